@@ -1,0 +1,140 @@
+#include "classlib/SysUtils.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+
+#include "classlib/Exception.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+inline unsigned char Up(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+inline unsigned char Low(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+}  // namespace
+
+int CompareText(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    int d = Up(a[i]) - Up(b[i]);
+    if (d) return d;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+#ifdef _WIN32
+static int CompareByLocale(std::string_view a, std::string_view b, DWORD flags) {
+  if (a.size() > INT_MAX || b.size() > INT_MAX) return CompareText(a, b);
+  int r = CompareStringA(LOCALE_USER_DEFAULT, flags, a.data(), static_cast<int>(a.size()), b.data(),
+                         static_cast<int>(b.size()));
+  return r == 0 ? CompareText(a, b) : r - 2;
+}
+int AnsiCompareText(std::string_view a, std::string_view b) { return CompareByLocale(a, b, NORM_IGNORECASE); }
+int AnsiCompareStr(std::string_view a, std::string_view b) { return CompareByLocale(a, b, 0); }
+std::string AnsiUpperCase(std::string_view s) {
+  std::string r(s);
+  if (!r.empty()) CharUpperBuffA(r.data(), static_cast<DWORD>(r.size()));
+  return r;
+}
+std::string AnsiLowerCase(std::string_view s) {
+  std::string r(s);
+  if (!r.empty()) CharLowerBuffA(r.data(), static_cast<DWORD>(r.size()));
+  return r;
+}
+#else
+int AnsiCompareText(std::string_view a, std::string_view b) { return CompareText(a, b); }
+int AnsiCompareStr(std::string_view a, std::string_view b) { return a.compare(b); }
+std::string AnsiUpperCase(std::string_view s) { return UpperCase(s); }
+std::string AnsiLowerCase(std::string_view s) { return LowerCase(s); }
+#endif
+
+bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(Up(c));
+  return r;
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(Low(c));
+  return r;
+}
+
+std::string TrimLeft(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ') ++i;
+  return std::string(s.substr(i));
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+std::string IntToStr(long long v) { return std::to_string(v); }
+
+std::string IntToHex(unsigned long long v, int digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*llX", digits < 0 ? 0 : (digits > 16 ? 16 : digits), v);
+  return buf;
+}
+
+bool TryStrToInt(std::string_view s, int& value) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  int base = 10;
+  if (i < s.size() && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= s.size()) return false;
+  long long acc = 0;
+  for (; i < s.size(); ++i) {
+    int d;
+    unsigned char c = s[i];
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    acc = acc * base + d;
+    if (acc > 0xFFFFFFFFLL) return false;
+  }
+  if (neg) acc = -acc;
+  if (base == 10 && (acc > INT_MAX || acc < INT_MIN)) return false;
+  value = static_cast<int>(static_cast<unsigned int>(acc));
+  return true;
+}
+
+int StrToInt(std::string_view s) {
+  int v;
+  if (!TryStrToInt(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  return v;
+}
+
+int StrToIntDef(std::string_view s, int def) {
+  int v;
+  return TryStrToInt(s, v) ? v : def;
+}
+
+bool StartsText(std::string_view prefix, std::string_view s) {
+  return s.size() >= prefix.size() && CompareText(s.substr(0, prefix.size()), prefix) == 0;
+}
+
+bool EndsText(std::string_view suffix, std::string_view s) {
+  return s.size() >= suffix.size() && CompareText(s.substr(s.size() - suffix.size()), suffix) == 0;
+}

@@ -1,0 +1,113 @@
+# Build conventions of the project.
+#
+# Every layer folder (classlib, core, editor, grids, bars, app) is one static library, mv_<folder>, made of
+# the folder's *.cpp files. Every tests/<folder> is one test executable, test_<folder>, run by ctest (under
+# Wine for the Windows build). Files whose name ends in "_w32.cpp" need Win32 and are left out of the
+# native build, which compiles the rest for the host under AddressSanitizer and UBSan.
+
+if(NOT MV_NATIVE)
+  enable_language(RC)
+endif()
+
+set(MV_GENERATED ${CMAKE_BINARY_DIR}/generated)
+set(MV_WIN32_LIBS user32 gdi32 comctl32 comdlg32 advapi32 shell32 ole32 oleaut32 uuid winmm
+    winspool crypt32 version shlwapi msimg32 imm32)
+
+function(mv_common_options target)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${MV_GENERATED})
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(MV_NATIVE)
+    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -g)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    target_compile_definitions(${target} PUBLIC MV_NATIVE=1)
+  else()
+    target_compile_definitions(${target} PUBLIC NOMINMAX WINVER=0x0601 _WIN32_WINNT=0x0601
+                               _WIN32_IE=0x0700 STRICT)
+  endif()
+endfunction()
+
+# Sources of a folder for the current build: native builds skip the *_w32.cpp files.
+function(mv_sources out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(MV_NATIVE)
+    list(FILTER srcs EXCLUDE REGEX "_w32\\.cpp$")
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# mv_layer(folder dep...): the static library mv_<folder>.
+function(mv_layer folder)
+  mv_sources(srcs ${CMAKE_SOURCE_DIR}/${folder})
+  set(deps)
+  foreach(d ${ARGN})
+    list(APPEND deps mv_${d})
+  endforeach()
+  if(srcs)
+    add_library(mv_${folder} STATIC ${srcs})
+    mv_common_options(mv_${folder})
+    target_link_libraries(mv_${folder} PUBLIC ${deps})
+    if(NOT MV_NATIVE)
+      target_link_libraries(mv_${folder} PUBLIC ${MV_WIN32_LIBS})
+    endif()
+    add_dependencies(mv_${folder} mv_strings)
+  else()
+    add_library(mv_${folder} INTERFACE)
+    target_link_libraries(mv_${folder} INTERFACE ${deps})
+    target_include_directories(mv_${folder} INTERFACE ${CMAKE_SOURCE_DIR} ${MV_GENERATED})
+  endif()
+endfunction()
+
+# Link flags of every Windows executable: no DLLs of the compiler's runtime needed at run time.
+function(mv_static_runtime target)
+  if(NOT MV_NATIVE)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+endfunction()
+
+# mv_program(name rcfile sources...): a Windows GUI program.
+function(mv_program name)
+  add_executable(${name} WIN32 ${ARGN})
+  mv_common_options(${name})
+  mv_static_runtime(${name})
+endfunction()
+
+# The test executable of one folder, with the program's resources linked in so that string-table
+# lookups and bitmaps work as they do in the program.
+function(mv_layer_tests folder)
+  mv_sources(srcs ${CMAKE_SOURCE_DIR}/tests/${folder})
+  if(NOT srcs)
+    return()
+  endif()
+  set(name test_${folder})
+  if(MV_NATIVE)
+    set(name native_test_${folder})
+  endif()
+  add_executable(${name} ${srcs})
+  mv_common_options(${name})
+  mv_static_runtime(${name})
+  if(TARGET mv_${folder})
+    target_link_libraries(${name} PRIVATE mv_${folder})
+  endif()
+  target_link_libraries(${name} PRIVATE mv_testsupport GTest::gmock)
+  if(NOT MV_NATIVE)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/resources/mvlite2.rc)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900
+    ENVIRONMENT "MV_SOURCE_DIR=${CMAKE_SOURCE_DIR};MV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# The string table: resources/strings/*.txt hold "<id> <text>" lines; the Windows build compiles them
+# into a STRINGTABLE, the native build into a C++ table.
+function(mv_generate_strings)
+  file(GLOB txts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/strings/*.txt)
+  list(SORT txts)
+  add_custom_command(
+    OUTPUT ${MV_GENERATED}/strings.rc ${MV_GENERATED}/strings_table.inc
+    COMMAND ${CMAKE_COMMAND} -DOUT_DIR=${MV_GENERATED} "-DINPUTS=${txts}"
+            -P ${CMAKE_SOURCE_DIR}/tools/gen_strings.cmake
+    DEPENDS ${txts} ${CMAKE_SOURCE_DIR}/tools/gen_strings.cmake
+    COMMENT "Generating the string table")
+  add_custom_target(mv_strings DEPENDS ${MV_GENERATED}/strings.rc ${MV_GENERATED}/strings_table.inc)
+endfunction()

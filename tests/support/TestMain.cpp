@@ -1,0 +1,17 @@
+// main() of every test executable. A message box that no test expects must not wait for a person
+// who is not there: it fails the test and is answered with Cancel.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "classlib/MsgBox.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  SetMsgBoxHandler([](const std::string& text, const std::string&, unsigned) {
+    ADD_FAILURE() << "unexpected message box: " << text;
+    return mb::IdCancel;
+  });
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  return RUN_ALL_TESTS();
+}
