@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "classlib/SysUtils.h"
+#include "core/Settings.h"
 #include "core/StrUtils.h"
 
 namespace {
@@ -305,6 +306,16 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
     text = Trim(text) + " }";
   }
   return text != original;
+}
+
+bool FormatDeclarationBlock(std::string& text, std::uint8_t options) {
+  std::string indent = "\t";
+  if (!GetSetting(sidUseTabs).AsBool()) {
+    // A damaged stored width must not make a monster indentation.
+    int width = GetSetting(sidTabWidth).AsInt(4);
+    indent.assign(static_cast<size_t>(width < 0 ? 0 : (width > 64 ? 64 : width)), ' ');
+  }
+  return FormatDeclarationBlock(text, options, indent);
 }
 
 bool StripImportant(std::string& value) {

@@ -4,6 +4,8 @@
 
 #include "core/CssRule.h"
 #include "core/CssText.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
 
 namespace {
 
@@ -213,6 +215,27 @@ TEST(CssText, FormatReportsUnchangedText) {
   EXPECT_FALSE(FormatDeclarationBlock(text, 0, "\t"));
   std::string multi = "{\r\n    color: red;\r\n}";
   EXPECT_FALSE(FormatDeclarationBlock(multi, cssFormatMultiLine, "    "));
+}
+
+TEST(CssText, FormatIndentsAsTheSettingsSay) {
+  TMemorySettingsBackend backend;
+  SetSettingsBackend(&backend);
+  struct Case {
+    const char* useTabs;
+    const char* tabWidth;
+    const char* indent;
+  };
+  const Case cases[] = {{"-1", "4", "\t"}, {"0", "2", "  "}, {"0", "x", "    "}, {"0", "100000", nullptr}};
+  for (const Case& c : cases) {
+    backend.WriteString(SettingLocation(sidUseTabs).Key, SettingLocation(sidUseTabs).ValueName, c.useTabs);
+    backend.WriteString(SettingLocation(sidTabWidth).Key, SettingLocation(sidTabWidth).ValueName, c.tabWidth);
+    ClearSettingsCache();
+    std::string text = "{a:b}";
+    EXPECT_TRUE(FormatDeclarationBlock(text, cssFormatMultiLine));
+    if (c.indent) EXPECT_EQ(text, std::string("{\r\n") + c.indent + "a:b\r\n}") << c.tabWidth;
+    else EXPECT_LT(text.size(), 100u);
+  }
+  SetSettingsBackend(nullptr);
 }
 
 TEST(CssText, StripImportant) {
