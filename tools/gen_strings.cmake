@@ -5,6 +5,7 @@ cmake_policy(SET CMP0057 NEW)
 set(rc "// Generated from resources/strings: do not edit.\nSTRINGTABLE\nBEGIN\n")
 set(inc "// Generated from resources/strings: do not edit.\n")
 set(seen "")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 foreach(f ${INPUTS})
   # Read by hand: file(STRINGS) would split lines at ";".
   file(READ ${f} content)
