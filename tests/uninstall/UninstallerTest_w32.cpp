@@ -2,6 +2,9 @@
 // roots pointed at a private corner of HKEY_CURRENT_USER and the questions answered by the test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "UninstallFixture_w32.h"
 #include "uninstall/ClassIds.h"
 #include "uninstall/Uninstaller.h"
@@ -214,6 +217,24 @@ TEST_F(UninstallerTest, RemovesTheWholeInstallation) {
   EXPECT_TRUE(RegKeyPresent(hkcr_, "CSSfile\\Shell\\Edit\\Command"));
   EXPECT_TRUE(RegKeyPresent(hkcu_, "Software\\Kellamy\\Marvane\\3.0"));
   EXPECT_TRUE(PathExists(tmp_.File("Programs\\Other Group\\Tool.lnk")));
+}
+
+TEST_F(UninstallerTest, RemovesEverythingTheInstallationShips) {
+  // The installation data as the build copies it beside the program: nothing of it may be left.
+  const char* src = std::getenv("MV_SOURCE_DIR");
+  if (!src) GTEST_SKIP() << "MV_SOURCE_DIR is not set";
+  std::string data = std::string("Z:") + src + "/data";
+  for (char& c : data)
+    if (c == '/') c = '\\';
+  namespace fs = std::filesystem;
+  fs::copy(data, Dir(), fs::copy_options::recursive);
+  fs::remove(Dir() + "README.md");
+  WriteFileAt(Dir() + "mvlite2.exe");
+
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.");
+  EXPECT_FALSE(PathExists(Dir()));
 }
 
 TEST_F(UninstallerTest, FullEditionKeepsTheSharedParts) {
