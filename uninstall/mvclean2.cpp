@@ -1,4 +1,5 @@
-// Entry point of the uninstaller: mvclean2 <installation folder>.
+// Entry point of the uninstaller: mvclean2 <installation folder>. Exit code 0 once the installation
+// was removed, 1 when it ended before (no folder, no program there, answered No).
 #include <windows.h>
 
 #include <cstdlib>
