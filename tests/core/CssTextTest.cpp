@@ -4,6 +4,7 @@
 
 #include "core/CssRule.h"
 #include "core/CssText.h"
+#include "core/RegexObj.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
 
@@ -35,6 +36,12 @@ TEST(CssText, EscapeCssName) {
   std::string p;
   EscapeCssName(" Background-Color2 ", p);
   EXPECT_EQ(p, "[Bb][Aa][Cc][Kk][Gg][Rr][Oo][Uu][Nn][Dd]\\-[Cc][Oo][Ll][Oo][Rr]2");
+  // The pattern finds the name in any letter case.
+  auto re = CreateRegexObj(p, roDefault);
+  int len = 0;
+  EXPECT_EQ(re->Search("x: 1; BACKGROUND-color2: red", 1, len), 7);
+  EXPECT_EQ(len, 17);
+  EXPECT_LT(re->Search("background color2", 1, len), 1);
 }
 
 TEST(CssText, StripCssComments) {
