@@ -152,7 +152,10 @@ bool FindBlockProperty(const std::string& text, const std::string& name, int& po
   std::string n = AnsiLowerCase(Trim(name));
   if (n.empty()) return false;
   std::string m = AnsiLowerCase(MaskCss(text));
-  for (size_t i = m.find(n); i != std::string::npos; i = m.find(n, i + 1)) {
+  // Declarations stand inside the braces: "p.color:hover {" holds no property.
+  size_t open = m.find('{');
+  size_t from = open == std::string::npos ? 0 : open + 1;
+  for (size_t i = m.find(n, from); i != std::string::npos; i = m.find(n, i + 1)) {
     // A whole name only: "color" is not found inside "background-color".
     if (i > 0 && IsNameChar(m[i - 1])) continue;
     size_t j = i + n.size();

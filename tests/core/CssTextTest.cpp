@@ -160,7 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The closing brace is the one outside comments and strings.
         EditCase{"{ content: \"}\"; /* } */ }", "color", "red", true,
                  "{ content: \"}\"; /* } */  color : red;  }"},
-        EditCase{"{ margin: 0 /* note */ }", "color", "red", true, "{ margin: 0 /* note */;  color : red;  }"}));
+        EditCase{"{ margin: 0 /* note */ }", "color", "red", true, "{ margin: 0 /* note */;  color : red;  }"},
+        // A selector is not a declaration, even when it holds a property's name and a ":".
+        EditCase{"p.color:hover {\r\n\tmargin: 0;\r\n}", "color", "red", true,
+                 "p.color:hover {\r\n\tmargin: 0;\r\n\tcolor : red;\r\n}"},
+        EditCase{"#content:after { content: 'x' }", "content", "'y'", true, "#content:after { content: 'y';\r\n}"},
+        EditCase{"#content:after { content: 'x'; }", "content", "", true, "#content:after {  }"}));
 
 TEST(CssText, AddBlockPropertyIntoEmptyBlock) {
   std::string block = "{ } ";
