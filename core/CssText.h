@@ -20,8 +20,7 @@ enum : std::uint8_t { cssBlankComments = 1 };
 void StripCssComments(std::string& text, std::uint8_t options);
 
 // True when a declaration of Name is found (after the opening brace when there is one, outside
-// comments, strings and parentheses); Pos is the
-// position of the name and Len covers it through its ":".
+// comments, strings and parentheses); Pos is the position of the name and Len covers it through its ":".
 bool FindBlockProperty(const std::string& text, const std::string& name, int& pos, int& len);
 // Removes the whole declaration of Name, through its ";" and the line break after it.
 void DeleteBlockProperty(const std::string& name, std::string& block);
