@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "classlib/SysUtils.h"
+#include "core/Containers.h"
 #include "core/HtmlUtils.h"
 #include "core/Settings.h"
 #include "core/StrUtils.h"
@@ -85,54 +86,38 @@ TColor FromRRGGBB(unsigned rgb) {
                       static_cast<int>(rgb & 0xFF));
 }
 
-// A hashed table from name to colour, compared without regard to case. Walking it by value goes
-// through the bins in order and each chain from its head (the last row added first), which decides
-// the name found for a value that has two (Aqua and Cyan, Fuchsia and Magenta).
-class TkqColorNameTable {
+// A colour table: a hashed dictionary from name to row, compared without regard to case. Walking it
+// by value goes through the bins in order and each chain from its head, which decides the name found
+// for a value that has two (Aqua and Cyan, Fuchsia and Magenta).
+class TkqColorNameTable : public TCtDictionary {
 public:
-  TkqColorNameTable(TkqColorRecArray rows, unsigned hashSize) : rows_(std::move(rows)), bins_(hashSize) {
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      auto& chain = bins_[Hash(rows_[i].Name)];
-      chain.insert(chain.begin(), i);
-    }
+  TkqColorNameTable(TkqColorRecArray rows, int hashSize) : TCtDictionary(hashSize), rows_(std::move(rows)) {
+    for (auto& row : rows_) Add(row.Name, &row);
   }
+  std::string ClassName() const override { return "TkqColorNameTable"; }
   const TkqColorRecArray& Rows() const { return rows_; }
-  bool Find(const std::string& name, TColor& value) const {
-    for (size_t i : bins_[Hash(name)])
-      if (AnsiCompareText(rows_[i].Name, name) == 0) {
-        value = rows_[i].Value;
-        return true;
-      }
-    return false;
+  bool Find(const std::string& name, TColor& value) {
+    void* data = nullptr;
+    if (!Exists(name, data)) return false;
+    value = static_cast<const TkqColorRec*>(data)->Value;
+    return true;
   }
-  bool NameOf(TColor value, std::string& name) const {
-    for (const auto& chain : bins_)
-      for (size_t i : chain)
-        if (rows_[i].Value == value) {
-          name = rows_[i].Name;
-          return true;
-        }
-    return false;
+  bool NameOf(TColor value, std::string& name) {
+    TCtDictNode* node = Iterate([value](TCtDictionary&, TCtDictNode* n, void*) {
+      return static_cast<const TkqColorRec*>(n->Data)->Value != value;
+    });
+    if (!node) return false;
+    name = static_cast<const TkqColorRec*>(node->Data)->Name;
+    return true;
   }
 
 private:
-  // Bytes of the upper-cased name, each rotated left by its index, folded with xor.
-  unsigned Hash(const std::string& name) const {
-    std::uint32_t h = 0;
-    const std::string up = AnsiUpperCase(name);
-    for (size_t i = 0; i < up.size(); ++i) {
-      std::uint32_t b = static_cast<unsigned char>(up[i]);
-      unsigned r = static_cast<unsigned>(i % 32);
-      h ^= r ? (b << r) | (b >> (32 - r)) : b;
-    }
-    return h % static_cast<std::uint32_t>(bins_.size());
-  }
-
-  TkqColorRecArray rows_;
-  std::vector<std::vector<size_t>> bins_;
+  TkqColorRecArray rows_;  // never resized: the nodes point into it
 };
 
 struct ColorTables {
+  ColorTables(TkqColorRecArray s, TkqColorRecArray n, TkqColorRecArray y)
+      : standard(std::move(s), 15), named(std::move(n), 139), system(std::move(y), 27) {}
   TkqColorNameTable standard, named, system;
 };
 
@@ -141,7 +126,7 @@ std::unique_ptr<ColorTables>& Tables() {
   return tables;
 }
 
-const ColorTables& Built() {
+ColorTables& Built() {
   BuildColorTables();
   return *Tables();
 }
@@ -198,9 +183,7 @@ void BuildColorTables() {
   for (const auto& r : kStandardRows) standard.push_back({r.name, FromRRGGBB(r.rgb)});
   for (const auto& r : kNamedRows) named.push_back({r.name, FromRRGGBB(r.rgb)});
   for (const auto& r : kSystemRows) system.push_back({r.name, SysColorValue(r.index)});
-  tables.reset(new ColorTables{TkqColorNameTable(std::move(standard), 15),
-                               TkqColorNameTable(std::move(named), 139),
-                               TkqColorNameTable(std::move(system), 27)});
+  tables = std::make_unique<ColorTables>(std::move(standard), std::move(named), std::move(system));
 }
 
 const TkqColorRecArray& StandardColorTable() { return Built().standard.Rows(); }
@@ -239,7 +222,7 @@ std::string ColorToColorName(TColor color) {
 }
 
 TColor ColorNameToColor(const std::string& name) {
-  const ColorTables& t = Built();
+  ColorTables& t = Built();
   TColor v = 0;
   if (t.standard.Find(name, v) || t.named.Find(name, v) || t.system.Find(name, v)) return v;
   return 0;
@@ -281,14 +264,14 @@ TColor CssTextToColor(const std::string& text) {
                         CssComponentToByte(rest.substr(c1 + 1, c2 - c1 - 1)),
                         CssComponentToByte(rest.substr(c2 + 1)));
   }
-  const ColorTables& tables = Built();
+  ColorTables& tables = Built();
   TColor v = 0;
   if (tables.named.Find(t, v) || tables.system.Find(t, v)) return v;
   return 0;
 }
 
 void ColorToCssTextAs(TColor color, int format, bool useNames, std::string& text) {
-  const ColorTables& tables = Built();
+  ColorTables& tables = Built();
   if (useNames && tables.standard.NameOf(color, text)) return;
   if (format == cfName) {
     if (tables.named.NameOf(color, text)) return;
