@@ -47,10 +47,17 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
   FDeclarations.clear();
   std::string work = text;
   StripCssComments(work, 0);
+  // The rule's braces go; a brace inside a quoted string is part of a value.
   std::string noBraces;
   noBraces.reserve(work.size());
-  for (char c : work)
-    if (c != '{' && c != '}') noBraces += c;
+  char inQuote = 0;
+  for (char c : work) {
+    if (c == '"' || c == '\'') {
+      if (!inQuote) inQuote = c;
+      else if (inQuote == c) inQuote = 0;
+    }
+    if (inQuote || (c != '{' && c != '}')) noBraces += c;
+  }
   work = Trim(noBraces);
   if (work.empty()) return false;
 

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An apostrophe inside a double-quoted string does not end it.
         ParseCase{"font-family: \"Tom's Font\"; color: red", true,
                   {{"font-family", "\"Tom's Font\""}, {"color", "red"}}},
+        ParseCase{"{ content: \"{x}\"; color: red }", true, {{"content", "\"{x}\""}, {"color", "red"}}},
         ParseCase{"content: 'say \"hi\"; ok'; margin: 0", true,
                   {{"content", "'say \"hi\"; ok'"}, {"margin", "0"}}},
         // A parenthesis inside a string does not hide the following ";".
