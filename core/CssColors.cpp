@@ -82,7 +82,7 @@ const SystemRowDef kSystemRows[] = {
     {"WindowText", 8}};
 
 TColor FromRRGGBB(unsigned rgb) {
-  return ColorFromRGB(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+  return RGBColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                       static_cast<int>(rgb & 0xFF));
 }
 
@@ -182,7 +182,7 @@ void BuildColorTables() {
   TkqColorRecArray standard, named, system;
   for (const auto& r : kStandardRows) standard.push_back({r.name, FromRRGGBB(r.rgb)});
   for (const auto& r : kNamedRows) named.push_back({r.name, FromRRGGBB(r.rgb)});
-  for (const auto& r : kSystemRows) system.push_back({r.name, SysColorValue(r.index)});
+  for (const auto& r : kSystemRows) system.push_back({r.name, SystemColor(r.index)});
   tables = std::make_unique<ColorTables>(std::move(standard), std::move(named), std::move(system));
 }
 
@@ -260,7 +260,7 @@ TColor CssTextToColor(const std::string& text) {
     size_t c1 = rest.find(',');
     size_t c2 = c1 == std::string::npos ? c1 : rest.find(',', c1 + 1);
     if (c2 == std::string::npos) return 0;
-    return ColorFromRGB(CssComponentToByte(rest.substr(0, c1)),
+    return RGBColor(CssComponentToByte(rest.substr(0, c1)),
                         CssComponentToByte(rest.substr(c1 + 1, c2 - c1 - 1)),
                         CssComponentToByte(rest.substr(c2 + 1)));
   }

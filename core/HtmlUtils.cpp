@@ -96,7 +96,7 @@ TColor HtmlToColor(const std::string& text) {
     int v = HexPair(t, i);
     return v < 0 ? 0 : v;
   };
-  return ColorFromRGB(component(0), component(2), component(4));
+  return RGBColor(component(0), component(2), component(4));
 }
 
 std::string RelativeURL(const std::string& baseFolder, const std::string& target) {

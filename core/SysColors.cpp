@@ -6,7 +6,7 @@
 // Without a windowing system there are no current colours: the platform's classic defaults stand in,
 // so that the colour code behaves alike in both builds.
 TColor ResolveSysColor(TColor color) {
-  if (!IsSysColorValue(color)) return color;
+  if (!IsSystemColor(color)) return color;
   // Colours of the classic scheme, 0x00BBGGRR, by system colour index.
   static const TColor kDefaults[] = {
       0xC8D0D4, 0xA56E3A, 0x6A240A, 0x808080, 0xC8D0D4, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF,

@@ -3,6 +3,6 @@
 #include "core/SysColors.h"
 
 TColor ResolveSysColor(TColor color) {
-  if (!IsSysColorValue(color)) return color;
+  if (!IsSystemColor(color)) return color;
   return static_cast<TColor>(GetSysColor(static_cast<int>(static_cast<unsigned>(color) & 0xFF)));
 }

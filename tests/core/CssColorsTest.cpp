@@ -30,15 +30,15 @@ TEST(CssColors, NameLookups) {
   EXPECT_FALSE(IsStandardColor("Orange"));
   EXPECT_TRUE(IsSystemColor("threedface"));
   EXPECT_FALSE(IsSystemColor("red"));
-  EXPECT_EQ(ColorNameToColor("Navy"), ColorFromRGB(0, 0, 128));
-  EXPECT_EQ(ColorNameToColor("orange"), ColorFromRGB(255, 165, 0));
-  EXPECT_EQ(ColorNameToColor("ButtonFace"), SysColorValue(15));
+  EXPECT_EQ(ColorNameToColor("Navy"), RGBColor(0, 0, 128));
+  EXPECT_EQ(ColorNameToColor("orange"), RGBColor(255, 165, 0));
+  EXPECT_EQ(ColorNameToColor("ButtonFace"), SystemColor(15));
   EXPECT_EQ(ColorNameToColor("nothing"), 0);
-  EXPECT_EQ(ColorToColorName(ColorFromRGB(0xF0, 0xF8, 0xFF)), "AliceBlue");
-  EXPECT_EQ(ColorToColorName(ColorFromRGB(1, 2, 3)), "");
+  EXPECT_EQ(ColorToColorName(RGBColor(0xF0, 0xF8, 0xFF)), "AliceBlue");
+  EXPECT_EQ(ColorToColorName(RGBColor(1, 2, 3)), "");
   // Two names share a value; the table's own order decides, and always the same way.
-  EXPECT_EQ(ColorToColorName(ColorFromRGB(0, 255, 255)), "Cyan");
-  EXPECT_EQ(ColorToColorName(ColorFromRGB(255, 0, 255)), "Fuchsia");
+  EXPECT_EQ(ColorToColorName(RGBColor(0, 255, 255)), "Cyan");
+  EXPECT_EQ(ColorToColorName(RGBColor(255, 0, 255)), "Fuchsia");
 }
 
 TEST(CssColors, ComponentToByte) {
@@ -59,16 +59,16 @@ TEST(CssColors, TextToColor) {
   };
   const Case cases[] = {
       {"RGB( 100%, 50%, 0% )", static_cast<TColor>(0x000080FF)},
-      {"#f0c", ColorFromRGB(0xFF, 0x00, 0xCC)},
-      {"#FF00CC", ColorFromRGB(0xFF, 0x00, 0xCC)},
-      {"rgb(300,0,0)", ColorFromRGB(255, 0, 0)},  // clamped, nothing bleeds into green
-      {"rgb(0,0,256)", ColorFromRGB(0, 0, 255)},
-      {"rgb(#80, #ff, 0)", ColorFromRGB(128, 255, 0)},
+      {"#f0c", RGBColor(0xFF, 0x00, 0xCC)},
+      {"#FF00CC", RGBColor(0xFF, 0x00, 0xCC)},
+      {"rgb(300,0,0)", RGBColor(255, 0, 0)},  // clamped, nothing bleeds into green
+      {"rgb(0,0,256)", RGBColor(0, 0, 255)},
+      {"rgb(#80, #ff, 0)", RGBColor(128, 255, 0)},
       {"rgb(1,2)", 0},
-      {"  Navy ", ColorFromRGB(0, 0, 128)},
-      {"LightGrey", ColorFromRGB(0xD3, 0xD3, 0xD3)},
+      {"  Navy ", RGBColor(0, 0, 128)},
+      {"LightGrey", RGBColor(0xD3, 0xD3, 0xD3)},
       {"lightgray", 0},
-      {"ThreeDFace", SysColorValue(15)},
+      {"ThreeDFace", SystemColor(15)},
       {"bogus", 0},
       {"", 0},
   };
@@ -82,16 +82,16 @@ TEST(CssColors, ColorToCssTextAs) {
     bool useNames;
     const char* text;
   };
-  const TColor navy = ColorFromRGB(0, 0, 128), orange = ColorFromRGB(255, 128, 0), odd = ColorFromRGB(1, 2, 3);
+  const TColor navy = RGBColor(0, 0, 128), orange = RGBColor(255, 128, 0), odd = RGBColor(1, 2, 3);
   const Case cases[] = {
       {navy, cfHex, true, "Navy"},
       {navy, cfHex, false, "#000080"},
       {orange, cfRgb, false, "rgb(255, 128, 0)"},
       {orange, cfRgbPercent, false, "rgb(100%, 50.2%, 0%)"},
       {orange, cfRgbPercent, true, "rgb(100%, 50.2%, 0%)"},
-      {ColorFromRGB(0, 255, 255), cfName, true, "Aqua"},
-      {ColorFromRGB(0, 255, 255), cfName, false, "Cyan"},
-      {ColorFromRGB(255, 165, 0), cfName, false, "Orange"},
+      {RGBColor(0, 255, 255), cfName, true, "Aqua"},
+      {RGBColor(0, 255, 255), cfName, false, "Cyan"},
+      {RGBColor(255, 165, 0), cfName, false, "Orange"},
       {odd, cfName, false, "#010203"},  // no name: hexadecimal
       {odd, 0, false, ""},
       {odd, 9, false, ""},
@@ -99,11 +99,11 @@ TEST(CssColors, ColorToCssTextAs) {
   for (const Case& c : cases)
     EXPECT_EQ(ColorToCssTextAs(c.color, c.format, c.useNames), c.text) << c.format << " " << c.text;
   // System colours are written as the colour the system shows.
-  EXPECT_EQ(ColorToCssTextAs(SysColorValue(5), cfHex, true), ColorToHtml(SysColorValue(5)));
+  EXPECT_EQ(ColorToCssTextAs(SystemColor(5), cfHex, true), ColorToHtml(SystemColor(5)));
 }
 
 TEST(CssColors, EveryFormReadsBack) {
-  std::vector<TColor> colors = {0, ColorFromRGB(255, 255, 255), ColorFromRGB(1, 2, 3), ColorFromRGB(127, 128, 129)};
+  std::vector<TColor> colors = {0, RGBColor(255, 255, 255), RGBColor(1, 2, 3), RGBColor(127, 128, 129)};
   for (const auto& rec : NamedColorTable()) colors.push_back(rec.Value);
   for (TColor color : colors)
     for (int format : {cfHex, cfRgb, cfRgbPercent, cfName})
@@ -117,7 +117,7 @@ TEST(CssColors, EveryFormReadsBack) {
 TEST(CssColors, ColorToCssTextFollowsTheSettings) {
   TMemorySettingsBackend backend;
   SetSettingsBackend(&backend);
-  const TColor red = ColorFromRGB(255, 0, 0), odd = ColorFromRGB(1, 2, 3);
+  const TColor red = RGBColor(255, 0, 0), odd = RGBColor(1, 2, 3);
   EXPECT_EQ(ColorToCssText(red), "Red");  // defaults: names, then hexadecimal
   EXPECT_EQ(ColorToCssText(odd), "#010203");
   SetSetting(sidUseColorNames, false);
@@ -126,7 +126,7 @@ TEST(CssColors, ColorToCssTextFollowsTheSettings) {
   SetSetting(sidColorFormat, cfRgbPercent);
   EXPECT_EQ(ColorToCssText(odd), "rgb(0.4%, 0.8%, 1.2%)");
   SetSetting(sidColorFormat, cfName);
-  EXPECT_EQ(ColorToCssText(ColorFromRGB(255, 165, 0)), "Orange");
+  EXPECT_EQ(ColorToCssText(RGBColor(255, 165, 0)), "Orange");
   SetSettingsBackend(nullptr);
 }
 
@@ -169,11 +169,11 @@ TEST(CssColors, Validity) {
 }
 
 TEST(CssColors, Luminance) {
-  EXPECT_FLOAT_EQ(ColorLuminance(ColorFromRGB(255, 255, 255)), 255.0f);
+  EXPECT_FLOAT_EQ(ColorLuminance(RGBColor(255, 255, 255)), 255.0f);
   EXPECT_FLOAT_EQ(ColorLuminance(0), 0.0f);
-  EXPECT_NEAR(ColorLuminance(ColorFromRGB(255, 0, 0)), 76.245f, 1e-3);
-  EXPECT_NEAR(ColorLuminance(ColorFromRGB(0, 0, 255)), 29.07f, 1e-3);
-  EXPECT_FLOAT_EQ(ColorLuminance(SysColorValue(5)), ColorLuminance(ResolveSysColor(SysColorValue(5))));
+  EXPECT_NEAR(ColorLuminance(RGBColor(255, 0, 0)), 76.245f, 1e-3);
+  EXPECT_NEAR(ColorLuminance(RGBColor(0, 0, 255)), 29.07f, 1e-3);
+  EXPECT_FLOAT_EQ(ColorLuminance(SystemColor(5)), ColorLuminance(ResolveSysColor(SystemColor(5))));
 }
 
 }  // namespace

@@ -34,25 +34,25 @@ TEST(HtmlUtils, GetTagAttribute) {
 }
 
 TEST(HtmlUtils, HtmlColours) {
-  EXPECT_EQ(ColorToHtml(ColorFromRGB(255, 0, 0)), "#FF0000");
-  EXPECT_EQ(ColorToHtml(ColorFromRGB(0x12, 0xAB, 0x0C)), "#12AB0C");
+  EXPECT_EQ(ColorToHtml(RGBColor(255, 0, 0)), "#FF0000");
+  EXPECT_EQ(ColorToHtml(RGBColor(0x12, 0xAB, 0x0C)), "#12AB0C");
   EXPECT_EQ(ColorToHtml(0), "#000000");
   // A system colour comes out as a plain "#RRGGBB".
-  std::string sys = ColorToHtml(SysColorValue(5));
+  std::string sys = ColorToHtml(SystemColor(5));
   EXPECT_EQ(sys.size(), 7u);
-  EXPECT_EQ(HtmlToColor(sys), ResolveSysColor(SysColorValue(5)));
+  EXPECT_EQ(HtmlToColor(sys), ResolveSysColor(SystemColor(5)));
 
   struct Case {
     const char* text;
     TColor color;
   };
   const Case cases[] = {
-      {"#f00", ColorFromRGB(255, 0, 0)},
-      {"#FF0000", ColorFromRGB(255, 0, 0)},
-      {"123", ColorFromRGB(0x11, 0x22, 0x33)},
-      {"#12AB0C", ColorFromRGB(0x12, 0xAB, 0x0C)},
-      {"#ff", ColorFromRGB(0, 0, 0xFF)},  // short texts are padded on the left
-      {"#zz8000", ColorFromRGB(0, 0x80, 0)},
+      {"#f00", RGBColor(255, 0, 0)},
+      {"#FF0000", RGBColor(255, 0, 0)},
+      {"123", RGBColor(0x11, 0x22, 0x33)},
+      {"#12AB0C", RGBColor(0x12, 0xAB, 0x0C)},
+      {"#ff", RGBColor(0, 0, 0xFF)},  // short texts are padded on the left
+      {"#zz8000", RGBColor(0, 0x80, 0)},
       {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(HtmlToColor(c.text), c.color) << c.text;
