@@ -1,5 +1,4 @@
-#include <windows.h>
-
+#include "classlib/Application.h"
 #include "core/BrowserInfo.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
@@ -32,16 +31,9 @@ void WebViewURL(const std::string& host, std::string& url) {
 
 void OpenGeckoSupportPage() {
   // Starting the browser can take a while: show the hourglass and keep the windows painted meanwhile.
-  HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));  // IDC_WAIT
+  const TCursor previous = Screen ? Screen->Cursor() : crDefault;
+  if (Screen) Screen->SetCursor(crHourGlass);
   ShellOpen(BuildGeckoSupportURL(LongProgramPath()));
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  SetCursor(previous ? previous : LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));  // IDC_ARROW
+  if (Application) Application->ProcessMessages();
+  if (Screen) Screen->SetCursor(previous);
 }
