@@ -281,9 +281,8 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
   for (size_t i = 0; i < s.size(); ++i) {
     if (!prot[i] && s[i] == ' ' && !t.empty() && !tp.back()) {
       const char prev = t.back();
-      if (prev == ' ' || prev == ';' || (prev == '/' && t.size() >= 2 && t[t.size() - 2] == '*' &&
-                                         t.size() >= 2 && !tp[t.size() - 2]))
-        continue;
+      const bool afterCommentEnd = prev == '/' && t.size() >= 2 && t[t.size() - 2] == '*' && !tp[t.size() - 2];
+      if (prev == ' ' || prev == ';' || afterCommentEnd) continue;
     }
     t += s[i];
     tp.push_back(prot[i]);
