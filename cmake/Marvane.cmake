@@ -103,11 +103,11 @@ endfunction()
 function(mv_generate_strings)
   file(GLOB txts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/strings/*.txt)
   list(SORT txts)
-  # A list argument would be split into separate words by add_custom_command; pass it joined.
-  string(REPLACE ";" "|" txts_arg "${txts}")
+  # A list would be split into separate command arguments: pass it joined with "|".
+  string(REPLACE ";" "|" joined "${txts}")
   add_custom_command(
     OUTPUT ${MV_GENERATED}/strings.rc ${MV_GENERATED}/strings_table.inc
-    COMMAND ${CMAKE_COMMAND} -DOUT_DIR=${MV_GENERATED} "-DINPUTS=${txts_arg}"
+    COMMAND ${CMAKE_COMMAND} -DOUT_DIR=${MV_GENERATED} "-DINPUTS=${joined}"
             -P ${CMAKE_SOURCE_DIR}/tools/gen_strings.cmake
     DEPENDS ${txts} ${CMAKE_SOURCE_DIR}/tools/gen_strings.cmake
     COMMENT "Generating the string table" VERBATIM)

@@ -2,10 +2,10 @@ cmake_policy(SET CMP0057 NEW)
 # Turns resources/strings/*.txt into strings.rc (a STRINGTABLE for windres) and strings_table.inc
 # (the same table as C++ for the native build). A line is "<id> <text>"; the text uses C escapes
 # (\n, \t, \\, \"); blank lines and lines starting with "#" are skipped. An id given twice is an error.
-string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(rc "// Generated from resources/strings: do not edit.\nSTRINGTABLE\nBEGIN\n")
 set(inc "// Generated from resources/strings: do not edit.\n")
 set(seen "")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 foreach(f ${INPUTS})
   # Read by hand: file(STRINGS) would split lines at ";".
   file(READ ${f} content)

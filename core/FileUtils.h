@@ -1,0 +1,34 @@
+// Free routines on file names and files.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "classlib/SysUtils.h"
+
+// Name tests and splitting (no file-system access).
+bool IsValidFileNameChar(char c);
+bool IsValidFileName(std::string_view name);  // false for an empty name
+std::string ExtractNameAfterSlash(std::string_view path);
+std::string ExtractPathWithSlash(std::string_view path);
+std::string FileNameNoExt(std::string_view path);
+bool IsURL(std::string_view text);
+bool IsDrivePath(std::string_view text);
+
+// The program's folder and the system folder, each with a trailing "\".
+std::string ApplicationDir();
+std::string GetSystemDir();
+// Last write time; 0 when there is no such file.
+TDateTime GetFileDateTime(const std::string& fileName);
+// Size in bytes; -1 when there is no such file.
+long long GetFileSizeByName(const std::string& fileName);
+std::string ShortPathName(const std::string& path);
+std::string LongPathName(const std::string& path);
+bool FolderExists(const std::string& path);
+bool FileExists(const std::string& fileName);
+
+// False when the file does not exist; errors of the open or the read are raised.
+bool LoadFileToString(const std::string& fileName, std::string& text);
+// Writes the text exactly as given. Every failure is reported to the user in a message box and gives
+// false: a read-only file, a missing folder, a file in use (with Retry), any other error. The text is
+// written to a temporary file beside the target first, so a failed save never damages the old file.
+bool SaveTextFile(const std::string& fileName, const std::string& text);

@@ -1,0 +1,222 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "classlib/MsgBox.h"
+#include "classlib/ResStrings.h"
+#include "classlib/Streams.h"
+#include "core/FileUtils.h"
+#include "core/StrUtils.h"
+
+namespace {
+constexpr int kFileInUse = 65248;
+constexpr int kPathInvalid = 65249;
+constexpr int kSaveError = 65250;
+constexpr int kReadOnly = 65279;
+
+TDateTime FileTimeToDateTime(const FILETIME& ft) {
+  FILETIME local;
+  SYSTEMTIME st;
+  if (!FileTimeToLocalFileTime(&ft, &local) || !FileTimeToSystemTime(&local, &st)) return 0;
+  // Days since 30 December 1899.
+  auto daysFromCivil = [](int y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int>(doe) - 719468;
+  };
+  int days = daysFromCivil(st.wYear, st.wMonth, st.wDay) - daysFromCivil(1899, 12, 30);
+  double frac = (st.wHour * 3600.0 + st.wMinute * 60.0 + st.wSecond + st.wMilliseconds / 1000.0) / 86400.0;
+  return days + frac;
+}
+
+bool FindEntry(const std::string& name, WIN32_FIND_DATAA& data) {
+  HANDLE h = FindFirstFileA(name.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+class ErrorModeGuard {
+public:
+  ErrorModeGuard() : old_(SetErrorMode(SEM_FAILCRITICALERRORS)) { SetErrorMode(old_ | SEM_FAILCRITICALERRORS); }
+  ~ErrorModeGuard() { SetErrorMode(old_); }
+
+private:
+  UINT old_;
+};
+
+// Writes the whole text to a new file; false with the system's error code when any step fails.
+bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    DWORD chunk = static_cast<DWORD>(text.size() - done > (1u << 20) ? (1u << 20) : text.size() - done);
+    DWORD written = 0;
+    ok = WriteFile(h, text.data() + done, chunk, &written, nullptr) && written == chunk;
+    done += written;
+  }
+  if (ok) ok = FlushFileBuffers(h) != 0;
+  if (!ok) error = GetLastError();
+  if (!CloseHandle(h) && ok) {
+    ok = false;
+    error = GetLastError();
+  }
+  if (ok) return true;
+  if (error == 0) error = ERROR_WRITE_FAULT;
+  return false;
+}
+
+enum class SaveStep { Done, Failed, InUse };
+
+SaveStep TrySave(const std::string& fileName, const std::string& text, DWORD& error) {
+  DWORD attrs = GetFileAttributesA(fileName.c_str());
+  bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+  // A file that another program holds open cannot be replaced: find that out before writing.
+  if (exists) {
+    HANDLE h = CreateFileA(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      error = GetLastError();
+      return error == ERROR_SHARING_VIOLATION ? SaveStep::InUse : SaveStep::Failed;
+    }
+    CloseHandle(h);
+  }
+  std::string folder = ExtractPathWithSlash(fileName);
+  char temp[MAX_PATH + 1];
+  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "mvs", 0, temp)) {
+    error = GetLastError();
+    return SaveStep::Failed;
+  }
+  if (!WriteNewFile(temp, text, error)) {
+    DeleteFileA(temp);
+    return SaveStep::Failed;
+  }
+  if (!MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = GetLastError();
+    DeleteFileA(temp);
+    return error == ERROR_SHARING_VIOLATION ? SaveStep::InUse : SaveStep::Failed;
+  }
+  // The new file keeps the old one's attributes (hidden, archive...).
+  if (exists) SetFileAttributesA(fileName.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+  return SaveStep::Done;
+}
+
+}  // namespace
+
+std::string ApplicationDir() {
+  std::vector<char> buf(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n < buf.size() || buf.size() > 32768) return ExtractPathWithSlash(std::string(buf.data(), n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string GetSystemDir() {
+  char buf[MAX_PATH];
+  UINT n = GetSystemDirectoryA(buf, MAX_PATH);
+  return AddTrailingSlash(std::string(buf, n < MAX_PATH ? n : 0));
+}
+
+bool FileExists(const std::string& fileName) {
+  DWORD attrs = GetFileAttributesA(fileName.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TDateTime GetFileDateTime(const std::string& fileName) {
+  WIN32_FIND_DATAA data;
+  if (!FindEntry(fileName, data)) return 0;
+  return FileTimeToDateTime(data.ftLastWriteTime);
+}
+
+long long GetFileSizeByName(const std::string& fileName) {
+  WIN32_FIND_DATAA data;
+  if (!FindEntry(fileName, data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::string ShortPathName(const std::string& path) {
+  char buf[260];
+  DWORD n = GetShortPathNameA(path.c_str(), buf, sizeof buf);
+  if (n == 0 || n >= sizeof buf) return path;
+  return std::string(buf, n);
+}
+
+std::string LongPathName(const std::string& path) {
+  if (path.empty()) return {};
+  std::string p = RemoveTrailingSlash(path);
+  char full[MAX_PATH * 4];
+  DWORD n = GetFullPathNameA(p.c_str(), sizeof full, full, nullptr);
+  std::string expanded = (n > 0 && n < sizeof full) ? std::string(full, n) : p;
+  if (GetFileAttributesA(expanded.c_str()) == INVALID_FILE_ATTRIBUTES) return expanded;
+  if (expanded.size() < 3 || expanded[1] != ':' || expanded[2] != '\\') return expanded;
+  // Rebuild from the root with each component as the file system spells it.
+  std::string result = expanded.substr(0, 2) + "\\";
+  size_t pos = 3;
+  while (pos < expanded.size()) {
+    size_t end = expanded.find('\\', pos);
+    if (end == std::string::npos) end = expanded.size();
+    std::string part = expanded.substr(pos, end - pos);
+    if (!part.empty()) {
+      WIN32_FIND_DATAA data;
+      if (!FindEntry(result + part, data)) return expanded;
+      result += data.cFileName;
+      if (end < expanded.size()) result += '\\';
+    }
+    pos = end + 1;
+  }
+  return result;
+}
+
+bool FolderExists(const std::string& path) {
+  ErrorModeGuard guard;
+  DWORD attrs = GetFileAttributesA(path.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY))
+    attrs = GetFileAttributesA(ExtractPathWithSlash(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_DIRECTORY | 0x8 /* volume */));
+}
+
+bool LoadFileToString(const std::string& fileName, std::string& text) {
+  if (!FileExists(fileName)) return false;
+  TFileStream f(fileName, fmOpenRead | fmShareDenyNone);
+  long long size = f.Size();
+  std::string content(static_cast<size_t>(size), '\0');
+  if (size) f.ReadBuffer(content.data(), size);
+  text = std::move(content);
+  return true;
+}
+
+bool SaveTextFile(const std::string& fileName, const std::string& text) {
+  for (;;) {
+    DWORD attrs = GetFileAttributesA(fileName.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
+      MsgBox(FmtLoadStr(kReadOnly, {fileName}), "", mb::OK | mb::IconWarning);
+      return false;
+    }
+    std::string folder = ExtractPathWithSlash(fileName);
+    if (!FolderExists(folder)) {
+      MsgBox(FmtLoadStr(kPathInvalid, {folder}), "", mb::OK | mb::IconError);
+      return false;
+    }
+    DWORD error = 0;
+    switch (TrySave(fileName, text, error)) {
+      case SaveStep::Done:
+        return true;
+      case SaveStep::InUse:
+        if (MsgBox(FmtLoadStr(kFileInUse, {fileName}), "", mb::RetryCancel | mb::IconError) == mb::IdRetry)
+          continue;
+        return false;
+      case SaveStep::Failed:
+        MsgBox(FmtLoadStr(kSaveError, {static_cast<long long>(error), fileName}), "", mb::OK | mb::IconError);
+        return false;
+    }
+  }
+}

@@ -1,0 +1,135 @@
+// File helpers against the real (Wine) file system.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/FileUtils.h"
+
+TEST(FileUtils, ApplicationDirEndsWithSeparator) {
+  std::string dir = ApplicationDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '\\');
+  EXPECT_TRUE(FolderExists(dir));
+}
+
+TEST(FileUtils, MissingFiles) {
+  TempDir tmp;
+  EXPECT_EQ(GetFileSizeByName(tmp.File("none.css")), -1);
+  EXPECT_EQ(GetFileDateTime(tmp.File("none.css")), 0);
+  std::string text = "unchanged";
+  EXPECT_FALSE(LoadFileToString(tmp.File("none.css"), text));
+  EXPECT_EQ(text, "unchanged");
+}
+
+TEST(FileUtils, SizeDateAndLoad) {
+  TempDir tmp;
+  std::string path = tmp.Write("a.css", "p { }\r\n");
+  EXPECT_EQ(GetFileSizeByName(path), 7);
+  EXPECT_GT(GetFileDateTime(path), 40000.0);  // some day after 2009
+  std::string text;
+  EXPECT_TRUE(LoadFileToString(path, text));
+  EXPECT_EQ(text, "p { }\r\n");
+  EXPECT_TRUE(FolderExists(path));  // a file: its folder is tested
+  EXPECT_FALSE(FolderExists(tmp.File("nope\\")));
+}
+
+TEST(FileUtils, LoadReadsAFileThatIsHeldOpen) {
+  TempDir tmp;
+  std::string path = tmp.Write("held.css", "abc");
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string text;
+  EXPECT_TRUE(LoadFileToString(path, text));
+  EXPECT_EQ(text, "abc");
+  CloseHandle(h);
+}
+
+TEST(FileUtils, LongPathNameRestoresStoredSpelling) {
+  TempDir tmp;
+  std::string path = tmp.Write("MixedCase.css", "x");
+  std::string lower = tmp.File("mixedcase.css");
+  std::string longName = LongPathName(lower);
+  EXPECT_EQ(ExtractNameAfterSlash(longName), "MixedCase.css");
+  EXPECT_EQ(LongPathName(""), "");
+  std::string missing = tmp.File("missing.css");
+  EXPECT_EQ(ExtractNameAfterSlash(LongPathName(missing)), "missing.css");
+}
+
+TEST(FileUtils, SaveWritesExactlyTheText) {
+  TempDir tmp;
+  std::string path = tmp.File("out.css");
+  ASSERT_TRUE(SaveTextFile(path, "a {\r\n}"));
+  EXPECT_EQ(ReadWholeFile(path), "a {\r\n}");
+  // Replacing a longer file leaves nothing of it behind.
+  ASSERT_TRUE(SaveTextFile(path, "b"));
+  EXPECT_EQ(ReadWholeFile(path), "b");
+  ASSERT_TRUE(SaveTextFile(path, ""));
+  EXPECT_EQ(ReadWholeFile(path), "");
+}
+
+TEST(FileUtils, SaveToReadOnlyFileWarnsAndKeepsIt) {
+  TempDir tmp;
+  std::string path = tmp.Write("ro.css", "original");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  MsgBoxScript boxes({mb::IdOK});
+  EXPECT_FALSE(SaveTextFile(path, "new"));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save - file " + path + " is read-only.");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(path), "original");
+}
+
+TEST(FileUtils, SaveIntoMissingFolderNamesTheFolder) {
+  TempDir tmp;
+  std::string folder = tmp.File("missing\\");
+  MsgBoxScript boxes({mb::IdOK});
+  EXPECT_FALSE(SaveTextFile(folder + "x.css", "new"));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "The path " + folder + " is invalid.");
+}
+
+TEST(FileUtils, SaveToFileInUseOffersRetry) {
+  TempDir tmp;
+  std::string path = tmp.Write("busy.css", "original");
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+  {  // Cancel: nothing written.
+    MsgBoxScript boxes({mb::IdCancel});
+    EXPECT_FALSE(SaveTextFile(path, "new"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "File " + path + " is in use by another program.");
+    EXPECT_EQ(boxes.Boxes()[0].flags & 0xF, mb::RetryCancel);
+  }
+  // Retry after the other program let go of the file: saved.
+  std::vector<std::string> texts;
+  TMsgBoxHandler old = SetMsgBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+    texts.push_back(text);
+    CloseHandle(h);
+    return mb::IdRetry;
+  });
+  EXPECT_TRUE(SaveTextFile(path, "new"));
+  SetMsgBoxHandler(old);
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+}
+
+TEST(FileUtils, FailedSaveLeavesNoTemporaryFiles) {
+  TempDir tmp;
+  std::string path = tmp.Write("keep.css", "original");
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  MsgBoxScript boxes({mb::IdCancel});
+  EXPECT_FALSE(SaveTextFile(path, "new"));
+  CloseHandle(h);
+  WIN32_FIND_DATAA data;
+  HANDLE f = FindFirstFileA(tmp.File("*").c_str(), &data);
+  int files = 0;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  } while (FindNextFileA(f, &data));
+  FindClose(f);
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(ReadWholeFile(path), "original");
+}
