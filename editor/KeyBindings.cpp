@@ -267,6 +267,8 @@ void TKeyboardActionContoller::LoadFromStream(TStream& stream) {
   keys_->ResetCursor();
 }
 
+std::string SourceMemoVersionText() { return "<TSourceMemo>:4.00.00.19_sm"; }
+
 const TKeyboardActionContoller& DefaultKeyController() {
   static const std::unique_ptr<TKeyboardActionContoller> controller = [] {
     auto c = std::make_unique<TKeyboardActionContoller>();

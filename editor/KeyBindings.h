@@ -15,7 +15,7 @@ enum : uint16_t { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scModifiers
 
 // Modifier keys as the memo's key handlers report them.
 struct TSMShift {
-  enum : unsigned { Shift = 1, Alt = 2, Ctrl = 4 };
+  static constexpr unsigned Shift = 1, Alt = 2, Ctrl = 4;
 };
 
 uint16_t ShortCutOf(uint16_t key, unsigned shift);
@@ -115,6 +115,9 @@ private:
   std::vector<std::pair<int, std::string>> names_;
   mutable size_t enumIndex_ = 0;
 };
+
+// The editor component's version text, "<TSourceMemo>:" and the release.
+std::string SourceMemoVersionText();
 
 // The controller with the 48 default commands and bindings, built on first use.
 const TKeyboardActionContoller& DefaultKeyController();

@@ -89,8 +89,8 @@ TEST(CodeTemplates, ExpansionKeys) {
     if (code < 0) continue;
 #endif
     ++typeable;
-    unsigned shift = (code & 256 ? TSMShift::Shift : 0) | (code & 512 ? TSMShift::Ctrl : 0) |
-                     (code & 2048 ? TSMShift::Alt : 0);
+    unsigned shift = (code & 256 ? TSMShift::Shift : 0u) | (code & 512 ? TSMShift::Ctrl : 0u) |
+                     (code & 2048 ? TSMShift::Alt : 0u);
     EXPECT_TRUE(a.IsExpansionKey(static_cast<uint16_t>(code & 0xFF), shift)) << c;
   }
   for (uint16_t key : {13, 9, 32}) EXPECT_TRUE(a.IsExpansionKey(key, 0)) << key;

@@ -15,8 +15,8 @@ std::vector<std::string> Press(std::initializer_list<uint16_t> chords) {
   c.OnCommand = [&](TObject*, int& command) { fired = command; };
   for (uint16_t chord : chords) {
     uint16_t key = chord & 0xFF;
-    unsigned shift = (chord & scShift ? TSMShift::Shift : 0) | (chord & scCtrl ? TSMShift::Ctrl : 0) |
-                     (chord & scAlt ? TSMShift::Alt : 0);
+    unsigned shift = (chord & scShift ? TSMShift::Shift : 0u) | (chord & scCtrl ? TSMShift::Ctrl : 0u) |
+                     (chord & scAlt ? TSMShift::Alt : 0u);
     bool handled = false;
     fired = -1;
     c.KeyDown(key, shift, handled);
@@ -24,8 +24,11 @@ std::vector<std::string> Press(std::initializer_list<uint16_t> chords) {
       out.push_back(std::to_string(fired));
     else
       out.push_back(handled ? "wait" : "pass");
-    if (handled) EXPECT_EQ(key, 0);
-    if (!handled) EXPECT_EQ(key, chord & 0xFF) << "a key that passes on is unchanged";
+    if (handled) {
+      EXPECT_EQ(key, 0);
+    } else {
+      EXPECT_EQ(key, chord & 0xFF) << "a key that passes on is unchanged";
+    }
   }
   return out;
 }
