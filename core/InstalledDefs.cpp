@@ -2,6 +2,7 @@
 
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
+#include "core/Settings.h"
 
 std::string StyleDefinitionName(const std::string& FileName) {
   return FileNameNoExt(FileName);
@@ -22,4 +23,15 @@ std::string IconResourceName(const std::string& Icon) {
   std::string name;
   IconResourceName(Icon, name);
   return name;
+}
+
+void StyleDefinitionFileName(const std::string& Name, std::string& FileName) {
+  // The folder setting comes back with its trailing separator.
+  FileName = GetSetting(sidCSSDefDir).AsString() + Name + ".def";
+}
+
+std::string StyleDefinitionFileName(const std::string& Name) {
+  std::string fileName;
+  StyleDefinitionFileName(Name, fileName);
+  return fileName;
 }
