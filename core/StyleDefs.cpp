@@ -7,6 +7,7 @@
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
 #include "core/InstalledDefs.h"
+#include "core/RegexObj.h"
 #include "core/StyleDefStrings.h"
 
 namespace {
@@ -282,7 +283,8 @@ TkqStyleDefContent::TkqStyleDefContent() : Pseudo(std::make_unique<TStringList>(
   Pseudo->Duplicates = TDuplicates::dupIgnore;
 }
 
-TkqStyleDefinition::TkqStyleDefinition(TComponent* Owner) : TComponent(Owner) {}
+TkqStyleDefinition::TkqStyleDefinition(TComponent* Owner)
+    : TComponent(Owner), regex_(std::make_unique<TkqRegexObj>()) {}
 
 TkqStyleDefinition::~TkqStyleDefinition() = default;
 

@@ -147,16 +147,24 @@ public:
   bool MatchValuePattern(const std::string& ValuePattern, const std::string& Value);
   bool DoCaptionAction(const std::string& Caption, const std::string& ValueIn, std::string& ValueOut);
 
+  // One search object reused for value matching.
+  TkqRegexObj& Regex() { return *regex_; }
+
 
   TNotifyEvent OnDefinitionLoaded;
   TkqCustomActionEvent OnCustomAction;
 
 private:
   const TkqCssPropertyDef* FindProperty(const std::string& Name) const;
-  std::string ExpandValuePattern(const std::string& pattern, bool& hadColor, bool& cyclic) const;
+  bool ExpandNames(const std::string& pattern, std::vector<std::string>& visiting, std::string& out) const;
   void AddDisplayValues(const std::string& pattern, uint8_t options, TkqCssDisplayValueArray& out,
                         std::vector<std::string>& visiting);
-  bool MatchPart(const std::string& valueDef, const std::string& part);
+  void AddAlternative(const std::string& alternative, uint8_t options, TkqCssDisplayValueArray& out,
+                      std::vector<std::string>& visiting);
+  // Value matching of one value definition against one part. patternError receives the message when
+  // the definition's pattern cannot be compiled (the part then does not match).
+  bool MatchPart(const std::string& valueDef, const std::string& part, std::string* patternError);
+  std::unique_ptr<TkqRegexObj> regex_;
   // Patterns that failed to compile and were reported, so each is reported once.
   std::vector<std::string> badPatterns_;
 };
