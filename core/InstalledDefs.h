@@ -10,6 +10,7 @@ std::string StyleDefinitionName(const std::string& FileName);
 // The definitions folder + Name + ".def".
 void StyleDefinitionFileName(const std::string& Name, std::string& FileName);
 std::string StyleDefinitionFileName(const std::string& Name);
+// The routines below that look into the folder need Windows (InstalledDefs_w32.cpp).
 // Items is replaced by the names of the installed definitions (sorted; found once per run). True when
 // there is at least one.
 bool GetStyleDefinitionList(TStrings& Items);
@@ -17,6 +18,6 @@ bool StyleDefinitionsExist();
 // The bitmap resource of an icon keyword of a definition's [definition] section.
 void IconResourceName(const std::string& Icon, std::string& ResName);
 std::string IconResourceName(const std::string& Icon);
-// Frees the cached list, icon keywords and pictures (done at the end of the run; tests call it to
+// Frees the cached list, icon keywords and pictures (Windows only) (done at the end of the run; tests call it to
 // start from a clean cache).
 void FreeStyleDefinitionCaches();

@@ -102,4 +102,10 @@ bool GetStyleDefinitionIcon(const std::string& FileName, HBITMAP& Bitmap) {
   return Bitmap != nullptr;
 }
 
+HBITMAP GetStyleDefinitionIcon(const std::string& Name) {
+  HBITMAP bitmap = nullptr;
+  GetStyleDefinitionIcon(StyleDefinitionFileName(Name), bitmap);
+  return bitmap;
+}
+
 void FreeStyleDefinitionCaches() { TheCaches().Free(); }

@@ -8,3 +8,5 @@
 // bitmap belongs to the cache: the caller never deletes it. False when the file does not exist or
 // the picture cannot be loaded. Draw it transparent: its bottom-left pixel is the background.
 bool GetStyleDefinitionIcon(const std::string& FileName, HBITMAP& Bitmap);
+// The same for an installed definition given by its name.
+HBITMAP GetStyleDefinitionIcon(const std::string& Name);

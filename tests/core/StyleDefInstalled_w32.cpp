@@ -76,6 +76,9 @@ TEST_F(InstalledDefs, IconKeywordChoosesTheSharedPicture) {
   EXPECT_EQ(info.bmWidth, 16);
   EXPECT_EQ(info.bmHeight, 16);
 
+  EXPECT_EQ(GetStyleDefinitionIcon("Opera 5"), a);  // by the name of an installed definition
+  EXPECT_EQ(GetStyleDefinitionIcon("Absent"), nullptr);
+
   HBITMAP none = a;
   EXPECT_FALSE(GetStyleDefinitionIcon(dir_.File("absent.def"), none));
   EXPECT_EQ(none, nullptr);
