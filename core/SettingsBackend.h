@@ -39,7 +39,7 @@ public:
   bool ReadString(const std::string& key, const std::string& name, std::string& value) override;
   bool WriteString(const std::string& key, const std::string& name, const std::string& value) override;
   void DeleteValue(const std::string& key, const std::string& name) override;
-  // Reversible only inside this process; good for tests, not for secrets.
+  // Only hex-encoded: for tests and the native build, which keep nothing on disk.
   bool Protect(const std::string& plain, std::string& stored) override;
   bool Unprotect(const std::string& stored, std::string& plain) override;
   std::string ApplicationFolder() override { return AppFolder; }

@@ -168,4 +168,46 @@ TEST_F(SettingsRegistry, BrowserCacheModeDecidesForcedRefresh) {
   if (had) reg.WriteInteger("SyncMode5", savedMode);
 }
 
+TEST_F(SettingsRegistry, MachineFactsBehindDefaults) {
+  // The machine key of this process points at a scratch key for the test.
+  const std::string machine = "Software\\Kellamy\\MarvaneTest\\Machine";
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, machine.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", true));
+
+  EXPECT_EQ(GetSetting(sidMedia).AsString(), "");
+  reg.WriteString("MediaPath", "C:\\Windows\\Media");
+  ClearSettingsCache();
+  EXPECT_EQ(GetSetting(sidMedia).AsString(), "C:\\Windows\\Media\\");
+  reg.WriteInteger("MediaPath", 1);
+  ClearSettingsCache();
+  EXPECT_EQ(GetSetting(sidMedia).AsString(), "");
+  reg.CloseKey();
+  RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  TRegistry user;
+  user.DeleteKey("\\" + machine);
+
+  // The old wheel-support module is recognised by its window.
+  ClearSettingsCache();
+  EXPECT_FALSE(GetSetting(sidIgnoreWheelEvents).AsBool());
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "MouseZ";
+  RegisterClassA(&wc);
+  HWND wheel = CreateWindowExA(0, "MouseZ", "Magellan MSWHEEL", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(wheel, nullptr);
+  ClearSettingsCache();
+  EXPECT_TRUE(GetSetting(sidIgnoreWheelEvents).AsBool());
+  DestroyWindow(wheel);
+  UnregisterClassA("MouseZ", GetModuleHandleA(nullptr));
+}
+
 }  // namespace
