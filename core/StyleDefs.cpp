@@ -306,7 +306,11 @@ bool TkqStyleDefinition::LoadFromFile(const std::string& FileName) {
     return false;
   }
   if (fresh.Properties.empty()) return false;
+  // The Pseudo list object stays the same, so that whoever shows it keeps a valid list.
+  std::unique_ptr<TStringList> pseudo = std::move(Pseudo);
+  pseudo->Assign(*fresh.Pseudo);
   static_cast<TkqStyleDefContent&>(*this) = std::move(fresh);
+  Pseudo = std::move(pseudo);
   badPatterns_.clear();
   Fire(OnDefinitionLoaded, this);
   return true;

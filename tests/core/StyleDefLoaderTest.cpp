@@ -223,7 +223,9 @@ TEST(StyleDefLoader, AFailedLoadKeepsTheWorkingDefinition) {
 TEST(StyleDefLoader, ALoadStartsFromACleanDefinition) {
   TkqStyleDefinition def(nullptr);
   ASSERT_TRUE(def.LoadFromFile(FixturePath("defs/format.def")));
+  const TStringList* pseudo = def.Pseudo.get();
   ASSERT_TRUE(def.LoadFromFile(FixturePath("defs/minimal.def")));
+  EXPECT_EQ(def.Pseudo.get(), pseudo);  // the same list, emptied
   EXPECT_EQ(def.Name, "minimal");
   EXPECT_FALSE(def.NamedColors);
   EXPECT_FALSE(def.RgbColors);
