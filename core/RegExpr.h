@@ -76,7 +76,11 @@ struct TREProgram {
   static constexpr uint8_t kNotCompiled = 0x9D;
   std::vector<uint8_t> Code{kNotCompiled};
   int CounterCount = 0;
-  int StartChar = -1;  // every match starts with this literal character (-1: unknown)
+  // When HasFirstSet, every match starts with a character of First (FirstFolded when letters are
+  // compared without case), so other start positions need no attempt.
+  bool HasFirstSet = false;
+  uint8_t First[256] = {};
+  uint8_t FirstFolded[256] = {};
   bool Compiled() const { return !Code.empty() && Code[0] == kMagic; }
 };
 
@@ -186,6 +190,7 @@ public:
     steps_ = 0;
     budget_ = limits_.BaseSteps;
     aborted_ = false;
+    if (!StartMayMatch()) return false;
     return Attempt(c_.Position(), true);
   }
 
@@ -200,10 +205,9 @@ private:
   }
 
   bool StartMayMatch() {
-    if (program_.StartChar < 0) return true;
+    if (!program_.HasFirstSet) return true;
     if (c_.AtEnd()) return false;
-    unsigned char ch = c_.Current();
-    return caseSensitive_ ? ch == program_.StartChar : re::Fold(ch) == re::Fold(program_.StartChar);
+    return (caseSensitive_ ? program_.First : program_.FirstFolded)[c_.Current()] != 0;
   }
 
   bool Attempt(Pos p, bool anchorEnd) {
@@ -260,6 +264,22 @@ private:
     }
     steps_ += n;
     return n;
+  }
+
+  // True when the alternative at node plainly cannot match at the cursor (a cheap look at its first
+  // node, which saves entering it).
+  bool CannotStart(int node) const {
+    switch (code_[node]) {
+      case re::ANY:
+      case re::ANYOF:
+      case re::ANYBUT:
+        return !One(node);
+      case re::EXACTLY:
+        return re::U16(code_ + node + re::kHeader) > 0 &&
+               (c_.AtEnd() || !Eq(c_.Current(), code_[node + re::kHeader + 2]));
+      default:
+        return false;
+    }
   }
 
   struct Saved {
@@ -327,6 +347,10 @@ private:
           }
           const Saved saved = Save();
           do {
+            if (CannotStart(scan + re::kHeader)) {
+              scan = re::NextOf(code_, scan);
+              continue;
+            }
             if (Match(scan + re::kHeader)) return true;
             if (aborted_) return false;
             Restore(saved);

@@ -285,6 +285,14 @@ TEST(RegexSearch, MatchWholeTriesEveryWayToCoverTheText) {
   p.SetPattern("(<x>)?[0-9]+");
   EXPECT_FALSE(p.MatchWhole("12a"));
   EXPECT_TRUE(p.MatchWhole("<x>12"));
+  // The quick test of the first character follows the case rule of literals, not of classes.
+  p.CaseSensitive = false;
+  p.SetPattern("url|[a]b");
+  EXPECT_TRUE(p.MatchWhole("URL"));
+  EXPECT_FALSE(p.MatchWhole("AB"));
+  EXPECT_TRUE(p.MatchWhole("aB"));
+  p.SetPattern("x?");
+  EXPECT_TRUE(p.MatchWhole(""));
 }
 
 // Outside input (a definition file, a sheet) must never overflow the stack or run without end.
