@@ -68,6 +68,7 @@ public:
     prog_.Code.resize(size_);
     prog_.Code[0] = TREProgram::kMagic;
     prog_.CounterCount = counters_;
+    prog_.Dialect = &d_;
     ComputeFirstSet();
   }
 
@@ -582,8 +583,10 @@ private:
     std::vector<bool> visited(prog_.Code.size(), false);
     std::memset(prog_.First, 0, 256);
     std::memset(prog_.FirstFolded, 0, 256);
+    firstDepth_ = 0;
+    firstTooDeep_ = false;
     const bool nullable = First(1, visited);
-    prog_.HasFirstSet = !nullable;
+    prog_.HasFirstSet = !nullable && !firstTooDeep_;
   }
 
   void AddFirst(unsigned c, bool literal) {
@@ -621,6 +624,16 @@ private:
 
   // Adds what the path from node can begin with; true when it can reach END without consuming.
   bool First(int node, std::vector<bool>& visited) {
+    // Long chains of optional pieces nest deeply: past a bound there is simply no quick test.
+    struct Depth {
+      int& d;
+      explicit Depth(int& v) : d(v) { ++d; }
+      ~Depth() { --d; }
+    } depth(firstDepth_);
+    if (firstDepth_ > 2000) {
+      firstTooDeep_ = true;
+      return true;
+    }
     const uint8_t* code = prog_.Code.data();
     while (node != 0) {
       if (visited[static_cast<size_t>(node)]) return false;  // that path is being looked at already
@@ -668,6 +681,8 @@ private:
   int emit_ = 1;
   int groupLevel_ = 1;
   int counters_ = 0;
+  int firstDepth_ = 0;
+  bool firstTooDeep_ = false;
 };
 
 }  // namespace

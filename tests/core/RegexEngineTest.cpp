@@ -310,6 +310,13 @@ TEST(RegexSearch, PathologicalInputIsNoMatch) {
   deep += "c";
   EXPECT_FALSE(p.Search(deep.c_str(), 0, true));
   EXPECT_TRUE(p.Search("ababc", 0, true));
+
+  // Long runs of one character under a counted repeat need no nesting at all.
+  p.SetPattern("<x{5000,}>");
+  const std::string many = "<" + std::string(6000, 'x') + ">";
+  EXPECT_TRUE(p.MatchWhole(many.c_str()));
+  p.SetPattern("<x{5000}>");
+  EXPECT_FALSE(p.MatchWhole(many.c_str()));
 }
 
 TEST(RegexSearch, TooManySectionsIsNoMatch) {
