@@ -208,7 +208,7 @@ TEST_F(StyleDefQueries, DisplayValuesOfColoursAndActions) {
     if (!SameText(v.Text, "red")) continue;
     sawRed = true;
     EXPECT_EQ(v.Kind, dvk::Color);
-    EXPECT_EQ(v.Value, IntToStr(ColorFromRGB(255, 0, 0)));
+    EXPECT_EQ(v.Value, IntToStr(RGBColor(255, 0, 0)));
   }
   EXPECT_TRUE(sawRed);
 
