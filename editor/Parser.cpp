@@ -1,6 +1,7 @@
 #include "editor/Parser.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
@@ -81,11 +82,14 @@ void TSourceMemoParser::SelectStateTable() {
   currentTable_ = nullptr;
   if (tables_.NoStateTables) return;
   const TSet256& states = tables_.Keywords->CurrentStates;
-  for (unsigned st = 0; st < 256; ++st)
-    if (states.Has(st) && tables_.StatesWithTables.Has(st)) {
+  for (size_t i = 0; i < states.Bits.size(); ++i) {
+    const unsigned both = states.Bits[i] & tables_.StatesWithTables.Bits[i];
+    if (both) {
+      const size_t st = i * 8 + static_cast<size_t>(std::countr_zero(both));
       currentTable_ = tables_.StateTables[st].get();
       return;
     }
+  }
 }
 
 void TSourceMemoParser::StartLine(int state) {
@@ -173,6 +177,10 @@ bool TSourceMemoParser::Continue(const TCharMatch& m, bool endRule, TEdStream& s
 }
 
 bool TSourceMemoParser::TestTerminator(const TTokenTerminator& t, TEdStream& s, int32_t& len) {
+  // Most tests fail on the first character: answer those without moving the stream.
+  if (!t.IsHandler &&
+      (t.Count == 0 || s.Eof() || !tables_.Groups.Get(t.Groups[0]).Has(static_cast<uint8_t>(s.Peek()))))
+    return t.Count == 0;
   const int32_t start = s.GetPosition();
   int32_t taken = 0;
   bool match = true;
@@ -235,8 +243,10 @@ uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& 
   long long kwStart = 0;
   int kwLength = 0;
   bool fromSettings = false;
-  const TKeywordEnd* keyword = tables_.Keywords->Match(source, tables_.Keywords->CaseSensitive(), kwStart,
-                                                       kwLength, false);
+  const TKeywordEnd* keyword =
+      tables_.KeywordStarts().Has(static_cast<uint8_t>(c))
+          ? tables_.Keywords->Match(source, tables_.Keywords->CaseSensitive(), kwStart, kwLength, false)
+          : nullptr;
   if (!keyword && settingsKeywords_) {
     s.SetPosition(p0);
     keyword = settingsKeywords_->Match(source, caseSensitive_, kwStart, kwLength, false);
@@ -277,9 +287,8 @@ uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& 
     else if (info->StackOps & tsPushBefore)
       stack_.Push(states);
     if (!info->KeepsState) {
-      for (unsigned st = 0; st < 256; ++st)
-        if (info->Removed.Has(st)) states.Exclude(st);
-      states |= info->Added;
+      for (size_t i = 0; i < states.Bits.size(); ++i)
+        states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
     }
     if (info->StackOps & tsPopAfter)
       states = stack_.Pop();
