@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/StringList.h"
@@ -21,13 +22,14 @@ public:
   virtual void SetPosition(long long pos) = 0;
 };
 
-// A plain string as a keyword source, 0-based, optionally ending early (at the caret).
+// A text as a keyword source, 0-based, optionally ending early (at the caret). It only views the
+// text, which must outlive it.
 class TStringKeywordSource : public TKeywordSource {
 public:
-  TStringKeywordSource(std::string text, long long pos = 0, long long end = -1)
-      : text_(text), pos_(pos), end_(end < 0 || end > static_cast<long long>(text.size())
-                                         ? static_cast<long long>(text.size())
-                                         : end) {}
+  explicit TStringKeywordSource(std::string_view text, long long pos = 0, long long end = -1)
+      : text_(text),
+        pos_(pos),
+        end_(end < 0 || end > static_cast<long long>(text.size()) ? static_cast<long long>(text.size()) : end) {}
   char Current() const override { return pos_ >= 0 && pos_ < end_ ? text_[static_cast<size_t>(pos_)] : '\0'; }
   void Advance() override {
     if (pos_ < end_) ++pos_;
@@ -36,7 +38,7 @@ public:
   void SetPosition(long long pos) override { pos_ = pos; }
 
 private:
-  std::string text_;
+  std::string_view text_;
   long long pos_;
   long long end_;
 };

@@ -1,0 +1,136 @@
+// Format, Variant, streams and components.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "classlib/Component.h"
+#include "classlib/Exception.h"
+#include "classlib/ResStrings.h"
+#include "classlib/Streams.h"
+#include "classlib/SysUtils.h"
+#include "classlib/Variant.h"
+
+TEST(Format, Directives) {
+  EXPECT_EQ(Format("File %s is in use.", {"a.css"}), "File a.css is in use.");
+  EXPECT_EQ(Format("Error #%d.  Unable to save file %s.", {5, "x"}), "Error #5.  Unable to save file x.");
+  EXPECT_EQ(Format("%5d|%-4s|%03d|%x|%X|%%", {42, "ab", 7, 255, 255}), "   42|ab  |007|ff|FF|%");
+  EXPECT_EQ(Format("%.1f", {2.25}), "2.2");
+  // Wrong kinds are converted, missing arguments print nothing, unknown directives stay.
+  EXPECT_EQ(Format("%d and %s", {"12", 3}), "12 and 3");
+  EXPECT_EQ(Format("%s %s %d", {"only"}), "only  ");
+  EXPECT_EQ(Format("100%q %", {}), "100%q %");
+}
+
+TEST(Format, StringTableTexts) {
+  EXPECT_EQ(FmtLoadStr(60001, {3}), "List index out of bounds (3)");
+  EXPECT_EQ(LoadResString(1), "");
+}
+
+TEST(Variant, Conversions) {
+  EXPECT_EQ(Variant(true).AsString(), "-1");
+  EXPECT_EQ(Variant(false).AsInt(), 0);
+  EXPECT_TRUE(Variant("-1").AsBool());
+  EXPECT_TRUE(Variant("True").AsBool());
+  EXPECT_FALSE(Variant("0").AsBool());
+  EXPECT_EQ(Variant("abc").AsInt(7), 7);
+  EXPECT_EQ(Variant(" 12 ").AsInt(), 12);
+  EXPECT_TRUE(Variant().IsEmpty());
+  EXPECT_FALSE(Variant(1) == Variant("1"));
+  EXPECT_TRUE(Variant("x") == Variant(std::string("x")));
+}
+
+TEST(SysUtils, Numbers) {
+  int v = 0;
+  EXPECT_TRUE(TryStrToInt("-12", v));
+  EXPECT_EQ(v, -12);
+  EXPECT_TRUE(TryStrToInt("$FF", v));
+  EXPECT_EQ(v, 255);
+  EXPECT_FALSE(TryStrToInt("", v));
+  EXPECT_FALSE(TryStrToInt("12a", v));
+  EXPECT_FALSE(TryStrToInt("99999999999", v));
+  EXPECT_THROW(StrToInt("x"), EConvertError);
+  EXPECT_EQ(Trim("\t a b \r\n"), "a b");
+  EXPECT_EQ(CompareText("ABC", "abd") < 0, true);
+}
+
+TEST(Streams, MemoryStreamReadsAreChecked) {
+  TMemoryStream m;
+  const char data[] = "hello";
+  m.WriteBuffer(data, 5);
+  EXPECT_EQ(m.Size(), 5);
+  m.SetPosition(1);
+  char buf[8] = {};
+  m.ReadBuffer(buf, 4);
+  EXPECT_STREQ(buf, "ello");
+  EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
+  EXPECT_THROW(m.Seek(-1, TSeekOrigin::soBeginning), EStreamError);
+  // Writing past the end grows the stream.
+  m.Seek(7, TSeekOrigin::soBeginning);
+  m.WriteBuffer("!", 1);
+  EXPECT_EQ(m.Size(), 8);
+}
+
+TEST(Streams, FileStreamRoundTrip) {
+  TempDir tmp;
+  std::string path = tmp.File("s.bin");
+  {
+    TFileStream f(path, fmCreate);
+    f.WriteBuffer("abc", 3);
+  }
+  TFileStream f(path, fmOpenRead);
+  EXPECT_EQ(f.Size(), 3);
+  TMemoryStream m;
+  m.CopyFrom(f, 0);
+  EXPECT_EQ(m.DataString(), "abc");
+  EXPECT_THROW(TFileStream(tmp.File("missing"), fmOpenRead), EFOpenError);
+}
+
+namespace {
+struct Probe : TComponent {
+  explicit Probe(TComponent* owner, std::vector<std::string>* log = nullptr) : TComponent(owner), log(log) {}
+  ~Probe() override {
+    if (log) log->push_back("free " + Name());
+  }
+  TComponent* watched = nullptr;
+  std::vector<std::string>* log;
+
+protected:
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove && c == watched) watched = nullptr;
+  }
+};
+}  // namespace
+
+TEST(Component, OwnerFreesItsComponentsInReverseOrder) {
+  std::vector<std::string> log;
+  {
+    Probe owner(nullptr);
+    auto* a = new Probe(&owner, &log);
+    a->SetName("a");
+    auto* b = new Probe(&owner, &log);
+    b->SetName("b");
+    EXPECT_EQ(owner.ComponentCount(), 2);
+    EXPECT_EQ(owner.FindComponent("A"), a);
+    EXPECT_THROW(b->SetName("a"), EComponentError);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"free b", "free a"}));
+}
+
+TEST(Component, FreeNotificationClearsPointers) {
+  Probe owner(nullptr);
+  auto* target = new Probe(&owner);
+  Probe other(nullptr);  // not owned by the same owner
+  other.watched = target;
+  target->FreeNotification(&other);
+  delete target;  // a component deleted early leaves its owner's list
+  EXPECT_EQ(other.watched, nullptr);
+  EXPECT_EQ(owner.ComponentCount(), 0);
+  // The watcher may also go first: the watched one must not call it afterwards.
+  auto* target2 = new Probe(&owner);
+  {
+    Probe watcher(nullptr);
+    watcher.watched = target2;
+    target2->FreeNotification(&watcher);
+  }
+  delete target2;
+}
