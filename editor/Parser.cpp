@@ -53,7 +53,8 @@ const std::array<TSourceMemoParser::THandler, 14> TSourceMemoParser::kHandlers =
     &TSourceMemoParser::HToCommentClose,  &TSourceMemoParser::HSingleQuotedEsc,
 };
 
-TSourceMemoParser::TSourceMemoParser(TComponent* owner) : TCustomSourceMemoParser(owner) {
+TSourceMemoParser::TSourceMemoParser(TComponent* owner)
+    : TCustomSourceMemoParser(owner), settings_(std::make_unique<TSM_Settings>()) {
   compressor_.UseStreams = true;
   compressor_.Method = cmKH;
   Clear();
@@ -61,11 +62,15 @@ TSourceMemoParser::TSourceMemoParser(TComponent* owner) : TCustomSourceMemoParse
 
 TSourceMemoParser::~TSourceMemoParser() {
   MarkDestroying();
-  for (TComponent* memo : memos_) memo->RemoveFreeNotification(this);
+  for (TComponent* memo : memos_) {
+    memo->RemoveFreeNotification(this);
+    settings_->UnregisterMemo(memo);
+  }
 }
 
 void TSourceMemoParser::Clear() {
   tables_.Clear();
+  settings_->ResetToDefaults();
   caseSensitive_ = false;
   stack_ = TRTStack();
   inContinuation_ = endedInContinuation_ = triggerPending_ = false;
@@ -75,7 +80,7 @@ void TSourceMemoParser::Clear() {
 void TSourceMemoParser::SetCurrentStates(const TSet256& states) {
   tables_.Keywords->CurrentStates = states;
   SelectStateTable();
-  if (settingsKeywords_) settingsKeywords_->CurrentStates = states;
+  if (TKeywords* keywords = settings_->SettingsKeywords()) keywords->CurrentStates = states;
 }
 
 void TSourceMemoParser::SelectStateTable() {
@@ -124,6 +129,7 @@ void TSourceMemoParser::ApplyTrigger(uint8_t kind, char c) {
 void TSourceMemoParser::AddMemo(TComponent* memo) {
   if (!memo || std::find(memos_.begin(), memos_.end(), memo) != memos_.end()) return;
   memos_.push_back(memo);
+  settings_->RegisterMemo(memo);
   memo->FreeNotification(this);
 }
 
@@ -131,13 +137,90 @@ void TSourceMemoParser::RemoveMemo(TComponent* memo) {
   auto it = std::find(memos_.begin(), memos_.end(), memo);
   if (it == memos_.end()) return;
   memos_.erase(it);
+  settings_->UnregisterMemo(memo);
   memo->RemoveFreeNotification(this);
 }
 
 void TSourceMemoParser::Notification(TComponent* component, TOperation operation) {
   TCustomSourceMemoParser::Notification(component, operation);
-  if (operation == TOperation::opRemove)
-    memos_.erase(std::remove(memos_.begin(), memos_.end(), component), memos_.end());
+  if (operation == TOperation::opRemove) {
+    auto it = std::find(memos_.begin(), memos_.end(), component);
+    if (it != memos_.end()) {
+      memos_.erase(it);
+      settings_->UnregisterMemo(component);
+    }
+  }
+}
+
+// --- Stored scheme -------------------------------------------------------------------------------
+
+void TSourceMemoParser::WriteScheme(TStream& stream) const {
+  TMemoryStream image;
+  settings_->Version = kSchemeVersion;
+  try {
+    settings_->SaveToStream(image);
+  } catch (...) {
+    settings_->Version = kNewestSettingsVersion;
+    throw;
+  }
+  settings_->Version = kNewestSettingsVersion;
+  tables_.SaveItems(image, kSchemeVersion);
+  StreamWriteWord(stream, kSchemeVersion);
+  StreamWriteInteger(stream, static_cast<int32_t>(image.Size()));
+  image.SetPosition(0);
+  compressor_.UseStreams = true;
+  compressor_.Method = cmKH;
+  compressor_.InputStream = &image;
+  compressor_.OutputStream = &stream;
+  compressor_.Compress();
+  compressor_.InputStream = compressor_.OutputStream = nullptr;
+}
+
+void TSourceMemoParser::ReadScheme(TStream& stream) {
+  Clear();
+  const uint16_t version = StreamReadWord(stream);
+  if (version < kOldestSchemeVersion) {
+    const std::string message = FmtLoadStr(sidVersionError, {Name(), kSchemeVersion, version});
+    if (Loading()) throw ESourceMemoParserError(message);
+    if (OnParserVersionError)
+      OnParserVersionError(this, version, kSchemeVersion);
+    else
+      MsgBox(message, MsgBoxDefaultCaption(), mb::OK | mb::IconInformation);
+    return;
+  }
+  StreamReadInteger(stream);  // the image size; the packed stream carries it again
+  TMemoryStream image;
+  compressor_.UseStreams = true;
+  compressor_.InputStream = &stream;
+  compressor_.OutputStream = &image;
+  try {
+    compressor_.Decompress();
+  } catch (...) {
+    compressor_.InputStream = compressor_.OutputStream = nullptr;
+    throw;
+  }
+  compressor_.InputStream = compressor_.OutputStream = nullptr;
+  image.SetPosition(0);
+  settings_->Version = version;
+  try {
+    settings_->LoadFromStream(image);
+  } catch (...) {
+    settings_->Version = kNewestSettingsVersion;
+    throw;
+  }
+  settings_->Version = kNewestSettingsVersion;
+  tables_.LoadItems(image, version);
+  caseSensitive_ = tables_.Keywords->CaseSensitive();
+  SelectStateTable();
+}
+
+void TSourceMemoParser::Assign(const TObject& source) {
+  const auto* other = dynamic_cast<const TSourceMemoParser*>(&source);
+  if (!other) throw ESourceMemo(FmtLoadStr(sidSMCannotAssign, {SMClassName(source), SMClassName(*this)}));
+  TMemoryStream image;
+  other->WriteScheme(image);
+  image.SetPosition(0);
+  ReadScheme(image);
 }
 
 // --- Lexing -------------------------------------------------------------------------------------
@@ -247,9 +330,10 @@ uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& 
       tables_.KeywordStarts().Has(static_cast<uint8_t>(c))
           ? tables_.Keywords->Match(source, tables_.Keywords->CaseSensitive(), kwStart, kwLength, false)
           : nullptr;
-  if (!keyword && settingsKeywords_) {
+  const TKeywords* settingsKeywords = settings_->SettingsKeywords();
+  if (!keyword && settingsKeywords) {
     s.SetPosition(p0);
-    keyword = settingsKeywords_->Match(source, caseSensitive_, kwStart, kwLength, false);
+    keyword = settingsKeywords->Match(source, caseSensitive_, kwStart, kwLength, false);
     fromSettings = keyword != nullptr;
   }
 

@@ -10,6 +10,7 @@
 
 #include "classlib/Component.h"
 #include "editor/Compressor.h"
+#include "editor/EditorSettings.h"
 #include "editor/Scheme.h"
 #include "editor/TextStreams.h"
 
@@ -75,8 +76,10 @@ public:
   TSchemeTables& Tables() { return tables_; }
   const TSchemeTables& Tables() const { return tables_; }
   TCompressor& Compressor() { return compressor_; }
-  // The keyword table of the editor settings, matched after the scheme's own keywords.
-  void SetSettingsKeywords(TKeywords* keywords) { settingsKeywords_ = keywords; }
+  // The editor settings of the language, handed to the memos; their keyword table is matched
+  // after the scheme's own keywords.
+  TSM_Settings& Settings() { return *settings_; }
+  const TSM_Settings& Settings() const { return *settings_; }
 
   const TSet256& CurrentStates() const { return tables_.Keywords->CurrentStates; }
   void SetCurrentStates(const TSet256& states);
@@ -98,8 +101,10 @@ public:
 
   // The stored scheme: version word, image size, packed image. Reading an image older than the
   // oldest known version loads nothing and reports the version error.
-  void WriteScheme(TStream& stream);
+  void WriteScheme(TStream& stream) const;
   void ReadScheme(TStream& stream);
+  // Copies another parser's scheme through a stored image; any other source raises ESourceMemo.
+  void Assign(const TObject& source);
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -132,14 +137,14 @@ private:
   bool HQuotedEsc(TEdStream& s, int32_t& len, char quote);
 
   TSchemeTables tables_;
-  TKeywords* settingsKeywords_ = nullptr;
+  std::unique_ptr<TSM_Settings> settings_;
   const TStateTable* currentTable_ = nullptr;
   uint8_t lastContinued_ = 0;
   int32_t continuationEnd_ = 0;
   bool inContinuation_ = false;
   bool endedInContinuation_ = false;
   std::vector<TComponent*> memos_;
-  TCompressor compressor_;
+  mutable TCompressor compressor_;  // borrowed by every write and read of the scheme
   bool caseSensitive_ = false;
   bool triggerPending_ = false;
   TRTStack stack_;

@@ -1,5 +1,7 @@
 #include "editor/SchemeBuilder.h"
 
+#include "editor/ColorScheme.h"
+
 namespace {
 
 TSM_CharGroup GroupOf(const char* chars) {
@@ -154,4 +156,75 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   t.SecondGlobal.Clear();
   t.DefaultStates = outside;
   t.Flags = 0;
+}
+
+void BuildStyleSheetSettings(TSM_Settings& settings) {
+  settings.ResetToDefaults();
+  settings.SampleText =
+      "/* Sample style sheet */\r\n"
+      "H2, .head2 {\r\n"
+      "  font-family: Verdana, sans-serif;\r\n"
+      "  colour: navy;\r\n"
+      "  color: #000080;\r\n"
+      "  background: url(images/back.gif) no-repeat ! important;\r\n"
+      "}\r\n";
+  settings.LanguageName = "Cascading Style Sheets";
+  settings.Delimiters = ">|:";
+  settings.FontName = "Courier New";
+  settings.FontSize = 10;
+  TSM_Font second = settings.SecondFont();
+  second.Name = "MS Sans Serif";
+  second.Size = 8;
+  settings.SetSecondFont(second);
+
+  const std::pair<const char*, uint8_t> names[] = {
+      {"Brackets", cssStyleBrackets},       {"Comments", cssStyleComments},
+      {"Selectors", cssStyleSelectors},     {"Properties", cssStyleProperties},
+      {"Unknown Properties", cssStyleUnknownProperties}, {"Values", cssStyleValues},
+      {"Punctuation", cssStylePunctuation}, {"Numbers", cssStyleNumbers},
+      {"Strings", cssStyleStrings},         {"! important", cssStyleImportant},
+      {"URL Values", cssStyleUrls},         {"URL Hyperlinks", cssStyleUrlLinks},
+      {"Property Hyperlinks", cssStylePropertyLinks},
+  };
+  size_t i = 0;
+  for (const auto& [name, style] : names) settings.NamedStyles[i++] = {name, style};
+
+  // Styles 0 to 42 are in use, coloured as the "Default" scheme; the two hyperlink styles are the
+  // clickable ones.
+  for (int style = 0; style <= 42; ++style) {
+    TSM_Style record = settings.GetStyle(style);
+    record.Defined = 1;
+    record.Hot = style == cssStylePropertyLinks || style == cssStyleUrlLinks;
+    settings.SetStyle(style, record);
+  }
+  ApplyColorSchemeTo(settings, StyleMemoColorSchemes()[0].Scheme);
+
+  // Which style each token kind is drawn in.
+  const std::pair<uint8_t, uint8_t> kindStyles[] = {
+      {ctkDoubleString, cssStyleStrings},      {ctkSingleString, cssStyleStrings},
+      {ctkNumber, cssStyleNumbers},            {ctkPercent, cssStyleNumbers},
+      {cssStyleProperties, cssStyleProperties}, {cssStylePropertyLinks, cssStylePropertyLinks},
+      {ctkUrl, cssStyleUrls},                  {cssStyleUrlLinks, cssStyleUrlLinks},
+      {ctkSelector, cssStyleSelectors},        {ctkClassDot, cssStyleSelectors},
+      {ctkUnknownProperty, cssStyleUnknownProperties},
+      {ctkValue, cssStyleValues},              {ctkColor, cssStyleValues},
+      {ctkOpenBrace, cssStyleBrackets},        {ctkCloseBrace, cssStyleBrackets},
+      {ctkColon, cssStylePunctuation},         {ctkSemicolon, cssStylePunctuation},
+      {ctkComment, cssStyleComments},          {ctkImportant, cssStyleImportant},
+  };
+  for (const auto& [kind, style] : kindStyles) settings.SetTokenStyle(kind, style);
+
+  // Property names count where a property name is expected; the style definition supplies them.
+  settings.AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_]", 0, {});
+  settings.AutoReplace().SetTriggerText(";,:.=()[]\\{Return}\\{Tab}\\{Space}");
+}
+
+void LoadStyleSheetScheme(TSourceMemoParser& parser) {
+  TSourceMemoParser built(nullptr);
+  BuildStyleSheetTables(built.Tables());
+  BuildStyleSheetSettings(built.Settings());
+  TMemoryStream stored;
+  built.WriteScheme(stored);
+  stored.SetPosition(0);
+  parser.ReadScheme(stored);
 }

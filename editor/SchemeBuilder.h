@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "editor/Parser.h"
 #include "editor/Scheme.h"
 
 // Lexer states of the style-sheet scheme.
@@ -31,3 +32,29 @@ enum : uint8_t {
 
 // Fills cleared tables with the style-sheet lexer.
 void BuildStyleSheetTables(TSchemeTables& tables);
+
+// Style numbers of the scheme's named styles.
+enum : uint8_t {
+  cssStyleStrings = 1,
+  cssStyleNumbers = 3,
+  cssStylePunctuation = 4,
+  cssStyleBrackets = 5,
+  cssStyleProperties = 10,
+  cssStylePropertyLinks = 11,
+  cssStyleUrls = 12,
+  cssStyleUrlLinks = 13,
+  cssStyleSelectors = 14,
+  cssStyleUnknownProperties = 15,
+  cssStyleValues = 20,
+  cssStyleImportant = 28,
+  cssStyleComments = 29,
+};
+
+// The editor settings of the style-sheet language: names, fonts, styles and their colours, the
+// token-kind map, the property-name keyword table (empty until a style definition fills it) and
+// the auto-replace triggers.
+void BuildStyleSheetSettings(TSM_Settings& settings);
+
+// Gives the parser the style-sheet scheme the way a stored scheme reaches it: built, written as a
+// packed image, and read back.
+void LoadStyleSheetScheme(TSourceMemoParser& parser);
