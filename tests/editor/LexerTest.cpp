@@ -11,7 +11,7 @@ struct Tok {
   bool operator==(const Tok&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Tok& t) { return os << t.kind << ":\"" << t.text << "\""; }
+void PrintTo(const Tok& t, std::ostream* os) { *os << t.kind << ":\"" << t.text << "\""; }
 
 // The tokens of a text other than plain text, lexed from state 0 with the state carried over lines.
 std::vector<Tok> Lex(TSourceMemoParser& parser, const std::string& text, std::string* plain = nullptr) {
