@@ -152,6 +152,32 @@ void TSourceMemoParser::Notification(TComponent* component, TOperation operation
   }
 }
 
+void TSourceMemoParser::Loaded() {
+  TCustomSourceMemoParser::Loaded();
+  if (AutoScriptUpdate)
+    ReReadScript();
+  else
+    UpdateMemos();
+}
+
+void TSourceMemoParser::ReReadScript() {
+  if (!Script.empty()) {
+    TMemoryStream source;
+    try {
+      source.LoadFromFile(Script);  // there is no script compiler: the text is not used
+    } catch (const EStreamError&) {
+      // A missing script leaves the stored scheme as it is.
+    }
+  }
+  UpdateMemos();
+}
+
+void TSourceMemoParser::UpdateMemos() {
+  if (Loading()) return;
+  const std::vector<TComponent*> memos = memos_;
+  for (TComponent* memo : memos) Fire(OnUpdateMemo, memo);
+}
+
 // --- Stored scheme -------------------------------------------------------------------------------
 
 void TSourceMemoParser::WriteScheme(TStream& stream) const {

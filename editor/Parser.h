@@ -94,6 +94,12 @@ public:
   // Sets the current states from the trigger table of the kind, when it maps the character.
   void ApplyTrigger(uint8_t kind, char c);
 
+  // Reads the script file named by Script, when it exists. Nothing compiles scripts in this
+  // program: the scheme comes from the stored image alone. Then the memos are updated.
+  void ReReadScript();
+  // Asks each memo to apply the settings again and re-scan; the memo control installs it.
+  std::function<void(TComponent* memo)> OnUpdateMemo;
+
   // The memos that use this parser.
   void AddMemo(TComponent* memo);
   void RemoveMemo(TComponent* memo);
@@ -108,6 +114,8 @@ public:
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
+  void Loaded() override;
+  void UpdateMemos();
 
 private:
   using THandler = bool (TSourceMemoParser::*)(TEdStream&, int32_t&);

@@ -178,3 +178,9 @@ std::string ReverseString(std::string_view s) { return std::string(s.rbegin(), s
 std::pair<int32_t, int32_t> OrderRange(int32_t a, int32_t b) {
   return a <= b ? std::make_pair(a, b) : std::make_pair(b, a);
 }
+
+TSet256 CharSetFromString(std::string_view s) {
+  TSet256 set;
+  for (char c : s) set.Include(static_cast<uint8_t>(c));
+  return set;
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classlib/Object.h"
+#include "editor/SMStreams.h"
 
 // Flags of a line node.
 enum : uint32_t {
@@ -159,5 +160,7 @@ private:
 
 // Small helpers of the document unit.
 std::string ReverseString(std::string_view s);
+// A set holding each character of the text (word-wrap break characters).
+TSet256 CharSetFromString(std::string_view s);
 // The pair ordered, smaller first.
 std::pair<int32_t, int32_t> OrderRange(int32_t a, int32_t b);

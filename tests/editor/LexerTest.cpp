@@ -306,3 +306,40 @@ TEST(LexerHandlers, StateStackPushesAndPops) {
   EXPECT_EQ(kinds, (std::vector<int>{41, 41, 42, 42, 0}));
   EXPECT_EQ(parser.CurrentStates(), TSet256::Of({0}));
 }
+
+TEST(LexerParser, MemosAreListedOnceAndForgottenWhenFreed) {
+  TSourceMemoParser parser(nullptr);
+  auto memo = std::make_unique<TComponent>(nullptr);
+  TTextStore store;
+  store.SetText("a");
+  auto stream = CreateStreamAt(store, 0);
+  TTokenRec token;
+  parser.StartLine(0);
+  parser.NextToken(memo.get(), *stream, token);  // a memo that asks is added
+  parser.AddMemo(memo.get());
+  EXPECT_EQ(parser.Memos().size(), 1u);
+  EXPECT_EQ(parser.Settings().MemoCount(), 1);
+
+  std::vector<TComponent*> updated;
+  parser.OnUpdateMemo = [&](TComponent* m) { updated.push_back(m); };
+  parser.BeginLoading();
+  parser.EndLoading();  // loading done: the memos re-apply the settings
+  EXPECT_EQ(updated, std::vector<TComponent*>{memo.get()});
+
+  memo.reset();  // freed: the parser forgets it
+  EXPECT_TRUE(parser.Memos().empty());
+  EXPECT_EQ(parser.Settings().MemoCount(), 0);
+}
+
+TEST(LexerParser, ClearLeavesAnEmptyLexer) {
+  TSourceMemoParser parser(nullptr);
+  BuildStyleSheetTables(parser.Tables());
+  parser.Clear();
+  EXPECT_TRUE(parser.Tables().NoStateTables);
+  EXPECT_EQ(parser.Tables().DefaultStates, TSet256::Of({0}));
+  TTextStore store;
+  store.SetText("p { }");
+  std::vector<int> kinds;
+  LexDocument(parser, store, [&](uint8_t kind, int32_t, int32_t) { kinds.push_back(kind); });
+  EXPECT_EQ(kinds, std::vector<int>(5, 0));
+}
