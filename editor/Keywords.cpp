@@ -150,8 +150,8 @@ void TSyntaxKeywords::LoadFromStream(TStream& stream) {
   Clear();
   bool caseSensitive = StreamReadInteger(stream) != 0;
   SetCaseSensitive(caseSensitive);
-  // Smallest entry: a one-character name, a group without ranges, a state set and the kind.
-  int32_t n = StreamReadCount(stream, 2 + 37 + 32 + 4);
+  // Smallest entry: an empty name, a group without ranges, a state set and the kind.
+  int32_t n = StreamReadCount(stream, 1 + 37 + 32 + 4);
   TSM_CharGroup group;
   for (int32_t i = 0; i < n; ++i) {
     std::string keyword = StreamReadShortStr(stream);
