@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "editor/Parser.h"
 #include "editor/SchemeBuilder.h"
@@ -51,7 +52,14 @@ int main() {
   }
 
   TSourceMemoParser parser(nullptr);
-  BuildStyleSheetTables(parser.Tables());
+  LoadStyleSheetScheme(parser);
+  // Property names as a style definition supplies them.
+  std::vector<TSM_KeywordEntry> names;
+  for (const char* name : {"margin", "margin-right", "padding", "font", "font-family", "font-size", "font-weight",
+                           "color", "background", "text-decoration", "border-bottom", "width", "float",
+                           "line-height", "display", "position", "top", "left", "height", "border"})
+    names.push_back({name, cssStyleProperties});
+  parser.Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_]", 0, names);
   double lexTime = 1e9;
   long long tokens = 0;
   for (int round = 0; round < 5; ++round) {

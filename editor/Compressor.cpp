@@ -574,7 +574,27 @@ size_t TCompressor::PackKHBlock(const uint8_t* in, size_t L, std::vector<uint8_t
   return o;
 }
 
+namespace {
+const char* const kNoBuffers = "Compressor (de)compression : Failed to get memory for I/O buffers !";
+}
+
 long long TCompressor::Compress() {
+  try {
+    return CompressBody();
+  } catch (const std::bad_alloc&) {
+    throw ECompressorException(kNoBuffers);
+  }
+}
+
+long long TCompressor::Decompress() {
+  try {
+    return DecompressBody();
+  } catch (const std::bad_alloc&) {
+    throw ECompressorException(kNoBuffers);
+  }
+}
+
+long long TCompressor::CompressBody() {
   if (Method == cmAdvise) Method = Advise() ? cmKH : cmLZH;
   TEnds ends(*this, true);
   const uint32_t size = InputSize(ends.In());
@@ -605,7 +625,7 @@ long long TCompressor::Compress() {
   return written;
 }
 
-long long TCompressor::Decompress() {
+long long TCompressor::DecompressBody() {
   TEnds ends(*this, true);
   uint8_t header[8];
   if (ends.In().Read(header, 4) != 4 ||

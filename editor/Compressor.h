@@ -35,4 +35,8 @@ public:
 
   // KH coder of one block of at most 32768 bytes, appended to out; the packed length is returned.
   static size_t PackKHBlock(const uint8_t* in, size_t length, std::vector<uint8_t>& out);
+
+private:
+  long long CompressBody();
+  long long DecompressBody();
 };
