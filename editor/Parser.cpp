@@ -84,14 +84,14 @@ void TSourceMemoParser::SetCurrentStates(const TSet256& states) {
 }
 
 void TSourceMemoParser::SelectStateTable() {
-  currentTable_ = nullptr;
+  currentState_ = -1;
   if (tables_.NoStateTables) return;
   const TSet256& states = tables_.Keywords->CurrentStates;
   for (size_t i = 0; i < states.Bits.size(); ++i) {
     const unsigned both = states.Bits[i] & tables_.StatesWithTables.Bits[i];
     if (both) {
       const size_t st = i * 8 + static_cast<size_t>(std::countr_zero(both));
-      currentTable_ = tables_.StateTables[st].get();
+      currentState_ = static_cast<int>(st);
       return;
     }
   }
@@ -372,8 +372,11 @@ uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& 
     matched = true;
   } else {
     s.SetPosition(p0);
-    const TTokenRule* rule = currentTable_ ? currentTable_->Rules[static_cast<uint8_t>(c)].get()
-                                           : tables_.DefaultTable[static_cast<uint8_t>(c)].get();
+    // The table is looked up by state each time: the tables may have been rebuilt since.
+    const TStateTable* table = currentState_ >= 0 ? tables_.StateTables[static_cast<size_t>(currentState_)].get()
+                                                  : nullptr;
+    const TTokenRule* rule = table ? table->Rules[static_cast<uint8_t>(c)].get()
+                                   : tables_.DefaultTable[static_cast<uint8_t>(c)].get();
     if (!rule || !rule->States.Meets(tables_.Keywords->CurrentStates)) return plain();
     kind = rule->Kind;
     if (rule->Start.HasHandler) {

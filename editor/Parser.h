@@ -146,7 +146,7 @@ private:
 
   TSchemeTables tables_;
   std::unique_ptr<TSM_Settings> settings_;
-  const TStateTable* currentTable_ = nullptr;
+  int currentState_ = -1;  // lowest current state with a token table; -1: the default table
   uint8_t lastContinued_ = 0;
   int32_t continuationEnd_ = 0;
   bool inContinuation_ = false;
