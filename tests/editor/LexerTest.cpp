@@ -24,11 +24,11 @@ std::vector<Tok> Lex(TSourceMemoParser& parser, const std::string& text, std::st
   LexDocument(parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
     EXPECT_EQ(start, expected) << "tokens must follow each other";
     expected = start + length;
-    std::string piece = stored.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+    std::string chunk = stored.substr(static_cast<size_t>(start), static_cast<size_t>(length));
     if (kind)
-      out.push_back({kind, piece});
+      out.push_back({kind, chunk});
     else if (plain)
-      *plain += piece;
+      *plain += chunk;
   });
   EXPECT_EQ(expected, store.TextLength()) << "the whole text is covered";
   return out;
