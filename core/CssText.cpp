@@ -156,8 +156,9 @@ bool FindBlockProperty(const std::string& text, const std::string& name, int& po
   size_t open = m.find('{');
   size_t from = open == std::string::npos ? 0 : open + 1;
   for (size_t i = m.find(n, from); i != std::string::npos; i = m.find(n, i + 1)) {
-    // A whole name only: "color" is not found inside "background-color".
-    if (i > 0 && IsNameChar(m[i - 1])) continue;
+    // A whole name only: "color" is not found inside "background-color", nor in "*color", which
+    // is a property of its own for the old browsers that read it.
+    if (i > 0 && (IsNameChar(m[i - 1]) || m[i - 1] == '*')) continue;
     size_t j = i + n.size();
     while (j < m.size() && IsBlank(m[j])) ++j;
     if (j < m.size() && m[j] == ':') {

@@ -66,6 +66,7 @@ const char* const kRules[] = {
     "{ background-color: #fff; color: blue }",
     "{ quotes: '\"' '\"'; background: url('a b;c.png') }",
     "{}",
+    "{ *color: red; color: blue; *margin: 1px }",
 };
 
 struct Edit {

@@ -94,6 +94,7 @@ TEST(CssText, FindBlockProperty) {
       {"{ content: \"color: red\"; margin: 0 }", "color", 0, 0},
       {"{ background: url(data:x;color:y) }", "color", 0, 0},
       {"{ colors: 1 }", "color", 0, 0},
+      {"{ *color: red }", "color", 0, 0},
       {"{ color: red }", "", 0, 0},
   };
   for (const Case& c : cases) {
@@ -165,7 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"p.color:hover {\r\n\tmargin: 0;\r\n}", "color", "red", true,
                  "p.color:hover {\r\n\tmargin: 0;\r\n\tcolor : red;\r\n}"},
         EditCase{"#content:after { content: 'x' }", "content", "'y'", true, "#content:after { content: 'y';\r\n}"},
-        EditCase{"#content:after { content: 'x'; }", "content", "", true, "#content:after {  }"}));
+        EditCase{"#content:after { content: 'x'; }", "content", "", true, "#content:after {  }"},
+        // "*color" is another property: the edit goes to color itself.
+        EditCase{"{ *color: red; color: blue }", "color", "green", true, "{ *color: red; color: green;\r\n}"},
+        EditCase{"{ *color: red; color: blue }", "color", "", true, "{ *color: red; }"}));
 
 TEST(CssText, AddBlockPropertyIntoEmptyBlock) {
   std::string block = "{ } ";
