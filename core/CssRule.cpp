@@ -43,34 +43,65 @@ void TkqCssRule::SetValue(const std::string& name, const std::string& value, con
   FDeclarations[static_cast<size_t>(i)].Extra = extra;
 }
 
+namespace {
+
+// Index of the quote that closes the string opened at i; npos when the line or the text ends first.
+size_t StringEnd(const std::string& t, size_t i) {
+  for (size_t j = i + 1; j < t.size(); ++j) {
+    if (t[j] == '\\') ++j;
+    else if (t[j] == t[i]) return j;
+    else if (t[j] == '\r' || t[j] == '\n') break;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 bool TkqCssRule::ParseDeclarations(const std::string& text) {
   FDeclarations.clear();
   std::string work = text;
-  StripCssComments(work, 0);
-  // The rule's braces go; a brace inside a quoted string is part of a value.
+  if (work.find("/*") == std::string::npos) StripCssComments(work, 0);  // a comment begun before the text
+  // Comments and the rule's braces go. A closed string is copied as it is: comment marks and braces in
+  // it are text. An unbalanced quote is text too, so that it cannot keep the rule's brace.
   std::string noBraces;
   noBraces.reserve(work.size());
-  char inQuote = 0;
-  for (char c : work) {
+  for (size_t i = 0; i < work.size(); ++i) {
+    const char c = work[i];
     if (c == '"' || c == '\'') {
-      if (!inQuote) inQuote = c;
-      else if (inQuote == c) inQuote = 0;
+      size_t e = StringEnd(work, i);
+      if (e != std::string::npos) {
+        noBraces.append(work, i, e - i + 1);
+        i = e;
+        continue;
+      }
+    } else if (c == '/' && i + 1 < work.size() && work[i + 1] == '*') {
+      size_t e = work.find("*/", i + 2);
+      if (e == std::string::npos) break;
+      i = e + 1;
+      continue;
     }
-    if (inQuote || (c != '{' && c != '}')) noBraces += c;
+    if (c != '{' && c != '}') noBraces += c;
   }
   work = Trim(noBraces);
   if (work.empty()) return false;
 
-  bool inName = true, inValue = false, inParens = false;
+  bool inName = true, inValue = false, inParens = false, escaped = false;
   char quote = 0;  // the quote that opened the current string, 0 outside strings
   std::string name, value;
   for (size_t i = 0; i < work.size(); ++i) {
     const char c = work[i];
     const bool last = i + 1 == work.size();
-    // A string ends only at the quote that opened it: an apostrophe inside "..." is text.
-    if (c == '"' || c == '\'') {
+    // A string ends only at the quote that opened it: an apostrophe inside "..." is text, so is an
+    // escaped quote; and a string never spans lines.
+    if (escaped) {
+      escaped = false;
+    } else if (quote && c == '\\') {
+      escaped = true;
+    } else if (c == '"' || c == '\'') {
       if (!quote) quote = c;
       else if (quote == c) quote = 0;
+    } else if (quote && (c == '\r' || c == '\n')) {
+      quote = 0;
     } else if (c == '(' && inValue && !quote) {
       inParens = true;
     } else if (c == ')' && inParens && !quote) {

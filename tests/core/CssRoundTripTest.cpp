@@ -67,6 +67,8 @@ const char* const kRules[] = {
     "{ quotes: '\"' '\"'; background: url('a b;c.png') }",
     "{}",
     "{ *color: red; color: blue; *margin: 1px }",
+    "{ content: \"a\\\"; b\"; color: red; quotes: '\\'' '\\'' }",
+    "{ content: \"/*\"; color: red; /* x */ margin: 0 }",
 };
 
 struct Edit {

@@ -53,6 +53,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"content", "'say \"hi\"; ok'"}, {"margin", "0"}}},
         // A parenthesis inside a string does not hide the following ";".
         ParseCase{"content: \"(\"; color: red", true, {{"content", "\"(\""}, {"color", "red"}}},
+        // An escaped quote does not end its string, and the rule's own brace stays out of the value.
+        ParseCase{"{ content: \"a\\\"; b\"; color: red }", true,
+                  {{"content", "\"a\\\"; b\""}, {"color", "red"}}},
+        ParseCase{"{ content: '\\'' ; color: red }", true, {{"content", "'\\''"}, {"color", "red"}}},
+        // Comment marks inside a string are text.
+        ParseCase{"content: \"/*\"; color: red; /* x */ margin: 0", true,
+                  {{"content", "\"/*\""}, {"color", "red"}, {"margin", "0"}}},
+        // An unbalanced quote neither keeps the rule's brace nor runs past its line.
+        ParseCase{"{ content: \"open; margin: 0 }", true, {{"content", "\"open; margin: 0"}}},
+        ParseCase{"{\r\n\tcontent: \"open;\r\n\tmargin: 0;\r\n\tcolor: red;\r\n}", true,
+                  {{"content", "\"open;\r\n\tmargin: 0"}, {"color", "red"}}},
         ParseCase{"background: url(data:image/png;base64,AAA) no-repeat; color: red", true,
                   {{"background", "url(data:image/png;base64,AAA) no-repeat"}, {"color", "red"}}},
         ParseCase{"color: red !important; /* c; d */ margin: 0 /* x */", true,
