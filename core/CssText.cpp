@@ -263,11 +263,19 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
     s += c;
     prot.push_back(p);
   };
+  // A closed comment keeps its braces (it often holds a rule put aside); an unclosed one runs to the
+  // end of the text and must not keep the block's own brace.
+  size_t commentEnd = 0;  // end of the closed comment around i, 0 outside one
   for (size_t i = 0; i < src.size(); ++i) {
     char c = src[i];
+    if (kind[i] == ckComment && (i == 0 || kind[i - 1] != ckComment)) {
+      size_t e = i;
+      while (e < src.size() && kind[e] == ckComment) ++e;
+      commentEnd = e - i >= 4 && src.compare(e - 2, 2, "*/") == 0 ? e : 0;
+    }
     if (kind[i] == ckProtected) {
       put(c, true);
-    } else if (c == '{' || c == '}') {
+    } else if ((c == '{' || c == '}') && i >= commentEnd) {
       continue;
     } else if (c == '\t' || c == '\r' || c == '\n') {
       put(' ', false);  // a line break separates words as a blank does

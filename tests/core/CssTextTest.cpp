@@ -223,6 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "{ content: \"a;  {b}\tc\"; font-family: 'x  y' }"},
         FormatCase{"{ a: b; /* note */ c: d }", cssFormatMultiLine,
                    "{\r\n\ta: b;\r\n\t/* note */\r\n\tc: d\r\n}"},
+        // A rule commented out inside the block keeps its braces; an unclosed comment does not keep the
+        // block's own brace.
+        FormatCase{"{ margin: 0; /* p { color: red } */ }", 0, "{ margin: 0; /* p { color: red } */ }"},
+        FormatCase{"{ margin: 0; /* p { color: red } */ }", cssFormatMultiLine,
+                   "{\r\n\tmargin: 0;\r\n\t/* p { color: red } */\r\n}"},
+        FormatCase{"{ margin: 0; /* open }", 0, "{ margin: 0; /* open }"},
         FormatCase{"color: red !important", 0, "{ color: red !important }"},
         FormatCase{"{ }", 0, "{ }"}));
 
