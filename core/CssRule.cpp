@@ -43,32 +43,18 @@ void TkqCssRule::SetValue(const std::string& name, const std::string& value, con
   FDeclarations[static_cast<size_t>(i)].Extra = extra;
 }
 
-namespace {
-
-// Index of the quote that closes the string opened at i; npos when the line or the text ends first.
-size_t StringEnd(const std::string& t, size_t i) {
-  for (size_t j = i + 1; j < t.size(); ++j) {
-    if (t[j] == '\\') ++j;
-    else if (t[j] == t[i]) return j;
-    else if (t[j] == '\r' || t[j] == '\n') break;
-  }
-  return std::string::npos;
-}
-
-}  // namespace
-
 bool TkqCssRule::ParseDeclarations(const std::string& text) {
   FDeclarations.clear();
   std::string work = text;
   if (work.find("/*") == std::string::npos) StripCssComments(work, 0);  // a comment begun before the text
   // Comments and the rule's braces go. A closed string is copied as it is: comment marks and braces in
-  // it are text. An unbalanced quote is text too, so that it cannot keep the rule's brace.
+  // it are text.
   std::string noBraces;
   noBraces.reserve(work.size());
   for (size_t i = 0; i < work.size(); ++i) {
     const char c = work[i];
     if (c == '"' || c == '\'') {
-      size_t e = StringEnd(work, i);
+      size_t e = CssStringEnd(work, i);
       if (e != std::string::npos) {
         noBraces.append(work, i, e - i + 1);
         i = e;
@@ -92,16 +78,14 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
     const char c = work[i];
     const bool last = i + 1 == work.size();
     // A string ends only at the quote that opened it: an apostrophe inside "..." is text, so is an
-    // escaped quote; and a string never spans lines.
+    // escaped quote.
     if (escaped) {
       escaped = false;
     } else if (quote && c == '\\') {
       escaped = true;
     } else if (c == '"' || c == '\'') {
-      if (!quote) quote = c;
+      if (!quote && CssStringEnd(work, i) != std::string::npos) quote = c;
       else if (quote == c) quote = 0;
-    } else if (quote && (c == '\r' || c == '\n')) {
-      quote = 0;
     } else if (c == '(' && inValue && !quote) {
       inParens = true;
     } else if (c == ')' && inParens && !quote) {

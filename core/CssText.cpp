@@ -40,7 +40,7 @@ std::vector<std::uint8_t> ClassifyCss(const std::string& t) {
       }
       continue;
     }
-    if (c == '"' || c == '\'') {
+    if ((c == '"' || c == '\'') && CssStringEnd(t, i) != std::string::npos) {
       quote = c;
       kind[i] = ckProtected;
     } else if (!depth && c == '/' && i + 1 < n && t[i + 1] == '*') {
@@ -93,6 +93,15 @@ size_t FindDeclarationEnd(const std::string& masked, size_t from) {
 std::string DeleteBraces(const std::string& s) { return DeleteChars(s, "{}"); }
 
 }  // namespace
+
+size_t CssStringEnd(const std::string& text, size_t open) {
+  for (size_t j = open + 1; j < text.size(); ++j) {
+    if (text[j] == '\\') ++j;
+    else if (text[j] == text[open]) return j;
+    else if (text[j] == '\r' || text[j] == '\n') break;
+  }
+  return std::string::npos;
+}
 
 bool ExtractCssURL(const std::string& value, std::string& url) {
   if (LowerCase(value).find("url") == std::string::npos) return false;
@@ -271,7 +280,7 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
     if (kind[i] == ckComment && (i == 0 || kind[i - 1] != ckComment)) {
       size_t e = i;
       while (e < src.size() && kind[e] == ckComment) ++e;
-      commentEnd = e - i >= 4 && src.compare(e - 2, 2, "*/") == 0 ? e : 0;
+      commentEnd = src.compare(i, 2, "/*") == 0 && e - i >= 4 && src.compare(e - 2, 2, "*/") == 0 ? e : 0;
     }
     if (kind[i] == ckProtected) {
       put(c, true);

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <string>
 
+// Index (0-based) of the quote that closes the string opened by the quote at Open; npos when the line
+// or the text ends first. A quote with no partner on its line opens no string: it is a slip of typing,
+// and taking it for a string would hide the rule's own brace.
+size_t CssStringEnd(const std::string& text, size_t open);
+
 // True when Value holds url(...) with a non-empty target; quotes and parentheses are dropped, blanks
 // inside the parentheses kept.
 bool ExtractCssURL(const std::string& value, std::string& url);

@@ -60,10 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Comment marks inside a string are text.
         ParseCase{"content: \"/*\"; color: red; /* x */ margin: 0", true,
                   {{"content", "\"/*\""}, {"color", "red"}, {"margin", "0"}}},
-        // An unbalanced quote neither keeps the rule's brace nor runs past its line.
-        ParseCase{"{ content: \"open; margin: 0 }", true, {{"content", "\"open; margin: 0"}}},
+        // A quote with no partner on its line opens no string: it neither keeps the rule's brace nor
+        // swallows the declarations after it.
+        ParseCase{"{ content: \"open; margin: 0 }", true, {{"content", "\"open"}, {"margin", "0"}}},
         ParseCase{"{\r\n\tcontent: \"open;\r\n\tmargin: 0;\r\n\tcolor: red;\r\n}", true,
-                  {{"content", "\"open;\r\n\tmargin: 0"}, {"color", "red"}}},
+                  {{"content", "\"open"}, {"margin", "0"}, {"color", "red"}}},
         ParseCase{"background: url(data:image/png;base64,AAA) no-repeat; color: red", true,
                   {{"background", "url(data:image/png;base64,AAA) no-repeat"}, {"color", "red"}}},
         ParseCase{"color: red !important; /* c; d */ margin: 0 /* x */", true,

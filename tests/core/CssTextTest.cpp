@@ -167,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "p.color:hover {\r\n\tmargin: 0;\r\n\tcolor : red;\r\n}"},
         EditCase{"#content:after { content: 'x' }", "content", "'y'", true, "#content:after { content: 'y';\r\n}"},
         EditCase{"#content:after { content: 'x'; }", "content", "", true, "#content:after {  }"},
+        // A quote with no partner on its line opens no string: the rule's brace stays the rule's.
+        EditCase{"{ x: \"open; color: red }", "color", "blue", true, "{ x: \"open; color: blue;\r\n}"},
+        EditCase{"{ x: 'open; margin: 0 }", "color", "red", true, "{ x: 'open; margin: 0;  color : red;  }"},
         // "*color" is another property: the edit goes to color itself.
         EditCase{"{ *color: red; color: blue }", "color", "green", true, "{ *color: red; color: green;\r\n}"},
         EditCase{"{ *color: red; color: blue }", "color", "", true, "{ *color: red; }"}));
@@ -229,6 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"{ margin: 0; /* p { color: red } */ }", cssFormatMultiLine,
                    "{\r\n\tmargin: 0;\r\n\t/* p { color: red } */\r\n}"},
         FormatCase{"{ margin: 0; /* open }", 0, "{ margin: 0; /* open }"},
+        FormatCase{"p { x } */ a: b }", 0, "{ p x */ a: b }"},
+        FormatCase{"{ x: \"open; a: b }", 0, "{ x: \"open; a: b }"},
+        FormatCase{"{ x: \"open;\r\n}", cssFormatMultiLine, "{\r\n\tx: \"open;\r\n}"},
         FormatCase{"color: red !important", 0, "{ color: red !important }"},
         FormatCase{"{ }", 0, "{ }"}));
 
