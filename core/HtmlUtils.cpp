@@ -44,6 +44,8 @@ void GetTagAttribute(const std::string& tag, const std::string& name, std::strin
   // Blanks around "=" go, so that name and value stand next to each other.
   std::string flat = ReplaceChar(tag, '\t', ' ');
   ReplaceAllInPlace(flat, "\r\n", " ", false);
+  // Markup saved with bare line ends separates its attributes by them just the same.
+  flat = ReplaceChar(ReplaceChar(flat, '\r', ' '), '\n', ' ');
   std::string work;
   for (size_t i = 0; i < flat.size(); ++i) {
     if (flat[i] == ' ') {

@@ -17,6 +17,9 @@ TEST(HtmlUtils, GetTagAttribute) {
       {"<a href = \"x.css\">", "HREF", "x.css"},
       {"<img src=a.gif>", "src", "a.gif"},
       {"<img\r\n\tsrc='My File.gif' alt=x>", "SRC", "My File.gif"},
+      // Markup saved with bare line ends is read alike.
+      {"<link rel=\"stylesheet\"\nhref=\"a.css\">", "href", "a.css"},
+      {"<link rel=\"stylesheet\"\rhref=\"a.css\">", "href", "a.css"},
       {"<link rel=stylesheet href=\"a b.css\" type=text/css>", "type", "text/css"},
       {"<a title=\"x\">", "href", ""},
       {"<a href=\"\">", "href", ""},
