@@ -69,6 +69,7 @@ const char* const kRules[] = {
     "{ *color: red; color: blue; *margin: 1px }",
     "{ content: \"a\\\"; b\"; color: red; quotes: '\\'' '\\'' }",
     "{ content: \"/*\"; color: red; /* x */ margin: 0 }",
+    "{ font-family: Tom's Font; color: red; margin: 0 }",
 };
 
 struct Edit {
