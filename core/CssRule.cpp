@@ -71,7 +71,8 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
   work = Trim(noBraces);
   if (work.empty()) return false;
 
-  bool inName = true, inValue = false, inParens = false, escaped = false;
+  bool inName = true, inValue = false, escaped = false;
+  int parens = 0;  // depth of parentheses in the value: url(), and functions nested in functions
   char quote = 0;  // the quote that opened the current string, 0 outside strings
   std::string name, value;
   for (size_t i = 0; i < work.size(); ++i) {
@@ -87,16 +88,16 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
       if (!quote && CssStringEnd(work, i) != std::string::npos) quote = c;
       else if (quote == c) quote = 0;
     } else if (c == '(' && inValue && !quote) {
-      inParens = true;
-    } else if (c == ')' && inParens && !quote) {
-      inParens = false;
+      ++parens;
+    } else if (c == ')' && parens && !quote) {
+      --parens;
     }
-    if (inName && (c == ':' || c == '=') && !quote && !inParens) {
+    if (inName && (c == ':' || c == '=') && !quote && !parens) {
       inName = false;
       inValue = true;
       continue;
     }
-    if ((c == ';' && inValue && !quote && !inParens) || last) {
+    if ((c == ';' && inValue && !quote && !parens) || last) {
       if (last && c != ';') (inName ? name : value) += c;
       Add(Trim(name), Trim(value), {});
       name.clear();

@@ -70,6 +70,7 @@ const char* const kRules[] = {
     "{ content: \"a\\\"; b\"; color: red; quotes: '\\'' '\\'' }",
     "{ content: \"/*\"; color: red; /* x */ margin: 0 }",
     "{ font-family: Tom's Font; color: red; margin: 0 }",
+    "{ background: image(f(x);y) no-repeat; color: red }",
 };
 
 struct Edit {

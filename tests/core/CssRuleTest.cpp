@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"{ content: \"open; margin: 0 }", true, {{"content", "\"open"}, {"margin", "0"}}},
         ParseCase{"{\r\n\tcontent: \"open;\r\n\tmargin: 0;\r\n\tcolor: red;\r\n}", true,
                   {{"content", "\"open"}, {"margin", "0"}, {"color", "red"}}},
+        // Nested parentheses: the ";" after the inner ")" is still inside the outer pair.
+        ParseCase{"background: image(f(x);y) no-repeat; color: red", true,
+                  {{"background", "image(f(x);y) no-repeat"}, {"color", "red"}}},
         ParseCase{"background: url(data:image/png;base64,AAA) no-repeat; color: red", true,
                   {{"background", "url(data:image/png;base64,AAA) no-repeat"}, {"color", "red"}}},
         ParseCase{"color: red !important; /* c; d */ margin: 0 /* x */", true,
