@@ -118,14 +118,16 @@ bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas) {
   Replace(s, ", ", ",");
   Replace(s, " ,", ",");
   std::replace(s.begin(), s.end(), '/', ' ');
-  TStringList items;
+  // Cut at the commas first (or make them blanks), then at blanks either way: each of the blank-
+  // separated values of a text-shadow is a part of its own.
+  TStringList pieces, items;
   if (SplitAtCommas) {
-    // Items keep their blanks, so that a font name with blanks can be told apart.
-    CutAt(s, [](char c) { return c == ','; }, items);
+    CutAt(s, [](char c) { return c == ','; }, pieces);
   } else {
     std::replace(s.begin(), s.end(), ',', ' ');
-    CutAt(s, IsBlank, items);
+    pieces.Add(s);
   }
+  for (int i = 0; i < pieces.Count(); ++i) CutAt(pieces[i], IsBlank, items);
   for (int i = 0; i < items.Count(); ++i) {
     std::string item = Trim(items[i]);
     item.erase(0, item.find_first_not_of(','));
