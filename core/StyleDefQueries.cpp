@@ -285,8 +285,12 @@ void TkqStyleDefinition::AddAlternative(const std::string& alternative, uint8_t 
     }
     const int index = type == "<>" ? -1 : FindKnownType(alternative);
     if (index >= 0 && !Visiting(visiting, "t:" + type)) {
+      // Only a type that is a plain list of words has entries: the pattern of <integer> would
+      // otherwise be offered as "-0-9".
+      std::vector<std::string> words;
+      ExpandKnownType(alternative, words);
       visiting.push_back("t:" + type);
-      AddDisplayValues(KnownTypes[static_cast<size_t>(index)].Pattern, options, out, visiting);
+      for (const std::string& word : words) AddAlternative(word, options, out, visiting);
       visiting.pop_back();
     }
   }

@@ -238,6 +238,10 @@ TEST_F(StyleDefQueries, DisplayValuesOfColoursAndActions) {
       {"<border-style>", 0, {"none", "dotted", "dashed", "solid"}},    // property and type of one name
       {"<absolute-size>", 0, {"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large"}},
       {"<nothing-known>|a|A", 0, {"a"}},
+      // Types that are patterns rather than word lists have no entries to offer.
+      {"auto|<integer>|<number>", 0, {"auto"}},
+      {"<shape>|<rgbcolor>|<string>|<counter>|auto", 0, {"auto"}},
+      {"<specific-voice>|<generic-voice>", 0, {"male", "female", "child"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
