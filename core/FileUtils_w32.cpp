@@ -152,7 +152,9 @@ std::string ShortPathName(const std::string& path) {
 
 std::string LongPathName(const std::string& path) {
   if (path.empty()) return {};
-  std::string p = RemoveTrailingSlash(path);
+  // A drive root keeps its separator: "C:" alone names the current folder of the drive.
+  bool driveRoot = path.size() == 3 && path[1] == ':';
+  std::string p = driveRoot ? path : RemoveTrailingSlash(path);
   char full[MAX_PATH * 4];
   DWORD n = GetFullPathNameA(p.c_str(), sizeof full, full, nullptr);
   std::string expanded = (n > 0 && n < sizeof full) ? std::string(full, n) : p;

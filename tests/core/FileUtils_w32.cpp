@@ -57,6 +57,20 @@ TEST(FileUtils, LongPathNameRestoresStoredSpelling) {
   EXPECT_EQ(ExtractNameAfterSlash(LongPathName(missing)), "missing.css");
 }
 
+TEST(FileUtils, LongPathNameOfADriveRootIsTheRoot) {
+  // Dropping the separator of "C:\" would leave "C:", the current folder on that drive.
+  TempDir tmp;
+  char old[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(tmp.Path().c_str()));
+  std::string drive = tmp.Path().substr(0, 2);
+  std::string root = LongPathName(drive + "\\");
+  std::string folder = LongPathName(tmp.Path() + "\\");
+  SetCurrentDirectoryA(old);
+  EXPECT_EQ(root, drive + "\\");
+  EXPECT_EQ(folder, tmp.Path()) << "a folder loses its trailing separator";
+}
+
 TEST(FileUtils, SaveWritesExactlyTheText) {
   TempDir tmp;
   std::string path = tmp.File("out.css");
