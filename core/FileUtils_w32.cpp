@@ -48,9 +48,12 @@ private:
   UINT old_;
 };
 
-// Writes the whole text to a new file; false with the system's error code when any step fails.
-bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Writes the whole text to a new file, or over the content of the file as it is (inPlace: it may be
+// open in another program that lets others write); false with the system's error code when any step
+// fails.
+bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error, bool inPlace = false) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, inPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, nullptr,
+                         inPlace ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     return false;
@@ -63,6 +66,7 @@ bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error
     ok = WriteFile(h, text.data() + done, chunk, &written, nullptr) && written == chunk;
     done += written;
   }
+  if (ok && inPlace) ok = SetEndOfFile(h) != 0;
   if (ok) ok = FlushFileBuffers(h) != 0;
   if (!ok) error = GetLastError();
   if (!CloseHandle(h) && ok) {
@@ -89,20 +93,22 @@ SaveStep TrySave(const std::string& fileName, const std::string& text, DWORD& er
     }
     CloseHandle(h);
   }
+  // Where the file can't be replaced (no right to create files in the folder, or another program
+  // holds it open for reading and writing but not for deletion), it is written as it is.
+  auto writeInPlace = [&] {
+    if (WriteNewFile(fileName, text, error, true)) return SaveStep::Done;
+    return error == ERROR_SHARING_VIOLATION ? SaveStep::InUse : SaveStep::Failed;
+  };
   std::string folder = ExtractPathWithSlash(fileName);
   char temp[MAX_PATH + 1];
-  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "mvs", 0, temp)) {
-    error = GetLastError();
-    return SaveStep::Failed;
-  }
+  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "mvs", 0, temp)) return writeInPlace();
   if (!WriteNewFile(temp, text, error)) {
     DeleteFileA(temp);
     return SaveStep::Failed;
   }
   if (!MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
     DeleteFileA(temp);
-    return error == ERROR_SHARING_VIOLATION ? SaveStep::InUse : SaveStep::Failed;
+    return writeInPlace();
   }
   // The new file keeps the old one's attributes (hidden, archive...).
   if (exists) SetFileAttributesA(fileName.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);

@@ -130,6 +130,20 @@ TEST(FileUtils, SaveToFileInUseOffersRetry) {
   EXPECT_EQ(ReadWholeFile(path), "new");
 }
 
+TEST(FileUtils, SaveIntoAFileOthersHoldOpenForWriting) {
+  // The other program lets others read and write but not replace the file: it is written as it is.
+  TempDir tmp;
+  std::string path = tmp.Write("shared.css", "a much longer original text");
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  MsgBoxScript boxes;
+  EXPECT_TRUE(SaveTextFile(path, "new"));
+  CloseHandle(h);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(ReadWholeFile(path), "new");
+}
+
 TEST(FileUtils, FailedSaveLeavesNoTemporaryFiles) {
   TempDir tmp;
   std::string path = tmp.Write("keep.css", "original");
