@@ -113,7 +113,11 @@ bool RestoreFormPlacement(HWND__* form, const std::string& key, const std::strin
   TScreenRect storedRect{data.Left, data.Top, data.Left + data.Width, data.Top + data.Height};
   TScreenRect bounds = FitFormPlacement(data, GetWorkArea(), HasMultipleMonitors(),
                                         FromRECT(MonitorOfRect(storedRect).rcMonitor));
-  if (IsZoomed(form) || IsIconic(form)) ShowWindow(form, SW_RESTORE);
+  // Restoring through ShowWindow would show a maximized window that is still hidden.
+  if (IsZoomed(form) && !IsWindowVisible(form))
+    SetWindowLongA(form, GWL_STYLE, GetWindowLongA(form, GWL_STYLE) & ~WS_MAXIMIZE);
+  else if (IsZoomed(form) || IsIconic(form))
+    ShowWindow(form, SW_RESTORE);
   SetBounds(form, bounds);
   bool maximize = data.WindowState == 2 && (GetWindowLongA(form, GWL_STYLE) & WS_MAXIMIZEBOX);
   if (maximize && IsWindowVisible(form)) ShowWindow(form, SW_MAXIMIZE);

@@ -196,6 +196,24 @@ TEST_F(SysHelpersW32, MaximizedWindowsComeBackMaximized) {
   EXPECT_FALSE(IsWindowVisible(hidden.Handle()));
 }
 
+TEST_F(SysHelpersW32, RestoringAHiddenWindowNeverShowsIt) {
+  PutFormData("", EncodeFormData({120, 90, 400, 250, 0}));
+  for (DWORD state : {DWORD(0), DWORD(WS_MAXIMIZE)}) {
+    SCOPED_TRACE(state);
+    TestWindow form(WS_OVERLAPPEDWINDOW | state);
+    RestoreFormPlacement(form.Handle(), kKey);
+    EXPECT_FALSE(IsWindowVisible(form.Handle()));
+    ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+    EXPECT_FALSE(IsZoomed(form.Handle()));
+    EXPECT_FALSE(IsIconic(form.Handle()));
+    RECT r = form.Rect();
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.top, 90);
+    EXPECT_EQ(r.right - r.left, 400);
+    EXPECT_EQ(r.bottom - r.top, 250);
+  }
+}
+
 TEST_F(SysHelpersW32, CustomColorsRoundTrip) {
   TStringList colors;
   colors.Add("leftover");
