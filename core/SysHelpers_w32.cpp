@@ -100,6 +100,8 @@ bool RestoreFormPlacement(HWND__* form, const std::string& key, const std::strin
   bool stored = false;
   try {
     stored = reg.GetDataType(kFormData) == TRegDataType::rdBinary && DecodeFormData(reg.ReadBinaryData(kFormData), data);
+    // A negative size is no placement (a damaged value): it would leave the window without an area.
+    if (stored && (data.Width < 0 || data.Height < 0)) stored = false;
   } catch (const ERegistryException&) {
     stored = false;
   }

@@ -128,6 +128,8 @@ TEST_F(SysHelpersW32, RestoreWithoutAUsablePlacement) {
       {"no key", {}, false, false, true},
       {"key without a value, even with keep", {}, true, true, true},
       {"a value of the wrong size", std::vector<uint8_t>(16, 1), true, false, true},
+      {"a negative width", EncodeFormData({5, 5, -400, 300, 0}), true, false, true},
+      {"a negative height", EncodeFormData({5, 5, 400, -300, 0}), true, false, true},
       {"a width of 0 leaves the window", EncodeFormData({5, 5, 0, 400, 0}), true, false, false},
   };
   for (const Case& c : cases) {
