@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "classlib/Exception.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
@@ -13,6 +14,7 @@ constexpr int kFileInUse = 65248;
 constexpr int kPathInvalid = 65249;
 constexpr int kSaveError = 65250;
 constexpr int kReadOnly = 65279;
+constexpr int kStreamReadError = 60004;  // the class library's "Stream read error"
 
 TDateTime FileTimeToDateTime(const FILETIME& ft) {
   FILETIME local;
@@ -196,6 +198,10 @@ bool LoadFileToString(const std::string& fileName, std::string& text) {
   if (!FileExists(fileName)) return false;
   TFileStream f(fileName, fmOpenRead | fmShareDenyNone);
   long long size = f.Size();
+  // A size beyond what a string holds (past 4 GB it would be cut to 32 bits) must never reach the
+  // read, which would then run past the text.
+  if (size < 0 || static_cast<unsigned long long>(size) > std::string().max_size())
+    throw EReadError(LoadResString(kStreamReadError));
   std::string content(static_cast<size_t>(size), '\0');
   if (size) f.ReadBuffer(content.data(), size);
   text = std::move(content);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "classlib/Exception.h"
 #include "core/FileUtils.h"
 
 TEST(FileUtils, ApplicationDirEndsWithSeparator) {
@@ -44,6 +45,22 @@ TEST(FileUtils, LoadReadsAFileThatIsHeldOpen) {
   EXPECT_TRUE(LoadFileToString(path, text));
   EXPECT_EQ(text, "abc");
   CloseHandle(h);
+}
+
+TEST(FileUtils, LoadRefusesAFileLargerThanMemoryCanHold) {
+  // Past 4 GB the size does not fit a 32-bit length: reading it must fail, never overrun the text.
+  TempDir tmp;
+  std::string path = tmp.File("huge.css");
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = (1LL << 32) + 3;
+  bool sized = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  CloseHandle(h);
+  if (!sized) GTEST_SKIP() << "no room for a 4 GB file here";
+  std::string text = "unchanged";
+  EXPECT_THROW(LoadFileToString(path, text), EReadError);
+  EXPECT_EQ(text, "unchanged");
 }
 
 TEST(FileUtils, LongPathNameRestoresStoredSpelling) {
