@@ -35,6 +35,30 @@ TEST(FileUtils, SizeDateAndLoad) {
   EXPECT_FALSE(FolderExists(tmp.File("nope\\")));
 }
 
+TEST(FileUtils, FileDateIsTheLocalLastWriteTime) {
+  TempDir tmp;
+  std::string path = tmp.Write("dated.css", "x");
+  struct Case {
+    WORD year, month, day, hour, minute, second;
+    double expected;  // days since 30 December 1899
+  } cases[] = {
+      {1999, 12, 31, 23, 59, 59, 36525 + 86399 / 86400.0},
+      {2004, 2, 29, 13, 45, 30, 38046 + 49530 / 86400.0},
+      {2038, 6, 1, 0, 0, 0, 50557},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    SYSTEMTIME st{c.year, c.month, 0, c.day, c.hour, c.minute, c.second, 0};
+    FILETIME local, utc;
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &local) && LocalFileTimeToFileTime(&local, &utc));
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
+    CloseHandle(h);
+    EXPECT_NEAR(GetFileDateTime(path), c.expected, 0.5 / 86400);
+  }
+}
+
 TEST(FileUtils, LoadReadsAFileThatIsHeldOpen) {
   TempDir tmp;
   std::string path = tmp.Write("held.css", "abc");
