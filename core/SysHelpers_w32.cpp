@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <climits>
+
 #include "classlib/Exception.h"
 #include "classlib/Registry.h"
 #include "classlib/StringList.h"
@@ -112,7 +114,12 @@ bool RestoreFormPlacement(HWND__* form, const std::string& key, const std::strin
   }
   if (data.Width == 0) return false;
 
-  TScreenRect storedRect{data.Left, data.Top, data.Left + data.Width, data.Top + data.Height};
+  // Saturated: a damaged value may lie near the end of the int range.
+  auto end = [](int from, int size) {
+    long long e = static_cast<long long>(from) + size;
+    return static_cast<int>(e > INT_MAX ? INT_MAX : e);
+  };
+  TScreenRect storedRect{data.Left, data.Top, end(data.Left, data.Width), end(data.Top, data.Height)};
   TScreenRect bounds = FitFormPlacement(data, GetWorkArea(), HasMultipleMonitors(),
                                         FromRECT(MonitorOfRect(storedRect).rcMonitor));
   // Restoring through ShowWindow would show a maximized window that is still hidden.

@@ -1,6 +1,7 @@
 // Window placement, custom colours and program start against real windows and the real registry.
 #include <windows.h>
 
+#include <climits>
 #include <filesystem>
 #include <thread>
 
@@ -157,14 +158,26 @@ TEST_F(SysHelpersW32, RestoreWithoutAUsablePlacement) {
 
 TEST_F(SysHelpersW32, RestoredPlacementStaysInsideTheWorkArea) {
   TScreenRect area = GetWorkArea();
-  PutFormData("", EncodeFormData({area.Right - 100, area.Bottom - 50, area.Width() + 500, 300, 0}));
-  TestWindow form;
-  RestoreFormPlacement(form.Handle(), kKey);
-  RECT r = form.Rect();
-  EXPECT_EQ(r.right - r.left, area.Width() - 10);
-  EXPECT_GE(r.left, area.Left);
-  EXPECT_LE(r.right, area.Right);
-  EXPECT_LE(r.bottom, area.Bottom);
+  struct Case {
+    const char* what;
+    TFormPlacementData stored;
+    int width;
+  } cases[] = {
+      {"too wide, past the corner", {area.Right - 100, area.Bottom - 50, area.Width() + 500, 300, 0},
+       area.Width() - 10},
+      {"at the end of the int range (a damaged value)", {INT_MAX - 5, INT_MAX - 5, 400, 300, 0}, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutFormData("", EncodeFormData(c.stored));
+    TestWindow form;
+    RestoreFormPlacement(form.Handle(), kKey);
+    RECT r = form.Rect();
+    EXPECT_EQ(r.right - r.left, c.width);
+    EXPECT_GE(r.left, area.Left);
+    EXPECT_LE(r.right, area.Right);
+    EXPECT_LE(r.bottom, area.Bottom);
+  }
 }
 
 TEST_F(SysHelpersW32, MaximizedWindowsComeBackMaximized) {
