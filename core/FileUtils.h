@@ -31,6 +31,5 @@ bool LoadFileToString(const std::string& fileName, std::string& text);
 // Writes the text exactly as given. Every failure is reported to the user in a message box and gives
 // false: a read-only file, a missing folder, a file in use (with Retry), any other error. The text is
 // written to a temporary file beside the target first, so a failed save never damages the old file;
-// only a file that can't be replaced (the folder takes no new files, or another program holds it
-// open for writing) is written in place.
+// a file that another program holds open so that it can't be replaced is reported as in use.
 bool SaveTextFile(const std::string& fileName, const std::string& text);

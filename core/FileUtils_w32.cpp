@@ -50,12 +50,9 @@ private:
   UINT old_;
 };
 
-// Writes the whole text to a new file, or over the content of the file as it is (inPlace: it may be
-// open in another program that lets others write); false with the system's error code when any step
-// fails.
-bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error, bool inPlace = false) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, inPlace ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, nullptr,
-                         inPlace ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Writes the whole text to a new file; false with the system's error code when any step fails.
+bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     return false;
@@ -68,7 +65,6 @@ bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error
     ok = WriteFile(h, text.data() + done, chunk, &written, nullptr) && written == chunk;
     done += written;
   }
-  if (ok && inPlace) ok = SetEndOfFile(h) != 0;
   if (ok) ok = FlushFileBuffers(h) != 0;
   if (!ok) error = GetLastError();
   if (!CloseHandle(h) && ok) {
@@ -95,22 +91,24 @@ SaveStep TrySave(const std::string& fileName, const std::string& text, DWORD& er
     }
     CloseHandle(h);
   }
-  // Where the file can't be replaced (no right to create files in the folder, or another program
-  // holds it open for reading and writing but not for deletion), it is written as it is.
-  auto writeInPlace = [&] {
-    if (WriteNewFile(fileName, text, error, true)) return SaveStep::Done;
-    return error == ERROR_SHARING_VIOLATION ? SaveStep::InUse : SaveStep::Failed;
-  };
+  // The old file is replaced only by a complete new one: writing over it in place could leave it
+  // half written. A file that another program holds open so that it can't be replaced counts as in
+  // use, so the user can close it there and retry.
   std::string folder = ExtractPathWithSlash(fileName);
   char temp[MAX_PATH + 1];
-  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "mvs", 0, temp)) return writeInPlace();
+  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "mvs", 0, temp)) {
+    error = GetLastError();
+    return SaveStep::Failed;
+  }
   if (!WriteNewFile(temp, text, error)) {
     DeleteFileA(temp);
     return SaveStep::Failed;
   }
   if (!MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = GetLastError();
     DeleteFileA(temp);
-    return writeInPlace();
+    bool held = exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED);
+    return held ? SaveStep::InUse : SaveStep::Failed;
   }
   // The new file keeps the old one's attributes (hidden, archive...).
   if (exists) SetFileAttributesA(fileName.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);

@@ -172,16 +172,27 @@ TEST(FileUtils, SaveToFileInUseOffersRetry) {
 }
 
 TEST(FileUtils, SaveIntoAFileOthersHoldOpenForWriting) {
-  // The other program lets others read and write but not replace the file: it is written as it is.
+  // The other program lets others read and write but not replace the file: the save is refused as
+  // "in use" and the file keeps its text, until the program lets go and the user retries.
   TempDir tmp;
   std::string path = tmp.Write("shared.css", "a much longer original text");
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  MsgBoxScript boxes;
+  std::string before;
+  std::vector<std::string> texts;
+  TMsgBoxHandler old = SetMsgBoxHandler([&](const std::string& text, const std::string&, unsigned flags) {
+    texts.push_back(text);
+    EXPECT_EQ(flags & 0xF, mb::RetryCancel);
+    before = ReadWholeFile(path);
+    CloseHandle(h);
+    return mb::IdRetry;
+  });
   EXPECT_TRUE(SaveTextFile(path, "new"));
-  CloseHandle(h);
-  EXPECT_TRUE(boxes.Boxes().empty());
+  SetMsgBoxHandler(old);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "File " + path + " is in use by another program.");
+  EXPECT_EQ(before, "a much longer original text");
   EXPECT_EQ(ReadWholeFile(path), "new");
 }
 
