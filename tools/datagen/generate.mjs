@@ -571,8 +571,7 @@ defs['Netscape 4 and IE4'] = { ...defs['Netscape 4'], properties: CSS1.filter((p
 // The safe list: the properties that every browser definition has, with the strictest flags.
 const browserNames = Object.keys(defs).filter((n) => !n.startsWith('CSS'));
 const safeProps = CSS2.filter((p) => browserNames.every((n) => defs[n].properties.includes(p)));
-defs['Safe List'] = { ...defs['CSS Level 1'], icon: 'safe', properties: safeProps, named: false,
-  scope: { cutoff: '1999-01-01' } };
+defs['Safe List'] = { ...defs['CSS Level 1'], icon: 'safe', properties: safeProps, named: false };
 
 // ---------------------------------------------------------------------------------------------------
 // Output.
