@@ -24,6 +24,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi
+# No window manager runs on the test display: windows left to one make Wine wait two seconds each
+# time one is hidden, so Wine manages them itself.
+if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+fi
 # Keep the server running between the test executables (and a while after the last one), and start
 # Wine's own background processes now with no inherited output: started by a test executable under
 # ctest, they would hold its output pipe open until they end.

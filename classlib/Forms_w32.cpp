@@ -1,0 +1,379 @@
+#include "classlib/Forms.h"
+
+#include <algorithm>
+
+#include "classlib/ActnList.h"
+#include "classlib/Application.h"
+#include "classlib/Exception.h"
+#include "classlib/Menus.h"
+#include "classlib/ResStrings.h"
+
+namespace {
+constexpr int idCannotMakeModal = 60055;
+
+BOOL CALLBACK CollectEnabledWindow(HWND w, LPARAM lp) {
+  auto& v = *reinterpret_cast<std::vector<HWND>*>(lp);
+  if (IsWindowVisible(w) && IsWindowEnabled(w)) v.push_back(w);
+  return TRUE;
+}
+}  // namespace
+
+// ---- TCustomForm ----
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+  SetVisible(false);
+  SetBounds(0, 0, 320, 240);
+  SetColor(clBtnFace);
+  ControlStyle |= csAcceptsControls;
+  ControlStyle &= ~csSetCaption;
+  if (Screen) Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  MarkDestroying();
+  Fire(OnDestroy, this);
+  if (Screen) Screen->RemoveForm(this);
+  if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  p.WinClassName = "MvForm";
+  p.WndParent = nullptr;
+  p.Style &= ~(WS_CHILD | WS_TABSTOP | WS_VISIBLE);
+  p.ExStyle = 0;
+  switch (borderStyle_) {
+    case TFormBorderStyle::bsNone: p.Style |= WS_POPUP; break;
+    case TFormBorderStyle::bsSingle: p.Style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_BORDER; break;
+    case TFormBorderStyle::bsSizeable: p.Style |= WS_OVERLAPPEDWINDOW; break;
+    case TFormBorderStyle::bsDialog:
+      p.Style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+      p.ExStyle |= WS_EX_DLGMODALFRAME;
+      break;
+    case TFormBorderStyle::bsToolWindow:
+      p.Style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+      p.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case TFormBorderStyle::bsSizeToolWin:
+      p.Style |= WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+      p.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+  }
+  if (formStyle_ == TFormStyle::fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
+  // A dialog form stays above the form that was active when it was made.
+  if (borderStyle_ == TFormBorderStyle::bsDialog || borderStyle_ == TFormBorderStyle::bsToolWindow ||
+      borderStyle_ == TFormBorderStyle::bsSizeToolWin) {
+    if (Screen && Screen->ActiveForm() && Screen->ActiveForm() != this && Screen->ActiveForm()->HandleAllocated())
+      p.WndParent = Screen->ActiveForm()->Handle();
+  }
+}
+
+void TCustomForm::CreateWnd() {
+  TWinControl::CreateWnd();
+  HICON icon = Icon ? Icon : (Application ? Application->Icon : nullptr);
+  if (icon) {
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
+  if (style == borderStyle_) return;
+  borderStyle_ = style;
+  RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle style) {
+  if (style == formStyle_) return;
+  formStyle_ = style;
+  if (HandleAllocated())
+    SetWindowPos(Handle(), style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TCustomForm::ApplyPosition() {
+  if (Position == TPosition::poDesigned) return;
+  TRect area = Screen ? Screen->WorkAreaRect() : Rect(0, 0, 800, 600);
+  if (Position == TPosition::poOwnerFormCenter) {
+    if (auto* owner = dynamic_cast<TCustomForm*>(Owner()); owner && owner->Visible()) area = owner->BoundsRect();
+  }
+  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(),
+            Height());
+}
+
+void TCustomForm::VisibleChanged() {
+  if (Visible()) {
+    HandleNeeded();
+    ApplyPosition();
+    DoShow();
+    ShowWindow(Handle(), SW_SHOW);
+    SetForegroundWindow(Handle());
+  } else {
+    if (HandleAllocated()) {
+      // The focus leaves with the form: an owner form is activated again.
+      if (HWND owner = GetWindow(Handle(), GW_OWNER); owner && GetActiveWindow() == Handle())
+        SetActiveWindow(owner);
+      ShowWindow(Handle(), SW_HIDE);
+    }
+    DoHide();
+  }
+}
+
+void TCustomForm::DoShow() { Fire(OnShow, this); }
+void TCustomForm::DoHide() { Fire(OnHide, this); }
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (control == activeControl_) return;
+  if (control && (!ContainsControl(control) || control == this)) return;
+  if (activeControl_) activeControl_->RemoveFreeNotification(this);
+  activeControl_ = control;
+  if (control) control->FreeNotification(this);
+  if (control && active_ && control->CanFocus() && control->HandleAllocated() && !control->Focused())
+    ::SetFocus(control->Handle());
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* control) {
+  if (control && !ContainsControl(control)) return false;
+  if (activeControl_ != control) {
+    if (activeControl_) activeControl_->RemoveFreeNotification(this);
+    activeControl_ = control;
+    if (control) control->FreeNotification(this);
+  }
+  return true;
+}
+
+void TCustomForm::SetFocus() {
+  if (!CanFocus()) throw Exception(LoadResString(60054));
+  if (activeControl_ && activeControl_->CanFocus()) ::SetFocus(activeControl_->Handle());
+  else ::SetFocus(Handle());
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+  TWinControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == activeControl_) activeControl_ = nullptr;
+}
+
+bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
+  bool handled = false;
+  Fire(OnShortCut, key, shift, handled);
+  if (handled) return true;
+  TShortCut sc = ::ShortCut(key, shift);
+  if (sc == scNone) return false;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* list = dynamic_cast<TActionList*>(Components(i)); list && list->IsShortCut(sc)) return true;
+  return false;
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (Visible() || !Enabled() || modal_) throw Exception(LoadResString(idCannotMakeModal));
+  if (GetCapture()) ReleaseCapture();
+  if (Application) Application->CancelHint();
+
+  // Every other window of this thread stays disabled while the form runs.
+  std::vector<HWND> disabled;
+  HandleNeeded();
+  EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
+  disabled.erase(std::remove(disabled.begin(), disabled.end(), Handle()), disabled.end());
+  HWND activeBefore = GetActiveWindow();
+  for (HWND w : disabled) EnableWindow(w, FALSE);
+
+  modal_ = true;
+  modalResult_ = mrNone;
+  struct Restore {
+    TCustomForm& f;
+    std::vector<HWND>& disabled;
+    HWND active;
+    ~Restore() {
+      for (HWND w : disabled)
+        if (IsWindow(w)) EnableWindow(w, TRUE);
+      f.modal_ = false;
+      if (f.Visible()) f.SetVisible(false);
+      if (active && IsWindow(active)) SetActiveWindow(active);
+    }
+  } restore{*this, disabled, activeBefore};
+
+  SetVisible(true);
+  SetFocus();
+  while (true) {
+    Application->HandleMessage();
+    if (Application->Terminated()) modalResult_ = mrCancel;
+    if (modalResult_ != mrNone) CloseModal();
+    if (modalResult_ != mrNone) break;
+  }
+  return modalResult_;
+}
+
+// The modal loop ends unless the close events refuse (a Terminate always ends it).
+void TCustomForm::CloseModal() {
+  TCloseAction action = TCloseAction::caHide;
+  if (!CloseQuery()) action = TCloseAction::caNone;
+  else DoClose(action);
+  if (action == TCloseAction::caNone && !Application->Terminated()) modalResult_ = mrNone;
+  else if (action == TCloseAction::caFree) Release();
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  Fire(OnCloseQuery, this, canClose);
+  return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& action) { Fire(OnClose, this, action); }
+
+void TCustomForm::Close() {
+  if (modal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = TCloseAction::caHide;
+  DoClose(action);
+  if (action == TCloseAction::caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  switch (action) {
+    case TCloseAction::caHide: Hide(); break;
+    case TCloseAction::caMinimize:
+      if (HandleAllocated()) ShowWindow(Handle(), SW_MINIMIZE);
+      break;
+    case TCloseAction::caFree: Release(); break;
+    default: break;
+  }
+}
+
+void TCustomForm::Release() {
+  if (released_) return;
+  released_ = true;
+  if (HandleAllocated()) PostMessageA(Handle(), CM_RELEASE, 0, 0);
+  else delete this;
+}
+
+void TCustomForm::Activate() { Fire(OnActivate, this); }
+void TCustomForm::Deactivate() { Fire(OnDeactivate, this); }
+
+void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::WMActivate(TMessage& m) {
+  DefaultHandler(m);
+  bool active = LOWORD(m.WParam) != WA_INACTIVE;
+  if (active == active_) return;
+  active_ = active;
+  if (active) {
+    if (Screen) Screen->SetActive(this, activeControl_);
+    // The focus goes back to the control that had it.
+    if (activeControl_ && activeControl_->CanFocus()) ::SetFocus(activeControl_->Handle());
+    else if (TWinControl* first = FindNextControl(nullptr, true, true)) first->SetFocus();
+    Activate();
+  } else {
+    Deactivate();
+  }
+}
+
+void TCustomForm::CMDialogKey(TMessage& m) {
+  const WORD key = static_cast<WORD>(m.WParam);
+  const TShiftState shift = static_cast<TShiftState>(m.LParam);
+  if (shift & (ssCtrl | ssAlt)) return;
+  switch (key) {
+    case VK_TAB:
+      SelectNext(activeControl_, !(shift & ssShift), true);
+      m.Result = 1;
+      return;
+    case VK_RETURN:
+    case VK_ESCAPE: {
+      // The default (Return) or cancel (Escape) button of the form takes the key.
+      std::vector<TWinControl*> list;
+      GetTabOrderList(list);
+      for (TWinControl* c : list) {
+        if (c->Perform(CM_DIALOGKEY, key, shift)) {
+          m.Result = 1;
+          return;
+        }
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+void TCustomForm::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_CLOSE: WMClose(m); return;
+    case WM_ACTIVATE: WMActivate(m); return;
+    case WM_ACTIVATEAPP:
+      DefaultHandler(m);
+      if (Application) Application->AppActivated(m.WParam != 0);
+      return;
+    case CM_DIALOGKEY: CMDialogKey(m); return;
+    case CM_RELEASE: delete this; return;
+    case WM_SHOWWINDOW:
+      // The system hides and shows owned windows with their owner: keep Visible in step.
+      DefaultHandler(m);
+      return;
+    default: break;
+  }
+  TWinControl::WndProc(m);
+}
+
+// ---- THintWindow ----
+
+THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
+  SetVisible(false);
+  SetColor(Application ? Application->HintColor : clInfoBk);
+  if (Screen) Font().Assign(Screen->HintFont());
+  Font().SetColor(clInfoText);
+}
+
+void THintWindow::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  p.WinClassName = "MvHintWindow";
+  p.Style = WS_POPUP | WS_BORDER;
+  p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  p.ClassStyle |= CS_SAVEBITS;
+  p.WndParent = nullptr;
+}
+
+void THintWindow::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_NCHITTEST: m.Result = HTTRANSPARENT; return;
+    case WM_MOUSEACTIVATE: m.Result = MA_NOACTIVATE; return;
+    default: break;
+  }
+  TCustomControl::WndProc(m);
+}
+
+TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
+  TRect r = Rect(0, 0, maxWidth, 0);
+  Canvas().Font().Assign(Font());
+  Canvas().DrawText(hint, r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  r.Right += 6;
+  r.Bottom += 4;
+  return r;
+}
+
+void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
+  SetCaption(hint);
+  TMonitor m = Screen ? Screen->MonitorFromPoint(rect.TopLeft()) : TMonitor{};
+  TRect area = m.Handle ? m.BoundsRect : Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  if (rect.Right > area.Right) rect.Offset(area.Right - rect.Right, 0);
+  if (rect.Bottom > area.Bottom) rect.Offset(0, area.Bottom - rect.Bottom);
+  if (rect.Left < area.Left) rect.Offset(area.Left - rect.Left, 0);
+  if (rect.Top < area.Top) rect.Offset(0, area.Top - rect.Top);
+  SetBoundsRect(rect);
+  SetWindowPos(Handle(), HWND_TOPMOST, rect.Left, rect.Top, rect.Width(), rect.Height(),
+               SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  Invalidate();
+}
+
+void THintWindow::ReleaseHandle() {
+  if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
+}
+
+void THintWindow::Paint() {
+  TRect r = ClientRect();
+  r.Inflate(-2, -1);
+  Canvas().Brush().SetStyle(TBrushStyle::bsClear);
+  Canvas().Font().SetColor(Font().Color());
+  Canvas().DrawText(Caption(), r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+}

@@ -1,0 +1,19 @@
+// Shortcut values (a virtual-key code with modifier bits) and their texts, such as "Ctrl+Shift+F5".
+// Windowless, so key maps and menus can be tested natively.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "classlib/Types.h"
+
+using TShortCut = uint16_t;
+constexpr TShortCut scNone = 0, scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
+
+// The shortcut of a key with the Shift, Ctrl and Alt parts of a shift state.
+TShortCut ShortCut(uint16_t key, TShiftState shift);
+// The key (low byte) and the shift state (ssShift, ssCtrl, ssAlt) of a shortcut.
+void ShortCutToKey(TShortCut shortCut, uint16_t& key, TShiftState& shift);
+// "Ctrl+Shift+Alt+<key name>"; empty for scNone and for keys that have no name.
+std::string ShortCutToText(TShortCut shortCut);
+// The reverse, ignoring case and blanks around the parts; scNone for a text it does not know.
+TShortCut TextToShortCut(const std::string& text);

@@ -1,0 +1,64 @@
+// Driving real windows in tests: pump messages until the program is idle, send mouse and key input
+// to controls (as queued messages, or through the system's input with SendInput), and capture a
+// window's image to a bitmap file for a person to look at.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "classlib/Controls.h"
+#include "classlib/Dialogs.h"
+#include "classlib/Graphics.h"
+
+namespace gui {
+
+// Handles messages (and the idle processing) until none has come for a short while, at most timeoutMs.
+void PumpUntilIdle(int timeoutMs = 2000);
+// Handles messages until done() holds; false when timeoutMs passed first.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+
+// Mouse input posted to the control's window (for a graphic control, its parent's) at a point in
+// the control's client coordinates, then pumped. Shift adds the key flags of Shift and Ctrl.
+void MouseDown(TControl& control, TPoint p, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
+void MouseUp(TControl& control, TPoint p, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
+void MouseMove(TControl& control, TPoint p, TShiftState shift = 0);
+void Click(TControl& control, TPoint p, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = 0);
+void DoubleClick(TControl& control, TPoint p);
+
+// A key posted to the focused window (after focusing control) with Shift, Ctrl and Alt held as
+// shift says, through the message loop (shortcuts, dialog keys, translation to characters).
+void PressKey(TWinControl& control, WORD key, TShiftState shift = 0);
+// Characters posted as WM_CHAR to the control.
+void TypeText(TWinControl& control, const std::string& text);
+
+// The same through the system's input queue, as a person's keyboard and mouse would send them.
+// The window must be in the foreground.
+void SendInputKey(WORD key, TShiftState shift = 0);
+void SendInputClick(TPoint screenPoint);
+
+// The client area as it is on screen now.
+void CaptureToBitmap(TWinControl& control, TBitmap& bitmap);
+// Writes the capture as a .bmp under <build>/screenshots/ and returns the file's path.
+std::string CaptureToFile(TWinControl& control, const std::string& name);
+
+// RGB of a pixel of a bitmap (0x00RRGGBB as COLORREF order: red in the low byte).
+TColor PixelOf(const TBitmap& bitmap, int x, int y);
+
+// Answers the common dialogs shown while it lives, in order: each answer fills in the dialog as a
+// user would and returns true (accepted) or false (cancelled). A dialog with no answer left fails
+// the test and is cancelled.
+class DialogScript {
+public:
+  using Answer = std::function<bool(TCommonDialog& dialog)>;
+  explicit DialogScript(std::vector<Answer> answers);
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+  int Shown() const { return shown_; }
+
+private:
+  std::vector<Answer> answers_;
+  int shown_ = 0;
+  TDialogHandler previous_;
+};
+
+}  // namespace gui

@@ -1,0 +1,219 @@
+#include "GuiHarness.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "classlib/Application.h"
+
+namespace gui {
+namespace {
+using Clock = std::chrono::steady_clock;
+
+HWND TargetWindow(TControl& control, TPoint& p) {
+  if (auto* w = dynamic_cast<TWinControl*>(&control)) return w->Handle();
+  // A graphic control gets its input through its parent.
+  p.X += control.Left();
+  p.Y += control.Top();
+  return control.Parent() ? control.Parent()->Handle() : nullptr;
+}
+
+WPARAM KeyFlags(TShiftState shift, WPARAM buttons) {
+  WPARAM f = buttons;
+  if (shift & ssShift) f |= MK_SHIFT;
+  if (shift & ssCtrl) f |= MK_CONTROL;
+  return f;
+}
+
+// Holds modifier keys in the thread's key state while queued input is handled.
+class HeldKeys {
+public:
+  explicit HeldKeys(TShiftState shift) {
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    std::copy(saved_, saved_ + 256, state);
+    auto set = [&](int vk, bool down) { state[vk] = down ? 0x80 : 0; };
+    set(VK_SHIFT, shift & ssShift);
+    set(VK_CONTROL, shift & ssCtrl);
+    set(VK_MENU, shift & ssAlt);
+    SetKeyboardState(state);
+  }
+  ~HeldKeys() { SetKeyboardState(saved_); }
+
+private:
+  BYTE saved_[256];
+};
+
+void PostMouse(TControl& control, UINT msg, TPoint p, WPARAM buttons, TShiftState shift) {
+  HWND w = TargetWindow(control, p);
+  // The real cursor goes there too, so that what the program asks of the system agrees.
+  POINT sp{p.X, p.Y};
+  ClientToScreen(w, &sp);
+  SetCursorPos(sp.x, sp.y);
+  HeldKeys keys(shift);
+  PostMessageA(w, msg, KeyFlags(shift, buttons), MAKELPARAM(p.X, p.Y));
+  PumpUntilIdle();
+}
+
+UINT DownMessage(TMouseButton b) {
+  return b == TMouseButton::mbLeft ? WM_LBUTTONDOWN : b == TMouseButton::mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+}
+UINT UpMessage(TMouseButton b) {
+  return b == TMouseButton::mbLeft ? WM_LBUTTONUP : b == TMouseButton::mbRight ? WM_RBUTTONUP : WM_MBUTTONUP;
+}
+WPARAM ButtonFlag(TMouseButton b) {
+  return b == TMouseButton::mbLeft ? MK_LBUTTON : b == TMouseButton::mbRight ? MK_RBUTTON : MK_MBUTTON;
+}
+}  // namespace
+
+void PumpUntilIdle(int timeoutMs) {
+  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  int quiet = 0;
+  // Idle means: a few rounds in a row with nothing to handle (the X server answers in between).
+  while (quiet < 3 && Clock::now() < end) {
+    if (Application->ProcessMessage()) {
+      quiet = 0;
+      continue;
+    }
+    Application->Idle();
+    ++quiet;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    if (!Application->ProcessMessage()) {
+      Application->Idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return true;
+}
+
+void MouseDown(TControl& c, TPoint p, TMouseButton b, TShiftState shift) {
+  PostMouse(c, DownMessage(b), p, ButtonFlag(b), shift);
+}
+void MouseUp(TControl& c, TPoint p, TMouseButton b, TShiftState shift) { PostMouse(c, UpMessage(b), p, 0, shift); }
+void MouseMove(TControl& c, TPoint p, TShiftState shift) { PostMouse(c, WM_MOUSEMOVE, p, 0, shift); }
+void Click(TControl& c, TPoint p, TMouseButton b, TShiftState shift) {
+  MouseMove(c, p, shift);
+  MouseDown(c, p, b, shift);
+  MouseUp(c, p, b, shift);
+}
+void DoubleClick(TControl& c, TPoint p) {
+  MouseDown(c, p);
+  MouseUp(c, p);
+  PostMouse(c, WM_LBUTTONDBLCLK, p, MK_LBUTTON, 0);
+  MouseUp(c, p);
+}
+
+void PressKey(TWinControl& control, WORD key, TShiftState shift) {
+  if (!control.Focused()) {
+    control.SetFocus();
+    PumpUntilIdle();
+  }
+  HWND w = GetFocus() ? GetFocus() : control.Handle();
+  HeldKeys keys(shift);
+  UINT down = (shift & ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, up = (shift & ssAlt) ? WM_SYSKEYUP : WM_KEYUP;
+  LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(key, 0)) << 16;
+  PostMessageA(w, down, key, scan | 1 | ((shift & ssAlt) ? (1 << 29) : 0));
+  PostMessageA(w, up, key, scan | 1 | (1u << 30) | (1u << 31));
+  PumpUntilIdle();
+}
+
+void TypeText(TWinControl& control, const std::string& text) {
+  HWND w = control.Handle();
+  for (char ch : text) PostMessageA(w, WM_CHAR, static_cast<unsigned char>(ch), 1);
+  PumpUntilIdle();
+}
+
+void SendInputKey(WORD key, TShiftState shift) {
+  std::vector<INPUT> in;
+  auto add = [&](WORD vk, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    in.push_back(i);
+  };
+  if (shift & ssCtrl) add(VK_CONTROL, false);
+  if (shift & ssShift) add(VK_SHIFT, false);
+  if (shift & ssAlt) add(VK_MENU, false);
+  add(key, false);
+  add(key, true);
+  if (shift & ssAlt) add(VK_MENU, true);
+  if (shift & ssShift) add(VK_SHIFT, true);
+  if (shift & ssCtrl) add(VK_CONTROL, true);
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  PumpUntilIdle();
+}
+
+void SendInputClick(TPoint screenPoint) {
+  SetCursorPos(screenPoint.X, screenPoint.Y);
+  PumpUntilIdle();
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  PumpUntilIdle();
+}
+
+void CaptureToBitmap(TWinControl& control, TBitmap& bitmap) {
+  HWND w = control.Handle();
+  UpdateWindow(w);
+  PumpUntilIdle();
+  RECT r;
+  GetClientRect(w, &r);
+  bitmap.SetSize(r.right, r.bottom);
+  HDC dc = GetDC(w);
+  BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+  ReleaseDC(w, dc);
+  GdiFlush();
+}
+
+std::string CaptureToFile(TWinControl& control, const std::string& name) {
+  const char* bin = std::getenv("MV_BINARY_DIR");
+  // Outside ctest (no build folder named) the pictures go to the temporary folder, never the sources.
+  std::string dir = bin ? std::string(bin) + "/screenshots"
+                        : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
+  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;  // Wine maps the Unix root to Z:
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/" + name + ".bmp";
+  TBitmap bitmap;
+  CaptureToBitmap(control, bitmap);
+  bitmap.SaveToFile(path);
+  return path;
+}
+
+TColor PixelOf(const TBitmap& bitmap, int x, int y) {
+  if (!bitmap.Bits() || x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return clNone;
+  uint32_t p = bitmap.Bits()[static_cast<size_t>(y) * bitmap.Width() + x];
+  return RGBColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+DialogScript::DialogScript(std::vector<Answer> answers) : answers_(std::move(answers)) {
+  previous_ = SetDialogHandler([this](TCommonDialog& dialog) {
+    ++shown_;
+    if (answers_.empty()) {
+      ADD_FAILURE() << "unexpected dialog";
+      return false;
+    }
+    Answer a = std::move(answers_.front());
+    answers_.erase(answers_.begin());
+    return a(dialog);
+  });
+}
+
+DialogScript::~DialogScript() {
+  EXPECT_TRUE(answers_.empty()) << answers_.size() << " dialog(s) expected but not shown";
+  SetDialogHandler(std::move(previous_));
+}
+
+}  // namespace gui
