@@ -39,9 +39,10 @@ TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
   StopHintTimer();
-  // Forms still alive are freed here, while the screen still exists.
   delete hintWindow_;
   hintWindow_ = nullptr;
+  // Controls freed after this point (at the very end of the program) find no application.
+  if (Application == this) Application = nullptr;
 }
 
 void TApplication::SetMainForm(TCustomForm* form) { mainForm_ = form; }
@@ -267,6 +268,7 @@ TScreen::TScreen() : TComponent(nullptr) {
 
 TScreen::~TScreen() {
   for (auto& c : cursors_) DestroyCursor(c.second);
+  if (Screen == this) Screen = nullptr;
 }
 
 HCURSOR TScreen::Cursors(TCursor id) const {
