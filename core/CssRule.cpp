@@ -1,0 +1,109 @@
+#include "core/CssRule.h"
+
+#include "classlib/Exception.h"
+#include "classlib/SysUtils.h"
+#include "core/CssText.h"
+
+void TkqCssRule::AddRecord(const TkqCssDeclarationRec& rec) { FDeclarations.push_back(rec); }
+
+void TkqCssRule::Add(const std::string& name, const std::string& value, const std::string& extra) {
+  FDeclarations.push_back({name, value, extra});
+}
+
+void TkqCssRule::Assign(const TkqCssRule& source) {
+  if (&source == this) return;
+  FDeclarations.clear();
+  for (const auto& d : source.FDeclarations) Add(d.Name, d.Value, d.Extra);
+}
+
+const TkqCssDeclarationRec& TkqCssRule::Declaration(int index) const {
+  if (index < 0 || index >= Count())
+    throw EListError("Declaration index out of bounds (" + IntToStr(index) + ")");
+  return FDeclarations[static_cast<size_t>(index)];
+}
+
+int TkqCssRule::IndexOf(const std::string& name) const {
+  for (size_t i = 0; i < FDeclarations.size(); ++i)
+    if (AnsiCompareText(FDeclarations[i].Name, name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+std::string TkqCssRule::GetValue(const std::string& name) const {
+  int i = IndexOf(name);
+  return i < 0 ? std::string() : FDeclarations[static_cast<size_t>(i)].Value;
+}
+
+void TkqCssRule::SetValue(const std::string& name, const std::string& value, const std::string& extra) {
+  int i = IndexOf(name);
+  if (i < 0) {
+    Add(name, value, extra);
+    return;
+  }
+  FDeclarations[static_cast<size_t>(i)].Value = value;
+  FDeclarations[static_cast<size_t>(i)].Extra = extra;
+}
+
+bool TkqCssRule::ParseDeclarations(const std::string& text) {
+  FDeclarations.clear();
+  std::string work = text;
+  StripCssComments(work, 0);
+  // The rule's braces go; a brace inside a quoted string is part of a value.
+  std::string noBraces;
+  noBraces.reserve(work.size());
+  char inQuote = 0;
+  for (char c : work) {
+    if (c == '"' || c == '\'') {
+      if (!inQuote) inQuote = c;
+      else if (inQuote == c) inQuote = 0;
+    }
+    if (inQuote || (c != '{' && c != '}')) noBraces += c;
+  }
+  work = Trim(noBraces);
+  if (work.empty()) return false;
+
+  bool inName = true, inValue = false, inParens = false;
+  char quote = 0;  // the quote that opened the current string, 0 outside strings
+  std::string name, value;
+  for (size_t i = 0; i < work.size(); ++i) {
+    const char c = work[i];
+    const bool last = i + 1 == work.size();
+    // A string ends only at the quote that opened it: an apostrophe inside "..." is text.
+    if (c == '"' || c == '\'') {
+      if (!quote) quote = c;
+      else if (quote == c) quote = 0;
+    } else if (c == '(' && inValue && !quote) {
+      inParens = true;
+    } else if (c == ')' && inParens && !quote) {
+      inParens = false;
+    }
+    if (inName && (c == ':' || c == '=') && !quote && !inParens) {
+      inName = false;
+      inValue = true;
+      continue;
+    }
+    if ((c == ';' && inValue && !quote && !inParens) || last) {
+      if (last && c != ';') (inName ? name : value) += c;
+      Add(Trim(name), Trim(value), {});
+      name.clear();
+      value.clear();
+      inName = true;
+      inValue = false;
+      continue;
+    }
+    (inName ? name : value) += c;
+  }
+  return !FDeclarations.empty();
+}
+
+void TkqCssRule::AsText(std::string& text) const {
+  text = "{";
+  for (const auto& d : FDeclarations)
+    if (!d.Value.empty()) text += "\r\n" + d.Name + ": " + d.Value + ";";
+  text += "\r\n}";
+}
+
+std::string TkqCssRule::AsText() const {
+  std::string t;
+  AsText(t);
+  return t;
+}

@@ -1,0 +1,329 @@
+#include "core/CssText.h"
+
+#include <vector>
+
+#include "classlib/SysUtils.h"
+#include "core/Settings.h"
+#include "core/StrUtils.h"
+
+namespace {
+
+// What each character of a block text is, for the searches that must not look inside comments,
+// quoted strings or parenthesised values.
+enum CharKind : std::uint8_t { ckCode, ckComment, ckProtected };
+
+std::vector<std::uint8_t> ClassifyCss(const std::string& t) {
+  const size_t n = t.size();
+  std::vector<std::uint8_t> kind(n, ckCode);
+  size_t i = 0;
+  // A "*/" with no "/*" at all closes a comment that began before this text.
+  if (t.find("/*") == std::string::npos) {
+    size_t e = t.find("*/");
+    if (e != std::string::npos) {
+      for (; i < e + 2; ++i) kind[i] = ckComment;
+    }
+  }
+  int depth = 0;
+  char quote = 0;
+  for (; i < n; ++i) {
+    const char c = t[i];
+    if (quote) {
+      kind[i] = ckProtected;
+      if (c == '\\' && i + 1 < n) {
+        kind[++i] = ckProtected;
+      } else if (c == quote) {
+        quote = 0;
+      } else if (c == '\r' || c == '\n') {
+        // A string never spans lines: an unbalanced quote must not swallow the rest of the sheet.
+        quote = 0;
+        if (!depth) kind[i] = ckCode;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      kind[i] = ckProtected;
+    } else if (!depth && c == '/' && i + 1 < n && t[i + 1] == '*') {
+      size_t e = t.find("*/", i + 2);
+      size_t end = e == std::string::npos ? n : e + 2;
+      for (; i < end; ++i) kind[i] = ckComment;
+      --i;
+    } else if (c == '(') {
+      ++depth;
+      kind[i] = ckProtected;
+    } else if (depth) {
+      if (c == '{' || c == '}') {
+        depth = 0;  // an unclosed "(" ends with the block
+      } else {
+        kind[i] = ckProtected;
+        if (c == ')') --depth;
+      }
+    }
+  }
+  return kind;
+}
+
+// The text with everything but code blanked; positions agree with the text.
+std::string MaskCss(const std::string& t) {
+  std::string m = t;
+  auto kind = ClassifyCss(t);
+  for (size_t i = 0; i < m.size(); ++i)
+    if (kind[i] != ckCode) m[i] = ' ';
+  return m;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+bool IsNameChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
+         u == '_' || u >= 0x80;
+}
+
+bool IsLetter(char c) {
+  std::string s(1, c);
+  return AnsiUpperCase(s) != AnsiLowerCase(s);
+}
+
+// Index of the first ";" or "}" of the code at or after from; npos when the text ends first.
+size_t FindDeclarationEnd(const std::string& masked, size_t from) {
+  return masked.find_first_of(";}", from);
+}
+
+std::string DeleteBraces(const std::string& s) { return DeleteChars(s, "{}"); }
+
+}  // namespace
+
+bool ExtractCssURL(const std::string& value, std::string& url) {
+  if (LowerCase(value).find("url") == std::string::npos) return false;
+  std::string t = Trim(value);
+  std::string lower = LowerCase(t);
+  size_t open = lower.find("url(");
+  if (open == std::string::npos) return false;
+  size_t close = t.find(')', open + 4);
+  if (close == std::string::npos) return false;
+  std::string target = DeleteChars(t.substr(open + 3, close - open - 2), "\"'()");
+  if (target.empty()) return false;
+  url = target;
+  return true;
+}
+
+void EscapeCssName(const std::string& name, std::string& pattern) {
+  std::string n = AnsiLowerCase(Trim(name));
+  pattern.clear();
+  for (char c : n) {
+    if (IsLetter(c)) {
+      pattern += '[';
+      pattern += AnsiUpperCase(std::string(1, c));
+      pattern += c;
+      pattern += ']';
+    } else if (c == '-') {
+      pattern += "\\-";
+    } else {
+      pattern += c;
+    }
+  }
+}
+
+void StripCssComments(std::string& text, std::uint8_t options) {
+  if (text.find('*') == std::string::npos) return;
+  const bool blank = options & cssBlankComments;
+  auto remove = [&](size_t from, size_t to) {  // [from, to)
+    if (blank) {
+      for (size_t i = from; i < to; ++i) text[i] = ' ';
+    } else {
+      text.erase(from, to - from);
+    }
+  };
+  size_t s = text.find("/*");
+  if (s == std::string::npos) {
+    size_t p = text.find("*/");
+    if (p != std::string::npos) remove(0, p + 2);
+    return;
+  }
+  // Blanked comments no longer hold "/*", so searching from the start again always moves on.
+  while ((s = text.find("/*")) != std::string::npos) {
+    size_t e = text.find("*/", s + 2);
+    remove(s, e == std::string::npos ? text.size() : e + 2);
+  }
+}
+
+bool FindBlockProperty(const std::string& text, const std::string& name, int& pos, int& len) {
+  std::string n = AnsiLowerCase(Trim(name));
+  if (n.empty()) return false;
+  std::string m = AnsiLowerCase(MaskCss(text));
+  // Declarations stand inside the braces: "p.color:hover {" holds no property.
+  size_t open = m.find('{');
+  size_t from = open == std::string::npos ? 0 : open + 1;
+  for (size_t i = m.find(n, from); i != std::string::npos; i = m.find(n, i + 1)) {
+    // A whole name only: "color" is not found inside "background-color".
+    if (i > 0 && IsNameChar(m[i - 1])) continue;
+    size_t j = i + n.size();
+    while (j < m.size() && IsBlank(m[j])) ++j;
+    if (j < m.size() && m[j] == ':') {
+      pos = static_cast<int>(i) + 1;
+      len = static_cast<int>(j - i) + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+void DeleteBlockProperty(const std::string& name, std::string& block) {
+  int pos, len;
+  if (!FindBlockProperty(block, name, pos, len)) return;
+  const size_t start = static_cast<size_t>(pos - 1);
+  size_t e = FindDeclarationEnd(MaskCss(block), start + static_cast<size_t>(len));
+  if (e == std::string::npos) return;
+  size_t end = block[e] == ';' ? e + 1 : e;  // the rule's "}" stays
+  while (end < block.size() && (block[end] == '\r' || block[end] == '\n')) ++end;
+  block.erase(start, end - start);
+}
+
+bool AddBlockProperty(const std::string& name, const std::string& value, std::string& block) {
+  block = TrimRight(block);
+  std::string indent;
+  if (int tabs = MaxLeadingRun(block, '\t'); tabs >= 1) indent.assign(static_cast<size_t>(tabs), '\t');
+  else if (int blanks = MaxLeadingRun(block, ' '); blanks >= 1) indent.assign(static_cast<size_t>(blanks), ' ');
+  else indent = " ";
+  const std::string decl = name + " : " + value + ";";
+
+  if (Trim(DeleteBraces(block)).empty()) {
+    block = "{\r\n" + indent + decl + "\r\n}";
+    return true;
+  }
+
+  // The closing brace is the first one outside comments and strings; whatever follows it is kept.
+  std::string tail = "}";
+  {
+    std::string m = MaskCss(block);
+    size_t b = m.find('}');
+    if (b != std::string::npos) {
+      tail = block.substr(b);
+      block.erase(b);
+    }
+  }
+  size_t ws = block.size();
+  while (ws > 0 && (block[ws - 1] == ' ' || block[ws - 1] == '\t')) --ws;
+  const std::string closing = block.substr(ws) + tail;
+  block = TrimRight(block);
+
+  // The last declaration needs its ";" unless the block is still open; a comment after it does not
+  // end it.
+  {
+    std::string m = MaskCss(block);
+    auto kind = ClassifyCss(block);
+    size_t k = m.size();
+    while (k > 0 && (kind[k - 1] == ckComment || IsBlank(m[k - 1]))) --k;
+    if (k > 0 && block[k - 1] != ';' && block[k - 1] != '{') block += ';';
+  }
+
+  const std::string lineBreak = block.find('\r') != std::string::npos ? "\r\n" : " ";
+  block += lineBreak + indent + decl + lineBreak + closing;
+  return true;
+}
+
+bool SetBlockProperty(const std::string& name, const std::string& value, std::string& block) {
+  if (name.empty()) return false;
+  if (value.empty()) {
+    DeleteBlockProperty(name, block);
+    return true;
+  }
+  if (DeleteChars(block, "\t\r\n ") == "{}") {
+    block = "{\r\n\t" + name + " : " + value + ";\r\n}";
+    return true;
+  }
+  int pos, len;
+  if (!FindBlockProperty(block, name, pos, len)) return AddBlockProperty(name, value, block);
+
+  const std::string m = MaskCss(block);
+  size_t colon = m.find(':', static_cast<size_t>(pos - 1));
+  if (colon == std::string::npos) return false;
+  const size_t valueStart = colon + 1;
+  size_t e = FindDeclarationEnd(m, valueStart);
+  if (e == std::string::npos) return false;
+  std::string replacement = " " + value;
+  if (block[e] == '}') replacement += ";\r\n";
+  block.replace(valueStart, e - valueStart, replacement);
+  return true;
+}
+
+bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::string& indent) {
+  const std::string original = text;
+  const std::string src = Trim(text);
+  const auto kind = ClassifyCss(src);
+
+  // Characters with their protection: strings and parenthesised values are copied as they are.
+  std::string s;
+  std::vector<bool> prot;
+  s.reserve(src.size());
+  prot.reserve(src.size());
+  auto put = [&](char c, bool p) {
+    s += c;
+    prot.push_back(p);
+  };
+  for (size_t i = 0; i < src.size(); ++i) {
+    char c = src[i];
+    if (kind[i] == ckProtected) {
+      put(c, true);
+    } else if (c == '{' || c == '}') {
+      continue;
+    } else if (c == '\t' || c == '\r' || c == '\n') {
+      put(' ', false);  // a line break separates words as a blank does
+    } else {
+      put(c, false);
+    }
+  }
+
+  // Collapse runs of blanks, and drop the blank after ";" and after "*/".
+  std::string t;
+  std::vector<bool> tp;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (!prot[i] && s[i] == ' ' && !t.empty() && !tp.back()) {
+      const char prev = t.back();
+      const bool afterCommentEnd = prev == '/' && t.size() >= 2 && t[t.size() - 2] == '*' && !tp[t.size() - 2];
+      if (prev == ' ' || prev == ';' || afterCommentEnd) continue;
+    }
+    t += s[i];
+    tp.push_back(prot[i]);
+  }
+  // Trim the unprotected blanks at both ends.
+  size_t a = 0, b = t.size();
+  while (a < b && !tp[a] && static_cast<unsigned char>(t[a]) <= ' ') ++a;
+  while (b > a && !tp[b - 1] && static_cast<unsigned char>(t[b - 1]) <= ' ') --b;
+
+  const bool multi = options & cssFormatMultiLine;
+  const std::string afterSep = multi ? "\r\n" + indent : " ";
+  std::string body;
+  for (size_t i = a; i < b; ++i) {
+    body += t[i];
+    if (tp[i]) continue;
+    if (t[i] == ';' || (t[i] == '/' && i > a && t[i - 1] == '*' && !tp[i - 1])) body += afterSep;
+  }
+  if (multi) {
+    text = "{\r\n" + indent + Trim(body);
+    text = Trim(text) + "\r\n}";
+  } else {
+    text = "{ " + Trim(body);
+    text = Trim(text) + " }";
+  }
+  return text != original;
+}
+
+bool FormatDeclarationBlock(std::string& text, std::uint8_t options) {
+  std::string indent = "\t";
+  if (!GetSetting(sidUseTabs).AsBool()) {
+    // A damaged stored width must not make a monster indentation.
+    int width = GetSetting(sidTabWidth).AsInt(4);
+    indent.assign(static_cast<size_t>(width < 0 ? 0 : (width > 64 ? 64 : width)), ' ');
+  }
+  return FormatDeclarationBlock(text, options, indent);
+}
+
+bool StripImportant(std::string& value) {
+  size_t p = value.find("!important");
+  if (p == std::string::npos) return false;
+  value.erase(p, 10);
+  value = Trim(value);
+  return true;
+}

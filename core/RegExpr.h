@@ -1,0 +1,482 @@
+// The regular-expression engine of the program: a pattern compiles into a compact byte program of nodes
+// (op-code, relative link to the next node, operand) which a backtracking matcher runs over text.
+//
+// The compiler is shared by every user. The matcher is a template over the text it reads (a "cursor"),
+// so the style-sheet code runs it over zero-terminated strings (TREParser below) and the editor runs the
+// same matcher over its own text stream. A cursor offers:
+//   using Pos = <signed integer>;           position in the text
+//   unsigned char Current() const;          character at the cursor (0 at the end)
+//   bool AtEnd() const;                     the cursor stands behind the last character
+//   void Next();                            one character forward (never called at the end)
+//   Pos Position() const; void SetPosition(Pos);
+// Positions of neighbouring characters differ by one.
+//
+// Pattern syntax: "^" and "$" each match (and consume) a carriage return; "." any character but CR;
+// "[...]" and "[^...]" classes with ranges; "\s \S \d \D \w \W" class escapes; "..." a quoted literal;
+// (...) groups; "|" alternation; "||" any order ("a||b" matches a, b, ab and ba); "*", "+", "?" and
+// the intervals "{n}", "{n,}", "{,m}", "{n,m}". Escapes: \b 8, \f 12, \n 13 (CR), \r 10 (LF), \t 9,
+// "\ " blank, \xHH, octal \ooo; any other escaped character stands for itself.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "classlib/Exception.h"
+#include "classlib/Object.h"
+
+// Every way in which compiling or running a pattern can fail. Each dialect turns them into its texts.
+enum class TREErrorKind {
+  RegexpExpected,         // empty pattern
+  ProgramTooLarge,        // program above the dialect's size limit
+  NestingTooDeep,         // too many nested groups
+  UnmatchedParen,         // group without ")" or ")" at top level
+  UnmatchedBracket,       // empty or unclosed class
+  InvalidRange,           // bad class range
+  MissingQuote,           // quoted literal without its closing quote
+  InvalidRepeat,          // repeat of nothing or of something that can match empty
+  NestedRepeat,           // repeat right after a repeat
+  RepeatCountExpected,    // "{" without numbers
+  InvalidInterval,        // n above m, or a count above 65535
+  BraceExpected,          // interval without "}"
+  HexExpected,            // "\x" without a hex digit
+  UnexpectedEnd,          // backslash at the end of the pattern
+  InvalidSectionIndex,    // section index out of range
+  Internal001,            // unexpected character where an atom is expected
+  Internal002,            // end of pattern where an atom is expected
+  Internal003,            // leftover text at top level
+  Internal004,            // simple repeat over an unsupported node
+  Internal006,            // search without a compiled program
+  InvalidOpcode,          // unknown op-code in the program
+};
+
+// A compile or search error; the message is the dialect's text for Kind.
+class ERegExprError : public Exception {
+public:
+  ERegExprError(TREErrorKind kind, int position, const std::string& message)
+      : Exception(message), Kind(kind), Position(position) {}
+  TREErrorKind Kind;
+  int Position;  // parse position in the (possibly rewritten) pattern
+};
+
+// What differs between the users of the engine.
+struct TREDialect {
+  int MaxGroupLevel;                       // deepest group nesting allowed
+  size_t MaxProgramSize;                   // 0: no limit
+  std::string (*Message)(TREErrorKind);    // text of an error
+};
+
+// The style-sheet dialect: 19 nested groups, 64 KB programs, English texts.
+const TREDialect& TREStyleSheetDialect();
+std::string TREStyleSheetMessage(TREErrorKind kind);
+
+// The compiled program. Code[0] holds the magic byte once compiled; node 1 is the first node.
+struct TREProgram {
+  static constexpr uint8_t kMagic = 0x9C;
+  static constexpr uint8_t kNotCompiled = 0x9D;
+  std::vector<uint8_t> Code{kNotCompiled};
+  int CounterCount = 0;
+  int StartChar = -1;  // every match starts with this literal character (-1: unknown)
+  bool Compiled() const { return !Code.empty() && Code[0] == kMagic; }
+};
+
+// Compiles pattern into program (replacing it). Raises ERegExprError; on failure program is left
+// uncompiled. errorPosition receives the parse position of the error.
+void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgram& program,
+                int& errorPosition);
+
+namespace re {
+// Op-codes. A node is: op (1 byte), link to the next node (4 bytes, signed, relative to the node;
+// 0 = none; BACK links backward), operand.
+enum Op : uint8_t {
+  END = 0,       // success
+  BOL = 1,       // "^": a carriage return, consumed
+  EOL = 2,       // "$": the same test
+  ANY = 3,       // any character but CR
+  ANYOF = 4,     // operand: 256-byte membership table
+  ANYBUT = 5,    // operand: 256-byte membership table
+  BRANCH = 6,    // alternative; operand: the alternative's nodes
+  BACK = 7,      // no-op linking backward
+  EXACTLY = 8,   // operand: 16-bit length, then the bytes
+  NOTHING = 9,   // empty
+  STAR = 10,     // operand: one simple node
+  PLUS = 11,     // operand: one simple node
+  OPEN = 20,     // 20 + nesting level
+  CLOSE = 40,    // 40 + nesting level
+  SETCOUNTER = 150,  // operand: counter; sets it to 0
+  LOOP = 151,        // operand: counter, min (16 bit), max (16 bit, 0xFFFF = no limit); the body follows
+};
+constexpr int kHeader = 5;
+constexpr int kLoopOperand = 5;
+constexpr int kUnlimited = 0xFFFF;
+constexpr int kMaxCounters = 256;
+// Sections recorded in one attempt; one more would make the match fail.
+constexpr int kSectionLimit = 255;
+
+inline int32_t LinkOf(const uint8_t* code, int node) {
+  int32_t v;
+  std::memcpy(&v, code + node + 1, 4);
+  return v;
+}
+inline int NextOf(const uint8_t* code, int node) {
+  int32_t off = LinkOf(code, node);
+  return off == 0 ? 0 : node + off;
+}
+inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+}  // namespace re
+
+// Bounds of one search; hitting one ends the search with "no match".
+struct TRELimits {
+  int MaxDepth = 4000;             // nested choice points (recursion of the matcher)
+  long long BaseSteps = 4000000;   // node visits allowed in one search...
+  long long StepsPerStart = 64;    // ...plus this many for every start position tried
+};
+
+// Match state shared between a matcher run and whoever reads its sections.
+template <class Pos>
+struct TREMatchState {
+  Pos Sections[re::kSectionLimit + 3] = {};
+  int SectionCount = 0;
+  int PendingSection = -1;
+  int HighWater = 0;  // entries written since the last clear
+  int Counters[re::kMaxCounters] = {};
+};
+
+// The backtracking matcher over one cursor.
+template <class Cursor>
+class TREMatcher {
+public:
+  using Pos = typename Cursor::Pos;
+  TREMatcher(const TREProgram& program, Cursor& cursor, TREMatchState<Pos>& state, bool greedy,
+             bool caseSensitive, const TRELimits& limits = {})
+      : code_(program.Code.data()), program_(program), c_(cursor), s_(state), greedy_(greedy),
+        caseSensitive_(caseSensitive), limits_(limits) {}
+
+  // The search loop from the cursor's position. On success Sections[0] is the start of the match
+  // and Sections[SectionCount] its end, and the cursor stands at the end.
+  bool Search(bool forward) {
+    CheckCompiled();
+    steps_ = 0;
+    budget_ = limits_.BaseSteps;
+    aborted_ = false;
+    Pos p = c_.Position();
+    if (!forward && c_.AtEnd() && p > 0) --p;
+    for (;;) {
+      c_.SetPosition(p);
+      budget_ += limits_.StepsPerStart;
+      if (StartMayMatch()) {
+        if (Attempt(p, false)) return true;
+        if (aborted_) return false;
+      }
+      if (forward) {
+        c_.SetPosition(p);
+        if (c_.AtEnd()) return false;
+        ++p;
+      } else {
+        if (p <= 0) return false;
+        --p;
+      }
+    }
+  }
+
+  // One attempt at the cursor's position that must reach the end of the text.
+  bool MatchWhole() {
+    CheckCompiled();
+    steps_ = 0;
+    budget_ = limits_.BaseSteps;
+    aborted_ = false;
+    return Attempt(c_.Position(), true);
+  }
+
+  // True when the last search stopped at one of its bounds.
+  bool Aborted() const { return aborted_; }
+
+private:
+  void CheckCompiled() {
+    if (!program_.Compiled())
+      throw ERegExprError(TREErrorKind::Internal006, 0,
+                          TREStyleSheetMessage(TREErrorKind::Internal006));
+  }
+
+  bool StartMayMatch() {
+    if (program_.StartChar < 0) return true;
+    if (c_.AtEnd()) return false;
+    unsigned char ch = c_.Current();
+    return caseSensitive_ ? ch == program_.StartChar : re::Fold(ch) == re::Fold(program_.StartChar);
+  }
+
+  bool Attempt(Pos p, bool anchorEnd) {
+    anchorEnd_ = anchorEnd;
+    c_.SetPosition(p);
+    for (int i = 0; i < s_.HighWater; ++i) s_.Sections[i] = 0;
+    s_.HighWater = 0;
+    s_.SectionCount = 0;
+    s_.PendingSection = -1;
+    depth_ = 0;
+    return Match(1);
+  }
+
+  bool Abort() {
+    aborted_ = true;
+    return false;
+  }
+
+  // Appends the cursor's position as a section while no level-1 group holds one open.
+  bool Append() {
+    if (s_.PendingSection != -1) return true;
+    if (s_.SectionCount >= re::kSectionLimit) return Abort();
+    s_.Sections[s_.SectionCount++] = c_.Position();
+    if (s_.SectionCount > s_.HighWater) s_.HighWater = s_.SectionCount;
+    return true;
+  }
+
+  bool Eq(unsigned char a, unsigned char b) const {
+    return caseSensitive_ ? a == b : re::Fold(a) == re::Fold(b);
+  }
+
+  // Does the simple node at node match the character at the cursor?
+  bool One(int node) const {
+    if (c_.AtEnd()) return false;
+    unsigned char ch = c_.Current();
+    const uint8_t* op = code_ + node + re::kHeader;
+    switch (code_[node]) {
+      case re::ANY: return ch != 13;
+      case re::ANYOF: return op[ch] != 0;
+      case re::ANYBUT: return op[ch] == 0 && ch != 0;
+      case re::EXACTLY: return Eq(ch, op[2]);
+      default:
+        throw ERegExprError(TREErrorKind::Internal004, 0,
+                            TREStyleSheetMessage(TREErrorKind::Internal004));
+    }
+  }
+
+  // Longest run of the simple node; leaves the cursor behind it.
+  long long Run(int node) {
+    long long n = 0;
+    while (One(node)) {
+      c_.Next();
+      ++n;
+    }
+    steps_ += n;
+    return n;
+  }
+
+  struct Saved {
+    Pos pos;
+    int count, pending;
+  };
+  Saved Save() const { return {c_.Position(), s_.SectionCount, s_.PendingSection}; }
+  void Restore(const Saved& v) {
+    c_.SetPosition(v.pos);
+    s_.SectionCount = v.count;
+    s_.PendingSection = v.pending;
+  }
+
+  struct DepthGuard {
+    int& d;
+    explicit DepthGuard(int& depth) : d(depth) { ++d; }
+    ~DepthGuard() { --d; }
+  };
+
+  bool Match(int scan) {
+    DepthGuard guard(depth_);
+    if (depth_ > limits_.MaxDepth) return Abort();
+    while (scan != 0) {
+      if (++steps_ > budget_) return Abort();
+      const uint8_t op = code_[scan];
+      const int next = re::NextOf(code_, scan);
+      const uint8_t* opnd = code_ + scan + re::kHeader;
+      switch (op) {
+        case re::END:
+          if (anchorEnd_ && !c_.AtEnd()) return false;
+          s_.Sections[s_.SectionCount] = c_.Position();
+          s_.Sections[s_.SectionCount + 1] = c_.Position();
+          s_.Sections[s_.SectionCount + 2] = c_.Position();
+          if (s_.SectionCount + 3 > s_.HighWater) s_.HighWater = s_.SectionCount + 3;
+          return true;
+        case re::BOL:
+        case re::EOL:
+          if (c_.AtEnd() || c_.Current() != 13) return false;
+          c_.Next();
+          break;
+        case re::ANY:
+        case re::ANYOF:
+        case re::ANYBUT:
+          if (!One(scan)) return false;
+          if (!Append()) return false;
+          c_.Next();
+          break;
+        case re::EXACTLY: {
+          if (!Append()) return false;
+          const int len = re::U16(opnd);
+          const uint8_t* lit = opnd + 2;
+          for (int i = 0; i < len; ++i) {
+            if (c_.AtEnd() || !Eq(c_.Current(), lit[i])) return false;
+            c_.Next();
+          }
+          break;
+        }
+        case re::NOTHING:
+        case re::BACK:
+          break;
+        case re::BRANCH: {
+          if (code_[next] != re::BRANCH) {
+            scan = scan + re::kHeader;  // only one alternative: no choice to remember
+            continue;
+          }
+          const Saved saved = Save();
+          do {
+            if (Match(scan + re::kHeader)) return true;
+            if (aborted_) return false;
+            Restore(saved);
+            scan = re::NextOf(code_, scan);
+          } while (scan != 0 && code_[scan] == re::BRANCH);
+          return false;
+        }
+        case re::STAR:
+        case re::PLUS:
+          return MatchRepeat(scan, op == re::PLUS ? 1 : 0, next);
+        case re::SETCOUNTER:
+          s_.Counters[opnd[0]] = 0;
+          break;
+        case re::LOOP: {
+          const int counter = opnd[0];
+          const int min = re::U16(opnd + 1);
+          const int max = re::U16(opnd + 3);
+          const int k = s_.Counters[counter];
+          if (max == re::kUnlimited || k < max) {
+            const Saved saved = Save();
+            s_.Counters[counter] = k + 1;
+            if (Match(scan + re::kHeader + re::kLoopOperand)) return true;
+            if (aborted_) return false;
+            // Counters follow the backtracking, so an abandoned pass is not counted.
+            s_.Counters[counter] = k;
+            Restore(saved);
+          }
+          if (k < min) return false;
+          break;
+        }
+        default:
+          if (op > re::OPEN && op < re::CLOSE) {
+            if (!Append()) return false;
+            if (op == re::OPEN + 1 && s_.PendingSection == -1) s_.PendingSection = s_.SectionCount - 1;
+          } else if (op > re::CLOSE && op < re::CLOSE + 20) {
+            if (op == re::CLOSE + 1 && s_.PendingSection != -1) {
+              s_.SectionCount = s_.PendingSection + 1;
+              s_.PendingSection = -1;
+            }
+          } else {
+            throw ERegExprError(TREErrorKind::InvalidOpcode, 0,
+                                TREStyleSheetMessage(TREErrorKind::InvalidOpcode));
+          }
+          break;
+      }
+      scan = next;
+    }
+    return false;
+  }
+
+  // STAR and PLUS over one simple node. Greedy: longest run first, then shorter ones. Lazy: the
+  // rest is tried after 0 (STAR) or 1 (PLUS) characters, then after one more each time, and the
+  // repeat fails once the operand stops matching.
+  bool MatchRepeat(int scan, int min, int next) {
+    const int operand = scan + re::kHeader;
+    int nextch = -1;
+    if (code_[next] == re::EXACTLY && re::U16(code_ + next + re::kHeader) > 0)
+      nextch = code_[next + re::kHeader + 2];
+    if (!Append()) return false;
+    const Pos start = c_.Position();
+    const Saved saved = Save();
+    auto tryRest = [&](long long n) -> bool {
+      if (nextch >= 0 && (c_.AtEnd() || !Eq(c_.Current(), static_cast<unsigned char>(nextch))))
+        return false;
+      if (Match(next)) return true;
+      Restore(saved);
+      c_.SetPosition(start + static_cast<Pos>(n));
+      return false;
+    };
+    if (greedy_) {
+      long long n = Run(operand);
+      while (n >= min) {
+        if (tryRest(n)) return true;
+        if (aborted_) return false;
+        --n;
+        c_.SetPosition(start + static_cast<Pos>(n));
+      }
+      return false;
+    }
+    long long n = 0;
+    if (min == 1) {
+      if (!One(operand)) return false;
+      c_.Next();
+      n = 1;
+    }
+    for (;;) {
+      if (tryRest(n)) return true;
+      if (aborted_) return false;
+      if (!One(operand)) return false;
+      c_.Next();
+      ++n;
+      if (++steps_ > budget_) return Abort();
+    }
+  }
+
+  const uint8_t* code_;
+  const TREProgram& program_;
+  Cursor& c_;
+  TREMatchState<Pos>& s_;
+  bool greedy_, caseSensitive_;
+  TRELimits limits_;
+  bool anchorEnd_ = false;
+  bool aborted_ = false;
+  int depth_ = 0;
+  long long steps_ = 0, budget_ = 0;
+};
+
+// A cursor over a zero-terminated 8-bit string.
+struct TREStringCursor {
+  using Pos = int;
+  const unsigned char* Start;
+  const unsigned char* P;
+  explicit TREStringCursor(const char* text) : Start(reinterpret_cast<const unsigned char*>(text)), P(Start) {}
+  unsigned char Current() const { return *P; }
+  bool AtEnd() const { return *P == 0; }
+  void Next() { ++P; }
+  Pos Position() const { return static_cast<Pos>(P - Start); }
+  void SetPosition(Pos p) { P = Start + p; }
+};
+
+// The style-sheet engine: a compiled pattern searched over zero-terminated strings. Driven by the
+// search object (RegexObj.h); reports errors with the style-sheet dialect's texts.
+class TREParser : public TObject {
+public:
+  TREParser() = default;
+
+  // Compiles pattern unless it is the (non-empty) pattern compiled last. True on success; a
+  // compile error clears Pattern and is raised as ERegExprError.
+  bool SetPattern(const std::string& pattern);
+  // Searches text from startOffset (0-based) forward or backward. On success Section(0) is the
+  // offset of the match and Section(SectionCount()) the offset of its end. A start outside the text
+  // finds nothing; so does a search that reaches one of the bounds in Limits.
+  bool Search(const char* text, int startOffset, bool forward);
+  // True when the whole of text (up to its terminating 0) matches the pattern.
+  bool MatchWhole(const char* text);
+  // Recorded section; raises "Invalid section index" for an index of 256 or more.
+  int Section(int index) const;
+  int SectionCount() const { return state_.SectionCount; }
+
+  const std::string& Pattern() const { return pattern_; }
+  int ErrorPosition() const { return errorPosition_; }
+  const TREProgram& Program() const { return program_; }
+
+  bool Greedy = false;
+  bool CaseSensitive = true;
+  TRELimits Limits;
+
+private:
+  std::string pattern_;
+  TREProgram program_;
+  TREMatchState<int> state_;
+  int errorPosition_ = 0;
+};

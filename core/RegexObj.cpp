@@ -1,0 +1,175 @@
+#include "core/RegexObj.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+bool IsWordChar(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Skip values are bytes; a smaller skip than the true one only costs a few more comparisons.
+uint8_t Skip(size_t v) { return static_cast<uint8_t>(std::min<size_t>(v, 255)); }
+
+}  // namespace
+
+TrvxRegExpr::TrvxRegExpr() : parser_(std::make_unique<TREParser>()) { SetOptions(roDefault); }
+
+void TrvxRegExpr::SetOptions(uint8_t options) {
+  if (options == options_) return;
+  const bool wasPlain = (options_ & roPlainText) != 0;
+  parser_->Greedy = (options & roGreedy) != 0;
+  parser_->CaseSensitive = (options & roCaseSensitive) != 0;
+  options_ = options;
+  if (wasPlain && !(options & roPlainText) && !pattern_.empty()) parser_->SetPattern(pattern_);
+}
+
+bool TrvxRegExpr::SetPattern(const std::string& pattern) {
+  pattern_ = pattern;
+  if (options_ & roPlainText) return true;
+  return parser_->SetPattern(pattern);
+}
+
+int TrvxRegExpr::Search(const std::string& text, int start, int& length) {
+  if (options_ & roPlainText) {
+    int pos = PlainSearch(text, start);
+    if (pos > 0) length = static_cast<int>(pattern_.size());
+    return pos;
+  }
+  if (!parser_->Search(text.c_str(), start - 1, (options_ & roForward) != 0)) return -1;
+  const int from = parser_->Section(0);
+  length = parser_->Section(parser_->SectionCount()) - from;
+  return from + 1;
+}
+
+bool TrvxRegExpr::MatchWhole(const std::string& text) {
+  if (options_ & roPlainText) return false;
+  if (text.find('\0') != std::string::npos) return false;
+  return parser_->MatchWhole(text.c_str());
+}
+
+void TrvxRegExpr::BuildSkipTables() {
+  const size_t m = pattern_.size();
+  plainPattern_ = pattern_;
+  plainUpper_ = pattern_;
+  for (char& c : plainUpper_) c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
+  std::memset(forwardSkip_, Skip(m), 256);
+  std::memset(backwardSkip_, Skip(m), 256);
+  std::memset(forwardSkipUpper_, Skip(m), 256);
+  std::memset(backwardSkipUpper_, Skip(m), 256);
+  for (size_t i = 1; i <= m; ++i) {
+    unsigned char c = static_cast<unsigned char>(pattern_[i - 1]);
+    forwardSkip_[c] = Skip(m - i);
+    forwardSkipUpper_[Upper(c)] = Skip(m - i);
+  }
+  for (size_t i = m; i >= 1; --i) {
+    unsigned char c = static_cast<unsigned char>(pattern_[i - 1]);
+    backwardSkip_[c] = Skip(i - 1);
+    backwardSkipUpper_[Upper(c)] = Skip(i - 1);
+  }
+  tablesBuilt_ = true;
+}
+
+// Horspool's search over text, forward or backward, from the 1-based start.
+int TrvxRegExpr::PlainSearch(const std::string& text, int start) {
+  const bool caseSensitive = (options_ & roCaseSensitive) != 0;
+  if (!tablesBuilt_ || pattern_ != plainPattern_) BuildSkipTables();
+  const long m = static_cast<long>(pattern_.size());
+  // The text ends at its length or at a 0 character.
+  const long n = static_cast<long>(std::strlen(text.c_str()));
+  if (m == 0 || m > n || start < 1) return 0;
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(
+      caseSensitive ? plainPattern_.data() : plainUpper_.data());
+  const uint8_t* fwd = caseSensitive ? forwardSkip_ : forwardSkipUpper_;
+  const uint8_t* bwd = caseSensitive ? backwardSkip_ : backwardSkipUpper_;
+  auto ch = [&](long i) { return caseSensitive ? t[i] : Upper(t[i]); };
+  auto wholeWord = [&](long hit) {
+    if (!(options_ & roWholeWords)) return true;
+    if (hit > 0 && IsWordChar(t[hit - 1])) return false;
+    if (hit + m < n && IsWordChar(t[hit + m])) return false;
+    return true;
+  };
+
+  if (options_ & roForward) {
+    long i = (start - 1) + m - 1;  // the window's last character
+    while (i < n) {
+      long matched = 0;
+      while (matched < m && ch(i - matched) == p[m - 1 - matched]) ++matched;
+      if (matched == m) {
+        const long hit = i - m + 1;
+        if (wholeWord(hit)) return static_cast<int>(hit + 1);
+        i = hit + m + m - 1;  // go on from the end of the rejected hit
+        continue;
+      }
+      const long k = matched + 1;
+      const long skip = fwd[ch(i - matched)];
+      i = (i - matched) + (skip >= k ? skip : k);
+    }
+    return 0;
+  }
+  long i = std::min<long>(start - 1, n - m);  // the window's first character
+  while (i >= 0) {
+    long matched = 0;
+    while (matched < m && ch(i + matched) == p[matched]) ++matched;
+    if (matched == m) {
+      if (wholeWord(i)) return static_cast<int>(i + 1);
+      --i;  // go on from the character before the rejected hit
+      continue;
+    }
+    const long k = matched + 1;
+    const long skip = bwd[ch(i + matched)];
+    i = (i + matched) - (skip >= k ? skip : k);
+  }
+  return 0;
+}
+
+std::unique_ptr<TkqRegexObj> CreateRegexObj(const std::string& pattern, uint8_t options) {
+  auto obj = std::make_unique<TkqRegexObj>();
+  obj->SetOptions(options);
+  obj->SetPattern(pattern);
+  return obj;
+}
+
+void EscapeRegexText(std::string& text) {
+  if (text.empty()) return;
+  static const char kSpecial[] = "\t\"()*+,-.?[\\]^{|}$";
+  std::string escaped;
+  escaped.reserve(text.size() * 2);
+  for (char c : text) {
+    if (std::strchr(kSpecial, c) && c != '\0') escaped += '\\';
+    escaped += c;
+  }
+  // Every line break (CR LF, LF CR, CR or LF) may be written as any of them in the searched text.
+  std::string out;
+  out.reserve(escaped.size());
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    char c = escaped[i];
+    if (c == '\r' || c == '\n') {
+      if (i + 1 < escaped.size() && (escaped[i + 1] == '\r' || escaped[i + 1] == '\n') &&
+          escaped[i + 1] != c)
+        ++i;
+      out += "[\\r|\\n]?[\\r|\\n]?";
+    } else {
+      out += c;
+    }
+  }
+  text = std::move(out);
+}
+
+bool DeleteAllMatches(std::string& text, const std::string& pattern, uint8_t options) {
+  auto obj = CreateRegexObj(pattern, options);
+  bool deleted = false;
+  int length = 0;
+  for (;;) {
+    const int pos = obj->Search(text, 1, length);
+    // A match that removes nothing would be found again at once.
+    if (pos < 1 || length <= 0) break;
+    text.erase(static_cast<size_t>(pos - 1), static_cast<size_t>(length));
+    deleted = true;
+  }
+  return deleted;
+}

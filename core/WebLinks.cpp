@@ -1,0 +1,35 @@
+#include "core/WebLinks.h"
+
+#include "classlib/SysUtils.h"
+#include "core/FileUtils.h"
+#include "core/HtmlUtils.h"
+
+const char* const kMakerWebSite = "http://www.kellamy.com";
+const char* const kWebLinkVersion = "2.10";
+
+namespace {
+
+std::string ProgramName(const std::string& programFile) { return FileNameNoExt(ExtractNameAfterSlash(programFile)); }
+
+}  // namespace
+
+std::string BuildWebSiteURL(int id, const std::string& programFile) {
+  return std::string(kMakerWebSite) + "/redir.asp?id=" + IntToStr(id) + "&caller=" +
+         FormEncode(ProgramName(programFile));
+}
+
+std::string BuildWebViewQuery(const std::string& programFile, const std::string& lastWebView,
+                              const std::string& host) {
+  std::string query = "?ver=" + FormEncode(kWebLinkVersion);
+  query += "&app=" + FormEncode(AnsiLowerCase(ProgramName(programFile)));
+  // The stored page goes out encoded too: whatever it holds, it stays one query value.
+  if (!lastWebView.empty()) query += "&prev=" + FormEncode(lastWebView);
+  if (AnsiSameText(ExtractNameAfterSlash(programFile), "mvlite2.exe") && !host.empty())
+    query += "&host=" + FormEncode(host);
+  return query;
+}
+
+std::string BuildGeckoSupportURL(const std::string& programFile) {
+  return std::string(kMakerWebSite) + "/marvane/support/gecko.asp?ver=" + FormEncode(kWebLinkVersion) +
+         "&app=" + FormEncode(AnsiLowerCase(ProgramName(programFile)));
+}

@@ -1,0 +1,164 @@
+#include "editor/Keywords.h"
+
+#include "classlib/ResStrings.h"
+#include "editor/SMStrings.h"
+
+TKeywords::TKeywords() {
+  groups_.Register(TSM_CharGroup());
+  CurrentStates.Include(0);
+}
+
+TKeywords::~TKeywords() = default;
+
+TKeywords::Node* TKeywords::NewNode(char ch) {
+  nodes_.push_back(std::make_unique<Node>());
+  nodes_.back()->Ch = ch;
+  return nodes_.back().get();
+}
+
+TKeywordEnd* TKeywords::AddKeyword(const std::string& keyword, bool caseSensitive, uint8_t kind,
+                                   const TSet256& states, const TSM_CharGroup& followGroup) {
+  caseSensitive_ = caseSensitive;
+  if (keyword.empty()) return nullptr;
+  std::string kw = caseSensitive ? keyword : LowerStr(keyword);
+
+  // Check for a duplicate before changing anything, so a failed addition leaves the table as it was.
+  if (const TKeywordEnd* e = FindKeyword(kw, true))
+    for (; e; e = e->Next)
+      if (e->States.Meets(states)) throw EKeywords(FmtLoadStr(sidSMDuplicateKeyword, {keyword}));
+
+  Node** link = &roots_[static_cast<uint8_t>(kw[0])];
+  Node* node = nullptr;
+  for (char ch : kw) {
+    // Siblings stay in ascending character order.
+    while (*link && static_cast<uint8_t>((*link)->Ch) < static_cast<uint8_t>(ch)) link = &(*link)->Sibling;
+    if (!*link || (*link)->Ch != ch) {
+      Node* n = NewNode(ch);
+      n->Sibling = *link;
+      *link = n;
+    }
+    node = *link;
+    node->States |= states;
+    link = &node->Child;
+  }
+
+  auto end = std::make_unique<TKeywordEnd>();
+  end->States = states;
+  end->FollowGroup = groups_.Register(followGroup);
+  end->Kind = kind;
+  TKeywordEnd** tail = &node->Ends;
+  while (*tail) tail = &(*tail)->Next;
+  *tail = end.get();
+  ends_.push_back(std::move(end));
+  return *tail;
+}
+
+const TKeywordEnd* TKeywords::FindKeyword(const std::string& text, bool caseSensitive) const {
+  if (text.empty()) return nullptr;
+  std::string kw = caseSensitive ? text : LowerStr(text);
+  const Node* list = roots_[static_cast<uint8_t>(kw[0])];
+  const Node* node = nullptr;
+  for (char ch : kw) {
+    node = list;
+    while (node && node->Ch != ch) node = node->Sibling;
+    if (!node) return nullptr;
+    list = node->Child;
+  }
+  return node ? node->Ends : nullptr;
+}
+
+const TKeywordEnd* TKeywords::Match(TKeywordSource& source, bool caseSensitive, long long& start,
+                                    int& length, bool check) const {
+  start = source.Position();
+  length = 0;
+  auto fold = [caseSensitive](char c) { return caseSensitive ? c : LowerChar(c); };
+
+  const TKeywordEnd* best = nullptr;
+  long long bestEnd = start;
+  int count = 0;
+  char cur = fold(source.Current());
+  const Node* node = roots_[static_cast<uint8_t>(cur)];
+  // The end of the text reads as 0, which no keyword holds.
+  while (node && node->Ch == cur && cur != '\0') {
+    if (!check && !node->States.Meets(CurrentStates)) break;
+    source.Advance();
+    ++count;
+    char next = source.Current();
+    for (const TKeywordEnd* e = node->Ends; e; e = e->Next) {
+      if (!e->States.Meets(CurrentStates)) continue;
+      const TSM_CharGroup& follow = groups_.Get(e->FollowGroup);
+      if (follow.IsEmpty() || follow.Has(static_cast<uint8_t>(next))) {
+        best = e;
+        length = count;
+        bestEnd = source.Position();
+        break;
+      }
+    }
+    cur = fold(next);
+    node = node->Child;
+    while (node && static_cast<uint8_t>(node->Ch) < static_cast<uint8_t>(cur)) node = node->Sibling;
+  }
+  source.SetPosition(best ? bestEnd : start);
+  return best;
+}
+
+void TKeywords::Clear() {
+  roots_.fill(nullptr);
+  nodes_.clear();
+  ends_.clear();
+}
+
+bool TKeywords::IsEmpty() const { return nodes_.empty(); }
+
+// --- TSyntaxKeywords -----------------------------------------------------------------------------
+
+TSyntaxKeywords::TSyntaxKeywords() { list_.OwnsObjects = true; }
+
+TKeywordEnd* TSyntaxKeywords::AddKeyword(const std::string& keyword, bool caseSensitive, uint8_t kind,
+                                         const TSet256& states, const TSM_CharGroup& followGroup) {
+  TKeywordEnd* end = TKeywords::AddKeyword(keyword, caseSensitive, kind, states, followGroup);
+  if (end) {
+    auto obj = std::make_unique<TEndStyleObject>();
+    obj->Group = followGroup;
+    obj->States = states;
+    obj->Kind = kind;
+    list_.AddObject(keyword, obj.release());
+  }
+  return end;
+}
+
+void TSyntaxKeywords::Clear() {
+  TKeywords::Clear();
+  list_.Clear();
+}
+
+void TSyntaxKeywords::SaveToStream(TStream& stream) const {
+  StreamWriteInteger(stream, CaseSensitive() ? 1 : 0);
+  StreamWriteInteger(stream, list_.Count());
+  if (list_.Count() == 0) return;
+  for (int i = 0; i < list_.Count(); ++i) {
+    auto obj = static_cast<const TEndStyleObject*>(list_.GetObject(i));
+    StreamWriteShortStr(stream, list_[i]);
+    obj->Group.SaveToStream(stream);
+    StreamWriteSet(stream, obj->States);
+    StreamWriteInteger(stream, obj->Kind);
+  }
+  StreamWriteShortStr(stream, "");
+}
+
+void TSyntaxKeywords::LoadFromStream(TStream& stream) {
+  Clear();
+  bool caseSensitive = StreamReadInteger(stream) != 0;
+  SetCaseSensitive(caseSensitive);
+  // Smallest entry: an empty name, a group without ranges, a state set and the kind.
+  int32_t n = StreamReadCount(stream, 1 + 37 + 32 + 4);
+  TSM_CharGroup group;
+  for (int32_t i = 0; i < n; ++i) {
+    std::string keyword = StreamReadShortStr(stream);
+    group.LoadFromStream(stream);
+    TSet256 states = StreamReadSet(stream);
+    int32_t kind = StreamReadInteger(stream);
+    AddKeyword(keyword, caseSensitive, static_cast<uint8_t>(kind), states, group);
+  }
+  if (n > 0 && !StreamReadShortStr(stream).empty()) throw EReadError(FmtLoadStr(sidSMBadCount, {n}));
+}

@@ -1,0 +1,128 @@
+// Keyword tables: a trie that finds, at a position of the text, the longest keyword that is valid in
+// the lexer's current state and is followed by an acceptable character.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/StringList.h"
+#include "editor/CharGroups.h"
+#include "editor/SMStreams.h"
+
+// The characters a keyword table is matched over. Current is 0 at the end of the text.
+class TKeywordSource {
+public:
+  virtual ~TKeywordSource() = default;
+  virtual char Current() const = 0;
+  virtual void Advance() = 0;
+  virtual long long Position() const = 0;
+  virtual void SetPosition(long long pos) = 0;
+};
+
+// A text as a keyword source, 0-based, optionally ending early (at the caret). It only views the
+// text, which must outlive it.
+class TStringKeywordSource : public TKeywordSource {
+public:
+  explicit TStringKeywordSource(std::string_view text, long long pos = 0, long long end = -1)
+      : text_(text),
+        pos_(pos),
+        end_(end < 0 || end > static_cast<long long>(text.size()) ? static_cast<long long>(text.size()) : end) {}
+  char Current() const override { return pos_ >= 0 && pos_ < end_ ? text_[static_cast<size_t>(pos_)] : '\0'; }
+  void Advance() override {
+    if (pos_ < end_) ++pos_;
+  }
+  long long Position() const override { return pos_; }
+  void SetPosition(long long pos) override { pos_ = pos; }
+
+private:
+  std::string_view text_;
+  long long pos_;
+  long long end_;
+};
+
+// Where a keyword ends: the states in which it counts, its follow group and its token kind.
+struct TKeywordEnd {
+  TSet256 States;
+  int FollowGroup = 0;
+  uint8_t Kind = 0;
+  // What the owner of the table attaches (a macro of a template table).
+  TObject* Data = nullptr;
+  TKeywordEnd* Next = nullptr;
+};
+
+class TKeywords : public TSM_Base {
+public:
+  TKeywords();
+  ~TKeywords() override;
+
+  bool CaseSensitive() const { return caseSensitive_; }
+  TSM_CharGroupManager& Groups() { return groups_; }
+  const TSM_CharGroupManager& Groups() const { return groups_; }
+  // The lexer's current states; a keyword counts when its states meet these.
+  TSet256 CurrentStates;
+
+  // Raises EKeywords "Duplicate keyword - '%s'" when the keyword already ends with states that meet
+  // the new ones; an empty keyword is ignored. Returns the new end record (none when ignored).
+  virtual TKeywordEnd* AddKeyword(const std::string& keyword, bool caseSensitive, uint8_t kind,
+                                  const TSet256& states, const TSM_CharGroup& followGroup);
+  // The end chain of exactly this text, or none.
+  const TKeywordEnd* FindKeyword(const std::string& text, bool caseSensitive) const;
+  // The end record of the longest valid keyword at the source's position, with the source left
+  // after it; none (source back at the start) when nothing matches. When check is off, the walk
+  // also stops at a node that no keyword of the current states passes through.
+  virtual const TKeywordEnd* Match(TKeywordSource& source, bool caseSensitive, long long& start,
+                                   int& length, bool check = true) const;
+  virtual void Clear();
+  bool IsEmpty() const;
+
+protected:
+  std::unique_ptr<TSM_Base> NewInstance() const override { return std::make_unique<TKeywords>(); }
+  void SetCaseSensitive(bool value) { caseSensitive_ = value; }
+
+private:
+  struct Node {
+    char Ch = 0;
+    Node* Sibling = nullptr;
+    Node* Child = nullptr;
+    TKeywordEnd* Ends = nullptr;
+    TSet256 States;
+  };
+  Node* NewNode(char ch);
+
+  bool caseSensitive_ = false;
+  TSM_CharGroupManager groups_;
+  std::array<Node*, 256> roots_{};
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::vector<std::unique_ptr<TKeywordEnd>> ends_;
+};
+
+// What a keyword of the parser's table produces.
+class TEndStyleObject : public TObject {
+public:
+  TSM_CharGroup Group;
+  TSet256 States;
+  uint8_t Kind = 0;
+};
+
+// The parser's own keyword table, which also keeps the keywords as given so that it can be saved.
+class TSyntaxKeywords : public TKeywords {
+public:
+  TSyntaxKeywords();
+  TKeywordEnd* AddKeyword(const std::string& keyword, bool caseSensitive, uint8_t kind,
+                          const TSet256& states, const TSM_CharGroup& followGroup) override;
+  void Clear() override;
+  const TStringList& Keywords() const { return list_; }
+  uint8_t Flag = 0;
+
+  void SaveToStream(TStream& stream) const override;
+  void LoadFromStream(TStream& stream) override;
+
+protected:
+  std::unique_ptr<TSM_Base> NewInstance() const override { return std::make_unique<TSyntaxKeywords>(); }
+
+private:
+  TStringList list_;
+};

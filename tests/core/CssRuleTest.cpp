@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/CssRule.h"
+
+namespace {
+
+using Decls = std::vector<std::pair<std::string, std::string>>;
+
+Decls Parsed(const TkqCssRule& rule) {
+  Decls d;
+  for (const auto& r : rule.Declarations()) d.emplace_back(r.Name, r.Value);
+  return d;
+}
+
+struct ParseCase {
+  const char* text;
+  bool result;
+  Decls decls;
+};
+
+class CssRuleParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CssRuleParse, Declarations) {
+  const ParseCase& c = GetParam();
+  TkqCssRule rule;
+  rule.Add("stale", "x");
+  EXPECT_EQ(rule.ParseDeclarations(c.text), c.result);
+  EXPECT_EQ(Parsed(rule), c.decls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CssRuleParse,
+    ::testing::Values(
+        ParseCase{"color:red;font-family:'a;b'", true, {{"color", "red"}, {"font-family", "'a;b'"}}},
+        ParseCase{"background: url(x;y.gif) no-repeat", true, {{"background", "url(x;y.gif) no-repeat"}}},
+        ParseCase{"a = b", true, {{"a", "b"}}},
+        ParseCase{"color: red; font:", true, {{"color", "red"}}},
+        ParseCase{"{ color: red }", true, {{"color", "red"}}},
+        ParseCase{" /* only a comment */ \r\n", false, {}},
+        ParseCase{"   ", false, {}},
+        ParseCase{"color: red; font", true, {{"color", "red"}, {"font", ""}}},
+        // A ";" met in a name belongs to the name.
+        ParseCase{"a; b: c", true, {{"a; b", "c"}}},
+        ParseCase{"color: red;;", true, {{"color", "red"}, {"", ""}}},
+        // An apostrophe inside a double-quoted string does not end it.
+        ParseCase{"font-family: \"Tom's Font\"; color: red", true,
+                  {{"font-family", "\"Tom's Font\""}, {"color", "red"}}},
+        ParseCase{"{ content: \"{x}\"; color: red }", true, {{"content", "\"{x}\""}, {"color", "red"}}},
+        ParseCase{"content: 'say \"hi\"; ok'; margin: 0", true,
+                  {{"content", "'say \"hi\"; ok'"}, {"margin", "0"}}},
+        // A parenthesis inside a string does not hide the following ";".
+        ParseCase{"content: \"(\"; color: red", true, {{"content", "\"(\""}, {"color", "red"}}},
+        ParseCase{"background: url(data:image/png;base64,AAA) no-repeat; color: red", true,
+                  {{"background", "url(data:image/png;base64,AAA) no-repeat"}, {"color", "red"}}},
+        ParseCase{"color: red !important; /* c; d */ margin: 0 /* x */", true,
+                  {{"color", "red !important"}, {"margin", "0"}}},
+        ParseCase{"{\r\n\tcolor : blue;\r\n\tborder: 1px solid;\r\n}", true,
+                  {{"color", "blue"}, {"border", "1px solid"}}}));
+
+TEST(CssRule, LookupsIgnoreCaseAndFindTheFirst) {
+  TkqCssRule rule;
+  rule.ParseDeclarations("color: red; Margin: 0; color: blue; padding:");
+  EXPECT_EQ(rule.IndexOf("COLOR"), 0);
+  EXPECT_EQ(rule.GetValue("COLOR"), "red");
+  EXPECT_EQ(rule.IndexOf("margin"), 1);
+  EXPECT_EQ(rule.IndexOf("border"), -1);
+  EXPECT_EQ(rule.GetValue("border"), "");
+  EXPECT_TRUE(rule.HasValue("margin"));
+  EXPECT_FALSE(rule.HasValue("border"));
+
+  rule.SetValue("MARGIN", "1px", "x");
+  EXPECT_EQ(rule.Declaration(1).Name, "Margin");  // the stored spelling stays
+  EXPECT_EQ(rule.Declaration(1).Value, "1px");
+  EXPECT_EQ(rule.Declaration(1).Extra, "x");
+  rule.SetValue("border", "none");
+  EXPECT_EQ(rule.Count(), 4);
+  EXPECT_EQ(rule.Declaration(3).Name, "border");
+  EXPECT_THROW(rule.Declaration(4), std::exception);
+}
+
+TEST(CssRule, AsTextLeavesOutEmptyValues) {
+  TkqCssRule rule;
+  EXPECT_EQ(rule.AsText(), "{\r\n}");
+  rule.ParseDeclarations("color: red; font:; margin : 0 auto");
+  EXPECT_EQ(rule.AsText(), "{\r\ncolor: red;\r\nmargin: 0 auto;\r\n}");
+  // What AsText writes parses back into the same declarations.
+  TkqCssRule back;
+  EXPECT_TRUE(back.ParseDeclarations(rule.AsText()));
+  EXPECT_EQ(Parsed(back), (Decls{{"color", "red"}, {"margin", "0 auto"}}));
+}
+
+TEST(CssRule, AssignCopiesEverything) {
+  TkqCssRule a, b;
+  a.Add("color", "red", "e1");
+  a.Add("color", "blue", "");
+  b.Add("old", "1");
+  b.Assign(a);
+  ASSERT_EQ(b.Count(), 2);
+  EXPECT_EQ(b.Declaration(0).Extra, "e1");
+  EXPECT_EQ(b.Declaration(1).Value, "blue");
+  b.Assign(b);
+  EXPECT_EQ(b.Count(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/CssRule.h"
+#include "core/CssText.h"
+#include "core/RegexObj.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+
+namespace {
+
+TEST(CssText, ExtractCssURL) {
+  struct Case {
+    const char* value;
+    bool found;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"url(a.png)", true, "a.png"},
+      {"  URL( \"a b.gif\" ) no-repeat", true, " a b.gif "},
+      {"background: Url('x.gif')", true, "x.gif"},
+      {"url()", false, "keep"},
+      {"url('')", false, "keep"},
+      {"url(a.png", false, "keep"},
+      {"red", false, "keep"},
+  };
+  for (const Case& c : cases) {
+    std::string url = "keep";
+    EXPECT_EQ(ExtractCssURL(c.value, url), c.found) << c.value;
+    EXPECT_EQ(url, c.url) << c.value;
+  }
+}
+
+TEST(CssText, EscapeCssName) {
+  std::string p;
+  EscapeCssName(" Background-Color2 ", p);
+  EXPECT_EQ(p, "[Bb][Aa][Cc][Kk][Gg][Rr][Oo][Uu][Nn][Dd]\\-[Cc][Oo][Ll][Oo][Rr]2");
+  // The pattern finds the name in any letter case.
+  auto re = CreateRegexObj(p, roDefault);
+  int len = 0;
+  EXPECT_EQ(re->Search("x: 1; BACKGROUND-color2: red", 1, len), 7);
+  EXPECT_EQ(len, 17);
+  EXPECT_LT(re->Search("background color2", 1, len), 1);
+}
+
+TEST(CssText, StripCssComments) {
+  struct Case {
+    const char* text;
+    const char* deleted;
+  };
+  const Case cases[] = {
+      {"a/* x */b", "ab"},
+      {"no comment", "no comment"},
+      {"a /* one */ b /* two */ c", "a  b  c"},
+      {"a /* open to the end", "a "},
+      {"left open */ b", " b"},  // a comment begun before the text
+      {"a */ b /* c */ d", "a */ b  d"},
+      {"/**/x/***/", "x"},
+      {"2 * 3", "2 * 3"},
+  };
+  for (const Case& c : cases) {
+    std::string deleted = c.text, blanked = c.text;
+    StripCssComments(deleted, 0);
+    StripCssComments(blanked, cssBlankComments);
+    EXPECT_EQ(deleted, c.deleted) << c.text;
+    // Blanking touches exactly the characters that deleting removes.
+    ASSERT_EQ(blanked.size(), std::string(c.text).size()) << c.text;
+    std::string kept;
+    for (size_t i = 0; i < blanked.size(); ++i)
+      if (blanked[i] == c.text[i]) kept += blanked[i];
+      else EXPECT_EQ(blanked[i], ' ');
+    std::string blanks;
+    for (char ch : blanked) if (ch != ' ') blanks += ch;
+    std::string expect;
+    for (char ch : std::string(c.deleted)) if (ch != ' ') expect += ch;
+    EXPECT_EQ(blanks, expect) << c.text;
+  }
+}
+
+TEST(CssText, FindBlockProperty) {
+  struct Case {
+    const char* text;
+    const char* name;
+    int pos, len;  // 0: not found
+  };
+  const Case cases[] = {
+      {"{ color: red }", "color", 3, 6},
+      {"{ COLOR  : red }", "color", 3, 8},
+      {"color:red", "Color", 1, 6},
+      {"{ background-color: red }", "color", 0, 0},
+      {"{ background-color: red; color: blue }", "color", 26, 6},
+      {"{ /* color: red; */ margin: 0 }", "color", 0, 0},
+      {"{ content: \"color: red\"; margin: 0 }", "color", 0, 0},
+      {"{ background: url(data:x;color:y) }", "color", 0, 0},
+      {"{ colors: 1 }", "color", 0, 0},
+      {"{ color: red }", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    int pos = 0, len = 0;
+    EXPECT_EQ(FindBlockProperty(c.text, c.name, pos, len), c.pos > 0) << c.text;
+    if (c.pos > 0) {
+      EXPECT_EQ(pos, c.pos) << c.text;
+      EXPECT_EQ(len, c.len) << c.text;
+    }
+  }
+}
+
+struct EditCase {
+  const char* block;
+  const char* name;
+  const char* value;
+  bool result;
+  const char* expected;
+};
+
+class SetBlock : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(SetBlock, Edits) {
+  const EditCase& c = GetParam();
+  std::string block = c.block;
+  EXPECT_EQ(SetBlockProperty(c.name, c.value, block), c.result);
+  EXPECT_EQ(block, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, SetBlock,
+    ::testing::Values(
+        // Replacing a value keeps the rest of the layout.
+        EditCase{"{\r\n\tcolor: red;\r\n\tmargin: 0;\r\n}", "color", "blue", true,
+                 "{\r\n\tcolor: blue;\r\n\tmargin: 0;\r\n}"},
+        EditCase{"{ Color:red }", "color", "blue", true, "{ Color: blue;\r\n}"},
+        EditCase{"{ background-color: red; color: green; }", "color", "blue", true,
+                 "{ background-color: red; color: blue; }"},
+        EditCase{"{ }", "color", "red", true, "{\r\n\tcolor : red;\r\n}"},
+        EditCase{"{\r\n}", "color", "red", true, "{\r\n\tcolor : red;\r\n}"},
+        EditCase{"{ color: red; }", "", "blue", false, "{ color: red; }"},
+        // A ";" inside url() or a string is part of the value.
+        EditCase{"{ background: url(data:image/png;base64,AAA) no-repeat; color: red; }", "background",
+                 "none", true, "{ background: none; color: red; }"},
+        // Deleting leaves the blanks around the declaration as they were.
+        EditCase{"{ background: url(data:image/png;base64,AAA) no-repeat; color: red; }", "background",
+                 "", true, "{  color: red; }"},
+        EditCase{"{ content: \"a;b}\"; color: red }", "content", "", true, "{  color: red }"},
+        EditCase{"{ font-family: \"Tom's Font\"; color: red }", "color", "blue", true,
+                 "{ font-family: \"Tom's Font\"; color: blue;\r\n}"},
+        // A commented-out declaration is left alone; the live one is changed.
+        EditCase{"{ /* color: red; */ color: green; }", "color", "blue", true,
+                 "{ /* color: red; */ color: blue; }"},
+        EditCase{"{\r\n\tcolor: red;\r\n\tmargin: 0;\r\n}", "color", "", true, "{\r\n\t\tmargin: 0;\r\n}"},
+        EditCase{"{ margin: 0; color: red }", "color", "", true, "{ margin: 0; }"},
+        EditCase{"{ margin: 0 }", "color", "", true, "{ margin: 0 }"},
+        // A declaration whose end cannot be found is not touched.
+        EditCase{"color: red", "color", "blue", false, "color: red"},
+        // Adding goes before the closing brace, indented like the block.
+        EditCase{"{\r\n\tmargin: 0;\r\n}", "color", "red", true, "{\r\n\tmargin: 0;\r\n\tcolor : red;\r\n}"},
+        EditCase{"{\r\n  margin: 0\r\n}", "color", "red", true, "{\r\n  margin: 0;\r\n  color : red;\r\n}"},
+        EditCase{"{ margin: 0 }", "color", "red", true, "{ margin: 0;  color : red;  }"},
+        EditCase{"h1 { }", "color", "red", true, "h1 {  color : red;  }"},
+        // The closing brace is the one outside comments and strings.
+        EditCase{"{ content: \"}\"; /* } */ }", "color", "red", true,
+                 "{ content: \"}\"; /* } */  color : red;  }"},
+        EditCase{"{ margin: 0 /* note */ }", "color", "red", true, "{ margin: 0 /* note */;  color : red;  }"},
+        // A selector is not a declaration, even when it holds a property's name and a ":".
+        EditCase{"p.color:hover {\r\n\tmargin: 0;\r\n}", "color", "red", true,
+                 "p.color:hover {\r\n\tmargin: 0;\r\n\tcolor : red;\r\n}"},
+        EditCase{"#content:after { content: 'x' }", "content", "'y'", true, "#content:after { content: 'y';\r\n}"},
+        EditCase{"#content:after { content: 'x'; }", "content", "", true, "#content:after {  }"}));
+
+TEST(CssText, AddBlockPropertyIntoEmptyBlock) {
+  std::string block = "{ } ";
+  EXPECT_TRUE(AddBlockProperty("color", "red", block));
+  EXPECT_EQ(block, "{\r\n color : red;\r\n}");
+}
+
+TEST(CssText, AddedDeclarationParsesBack) {
+  std::string block = "{ margin: 0 /* a; b */ }";
+  ASSERT_TRUE(AddBlockProperty("color", "red", block));
+  TkqCssRule rule;
+  rule.ParseDeclarations(block);
+  EXPECT_EQ(rule.Count(), 2);
+  EXPECT_EQ(rule.GetValue("margin"), "0");
+  EXPECT_EQ(rule.GetValue("color"), "red");
+}
+
+struct FormatCase {
+  const char* text;
+  std::uint8_t options;
+  const char* expected;
+};
+
+class FormatBlock : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatBlock, Formats) {
+  const FormatCase& c = GetParam();
+  std::string text = c.text;
+  const bool changed = FormatDeclarationBlock(text, c.options, "\t");
+  EXPECT_EQ(changed, text != c.text);
+  EXPECT_EQ(text, c.expected);
+  // Formatting its own output changes nothing.
+  std::string again = text;
+  EXPECT_FALSE(FormatDeclarationBlock(again, c.options, "\t"));
+  EXPECT_EQ(again, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, FormatBlock,
+    ::testing::Values(
+        FormatCase{"{color:red;  font-weight :bold}", 0, "{ color:red; font-weight :bold }"},
+        FormatCase{"{color:red;  font-weight :bold}", cssFormatMultiLine,
+                   "{\r\n\tcolor:red;\r\n\tfont-weight :bold\r\n}"},
+        // Line breaks and tabs separate words.
+        FormatCase{"{ margin: 0\r\n\t1px; }", 0, "{ margin: 0 1px; }"},
+        FormatCase{"{\r\n\tmargin: 0\r\n\t1px;\r\n}", cssFormatMultiLine, "{\r\n\tmargin: 0 1px;\r\n}"},
+        // Strings and url() stay exactly as written.
+        FormatCase{"{background:url(data:image/png;base64,A  B) no-repeat;color:red}", cssFormatMultiLine,
+                   "{\r\n\tbackground:url(data:image/png;base64,A  B) no-repeat;\r\n\tcolor:red\r\n}"},
+        FormatCase{"{ content: \"a;  {b}\tc\"; font-family: 'x  y' }", 0,
+                   "{ content: \"a;  {b}\tc\"; font-family: 'x  y' }"},
+        FormatCase{"{ a: b; /* note */ c: d }", cssFormatMultiLine,
+                   "{\r\n\ta: b;\r\n\t/* note */\r\n\tc: d\r\n}"},
+        FormatCase{"color: red !important", 0, "{ color: red !important }"},
+        FormatCase{"{ }", 0, "{ }"}));
+
+TEST(CssText, FormatReportsUnchangedText) {
+  std::string text = "{ color: red; }";
+  EXPECT_FALSE(FormatDeclarationBlock(text, 0, "\t"));
+  std::string multi = "{\r\n    color: red;\r\n}";
+  EXPECT_FALSE(FormatDeclarationBlock(multi, cssFormatMultiLine, "    "));
+}
+
+TEST(CssText, FormatIndentsAsTheSettingsSay) {
+  TMemorySettingsBackend backend;
+  SetSettingsBackend(&backend);
+  struct Case {
+    const char* useTabs;
+    const char* tabWidth;
+    const char* indent;
+  };
+  const Case cases[] = {{"-1", "4", "\t"}, {"0", "2", "  "}, {"0", "x", "    "}, {"0", "100000", nullptr}};
+  for (const Case& c : cases) {
+    backend.WriteString(SettingLocation(sidUseTabs).Key, SettingLocation(sidUseTabs).ValueName, c.useTabs);
+    backend.WriteString(SettingLocation(sidTabWidth).Key, SettingLocation(sidTabWidth).ValueName, c.tabWidth);
+    ClearSettingsCache();
+    std::string text = "{a:b}";
+    EXPECT_TRUE(FormatDeclarationBlock(text, cssFormatMultiLine));
+    if (c.indent) EXPECT_EQ(text, std::string("{\r\n") + c.indent + "a:b\r\n}") << c.tabWidth;
+    else EXPECT_LT(text.size(), 100u);
+  }
+  SetSettingsBackend(nullptr);
+}
+
+TEST(CssText, StripImportant) {
+  std::string v = "red !important";
+  EXPECT_TRUE(StripImportant(v));
+  EXPECT_EQ(v, "red");
+  v = "red !IMPORTANT";
+  EXPECT_FALSE(StripImportant(v));
+  EXPECT_EQ(v, "red !IMPORTANT");
+}
+
+}  // namespace

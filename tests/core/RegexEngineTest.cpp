@@ -1,0 +1,355 @@
+// The regular-expression compiler and matcher over zero-terminated strings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/RegExpr.h"
+
+namespace {
+
+struct Found {
+  bool ok;
+  int pos, len;
+};
+
+Found Find(TREParser& p, const std::string& text, int start = 0, bool forward = true) {
+  if (!p.Search(text.c_str(), start, forward)) return {false, -1, -1};
+  return {true, p.Section(0), p.Section(p.SectionCount()) - p.Section(0)};
+}
+
+Found Find(const std::string& pattern, const std::string& text, bool caseSensitive = true,
+           bool greedy = true) {
+  TREParser p;
+  p.Greedy = greedy;
+  p.CaseSensitive = caseSensitive;
+  p.SetPattern(pattern);
+  return Find(p, text);
+}
+
+std::string CompileError(const std::string& pattern) {
+  TREParser p;
+  try {
+    p.SetPattern(pattern);
+  } catch (const ERegExprError& e) {
+    return e.what();
+  }
+  return "(compiled)";
+}
+
+// Each message from the input that raises it.
+TEST(RegexCompile, ErrorMessages) {
+  const struct {
+    const char* pattern;
+    const char* message;
+  } cases[] = {
+      {"", "Regular expression expected"},
+      {"((((((((((((((((((((x))))))))))))))))))))", "Regular expression too complex"},
+      {"(ab", "Unmatched \")\""},
+      {"ab)", "Unmatched \")\""},
+      {"[]", "Unmatched \"]\""},
+      {"[ab", "Unmatched \"]\""},
+      {"[^", "Unmatched \"]\""},
+      {"[z-a]", "Invalid range"},
+      {"[a-]", "Invalid range"},
+      {"[a-", "Invalid range"},
+      {"\"abc", "Missing string terminator \""},
+      {"*a", "Invalid repeat specification"},
+      {"a|+", "Invalid repeat specification"},
+      {"^*", "Invalid repeat specification"},
+      {"(a?)*", "Invalid repeat specification"},
+      {"(a*){2}", "Invalid repeat specification"},
+      {"\"\"+", "Invalid repeat specification"},
+      {"a**", "Invalid nested repeat specification"},
+      {"a{2}?", "Invalid nested repeat specification"},
+      {"(ab)+*", "Invalid nested repeat specification"},
+      {"a{}", "Repeat count value expected"},
+      {"a{,}", "Repeat count value expected"},
+      {"a{3,2}", "Invalid interval values"},
+      {"a{70000}", "Invalid interval values"},
+      {"a{2", "\"}\" expected"},
+      {"a{2,5x", "\"}\" expected"},
+      {"\\xg", "Hex value expected"},
+      {"ab\\", "Unexpected End of file"},
+      {"[a\\", "Unexpected End of file"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompileError(c.pattern), c.message) << c.pattern;
+}
+
+TEST(RegexCompile, NineteenNestedGroupsCompile) {
+  std::string p = std::string(19, '(') + "x" + std::string(19, ')');
+  EXPECT_EQ(CompileError(p), "(compiled)");
+  EXPECT_TRUE(Find(p, "x").ok);
+}
+
+TEST(RegexCompile, ProgramSizeLimit) {
+  std::string big;
+  for (int i = 0; i < 300; ++i) big += "[ab]";
+  EXPECT_EQ(CompileError(big), "Expression too complex");
+}
+
+TEST(RegexCompile, FailedCompileLeavesNothingToSearchAndIsRetried) {
+  TREParser p;
+  p.SetPattern("abc");
+  EXPECT_EQ(p.Pattern(), "abc");
+  EXPECT_THROW(p.SetPattern("[z-a]"), ERegExprError);
+  EXPECT_EQ(p.Pattern(), "");
+  EXPECT_GT(p.ErrorPosition(), 0);
+  // The failed program is not searched: that is a caller's mistake, reported as such.
+  try {
+    p.Search("abc", 0, true);
+    FAIL() << "search without a program";
+  } catch (const ERegExprError& e) {
+    EXPECT_STREQ(e.what(), "Internal error 006");
+  }
+  // The same failing text is compiled (and refused) again.
+  EXPECT_THROW(p.SetPattern("[z-a]"), ERegExprError);
+  EXPECT_TRUE(p.SetPattern("abc"));
+  EXPECT_TRUE(p.SetPattern("abc"));
+  EXPECT_TRUE(Find(p, "xabc").ok);
+}
+
+TEST(RegexCompile, SectionIndexOutOfRange) {
+  TREParser p;
+  p.SetPattern("a");
+  EXPECT_NO_THROW(p.Section(255));
+  EXPECT_THROW(p.Section(256), ERegExprError);
+}
+
+// pattern, text, expected position (-1: no match), expected length.
+struct MatchCase {
+  const char* pattern;
+  const char* text;
+  int pos, len;
+};
+
+TEST(RegexMatch, Table) {
+  const MatchCase cases[] = {
+      // literals, any, classes
+      {"abc", "xxabcxx", 2, 3},
+      {"abc", "ab", -1, 0},
+      {"a.c", "abc", 0, 3},
+      {"a.c", "a\rc", -1, 0},
+      {"[a-c]+", "xxbcaz", 2, 3},
+      {"[^a-c]+", "abxyc", 2, 2},
+      {"\\d+", "ab123c", 2, 3},
+      {"\\D+", "12ab3", 2, 2},
+      {"\\w+", "  ab_9 ", 2, 4},
+      {"\\W", "ab-c", 2, 1},
+      {"\\s+", "a \t\r\nb", 1, 4},
+      {"\\S+", "  xy ", 2, 2},
+      // escapes
+      {"\\x41B", "zAB", 1, 2},
+      {"\\101", "zA", 1, 1},
+      {"\\n", "a\rb", 1, 1},
+      {"\\r", "a\nb", 1, 1},
+      {"\\N", "a\rb", 1, 1},
+      {"a\\ b", "a b", 0, 3},
+      {"\\.", "ab.c", 2, 1},
+      {"[\\r|\\n]?[\\r|\\n]?x", "\r\nx", 0, 3},
+      {"[\\r|\\n]?[\\r|\\n]?x", "\n\rx", 0, 3},
+      // quoted literals
+      {"\"a.b\"", "axb a.b", 4, 3},
+      {"\"a\\\"b\"", "a\"b", 0, 3},
+      {"\"ab\"+", "xababa", 1, 4},  // a quoted literal repeats as a whole
+      // line anchors consume their carriage return; the match starts after it
+      {"^abc", "abc", -1, 0},
+      {"^abc", "x\rabc", 2, 3},
+      {"a$", "xa\r", 1, 2},
+      // alternation and groups
+      {"cat|dog", "hotdog", 3, 3},
+      {"(ab|cd)+e", "xabcdabe", 1, 7},
+      {"a(b|c)*d", "abcbcd", 0, 6},
+      {"(a|ab)(c|bcd)", "abcd", 0, 4},
+      {"x(a|b)?y", "xy", 0, 2},
+      // repeats
+      {"ab*c", "ac", 0, 2},
+      {"ab+c", "ac", -1, 0},
+      {"ab?c", "abc", 0, 3},
+      {"a.*c", "abcbc", 0, 5},
+      {"[0-9]+px", "12345px", 0, 7},
+      // counted repeats
+      {"a{1}b", "ab", 0, 2},
+      {"a{3}", "aa", -1, 0},
+      {"a{3}", "aaaa", 0, 3},
+      {"xa{2,}", "xaaaa", 0, 5},
+      {"xa{2,}", "xa", -1, 0},
+      {"xa{,2}", "xaaa", 0, 3},
+      {"xa{,2}b", "xb", 0, 2},
+      {"xa{2,3}", "xaaaa", 0, 4},
+      {"xa{2,3}b", "xab", -1, 0},
+      {"x(ab){2}y", "xababy", 0, 6},
+      {"x(ab){2}y", "xaby", -1, 0},
+      {"x(a|ab){2}c", "xabac", 0, 5},  // the first pass must give back "ab" for "a"
+      {"(a{2}b){2}", "aabaab", 0, 6},
+      {"#([0-9a-fA-F]{6})|#([0-9a-fA-F]{3})", "#abc", 0, 4},
+      {"#([0-9a-fA-F]{6})|#([0-9a-fA-F]{3})", "#a1b2c3", 0, 7},
+      {"ba{0}c", "bc", 0, 2},
+      {"b(xy){0,0}c", "bc", 0, 2},
+      // an empty match
+      {"x?", "abc", 0, 0},
+      // style-sheet patterns
+      {"[Uu][Rr][Ll]\\([^\\)]*\\)", "url(a.png)", 0, 10},
+      {"[\\+\\-]?[\\.]?[0-9]+[\\.]?[0-9]*(pt|in|pc|mm|cm|px|em|ex)", "width: -1.5em", 7, 6},
+  };
+  for (const auto& c : cases) {
+    Found f = Find(c.pattern, c.text);
+    EXPECT_EQ(f.ok ? f.pos : -1, c.pos) << c.pattern << " on " << c.text;
+    if (c.pos >= 0) {
+      EXPECT_EQ(f.len, c.len) << c.pattern << " on " << c.text;
+    }
+  }
+}
+
+TEST(RegexMatch, AnyOrderOperator) {
+  const MatchCase cases[] = {
+      {"a||b", "a", 0, 1},      {"a||b", "b", 0, 1},          {"a||b", "ab", 0, 2},
+      {"a||b", "ba", 0, 2},     {"(x)||b", "bx", 0, 2},       {"(x)||b", "xb", 0, 2},
+      {"a||b||c", "cab", 0, 3}, {"a||b||c", "abc", 0, 3},     {"q(a||b)z", "qbaz", 0, 4},
+      {"a||b", "c", -1, 0},     {"(x)y||b", "bxy", 0, 3},    {"(x)y||b", "byx", 0, 1},
+  };
+  for (const auto& c : cases) {
+    Found f = Find(c.pattern, c.text);
+    EXPECT_EQ(f.ok ? f.pos : -1, c.pos) << c.pattern << " on " << c.text;
+    if (c.pos >= 0) {
+      EXPECT_EQ(f.len, c.len) << c.pattern << " on " << c.text;
+    }
+  }
+}
+
+TEST(RegexMatch, CaseFoldingAppliesToLiteralsNotClasses) {
+  EXPECT_TRUE(Find("abc", "ABC", false).ok);
+  EXPECT_FALSE(Find("abc", "ABC", true).ok);
+  EXPECT_TRUE(Find("\"Url\"", "uRL", false).ok);
+  EXPECT_FALSE(Find("[a-z]", "A", false).ok);
+  EXPECT_TRUE(Find("x*y", "XXY", false).ok);
+  EXPECT_EQ(Find("x*y", "XXY", false).len, 3);
+}
+
+TEST(RegexMatch, LazyRepeatsTakeTheShortestRun) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    int pos, len;
+  } cases[] = {
+      {"a.*c", "abcbc", 0, 3},
+      {"a.+c", "acbc", 0, 4},
+      {"a.*", "abc", 0, 1},  // zero characters are tried first
+      {"@[Ii][Mm][Pp][Oo][Rr][Tt][^\\;]*\\;", "@import url(a.css); b{}", 0, 19},
+      {"@[Mm][Ee][Dd][Ii][Aa][^\\{]*\\{", "x @media print { h1{}", 2, 14},
+      // an unfinished at-rule while typing: the operand runs out, no match
+      {"@[Ii][Mm][Pp][Oo][Rr][Tt][^\\;]*\\;", "@import url(a.css)", -1, 0},
+  };
+  for (const auto& c : cases) {
+    Found f = Find(c.pattern, c.text, true, false);
+    EXPECT_EQ(f.ok ? f.pos : -1, c.pos) << c.pattern << " on " << c.text;
+    if (c.pos >= 0) {
+      EXPECT_EQ(f.len, c.len) << c.pattern << " on " << c.text;
+    }
+  }
+}
+
+TEST(RegexSearch, BackwardFindsTheLastMatchFirst) {
+  TREParser p;
+  p.SetPattern("ab");
+  const std::string text = "ab-ab-ab";
+  Found f = Find(p, text, static_cast<int>(text.size()), false);
+  ASSERT_TRUE(f.ok);
+  EXPECT_EQ(f.pos, 6);
+  f = Find(p, text, 5, false);
+  EXPECT_EQ(f.pos, 3);
+  f = Find(p, text, 0, false);
+  EXPECT_EQ(f.pos, 0);
+  p.SetPattern("x");
+  EXPECT_FALSE(Find(p, text, 7, false).ok);
+}
+
+TEST(RegexSearch, StartOffsets) {
+  TREParser p;
+  p.SetPattern("ab");
+  EXPECT_EQ(Find(p, "abab", 1).pos, 2);
+  EXPECT_FALSE(Find(p, "abab", 3).ok);
+  EXPECT_FALSE(Find(p, "abab", 4).ok);
+  EXPECT_FALSE(Find(p, "abab", 5).ok);   // beyond the text
+  EXPECT_FALSE(Find(p, "abab", -1).ok);
+  p.SetPattern("x?");
+  EXPECT_TRUE(Find(p, "ab", 2).ok);  // the terminating position itself is tried once
+}
+
+TEST(RegexSearch, MatchWholeTriesEveryWayToCoverTheText) {
+  TREParser p;
+  p.Greedy = true;
+  p.SetPattern("a|ab");
+  EXPECT_TRUE(p.MatchWhole("ab"));
+  EXPECT_TRUE(p.MatchWhole("a"));
+  EXPECT_FALSE(p.MatchWhole("abc"));
+  p.SetPattern("(<x>)?[0-9]+");
+  EXPECT_FALSE(p.MatchWhole("12a"));
+  EXPECT_TRUE(p.MatchWhole("<x>12"));
+}
+
+// Outside input (a definition file, a sheet) must never overflow the stack or run without end.
+TEST(RegexSearch, PathologicalInputIsNoMatch) {
+  TREParser p;
+  p.Greedy = true;
+  p.SetPattern("(a+)+b");
+  std::string text(40, 'a');
+  EXPECT_FALSE(p.Search(text.c_str(), 0, true));
+
+  // A long run through a general loop nests the matcher once per pass.
+  p.SetPattern("(ab)*c");
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "ab";
+  deep += "c";
+  EXPECT_FALSE(p.Search(deep.c_str(), 0, true));
+  EXPECT_TRUE(p.Search("ababc", 0, true));
+}
+
+TEST(RegexSearch, TooManySectionsIsNoMatch) {
+  TREParser p;
+  // Every pass of a top-level group records a section.
+  p.SetPattern("x(ab)*y");
+  std::string ok = "x", tooLong = "x";
+  for (int i = 0; i < 200; ++i) ok += "ab";
+  for (int i = 0; i < 300; ++i) tooLong += "ab";
+  ok += "y";
+  tooLong += "y";
+  EXPECT_TRUE(p.Search(ok.c_str(), 0, true));
+  EXPECT_EQ(p.Section(p.SectionCount()) - p.Section(0), static_cast<int>(ok.size()));
+  EXPECT_NO_THROW(EXPECT_FALSE(p.Search(tooLong.c_str(), 0, true)));
+}
+
+// A deeply nested "||" doubles its operands each time: the pattern text must stay bounded.
+TEST(RegexCompile, AnyOrderExpansionIsBounded) {
+  std::string p = "a";
+  for (int i = 0; i < 40; ++i) p += "||a";
+  const std::string msg = CompileError(p);
+  EXPECT_TRUE(msg == "Expression too complex" || msg == "Regular expression too complex") << msg;
+}
+
+// The engine over another kind of text: a cursor over a counted buffer whose characters may be 0.
+struct CountedCursor {
+  using Pos = long;
+  const std::string* text;
+  long p = 0;
+  unsigned char Current() const { return p < static_cast<long>(text->size()) ? (*text)[p] : 0; }
+  bool AtEnd() const { return p >= static_cast<long>(text->size()); }
+  void Next() { ++p; }
+  Pos Position() const { return p; }
+  void SetPosition(Pos v) { p = v; }
+};
+
+TEST(RegexSearch, GenericCursorMatchesAcrossLines) {
+  TREProgram prog;
+  int errPos = 0;
+  TRECompile("b\\nc", TREStyleSheetDialect(), prog, errPos);
+  const std::string text = "a\rb\rc";
+  CountedCursor c{&text};
+  TREMatchState<long> state;
+  TREMatcher<CountedCursor> m(prog, c, state, true, true);
+  ASSERT_TRUE(m.Search(true));
+  EXPECT_EQ(state.Sections[0], 2);
+  EXPECT_EQ(state.Sections[state.SectionCount], 5);
+  EXPECT_EQ(c.Position(), 5);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The search object: options, expression and plain-text searches, escaping and deleting matches.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/RegexObj.h"
+
+namespace {
+
+TEST(RegexObj, DefaultOptionsAndOptionChanges) {
+  TkqRegexObj r;
+  EXPECT_EQ(r.Options(), 11);
+  EXPECT_TRUE(r.Parser().Greedy);
+  EXPECT_TRUE(r.Parser().CaseSensitive);
+  r.SetOptions(roForward);
+  EXPECT_FALSE(r.Parser().Greedy);
+  EXPECT_FALSE(r.Parser().CaseSensitive);
+
+  // Leaving plain-text mode compiles the pattern stored in it.
+  r.SetOptions(roPlainText | roForward);
+  EXPECT_TRUE(r.SetPattern("[z-a]"));
+  EXPECT_THROW(r.SetOptions(roDefault), ERegExprError);
+  r.SetOptions(roPlainText | roForward);
+  r.SetPattern("a+b");
+  r.SetOptions(roDefault);
+  int len = 0;
+  EXPECT_EQ(r.Search("xaab", 1, len), 2);
+  EXPECT_EQ(len, 3);
+}
+
+TEST(RegexObj, ExpressionSearch) {
+  auto r = CreateRegexObj("[Uu][Rr][Ll]\\([^\\)]*\\)", roDefault);
+  int len = -7;
+  EXPECT_EQ(r->Search("url(a.png)", 1, len), 1);
+  EXPECT_EQ(len, 10);
+  EXPECT_EQ(r->Search("a: URL(b.gif) x", 1, len), 4);
+  EXPECT_EQ(len, 10);
+  len = -7;
+  EXPECT_LT(r->Search("no link here", 1, len), 1);
+  EXPECT_EQ(len, -7);  // untouched when nothing is found
+  EXPECT_LT(r->Search("url(a)", 2, len), 1);
+
+  auto back = CreateRegexObj("ab", roGreedy | roCaseSensitive);
+  EXPECT_EQ(back->Search("ab ab", 6, len), 4);
+  EXPECT_EQ(back->Search("ab ab", 3, len), 1);
+
+  auto nocase = CreateRegexObj("color", roGreedy | roForward);
+  EXPECT_EQ(nocase->Search("x COLOR", 1, len), 3);
+
+  EXPECT_THROW(CreateRegexObj("a**", roDefault), ERegExprError);
+}
+
+TEST(RegexObj, MatchWhole) {
+  auto r = CreateRegexObj("([\\+\\-]?[\\.]?[0-9]+[\\.]?[0-9]*(pt|in|pc|mm|cm|px|em|ex))|0", roDefault);
+  EXPECT_TRUE(r->MatchWhole("12px"));
+  EXPECT_TRUE(r->MatchWhole("-1.5em"));
+  EXPECT_TRUE(r->MatchWhole("0"));
+  EXPECT_FALSE(r->MatchWhole("12"));
+  EXPECT_FALSE(r->MatchWhole("12pxx"));
+  EXPECT_FALSE(r->MatchWhole(std::string("12px\0", 5)));
+}
+
+TEST(RegexObj, EscapedTextMatchesItself) {
+  const char* texts[] = {
+      "a.b", "(x)*+?[y]{z}|^", "price: $5 \"quoted\"", "back\\slash, comma-dash", "tab\there",
+      "a$b$",
+  };
+  for (const char* t : texts) {
+    std::string pattern = t;
+    EscapeRegexText(pattern);
+    auto r = CreateRegexObj(pattern, roDefault);
+    EXPECT_TRUE(r->MatchWhole(t)) << t << " as " << pattern;
+  }
+  std::string s = "a.b";
+  EscapeRegexText(s);
+  EXPECT_EQ(s, "a\\.b");
+  s = "x$";
+  EscapeRegexText(s);
+  EXPECT_EQ(s, "x\\$");
+  s = "";
+  EscapeRegexText(s);
+  EXPECT_EQ(s, "");
+}
+
+TEST(RegexObj, EscapedLineBreaksMatchAnyLineBreak) {
+  const char* breaks[] = {"\r\n", "\n\r", "\r", "\n"};
+  for (const char* written : breaks) {
+    std::string pattern = std::string("x") + written + "y";
+    EscapeRegexText(pattern);
+    EXPECT_EQ(pattern, "x[\\r|\\n]?[\\r|\\n]?y");
+    auto r = CreateRegexObj(pattern, roDefault);
+    for (const char* found : breaks) {
+      int len = 0;
+      std::string text = std::string("x") + found + "y";
+      EXPECT_EQ(r->Search(text, 1, len), 1) << "written " << (int)written[0];
+      EXPECT_EQ(len, static_cast<int>(text.size()));
+    }
+  }
+}
+
+TEST(RegexObj, DeleteAllMatches) {
+  std::string sheet = "@import url(a.css);\n@import \"b.css\";\nh1 { color: red }";
+  EXPECT_TRUE(DeleteAllMatches(sheet, "@[Ii][Mm][Pp][Oo][Rr][Tt][^\\;]*\\;", roCaseSensitive | roForward));
+  EXPECT_EQ(sheet, "\n\nh1 { color: red }");
+
+  std::string plain = "h1 { color: red }";
+  EXPECT_FALSE(DeleteAllMatches(plain, "@[Mm][Ee][Dd][Ii][Aa][^\\{]*\\{", roCaseSensitive | roForward));
+  EXPECT_EQ(plain, "h1 { color: red }");
+}
+
+// A sheet being typed: an unfinished at-rule must neither hang nor delete anything.
+TEST(RegexObj, DeleteAllMatchesStopsOnUnfinishedAndEmptyMatches) {
+  std::string typing = "h1 {} @import url(x.css";
+  EXPECT_FALSE(DeleteAllMatches(typing, "@[Ii][Mm][Pp][Oo][Rr][Tt][^\\;]*\\;", roCaseSensitive | roForward));
+  EXPECT_EQ(typing, "h1 {} @import url(x.css");
+
+  std::string media = "@media screen";
+  EXPECT_FALSE(DeleteAllMatches(media, "@[Mm][Ee][Dd][Ii][Aa][^\\{]*\\{", roCaseSensitive | roForward));
+
+  std::string any = "abc";
+  EXPECT_FALSE(DeleteAllMatches(any, "x?", roDefault));
+  EXPECT_EQ(any, "abc");
+}
+
+struct PlainCase {
+  const char* pattern;
+  const char* text;
+  uint8_t options;
+  int start;
+  int expected;  // 1-based position, 0 for none
+};
+
+TEST(RegexObj, PlainTextSearch) {
+  const uint8_t F = roPlainText | roForward, B = roPlainText, C = roCaseSensitive, W = roWholeWords;
+  const PlainCase cases[] = {
+      {"Color", "a COLOR b", F, 1, 3},
+      {"Color", "a COLOR b", F | C, 1, 0},
+      {"Color", "a Color b", F | C, 1, 3},
+      {"or", "color", F | W, 1, 0},
+      {"or", "a or b", F | W, 1, 3},
+      {"or", "color or", F | W, 1, 7},
+      {"or", "or", F | W, 1, 1},
+      {"ab", "ab", F, 1, 1},                // a hit that ends on the last character
+      {"abc", "ab", F, 1, 0},
+      {"needle", "haystack with a needle in it", F | C, 1, 17},
+      {"aab", "aaab", F | C, 1, 2},
+      {"abcab", "xabcabcab", F | C, 1, 2},
+      {"ab", "ab ab ab", F, 2, 4},
+      {"ab", "ab ab ab", B, 8, 7},          // backward from the end finds the last one
+      {"ab", "ab ab ab", B, 6, 4},
+      {"AB", "ab ab ab", B | C, 8, 0},
+      {"or", "or color", B | W, 8, 1},
+      {"abcab", "xabcabcab", B | C, 9, 5},
+      {"", "abc", F, 1, 0},
+  };
+  for (const auto& c : cases) {
+    TkqRegexObj r;
+    r.SetOptions(c.options);
+    r.SetPattern(c.pattern);
+    int len = -1;
+    const int pos = r.Search(c.text, c.start, len);
+    EXPECT_EQ(pos < 1 ? 0 : pos, c.expected) << c.pattern << " in " << c.text;
+    if (c.expected > 0) {
+      EXPECT_EQ(len, static_cast<int>(std::string(c.pattern).size()));
+    }
+  }
+}
+
+// Every occurrence is found by stepping through the text, whichever way and case.
+TEST(RegexObj, PlainTextSearchAgreesWithNaiveScan) {
+  const std::string text = "Abracadabra, ABRA cadabra! abrAcad abra";
+  const char* patterns[] = {"abra", "a", "cad", "ra c", "Abra"};
+  for (const char* p : patterns) {
+    for (bool cs : {true, false}) {
+      TkqRegexObj r;
+      r.SetOptions(static_cast<uint8_t>(roPlainText | roForward | (cs ? roCaseSensitive : 0)));
+      r.SetPattern(p);
+      std::string hay = text, needle = p;
+      if (!cs)
+        for (auto* s : {&hay, &needle})
+          for (char& ch : *s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      int start = 1, len = 0;
+      for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) {
+        const int pos = r.Search(text, start, len);
+        ASSERT_EQ(pos, static_cast<int>(at) + 1) << p << (cs ? " case" : " nocase");
+        start = pos + 1;
+      }
+      EXPECT_LT(r.Search(text, start, len), 1);
+    }
+  }
+}
+
+}  // namespace

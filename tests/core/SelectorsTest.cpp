@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "classlib/StringList.h"
+#include "core/Selectors.h"
+
+namespace {
+
+TEST(Selectors, ExtractFromSheet) {
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> selectors;
+  };
+  const Case cases[] = {
+      {"h1 { color: red }\r\n/* a { b } */\r\np.note { margin: 0 }", {"h1", "p.note"}},
+      {"@import url(a.css);\r\n@media screen {\r\n  h1 { color: red }\r\n}\r\n", {"h1"}},
+      {"@IMPORT \"x.css\"; @Media print { h1, h2 { x: y } }\r\nem{}", {"h1, h2", "em"}},
+      {"h1, h2 {a:b} h1 {c:d}", {"h1, h2", "h1"}},
+      {"{ a: b } no rules here", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    TStringList list;
+    list.Add("kept");
+    EXPECT_EQ(ExtractSelectors(c.sheet, list), true) << c.sheet;
+    std::vector<std::string> expect = {"kept"};
+    expect.insert(expect.end(), c.selectors.begin(), c.selectors.end());
+    EXPECT_EQ(list.ToVector(), expect) << c.sheet;
+
+    TStringList fresh;
+    EXPECT_EQ(ExtractSelectors(c.sheet, fresh), !c.selectors.empty()) << c.sheet;
+  }
+}
+
+TEST(Selectors, SplitList) {
+  TStringList list;
+  EXPECT_TRUE(SplitSelectorList("a, b,,\r\n\tc", list, ','));
+  EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "b", "", "c"}));
+  TStringList empty;
+  EXPECT_FALSE(SplitSelectorList(" \t\r\n", empty, ','));
+  EXPECT_EQ(empty.Count(), 0);
+  EXPECT_TRUE(SplitSelectorList("a b", empty, ' '));
+  EXPECT_EQ(empty.ToVector(), (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace

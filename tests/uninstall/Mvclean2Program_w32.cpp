@@ -1,0 +1,149 @@
+// The real mvclean2.exe, started as a separate process on a fixture installation, on the system's
+// registry and shell folders, with its message boxes answered by pressing their buttons.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "UninstallFixture_w32.h"
+#include "uninstall/ClassIds.h"
+
+namespace {
+
+std::string ProgramPath() {
+  if (const char* bin = std::getenv("MV_BINARY_DIR")) {
+    std::string path = bin;
+    // Wine maps the Unix root to drive Z:.
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path + "\\uninstall\\mvclean2.exe";
+  }
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string dir = self;
+  return dir.substr(0, dir.rfind('\\') + 1) + "uninstall\\mvclean2.exe";
+}
+
+std::string ShellFolder(int csidl) {
+  char path[MAX_PATH] = "";
+  if (FAILED(SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, path))) return {};
+  return std::string(path) + "\\";
+}
+
+struct SeenBox {
+  std::string caption, text;
+  bool yesNo;
+};
+
+struct FindBox {
+  DWORD pid;
+  HWND box = nullptr;
+};
+
+BOOL CALLBACK FindBoxProc(HWND wnd, LPARAM lp) {
+  auto* find = reinterpret_cast<FindBox*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char cls[32] = "";
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (pid == find->pid && IsWindowVisible(wnd) && std::string(cls) == "#32770") {
+    find->box = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindTextProc(HWND wnd, LPARAM lp) {
+  char cls[32] = "", text[2048] = "";
+  GetClassNameA(wnd, cls, sizeof cls);
+  GetWindowTextA(wnd, text, sizeof text);
+  if (lstrcmpiA(cls, "Static") == 0 && *text) *reinterpret_cast<std::string*>(lp) = text;
+  return TRUE;
+}
+
+// Runs mvclean2 with the command line's arguments; every box is read and answered with Yes (or OK
+// when it has no Yes button). Gives the boxes and the exit code.
+std::vector<SeenBox> RunProgram(const std::string& arguments, const std::string& workDir, DWORD& exitCode) {
+  std::string cmd = "\"" + ProgramPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<SeenBox> boxes;
+  exitCode = 0xFFFF;
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &si, &pi)) {
+    ADD_FAILURE() << "cannot start " << cmd;
+    return boxes;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  HWND answered = nullptr;
+  while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "mvclean2 did not end";
+      TerminateProcess(pi.hProcess, 99);
+      break;
+    }
+    FindBox find{pi.dwProcessId};
+    EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&find));
+    if (!find.box || find.box == answered) continue;
+    SeenBox seen;
+    char caption[256] = "";
+    GetWindowTextA(find.box, caption, sizeof caption);
+    seen.caption = caption;
+    EnumChildWindows(find.box, FindTextProc, reinterpret_cast<LPARAM>(&seen.text));
+    seen.yesNo = GetDlgItem(find.box, IDYES) != nullptr;
+    boxes.push_back(seen);
+    answered = find.box;
+    PostMessageA(find.box, WM_COMMAND, MAKEWPARAM(seen.yesNo ? IDYES : IDOK, BN_CLICKED), 0);
+  }
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return boxes;
+}
+
+TEST(Mvclean2Program, WithoutAFolderItExplainsAndEnds) {
+  TempDir tmp;
+  DWORD code;
+  auto boxes = RunProgram("", tmp.Path(), code);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Marvane Lite Uninstall");
+  EXPECT_EQ(boxes[0].text.rfind("This program is used to uninstall Marvane Lite.", 0), 0u) << boxes[0].text;
+  EXPECT_FALSE(boxes[0].yesNo);
+  EXPECT_EQ(code, 1u);
+}
+
+TEST(Mvclean2Program, RemovesAFixtureInstallation) {
+  TempDir tmp;
+  const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+  const std::string programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
+  ASSERT_FALSE(desktop.empty());
+  ASSERT_FALSE(programs.empty());
+  FixtureInstallation inst(tmp.File("Marvane Lite\\"), desktop, programs, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
+                           HKEY_CLASSES_ROOT);
+  inst.Create();
+  WriteFileAt(inst.Dir() + "user\\templates\\mine.css", "p {}");
+
+  DWORD code;
+  auto boxes = RunProgram("\"" + tmp.File("Marvane Lite") + "\"", tmp.Path(), code);
+
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Marvane Lite Uninstall");
+  EXPECT_TRUE(boxes[0].yesNo);
+  EXPECT_EQ(boxes[0].text.rfind("IMPORTANT!  Marvane Lite is used when editing style sheets", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(boxes[1].text, "Marvane Lite has been uninstalled.  However, some files will need to be manually "
+                           "removed from \"" + inst.Dir() + "user\\templates\"");
+  EXPECT_EQ(code, 0u);
+
+  for (const auto& f : inst.LiteFiles()) EXPECT_FALSE(PathExists(f)) << f;
+  for (const auto& f : inst.SharedFiles()) EXPECT_FALSE(PathExists(f)) << f;
+  EXPECT_FALSE(PathExists(inst.StartGroup()));
+  EXPECT_EQ(ReadWholeFile(inst.Dir() + "user\\templates\\mine.css"), "p {}");
+  for (const auto& e : inst.LiteKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
+  for (const auto& e : inst.SharedKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
+  EXPECT_FALSE(RegKeyPresent(HKEY_CLASSES_ROOT, std::string("CLSID\\") + mvids::ApplicationClsid));
+}
+
+}  // namespace

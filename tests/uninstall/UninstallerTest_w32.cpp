@@ -1,0 +1,364 @@
+// The uninstaller's logic against a fixture installation in a temporary folder, with the registry
+// roots pointed at a private corner of HKEY_CURRENT_USER and the questions answered by the test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "UninstallFixture_w32.h"
+#include "uninstall/ClassIds.h"
+#include "uninstall/Uninstaller.h"
+
+namespace {
+
+const char* const AppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+
+struct Box {
+  std::string text;
+  unsigned flags;
+};
+
+class UninstallerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static int counter = 0;
+    sandbox_ = "Software\\MarvaneUninstallTests\\" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(counter++);
+    RegDeleteTreeA(HKEY_CURRENT_USER, sandbox_.c_str());
+    hklm_ = CreateKey("HKLM");
+    hkcu_ = CreateKey("HKCU");
+    hkcr_ = CreateKey("HKCR");
+    fixture_ = std::make_unique<FixtureInstallation>(tmp_.File("Marvane Lite\\"), tmp_.File("Desktop\\"),
+                                                     tmp_.File("Programs\\"), hklm_, hkcu_, hkcr_);
+    CreateDirectoryA(tmp_.File("Desktop").c_str(), nullptr);
+    CreateDirectoryA(tmp_.File("Programs").c_str(), nullptr);
+  }
+
+  void TearDown() override {
+    for (HKEY k : {hklm_, hkcu_, hkcr_}) RegCloseKey(k);
+    RegDeleteTreeA(HKEY_CURRENT_USER, sandbox_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\MarvaneUninstallTests");
+  }
+
+  HKEY CreateKey(const std::string& name) {
+    HKEY k = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (sandbox_ + "\\" + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    return k;
+  }
+
+  // Runs the uninstaller with the folder as its argument and the answers given in order; every box
+  // beyond the answers fails the test.
+  TUninstallResult Run(std::vector<std::string> args, std::vector<int> answers = {}) {
+    TUninstallEnv env;
+    env.LocalMachine = hklm_;
+    env.CurrentUser = hkcu_;
+    env.ClassesRoot = hkcr_;
+    env.DesktopDir = tmp_.File("Desktop\\");
+    env.ProgramsDir = tmp_.File("Programs\\");
+    TUninstaller u(env, [&](const std::string& text, unsigned flags) {
+      boxes_.push_back({text, flags});
+      if (answers.empty()) {
+        ADD_FAILURE() << "unexpected message box: " << text;
+        return IDCANCEL;
+      }
+      int a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    });
+    return u.Run(args);
+  }
+
+  TUninstallResult RunOnFixture(int answer = IDYES) {
+    return Run({Dir()}, answer == IDYES ? std::vector<int>{IDYES, IDOK} : std::vector<int>{answer});
+  }
+
+  std::string Dir() const { return fixture_->Dir(); }
+  std::string DirNoSlash() const { return Dir().substr(0, Dir().size() - 1); }
+
+  // Makes an App Paths entry that names an existing file (or, with exists false, a missing one).
+  void InstallProgram(const std::string& exe, bool exists = true) {
+    std::string path = tmp_.File((exists ? "Other\\" : "Missing\\") + exe);
+    if (exists) WriteFileAt(path);
+    SetRegString(hklm_, std::string(AppPaths) + exe, "", path);
+  }
+
+  void ExpectAllPresent(const std::vector<std::string>& files) {
+    for (const auto& f : files) EXPECT_TRUE(PathExists(f)) << f;
+  }
+  void ExpectAllGone(const std::vector<std::string>& files) {
+    for (const auto& f : files) EXPECT_FALSE(PathExists(f)) << f;
+  }
+  void ExpectKeys(const std::vector<RegEntry>& entries, bool present) {
+    for (const auto& e : entries) EXPECT_EQ(RegValuePresent(e.root, e.key, e.name), present) << e.key << " " << e.name;
+  }
+
+  TempDir tmp_;
+  std::string sandbox_;
+  HKEY hklm_ = nullptr, hkcu_ = nullptr, hkcr_ = nullptr;
+  std::unique_ptr<FixtureInstallation> fixture_;
+  std::vector<Box> boxes_;
+};
+
+TEST_F(UninstallerTest, WithoutAFolderItOnlyExplains) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {""}}) {
+    boxes_.clear();
+    EXPECT_EQ(Run(args, {IDOK}), TUninstallResult::Usage);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "This program is used to uninstall Marvane Lite.  If Marvane Lite has already been uninstalled, then "
+              "you can safely delete this file");
+    EXPECT_EQ(boxes_[0].flags, unsigned(MB_OK | MB_ICONINFORMATION));
+  }
+}
+
+TEST_F(UninstallerTest, FolderWithoutTheProgramIsNamedAndLeftAlone) {
+  fixture_->Create();
+  DeleteFileA((Dir() + "mvlite2.exe").c_str());
+  for (const std::string& arg : {Dir(), DirNoSlash()}) {
+    boxes_.clear();
+    EXPECT_EQ(Run({arg}, {IDOK}), TUninstallResult::NotFound);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Marvane Lite could not be found in the folder \"" + DirNoSlash() + ".\"");
+  }
+  ExpectAllPresent(fixture_->SharedFiles());
+  ExpectKeys(fixture_->LiteKeys(), true);
+}
+
+TEST_F(UninstallerTest, WarningNamesTheInstalledHost) {
+  const std::string head = "IMPORTANT!  Marvane Lite is used when editing style sheets from within third-party editors";
+  const std::string tail = ", even when Marvane Pro is installed.\r\n\r\nRemoving Marvane Lite will disable this "
+                           "feature.  Are you sure you want to uninstall it?";
+  struct Case {
+    std::vector<std::string> hosts;  // App Paths entries naming existing files
+    std::vector<std::string> missing;  // App Paths entries naming missing files
+    std::string named;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, ""},
+      {{"wexlen4.exe"}, {}, " such as Wexlen"},
+      {{"zdstudio45.exe"}, {}, " such as Zandor Studio"},
+      {{"zdstudio5.exe", "wexlen45.exe"}, {}, " such as Wexlen"},
+      {{}, {"wexlen5.exe", "zdstudio4.exe"}, ""},
+      {{"zdstudio4.exe"}, {"wexlen4.exe"}, " such as Zandor Studio"},
+  };
+  fixture_->Create();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    RegDeleteTreeA(hklm_, AppPaths);
+    for (const auto& h : c.hosts) InstallProgram(h);
+    for (const auto& h : c.missing) InstallProgram(h, false);
+    boxes_.clear();
+    EXPECT_EQ(Run({Dir()}, {IDNO}), TUninstallResult::Declined);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, head + c.named + tail);
+    EXPECT_EQ(boxes_[0].flags, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+  }
+}
+
+TEST_F(UninstallerTest, LaterFullEditionGetsThePlainQuestion) {
+  fixture_->Create();
+  for (const char* exe : {"marvane25.exe", "marvane3.exe", "marvane35.exe", "marvane4.exe"}) {
+    SCOPED_TRACE(exe);
+    RegDeleteTreeA(hklm_, AppPaths);
+    InstallProgram("wexlen4.exe");
+    InstallProgram(exe);
+    boxes_.clear();
+    EXPECT_EQ(Run({Dir()}, {IDNO}), TUninstallResult::Declined);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Do you wish to uninstall Marvane Lite?");
+    EXPECT_EQ(boxes_[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+  }
+}
+
+TEST_F(UninstallerTest, AnythingButYesDeletesNothing) {
+  fixture_->Create();
+  for (int answer : {IDNO, IDCANCEL}) {
+    boxes_.clear();
+    EXPECT_EQ(RunOnFixture(answer), TUninstallResult::Declined);
+    ASSERT_EQ(boxes_.size(), 1u);
+    ExpectAllPresent(fixture_->LiteFiles());
+    ExpectAllPresent(fixture_->SharedFiles());
+    ExpectKeys(fixture_->LiteKeys(), true);
+    ExpectKeys(fixture_->SharedKeys(), true);
+  }
+}
+
+TEST_F(UninstallerTest, RemovesTheWholeInstallation) {
+  fixture_->Create();
+  // Neighbours that are not the installation's.
+  SetRegString(hklm_, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", "C:\\other\\lib.dll", "2");
+  SetRegString(hkcr_, "CLSID\\{11111111-2222-3333-4444-555555555555}", "", "other class");
+  SetRegString(hkcr_, "CSSfile\\Shell\\Edit\\Command", "", "notepad.exe %1");
+  SetRegString(hkcu_, "Software\\Kellamy\\Marvane\\3.0", "Kept", "1");
+  WriteFileAt(tmp_.File("Programs\\Other Group\\Tool.lnk"));
+
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.");
+  EXPECT_EQ(boxes_[1].flags, unsigned(MB_OK | MB_ICONINFORMATION));
+  ExpectAllGone(fixture_->LiteFiles());
+  ExpectAllGone(fixture_->SharedFiles());
+  for (const char* folder : {"backup", "cssdefs", "Help", "user\\templates", "user"})
+    EXPECT_FALSE(PathExists(Dir() + folder)) << folder;
+  EXPECT_FALSE(PathExists(Dir()));
+  EXPECT_FALSE(PathExists(fixture_->StartGroup()));
+  ExpectKeys(fixture_->LiteKeys(), false);
+  ExpectKeys(fixture_->SharedKeys(), false);
+  EXPECT_FALSE(RegKeyPresent(hkcr_, std::string("CLSID\\") + mvids::ApplicationClsid));
+  EXPECT_FALSE(RegKeyPresent(hkcr_, "MarvaneLite.Application"));
+  EXPECT_FALSE(RegKeyPresent(hkcu_, "Software\\Kellamy\\Marvane\\2.0"));
+  EXPECT_FALSE(RegKeyPresent(hkcr_, "CSSfile\\Shell\\Marvane Lite"));
+
+  EXPECT_TRUE(RegValuePresent(hklm_, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", "C:\\other\\lib.dll"));
+  EXPECT_TRUE(RegKeyPresent(hkcr_, "CLSID\\{11111111-2222-3333-4444-555555555555}"));
+  EXPECT_TRUE(RegKeyPresent(hkcr_, "CSSfile\\Shell\\Edit\\Command"));
+  EXPECT_TRUE(RegKeyPresent(hkcu_, "Software\\Kellamy\\Marvane\\3.0"));
+  EXPECT_TRUE(PathExists(tmp_.File("Programs\\Other Group\\Tool.lnk")));
+}
+
+TEST_F(UninstallerTest, RemovesEverythingTheInstallationShips) {
+  // The installation data as the build copies it beside the program: nothing of it may be left.
+  const char* src = std::getenv("MV_SOURCE_DIR");
+  if (!src) GTEST_SKIP() << "MV_SOURCE_DIR is not set";
+  std::string data = std::string("Z:") + src + "/data";
+  for (char& c : data)
+    if (c == '/') c = '\\';
+  namespace fs = std::filesystem;
+  fs::copy(data, Dir(), fs::copy_options::recursive);
+  fs::remove(Dir() + "README.md");
+  WriteFileAt(Dir() + "mvlite2.exe");
+
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.");
+  EXPECT_FALSE(PathExists(Dir()));
+}
+
+TEST_F(UninstallerTest, FullEditionKeepsTheSharedParts) {
+  // The full edition counts when it sits in the folder or is registered in App Paths.
+  for (bool inFolder : {true, false}) {
+    SCOPED_TRACE(inFolder ? "in the folder" : "through App Paths");
+    fixture_->Create();
+    if (inFolder) WriteFileAt(Dir() + "marvane2.exe");
+    else InstallProgram("marvane2.exe");
+    boxes_.clear();
+
+    EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.");
+    ExpectAllGone(fixture_->LiteFiles());
+    EXPECT_FALSE(PathExists(Dir() + "backup"));
+    ExpectKeys(fixture_->LiteKeys(), false);
+    ExpectAllPresent(fixture_->SharedFiles());
+    ExpectKeys(fixture_->SharedKeys(), true);
+    RegDeleteTreeA(hklm_, AppPaths);
+  }
+}
+
+TEST_F(UninstallerTest, WhatTheUserAddedSurvivesAndIsNamed) {
+  fixture_->Create();
+  WriteFileAt(Dir() + "user\\templates\\my site.css", "body { color: red }");
+  WriteFileAt(Dir() + "cssdefs\\My Browser.def");
+
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+
+  EXPECT_EQ(ReadWholeFile(Dir() + "user\\templates\\my site.css"), "body { color: red }");
+  EXPECT_TRUE(PathExists(Dir() + "cssdefs\\My Browser.def"));
+  ExpectAllGone(fixture_->SharedFiles());
+  EXPECT_FALSE(PathExists(Dir() + "Help"));
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  However, some files will need to be manually "
+                            "removed from \"" + Dir() + "cssdefs\" and \"" + Dir() + "user\\templates\"");
+}
+
+TEST_F(UninstallerTest, InstallationFolderLeftBehindIsNamed) {
+  fixture_->Create();
+  WriteFileAt(Dir() + "notes.txt");
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  However, some files will need to be manually "
+                            "removed from \"" + DirNoSlash() + "\"");
+}
+
+TEST_F(UninstallerTest, ComRegistrationGoesOnlyByTheProgramsOwnClassId) {
+  const std::string ours = mvids::ApplicationClsid;
+  const std::string foreign = "{0E4F7C3A-1B2C-4D5E-8F90-A1B2C3D4E5F6}";
+  struct Case {
+    std::string value;       // the ProgID's Clsid value
+    bool oursDeleted;
+  };
+  const std::vector<Case> cases = {
+      {ours, true},
+      {"{9a0eb8c5-3adb-11d3-bcee-00c04f72da55}", true},
+      {foreign, false},
+      {"", false},
+      {ours + "\\..", false},
+      {" " + ours, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    fixture_->Create();
+    SetRegString(hkcr_, "MarvaneLite.Application\\Clsid", "", c.value);
+    SetRegString(hkcr_, "CLSID\\" + foreign + "\\LocalServer32", "", "C:\\other\\server.exe");
+    boxes_.clear();
+    EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+    EXPECT_EQ(RegKeyPresent(hkcr_, "CLSID\\" + ours), !c.oursDeleted);
+    EXPECT_TRUE(RegValuePresent(hkcr_, "CLSID\\" + foreign + "\\LocalServer32", ""));
+    EXPECT_FALSE(RegKeyPresent(hkcr_, "MarvaneLite.Application"));
+    RegDeleteTreeA(hkcr_, "CLSID");
+  }
+}
+
+TEST_F(UninstallerTest, CssFileTypeKeysGoOnlyWhileTheyPointHere) {
+  struct Case {
+    std::string command, icon;
+    bool commandKept, iconKept;
+  };
+  const std::vector<Case> cases = {
+      {"\"C:\\Apps\\MVLITE2.EXE\" \"%1\"", "C:\\Apps\\mvlite2.exe,0", false, false},
+      {"notepad.exe \"%1\"", "C:\\Apps\\mvlite2.exe,0", true, false},
+      {"C:\\Apps\\mvlite2.exe %1", "shell32.dll,5", false, true},
+      {"notepad.exe %1", "shell32.dll,5", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " | " + c.icon);
+    fixture_->Create();
+    SetRegString(hkcr_, "CSSfile\\Shell\\Open\\Command", "", c.command);
+    SetRegString(hkcr_, "CSSfile\\DefaultIcon", "", c.icon);
+    boxes_.clear();
+    EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+    EXPECT_EQ(RegKeyPresent(hkcr_, "CSSfile\\Shell\\Open\\Command"), c.commandKept);
+    EXPECT_EQ(RegKeyPresent(hkcr_, "CSSfile\\DefaultIcon"), c.iconKept);
+    EXPECT_FALSE(RegKeyPresent(hkcr_, "CSSfile\\Shell\\Marvane Lite"));
+  }
+}
+
+TEST_F(UninstallerTest, StartMenuGroupWithOtherShortcutsStays) {
+  fixture_->Create();
+  WriteFileAt(fixture_->StartGroup() + "Marvane Pro Help.lnk");
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  EXPECT_TRUE(PathExists(fixture_->StartGroup() + "Marvane Pro Help.lnk"));
+  EXPECT_FALSE(PathExists(fixture_->StartGroup() + "Purchase Marvane.lnk"));
+  EXPECT_FALSE(PathExists(fixture_->StartGroup() + "Marvane Lite.lnk"));
+}
+
+TEST_F(UninstallerTest, ProjectFolderIsRefusedBeforeAnythingIsDeleted) {
+  // The guard goes by the folder's name; ".." lets a name that holds "d:\projects" reach the fixture.
+  fixture_->Create();
+  const std::string arg = tmp_.File("D:\\Projects\\..\\..\\Marvane Lite");
+  ASSERT_TRUE(PathExists(arg + "\\mvlite2.exe"));
+
+  EXPECT_EQ(Run({arg}, {IDYES, IDOK}), TUninstallResult::ProjectFolder);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "CANT RUN IN PROJECT FOLDER.");
+  ExpectAllPresent(fixture_->LiteFiles());
+  ExpectAllPresent(fixture_->SharedFiles());
+  ExpectKeys(fixture_->LiteKeys(), true);
+  ExpectKeys(fixture_->SharedKeys(), true);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "uninstall/FileTools.h"
+
+#include <windows.h>
+
+namespace filetools {
+
+bool FileExists(const std::string& path) {
+  DWORD attr = GetFileAttributesA(path.c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+  DWORD attr = GetFileAttributesA(WithoutTrailingSlash(path).c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void DeleteFileIfExists(const std::string& path) {
+  if (FileExists(path)) DeleteFileA(path.c_str());
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  std::string p = WithoutTrailingSlash(path);
+  if (!FolderExists(p)) return true;
+  RemoveDirectoryA(p.c_str());
+  return !FolderExists(p);
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((WithTrailingSlash(path) + "*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string n = fd.cFileName;
+    if (n != "." && n != "..") names.push_back(n);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+std::string WithTrailingSlash(const std::string& path) {
+  if (!path.empty() && path.back() == '\\') return path;
+  return path + "\\";
+}
+
+std::string WithoutTrailingSlash(const std::string& path) {
+  if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
+  return path;
+}
+
+std::string LowerCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace filetools

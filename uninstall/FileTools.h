@@ -1,0 +1,22 @@
+// File and folder operations of the uninstaller: nothing here deletes a folder that still holds
+// anything, so whatever the user put into an installation folder survives.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace filetools {
+
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+// Deletes the file when it exists; failures are not reported.
+void DeleteFileIfExists(const std::string& path);
+// Removes the folder only when it is empty; true when it is gone afterwards.
+bool RemoveEmptyFolder(const std::string& path);
+// The names in the folder, without "." and "..".
+std::vector<std::string> FolderEntries(const std::string& path);
+
+std::string WithTrailingSlash(const std::string& path);
+std::string WithoutTrailingSlash(const std::string& path);
+std::string LowerCase(std::string s);
+
+}  // namespace filetools

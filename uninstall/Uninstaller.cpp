@@ -1,0 +1,236 @@
+#include "uninstall/Uninstaller.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "uninstall/ClassIds.h"
+#include "uninstall/FileTools.h"
+#include "uninstall/RegTools.h"
+
+using filetools::DeleteFileIfExists;
+using filetools::LowerCase;
+using filetools::WithoutTrailingSlash;
+using filetools::WithTrailingSlash;
+
+const char* const UninstallCaption = "Marvane Lite Uninstall";
+
+namespace {
+
+const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Marvane Lite (Version 2)";
+const char* const SharedDllsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+const char* const SettingsKey = "Software\\Kellamy\\Marvane\\2.0";
+const char* const LiteSettingsKey = "Software\\Kellamy\\Marvane\\2.0\\MVLite";
+
+const char* const WexlenExes[3] = {"wexlen5.exe", "wexlen45.exe", "wexlen4.exe"};
+const char* const ZandorExes[3] = {"zdstudio5.exe", "zdstudio45.exe", "zdstudio4.exe"};
+const char* const LaterFullEditions[] = {"marvane25.exe", "marvane3.exe", "marvane35.exe", "marvane4.exe"};
+
+// What the installation puts into its folders. Anything else found there is the user's and stays.
+const std::vector<std::string> BackupFiles = {"mvclean2.exe", "Marvane Lite.lnk", "litelic.txt"};
+const std::vector<std::string> StyleDefinitionFiles = {
+    "Opera 5.def", "Opera 4.def", "Opera 3.5.def", "Netscape 6.def", "Netscape 4.def",
+    "Netscape 4 and IE4.def", "Internet Explorer 6.def", "Internet Explorer 5.5.def",
+    "Internet Explorer 5.def", "Internet Explorer 4.def", "Internet Explorer 3.def", "CSS Level 2.def",
+    "CSS Level 1.def", "CSS Mobile Profile 1.0.def", "WebTV Plus.def", "Safe List.def", "property.dat"};
+// The help files the program reads: the Lite help, the property help and the reference's topic index.
+const std::vector<std::string> HelpFiles = {"MVLite.chm", "MVPro.chm", "RefWDGCSS1.xml"};
+const std::vector<std::string> TemplateFiles = {"sample.css",   "sample2.css", "ocean.css",
+                                                "charcoal.css", "headline.css", "bugs.css",
+                                                "greenback.css", "scrollbars.css"};
+const std::vector<std::string> UserDataFiles = {"elements.dat", "fontgrp.dat", "pseudocl.dat", "pseudoel.dat",
+                                                "agents.dat"};
+
+std::string ShellFolder(int csidl) {
+  LPITEMIDLIST pidl = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &pidl)) || !pidl) return {};
+  char path[MAX_PATH] = "";
+  BOOL ok = SHGetPathFromIDListA(pidl, path);
+  CoTaskMemFree(pidl);
+  if (!ok || !*path) return {};
+  return WithTrailingSlash(path);
+}
+
+bool IsWindowsNT() {
+  OSVERSIONINFOA vi{};
+  vi.dwOSVersionInfoSize = sizeof vi;
+  if (!GetVersionExA(&vi)) return true;
+  return vi.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+}  // namespace
+
+TUninstallEnv SystemUninstallEnv() {
+  TUninstallEnv env;
+  env.DesktopDir = ShellFolder(CSIDL_DESKTOP);
+  env.ProgramsDir = ShellFolder(IsWindowsNT() ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
+  return env;
+}
+
+int SystemUninstallAsk(const std::string& text, unsigned flags) {
+  return MessageBoxA(nullptr, text.c_str(), UninstallCaption, flags);
+}
+
+TUninstaller::TUninstaller(TUninstallEnv env, TUninstallAsk ask) : env_(std::move(env)), ask_(std::move(ask)) {}
+
+std::string TUninstaller::WarningText(bool wexlenInstalled, bool zandorInstalled) {
+  std::string text = "IMPORTANT!  Marvane Lite is used when editing style sheets from within third-party editors";
+  if (wexlenInstalled || zandorInstalled) text += std::string(" such as ") + (wexlenInstalled ? "Wexlen" : "Zandor Studio");
+  text += ", even when Marvane Pro is installed.";
+  text += "\r\n\r\n";
+  text += "Removing Marvane Lite will disable this feature.  Are you sure you want to uninstall it?";
+  return text;
+}
+
+std::string TUninstaller::FinishedText(const std::vector<std::string>& leftFolders) {
+  std::string text = "Marvane Lite has been uninstalled.";
+  if (leftFolders.empty()) return text;
+  text += "  However, some files will need to be manually removed from ";
+  for (size_t i = 0; i < leftFolders.size(); ++i) {
+    if (i > 0) text += i + 1 == leftFolders.size() ? " and " : ", ";
+    text += "\"" + leftFolders[i] + "\"";
+  }
+  return text;
+}
+
+TUninstallResult TUninstaller::Run(const std::vector<std::string>& args) {
+  // An empty first argument would make the folder "\", the root of the current drive.
+  if (args.empty() || args[0].empty()) {
+    ask_("This program is used to uninstall Marvane Lite.  If Marvane Lite has already been uninstalled, "
+         "then you can safely delete this file",
+         MB_OK | MB_ICONINFORMATION);
+    return TUninstallResult::Usage;
+  }
+  dir_ = WithTrailingSlash(args[0]);
+  if (!filetools::FileExists(dir_ + "mvlite2.exe")) {
+    ask_("Marvane Lite could not be found in the folder \"" + WithoutTrailingSlash(dir_) + ".\"",
+         MB_OK | MB_ICONINFORMATION);
+    return TUninstallResult::NotFound;
+  }
+
+  int answer;
+  if (LaterFullEditionInstalled())
+    answer = ask_("Do you wish to uninstall Marvane Lite?", MB_YESNO | MB_ICONQUESTION);
+  else
+    answer = ask_(WarningText(HostInstalled(WexlenExes), HostInstalled(ZandorExes)),
+                  MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+  if (answer != IDYES) return TUninstallResult::Declined;
+
+  // The developer's own tree must never be touched; checked before anything at all is deleted.
+  if (LowerCase(dir_).find("d:\\projects") != std::string::npos) {
+    ask_("CANT RUN IN PROJECT FOLDER.", MB_OK | MB_ICONINFORMATION);
+    return TUninstallResult::ProjectFolder;
+  }
+
+  startDir_ = env_.ProgramsDir.empty() ? std::string() : env_.ProgramsDir + "Marvane 2\\";
+  // Decided before anything goes: the full edition's own files are what is looked at.
+  const bool fullEdition = FullEditionPresent();
+
+  regtools::DeleteTree(env_.LocalMachine, UninstallKey);
+  regtools::DeleteTree(env_.LocalMachine, std::string(regtools::AppPathsKey) + "mvlite2.exe");
+
+  RemoveOwnFiles();
+
+  // The full edition still uses the hook library: its shared-library count stays as it is.
+  if (!fullEdition) regtools::DeleteValue(env_.LocalMachine, SharedDllsKey, dir_ + "mvhook.dll");
+
+  regtools::DeleteTree(env_.CurrentUser, LiteSettingsKey);
+
+  if (!fullEdition) {
+    RemoveSharedParts();
+    tried_.push_back(dir_);
+    filetools::RemoveEmptyFolder(dir_);
+  }
+
+  ask_(FinishedText(FoldersLeft()), MB_OK | MB_ICONINFORMATION);
+  return TUninstallResult::Uninstalled;
+}
+
+bool TUninstaller::FullEditionPresent() const {
+  return filetools::FileExists(dir_ + "marvane2.exe") || regtools::AppPathNamesFile(env_.LocalMachine, "marvane2.exe");
+}
+
+bool TUninstaller::LaterFullEditionInstalled() const {
+  return std::any_of(std::begin(LaterFullEditions), std::end(LaterFullEditions),
+                     [&](const char* exe) { return regtools::AppPathNamesFile(env_.LocalMachine, exe); });
+}
+
+bool TUninstaller::HostInstalled(const char* const names[3]) const {
+  for (int i = 0; i < 3; ++i)
+    if (regtools::AppPathNamesFile(env_.LocalMachine, names[i])) return true;
+  return false;
+}
+
+void TUninstaller::RemoveOwnFiles() {
+  DeleteFileIfExists(dir_ + "mvlite2.exe");
+  if (!env_.DesktopDir.empty()) DeleteFileIfExists(env_.DesktopDir + "Marvane Lite.lnk");
+  DeleteFileIfExists(dir_ + "readmelite20.html");
+  DeleteFileIfExists(dir_ + "Third Party Integration.url");
+  if (!startDir_.empty()) {
+    DeleteFileIfExists(startDir_ + "Marvane Lite.lnk");
+    DeleteFileIfExists(startDir_ + "Third Party Integration.lnk");
+  }
+  DeleteFileIfExists(dir_ + "Help\\MVLite.chm");
+  ClearFolder(dir_ + "backup\\", BackupFiles);
+}
+
+void TUninstaller::RemoveSharedParts() {
+  DeleteFileIfExists(dir_ + "mvhook.dll");
+  regtools::DeleteTree(env_.LocalMachine, std::string(regtools::AppPathsKey) + "mvhook.dll");
+
+  DeleteFileIfExists(dir_ + "Purchase Marvane.url");
+  // The group goes last, once the shortcuts in it are gone.
+  if (!startDir_.empty()) ClearFolder(startDir_, {"Purchase Marvane.lnk"});
+
+  ClearFolder(dir_ + "cssdefs\\", StyleDefinitionFiles);
+  ClearFolder(dir_ + "Help\\", HelpFiles);
+  ClearFolder(dir_ + "user\\templates\\", TemplateFiles);
+  ClearFolder(dir_ + "user\\", UserDataFiles);
+  DeleteFileIfExists(dir_ + "IMG.gif");
+
+  RemoveComRegistration();
+  regtools::DeleteTree(env_.CurrentUser, SettingsKey);
+  RemoveCssFileType();
+}
+
+void TUninstaller::RemoveComRegistration() {
+  // Only our own class: whatever else the ProgID points at belongs to someone else.
+  std::string clsid = regtools::ReadDefault(env_.ClassesRoot, std::string(mvids::ApplicationProgId) + "\\Clsid");
+  if (LowerCase(clsid) == LowerCase(mvids::ApplicationClsid))
+    regtools::DeleteTree(env_.ClassesRoot, std::string("CLSID\\") + mvids::ApplicationClsid);
+  regtools::DeleteTree(env_.ClassesRoot, mvids::ApplicationProgId);
+}
+
+void TUninstaller::RemoveCssFileType() {
+  regtools::DeleteTree(env_.ClassesRoot, "CSSfile\\Shell\\Marvane Lite");
+  // The open command and the icon go only while they still point at this program.
+  for (const char* key : {"CSSfile\\Shell\\Open\\Command", "CSSfile\\DefaultIcon"})
+    if (LowerCase(regtools::ReadDefault(env_.ClassesRoot, key)).find("mvlite") != std::string::npos)
+      regtools::DeleteTree(env_.ClassesRoot, key);
+}
+
+void TUninstaller::ClearFolder(const std::string& folder, const std::vector<std::string>& files) {
+  if (!filetools::FolderExists(folder)) return;
+  for (const auto& f : files) DeleteFileIfExists(folder + f);
+  tried_.push_back(folder);
+  filetools::RemoveEmptyFolder(folder);
+}
+
+std::vector<std::string> TUninstaller::FoldersLeft() const {
+  std::vector<std::string> left;
+  for (const auto& f : tried_)
+    if (filetools::FolderExists(f)) left.push_back(f);
+  // A folder is named only for what it holds itself, not for a named folder inside it.
+  std::vector<std::string> named;
+  for (const auto& f : left) {
+    auto entries = filetools::FolderEntries(f);
+    bool ownContent = entries.empty();  // empty, yet it could not be removed
+    for (const auto& entry : entries) {
+      std::string sub = LowerCase(f + entry + "\\");
+      bool isLeftFolder = std::any_of(left.begin(), left.end(), [&](const std::string& l) { return LowerCase(l) == sub; });
+      if (!isLeftFolder) ownContent = true;
+    }
+    if (ownContent) named.push_back(WithoutTrailingSlash(f));
+  }
+  return named;
+}

@@ -1,0 +1,64 @@
+// The uninstaller's logic: removes an installation of mvlite2 (files, shortcuts, registry keys, COM
+// and shell registrations) and keeps what a full edition in the same folder still needs.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Where the uninstaller works: registry roots and shell folders. The program uses the system's; tests
+// point them at a private corner of the registry and at temporary folders.
+struct TUninstallEnv {
+  HKEY LocalMachine = HKEY_LOCAL_MACHINE;
+  HKEY CurrentUser = HKEY_CURRENT_USER;
+  HKEY ClassesRoot = HKEY_CLASSES_ROOT;
+  // The desktop and the Start-menu programs folder, each with a trailing backslash; empty when the
+  // shell does not know them, and then nothing is deleted there.
+  std::string DesktopDir;
+  std::string ProgramsDir;
+};
+
+// The system's registry roots and shell folders.
+TUninstallEnv SystemUninstallEnv();
+
+// Shows one message box with the uninstaller's caption and returns the answer (IDYES...).
+using TUninstallAsk = std::function<int(const std::string& text, unsigned flags)>;
+// The system's message box.
+int SystemUninstallAsk(const std::string& text, unsigned flags);
+
+extern const char* const UninstallCaption;
+
+enum class TUninstallResult { Usage, NotFound, Declined, ProjectFolder, Uninstalled };
+
+class TUninstaller {
+public:
+  TUninstaller(TUninstallEnv env, TUninstallAsk ask);
+
+  // Args: the command-line arguments after the program name; the first is the installation folder.
+  TUninstallResult Run(const std::vector<std::string>& args);
+
+  // The question's text when no later full edition is installed.
+  static std::string WarningText(bool wexlenInstalled, bool zandorInstalled);
+  // The closing message; leftFolders are named (without trailing backslash) as needing manual removal.
+  static std::string FinishedText(const std::vector<std::string>& leftFolders);
+
+private:
+  bool FullEditionPresent() const;
+  bool LaterFullEditionInstalled() const;
+  bool HostInstalled(const char* const names[3]) const;
+  void RemoveOwnFiles();
+  void RemoveSharedParts();
+  void RemoveComRegistration();
+  void RemoveCssFileType();
+  // Deletes the named files of a folder, then the folder when nothing else is left in it.
+  void ClearFolder(const std::string& folder, const std::vector<std::string>& files);
+  std::vector<std::string> FoldersLeft() const;
+
+  TUninstallEnv env_;
+  TUninstallAsk ask_;
+  std::string dir_;       // the installation folder, with trailing backslash
+  std::string startDir_;  // the Start-menu group, with trailing backslash, or empty
+  // Folders that the uninstaller tried to remove, for the closing message.
+  std::vector<std::string> tried_;
+};
