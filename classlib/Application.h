@@ -27,6 +27,8 @@ public:
   bool ProcessMessage();
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Takes back a Terminate (and its quit message) so that loops run again.
+  void CancelTerminate();
   // Runs the idle processing now (what HandleMessage does before it waits).
   void Idle();
 

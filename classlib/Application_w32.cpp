@@ -63,6 +63,13 @@ void TApplication::Terminate() {
   PostQuitMessage(0);
 }
 
+void TApplication::CancelTerminate() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  terminated_ = false;
+}
+
 void TApplication::HandleMessage() {
   if (!ProcessMessage()) {
     Idle();
@@ -81,6 +88,13 @@ bool TApplication::ProcessMessage() {
   if (msg.message == WM_QUIT) {
     terminated_ = true;
     return true;
+  }
+  // A released form goes here, outside any of its own window procedure's calls.
+  if (msg.message == CM_RELEASE) {
+    if (auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(msg.hwnd))) {
+      delete form;
+      return true;
+    }
   }
   try {
     bool handled = false;

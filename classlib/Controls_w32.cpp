@@ -573,7 +573,6 @@ void TWinControl::UpdateBoundsFromWindow() {
 void TWinControl::SetBounds(int left, int top, int width, int height) {
   if (!handle_) {
     TControl::SetBounds(left, top, width, height);
-    if (width_ != BoundsRect().Width()) {}
     AlignChildren();
     return;
   }
