@@ -4,6 +4,7 @@
 #pragma once
 #include "classlib/Forms.h"
 #include "classlib/StringList.h"
+#include "classlib/UtilWindow.h"
 
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
@@ -56,6 +57,14 @@ public:
   // Shows the hint of the control under this screen point now.
   void ActivateHint(TPoint cursorPos);
 
+  // The application's hidden window (made on first use). Hooks see every message it gets, among
+  // them CM_ACTIVATE and CM_DEACTIVATE when the program is activated or left; a hook that returns
+  // true has handled the message.
+  HWND Handle();
+  using TWindowHook = std::function<bool(TMessage& Message)>;
+  int HookMainWindow(TWindowHook hook);
+  void UnhookMainWindow(int id);
+
   TMessageEvent OnMessage;
   TIdleEvent OnIdle;
   TExceptionEvent OnException;
@@ -77,6 +86,10 @@ private:
   void StartHintTimer(int delay, int kind);
   void StopHintTimer();
   void SetControlUnderMouse(TControl* control);
+  void AppWndProc(TMessage& m);
+  std::unique_ptr<TUtilWindow> window_;
+  std::vector<std::pair<int, TWindowHook>> hooks_;
+  int nextHookId_ = 1;
   std::vector<HWND> dialogWindows_;
   TCustomForm* mainForm_ = nullptr;
   bool terminated_ = false, active_ = false;

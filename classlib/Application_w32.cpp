@@ -39,6 +39,7 @@ TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
   StopHintTimer();
+  hooks_.clear();
   delete hintWindow_;
   hintWindow_ = nullptr;
   // Controls freed after this point (at the very end of the program) find no application.
@@ -159,9 +160,32 @@ void TApplication::ShowException(const std::exception& e) {
   MsgBox(text, title_, mb::OK | mb::IconError);
 }
 
+HWND TApplication::Handle() {
+  if (!window_) window_ = std::make_unique<TUtilWindow>([this](TMessage& m) { AppWndProc(m); });
+  return window_->Handle();
+}
+
+void TApplication::AppWndProc(TMessage& m) {
+  std::vector<std::pair<int, TWindowHook>> hooks = hooks_;  // a hook may unhook itself
+  for (auto& h : hooks)
+    if (h.second(m)) return;
+  if (m.Msg < CM_BASE) m.Result = DefWindowProcA(window_->Handle(), m.Msg, m.WParam, m.LParam);
+}
+
+int TApplication::HookMainWindow(TWindowHook hook) {
+  hooks_.emplace_back(nextHookId_, std::move(hook));
+  return nextHookId_++;
+}
+
+void TApplication::UnhookMainWindow(int id) {
+  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](auto& h) { return h.first == id; }),
+               hooks_.end());
+}
+
 void TApplication::AppActivated(bool active) {
   if (active == active_) return;
   active_ = active;
+  if (!hooks_.empty()) SendMessageA(Handle(), active ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
   if (!active) CancelHint();
   Fire(active ? OnActivate : OnDeactivate, this);
 }

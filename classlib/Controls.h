@@ -265,6 +265,8 @@ public:
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int index) const { return controls_.at(static_cast<size_t>(index)); }
   bool ContainsControl(const TControl* control) const;
+  // Sends the message to every control below this one, depth first.
+  void Broadcast(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   // The visible child at a client point (graphic or windowed; the topmost one), or nullptr.
   TControl* ControlAtPos(TPoint p, bool allowDisabled = false, bool allowWinControls = false) const;
   // Parents' alignment of children can be held while many children change.
@@ -398,7 +400,6 @@ public:
 protected:
   friend class TWinControl;
   virtual void Paint();
-  void WndProc(TMessage& message) override;
 
 private:
   TCanvas canvas_;

@@ -692,6 +692,14 @@ void TWinControl::RemoveControl(TControl* control) {
   }
 }
 
+void TWinControl::Broadcast(UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::vector<TControl*> children = controls_;
+  for (TControl* c : children) {
+    if (auto* w = dynamic_cast<TWinControl*>(c)) w->Broadcast(msg, wParam, lParam);
+    c->Perform(msg, wParam, lParam);
+  }
+}
+
 bool TWinControl::ContainsControl(const TControl* control) const {
   for (const TControl* c = control; c; c = c->Parent())
     if (c == this) return true;
@@ -1182,8 +1190,3 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::Paint() { Fire(OnPaint, this); }
-
-void TGraphicControl::WndProc(TMessage& m) {
-  // A graphic control captures the mouse through its parent's window.
-  TControl::WndProc(m);
-}

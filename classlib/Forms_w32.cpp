@@ -106,7 +106,9 @@ void TCustomForm::VisibleChanged() {
     HandleNeeded();
     ApplyPosition();
     DoShow();
-    ShowWindow(Handle(), SW_SHOW);
+    ShowWindow(Handle(), windowState_ == TWindowState::wsMaximized   ? SW_SHOWMAXIMIZED
+                         : windowState_ == TWindowState::wsMinimized ? SW_SHOWMINIMIZED
+                                                                     : SW_SHOW);
     SetForegroundWindow(Handle());
   } else {
     if (HandleAllocated()) {
@@ -117,6 +119,22 @@ void TCustomForm::VisibleChanged() {
     }
     DoHide();
   }
+}
+
+TWindowState TCustomForm::WindowState() {
+  if (HandleAllocated() && IsWindowVisible(Handle()))
+    windowState_ = IsZoomed(Handle()) ? TWindowState::wsMaximized
+                   : IsIconic(Handle()) ? TWindowState::wsMinimized
+                                        : TWindowState::wsNormal;
+  return windowState_;
+}
+
+void TCustomForm::SetWindowState(TWindowState state) {
+  windowState_ = state;
+  if (HandleAllocated() && IsWindowVisible(Handle()))
+    ShowWindow(Handle(), state == TWindowState::wsMaximized   ? SW_MAXIMIZE
+                         : state == TWindowState::wsMinimized ? SW_MINIMIZE
+                                                              : SW_RESTORE);
 }
 
 void TCustomForm::DoShow() { Fire(OnShow, this); }
@@ -307,6 +325,10 @@ void TCustomForm::WndProc(TMessage& m) {
       return;
     case CM_DIALOGKEY: CMDialogKey(m); return;
     case CM_RELEASE: delete this; return;
+    case WM_SYSCOLORCHANGE:
+      DefaultHandler(m);
+      Broadcast(CM_SYSCOLORCHANGE);
+      return;
     case WM_SHOWWINDOW:
       // The system hides and shows owned windows with their owner: keep Visible in step.
       DefaultHandler(m);

@@ -126,3 +126,59 @@ TEST(ApplicationTest, ActivationMovesTheScreensActiveFormAndRestoresTheFocusedCo
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApplicationTest, RealInputFromTheSystemQueueReachesTheControls) {
+  TForm form(nullptr);
+  form.SetBounds(200, 200, 250, 120);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  auto* button = new TButton(&form);
+  button->SetParent(&form);
+  button->SetTop(40);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  form.Show();
+  gui::PumpUntilIdle();
+  SetForegroundWindow(form.Handle());
+  edit->SetFocus();
+  gui::PumpUntilIdle();
+  gui::SendInputKey('B', ssShift);
+  gui::SendInputKey('C');
+  EXPECT_EQ(edit->Text(), "Bc");
+  gui::SendInputClick(button->ClientToScreen({10, 10}));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(ApplicationTest, WindowHooksSeeTheApplicationWindowsMessagesInOrder) {
+  std::vector<std::string> log;
+  int first = Application->HookMainWindow([&](TMessage& m) {
+    if (m.Msg != kPing) return false;
+    log.push_back("first");
+    return m.WParam == 1;
+  });
+  int second = Application->HookMainWindow([&](TMessage& m) {
+    if (m.Msg == kPing) log.push_back("second");
+    return false;
+  });
+  SendMessageA(Application->Handle(), kPing, 0, 0);
+  SendMessageA(Application->Handle(), kPing, 1, 0);  // the first hook keeps it
+  Application->UnhookMainWindow(first);
+  SendMessageA(Application->Handle(), kPing, 1, 0);
+  Application->UnhookMainWindow(second);
+  SendMessageA(Application->Handle(), kPing, 1, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "first", "second"}));
+}
+
+TEST(ApplicationTest, WindowStateSetWhileHiddenAppliesWhenShown) {
+  TForm form(nullptr);
+  form.SetWindowState(TWindowState::wsMaximized);
+  form.Show();
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(IsZoomed(form.Handle()));
+  form.SetWindowState(TWindowState::wsNormal);
+  EXPECT_EQ(form.WindowState(), TWindowState::wsNormal);
+}
+
+}  // namespace
