@@ -787,7 +787,7 @@ bool TWinControl::CanFocus() const {
 bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
 
 void TWinControl::SetFocus() {
-  if (!CanFocus()) throw Exception(LoadResString(idCannotFocus));
+  if (!CanFocus()) throw EInvalidOperation(LoadResString(idCannotFocus));
   if (TCustomForm* form = ParentForm(); form && form != this) {
     form->SetActiveControl(this);
     if (!form->Active()) return;  // the form gives it the focus when it is activated
@@ -881,6 +881,15 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_SETCURSOR: WMSetCursor(m); return;
     case WM_MOUSEWHEEL: WMMouseWheel(m); return;
     case WM_NCDESTROY: WMNCDestroy(m); return;
+    case WM_CAPTURECHANGED:
+      // Someone else took the mouse: a graphic child's press ends here.
+      if (mouseControl_ && reinterpret_cast<HWND>(m.LParam) != handle_) {
+        TControl* c = mouseControl_;
+        mouseControl_ = nullptr;
+        c->inClickDown_ = false;
+        c->Perform(CM_CANCELMODE);
+      }
+      break;
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_DRAWITEM:

@@ -57,6 +57,8 @@ public:
   // Shortcuts of the action lists the form owns, then OnShortCut.
   virtual bool IsShortCut(WORD key, TShiftState shift);
 
+  // OnDestroy fires from this class's destructor, after a descendant's own destructor has run:
+  // descendants clean up in their destructor, not here.
   TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnDestroy;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;

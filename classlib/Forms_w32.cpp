@@ -161,7 +161,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
 }
 
 void TCustomForm::SetFocus() {
-  if (!CanFocus()) throw Exception(LoadResString(60054));
+  if (!CanFocus()) throw EInvalidOperation(LoadResString(60054));
   if (activeControl_ && activeControl_->CanFocus()) ::SetFocus(activeControl_->Handle());
   else ::SetFocus(Handle());
 }
@@ -183,7 +183,7 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
 }
 
 TModalResult TCustomForm::ShowModal() {
-  if (Visible() || !Enabled() || modal_) throw Exception(LoadResString(idCannotMakeModal));
+  if (Visible() || !Enabled() || modal_) throw EInvalidOperation(LoadResString(idCannotMakeModal));
   if (GetCapture()) ReleaseCapture();
   if (Application) Application->CancelHint();
 

@@ -5,10 +5,7 @@
 #include <commctrl.h>
 
 #include "classlib/Component.h"
-#include "classlib/Exception.h"
 #include "classlib/Graphics.h"
-
-MV_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
 class TCustomImageList : public TComponent {
 public:

@@ -155,6 +155,22 @@ TEST_F(GuiTest, GraphicChildGetsTheMouseInItsOwnCoordinates) {
   gui::Click(*dot, {3, 4});
   gui::Click(*form, {250, 150});
   EXPECT_EQ(log, (std::vector<std::string>{"dot 3,4", "dot click", "form click"}));
+
+  // The dot holds the mouse while pressed; when another window takes the mouse the press ends,
+  // and later input goes where it points again.
+  log.clear();
+  int cancels = 0;
+  dot->WindowProc = [&, inner = dot->WindowProc](TMessage& m) {
+    if (m.Msg == CM_CANCELMODE) ++cancels;
+    inner(m);
+  };
+  gui::MouseDown(*dot, {3, 4});
+  TForm other(nullptr);
+  SetCapture(other.Handle());
+  ReleaseCapture();
+  gui::Click(*form, {250, 150});
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"dot 3,4", "form click"}));
 }
 
 TEST_F(GuiTest, KeysReachTheFormFirstWithKeyPreviewAndTabFollowsTheTabOrder) {
