@@ -2,6 +2,13 @@
 // a window of their own (TWinControl), controls that draw themselves on a canvas (TCustomControl) and
 // lightweight controls drawn by their parent (TGraphicControl).
 //
+// The rest of the visual class library: Types.h (points, rectangles, colours, shift states),
+// Graphics.h (fonts, pens, brushes, canvas, bitmaps), Forms.h (forms, hint window), Application.h
+// (message loop, screen, GuardCallback for hooks and COM entry points), StdCtrls.h and ExtCtrls.h
+// (edit, button, check box, label, list and combo boxes, panel, timer, paint box), ImgList.h,
+// ActnList.h and Menus.h (actions and shortcut texts), Dialogs.h (common dialogs and their seam),
+// UtilWindow.h (a hidden window for objects that need messages).
+//
 // Every window message goes to the control's virtual WndProc: a plain dispatch that calls one small
 // member per message and leaves the rest to DefaultHandler (the window class's own procedure).
 // Descendants override WndProc, handle their messages and pass the others to the inherited WndProc.
@@ -307,6 +314,8 @@ protected:
   void WndProc(TMessage& message) override;
   void DefaultHandler(TMessage& message) override;
   virtual void CreateParams(TCreateParams& params);
+  // The height given to the window for a control height (a drop-down combo box adds its list).
+  virtual int WindowHeight(int height) const { return height; }
   virtual void CreateWnd();
   virtual void DestroyWnd();
   // Lays out the aligned children in the client area (AdjustClientRect may shrink it).

@@ -458,7 +458,7 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.X = left_;
   p.Y = top_;
   p.Width = width_;
-  p.Height = height_;
+  p.Height = WindowHeight(height_);
   if (Parent()) p.WndParent = Parent()->Handle();
 }
 
@@ -579,7 +579,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
-  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(handle_, nullptr, left, top, width, WindowHeight(height), SWP_NOZORDER | SWP_NOACTIVATE);
   UpdateBoundsFromWindow();
 }
 

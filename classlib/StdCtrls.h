@@ -209,6 +209,7 @@ public:
 
 protected:
   void CreateParams(TCreateParams& params) override;
+  int WindowHeight(int height) const override;
   void WndProc(TMessage& message) override;
   void ItemsToWindow() override;
 

@@ -438,8 +438,12 @@ void TComboBox::CreateParams(TCreateParams& p) {
     case TComboBoxStyle::csOwnerDrawFixed: p.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED; break;
     case TComboBoxStyle::csOwnerDrawVariable: p.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE; break;
   }
-  // The height of a drop-down combo box includes its list.
-  if (comboStyle_ != TComboBoxStyle::csSimple) p.Height = std::max(p.Height, 21) + itemHeight_ * DropDownCount + 2;
+}
+
+int TComboBox::WindowHeight(int height) const {
+  // The window of a drop-down combo box includes its list.
+  if (comboStyle_ == TComboBoxStyle::csSimple) return height;
+  return height + itemHeight_ * DropDownCount + 2;
 }
 
 void TComboBox::ItemsToWindow() {

@@ -182,6 +182,14 @@ TEST_F(StdCtrlsTest, ComboBoxSelectionFiresChangeWithTheNewText) {
   EXPECT_EQ(seen, "CSS1");
   gui::PressKey(*combo, VK_DOWN);
   EXPECT_EQ(seen, "CSS2");
+
+  // Moved and sized like any control, it keeps room for its list.
+  combo->SetBounds(10, 40, 150, 21);
+  RECT dropped{};
+  SendMessageA(combo->Handle(), CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  EXPECT_GT(dropped.bottom - dropped.top, 3 * 16);
+  EXPECT_EQ(combo->Top(), 40);
+  EXPECT_LT(combo->Height(), 40) << "the control's height is the closed box";
 }
 
 TEST_F(StdCtrlsTest, LabelSizesToItsTextAndPanelLaysOutInsideItsBevel) {
