@@ -482,6 +482,10 @@ void TBitmap::LoadFromDib(const BITMAPINFOHEADER* info, const void* bits, size_t
     size_t stride = ((static_cast<size_t>(w) * info->biBitCount + 31) / 32) * 4;
     if (info->biBitCount == 0 || stride * static_cast<size_t>(h) > available)
       throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  } else if (info->biCompression == BI_RLE8 || info->biCompression == BI_RLE4) {
+    if (info->biSizeImage == 0 || info->biSizeImage > available) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  } else {
+    throw EInvalidGraphic(LoadResString(idInvalidGraphic));  // JPEG or PNG inside a bitmap: not ours
   }
   width_ = height_ = 0;
   Release();

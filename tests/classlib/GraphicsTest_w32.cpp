@@ -121,7 +121,22 @@ TEST(BitmapTest, BrokenFilesAndMissingResourcesRaiseErrors) {
   }
   TBitmap b;
   EXPECT_THROW(b.LoadFromResourceName(GetModuleHandleA(nullptr), "NO_SUCH_BITMAP"), EResNotFound);
+  EXPECT_THROW(b.LoadFromResourceID(GetModuleHandleA(nullptr), 4711), EResNotFound);
   EXPECT_THROW(b.LoadFromFile("Z:\\no\\such\\file.bmp"), EInvalidGraphic);
+}
+
+TEST(BitmapTest, LoadsAPaletteBitmapResource) {
+  // The system's check-mark bitmap: a small bitmap resource with a colour table.
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  ASSERT_NE(FindResourceA(user32, MAKEINTRESOURCEA(32760), MAKEINTRESOURCEA(2)), nullptr);
+  TBitmap b;
+  b.LoadFromResourceID(user32, 32760);
+  EXPECT_GT(b.Width(), 4);
+  EXPECT_GT(b.Height(), 4);
+  bool twoColours = false;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) twoColours |= gui::PixelOf(b, x, y) != gui::PixelOf(b, 0, 0);
+  EXPECT_TRUE(twoColours) << "the picture arrived, not an empty area";
 }
 
 }  // namespace
