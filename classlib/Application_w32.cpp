@@ -142,8 +142,10 @@ void TApplication::Idle() {
 }
 
 void TApplication::HandleException(TObject* sender) {
+  std::exception_ptr current = std::current_exception();
+  if (!current) return;  // called outside a catch block: nothing to show
   try {
-    throw;
+    std::rethrow_exception(current);
   } catch (const std::exception& e) {
     if (OnException) OnException(sender, e);
     else ShowException(e);
@@ -291,10 +293,14 @@ THintWindow* TApplication::HintWindow() const { return hintShowing_ ? hintWindow
 
 namespace {
 int CALLBACK AddFontName(const LOGFONTA* f, const TEXTMETRICA*, DWORD, LPARAM lp) {
-  auto* list = reinterpret_cast<TStringList*>(lp);
-  std::string name = f->lfFaceName;
-  if (!name.empty() && name[0] != '@' && list->IndexOf(name) < 0) list->Add(name);
-  return 1;
+  return GuardCallback(
+      [&] {
+        auto* list = reinterpret_cast<TStringList*>(lp);
+        std::string name = f->lfFaceName;
+        if (!name.empty() && name[0] != '@' && list->IndexOf(name) < 0) list->Add(name);
+        return 1;
+      },
+      0);
 }
 }  // namespace
 
@@ -387,8 +393,12 @@ TRect TScreen::WorkAreaRect() const {
 
 namespace {
 BOOL CALLBACK AddMonitor(HMONITOR h, HDC, LPRECT, LPARAM lp) {
-  reinterpret_cast<std::vector<HMONITOR>*>(lp)->push_back(h);
-  return TRUE;
+  return GuardCallback(
+      [&] {
+        reinterpret_cast<std::vector<HMONITOR>*>(lp)->push_back(h);
+        return TRUE;
+      },
+      FALSE);
 }
 TMonitor MonitorInfo(HMONITOR h) {
   TMonitor m;

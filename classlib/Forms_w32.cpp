@@ -12,9 +12,13 @@ namespace {
 constexpr int idCannotMakeModal = 60055;
 
 BOOL CALLBACK CollectEnabledWindow(HWND w, LPARAM lp) {
-  auto& v = *reinterpret_cast<std::vector<HWND>*>(lp);
-  if (IsWindowVisible(w) && IsWindowEnabled(w)) v.push_back(w);
-  return TRUE;
+  return GuardCallback(
+      [&] {
+        auto& v = *reinterpret_cast<std::vector<HWND>*>(lp);
+        if (IsWindowVisible(w) && IsWindowEnabled(w)) v.push_back(w);
+        return TRUE;
+      },
+      FALSE);
 }
 }  // namespace
 
