@@ -68,7 +68,8 @@ public:
     prog_.Code.resize(size_);
     prog_.Code[0] = TREProgram::kMagic;
     prog_.CounterCount = counters_;
-    prog_.StartChar = FindStartChar();
+    prog_.Dialect = &d_;
+    ComputeFirstSet();
   }
 
   int Position() const { return pos_; }
@@ -577,14 +578,98 @@ private:
     return ret;
   }
 
-  // The literal character that every match begins with, when the program says so.
-  int FindStartChar() const {
+  // The characters that a match can begin with; none when a match can be empty.
+  void ComputeFirstSet() {
+    std::vector<bool> visited(prog_.Code.size(), false);
+    std::memset(prog_.First, 0, 256);
+    std::memset(prog_.FirstFolded, 0, 256);
+    firstDepth_ = 0;
+    firstTooDeep_ = false;
+    const bool nullable = First(1, visited);
+    prog_.HasFirstSet = !nullable && !firstTooDeep_;
+  }
+
+  void AddFirst(unsigned c, bool literal) {
+    prog_.First[c] = 1;
+    prog_.FirstFolded[c] = 1;
+    if (literal && std::isalpha(c) && c < 128) {
+      prog_.FirstFolded[std::tolower(c)] = 1;
+      prog_.FirstFolded[std::toupper(c)] = 1;
+    }
+  }
+
+  void AddFirstOf(int node) {
     const uint8_t* code = prog_.Code.data();
-    int first = 1;
-    if (code[first] != BRANCH || code[NextOf(code, first)] != END) return -1;
-    int node = first + kHeader;
-    if (code[node] == EXACTLY && U16(code + node + kHeader) > 0) return code[node + kHeader + 2];
-    return -1;
+    const uint8_t* op = code + node + kHeader;
+    switch (code[node]) {
+      case ANY:
+        for (unsigned c = 1; c < 256; ++c)
+          if (c != 13) AddFirst(c, false);
+        break;
+      case ANYOF:
+        for (unsigned c = 1; c < 256; ++c)
+          if (op[c]) AddFirst(c, false);
+        break;
+      case ANYBUT:
+        for (unsigned c = 1; c < 256; ++c)
+          if (!op[c]) AddFirst(c, false);
+        break;
+      case EXACTLY:
+        if (U16(op) > 0) AddFirst(op[2], true);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Adds what the path from node can begin with; true when it can reach END without consuming.
+  bool First(int node, std::vector<bool>& visited) {
+    // Long chains of optional pieces nest deeply: past a bound there is simply no quick test.
+    struct Depth {
+      int& d;
+      explicit Depth(int& v) : d(v) { ++d; }
+      ~Depth() { --d; }
+    } depth(firstDepth_);
+    if (firstDepth_ > 2000) {
+      firstTooDeep_ = true;
+      return true;
+    }
+    const uint8_t* code = prog_.Code.data();
+    while (node != 0) {
+      if (visited[static_cast<size_t>(node)]) return false;  // that path is being looked at already
+      visited[static_cast<size_t>(node)] = true;
+      const uint8_t op = code[node];
+      switch (op) {
+        case END: return true;
+        case BOL:
+        case EOL: AddFirst(13, false); return false;
+        case ANY:
+        case ANYOF:
+        case ANYBUT: AddFirstOf(node); return false;
+        case EXACTLY:
+          if (U16(code + node + kHeader) > 0) {
+            AddFirstOf(node);
+            return false;
+          }
+          break;
+        case BRANCH: {
+          bool nullable = false;
+          for (int b = node; b != 0 && code[b] == BRANCH; b = NextOf(code, b))
+            nullable = First(b + kHeader, visited) || nullable;
+          return nullable;
+        }
+        case STAR: AddFirstOf(node + kHeader); break;
+        case PLUS: AddFirstOf(node + kHeader); return false;
+        case LOOP: {
+          const bool bodyNullable = First(node + kHeader + kLoopOperand, visited);
+          if (U16(code + node + kHeader + 1) > 0) return bodyNullable;
+          break;
+        }
+        default: break;  // OPEN, CLOSE, NOTHING, BACK, SETCOUNTER pass on
+      }
+      node = NextOf(code, node);
+    }
+    return false;
   }
 
   const TREDialect& d_;
@@ -596,6 +681,8 @@ private:
   int emit_ = 1;
   int groupLevel_ = 1;
   int counters_ = 0;
+  int firstDepth_ = 0;
+  bool firstTooDeep_ = false;
 };
 
 }  // namespace
@@ -607,7 +694,7 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     c.Run(pattern);
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
-    program.StartChar = -1;
+    program.HasFirstSet = false;
     errorPosition = c.Position();
     throw;
   }

@@ -19,6 +19,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,13 @@ struct TREProgram {
   static constexpr uint8_t kMagic = 0x9C;
   static constexpr uint8_t kNotCompiled = 0x9D;
   std::vector<uint8_t> Code{kNotCompiled};
+  const TREDialect* Dialect = nullptr;  // the dialect it was compiled in; it words search errors
   int CounterCount = 0;
-  int StartChar = -1;  // every match starts with this literal character (-1: unknown)
+  // When HasFirstSet, every match starts with a character of First (FirstFolded when letters are
+  // compared without case), so other start positions need no attempt.
+  bool HasFirstSet = false;
+  uint8_t First[256] = {};
+  uint8_t FirstFolded[256] = {};
   bool Compiled() const { return !Code.empty() && Code[0] == kMagic; }
 };
 
@@ -186,6 +192,7 @@ public:
     steps_ = 0;
     budget_ = limits_.BaseSteps;
     aborted_ = false;
+    if (!StartMayMatch()) return false;
     return Attempt(c_.Position(), true);
   }
 
@@ -193,17 +200,19 @@ public:
   bool Aborted() const { return aborted_; }
 
 private:
-  void CheckCompiled() {
-    if (!program_.Compiled())
-      throw ERegExprError(TREErrorKind::Internal006, 0,
-                          TREStyleSheetMessage(TREErrorKind::Internal006));
+  void CheckCompiled() const {
+    if (!program_.Compiled()) Raise(TREErrorKind::Internal006);
+  }
+
+  [[noreturn]] void Raise(TREErrorKind kind) const {
+    const TREDialect& d = program_.Dialect ? *program_.Dialect : TREStyleSheetDialect();
+    throw ERegExprError(kind, 0, d.Message(kind));
   }
 
   bool StartMayMatch() {
-    if (program_.StartChar < 0) return true;
+    if (!program_.HasFirstSet) return true;
     if (c_.AtEnd()) return false;
-    unsigned char ch = c_.Current();
-    return caseSensitive_ ? ch == program_.StartChar : re::Fold(ch) == re::Fold(program_.StartChar);
+    return (caseSensitive_ ? program_.First : program_.FirstFolded)[c_.Current()] != 0;
   }
 
   bool Attempt(Pos p, bool anchorEnd) {
@@ -246,20 +255,35 @@ private:
       case re::ANYBUT: return op[ch] == 0 && ch != 0;
       case re::EXACTLY: return Eq(ch, op[2]);
       default:
-        throw ERegExprError(TREErrorKind::Internal004, 0,
-                            TREStyleSheetMessage(TREErrorKind::Internal004));
+        Raise(TREErrorKind::Internal004);
     }
   }
 
   // Longest run of the simple node; leaves the cursor behind it.
-  long long Run(int node) {
+  long long Run(int node, long long max) {
     long long n = 0;
-    while (One(node)) {
+    while (n < max && One(node)) {
       c_.Next();
       ++n;
     }
     steps_ += n;
     return n;
+  }
+
+  // True when the alternative at node plainly cannot match at the cursor (a cheap look at its first
+  // node, which saves entering it).
+  bool CannotStart(int node) const {
+    switch (code_[node]) {
+      case re::ANY:
+      case re::ANYOF:
+      case re::ANYBUT:
+        return !One(node);
+      case re::EXACTLY:
+        return re::U16(code_ + node + re::kHeader) > 0 &&
+               (c_.AtEnd() || !Eq(c_.Current(), code_[node + re::kHeader + 2]));
+      default:
+        return false;
+    }
   }
 
   struct Saved {
@@ -327,6 +351,10 @@ private:
           }
           const Saved saved = Save();
           do {
+            if (CannotStart(scan + re::kHeader)) {
+              scan = re::NextOf(code_, scan);
+              continue;
+            }
             if (Match(scan + re::kHeader)) return true;
             if (aborted_) return false;
             Restore(saved);
@@ -336,7 +364,7 @@ private:
         }
         case re::STAR:
         case re::PLUS:
-          return MatchRepeat(scan, op == re::PLUS ? 1 : 0, next);
+          return MatchRepeat(scan + re::kHeader, op == re::PLUS ? 1 : 0, -1, next, greedy_);
         case re::SETCOUNTER:
           s_.Counters[opnd[0]] = 0;
           break;
@@ -345,10 +373,13 @@ private:
           const int min = re::U16(opnd + 1);
           const int max = re::U16(opnd + 3);
           const int k = s_.Counters[counter];
+          const int body = scan + re::kHeader + re::kLoopOperand;
+          if (k == 0 && IsSimpleLoop(scan, body))
+            return MatchRepeat(body, min, max == re::kUnlimited ? -1 : max, next, true);
           if (max == re::kUnlimited || k < max) {
             const Saved saved = Save();
             s_.Counters[counter] = k + 1;
-            if (Match(scan + re::kHeader + re::kLoopOperand)) return true;
+            if (Match(body)) return true;
             if (aborted_) return false;
             // Counters follow the backtracking, so an abandoned pass is not counted.
             s_.Counters[counter] = k;
@@ -367,8 +398,7 @@ private:
               s_.PendingSection = -1;
             }
           } else {
-            throw ERegExprError(TREErrorKind::InvalidOpcode, 0,
-                                TREStyleSheetMessage(TREErrorKind::InvalidOpcode));
+            Raise(TREErrorKind::InvalidOpcode);
           }
           break;
       }
@@ -377,11 +407,23 @@ private:
     return false;
   }
 
-  // STAR and PLUS over one simple node. Greedy: longest run first, then shorter ones. Lazy: the
-  // rest is tried after 0 (STAR) or 1 (PLUS) characters, then after one more each time, and the
-  // repeat fails once the operand stops matching.
-  bool MatchRepeat(int scan, int min, int next) {
-    const int operand = scan + re::kHeader;
+  // A counted repeat of one character: run without a nested call per pass.
+  bool IsSimpleLoop(int loop, int body) const {
+    const uint8_t op = code_[body];
+    if (op == re::EXACTLY) {
+      if (re::U16(code_ + body + re::kHeader) != 1) return false;
+    } else if (op != re::ANY && op != re::ANYOF && op != re::ANYBUT) {
+      return false;
+    }
+    const int back = re::NextOf(code_, body);
+    return back != 0 && code_[back] == re::BACK && re::NextOf(code_, back) == loop;
+  }
+
+  // Repeats of one simple node, at least min and at most max (-1: no limit) times. Greedy: the
+  // longest run first, then shorter ones. Lazy: the rest is tried after min characters, then after
+  // one more each time, and the repeat fails once the operand stops matching.
+  bool MatchRepeat(int operand, long long min, long long max, int next, bool greedy) {
+    if (max < 0) max = std::numeric_limits<long long>::max();
     int nextch = -1;
     if (code_[next] == re::EXACTLY && re::U16(code_ + next + re::kHeader) > 0)
       nextch = code_[next + re::kHeader + 2];
@@ -396,8 +438,8 @@ private:
       c_.SetPosition(start + static_cast<Pos>(n));
       return false;
     };
-    if (greedy_) {
-      long long n = Run(operand);
+    if (greedy) {
+      long long n = Run(operand, max);
       while (n >= min) {
         if (tryRest(n)) return true;
         if (aborted_) return false;
@@ -406,16 +448,12 @@ private:
       }
       return false;
     }
-    long long n = 0;
-    if (min == 1) {
-      if (!One(operand)) return false;
-      c_.Next();
-      n = 1;
-    }
+    long long n = Run(operand, min);
+    if (n < min) return false;
     for (;;) {
       if (tryRest(n)) return true;
       if (aborted_) return false;
-      if (!One(operand)) return false;
+      if (n >= max || !One(operand)) return false;
       c_.Next();
       ++n;
       if (++steps_ > budget_) return Abort();

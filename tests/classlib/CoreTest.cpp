@@ -22,6 +22,7 @@ TEST(Format, Directives) {
 
 TEST(Format, StringTableTexts) {
   EXPECT_EQ(FmtLoadStr(60001, {3}), "List index out of bounds (3)");
+  EXPECT_EQ(FmtLoadStr(60006, {"a.css", "gone"}), "Cannot open file \"a.css\". gone");
   EXPECT_EQ(LoadResString(1), "");
 }
 

@@ -285,6 +285,14 @@ TEST(RegexSearch, MatchWholeTriesEveryWayToCoverTheText) {
   p.SetPattern("(<x>)?[0-9]+");
   EXPECT_FALSE(p.MatchWhole("12a"));
   EXPECT_TRUE(p.MatchWhole("<x>12"));
+  // The quick test of the first character follows the case rule of literals, not of classes.
+  p.CaseSensitive = false;
+  p.SetPattern("url|[a]b");
+  EXPECT_TRUE(p.MatchWhole("URL"));
+  EXPECT_FALSE(p.MatchWhole("AB"));
+  EXPECT_TRUE(p.MatchWhole("aB"));
+  p.SetPattern("x?");
+  EXPECT_TRUE(p.MatchWhole(""));
 }
 
 // Outside input (a definition file, a sheet) must never overflow the stack or run without end.
@@ -302,6 +310,13 @@ TEST(RegexSearch, PathologicalInputIsNoMatch) {
   deep += "c";
   EXPECT_FALSE(p.Search(deep.c_str(), 0, true));
   EXPECT_TRUE(p.Search("ababc", 0, true));
+
+  // Long runs of one character under a counted repeat need no nesting at all.
+  p.SetPattern("<x{5000,}>");
+  const std::string many = "<" + std::string(6000, 'x') + ">";
+  EXPECT_TRUE(p.MatchWhole(many.c_str()));
+  p.SetPattern("<x{5000}>");
+  EXPECT_FALSE(p.MatchWhole(many.c_str()));
 }
 
 TEST(RegexSearch, TooManySectionsIsNoMatch) {

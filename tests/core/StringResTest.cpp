@@ -12,11 +12,10 @@ namespace {
 
 // A table in the "STR0" layout from (id, UTF-16 text) pairs, sorted by the caller.
 std::vector<unsigned char> MakeTable(const std::vector<std::pair<int32_t, std::u16string>>& entries) {
-  std::vector<unsigned char> out;
+  std::vector<unsigned char> out = {'S', 'T', 'R', '0'};
   auto u32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
   };
-  out.insert(out.end(), {'S', 'T', 'R', '0'});
   u32(static_cast<uint32_t>(entries.size()));
   uint32_t offset = static_cast<uint32_t>(8 + 12 * entries.size());
   for (const auto& e : entries) {

@@ -1,0 +1,41 @@
+#include <windows.h>
+
+#include "app/FontLists.h"
+#include "classlib/StringList.h"
+#include "core/FontListHooks.h"
+#include "core/RegUtils.h"
+#include "core/Settings.h"
+
+bool GetUserFonts(TStrings& Fonts) {
+  return RegReadList(SettingsBaseKey() + "\\UserFonts", Fonts);
+}
+
+namespace {
+int CALLBACK AddFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM list) {
+  // Faces beginning with "@" are the vertical forms of East Asian fonts, never picked by name.
+  try {
+    if (font->lfFaceName[0] != '@') reinterpret_cast<TStringList*>(list)->Add(font->lfFaceName);
+    return 1;
+  } catch (...) {
+    return 0;  // nothing may unwind through the system's enumeration
+  }
+}
+}  // namespace
+
+bool GetScreenFonts(TStrings& Fonts) {
+  TStringList faces;
+  faces.SetSorted(true);
+  faces.Duplicates = TDuplicates::dupIgnore;
+  HDC dc = GetDC(nullptr);
+  LOGFONTA query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExA(dc, &query, AddFace, reinterpret_cast<LPARAM>(&faces), 0);
+  ReleaseDC(nullptr, dc);
+  Fonts.Assign(faces);
+  return Fonts.Count() > 0;
+}
+
+void InstallFontListHooks() {
+  SetUserFontsHook(GetUserFonts);
+  SetScreenFontsHook(GetScreenFonts);
+}

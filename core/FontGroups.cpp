@@ -1,0 +1,61 @@
+#include "core/FontGroups.h"
+
+#include <exception>
+
+#include "classlib/Exception.h"
+#include "classlib/Streams.h"
+#include "classlib/StringList.h"
+#include "classlib/SysUtils.h"
+#include "core/Settings.h"
+
+namespace {
+
+std::string FontGroupsFile() { return GetSetting(sidFontGroupsFile).AsString(); }
+
+bool FileOpens(const std::string& fileName) {
+  try {
+    TFileStream probe(fileName, fmOpenRead | fmShareDenyNone);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool WriteGroups(const std::string& fileName, const TStrings& items) {
+  try {
+    items.SaveToFile(fileName);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool LoadFontGroups(TStrings& Items) {
+  TStringList lines;
+  try {
+    lines.LoadFromFile(FontGroupsFile());
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (int i = lines.Count() - 1; i >= 0; --i)
+    if (Trim(lines[i]).empty()) lines.Delete(i);
+  Items.Assign(lines);
+  return Items.Count() > 0;
+}
+
+bool SaveFontGroups(const TStrings& Items) {
+  const std::string fileName = FontGroupsFile();
+  return FileOpens(fileName) && WriteGroups(fileName, Items);
+}
+
+bool AddFontGroupIfNew(const std::string& Group) {
+  const std::string group = Trim(Group);
+  if (group.empty()) return false;  // a blank line is never read back as a group
+  TStringList groups;
+  LoadFontGroups(groups);
+  if (groups.IndexOf(group) >= 0) return false;
+  groups.Add(group);
+  return WriteGroups(FontGroupsFile(), groups);
+}

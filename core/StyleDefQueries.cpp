@@ -1,0 +1,553 @@
+#include "core/StyleDefQueries.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "classlib/Exception.h"
+#include "classlib/MsgBox.h"
+#include "classlib/ResStrings.h"
+#include "classlib/StringList.h"
+#include "classlib/SysUtils.h"
+#include "core/CssColors.h"
+#include "core/CssText.h"
+#include "core/FontGroups.h"
+#include "core/FontListHooks.h"
+#include "core/RegexObj.h"
+#include "core/Settings.h"
+#include "core/StrUtils.h"
+#include "core/StyleDefStrings.h"
+#include "core/StyleDefs.h"
+
+namespace {
+
+// Every occurrence, scanning on after each replacement.
+void Replace(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+}
+
+bool ContainsText(const std::string& s, const char* what) { return LowerCase(s).find(what) != std::string::npos; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Takes every run from one quote character to the next out of s into parts.
+void TakeQuotedRuns(std::string& s, char quote, TStrings& parts) {
+  size_t open = s.find(quote);
+  while (open != std::string::npos) {
+    const size_t close = s.find(quote, open + 1);
+    if (close == std::string::npos) break;
+    parts.Add(s.substr(open, close - open + 1));
+    s.erase(open, close - open + 1);
+    open = s.find(quote, open);
+  }
+}
+
+void CutAt(const std::string& s, bool (*isSeparator)(char), TStrings& parts) {
+  size_t start = 0;
+  for (size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || isSeparator(s[i])) {
+      if (i > start) parts.Add(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+}
+
+// A longer expansion than any sane definition needs: types that name each other in layers would
+// otherwise grow without bound.
+constexpr size_t kMaxExpandedPattern = 64 * 1024;
+
+}  // namespace
+
+bool IsActionValue(const std::string& Text) {
+  return Text.size() >= 3 && Text.compare(Text.size() - 3, 3, "...") == 0;
+}
+
+std::string EnsureAngleBrackets(const std::string& Text) {
+  std::string s = Text;
+  if (s.empty() || s.front() != '<') s.insert(s.begin(), '<');
+  if (s.size() < 2 || s.back() != '>') s.push_back('>');
+  return s;
+}
+
+std::string StripAngleBrackets(const std::string& Text) {
+  std::string s = Text;
+  if (!s.empty() && s.front() == '<') s.erase(0, 1);
+  if (!s.empty() && s.back() == '>') s.pop_back();
+  return s;
+}
+
+bool IsTypeName(const std::string& Text) {
+  return Text.size() >= 2 && Text.front() == '<' && Text.back() == '>';
+}
+
+void StripNumber(const std::string& Text, std::string& Unit) {
+  Unit = Trim(Text);
+  size_t i = 0;
+  while (i < Unit.size() && (Unit[i] == '+' || Unit[i] == '-' || Unit[i] == '.' || (Unit[i] >= '0' && Unit[i] <= '9')))
+    ++i;
+  Unit.erase(0, i);
+}
+
+std::string StripNumber(const std::string& Text) {
+  std::string unit;
+  StripNumber(Text, unit);
+  return unit;
+}
+
+bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas) {
+  Parts.Clear();
+  std::string s = Trim(Value);
+  if (s.empty()) return false;
+  while (s.find("  ") != std::string::npos) Replace(s, "  ", " ");
+
+  // Function groups such as url(a b.gif) or rgb(1, 2, 3) stay whole.
+  for (;;) {
+    const size_t open = s.find('(');
+    if (open == std::string::npos) break;
+    const size_t close = s.find(')', open);
+    if (close == std::string::npos) break;
+    size_t start = open;
+    while (start > 0 && !IsBlank(s[start - 1])) --start;
+    Parts.Add(s.substr(start, close - start + 1));
+    s.erase(start, close - start + 1);
+  }
+  // Quoted texts stay whole too.
+  if (s.find('"') != std::string::npos) TakeQuotedRuns(s, '"', Parts);
+  if (s.find('\'') != std::string::npos) TakeQuotedRuns(s, '\'', Parts);
+
+  Replace(s, ", ", ",");
+  Replace(s, " ,", ",");
+  std::replace(s.begin(), s.end(), '/', ' ');
+  TStringList items;
+  if (SplitAtCommas) {
+    // Items keep their blanks, so that a font name with blanks can be told apart.
+    CutAt(s, [](char c) { return c == ','; }, items);
+  } else {
+    std::replace(s.begin(), s.end(), ',', ' ');
+    CutAt(s, IsBlank, items);
+  }
+  for (int i = 0; i < items.Count(); ++i) {
+    std::string item = Trim(items[i]);
+    item.erase(0, item.find_first_not_of(','));
+    if (item.find_first_not_of(',') == std::string::npos) item.clear();
+    item = Trim(item);
+    if (!item.empty()) Parts.Add(item);
+  }
+  return Parts.Count() > 0;
+}
+
+// ---- Queries on a loaded definition ----
+
+const TkqCssPropertyDef* TkqStyleDefinition::FindProperty(const std::string& Name) const {
+  for (const TkqCssPropertyDef& def : Properties)
+    if (AnsiSameText(def.Name, Name)) return &def;
+  return nullptr;
+}
+
+bool TkqStyleDefinition::FindPropertyDef(const std::string& Name, TkqCssPropertyDef& Def) const {
+  const TkqCssPropertyDef* def = FindProperty(Name);
+  if (def) Def = *def;
+  return def != nullptr;
+}
+
+bool TkqStyleDefinition::IsPropertyName(const std::string& Name) const { return FindProperty(Name) != nullptr; }
+
+bool TkqStyleDefinition::GetPropertyGroup(const std::string& Name, std::string& Group) const {
+  const TkqCssPropertyDef* def = FindProperty(Name);
+  Group = def ? def->Group : std::string();
+  return def != nullptr;
+}
+
+bool TkqStyleDefinition::GetPropertyInitial(const std::string& Name, std::string& Initial) const {
+  const TkqCssPropertyDef* def = FindProperty(Name);
+  Initial = def ? def->Initial : std::string();
+  return def != nullptr;
+}
+
+namespace {
+bool ListHas(const std::vector<std::string>& list, const std::string& text) {
+  for (const std::string& s : list)
+    if (AnsiSameText(s, text)) return true;
+  return false;
+}
+}  // namespace
+
+bool TkqStyleDefinition::IsUnit(const std::string& Text) const { return ListHas(Units, Text); }
+bool TkqStyleDefinition::IsSystemFont(const std::string& Text) const { return ListHas(SystemFonts, Text); }
+bool TkqStyleDefinition::IsGenericFamily(const std::string& Text) const { return ListHas(GenericFamilies, Text); }
+
+// ---- Value entries ----
+
+namespace {
+
+void AddEntry(TkqCssDisplayValueArray& out, const std::string& text, const std::string& value, uint8_t kind) {
+  if (text.empty()) return;
+  for (const TkqCssDisplayValue& entry : out)
+    if (AnsiSameText(entry.Text, text)) return;
+  out.push_back({text, value, kind});
+}
+
+void AddAction(TkqCssDisplayValueArray& out, int captionId) {
+  const std::string caption = LoadResString(captionId);
+  AddEntry(out, caption, caption, dvk::Action);
+}
+
+void AddColors(TkqCssDisplayValueArray& out, const TkqColorRecArray& table) {
+  for (const TkqColorRec& rec : table) AddEntry(out, rec.Name, IntToStr(rec.Value), dvk::Color);
+}
+
+void AddList(TkqCssDisplayValueArray& out, const TStrings& list, uint8_t kind) {
+  for (int i = 0; i < list.Count(); ++i) AddEntry(out, list[i], list[i], kind);
+}
+
+bool Visiting(const std::vector<std::string>& visiting, const std::string& key) {
+  return std::find(visiting.begin(), visiting.end(), key) != visiting.end();
+}
+
+}  // namespace
+
+bool TkqStyleDefinition::GetDisplayValues(const std::string& Pattern, TkqCssDisplayValueArray& Values,
+                                          uint8_t Options) {
+  Values.clear();
+  std::vector<std::string> visiting;
+  AddDisplayValues(Pattern, Options, Values, visiting);
+  return !Values.empty();
+}
+
+void TkqStyleDefinition::AddDisplayValues(const std::string& pattern, uint8_t options,
+                                          TkqCssDisplayValueArray& out, std::vector<std::string>& visiting) {
+  std::string p = pattern;
+  for (size_t open = p.find('{'); open != std::string::npos; open = p.find('{', open)) {
+    const size_t close = p.find('}', open);
+    if (close == std::string::npos) break;
+    p.erase(open, close - open + 1);
+  }
+  p.erase(std::remove_if(p.begin(), p.end(),
+                         [](char c) { return std::string_view("()*+,/?[\\]").find(c) != std::string_view::npos; }),
+          p.end());
+  while (p.find("||") != std::string::npos) Replace(p, "||", "|");
+  p = Trim(p);
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = p.find('|', start);
+    AddAlternative(Trim(p.substr(start, bar == std::string::npos ? std::string::npos : bar - start)), options, out,
+                   visiting);
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+}
+
+void TkqStyleDefinition::AddAlternative(const std::string& alternative, uint8_t options,
+                                        TkqCssDisplayValueArray& out, std::vector<std::string>& visiting) {
+  if (alternative.empty()) return;
+  if (!IsTypeName(alternative)) {
+    AddEntry(out, alternative, alternative, dvk::Plain);
+    return;
+  }
+  const bool actions = !(options & dvo::NoActions);
+  const std::string type = LowerCase(alternative);
+  if (type == "<length>") {
+    if (actions) AddAction(out, sdsActionLength);
+  } else if (type == "<percentage>") {
+    if (actions) AddAction(out, sdsActionPercentage);
+  } else if (type == "<color>") {
+    if (options & dvo::NoColors) return;
+    if (actions) AddAction(out, sdsActionColor);
+    AddColors(out, StandardColorTable());
+    if (NamedColors) AddColors(out, NamedColorTable());
+    if (SystemColors) AddColors(out, SystemColorTable());
+  } else if (type == "<generic-family>") {
+    if (actions) AddAction(out, sdsActionFont);
+    std::vector<std::string> families;
+    ExpandKnownType("<generic-family>", families);
+    for (const std::string& family : families) AddEntry(out, family, family, dvk::GenericFamily);
+  } else if (type == "<family-name>") {
+    TStringList groups;
+    if (LoadFontGroups(groups)) AddList(out, groups, dvk::FontGroup);
+    TStringList fonts;
+    if (GetSetting(sidFontPickerShowAll).AsBool() ? ScreenFontList(fonts) : UserFontList(fonts))
+      AddList(out, fonts, dvk::Font);
+  } else if (type == "<angle>" || type == "<time>" || type == "<frequency>") {
+    // No entries to offer: the user types the number.
+  } else if (type == "<url>" || type == "<uri>") {
+    if (actions) AddAction(out, sdsActionURL);
+  } else {
+    // A property or type that names itself, directly or through others, adds nothing more. A
+    // property whose values name the type of its own name still offers the type's values.
+    const TkqCssPropertyDef* def = FindProperty(StripAngleBrackets(alternative));
+    if (def && !Visiting(visiting, "p:" + type)) {
+      visiting.push_back("p:" + type);
+      AddDisplayValues(def->ValuePattern, options, out, visiting);
+      visiting.pop_back();
+      return;
+    }
+    const int index = type == "<>" ? -1 : FindKnownType(alternative);
+    if (index >= 0 && !Visiting(visiting, "t:" + type)) {
+      visiting.push_back("t:" + type);
+      AddDisplayValues(KnownTypes[static_cast<size_t>(index)].Pattern, options, out, visiting);
+      visiting.pop_back();
+    }
+  }
+}
+
+// ---- Colours ----
+
+bool TkqStyleDefinition::IsColorAllowed(const std::string& Text) const {
+  const std::string text = Trim(Text);
+  if (IsValidRgbColor(text)) return RgbColors;
+  if (IsValidHexColor(text) || IsStandardColor(text)) return true;
+  if (NamedColors && IsNamedColor(text)) return true;
+  if (SystemColors && IsSystemColor(text)) return true;
+  if (GrayOrGrey && NamedColors) {
+    const size_t gray = LowerCase(text).find("gray");
+    if (gray != std::string::npos) {
+      std::string grey = text;
+      grey.replace(gray, 4, "grey");
+      return IsNamedColor(grey);
+    }
+  }
+  return false;
+}
+
+// ---- Value matching ----
+
+bool TkqStyleDefinition::ExpandNames(const std::string& pattern, std::vector<std::string>& visiting,
+                                     std::string& out) const {
+  out.clear();
+  size_t i = 0;
+  while (i < pattern.size()) {
+    if (pattern[i] == '<') {
+      const size_t close = pattern.find('>', i + 1);
+      const bool isName =
+          close != std::string::npos && close > i + 1 &&
+          std::all_of(pattern.begin() + static_cast<long>(i) + 1, pattern.begin() + static_cast<long>(close), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+          });
+      if (isName) {
+        const std::string token = pattern.substr(i, close - i + 1);
+        const std::string key = LowerCase(token);
+        i = close + 1;
+        if (key == "<color>") {
+          out += token;  // taken out by the caller, which accepts colours by their own rules
+          continue;
+        }
+        if (Visiting(visiting, key)) return false;
+        std::string replacement;
+        const int type = FindKnownType(token);
+        if (type >= 0) {
+          replacement = KnownTypes[static_cast<size_t>(type)].Pattern;
+        } else if (const TkqCssPropertyDef* def = FindProperty(StripAngleBrackets(token))) {
+          replacement = def->ValuePattern;
+        }
+        visiting.push_back(key);
+        std::string expanded;
+        const bool ok = ExpandNames(replacement, visiting, expanded);
+        visiting.pop_back();
+        if (!ok) return false;
+        out += expanded;
+        if (out.size() > kMaxExpandedPattern) return false;
+        continue;
+      }
+    }
+    out += pattern[i++];
+  }
+  return true;
+}
+
+bool TkqStyleDefinition::MatchPart(const std::string& valueDef, const std::string& part, std::string* patternError) {
+  if (AnsiSameText(Trim(valueDef), "<font-family>")) return true;
+  std::vector<std::string> visiting;
+  std::string pattern;
+  // A value that names itself, directly or through others, matches nothing.
+  if (!ExpandNames(valueDef, visiting, pattern)) return false;
+
+  bool hadColor = false;
+  for (size_t at = LowerCase(pattern).find("<color>"); at != std::string::npos; at = LowerCase(pattern).find("<color>")) {
+    hadColor = true;
+    pattern.erase(at, 7);
+    if (at < pattern.size() && pattern[at] == '|') pattern.erase(at, 1);
+    else if (at > 0 && pattern[at - 1] == '|') pattern.erase(at - 1, 1);
+  }
+  if (hadColor && IsColorAllowed(part)) return true;
+  if (Trim(pattern).empty()) return false;
+
+  try {
+    regex_->SetOptions(roDefault);
+    regex_->SetPattern(pattern);
+    return regex_->MatchWhole(part);
+  } catch (const Exception& e) {
+    // Validation runs as the user types: a broken pattern of the definition is told once and the
+    // declarations that need it are simply not validated.
+    const std::string message = FmtLoadStr(sdsBadValuePattern, {valueDef, Name, e.Message()});
+    if (patternError) *patternError = message;
+    if (std::find(badPatterns_.begin(), badPatterns_.end(), valueDef) == badPatterns_.end()) {
+      badPatterns_.push_back(valueDef);
+      MsgBox(message, "", mb::OK | mb::IconWarning);
+    }
+    return false;
+  }
+}
+
+bool TkqStyleDefinition::MatchValuePattern(const std::string& ValuePattern, const std::string& Value) {
+  return MatchPart(ValuePattern, Value, nullptr);
+}
+
+// ---- Validation ----
+
+bool TkqStyleDefinition::ValidateDeclaration(const std::string& Property, const std::string& Value,
+                                             std::string& ErrorText) {
+  ErrorText.clear();
+  if (SameText(Property, "filter")) return true;
+  std::string value = Trim(AnsiLowerCase(Value));
+  StripImportant(value);
+  value = Trim(value);
+  const TkqCssPropertyDef* def = FindProperty(Property);
+  if (!def) {
+    ErrorText = FmtLoadStr(sdsNoSuchProperty, {Property});
+    return false;
+  }
+  if (value.empty()) {
+    ErrorText = FmtLoadStr(sdsEmptyValue, {Property});
+    return false;
+  }
+  if (SameText(Property, "font")) return ValidateFontShorthand(value, ErrorText);
+
+  TStringList parts;
+  if (!SplitValue(value, parts, SameText(Property, "font-family") || SameText(Property, "text-shadow")))
+    return false;
+  if (!def->Multiple && parts.Count() > def->ValueCount && value.find_first_of("*,") == std::string::npos) {
+    ErrorText = FmtLoadStr(def->ValueCount == 1 ? sdsNoSubValues : sdsTooManyValues, {Property});
+    return false;
+  }
+  // The definition may be swapped by an event while we work: keep a copy of what we test against.
+  const TkqCssPropertyDef property = *def;
+  const bool lengthProperty = SameText(Property, "padding") || SameText(Property, "margin");
+  for (int i = 0; i < parts.Count(); ++i) {
+    const std::string part = parts[i];
+    if (InheritValue && part == "inherit") continue;
+    bool accepted = false;
+    for (const TkqCssValueDef& valueDef : property.Values) {
+      const std::string& text = valueDef.Value;
+      if (AnsiSameText(part, text)) {
+        accepted = true;
+        break;
+      }
+      const bool hasLength = ContainsText(text, "<length>");
+      if (hasLength && part.find(' ') == std::string::npos && std::string_view("+-.0123456789").find(part.front()) != std::string_view::npos &&
+          std::isalpha(static_cast<unsigned char>(part.back()))) {
+        const std::string unit = StripNumber(part);
+        if (!IsUnit(unit)) {
+          ErrorText = FmtLoadStr(sdsBadLengthUnit, {unit});
+          return false;
+        }
+      }
+      if (ContainsText(text, "<color>")) {
+        int refusal = 0;
+        if (!RgbColors && IsValidRgbColor(part)) refusal = sdsNoRgbColors;
+        else if (!NamedColors && IsNamedColor(part) && !IsStandardColor(part)) refusal = sdsOnlyStandardColors;
+        else if (!SystemColors && IsSystemColor(part)) refusal = sdsNoSystemColors;
+        if (refusal) {
+          ErrorText = LoadResString(refusal);
+          return false;
+        }
+      }
+      if (ContainsText(text, "<family-name>") && part.find(' ') != std::string::npos && part.front() != '"' &&
+          part.front() != '\'') {
+        ErrorText = LoadResString(sdsQuoteFontNames);
+        return false;
+      }
+      std::string patternError;
+      if (MatchPart(text, part, &patternError)) {
+        accepted = true;
+        break;
+      }
+      if (!patternError.empty()) ErrorText = patternError;
+      else if (IsNumeric(part) && part != "0" && (hasLength || lengthProperty)) ErrorText = LoadResString(sdsLengthNeedsUnit);
+      else ErrorText = FmtLoadStr(sdsInvalidValue, {part, Property});
+    }
+    if (!accepted) return false;
+  }
+  ErrorText.clear();  // what earlier value definitions said no longer applies
+  return true;
+}
+
+bool TkqStyleDefinition::ValidateFontShorthand(const std::string& Value, std::string& ErrorText) {
+  ErrorText.clear();
+  TStringList parts;
+  if (!SplitValue(Value, parts, false)) return true;
+  std::string rest = Value;
+  auto removeFromRest = [&rest](const std::string& part) {
+    const size_t at = rest.find(part);
+    if (at != std::string::npos) rest.erase(at, part.size());
+  };
+  bool sizeSeen = false;
+  std::string scratch;
+  for (int i = 0; i < parts.Count(); ++i) {
+    const std::string part = parts[i];
+    if (IsSystemFont(part)) {
+      if (!SystemFontsAllowed) {
+        ErrorText = FmtLoadStr(sdsSystemFontsUnsupported, {part});
+        return false;
+      }
+      if (parts.Count() >= 2) {
+        ErrorText = FmtLoadStr(sdsSystemFontAlone, {part});
+        return false;
+      }
+      return true;
+    }
+    if (ValidateDeclaration("font-size", part, scratch)) {
+      sizeSeen = true;
+      removeFromRest(part);
+    } else if (ValidateDeclaration("font-style", part, scratch) || ValidateDeclaration("font-variant", part, scratch) ||
+               ValidateDeclaration("font-weight", part, scratch) || ValidateDeclaration("line-height", part, scratch)) {
+      removeFromRest(part);
+    } else if (part.front() == '+' || part.front() == '-' || (part.front() >= '0' && part.front() <= '9')) {
+      removeFromRest(part);
+      const std::string unit = StripNumber(part);
+      ErrorText = IsUnit(unit) ? FmtLoadStr(sdsInvalidValue, {part, "font"}) : FmtLoadStr(sdsBadLengthUnit, {unit});
+      return false;
+    }
+  }
+  if (!sizeSeen) {
+    ErrorText = LoadResString(sdsFontNeedsSize);
+    return false;
+  }
+  std::string families = rest;
+  families.erase(std::remove(families.begin(), families.end(), '/'), families.end());
+  families = Trim(families);
+  if (families.empty()) {
+    ErrorText = LoadResString(sdsFontNeedsFamily);
+    return false;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = families.find(',', start);
+    const std::string family = Trim(families.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (family.find(' ') != std::string::npos && family.find_first_of("\"'") == std::string::npos) {
+      ErrorText = FmtLoadStr(sdsQuoteFontName, {family});
+      return false;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
+// ---- Action entries ----
+
+bool TkqStyleDefinition::DoCaptionAction(const std::string& Caption, const std::string& ValueIn, std::string& ValueOut) {
+  static const std::pair<int, TkqCustomStyleAction> actions[] = {
+      {sdsActionFont, TkqCustomStyleAction::csaFont},       {sdsActionColor, TkqCustomStyleAction::csaColor},
+      {sdsActionURL, TkqCustomStyleAction::csaURL},         {sdsActionLength, TkqCustomStyleAction::csaLength},
+      {sdsActionPercentage, TkqCustomStyleAction::csaPercentage},
+  };
+  for (const auto& [captionId, action] : actions) {
+    if (!AnsiSameText(Caption, LoadResString(captionId))) continue;
+    if (!OnCustomAction) return false;
+    // The host's picker fills ValueOut; left empty it means the user cancelled.
+    ValueOut.clear();
+    OnCustomAction(this, action, ValueIn, ValueOut);
+    return !ValueOut.empty() && ValueOut != ValueIn;
+  }
+  return false;
+}

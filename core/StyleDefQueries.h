@@ -1,0 +1,19 @@
+// Text helpers of the style-definition queries that need no definition.
+#pragma once
+#include <string>
+
+class TStrings;
+
+// True when Text ends in "..." (an action entry such as "Color...").
+bool IsActionValue(const std::string& Text);
+// Adds a missing leading "<" and trailing ">".
+std::string EnsureAngleBrackets(const std::string& Text);
+// Removes one leading "<" and one trailing ">".
+std::string StripAngleBrackets(const std::string& Text);
+bool IsTypeName(const std::string& Text);
+// Text trimmed, without its leading "+", "-", "." and digits: the unit of a length.
+void StripNumber(const std::string& Text, std::string& Unit);
+std::string StripNumber(const std::string& Text);
+// Splits a CSS value into its parts: function groups such as url(a b.gif) and quoted texts stay
+// whole; blanks, "/" and (with SplitAtCommas) commas separate. True when Parts is not empty.
+bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas);

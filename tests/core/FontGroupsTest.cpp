@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "classlib/StringList.h"
+#include "core/FontGroups.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+
+namespace {
+
+class FontGroups : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetSettingsBackend(&backend_);
+    file_ = dir_.File("fontgrp.dat");
+    SetSetting(sidFontGroupsFile, file_);
+  }
+  void TearDown() override { SetSettingsBackend(nullptr); }
+
+  TMemorySettingsBackend backend_;
+  TempDir dir_;
+  std::string file_;
+};
+
+}  // namespace
+
+TEST_F(FontGroups, BlankLinesNeverReachThePickers) {
+  dir_.Write("fontgrp.dat", "\r\nArial, Helvetica, sans-serif\r\n   \r\n\r\n\"Times New Roman\", serif\r\n\r\n");
+  TStringList groups;
+  ASSERT_TRUE(LoadFontGroups(groups));
+  EXPECT_EQ(groups.ToVector(), (std::vector<std::string>{"Arial, Helvetica, sans-serif", "\"Times New Roman\", serif"}));
+
+  dir_.Write("fontgrp.dat", "\r\n \r\n");
+  groups.Add("stale");
+  EXPECT_FALSE(LoadFontGroups(groups));
+  EXPECT_EQ(groups.Count(), 0);
+}
+
+TEST_F(FontGroups, NoFileLeavesTheListAndSavesNothing) {
+  TStringList groups{"kept"};
+  EXPECT_FALSE(LoadFontGroups(groups));
+  EXPECT_EQ(groups.ToVector(), (std::vector<std::string>{"kept"}));
+  // Saving goes only into a file that exists.
+  EXPECT_FALSE(SaveFontGroups(groups));
+  EXPECT_FALSE(LoadFontGroups(groups));
+
+  dir_.Write("fontgrp.dat", "");
+  EXPECT_TRUE(SaveFontGroups(groups));
+  TStringList read;
+  ASSERT_TRUE(LoadFontGroups(read));
+  EXPECT_EQ(read.ToVector(), (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(FontGroups, AddIfNewCreatesTheFileAndIgnoresCase) {
+  struct Case {
+    const char* group;
+    bool added;
+  };
+  const Case cases[] = {
+      {"Verdana, Arial, sans-serif", true},  // creates the missing file
+      {"verdana, arial, SANS-SERIF", false},
+      {"Georgia, serif", true},
+      {"  ", false},  // a blank line is never read back as a group
+  };
+  for (const Case& c : cases) EXPECT_EQ(AddFontGroupIfNew(c.group), c.added) << c.group;
+  TStringList groups;
+  ASSERT_TRUE(LoadFontGroups(groups));
+  EXPECT_EQ(groups.ToVector(), (std::vector<std::string>{"Verdana, Arial, sans-serif", "Georgia, serif"}));
+}
+
+TEST_F(FontGroups, AddIfNewIsFalseWhenTheGroupCannotBeSaved) {
+  SetSetting(sidFontGroupsFile, dir_.File("no-such-folder/fontgrp.dat"));
+  EXPECT_FALSE(AddFontGroupIfNew("Tahoma, sans-serif"));
+}

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "classlib/ResStrings.h"
+#include "classlib/StringList.h"
+#include "classlib/SysUtils.h"
+#include "core/CssColors.h"
+#include "core/FontListHooks.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+#include "core/StyleDefQueries.h"
+#include "core/StyleDefStrings.h"
+#include "core/StyleDefs.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class StyleDefQueries : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetSettingsBackend(&backend_);
+    SetSetting(sidFontGroupsFile, dir_.File("fontgrp.dat"));
+    ASSERT_TRUE(def_.LoadFromFile(FixturePath("defs/validate.def")));
+  }
+  void TearDown() override {
+    SetUserFontsHook(nullptr);
+    SetScreenFontsHook(nullptr);
+    SetSettingsBackend(nullptr);
+  }
+  Strings Texts(const TkqCssDisplayValueArray& values) {
+    Strings texts;
+    for (const auto& v : values) texts.push_back(v.Text);
+    return texts;
+  }
+
+  TMemorySettingsBackend backend_;
+  TempDir dir_;
+  TkqStyleDefinition def_{nullptr};
+};
+
+}  // namespace
+
+TEST(StyleDefText, SplitValueKeepsGroupsAndQuotesWhole) {
+  struct Case {
+    const char* value;
+    bool atCommas;
+    Strings parts;
+  };
+  const Case cases[] = {
+      {"url(a b.gif) no-repeat", false, {"url(a b.gif)", "no-repeat"}},
+      {"solid rgb(1, 2, 3)", false, {"rgb(1, 2, 3)", "solid"}},  // groups first, then the rest
+      {"  a    b  ", false, {"a", "b"}},
+      {"12px/1.5 arial", false, {"12px", "1.5", "arial"}},
+      {"a, b ,c", false, {"a", "b", "c"}},
+      {"times new roman, serif", true, {"times new roman", "serif"}},
+      {"\"a b\", 'c d', e", true, {"\"a b\"", "'c d'", "e"}},
+      {"'only quoted'", false, {"'only quoted'"}},
+      {"\"unclosed", false, {"\"unclosed"}},
+      {",,a", true, {"a"}},
+      {"", false, {}},
+      {"   ", true, {}},
+      {",,,", false, {}},
+      {", ,", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TStringList parts{"stale"};
+    EXPECT_EQ(SplitValue(c.value, parts, c.atCommas), !c.parts.empty());
+    EXPECT_EQ(parts.ToVector(), c.parts);
+  }
+}
+
+TEST(StyleDefText, NamesUnitsAndActions) {
+  const std::pair<const char*, const char*> units[] = {
+      {"12px", "px"}, {" -1.5em ", "em"}, {"+.5", ""}, {"px", "px"}, {"1e3", "e3"}};
+  for (const auto& [text, unit] : units) EXPECT_EQ(StripNumber(text), unit) << text;
+
+  EXPECT_EQ(EnsureAngleBrackets("length"), "<length>");
+  EXPECT_EQ(EnsureAngleBrackets("<length>"), "<length>");
+  EXPECT_EQ(EnsureAngleBrackets(""), "<>");
+  EXPECT_EQ(StripAngleBrackets("<a>"), "a");
+  EXPECT_EQ(StripAngleBrackets("<a"), "a");
+  EXPECT_EQ(StripAngleBrackets("a"), "a");
+  EXPECT_TRUE(IsTypeName("<a>"));
+  EXPECT_FALSE(IsTypeName("<"));
+  EXPECT_FALSE(IsTypeName("a>"));
+  EXPECT_TRUE(IsActionValue("Color..."));
+  EXPECT_FALSE(IsActionValue(".."));
+}
+
+TEST_F(StyleDefQueries, PropertyLookups) {
+  TkqCssPropertyDef p;
+  EXPECT_TRUE(def_.FindPropertyDef("FONT-SIZE", p));
+  EXPECT_EQ(p.ValueCount, 4);
+  EXPECT_FALSE(def_.FindPropertyDef("nope", p));
+  EXPECT_TRUE(def_.IsPropertyName("Z-Index"));
+  std::string text = "stale";
+  EXPECT_FALSE(def_.GetPropertyInitial("nope", text));
+  EXPECT_EQ(text, "");
+  TkqStyleDefinition full(nullptr);
+  ASSERT_TRUE(full.LoadFromFile(FixturePath("defs/format.def")));
+  EXPECT_TRUE(full.GetPropertyGroup("Color", text));
+  EXPECT_EQ(text, "Color");
+  EXPECT_TRUE(full.GetPropertyInitial("color", text));
+  EXPECT_EQ(text, "black");
+  EXPECT_TRUE(def_.IsUnit("PX"));
+  EXPECT_FALSE(def_.IsUnit("qx"));
+  EXPECT_TRUE(def_.IsSystemFont("Caption"));
+  EXPECT_TRUE(def_.IsGenericFamily("sans-serif"));
+  EXPECT_FALSE(def_.IsGenericFamily("arial"));
+}
+
+TEST_F(StyleDefQueries, ValidatesDeclarationsWithTheirMessages) {
+  struct Case {
+    const char* property;
+    const char* value;
+    int message;  // 0: valid
+    const char* arg1 = "";
+    const char* arg2 = "";
+  };
+  const Case cases[] = {
+      {"color", "RED !important", 0},
+      {"color", "navy", 0},
+      {"color", "#F0C", 0},
+      {"color", "inherit", 0},
+      {"color", "tomato", sdsOnlyStandardColors},
+      {"color", "rgb(1, 2, 3)", sdsNoRgbColors},
+      {"color", "ButtonFace", sdsNoSystemColors},
+      {"color", "#ggg", sdsInvalidValue, "#ggg", "color"},
+      {"color", "  ", sdsEmptyValue, "color"},
+      {"colour", "red", sdsNoSuchProperty, "colour"},
+      {"background-color", "transparent", 0},
+      {"margin", "10", sdsLengthNeedsUnit},
+      {"margin", "0", 0},
+      {"margin", "10px 5% auto !important", 0},
+      {"margin", "10qx", sdsBadLengthUnit, "qx"},
+      {"padding", "-5px .5em", 0},
+      {"width", "1px 2px 3px 4px", sdsTooManyValues, "width"},
+      {"z-index", "1 2", sdsNoSubValues, "z-index"},
+      {"z-index", "-3", 0},
+      {"float", "LEFT", 0},
+      {"float", "up", sdsInvalidValue, "up", "float"},
+      {"background-image", "url(a b.gif)", 0},
+      {"background-image", "url(a.gif) none repeat", sdsTooManyValues, "background-image"},
+      {"border-style", "dotted dashed", 0},
+      {"border-top", "1px solid red", 0},
+      {"border-top", "1px solid tomato", sdsOnlyStandardColors},
+      {"font-family", "Times New Roman, serif", sdsQuoteFontNames},
+      {"font-family", "\"Times New Roman\", serif", 0},
+      {"font-family", "'Comic Sans MS', cursive", 0},
+      {"font", "12px Times New Roman", sdsQuoteFontName, "times new roman"},
+      {"font", "bold", sdsFontNeedsSize},
+      {"font", "12px", sdsFontNeedsFamily},
+      {"font", "caption", 0},
+      {"font", "caption 12px", sdsSystemFontAlone, "caption"},
+      {"font", "italic bold 12px/1.5 \"Comic Sans\", serif", 0},
+      {"font", "12px 10qx arial", sdsBadLengthUnit, "qx"},
+      {"filter", "progid:anything(at=all)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + ": " + c.value);
+    std::string error = "stale";
+    EXPECT_EQ(def_.ValidateDeclaration(c.property, c.value, error), c.message == 0);
+    EXPECT_EQ(error, c.message ? FmtLoadStr(c.message, {c.arg1, c.arg2}) : std::string());
+  }
+}
+
+TEST_F(StyleDefQueries, InheritAndColourFormsFollowTheDefinitionFlags) {
+  TkqStyleDefinition open(nullptr);
+  TempDir dir;
+  const std::string file = dir.Write("open.def",
+                                     "[definition]\nversion=2.0\nnamedcolors=1\nsystemcolors=1\nrgbcolors=1\n"
+                                     "GrayOrGrey=1\n\n[known types]\n\n[color]\nvalue=<color>\n");
+  ASSERT_TRUE(open.LoadFromFile(file));
+  struct Case {
+    const char* text;
+    bool strict, open;
+  };
+  const Case cases[] = {
+      {"navy", true, true},          {"#abc", true, true},          {"tomato", false, true},
+      {"rgb(1, 2, 3)", false, true}, {"buttonface", false, true},   {"lightgray", false, true},
+      {"lightgrey", false, true},    {"DarkSlateGrey", false, false}, {"nonsense", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(def_.IsColorAllowed(c.text), c.strict) << c.text;
+    EXPECT_EQ(open.IsColorAllowed(c.text), c.open) << c.text;
+  }
+  std::string error;
+  EXPECT_TRUE(def_.ValidateDeclaration("color", "inherit", error));
+  EXPECT_FALSE(open.ValidateDeclaration("color", "inherit", error));  // no InheritValue
+  EXPECT_TRUE(open.ValidateDeclaration("color", "rgb(10%, 20%, 30%)", error));
+  EXPECT_TRUE(open.ValidateDeclaration("color", "lightgray", error));
+}
+
+TEST_F(StyleDefQueries, DisplayValuesOfColoursAndActions) {
+  TkqCssDisplayValueArray values{{"stale", "stale", dvk::Plain}};
+  ASSERT_TRUE(def_.GetDisplayValues("<color>|transparent", values, dvo::NoColors));
+  EXPECT_EQ(Texts(values), (Strings{"transparent"}));
+
+  ASSERT_TRUE(def_.GetDisplayValues("<color>|transparent", values));
+  ASSERT_EQ(values.size(), 18u);
+  EXPECT_EQ(values[0].Text, LoadResString(sdsActionColor));
+  EXPECT_EQ(values[0].Kind, dvk::Action);
+  EXPECT_EQ(values.back().Text, "transparent");
+  bool sawRed = false;
+  for (const auto& v : values) {
+    if (!SameText(v.Text, "red")) continue;
+    sawRed = true;
+    EXPECT_EQ(v.Kind, dvk::Color);
+    EXPECT_EQ(v.Value, IntToStr(RGBColor(255, 0, 0)));
+  }
+  EXPECT_TRUE(sawRed);
+
+  // Named colours hold the standard ones too: each name is offered once.
+  TkqStyleDefinition full(nullptr);
+  ASSERT_TRUE(full.LoadFromFile(FixturePath("defs/format.def")));
+  ASSERT_TRUE(full.GetDisplayValues("<color>", values, dvo::NoActions));
+  EXPECT_EQ(values.size(), 140u);
+
+  struct Case {
+    const char* pattern;
+    uint8_t options;
+    Strings texts;
+  };
+  const Case cases[] = {
+      {"<length>|auto", 0, {"Length...", "auto"}},
+      {"<length>|auto", dvo::NoActions, {"auto"}},
+      {"[<percentage> | <url>]{1,4} || inherit", 0, {"Percentage...", "URL...", "inherit"}},
+      {"<angle>|<time>|<frequency>", 0, {}},
+      {"<generic-family>", 0, {"Font...", "serif", "sans-serif", "cursive", "fantasy", "monospace"}},
+      {"<float>|none", 0, {"left", "right", "none"}},                  // a property's values
+      {"<border-style>", 0, {"none", "dotted", "dashed", "solid"}},    // property and type of one name
+      {"<absolute-size>", 0, {"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large"}},
+      {"<nothing-known>|a|A", 0, {"a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(def_.GetDisplayValues(c.pattern, values, c.options), !c.texts.empty());
+    EXPECT_EQ(Texts(values), c.texts);
+  }
+}
+
+TEST_F(StyleDefQueries, DisplayValuesOfFontNames) {
+  dir_.Write("fontgrp.dat", "Verdana, sans-serif\r\n\r\nGeorgia, serif\r\n");
+  SetUserFontsHook([](TStrings& fonts) {
+    fonts.Assign(TStringList{"Tahoma", "verdana, SANS-SERIF"});
+    return true;
+  });
+  SetScreenFontsHook([](TStrings& fonts) {
+    fonts.Assign(TStringList{"Arial"});
+    return true;
+  });
+  TkqCssDisplayValueArray values;
+  SetSetting(sidFontPickerShowAll, false);
+  ASSERT_TRUE(def_.GetDisplayValues("<family-name>", values));
+  EXPECT_EQ(Texts(values), (Strings{"Verdana, sans-serif", "Georgia, serif", "Tahoma"}));
+  EXPECT_EQ(values[0].Kind, dvk::FontGroup);
+  EXPECT_EQ(values[2].Kind, dvk::Font);
+  SetSetting(sidFontPickerShowAll, true);
+  ASSERT_TRUE(def_.GetDisplayValues("<family-name>", values));
+  EXPECT_EQ(Texts(values), (Strings{"Verdana, sans-serif", "Georgia, serif", "Arial"}));
+
+  // Without the application's lists the groups are all there is.
+  SetUserFontsHook(nullptr);
+  SetScreenFontsHook(nullptr);
+  ASSERT_TRUE(def_.GetDisplayValues("<family-name>", values));
+  EXPECT_EQ(values.size(), 2u);
+}
+
+TEST_F(StyleDefQueries, CaptionActionsAskTheHost) {
+  struct Call {
+    TkqCustomStyleAction action;
+    std::string in;
+  };
+  std::vector<Call> calls;
+  std::string answer;
+  std::string out;
+  EXPECT_FALSE(def_.DoCaptionAction("Color...", "red", out));  // no handler
+  def_.OnCustomAction = [&](TObject* sender, TkqCustomStyleAction action, const std::string& in, std::string& result) {
+    EXPECT_EQ(sender, &def_);
+    calls.push_back({action, in});
+    result = answer;
+  };
+  struct Case {
+    const char* caption;
+    const char* answer;
+    bool result;
+    int action;  // -1: no call
+  };
+  const Case cases[] = {
+      {"color...", "#FF0000", true, 1},  {"FONT...", "Arial", true, 0},   {"URL...", "", false, 3},
+      {"Length...", "red", false, 4},    {"percentage...", "50%", true, 5}, {"Nothing...", "x", false, -1},
+      {"Color", "x", false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    calls.clear();
+    answer = c.answer;
+    out = "stale";
+    EXPECT_EQ(def_.DoCaptionAction(c.caption, "red", out), c.result);
+    if (c.action < 0) {
+      EXPECT_TRUE(calls.empty());
+    } else {
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(static_cast<int>(calls[0].action), c.action);
+      EXPECT_EQ(calls[0].in, "red");
+      EXPECT_EQ(out, c.answer);
+    }
+  }
+}
+
+TEST_F(StyleDefQueries, MatchValuePattern) {
+  struct Case {
+    const char* pattern;
+    const char* value;
+    bool match;
+  };
+  const Case cases[] = {
+      {"<font-family>", "anything, at all", true},
+      {"<length>", "12px", true},
+      {"<length>", "12px ", false},  // the whole value must match
+      {"<length>|auto", "auto", true},
+      {"<uri>", "URL(x.png)", true},
+      {"<hexcolor>", "#abcdef", true},
+      {"<float>", "right", true},     // a property's values
+      {"<integer>", "1.5", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(def_.MatchValuePattern(c.pattern, c.value), c.match) << c.pattern << " " << c.value;
+}
+
+TEST(StyleDefSelfReference, ExpansionStopsAndDoesNotMatch) {
+  TempDir dir;
+  TMemorySettingsBackend backend;
+  SetSettingsBackend(&backend);
+  SetSetting(sidFontGroupsFile, dir.File("fontgrp.dat"));
+  TkqStyleDefinition def(nullptr);
+  ASSERT_TRUE(def.LoadFromFile(FixturePath("defs/selfref.def")));
+  MsgBoxScript noBoxes;
+  struct Case {
+    const char* property;
+    const char* value;
+  };
+  const Case cases[] = {{"selfish", "x"}, {"loop", "a"}, {"pingpong", "x"}, {"deep", "a"}, {"cyclic-entries", "plain"}};
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(def.ValidateDeclaration(c.property, c.value, error)) << c.property;
+    EXPECT_EQ(error, FmtLoadStr(sdsInvalidValue, {c.value, c.property})) << c.property;
+  }
+
+  TkqCssDisplayValueArray values;
+  TkqCssPropertyDef p;
+  ASSERT_TRUE(def.FindPropertyDef("cyclic-entries", p));
+  ASSERT_TRUE(def.GetDisplayValues(p.ValuePattern, values));
+  Strings texts;
+  for (const auto& v : values) texts.push_back(v.Text);
+  EXPECT_EQ(texts, (Strings{"plain", "x", "y"}));
+  EXPECT_FALSE(def.GetDisplayValues("<selfish>", values));
+  ASSERT_TRUE(def.GetDisplayValues("<loop>", values));
+  EXPECT_EQ(values.size(), 1u);
+  SetSettingsBackend(nullptr);
+}
+
+TEST(StyleDefSelfReference, ABrokenPatternIsReportedOnceAndNotValidated) {
+  TkqStyleDefinition def(nullptr);
+  ASSERT_TRUE(def.LoadFromFile(FixturePath("defs/selfref.def")));
+  MsgBoxScript boxes({mb::IdOK});
+  std::string error;
+  // The second value still validates.
+  EXPECT_TRUE(def.ValidateDeclaration("broken", "fine", error));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("<broken>"), std::string::npos);
+  EXPECT_NE(boxes.Boxes()[0].text.find("selfref"), std::string::npos);
+
+  EXPECT_FALSE(def.ValidateDeclaration("broken-only", "abc", error));
+  EXPECT_EQ(error, boxes.Boxes()[0].text);
+  EXPECT_FALSE(def.ValidateDeclaration("broken", "zzz", error));
+  EXPECT_EQ(error, FmtLoadStr(sdsInvalidValue, {"zzz", "broken"}));
+  EXPECT_FALSE(def.MatchValuePattern("<broken>", "abc"));
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+  // A fresh load tells again: the definition may have been mended in between.
+  ASSERT_TRUE(def.LoadFromFile(FixturePath("defs/selfref.def")));
+  boxes.AnswerAllWith(mb::IdOK);
+  EXPECT_FALSE(def.MatchValuePattern("<broken>", "abc"));
+  EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
