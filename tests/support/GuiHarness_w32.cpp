@@ -216,4 +216,36 @@ DialogScript::~DialogScript() {
   SetDialogHandler(std::move(previous_));
 }
 
+BitmapPrinter::BitmapPrinter(int pageWidth, int pageHeight, int pixelsPerInch)
+    : width_(pageWidth), height_(pageHeight), ppi_(pixelsPerInch) {}
+
+BitmapPrinter::~BitmapPrinter() = default;
+
+HDC BitmapPrinter::CreateDevice() { return CreateCompatibleDC(nullptr); }
+void BitmapPrinter::ReleaseDevice(HDC dc) { DeleteDC(dc); }
+
+bool BitmapPrinter::StartJob(HDC) {
+  pages_.clear();
+  JobTitles.push_back(Title);
+  return true;
+}
+
+void BitmapPrinter::StartPage(HDC dc) {
+  auto page = std::make_unique<TBitmap>();
+  page->SetSize(width_, height_);
+  old_ = SelectObject(dc, page->Handle());
+  pages_.push_back(std::move(page));
+}
+
+void BitmapPrinter::EndPage(HDC dc) {
+  if (old_) SelectObject(dc, old_);
+  old_ = nullptr;
+  GdiFlush();
+}
+
+void BitmapPrinter::EndJob(HDC dc, bool aborted) {
+  EndPage(dc);
+  if (aborted) pages_.clear();
+}
+
 }  // namespace gui
