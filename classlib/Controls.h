@@ -129,6 +129,12 @@ public:
   TPoint ScreenToClient(TPoint p) const;
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
+  // For a control that is not aligned: with akRight (akBottom) it keeps its distance to the
+  // parent's right (bottom) edge when the parent's client area changes size after its window
+  // exists, growing when it is anchored on both sides. Default akLeft | akTop: it stays put.
+  TAnchors Anchors = akLeft | akTop;
+  // Every bounds change keeps the size within these limits.
+  TSizeConstraints Constraints;
 
   // ---- Parent and z-order. ----
   TWinControl* Parent() const { return parent_; }
@@ -375,6 +381,7 @@ private:
   bool tabStop_ = false;
   int alignDisabled_ = 0;
   bool aligning_ = false;
+  TSize anchorSize_;  // the client size the anchored children were last placed for
   TControl* mouseControl_ = nullptr;  // graphic child that has the mouse captured
   static int nextId_;
 };

@@ -78,8 +78,8 @@ TControl::~TControl() {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  width = std::max(Constraints.ClampWidth(width), 0);
+  height = std::max(Constraints.ClampHeight(height), 0);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   TRect old = BoundsRect();
   left_ = left;
@@ -465,6 +465,7 @@ void TWinControl::CreateParams(TCreateParams& p) {
 void TWinControl::CreateHandle() {
   if (handle_) return;
   if (Parent()) Parent()->HandleNeeded();
+  anchorSize_ = {};  // anchoring starts from the new window's client size
   CreateWnd();
   // Children get their windows with the parent, in z-order.
   std::vector<TControl*> children = controls_;
@@ -576,8 +577,8 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
     AlignChildren();
     return;
   }
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  width = std::max(Constraints.ClampWidth(width), 0);
+  height = std::max(Constraints.ClampHeight(height), 0);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   SetWindowPos(handle_, nullptr, left, top, width, WindowHeight(height), SWP_NOZORDER | SWP_NOACTIVATE);
   UpdateBoundsFromWindow();
@@ -724,6 +725,30 @@ void TWinControl::Realign() { AlignChildren(); }
 
 void TWinControl::AlignChildren() {
   if (alignDisabled_ || aligning_ || Destroying()) return;
+  if (handle_) {
+    // Anchored children follow the change of the client size.
+    TRect c = ClientRect();
+    TSize now{c.Width(), c.Height()};
+    if (anchorSize_.cx > 0 || anchorSize_.cy > 0) {
+      const int dx = now.cx - anchorSize_.cx, dy = now.cy - anchorSize_.cy;
+      if (dx || dy) {
+        std::vector<TControl*> children = controls_;
+        for (TControl* ch : children) {
+          if (ch->Align() != TAlign::alNone) continue;
+          TRect r = ch->BoundsRect();
+          auto follow = [](int& lo, int& hi, bool anchoredLo, bool anchoredHi, int d) {
+            if (anchoredHi && anchoredLo) hi += d;
+            else if (anchoredHi) { lo += d; hi += d; }
+            else if (!anchoredLo) { lo += d / 2; hi += d / 2; }  // neither: stays centred
+          };
+          follow(r.Left, r.Right, ch->Anchors & akLeft, ch->Anchors & akRight, dx);
+          follow(r.Top, r.Bottom, ch->Anchors & akTop, ch->Anchors & akBottom, dy);
+          if (r != ch->BoundsRect()) ch->SetBoundsRect(r);
+        }
+      }
+    }
+    anchorSize_ = now;
+  }
   bool any = std::any_of(controls_.begin(), controls_.end(),
                          [](TControl* c) { return c->Align() != TAlign::alNone; });
   if (!any) return;

@@ -235,6 +235,35 @@ TEST_F(GuiTest, AlignedChildrenShareTheClientAreaAndFollowResizing) {
   EXPECT_EQ(left->BoundsRect(), Rect(0, 0, 40, 240));
 }
 
+TEST_F(GuiTest, AnchoredChildrenKeepTheirDistancesAndConstraintsLimitSizes) {
+  form->SetClientSize(300, 200);
+  auto* corner = new TPad(form.get());
+  corner->SetParent(form.get());
+  corner->SetBounds(200, 150, 75, 25);
+  corner->Anchors = akRight | akBottom;
+  auto* wide = new TPad(form.get());
+  wide->SetParent(form.get());
+  wide->SetBounds(10, 10, 280, 21);
+  wide->Anchors = akLeft | akTop | akRight;
+  pad->SetBounds(10, 50, 40, 40);  // the default anchors: stays put
+  ShowForm();
+  form->SetClientSize(400, 260);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(corner->BoundsRect(), Bounds(300, 210, 75, 25));
+  EXPECT_EQ(wide->BoundsRect(), Bounds(10, 10, 380, 21));
+  EXPECT_EQ(pad->BoundsRect(), Bounds(10, 50, 40, 40));
+
+  wide->Constraints.MaxWidth = 100;
+  form->SetClientSize(420, 260);
+  EXPECT_EQ(wide->Width(), 100);
+  pad->Constraints.MinHeight = 60;
+  pad->SetHeight(5);
+  EXPECT_EQ(pad->Height(), 60);
+  form->Constraints.MinWidth = 250;
+  form->SetWidth(100);
+  EXPECT_EQ(form->Width(), 250);
+}
+
 TEST_F(GuiTest, ModalFormEndsWithItsModalResultAndCloseQueryCanRefuse) {
   TForm dialog(nullptr);
   dialog.SetBounds(150, 150, 200, 100);
