@@ -24,6 +24,7 @@
 
 #include "classlib/Component.h"
 #include "classlib/Graphics.h"
+#include "classlib/Menus.h"
 #include "classlib/Types.h"
 
 class TWinControl;
@@ -94,6 +95,8 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TWndMethod = std::function<void(TMessage& Message)>;
+// MousePos is in client coordinates, (-1, -1) when the menu key asked; Handled stops the popup menu.
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
 // The shift state of the keyboard now, and of a mouse message's key flags.
 TShiftState KeyboardShiftState();
@@ -176,6 +179,10 @@ public:
   void SetParentShowHint(bool v) { parentShowHint_ = v; }
   TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
 
+  // ---- Context menu: opened by a right click or the menu key (not owned). ----
+  TPopupMenuBase* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenuBase* menu);
+
   // ---- Action link: caption, hint, enabled, visible, checked and the click follow the action. ----
   TBasicAction* Action() const;
   void SetAction(TBasicAction* action);
@@ -196,6 +203,7 @@ public:
   TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  TContextPopupEvent OnContextPopup;
 
   // A click: runs the action when one is linked and OnClick is the action's, else OnClick.
   virtual void Click();
@@ -242,6 +250,7 @@ private:
   bool showHint_ = false, parentShowHint_ = true;
   bool inClickDown_ = false;
   std::unique_ptr<TControlActionLink> actionLink_;
+  TPopupMenuBase* popupMenu_ = nullptr;
   friend class TWinControl;
 };
 
@@ -353,6 +362,7 @@ protected:
   virtual void WMChar(TMessage& m);
   virtual void WMSetCursor(TMessage& m);
   virtual void WMMouseWheel(TMessage& m);
+  virtual void WMContextMenu(TMessage& m);
   virtual void WMNCDestroy(TMessage& m);
   // Keys from the message loop before the window sees them (dialog keys, shortcuts).
   virtual void CNKeyDown(TMessage& m);

@@ -255,6 +255,13 @@ void TControl::SetShowHint(bool v) {
   parentShowHint_ = false;
 }
 
+void TControl::SetPopupMenu(TPopupMenuBase* menu) {
+  if (menu == popupMenu_) return;
+  if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
+  popupMenu_ = menu;
+  if (menu) menu->FreeNotification(this);
+}
+
 TBasicAction* TControl::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
 
 void TControl::SetAction(TBasicAction* action) {
@@ -286,6 +293,7 @@ void TControl::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation == TOperation::opRemove && actionLink_ && component == actionLink_->Action())
     actionLink_.reset();
+  if (operation == TOperation::opRemove && component == popupMenu_) popupMenu_ = nullptr;
 }
 
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -888,6 +896,8 @@ void TWinControl::WndProc(TMessage& m) {
       cm.LParam = MAKELPARAM(p.X - target->Left(), p.Y - target->Top());
       target->WindowProc(cm);
       m.Result = cm.Result;
+      // The release of the right button still makes the window's context-menu request.
+      if (m.Msg == WM_RBUTTONUP) DefaultHandler(m);
       return;
     }
   }
@@ -905,6 +915,7 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_CHAR: WMChar(m); return;
     case WM_SETCURSOR: WMSetCursor(m); return;
     case WM_MOUSEWHEEL: WMMouseWheel(m); return;
+    case WM_CONTEXTMENU: WMContextMenu(m); return;
     case WM_NCDESTROY: WMNCDestroy(m); return;
     case WM_CAPTURECHANGED:
       // Someone else took the mouse: a graphic child's press ends here.
@@ -1140,6 +1151,32 @@ void TWinControl::WMMouseWheel(TMessage& m) {
     return;
   }
   DefaultHandler(m);
+}
+
+// The control clicked (a graphic child too) or the nearest parent with a menu opens its menu;
+// PopupComponent is the control clicked. OnContextPopup of each control on the way may stop it.
+void TWinControl::WMContextMenu(TMessage& m) {
+  TPoint screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+  const bool byKey = screen.X == -1 && screen.Y == -1;
+  TWinControl* origin = FindControl(reinterpret_cast<HWND>(m.WParam));
+  if (!origin || !ContainsControl(origin)) origin = this;
+  TControl* clicked = origin;
+  if (!byKey)
+    if (TControl* g = origin->ControlAtPos(origin->ScreenToClient(screen), false)) clicked = g;
+  for (TControl* c = clicked; c; c = c->Parent()) {
+    bool handled = false;
+    Fire(c->OnContextPopup, c, byKey ? TPoint{-1, -1} : c->ScreenToClient(screen), handled);
+    if (handled) return;
+    if (TPopupMenuBase* menu = c->PopupMenu()) {
+      if (byKey) screen = clicked->ClientToScreen({clicked->Width() / 2, clicked->Height() / 2});
+      menu->PopupComponent = clicked;
+      menu->Popup(screen.X, screen.Y);
+      return;
+    }
+  }
+  // No menu anywhere: a system control shows its own; our windows would only pass the request to
+  // parents that have just been asked.
+  if (defWndProc_ != DefWindowProcA) DefaultHandler(m);
 }
 
 bool TWinControl::DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) {

@@ -264,6 +264,43 @@ TEST_F(GuiTest, AnchoredChildrenKeepTheirDistancesAndConstraintsLimitSizes) {
   EXPECT_EQ(form->Width(), 250);
 }
 
+class TRecordingMenu : public TPopupMenuBase {
+public:
+  using TPopupMenuBase::TPopupMenuBase;
+  std::vector<std::string> Log;
+  void Popup(int x, int y) override {
+    Log.push_back(PopupComponent->Name() + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+};
+
+TEST_F(GuiTest, RightClickOpensThePopupMenuOfTheControlOrItsParent) {
+  pad->SetName("pad");
+  auto* dot = new TDot(form.get());
+  dot->SetName("dot");
+  dot->SetParent(form.get());
+  form->SetName("form");
+  auto* menu = new TRecordingMenu(form.get());
+  auto* dotMenu = new TRecordingMenu(form.get());
+  form->SetPopupMenu(menu);
+  dot->SetPopupMenu(dotMenu);
+  ShowForm();
+  gui::Click(*pad, {5, 5}, TMouseButton::mbRight);  // the pad has none: its form's opens
+  TPoint formPoint = pad->ClientToScreen({5, 5});
+  gui::Click(*dot, {2, 2}, TMouseButton::mbRight);
+  TPoint dotPoint = dot->ClientToScreen({2, 2});
+  EXPECT_EQ(menu->Log, (std::vector<std::string>{"pad " + std::to_string(formPoint.X) + "," +
+                                                 std::to_string(formPoint.Y)}))
+      << "PopupComponent is the control clicked";
+  EXPECT_EQ(dotMenu->Log, (std::vector<std::string>{"dot " + std::to_string(dotPoint.X) + "," +
+                                                    std::to_string(dotPoint.Y)}));
+
+  pad->OnContextPopup = [](TObject*, TPoint, bool& handled) { handled = true; };
+  gui::Click(*pad, {5, 5}, TMouseButton::mbRight);
+  EXPECT_EQ(menu->Log.size(), 1u) << "a handled context popup opens no menu";
+  delete menu;
+  EXPECT_EQ(form->PopupMenu(), nullptr);
+}
+
 TEST_F(GuiTest, ModalFormEndsWithItsModalResultAndCloseQueryCanRefuse) {
   TForm dialog(nullptr);
   dialog.SetBounds(150, 150, 200, 100);
