@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "classlib/ActnList.h"
+#include "classlib/DragControl.h"
 #include "classlib/MsgBox.h"
 #include "classlib/SysUtils.h"
 
@@ -105,6 +106,7 @@ bool TApplication::ProcessMessage() {
                          msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN ||
                          msg.message == WM_NCLBUTTONDOWN))
       CancelHint();
+    if (TDragManager::Active() && TDragManager::HandleMessage(msg)) return true;
     if (IsKeyMsg(msg)) return true;
     for (HWND d : dialogWindows_)
       if (IsWindow(d) && IsDialogMessageA(d, &msg)) return true;

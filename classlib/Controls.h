@@ -27,10 +27,24 @@
 #include "classlib/Menus.h"
 #include "classlib/Types.h"
 
+class TControl;
 class TWinControl;
 class TCustomForm;
 class TBasicAction;
 class TControlActionLink;
+
+enum class TDragMode { dmManual, dmAutomatic };
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+// What is dragged between controls: by default just the source control. OnStartDrag may supply its
+// own (it stays the handler's; the default one is freed when the drag ends).
+class TDragObject : public TObject {
+public:
+  TControl* Source = nullptr;
+  // Screen position of the mouse now.
+  TPoint DragPos;
+  virtual TCursor GetDragCursor(bool accepted, TCursor dragCursor) const { return accepted ? dragCursor : crNoDrop; }
+};
 
 // A window message as the controls see it; handlers set Result.
 struct TMessage {
@@ -95,6 +109,13 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TWndMethod = std::function<void(TMessage& Message)>;
+// Source is the control being dragged; X, Y are in the receiver's client coordinates.
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State,
+                                          bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+// Target is the control that took the drop, nullptr when the drag was cancelled or refused.
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 // MousePos is in client coordinates, (-1, -1) when the menu key asked; Handled stops the popup menu.
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
@@ -179,6 +200,22 @@ public:
   void SetParentShowHint(bool v) { parentShowHint_ = v; }
   TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
 
+  // ---- Dragging one control onto another. With dmAutomatic a press starts a drag once the mouse
+  // has moved the system's drag distance; with dmManual the program calls BeginDrag. The drag
+  // follows the mouse until the button is released (a drop where a control accepted it) or Escape,
+  // another button or the loss of the mouse cancels it. ----
+  TDragMode DragMode = TDragMode::dmManual;
+  TCursor DragCursor = crDrag;
+  // threshold < 0: the system's drag distance; immediate starts at once.
+  void BeginDrag(bool immediate, int threshold = -1);
+  // Ends a drag of this control: a drop on the current target when drop is true and it accepts.
+  void EndDrag(bool drop);
+  bool Dragging() const;
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+
   // ---- Context menu: opened by a right click or the menu key (not owned). ----
   TPopupMenuBase* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenuBase* menu);
@@ -227,6 +264,13 @@ protected:
   // The bounds were set; a windowed control moves its window.
   virtual void BoundsChanged(const TRect& old);
   void Notification(TComponent* component, TOperation operation) override;
+  // Drag and drop; the defaults fire the events (a control accepts a drop only when it has an
+  // OnDragOver handler that says so).
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DragDrop(TObject* source, int x, int y);
+  virtual void DoEndDrag(TObject* target, int x, int y);
+  friend class TDragManager;
   // Called by the action link when the action's properties change.
   friend class TControlActionLink;
   virtual void ActionChange(TBasicAction* sender);

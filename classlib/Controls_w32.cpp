@@ -7,6 +7,7 @@
 
 #include "classlib/ActnList.h"
 #include "classlib/Application.h"
+#include "classlib/DragControl.h"
 #include "classlib/Exception.h"
 #include "classlib/ResStrings.h"
 
@@ -73,6 +74,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 TControl::~TControl() {
   MarkDestroying();
   if (Application) Application->ControlDestroyed(this);
+  TDragManager::ControlDestroyed(this);
   actionLink_.reset();
   if (parent_) parent_->RemoveControl(this);
 }
@@ -378,7 +380,11 @@ void TControl::WMMouse(TMessage& m) {
   TShiftState shift = KeysToShiftState(m.WParam);
   auto down = [&](TMouseButton b, bool dbl) {
     if (dbl && !(ControlStyle & csDoubleClicks)) dbl = false;
-    if (b == TMouseButton::mbLeft && (ControlStyle & csCaptureMouse)) SetMouseCapture(true);
+    if (b == TMouseButton::mbLeft && DragMode == TDragMode::dmAutomatic && !dbl) {
+      BeginDrag(false);
+    } else if (b == TMouseButton::mbLeft && (ControlStyle & csCaptureMouse)) {
+      SetMouseCapture(true);
+    }
     if (b == TMouseButton::mbLeft && (ControlStyle & csClickEvents)) inClickDown_ = !dbl;
     if (dbl) {
       shift |= ssDouble;
@@ -918,6 +924,7 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_CONTEXTMENU: WMContextMenu(m); return;
     case WM_NCDESTROY: WMNCDestroy(m); return;
     case WM_CAPTURECHANGED:
+      if (TDragManager::Active() && reinterpret_cast<HWND>(m.LParam) != handle_) TDragManager::Cancel();
       // Someone else took the mouse: a graphic child's press ends here.
       if (mouseControl_ && reinterpret_cast<HWND>(m.LParam) != handle_) {
         TControl* c = mouseControl_;

@@ -301,6 +301,63 @@ TEST_F(GuiTest, RightClickOpensThePopupMenuOfTheControlOrItsParent) {
   EXPECT_EQ(form->PopupMenu(), nullptr);
 }
 
+TEST_F(GuiTest, DraggingOneControlOntoAnother) {
+  auto* target = new TPad(form.get());
+  target->SetParent(form.get());
+  target->SetBounds(150, 10, 100, 60);
+  pad->DragMode = TDragMode::dmAutomatic;
+  std::vector<std::string> log;
+  pad->OnStartDrag = [&](TObject*, TDragObject*&) { log.push_back("start"); };
+  pad->OnEndDrag = [&](TObject*, TObject* t, int x, int y) {
+    log.push_back(t == target ? "end on target " + std::to_string(x) + "," + std::to_string(y) : "end nowhere");
+  };
+  target->OnDragOver = [&](TObject*, TObject* source, int x, int, TDragState state, bool& accept) {
+    static const char* names[] = {"enter", "leave", "move"};
+    std::string entry = std::string(names[static_cast<int>(state)]) + (source == pad ? "" : " ?");
+    // The system adds moves of its own when the cursor is placed: one "move" stands for a run.
+    if (!(entry == "move" && !log.empty() && log.back() == "move")) log.push_back(entry);
+    accept = x < 50;  // only the left half takes drops
+  };
+  target->OnDragDrop = [&](TObject*, TObject*, int x, int y) {
+    log.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+  };
+  int clicks = 0;
+  pad->OnClick = [&](TObject*) { ++clicks; };
+  ShowForm();
+
+  gui::MouseDown(*pad, {10, 10});
+  gui::MouseMove(*pad, {30, 10});  // past the drag distance: the drag starts
+  gui::MouseMove(*target, {10, 20});
+  gui::MouseMove(*target, {20, 20});
+  gui::MouseUp(*target, {20, 20});
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "enter", "move", "drop 20,20", "end on target 20,20"}));
+  EXPECT_FALSE(pad->Dragging());
+  EXPECT_EQ(clicks, 0) << "a drag is not a click";
+
+  // Released where the target refuses: no drop.
+  log.clear();
+  gui::MouseDown(*pad, {10, 10});
+  gui::MouseMove(*target, {80, 20});
+  gui::MouseUp(*target, {80, 20});
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "enter", "move", "leave", "end nowhere"}));
+
+  // Escape cancels.
+  log.clear();
+  gui::MouseDown(*pad, {10, 10});
+  gui::MouseMove(*target, {10, 20});
+  PostMessageA(pad->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  gui::PumpUntilIdle();
+  gui::MouseUp(*target, {10, 20});
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "enter", "move", "leave", "end nowhere"}));
+
+  // A press and release in place stays a click.
+  log.clear();
+  gui::MouseDown(*pad, {10, 10});
+  gui::MouseUp(*pad, {10, 10});
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(GuiTest, ModalFormEndsWithItsModalResultAndCloseQueryCanRefuse) {
   TForm dialog(nullptr);
   dialog.SetBounds(150, 150, 200, 100);
