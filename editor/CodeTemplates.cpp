@@ -164,8 +164,10 @@ void TAutoReplace::SetTriggerText(const std::string& text) {
   std::vector<int> triggers;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '{') {
-      size_t close = text.find('}', i + 2);
-      if (close == std::string::npos) throw ESourceMemo(LoadResString(sidSMBadKeySpecifier));
+      // The name is letters and digits; a "}" further on does not close it.
+      size_t close = i + 2;
+      while (close < text.size() && IsWordChar(text[close]) && text[close] != '_') ++close;
+      if (close >= text.size() || text[close] != '}') throw ESourceMemo(LoadResString(sidSMBadKeySpecifier));
       int code = KeyCodeOfName(text.substr(i + 2, close - i - 2));
       if (code >= 0) triggers.push_back(code);
       i = close;

@@ -156,6 +156,8 @@ public:
   }
   // None until a definition was added.
   const TKeywords* SettingsKeywords() const { return settingsKeywords_.get(); }
+  // The lexer sets the table's current states as it moves through the text.
+  TKeywords* SettingsKeywords() { return settingsKeywords_.get(); }
 
   void RegisterMemo(TObject* memo);
   void UnregisterMemo(TObject* memo);

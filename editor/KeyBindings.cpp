@@ -9,7 +9,7 @@
 namespace {
 // Virtual-key codes (the header stays free of windows.h).
 enum : uint16_t {
-  vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkPrior = 33, vkNext = 34,
+  vkBack = 8, vkTab = 9, vkReturn = 13, vkShift = 16, vkControl = 17, vkMenu = 18, vkEscape = 27, vkSpace = 32, vkPrior = 33, vkNext = 34,
   vkEnd = 35, vkHome = 36, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45,
   vkDelete = 46, vkF1 = 112,
 };
@@ -169,6 +169,9 @@ std::vector<TKeyStore::Binding> TKeyStore::Bindings() const {
 TKeyboardActionContoller::TKeyboardActionContoller() : keys_(std::make_unique<TKeyStore>(this)) {}
 
 void TKeyboardActionContoller::KeyDown(uint16_t& key, unsigned& shift, bool& handled) {
+  // Shift, Ctrl or Alt on its own (pressed, or repeating while held) between the chords of a
+  // sequence does not end it: the second chord is typed with them.
+  if (keys_->Waiting() && (key == vkShift || key == vkControl || key == vkMenu)) return;
   switch (keys_->KeyPress(ShortCutOf(key, shift))) {
     case 0:
       handled = true;

@@ -112,6 +112,34 @@ TEST(CodeTemplates, ExpansionKeys) {
   EXPECT_TRUE(t.OfferPopup);
 }
 
+// A key name is letters and digits and must be closed by "}" right after it; a "}" further on does
+// not close it.
+TEST(CodeTemplates, TriggerKeySpecifiers) {
+  struct Case {
+    const char* text;
+    bool raises;
+    std::vector<int> triggers;
+  };
+  const Case cases[] = {
+      {"\\{Return}\\{TAB}\\{f12}", false, {13, 9, 123}},
+      {"\\{nosuchkey}\\{}", false, {}},
+      {"\\{Return;\\{Tab}", true, {}},
+      {"\\{Re turn}", true, {}},
+      {"\\{Tab", true, {}},
+      {"\\{", true, {}},
+  };
+  for (const Case& c : cases) {
+    TAutoReplace a;
+    if (c.raises) {
+      EXPECT_THROW(a.SetTriggerText(c.text), ESourceMemo) << c.text;
+      EXPECT_TRUE(a.Triggers().empty()) << c.text;
+    } else {
+      a.SetTriggerText(c.text);
+      EXPECT_EQ(a.Triggers(), c.triggers) << c.text;
+    }
+  }
+}
+
 TEST(CodeTemplates, StreamLayoutAndRoundTrips) {
   TCodeTemplates t;
   t.AddMacro("ab", "d", false, "xyz");

@@ -60,6 +60,12 @@ TEST(KeyBindings, DefaultMapSequences) {
     EXPECT_EQ(Press({kCtrl | 'K', static_cast<uint16_t>('0' + i)}), (V{"wait", std::to_string(20 + i)}));
     EXPECT_EQ(Press({kCtrl | 'Q', static_cast<uint16_t>('0' + i)}), (V{"wait", std::to_string(30 + i)}));
   }
+  // Shift, Ctrl or Alt alone between the chords (pressed for the second chord, or repeating while
+  // held) leaves the sequence waiting; outside a sequence they pass as before.
+  EXPECT_EQ(Press({kCtrl | 'K', kCtrl | kShift | 16, kCtrl | kShift | 'I'}), (V{"wait", "pass", "17"}));
+  EXPECT_EQ(Press({kCtrl | 'Q', kCtrl | 17, kCtrl | 17, kCtrl | '5'}), (V{"wait", "pass", "pass", "35"}));
+  EXPECT_EQ(Press({kCtrl | 'K', scAlt | 18, 'U'}), (V{"wait", "pass", "18"}));
+  EXPECT_EQ(Press({kCtrl | 17, 37}), (V{"pass", "0"}));
   // An unbound second key ends the sequence; the next key is an ordinary one again.
   EXPECT_EQ(Press({kCtrl | 'K', 'Z', 37}), (V{"wait", "pass", "0"}));
 }

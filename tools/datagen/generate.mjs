@@ -61,9 +61,9 @@ const CSS2_ONLY = {
   elevation: ['<angle> | below | level | above | higher | lower', 'level', true],
   'marker-offset': ['<length> | auto', 'auto', false],
   marks: ['[ crop || cross ] | none', 'none', false],
-  pause: ['[ <time> | <percentage> ]{1,2}', '0', false],
-  'pause-after': ['<time> | <percentage>', '0', false],
-  'pause-before': ['<time> | <percentage>', '0', false],
+  pause: ['[ <time> | <percentage> ]{1,2}', '', false],
+  'pause-after': ['<time> | <percentage>', '', false],
+  'pause-before': ['<time> | <percentage>', '', false],
   pitch: ['<frequency> | x-low | low | medium | high | x-high', 'medium', true],
   'pitch-range': ['<number>', '50', true],
   'play-during': ['<url> [ mix || repeat ]? | auto | none', 'auto', false],
@@ -111,6 +111,8 @@ const CSS2_SYNTAX = {
   position: 'static | relative | absolute | fixed',
   visibility: 'visible | hidden | collapse',
   'line-height': 'normal | <number> | <length> | <percentage>',
+  'text-indent': '<length> | <percentage>',
+  'font-size-adjust': '<number> | none',
   width: '<length> | <percentage> | auto', height: '<length> | <percentage> | auto',
   'min-width': '<length> | <percentage>', 'min-height': '<length> | <percentage>',
   'max-width': '<length> | <percentage> | none', 'max-height': '<length> | <percentage> | none',
@@ -262,7 +264,16 @@ function parseSyntax(syntax) {
   return expr();
 }
 
+// Where CSS1 allows less than CSS2.
+const CSS1_SYNTAX = {
+  display: 'block | inline | list-item | none',
+  'list-style-type': 'disc | circle | square | decimal | lower-roman | upper-roman | lower-alpha | upper-alpha | none',
+  'white-space': 'normal | pre | nowrap',
+};
+let css1Only = false;
+
 function syntaxOfProperty(name) {
+  if (css1Only && CSS1_SYNTAX[name]) return CSS1_SYNTAX[name];
   if (CSS2_ONLY[name]) return CSS2_ONLY[name][0];
   if (CSS2_SYNTAX[name]) return CSS2_SYNTAX[name];
   return mdnProps[name]?.syntax;
@@ -330,31 +341,29 @@ function atomsOf(node, out, seen, owner, scope) {
   return out;
 }
 
-// The date of the first release of any browser that supported the feature (unprefixed).
+// The date of the first release of any browser that supported the feature (unprefixed). A record
+// that is only a range ("≤11") says nothing about when the feature came and is passed over.
 function firstSupportDate(compat) {
   let first = null;
   for (const [browser, statements] of Object.entries(compat?.support || {})) {
     for (const s of Array.isArray(statements) ? statements : [statements]) {
       if (s.prefix || s.alternative_name || s.flags || typeof s.version_added !== 'string') continue;
-      const date = bcd.browsers[browser]?.releases[s.version_added.replace(/^[≤<=]+/, '')]?.release_date;
+      if (/^[≤<]/.test(s.version_added)) continue;
+      const date = bcd.browsers[browser]?.releases[s.version_added]?.release_date;
       if (date && (!first || date < first)) first = date;
     }
   }
   return first;
 }
 
-// Keyword values of a property are kept only when they belong to the definition's time: for a
-// browser, when its support data says so; for a CSS level, when some browser supported them before
-// the level's cut-off date. Values that the data does not record separately are kept.
+// Keyword values of a property are kept unless the data shows they came later than the
+// definition: no browser supported them before its cut-off date. The records of single values in old
+// browsers are too sparse to go by (many read "false" or only a range), so the date decides. The
+// CSS2 syntaxes written above are the recommendation's own values.
 function keywordSupported(property, keyword, scope) {
   const sub = bcd.css.properties[property]?.[keyword]?.__compat;
   if (!sub) return true;
-  // The CSS2 syntaxes written above are the recommendation's own values.
   if (!scope.browser && (CSS2_SYNTAX[property] || CSS2_ONLY[property])) return true;
-  if (scope.browser) {
-    const level = featureSupport(sub, ...scope.browser);
-    if (level !== 'U') return level !== 'N';
-  }
   const date = firstSupportDate(sub);
   return !date || date < scope.cutoff;
 }
@@ -419,11 +428,18 @@ function propertySection(p, scope) {
   const lines = [`[${p}]`];
   let initial = initialOf(p);
   // An initial keyword that the definition does not offer (a later system colour, say) is left out.
-  if (/^[a-z-]+$/.test(initial) && !atoms.includes(initial) && !typeKeywords(atoms).has(initial)) initial = '';
+  if (/^[a-zA-Z-]+$/.test(initial) && !atoms.includes(initial) && !typeKeywords(atoms).has(initial)) initial = '';
   if (initial) lines.push(`initial=${initial}`);
   lines.push(`group=${groupOf(p)}`, `inherited=${inheritedOf(p) ? 1 : 0}`);
-  atoms.forEach((a, n) => lines.push(`value${n + 1}=${a}`));
-  lines.push(`multiple=${isSingle(tree) ? 0 : 1}`);
+  // A property that takes one component gets one value definition with the alternatives, so that
+  // two values are refused; one that takes several gets a definition per alternative, any of which
+  // each part may match.
+  if (isSingle(tree)) {
+    lines.push(`value=${atoms.join('|')}`, 'multiple=0');
+  } else {
+    atoms.forEach((a, n) => lines.push(`value${n + 1}=${a}`));
+    lines.push('multiple=1');
+  }
   return lines.join(CRLF);
 }
 
@@ -472,6 +488,7 @@ function writeDefinition(name, d) {
     lines.push('');
   }
   lines.push('[properties]', `; ${d.properties.length} properties`, '');
+  css1Only = d.css1Only === true;
   for (const p of d.properties) lines.push(propertySection(p, d.scope), '');
   fs.writeFileSync(path.join(dataDir, 'cssdefs', `${name}.def`), lines.join(CRLF));
 }
@@ -490,8 +507,8 @@ function browserDefinition(browser, icon, tipsBrowser = browser) {
   const tips = [];
   for (const p of properties)
     for (const n of notesFor(propCompat(p), ...tipsBrowser)) if (n.length < 400 && tipApplies(n, browser[1])) tips.push([p, n]);
-  const date = bcd.browsers[browser[0]].releases[browser[1]]?.release_date || LEVEL_SCOPE.cutoff;
-  return { icon, properties, scope: { browser, cutoff: date }, named: colors.named, system: colors.system, rgb: colors.rgb,
+  // Values that no browser had before 2009 (when the old engines' records end) are later additions.
+  return { icon, properties, scope: { browser, cutoff: '2009-01-01' }, named: colors.named, system: colors.system, rgb: colors.rgb,
     inherit: featureSupport(bcd.css.types.global_keywords?.inherit?.__compat, ...browser) === 'Y',
     systemFonts: browser[0] !== 'ie' || versionNumber(browser[1]) >= 4, grayOrGrey: false,
     atRules: atRulesFor(browser), selectors: selectorKinds(browser), pseudo: pseudoFor(browser), tips };
@@ -499,7 +516,7 @@ function browserDefinition(browser, icon, tipsBrowser = browser) {
 
 // Definitions of the levels, with their flags as the recommendations set them.
 const defs = {
-  'CSS Level 1': { icon: 'w3c', properties: CSS1, scope: LEVEL_SCOPE, named: false, system: false, rgb: true,
+  'CSS Level 1': { icon: 'w3c', css1Only: true, properties: CSS1, scope: LEVEL_SCOPE, named: false, system: false, rgb: true,
     inherit: false, systemFonts: false, grayOrGrey: false,
     atRules: ['@font-face=0', '@import=1', '@media=0', '@page=0'],
     selectors: ['class=Y', 'ID=Y', 'Contextual=Y', 'Child=N', 'Sibling=N', 'Attribute=N', 'Universal=N'],
@@ -562,7 +579,7 @@ fs.writeFileSync(path.join(dataDir, 'cssdefs', 'property.dat'), dat.join(CRLF));
 // elements.dat: the HTML elements that browsers of the time knew.
 const elements = Object.keys(bcd.html.elements).filter((e) => {
   const date = firstSupportDate(bcd.html.elements[e].__compat);
-  return date && date < LEVEL_SCOPE.cutoff;
+  return !date || date < LEVEL_SCOPE.cutoff;
 }).sort();
 fs.writeFileSync(path.join(dataDir, 'user', 'elements.dat'), elements.join(CRLF) + CRLF);
 

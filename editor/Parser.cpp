@@ -1,0 +1,631 @@
+#include "editor/Parser.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "classlib/MsgBox.h"
+#include "classlib/ResStrings.h"
+#include "editor/SMStrings.h"
+
+namespace {
+
+constexpr int sidVersionError = 4129;
+constexpr int kHandlerCount = 14;
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The keyword tables read the document through this view of the stream.
+class TEdKeywordSource final : public TKeywordSource {
+public:
+  explicit TEdKeywordSource(TEdStream& s) : s_(&s) {}
+  char Current() const override { return s_->Eof() ? '\0' : s_->Peek(); }
+  void Advance() override { s_->Next(); }
+  long long Position() const override { return s_->GetPosition(); }
+  void SetPosition(long long pos) override { s_->SetPosition(static_cast<int32_t>(pos)); }
+
+private:
+  TEdStream* s_;
+};
+
+// Takes the character under the stream.
+inline void Take(TEdStream& s, int32_t& len) {
+  s.Next();
+  ++len;
+}
+
+}  // namespace
+
+TSet256 TRTStack::Pop() {
+  if (items_.empty()) return {};
+  TSet256 top = items_.back();
+  items_.pop_back();
+  return top;
+}
+
+const std::array<TSourceMemoParser::THandler, 14> TSourceMemoParser::kHandlers = {
+    &TSourceMemoParser::HSingleQuoteBody, &TSourceMemoParser::HUrl,
+    &TSourceMemoParser::HLineRest,        &TSourceMemoParser::HIdentifier,
+    &TSourceMemoParser::HNumber,          &TSourceMemoParser::HSingleQuoted,
+    &TSourceMemoParser::HDoubleQuotedEsc, &TSourceMemoParser::HSingleQuotedEsc,
+    &TSourceMemoParser::HSignedNumber,    &TSourceMemoParser::HDigits,
+    &TSourceMemoParser::HEmail,           &TSourceMemoParser::HDoubleQuoted,
+    &TSourceMemoParser::HToCommentClose,  &TSourceMemoParser::HSingleQuotedEsc,
+};
+
+TSourceMemoParser::TSourceMemoParser(TComponent* owner)
+    : TCustomSourceMemoParser(owner), settings_(std::make_unique<TSM_Settings>()) {
+  compressor_.UseStreams = true;
+  compressor_.Method = cmKH;
+  Clear();
+}
+
+TSourceMemoParser::~TSourceMemoParser() {
+  MarkDestroying();
+  for (TComponent* memo : memos_) {
+    memo->RemoveFreeNotification(this);
+    settings_->UnregisterMemo(memo);
+  }
+}
+
+void TSourceMemoParser::Clear() {
+  tables_.Clear();
+  settings_->ResetToDefaults();
+  caseSensitive_ = false;
+  stack_ = TRTStack();
+  inContinuation_ = endedInContinuation_ = triggerPending_ = false;
+  SelectStateTable();
+}
+
+void TSourceMemoParser::SetCurrentStates(const TSet256& states) {
+  tables_.Keywords->CurrentStates = states;
+  SelectStateTable();
+  if (TKeywords* keywords = settings_->SettingsKeywords()) keywords->CurrentStates = states;
+}
+
+void TSourceMemoParser::SelectStateTable() {
+  currentState_ = -1;
+  if (tables_.NoStateTables) return;
+  const TSet256& states = tables_.Keywords->CurrentStates;
+  for (size_t i = 0; i < states.Bits.size(); ++i) {
+    const unsigned both = states.Bits[i] & tables_.StatesWithTables.Bits[i];
+    if (both) {
+      const size_t st = i * 8 + static_cast<size_t>(std::countr_zero(both));
+      currentState_ = static_cast<int>(st);
+      return;
+    }
+  }
+}
+
+void TSourceMemoParser::StartLine(int state) {
+  const TSet256& start = tables_.LineStart[static_cast<uint8_t>(state)];
+  inContinuation_ = endedInContinuation_ = false;
+  stack_ = TRTStack();
+  SetCurrentStates(start.Empty() ? tables_.DefaultStates : start);
+}
+
+void TSourceMemoParser::ContinueLine() {
+  inContinuation_ = endedInContinuation_ = false;
+  SetCurrentStates(tables_.Keywords->CurrentStates);
+}
+
+bool TSourceMemoParser::ModifyProperties() {
+  Fire(OnModifyProperties, this);
+  return false;
+}
+
+TTriggerTable TSourceMemoParser::Trigger(uint8_t kind) const {
+  if (!tables_.Triggers[kind]) throw Exception("Invalid trigger token");
+  return *tables_.Triggers[kind];
+}
+
+void TSourceMemoParser::ApplyTrigger(uint8_t kind, char c) {
+  const TTriggerTable* t = tables_.Triggers[kind].get();
+  if (!t) return;
+  const TSet256& states = t->States[static_cast<uint8_t>(c)];
+  if (!states.Empty()) SetCurrentStates(states);
+}
+
+void TSourceMemoParser::AddMemo(TComponent* memo) {
+  if (!memo || std::find(memos_.begin(), memos_.end(), memo) != memos_.end()) return;
+  memos_.push_back(memo);
+  settings_->RegisterMemo(memo);
+  memo->FreeNotification(this);
+}
+
+void TSourceMemoParser::RemoveMemo(TComponent* memo) {
+  auto it = std::find(memos_.begin(), memos_.end(), memo);
+  if (it == memos_.end()) return;
+  memos_.erase(it);
+  settings_->UnregisterMemo(memo);
+  memo->RemoveFreeNotification(this);
+}
+
+void TSourceMemoParser::Notification(TComponent* component, TOperation operation) {
+  TCustomSourceMemoParser::Notification(component, operation);
+  if (operation == TOperation::opRemove) {
+    auto it = std::find(memos_.begin(), memos_.end(), component);
+    if (it != memos_.end()) {
+      memos_.erase(it);
+      settings_->UnregisterMemo(component);
+    }
+  }
+}
+
+void TSourceMemoParser::Loaded() {
+  TCustomSourceMemoParser::Loaded();
+  if (AutoScriptUpdate)
+    ReReadScript();
+  else
+    UpdateMemos();
+}
+
+void TSourceMemoParser::ReReadScript() {
+  if (!Script.empty()) {
+    TMemoryStream source;
+    try {
+      source.LoadFromFile(Script);  // there is no script compiler: the text is not used
+    } catch (const EStreamError&) {
+      // A missing script leaves the stored scheme as it is.
+    }
+  }
+  UpdateMemos();
+}
+
+void TSourceMemoParser::UpdateMemos() {
+  if (Loading()) return;
+  const std::vector<TComponent*> memos = memos_;
+  for (TComponent* memo : memos) Fire(OnUpdateMemo, memo);
+}
+
+// --- Stored scheme -------------------------------------------------------------------------------
+
+void TSourceMemoParser::WriteScheme(TStream& stream) const {
+  TMemoryStream image;
+  settings_->Version = kSchemeVersion;
+  try {
+    settings_->SaveToStream(image);
+  } catch (...) {
+    settings_->Version = kNewestSettingsVersion;
+    throw;
+  }
+  settings_->Version = kNewestSettingsVersion;
+  tables_.SaveItems(image, kSchemeVersion);
+  StreamWriteWord(stream, kSchemeVersion);
+  StreamWriteInteger(stream, static_cast<int32_t>(image.Size()));
+  image.SetPosition(0);
+  compressor_.UseStreams = true;
+  compressor_.Method = cmKH;
+  compressor_.InputStream = &image;
+  compressor_.OutputStream = &stream;
+  compressor_.Compress();
+  compressor_.InputStream = compressor_.OutputStream = nullptr;
+}
+
+void TSourceMemoParser::ReadScheme(TStream& stream) {
+  Clear();
+  const uint16_t version = StreamReadWord(stream);
+  if (version < kOldestSchemeVersion) {
+    const std::string message = FmtLoadStr(sidVersionError, {Name(), kSchemeVersion, version});
+    if (Loading()) throw ESourceMemoParserError(message);
+    if (OnParserVersionError)
+      OnParserVersionError(this, version, kSchemeVersion);
+    else
+      MsgBox(message, MsgBoxDefaultCaption(), mb::OK | mb::IconInformation);
+    return;
+  }
+  StreamReadInteger(stream);  // the image size; the packed stream carries it again
+  TMemoryStream image;
+  compressor_.UseStreams = true;
+  compressor_.InputStream = &stream;
+  compressor_.OutputStream = &image;
+  try {
+    compressor_.Decompress();
+  } catch (...) {
+    compressor_.InputStream = compressor_.OutputStream = nullptr;
+    throw;
+  }
+  compressor_.InputStream = compressor_.OutputStream = nullptr;
+  image.SetPosition(0);
+  settings_->Version = version;
+  try {
+    settings_->LoadFromStream(image);
+  } catch (...) {
+    settings_->Version = kNewestSettingsVersion;
+    throw;
+  }
+  settings_->Version = kNewestSettingsVersion;
+  tables_.LoadItems(image, version);
+  caseSensitive_ = tables_.Keywords->CaseSensitive();
+  SelectStateTable();
+}
+
+void TSourceMemoParser::Assign(const TObject& source) {
+  const auto* other = dynamic_cast<const TSourceMemoParser*>(&source);
+  if (!other) throw ESourceMemo(FmtLoadStr(sidSMCannotAssign, {SMClassName(source), SMClassName(*this)}));
+  TMemoryStream image;
+  other->WriteScheme(image);
+  image.SetPosition(0);
+  ReadScheme(image);
+}
+
+// --- Lexing -------------------------------------------------------------------------------------
+
+bool TSourceMemoParser::CallHandler(uint8_t handlerKind, int32_t id, int number, TEdStream& s, int32_t& len,
+                                    uint8_t* kind) {
+  if (handlerKind != 0) {
+    if (!OnCustomParse) return false;
+    int length = len, value = kind ? *kind : 0;
+    if (!OnCustomParse(this, id, s, length, value)) return false;
+    len = length;
+    if (kind) *kind = static_cast<uint8_t>(value);
+    return true;
+  }
+  // The id comes from a stored scheme: one outside the table matches nothing.
+  if (number < 0 || number >= kHandlerCount) return false;
+  return (this->*kHandlers[static_cast<size_t>(number)])(s, len);
+}
+
+bool TSourceMemoParser::CallHandler(const TCharMatch& m, int number, TEdStream& s, int32_t& len, uint8_t* kind) {
+  return CallHandler(m.HandlerKind, m.HandlerId, number, s, len, kind);
+}
+
+bool TSourceMemoParser::Continue(const TCharMatch& m, bool endRule, TEdStream& s, int32_t& len) {
+  if (s.Eof()) return false;
+  if (m.HasHandler) {
+    const int number = endRule && m.HandlerId >= 10 && m.HandlerId <= 20 ? m.HandlerId - 7 : m.HandlerId;
+    const int32_t pos = s.GetPosition(), before = len;
+    if (CallHandler(m, number, s, len, nullptr) && s.GetPosition() > pos) return true;
+    s.SetPosition(pos);
+    len = before;
+    return false;
+  }
+  if (!tables_.Groups.Get(m.Group).Has(static_cast<uint8_t>(s.Peek()))) return false;
+  Take(s, len);
+  return true;
+}
+
+bool TSourceMemoParser::TestTerminator(const TTokenTerminator& t, TEdStream& s, int32_t& len) {
+  // Most tests fail on the first character: answer those without moving the stream.
+  if (!t.IsHandler &&
+      (t.Count == 0 || s.Eof() || !tables_.Groups.Get(t.Groups[0]).Has(static_cast<uint8_t>(s.Peek()))))
+    return t.Count == 0;
+  const int32_t start = s.GetPosition();
+  int32_t taken = 0;
+  bool match = true;
+  if (t.IsHandler) {
+    match = CallHandler(t.HandlerKind, t.HandlerId, t.HandlerId, s, taken, nullptr);
+  } else {
+    for (int i = 0; i < t.Count && match; ++i) {
+      if (s.Eof() || !tables_.Groups.Get(t.Groups[static_cast<size_t>(i)]).Has(static_cast<uint8_t>(s.Peek())))
+        match = false;
+      else
+        Take(s, taken);
+    }
+  }
+  if (!match || t.Mode == 0) {
+    s.SetPosition(start);
+    return match;
+  }
+  len += taken;
+  return true;
+}
+
+bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, bool endRule, TEdStream& s,
+                               int32_t& len) {
+  const bool hasTerminator = t.Exists();
+  bool due = m.Kind != 0 && hasTerminator;
+  for (;;) {
+    if (s.Eof()) return true;
+    if (due && TestTerminator(t, s, len)) return true;
+    if (!Continue(m, endRule, s, len)) {
+      if (due || !hasTerminator) return false;
+      due = true;
+      continue;
+    }
+    if (!hasTerminator) return true;
+    due = true;
+  }
+}
+
+uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& token) {
+  const int32_t p0 = s.GetPosition();
+  token.Length = 0;
+  if (s.Eof()) return 0;
+  const char c = s.Peek();
+  int32_t len = 0;
+  uint8_t kind = 0;
+  bool matched = false;
+  // Every way of giving up below takes the first character as plain text, so the caller's loop
+  // always moves on.
+  auto plain = [&]() -> uint8_t {
+    s.SetPosition(p0);
+    s.Next();
+    token.Length = 1;
+    return 0;
+  };
+
+  if (endedInContinuation_ && !inContinuation_) return plain();
+  if (memo) AddMemo(memo);
+
+  TEdKeywordSource source(s);
+  long long kwStart = 0;
+  int kwLength = 0;
+  bool fromSettings = false;
+  const TKeywordEnd* keyword =
+      tables_.KeywordStarts().Has(static_cast<uint8_t>(c))
+          ? tables_.Keywords->Match(source, tables_.Keywords->CaseSensitive(), kwStart, kwLength, false)
+          : nullptr;
+  const TKeywords* settingsKeywords = settings_->SettingsKeywords();
+  if (!keyword && settingsKeywords) {
+    s.SetPosition(p0);
+    keyword = settingsKeywords->Match(source, caseSensitive_, kwStart, kwLength, false);
+    fromSettings = keyword != nullptr;
+  }
+
+  if (keyword) {
+    kind = keyword->Kind;
+    len = kwLength;
+    if (const TTokenEndRule* rule = tables_.EndRules[kind].get()) {
+      if (!Extend(rule->Match, rule->Terminator, true, s, len)) return plain();
+    }
+    matched = true;
+  } else {
+    s.SetPosition(p0);
+    // The table is looked up by state each time: the tables may have been rebuilt since.
+    const TStateTable* table = currentState_ >= 0 ? tables_.StateTables[static_cast<size_t>(currentState_)].get()
+                                                  : nullptr;
+    const TTokenRule* rule = table ? table->Rules[static_cast<uint8_t>(c)].get()
+                                   : tables_.DefaultTable[static_cast<uint8_t>(c)].get();
+    if (!rule || !rule->States.Meets(tables_.Keywords->CurrentStates)) return plain();
+    kind = rule->Kind;
+    if (rule->Start.HasHandler) {
+      if (!CallHandler(rule->Start, rule->Start.HandlerId - 7, s, len, &kind)) return plain();
+    } else {
+      Take(s, len);
+      if (!Extend(rule->Match, rule->Terminator, false, s, len)) return plain();
+    }
+    matched = true;
+  }
+  if (!matched || len <= 0) return plain();
+  // The stream stands where the token ends, whatever a handler did to it.
+  s.SetPosition(p0 + len);
+
+  const TTokenInfo* info = fromSettings ? nullptr : tables_.Infos[kind].get();
+  if (info) {
+    TSet256 states = tables_.Keywords->CurrentStates;
+    if (!info->Valid.Meets(states)) return plain();
+    if (info->StackOps & tsPopBefore)
+      states = stack_.Pop();
+    else if (info->StackOps & tsPushBefore)
+      stack_.Push(states);
+    if (!info->KeepsState) {
+      for (size_t i = 0; i < states.Bits.size(); ++i)
+        states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
+    }
+    if (info->StackOps & tsPopAfter)
+      states = stack_.Pop();
+    else if (info->StackOps & tsPushAfter)
+      stack_.Push(states);
+    SetCurrentStates(states);
+    if (info->SpansLines) {
+      lastContinued_ = kind;
+      continuationEnd_ = p0 + len;
+      inContinuation_ = true;
+    }
+    triggerPending_ = tables_.Triggers[kind] && (info->StackOps & (tsPushBefore | tsPushAfter));
+  }
+  token.Length = len;
+  return kind;
+}
+
+// --- Built-in handlers --------------------------------------------------------------------------
+// Each reads from the stream's position, takes what it recognises into len and answers whether it
+// matched.
+
+bool TSourceMemoParser::HSingleQuoteBody(TEdStream& s, int32_t& len) {
+  if (s.Eof()) return false;
+  const char c = s.Peek();
+  if (c == '\r') return false;
+  if (c == '\'') {
+    s.Next();
+    if (!s.Eof() && s.Peek() == '\'') {
+      s.Next();
+      len += 2;
+      return true;
+    }
+    s.Prev();
+    return false;
+  }
+  Take(s, len);
+  return true;
+}
+
+bool TSourceMemoParser::HUrl(TEdStream& s, int32_t& len) {
+  static const std::string extra = "#&-./:=?@\\_|~";
+  int32_t taken = 0;
+  while (!s.Eof()) {
+    const char c = s.Peek();
+    if (!IsLetter(c) && !IsDigit(c) && extra.find(c) == std::string::npos) break;
+    Take(s, taken);
+  }
+  if (taken > 0) {
+    s.Prev();
+    if (s.Peek() == '.')
+      --taken;
+    else
+      s.Next();
+  }
+  len += taken;
+  return taken > 0;
+}
+
+bool TSourceMemoParser::HLineRest(TEdStream& s, int32_t& len) {
+  if (s.GetPosition() > 0) {
+    s.Prev();
+    const bool atLineStart = s.Peek() == '\r';
+    s.Next();
+    if (!atLineStart) return false;
+  }
+  int32_t taken = 0;
+  while (!s.Eof() && s.Peek() != '\r') Take(s, taken);
+  len += taken;
+  return taken > 0;
+}
+
+bool TSourceMemoParser::HIdentifier(TEdStream& s, int32_t& len) {
+  if (s.Eof() || !(IsLetter(s.Peek()) || s.Peek() == '_')) return false;
+  Take(s, len);
+  while (!s.Eof() && (IsLetter(s.Peek()) || IsDigit(s.Peek()) || s.Peek() == '_')) Take(s, len);
+  return true;
+}
+
+bool TSourceMemoParser::HDigits(TEdStream& s, int32_t& len) {
+  if (s.Eof() || !IsDigit(s.Peek())) return false;
+  while (!s.Eof() && IsDigit(s.Peek())) Take(s, len);
+  return true;
+}
+
+bool TSourceMemoParser::HNumber(TEdStream& s, int32_t& len) {
+  if (!HDigits(s, len)) return false;
+  // A point or an exponent only counts with a digit after it.
+  auto tryPart = [&](auto&& lead) {
+    const int32_t pos = s.GetPosition();
+    int32_t taken = 0;
+    if (lead(taken) && HDigits(s, taken)) {
+      len += taken;
+      return;
+    }
+    s.SetPosition(pos);
+  };
+  tryPart([&](int32_t& taken) {
+    if (s.Eof() || s.Peek() != '.') return false;
+    Take(s, taken);
+    return true;
+  });
+  tryPart([&](int32_t& taken) {
+    if (s.Eof() || (s.Peek() != 'e' && s.Peek() != 'E')) return false;
+    Take(s, taken);
+    if (!s.Eof() && (s.Peek() == '+' || s.Peek() == '-')) Take(s, taken);
+    return true;
+  });
+  return true;
+}
+
+bool TSourceMemoParser::HSignedNumber(TEdStream& s, int32_t& len) {
+  const int32_t pos = s.GetPosition();
+  int32_t taken = 0;
+  if (!s.Eof() && (s.Peek() == '+' || s.Peek() == '-')) Take(s, taken);
+  if (!HNumber(s, taken)) {
+    s.SetPosition(pos);
+    return false;
+  }
+  len += taken;
+  return true;
+}
+
+bool TSourceMemoParser::HSingleQuoted(TEdStream& s, int32_t& len) {
+  if (s.Eof() || s.Peek() != '\'') return false;
+  Take(s, len);
+  while (!s.Eof() && s.Peek() != '\r') {
+    if (s.Peek() == '\'') {
+      Take(s, len);
+      if (s.Eof() || s.Peek() != '\'') return true;  // two quotes stand for one
+    }
+    Take(s, len);
+  }
+  return true;
+}
+
+bool TSourceMemoParser::HQuotedEsc(TEdStream& s, int32_t& len, char quote) {
+  if (s.Eof()) return false;
+  Take(s, len);  // the opening character
+  while (!s.Eof() && s.Peek() != '\r') {
+    const char c = s.Peek();
+    Take(s, len);
+    if (c == quote) return true;
+    if (c == '\\' && !s.Eof() && s.Peek() != '\r') Take(s, len);
+  }
+  return true;
+}
+
+bool TSourceMemoParser::HDoubleQuotedEsc(TEdStream& s, int32_t& len) { return HQuotedEsc(s, len, '"'); }
+bool TSourceMemoParser::HSingleQuotedEsc(TEdStream& s, int32_t& len) { return HQuotedEsc(s, len, '\''); }
+
+bool TSourceMemoParser::HEmail(TEdStream& s, int32_t& len) {
+  static const std::string extra = "~.@-_";
+  const int32_t pos = s.GetPosition();
+  int32_t taken = 0;
+  bool at = false;
+  while (!s.Eof()) {
+    const char c = s.Peek();
+    if (!IsLetter(c) && !IsDigit(c) && extra.find(c) == std::string::npos) break;
+    at = at || c == '@';
+    Take(s, taken);
+  }
+  if (!at) {
+    s.SetPosition(pos);
+    return false;
+  }
+  s.Prev();
+  if (s.Peek() == '.')
+    --taken;
+  else
+    s.Next();
+  len += taken;
+  return true;
+}
+
+bool TSourceMemoParser::HDoubleQuoted(TEdStream& s, int32_t& len) {
+  if (s.Eof() || s.Peek() != '"') return false;
+  Take(s, len);
+  while (!s.Eof() && s.Peek() != '\r') {
+    const char c = s.Peek();
+    Take(s, len);
+    if (c == '"') break;
+  }
+  return true;
+}
+
+bool TSourceMemoParser::HToCommentClose(TEdStream& s, int32_t& len) {
+  int32_t taken = 0;
+  while (!s.Eof() && s.Peek() != '\r') {
+    if (s.Peek() == '-') {
+      // A run of hyphens: the last two and the ">" after them stay out of the token.
+      const int32_t runStart = s.GetPosition();
+      int32_t run = 0;
+      while (!s.Eof() && s.Peek() == '-') {
+        s.Next();
+        ++run;
+      }
+      if (run >= 2 && !s.Eof() && s.Peek() == '>') {
+        taken += run - 2;
+        s.SetPosition(runStart + run - 2);
+        len += taken;
+        return taken > 0;
+      }
+      taken += run;
+      continue;
+    }
+    Take(s, taken);
+  }
+  len += taken;
+  return taken > 0;
+}
+
+// --- Document helper ----------------------------------------------------------------------------
+
+void LexDocument(TSourceMemoParser& parser, const TTextStore& store,
+                 const std::function<void(uint8_t kind, int32_t start, int32_t length)>& onToken) {
+  auto stream = CreateStreamAt(store, 0);
+  parser.StartLine(0);
+  TTokenRec token;
+  while (!stream->Eof()) {
+    const int32_t start = stream->GetPosition();
+    const TLineNode* node = stream->Node();
+    const uint8_t kind = parser.NextToken(nullptr, *stream, token);
+    if (token.Length <= 0) break;
+    onToken(kind, start, token.Length);
+    if (stream->Node() != node) parser.ContinueLine();
+  }
+}

@@ -1,0 +1,230 @@
+#include "editor/SchemeBuilder.h"
+
+#include "editor/ColorScheme.h"
+
+namespace {
+
+TSM_CharGroup GroupOf(const char* chars) {
+  TSM_CharGroup g;
+  for (const char* p = chars; *p; ++p) g.AddChar(static_cast<uint8_t>(*p));
+  return g;
+}
+
+TSM_CharGroup Letters() {
+  TSM_CharGroup g;
+  g.AddRange('a', 'z');
+  g.AddRange('A', 'Z');
+  g.AddChar('_');
+  return g;
+}
+
+TSM_CharGroup HexDigits() {
+  TSM_CharGroup g;
+  g.AddRange('0', '9');
+  g.AddRange('a', 'f');
+  g.AddRange('A', 'F');
+  return g;
+}
+
+TSM_CharGroup AnyCharacter() {
+  TSM_CharGroup g;
+  g.SetNegated(true);
+  return g;
+}
+
+TCharMatch Matcher(int group, uint8_t kind) {
+  TCharMatch m;
+  m.Kind = kind;
+  m.Group = group;
+  return m;
+}
+
+TCharMatch HandlerStart(int group, int32_t id) {
+  TCharMatch m = Matcher(group, 23);
+  m.HasHandler = true;
+  m.HandlerId = id;
+  return m;
+}
+
+TTokenTerminator Terminator(uint8_t mode, std::initializer_list<int> groups) {
+  TTokenTerminator t;
+  t.Mode = mode;
+  for (int g : groups) t.Groups[t.Count++] = g;
+  return t;
+}
+
+void AddInfo(TSchemeTables& t, uint8_t kind, TSet256 valid, TSet256 removed, TSet256 added, bool spans = false,
+             bool keeps = false) {
+  auto info = std::make_unique<TTokenInfo>();
+  info->Valid = valid;
+  info->Removed = removed;
+  info->Added = added;
+  info->SpansLines = spans;
+  info->KeepsState = keeps;
+  t.Infos[kind] = std::move(info);
+}
+
+void AddStateRules(TSchemeTables& t, uint8_t state, const TSM_CharGroup& firstChars, const TTokenRule& rule) {
+  auto& table = t.StateTables[state];
+  if (!table) table = std::make_unique<TStateTable>();
+  for (unsigned c = 0; c < 256; ++c)
+    if (firstChars.Has(static_cast<uint8_t>(c))) table->Rules[c] = std::make_unique<TTokenRule>(rule);
+  t.StatesWithTables.Include(state);
+  t.NoStateTables = false;
+}
+
+}  // namespace
+
+void BuildStyleSheetTables(TSchemeTables& t) {
+  t.Clear();
+  const TSet256 outside = TSet256::Of({cssOutsideRule});
+  const TSet256 value = TSet256::Of({cssValue});
+  const TSet256 property = TSet256::Of({cssProperty});
+  const TSet256 inRule = TSet256::Of({cssValue, cssProperty});
+  const TSet256 all = TSet256::Of({cssOutsideRule, cssValue, cssProperty});
+
+  const TSM_CharGroup none;
+  TSyntaxKeywords& kw = *t.Keywords;
+  kw.AddKeyword("{", false, ctkOpenBrace, outside, none);
+  kw.AddKeyword("}", false, ctkCloseBrace, inRule, none);
+  kw.AddKeyword(".", false, ctkClassDot, outside, none);
+  kw.AddKeyword(":", false, ctkColon, property, none);
+  kw.AddKeyword(";", false, ctkSemicolon, value, none);
+  kw.AddKeyword("/*", false, ctkComment, all, none);
+  kw.AddKeyword("#", false, ctkColor, value, HexDigits());
+  kw.AddKeyword("! important", false, ctkImportant, value, none);
+  kw.AddKeyword("!important", false, ctkImportant, value, none);
+  kw.AddKeyword("url(", false, ctkUrl, value, none);
+  kw.AddKeyword("%", false, ctkPercent, value, none);
+
+  const int any = t.Group(AnyCharacter());
+  const int hex = t.Group(HexDigits());
+  TSM_CharGroup notHex = HexDigits();
+  notHex.SetNegated(true);
+
+  // Each end rule looks for its terminator before every character, so an empty "url()" or "/**/"
+  // closes at once.
+  auto endRule = [&](uint8_t kind, TCharMatch match, TTokenTerminator term) {
+    auto rule = std::make_unique<TTokenEndRule>();
+    rule->Match = match;
+    rule->Terminator = term;
+    t.EndRules[kind] = std::move(rule);
+  };
+  endRule(ctkUrl, Matcher(any, 1), Terminator(1, {t.Group(GroupOf("\r)"))}));
+  endRule(ctkComment, Matcher(any, 1), Terminator(1, {t.Group(GroupOf("*")), t.Group(GroupOf("/"))}));
+  endRule(ctkColor, Matcher(hex, 1), Terminator(0, {t.Group(notHex)}));
+
+  const TSM_CharGroup letters = Letters();
+  const int lettersGroup = t.Group(letters);
+  auto handlerRule = [&](TSet256 states, int32_t id, uint8_t kind) {
+    TTokenRule r;
+    r.Start = HandlerStart(lettersGroup, id);
+    r.States = states;
+    r.Match = Matcher(lettersGroup, 0);
+    r.Kind = kind;
+    return r;
+  };
+  // Handler ids: 10 identifier, 12 single-quoted string, 16 digits, 18 double-quoted string.
+  AddStateRules(t, cssOutsideRule, letters, handlerRule(outside, 10, ctkSelector));
+  AddStateRules(t, cssValue, GroupOf("\""), handlerRule(value, 18, ctkDoubleString));
+  AddStateRules(t, cssValue, GroupOf("'"), handlerRule(value, 12, ctkSingleString));
+  TSM_CharGroup digits;
+  digits.AddRange('0', '9');
+  AddStateRules(t, cssValue, digits, handlerRule(value, 16, ctkNumber));
+  AddStateRules(t, cssValue, letters, handlerRule(value, 10, ctkValue));
+
+  TTokenRule unknown;
+  unknown.States = property;
+  TSM_CharGroup nameChars = Letters();
+  nameChars.AddRange('0', '9');
+  nameChars.AddChar('-');
+  nameChars.AddChar(' ');
+  nameChars.AddChar('\t');
+  unknown.Start = Matcher(lettersGroup, 23);
+  unknown.Match = Matcher(t.Group(nameChars), 1);
+  unknown.Terminator = Terminator(0, {t.Group(GroupOf(":;{}"))});
+  unknown.Kind = ctkUnknownProperty;
+  AddStateRules(t, cssProperty, letters, unknown);
+
+  AddInfo(t, ctkOpenBrace, outside, outside, property);
+  AddInfo(t, ctkColon, property, property, value);
+  AddInfo(t, ctkSemicolon, value, value, property);
+  AddInfo(t, ctkCloseBrace, inRule, inRule, outside);
+  AddInfo(t, ctkComment, all, {}, {}, true, true);
+
+  t.FirstGlobal = TSet256::Of({ctkSelector, 29});
+  t.SecondGlobal.Clear();
+  t.DefaultStates = outside;
+  t.Flags = 0;
+}
+
+void BuildStyleSheetSettings(TSM_Settings& settings) {
+  settings.ResetToDefaults();
+  settings.SampleText =
+      "/* Sample style sheet */\r\n"
+      "H2, .head2 {\r\n"
+      "  font-family: Verdana, sans-serif;\r\n"
+      "  colour: navy;\r\n"
+      "  color: #000080;\r\n"
+      "  background: url(images/back.gif) no-repeat ! important;\r\n"
+      "}\r\n";
+  settings.LanguageName = "Cascading Style Sheets";
+  settings.Delimiters = ">|:";
+  settings.FontName = "Courier New";
+  settings.FontSize = 10;
+  TSM_Font second = settings.SecondFont();
+  second.Name = "MS Sans Serif";
+  second.Size = 8;
+  settings.SetSecondFont(second);
+
+  const std::pair<const char*, uint8_t> names[] = {
+      {"Brackets", cssStyleBrackets},       {"Comments", cssStyleComments},
+      {"Selectors", cssStyleSelectors},     {"Properties", cssStyleProperties},
+      {"Unknown Properties", cssStyleUnknownProperties}, {"Values", cssStyleValues},
+      {"Punctuation", cssStylePunctuation}, {"Numbers", cssStyleNumbers},
+      {"Strings", cssStyleStrings},         {"! important", cssStyleImportant},
+      {"URL Values", cssStyleUrls},         {"URL Hyperlinks", cssStyleUrlLinks},
+      {"Property Hyperlinks", cssStylePropertyLinks},
+  };
+  size_t i = 0;
+  for (const auto& [name, style] : names) settings.NamedStyles[i++] = {name, style};
+
+  // Styles 0 to 42 are in use, coloured as the "Default" scheme; the two hyperlink styles are the
+  // clickable ones.
+  for (int style = 0; style <= 42; ++style) {
+    TSM_Style record = settings.GetStyle(style);
+    record.Defined = 1;
+    record.Hot = style == cssStylePropertyLinks || style == cssStyleUrlLinks;
+    settings.SetStyle(style, record);
+  }
+  ApplyColorSchemeTo(settings, StyleMemoColorSchemes()[0].Scheme);
+
+  // Which style each token kind is drawn in.
+  const std::pair<uint8_t, uint8_t> kindStyles[] = {
+      {ctkDoubleString, cssStyleStrings},      {ctkSingleString, cssStyleStrings},
+      {ctkNumber, cssStyleNumbers},            {ctkPercent, cssStyleNumbers},
+      {cssStyleProperties, cssStyleProperties}, {cssStylePropertyLinks, cssStylePropertyLinks},
+      {ctkUrl, cssStyleUrls},                  {cssStyleUrlLinks, cssStyleUrlLinks},
+      {ctkSelector, cssStyleSelectors},        {ctkClassDot, cssStyleSelectors},
+      {ctkUnknownProperty, cssStyleUnknownProperties},
+      {ctkValue, cssStyleValues},              {ctkColor, cssStyleValues},
+      {ctkOpenBrace, cssStyleBrackets},        {ctkCloseBrace, cssStyleBrackets},
+      {ctkColon, cssStylePunctuation},         {ctkSemicolon, cssStylePunctuation},
+      {ctkComment, cssStyleComments},          {ctkImportant, cssStyleImportant},
+  };
+  for (const auto& [kind, style] : kindStyles) settings.SetTokenStyle(kind, style);
+
+  // Property names count where a property name is expected; the style definition supplies them.
+  settings.AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_]", 0, {});
+  settings.AutoReplace().SetTriggerText(";,:.=()[]\\{Return}\\{Tab}\\{Space}");
+}
+
+void LoadStyleSheetScheme(TSourceMemoParser& parser) {
+  TSourceMemoParser built(nullptr);
+  BuildStyleSheetTables(built.Tables());
+  BuildStyleSheetSettings(built.Settings());
+  TMemoryStream stored;
+  built.WriteScheme(stored);
+  stored.SetPosition(0);
+  parser.ReadScheme(stored);
+}

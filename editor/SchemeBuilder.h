@@ -1,0 +1,60 @@
+// The style-sheet highlighting scheme, built in code: its states, keywords, token rules and state
+// records, and the editor settings that go with it. The main form's parser reads it back through
+// the stored-scheme path like any packed scheme.
+#pragma once
+#include <cstdint>
+
+#include "editor/Parser.h"
+#include "editor/Scheme.h"
+
+// Lexer states of the style-sheet scheme.
+enum : uint8_t { cssOutsideRule = 0, cssValue = 1, cssProperty = 2 };
+
+// Token kinds of the style-sheet scheme.
+enum : uint8_t {
+  ctkDoubleString = 1,
+  ctkSingleString = 2,
+  ctkNumber = 3,
+  ctkUrl = 12,
+  ctkSelector = 14,
+  ctkUnknownProperty = 15,
+  ctkValue = 20,
+  ctkOpenBrace = 21,
+  ctkCloseBrace = 22,
+  ctkColon = 23,
+  ctkSemicolon = 24,
+  ctkComment = 25,
+  ctkClassDot = 26,
+  ctkColor = 27,
+  ctkImportant = 28,
+  ctkPercent = 30,
+};
+
+// Fills cleared tables with the style-sheet lexer.
+void BuildStyleSheetTables(TSchemeTables& tables);
+
+// Style numbers of the scheme's named styles.
+enum : uint8_t {
+  cssStyleStrings = 1,
+  cssStyleNumbers = 3,
+  cssStylePunctuation = 4,
+  cssStyleBrackets = 5,
+  cssStyleProperties = 10,
+  cssStylePropertyLinks = 11,
+  cssStyleUrls = 12,
+  cssStyleUrlLinks = 13,
+  cssStyleSelectors = 14,
+  cssStyleUnknownProperties = 15,
+  cssStyleValues = 20,
+  cssStyleImportant = 28,
+  cssStyleComments = 29,
+};
+
+// The editor settings of the style-sheet language: names, fonts, styles and their colours, the
+// token-kind map, the property-name keyword table (empty until a style definition fills it) and
+// the auto-replace triggers.
+void BuildStyleSheetSettings(TSM_Settings& settings);
+
+// Gives the parser the style-sheet scheme the way a stored scheme reaches it: built, written as a
+// packed image, and read back.
+void LoadStyleSheetScheme(TSourceMemoParser& parser);

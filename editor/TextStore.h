@@ -1,0 +1,166 @@
+// The document of the editor: the text as a doubly linked list of line nodes, with the objects that
+// are tied to positions in it. The store holds data and small accessors; the editing core changes the
+// node list and keeps every position-bound object in step.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "classlib/Object.h"
+#include "editor/SMStreams.h"
+
+// Flags of a line node.
+enum : uint32_t {
+  lnfRepaint = 0x01,     // line must be repainted
+  lnfChanged = 0x02,     // line text changed: re-scan it
+  lnfHasTab = 0x04,      // the line holds a tab character
+  lnfForceScan = 0x10,   // forced re-scan of this line
+  lnfInRegion = 0x40,    // the line begins inside a collapsed region
+};
+// Mark bits of a line node.
+enum : uint16_t {
+  lnmBookmarks = 0x03FF,   // numbered bookmarks 0-9
+  lnmWrapped = 0x1000,     // continues a word-wrapped logical line
+  lnmKeepMask = 0xFC00,    // bits kept when the bookmark bits change
+};
+
+// A line end inside the store is this one character; the store never holds a line feed.
+constexpr char kLineEnd = '\r';
+
+struct TRect32 {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+struct TLineNode {
+  int32_t Length = 0;                 // characters in Text, the line end included
+  std::unique_ptr<char[]> Text;       // Length + 1 bytes, zero-terminated
+  std::unique_ptr<uint8_t[]> Tokens;  // highlighting cache, Length bytes, or none
+  std::unique_ptr<TObject> Owned;     // an object freed with the node
+  uint32_t Flags = 0;
+  uint16_t MarkBits = 0;
+  uint16_t Reserved16 = 0;
+  int32_t LineColor = -1;  // background of the whole line, -1 = none
+  int32_t LineValue = -1;  // text colour of a line that has a line colour
+  TLineNode* Next = nullptr;
+  TLineNode* Prev = nullptr;
+  TRect32 Bounds;
+  std::unique_ptr<uint8_t[]> Hidden;  // per character: collapsed regions containing it, or none
+
+  std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }
+  bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
+  // Replaces the characters; drops the token cache, marks the line changed and notes a tab.
+  void SetText(std::string_view text);
+};
+
+class TTextStore : public TObject {
+public:
+  TTextStore();
+  ~TTextStore() override;
+
+  TLineNode* FirstNode() const { return FFirstNode; }
+  TLineNode* TopNode() const { return FTopNode; }
+  int32_t NodeCount() const { return FNodeCount; }
+  int32_t TextLength() const { return FTextLength; }
+  int32_t LongestLine() const { return FLongestLine; }
+  bool RawText() const { return FRawText; }
+  int32_t HiddenLines() const { return FHiddenLines; }
+  const std::vector<TObject*>& Views() const { return FViews; }
+
+  // Plain stores: the caller keeps the invariants.
+  void SetFirstNode(TLineNode* node) { FFirstNode = node; }
+  void SetTopNode(TLineNode* node) { FTopNode = node; }
+  void SetNodeCount(int32_t count) { FNodeCount = count; }
+  void SetTextLength(int32_t length) { FTextLength = length; }
+  void SetLongestLine(int32_t length) { FLongestLine = length; }
+  void SetRawText(bool raw) { FRawText = raw; }
+  void SetHiddenLines(int32_t count) { FHiddenLines = count; }
+
+  // Owned slots of the position-bound objects and the undo log; their classes fill them.
+  TObject* UndoStack() const { return FUndoStack.get(); }
+  void SetUndoStack(std::unique_ptr<TObject> stack) { FUndoStack = std::move(stack); }
+  TObject* RangeObjects() const { return FRangeObjects.get(); }
+  void SetRangeObjects(std::unique_ptr<TObject> list) { FRangeObjects = std::move(list); }
+  TObject* Marks() const { return FMarks.get(); }
+  void SetMarks(std::unique_ptr<TObject> marks) { FMarks = std::move(marks); }
+  TObject* Breakpoints() const { return FBreakpoints.get(); }
+  void SetBreakpoints(std::unique_ptr<TObject> list) { FBreakpoints = std::move(list); }
+  TObject* CodeBreaks() const { return FCodeBreaks.get(); }
+  void SetCodeBreaks(std::unique_ptr<TObject> list) { FCodeBreaks = std::move(list); }
+  TObject* Regions() const { return FRegions.get(); }
+  void SetRegions(std::unique_ptr<TObject> regions) { FRegions = std::move(regions); }
+
+  // Adds the view unless listed: the index + 1 when it was listed, else the index it was added at.
+  int AddView(TObject* memo);
+  void RemoveView(TObject* memo);
+
+  // Numbered bookmarks: only the low byte of the number counts; range checks belong to the memo.
+  void SetBookmarkColumn(int number, uint16_t column);
+  uint16_t GetBookmarkColumn(int number) const;
+
+  // Passes an insertion (count > 0) or deletion (count < 0) to the breakpoint lists.
+  using TLineShiftHandler = std::function<void(int32_t position, int32_t count)>;
+  TLineShiftHandler OnBreakpointsShift, OnCodeBreaksShift;
+  void NotifyBreakpoints(int32_t position, int32_t count);
+
+  static std::unique_ptr<TLineNode> NewNode();
+  // Frees a node and every node after it; the caller unlinks the chain first.
+  static void FreeNodeChain(TLineNode* first);
+  // Sum of the lengths of the nodes before the node; 0 for none.
+  static int32_t ChainLength(const TLineNode* node);
+  // First node of the logical line after the one holding the node; none at the end of the text.
+  static TLineNode* NextLogicalLine(TLineNode* node);
+
+  // Links a node after another (none: at the head) and keeps counts and lengths.
+  TLineNode* InsertNodeAfter(TLineNode* after, std::unique_ptr<TLineNode> node);
+  // Replaces the whole text, one node per line; CR LF, LF and CR all end a line.
+  void SetText(std::string_view text);
+  // The whole text, line ends as CR LF unless the store holds raw text.
+  std::string GetText() const;
+  // Node holding the character at the position (the last node at the end of the text), with the
+  // offset of that node's first character.
+  TLineNode* FindNode(int32_t position, int32_t* nodeStart) const;
+  // Node of a display line (0-based); none past the end.
+  TLineNode* NodeAtLine(int32_t line) const;
+  // Line colour of a display line, 1-based (0 = the first line); -1 removes it. False: no such line.
+  bool SetLineColor(int32_t line, int32_t color);
+  // Characters that a stored range takes outside the store: a line end counts twice unless raw.
+  int32_t ExternalLength(int32_t position, int32_t count) const;
+
+private:
+  TLineNode* FFirstNode = nullptr;
+  TLineNode* FTopNode = nullptr;
+  std::vector<TObject*> FViews;
+  int32_t FNodeCount = 0;
+  int32_t FTextLength = 0;
+  int32_t FLongestLine = 1;
+  std::unique_ptr<TObject> FUndoStack;
+  std::unique_ptr<TObject> FRangeObjects;
+  uint16_t FBookmarkColumns[10] = {};
+  std::unique_ptr<TObject> FMarks;
+  bool FRawText = false;
+  std::unique_ptr<TObject> FBreakpoints;
+  std::unique_ptr<TObject> FCodeBreaks;
+  std::unique_ptr<TObject> FRegions;
+  int32_t FHiddenLines = 0;
+};
+
+// The caret controller that every memo makes; it keeps a reference to its memo.
+class TSM_CaretControl : public TObject {
+public:
+  explicit TSM_CaretControl(TObject* memo) : FMemo(memo) {}
+  TObject* Memo() const { return FMemo; }
+
+private:
+  TObject* FMemo;
+};
+
+// Small helpers of the document unit.
+std::string ReverseString(std::string_view s);
+// A set holding each character of the text (word-wrap break characters).
+TSet256 CharSetFromString(std::string_view s);
+// The pair ordered, smaller first.
+std::pair<int32_t, int32_t> OrderRange(int32_t a, int32_t b);

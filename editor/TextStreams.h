@@ -1,0 +1,81 @@
+// Read-only character streams: TEdStream walks the line nodes of a document without copying them,
+// TFastMemoryStream reads a caller's zero-terminated text in place.
+#pragma once
+#include <cstdint>
+
+#include "classlib/Streams.h"
+#include "editor/TextStore.h"
+
+// The character operations that the lexer, the search and the style-sheet editor use.
+class TCustomEdStream : public TStream {
+public:
+  virtual char Peek() = 0;
+  virtual int32_t GetPosition() = 0;
+  virtual void SetPosition(int32_t position) = 0;
+  virtual bool Eof() = 0;
+  virtual void Next() = 0;
+  virtual void Prev() = 0;
+};
+
+// Final, with the stepping operations inline, so that the lexer's many calls cost no dispatch.
+class TEdStream final : public TCustomEdStream {
+public:
+  // Reads the given document; its length is taken now, so a changed document needs a new range.
+  explicit TEdStream(const TTextStore* store);
+
+  void SetRange(TLineNode* node, int32_t offsetInNode, int32_t nodeStart);
+
+  char Peek() override { return FNode ? FNode->Text[FNodeOffset] : 0; }
+  int32_t GetPosition() override { return FPosition; }
+  void SetPosition(int32_t position) override;
+  bool Eof() override { return FPosition > FLastIndex || FSize == 0; }
+  void Next() override {
+    if (!FNode) return;
+    if (FNodeOffset + 1 < FNode->Length) {
+      ++FNodeOffset;
+      ++FPosition;
+    } else {
+      StepToNextNode();
+    }
+  }
+  void Prev() override;
+
+  long long Read(void* buffer, long long count) override;
+  long long Write(const void* buffer, long long count) override;
+  long long Seek(long long offset, TSeekOrigin origin) override;
+  void SetSize(long long size) override;
+
+  const TTextStore* Store() const { return FStore; }
+  TLineNode* Node() const { return FNode; }
+  int32_t NodeOffset() const { return FNodeOffset; }
+  int32_t StreamSize() const { return FSize; }
+
+private:
+  void StepToNextNode();
+  const TTextStore* FStore;
+  int32_t FLastIndex = 0;
+  int32_t FSize = 0;
+  TLineNode* FNode = nullptr;
+  int32_t FPosition = 0;
+  int32_t FNodeOffset = 0;
+};
+
+// A stream positioned at a character of the document: -1 is the given caret position, negative
+// positions become 0 and positions past the end the text length.
+std::unique_ptr<TEdStream> CreateStreamAt(const TTextStore& store, int32_t position, int32_t caret = 0);
+
+// Reads a zero-terminated text in place; writing is refused.
+class TFastMemoryStream : public TStream {
+public:
+  explicit TFastMemoryStream(const char* text);
+  long long Read(void* buffer, long long count) override;
+  long long Write(const void* buffer, long long count) override;
+  long long Seek(long long offset, TSeekOrigin origin) override;
+  void SetSize(long long size) override;
+  const char* Memory() const { return FMemory; }
+
+private:
+  const char* FMemory;
+  long long FSize;
+  long long FPos = 0;
+};

@@ -1,0 +1,118 @@
+// The installation data checked through the real loader and validator: the shipped definitions must
+// judge real style sheets the way each CSS level does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "TestSupport.h"
+#include "core/CssRule.h"
+#include "core/CssText.h"
+#include "core/SettingsBackend.h"
+#include "core/StyleDefs.h"
+
+namespace {
+
+std::string DataPath(const std::string& name) { return FixturePath("../../data/" + name); }
+
+struct ShippedData : testing::Test {
+  TMemorySettingsBackend backend;
+  void SetUp() override { SetSettingsBackend(&backend); }
+  void TearDown() override { SetSettingsBackend(nullptr); }
+
+  static void Load(TkqStyleDefinition& def, const std::string& name) {
+    ASSERT_TRUE(def.LoadFromFile(DataPath("cssdefs/" + name + ".def"))) << name;
+  }
+};
+
+// Every declaration of a style sheet, in order.
+std::vector<TkqCssDeclarationRec> Declarations(std::string sheet) {
+  StripCssComments(sheet, 0);
+  std::vector<TkqCssDeclarationRec> out;
+  size_t open;
+  while ((open = sheet.find('{')) != std::string::npos) {
+    size_t close = sheet.find('}', open);
+    if (close == std::string::npos) break;
+    TkqCssRule rule;
+    rule.ParseDeclarations(sheet.substr(open, close - open + 1));
+    for (const auto& d : rule.Declarations()) out.push_back(d);
+    sheet.erase(0, close + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ShippedData, LevelsJudgeDeclarationsAsTheirRecommendations) {
+  TkqStyleDefinition css1(nullptr), css2(nullptr);
+  Load(css1, "CSS Level 1");
+  Load(css2, "CSS Level 2");
+  struct Case {
+    const char *property, *value;
+    bool css1, css2;
+  } cases[] = {
+      {"color", "navy", true, true},
+      {"color", "#ff8800", true, true},
+      {"color", "rgb(10%, 20%, 30%)", true, true},
+      {"color", "tomato", false, false},           // only the 16 standard names in both levels
+      {"margin", "0 auto", true, true},
+      {"margin", "10", false, false},              // a length needs a unit
+      {"margin-left", "12qx", false, false},       // no such unit
+      {"font-family", "Verdana, \"Times New Roman\", serif", true, true},
+      {"font-family", "Times New Roman", false, false},
+      {"font", "bold 12px/1.4 Arial, sans-serif", true, true},
+      {"font", "bold", false, false},              // the shorthand needs a size
+      {"display", "block", true, true},
+      {"display", "table-cell", false, true},      // a CSS2 value
+      {"position", "absolute", false, true},       // a CSS2 property
+      {"cursor", "pointer", false, true},
+      {"border", "1px solid #cccccc", true, true},
+      {"background", "url(img.gif) no-repeat fixed", true, true},
+      {"text-decoration", "underline overline", true, true},
+      {"color", "inherit", false, true},           // "inherit" came with CSS2
+      {"z-index", "10", false, true},
+      {"float", "left right", false, false},       // one value only
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(css1.ValidateDeclaration(c.property, c.value, error), c.css1)
+        << "CSS1 " << c.property << ": " << c.value << " / " << error;
+    EXPECT_EQ(css2.ValidateDeclaration(c.property, c.value, error), c.css2)
+        << "CSS2 " << c.property << ": " << c.value << " / " << error;
+  }
+}
+
+TEST_F(ShippedData, EveryDefinitionOffersValuesAndAcceptsItsInitialValues) {
+  for (const auto& entry : std::filesystem::directory_iterator(DataPath("cssdefs"))) {
+    if (entry.path().extension() != ".def") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    TkqStyleDefinition def(nullptr);
+    ASSERT_TRUE(def.LoadFromFile(entry.path().string()));
+    for (const TkqCssPropertyDef& p : def.Properties) {
+      EXPECT_GT(p.ValueCount, 0) << p.Name;
+      if (p.Initial.empty()) continue;
+      std::string error;
+      EXPECT_TRUE(def.ValidateDeclaration(p.Name, p.Initial, error)) << p.Name << ": " << p.Initial << " / " << error;
+    }
+  }
+}
+
+TEST_F(ShippedData, TemplatesAreValidForTheirDefinitions) {
+  // The scrollbar template is for Internet Explorer; the others are plain CSS2.
+  std::map<std::string, std::string> definitionOf = {{"scrollbars.css", "Internet Explorer 6"}};
+  int templates = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DataPath("user/templates"))) {
+    std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    ++templates;
+    TkqStyleDefinition def(nullptr);
+    Load(def, definitionOf.count(name) ? definitionOf[name] : "CSS Level 2");
+    auto declarations = Declarations(ReadWholeFile(entry.path().string()));
+    EXPECT_FALSE(declarations.empty());
+    for (const auto& d : declarations) {
+      std::string error;
+      EXPECT_TRUE(def.ValidateDeclaration(d.Name, d.Value, error)) << d.Name << ": " << d.Value << " / " << error;
+    }
+  }
+  EXPECT_EQ(templates, 8);
+}

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include "editor/Parser.h"
+#include "editor/SchemeBuilder.h"
+
+namespace {
+
+struct Tok {
+  int kind;
+  std::string text;
+  bool operator==(const Tok&) const = default;
+};
+
+void PrintTo(const Tok& t, std::ostream* os) { *os << t.kind << ":\"" << t.text << "\""; }
+
+// The tokens of a text other than plain text, lexed from state 0 with the state carried over lines.
+std::vector<Tok> Lex(TSourceMemoParser& parser, const std::string& text, std::string* plain = nullptr) {
+  TTextStore store;
+  store.SetText(text);
+  store.SetRawText(true);
+  const std::string stored = store.GetText();
+  std::vector<Tok> out;
+  int32_t expected = 0;
+  LexDocument(parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
+    EXPECT_EQ(start, expected) << "tokens must follow each other";
+    expected = start + length;
+    std::string chunk = stored.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+    if (kind)
+      out.push_back({kind, chunk});
+    else if (plain)
+      *plain += chunk;
+  });
+  EXPECT_EQ(expected, store.TextLength()) << "the whole text is covered";
+  return out;
+}
+
+class Lexer : public ::testing::Test {
+protected:
+  Lexer() : parser(nullptr) { BuildStyleSheetTables(parser.Tables()); }
+  TSourceMemoParser parser;
+};
+
+}  // namespace
+
+TEST_F(Lexer, TokenKindsOfStyleSheetSnippets) {
+  struct Case {
+    const char* css;
+    std::vector<Tok> tokens;
+  } cases[] = {
+      {"H2, .head2 {}", {{ctkSelector, "H2"}, {ctkClassDot, "."}, {ctkSelector, "head2"}, {ctkOpenBrace, "{"},
+                         {ctkCloseBrace, "}"}}},
+      {"a:hover{color:red}", {{ctkSelector, "a"}, {ctkSelector, "hover"}, {ctkOpenBrace, "{"},
+                              {ctkUnknownProperty, "color"}, {ctkColon, ":"}, {ctkValue, "red"}, {ctkCloseBrace, "}"}}},
+      {"@import url(x.css);", {{ctkSelector, "import"}, {ctkSelector, "url"}, {ctkSelector, "x"},
+                               {ctkClassDot, "."}, {ctkSelector, "css"}}},
+      {"p { background: url(img/a.gif) }", {{ctkSelector, "p"}, {ctkOpenBrace, "{"},
+                                            {ctkUnknownProperty, "background"}, {ctkColon, ":"},
+                                            {ctkUrl, "url(img/a.gif)"}, {ctkCloseBrace, "}"}}},
+      {"p{b:URL()}", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "b"}, {ctkColon, ":"},
+                      {ctkUrl, "URL()"}, {ctkCloseBrace, "}"}}},
+      {"p{c:#fA0;d:#xyz}", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "c"}, {ctkColon, ":"},
+                            {ctkColor, "#fA0"}, {ctkSemicolon, ";"}, {ctkUnknownProperty, "d"}, {ctkColon, ":"},
+                            {ctkValue, "xyz"}, {ctkCloseBrace, "}"}}},
+      {"p{w:10% !important;x:1 ! important}",
+       {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "w"}, {ctkColon, ":"}, {ctkNumber, "10"},
+        {ctkPercent, "%"}, {ctkImportant, "!important"}, {ctkSemicolon, ";"}, {ctkUnknownProperty, "x"},
+        {ctkColon, ":"}, {ctkNumber, "1"}, {ctkImportant, "! important"}, {ctkCloseBrace, "}"}}},
+      {"p{f:\"Times New\", 'A''s'}", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "f"},
+                                      {ctkColon, ":"}, {ctkDoubleString, "\"Times New\""},
+                                      {ctkSingleString, "'A''s'"}, {ctkCloseBrace, "}"}}},
+      {"/* a */ b /**/", {{ctkComment, "/* a */"}, {ctkSelector, "b"}, {ctkComment, "/**/"}}},
+      {"p{/*x*/m:0}", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkComment, "/*x*/"},
+                       {ctkUnknownProperty, "m"}, {ctkColon, ":"}, {ctkNumber, "0"}, {ctkCloseBrace, "}"}}},
+      // Keywords that are not valid in the state are plain, and the state table takes the text.
+      {"#nav {}", {{ctkSelector, "nav"}, {ctkOpenBrace, "{"}, {ctkCloseBrace, "}"}}},
+      {"p { } }", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkCloseBrace, "}"}}},
+      {"p{border-width : 2}", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "border-width "},
+                               {ctkColon, ":"}, {ctkNumber, "2"}, {ctkCloseBrace, "}"}}},
+      // An unterminated string ends with its line; a comment with the text.
+      {"p{a:'open", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "a"}, {ctkColon, ":"},
+                     {ctkSingleString, "'open"}}},
+      {"/* never closed", {{ctkComment, "/* never closed"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lex(parser, c.css), c.tokens) << c.css;
+}
+
+TEST_F(Lexer, StateIsCarriedAcrossLines) {
+  std::string plain;
+  const auto tokens = Lex(parser, "h1\r\n{\r\n  color\r\n  : red;\r\n}\r\nem { }", &plain);
+  // A name cut by the line end drops to plain text; the colon on the next line still counts,
+  // because the state set goes on from line to line.
+  EXPECT_EQ(tokens, (std::vector<Tok>{{ctkSelector, "h1"}, {ctkOpenBrace, "{"}, {ctkColon, ":"}, {ctkValue, "red"},
+                                      {ctkSemicolon, ";"}, {ctkCloseBrace, "}"}, {ctkSelector, "em"},
+                                      {ctkOpenBrace, "{"}, {ctkCloseBrace, "}"}}));
+  EXPECT_NE(plain.find("color"), std::string::npos);
+}
+
+TEST_F(Lexer, CommentRunsOverLinesUntilItCloses) {
+  const auto tokens = Lex(parser, "/* one\r\ntwo { x }\r\nthree */ p {}");
+  ASSERT_EQ(tokens.size(), 4u);
+  EXPECT_EQ(tokens[0], (Tok{ctkComment, "/* one\rtwo { x }\rthree */"}));
+  EXPECT_EQ(tokens[1], (Tok{ctkSelector, "p"}));
+
+  // The comment is the kind that spans lines: the parser says so until the next line begins.
+  TTextStore store;
+  store.SetText("/* a\rb */");
+  auto stream = CreateStreamAt(store, 0);
+  TTokenRec token;
+  parser.StartLine(0);
+  EXPECT_EQ(parser.NextToken(nullptr, *stream, token), ctkComment);
+  EXPECT_EQ(token.Length, store.TextLength());
+  EXPECT_TRUE(parser.InContinuation());
+  EXPECT_EQ(parser.LastContinuedToken(), ctkComment);
+  EXPECT_EQ(parser.ContinuationEnd(), store.TextLength());
+  parser.ContinueLine();
+  EXPECT_FALSE(parser.InContinuation());
+}
+
+TEST_F(Lexer, LineStartsInTheRequestedState) {
+  TTextStore store;
+  store.SetText("color: red");
+  auto stream = CreateStreamAt(store, 0);
+  TTokenRec token;
+  parser.StartLine(cssProperty);  // no line-start set for the state: the default set {0}
+  EXPECT_EQ(parser.NextToken(nullptr, *stream, token), ctkSelector);
+  parser.Tables().LineStart[5] = TSet256::Of({cssProperty});
+  parser.StartLine(5);
+  stream->SetPosition(0);
+  EXPECT_EQ(parser.NextToken(nullptr, *stream, token), ctkUnknownProperty);
+  EXPECT_EQ(token.Length, 5);
+  EXPECT_EQ(parser.NextToken(nullptr, *stream, token), ctkColon);
+  EXPECT_TRUE(parser.CurrentStates().Has(cssValue));
+}
+
+namespace {
+
+// A parser whose every character starts a token by one start handler.
+void UseStartHandler(TSourceMemoParser& parser, uint8_t handlerKind, int32_t id) {
+  TSchemeTables& t = parser.Tables();
+  t.Clear();
+  TTokenRule rule;
+  rule.Start.HasHandler = true;
+  rule.Start.HandlerKind = handlerKind;
+  rule.Start.HandlerId = id;
+  rule.States = TSet256::Full();
+  rule.Kind = 7;
+  for (auto& r : t.DefaultTable) r = std::make_unique<TTokenRule>(rule);
+}
+
+int FirstTokenLength(TSourceMemoParser& parser, const std::string& text, uint8_t* kind = nullptr) {
+  TTextStore store;
+  store.SetText(text);
+  auto stream = CreateStreamAt(store, 0);
+  parser.StartLine(0);
+  TTokenRec token;
+  const uint8_t k = parser.NextToken(nullptr, *stream, token);
+  if (kind) *kind = k;
+  EXPECT_EQ(stream->GetPosition(), token.Length) << "the stream stands after the token";
+  return k == 0 ? 0 : token.Length;
+}
+
+}  // namespace
+
+TEST(LexerHandlers, BuiltInHandlersAsTokenStarts) {
+  TSourceMemoParser parser(nullptr);
+  struct Case {
+    int32_t id;
+    const char* text;
+    int length;  // 0: no match, the first character is plain
+  } cases[] = {
+      {7, "ab'", 1},          {7, "''x", 2},           {7, "'x", 0},           {7, "\rx", 0},
+      {8, "www.x.org/a?b=1. z", 15}, {8, " x", 0},     {9, "whole line\rnext", 10},
+      {10, "_id9-x", 4},      {10, "9ab", 0},
+      {11, "12.5e+3px", 7},   {11, "3.x", 1},          {11, "7e", 1},          {11, "x", 0},
+      {12, "'it''s' x", 7},   {12, "'open\rx", 5},
+      {13, "\"a\\\"b\" c", 6}, {13, "\"ab\rc", 3},
+      {14, "'a\\'b' c", 6},
+      {15, "-4.5 x", 4},      {15, "+x", 0},
+      {16, "123a", 3},        {16, "a", 0},
+      {17, "me@x.org. y", 8}, {17, "plain.word", 0},
+      {18, "\"a b\" c", 5},   {18, "\"open\r", 5},
+      {19, "text -- more--> x", 12}, {19, "a---> x", 2}, {19, "-->", 0},
+      {20, "'q\\'' z", 5},
+  };
+  for (const Case& c : cases) {
+    UseStartHandler(parser, 0, c.id);
+    EXPECT_EQ(FirstTokenLength(parser, c.text), c.length) << "id " << c.id << " on " << c.text;
+  }
+}
+
+TEST(LexerHandlers, RestOfLineOnlyAtTheLineStart) {
+  TSourceMemoParser parser(nullptr);
+  UseStartHandler(parser, 0, 9);
+  TTextStore store;
+  store.SetText("ab\rcd");
+  auto stream = CreateStreamAt(store, 1);
+  TTokenRec token;
+  parser.StartLine(0);
+  EXPECT_EQ(parser.NextToken(nullptr, *stream, token), 0);  // not at a line start
+  stream->SetPosition(3);
+  EXPECT_EQ(parser.NextToken(nullptr, *stream, token), 7);
+  EXPECT_EQ(token.Length, 2);
+}
+
+TEST(LexerHandlers, BadHandlerIdsNeverMatch) {
+  TSourceMemoParser parser(nullptr);
+  // Stored schemes may carry any id: those outside the handler table take the character as plain.
+  for (int32_t id : {-5, 0, 6, 21, 1000, 0x7FFFFFFF}) {
+    UseStartHandler(parser, 0, id);
+    uint8_t kind = 99;
+    EXPECT_EQ(FirstTokenLength(parser, "abc", &kind), 0) << id;
+    EXPECT_EQ(kind, 0);
+  }
+  // The same for a continuation handler of an end rule.
+  TSchemeTables& t = parser.Tables();
+  t.Clear();
+  t.Keywords->AddKeyword("k", false, 40, TSet256::Of({0}), TSM_CharGroup());
+  auto rule = std::make_unique<TTokenEndRule>();
+  rule->Match.HasHandler = true;
+  rule->Match.HandlerId = 500;
+  t.EndRules[40] = std::move(rule);
+  EXPECT_EQ(FirstTokenLength(parser, "kk"), 0);
+}
+
+TEST(LexerHandlers, HandlersThatTakeNothingCannotStallTheLexer) {
+  TSourceMemoParser parser(nullptr);
+  int calls = 0;
+  // Claims every token and consumes nothing.
+  parser.OnCustomParse = [&](TObject*, int, TEdStream&, int&, int&) {
+    ++calls;
+    return true;
+  };
+  UseStartHandler(parser, 1, 3);
+  TTextStore store;
+  store.SetText("ab\rc");
+  std::vector<int32_t> starts;
+  LexDocument(parser, store, [&](uint8_t, int32_t start, int32_t length) {
+    EXPECT_EQ(length, 1);
+    starts.push_back(start);
+  });
+  EXPECT_EQ(starts, (std::vector<int32_t>{0, 1, 2, 3}));
+
+  // A keyword whose end rule continues through a handler that takes nothing.
+  TSchemeTables& t = parser.Tables();
+  t.Clear();
+  t.Keywords->AddKeyword("/*", false, 25, TSet256::Of({0}), TSM_CharGroup());
+  auto rule = std::make_unique<TTokenEndRule>();
+  rule->Match.HasHandler = true;
+  rule->Match.HandlerKind = 1;
+  rule->Match.Kind = 1;
+  rule->Terminator.Mode = 1;
+  TSM_CharGroup star;
+  star.AddChar('*');
+  rule->Terminator.Count = 1;
+  rule->Terminator.Groups[0] = t.Group(star);
+  t.EndRules[25] = std::move(rule);
+  EXPECT_EQ(FirstTokenLength(parser, "/* x\ry"), 0);
+}
+
+TEST(LexerHandlers, TokenNotValidInTheStateYieldsItsFirstCharacter) {
+  TSourceMemoParser parser(nullptr);
+  TSchemeTables& t = parser.Tables();
+  t.Clear();
+  t.Keywords->AddKeyword("ab", false, 40, TSet256::Of({0}), TSM_CharGroup());
+  auto info = std::make_unique<TTokenInfo>();
+  info->Valid = TSet256::Of({1});
+  t.Infos[40] = std::move(info);
+  uint8_t kind = 99;
+  EXPECT_EQ(FirstTokenLength(parser, "abab", &kind), 0);
+  TTextStore store;
+  store.SetText("abab");
+  std::vector<int32_t> lengths;
+  LexDocument(parser, store, [&](uint8_t k, int32_t, int32_t length) {
+    EXPECT_EQ(k, 0);
+    lengths.push_back(length);
+  });
+  EXPECT_EQ(lengths, (std::vector<int32_t>{1, 1, 1, 1}));
+}
+
+TEST(LexerHandlers, StateStackPushesAndPops) {
+  TSourceMemoParser parser(nullptr);
+  TSchemeTables& t = parser.Tables();
+  t.Clear();
+  const TSM_CharGroup none;
+  t.Keywords->AddKeyword("(", false, 41, TSet256::Full(), none);
+  t.Keywords->AddKeyword(")", false, 42, TSet256::Full(), none);
+  auto open = std::make_unique<TTokenInfo>();
+  open->Valid = TSet256::Full();
+  open->Removed = TSet256::Full();
+  open->Added = TSet256::Of({7});
+  open->StackOps = tsPushBefore;
+  t.Infos[41] = std::move(open);
+  auto close = std::make_unique<TTokenInfo>();
+  close->Valid = TSet256::Of({7});
+  close->StackOps = tsPopAfter;
+  t.Infos[42] = std::move(close);
+
+  TTextStore store;
+  store.SetText("(()))");
+  auto stream = CreateStreamAt(store, 0);
+  TTokenRec token;
+  parser.StartLine(0);
+  std::vector<int> kinds;
+  while (!stream->Eof()) kinds.push_back(parser.NextToken(nullptr, *stream, token));
+  // The last ")" finds state {0} again, where it is not valid.
+  EXPECT_EQ(kinds, (std::vector<int>{41, 41, 42, 42, 0}));
+  EXPECT_EQ(parser.CurrentStates(), TSet256::Of({0}));
+}
+
+TEST(LexerParser, MemosAreListedOnceAndForgottenWhenFreed) {
+  TSourceMemoParser parser(nullptr);
+  auto memo = std::make_unique<TComponent>(nullptr);
+  TTextStore store;
+  store.SetText("a");
+  auto stream = CreateStreamAt(store, 0);
+  TTokenRec token;
+  parser.StartLine(0);
+  parser.NextToken(memo.get(), *stream, token);  // a memo that asks is added
+  parser.AddMemo(memo.get());
+  EXPECT_EQ(parser.Memos().size(), 1u);
+  EXPECT_EQ(parser.Settings().MemoCount(), 1);
+
+  std::vector<TComponent*> updated;
+  parser.OnUpdateMemo = [&](TComponent* m) { updated.push_back(m); };
+  parser.BeginLoading();
+  parser.EndLoading();  // loading done: the memos re-apply the settings
+  EXPECT_EQ(updated, std::vector<TComponent*>{memo.get()});
+
+  memo.reset();  // freed: the parser forgets it
+  EXPECT_TRUE(parser.Memos().empty());
+  EXPECT_EQ(parser.Settings().MemoCount(), 0);
+}
+
+TEST(LexerParser, ClearLeavesAnEmptyLexer) {
+  TSourceMemoParser parser(nullptr);
+  BuildStyleSheetTables(parser.Tables());
+  parser.Clear();
+  EXPECT_TRUE(parser.Tables().NoStateTables);
+  EXPECT_EQ(parser.Tables().DefaultStates, TSet256::Of({0}));
+  TTextStore store;
+  store.SetText("p { }");
+  std::vector<int> kinds;
+  LexDocument(parser, store, [&](uint8_t kind, int32_t, int32_t) { kinds.push_back(kind); });
+  EXPECT_EQ(kinds, std::vector<int>(5, 0));
+}

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "editor/Parser.h"
+#include "editor/SchemeBuilder.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct Tok {
+  int kind;
+  std::string text;
+  bool operator==(const Tok&) const = default;
+};
+
+void PrintTo(const Tok& t, std::ostream* os) { *os << t.kind << ":\"" << t.text << "\""; }
+
+std::vector<Tok> Lex(TSourceMemoParser& parser, const std::string& text) {
+  TTextStore store;
+  store.SetText(text);
+  store.SetRawText(true);
+  const std::string stored = store.GetText();
+  std::vector<Tok> out;
+  LexDocument(parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
+    if (kind) out.push_back({kind, stored.substr(static_cast<size_t>(start), static_cast<size_t>(length))});
+  });
+  return out;
+}
+
+const char* const kSheet =
+    "/* head\r\n   lines */\r\nH2, .head2 {\r\n  colour: navy;\r\n  color: #000080 ! important;\r\n"
+    "  background: url(img/back.gif) no-repeat;\r\n  font: 12px 'Times New', \"Arial\";\r\n}\r\n";
+
+// A stored scheme of any version, written the way the parser writes its own.
+std::string StoredScheme(TSourceMemoParser& parser, uint16_t version) {
+  TMemoryStream image;
+  parser.Settings().Version = version;
+  parser.Settings().SaveToStream(image);
+  parser.Settings().Version = kNewestSettingsVersion;
+  parser.Tables().SaveItems(image, version);
+  TMemoryStream out;
+  StreamWriteWord(out, version);
+  StreamWriteInteger(out, static_cast<int32_t>(image.Size()));
+  image.SetPosition(0);
+  TCompressor c;
+  c.UseStreams = true;
+  c.InputStream = &image;
+  c.OutputStream = &out;
+  c.Compress();
+  return out.DataString();
+}
+
+void ReadStored(TSourceMemoParser& parser, const std::string& stored) {
+  TMemoryStream in;
+  in.Write(stored.data(), static_cast<long long>(stored.size()));
+  in.SetPosition(0);
+  parser.ReadScheme(in);
+}
+
+}  // namespace
+
+TEST(Scheme, StoredSchemeLexesLikeTheBuiltTables) {
+  TSourceMemoParser built(nullptr);
+  BuildStyleSheetTables(built.Tables());
+  TSourceMemoParser loaded(nullptr);
+  LoadStyleSheetScheme(loaded);
+  const auto tokens = Lex(loaded, kSheet);
+  EXPECT_EQ(tokens, Lex(built, kSheet));
+  EXPECT_GT(tokens.size(), 20u);
+  EXPECT_FALSE(loaded.Tables().NoStateTables);
+  EXPECT_EQ(loaded.FirstGlobalSet(), TSet256::Of({ctkSelector, 29}));
+  EXPECT_FALSE(loaded.CaseSensitive());
+}
+
+TEST(Scheme, StoredSchemeCarriesTheSettings) {
+  TSourceMemoParser parser(nullptr);
+  LoadStyleSheetScheme(parser);
+  const TSM_Settings& s = parser.Settings();
+  EXPECT_EQ(s.LanguageName, "Cascading Style Sheets");
+  EXPECT_EQ(s.Delimiters, ">|:");
+  EXPECT_EQ(s.FontName, "Courier New");
+  EXPECT_EQ(s.SecondFont().Name, "MS Sans Serif");
+  EXPECT_EQ(s.SecondFont().Size, 8);
+  EXPECT_EQ(s.Version, kNewestSettingsVersion);
+  EXPECT_EQ(s.NamedStyles[0].Name, "Brackets");
+  EXPECT_EQ(s.NamedStyles[12].Name, "Property Hyperlinks");
+  EXPECT_EQ(s.NamedStyles[12].Style, 11);
+  EXPECT_EQ(s.TokenStyle(ctkComment), cssStyleComments);
+  EXPECT_EQ(s.TokenStyle(ctkOpenBrace), cssStyleBrackets);
+  EXPECT_EQ(s.GetStyle(cssStyleUrlLinks).Hot, 1);
+  EXPECT_EQ(s.GetStyle(cssStyleSelectors).Hot, 0);
+  EXPECT_EQ(s.GetStyle(cssStyleComments).FontStyle, fsItalic);
+  ASSERT_NE(s.KeywordTableDefs()[0], nullptr);
+  EXPECT_EQ(s.KeywordTableDefs()[0]->Separators, "[^a-zA-Z0-9_]");
+}
+
+TEST(Scheme, WritingAgainGivesTheSameBytes) {
+  TSourceMemoParser parser(nullptr);
+  LoadStyleSheetScheme(parser);
+  TMemoryStream first, second;
+  parser.WriteScheme(first);
+  TSourceMemoParser copy(nullptr);
+  copy.Assign(parser);
+  copy.WriteScheme(second);
+  EXPECT_EQ(first.DataString(), second.DataString());
+  EXPECT_EQ(first.DataString().substr(0, 2), std::string("\x36\x00", 2));  // version 54
+  EXPECT_EQ(first.DataString().substr(6, 4), "WRZL");
+  EXPECT_THROW(copy.Assign(TObject()), ESourceMemo);
+}
+
+TEST(Scheme, PropertyNamesOfTheSettingsCountInPropertyPosition) {
+  TSourceMemoParser parser(nullptr);
+  LoadStyleSheetScheme(parser);
+  parser.Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_]", 0,
+                                    {{"color", cssStyleProperties}, {"font", cssStyleProperties}});
+  EXPECT_EQ(Lex(parser, "p { color: red; colour: red; font-size: 2 } color {}"),
+            (std::vector<Tok>{{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {cssStyleProperties, "color"}, {ctkColon, ":"},
+                              {ctkValue, "red"}, {ctkSemicolon, ";"}, {ctkUnknownProperty, "colour"}, {ctkColon, ":"},
+                              {ctkValue, "red"}, {ctkSemicolon, ";"},
+                              // "font" is followed by "-", a separator: the name table counts it
+                              {cssStyleProperties, "font"}, {ctkUnknownProperty, "size"}, {ctkColon, ":"},
+                              {ctkNumber, "2"},
+                              {ctkCloseBrace, "}"}, {ctkSelector, "color"}, {ctkOpenBrace, "{"},
+                              {ctkCloseBrace, "}"}}));
+}
+
+TEST(Scheme, VersionsAndTheirItems) {
+  TSourceMemoParser source(nullptr);
+  BuildStyleSheetTables(source.Tables());
+  BuildStyleSheetSettings(source.Settings());
+  auto trigger = std::make_unique<TTriggerTable>();
+  trigger->Members.Include('(');
+  trigger->States['('] = TSet256::Of({1});
+  source.Tables().Triggers[ctkUrl] = std::move(trigger);
+
+  TSourceMemoParser parser(nullptr);
+  ReadStored(parser, StoredScheme(source, 54));
+  EXPECT_NE(parser.Tables().Triggers[ctkUrl], nullptr);
+  EXPECT_EQ(parser.Trigger(ctkUrl).States['('], TSet256::Of({1}));
+  EXPECT_THROW(parser.Trigger(ctkComment), Exception);
+
+  // Version 53 has no trigger tables; version 60 is read like 54.
+  ReadStored(parser, StoredScheme(source, 53));
+  EXPECT_EQ(parser.Tables().Triggers[ctkUrl], nullptr);
+  EXPECT_EQ(Lex(parser, kSheet), Lex(source, kSheet));
+  ReadStored(parser, StoredScheme(source, 60));
+  EXPECT_NE(parser.Tables().Triggers[ctkUrl], nullptr);
+}
+
+TEST(Scheme, OldVersionsLoadNothingAndSaySo) {
+  TSourceMemoParser source(nullptr);
+  BuildStyleSheetTables(source.Tables());
+  const std::string old = StoredScheme(source, 49);
+  TSourceMemoParser parser(nullptr);
+  parser.SetName("StyleParser");
+
+  {  // Without a handler: an information box.
+    MsgBoxScript boxes({mb::IdOK});
+    ReadStored(parser, old);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "StyleParser: form file saved by different version of TSourceMemoParser.\n\rRecompile script to "
+              "update form file.\n\rExpected version was 54 read version was 49");
+    EXPECT_TRUE(parser.Tables().NoStateTables);
+  }
+  // With a handler: the handler alone.
+  int encountered = 0, expected = 0;
+  parser.OnParserVersionError = [&](TObject*, uint16_t found, uint16_t wanted) {
+    encountered = found;
+    expected = wanted;
+  };
+  ReadStored(parser, old);
+  EXPECT_EQ(encountered, 49);
+  EXPECT_EQ(expected, 54);
+  // While loading from a stored form: an error.
+  parser.BeginLoading();
+  EXPECT_THROW(ReadStored(parser, old), ESourceMemoParserError);
+}
+
+TEST(Scheme, EmptyParserAndDefaultLineStarts) {
+  TSourceMemoParser empty(nullptr);
+  empty.Tables().LineStart[3] = empty.Tables().DefaultStates;  // equal to the default: not written
+  empty.Tables().LineStart[4] = TSet256::Of({2});
+  TMemoryStream items;
+  empty.Tables().SaveItems(items, 54);
+  TSchemeTables read;
+  items.SetPosition(0);
+  read.LoadItems(items, 54);
+  EXPECT_TRUE(read.NoStateTables);
+  EXPECT_TRUE(read.LineStart[3].Empty());
+  EXPECT_EQ(read.LineStart[4], TSet256::Of({2}));
+  EXPECT_EQ(items.Position(), items.Size());
+}
+
+TEST(Scheme, DamagedImagesRaiseErrors) {
+  TSourceMemoParser source(nullptr);
+  LoadStyleSheetScheme(source);
+  TMemoryStream image;
+  source.Settings().Version = kSchemeVersion;
+  source.Settings().SaveToStream(image);
+  source.Settings().Version = kNewestSettingsVersion;
+  source.Tables().SaveItems(image, kSchemeVersion);
+  const std::string good = image.DataString();
+
+  // Cut short anywhere: a read error, never a crash.
+  for (size_t cut : {size_t{0}, size_t{10}, good.size() / 2, good.size() - 1}) {
+    TMemoryStream s;
+    s.Write(good.data(), static_cast<long long>(cut));
+    s.SetPosition(0);
+    TSourceMemoParser parser(nullptr);
+    parser.Settings().Version = kSchemeVersion;
+    EXPECT_THROW(
+        {
+          parser.Settings().LoadFromStream(s);
+          parser.Tables().LoadItems(s, kSchemeVersion);
+        },
+        EStreamError)
+        << cut;
+  }
+  // Damaged bytes in the items: errors of the stream or the tables, or a table that still lexes.
+  TMemoryStream settingsOnly;
+  source.Settings().Version = kSchemeVersion;
+  source.Settings().SaveToStream(settingsOnly);
+  source.Settings().Version = kNewestSettingsVersion;
+  const size_t itemsStart = static_cast<size_t>(settingsOnly.Size());
+  std::mt19937 rng(5);
+  for (int round = 0; round < 200; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 4; ++k) bad[itemsStart + rng() % (bad.size() - itemsStart)] = static_cast<char>(rng());
+    TMemoryStream s;
+    s.Write(bad.data() + itemsStart, static_cast<long long>(bad.size() - itemsStart));
+    s.SetPosition(0);
+    TSourceMemoParser parser(nullptr);
+    try {
+      parser.Tables().LoadItems(s, kSchemeVersion);
+      Lex(parser, kSheet);
+    } catch (const Exception&) {
+    }
+  }
+  // A packed scheme whose body is damaged: the compressor's error.
+  TMemoryStream stored;
+  source.WriteScheme(stored);
+  std::string packed = stored.DataString();
+  packed.resize(packed.size() - 20);
+  TSourceMemoParser parser(nullptr);
+  EXPECT_THROW(ReadStored(parser, packed), ECompressorException);
+}

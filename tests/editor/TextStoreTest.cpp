@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "classlib/Exception.h"
+#include "editor/TextStore.h"
+#include "editor/TextStreams.h"
+
+namespace {
+
+// Text of a stream read with Next until Eof, and back with Prev to the start.
+std::string WalkForward(TEdStream& s) {
+  std::string out;
+  while (!s.Eof()) {
+    out.push_back(s.Peek());
+    s.Next();
+  }
+  return out;
+}
+
+std::string WalkBackward(TEdStream& s) {
+  std::string out;
+  while (s.GetPosition() > 0) {
+    s.Prev();
+    out.insert(out.begin(), s.Peek());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TextStore, NewStoreIsEmpty) {
+  TTextStore store;
+  EXPECT_EQ(store.FirstNode(), nullptr);
+  EXPECT_EQ(store.TextLength(), 0);
+  EXPECT_EQ(store.NodeCount(), 0);
+  EXPECT_EQ(store.LongestLine(), 1);
+  EXPECT_FALSE(store.RawText());
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(store.GetBookmarkColumn(i), 0);
+}
+
+TEST(TextStore, LinesEndInOneCarriageReturnWhateverTheInput) {
+  TTextStore store;
+  store.SetText("ab\r\nc\nd\re\t");
+  ASSERT_EQ(store.NodeCount(), 4);
+  EXPECT_EQ(store.TextLength(), 9);  // "ab\r" "c\r" "d\r" "e\t"
+  EXPECT_EQ(store.LongestLine(), 3);
+  const TLineNode* n = store.FirstNode();
+  EXPECT_EQ(n->View(), "ab\r");
+  EXPECT_EQ(n->Text[n->Length], 0);
+  EXPECT_EQ(n->LineColor, -1);
+  EXPECT_EQ(n->LineValue, -1);
+  const TLineNode* last = n->Next->Next->Next;
+  EXPECT_EQ(last->View(), "e\t");
+  EXPECT_TRUE(last->Flags & lnfHasTab);
+  EXPECT_FALSE(n->Flags & lnfHasTab);
+  EXPECT_EQ(TTextStore::ChainLength(last), 7);
+  EXPECT_EQ(store.GetText(), "ab\r\nc\r\nd\r\ne\t");
+  store.SetRawText(true);
+  EXPECT_EQ(store.GetText(), "ab\rc\rd\re\t");
+}
+
+TEST(TextStore, AddViewListsAMemoOnce) {
+  TTextStore store;
+  TObject a, b;
+  EXPECT_EQ(store.AddView(&a), 0);
+  EXPECT_EQ(store.AddView(&b), 1);
+  EXPECT_EQ(store.AddView(&b), 2);  // already listed: its index + 1
+  EXPECT_EQ(store.Views().size(), 2u);
+}
+
+TEST(TextStore, BookmarkNumbersPastTheTableAreIgnored) {
+  TTextStore store;
+  store.SetBookmarkColumn(9, 7);
+  store.SetBookmarkColumn(10, 5);    // no such bookmark
+  store.SetBookmarkColumn(0x103, 4);  // low byte 3
+  EXPECT_EQ(store.GetBookmarkColumn(9), 7);
+  EXPECT_EQ(store.GetBookmarkColumn(10), 0);
+  EXPECT_EQ(store.GetBookmarkColumn(3), 4);
+}
+
+TEST(TextStore, NextLogicalLineSkipsWrappedSegments) {
+  TTextStore store;
+  // A logical line split by word wrap into two nodes, then a second line.
+  TLineNode* a = store.InsertNodeAfter(nullptr, TTextStore::NewNode());
+  a->SetText("one ");
+  TLineNode* b = store.InsertNodeAfter(a, TTextStore::NewNode());
+  b->SetText("two\r");
+  b->MarkBits |= lnmWrapped;
+  TLineNode* c = store.InsertNodeAfter(b, TTextStore::NewNode());
+  c->SetText("three");
+  EXPECT_EQ(TTextStore::NextLogicalLine(a), c);
+  EXPECT_EQ(TTextStore::NextLogicalLine(b), c);
+  EXPECT_EQ(TTextStore::NextLogicalLine(c), nullptr);
+  EXPECT_EQ(TTextStore::NextLogicalLine(nullptr), nullptr);
+}
+
+TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
+  TTextStore store;
+  store.SetText("abc\r");
+  TLineNode* n = store.FirstNode();
+  n->Tokens = std::make_unique<uint8_t[]>(4);
+  n->Hidden = std::make_unique<uint8_t[]>(5);
+  n->Hidden[0] = 2;
+  n->Flags = lnfInRegion;
+  n->SetText("abcd\r");
+  EXPECT_EQ(n->Tokens, nullptr);
+  ASSERT_NE(n->Hidden, nullptr);
+  for (int i = 0; i < n->Length; ++i) EXPECT_EQ(n->Hidden[i], 2) << i;  // inside a region
+  EXPECT_EQ(n->Flags & (lnfRepaint | lnfChanged), lnfRepaint | lnfChanged);
+}
+
+TEST(TextStore, ExternalLengthCountsLineEndsTwiceUnlessRaw) {
+  TTextStore store;
+  store.SetText("ab\rc");  // four stored characters
+  ASSERT_EQ(store.TextLength(), 4);
+  struct Case {
+    int pos, count;
+    bool raw;
+    int expected;
+  } cases[] = {
+      {0, 4, false, 5}, {0, 4, true, 4}, {0, 2, false, 2}, {2, 1, false, 2}, {3, 1, false, 1}, {0, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    store.SetRawText(c.raw);
+    EXPECT_EQ(store.ExternalLength(c.pos, c.count), c.expected) << c.pos << "," << c.count << "," << c.raw;
+  }
+}
+
+TEST(TextStore, LineColorOfADisplayLine) {
+  TTextStore store;
+  store.SetText("a\rb\rc");
+  EXPECT_TRUE(store.SetLineColor(2, 0xFF));
+  EXPECT_EQ(store.FirstNode()->Next->LineColor, 0xFF);
+  EXPECT_TRUE(store.SetLineColor(0, 5));  // 0 means the first line
+  EXPECT_EQ(store.FirstNode()->LineColor, 5);
+  EXPECT_FALSE(store.SetLineColor(9, 1));
+}
+
+TEST(TextStream, EmptyDocumentIsAtEofAtOnce) {
+  TTextStore store;
+  auto s = CreateStreamAt(store, 0);
+  EXPECT_TRUE(s->Eof());
+  EXPECT_EQ(s->Peek(), 0);
+  s->Next();
+  s->Prev();
+  EXPECT_EQ(s->GetPosition(), 0);
+  char buf[4];
+  EXPECT_EQ(s->Read(buf, 4), 0);
+}
+
+TEST(TextStream, StepsAcrossNodesBothWays) {
+  TTextStore store;
+  store.SetText("ab\r\rcd");
+  auto s = CreateStreamAt(store, 0);
+  EXPECT_EQ(WalkForward(*s), "ab\r\rcd");
+  EXPECT_EQ(s->GetPosition(), store.TextLength());
+  EXPECT_TRUE(s->Eof());
+  EXPECT_EQ(s->Peek(), 0);  // the node's terminating zero
+  s->Next();                // further steps stay put
+  EXPECT_EQ(s->GetPosition(), store.TextLength());
+  EXPECT_EQ(WalkBackward(*s), "ab\r\rcd");
+}
+
+TEST(TextStream, SetPositionFromAnywhereReachesTheRightCharacter) {
+  TTextStore store;
+  const std::string text = "first\rsecond\r\rthird line\rx";
+  store.SetText(text);
+  auto s = CreateStreamAt(store, 0);
+  // Jumps in both directions, across several nodes and onto node boundaries.
+  for (int target : {7, 0, 25, 12, 13, 14, 3, 24, 6, 5, 19}) {
+    s->SetPosition(target);
+    EXPECT_EQ(s->GetPosition(), target);
+    EXPECT_EQ(s->Peek(), text[static_cast<size_t>(target)]) << target;
+  }
+  s->SetPosition(26);
+  EXPECT_TRUE(s->Eof());
+}
+
+TEST(TextStream, CreateStreamAtClampsAndUsesTheCaret) {
+  TTextStore store;
+  store.SetText("ab\rcd");
+  struct Case {
+    int pos, caret, expected;
+  } cases[] = {{-5, 0, 0}, {99, 0, 5}, {-1, 3, 3}, {2, 0, 2}, {5, 0, 5}};
+  for (const Case& c : cases) {
+    auto s = CreateStreamAt(store, c.pos, c.caret);
+    EXPECT_EQ(s->GetPosition(), c.expected) << c.pos;
+  }
+  EXPECT_EQ(CreateStreamAt(store, 3)->Peek(), 'c');
+}
+
+TEST(TextStream, ReadSeekAndRefuseWrites) {
+  TTextStore store;
+  store.SetText("abc\rdef");
+  auto s = CreateStreamAt(store, 2);
+  char buf[16] = {};
+  EXPECT_EQ(s->Read(buf, 16), 5);  // only what remains
+  EXPECT_EQ(std::string(buf, 5), "c\rdef");
+  EXPECT_EQ(s->Seek(0, TSeekOrigin::soEnd), 7);
+  EXPECT_TRUE(s->Eof());
+  EXPECT_EQ(s->Seek(-3, TSeekOrigin::soCurrent), 4);
+  EXPECT_EQ(s->Peek(), 'd');
+  EXPECT_EQ(s->Seek(1, TSeekOrigin::soBeginning), 1);
+  EXPECT_EQ(s->Read(buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "bc\r");
+  EXPECT_THROW(s->Write("x", 1), EStreamError);
+
+  TFastMemoryStream m("hello");
+  EXPECT_EQ(m.Size(), 5);
+  EXPECT_EQ(m.Read(buf, 10), 5);
+  EXPECT_THROW(m.Write("x", 1), EStreamError);
+}
+
+TEST(TextStream, LengthIsTakenWhenTheRangeIsSet) {
+  TTextStore store;
+  store.SetText("ab");
+  auto s = CreateStreamAt(store, 0);
+  // The document grows behind the stream's back: the old length still bounds it.
+  store.FirstNode()->SetText("abcd");
+  store.SetTextLength(4);
+  EXPECT_EQ(WalkForward(*s), "ab");
+  s->SetRange(store.FirstNode(), 0, 0);
+  EXPECT_EQ(WalkForward(*s), "abcd");
+}
