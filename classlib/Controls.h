@@ -12,6 +12,8 @@
 // Every window message goes to the control's virtual WndProc: a plain dispatch that calls one small
 // member per message and leaves the rest to DefaultHandler (the window class's own procedure).
 // Descendants override WndProc, handle their messages and pass the others to the inherited WndProc.
+// A control is never freed from inside its own message or event handlers (the handling goes on
+// after them); a form frees itself with Release, others by a posted message.
 // The window procedure behind it is an exception boundary: an exception thrown while a message is
 // handled goes to Application->HandleException and the message gets the default result.
 #pragma once
@@ -340,6 +342,13 @@ public:
   void EnableAlign();
   void Realign();
 
+  // ---- Three-dimensional look: with Ctl3D a bordered control gets the sunken client edge;
+  // ParentCtl3D takes the parent's setting. A change sends CM_CTL3DCHANGED. ----
+  bool Ctl3D() const;
+  void SetCtl3D(bool v);
+  bool ParentCtl3D() const { return parentCtl3D_; }
+  void SetParentCtl3D(bool v);
+
   // ---- Focus and the tab order. ----
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool v) { tabStop_ = v; }
@@ -433,6 +442,7 @@ private:
   std::vector<TWinControl*> tabList_;
   TBrush brush_;
   bool tabStop_ = false;
+  bool ctl3D_ = true, parentCtl3D_ = true;
   int alignDisabled_ = 0;
   bool aligning_ = false;
   TSize anchorSize_;  // the client size the anchored children were last placed for

@@ -802,6 +802,30 @@ void TWinControl::AlignControls(TControl*, TRect& r) {
   }
 }
 
+bool TWinControl::Ctl3D() const {
+  if (parentCtl3D_ && Parent()) return Parent()->Ctl3D();
+  return ctl3D_;
+}
+
+void TWinControl::SetCtl3D(bool v) {
+  bool old = Ctl3D();
+  ctl3D_ = v;
+  parentCtl3D_ = false;
+  if (old != v) {
+    Perform(CM_CTL3DCHANGED);
+    Broadcast(CM_CTL3DCHANGED);  // children that follow their parent
+  }
+}
+
+void TWinControl::SetParentCtl3D(bool v) {
+  bool old = Ctl3D();
+  parentCtl3D_ = v;
+  if (old != Ctl3D()) {
+    Perform(CM_CTL3DCHANGED);
+    Broadcast(CM_CTL3DCHANGED);
+  }
+}
+
 int TWinControl::TabOrder() const {
   if (!Parent()) return -1;
   auto& v = Parent()->tabList_;

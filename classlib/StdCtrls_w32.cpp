@@ -20,7 +20,8 @@ void TCustomEdit::CreateParams(TCreateParams& p) {
   if (charCase_ == TEditCharCase::ecUpperCase) p.Style |= ES_UPPERCASE;
   if (charCase_ == TEditCharCase::ecLowerCase) p.Style |= ES_LOWERCASE;
   if (passwordChar_) p.Style |= ES_PASSWORD;
-  p.ExStyle |= WS_EX_CLIENTEDGE;
+  if (Ctl3D()) p.ExStyle |= WS_EX_CLIENTEDGE;
+  else p.Style |= WS_BORDER;
 }
 
 void TCustomEdit::CreateWnd() {
@@ -93,6 +94,9 @@ void TCustomEdit::WndProc(TMessage& m) {
   switch (m.Msg) {
     case CN_COMMAND:
       if (HIWORD(m.WParam) == EN_CHANGE) Change();
+      return;
+    case CM_CTL3DCHANGED:
+      RecreateWnd();
       return;
     case WM_SETFOCUS:
       TWinControl::WndProc(m);
@@ -346,7 +350,8 @@ void TListBox::CreateParams(TCreateParams& p) {
   p.Style |= LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS;
   if (style_ == TListBoxStyle::lbOwnerDrawFixed) p.Style |= LBS_OWNERDRAWFIXED;
   if (style_ == TListBoxStyle::lbOwnerDrawVariable) p.Style |= LBS_OWNERDRAWVARIABLE;
-  p.ExStyle |= WS_EX_CLIENTEDGE;
+  if (Ctl3D()) p.ExStyle |= WS_EX_CLIENTEDGE;
+  else p.Style |= WS_BORDER;
 }
 
 void TListBox::ItemsToWindow() {
@@ -398,6 +403,7 @@ void TListBox::WndProc(TMessage& m) {
       return;
     case CN_DRAWITEM: CNDrawItem(m); return;
     case CN_MEASUREITEM: CNMeasureItem(m); return;
+    case CM_CTL3DCHANGED: RecreateWnd(); return;
     case WM_LBUTTONDBLCLK:
       // The system's list reports double clicks itself.
       DefaultHandler(m);

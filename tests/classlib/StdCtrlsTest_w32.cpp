@@ -70,6 +70,25 @@ TEST_F(StdCtrlsTest, EditKeepsTextAcrossItsWindowAndReportsTypedChanges) {
   EXPECT_EQ(edit->Text(), "1234");
 }
 
+TEST_F(StdCtrlsTest, FlatLookFollowsTheParentUnlessSetOnTheControl) {
+  auto* panel = Add<TPanel>(10, 10);
+  auto* inner = new TEdit(form.get());
+  inner->SetParent(panel);
+  inner->SetText("kept");
+  auto* own = new TEdit(form.get());
+  own->SetParent(panel);
+  own->SetTop(25);
+  own->SetCtl3D(true);
+  ShowForm();
+  auto sunken = [](TWinControl* c) { return (GetWindowLongA(c->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0; };
+  EXPECT_TRUE(sunken(inner));
+  panel->SetCtl3D(false);
+  EXPECT_FALSE(inner->Ctl3D());
+  EXPECT_FALSE(sunken(inner));
+  EXPECT_EQ(inner->Text(), "kept") << "the window made again keeps the text";
+  EXPECT_TRUE(sunken(own)) << "set on the control itself";
+}
+
 TEST_F(StdCtrlsTest, ButtonsClickAndEndAModalFormWithTheirResult) {
   TForm dialog(nullptr);
   auto* ok = new TButton(&dialog);
