@@ -136,15 +136,19 @@ void TDragManager::ControlDestroyed(TControl* control) {
 bool TDragManager::HandleMessage(const MSG& msg) {
   if (!Active()) return false;
   DragState& d = Drag();
+  // The point the message itself reports, on the screen.
+  auto where = [&] {
+    POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+    ClientToScreen(msg.hwnd, &p);
+    return TPoint{p.x, p.y};
+  };
   switch (msg.message) {
-    case WM_MOUSEMOVE: {
-      POINT p;
-      GetCursorPos(&p);
-      MoveTo({p.x, p.y});
+    case WM_MOUSEMOVE:
+      MoveTo(where());
       return d.started;  // before the drag starts the press is an ordinary one
-    }
     case WM_LBUTTONUP: {
       bool started = d.started;
+      if (started) MoveTo(where());
       Finish(true);
       return started;
     }
