@@ -157,9 +157,23 @@ private:
   TCustomForm* activeForm_ = nullptr;
 };
 
-// The one application and screen of the program, alive from start-up to the end.
-extern TApplication* Application;
-extern TScreen* Screen;
+// The one application and screen of the program. They come into being on first use (so code that
+// runs while the program's units start may use them) and are gone at the very end, where they
+// convert to nullptr: code that may run that late asks "if (Application)" first.
+template <class T>
+class TGlobalRef {
+public:
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  operator T*() const { return Get(); }
+  static T* Get();
+};
+template <>
+TApplication* TGlobalRef<TApplication>::Get();
+template <>
+TScreen* TGlobalRef<TScreen>::Get();
+inline constexpr TGlobalRef<TApplication> Application{};
+inline constexpr TGlobalRef<TScreen> Screen{};
 
 // For code outside the window procedures (hooks, timer callbacks, COM entry points): runs f and hands
 // any exception to Application->HandleException; returns fallback then.

@@ -13,19 +13,22 @@
 namespace {
 enum HintTimerKind { htShow = 1, htHide = 2 };
 
-// Made before any other unit's start-up code can need them, gone at the very end.
-TApplication& TheApplication() {
-  static TApplication app;
-  return app;
-}
-TScreen& TheScreen() {
-  static TScreen screen;
-  return screen;
-}
+bool applicationGone = false, screenGone = false;
 }  // namespace
 
-TScreen* Screen = &TheScreen();
-TApplication* Application = &TheApplication();
+template <>
+TApplication* TGlobalRef<TApplication>::Get() {
+  if (applicationGone) return nullptr;
+  static TApplication app;
+  return &app;
+}
+
+template <>
+TScreen* TGlobalRef<TScreen>::Get() {
+  if (screenGone) return nullptr;
+  static TScreen screen;
+  return &screen;
+}
 
 VOID CALLBACK HintTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   GuardCallback([] {
@@ -44,7 +47,7 @@ TApplication::~TApplication() {
   delete hintWindow_;
   hintWindow_ = nullptr;
   // Controls freed after this point (at the very end of the program) find no application.
-  if (Application == this) Application = nullptr;
+  applicationGone = true;
 }
 
 void TApplication::SetMainForm(TCustomForm* form) { mainForm_ = form; }
@@ -314,7 +317,7 @@ TScreen::TScreen() : TComponent(nullptr) {
 
 TScreen::~TScreen() {
   for (auto& c : cursors_) DestroyCursor(c.second);
-  if (Screen == this) Screen = nullptr;
+  screenGone = true;
 }
 
 HCURSOR TScreen::Cursors(TCursor id) const {

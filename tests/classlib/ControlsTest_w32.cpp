@@ -495,6 +495,19 @@ TEST_F(GuiTest, ActionShortcutRunsThroughTheMessageLoopAndTheLinkFollowsTheActio
   EXPECT_EQ(pad->Action(), nullptr) << "the link forgets a freed action";
 }
 
+// Units register their cursors while the program starts, before main(): the screen is there then.
+HCURSOR startupCursor = nullptr;
+const bool startupCursorRegistered = [] {
+  startupCursor = CopyCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));
+  Screen->SetCursors(77, startupCursor);
+  return true;
+}();
+
+TEST(GuiCursorTest, CursorsRegisteredWhileTheProgramStartsAreKept) {
+  ASSERT_TRUE(startupCursorRegistered);
+  EXPECT_EQ(Screen->Cursors(77), startupCursor);
+}
+
 TEST(GuiCursorTest, ScreenCursorTableKeepsProgramCursors) {
   HCURSOR own = CopyCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32515)));
   Screen->SetCursors(31, own);
