@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "classlib/Exception.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
@@ -13,6 +14,7 @@ constexpr int kFileInUse = 65248;
 constexpr int kPathInvalid = 65249;
 constexpr int kSaveError = 65250;
 constexpr int kReadOnly = 65279;
+constexpr int kStreamReadError = 60004;  // the class library's "Stream read error"
 
 TDateTime FileTimeToDateTime(const FILETIME& ft) {
   FILETIME local;
@@ -89,6 +91,9 @@ SaveStep TrySave(const std::string& fileName, const std::string& text, DWORD& er
     }
     CloseHandle(h);
   }
+  // The old file is replaced only by a complete new one: writing over it in place could leave it
+  // half written. A file that another program holds open so that it can't be replaced counts as in
+  // use, so the user can close it there and retry.
   std::string folder = ExtractPathWithSlash(fileName);
   char temp[MAX_PATH + 1];
   if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "mvs", 0, temp)) {
@@ -102,7 +107,8 @@ SaveStep TrySave(const std::string& fileName, const std::string& text, DWORD& er
   if (!MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
     DeleteFileA(temp);
-    return error == ERROR_SHARING_VIOLATION ? SaveStep::InUse : SaveStep::Failed;
+    bool held = exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED);
+    return held ? SaveStep::InUse : SaveStep::Failed;
   }
   // The new file keeps the old one's attributes (hidden, archive...).
   if (exists) SetFileAttributesA(fileName.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
@@ -152,7 +158,9 @@ std::string ShortPathName(const std::string& path) {
 
 std::string LongPathName(const std::string& path) {
   if (path.empty()) return {};
-  std::string p = RemoveTrailingSlash(path);
+  // A drive root keeps its separator: "C:" alone names the current folder of the drive.
+  bool driveRoot = path.size() == 3 && path[1] == ':';
+  std::string p = driveRoot ? path : RemoveTrailingSlash(path);
   char full[MAX_PATH * 4];
   DWORD n = GetFullPathNameA(p.c_str(), sizeof full, full, nullptr);
   std::string expanded = (n > 0 && n < sizeof full) ? std::string(full, n) : p;
@@ -188,6 +196,10 @@ bool LoadFileToString(const std::string& fileName, std::string& text) {
   if (!FileExists(fileName)) return false;
   TFileStream f(fileName, fmOpenRead | fmShareDenyNone);
   long long size = f.Size();
+  // A size beyond what a string holds (past 4 GB it would be cut to 32 bits) must never reach the
+  // read, which would then run past the text.
+  if (size < 0 || static_cast<unsigned long long>(size) > std::string().max_size())
+    throw EReadError(LoadResString(kStreamReadError));
   std::string content(static_cast<size_t>(size), '\0');
   if (size) f.ReadBuffer(content.data(), size);
   text = std::move(content);

@@ -118,14 +118,16 @@ bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas) {
   Replace(s, ", ", ",");
   Replace(s, " ,", ",");
   std::replace(s.begin(), s.end(), '/', ' ');
-  TStringList items;
+  // Cut at the commas first (or make them blanks), then at blanks either way: each of the blank-
+  // separated values of a text-shadow is a part of its own.
+  TStringList pieces, items;
   if (SplitAtCommas) {
-    // Items keep their blanks, so that a font name with blanks can be told apart.
-    CutAt(s, [](char c) { return c == ','; }, items);
+    CutAt(s, [](char c) { return c == ','; }, pieces);
   } else {
     std::replace(s.begin(), s.end(), ',', ' ');
-    CutAt(s, IsBlank, items);
+    pieces.Add(s);
   }
+  for (int i = 0; i < pieces.Count(); ++i) CutAt(pieces[i], IsBlank, items);
   for (int i = 0; i < items.Count(); ++i) {
     std::string item = Trim(items[i]);
     item.erase(0, item.find_first_not_of(','));
@@ -283,8 +285,12 @@ void TkqStyleDefinition::AddAlternative(const std::string& alternative, uint8_t 
     }
     const int index = type == "<>" ? -1 : FindKnownType(alternative);
     if (index >= 0 && !Visiting(visiting, "t:" + type)) {
+      // Only a type that is a plain list of words has entries: the pattern of <integer> would
+      // otherwise be offered as "-0-9".
+      std::vector<std::string> words;
+      ExpandKnownType(alternative, words);
       visiting.push_back("t:" + type);
-      AddDisplayValues(KnownTypes[static_cast<size_t>(index)].Pattern, options, out, visiting);
+      for (const std::string& word : words) AddAlternative(word, options, out, visiting);
       visiting.pop_back();
     }
   }

@@ -32,12 +32,13 @@ TScreenRect FitFormPlacement(const TFormPlacementData& stored, const TScreenRect
   if (width > area.Width()) width = area.Width() - 10;
   if (height > area.Height()) height = area.Height() - 28;
   // Against the area's edges, not its size: the area need not start at 0 (a taskbar on the left or
-  // at the top).
-  if (left + width > area.Right) left = area.Right - width;
-  if (top + height > area.Bottom) top = area.Bottom - height;
+  // at the top). Sums in 64 bits: a damaged value may lie near the end of the int range.
+  using Wide = long long;
+  if (Wide{left} + width > area.Right) left = area.Right - width;
+  if (Wide{top} + height > area.Bottom) top = area.Bottom - height;
   if (multiMonitor && stored.WindowState != 2) {
-    bool crossesRight = monitor.Right > left && monitor.Right < left + width;
-    bool crossesLeft = monitor.Left > left && monitor.Left < left + width;
+    bool crossesRight = monitor.Right > left && monitor.Right < Wide{left} + width;
+    bool crossesLeft = monitor.Left > left && monitor.Left < Wide{left} + width;
     if (crossesRight || crossesLeft) left = monitor.Left;
   }
   return {left, top, left + width, top + height};

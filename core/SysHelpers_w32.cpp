@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <climits>
+
 #include "classlib/Exception.h"
 #include "classlib/Registry.h"
 #include "classlib/StringList.h"
@@ -100,6 +102,8 @@ bool RestoreFormPlacement(HWND__* form, const std::string& key, const std::strin
   bool stored = false;
   try {
     stored = reg.GetDataType(kFormData) == TRegDataType::rdBinary && DecodeFormData(reg.ReadBinaryData(kFormData), data);
+    // A negative size is no placement (a damaged value): it would leave the window without an area.
+    if (stored && (data.Width < 0 || data.Height < 0)) stored = false;
   } catch (const ERegistryException&) {
     stored = false;
   }
@@ -110,10 +114,19 @@ bool RestoreFormPlacement(HWND__* form, const std::string& key, const std::strin
   }
   if (data.Width == 0) return false;
 
-  TScreenRect storedRect{data.Left, data.Top, data.Left + data.Width, data.Top + data.Height};
+  // Saturated: a damaged value may lie near the end of the int range.
+  auto end = [](int from, int size) {
+    long long e = static_cast<long long>(from) + size;
+    return static_cast<int>(e > INT_MAX ? INT_MAX : e);
+  };
+  TScreenRect storedRect{data.Left, data.Top, end(data.Left, data.Width), end(data.Top, data.Height)};
   TScreenRect bounds = FitFormPlacement(data, GetWorkArea(), HasMultipleMonitors(),
                                         FromRECT(MonitorOfRect(storedRect).rcMonitor));
-  if (IsZoomed(form) || IsIconic(form)) ShowWindow(form, SW_RESTORE);
+  // Restoring through ShowWindow would show a maximized window that is still hidden.
+  if (IsZoomed(form) && !IsWindowVisible(form))
+    SetWindowLongA(form, GWL_STYLE, GetWindowLongA(form, GWL_STYLE) & ~WS_MAXIMIZE);
+  else if (IsZoomed(form) || IsIconic(form))
+    ShowWindow(form, SW_RESTORE);
   SetBounds(form, bounds);
   bool maximize = data.WindowState == 2 && (GetWindowLongA(form, GWL_STYLE) & WS_MAXIMIZEBOX);
   if (maximize && IsWindowVisible(form)) ShowWindow(form, SW_MAXIMIZE);

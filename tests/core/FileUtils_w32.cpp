@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "classlib/Exception.h"
 #include "core/FileUtils.h"
 
 TEST(FileUtils, ApplicationDirEndsWithSeparator) {
@@ -34,6 +35,30 @@ TEST(FileUtils, SizeDateAndLoad) {
   EXPECT_FALSE(FolderExists(tmp.File("nope\\")));
 }
 
+TEST(FileUtils, FileDateIsTheLocalLastWriteTime) {
+  TempDir tmp;
+  std::string path = tmp.Write("dated.css", "x");
+  struct Case {
+    WORD year, month, day, hour, minute, second;
+    double expected;  // days since 30 December 1899
+  } cases[] = {
+      {1999, 12, 31, 23, 59, 59, 36525 + 86399 / 86400.0},
+      {2004, 2, 29, 13, 45, 30, 38046 + 49530 / 86400.0},
+      {2038, 6, 1, 0, 0, 0, 50557},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    SYSTEMTIME st{c.year, c.month, 0, c.day, c.hour, c.minute, c.second, 0};
+    FILETIME local, utc;
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &local) && LocalFileTimeToFileTime(&local, &utc));
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
+    CloseHandle(h);
+    EXPECT_NEAR(GetFileDateTime(path), c.expected, 0.5 / 86400);
+  }
+}
+
 TEST(FileUtils, LoadReadsAFileThatIsHeldOpen) {
   TempDir tmp;
   std::string path = tmp.Write("held.css", "abc");
@@ -46,6 +71,22 @@ TEST(FileUtils, LoadReadsAFileThatIsHeldOpen) {
   CloseHandle(h);
 }
 
+TEST(FileUtils, LoadRefusesAFileLargerThanMemoryCanHold) {
+  // Past 4 GB the size does not fit a 32-bit length: reading it must fail, never overrun the text.
+  TempDir tmp;
+  std::string path = tmp.File("huge.css");
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = (1LL << 32) + 3;
+  bool sized = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  CloseHandle(h);
+  if (!sized) GTEST_SKIP() << "no room for a 4 GB file here";
+  std::string text = "unchanged";
+  EXPECT_THROW(LoadFileToString(path, text), EReadError);
+  EXPECT_EQ(text, "unchanged");
+}
+
 TEST(FileUtils, LongPathNameRestoresStoredSpelling) {
   TempDir tmp;
   std::string path = tmp.Write("MixedCase.css", "x");
@@ -55,6 +96,20 @@ TEST(FileUtils, LongPathNameRestoresStoredSpelling) {
   EXPECT_EQ(LongPathName(""), "");
   std::string missing = tmp.File("missing.css");
   EXPECT_EQ(ExtractNameAfterSlash(LongPathName(missing)), "missing.css");
+}
+
+TEST(FileUtils, LongPathNameOfADriveRootIsTheRoot) {
+  // Dropping the separator of "C:\" would leave "C:", the current folder on that drive.
+  TempDir tmp;
+  char old[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(tmp.Path().c_str()));
+  std::string drive = tmp.Path().substr(0, 2);
+  std::string root = LongPathName(drive + "\\");
+  std::string folder = LongPathName(tmp.Path() + "\\");
+  SetCurrentDirectoryA(old);
+  EXPECT_EQ(root, drive + "\\");
+  EXPECT_EQ(folder, tmp.Path()) << "a folder loses its trailing separator";
 }
 
 TEST(FileUtils, SaveWritesExactlyTheText) {
@@ -113,6 +168,31 @@ TEST(FileUtils, SaveToFileInUseOffersRetry) {
   EXPECT_TRUE(SaveTextFile(path, "new"));
   SetMsgBoxHandler(old);
   EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+}
+
+TEST(FileUtils, SaveIntoAFileOthersHoldOpenForWriting) {
+  // The other program lets others read and write but not replace the file: the save is refused as
+  // "in use" and the file keeps its text, until the program lets go and the user retries.
+  TempDir tmp;
+  std::string path = tmp.Write("shared.css", "a much longer original text");
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string before;
+  std::vector<std::string> texts;
+  TMsgBoxHandler old = SetMsgBoxHandler([&](const std::string& text, const std::string&, unsigned flags) {
+    texts.push_back(text);
+    EXPECT_EQ(flags & 0xF, mb::RetryCancel);
+    before = ReadWholeFile(path);
+    CloseHandle(h);
+    return mb::IdRetry;
+  });
+  EXPECT_TRUE(SaveTextFile(path, "new"));
+  SetMsgBoxHandler(old);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "File " + path + " is in use by another program.");
+  EXPECT_EQ(before, "a much longer original text");
   EXPECT_EQ(ReadWholeFile(path), "new");
 }
 

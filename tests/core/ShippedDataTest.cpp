@@ -59,7 +59,8 @@ TEST_F(ShippedData, LevelsJudgeDeclarationsAsTheirRecommendations) {
       {"margin", "10", false, false},              // a length needs a unit
       {"margin-left", "12qx", false, false},       // no such unit
       {"font-family", "Verdana, \"Times New Roman\", serif", true, true},
-      {"font-family", "Times New Roman", false, false},
+      {"font-family", "Times New Roman", true, true},
+      {"text-shadow", "1px 1px 2px #000, 0 0 1em red", false, true},
       {"font", "bold 12px/1.4 Arial, sans-serif", true, true},
       {"font", "bold", false, false},              // the shorthand needs a size
       {"display", "block", true, true},

@@ -53,7 +53,8 @@ TEST(StyleDefText, SplitValueKeepsGroupsAndQuotesWhole) {
       {"  a    b  ", false, {"a", "b"}},
       {"12px/1.5 arial", false, {"12px", "1.5", "arial"}},
       {"a, b ,c", false, {"a", "b", "c"}},
-      {"times new roman, serif", true, {"times new roman", "serif"}},
+      {"times new roman, serif", true, {"times", "new", "roman", "serif"}},
+      {"1px 1px red, 2px 2px", true, {"1px", "1px", "red", "2px", "2px"}},  // blanks cut too
       {"\"a b\", 'c d', e", true, {"\"a b\"", "'c d'", "e"}},
       {"'only quoted'", false, {"'only quoted'"}},
       {"\"unclosed", false, {"\"unclosed"}},
@@ -146,7 +147,11 @@ TEST_F(StyleDefQueries, ValidatesDeclarationsWithTheirMessages) {
       {"border-style", "dotted dashed", 0},
       {"border-top", "1px solid red", 0},
       {"border-top", "1px solid tomato", sdsOnlyStandardColors},
-      {"font-family", "Times New Roman, serif", sdsQuoteFontNames},
+      {"font-family", "Times New Roman, serif", 0},  // each word is a family-name part
+      {"font-family", "local(times new roman)", sdsQuoteFontNames},
+      {"text-shadow", "1px 1px red", 0},
+      {"text-shadow", "1px 1px 2px #000, 0 0 1em red", 0},
+      {"text-shadow", "1px 1px tomato", sdsOnlyStandardColors},
       {"font-family", "\"Times New Roman\", serif", 0},
       {"font-family", "'Comic Sans MS', cursive", 0},
       {"font", "12px Times New Roman", sdsQuoteFontName, "times new roman"},
@@ -233,6 +238,10 @@ TEST_F(StyleDefQueries, DisplayValuesOfColoursAndActions) {
       {"<border-style>", 0, {"none", "dotted", "dashed", "solid"}},    // property and type of one name
       {"<absolute-size>", 0, {"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large"}},
       {"<nothing-known>|a|A", 0, {"a"}},
+      // Types that are patterns rather than word lists have no entries to offer.
+      {"auto|<integer>|<number>", 0, {"auto"}},
+      {"<shape>|<rgbcolor>|<string>|<counter>|auto", 0, {"auto"}},
+      {"<specific-voice>|<generic-voice>", 0, {"male", "female", "child"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);

@@ -1,4 +1,6 @@
 // The windowless parts of the system helpers: placement data and fitting, command lines, scrambling.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "core/SysHelpers.h"
@@ -50,6 +52,8 @@ TEST(FormPlacement, FitsInsideTheWorkAreaWhereverItLies) {
       {"under a left taskbar moves right", {10, 0, 600, 400, 0}, taskbarLeft, {60, 0, 660, 400}},
       {"past the bottom with a top taskbar", {0, 900, 600, 400, 0}, taskbarTop, {0, 624, 600, 1024}},
       {"too tall with a top taskbar", {0, 0, 600, 1100, 0}, taskbarTop, {0, 30, 600, 996}},
+      {"far past the edges (a damaged value)", {INT_MAX - 10, INT_MAX - 10, 600, 400, 0}, screen,
+       {680, 624, 1280, 1024}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

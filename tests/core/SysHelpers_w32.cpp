@@ -1,6 +1,7 @@
 // Window placement, custom colours and program start against real windows and the real registry.
 #include <windows.h>
 
+#include <climits>
 #include <filesystem>
 #include <thread>
 
@@ -128,6 +129,8 @@ TEST_F(SysHelpersW32, RestoreWithoutAUsablePlacement) {
       {"no key", {}, false, false, true},
       {"key without a value, even with keep", {}, true, true, true},
       {"a value of the wrong size", std::vector<uint8_t>(16, 1), true, false, true},
+      {"a negative width", EncodeFormData({5, 5, -400, 300, 0}), true, false, true},
+      {"a negative height", EncodeFormData({5, 5, 400, -300, 0}), true, false, true},
       {"a width of 0 leaves the window", EncodeFormData({5, 5, 0, 400, 0}), true, false, false},
   };
   for (const Case& c : cases) {
@@ -155,14 +158,26 @@ TEST_F(SysHelpersW32, RestoreWithoutAUsablePlacement) {
 
 TEST_F(SysHelpersW32, RestoredPlacementStaysInsideTheWorkArea) {
   TScreenRect area = GetWorkArea();
-  PutFormData("", EncodeFormData({area.Right - 100, area.Bottom - 50, area.Width() + 500, 300, 0}));
-  TestWindow form;
-  RestoreFormPlacement(form.Handle(), kKey);
-  RECT r = form.Rect();
-  EXPECT_EQ(r.right - r.left, area.Width() - 10);
-  EXPECT_GE(r.left, area.Left);
-  EXPECT_LE(r.right, area.Right);
-  EXPECT_LE(r.bottom, area.Bottom);
+  struct Case {
+    const char* what;
+    TFormPlacementData stored;
+    int width;
+  } cases[] = {
+      {"too wide, past the corner", {area.Right - 100, area.Bottom - 50, area.Width() + 500, 300, 0},
+       area.Width() - 10},
+      {"at the end of the int range (a damaged value)", {INT_MAX - 5, INT_MAX - 5, 400, 300, 0}, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutFormData("", EncodeFormData(c.stored));
+    TestWindow form;
+    RestoreFormPlacement(form.Handle(), kKey);
+    RECT r = form.Rect();
+    EXPECT_EQ(r.right - r.left, c.width);
+    EXPECT_GE(r.left, area.Left);
+    EXPECT_LE(r.right, area.Right);
+    EXPECT_LE(r.bottom, area.Bottom);
+  }
 }
 
 TEST_F(SysHelpersW32, MaximizedWindowsComeBackMaximized) {
@@ -194,6 +209,24 @@ TEST_F(SysHelpersW32, MaximizedWindowsComeBackMaximized) {
   TestWindow hidden;
   EXPECT_TRUE(RestoreFormPlacement(hidden.Handle(), kKey)) << "the caller shows it maximized";
   EXPECT_FALSE(IsWindowVisible(hidden.Handle()));
+}
+
+TEST_F(SysHelpersW32, RestoringAHiddenWindowNeverShowsIt) {
+  PutFormData("", EncodeFormData({120, 90, 400, 250, 0}));
+  for (DWORD state : {DWORD(0), DWORD(WS_MAXIMIZE)}) {
+    SCOPED_TRACE(state);
+    TestWindow form(WS_OVERLAPPEDWINDOW | state);
+    RestoreFormPlacement(form.Handle(), kKey);
+    EXPECT_FALSE(IsWindowVisible(form.Handle()));
+    ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+    EXPECT_FALSE(IsZoomed(form.Handle()));
+    EXPECT_FALSE(IsIconic(form.Handle()));
+    RECT r = form.Rect();
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.top, 90);
+    EXPECT_EQ(r.right - r.left, 400);
+    EXPECT_EQ(r.bottom - r.top, 250);
+  }
 }
 
 TEST_F(SysHelpersW32, CustomColorsRoundTrip) {

@@ -111,6 +111,7 @@ const CSS2_SYNTAX = {
   position: 'static | relative | absolute | fixed',
   visibility: 'visible | hidden | collapse',
   'line-height': 'normal | <number> | <length> | <percentage>',
+  'outline-color': '<color> | invert',
   'text-indent': '<length> | <percentage>',
   'font-size-adjust': '<number> | none',
   width: '<length> | <percentage> | auto', height: '<length> | <percentage> | auto',
@@ -146,6 +147,8 @@ function featureSupport(compat, browser, version) {
     if (s.version_added === null || s.version_added === undefined) return 'U';
     if (s.version_added === false) continue;
     const added = s.version_added === true ? 0 : versionNumber(s.version_added);
+    // "≤7" says the feature was there by version 7, not that it was missing before.
+    if (typeof s.version_added === 'string' && /^[≤<]/.test(s.version_added) && added > want) return 'U';
     if (Number.isNaN(added) || added > want) continue;
     if (s.version_removed && versionNumber(s.version_removed) <= want) continue;
     const level = s.partial_implementation ? 'P' : 'Y';
@@ -363,7 +366,7 @@ function firstSupportDate(compat) {
 function keywordSupported(property, keyword, scope) {
   const sub = bcd.css.properties[property]?.[keyword]?.__compat;
   if (!sub) return true;
-  if (!scope.browser && (CSS2_SYNTAX[property] || CSS2_ONLY[property])) return true;
+  if (CSS2_SYNTAX[property] || CSS2_ONLY[property]) return true;
   const date = firstSupportDate(sub);
   return !date || date < scope.cutoff;
 }
@@ -464,7 +467,8 @@ function pseudoFor(browser) {
 
 function atRulesFor(browser) {
   const at = bcd.css['at-rules'];
-  const ok = (n) => (browser ? featureSupport(at[n].__compat, ...browser) !== 'N' : true);
+  const ok = (n) => !browser || featureSupport(at[n].__compat, ...browser) !== 'N' ||
+    (n === 'import' && isCss1Browser(browser));
   return [`@font-face=${ok('font-face') ? 1 : 0}`, `@import=${ok('import') ? 1 : 0}`,
     `@media=${ok('media') ? 1 : 0}`, `@page=${ok('page') ? 1 : 0}`];
 }
@@ -493,10 +497,26 @@ function writeDefinition(name, d) {
   fs.writeFileSync(path.join(dataDir, 'cssdefs', `${name}.def`), lines.join(CRLF));
 }
 
+// The compatibility data tracks Internet Explorer before 5.5 and Opera before 7 only in part: it
+// records many CSS1 features (font-size, float, @import...) from those versions on, although the
+// earlier versions were CSS1 browsers (Internet Explorer 3 a partial one). For a CSS1 feature in such
+// a version its "no" is therefore no proof, and the level is unknown.
+function isCss1Browser(browser) {
+  return browser[0] === 'ie' || (browser[0] === 'opera' && versionNumber(browser[1]) >= 3.5);
+}
+
+function propertySupport(p, browser) {
+  if (IE_SCROLLBAR.includes(p)) return browser[0] === 'ie' && versionNumber(browser[1]) >= 5.5 ? 'Y' : 'N';
+  const level = featureSupport(propCompat(p), ...browser);
+  return level === 'N' && CSS1.includes(p) && isCss1Browser(browser) ? 'U' : level;
+}
+
+// A browser definition holds what the browser supports, and the CSS1 properties whose support is
+// unknown in a CSS1 browser.
 function supportedIn(props, browser) {
   return props.filter((p) => {
-    if (IE_SCROLLBAR.includes(p)) return browser[0] === 'ie' && versionNumber(browser[1]) >= 5.5;
-    return featureSupport(propCompat(p), ...browser) !== 'N';
+    const level = propertySupport(p, browser);
+    return level === 'Y' || level === 'P' || (level === 'U' && CSS1.includes(p) && isCss1Browser(browser));
   });
 }
 
@@ -551,8 +571,7 @@ defs['Netscape 4 and IE4'] = { ...defs['Netscape 4'], properties: CSS1.filter((p
 // The safe list: the properties that every browser definition has, with the strictest flags.
 const browserNames = Object.keys(defs).filter((n) => !n.startsWith('CSS'));
 const safeProps = CSS2.filter((p) => browserNames.every((n) => defs[n].properties.includes(p)));
-defs['Safe List'] = { ...defs['CSS Level 1'], icon: 'safe', properties: safeProps, named: false,
-  scope: { cutoff: '1999-01-01' } };
+defs['Safe List'] = { ...defs['CSS Level 1'], icon: 'safe', properties: safeProps, named: false };
 
 // ---------------------------------------------------------------------------------------------------
 // Output.
@@ -568,8 +587,7 @@ for (const p of allProps) {
   dat.push(`[${p}]`, `CSS1=${CSS1.includes(p) ? 'Y' : 'N'}`, `CSS2=${CSS2.includes(p) ? 'Y' : 'N'}`);
   for (const [col, browser] of Object.entries(COLUMNS)) {
     let level = 'U';
-    if (browser) level = IE_SCROLLBAR.includes(p) ? (browser[0] === 'ie' && versionNumber(browser[1]) >= 5.5 ? 'Y' : 'N')
-      : featureSupport(propCompat(p), ...browser);
+    if (browser) level = propertySupport(p, browser);
     dat.push(`${col}=${level}`);
   }
   dat.push('');
