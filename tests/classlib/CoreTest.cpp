@@ -135,3 +135,17 @@ TEST(Component, FreeNotificationClearsPointers) {
   }
   delete target2;
 }
+
+TEST(Component, RemovalFromOwnerDropsFreeNotificationBothWays) {
+  // b leaves the owner; a hears of it and forgets b. b must forget a as well, or freeing b after a
+  // would call into the freed a.
+  Probe owner(nullptr);
+  auto* a = new Probe(&owner);
+  auto* b = new Probe(&owner);
+  a->watched = b;
+  b->FreeNotification(a);
+  owner.RemoveComponent(b);
+  EXPECT_EQ(a->watched, nullptr);
+  delete a;
+  delete b;
+}
