@@ -4,6 +4,7 @@
 #pragma once
 #include "classlib/Forms.h"
 #include "classlib/StringList.h"
+#include "classlib/UtilWindow.h"
 
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
@@ -27,6 +28,8 @@ public:
   bool ProcessMessage();
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Takes back a Terminate (and its quit message) so that loops run again.
+  void CancelTerminate();
   // Runs the idle processing now (what HandleMessage does before it waits).
   void Idle();
 
@@ -54,6 +57,14 @@ public:
   // Shows the hint of the control under this screen point now.
   void ActivateHint(TPoint cursorPos);
 
+  // The application's hidden window (made on first use). Hooks see every message it gets, among
+  // them CM_ACTIVATE and CM_DEACTIVATE when the program is activated or left; a hook that returns
+  // true has handled the message.
+  HWND Handle();
+  using TWindowHook = std::function<bool(TMessage& Message)>;
+  int HookMainWindow(TWindowHook hook);
+  void UnhookMainWindow(int id);
+
   TMessageEvent OnMessage;
   TIdleEvent OnIdle;
   TExceptionEvent OnException;
@@ -61,6 +72,9 @@ public:
 
   // Called by the forms when the program's activation changes.
   void AppActivated(bool active);
+  // Modeless dialog windows get their keyboard navigation from the loop while they are registered.
+  void AddDialogWindow(HWND window);
+  void RemoveDialogWindow(HWND window);
   // A control goes: the application forgets it.
   void ControlDestroyed(TControl* control);
   // Called with every mouse move (to follow the control under the mouse for hints).
@@ -72,6 +86,11 @@ private:
   void StartHintTimer(int delay, int kind);
   void StopHintTimer();
   void SetControlUnderMouse(TControl* control);
+  void AppWndProc(TMessage& m);
+  std::unique_ptr<TUtilWindow> window_;
+  std::vector<std::pair<int, TWindowHook>> hooks_;
+  int nextHookId_ = 1;
+  std::vector<HWND> dialogWindows_;
   TCustomForm* mainForm_ = nullptr;
   bool terminated_ = false, active_ = false;
   std::string title_, hint_;
@@ -138,9 +157,23 @@ private:
   TCustomForm* activeForm_ = nullptr;
 };
 
-// The one application and screen of the program, alive from start-up to the end.
-extern TApplication* Application;
-extern TScreen* Screen;
+// The one application and screen of the program. They come into being on first use (so code that
+// runs while the program's units start may use them) and are gone at the very end, where they
+// convert to nullptr: code that may run that late asks "if (Application)" first.
+template <class T>
+class TGlobalRef {
+public:
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  operator T*() const { return Get(); }
+  static T* Get();
+};
+template <>
+TApplication* TGlobalRef<TApplication>::Get();
+template <>
+TScreen* TGlobalRef<TScreen>::Get();
+inline constexpr TGlobalRef<TApplication> Application{};
+inline constexpr TGlobalRef<TScreen> Screen{};
 
 // For code outside the window procedures (hooks, timer callbacks, COM entry points): runs f and hands
 // any exception to Application->HandleException; returns fallback then.

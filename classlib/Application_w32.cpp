@@ -6,25 +6,29 @@
 #include <cstring>
 
 #include "classlib/ActnList.h"
+#include "classlib/DragControl.h"
 #include "classlib/MsgBox.h"
 #include "classlib/SysUtils.h"
 
 namespace {
 enum HintTimerKind { htShow = 1, htHide = 2 };
 
-// Made before any other unit's start-up code can need them, gone at the very end.
-TApplication& TheApplication() {
-  static TApplication app;
-  return app;
-}
-TScreen& TheScreen() {
-  static TScreen screen;
-  return screen;
-}
+bool applicationGone = false, screenGone = false;
 }  // namespace
 
-TScreen* Screen = &TheScreen();
-TApplication* Application = &TheApplication();
+template <>
+TApplication* TGlobalRef<TApplication>::Get() {
+  if (applicationGone) return nullptr;
+  static TApplication app;
+  return &app;
+}
+
+template <>
+TScreen* TGlobalRef<TScreen>::Get() {
+  if (screenGone) return nullptr;
+  static TScreen screen;
+  return &screen;
+}
 
 VOID CALLBACK HintTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   GuardCallback([] {
@@ -39,9 +43,11 @@ TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
   StopHintTimer();
-  // Forms still alive are freed here, while the screen still exists.
+  hooks_.clear();
   delete hintWindow_;
   hintWindow_ = nullptr;
+  // Controls freed after this point (at the very end of the program) find no application.
+  applicationGone = true;
 }
 
 void TApplication::SetMainForm(TCustomForm* form) { mainForm_ = form; }
@@ -60,6 +66,13 @@ void TApplication::Terminate() {
   if (terminated_) return;
   terminated_ = true;
   PostQuitMessage(0);
+}
+
+void TApplication::CancelTerminate() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  terminated_ = false;
 }
 
 void TApplication::HandleMessage() {
@@ -81,6 +94,13 @@ bool TApplication::ProcessMessage() {
     terminated_ = true;
     return true;
   }
+  // A released form goes here, outside any of its own window procedure's calls.
+  if (msg.message == CM_RELEASE) {
+    if (auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(msg.hwnd))) {
+      delete form;
+      return true;
+    }
+  }
   try {
     bool handled = false;
     Fire(OnMessage, msg, handled);
@@ -89,7 +109,10 @@ bool TApplication::ProcessMessage() {
                          msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN ||
                          msg.message == WM_NCLBUTTONDOWN))
       CancelHint();
+    if (TDragManager::Active() && TDragManager::HandleMessage(msg)) return true;
     if (IsKeyMsg(msg)) return true;
+    for (HWND d : dialogWindows_)
+      if (IsWindow(d) && IsDialogMessageA(d, &msg)) return true;
   } catch (...) {
     HandleException(this);
     return true;
@@ -124,8 +147,10 @@ void TApplication::Idle() {
 }
 
 void TApplication::HandleException(TObject* sender) {
+  std::exception_ptr current = std::current_exception();
+  if (!current) return;  // called outside a catch block: nothing to show
   try {
-    throw;
+    std::rethrow_exception(current);
   } catch (const std::exception& e) {
     if (OnException) OnException(sender, e);
     else ShowException(e);
@@ -142,9 +167,32 @@ void TApplication::ShowException(const std::exception& e) {
   MsgBox(text, title_, mb::OK | mb::IconError);
 }
 
+HWND TApplication::Handle() {
+  if (!window_) window_ = std::make_unique<TUtilWindow>([this](TMessage& m) { AppWndProc(m); });
+  return window_->Handle();
+}
+
+void TApplication::AppWndProc(TMessage& m) {
+  std::vector<std::pair<int, TWindowHook>> hooks = hooks_;  // a hook may unhook itself
+  for (auto& h : hooks)
+    if (h.second(m)) return;
+  if (m.Msg < CM_BASE) m.Result = DefWindowProcA(window_->Handle(), m.Msg, m.WParam, m.LParam);
+}
+
+int TApplication::HookMainWindow(TWindowHook hook) {
+  hooks_.emplace_back(nextHookId_, std::move(hook));
+  return nextHookId_++;
+}
+
+void TApplication::UnhookMainWindow(int id) {
+  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](auto& h) { return h.first == id; }),
+               hooks_.end());
+}
+
 void TApplication::AppActivated(bool active) {
   if (active == active_) return;
   active_ = active;
+  if (!hooks_.empty()) SendMessageA(Handle(), active ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
   if (!active) CancelHint();
   Fire(active ? OnActivate : OnDeactivate, this);
 }
@@ -153,6 +201,12 @@ void TApplication::SetHint(const std::string& hint) {
   if (hint == hint_) return;
   hint_ = hint;
   Fire(OnHint, this);
+}
+
+void TApplication::AddDialogWindow(HWND window) { dialogWindows_.push_back(window); }
+
+void TApplication::RemoveDialogWindow(HWND window) {
+  dialogWindows_.erase(std::remove(dialogWindows_.begin(), dialogWindows_.end(), window), dialogWindows_.end());
 }
 
 void TApplication::ControlDestroyed(TControl* control) {
@@ -244,10 +298,14 @@ THintWindow* TApplication::HintWindow() const { return hintShowing_ ? hintWindow
 
 namespace {
 int CALLBACK AddFontName(const LOGFONTA* f, const TEXTMETRICA*, DWORD, LPARAM lp) {
-  auto* list = reinterpret_cast<TStringList*>(lp);
-  std::string name = f->lfFaceName;
-  if (!name.empty() && name[0] != '@' && list->IndexOf(name) < 0) list->Add(name);
-  return 1;
+  return GuardCallback(
+      [&] {
+        auto* list = reinterpret_cast<TStringList*>(lp);
+        std::string name = f->lfFaceName;
+        if (!name.empty() && name[0] != '@' && list->IndexOf(name) < 0) list->Add(name);
+        return 1;
+      },
+      0);
 }
 }  // namespace
 
@@ -259,6 +317,7 @@ TScreen::TScreen() : TComponent(nullptr) {
 
 TScreen::~TScreen() {
   for (auto& c : cursors_) DestroyCursor(c.second);
+  screenGone = true;
 }
 
 HCURSOR TScreen::Cursors(TCursor id) const {
@@ -339,8 +398,12 @@ TRect TScreen::WorkAreaRect() const {
 
 namespace {
 BOOL CALLBACK AddMonitor(HMONITOR h, HDC, LPRECT, LPARAM lp) {
-  reinterpret_cast<std::vector<HMONITOR>*>(lp)->push_back(h);
-  return TRUE;
+  return GuardCallback(
+      [&] {
+        reinterpret_cast<std::vector<HMONITOR>*>(lp)->push_back(h);
+        return TRUE;
+      },
+      FALSE);
 }
 TMonitor MonitorInfo(HMONITOR h) {
   TMonitor m;

@@ -2,9 +2,18 @@
 // a window of their own (TWinControl), controls that draw themselves on a canvas (TCustomControl) and
 // lightweight controls drawn by their parent (TGraphicControl).
 //
+// The rest of the visual class library: Types.h (points, rectangles, colours, shift states),
+// Graphics.h (fonts, pens, brushes, canvas, bitmaps), Forms.h (forms, hint window), Application.h
+// (message loop, screen, GuardCallback for hooks and COM entry points), StdCtrls.h and ExtCtrls.h
+// (edit, button, check box, label, list and combo boxes, panel, timer, paint box), ImgList.h,
+// ActnList.h and Menus.h (actions and shortcut texts), Dialogs.h (common dialogs and their seam),
+// UtilWindow.h (a hidden window for objects that need messages).
+//
 // Every window message goes to the control's virtual WndProc: a plain dispatch that calls one small
 // member per message and leaves the rest to DefaultHandler (the window class's own procedure).
 // Descendants override WndProc, handle their messages and pass the others to the inherited WndProc.
+// A control is never freed from inside its own message or event handlers (the handling goes on
+// after them); a form frees itself with Release, others by a posted message.
 // The window procedure behind it is an exception boundary: an exception thrown while a message is
 // handled goes to Application->HandleException and the message gets the default result.
 #pragma once
@@ -17,12 +26,27 @@
 
 #include "classlib/Component.h"
 #include "classlib/Graphics.h"
+#include "classlib/Menus.h"
 #include "classlib/Types.h"
 
+class TControl;
 class TWinControl;
 class TCustomForm;
 class TBasicAction;
 class TControlActionLink;
+
+enum class TDragMode { dmManual, dmAutomatic };
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+// What is dragged between controls: by default just the source control. OnStartDrag may supply its
+// own (it stays the handler's; the default one is freed when the drag ends).
+class TDragObject : public TObject {
+public:
+  TControl* Source = nullptr;
+  // Screen position of the mouse now.
+  TPoint DragPos;
+  virtual TCursor GetDragCursor(bool accepted, TCursor dragCursor) const { return accepted ? dragCursor : crNoDrop; }
+};
 
 // A window message as the controls see it; handlers set Result.
 struct TMessage {
@@ -87,6 +111,15 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TWndMethod = std::function<void(TMessage& Message)>;
+// Source is the control being dragged; X, Y are in the receiver's client coordinates.
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State,
+                                          bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+// Target is the control that took the drop, nullptr when the drag was cancelled or refused.
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+// MousePos is in client coordinates, (-1, -1) when the menu key asked; Handled stops the popup menu.
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
 // The shift state of the keyboard now, and of a mouse message's key flags.
 TShiftState KeyboardShiftState();
@@ -122,6 +155,12 @@ public:
   TPoint ScreenToClient(TPoint p) const;
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
+  // For a control that is not aligned: with akRight (akBottom) it keeps its distance to the
+  // parent's right (bottom) edge when the parent's client area changes size after its window
+  // exists, growing when it is anchored on both sides. Default akLeft | akTop: it stays put.
+  TAnchors Anchors = akLeft | akTop;
+  // Every bounds change keeps the size within these limits.
+  TSizeConstraints Constraints;
 
   // ---- Parent and z-order. ----
   TWinControl* Parent() const { return parent_; }
@@ -163,6 +202,26 @@ public:
   void SetParentShowHint(bool v) { parentShowHint_ = v; }
   TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
 
+  // ---- Dragging one control onto another. With dmAutomatic a press starts a drag once the mouse
+  // has moved the system's drag distance; with dmManual the program calls BeginDrag. The drag
+  // follows the mouse until the button is released (a drop where a control accepted it) or Escape,
+  // another button or the loss of the mouse cancels it. ----
+  TDragMode DragMode = TDragMode::dmManual;
+  TCursor DragCursor = crDrag;
+  // threshold < 0: the system's drag distance; immediate starts at once.
+  void BeginDrag(bool immediate, int threshold = -1);
+  // Ends a drag of this control: a drop on the current target when drop is true and it accepts.
+  void EndDrag(bool drop);
+  bool Dragging() const;
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+
+  // ---- Context menu: opened by a right click or the menu key (not owned). ----
+  TPopupMenuBase* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenuBase* menu);
+
   // ---- Action link: caption, hint, enabled, visible, checked and the click follow the action. ----
   TBasicAction* Action() const;
   void SetAction(TBasicAction* action);
@@ -183,6 +242,7 @@ public:
   TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  TContextPopupEvent OnContextPopup;
 
   // A click: runs the action when one is linked and OnClick is the action's, else OnClick.
   virtual void Click();
@@ -206,6 +266,13 @@ protected:
   // The bounds were set; a windowed control moves its window.
   virtual void BoundsChanged(const TRect& old);
   void Notification(TComponent* component, TOperation operation) override;
+  // Drag and drop; the defaults fire the events (a control accepts a drop only when it has an
+  // OnDragOver handler that says so).
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DragDrop(TObject* source, int x, int y);
+  virtual void DoEndDrag(TObject* target, int x, int y);
+  friend class TDragManager;
   // Called by the action link when the action's properties change.
   friend class TControlActionLink;
   virtual void ActionChange(TBasicAction* sender);
@@ -229,6 +296,7 @@ private:
   bool showHint_ = false, parentShowHint_ = true;
   bool inClickDown_ = false;
   std::unique_ptr<TControlActionLink> actionLink_;
+  TPopupMenuBase* popupMenu_ = nullptr;
   friend class TWinControl;
 };
 
@@ -265,12 +333,21 @@ public:
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int index) const { return controls_.at(static_cast<size_t>(index)); }
   bool ContainsControl(const TControl* control) const;
+  // Sends the message to every control below this one, depth first.
+  void Broadcast(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   // The visible child at a client point (graphic or windowed; the topmost one), or nullptr.
   TControl* ControlAtPos(TPoint p, bool allowDisabled = false, bool allowWinControls = false) const;
   // Parents' alignment of children can be held while many children change.
   void DisableAlign() { ++alignDisabled_; }
   void EnableAlign();
   void Realign();
+
+  // ---- Three-dimensional look: with Ctl3D a bordered control gets the sunken client edge;
+  // ParentCtl3D takes the parent's setting. A change sends CM_CTL3DCHANGED. ----
+  bool Ctl3D() const;
+  void SetCtl3D(bool v);
+  bool ParentCtl3D() const { return parentCtl3D_; }
+  void SetParentCtl3D(bool v);
 
   // ---- Focus and the tab order. ----
   bool TabStop() const { return tabStop_; }
@@ -305,6 +382,8 @@ protected:
   void WndProc(TMessage& message) override;
   void DefaultHandler(TMessage& message) override;
   virtual void CreateParams(TCreateParams& params);
+  // The height given to the window for a control height (a drop-down combo box adds its list).
+  virtual int WindowHeight(int height) const { return height; }
   virtual void CreateWnd();
   virtual void DestroyWnd();
   // Lays out the aligned children in the client area (AdjustClientRect may shrink it).
@@ -336,6 +415,7 @@ protected:
   virtual void WMChar(TMessage& m);
   virtual void WMSetCursor(TMessage& m);
   virtual void WMMouseWheel(TMessage& m);
+  virtual void WMContextMenu(TMessage& m);
   virtual void WMNCDestroy(TMessage& m);
   // Keys from the message loop before the window sees them (dialog keys, shortcuts).
   virtual void CNKeyDown(TMessage& m);
@@ -362,8 +442,10 @@ private:
   std::vector<TWinControl*> tabList_;
   TBrush brush_;
   bool tabStop_ = false;
+  bool ctl3D_ = true, parentCtl3D_ = true;
   int alignDisabled_ = 0;
   bool aligning_ = false;
+  TSize anchorSize_;  // the client size the anchored children were last placed for
   TControl* mouseControl_ = nullptr;  // graphic child that has the mouse captured
   static int nextId_;
 };
@@ -398,7 +480,6 @@ public:
 protected:
   friend class TWinControl;
   virtual void Paint();
-  void WndProc(TMessage& message) override;
 
 private:
   TCanvas canvas_;

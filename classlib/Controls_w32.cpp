@@ -7,6 +7,7 @@
 
 #include "classlib/ActnList.h"
 #include "classlib/Application.h"
+#include "classlib/DragControl.h"
 #include "classlib/Exception.h"
 #include "classlib/ResStrings.h"
 
@@ -73,13 +74,14 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 TControl::~TControl() {
   MarkDestroying();
   if (Application) Application->ControlDestroyed(this);
+  TDragManager::ControlDestroyed(this);
   actionLink_.reset();
   if (parent_) parent_->RemoveControl(this);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  width = std::max(Constraints.ClampWidth(width), 0);
+  height = std::max(Constraints.ClampHeight(height), 0);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   TRect old = BoundsRect();
   left_ = left;
@@ -255,6 +257,13 @@ void TControl::SetShowHint(bool v) {
   parentShowHint_ = false;
 }
 
+void TControl::SetPopupMenu(TPopupMenuBase* menu) {
+  if (menu == popupMenu_) return;
+  if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
+  popupMenu_ = menu;
+  if (menu) menu->FreeNotification(this);
+}
+
 TBasicAction* TControl::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
 
 void TControl::SetAction(TBasicAction* action) {
@@ -286,6 +295,7 @@ void TControl::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation == TOperation::opRemove && actionLink_ && component == actionLink_->Action())
     actionLink_.reset();
+  if (operation == TOperation::opRemove && component == popupMenu_) popupMenu_ = nullptr;
 }
 
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -370,7 +380,11 @@ void TControl::WMMouse(TMessage& m) {
   TShiftState shift = KeysToShiftState(m.WParam);
   auto down = [&](TMouseButton b, bool dbl) {
     if (dbl && !(ControlStyle & csDoubleClicks)) dbl = false;
-    if (b == TMouseButton::mbLeft && (ControlStyle & csCaptureMouse)) SetMouseCapture(true);
+    if (b == TMouseButton::mbLeft && DragMode == TDragMode::dmAutomatic && !dbl) {
+      BeginDrag(false);
+    } else if (b == TMouseButton::mbLeft && (ControlStyle & csCaptureMouse)) {
+      SetMouseCapture(true);
+    }
     if (b == TMouseButton::mbLeft && (ControlStyle & csClickEvents)) inClickDown_ = !dbl;
     if (dbl) {
       shift |= ssDouble;
@@ -458,13 +472,14 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.X = left_;
   p.Y = top_;
   p.Width = width_;
-  p.Height = height_;
+  p.Height = WindowHeight(height_);
   if (Parent()) p.WndParent = Parent()->Handle();
 }
 
 void TWinControl::CreateHandle() {
   if (handle_) return;
   if (Parent()) Parent()->HandleNeeded();
+  anchorSize_ = {};  // anchoring starts from the new window's client size
   CreateWnd();
   // Children get their windows with the parent, in z-order.
   std::vector<TControl*> children = controls_;
@@ -573,14 +588,13 @@ void TWinControl::UpdateBoundsFromWindow() {
 void TWinControl::SetBounds(int left, int top, int width, int height) {
   if (!handle_) {
     TControl::SetBounds(left, top, width, height);
-    if (width_ != BoundsRect().Width()) {}
     AlignChildren();
     return;
   }
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
+  width = std::max(Constraints.ClampWidth(width), 0);
+  height = std::max(Constraints.ClampHeight(height), 0);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
-  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(handle_, nullptr, left, top, width, WindowHeight(height), SWP_NOZORDER | SWP_NOACTIVATE);
   UpdateBoundsFromWindow();
 }
 
@@ -693,6 +707,14 @@ void TWinControl::RemoveControl(TControl* control) {
   }
 }
 
+void TWinControl::Broadcast(UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::vector<TControl*> children = controls_;
+  for (TControl* c : children) {
+    if (auto* w = dynamic_cast<TWinControl*>(c)) w->Broadcast(msg, wParam, lParam);
+    c->Perform(msg, wParam, lParam);
+  }
+}
+
 bool TWinControl::ContainsControl(const TControl* control) const {
   for (const TControl* c = control; c; c = c->Parent())
     if (c == this) return true;
@@ -717,6 +739,30 @@ void TWinControl::Realign() { AlignChildren(); }
 
 void TWinControl::AlignChildren() {
   if (alignDisabled_ || aligning_ || Destroying()) return;
+  if (handle_) {
+    // Anchored children follow the change of the client size.
+    TRect c = ClientRect();
+    TSize now{c.Width(), c.Height()};
+    if (anchorSize_.cx > 0 || anchorSize_.cy > 0) {
+      const int dx = now.cx - anchorSize_.cx, dy = now.cy - anchorSize_.cy;
+      if (dx || dy) {
+        std::vector<TControl*> children = controls_;
+        for (TControl* ch : children) {
+          if (ch->Align() != TAlign::alNone) continue;
+          TRect r = ch->BoundsRect();
+          auto follow = [](int& lo, int& hi, bool anchoredLo, bool anchoredHi, int d) {
+            if (anchoredHi && anchoredLo) hi += d;
+            else if (anchoredHi) { lo += d; hi += d; }
+            else if (!anchoredLo) { lo += d / 2; hi += d / 2; }  // neither: stays centred
+          };
+          follow(r.Left, r.Right, ch->Anchors & akLeft, ch->Anchors & akRight, dx);
+          follow(r.Top, r.Bottom, ch->Anchors & akTop, ch->Anchors & akBottom, dy);
+          if (r != ch->BoundsRect()) ch->SetBoundsRect(r);
+        }
+      }
+    }
+    anchorSize_ = now;
+  }
   bool any = std::any_of(controls_.begin(), controls_.end(),
                          [](TControl* c) { return c->Align() != TAlign::alNone; });
   if (!any) return;
@@ -756,6 +802,30 @@ void TWinControl::AlignControls(TControl*, TRect& r) {
   }
 }
 
+bool TWinControl::Ctl3D() const {
+  if (parentCtl3D_ && Parent()) return Parent()->Ctl3D();
+  return ctl3D_;
+}
+
+void TWinControl::SetCtl3D(bool v) {
+  bool old = Ctl3D();
+  ctl3D_ = v;
+  parentCtl3D_ = false;
+  if (old != v) {
+    Perform(CM_CTL3DCHANGED);
+    Broadcast(CM_CTL3DCHANGED);  // children that follow their parent
+  }
+}
+
+void TWinControl::SetParentCtl3D(bool v) {
+  bool old = Ctl3D();
+  parentCtl3D_ = v;
+  if (old != Ctl3D()) {
+    Perform(CM_CTL3DCHANGED);
+    Broadcast(CM_CTL3DCHANGED);
+  }
+}
+
 int TWinControl::TabOrder() const {
   if (!Parent()) return -1;
   auto& v = Parent()->tabList_;
@@ -780,7 +850,7 @@ bool TWinControl::CanFocus() const {
 bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
 
 void TWinControl::SetFocus() {
-  if (!CanFocus()) throw Exception(LoadResString(idCannotFocus));
+  if (!CanFocus()) throw EInvalidOperation(LoadResString(idCannotFocus));
   if (TCustomForm* form = ParentForm(); form && form != this) {
     form->SetActiveControl(this);
     if (!form->Active()) return;  // the form gives it the focus when it is activated
@@ -856,6 +926,8 @@ void TWinControl::WndProc(TMessage& m) {
       cm.LParam = MAKELPARAM(p.X - target->Left(), p.Y - target->Top());
       target->WindowProc(cm);
       m.Result = cm.Result;
+      // The release of the right button still makes the window's context-menu request.
+      if (m.Msg == WM_RBUTTONUP) DefaultHandler(m);
       return;
     }
   }
@@ -873,7 +945,18 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_CHAR: WMChar(m); return;
     case WM_SETCURSOR: WMSetCursor(m); return;
     case WM_MOUSEWHEEL: WMMouseWheel(m); return;
+    case WM_CONTEXTMENU: WMContextMenu(m); return;
     case WM_NCDESTROY: WMNCDestroy(m); return;
+    case WM_CAPTURECHANGED:
+      if (TDragManager::Active() && reinterpret_cast<HWND>(m.LParam) != handle_) TDragManager::Cancel();
+      // Someone else took the mouse: a graphic child's press ends here.
+      if (mouseControl_ && reinterpret_cast<HWND>(m.LParam) != handle_) {
+        TControl* c = mouseControl_;
+        mouseControl_ = nullptr;
+        c->inClickDown_ = false;
+        c->Perform(CM_CANCELMODE);
+      }
+      break;
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_DRAWITEM:
@@ -1101,6 +1184,32 @@ void TWinControl::WMMouseWheel(TMessage& m) {
   DefaultHandler(m);
 }
 
+// The control clicked (a graphic child too) or the nearest parent with a menu opens its menu;
+// PopupComponent is the control clicked. OnContextPopup of each control on the way may stop it.
+void TWinControl::WMContextMenu(TMessage& m) {
+  TPoint screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+  const bool byKey = screen.X == -1 && screen.Y == -1;
+  TWinControl* origin = FindControl(reinterpret_cast<HWND>(m.WParam));
+  if (!origin || !ContainsControl(origin)) origin = this;
+  TControl* clicked = origin;
+  if (!byKey)
+    if (TControl* g = origin->ControlAtPos(origin->ScreenToClient(screen), false)) clicked = g;
+  for (TControl* c = clicked; c; c = c->Parent()) {
+    bool handled = false;
+    Fire(c->OnContextPopup, c, byKey ? TPoint{-1, -1} : c->ScreenToClient(screen), handled);
+    if (handled) return;
+    if (TPopupMenuBase* menu = c->PopupMenu()) {
+      if (byKey) screen = clicked->ClientToScreen({clicked->Width() / 2, clicked->Height() / 2});
+      menu->PopupComponent = clicked;
+      menu->Popup(screen.X, screen.Y);
+      return;
+    }
+  }
+  // No menu anywhere: a system control shows its own; our windows would only pass the request to
+  // parents that have just been asked.
+  if (defWndProc_ != DefWindowProcA) DefaultHandler(m);
+}
+
 bool TWinControl::DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) {
   bool handled = false;
   Fire(OnMouseWheel, this, shift, delta, mousePos, handled);
@@ -1183,8 +1292,3 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::Paint() { Fire(OnPaint, this); }
-
-void TGraphicControl::WndProc(TMessage& m) {
-  // A graphic control captures the mouse through its parent's window.
-  TControl::WndProc(m);
-}

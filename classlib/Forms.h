@@ -8,6 +8,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TFormStyle { fsNormal, fsStayOnTop };
 enum class TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -45,6 +46,9 @@ public:
   TFormStyle FormStyle() const { return formStyle_; }
   void SetFormStyle(TFormStyle style);
   TPosition Position = TPosition::poDesigned;
+  // Read from the window while it is shown; a state set while hidden applies at the next show.
+  TWindowState WindowState();
+  void SetWindowState(TWindowState state);
   // The form sees every key of its controls first.
   bool KeyPreview = false;
   // Big and small icon of the window (not owned); none takes the application's.
@@ -53,6 +57,8 @@ public:
   // Shortcuts of the action lists the form owns, then OnShortCut.
   virtual bool IsShortCut(WORD key, TShiftState shift);
 
+  // OnDestroy fires from this class's destructor, after a descendant's own destructor has run:
+  // descendants clean up in their destructor, not here.
   TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnDestroy;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
@@ -81,6 +87,7 @@ private:
   TModalResult modalResult_ = mrNone;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
   TFormStyle formStyle_ = TFormStyle::fsNormal;
+  TWindowState windowState_ = TWindowState::wsNormal;
   bool modal_ = false, active_ = false, released_ = false;
 };
 

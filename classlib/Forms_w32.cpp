@@ -12,9 +12,13 @@ namespace {
 constexpr int idCannotMakeModal = 60055;
 
 BOOL CALLBACK CollectEnabledWindow(HWND w, LPARAM lp) {
-  auto& v = *reinterpret_cast<std::vector<HWND>*>(lp);
-  if (IsWindowVisible(w) && IsWindowEnabled(w)) v.push_back(w);
-  return TRUE;
+  return GuardCallback(
+      [&] {
+        auto& v = *reinterpret_cast<std::vector<HWND>*>(lp);
+        if (IsWindowVisible(w) && IsWindowEnabled(w)) v.push_back(w);
+        return TRUE;
+      },
+      FALSE);
 }
 }  // namespace
 
@@ -106,7 +110,9 @@ void TCustomForm::VisibleChanged() {
     HandleNeeded();
     ApplyPosition();
     DoShow();
-    ShowWindow(Handle(), SW_SHOW);
+    ShowWindow(Handle(), windowState_ == TWindowState::wsMaximized   ? SW_SHOWMAXIMIZED
+                         : windowState_ == TWindowState::wsMinimized ? SW_SHOWMINIMIZED
+                                                                     : SW_SHOW);
     SetForegroundWindow(Handle());
   } else {
     if (HandleAllocated()) {
@@ -117,6 +123,22 @@ void TCustomForm::VisibleChanged() {
     }
     DoHide();
   }
+}
+
+TWindowState TCustomForm::WindowState() {
+  if (HandleAllocated() && IsWindowVisible(Handle()))
+    windowState_ = IsZoomed(Handle()) ? TWindowState::wsMaximized
+                   : IsIconic(Handle()) ? TWindowState::wsMinimized
+                                        : TWindowState::wsNormal;
+  return windowState_;
+}
+
+void TCustomForm::SetWindowState(TWindowState state) {
+  windowState_ = state;
+  if (HandleAllocated() && IsWindowVisible(Handle()))
+    ShowWindow(Handle(), state == TWindowState::wsMaximized   ? SW_MAXIMIZE
+                         : state == TWindowState::wsMinimized ? SW_MINIMIZE
+                                                              : SW_RESTORE);
 }
 
 void TCustomForm::DoShow() { Fire(OnShow, this); }
@@ -143,7 +165,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
 }
 
 void TCustomForm::SetFocus() {
-  if (!CanFocus()) throw Exception(LoadResString(60054));
+  if (!CanFocus()) throw EInvalidOperation(LoadResString(60054));
   if (activeControl_ && activeControl_->CanFocus()) ::SetFocus(activeControl_->Handle());
   else ::SetFocus(Handle());
 }
@@ -165,7 +187,7 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
 }
 
 TModalResult TCustomForm::ShowModal() {
-  if (Visible() || !Enabled() || modal_) throw Exception(LoadResString(idCannotMakeModal));
+  if (Visible() || !Enabled() || modal_) throw EInvalidOperation(LoadResString(idCannotMakeModal));
   if (GetCapture()) ReleaseCapture();
   if (Application) Application->CancelHint();
 
@@ -307,6 +329,10 @@ void TCustomForm::WndProc(TMessage& m) {
       return;
     case CM_DIALOGKEY: CMDialogKey(m); return;
     case CM_RELEASE: delete this; return;
+    case WM_SYSCOLORCHANGE:
+      DefaultHandler(m);
+      Broadcast(CM_SYSCOLORCHANGE);
+      return;
     case WM_SHOWWINDOW:
       // The system hides and shows owned windows with their owner: keep Visible in step.
       DefaultHandler(m);

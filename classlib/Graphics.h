@@ -12,6 +12,8 @@
 MV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 MV_DECLARE_EXCEPTION(EResNotFound, Exception);
 MV_DECLARE_EXCEPTION(EOutOfResources, Exception);
+// An operation the object's state does not allow (focusing a hidden control, an absent image).
+MV_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
 // The RGB value of a colour: system colours are looked up, clNone and clDefault give black.
 COLORREF ColorToRGB(TColor color);

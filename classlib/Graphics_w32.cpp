@@ -10,10 +10,6 @@
 namespace {
 constexpr int idResNotFound = 60050, idInvalidGraphic = 60051, idGdiFailed = 60058;
 
-HDC ScreenDC() {
-  static HDC dc = CreateCompatibleDC(nullptr);
-  return dc;
-}
 template <class H>
 void DeleteHandle(H& h) {
   if (h) DeleteObject(h);
@@ -76,8 +72,8 @@ void TFont::SetCharset(int charset) {
 void TFont::SetFromLogFont(const LOGFONTA& lf) {
   name_ = std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
   height_ = lf.lfHeight;
-  style_ = (lf.lfWeight >= FW_BOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
-           (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0);
+  style_ = (lf.lfWeight >= FW_BOLD ? unsigned(fsBold) : 0u) | (lf.lfItalic ? unsigned(fsItalic) : 0u) |
+           (lf.lfUnderline ? unsigned(fsUnderline) : 0u) | (lf.lfStrikeOut ? unsigned(fsStrikeOut) : 0u);
   charset_ = lf.lfCharSet;
   Change();
 }
@@ -242,7 +238,14 @@ HDC TCanvas::Prepare(unsigned tools) {
     oldPen_ = SelectObject(dc, pen_.Handle());
     selected_ |= usePen;
   }
-  if (tools & usePen) SetROP2(dc, static_cast<int>(pen_.Mode()) + R2_BLACK);
+  if (tools & usePen) {
+    // In the order of TPenMode.
+    static const int rops[] = {R2_BLACK,       R2_WHITE,     R2_NOP,         R2_NOT,
+                               R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                               R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                               R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
+    SetROP2(dc, rops[static_cast<int>(pen_.Mode())]);
+  }
   if ((tools & useBrush) && !(selected_ & useBrush)) {
     oldBrush_ = SelectObject(dc, brush_.Handle());
     selected_ |= useBrush;
@@ -479,6 +482,10 @@ void TBitmap::LoadFromDib(const BITMAPINFOHEADER* info, const void* bits, size_t
     size_t stride = ((static_cast<size_t>(w) * info->biBitCount + 31) / 32) * 4;
     if (info->biBitCount == 0 || stride * static_cast<size_t>(h) > available)
       throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  } else if (info->biCompression == BI_RLE8 || info->biCompression == BI_RLE4) {
+    if (info->biSizeImage == 0 || info->biSizeImage > available) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  } else {
+    throw EInvalidGraphic(LoadResString(idInvalidGraphic));  // JPEG or PNG inside a bitmap: not ours
   }
   width_ = height_ = 0;
   Release();

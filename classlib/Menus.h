@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "classlib/Component.h"
 #include "classlib/Types.h"
 
 using TShortCut = uint16_t;
@@ -17,3 +18,12 @@ void ShortCutToKey(TShortCut shortCut, uint16_t& key, TShiftState& shift);
 std::string ShortCutToText(TShortCut shortCut);
 // The reverse, ignoring case and blanks around the parts; scNone for a text it does not know.
 TShortCut TextToShortCut(const std::string& text);
+
+// What a control's PopupMenu is: anything that can pop up at a screen point (the bar manager's
+// popup menus derive from it). PopupComponent is the control it was opened for.
+class TPopupMenuBase : public TComponent {
+public:
+  explicit TPopupMenuBase(TComponent* owner) : TComponent(owner) {}
+  virtual void Popup(int x, int y) = 0;
+  TComponent* PopupComponent = nullptr;
+};

@@ -88,6 +88,23 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // order (top, bottom, left, right, then client) before it places the rest by their bounds.
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// The parent's edges whose distance a control keeps when the parent's client area changes size.
+enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = unsigned;
+
+// Limits of a control's size; 0 means no limit.
+struct TSizeConstraints {
+  int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+  int ClampWidth(int w) const {
+    if (MaxWidth > 0 && w > MaxWidth) w = MaxWidth;
+    return w < MinWidth ? MinWidth : w;
+  }
+  int ClampHeight(int h) const {
+    if (MaxHeight > 0 && h > MaxHeight) h = MaxHeight;
+    return h < MinHeight ? MinHeight : h;
+  }
+};
+
 // Cursor ids of the screen's cursor table. Negative ids are the system's cursors; programs add their
 // own under positive ids (TScreen::SetCursor).
 using TCursor = int;

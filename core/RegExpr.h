@@ -365,9 +365,15 @@ private:
         case re::STAR:
         case re::PLUS:
           return MatchRepeat(scan + re::kHeader, op == re::PLUS ? 1 : 0, -1, next, greedy_);
-        case re::SETCOUNTER:
+        case re::SETCOUNTER: {
+          // Entering the repeat again (a later pass of an enclosing loop) must not disturb the
+          // count of passes that are still open further up: the old value comes back on failure.
+          const int old = s_.Counters[opnd[0]];
           s_.Counters[opnd[0]] = 0;
-          break;
+          if (Match(next)) return true;
+          s_.Counters[opnd[0]] = old;
+          return false;
+        }
         case re::LOOP: {
           const int counter = opnd[0];
           const int min = re::U16(opnd + 1);

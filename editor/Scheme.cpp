@@ -156,12 +156,13 @@ void TSchemeTables::SaveItems(TStream& s, uint16_t version) const {
     WriteRule(s, *this, *DefaultTable[c]);
   }
 
-  // An empty line-start set means "the default set": only the others are written.
+  // Every set that differs from the default set is written, the empty ones too (a reader takes an
+  // empty set for the default one).
   n = 0;
-  for (const auto& set : LineStart) n += (!set.Empty() && !(set == DefaultStates)) ? 1 : 0;
+  for (const auto& set : LineStart) n += set == DefaultStates ? 0 : 1;
   StreamWriteInteger(s, n);
   for (int st = 0; st < 256; ++st) {
-    if (LineStart[st].Empty() || LineStart[st] == DefaultStates) continue;
+    if (LineStart[st] == DefaultStates) continue;
     StreamWriteByte(s, static_cast<uint8_t>(st));
     StreamWriteSet(s, LineStart[st]);
   }

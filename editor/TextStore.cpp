@@ -111,7 +111,8 @@ void TTextStore::SetText(std::string_view text) {
     if (end != std::string_view::npos) {
       line.push_back(kLineEnd);
       i = end + 1;
-      if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
+      // CR LF and LF CR are one line end each, like a lone CR or LF.
+      if (i < text.size() && text[i] != text[end] && (text[i] == '\r' || text[i] == '\n')) ++i;
     } else {
       i = text.size();
     }

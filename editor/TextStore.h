@@ -116,7 +116,7 @@ public:
 
   // Links a node after another (none: at the head) and keeps counts and lengths.
   TLineNode* InsertNodeAfter(TLineNode* after, std::unique_ptr<TLineNode> node);
-  // Replaces the whole text, one node per line; CR LF, LF and CR all end a line.
+  // Replaces the whole text, one node per line; CR LF, LF CR, CR and LF each end a line.
   void SetText(std::string_view text);
   // The whole text, line ends as CR LF unless the store holds raw text.
   std::string GetText() const;

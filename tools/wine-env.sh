@@ -8,16 +8,27 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 mv_display_ok() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }
 
+MV_XVFB_PID=
 if ! mv_display_ok; then
-  # One shared virtual display for every test run on this machine; it stays up for the next run.
-  export DISPLAY=:99
-  if ! mv_display_ok; then
-    rm -f /tmp/.X99-lock
-    (Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &)
+  # A virtual display of this run's own: windows of another run on a shared display would take the
+  # focus and the pointer from under the tests.
+  for n in $(seq 100 199); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    MV_XVFB_PID=$!
+    export DISPLAY=":$n"
     for _ in $(seq 1 50); do mv_display_ok && break; sleep 0.1; done
-    mv_display_ok || { echo "Xvfb did not start" >&2; exit 1; }
-  fi
+    mv_display_ok && break
+    kill "$MV_XVFB_PID" 2>/dev/null; MV_XVFB_PID=
+  done
+  mv_display_ok || { echo "Xvfb did not start" >&2; exit 1; }
 fi
+
+# Ends what this run started: the prefix's Wine processes and the virtual display.
+mv_wine_cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$MV_XVFB_PID" ]; then kill "$MV_XVFB_PID" 2>/dev/null || true; fi
+}
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix $WINEPREFIX (once)..."
@@ -32,5 +43,7 @@ fi
 # Keep the server running between the test executables (and a while after the last one), and start
 # Wine's own background processes now with no inherited output: started by a test executable under
 # ctest, they would hold its output pipe open until they end.
+# A server left from an earlier run may have its processes on a display that is gone: start afresh.
+wineserver -k >/dev/null 2>&1 || true
 wineserver -p300 </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1 || true

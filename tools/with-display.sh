@@ -3,4 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/wine-env.sh
-exec wine "$@"
+trap mv_wine_cleanup EXIT
+wine "$@"

@@ -25,19 +25,6 @@ bool RemoveEmptyFolder(const std::string& path) {
   return !FolderExists(p);
 }
 
-std::vector<std::string> FolderEntries(const std::string& path) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((WithTrailingSlash(path) + "*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string n = fd.cFileName;
-    if (n != "." && n != "..") names.push_back(n);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-  return names;
-}
-
 std::string WithTrailingSlash(const std::string& path) {
   if (!path.empty() && path.back() == '\\') return path;
   return path + "\\";

@@ -2,7 +2,6 @@
 // anything, so whatever the user put into an installation folder survives.
 #pragma once
 #include <string>
-#include <vector>
 
 namespace filetools {
 
@@ -12,8 +11,6 @@ bool FolderExists(const std::string& path);
 void DeleteFileIfExists(const std::string& path);
 // Removes the folder only when it is empty; true when it is gone afterwards.
 bool RemoveEmptyFolder(const std::string& path);
-// The names in the folder, without "." and "..".
-std::vector<std::string> FolderEntries(const std::string& path);
 
 std::string WithTrailingSlash(const std::string& path);
 std::string WithoutTrailingSlash(const std::string& path);

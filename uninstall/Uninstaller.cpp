@@ -136,13 +136,15 @@ TUninstallResult TUninstaller::Run(const std::vector<std::string>& args) {
 
   regtools::DeleteTree(env_.CurrentUser, LiteSettingsKey);
 
+  // Only the installation folder is named: whatever else is left lies inside it. With a full edition
+  // in it, the folder stays by design and is not mentioned.
+  std::vector<std::string> left;
   if (!fullEdition) {
     RemoveSharedParts();
-    tried_.push_back(dir_);
-    filetools::RemoveEmptyFolder(dir_);
+    if (!filetools::RemoveEmptyFolder(dir_)) left.push_back(WithoutTrailingSlash(dir_));
   }
 
-  ask_(FinishedText(FoldersLeft()), MB_OK | MB_ICONINFORMATION);
+  ask_(FinishedText(left), MB_OK | MB_ICONINFORMATION);
   return TUninstallResult::Uninstalled;
 }
 
@@ -212,25 +214,5 @@ void TUninstaller::RemoveCssFileType() {
 void TUninstaller::ClearFolder(const std::string& folder, const std::vector<std::string>& files) {
   if (!filetools::FolderExists(folder)) return;
   for (const auto& f : files) DeleteFileIfExists(folder + f);
-  tried_.push_back(folder);
   filetools::RemoveEmptyFolder(folder);
-}
-
-std::vector<std::string> TUninstaller::FoldersLeft() const {
-  std::vector<std::string> left;
-  for (const auto& f : tried_)
-    if (filetools::FolderExists(f)) left.push_back(f);
-  // A folder is named only for what it holds itself, not for a named folder inside it.
-  std::vector<std::string> named;
-  for (const auto& f : left) {
-    auto entries = filetools::FolderEntries(f);
-    bool ownContent = entries.empty();  // empty, yet it could not be removed
-    for (const auto& entry : entries) {
-      std::string sub = LowerCase(f + entry + "\\");
-      bool isLeftFolder = std::any_of(left.begin(), left.end(), [&](const std::string& l) { return LowerCase(l) == sub; });
-      if (!isLeftFolder) ownContent = true;
-    }
-    if (ownContent) named.push_back(WithoutTrailingSlash(f));
-  }
-  return named;
 }

@@ -40,7 +40,8 @@ public:
 
   // The question's text when no later full edition is installed.
   static std::string WarningText(bool wexlenInstalled, bool zandorInstalled);
-  // The closing message; leftFolders are named (without trailing backslash) as needing manual removal.
+  // The closing message; leftFolders (the installation folder when it could not be removed) are named,
+  // without trailing backslash, as needing manual removal.
   static std::string FinishedText(const std::vector<std::string>& leftFolders);
 
 private:
@@ -53,12 +54,9 @@ private:
   void RemoveCssFileType();
   // Deletes the named files of a folder, then the folder when nothing else is left in it.
   void ClearFolder(const std::string& folder, const std::vector<std::string>& files);
-  std::vector<std::string> FoldersLeft() const;
 
   TUninstallEnv env_;
   TUninstallAsk ask_;
   std::string dir_;       // the installation folder, with trailing backslash
   std::string startDir_;  // the Start-menu group, with trailing backslash, or empty
-  // Folders that the uninstaller tried to remove, for the closing message.
-  std::vector<std::string> tried_;
 };

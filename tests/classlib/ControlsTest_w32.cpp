@@ -155,6 +155,22 @@ TEST_F(GuiTest, GraphicChildGetsTheMouseInItsOwnCoordinates) {
   gui::Click(*dot, {3, 4});
   gui::Click(*form, {250, 150});
   EXPECT_EQ(log, (std::vector<std::string>{"dot 3,4", "dot click", "form click"}));
+
+  // The dot holds the mouse while pressed; when another window takes the mouse the press ends,
+  // and later input goes where it points again.
+  log.clear();
+  int cancels = 0;
+  dot->WindowProc = [&, inner = dot->WindowProc](TMessage& m) {
+    if (m.Msg == CM_CANCELMODE) ++cancels;
+    inner(m);
+  };
+  gui::MouseDown(*dot, {3, 4});
+  TForm other(nullptr);
+  SetCapture(other.Handle());
+  ReleaseCapture();
+  gui::Click(*form, {250, 150});
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"dot 3,4", "form click"}));
 }
 
 TEST_F(GuiTest, KeysReachTheFormFirstWithKeyPreviewAndTabFollowsTheTabOrder) {
@@ -217,6 +233,129 @@ TEST_F(GuiTest, AlignedChildrenShareTheClientAreaAndFollowResizing) {
   EXPECT_EQ(client->BoundsRect(), Rect(40, 30, 400, 240));
   top->Hide();
   EXPECT_EQ(left->BoundsRect(), Rect(0, 0, 40, 240));
+}
+
+TEST_F(GuiTest, AnchoredChildrenKeepTheirDistancesAndConstraintsLimitSizes) {
+  form->SetClientSize(300, 200);
+  auto* corner = new TPad(form.get());
+  corner->SetParent(form.get());
+  corner->SetBounds(200, 150, 75, 25);
+  corner->Anchors = akRight | akBottom;
+  auto* wide = new TPad(form.get());
+  wide->SetParent(form.get());
+  wide->SetBounds(10, 10, 280, 21);
+  wide->Anchors = akLeft | akTop | akRight;
+  pad->SetBounds(10, 50, 40, 40);  // the default anchors: stays put
+  ShowForm();
+  form->SetClientSize(400, 260);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(corner->BoundsRect(), Bounds(300, 210, 75, 25));
+  EXPECT_EQ(wide->BoundsRect(), Bounds(10, 10, 380, 21));
+  EXPECT_EQ(pad->BoundsRect(), Bounds(10, 50, 40, 40));
+
+  wide->Constraints.MaxWidth = 100;
+  form->SetClientSize(420, 260);
+  EXPECT_EQ(wide->Width(), 100);
+  pad->Constraints.MinHeight = 60;
+  pad->SetHeight(5);
+  EXPECT_EQ(pad->Height(), 60);
+  form->Constraints.MinWidth = 250;
+  form->SetWidth(100);
+  EXPECT_EQ(form->Width(), 250);
+}
+
+class TRecordingMenu : public TPopupMenuBase {
+public:
+  using TPopupMenuBase::TPopupMenuBase;
+  std::vector<std::string> Log;
+  void Popup(int x, int y) override {
+    Log.push_back(PopupComponent->Name() + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+};
+
+TEST_F(GuiTest, RightClickOpensThePopupMenuOfTheControlOrItsParent) {
+  pad->SetName("pad");
+  auto* dot = new TDot(form.get());
+  dot->SetName("dot");
+  dot->SetParent(form.get());
+  form->SetName("form");
+  auto* menu = new TRecordingMenu(form.get());
+  auto* dotMenu = new TRecordingMenu(form.get());
+  form->SetPopupMenu(menu);
+  dot->SetPopupMenu(dotMenu);
+  ShowForm();
+  gui::Click(*pad, {5, 5}, TMouseButton::mbRight);  // the pad has none: its form's opens
+  TPoint formPoint = pad->ClientToScreen({5, 5});
+  gui::Click(*dot, {2, 2}, TMouseButton::mbRight);
+  TPoint dotPoint = dot->ClientToScreen({2, 2});
+  EXPECT_EQ(menu->Log, (std::vector<std::string>{"pad " + std::to_string(formPoint.X) + "," +
+                                                 std::to_string(formPoint.Y)}))
+      << "PopupComponent is the control clicked";
+  EXPECT_EQ(dotMenu->Log, (std::vector<std::string>{"dot " + std::to_string(dotPoint.X) + "," +
+                                                    std::to_string(dotPoint.Y)}));
+
+  pad->OnContextPopup = [](TObject*, TPoint, bool& handled) { handled = true; };
+  gui::Click(*pad, {5, 5}, TMouseButton::mbRight);
+  EXPECT_EQ(menu->Log.size(), 1u) << "a handled context popup opens no menu";
+  delete menu;
+  EXPECT_EQ(form->PopupMenu(), nullptr);
+}
+
+TEST_F(GuiTest, DraggingOneControlOntoAnother) {
+  auto* target = new TPad(form.get());
+  target->SetParent(form.get());
+  target->SetBounds(150, 10, 100, 60);
+  pad->DragMode = TDragMode::dmAutomatic;
+  std::vector<std::string> log;
+  pad->OnStartDrag = [&](TObject*, TDragObject*&) { log.push_back("start"); };
+  pad->OnEndDrag = [&](TObject*, TObject* t, int x, int y) {
+    log.push_back(t == target ? "end on target " + std::to_string(x) + "," + std::to_string(y) : "end nowhere");
+  };
+  target->OnDragOver = [&](TObject*, TObject* source, int x, int, TDragState state, bool& accept) {
+    static const char* names[] = {"enter", "leave", "move"};
+    std::string entry = std::string(names[static_cast<int>(state)]) + (source == pad ? "" : " ?");
+    // The system adds moves of its own when the cursor is placed: one "move" stands for a run.
+    if (!(entry == "move" && !log.empty() && log.back() == "move")) log.push_back(entry);
+    accept = x < 50;  // only the left half takes drops
+  };
+  target->OnDragDrop = [&](TObject*, TObject*, int x, int y) {
+    log.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+  };
+  int clicks = 0;
+  pad->OnClick = [&](TObject*) { ++clicks; };
+  ShowForm();
+
+  gui::MouseDown(*pad, {10, 10});
+  gui::MouseMove(*pad, {30, 10});  // past the drag distance: the drag starts
+  gui::MouseMove(*target, {10, 20});
+  gui::MouseMove(*target, {20, 20});
+  gui::MouseUp(*target, {20, 20});
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "enter", "move", "drop 20,20", "end on target 20,20"}));
+  EXPECT_FALSE(pad->Dragging());
+  EXPECT_EQ(clicks, 0) << "a drag is not a click";
+
+  // Released where the target refuses: no drop.
+  log.clear();
+  gui::MouseDown(*pad, {10, 10});
+  gui::MouseMove(*target, {80, 20});
+  gui::MouseUp(*target, {80, 20});
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "enter", "move", "leave", "end nowhere"}));
+
+  // Escape cancels.
+  log.clear();
+  gui::MouseDown(*pad, {10, 10});
+  gui::MouseMove(*target, {10, 20});
+  PostMessageA(pad->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  gui::PumpUntilIdle();
+  gui::MouseUp(*target, {10, 20});
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "enter", "move", "leave", "end nowhere"}));
+
+  // A press and release in place stays a click.
+  log.clear();
+  gui::MouseDown(*pad, {10, 10});
+  gui::MouseUp(*pad, {10, 10});
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(GuiTest, ModalFormEndsWithItsModalResultAndCloseQueryCanRefuse) {
@@ -354,6 +493,19 @@ TEST_F(GuiTest, ActionShortcutRunsThroughTheMessageLoopAndTheLinkFollowsTheActio
   EXPECT_EQ(runs, 2) << "a disabled action does not run";
   delete save;
   EXPECT_EQ(pad->Action(), nullptr) << "the link forgets a freed action";
+}
+
+// Units register their cursors while the program starts, before main(): the screen is there then.
+HCURSOR startupCursor = nullptr;
+const bool startupCursorRegistered = [] {
+  startupCursor = CopyCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));
+  Screen->SetCursors(77, startupCursor);
+  return true;
+}();
+
+TEST(GuiCursorTest, CursorsRegisteredWhileTheProgramStartsAreKept) {
+  ASSERT_TRUE(startupCursorRegistered);
+  EXPECT_EQ(Screen->Cursors(77), startupCursor);
 }
 
 TEST(GuiCursorTest, ScreenCursorTableKeepsProgramCursors) {

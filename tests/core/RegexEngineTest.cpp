@@ -181,6 +181,8 @@ TEST(RegexMatch, Table) {
       {"x(ab){2}y", "xaby", -1, 0},
       {"x(a|ab){2}c", "xabac", 0, 5},  // the first pass must give back "ab" for "a"
       {"(a{2}b){2}", "aabaab", 0, 6},
+      // a later outer pass that gives up must leave the count of the pass before it intact
+      {"((a|ab){2})*c", "aabc", 0, 4},
       {"#([0-9a-fA-F]{6})|#([0-9a-fA-F]{3})", "#abc", 0, 4},
       {"#([0-9a-fA-F]{6})|#([0-9a-fA-F]{3})", "#a1b2c3", 0, 7},
       {"ba{0}c", "bc", 0, 2},

@@ -104,6 +104,12 @@ TEST(Compressor, KHBlockForms) {
   ASSERT_EQ(packed.size(), 8u + 2 + 1 + 1000);
   EXPECT_EQ(static_cast<uint8_t>(packed[10]), 0x80);
   EXPECT_EQ(packed.substr(11), random);
+  // A hand-made coded block: sixteen literals fill the first control word, the second holds four
+  // literals and a copy of 3 from offset 1 * 16 + 1 = 17.
+  const std::string block = std::string("\x40\x00\x00", 3) + "abcdefghijklmnop" + std::string("\x08\x00", 2) +
+                            "qrst" + std::string("\x01\x10", 2);
+  EXPECT_EQ(Unpack(WithHeader("WRZL", 23, std::string(1, static_cast<char>(block.size())) + '\0' + block)),
+            "abcdefghijklmnopqrstdef");
   // An exact multiple of the block size ends with an empty block.
   const std::string exact = Pack(std::string(32768, 'q'), cmKH);
   EXPECT_EQ(exact.substr(exact.size() - 3), std::string("\x01\x00\x80", 3));
@@ -123,6 +129,14 @@ TEST(Compressor, RunsBecomeSingleItems) {
     const std::string data(c.run, 'y');
     TCompressor::PackKHBlock(reinterpret_cast<const uint8_t*>(data.data()), data.size(), out);
     EXPECT_EQ(std::string(out.begin(), out.end()), c.block) << c.run;
+  }
+  // A copy item: eight literals, then offset 8 and length 8 as (8 - 3) + (8 << 4), high byte first;
+  // the nine control bits sit at the top of their word.
+  {
+    std::vector<uint8_t> out;
+    const std::string twice = "abcdefghabcdefgh";
+    TCompressor::PackKHBlock(reinterpret_cast<const uint8_t*>(twice.data()), twice.size(), out);
+    EXPECT_EQ(std::string(out.begin(), out.end()), std::string("\x40\x00\x80" "abcdefgh" "\x00\x85", 13));
   }
   // A run of 15 goes through the hash path: more than one item, and it still unpacks.
   std::vector<uint8_t> out;

@@ -193,6 +193,135 @@ TEST(Scheme, EmptyParserAndDefaultLineStarts) {
   EXPECT_EQ(items.Position(), items.Size());
 }
 
+namespace {
+
+// Little-endian bytes built by hand, independent of the stream primitives.
+struct Bytes {
+  std::string s;
+  Bytes& b(unsigned v) {
+    s.push_back(static_cast<char>(v));
+    return *this;
+  }
+  Bytes& w(unsigned v) { return b(v & 255).b(v >> 8); }
+  Bytes& i(uint32_t v) { return w(v & 0xFFFF).w(v >> 16); }
+  Bytes& set(std::initializer_list<unsigned> members) {
+    std::string bits(32, '\0');
+    for (unsigned m : members) bits[m / 8] = static_cast<char>(bits[m / 8] | (1 << (m % 8)));
+    s += bits;
+    return *this;
+  }
+  // A character group: members, range count 0, negated flag.
+  Bytes& group(std::initializer_list<unsigned> members) { return set(members).i(0).b(0); }
+};
+
+}  // namespace
+
+TEST(Scheme, ItemsAreStoredByteForByte) {
+  TSchemeTables t;
+  TSM_CharGroup x, y;
+  x.AddChar('x');
+  y.AddChar('y');
+  const int gx = t.Group(x), gy = t.Group(y);
+
+  auto end = std::make_unique<TTokenEndRule>();
+  end->Match.Kind = 1;
+  end->Match.Group = gx;
+  end->Terminator.Mode = 1;
+  end->Terminator.Count = 2;
+  end->Terminator.Groups = {gx, gy, 0, 0};
+  t.EndRules[9] = std::move(end);
+
+  TTokenRule rule;
+  rule.Start.Kind = 23;
+  rule.Start.Group = gy;
+  rule.Start.HasHandler = true;
+  rule.Start.HandlerId = 10;
+  rule.States = TSet256::Of({2});
+  rule.Match.Group = gx;
+  rule.Terminator.IsHandler = true;
+  rule.Terminator.HandlerKind = 1;
+  rule.Terminator.HandlerId = 0x01020304;
+  rule.Kind = 14;
+  t.DefaultTable['a'] = std::make_unique<TTokenRule>(rule);
+  t.StateTables[3] = std::make_unique<TStateTable>();
+  t.StateTables[3]->Rules['b'] = std::make_unique<TTokenRule>(rule);
+  t.StateTables[3]->Rules['c'] = std::make_unique<TTokenRule>(rule);
+  t.StateTables[3]->Extra.push_back({0x1122, 0x3344, rule});
+  t.StatesWithTables.Include(3);
+  t.NoStateTables = false;
+
+  t.LineStart[5] = TSet256::Of({1, 2});
+  auto info = std::make_unique<TTokenInfo>();
+  info->Valid = TSet256::Of({0});
+  info->Added = TSet256::Of({2});
+  info->Removed = TSet256::Of({0, 9});
+  info->SpansLines = 1;
+  info->KeepsState = 0;
+  info->StackOps = tsPushAfter;
+  t.Infos[21] = std::move(info);
+  t.FirstGlobal = TSet256::Of({14, 29});
+  t.DefaultStates = TSet256::Of({0});
+  t.Flags = 0x5A;
+  auto trigger = std::make_unique<TTriggerTable>();
+  trigger->Members = TSet256::Of({'('});
+  trigger->States['('] = TSet256::Of({1});
+  t.Triggers[12] = std::move(trigger);
+
+  TMemoryStream keywords;
+  t.Keywords->SaveToStream(keywords);
+
+  Bytes ruleBytes;
+  ruleBytes.b(23).group({'y'}).b(1).b(0).i(10)  // start: kind, group, handler 0 / id 10
+      .set({2})                                  // states
+      .b(0).group({'x'}).b(0)                    // continuation without handler
+      .b(0).b(1).b(1).i(0x01020304)              // terminator: mode, handler, kind, id
+      .b(14);                                    // token kind
+  Bytes extra;
+  extra.i(1).w(0x1122).w(0x3344);
+  extra.s += ruleBytes.s;
+
+  Bytes want;
+  want.s = keywords.DataString();
+  want.i(1).b(9).b(1).group({'x'}).b(0).b(1).b(0).b(2).group({'x'}).group({'y'});  // end rules
+  want.i(1).b('a');
+  want.s += ruleBytes.s;                      // default table
+  // Line-start sets: every one that differs from the default set {0}, the empty ones too.
+  t.LineStart[7] = TSet256::Of({0});
+  want.i(255);
+  for (unsigned st = 0; st < 256; ++st) {
+    if (st == 5)
+      want.b(st).set({1, 2});
+    else if (st != 7)
+      want.b(st).set({});
+  }
+  want.i(1).b(21).set({0}).set({2}).set({0, 9}).b(1).b(0).b(tsPushAfter);  // state records
+  want.i(1).b(3).i(2).b('b');
+  want.s += ruleBytes.s + extra.s;
+  want.b('c');
+  want.s += ruleBytes.s + extra.s;            // the extra list after every entry
+  want.set({14, 29}).set({}).set({0}).b(0x5A);
+  Bytes v54 = want;
+  v54.w(1).b(12).set({'('}).set({1});         // trigger tables
+
+  TMemoryStream out54, out53;
+  t.SaveItems(out54, 54);
+  t.SaveItems(out53, 53);
+  EXPECT_EQ(out54.DataString(), v54.s);
+  EXPECT_EQ(out53.DataString(), want.s);
+
+  // And the reader takes the same bytes back, one copy of the extra list kept.
+  TSchemeTables read;
+  out54.SetPosition(0);
+  read.LoadItems(out54, 54);
+  EXPECT_EQ(out54.Position(), out54.Size());
+  ASSERT_NE(read.StateTables[3], nullptr);
+  EXPECT_EQ(read.StateTables[3]->Extra.size(), 1u);
+  EXPECT_EQ(read.Infos[21]->Removed, TSet256::Of({0, 9}));
+  EXPECT_EQ(read.Flags, 0x5A);
+  EXPECT_EQ(read.LineStart[5], TSet256::Of({1, 2}));
+  EXPECT_TRUE(read.LineStart[7].Empty());  // not written: the default set applies
+}
+
 TEST(Scheme, DamagedImagesRaiseErrors) {
   TSourceMemoParser source(nullptr);
   LoadStyleSheetScheme(source);

@@ -58,6 +58,25 @@ TEST(TextStore, LinesEndInOneCarriageReturnWhateverTheInput) {
   EXPECT_EQ(store.GetText(), "ab\rc\rd\re\t");
 }
 
+TEST(TextStore, EachLineEndFormBecomesOneCarriageReturn) {
+  struct Case {
+    const char* in;
+    const char* stored;
+  } cases[] = {
+      {"a\r\nb", "a\rb"},       {"a\n\rb", "a\rb"},         {"a\rb", "a\rb"},
+      {"a\nb", "a\rb"},         {"a\r\rb", "a\r\rb"},      {"a\n\nb", "a\r\rb"},
+      {"a\r\n\rb", "a\r\rb"}, {"a\n\r\nb", "a\r\rb"},  {"a\n\r\n\rb", "a\r\rb"},
+      {"a\n\r", "a\r"},
+  };
+  for (const Case& c : cases) {
+    TTextStore store;
+    store.SetText(c.in);
+    store.SetRawText(true);
+    EXPECT_EQ(store.GetText(), c.stored) << testing::PrintToString(std::string(c.in));
+    EXPECT_EQ(store.TextLength(), static_cast<int32_t>(std::string(c.stored).size()));
+  }
+}
+
 TEST(TextStore, AddViewListsAMemoOnce) {
   TTextStore store;
   TObject a, b;

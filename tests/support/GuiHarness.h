@@ -3,10 +3,14 @@
 // window's image to a bitmap file for a person to look at.
 #pragma once
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "classlib/Controls.h"
+#include "classlib/Dialogs.h"
 #include "classlib/Graphics.h"
+#include "classlib/Printers.h"
 
 namespace gui {
 
@@ -41,5 +45,52 @@ std::string CaptureToFile(TWinControl& control, const std::string& name);
 
 // RGB of a pixel of a bitmap (0x00RRGGBB as COLORREF order: red in the low byte).
 TColor PixelOf(const TBitmap& bitmap, int x, int y);
+
+// Answers the common dialogs shown while it lives, in order: each answer fills in the dialog as a
+// user would and returns true (accepted) or false (cancelled). A dialog with no answer left fails
+// the test and is cancelled.
+class DialogScript {
+public:
+  using Answer = std::function<bool(TCommonDialog& dialog)>;
+  explicit DialogScript(std::vector<Answer> answers);
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+  int Shown() const { return shown_; }
+
+private:
+  std::vector<Answer> answers_;
+  int shown_ = 0;
+  TDialogHandler previous_;
+};
+
+// A printer that prints each page into a white bitmap of the given size. Install it with
+// SetPrinter(std::make_unique<gui::BitmapPrinter>(...)) and read the pages afterwards.
+class BitmapPrinter : public TPrinter {
+public:
+  BitmapPrinter(int pageWidth = 850, int pageHeight = 1100, int pixelsPerInch = 100);
+  ~BitmapPrinter() override;
+  int PageWidth() override { return width_; }
+  int PageHeight() override { return height_; }
+  int PixelsPerInchX() override { return ppi_; }
+  int PixelsPerInchY() override { return ppi_; }
+  // The pages of the last job (none after an aborted one).
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TBitmap& Page(int index) { return *pages_.at(static_cast<size_t>(index)); }
+  std::vector<std::string> JobTitles;
+
+protected:
+  HDC CreateDevice() override;
+  void ReleaseDevice(HDC dc) override;
+  bool StartJob(HDC dc) override;
+  void StartPage(HDC dc) override;
+  void EndPage(HDC dc) override;
+  void EndJob(HDC dc, bool aborted) override;
+
+private:
+  int width_, height_, ppi_;
+  std::vector<std::unique_ptr<TBitmap>> pages_;
+  HGDIOBJ old_ = nullptr;
+};
 
 }  // namespace gui

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "classlib/Application.h"
 
 namespace gui {
@@ -47,6 +49,10 @@ private:
 
 void PostMouse(TControl& control, UINT msg, TPoint p, WPARAM buttons, TShiftState shift) {
   HWND w = TargetWindow(control, p);
+  // The real cursor goes there too, so that what the program asks of the system agrees.
+  POINT sp{p.X, p.Y};
+  ClientToScreen(w, &sp);
+  SetCursorPos(sp.x, sp.y);
   HeldKeys keys(shift);
   PostMessageA(w, msg, KeyFlags(shift, buttons), MAKELPARAM(p.X, p.Y));
   PumpUntilIdle();
@@ -174,7 +180,9 @@ void CaptureToBitmap(TWinControl& control, TBitmap& bitmap) {
 
 std::string CaptureToFile(TWinControl& control, const std::string& name) {
   const char* bin = std::getenv("MV_BINARY_DIR");
-  std::string dir = bin ? std::string(bin) + "/screenshots" : std::string("screenshots");
+  // Outside ctest (no build folder named) the pictures go to the temporary folder, never the sources.
+  std::string dir = bin ? std::string(bin) + "/screenshots"
+                        : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
   if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;  // Wine maps the Unix root to Z:
   std::filesystem::create_directories(dir);
   std::string path = dir + "/" + name + ".bmp";
@@ -188,6 +196,56 @@ TColor PixelOf(const TBitmap& bitmap, int x, int y) {
   if (!bitmap.Bits() || x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return clNone;
   uint32_t p = bitmap.Bits()[static_cast<size_t>(y) * bitmap.Width() + x];
   return RGBColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+DialogScript::DialogScript(std::vector<Answer> answers) : answers_(std::move(answers)) {
+  previous_ = SetDialogHandler([this](TCommonDialog& dialog) {
+    ++shown_;
+    if (answers_.empty()) {
+      ADD_FAILURE() << "unexpected dialog";
+      return false;
+    }
+    Answer a = std::move(answers_.front());
+    answers_.erase(answers_.begin());
+    return a(dialog);
+  });
+}
+
+DialogScript::~DialogScript() {
+  EXPECT_TRUE(answers_.empty()) << answers_.size() << " dialog(s) expected but not shown";
+  SetDialogHandler(std::move(previous_));
+}
+
+BitmapPrinter::BitmapPrinter(int pageWidth, int pageHeight, int pixelsPerInch)
+    : width_(pageWidth), height_(pageHeight), ppi_(pixelsPerInch) {}
+
+BitmapPrinter::~BitmapPrinter() = default;
+
+HDC BitmapPrinter::CreateDevice() { return CreateCompatibleDC(nullptr); }
+void BitmapPrinter::ReleaseDevice(HDC dc) { DeleteDC(dc); }
+
+bool BitmapPrinter::StartJob(HDC) {
+  pages_.clear();
+  JobTitles.push_back(Title);
+  return true;
+}
+
+void BitmapPrinter::StartPage(HDC dc) {
+  auto page = std::make_unique<TBitmap>();
+  page->SetSize(width_, height_);
+  old_ = SelectObject(dc, page->Handle());
+  pages_.push_back(std::move(page));
+}
+
+void BitmapPrinter::EndPage(HDC dc) {
+  if (old_) SelectObject(dc, old_);
+  old_ = nullptr;
+  GdiFlush();
+}
+
+void BitmapPrinter::EndJob(HDC dc, bool aborted) {
+  EndPage(dc);
+  if (aborted) pages_.clear();
 }
 
 }  // namespace gui

@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "classlib/MsgBox.h"
+#ifdef _WIN32
+#include "classlib/Dialogs.h"
+#endif
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -12,6 +15,13 @@ int main(int argc, char** argv) {
     ADD_FAILURE() << "unexpected message box: " << text;
     return mb::IdCancel;
   });
+#ifdef _WIN32
+  // The same for the common dialogs.
+  SetDialogHandler([](TCommonDialog&) {
+    ADD_FAILURE() << "unexpected dialog";
+    return false;
+  });
+#endif
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   return RUN_ALL_TESTS();
 }

@@ -134,7 +134,7 @@ TEST(Mvclean2Program, RemovesAFixtureInstallation) {
   EXPECT_TRUE(boxes[0].yesNo);
   EXPECT_EQ(boxes[0].text.rfind("IMPORTANT!  Marvane Lite is used when editing style sheets", 0), 0u) << boxes[0].text;
   EXPECT_EQ(boxes[1].text, "Marvane Lite has been uninstalled.  However, some files will need to be manually "
-                           "removed from \"" + inst.Dir() + "user\\templates\"");
+                           "removed from \"" + tmp.File("Marvane Lite") + "\"");
   EXPECT_EQ(code, 0u);
 
   for (const auto& f : inst.LiteFiles()) EXPECT_FALSE(PathExists(f)) << f;

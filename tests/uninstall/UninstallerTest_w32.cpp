@@ -256,10 +256,11 @@ TEST_F(UninstallerTest, FullEditionKeepsTheSharedParts) {
     ExpectAllPresent(fixture_->SharedFiles());
     ExpectKeys(fixture_->SharedKeys(), true);
     RegDeleteTreeA(hklm_, AppPaths);
+    DeleteFileA((Dir() + "marvane2.exe").c_str());
   }
 }
 
-TEST_F(UninstallerTest, WhatTheUserAddedSurvivesAndIsNamed) {
+TEST_F(UninstallerTest, WhatTheUserAddedSurvivesAndOnlyTheInstallationFolderIsNamed) {
   fixture_->Create();
   WriteFileAt(Dir() + "user\\templates\\my site.css", "body { color: red }");
   WriteFileAt(Dir() + "cssdefs\\My Browser.def");
@@ -272,7 +273,20 @@ TEST_F(UninstallerTest, WhatTheUserAddedSurvivesAndIsNamed) {
   EXPECT_FALSE(PathExists(Dir() + "Help"));
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  However, some files will need to be manually "
-                            "removed from \"" + Dir() + "cssdefs\" and \"" + Dir() + "user\\templates\"");
+                            "removed from \"" + DirNoSlash() + "\"");
+}
+
+TEST_F(UninstallerTest, WithAFullEditionNothingLeftBehindIsNamed) {
+  // The folder stays for the full edition; a file the user put into the backup folder stays too.
+  fixture_->Create();
+  WriteFileAt(Dir() + "marvane2.exe");
+  WriteFileAt(Dir() + "backup\\my notes.txt");
+
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+
+  EXPECT_TRUE(PathExists(Dir() + "backup\\my notes.txt"));
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.");
 }
 
 TEST_F(UninstallerTest, InstallationFolderLeftBehindIsNamed) {
