@@ -80,8 +80,9 @@ void TComponent::RemoveNotification(TComponent* peer) {
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
+  // Both sides forget the link, or the other side would later call a component already gone.
   if (operation == TOperation::opRemove && component)
-    RemoveNotification(component);
+    RemoveFreeNotification(component);
   // Owned components hear of it too, as they may refer to their siblings.
   for (size_t i = 0; i < components_.size(); ++i)
     if (components_[i] != component) components_[i]->Notification(component, operation);

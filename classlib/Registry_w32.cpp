@@ -203,8 +203,10 @@ int TRegistry::ReadInteger(const std::string& name) {
   DWORD type = 0, value = 0, size = sizeof value;
   LONG rc = RegQueryValueExA(current_ ? current_ : root_, name.c_str(), nullptr, &type,
                              reinterpret_cast<BYTE*>(&value), &size);
-  if (rc != ERROR_SUCCESS) throw ERegistryException(FmtLoadStr(kGetDataFailed, {name}));
-  if (type != REG_DWORD) throw ERegistryException(FmtLoadStr(kInvalidType, {name}));
+  // A value too big for the buffer is of another type (a string, a QWORD) rather than unreadable.
+  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
+    throw ERegistryException(FmtLoadStr(kGetDataFailed, {name}));
+  if (type != REG_DWORD || rc != ERROR_SUCCESS) throw ERegistryException(FmtLoadStr(kInvalidType, {name}));
   return static_cast<int>(value);
 }
 

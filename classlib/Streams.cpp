@@ -1,5 +1,6 @@
 #include "classlib/Streams.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "classlib/Exception.h"
@@ -20,6 +21,12 @@ constexpr int kWriteError = 60005;
 constexpr int kFOpenError = 60006;
 constexpr int kFCreateError = 60007;
 constexpr int kBadPosition = 60012;
+
+// The most bytes a memory block can hold here: positions and sizes beyond it cannot be held in a
+// size_t on the 32-bit build and must not be truncated into one.
+long long MemoryLimit(size_t maxSize) {
+  return static_cast<long long>(maxSize < static_cast<size_t>(PTRDIFF_MAX) ? maxSize : PTRDIFF_MAX);
+}
 }  // namespace
 
 // --- TStream -------------------------------------------------------------------------------------
@@ -70,6 +77,9 @@ long long TMemoryStream::Read(void* buffer, long long count) {
 
 long long TMemoryStream::Write(const void* buffer, long long count) {
   if (count <= 0) return 0;
+  // Nothing is written past what memory can hold; WriteBuffer reports the short write.
+  long long limit = MemoryLimit(data_.max_size());
+  if (pos_ > limit || count > limit - pos_) return 0;
   long long end = pos_ + count;
   if (end > static_cast<long long>(data_.size())) data_.resize(static_cast<size_t>(end));
   std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
@@ -88,7 +98,7 @@ long long TMemoryStream::Seek(long long offset, TSeekOrigin origin) {
 }
 
 void TMemoryStream::SetSize(long long size) {
-  if (size < 0) throw EStreamError(LoadResString(kBadPosition));
+  if (size < 0 || size > MemoryLimit(data_.max_size())) throw EStreamError(LoadResString(kBadPosition));
   data_.resize(static_cast<size_t>(size));
   if (pos_ > size) pos_ = size;
 }
@@ -101,6 +111,7 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream& source) {
   source.SetPosition(0);
   long long size = source.Size();
+  if (size < 0 || size > MemoryLimit(data_.max_size())) throw EReadError(LoadResString(kReadError));
   data_.resize(static_cast<size_t>(size));
   if (size) source.ReadBuffer(data_.data(), size);
   pos_ = 0;

@@ -11,6 +11,21 @@ namespace {
 constexpr int kListIndexError = 60001;
 constexpr int kDuplicateString = 60002;
 constexpr int kSortedListError = 60003;
+constexpr int kReadError = 60004;
+
+// Runs a bulk change between BeginUpdate and EndUpdate; an exception still ends the update, or the
+// list would stay locked and never report a change again.
+template <class Body>
+void Updating(TStrings& list, Body body) {
+  list.BeginUpdate();
+  try {
+    body();
+  } catch (...) {
+    list.EndUpdate();
+    throw;
+  }
+  list.EndUpdate();
+}
 }  // namespace
 
 // --- TStrings --------------------------------------------------------------------------------------
@@ -50,8 +65,10 @@ int TStrings::IndexOf(const std::string& s) const {
 }
 
 int TStrings::AddObject(const std::string& s, TObject* object) {
+  int before = Count();
   int index = Add(s);
-  if (index >= 0) PutObject(index, object);
+  // An ignored duplicate keeps the entry's own object.
+  if (index >= 0 && Count() > before) PutObject(index, object);
   return index;
 }
 
@@ -62,33 +79,36 @@ void TStrings::InsertObject(int index, const std::string& s, TObject* object) {
 
 void TStrings::Move(int curIndex, int newIndex) {
   if (curIndex == newIndex) return;
-  BeginUpdate();
-  std::string s = Get(curIndex);
-  TObject* object = GetObject(curIndex);
-  Delete(curIndex);
-  InsertObject(newIndex, s, object);
-  EndUpdate();
+  // Both places are checked first: a bad target must not cost the entry.
+  CheckIndex(curIndex, Count());
+  CheckIndex(newIndex, Count());
+  Updating(*this, [&] {
+    std::string s = Get(curIndex);
+    TObject* object = GetObject(curIndex);
+    Delete(curIndex);
+    InsertObject(newIndex, s, object);
+  });
 }
 
 void TStrings::AddStrings(const TStrings& other) {
-  BeginUpdate();
-  for (int i = 0, n = other.Count(); i < n; ++i) AddObject(other.Get(i), other.GetObject(i));
-  EndUpdate();
+  Updating(*this, [&] {
+    for (int i = 0, n = other.Count(); i < n; ++i) AddObject(other.Get(i), other.GetObject(i));
+  });
 }
 
 void TStrings::AddStrings(const std::vector<std::string>& items) {
-  BeginUpdate();
-  for (const auto& s : items) Add(s);
-  EndUpdate();
+  Updating(*this, [&] {
+    for (const auto& s : items) Add(s);
+  });
 }
 
 void TStrings::Assign(const TStrings& other) {
   if (&other == this) return;
-  BeginUpdate();
-  Clear();
-  NameValueSeparator = other.NameValueSeparator;
-  AddStrings(other);
-  EndUpdate();
+  Updating(*this, [&] {
+    Clear();
+    NameValueSeparator = other.NameValueSeparator;
+    AddStrings(other);
+  });
 }
 
 bool TStrings::Equals(const TStrings& other) const {
@@ -160,17 +180,17 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::SetText(const std::string& text) {
-  BeginUpdate();
-  Clear();
-  size_t i = 0, n = text.size();
-  while (i < n) {
-    size_t start = i;
-    while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
-    Add(text.substr(start, i - start));
-    if (i < n && text[i] == '\r') ++i;
-    if (i < n && text[i] == '\n') ++i;
-  }
-  EndUpdate();
+  Updating(*this, [&] {
+    Clear();
+    size_t i = 0, n = text.size();
+    while (i < n) {
+      size_t start = i;
+      while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
+      Add(text.substr(start, i - start));
+      if (i < n && text[i] == '\r') ++i;
+      if (i < n && text[i] == '\n') ++i;
+    }
+  });
 }
 
 static bool NeedsCommaQuotes(const std::string& s) {
@@ -201,41 +221,41 @@ std::string TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(const std::string& text) {
-  BeginUpdate();
-  Clear();
-  size_t i = 0, n = text.size();
-  auto skipBlanks = [&] {
-    while (i < n && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-  };
-  skipBlanks();
-  while (i < n) {
-    std::string item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    } else {
-      while (i < n && static_cast<unsigned char>(text[i]) > ' ' && text[i] != ',') item += text[i++];
-    }
-    Add(item);
+  Updating(*this, [&] {
+    Clear();
+    size_t i = 0, n = text.size();
+    auto skipBlanks = [&] {
+      while (i < n && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    };
     skipBlanks();
-    if (i < n && text[i] == ',') {
-      ++i;
+    while (i < n) {
+      std::string item;
+      if (text[i] == '"') {
+        ++i;
+        while (i < n) {
+          if (text[i] == '"') {
+            if (i + 1 < n && text[i + 1] == '"') {
+              item += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          item += text[i++];
+        }
+      } else {
+        while (i < n && static_cast<unsigned char>(text[i]) > ' ' && text[i] != ',') item += text[i++];
+      }
+      Add(item);
       skipBlanks();
-      if (i >= n) Add("");
+      if (i < n && text[i] == ',') {
+        ++i;
+        skipBlanks();
+        if (i >= n) Add("");
+      }
     }
-  }
-  EndUpdate();
+  });
 }
 
 std::string TStrings::DelimitedText(char delimiter) const {
@@ -250,38 +270,35 @@ std::string TStrings::DelimitedText(char delimiter) const {
 }
 
 void TStrings::SetDelimitedText(const std::string& text, char delimiter) {
-  BeginUpdate();
-  Clear();
-  size_t i = 0, n = text.size();
-  if (n == 0) {
-    EndUpdate();
-    return;
-  }
-  for (;;) {
-    std::string item;
-    if (i < n && text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
+  Updating(*this, [&] {
+    Clear();
+    size_t i = 0, n = text.size();
+    if (n == 0) return;
+    for (;;) {
+      std::string item;
+      if (i < n && text[i] == '"') {
+        ++i;
+        while (i < n) {
+          if (text[i] == '"') {
+            if (i + 1 < n && text[i + 1] == '"') {
+              item += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
           }
-          ++i;
-          break;
+          item += text[i++];
         }
-        item += text[i++];
+        while (i < n && text[i] != delimiter) item += text[i++];
+      } else {
+        while (i < n && text[i] != delimiter) item += text[i++];
       }
-      while (i < n && text[i] != delimiter) item += text[i++];
-    } else {
-      while (i < n && text[i] != delimiter) item += text[i++];
+      Add(item);
+      if (i >= n) break;
+      ++i;  // the delimiter
     }
-    Add(item);
-    if (i >= n) break;
-    ++i;  // the delimiter
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
@@ -296,6 +313,9 @@ void TStrings::SaveToFile(const std::string& fileName) const {
 
 void TStrings::LoadFromStream(TStream& stream) {
   long long size = stream.Size() - stream.Position();
+  // A size the string cannot hold is an error, not a silently shortened text.
+  if (static_cast<unsigned long long>(size > 0 ? size : 0) > std::string().max_size())
+    throw EReadError(LoadResString(kReadError));
   std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
   if (!text.empty()) stream.ReadBuffer(text.data(), static_cast<long long>(text.size()));
   SetText(text);
@@ -422,6 +442,18 @@ void TStringList::Exchange(int index1, int index2) {
   CheckIndex(index2, Count());
   Changing();
   std::swap(items_[static_cast<size_t>(index1)], items_[static_cast<size_t>(index2)]);
+  Changed();
+}
+
+void TStringList::Move(int curIndex, int newIndex) {
+  if (curIndex == newIndex) return;
+  CheckIndex(curIndex, Count());
+  CheckIndex(newIndex, Count());
+  if (sorted_) throw EStringListError(LoadResString(kSortedListError));
+  Changing();
+  Item item = std::move(items_[static_cast<size_t>(curIndex)]);
+  items_.erase(items_.begin() + curIndex);
+  items_.insert(items_.begin() + newIndex, std::move(item));
   Changed();
 }
 

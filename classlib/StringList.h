@@ -29,7 +29,7 @@ public:
 
   int AddObject(const std::string& s, TObject* object);
   void InsertObject(int index, const std::string& s, TObject* object);
-  void Move(int curIndex, int newIndex);
+  virtual void Move(int curIndex, int newIndex);
   void AddStrings(const TStrings& other);
   void AddStrings(const std::vector<std::string>& items);
   void Assign(const TStrings& other);
@@ -95,6 +95,8 @@ public:
   void Clear() override;
   int Add(const std::string& s) override;
   void Exchange(int index1, int index2) override;
+  // Moves the entry with its object in place, so an owned object is never freed on the way.
+  void Move(int curIndex, int newIndex) override;
   int IndexOf(const std::string& s) const override;
 
   // Binary search of a sorted list: true and the index when found, else false and the place where

@@ -1,11 +1,15 @@
 // Format, Variant, streams and components.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+
 #include "TestSupport.h"
 #include "classlib/Component.h"
 #include "classlib/Exception.h"
 #include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
+#include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Variant.h"
 
@@ -85,6 +89,56 @@ TEST(Streams, FileStreamRoundTrip) {
   EXPECT_THROW(TFileStream(tmp.File("missing"), fmOpenRead), EFOpenError);
 }
 
+// Sizes and positions beyond what memory can hold are errors, never truncated into a small block.
+TEST(Streams, MemoryStreamRefusesPositionsItCannotHold) {
+  std::vector<long long> farPositions = {LLONG_MAX - 1};
+  if (sizeof(size_t) < 8) farPositions.push_back((1LL << 32) + 2);  // wraps to 2 in a 32-bit size_t
+  for (long long pos : farPositions) {
+    SCOPED_TRACE(pos);
+    TMemoryStream m;
+    m.WriteBuffer("ab", 2);
+    m.Seek(pos, TSeekOrigin::soBeginning);
+    EXPECT_THROW(m.WriteBuffer("xyz", 3), EWriteError);
+    EXPECT_EQ(m.DataString(), "ab");
+    if (static_cast<unsigned long long>(pos) > std::vector<uint8_t>().max_size()) {
+      EXPECT_THROW(m.SetSize(pos), EStreamError);
+      EXPECT_EQ(m.Size(), 2);
+    }
+  }
+}
+
+namespace {
+// Claims a size and records the largest read asked of it, without touching the buffer.
+struct HugeStream : TStream {
+  long long size, pos = 0, largestRead = 0;
+  explicit HugeStream(long long size) : size(size) {}
+  long long Read(void*, long long count) override {
+    if (count > largestRead) largestRead = count;
+    return 0;
+  }
+  long long Write(const void*, long long) override { return 0; }
+  long long Seek(long long offset, TSeekOrigin origin) override {
+    pos = (origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos : size) + offset;
+    return pos;
+  }
+  void SetSize(long long) override {}
+};
+}  // namespace
+
+TEST(Streams, LoadingMoreThanMemoryHoldsFailsBeforeReading) {
+  if (sizeof(size_t) >= 8) GTEST_SKIP() << "only a 32-bit size_t truncates such a size";
+  const std::vector<std::pair<const char*, std::function<void(TStream&)>>> loaders = {
+      {"memory stream", [](TStream& s) { TMemoryStream().LoadFromStream(s); }},
+      {"string list", [](TStream& s) { TStringList().LoadFromStream(s); }},
+  };
+  for (const auto& [what, load] : loaders) {
+    SCOPED_TRACE(what);
+    HugeStream source((1LL << 32) + 16);
+    EXPECT_THROW(load(source), EReadError);
+    EXPECT_EQ(source.largestRead, 0);  // no read into a block of the truncated size
+  }
+}
+
 namespace {
 struct Probe : TComponent {
   explicit Probe(TComponent* owner, std::vector<std::string>* log = nullptr) : TComponent(owner), log(log) {}
@@ -134,4 +188,18 @@ TEST(Component, FreeNotificationClearsPointers) {
     target2->FreeNotification(&watcher);
   }
   delete target2;
+}
+
+TEST(Component, RemovalFromOwnerDropsFreeNotificationBothWays) {
+  // b leaves the owner; a hears of it and forgets b. b must forget a as well, or freeing b after a
+  // would call into the freed a.
+  Probe owner(nullptr);
+  auto* a = new Probe(&owner);
+  auto* b = new Probe(&owner);
+  a->watched = b;
+  b->FreeNotification(a);
+  owner.RemoveComponent(b);
+  EXPECT_EQ(a->watched, nullptr);
+  delete a;
+  delete b;
 }

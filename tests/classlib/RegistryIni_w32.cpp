@@ -41,6 +41,30 @@ TEST_F(RegistryTest, ValuesOfEachKind) {
   EXPECT_FALSE(reg.ValueExists("s"));
 }
 
+TEST_F(RegistryTest, IntegerReadOfOtherTypesSaysSo) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kTestKey, true));
+  reg.WriteString("short", "ab");
+  reg.WriteString("long", "longer than four bytes");
+  reg.WriteBinaryData("bin8", "12345678", 8);
+  reg.WriteBinaryData("bin2", "12", 2);
+  for (const char* name : {"short", "long", "bin8", "bin2"}) {
+    SCOPED_TRACE(name);
+    try {
+      reg.ReadInteger(name);
+      ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+      EXPECT_EQ(e.Message(), std::string("Invalid data type for '") + name + "'");
+    }
+  }
+  try {
+    reg.ReadInteger("missing");
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.Message(), "Failed to get data for 'missing'");
+  }
+}
+
 TEST_F(RegistryTest, RelativeAndAbsoluteKeysAndRecursiveDelete) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(kTestKey, true));

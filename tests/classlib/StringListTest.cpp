@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "classlib/Exception.h"
 #include "classlib/StringList.h"
 
@@ -81,4 +83,67 @@ TEST(StringList, OwnsObjectsFreesThem) {
     EXPECT_EQ(alive, 1);
   }
   EXPECT_EQ(alive, 0);
+}
+
+TEST(StringList, MoveKeepsEntryObjectAndRefusesBadPlaces) {
+  static int alive = 0;
+  struct Counted : TObject {
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+  };
+  {
+    TStringList list;
+    list.OwnsObjects = true;
+    auto* a = new Counted;
+    list.AddObject("a", a);
+    list.AddObject("b", new Counted);
+    list.AddObject("c", new Counted);
+    list.Move(0, 2);  // an owned object travels with its entry, it is not freed on the way
+    EXPECT_EQ(list.CommaText(), "b,c,a");
+    EXPECT_EQ(list.GetObject(2), a);
+    EXPECT_EQ(alive, 3);
+    for (auto [from, to] : {std::pair{0, 3}, {3, 0}, {-1, 1}, {1, -1}}) {
+      SCOPED_TRACE(testing::Message() << from << " -> " << to);
+      EXPECT_THROW(list.Move(from, to), EStringListError);
+      EXPECT_EQ(list.CommaText(), "b,c,a");
+    }
+    list.SetSorted(true);
+    EXPECT_THROW(list.Move(0, 1), EStringListError);
+    EXPECT_EQ(list.Count(), 3);
+  }
+  EXPECT_EQ(alive, 0);
+}
+
+TEST(StringList, IgnoredDuplicateKeepsItsObject) {
+  TObject first, second;
+  TStringList list;
+  list.SetSorted(true);
+  list.AddObject("a", &first);
+  EXPECT_EQ(list.AddObject("A", &second), 0);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetObject(0), &first);
+}
+
+TEST(StringList, FailedBulkChangeStillEndsTheUpdate) {
+  // A sorted list refusing duplicates makes each bulk change throw half-way.
+  const std::vector<std::pair<const char*, std::function<void(TStringList&)>>> changes = {
+      {"comma text", [](TStringList& l) { l.SetCommaText("x,x"); }},
+      {"text", [](TStringList& l) { l.SetText("x\r\nx"); }},
+      {"delimited", [](TStringList& l) { l.SetDelimitedText("x;x", ';'); }},
+      {"add strings", [](TStringList& l) { l.AddStrings(std::vector<std::string>{"x", "x"}); }},
+      {"assign", [](TStringList& l) { l.Assign(TStringList{"x", "y", "x"}); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    TStringList list;
+    list.SetSorted(true);
+    list.Duplicates = TDuplicates::dupError;
+    int changed = 0;
+    list.OnChange = [&](TObject*) { ++changed; };
+    EXPECT_THROW(change(list), EStringListError);
+    EXPECT_EQ(list.UpdateCount(), 0);
+    changed = 0;
+    list.Add("later");
+    EXPECT_EQ(changed, 1);
+  }
 }
