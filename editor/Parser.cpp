@@ -8,6 +8,18 @@
 #include "editor/SMStrings.h"
 
 namespace {
+// Runs its function when the scope ends, however it ends: shared state is put back even when a
+// stream turns out to be corrupt.
+template <class F>
+struct AtScopeExit {
+  F f;
+  ~AtScopeExit() { f(); }
+};
+template <class F>
+AtScopeExit(F) -> AtScopeExit<F>;
+}  // namespace
+
+namespace {
 
 constexpr int sidVersionError = 4129;
 constexpr int kHandlerCount = 14;
@@ -182,14 +194,11 @@ void TSourceMemoParser::UpdateMemos() {
 
 void TSourceMemoParser::WriteScheme(TStream& stream) const {
   TMemoryStream image;
-  settings_->Version = kSchemeVersion;
-  try {
+  {
+    settings_->Version = kSchemeVersion;
+    AtScopeExit newest{[&] { settings_->Version = kNewestSettingsVersion; }};
     settings_->SaveToStream(image);
-  } catch (...) {
-    settings_->Version = kNewestSettingsVersion;
-    throw;
   }
-  settings_->Version = kNewestSettingsVersion;
   tables_.SaveItems(image, kSchemeVersion);
   StreamWriteWord(stream, kSchemeVersion);
   StreamWriteInteger(stream, static_cast<int32_t>(image.Size()));
@@ -198,8 +207,8 @@ void TSourceMemoParser::WriteScheme(TStream& stream) const {
   compressor_.Method = cmKH;
   compressor_.InputStream = &image;
   compressor_.OutputStream = &stream;
+  AtScopeExit detach{[&] { compressor_.InputStream = compressor_.OutputStream = nullptr; }};
   compressor_.Compress();
-  compressor_.InputStream = compressor_.OutputStream = nullptr;
 }
 
 void TSourceMemoParser::ReadScheme(TStream& stream) {
@@ -216,25 +225,19 @@ void TSourceMemoParser::ReadScheme(TStream& stream) {
   }
   StreamReadInteger(stream);  // the image size; the packed stream carries it again
   TMemoryStream image;
-  compressor_.UseStreams = true;
-  compressor_.InputStream = &stream;
-  compressor_.OutputStream = &image;
-  try {
+  {
+    compressor_.UseStreams = true;
+    compressor_.InputStream = &stream;
+    compressor_.OutputStream = &image;
+    AtScopeExit detach{[&] { compressor_.InputStream = compressor_.OutputStream = nullptr; }};
     compressor_.Decompress();
-  } catch (...) {
-    compressor_.InputStream = compressor_.OutputStream = nullptr;
-    throw;
   }
-  compressor_.InputStream = compressor_.OutputStream = nullptr;
   image.SetPosition(0);
-  settings_->Version = version;
-  try {
+  {
+    settings_->Version = version;
+    AtScopeExit newest{[&] { settings_->Version = kNewestSettingsVersion; }};
     settings_->LoadFromStream(image);
-  } catch (...) {
-    settings_->Version = kNewestSettingsVersion;
-    throw;
   }
-  settings_->Version = kNewestSettingsVersion;
   tables_.LoadItems(image, version);
   caseSensitive_ = tables_.Keywords->CaseSensitive();
   SelectStateTable();
