@@ -220,6 +220,27 @@ std::string TStrings::CommaText() const {
   return out;
 }
 
+// The text of a '"'-quoted item starting at pos (doubled quotes stand for one); pos moves past the
+// closing quote, or to the end when there is none.
+static std::string ReadQuoted(const std::string& text, size_t& pos) {
+  std::string item;
+  size_t n = text.size();
+  ++pos;
+  while (pos < n) {
+    if (text[pos] == '"') {
+      if (pos + 1 < n && text[pos + 1] == '"') {
+        item += '"';
+        pos += 2;
+        continue;
+      }
+      ++pos;
+      break;
+    }
+    item += text[pos++];
+  }
+  return item;
+}
+
 void TStrings::SetCommaText(const std::string& text) {
   Updating(*this, [&] {
     Clear();
@@ -231,19 +252,7 @@ void TStrings::SetCommaText(const std::string& text) {
     while (i < n) {
       std::string item;
       if (text[i] == '"') {
-        ++i;
-        while (i < n) {
-          if (text[i] == '"') {
-            if (i + 1 < n && text[i + 1] == '"') {
-              item += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          item += text[i++];
-        }
+        item = ReadQuoted(text, i);
       } else {
         while (i < n && static_cast<unsigned char>(text[i]) > ' ' && text[i] != ',') item += text[i++];
       }
@@ -277,19 +286,7 @@ void TStrings::SetDelimitedText(const std::string& text, char delimiter) {
     for (;;) {
       std::string item;
       if (i < n && text[i] == '"') {
-        ++i;
-        while (i < n) {
-          if (text[i] == '"') {
-            if (i + 1 < n && text[i + 1] == '"') {
-              item += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          item += text[i++];
-        }
+        item = ReadQuoted(text, i);
         while (i < n && text[i] != delimiter) item += text[i++];
       } else {
         while (i < n && text[i] != delimiter) item += text[i++];

@@ -17,7 +17,7 @@ std::string Accepted(const TSM_CharGroup& g) {
 
 TEST(CharGroups, RangeSpecifiers) {
   struct Case {
-    const char* spec;
+    const char* specifier;
     const char* accepted;
   };
   const Case cases[] = {
@@ -38,9 +38,9 @@ TEST(CharGroups, RangeSpecifiers) {
   };
   for (const Case& c : cases) {
     TSM_CharGroup g;
-    ParseRangeSpecifier(g, c.spec);
-    EXPECT_EQ(Accepted(g), c.accepted) << c.spec;
-    EXPECT_FALSE(g.Negated()) << c.spec;
+    ParseRangeSpecifier(g, c.specifier);
+    EXPECT_EQ(Accepted(g), c.accepted) << c.specifier;
+    EXPECT_FALSE(g.Negated()) << c.specifier;
   }
 }
 
