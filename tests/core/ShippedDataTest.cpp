@@ -117,3 +117,14 @@ TEST_F(ShippedData, TemplatesAreValidForTheirDefinitions) {
   }
   EXPECT_EQ(templates, 8);
 }
+
+TEST_F(ShippedData, BrowserDefinitionsKnowTheirBrowsersOwnValues) {
+  TkqStyleDefinition ie6(nullptr), css2(nullptr);
+  Load(ie6, "Internet Explorer 6");
+  Load(css2, "CSS Level 2");
+  std::string error;
+  EXPECT_TRUE(ie6.ValidateDeclaration("cursor", "hand", error)) << error;
+  EXPECT_TRUE(ie6.ValidateDeclaration("scrollbar-face-color", "#6b8e23", error)) << error;
+  EXPECT_FALSE(css2.ValidateDeclaration("cursor", "hand", error));
+  EXPECT_FALSE(css2.ValidateDeclaration("scrollbar-face-color", "red", error));
+}

@@ -51,6 +51,9 @@ const IE_SCROLLBAR = `scrollbar-3dlight-color scrollbar-arrow-color scrollbar-ba
 scrollbar-darkshadow-color scrollbar-face-color scrollbar-highlight-color scrollbar-shadow-color
 scrollbar-track-color`.split(/\s+/);
 
+// Values of Internet Explorer's own that no data set records ("hand", its name for the pointer).
+const IE_VALUES = { cursor: ['hand'] };
+
 // CSS2 properties that mdn-data no longer carries (aural and some paged-media ones): syntax,
 // initial value and inheritance as the CSS2 recommendation gives them.
 const CSS2_ONLY = {
@@ -428,6 +431,7 @@ function propertySection(p, scope) {
   const tree = parseSyntax(syntax);
   const atoms = [...new Set(atomsOf(tree, [], new Set(), p, scope))]
     .filter((a) => !AURAL_TYPES.has(a) || groupOf(p) === 'Aural');
+  if (scope.browser?.[0] === 'ie' && IE_VALUES[p]) atoms.push(...IE_VALUES[p].filter((v) => !atoms.includes(v)));
   const lines = [`[${p}]`];
   let initial = initialOf(p);
   // An initial keyword that the definition does not offer (a later system colour, say) is left out.
