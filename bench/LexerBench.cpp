@@ -1,5 +1,6 @@
 // Lexes a large style sheet with the style-sheet scheme and compares the throughput with a plain
-// character walk over the same document (the stream the lexer reads through).
+// character walk over the same document (the stream the lexer reads through), and with a raw byte
+// scan of the same text in memory.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -51,6 +52,17 @@ int main() {
     scanTime = std::min(scanTime, Seconds(t0));
   }
 
+  // Raw scan: the same work on the bytes of the text in memory, with no document in between.
+  double rawTime = 1e9;
+  unsigned rawChecksum = 0;
+  for (int round = 0; round < 5; ++round) {
+    const auto t0 = std::chrono::steady_clock::now();
+    unsigned sum = 0;
+    for (unsigned char c : text) sum = sum * 31 + c;
+    rawChecksum = sum;
+    rawTime = std::min(rawTime, Seconds(t0));
+  }
+
   TSourceMemoParser parser(nullptr);
   LoadStyleSheetScheme(parser);
   // Property names as a style definition supplies them.
@@ -72,6 +84,8 @@ int main() {
   std::printf("style sheet: %.1f MB, %lld tokens (checksum %08x)\n", megabytes, tokens, checksum);
   std::printf("plain scan : %8.1f MB/s\n", megabytes / scanTime);
   std::printf("lexer      : %8.1f MB/s\n", megabytes / lexTime);
-  std::printf("ratio      : %8.2f (lexer time / scan time; aim: at most 10)\n", lexTime / scanTime);
+  std::printf("raw scan   : %8.1f MB/s (checksum %08x)\n", text.size() / 1048576.0 / rawTime, rawChecksum);
+  std::printf("ratio      : %8.2f (lexer time / document walk; aim: at most 10)\n", lexTime / scanTime);
+  std::printf("raw ratio  : %8.2f (lexer time / raw byte scan)\n", lexTime / rawTime);
   return 0;
 }
