@@ -430,6 +430,12 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
 
 TWinControl::~TWinControl() {
   MarkDestroying();
+  // Out of the parent's tab order now: once only the TControl part is left, the parent can no longer
+  // tell that this was a windowed control.
+  if (Parent()) {
+    auto& tabs = Parent()->tabList_;
+    tabs.erase(std::remove(tabs.begin(), tabs.end(), this), tabs.end());
+  }
   // Children go first; each takes itself out of the list.
   while (!controls_.empty()) delete controls_.back();
   DestroyHandle();

@@ -211,6 +211,24 @@ TEST_F(GuiTest, KeysReachTheFormFirstWithKeyPreviewAndTabFollowsTheTabOrder) {
   EXPECT_EQ(form->FindNextControl(nullptr, true, true), second);
 }
 
+TEST_F(GuiTest, FreedControlLeavesTheTabOrderOfItsParent) {
+  auto* second = new TPad(form.get());
+  second->SetParent(form.get());
+  second->SetLeft(150);
+  auto* third = new TPad(form.get());
+  third->SetParent(form.get());
+  third->SetTop(100);
+  ShowForm();
+  delete second;
+  std::vector<TWinControl*> list;
+  form->GetTabOrderList(list);
+  EXPECT_EQ(list, (std::vector<TWinControl*>{pad, third}));
+  EXPECT_EQ(third->TabOrder(), 1);
+  pad->SetFocus();
+  gui::PressKey(*pad, VK_TAB);
+  EXPECT_TRUE(third->Focused());
+}
+
 TEST_F(GuiTest, AlignedChildrenShareTheClientAreaAndFollowResizing) {
   form->SetClientSize(300, 200);
   auto* top = new TPad(form.get());
