@@ -1,5 +1,6 @@
 #include "classlib/Graphics.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,14 @@ template <class H>
 void DeleteHandle(H& h) {
   if (h) DeleteObject(h);
   h = nullptr;
+}
+
+// Bytes of colour table (or bit masks) that follow the info header; 64-bit so a huge count in a
+// broken header cannot wrap round.
+uint64_t ColorTableBytes(const BITMAPINFOHEADER& info) {
+  if (info.biCompression == BI_BITFIELDS) return 3 * sizeof(DWORD);
+  uint64_t colors = info.biClrUsed ? info.biClrUsed : (info.biBitCount <= 8 ? (1u << info.biBitCount) : 0);
+  return colors * sizeof(RGBQUAD);
 }
 }  // namespace
 
@@ -505,11 +514,9 @@ void TBitmap::LoadFromResourceName(HINSTANCE instance, const std::string& name) 
   DWORD size = SizeofResource(instance, res);
   if (size < sizeof(BITMAPINFOHEADER)) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
   auto info = reinterpret_cast<const BITMAPINFOHEADER*>(data);
-  size_t colors = info->biClrUsed ? info->biClrUsed : (info->biBitCount <= 8 ? (1u << info->biBitCount) : 0);
-  if (info->biCompression == BI_BITFIELDS) colors = 3;
-  size_t offset = info->biSize + colors * sizeof(RGBQUAD);
+  uint64_t offset = info->biSize + ColorTableBytes(*info);
   if (offset > size) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
-  LoadFromDib(info, data + offset, size - offset);
+  LoadFromDib(info, data + offset, size - static_cast<size_t>(offset));
 }
 
 void TBitmap::LoadFromResourceID(HINSTANCE instance, int id) {
@@ -527,6 +534,10 @@ void TBitmap::LoadFromString(const std::string& data) {
   std::memcpy(&ih, data.data() + sizeof(fh), sizeof(ih));
   if (fh.bfOffBits < sizeof(fh) + sizeof(ih) || fh.bfOffBits > data.size() || ih.biSize < sizeof(ih) ||
       sizeof(fh) + ih.biSize > fh.bfOffBits)
+    throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  // The colour table lies between the header and the pixels: it must fit there, or the system would
+  // read it from beyond the data.
+  if (sizeof(fh) + ih.biSize + ColorTableBytes(ih) > fh.bfOffBits)
     throw EInvalidGraphic(LoadResString(idInvalidGraphic));
   // Header and palette copied out so they are aligned.
   std::vector<char> header(data.begin() + sizeof(fh), data.begin() + fh.bfOffBits);

@@ -110,16 +110,38 @@ TEST(BitmapTest, BrokenFilesAndMissingResourcesRaiseErrors) {
   std::string badOffset = image;
   badOffset[10] = '\xFF';
   badOffset[11] = '\xFF';
+  // An 8-bit picture needs its colour table between header and pixels; these headers promise one
+  // that the file does not hold.
+  auto paletted = [](uint32_t colorsUsed) {
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    ih.biSize = sizeof(ih);
+    ih.biWidth = 4;
+    ih.biHeight = 4;
+    ih.biPlanes = 1;
+    ih.biBitCount = 8;
+    ih.biClrUsed = colorsUsed;
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(fh) + sizeof(ih) + 8;  // room for two colours only
+    std::string s(reinterpret_cast<const char*>(&fh), sizeof(fh));
+    s.append(reinterpret_cast<const char*>(&ih), sizeof(ih));
+    s.append(8 + 16, '\0');
+    return s;
+  };
   struct Case {
     const char* name;
     std::string data;
   } cases[] = {{"empty", ""}, {"not a bitmap", "GIF89a..................................................."},
-               {"truncated pixels", truncated}, {"absurd width", hugeWidth}, {"offset past the end", badOffset}};
+               {"truncated pixels", truncated}, {"absurd width", hugeWidth}, {"offset past the end", badOffset},
+               {"full colour table missing", paletted(0)}, {"colour count past the data", paletted(200)},
+               {"colour count that wraps round", paletted(0x40000001u)}};
   for (const Case& c : cases) {
     TBitmap b;
     EXPECT_THROW(b.LoadFromString(c.data), EInvalidGraphic) << c.name;
   }
   TBitmap b;
+  b.LoadFromString(paletted(2));
+  EXPECT_EQ(b.Width(), 4) << "a table that fits is read";
   EXPECT_THROW(b.LoadFromResourceName(GetModuleHandleA(nullptr), "NO_SUCH_BITMAP"), EResNotFound);
   EXPECT_THROW(b.LoadFromResourceID(GetModuleHandleA(nullptr), 4711), EResNotFound);
   EXPECT_THROW(b.LoadFromFile("Z:\\no\\such\\file.bmp"), EInvalidGraphic);
