@@ -210,6 +210,8 @@ public:
   HBITMAP Handle() const { return bitmap_; }
   // The pixels, top row first, one 0x00RRGGBB value each; nullptr while empty.
   const uint32_t* Bits() const { return bits_; }
+  // Writable; call GdiFlush before touching them after drawing.
+  uint32_t* Bits() { return bits_; }
 
   // Drawn by a canvas, pixels of TransparentColor are left out. clDefault takes the colour of the
   // bottom-left pixel.

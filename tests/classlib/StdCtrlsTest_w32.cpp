@@ -188,6 +188,24 @@ TEST_F(StdCtrlsTest, OwnerDrawnListBoxDrawsEveryItemAndSelectsByMouse) {
   EXPECT_EQ(SendMessageA(list->Handle(), LB_GETCOUNT, 0, 0), 2) << "the window follows the items";
 }
 
+TEST_F(StdCtrlsTest, CaptureOfAFormShowsItsStandardListBox) {
+  form->SetColor(clRed);
+  auto* list = Add<TListBox>(10, 10);
+  list->SetColor(clLime);
+  list->Items().AddStrings(std::vector<std::string>{"alpha", "beta"});
+  ShowForm();
+  TBitmap shot;
+  gui::CaptureToBitmap(*form, shot);
+  gui::CaptureToFile(*form, "listbox-standard");
+  EXPECT_EQ(gui::PixelOf(shot, 200, 200), clRed) << "the form around the list";
+  EXPECT_EQ(gui::PixelOf(shot, 100, 90), clLime) << "the list's own background, below its items";
+  // The system draws parts of the list with an alpha byte; picture viewers that honour it would show
+  // the rest of the picture as transparent, so a capture carries none.
+  int withAlpha = 0;
+  for (int i = 0; i < shot.Width() * shot.Height(); ++i) withAlpha += (shot.Bits()[i] >> 24) != 0;
+  EXPECT_EQ(withAlpha, 0);
+}
+
 TEST_F(StdCtrlsTest, ComboBoxSelectionFiresChangeWithTheNewText) {
   auto* combo = Add<TComboBox>(10, 10);
   combo->SetStyle(TComboBoxStyle::csDropDownList);

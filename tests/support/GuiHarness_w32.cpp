@@ -176,6 +176,10 @@ void CaptureToBitmap(TWinControl& control, TBitmap& bitmap) {
   BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
   ReleaseDC(w, dc);
   GdiFlush();
+  // Some system controls draw with an alpha byte set. In a saved picture, viewers that see alpha in
+  // any pixel take every other pixel (alpha 0) as transparent and show a blank image: clear it all.
+  if (uint32_t* bits = bitmap.Bits())
+    for (size_t i = 0, n = static_cast<size_t>(r.right) * r.bottom; i < n; ++i) bits[i] &= 0x00FFFFFFu;
 }
 
 std::string CaptureToFile(TWinControl& control, const std::string& name) {
