@@ -444,6 +444,13 @@ TWinControl::~TWinControl() {
 
 TWinControl* TWinControl::FindControl(HWND window) {
   if (!window) return nullptr;
+  // Only our own windows hold a control in their user data: other windows (helper windows, system
+  // dialogs, windows of other programs) keep whatever they like there.
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() ||
+      reinterpret_cast<WNDPROC>(GetClassLongPtrA(window, GCLP_WNDPROC)) != StdWndProc)
+    return nullptr;
   return reinterpret_cast<TWinControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 

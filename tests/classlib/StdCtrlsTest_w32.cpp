@@ -11,6 +11,7 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/ImgList.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/UtilWindow.h"
 
 namespace {
 
@@ -354,6 +355,34 @@ TEST(DialogSeamTest, AnswersReachTheCallerAndTheFindDialogReportsItsSearch) {
   EXPECT_TRUE(find.Execute());
   EXPECT_EQ(searched, "color case");
   EXPECT_EQ(script.Shown(), 3);
+}
+
+TEST(DialogSeamTest, KeysReachTheSystemsModelessFindDialog) {
+  // Windows that are not controls are never taken for one (a helper window keeps its own pointer).
+  TUtilWindow helper([](TMessage&) {});
+  EXPECT_EQ(TWinControl::FindControl(helper.Handle()), nullptr);
+
+  // The real dialog this time (it is modeless: nothing waits on it).
+  struct RealDialogs {
+    TDialogHandler saved = SetDialogHandler(nullptr);
+    ~RealDialogs() { SetDialogHandler(std::move(saved)); }
+  } real;
+  TFindDialog find(nullptr);
+  std::string searched;
+  find.OnFind = [&](TObject*) { searched = find.FindText; };
+  ASSERT_TRUE(find.Execute());
+  gui::PumpUntilIdle();
+  HWND edit = GetFocus();
+  ASSERT_NE(edit, nullptr);
+  // Typed and confirmed through the program's message loop, as a person would.
+  for (char ch : std::string("abc")) {
+    PostMessageA(edit, WM_KEYDOWN, static_cast<WPARAM>(VkKeyScanA(ch) & 0xFF), 1);
+    PostMessageA(edit, WM_CHAR, static_cast<WPARAM>(ch), 1);
+  }
+  PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(searched, "abc");
+  find.CloseDialog();
 }
 
 }  // namespace
