@@ -463,6 +463,8 @@ public:
 protected:
   virtual void Paint();
   void WMPaint(TMessage& m) override;
+  // The canvas lets go of its context on the window before the window goes.
+  void DestroyWnd() override;
 
 private:
   class TControlCanvas;

@@ -1279,6 +1279,11 @@ TCustomControl::~TCustomControl() {
 
 TCanvas& TCustomControl::Canvas() { return *canvas_; }
 
+void TCustomControl::DestroyWnd() {
+  canvas_->FreeContext();
+  TWinControl::DestroyWnd();
+}
+
 void TCustomControl::Paint() { Fire(OnPaint, this); }
 
 void TCustomControl::WMPaint(TMessage&) {

@@ -229,6 +229,17 @@ TEST_F(GuiTest, FreedControlLeavesTheTabOrderOfItsParent) {
   EXPECT_TRUE(third->Focused());
 }
 
+TEST_F(GuiTest, CanvasOutsidePaintingFollowsANewWindow) {
+  ShowForm();
+  pad->Canvas().Font().SetSize(12);
+  const int width = pad->Canvas().TextWidth("selector");
+  ASSERT_GT(width, 0);
+  HWND before = pad->Handle();
+  pad->RecreateWnd();
+  ASSERT_NE(pad->Handle(), before);
+  EXPECT_EQ(pad->Canvas().TextWidth("selector"), width) << "measured on the new window, not the gone one";
+}
+
 TEST_F(GuiTest, AlignedChildrenShareTheClientAreaAndFollowResizing) {
   form->SetClientSize(300, 200);
   auto* top = new TPad(form.get());
