@@ -218,6 +218,12 @@ TModalResult TCustomForm::ShowModal() {
   SetFocus();
   while (true) {
     Application->HandleMessage();
+    // Hidden by code, the form can take no more input: the loop ends rather than wait for ever
+    // with every other window disabled.
+    if (!Visible() && modalResult_ == mrNone) {
+      modalResult_ = mrCancel;
+      break;
+    }
     if (Application->Terminated()) modalResult_ = mrCancel;
     if (modalResult_ != mrNone) CloseModal();
     if (modalResult_ != mrNone) break;

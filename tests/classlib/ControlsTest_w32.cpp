@@ -420,6 +420,11 @@ TEST_F(GuiTest, ModalFormEndsWithItsModalResultAndCloseQueryCanRefuse) {
   dialog.OnShow = [&](TObject*) { PostMessageA(pad2->Handle(), WM_KEYDOWN, VK_F2, 0); };
   EXPECT_EQ(dialog.ShowModal(), mrOk);
   EXPECT_TRUE(ownerDisabled);
+
+  // Hidden by a handler, the form ends its loop as cancelled and the other windows work again.
+  pad2->OnKeyDown = [&](TObject*, WORD&, TShiftState) { dialog.Hide(); };
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
   EXPECT_THROW(
       {
         dialog.Show();
