@@ -120,6 +120,14 @@ const CSS2_SYNTAX = {
   width: '<length> | <percentage> | auto', height: '<length> | <percentage> | auto',
   'min-width': '<length> | <percentage>', 'min-height': '<length> | <percentage>',
   'max-width': '<length> | <percentage> | none', 'max-height': '<length> | <percentage> | none',
+  'page-break-after': 'auto | always | avoid | left | right',
+  'page-break-before': 'auto | always | avoid | left | right',
+  'font-stretch': 'normal | wider | narrower | ultra-condensed | extra-condensed | condensed | semi-condensed | semi-expanded | expanded | extra-expanded | ultra-expanded',
+};
+
+// Initial values of the CSS2 recommendation where today's differ or are no single keyword.
+const CSS2_INITIAL = {
+  'min-width': '0', 'min-height': '0', 'text-decoration': 'none', 'font-stretch': 'normal',
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -275,6 +283,8 @@ const CSS1_SYNTAX = {
   display: 'block | inline | list-item | none',
   'list-style-type': 'disc | circle | square | decimal | lower-roman | upper-roman | lower-alpha | upper-alpha | none',
   'white-space': 'normal | pre | nowrap',
+  'vertical-align': 'baseline | sub | super | top | text-top | middle | bottom | text-bottom | <percentage>',
+  font: "[ <'font-style'> || <'font-variant'> || <'font-weight'> ]? <'font-size'> [ / <'line-height'> ]? <'font-family'>",
 };
 let css1Only = false;
 
@@ -401,6 +411,7 @@ const LEVEL_SCOPE = { cutoff: '2007-01-01' };
 
 function initialOf(p) {
   if (CSS2_ONLY[p]) return CSS2_ONLY[p][1];
+  if (CSS2_INITIAL[p]) return CSS2_INITIAL[p];
   const init = mdnProps[p]?.initial;
   return typeof init === 'string' && !/^(see|dependsOn|noneButOverriddenInUserAgentCSS)/i.test(init) &&
     /^[\w\s#.%,-]*$/.test(init) ? init : '';
@@ -465,7 +476,15 @@ function pseudoFor(browser) {
   return PSEUDO_ALL.filter((p) => {
     const name = p.slice(1).replace('lang', 'lang');
     const f = bcd.css.selectors[name]?.__compat;
-    return !f || featureSupport(f, ...browser) === 'Y' || featureSupport(f, ...browser) === 'P';
+    if (!f) return true;
+    // The data records the pseudo-elements under their double-colon names; the single-colon form
+    // these lists hold is an alternative name of its own, often supported years earlier.
+    const single = { support: {} };
+    for (const [b, st] of Object.entries(f.support)) {
+      single.support[b] = [].concat(st).filter((s) => s.alternative_name === p)
+        .map((s) => ({ ...s, alternative_name: undefined }));
+    }
+    return [f, single].some((c) => ['Y', 'P'].includes(featureSupport(c, ...browser)));
   });
 }
 
@@ -601,7 +620,8 @@ fs.writeFileSync(path.join(dataDir, 'cssdefs', 'property.dat'), dat.join(CRLF));
 // elements.dat: the HTML elements that browsers of the time knew.
 const elements = Object.keys(bcd.html.elements).filter((e) => {
   const date = firstSupportDate(bcd.html.elements[e].__compat);
-  return !date || date < LEVEL_SCOPE.cutoff;
+  // An element that no browser ever shipped (behind a flag only) has no date and is no element of the time.
+  return date && date < LEVEL_SCOPE.cutoff;
 }).sort();
 fs.writeFileSync(path.join(dataDir, 'user', 'elements.dat'), elements.join(CRLF) + CRLF);
 
