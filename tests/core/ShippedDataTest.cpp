@@ -186,3 +186,21 @@ TEST_F(ShippedData, ElementListHoldsOnlyElementsOfTheTime) {
   for (const char* e : {"a", "h1", "table", "span", "iframe"}) EXPECT_GE(elements.IndexOf(e), 0) << e;
   for (const char* e : {"install", "dialog", "template"}) EXPECT_LT(elements.IndexOf(e), 0) << e;
 }
+
+TEST_F(ShippedData, SafeListAcceptsOnlyWhatEveryBrowserAccepts) {
+  TkqStyleDefinition safe(nullptr);
+  Load(safe, "Safe List");
+  struct Case {
+    const char *property, *value;
+    bool valid;
+  } cases[] = {
+      {"color", "#336699", true}, {"color", "navy", true},
+      {"color", "rgb(51, 102, 153)", false},  // Internet Explorer 3 has no rgb()
+      {"color", "tomato", false},             {"color", "ButtonFace", false},
+      {"color", "inherit", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(safe.ValidateDeclaration(c.property, c.value, error), c.valid) << c.property << ": " << c.value;
+  }
+}

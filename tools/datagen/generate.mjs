@@ -591,10 +591,13 @@ defs['WebTV Plus'] = { ...defs['CSS Level 1'], icon: 'webtv', named: true };
 const ie4 = new Set(defs['Internet Explorer 4'].properties);
 defs['Netscape 4 and IE4'] = { ...defs['Netscape 4'], properties: CSS1.filter((p) => ie4.has(p)) };
 
-// The safe list: the properties that every browser definition has, with the strictest flags.
+// The safe list: the properties that every browser definition has, with the strictest flags: a flag is
+// set only when CSS1 and every browser set it.
 const browserNames = Object.keys(defs).filter((n) => !n.startsWith('CSS'));
 const safeProps = CSS2.filter((p) => browserNames.every((n) => defs[n].properties.includes(p)));
-defs['Safe List'] = { ...defs['CSS Level 1'], icon: 'safe', properties: safeProps, named: false };
+const strictest = Object.fromEntries(['named', 'system', 'rgb', 'inherit', 'systemFonts']
+  .map((f) => [f, [...browserNames, 'CSS Level 1'].every((n) => defs[n][f])]));
+defs['Safe List'] = { ...defs['CSS Level 1'], icon: 'safe', properties: safeProps, ...strictest };
 
 // ---------------------------------------------------------------------------------------------------
 // Output.
