@@ -80,6 +80,9 @@ TEST_F(ShippedData, LevelsJudgeDeclarationsAsTheirRecommendations) {
       {"font-stretch", "50%", false, false},         // a later addition
       {"vertical-align", "10px", false, true},       // lengths came with CSS2
       {"vertical-align", "-20%", true, true},
+      {"border-style", "hidden", false, true},       // "hidden" came with CSS2
+      {"border-top", "1px hidden red", false, true},
+      {"border", "thin dotted red", true, true},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -295,7 +295,11 @@ function syntaxOfProperty(name) {
   return mdnProps[name]?.syntax;
 }
 
+// Value types whose CSS1 form is narrower ("hidden" borders came with CSS2).
+const CSS1_TYPES = { 'line-style': 'none | dotted | dashed | solid | double | groove | ridge | inset | outset' };
+
 function syntaxOfType(name) {
+  if (css1Only && CSS1_TYPES[name]) return CSS1_TYPES[name];
   return mdnSyntaxes[name]?.syntax;
 }
 
