@@ -147,11 +147,28 @@ TEST_F(ShippedData, InitialValuesAreThoseOfTheRecommendations) {
   } cases[] = {
       {"min-width", "0"}, {"min-height", "0"}, {"max-width", "none"}, {"text-decoration", "none"},
       {"font-stretch", "normal"}, {"page-break-after", "auto"}, {"background-position", "0% 0%"},
+      {"outline-color", "invert"},
   };
   for (const Case& c : cases) {
     std::string initial;
     css2.GetPropertyInitial(c.property, initial);
     EXPECT_EQ(initial, c.initial) << c.property;
+  }
+}
+
+TEST_F(ShippedData, InheritanceIsThatOfTheRecommendation) {
+  TkqStyleDefinition css2(nullptr);
+  Load(css2, "CSS Level 2");
+  struct Case {
+    const char* property;
+    bool inherited;
+  } cases[] = {
+      {"color", true}, {"margin", false}, {"page", true}, {"text-shadow", false}, {"azimuth", true}, {"cue", false},
+  };
+  for (const Case& c : cases) {
+    TkqCssPropertyDef def;
+    ASSERT_TRUE(css2.FindPropertyDef(c.property, def)) << c.property;
+    EXPECT_EQ(def.Inherited, c.inherited) << c.property;
   }
 }
 

@@ -128,7 +128,12 @@ const CSS2_SYNTAX = {
 // Initial values of the CSS2 recommendation where today's differ or are no single keyword.
 const CSS2_INITIAL = {
   'min-width': '0', 'min-height': '0', 'text-decoration': 'none', 'font-stretch': 'normal',
+  'outline-color': 'invert',
 };
+
+// Inheritance as the CSS2 recommendation gives it, for the properties that CSS 2.1 dropped and later
+// levels defined otherwise.
+const CSS2_INHERITED = { page: true, 'text-shadow': false };
 
 // ---------------------------------------------------------------------------------------------------
 // Browsers: the support columns of property.dat and the browser definitions.
@@ -423,6 +428,7 @@ function initialOf(p) {
 
 function inheritedOf(p) {
   if (CSS2_ONLY[p]) return CSS2_ONLY[p][2];
+  if (p in CSS2_INHERITED) return CSS2_INHERITED[p];
   return mdnProps[p]?.inherited === true;
 }
 
