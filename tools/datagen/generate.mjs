@@ -642,7 +642,7 @@ const pseudoClasses = [];
 for (const pc of ['link', 'visited', 'hover', 'active', 'focus']) pseudoClasses.push(`a:${pc}`);
 for (const e of ['button', 'input', 'select', 'textarea']) pseudoClasses.push(`${e}:focus`, `${e}:hover`);
 for (const e of ['div', 'li', 'p', 'td', 'tr']) pseudoClasses.push(`${e}:first-child`, `${e}:hover`);
-for (const e of elements.filter((x) => ['html', 'body', 'p', 'div', 'span', 'q'].includes(x))) pseudoClasses.push(`${e}:lang`);
+for (const e of elements.filter((x) => ['html', 'body', 'p', 'div', 'span', 'q'].includes(x))) pseudoClasses.push(`${e}:lang(en)`);
 fs.writeFileSync(path.join(dataDir, 'user', 'pseudocl.dat'), [...new Set(pseudoClasses)].sort().join(CRLF) + CRLF);
 fs.writeFileSync(path.join(dataDir, 'user', 'pseudoel.dat'), [':after', ':before', ':first-letter', ':first-line'].join(CRLF) + CRLF);
 
