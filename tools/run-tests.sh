@@ -5,7 +5,6 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 WIN=$1; NAT=$2; shift 2
 . tools/wine-env.sh
-trap mv_wine_cleanup EXIT
 
 passed=0; failed=0
 run_ctest() {

@@ -24,11 +24,15 @@ if ! mv_display_ok; then
   mv_display_ok || { echo "Xvfb did not start" >&2; exit 1; }
 fi
 
-# Ends what this run started: the prefix's Wine processes and the virtual display.
+# Ends what this run started: the prefix's Wine processes and the virtual display, also when the run
+# is interrupted.
 mv_wine_cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   if [ -n "$MV_XVFB_PID" ]; then kill "$MV_XVFB_PID" 2>/dev/null || true; fi
+  MV_XVFB_PID=
 }
+trap mv_wine_cleanup EXIT
+trap 'mv_wine_cleanup; exit 130' INT TERM
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix $WINEPREFIX (once)..."

@@ -3,5 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/wine-env.sh
-trap mv_wine_cleanup EXIT
 wine "$@"

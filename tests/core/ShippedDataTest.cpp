@@ -6,6 +6,7 @@
 #include <map>
 
 #include "TestSupport.h"
+#include "classlib/StringList.h"
 #include "core/CssRule.h"
 #include "core/CssText.h"
 #include "core/SettingsBackend.h"
@@ -73,6 +74,15 @@ TEST_F(ShippedData, LevelsJudgeDeclarationsAsTheirRecommendations) {
       {"color", "inherit", false, true},           // "inherit" came with CSS2
       {"z-index", "10", false, true},
       {"float", "left right", false, false},       // one value only
+      {"page-break-after", "avoid", false, true},
+      {"page-break-before", "recto", false, false},  // a later addition
+      {"font-stretch", "condensed", false, true},
+      {"font-stretch", "50%", false, false},         // a later addition
+      {"vertical-align", "10px", false, true},       // lengths came with CSS2
+      {"vertical-align", "-20%", true, true},
+      {"border-style", "hidden", false, true},       // "hidden" came with CSS2
+      {"border-top", "1px hidden red", false, true},
+      {"border", "thin dotted red", true, true},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -127,4 +137,90 @@ TEST_F(ShippedData, BrowserDefinitionsKnowTheirBrowsersOwnValues) {
   EXPECT_TRUE(ie6.ValidateDeclaration("scrollbar-face-color", "#6b8e23", error)) << error;
   EXPECT_FALSE(css2.ValidateDeclaration("cursor", "hand", error));
   EXPECT_FALSE(css2.ValidateDeclaration("scrollbar-face-color", "red", error));
+}
+
+TEST_F(ShippedData, InitialValuesAreThoseOfTheRecommendations) {
+  TkqStyleDefinition css2(nullptr);
+  Load(css2, "CSS Level 2");
+  struct Case {
+    const char *property, *initial;
+  } cases[] = {
+      {"min-width", "0"}, {"min-height", "0"}, {"max-width", "none"}, {"text-decoration", "none"},
+      {"font-stretch", "normal"}, {"page-break-after", "auto"}, {"background-position", "0% 0%"},
+      {"outline-color", "invert"},
+  };
+  for (const Case& c : cases) {
+    std::string initial;
+    css2.GetPropertyInitial(c.property, initial);
+    EXPECT_EQ(initial, c.initial) << c.property;
+  }
+}
+
+TEST_F(ShippedData, InheritanceIsThatOfTheRecommendation) {
+  TkqStyleDefinition css2(nullptr);
+  Load(css2, "CSS Level 2");
+  struct Case {
+    const char* property;
+    bool inherited;
+  } cases[] = {
+      {"color", true}, {"margin", false}, {"page", true}, {"text-shadow", false}, {"azimuth", true}, {"cue", false},
+  };
+  for (const Case& c : cases) {
+    TkqCssPropertyDef def;
+    ASSERT_TRUE(css2.FindPropertyDef(c.property, def)) << c.property;
+    EXPECT_EQ(def.Inherited, c.inherited) << c.property;
+  }
+}
+
+TEST_F(ShippedData, CssLevel1FontOffersNoSystemFonts) {
+  TkqStyleDefinition css1(nullptr);
+  Load(css1, "CSS Level 1");
+  TkqCssPropertyDef font;
+  ASSERT_TRUE(css1.FindPropertyDef("font", font));
+  ASSERT_GT(font.ValueCount, 0);
+  for (const TkqCssValueDef& v : font.Values) EXPECT_FALSE(css1.IsSystemFont(v.Value)) << v.Value;
+}
+
+// The single-colon pseudo-elements are what these browsers knew, years before the double-colon form.
+TEST_F(ShippedData, BrowserDefinitionsListThePseudoElementsTheySupported) {
+  struct Case {
+    const char *definition, *pseudo;
+    bool listed;
+  } cases[] = {
+      {"Internet Explorer 5.5", ":first-letter", true}, {"Internet Explorer 6", ":first-line", true},
+      {"Internet Explorer 5", ":first-line", false},    {"Internet Explorer 6", ":before", false},
+      {"Netscape 6", ":before", true},                  {"Netscape 6", ":after", true},
+      {"Opera 3.5", ":first-line", true},               {"Opera 3.5", ":after", false},
+      {"Opera 5", ":after", true},                      {"Internet Explorer 6", ":hover", true},
+  };
+  for (const Case& c : cases) {
+    TkqStyleDefinition def(nullptr);
+    Load(def, c.definition);
+    EXPECT_EQ(def.Pseudo->IndexOf(c.pseudo) >= 0, c.listed) << c.definition << " " << c.pseudo;
+  }
+}
+
+TEST_F(ShippedData, ElementListHoldsOnlyElementsOfTheTime) {
+  TStringList elements;
+  elements.LoadFromFile(DataPath("user/elements.dat"));
+  for (const char* e : {"a", "h1", "table", "span", "iframe"}) EXPECT_GE(elements.IndexOf(e), 0) << e;
+  for (const char* e : {"install", "dialog", "template"}) EXPECT_LT(elements.IndexOf(e), 0) << e;
+}
+
+TEST_F(ShippedData, SafeListAcceptsOnlyWhatEveryBrowserAccepts) {
+  TkqStyleDefinition safe(nullptr);
+  Load(safe, "Safe List");
+  struct Case {
+    const char *property, *value;
+    bool valid;
+  } cases[] = {
+      {"color", "#336699", true}, {"color", "navy", true},
+      {"color", "rgb(51, 102, 153)", false},  // Internet Explorer 3 has no rgb()
+      {"color", "tomato", false},             {"color", "ButtonFace", false},
+      {"color", "inherit", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(safe.ValidateDeclaration(c.property, c.value, error), c.valid) << c.property << ": " << c.value;
+  }
 }

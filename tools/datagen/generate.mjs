@@ -120,7 +120,20 @@ const CSS2_SYNTAX = {
   width: '<length> | <percentage> | auto', height: '<length> | <percentage> | auto',
   'min-width': '<length> | <percentage>', 'min-height': '<length> | <percentage>',
   'max-width': '<length> | <percentage> | none', 'max-height': '<length> | <percentage> | none',
+  'page-break-after': 'auto | always | avoid | left | right',
+  'page-break-before': 'auto | always | avoid | left | right',
+  'font-stretch': 'normal | wider | narrower | ultra-condensed | extra-condensed | condensed | semi-condensed | semi-expanded | expanded | extra-expanded | ultra-expanded',
 };
+
+// Initial values of the CSS2 recommendation where today's differ or are no single keyword.
+const CSS2_INITIAL = {
+  'min-width': '0', 'min-height': '0', 'text-decoration': 'none', 'font-stretch': 'normal',
+  'outline-color': 'invert',
+};
+
+// Inheritance as the CSS2 recommendation gives it, for the properties that CSS 2.1 dropped and later
+// levels defined otherwise.
+const CSS2_INHERITED = { page: true, 'text-shadow': false };
 
 // ---------------------------------------------------------------------------------------------------
 // Browsers: the support columns of property.dat and the browser definitions.
@@ -275,6 +288,8 @@ const CSS1_SYNTAX = {
   display: 'block | inline | list-item | none',
   'list-style-type': 'disc | circle | square | decimal | lower-roman | upper-roman | lower-alpha | upper-alpha | none',
   'white-space': 'normal | pre | nowrap',
+  'vertical-align': 'baseline | sub | super | top | text-top | middle | bottom | text-bottom | <percentage>',
+  font: "[ <'font-style'> || <'font-variant'> || <'font-weight'> ]? <'font-size'> [ / <'line-height'> ]? <'font-family'>",
 };
 let css1Only = false;
 
@@ -285,7 +300,11 @@ function syntaxOfProperty(name) {
   return mdnProps[name]?.syntax;
 }
 
+// Value types whose CSS1 form is narrower ("hidden" borders came with CSS2).
+const CSS1_TYPES = { 'line-style': 'none | dotted | dashed | solid | double | groove | ridge | inset | outset' };
+
 function syntaxOfType(name) {
+  if (css1Only && CSS1_TYPES[name]) return CSS1_TYPES[name];
   return mdnSyntaxes[name]?.syntax;
 }
 
@@ -401,6 +420,7 @@ const LEVEL_SCOPE = { cutoff: '2007-01-01' };
 
 function initialOf(p) {
   if (CSS2_ONLY[p]) return CSS2_ONLY[p][1];
+  if (CSS2_INITIAL[p]) return CSS2_INITIAL[p];
   const init = mdnProps[p]?.initial;
   return typeof init === 'string' && !/^(see|dependsOn|noneButOverriddenInUserAgentCSS)/i.test(init) &&
     /^[\w\s#.%,-]*$/.test(init) ? init : '';
@@ -408,6 +428,7 @@ function initialOf(p) {
 
 function inheritedOf(p) {
   if (CSS2_ONLY[p]) return CSS2_ONLY[p][2];
+  if (p in CSS2_INHERITED) return CSS2_INHERITED[p];
   return mdnProps[p]?.inherited === true;
 }
 
@@ -465,7 +486,15 @@ function pseudoFor(browser) {
   return PSEUDO_ALL.filter((p) => {
     const name = p.slice(1).replace('lang', 'lang');
     const f = bcd.css.selectors[name]?.__compat;
-    return !f || featureSupport(f, ...browser) === 'Y' || featureSupport(f, ...browser) === 'P';
+    if (!f) return true;
+    // The data records the pseudo-elements under their double-colon names; the single-colon form
+    // these lists hold is an alternative name of its own, often supported years earlier.
+    const single = { support: {} };
+    for (const [b, st] of Object.entries(f.support)) {
+      single.support[b] = [].concat(st).filter((s) => s.alternative_name === p)
+        .map((s) => ({ ...s, alternative_name: undefined }));
+    }
+    return [f, single].some((c) => ['Y', 'P'].includes(featureSupport(c, ...browser)));
   });
 }
 
@@ -572,10 +601,13 @@ defs['WebTV Plus'] = { ...defs['CSS Level 1'], icon: 'webtv', named: true };
 const ie4 = new Set(defs['Internet Explorer 4'].properties);
 defs['Netscape 4 and IE4'] = { ...defs['Netscape 4'], properties: CSS1.filter((p) => ie4.has(p)) };
 
-// The safe list: the properties that every browser definition has, with the strictest flags.
+// The safe list: the properties that every browser definition has, with the strictest flags: a flag is
+// set only when CSS1 and every browser set it.
 const browserNames = Object.keys(defs).filter((n) => !n.startsWith('CSS'));
 const safeProps = CSS2.filter((p) => browserNames.every((n) => defs[n].properties.includes(p)));
-defs['Safe List'] = { ...defs['CSS Level 1'], icon: 'safe', properties: safeProps, named: false };
+const strictest = Object.fromEntries(['named', 'system', 'rgb', 'inherit', 'systemFonts']
+  .map((f) => [f, [...browserNames, 'CSS Level 1'].every((n) => defs[n][f])]));
+defs['Safe List'] = { ...defs['CSS Level 1'], icon: 'safe', properties: safeProps, ...strictest };
 
 // ---------------------------------------------------------------------------------------------------
 // Output.
@@ -601,7 +633,8 @@ fs.writeFileSync(path.join(dataDir, 'cssdefs', 'property.dat'), dat.join(CRLF));
 // elements.dat: the HTML elements that browsers of the time knew.
 const elements = Object.keys(bcd.html.elements).filter((e) => {
   const date = firstSupportDate(bcd.html.elements[e].__compat);
-  return !date || date < LEVEL_SCOPE.cutoff;
+  // An element that no browser ever shipped (behind a flag only) has no date and is no element of the time.
+  return date && date < LEVEL_SCOPE.cutoff;
 }).sort();
 fs.writeFileSync(path.join(dataDir, 'user', 'elements.dat'), elements.join(CRLF) + CRLF);
 
@@ -609,7 +642,7 @@ const pseudoClasses = [];
 for (const pc of ['link', 'visited', 'hover', 'active', 'focus']) pseudoClasses.push(`a:${pc}`);
 for (const e of ['button', 'input', 'select', 'textarea']) pseudoClasses.push(`${e}:focus`, `${e}:hover`);
 for (const e of ['div', 'li', 'p', 'td', 'tr']) pseudoClasses.push(`${e}:first-child`, `${e}:hover`);
-for (const e of elements.filter((x) => ['html', 'body', 'p', 'div', 'span', 'q'].includes(x))) pseudoClasses.push(`${e}:lang`);
+for (const e of elements.filter((x) => ['html', 'body', 'p', 'div', 'span', 'q'].includes(x))) pseudoClasses.push(`${e}:lang(en)`);
 fs.writeFileSync(path.join(dataDir, 'user', 'pseudocl.dat'), [...new Set(pseudoClasses)].sort().join(CRLF) + CRLF);
 fs.writeFileSync(path.join(dataDir, 'user', 'pseudoel.dat'), [':after', ':before', ':first-letter', ':first-line'].join(CRLF) + CRLF);
 
