@@ -500,6 +500,10 @@ void TComboBox::WndProc(TMessage& m) {
       return;
     case CN_DRAWITEM: CNDrawItem(m); return;
     case CN_MEASUREITEM: CNMeasureItem(m); return;
+    case CM_WANTSPECIALKEY:
+      // With its list open, Return and Escape close the list rather than press the form's buttons.
+      if ((m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) && HandleAllocated() && DroppedDown()) m.Result = 1;
+      return;
     default: break;
   }
   TControlStyle saved = ControlStyle;

@@ -230,6 +230,26 @@ TEST_F(StdCtrlsTest, ComboBoxSelectionFiresChangeWithTheNewText) {
   EXPECT_LT(combo->Height(), 40) << "the control's height is the closed box";
 }
 
+TEST_F(StdCtrlsTest, EscapeInAnOpenComboListClosesTheListNotTheForm) {
+  auto* combo = Add<TComboBox>(10, 10);
+  combo->SetStyle(TComboBoxStyle::csDropDownList);
+  combo->Items().AddStrings(std::vector<std::string>{"CSS1", "CSS2"});
+  auto* cancel = Add<TButton>(10, 60);
+  cancel->Cancel = true;
+  int cancels = 0;
+  cancel->OnClick = [&](TObject*) { ++cancels; };
+  ShowForm();
+  combo->SetFocus();
+  combo->SetDroppedDown(true);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(combo->DroppedDown());
+  gui::PressKey(*combo, VK_ESCAPE);
+  EXPECT_EQ(cancels, 0);
+  EXPECT_FALSE(combo->DroppedDown());
+  gui::PressKey(*combo, VK_ESCAPE);
+  EXPECT_EQ(cancels, 1) << "with the list closed, Escape is the form's again";
+}
+
 TEST_F(StdCtrlsTest, LabelSizesToItsTextAndPanelLaysOutInsideItsBevel) {
   auto* label = Add<TLabel>(10, 10);
   label->SetCaption("&Selector:");
