@@ -402,7 +402,10 @@ private:
 };
 
 TBitmap::TBitmap() = default;
-TBitmap::~TBitmap() { Release(); }
+TBitmap::~TBitmap() {
+  Release();
+  delete canvas_;  // with it go its font, pen and brush handles
+}
 
 void TBitmap::Release() {
   if (canvas_) canvas_->Free();

@@ -98,6 +98,22 @@ TEST(BitmapTest, SavesAndLoadsItsFileImageAndDrawsTransparently) {
   EXPECT_EQ(gui::PixelOf(loaded, 7, 0), clWhite);
 }
 
+TEST(BitmapTest, FreedBitmapGivesBackItsCanvasToolsAndContext) {
+  HGDIOBJ font, brush, context;
+  {
+    TBitmap b;
+    Fill(b, 4, 4, clRed);
+    b.Canvas().TextOut(0, 0, "x");
+    font = b.Canvas().Font().Handle();
+    brush = b.Canvas().Brush().Handle();
+    context = b.Canvas().Handle();
+    ASSERT_NE(GetObjectType(font), 0u);
+  }
+  EXPECT_EQ(GetObjectType(font), 0u) << "font deleted";
+  EXPECT_EQ(GetObjectType(brush), 0u) << "brush deleted";
+  EXPECT_EQ(GetObjectType(context), 0u) << "memory context deleted";
+}
+
 TEST(BitmapTest, BrokenFilesAndMissingResourcesRaiseErrors) {
   TBitmap good;
   Fill(good, 4, 4, clRed);
