@@ -149,12 +149,16 @@ void TButton::WndProc(TMessage& m) {
     case CN_COMMAND:
       if (HIWORD(m.WParam) == BN_CLICKED) Click();
       return;
-    case CM_DIALOGKEY:
-      if (((m.WParam == VK_RETURN && default_) || (m.WParam == VK_ESCAPE && Cancel)) && Visible() && Enabled()) {
+    case CM_DIALOGKEY: {
+      // Return presses the focused button; the default one only while no button has the focus.
+      const bool focusOnButton = dynamic_cast<TButton*>(FindControl(GetFocus())) != nullptr;
+      const bool takesReturn = Focused() || (default_ && !focusOnButton);
+      if (((m.WParam == VK_RETURN && takesReturn) || (m.WParam == VK_ESCAPE && Cancel)) && Visible() && Enabled()) {
         Click();
         m.Result = 1;
       }
       return;
+    }
     default: break;
   }
   TButtonControl::WndProc(m);

@@ -128,6 +128,12 @@ TEST_F(StdCtrlsTest, ButtonsClickAndEndAModalFormWithTheirResult) {
   };
   EXPECT_EQ(dialog.ShowModal(), mrOk);
   EXPECT_EQ(clicks, 2);
+
+  // Return on a focused button presses that button, not the default one.
+  dialog.SetActiveControl(cancel);
+  dialog.OnShow = [&](TObject*) { PostMessageA(cancel->Handle(), WM_KEYDOWN, VK_RETURN, 0); };
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(StdCtrlsTest, CheckBoxCyclesThroughItsStates) {
