@@ -73,6 +73,9 @@ enum : UINT {
   // Posted to a form by Release: the form frees itself once the messages before it are handled.
   CM_RELEASE,
   CM_SHOWHINTCHANGED, CM_TABSTOPCHANGED, CM_CONTROLLISTCHANGE,
+  // Alt with a key that is no shortcut: WParam the key; Result non-zero when a control's accelerator
+  // ("&S" in a caption) used it.
+  CM_DIALOGCHAR,
   CN_BASE = 0xBC00,
   CN_COMMAND = CN_BASE + WM_COMMAND,
   CN_NOTIFY = CN_BASE + WM_NOTIFY,

@@ -1147,7 +1147,25 @@ void TWinControl::CNKeyDown(TMessage& m) {
     m.Result = 1;
     return;
   }
-  if (m.Msg == CN_SYSKEYDOWN) return;
+  if (m.Msg == CN_SYSKEYDOWN) {
+    // Alt alone with a letter or digit: an accelerator of a control on the form (a label's).
+    if (form && (shift & (ssAlt | ssCtrl)) == ssAlt && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+      std::vector<TControl*> all;
+      std::function<void(TWinControl*)> collect = [&](TWinControl* w) {
+        for (int i = 0; i < w->ControlCount(); ++i) {
+          all.push_back(w->Controls(i));
+          if (auto* child = dynamic_cast<TWinControl*>(w->Controls(i))) collect(child);
+        }
+      };
+      collect(form);
+      for (TControl* c : all)
+        if (c->Perform(CM_DIALOGCHAR, key) != 0) {
+          m.Result = 1;
+          return;
+        }
+    }
+    return;
+  }
   switch (key) {
     case VK_TAB:
     case VK_LEFT:

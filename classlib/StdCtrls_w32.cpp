@@ -1,6 +1,7 @@
 #include "classlib/StdCtrls.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "classlib/Forms.h"
 
@@ -252,6 +253,25 @@ void TLabel::Paint() {
 }
 
 void TLabel::WndProc(TMessage& m) {
+  if (m.Msg == CM_DIALOGCHAR) {
+    // The character after a single "&" ("&&" is a plain "&") is the accelerator.
+    const std::string caption = Caption();
+    char accel = 0;
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+      if (caption[i] != '&') continue;
+      if (caption[i + 1] != '&') {
+        accel = caption[i + 1];
+        break;
+      }
+      ++i;
+    }
+    if (ShowAccelChar && FocusControl && accel && std::toupper(static_cast<unsigned char>(accel)) ==
+                                                      static_cast<int>(m.WParam) && FocusControl->CanFocus()) {
+      FocusControl->SetFocus();
+      m.Result = 1;
+    }
+    return;
+  }
   if (m.Msg == CM_TEXTCHANGED || m.Msg == CM_FONTCHANGED) {
     AdjustBounds();
     Invalidate();

@@ -256,6 +256,28 @@ TEST_F(StdCtrlsTest, EscapeInAnOpenComboListClosesTheListNotTheForm) {
   EXPECT_EQ(cancels, 1) << "with the list closed, Escape is the form's again";
 }
 
+TEST_F(StdCtrlsTest, AltWithALabelsAcceleratorFocusesItsControl) {
+  auto* first = Add<TEdit>(100, 10);
+  auto* second = Add<TEdit>(100, 40);
+  auto* label = Add<TLabel>(10, 40);
+  label->SetCaption("Fish && &Selector:");
+  label->FocusControl = second;
+  ShowForm();
+  first->SetFocus();
+  struct Case {
+    WORD key;
+    TShiftState shift;
+    bool moves;
+  } cases[] = {{'F', ssAlt, false} /* "&&" is no accelerator */, {'S', 0, false}, {'S', ssAlt | ssCtrl, false},
+               {'S', ssAlt, true}};
+  for (const Case& c : cases) {
+    first->SetFocus();
+    gui::PumpUntilIdle();
+    gui::PressKey(*first, c.key, c.shift);
+    EXPECT_EQ(second->Focused(), c.moves) << static_cast<char>(c.key) << " shift " << c.shift;
+  }
+}
+
 TEST_F(StdCtrlsTest, LabelSizesToItsTextAndPanelLaysOutInsideItsBevel) {
   auto* label = Add<TLabel>(10, 10);
   label->SetCaption("&Selector:");
