@@ -3,9 +3,9 @@
 #include "editor/Keywords.h"
 
 namespace {
-TSM_CharGroup Group(const std::string& spec) {
+TSM_CharGroup Group(const std::string& specifier) {
   TSM_CharGroup g;
-  ParseRangeSpecifier(g, spec);
+  ParseRangeSpecifier(g, specifier);
   return g;
 }
 
