@@ -143,19 +143,30 @@ void EscapeRegexText(std::string& text) {
     if (std::strchr(kSpecial, c) && c != '\0') escaped += '\\';
     escaped += c;
   }
-  // Every line break (CR LF, LF CR, CR or LF) may be written as any of them in the searched text.
+  // A line break may be written as any line break in the searched text. Each run of k breaks (CR LF,
+  // LF CR, CR or LF, each one break) becomes a single repeat of the line-break class taking k to 2k
+  // characters, so the matcher has one way through a run. A pair of optional classes per break gave
+  // it exponentially many ways to split a run (and the class held "|" too, so it could eat a "|" of
+  // the text): a search gave up before finding even the text the pattern was made from.
   std::string out;
   out.reserve(escaped.size());
-  for (size_t i = 0; i < escaped.size(); ++i) {
+  for (size_t i = 0; i < escaped.size();) {
     char c = escaped[i];
-    if (c == '\r' || c == '\n') {
-      if (i + 1 < escaped.size() && (escaped[i + 1] == '\r' || escaped[i + 1] == '\n') &&
-          escaped[i + 1] != c)
-        ++i;
-      out += "[\\r|\\n]?[\\r|\\n]?";
-    } else {
+    if (c != '\r' && c != '\n') {
       out += c;
+      ++i;
+      continue;
     }
+    int breaks = 0;
+    while (i < escaped.size() && (escaped[i] == '\r' || escaped[i] == '\n')) {
+      const char next = i + 1 < escaped.size() ? escaped[i + 1] : '\0';
+      if ((next == '\r' || next == '\n') && next != escaped[i]) ++i;  // CR LF or LF CR
+      ++i;
+      ++breaks;
+    }
+    // A single break takes no interval counter: a pattern has at most 256 of them.
+    if (breaks == 1) out += "[\\r\\n][\\r\\n]?";
+    else out += "[\\r\\n]{" + std::to_string(breaks) + "," + std::to_string(2 * breaks) + "}";
   }
   text = std::move(out);
 }
