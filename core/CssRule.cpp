@@ -66,7 +66,11 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
       i = e + 1;
       continue;
     }
-    if (c != '{' && c != '}') noBraces += c;
+    if (c == '{' || c == '}') continue;
+    // Removing a brace or a comment must not join a "/" and a "*" into a comment opener, which the
+    // written rule would then hold.
+    if (c == '*' && !noBraces.empty() && noBraces.back() == '/') noBraces += ' ';
+    noBraces += c;
   }
   work = Trim(noBraces);
   if (work.empty()) return false;
