@@ -14,7 +14,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 for p in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-         mingw-w64-i686-dev wine wine32:i386 xvfb cmake make g++ googletest x11-utils; do
+         mingw-w64-i686-dev wine wine32:i386 xvfb cmake make g++ googletest x11-utils \
+         clang libclang-rt-dev; do
   have_pkg "$p" || missing+=("$p")
 done
 
