@@ -67,9 +67,11 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
       continue;
     }
     if (c == '{' || c == '}') continue;
-    // Removing a brace or a comment must not join a "/" and a "*" into a comment opener, which the
-    // written rule would then hold.
-    if (c == '*' && !noBraces.empty() && noBraces.back() == '/') noBraces += ' ';
+    // The rule written back must not open or close a comment that this text does not: a "/" and a
+    // "*" joined by removing a brace or a comment, or a stray "*/" (which would be read as the end of
+    // a comment begun before the text, taking the declarations before it), are kept apart.
+    if (!noBraces.empty() && ((c == '*' && noBraces.back() == '/') || (c == '/' && noBraces.back() == '*')))
+      noBraces += ' ';
     noBraces += c;
   }
   work = Trim(noBraces);

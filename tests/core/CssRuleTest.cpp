@@ -107,15 +107,18 @@ TEST(CssRule, AsTextLeavesOutEmptyValues) {
   EXPECT_EQ(Parsed(back), (Decls{{"color", "red"}, {"margin", "0 auto"}}));
 }
 
-// Taking out a brace or a comment can bring a "/" next to a "*"; the declarations keep them apart,
-// so that the rule written back does not open a comment and lose what follows.
+// Taking out a brace or a comment can bring a "/" next to a "*", and a stray "*/" can stay in a
+// value; the declarations keep them apart, so that the rule written back does not open or close a
+// comment and lose declarations.
 TEST(CssRule, RemovedBracesAndCommentsJoinNoCommentOpener) {
-  for (const char* text : {"x:/{*y;z:w", "x:/}*y;z:w", "x:a//**/*b;z:w"}) {
+  for (const char* text : {"x:/{*y;z:w", "x:/}*y;z:w", "x:a//**/*b;z:w", "/**/x:a */ b;z:w",
+                           "x: 1; y/* c; 2/* d */ z: */ e"}) {
     SCOPED_TRACE(text);
     TkqCssRule rule;
     ASSERT_TRUE(rule.ParseDeclarations(text));
     ASSERT_EQ(rule.Count(), 2);
     EXPECT_EQ(rule.AsText().find("/*"), std::string::npos);
+    EXPECT_EQ(rule.AsText().find("*/"), std::string::npos);
     TkqCssRule back;
     EXPECT_TRUE(back.ParseDeclarations(rule.AsText()));
     EXPECT_EQ(Parsed(back), Parsed(rule));
