@@ -112,13 +112,13 @@ TEST(CssRule, AsTextLeavesOutEmptyValues) {
 // comment and lose declarations.
 TEST(CssRule, RemovedBracesAndCommentsJoinNoCommentOpener) {
   for (const char* text : {"x:/{*y;z:w", "x:/}*y;z:w", "x:a//**/*b;z:w", "/**/x:a */ b;z:w",
-                           "x: 1; y/* c; 2/* d */ z: */ e"}) {
+                           "x: 1; y/* c; 2/* d */ z: */ e", "note */ x: '*/'; z: w"}) {
     SCOPED_TRACE(text);
     TkqCssRule rule;
     ASSERT_TRUE(rule.ParseDeclarations(text));
     ASSERT_EQ(rule.Count(), 2);
     EXPECT_EQ(rule.AsText().find("/*"), std::string::npos);
-    EXPECT_EQ(rule.AsText().find("*/"), std::string::npos);
+    if (rule.GetValue("x") != "'*/'") EXPECT_EQ(rule.AsText().find("*/"), std::string::npos);
     TkqCssRule back;
     EXPECT_TRUE(back.ParseDeclarations(rule.AsText()));
     EXPECT_EQ(Parsed(back), Parsed(rule));

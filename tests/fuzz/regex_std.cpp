@@ -12,7 +12,7 @@ void Alternation(fuzz::Input& in, std::string& out, int depth);
 
 void Atom(fuzz::Input& in, std::string& out, int depth) {
   static const char* const kAtoms[] = {"a", "b", "c", ".", "[ab]", "[^a]", "[a-c]", "[bc]"};
-  if (depth < 3 && in.Below(4) == 0) {
+  if (depth < 2 && in.Below(4) == 0) {
     out += '(';
     Alternation(in, out, depth + 1);
     out += ')';
@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string pattern;
   Alternation(in, pattern, 0);
   std::string subject;
-  const unsigned length = in.Below(12);
+  // std::regex backtracks without bounds: nesting, pattern and subject stay small enough for it.
+  if (pattern.size() > 40) return 0;
+  const unsigned length = in.Below(9);
   for (unsigned i = 0; i < length; ++i) subject += "abcd"[in.Below(4)];
 
   std::unique_ptr<TkqRegexObj> r;
