@@ -95,7 +95,7 @@ void DrawFocusRectangle(HDC DC, const TRect& R);
 void DrawInvertedFrame(HDC DC, const TRect& R);
 // Copies the part R of Bitmap to (X, Y), leaving out the pixels of its background colour (the
 // colour of its bottom-left pixel).
-void DrawTransparentBitmap(HDC DC, int X, int Y, const TRect& R, HBITMAP Bitmap);
+void DrawTransparentBitmap(HDC DC, int X, int Y, const TRect& R, TBitmap& Bitmap);
 // Grows a work bitmap to at least W by H.
 void SetBitmapSize(TBitmap& Bitmap, int W, int H);
 // The 8 x 8 checkerboard pattern brush, shared while anyone holds it.

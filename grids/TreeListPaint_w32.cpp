@@ -25,7 +25,7 @@ private:
 // A memory context compatible with the screen, deleted at the end of the scope.
 class MemoryDC {
 public:
-  MemoryDC() : dc_(CreateCompatibleDC(nullptr)) {}
+  explicit MemoryDC(HDC like = nullptr) : dc_(CreateCompatibleDC(like)) {}
   ~MemoryDC() {
     if (dc_) DeleteDC(dc_);
   }
@@ -243,7 +243,7 @@ void DrawHeaderCell(HDC DC, const TRect& R, const TgxHeaderCell& Cell) {
   if (Cell.Glyph && !Cell.Glyph->Empty()) {
     int y = (text.Top + text.Bottom - Cell.Glyph->Height()) / 2;
     int w = std::min(Cell.Glyph->Width(), std::max(0, text.Width()));
-    if (w > 0) DrawTransparentBitmap(DC, text.Left + 1, y, {0, 0, w, Cell.Glyph->Height()}, Cell.Glyph->Handle());
+    if (w > 0) DrawTransparentBitmap(DC, text.Left + 1, y, {0, 0, w, Cell.Glyph->Height()}, *Cell.Glyph);
     text.Left += Cell.Glyph->Width() + 3;
   }
   if (text.IsEmpty() || Cell.Text.empty()) return;
@@ -392,12 +392,14 @@ void DrawInvertedFrame(HDC DC, const TRect& R) {
   }
 }
 
-void DrawTransparentBitmap(HDC DC, int X, int Y, const TRect& R, HBITMAP Bitmap) {
+void DrawTransparentBitmap(HDC DC, int X, int Y, const TRect& R, TBitmap& Bitmap) {
   int w = R.Width(), h = R.Height();
-  if (!Bitmap || w <= 0 || h <= 0) return;
-  MemoryDC src, maskDC, picDC, workDC;
-  Selected srcSel(src, Bitmap);
+  if (Bitmap.Empty() || w <= 0 || h <= 0) return;
+  // The bitmap stays in its own canvas's context (a bitmap can be in one context at a time).
+  HDC src = Bitmap.Canvas().Handle();
+  MemoryDC maskDC(DC), picDC(DC), workDC(DC);
   COLORREF background = GetPixel(src, R.Left, R.Bottom - 1);
+  COLORREF oldSrcBk = GetBkColor(src);
   // Mask: 1 where the picture shows its background.
   GdiObject<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr));
   Selected maskSel(maskDC, mask);
@@ -419,6 +421,7 @@ void DrawTransparentBitmap(HDC DC, int X, int Y, const TRect& R, HBITMAP Bitmap)
   BitBlt(picDC, 0, 0, w, h, maskDC, 0, 0, 0x00220326);  // D and not S
   BitBlt(workDC, 0, 0, w, h, picDC, 0, 0, SRCPAINT);
   BitBlt(DC, X, Y, w, h, workDC, 0, 0, SRCCOPY);
+  SetBkColor(src, oldSrcBk);
 }
 
 void SetBitmapSize(TBitmap& Bitmap, int W, int H) {

@@ -727,6 +727,49 @@ void TgxTreeListCore::MakeNodeVisible(TgxTreeListNode* Node) {
     SetTopIndex(TopIndexForLast(row));
 }
 
+int TgxTreeListCore::GetRowHeight(TgxTreeListNode* Node) {
+  int h = 0;
+  if (CachedRowHeight(Node, h)) return h;
+  h = MeasureRowHeight(Node);
+  CacheRowHeight(Node, h);
+  return h;
+}
+
+int TgxTreeListCore::MeasureRowHeight(TgxTreeListNode* Node) {
+  int h = std::max(1, Sizes.RowHeight);
+  if (IsShowPreview()) {
+    int lines = GetPreviewLineCount(Node);
+    if (lines > 0) h += lines * Sizes.PreviewLineHeight + 2;
+  }
+  if (IsShowRowFooter()) h += GetRowFooterCount(Node) * Sizes.RowFooterLineHeight;
+  return h;
+}
+
+int TgxTreeListCore::GetIndicatorKind(TgxTreeListNode* Node, bool Selected) {
+  if (Node && Node == focusedNode_) return Selected && IsMultiSelect() ? 5 : 1;
+  return Selected ? 4 : 0;
+}
+
+TgxTreeListCore::TreeElements TgxTreeListCore::GetTreeElements(TgxTreeListNode* Node) {
+  constexpr int step = 16;
+  TreeElements e;
+  // Without root lines the top level has no step of its own.
+  int level = Node->Level() - (ShowRoot() ? 0 : 1);
+  e.LineLevel = level;
+  int x = (level + 1) * step;
+  if (level >= 0 && showButtons_ && Node->HasChildren()) e.Button = level * step;
+  if (GetStateIndex(Node) != -1 && Sizes.StateImageWidth > 0) {
+    e.StateImage = x;
+    x += Sizes.StateImageWidth;
+  }
+  if ((GetImageIndex(Node) != -1 || GetSelectedIndex(Node) != -1) && Sizes.ImageWidth > 0) {
+    e.Image = x;
+    x += Sizes.ImageWidth;
+  }
+  e.Text = x;
+  return e;
+}
+
 int TgxTreeListCore::TopIndexForLast(int Index) { return std::max(0, Index - visibleRowCount_ + 1); }
 
 bool TgxTreeListCore::IsLastNode(TgxTreeListNode* Node) {

@@ -166,6 +166,24 @@ using TgxTreeListNodeEvent = std::function<void(TObject* Sender, TgxTreeListNode
 using TgxTLCompareEvent =
     std::function<void(TObject* Sender, TgxTreeListNode* Node1, TgxTreeListNode* Node2, int& Compare)>;
 
+// Sizes the window layer measures from its fonts and images (pixels); the layout reads them.
+struct TgxTreeListSizes {
+  int TextLineHeight = 11;
+  int PreviewLineHeight = 11;
+  int HeaderRowHeight = 0;
+  int BandPanelHeight = 0;
+  int HeaderPanelHeight = 0;
+  int TopPanelHeight = 0;
+  int NewItemRowHeight = 0;
+  int FooterHeight = 0;
+  int RowFooterLineHeight = 0;
+  int IndicatorWidth = 0;
+  int ImageWidth = 0, ImageHeight = 0;
+  int StateImageWidth = 0, StateImageHeight = 0;
+  // The row height in use: DefaultRowHeight, never below the minimum of the fonts and images.
+  int RowHeight = 18;
+};
+
 // Orders two sort values: empty first, numbers by value, texts by their bytes, a number against a
 // text by value when the text is a number and as text otherwise. -1, 0 or 1.
 int CompareSortValues(const Variant& A, const Variant& B);
@@ -338,8 +356,28 @@ public:
   // The top row that shows row Index as the last row; rows of the base are of equal height.
   virtual int TopIndexForLast(int Index);
 
+  // Rows of the layout.
+  TgxTreeListSizes Sizes;
+  // A node's row height (its preview and row footers included), measured once and kept in the node.
+  virtual int GetRowHeight(TgxTreeListNode* Node);
+  virtual int MeasureRowHeight(TgxTreeListNode* Node);
+  virtual bool IsGroupRow(TgxTreeListNode* /*Node*/) { return false; }
+  virtual int GetPreviewLineCount(TgxTreeListNode* /*Node*/) { return previewLines_; }
+  virtual int GetRowFooterCount(TgxTreeListNode* /*Node*/) { return 0; }
+  // The indicator glyph of a row: 1 focused, 5 focused and selected in multi-select, 4 another
+  // selected row, 0 none.
+  virtual int GetIndicatorKind(TgxTreeListNode* Node, bool Selected);
+
   // Geometry of bands and columns: the base has none.
   virtual int GetColumnCount() { return 0; }
+  virtual int GetTreeColumn() { return 0; }
+  virtual std::string GetCellText(TgxTreeListNode* /*Node*/, int /*Column*/) { return {}; }
+  // Where a row's tree elements lie, from the tree column's left edge: the button step, the state
+  // image, the node image and the start of the text (-1 for an element the row does not show).
+  struct TreeElements {
+    int Button = -1, StateImage = -1, Image = -1, Text = 0, LineLevel = 0;
+  };
+  TreeElements GetTreeElements(TgxTreeListNode* Node);
   virtual int GetVisibleColumnCount() { return GetColumnCount(); }
 
   // Option tests.
@@ -436,6 +474,8 @@ protected:
   bool CachedRowHeight(const TgxTreeListNode* Node, int& Height);
   void CacheRowHeight(TgxTreeListNode* Node, int Height);
   void SetFocusedColumnField(int Column) { focusedColumn_ = Column; }
+  // The row height measured from the fonts, stored without counting as set by the user.
+  void SetDefaultRowHeightField(int Value) { defaultRowHeight_ = Value; }
   void SetNewItemRowFocusedField(bool Value) { newItemRowFocused_ = Value; }
   void SetFocusedNodeField(TgxTreeListNode* Node) { focusedNode_ = Node; }
   void SetPrevFocusedNode(TgxTreeListNode* Node) { prevFocusedNode_ = Node; }
