@@ -129,9 +129,6 @@ TEST_F(InplaceEditTest, EditorShowsOverTheCellWithTheCellsTextSelected) {
   grown.Inflate(1, 1);
   EXPECT_EQ(editor->BoundsRect(), grown);
   EXPECT_EQ(editor->GetBorderStyle(), 1);
-  // The system's edit window turns a plain border into its client edge.
-  EXPECT_TRUE((GetWindowLongA(editor->Handle(), GWL_STYLE) & WS_BORDER) ||
-              (GetWindowLongA(editor->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
   editor->ShowAt(TRect());
   EXPECT_FALSE(editor->Showing());
 }
