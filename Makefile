@@ -3,6 +3,7 @@
 # make fuzz : builds the fuzz targets with clang and fuzzes each for FUZZ_SECONDS (T=name picks some)
 BUILD   ?= build
 WIN     := $(BUILD)/win32
+WIN64   := $(BUILD)/win64
 NAT     := $(BUILD)/native
 INSTALL := $(BUILD)/install
 JOBS    ?= $(shell nproc)
@@ -11,18 +12,34 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 1
 comma := ,
 
-.PHONY: all deps build build-win32 build-native build-fuzz install run test test-win32 test-native fuzz clean
+.PHONY: all deps build build-win32 build-win64 build-wintest build-native build-fuzz install run test test-win32 \
+        test-native fuzz clean
+
+# The program ships as 32-bit. A machine that cannot run 32-bit code (some virtual machines) runs the
+# Windows tests and the program on the 64-bit build under wine64. Decided when a recipe runs, after deps.
+HOST_I386 = $(shell bash tools/host-runs-i386.sh && echo yes)
+WINTEST   = $(if $(HOST_I386),$(WIN),$(WIN64))
 
 all: build
 
 deps:
 	@bash tools/install-deps.sh
 
-build: deps build-win32 build-native
+build: deps build-win32 build-wintest build-native
 
 build-win32:
 	@cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)
+
+build-win64:
+	@cmake -S . -B $(WIN64) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(WIN64) -j $(JOBS)
+
+# The Windows build the tests run on: the shipped 32-bit one where it can run, else the 64-bit one.
+build-wintest: deps
+	@if ! bash tools/host-runs-i386.sh; then \
+	  echo "This machine cannot run 32-bit code: the Windows tests run on the 64-bit build under wine64."; \
+	  $(MAKE) --no-print-directory build-win64; fi
 
 build-native:
 	@cmake -S . -B $(NAT) -DMV_NATIVE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -40,20 +57,20 @@ fuzz: deps build-fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz.sh $(FUZZ) $(subst $(comma), ,$(T))
 
 # The installation folder: the programs with the style definitions and data files beside them.
-install: build-win32
+install: build-win32 build-wintest
 	@rm -rf $(INSTALL)
-	@cmake --install $(WIN) --prefix $(INSTALL) >/dev/null
+	@cmake --install $(WINTEST) --prefix $(INSTALL) >/dev/null
 	@echo "Installed into $(INSTALL)"
 
 run: deps install
 	@bash tools/with-display.sh $(INSTALL)/mvlite2.exe
 
 test: build
-	@bash tools/run-tests.sh $(WIN) $(NAT)
+	@bash tools/run-tests.sh $(WINTEST) $(NAT)
 
 # Only one side, for a quicker round while working (T=regex picks tests by name).
-test-win32: deps build-win32
-	@bash tools/run-tests.sh $(WIN) /nonexistent $(if $(T),-R $(T))
+test-win32: deps build-win32 build-wintest
+	@bash tools/run-tests.sh $(WINTEST) /nonexistent $(if $(T),-R $(T))
 test-native: deps build-native
 	@cd $(NAT) && ctest --output-on-failure $(if $(T),-R $(T))
 
