@@ -1,0 +1,5 @@
+// The undo log of a document.
+#pragma once
+#include "classlib/Object.h"
+
+class TUndoStack : public TObject {};
