@@ -251,3 +251,28 @@ TEST(TextStream, LengthIsTakenWhenTheRangeIsSet) {
   s->SetRange(store.FirstNode(), 0, 0);
   EXPECT_EQ(WalkForward(*s), "abcd");
 }
+
+TEST(TextStream, PositionsOutsideTheTextAreClampedAndLaterMovesLandRight) {
+  TTextStore store;
+  store.SetText("ab\rcd");  // five stored characters
+  struct Case {
+    int outside, clamped, inside;
+    char read;
+  } cases[] = {
+      {6, 5, 1, 'b'}, {-1, 0, 4, 'd'}, {99, 5, 0, 'a'}, {-7, 0, 3, 'c'}, {5, 5, 2, '\r'}, {0, 0, 4, 'd'},
+  };
+  for (const Case& c : cases) {
+    for (int from : {0, 2, 4}) {
+      auto s = CreateStreamAt(store, from);
+      s->SetPosition(c.outside);
+      EXPECT_EQ(s->GetPosition(), c.clamped) << c.outside;
+      EXPECT_EQ(s->Eof(), c.clamped == 5) << c.outside;
+      s->SetPosition(c.inside);
+      EXPECT_EQ(s->GetPosition(), c.inside);
+      EXPECT_EQ(s->Peek(), c.read) << c.outside << " then " << c.inside << " from " << from;
+      // Relative moves count from where the stream really is.
+      EXPECT_EQ(s->Seek(-c.inside, TSeekOrigin::soCurrent), 0);
+      EXPECT_EQ(s->Peek(), 'a');
+    }
+  }
+}
