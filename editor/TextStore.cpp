@@ -10,7 +10,7 @@
 
 void TLineNode::SetText(TStoreKey, std::string_view text) {
   const uint8_t fill = (Hidden && Length > 0 && (Flags & lnfInRegion)) ? Hidden[0] : 0;
-  auto buffer = std::make_unique<char[]>(text.size() + 1);
+  TLineText buffer(new char[text.size() + 1]);
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
   buffer[text.size()] = 0;
   Text = std::move(buffer);
@@ -71,7 +71,7 @@ void TTextStore::NotifyBreakpoints(int32_t position, int32_t count) {
 
 std::unique_ptr<TLineNode> TTextStore::NewNode() {
   auto node = std::make_unique<TLineNode>();
-  node->Text = std::make_unique<char[]>(1);
+  node->Text = TLineText(new char[1]);
   node->Text[0] = 0;
   return node;
 }
@@ -79,7 +79,16 @@ std::unique_ptr<TLineNode> TTextStore::NewNode() {
 void TTextStore::FreeNodeChain(TLineNode* first) {
   while (first) {
     TLineNode* next = first->Next;
-    delete first;  // nodes of the chain are owned by the store through their links
+    if (first->InBlock) {
+      // The block goes with the store; what the node owns goes now.
+      first->Text.reset();
+      first->Tokens.reset();
+      first->Owned.reset();
+      first->Hidden.reset();
+      first->Next = first->Prev = nullptr;
+    } else {
+      delete first;  // nodes of the chain are owned by the store through their links
+    }
     first = next;
   }
 }
@@ -149,35 +158,56 @@ void TTextStore::Load(std::string_view text) {
   FreeNodeChain(FFirstNode);
   FFirstNode = FTopNode = nullptr;
   FLongestLine = 1;
+  FNodeBlock.reset();
+  FTextBlock.reset();
+  // Count the lines first, so that the nodes and the characters each take one block.
+  size_t lines = 0;
+  for (size_t i = 0; i < text.size(); ++lines) {
+    const size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) {
+      ++lines;
+      break;
+    }
+    i = end + 1;
+    if (i < text.size() && text[i] != text[end] && (text[i] == '\r' || text[i] == '\n')) ++i;
+  }
+  if (lines == 0) {
+    FIndex.Rebuild(nullptr);
+    return;
+  }
+  FNodeBlock = std::make_unique<TLineNode[]>(lines);
+  FTextBlock = std::make_unique_for_overwrite<char[]>(text.size() + lines);
+  char* out = FTextBlock.get();
   TLineNode* last = nullptr;
   size_t i = 0;
-  while (i < text.size()) {
-    size_t end = text.find_first_of("\r\n", i);
+  for (size_t n = 0; n < lines; ++n) {
+    const size_t end = text.find_first_of("\r\n", i);
     const size_t stop = end == std::string_view::npos ? text.size() : end;
-    auto node = std::make_unique<TLineNode>();
     const size_t length = stop - i + (end != std::string_view::npos ? 1 : 0);
-    node->Text = std::make_unique_for_overwrite<char[]>(length + 1);
-    std::memcpy(node->Text.get(), text.data() + i, stop - i);
+    std::memcpy(out, text.data() + i, stop - i);
     if (end != std::string_view::npos) {
-      node->Text[length - 1] = kLineEnd;
+      out[length - 1] = kLineEnd;
       i = end + 1;
       // CR LF and LF CR are one line end each, like a lone CR or LF.
       if (i < text.size() && text[i] != text[end] && (text[i] == '\r' || text[i] == '\n')) ++i;
     } else {
       i = text.size();
     }
-    node->Text[length] = 0;
+    out[length] = 0;
+    TLineNode* node = &FNodeBlock[n];
+    node->InBlock = true;
+    node->Text = TLineText(out, TLineTextFree{true});
     node->Length = static_cast<int32_t>(length);
     node->Flags = lnfRepaint | lnfChanged;
-    if (std::memchr(node->Text.get(), '\t', length)) node->Flags |= lnfHasTab;
+    if (std::memchr(out, '\t', length)) node->Flags |= lnfHasTab;
     FLongestLine = std::max(FLongestLine, node->Length);
-    TLineNode* n = node.release();
-    n->Prev = last;
+    out += length + 1;
+    node->Prev = last;
     if (last)
-      last->Next = n;
+      last->Next = node;
     else
-      FFirstNode = n;
-    last = n;
+      FFirstNode = node;
+    last = node;
   }
   FIndex.Rebuild(FFirstNode);
 }

@@ -54,9 +54,19 @@ class TStoreKey {
   TStoreKey() = default;
 };
 
+// A line's characters: its own buffer, or a piece of the block its document was loaded into, which
+// the store frees as a whole (loading then costs no allocation per line).
+struct TLineTextFree {
+  bool InBlock = false;
+  void operator()(char* p) const {
+    if (!InBlock) delete[] p;
+  }
+};
+using TLineText = std::unique_ptr<char[], TLineTextFree>;
+
 struct TLineNode {
   int32_t Length = 0;                 // characters in Text, the line end included
-  std::unique_ptr<char[]> Text;       // Length + 1 bytes, zero-terminated
+  TLineText Text;                     // Length + 1 bytes, zero-terminated
   std::unique_ptr<uint8_t[]> Tokens;  // highlighting cache, Length bytes, or none
   std::unique_ptr<TObject> Owned;     // an object freed with the node
   uint32_t Flags = 0;
@@ -69,6 +79,7 @@ struct TLineNode {
   TRect32 Bounds;
   std::unique_ptr<uint8_t[]> Hidden;  // per character: collapsed regions containing it, or none
   int32_t Index = 0;                  // the node's number in its document, kept by the line index
+  bool InBlock = false;               // made in a block of nodes that the store frees as a whole
 
   std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
@@ -185,6 +196,9 @@ private:
 
   TLineNode* FFirstNode = nullptr;
   TLineNode* FTopNode = nullptr;
+  // The nodes and the characters of the last load, in one block each.
+  std::unique_ptr<TLineNode[]> FNodeBlock;
+  std::unique_ptr<char[]> FTextBlock;
   TClientList<TDocumentClient> FViews;
   TLineIndex FIndex;
   int32_t FLongestLine = 1;
