@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "editor/SMExceptions.h"
+
 namespace {
 
 std::unique_ptr<TLineNode> NodeOf(TStoreKey key, std::string_view text) {
@@ -66,6 +68,8 @@ int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
                            std::max(0, FStore.LineOf(position)), 0};
   const int32_t nodesBefore = FStore.NodeCount();
   Changing(change);
+  // The log is written before the text changes.
+  if (LogWanted()) UndoLog().LogTransaction(uoInserted, position, change.Count, {}, stored);
   InsertStored(position, stored);
   Changed(change, nodesBefore);
   return change.Count;
@@ -79,6 +83,7 @@ int32_t TTextDocument::Delete(int32_t position, int32_t count) {
   const TTextChange change{position, -count, deleted, std::max(0, FStore.LineOf(position)), 0};
   const int32_t nodesBefore = FStore.NodeCount();
   Changing(change);
+  if (LogWanted()) UndoLog().LogTransaction(uoDeleted, position, count, {}, deleted);
   DeleteStored(position, count, deleted);
   Changed(change, nodesBefore);
   return count;
@@ -92,7 +97,140 @@ void TTextDocument::Replace(int32_t position, int32_t count, std::string_view te
 
 void TTextDocument::SetText(std::string_view text) {
   FStore.SetText(text);
+  // A new text starts a new history.
+  UndoLog().LogTransaction(uoClear, 0, 0, {});
   FStore.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentLoaded(FStore); });
+}
+
+bool TTextDocument::LogWanted() const {
+  const TUndoStack* log = FStore.UndoStack();
+  return log && log->Logging && !log->Undoing;
+}
+
+void TTextDocument::ReplaceRange(int32_t start, int32_t end, const std::string* text) {
+  if (end > start) Delete(start, end - start);
+  if (text && !text->empty()) Insert(start, *text);
+}
+
+namespace {
+
+// Sets the log's undoing flag and switches logging off for a step, and puts both back however the
+// step ends.
+class TUndoingScope {
+public:
+  explicit TUndoingScope(TUndoStack& log) : FLog(log), FUndoing(log.Undoing), FLogging(log.Logging) {
+    log.Undoing = true;
+    log.Logging = false;
+  }
+  ~TUndoingScope() {
+    FLog.Undoing = FUndoing;
+    FLog.Logging = FLogging;
+  }
+  TUndoingScope(const TUndoingScope&) = delete;
+  TUndoingScope& operator=(const TUndoingScope&) = delete;
+
+private:
+  TUndoStack& FLog;
+  bool FUndoing, FLogging;
+};
+
+[[noreturn]] void BadState() { throw ESourceMemo("Bad do/undo stack state"); }
+
+const TUndoRecord& Expect(TUndoRecord* r, int32_t kind) {
+  if (!r || r->Kind != kind) BadState();
+  return *r;
+}
+
+TUndoSelection SelectionOf(const TUndoRecord& r) { return {r.Data, r.Extra}; }
+
+}  // namespace
+
+bool TTextDocument::UndoStep(TUndoSelection* selection) {
+  TUndoStack& log = UndoLog();
+  if (log.Count() < 1) return false;
+  TUndoingScope scope(log);
+  bool inGroup = false;
+  do {
+    // A group whose beginning is gone cannot be undone further: stop at the bottom.
+    if (log.Count() < 1) break;
+    const TUndoRecord& marker = Expect(log.Back(), ukMarker);
+    const int32_t op = marker.Data;
+    if (op >= ugDrop) {
+      const TUndoSelection sel = SelectionOf(Expect(log.Back(), ukSelection));
+      const TUndoRecord& pair = Expect(log.Back(), ukMarker);
+      if (pair.Data != op || pair.Value != marker.Value) BadState();
+      if (marker.Value == umGroupEnd) {
+        inGroup = true;
+      } else {
+        inGroup = false;
+        if (selection) *selection = sel;
+      }
+      continue;
+    }
+    if (op == uoReplace || op == uoReplaceStream) {
+      const TUndoSelection after = SelectionOf(Expect(log.Back(), ukSelection));
+      const TUndoRecord& newText = *log.Back();
+      const TUndoRecord& oldText = *log.Back();
+      const TUndoSelection before = SelectionOf(Expect(log.Back(), ukSelection));
+      const TUndoRecord& closing = Expect(log.Back(), ukMarker);
+      if (closing.Data != op) BadState();
+      (void)newText;
+      const int32_t from = std::min(before.Anchor, before.Caret);
+      const int32_t to = std::max(after.Anchor, after.Caret);
+      ReplaceRange(from, to, oldText.Text.get());
+      if (selection) *selection = before;
+      continue;
+    }
+    // Region records and anything else this document does not replay: step over the transaction.
+    for (;;) {
+      if (log.Count() < 1) BadState();
+      const TUndoRecord* r = log.Back();
+      if (r && r->Kind == ukMarker && r->Data == op) break;
+    }
+  } while (inGroup);
+  return true;
+}
+
+bool TTextDocument::RedoStep(TUndoSelection* selection) {
+  TUndoStack& log = UndoLog();
+  if (log.Cells() == 0 || log.AtTop()) return false;
+  TUndoingScope scope(log);
+  bool inGroup = false;
+  do {
+    if (log.AtTop()) break;
+    const TUndoRecord& marker = Expect(log.Forward(), ukMarker);
+    const int32_t op = marker.Data;
+    if (op >= ugDrop) {
+      const TUndoSelection sel = SelectionOf(Expect(log.Forward(), ukSelection));
+      const TUndoRecord& pair = Expect(log.Forward(), ukMarker);
+      if (pair.Data != op || pair.Value != marker.Value) BadState();
+      if (marker.Value == umGroupBegin) {
+        inGroup = true;
+      } else {
+        inGroup = false;
+        if (selection) *selection = sel;
+      }
+      continue;
+    }
+    if (op == uoReplace || op == uoReplaceStream) {
+      const TUndoSelection before = SelectionOf(Expect(log.Forward(), ukSelection));
+      const TUndoRecord& oldText = *log.Forward();
+      const TUndoRecord& newText = *log.Forward();
+      const TUndoSelection after = SelectionOf(Expect(log.Forward(), ukSelection));
+      const TUndoRecord& closing = Expect(log.Forward(), ukMarker);
+      if (closing.Data != op) BadState();
+      (void)oldText;
+      ReplaceRange(std::min(before.Anchor, before.Caret), std::max(before.Anchor, before.Caret), newText.Text.get());
+      if (selection) *selection = after;
+      continue;
+    }
+    for (;;) {
+      if (log.AtTop()) BadState();
+      const TUndoRecord* r = log.Forward();
+      if (r && r->Kind == ukMarker && r->Data == op) break;
+    }
+  } while (inGroup);
+  return true;
 }
 
 void TTextDocument::InsertStored(int32_t position, std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "editor/TextStore.h"
+#include "editor/UndoStack.h"
 
 // The text with every line end (CR LF, LF CR, CR, LF) as the store's one character.
 std::string ToStoreLineEnds(std::string_view text);
@@ -33,6 +34,18 @@ public:
   // Replaces the whole text and tells the views that it was loaded.
   void SetText(std::string_view text);
 
+  // The undo log of the store (made with it). Every insert and delete is logged while logging is
+  // on; the groups frame one user action.
+  TUndoStack& UndoLog() const { return *FStore.UndoStack(); }
+  void BeginUndoGroup(int32_t id, TUndoSelection selection) { UndoLog().BeginUndoGroup(id, selection); }
+  void EndUndoGroup(int32_t id, TUndoSelection selection) { UndoLog().EndUndoGroup(id, selection); }
+  // Undoes the newest group (or transaction outside a group); false when there is nothing to undo.
+  // The selection to show afterwards comes back in selection.
+  bool UndoStep(TUndoSelection* selection = nullptr);
+  // Redoes the next group; false when everything is done.
+  bool RedoStep(TUndoSelection* selection = nullptr);
+  bool Modified() const { return UndoLog().Modified(); }
+
   // Word wrap: cuts a node into two segments of one logical line at the offset (0 < at < length),
   // the second marked as continuing it; the text stays as it is. Returns the new segment.
   TLineNode* SplitNode(TLineNode* node, int32_t at);
@@ -44,6 +57,9 @@ private:
   void DeleteStored(int32_t position, int32_t count, std::string_view deleted);
   void Changing(const TTextChange& change);
   void Changed(TTextChange change, int32_t nodesBefore);
+  bool LogWanted() const;
+  // Replaces [start, end) by the text without logging (the steps of undo and redo).
+  void ReplaceRange(int32_t start, int32_t end, const std::string* text);
 
   TTextStore& FStore;
 };

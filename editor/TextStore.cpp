@@ -26,7 +26,7 @@ void TLineNode::SetText(TStoreKey, std::string_view text) {
   if (text.find('\t') != std::string_view::npos) Flags |= lnfHasTab;
 }
 
-TTextStore::TTextStore() = default;
+TTextStore::TTextStore() : FUndoStack(std::make_unique<TUndoStack>()) {}
 
 TTextStore::~TTextStore() {
   FViews.Notify([&](TDocumentClient& c) {
