@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "editor/Bookmarks.h"
+#include "editor/RangeObjects.h"
 #include "editor/SMExceptions.h"
 
 namespace {
@@ -54,9 +56,26 @@ void TTextDocument::Changing(const TTextChange& change) {
   FStore.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentChanging(FStore, change); });
 }
 
+void TTextDocument::ShiftMarks(const TTextChange& change) {
+  // In the document's order: named marks, ranges, regions; then the breakpoint lines, which read the
+  // line lengths from before a deletion.
+  if (TCustomBookmarks* marks = FStore.Marks()) {
+    if (change.Count > 0)
+      marks->AdjustForInsert(change.Count, change.Position);
+    else
+      marks->AdjustForDelete(-change.Count, change.Position);
+  }
+  if (TRangeObjectList* ranges = FStore.RangeObjects()) {
+    if (change.Count > 0)
+      ranges->AdjustForInsert(change.Position, change.Count);
+    else
+      ranges->AdjustForDelete(change.Position, change.Position - change.Count);
+  }
+  FStore.NotifyBreakpoints(change.Position, change.Count);
+}
+
 void TTextDocument::Changed(TTextChange change, int32_t nodesBefore) {
   change.LinesAdded = FStore.NodeCount() - nodesBefore;
-  FStore.NotifyBreakpoints(change.Position, change.Count);
   FStore.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentChanged(FStore, change); });
 }
 
@@ -68,6 +87,7 @@ int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
                            std::max(0, FStore.LineOf(position)), 0};
   const int32_t nodesBefore = FStore.NodeCount();
   Changing(change);
+  ShiftMarks(change);
   // The log is written before the text changes.
   if (LogWanted()) UndoLog().LogTransaction(uoInserted, position, change.Count, {}, stored);
   InsertStored(position, stored);
@@ -83,6 +103,7 @@ int32_t TTextDocument::Delete(int32_t position, int32_t count) {
   const TTextChange change{position, -count, deleted, std::max(0, FStore.LineOf(position)), 0};
   const int32_t nodesBefore = FStore.NodeCount();
   Changing(change);
+  ShiftMarks(change);
   if (LogWanted()) UndoLog().LogTransaction(uoDeleted, position, count, {}, deleted);
   DeleteStored(position, count, deleted);
   Changed(change, nodesBefore);

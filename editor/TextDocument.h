@@ -57,6 +57,7 @@ private:
   void DeleteStored(int32_t position, int32_t count, std::string_view deleted);
   void Changing(const TTextChange& change);
   void Changed(TTextChange change, int32_t nodesBefore);
+  void ShiftMarks(const TTextChange& change);
   bool LogWanted() const;
   // Replaces [start, end) by the text without logging (the steps of undo and redo).
   void ReplaceRange(int32_t start, int32_t end, const std::string* text);

@@ -26,7 +26,13 @@ void TLineNode::SetText(TStoreKey, std::string_view text) {
   if (text.find('\t') != std::string_view::npos) Flags |= lnfHasTab;
 }
 
-TTextStore::TTextStore() : FUndoStack(std::make_unique<TUndoStack>()) {}
+// The log and the mark lists are made with the store; the range list when the first range comes.
+TTextStore::TTextStore()
+    : FUndoStack(std::make_unique<TUndoStack>()),
+      FMarks(std::make_unique<TCustomBookmarks>()),
+      FBreakpoints(std::make_unique<TSM_Breakpoints>()),
+      FCodeBreaks(std::make_unique<TSM_CodeBreak>()),
+      FRegions(std::make_unique<TEdObjectCollection>()) {}
 
 TTextStore::~TTextStore() {
   FViews.Notify([&](TDocumentClient& c) {
@@ -65,7 +71,9 @@ uint16_t TTextStore::GetBookmarkColumn(int number) const {
 }
 
 void TTextStore::NotifyBreakpoints(int32_t position, int32_t count) {
+  if (FBreakpoints) FBreakpoints->AdjustLines(*this, position, count);
   Fire(OnBreakpointsShift, position, count);
+  if (FCodeBreaks) FCodeBreaks->AdjustLines(*this, position, count);
   Fire(OnCodeBreaksShift, position, count);
 }
 

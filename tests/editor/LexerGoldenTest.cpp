@@ -139,7 +139,9 @@ void ExpectLineByLineEqualsWhole(const TSourceMemoParser& parser, const std::str
     for (const Token& t : whole)
       if (t.start < to && t.start + t.length > from) expected.push_back(t);
     ASSERT_EQ(got, expected) << what << ", line " << line;
-    if (line + 1 < store.NodeCount()) ASSERT_TRUE(end == starts[static_cast<size_t>(line + 1)]) << what << ", line " << line;
+    if (line + 1 < store.NodeCount()) {
+      ASSERT_TRUE(end == starts[static_cast<size_t>(line + 1)]) << what << ", line " << line;
+    }
   }
 }
 
