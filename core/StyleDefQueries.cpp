@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "classlib/Exception.h"
-#include "classlib/MsgBox.h"
+#include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
@@ -388,7 +388,7 @@ bool TkqStyleDefinition::MatchPart(const std::string& valueDef, const std::strin
     if (patternError) *patternError = message;
     if (std::find(badPatterns_.begin(), badPatterns_.end(), valueDef) == badPatterns_.end()) {
       badPatterns_.push_back(valueDef);
-      MsgBox(message, "", mb::OK | mb::IconWarning);
+      Report(this, message, TReportKind::rkWarning);
     }
     return false;
   }
