@@ -3,8 +3,11 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 #include "classlib/Controls.h"
 #include "classlib/ImgList.h"
+#include "grids/InplaceEdit.h"
 #include "grids/TreeListLayout.h"
 #include "grids/TreeNodes.h"
 
@@ -15,7 +18,7 @@ enum class TgxTreeListState : uint8_t {
   BandButtonPressed = 11, BandPanelSizing = 12, HeaderPanelSizing = 13, RowSizing = 14
 };
 
-class TCustomgxTreeList : public TCustomControl, public TgxTreeListCore {
+class TCustomgxTreeList : public TCustomgxContainer, public TgxTreeListCore {
 public:
   explicit TCustomgxTreeList(TComponent* AOwner);
   ~TCustomgxTreeList() override;
@@ -53,9 +56,28 @@ public:
   void UpdateHorzScrollBar();
   virtual int GetIndicatorWidth() { return 12; }
   virtual int GetScrollableWidth() { return 0; }
+  // Middle-button panning: a round picture at the pointer, and the tree scrolls towards the pointer,
+  // faster the further it is, until a button, Escape, or a middle release after the pointer moved.
+  // Runs its own message loop and survives the tree being freed meanwhile.
+  void Pan();
+  bool Panning() const { return panning_; }
   // The tree window or its in-place editor has the keyboard focus.
   bool IsTreeFocused();
   TgxTreeListHitInfo HitTest(TPoint P);
+
+  // Answers to the in-place editor.
+  TColor GetEditColor() override;
+  bool CanEditModify() override { return true; }
+  bool CanEditAcceptKey(char) override { return true; }
+  void EditFocusChanged() override { InvalidateSelection(); }
+  bool IsEditTargetChanged() override { return FocusedColumn() != editColumn_; }
+  bool IsEditFlat() override { return LookAndFeel() == lfFlat; }
+  bool IsImmediateEditor() override { return Options() & aoImmediateEditor; }
+  bool IsShowButtonAlways() override { return TgxTreeListCore::IsShowButtonAlways(); }
+  bool WantTabs() override { return Options() & aoTabs; }
+  int GetEditBorderStyle() override { return ShowGrid() ? 0 : 1; }
+  bool IsHideFocusRect() override { return TgxTreeListCore::IsHideFocusRect(); }
+  std::function<void(TObject* Sender, TColor& Color)> OnGetEditColor;
   TgxTreeListNode* GetNodeAt(int X, int Y) { return HitTest({X, Y}).Node; }
 
 protected:
@@ -103,4 +125,8 @@ private:
   bool calculating_ = false;
   bool extending_ = false;
   bool deselectOnUp_ = false;
+  bool panning_ = false;
+  // Cleared when the tree goes, so that a loop running inside one of its handlers can tell.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  int editColumn_ = -1;
 };

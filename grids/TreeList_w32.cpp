@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "classlib/Application.h"
 #include "grids/TreeListPaint.h"
 
 namespace {
+// Posted by a middle-button press: panning runs from its own message, not inside the mouse handler,
+// so that nothing of the freed tree is used if it goes away during panning.
+constexpr UINT CM_TREELISTPAN = WM_APP + 0x3A10;
+
 int TextHeight(const TFont& font) {
   HDC dc = MeasureDC();
   HGDIOBJ old = SelectObject(dc, font.Handle());
@@ -16,7 +21,7 @@ int TextHeight(const TFont& font) {
 }
 }  // namespace
 
-TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomControl(AOwner) {
+TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomgxContainer(AOwner) {
   ControlStyle = csCaptureMouse | csOpaque | csDoubleClicks | csClickEvents;
   SetBounds(Left(), Top(), 250, 150);
   SetColor(clWindow);
@@ -35,6 +40,7 @@ TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomControl(AOwner
 }
 
 TCustomgxTreeList::~TCustomgxTreeList() {
+  *alive_ = false;
   // Nodes go while this class still answers the model's questions.
   DestroyNodes();
   if (images_) images_->RemoveFreeNotification(this);
@@ -60,7 +66,7 @@ void TCustomgxTreeList::SetStateImages(TCustomImageList* Value) {
 }
 
 void TCustomgxTreeList::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomControl::Notification(AComponent, Operation);
+  TCustomgxContainer::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
   if (AComponent == images_) {
     images_ = nullptr;
@@ -79,7 +85,7 @@ void TCustomgxTreeList::SetBorderSingle(bool Value) {
 }
 
 void TCustomgxTreeList::CreateParams(TCreateParams& Params) {
-  TCustomControl::CreateParams(Params);
+  TCustomgxContainer::CreateParams(Params);
   Params.Style |= WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL;
   Params.ClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
   if (borderSingle_ && LookAndFeel() == lfStandard) {
@@ -95,23 +101,23 @@ void TCustomgxTreeList::CreateParams(TCreateParams& Params) {
 }
 
 void TCustomgxTreeList::CreateWnd() {
-  TCustomControl::CreateWnd();
+  TCustomgxContainer::CreateWnd();
   CalcLayout();
   UpdateScrollBars();
 }
 
 void TCustomgxTreeList::Loaded() {
-  TCustomControl::Loaded();
+  TCustomgxContainer::Loaded();
   LayoutChanged();
 }
 
 void TCustomgxTreeList::FontChanged() {
-  TCustomControl::FontChanged();
+  TCustomgxContainer::FontChanged();
   LayoutChanged();
 }
 
 void TCustomgxTreeList::ColorChanged() {
-  TCustomControl::ColorChanged();
+  TCustomgxContainer::ColorChanged();
   LayoutChanged();
 }
 
@@ -345,29 +351,33 @@ void TCustomgxTreeList::UpdateHorzScrollBar() {
 void TCustomgxTreeList::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE: WMGetDlgCode(Message); return;
+    case CM_TREELISTPAN:
+      // Nothing of the tree may be touched after Pan: it may have been freed inside the loop.
+      Pan();
+      return;
     case WM_VSCROLL: WMVScroll(Message); return;
     case WM_HSCROLL: WMHScroll(Message); return;
-    default: TCustomControl::WndProc(Message);
+    default: TCustomgxContainer::WndProc(Message);
   }
 }
 
 void TCustomgxTreeList::WMEraseBkgnd(TMessage& m) { m.Result = 1; }
 
 void TCustomgxTreeList::WMSize(TMessage& m) {
-  TCustomControl::WMSize(m);
+  TCustomgxContainer::WMSize(m);
   KeepLastPageFull();
   UpdateScrollBars();
   InvalidateTree();
 }
 
 void TCustomgxTreeList::WMSetFocus(TMessage& m) {
-  TCustomControl::WMSetFocus(m);
+  TCustomgxContainer::WMSetFocus(m);
   if (!FocusedNode() && TopNode()) SetFocusedNodeField(TopNode());
   InvalidateSelection();
 }
 
 void TCustomgxTreeList::WMKillFocus(TMessage& m) {
-  TCustomControl::WMKillFocus(m);
+  TCustomgxContainer::WMKillFocus(m);
   InvalidateSelection();
 }
 
@@ -438,6 +448,11 @@ struct Brush {
   HBRUSH h;
 };
 
+bool RowInUpdate(HDC dc, int left, const TgxLayoutRow& row, int right = -1) {
+  RECT r{left, row.Top, right < 0 ? left + 10000 : right, row.Top + row.Height};
+  return RectVisible(dc, &r) != FALSE;
+}
+
 void FillR(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
   if (r <= l || b <= t) return;
   RECT rr{l, t, r, b};
@@ -466,7 +481,7 @@ void TCustomgxTreeList::Paint() {
   // Indicator column.
   TBitmap& work = SharedGlyphBitmap(0);
   for (const TgxLayoutRow& row : L.RowEntries)
-    if (Sizes.IndicatorWidth > 0)
+    if (Sizes.IndicatorWidth > 0 && RowInUpdate(dc, L.Indicator.Left, row))
       DrawIndicatorCell(dc, {L.Indicator.Left, row.Top, L.Indicator.Right, row.Top + row.Height}, row.IndicatorKind,
                         LookAndFeel() == lfFlat, work, header.h);
   if (!L.EmptyRows.IsEmpty() && Sizes.IndicatorWidth > 0)
@@ -494,6 +509,8 @@ void TCustomgxTreeList::Paint() {
   const int treeLeft = L.Rows.Left - LeftCoord();
   HFONT font = Font().Handle();
   for (const TgxLayoutRow& row : L.RowEntries) {
+    // Only the rows in the update region are drawn.
+    if (!RowInUpdate(dc, L.Rows.Left, row, L.Rows.Right)) continue;
     TgxTreeListNode* node = row.Node;
     const int top = row.Top, bottom = row.Top + row.Height, mid = (top + bottom) / 2;
     TreeElements e = GetTreeElements(node);
@@ -635,7 +652,7 @@ void TCustomgxTreeList::PageMove(bool Down) {
 void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
   BeginSelectionUpdate();
   try {
-    TCustomControl::KeyDown(Key, Shift);
+    TCustomgxContainer::KeyDown(Key, Shift);
     TgxTreeListNode* focused = FocusedNode();
     const bool range = IsMultiSelect() && (Shift & ssShift);
     const bool ctrl = (Shift & ssCtrl) && !((Shift & ssShift) &&
@@ -725,7 +742,7 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TCustomgxTreeList::KeyPress(char& Key) {
-  TCustomControl::KeyPress(Key);
+  TCustomgxContainer::KeyPress(Key);
   if (state_ == TgxTreeListState::Editing || !FocusedNode()) return;
   TgxTreeListNode* focused = FocusedNode();
   switch (Key) {
@@ -755,7 +772,7 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     switch (hit.Kind) {
       case htButton:
         hit.Node->SetExpanded(!hit.Node->Expanded());
-        if (dbl && left && CanDblClick()) TCustomControl::DblClick();
+        if (dbl && left && CanDblClick()) TCustomgxContainer::DblClick();
         return;
       case htIcon:
       case htStateIcon:
@@ -767,7 +784,7 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
       case htRight:
         if (dbl && left && hit.Kind != htIndicator) {
           if (hit.Kind != htIndent && hit.Kind != htRight) hit.Node->SetExpanded(!hit.Node->Expanded());
-          if (CanDblClick()) TCustomControl::DblClick();
+          if (CanDblClick()) TCustomgxContainer::DblClick();
           break;
         }
         if (left && hit.Kind != htIndicator) {
@@ -808,9 +825,11 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
       default: break;
     }
   } else if (dbl && left && CanDblClick() && (hit.Kind == htNowhere || hit.Kind == htOutside)) {
-    TCustomControl::DblClick();
+    TCustomgxContainer::DblClick();
   }
-  TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button == TMouseButton::mbMiddle && state_ == TgxTreeListState::Idle && !panning_)
+    PostMessageA(Handle(), CM_TREELISTPAN, 0, 0);
+  TCustomgxContainer::MouseDown(Button, Shift, X, Y);
 }
 
 void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -823,5 +842,110 @@ void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
   deselectOnUp_ = false;
   if (state_ == TgxTreeListState::NodePressed) state_ = TgxTreeListState::Idle;
   EndSelectionUpdate();
-  TCustomControl::MouseUp(Button, Shift, X, Y);
+  TCustomgxContainer::MouseUp(Button, Shift, X, Y);
+}
+
+TColor TCustomgxTreeList::GetEditColor() {
+  TColor c = Color();
+  if (OnGetEditColor) OnGetEditColor(this, c);
+  return c;
+}
+
+// ---- Panning ----
+
+void TCustomgxTreeList::Pan() {
+  if (panning_ || !HandleAllocated()) return;
+  const HWND wnd = Handle();
+  const std::shared_ptr<bool> alive = alive_;
+  const LONG style = GetWindowLongA(wnd, GWL_STYLE);
+  const bool canHorz = (style & WS_HSCROLL) != 0, canVert = (style & WS_VSCROLL) != 0;
+  POINT start{};
+  GetCursorPos(&start);
+  const char* name = canHorz && canVert ? "GXGRID_FULLSCROLLBITMAP"
+                     : canHorz          ? "GXGRID_HORSCROLLBITMAP"
+                                        : "GXGRID_VERSCROLLBITMAP";
+  TBitmap picture;
+  picture.LoadFromResourceName(GetModuleHandleA(nullptr), name);
+  const int W = picture.Width(), H = picture.Height();
+  HWND circle = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, start.x - W / 2, start.y - H / 2, W, H, wnd,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (circle) {
+    SetWindowRgn(circle, CreateEllipticRgn(0, 0, W + 1, H + 1), FALSE);
+    SetWindowPos(circle, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    HDC dc = GetDC(circle);
+    BitBlt(dc, 0, 0, W, H, picture.Canvas().Handle(), 0, 0, SRCCOPY);
+    HRGN frame = CreateEllipticRgn(0, 0, W + 1, H + 1);
+    FrameRgn(dc, frame, GetSysColorBrush(COLOR_WINDOWFRAME), 1, 1);
+    DeleteObject(frame);
+    ReleaseDC(circle, dc);
+  }
+  auto cursorFor = [&](int direction) {
+    if (direction == 0) return crGxTlPanFull - (canHorz && canVert ? 0 : canHorz ? 1 : 2);
+    static const TCursor byDirection[] = {0, crGxTlPanFull - 6, crGxTlPanFull - 3, crGxTlPanFull - 4,
+                                          crGxTlPanFull - 5};
+    return byDirection[direction];
+  };
+  int direction = 0, speed = 0;
+  bool leftDeadZone = false;
+  unsigned ticks = 0;
+  ::SetCursor(Screen->Cursors(cursorFor(0)));
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+  SetCapture(wnd);
+  panning_ = true;
+  POINT last = start;
+  const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  MSG msg;
+  while (*alive && GetCapture() == wnd) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (!*alive) break;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
+      if (msg.wParam == VK_ESCAPE) break;
+      continue;  // other keys do nothing while panning
+    }
+    if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) {
+      ++ticks;
+      if (direction != 0 && ticks % static_cast<unsigned>(12 - speed + 1) == 0) {
+        UINT m = direction == 1 || direction == 3 ? WM_HSCROLL : WM_VSCROLL;
+        WPARAM code = direction <= 2 ? SB_LINEUP : SB_LINEDOWN;
+        SendMessageA(wnd, m, code, 0);
+      }
+      continue;
+    }
+    if (msg.message == WM_MOUSEMOVE) {
+      POINT p{};
+      GetCursorPos(&p);
+      if (p.x != last.x || p.y != last.y) {
+        last = p;
+        PanDirection({start.x, start.y}, {p.x, p.y}, W, H, canHorz, canVert, screen, direction, speed, leftDeadZone);
+        ::SetCursor(Screen->Cursors(cursorFor(direction)));
+      }
+      continue;
+    }
+    if (msg.message == WM_MBUTTONUP) {
+      // A middle click without moving leaves panning on until the next button.
+      if (leftDeadZone) break;
+      continue;
+    }
+    if (msg.message == WM_PAINT && msg.hwnd == circle) {
+      ValidateRect(circle, nullptr);
+      continue;
+    }
+    if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSEWHEEL) break;  // ends panning, swallowed
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  // Only handles from here on: the tree may be gone.
+  if (GetCapture() == wnd && IsWindow(wnd)) ReleaseCapture();
+  KillTimer(nullptr, timer);
+  if (circle && IsWindow(circle)) DestroyWindow(circle);
+  if (*alive) {
+    panning_ = false;
+    ::SetCursor(Screen->Cursors(crArrow));
+  }
 }
