@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       table.ReportError = report;
       try {
         table.GetString(id);
-        table.GetString(id + 1);
+        table.GetString(static_cast<int32_t>(static_cast<uint32_t>(id) + 1));  // the id after it
       } catch (const ECtStringResourceError&) {
       }
     }
