@@ -26,6 +26,11 @@ constexpr int kIEBrowserError = 61106, kGeckoError = 61107, kOwnEngineNotice = 6
 
 bool reportedIE = false, reportedGecko = false, toldOwnEngine = false;
 
+// The identifiers of the system's browser control and HTML engine (not in every import library).
+const CLSID kClsidHtmlDocument = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
+const IID kIidHtmlDocument2 = {0x332C4425, 0x26CB, 0x11D0, {0xB4, 0x83, 0x00, 0xC0, 0x4F, 0xD9, 0x01, 0x19}};
+const IID kIidWebBrowser2 = {0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
+
 bool RunningUnderWine() {
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
@@ -105,7 +110,7 @@ public:
     TComPtr<IDispatch> dispatch;
     if (FAILED(browser_->get_Document(&dispatch)) || !dispatch) return false;
     TComPtr<IHTMLDocument2> document;
-    if (FAILED(dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) || !document) return false;
+    if (FAILED(dispatch->QueryInterface(kIidHtmlDocument2, reinterpret_cast<void**>(&document))) || !document) return false;
     SAFEARRAY* lines = SafeArrayCreateVector(VT_VARIANT, 0, 1);
     if (!lines) return false;
     VARIANT* item = nullptr;
@@ -154,7 +159,7 @@ std::unique_ptr<TBrowserEngine> MakeSystemBrowserEngine(HWND parent, std::string
   {
     // The control renders only with the system's HTML engine behind it.
     TComPtr<IUnknown> document;
-    if (FAILED(CoCreateInstance(CLSID_HTMLDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+    if (FAILED(CoCreateInstance(kClsidHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                 reinterpret_cast<void**>(&document)))) {
       whyNot = LoadResString(kNoHtmlEngine);
       return nullptr;
@@ -174,7 +179,7 @@ std::unique_ptr<TBrowserEngine> MakeSystemBrowserEngine(HWND parent, std::string
   TComPtr<IUnknown> control;
   IWebBrowser2* browser = nullptr;
   if (!window || FAILED(getControl(window, &control)) || !control ||
-      FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)))) {
+      FAILED(control->QueryInterface(kIidWebBrowser2, reinterpret_cast<void**>(&browser)))) {
     if (window) DestroyWindow(window);
     whyNot = LoadResString(kNoHtmlEngine);
     return nullptr;
