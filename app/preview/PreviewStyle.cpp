@@ -75,6 +75,7 @@ h5 { font-size: 0.83em; margin: 1.67em 0; font-weight: bold }
 h6 { font-size: 0.67em; margin: 2.33em 0; font-weight: bold }
 ul, ol, dir, menu { margin: 1em 0; padding-left: 40px }
 ol { list-style-type: decimal }
+ul ul, ul ol, ol ul, ol ol { margin-top: 0; margin-bottom: 0 }
 ul ul, ol ul { list-style-type: circle }
 ul ul ul, ol ul ul, ul ol ul { list-style-type: square }
 dl { margin: 1em 0 }

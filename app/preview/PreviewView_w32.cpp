@@ -434,6 +434,11 @@ void TPreviewView::WndProc(TMessage& m) {
     case WM_HSCROLL: WMHScroll(m); return;
     case WM_MOUSEWHEEL: WMMouseWheelScroll(m); return;
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS; return;
+    case WM_SIZE:
+      TCustomControl::WndProc(m);
+      // A scroll bar coming or going changes the client width without changing the bounds.
+      if (ClientWidth() != laidOutWidth_) Relayout();
+      return;
     default: TCustomControl::WndProc(m);
   }
 }
