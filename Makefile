@@ -6,7 +6,7 @@ NAT     := $(BUILD)/native
 INSTALL := $(BUILD)/install
 JOBS    ?= $(shell nproc)
 
-.PHONY: all deps build build-win32 build-native install run test test-win32 test-native clean
+.PHONY: all deps build build-win32 build-native install run test test-win32 test-native bench clean
 
 all: build
 
@@ -40,6 +40,10 @@ test-win32: deps build-win32
 	@bash tools/run-tests.sh $(WIN) /nonexistent $(if $(T),-R $(T))
 test-native: deps build-native
 	@cd $(NAT) && ctest --output-on-failure $(if $(T),-R $(T))
+
+# One benchmark, natively and under Wine: make bench B=sheet
+bench: deps
+	@bash tools/run-bench.sh $(or $(B),sheet)
 
 clean:
 	rm -rf $(BUILD)

@@ -28,6 +28,7 @@ std::string TREStyleSheetMessage(TREErrorKind kind) {
     case TREErrorKind::Internal004: return "Internal error 004";
     case TREErrorKind::Internal006: return "Internal error 006";
     case TREErrorKind::InvalidOpcode: return "Internal error: Invalid op-code";
+    case TREErrorKind::SearchTooComplex: return "The pattern is too complex to search this text";
   }
   return "Internal error";
 }
@@ -716,21 +717,30 @@ bool TREParser::SetPattern(const std::string& pattern) {
 }
 
 bool TREParser::Search(const char* text, int startOffset, bool forward) {
+  return Search(text, text ? std::strlen(text) : 0, startOffset, forward);
+}
+
+bool TREParser::Search(const char* text, size_t length, int startOffset, bool forward) {
   if (!program_.Compiled())
     throw ERegExprError(TREErrorKind::Internal006, 0, TREStyleSheetMessage(TREErrorKind::Internal006));
-  if (!text || startOffset < 0 || static_cast<size_t>(startOffset) > std::strlen(text)) return false;
+  if (!text || startOffset < 0 || static_cast<size_t>(startOffset) > length) return false;
   TREStringCursor cursor(text);
   cursor.SetPosition(startOffset);
   TREMatcher<TREStringCursor> m(program_, cursor, state_, Greedy, CaseSensitive, Limits);
-  return m.Search(forward);
+  if (m.Search(forward)) return true;
+  if (m.Aborted())
+    throw ERegExprError(TREErrorKind::SearchTooComplex, 0, TREStyleSheetMessage(TREErrorKind::SearchTooComplex));
+  return false;
 }
 
-bool TREParser::MatchWhole(const char* text) {
-  if (!program_.Compiled())
+bool TREParser::MatchWhole(const char* text) { return MatchWhole(program_, text); }
+
+bool TREParser::MatchWhole(const TREProgram& program, const char* text) {
+  if (!program.Compiled())
     throw ERegExprError(TREErrorKind::Internal006, 0, TREStyleSheetMessage(TREErrorKind::Internal006));
   if (!text) return false;
   TREStringCursor cursor(text);
-  TREMatcher<TREStringCursor> m(program_, cursor, state_, Greedy, CaseSensitive, Limits);
+  TREMatcher<TREStringCursor> m(program, cursor, state_, Greedy, CaseSensitive, Limits);
   return m.MatchWhole();
 }
 

@@ -49,6 +49,7 @@ enum class TREErrorKind {
   Internal004,            // simple repeat over an unsupported node
   Internal006,            // search without a compiled program
   InvalidOpcode,          // unknown op-code in the program
+  SearchTooComplex,       // a search reached one of its bounds before it could say whether there is a match
 };
 
 // A compile or search error; the message is the dialect's text for Kind.
@@ -132,7 +133,8 @@ inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1
 inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 }  // namespace re
 
-// Bounds of one search; hitting one ends the search with "no match".
+// Bounds of one search. Hitting one ends the search without an answer: the caller raises
+// SearchTooComplex rather than report "no match" for text that was never searched.
 struct TRELimits {
   int MaxDepth = 4000;             // nested choice points (recursion of the matcher)
   long long BaseSteps = 4000000;   // node visits allowed in one search...
@@ -502,10 +504,16 @@ public:
   bool SetPattern(const std::string& pattern);
   // Searches text from startOffset (0-based) forward or backward. On success Section(0) is the
   // offset of the match and Section(SectionCount()) the offset of its end. A start outside the text
-  // finds nothing; so does a search that reaches one of the bounds in Limits.
+  // finds nothing. A search that reaches one of the bounds in Limits raises SearchTooComplex.
   bool Search(const char* text, int startOffset, bool forward);
-  // True when the whole of text (up to its terminating 0) matches the pattern.
+  // The same over a text whose length the caller knows (text[length] is 0): a search from every
+  // match on through a long text stays linear. A 0 inside the text ends it for the matcher.
+  bool Search(const char* text, size_t length, int startOffset, bool forward);
+  // True when the whole of text (up to its terminating 0) matches the pattern. One that reaches a
+  // bound is no match.
   bool MatchWhole(const char* text);
+  // The same with a program compiled before (TRECompile), in this parser's options and state.
+  bool MatchWhole(const TREProgram& program, const char* text);
   // Recorded section; raises "Invalid section index" for an index of 256 or more.
   int Section(int index) const;
   int SectionCount() const { return state_.SectionCount; }

@@ -1,6 +1,9 @@
 // Text helpers of the style-definition queries that need no definition.
 #pragma once
 #include <string>
+#include <string_view>
+
+#include "core/StrUtils.h"  // SameName, LowerName
 
 class TStrings;
 
