@@ -32,18 +32,6 @@ void Replace(std::string& s, const std::string& from, const std::string& to) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Takes every run from one quote character to the next out of s into parts.
-void TakeQuotedRuns(std::string& s, char quote, TStrings& parts) {
-  size_t open = s.find(quote);
-  while (open != std::string::npos) {
-    const size_t close = s.find(quote, open + 1);
-    if (close == std::string::npos) break;
-    parts.Add(s.substr(open, close - open + 1));
-    s.erase(open, close - open + 1);
-    open = s.find(quote, open);
-  }
-}
-
 // The first c at or after from that stands outside a quoted text. A quote that is never closed
 // quotes nothing, so "a(b" still finds its bracket.
 size_t FindOutsideQuotes(const std::string& s, char c, size_t from) {
@@ -69,16 +57,6 @@ bool LooksLikeNumber(const std::string& part) {
   if (i < part.size() && (part[i] == '+' || part[i] == '-')) ++i;
   if (i < part.size() && part[i] == '.') ++i;
   return i < part.size() && part[i] >= '0' && part[i] <= '9';
-}
-
-void CutAt(const std::string& s, bool (*isSeparator)(char), TStrings& parts) {
-  size_t start = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || isSeparator(s[i])) {
-      if (i > start) parts.Add(s.substr(start, i - start));
-      start = i + 1;
-    }
-  }
 }
 
 // A longer expansion than any sane definition needs: types that name each other in layers would
@@ -132,11 +110,19 @@ std::string StripNumber(const std::string& Text) {
   return unit;
 }
 
-bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas) {
-  Parts.Clear();
+namespace {
+
+// Blanks, "/" and commas separate the parts of a value. (Commas used to separate only in the lists
+// of font-family and text-shadow and be blanks elsewhere; since the values between the commas of a
+// text-shadow are cut at blanks too, both come to the same parts.)
+bool IsSeparator(char c) { return IsBlank(c) || c == '/' || c == ','; }
+
+// The parts of a value, appended to parts: what SplitValue makes, without a string list (validation
+// splits every declaration).
+void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
   std::string s = Trim(Value);
-  if (s.empty()) return false;
-  while (s.find("  ") != std::string::npos) Replace(s, "  ", " ");
+  if (s.empty()) return;
+  s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
 
   // Function groups such as url(a b.gif) or rgb(1, 2, 3) stay whole. A bracket inside a quoted
   // text is part of the text: content: " (" attr(href) ")" has one group.
@@ -147,33 +133,40 @@ bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas) {
     if (close == std::string::npos) break;
     size_t start = open;
     while (start > 0 && !IsBlank(s[start - 1])) --start;
-    Parts.Add(s.substr(start, close - start + 1));
+    parts.emplace_back(s, start, close - start + 1);
     s.erase(start, close - start + 1);
   }
   // Quoted texts stay whole too.
-  if (s.find('"') != std::string::npos) TakeQuotedRuns(s, '"', Parts);
-  if (s.find('\'') != std::string::npos) TakeQuotedRuns(s, '\'', Parts);
+  for (char quote : {'"', '\''}) {
+    size_t open = s.find(quote);
+    while (open != std::string::npos) {
+      const size_t close = s.find(quote, open + 1);
+      if (close == std::string::npos) break;
+      parts.emplace_back(s, open, close - open + 1);
+      s.erase(open, close - open + 1);
+      open = s.find(quote, open);
+    }
+  }
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsSeparator(s[i])) ++i;
+    size_t end = i;
+    while (end < s.size() && !IsSeparator(s[end])) ++end;
+    size_t from = i, to = end;
+    while (from < to && static_cast<unsigned char>(s[from]) <= ' ') ++from;
+    while (to > from && static_cast<unsigned char>(s[to - 1]) <= ' ') --to;
+    if (to > from) parts.emplace_back(s, from, to - from);
+    i = end;
+  }
+}
 
-  Replace(s, ", ", ",");
-  Replace(s, " ,", ",");
-  std::replace(s.begin(), s.end(), '/', ' ');
-  // Cut at the commas first (or make them blanks), then at blanks either way: each of the blank-
-  // separated values of a text-shadow is a part of its own.
-  TStringList pieces, items;
-  if (SplitAtCommas) {
-    CutAt(s, [](char c) { return c == ','; }, pieces);
-  } else {
-    std::replace(s.begin(), s.end(), ',', ' ');
-    pieces.Add(s);
-  }
-  for (int i = 0; i < pieces.Count(); ++i) CutAt(pieces[i], IsBlank, items);
-  for (int i = 0; i < items.Count(); ++i) {
-    std::string item = Trim(items[i]);
-    item.erase(0, item.find_first_not_of(','));
-    if (item.find_first_not_of(',') == std::string::npos) item.clear();
-    item = Trim(item);
-    if (!item.empty()) Parts.Add(item);
-  }
+}  // namespace
+
+bool SplitValue(const std::string& Value, TStrings& Parts, bool /*SplitAtCommas*/) {
+  Parts.Clear();
+  std::vector<std::string> parts;
+  SplitParts(Value, parts);
+  for (const std::string& part : parts) Parts.Add(part);
   return Parts.Count() > 0;
 }
 
@@ -575,17 +568,16 @@ bool TkqStyleDefinition::Validate(const std::string& Property, const std::string
   if (InheritValue && value == "inherit") return true;
   if (SameText(Property, "font")) return CheckFontShorthand(value, Error);
 
-  TStringList parts;
-  if (!SplitValue(value, parts, SameText(Property, "font-family") || SameText(Property, "text-shadow")))
-    return false;
-  if (!def->Multiple && parts.Count() > def->ValueCount && value.find_first_of("*,") == std::string::npos) {
+  std::vector<std::string> parts;
+  SplitParts(value, parts);
+  if (parts.empty()) return false;
+  if (!def->Multiple && static_cast<int>(parts.size()) > def->ValueCount && value.find_first_of("*,") == std::string::npos) {
     Error.Id = def->ValueCount == 1 ? sdsNoSubValues : sdsTooManyValues;
     Error.Arg1 = Property;
     return false;
   }
   const bool lengthProperty = SameText(Property, "padding") || SameText(Property, "margin");
-  for (int i = 0; i < parts.Count(); ++i) {
-    const std::string& part = parts[i];
+  for (const std::string& part : parts) {
     if (InheritValue && part == "inherit") continue;
     // The reason of the last value definition tried: a string id, or a pattern's own message.
     int reason = 0;
@@ -647,8 +639,9 @@ bool TkqStyleDefinition::Validate(const std::string& Property, const std::string
 
 bool TkqStyleDefinition::CheckFontShorthand(const std::string& Value, TkqValidationError& Error) {
   Error.Clear();
-  TStringList parts;
-  if (!SplitValue(Value, parts, false)) return true;
+  std::vector<std::string> parts;
+  SplitParts(Value, parts);
+  if (parts.empty()) return true;
   std::string rest = Value;
   auto removeFromRest = [&rest](const std::string& part) {
     const size_t at = rest.find(part);
@@ -656,15 +649,14 @@ bool TkqStyleDefinition::CheckFontShorthand(const std::string& Value, TkqValidat
   };
   bool sizeSeen = false;
   TkqValidationError scratch;
-  for (int i = 0; i < parts.Count(); ++i) {
-    const std::string& part = parts[i];
+  for (const std::string& part : parts) {
     if (IsSystemFont(part)) {
       if (!SystemFontsAllowed) {
         Error.Id = sdsSystemFontsUnsupported;
         Error.Arg1 = part;
         return false;
       }
-      if (parts.Count() >= 2) {
+      if (parts.size() >= 2) {
         Error.Id = sdsSystemFontAlone;
         Error.Arg1 = part;
         return false;
