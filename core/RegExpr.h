@@ -72,6 +72,14 @@ struct TREDialect {
 const TREDialect& TREStyleSheetDialect();
 std::string TREStyleSheetMessage(TREErrorKind kind);
 
+// What the rest of a program can begin with after a repeat of one character: a repeat that has run
+// n characters tries the rest only where the next character is one of these.
+struct TREFollowSet {
+  int Node;  // the node after the repeat
+  uint8_t Chars[256];
+  uint8_t Folded[256];  // when letters are compared without case
+};
+
 // The compiled program. Code[0] holds the magic byte once compiled; node 1 is the first node.
 struct TREProgram {
   static constexpr uint8_t kMagic = 0x9C;
@@ -84,7 +92,18 @@ struct TREProgram {
   bool HasFirstSet = false;
   uint8_t First[256] = {};
   uint8_t FirstFolded[256] = {};
+  // Sorted by node; a node without one may be followed by anything.
+  std::vector<TREFollowSet> Follows;
   bool Compiled() const { return !Code.empty() && Code[0] == kMagic; }
+  const TREFollowSet* FollowOf(int node) const {
+    size_t lo = 0, hi = Follows.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (Follows[mid].Node < node) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo < Follows.size() && Follows[lo].Node == node ? &Follows[lo] : nullptr;
+  }
 };
 
 // Compiles pattern into program (replacing it). Raises ERegExprError; on failure program is left
@@ -435,12 +454,15 @@ private:
     int nextch = -1;
     if (code_[next] == re::EXACTLY && re::U16(code_ + next + re::kHeader) > 0)
       nextch = code_[next + re::kHeader + 2];
+    const TREFollowSet* follow = program_.FollowOf(next);
+    const uint8_t* follows = follow ? (caseSensitive_ ? follow->Chars : follow->Folded) : nullptr;
     if (!Append()) return false;
     const Pos start = c_.Position();
     const Saved saved = Save();
     auto tryRest = [&](long long n) -> bool {
       if (nextch >= 0 && (c_.AtEnd() || !Eq(c_.Current(), static_cast<unsigned char>(nextch))))
         return false;
+      if (follows && (c_.AtEnd() || !follows[c_.Current()])) return false;
       if (Match(next)) return true;
       Restore(saved);
       c_.SetPosition(start + static_cast<Pos>(n));

@@ -390,3 +390,34 @@ TEST(RegexSearch, GenericCursorMatchesAcrossLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A repeat of one character tries the rest of the pattern only where the rest can begin: the quick
+// test must never refuse a match, inside groups, loops and alternatives alike.
+TEST(RegexSearch, RepeatsFollowedByAnythingStillMatch) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool whole;
+  } cases[] = {
+      {"(xa*){1,3}b", "xab", true},        {"(xa*){1,3}b", "xaxaab", true},   {"(xa*){2,3}b", "xab", false},
+      {"[0-9]+(px|em|%)", "12px", true},   {"[0-9]+(px|em|%)", "12%", true},  {"[0-9]+(px|em|%)", "12pt", false},
+      {"a*(b|c)*d", "aabcbd", true},       {"a*(b|c)*d", "d", true},          {"x[a-z]*(y|z)?", "xabc", true},
+      {"(a+b)+c", "abaabc", true},         {"a*\\nb", "aa\rb", true},         {"(ab*)*c", "abbabc", true},
+      {"[^;]*;", "color: red;", true},     {"a{2,}(b|a)", "aaa", true},       {"q(a*|b)c", "qc", true},
+  };
+  for (const Case& c : cases) {
+    TREParser p;
+    p.Greedy = true;
+    p.SetPattern(c.pattern);
+    EXPECT_EQ(p.MatchWhole(c.text), c.whole) << c.pattern << " on " << c.text;
+    p.Greedy = false;
+    const std::string padded = std::string("--") + c.text;
+    if (c.whole) {
+      EXPECT_TRUE(p.Search(padded.c_str(), 0, true)) << c.pattern << " lazy in " << padded;
+    }
+  }
+}
+
+}  // namespace
