@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "classlib/Exception.h"
-#include "classlib/MsgBox.h"
+#include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
@@ -500,7 +500,7 @@ bool TkqStyleDefinition::MatchPart(const CompiledValue& value, const std::string
 void TkqStyleDefinition::TellPatternErrors() {
   std::vector<std::string> messages;
   messages.swap(caches_->pendingMessages);
-  for (const std::string& message : messages) MsgBox(message, "", mb::OK | mb::IconWarning);
+  for (const std::string& message : messages) Report(this, message, TReportKind::rkWarning);
 }
 
 bool TkqStyleDefinition::MatchValuePattern(const std::string& ValuePattern, const std::string& Value) {

@@ -185,7 +185,8 @@ private:
   bool Validate(const std::string& Property, const std::string& Value, TkqValidationError& Error);
   bool CheckFontShorthand(const std::string& Value, TkqValidationError& Error);
   // Shows the messages of unusable patterns met since the last call, each pattern once per load. Shown
-  // only once the work is done: a message box runs a message loop, in which the definition may change.
+  // only once the work is done: a report may show a box that runs a message loop, in which the
+  // definition may change.
   void TellPatternErrors();
   // Drops everything worked out from the loaded content.
   void ResetCaches();
