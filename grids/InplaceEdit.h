@@ -163,8 +163,9 @@ private:
 class TgxContainerHintWindow : public TCustomControl {
 public:
   explicit TgxContainerHintWindow(TComponent* owner);
-  // Shows the text at a screen point, kept on the screen, topmost and without activation.
-  void ActivateHint(TPoint p, const std::string& text);
+  // Shows the text at a screen point, kept on the screen, topmost and without activation; in the
+  // given font, else the system's status-bar font.
+  void ActivateHint(TPoint p, const std::string& text, const TFont* font = nullptr);
 
 protected:
   void CreateParams(TCreateParams& params) override;

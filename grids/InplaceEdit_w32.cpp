@@ -413,11 +413,13 @@ void TgxContainerHintWindow::WndProc(TMessage& m) {
   TCustomControl::WndProc(m);
 }
 
-void TgxContainerHintWindow::ActivateHint(TPoint p, const std::string& text) {
+void TgxContainerHintWindow::ActivateHint(TPoint p, const std::string& text, const TFont* font) {
   SetText(text);
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof(metrics);
-  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+  if (font)
+    Font().Assign(*font);
+  else if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
     Font().SetFromLogFont(metrics.lfStatusFont);
   else
     Font().SetSize(8);

@@ -5,6 +5,7 @@
 
 #include "classlib/Controls.h"
 #include "classlib/ImgList.h"
+#include "grids/InplaceEdit.h"
 #include "grids/TreeListLayout.h"
 #include "grids/TreeNodes.h"
 
@@ -15,7 +16,7 @@ enum class TgxTreeListState : uint8_t {
   BandButtonPressed = 11, BandPanelSizing = 12, HeaderPanelSizing = 13, RowSizing = 14
 };
 
-class TCustomgxTreeList : public TCustomControl, public TgxTreeListCore {
+class TCustomgxTreeList : public TCustomgxContainer, public TgxTreeListCore {
 public:
   explicit TCustomgxTreeList(TComponent* AOwner);
   ~TCustomgxTreeList() override;
@@ -56,6 +57,20 @@ public:
   // The tree window or its in-place editor has the keyboard focus.
   bool IsTreeFocused();
   TgxTreeListHitInfo HitTest(TPoint P);
+
+  // Answers to the in-place editor.
+  TColor GetEditColor() override;
+  bool CanEditModify() override { return true; }
+  bool CanEditAcceptKey(char) override { return true; }
+  void EditFocusChanged() override { InvalidateSelection(); }
+  bool IsEditTargetChanged() override { return FocusedColumn() != editColumn_; }
+  bool IsEditFlat() override { return LookAndFeel() == lfFlat; }
+  bool IsImmediateEditor() override { return Options() & aoImmediateEditor; }
+  bool IsShowButtonAlways() override { return TgxTreeListCore::IsShowButtonAlways(); }
+  bool WantTabs() override { return Options() & aoTabs; }
+  int GetEditBorderStyle() override { return ShowGrid() ? 0 : 1; }
+  bool IsHideFocusRect() override { return TgxTreeListCore::IsHideFocusRect(); }
+  std::function<void(TObject* Sender, TColor& Color)> OnGetEditColor;
   TgxTreeListNode* GetNodeAt(int X, int Y) { return HitTest({X, Y}).Node; }
 
 protected:
@@ -103,4 +118,5 @@ private:
   bool calculating_ = false;
   bool extending_ = false;
   bool deselectOnUp_ = false;
+  int editColumn_ = -1;
 };

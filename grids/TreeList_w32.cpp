@@ -16,7 +16,7 @@ int TextHeight(const TFont& font) {
 }
 }  // namespace
 
-TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomControl(AOwner) {
+TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomgxContainer(AOwner) {
   ControlStyle = csCaptureMouse | csOpaque | csDoubleClicks | csClickEvents;
   SetBounds(Left(), Top(), 250, 150);
   SetColor(clWindow);
@@ -60,7 +60,7 @@ void TCustomgxTreeList::SetStateImages(TCustomImageList* Value) {
 }
 
 void TCustomgxTreeList::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomControl::Notification(AComponent, Operation);
+  TCustomgxContainer::Notification(AComponent, Operation);
   if (Operation != TOperation::opRemove) return;
   if (AComponent == images_) {
     images_ = nullptr;
@@ -79,7 +79,7 @@ void TCustomgxTreeList::SetBorderSingle(bool Value) {
 }
 
 void TCustomgxTreeList::CreateParams(TCreateParams& Params) {
-  TCustomControl::CreateParams(Params);
+  TCustomgxContainer::CreateParams(Params);
   Params.Style |= WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL;
   Params.ClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
   if (borderSingle_ && LookAndFeel() == lfStandard) {
@@ -95,23 +95,23 @@ void TCustomgxTreeList::CreateParams(TCreateParams& Params) {
 }
 
 void TCustomgxTreeList::CreateWnd() {
-  TCustomControl::CreateWnd();
+  TCustomgxContainer::CreateWnd();
   CalcLayout();
   UpdateScrollBars();
 }
 
 void TCustomgxTreeList::Loaded() {
-  TCustomControl::Loaded();
+  TCustomgxContainer::Loaded();
   LayoutChanged();
 }
 
 void TCustomgxTreeList::FontChanged() {
-  TCustomControl::FontChanged();
+  TCustomgxContainer::FontChanged();
   LayoutChanged();
 }
 
 void TCustomgxTreeList::ColorChanged() {
-  TCustomControl::ColorChanged();
+  TCustomgxContainer::ColorChanged();
   LayoutChanged();
 }
 
@@ -347,27 +347,27 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
     case WM_GETDLGCODE: WMGetDlgCode(Message); return;
     case WM_VSCROLL: WMVScroll(Message); return;
     case WM_HSCROLL: WMHScroll(Message); return;
-    default: TCustomControl::WndProc(Message);
+    default: TCustomgxContainer::WndProc(Message);
   }
 }
 
 void TCustomgxTreeList::WMEraseBkgnd(TMessage& m) { m.Result = 1; }
 
 void TCustomgxTreeList::WMSize(TMessage& m) {
-  TCustomControl::WMSize(m);
+  TCustomgxContainer::WMSize(m);
   KeepLastPageFull();
   UpdateScrollBars();
   InvalidateTree();
 }
 
 void TCustomgxTreeList::WMSetFocus(TMessage& m) {
-  TCustomControl::WMSetFocus(m);
+  TCustomgxContainer::WMSetFocus(m);
   if (!FocusedNode() && TopNode()) SetFocusedNodeField(TopNode());
   InvalidateSelection();
 }
 
 void TCustomgxTreeList::WMKillFocus(TMessage& m) {
-  TCustomControl::WMKillFocus(m);
+  TCustomgxContainer::WMKillFocus(m);
   InvalidateSelection();
 }
 
@@ -635,7 +635,7 @@ void TCustomgxTreeList::PageMove(bool Down) {
 void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
   BeginSelectionUpdate();
   try {
-    TCustomControl::KeyDown(Key, Shift);
+    TCustomgxContainer::KeyDown(Key, Shift);
     TgxTreeListNode* focused = FocusedNode();
     const bool range = IsMultiSelect() && (Shift & ssShift);
     const bool ctrl = (Shift & ssCtrl) && !((Shift & ssShift) &&
@@ -725,7 +725,7 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TCustomgxTreeList::KeyPress(char& Key) {
-  TCustomControl::KeyPress(Key);
+  TCustomgxContainer::KeyPress(Key);
   if (state_ == TgxTreeListState::Editing || !FocusedNode()) return;
   TgxTreeListNode* focused = FocusedNode();
   switch (Key) {
@@ -755,7 +755,7 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     switch (hit.Kind) {
       case htButton:
         hit.Node->SetExpanded(!hit.Node->Expanded());
-        if (dbl && left && CanDblClick()) TCustomControl::DblClick();
+        if (dbl && left && CanDblClick()) TCustomgxContainer::DblClick();
         return;
       case htIcon:
       case htStateIcon:
@@ -767,7 +767,7 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
       case htRight:
         if (dbl && left && hit.Kind != htIndicator) {
           if (hit.Kind != htIndent && hit.Kind != htRight) hit.Node->SetExpanded(!hit.Node->Expanded());
-          if (CanDblClick()) TCustomControl::DblClick();
+          if (CanDblClick()) TCustomgxContainer::DblClick();
           break;
         }
         if (left && hit.Kind != htIndicator) {
@@ -808,9 +808,9 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
       default: break;
     }
   } else if (dbl && left && CanDblClick() && (hit.Kind == htNowhere || hit.Kind == htOutside)) {
-    TCustomControl::DblClick();
+    TCustomgxContainer::DblClick();
   }
-  TCustomControl::MouseDown(Button, Shift, X, Y);
+  TCustomgxContainer::MouseDown(Button, Shift, X, Y);
 }
 
 void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -823,5 +823,11 @@ void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
   deselectOnUp_ = false;
   if (state_ == TgxTreeListState::NodePressed) state_ = TgxTreeListState::Idle;
   EndSelectionUpdate();
-  TCustomControl::MouseUp(Button, Shift, X, Y);
+  TCustomgxContainer::MouseUp(Button, Shift, X, Y);
+}
+
+TColor TCustomgxTreeList::GetEditColor() {
+  TColor c = Color();
+  if (OnGetEditColor) OnGetEditColor(this, c);
+  return c;
 }

@@ -28,9 +28,11 @@ void TgxTreeListNode::Delete() {
 
 void TgxTreeListNode::Unlink(bool forceInvisible) {
   TgxTreeListNode* prevNode = GetPrevSiblingOrParent();
-  TgxTreeListNode* nextNode = GetNextNode();
+  // Inside a subtree that goes as a whole, references move to the parent (the node before), so the
+  // next row, a walk up every ancestor, is not needed.
+  TgxTreeListNode* nextNode = forceInvisible && prevNode ? nullptr : GetNextNode();
   bool wasLast = IsLast();
-  bool wasVisible = IsVisible() && !forceInvisible;
+  bool wasVisible = !forceInvisible && IsVisible();
   TgxTreeListNodeList& list = owner_->SiblingList(this);
   auto it = std::find(list.begin(), list.end(), this);
   if (it != list.end()) list.erase(it);
@@ -58,7 +60,18 @@ TgxTreeListNode* TgxTreeListNode::InsertChild(TgxTreeListNode* Before) {
 }
 
 void TgxTreeListNode::DeleteChildren() {
-  while (!children_.empty()) children_.front()->Delete();
+  // Children first, leaves before their parents, without recursion: however deep the tree (a
+  // corrupt stored tree can nest very deep), the stack does not grow.
+  TgxTreeListNode* n = this;
+  while (!children_.empty()) {
+    while (!n->children_.empty()) {
+      if (n != this) n->deleting_ = true;
+      n = n->children_.front();
+    }
+    TgxTreeListNode* parent = n->parent_;
+    n->Delete();
+    n = parent;  // go on below the parent: its next child, or the parent itself once it is empty
+  }
 }
 
 TgxTreeListNode* TgxTreeListNode::Items(int Index) const {
@@ -159,8 +172,17 @@ void TgxTreeListNode::Expand(bool Recurse) {
   owner_->BeginUpdate();
   try {
     SetExpanded(true);
-    if (Recurse)
-      for (size_t i = 0; i < children_.size(); ++i) children_[i]->Expand(true);
+    if (Recurse) {
+      // Every node below, parents before children, with an explicit stack.
+      std::vector<TgxTreeListNode*> stack(children_.rbegin(), children_.rend());
+      while (!stack.empty()) {
+        TgxTreeListNode* n = stack.back();
+        stack.pop_back();
+        if (!n->hasChildren_) continue;
+        n->SetExpanded(true);
+        stack.insert(stack.end(), n->children_.rbegin(), n->children_.rend());
+      }
+    }
   } catch (...) {
     owner_->EndUpdate();
     throw;
@@ -172,8 +194,17 @@ void TgxTreeListNode::Collapse(bool Recurse) {
   if (!hasChildren_) return;
   owner_->BeginUpdate();
   try {
-    if (Recurse)
-      for (size_t i = 0; i < children_.size(); ++i) children_[i]->Collapse(true);
+    if (Recurse) {
+      // Children before their parents: collect in pre-order, collapse in reverse.
+      std::vector<TgxTreeListNode*> order, stack(children_.rbegin(), children_.rend());
+      while (!stack.empty()) {
+        TgxTreeListNode* n = stack.back();
+        stack.pop_back();
+        order.push_back(n);
+        stack.insert(stack.end(), n->children_.rbegin(), n->children_.rend());
+      }
+      for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->SetExpanded(false);
+    }
     SetExpanded(false);
   } catch (...) {
     owner_->EndUpdate();
