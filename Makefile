@@ -13,7 +13,7 @@ FUZZ_JOBS    ?= 1
 comma := ,
 
 .PHONY: all deps build build-win32 build-win64 build-wintest build-native build-fuzz install run test test-win32 \
-        test-native fuzz clean
+        test-native bench fuzz clean
 
 # The program ships as 32-bit. A machine that cannot run 32-bit code (some virtual machines) runs the
 # Windows tests and the program on the 64-bit build under wine64. Decided when a recipe runs, after deps.
@@ -73,6 +73,10 @@ test-win32: deps build-win32 build-wintest
 	@bash tools/run-tests.sh $(WINTEST) /nonexistent $(if $(T),-R $(T))
 test-native: deps build-native
 	@cd $(NAT) && ctest --output-on-failure $(if $(T),-R $(T))
+
+# One benchmark, natively and under Wine: make bench B=sheet
+bench: deps
+	@bash tools/run-bench.sh $(or $(B),sheet)
 
 clean:
 	rm -rf $(BUILD)

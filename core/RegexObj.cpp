@@ -39,7 +39,7 @@ int TrvxRegExpr::Search(const std::string& text, int start, int& length) {
     if (pos > 0) length = static_cast<int>(pattern_.size());
     return pos;
   }
-  if (!parser_->Search(text.c_str(), start - 1, (options_ & roForward) != 0)) return -1;
+  if (!parser_->Search(text.c_str(), text.size(), start - 1, (options_ & roForward) != 0)) return -1;
   const int from = parser_->Section(0);
   length = parser_->Section(parser_->SectionCount()) - from;
   return from + 1;
@@ -49,6 +49,17 @@ bool TrvxRegExpr::MatchWhole(const std::string& text) {
   if (options_ & roPlainText) return false;
   if (text.find('\0') != std::string::npos) return false;
   return parser_->MatchWhole(text.c_str());
+}
+
+bool TrvxRegExpr::MatchWhole(const TREProgram& program, const std::string& text) {
+  if (options_ & roPlainText) return false;
+  if (text.find('\0') != std::string::npos) return false;
+  return parser_->MatchWhole(program, text.c_str());
+}
+
+void TrvxRegExpr::Compile(const std::string& pattern, TREProgram& program) {
+  int errorPosition = 0;
+  TRECompile(pattern, TREStyleSheetDialect(), program, errorPosition);
 }
 
 void TrvxRegExpr::BuildSkipTables() {
@@ -78,8 +89,9 @@ int TrvxRegExpr::PlainSearch(const std::string& text, int start) {
   const bool caseSensitive = (options_ & roCaseSensitive) != 0;
   if (!tablesBuilt_ || pattern_ != plainPattern_) BuildSkipTables();
   const long m = static_cast<long>(pattern_.size());
-  // The text ends at its length or at a 0 character.
-  const long n = static_cast<long>(std::strlen(text.c_str()));
+  // The text ends at its length: measuring it again on every call would make a search for every
+  // occurrence quadratic.
+  const long n = static_cast<long>(text.size());
   if (m == 0 || m > n || start < 1) return 0;
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* p = reinterpret_cast<const unsigned char*>(

@@ -227,3 +227,47 @@ TEST(RegexObj, PlainTextSearchAgreesWithNaiveScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Finding every match by searching on from the end of the last one: a pattern that gives up on
+// some stretch of the text says so instead of reporting that nothing more is there.
+TEST(RegexObj, FindAllReportsAPatternTooComplexForTheText) {
+  auto r = CreateRegexObj("(a+)+b", roDefault);
+  const std::string text = "ab aab " + std::string(40, 'a') + " ab";
+  int start = 1, length = 0;
+  EXPECT_EQ(r->Search(text, start, length), 1);
+  start += length;
+  EXPECT_EQ(r->Search(text, start, length), 4);
+  start = 4 + length;
+  try {
+    r->Search(text, start, length);
+    ADD_FAILURE() << "the search reported no error";
+  } catch (const ERegExprError& e) {
+    EXPECT_EQ(e.Kind, TREErrorKind::SearchTooComplex);
+    EXPECT_EQ(e.Message(), "The pattern is too complex to search this text");
+  }
+  // The same object searches on elsewhere as before.
+  EXPECT_EQ(r->Search(text, static_cast<int>(text.size()) - 1, length), static_cast<int>(text.size()) - 1);
+}
+
+// The search object takes the text's length from the string: a search that starts deep inside a long
+// text and finds nothing, or finds the last match, is as right as one from the start.
+TEST(RegexObj, SearchesFromAnyStartOfALongText) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "a { color: red !important; margin: 0 }\n";
+  const size_t per = text.size() / 2000;
+  for (uint8_t options : {roDefault, static_cast<uint8_t>(roPlainText | roForward | roCaseSensitive)}) {
+    auto r = CreateRegexObj("important", options);
+    int start = 1, length = 0, count = 0, at;
+    while ((at = r->Search(text, start, length)) > 0) {
+      EXPECT_EQ(static_cast<size_t>(at - 1) % per, std::string("a { color: red !").size());
+      ++count;
+      start = at + length;
+    }
+    EXPECT_EQ(count, 2000);
+    EXPECT_LT(r->Search(text, static_cast<int>(text.size()) + 1, length), 1);
+  }
+}
+
+}  // namespace
