@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "classlib/WinGuards.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -327,9 +329,7 @@ void TfColorPicker::EyeDropTick() {
   // every display driver).
   TBitmap pixel;
   pixel.SetSize(1, 1);
-  HDC screen = GetDC(nullptr);
-  BOOL copied = BitBlt(pixel.Canvas().Handle(), 0, 0, 1, 1, screen, p.x, p.y, SRCCOPY);
-  ReleaseDC(nullptr, screen);
+  BOOL copied = BitBlt(pixel.Canvas().Handle(), 0, 0, 1, 1, TWindowDC(nullptr), p.x, p.y, SRCCOPY);
   if (!copied) return;
   GdiFlush();
   uint32_t rgb = pixel.Bits()[0] & 0xFFFFFF;  // 0x00RRGGBB

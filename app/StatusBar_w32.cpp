@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "classlib/WinGuards.h"
+
 #include <algorithm>
 
 #include "classlib/Application.h"
@@ -87,9 +89,10 @@ std::vector<HWND> g_libraryWindows;
 
 bool LoadMonitorLibrary() {
   if (g_library) return true;
-  UINT old = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-  g_library = LoadLibraryA(TsbStatusBar::kMonitorLibrary);
-  SetErrorMode(old);
+  {
+    TErrorModeScope quiet(SEM_NOOPENFILEERRORBOX);
+    g_library = LoadLibraryA(TsbStatusBar::kMonitorLibrary);
+  }
   if (!g_library) return false;
   g_registerHook = reinterpret_cast<TRegisterKeyboardHook>(
       reinterpret_cast<void*>(GetProcAddress(g_library, "RegisterKeyboardHook")));
@@ -510,13 +513,12 @@ void TsbStatusPanel::DrawGauge(TCanvas& c, const TRect& r) {
       for (int part = 0; part < 2; ++part) {
         const TRect& clip = part == 0 ? left : right;
         if (clip.IsEmpty()) continue;
-        int saved = SaveDC(dc);
+        TSavedDC saved(dc);
         IntersectClipRect(dc, clip.Left, clip.Top, clip.Right, clip.Bottom);
         c.Font().SetColor(part == 0 ? gauge_.TextColor() : bar.Font().Color());
         TRect tr = r;
         c.DrawText(text, tr, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
         c.Refresh();
-        RestoreDC(dc, saved);
       }
       break;
     }
@@ -547,7 +549,7 @@ void TsbStatusPanel::DrawGauge(TCanvas& c, const TRect& r) {
           gradient_->Canvas().LineTo(x, h);
         }
       }
-      int saved = SaveDC(c.Handle());
+      TSavedDC saved(c.Handle());
       IntersectClipRect(c.Handle(), r.Left, r.Top, r.Right, r.Bottom);
       int x = r.Left + gaugePos_;
       if (gaugeStep_ >= 0) {
@@ -557,7 +559,6 @@ void TsbStatusPanel::DrawGauge(TCanvas& c, const TRect& r) {
         StretchBlt(c.Handle(), x + 99, r.Top, -100, r.Height(), gradient_->Canvas().Handle(), 0, 0, 100,
                    r.Height(), SRCCOPY);
       }
-      RestoreDC(c.Handle(), saved);
       break;
     }
   }
@@ -712,12 +713,10 @@ void TsbStatusBar::RefitPanels() {
 }
 
 int TsbStatusBar::MeasureText(const std::string& text) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, Font().Handle());
+  TMemoryDC dc(CreateCompatibleDC(nullptr));
+  TSelectedObject font(dc.Get(), Font().Handle());
   SIZE sz{};
-  GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &sz);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  GetTextExtentPoint32A(dc.Get(), text.data(), static_cast<int>(text.size()), &sz);
   return sz.cx;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "classlib/WinGuards.h"
+
 #include "classlib/Application.h"
 
 #include <algorithm>
@@ -96,11 +98,13 @@ TDockSiteIntf* FindDockSite(TPoint screenPoint, TControl& client) {
 
 void DrawXorFrame(const TRect& r, int width) {
   static const WORD checker[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
-  HBITMAP pattern = CreateBitmap(8, 8, 1, 1, checker);
-  HBRUSH brush = CreatePatternBrush(pattern);
+  TGdiObject<HBITMAP> pattern(CreateBitmap(8, 8, 1, 1, checker));
+  TGdiObject<HBRUSH> brush(CreatePatternBrush(pattern.Get()));
   HWND desktop = GetDesktopWindow();
   HDC dc = GetDCEx(desktop, nullptr, DCX_CACHE | DCX_LOCKWINDOWUPDATE);
-  HGDIOBJ old = SelectObject(dc, brush);
+  if (!dc) return;
+  TScopeExit release([&] { ReleaseDC(desktop, dc); });
+  TSelectedObject selected(dc, brush.Get());
   int w = r.Width(), h = r.Height();
   if (w <= 2 * width || h <= 2 * width) {
     PatBlt(dc, r.Left, r.Top, w, h, PATINVERT);
@@ -110,8 +114,4 @@ void DrawXorFrame(const TRect& r, int width) {
     PatBlt(dc, r.Left, r.Top + width, width, h - 2 * width, PATINVERT);
     PatBlt(dc, r.Right - width, r.Top + width, width, h - 2 * width, PATINVERT);
   }
-  SelectObject(dc, old);
-  ReleaseDC(desktop, dc);
-  DeleteObject(brush);
-  DeleteObject(pattern);
 }
