@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "grids/TreeListLayout.h"
 #include "grids/TreeNodes.h"
 
 namespace {
@@ -47,7 +48,7 @@ double Time(F f) {
 
 struct Figures {
   int nodes = 0;
-  double build = 0, expand = 0, collapse = 0, sort = 0, remove = 0, focus = 0;
+  double build = 0, expand = 0, collapse = 0, sort = 0, remove = 0, focus = 0, layout = 0;
 };
 
 // Two top-level nodes, each holding half the tree: K children of 10 children of 4 children.
@@ -91,6 +92,12 @@ Figures Run(int total) {
   f.collapse = Time([&] { everyTop([](TgxTreeListNode* n) { n->Collapse(true); }); });
   everyTop([](TgxTreeListNode* n) { n->Expand(true); });
   f.sort = Time([&] { tree.SortColumn(-1); });
+  // What a paint of one screen walks: the layout of the rows that fit, here in the middle of the tree.
+  tree.SetTopIndex(tree.DisplayRowCount() / 2);
+  f.layout = Time([&] {
+    TgxTreeListLayout L;
+    for (int i = 0; i < 1000; ++i) CalcTreeListLayout(tree, {0, 0, 400, 800}, L);
+  });
   f.remove = Time([&] { tree.Items(0)->Delete(); });
   f.focus = Time([&] {
     for (int i = 0; i < 1000; ++i) {
@@ -115,5 +122,6 @@ int main() {
   row("sort by two columns", small.sort, large.sort);
   row("delete a subtree of half the nodes", small.remove, large.remove);
   row("focus last and first row (x1000)", small.focus, large.focus);
+  row("layout of one screen (x1000)", small.layout, large.layout);
   return 0;
 }

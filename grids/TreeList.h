@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 #include "classlib/Controls.h"
 #include "classlib/ImgList.h"
 #include "grids/InplaceEdit.h"
@@ -54,6 +56,11 @@ public:
   void UpdateHorzScrollBar();
   virtual int GetIndicatorWidth() { return 12; }
   virtual int GetScrollableWidth() { return 0; }
+  // Middle-button panning: a round picture at the pointer, and the tree scrolls towards the pointer,
+  // faster the further it is, until a button, Escape, or a middle release after the pointer moved.
+  // Runs its own message loop and survives the tree being freed meanwhile.
+  void Pan();
+  bool Panning() const { return panning_; }
   // The tree window or its in-place editor has the keyboard focus.
   bool IsTreeFocused();
   TgxTreeListHitInfo HitTest(TPoint P);
@@ -118,5 +125,8 @@ private:
   bool calculating_ = false;
   bool extending_ = false;
   bool deselectOnUp_ = false;
+  bool panning_ = false;
+  // Cleared when the tree goes, so that a loop running inside one of its handlers can tell.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int editColumn_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "grids/TreeListLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 // A strip of the given height below y, or an empty rectangle when the height is 0.
@@ -164,4 +165,33 @@ TgxTreeListHitInfo TreeListHitTest(TgxTreeListCore& Tree, const TgxTreeListLayou
     return h;
   }
   return h;
+}
+
+void PanDirection(TPoint Start, TPoint P, int W, int H, bool CanHorz, bool CanVert, TSize Screen, int& Direction,
+                  int& Speed, bool& Left) {
+  TRect dead{Start.X - W / 2, Start.Y - H / 2, Start.X - W / 2 + W, Start.Y - H / 2 + H};
+  if (!CanHorz) {
+    dead.Left = 0;
+    dead.Right = std::max(Screen.cx, P.X + 1);
+  }
+  if (!CanVert) {
+    dead.Top = 0;
+    dead.Bottom = std::max(Screen.cy, P.Y + 1);
+  }
+  if (dead.Contains(P)) {
+    Direction = 0;
+    Speed = 0;
+    return;
+  }
+  Left = true;
+  int dx = P.X - Start.X, dy = P.Y - Start.Y;
+  int distance;
+  if (!CanHorz || (CanVert && std::abs(dx) <= std::abs(dy))) {
+    Direction = dy < 0 ? 2 : 4;
+    distance = std::abs(dy);
+  } else {
+    Direction = dx < 0 ? 1 : 3;
+    distance = std::abs(dx);
+  }
+  Speed = std::clamp((distance - W / 2) / 5 + 1, 1, 12);
 }

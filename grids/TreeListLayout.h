@@ -52,3 +52,9 @@ struct TgxTreeListHitInfo {
 // The part of the tree under P, tried top to bottom on the layout record. LeftCoord shifts the tree
 // column with the scrolling bands.
 TgxTreeListHitInfo TreeListHitTest(TgxTreeListCore& Tree, const TgxTreeListLayout& L, TPoint P, int LeftCoord);
+
+// Direction (0 none, 1 left, 2 up, 3 right, 4 down) and speed (0 to 12) of middle-button panning for
+// the pointer at P, started at Start with a W x H picture. Without a horizontal (vertical) scroll bar
+// the dead zone spans the whole screen width (height). Left is set once the pointer left the dead zone.
+void PanDirection(TPoint Start, TPoint P, int W, int H, bool CanHorz, bool CanVert, TSize Screen, int& Direction,
+                  int& Speed, bool& Left);

@@ -12,6 +12,9 @@
 
 // Screen cursor id of the cursor shown while a header or band is dragged off to be hidden.
 constexpr TCursor crGxTlDelete = -1124;
+// The panning cursors: -1126 both directions, -1127 horizontal, -1128 vertical, then up, right, down
+// and left (-1129 to -1132).
+constexpr TCursor crGxTlPanFull = -1126;
 
 // The indicator glyphs, indexes 0 to 4: arrow, edit, insert, multi-dot, multi-arrow. Built on first
 // use from the bitmap resources; white is transparent. Their size is that of the first one.
@@ -22,7 +25,7 @@ void CreateGlyphBitmaps();
 TBitmap& SharedGlyphBitmap(int Index);
 // A device context of the screen kept for measuring text.
 HDC MeasureDC();
-// Loads the delete cursor into the screen's cursor table (once).
+// Loads the delete and panning cursors into the screen's cursor table (once).
 void RegisterTreeListCursors();
 
 // Lines that Text needs when wrapped to Width in Font, at most MaxLines: 0 for an empty text or

@@ -130,8 +130,17 @@ void RegisterTreeListCursors() {
   static bool done = false;
   if (done) return;
   done = true;
-  HCURSOR c = LoadCursorA(GetModuleHandleA(nullptr), "GXTLDELETECURSOR");
-  if (c) Screen->SetCursors(crGxTlDelete, c);
+  static const struct {
+    TCursor id;
+    const char* name;
+  } cursors[] = {{crGxTlDelete, "GXTLDELETECURSOR"},        {crGxTlPanFull, "GXTL_FULLSCROLLCURSOR"},
+                 {crGxTlPanFull - 1, "GXTL_HORSCROLLCURSOR"},  {crGxTlPanFull - 2, "GXTL_VERSCROLLCURSOR"},
+                 {crGxTlPanFull - 3, "GXTL_UPSCROLLCURSOR"},   {crGxTlPanFull - 4, "GXTL_RIGHTSCROLLCURSOR"},
+                 {crGxTlPanFull - 5, "GXTL_DOWNSCROLLCURSOR"}, {crGxTlPanFull - 6, "GXTL_LEFTSCROLLCURSOR"}};
+  for (const auto& c : cursors) {
+    HCURSOR h = LoadCursorA(GetModuleHandleA(nullptr), c.name);
+    if (h) Screen->SetCursors(c.id, h);
+  }
 }
 
 int LineCount(const std::string& Text, int Width, int LineHeight, const TFont& Font, int MaxLines) {

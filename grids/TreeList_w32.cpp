@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "classlib/Application.h"
 #include "grids/TreeListPaint.h"
 
 namespace {
+// Posted by a middle-button press: panning runs from its own message, not inside the mouse handler,
+// so that nothing of the freed tree is used if it goes away during panning.
+constexpr UINT CM_TREELISTPAN = WM_APP + 0x3A10;
+
 int TextHeight(const TFont& font) {
   HDC dc = MeasureDC();
   HGDIOBJ old = SelectObject(dc, font.Handle());
@@ -35,6 +40,7 @@ TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomgxContainer(AO
 }
 
 TCustomgxTreeList::~TCustomgxTreeList() {
+  *alive_ = false;
   // Nodes go while this class still answers the model's questions.
   DestroyNodes();
   if (images_) images_->RemoveFreeNotification(this);
@@ -345,6 +351,10 @@ void TCustomgxTreeList::UpdateHorzScrollBar() {
 void TCustomgxTreeList::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE: WMGetDlgCode(Message); return;
+    case CM_TREELISTPAN:
+      // Nothing of the tree may be touched after Pan: it may have been freed inside the loop.
+      Pan();
+      return;
     case WM_VSCROLL: WMVScroll(Message); return;
     case WM_HSCROLL: WMHScroll(Message); return;
     default: TCustomgxContainer::WndProc(Message);
@@ -438,6 +448,11 @@ struct Brush {
   HBRUSH h;
 };
 
+bool RowInUpdate(HDC dc, int left, const TgxLayoutRow& row, int right = -1) {
+  RECT r{left, row.Top, right < 0 ? left + 10000 : right, row.Top + row.Height};
+  return RectVisible(dc, &r) != FALSE;
+}
+
 void FillR(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
   if (r <= l || b <= t) return;
   RECT rr{l, t, r, b};
@@ -466,7 +481,7 @@ void TCustomgxTreeList::Paint() {
   // Indicator column.
   TBitmap& work = SharedGlyphBitmap(0);
   for (const TgxLayoutRow& row : L.RowEntries)
-    if (Sizes.IndicatorWidth > 0)
+    if (Sizes.IndicatorWidth > 0 && RowInUpdate(dc, L.Indicator.Left, row))
       DrawIndicatorCell(dc, {L.Indicator.Left, row.Top, L.Indicator.Right, row.Top + row.Height}, row.IndicatorKind,
                         LookAndFeel() == lfFlat, work, header.h);
   if (!L.EmptyRows.IsEmpty() && Sizes.IndicatorWidth > 0)
@@ -494,6 +509,8 @@ void TCustomgxTreeList::Paint() {
   const int treeLeft = L.Rows.Left - LeftCoord();
   HFONT font = Font().Handle();
   for (const TgxLayoutRow& row : L.RowEntries) {
+    // Only the rows in the update region are drawn.
+    if (!RowInUpdate(dc, L.Rows.Left, row, L.Rows.Right)) continue;
     TgxTreeListNode* node = row.Node;
     const int top = row.Top, bottom = row.Top + row.Height, mid = (top + bottom) / 2;
     TreeElements e = GetTreeElements(node);
@@ -810,6 +827,8 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
   } else if (dbl && left && CanDblClick() && (hit.Kind == htNowhere || hit.Kind == htOutside)) {
     TCustomgxContainer::DblClick();
   }
+  if (Button == TMouseButton::mbMiddle && state_ == TgxTreeListState::Idle && !panning_)
+    PostMessageA(Handle(), CM_TREELISTPAN, 0, 0);
   TCustomgxContainer::MouseDown(Button, Shift, X, Y);
 }
 
@@ -830,4 +849,103 @@ TColor TCustomgxTreeList::GetEditColor() {
   TColor c = Color();
   if (OnGetEditColor) OnGetEditColor(this, c);
   return c;
+}
+
+// ---- Panning ----
+
+void TCustomgxTreeList::Pan() {
+  if (panning_ || !HandleAllocated()) return;
+  const HWND wnd = Handle();
+  const std::shared_ptr<bool> alive = alive_;
+  const LONG style = GetWindowLongA(wnd, GWL_STYLE);
+  const bool canHorz = (style & WS_HSCROLL) != 0, canVert = (style & WS_VSCROLL) != 0;
+  POINT start{};
+  GetCursorPos(&start);
+  const char* name = canHorz && canVert ? "GXGRID_FULLSCROLLBITMAP"
+                     : canHorz          ? "GXGRID_HORSCROLLBITMAP"
+                                        : "GXGRID_VERSCROLLBITMAP";
+  TBitmap picture;
+  picture.LoadFromResourceName(GetModuleHandleA(nullptr), name);
+  const int W = picture.Width(), H = picture.Height();
+  HWND circle = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, start.x - W / 2, start.y - H / 2, W, H, wnd,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (circle) {
+    SetWindowRgn(circle, CreateEllipticRgn(0, 0, W + 1, H + 1), FALSE);
+    SetWindowPos(circle, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    HDC dc = GetDC(circle);
+    BitBlt(dc, 0, 0, W, H, picture.Canvas().Handle(), 0, 0, SRCCOPY);
+    HRGN frame = CreateEllipticRgn(0, 0, W + 1, H + 1);
+    FrameRgn(dc, frame, GetSysColorBrush(COLOR_WINDOWFRAME), 1, 1);
+    DeleteObject(frame);
+    ReleaseDC(circle, dc);
+  }
+  auto cursorFor = [&](int direction) {
+    if (direction == 0) return crGxTlPanFull - (canHorz && canVert ? 0 : canHorz ? 1 : 2);
+    static const TCursor byDirection[] = {0, crGxTlPanFull - 6, crGxTlPanFull - 3, crGxTlPanFull - 4,
+                                          crGxTlPanFull - 5};
+    return byDirection[direction];
+  };
+  int direction = 0, speed = 0;
+  bool leftDeadZone = false;
+  unsigned ticks = 0;
+  ::SetCursor(Screen->Cursors(cursorFor(0)));
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+  SetCapture(wnd);
+  panning_ = true;
+  POINT last = start;
+  const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  MSG msg;
+  while (*alive && GetCapture() == wnd) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (!*alive) break;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
+      if (msg.wParam == VK_ESCAPE) break;
+      continue;  // other keys do nothing while panning
+    }
+    if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) {
+      ++ticks;
+      if (direction != 0 && ticks % static_cast<unsigned>(12 - speed + 1) == 0) {
+        UINT m = direction == 1 || direction == 3 ? WM_HSCROLL : WM_VSCROLL;
+        WPARAM code = direction <= 2 ? SB_LINEUP : SB_LINEDOWN;
+        SendMessageA(wnd, m, code, 0);
+      }
+      continue;
+    }
+    if (msg.message == WM_MOUSEMOVE) {
+      POINT p{};
+      GetCursorPos(&p);
+      if (p.x != last.x || p.y != last.y) {
+        last = p;
+        PanDirection({start.x, start.y}, {p.x, p.y}, W, H, canHorz, canVert, screen, direction, speed, leftDeadZone);
+        ::SetCursor(Screen->Cursors(cursorFor(direction)));
+      }
+      continue;
+    }
+    if (msg.message == WM_MBUTTONUP) {
+      // A middle click without moving leaves panning on until the next button.
+      if (leftDeadZone) break;
+      continue;
+    }
+    if (msg.message == WM_PAINT && msg.hwnd == circle) {
+      ValidateRect(circle, nullptr);
+      continue;
+    }
+    if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSEWHEEL) break;  // ends panning, swallowed
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  // Only handles from here on: the tree may be gone.
+  if (GetCapture() == wnd && IsWindow(wnd)) ReleaseCapture();
+  KillTimer(nullptr, timer);
+  if (circle && IsWindow(circle)) DestroyWindow(circle);
+  if (*alive) {
+    panning_ = false;
+    ::SetCursor(Screen->Cursors(crArrow));
+  }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the tree list's indicator glyphs (24-bit BMP, white is transparent) and its delete cursor
-(monochrome 32x32 CUR) into resources/grids/. Run once; the files are kept in the repository."""
+"""Writes the tree list's indicator glyphs (24-bit BMP, white is transparent), its delete cursor, the
+panning pictures and the panning cursors (monochrome 32x32 CUR) into resources/grids/. Run once; the
+files are kept in the repository."""
 import os
 import struct
 
@@ -78,7 +79,7 @@ def write_bmp(path, rows):
         f.write(data + header + pixels)
 
 
-def write_cursor(path):
+def cross_shape():
     # A slanted cross: the header will be dropped and hidden.
     size = 32
     shape = [[False] * size for _ in range(size)]
@@ -87,6 +88,38 @@ def write_cursor(path):
             for x, y in ((i + d, i), (31 - i + d, i)):
                 if 0 <= x < size:
                     shape[y][x] = True
+    return shape
+
+
+def arrow_shapes(directions, with_dot):
+    """Small filled triangles pointing away from the centre, one per direction (l, u, r, d)."""
+    size = 32
+    shape = [[False] * size for _ in range(size)]
+    c = 16
+    for d in directions:
+        for k in range(5):  # rows of the triangle, apex outwards
+            for j in range(-k, k + 1):
+                off = 12 - k
+                if d == 'u':
+                    x, y = c + j, c - off
+                elif d == 'd':
+                    x, y = c + j, c + off
+                elif d == 'l':
+                    x, y = c - off, c + j
+                else:
+                    x, y = c + off, c + j
+                shape[y][x] = True
+    if with_dot:
+        for y in range(c - 2, c + 3):
+            for x in range(c - 2, c + 3):
+                shape[y][x] = True
+    return shape
+
+
+def write_cursor(path, shape=None):
+    size = 32
+    if shape is None:
+        shape = cross_shape()
     xor_rows, and_rows = [], []
     for y in range(size):
         xor_bits = and_bits = 0
@@ -114,8 +147,46 @@ def write_cursor(path):
         f.write(directory + image)
 
 
+def write_picture(path, directions):
+    """The round panning picture: a grey disc with dark arrows, on white (left out by the region)."""
+    size = 28
+    c = (size - 1) / 2
+    arrows = arrow_shapes(directions, True)
+    rows = []
+    for y in range(size):
+        row = ''
+        for x in range(size):
+            inside = (x - c) ** 2 + (y - c) ** 2 <= (size / 2) ** 2
+            ax, ay = x + 2, y + 2
+            if inside and arrows[ay][ax]:
+                row += '#'
+            elif inside:
+                row += 'g'
+            else:
+                row += '.'
+        rows.append(row)
+    h, w = len(rows), len(rows[0])
+    stride = (w * 3 + 3) & ~3
+    colours = {'#': b'\x00\x00\x00', 'g': b'\xe0\xe0\xe0', '.': b'\xff\xff\xff'}
+    pixels = b''
+    for row in reversed(rows):
+        line = b''.join(colours[ch] for ch in row)
+        pixels += line + b'\x00' * (stride - len(line))
+    header = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    data = b'BM' + struct.pack('<IHHI', 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
+    with open(path, 'wb') as f:
+        f.write(data + header + pixels)
+
+
 if __name__ == '__main__':
     os.makedirs(OUT, exist_ok=True)
     for name, rows in GLYPHS.items():
         write_bmp(os.path.join(OUT, name + '.bmp'), rows)
     write_cursor(os.path.join(OUT, 'delete.cur'))
+    for name, dirs, dot in (('panfull', 'lurd', True), ('panhor', 'lr', True), ('panver', 'ud', True),
+                            ('panup', 'u', False), ('panright', 'r', False), ('pandown', 'd', False),
+                            ('panleft', 'l', False)):
+        write_cursor(os.path.join(OUT, name + '.cur'), arrow_shapes(dirs, dot))
+    write_picture(os.path.join(OUT, 'panfull.bmp'), 'lurd')
+    write_picture(os.path.join(OUT, 'panhor.bmp'), 'lr')
+    write_picture(os.path.join(OUT, 'panver.bmp'), 'ud')

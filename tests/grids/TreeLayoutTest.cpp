@@ -154,3 +154,33 @@ TEST(TreeHitTest, PartsOfTheControl) {
   // The tree column moves with the left coordinate.
   EXPECT_EQ(TreeListHitTest(t, L, {12 + 7 - 5, 28}, 5).Kind, htButton);
 }
+
+TEST(TreePanning, DirectionAndSpeed) {
+  struct Case {
+    TPoint p;
+    bool horz, vert;
+    int direction, speed;
+  };
+  const TPoint start{500, 500};
+  const Case cases[] = {
+      {{500, 500}, true, true, 0, 0},
+      {{515, 515}, true, true, 0, 0},    // still inside the 32 x 32 picture
+      {{520, 500}, true, true, 3, 1},    // 4 pixels outside the half-width
+      {{525, 500}, true, true, 3, 2},
+      {{500, 424}, true, true, 2, 12},   // 60 pixels outside: fastest
+      {{450, 530}, true, true, 1, 7},    // further out horizontally than vertically
+      {{530, 530}, true, true, 4, 3},    // equal: vertical wins
+      {{900, 500}, false, true, 0, 0},   // no horizontal bar: the dead zone spans the screen width
+      {{900, 600}, false, true, 4, 12},
+      {{500, 900}, true, false, 0, 0},
+      {{400, 900}, true, false, 1, 12},
+  };
+  for (const Case& c : cases) {
+    int direction = -1, speed = -1;
+    bool left = false;
+    PanDirection(start, c.p, 32, 32, c.horz, c.vert, {1280, 1024}, direction, speed, left);
+    EXPECT_EQ(direction, c.direction) << c.p.X << "," << c.p.Y;
+    EXPECT_EQ(speed, c.speed) << c.p.X << "," << c.p.Y;
+    EXPECT_EQ(left, c.direction != 0);
+  }
+}

@@ -328,3 +328,99 @@ TEST_F(TreeListTest, MultiSelectWithShiftAndCtrl) {
   gui::PressKey(*tree, VK_DOWN, 0);
   EXPECT_EQ(tree->GetSelectedCount(), 1);
 }
+
+namespace {
+// Steps run from a thread timer, so that they reach a nested message loop too.
+struct Steps {
+  std::vector<std::pair<DWORD, std::function<void()>>> steps;
+  size_t next = 0;
+  DWORD start = 0;
+  UINT_PTR timer = 0;
+  bool done() const { return next >= steps.size(); }
+};
+Steps* g_steps = nullptr;
+void CALLBACK StepTimer(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_steps) return;
+  DWORD now = GetTickCount() - g_steps->start;
+  while (!g_steps->done() && g_steps->steps[g_steps->next].first <= now) g_steps->steps[g_steps->next++].second();
+  if (g_steps->done()) KillTimer(nullptr, g_steps->timer);
+}
+void RunSteps(Steps& s) {
+  g_steps = &s;
+  s.start = GetTickCount();
+  s.timer = SetTimer(nullptr, 0, 20, StepTimer);
+}
+LPARAM At(TPoint p) { return MAKELPARAM(p.X, p.Y); }
+}  // namespace
+
+TEST_F(TreeListTest, PanningScrollsTowardsThePointerAndSwallowsTheEndingClick) {
+  Fill(100);
+  Show();
+  tree->SetFocus();
+  TPoint c{100, 60};
+  TPoint sc = tree->ClientToScreen(c);
+  SetCursorPos(sc.X, sc.Y);
+  int leftDowns = 0;
+  tree->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState, int, int) { leftDowns += b == TMouseButton::mbLeft; };
+  HWND w = tree->Handle();
+  bool sawPanning = false;
+  Steps s;
+  s.steps = {{0, [&] { PostMessageA(w, WM_MBUTTONDOWN, MK_MBUTTON, At(c)); }},
+             {150, [&] {
+                sawPanning = tree->Panning();
+                SetCursorPos(sc.X, sc.Y + 100);
+                PostMessageA(w, WM_MOUSEMOVE, 0, At({c.X, c.Y + 100}));
+              }},
+             {700, [&] { PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, At(c)); }}};
+  RunSteps(s);
+  ASSERT_TRUE(gui::PumpUntil([&] { return s.done() && !tree->Panning(); }, 5000));
+  EXPECT_TRUE(sawPanning);
+  EXPECT_GT(tree->TopIndex(), 3);
+  EXPECT_EQ(leftDowns, 0);  // the click that ended panning did not reach the tree
+  EXPECT_NE(GetCapture(), w);
+  g_steps = nullptr;
+}
+
+TEST_F(TreeListTest, EscapeEndsPanning) {
+  Fill(100);
+  Show();
+  TPoint c{100, 60};
+  TPoint sc = tree->ClientToScreen(c);
+  SetCursorPos(sc.X, sc.Y);
+  HWND w = tree->Handle();
+  Steps s;
+  s.steps = {{0, [&] { PostMessageA(w, WM_MBUTTONDOWN, MK_MBUTTON, At(c)); }},
+             {200, [&] { PostMessageA(w, WM_KEYDOWN, VK_DOWN, 0); }},  // swallowed
+             {300, [&] { PostMessageA(w, WM_KEYDOWN, VK_ESCAPE, 0); }}};
+  RunSteps(s);
+  ASSERT_TRUE(gui::PumpUntil([&] { return s.done() && !tree->Panning(); }, 5000));
+  EXPECT_EQ(tree->TopIndex(), 0);
+  EXPECT_EQ(tree->FocusedAbsoluteIndex(), 0);  // Down did not reach the tree
+  g_steps = nullptr;
+}
+
+// The window that holds the tree is closed while panning runs: the loop ends without touching the
+// freed tree.
+TEST_F(TreeListTest, TreeFreedDuringPanning) {
+  Fill(100);
+  Show();
+  TPoint c{100, 60};
+  TPoint sc = tree->ClientToScreen(c);
+  SetCursorPos(sc.X, sc.Y);
+  HWND w = tree->Handle();
+  bool sawPanning = false;
+  Steps s;
+  s.steps = {{0, [&] { PostMessageA(w, WM_MBUTTONDOWN, MK_MBUTTON, At(c)); }},
+             {200, [&] {
+                sawPanning = tree->Panning();
+                tree = nullptr;
+                form.reset();
+              }}};
+  RunSteps(s);
+  ASSERT_TRUE(gui::PumpUntil([&] { return s.done(); }, 5000));
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(sawPanning);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(GetCapture(), nullptr);
+  g_steps = nullptr;
+}
