@@ -121,3 +121,12 @@ TgxSizeMetrics SizeMetrics(TgxBarManagerStyle style, bool largeIcons, int button
   if (style == TgxBarManagerStyle::bmsFlat) --m.ArrowWidth;
   return m;
 }
+
+TRect PlaceHint(TPoint at, int width, int height, const TRect& workArea) {
+  TRect r = Bounds(at.X, at.Y, width, height);
+  if (r.Right > workArea.Right) r.Offset(workArea.Right - r.Right, 0);
+  if (r.Bottom > workArea.Bottom) r.Offset(0, (at.Y - 50) - r.Top);
+  if (r.Left < workArea.Left) r.Offset(workArea.Left - r.Left, 0);
+  if (r.Top < workArea.Top) r.Offset(0, workArea.Top - r.Top);
+  return r;
+}

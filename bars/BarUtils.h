@@ -47,3 +47,8 @@ struct TgxSizeMetrics {
   int GlyphSize = 16, ButtonHeight = 23, ButtonWidth = 22, ArrowWidth = 9;
 };
 TgxSizeMetrics SizeMetrics(TgxBarManagerStyle style, bool largeIcons, int buttonArrowWidth);
+
+// Where the bar hint window goes: at the point (the cursor plus 20 pixels down); moved left to end at
+// the work area's right edge, above the cursor (the point's Y less 50) when it would pass the
+// bottom, and never left of or above the work area.
+TRect PlaceHint(TPoint at, int width, int height, const TRect& workArea);
