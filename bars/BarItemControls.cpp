@@ -1,5 +1,8 @@
 #include "bars/BarItemControls.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/BarManager.h"
@@ -8,10 +11,26 @@
 void (*TgxBarSubItemControl::OpenSubMenu)(TgxBarSubItemControl& control, bool byMouse) = nullptr;
 void (*TgxBarSubItemControl::CloseSubMenu)(TgxBarSubItemControl& control) = nullptr;
 
+namespace {
+// Controls alive now: a command may free the control it was clicked through (its item, its menu).
+std::vector<const TgxBarItemControl*>& LiveControls() {
+  static auto* list = new std::vector<const TgxBarItemControl*>;
+  return *list;
+}
+bool IsLive(const TgxBarItemControl* c) {
+  auto& l = LiveControls();
+  return std::find(l.begin(), l.end(), c) != l.end();
+}
+}  // namespace
+
 TgxBarItemControl::TgxBarItemControl(TgxBarItemLink* link)
-    : link_(link), parent_(link ? link->Collection().BarControl() : nullptr) {}
+    : link_(link), parent_(link ? link->Collection().BarControl() : nullptr) {
+  LiveControls().push_back(this);
+}
 
 TgxBarItemControl::~TgxBarItemControl() {
+  auto& live = LiveControls();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (parent_) parent_->ControlDestroyed(this);
   if (auto* m = link_ ? link_->Collection().BarManager() : nullptr; m && m->SelectedControl() == this)
     m->SetSelectedControl(nullptr);
@@ -93,12 +112,8 @@ void TgxBarItemControl::ControlClick(bool byMouse) {
     drawnPressed_ = true;
     Repaint();
   }
-  // Closing the menus may free this control (and its link): keep only the item from here on.
-  bool alive = true;
-  if (closes && view && !view->KeepsOpenOnClick()) {
-    view->CloseChain();
-    alive = false;
-  }
+  // Closing the menus frees the controls of the menus: keep only the item from here on.
+  if (closes && view && !view->KeepsOpenOnClick()) view->CloseChain();
   if (wants) {
     item->ClickItemLink = ownerLink;
     struct Clear {
@@ -107,7 +122,10 @@ void TgxBarItemControl::ControlClick(bool byMouse) {
     } clear{item};
     item->ClickItem();
   }
-  (void)alive;
+  if (pressed && IsLive(this)) {
+    drawnPressed_ = false;
+    Repaint();
+  }
 }
 
 std::string TgxBarItemControl::Caption() const { return link_ ? link_->Caption() : std::string(); }
@@ -166,7 +184,8 @@ void TgxBarButtonControl::PressDropDown(int screenX, int screenY) {
 
 void TgxBarButtonControl::ControlClick(bool byMouse) {
   if (DropDownPressed) return;  // the click belongs to the drop-down part
-  // A checked button toggles in TgxBarButton::Click; the command path follows.
+  if (auto* b = dynamic_cast<TgxBarButton*>(Item()); b && b->ButtonStyle() == TgxBarButtonStyle::bsChecked)
+    b->SetDown(!b->Down());
   ControlInactivate(byMouse);
   TgxBarItemControl::ControlClick(byMouse);
 }

@@ -12,6 +12,7 @@
 #include "classlib/ImgList.h"
 
 class TgxBarManager;
+class TgxDockControl;
 
 // The one tool-tip window of the bars, shared by every manager.
 class TgxBarHintWindow : public TCustomControl {
@@ -71,8 +72,26 @@ public:
   std::string HintTextFor(const TgxBarItemControl* control) const;
 
   void HandleClickException() override;
+  // The dock area along an edge of the owner form, made on first use (a child of the form).
+  TgxDockControl* EdgeDock(TgxBarDockingStyle style);
+  void DockDestroyed(TgxDockControl* dock);
+  void RebuildBarControls() override;
+  // The owner form's messages, seen before the form handles them (the call-window hook).
+  void HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The stored layout: loaded when the form has been read (Loaded), saved when the form's window
+  // goes; in the registry (StoreInRegistry, RegistryPath) and/or an INI file (StoreInIniFile).
+  void LoadLayout();
+  void SaveLayout();
+  // Closes the open menus of this manager.
+  void CloseAllMenus();
+  bool InMenuWindow(HWND window) const;
+
+protected:
+  void UpdateLockChanged(bool lock) override;
+  void Loaded() override;
 
 private:
+  TgxDockControl* docks_[5] = {};
   static TComponent* CheckedOwner(TComponent* owner);
   void MakeBrushes();
   void FreeBrushes();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "bars/BarControls.h"
 #include "bars/BarDraw.h"
+#include "bars/BarHooks.h"
+#include "bars/Bars.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
@@ -141,7 +144,9 @@ TComponent* TgxBarManager::CheckedOwner(TComponent* owner) {
 
 TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwner(owner)) {
   BarsStartUp();
+  InstallBarWindows();
   ownerForm_ = dynamic_cast<TCustomForm*>(Owner());
+  InstallBarHooks(this);
   if (!gHintWindow) gHintWindow = new TgxBarHintWindow(nullptr);
   font_.OnChange = [this](TObject*) { FontChanged(); };
   MakeBrushes();
@@ -157,6 +162,13 @@ TgxBarManager::~TgxBarManager() {
     gHintManager = nullptr;
   }
   DestroyParts();
+  for (TgxDockControl*& dock : docks_)
+    if (dock) {
+      TgxDockControl* d = dock;
+      dock = nullptr;
+      delete d;
+    }
+  RemoveBarHooks(this);
   FreeBrushes();
   if (captionFont_) DeleteObject(captionFont_);
   // The shared hint window goes with the last manager.
@@ -271,4 +283,95 @@ void TgxBarManager::ActivateHint(bool show, const std::string& text) {
     KillTimerVar(gPauseTimer);
     gPauseTimer = SetTimer(nullptr, 0, 400, PauseTimerProc);
   }
+}
+
+TgxDockControl* TgxBarManager::EdgeDock(TgxBarDockingStyle style) {
+  if (style == dsNone || !ownerForm_ || ownerForm_->Destroying()) return nullptr;
+  TgxDockControl*& dock = docks_[style];
+  if (!dock) {
+    dock = new TgxDockControl(this, style);
+    dock->SetParent(ownerForm_);
+  }
+  return dock;
+}
+
+void TgxBarManager::DockDestroyed(TgxDockControl* dock) {
+  for (TgxDockControl*& d : docks_)
+    if (d == dock) d = nullptr;
+}
+
+void TgxBarManager::RebuildBarControls() {
+  for (TgxDockControl* d : docks_)
+    if (d) d->RealignBars();
+  for (int i = 0; i < Bars().Count(); ++i)
+    if (TgxBarControlView* v = Bars().Items(i)->Control()) v->Relayout();
+}
+
+void TgxBarManager::UpdateLockChanged(bool lock) {
+  for (TgxDockControl* d : docks_)
+    if (d && d->HandleAllocated()) SendMessageA(d->Handle(), WM_SETREDRAW, !lock, 0);
+  if (!lock) {
+    for (TgxDockControl* d : docks_)
+      if (d) {
+        d->RealignBars();
+        if (d->HandleAllocated()) RedrawWindow(d->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+      }
+  }
+}
+
+void TgxBarManager::CloseAllMenus() {
+  auto* active = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (active && active->Manager() == this) TCustomgxBarControl::CloseActiveChain();
+}
+
+void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (ManagerDestroying() || (ownerForm_ && ownerForm_->Destroying() && msg != WM_DESTROY)) return;
+  switch (msg) {
+    case WM_WINDOWPOSCHANGING:
+      if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) CloseAllMenus();
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND to = reinterpret_cast<HWND>(lParam);
+        if (!InMenuWindow(to)) CloseAllMenus();
+      }
+      break;
+    case WM_ACTIVATEAPP:
+      if (!wParam) {
+        CloseAllMenus();
+        ActivateHint(false);
+      }
+      break;
+    case WM_SYSCOMMAND: {
+      UINT cmd = static_cast<UINT>(wParam & 0xFFF0);
+      if (cmd == SC_MINIMIZE || cmd == SC_CLOSE || cmd == SC_MAXIMIZE || cmd == SC_RESTORE) {
+        CloseAllMenus();
+        for (int i = 0; i < Bars().Count(); ++i) {
+          auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
+          if (!c || c->Dock() || !c->HandleAllocated()) continue;
+          ShowWindow(c->Handle(), cmd == SC_MINIMIZE || cmd == SC_CLOSE ? SW_HIDE : SW_SHOWNOACTIVATE);
+        }
+      }
+      break;
+    }
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETNONCLIENTMETRICS) SystemFontChanged();
+      break;
+    case WM_SYSCOLORCHANGE: SysColorsChanged(); break;
+    case WM_DESTROY:
+      if (ownerForm_ && ownerForm_->Destroying()) SaveLayout();
+      break;
+    default: break;
+  }
+}
+
+bool TgxBarManager::InMenuWindow(HWND window) const {
+  if (!window) return false;
+  auto* c = dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(window));
+  return c && c->Manager() == this;
+}
+
+void TgxBarManager::Loaded() {
+  TgxCustomBarManager::Loaded();
+  LoadLayout();
 }
