@@ -1,7 +1,17 @@
 # Sourced by the scripts that run Windows programs: one project-local Wine prefix, created once and
 # reused, a display (Xvfb when there is none), and a wineserver that stays up across the run.
-export WINEPREFIX="${WINEPREFIX:-$(pwd)/.wine}"
-export WINEARCH=win32
+if bash tools/host-runs-i386.sh; then
+  export WINEPREFIX="${WINEPREFIX:-$(pwd)/.wine}"
+  export WINEARCH=win32
+else
+  # Only 64-bit code runs here: the 64-bit build's programs run with wine64 on a prefix of their own.
+  export WINEPREFIX="${WINEPREFIX:-$(pwd)/.wine64}"
+  export WINEARCH=win64
+  export WINELOADER=/usr/lib/wine/wine64
+  export WINESERVER=/usr/lib/wine/wineserver64
+  wine() { /usr/lib/wine/wine64 "$@"; }
+  wineboot() { /usr/lib/wine/wine64 wineboot "$@"; }
+fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No prompts to install Mono or Gecko while the prefix is made.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
