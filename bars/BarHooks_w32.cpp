@@ -189,10 +189,12 @@ void RemoveBarHooks(TgxBarManager* manager) {
 
 bool DispatchShortCut(TgxBarManager* m, WORD key) {
   if (!m) return false;
+  // The key state as of this key's message: read at the moment, a fast typist (or typed input)
+  // may already have let go of Ctrl.
   TShortCut sc = key;
-  if (GetAsyncKeyState(VK_SHIFT) < 0) sc |= scShift;
-  if (GetAsyncKeyState(VK_CONTROL) < 0) sc |= scCtrl;
-  if (GetAsyncKeyState(VK_MENU) < 0) sc |= scAlt;
+  if (GetKeyState(VK_SHIFT) < 0) sc |= scShift;
+  if (GetKeyState(VK_CONTROL) < 0) sc |= scCtrl;
+  if (GetKeyState(VK_MENU) < 0) sc |= scAlt;
   TgxBar* main = m->MainMenuBar();
   if (main && main->FindShortCut(sc)) return true;
   for (int i = 0; i < m->Bars().Count(); ++i) {

@@ -96,6 +96,7 @@ private:
   void MakeBrushes();
   void FreeBrushes();
   void FontChanged();
+  void ApplyFont();
   void ReadSystemFont();
   TCustomForm* ownerForm_ = nullptr;
   TFont font_;

@@ -218,7 +218,7 @@ void TgxBarManager::ReadSystemFont() {
   NONCLIENTMETRICSA ncm{};
   ncm.cbSize = sizeof ncm;
   if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return;
-  // Our own assignment of the system font is no user change: UseSystemFont stays as it is.
+  // Our own assignment of the system font is no change by the program: UseSystemFont stays on.
   assigningFont_ = true;
   if (useSystemFont_) {
     TColor colour = font_.Color();
@@ -228,22 +228,26 @@ void TgxBarManager::ReadSystemFont() {
     font_.SetHeight(ncm.lfMenuFont.lfHeight);
   }
   assigningFont_ = false;
-  FontChanged();
+  ApplyFont();
 }
 
 void TgxBarManager::FontChanged() {
-  if (!assigningFont_) {
-    useSystemFont_ = false;
-    if (scaled_) {
-      NONCLIENTMETRICSA ncm{};
-      ncm.cbSize = sizeof ncm;
-      if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0) && font_.Height() != ncm.lfMenuFont.lfHeight) {
-        assigningFont_ = true;
-        font_.SetHeight(ncm.lfMenuFont.lfHeight);
-        assigningFont_ = false;
-      }
+  if (assigningFont_) return;
+  // The program set a font of its own.
+  useSystemFont_ = false;
+  if (scaled_) {
+    NONCLIENTMETRICSA ncm{};
+    ncm.cbSize = sizeof ncm;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0) && font_.Height() != ncm.lfMenuFont.lfHeight) {
+      assigningFont_ = true;
+      font_.SetHeight(ncm.lfMenuFont.lfHeight);
+      assigningFont_ = false;
     }
   }
+  ApplyFont();
+}
+
+void TgxBarManager::ApplyFont() {
   MakeCaptionFont(font_, captionFont_, true);
   RebuildBarControls();
 }

@@ -166,8 +166,10 @@ TEST_F(ManagerTest, ArrowsAndGlyphsInTheirLooks) {
   EXPECT_EQ(canvas.Canvas().Pixel(61, 1), static_cast<TColor>(RGB(192, 192, 192)));
   // Grey: blue (0, 0, 255) averages to 85.
   EXPECT_EQ(canvas.Canvas().Pixel(88, 8), static_cast<TColor>(RGB(85, 85, 85)));
-  EXPECT_EQ(canvas.Canvas().Pixel(110, 0), clWhite);
-  EXPECT_EQ(canvas.Canvas().Pixel(110, 39), clBlack);
+  // Band i ends at MulDiv(i + 1, height, 256): the first rows show bands a little past white.
+  EXPECT_GE(canvas.Canvas().Pixel(110, 0) & 0xFF, 240);
+  EXPECT_LE(canvas.Canvas().Pixel(110, 39) & 0xFF, 15);
+  EXPECT_GT(canvas.Canvas().Pixel(110, 10) & 0xFF, canvas.Canvas().Pixel(110, 30) & 0xFF);
 }
 
 TEST_F(ManagerTest, HintsShowAfterTheDelayAndFollowTheRules) {
