@@ -14,6 +14,7 @@
 
 class TgxBar;
 class TgxBarManager;
+class TgxBarPopupMenu;
 class TgxBarItemLinks;
 class TgxBarItemLink;
 class TgxBarItemControl;
@@ -143,6 +144,12 @@ public:
   int FullLength();
   int DepthFor(int length);
   void SetTruncated(bool t) { truncated_ = t; }
+  // The mark at the end of a truncated bar, in client coordinates (empty when not truncated).
+  TRect MarkRect() const;
+  // Opens the menu of the entries that do not fit (a click on the mark).
+  void ShowHiddenItems();
+  // The links hidden behind the mark.
+  std::vector<TgxBarItemLink*> HiddenLinks() const;
   // Switches between docked (in the dock) and floating (at the screen point).
   void DockIn(TgxDockControl* dock, int row, bool newRow, int along);
   void Float(int left, int top);
@@ -160,12 +167,14 @@ protected:
 private:
   void WMNCCalcSize(TMessage& m);
   void WMNCPaint(TMessage& m);
+  void Paint() override;
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);
   int BorderAlong() const;
   int BorderAcross() const;
   TgxBar* bar_;
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;
+  TgxBarPopupMenu* hiddenMenu_ = nullptr;
 };
 
 // The drop-down menu window of a sub-item or popup menu.

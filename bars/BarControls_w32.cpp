@@ -18,11 +18,31 @@ constexpr int kSeparator = 6;
 constexpr int kMark = 11;
 
 // Bar windows are freed from here, after the messages that were waiting when they were let go.
+// While a popup menu runs its loop inside some window's handler, nothing is freed: the window whose
+// handler runs the loop may be among the released ones. They go when the outermost loop ends.
+int gPopupLoops = 0;
+std::vector<TCustomgxBarControl*>& PendingReleases() {
+  static auto* list = new std::vector<TCustomgxBarControl*>;
+  return *list;
+}
+
 TUtilWindow& Releaser() {
   static auto* w = new TUtilWindow([](TMessage& m) {
-    if (m.Msg == WM_USER + 7) delete reinterpret_cast<TCustomgxBarControl*>(m.LParam);
+    if (m.Msg != WM_USER + 7) return;
+    auto* c = reinterpret_cast<TCustomgxBarControl*>(m.LParam);
+    if (gPopupLoops > 0)
+      PendingReleases().push_back(c);
+    else
+      delete c;
   });
   return *w;
+}
+
+void EndPopupLoop() {
+  if (--gPopupLoops > 0) return;
+  std::vector<TCustomgxBarControl*> pending;
+  pending.swap(PendingReleases());
+  for (auto* c : pending) PostMessageA(Releaser().Handle(), WM_USER + 7, 0, reinterpret_cast<LPARAM>(c));
 }
 
 TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
@@ -108,6 +128,7 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   menu->SetActive(true);
   if (popup.OpenedByButton) return;
   popup.Running = true;
+  ++gPopupLoops;
   // Commands posted meanwhile are kept and delivered once the menu has closed.
   std::vector<MSG> kept;
   MSG msg;
@@ -125,6 +146,7 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   }
   popup.Running = false;
   if (IsBarControlAlive(menu)) menu->CloseMenu();
+  EndPopupLoop();
   for (const MSG& k : kept) PostMessageA(k.hwnd, k.message, k.wParam, k.lParam);
 }
 }  // namespace
@@ -559,6 +581,12 @@ void TgxDockControl::WndProc(TMessage& m) {
     m.Result = 1;
     return;
   }
+  if (m.Msg == WM_RBUTTONDOWN && manager_) {
+    POINT pt;
+    GetCursorPos(&pt);
+    manager_->ShowToolbarsPopup({pt.x, pt.y});
+    return;
+  }
   TCustomControl::WndProc(m);
   if (m.Msg == WM_SIZE && !realigning_) RealignBars();
 }
@@ -680,7 +708,70 @@ TgxBarControl::TgxBarControl(TgxBar* bar)
 }
 
 TgxBarControl::~TgxBarControl() {
+  delete hiddenMenu_;
   if (dock_) dock_->RemoveBar(this);
+}
+
+TRect TgxBarControl::MarkRect() const {
+  if (!truncated_ || !dock_) return {};
+  if (IsVertical()) return Rect(0, ClientHeight() - kMark, ClientWidth(), ClientHeight());
+  return Rect(ClientWidth() - kMark, 0, ClientWidth(), ClientHeight());
+}
+
+std::vector<TgxBarItemLink*> TgxBarControl::HiddenLinks() const {
+  std::vector<TgxBarItemLink*> out;
+  if (!links_) return out;
+  for (auto* l : links_->ShownLinks())
+    if (l->ItemRect.IsEmpty() && l->Item()) out.push_back(l);
+  return out;
+}
+
+void TgxBarControl::Paint() {
+  TCustomgxBarControl::Paint();
+  TRect m = MarkRect();
+  if (m.IsEmpty()) return;
+  // Two chevrons pointing along the bar.
+  TCanvas& canvas = Canvas();
+  canvas.Pen().SetColor(clBtnText);
+  for (int k = 0; k < 2; ++k) {
+    if (IsVertical()) {
+      int r = m.Bottom - 9 + 4 * k, x0 = m.Left + (m.Width() - 6) / 2;
+      for (int d = 0; d < 2; ++d) {
+        canvas.MoveTo(x0, r + d);
+        canvas.LineTo(x0 + 2, r + 2 + d);
+        canvas.LineTo(x0 + 5, r - 1 + d);
+      }
+    } else {
+      int c = m.Left + 2 + 4 * k, t = m.Top + 4;
+      for (int d = 0; d < 2; ++d) {
+        canvas.MoveTo(c + d, t);
+        canvas.LineTo(c + 2 + d, t + 2);
+        canvas.LineTo(c - 1 + d, t + 5);
+      }
+    }
+  }
+}
+
+void TgxBarControl::ShowHiddenItems() {
+  std::vector<TgxBarItemLink*> hidden = HiddenLinks();
+  if (hidden.empty() || !manager_) return;
+  if (!hiddenMenu_) {
+    hiddenMenu_ = new TgxBarPopupMenu(nullptr);
+    hiddenMenu_->SetBarManager(manager_);
+  }
+  TgxBarItemLinks& menuLinks = hiddenMenu_->ItemLinks();
+  menuLinks.Temporary = true;
+  menuLinks.Clear();
+  for (auto* l : hidden) {
+    TgxBarItemLink* copy = menuLinks.AddItem(l->Item());
+    if (l->UserDefine() & udCaption) copy->SetUserCaption(l->UserCaption());
+    copy->SetBeginGroup(l->OwnBeginGroup() && copy->Index() > 0);
+  }
+  TRect m = MarkRect();
+  TPoint at = ClientToScreen(IsVertical() ? TPoint{m.Right, m.Top} : TPoint{m.Left, m.Bottom});
+  CloseActiveChain();
+  hiddenMenu_->Popup(at.X, at.Y);
+  if (hiddenMenu_) hiddenMenu_->ItemLinks().Clear();
 }
 
 bool TgxBarControl::IsVertical() const { return dock_ && !dock_->Horizontal(); }
@@ -831,6 +922,22 @@ void TgxBarControl::WndProc(TMessage& m) {
         return;
       }
       break;
+    case WM_LBUTTONDOWN: {
+      TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+      if (MarkRect().Contains(p)) {
+        ShowHiddenItems();
+        return;
+      }
+      break;
+    }
+    case WM_RBUTTONDOWN:
+      if (GetCapture() == Handle()) ReleaseCapture();
+      if (manager_) {
+        POINT pt;
+        GetCursorPos(&pt);
+        manager_->ShowToolbarsPopup({pt.x, pt.y});
+      }
+      return;
     case WM_CLOSE:
       if (bar_ && bar_->AllowClose()) {
         if (manager_ && manager_->OnBarClose) manager_->OnBarClose(manager_, bar_);

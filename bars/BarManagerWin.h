@@ -82,6 +82,9 @@ public:
   // goes; in the registry (StoreInRegistry, RegistryPath) and/or an INI file (StoreInIniFile).
   void LoadLayout();
   void SaveLayout();
+  // The menu of the toolbars (one checkable entry per bar that may be listed, then whatever
+  // OnShowToolbarsPopup adds) at a screen point; a click shows or hides that bar.
+  void ShowToolbarsPopup(TPoint at);
   // Closes the open menus of this manager.
   void CloseAllMenus();
   bool InMenuWindow(HWND window) const;

@@ -323,6 +323,35 @@ void TgxBarManager::UpdateLockChanged(bool lock) {
   }
 }
 
+void TgxBarManager::ShowToolbarsPopup(TPoint at) {
+  if (CustomizingMode() || !ownerForm_) return;
+  CloseAllMenus();
+  TgxBarPopupMenu popup(nullptr);
+  popup.SetBarManager(this);
+  TgxBarItemLinks& links = popup.ItemLinks();
+  links.Temporary = true;
+  for (int i = 0; i < Bars().Count(); ++i) {
+    TgxBar* bar = Bars().Items(i);
+    if (bar->Hidden) continue;
+    auto* b = new TgxBarButton(ownerForm_);
+    b->SetBarManager(this);
+    AddTemporaryItem(b);
+    b->SetCaption(bar->Caption());
+    b->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+    b->SetDown(bar->Visible());
+    b->Tag = i;
+    b->OnClick = [this](TObject* sender) {
+      int index = static_cast<TgxBarButton*>(sender)->Tag;
+      if (TgxBar* bar = Bars().Items(index)) bar->SetVisible(!bar->Visible());
+    };
+    links.AddItem(b);
+  }
+  if (OnShowToolbarsPopup) OnShowToolbarsPopup(this, &links);
+  if (links.Count() > 0) popup.Popup(at.X, at.Y);
+  links.Clear();
+  FreeUnusedTemporaryItems();
+}
+
 void TgxBarManager::CloseAllMenus() {
   auto* active = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
   if (active && active->Manager() == this) TCustomgxBarControl::CloseActiveChain();

@@ -31,6 +31,19 @@ VOID CALLBACK ChooseSecondEntry(HWND, UINT, UINT_PTR id, DWORD) {
   SendMessageA(w->Handle(), WM_KEYDOWN, VK_RETURN, 0);
 }
 
+// Inside the loop of whatever menu is open now: Down `downs` times, then Return.
+int gDowns = 0;
+size_t gShownInMenu = 0;
+VOID CALLBACK ChooseInActiveMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w || w->ViewKind() != TgxBarViewKind::SubMenu) return;
+  gShownInMenu = w->ViewLinks()->ShownLinks().size();
+  gui::CaptureToFile(*w, "bars-runtime-popup");
+  for (int i = 0; i < gDowns; ++i) SendMessageA(w->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
 class BarWindows : public testing::Test {
 protected:
   void SetUp() override {
@@ -333,6 +346,87 @@ TEST(BarHookLifetime, HooksComeWithTheFirstManagerAndGoWithTheLast) {
   EXPECT_TRUE(BarHooksInstalled());
   b.reset();
   EXPECT_FALSE(BarHooksInstalled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BarWindows, ABarDocksAtEachSide) {
+  for (TgxBarDockingStyle side : {dsLeft, dsRight, dsBottom, dsTop}) {
+    toolbar->SetDockingStyle(side);
+    gui::PumpUntilIdle(200);
+    auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+    ASSERT_NE(tools, nullptr) << side;
+    ASSERT_NE(tools->Dock(), nullptr) << side;
+    EXPECT_EQ(tools->Dock()->DockingStyle(), side);
+    EXPECT_TRUE(tools->ViewShowing());
+    bool vertical = side == dsLeft || side == dsRight;
+    EXPECT_EQ(tools->IsVertical(), vertical);
+    // Entries run along the bar: down a vertical one, across a horizontal one.
+    TgxBarItemLink* a = toolbar->ItemLinks().Items(0);
+    TgxBarItemLink* b = toolbar->ItemLinks().Items(1);
+    if (vertical) {
+      EXPECT_GT(b->ItemRect.Top, a->ItemRect.Top);
+    } else {
+      EXPECT_GT(b->ItemRect.Left, a->ItemRect.Left);
+    }
+    TRect dock = tools->Dock()->BoundsRect();
+    if (side == dsLeft) {
+      EXPECT_EQ(dock.Left, 0);
+    } else if (side == dsRight) {
+      EXPECT_EQ(dock.Right, form->ClientWidth());
+    } else if (side == dsBottom) {
+      EXPECT_EQ(dock.Bottom, form->ClientHeight());
+    }
+    gui::CaptureToFile(*form, std::string("bars-dock-") + (side == dsLeft ? "left" : side == dsRight ? "right" : side == dsBottom ? "bottom" : "top"));
+    ClickLink(a);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"open", "open", "open", "open"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BarWindows, TheToolbarsPopupShowsAndHidesBars) {
+  std::vector<std::string> listed;
+  manager->OnShowToolbarsPopup = [&](TgxCustomBarManager*, TgxBarItemLinks* links) {
+    for (int i = 0; i < links->Count(); ++i) listed.push_back(links->Items(i)->Caption());
+  };
+  gDowns = 2;  // the second entry: "Toolbar"
+  SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  SendMessageA(tools->Handle(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(listed, (std::vector<std::string>{"Main Menu", "Toolbar"}));
+  EXPECT_EQ(gShownInMenu, 2u);
+  EXPECT_FALSE(toolbar->Visible());
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(TemporaryItemCount(), 0);
+}
+
+TEST_F(BarWindows, TheHiddenEntriesOfATruncatedToolbarOpenFromItsMark) {
+  for (int i = 0; i < 12; ++i) {
+    std::string name = "B" + std::to_string(i);
+    toolbar->ItemLinks().AddItem(Button(name, [this, name](TObject*) { log.push_back(name); }));
+  }
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  std::vector<TgxBarItemLink*> hidden = tools->HiddenLinks();
+  ASSERT_FALSE(hidden.empty());
+  std::string first = hidden.front()->Caption();
+  TRect mark = tools->MarkRect();
+  ASSERT_FALSE(mark.IsEmpty());
+  gui::CaptureToFile(*tools, "bars-truncated");
+  gDowns = 1;
+  SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
+  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
+  EXPECT_EQ(gShownInMenu, hidden.size());
+  EXPECT_EQ(log, (std::vector<std::string>{first}));
 }
 
 }  // namespace
