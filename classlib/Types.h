@@ -88,6 +88,9 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // order (top, bottom, left, right, then client) before it places the rest by their bounds.
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// A control's border: none, or a single line (the sunken edge with the 3-D look).
+enum class TBorderStyle { bsNone, bsSingle };
+
 // The parent's edges whose distance a control keeps when the parent's client area changes size.
 enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = unsigned;

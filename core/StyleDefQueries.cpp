@@ -1,6 +1,8 @@
 #include "core/StyleDefQueries.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cctype>
 #include <string_view>
 
@@ -40,6 +42,33 @@ void TakeQuotedRuns(std::string& s, char quote, TStrings& parts) {
     s.erase(open, close - open + 1);
     open = s.find(quote, open);
   }
+}
+
+// The first c at or after from that stands outside a quoted text. A quote that is never closed
+// quotes nothing, so "a(b" still finds its bracket.
+size_t FindOutsideQuotes(const std::string& s, char c, size_t from) {
+  char quote = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (quote) {
+      if (ch == quote) quote = 0;
+      continue;
+    }
+    if (i >= from && ch == c) return i;
+    if ((ch == '"' || ch == '\'') && s.find(ch, i + 1) != std::string::npos) {
+      quote = ch;
+    }
+  }
+  return std::string::npos;
+}
+
+// A part that reads as a number with a unit: a digit, or a point and a digit, after an optional
+// sign. "-webkit-focus-ring-color" is a keyword, not a length with a strange unit.
+bool LooksLikeNumber(const std::string& part) {
+  size_t i = 0;
+  if (i < part.size() && (part[i] == '+' || part[i] == '-')) ++i;
+  if (i < part.size() && part[i] == '.') ++i;
+  return i < part.size() && part[i] >= '0' && part[i] <= '9';
 }
 
 void CutAt(const std::string& s, bool (*isSeparator)(char), TStrings& parts) {
@@ -100,11 +129,12 @@ bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas) {
   if (s.empty()) return false;
   while (s.find("  ") != std::string::npos) Replace(s, "  ", " ");
 
-  // Function groups such as url(a b.gif) or rgb(1, 2, 3) stay whole.
+  // Function groups such as url(a b.gif) or rgb(1, 2, 3) stay whole. A bracket inside a quoted
+  // text is part of the text: content: " (" attr(href) ")" has one group.
   for (;;) {
-    const size_t open = s.find('(');
+    const size_t open = FindOutsideQuotes(s, '(', 0);
     if (open == std::string::npos) break;
-    const size_t close = s.find(')', open);
+    const size_t close = FindOutsideQuotes(s, ')', open);
     if (close == std::string::npos) break;
     size_t start = open;
     while (start > 0 && !IsBlank(s[start - 1])) --start;
@@ -208,16 +238,25 @@ bool Visiting(const std::vector<std::string>& visiting, const std::string& key) 
 
 }  // namespace
 
+// What one GetDisplayValues call has walked: the names open on the way down (a name met again there
+// names itself) and the names already walked to the end, whose entries are all in the list. Walking
+// one of those again adds nothing, and in a definition whose types name each other in layers it
+// would double the work with every layer.
+struct TkqStyleDefinition::DisplayState {
+  std::vector<std::string> visiting;
+  std::set<std::string> done;
+};
+
 bool TkqStyleDefinition::GetDisplayValues(const std::string& Pattern, TkqCssDisplayValueArray& Values,
                                           uint8_t Options) {
   Values.clear();
-  std::vector<std::string> visiting;
-  AddDisplayValues(Pattern, Options, Values, visiting);
+  DisplayState state;
+  AddDisplayValues(Pattern, Options, Values, state);
   return !Values.empty();
 }
 
 void TkqStyleDefinition::AddDisplayValues(const std::string& pattern, uint8_t options,
-                                          TkqCssDisplayValueArray& out, std::vector<std::string>& visiting) {
+                                          TkqCssDisplayValueArray& out, DisplayState& state) {
   std::string p = pattern;
   for (size_t open = p.find('{'); open != std::string::npos; open = p.find('{', open)) {
     const size_t close = p.find('}', open);
@@ -233,14 +272,14 @@ void TkqStyleDefinition::AddDisplayValues(const std::string& pattern, uint8_t op
   for (;;) {
     const size_t bar = p.find('|', start);
     AddAlternative(Trim(p.substr(start, bar == std::string::npos ? std::string::npos : bar - start)), options, out,
-                   visiting);
+                   state);
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
 }
 
 void TkqStyleDefinition::AddAlternative(const std::string& alternative, uint8_t options,
-                                        TkqCssDisplayValueArray& out, std::vector<std::string>& visiting) {
+                                        TkqCssDisplayValueArray& out, DisplayState& state) {
   if (alternative.empty()) return;
   if (!IsTypeName(alternative)) {
     AddEntry(out, alternative, alternative, dvk::Plain);
@@ -277,21 +316,24 @@ void TkqStyleDefinition::AddAlternative(const std::string& alternative, uint8_t 
     // A property or type that names itself, directly or through others, adds nothing more. A
     // property whose values name the type of its own name still offers the type's values.
     const TkqCssPropertyDef* def = FindProperty(StripAngleBrackets(alternative));
-    if (def && !Visiting(visiting, "p:" + type)) {
-      visiting.push_back("p:" + type);
-      AddDisplayValues(def->ValuePattern, options, out, visiting);
-      visiting.pop_back();
+    const std::string propertyKey = "p:" + type, typeKey = "t:" + type;
+    if (def && !Visiting(state.visiting, propertyKey)) {
+      if (state.done.insert(propertyKey).second) {
+        state.visiting.push_back(propertyKey);
+        AddDisplayValues(def->ValuePattern, options, out, state);
+        state.visiting.pop_back();
+      }
       return;
     }
     const int index = type == "<>" ? -1 : FindKnownType(alternative);
-    if (index >= 0 && !Visiting(visiting, "t:" + type)) {
+    if (index >= 0 && !Visiting(state.visiting, typeKey) && state.done.insert(typeKey).second) {
       // Only a type that is a plain list of words has entries: the pattern of <integer> would
       // otherwise be offered as "-0-9".
       std::vector<std::string> words;
       ExpandKnownType(alternative, words);
-      visiting.push_back("t:" + type);
-      for (const std::string& word : words) AddAlternative(word, options, out, visiting);
-      visiting.pop_back();
+      state.visiting.push_back(typeKey);
+      for (const std::string& word : words) AddAlternative(word, options, out, state);
+      state.visiting.pop_back();
     }
   }
 }
@@ -317,8 +359,15 @@ bool TkqStyleDefinition::IsColorAllowed(const std::string& Text) const {
 
 // ---- Value matching ----
 
-bool TkqStyleDefinition::ExpandNames(const std::string& pattern, std::vector<std::string>& visiting,
-                                     std::string& out) const {
+// The names open on the way down, and every name expanded so far with its outcome: each name is
+// expanded once however often the types name it, so the work grows with the definition's size.
+struct TkqStyleDefinition::ExpandState {
+  std::vector<std::string> visiting;
+  std::map<std::string, std::pair<Expansion, std::string>> expanded;
+};
+
+TkqStyleDefinition::Expansion TkqStyleDefinition::ExpandNames(const std::string& pattern, ExpandState& state,
+                                                              std::string& out) const {
   out.clear();
   size_t i = 0;
   while (i < pattern.size()) {
@@ -337,35 +386,46 @@ bool TkqStyleDefinition::ExpandNames(const std::string& pattern, std::vector<std
           out += token;  // taken out by the caller, which accepts colours by their own rules
           continue;
         }
-        if (Visiting(visiting, key)) return false;
-        std::string replacement;
-        const int type = FindKnownType(token);
-        if (type >= 0) {
-          replacement = KnownTypes[static_cast<size_t>(type)].Pattern;
-        } else if (const TkqCssPropertyDef* def = FindProperty(StripAngleBrackets(token))) {
-          replacement = def->ValuePattern;
+        if (Visiting(state.visiting, key)) return Expansion::SelfReference;
+        auto known = state.expanded.find(key);
+        if (known == state.expanded.end()) {
+          std::string replacement;
+          const int type = FindKnownType(token);
+          if (type >= 0) {
+            replacement = KnownTypes[static_cast<size_t>(type)].Pattern;
+          } else if (const TkqCssPropertyDef* def = FindProperty(StripAngleBrackets(token))) {
+            replacement = def->ValuePattern;
+          }
+          state.visiting.push_back(key);
+          std::string expanded;
+          const Expansion result = ExpandNames(replacement, state, expanded);
+          state.visiting.pop_back();
+          known = state.expanded.emplace(key, std::make_pair(result, std::move(expanded))).first;
         }
-        visiting.push_back(key);
-        std::string expanded;
-        const bool ok = ExpandNames(replacement, visiting, expanded);
-        visiting.pop_back();
-        if (!ok) return false;
-        out += expanded;
-        if (out.size() > kMaxExpandedPattern) return false;
+        if (known->second.first != Expansion::Done) return known->second.first;
+        out += known->second.second;
+        if (out.size() > kMaxExpandedPattern) return Expansion::TooLarge;
         continue;
       }
     }
     out += pattern[i++];
   }
-  return true;
+  return out.size() > kMaxExpandedPattern ? Expansion::TooLarge : Expansion::Done;
 }
 
 bool TkqStyleDefinition::MatchPart(const std::string& valueDef, const std::string& part, std::string* patternError) {
   if (AnsiSameText(Trim(valueDef), "<font-family>")) return true;
-  std::vector<std::string> visiting;
+  ExpandState state;
   std::string pattern;
-  // A value that names itself, directly or through others, matches nothing.
-  if (!ExpandNames(valueDef, visiting, pattern)) return false;
+  switch (ExpandNames(valueDef, state, pattern)) {
+    case Expansion::Done:
+      break;
+    case Expansion::SelfReference:
+      return false;  // a value that names itself, directly or through others, matches nothing
+    case Expansion::TooLarge:
+      ReportPatternError(FmtLoadStr(sdsValuePatternTooLarge, {valueDef, Name}), valueDef, patternError);
+      return false;
+  }
 
   bool hadColor = false;
   for (size_t at = LowerCase(pattern).find("<color>"); at != std::string::npos; at = LowerCase(pattern).find("<color>")) {
@@ -382,15 +442,19 @@ bool TkqStyleDefinition::MatchPart(const std::string& valueDef, const std::strin
     regex_->SetPattern(pattern);
     return regex_->MatchWhole(part);
   } catch (const Exception& e) {
-    // Validation runs as the user types: a broken pattern of the definition is told once and the
-    // declarations that need it are simply not validated.
-    const std::string message = FmtLoadStr(sdsBadValuePattern, {valueDef, Name, e.Message()});
-    if (patternError) *patternError = message;
-    if (std::find(badPatterns_.begin(), badPatterns_.end(), valueDef) == badPatterns_.end()) {
-      badPatterns_.push_back(valueDef);
-      MsgBox(message, "", mb::OK | mb::IconWarning);
-    }
+    ReportPatternError(FmtLoadStr(sdsBadValuePattern, {valueDef, Name, e.Message()}), valueDef, patternError);
     return false;
+  }
+}
+
+// Validation runs as the user types: a value pattern of the definition that cannot be used is told
+// once, and the declarations that need it are not validated.
+void TkqStyleDefinition::ReportPatternError(const std::string& message, const std::string& valueDef,
+                                            std::string* patternError) {
+  if (patternError) *patternError = message;
+  if (std::find(badPatterns_.begin(), badPatterns_.end(), valueDef) == badPatterns_.end()) {
+    badPatterns_.push_back(valueDef);
+    MsgBox(message, "", mb::OK | mb::IconWarning);
   }
 }
 
@@ -416,6 +480,8 @@ bool TkqStyleDefinition::ValidateDeclaration(const std::string& Property, const 
     ErrorText = FmtLoadStr(sdsEmptyValue, {Property});
     return false;
   }
+  // "inherit" alone is a value of every property, shorthands included: it is no font shorthand.
+  if (InheritValue && value == "inherit") return true;
   if (SameText(Property, "font")) return ValidateFontShorthand(value, ErrorText);
 
   TStringList parts;
@@ -439,7 +505,7 @@ bool TkqStyleDefinition::ValidateDeclaration(const std::string& Property, const 
         break;
       }
       const bool hasLength = ContainsText(text, "<length>");
-      if (hasLength && part.find(' ') == std::string::npos && std::string_view("+-.0123456789").find(part.front()) != std::string_view::npos &&
+      if (hasLength && part.find(' ') == std::string::npos && LooksLikeNumber(part) &&
           std::isalpha(static_cast<unsigned char>(part.back()))) {
         const std::string unit = StripNumber(part);
         if (!IsUnit(unit)) {
@@ -507,7 +573,7 @@ bool TkqStyleDefinition::ValidateFontShorthand(const std::string& Value, std::st
     } else if (ValidateDeclaration("font-style", part, scratch) || ValidateDeclaration("font-variant", part, scratch) ||
                ValidateDeclaration("font-weight", part, scratch) || ValidateDeclaration("line-height", part, scratch)) {
       removeFromRest(part);
-    } else if (part.front() == '+' || part.front() == '-' || (part.front() >= '0' && part.front() <= '9')) {
+    } else if (LooksLikeNumber(part)) {
       removeFromRest(part);
       const std::string unit = StripNumber(part);
       ErrorText = IsUnit(unit) ? FmtLoadStr(sdsInvalidValue, {part, "font"}) : FmtLoadStr(sdsBadLengthUnit, {unit});

@@ -25,4 +25,5 @@ enum : int {
   sdsActionPercentage = 65277,
   sdsVersionRefused = 65295,
   sdsBadValuePattern = 65296,
+  sdsValuePatternTooLarge = 61000,
 };

@@ -26,7 +26,8 @@ const TkqKnownTypeRec kBuiltInTypes[] = {
     {"<integer>", R"([\+\-]?[0-9]+)"},
     {"<identifier>", R"([a-zA-Z0-9_\-]+)"},
     {"<string>", R"(\"[^\"]*\"|'[^']*')"},
-    {"<uri>", R"([Uu][Rr][Ll]\([^\)]*\))"},
+    // A quoted argument may hold brackets: url("a (1).png").
+    {"<uri>", R"re([Uu][Rr][Ll]\(([^\)\"']|\"[^\"]*\"|'[^']*')*\))re"},
     {"<url>", R"(<uri>)"},
     {"<rgb-percentage>", R"([Rr][Gg][Bb]\(<percentage>\s*,\s*<percentage>\s*,\s*<percentage>\s*\))"},
     {"<rgb-integer>", R"([Rr][Gg][Bb]\(<integer>\s*,\s*<integer>\s*,\s*<integer>\s*\))"},
@@ -40,7 +41,8 @@ const TkqKnownTypeRec kBuiltInTypes[] = {
     {"<generic-voice>", R"((male|female|child))"},
     {"<specific-voice>", R"(<identifier>|<string>)"},
     {"<counter-name>", R"([a-zA-Z0-9_\-]+)"},
-    {"<counter>", R"([Cc][Oo][Uu][Nn][Tt][Ee][Rr]\([^\)]+\))"},
+    // counter() and counters(), the nested form with its separator text.
+    {"<counter>", R"re([Cc][Oo][Uu][Nn][Tt][Ee][Rr][Ss]?\(([^\)\"']|\"[^\"]*\"|'[^']*')+\))re"},
     {"<cursor-type>",
      R"(auto|crosshair|default|pointer|move|e\-resize|ne\-resize|nw\-resize|n\-resize|se\-resize|sw\-resize|s\-resize|w\-resize|text|wait|help)"},
     {"<system-font>", R"((caption|icon|menu|message\-box|small\-caption|status\-bar))"},

@@ -155,15 +155,19 @@ public:
   TkqCustomActionEvent OnCustomAction;
 
 private:
+  struct ExpandState;
+  struct DisplayState;
+  enum class Expansion { Done, SelfReference, TooLarge };
   const TkqCssPropertyDef* FindProperty(const std::string& Name) const;
-  bool ExpandNames(const std::string& pattern, std::vector<std::string>& visiting, std::string& out) const;
+  Expansion ExpandNames(const std::string& pattern, ExpandState& state, std::string& out) const;
   void AddDisplayValues(const std::string& pattern, uint8_t options, TkqCssDisplayValueArray& out,
-                        std::vector<std::string>& visiting);
+                        DisplayState& state);
   void AddAlternative(const std::string& alternative, uint8_t options, TkqCssDisplayValueArray& out,
-                      std::vector<std::string>& visiting);
+                      DisplayState& state);
   // Value matching of one value definition against one part. patternError receives the message when
   // the definition's pattern cannot be compiled (the part then does not match).
   bool MatchPart(const std::string& valueDef, const std::string& part, std::string* patternError);
+  void ReportPatternError(const std::string& message, const std::string& valueDef, std::string* patternError);
   std::unique_ptr<TkqRegexObj> regex_;
   // Patterns that failed to compile and were reported, so each is reported once.
   std::vector<std::string> badPatterns_;

@@ -59,6 +59,14 @@ TEST(StyleDefText, SplitValueKeepsGroupsAndQuotesWhole) {
       {"'only quoted'", false, {"'only quoted'"}},
       {"\"unclosed", false, {"\"unclosed"}},
       {",,a", true, {"a"}},
+      // Brackets inside quoted texts belong to the texts; a function keeps its quoted arguments.
+      {"\" (\" attr(href) \")\"", false, {"attr(href)", "\" (\"", "\")\""}},
+      {"counters(s, \".\") \". \"", false, {"counters(s, \".\")", "\". \""}},
+      {"attr(x) ')('", false, {"attr(x)", "')('"}},
+      {"url(\"a (1).png\") repeat", false, {"url(\"a (1).png\")", "repeat"}},
+      {"counter(c, \")\") x", false, {"counter(c, \")\")", "x"}},
+      {"\"a, b\", c", true, {"\"a, b\"", "c"}},
+      {"it's a(b)", false, {"a(b)", "it's"}},  // a lone apostrophe quotes nothing
       {"", false, {}},
       {"   ", true, {}},
       {",,,", false, {}},
@@ -162,6 +170,16 @@ TEST_F(StyleDefQueries, ValidatesDeclarationsWithTheirMessages) {
       {"font", "italic bold 12px/1.5 \"Comic Sans\", serif", 0},
       {"font", "12px 10qx arial", sdsBadLengthUnit, "qx"},
       {"filter", "progid:anything(at=all)", 0},
+      // "inherit" alone is every property's value, the font shorthand's too.
+      {"font", "inherit", 0},
+      {"font", "Inherit !important", 0},
+      // A vendor keyword is a value, not a length with a strange unit.
+      {"margin", "-moz-auto", sdsInvalidValue, "-moz-auto", "margin"},
+      {"border-top", "1px -webkit-focus-ring-color", sdsInvalidValue, "-webkit-focus-ring-color", "border-top"},
+      {"margin", "-.5qx", sdsBadLengthUnit, "qx"},
+      {"margin", "+2qx", sdsBadLengthUnit, "qx"},
+      {"font", "12px -apple-system, serif", 0},
+      {"font", "12px .5qx serif", sdsBadLengthUnit, "qx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.property) + ": " + c.value);
@@ -334,6 +352,13 @@ TEST_F(StyleDefQueries, MatchValuePattern) {
       {"<hexcolor>", "#abcdef", true},
       {"<float>", "right", true},     // a property's values
       {"<integer>", "1.5", false},
+      {"<uri>", "url(\"a (1).png\")", true},
+      {"<uri>", "url('b).png')", true},
+      {"<uri>", "url(\"a.png)", false},  // a quote never closed
+      {"<counter>", "counter(item)", true},
+      {"<counter>", "counters(item, \".\")", true},
+      {"<counter>", "counters(item, \")\")", true},
+      {"<counter>", "counterss(item)", false},
   };
   for (const Case& c : cases) EXPECT_EQ(def_.MatchValuePattern(c.pattern, c.value), c.match) << c.pattern << " " << c.value;
 }
@@ -350,7 +375,7 @@ TEST(StyleDefSelfReference, ExpansionStopsAndDoesNotMatch) {
     const char* property;
     const char* value;
   };
-  const Case cases[] = {{"selfish", "x"}, {"loop", "a"}, {"pingpong", "x"}, {"deep", "a"}, {"cyclic-entries", "plain"}};
+  const Case cases[] = {{"selfish", "x"}, {"loop", "a"}, {"pingpong", "x"}, {"cyclic-entries", "plain"}};
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(def.ValidateDeclaration(c.property, c.value, error)) << c.property;
@@ -393,4 +418,58 @@ TEST(StyleDefSelfReference, ABrokenPatternIsReportedOnceAndNotValidated) {
   boxes.AnswerAllWith(mb::IdOK);
   EXPECT_FALSE(def.MatchValuePattern("<broken>", "abc"));
   EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
+// A definition is a file from anywhere: types that each name the one before twice double in size with
+// every line. Each is expanded once, so the time grows with the file; the expansion that passes the
+// size cap leaves its declarations unvalidated, with the message that says so.
+TEST(StyleDefSelfReference, LayeredTypesAreExpandedOnceAndTheCapIsTold) {
+  TempDir dir;
+  TMemorySettingsBackend backend;
+  SetSettingsBackend(&backend);
+  SetSetting(sidFontGroupsFile, dir.File("fontgrp.dat"));
+  std::string text = "[definition]\nversion=2.10\n\n[known types]\n<t0> = a|b\n";
+  for (int i = 1; i <= 60; ++i)
+    text += "<t" + std::to_string(i) + "> = <t" + std::to_string(i - 1) + ">|<t" + std::to_string(i - 1) + ">\n";
+  text += "\n[small]\nvalue=<t10>\n\n[huge]\nvalue=<t60>\n\n[huge-or-word]\nvalue1=<t60>\nvalue2=word\n"
+          "multiple=0\n\n[deep]\nvalue=<deep1>\n";
+  // Layers of four, as in the self-reference fixture, for a cap passed by breadth.
+  for (int i = 1; i <= 8; ++i)
+    text += "\n[deep" + std::to_string(i) + "]\nvalue=<deep" + std::to_string(i + 1) + "><deep" + std::to_string(i + 1) +
+            "><deep" + std::to_string(i + 1) + "><deep" + std::to_string(i + 1) + ">\n";
+  text += "\n[deep9]\nvalue=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n";
+  TkqStyleDefinition def(nullptr);
+  ASSERT_TRUE(def.LoadFromFile(dir.Write("layers.def", text)));
+
+  TkqCssDisplayValueArray values;
+  ASSERT_TRUE(def.GetDisplayValues("<t60>", values));
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].Text, "a");
+  EXPECT_EQ(values[1].Text, "b");
+  TkqCssPropertyDef huge;
+  ASSERT_TRUE(def.FindPropertyDef("huge", huge));
+  ASSERT_TRUE(def.GetDisplayValues(huge.ValuePattern, values));
+  EXPECT_EQ(values.size(), 2u);
+
+  std::string error;
+  EXPECT_TRUE(def.ValidateDeclaration("small", "b", error)) << error;
+  EXPECT_FALSE(def.ValidateDeclaration("small", "c", error));
+  EXPECT_EQ(error, FmtLoadStr(sdsInvalidValue, {"c", "small"}));
+
+  MsgBoxScript boxes({mb::IdOK});
+  EXPECT_FALSE(def.ValidateDeclaration("huge", "a", error));
+  const std::string notValidated = FmtLoadStr(sdsValuePatternTooLarge, {"<t60>", "layers"});
+  EXPECT_EQ(error, notValidated);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, notValidated);
+  // Another value definition of the property still validates; the cap is told once.
+  EXPECT_TRUE(def.ValidateDeclaration("huge-or-word", "word", error)) << error;
+  EXPECT_FALSE(def.ValidateDeclaration("huge", "b", error));
+  EXPECT_EQ(error, notValidated);
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+  boxes.AnswerAllWith(mb::IdOK);
+  EXPECT_FALSE(def.ValidateDeclaration("deep", "a", error));
+  EXPECT_EQ(error, FmtLoadStr(sdsValuePatternTooLarge, {"<deep1>", "layers"}));
+  SetSettingsBackend(nullptr);
 }

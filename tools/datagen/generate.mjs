@@ -92,7 +92,7 @@ const CSS2_SYNTAX = {
   font: "[ [ <'font-style'> || <'font-variant'> || <'font-weight'> ]? <'font-size'> [ / <'line-height'> ]? <'font-family'> ] | caption | icon | menu | message-box | small-caption | status-bar",
   'text-decoration': 'none | [ underline || overline || line-through || blink ]',
   display: 'inline | block | list-item | run-in | inline-block | table | inline-table | table-row-group | table-header-group | table-footer-group | table-row | table-column-group | table-column | table-cell | table-caption | none',
-  'white-space': 'normal | pre | nowrap',
+  'white-space': 'normal | pre | nowrap | pre-wrap | pre-line',
   'background-attachment': 'scroll | fixed',
   'background-repeat': 'repeat | repeat-x | repeat-y | no-repeat',
   'background-image': '<url> | none',
@@ -100,11 +100,17 @@ const CSS2_SYNTAX = {
   background: "[ <'background-color'> || <'background-image'> || <'background-repeat'> || <'background-attachment'> || <'background-position'> ]",
   'background-color': '<color> | transparent',
   'border-color': '[ <color> | transparent ]{1,4}',
+  // The side shorthands take what the side colours take, transparent included.
+  border: "<line-width> || <line-style> || [ <color> | transparent ]",
+  'border-top': "<line-width> || <line-style> || [ <color> | transparent ]",
+  'border-right': "<line-width> || <line-style> || [ <color> | transparent ]",
+  'border-bottom': "<line-width> || <line-style> || [ <color> | transparent ]",
+  'border-left': "<line-width> || <line-style> || [ <color> | transparent ]",
   'border-top-color': '<color> | transparent', 'border-right-color': '<color> | transparent',
   'border-bottom-color': '<color> | transparent', 'border-left-color': '<color> | transparent',
   'list-style-type': 'disc | circle | square | decimal | decimal-leading-zero | lower-roman | upper-roman | lower-greek | lower-alpha | lower-latin | upper-alpha | upper-latin | hebrew | armenian | georgian | cjk-ideographic | hiragana | katakana | hiragana-iroha | katakana-iroha | none',
   cursor: '[ [ <url> , ]* [ auto | crosshair | default | pointer | move | e-resize | ne-resize | nw-resize | n-resize | se-resize | sw-resize | s-resize | w-resize | text | wait | help | progress ] ]',
-  content: '[ <string> | <url> | counter() | attr() | open-quote | close-quote | no-open-quote | no-close-quote ]+ | normal',
+  content: '[ <string> | <url> | counter() | counters() | attr() | open-quote | close-quote | no-open-quote | no-close-quote ]+ | normal | none',
   'text-align': 'left | right | center | justify',
   'vertical-align': 'baseline | sub | super | top | text-top | middle | bottom | text-bottom | <percentage> | <length>',
   'text-transform': 'capitalize | uppercase | lowercase | none',
@@ -290,6 +296,13 @@ const CSS1_SYNTAX = {
   'white-space': 'normal | pre | nowrap',
   'vertical-align': 'baseline | sub | super | top | text-top | middle | bottom | text-bottom | <percentage>',
   font: "[ <'font-style'> || <'font-variant'> || <'font-weight'> ]? <'font-size'> [ / <'line-height'> ]? <'font-family'>",
+  // Transparent borders came with CSS2.
+  'border-color': '<color>{1,4}',
+  border: '<line-width> || <line-style> || <color>',
+  'border-top': '<line-width> || <line-style> || <color>',
+  'border-right': '<line-width> || <line-style> || <color>',
+  'border-bottom': '<line-width> || <line-style> || <color>',
+  'border-left': '<line-width> || <line-style> || <color>',
 };
 let css1Only = false;
 
@@ -381,11 +394,22 @@ function firstSupportDate(compat) {
   return first;
 }
 
+// Values that CSS 2.1 added to the CSS2 syntaxes above. The CSS Level 2 definition takes them (CSS
+// 2.1 is the CSS2 that browsers implemented); a browser definition only where the data shows the
+// browser supported the value; the other levels and profiles, written before CSS 2.1, do not.
+const CSS21_ADDED = { 'white-space': ['pre-wrap', 'pre-line'], content: ['none'] };
+
 // Keyword values of a property are kept unless the data shows they came later than the
 // definition: no browser supported them before its cut-off date. The records of single values in old
 // browsers are too sparse to go by (many read "false" or only a range), so the date decides. The
 // CSS2 syntaxes written above are the recommendation's own values.
 function keywordSupported(property, keyword, scope) {
+  if (CSS21_ADDED[property]?.includes(keyword)) {
+    if (scope.css21) return true;
+    if (!scope.browser) return false;
+    const level = featureSupport(bcd.css.properties[property]?.[keyword]?.__compat, ...scope.browser);
+    return level === 'Y' || level === 'P';
+  }
   const sub = bcd.css.properties[property]?.[keyword]?.__compat;
   if (!sub) return true;
   if (CSS2_SYNTAX[property] || CSS2_ONLY[property]) return true;
@@ -574,7 +598,7 @@ const defs = {
     atRules: ['@font-face=0', '@import=1', '@media=0', '@page=0'],
     selectors: ['class=Y', 'ID=Y', 'Contextual=Y', 'Child=N', 'Sibling=N', 'Attribute=N', 'Universal=N'],
     pseudo: PSEUDO_CSS1, tips: [] },
-  'CSS Level 2': { icon: 'w3c', properties: CSS2, scope: LEVEL_SCOPE, named: false, system: true, rgb: true,
+  'CSS Level 2': { icon: 'w3c', properties: CSS2, scope: { ...LEVEL_SCOPE, css21: true }, named: false, system: true, rgb: true,
     inherit: true, systemFonts: true, grayOrGrey: false, atRules: atRulesFor(null),
     selectors: ['class=Y', 'ID=Y', 'Contextual=Y', 'Child=Y', 'Sibling=Y', 'Attribute=Y', 'Universal=Y'],
     pseudo: PSEUDO_ALL, tips: [] },

@@ -1,0 +1,173 @@
+#include "grids/InplaceTextEdit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "classlib/Forms.h"
+
+TgxInplaceTextEdit::TgxInplaceTextEdit(TComponent* owner) : TgxInplaceEdit(owner) {
+  ControlStyle = csClickEvents | csDoubleClicks | csFixedHeight;
+  SetParentColor(false);
+}
+
+void TgxInplaceTextEdit::CreateParams(TCreateParams& p) {
+  TgxInplaceEdit::CreateParams(p);
+  const bool editClass = UsesEditClass();
+  if (editClass) p.SystemClass = "EDIT";
+  if (BorderStyle == 1) p.Style |= WS_BORDER;
+  if (editClass) {
+    // Multi-line, so that the formatting rectangle can be set.
+    p.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_MULTILINE;
+    if (PasswordChar) p.Style |= ES_PASSWORD;
+    if (ReadOnly) p.Style |= ES_READONLY;
+    if (charCase_ == 1) p.Style |= ES_UPPERCASE;
+    if (charCase_ == 2) p.Style |= ES_LOWERCASE;
+    if (!HideSelection) p.Style |= ES_NOHIDESEL;
+    if (OEMConvert) p.Style |= ES_OEMCONVERT;
+  }
+  if (Ctl3D() && BorderStyle == 1) {
+    p.Style &= ~WS_BORDER;
+    p.ExStyle |= WS_EX_CLIENTEDGE;
+  }
+}
+
+void TgxInplaceTextEdit::CreateWnd() {
+  TgxInplaceEdit::CreateWnd();
+  HWND h = Handle();
+  SendMessageA(h, EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+  SendMessageA(h, EM_SETMODIFY, modified_, 0);
+  if (PasswordChar) SendMessageA(h, EM_SETPASSWORDCHAR, static_cast<unsigned char>(PasswordChar), 0);
+  ControlStyle &= ~csFixedHeight;
+}
+
+void TgxInplaceTextEdit::DestroyWnd() {
+  if (HandleAllocated()) modified_ = SendMessageA(Handle(), EM_GETMODIFY, 0, 0) != 0;
+  TgxInplaceEdit::DestroyWnd();
+}
+
+bool TgxInplaceTextEdit::IsMultiLine() {
+  return HandleAllocated() && (GetWindowLongA(Handle(), GWL_STYLE) & ES_MULTILINE);
+}
+
+bool TgxInplaceTextEdit::Modified() {
+  if (HandleAllocated()) return SendMessageA(Handle(), EM_GETMODIFY, 0, 0) != 0;
+  return modified_;
+}
+
+void TgxInplaceTextEdit::SetModified(bool value) {
+  modified_ = value;
+  if (HandleAllocated()) SendMessageA(Handle(), EM_SETMODIFY, value, 0);
+}
+
+void TgxInplaceTextEdit::SetMaxLength(int value) {
+  maxLength_ = std::max(value, 0);
+  if (HandleAllocated()) SendMessageA(Handle(), EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+}
+
+int TgxInplaceTextEdit::GetSelStart() {
+  DWORD start = 0;
+  SendMessageA(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+  return static_cast<int>(start);
+}
+
+void TgxInplaceTextEdit::SetSelStart(int value) { SendMessageA(Handle(), EM_SETSEL, value, value); }
+
+int TgxInplaceTextEdit::GetSelLength() {
+  DWORD start = 0, end = 0;
+  SendMessageA(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(end - start);
+}
+
+void TgxInplaceTextEdit::SetSelLength(int value) {
+  const int start = GetSelStart();
+  SendMessageA(Handle(), EM_SETSEL, start, start + value);
+  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+}
+
+std::string TgxInplaceTextEdit::GetSelText() {
+  const int start = GetSelStart(), length = GetSelLength();
+  std::string text = Text();
+  if (start < 0 || start > static_cast<int>(text.size())) return {};
+  return text.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+}
+
+void TgxInplaceTextEdit::RestoreText() { SetText(SavedText); }
+
+int TgxInplaceTextEdit::GetSelTextBuf(char* buffer, int bufSize) {
+  if (!buffer || bufSize <= 0) return 0;
+  std::string sel = GetSelText();
+  const int n = std::min(static_cast<int>(sel.size()), bufSize - 1);
+  std::memcpy(buffer, sel.data(), static_cast<size_t>(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+void TgxInplaceTextEdit::AdjustEditRect() {
+  if (!HandleAllocated()) return;
+  RECT r = BorderStyle == 1 ? RECT{1, 2, Width() - 2, Height()} : RECT{2, 1, Width() - 2, Height()};
+  SendMessageA(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+}
+
+void TgxInplaceTextEdit::SetBorderStyle(int value) {
+  if (value == BorderStyle) return;
+  BorderStyle = value;
+  RecreateWnd();
+}
+
+void TgxInplaceTextEdit::SetCharCase(int value) {
+  if (value == charCase_) return;
+  charCase_ = value;
+  RecreateWnd();
+}
+
+void TgxInplaceTextEdit::SetReadOnly(bool value) {
+  ReadOnly = value;
+  if (HandleAllocated()) SendMessageA(Handle(), EM_SETREADONLY, value, 0);
+}
+
+void TgxInplaceTextEdit::CaretToEnd() { SendMessageA(Handle(), EM_SETSEL, 0x7FFFFFFF, -1); }
+
+void TgxInplaceTextEdit::SelectAll() { SendMessageA(Handle(), EM_SETSEL, 0, -1); }
+
+void TgxInplaceTextEdit::Reset() {
+  TgxInplaceEdit::Reset();
+  if (!Container()) return;
+  SetText(Container()->GetEditText());
+  SavedText = Text();
+  SetMaxLength(Container()->GetEditMaxLength());
+  SetCharCase(Container()->GetEditCharCase());
+}
+
+void TgxInplaceTextEdit::KeyDown(WORD& key, TShiftState shift) {
+  if (key == VK_ESCAPE) RestoreText();
+  TgxInplaceEdit::KeyDown(key, shift);
+}
+
+void TgxInplaceTextEdit::DoEnter() {
+  if (AutoSelect && GetKeyState(VK_LBUTTON) >= 0 && !IsMultiLine()) SelectAll();
+  TgxInplaceEdit::DoEnter();
+}
+
+void TgxInplaceTextEdit::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_RBUTTONUP:
+      // A popup menu of ours shows through the context-menu request that follows; with
+      // NoContextMenu there is none at all.
+      if (NoContextMenu) return;
+      break;
+    case WM_SETFONT:
+      TgxInplaceEdit::WndProc(m);
+      if (HandleAllocated() && !IsMultiLine())
+        SendMessageA(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+      return;
+    case CM_CTL3DCHANGED:
+      if (BorderStyle == 1) {
+        ControlStyle &= ~csFixedHeight;
+        RecreateWnd();
+      }
+      return;
+    default: break;
+  }
+  TgxInplaceEdit::WndProc(m);
+}

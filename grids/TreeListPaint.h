@@ -1,0 +1,103 @@
+// Drawing primitives of the tree list: the indicator glyphs and the two state glyphs, wrapped-text
+// line counts, header, band, indicator and cell pieces, the masked blit and the checkerboard brush.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "classlib/Graphics.h"
+#include "classlib/ImgList.h"
+#include "classlib/StdCtrls.h"
+#include "classlib/Types.h"
+
+// Screen cursor id of the cursor shown while a header or band is dragged off to be hidden.
+constexpr TCursor crGxTlDelete = -1124;
+
+// The indicator glyphs, indexes 0 to 4: arrow, edit, insert, multi-dot, multi-arrow. Built on first
+// use from the bitmap resources; white is transparent. Their size is that of the first one.
+TCustomImageList& IndicatorGlyphs();
+// The shared 12 x 12 bitmaps: index 0 is the work bitmap of drag images, 1 and 2 the state glyphs of
+// the node rows, drawn with 3-D edges. Made by the first tree; remade after a system colour change.
+void CreateGlyphBitmaps();
+TBitmap& SharedGlyphBitmap(int Index);
+// A device context of the screen kept for measuring text.
+HDC MeasureDC();
+// Loads the delete cursor into the screen's cursor table (once).
+void RegisterTreeListCursors();
+
+// Lines that Text needs when wrapped to Width in Font, at most MaxLines: 0 for an empty text or
+// MaxLines below 1. LineHeight is a measured text height (at least 1).
+int LineCount(const std::string& Text, int Width, int LineHeight, const TFont& Font, int MaxLines);
+inline bool IsPointRect(const TRect& R) { return R.Left == R.Right && R.Top == R.Bottom; }
+inline int MaxInt(int A, int B) { return A > B ? A : B; }
+
+// Image Index centred in R; nothing for a missing list or an index out of range.
+void DrawCenteredImage(TCanvas& Canvas, const TRect& R, TCustomImageList* Images, int Index);
+void DrawCenteredGraphic(TCanvas& Canvas, const TRect& R, TBitmap& Graphic);
+void DrawStateGlyph(TCanvas& Canvas, const TRect& R, bool First);
+// The small 3-D arrow of a sorted header, centred in R.
+void DrawArrowGlyph(HDC DC, const TRect& R, bool Up);
+
+// Which sides of a flat button frame get an edge, and whether the cell starts or ends its row.
+enum TgxButtonFrameStyle : unsigned {
+  bfsLeft = 1, bfsTop = 2, bfsRight = 4, bfsBottom = 8, bfsFirst = 16, bfsLast = 32,
+  bfsAll = bfsLeft | bfsTop | bfsRight | bfsBottom
+};
+// Frame of a header or band button; R comes back as the inner area.
+void DrawButtonFrame(HDC DC, TRect& R, HBRUSH Brush, unsigned Style, bool Pressed, bool Flat);
+// Inverts R only when the cell is both selected and focused.
+void InvertSelection(HDC DC, const TRect& R, bool Selected, bool Focused);
+
+// A header or band cell.
+struct TgxHeaderCell {
+  HBRUSH Brush = nullptr;
+  HFONT Font = nullptr;
+  TColor TextColor = clBtnText;
+  TAlignment Alignment = TAlignment::taLeftJustify;
+  unsigned Style = bfsAll;
+  bool Pressed = false;
+  bool Flat = false;
+  bool Focused = false;
+  // 0 none, 1 descending, 2 ascending: an arrow at the right end.
+  int Sorted = 0;
+  TBitmap* Glyph = nullptr;
+  bool MultiLine = false;
+  std::string Text;
+};
+void DrawHeaderCell(HDC DC, const TRect& R, const TgxHeaderCell& Cell);
+// The same through the work bitmap, against flicker.
+void DrawHeaderCellBuffered(HDC DC, const TRect& R, const TgxHeaderCell& Cell, TBitmap& Work);
+// An indicator button with glyph Kind - 1 for Kind 1 to 5.
+void DrawIndicatorCell(HDC DC, const TRect& R, int Kind, bool Flat, TBitmap& Work, HBRUSH Brush);
+
+// A cell's text and colours.
+struct TgxCellText {
+  HBRUSH Brush = nullptr;
+  TColor Color = clWindow;
+  TColor TextColor = clWindowText;
+  HFONT Font = nullptr;
+  TAlignment Alignment = TAlignment::taLeftJustify;
+  bool Flat = false;
+  bool EndEllipsis = false;
+  bool MultiLine = false;
+  // DrawText flags of a custom cell (0: the plain single-line form).
+  UINT CustomFlags = 0;
+  int VertMargin = 1;
+  // Draw through this bitmap when given.
+  TBitmap* Work = nullptr;
+};
+void DrawCellTextRect(HDC DC, const TRect& R, const TgxCellText& Params, const std::string& Text);
+void PaintCellText(HDC DC, const TRect& R, const TgxCellText& Params, const std::string& Text);
+void DrawFooterCellText(HDC DC, const TRect& R, const TgxCellText& Params, int Offset, const std::string& Text);
+// DrawFocusRect, keeping the background and text colours of the context.
+void DrawFocusRectangle(HDC DC, const TRect& R);
+// Inverts a 1-pixel frame of R without inverting its corners twice.
+void DrawInvertedFrame(HDC DC, const TRect& R);
+// Copies the part R of Bitmap to (X, Y), leaving out the pixels of its background colour (the
+// colour of its bottom-left pixel).
+void DrawTransparentBitmap(HDC DC, int X, int Y, const TRect& R, TBitmap& Bitmap);
+// Grows a work bitmap to at least W by H.
+void SetBitmapSize(TBitmap& Bitmap, int W, int H);
+// The 8 x 8 checkerboard pattern brush, shared while anyone holds it.
+HBRUSH AcquireCheckerboardBrush();
+void ReleaseCheckerboardBrush();

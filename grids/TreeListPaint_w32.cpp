@@ -1,0 +1,449 @@
+#include "grids/TreeListPaint.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "classlib/Application.h"
+
+namespace {
+
+// Puts an object into a context for the scope and takes it out again.
+class Selected {
+public:
+  Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? SelectObject(dc, object) : nullptr) {}
+  ~Selected() {
+    if (old_) SelectObject(dc_, old_);
+  }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+
+private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// A memory context compatible with the screen, deleted at the end of the scope.
+class MemoryDC {
+public:
+  explicit MemoryDC(HDC like = nullptr) : dc_(CreateCompatibleDC(like)) {}
+  ~MemoryDC() {
+    if (dc_) DeleteDC(dc_);
+  }
+  MemoryDC(const MemoryDC&) = delete;
+  MemoryDC& operator=(const MemoryDC&) = delete;
+  operator HDC() const { return dc_; }
+
+private:
+  HDC dc_;
+};
+
+// A GDI object deleted at the end of the scope.
+template <class H>
+class GdiObject {
+public:
+  explicit GdiObject(H h) : h_(h) {}
+  ~GdiObject() {
+    if (h_) DeleteObject(h_);
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  operator H() const { return h_; }
+
+private:
+  H h_;
+};
+
+RECT ToRECT(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+TRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+UINT AlignFlag(TAlignment a) {
+  switch (a) {
+    case TAlignment::taRightJustify: return DT_RIGHT;
+    case TAlignment::taCenter: return DT_CENTER;
+    default: return DT_LEFT;
+  }
+}
+
+std::unique_ptr<TImageList> glyphList;
+std::unique_ptr<TBitmap> sharedBitmaps[3];
+HBRUSH checkerBrush = nullptr;
+int checkerUsers = 0;
+
+void DrawGlyphBox(TBitmap& b, UINT edge, bool mark) {
+  b.SetSize(12, 12);
+  HDC dc = b.Canvas().Handle();
+  RECT r{0, 0, 12, 12};
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &r, edge, BF_RECT | BF_ADJUST);
+  if (mark) {
+    // A small check inside the sunken box.
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT)));
+    Selected sel(dc, pen);
+    const POINT pts[] = {{3, 5}, {5, 7}, {9, 3}};
+    Polyline(dc, pts, 3);
+    const POINT pts2[] = {{3, 6}, {5, 8}, {9, 4}};
+    Polyline(dc, pts2, 3);
+  }
+  b.Canvas().Refresh();
+}
+
+}  // namespace
+
+TCustomImageList& IndicatorGlyphs() {
+  if (!glyphList) {
+    static const char* const names[] = {"GXGRID_ARROW", "GXGRID_EDIT", "GXGRID_INSERT", "GXGRID_MULTIDOT",
+                                        "GXGRID_MULTIARROW"};
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    TBitmap first;
+    first.LoadFromResourceName(instance, names[0]);
+    auto list = std::make_unique<TImageList>(nullptr, first.Width(), first.Height());
+    list->AddMasked(first, clWhite);
+    for (int i = 1; i < 5; ++i) {
+      TBitmap b;
+      b.LoadFromResourceName(instance, names[i]);
+      list->AddMasked(b, clWhite);
+    }
+    glyphList = std::move(list);
+  }
+  return *glyphList;
+}
+
+void CreateGlyphBitmaps() {
+  for (auto& b : sharedBitmaps)
+    if (!b) b = std::make_unique<TBitmap>();
+  sharedBitmaps[0]->SetSize(12, 12);
+  DrawGlyphBox(*sharedBitmaps[1], EDGE_RAISED, false);
+  DrawGlyphBox(*sharedBitmaps[2], EDGE_SUNKEN, true);
+}
+
+TBitmap& SharedGlyphBitmap(int Index) {
+  if (!sharedBitmaps[1]) CreateGlyphBitmaps();
+  return *sharedBitmaps[std::clamp(Index, 0, 2)];
+}
+
+HDC MeasureDC() {
+  static HDC dc = CreateCompatibleDC(nullptr);
+  return dc;
+}
+
+void RegisterTreeListCursors() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  HCURSOR c = LoadCursorA(GetModuleHandleA(nullptr), "GXTLDELETECURSOR");
+  if (c) Screen->SetCursors(crGxTlDelete, c);
+}
+
+int LineCount(const std::string& Text, int Width, int LineHeight, const TFont& Font, int MaxLines) {
+  if (Text.empty() || MaxLines < 1) return 0;
+  LineHeight = std::max(1, LineHeight);
+  HDC dc = MeasureDC();
+  Selected font(dc, Font.Handle());
+  RECT r{0, 0, std::max(1, Width), LineHeight};
+  DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &r,
+            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  return std::min(MaxLines, std::max(1, static_cast<int>((r.bottom - r.top) / LineHeight)));
+}
+
+void DrawCenteredImage(TCanvas& Canvas, const TRect& R, TCustomImageList* Images, int Index) {
+  if (!Images || Index < 0 || Index >= Images->Count()) return;
+  int x = (R.Left + R.Right - Images->Width() + 1) / 2;
+  int y = (R.Top + R.Bottom - Images->Height() + 1) / 2;
+  Images->Draw(Canvas, x, y, Index);
+}
+
+void DrawCenteredGraphic(TCanvas& Canvas, const TRect& R, TBitmap& Graphic) {
+  if (Graphic.Empty()) return;
+  int x = (R.Left + R.Right - Graphic.Width() + 1) / 2;
+  int y = (R.Top + R.Bottom - Graphic.Height() + 1) / 2;
+  Canvas.Draw(x, y, Graphic);
+}
+
+void DrawStateGlyph(TCanvas& Canvas, const TRect& R, bool First) {
+  DrawCenteredGraphic(Canvas, R, SharedGlyphBitmap(First ? 1 : 2));
+}
+
+void DrawArrowGlyph(HDC DC, const TRect& R, bool Up) {
+  int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+  int l = cx - 4, t = cy - 3, r = cx + 4, b = cy + 4;
+  GdiObject<HPEN> shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+  GdiObject<HPEN> light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+  Selected sel(DC, shadow);
+  if (Up) {
+    // Apex at the top: the left slope in shadow, the right slope and the base lit.
+    const POINT left[] = {{cx, t}, {l, b}};
+    Polyline(DC, left, 2);
+    const POINT left2[] = {{cx - 1, t}, {l - 1, b}};
+    Polyline(DC, left2, 2);
+    SelectObject(DC, light);
+    const POINT right[] = {{cx, t}, {r, b}, {l, b}};
+    Polyline(DC, right, 3);
+    const POINT right2[] = {{cx + 1, t}, {r + 1, b}};
+    Polyline(DC, right2, 2);
+  } else {
+    // Apex at the bottom: the top edge and the left slope in shadow, the right slope lit.
+    const POINT top[] = {{r, t}, {l, t}, {cx, b}};
+    Polyline(DC, top, 3);
+    const POINT top2[] = {{l - 1, t}, {cx - 1, b}};
+    Polyline(DC, top2, 2);
+    SelectObject(DC, light);
+    const POINT right[] = {{r, t}, {cx, b}};
+    Polyline(DC, right, 2);
+    const POINT right2[] = {{r + 1, t}, {cx + 1, b}};
+    Polyline(DC, right2, 2);
+  }
+}
+
+void DrawButtonFrame(HDC DC, TRect& R, HBRUSH Brush, unsigned Style, bool Pressed, bool Flat) {
+  RECT r = ToRECT(R);
+  if (!Flat) {
+    if (Pressed) {
+      DrawEdge(DC, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    } else {
+      DrawEdge(DC, &r, BDR_RAISEDOUTER, BF_BOTTOMRIGHT | BF_ADJUST);
+      DrawEdge(DC, &r, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    }
+  } else if (Pressed) {
+    DrawEdge(DC, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  } else {
+    // Thin edges on the chosen sides, leaving a gap at top and bottom between neighbours.
+    RECT e = r;
+    e.top += (Style & bfsFirst) ? 1 : 2;
+    e.bottom -= (Style & bfsLast) ? 1 : 2;
+    UINT sides = 0;
+    if (Style & bfsLeft) sides |= BF_LEFT;
+    if (Style & bfsRight) sides |= BF_RIGHT;
+    if (Style & bfsTop) sides |= BF_TOP;
+    if (Style & bfsBottom) sides |= BF_BOTTOM;
+    FillRect(DC, &r, Brush ? Brush : GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(DC, &e, BDR_RAISEDINNER, sides);
+    InflateRect(&r, -2, -1);
+    R = FromRECT(r);
+    return;
+  }
+  FillRect(DC, &r, Brush ? Brush : GetSysColorBrush(COLOR_BTNFACE));
+  R = FromRECT(r);
+}
+
+void InvertSelection(HDC DC, const TRect& R, bool Selected, bool Focused) {
+  if (Selected && Focused) BitBlt(DC, R.Left, R.Top, R.Width(), R.Height(), nullptr, 0, 0, DSTINVERT);
+}
+
+void DrawHeaderCell(HDC DC, const TRect& R, const TgxHeaderCell& Cell) {
+  TRect inner = R;
+  DrawButtonFrame(DC, inner, Cell.Brush, Cell.Style, Cell.Pressed, Cell.Flat);
+  TRect text = inner;
+  text.Inflate(-1, -1);
+  if (Cell.Flat && (Cell.Style & bfsFirst)) text.Left += 3;
+  if (Cell.Sorted != 0 && text.Width() > 16) {
+    TRect arrow{text.Right - 16, text.Top, text.Right, text.Bottom};
+    DrawArrowGlyph(DC, arrow, Cell.Sorted == 2);
+    text.Right -= 16;
+  }
+  if (Cell.Glyph && !Cell.Glyph->Empty()) {
+    int y = (text.Top + text.Bottom - Cell.Glyph->Height()) / 2;
+    int w = std::min(Cell.Glyph->Width(), std::max(0, text.Width()));
+    if (w > 0) DrawTransparentBitmap(DC, text.Left + 1, y, {0, 0, w, Cell.Glyph->Height()}, *Cell.Glyph);
+    text.Left += Cell.Glyph->Width() + 3;
+  }
+  if (text.IsEmpty() || Cell.Text.empty()) return;
+  Selected font(DC, Cell.Font);
+  int oldMode = SetBkMode(DC, TRANSPARENT);
+  COLORREF oldColor = SetTextColor(DC, ColorToRGB(Cell.TextColor));
+  RECT r = ToRECT(text);
+  UINT flags = AlignFlag(Cell.Alignment) | DT_NOPREFIX | DT_END_ELLIPSIS |
+               (Cell.MultiLine ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER));
+  DrawTextA(DC, Cell.Text.c_str(), static_cast<int>(Cell.Text.size()), &r, flags);
+  SetTextColor(DC, oldColor);
+  SetBkMode(DC, oldMode);
+}
+
+void DrawHeaderCellBuffered(HDC DC, const TRect& R, const TgxHeaderCell& Cell, TBitmap& Work) {
+  if (R.IsEmpty()) return;
+  SetBitmapSize(Work, R.Width(), R.Height());
+  HDC work = Work.Canvas().Handle();
+  TRect local{0, 0, R.Width(), R.Height()};
+  DrawHeaderCell(work, local, Cell);
+  if (Cell.Focused && Cell.Pressed) InvertSelection(work, local, true, true);
+  BitBlt(DC, R.Left, R.Top, R.Width(), R.Height(), work, 0, 0, SRCCOPY);
+}
+
+void DrawIndicatorCell(HDC DC, const TRect& R, int Kind, bool Flat, TBitmap& Work, HBRUSH Brush) {
+  if (R.IsEmpty()) return;
+  SetBitmapSize(Work, R.Width(), R.Height());
+  HDC work = Work.Canvas().Handle();
+  TRect inner{0, 0, R.Width(), R.Height()};
+  DrawButtonFrame(work, inner, Brush, bfsAll, false, Flat);
+  if (Kind >= 1 && Kind <= 5) {
+    TCustomImageList& glyphs = IndicatorGlyphs();
+    int x = (inner.Left + inner.Right - glyphs.Width() + 1) / 2;
+    int y = (inner.Top + inner.Bottom - glyphs.Height() + 1) / 2;
+    ImageList_Draw(glyphs.Handle(), Kind - 1, work, x, y, ILD_TRANSPARENT);
+  }
+  BitBlt(DC, R.Left, R.Top, R.Width(), R.Height(), work, 0, 0, SRCCOPY);
+}
+
+namespace {
+UINT CellFlags(const TgxCellText& p) {
+  if (p.CustomFlags) return p.CustomFlags;
+  UINT flags = AlignFlag(p.Alignment) | DT_NOPREFIX;
+  flags |= p.MultiLine ? DT_WORDBREAK : DT_SINGLELINE;
+  if (p.EndEllipsis) flags |= DT_END_ELLIPSIS;
+  return flags;
+}
+
+void CellTextAt(HDC dc, const TRect& r, const TgxCellText& p, const std::string& text) {
+  RECT rr = ToRECT(r);
+  FillRect(dc, &rr, p.Brush ? p.Brush : GetSysColorBrush(COLOR_WINDOW));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  COLORREF oldColor = SetTextColor(dc, ColorToRGB(p.TextColor));
+  Selected font(dc, p.Font);
+  InflateRect(&rr, -2, -p.VertMargin);
+  if (rr.right > rr.left && rr.bottom > rr.top)
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rr, CellFlags(p));
+  SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
+}
+}  // namespace
+
+void DrawCellTextRect(HDC DC, const TRect& R, const TgxCellText& Params, const std::string& Text) {
+  CellTextAt(DC, R, Params, Text);
+}
+
+void PaintCellText(HDC DC, const TRect& R, const TgxCellText& Params, const std::string& Text) {
+  if (R.IsEmpty()) return;
+  COLORREF color = ColorToRGB(Params.Color);
+  bool pure = GetNearestColor(DC, color) == color;
+  if (pure && Params.CustomFlags == 0 && !Params.MultiLine && !Params.EndEllipsis) {
+    Selected font(DC, Params.Font);
+    COLORREF oldBk = SetBkColor(DC, color);
+    COLORREF oldText = SetTextColor(DC, ColorToRGB(Params.TextColor));
+    SIZE size{};
+    GetTextExtentPoint32A(DC, Text.c_str(), static_cast<int>(Text.size()), &size);
+    int x;
+    switch (Params.Alignment) {
+      case TAlignment::taRightJustify: x = R.Right - size.cx - 2; break;
+      case TAlignment::taCenter: x = (R.Left + R.Right - size.cx) / 2; break;
+      default: x = R.Left + 2; break;
+    }
+    int y = R.Top + (Params.Flat ? 2 : 1);
+    RECT inner{R.Left + 2, R.Top, std::max(R.Left + 2, R.Right - 2), R.Bottom};
+    ExtTextOutA(DC, x, y, ETO_CLIPPED | ETO_OPAQUE, &inner, Text.c_str(), static_cast<UINT>(Text.size()), nullptr);
+    HBRUSH brush = Params.Brush ? Params.Brush : GetSysColorBrush(COLOR_WINDOW);
+    RECT left{R.Left, R.Top, std::min(R.Right, R.Left + 2), R.Bottom};
+    RECT right{std::max(R.Left, R.Right - 2), R.Top, R.Right, R.Bottom};
+    FillRect(DC, &left, brush);
+    FillRect(DC, &right, brush);
+    SetTextColor(DC, oldText);
+    SetBkColor(DC, oldBk);
+    return;
+  }
+  if (!Params.Work) {
+    CellTextAt(DC, R, Params, Text);
+    return;
+  }
+  SetBitmapSize(*Params.Work, R.Width(), R.Height());
+  HDC work = Params.Work->Canvas().Handle();
+  CellTextAt(work, {0, 0, R.Width(), R.Height()}, Params, Text);
+  BitBlt(DC, R.Left, R.Top, R.Width(), R.Height(), work, 0, 0, SRCCOPY);
+}
+
+void DrawFooterCellText(HDC DC, const TRect& R, const TgxCellText& Params, int Offset, const std::string& Text) {
+  if (R.IsEmpty()) return;
+  auto draw = [&](HDC dc, TRect r) {
+    RECT rr = ToRECT(r);
+    FillRect(dc, &rr, Params.Brush ? Params.Brush : GetSysColorBrush(COLOR_BTNFACE));
+    InflateRect(&rr, -1, -1);
+    OffsetRect(&rr, 0, Offset);
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    COLORREF oldColor = SetTextColor(dc, ColorToRGB(Params.TextColor));
+    Selected font(dc, Params.Font);
+    DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &rr, CellFlags(Params));
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+  };
+  if (!Params.Work) {
+    draw(DC, R);
+    return;
+  }
+  SetBitmapSize(*Params.Work, R.Width(), R.Height());
+  HDC work = Params.Work->Canvas().Handle();
+  draw(work, {0, 0, R.Width(), R.Height()});
+  BitBlt(DC, R.Left, R.Top, R.Width(), R.Height(), work, 0, 0, SRCCOPY);
+}
+
+void DrawFocusRectangle(HDC DC, const TRect& R) {
+  COLORREF bk = SetBkColor(DC, RGB(255, 255, 255));
+  COLORREF text = SetTextColor(DC, RGB(0, 0, 0));
+  RECT r = ToRECT(R);
+  DrawFocusRect(DC, &r);
+  SetBkColor(DC, bk);
+  SetTextColor(DC, text);
+}
+
+void DrawInvertedFrame(HDC DC, const TRect& R) {
+  int w = R.Width(), h = R.Height();
+  if (w <= 0 || h <= 0) return;
+  PatBlt(DC, R.Left, R.Top, w, 1, DSTINVERT);
+  if (h > 1) PatBlt(DC, R.Left, R.Bottom - 1, w, 1, DSTINVERT);
+  if (h > 2) {
+    PatBlt(DC, R.Left, R.Top + 1, 1, h - 2, DSTINVERT);
+    if (w > 1) PatBlt(DC, R.Right - 1, R.Top + 1, 1, h - 2, DSTINVERT);
+  }
+}
+
+void DrawTransparentBitmap(HDC DC, int X, int Y, const TRect& R, TBitmap& Bitmap) {
+  int w = R.Width(), h = R.Height();
+  if (Bitmap.Empty() || w <= 0 || h <= 0) return;
+  // The bitmap stays in its own canvas's context (a bitmap can be in one context at a time).
+  HDC src = Bitmap.Canvas().Handle();
+  MemoryDC maskDC(DC), picDC(DC), workDC(DC);
+  COLORREF background = GetPixel(src, R.Left, R.Bottom - 1);
+  COLORREF oldSrcBk = GetBkColor(src);
+  // Mask: 1 where the picture shows its background.
+  GdiObject<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr));
+  Selected maskSel(maskDC, mask);
+  SetBkColor(src, background);
+  BitBlt(maskDC, 0, 0, w, h, src, R.Left, R.Top, SRCCOPY);
+  // The target under the picture with the picture's place cleared.
+  GdiObject<HBITMAP> work(CreateCompatibleBitmap(DC, w, h));
+  Selected workSel(workDC, work);
+  BitBlt(workDC, 0, 0, w, h, DC, X, Y, SRCCOPY);
+  SetBkColor(workDC, RGB(255, 255, 255));
+  SetTextColor(workDC, RGB(0, 0, 0));
+  BitBlt(workDC, 0, 0, w, h, maskDC, 0, 0, SRCAND);
+  // The picture with its background cleared, laid over it.
+  GdiObject<HBITMAP> pic(CreateCompatibleBitmap(DC, w, h));
+  Selected picSel(picDC, pic);
+  BitBlt(picDC, 0, 0, w, h, src, R.Left, R.Top, SRCCOPY);
+  SetBkColor(picDC, RGB(255, 255, 255));
+  SetTextColor(picDC, RGB(0, 0, 0));
+  BitBlt(picDC, 0, 0, w, h, maskDC, 0, 0, 0x00220326);  // D and not S
+  BitBlt(workDC, 0, 0, w, h, picDC, 0, 0, SRCPAINT);
+  BitBlt(DC, X, Y, w, h, workDC, 0, 0, SRCCOPY);
+  SetBkColor(src, oldSrcBk);
+}
+
+void SetBitmapSize(TBitmap& Bitmap, int W, int H) {
+  if (W > Bitmap.Width() || H > Bitmap.Height())
+    Bitmap.SetSize(std::max(W, Bitmap.Width()), std::max(H, Bitmap.Height()));
+}
+
+HBRUSH AcquireCheckerboardBrush() {
+  if (checkerUsers++ == 0) {
+    // Black where row and column have the same parity; a set bit is white.
+    const WORD rows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
+    checkerBrush = CreatePatternBrush(bitmap);
+    DeleteObject(bitmap);
+  }
+  return checkerBrush;
+}
+
+void ReleaseCheckerboardBrush() {
+  if (checkerUsers == 0) return;
+  if (--checkerUsers == 0) {
+    DeleteObject(checkerBrush);
+    checkerBrush = nullptr;
+  }
+}

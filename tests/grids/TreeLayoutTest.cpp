@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "grids/TreeListLayout.h"
+#include "tests/grids/TreeTestModel.h"
+
+namespace {
+void AddTop(TestTree& t, int n) {
+  for (int i = 0; i < n; ++i) t.Add()->SetStrings(0, std::to_string(i));
+}
+}  // namespace
+
+TEST(TreeLayout, AreasTopToBottom) {
+  struct Case {
+    const char* name;
+    TgxTreeListSizes sizes;
+    TRect client;
+    TRect header, rows, indicator, footer;
+  };
+  TgxTreeListSizes none;
+  TgxTreeListSizes panels;
+  panels.BandPanelHeight = 20;
+  panels.HeaderPanelHeight = 19;
+  panels.FooterHeight = 24;
+  panels.IndicatorWidth = 12;
+  TgxTreeListSizes tall = panels;
+  tall.HeaderPanelHeight = 200;
+  const Case cases[] = {
+      {"no panels: the rows fill the client", none, {0, 0, 200, 100}, {}, {0, 0, 200, 100}, {0, 0, 0, 100}, {}},
+      {"bands, header, footer and indicator", panels, {0, 0, 200, 150},
+       {12, 20, 200, 39}, {12, 39, 200, 126}, {0, 39, 12, 126}, {0, 126, 200, 150}},
+      {"too short: rows of height 0", tall, {0, 0, 200, 150},
+       {12, 20, 200, 220}, {12, 220, 200, 220}, {0, 220, 12, 220}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestTree t;
+    AddTop(t, 3);
+    t.Sizes = c.sizes;
+    TgxTreeListLayout L;
+    CalcTreeListLayout(t, c.client, L);
+    EXPECT_EQ(L.HeaderPanel, c.header);
+    EXPECT_EQ(L.Rows, c.rows);
+    EXPECT_EQ(L.Indicator.Top, c.indicator.Top);
+    EXPECT_EQ(L.Indicator.Left, c.indicator.Left);
+    EXPECT_EQ(L.Indicator.Right, c.indicator.Right);
+    EXPECT_EQ(L.Footer, c.footer);
+    EXPECT_EQ(L.RowEntries.empty(), c.rows.Height() == 0);
+  }
+}
+
+TEST(TreeLayout, RowsThatFit) {
+  TestTree t;
+  AddTop(t, 10);
+  t.Sizes.RowHeight = 18;
+  TgxTreeListLayout L;
+  CalcTreeListLayout(t, {0, 0, 100, 100}, L);
+  ASSERT_EQ(L.RowEntries.size(), 6u);  // the sixth is partly shown
+  EXPECT_EQ(L.LastFullRow, 4);
+  EXPECT_EQ(L.RowEntries[5].Top, 90);
+  EXPECT_TRUE(L.EmptyRows.IsEmpty());
+  EXPECT_EQ(L.RowEntries[0].IndicatorKind, 1);  // the focused first row
+  // Fewer rows than room: the empty rows area and a shorter indicator column.
+  TestTree few;
+  AddTop(few, 2);
+  few.Sizes.RowHeight = 18;
+  few.Sizes.IndicatorWidth = 12;
+  CalcTreeListLayout(few, {0, 0, 100, 100}, L);
+  EXPECT_EQ(L.RowEntries.size(), 2u);
+  EXPECT_EQ(L.LastFullRow, 1);
+  EXPECT_EQ(L.EmptyRows, (TRect{12, 36, 100, 100}));
+  EXPECT_EQ(L.Indicator.Bottom, 36);
+  // The rows start at the top node.
+  t.SetTopIndex(7);
+  CalcTreeListLayout(t, {0, 0, 100, 100}, L);
+  ASSERT_EQ(L.RowEntries.size(), 3u);
+  EXPECT_EQ(TestTree::Name(L.RowEntries[0].Node), "7");
+}
+
+TEST(TreeLayout, IndicatorKinds) {
+  TestTree t;
+  AddTop(t, 3);
+  t.SetOptions(t.Options() | aoMultiSelect);
+  t.Items(1)->SetSelected(true);
+  EXPECT_EQ(t.GetIndicatorKind(t.Items(0), false), 1);
+  EXPECT_EQ(t.GetIndicatorKind(t.Items(0), true), 5);
+  EXPECT_EQ(t.GetIndicatorKind(t.Items(1), true), 4);
+  EXPECT_EQ(t.GetIndicatorKind(t.Items(2), false), 0);
+}
+
+TEST(TreeLayout, RowHeightsAreMeasuredOnceUntilReset) {
+  struct Counting : TestTree {
+    int measured = 0;
+    int MeasureRowHeight(TgxTreeListNode* n) override {
+      ++measured;
+      return TestTree::MeasureRowHeight(n);
+    }
+  } t;
+  AddTop(t, 3);
+  t.Sizes.RowHeight = 20;
+  EXPECT_EQ(t.GetRowHeight(t.Items(0)), 20);
+  EXPECT_EQ(t.GetRowHeight(t.Items(0)), 20);
+  EXPECT_EQ(t.measured, 1);
+  t.SetOptions(t.Options() | aoPreview);  // relayout forgets the measured heights
+  t.Sizes.PreviewLineHeight = 10;
+  EXPECT_EQ(t.GetRowHeight(t.Items(0)), 20 + 2 * 10 + 2);
+  EXPECT_EQ(t.measured, 2);
+}
+
+TEST(TreeHitTest, PartsOfTheControl) {
+  TestTree t;
+  t.Build("a(b(c)),d");
+  t.Find("a")->Expand(true);
+  t.Sizes.RowHeight = 20;
+  t.Sizes.HeaderPanelHeight = 18;
+  t.Sizes.IndicatorWidth = 12;
+  t.Sizes.FooterHeight = 20;
+  t.Sizes.ImageWidth = 16;
+  t.SetOptionsEx(t.OptionsEx() | aoRowSizing | aoHeaderPanelSizing);
+  TgxTreeListLayout L;
+  CalcTreeListLayout(t, {0, 0, 200, 160}, L);
+  // Rows from y 18: a 18-38, b 38-58, c 58-78, d 78-98; rows left 12. Button steps of 16, then the
+  // image (16), then the text.
+  struct Case {
+    TPoint p;
+    TgxTreeListHitKind kind;
+    const char* node;
+  };
+  const Case cases[] = {
+      {{-1, 5}, htOutside, "-"},
+      {{100, 5}, htColumn, "-"},
+      {{5, 5}, htHeaderButton, "-"},
+      {{100, 20}, htHeaderPanelEdge, "-"},   // within 4 pixels below the header panel
+      {{100, 150}, htFooter, "-"},
+      {{5, 45}, htIndicator, "b"},
+      {{5, 55}, htRowEdge, "b"},             // last 4 pixels of b
+      {{5, 40}, htRowEdge, "a"},             // first 4 pixels of b: a's edge
+      {{5, 100}, htRowEdge, "d"},            // just below the indicator column
+      {{5, 120}, htNowhere, "-"},
+      {{12 + 7, 28}, htButton, "a"},
+      {{12 + 16 + 3, 28}, htIcon, "a"},
+      {{12 + 40, 28}, htLabel, "a"},
+      {{12 + 3, 48}, htIndent, "b"},
+      {{12 + 16 + 7, 48}, htButton, "b"},
+      {{12 + 20, 68}, htIndent, "c"},        // no children: its button strip is indent
+      {{12 + 32 + 5, 68}, htIndent, "c"},
+      {{12 + 40, 88}, htLabel, "d"},
+      {{100, 120}, htNowhere, "-"},          // below the rows
+  };
+  for (const Case& c : cases) {
+    TgxTreeListHitInfo h = TreeListHitTest(t, L, c.p, 0);
+    EXPECT_EQ(h.Kind, c.kind) << c.p.X << "," << c.p.Y;
+    EXPECT_EQ(TestTree::Name(h.Node), c.node) << c.p.X << "," << c.p.Y;
+  }
+  // The tree column moves with the left coordinate.
+  EXPECT_EQ(TreeListHitTest(t, L, {12 + 7 - 5, 28}, 5).Kind, htButton);
+}
