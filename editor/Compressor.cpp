@@ -595,15 +595,20 @@ long long TCompressor::Decompress() {
 }
 
 long long TCompressor::CompressBody() {
-  if (Method == cmAdvise) Method = Advise() ? cmKH : cmLZH;
+  // The advice is for this input only: method 2 stays asked for, so the next input is judged anew.
+  uint8_t method = Method;
+  if (method == cmAdvise) {
+    method = Advise() ? cmKH : cmLZH;
+    Method = cmAdvise;
+  }
   TEnds ends(*this, true);
   const uint32_t size = InputSize(ends.In());
   uint8_t header[8];
-  std::memcpy(header, Method == cmLZH ? kSigLZH : kSigKH, 4);
+  std::memcpy(header, method == cmLZH ? kSigLZH : kSigKH, 4);
   PutLE32(header + 4, size);
   ends.Write(header, 8);
   long long written = 8;
-  if (Method == cmLZH) {
+  if (method == cmLZH) {
     TLzh lzh(ends);
     lzh.Encode(size);
     return written + lzh.Produced();

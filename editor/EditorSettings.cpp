@@ -20,7 +20,13 @@ TSM_Settings::TSM_Settings()
   ResetToDefaults();
 }
 
-TSM_Settings::~TSM_Settings() { DeleteStyleFonts(); }
+TSM_Settings::~TSM_Settings() {
+  clients_.Notify([&](TSM_SettingsClient& c) {
+    clients_.Remove(&c);
+    c.SettingsFreed(*this);
+  });
+  DeleteStyleFonts();
+}
 
 void TSM_Settings::ResetToDefaults() {
   SampleText.clear();
@@ -57,7 +63,7 @@ void TSM_Settings::ResetToDefaults() {
   for (auto& def : keywordDefs_) def.reset();
   settingsKeywords_.reset();
   secondFont_ = TSM_Font{"MS Sans Serif", 8, kDefaultCharSet, kSysColor(kColorWindowText), 0};
-  if (!memos_.empty()) CreateStyleFonts();
+  if (!clients_.Empty()) CreateStyleFonts();
 }
 
 void TSM_Settings::SetStyle(int number, const TSM_Style& style) {
@@ -67,7 +73,7 @@ void TSM_Settings::SetStyle(int number, const TSM_Style& style) {
   target = style;
   target.FontHandle = 0;
   if (handle && FontProvider) FontProvider->DeleteStyleFont(handle);
-  if (!memos_.empty() && FontProvider && target.Defined)
+  if (!clients_.Empty() && FontProvider && target.Defined)
     target.FontHandle = FontProvider->CreateStyleFont(FontName, FontSize, CharSet, target.FontStyle);
   stylesChanged_ = true;
 }
@@ -83,7 +89,7 @@ bool TSM_Settings::HotStylePresent() {
 void TSM_Settings::SetSecondFont(const TSM_Font& font) {
   if (font == secondFont_) return;
   secondFont_ = font;
-  for (TObject* memo : memos_) Fire(OnRefreshMemo, memo);
+  clients_.Notify([&](TSM_SettingsClient& c) { c.SettingsRefresh(*this); });
 }
 
 // --- Keyword-table definitions -------------------------------------------------------------------
@@ -135,16 +141,12 @@ void TSM_Settings::RebuildKeywords(const std::array<std::unique_ptr<TSM_KeywordT
 
 // --- Memos and their fonts -----------------------------------------------------------------------
 
-void TSM_Settings::RegisterMemo(TObject* memo) {
-  memos_.push_back(memo);
-  if (memos_.size() == 1) CreateStyleFonts();
+void TSM_Settings::AddClient(TSM_SettingsClient* client) {
+  if (clients_.Add(client) && clients_.Count() == 1) CreateStyleFonts();
 }
 
-void TSM_Settings::UnregisterMemo(TObject* memo) {
-  auto it = std::find(memos_.begin(), memos_.end(), memo);
-  if (it == memos_.end()) return;
-  memos_.erase(it);
-  if (memos_.empty()) DeleteStyleFonts();
+void TSM_Settings::RemoveClient(TSM_SettingsClient* client) {
+  if (clients_.Remove(client) && clients_.Empty()) DeleteStyleFonts();
 }
 
 void TSM_Settings::CreateStyleFonts() {
@@ -242,7 +244,7 @@ void TSM_Settings::LoadFromStream(TStream& stream) {
   struct FontsBack {
     TSM_Settings* self;
     ~FontsBack() {
-      if (!self->memos_.empty()) self->CreateStyleFonts();
+      if (!self->clients_.Empty()) self->CreateStyleFonts();
     }
   } fontsBack{this};
   ResetToDefaults();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/ClientList.h"
 #include "editor/CodeTemplates.h"
 #include "editor/KeyBindings.h"
 #include "editor/Keywords.h"
@@ -95,6 +96,18 @@ public:
   virtual void DeleteStyleFont(uintptr_t handle) = 0;
 };
 
+class TSM_Settings;
+
+// What the settings tell the editors that use them. While at least one client is listed, the
+// styles have their fonts.
+class TSM_SettingsClient : public TModelClient {
+public:
+  // The second font changed: fonts and layout must be refreshed.
+  virtual void SettingsRefresh(TSM_Settings& settings) { (void)settings; }
+  // The settings are being destroyed; the client is no longer listed when this returns.
+  virtual void SettingsFreed(TSM_Settings& settings) { (void)settings; }
+};
+
 class TSM_Settings : public TSM_Base {
 public:
   TSM_Settings();
@@ -144,8 +157,6 @@ public:
 
   const TSM_Font& SecondFont() const { return secondFont_; }
   void SetSecondFont(const TSM_Font& font);
-  // Called for each registered memo when the second font changes.
-  std::function<void(TObject* memo)> OnRefreshMemo;
 
   // An empty state set stands for state 0. A set that meets a stored one without being equal to it
   // raises EKeywords; an equal one replaces it. Rebuilds the settings keyword table.
@@ -159,9 +170,9 @@ public:
   // The lexer sets the table's current states as it moves through the text.
   TKeywords* SettingsKeywords() { return settingsKeywords_.get(); }
 
-  void RegisterMemo(TObject* memo);
-  void UnregisterMemo(TObject* memo);
-  int MemoCount() const { return static_cast<int>(memos_.size()); }
+  void AddClient(TSM_SettingsClient* client);
+  void RemoveClient(TSM_SettingsClient* client);
+  int ClientCount() const { return static_cast<int>(clients_.Count()); }
   static TSM_FontProvider* FontProvider;
 
   // The stream format follows the version: the newest unless a scheme is being read or written.
@@ -189,5 +200,5 @@ private:
   std::array<std::unique_ptr<TSM_KeywordTableDef>, kKeywordTableSlots> keywordDefs_;
   std::unique_ptr<TKeywords> settingsKeywords_;
   TSM_Font secondFont_;
-  std::vector<TObject*> memos_;
+  TClientList<TSM_SettingsClient> clients_;
 };

@@ -4,6 +4,7 @@
 
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
+#include "editor/MemoUnit.h"
 #include "editor/SMStrings.h"
 
 namespace {
@@ -274,6 +275,8 @@ std::string SourceMemoVersionText() { return "<TSourceMemo>:4.00.00.19_sm"; }
 
 const TKeyboardActionContoller& DefaultKeyController() {
   static const std::unique_ptr<TKeyboardActionContoller> controller = [] {
+    // The controller is made when the editor's unit starts: the unit's other start-up steps go with it.
+    SourceMemoUnit();
     auto c = std::make_unique<TKeyboardActionContoller>();
     for (int i = 0; i < kEditorCommandCount; ++i) c->AddCommandName(i, LoadResString(sidSMCommandNameBase + i));
     const uint16_t ctrl = scCtrl;

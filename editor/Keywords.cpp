@@ -27,6 +27,7 @@ TKeywordEnd* TKeywords::AddKeyword(const std::string& keyword, bool caseSensitiv
     for (; e; e = e->Next)
       if (e->States.Meets(states)) throw EKeywords(FmtLoadStr(sidSMDuplicateKeyword, {keyword}));
 
+  startsValid_ = false;
   Node** link = &roots_[static_cast<uint8_t>(kw[0])];
   Node* node = nullptr;
   for (char ch : kw) {
@@ -69,6 +70,26 @@ const TKeywordEnd* TKeywords::FindKeyword(const std::string& text, bool caseSens
 
 const TKeywordEnd* TKeywords::Match(TKeywordSource& source, bool caseSensitive, long long& start,
                                     int& length, bool check) const {
+  return MatchIn(CurrentStates, source, caseSensitive, start, length, check);
+}
+
+const TSet256& TKeywords::Starts() const {
+  if (!startsValid_) {
+    starts_.Clear();
+    for (unsigned c = 1; c < 256; ++c) {
+      if (!roots_[c]) continue;
+      starts_.Include(c);
+      // A table matched without case folds the text to lower case first.
+      const char ch = static_cast<char>(c);
+      if (ch >= 'a' && ch <= 'z') starts_.Include(static_cast<unsigned char>(ch - 'a' + 'A'));
+    }
+    startsValid_ = true;
+  }
+  return starts_;
+}
+
+const TKeywordEnd* TKeywords::MatchIn(const TSet256& CurrentStates, TKeywordSource& source, bool caseSensitive,
+                                      long long& start, int& length, bool check) const {
   start = source.Position();
   length = 0;
   auto fold = [caseSensitive](char c) { return caseSensitive ? c : LowerChar(c); };
@@ -103,6 +124,7 @@ const TKeywordEnd* TKeywords::Match(TKeywordSource& source, bool caseSensitive, 
 }
 
 void TKeywords::Clear() {
+  startsValid_ = false;
   roots_.fill(nullptr);
   nodes_.clear();
   ends_.clear();

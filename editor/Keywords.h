@@ -75,6 +75,12 @@ public:
   // also stops at a node that no keyword of the current states passes through.
   virtual const TKeywordEnd* Match(TKeywordSource& source, bool caseSensitive, long long& start,
                                    int& length, bool check = true) const;
+  // The same in the given states instead of CurrentStates: the lexer passes its own run state.
+  const TKeywordEnd* MatchIn(const TSet256& states, TKeywordSource& source, bool caseSensitive, long long& start,
+                             int& length, bool check = true) const;
+  // First characters of the keywords (both cases when matched without case): a character outside
+  // it cannot start a keyword.
+  const TSet256& Starts() const;
   virtual void Clear();
   bool IsEmpty() const;
 
@@ -93,6 +99,8 @@ private:
   Node* NewNode(char ch);
 
   bool caseSensitive_ = false;
+  mutable TSet256 starts_;
+  mutable bool startsValid_ = false;
   TSM_CharGroupManager groups_;
   std::array<Node*, 256> roots_{};
   std::vector<std::unique_ptr<Node>> nodes_;

@@ -3,25 +3,15 @@
 #include <algorithm>
 #include <bit>
 
-#include "classlib/MsgBox.h"
+#include "classlib/Guards.h"
+#include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "editor/SMStrings.h"
 
 namespace {
-// Runs its function when the scope ends, however it ends: shared state is put back even when a
-// stream turns out to be corrupt.
-template <class F>
-struct AtScopeExit {
-  F f;
-  ~AtScopeExit() { f(); }
-};
-template <class F>
-AtScopeExit(F) -> AtScopeExit<F>;
-}  // namespace
-
-namespace {
 
 constexpr int sidVersionError = 4129;
+constexpr int kInvalidTriggerToken = 61105;
 constexpr int kHandlerCount = 14;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -74,51 +64,60 @@ TSourceMemoParser::TSourceMemoParser(TComponent* owner)
 
 TSourceMemoParser::~TSourceMemoParser() {
   MarkDestroying();
-  for (TComponent* memo : memos_) {
-    memo->RemoveFreeNotification(this);
-    settings_->UnregisterMemo(memo);
-  }
+  clients_.Notify([&](TParserClient& c) {
+    RemoveClient(&c);
+    c.ParserFreed(*this);
+  });
 }
 
 void TSourceMemoParser::Clear() {
   tables_.Clear();
   settings_->ResetToDefaults();
   caseSensitive_ = false;
-  stack_ = TRTStack();
-  inContinuation_ = endedInContinuation_ = triggerPending_ = false;
-  SelectStateTable();
+  run_ = StartState(0);
+}
+
+void TSourceMemoParser::SetStates(TLexState& state, const TSet256& states) const {
+  state.States = states;
+  state.Table = SelectStateTable(states);
 }
 
 void TSourceMemoParser::SetCurrentStates(const TSet256& states) {
+  SetStates(run_, states);
   tables_.Keywords->CurrentStates = states;
-  SelectStateTable();
   if (TKeywords* keywords = settings_->SettingsKeywords()) keywords->CurrentStates = states;
 }
 
-void TSourceMemoParser::SelectStateTable() {
-  currentState_ = -1;
-  if (tables_.NoStateTables) return;
-  const TSet256& states = tables_.Keywords->CurrentStates;
+int16_t TSourceMemoParser::SelectStateTable(const TSet256& states) const {
+  if (tables_.NoStateTables) return -1;
   for (size_t i = 0; i < states.Bits.size(); ++i) {
     const unsigned both = states.Bits[i] & tables_.StatesWithTables.Bits[i];
-    if (both) {
-      const size_t st = i * 8 + static_cast<size_t>(std::countr_zero(both));
-      currentState_ = static_cast<int>(st);
-      return;
-    }
+    if (both) return static_cast<int16_t>(i * 8 + static_cast<size_t>(std::countr_zero(both)));
   }
+  return -1;
+}
+
+TLexState TSourceMemoParser::StartState(int state) const {
+  const TSet256& start = tables_.LineStart[static_cast<uint8_t>(state)];
+  TLexState st;
+  SetStates(st, start.Empty() ? tables_.DefaultStates : start);
+  return st;
+}
+
+void TSourceMemoParser::NextLine(TLexState& state) const {
+  state.InContinuation = false;
+  state.Table = SelectStateTable(state.States);
 }
 
 void TSourceMemoParser::StartLine(int state) {
-  const TSet256& start = tables_.LineStart[static_cast<uint8_t>(state)];
-  inContinuation_ = endedInContinuation_ = false;
-  stack_ = TRTStack();
-  SetCurrentStates(start.Empty() ? tables_.DefaultStates : start);
+  run_ = StartState(state);
+  SetCurrentStates(run_.States);
 }
 
-void TSourceMemoParser::ContinueLine() {
-  inContinuation_ = endedInContinuation_ = false;
-  SetCurrentStates(tables_.Keywords->CurrentStates);
+void TSourceMemoParser::ContinueLine() { NextLine(run_); }
+
+uint8_t TSourceMemoParser::NextToken(TComponent*, TEdStream& stream, TTokenRec& token) {
+  return LexToken(stream, token, run_);
 }
 
 bool TSourceMemoParser::ModifyProperties() {
@@ -127,41 +126,25 @@ bool TSourceMemoParser::ModifyProperties() {
 }
 
 TTriggerTable TSourceMemoParser::Trigger(uint8_t kind) const {
-  if (!tables_.Triggers[kind]) throw Exception("Invalid trigger token");
+  if (!tables_.Triggers[kind]) throw Exception(LoadResString(kInvalidTriggerToken));
   return *tables_.Triggers[kind];
 }
 
-void TSourceMemoParser::ApplyTrigger(uint8_t kind, char c) {
+void TSourceMemoParser::ApplyTrigger(uint8_t kind, char c, TLexState& state) const {
   const TTriggerTable* t = tables_.Triggers[kind].get();
   if (!t) return;
   const TSet256& states = t->States[static_cast<uint8_t>(c)];
-  if (!states.Empty()) SetCurrentStates(states);
+  if (!states.Empty()) SetStates(state, states);
 }
 
-void TSourceMemoParser::AddMemo(TComponent* memo) {
-  if (!memo || std::find(memos_.begin(), memos_.end(), memo) != memos_.end()) return;
-  memos_.push_back(memo);
-  settings_->RegisterMemo(memo);
-  memo->FreeNotification(this);
+void TSourceMemoParser::ApplyTrigger(uint8_t kind, char c) { ApplyTrigger(kind, c, run_); }
+
+void TSourceMemoParser::AddClient(TParserClient* client) {
+  if (clients_.Add(client)) settings_->AddClient(client);
 }
 
-void TSourceMemoParser::RemoveMemo(TComponent* memo) {
-  auto it = std::find(memos_.begin(), memos_.end(), memo);
-  if (it == memos_.end()) return;
-  memos_.erase(it);
-  settings_->UnregisterMemo(memo);
-  memo->RemoveFreeNotification(this);
-}
-
-void TSourceMemoParser::Notification(TComponent* component, TOperation operation) {
-  TCustomSourceMemoParser::Notification(component, operation);
-  if (operation == TOperation::opRemove) {
-    auto it = std::find(memos_.begin(), memos_.end(), component);
-    if (it != memos_.end()) {
-      memos_.erase(it);
-      settings_->UnregisterMemo(component);
-    }
-  }
+void TSourceMemoParser::RemoveClient(TParserClient* client) {
+  if (clients_.Remove(client)) settings_->RemoveClient(client);
 }
 
 void TSourceMemoParser::Loaded() {
@@ -169,7 +152,7 @@ void TSourceMemoParser::Loaded() {
   if (AutoScriptUpdate)
     ReReadScript();
   else
-    UpdateMemos();
+    UpdateClients();
 }
 
 void TSourceMemoParser::ReReadScript() {
@@ -181,13 +164,12 @@ void TSourceMemoParser::ReReadScript() {
       // A missing script leaves the stored scheme as it is.
     }
   }
-  UpdateMemos();
+  UpdateClients();
 }
 
-void TSourceMemoParser::UpdateMemos() {
+void TSourceMemoParser::UpdateClients() {
   if (Loading()) return;
-  const std::vector<TComponent*> memos = memos_;
-  for (TComponent* memo : memos) Fire(OnUpdateMemo, memo);
+  clients_.Notify([&](TParserClient& c) { c.ParserUpdated(*this); });
 }
 
 // --- Stored scheme -------------------------------------------------------------------------------
@@ -196,7 +178,7 @@ void TSourceMemoParser::WriteScheme(TStream& stream) const {
   TMemoryStream image;
   {
     settings_->Version = kSchemeVersion;
-    AtScopeExit newest{[&] { settings_->Version = kNewestSettingsVersion; }};
+    TScopeExit newest([&] { settings_->Version = kNewestSettingsVersion; });
     settings_->SaveToStream(image);
   }
   tables_.SaveItems(image, kSchemeVersion);
@@ -207,7 +189,7 @@ void TSourceMemoParser::WriteScheme(TStream& stream) const {
   compressor_.Method = cmKH;
   compressor_.InputStream = &image;
   compressor_.OutputStream = &stream;
-  AtScopeExit detach{[&] { compressor_.InputStream = compressor_.OutputStream = nullptr; }};
+  TScopeExit detach([&] { compressor_.InputStream = compressor_.OutputStream = nullptr; });
   compressor_.Compress();
 }
 
@@ -220,7 +202,7 @@ void TSourceMemoParser::ReadScheme(TStream& stream) {
     if (OnParserVersionError)
       OnParserVersionError(this, version, kSchemeVersion);
     else
-      MsgBox(message, MsgBoxDefaultCaption(), mb::OK | mb::IconInformation);
+      Report(this, message, TReportKind::rkInformation);
     return;
   }
   StreamReadInteger(stream);  // the image size; the packed stream carries it again
@@ -229,18 +211,18 @@ void TSourceMemoParser::ReadScheme(TStream& stream) {
     compressor_.UseStreams = true;
     compressor_.InputStream = &stream;
     compressor_.OutputStream = &image;
-    AtScopeExit detach{[&] { compressor_.InputStream = compressor_.OutputStream = nullptr; }};
+    TScopeExit detach([&] { compressor_.InputStream = compressor_.OutputStream = nullptr; });
     compressor_.Decompress();
   }
   image.SetPosition(0);
   {
     settings_->Version = version;
-    AtScopeExit newest{[&] { settings_->Version = kNewestSettingsVersion; }};
+    TScopeExit newest([&] { settings_->Version = kNewestSettingsVersion; });
     settings_->LoadFromStream(image);
   }
   tables_.LoadItems(image, version);
   caseSensitive_ = tables_.Keywords->CaseSensitive();
-  SelectStateTable();
+  run_.Table = SelectStateTable(run_.States);
 }
 
 void TSourceMemoParser::Assign(const TObject& source) {
@@ -255,11 +237,11 @@ void TSourceMemoParser::Assign(const TObject& source) {
 // --- Lexing -------------------------------------------------------------------------------------
 
 bool TSourceMemoParser::CallHandler(uint8_t handlerKind, int32_t id, int number, TEdStream& s, int32_t& len,
-                                    uint8_t* kind) {
+                                    uint8_t* kind) const {
   if (handlerKind != 0) {
     if (!OnCustomParse) return false;
     int length = len, value = kind ? *kind : 0;
-    if (!OnCustomParse(this, id, s, length, value)) return false;
+    if (!OnCustomParse(const_cast<TSourceMemoParser*>(this), id, s, length, value)) return false;
     len = length;
     if (kind) *kind = static_cast<uint8_t>(value);
     return true;
@@ -269,11 +251,11 @@ bool TSourceMemoParser::CallHandler(uint8_t handlerKind, int32_t id, int number,
   return (this->*kHandlers[static_cast<size_t>(number)])(s, len);
 }
 
-bool TSourceMemoParser::CallHandler(const TCharMatch& m, int number, TEdStream& s, int32_t& len, uint8_t* kind) {
+bool TSourceMemoParser::CallHandler(const TCharMatch& m, int number, TEdStream& s, int32_t& len, uint8_t* kind) const {
   return CallHandler(m.HandlerKind, m.HandlerId, number, s, len, kind);
 }
 
-bool TSourceMemoParser::Continue(const TCharMatch& m, bool endRule, TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::Continue(const TCharMatch& m, bool endRule, TEdStream& s, int32_t& len) const {
   if (s.Eof()) return false;
   if (m.HasHandler) {
     const int number = endRule && m.HandlerId >= 10 && m.HandlerId <= 20 ? m.HandlerId - 7 : m.HandlerId;
@@ -288,7 +270,7 @@ bool TSourceMemoParser::Continue(const TCharMatch& m, bool endRule, TEdStream& s
   return true;
 }
 
-bool TSourceMemoParser::TestTerminator(const TTokenTerminator& t, TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::TestTerminator(const TTokenTerminator& t, TEdStream& s, int32_t& len) const {
   // Most tests fail on the first character: answer those without moving the stream.
   if (!t.IsHandler &&
       (t.Count == 0 || s.Eof() || !tables_.Groups.Get(t.Groups[0]).Has(static_cast<uint8_t>(s.Peek()))))
@@ -315,7 +297,7 @@ bool TSourceMemoParser::TestTerminator(const TTokenTerminator& t, TEdStream& s, 
 }
 
 bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, bool endRule, TEdStream& s,
-                               int32_t& len) {
+                               int32_t& len) const {
   const bool hasTerminator = t.Exists();
   bool due = m.Kind != 0 && hasTerminator;
   for (;;) {
@@ -331,14 +313,13 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
   }
 }
 
-uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& token) {
+uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& state) const {
   const int32_t p0 = s.GetPosition();
   token.Length = 0;
   if (s.Eof()) return 0;
   const char c = s.Peek();
   int32_t len = 0;
   uint8_t kind = 0;
-  bool matched = false;
   // Every way of giving up below takes the first character as plain text, so the caller's loop
   // always moves on.
   auto plain = [&]() -> uint8_t {
@@ -347,40 +328,44 @@ uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& 
     token.Length = 1;
     return 0;
   };
+  if (state.Table == -2) state.Table = SelectStateTable(state.States);
 
-  if (endedInContinuation_ && !inContinuation_) return plain();
-  if (memo) AddMemo(memo);
-
-  TEdKeywordSource source(s);
-  long long kwStart = 0;
-  int kwLength = 0;
-  bool fromSettings = false;
-  const TKeywordEnd* keyword =
-      tables_.KeywordStarts().Has(static_cast<uint8_t>(c))
-          ? tables_.Keywords->Match(source, tables_.Keywords->CaseSensitive(), kwStart, kwLength, false)
-          : nullptr;
+  // Most characters cannot start a keyword of either table: they skip both walks.
+  const TKeywords& keywords = *tables_.Keywords;
   const TKeywords* settingsKeywords = settings_->SettingsKeywords();
-  if (!keyword && settingsKeywords) {
-    s.SetPosition(p0);
-    keyword = settingsKeywords->Match(source, caseSensitive_, kwStart, kwLength, false);
-    fromSettings = keyword != nullptr;
+  const uint8_t uc = static_cast<uint8_t>(c);
+  const bool schemeStart = keywords.Starts().Has(uc);
+  const bool settingsStart = settingsKeywords && settingsKeywords->Starts().Has(uc);
+  const TKeywordEnd* keyword = nullptr;
+  bool fromSettings = false;
+  if (schemeStart || settingsStart) {
+    TEdKeywordSource source(s);
+    long long kwStart = 0;
+    int kwLength = 0;
+    if (schemeStart)
+      keyword = keywords.MatchIn(state.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
+    if (!keyword && settingsStart) {
+      s.SetPosition(p0);
+      keyword = settingsKeywords->MatchIn(state.States, source, caseSensitive_, kwStart, kwLength, false);
+      fromSettings = keyword != nullptr;
+    }
+    if (keyword) {
+      kind = keyword->Kind;
+      len = kwLength;
+      if (const TTokenEndRule* rule = tables_.EndRules[kind].get()) {
+        if (!Extend(rule->Match, rule->Terminator, true, s, len)) return plain();
+      }
+    } else {
+      s.SetPosition(p0);
+    }
   }
 
-  if (keyword) {
-    kind = keyword->Kind;
-    len = kwLength;
-    if (const TTokenEndRule* rule = tables_.EndRules[kind].get()) {
-      if (!Extend(rule->Match, rule->Terminator, true, s, len)) return plain();
-    }
-    matched = true;
-  } else {
-    s.SetPosition(p0);
+  if (!keyword) {
     // The table is looked up by state each time: the tables may have been rebuilt since.
-    const TStateTable* table = currentState_ >= 0 ? tables_.StateTables[static_cast<size_t>(currentState_)].get()
-                                                  : nullptr;
-    const TTokenRule* rule = table ? table->Rules[static_cast<uint8_t>(c)].get()
-                                   : tables_.DefaultTable[static_cast<uint8_t>(c)].get();
-    if (!rule || !rule->States.Meets(tables_.Keywords->CurrentStates)) return plain();
+    const TStateTable* table =
+        state.Table >= 0 ? tables_.StateTables[static_cast<size_t>(state.Table)].get() : nullptr;
+    const TTokenRule* rule = table ? table->Rules[uc].get() : tables_.DefaultTable[uc].get();
+    if (!rule || !rule->States.Meets(state.States)) return plain();
     kind = rule->Kind;
     if (rule->Start.HasHandler) {
       if (!CallHandler(rule->Start, rule->Start.HandlerId - 7, s, len, &kind)) return plain();
@@ -388,35 +373,40 @@ uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& 
       Take(s, len);
       if (!Extend(rule->Match, rule->Terminator, false, s, len)) return plain();
     }
-    matched = true;
   }
-  if (!matched || len <= 0) return plain();
+  if (len <= 0) return plain();
   // The stream stands where the token ends, whatever a handler did to it.
   s.SetPosition(p0 + len);
 
   const TTokenInfo* info = fromSettings ? nullptr : tables_.Infos[kind].get();
   if (info) {
-    TSet256 states = tables_.Keywords->CurrentStates;
+    TSet256 states = state.States;
     if (!info->Valid.Meets(states)) return plain();
+    // Popping an empty stack leaves the set as it is: a closing token without its opener (a line
+    // lexed without its context) must not empty the state set, which would leave every later
+    // character plain.
+    auto pop = [&] {
+      if (!state.Stack.Empty()) states = state.Stack.Pop();
+    };
     if (info->StackOps & tsPopBefore)
-      states = stack_.Pop();
+      pop();
     else if (info->StackOps & tsPushBefore)
-      stack_.Push(states);
+      state.Stack.Push(states);
     if (!info->KeepsState) {
       for (size_t i = 0; i < states.Bits.size(); ++i)
         states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
     }
     if (info->StackOps & tsPopAfter)
-      states = stack_.Pop();
+      pop();
     else if (info->StackOps & tsPushAfter)
-      stack_.Push(states);
-    SetCurrentStates(states);
+      state.Stack.Push(states);
+    if (!(states == state.States)) SetStates(state, states);
     if (info->SpansLines) {
-      lastContinued_ = kind;
-      continuationEnd_ = p0 + len;
-      inContinuation_ = true;
+      state.LastContinued = kind;
+      state.ContinuationEnd = p0 + len;
+      state.InContinuation = true;
     }
-    triggerPending_ = tables_.Triggers[kind] && (info->StackOps & (tsPushBefore | tsPushAfter));
+    state.TriggerPending = tables_.Triggers[kind] && (info->StackOps & (tsPushBefore | tsPushAfter));
   }
   token.Length = len;
   return kind;
@@ -426,7 +416,7 @@ uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& s, TTokenRec& 
 // Each reads from the stream's position, takes what it recognises into len and answers whether it
 // matched.
 
-bool TSourceMemoParser::HSingleQuoteBody(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HSingleQuoteBody(TEdStream& s, int32_t& len) const {
   if (s.Eof()) return false;
   const char c = s.Peek();
   if (c == '\r') return false;
@@ -444,7 +434,7 @@ bool TSourceMemoParser::HSingleQuoteBody(TEdStream& s, int32_t& len) {
   return true;
 }
 
-bool TSourceMemoParser::HUrl(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HUrl(TEdStream& s, int32_t& len) const {
   static const std::string extra = "#&-./:=?@\\_|~";
   int32_t taken = 0;
   while (!s.Eof()) {
@@ -463,7 +453,7 @@ bool TSourceMemoParser::HUrl(TEdStream& s, int32_t& len) {
   return taken > 0;
 }
 
-bool TSourceMemoParser::HLineRest(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HLineRest(TEdStream& s, int32_t& len) const {
   if (s.GetPosition() > 0) {
     s.Prev();
     const bool atLineStart = s.Peek() == '\r';
@@ -476,20 +466,20 @@ bool TSourceMemoParser::HLineRest(TEdStream& s, int32_t& len) {
   return taken > 0;
 }
 
-bool TSourceMemoParser::HIdentifier(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HIdentifier(TEdStream& s, int32_t& len) const {
   if (s.Eof() || !(IsLetter(s.Peek()) || s.Peek() == '_')) return false;
   Take(s, len);
   while (!s.Eof() && (IsLetter(s.Peek()) || IsDigit(s.Peek()) || s.Peek() == '_')) Take(s, len);
   return true;
 }
 
-bool TSourceMemoParser::HDigits(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HDigits(TEdStream& s, int32_t& len) const {
   if (s.Eof() || !IsDigit(s.Peek())) return false;
   while (!s.Eof() && IsDigit(s.Peek())) Take(s, len);
   return true;
 }
 
-bool TSourceMemoParser::HNumber(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HNumber(TEdStream& s, int32_t& len) const {
   if (!HDigits(s, len)) return false;
   // A point or an exponent only counts with a digit after it.
   auto tryPart = [&](auto&& lead) {
@@ -515,7 +505,7 @@ bool TSourceMemoParser::HNumber(TEdStream& s, int32_t& len) {
   return true;
 }
 
-bool TSourceMemoParser::HSignedNumber(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HSignedNumber(TEdStream& s, int32_t& len) const {
   const int32_t pos = s.GetPosition();
   int32_t taken = 0;
   if (!s.Eof() && (s.Peek() == '+' || s.Peek() == '-')) Take(s, taken);
@@ -527,7 +517,7 @@ bool TSourceMemoParser::HSignedNumber(TEdStream& s, int32_t& len) {
   return true;
 }
 
-bool TSourceMemoParser::HSingleQuoted(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HSingleQuoted(TEdStream& s, int32_t& len) const {
   if (s.Eof() || s.Peek() != '\'') return false;
   Take(s, len);
   while (!s.Eof() && s.Peek() != '\r') {
@@ -540,7 +530,7 @@ bool TSourceMemoParser::HSingleQuoted(TEdStream& s, int32_t& len) {
   return true;
 }
 
-bool TSourceMemoParser::HQuotedEsc(TEdStream& s, int32_t& len, char quote) {
+bool TSourceMemoParser::HQuotedEsc(TEdStream& s, int32_t& len, char quote) const {
   if (s.Eof()) return false;
   Take(s, len);  // the opening character
   while (!s.Eof() && s.Peek() != '\r') {
@@ -552,10 +542,10 @@ bool TSourceMemoParser::HQuotedEsc(TEdStream& s, int32_t& len, char quote) {
   return true;
 }
 
-bool TSourceMemoParser::HDoubleQuotedEsc(TEdStream& s, int32_t& len) { return HQuotedEsc(s, len, '"'); }
-bool TSourceMemoParser::HSingleQuotedEsc(TEdStream& s, int32_t& len) { return HQuotedEsc(s, len, '\''); }
+bool TSourceMemoParser::HDoubleQuotedEsc(TEdStream& s, int32_t& len) const { return HQuotedEsc(s, len, '"'); }
+bool TSourceMemoParser::HSingleQuotedEsc(TEdStream& s, int32_t& len) const { return HQuotedEsc(s, len, '\''); }
 
-bool TSourceMemoParser::HEmail(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HEmail(TEdStream& s, int32_t& len) const {
   static const std::string extra = "~.@-_";
   const int32_t pos = s.GetPosition();
   int32_t taken = 0;
@@ -579,7 +569,7 @@ bool TSourceMemoParser::HEmail(TEdStream& s, int32_t& len) {
   return true;
 }
 
-bool TSourceMemoParser::HDoubleQuoted(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HDoubleQuoted(TEdStream& s, int32_t& len) const {
   if (s.Eof() || s.Peek() != '"') return false;
   Take(s, len);
   while (!s.Eof() && s.Peek() != '\r') {
@@ -590,7 +580,7 @@ bool TSourceMemoParser::HDoubleQuoted(TEdStream& s, int32_t& len) {
   return true;
 }
 
-bool TSourceMemoParser::HToCommentClose(TEdStream& s, int32_t& len) {
+bool TSourceMemoParser::HToCommentClose(TEdStream& s, int32_t& len) const {
   int32_t taken = 0;
   while (!s.Eof() && s.Peek() != '\r') {
     if (s.Peek() == '-') {
@@ -616,19 +606,44 @@ bool TSourceMemoParser::HToCommentClose(TEdStream& s, int32_t& len) {
   return taken > 0;
 }
 
-// --- Document helper ----------------------------------------------------------------------------
+// --- Document helpers ---------------------------------------------------------------------------
 
-void LexDocument(TSourceMemoParser& parser, const TTextStore& store,
-                 const std::function<void(uint8_t kind, int32_t start, int32_t length)>& onToken) {
+void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store, const TTokenSink& onToken) {
   auto stream = CreateStreamAt(store, 0);
-  parser.StartLine(0);
+  TLexState state = parser.StartState(0);
   TTokenRec token;
   while (!stream->Eof()) {
     const int32_t start = stream->GetPosition();
     const TLineNode* node = stream->Node();
-    const uint8_t kind = parser.NextToken(nullptr, *stream, token);
+    const uint8_t kind = parser.LexToken(*stream, token, state);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
-    if (stream->Node() != node) parser.ContinueLine();
+    if (stream->Node() != node) parser.NextLine(state);
   }
+}
+
+TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
+                  int32_t nodeStart, TLexState state, const TTokenSink& onToken) {
+  if (!node) return state;
+  const int32_t lineEnd = nodeStart + node->Length;
+  const int32_t from = std::max(0, nodeStart - state.ResumeBack);
+  state.ResumeBack = 0;
+  auto stream = CreateStreamAt(store, from);
+  TTokenRec token;
+  while (!stream->Eof() && stream->GetPosition() < lineEnd) {
+    const int32_t start = stream->GetPosition();
+    const TLineNode* at = stream->Node();
+    const TLexState before = state;
+    const uint8_t kind = parser.LexToken(*stream, token, state);
+    if (token.Length <= 0) break;
+    onToken(kind, start, token.Length);
+    if (start + token.Length > lineEnd) {
+      // The token runs on over the line end: the next line lexes it again from its start.
+      TLexState resume = before;
+      resume.ResumeBack = lineEnd - start;
+      return resume;
+    }
+    if (stream->Node() != at) parser.NextLine(state);
+  }
+  return state;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/ClientList.h"
 #include "classlib/Component.h"
 #include "editor/Compressor.h"
 #include "editor/EditorSettings.h"
@@ -34,21 +35,66 @@ public:
   TSet256 Pop();
   bool Empty() const { return items_.empty(); }
   size_t Count() const { return items_.size(); }
+  bool operator==(const TRTStack&) const = default;
 
 private:
   std::vector<TSet256> items_;
 };
 
-// The parser the memo knows: next token, start a line in a state, modify properties.
+// Everything the lexer carries from one token to the next. The caller keeps it and passes it in
+// (the re-scan keeps one per line); the parser itself holds none of it, so any number of editors
+// can share one parser.
+struct TLexState {
+  TSet256 States;              // the current state set
+  TRTStack Stack;              // the state stack
+  uint8_t LastContinued = 0;   // kind of the last token that spans lines
+  int32_t ContinuationEnd = 0; // and where it ended (a position: not compared)
+  bool InContinuation = false; // the last token spans lines; cleared at the next line
+  bool TriggerPending = false; // the last token has a trigger table and pushed
+  // At a line start only: a token runs on from the line before and began this many characters
+  // before the line start, in the states above; lexing the line goes back there. 0: none.
+  int32_t ResumeBack = 0;
+  int16_t Table = -2;          // cached: the state whose token table applies (-1: the default table, -2: not chosen)
+
+  bool operator==(const TLexState& other) const {
+    return States == other.States && Stack == other.Stack && LastContinued == other.LastContinued &&
+           InContinuation == other.InContinuation && TriggerPending == other.TriggerPending &&
+           ResumeBack == other.ResumeBack;
+  }
+};
+
+class TSourceMemoParser;
+
+// What a parser tells the editors that use it. Registering is separate from lexing: lexing
+// registers nothing. An editor that uses a parser also uses its settings, so the parser registers
+// its clients with the settings too.
+class TParserClient : public TSM_SettingsClient {
+public:
+  // The scheme or the settings were read again: apply the settings and re-scan.
+  virtual void ParserUpdated(TSourceMemoParser& parser) = 0;
+  // The parser is being destroyed; the client is no longer listed when this returns.
+  virtual void ParserFreed(TSourceMemoParser& parser) { (void)parser; }
+};
+
+// The parser the memo knows: next token, start a line in a state, modify properties; and the same
+// with the run state as a value.
 class TCustomSourceMemoParser : public TComponent {
 public:
   using TComponent::TComponent;
   TNotifyEvent OnModifyProperties;
   // Reads one token at the stream's position; the kind (0 = plain text) is returned and the token
-  // record holds its length. Away from the end of the text the length is at least 1.
+  // record holds its length. Away from the end of the text the length is at least 1. These work on
+  // a run state kept in the parser, for a single caller.
   virtual uint8_t NextToken(TComponent* memo, TEdStream& stream, TTokenRec& token) = 0;
   virtual void StartLine(int state) = 0;
   virtual bool ModifyProperties() = 0;
+
+  // The state a line that starts in the given state begins with.
+  virtual TLexState StartState(int state) const = 0;
+  // The next token in the given run state, which it updates.
+  virtual uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const = 0;
+  // The state carried over a line end.
+  virtual void NextLine(TLexState& state) const = 0;
 };
 
 class TSourceMemoParser : public TCustomSourceMemoParser {
@@ -70,6 +116,10 @@ public:
   void ContinueLine();
   bool ModifyProperties() override;
 
+  TLexState StartState(int state) const override;
+  uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const override;
+  void NextLine(TLexState& state) const override;
+
   // Frees every table; the state back to {0}; the settings to their defaults.
   void Clear();
 
@@ -81,29 +131,31 @@ public:
   TSM_Settings& Settings() { return *settings_; }
   const TSM_Settings& Settings() const { return *settings_; }
 
-  const TSet256& CurrentStates() const { return tables_.Keywords->CurrentStates; }
+  // The run state of NextToken, StartLine and ContinueLine.
+  const TLexState& RunState() const { return run_; }
+  const TSet256& CurrentStates() const { return run_.States; }
   void SetCurrentStates(const TSet256& states);
   TSet256 FirstGlobalSet() const { return tables_.FirstGlobal; }
-  bool InContinuation() const { return inContinuation_; }
-  uint8_t LastContinuedToken() const { return lastContinued_; }
-  int32_t ContinuationEnd() const { return continuationEnd_; }
-  bool TriggerPending() const { return triggerPending_; }
+  bool InContinuation() const { return run_.InContinuation; }
+  uint8_t LastContinuedToken() const { return run_.LastContinued; }
+  int32_t ContinuationEnd() const { return run_.ContinuationEnd; }
+  bool TriggerPending() const { return run_.TriggerPending; }
   bool CaseSensitive() const { return caseSensitive_; }
   // Raises Exception "Invalid trigger token" when the kind has no trigger table.
   TTriggerTable Trigger(uint8_t kind) const;
   // Sets the current states from the trigger table of the kind, when it maps the character.
   void ApplyTrigger(uint8_t kind, char c);
+  void ApplyTrigger(uint8_t kind, char c, TLexState& state) const;
 
   // Reads the script file named by Script, when it exists. Nothing compiles scripts in this
-  // program: the scheme comes from the stored image alone. Then the memos are updated.
+  // program: the scheme comes from the stored image alone. Then the clients are updated.
   void ReReadScript();
-  // Asks each memo to apply the settings again and re-scan; the memo control installs it.
-  std::function<void(TComponent* memo)> OnUpdateMemo;
 
-  // The memos that use this parser.
-  void AddMemo(TComponent* memo);
-  void RemoveMemo(TComponent* memo);
-  const std::vector<TComponent*>& Memos() const { return memos_; }
+  // The editors that use this parser (each also a client of its settings). A client that is
+  // destroyed leaves the list by itself.
+  void AddClient(TParserClient* client);
+  void RemoveClient(TParserClient* client);
+  size_t ClientCount() const { return clients_.Count(); }
 
   // The stored scheme: version word, image size, packed image. Reading an image older than the
   // oldest known version loads nothing and reports the version error.
@@ -113,52 +165,55 @@ public:
   void Assign(const TObject& source);
 
 protected:
-  void Notification(TComponent* component, TOperation operation) override;
   void Loaded() override;
-  void UpdateMemos();
+  void UpdateClients();
 
 private:
-  using THandler = bool (TSourceMemoParser::*)(TEdStream&, int32_t&);
+  using THandler = bool (TSourceMemoParser::*)(TEdStream&, int32_t&) const;
   static const std::array<THandler, 14> kHandlers;
 
-  void SelectStateTable();
+  // Sets the state set and chooses the token table for it.
+  void SetStates(TLexState& state, const TSet256& states) const;
+  int16_t SelectStateTable(const TSet256& states) const;
   // A handler by number; an id outside the table never matches.
-  bool CallHandler(const TCharMatch& m, int number, TEdStream& s, int32_t& len, uint8_t* kind);
-  bool CallHandler(uint8_t handlerKind, int32_t id, int number, TEdStream& s, int32_t& len, uint8_t* kind);
-  bool Continue(const TCharMatch& m, bool endRule, TEdStream& s, int32_t& len);
-  bool TestTerminator(const TTokenTerminator& t, TEdStream& s, int32_t& len);
-  bool Extend(const TCharMatch& m, const TTokenTerminator& t, bool endRule, TEdStream& s, int32_t& len);
+  bool CallHandler(const TCharMatch& m, int number, TEdStream& s, int32_t& len, uint8_t* kind) const;
+  bool CallHandler(uint8_t handlerKind, int32_t id, int number, TEdStream& s, int32_t& len, uint8_t* kind) const;
+  bool Continue(const TCharMatch& m, bool endRule, TEdStream& s, int32_t& len) const;
+  bool TestTerminator(const TTokenTerminator& t, TEdStream& s, int32_t& len) const;
+  bool Extend(const TCharMatch& m, const TTokenTerminator& t, bool endRule, TEdStream& s, int32_t& len) const;
 
-  bool HSingleQuoteBody(TEdStream& s, int32_t& len);
-  bool HUrl(TEdStream& s, int32_t& len);
-  bool HLineRest(TEdStream& s, int32_t& len);
-  bool HIdentifier(TEdStream& s, int32_t& len);
-  bool HNumber(TEdStream& s, int32_t& len);
-  bool HSingleQuoted(TEdStream& s, int32_t& len);
-  bool HDoubleQuotedEsc(TEdStream& s, int32_t& len);
-  bool HSingleQuotedEsc(TEdStream& s, int32_t& len);
-  bool HSignedNumber(TEdStream& s, int32_t& len);
-  bool HDigits(TEdStream& s, int32_t& len);
-  bool HEmail(TEdStream& s, int32_t& len);
-  bool HDoubleQuoted(TEdStream& s, int32_t& len);
-  bool HToCommentClose(TEdStream& s, int32_t& len);
-  bool HQuotedEsc(TEdStream& s, int32_t& len, char quote);
+  bool HSingleQuoteBody(TEdStream& s, int32_t& len) const;
+  bool HUrl(TEdStream& s, int32_t& len) const;
+  bool HLineRest(TEdStream& s, int32_t& len) const;
+  bool HIdentifier(TEdStream& s, int32_t& len) const;
+  bool HNumber(TEdStream& s, int32_t& len) const;
+  bool HSingleQuoted(TEdStream& s, int32_t& len) const;
+  bool HDoubleQuotedEsc(TEdStream& s, int32_t& len) const;
+  bool HSingleQuotedEsc(TEdStream& s, int32_t& len) const;
+  bool HSignedNumber(TEdStream& s, int32_t& len) const;
+  bool HDigits(TEdStream& s, int32_t& len) const;
+  bool HEmail(TEdStream& s, int32_t& len) const;
+  bool HDoubleQuoted(TEdStream& s, int32_t& len) const;
+  bool HToCommentClose(TEdStream& s, int32_t& len) const;
+  bool HQuotedEsc(TEdStream& s, int32_t& len, char quote) const;
 
   TSchemeTables tables_;
   std::unique_ptr<TSM_Settings> settings_;
-  int currentState_ = -1;  // lowest current state with a token table; -1: the default table
-  uint8_t lastContinued_ = 0;
-  int32_t continuationEnd_ = 0;
-  bool inContinuation_ = false;
-  bool endedInContinuation_ = false;
-  std::vector<TComponent*> memos_;
+  TClientList<TParserClient> clients_;
   mutable TCompressor compressor_;  // borrowed by every write and read of the scheme
   bool caseSensitive_ = false;
-  bool triggerPending_ = false;
-  TRTStack stack_;
+  TLexState run_;  // the run state of the single-caller operations
 };
+
+using TTokenSink = std::function<void(uint8_t kind, int32_t start, int32_t length)>;
 
 // Lexes a whole document from its start in state 0, carrying the state from line to line, and hands
 // every token (kind, start, length) to the callback.
-void LexDocument(TSourceMemoParser& parser, const TTextStore& store,
-                 const std::function<void(uint8_t kind, int32_t start, int32_t length)>& onToken);
+void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store, const TTokenSink& onToken);
+
+// Lexes one line node that starts at nodeStart, beginning in the state at its start (a token that
+// runs on from an earlier line is lexed again from where it began). Every token that touches the
+// line is handed to the callback with its real start; returns the state at the start of the next
+// line, so a re-scan can resume at any line.
+TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
+                  int32_t nodeStart, TLexState state, const TTokenSink& onToken);

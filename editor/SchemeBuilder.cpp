@@ -54,13 +54,14 @@ TTokenTerminator Terminator(uint8_t mode, std::initializer_list<int> groups) {
 }
 
 void AddInfo(TSchemeTables& t, uint8_t kind, TSet256 valid, TSet256 removed, TSet256 added, bool spans = false,
-             bool keeps = false) {
+             bool keeps = false, uint8_t stackOps = 0) {
   auto info = std::make_unique<TTokenInfo>();
   info->Valid = valid;
   info->Removed = removed;
   info->Added = added;
   info->SpansLines = spans;
   info->KeepsState = keeps;
+  info->StackOps = stackOps;
   t.Infos[kind] = std::move(info);
 }
 
@@ -75,18 +76,35 @@ void AddStateRules(TSchemeTables& t, uint8_t state, const TSM_CharGroup& firstCh
 
 }  // namespace
 
+const char* const kBlockAtRules[] = {
+    "@media",     "@supports",          "@document",       "@-moz-document", "@layer",      "@container",
+    "@scope",     "@keyframes",         "@-webkit-keyframes", "@-moz-keyframes", "@-o-keyframes",
+    "@starting-style", nullptr,
+};
+
 void BuildStyleSheetTables(TSchemeTables& t) {
   t.Clear();
   const TSet256 outside = TSet256::Of({cssOutsideRule});
   const TSet256 value = TSet256::Of({cssValue});
   const TSet256 property = TSet256::Of({cssProperty});
   const TSet256 inRule = TSet256::Of({cssValue, cssProperty});
-  const TSet256 all = TSet256::Of({cssOutsideRule, cssValue, cssProperty});
+  const TSet256 prelude = TSet256::Of({cssAtPrelude});
+  const TSet256 inBlock = TSet256::Of({cssInBlock});
+  const TSet256 blockOutside = TSet256::Of({cssOutsideRule, cssInBlock});
+  const TSet256 all = TSet256::Of({cssOutsideRule, cssValue, cssProperty, cssAtPrelude, cssInBlock});
 
   const TSM_CharGroup none;
   TSyntaxKeywords& kw = *t.Keywords;
   kw.AddKeyword("{", false, ctkOpenBrace, outside, none);
   kw.AddKeyword("}", false, ctkCloseBrace, inRule, none);
+  TSM_CharGroup afterName = Letters();
+  afterName.AddRange('0', '9');
+  afterName.AddChar('-');
+  afterName.SetNegated(true);
+  for (const char* const* name = kBlockAtRules; *name; ++name) kw.AddKeyword(*name, false, ctkAtRule, outside, afterName);
+  kw.AddKeyword("{", false, ctkBlockOpen, prelude, none);
+  kw.AddKeyword("}", false, ctkBlockClose, inBlock, none);
+  kw.AddKeyword(";", false, ctkAtRuleEnd, prelude, none);
   kw.AddKeyword(".", false, ctkClassDot, outside, none);
   kw.AddKeyword(":", false, ctkColon, property, none);
   kw.AddKeyword(";", false, ctkSemicolon, value, none);
@@ -132,6 +150,11 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   digits.AddRange('0', '9');
   AddStateRules(t, cssValue, digits, handlerRule(value, 16, ctkNumber));
   AddStateRules(t, cssValue, letters, handlerRule(value, 10, ctkValue));
+  // The condition of an at-rule reads like a value: media types, features, numbers, strings.
+  AddStateRules(t, cssAtPrelude, GroupOf("\""), handlerRule(prelude, 18, ctkDoubleString));
+  AddStateRules(t, cssAtPrelude, GroupOf("'"), handlerRule(prelude, 12, ctkSingleString));
+  AddStateRules(t, cssAtPrelude, digits, handlerRule(prelude, 16, ctkNumber));
+  AddStateRules(t, cssAtPrelude, letters, handlerRule(prelude, 10, ctkValue));
 
   TTokenRule unknown;
   unknown.States = property;
@@ -146,10 +169,16 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   unknown.Kind = ctkUnknownProperty;
   AddStateRules(t, cssProperty, letters, unknown);
 
-  AddInfo(t, ctkOpenBrace, outside, outside, property);
+  // A rule or an at-rule keeps the set to return to on the stack; its closing token takes it back.
+  // Without one (a text lexed from the middle) the closing token falls back to the top level.
+  AddInfo(t, ctkOpenBrace, outside, blockOutside, property, false, false, tsPushBefore);
   AddInfo(t, ctkColon, property, property, value);
   AddInfo(t, ctkSemicolon, value, value, property);
-  AddInfo(t, ctkCloseBrace, inRule, inRule, outside);
+  AddInfo(t, ctkCloseBrace, inRule, inRule, outside, false, false, tsPopAfter);
+  AddInfo(t, ctkAtRule, outside, blockOutside, prelude, false, false, tsPushBefore);
+  AddInfo(t, ctkBlockOpen, prelude, prelude, blockOutside);
+  AddInfo(t, ctkBlockClose, inBlock, inBlock, {}, false, false, tsPopAfter);
+  AddInfo(t, ctkAtRuleEnd, prelude, prelude, outside, false, false, tsPopAfter);
   AddInfo(t, ctkComment, all, {}, {}, true, true);
 
   t.FirstGlobal = TSet256::Of({ctkSelector, 29});
@@ -209,6 +238,8 @@ void BuildStyleSheetSettings(TSM_Settings& settings) {
       {ctkUnknownProperty, cssStyleUnknownProperties},
       {ctkValue, cssStyleValues},              {ctkColor, cssStyleValues},
       {ctkOpenBrace, cssStyleBrackets},        {ctkCloseBrace, cssStyleBrackets},
+      {ctkBlockOpen, cssStyleBrackets},        {ctkBlockClose, cssStyleBrackets},
+      {ctkAtRule, cssStyleSelectors},          {ctkAtRuleEnd, cssStylePunctuation},
       {ctkColon, cssStylePunctuation},         {ctkSemicolon, cssStylePunctuation},
       {ctkComment, cssStyleComments},          {ctkImportant, cssStyleImportant},
   };

@@ -8,7 +8,11 @@
 #include "editor/Scheme.h"
 
 // Lexer states of the style-sheet scheme.
-enum : uint8_t { cssOutsideRule = 0, cssValue = 1, cssProperty = 2 };
+// Outside a rule the state set is {cssOutsideRule}, or {cssOutsideRule, cssInBlock} inside the block
+// of a conditional at-rule (@media, @supports...), whose rules are rules again; cssAtPrelude is
+// the text between such an at-rule's name and its block. The state stack holds the set to return
+// to at the end of a rule or block, so blocks nest to any depth.
+enum : uint8_t { cssOutsideRule = 0, cssValue = 1, cssProperty = 2, cssAtPrelude = 3, cssInBlock = 4 };
 
 // Token kinds of the style-sheet scheme.
 enum : uint8_t {
@@ -28,7 +32,14 @@ enum : uint8_t {
   ctkColor = 27,
   ctkImportant = 28,
   ctkPercent = 30,
+  ctkAtRule = 31,      // the name of an at-rule whose block holds rules
+  ctkBlockOpen = 32,   // the brace that opens such a block
+  ctkBlockClose = 33,  // and the one that closes it
+  ctkAtRuleEnd = 34,   // the semicolon that ends such an at-rule without a block
 };
+
+// The at-rules whose block holds rules rather than declarations.
+extern const char* const kBlockAtRules[];
 
 // Fills cleared tables with the style-sheet lexer.
 void BuildStyleSheetTables(TSchemeTables& tables);

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-void TLineNode::SetText(std::string_view text) {
+#include "editor/Bookmarks.h"
+#include "editor/RangeObjects.h"
+#include "editor/Regions.h"
+#include "editor/UndoStack.h"
+
+void TLineNode::SetText(TStoreKey, std::string_view text) {
   const uint8_t fill = (Hidden && Length > 0 && (Flags & lnfInRegion)) ? Hidden[0] : 0;
-  auto buffer = std::make_unique<char[]>(text.size() + 1);
+  TLineText buffer(new char[text.size() + 1]);
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
   buffer[text.size()] = 0;
   Text = std::move(buffer);
@@ -21,23 +26,38 @@ void TLineNode::SetText(std::string_view text) {
   if (text.find('\t') != std::string_view::npos) Flags |= lnfHasTab;
 }
 
-TTextStore::TTextStore() = default;
+// The log and the mark lists are made with the store; the range list when the first range comes.
+TTextStore::TTextStore()
+    : FUndoStack(std::make_unique<TUndoStack>()),
+      FMarks(std::make_unique<TCustomBookmarks>()),
+      FBreakpoints(std::make_unique<TSM_Breakpoints>()),
+      FCodeBreaks(std::make_unique<TSM_CodeBreak>()),
+      FRegions(std::make_unique<TEdObjectCollection>()) {}
 
 TTextStore::~TTextStore() {
+  FViews.Notify([&](TDocumentClient& c) {
+    FViews.Remove(&c);
+    c.DocumentFreed(*this);
+  });
   FreeNodeChain(FFirstNode);
   FFirstNode = nullptr;
 }
 
-int TTextStore::AddView(TObject* memo) {
-  auto it = std::find(FViews.begin(), FViews.end(), memo);
-  if (it != FViews.end()) return static_cast<int>(it - FViews.begin()) + 1;
-  FViews.push_back(memo);
-  return static_cast<int>(FViews.size()) - 1;
+void TTextStore::SetUndoStack(std::unique_ptr<TUndoStack> stack) { FUndoStack = std::move(stack); }
+void TTextStore::SetRangeObjects(std::unique_ptr<TRangeObjectList> list) { FRangeObjects = std::move(list); }
+void TTextStore::SetMarks(std::unique_ptr<TCustomBookmarks> marks) { FMarks = std::move(marks); }
+void TTextStore::SetBreakpoints(std::unique_ptr<TSM_Breakpoints> list) { FBreakpoints = std::move(list); }
+void TTextStore::SetCodeBreaks(std::unique_ptr<TSM_CodeBreak> list) { FCodeBreaks = std::move(list); }
+void TTextStore::SetRegions(std::unique_ptr<TEdObjectCollection> regions) { FRegions = std::move(regions); }
+
+int TTextStore::AddView(TDocumentClient* view) {
+  const int listed = FViews.IndexOf(view);
+  if (listed >= 0) return listed + 1;
+  FViews.Add(view);
+  return FViews.IndexOf(view);
 }
 
-void TTextStore::RemoveView(TObject* memo) {
-  FViews.erase(std::remove(FViews.begin(), FViews.end(), memo), FViews.end());
-}
+void TTextStore::RemoveView(TDocumentClient* view) { FViews.Remove(view); }
 
 // Only ten bookmarks exist: a number past them is ignored rather than written beside the table.
 void TTextStore::SetBookmarkColumn(int number, uint16_t column) {
@@ -51,13 +71,15 @@ uint16_t TTextStore::GetBookmarkColumn(int number) const {
 }
 
 void TTextStore::NotifyBreakpoints(int32_t position, int32_t count) {
+  if (FBreakpoints) FBreakpoints->AdjustLines(*this, position, count);
   Fire(OnBreakpointsShift, position, count);
+  if (FCodeBreaks) FCodeBreaks->AdjustLines(*this, position, count);
   Fire(OnCodeBreaksShift, position, count);
 }
 
 std::unique_ptr<TLineNode> TTextStore::NewNode() {
   auto node = std::make_unique<TLineNode>();
-  node->Text = std::make_unique<char[]>(1);
+  node->Text = TLineText(new char[1]);
   node->Text[0] = 0;
   return node;
 }
@@ -65,7 +87,16 @@ std::unique_ptr<TLineNode> TTextStore::NewNode() {
 void TTextStore::FreeNodeChain(TLineNode* first) {
   while (first) {
     TLineNode* next = first->Next;
-    delete first;  // nodes of the chain are owned by the store through their links
+    if (first->InBlock) {
+      // The block goes with the store; what the node owns goes now.
+      first->Text.reset();
+      first->Tokens.reset();
+      first->Owned.reset();
+      first->Hidden.reset();
+      first->Next = first->Prev = nullptr;
+    } else {
+      delete first;  // nodes of the chain are owned by the store through their links
+    }
     first = next;
   }
 }
@@ -82,49 +113,116 @@ TLineNode* TTextStore::NextLogicalLine(TLineNode* node) {
   return node ? node->Next : nullptr;
 }
 
-TLineNode* TTextStore::InsertNodeAfter(TLineNode* after, std::unique_ptr<TLineNode> owned) {
-  TLineNode* node = owned.release();
-  node->Prev = after;
-  node->Next = after ? after->Next : FFirstNode;
-  if (node->Next) node->Next->Prev = node;
-  if (after)
-    after->Next = node;
-  else
-    FFirstNode = node;
-  ++FNodeCount;
-  FTextLength += node->Length;
-  FLongestLine = std::max(FLongestLine, node->Length);
-  return node;
+void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_ptr<TLineNode>> owned) {
+  if (owned.empty()) return;
+  std::vector<TLineNode*> nodes;
+  nodes.reserve(owned.size());
+  TLineNode* next = after ? after->Next : FFirstNode;
+  TLineNode* prev = after;
+  for (auto& o : owned) {
+    TLineNode* node = o.release();
+    node->Prev = prev;
+    if (prev)
+      prev->Next = node;
+    else
+      FFirstNode = node;
+    FLongestLine = std::max(FLongestLine, node->Length);
+    nodes.push_back(node);
+    prev = node;
+  }
+  prev->Next = next;
+  if (next) next->Prev = prev;
+  FIndex.Splice(after ? after->Index + 1 : 0, 0, nodes);
 }
 
-void TTextStore::SetText(std::string_view text) {
+void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
+  if (!first || count <= 0) return;
+  const int32_t line = first->Index;
+  TLineNode* last = first;
+  for (int32_t i = 1; i < count && last->Next; ++i) last = last->Next;
+  TLineNode* before = first->Prev;
+  TLineNode* after = last->Next;
+  if (before)
+    before->Next = after;
+  else
+    FFirstNode = after;
+  if (after) after->Prev = before;
+  last->Next = nullptr;
+  for (TLineNode* n = first; n; n = n->Next)
+    if (n == FTopNode) FTopNode = nullptr;
+  const int32_t removed = last->Index - line + 1;
+  FreeNodeChain(first);
+  FIndex.Splice(line, removed, {});
+}
+
+void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
+  FIndex.Resize(node->Index, delta);
+  FLongestLine = std::max(FLongestLine, node->Length);
+}
+
+void TTextStore::SetText(std::string_view text) { Load(text); }
+
+void TTextStore::Load(std::string_view text) {
   FreeNodeChain(FFirstNode);
   FFirstNode = FTopNode = nullptr;
-  FNodeCount = FTextLength = 0;
   FLongestLine = 1;
+  FNodeBlock.reset();
+  FTextBlock.reset();
+  // Count the lines first, so that the nodes and the characters each take one block.
+  size_t lines = 0;
+  for (size_t i = 0; i < text.size(); ++lines) {
+    const size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) {
+      ++lines;
+      break;
+    }
+    i = end + 1;
+    if (i < text.size() && text[i] != text[end] && (text[i] == '\r' || text[i] == '\n')) ++i;
+  }
+  if (lines == 0) {
+    FIndex.Rebuild(nullptr);
+    return;
+  }
+  FNodeBlock = std::make_unique<TLineNode[]>(lines);
+  FTextBlock = std::make_unique_for_overwrite<char[]>(text.size() + lines);
+  char* out = FTextBlock.get();
   TLineNode* last = nullptr;
-  std::string line;
   size_t i = 0;
-  while (i < text.size()) {
-    size_t end = text.find_first_of("\r\n", i);
-    line.assign(text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+  for (size_t n = 0; n < lines; ++n) {
+    const size_t end = text.find_first_of("\r\n", i);
+    const size_t stop = end == std::string_view::npos ? text.size() : end;
+    const size_t length = stop - i + (end != std::string_view::npos ? 1 : 0);
+    std::memcpy(out, text.data() + i, stop - i);
     if (end != std::string_view::npos) {
-      line.push_back(kLineEnd);
+      out[length - 1] = kLineEnd;
       i = end + 1;
       // CR LF and LF CR are one line end each, like a lone CR or LF.
       if (i < text.size() && text[i] != text[end] && (text[i] == '\r' || text[i] == '\n')) ++i;
     } else {
       i = text.size();
     }
-    auto node = NewNode();
-    node->SetText(line);
-    last = InsertNodeAfter(last, std::move(node));
+    out[length] = 0;
+    TLineNode* node = &FNodeBlock[n];
+    node->InBlock = true;
+    node->Text = TLineText(out, TLineTextFree{true});
+    node->Length = static_cast<int32_t>(length);
+    node->Flags = lnfRepaint | lnfChanged;
+    if (std::memchr(out, '\t', length)) node->Flags |= lnfHasTab;
+    FLongestLine = std::max(FLongestLine, node->Length);
+    out += length + 1;
+    node->Prev = last;
+    if (last)
+      last->Next = node;
+    else
+      FFirstNode = node;
+    last = node;
   }
+  FIndex.Rebuild(FFirstNode);
 }
 
 std::string TTextStore::GetText() const {
   std::string out;
-  out.reserve(static_cast<size_t>(FTextLength) + static_cast<size_t>(FNodeCount));
+  out.reserve(static_cast<size_t>(TextLength()) + static_cast<size_t>(NodeCount()));
   for (const TLineNode* n = FFirstNode; n; n = n->Next) {
     out.append(n->View());
     if (!FRawText && n->EndsLine()) out.push_back('\n');
@@ -133,20 +231,9 @@ std::string TTextStore::GetText() const {
 }
 
 TLineNode* TTextStore::FindNode(int32_t position, int32_t* nodeStart) const {
-  int32_t start = 0;
-  TLineNode* node = FFirstNode;
-  while (node && node->Next && position >= start + node->Length) {
-    start += node->Length;
-    node = node->Next;
-  }
-  if (nodeStart) *nodeStart = node ? start : 0;
-  return node;
-}
-
-TLineNode* TTextStore::NodeAtLine(int32_t line) const {
-  if (line < 0) return nullptr;
-  TLineNode* node = FFirstNode;
-  while (node && line-- > 0) node = node->Next;
+  const int32_t line = FIndex.LineOf(position);
+  TLineNode* node = FIndex.Node(line);
+  if (nodeStart) *nodeStart = node ? FIndex.LineStart(line) : 0;
   return node;
 }
 

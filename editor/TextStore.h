@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "classlib/ClientList.h"
 #include "classlib/Object.h"
+#include "editor/LineIndex.h"
 #include "editor/SMStreams.h"
 
 // Flags of a line node.
@@ -35,9 +37,36 @@ struct TRect32 {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+class TTextStore;
+class TTextDocument;
+class TUndoStack;
+class TRangeObjectList;
+class TCustomBookmarks;
+class TSM_Breakpoints;
+class TSM_CodeBreak;
+class TEdObjectCollection;
+
+// Opens the raw operations of the store and its nodes, which can break the document's invariants,
+// to the one class that keeps them: the document's change path.
+class TStoreKey {
+  friend class TTextDocument;
+  friend class TTextStore;
+  TStoreKey() = default;
+};
+
+// A line's characters: its own buffer, or a piece of the block its document was loaded into, which
+// the store frees as a whole (loading then costs no allocation per line).
+struct TLineTextFree {
+  bool InBlock = false;
+  void operator()(char* p) const {
+    if (!InBlock) delete[] p;
+  }
+};
+using TLineText = std::unique_ptr<char[], TLineTextFree>;
+
 struct TLineNode {
   int32_t Length = 0;                 // characters in Text, the line end included
-  std::unique_ptr<char[]> Text;       // Length + 1 bytes, zero-terminated
+  TLineText Text;                     // Length + 1 bytes, zero-terminated
   std::unique_ptr<uint8_t[]> Tokens;  // highlighting cache, Length bytes, or none
   std::unique_ptr<TObject> Owned;     // an object freed with the node
   uint32_t Flags = 0;
@@ -49,11 +78,32 @@ struct TLineNode {
   TLineNode* Prev = nullptr;
   TRect32 Bounds;
   std::unique_ptr<uint8_t[]> Hidden;  // per character: collapsed regions containing it, or none
+  int32_t Index = 0;                  // the node's number in its document, kept by the line index
+  bool InBlock = false;               // made in a block of nodes that the store frees as a whole
 
   std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
   // Replaces the characters; drops the token cache, marks the line changed and notes a tab.
-  void SetText(std::string_view text);
+  void SetText(TStoreKey, std::string_view text);
+};
+
+// What a document tells the editors that show it, before and after each change of its text.
+struct TTextChange {
+  int32_t Position = 0;   // where the change begins
+  int32_t Count = 0;      // characters inserted (> 0) or deleted (< 0)
+  std::string_view Text;  // the characters inserted or deleted, as stored
+  int32_t Line = 0;       // the line (node number) holding the position
+  int32_t LinesAdded = 0; // lines added (< 0: removed); known after the change only
+};
+
+class TDocumentClient : public TModelClient {
+public:
+  virtual void DocumentChanging(TTextStore& store, const TTextChange& change) { (void)store, (void)change; }
+  virtual void DocumentChanged(TTextStore& store, const TTextChange& change) { (void)store, (void)change; }
+  // The whole text was replaced.
+  virtual void DocumentLoaded(TTextStore& store) { (void)store; }
+  // The store is being destroyed; the client is no longer listed when this returns.
+  virtual void DocumentFreed(TTextStore& store) { (void)store; }
 };
 
 class TTextStore : public TObject {
@@ -63,39 +113,37 @@ public:
 
   TLineNode* FirstNode() const { return FFirstNode; }
   TLineNode* TopNode() const { return FTopNode; }
-  int32_t NodeCount() const { return FNodeCount; }
-  int32_t TextLength() const { return FTextLength; }
+  int32_t NodeCount() const { return FIndex.Count(); }
+  int32_t TextLength() const { return FIndex.Total(); }
   int32_t LongestLine() const { return FLongestLine; }
   bool RawText() const { return FRawText; }
   int32_t HiddenLines() const { return FHiddenLines; }
-  const std::vector<TObject*>& Views() const { return FViews; }
 
-  // Plain stores: the caller keeps the invariants.
-  void SetFirstNode(TLineNode* node) { FFirstNode = node; }
   void SetTopNode(TLineNode* node) { FTopNode = node; }
-  void SetNodeCount(int32_t count) { FNodeCount = count; }
-  void SetTextLength(int32_t length) { FTextLength = length; }
-  void SetLongestLine(int32_t length) { FLongestLine = length; }
   void SetRawText(bool raw) { FRawText = raw; }
   void SetHiddenLines(int32_t count) { FHiddenLines = count; }
+  void SetLongestLine(TStoreKey, int32_t length) { FLongestLine = length; }
 
-  // Owned slots of the position-bound objects and the undo log; their classes fill them.
-  TObject* UndoStack() const { return FUndoStack.get(); }
-  void SetUndoStack(std::unique_ptr<TObject> stack) { FUndoStack = std::move(stack); }
-  TObject* RangeObjects() const { return FRangeObjects.get(); }
-  void SetRangeObjects(std::unique_ptr<TObject> list) { FRangeObjects = std::move(list); }
-  TObject* Marks() const { return FMarks.get(); }
-  void SetMarks(std::unique_ptr<TObject> marks) { FMarks = std::move(marks); }
-  TObject* Breakpoints() const { return FBreakpoints.get(); }
-  void SetBreakpoints(std::unique_ptr<TObject> list) { FBreakpoints = std::move(list); }
-  TObject* CodeBreaks() const { return FCodeBreaks.get(); }
-  void SetCodeBreaks(std::unique_ptr<TObject> list) { FCodeBreaks = std::move(list); }
-  TObject* Regions() const { return FRegions.get(); }
-  void SetRegions(std::unique_ptr<TObject> regions) { FRegions = std::move(regions); }
+  // The position-bound objects and the undo log; their classes fill the slots.
+  TUndoStack* UndoStack() const { return FUndoStack.get(); }
+  void SetUndoStack(std::unique_ptr<TUndoStack> stack);
+  TRangeObjectList* RangeObjects() const { return FRangeObjects.get(); }
+  void SetRangeObjects(std::unique_ptr<TRangeObjectList> list);
+  TCustomBookmarks* Marks() const { return FMarks.get(); }
+  void SetMarks(std::unique_ptr<TCustomBookmarks> marks);
+  TSM_Breakpoints* Breakpoints() const { return FBreakpoints.get(); }
+  void SetBreakpoints(std::unique_ptr<TSM_Breakpoints> list);
+  TSM_CodeBreak* CodeBreaks() const { return FCodeBreaks.get(); }
+  void SetCodeBreaks(std::unique_ptr<TSM_CodeBreak> list);
+  TEdObjectCollection* Regions() const { return FRegions.get(); }
+  void SetRegions(std::unique_ptr<TEdObjectCollection> regions);
 
-  // Adds the view unless listed: the index + 1 when it was listed, else the index it was added at.
-  int AddView(TObject* memo);
-  void RemoveView(TObject* memo);
+  // The editors that show this store. Adds the view unless listed: the index + 1 when it was
+  // listed, else the index it was added at. A view that is destroyed leaves the list by itself.
+  int AddView(TDocumentClient* view);
+  void RemoveView(TDocumentClient* view);
+  size_t ViewCount() const { return FViews.Count(); }
+  TClientList<TDocumentClient>& Views(TStoreKey) { return FViews; }
 
   // Numbered bookmarks: only the low byte of the number counts; range checks belong to the memo.
   void SetBookmarkColumn(int number, uint16_t column);
@@ -109,42 +157,59 @@ public:
   static std::unique_ptr<TLineNode> NewNode();
   // Frees a node and every node after it; the caller unlinks the chain first.
   static void FreeNodeChain(TLineNode* first);
-  // Sum of the lengths of the nodes before the node; 0 for none.
+  // Sum of the lengths of the nodes before the node, walking the links; 0 for none.
   static int32_t ChainLength(const TLineNode* node);
   // First node of the logical line after the one holding the node; none at the end of the text.
   static TLineNode* NextLogicalLine(TLineNode* node);
 
-  // Links a node after another (none: at the head) and keeps counts and lengths.
-  TLineNode* InsertNodeAfter(TLineNode* after, std::unique_ptr<TLineNode> node);
-  // Replaces the whole text, one node per line; CR LF, LF CR, CR and LF each end a line.
+  // Replaces the whole text, one node per line; CR LF, LF CR, CR and LF each end a line. For a
+  // store that no editor shows yet; a shown document loads through its TTextDocument.
   void SetText(std::string_view text);
   // The whole text, line ends as CR LF unless the store holds raw text.
   std::string GetText() const;
   // Node holding the character at the position (the last node at the end of the text), with the
-  // offset of that node's first character.
+  // offset of that node's first character. O(log n).
   TLineNode* FindNode(int32_t position, int32_t* nodeStart) const;
-  // Node of a display line (0-based); none past the end.
-  TLineNode* NodeAtLine(int32_t line) const;
+  // Node of a display line (0-based); none past the end. O(1).
+  TLineNode* NodeAtLine(int32_t line) const { return FIndex.Node(line); }
+  // Offset of a node of this store, or of a line. O(log n).
+  int32_t NodeStart(const TLineNode* node) const { return node ? FIndex.LineStart(node->Index) : 0; }
+  int32_t LineStart(int32_t line) const { return FIndex.LineStart(line); }
+  // The line holding the character at the position (the last line at the end); -1 when empty.
+  int32_t LineOf(int32_t position) const { return FIndex.LineOf(position); }
   // Line colour of a display line, 1-based (0 = the first line); -1 removes it. False: no such line.
   bool SetLineColor(int32_t line, int32_t color);
   // Characters that a stored range takes outside the store: a line end counts twice unless raw.
   int32_t ExternalLength(int32_t position, int32_t count) const;
 
+  // The raw structure operations of the change path.
+  // Links the nodes after a node (none: at the head) and indexes them.
+  void LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_ptr<TLineNode>> nodes);
+  // Unlinks count nodes from the given one on and frees them.
+  void RemoveNodes(TStoreKey, TLineNode* first, int32_t count);
+  // The node's length changed by delta.
+  void NodeResized(TStoreKey, TLineNode* node, int32_t delta);
+
 private:
+  void Load(std::string_view text);
+  void Reindex(int32_t fromLine, int32_t removed, const std::vector<TLineNode*>& inserted);
+
   TLineNode* FFirstNode = nullptr;
   TLineNode* FTopNode = nullptr;
-  std::vector<TObject*> FViews;
-  int32_t FNodeCount = 0;
-  int32_t FTextLength = 0;
+  // The nodes and the characters of the last load, in one block each.
+  std::unique_ptr<TLineNode[]> FNodeBlock;
+  std::unique_ptr<char[]> FTextBlock;
+  TClientList<TDocumentClient> FViews;
+  TLineIndex FIndex;
   int32_t FLongestLine = 1;
-  std::unique_ptr<TObject> FUndoStack;
-  std::unique_ptr<TObject> FRangeObjects;
+  std::unique_ptr<TUndoStack> FUndoStack;
+  std::unique_ptr<TRangeObjectList> FRangeObjects;
   uint16_t FBookmarkColumns[10] = {};
-  std::unique_ptr<TObject> FMarks;
+  std::unique_ptr<TCustomBookmarks> FMarks;
   bool FRawText = false;
-  std::unique_ptr<TObject> FBreakpoints;
-  std::unique_ptr<TObject> FCodeBreaks;
-  std::unique_ptr<TObject> FRegions;
+  std::unique_ptr<TSM_Breakpoints> FBreakpoints;
+  std::unique_ptr<TSM_CodeBreak> FCodeBreaks;
+  std::unique_ptr<TEdObjectCollection> FRegions;
   int32_t FHiddenLines = 0;
 };
 

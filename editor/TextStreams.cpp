@@ -44,6 +44,9 @@ void TEdStream::Prev() {
 
 void TEdStream::SetPosition(int32_t p) {
   if (!FNode) return;
+  // Outside the text the walk would stop at an end while the position went on; the next move would
+  // then start from the wrong place.
+  p = std::clamp(p, 0, FSize);
   int32_t d = p - FPosition;
   if (d > 0) {
     while (d >= FNode->Length - FNodeOffset) {

@@ -272,3 +272,24 @@ TEST(Compressor, AdviseChoosesByInputSizeAndPackability) {
   EXPECT_EQ(Pack(StyleSheetText(300000), cmAdvise).substr(0, 4), "WRZL");
   EXPECT_EQ(Pack(StyleSheetText(1000), cmAdvise).substr(0, 4), "!HZL");
 }
+
+TEST(Compressor, AdviceIsAskedAgainForEachInput) {
+  // One compressor, method 2, first a small input (advised LZH), then a large packable one (KH),
+  // then a small one again: each gets its own advice, and the method stays "advise".
+  TCompressor c;
+  c.UseStreams = true;
+  c.Method = cmAdvise;
+  for (const auto& [data, signature] : {std::pair{StyleSheetText(1000), "!HZL"},
+                                        std::pair{StyleSheetText(300000), "WRZL"},
+                                        std::pair{StyleSheetText(2000), "!HZL"}}) {
+    TMemoryStream in, out;
+    in.Write(data.data(), static_cast<long long>(data.size()));
+    in.SetPosition(0);
+    c.InputStream = &in;
+    c.OutputStream = &out;
+    c.Compress();
+    EXPECT_EQ(out.DataString().substr(0, 4), signature) << data.size();
+    EXPECT_EQ(c.Method, cmAdvise);
+    EXPECT_EQ(Unpack(out.DataString()), data);
+  }
+}

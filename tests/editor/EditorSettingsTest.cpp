@@ -249,11 +249,14 @@ TEST(EditorSettings, StyleFontsFollowTheRegisteredMemos) {
     bold.Defined = 1;
     s.SetStyle(5, bold);
     EXPECT_TRUE(fonts.live.empty());
-    TObject memo1, memo2;
-    s.RegisterMemo(&memo1);
+    struct Memo : TSM_SettingsClient {
+      int refreshed = 0;
+      void SettingsRefresh(TSM_Settings&) override { ++refreshed; }
+    } memo1, memo2;
+    s.AddClient(&memo1);
     EXPECT_EQ(fonts.live.size(), 2u);  // styles 0 and 5
     EXPECT_NE(s.GetStyle(5).FontHandle, 0u);
-    s.RegisterMemo(&memo2);
+    s.AddClient(&memo2);
     EXPECT_EQ(fonts.live.size(), 2u);
     bold.FontStyle = fsItalic;
     s.SetStyle(5, bold);
@@ -271,16 +274,16 @@ TEST(EditorSettings, StyleFontsFollowTheRegisteredMemos) {
     EXPECT_NE(s.GetStyle(12).FontHandle, 0u);
     EXPECT_EQ(s.GetStyle(5).FontHandle, 0u);
 
-    int refreshed = 0;
-    s.OnRefreshMemo = [&](TObject*) { ++refreshed; };
+    memo1.refreshed = memo2.refreshed = 0;
     s.SetSecondFont({"Arial", 7, 1, 0, 0});
-    EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(memo1.refreshed, 1);
+    EXPECT_EQ(memo2.refreshed, 1);
 
-    s.UnregisterMemo(&memo1);
+    s.RemoveClient(&memo1);
     EXPECT_EQ(fonts.live.size(), 2u);
-    s.UnregisterMemo(&memo2);
+    s.RemoveClient(&memo2);
     EXPECT_TRUE(fonts.live.empty());
-    EXPECT_EQ(s.MemoCount(), 0);
+    EXPECT_EQ(s.ClientCount(), 0);
   }
   TSM_Settings::FontProvider = nullptr;
 }

@@ -307,28 +307,46 @@ TEST(LexerHandlers, StateStackPushesAndPops) {
   EXPECT_EQ(parser.CurrentStates(), TSet256::Of({0}));
 }
 
-TEST(LexerParser, MemosAreListedOnceAndForgottenWhenFreed) {
-  TSourceMemoParser parser(nullptr);
-  auto memo = std::make_unique<TComponent>(nullptr);
+namespace {
+struct Editor : TParserClient {
+  std::vector<std::string>* log;
+  std::string name;
+  Editor(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+  void ParserUpdated(TSourceMemoParser&) override { log->push_back(name + " updated"); }
+  void ParserFreed(TSourceMemoParser&) override { log->push_back(name + " parser freed"); }
+  void SettingsFreed(TSM_Settings&) override { log->push_back(name + " settings freed"); }
+};
+}  // namespace
+
+TEST(LexerParser, ClientsAreListedOnceAndForgottenWhenFreed) {
+  std::vector<std::string> log;
+  auto parser = std::make_unique<TSourceMemoParser>(nullptr);
+  auto editor = std::make_unique<Editor>(&log, "a");
+  Editor other(&log, "b");
   TTextStore store;
   store.SetText("a");
   auto stream = CreateStreamAt(store, 0);
   TTokenRec token;
-  parser.StartLine(0);
-  parser.NextToken(memo.get(), *stream, token);  // a memo that asks is added
-  parser.AddMemo(memo.get());
-  EXPECT_EQ(parser.Memos().size(), 1u);
-  EXPECT_EQ(parser.Settings().MemoCount(), 1);
+  parser->StartLine(0);
+  parser->NextToken(nullptr, *stream, token);
+  EXPECT_EQ(parser->ClientCount(), 0u);  // lexing registers nothing
+  parser->AddClient(editor.get());
+  parser->AddClient(editor.get());
+  parser->AddClient(&other);
+  EXPECT_EQ(parser->ClientCount(), 2u);
+  EXPECT_EQ(parser->Settings().ClientCount(), 2);
 
-  std::vector<TComponent*> updated;
-  parser.OnUpdateMemo = [&](TComponent* m) { updated.push_back(m); };
-  parser.BeginLoading();
-  parser.EndLoading();  // loading done: the memos re-apply the settings
-  EXPECT_EQ(updated, std::vector<TComponent*>{memo.get()});
+  parser->BeginLoading();
+  parser->EndLoading();  // loading done: the editors re-apply the settings
+  EXPECT_EQ(log, (std::vector<std::string>{"a updated", "b updated"}));
 
-  memo.reset();  // freed: the parser forgets it
-  EXPECT_TRUE(parser.Memos().empty());
-  EXPECT_EQ(parser.Settings().MemoCount(), 0);
+  editor.reset();  // freed: the parser and its settings forget it
+  EXPECT_EQ(parser->ClientCount(), 1u);
+  EXPECT_EQ(parser->Settings().ClientCount(), 1);
+
+  log.clear();
+  parser.reset();  // the remaining editor hears of it once, and is no longer listed anywhere
+  EXPECT_EQ(log, (std::vector<std::string>{"b parser freed"}));
 }
 
 TEST(LexerParser, ClearLeavesAnEmptyLexer) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "classlib/Exception.h"
+#include "editor/TextDocument.h"
 #include "editor/TextStore.h"
 #include "editor/TextStreams.h"
 
@@ -79,11 +80,17 @@ TEST(TextStore, EachLineEndFormBecomesOneCarriageReturn) {
 
 TEST(TextStore, AddViewListsAMemoOnce) {
   TTextStore store;
-  TObject a, b;
+  TDocumentClient a, b;
   EXPECT_EQ(store.AddView(&a), 0);
   EXPECT_EQ(store.AddView(&b), 1);
   EXPECT_EQ(store.AddView(&b), 2);  // already listed: its index + 1
-  EXPECT_EQ(store.Views().size(), 2u);
+  EXPECT_EQ(store.ViewCount(), 2u);
+  {
+    TDocumentClient c;
+    store.AddView(&c);
+    EXPECT_EQ(store.ViewCount(), 3u);
+  }
+  EXPECT_EQ(store.ViewCount(), 2u);  // a view that is destroyed leaves the list
 }
 
 TEST(TextStore, BookmarkNumbersPastTheTableAreIgnored) {
@@ -98,14 +105,17 @@ TEST(TextStore, BookmarkNumbersPastTheTableAreIgnored) {
 
 TEST(TextStore, NextLogicalLineSkipsWrappedSegments) {
   TTextStore store;
+  TTextDocument doc(store);
   // A logical line split by word wrap into two nodes, then a second line.
-  TLineNode* a = store.InsertNodeAfter(nullptr, TTextStore::NewNode());
-  a->SetText("one ");
-  TLineNode* b = store.InsertNodeAfter(a, TTextStore::NewNode());
-  b->SetText("two\r");
-  b->MarkBits |= lnmWrapped;
-  TLineNode* c = store.InsertNodeAfter(b, TTextStore::NewNode());
-  c->SetText("three");
+  doc.SetText("one two\rthree");
+  TLineNode* a = store.FirstNode();
+  TLineNode* b = doc.SplitNode(a, 4);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->View(), "one ");
+  EXPECT_EQ(b->View(), "two\r");
+  EXPECT_TRUE(b->MarkBits & lnmWrapped);
+  TLineNode* c = b->Next;
+  EXPECT_EQ(c->View(), "three");
   EXPECT_EQ(TTextStore::NextLogicalLine(a), c);
   EXPECT_EQ(TTextStore::NextLogicalLine(b), c);
   EXPECT_EQ(TTextStore::NextLogicalLine(c), nullptr);
@@ -120,7 +130,9 @@ TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
   n->Hidden = std::make_unique<uint8_t[]>(5);
   n->Hidden[0] = 2;
   n->Flags = lnfInRegion;
-  n->SetText("abcd\r");
+  TTextDocument(store).Insert(3, "d");
+  ASSERT_EQ(n, store.FirstNode());
+  EXPECT_EQ(n->View(), "abcd\r");
   EXPECT_EQ(n->Tokens, nullptr);
   ASSERT_NE(n->Hidden, nullptr);
   for (int i = 0; i < n->Length; ++i) EXPECT_EQ(n->Hidden[i], 2) << i;  // inside a region
@@ -234,9 +246,33 @@ TEST(TextStream, LengthIsTakenWhenTheRangeIsSet) {
   store.SetText("ab");
   auto s = CreateStreamAt(store, 0);
   // The document grows behind the stream's back: the old length still bounds it.
-  store.FirstNode()->SetText("abcd");
-  store.SetTextLength(4);
+  TTextDocument(store).Insert(2, "cd");
   EXPECT_EQ(WalkForward(*s), "ab");
   s->SetRange(store.FirstNode(), 0, 0);
   EXPECT_EQ(WalkForward(*s), "abcd");
+}
+
+TEST(TextStream, PositionsOutsideTheTextAreClampedAndLaterMovesLandRight) {
+  TTextStore store;
+  store.SetText("ab\rcd");  // five stored characters
+  struct Case {
+    int outside, clamped, inside;
+    char read;
+  } cases[] = {
+      {6, 5, 1, 'b'}, {-1, 0, 4, 'd'}, {99, 5, 0, 'a'}, {-7, 0, 3, 'c'}, {5, 5, 2, '\r'}, {0, 0, 4, 'd'},
+  };
+  for (const Case& c : cases) {
+    for (int from : {0, 2, 4}) {
+      auto s = CreateStreamAt(store, from);
+      s->SetPosition(c.outside);
+      EXPECT_EQ(s->GetPosition(), c.clamped) << c.outside;
+      EXPECT_EQ(s->Eof(), c.clamped == 5) << c.outside;
+      s->SetPosition(c.inside);
+      EXPECT_EQ(s->GetPosition(), c.inside);
+      EXPECT_EQ(s->Peek(), c.read) << c.outside << " then " << c.inside << " from " << from;
+      // Relative moves count from where the stream really is.
+      EXPECT_EQ(s->Seek(-c.inside, TSeekOrigin::soCurrent), 0);
+      EXPECT_EQ(s->Peek(), 'a');
+    }
+  }
 }

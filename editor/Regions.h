@@ -1,0 +1,5 @@
+// Collapsed regions of a document.
+#pragma once
+#include "classlib/Object.h"
+
+class TEdObjectCollection : public TObject {};

@@ -1,0 +1,66 @@
+// The one place where the text of a document changes: inserts and deletes that keep the line nodes,
+// the line index, the line count and the position-bound objects of a TTextStore in step, and tell
+// the store's views before and after each change. Windowless; any number of these may work on one
+// store (one per editor that shows it).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "editor/TextStore.h"
+#include "editor/UndoStack.h"
+
+// The text with every line end (CR LF, LF CR, CR, LF) as the store's one character.
+std::string ToStoreLineEnds(std::string_view text);
+// The stored characters of a range of the document (clamped to the text).
+std::string StoredRange(const TTextStore& store, int32_t position, int32_t count);
+
+class TTextDocument {
+public:
+  explicit TTextDocument(TTextStore& store) : FStore(store) {}
+  TTextDocument(const TTextDocument&) = delete;
+  TTextDocument& operator=(const TTextDocument&) = delete;
+
+  TTextStore& Store() const { return FStore; }
+
+  // Inserts the text at the position (clamped into the text); its line ends become the store's.
+  // Returns the number of characters stored.
+  int32_t Insert(int32_t position, std::string_view text);
+  // Deletes up to count characters from the position on (clamped into the text). Returns the
+  // number deleted.
+  int32_t Delete(int32_t position, int32_t count);
+  // Deletes, then inserts at the same place.
+  void Replace(int32_t position, int32_t count, std::string_view text);
+  // Replaces the whole text and tells the views that it was loaded.
+  void SetText(std::string_view text);
+
+  // The undo log of the store (made with it). Every insert and delete is logged while logging is
+  // on; the groups frame one user action.
+  TUndoStack& UndoLog() const { return *FStore.UndoStack(); }
+  void BeginUndoGroup(int32_t id, TUndoSelection selection) { UndoLog().BeginUndoGroup(id, selection); }
+  void EndUndoGroup(int32_t id, TUndoSelection selection) { UndoLog().EndUndoGroup(id, selection); }
+  // Undoes the newest group (or transaction outside a group); false when there is nothing to undo.
+  // The selection to show afterwards comes back in selection.
+  bool UndoStep(TUndoSelection* selection = nullptr);
+  // Redoes the next group; false when everything is done.
+  bool RedoStep(TUndoSelection* selection = nullptr);
+  bool Modified() const { return UndoLog().Modified(); }
+
+  // Word wrap: cuts a node into two segments of one logical line at the offset (0 < at < length),
+  // the second marked as continuing it; the text stays as it is. Returns the new segment.
+  TLineNode* SplitNode(TLineNode* node, int32_t at);
+  // Joins every segment of the node's logical line into its first node; returns that node.
+  TLineNode* JoinSegments(TLineNode* node);
+
+private:
+  void InsertStored(int32_t position, std::string_view text);
+  void DeleteStored(int32_t position, int32_t count, std::string_view deleted);
+  void Changing(const TTextChange& change);
+  void Changed(TTextChange change, int32_t nodesBefore);
+  void ShiftMarks(const TTextChange& change);
+  bool LogWanted() const;
+  // Replaces [start, end) by the text without logging (the steps of undo and redo).
+  void ReplaceRange(int32_t start, int32_t end, const std::string* text);
+
+  TTextStore& FStore;
+};

@@ -1,0 +1,130 @@
+// The undo log of a document: records on a stack with a movable current position, grouped into
+// transactions (one change between two marker records) and undo groups (one user action).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "classlib/Exception.h"
+#include "classlib/Object.h"
+
+// Record kinds.
+enum : int32_t { ukSelection = 0, ukText = 1, ukStream = 4, ukMarker = 5, ukCollapse = 11, ukExpand = 12 };
+// Marker values: 0 a transaction, 2 a group begins, 3 a group ends.
+enum : int32_t { umTransaction = 0, umGroupBegin = 2, umGroupEnd = 3 };
+// Transaction ops of LogTransaction.
+enum : int32_t {
+  uoReplace = 1, uoGroupBegin = 2, uoGroupEnd = 3, uoReplaceStream = 4, uoLogOn = 6, uoLogOff = 7, uoClear = 8,
+  uoDeleted = 9, uoInserted = 10, uoCollapse = 11, uoExpand = 12,
+};
+// Group ids (13 and above: a marker's Data tells a group from a transaction op).
+enum : int32_t {
+  ugDrop = 13, ugTyping = 14, ugDeleteChar = 15, ugPaste = 16, ugCut = 17, ugTemplate = 18, ugBlockIndent = 19,
+  ugBlockUnindent = 20, ugDeletePrevWord = 21, ugDeleteNextWord = 22, ugReplace = 23, ugReplaceSelection = 24,
+  ugInsertRegions = 26, ugCollapse = 27, ugCompletion = 35, ugSavePoint = 37, ugBraceCompletion = 135,
+  ugNewRule = 137,
+};
+
+struct TUndoRecord {
+  int32_t Value = 0;
+  int32_t Kind = 0;
+  int32_t Data = 0;
+  int32_t Extra = 0;
+  std::unique_ptr<std::string> Text;  // text and stream records; none stands for nil
+};
+
+// A selection: the anchor and the caret.
+struct TUndoSelection {
+  int32_t Anchor = 0, Caret = 0;
+  bool operator==(const TUndoSelection&) const = default;
+};
+
+// A doubly linked stack with a current position; the cells are numbered from the oldest, 1-based.
+class TStack : public TObject {
+public:
+  ~TStack() override;
+  // Discards the cells above the current one, then puts the item on top; it becomes current.
+  virtual void Push(std::unique_ptr<TUndoRecord> item, int32_t size);
+  // Takes the top cell's item off; "Stack underflow" when empty.
+  virtual std::unique_ptr<TUndoRecord> Pop();
+  bool AtTop() const { return FCurrent == static_cast<int64_t>(FCells.size()) - 1; }
+  // The current item; the cell below becomes current. "Stack underflow" when none is current.
+  TUndoRecord* Back();
+  // The cell above the current one (the bottom one when none is current) becomes current; its item.
+  // "Stack underflow" when empty or at the top.
+  TUndoRecord* Forward();
+  void ResetToTop();
+
+  int32_t Count() const { return static_cast<int32_t>(FCurrent + 1); }
+  int32_t Cells() const { return static_cast<int32_t>(FCells.size()); }
+  int64_t Bytes() const { return FBytes; }
+  TUndoRecord* Item(int32_t cell) const;  // 0-based from the bottom
+  TUndoRecord* TopItem() const { return FCells.empty() ? nullptr : FCells.back().Item.get(); }
+  TUndoRecord* CurrentItem() const { return FCurrent >= 0 ? FCells[static_cast<size_t>(FCurrent)].Item.get() : nullptr; }
+  // Which state of the document the current position stands for: the serial number of the current
+  // cell, or of the last cell taken off below it. Serial numbers are never reused.
+  uint64_t StateId() const;
+  std::function<void(TUndoRecord&)> OnFreeItem;
+
+protected:
+  struct TCell {
+    std::unique_ptr<TUndoRecord> Item;
+    int32_t Size = 0;
+    uint64_t Serial = 0;
+  };
+  // Takes the bottom cell out; its kind.
+  int32_t RemoveBottom();
+  void Discard(TCell& cell);
+  std::deque<TCell> FCells;
+  int64_t FCurrent = -1;  // index of the current cell, -1: none
+  int64_t FBytes = 0;
+  uint64_t FNextSerial = 1;
+  uint64_t FBaseState = 0;  // the state below the bottom cell
+};
+
+class TUndoStack : public TStack {
+public:
+  int32_t SavedCount = -1;
+  int32_t GroupId = 0;
+  int64_t Limit = -1;
+  bool GroupOpen = false;
+  // Logging is on for a new log; ops 6 and 7 switch it.
+  bool Logging = true;
+  // Set while a step is undone or redone: nothing is logged and no group opens.
+  bool Undoing = false;
+
+  // Takes the bottom record out; its kind.
+  int32_t RemoveOldest() { return RemoveBottom(); }
+  // Drops whole undo groups (or whole transactions outside a group) from the bottom while the log
+  // holds more than Limit bytes. The group being written is never cut.
+  void TrimToLimit();
+  // The save point is the document state the current position stands for now.
+  void MarkSaved();
+  // The text differs from the saved one: the current position stands for another state than the
+  // save point (never saved: than the one the log started from). Trims and saves keep it.
+  bool Modified() const;
+
+  // Writes the records of one change (ops above). a and b as the op needs them; text the deleted or
+  // inserted characters (ops 9, 10), or the old and new text of op 1's end.
+  void LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection selection, std::string_view text = {},
+                      std::string_view newText = {});
+  void BeginUndoGroup(int32_t id, TUndoSelection selection);
+  void EndUndoGroup(int32_t id, TUndoSelection selection);
+
+private:
+  void PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string* text = nullptr);
+  void PushMarker(int32_t data, int32_t value) { PushRecord(ukMarker, data, 0, value); }
+  void PushSelection(TUndoSelection s) { PushRecord(ukSelection, s.Anchor, s.Caret, 0); }
+  void Clear();
+  // Index past the end of the complete group or transaction that begins at the cell; -1 when it
+  // is not complete.
+  int64_t UnitEnd(int64_t cell) const;
+
+  uint64_t FSavedState = 0;  // the state that reads as unmodified
+  // An open transaction of op 1.
+  bool FTransactionOpen = false;
+  TUndoSelection FTransactionSelection;
+};

@@ -1,0 +1,226 @@
+// The lexer on real sheets: the token kinds of each sheet under tests/fixtures/lexer are kept as
+// readable text beside it (x.css.styled); a mismatch writes x.css.styled.new to review. Lexing line
+// by line from the state kept at each line start gives the same tokens and states as lexing it whole.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TestSupport.h"
+#include "editor/Parser.h"
+#include "editor/SchemeBuilder.h"
+#include "editor/TextDocument.h"
+
+namespace {
+
+struct Token {
+  uint8_t kind;
+  int32_t start, length;
+  bool operator==(const Token&) const = default;
+};
+
+void PrintTo(const Token& t, std::ostream* os) {
+  *os << int(t.kind) << "@" << t.start << "+" << t.length;
+}
+
+std::string KindName(uint8_t kind) {
+  switch (kind) {
+    case 0: return "plain";
+    case ctkDoubleString: return "string";
+    case ctkSingleString: return "string'";
+    case ctkNumber: return "number";
+    case cssStyleProperties: return "property";
+    case ctkUrl: return "url";
+    case ctkSelector: return "selector";
+    case ctkUnknownProperty: return "unknown-property";
+    case ctkValue: return "value";
+    case ctkOpenBrace: return "open-brace";
+    case ctkCloseBrace: return "close-brace";
+    case ctkColon: return "colon";
+    case ctkSemicolon: return "semicolon";
+    case ctkComment: return "comment";
+    case ctkClassDot: return "dot";
+    case ctkColor: return "color";
+    case ctkImportant: return "important";
+    case ctkPercent: return "percent";
+    case ctkAtRule: return "at-rule";
+    case ctkBlockOpen: return "open-block";
+    case ctkBlockClose: return "close-block";
+    case ctkAtRuleEnd: return "at-rule-end";
+    default: return "kind" + std::to_string(kind);
+  }
+}
+
+// The parser every editor of style sheets gets: the stored scheme, and property names as a style
+// definition supplies them.
+std::unique_ptr<TSourceMemoParser> StyleSheetParser() {
+  auto parser = std::make_unique<TSourceMemoParser>(nullptr);
+  LoadStyleSheetScheme(*parser);
+  std::vector<TSM_KeywordEntry> names;
+  for (const char* name : {"margin", "margin-right", "padding", "font", "font-family", "font-size", "font-weight",
+                           "color", "background", "text-decoration", "border", "border-bottom", "width", "height",
+                           "float", "display", "line-height", "content", "clear", "top", "bottom", "position"})
+    names.push_back({name, cssStyleProperties});
+  parser->Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_-]", 0, names);
+  return parser;
+}
+
+std::vector<Token> LexWhole(const TSourceMemoParser& parser, const TTextStore& store) {
+  std::vector<Token> out;
+  LexDocument(parser, store, [&](uint8_t k, int32_t s, int32_t n) { out.push_back({k, s, n}); });
+  return out;
+}
+
+// Token kinds as text: each token opens with its kind in braces, runs of plain characters share one.
+std::string Styled(const std::vector<Token>& tokens, const std::string& stored) {
+  std::string out;
+  int previous = -1;
+  for (const Token& t : tokens) {
+    if (t.kind != 0 || previous != 0) out += "{" + KindName(t.kind) + "}";
+    previous = t.kind;
+    for (char c : stored.substr(static_cast<size_t>(t.start), static_cast<size_t>(t.length)))
+      out.push_back(c == kLineEnd ? '\n' : c);
+  }
+  return out;
+}
+
+std::string WithLineEnds(const std::string& lf, const char* end) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n')
+      out += end;
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+// The state at the start of each line, as lexing the whole text leaves it there: after the last token
+// that ended at or before the line start, or, inside a token that runs over it, the state where that
+// token began and how far back it began.
+std::vector<TLexState> LineStartStates(const TSourceMemoParser& parser, const TTextStore& store) {
+  std::vector<TLexState> states{parser.StartState(0)};
+  auto stream = CreateStreamAt(store, 0);
+  TLexState state = parser.StartState(0);
+  TTokenRec token;
+  int32_t line = 1;
+  while (!stream->Eof()) {
+    const int32_t start = stream->GetPosition();
+    const TLineNode* node = stream->Node();
+    const TLexState before = state;
+    parser.LexToken(*stream, token, state);
+    const int32_t end = start + token.Length;
+    if (stream->Node() != node) parser.NextLine(state);
+    for (; line < store.NodeCount() && store.LineStart(line) <= end; ++line) {
+      if (store.LineStart(line) == end) {
+        states.push_back(state);
+      } else {
+        TLexState inside = before;
+        inside.ResumeBack = store.LineStart(line) - start;
+        states.push_back(inside);
+      }
+    }
+  }
+  return states;
+}
+
+void ExpectLineByLineEqualsWhole(const TSourceMemoParser& parser, const std::string& text, const std::string& what) {
+  TTextStore store;
+  store.SetText(text);
+  const std::vector<Token> whole = LexWhole(parser, store);
+  const std::vector<TLexState> starts = LineStartStates(parser, store);
+  ASSERT_EQ(starts.size(), static_cast<size_t>(std::max(1, store.NodeCount()))) << what;
+  for (int32_t line = 0; line < store.NodeCount(); ++line) {
+    const TLineNode* node = store.NodeAtLine(line);
+    const int32_t from = store.LineStart(line), to = from + node->Length;
+    std::vector<Token> got;
+    const TLexState end = LexLine(parser, store, node, from, starts[static_cast<size_t>(line)],
+                                  [&](uint8_t k, int32_t s, int32_t n) { got.push_back({k, s, n}); });
+    std::vector<Token> expected;
+    for (const Token& t : whole)
+      if (t.start < to && t.start + t.length > from) expected.push_back(t);
+    ASSERT_EQ(got, expected) << what << ", line " << line;
+    if (line + 1 < store.NodeCount()) {
+      ASSERT_TRUE(end == starts[static_cast<size_t>(line + 1)]) << what << ", line " << line;
+    }
+  }
+}
+
+class LexerGolden : public ::testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+TEST_P(LexerGolden, TokenKindsMatchTheStyledFile) {
+  const std::string path = FixturePath(std::string("lexer/") + GetParam());
+  const std::string source = ReadWholeFile(path);
+  ASSERT_FALSE(source.empty()) << path;
+  auto parser = StyleSheetParser();
+  std::string expected;
+  {
+    std::ifstream in(path + ".styled", std::ios::binary);
+    expected.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    TTextStore store;
+    store.SetText(WithLineEnds(source, end));
+    store.SetRawText(true);
+    const std::string styled = Styled(LexWhole(*parser, store), store.GetText());
+    if (styled != expected) {
+      std::ofstream(path + ".styled.new", std::ios::binary) << styled;
+      FAIL() << GetParam() << " with line ends " << testing::PrintToString(std::string(end))
+             << " differs from its .styled file; the result is in " << path << ".styled.new";
+    }
+    ExpectLineByLineEqualsWhole(*parser, WithLineEnds(source, end), GetParam());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, LexerGolden, ::testing::Values("site.css", "reset.css", "hacks.css", "at-rules.css"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           name = name.substr(0, name.find('.'));
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
+
+TEST(LexerLines, LineByLineEqualsWholeAcrossLineEndsOfEveryForm) {
+  auto parser = StyleSheetParser();
+  const char* texts[] = {
+      "p {\n  color: red;\n}\n",
+      "/* one\ntwo { x }\nthree */ p {}",             // a comment over three lines
+      "/*\n\n\n*/",                                    // over empty lines
+      "a { b: c }\n}\n}\nd { e: f }\n",                // closing braces without openers
+      "h1\n{\n  color\n  : red;\n}\nem { }",          // a rule cut by line ends everywhere
+      "p{background:url(a\nb)}\n.x{}",                 // a url that runs over the line end
+      "",
+      "\n\n",
+      "/* never closed\nstill\n",
+  };
+  for (const char* text : texts)
+    for (const char* end : {"\n", "\r\n", "\r"})
+      ExpectLineByLineEqualsWhole(*parser, WithLineEnds(text, end), testing::PrintToString(std::string(text)));
+}
+
+TEST(LexerLines, OneParserServesEditorsInDifferentStates) {
+  // Two documents lexed token by token in turns through one parser keep apart.
+  auto parser = StyleSheetParser();
+  TTextStore a, b;
+  a.SetText("/* x */ p { color: red }");
+  b.SetText("q { margin: 0 } /* y */");
+  auto sa = CreateStreamAt(a, 0), sb = CreateStreamAt(b, 0);
+  TLexState stateA = parser->StartState(0), stateB = parser->StartState(0);
+  std::vector<Token> ta, tb;
+  TTokenRec token;
+  while (!sa->Eof() || !sb->Eof()) {
+    if (!sa->Eof()) {
+      const int32_t p = sa->GetPosition();
+      const uint8_t k = parser->LexToken(*sa, token, stateA);
+      ta.push_back({k, p, token.Length});
+    }
+    if (!sb->Eof()) {
+      const int32_t p = sb->GetPosition();
+      const uint8_t k = parser->LexToken(*sb, token, stateB);
+      tb.push_back({k, p, token.Length});
+    }
+  }
+  EXPECT_EQ(ta, LexWhole(*parser, a));
+  EXPECT_EQ(tb, LexWhole(*parser, b));
+}

@@ -1,0 +1,3 @@
+#include "editor/KeyBindings.h"
+
+void MakeDefaultKeyMap() { DefaultKeyController(); }
