@@ -269,7 +269,9 @@ TEST_F(StyleInspectorModelTest, WritingBackChangesOnlyTheEditedDeclarations) {
       model.AutoValidate = false;
       ShowRule(rule);
       std::string expected = rule;
-      if (model.Rule().GetValue(name) != value) ASSERT_TRUE(SetBlockProperty(name, value, expected));
+      if (model.Rule().GetValue(name) != value) {
+        ASSERT_TRUE(SetBlockProperty(name, value, expected));
+      }
       model.PropertyValueChanged(Row(name), value);
       EXPECT_EQ(model.GetRuleText(), expected);
     }
