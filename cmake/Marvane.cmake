@@ -23,6 +23,11 @@ function(mv_common_options target)
       target_link_options(${target} PUBLIC -fsanitize=address,undefined)
     endif()
     target_compile_definitions(${target} PUBLIC MV_NATIVE=1)
+    if(MV_FUZZ)
+      # Coverage for libFuzzer in every library; undefined behaviour stops the run like a crash.
+      target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined)
+      target_link_options(${target} PUBLIC -fno-sanitize-recover=undefined)
+    endif()
   else()
     target_compile_definitions(${target} PUBLIC NOMINMAX WINVER=0x0601 _WIN32_WINNT=0x0601
                                _WIN32_IE=0x0700 STRICT)

@@ -155,21 +155,37 @@ void EscapeRegexText(std::string& text) {
     if (std::strchr(kSpecial, c) && c != '\0') escaped += '\\';
     escaped += c;
   }
-  // Every line break (CR LF, LF CR, CR or LF) may be written as any of them in the searched text.
+  // A line break may be written as any line break in the searched text. A single break is CR with an
+  // optional LF or LF with an optional CR; a run of k breaks is one repeat of the line-break class
+  // taking k to 2k characters. Either way the matcher has one way through a run: a pair of optional
+  // classes per break (whose class held "|" too) gave it exponentially many, and a search gave up
+  // before finding even the text the pattern was made from.
   std::string out;
   out.reserve(escaped.size());
-  for (size_t i = 0; i < escaped.size(); ++i) {
+  bool anyBreak = false;
+  for (size_t i = 0; i < escaped.size();) {
     char c = escaped[i];
-    if (c == '\r' || c == '\n') {
-      if (i + 1 < escaped.size() && (escaped[i + 1] == '\r' || escaped[i + 1] == '\n') &&
-          escaped[i + 1] != c)
-        ++i;
-      out += "[\\r|\\n]?[\\r|\\n]?";
-    } else {
+    if (c != '\r' && c != '\n') {
       out += c;
+      ++i;
+      continue;
     }
+    int breaks = 0;
+    while (i < escaped.size() && (escaped[i] == '\r' || escaped[i] == '\n')) {
+      const char next = i + 1 < escaped.size() ? escaped[i + 1] : '\0';
+      if ((next == '\r' || next == '\n') && next != escaped[i]) ++i;  // CR LF or LF CR
+      ++i;
+      ++breaks;
+    }
+    anyBreak = true;
+    // (In patterns "\n" is CR and "\r" is LF.) A single break takes no interval counter: a
+    // pattern has at most 256 of them.
+    if (breaks == 1) out += "(\\n\\r?|\\r\\n?)";
+    else out += "[\\r\\n]{" + std::to_string(breaks) + "," + std::to_string(2 * breaks) + "}";
   }
-  text = std::move(out);
+  // A match records a section for each piece it passes outside a group and fails at the 256th: a
+  // text of many lines goes into one group, which counts as one section.
+  text = anyBreak ? "(" + out + ")" : std::move(out);
 }
 
 bool DeleteAllMatches(std::string& text, const std::string& pattern, uint8_t options) {

@@ -12,14 +12,14 @@
 
 namespace preview {
 
-// Text measured with GDI on a memory context, one font handle per font spec.
+// Text measured with GDI on a memory context, one font handle per font description.
 class TGdiTextMeasurer : public TTextMeasurer {
 public:
   TGdiTextMeasurer();
   ~TGdiTextMeasurer() override;
   int TextWidth(const TPreviewFont& font, const std::string& text) override;
   TFontMetrics Metrics(const TPreviewFont& font) override;
-  // The font handle of a spec (owned by the measurer); underline and strike-out as asked.
+  // The font handle of a description (owned by the measurer); underline and strike-out as asked.
   HFONT Font(const TPreviewFont& font, unsigned decoration = 0);
 
 private:

@@ -107,9 +107,9 @@ TEST(DockColumn, FirstBarAtOrBeyondThePoint) {
 
 namespace {
 
-std::vector<TgxBarEntry> Entries(std::initializer_list<std::pair<int, bool>> spec) {
+std::vector<TgxBarEntry> Entries(std::initializer_list<std::pair<int, bool>> entries) {
   std::vector<TgxBarEntry> out;
-  for (auto [len, group] : spec) {
+  for (auto [len, group] : entries) {
     TgxBarEntry e;
     e.Length = len;
     e.Depth = 22;
