@@ -51,6 +51,8 @@ public:
   void SetDockedTop(int v) { dockedTop_ = v < 0 ? 0 : v; }
   TgxBarDockingStyle DockingStyle() const { return dockingStyle_; }
   void SetDockingStyle(TgxBarDockingStyle style);
+  // The window was docked at this side (dsNone: floated) by the user: recorded without re-making it.
+  void WindowDockingChanged(TgxBarDockingStyle style);
   int FloatLeft = 0, FloatTop = 0, FloatClientWidth = 0, FloatClientHeight = 0;
   bool Hidden = false;
   bool IsMainMenu() const { return isMainMenu_; }
