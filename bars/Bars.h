@@ -88,6 +88,9 @@ public:
   TgxBarControlView* Control() const;
   // Offers the shortcut to the links; true when an item took it.
   bool FindShortCut(TShortCut shortCut);
+  // Asks "Are you sure you want to reset the changes made to the '%s' toolbar?"; on OK the bar
+  // takes its designed state back (the manager's design copy).
+  void Reset();
   void Assign(const TgxBar& source);
   // Sub-items whose DetachingBar is this bar.
   std::vector<TCustomgxBarSubItem*> DetachingItems;
