@@ -34,6 +34,8 @@ public:
   // Puts a toolbar into a row: the given row (a new one inserted there when newRow), or by point.
   void DockBar(TgxBarControl* bar, int row, bool newRow, int along);
   void DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint);
+  // The row from the pointer, the place along it from the window's new top-left corner.
+  void DockBarAtPoint(TgxBarControl* bar, TPoint rowPoint, TPoint origin);
   void RemoveBar(TgxBarControl* bar);
   // Places every bar of every row and sizes the dock to its rows.
   void RealignBars();
@@ -158,6 +160,8 @@ public:
   std::vector<TgxBarItemLink*> HiddenLinks() const;
   // Switches between docked (in the dock) and floating (at the screen point).
   void DockIn(TgxDockControl* dock, int row, bool newRow, int along);
+  // Docks in the dock at a screen point (a floating window is made anew as the dock's child).
+  void DockAtPoint(TgxDockControl* dock, TPoint rowPoint, TPoint origin);
   void Float(int left, int top);
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
   void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
@@ -280,6 +284,20 @@ private:
   int lastAnimationKind_ = 0;
   bool opensLeft_ = false, opensUp_ = false;
 };
+
+// Moving a toolbar with the mouse (the bars collection's move loop): DragBar runs the loop from the
+// screen point where the grip or caption was taken; MoveBar docks, floats or moves the window for
+// the pointer at a screen point. A press asks for the loop (RequestBarDrag, started from a posted
+// message once the bar's own handlers are done); a release before it starts cancels it.
+void DragBar(TgxBarControl* control, TPoint start);
+void MoveBar(TgxBarControl* control, TPoint screenPoint);
+void RequestBarDrag(TgxBarControl* control, TPoint screenPoint);
+void CancelBarDragRequest(TgxBarControl* control);
+bool BarDragging();
+// A double click on the caption or grip: a docked bar floats, a floating one docks where it was
+// docked last (at the top when it never was), in a row of its own.
+void ToggleBarDocking(TgxBarControl* control);
+void RequestToggleBarDocking(TgxBarControl* control);
 
 // Installs the windows of the bars as the models' views (called by every windowed manager).
 void InstallBarWindows();

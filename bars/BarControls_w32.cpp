@@ -648,6 +648,40 @@ void TgxDockControl::DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint) {
   DockBar(bar, hit.Index, hit.NewRow, Horizontal() ? p.X : p.Y);
 }
 
+void TgxDockControl::DockBarAtPoint(TgxBarControl* bar, TPoint rowPoint, TPoint origin) {
+  TPoint p = ScreenToClient(rowPoint), o = ScreenToClient(origin);
+  std::vector<int> thick;
+  for (auto& r : rows_) {
+    int t = 0;
+    for (auto& c : r)
+      if (c.Bar != bar) t = std::max(t, Horizontal() ? c.Bar->Height() : c.Bar->Width());
+    thick.push_back(t);
+  }
+  // The bar's own row counts as it stands without the bar.
+  int own = RowOf(bar);
+  if (own >= 0 && rows_[static_cast<size_t>(own)].size() == 1) thick[static_cast<size_t>(own)] = Horizontal() ? bar->Height() : bar->Width();
+  int zone = manager_ ? manager_->Bars().DockingZoneSize : 23;
+  TgxDockRowHit hit = FindDockRow(thick, Horizontal() ? p.Y : p.X, zone);
+  int along = std::max(Horizontal() ? o.X : o.Y, 0);
+  if (own >= 0 && !hit.NewRow && hit.Index == own) {
+    // Along its own row: only its place changes.
+    for (auto& c : rows_[static_cast<size_t>(own)])
+      if (c.Bar == bar) c.Along = along;
+    auto& row = rows_[static_cast<size_t>(own)];
+    std::stable_sort(row.begin(), row.end(), [](const Column& a, const Column& b) { return a.Along < b.Along; });
+    RealignBars();
+    return;
+  }
+  if (own >= 0 && rows_[static_cast<size_t>(own)].size() == 1 && hit.NewRow && (hit.Index == own || hit.Index == own + 1)) {
+    // A lone bar moved into the strips beside its own row stays where it is.
+    for (auto& c : rows_[static_cast<size_t>(own)]) c.Along = along;
+    RealignBars();
+    return;
+  }
+  if (own >= 0 && own < hit.Index && rows_[static_cast<size_t>(own)].size() == 1) --hit.Index;
+  DockBar(bar, hit.Index, hit.NewRow, along);
+}
+
 void TgxDockControl::RemoveBar(TgxBarControl* bar) {
   for (size_t r = 0; r < rows_.size(); ++r) {
     auto& row = rows_[r];
@@ -887,6 +921,13 @@ void TgxBarControl::DockIn(TgxDockControl* dock, int row, bool newRow, int along
   Show();
 }
 
+void TgxBarControl::DockAtPoint(TgxDockControl* dock, TPoint rowPoint, TPoint origin) {
+  if (!dock) return;
+  if (HandleAllocated() && !dock_) DestroyHandle();
+  dock->DockBarAtPoint(this, rowPoint, origin);
+  Show();
+}
+
 void TgxBarControl::Float(int left, int top) {
   if (dock_) {
     TgxDockControl* d = dock_;
@@ -932,14 +973,41 @@ void TgxBarControl::WndProc(TMessage& m) {
         return;
       }
       break;
-    case WM_LBUTTONDOWN: {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
       TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
       if (MarkRect().Contains(p)) {
         ShowHiddenItems();
         return;
       }
+      // The grip lies before the client area.
+      if (dock_ && (IsVertical() ? p.Y < 0 : p.X < 0)) {
+        if (m.Msg == WM_LBUTTONDBLCLK) {
+          CancelBarDragRequest(this);
+          RequestToggleBarDocking(this);
+        } else {
+          RequestBarDrag(this, ClientToScreen(p));
+        }
+        return;
+      }
       break;
     }
+    case WM_LBUTTONUP: CancelBarDragRequest(this); break;
+    case WM_NCLBUTTONDOWN:
+      if (!dock_ && m.WParam == HTCAPTION) {
+        POINT pt{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+        RequestBarDrag(this, {pt.x, pt.y});
+        return;
+      }
+      break;
+    case WM_NCLBUTTONUP: CancelBarDragRequest(this); break;
+    case WM_NCLBUTTONDBLCLK:
+      if (!dock_ && m.WParam == HTCAPTION) {
+        CancelBarDragRequest(this);
+        RequestToggleBarDocking(this);
+        return;
+      }
+      break;
     case WM_RBUTTONDOWN:
       if (GetCapture() == Handle()) ReleaseCapture();
       if (manager_) {
