@@ -101,6 +101,11 @@ protected:
   void KeyPress(char& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  // Sets DefaultRowHeight (the row sizing by mouse ends here).
+  virtual void SetRowHeight(int Height) { SetDefaultRowHeight(Height); }
+  // Ends a sizing or pressing state without applying it.
+  void CancelMode();
   void DblClick() override {}
   virtual void WMGetDlgCode(TMessage& m);
   virtual void WMVScroll(TMessage& m);
@@ -126,6 +131,11 @@ private:
   bool extending_ = false;
   bool deselectOnUp_ = false;
   bool panning_ = false;
+  // Row sizing: the line's position, the node whose bottom is dragged, the least row height.
+  int sizingPos_ = -1;
+  TgxTreeListNode* sizingNode_ = nullptr;
+  int minRowHeight_ = 16;
+  void DrawSizingLine();
   // Cleared when the tree goes, so that a loop running inside one of its handlers can tell.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int editColumn_ = -1;

@@ -149,6 +149,7 @@ void TCustomgxTreeList::CalcLayout() {
   if (ShowGrid() && ShowPreviewGrid()) minimum += 1;
   if (OptionsEx() & aoInvertSelect) minimum += 2;
   // The row height follows the fonts unless it was set larger.
+  minRowHeight_ = minimum;
   if (!DefaultRowHeightAssigned() || DefaultRowHeight() < minimum) SetDefaultRowHeightField(minimum);
   s.RowHeight = DefaultRowHeight();
 }
@@ -351,6 +352,11 @@ void TCustomgxTreeList::UpdateHorzScrollBar() {
 void TCustomgxTreeList::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE: WMGetDlgCode(Message); return;
+    case WM_CANCELMODE:
+    case CM_CANCELMODE:
+      CancelMode();
+      TCustomgxContainer::WndProc(Message);
+      return;
     case CM_TREELISTPAN:
       // Nothing of the tree may be touched after Pan: it may have been freed inside the loop.
       Pan();
@@ -653,6 +659,11 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
   BeginSelectionUpdate();
   try {
     TCustomgxContainer::KeyDown(Key, Shift);
+    if (state_ == TgxTreeListState::RowSizing) {
+      // While sizing, Escape cancels and every other key waits.
+      if (Key == VK_ESCAPE) CancelMode();
+      Key = 0;
+    }
     TgxTreeListNode* focused = FocusedNode();
     const bool range = IsMultiSelect() && (Shift & ssShift);
     const bool ctrl = (Shift & ssCtrl) && !((Shift & ssShift) &&
@@ -768,6 +779,15 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
   const bool left = Button == TMouseButton::mbLeft;
   const bool dbl = (Shift & ssDouble) != 0;
   if (Button == TMouseButton::mbRight && state_ != TgxTreeListState::Idle) state_ = TgxTreeListState::Idle;
+  if (state_ == TgxTreeListState::Idle && left && hit.Kind == htRowEdge && hit.Node) {
+    // The bottom edge of a row: drag it to size the rows.
+    state_ = TgxTreeListState::RowSizing;
+    sizingNode_ = hit.Node;
+    sizingPos_ = Y;
+    DrawSizingLine();
+    TCustomgxContainer::MouseDown(Button, Shift, X, Y);
+    return;
+  }
   if (state_ == TgxTreeListState::Idle && (left || Button == TMouseButton::mbRight) && hit.Node) {
     switch (hit.Kind) {
       case htButton:
@@ -832,7 +852,51 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
   TCustomgxContainer::MouseDown(Button, Shift, X, Y);
 }
 
+void TCustomgxTreeList::DrawSizingLine() {
+  if (!HandleAllocated() || sizingPos_ < 0) return;
+  // Inverting, so that drawing it twice erases it.
+  HDC dc = GetDC(Handle());
+  PatBlt(dc, 0, sizingPos_, ClientWidth(), 1, DSTINVERT);
+  ReleaseDC(Handle(), dc);
+}
+
+void TCustomgxTreeList::CancelMode() {
+  if (state_ == TgxTreeListState::RowSizing) DrawSizingLine();
+  sizingPos_ = -1;
+  sizingNode_ = nullptr;
+  state_ = TgxTreeListState::Idle;
+  if (HandleAllocated() && GetCapture() == Handle() && !panning_) ReleaseCapture();
+}
+
+void TCustomgxTreeList::MouseMove(TShiftState Shift, int X, int Y) {
+  if (state_ == TgxTreeListState::RowSizing && sizingNode_) {
+    TRect row = GetNodeRowRect(sizingNode_);
+    TRect rows;
+    GetRowsRect(rows);
+    int top = row.Left != -1 ? row.Top : rows.Top;
+    int pos = std::clamp(Y, top + minRowHeight_, std::max(top + minRowHeight_, rows.Bottom));
+    if (pos != sizingPos_) {
+      DrawSizingLine();
+      sizingPos_ = pos;
+      DrawSizingLine();
+    }
+  }
+  TCustomgxContainer::MouseMove(Shift, X, Y);
+}
+
 void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (state_ == TgxTreeListState::RowSizing) {
+    DrawSizingLine();
+    TgxTreeListNode* node = sizingNode_;
+    int pos = sizingPos_;
+    sizingPos_ = -1;
+    sizingNode_ = nullptr;
+    state_ = TgxTreeListState::Idle;
+    TRect row = node ? GetNodeRowRect(node) : TRect{-1, -1, -1, -1};
+    if (node && row.Left != -1 && pos > row.Top) SetRowHeight(std::max(minRowHeight_, pos - row.Top));
+    TCustomgxContainer::MouseUp(Button, Shift, X, Y);
+    return;
+  }
   BeginSelectionUpdate();
   if (deselectOnUp_ && FocusedNode()) {
     ClearSelection();
