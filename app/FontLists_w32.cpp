@@ -2,6 +2,7 @@
 
 #include "app/FontLists.h"
 #include "classlib/StringList.h"
+#include "classlib/WinGuards.h"
 #include "core/FontListHooks.h"
 #include "core/RegUtils.h"
 #include "core/Settings.h"
@@ -26,11 +27,9 @@ bool GetScreenFonts(TStrings& Fonts) {
   TStringList faces;
   faces.SetSorted(true);
   faces.Duplicates = TDuplicates::dupIgnore;
-  HDC dc = GetDC(nullptr);
   LOGFONTA query = {};
   query.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExA(dc, &query, AddFace, reinterpret_cast<LPARAM>(&faces), 0);
-  ReleaseDC(nullptr, dc);
+  EnumFontFamiliesExA(TWindowDC(), &query, AddFace, reinterpret_cast<LPARAM>(&faces), 0);
   Fonts.Assign(faces);
   return Fonts.Count() > 0;
 }

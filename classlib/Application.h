@@ -96,7 +96,7 @@ private:
   std::string title_, hint_;
   TControl* mouseControl_ = nullptr;
   TControl* hintControl_ = nullptr;
-  THintWindow* hintWindow_ = nullptr;
+  std::unique_ptr<THintWindow> hintWindow_;
   bool hintShowing_ = false;
   UINT_PTR hintTimer_ = 0;
   int hintTimerKind_ = 0;

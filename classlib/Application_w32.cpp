@@ -8,7 +8,9 @@
 #include "classlib/ActnList.h"
 #include "classlib/DragControl.h"
 #include "classlib/MsgBox.h"
+#include "classlib/Report.h"
 #include "classlib/SysUtils.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 enum HintTimerKind { htShow = 1, htHide = 2 };
@@ -39,13 +41,16 @@ VOID CALLBACK HintTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 
 // ---- TApplication ----
 
-TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::TApplication() : TComponent(nullptr) {
+  // Problems the model reports are shown as message boxes, unless someone chose otherwise first.
+  TReportHandler installed = SetReportHandler(ShowReport);
+  if (installed) SetReportHandler(std::move(installed));
+}
 
 TApplication::~TApplication() {
   StopHintTimer();
   hooks_.clear();
-  delete hintWindow_;
-  hintWindow_ = nullptr;
+  hintWindow_.reset();
   // Controls freed after this point (at the very end of the program) find no application.
   applicationGone = true;
 }
@@ -216,7 +221,8 @@ void TApplication::ControlDestroyed(TControl* control) {
     CancelHint();
   }
   if (control == mainForm_) mainForm_ = nullptr;
-  if (control == hintWindow_) hintWindow_ = nullptr;
+  // Freed by someone else (a form's owner, a test): it is no longer ours to free.
+  if (hintWindow_ && control == hintWindow_.get()) (void)hintWindow_.release();
 }
 
 // The control under the mouse: windowed controls report moves; their graphic children count too.
@@ -277,7 +283,7 @@ void TApplication::ActivateHint(TPoint cursorPos) {
   if (text.empty()) return;
   // The control may change the text or refuse the hint.
   if (c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&text)) != 0) return;
-  if (!hintWindow_) hintWindow_ = new THintWindow(nullptr);
+  if (!hintWindow_) hintWindow_ = std::make_unique<THintWindow>(nullptr);
   hintWindow_->SetColor(HintColor);
   TRect r = hintWindow_->CalcHintRect(Screen->Width() / 3, text);
   r.Offset(cursorPos.X, cursorPos.Y + GetSystemMetrics(SM_CYCURSOR) / 2 + 4);
@@ -292,7 +298,7 @@ void TApplication::CancelHint() {
   hintShowing_ = false;
 }
 
-THintWindow* TApplication::HintWindow() const { return hintShowing_ ? hintWindow_ : nullptr; }
+THintWindow* TApplication::HintWindow() const { return hintShowing_ ? hintWindow_.get() : nullptr; }
 
 // ---- TScreen ----
 
@@ -362,11 +368,10 @@ void TScreen::SetCursor(TCursor cursor) {
 TStrings& TScreen::Fonts() {
   if (!fonts_) {
     fonts_ = std::make_unique<TStringList>();
-    HDC dc = GetDC(nullptr);
+    TWindowDC screen;
     LOGFONTA lf{};
     lf.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExA(dc, &lf, AddFontName, reinterpret_cast<LPARAM>(fonts_.get()), 0);
-    ReleaseDC(nullptr, dc);
+    EnumFontFamiliesExA(screen, &lf, AddFontName, reinterpret_cast<LPARAM>(fonts_.get()), 0);
     fonts_->SetSorted(true);
   }
   return *fonts_;

@@ -436,13 +436,16 @@ private:
   static LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void CreateHandle();
   void InsertControl(TControl* control);
+  // The windowed children in tab order.
+  std::vector<TWinControl*> TabList() const;
   void RemoveControl(TControl* control);
   void AlignChildren();
   void UpdateBoundsFromWindow();
   HWND handle_ = nullptr;
   WNDPROC defWndProc_ = nullptr;
+  // The children in z-order: the one list of them. The tab order is each windowed child's tabRank_.
   std::vector<TControl*> controls_;
-  std::vector<TWinControl*> tabList_;
+  int tabRank_ = 0;
   TBrush brush_;
   bool tabStop_ = false;
   bool ctl3D_ = true, parentCtl3D_ = true;

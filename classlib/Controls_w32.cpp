@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "classlib/ActnList.h"
 #include "classlib/Application.h"
 #include "classlib/DragControl.h"
 #include "classlib/Exception.h"
 #include "classlib/ResStrings.h"
+#include "classlib/WinGuards.h"
 
 namespace {
-constexpr int idCreateWindowFailed = 60052, idNoParentWindow = 60053, idCannotFocus = 60054;
+constexpr int kCreateWindowFailed = 60052, kNoParentWindow = 60053, kCannotFocus = 60054;
+constexpr int kOwnParent = 61102;
 
 // The control whose window is being made: the window procedure takes it up with the first message.
 thread_local TWinControl* creatingControl = nullptr;
@@ -133,7 +136,7 @@ void TControl::SetAlign(TAlign align) {
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
-  if (parent == this) throw EProgrammingError("A control cannot be its own parent");
+  if (parent == this) throw EProgrammingError(LoadResString(kOwnParent));
   if (parent_) parent_->RemoveControl(this);
   if (parent) parent->InsertControl(this);
 }
@@ -430,12 +433,6 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
 
 TWinControl::~TWinControl() {
   MarkDestroying();
-  // Out of the parent's tab order now: once only the TControl part is left, the parent can no longer
-  // tell that this was a windowed control.
-  if (Parent()) {
-    auto& tabs = Parent()->tabList_;
-    tabs.erase(std::remove(tabs.begin(), tabs.end(), this), tabs.end());
-  }
   // Children go first; each takes itself out of the list.
   while (!controls_.empty()) delete controls_.back();
   DestroyHandle();
@@ -505,7 +502,7 @@ void TWinControl::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
   if ((p.Style & WS_CHILD) && !p.WndParent)
-    throw EProgrammingError(FmtLoadStr(idNoParentWindow, {Name()}));
+    throw EProgrammingError(FmtLoadStr(kNoParentWindow, {Name()}));
 
   // One registered class per class name; a system class is copied with our procedure in front.
   static std::map<std::string, WNDPROC> classes;
@@ -517,7 +514,7 @@ void TWinControl::CreateWnd() {
     WNDPROC def = DefWindowProcA;
     if (!p.SystemClass.empty()) {
       if (!GetClassInfoExA(nullptr, p.SystemClass.c_str(), &wc))
-        throw EOutOfResources(FmtLoadStr(idCreateWindowFailed, {p.SystemClass}));
+        throw EOutOfResources(FmtLoadStr(kCreateWindowFailed, {p.SystemClass}));
       def = wc.lpfnWndProc;
       wc.cbSize = sizeof(wc);
     } else {
@@ -529,7 +526,7 @@ void TWinControl::CreateWnd() {
     wc.lpszClassName = className.c_str();
     wc.hbrBackground = nullptr;
     if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-      throw EOutOfResources(FmtLoadStr(idCreateWindowFailed, {className}));
+      throw EOutOfResources(FmtLoadStr(kCreateWindowFailed, {className}));
     it = classes.emplace(className, def).first;
   }
   defWndProc_ = it->second;
@@ -541,7 +538,7 @@ void TWinControl::CreateWnd() {
   creatingControl = nullptr;
   if (!hwnd) {
     handle_ = nullptr;
-    throw EOutOfResources(FmtLoadStr(idCreateWindowFailed, {Name()}));
+    throw EOutOfResources(FmtLoadStr(kCreateWindowFailed, {Name()}));
   }
   handle_ = hwnd;
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 0);
@@ -690,7 +687,11 @@ void TWinControl::InsertControl(TControl* control) {
   control->parent_ = this;
   controls_.push_back(control);
   if (auto* w = dynamic_cast<TWinControl*>(control)) {
-    tabList_.push_back(w);
+    // Last in the tab order.
+    int last = -1;
+    for (TControl* c : controls_)
+      if (auto* sibling = dynamic_cast<TWinControl*>(c); sibling && sibling != w) last = std::max(last, sibling->tabRank_);
+    w->tabRank_ = last + 1;
     if (handle_) {
       if (w->handle_) ::SetParent(w->handle_, handle_);
       else w->CreateHandle();
@@ -709,10 +710,7 @@ void TWinControl::RemoveControl(TControl* control) {
   control->Invalidate();
   if (mouseControl_ == control) mouseControl_ = nullptr;
   controls_.erase(it);
-  if (auto* w = dynamic_cast<TWinControl*>(control)) {
-    tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), w), tabList_.end());
-    w->DestroyHandle();
-  }
+  if (auto* w = dynamic_cast<TWinControl*>(control)) w->DestroyHandle();
   control->parent_ = nullptr;
   if (!Destroying()) {
     if (control->Align() != TAlign::alNone) Realign();
@@ -779,11 +777,7 @@ void TWinControl::AlignChildren() {
   bool any = std::any_of(controls_.begin(), controls_.end(),
                          [](TControl* c) { return c->Align() != TAlign::alNone; });
   if (!any) return;
-  aligning_ = true;
-  struct Guard {
-    bool& f;
-    ~Guard() { f = false; }
-  } guard{aligning_};
+  TValueRestorer aligning(aligning_, true);
   TRect r = ClientRect();
   AdjustClientRect(r);
   AlignControls(nullptr, r);
@@ -839,19 +833,29 @@ void TWinControl::SetParentCtl3D(bool v) {
   }
 }
 
+std::vector<TWinControl*> TWinControl::TabList() const {
+  std::vector<TWinControl*> list;
+  // A child being freed is out of the tab order already.
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && !w->Destroying()) list.push_back(w);
+  std::stable_sort(list.begin(), list.end(), [](TWinControl* a, TWinControl* b) { return a->tabRank_ < b->tabRank_; });
+  return list;
+}
+
 int TWinControl::TabOrder() const {
   if (!Parent()) return -1;
-  auto& v = Parent()->tabList_;
+  std::vector<TWinControl*> v = Parent()->TabList();
   auto it = std::find(v.begin(), v.end(), this);
   return it == v.end() ? -1 : static_cast<int>(it - v.begin());
 }
 
 void TWinControl::SetTabOrder(int order) {
   if (!Parent()) return;
-  auto& v = Parent()->tabList_;
+  std::vector<TWinControl*> v = Parent()->TabList();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   order = std::clamp(order, 0, static_cast<int>(v.size()));
   v.insert(v.begin() + order, this);
+  for (size_t i = 0; i < v.size(); ++i) v[i]->tabRank_ = static_cast<int>(i);
 }
 
 bool TWinControl::CanFocus() const {
@@ -863,7 +867,7 @@ bool TWinControl::CanFocus() const {
 bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
 
 void TWinControl::SetFocus() {
-  if (!CanFocus()) throw EInvalidOperation(LoadResString(idCannotFocus));
+  if (!CanFocus()) throw EInvalidOperation(LoadResString(kCannotFocus));
   if (TCustomForm* form = ParentForm(); form && form != this) {
     form->SetActiveControl(this);
     if (!form->Active()) return;  // the form gives it the focus when it is activated
@@ -872,7 +876,7 @@ void TWinControl::SetFocus() {
 }
 
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
-  for (TWinControl* c : tabList_) {
+  for (TWinControl* c : TabList()) {
     list.push_back(c);
     c->GetTabOrderList(list);
   }
@@ -908,19 +912,11 @@ void TWinControl::PaintControls(TCanvas& canvas) {
       TRect r;
       if (!IntersectRect(r, g->BoundsRect(), {clip.left, clip.top, clip.right, clip.bottom})) continue;
     }
-    int saved = SaveDC(dc);
+    TSavedDC saved(dc);
     IntersectClipRect(dc, g->Left(), g->Top(), g->Left() + g->Width(), g->Top() + g->Height());
     SetViewportOrgEx(dc, g->Left(), g->Top(), nullptr);
-    g->canvas_.SetHandle(dc);
-    try {
-      g->Paint();
-    } catch (...) {
-      g->canvas_.SetHandle(nullptr);
-      RestoreDC(dc, saved);
-      throw;
-    }
-    g->canvas_.SetHandle(nullptr);
-    RestoreDC(dc, saved);
+    TCanvasContext attached(g->canvas_, dc);
+    g->Paint();
   }
 }
 
@@ -1030,19 +1026,10 @@ void TWinControl::WMPaint(TMessage& m) {
     DefaultHandler(m);
     return;
   }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(handle_, &ps);
+  TPaintScope paint(handle_);
   TCanvas canvas;
-  canvas.SetHandle(dc);
-  try {
-    PaintControls(canvas);
-  } catch (...) {
-    canvas.SetHandle(nullptr);
-    EndPaint(handle_, &ps);
-    throw;
-  }
-  canvas.SetHandle(nullptr);
-  EndPaint(handle_, &ps);
+  TCanvasContext attached(canvas, paint);
+  PaintControls(canvas);
 }
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {
@@ -1264,10 +1251,8 @@ public:
   ~TControlCanvas() override { FreeContext(); }
   void FreeContext() {
     if (!own_) return;
-    HDC dc = Handle();
     ReleaseContext();
-    ReleaseDC(window_, dc);
-    own_ = false;
+    own_.reset();
   }
   void Paint(HDC dc) {
     FreeContext();
@@ -1276,15 +1261,13 @@ public:
 
 protected:
   void CreateHandle() override {
-    window_ = control_.Handle();
-    SetHandle(GetDC(window_));
-    own_ = true;
+    own_.emplace(control_.Handle());
+    SetHandle(own_->Handle());
   }
 
 private:
   TCustomControl& control_;
-  HWND window_ = nullptr;
-  bool own_ = false;
+  std::optional<TWindowDC> own_;  // the window's context while not painting
 };
 
 TCustomControl::TCustomControl(TComponent* owner)
@@ -1305,17 +1288,9 @@ void TCustomControl::DestroyWnd() {
 void TCustomControl::Paint() { Fire(OnPaint, this); }
 
 void TCustomControl::WMPaint(TMessage&) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(Handle(), &ps);
-  canvas_->Paint(dc);
-  struct End {
-    TCustomControl& c;
-    PAINTSTRUCT& ps;
-    ~End() {
-      c.canvas_->Paint(nullptr);
-      EndPaint(c.Handle(), &ps);
-    }
-  } end{*this, ps};
+  TPaintScope paint(Handle());
+  canvas_->Paint(paint);
+  TScopeExit detach([this] { canvas_->Paint(nullptr); });
   canvas_->Font().Assign(Font());
   canvas_->Brush().SetColor(Color());
   Paint();

@@ -176,5 +176,5 @@ protected:
   bool DoExecute(HWND owner) override;
 
 private:
-  HDC dc_ = nullptr;
+  TMemoryDC dc_;
 };

@@ -245,15 +245,9 @@ void TReplaceDialog::Notify(const FINDREPLACEA& fr) {
 
 // ---- print ----
 
-TPrintDialog::~TPrintDialog() {
-  if (dc_) DeleteDC(dc_);
-}
+TPrintDialog::~TPrintDialog() = default;
 
-HDC TPrintDialog::TakePrinterDC() {
-  HDC dc = dc_;
-  dc_ = nullptr;
-  return dc;
-}
+HDC TPrintDialog::TakePrinterDC() { return dc_.Release(); }
 
 bool TPrintDialog::DoExecute(HWND owner) {
   PRINTDLGA pd{};
@@ -278,8 +272,7 @@ bool TPrintDialog::DoExecute(HWND owner) {
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   if (!ok) return false;
-  if (dc_) DeleteDC(dc_);
-  dc_ = pd.hDC;
+  dc_.Reset(pd.hDC);
   Copies = pd.nCopies;
   FromPage = pd.nFromPage;
   ToPage = pd.nToPage;

@@ -9,7 +9,7 @@
 #include "classlib/ResStrings.h"
 
 namespace {
-constexpr int idCannotMakeModal = 60055;
+constexpr int kCannotMakeModal = 60055;
 
 BOOL CALLBACK CollectEnabledWindow(HWND w, LPARAM lp) {
   return GuardCallback(
@@ -187,7 +187,7 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
 }
 
 TModalResult TCustomForm::ShowModal() {
-  if (Visible() || !Enabled() || modal_) throw EInvalidOperation(LoadResString(idCannotMakeModal));
+  if (Visible() || !Enabled() || modal_) throw EInvalidOperation(LoadResString(kCannotMakeModal));
   if (GetCapture()) ReleaseCapture();
   if (Application) Application->CancelHint();
 

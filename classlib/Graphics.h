@@ -3,11 +3,13 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "classlib/Exception.h"
 #include "classlib/Object.h"
 #include "classlib/Types.h"
+#include "classlib/WinGuards.h"
 
 MV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 MV_DECLARE_EXCEPTION(EResNotFound, Exception);
@@ -64,7 +66,7 @@ private:
   TColor color_ = clWindowText;
   TFontStyles style_ = 0;
   int charset_ = DEFAULT_CHARSET;
-  mutable HFONT handle_ = nullptr;
+  mutable TGdiObject<HFONT> handle_;
   mutable bool stale_ = true;
 };
 
@@ -94,7 +96,7 @@ private:
   int width_ = 1;
   TPenStyle style_ = TPenStyle::psSolid;
   TPenMode mode_ = TPenMode::pmCopy;
-  mutable HPEN handle_ = nullptr;
+  mutable TGdiObject<HPEN> handle_;
   mutable bool stale_ = true;
 };
 
@@ -119,7 +121,7 @@ private:
   TColor color_ = clWhite;
   TBrushStyle style_ = TBrushStyle::bsSolid;
   HBITMAP bitmap_ = nullptr;
-  mutable HBRUSH handle_ = nullptr;
+  mutable TGdiObject<HBRUSH> handle_;
   mutable bool stale_ = true;
 };
 
@@ -191,6 +193,19 @@ private:
   HGDIOBJ oldFont_ = nullptr, oldPen_ = nullptr, oldBrush_ = nullptr;
 };
 
+// Attaches a context that someone else owns to a canvas for the scope; at the end the canvas takes
+// its tools out of the context again and lets it go.
+class TCanvasContext {
+public:
+  TCanvasContext(TCanvas& canvas, HDC dc) : canvas_(canvas) { canvas_.SetHandle(dc); }
+  ~TCanvasContext() { canvas_.SetHandle(nullptr); }
+  TCanvasContext(const TCanvasContext&) = delete;
+  TCanvasContext& operator=(const TCanvasContext&) = delete;
+
+private:
+  TCanvas& canvas_;
+};
+
 // A 32-bit top-down device-independent bitmap with a memory canvas.
 class TBitmap : public TObject {
 public:
@@ -207,7 +222,7 @@ public:
 
   // Drawing on the image. The canvas keeps the bitmap selected in its memory context.
   TCanvas& Canvas();
-  HBITMAP Handle() const { return bitmap_; }
+  HBITMAP Handle() const { return bitmap_.Get(); }
   // The pixels, top row first, one 0x00RRGGBB value each; nullptr while empty.
   const uint32_t* Bits() const { return bits_; }
   // Writable; call GdiFlush before touching them after drawing.
@@ -236,7 +251,7 @@ private:
   void Release();
   void LoadFromDib(const BITMAPINFOHEADER* info, const void* bits, size_t available);
   int width_ = 0, height_ = 0;
-  HBITMAP bitmap_ = nullptr;
+  TGdiObject<HBITMAP> bitmap_;
   uint32_t* bits_ = nullptr;
-  BitmapCanvas* canvas_ = nullptr;
+  std::unique_ptr<BitmapCanvas> canvas_;
 };

@@ -4,18 +4,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "classlib/ResStrings.h"
+#include "classlib/WinGuards.h"
 
 namespace {
-constexpr int idResNotFound = 60050, idInvalidGraphic = 60051, idGdiFailed = 60058;
-
-template <class H>
-void DeleteHandle(H& h) {
-  if (h) DeleteObject(h);
-  h = nullptr;
-}
+constexpr int kResNotFound = 60050, kInvalidGraphic = 60051, kGdiFailed = 60058;
 
 // Bytes of colour table (or bit masks) that follow the info header; 64-bit so a huge count in a
 // broken header cannot wrap round.
@@ -35,13 +31,12 @@ COLORREF ColorToRGB(TColor color) {
 // ---- TFont ----
 
 TFont::TFont() : height_(-MulDiv(8, ScreenPixelsPerInch(), 72)) {}
-TFont::~TFont() { DeleteHandle(handle_); }
+TFont::~TFont() = default;
 
 int TFont::ScreenPixelsPerInch() {
   static int ppi = [] {
-    HDC dc = GetDC(nullptr);
-    int v = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
+    TWindowDC screen;
+    int v = GetDeviceCaps(screen, LOGPIXELSY);
     return v > 0 ? v : 96;
   }();
   return ppi;
@@ -101,7 +96,7 @@ bool TFont::SameAs(const TFont& o) const {
 }
 HFONT TFont::Handle() const {
   if (stale_ || !handle_) {
-    DeleteHandle(handle_);
+    handle_.Reset();
     LOGFONTA lf{};
     lf.lfHeight = height_;
     lf.lfWeight = (style_ & fsBold) ? FW_BOLD : FW_NORMAL;
@@ -111,16 +106,16 @@ HFONT TFont::Handle() const {
     lf.lfCharSet = static_cast<BYTE>(charset_);
     lf.lfQuality = DEFAULT_QUALITY;
     std::strncpy(lf.lfFaceName, name_.c_str(), LF_FACESIZE - 1);
-    handle_ = CreateFontIndirectA(&lf);
-    if (!handle_) throw EOutOfResources(LoadResString(idGdiFailed));
+    handle_.Reset(CreateFontIndirectA(&lf));
+    if (!handle_) throw EOutOfResources(LoadResString(kGdiFailed));
     stale_ = false;
   }
-  return handle_;
+  return handle_.Get();
 }
 
 // ---- TPen ----
 
-TPen::~TPen() { DeleteHandle(handle_); }
+TPen::~TPen() = default;
 void TPen::Change() {
   stale_ = true;
   Changed();
@@ -146,19 +141,19 @@ void TPen::Assign(const TPen& s) {
 }
 HPEN TPen::Handle() const {
   if (stale_ || !handle_) {
-    DeleteHandle(handle_);
+    handle_.Reset();
     static const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL,
                                  PS_INSIDEFRAME};
-    handle_ = CreatePen(styles[static_cast<int>(style_)], width_, ColorToRGB(color_));
-    if (!handle_) throw EOutOfResources(LoadResString(idGdiFailed));
+    handle_.Reset(CreatePen(styles[static_cast<int>(style_)], width_, ColorToRGB(color_)));
+    if (!handle_) throw EOutOfResources(LoadResString(kGdiFailed));
     stale_ = false;
   }
-  return handle_;
+  return handle_.Get();
 }
 
 // ---- TBrush ----
 
-TBrush::~TBrush() { DeleteHandle(handle_); }
+TBrush::~TBrush() = default;
 void TBrush::Change() {
   stale_ = true;
   Changed();
@@ -183,23 +178,23 @@ void TBrush::Assign(const TBrush& s) {
 }
 HBRUSH TBrush::Handle() const {
   if (stale_ || !handle_) {
-    DeleteHandle(handle_);
+    handle_.Reset();
     if (bitmap_) {
-      handle_ = CreatePatternBrush(bitmap_);
+      handle_.Reset(CreatePatternBrush(bitmap_));
     } else if (style_ == TBrushStyle::bsClear) {
       LOGBRUSH lb{BS_HOLLOW, 0, 0};
-      handle_ = CreateBrushIndirect(&lb);
+      handle_.Reset(CreateBrushIndirect(&lb));
     } else if (style_ == TBrushStyle::bsSolid) {
-      handle_ = CreateSolidBrush(ColorToRGB(color_));
+      handle_.Reset(CreateSolidBrush(ColorToRGB(color_)));
     } else {
       static const int hatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS,
                                     HS_DIAGCROSS};
-      handle_ = CreateHatchBrush(hatches[static_cast<int>(style_) - 2], ColorToRGB(color_));
+      handle_.Reset(CreateHatchBrush(hatches[static_cast<int>(style_) - 2], ColorToRGB(color_)));
     }
-    if (!handle_) throw EOutOfResources(LoadResString(idGdiFailed));
+    if (!handle_) throw EOutOfResources(LoadResString(kGdiFailed));
     stale_ = false;
   }
-  return handle_;
+  return handle_.Get();
 }
 
 // ---- TCanvas ----
@@ -380,41 +375,41 @@ public:
   explicit BitmapCanvas(TBitmap& owner) : owner_(owner) {}
   ~BitmapCanvas() override { Free(); }
   void Free() {
-    if (!HandleAllocated()) return;
-    HDC dc = Handle();
+    if (!dc_) return;
     ReleaseContext();
-    if (old_) SelectObject(dc, old_);
-    old_ = nullptr;
-    DeleteDC(dc);
+    selected_.reset();
+    dc_.Reset();
   }
 
 protected:
   void CreateHandle() override {
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc) throw EOutOfResources(LoadResString(idGdiFailed));
-    if (owner_.bitmap_) old_ = SelectObject(dc, owner_.bitmap_);
-    SetHandle(dc);
+    TMemoryDC dc(CreateCompatibleDC(nullptr));
+    if (!dc) throw EOutOfResources(LoadResString(kGdiFailed));
+    dc_ = std::move(dc);
+    if (owner_.bitmap_) selected_.emplace(dc_.Get(), owner_.bitmap_.Get());
+    SetHandle(dc_.Get());
   }
 
 private:
   TBitmap& owner_;
-  HGDIOBJ old_ = nullptr;
+  TMemoryDC dc_;
+  std::optional<TSelectedObject> selected_;  // the image, while the context lives
 };
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() {
   Release();
-  delete canvas_;  // with it go its font, pen and brush handles
+  canvas_.reset();  // with it go its font, pen and brush handles
 }
 
 void TBitmap::Release() {
   if (canvas_) canvas_->Free();
-  DeleteHandle(bitmap_);
+  bitmap_.Reset();
   bits_ = nullptr;
 }
 
 TCanvas& TBitmap::Canvas() {
-  if (!canvas_) canvas_ = new BitmapCanvas(*this);
+  if (!canvas_) canvas_ = std::make_unique<BitmapCanvas>(*this);
   return *canvas_;
 }
 
@@ -422,7 +417,7 @@ void TBitmap::SetSize(int width, int height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   if (width == width_ && height == height_ && (bitmap_ || Empty())) return;
-  HBITMAP newBitmap = nullptr;
+  TGdiObject<HBITMAP> newBitmap;
   uint32_t* newBits = nullptr;
   if (width > 0 && height > 0) {
     BITMAPINFO bi{};
@@ -433,8 +428,8 @@ void TBitmap::SetSize(int width, int height) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    newBitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!newBitmap) throw EOutOfResources(LoadResString(idGdiFailed));
+    newBitmap.Reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!newBitmap) throw EOutOfResources(LoadResString(kGdiFailed));
     newBits = static_cast<uint32_t*>(bits);
     GdiFlush();
     std::fill(newBits, newBits + static_cast<size_t>(width) * height, 0x00FFFFFFu);
@@ -443,7 +438,7 @@ void TBitmap::SetSize(int width, int height) {
                   sizeof(uint32_t) * std::min(width, width_));
   }
   Release();
-  bitmap_ = newBitmap;
+  bitmap_ = std::move(newBitmap);
   bits_ = newBits;
   width_ = width;
   height_ = height;
@@ -471,15 +466,16 @@ void TBitmap::Assign(const TBitmap& source) {
 
 void TBitmap::AssignHandle(HBITMAP source) {
   BITMAP bm{};
-  if (!source || !GetObjectA(source, sizeof(bm), &bm)) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  if (!source || !GetObjectA(source, sizeof(bm), &bm)) throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   width_ = height_ = 0;
   Release();
   SetSize(bm.bmWidth, bm.bmHeight);
-  HDC src = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(src, source);
-  BitBlt(Canvas().Handle(), 0, 0, width_, height_, src, 0, 0, SRCCOPY);
-  SelectObject(src, old);
-  DeleteDC(src);
+  {
+    TMemoryDC src(CreateCompatibleDC(nullptr));
+    if (!src) throw EOutOfResources(LoadResString(kGdiFailed));
+    TSelectedObject selected(src.Get(), source);
+    BitBlt(Canvas().Handle(), 0, 0, width_, height_, src.Get(), 0, 0, SRCCOPY);
+  }
   GdiFlush();
 }
 
@@ -488,16 +484,16 @@ void TBitmap::AssignHandle(HBITMAP source) {
 void TBitmap::LoadFromDib(const BITMAPINFOHEADER* info, const void* bits, size_t available) {
   if (!info || info->biSize < sizeof(BITMAPINFOHEADER) || info->biWidth <= 0 || info->biHeight == 0 ||
       info->biWidth > 32768 || info->biHeight > 32768 || info->biHeight < -32768 || info->biPlanes != 1)
-    throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+    throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   const int w = info->biWidth, h = info->biHeight < 0 ? -info->biHeight : info->biHeight;
   if (info->biCompression == BI_RGB || info->biCompression == BI_BITFIELDS) {
     size_t stride = ((static_cast<size_t>(w) * info->biBitCount + 31) / 32) * 4;
     if (info->biBitCount == 0 || stride * static_cast<size_t>(h) > available)
-      throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+      throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   } else if (info->biCompression == BI_RLE8 || info->biCompression == BI_RLE4) {
-    if (info->biSizeImage == 0 || info->biSizeImage > available) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+    if (info->biSizeImage == 0 || info->biSizeImage > available) throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   } else {
-    throw EInvalidGraphic(LoadResString(idInvalidGraphic));  // JPEG or PNG inside a bitmap: not ours
+    throw EInvalidGraphic(LoadResString(kInvalidGraphic));  // JPEG or PNG inside a bitmap: not ours
   }
   width_ = height_ = 0;
   Release();
@@ -506,42 +502,42 @@ void TBitmap::LoadFromDib(const BITMAPINFOHEADER* info, const void* bits, size_t
   int lines = SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, bits, reinterpret_cast<const BITMAPINFO*>(info),
                                 DIB_RGB_COLORS);
   GdiFlush();
-  if (lines == 0) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  if (lines == 0) throw EInvalidGraphic(LoadResString(kInvalidGraphic));
 }
 
 void TBitmap::LoadFromResourceName(HINSTANCE instance, const std::string& name) {
   HRSRC res = FindResourceA(instance, name.c_str(), MAKEINTRESOURCEA(2) /* RT_BITMAP */);
   HGLOBAL mem = res ? LoadResource(instance, res) : nullptr;
   const char* data = mem ? static_cast<const char*>(LockResource(mem)) : nullptr;
-  if (!data) throw EResNotFound(FmtLoadStr(idResNotFound, {name}));
+  if (!data) throw EResNotFound(FmtLoadStr(kResNotFound, {name}));
   DWORD size = SizeofResource(instance, res);
-  if (size < sizeof(BITMAPINFOHEADER)) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  if (size < sizeof(BITMAPINFOHEADER)) throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   auto info = reinterpret_cast<const BITMAPINFOHEADER*>(data);
   uint64_t offset = info->biSize + ColorTableBytes(*info);
-  if (offset > size) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  if (offset > size) throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   LoadFromDib(info, data + offset, size - static_cast<size_t>(offset));
 }
 
 void TBitmap::LoadFromResourceID(HINSTANCE instance, int id) {
   HRSRC res = FindResourceA(instance, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2));
-  if (!res) throw EResNotFound(FmtLoadStr(idResNotFound, {std::to_string(id)}));
+  if (!res) throw EResNotFound(FmtLoadStr(kResNotFound, {std::to_string(id)}));
   LoadFromResourceName(instance, "#" + std::to_string(id));
 }
 
 void TBitmap::LoadFromString(const std::string& data) {
   if (data.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) || data[0] != 'B' || data[1] != 'M')
-    throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+    throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   BITMAPFILEHEADER fh;
   std::memcpy(&fh, data.data(), sizeof(fh));
   BITMAPINFOHEADER ih;
   std::memcpy(&ih, data.data() + sizeof(fh), sizeof(ih));
   if (fh.bfOffBits < sizeof(fh) + sizeof(ih) || fh.bfOffBits > data.size() || ih.biSize < sizeof(ih) ||
       sizeof(fh) + ih.biSize > fh.bfOffBits)
-    throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+    throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   // The colour table lies between the header and the pixels: it must fit there, or the system would
   // read it from beyond the data.
   if (sizeof(fh) + ih.biSize + ColorTableBytes(ih) > fh.bfOffBits)
-    throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+    throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   // Header and palette copied out so they are aligned.
   std::vector<char> header(data.begin() + sizeof(fh), data.begin() + fh.bfOffBits);
   LoadFromDib(reinterpret_cast<const BITMAPINFOHEADER*>(header.data()), data.data() + fh.bfOffBits,
@@ -550,7 +546,7 @@ void TBitmap::LoadFromString(const std::string& data) {
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EInvalidGraphic(LoadResString(idInvalidGraphic));
+  if (!in) throw EInvalidGraphic(LoadResString(kInvalidGraphic));
   LoadFromString(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 

@@ -1,9 +1,10 @@
 #include "classlib/ImgList.h"
 
 #include "classlib/ResStrings.h"
+#include "classlib/WinGuards.h"
 
 namespace {
-constexpr int idIndexOutOfBounds = 60056, idCreateFailed = 60057;
+constexpr int kIndexOutOfBounds = 60056, kCreateFailed = 60057;
 }
 
 TCustomImageList::TCustomImageList(TComponent* owner, int width, int height)
@@ -22,7 +23,7 @@ void TCustomImageList::Create() {
   }();
   (void)init;
   HIMAGELIST h = ImageList_Create(width_, height_, ILC_COLOR32 | ILC_MASK, 4, 4);
-  if (!h) throw EOutOfResources(LoadResString(idCreateFailed));
+  if (!h) throw EOutOfResources(LoadResString(kCreateFailed));
   if (handle_) ImageList_Destroy(handle_);
   handle_ = h;
 }
@@ -40,30 +41,26 @@ void TCustomImageList::SetSize(int width, int height) {
 int TCustomImageList::Count() const { return ImageList_GetImageCount(handle_); }
 
 void TCustomImageList::CheckIndex(int index) const {
-  if (index < 0 || index >= Count()) throw EInvalidOperation(FmtLoadStr(idIndexOutOfBounds, {index}));
+  if (index < 0 || index >= Count()) throw EInvalidOperation(FmtLoadStr(kIndexOutOfBounds, {index}));
 }
 
 namespace {
 // A device-dependent copy of a bitmap, as the image list functions take it.
-HBITMAP DdbCopy(TBitmap& image) {
-  HDC screen = GetDC(nullptr);
-  HBITMAP ddb = CreateCompatibleBitmap(screen, image.Width(), image.Height());
-  ReleaseDC(nullptr, screen);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ddb);
-  BitBlt(dc, 0, 0, image.Width(), image.Height(), image.Canvas().Handle(), 0, 0, SRCCOPY);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+TGdiObject<HBITMAP> DdbCopy(TBitmap& image) {
+  TGdiObject<HBITMAP> ddb(CreateCompatibleBitmap(TWindowDC(), image.Width(), image.Height()));
+  TMemoryDC dc(CreateCompatibleDC(nullptr));
+  if (!ddb || !dc) throw EOutOfResources(LoadResString(kCreateFailed));
+  TSelectedObject selected(dc.Get(), ddb.Get());
+  BitBlt(dc.Get(), 0, 0, image.Width(), image.Height(), image.Canvas().Handle(), 0, 0, SRCCOPY);
   return ddb;
 }
 
-HBITMAP MonoCopy(TBitmap& mask) {
-  HBITMAP mono = CreateBitmap(mask.Width(), mask.Height(), 1, 1, nullptr);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, mono);
-  BitBlt(dc, 0, 0, mask.Width(), mask.Height(), mask.Canvas().Handle(), 0, 0, SRCCOPY);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+TGdiObject<HBITMAP> MonoCopy(TBitmap& mask) {
+  TGdiObject<HBITMAP> mono(CreateBitmap(mask.Width(), mask.Height(), 1, 1, nullptr));
+  TMemoryDC dc(CreateCompatibleDC(nullptr));
+  if (!mono || !dc) throw EOutOfResources(LoadResString(kCreateFailed));
+  TSelectedObject selected(dc.Get(), mono.Get());
+  BitBlt(dc.Get(), 0, 0, mask.Width(), mask.Height(), mask.Canvas().Handle(), 0, 0, SRCCOPY);
   return mono;
 }
 }  // namespace
@@ -71,12 +68,10 @@ HBITMAP MonoCopy(TBitmap& mask) {
 int TCustomImageList::Add(TBitmap& image, TBitmap* mask) {
   if (image.Empty()) return -1;
   int first = Count();
-  HBITMAP img = DdbCopy(image);
-  HBITMAP msk = mask ? MonoCopy(*mask) : nullptr;
-  int index = ImageList_Add(handle_, img, msk);
-  DeleteObject(img);
-  if (msk) DeleteObject(msk);
-  if (index < 0) throw EOutOfResources(LoadResString(idCreateFailed));
+  TGdiObject<HBITMAP> img = DdbCopy(image);
+  TGdiObject<HBITMAP> msk = mask ? MonoCopy(*mask) : TGdiObject<HBITMAP>();
+  int index = ImageList_Add(handle_, img.Get(), msk.Get());
+  if (index < 0) throw EOutOfResources(LoadResString(kCreateFailed));
   Changed();
   return first;
 }
@@ -88,28 +83,25 @@ int TCustomImageList::AddMasked(TBitmap& image, TColor maskColor) {
     maskColor = image.EffectiveTransparentColor();
   }
   int first = Count();
-  HBITMAP img = DdbCopy(image);
-  int index = ImageList_AddMasked(handle_, img, ColorToRGB(maskColor));
-  DeleteObject(img);
-  if (index < 0) throw EOutOfResources(LoadResString(idCreateFailed));
+  TGdiObject<HBITMAP> img = DdbCopy(image);
+  int index = ImageList_AddMasked(handle_, img.Get(), ColorToRGB(maskColor));
+  if (index < 0) throw EOutOfResources(LoadResString(kCreateFailed));
   Changed();
   return first;
 }
 
 int TCustomImageList::AddIcon(HICON icon) {
   int index = ImageList_ReplaceIcon(handle_, -1, icon);
-  if (index < 0) throw EOutOfResources(LoadResString(idCreateFailed));
+  if (index < 0) throw EOutOfResources(LoadResString(kCreateFailed));
   Changed();
   return index;
 }
 
 void TCustomImageList::Replace(int index, TBitmap& image, TBitmap* mask) {
   CheckIndex(index);
-  HBITMAP img = DdbCopy(image);
-  HBITMAP msk = mask ? MonoCopy(*mask) : nullptr;
-  ImageList_Replace(handle_, index, img, msk);
-  DeleteObject(img);
-  if (msk) DeleteObject(msk);
+  TGdiObject<HBITMAP> img = DdbCopy(image);
+  TGdiObject<HBITMAP> msk = mask ? MonoCopy(*mask) : TGdiObject<HBITMAP>();
+  ImageList_Replace(handle_, index, img.Get(), msk.Get());
   Changed();
 }
 

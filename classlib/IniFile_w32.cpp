@@ -3,10 +3,14 @@
 #include <windows.h>
 
 #include "classlib/Exception.h"
+#include "classlib/Guards.h"
+#include "classlib/ResStrings.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
 
 namespace {
+constexpr int kIniWriteFailed = 61101;
+
 // Reads a zero-separated list (sections or keys), growing the buffer until it fits.
 std::string ReadList(const char* section, const std::string& file) {
   std::string buf(4096, '\0');
@@ -51,7 +55,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
   if (!WritePrivateProfileStringA(section.c_str(), ident.c_str(), value.c_str(), fileName_.c_str()))
-    throw Exception("Unable to write to " + fileName_);
+    throw Exception(FmtLoadStr(kIniWriteFailed, {fileName_}));
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& ident, int def) const {
@@ -71,26 +75,23 @@ void TIniFile::WriteBool(const std::string& section, const std::string& ident, b
 }
 
 void TIniFile::ReadSection(const std::string& section, TStrings& keys) const {
-  keys.BeginUpdate();
+  TUpdateBracket bracket(keys);
   keys.Clear();
   SplitZeros(ReadList(section.c_str(), fileName_), keys);
-  keys.EndUpdate();
 }
 
 void TIniFile::ReadSections(TStrings& sections) const {
-  sections.BeginUpdate();
+  TUpdateBracket bracket(sections);
   sections.Clear();
   SplitZeros(ReadList(nullptr, fileName_), sections);
-  sections.EndUpdate();
 }
 
 void TIniFile::ReadSectionValues(const std::string& section, TStrings& values) const {
   TStringList keys;
   ReadSection(section, keys);
-  values.BeginUpdate();
+  TUpdateBracket bracket(values);
   values.Clear();
   for (int i = 0; i < keys.Count(); ++i) values.Add(keys[i] + "=" + ReadString(section, keys[i], ""));
-  values.EndUpdate();
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {

@@ -6,7 +6,7 @@
 #include "classlib/SysUtils.h"
 
 namespace {
-constexpr int idShift = 60060, idCtrl = 60061, idAlt = 60062;
+constexpr int kShift = 60060, kCtrl = 60061, kAlt = 60062;
 
 // Named keys and the string-table ids of their names.
 struct NamedKey {
@@ -69,9 +69,9 @@ std::string ShortCutToText(TShortCut shortCut) {
   std::string name = KeyName(shortCut & 0xFF);
   if (name.empty()) return {};
   std::string text;
-  if (shortCut & scShift) text += LoadResString(idShift);
-  if (shortCut & scCtrl) text += LoadResString(idCtrl);
-  if (shortCut & scAlt) text += LoadResString(idAlt);
+  if (shortCut & scShift) text += LoadResString(kShift);
+  if (shortCut & scCtrl) text += LoadResString(kCtrl);
+  if (shortCut & scAlt) text += LoadResString(kAlt);
   return text + name;
 }
 
@@ -80,9 +80,9 @@ TShortCut TextToShortCut(const std::string& source) {
   TShortCut modifiers = 0;
   for (bool more = true; more;) {
     more = false;
-    if (TakePrefix(text, idShift)) { modifiers |= scShift; more = true; }
-    if (TakePrefix(text, idCtrl)) { modifiers |= scCtrl; more = true; }
-    if (TakePrefix(text, idAlt)) { modifiers |= scAlt; more = true; }
+    if (TakePrefix(text, kShift)) { modifiers |= scShift; more = true; }
+    if (TakePrefix(text, kCtrl)) { modifiers |= scCtrl; more = true; }
+    if (TakePrefix(text, kAlt)) { modifiers |= scAlt; more = true; }
   }
   if (text.empty()) return scNone;
   for (int key = 1; key < 256; ++key) {

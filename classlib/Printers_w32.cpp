@@ -5,7 +5,7 @@
 #include "classlib/ResStrings.h"
 
 namespace {
-constexpr int idNotPrinting = 60080, idPrinting = 60081, idNoDefaultPrinter = 60082, idStartFailed = 60083;
+constexpr int kNotPrinting = 60080, kPrinting = 60081, kNoDefaultPrinter = 60082, kStartFailed = 60083;
 
 std::unique_ptr<TPrinter>& ThePrinter() {
   static std::unique_ptr<TPrinter> printer;
@@ -57,11 +57,11 @@ HDC TPrinter::CreateDevice() {
     DWORD size = 0;
     GetDefaultPrinterA(nullptr, &size);
     std::string buffer(size ? size : 1, '\0');
-    if (!size || !GetDefaultPrinterA(buffer.data(), &size)) throw EPrinter(LoadResString(idNoDefaultPrinter));
+    if (!size || !GetDefaultPrinterA(buffer.data(), &size)) throw EPrinter(LoadResString(kNoDefaultPrinter));
     name = buffer.c_str();
   }
   HDC dc = CreateDCA("WINSPOOL", name.c_str(), nullptr, nullptr);
-  if (!dc) throw EPrinter(LoadResString(idNoDefaultPrinter));
+  if (!dc) throw EPrinter(LoadResString(kNoDefaultPrinter));
   return dc;
 }
 
@@ -93,9 +93,9 @@ void TPrinter::EndJob(HDC dc, bool aborted) {
 }
 
 void TPrinter::BeginDoc() {
-  if (printing_) throw EPrinter(LoadResString(idPrinting));
+  if (printing_) throw EPrinter(LoadResString(kPrinting));
   HDC dc = Device();
-  if (!StartJob(dc)) throw EPrinter(LoadResString(idStartFailed));
+  if (!StartJob(dc)) throw EPrinter(LoadResString(kStartFailed));
   printing_ = true;
   aborted_ = false;
   pageNumber_ = 1;
@@ -104,7 +104,7 @@ void TPrinter::BeginDoc() {
 }
 
 void TPrinter::EndDoc() {
-  if (!printing_) throw EPrinter(LoadResString(idNotPrinting));
+  if (!printing_) throw EPrinter(LoadResString(kNotPrinting));
   canvas_.SetHandle(nullptr);
   if (!aborted_) EndPage(dc_);
   EndJob(dc_, aborted_);
@@ -114,7 +114,7 @@ void TPrinter::EndDoc() {
 }
 
 void TPrinter::NewPage() {
-  if (!printing_) throw EPrinter(LoadResString(idNotPrinting));
+  if (!printing_) throw EPrinter(LoadResString(kNotPrinting));
   canvas_.SetHandle(nullptr);
   EndPage(dc_);
   ++pageNumber_;
@@ -123,13 +123,13 @@ void TPrinter::NewPage() {
 }
 
 void TPrinter::Abort() {
-  if (!printing_) throw EPrinter(LoadResString(idNotPrinting));
+  if (!printing_) throw EPrinter(LoadResString(kNotPrinting));
   aborted_ = true;
   EndDoc();
 }
 
 TCanvas& TPrinter::Canvas() {
-  if (!printing_) throw EPrinter(LoadResString(idNotPrinting));
+  if (!printing_) throw EPrinter(LoadResString(kNotPrinting));
   return canvas_;
 }
 

@@ -5,6 +5,7 @@
 #include "classlib/Exception.h"
 #include "classlib/ResStrings.h"
 #include "classlib/StringList.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 constexpr int kSetDataFailed = 60008;
@@ -15,15 +16,15 @@ bool IsRelative(const std::string& key) { return key.empty() || key[0] != '\\'; 
 
 // RegDeleteKey removes only empty keys: delete the subkeys first.
 bool DeleteTree(HKEY parent, const std::string& sub) {
-  HKEY key;
-  if (RegOpenKeyExA(parent, sub.c_str(), 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
+  HKEY opened;
+  if (RegOpenKeyExA(parent, sub.c_str(), 0, KEY_READ | KEY_WRITE, &opened) == ERROR_SUCCESS) {
+    TRegKey key(opened);
     char name[256];
     for (;;) {
       DWORD len = sizeof name;
-      if (RegEnumKeyExA(key, 0, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      if (!DeleteTree(key, name)) break;
+      if (RegEnumKeyExA(key.Get(), 0, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (!DeleteTree(key.Get(), name)) break;
     }
-    RegCloseKey(key);
   }
   return RegDeleteKeyA(parent, sub.c_str()) == ERROR_SUCCESS;
 }
@@ -76,11 +77,8 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 }
 
 bool TRegistry::OpenKeyReadOnly(const std::string& key) {
-  unsigned saved = Access;
-  Access = KEY_READ;
-  bool ok = OpenKey(key, false);
-  Access = saved;
-  return ok;
+  TValueRestorer access(Access, static_cast<unsigned>(KEY_READ));
+  return OpenKey(key, false);
 }
 
 bool TRegistry::CreateKey(const std::string& key) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "classlib/Forms.h"
+#include "classlib/WinGuards.h"
 
 // ---- TCustomEdit ----
 
@@ -226,14 +227,14 @@ UINT TLabel::TextFlags() const {
 void TLabel::AdjustBounds() {
   if (!AutoSize || !Parent()) return;
   TCanvas& c = Canvas();
-  HDC dc = GetDC(nullptr);
-  c.SetHandle(dc);
-  c.Font().Assign(Font());
-  std::string text = Caption().empty() ? std::string(" ") : Caption();
   TRect r = Rect(0, 0, WordWrap ? Width() : 0, 0);
-  c.DrawText(text, r, TextFlags() | DT_CALCRECT);
-  c.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
+  {
+    TWindowDC screen;
+    TCanvasContext attached(c, screen);
+    c.Font().Assign(Font());
+    std::string text = Caption().empty() ? std::string(" ") : Caption();
+    c.DrawText(text, r, TextFlags() | DT_CALCRECT);
+  }
   int left = Left();
   if (Alignment == TAlignment::taRightJustify) left += Width() - r.Width();
   SetBounds(left, Top(), r.Width(), r.Height());
@@ -381,14 +382,12 @@ void TListBox::CreateParams(TCreateParams& p) {
 void TListBox::ItemsToWindow() {
   HWND h = Handle();
   int keep = pendingIndex_ >= 0 ? pendingIndex_ : static_cast<int>(SendMessageA(h, LB_GETCURSEL, 0, 0));
-  SendMessageA(h, WM_SETREDRAW, FALSE, 0);
+  TRedrawBracket noRedraw(h);
   SendMessageA(h, LB_RESETCONTENT, 0, 0);
   for (int i = 0; i < Items().Count(); ++i)
     SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Items().Get(i).c_str()));
   if (keep >= 0 && keep < Items().Count()) SendMessageA(h, LB_SETCURSEL, keep, 0);
   pendingIndex_ = -1;
-  SendMessageA(h, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(h, nullptr, TRUE);
 }
 
 int TListBox::ItemIndex() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classlib/Exception.h"
+#include "classlib/Guards.h"
 #include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
@@ -17,14 +18,8 @@ constexpr int kReadError = 60004;
 // list would stay locked and never report a change again.
 template <class Body>
 void Updating(TStrings& list, Body body) {
-  list.BeginUpdate();
-  try {
-    body();
-  } catch (...) {
-    list.EndUpdate();
-    throw;
-  }
-  list.EndUpdate();
+  TUpdateBracket bracket(list);
+  body();
 }
 }  // namespace
 
@@ -339,7 +334,7 @@ TStringList::TStringList(std::initializer_list<std::string> items) {
 
 TStringList::~TStringList() {
   if (OwnsObjects)
-    for (Item& item : items_) delete item.object;
+    for (Item& item : items_) delete item.Object;
 }
 
 void TStringList::Changing() {
@@ -363,26 +358,26 @@ int TStringList::CompareStrings(const std::string& a, const std::string& b) cons
 
 std::string TStringList::Get(int index) const {
   CheckIndex(index, Count());
-  return items_[static_cast<size_t>(index)].text;
+  return items_[static_cast<size_t>(index)].Text;
 }
 
 void TStringList::Put(int index, const std::string& s) {
   if (sorted_) throw EStringListError(LoadResString(kSortedListError));
   CheckIndex(index, Count());
   Changing();
-  items_[static_cast<size_t>(index)].text = s;
+  items_[static_cast<size_t>(index)].Text = s;
   Changed();
 }
 
 TObject* TStringList::GetObject(int index) const {
   CheckIndex(index, Count());
-  return items_[static_cast<size_t>(index)].object;
+  return items_[static_cast<size_t>(index)].Object;
 }
 
 void TStringList::PutObject(int index, TObject* object) {
   CheckIndex(index, Count());
   Changing();
-  items_[static_cast<size_t>(index)].object = object;
+  items_[static_cast<size_t>(index)].Object = object;
   Changed();
 }
 
@@ -418,7 +413,7 @@ int TStringList::Add(const std::string& s) {
 void TStringList::Delete(int index) {
   CheckIndex(index, Count());
   Changing();
-  TObject* object = items_[static_cast<size_t>(index)].object;
+  TObject* object = items_[static_cast<size_t>(index)].Object;
   items_.erase(items_.begin() + index);
   if (OwnsObjects) delete object;
   Changed();
@@ -430,7 +425,7 @@ void TStringList::Clear() {
   std::vector<Item> old;
   old.swap(items_);
   if (OwnsObjects)
-    for (Item& item : old) delete item.object;
+    for (Item& item : old) delete item.Object;
   Changed();
 }
 
@@ -460,7 +455,7 @@ int TStringList::IndexOf(const std::string& s) const {
     return Find(s, index) ? index : -1;
   }
   for (int i = 0, n = Count(); i < n; ++i)
-    if (CompareStrings(items_[static_cast<size_t>(i)].text, s) == 0) return i;
+    if (CompareStrings(items_[static_cast<size_t>(i)].Text, s) == 0) return i;
   return -1;
 }
 
@@ -469,7 +464,7 @@ bool TStringList::Find(const std::string& s, int& index) const {
   bool found = false;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int c = CompareStrings(items_[static_cast<size_t>(mid)].text, s);
+    int c = CompareStrings(items_[static_cast<size_t>(mid)].Text, s);
     if (c < 0) {
       lo = mid + 1;
     } else {
@@ -486,8 +481,8 @@ bool TStringList::Find(const std::string& s, int& index) const {
 
 void TStringList::Sort() {
   CustomSort([](const TStringList& list, int a, int b) {
-    return list.CompareStrings(list.items_[static_cast<size_t>(a)].text,
-                               list.items_[static_cast<size_t>(b)].text);
+    return list.CompareStrings(list.items_[static_cast<size_t>(a)].Text,
+                               list.items_[static_cast<size_t>(b)].Text);
   });
 }
 

@@ -122,8 +122,8 @@ protected:
 
 private:
   struct Item {
-    std::string text;
-    TObject* object = nullptr;
+    std::string Text;
+    TObject* Object = nullptr;
   };
   void Changing();
   void Changed();

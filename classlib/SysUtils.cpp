@@ -5,12 +5,14 @@
 #include <cstdio>
 
 #include "classlib/Exception.h"
+#include "classlib/ResStrings.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace {
+constexpr int kInvalidInteger = 61100;
 inline unsigned char Up(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 inline unsigned char Low(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 }  // namespace
@@ -122,7 +124,7 @@ bool TryStrToInt(std::string_view s, int& value) {
 
 int StrToInt(std::string_view s) {
   int v;
-  if (!TryStrToInt(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  if (!TryStrToInt(s, v)) throw EConvertError(FmtLoadStr(kInvalidInteger, {std::string(s)}));
   return v;
 }
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kStreamReadError = 60004, kInvalidPropertyValue = 61103;
+
 const char* DefaultCtMessage(int code) {
   switch (code) {
     case ctCompareNotSet: return "Compare property must be set";
@@ -108,7 +110,7 @@ unsigned char TCtReader::Tag() {
 }
 
 int TCtReader::ReadInteger() {
-  if (Tag() != vaInt32) throw EReadError("Invalid property value");
+  if (Tag() != vaInt32) throw EReadError(LoadResString(kInvalidPropertyValue));
   int32_t v;
   Get(&v, 4);
   return v;
@@ -124,17 +126,17 @@ std::string TCtReader::ReadString() {
   } else if (tag == vaLString) {
     Get(&n, 4);
   } else {
-    throw EReadError("Invalid property value");
+    throw EReadError(LoadResString(kInvalidPropertyValue));
   }
   // A broken length must not ask for more memory than the stream can hold.
-  if (n > stream_.Remaining()) throw EReadError("Stream read error");
+  if (n > stream_.Remaining()) throw EReadError(LoadResString(kStreamReadError));
   std::string s(n, '\0');
   if (n) Get(s.data(), n);
   return s;
 }
 
 void TCtReader::ReadListBegin() {
-  if (Tag() != vaList) throw EReadError("Invalid property value");
+  if (Tag() != vaList) throw EReadError(LoadResString(kInvalidPropertyValue));
 }
 
 bool TCtReader::EndOfList() {
@@ -144,7 +146,7 @@ bool TCtReader::EndOfList() {
 }
 
 void TCtReader::ReadListEnd() {
-  if (Tag() != vaNull) throw EReadError("Invalid property value");
+  if (Tag() != vaNull) throw EReadError(LoadResString(kInvalidPropertyValue));
 }
 
 // --- container base ---

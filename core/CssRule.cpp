@@ -1,8 +1,13 @@
 #include "core/CssRule.h"
 
 #include "classlib/Exception.h"
+#include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
 #include "core/CssText.h"
+
+namespace {
+constexpr int kDeclarationIndex = 61104;
+}  // namespace
 
 void TkqCssRule::AddRecord(const TkqCssDeclarationRec& rec) { FDeclarations.push_back(rec); }
 
@@ -18,7 +23,7 @@ void TkqCssRule::Assign(const TkqCssRule& source) {
 
 const TkqCssDeclarationRec& TkqCssRule::Declaration(int index) const {
   if (index < 0 || index >= Count())
-    throw EListError("Declaration index out of bounds (" + IntToStr(index) + ")");
+    throw EListError(FmtLoadStr(kDeclarationIndex, {index}));
   return FDeclarations[static_cast<size_t>(index)];
 }
 

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "classlib/Exception.h"
-#include "classlib/MsgBox.h"
+#include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
+#include "classlib/WinGuards.h"
 #include "core/FileUtils.h"
 #include "core/StrUtils.h"
 
@@ -35,25 +36,14 @@ TDateTime FileTimeToDateTime(const FILETIME& ft) {
 }
 
 bool FindEntry(const std::string& name, WIN32_FIND_DATAA& data) {
-  HANDLE h = FindFirstFileA(name.c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  return true;
+  TFindHandle found(FindFirstFileA(name.c_str(), &data));
+  return found.Valid();
 }
-
-class ErrorModeGuard {
-public:
-  ErrorModeGuard() : old_(SetErrorMode(SEM_FAILCRITICALERRORS)) { SetErrorMode(old_ | SEM_FAILCRITICALERRORS); }
-  ~ErrorModeGuard() { SetErrorMode(old_); }
-
-private:
-  UINT old_;
-};
 
 // Writes the whole text to a new file; false with the system's error code when any step fails.
 bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     error = GetLastError();
     return false;
   }
@@ -62,12 +52,13 @@ bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error
   while (ok && done < text.size()) {
     DWORD chunk = static_cast<DWORD>(text.size() - done > (1u << 20) ? (1u << 20) : text.size() - done);
     DWORD written = 0;
-    ok = WriteFile(h, text.data() + done, chunk, &written, nullptr) && written == chunk;
+    ok = WriteFile(file.Get(), text.data() + done, chunk, &written, nullptr) && written == chunk;
     done += written;
   }
-  if (ok) ok = FlushFileBuffers(h) != 0;
+  if (ok) ok = FlushFileBuffers(file.Get()) != 0;
   if (!ok) error = GetLastError();
-  if (!CloseHandle(h) && ok) {
+  // Closing can fail too (a full disk on a network share): that is a failed save.
+  if (!CloseHandle(file.Release()) && ok) {
     ok = false;
     error = GetLastError();
   }
@@ -100,16 +91,14 @@ SaveStep TrySave(const std::string& fileName, const std::string& text, DWORD& er
     error = GetLastError();
     return SaveStep::Failed;
   }
-  if (!WriteNewFile(temp, text, error)) {
-    DeleteFileA(temp);
-    return SaveStep::Failed;
-  }
+  TScopeExit removeTemp([&] { DeleteFileA(temp); });
+  if (!WriteNewFile(temp, text, error)) return SaveStep::Failed;
   if (!MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
-    DeleteFileA(temp);
     bool held = exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED);
     return held ? SaveStep::InUse : SaveStep::Failed;
   }
+  removeTemp.Dismiss();
   // The new file keeps the old one's attributes (hidden, archive...).
   if (exists) SetFileAttributesA(fileName.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
   return SaveStep::Done;
@@ -185,7 +174,7 @@ std::string LongPathName(const std::string& path) {
 }
 
 bool FolderExists(const std::string& path) {
-  ErrorModeGuard guard;
+  TErrorModeScope noDiskBox(SEM_FAILCRITICALERRORS);
   DWORD attrs = GetFileAttributesA(path.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY))
     attrs = GetFileAttributesA(ExtractPathWithSlash(path).c_str());
@@ -210,12 +199,12 @@ bool SaveTextFile(const std::string& fileName, const std::string& text) {
   for (;;) {
     DWORD attrs = GetFileAttributesA(fileName.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
-      MsgBox(FmtLoadStr(kReadOnly, {fileName}), "", mb::OK | mb::IconWarning);
+      Report(nullptr, FmtLoadStr(kReadOnly, {fileName}), TReportKind::rkWarning);
       return false;
     }
     std::string folder = ExtractPathWithSlash(fileName);
     if (!FolderExists(folder)) {
-      MsgBox(FmtLoadStr(kPathInvalid, {folder}), "", mb::OK | mb::IconError);
+      Report(nullptr, FmtLoadStr(kPathInvalid, {folder}), TReportKind::rkError);
       return false;
     }
     DWORD error = 0;
@@ -223,11 +212,10 @@ bool SaveTextFile(const std::string& fileName, const std::string& text) {
       case SaveStep::Done:
         return true;
       case SaveStep::InUse:
-        if (MsgBox(FmtLoadStr(kFileInUse, {fileName}), "", mb::RetryCancel | mb::IconError) == mb::IdRetry)
-          continue;
+        if (Report(nullptr, FmtLoadStr(kFileInUse, {fileName}), TReportKind::rkRetryCancel)) continue;
         return false;
       case SaveStep::Failed:
-        MsgBox(FmtLoadStr(kSaveError, {static_cast<long long>(error), fileName}), "", mb::OK | mb::IconError);
+        Report(nullptr, FmtLoadStr(kSaveError, {static_cast<long long>(error), fileName}), TReportKind::rkError);
         return false;
     }
   }

@@ -6,6 +6,7 @@
 #include "classlib/IniFile.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
+#include "classlib/WinGuards.h"
 #include "core/FileUtils.h"
 #include "core/InstalledDefs.h"
 #include "core/Settings.h"
@@ -19,7 +20,7 @@ struct TkqStyleDefIconRec {
 // One shared bitmap per resource name.
 struct TkqStyleDefRec {
   std::string ResName;
-  HBITMAP Bitmap = nullptr;
+  TGdiObject<HBITMAP> Bitmap;
 };
 
 struct Caches {
@@ -28,8 +29,6 @@ struct Caches {
   std::vector<TkqStyleDefRec> Bitmaps;
   ~Caches() { Free(); }
   void Free() {
-    for (TkqStyleDefRec& rec : Bitmaps)
-      if (rec.Bitmap) DeleteObject(rec.Bitmap);
     Bitmaps.clear();
     Icons.clear();
     Names.reset();
@@ -45,10 +44,10 @@ std::string DefsFolder() { return GetSetting(sidCSSDefDir).AsString(); }
 
 HBITMAP SharedBitmap(const std::string& resName) {
   for (const TkqStyleDefRec& rec : TheCaches().Bitmaps)
-    if (SameText(rec.ResName, resName)) return rec.Bitmap;
+    if (SameText(rec.ResName, resName)) return rec.Bitmap.Get();
   auto bitmap = static_cast<HBITMAP>(
       LoadImageA(GetModuleHandleA(nullptr), resName.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (bitmap) TheCaches().Bitmaps.push_back({resName, bitmap});
+  if (bitmap) TheCaches().Bitmaps.push_back({resName, TGdiObject<HBITMAP>(bitmap)});
   return bitmap;
 }
 
@@ -62,12 +61,11 @@ bool GetStyleDefinitionList(TStrings& Items) {
     caches.Names->Duplicates = TDuplicates::dupIgnore;
     const std::string mask = DefsFolder() + "*" + ".def";
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(mask.c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    TFindHandle find(FindFirstFileA(mask.c_str(), &data));
+    if (find) {
       do {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) caches.Names->Add(FileNameNoExt(data.cFileName));
-      } while (FindNextFileA(find, &data));
-      FindClose(find);
+      } while (FindNextFileA(find.Get(), &data));
     }
   }
   Items.Assign(*caches.Names);
@@ -77,10 +75,8 @@ bool GetStyleDefinitionList(TStrings& Items) {
 bool StyleDefinitionsExist() {
   const std::string mask = DefsFolder() + "*" + ".def";
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(mask.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  FindClose(find);
-  return true;
+  TFindHandle find(FindFirstFileA(mask.c_str(), &data));
+  return find.Valid();
 }
 
 bool GetStyleDefinitionIcon(const std::string& FileName, HBITMAP& Bitmap) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "classlib/Exception.h"
-#include "classlib/MsgBox.h"
+#include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
@@ -454,7 +454,7 @@ void TkqStyleDefinition::ReportPatternError(const std::string& message, const st
   if (patternError) *patternError = message;
   if (std::find(badPatterns_.begin(), badPatterns_.end(), valueDef) == badPatterns_.end()) {
     badPatterns_.push_back(valueDef);
-    MsgBox(message, "", mb::OK | mb::IconWarning);
+    Report(this, message, TReportKind::rkWarning);
   }
 }
 

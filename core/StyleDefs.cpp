@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "classlib/Exception.h"
-#include "classlib/MsgBox.h"
+#include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
 #include "core/InstalledDefs.h"
@@ -304,7 +304,7 @@ bool TkqStyleDefinition::LoadFromFile(const std::string& FileName) {
   fresh.Name = StyleDefinitionName(FileName);
   std::string refusedVersion;
   if (!DefReader(fresh).Read(lines, refusedVersion)) {
-    MsgBox(FmtLoadStr(sdsVersionRefused, {fresh.Name, refusedVersion}), "", mb::OK | mb::IconError);
+    Report(this, FmtLoadStr(sdsVersionRefused, {fresh.Name, refusedVersion}), TReportKind::rkError);
     return false;
   }
   if (fresh.Properties.empty()) return false;

@@ -6,6 +6,7 @@
 #include "classlib/Exception.h"
 #include "classlib/Registry.h"
 #include "classlib/StringList.h"
+#include "classlib/WinGuards.h"
 #include "core/SysHelpers.h"
 
 namespace {
@@ -134,10 +135,7 @@ bool RestoreFormPlacement(HWND__* form, const std::string& key, const std::strin
 }
 
 int ScreenDpiClass() {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return DpiClass(dpi);
+  return DpiClass(GetDeviceCaps(TWindowDC(), LOGPIXELSY));
 }
 
 bool HasMultipleMonitors() { return GetSystemMetrics(SM_CMONITORS) >= 2; }
@@ -191,8 +189,7 @@ bool RunProgram(const std::string& program, const std::string& parameters, int s
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS,
                       nullptr, nullptr, &si, &pi))
     return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  TKernelHandle thread(pi.hThread), process(pi.hProcess);
   return true;
 }
 
@@ -204,7 +201,7 @@ bool ShellOpen(const std::string& fileOrUrl) {
   info.lpFile = fileOrUrl.c_str();
   info.nShow = SW_SHOW;
   BOOL ok = ShellExecuteExA(&info);
-  if (info.hProcess) CloseHandle(info.hProcess);
+  TKernelHandle process(info.hProcess);
   return ok != FALSE;
 }
 

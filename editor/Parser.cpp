@@ -3,25 +3,15 @@
 #include <algorithm>
 #include <bit>
 
-#include "classlib/MsgBox.h"
+#include "classlib/Guards.h"
+#include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "editor/SMStrings.h"
 
 namespace {
-// Runs its function when the scope ends, however it ends: shared state is put back even when a
-// stream turns out to be corrupt.
-template <class F>
-struct AtScopeExit {
-  F f;
-  ~AtScopeExit() { f(); }
-};
-template <class F>
-AtScopeExit(F) -> AtScopeExit<F>;
-}  // namespace
-
-namespace {
 
 constexpr int sidVersionError = 4129;
+constexpr int kInvalidTriggerToken = 61105;
 constexpr int kHandlerCount = 14;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -136,7 +126,7 @@ bool TSourceMemoParser::ModifyProperties() {
 }
 
 TTriggerTable TSourceMemoParser::Trigger(uint8_t kind) const {
-  if (!tables_.Triggers[kind]) throw Exception("Invalid trigger token");
+  if (!tables_.Triggers[kind]) throw Exception(LoadResString(kInvalidTriggerToken));
   return *tables_.Triggers[kind];
 }
 
@@ -188,7 +178,7 @@ void TSourceMemoParser::WriteScheme(TStream& stream) const {
   TMemoryStream image;
   {
     settings_->Version = kSchemeVersion;
-    AtScopeExit newest{[&] { settings_->Version = kNewestSettingsVersion; }};
+    TScopeExit newest([&] { settings_->Version = kNewestSettingsVersion; });
     settings_->SaveToStream(image);
   }
   tables_.SaveItems(image, kSchemeVersion);
@@ -199,7 +189,7 @@ void TSourceMemoParser::WriteScheme(TStream& stream) const {
   compressor_.Method = cmKH;
   compressor_.InputStream = &image;
   compressor_.OutputStream = &stream;
-  AtScopeExit detach{[&] { compressor_.InputStream = compressor_.OutputStream = nullptr; }};
+  TScopeExit detach([&] { compressor_.InputStream = compressor_.OutputStream = nullptr; });
   compressor_.Compress();
 }
 
@@ -212,7 +202,7 @@ void TSourceMemoParser::ReadScheme(TStream& stream) {
     if (OnParserVersionError)
       OnParserVersionError(this, version, kSchemeVersion);
     else
-      MsgBox(message, MsgBoxDefaultCaption(), mb::OK | mb::IconInformation);
+      Report(this, message, TReportKind::rkInformation);
     return;
   }
   StreamReadInteger(stream);  // the image size; the packed stream carries it again
@@ -221,13 +211,13 @@ void TSourceMemoParser::ReadScheme(TStream& stream) {
     compressor_.UseStreams = true;
     compressor_.InputStream = &stream;
     compressor_.OutputStream = &image;
-    AtScopeExit detach{[&] { compressor_.InputStream = compressor_.OutputStream = nullptr; }};
+    TScopeExit detach([&] { compressor_.InputStream = compressor_.OutputStream = nullptr; });
     compressor_.Decompress();
   }
   image.SetPosition(0);
   {
     settings_->Version = version;
-    AtScopeExit newest{[&] { settings_->Version = kNewestSettingsVersion; }};
+    TScopeExit newest([&] { settings_->Version = kNewestSettingsVersion; });
     settings_->LoadFromStream(image);
   }
   tables_.LoadItems(image, version);

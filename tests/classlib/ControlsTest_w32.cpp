@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
@@ -551,6 +552,61 @@ TEST(GuiCursorTest, ScreenCursorTableKeepsProgramCursors) {
   EXPECT_GT(Screen->Fonts().Count(), 0);
   EXPECT_GE(Screen->MonitorCount(), 1);
   EXPECT_FALSE(Screen->WorkAreaRect().IsEmpty());
+}
+
+// A form whose painting throws still ends its paint bracket: the window is left valid, not
+// painted again and again.
+TEST_F(GuiTest, APaintHandlerThatThrowsStillEndsThePaint) {
+  auto* broken = new TCustomControl(form.get());
+  broken->SetParent(form.get());
+  broken->SetBounds(150, 100, 40, 40);
+  ShowForm();
+  int paints = 0;
+  broken->OnPaint = [&](TObject*) {
+    ++paints;
+    throw std::runtime_error("broken paint");
+  };
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  broken->Invalidate();
+  broken->Update();
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(boxes.Boxes().size(), 1u) << "the exception is shown once";
+  EXPECT_FALSE(GetUpdateRect(broken->Handle(), nullptr, FALSE)) << "the paint bracket was ended";
+  broken->OnPaint = nullptr;
+  // The canvas works again outside painting.
+  EXPECT_GT(broken->Canvas().TextWidth("x"), 0);
+}
+
+// The tab order is its own order, kept apart from the z-order by the one child list.
+TEST_F(GuiTest, TabOrderStaysWhenTheZOrderChanges) {
+  auto* second = new TPad(form.get());
+  second->SetParent(form.get());
+  second->SetLeft(150);
+  auto* third = new TPad(form.get());
+  third->SetParent(form.get());
+  third->SetTop(100);
+  third->SetTabOrder(0);
+  pad->BringToFront();
+  second->SendToBack();
+  EXPECT_EQ(form->Controls(0), second);
+  EXPECT_EQ(form->Controls(form->ControlCount() - 1), pad);
+  std::vector<TWinControl*> list;
+  form->GetTabOrderList(list);
+  EXPECT_EQ(list, (std::vector<TWinControl*>{third, pad, second}));
+  EXPECT_EQ(third->TabOrder(), 0);
+  EXPECT_EQ(pad->TabOrder(), 1);
+  EXPECT_EQ(second->TabOrder(), 2);
+
+  second->SetTabOrder(99);  // past the end: last
+  third->SetParent(nullptr);
+  EXPECT_EQ(third->TabOrder(), -1);
+  list.clear();
+  form->GetTabOrderList(list);
+  EXPECT_EQ(list, (std::vector<TWinControl*>{pad, second}));
+  third->SetParent(form.get());
+  EXPECT_EQ(third->TabOrder(), 2) << "a returning child comes last";
+  delete third;
 }
 
 }  // namespace

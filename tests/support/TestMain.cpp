@@ -5,12 +5,15 @@
 #include <cstdio>
 
 #include "classlib/MsgBox.h"
+#include "classlib/Report.h"
 #ifdef _WIN32
 #include "classlib/Dialogs.h"
 #endif
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Reports of the model are shown as the application shows them.
+  SetReportHandler(ShowReport);
   SetMsgBoxHandler([](const std::string& text, const std::string&, unsigned) {
     ADD_FAILURE() << "unexpected message box: " << text;
     return mb::IdCancel;
