@@ -1,13 +1,19 @@
 # make run  : installs what is missing, builds, starts mvlite2 from its installation folder under Wine
 # make test : installs what is missing, builds, runs every test (native sanitizer build and Wine)
+# make fuzz : builds the fuzz targets with clang and fuzzes each for FUZZ_SECONDS (T=name picks some)
 BUILD   ?= build
 WIN     := $(BUILD)/win32
 WIN64   := $(BUILD)/win64
 NAT     := $(BUILD)/native
 INSTALL := $(BUILD)/install
 JOBS    ?= $(shell nproc)
+FUZZ    := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= 1
+comma := ,
 
-.PHONY: all deps build build-win32 build-win64 build-wintest build-native install run test test-win32 test-native clean
+.PHONY: all deps build build-win32 build-win64 build-wintest build-native build-fuzz install run test test-win32 \
+        test-native bench fuzz clean
 
 # The program ships as 32-bit. A machine that cannot run 32-bit code (some virtual machines) runs the
 # Windows tests and the program on the 64-bit build under wine64. Decided when a recipe runs, after deps.
@@ -39,6 +45,17 @@ build-native:
 	@cmake -S . -B $(NAT) -DMV_NATIVE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(NAT) -j $(JOBS)
 
+# The fuzz targets as libFuzzer programs: a native build of its own, made with clang.
+build-fuzz:
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang (tools/install-deps.sh installs it)"; exit 1; }
+	@cmake -S . -B $(FUZZ) -DMV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
+
+# Every fuzz target (or those of T=name1,name2) for FUZZ_SECONDS each, FUZZ_JOBS at a time.
+fuzz: deps build-fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz.sh $(FUZZ) $(subst $(comma), ,$(T))
+
 # The installation folder: the programs with the style definitions and data files beside them.
 install: build-win32 build-wintest
 	@rm -rf $(INSTALL)
@@ -56,6 +73,10 @@ test-win32: deps build-win32 build-wintest
 	@bash tools/run-tests.sh $(WINTEST) /nonexistent $(if $(T),-R $(T))
 test-native: deps build-native
 	@cd $(NAT) && ctest --output-on-failure $(if $(T),-R $(T))
+
+# One benchmark, natively and under Wine: make bench B=sheet
+bench: deps
+	@bash tools/run-bench.sh $(or $(B),sheet)
 
 clean:
 	rm -rf $(BUILD)

@@ -21,6 +21,8 @@ constexpr int kWriteError = 60005;
 constexpr int kFOpenError = 60006;
 constexpr int kFCreateError = 60007;
 constexpr int kBadPosition = 60012;
+// The most zeros a write may leave between the end of a memory stream and the written bytes.
+constexpr long long kMaxWriteGap = 16 << 20;
 
 // The most bytes a memory block can hold here: positions and sizes beyond it cannot be held in a
 // size_t on the 32-bit build and must not be truncated into one.
@@ -80,6 +82,8 @@ long long TMemoryStream::Write(const void* buffer, long long count) {
   // Nothing is written past what memory can hold; WriteBuffer reports the short write.
   long long limit = MemoryLimit(data_.max_size());
   if (pos_ > limit || count > limit - pos_) return 0;
+  // A position far past the end would have the whole gap allocated and zeroed first: refused.
+  if (pos_ - static_cast<long long>(data_.size()) > kMaxWriteGap) return 0;
   long long end = pos_ + count;
   if (end > static_cast<long long>(data_.size())) data_.resize(static_cast<size_t>(end));
   std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
@@ -91,8 +95,8 @@ long long TMemoryStream::Seek(long long offset, TSeekOrigin origin) {
   long long base = origin == TSeekOrigin::soBeginning ? 0
                    : origin == TSeekOrigin::soCurrent ? pos_
                                                       : static_cast<long long>(data_.size());
-  long long p = base + offset;
-  if (p < 0) throw EStreamError(LoadResString(kBadPosition));
+  long long p;
+  if (__builtin_add_overflow(base, offset, &p) || p < 0) throw EStreamError(LoadResString(kBadPosition));
   pos_ = p;
   return pos_;
 }

@@ -1,9 +1,10 @@
 # Build conventions of the project.
 #
 # Every layer folder (classlib, core, editor, grids, bars, app) is one static library, mv_<folder>, made of
-# the folder's *.cpp files. Every tests/<folder> is one test executable, test_<folder>, run by ctest (under
-# Wine for the Windows build). Files whose name ends in "_w32.cpp" need Win32 and are left out of the
-# native build, which compiles the rest for the host under AddressSanitizer and UBSan.
+# the *.cpp files of the folder and its subfolders (app/preview). Every tests/<folder> is one test
+# executable, test_<folder>, run by ctest (under Wine for the Windows build). Files whose name ends in
+# "_w32.cpp" need Win32 and are left out of the native build, which compiles the rest for the host
+# under AddressSanitizer and UBSan.
 
 if(NOT MV_NATIVE)
   enable_language(RC)
@@ -17,18 +18,38 @@ function(mv_common_options target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${MV_GENERATED})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(MV_NATIVE)
-    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -g)
-    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    if(MV_SANITIZE)
+      target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -g)
+      target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    endif()
     target_compile_definitions(${target} PUBLIC MV_NATIVE=1)
+    if(MV_FUZZ)
+      # Coverage for libFuzzer in every library; undefined behaviour stops the run like a crash.
+      target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined)
+      target_link_options(${target} PUBLIC -fno-sanitize-recover=undefined)
+    endif()
   else()
     target_compile_definitions(${target} PUBLIC NOMINMAX WINVER=0x0601 _WIN32_WINNT=0x0601
                                _WIN32_IE=0x0700 STRICT)
   endif()
 endfunction()
 
-# Sources of a folder for the current build: native builds skip the *_w32.cpp files.
+# Sources of a folder and its subfolders for the current build: native builds skip the *_w32.cpp
+# files. A subfolder with a CMakeLists.txt of its own (app/main) is a target of its own and left out.
 function(mv_sources out dir)
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
+    get_filename_component(own_dir ${list_file} DIRECTORY)
+    set(kept)
+    foreach(src ${srcs})
+      string(FIND "${src}" "${own_dir}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(srcs ${kept})
+  endforeach()
   if(MV_NATIVE)
     list(FILTER srcs EXCLUDE REGEX "_w32\\.cpp$")
   endif()

@@ -92,6 +92,10 @@ TColor FromRRGGBB(unsigned rgb) {
 class TkqColorNameTable : public TCtDictionary {
 public:
   TkqColorNameTable(TkqColorRecArray rows, int hashSize) : TCtDictionary(hashSize), rows_(std::move(rows)) {
+    // Every validated colour is looked up here: names compared and hashed past the locale when
+    // they are plain ASCII, with the same answers and the same bins.
+    Equal = [](const std::string& a, const std::string& b) { return SameName(a, b) ? 0 : 1; };
+    Hash = [](const std::string& name, unsigned hashSize) { return HashBytes(UpperName(name), hashSize); };
     for (auto& row : rows_) Add(row.Name, &row);
   }
   std::string ClassName() const override { return "TkqColorNameTable"; }

@@ -7,6 +7,22 @@
 
 namespace {
 constexpr int kDeclarationIndex = 61104;
+
+// The first "*/" outside quoted strings; npos when none.
+size_t StrayCommentClose(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '"' || text[i] == '\'') {
+      const size_t e = CssStringEnd(text, i);
+      if (e != std::string::npos) {
+        i = e;
+        continue;
+      }
+    }
+    if (text[i] == '*' && text[i + 1] == '/') return i;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 void TkqCssRule::AddRecord(const TkqCssDeclarationRec& rec) { FDeclarations.push_back(rec); }
@@ -51,7 +67,12 @@ void TkqCssRule::SetValue(const std::string& name, const std::string& value, con
 bool TkqCssRule::ParseDeclarations(const std::string& text) {
   FDeclarations.clear();
   std::string work = text;
-  if (work.find("/*") == std::string::npos) StripCssComments(work, 0);  // a comment begun before the text
+  if (work.find("/*") == std::string::npos) {
+    // A "*/" with no "/*" closes a comment begun before the text, unless it stands in a string (a
+    // value such as content: "*/", as AsText writes it back).
+    const size_t close = StrayCommentClose(work);
+    if (close != std::string::npos) work.erase(0, close + 2);
+  }
   // Comments and the rule's braces go. A closed string is copied as it is: comment marks and braces in
   // it are text.
   std::string noBraces;
@@ -71,7 +92,13 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
       i = e + 1;
       continue;
     }
-    if (c != '{' && c != '}') noBraces += c;
+    if (c == '{' || c == '}') continue;
+    // The rule written back must not open or close a comment that this text does not: a "/" and a
+    // "*" joined by removing a brace or a comment, or a stray "*/" (which would be read as the end of
+    // a comment begun before the text, taking the declarations before it), are kept apart.
+    if (!noBraces.empty() && ((c == '*' && noBraces.back() == '/') || (c == '/' && noBraces.back() == '*')))
+      noBraces += ' ';
+    noBraces += c;
   }
   work = Trim(noBraces);
   if (work.empty()) return false;

@@ -179,16 +179,25 @@ bool FindBlockProperty(const std::string& text, const std::string& name, int& po
   return false;
 }
 
-void DeleteBlockProperty(const std::string& name, std::string& block) {
+namespace {
+
+// Removes the declaration of Name; false when it is there but its end cannot be found (a block
+// without its closing brace), which leaves the block as it was.
+bool DeleteDeclaration(const std::string& name, std::string& block) {
   int pos, len;
-  if (!FindBlockProperty(block, name, pos, len)) return;
+  if (!FindBlockProperty(block, name, pos, len)) return true;
   const size_t start = static_cast<size_t>(pos - 1);
   size_t e = FindDeclarationEnd(MaskCss(block), start + static_cast<size_t>(len));
-  if (e == std::string::npos) return;
+  if (e == std::string::npos) return false;
   size_t end = block[e] == ';' ? e + 1 : e;  // the rule's "}" stays
   while (end < block.size() && (block[end] == '\r' || block[end] == '\n')) ++end;
   block.erase(start, end - start);
+  return true;
 }
+
+}  // namespace
+
+void DeleteBlockProperty(const std::string& name, std::string& block) { DeleteDeclaration(name, block); }
 
 bool AddBlockProperty(const std::string& name, const std::string& value, std::string& block) {
   block = TrimRight(block);
@@ -235,10 +244,7 @@ bool AddBlockProperty(const std::string& name, const std::string& value, std::st
 
 bool SetBlockProperty(const std::string& name, const std::string& value, std::string& block) {
   if (name.empty()) return false;
-  if (value.empty()) {
-    DeleteBlockProperty(name, block);
-    return true;
-  }
+  if (value.empty()) return DeleteDeclaration(name, block);
   if (DeleteChars(block, "\t\r\n ") == "{}") {
     block = "{\r\n\t" + name + " : " + value + ";\r\n}";
     return true;

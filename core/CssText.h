@@ -32,7 +32,7 @@ void DeleteBlockProperty(const std::string& name, std::string& block);
 // Appends "Name : Value;" before the closing brace, indented like the block's lines.
 bool AddBlockProperty(const std::string& name, const std::string& value, std::string& block);
 // Sets, adds or, for an empty Value, deletes the declaration of Name; true when done (false for an
-// empty name or a declaration whose end cannot be found). Callers that need to know whether the text
+// empty name or a declaration whose end cannot be found, whether it is to be set or deleted). Callers that need to know whether the text
 // changed compare it themselves.
 bool SetBlockProperty(const std::string& name, const std::string& value, std::string& block);
 

@@ -28,6 +28,7 @@ std::string TREStyleSheetMessage(TREErrorKind kind) {
     case TREErrorKind::Internal004: return "Internal error 004";
     case TREErrorKind::Internal006: return "Internal error 006";
     case TREErrorKind::InvalidOpcode: return "Internal error: Invalid op-code";
+    case TREErrorKind::SearchTooComplex: return "The pattern is too complex to search this text";
   }
   return "Internal error";
 }
@@ -70,6 +71,7 @@ public:
     prog_.CounterCount = counters_;
     prog_.Dialect = &d_;
     ComputeFirstSet();
+    ComputeFollowSets();
   }
 
   int Position() const { return pos_; }
@@ -580,21 +582,61 @@ private:
 
   // The characters that a match can begin with; none when a match can be empty.
   void ComputeFirstSet() {
-    std::vector<bool> visited(prog_.Code.size(), false);
     std::memset(prog_.First, 0, 256);
     std::memset(prog_.FirstFolded, 0, 256);
+    prog_.HasFirstSet = FirstSetOf(1, prog_.First, prog_.FirstFolded);
+  }
+
+  // Fills first and folded with what the path from node can begin with; false when that path can
+  // match empty (or is too deep to tell), so that any character may follow.
+  bool FirstSetOf(int node, uint8_t* first, uint8_t* folded, bool follow = false) {
+    std::vector<bool> visited(prog_.Code.size(), false);
+    followMode_ = follow;
+    firstOut_ = first;
+    foldedOut_ = folded;
     firstDepth_ = 0;
     firstTooDeep_ = false;
-    const bool nullable = First(1, visited);
-    prog_.HasFirstSet = !nullable && !firstTooDeep_;
+    const bool nullable = First(node, visited);
+    return !nullable && !firstTooDeep_;
+  }
+
+  // The follow sets of the repeats of one character (STAR, PLUS, and counted loops over one
+  // character): keyed by the node after the repeat, for the nodes reachable from the start.
+  void ComputeFollowSets() {
+    prog_.Follows.clear();
+    const uint8_t* code = prog_.Code.data();
+    std::vector<bool> seen(prog_.Code.size(), false);
+    std::vector<int> stack{1}, targets;
+    while (!stack.empty()) {
+      const int node = stack.back();
+      stack.pop_back();
+      if (node <= 0 || static_cast<size_t>(node) >= prog_.Code.size() || seen[static_cast<size_t>(node)]) continue;
+      seen[static_cast<size_t>(node)] = true;
+      const uint8_t op = code[node];
+      if (op == END) continue;
+      const int next = NextOf(code, node);
+      if ((op == STAR || op == PLUS || op == LOOP) && next != 0) targets.push_back(next);
+      if (op == BRANCH) stack.push_back(node + kHeader);
+      if (op == LOOP) stack.push_back(node + kHeader + kLoopOperand);
+      if (next != 0) stack.push_back(next);
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    // Each set costs a walk of the program: a bound keeps huge patterns quick to compile.
+    if (targets.size() > 64) targets.resize(64);
+    for (int target : targets) {
+      TREFollowSet set{};
+      set.Node = target;
+      if (FirstSetOf(target, set.Chars, set.Folded, true)) prog_.Follows.push_back(set);
+    }
   }
 
   void AddFirst(unsigned c, bool literal) {
-    prog_.First[c] = 1;
-    prog_.FirstFolded[c] = 1;
+    firstOut_[c] = 1;
+    foldedOut_[c] = 1;
     if (literal && std::isalpha(c) && c < 128) {
-      prog_.FirstFolded[std::tolower(c)] = 1;
-      prog_.FirstFolded[std::toupper(c)] = 1;
+      foldedOut_[std::tolower(c)] = 1;
+      foldedOut_[std::toupper(c)] = 1;
     }
   }
 
@@ -662,7 +704,9 @@ private:
         case PLUS: AddFirstOf(node + kHeader); return false;
         case LOOP: {
           const bool bodyNullable = First(node + kHeader + kLoopOperand, visited);
-          if (U16(code + node + kHeader + 1) > 0) return bodyNullable;
+          // Entered afresh, a loop with a minimum must run its body first. Reached from inside (a
+          // follow set), it may have run its minimum already and go on after itself.
+          if (U16(code + node + kHeader + 1) > 0 && !followMode_) return bodyNullable;
           break;
         }
         default: break;  // OPEN, CLOSE, NOTHING, BACK, SETCOUNTER pass on
@@ -683,6 +727,9 @@ private:
   int counters_ = 0;
   int firstDepth_ = 0;
   bool firstTooDeep_ = false;
+  bool followMode_ = false;
+  uint8_t* firstOut_ = nullptr;
+  uint8_t* foldedOut_ = nullptr;
 };
 
 }  // namespace
@@ -695,6 +742,7 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
     program.HasFirstSet = false;
+    program.Follows.clear();
     errorPosition = c.Position();
     throw;
   }
@@ -716,21 +764,30 @@ bool TREParser::SetPattern(const std::string& pattern) {
 }
 
 bool TREParser::Search(const char* text, int startOffset, bool forward) {
+  return Search(text, text ? std::strlen(text) : 0, startOffset, forward);
+}
+
+bool TREParser::Search(const char* text, size_t length, int startOffset, bool forward) {
   if (!program_.Compiled())
     throw ERegExprError(TREErrorKind::Internal006, 0, TREStyleSheetMessage(TREErrorKind::Internal006));
-  if (!text || startOffset < 0 || static_cast<size_t>(startOffset) > std::strlen(text)) return false;
+  if (!text || startOffset < 0 || static_cast<size_t>(startOffset) > length) return false;
   TREStringCursor cursor(text);
   cursor.SetPosition(startOffset);
   TREMatcher<TREStringCursor> m(program_, cursor, state_, Greedy, CaseSensitive, Limits);
-  return m.Search(forward);
+  if (m.Search(forward)) return true;
+  if (m.Aborted())
+    throw ERegExprError(TREErrorKind::SearchTooComplex, 0, TREStyleSheetMessage(TREErrorKind::SearchTooComplex));
+  return false;
 }
 
-bool TREParser::MatchWhole(const char* text) {
-  if (!program_.Compiled())
+bool TREParser::MatchWhole(const char* text) { return MatchWhole(program_, text); }
+
+bool TREParser::MatchWhole(const TREProgram& program, const char* text) {
+  if (!program.Compiled())
     throw ERegExprError(TREErrorKind::Internal006, 0, TREStyleSheetMessage(TREErrorKind::Internal006));
   if (!text) return false;
   TREStringCursor cursor(text);
-  TREMatcher<TREStringCursor> m(program_, cursor, state_, Greedy, CaseSensitive, Limits);
+  TREMatcher<TREStringCursor> m(program, cursor, state_, Greedy, CaseSensitive, Limits);
   return m.MatchWhole();
 }
 

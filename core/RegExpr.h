@@ -49,6 +49,7 @@ enum class TREErrorKind {
   Internal004,            // simple repeat over an unsupported node
   Internal006,            // search without a compiled program
   InvalidOpcode,          // unknown op-code in the program
+  SearchTooComplex,       // a search reached one of its bounds before it could say whether there is a match
 };
 
 // A compile or search error; the message is the dialect's text for Kind.
@@ -71,6 +72,14 @@ struct TREDialect {
 const TREDialect& TREStyleSheetDialect();
 std::string TREStyleSheetMessage(TREErrorKind kind);
 
+// What the rest of a program can begin with after a repeat of one character: a repeat that has run
+// n characters tries the rest only where the next character is one of these.
+struct TREFollowSet {
+  int Node;  // the node after the repeat
+  uint8_t Chars[256];
+  uint8_t Folded[256];  // when letters are compared without case
+};
+
 // The compiled program. Code[0] holds the magic byte once compiled; node 1 is the first node.
 struct TREProgram {
   static constexpr uint8_t kMagic = 0x9C;
@@ -83,7 +92,18 @@ struct TREProgram {
   bool HasFirstSet = false;
   uint8_t First[256] = {};
   uint8_t FirstFolded[256] = {};
+  // Sorted by node; a node without one may be followed by anything.
+  std::vector<TREFollowSet> Follows;
   bool Compiled() const { return !Code.empty() && Code[0] == kMagic; }
+  const TREFollowSet* FollowOf(int node) const {
+    size_t lo = 0, hi = Follows.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (Follows[mid].Node < node) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo < Follows.size() && Follows[lo].Node == node ? &Follows[lo] : nullptr;
+  }
 };
 
 // Compiles pattern into program (replacing it). Raises ERegExprError; on failure program is left
@@ -132,7 +152,8 @@ inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1
 inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 }  // namespace re
 
-// Bounds of one search; hitting one ends the search with "no match".
+// Bounds of one search. Hitting one ends the search without an answer: the caller raises
+// SearchTooComplex rather than report "no match" for text that was never searched.
 struct TRELimits {
   int MaxDepth = 4000;             // nested choice points (recursion of the matcher)
   long long BaseSteps = 4000000;   // node visits allowed in one search...
@@ -433,12 +454,15 @@ private:
     int nextch = -1;
     if (code_[next] == re::EXACTLY && re::U16(code_ + next + re::kHeader) > 0)
       nextch = code_[next + re::kHeader + 2];
+    const TREFollowSet* follow = program_.FollowOf(next);
+    const uint8_t* follows = follow ? (caseSensitive_ ? follow->Chars : follow->Folded) : nullptr;
     if (!Append()) return false;
     const Pos start = c_.Position();
     const Saved saved = Save();
     auto tryRest = [&](long long n) -> bool {
       if (nextch >= 0 && (c_.AtEnd() || !Eq(c_.Current(), static_cast<unsigned char>(nextch))))
         return false;
+      if (follows && (c_.AtEnd() || !follows[c_.Current()])) return false;
       if (Match(next)) return true;
       Restore(saved);
       c_.SetPosition(start + static_cast<Pos>(n));
@@ -502,10 +526,16 @@ public:
   bool SetPattern(const std::string& pattern);
   // Searches text from startOffset (0-based) forward or backward. On success Section(0) is the
   // offset of the match and Section(SectionCount()) the offset of its end. A start outside the text
-  // finds nothing; so does a search that reaches one of the bounds in Limits.
+  // finds nothing. A search that reaches one of the bounds in Limits raises SearchTooComplex.
   bool Search(const char* text, int startOffset, bool forward);
-  // True when the whole of text (up to its terminating 0) matches the pattern.
+  // The same over a text whose length the caller knows (text[length] is 0): a search from every
+  // match on through a long text stays linear. A 0 inside the text ends it for the matcher.
+  bool Search(const char* text, size_t length, int startOffset, bool forward);
+  // True when the whole of text (up to its terminating 0) matches the pattern. One that reaches a
+  // bound is no match.
   bool MatchWhole(const char* text);
+  // The same with a program compiled before (TRECompile), in this parser's options and state.
+  bool MatchWhole(const TREProgram& program, const char* text);
   // Recorded section; raises "Invalid section index" for an index of 256 or more.
   int Section(int index) const;
   int SectionCount() const { return state_.SectionCount; }

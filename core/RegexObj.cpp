@@ -39,7 +39,7 @@ int TrvxRegExpr::Search(const std::string& text, int start, int& length) {
     if (pos > 0) length = static_cast<int>(pattern_.size());
     return pos;
   }
-  if (!parser_->Search(text.c_str(), start - 1, (options_ & roForward) != 0)) return -1;
+  if (!parser_->Search(text.c_str(), text.size(), start - 1, (options_ & roForward) != 0)) return -1;
   const int from = parser_->Section(0);
   length = parser_->Section(parser_->SectionCount()) - from;
   return from + 1;
@@ -49,6 +49,17 @@ bool TrvxRegExpr::MatchWhole(const std::string& text) {
   if (options_ & roPlainText) return false;
   if (text.find('\0') != std::string::npos) return false;
   return parser_->MatchWhole(text.c_str());
+}
+
+bool TrvxRegExpr::MatchWhole(const TREProgram& program, const std::string& text) {
+  if (options_ & roPlainText) return false;
+  if (text.find('\0') != std::string::npos) return false;
+  return parser_->MatchWhole(program, text.c_str());
+}
+
+void TrvxRegExpr::Compile(const std::string& pattern, TREProgram& program) {
+  int errorPosition = 0;
+  TRECompile(pattern, TREStyleSheetDialect(), program, errorPosition);
 }
 
 void TrvxRegExpr::BuildSkipTables() {
@@ -78,8 +89,9 @@ int TrvxRegExpr::PlainSearch(const std::string& text, int start) {
   const bool caseSensitive = (options_ & roCaseSensitive) != 0;
   if (!tablesBuilt_ || pattern_ != plainPattern_) BuildSkipTables();
   const long m = static_cast<long>(pattern_.size());
-  // The text ends at its length or at a 0 character.
-  const long n = static_cast<long>(std::strlen(text.c_str()));
+  // The text ends at its length: measuring it again on every call would make a search for every
+  // occurrence quadratic.
+  const long n = static_cast<long>(text.size());
   if (m == 0 || m > n || start < 1) return 0;
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* p = reinterpret_cast<const unsigned char*>(
@@ -143,21 +155,37 @@ void EscapeRegexText(std::string& text) {
     if (std::strchr(kSpecial, c) && c != '\0') escaped += '\\';
     escaped += c;
   }
-  // Every line break (CR LF, LF CR, CR or LF) may be written as any of them in the searched text.
+  // A line break may be written as any line break in the searched text. A single break is CR with an
+  // optional LF or LF with an optional CR; a run of k breaks is one repeat of the line-break class
+  // taking k to 2k characters. Either way the matcher has one way through a run: a pair of optional
+  // classes per break (whose class held "|" too) gave it exponentially many, and a search gave up
+  // before finding even the text the pattern was made from.
   std::string out;
   out.reserve(escaped.size());
-  for (size_t i = 0; i < escaped.size(); ++i) {
+  bool anyBreak = false;
+  for (size_t i = 0; i < escaped.size();) {
     char c = escaped[i];
-    if (c == '\r' || c == '\n') {
-      if (i + 1 < escaped.size() && (escaped[i + 1] == '\r' || escaped[i + 1] == '\n') &&
-          escaped[i + 1] != c)
-        ++i;
-      out += "[\\r|\\n]?[\\r|\\n]?";
-    } else {
+    if (c != '\r' && c != '\n') {
       out += c;
+      ++i;
+      continue;
     }
+    int breaks = 0;
+    while (i < escaped.size() && (escaped[i] == '\r' || escaped[i] == '\n')) {
+      const char next = i + 1 < escaped.size() ? escaped[i + 1] : '\0';
+      if ((next == '\r' || next == '\n') && next != escaped[i]) ++i;  // CR LF or LF CR
+      ++i;
+      ++breaks;
+    }
+    anyBreak = true;
+    // (In patterns "\n" is CR and "\r" is LF.) A single break takes no interval counter: a
+    // pattern has at most 256 of them.
+    if (breaks == 1) out += "(\\n\\r?|\\r\\n?)";
+    else out += "[\\r\\n]{" + std::to_string(breaks) + "," + std::to_string(2 * breaks) + "}";
   }
-  text = std::move(out);
+  // A match records a section for each piece it passes outside a group and fails at the 256th: a
+  // text of many lines goes into one group, which counts as one section.
+  text = anyBreak ? "(" + out + ")" : std::move(out);
 }
 
 bool DeleteAllMatches(std::string& text, const std::string& pattern, uint8_t options) {

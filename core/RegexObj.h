@@ -30,11 +30,18 @@ public:
   bool SetPattern(const std::string& pattern);
 
   // Searches text from the 1-based position start. Returns the 1-based position of the match and
-  // sets length to its length; below 1 when there is none (length then keeps its value).
+  // sets length to its length; below 1 when there is none (length then keeps its value). A pattern
+  // whose search takes too long on this text raises ERegExprError (SearchTooComplex) rather than
+  // leave the rest of the text unsearched: the caller tells the user.
   int Search(const std::string& text, int start, int& length);
   // True when the whole text matches the pattern (regular-expression mode only; false in plain
   // mode). Unlike Search from position 1, every way of matching is tried until one covers all.
   bool MatchWhole(const std::string& text);
+  // The same with a program compiled before by Compile, in this object's options: a caller that
+  // matches many texts against many patterns compiles each pattern once.
+  bool MatchWhole(const TREProgram& program, const std::string& text);
+  // Compiles pattern into program (compile errors are raised as ERegExprError).
+  static void Compile(const std::string& pattern, TREProgram& program);
 
   TREParser& Parser() { return *parser_; }
 

@@ -49,3 +49,11 @@ int MaxLeadingRun(std::string_view text, char c);
 bool StringArrayContains(const TkqStringArray& array, std::string_view text);
 void SwapStrings(int i, int j, TkqStringArray& array);
 void CopyStringArray(const TkqStringArray& source, TkqStringArray& dest);
+
+// Names (properties, value types, units, keywords, colour names) compared and cased without regard
+// to letter case. Printable ASCII, which is all a shipped definition holds, needs no locale: the
+// answers are AnsiSameText's, AnsiLowerCase's and AnsiUpperCase's without their round trip through
+// the system (slow under Wine). Other text still takes that round trip.
+bool SameName(std::string_view a, std::string_view b);
+std::string LowerName(std::string_view s);
+std::string UpperName(std::string_view s);

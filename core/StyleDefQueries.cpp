@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <cctype>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "core/RegexObj.h"
 #include "core/Settings.h"
 #include "core/StrUtils.h"
+#include "core/StyleDefCaches.h"
 #include "core/StyleDefStrings.h"
 #include "core/StyleDefs.h"
 
@@ -28,21 +30,7 @@ void Replace(std::string& s, const std::string& from, const std::string& to) {
   for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
 }
 
-bool ContainsText(const std::string& s, const char* what) { return LowerCase(s).find(what) != std::string::npos; }
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Takes every run from one quote character to the next out of s into parts.
-void TakeQuotedRuns(std::string& s, char quote, TStrings& parts) {
-  size_t open = s.find(quote);
-  while (open != std::string::npos) {
-    const size_t close = s.find(quote, open + 1);
-    if (close == std::string::npos) break;
-    parts.Add(s.substr(open, close - open + 1));
-    s.erase(open, close - open + 1);
-    open = s.find(quote, open);
-  }
-}
 
 // The first c at or after from that stands outside a quoted text. A quote that is never closed
 // quotes nothing, so "a(b" still finds its bracket.
@@ -71,20 +59,19 @@ bool LooksLikeNumber(const std::string& part) {
   return i < part.size() && part[i] >= '0' && part[i] <= '9';
 }
 
-void CutAt(const std::string& s, bool (*isSeparator)(char), TStrings& parts) {
-  size_t start = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || isSeparator(s[i])) {
-      if (i > start) parts.Add(s.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-}
-
 // A longer expansion than any sane definition needs: types that name each other in layers would
 // otherwise grow without bound.
 constexpr size_t kMaxExpandedPattern = 64 * 1024;
 
+}  // namespace
+
+namespace {
+// Printable ASCII: the names a definition ships, compared the same with or without a locale.
+bool IsPlainAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
 }  // namespace
 
 bool IsActionValue(const std::string& Text) {
@@ -123,11 +110,19 @@ std::string StripNumber(const std::string& Text) {
   return unit;
 }
 
-bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas) {
-  Parts.Clear();
+namespace {
+
+// Blanks, "/" and commas separate the parts of a value. (Commas used to separate only in the lists
+// of font-family and text-shadow and be blanks elsewhere; since the values between the commas of a
+// text-shadow are cut at blanks too, both come to the same parts.)
+bool IsSeparator(char c) { return IsBlank(c) || c == '/' || c == ','; }
+
+// The parts of a value, appended to parts: what SplitValue makes, without a string list (validation
+// splits every declaration).
+void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
   std::string s = Trim(Value);
-  if (s.empty()) return false;
-  while (s.find("  ") != std::string::npos) Replace(s, "  ", " ");
+  if (s.empty()) return;
+  s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
 
   // Function groups such as url(a b.gif) or rgb(1, 2, 3) stay whole. A bracket inside a quoted
   // text is part of the text: content: " (" attr(href) ")" has one group.
@@ -138,42 +133,70 @@ bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas) {
     if (close == std::string::npos) break;
     size_t start = open;
     while (start > 0 && !IsBlank(s[start - 1])) --start;
-    Parts.Add(s.substr(start, close - start + 1));
+    parts.emplace_back(s, start, close - start + 1);
     s.erase(start, close - start + 1);
   }
   // Quoted texts stay whole too.
-  if (s.find('"') != std::string::npos) TakeQuotedRuns(s, '"', Parts);
-  if (s.find('\'') != std::string::npos) TakeQuotedRuns(s, '\'', Parts);
+  for (char quote : {'"', '\''}) {
+    size_t open = s.find(quote);
+    while (open != std::string::npos) {
+      const size_t close = s.find(quote, open + 1);
+      if (close == std::string::npos) break;
+      parts.emplace_back(s, open, close - open + 1);
+      s.erase(open, close - open + 1);
+      open = s.find(quote, open);
+    }
+  }
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsSeparator(s[i])) ++i;
+    size_t end = i;
+    while (end < s.size() && !IsSeparator(s[end])) ++end;
+    size_t from = i, to = end;
+    while (from < to && static_cast<unsigned char>(s[from]) <= ' ') ++from;
+    while (to > from && static_cast<unsigned char>(s[to - 1]) <= ' ') --to;
+    if (to > from) parts.emplace_back(s, from, to - from);
+    i = end;
+  }
+}
 
-  Replace(s, ", ", ",");
-  Replace(s, " ,", ",");
-  std::replace(s.begin(), s.end(), '/', ' ');
-  // Cut at the commas first (or make them blanks), then at blanks either way: each of the blank-
-  // separated values of a text-shadow is a part of its own.
-  TStringList pieces, items;
-  if (SplitAtCommas) {
-    CutAt(s, [](char c) { return c == ','; }, pieces);
-  } else {
-    std::replace(s.begin(), s.end(), ',', ' ');
-    pieces.Add(s);
-  }
-  for (int i = 0; i < pieces.Count(); ++i) CutAt(pieces[i], IsBlank, items);
-  for (int i = 0; i < items.Count(); ++i) {
-    std::string item = Trim(items[i]);
-    item.erase(0, item.find_first_not_of(','));
-    if (item.find_first_not_of(',') == std::string::npos) item.clear();
-    item = Trim(item);
-    if (!item.empty()) Parts.Add(item);
-  }
+}  // namespace
+
+bool SplitValue(const std::string& Value, TStrings& Parts, bool /*SplitAtCommas*/) {
+  Parts.Clear();
+  std::vector<std::string> parts;
+  SplitParts(Value, parts);
+  for (const std::string& part : parts) Parts.Add(part);
   return Parts.Count() > 0;
 }
 
 // ---- Queries on a loaded definition ----
 
+
 const TkqCssPropertyDef* TkqStyleDefinition::FindProperty(const std::string& Name) const {
-  for (const TkqCssPropertyDef& def : Properties)
-    if (AnsiSameText(def.Name, Name)) return &def;
-  return nullptr;
+  Caches& c = *caches_;
+  if (!c.indexed || c.indexedData != Properties.data() || c.indexedSize != Properties.size()) {
+    c.propertyIndex.clear();
+    c.otherProperties.clear();
+    for (size_t i = 0; i < Properties.size(); ++i) {
+      if (IsPlainAscii(Properties[i].Name)) c.propertyIndex.emplace(LowerCase(Properties[i].Name), i);
+      else c.otherProperties.push_back(i);
+    }
+    c.indexedData = Properties.data();
+    c.indexedSize = Properties.size();
+    c.indexed = true;
+  }
+  if (!IsPlainAscii(Name)) {
+    for (const TkqCssPropertyDef& def : Properties)
+      if (AnsiSameText(def.Name, Name)) return &def;
+    return nullptr;
+  }
+  size_t found = Properties.size();
+  const auto hit = c.propertyIndex.find(LowerCase(Name));
+  if (hit != c.propertyIndex.end()) found = hit->second;
+  for (size_t i : c.otherProperties)
+    if (i < found && AnsiSameText(Properties[i].Name, Name)) found = i;
+  return found < Properties.size() ? &Properties[found] : nullptr;
 }
 
 bool TkqStyleDefinition::FindPropertyDef(const std::string& Name, TkqCssPropertyDef& Def) const {
@@ -199,7 +222,7 @@ bool TkqStyleDefinition::GetPropertyInitial(const std::string& Name, std::string
 namespace {
 bool ListHas(const std::vector<std::string>& list, const std::string& text) {
   for (const std::string& s : list)
-    if (AnsiSameText(s, text)) return true;
+    if (SameName(s, text)) return true;
   return false;
 }
 }  // namespace
@@ -359,12 +382,6 @@ bool TkqStyleDefinition::IsColorAllowed(const std::string& Text) const {
 
 // ---- Value matching ----
 
-// The names open on the way down, and every name expanded so far with its outcome: each name is
-// expanded once however often the types name it, so the work grows with the definition's size.
-struct TkqStyleDefinition::ExpandState {
-  std::vector<std::string> visiting;
-  std::map<std::string, std::pair<Expansion, std::string>> expanded;
-};
 
 TkqStyleDefinition::Expansion TkqStyleDefinition::ExpandNames(const std::string& pattern, ExpandState& state,
                                                               std::string& out) const {
@@ -413,190 +430,277 @@ TkqStyleDefinition::Expansion TkqStyleDefinition::ExpandNames(const std::string&
   return out.size() > kMaxExpandedPattern ? Expansion::TooLarge : Expansion::Done;
 }
 
-bool TkqStyleDefinition::MatchPart(const std::string& valueDef, const std::string& part, std::string* patternError) {
-  if (AnsiSameText(Trim(valueDef), "<font-family>")) return true;
-  ExpandState state;
+
+void TkqStyleDefinition::ResetCaches() {
+  caches_ = std::make_unique<Caches>();
+  caches_->expansion = std::make_unique<ExpandState>();
+}
+
+const TkqStyleDefinition::CompiledValue& TkqStyleDefinition::Compiled(const std::string& valueDef) {
+  auto& slot = caches_->values[valueDef];
+  if (slot) return *slot;
+  slot = std::make_unique<CompiledValue>();
+  CompiledValue& v = *slot;
+  const std::string lower = LowerName(valueDef);
+  v.hasLength = lower.find("<length>") != std::string::npos;
+  v.hasColor = lower.find("<color>") != std::string::npos;
+  v.hasFamilyName = lower.find("<family-name>") != std::string::npos;
+  if (SameName(Trim(valueDef), "<font-family>")) {
+    v.anything = true;
+    return v;
+  }
+  ExpandState& state = *caches_->expansion;
+  state.visiting.clear();
   std::string pattern;
   switch (ExpandNames(valueDef, state, pattern)) {
     case Expansion::Done:
       break;
     case Expansion::SelfReference:
-      return false;  // a value that names itself, directly or through others, matches nothing
+      v.selfReference = true;
+      return v;
     case Expansion::TooLarge:
-      ReportPatternError(FmtLoadStr(sdsValuePatternTooLarge, {valueDef, Name}), valueDef, patternError);
-      return false;
+      v.error = FmtLoadStr(sdsValuePatternTooLarge, {valueDef, Name});
+      return v;
   }
-
-  bool hadColor = false;
   for (size_t at = LowerCase(pattern).find("<color>"); at != std::string::npos; at = LowerCase(pattern).find("<color>")) {
-    hadColor = true;
+    v.colors = true;
     pattern.erase(at, 7);
     if (at < pattern.size() && pattern[at] == '|') pattern.erase(at, 1);
     else if (at > 0 && pattern[at - 1] == '|') pattern.erase(at - 1, 1);
   }
-  if (hadColor && IsColorAllowed(part)) return true;
-  if (Trim(pattern).empty()) return false;
-
-  try {
-    regex_->SetOptions(roDefault);
-    regex_->SetPattern(pattern);
-    return regex_->MatchWhole(part);
-  } catch (const Exception& e) {
-    ReportPatternError(FmtLoadStr(sdsBadValuePattern, {valueDef, Name, e.Message()}), valueDef, patternError);
-    return false;
+  if (Trim(pattern).empty()) {
+    v.empty = true;
+    return v;
   }
+  try {
+    TrvxRegExpr::Compile(pattern, v.program);
+  } catch (const Exception& e) {
+    v.error = FmtLoadStr(sdsBadValuePattern, {valueDef, Name, e.Message()});
+  }
+  return v;
 }
 
-// Validation runs as the user types: a value pattern of the definition that cannot be used is told
-// once, and the declarations that need it are not validated.
-void TkqStyleDefinition::ReportPatternError(const std::string& message, const std::string& valueDef,
-                                            std::string* patternError) {
-  if (patternError) *patternError = message;
-  if (std::find(badPatterns_.begin(), badPatterns_.end(), valueDef) == badPatterns_.end()) {
-    badPatterns_.push_back(valueDef);
-    Report(this, message, TReportKind::rkWarning);
+bool TkqStyleDefinition::MatchPart(const CompiledValue& value, const std::string& part,
+                                   const std::string** patternError) {
+  if (value.anything) return true;
+  if (value.selfReference) return false;  // a value that names itself, directly or through others
+  if (!value.error.empty()) {
+    // Validation runs as the user types: a value pattern of the definition that cannot be used is
+    // told once, and the declarations that need it are not validated.
+    if (patternError) *patternError = &value.error;
+    if (caches_->toldPatterns.insert(value.error).second) caches_->pendingMessages.push_back(value.error);
+    return false;
   }
+  if (value.colors && IsColorAllowed(part)) return true;
+  if (value.empty) return false;
+  regex_->SetOptions(roDefault);
+  return regex_->MatchWhole(value.program, part);
+}
+
+void TkqStyleDefinition::TellPatternErrors() {
+  std::vector<std::string> messages;
+  messages.swap(caches_->pendingMessages);
+  for (const std::string& message : messages) Report(this, message, TReportKind::rkWarning);
 }
 
 bool TkqStyleDefinition::MatchValuePattern(const std::string& ValuePattern, const std::string& Value) {
-  return MatchPart(ValuePattern, Value, nullptr);
+  const bool match = MatchPart(Compiled(ValuePattern), Value, nullptr);
+  TellPatternErrors();
+  return match;
 }
 
 // ---- Validation ----
 
+std::string TkqValidationError::Text() const {
+  if (!Message.empty()) return Message;
+  if (!Id) return std::string();
+  return FmtLoadStr(Id, {Arg1, Arg2});
+}
+
+void TkqValidationError::Clear() {
+  Id = 0;
+  Arg1.clear();
+  Arg2.clear();
+  Message.clear();
+}
+
 bool TkqStyleDefinition::ValidateDeclaration(const std::string& Property, const std::string& Value,
                                              std::string& ErrorText) {
-  ErrorText.clear();
+  TkqValidationError error;
+  const bool valid = ValidateDeclaration(Property, Value, error);
+  ErrorText = error.Text();
+  return valid;
+}
+
+bool TkqStyleDefinition::ValidateDeclaration(const std::string& Property, const std::string& Value,
+                                             TkqValidationError& Error) {
+  const bool valid = Validate(Property, Value, Error);
+  TellPatternErrors();
+  return valid;
+}
+
+bool TkqStyleDefinition::ValidateFontShorthand(const std::string& Value, std::string& ErrorText) {
+  TkqValidationError error;
+  const bool valid = CheckFontShorthand(Value, error);
+  TellPatternErrors();
+  ErrorText = error.Text();
+  return valid;
+}
+
+bool TkqStyleDefinition::Validate(const std::string& Property, const std::string& Value, TkqValidationError& Error) {
+  Error.Clear();
   if (SameText(Property, "filter")) return true;
-  std::string value = Trim(AnsiLowerCase(Value));
+  std::string value = Trim(LowerName(Value));
   StripImportant(value);
   value = Trim(value);
   const TkqCssPropertyDef* def = FindProperty(Property);
   if (!def) {
-    ErrorText = FmtLoadStr(sdsNoSuchProperty, {Property});
+    Error.Id = sdsNoSuchProperty;
+    Error.Arg1 = Property;
     return false;
   }
   if (value.empty()) {
-    ErrorText = FmtLoadStr(sdsEmptyValue, {Property});
+    Error.Id = sdsEmptyValue;
+    Error.Arg1 = Property;
     return false;
   }
   // "inherit" alone is a value of every property, shorthands included: it is no font shorthand.
   if (InheritValue && value == "inherit") return true;
-  if (SameText(Property, "font")) return ValidateFontShorthand(value, ErrorText);
+  if (SameText(Property, "font")) return CheckFontShorthand(value, Error);
 
-  TStringList parts;
-  if (!SplitValue(value, parts, SameText(Property, "font-family") || SameText(Property, "text-shadow")))
-    return false;
-  if (!def->Multiple && parts.Count() > def->ValueCount && value.find_first_of("*,") == std::string::npos) {
-    ErrorText = FmtLoadStr(def->ValueCount == 1 ? sdsNoSubValues : sdsTooManyValues, {Property});
+  std::vector<std::string> parts;
+  SplitParts(value, parts);
+  if (parts.empty()) return false;
+  if (!def->Multiple && static_cast<int>(parts.size()) > def->ValueCount && value.find_first_of("*,") == std::string::npos) {
+    Error.Id = def->ValueCount == 1 ? sdsNoSubValues : sdsTooManyValues;
+    Error.Arg1 = Property;
     return false;
   }
-  // The definition may be swapped by an event while we work: keep a copy of what we test against.
-  const TkqCssPropertyDef property = *def;
   const bool lengthProperty = SameText(Property, "padding") || SameText(Property, "margin");
-  for (int i = 0; i < parts.Count(); ++i) {
-    const std::string part = parts[i];
+  for (const std::string& part : parts) {
     if (InheritValue && part == "inherit") continue;
+    // The reason of the last value definition tried: a string id, or a pattern's own message.
+    int reason = 0;
+    const std::string* patternError = nullptr;
     bool accepted = false;
-    for (const TkqCssValueDef& valueDef : property.Values) {
+    for (const TkqCssValueDef& valueDef : def->Values) {
       const std::string& text = valueDef.Value;
-      if (AnsiSameText(part, text)) {
+      if (SameName(part, text)) {
         accepted = true;
         break;
       }
-      const bool hasLength = ContainsText(text, "<length>");
-      if (hasLength && part.find(' ') == std::string::npos && LooksLikeNumber(part) &&
+      const CompiledValue& compiled = Compiled(text);
+      if (compiled.hasLength && part.find(' ') == std::string::npos && LooksLikeNumber(part) &&
           std::isalpha(static_cast<unsigned char>(part.back()))) {
-        const std::string unit = StripNumber(part);
+        std::string unit = StripNumber(part);
         if (!IsUnit(unit)) {
-          ErrorText = FmtLoadStr(sdsBadLengthUnit, {unit});
+          Error.Id = sdsBadLengthUnit;
+          Error.Arg1 = std::move(unit);
           return false;
         }
       }
-      if (ContainsText(text, "<color>")) {
+      if (compiled.hasColor) {
         int refusal = 0;
         if (!RgbColors && IsValidRgbColor(part)) refusal = sdsNoRgbColors;
         else if (!NamedColors && IsNamedColor(part) && !IsStandardColor(part)) refusal = sdsOnlyStandardColors;
         else if (!SystemColors && IsSystemColor(part)) refusal = sdsNoSystemColors;
         if (refusal) {
-          ErrorText = LoadResString(refusal);
+          Error.Id = refusal;
           return false;
         }
       }
-      if (ContainsText(text, "<family-name>") && part.find(' ') != std::string::npos && part.front() != '"' &&
-          part.front() != '\'') {
-        ErrorText = LoadResString(sdsQuoteFontNames);
+      if (compiled.hasFamilyName && part.find(' ') != std::string::npos && part.front() != '"' && part.front() != '\'') {
+        Error.Id = sdsQuoteFontNames;
         return false;
       }
-      std::string patternError;
-      if (MatchPart(text, part, &patternError)) {
+      patternError = nullptr;
+      if (MatchPart(compiled, part, &patternError)) {
         accepted = true;
         break;
       }
-      if (!patternError.empty()) ErrorText = patternError;
-      else if (IsNumeric(part) && part != "0" && (hasLength || lengthProperty)) ErrorText = LoadResString(sdsLengthNeedsUnit);
-      else ErrorText = FmtLoadStr(sdsInvalidValue, {part, Property});
+      reason = patternError                                                           ? 0
+               : IsNumeric(part) && part != "0" && (compiled.hasLength || lengthProperty) ? sdsLengthNeedsUnit
+                                                                                       : sdsInvalidValue;
     }
-    if (!accepted) return false;
+    if (accepted) continue;
+    if (patternError) {
+      Error.Message = *patternError;
+    } else if (reason) {
+      Error.Id = reason;
+      if (reason == sdsInvalidValue) {
+        Error.Arg1 = part;
+        Error.Arg2 = Property;
+      }
+    }
+    return false;
   }
-  ErrorText.clear();  // what earlier value definitions said no longer applies
   return true;
 }
 
-bool TkqStyleDefinition::ValidateFontShorthand(const std::string& Value, std::string& ErrorText) {
-  ErrorText.clear();
-  TStringList parts;
-  if (!SplitValue(Value, parts, false)) return true;
+bool TkqStyleDefinition::CheckFontShorthand(const std::string& Value, TkqValidationError& Error) {
+  Error.Clear();
+  std::vector<std::string> parts;
+  SplitParts(Value, parts);
+  if (parts.empty()) return true;
   std::string rest = Value;
   auto removeFromRest = [&rest](const std::string& part) {
     const size_t at = rest.find(part);
     if (at != std::string::npos) rest.erase(at, part.size());
   };
   bool sizeSeen = false;
-  std::string scratch;
-  for (int i = 0; i < parts.Count(); ++i) {
-    const std::string part = parts[i];
+  TkqValidationError scratch;
+  for (const std::string& part : parts) {
     if (IsSystemFont(part)) {
       if (!SystemFontsAllowed) {
-        ErrorText = FmtLoadStr(sdsSystemFontsUnsupported, {part});
+        Error.Id = sdsSystemFontsUnsupported;
+        Error.Arg1 = part;
         return false;
       }
-      if (parts.Count() >= 2) {
-        ErrorText = FmtLoadStr(sdsSystemFontAlone, {part});
+      if (parts.size() >= 2) {
+        Error.Id = sdsSystemFontAlone;
+        Error.Arg1 = part;
         return false;
       }
       return true;
     }
-    if (ValidateDeclaration("font-size", part, scratch)) {
+    if (Validate("font-size", part, scratch)) {
       sizeSeen = true;
       removeFromRest(part);
-    } else if (ValidateDeclaration("font-style", part, scratch) || ValidateDeclaration("font-variant", part, scratch) ||
-               ValidateDeclaration("font-weight", part, scratch) || ValidateDeclaration("line-height", part, scratch)) {
+    } else if (Validate("font-style", part, scratch) || Validate("font-variant", part, scratch) ||
+               Validate("font-weight", part, scratch) || Validate("line-height", part, scratch)) {
       removeFromRest(part);
     } else if (LooksLikeNumber(part)) {
       removeFromRest(part);
-      const std::string unit = StripNumber(part);
-      ErrorText = IsUnit(unit) ? FmtLoadStr(sdsInvalidValue, {part, "font"}) : FmtLoadStr(sdsBadLengthUnit, {unit});
+      std::string unit = StripNumber(part);
+      if (IsUnit(unit)) {
+        Error.Id = sdsInvalidValue;
+        Error.Arg1 = part;
+        Error.Arg2 = "font";
+      } else {
+        Error.Id = sdsBadLengthUnit;
+        Error.Arg1 = std::move(unit);
+      }
       return false;
     }
   }
   if (!sizeSeen) {
-    ErrorText = LoadResString(sdsFontNeedsSize);
+    Error.Id = sdsFontNeedsSize;
     return false;
   }
   std::string families = rest;
   families.erase(std::remove(families.begin(), families.end(), '/'), families.end());
   families = Trim(families);
   if (families.empty()) {
-    ErrorText = LoadResString(sdsFontNeedsFamily);
+    Error.Id = sdsFontNeedsFamily;
     return false;
   }
   size_t start = 0;
   for (;;) {
     const size_t comma = families.find(',', start);
-    const std::string family = Trim(families.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    std::string family = Trim(families.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (family.find(' ') != std::string::npos && family.find_first_of("\"'") == std::string::npos) {
-      ErrorText = FmtLoadStr(sdsQuoteFontName, {family});
+      Error.Id = sdsQuoteFontName;
+      Error.Arg1 = std::move(family);
       return false;
     }
     if (comma == std::string::npos) break;

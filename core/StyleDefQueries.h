@@ -1,6 +1,9 @@
 // Text helpers of the style-definition queries that need no definition.
 #pragma once
 #include <string>
+#include <string_view>
+
+#include "core/StrUtils.h"  // SameName, LowerName
 
 class TStrings;
 
@@ -15,5 +18,6 @@ bool IsTypeName(const std::string& Text);
 void StripNumber(const std::string& Text, std::string& Unit);
 std::string StripNumber(const std::string& Text);
 // Splits a CSS value into its parts: function groups such as url(a b.gif) and quoted texts stay
-// whole; blanks, "/" and (with SplitAtCommas) commas separate. True when Parts is not empty.
+// whole; blanks, "/" and commas separate (with SplitAtCommas or without: the parts between commas
+// are cut at blanks too, so both give the same parts). True when Parts is not empty.
 bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas);

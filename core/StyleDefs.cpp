@@ -8,6 +8,8 @@
 #include "classlib/SysUtils.h"
 #include "core/InstalledDefs.h"
 #include "core/RegexObj.h"
+#include "core/StyleDefCaches.h"
+#include "core/StyleDefQueries.h"
 #include "core/StyleDefStrings.h"
 
 namespace {
@@ -53,7 +55,7 @@ const char* const kAcceptedVersions[] = {"2.10", "2.01", "2.0", "1.5"};
 bool FlagValue(const std::string& value) { return value != "0"; }
 
 std::string WithAngleBrackets(std::string name) {
-  name = Trim(AnsiLowerCase(name));
+  name = Trim(LowerName(name));
   if (name.empty() || name.front() != '<') name.insert(name.begin(), '<');
   if (name.size() < 2 || name.back() != '>') name.push_back('>');
   return name;
@@ -63,7 +65,7 @@ int FindType(const TkqKnownTypeArray& types, const std::string& name) {
   if (types.empty()) return -1;
   const std::string key = WithAngleBrackets(name);
   for (size_t i = 0; i < types.size(); ++i)
-    if (AnsiSameText(types[i].Name, key)) return static_cast<int>(i);
+    if (SameName(types[i].Name, key)) return static_cast<int>(i);
   return -1;
 }
 
@@ -286,7 +288,9 @@ TkqStyleDefContent::TkqStyleDefContent() : Pseudo(std::make_unique<TStringList>(
 }
 
 TkqStyleDefinition::TkqStyleDefinition(TComponent* Owner)
-    : TComponent(Owner), regex_(std::make_unique<TkqRegexObj>()) {}
+    : TComponent(Owner), regex_(std::make_unique<TkqRegexObj>()) {
+  ResetCaches();
+}
 
 TkqStyleDefinition::~TkqStyleDefinition() = default;
 
@@ -313,7 +317,7 @@ bool TkqStyleDefinition::LoadFromFile(const std::string& FileName) {
   pseudo->Assign(*fresh.Pseudo);
   static_cast<TkqStyleDefContent&>(*this) = std::move(fresh);
   Pseudo = std::move(pseudo);
-  badPatterns_.clear();
+  ResetCaches();
   Fire(OnDefinitionLoaded, this);
   return true;
 }
@@ -324,6 +328,7 @@ void TkqStyleDefinition::ClearDefinition() {
   PropertyNames.clear();
   KnownTypes.clear();
   BrowserTips.clear();
+  ResetCaches();
 }
 
 int TkqStyleDefinition::FindKnownType(const std::string& Name) const { return FindType(KnownTypes, Name); }

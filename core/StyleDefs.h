@@ -81,6 +81,16 @@ namespace dvo {
 constexpr uint8_t NoActions = 1, NoColors = 2;
 }
 
+// Why a declaration is invalid: a string id with its arguments, turned into text only when someone
+// asks (validation as the user types judges many declarations and shows few texts).
+struct TkqValidationError {
+  int Id = 0;           // string id; 0 with an empty Message: no text (valid, or nothing to split)
+  std::string Arg1, Arg2;
+  std::string Message;  // a text made before (a value pattern of the definition that cannot be used)
+  std::string Text() const;
+  void Clear();
+};
+
 // Everything a load produces. Kept apart from the component so that a load can be built on the side
 // and swapped in only when it succeeds.
 struct TkqStyleDefContent {
@@ -141,6 +151,8 @@ public:
   // Values is cleared first; true when any entry results.
   bool GetDisplayValues(const std::string& Pattern, TkqCssDisplayValueArray& Values, uint8_t Options = 0);
   bool ValidateDeclaration(const std::string& Property, const std::string& Value, std::string& ErrorText);
+  // The same, with the reason kept for a text made on request.
+  bool ValidateDeclaration(const std::string& Property, const std::string& Value, TkqValidationError& Error);
   bool ValidateFontShorthand(const std::string& Value, std::string& ErrorText);
   bool IsColorAllowed(const std::string& Text) const;
   // True when the pattern accepts the whole of Value ("<font-family>" accepts anything).
@@ -150,13 +162,14 @@ public:
   // One search object reused for value matching.
   TkqRegexObj& Regex() { return *regex_; }
 
-
   TNotifyEvent OnDefinitionLoaded;
   TkqCustomActionEvent OnCustomAction;
 
 private:
   struct ExpandState;
   struct DisplayState;
+  struct CompiledValue;
+  struct Caches;
   enum class Expansion { Done, SelfReference, TooLarge };
   const TkqCssPropertyDef* FindProperty(const std::string& Name) const;
   Expansion ExpandNames(const std::string& pattern, ExpandState& state, std::string& out) const;
@@ -164,11 +177,19 @@ private:
                         DisplayState& state);
   void AddAlternative(const std::string& alternative, uint8_t options, TkqCssDisplayValueArray& out,
                       DisplayState& state);
+  // What the loaded definition makes of one value definition, worked out on first use.
+  const CompiledValue& Compiled(const std::string& valueDef);
   // Value matching of one value definition against one part. patternError receives the message when
-  // the definition's pattern cannot be compiled (the part then does not match).
-  bool MatchPart(const std::string& valueDef, const std::string& part, std::string* patternError);
-  void ReportPatternError(const std::string& message, const std::string& valueDef, std::string* patternError);
+  // the definition's pattern cannot be used (the part then does not match).
+  bool MatchPart(const CompiledValue& value, const std::string& part, const std::string** patternError);
+  bool Validate(const std::string& Property, const std::string& Value, TkqValidationError& Error);
+  bool CheckFontShorthand(const std::string& Value, TkqValidationError& Error);
+  // Shows the messages of unusable patterns met since the last call, each pattern once per load. Shown
+  // only once the work is done: a report may show a box that runs a message loop, in which the
+  // definition may change.
+  void TellPatternErrors();
+  // Drops everything worked out from the loaded content.
+  void ResetCaches();
   std::unique_ptr<TkqRegexObj> regex_;
-  // Patterns that failed to compile and were reported, so each is reported once.
-  std::vector<std::string> badPatterns_;
+  std::unique_ptr<Caches> caches_;
 };

@@ -57,7 +57,7 @@ class TSM_Breakpoints;
 class TSM_BreakpointData : public TObject {
 public:
   TSM_BreakpointData(bool enabled = true, int32_t value1 = 0, int32_t value2 = 0, std::string condition = {})
-      : FEnabled(enabled), Value1(value1), Value2(value2), Condition(std::move(condition)) {}
+      : Value1(value1), Value2(value2), Condition(std::move(condition)), FEnabled(enabled) {}
   ~TSM_BreakpointData() override;
 
   int32_t Position = 0;  // offset of the line start

@@ -1,19 +1,40 @@
 #include "editor/TextDocument.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "editor/Bookmarks.h"
 #include "editor/RangeObjects.h"
+#include "editor/Regions.h"
 #include "editor/SMExceptions.h"
 
 namespace {
 
-std::unique_ptr<TLineNode> NodeOf(TStoreKey key, std::string_view text) {
+std::unique_ptr<TLineNode> NodeOf(TStoreKey key, std::string_view text, const uint8_t* hidden = nullptr) {
   auto node = TTextStore::NewNode();
-  node->SetText(key, text);
+  node->SetText(key, text, hidden);
   return node;
+}
+
+using TDepths = std::basic_string<uint8_t>;
+
+// The depth bytes of part of a node (zeros for a node without them).
+TDepths DepthsOf(const TLineNode& node, size_t from, size_t count) {
+  if (!node.Hidden) return TDepths(count, 0);
+  return TDepths(node.Hidden.get() + from, count);
+}
+
+// How many regions hold the position once they have moved for an insertion there: the depth of
+// the inserted characters.
+uint8_t DepthAt(const TTextStore& store, int32_t position) {
+  const TEdObjectCollection* regions = store.Regions();
+  if (!regions) return 0;
+  int depth = 0;
+  for (size_t i = 0; i < regions->Items.Count(); ++i)
+    if (regions->Items[i]->Start() <= position && position < regions->Items[i]->End()) ++depth;
+  return static_cast<uint8_t>(std::min(depth, 255));
 }
 
 }  // namespace
@@ -71,6 +92,12 @@ void TTextDocument::ShiftMarks(const TTextChange& change) {
     else
       ranges->AdjustForDelete(change.Position, change.Position - change.Count);
   }
+  if (TEdObjectCollection* regions = FStore.Regions()) {
+    if (change.Count > 0)
+      regions->AdjustForInsert(change.Position, change.Count);
+    else
+      regions->AdjustForDelete(change.Position, -change.Count);
+  }
   FStore.NotifyBreakpoints(change.Position, change.Count);
 }
 
@@ -89,7 +116,11 @@ int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
   Changing(change);
   ShiftMarks(change);
   // The log is written before the text changes.
-  if (LogWanted()) UndoLog().LogTransaction(uoInserted, position, change.Count, {}, stored);
+  if (LogWanted()) {
+    char length[16];
+    std::snprintf(length, sizeof length, "%.8x;", static_cast<unsigned>(stored.size()));
+    UndoLog().LogTransaction(uoInserted, position, change.Count, {}, length + stored + "00000000;");
+  }
   InsertStored(position, stored);
   Changed(change, nodesBefore);
   return change.Count;
@@ -103,8 +134,10 @@ int32_t TTextDocument::Delete(int32_t position, int32_t count) {
   const TTextChange change{position, -count, deleted, std::max(0, FStore.LineOf(position)), 0};
   const int32_t nodesBefore = FStore.NodeCount();
   Changing(change);
+  // The log keeps the deleted text with its regions, read before the regions shrink.
+  const std::string withRegions = LogWanted() ? GetTextWithRegions(FStore, position, position + count) : std::string();
   ShiftMarks(change);
-  if (LogWanted()) UndoLog().LogTransaction(uoDeleted, position, count, {}, deleted);
+  if (LogWanted()) UndoLog().LogTransaction(uoDeleted, position, count, {}, withRegions);
   DeleteStored(position, count, deleted);
   Changed(change, nodesBefore);
   return count;
@@ -129,8 +162,11 @@ bool TTextDocument::LogWanted() const {
 }
 
 void TTextDocument::ReplaceRange(int32_t start, int32_t end, const std::string* text) {
-  if (end > start) Delete(start, end - start);
-  if (text && !text->empty()) Insert(start, *text);
+  // The log's texts are serialised with their regions, which come back with them.
+  if (text && !text->empty())
+    InsertTextWithRegions(*this, start, end, *text);
+  else if (end > start)
+    Delete(start, end - start);
 }
 
 namespace {
@@ -259,7 +295,17 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
   int32_t start = 0;
   TLineNode* node = FStore.FindNode(position, &start);
   if (TLineNode* top = FStore.TopNode(); top && position < FStore.NodeStart(top)) FStore.SetTopNode(nullptr);
+  // Inserted characters take the depth of the regions they land in; without regions, that of the
+  // line's first character when the line begins inside a region.
+  const bool regions = FStore.Regions() && FStore.Regions()->Items.Count() > 0;
+  const uint8_t depth = regions ? DepthAt(FStore, position)
+                        : node && node->Hidden && (node->Flags & lnfInRegion) ? node->Hidden[0] : 0;
+  const TDepths inserted(text.size(), depth);
   const size_t offset = node ? static_cast<size_t>(position - start) : 0;
+  std::vector<TLineNode*> touched;
+  // A changed line keeps its "begins inside a region" state while it stays hidden; new lines take it.
+  const bool wasInRegion = node && (node->Flags & lnfInRegion);
+  bool oldNodeFirst = false;
   if (!node || (offset == static_cast<size_t>(node->Length) && node->EndsLine())) {
     // An empty document, or the end of a text that ends with a line end: the text becomes new lines.
     std::vector<std::unique_ptr<TLineNode>> nodes;
@@ -267,42 +313,53 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
     while (from < text.size()) {
       size_t end = text.find(kLineEnd, from);
       end = end == std::string_view::npos ? text.size() : end + 1;
-      nodes.push_back(NodeOf(key, text.substr(from, end - from)));
+      nodes.push_back(NodeOf(key, text.substr(from, end - from), inserted.data() + from));
+      touched.push_back(nodes.back().get());
       from = end;
     }
     FStore.LinkNodes(key, node, std::move(nodes));
-    return;
+  } else {
+    const std::string_view old = node->View();
+    const int32_t oldLength = node->Length;
+    const bool depths = node->Hidden || depth;
+    TDepths hidden;
+    if (depths) hidden = DepthsOf(*node, 0, offset) + inserted + DepthsOf(*node, offset, old.size() - offset);
+    std::string content;
+    content.reserve(old.size() + text.size());
+    content.append(old.substr(0, offset)).append(text).append(old.substr(offset));
+    if (text.find(kLineEnd) == std::string_view::npos) {
+      // Within one line: the common case of typing.
+      node->SetText(key, content, depths ? hidden.data() : nullptr);
+      FStore.NodeResized(key, node, node->Length - oldLength);
+      touched.push_back(node);
+      oldNodeFirst = true;
+    } else {
+      // The line is cut after each inserted line end: the first piece stays in the node, the others
+      // become new nodes after it. The tail of the old line goes with the last piece.
+      std::vector<std::pair<size_t, size_t>> pieces;
+      size_t from = 0;
+      while (from < content.size()) {
+        size_t end = content.find(kLineEnd, from);
+        end = end == std::string::npos ? content.size() : end + 1;
+        pieces.push_back({from, end - from});
+        from = end;
+      }
+      const std::string_view all = content;
+      std::vector<std::unique_ptr<TLineNode>> nodes;
+      for (size_t i = 1; i < pieces.size(); ++i) {
+        nodes.push_back(NodeOf(key, all.substr(pieces[i].first, pieces[i].second),
+                               depths ? hidden.data() + pieces[i].first : nullptr));
+        touched.push_back(nodes.back().get());
+      }
+      node->SetText(key, all.substr(0, pieces[0].second), depths ? hidden.data() : nullptr);
+      FStore.NodeResized(key, node, node->Length - oldLength);
+      touched.insert(touched.begin(), node);
+      oldNodeFirst = true;
+      FStore.LinkNodes(key, node, std::move(nodes));
+    }
   }
-  const std::string_view old = node->View();
-  const int32_t oldLength = node->Length;
-  if (text.find(kLineEnd) == std::string_view::npos) {
-    // Within one line: the common case of typing.
-    std::string line;
-    line.reserve(old.size() + text.size());
-    line.append(old.substr(0, offset)).append(text).append(old.substr(offset));
-    node->SetText(key, line);
-    FStore.NodeResized(key, node, node->Length - oldLength);
-    return;
-  }
-  // The line is cut after each inserted line end: the first piece stays in the node, the others
-  // become new nodes after it. The tail of the old line goes with the last piece.
-  std::string content;
-  content.reserve(old.size() + text.size());
-  content.append(old.substr(0, offset)).append(text).append(old.substr(offset));
-  std::vector<std::string_view> pieces;
-  const std::string_view all = content;
-  size_t from = 0;
-  while (from < all.size()) {
-    size_t end = all.find(kLineEnd, from);
-    end = end == std::string_view::npos ? all.size() : end + 1;
-    pieces.push_back(all.substr(from, end - from));
-    from = end;
-  }
-  std::vector<std::unique_ptr<TLineNode>> nodes;
-  for (size_t i = 1; i < pieces.size(); ++i) nodes.push_back(NodeOf(key, pieces[i]));
-  node->SetText(key, pieces[0]);
-  FStore.NodeResized(key, node, node->Length - oldLength);
-  FStore.LinkNodes(key, node, std::move(nodes));
+  for (size_t i = 0; i < touched.size(); ++i)
+    UpdateHiddenState(FStore, touched[i], i == 0 && oldNodeFirst && !wasInRegion);
 }
 
 void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_view deleted) {
@@ -321,6 +378,13 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   const bool lineEndGone = !deleted.empty() && deleted.back() == kLineEnd && tailB.empty();
   TLineNode* join = lineEndGone && b->Next && !content.empty() ? b->Next : nullptr;
   if (join) content.append(join->View());
+  const bool depths = a->Hidden || b->Hidden || (join && join->Hidden);
+  const bool wasInRegion = a->Flags & lnfInRegion;
+  TDepths hidden;
+  if (depths) {
+    hidden = DepthsOf(*a, 0, headA.size()) + DepthsOf(*b, static_cast<size_t>(b->Length) - tailB.size(), tailB.size());
+    if (join) hidden += DepthsOf(*join, 0, static_cast<size_t>(join->Length));
+  }
   const int32_t extra = static_cast<int32_t>(b->Index - a->Index) + (join ? 1 : 0);
   if (content.empty()) {
     FStore.RemoveNodes(key, a, extra + 1);
@@ -328,25 +392,29 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   }
   if (extra > 0) FStore.RemoveNodes(key, a->Next, extra);
   const int32_t oldLength = a->Length;
-  a->SetText(key, content);
+  a->SetText(key, content, depths ? hidden.data() : nullptr);
   FStore.NodeResized(key, a, a->Length - oldLength);
+  UpdateHiddenState(FStore, a, !wasInRegion);
 }
 
 TLineNode* TTextDocument::SplitNode(TLineNode* node, int32_t at) {
   if (!node || at <= 0 || at >= node->Length) return nullptr;
   const TStoreKey key;
   const std::string text(node->View());
-  auto second = NodeOf(key, std::string_view(text).substr(static_cast<size_t>(at)));
+  const TDepths hidden = DepthsOf(*node, 0, text.size());
+  auto second = NodeOf(key, std::string_view(text).substr(static_cast<size_t>(at)), hidden.data() + at);
   second->MarkBits |= lnmWrapped;
   second->LineColor = node->LineColor;
   second->LineValue = node->LineValue;
   TLineNode* made = second.get();
   const int32_t oldLength = node->Length;
-  node->SetText(key, std::string_view(text).substr(0, static_cast<size_t>(at)));
+  node->SetText(key, std::string_view(text).substr(0, static_cast<size_t>(at)), hidden.data());
   FStore.NodeResized(key, node, node->Length - oldLength);
   std::vector<std::unique_ptr<TLineNode>> nodes;
   nodes.push_back(std::move(second));
   FStore.LinkNodes(key, node, std::move(nodes));
+  UpdateHiddenState(FStore, node, !(node->Flags & lnfInRegion));
+  UpdateHiddenState(FStore, made, false);
   return made;
 }
 
@@ -356,15 +424,18 @@ TLineNode* TTextDocument::JoinSegments(TLineNode* node) {
   if (node->EndsLine() || !node->Next) return node;
   const TStoreKey key;
   std::string text(node->View());
+  TDepths hidden = DepthsOf(*node, 0, text.size());
   int32_t count = 0;
   for (TLineNode* n = node->Next; n; n = n->Next) {
     text.append(n->View());
+    hidden += DepthsOf(*n, 0, static_cast<size_t>(n->Length));
     ++count;
     if (n->EndsLine()) break;
   }
   FStore.RemoveNodes(key, node->Next, count);
   const int32_t oldLength = node->Length;
-  node->SetText(key, text);
+  node->SetText(key, text, hidden.data());
   FStore.NodeResized(key, node, node->Length - oldLength);
+  UpdateHiddenState(FStore, node, !(node->Flags & lnfInRegion));
   return node;
 }

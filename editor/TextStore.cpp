@@ -8,19 +8,18 @@
 #include "editor/Regions.h"
 #include "editor/UndoStack.h"
 
-void TLineNode::SetText(TStoreKey, std::string_view text) {
-  const uint8_t fill = (Hidden && Length > 0 && (Flags & lnfInRegion)) ? Hidden[0] : 0;
+void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden) {
   TLineText buffer(new char[text.size() + 1]);
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
   buffer[text.size()] = 0;
   Text = std::move(buffer);
   Length = static_cast<int32_t>(text.size());
   Tokens.reset();
-  // The hidden marks follow the text; a changed line starts visible unless it is inside a region.
-  if (Hidden) {
-    auto hidden = std::make_unique<uint8_t[]>(text.size() + 1);
-    std::memset(hidden.get(), fill, text.size() + 1);
-    Hidden = std::move(hidden);
+  // The change path works out the depth of every character of the new text.
+  Hidden.reset();
+  if (hidden && std::any_of(hidden, hidden + text.size(), [](uint8_t b) { return b != 0; })) {
+    Hidden = std::make_unique<uint8_t[]>(text.size() + 1);
+    std::memcpy(Hidden.get(), hidden, text.size());
   }
   Flags |= lnfRepaint | lnfChanged;
   if (text.find('\t') != std::string_view::npos) Flags |= lnfHasTab;
@@ -148,8 +147,10 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
     FFirstNode = after;
   if (after) after->Prev = before;
   last->Next = nullptr;
-  for (TLineNode* n = first; n; n = n->Next)
+  for (TLineNode* n = first; n; n = n->Next) {
     if (n == FTopNode) FTopNode = nullptr;
+    if (n->Flags & lnfInRegion) --FHiddenLines;
+  }
   const int32_t removed = last->Index - line + 1;
   FreeNodeChain(first);
   FIndex.Splice(line, removed, {});

@@ -83,8 +83,9 @@ struct TLineNode {
 
   std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
-  // Replaces the characters; drops the token cache, marks the line changed and notes a tab.
-  void SetText(TStoreKey, std::string_view text);
+  // Replaces the characters; drops the token cache, marks the line changed and notes a tab. The
+  // depth bytes of the new text come with it (none: every character visible).
+  void SetText(TStoreKey, std::string_view text, const uint8_t* hidden = nullptr);
 };
 
 // What a document tells the editors that show it, before and after each change of its text.

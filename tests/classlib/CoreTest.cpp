@@ -107,6 +107,32 @@ TEST(Streams, MemoryStreamRefusesPositionsItCannotHold) {
   }
 }
 
+// A seek whose target does not fit in 64 bits is an error, not a wrapped position.
+TEST(Streams, MemoryStreamSeekThatOverflowsIsAnError) {
+  TMemoryStream m;
+  m.WriteBuffer("abc", 3);
+  m.Seek(2, TSeekOrigin::soBeginning);
+  EXPECT_THROW(m.Seek(LLONG_MAX, TSeekOrigin::soCurrent), EStreamError);
+  EXPECT_THROW(m.Seek(LLONG_MAX - 1, TSeekOrigin::soEnd), EStreamError);
+  EXPECT_THROW(m.Seek(LLONG_MIN, TSeekOrigin::soCurrent), EStreamError);
+  EXPECT_EQ(m.Position(), 2);
+  EXPECT_EQ(m.Seek(LLONG_MAX - 3, TSeekOrigin::soEnd), LLONG_MAX);
+}
+
+// A write far past the end is refused at once instead of allocating and zeroing the whole gap; a
+// small gap is still filled with zeros.
+TEST(Streams, MemoryStreamRefusesWritesFarPastItsEnd) {
+  TMemoryStream m;
+  m.WriteBuffer("ab", 2);
+  m.Seek(1LL << 31, TSeekOrigin::soBeginning);
+  EXPECT_THROW(m.WriteBuffer("x", 1), EWriteError);
+  EXPECT_EQ(m.Size(), 2);
+  m.Seek(4096, TSeekOrigin::soEnd);
+  m.WriteBuffer("x", 1);
+  EXPECT_EQ(m.Size(), 2 + 4096 + 1);
+  EXPECT_EQ(m.Bytes()[2 + 4095], 0);
+}
+
 namespace {
 // Claims a size and records the largest read asked of it, without touching the buffer.
 struct HugeStream : TStream {

@@ -107,6 +107,24 @@ TEST(CssRule, AsTextLeavesOutEmptyValues) {
   EXPECT_EQ(Parsed(back), (Decls{{"color", "red"}, {"margin", "0 auto"}}));
 }
 
+// Taking out a brace or a comment can bring a "/" next to a "*", and a stray "*/" can stay in a
+// value; the declarations keep them apart, so that the rule written back does not open or close a
+// comment and lose declarations.
+TEST(CssRule, RemovedBracesAndCommentsJoinNoCommentOpener) {
+  for (const char* text : {"x:/{*y;z:w", "x:/}*y;z:w", "x:a//**/*b;z:w", "/**/x:a */ b;z:w",
+                           "x: 1; y/* c; 2/* d */ z: */ e", "note */ x: '*/'; z: w"}) {
+    SCOPED_TRACE(text);
+    TkqCssRule rule;
+    ASSERT_TRUE(rule.ParseDeclarations(text));
+    ASSERT_EQ(rule.Count(), 2);
+    EXPECT_EQ(rule.AsText().find("/*"), std::string::npos);
+    if (rule.GetValue("x") != "'*/'") EXPECT_EQ(rule.AsText().find("*/"), std::string::npos);
+    TkqCssRule back;
+    EXPECT_TRUE(back.ParseDeclarations(rule.AsText()));
+    EXPECT_EQ(Parsed(back), Parsed(rule));
+  }
+}
+
 TEST(CssRule, AssignCopiesEverything) {
   TkqCssRule a, b;
   a.Add("color", "red", "e1");

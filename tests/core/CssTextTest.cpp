@@ -151,8 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"{\r\n\tcolor: red;\r\n\tmargin: 0;\r\n}", "color", "", true, "{\r\n\t\tmargin: 0;\r\n}"},
         EditCase{"{ margin: 0; color: red }", "color", "", true, "{ margin: 0; }"},
         EditCase{"{ margin: 0 }", "color", "", true, "{ margin: 0 }"},
-        // A declaration whose end cannot be found is not touched.
+        // A declaration whose end cannot be found is not touched, and the edit reports that, whether
+        // the property is to be set or deleted.
         EditCase{"color: red", "color", "blue", false, "color: red"},
+        EditCase{"p.x:hover { color : red ", "color", "", false, "p.x:hover { color : red "},
+        EditCase{"{ margin: 0; color: red", "color", "", false, "{ margin: 0; color: red"},
         // Adding goes before the closing brace, indented like the block.
         EditCase{"{\r\n\tmargin: 0;\r\n}", "color", "red", true, "{\r\n\tmargin: 0;\r\n\tcolor : red;\r\n}"},
         EditCase{"{\r\n  margin: 0\r\n}", "color", "red", true, "{\r\n  margin: 0;\r\n  color : red;\r\n}"},

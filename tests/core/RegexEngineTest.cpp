@@ -297,20 +297,40 @@ TEST(RegexSearch, MatchWholeTriesEveryWayToCoverTheText) {
   EXPECT_TRUE(p.MatchWhole(""));
 }
 
-// Outside input (a definition file, a sheet) must never overflow the stack or run without end.
-TEST(RegexSearch, PathologicalInputIsNoMatch) {
+// The kind of error a search raised; RegexpExpected stands for none.
+TREErrorKind SearchError(TREParser& p, const std::string& text) {
+  try {
+    p.Search(text.c_str(), text.size(), 0, true);
+  } catch (const ERegExprError& e) {
+    return e.Kind;
+  }
+  return TREErrorKind::RegexpExpected;
+}
+
+// Outside input (a definition file, a sheet) must never overflow the stack or run without end, and
+// a search that gives up says so: "no match" would leave the rest of the text unsearched unseen.
+TEST(RegexSearch, PathologicalInputIsReportedAsTooComplex) {
   TREParser p;
   p.Greedy = true;
   p.SetPattern("(a+)+b");
   std::string text(40, 'a');
-  EXPECT_FALSE(p.Search(text.c_str(), 0, true));
+  EXPECT_EQ(SearchError(p, text), TREErrorKind::SearchTooComplex);
+  try {
+    p.Search(text.c_str(), 0, true);
+    ADD_FAILURE() << "no error";
+  } catch (const ERegExprError& e) {
+    EXPECT_EQ(e.Message(), "The pattern is too complex to search this text");
+  }
+  // A few hard starts, then the match: the budget grows with the text searched.
+  EXPECT_TRUE(p.Search((std::string(12, 'a') + "c aab").c_str(), 0, true));
+  EXPECT_FALSE(p.MatchWhole(text.c_str()));  // validation: no match, not an error
 
   // A long run through a general loop nests the matcher once per pass.
   p.SetPattern("(ab)*c");
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "ab";
   deep += "c";
-  EXPECT_FALSE(p.Search(deep.c_str(), 0, true));
+  EXPECT_EQ(SearchError(p, deep), TREErrorKind::SearchTooComplex);
   EXPECT_TRUE(p.Search("ababc", 0, true));
 
   // Long runs of one character under a counted repeat need no nesting at all.
@@ -321,7 +341,7 @@ TEST(RegexSearch, PathologicalInputIsNoMatch) {
   EXPECT_FALSE(p.MatchWhole(many.c_str()));
 }
 
-TEST(RegexSearch, TooManySectionsIsNoMatch) {
+TEST(RegexSearch, TooManySectionsIsReportedAsTooComplex) {
   TREParser p;
   // Every pass of a top-level group records a section.
   p.SetPattern("x(ab)*y");
@@ -332,7 +352,7 @@ TEST(RegexSearch, TooManySectionsIsNoMatch) {
   tooLong += "y";
   EXPECT_TRUE(p.Search(ok.c_str(), 0, true));
   EXPECT_EQ(p.Section(p.SectionCount()) - p.Section(0), static_cast<int>(ok.size()));
-  EXPECT_NO_THROW(EXPECT_FALSE(p.Search(tooLong.c_str(), 0, true)));
+  EXPECT_EQ(SearchError(p, tooLong), TREErrorKind::SearchTooComplex);
 }
 
 // A deeply nested "||" doubles its operands each time: the pattern text must stay bounded.
@@ -367,6 +387,37 @@ TEST(RegexSearch, GenericCursorMatchesAcrossLines) {
   EXPECT_EQ(state.Sections[0], 2);
   EXPECT_EQ(state.Sections[state.SectionCount], 5);
   EXPECT_EQ(c.Position(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A repeat of one character tries the rest of the pattern only where the rest can begin: the quick
+// test must never refuse a match, inside groups, loops and alternatives alike.
+TEST(RegexSearch, RepeatsFollowedByAnythingStillMatch) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool whole;
+  } cases[] = {
+      {"(xa*){1,3}b", "xab", true},        {"(xa*){1,3}b", "xaxaab", true},   {"(xa*){2,3}b", "xab", false},
+      {"[0-9]+(px|em|%)", "12px", true},   {"[0-9]+(px|em|%)", "12%", true},  {"[0-9]+(px|em|%)", "12pt", false},
+      {"a*(b|c)*d", "aabcbd", true},       {"a*(b|c)*d", "d", true},          {"x[a-z]*(y|z)?", "xabc", true},
+      {"(a+b)+c", "abaabc", true},         {"a*\\nb", "aa\rb", true},         {"(ab*)*c", "abbabc", true},
+      {"[^;]*;", "color: red;", true},     {"a{2,}(b|a)", "aaa", true},       {"q(a*|b)c", "qc", true},
+  };
+  for (const Case& c : cases) {
+    TREParser p;
+    p.Greedy = true;
+    p.SetPattern(c.pattern);
+    EXPECT_EQ(p.MatchWhole(c.text), c.whole) << c.pattern << " on " << c.text;
+    p.Greedy = false;
+    const std::string padded = std::string("--") + c.text;
+    if (c.whole) {
+      EXPECT_TRUE(p.Search(padded.c_str(), 0, true)) << c.pattern << " lazy in " << padded;
+    }
+  }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(RegexObj, EscapedLineBreaksMatchAnyLineBreak) {
   for (const char* written : breaks) {
     std::string pattern = std::string("x") + written + "y";
     EscapeRegexText(pattern);
-    EXPECT_EQ(pattern, "x[\\r|\\n]?[\\r|\\n]?y");
+    EXPECT_EQ(pattern, "(x(\\n\\r?|\\r\\n?)y)");
     auto r = CreateRegexObj(pattern, roDefault);
     for (const char* found : breaks) {
       int len = 0;
@@ -95,7 +95,43 @@ TEST(RegexObj, EscapedLineBreaksMatchAnyLineBreak) {
       EXPECT_EQ(r->Search(text, 1, len), 1) << "written " << (int)written[0];
       EXPECT_EQ(len, static_cast<int>(text.size()));
     }
+    // A line break is never nothing.
+    int len = 0;
+    EXPECT_LT(r->Search("xy", 1, len), 1);
   }
+  // A run of breaks is one repeat: two breaks are two to four line-break characters.
+  std::string two = "a\r\n\nb";
+  EscapeRegexText(two);
+  EXPECT_EQ(two, "(a[\\r\\n]{2,4}b)");
+  auto r = CreateRegexObj(two, roDefault);
+  EXPECT_TRUE(r->MatchWhole("a\r\n\r\nb"));
+  EXPECT_TRUE(r->MatchWhole("a\n\nb"));
+  EXPECT_FALSE(r->MatchWhole("a\r\n\r\n\r\nb"));
+}
+
+// Dozens of line breaks around a "|" made a pattern whose matcher ran out of steps before it found
+// the text it was made from; a search that passes similar text first must still reach the text.
+TEST(RegexObj, EscapedTextWithManyLineBreaksIsFound) {
+  const std::string selected = std::string(30, '\n') + "|" + std::string(30, '\n') + "x";
+  std::string pattern = selected;
+  EscapeRegexText(pattern);
+  for (uint8_t options : {roDefault, uint8_t(roCaseSensitive | roForward)}) {
+    auto r = CreateRegexObj(pattern, options);
+    int len = 0;
+    EXPECT_EQ(r->Search(selected, 1, len), 1);
+    EXPECT_EQ(len, static_cast<int>(selected.size()));
+    const std::string decoy = std::string(30, '\n') + "|" + std::string(30, '\n') + "y ";
+    EXPECT_EQ(r->Search(decoy + selected, 1, len), static_cast<int>(decoy.size()) + 1);
+  }
+  // More lines than a match can record sections for outside a group.
+  std::string lines;
+  for (int i = 0; i < 150; ++i) lines += "p\r\n";
+  std::string many = lines;
+  EscapeRegexText(many);
+  auto r = CreateRegexObj(many, roDefault);
+  int len = 0;
+  EXPECT_EQ(r->Search("x" + lines, 1, len), 2);
+  EXPECT_EQ(len, static_cast<int>(lines.size()));
 }
 
 TEST(RegexObj, DeleteAllMatches) {
@@ -187,6 +223,50 @@ TEST(RegexObj, PlainTextSearchAgreesWithNaiveScan) {
       }
       EXPECT_LT(r.Search(text, start, len), 1);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Finding every match by searching on from the end of the last one: a pattern that gives up on
+// some stretch of the text says so instead of reporting that nothing more is there.
+TEST(RegexObj, FindAllReportsAPatternTooComplexForTheText) {
+  auto r = CreateRegexObj("(a+)+b", roDefault);
+  const std::string text = "ab aab " + std::string(40, 'a') + " ab";
+  int start = 1, length = 0;
+  EXPECT_EQ(r->Search(text, start, length), 1);
+  start += length;
+  EXPECT_EQ(r->Search(text, start, length), 4);
+  start = 4 + length;
+  try {
+    r->Search(text, start, length);
+    ADD_FAILURE() << "the search reported no error";
+  } catch (const ERegExprError& e) {
+    EXPECT_EQ(e.Kind, TREErrorKind::SearchTooComplex);
+    EXPECT_EQ(e.Message(), "The pattern is too complex to search this text");
+  }
+  // The same object searches on elsewhere as before.
+  EXPECT_EQ(r->Search(text, static_cast<int>(text.size()) - 1, length), static_cast<int>(text.size()) - 1);
+}
+
+// The search object takes the text's length from the string: a search that starts deep inside a long
+// text and finds nothing, or finds the last match, is as right as one from the start.
+TEST(RegexObj, SearchesFromAnyStartOfALongText) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "a { color: red !important; margin: 0 }\n";
+  const size_t per = text.size() / 2000;
+  for (uint8_t options : {roDefault, static_cast<uint8_t>(roPlainText | roForward | roCaseSensitive)}) {
+    auto r = CreateRegexObj("important", options);
+    int start = 1, length = 0, count = 0, at;
+    while ((at = r->Search(text, start, length)) > 0) {
+      EXPECT_EQ(static_cast<size_t>(at - 1) % per, std::string("a { color: red !").size());
+      ++count;
+      start = at + length;
+    }
+    EXPECT_EQ(count, 2000);
+    EXPECT_LT(r->Search(text, static_cast<int>(text.size()) + 1, length), 1);
   }
 }
 

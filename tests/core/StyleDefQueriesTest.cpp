@@ -10,6 +10,7 @@
 #include "core/SettingsBackend.h"
 #include "core/StyleDefQueries.h"
 #include "core/StyleDefStrings.h"
+#include "classlib/MsgBox.h"
 #include "core/StyleDefs.h"
 
 namespace {
@@ -186,6 +187,12 @@ TEST_F(StyleDefQueries, ValidatesDeclarationsWithTheirMessages) {
     std::string error = "stale";
     EXPECT_EQ(def_.ValidateDeclaration(c.property, c.value, error), c.message == 0);
     EXPECT_EQ(error, c.message ? FmtLoadStr(c.message, {c.arg1, c.arg2}) : std::string());
+    // The reason kept for later gives the same text when asked.
+    TkqValidationError reason;
+    reason.Id = 1;
+    EXPECT_EQ(def_.ValidateDeclaration(c.property, c.value, reason), c.message == 0);
+    EXPECT_EQ(reason.Id, c.message);
+    EXPECT_EQ(reason.Text(), error);
   }
 }
 
@@ -472,4 +479,83 @@ TEST(StyleDefSelfReference, LayeredTypesAreExpandedOnceAndTheCapIsTold) {
   EXPECT_FALSE(def.ValidateDeclaration("deep", "a", error));
   EXPECT_EQ(error, FmtLoadStr(sdsValuePatternTooLarge, {"<deep1>", "layers"}));
   SetSettingsBackend(nullptr);
+}
+
+// Names are found through an index and compared without the locale when they are plain ASCII: the
+// first property of a name wins, in any case, and names beyond ASCII are still found.
+TEST(StyleDefNames, PropertiesAreFoundByNameInAnyCase) {
+  TempDir dir;
+  const std::string file = dir.Write("names.def",
+                                     "[definition]\nversion=2.10\n\n[known types]\n\n[Color]\nvalue=first\n\n"
+                                     "[color]\nvalue=second\n\n[z\xC4hler]\nvalue=<integer>\n\n[margin-top]\n"
+                                     "value=<length>\n");
+  TkqStyleDefinition def(nullptr);
+  ASSERT_TRUE(def.LoadFromFile(file));
+  TkqCssPropertyDef p;
+  for (const char* name : {"color", "COLOR", "cOlOr"}) {
+    ASSERT_TRUE(def.FindPropertyDef(name, p)) << name;
+    EXPECT_EQ(p.Values[0].Value, "first") << name;
+  }
+  EXPECT_TRUE(def.IsPropertyName("MARGIN-TOP"));
+  EXPECT_FALSE(def.IsPropertyName("margintop"));
+  EXPECT_FALSE(def.IsPropertyName("margin-to"));
+  EXPECT_FALSE(def.IsPropertyName(""));
+  ASSERT_TRUE(def.FindPropertyDef("z\xC4hler", p));
+  EXPECT_EQ(p.Name, "z\xC4hler");
+  std::string error;
+  EXPECT_TRUE(def.ValidateDeclaration("Z\xC4HLER", "12", error)) << error;
+}
+
+// The shortcut past the locale answers as the locale does for the names a definition holds.
+TEST(StyleDefNames, SameNameAgreesWithTheLocale) {
+  TMemorySettingsBackend backend;
+  SetSettingsBackend(&backend);
+  std::vector<std::string> names;
+  TkqStyleDefinition def(nullptr);
+  ASSERT_TRUE(def.LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
+  for (const TkqCssPropertyDef& p : def.Properties) {
+    names.push_back(p.Name);
+    names.push_back(UpperCase(p.Name));
+    for (const TkqCssValueDef& v : p.Values) names.push_back(v.Value);
+  }
+  for (const std::string& unit : def.Units) names.push_back(unit);
+  for (const char* extra : {"font-size", "fontsize", "font_size", "x-small", "xsmall", "it's", "its", "a b", "ab",
+                            "<length>", "length", "z\xC4hler", "Z\xE4HLER"})
+    names.push_back(extra);
+  for (const std::string& a : names)
+    for (const std::string& b : {names[0], names[1], std::string("fontsize"), std::string("its"), std::string("length"),
+                                 std::string("Z\xE4HLER")})
+      EXPECT_EQ(SameName(a, b), AnsiSameText(a, b)) << a << " / " << b;
+  for (size_t i = 0; i + 1 < names.size(); ++i) EXPECT_EQ(SameName(names[i], names[i + 1]), AnsiSameText(names[i], names[i + 1]));
+  SetSettingsBackend(nullptr);
+}
+
+// What a loaded definition works out about its values is thrown away by the next load, and a message
+// box shown during validation may load another definition without pulling the ground away.
+TEST(StyleDefNames, ALoadForgetsWhatTheLastDefinitionWorkedOut) {
+  TempDir dir;
+  const std::string a = dir.Write("a.def", "[definition]\nversion=2.10\n\n[known types]\n<x> = aaa\n\n[p]\nvalue=<x>\n");
+  const std::string b = dir.Write("b.def", "[definition]\nversion=2.10\n\n[known types]\n<x> = bbb\n\n[p]\nvalue=<x>\n");
+  const std::string broken = dir.Write("broken.def",
+                                       "[definition]\nversion=2.10\n\n[known types]\n<x> = ([a-z]+\n\n[p]\n"
+                                       "value1=<x>\nvalue2=<y>\nvalue3=<y>\n\n[y]\nvalue=ok\n");
+  TkqStyleDefinition def(nullptr);
+  ASSERT_TRUE(def.LoadFromFile(a));
+  std::string error;
+  EXPECT_TRUE(def.ValidateDeclaration("p", "aaa", error));
+  ASSERT_TRUE(def.LoadFromFile(b));
+  EXPECT_FALSE(def.ValidateDeclaration("p", "aaa", error));
+  EXPECT_TRUE(def.ValidateDeclaration("p", "bbb", error));
+
+  ASSERT_TRUE(def.LoadFromFile(broken));
+  int boxes = 0;
+  TMsgBoxHandler previous = SetMsgBoxHandler([&](const std::string&, const std::string&, unsigned) {
+    ++boxes;
+    def.LoadFromFile(a);  // the box's message loop lets the user switch definitions
+    return mb::IdOK;
+  });
+  EXPECT_TRUE(def.ValidateDeclaration("p", "ok", error)) << error;
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(def.ValidateDeclaration("p", "aaa", error)) << error;
+  SetMsgBoxHandler(previous);
 }

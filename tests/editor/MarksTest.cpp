@@ -167,7 +167,9 @@ TEST(Ranges, EmptyRangesAndOrder) {
   for (TRangeObject* r = order.Head(); r; r = r->Next, ++count) {
     EXPECT_GE(r->Start, previous);
     previous = r->Start;
-    if (r->Next) EXPECT_EQ(r->Next->Prev, r);
+    if (r->Next) {
+      EXPECT_EQ(r->Next->Prev, r);
+    }
   }
   EXPECT_EQ(count, 6u);
   EXPECT_EQ(order.FindOverlapping(11, 12), order.Head());  // [10, 13) holds 11

@@ -20,7 +20,9 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
     const std::string_view v = n->View();
     // A line end only ever ends a node.
     ASSERT_EQ(v.find(kLineEnd), n->EndsLine() ? v.size() - 1 : std::string_view::npos) << count;
-    if (!n->EndsLine()) ASSERT_EQ(n->Next, nullptr) << "only the last node may lack its line end";
+    if (!n->EndsLine()) {
+      ASSERT_EQ(n->Next, nullptr) << "only the last node may lack its line end";
+    }
     ASSERT_EQ(n->Index, count);
     ASSERT_EQ(store.NodeAtLine(count), n);
     ASSERT_EQ(store.LineStart(count), offset) << count;

@@ -127,8 +127,9 @@ TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
   store.SetText("abc\r");
   TLineNode* n = store.FirstNode();
   n->Tokens = std::make_unique<uint8_t[]>(4);
+  // A line wholly inside two regions.
   n->Hidden = std::make_unique<uint8_t[]>(5);
-  n->Hidden[0] = 2;
+  for (int i = 0; i < 4; ++i) n->Hidden[i] = 2;
   n->Flags = lnfInRegion;
   TTextDocument(store).Insert(3, "d");
   ASSERT_EQ(n, store.FirstNode());

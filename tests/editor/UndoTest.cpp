@@ -64,8 +64,12 @@ TEST(Undo, UndoAllAndRedoAllAcrossLimits) {
         // Every step lands exactly on the text before some action: groups are undone whole.
         ASSERT_EQ(Text(store), states[states.size() - 1 - static_cast<size_t>(undone)]) << undone;
       }
-      if (limit < 0) EXPECT_EQ(Text(store), states.front());
-      if (limit == 40) EXPECT_EQ(undone, 0);  // no group fits: nothing is left to undo, and nothing breaks
+      if (limit < 0) {
+        EXPECT_EQ(Text(store), states.front());
+      }
+      if (limit == 40) {
+        EXPECT_EQ(undone, 0);  // no group fits: nothing is left to undo, and nothing breaks
+      }
       EXPECT_FALSE(doc.UndoStep());
       int redone = 0;
       while (doc.RedoStep()) ++redone;

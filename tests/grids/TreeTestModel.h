@@ -52,9 +52,9 @@ public:
   static std::string Name(TgxTreeListNode* n) { return n ? Text(n)->Text(0) : "-"; }
 
   // Builds nodes from "a(b,c(d)),e": names in column 0, children in parentheses.
-  void Build(const std::string& spec, TgxTreeListNode* parent = nullptr) {
+  void Build(const std::string& shape, TgxTreeListNode* parent = nullptr) {
     size_t pos = 0;
-    BuildList(spec, pos, parent);
+    BuildList(shape, pos, parent);
   }
   // Finds a node by its name anywhere in the tree.
   TgxTreeListNode* Find(const std::string& name) const {

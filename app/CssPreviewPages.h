@@ -1,0 +1,32 @@
+// The HTML pages of the CSS previews: the rule preview (one declaration block on a sample text) and
+// the sheet preview (the whole sheet with one sample element per selector). Windowless, so the pages
+// are tested as text. The sheet's text and selectors are escaped where they enter the page: a sheet
+// holding "</style><script>" or quotes in a selector cannot add markup of its own.
+#pragma once
+#include <string>
+
+struct TPreviewPageInfo {
+  std::string Dtd;         // the document type line the user set (may be empty)
+  std::string SampleText;  // the rule preview's sample text
+  std::string ImageURL;    // the source of the sample image
+  std::string AnchorURL;   // the address of the sample link
+};
+
+// The rule preview page of a declaration block ("color: red" or "{ color: red }").
+std::string RulePreviewPage(const std::string& text, const TPreviewPageInfo& info);
+// The sheet preview page; BaseFolder (when not empty) becomes the page's base for relative URLs.
+std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info);
+
+// The opening and closing tags of the sample of an element (with its class); false when the
+// element has none (empty, BODY, HTML).
+bool SampleTags(const std::string& element, const std::string& cls, const TPreviewPageInfo& info, std::string& openTags,
+                std::string& closeTags);
+// Splits "p.note" at its first "." into element and class.
+void SplitElementClass(const std::string& text, std::string& element, std::string& cls);
+
+// Text and attribute values as they go into a page.
+std::string HtmlEscape(const std::string& text);
+// A style sheet as it goes inside a style element: "</" cannot end the element early.
+std::string StyleElementText(const std::string& sheet);
+// The image of the sample: the program folder's "IMG.gif" as a "file:///" address.
+std::string PreviewImageURL(const std::string& programFolder);

@@ -1,0 +1,101 @@
+// The browser host of the previews: a panel that drives one browser engine, chosen by its
+// BrowserType, and shows HTML text or a file in it. The engine sits behind TBrowserEngine: the
+// system's WebBrowser control where it renders, else the program's own preview engine
+// (app/preview), which renders the pages the program makes. The Mozilla control is not available
+// in this version: a stand-in reports that, as a failed engine would.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "classlib/ExtCtrls.h"
+
+enum TkqBrowserType { kwbNone, kwbMicrosoft, kwbNetscape };
+
+// What the host asks of an engine.
+class TBrowserEngine {
+public:
+  virtual ~TBrowserEngine() = default;
+  virtual void SetBounds(int left, int top, int width, int height) = 0;
+  virtual void SetVisible(bool visible) = 0;
+  // Puts HTML straight into the current document; false when the engine cannot.
+  virtual bool WriteDocument(const std::string& html) = 0;
+  // Shows a file or address; Flags are the navigation flags of the system control (no cache, no
+  // history entry).
+  virtual void Navigate(const std::string& url, int flags) = 0;
+  virtual bool Busy() const = 0;
+  virtual void Stop() = 0;
+  // Fired when a navigation has finished (with its address).
+  std::function<void(const std::string& url)> OnDocumentComplete;
+};
+
+using TProgressChangeEvent = std::function<void(TObject* Sender, int Progress, int ProgressMax)>;
+using TStatusChangeEvent = std::function<void(TObject* Sender, const std::string& Text)>;
+using TEnableCommandEvent = std::function<void(TObject* Sender, int Cmd, bool Enable)>;
+using TDocumentCompleteEvent = std::function<void(TObject* Sender, const std::string& URL)>;
+using TBeforeNavigateEvent = std::function<void(TObject* Sender, const std::string& URL, bool& Cancel)>;
+
+class TkqWebBrowser : public TCustomPanel {
+public:
+  explicit TkqWebBrowser(TComponent* owner);
+  ~TkqWebBrowser() override;
+
+  TkqBrowserType BrowserType() const { return browserType_; }
+  // A new type frees the current engine.
+  void SetBrowserType(TkqBrowserType type);
+  TColor ClearColor = clBtnFace;
+
+  bool CreateIEBrowser();
+  bool CreateGeckoBrowser();
+  bool HasBrowserEngine() const { return engine_ != nullptr; }
+  void ResetBrowserEngine();
+  bool CanWriteDocument() const;
+  bool WriteDocument(const std::string& html);
+  virtual void Navigate(const std::string& url);
+  void ShowEmptyDocument();
+
+  // The engine in use (nullptr when none); for tests and the preview's own checks.
+  TBrowserEngine* Engine() const { return engine_.get(); }
+  // True while the program's own engine stands in for the system control.
+  bool UsingOwnEngine() const { return ownEngine_; }
+  int IEMajorVersion() const { return ieMajor_; }
+  int IEMinorVersion() const { return ieMinor_; }
+
+  TProgressChangeEvent OnProgressChange;
+  TStatusChangeEvent OnStatusChange;
+  TEnableCommandEvent OnEnableCommand;
+  TDocumentCompleteEvent OnDocumentComplete;
+  TBeforeNavigateEvent OnBeforeNavigate;
+
+  // Engine failures are told once per run and kind: 1 Microsoft, 2 Netscape. Tests start a new "run".
+  static void ForgetReportedErrors();
+
+protected:
+  void Resize() override;
+  void DestroyWnd() override;
+  // The engine for the Microsoft type: the system control where it renders, else the own engine.
+  virtual std::unique_ptr<TBrowserEngine> MakeMicrosoftEngine(std::string& whyNot);
+
+private:
+  void SizeEngine();
+  void ReportBrowserError(int kind, const std::string& message);
+  void DocumentCompleted(const std::string& url);
+  void FreeEngine();
+  TkqBrowserType browserType_ = kwbNone;
+  std::unique_ptr<TBrowserEngine> engine_;
+  bool ownEngine_ = false;
+  int ieMajor_ = 0, ieMinor_ = 0;
+  bool allowBrowseStr_ = true;
+  bool notYetNavigated_ = true;
+  int busy_ = 0;
+  bool internalNavigation_ = false, resetting_ = false;
+};
+
+// The system's WebBrowser control, hosted in a child window; nullptr (with the reason) where it
+// cannot render, as under Wine without an HTML engine.
+std::unique_ptr<TBrowserEngine> MakeSystemBrowserEngine(HWND parent, std::string& whyNot);
+// The program's own engine, drawing in a child control of the parent.
+std::unique_ptr<TBrowserEngine> MakeOwnBrowserEngine(TWinControl* parent);
+// Internet Explorer is there: its program is registered, its version is known, or the system folder
+// has its HTML engine.
+bool IEInstalled();

@@ -1,0 +1,424 @@
+#include "app/preview/HtmlDocument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace preview {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+bool OneOf(const std::string& tag, std::initializer_list<const char*> tags) {
+  for (const char* t : tags)
+    if (tag == t) return true;
+  return false;
+}
+
+// Elements that have no content and no end tag.
+bool IsVoid(const std::string& tag) {
+  return OneOf(tag, {"br", "img", "input", "hr", "meta", "link", "base", "area", "col", "param", "basefont",
+                     "wbr", "embed"});
+}
+
+// Elements that end an open p.
+bool ClosesParagraph(const std::string& tag) {
+  return OneOf(tag, {"p", "div", "ul", "ol", "dl", "table", "h1", "h2", "h3", "h4", "h5", "h6", "pre",
+                     "blockquote", "form", "hr", "center", "address", "dir", "menu", "fieldset"});
+}
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  // The page is shown with the system's single-byte code page: Latin-1 goes as its byte, the rest
+  // as a question mark would; keep what fits and spell the common typographic marks plainly.
+  if (cp == 0) return;
+  if (cp < 256) {
+    out += static_cast<char>(cp);
+    return;
+  }
+  switch (cp) {
+    case 0x2013: out += '-'; return;
+    case 0x2014: out += "--"; return;
+    case 0x2018: case 0x2019: out += '\''; return;
+    case 0x201C: case 0x201D: out += '"'; return;
+    case 0x2022: out += static_cast<char>(0xB7); return;
+    case 0x2026: out += "..."; return;
+    case 0x20AC: out += static_cast<char>(0x80); return;
+    case 0x2122: out += static_cast<char>(0x99); return;
+    default: out += '?';
+  }
+}
+
+struct NamedEntity {
+  const char* name;
+  unsigned long cp;
+};
+const NamedEntity kEntities[] = {
+    {"amp", '&'},    {"lt", '<'},     {"gt", '>'},     {"quot", '"'},   {"apos", '\''},  {"nbsp", 0xA0},
+    {"copy", 0xA9},  {"reg", 0xAE},   {"trade", 0x2122}, {"laquo", 0xAB}, {"raquo", 0xBB}, {"middot", 0xB7},
+    {"deg", 0xB0},   {"plusmn", 0xB1}, {"times", 0xD7}, {"divide", 0xF7}, {"sect", 0xA7},  {"para", 0xB6},
+    {"hellip", 0x2026}, {"mdash", 0x2014}, {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
+    {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bull", 0x2022}, {"euro", 0x20AC}, {"pound", 0xA3}, {"yen", 0xA5},
+    {"cent", 0xA2},  {"iexcl", 0xA1}, {"iquest", 0xBF}, {"shy", 0xAD},  {"auml", 0xE4},  {"ouml", 0xF6},
+    {"uuml", 0xFC},  {"Auml", 0xC4},  {"Ouml", 0xD6},  {"Uuml", 0xDC},  {"szlig", 0xDF}, {"eacute", 0xE9},
+    {"egrave", 0xE8}, {"agrave", 0xE0}, {"aacute", 0xE1}, {"ccedil", 0xE7}, {"ntilde", 0xF1},
+};
+
+}  // namespace
+
+std::string DecodeEntities(const std::string& text) {
+  if (text.find('&') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '&') {
+      out += text[i++];
+      continue;
+    }
+    size_t semi = text.find(';', i + 1);
+    if (semi != std::string::npos && semi - i <= 10) {
+      std::string name = text.substr(i + 1, semi - i - 1);
+      if (name.size() > 1 && name[0] == '#') {
+        bool hex = name[1] == 'x' || name[1] == 'X';
+        const std::string digits = name.substr(hex ? 2 : 1);
+        bool ok = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
+          return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        if (ok) {
+          unsigned long cp = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+          AppendUtf8(out, cp);
+          i = semi + 1;
+          continue;
+        }
+      } else {
+        for (const NamedEntity& e : kEntities) {
+          if (name == e.name) {
+            AppendUtf8(out, e.cp);
+            i = semi + 1;
+            name.clear();
+            break;
+          }
+        }
+        if (name.empty()) continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+// ---- THtmlNode ----
+
+THtmlNode::THtmlNode(TNodeKind kind, std::string tagOrText) : kind_(kind), value_(std::move(tagOrText)) {}
+
+bool THtmlNode::HasAttribute(const std::string& name) const {
+  return std::any_of(attributes_.begin(), attributes_.end(), [&](const auto& a) { return a.first == name; });
+}
+
+std::string THtmlNode::Attribute(const std::string& name) const {
+  for (const auto& a : attributes_)
+    if (a.first == name) return a.second;
+  return {};
+}
+
+void THtmlNode::SetAttribute(const std::string& name, const std::string& value) {
+  for (auto& a : attributes_) {
+    if (a.first == name) {
+      a.second = value;
+      return;
+    }
+  }
+  attributes_.emplace_back(name, value);
+}
+
+std::vector<std::string> THtmlNode::Classes() const {
+  std::vector<std::string> classes;
+  const std::string value = Attribute("class");
+  size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && IsSpace(value[i])) ++i;
+    size_t start = i;
+    while (i < value.size() && !IsSpace(value[i])) ++i;
+    if (i > start) classes.push_back(value.substr(start, i - start));
+  }
+  return classes;
+}
+
+THtmlNode* THtmlNode::Append(std::unique_ptr<THtmlNode> child) {
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  return children_.back().get();
+}
+
+const THtmlNode* THtmlNode::PreviousElement() const {
+  if (!parent_) return nullptr;
+  const THtmlNode* previous = nullptr;
+  for (const auto& c : parent_->children_) {
+    if (c.get() == this) return previous;
+    if (c->IsElement()) previous = c.get();
+  }
+  return nullptr;
+}
+
+// ---- THtmlDocument ----
+
+namespace {
+
+class TreeBuilder {
+public:
+  TreeBuilder(THtmlNode& root, std::string& title, std::string& baseHref, std::vector<std::string>& styles)
+      : root_(root), title_(title), baseHref_(baseHref), styles_(styles) {
+    html_ = root_.Append(std::make_unique<THtmlNode>(TNodeKind::nkElement, "html"));
+    head_ = html_->Append(std::make_unique<THtmlNode>(TNodeKind::nkElement, "head"));
+    body_ = html_->Append(std::make_unique<THtmlNode>(TNodeKind::nkElement, "body"));
+    stack_.push_back(&root_);
+  }
+
+  void Run(const std::string& html) {
+    size_t i = 0;
+    const size_t n = html.size();
+    while (i < n) {
+      if (html[i] == '<' && i + 1 < n) {
+        char next = html[i + 1];
+        if (html.compare(i, 4, "<!--") == 0) {
+          size_t end = html.find("-->", i + 4);
+          i = end == std::string::npos ? n : end + 3;
+          continue;
+        }
+        if (next == '!' || next == '?') {  // doctype, processing instruction
+          size_t end = html.find('>', i);
+          i = end == std::string::npos ? n : end + 1;
+          continue;
+        }
+        if (next == '/' || std::isalpha(static_cast<unsigned char>(next))) {
+          i = Tag(html, i);
+          continue;
+        }
+      }
+      size_t end = html.find('<', i + 1);
+      if (end == std::string::npos) end = n;
+      TextRun(html.substr(i, end - i));
+      i = end;
+    }
+  }
+
+private:
+  // Reads one start or end tag at i; returns the position after it.
+  size_t Tag(const std::string& html, size_t i) {
+    const size_t n = html.size();
+    bool closing = html[i + 1] == '/';
+    size_t p = i + (closing ? 2 : 1);
+    size_t nameStart = p;
+    while (p < n && !IsSpace(html[p]) && html[p] != '>' && html[p] != '/') ++p;
+    std::string name = Lower(html.substr(nameStart, p - nameStart));
+    std::vector<std::pair<std::string, std::string>> attributes;
+    // Attributes: name, name=value, name="value", name='value'.
+    for (;;) {
+      while (p < n && (IsSpace(html[p]) || html[p] == '/')) ++p;
+      if (p >= n || html[p] == '>') break;
+      size_t a = p;
+      while (p < n && !IsSpace(html[p]) && html[p] != '>' && html[p] != '=' && html[p] != '/') ++p;
+      std::string attr = Lower(html.substr(a, p - a));
+      while (p < n && IsSpace(html[p])) ++p;
+      std::string value;
+      if (p < n && html[p] == '=') {
+        ++p;
+        while (p < n && IsSpace(html[p])) ++p;
+        if (p < n && (html[p] == '"' || html[p] == '\'')) {
+          char quote = html[p++];
+          size_t end = html.find(quote, p);
+          if (end == std::string::npos) end = n;
+          value = html.substr(p, end - p);
+          p = end < n ? end + 1 : n;
+        } else {
+          size_t v = p;
+          while (p < n && !IsSpace(html[p]) && html[p] != '>') ++p;
+          value = html.substr(v, p - v);
+        }
+      }
+      if (!attr.empty() && std::none_of(attributes.begin(), attributes.end(), [&](const auto& x) { return x.first == attr; }))
+        attributes.emplace_back(attr, DecodeEntities(value));
+      if (a == p) ++p;  // a stray character: step over it
+    }
+    size_t after = p < n ? p + 1 : n;
+    if (name.empty()) return after;
+    if (closing) {
+      EndTag(name);
+      return after;
+    }
+    // Raw text: the contents of style, script, title and textarea are not markup.
+    if (name == "style" || name == "script" || name == "title" || name == "textarea" || name == "xmp") {
+      std::string endTag = "</" + name;
+      size_t end = after;
+      for (;;) {
+        end = html.find("</", end);
+        if (end == std::string::npos) break;
+        if (Lower(html.substr(end, endTag.size())) == endTag) break;
+        end += 2;
+      }
+      std::string raw = html.substr(after, (end == std::string::npos ? n : end) - after);
+      size_t close = end == std::string::npos ? n : html.find('>', end);
+      size_t next = close == std::string::npos ? n : close + 1;
+      if (name == "style") {
+        styles_.push_back(raw);
+        StartTag(name, std::move(attributes));
+        EndTag(name);
+      } else if (name == "title") {
+        if (title_.empty()) title_ = DecodeEntities(raw);
+        StartTag(name, std::move(attributes));
+        EndTag(name);
+      } else if (name == "textarea" || name == "xmp") {
+        THtmlNode* e = StartTag(name, std::move(attributes));
+        e->Append(std::make_unique<THtmlNode>(TNodeKind::nkText, name == "xmp" ? raw : DecodeEntities(raw)));
+        EndTag(name);
+      }
+      return next;  // script: dropped whole
+    }
+    if (name == "base" && baseHref_.empty()) {
+      for (const auto& a : attributes)
+        if (a.first == "href") baseHref_ = a.second;
+    }
+    StartTag(name, std::move(attributes));
+    if (IsVoid(name)) stack_.pop_back();
+    return after;
+  }
+
+  THtmlNode* Current() { return stack_.back(); }
+
+  bool IsOpen(const std::string& tag, std::initializer_list<const char*> stopAt = {}) const {
+    for (size_t k = stack_.size(); k-- > 1;) {
+      if (stack_[k]->Tag() == tag) return true;
+      for (const char* s : stopAt)
+        if (stack_[k]->Tag() == s) return false;
+    }
+    return false;
+  }
+
+  void CloseUpTo(const std::string& tag) {
+    for (size_t k = stack_.size(); k-- > 1;) {
+      if (stack_[k]->Tag() == tag) {
+        stack_.resize(k);
+        return;
+      }
+    }
+  }
+
+  THtmlNode* StartTag(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes) {
+    // What the start tag implicitly ends.
+    if (ClosesParagraph(name) && IsOpen("p", {"table", "td", "th", "li", "div", "blockquote", "form"})) CloseUpTo("p");
+    if (name == "li" && IsOpen("li", {"ul", "ol", "table"})) CloseUpTo("li");
+    if ((name == "dt" || name == "dd") && IsOpen("dd", {"dl"})) CloseUpTo("dd");
+    if ((name == "dt" || name == "dd") && IsOpen("dt", {"dl"})) CloseUpTo("dt");
+    if (name == "option" && IsOpen("option", {"select"})) CloseUpTo("option");
+    if ((name == "td" || name == "th") && IsOpen("td", {"table", "tr"})) CloseUpTo("td");
+    if ((name == "td" || name == "th") && IsOpen("th", {"table", "tr"})) CloseUpTo("th");
+    if (name == "tr") {
+      if (IsOpen("td", {"table"})) CloseUpTo("td");
+      if (IsOpen("th", {"table"})) CloseUpTo("th");
+      if (IsOpen("tr", {"table"})) CloseUpTo("tr");
+    }
+    if (name == "html" || name == "body") {
+      // The document's own html and body exist from the start: their tags only add attributes.
+      THtmlNode* target = name == "html" ? html_ : body_;
+      for (auto& a : attributes)
+        if (!target->HasAttribute(a.first)) target->SetAttribute(a.first, a.second);
+      if (name == "body") InBody();
+      return target;
+    }
+    if (name == "head") {
+      stack_.assign({&root_, html_, head_});
+      return head_;
+    }
+    bool headOnly = name == "title" || name == "style" || name == "meta" || name == "link" || name == "base" || name == "script";
+    if (InHead()) {
+      if (!headOnly) InBody();
+    }
+    auto node = std::make_unique<THtmlNode>(TNodeKind::nkElement, name);
+    for (auto& a : attributes) node->SetAttribute(a.first, a.second);
+    THtmlNode* added = (InHead() ? head_ : Current())->Append(std::move(node));
+    stack_.push_back(added);
+    return added;
+  }
+
+  // Before the body's content: the head (or nothing yet) is current.
+  bool InHead() const { return stack_.back() == &root_ || stack_.back() == html_ || stack_.back() == head_; }
+  void InBody() {
+    if (InHead()) stack_.assign({&root_, html_, body_});
+  }
+
+  void EndTag(const std::string& name) {
+    if (name == "head") {
+      if (InHead()) stack_.assign({&root_, html_});
+      return;
+    }
+    if (name == "html" || name == "body") return;  // what follows still belongs inside
+    if (name == "br") {  // "</br>" is read as "<br>"
+      StartTag("br", {});
+      stack_.pop_back();
+      return;
+    }
+    if (name == "p" && !IsOpen("p")) {  // "</p>" without a paragraph makes an empty one
+      StartTag("p", {});
+      stack_.pop_back();
+      return;
+    }
+    CloseUpTo(name);
+  }
+
+  void TextRun(const std::string& raw) {
+    std::string text = DecodeEntities(raw);
+    if (InHead()) {
+      // Only blanks are allowed before the body: anything else opens it.
+      if (std::all_of(text.begin(), text.end(), IsSpace)) return;
+      InBody();
+    }
+    const std::string& tag = Current()->Tag();
+    if ((tag == "table" || tag == "tr" || tag == "ul" || tag == "ol" || tag == "select") &&
+        std::all_of(text.begin(), text.end(), IsSpace))
+      return;
+    Current()->Append(std::make_unique<THtmlNode>(TNodeKind::nkText, std::move(text)));
+  }
+
+  THtmlNode& root_;
+  std::string& title_;
+  std::string& baseHref_;
+  std::vector<std::string>& styles_;
+  THtmlNode* html_ = nullptr;
+  THtmlNode* head_ = nullptr;
+  THtmlNode* body_ = nullptr;
+  std::vector<THtmlNode*> stack_;
+};
+
+}  // namespace
+
+THtmlDocument::THtmlDocument() : root_(std::make_unique<THtmlNode>(TNodeKind::nkDocument, "")) {}
+
+void THtmlDocument::Parse(const std::string& html) {
+  root_ = std::make_unique<THtmlNode>(TNodeKind::nkDocument, "");
+  title_.clear();
+  baseHref_.clear();
+  styles_.clear();
+  TreeBuilder builder(*root_, title_, baseHref_, styles_);
+  builder.Run(html);
+}
+
+THtmlNode* THtmlDocument::HtmlElement() const {
+  for (const auto& c : root_->Children())
+    if (c->IsElement() && c->Tag() == "html") return c.get();
+  return nullptr;
+}
+
+THtmlNode* THtmlDocument::Body() const {
+  THtmlNode* html = HtmlElement();
+  if (!html) return nullptr;
+  for (const auto& c : html->Children())
+    if (c->IsElement() && c->Tag() == "body") return c.get();
+  return nullptr;
+}
+
+}  // namespace preview

@@ -1,0 +1,75 @@
+// The document tree of the preview engine: a tolerant reader of the HTML that the program's preview
+// pages are made of. Unknown tags become inline containers, stray end tags are dropped, elements that
+// the markup leaves open are closed where HTML closes them (p, li, td, tr, option), and entities are
+// decoded. Never throws on bad input.
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace preview {
+
+enum class TNodeKind { nkDocument, nkElement, nkText };
+
+class THtmlNode {
+public:
+  THtmlNode(TNodeKind kind, std::string tagOrText);
+
+  TNodeKind Kind() const { return kind_; }
+  bool IsElement() const { return kind_ == TNodeKind::nkElement; }
+  bool IsText() const { return kind_ == TNodeKind::nkText; }
+  // Lower-case tag name of an element.
+  const std::string& Tag() const { return value_; }
+  // Decoded characters of a text node.
+  const std::string& Text() const { return value_; }
+
+  // Attributes: names lower-case, values decoded.
+  const std::vector<std::pair<std::string, std::string>>& Attributes() const { return attributes_; }
+  bool HasAttribute(const std::string& name) const;
+  std::string Attribute(const std::string& name) const;
+  void SetAttribute(const std::string& name, const std::string& value);
+  // The class attribute split at blanks.
+  std::vector<std::string> Classes() const;
+
+  THtmlNode* Parent() const { return parent_; }
+  const std::vector<std::unique_ptr<THtmlNode>>& Children() const { return children_; }
+  THtmlNode* Append(std::unique_ptr<THtmlNode> child);
+  // The element before this one among the parent's children (text between them skipped).
+  const THtmlNode* PreviousElement() const;
+
+private:
+  TNodeKind kind_;
+  std::string value_;
+  std::vector<std::pair<std::string, std::string>> attributes_;
+  THtmlNode* parent_ = nullptr;
+  std::vector<std::unique_ptr<THtmlNode>> children_;
+};
+
+class THtmlDocument {
+public:
+  THtmlDocument();
+  // Replaces the tree by the one read from the markup.
+  void Parse(const std::string& html);
+
+  THtmlNode& Root() { return *root_; }
+  const THtmlNode& Root() const { return *root_; }
+  // The html element (made when the markup has none).
+  THtmlNode* HtmlElement() const;
+  THtmlNode* Body() const;
+  const std::string& Title() const { return title_; }
+  // The contents of every style element, in document order.
+  const std::vector<std::string>& StyleTexts() const { return styles_; }
+  // The href of the first base element; empty when none.
+  const std::string& BaseHref() const { return baseHref_; }
+
+private:
+  std::unique_ptr<THtmlNode> root_;
+  std::string title_, baseHref_;
+  std::vector<std::string> styles_;
+};
+
+// "&lt;", "&#60;", "&#x3C;" and the common named entities; an unknown entity stays as written.
+std::string DecodeEntities(const std::string& text);
+
+}  // namespace preview

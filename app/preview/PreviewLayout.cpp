@@ -1,0 +1,764 @@
+#include "app/preview/PreviewLayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <sstream>
+#include <unordered_map>
+
+namespace preview {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+bool IsBlockLevel(TDisplay d) {
+  return d == TDisplay::dBlock || d == TDisplay::dListItem || d == TDisplay::dTable ||
+         d == TDisplay::dTableRow || d == TDisplay::dTableCell;
+}
+
+bool IsAtomicTag(const std::string& tag) {
+  return tag == "img" || tag == "input" || tag == "select" || tag == "textarea" || tag == "button" || tag == "hr";
+}
+
+std::string Transform(const std::string& text, TTextTransform t, bool& wordStart) {
+  std::string out = text;
+  for (char& c : out) {
+    unsigned char u = static_cast<unsigned char>(c);
+    switch (t) {
+      case TTextTransform::ttUppercase: c = static_cast<char>(std::toupper(u)); break;
+      case TTextTransform::ttLowercase: c = static_cast<char>(std::tolower(u)); break;
+      case TTextTransform::ttCapitalize:
+        if (wordStart && std::isalpha(u)) c = static_cast<char>(std::toupper(u));
+        break;
+      default: break;
+    }
+    wordStart = IsSpace(c) || c == '-' || c == '(';
+  }
+  return out;
+}
+
+std::string Roman(int n, bool upper) {
+  static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                      {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},
+                                                      {5, "v"},    {4, "iv"},   {1, "i"}};
+  if (n <= 0 || n >= 4000) return std::to_string(n);
+  std::string s;
+  for (const auto& e : table)
+    while (n >= e.first) {
+      s += e.second;
+      n -= e.first;
+    }
+  if (upper)
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Edges of a box resolved against the containing width.
+struct TEdges {
+  int T = 0, R = 0, B = 0, L = 0;
+};
+
+TEdges ResolveEdges(const TLength (&e)[4], int containing) {
+  return {e[0].Resolve(containing), e[1].Resolve(containing), e[2].Resolve(containing), e[3].Resolve(containing)};
+}
+TEdges BorderEdges(const TComputedStyle& s) {
+  return {s.Border[0].Used(), s.Border[1].Used(), s.Border[2].Used(), s.Border[3].Used()};
+}
+
+// One piece of inline content before line breaking.
+struct TPiece {
+  enum TKind { pkWord, pkAtomic, pkBreak, pkOpen, pkClose } Kind = pkWord;
+  std::string Text;
+  bool SpaceAfter = false;  // a collapsible blank follows the word
+  int Width = 0, SpaceWidth = 0;
+  int Ascent = 0, Descent = 0;  // with half the leading
+  const TComputedStyle* Style = nullptr;
+  const THtmlNode* Node = nullptr;
+  int Chain = 0;  // index into the chains of inline ancestors
+  bool NoWrap = false;
+};
+
+class TLayoutEngine {
+public:
+  TLayoutEngine(const TStyleSheetSet& styles, TTextMeasurer& measurer) : styles_(styles), measurer_(measurer) {}
+
+  // forcedWidth >= 0: the border box takes exactly that width, without margins (a table cell).
+  std::unique_ptr<TLayoutBox> Block(const THtmlNode* node, const TComputedStyle& style, int x, int y, int containing,
+                                    int forcedWidth = -1);
+  // Smallest and largest widths the content of a block may take (border box).
+  std::pair<int, int> Intrinsic(const THtmlNode& node, const TComputedStyle& style);
+
+private:
+  const TComputedStyle* StyleOf(const THtmlNode& e) const { return styles_.StyleOf(e); }
+  int Width(const TPreviewFont& f, const std::string& t);
+  TFontMetrics Metrics(const TPreviewFont& f);
+  // Half-leading added to the font's ascent and descent for a line height.
+  void LineExtent(const TComputedStyle& s, int& ascent, int& descent);
+
+  bool HasBlockInside(const THtmlNode& e) const;
+  void LayoutChildren(TLayoutBox& box, const THtmlNode& node, const TComputedStyle& style);
+  void Inline(TLayoutBox& box, const std::vector<const THtmlNode*>& nodes, const TComputedStyle& blockStyle,
+              int& cursorY, const THtmlNode* listItem);
+  void Collect(const THtmlNode& n, const TComputedStyle& inherited, std::vector<TPiece>& pieces,
+               std::vector<std::vector<const THtmlNode*>>& chains, int chain, bool& wordStart);
+  TPiece Atomic(const THtmlNode& e, const TComputedStyle& s);
+  std::unique_ptr<TLayoutBox> Table(const THtmlNode& node, const TComputedStyle& style, int x, int y, int containing);
+  void InlineIntrinsic(const std::vector<const THtmlNode*>& nodes, const TComputedStyle& style, int& minW, int& maxW);
+
+  const TStyleSheetSet& styles_;
+  TTextMeasurer& measurer_;
+  std::unordered_map<std::string, int> widths_;
+};
+
+int TLayoutEngine::Width(const TPreviewFont& f, const std::string& t) {
+  std::string key = f.Family + '\x01' + std::to_string(static_cast<int>(f.Size * 4)) + '\x01' +
+                    std::to_string(f.Weight) + (f.Italic ? "i" : "n") + '\x01' + t;
+  auto it = widths_.find(key);
+  if (it != widths_.end()) return it->second;
+  int w = measurer_.TextWidth(f, t);
+  widths_.emplace(std::move(key), w);
+  return w;
+}
+
+TFontMetrics TLayoutEngine::Metrics(const TPreviewFont& f) { return measurer_.Metrics(f); }
+
+void TLayoutEngine::LineExtent(const TComputedStyle& s, int& ascent, int& descent) {
+  TFontMetrics m = Metrics(s.Font);
+  int lh = s.LineHeight > 0 ? static_cast<int>(s.LineHeight + 0.5f) : m.Height();
+  int leading = lh - m.Height();
+  ascent = m.Ascent + leading / 2;
+  descent = m.Descent + (leading - leading / 2);
+}
+
+bool TLayoutEngine::HasBlockInside(const THtmlNode& e) const {
+  for (const auto& c : e.Children()) {
+    if (!c->IsElement()) continue;
+    const TComputedStyle* s = StyleOf(*c);
+    if (!s || s->Display == TDisplay::dNone) continue;
+    if (IsBlockLevel(s->Display)) return true;
+    if (s->Display == TDisplay::dInline && HasBlockInside(*c)) return true;
+  }
+  return false;
+}
+
+TPiece TLayoutEngine::Atomic(const THtmlNode& e, const TComputedStyle& s) {
+  TPiece p;
+  p.Kind = TPiece::pkAtomic;
+  p.Style = &s;
+  p.Node = &e;
+  const std::string& tag = e.Tag();
+  TFontMetrics m = Metrics(s.Font);
+  int charWidth = std::max(1, Width(s.Font, "x"));
+  int w = 0, h = m.Height();
+  if (tag == "img") {
+    std::string alt = e.Attribute("alt");
+    w = std::max(16, Width(s.Font, alt) + 8);
+    h = std::max(16, m.Height() + 4);
+  } else if (tag == "input") {
+    std::string type = e.Attribute("type");
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type == "checkbox" || type == "radio") {
+      w = h = 13;
+    } else if (type == "submit" || type == "button" || type == "reset") {
+      std::string v = e.HasAttribute("value") ? e.Attribute("value") : (type == "reset" ? "Reset" : "Submit");
+      w = Width(s.Font, v) + 12;
+    } else if (type == "hidden") {
+      w = h = 0;
+    } else {
+      int size = std::atoi(e.Attribute("size").c_str());
+      w = std::max(Width(s.Font, e.Attribute("value")) + 4, (size > 0 ? std::min(size, 200) : 20) * charWidth);
+    }
+  } else if (tag == "select") {
+    int widest = 0;
+    for (const auto& o : e.Children())
+      if (o->IsElement() && o->Tag() == "option")
+        for (const auto& t : o->Children())
+          if (t->IsText()) widest = std::max(widest, Width(s.Font, t->Text()));
+    w = widest + 4 + 16;  // the drop-down button
+  } else if (tag == "textarea") {
+    int cols = std::atoi(e.Attribute("cols").c_str()), rows = std::atoi(e.Attribute("rows").c_str());
+    w = (cols > 0 ? std::min(cols, 200) : 20) * charWidth + 4;
+    h = (rows > 0 ? std::min(rows, 100) : 2) * m.Height() + 4;
+  } else if (tag == "button") {
+    std::string text;
+    for (const auto& t : e.Children())
+      if (t->IsText()) text += t->Text();
+    w = Width(s.Font, text) + 12;
+  }
+  if (!s.Width.IsAuto() && s.Width.Unit == TLength::luPx) w = s.Width.Resolve(0);
+  if (!s.Height.IsAuto() && s.Height.Unit == TLength::luPx) h = s.Height.Resolve(0);
+  TEdges b = BorderEdges(s), pad = ResolveEdges(s.Padding, 0), mar = ResolveEdges(s.Margin, 0);
+  p.Width = w + b.L + b.R + pad.L + pad.R + mar.L + mar.R;
+  p.Ascent = h + b.T + b.B + pad.T + pad.B + mar.T + mar.B;
+  p.Descent = 0;
+  return p;
+}
+
+void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited, std::vector<TPiece>& pieces,
+                            std::vector<std::vector<const THtmlNode*>>& chains, int chain, bool& wordStart) {
+  if (n.IsText()) {
+    const TComputedStyle& s = inherited;
+    int ascent, descent;
+    LineExtent(s, ascent, descent);
+    const std::string text = Transform(n.Text(), s.Transform, wordStart);
+    auto word = [&](const std::string& w, bool spaceAfter) {
+      TPiece p;
+      p.Kind = TPiece::pkWord;
+      p.Text = w;
+      p.SpaceAfter = spaceAfter;
+      p.Style = &s;
+      p.Node = n.Parent();
+      p.Chain = chain;
+      p.Ascent = ascent;
+      p.Descent = descent;
+      p.NoWrap = s.WhiteSpace != TWhiteSpace::wsNormal;
+      p.Width = Width(s.Font, w) + static_cast<int>(s.LetterSpacing * static_cast<float>(w.size()));
+      if (spaceAfter) p.SpaceWidth = Width(s.Font, " ") + static_cast<int>(s.WordSpacing + s.LetterSpacing);
+      pieces.push_back(std::move(p));
+    };
+    if (s.WhiteSpace == TWhiteSpace::wsPre) {
+      // Blanks and line ends stay as written; tabs go to the next multiple of eight.
+      std::string line;
+      for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+          word(line, false);
+          TPiece br;
+          br.Kind = TPiece::pkBreak;
+          br.Style = &s;
+          br.Ascent = ascent;
+          br.Descent = descent;
+          pieces.push_back(br);
+          line.clear();
+        } else if (c == '\t') {
+          line.append(8 - line.size() % 8, ' ');
+        } else {
+          line += c;
+        }
+      }
+      if (!line.empty()) word(line, false);
+      return;
+    }
+    // Blanks collapse: a blank after a blank (across elements) is dropped.
+    size_t i = 0;
+    const size_t len = text.size();
+    if (len && IsSpace(text[0])) {
+      if (!pieces.empty() && pieces.back().Kind == TPiece::pkWord && !pieces.back().SpaceAfter) {
+        TPiece& prev = pieces.back();
+        prev.SpaceAfter = true;
+        prev.SpaceWidth = Width(prev.Style->Font, " ") + static_cast<int>(prev.Style->WordSpacing + prev.Style->LetterSpacing);
+      } else if (!pieces.empty() && pieces.back().Kind != TPiece::pkWord && pieces.back().Kind != TPiece::pkBreak) {
+        word("", true);
+      }
+    }
+    while (i < len) {
+      while (i < len && IsSpace(text[i])) ++i;
+      if (i >= len) break;
+      size_t start = i;
+      while (i < len && !IsSpace(text[i])) ++i;
+      word(text.substr(start, i - start), i < len);
+    }
+    return;
+  }
+  if (!n.IsElement()) return;
+  const TComputedStyle* s = StyleOf(n);
+  if (!s || s->Display == TDisplay::dNone) return;
+  if (n.Tag() == "br") {
+    TPiece br;
+    br.Kind = TPiece::pkBreak;
+    br.Style = &inherited;
+    LineExtent(inherited, br.Ascent, br.Descent);
+    pieces.push_back(br);
+    return;
+  }
+  if (IsAtomicTag(n.Tag()) || s->Display == TDisplay::dInlineBlock) {
+    TPiece p = Atomic(n, *s);
+    p.Chain = chain;
+    pieces.push_back(p);
+    wordStart = false;
+    return;
+  }
+  // An inline element: its chain grows by itself; its left and right edges take room.
+  std::vector<const THtmlNode*> mine = chains[static_cast<size_t>(chain)];
+  mine.push_back(&n);
+  chains.push_back(mine);
+  const int myChain = static_cast<int>(chains.size()) - 1;
+  TEdges pad = ResolveEdges(s->Padding, 0), mar = ResolveEdges(s->Margin, 0), b = BorderEdges(*s);
+  TPiece open;
+  open.Kind = TPiece::pkOpen;
+  open.Style = s;
+  open.Node = &n;
+  open.Chain = myChain;
+  open.Width = pad.L + mar.L + b.L;
+  pieces.push_back(open);
+  for (const auto& c : n.Children()) Collect(*c, *s, pieces, chains, myChain, wordStart);
+  TPiece close = open;
+  close.Kind = TPiece::pkClose;
+  close.Width = pad.R + mar.R + b.R;
+  pieces.push_back(close);
+}
+
+void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>& nodes, const TComputedStyle& blockStyle,
+                           int& cursorY, const THtmlNode* listItem) {
+  std::vector<TPiece> pieces;
+  std::vector<std::vector<const THtmlNode*>> chains(1);
+  bool wordStart = true;
+  for (const THtmlNode* n : nodes) Collect(*n, blockStyle, pieces, chains, 0, wordStart);
+  // Nothing but blanks makes no line (unless a list marker needs one).
+  bool content = std::any_of(pieces.begin(), pieces.end(), [](const TPiece& p) {
+    return (p.Kind == TPiece::pkWord && !p.Text.empty()) || p.Kind == TPiece::pkAtomic || p.Kind == TPiece::pkBreak ||
+           ((p.Kind == TPiece::pkOpen || p.Kind == TPiece::pkClose) && p.Width > 0);
+  });
+  if (!content && !listItem) return;
+
+  const int left = box.Content.X, width = box.Content.W;
+  int strutAscent, strutDescent;
+  LineExtent(blockStyle, strutAscent, strutDescent);
+  size_t i = 0;
+  bool firstLine = true;
+  while (i < pieces.size() || firstLine) {
+    // Pieces of this line: as many as fit (at least one).
+    size_t end = i;
+    int used = 0;
+    int lastSpace = 0;
+    bool forced = false;
+    while (end < pieces.size()) {
+      const TPiece& p = pieces[end];
+      if (p.Kind == TPiece::pkBreak) {
+        forced = true;
+        break;
+      }
+      int w = p.Width;
+      bool canBreakBefore = end > i && !(p.NoWrap && pieces[end - 1].NoWrap) && (pieces[end - 1].SpaceAfter || p.Kind == TPiece::pkAtomic || pieces[end - 1].Kind == TPiece::pkAtomic);
+      if (canBreakBefore && used + w > width && p.Kind != TPiece::pkClose) break;
+      used += w + (p.SpaceAfter ? p.SpaceWidth : 0);
+      lastSpace = p.SpaceAfter ? p.SpaceWidth : 0;
+      ++end;
+    }
+    // A line never starts with the blank of a collapsed space.
+    int ascent = strutAscent, descent = strutDescent;
+    for (size_t k = i; k < end; ++k) {
+      ascent = std::max(ascent, pieces[k].Ascent);
+      descent = std::max(descent, pieces[k].Descent);
+    }
+    if (forced && end < pieces.size()) {
+      ascent = std::max(ascent, pieces[end].Ascent);
+      descent = std::max(descent, pieces[end].Descent);
+    }
+    const int lineWidth = used - lastSpace;
+    int x = left;
+    if (blockStyle.TextAlign == TTextAlign::taRight) x = left + std::max(0, width - lineWidth);
+    else if (blockStyle.TextAlign == TTextAlign::taCenter) x = left + std::max(0, (width - lineWidth) / 2);
+    const int top = cursorY, baseline = top + ascent;
+    if (firstLine && listItem) {
+      TLineItem marker;
+      marker.Kind = TLineItem::ikMarker;
+      marker.Style = &blockStyle;
+      marker.Node = listItem;
+      // The number of the item among its list's items.
+      int number = 1;
+      for (const THtmlNode* prev = listItem->PreviousElement(); prev; prev = prev->PreviousElement())
+        if (prev->Tag() == "li") ++number;
+      marker.Text = ListMarkerText(blockStyle.ListStyle, number);
+      TFontMetrics m = Metrics(blockStyle.Font);
+      int w = marker.Text.empty() ? m.Ascent / 2 : Width(blockStyle.Font, marker.Text);
+      marker.Rect = {left - w - std::max(4, m.Ascent / 2), baseline - m.Ascent, w, m.Height()};
+      marker.Baseline = baseline;
+      if (blockStyle.ListStyle != TListStyle::lsNone) box.Items.push_back(marker);
+    }
+    for (size_t k = i; k < end; ++k) {
+      const TPiece& p = pieces[k];
+      if (p.Kind == TPiece::pkWord || p.Kind == TPiece::pkAtomic) {
+        TLineItem item;
+        item.Kind = p.Kind == TPiece::pkWord ? TLineItem::ikText : TLineItem::ikAtomic;
+        item.Style = p.Style;
+        item.Node = p.Node;
+        item.Text = p.Text;
+        int w = p.Width + (p.SpaceAfter && k + 1 < end ? p.SpaceWidth : 0);
+        if (p.SpaceAfter && k + 1 < end) item.Text += ' ';
+        if (p.Kind == TPiece::pkAtomic) {
+          item.Rect = {x, baseline - p.Ascent, p.Width, p.Ascent};
+        } else {
+          TFontMetrics m = Metrics(p.Style->Font);
+          item.Rect = {x, baseline - m.Ascent, w, m.Height()};
+        }
+        item.Baseline = baseline;
+        // Runs of one element on one line become one item.
+        if (item.Kind == TLineItem::ikText && !box.Items.empty()) {
+          TLineItem& last = box.Items.back();
+          if (last.Kind == TLineItem::ikText && last.Node == item.Node && last.Style == item.Style &&
+              last.Baseline == baseline && last.Rect.Right() == item.Rect.X) {
+            last.Text += item.Text;
+            last.Rect.W += item.Rect.W;
+            x += w;
+            continue;
+          }
+        }
+        if (!item.Text.empty() || item.Kind == TLineItem::ikAtomic) box.Items.push_back(std::move(item));
+        x += w;
+      } else {
+        x += p.Width;  // the edges of an inline element
+      }
+    }
+    const int lineHeight = ascent + descent;
+    box.Lines.push_back({left, top, std::max(lineWidth, 0), lineHeight});
+    cursorY += lineHeight;
+    firstLine = false;
+    i = forced ? end + 1 : end;
+    if (i >= pieces.size() && !forced) break;
+    if (forced && i >= pieces.size()) break;
+  }
+}
+
+std::unique_ptr<TLayoutBox> TLayoutEngine::Block(const THtmlNode* node, const TComputedStyle& style, int x, int y,
+                                                 int containing, int forcedWidth) {
+  auto box = std::make_unique<TLayoutBox>();
+  box->Node = node;
+  box->Style = &style;
+  TEdges m = ResolveEdges(style.Margin, containing), p = ResolveEdges(style.Padding, containing), b = BorderEdges(style);
+  int contentW;
+  if (forcedWidth >= 0) {
+    m = {};
+    contentW = std::max(0, forcedWidth - p.L - p.R - b.L - b.R);
+  } else if (!style.Width.IsAuto()) {
+    contentW = std::max(0, style.Width.Resolve(containing));
+    // Auto side margins centre a block of a given width.
+    int rest = containing - contentW - p.L - p.R - b.L - b.R;
+    if (style.Margin[1].IsAuto() && style.Margin[3].IsAuto()) m.L = m.R = std::max(0, rest / 2);
+    else if (style.Margin[3].IsAuto()) m.L = std::max(0, rest - m.R);
+  } else {
+    contentW = std::max(0, containing - m.L - m.R - p.L - p.R - b.L - b.R);
+  }
+  box->Border = {x + m.L, y + m.T, contentW + p.L + p.R + b.L + b.R, 0};
+  box->Content = {box->Border.X + b.L + p.L, box->Border.Y + b.T + p.T, contentW, 0};
+  if (node) LayoutChildren(*box, *node, style);
+  if (!style.Height.IsAuto() && style.Height.Unit == TLength::luPx) box->Content.H = style.Height.Resolve(0);
+  box->Border.H = box->Content.H + p.T + p.B + b.T + b.B;
+  return box;
+}
+
+void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const TComputedStyle& style) {
+  int cursor = box.Content.Y;
+  int pendingMargin = 0;
+  std::vector<const THtmlNode*> run;
+  const THtmlNode* marker = style.Display == TDisplay::dListItem ? &node : nullptr;
+  auto flush = [&] {
+    if (run.empty() && !marker) return;
+    cursor += pendingMargin;
+    pendingMargin = 0;
+    if (box.Items.empty() && box.Children.empty()) {
+      Inline(box, run, style, cursor, marker);
+    } else {
+      // Inline content between blocks goes into an anonymous block.
+      auto anon = std::make_unique<TLayoutBox>();
+      anon->Style = &style;
+      anon->Border = anon->Content = {box.Content.X, cursor, box.Content.W, 0};
+      int y = cursor;
+      Inline(*anon, run, style, y, marker);
+      anon->Content.H = anon->Border.H = y - cursor;
+      cursor = y;
+      if (!anon->Items.empty() || !anon->Lines.empty()) box.Children.push_back(std::move(anon));
+    }
+    marker = nullptr;
+    run.clear();
+  };
+  for (const auto& c : node.Children()) {
+    if (c->IsText()) {
+      run.push_back(c.get());
+      continue;
+    }
+    if (!c->IsElement()) continue;
+    const TComputedStyle* cs = StyleOf(*c);
+    if (!cs || cs->Display == TDisplay::dNone) continue;
+    bool block = IsBlockLevel(cs->Display) || (cs->Display == TDisplay::dInline && HasBlockInside(*c));
+    if (!block) {
+      run.push_back(c.get());
+      continue;
+    }
+    if (!run.empty()) flush();
+    if (marker) {
+      // A list item that starts with a block still gets its marker on the first line.
+      std::vector<const THtmlNode*> none;
+      int y = cursor;
+      Inline(box, none, style, y, marker);
+      box.Lines.clear();
+      marker = nullptr;
+    }
+    const int topMargin = cs->Display == TDisplay::dInline ? 0 : cs->Margin[0].Resolve(box.Content.W);
+    // Adjoining vertical margins of siblings collapse to the larger one.
+    int collapsed = std::max(pendingMargin, topMargin);
+    int top = cursor + collapsed - topMargin;
+    std::unique_ptr<TLayoutBox> child;
+    if (cs->Display == TDisplay::dTable) {
+      child = Table(*c, *cs, box.Content.X, top, box.Content.W);
+    } else {
+      child = Block(c.get(), *cs, box.Content.X, top, box.Content.W);
+    }
+    cursor = child->Border.Bottom();
+    pendingMargin = cs->Display == TDisplay::dInline ? 0 : cs->Margin[2].Resolve(box.Content.W);
+    box.Children.push_back(std::move(child));
+  }
+  flush();
+  cursor += pendingMargin;
+  box.Content.H = std::max(0, cursor - box.Content.Y);
+}
+
+void TLayoutEngine::InlineIntrinsic(const std::vector<const THtmlNode*>& nodes, const TComputedStyle& style, int& minW,
+                                    int& maxW) {
+  std::vector<TPiece> pieces;
+  std::vector<std::vector<const THtmlNode*>> chains(1);
+  bool wordStart = true;
+  for (const THtmlNode* n : nodes) Collect(*n, style, pieces, chains, 0, wordStart);
+  int line = 0, word = 0;
+  for (const TPiece& p : pieces) {
+    if (p.Kind == TPiece::pkBreak) {
+      maxW = std::max(maxW, line);
+      line = 0;
+      word = 0;
+      continue;
+    }
+    line += p.Width + (p.SpaceAfter ? p.SpaceWidth : 0);
+    word += p.Width;
+    if (p.SpaceAfter || p.Kind == TPiece::pkAtomic || !p.NoWrap) {
+      if (p.SpaceAfter || p.Kind == TPiece::pkAtomic) {
+        minW = std::max(minW, word);
+        word = 0;
+      }
+    }
+    if (p.NoWrap) minW = std::max(minW, line);
+  }
+  minW = std::max(minW, word);
+  maxW = std::max(maxW, line);
+}
+
+std::pair<int, int> TLayoutEngine::Intrinsic(const THtmlNode& node, const TComputedStyle& style) {
+  int minW = 0, maxW = 0;
+  std::vector<const THtmlNode*> run;
+  auto flush = [&] {
+    if (!run.empty()) InlineIntrinsic(run, style, minW, maxW);
+    run.clear();
+  };
+  for (const auto& c : node.Children()) {
+    if (c->IsText()) {
+      run.push_back(c.get());
+      continue;
+    }
+    if (!c->IsElement()) continue;
+    const TComputedStyle* cs = StyleOf(*c);
+    if (!cs || cs->Display == TDisplay::dNone) continue;
+    if (!IsBlockLevel(cs->Display) && !(cs->Display == TDisplay::dInline && HasBlockInside(*c))) {
+      run.push_back(c.get());
+      continue;
+    }
+    flush();
+    auto [cmin, cmax] = Intrinsic(*c, *cs);
+    minW = std::max(minW, cmin);
+    maxW = std::max(maxW, cmax);
+  }
+  flush();
+  if (style.Display == TDisplay::dTable) {
+    // A nested table: its cells side by side.
+    int rowMin = 0, rowMax = 0;
+    std::vector<const THtmlNode*> stack{&node};
+    int tMin = 0, tMax = 0;
+    std::function<void(const THtmlNode&)> rows = [&](const THtmlNode& n) {
+      for (const auto& c : n.Children()) {
+        if (!c->IsElement()) continue;
+        const TComputedStyle* cs = StyleOf(*c);
+        if (!cs || cs->Display == TDisplay::dNone) continue;
+        if (c->Tag() == "tr" || cs->Display == TDisplay::dTableRow) {
+          rowMin = rowMax = 0;
+          for (const auto& cell : c->Children()) {
+            if (!cell->IsElement()) continue;
+            const TComputedStyle* ss = StyleOf(*cell);
+            if (!ss || ss->Display == TDisplay::dNone) continue;
+            auto [a, b] = Intrinsic(*cell, *ss);
+            rowMin += a + 2;
+            rowMax += b + 2;
+          }
+          tMin = std::max(tMin, rowMin + 2);
+          tMax = std::max(tMax, rowMax + 2);
+        } else if (c->Tag() != "td" && c->Tag() != "th") {
+          rows(*c);
+        }
+      }
+    };
+    rows(node);
+    minW = std::max(minW, tMin);
+    maxW = std::max(maxW, tMax);
+  }
+  TEdges p = ResolveEdges(style.Padding, 0), b = BorderEdges(style), m = ResolveEdges(style.Margin, 0);
+  int edges = p.L + p.R + b.L + b.R + m.L + m.R;
+  if (!style.Width.IsAuto() && style.Width.Unit == TLength::luPx) {
+    int w = style.Width.Resolve(0);
+    minW = std::max(minW, w);
+    maxW = std::max(minW, w);
+  }
+  return {minW + edges, std::max(minW, maxW) + edges};
+}
+
+std::unique_ptr<TLayoutBox> TLayoutEngine::Table(const THtmlNode& node, const TComputedStyle& style, int x, int y,
+                                                 int containing) {
+  // Rows (directly or inside row groups) and their cells.
+  std::vector<const THtmlNode*> rows;
+  std::function<void(const THtmlNode&)> findRows = [&](const THtmlNode& n) {
+    for (const auto& c : n.Children()) {
+      if (!c->IsElement()) continue;
+      const TComputedStyle* cs = StyleOf(*c);
+      if (!cs || cs->Display == TDisplay::dNone) continue;
+      if (c->Tag() == "tr" || cs->Display == TDisplay::dTableRow) rows.push_back(c.get());
+      else if (c->Tag() != "td" && c->Tag() != "th" && c->Tag() != "caption") findRows(*c);
+    }
+  };
+  findRows(node);
+  std::vector<std::vector<const THtmlNode*>> cells(rows.size());
+  size_t columns = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (const auto& c : rows[r]->Children()) {
+      if (!c->IsElement()) continue;
+      const TComputedStyle* cs = StyleOf(*c);
+      if (!cs || cs->Display == TDisplay::dNone) continue;
+      cells[r].push_back(c.get());
+    }
+    columns = std::max(columns, cells[r].size());
+  }
+  const int spacing = 2;
+  TEdges m = ResolveEdges(style.Margin, containing), p = ResolveEdges(style.Padding, containing), b = BorderEdges(style);
+  std::vector<int> colMin(columns, 0), colMax(columns, 0);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < cells[r].size(); ++c) {
+      const TComputedStyle& cs = *StyleOf(*cells[r][c]);
+      auto [a, bb] = Intrinsic(*cells[r][c], cs);
+      colMin[c] = std::max(colMin[c], a);
+      colMax[c] = std::max(colMax[c], bb);
+    }
+  const int edges = p.L + p.R + b.L + b.R + spacing * static_cast<int>(columns + 1);
+  int sumMin = 0, sumMax = 0;
+  for (size_t c = 0; c < columns; ++c) {
+    sumMin += colMin[c];
+    sumMax += colMax[c];
+  }
+  const bool fixedWidth = !style.Width.IsAuto();
+  int available = fixedWidth ? style.Width.Resolve(containing) - (edges - spacing * static_cast<int>(columns + 1)) - spacing * static_cast<int>(columns + 1)
+                             : containing - m.L - m.R - edges;
+  available = std::max(available, 0);
+  std::vector<int> widths(columns, 0);
+  if (sumMax <= available) {
+    int extra = fixedWidth ? available - sumMax : 0;
+    for (size_t c = 0; c < columns; ++c)
+      widths[c] = colMax[c] + (sumMax > 0 ? static_cast<int>(static_cast<long long>(extra) * colMax[c] / sumMax)
+                                           : extra / static_cast<int>(columns));
+  } else if (sumMin >= available) {
+    widths = colMin;
+  } else {
+    const long long room = available - sumMin, spread = std::max(1, sumMax - sumMin);
+    for (size_t c = 0; c < columns; ++c) widths[c] = colMin[c] + static_cast<int>(room * (colMax[c] - colMin[c]) / spread);
+  }
+  int contentW = spacing * static_cast<int>(columns + 1);
+  for (int w : widths) contentW += w;
+
+  auto box = std::make_unique<TLayoutBox>();
+  box->Node = &node;
+  box->Style = &style;
+  box->Border = {x + m.L, y + m.T, contentW + p.L + p.R + b.L + b.R, 0};
+  if (style.Margin[1].IsAuto() && style.Margin[3].IsAuto()) box->Border.X = x + std::max(0, (containing - box->Border.W) / 2);
+  box->Content = {box->Border.X + b.L + p.L, box->Border.Y + b.T + p.T, contentW, 0};
+  int cursor = box->Content.Y + spacing;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    auto row = std::make_unique<TLayoutBox>();
+    row->Node = rows[r];
+    row->Style = StyleOf(*rows[r]);
+    int cx = box->Content.X + spacing, rowHeight = 0;
+    for (size_t c = 0; c < cells[r].size(); ++c) {
+      const TComputedStyle& cs = *StyleOf(*cells[r][c]);
+      // The cell takes its column's width whatever width it asked for.
+      auto cell = Block(cells[r][c], cs, cx, cursor, widths[c], widths[c]);
+      rowHeight = std::max(rowHeight, cell->Border.H);
+      cx += widths[c] + spacing;
+      row->Children.push_back(std::move(cell));
+    }
+    for (auto& cell : row->Children) {
+      int grow = rowHeight - cell->Border.H;
+      cell->Border.H = rowHeight;
+      cell->Content.H += grow;
+    }
+    row->Border = row->Content = {box->Content.X + spacing, cursor, contentW - 2 * spacing, rowHeight};
+    cursor += rowHeight + spacing;
+    box->Children.push_back(std::move(row));
+  }
+  box->Content.H = cursor - box->Content.Y;
+  if (!style.Height.IsAuto() && style.Height.Unit == TLength::luPx) box->Content.H = std::max(box->Content.H, style.Height.Resolve(0));
+  box->Border.H = box->Content.H + p.T + p.B + b.T + b.B;
+  return box;
+}
+
+void Dump(const TLayoutBox& box, int depth, std::ostringstream& out) {
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << (box.Node ? box.Node->Tag() : std::string("(anonymous)")) << ' '
+      << box.Border.X << ',' << box.Border.Y << ' ' << box.Border.W << 'x' << box.Border.H << '\n';
+  for (const TLineItem& item : box.Items) {
+    out << std::string(static_cast<size_t>(depth) * 2 + 2, ' ');
+    switch (item.Kind) {
+      case TLineItem::ikText: out << '"' << item.Text << '"'; break;
+      case TLineItem::ikAtomic: out << '[' << item.Node->Tag() << ']'; break;
+      case TLineItem::ikMarker: out << "marker \"" << item.Text << '"'; break;
+    }
+    out << ' ' << item.Rect.X << ',' << item.Rect.Y << ' ' << item.Rect.W << 'x' << item.Rect.H << '\n';
+  }
+  for (const auto& c : box.Children) Dump(*c, depth + 1, out);
+}
+
+}  // namespace
+
+std::string ListMarkerText(TListStyle style, int number) {
+  switch (style) {
+    case TListStyle::lsDecimal: return std::to_string(number) + ".";
+    case TListStyle::lsLowerAlpha:
+    case TListStyle::lsUpperAlpha: {
+      std::string s;
+      for (int n = number; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>((style == TListStyle::lsLowerAlpha ? 'a' : 'A') + (n - 1) % 26));
+      return s + ".";
+    }
+    case TListStyle::lsLowerRoman: return Roman(number, false) + ".";
+    case TListStyle::lsUpperRoman: return Roman(number, true) + ".";
+    default: return {};
+  }
+}
+
+TLayoutResult LayoutDocument(const THtmlDocument& document, const TStyleSheetSet& styles, int viewportWidth,
+                             TTextMeasurer& measurer) {
+  TLayoutResult result;
+  const THtmlNode* html = document.HtmlElement();
+  const TComputedStyle* style = html ? styles.StyleOf(*html) : nullptr;
+  if (!style) return result;
+  TLayoutEngine engine(styles, measurer);
+  result.Root = engine.Block(html, *style, 0, 0, std::max(viewportWidth, 0));
+  // The canvas takes the html element's background, else the body's.
+  result.Background = style->Background;
+  if (result.Background == clNone)
+    if (const THtmlNode* body = document.Body())
+      if (const TComputedStyle* bs = styles.StyleOf(*body)) result.Background = bs->Background;
+  // The extent of everything, for scrolling.
+  int right = 0, bottom = 0;
+  std::function<void(const TLayoutBox&)> extent = [&](const TLayoutBox& b) {
+    right = std::max(right, b.Border.Right());
+    bottom = std::max(bottom, b.Border.Bottom());
+    for (const TLineItem& item : b.Items) {
+      right = std::max(right, item.Rect.Right());
+      bottom = std::max(bottom, item.Rect.Bottom());
+    }
+    for (const auto& c : b.Children) extent(*c);
+  };
+  extent(*result.Root);
+  result.Width = right;
+  result.Height = bottom;
+  return result;
+}
+
+std::string DumpLayout(const TLayoutBox& box) {
+  std::ostringstream out;
+  Dump(box, 0, out);
+  return out.str();
+}
+
+}  // namespace preview

@@ -1,0 +1,69 @@
+// Layout of the preview engine: the styled document turned into boxes with positions and sizes.
+// Blocks stack, inline content flows into lines that break at blanks, list items get their markers,
+// tables get automatic column widths. Text is measured through TTextMeasurer, so the layout runs and
+// is tested without a window; painting the boxes is the only part that needs one.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/preview/HtmlDocument.h"
+#include "app/preview/PreviewStyle.h"
+
+namespace preview {
+
+struct TFontMetrics {
+  int Ascent = 0, Descent = 0;
+  int Height() const { return Ascent + Descent; }
+};
+
+class TTextMeasurer {
+public:
+  virtual ~TTextMeasurer() = default;
+  virtual int TextWidth(const TPreviewFont& font, const std::string& text) = 0;
+  virtual TFontMetrics Metrics(const TPreviewFont& font) = 0;
+};
+
+struct TBoxRect {
+  int X = 0, Y = 0, W = 0, H = 0;
+  int Right() const { return X + W; }
+  int Bottom() const { return Y + H; }
+};
+
+// A piece of a line: a run of text, an atomic box (image, form control) or a list marker.
+struct TLineItem {
+  enum TKind { ikText, ikAtomic, ikMarker } Kind = ikText;
+  TBoxRect Rect;           // in document coordinates
+  int Baseline = 0;        // document y of the baseline
+  std::string Text;        // already transformed
+  const TComputedStyle* Style = nullptr;
+  const THtmlNode* Node = nullptr;  // the element of an atomic box; the text's parent element
+};
+
+struct TLayoutBox {
+  const THtmlNode* Node = nullptr;  // nullptr for an anonymous block
+  const TComputedStyle* Style = nullptr;
+  TBoxRect Border;   // the border box
+  TBoxRect Content;  // the content box
+  std::vector<std::unique_ptr<TLayoutBox>> Children;
+  std::vector<TLineItem> Items;  // the lines of inline content, for a block that holds such
+  std::vector<TBoxRect> Lines;
+};
+
+struct TLayoutResult {
+  std::unique_ptr<TLayoutBox> Root;  // the html element's box
+  int Width = 0, Height = 0;         // the size of everything laid out
+  TColor Background = clNone;        // the canvas colour (the body's or the html's)
+};
+
+// Lays the document out for a viewport width.
+TLayoutResult LayoutDocument(const THtmlDocument& document, const TStyleSheetSet& styles, int viewportWidth,
+                             TTextMeasurer& measurer);
+
+// A readable dump of the boxes ("p 8,16 784x18" per line, children indented), for tests.
+std::string DumpLayout(const TLayoutBox& box);
+
+// The text of a list marker: "3.", "c.", "iv."; empty for the shapes and none.
+std::string ListMarkerText(TListStyle style, int number);
+
+}  // namespace preview

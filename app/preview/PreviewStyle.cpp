@@ -1,0 +1,1045 @@
+#include "app/preview/PreviewStyle.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/CssColors.h"
+#include "core/CssRule.h"
+#include "core/CssText.h"
+
+namespace preview {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsSpace(s[a])) ++a;
+  while (b > a && IsSpace(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// Splits a value at blanks, keeping parenthesised parts ("rgb(1, 2, 3)") and quoted texts whole.
+std::vector<std::string> Tokens(const std::string& value) {
+  std::vector<std::string> out;
+  std::string cur;
+  int depth = 0;
+  char quote = 0;
+  for (char c : value) {
+    if (quote) {
+      cur += c;
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') quote = c;
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) --depth;
+    if (IsSpace(c) && depth == 0) {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+const char* const kUserAgentSheet = R"css(
+html, body, div, p, h1, h2, h3, h4, h5, h6, ul, ol, dl, dt, dd, dir, menu, blockquote, pre, form, address,
+center, hr, fieldset, noscript, listing, xmp, plaintext { display: block }
+head, style, script, title, meta, link, base, noframes, area, map, param { display: none }
+li { display: list-item }
+table { display: table }
+tr { display: table-row }
+td, th { display: table-cell; padding: 1px }
+th { font-weight: bold; text-align: center }
+caption { display: block; text-align: center }
+img, input, select, textarea, button, object, embed, applet { display: inline-block }
+body { margin: 8px }
+p { margin: 1em 0 }
+h1 { font-size: 2em; margin: 0.67em 0; font-weight: bold }
+h2 { font-size: 1.5em; margin: 0.83em 0; font-weight: bold }
+h3 { font-size: 1.17em; margin: 1em 0; font-weight: bold }
+h4 { margin: 1.33em 0; font-weight: bold }
+h5 { font-size: 0.83em; margin: 1.67em 0; font-weight: bold }
+h6 { font-size: 0.67em; margin: 2.33em 0; font-weight: bold }
+ul, ol, dir, menu { margin: 1em 0; padding-left: 40px }
+ol { list-style-type: decimal }
+ul ul, ul ol, ol ul, ol ol { margin-top: 0; margin-bottom: 0 }
+ul ul, ol ul { list-style-type: circle }
+ul ul ul, ol ul ul, ul ol ul { list-style-type: square }
+dl { margin: 1em 0 }
+dd { margin-left: 40px }
+blockquote { margin: 1em 40px }
+pre, listing, xmp, plaintext { white-space: pre; font-family: monospace; margin: 1em 0 }
+code, tt, kbd, samp { font-family: monospace }
+b, strong { font-weight: bold }
+i, em, cite, var, address, dfn { font-style: italic }
+u, ins { text-decoration: underline }
+s, strike, del { text-decoration: line-through }
+big { font-size: larger }
+small, sub, sup { font-size: smaller }
+center { text-align: center }
+hr { border: 1px inset gray; margin: 0.5em 0 }
+a:link { color: #0000EE; text-decoration: underline }
+a:visited { color: #551A8B; text-decoration: underline }
+input, select, textarea, button { border: 2px inset silver; font-size: 13px; font-family: sans-serif;
+  background-color: white; color: black }
+button { border-style: outset; background-color: silver }
+nobr { white-space: nowrap }
+)css";
+
+// Generic families and the system's fonts that stand for them.
+std::string MapFamily(const std::string& family) {
+  std::string f = Lower(family);
+  if (f == "serif") return "Times New Roman";
+  if (f == "sans-serif") return "Arial";
+  if (f == "monospace") return "Courier New";
+  if (f == "cursive") return "Comic Sans MS";
+  if (f == "fantasy") return "Impact";
+  return family;
+}
+
+float FontSizeKeyword(const std::string& k, float parentSize, bool& ok) {
+  ok = true;
+  if (k == "xx-small") return 9;
+  if (k == "x-small") return 10;
+  if (k == "small") return 13;
+  if (k == "medium") return 16;
+  if (k == "large") return 18;
+  if (k == "x-large") return 24;
+  if (k == "xx-large") return 32;
+  if (k == "larger") return parentSize * 1.2f;
+  if (k == "smaller") return parentSize / 1.2f;
+  ok = false;
+  return parentSize;
+}
+
+bool BorderWidthKeyword(const std::string& k, float& w) {
+  if (k == "thin") w = 1;
+  else if (k == "medium") w = 3;
+  else if (k == "thick") w = 5;
+  else return false;
+  return true;
+}
+
+bool ParseBorderStyle(const std::string& k, TBorderStyle& s) {
+  static const std::pair<const char*, TBorderStyle> styles[] = {
+      {"none", TBorderStyle::bsNone},     {"hidden", TBorderStyle::bsNone},   {"solid", TBorderStyle::bsSolid},
+      {"dashed", TBorderStyle::bsDashed}, {"dotted", TBorderStyle::bsDotted}, {"double", TBorderStyle::bsDouble},
+      {"groove", TBorderStyle::bsGroove}, {"ridge", TBorderStyle::bsRidge},   {"inset", TBorderStyle::bsInset},
+      {"outset", TBorderStyle::bsOutset}};
+  for (const auto& e : styles)
+    if (k == e.first) {
+      s = e.second;
+      return true;
+    }
+  return false;
+}
+
+int SideIndex(const std::string& side) {
+  if (side == "top") return 0;
+  if (side == "right") return 1;
+  if (side == "bottom") return 2;
+  if (side == "left") return 3;
+  return -1;
+}
+
+// "a", "a b", "a b c", "a b c d" to top, right, bottom, left.
+template <class T, class F>
+bool FourSides(const std::string& value, T (&out)[4], F parse) {
+  std::vector<std::string> t = Tokens(value);
+  if (t.empty() || t.size() > 4) return false;
+  T v[4]{};
+  for (size_t i = 0; i < t.size(); ++i)
+    if (!parse(t[i], v[i])) return false;
+  switch (t.size()) {
+    case 1: v[1] = v[2] = v[3] = v[0]; break;
+    case 2: v[2] = v[0]; v[3] = v[1]; break;
+    case 3: v[3] = v[1]; break;
+    default: break;
+  }
+  for (int i = 0; i < 4; ++i) out[i] = v[i];
+  return true;
+}
+
+// "1px solid red" in any order; parts left out take their initial values.
+bool ParseBorderShorthand(const std::string& value, float fontSize, TBorderSide& side) {
+  TBorderSide result;
+  result.Width = 3;
+  bool any = false;
+  for (const std::string& t : Tokens(Lower(value))) {
+    TLength len;
+    TColor color;
+    if (BorderWidthKeyword(t, result.Width) || ParseLength(t, fontSize, len, false)) {
+      if (len.Unit == TLength::luPx && !BorderWidthKeyword(t, result.Width)) result.Width = len.Value;
+    } else if (ParseBorderStyle(t, result.Style)) {
+    } else if (ParseColor(t, color)) {
+      result.Color = color;
+    } else {
+      return false;
+    }
+    any = true;
+  }
+  if (!any) return false;
+  side = result;
+  return true;
+}
+
+TListStyle ListStyleFromKeyword(const std::string& k, bool& ok) {
+  static const std::pair<const char*, TListStyle> styles[] = {
+      {"disc", TListStyle::lsDisc},           {"circle", TListStyle::lsCircle},
+      {"square", TListStyle::lsSquare},       {"decimal", TListStyle::lsDecimal},
+      {"lower-alpha", TListStyle::lsLowerAlpha}, {"lower-latin", TListStyle::lsLowerAlpha},
+      {"upper-alpha", TListStyle::lsUpperAlpha}, {"upper-latin", TListStyle::lsUpperAlpha},
+      {"lower-roman", TListStyle::lsLowerRoman}, {"upper-roman", TListStyle::lsUpperRoman},
+      {"none", TListStyle::lsNone}};
+  for (const auto& e : styles)
+    if (k == e.first) {
+      ok = true;
+      return e.second;
+    }
+  ok = false;
+  return TListStyle::lsDisc;
+}
+
+bool ParseFontFamily(const std::string& value, TPreviewFont& font) {
+  std::vector<std::string> families;
+  std::string cur;
+  char quote = 0;
+  for (char c : value) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      else cur += c;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ',') {
+      if (!Trim(cur).empty()) families.push_back(MapFamily(Trim(cur)));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!Trim(cur).empty()) families.push_back(MapFamily(Trim(cur)));
+  if (families.empty()) return false;
+  font.Families = families;
+  font.Family = families.front();
+  return true;
+}
+
+bool ParseFontSize(const std::string& v, float parentSize, float& size) {
+  bool keyword = false;
+  float k = FontSizeKeyword(v, parentSize, keyword);
+  if (keyword) {
+    size = k;
+    return true;
+  }
+  TLength len;
+  // Ems and percentages of a font size are of the parent's size.
+  if (!ParseLength(v, parentSize, len)) return false;
+  if (len.Unit == TLength::luAuto) return false;
+  size = len.Unit == TLength::luPercent ? parentSize * len.Value / 100 : len.Value;
+  if (size < 0) return false;
+  return true;
+}
+
+bool ParseFontWeight(const std::string& v, int parentWeight, int& weight) {
+  if (v == "normal") weight = 400;
+  else if (v == "bold") weight = 700;
+  else if (v == "bolder") weight = std::min(900, parentWeight < 600 ? 700 : 900);
+  else if (v == "lighter") weight = std::max(100, parentWeight > 500 ? 400 : 100);
+  else if (v.size() == 3 && std::isdigit(static_cast<unsigned char>(v[0])) && v.substr(1) == "00") weight = std::atoi(v.c_str());
+  else return false;
+  return true;
+}
+
+bool ParseLineHeight(const std::string& v, TComputedStyle& style) {
+  if (v == "normal") {
+    style.LineHeight = 0;
+    style.LineHeightScale = 0;
+    return true;
+  }
+  char* end = nullptr;
+  double number = std::strtod(v.c_str(), &end);
+  if (end && *end == 0 && end != v.c_str()) {
+    if (number < 0) return false;
+    style.LineHeightScale = static_cast<float>(number);
+    style.LineHeight = style.Font.Size * static_cast<float>(number);
+    return true;
+  }
+  TLength len;
+  if (!ParseLength(v, style.Font.Size, len) || len.IsAuto()) return false;
+  style.LineHeightScale = 0;
+  style.LineHeight = len.Unit == TLength::luPercent ? style.Font.Size * len.Value / 100 : len.Value;
+  return style.LineHeight >= 0;
+}
+
+// The font shorthand: [style] [variant] [weight] size[/line-height] family.
+bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const TComputedStyle& parent) {
+  std::vector<std::string> t = Tokens(value);
+  TComputedStyle s = style;
+  s.Font.Italic = false;
+  s.Font.Weight = 400;
+  size_t i = 0;
+  for (; i < t.size(); ++i) {
+    std::string k = Lower(t[i]);
+    if (k == "italic" || k == "oblique") s.Font.Italic = true;
+    else if (k == "normal" || k == "small-caps") {
+    } else if (ParseFontWeight(k, parent.Font.Weight, s.Font.Weight)) {
+    } else break;
+  }
+  if (i >= t.size()) return false;
+  std::string sizePart = Lower(t[i++]);
+  std::string lineHeight;
+  if (size_t slash = sizePart.find('/'); slash != std::string::npos) {
+    lineHeight = sizePart.substr(slash + 1);
+    sizePart = sizePart.substr(0, slash);
+    if (lineHeight.empty() && i < t.size()) lineHeight = Lower(t[i++]);
+  } else if (i < t.size() && t[i][0] == '/') {
+    lineHeight = Lower(t[i].substr(1));
+    ++i;
+    if (lineHeight.empty() && i < t.size()) lineHeight = Lower(t[i++]);
+  }
+  if (!ParseFontSize(sizePart, parent.Font.Size, s.Font.Size)) return false;
+  std::string family;
+  for (; i < t.size(); ++i) family += (family.empty() ? "" : " ") + t[i];
+  if (!ParseFontFamily(family, s.Font)) return false;
+  s.LineHeight = 0;
+  s.LineHeightScale = 0;
+  if (!lineHeight.empty() && !ParseLineHeight(lineHeight, s)) return false;
+  style = s;
+  return true;
+}
+
+bool ParseMarginValue(const std::string& t, float fontSize, TLength& len, bool allowAuto) {
+  if (t == "auto") {
+    if (!allowAuto) return false;
+    len = TLength::Auto();
+    return true;
+  }
+  return ParseLength(t, fontSize, len);
+}
+
+}  // namespace
+
+int TLength::Resolve(int containing, int fallback) const {
+  switch (Unit) {
+    case luPx: return static_cast<int>(std::lround(Value));
+    case luPercent: return static_cast<int>(std::lround(containing * Value / 100));
+    case luAuto: return fallback;
+  }
+  return fallback;
+}
+
+bool ParseLength(const std::string& textIn, float fontSize, TLength& length, bool allowPercent) {
+  std::string text = Lower(Trim(textIn));
+  if (text.empty()) return false;
+  if (text == "auto") {
+    length = TLength::Auto();
+    return true;
+  }
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return false;
+  std::string unit = end;
+  double px;
+  if (unit.empty()) {
+    if (v != 0) return false;  // a unit is required except for zero
+    px = 0;
+  } else if (unit == "px") px = v;
+  else if (unit == "pt") px = v * 96 / 72;
+  else if (unit == "pc") px = v * 16;
+  else if (unit == "in") px = v * 96;
+  else if (unit == "cm") px = v * 96 / 2.54;
+  else if (unit == "mm") px = v * 96 / 25.4;
+  else if (unit == "em") px = v * fontSize;
+  else if (unit == "ex") px = v * fontSize / 2;
+  else if (unit == "%" && allowPercent) {
+    length = {TLength::luPercent, static_cast<float>(v)};
+    return true;
+  } else return false;
+  if (!std::isfinite(px) || std::fabs(px) > 1e6) return false;
+  length = TLength::Px(static_cast<float>(px));
+  return true;
+}
+
+bool ParseColor(const std::string& textIn, TColor& color) {
+  std::string text = Lower(Trim(textIn));
+  if (text.empty()) return false;
+  if (text[0] == '#') {
+    std::string hex = text.substr(1);
+    if ((hex.size() != 3 && hex.size() != 6) ||
+        !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+      return false;
+  } else if (text.rfind("rgb(", 0) == 0) {
+    if (text.back() != ')') return false;
+  } else if (!IsNamedColor(text) && !IsSystemColor(text)) {
+    return false;
+  }
+  color = CssTextToColor(text);
+  return true;
+}
+
+bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const std::string& name,
+                      const std::string& valueIn) {
+  const std::string value = Trim(valueIn);
+  const std::string v = Lower(value);
+  const float fs = style.Font.Size;
+  if (v == "inherit") {
+    if (name == "color") style.Color = parent.Color;
+    else if (name == "background-color" || name == "background") style.Background = parent.Background;
+    else if (name == "font-family") style.Font.Families = parent.Font.Families, style.Font.Family = parent.Font.Family;
+    else if (name == "font-size") style.Font.Size = parent.Font.Size;
+    else if (name == "font-weight") style.Font.Weight = parent.Font.Weight;
+    else if (name == "font-style") style.Font.Italic = parent.Font.Italic;
+    else if (name == "font") style.Font = parent.Font;
+    else if (name == "text-align") style.TextAlign = parent.TextAlign;
+    else if (name == "display") style.Display = parent.Display;
+    else if (name == "width") style.Width = parent.Width;
+    else if (name == "height") style.Height = parent.Height;
+    else if (name == "white-space") style.WhiteSpace = parent.WhiteSpace;
+    else if (name == "list-style-type") style.ListStyle = parent.ListStyle;
+    else if (name == "line-height") style.LineHeight = parent.LineHeight, style.LineHeightScale = parent.LineHeightScale;
+    else return false;
+    return true;
+  }
+  if (name == "display") {
+    static const std::pair<const char*, TDisplay> kinds[] = {
+        {"none", TDisplay::dNone},           {"inline", TDisplay::dInline},
+        {"block", TDisplay::dBlock},         {"list-item", TDisplay::dListItem},
+        {"table", TDisplay::dTable},         {"inline-table", TDisplay::dTable},
+        {"table-row", TDisplay::dTableRow},  {"table-cell", TDisplay::dTableCell},
+        {"inline-block", TDisplay::dInlineBlock}, {"run-in", TDisplay::dBlock},
+        {"compact", TDisplay::dBlock},       {"table-row-group", TDisplay::dBlock},
+        {"table-header-group", TDisplay::dBlock}, {"table-footer-group", TDisplay::dBlock}};
+    for (const auto& k : kinds)
+      if (v == k.first) {
+        style.Display = k.second;
+        return true;
+      }
+    return false;
+  }
+  if (name == "color") return ParseColor(v, style.Color);
+  if (name == "background-color") {
+    if (v == "transparent") {
+      style.Background = clNone;
+      return true;
+    }
+    return ParseColor(v, style.Background);
+  }
+  if (name == "background") {
+    // Only the colour of the shorthand is drawn; images and positions are left out.
+    TColor color = clNone;
+    bool any = false;
+    for (const std::string& t : Tokens(v)) {
+      TColor c;
+      if (ParseColor(t, c)) {
+        color = c;
+        any = true;
+      } else if (t == "transparent" || t == "none") {
+        any = true;
+      }
+    }
+    style.Background = color;
+    return any || !v.empty();
+  }
+  if (name == "font-family") return ParseFontFamily(value, style.Font);
+  if (name == "font-size") return ParseFontSize(v, parent.Font.Size, style.Font.Size);
+  if (name == "font-weight") return ParseFontWeight(v, parent.Font.Weight, style.Font.Weight);
+  if (name == "font-style") {
+    if (v == "italic" || v == "oblique") style.Font.Italic = true;
+    else if (v == "normal") style.Font.Italic = false;
+    else return false;
+    return true;
+  }
+  if (name == "font-variant") return v == "normal" || v == "small-caps";
+  if (name == "font") return ParseFontShorthand(value, style, parent);
+  if (name == "text-align") {
+    if (v == "left") style.TextAlign = TTextAlign::taLeft;
+    else if (v == "right") style.TextAlign = TTextAlign::taRight;
+    else if (v == "center") style.TextAlign = TTextAlign::taCenter;
+    else if (v == "justify") style.TextAlign = TTextAlign::taJustify;
+    else return false;
+    return true;
+  }
+  if (name == "text-decoration") {
+    unsigned d = 0;
+    for (const std::string& t : Tokens(v)) {
+      if (t == "underline") d |= tdUnderline;
+      else if (t == "overline") d |= tdOverline;
+      else if (t == "line-through") d |= tdLineThrough;
+      else if (t != "none" && t != "blink") return false;
+    }
+    // Decorations of the ancestors stay on the text: "none" cannot take them off.
+    style.Decoration = parent.Decoration | d;
+    return true;
+  }
+  if (name == "text-transform") {
+    if (v == "none") style.Transform = TTextTransform::ttNone;
+    else if (v == "uppercase") style.Transform = TTextTransform::ttUppercase;
+    else if (v == "lowercase") style.Transform = TTextTransform::ttLowercase;
+    else if (v == "capitalize") style.Transform = TTextTransform::ttCapitalize;
+    else return false;
+    return true;
+  }
+  if (name == "line-height") return ParseLineHeight(v, style);
+  if (name == "letter-spacing" || name == "word-spacing") {
+    float& target = name == "letter-spacing" ? style.LetterSpacing : style.WordSpacing;
+    if (v == "normal") {
+      target = 0;
+      return true;
+    }
+    TLength len;
+    if (!ParseLength(v, fs, len, false) || len.IsAuto()) return false;
+    target = len.Value;
+    return true;
+  }
+  if (name == "margin" || name == "padding") {
+    const bool margin = name == "margin";
+    return FourSides(v, margin ? style.Margin : style.Padding, [&](const std::string& t, TLength& len) {
+      return ParseMarginValue(t, fs, len, margin) && (margin || len.Value >= 0);
+    });
+  }
+  if (name.rfind("margin-", 0) == 0 || name.rfind("padding-", 0) == 0) {
+    const bool margin = name[0] == 'm';
+    int side = SideIndex(name.substr(margin ? 7 : 8));
+    if (side < 0) return false;
+    TLength len;
+    if (!ParseMarginValue(v, fs, len, margin) || (!margin && len.Value < 0)) return false;
+    (margin ? style.Margin : style.Padding)[side] = len;
+    return true;
+  }
+  if (name == "border") {
+    TBorderSide side;
+    if (!ParseBorderShorthand(v, fs, side)) return false;
+    for (TBorderSide& b : style.Border) b = side;
+    return true;
+  }
+  if (name == "border-width") {
+    return FourSides(v, style.Border, [&](const std::string& t, TBorderSide& b) {
+      TLength len;
+      float w;
+      if (BorderWidthKeyword(t, w)) {
+      } else if (ParseLength(t, fs, len, false) && !len.IsAuto() && len.Value >= 0) {
+        w = len.Value;
+      } else {
+        return false;
+      }
+      b.Width = w;
+      return true;
+    }) || false;
+  }
+  if (name == "border-style") {
+    TBorderStyle styles[4] = {};
+    if (!FourSides(v, styles, [](const std::string& t, TBorderStyle& s) { return ParseBorderStyle(t, s); })) return false;
+    for (int i = 0; i < 4; ++i) style.Border[i].Style = styles[i];
+    return true;
+  }
+  if (name == "border-color") {
+    TColor colors[4] = {};
+    if (!FourSides(v, colors, [](const std::string& t, TColor& c) { return ParseColor(t, c); })) return false;
+    for (int i = 0; i < 4; ++i) style.Border[i].Color = colors[i];
+    return true;
+  }
+  if (name.rfind("border-", 0) == 0) {
+    std::string rest = name.substr(7);
+    size_t dash = rest.find('-');
+    int side = SideIndex(rest.substr(0, dash));
+    if (side < 0) return false;
+    TBorderSide& b = style.Border[side];
+    if (dash == std::string::npos) {
+      // The side's shorthand keeps nothing of what was set before.
+      return ParseBorderShorthand(v, fs, b);
+    }
+    std::string part = rest.substr(dash + 1);
+    if (part == "width") {
+      TLength len;
+      if (BorderWidthKeyword(v, b.Width)) return true;
+      if (!ParseLength(v, fs, len, false) || len.IsAuto() || len.Value < 0) return false;
+      b.Width = len.Value;
+      return true;
+    }
+    if (part == "style") return ParseBorderStyle(v, b.Style);
+    if (part == "color") return ParseColor(v, b.Color);
+    return false;
+  }
+  if (name == "width" || name == "height") {
+    TLength len;
+    if (!ParseLength(v, fs, len) || (!len.IsAuto() && len.Value < 0)) return false;
+    (name == "width" ? style.Width : style.Height) = len;
+    return true;
+  }
+  if (name == "list-style-type") {
+    bool ok;
+    TListStyle s = ListStyleFromKeyword(v, ok);
+    if (ok) style.ListStyle = s;
+    return ok;
+  }
+  if (name == "list-style") {
+    bool any = false;
+    for (const std::string& t : Tokens(v)) {
+      bool ok;
+      TListStyle s = ListStyleFromKeyword(t, ok);
+      if (ok) {
+        style.ListStyle = s;
+        any = true;
+      }
+    }
+    return any;
+  }
+  if (name == "white-space") {
+    if (v == "normal" || v == "pre-line") style.WhiteSpace = TWhiteSpace::wsNormal;
+    else if (v == "pre" || v == "pre-wrap") style.WhiteSpace = TWhiteSpace::wsPre;
+    else if (v == "nowrap") style.WhiteSpace = TWhiteSpace::wsNowrap;
+    else return false;
+    return true;
+  }
+  return false;
+}
+
+// ---- Property numbers ----
+
+namespace {
+std::unordered_map<std::string, int>& PropertyIds() {
+  static std::unordered_map<std::string, int> ids;
+  return ids;
+}
+}  // namespace
+
+int PropertyId(const std::string& name) {
+  auto& ids = PropertyIds();
+  auto it = ids.find(name);
+  if (it != ids.end()) return it->second;
+  // Only names the engine understood get here (see AddSheet), so the table stays small.
+  int id = static_cast<int>(ids.size());
+  ids.emplace(name, id);
+  return id;
+}
+
+int PropertyCount() { return static_cast<int>(PropertyIds().size()); }
+
+// ---- Selectors ----
+
+bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity) {
+  parts.clear();
+  specificity = 0;
+  const std::string text = Trim(textIn);
+  if (text.empty()) return false;
+  size_t i = 0;
+  const size_t n = text.size();
+  char combinator = 0;
+  while (i < n) {
+    TSelectorPart part;
+    part.Combinator = parts.empty() ? 0 : combinator;
+    auto identEnd = [&](size_t from) {
+      size_t e = from;
+      while (e < n && (std::isalnum(static_cast<unsigned char>(text[e])) || text[e] == '-' || text[e] == '_' ||
+                       text[e] == '\\' || static_cast<unsigned char>(text[e]) >= 0x80))
+        e += text[e] == '\\' && e + 1 < n ? 2 : 1;
+      return e;
+    };
+    bool any = false;
+    if (text[i] == '*') {
+      part.Type = "*";
+      ++i;
+      any = true;
+    } else if (std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_') {
+      size_t e = identEnd(i);
+      part.Type = Lower(text.substr(i, e - i));
+      i = e;
+      specificity += 1;
+      any = true;
+    }
+    while (i < n && (text[i] == '.' || text[i] == '#' || text[i] == ':' || text[i] == '[')) {
+      char kind = text[i];
+      if (kind == '[') {
+        size_t close = text.find(']', i);
+        if (close == std::string::npos) return false;
+        part.Never = true;  // attribute tests: not drawn by this engine
+        specificity += 100;
+        i = close + 1;
+        any = true;
+        continue;
+      }
+      bool element = kind == ':' && i + 1 < n && text[i + 1] == ':';
+      size_t from = i + (element ? 2 : 1);
+      size_t e = identEnd(from);
+      if (e == from) return false;
+      std::string name = text.substr(from, e - from);
+      i = e;
+      if (i < n && text[i] == '(') {  // :lang(en) and the like
+        size_t close = text.find(')', i);
+        if (close == std::string::npos) return false;
+        i = close + 1;
+        part.Never = true;
+      }
+      any = true;
+      if (kind == '.') {
+        part.Classes.push_back(name);
+        specificity += 100;
+      } else if (kind == '#') {
+        part.Id = name;
+        specificity += 10000;
+      } else {
+        std::string pseudo = Lower(name);
+        if (element || pseudo == "first-line" || pseudo == "first-letter" || pseudo == "before" || pseudo == "after") {
+          part.Never = true;
+          specificity += 1;
+        } else {
+          specificity += 100;
+          if (pseudo == "link") part.Link = true;
+          else if (pseudo == "visited") part.Visited = true;
+          else if (pseudo == "first-child") part.FirstChild = true;
+          else part.Never = true;  // :hover, :active, :focus: no pointer in a preview
+        }
+      }
+    }
+    if (!any) return false;
+    parts.push_back(part);
+    // The combinator to the next part.
+    bool blank = false;
+    while (i < n && IsSpace(text[i])) {
+      ++i;
+      blank = true;
+    }
+    if (i >= n) break;
+    if (text[i] == '>' || text[i] == '+') {
+      combinator = text[i++];
+      while (i < n && IsSpace(text[i])) ++i;
+      if (i >= n) return false;
+    } else if (blank) {
+      combinator = ' ';
+    } else {
+      return false;  // "~" and anything else
+    }
+  }
+  return !parts.empty();
+}
+
+namespace {
+
+bool PartMatches(const TSelectorPart& part, const THtmlNode& e) {
+  if (part.Never) return false;
+  if (!part.Type.empty() && part.Type != "*" && part.Type != e.Tag()) return false;
+  if (!part.Id.empty() && e.Attribute("id") != part.Id) return false;
+  if (!part.Classes.empty()) {
+    std::vector<std::string> classes = e.Classes();
+    for (const std::string& c : part.Classes)
+      if (std::find(classes.begin(), classes.end(), c) == classes.end()) return false;
+  }
+  if (part.Link && !(e.Tag() == "a" && e.HasAttribute("href"))) return false;
+  if (part.Visited) return false;  // a preview has no history
+  if (part.FirstChild && e.PreviousElement()) return false;
+  return true;
+}
+
+bool MatchFrom(const std::vector<TSelectorPart>& parts, size_t index, const THtmlNode& e) {
+  if (!PartMatches(parts[index], e)) return false;
+  if (index == 0) return true;
+  switch (parts[index].Combinator) {
+    case '>': {
+      const THtmlNode* p = e.Parent();
+      return p && p->IsElement() && MatchFrom(parts, index - 1, *p);
+    }
+    case '+': {
+      const THtmlNode* prev = e.PreviousElement();
+      return prev && MatchFrom(parts, index - 1, *prev);
+    }
+    default:
+      for (const THtmlNode* p = e.Parent(); p && p->IsElement(); p = p->Parent())
+        if (MatchFrom(parts, index - 1, *p)) return true;
+      return false;
+  }
+}
+
+}  // namespace
+
+bool SelectorMatches(const std::vector<TSelectorPart>& parts, const THtmlNode& element) {
+  return !parts.empty() && element.IsElement() && MatchFrom(parts, parts.size() - 1, element);
+}
+
+// ---- Sheets ----
+
+TStyleSheetSet::TStyleSheetSet() { AddSheet(kUserAgentSheet, true); }
+
+void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
+  std::string sheet = sheetIn;
+  StripCssComments(sheet, cssBlankComments);
+  // HTML comment marks around a style element's contents are not part of the sheet.
+  for (const char* mark : {"<!--", "-->"})
+    for (size_t at = sheet.find(mark); at != std::string::npos; at = sheet.find(mark, at)) sheet.replace(at, std::strlen(mark), std::string(std::strlen(mark), ' '));
+  size_t i = 0;
+  const size_t n = sheet.size();
+  while (i < n) {
+    while (i < n && (IsSpace(sheet[i]) || sheet[i] == '}' || sheet[i] == ';')) ++i;
+    if (i >= n) break;
+    if (sheet[i] == '@') {
+      // @media blocks: their rules count (a preview is a screen); other at-rules are skipped whole.
+      size_t brace = sheet.find('{', i), semi = sheet.find(';', i);
+      if (semi != std::string::npos && (brace == std::string::npos || semi < brace)) {
+        i = semi + 1;
+        continue;
+      }
+      if (brace == std::string::npos) break;
+      std::string head = Lower(sheet.substr(i, brace - i));
+      if (head.rfind("@media", 0) == 0) {
+        i = brace + 1;  // the rules inside are read as usual; the closing brace is skipped above
+        continue;
+      }
+      int depth = 0;
+      size_t k = brace;
+      for (; k < n; ++k) {
+        if (sheet[k] == '{') ++depth;
+        else if (sheet[k] == '}' && --depth == 0) break;
+      }
+      i = k + 1;
+      continue;
+    }
+    size_t brace = sheet.find('{', i);
+    if (brace == std::string::npos) break;
+    size_t close = brace + 1;
+    for (; close < n && sheet[close] != '}'; ++close) {
+      if (sheet[close] == '"' || sheet[close] == '\'') {
+        // A quote without its partner on the line is only a character.
+        if (size_t end = CssStringEnd(sheet, close); end != std::string::npos) close = end;
+      }
+    }
+    const std::string selectorText = sheet.substr(i, brace - i);
+    const std::string block = sheet.substr(brace, std::min(close, n - 1) - brace + 1);
+    i = close + 1;
+    TkqCssRule declarations;
+    declarations.ParseDeclarations(block);
+    // One rule per selector of a group; a selector this engine cannot read drops only itself.
+    size_t start = 0;
+    for (;;) {
+      size_t comma = selectorText.find(',', start);
+      std::string one = selectorText.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      TStyleRule rule;
+      if (ParseSelector(one, rule.Parts, rule.Specificity)) {
+        rule.Order = nextOrder_++;
+        rule.UserAgent = userAgent;
+        for (const TkqCssDeclarationRec& d : declarations.Declarations()) {
+          std::string value = d.Value;
+          bool important = StripImportant(value);
+          std::string name = Lower(Trim(d.Name));
+          value = Trim(value);
+          // A declaration the engine cannot read is dropped here, as CSS drops it: then the last
+          // declaration of a property is the one that counts.
+          static TComputedStyle probe, probeParent;
+          if (!ApplyDeclaration(probe, probeParent, name, value)) continue;
+          rule.PropertyIds.push_back(PropertyId(name));
+          rule.Declarations.emplace_back(std::move(name), std::move(value));
+          rule.Important.push_back(important);
+        }
+        rules_.push_back(std::move(rule));
+      }
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+}
+
+void TStyleSheetSet::BuildIndex() {
+  index_.clear();
+  for (const TStyleRule& r : rules_) {
+    const TSelectorPart& last = r.Parts.back();
+    std::string key = !last.Id.empty()        ? "#" + last.Id
+                      : !last.Classes.empty() ? "." + last.Classes.front()
+                      : (!last.Type.empty() && last.Type != "*") ? last.Type
+                                                                 : std::string("*");
+    index_[key].push_back(&r);
+  }
+}
+
+void TStyleSheetSet::ComputeStyles(const THtmlDocument& document) {
+  styles_.clear();
+  BuildIndex();
+  TComputedStyle initial;
+  initial.Display = TDisplay::dBlock;
+  const THtmlNode* html = document.HtmlElement();
+  if (html) ComputeElement(*html, initial);
+}
+
+const TComputedStyle* TStyleSheetSet::StyleOf(const THtmlNode& element) const {
+  auto it = styles_.find(&element);
+  return it == styles_.end() ? nullptr : it->second.get();
+}
+
+namespace {
+
+// Old presentational attributes, weaker than any rule of the page.
+void PresentationalHints(const THtmlNode& e, std::vector<std::pair<std::string, std::string>>& out) {
+  const std::string& tag = e.Tag();
+  auto attr = [&](const char* name) { return e.Attribute(name); };
+  if (e.HasAttribute("bgcolor") && (tag == "body" || tag == "table" || tag == "tr" || tag == "td" || tag == "th"))
+    out.emplace_back("background-color", attr("bgcolor"));
+  if (tag == "body" && e.HasAttribute("text")) out.emplace_back("color", attr("text"));
+  if (tag == "font") {
+    if (e.HasAttribute("color")) out.emplace_back("color", attr("color"));
+    if (e.HasAttribute("face")) out.emplace_back("font-family", attr("face"));
+    if (e.HasAttribute("size")) {
+      static const char* const sizes[] = {"x-small", "small", "medium", "large", "x-large", "xx-large", "xx-large"};
+      std::string s = attr("size");
+      int n = std::atoi(s.c_str() + (s[0] == '+' || s[0] == '-' ? 1 : 0));
+      int size = s[0] == '+' ? 3 + n : s[0] == '-' ? 3 - n : n;
+      size = std::clamp(size, 1, 7);
+      out.emplace_back("font-size", sizes[size - 1]);
+    }
+  }
+  if (e.HasAttribute("align") && tag != "img" && tag != "table")
+    out.emplace_back("text-align", attr("align"));
+  if (e.HasAttribute("width") && (tag == "table" || tag == "td" || tag == "th" || tag == "img" || tag == "hr")) {
+    std::string w = attr("width");
+    out.emplace_back("width", w.find('%') == std::string::npos ? w + "px" : w);
+  }
+  if (e.HasAttribute("height") && (tag == "img" || tag == "td" || tag == "table")) {
+    std::string h = attr("height");
+    out.emplace_back("height", h.find('%') == std::string::npos ? h + "px" : h);
+  }
+  if (tag == "table" && e.HasAttribute("border")) {
+    std::string b = attr("border");
+    int w = b.empty() ? 1 : std::atoi(b.c_str());
+    if (w > 0) out.emplace_back("border", std::to_string(w) + "px outset gray");
+  }
+  if ((tag == "td" || tag == "th") && e.Parent()) {
+    // A bordered table gives its cells a thin border.
+    for (const THtmlNode* p = e.Parent(); p && p->IsElement(); p = p->Parent()) {
+      if (p->Tag() == "table") {
+        std::string b = p->Attribute("border");
+        if (p->HasAttribute("border") && (b.empty() || std::atoi(b.c_str()) > 0)) out.emplace_back("border", "1px inset gray");
+        if (p->HasAttribute("cellpadding")) out.emplace_back("padding", std::to_string(std::atoi(p->Attribute("cellpadding").c_str())) + "px");
+        break;
+      }
+    }
+  }
+  if ((tag == "td" || tag == "th") && e.HasAttribute("nowrap")) out.emplace_back("white-space", "nowrap");
+  if (tag == "img" && e.HasAttribute("border")) out.emplace_back("border", std::to_string(std::atoi(attr("border").c_str())) + "px solid");
+  if (tag == "ol" && e.HasAttribute("type")) {
+    std::string t = attr("type");
+    out.emplace_back("list-style-type", t == "a" ? "lower-alpha" : t == "A" ? "upper-alpha" : t == "i" ? "lower-roman" : t == "I" ? "upper-roman" : "decimal");
+  }
+}
+
+}  // namespace
+
+void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedStyle& parent) {
+  auto style = std::make_unique<TComputedStyle>();
+  TComputedStyle& s = *style;
+  // What is inherited.
+  s.Color = parent.Color;
+  s.Font = parent.Font;
+  s.TextAlign = parent.TextAlign;
+  s.Decoration = parent.Decoration;
+  s.Transform = parent.Transform;
+  s.LineHeightScale = parent.LineHeightScale;
+  s.LineHeight = parent.LineHeightScale > 0 ? 0 : parent.LineHeight;
+  s.LetterSpacing = parent.LetterSpacing;
+  s.WordSpacing = parent.WordSpacing;
+  s.ListStyle = parent.ListStyle;
+  s.WhiteSpace = parent.WhiteSpace;
+
+  // The declarations that apply, weakest first: the engine's sheet, the element's attributes, the
+  // page's rules by specificity and order, the style attribute, then the important ones of the page
+  // and of the style attribute. Only the last declaration of each property counts; the winners are
+  // applied in that same order, so a shorthand and its parts keep their precedence.
+  std::vector<const TStyleRule*> matched;
+  auto gather = [&](const std::string& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return;
+    for (const TStyleRule* r : it->second)
+      if (SelectorMatches(r->Parts, element)) matched.push_back(r);
+  };
+  gather("*");
+  gather(element.Tag());
+  if (element.HasAttribute("id")) gather("#" + element.Attribute("id"));
+  std::vector<std::string> classes = element.Classes();
+  std::sort(classes.begin(), classes.end());
+  classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+  for (const std::string& c : classes) gather("." + c);
+  std::sort(matched.begin(), matched.end(), [](const TStyleRule* x, const TStyleRule* y) {
+    if (x->UserAgent != y->UserAgent) return x->UserAgent;
+    if (x->Specificity != y->Specificity) return x->Specificity < y->Specificity;
+    return x->Order < y->Order;
+  });
+
+  std::vector<std::pair<std::string, std::string>> hints;
+  PresentationalHints(element, hints);
+  std::vector<std::pair<std::string, std::string>> inlineDecls;
+  std::vector<bool> inlineImportant;
+  if (element.HasAttribute("style")) {
+    TkqCssRule rule;
+    rule.ParseDeclarations("{" + element.Attribute("style") + "}");
+    for (const TkqCssDeclarationRec& d : rule.Declarations()) {
+      std::string value = d.Value;
+      inlineImportant.push_back(StripImportant(value));
+      inlineDecls.emplace_back(Lower(Trim(d.Name)), Trim(value));
+    }
+  }
+
+  struct Winner {
+    int sequence = -1;
+    const std::pair<std::string, std::string>* decl = nullptr;
+  };
+  std::vector<Winner> winners(PropertyCount());
+  int sequence = 0;
+  auto offer = [&](int id, const std::pair<std::string, std::string>& decl) {
+    if (id < 0) return;
+    if (static_cast<size_t>(id) >= winners.size()) winners.resize(static_cast<size_t>(id) + 1);
+    winners[static_cast<size_t>(id)] = {sequence++, &decl};
+  };
+  // Attributes and the style attribute are not read ahead like the sheets: what cannot be read is
+  // passed over, so that it does not hide what came before it.
+  auto offerChecked = [&](const std::pair<std::string, std::string>& decl) {
+    static TComputedStyle probe, probeParent;
+    if (ApplyDeclaration(probe, probeParent, decl.first, decl.second)) offer(PropertyId(decl.first), decl);
+  };
+  auto offerRules = [&](bool userAgent, bool important) {
+    for (const TStyleRule* r : matched) {
+      if (r->UserAgent != userAgent) continue;
+      for (size_t k = 0; k < r->Declarations.size(); ++k)
+        if (userAgent || r->Important[k] == important) offer(r->PropertyIds[k], r->Declarations[k]);
+    }
+  };
+  offerRules(true, false);
+  for (const auto& h : hints) offerChecked(h);
+  offerRules(false, false);
+  for (size_t k = 0; k < inlineDecls.size(); ++k)
+    if (!inlineImportant[k]) offerChecked(inlineDecls[k]);
+  offerRules(false, true);
+  for (size_t k = 0; k < inlineDecls.size(); ++k)
+    if (inlineImportant[k]) offerChecked(inlineDecls[k]);
+  std::vector<Winner> order;
+  for (const Winner& w : winners)
+    if (w.decl) order.push_back(w);
+  std::sort(order.begin(), order.end(), [](const Winner& x, const Winner& y) { return x.sequence < y.sequence; });
+  struct Applied {
+    const std::pair<std::string, std::string>* decl;
+  };
+  std::vector<Applied> applied;
+  for (const Winner& w : order) applied.push_back({w.decl});
+  // Font sizes first: ems of the other properties are of this element's size.
+  for (const Applied& a : applied)
+    if (a.decl->first == "font-size" || a.decl->first == "font") ApplyDeclaration(s, parent, a.decl->first, a.decl->second);
+  if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
+  for (const Applied& a : applied) ApplyDeclaration(s, parent, a.decl->first, a.decl->second);
+  if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
+  for (TBorderSide& b : s.Border)
+    if (b.Color == clNone) b.Color = s.Color;
+
+  const TComputedStyle& mine = *style;
+  styles_[&element] = std::move(style);
+  for (const auto& c : element.Children())
+    if (c->IsElement()) ComputeElement(*c, mine);
+}
+
+}  // namespace preview

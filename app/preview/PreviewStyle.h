@@ -1,0 +1,131 @@
+// Styles of the preview engine: the page's style sheets read with the program's CSS model, matched
+// against the document (type, class, id, descendant, child and adjacent selectors, :link and :visited,
+// :first-child), cascaded by importance, specificity and order, inherited, and computed to pixels.
+// What the engine does not know is ignored without error.
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/preview/HtmlDocument.h"
+#include "core/SysColors.h"
+
+namespace preview {
+
+enum class TDisplay { dNone, dInline, dBlock, dListItem, dTable, dTableRow, dTableCell, dInlineBlock };
+enum class TTextAlign { taLeft, taRight, taCenter, taJustify };
+enum class TTextTransform { ttNone, ttUppercase, ttLowercase, ttCapitalize };
+enum class TWhiteSpace { wsNormal, wsPre, wsNowrap };
+enum class TBorderStyle { bsNone, bsSolid, bsDashed, bsDotted, bsDouble, bsGroove, bsRidge, bsInset, bsOutset };
+enum class TListStyle { lsDisc, lsCircle, lsSquare, lsDecimal, lsLowerAlpha, lsUpperAlpha, lsLowerRoman,
+                        lsUpperRoman, lsNone };
+enum TTextDecoration : unsigned { tdUnderline = 1, tdOverline = 2, tdLineThrough = 4 };
+
+// A length as the cascade leaves it: pixels, a percentage of the containing block's width, or auto.
+struct TLength {
+  enum TUnit { luPx, luPercent, luAuto } Unit = luPx;
+  float Value = 0;
+  static TLength Px(float v) { return {luPx, v}; }
+  static TLength Auto() { return {luAuto, 0}; }
+  bool IsAuto() const { return Unit == luAuto; }
+  // Pixels against a containing width; auto gives fallback.
+  int Resolve(int containing, int fallback = 0) const;
+};
+
+struct TBorderSide {
+  float Width = 0;  // pixels; 0 when the style is none
+  TBorderStyle Style = TBorderStyle::bsNone;
+  TColor Color = clNone;  // clNone: the element's colour
+  int Used() const { return Style == TBorderStyle::bsNone ? 0 : static_cast<int>(Width + 0.5f); }
+};
+
+struct TPreviewFont {
+  std::string Family = "Times New Roman";  // the first family of the list that the system has
+  std::vector<std::string> Families;       // as the sheet lists them, generic names mapped
+  float Size = 16;                         // pixels
+  int Weight = 400;
+  bool Italic = false;
+  bool operator==(const TPreviewFont& o) const {
+    return Families == o.Families && Size == o.Size && Weight == o.Weight && Italic == o.Italic;
+  }
+};
+
+struct TComputedStyle {
+  TDisplay Display = TDisplay::dInline;
+  TColor Color = 0;
+  TColor Background = clNone;  // clNone: transparent
+  TPreviewFont Font;
+  TTextAlign TextAlign = TTextAlign::taLeft;
+  unsigned Decoration = 0;  // the decorations drawn on this element's text, those of its ancestors too
+  TTextTransform Transform = TTextTransform::ttNone;
+  float LineHeight = 0;       // pixels; 0: normal
+  float LineHeightScale = 0;  // a plain number: its children use it times their own font size
+  float LetterSpacing = 0, WordSpacing = 0;
+  TLength Margin[4], Padding[4];  // top, right, bottom, left
+  TBorderSide Border[4];
+  TLength Width = TLength::Auto(), Height = TLength::Auto();
+  TListStyle ListStyle = TListStyle::lsDisc;
+  TWhiteSpace WhiteSpace = TWhiteSpace::wsNormal;
+};
+
+// One rule of a sheet, with its selector read into compound parts.
+struct TSelectorPart {
+  std::string Type;  // lower-case; empty or "*" for any
+  std::string Id;
+  std::vector<std::string> Classes;
+  bool Link = false, Visited = false, FirstChild = false;
+  bool Never = false;  // a pseudo-class or attribute test the engine does not know: matches nothing
+  char Combinator = 0;  // how it joins the part before it: ' ', '>', '+' (0 for the first)
+};
+
+struct TStyleRule {
+  std::vector<TSelectorPart> Parts;
+  int Specificity = 0;  // ids * 10000 + classes * 100 + types
+  int Order = 0;
+  bool UserAgent = false;
+  std::vector<std::pair<std::string, std::string>> Declarations;  // name lower-case, value trimmed
+  std::vector<bool> Important;
+  std::vector<int> PropertyIds;  // a number per property name, for the cascade
+};
+
+// Reads a selector; false when the engine cannot read it.
+bool ParseSelector(const std::string& text, std::vector<TSelectorPart>& parts, int& specificity);
+bool SelectorMatches(const std::vector<TSelectorPart>& parts, const THtmlNode& element);
+
+class TStyleSheetSet {
+public:
+  // The engine's own sheet of HTML defaults comes first.
+  TStyleSheetSet();
+  // Adds the rules of a sheet text (comments, @import and @media heads handled; at-rules skipped).
+  void AddSheet(const std::string& text, bool userAgent = false);
+  const std::vector<TStyleRule>& Rules() const { return rules_; }
+
+  // Computes the style of every element of the document (an element's style before its children's).
+  void ComputeStyles(const THtmlDocument& document);
+  const TComputedStyle* StyleOf(const THtmlNode& element) const;
+
+private:
+  void ComputeElement(const THtmlNode& element, const TComputedStyle& parent);
+  void BuildIndex();
+  std::vector<TStyleRule> rules_;
+  int nextOrder_ = 0;
+  // Rules by the key of their last part ("#id", ".class", "tag" or "*"), so an element is matched
+  // only against rules that can apply to it.
+  std::unordered_map<std::string, std::vector<const TStyleRule*>> index_;
+  std::unordered_map<const THtmlNode*, std::unique_ptr<TComputedStyle>> styles_;
+};
+
+// Applies one declaration to a style (parent: the style inherited from); false when the property or
+// value is not understood. Public for the tests.
+bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const std::string& name,
+                      const std::string& value);
+// A length in pixels for a font of the given size ("12pt", "1.5em", "50%" of percentBase...).
+bool ParseLength(const std::string& text, float fontSize, TLength& length, bool allowPercent = true);
+// A CSS colour text; false for what is not one.
+bool ParseColor(const std::string& text, TColor& color);
+// A small number for each property name the engine has read, and how many there are.
+int PropertyId(const std::string& name);
+int PropertyCount();
+
+}  // namespace preview

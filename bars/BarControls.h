@@ -1,0 +1,211 @@
+// The windows of the bars: dock areas along the form's edges (TgxDockControl), the window base of
+// toolbars and menus (TCustomgxBarControl), the toolbar window (TgxBarControl) and the drop-down
+// menu window (TgxBarSubMenuControl). Each shows one link list and keeps one item control per
+// shown link; it lays them out, paints them and feeds them the mouse and the keys.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "bars/BarDockLayout.h"
+#include "bars/BarViews.h"
+#include "classlib/Controls.h"
+
+class TgxBar;
+class TgxBarManager;
+class TgxBarPopupMenu;
+class TgxBarItemLinks;
+class TgxBarItemLink;
+class TgxBarItemControl;
+class TgxBarSubItemControl;
+class TgxBarControl;
+
+// A strip along an edge of the form in which toolbars lie in rows.
+class TgxDockControl : public TCustomControl {
+public:
+  TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style);
+  ~TgxDockControl() override;
+  TgxBarManager* BarManager() const { return manager_; }
+  TgxBarDockingStyle DockingStyle() const { return style_; }
+  bool Horizontal() const { return style_ == dsTop || style_ == dsBottom; }
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+  int RowOf(const TgxBarControl* bar) const;
+  // Puts a toolbar into a row: the given row (a new one inserted there when newRow), or by point.
+  void DockBar(TgxBarControl* bar, int row, bool newRow, int along);
+  void DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint);
+  void RemoveBar(TgxBarControl* bar);
+  // Places every bar of every row and sizes the dock to its rows.
+  void RealignBars();
+  // The docking zone: the dock's screen rectangle widened by the zone size.
+  TRect DockingZone() const;
+  bool Realigning() const { return realigning_; }
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void Paint() override;
+  void WndProc(TMessage& message) override;
+
+private:
+  struct Column {
+    TgxBarControl* Bar;
+    int Along;  // recorded coordinate along the row
+  };
+  std::vector<std::vector<Column>> rows_;
+  TgxBarManager* manager_;
+  TgxBarDockingStyle style_;
+  bool realigning_ = false;
+};
+
+class TCustomgxBarControl : public TCustomControl, public TgxBarControlView {
+public:
+  TCustomgxBarControl(TgxBarManager* manager, TgxBarItemLinks* links);
+  ~TCustomgxBarControl() override;
+
+  // ---- View interface ----
+  TgxBarItemLinks* ViewLinks() const override { return links_; }
+  TgxCustomBarManager* ViewManager() const override;
+  void Relayout() override;
+  void PostRelayout() override;
+  void RepaintControl(TgxBarItemControl* control) override;
+  bool ViewDestroying() const override { return destroying_; }
+  bool ViewShowing() const override;
+  TgxBarItemControl* SelectedControl() const override { return selected_; }
+  void SetSelectedControl(TgxBarItemControl* control) override;
+  void ControlDestroyed(TgxBarItemControl* control) override;
+  void CloseChain() override;
+  TgxBarControlView* ParentView() const override;
+  bool AcceptsClick(TgxBarItemControl* control) const override;
+
+  TgxBarManager* Manager() const { return manager_; }
+  TCustomgxBarControl* ParentBarControl() const { return parentBar_; }
+  void SetParentBarControl(TCustomgxBarControl* parent) { parentBar_ = parent; }
+  // Menu mode: this window has the keyboard.
+  bool IsActive() const { return active_; }
+  void SetActive(bool active);
+  // Closes this window (a menu) and its parents up to the root; a toolbar leaves menu mode.
+  void CloseWithParents();
+  virtual void CloseMenu() { SetActive(false); }
+  int ItemHeight() const { return itemHeight_; }
+  int TextIndent() const { return textIndent_; }
+  // The control whose entry holds the client point, or none.
+  TgxBarItemControl* ControlAt(TPoint p) const;
+  void SelectByKey(TgxBarItemControl* control);
+  // Ends a menu chain: every window from the active one up to the root.
+  static void CloseActiveChain();
+  // Moves the keyboard selection; a menu opens sub-menus with Right, closes with Left. True when used.
+  virtual bool HandleKey(WORD key);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& message) override;
+  void Paint() override;
+  virtual void CalcLayout() = 0;
+  virtual void DrawBackground(TCanvas& canvas);
+  void CalcFontMetrics();
+  void WMMouseMove(TMessage& m);
+  void WMLButtonDown(TMessage& m);
+  void WMLButtonUp(TMessage& m);
+  void WMMouseLeave(TMessage& m);
+  virtual void ControlPressed(TgxBarItemControl* control);
+  TgxBarManager* manager_;
+  TgxBarItemLinks* links_;
+  TgxBarItemControl* selected_ = nullptr;
+  TgxBarItemControl* pressed_ = nullptr;
+  TCustomgxBarControl* parentBar_ = nullptr;
+  TCustomgxBarControl* previousActive_ = nullptr;
+  bool active_ = false, destroying_ = false, pressedInside_ = false, relayoutPosted_ = false;
+  int itemHeight_ = 19, textIndent_ = 4;
+  TPoint lastMouse_{-1, -1};
+  friend void ReleaseBarControl(TCustomgxBarControl* control);
+};
+
+// Frees a bar window once the messages now waiting are handled (never inside its own handlers);
+// until then it is hidden, detached from its links and no longer counted as alive.
+void ReleaseBarControl(TCustomgxBarControl* control);
+
+class TgxBarControl : public TCustomgxBarControl {
+public:
+  explicit TgxBarControl(TgxBar* bar);
+  ~TgxBarControl() override;
+  TgxBarViewKind ViewKind() const override { return TgxBarViewKind::Toolbar; }
+  bool IsDocked() const override { return dock_ != nullptr; }
+  bool IsVertical() const override;
+  void Relayout() override;
+  // Lays out the entries in the current size (the dock calls it after placing the bar).
+  void LayoutEntries();
+  TgxBar* Bar() const { return bar_; }
+  TgxDockControl* Dock() const { return dock_; }
+  void SetDock(TgxDockControl* dock) { dock_ = dock; }
+  bool Truncated() const { return truncated_; }
+  // Sizes along the dock (borders included) and the depth for a length.
+  int MinLength();
+  int FullLength();
+  int DepthFor(int length);
+  void SetTruncated(bool t) { truncated_ = t; }
+  // The mark at the end of a truncated bar, in client coordinates (empty when not truncated).
+  TRect MarkRect() const;
+  // Opens the menu of the entries that do not fit (a click on the mark).
+  void ShowHiddenItems();
+  // The links hidden behind the mark.
+  std::vector<TgxBarItemLink*> HiddenLinks() const;
+  // Switches between docked (in the dock) and floating (at the screen point).
+  void DockIn(TgxDockControl* dock, int row, bool newRow, int along);
+  void Float(int left, int top);
+  // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
+  void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
+  void CloseMenu() override;
+  bool HandleKey(WORD key) override;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
+  void CalcLayout() override;
+  void ControlPressed(TgxBarItemControl* control) override;
+
+private:
+  void WMNCCalcSize(TMessage& m);
+  void WMNCPaint(TMessage& m);
+  void Paint() override;
+  std::vector<TgxBarEntry> MeasureEntries(bool vertical);
+  int BorderAlong() const;
+  int BorderAcross() const;
+  TgxBar* bar_;
+  TgxDockControl* dock_ = nullptr;
+  bool truncated_ = false;
+  TgxBarPopupMenu* hiddenMenu_ = nullptr;
+};
+
+// The drop-down menu window of a sub-item or popup menu.
+class TgxBarSubMenuControl : public TCustomgxBarControl {
+public:
+  TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLinks* links);
+  ~TgxBarSubMenuControl() override;
+  TgxBarViewKind ViewKind() const override { return TgxBarViewKind::SubMenu; }
+  TgxBarItemLink* OpenedFromLink() const override { return openedFrom_; }
+  // The sub-item control that opened the menu (none for a popup menu).
+  TgxBarSubItemControl* OwnerControl = nullptr;
+  // Shows the menu at the screen point; `avoid` is the rectangle of what opened it (the menu goes
+  // below it, or to its right for a menu opened from a menu), kept within the work area.
+  void ShowAt(TPoint at, const TRect& avoid, bool fromMenu);
+  void SetOpenedFrom(TgxBarItemLink* link) { openedFrom_ = link; }
+  TNotifyEvent OnCloseUp;
+  void CloseMenu() override;
+  bool Closed() const { return closed_; }
+  int GlyphColumnWidth() const;
+  bool HandleKey(WORD key) override;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
+  void CalcLayout() override;
+  void DrawBackground(TCanvas& canvas) override;
+
+private:
+  TgxBarItemLink* openedFrom_ = nullptr;
+  bool closed_ = false;
+};
+
+// Installs the windows of the bars as the models' views (called by every windowed manager).
+void InstallBarWindows();

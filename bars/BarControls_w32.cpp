@@ -1,0 +1,1204 @@
+#include "bars/BarControls.h"
+
+#include <algorithm>
+
+#include "bars/BarDraw.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/BarPaint.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/UtilWindow.h"
+
+namespace {
+constexpr UINT_PTR kHoverTimer = 5;
+constexpr int kSeparator = 6;
+constexpr int kMark = 11;
+
+// Bar windows are freed from here, after the messages that were waiting when they were let go.
+// While a popup menu runs its loop inside some window's handler, nothing is freed: the window whose
+// handler runs the loop may be among the released ones. They go when the outermost loop ends.
+int gPopupLoops = 0;
+std::vector<TCustomgxBarControl*>& PendingReleases() {
+  static auto* list = new std::vector<TCustomgxBarControl*>;
+  return *list;
+}
+
+TUtilWindow& Releaser() {
+  static auto* w = new TUtilWindow([](TMessage& m) {
+    if (m.Msg != WM_USER + 7) return;
+    auto* c = reinterpret_cast<TCustomgxBarControl*>(m.LParam);
+    if (gPopupLoops > 0)
+      PendingReleases().push_back(c);
+    else
+      delete c;
+  });
+  return *w;
+}
+
+void EndPopupLoop() {
+  if (--gPopupLoops > 0) return;
+  std::vector<TCustomgxBarControl*> pending;
+  pending.swap(PendingReleases());
+  for (auto* c : pending) PostMessageA(Releaser().Handle(), WM_USER + 7, 0, reinterpret_cast<LPARAM>(c));
+}
+
+TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
+
+bool IsSubItem(TgxBarItemControl* c) { return dynamic_cast<TgxBarSubItemControl*>(c) != nullptr; }
+
+TRect ScreenRectOf(TWinControl& w, const TRect& r) {
+  TPoint a = w.ClientToScreen(r.TopLeft()), b = w.ClientToScreen(r.BottomRight());
+  return {a.X, a.Y, b.X, b.Y};
+}
+
+void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
+  auto* parent = AsBarControl(control.Parent());
+  auto* sub = dynamic_cast<TCustomgxBarSubItem*>(control.Item());
+  if (!parent || !sub || !IsBarControlAlive(parent)) return;
+  TgxBarItemLinks& links = sub->ItemLinks();
+  if (auto* other = AsBarControl(links.BarControl())) other->CloseMenu();
+  // A container item shows its generated links at the top of its own list while the menu is open.
+  if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub))
+    container->AddListedItemLinks(links, 0, control.ItemLink(), true);
+  auto* menu = new TgxBarSubMenuControl(parent->Manager(), &links);
+  menu->SetParentBarControl(parent);
+  menu->OwnerControl = &control;
+  menu->SetOpenedFrom(control.ItemLink());
+  control.SubMenu = menu;
+  links.SetBarControl(menu);
+  sub->DoPopup();
+  TRect entry = ScreenRectOf(*parent, control.ItemLink()->ItemRect);
+  bool fromMenu = parent->ViewKind() == TgxBarViewKind::SubMenu || parent->IsVertical();
+  menu->ShowAt(fromMenu ? TPoint{entry.Right, entry.Top} : TPoint{entry.Left, entry.Bottom}, entry, fromMenu);
+  menu->SetActive(true);
+  parent->RepaintControl(&control);
+  if (!byMouse)
+    if (TgxBarItemLink* first = links.FirstSelectable(); first && first->Control()) menu->SelectByKey(first->Control());
+}
+
+void CloseSubMenuWindow(TgxBarSubItemControl& control) {
+  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(AsBarControl(control.SubMenu));
+  control.SubMenu = nullptr;
+  if (menu) menu->CloseMenu();
+  if (auto* parent = AsBarControl(control.Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(&control);
+}
+
+TgxBarControlView* CreateToolbarWindow(TgxBarItemLinks* links) {
+  TgxBar* bar = links->OwnerBar();
+  auto* manager = bar ? dynamic_cast<TgxBarManager*>(bar->BarManager()) : nullptr;
+  if (!manager || !manager->OwnerForm()) return nullptr;
+  auto* control = new TgxBarControl(bar);
+  // The links make their controls first, so that docking measures real entries.
+  links->SetBarControl(control);
+  if (bar->DockingStyle() != dsNone) {
+    control->DockIn(manager->EdgeDock(bar->DockingStyle()), bar->Row(), bar->OneOnRow || bar->WholeRow(),
+                    bar->DockingStyle() == dsLeft || bar->DockingStyle() == dsRight ? bar->DockedTop() : bar->DockedLeft());
+  } else {
+    control->Float(bar->FloatLeft, bar->FloatTop);
+  }
+  return control;
+}
+
+void DestroyToolbarWindow(TgxBarControlView* view) {
+  if (auto* c = AsBarControl(view)) ReleaseBarControl(c);
+}
+
+// A popup menu: its window at the point, and (unless a button opened it) a loop until it closes.
+void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
+  auto* manager = dynamic_cast<TgxBarManager*>(popup.BarManager());
+  if (!manager) return;
+  if (HWND capture = GetCapture()) {
+    SendMessageA(capture, WM_CANCELMODE, 0, 0);
+    ReleaseCapture();
+  }
+  TgxBarItemLinks& links = popup.ItemLinks();
+  auto* menu = new TgxBarSubMenuControl(manager, &links);
+  links.SetBarControl(menu);
+  TgxBarPopupMenu* self = &popup;
+  menu->OnCloseUp = [self](TObject*) {
+    self->Running = false;
+    Fire(self->OnCloseUp, self);
+  };
+  Fire(popup.OnPopup, &popup);
+  TRect avoid = Bounds(x, y, popup.AvoidWidth, popup.AvoidHeight);
+  menu->ShowAt({x, y}, avoid, false);
+  menu->SetActive(true);
+  if (popup.OpenedByButton) return;
+  popup.Running = true;
+  ++gPopupLoops;
+  // Commands posted meanwhile are kept and delivered once the menu has closed.
+  std::vector<MSG> kept;
+  MSG msg;
+  while (popup.Running && IsBarControlAlive(menu) && !menu->Closed()) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_COMMAND && msg.hwnd) {
+      kept.push_back(msg);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  popup.Running = false;
+  if (IsBarControlAlive(menu)) menu->CloseMenu();
+  EndPopupLoop();
+  for (const MSG& k : kept) PostMessageA(k.hwnd, k.message, k.wParam, k.lParam);
+}
+}  // namespace
+
+void InstallBarWindows() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  BarViewFactory().CreateBarControl = CreateToolbarWindow;
+  BarViewFactory().DestroyBarControl = DestroyToolbarWindow;
+  TgxBarSubItemControl::OpenSubMenu = OpenSubMenuWindow;
+  TgxBarSubItemControl::CloseSubMenu = CloseSubMenuWindow;
+  TgxBarPopupMenu::ShowPopup = ShowPopupMenu;
+}
+
+void ReleaseBarControl(TCustomgxBarControl* c) {
+  if (!c || c->destroying_) return;
+  if (c->active_) c->SetActive(false);
+  c->destroying_ = true;
+  UnregisterBarControl(c);
+  if (c->HandleAllocated()) ShowWindow(c->Handle(), SW_HIDE);
+  if (c->links_ && c->links_->BarControl() == c) c->links_->SetBarControl(nullptr);
+  c->links_ = nullptr;
+  // A docked toolbar leaves its dock now, so the dock never frees it as its child.
+  if (auto* tb = dynamic_cast<TgxBarControl*>(c); tb && tb->Dock()) tb->Dock()->RemoveBar(tb);
+  if (c->Parent()) c->SetParent(nullptr);
+  PostMessageA(Releaser().Handle(), WM_USER + 7, 0, reinterpret_cast<LPARAM>(c));
+}
+
+// ---- TCustomgxBarControl ----
+
+TCustomgxBarControl::TCustomgxBarControl(TgxBarManager* manager, TgxBarItemLinks* links)
+    : TCustomControl(nullptr), manager_(manager), links_(links) {
+  SetVisible(false);
+  SetColor(clBtnFace);
+  SetBounds(100, 100, 50, 30);
+  ControlStyle |= csOpaque;
+  if (manager_) Font().Assign(manager_->Font());
+  RegisterBarControl(this);
+}
+
+TCustomgxBarControl::~TCustomgxBarControl() {
+  if (!destroying_) {
+    if (active_) SetActive(false);
+    destroying_ = true;
+  }
+  if (HandleAllocated()) {
+    KillTimer(Handle(), kHoverTimer);
+    EndMouseLeaveTracking(Handle());
+  }
+  UnregisterBarControl(this);
+  if (manager_ && manager_->HintControl && manager_->HintControl->Parent() == this) manager_->HintControl = nullptr;
+  if (links_ && links_->BarControl() == this) links_->SetBarControl(nullptr);
+}
+
+TgxCustomBarManager* TCustomgxBarControl::ViewManager() const { return manager_; }
+
+void TCustomgxBarControl::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  p.Style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  p.ClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+}
+
+void TCustomgxBarControl::CreateWnd() {
+  TCustomControl::CreateWnd();
+  CalcFontMetrics();
+}
+
+void TCustomgxBarControl::CalcFontMetrics() {
+  Canvas().Font().Assign(Font());
+  itemHeight_ = Canvas().TextHeight("0") + 6;
+  textIndent_ = std::max(itemHeight_ / 5, 4);
+}
+
+bool TCustomgxBarControl::ViewShowing() const {
+  auto* self = const_cast<TCustomgxBarControl*>(this);
+  return self->HandleAllocated() && IsWindowVisible(self->Handle());
+}
+
+void TCustomgxBarControl::Relayout() {
+  if (destroying_ || !HandleAllocated()) return;
+  CalcLayout();
+  Invalidate();
+}
+
+void TCustomgxBarControl::PostRelayout() {
+  if (destroying_ || !HandleAllocated() || relayoutPosted_) return;
+  relayoutPosted_ = true;
+  PostMessageA(Handle(), WM_GXBAR_RELAYOUT, 0, 0);
+}
+
+void TCustomgxBarControl::RepaintControl(TgxBarItemControl* control) {
+  if (destroying_ || !HandleAllocated() || !control || !control->ItemLink()) return;
+  const TRect& r = control->ItemLink()->ItemRect;
+  RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+  InvalidateRect(Handle(), &rc, FALSE);
+}
+
+void TCustomgxBarControl::SetSelectedControl(TgxBarItemControl* control) {
+  if (control == selected_) return;
+  TgxBarItemControl* old = selected_;
+  selected_ = control;
+  if (old) RepaintControl(old);
+  if (control) RepaintControl(control);
+  if (manager_ && ViewKind() == TgxBarViewKind::Toolbar) {
+    manager_->HintControl = control && control->CanShowHint() ? control : nullptr;
+    manager_->ActivateHint(manager_->HintControl != nullptr && !active_);
+  }
+}
+
+void TCustomgxBarControl::SelectByKey(TgxBarItemControl* control) {
+  if (selected_ && selected_ != control)
+    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+  SetSelectedControl(control);
+}
+
+void TCustomgxBarControl::ControlDestroyed(TgxBarItemControl* control) {
+  if (selected_ == control) selected_ = nullptr;
+  if (pressed_ == control) pressed_ = nullptr;
+  if (manager_ && manager_->HintControl == control) {
+    manager_->HintControl = nullptr;
+    manager_->ActivateHint(false);
+  }
+}
+
+void TCustomgxBarControl::CloseChain() { CloseWithParents(); }
+
+TgxBarControlView* TCustomgxBarControl::ParentView() const {
+  return parentBar_ && IsBarControlAlive(parentBar_) ? parentBar_ : nullptr;
+}
+
+bool TCustomgxBarControl::AcceptsClick(TgxBarItemControl*) const { return !destroying_ && IsBarControlAlive(this); }
+
+void TCustomgxBarControl::SetActive(bool active) {
+  if (active) {
+    if (ActiveBarControl() != this) {
+      previousActive_ = AsBarControl(ActiveBarControl());
+      SetActiveBarControl(this);
+    }
+    active_ = true;
+    if (manager_) manager_->ActivateHint(false);
+    return;
+  }
+  if (!active_) return;
+  active_ = false;
+  SetSelectedControl(nullptr);
+  if (ActiveBarControl() == this) {
+    TCustomgxBarControl* prev = previousActive_;
+    SetActiveBarControl(prev && IsBarControlAlive(prev) && prev->active_ ? prev : nullptr);
+  }
+  previousActive_ = nullptr;
+}
+
+void TCustomgxBarControl::CloseWithParents() {
+  TCustomgxBarControl* parent = parentBar_;
+  CloseMenu();
+  if (parent && IsBarControlAlive(parent)) parent->CloseWithParents();
+}
+
+void TCustomgxBarControl::CloseActiveChain() {
+  for (int guard = 0; guard < 32; ++guard) {
+    auto* active = AsBarControl(ActiveBarControl());
+    if (!active) break;
+    active->CloseWithParents();
+    if (AsBarControl(ActiveBarControl()) == active) {
+      SetActiveBarControl(nullptr);
+      break;
+    }
+  }
+}
+
+TgxBarItemControl* TCustomgxBarControl::ControlAt(TPoint p) const {
+  if (!links_) return nullptr;
+  for (auto* l : links_->ShownLinks())
+    if (l->Control() && l->ItemRect.Contains(p)) return l->Control();
+  return nullptr;
+}
+
+void TCustomgxBarControl::DrawBackground(TCanvas& canvas) {
+  canvas.Brush().SetColor(clBtnFace);
+  canvas.FillRect(ClientRect());
+}
+
+void TCustomgxBarControl::Paint() {
+  TCanvas& canvas = Canvas();
+  canvas.Font().Assign(Font());
+  DrawBackground(canvas);
+  if (!links_) return;
+  TgxPaintPlace place = ViewKind() == TgxBarViewKind::SubMenu ? TgxPaintPlace::Menu
+                        : IsVertical()                       ? TgxPaintPlace::VerticalToolbar
+                                                             : TgxPaintPlace::Toolbar;
+  int glyphColumn = 0;
+  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(this)) glyphColumn = menu->GlyphColumnWidth();
+  const auto& shown = links_->ShownLinks();
+  for (size_t i = 0; i < shown.size(); ++i) {
+    TgxBarItemLink* l = shown[i];
+    if (!l->Control() || l->ItemRect.IsEmpty()) continue;
+    if (l->BeginGroup() && i > 0) {
+      const TRect& r = l->ItemRect;
+      if (place == TgxPaintPlace::Menu)
+        DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
+      else if (place == TgxPaintPlace::VerticalToolbar)
+        DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
+      else if (r.Left >= kSeparator)
+        DrawSeparator(canvas, Rect(r.Left - kSeparator, r.Top, r.Left, r.Bottom), true);
+    }
+    TgxPaintState state;
+    TgxBarItemControl* c = l->Control();
+    state.Selected = c == selected_;
+    state.Pressed = c == pressed_ && pressedInside_;
+    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) state.Open = sub->SubMenu != nullptr && place != TgxPaintPlace::Menu;
+    if (place == TgxPaintPlace::Menu && state.Selected && !c->Enabled() && false) state.Selected = false;
+    DrawItemControl(canvas, *c, l->ItemRect, place, state, glyphColumn);
+  }
+}
+
+void TCustomgxBarControl::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_MOUSEACTIVATE: m.Result = MA_NOACTIVATE; return;
+    case WM_ERASEBKGND: m.Result = 1; return;
+    case WM_MOUSEMOVE: WMMouseMove(m); return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: WMLButtonDown(m); return;
+    case WM_LBUTTONUP: WMLButtonUp(m); return;
+    case WM_MOUSELEAVE: WMMouseLeave(m); return;
+    case WM_CAPTURECHANGED:
+      if (pressed_ && reinterpret_cast<HWND>(m.LParam) != Handle()) {
+        TgxBarItemControl* p = pressed_;
+        pressed_ = nullptr;
+        RepaintControl(p);
+      }
+      break;
+    case WM_KEYDOWN:
+      if (active_) HandleKey(static_cast<WORD>(m.WParam));
+      m.Result = 0;
+      return;
+    case WM_KEYUP: m.Result = 0; return;
+    case WM_TIMER:
+      if (m.WParam == kHoverTimer) {
+        KillTimer(Handle(), kHoverTimer);
+        if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && !sub->SubMenu && sub->Enabled())
+          sub->Open(true);
+        return;
+      }
+      break;
+    case WM_SIZE:
+      TCustomControl::WndProc(m);
+      if (!destroying_) Relayout();
+      return;
+    default:
+      if (m.Msg == WM_GXBAR_RELAYOUT) {
+        relayoutPosted_ = false;
+        Relayout();
+        return;
+      }
+      if (m.Msg == WM_GXBAR_CLOSECHAIN) {
+        CloseWithParents();
+        return;
+      }
+      break;
+  }
+  TCustomControl::WndProc(m);
+}
+
+void TCustomgxBarControl::WMMouseMove(TMessage& m) {
+  TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+  if (pressed_) {
+    bool inside = ControlAt(p) == pressed_;
+    if (inside != pressedInside_) {
+      pressedInside_ = inside;
+      RepaintControl(pressed_);
+    }
+  }
+  if (p == lastMouse_) return;
+  lastMouse_ = p;
+  StartMouseLeaveTracking(Handle());
+  TgxBarItemControl* c = ControlAt(p);
+  auto* oldSub = dynamic_cast<TgxBarSubItemControl*>(selected_);
+  if (!c && oldSub && oldSub->SubMenu) return;  // an open sub-menu keeps its entry selected
+  if (c == selected_) return;
+  bool menuMode = active_ && oldSub && oldSub->SubMenu;
+  if (ViewKind() == TgxBarViewKind::Toolbar && menuMode && IsSubItem(c)) {
+    // Moving along a menu bar with a menu open opens the menu under the mouse.
+    oldSub->Close();
+    SetSelectedControl(c);
+    static_cast<TgxBarSubItemControl*>(c)->Open(true);
+    return;
+  }
+  if (ViewKind() == TgxBarViewKind::SubMenu) {
+    if (oldSub && oldSub->SubMenu) oldSub->Close();
+    SetSelectedControl(c);
+    KillTimer(Handle(), kHoverTimer);
+    if (IsSubItem(c)) SetTimer(Handle(), kHoverTimer, 400, nullptr);
+    return;
+  }
+  SetSelectedControl(c);
+}
+
+void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
+  TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+  TgxBarItemControl* c = ControlAt(p);
+  if (!c || !c->Enabled()) {
+    if (active_ && ViewKind() == TgxBarViewKind::Toolbar) CloseWithParents();
+    return;
+  }
+  SetSelectedControl(c);
+  ControlPressed(c);
+}
+
+void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
+  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) {
+    if (sub->SubMenu) sub->Close();
+    else sub->Open(true);
+    return;
+  }
+  if (auto* bc = dynamic_cast<TgxBarButtonControl*>(c)) {
+    auto* b = dynamic_cast<TgxBarButton*>(c->Item());
+    if (b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown && manager_) {
+      const TRect& r = c->ItemLink()->ItemRect;
+      int arrow = ViewKind() == TgxBarViewKind::SubMenu ? 0 : manager_->SizeMetricsOf().ArrowWidth;
+      POINT pt;
+      GetCursorPos(&pt);
+      TPoint local = ScreenToClient({pt.x, pt.y});
+      if (arrow && local.X >= r.Right - arrow) {
+        TPoint at = ClientToScreen({r.Left, r.Bottom});
+        bc->PressDropDown(at.X, at.Y);
+        bc->DropDownPressed = false;
+        RepaintControl(c);
+        return;
+      }
+    }
+  }
+  pressed_ = c;
+  pressedInside_ = true;
+  SetCapture(Handle());
+  RepaintControl(c);
+}
+
+void TCustomgxBarControl::WMLButtonUp(TMessage& m) {
+  TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+  TgxBarItemControl* c = pressed_;
+  if (!c) return;
+  pressed_ = nullptr;
+  if (GetCapture() == Handle()) ReleaseCapture();
+  RepaintControl(c);
+  if (ControlAt(p) == c && c->Enabled()) c->Click(true);
+}
+
+void TCustomgxBarControl::WMMouseLeave(TMessage&) {
+  lastMouse_ = {-1, -1};
+  auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_);
+  if (sub && sub->SubMenu) return;
+  if (!active_ || ViewKind() == TgxBarViewKind::SubMenu) SetSelectedControl(nullptr);
+  if (HandleAllocated()) KillTimer(Handle(), kHoverTimer);
+}
+
+bool TCustomgxBarControl::HandleKey(WORD key) {
+  if (!links_) return false;
+  TgxBarItemLink* sel = selected_ ? selected_->ItemLink() : nullptr;
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  auto select = [&](TgxBarItemLink* l) {
+    if (l && l->Control()) SelectByKey(l->Control());
+  };
+  switch (key) {
+    case VK_TAB: select(links_->NextSelectable(sel, !shift)); return true;
+    case VK_HOME: select(links_->FirstSelectable()); return true;
+    case VK_END: select(links_->LastSelectable()); return true;
+    case VK_MENU:
+    case VK_F10:
+      if (key == VK_F10 && manager_ && !manager_->UseF10ForMenu) return false;
+      CloseWithParents();
+      return true;
+    case VK_RETURN:
+      if (selected_) selected_->Click(false);
+      return true;
+    default: break;
+  }
+  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+    TgxBarItemLink* match = links_->FindAccelerator(key, 0, sel);
+    if (!match) return true;
+    TgxBarItemLink* again = links_->FindAccelerator(key, 0, match);
+    if (!match->Control()) return true;
+    SelectByKey(match->Control());
+    if (again == match && match->Item()->Enabled()) {
+      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(match->Control())) {
+        sub->OpenedByKey = true;
+        sub->Open(false);
+      } else {
+        match->Control()->Click(false);
+      }
+    }
+    return true;
+  }
+  if (selected_ && selected_->WantsKey(key)) {
+    selected_->KeyDown(key);
+    return true;
+  }
+  return false;
+}
+
+// ---- Dock control ----
+
+TgxDockControl::TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style)
+    : TCustomControl(nullptr), manager_(manager), style_(style) {
+  SetColor(clBtnFace);
+  ControlStyle |= csOpaque;
+  switch (style) {
+    case dsLeft: SetAlign(TAlign::alLeft); break;
+    case dsRight: SetAlign(TAlign::alRight); break;
+    case dsBottom: SetAlign(TAlign::alBottom); break;
+    default: SetAlign(TAlign::alTop); break;
+  }
+  if (Horizontal()) SetHeight(0);
+  else SetWidth(0);
+}
+
+TgxDockControl::~TgxDockControl() {
+  // The toolbars in it are its children and go with it: they must not call back into the rows.
+  for (auto& row : rows_)
+    for (auto& c : row) c.Bar->SetDock(nullptr);
+  rows_.clear();
+  if (manager_) manager_->DockDestroyed(this);
+}
+
+void TgxDockControl::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  p.WinClassName = "GxDockControl";
+}
+
+void TgxDockControl::WndProc(TMessage& m) {
+  if (m.Msg == WM_ERASEBKGND) {
+    m.Result = 1;
+    return;
+  }
+  if (m.Msg == WM_RBUTTONDOWN && manager_) {
+    POINT pt;
+    GetCursorPos(&pt);
+    manager_->ShowToolbarsPopup({pt.x, pt.y});
+    return;
+  }
+  TCustomControl::WndProc(m);
+  if (m.Msg == WM_SIZE && !realigning_) RealignBars();
+}
+
+void TgxDockControl::Paint() {
+  Canvas().Brush().SetColor(clBtnFace);
+  Canvas().FillRect(ClientRect());
+}
+
+int TgxDockControl::RowOf(const TgxBarControl* bar) const {
+  for (size_t r = 0; r < rows_.size(); ++r)
+    for (auto& c : rows_[r])
+      if (c.Bar == bar) return static_cast<int>(r);
+  return -1;
+}
+
+void TgxDockControl::DockBar(TgxBarControl* bar, int row, bool newRow, int along) {
+  RemoveBar(bar);
+  row = std::max(row, 0);
+  if (bar->Bar() && bar->Bar()->WholeRow()) newRow = true;
+  if (!newRow && row < RowCount())
+    for (auto& c : rows_[static_cast<size_t>(row)])
+      if (c.Bar->Bar() && c.Bar->Bar()->WholeRow()) newRow = true;
+  if (newRow || row >= RowCount()) {
+    row = std::min(row, RowCount());
+    rows_.insert(rows_.begin() + row, std::vector<Column>{{bar, std::max(along, 0)}});
+  } else {
+    auto& r = rows_[static_cast<size_t>(row)];
+    std::vector<int> recorded;
+    for (auto& c : r) recorded.push_back(c.Along);
+    int col = FindDockColumn(recorded, along);
+    r.insert(r.begin() + col, Column{bar, std::max(along, 0)});
+  }
+  bar->SetDock(this);
+  bar->SetParent(this);
+  RealignBars();
+}
+
+void TgxDockControl::DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint) {
+  TPoint p = ScreenToClient(screenPoint);
+  std::vector<int> thick;
+  for (auto& r : rows_) {
+    int t = 0;
+    for (auto& c : r) t = std::max(t, Horizontal() ? c.Bar->Height() : c.Bar->Width());
+    thick.push_back(t);
+  }
+  int zone = manager_ ? manager_->Bars().DockingZoneSize : 23;
+  TgxDockRowHit hit = FindDockRow(thick, Horizontal() ? p.Y : p.X, zone);
+  DockBar(bar, hit.Index, hit.NewRow, Horizontal() ? p.X : p.Y);
+}
+
+void TgxDockControl::RemoveBar(TgxBarControl* bar) {
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    auto& row = rows_[r];
+    auto it = std::find_if(row.begin(), row.end(), [&](const Column& c) { return c.Bar == bar; });
+    if (it == row.end()) continue;
+    row.erase(it);
+    if (row.empty()) rows_.erase(rows_.begin() + static_cast<long>(r));
+    if (bar->Dock() == this) bar->SetDock(nullptr);
+    if (!Destroying()) RealignBars();
+    return;
+  }
+}
+
+TRect TgxDockControl::DockingZone() const {
+  auto* self = const_cast<TgxDockControl*>(this);
+  TPoint a = self->ClientToScreen({0, 0});
+  TRect r = Bounds(a.X, a.Y, Width(), Height());
+  int zone = manager_ ? manager_->Bars().DockingZoneSize : 23;
+  r.Inflate(zone, Horizontal() ? zone : 0);
+  return r;
+}
+
+void TgxDockControl::RealignBars() {
+  if (realigning_ || Destroying() || !manager_ || manager_->UpdateLock()) return;
+  realigning_ = true;
+  int available = Horizontal() ? ClientWidth() : ClientHeight();
+  if (available <= 0 && Parent()) available = Horizontal() ? Parent()->ClientWidth() : Parent()->ClientHeight();
+  int across = 0;
+  for (auto& row : rows_) {
+    std::vector<TgxDockBar> bars;
+    for (auto& c : row) {
+      TgxDockBar b;
+      b.Recorded = c.Along;
+      b.MinLength = c.Bar->MinLength();
+      b.FullLength = std::max(c.Bar->FullLength(), b.MinLength);
+      TgxBar* model = c.Bar->Bar();
+      b.WholeRow = model && model->WholeRow();
+      b.MultiLine = model && model->MultiLine();
+      b.UseRestSpace = model && model->UseRestSpace;
+      b.HasMark = true;
+      TgxBarControl* bar = c.Bar;
+      b.DepthFor = [bar](int length) { return bar->DepthFor(length); };
+      bars.push_back(b);
+    }
+    int depth = LayoutDockRow(bars, available);
+    for (size_t i = 0; i < row.size(); ++i) {
+      TgxBarControl* bar = row[i].Bar;
+      bar->SetTruncated(bars[i].Truncated);
+      if (Horizontal())
+        bar->SetBounds(bars[i].Start, across, bars[i].Length, depth);
+      else
+        bar->SetBounds(across, bars[i].Start, depth, bars[i].Length);
+      bar->LayoutEntries();
+    }
+    across += depth;
+  }
+  if (Horizontal()) SetHeight(across);
+  else SetWidth(across);
+  realigning_ = false;
+  Invalidate();
+}
+
+// ---- Toolbar window ----
+
+TgxBarControl::TgxBarControl(TgxBar* bar)
+    : TCustomgxBarControl(dynamic_cast<TgxBarManager*>(bar->BarManager()), &bar->ItemLinks()), bar_(bar) {
+  SetCaption(bar->Caption());
+}
+
+TgxBarControl::~TgxBarControl() {
+  delete hiddenMenu_;
+  if (dock_) dock_->RemoveBar(this);
+}
+
+TRect TgxBarControl::MarkRect() const {
+  if (!truncated_ || !dock_) return {};
+  if (IsVertical()) return Rect(0, ClientHeight() - kMark, ClientWidth(), ClientHeight());
+  return Rect(ClientWidth() - kMark, 0, ClientWidth(), ClientHeight());
+}
+
+std::vector<TgxBarItemLink*> TgxBarControl::HiddenLinks() const {
+  std::vector<TgxBarItemLink*> out;
+  if (!links_) return out;
+  for (auto* l : links_->ShownLinks())
+    if (l->ItemRect.IsEmpty() && l->Item()) out.push_back(l);
+  return out;
+}
+
+void TgxBarControl::Paint() {
+  TCustomgxBarControl::Paint();
+  TRect m = MarkRect();
+  if (m.IsEmpty()) return;
+  // Two chevrons pointing along the bar.
+  TCanvas& canvas = Canvas();
+  canvas.Pen().SetColor(clBtnText);
+  for (int k = 0; k < 2; ++k) {
+    if (IsVertical()) {
+      int r = m.Bottom - 9 + 4 * k, x0 = m.Left + (m.Width() - 6) / 2;
+      for (int d = 0; d < 2; ++d) {
+        canvas.MoveTo(x0, r + d);
+        canvas.LineTo(x0 + 2, r + 2 + d);
+        canvas.LineTo(x0 + 5, r - 1 + d);
+      }
+    } else {
+      int c = m.Left + 2 + 4 * k, t = m.Top + 4;
+      for (int d = 0; d < 2; ++d) {
+        canvas.MoveTo(c + d, t);
+        canvas.LineTo(c + 2 + d, t + 2);
+        canvas.LineTo(c - 1 + d, t + 5);
+      }
+    }
+  }
+}
+
+void TgxBarControl::ShowHiddenItems() {
+  std::vector<TgxBarItemLink*> hidden = HiddenLinks();
+  if (hidden.empty() || !manager_) return;
+  if (!hiddenMenu_) {
+    hiddenMenu_ = new TgxBarPopupMenu(nullptr);
+    hiddenMenu_->SetBarManager(manager_);
+  }
+  TgxBarItemLinks& menuLinks = hiddenMenu_->ItemLinks();
+  menuLinks.Temporary = true;
+  menuLinks.Clear();
+  for (auto* l : hidden) {
+    TgxBarItemLink* copy = menuLinks.AddItem(l->Item());
+    if (l->UserDefine() & udCaption) copy->SetUserCaption(l->UserCaption());
+    copy->SetBeginGroup(l->OwnBeginGroup() && copy->Index() > 0);
+  }
+  TRect m = MarkRect();
+  TPoint at = ClientToScreen(IsVertical() ? TPoint{m.Right, m.Top} : TPoint{m.Left, m.Bottom});
+  CloseActiveChain();
+  hiddenMenu_->Popup(at.X, at.Y);
+  if (hiddenMenu_) hiddenMenu_->ItemLinks().Clear();
+}
+
+bool TgxBarControl::IsVertical() const { return dock_ && !dock_->Horizontal(); }
+
+void TgxBarControl::Relayout() {
+  // A docked bar's size comes from its dock: the dock places every bar again.
+  if (dock_ && !dock_->Realigning() && !destroying_)
+    dock_->RealignBars();
+  else
+    LayoutEntries();
+}
+
+void TgxBarControl::LayoutEntries() { TCustomgxBarControl::Relayout(); }
+
+void TgxBarControl::CreateParams(TCreateParams& p) {
+  TCustomgxBarControl::CreateParams(p);
+  p.WinClassName = "GxBarControl";
+  if (dock_) return;
+  // Floating: a small tool window of its own, owned by the manager's form.
+  p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  p.ExStyle = WS_EX_TOOLWINDOW;
+  p.WndParent = manager_ && manager_->OwnerForm() ? manager_->OwnerForm()->Handle() : nullptr;
+}
+
+int TgxBarControl::BorderAlong() const {
+  if (!dock_) return 0;
+  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return 0;
+  return 4 + (manager_ ? manager_->StyleMetricsOf().GripSize : 6);
+}
+
+int TgxBarControl::BorderAcross() const {
+  if (!dock_ || bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return 0;
+  return 4;
+}
+
+std::vector<TgxBarEntry> TgxBarControl::MeasureEntries(bool vertical) {
+  std::vector<TgxBarEntry> out;
+  if (!links_) return out;
+  HandleNeeded();
+  Canvas().Font().Assign(Font());
+  for (auto* l : links_->ShownLinks()) {
+    TgxBarEntry e;
+    if (l->Control()) {
+      TSize s = MeasureItemControl(Canvas(), *l->Control(), vertical ? TgxPaintPlace::VerticalToolbar : TgxPaintPlace::Toolbar,
+                                   itemHeight_, 0);
+      e.Length = vertical ? s.cy : s.cx;
+      e.Depth = vertical ? s.cx : s.cy;
+    }
+    e.BeginGroup = l->BeginGroup();
+    e.Centered = l->Item() && l->Item()->Align() == TgxBarItemAlign::iaCenter;
+    out.push_back(e);
+  }
+  return out;
+}
+
+int TgxBarControl::MinLength() {
+  auto e = MeasureEntries(IsVertical());
+  int first = e.empty() ? (manager_ ? manager_->SizeMetricsOf().ButtonWidth : 22) : e.front().Length;
+  if (bar_->MultiLine() || IsVertical())
+    for (auto& x : e) first = std::max(first, x.Length);
+  return first + BorderAlong();
+}
+
+int TgxBarControl::FullLength() {
+  auto e = MeasureEntries(IsVertical());
+  int sum = 0;
+  for (size_t i = 0; i < e.size(); ++i) sum += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
+  return std::max(sum + BorderAlong(), MinLength());
+}
+
+int TgxBarControl::DepthFor(int length) {
+  auto e = MeasureEntries(IsVertical());
+  int limit = length - BorderAlong();
+  TgxBarEntriesLayout r = LayoutBarEntries(e, std::max(limit, 1), bar_->MultiLine() || !dock_, kSeparator);
+  int depth = r.Depth;
+  if (e.empty()) depth = manager_ ? manager_->SizeMetricsOf().ButtonHeight : 23;
+  return depth + BorderAcross();
+}
+
+void TgxBarControl::CalcLayout() {
+  if (!links_) return;
+  links_->ClearRects();
+  bool vertical = IsVertical();
+  auto entries = MeasureEntries(vertical);
+  int limit = vertical ? ClientHeight() : ClientWidth();
+  if (truncated_) limit -= kMark;
+  TgxBarEntriesLayout r = LayoutBarEntries(entries, std::max(limit, 1), bar_->MultiLine() || !dock_, kSeparator);
+  truncated_ = truncated_ || r.Truncated;
+  const auto& shown = links_->ShownLinks();
+  for (size_t i = 0; i < shown.size() && i < entries.size(); ++i) {
+    if (entries[i].Hidden) continue;
+    TRect rc = entries[i].Rect;
+    if (vertical) rc = {rc.Top, rc.Left, rc.Bottom, rc.Right};
+    shown[i]->ItemRect = rc;
+  }
+}
+
+void TgxBarControl::DockIn(TgxDockControl* dock, int row, bool newRow, int along) {
+  if (!dock) return;
+  bool recreate = HandleAllocated() && !dock_;
+  if (recreate) DestroyHandle();
+  dock->DockBar(this, row, newRow, along);
+  Show();
+}
+
+void TgxBarControl::Float(int left, int top) {
+  if (dock_) {
+    TgxDockControl* d = dock_;
+    d->RemoveBar(this);
+    SetParent(nullptr);
+    if (HandleAllocated()) DestroyHandle();
+  }
+  auto e = MeasureEntries(false);
+  int w = bar_->FloatClientWidth > 0 ? bar_->FloatClientWidth : 0;
+  if (w <= 0) {
+    for (size_t i = 0; i < e.size(); ++i) w += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
+    w = std::max(w, 24);
+  }
+  auto r = LayoutBarEntries(e, w, true, kSeparator);
+  RECT rc{0, 0, w, std::max(r.Depth, 23)};
+  AdjustWindowRectEx(&rc, WS_POPUP | WS_CAPTION | WS_THICKFRAME, FALSE, WS_EX_TOOLWINDOW);
+  SetBounds(left, top, rc.right - rc.left, rc.bottom - rc.top);
+  HandleNeeded();
+  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
+  bool show = form && form->HandleAllocated() && IsWindowVisible(form->Handle());
+  if (show) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+  SetVisible(show);
+  Relayout();
+}
+
+void TgxBarControl::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_NCCALCSIZE:
+      if (dock_) {
+        WMNCCalcSize(m);
+        return;
+      }
+      break;
+    case WM_NCPAINT:
+      if (dock_) {
+        WMNCPaint(m);
+        return;
+      }
+      break;
+    case WM_NCHITTEST:
+      if (dock_) {
+        m.Result = HTCLIENT;
+        return;
+      }
+      break;
+    case WM_LBUTTONDOWN: {
+      TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+      if (MarkRect().Contains(p)) {
+        ShowHiddenItems();
+        return;
+      }
+      break;
+    }
+    case WM_RBUTTONDOWN:
+      if (GetCapture() == Handle()) ReleaseCapture();
+      if (manager_) {
+        POINT pt;
+        GetCursorPos(&pt);
+        manager_->ShowToolbarsPopup({pt.x, pt.y});
+      }
+      return;
+    case WM_CLOSE:
+      if (bar_ && bar_->AllowClose()) {
+        if (manager_ && manager_->OnBarClose) manager_->OnBarClose(manager_, bar_);
+        bar_->SetVisible(false);
+      }
+      return;
+    default: break;
+  }
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMNCCalcSize(TMessage& m) {
+  auto* r = reinterpret_cast<RECT*>(m.LParam);
+  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+    m.Result = 0;
+    return;
+  }
+  int grip = manager_ ? manager_->StyleMetricsOf().GripSize : 6;
+  r->left += 2;
+  r->top += 2;
+  r->right -= 2;
+  r->bottom -= 2;
+  if (IsVertical())
+    r->top += grip;
+  else
+    r->left += grip;
+  m.Result = 0;
+}
+
+void TgxBarControl::WMNCPaint(TMessage&) {
+  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return;
+  HDC dc = GetWindowDC(Handle());
+  RECT w;
+  GetWindowRect(Handle(), &w);
+  OffsetRect(&w, -w.left, -w.top);
+  int grip = manager_ ? manager_->StyleMetricsOf().GripSize : 6;
+  RECT client = w;
+  InflateRect(&client, -2, -2);
+  if (IsVertical()) client.top += grip;
+  else client.left += grip;
+  // The ring between the client area and the border, in the face colour.
+  HRGN ring = CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1);
+  HRGN inner = CreateRectRgn(client.left, client.top, client.right, client.bottom);
+  CombineRgn(ring, ring, inner, RGN_DIFF);
+  FillRgn(dc, ring, GetSysColorBrush(COLOR_BTNFACE));
+  DeleteObject(ring);
+  DeleteObject(inner);
+  DrawEdge(dc, &w, BDR_RAISEDINNER, BF_RECT);
+  // The grip: a raised bar (two in the standard style) along the start of the bar.
+  RECT r = w;
+  InflateRect(&r, -2, -2);
+  TgxBarManagerStyle style = manager_ ? manager_->Style() : TgxBarManagerStyle::bmsEnhanced;
+  int metricA = manager_ ? manager_->StyleMetricsOf().MetricA : 1;
+  int shorten = style == TgxBarManagerStyle::bmsEnhanced ? 1 : style == TgxBarManagerStyle::bmsFlat ? 3 : 0;
+  int count = style == TgxBarManagerStyle::bmsStandard ? 2 : 1;
+  for (int k = 0; k < count; ++k) {
+    RECT g;
+    if (IsVertical())
+      g = {r.left + shorten, r.top + metricA + 3 * k, r.right - shorten, r.top + metricA + 3 * k + 3};
+    else
+      g = {r.left + metricA + 3 * k, r.top + shorten, r.left + metricA + 3 * k + 3, r.bottom - shorten};
+    DrawEdge(dc, &g, BDR_RAISEDINNER, BF_RECT);
+  }
+  ReleaseDC(Handle(), dc);
+}
+
+bool TgxBarControl::HandleKey(WORD key) {
+  TgxBarItemLink* sel = selected_ ? selected_->ItemLink() : nullptr;
+  bool vertical = IsVertical();
+  WORD next = vertical ? VK_DOWN : VK_RIGHT, prev = vertical ? VK_UP : VK_LEFT;
+  if (key == next || key == prev) {
+    TgxBarItemLink* l = links_ ? links_->NextSelectable(sel, key == next) : nullptr;
+    if (l && l->Control()) SelectByKey(l->Control());
+    return true;
+  }
+  if (key == VK_ESCAPE) {
+    CloseMenu();
+    return true;
+  }
+  if ((key == (vertical ? VK_RIGHT : VK_DOWN) || key == VK_RETURN) && IsSubItem(selected_)) {
+    auto* sub = static_cast<TgxBarSubItemControl*>(selected_);
+    if (!sub->SubMenu) {
+      sub->OpenedByKey = true;
+      sub->Open(false);
+    }
+    return true;
+  }
+  return TCustomgxBarControl::HandleKey(key);
+}
+
+void TgxBarControl::ControlPressed(TgxBarItemControl* control) {
+  if (IsSubItem(control)) {
+    auto* sub = static_cast<TgxBarSubItemControl*>(control);
+    if (sub->SubMenu) {
+      sub->Close();
+      SetActive(false);
+      return;
+    }
+    SetActive(true);
+    sub->Open(true);
+    return;
+  }
+  TCustomgxBarControl::ControlPressed(control);
+}
+
+void TgxBarControl::ActivateFromKeyboard(TgxBarItemLink* select) {
+  if (!links_) return;
+  SetActive(true);
+  if (!select) select = links_->FirstSelectable();
+  if (select && select->Control()) SelectByKey(select->Control());
+}
+
+void TgxBarControl::CloseMenu() {
+  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+  SetActive(false);
+  SetSelectedControl(nullptr);
+}
+
+// ---- Drop-down menu window ----
+
+TgxBarSubMenuControl::TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLinks* links)
+    : TCustomgxBarControl(manager, links) {
+  SetColor(clMenu);
+}
+
+TgxBarSubMenuControl::~TgxBarSubMenuControl() = default;
+
+void TgxBarSubMenuControl::CreateParams(TCreateParams& p) {
+  TCustomgxBarControl::CreateParams(p);
+  p.WinClassName = "GxBarSubMenu";
+  p.Style = WS_POPUP | WS_BORDER | WS_CLIPSIBLINGS;
+  p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  p.ClassStyle |= CS_SAVEBITS;
+  p.WndParent = nullptr;
+}
+
+int TgxBarSubMenuControl::GlyphColumnWidth() const {
+  int glyph = manager_ ? manager_->SizeMetricsOf().GlyphSize : 16;
+  return std::max(glyph + 6, itemHeight_);
+}
+
+void TgxBarSubMenuControl::DrawBackground(TCanvas& canvas) {
+  canvas.Brush().SetColor(clMenu);
+  canvas.FillRect(ClientRect());
+}
+
+void TgxBarSubMenuControl::CalcLayout() {
+  if (!links_) return;
+  links_->ClearRects();
+  Canvas().Font().Assign(Font());
+  int y = 0, width = ClientWidth();
+  const auto& shown = links_->ShownLinks();
+  for (size_t i = 0; i < shown.size(); ++i) {
+    TgxBarItemLink* l = shown[i];
+    if (!l->Control()) continue;
+    if (i > 0 && l->BeginGroup()) y += kSeparator;
+    TSize s = MeasureItemControl(Canvas(), *l->Control(), TgxPaintPlace::Menu, itemHeight_, GlyphColumnWidth());
+    l->ItemRect = Bounds(0, y, width, s.cy);
+    y += s.cy;
+  }
+}
+
+void TgxBarSubMenuControl::ShowAt(TPoint at, const TRect& avoid, bool fromMenu) {
+  HandleNeeded();
+  CalcFontMetrics();
+  Canvas().Font().Assign(Font());
+  int w = 0, h = 0;
+  if (links_) {
+    const auto& shown = links_->ShownLinks();
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (!shown[i]->Control()) continue;
+      TSize s = MeasureItemControl(Canvas(), *shown[i]->Control(), TgxPaintPlace::Menu, itemHeight_, GlyphColumnWidth());
+      w = std::max(w, s.cx);
+      h += s.cy + (i > 0 && shown[i]->BeginGroup() ? kSeparator : 0);
+    }
+  }
+  w = std::max(w, 40) + 2;
+  h = std::max(h, itemHeight_) + 2;
+  TRect work = GetWorkArea(at);
+  int x = at.X, y = at.Y;
+  if (fromMenu) {
+    if (x + w > work.Right) x = avoid.Left - w;
+    if (y + h > work.Bottom) y = work.Bottom - h;
+  } else {
+    if (y + h > work.Bottom && avoid.Top - h >= work.Top) y = avoid.Top - h;
+    if (x + w > work.Right) x = work.Right - w;
+  }
+  x = std::max(x, work.Left);
+  y = std::max(y, work.Top);
+  SetBounds(x, y, w, h);
+  SetWindowPos(Handle(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetVisible(true);
+  Relayout();
+  if (manager_) manager_->ActivateHint(false);
+  PlayMenuSound(0);
+}
+
+void TgxBarSubMenuControl::CloseMenu() {
+  if (closed_) return;
+  closed_ = true;
+  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+  SetActive(false);
+  TgxBarSubItemControl* owner = OwnerControl;
+  OwnerControl = nullptr;
+  TgxBarItemLinks* links = links_;
+  if (owner && owner->SubMenu == this) {
+    owner->SubMenu = nullptr;
+    if (auto* parent = AsBarControl(owner->Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(owner);
+  }
+  ReleaseBarControl(this);
+  if (owner)
+    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(owner->Item())) {
+      if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub); container && links)
+        container->DeleteListedItemLinks(*links, 0);
+      sub->DoCloseUp();
+    }
+  Fire(OnCloseUp, this);
+}
+
+void TgxBarSubMenuControl::WndProc(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+}
+
+bool TgxBarSubMenuControl::HandleKey(WORD key) {
+  TgxBarItemLink* sel = selected_ ? selected_->ItemLink() : nullptr;
+  auto* parentToolbar = dynamic_cast<TgxBarControl*>(parentBar_ && IsBarControlAlive(parentBar_) ? parentBar_ : nullptr);
+  switch (key) {
+    case VK_UP:
+    case VK_DOWN: {
+      TgxBarItemLink* l = links_ ? links_->NextSelectable(sel, key == VK_DOWN) : nullptr;
+      if (l && l->Control()) SelectByKey(l->Control());
+      return true;
+    }
+    case VK_ESCAPE:
+      CloseMenu();
+      return true;
+    case VK_RIGHT:
+      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_)) {
+        if (!sub->SubMenu) {
+          sub->OpenedByKey = true;
+          sub->Open(false);
+        }
+        return true;
+      }
+      if (parentToolbar && !parentToolbar->IsVertical()) {
+        // On to the next menu of the menu bar.
+        CloseMenu();
+        parentToolbar->HandleKey(VK_RIGHT);
+        if (auto* next = dynamic_cast<TgxBarSubItemControl*>(parentToolbar->SelectedControl())) next->Open(false);
+      }
+      return true;
+    case VK_LEFT:
+      if (parentToolbar && !parentToolbar->IsVertical()) {
+        CloseMenu();
+        parentToolbar->HandleKey(VK_LEFT);
+        if (auto* prev = dynamic_cast<TgxBarSubItemControl*>(parentToolbar->SelectedControl())) prev->Open(false);
+      } else {
+        CloseMenu();
+      }
+      return true;
+    default: break;
+  }
+  return TCustomgxBarControl::HandleKey(key);
+}

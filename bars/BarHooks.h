@@ -1,0 +1,24 @@
+// The thread hooks of the bars: the keyboard hook turns key presses into shortcuts, menu-bar
+// activation (Alt alone, F10) and menu accelerators and sends keys to an open menu; the mouse hook
+// closes open menus when the user clicks elsewhere; the call-window hook hands the owner forms'
+// messages to their managers. Installed with the first windowed manager of the thread, removed with
+// the last. Each hook procedure is an exception boundary.
+#pragma once
+#include <windows.h>
+
+class TgxBarManager;
+
+void InstallBarHooks(TgxBarManager* manager);
+void RemoveBarHooks(TgxBarManager* manager);
+bool BarHooksInstalled();
+
+// The shortcut of the key now (Shift, Ctrl, Alt from the keyboard) offered to the manager's bars:
+// the main menu bar first, then the other visible bars in order.
+bool DispatchShortCut(TgxBarManager* manager, WORD key);
+// Alt+key: the link whose caption accelerator matches, activated in its bar window.
+bool MenuAccelerator(TgxBarManager* manager, WORD key);
+// Any key of the keyboard state down, leaving out the Alt keys themselves (still marked down while
+// their own release passes the hook).
+bool AnyKeyDown();
+// While the mouse holds one of a bar window's own buttons, every key is swallowed.
+void SetBarKeysBlocked(bool blocked);

@@ -1,0 +1,236 @@
+#include "bars/BarHooks.h"
+
+#include <algorithm>
+
+#include "bars/BarControls.h"
+#include "bars/BarDraw.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/Menus.h"
+
+namespace {
+HHOOK gKeyboardHook = nullptr, gMouseHook = nullptr, gCallWndHook = nullptr;
+WORD gSwallowKey = 0;
+bool gSwallowPending = false;
+bool gAltAlone = false;
+bool gKeysBlocked = false;
+bool gMouseGuard = false;
+
+TCustomgxBarControl* ActiveControl() { return dynamic_cast<TCustomgxBarControl*>(ActiveBarControl()); }
+
+// The manager that serves keys now: the active form's, else the main form's when it allows it.
+TgxBarManager* ServingManager() {
+  HWND active = GetActiveWindow();
+  TWinControl* c = active ? TWinControl::FindControl(active) : nullptr;
+  auto* form = dynamic_cast<TCustomForm*>(c);
+  if (form) {
+    if (auto* m = dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form))) return m;
+  }
+  TCustomForm* main = Application ? Application->MainForm() : nullptr;
+  if (!main || main == form) return nullptr;
+  auto* m = dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(main));
+  if (m && m->AllowCallFromAnotherForm && main->HandleAllocated() && IsWindowEnabled(main->Handle())) return m;
+  return nullptr;
+}
+
+bool InMenuChain(HWND window) {
+  for (TCustomgxBarControl* c = ActiveControl(); c && IsBarControlAlive(c); c = c->ParentBarControl()) {
+    if (!c->HandleAllocated()) continue;
+    if (c->Handle() == window || IsChild(c->Handle(), window)) return true;
+  }
+  return false;
+}
+
+bool ActivateMainMenu(TgxBarManager* m) {
+  TgxBar* bar = m->MainMenuBar();
+  auto* control = bar ? dynamic_cast<TgxBarControl*>(bar->Control()) : nullptr;
+  if (!control || !control->HandleAllocated()) return false;
+  control->ActivateFromKeyboard();
+  return true;
+}
+
+bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (gKeysBlocked) return true;
+  if (code < 0) return false;
+  WORD key = static_cast<WORD>(wParam);
+  bool release = (lParam & 0x80000000) != 0;
+  if (gSwallowPending && release && key == gSwallowKey) {
+    gSwallowPending = false;
+    return true;
+  }
+  if (TCustomgxBarControl* active = ActiveControl(); active && active->HandleAllocated()) {
+    TgxBarManager* m = active->Manager();
+    if (!m || !m->TearingOff) {
+      if (m && m->CustomizingMode()) {
+        if (key == VK_ESCAPE && GetCapture() == active->Handle()) ReleaseCapture();
+        return key == VK_ESCAPE;
+      }
+      MSG pending;
+      if (HWND focus = GetFocus()) PeekMessageA(&pending, focus, WM_CONTEXTMENU, WM_CONTEXTMENU, PM_REMOVE);
+      if (!release) {
+        gSwallowKey = key;
+        gSwallowPending = true;
+      }
+      SendMessageA(active->Handle(), release ? WM_KEYUP : WM_KEYDOWN, wParam, lParam);
+      if (!ActiveBarControl() || GetAsyncKeyState(key) >= 0) gSwallowPending = gSwallowPending && !release && ActiveBarControl();
+      return true;
+    }
+  }
+  if (GetCapture()) return false;
+  TgxBarManager* m = ServingManager();
+  if (!m || m->CustomizingMode() || m->KeyboardActivatedBar) return false;
+  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+  if (release) {
+    bool altAlone = key == VK_MENU && gAltAlone && !AnyKeyDown();
+    bool f10 = m->UseF10ForMenu && key == VK_F10 && !shift && !ctrl && !alt;
+    gAltAlone = false;
+    if ((altAlone || f10) && ActivateMainMenu(m)) return true;
+    return false;
+  }
+  if (key == VK_MENU) {
+    // Held down it repeats: only the first press starts an Alt-alone gesture.
+    if (!(lParam & 0x40000000)) gAltAlone = true;
+    return false;
+  }
+  gAltAlone = false;
+  return DispatchShortCut(m, key) || MenuAccelerator(m, key);
+}
+
+LRESULT CALLBACK BarKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  bool swallow = GuardCallback<bool>([&] { return KeyboardHook(code, wParam, lParam); }, false);
+  LRESULT next = CallNextHookEx(gKeyboardHook, code, wParam, lParam);
+  return swallow ? 1 : next;
+}
+
+bool MouseHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code < 0 || gMouseGuard || !ActiveControl()) return false;
+  auto* mh = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
+  UINT msg = static_cast<UINT>(wParam);
+  HWND target = mh->hwnd;
+  bool swallow = false;
+  gMouseGuard = true;
+  bool inChain = InMenuChain(target);
+  switch (msg) {
+    case WM_RBUTTONUP: case WM_NCRBUTTONUP: case WM_MBUTTONUP: case WM_NCMBUTTONUP:
+      swallow = !inChain;
+      break;
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+      if (!inChain) TCustomgxBarControl::CloseActiveChain();
+      break;
+    default: break;
+  }
+  gMouseGuard = false;
+  if (target && !IsWindow(target)) swallow = true;
+  return swallow;
+}
+
+LRESULT CALLBACK BarMouseHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  bool swallow = GuardCallback<bool>([&] { return MouseHook(code, wParam, lParam); }, false);
+  LRESULT next = CallNextHookEx(gMouseHook, code, wParam, lParam);
+  return swallow ? 1 : next;
+}
+
+LRESULT CALLBACK BarCallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code >= 0) {
+    GuardCallback<int>(
+        [&] {
+          auto* cwp = reinterpret_cast<CWPSTRUCT*>(lParam);
+          TWinControl* c = TWinControl::FindControl(cwp->hwnd);
+          if (auto* form = dynamic_cast<TCustomForm*>(c))
+            if (auto* m = dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form)))
+              m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
+          return 0;
+        },
+        0);
+  }
+  return CallNextHookEx(gCallWndHook, code, wParam, lParam);
+}
+}  // namespace
+
+bool AnyKeyDown() {
+  BYTE state[256];
+  if (!GetKeyboardState(state)) return false;
+  for (int k = 0; k < 256; ++k) {
+    if (k == VK_MENU || k == VK_LMENU || k == VK_RMENU) continue;
+    if (state[k] & 0x80) return true;
+  }
+  return false;
+}
+
+void SetBarKeysBlocked(bool blocked) { gKeysBlocked = blocked; }
+
+bool BarHooksInstalled() { return gKeyboardHook && gMouseHook && gCallWndHook; }
+
+void InstallBarHooks(TgxBarManager*) {
+  DWORD thread = GetCurrentThreadId();
+  if (!gKeyboardHook) gKeyboardHook = SetWindowsHookExA(WH_KEYBOARD, BarKeyboardHookProc, nullptr, thread);
+  if (!gMouseHook) gMouseHook = SetWindowsHookExA(WH_MOUSE, BarMouseHookProc, nullptr, thread);
+  if (!gCallWndHook) gCallWndHook = SetWindowsHookExA(WH_CALLWNDPROC, BarCallWndProcHook, nullptr, thread);
+}
+
+void RemoveBarHooks(TgxBarManager* manager) {
+  // Hooks go with the last windowed manager (the one going is still in the list).
+  for (int i = 0; i < BarManagerCount(); ++i) {
+    auto* other = dynamic_cast<TgxBarManager*>(BarManagers(i));
+    if (other && other != manager) return;
+  }
+  if (gCallWndHook) UnhookWindowsHookEx(gCallWndHook);
+  if (gMouseHook) UnhookWindowsHookEx(gMouseHook);
+  if (gKeyboardHook) UnhookWindowsHookEx(gKeyboardHook);
+  gCallWndHook = gMouseHook = gKeyboardHook = nullptr;
+  gSwallowPending = gAltAlone = false;
+}
+
+bool DispatchShortCut(TgxBarManager* m, WORD key) {
+  if (!m) return false;
+  // The key state as of this key's message: read at the moment, a fast typist (or typed input)
+  // may already have let go of Ctrl.
+  TShortCut sc = key;
+  if (GetKeyState(VK_SHIFT) < 0) sc |= scShift;
+  if (GetKeyState(VK_CONTROL) < 0) sc |= scCtrl;
+  if (GetKeyState(VK_MENU) < 0) sc |= scAlt;
+  TgxBar* main = m->MainMenuBar();
+  if (main && main->FindShortCut(sc)) return true;
+  for (int i = 0; i < m->Bars().Count(); ++i) {
+    TgxBar* bar = m->Bars().Items(i);
+    if (bar == main || !bar->Visible()) continue;
+    if (bar->FindShortCut(sc)) return true;
+  }
+  return false;
+}
+
+bool MenuAccelerator(TgxBarManager* m, WORD key) {
+  if (!m || GetKeyState(VK_MENU) >= 0) return false;
+  TShiftState shift = ssAlt;
+  if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+  std::vector<TgxBar*> order;
+  if (m->MainMenuBar()) order.push_back(m->MainMenuBar());
+  for (int i = 0; i < m->Bars().Count(); ++i)
+    if (m->Bars().Items(i) != m->MainMenuBar() && m->Bars().Items(i)->Visible()) order.push_back(m->Bars().Items(i));
+  for (TgxBar* bar : order) {
+    auto* control = dynamic_cast<TgxBarControl*>(bar->Control());
+    if (!control) continue;
+    TgxBarItemLinks& links = bar->ItemLinks();
+    TgxBarItemLink* link = links.FindAccelerator(key, shift, nullptr);
+    if (!link || !link->Item() || !link->Item()->AcceleratorEnabled(link)) continue;
+    bool unique = links.FindAccelerator(key, shift, link) == link;
+    control->ActivateFromKeyboard(link);
+    if (unique && link->Control()) {
+      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(link->Control())) {
+        sub->OpenedByKey = true;
+        sub->Open(false);
+      } else {
+        link->Control()->Click(false);
+      }
+    }
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,121 @@
+// Item controls: the on-screen presence of one shown link inside one bar window. A control is a plain
+// object that its window lays out, paints and feeds with input; it reads everything it shows through
+// its link. This is the windowless part (state, notifications, the click path); the windows draw
+// and measure controls (BarPaint.h).
+#pragma once
+#include <string>
+
+#include "bars/BarTypes.h"
+#include "classlib/Object.h"
+#include "classlib/Types.h"
+
+class TgxBarItemLink;
+class TgxBarItem;
+class TgxBarControlView;
+
+class TgxBarItemControl : public TObject {
+public:
+  explicit TgxBarItemControl(TgxBarItemLink* link);
+  // The link and the window forget the control.
+  ~TgxBarItemControl() override;
+
+  TgxBarItemLink* ItemLink() const { return link_; }
+  TgxBarItem* Item() const;
+  TgxBarControlView* Parent() const { return parent_; }
+  bool Active() const { return active_; }
+  // Drawn pressed while its command runs.
+  bool DrawnPressed() const { return drawnPressed_; }
+
+  // Notifications from the item and the link.
+  virtual void Relayout();
+  virtual void CaptionChanged() { Relayout(); }
+  virtual void EnabledChanged();
+  virtual void GlyphChanged() { Repaint(); }
+  virtual void PressedChanged();
+  virtual void ShortCutChanged();
+  virtual void VisibleChanged() { Relayout(); }
+  virtual void PaintStyleChanged() { Relayout(); }
+  virtual void ButtonStyleChanged() { Relayout(); }
+  virtual void DownChanged() { Repaint(); }
+  virtual void DropDownEnabledChanged() { Repaint(); }
+  virtual void WidthChanged() {}
+  virtual void UpdateControl() { Repaint(); }
+
+  virtual bool WantsClick() const { return true; }
+  bool IsOwnManagerItem() const;
+  virtual bool IsSelectable() const;
+  virtual bool ClosesMenus() const { return true; }
+  // By mouse or key: when enabled, the pre-click hook, then (if the window still takes it) the
+  // common command path.
+  void Click(bool byMouse);
+  virtual void ControlActivate(bool byMouse);
+  virtual void ControlInactivate(bool byMouse);
+  virtual void KeyDown(unsigned short key) { (void)key; }
+  virtual bool WantsKey(unsigned short key) const { (void)key; return false; }
+  // A sub-item control answers true: it opens a menu.
+  virtual bool HasSubMenu() const { return false; }
+
+  // What the control shows, read through the link and the item.
+  std::string Caption() const;
+  bool Enabled() const;
+  int ImageIndex() const;
+  std::string Hint() const;
+  unsigned short ShortCut() const;
+  virtual bool CanShowHint() const;
+
+  void Repaint();
+
+protected:
+  virtual void PreClick(bool byMouse) { (void)byMouse; }
+  virtual void ControlClick(bool byMouse);
+  TgxBarItemLink* link_;
+  TgxBarControlView* parent_;
+  bool active_ = false;
+  bool drawnPressed_ = false;
+};
+
+class TgxBarButtonControl : public TgxBarItemControl {
+public:
+  using TgxBarItemControl::TgxBarItemControl;
+  bool ClosesMenus() const override;
+  bool WantsKey(unsigned short key) const override;
+  void KeyDown(unsigned short key) override;
+  void ControlInactivate(bool byMouse) override;
+  void GlyphChanged() override;
+  // The drop-down strip of a bsDropDown button.
+  bool DropDownPressed = false;
+  // Opens the drop-down menu at this screen point when the strip may be pressed.
+  void PressDropDown(int screenX, int screenY);
+
+protected:
+  void ControlClick(bool byMouse) override;
+};
+
+class TgxBarSubItemControl : public TgxBarItemControl {
+public:
+  using TgxBarItemControl::TgxBarItemControl;
+  ~TgxBarSubItemControl() override;
+  bool WantsClick() const override { return false; }
+  bool ClosesMenus() const override { return false; }
+  bool HasSubMenu() const override { return true; }
+  bool WantsKey(unsigned short key) const override;
+  void KeyDown(unsigned short key) override;
+  void ControlActivate(bool byMouse) override;
+  void ControlInactivate(bool byMouse) override;
+  // The sub-menu window while it is open.
+  TgxBarControlView* SubMenu = nullptr;
+  bool OpenedByKey = false;
+  // Opening and closing the sub-menu (the windowed layer installs them).
+  static void (*OpenSubMenu)(TgxBarSubItemControl& control, bool byMouse);
+  static void (*CloseSubMenu)(TgxBarSubItemControl& control);
+  void Open(bool byMouse);
+  void Close();
+
+protected:
+  void ControlClick(bool byMouse) override;
+};
+
+class TgxBarContainerItemControl : public TgxBarSubItemControl {
+public:
+  using TgxBarSubItemControl::TgxBarSubItemControl;
+};

@@ -1,0 +1,312 @@
+// Items: the commands and value fields that stand on any number of bars and menus at once through
+// their links (BarLinks.h). An item holds what every place that shows it shares (caption, glyph,
+// enabled state, visibility, shortcut, hint, category, action and click handler) and tells the
+// controls of all its links when it changes. Windowless.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bars/BarTypes.h"
+#include "classlib/ActnList.h"
+#include "classlib/Component.h"
+#include "classlib/Menus.h"
+
+class TgxCustomBarManager;
+class TgxBarItem;
+class TgxBarItemLink;
+class TgxBarItemLinks;
+class TgxBarItemControl;
+class TgxBarPopupMenu;
+class TgxBar;
+class TgxBarButton;
+
+using TgxBarClickItemEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItem* ClickedItem)>;
+
+// Binds an item to an action: the item follows the action's caption, hint, enabled and visible state,
+// image, shortcut, checked state (buttons) and runs the action when clicked.
+class TgxBarItemActionLink : public TActionLink {
+public:
+  explicit TgxBarItemActionLink(TgxBarItem& client) : client_(client) {}
+  void SetCaption(const std::string& v) override;
+  void SetHint(const std::string& v) override;
+  void SetChecked(bool v) override;
+  void SetEnabled(bool v) override;
+  void SetVisible(bool v) override;
+  void SetImageIndex(int v) override;
+  void SetShortCut(TShortCut v) override;
+
+private:
+  TgxBarItem& client_;
+};
+
+class TgxBarItem : public TComponent {
+public:
+  explicit TgxBarItem(TComponent* owner);
+  ~TgxBarItem() override;
+  virtual const char* ClassName() const { return "TgxBarItem"; }
+
+  TgxCustomBarManager* BarManager() const { return manager_; }
+  // The form reader hands the item its manager as parent component.
+  void SetBarManager(TgxCustomBarManager* manager);
+
+  TBasicAction* Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+  void SetAction(TBasicAction* action);
+  TgxBarItemAlign Align() const { return align_; }
+  void SetAlign(TgxBarItemAlign align);
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  int Category() const { return category_; }
+  void SetCategory(int category);
+  // The category list renumbers items directly while it changes (the setter checks the count).
+  void SetCategoryIndex(int category) { category_ = category; }
+  const std::string& Description() const { return description_; }
+  void SetDescription(const std::string& text);
+  // The effective value: every item with a category reads as enabled while the manager customizes.
+  bool Enabled() const;
+  bool StoredEnabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  int HelpContext = 0;
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint);
+  TgxBarItemVisible Visible() const { return visible_; }
+  void SetVisible(TgxBarItemVisible visible);
+  // Shows for the user now: ivAlways, or ivInCustomizing while the manager customizes.
+  bool Shows() const;
+  TShortCut ShortCut() const { return shortCut_; }
+  void SetShortCut(TShortCut shortCut);
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int index);
+  // The glyph as a bitmap file image (empty for none); the windows turn it into a bitmap.
+  const std::string& Glyph() const { return glyph_; }
+  void SetGlyph(const std::string& bitmapFile);
+
+  TNotifyEvent OnClick, OnDestroy;
+
+  // The links that show the item, and the one it is being clicked through.
+  int LinkCount() const { return static_cast<int>(links_.size()); }
+  TgxBarItemLink* Links(int index) const { return links_.at(static_cast<size_t>(index)); }
+  TgxBarItemLink* ClickItemLink = nullptr;
+  // Visible given while a form is read; the manager applies it when loading ends.
+  TgxBarItemVisible LoadedVisible = ivAlways;
+  // Whether the item is on its way out (controls check it before they repaint).
+  bool ItemDestroying() const { return itemDestroying_; }
+
+  virtual bool CanClick() const { return true; }
+  virtual void Click();
+  // Fires the manager's OnClickItem, then DoClick; an exception goes to the bar exception handler.
+  virtual void ClickItem();
+  virtual void DoClick();
+  // May the item be reached through its caption's accelerator from this link.
+  virtual bool AcceleratorEnabled(const TgxBarItemLink* link) const;
+  // Called by the manager when a bar goes (sub-items detaching into it forget it).
+  virtual void BarNotification(TOperation operation, TgxBar* bar) { (void)operation, (void)bar; }
+  // Applies the streamed Visible when loading ends.
+  void ApplyLoadedVisible();
+
+  // Change notifications, each walking the links and telling their controls.
+  virtual void CaptionChanged();
+  virtual void EnabledChanged();
+  virtual void GlyphChanged();
+  virtual void ShortCutChanged();
+  virtual void VisibleChanged();
+  virtual void UpdateControls();
+  virtual void RelayoutBars();
+  virtual void BarManagerChanged() {}
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+  void Loaded() override;
+  friend class TgxBarItemLink;
+  friend class TgxBarItemActionLink;
+  void AddLink(TgxBarItemLink* link);
+  void RemoveLink(TgxBarItemLink* link);
+  virtual void ActionChange(TBasicAction* action);
+  // Tells every control of every link (skipping links that override the attribute).
+  template <class F>
+  void ForEachControl(TgxBarUserDefines skipIf, F f);
+  // An open customizing dialog redraws the item.
+  void RefreshCustomizing();
+  // Destroys every link (last first); the most derived destructor calls it first.
+  void DestroyLinks();
+  static std::string GetShortHintText(const std::string& hint);
+  bool itemDestroying_ = false;
+
+private:
+  TgxCustomBarManager* manager_ = nullptr;
+  std::unique_ptr<TgxBarItemActionLink> actionLink_;
+  std::vector<TgxBarItemLink*> links_;
+  TgxBarItemAlign align_ = TgxBarItemAlign::iaLeft;
+  std::string caption_, description_, hint_, glyph_;
+  int category_ = -1;
+  bool enabled_ = true;
+  TgxBarItemVisible visible_ = ivAlways;
+  TShortCut shortCut_ = 0;
+  int imageIndex_ = -1;
+};
+
+class TgxBarButton : public TgxBarItem {
+public:
+  explicit TgxBarButton(TComponent* owner) : TgxBarItem(owner) {}
+  ~TgxBarButton() override;
+  const char* ClassName() const override { return "TgxBarButton"; }
+
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool v);
+  TgxBarButtonStyle ButtonStyle() const { return buttonStyle_; }
+  void SetButtonStyle(TgxBarButtonStyle style);
+  bool CloseSubMenuOnClick = true;
+  bool Down() const { return down_; }
+  void SetDown(bool down);
+  bool DropDownEnabled() const { return dropDownEnabled_; }
+  void SetDropDownEnabled(bool v);
+  TgxBarPopupMenu* DropDownMenu() const { return dropDownMenu_; }
+  void SetDropDownMenu(TgxBarPopupMenu* menu);
+  int GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int index);
+  bool Lowered() const { return lowered_; }
+  void SetLowered(bool v);
+  TgxBarPaintStyle PaintStyle() const { return paintStyle_; }
+  void SetPaintStyle(TgxBarPaintStyle style);
+  bool UnclickAfterDoing = true;
+
+  // A checked button toggles its Down state first.
+  void Click() override;
+  bool AcceleratorEnabled(const TgxBarItemLink* link) const override;
+  // Opens DropDownMenu at the screen point, keeping clear of the button's area.
+  void DropDown(int x, int y, int avoidWidth, int avoidHeight);
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  void DownChanged();
+  bool allowAllUp_ = false, down_ = false, dropDownEnabled_ = true, lowered_ = false;
+  TgxBarButtonStyle buttonStyle_ = TgxBarButtonStyle::bsDefault;
+  TgxBarPopupMenu* dropDownMenu_ = nullptr;
+  int groupIndex_ = 0;
+  TgxBarPaintStyle paintStyle_ = TgxBarPaintStyle::psStandard;
+};
+
+// A text value with edit events; it cannot be clicked. The edit field and combo box build on it.
+class TgxBarWindowItem : public TgxBarItem {
+public:
+  explicit TgxBarWindowItem(TComponent* owner) : TgxBarItem(owner) {}
+  const char* ClassName() const override { return "TgxBarWindowItem"; }
+  bool CanClick() const override { return false; }
+  const std::string& Text() const { return text_; }
+  void SetText(const std::string& text);
+  // Width of the field where it stands (kept within 20..600).
+  int Width() const { return width_; }
+  void SetWidth(int width);
+  TNotifyEvent OnChange;
+
+private:
+  std::string text_;
+  int width_ = 100;
+};
+
+class TCanvas;
+using TgxBarPaintSubMenuBarEvent = std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& R)>;
+
+// An item whose own link list is shown as a drop-down menu.
+class TCustomgxBarSubItem : public TgxBarItem {
+public:
+  explicit TCustomgxBarSubItem(TComponent* owner);
+  ~TCustomgxBarSubItem() override;
+  const char* ClassName() const override { return "TCustomgxBarSubItem"; }
+  bool CanClick() const override { return false; }
+
+  TgxBarItemLinks& ItemLinks() { return *itemLinks_; }
+  int BarSize() const { return barSize_; }
+  void SetBarSize(int v) { barSize_ = v < 0 ? 0 : v; }
+  bool Detachable = false;
+  int DetachingBar() const;
+  void SetDetachingBar(int index);
+  bool ShowCaption() const { return showCaption_; }
+  void SetShowCaption(bool v);
+  TNotifyEvent OnDetaching, OnPopup, OnCloseUp;
+  TgxBarPaintSubMenuBarEvent OnPaintBar;
+  void DoPopup() { Fire(OnPopup, this); }
+  void DoCloseUp() { Fire(OnCloseUp, this); }
+  void DoDetaching() { Fire(OnDetaching, this); }
+
+  void BarManagerChanged() override;
+  void BarNotification(TOperation operation, TgxBar* bar) override;
+  // Whether placing item into this sub-item's menu would make a cycle.
+  bool WouldRecurse(const TgxBarItem* item) const;
+
+protected:
+  void Loaded() override;
+
+private:
+  std::unique_ptr<TgxBarItemLinks> itemLinks_;
+  TgxBar* detachingBar_ = nullptr;
+  int barSize_ = 0;
+  bool showCaption_ = true;
+};
+
+class TgxBarSubItem : public TCustomgxBarSubItem {
+public:
+  explicit TgxBarSubItem(TComponent* owner) : TCustomgxBarSubItem(owner) {}
+  const char* ClassName() const override { return "TgxBarSubItem"; }
+  bool AllowCustomizing = true;
+};
+
+// An item that stands in a list as one link but shows links generated right after its position.
+class TCustomgxBarContainerItem : public TCustomgxBarSubItem {
+public:
+  explicit TCustomgxBarContainerItem(TComponent* owner) : TCustomgxBarSubItem(owner) {}
+  const char* ClassName() const override { return "TCustomgxBarContainerItem"; }
+  TNotifyEvent OnGetData;
+  // Inserts the generated links into target at index, marked as generated by ownerLink; returns how
+  // many were inserted.
+  virtual int AddListedItemLinks(TgxBarItemLinks& target, int index, TgxBarItemLink* ownerLink, bool fireGetData);
+  void DeleteListedItemLinks(TgxBarItemLinks& target, int index);
+  virtual void ClearItemList() {}
+  virtual bool InsertsBeginGroup() const { return true; }
+
+protected:
+  int inserted_ = 0;
+};
+
+// One generated button per string of Items ("-" strings make group breaks).
+class TgxBarListItem : public TCustomgxBarContainerItem {
+public:
+  explicit TgxBarListItem(TComponent* owner);
+  ~TgxBarListItem() override;
+  const char* ClassName() const override { return "TgxBarListItem"; }
+  std::vector<std::string> Items;
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int index);
+  // ItemIndex counted over the strings that are not "-".
+  int DataIndex() const;
+  void SetDataIndex(int index);
+  bool ShowCheck = false;
+  bool ShowNumbers = true;
+  virtual std::string GetDisplayText(const std::string& s) const { return s; }
+  void ClickItem() override;
+  int AddListedItemLinks(TgxBarItemLinks& target, int index, TgxBarItemLink* ownerLink, bool fireGetData) override;
+  void ClearItemList() override;
+  // The generated buttons (while they exist).
+  const std::vector<TgxBarButton*>& GeneratedButtons() const { return buttons_; }
+  // The caption number of the k-th entry: 1..9, then A, B, C...
+  static std::string EntryNumber(int k);
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  void ButtonClicked(TgxBarButton* button);
+  void ClearGenerated();
+  std::vector<TgxBarButton*> buttons_;
+  int itemIndex_ = -1;
+};
+
+// Inlines its own ItemLinks where it stands.
+class TgxBarContainerItem : public TCustomgxBarContainerItem {
+public:
+  explicit TgxBarContainerItem(TComponent* owner) : TCustomgxBarContainerItem(owner) {}
+  const char* ClassName() const override { return "TgxBarContainerItem"; }
+  int AddListedItemLinks(TgxBarItemLinks& target, int index, TgxBarItemLink* ownerLink, bool fireGetData) override;
+};

@@ -1,0 +1,293 @@
+// The windowless heart of the bar manager: its items in order, categories, groups, bars and popup
+// menus, its style and the metrics derived from it, the update lock, customizing mode, category
+// visibility, the docking check and the click path; the process-wide list of managers, the
+// registry of item classes and the list of temporary items. TgxBarManager (BarManagerWin.h) adds
+// what needs the owner form's windows: fonts, brushes, hints, hooks and the form's messages.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bars/BarTypes.h"
+#include "bars/BarUtils.h"
+#include "classlib/Component.h"
+
+class TgxCustomBarManager;
+class TgxBarItem;
+class TgxBarItemLink;
+class TgxBarItemLinks;
+class TgxBarItemControl;
+class TgxBar;
+class TgxBars;
+class TgxBarGroup;
+class TgxBarPopupMenu;
+
+using TgxBarEvent = std::function<void(TgxCustomBarManager* Sender, TgxBar* ABar)>;
+using TgxBarVisibleChangeEvent = TgxBarEvent;
+using TgxBarItemLinkEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItemLink* AItemLink)>;
+using TgxBarCanDockingEvent =
+    std::function<void(TgxBar* Sender, TgxBarDockingStyle Style, TComponent* DockControl, bool& CanDocking)>;
+using TgxBarShowPopupEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItemLinks* PopupItemLinks)>;
+using TgxBarClickItemEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItem* ClickedItem)>;
+
+// Category names with the visibility of their items. Changing the list keeps every item's category
+// index right and marks the manager's design modified.
+class TgxBarManagerCategories {
+public:
+  explicit TgxBarManagerCategories(TgxCustomBarManager& manager);
+  int Count() const { return static_cast<int>(entries_.size()); }
+  const std::string& operator[](int index) const { return entries_.at(static_cast<size_t>(index)).Name; }
+  int IndexOf(const std::string& name) const;
+  int Add(const std::string& name);
+  void Insert(int index, const std::string& name);
+  // Destroys the items of the category; a list left empty gets "Default" again.
+  void Delete(int index);
+  void Exchange(int i, int j);
+  void Move(int from, int to);
+  void Rename(int index, const std::string& name);
+
+private:
+  friend class TgxCustomBarManager;
+  struct Entry {
+    std::string Name;
+    TgxBarItemVisible ItemsVisible = ivAlways, LoadedItemsVisible = ivAlways;
+    bool LoadedSet = false;
+    bool Visible = true;
+  };
+  void Changed();
+  TgxCustomBarManager& manager_;
+  std::vector<Entry> entries_;
+};
+
+class TgxCustomBarManager : public TComponent {
+public:
+  // A form (the owner) carries at most one manager: a second one fails before it is registered
+  // anywhere ("A Form should contain only a single TgxBarManager").
+  explicit TgxCustomBarManager(TComponent* owner);
+  ~TgxCustomBarManager() override;
+
+  // The first manager whose owner is the form.
+  static TgxCustomBarManager* ManagerOfForm(const TComponent* form);
+
+  // ---- Options ----
+  bool AllowCallFromAnotherForm = false;
+  bool AllowReset = true;
+  bool AlwaysMerge = false;
+  bool AlwaysSaveText = false;
+  bool AutoHideEmptyBars() const { return autoHideEmptyBars_; }
+  void SetAutoHideEmptyBars(bool v);
+  int ButtonArrowWidth() const { return buttonArrowWidth_; }
+  void SetButtonArrowWidth(int v);
+  int LargeButtonArrowWidth() const { return largeButtonArrowWidth_; }
+  void SetLargeButtonArrowWidth(int v);
+  bool CanCustomize = true;
+  bool LargeIcons() const { return largeIcons_; }
+  void SetLargeIcons(bool v);
+  TgxBarMenuAnimations MenuAnimations() const { return menuAnimations_; }
+  void SetMenuAnimations(TgxBarMenuAnimations v);
+  bool MenusShowRecentItemsFirst() const { return menusShowRecentItemsFirst_; }
+  void SetMenusShowRecentItemsFirst(bool v);
+  int MostRecentItemsPercents() const { return mostRecentItemsPercents_; }
+  void SetMostRecentItemsPercents(int v);
+  int RecentThreshold() const { return recentThreshold_; }
+  TgxBarDockingStyles NotDocking = 0;
+  bool ShowFullMenusAfterDelay() const { return showFullMenusAfterDelay_; }
+  void SetShowFullMenusAfterDelay(bool v);
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool v);
+  bool ShowHintForDisabledItems = true;
+  bool ShowShortCutInHint() const { return showShortCutInHint_; }
+  void SetShowShortCutInHint(bool v);
+  bool StretchGlyphs = true;
+  TgxBarManagerStyle Style() const { return style_; }
+  void SetStyle(TgxBarManagerStyle style);
+  bool UseF10ForMenu = true;
+  bool UseFullReset = false;
+  int WaitForDockingTime() const { return waitForDockingTime_; }
+  void SetWaitForDockingTime(int v);
+  std::string RegistryPath, IniFileName;
+  bool StoreInRegistry = false, StoreInIniFile = false;
+  int HelpContext = 0;
+
+  // ---- Metrics ----
+  const TgxStyleMetrics& StyleMetricsOf() const { return styleMetrics_; }
+  const TgxSizeMetrics& SizeMetricsOf() const { return sizeMetrics_; }
+
+  // ---- Items, categories, groups, bars, popup menus ----
+  int ItemCount() const { return static_cast<int>(items_.size()); }
+  TgxBarItem* Items(int index) const;
+  void MoveItem(int from, int to);
+  void ExchangeItems(int a, int b);
+  TgxBarItem* ItemByName(const std::string& name) const;
+  int GetItemsByCategory(int category, std::vector<TgxBarItem*>& list) const;
+  TgxBarManagerCategories& Categories() { return *categories_; }
+  TgxBarItemVisible CategoryItemsVisible(int index) const;
+  void SetCategoryItemsVisible(int index, TgxBarItemVisible visible);
+  bool CategoryVisible(int index) const;
+  void SetCategoryVisible(int index, bool visible);
+  int VisibleCategoryIndex(int n) const;
+  int GroupCount() const { return static_cast<int>(groups_.size()); }
+  TgxBarGroup* Groups(int index) const { return groups_.at(static_cast<size_t>(index)); }
+  TgxBars& Bars() { return *bars_; }
+  TgxBar* BarByCaption(const std::string& caption) const;
+  TgxBar* BarByName(const std::string& name) const;
+  TgxBar* MainMenuBar() const { return mainMenuBar_; }
+  int PopupMenuCount() const { return static_cast<int>(popupMenus_.size()); }
+  TgxBarPopupMenu* PopupMenus(int index) const { return popupMenus_.at(static_cast<size_t>(index)); }
+
+  // ---- State ----
+  bool UpdateLock() const { return updateLock_; }
+  void SetUpdateLock(bool lock);
+  bool CustomizingMode() const { return customizingMode_; }
+  void SetCustomizingMode(bool on);
+  TgxBarItemControl* SelectedControl() const { return selectedControl_; }
+  void SetSelectedControl(TgxBarItemControl* control);
+  bool Modified = false;
+  void DesignModified() { Modified = true; }
+  bool CanReset() const { return AllowReset && ReadStateCount == 1; }
+  int ReadStateCount = 0;
+  bool ManagerDestroying() const { return managerDestroying_; }
+  // Links are being dragged in customizing mode, or a menu torn off.
+  bool Dragging = false, TearingOff = false;
+  // The bar activated from the keyboard (set by the toolbar window).
+  TgxBar* KeyboardActivatedBar = nullptr;
+
+  // ---- Events ----
+  TgxBarEvent OnBarAdd, OnBarAfterReset, OnBarBeforeReset, OnBarClose, OnBarDelete, OnBarDockingStyleChange;
+  TgxBarVisibleChangeEvent OnBarVisibleChange;
+  TgxBarItemLinkEvent OnItemLinkAdd, OnItemLinkChange, OnItemLinkDelete;
+  TNotifyEvent OnCloseButtonClick, OnHelpButtonClick, OnHideCustomizingForm, OnShowCustomizingForm;
+  TgxBarCanDockingEvent OnDocking;
+  TgxBarShowPopupEvent OnShowCustomizingPopup, OnShowToolbarsPopup;
+  TgxBarClickItemEvent OnClickItem;
+
+  virtual void DoClickItem(TgxBarItem* item);
+  // May the bar dock with this style at this dock control (nil: floating or an edge dock of the
+  // form; isEdgeDock tells which).
+  virtual bool CanDock(TgxBar* bar, TgxBarDockingStyle style, TComponent* dockControl, bool isEdgeDock);
+  // An exception raised by a click handler, inside a catch block. The windowed manager shows it.
+  virtual void HandleClickException();
+  // The windows of the bars: rebuild after a change of metrics, repaint, relayout.
+  virtual void RebuildBarControls() {}
+  // Tells an open customizing dialog to refresh.
+  virtual void RefreshCustomizingForm() {}
+  void BarVisibilityChanged(TgxBar* bar);
+
+  // Bookkeeping of the parts (they register themselves).
+  void AddItem(TgxBarItem* item);
+  void RemoveItem(TgxBarItem* item);
+  void AddGroup(TgxBarGroup* group);
+  void RemoveGroup(TgxBarGroup* group);
+  void AddPopupMenu(TgxBarPopupMenu* menu);
+  void RemovePopupMenu(TgxBarPopupMenu* menu);
+  void SetMainMenuBar(TgxBar* bar) { mainMenuBar_ = bar; }
+
+protected:
+  void Loaded() override;
+  // The window layer hears of the update lock (redraw switched off and on).
+  virtual void UpdateLockChanged(bool lock) { (void)lock; }
+  virtual void CustomizingModeChanged() {}
+  // Destroys the bars, groups, popup menus and items; descendants call it first in their destructor.
+  void DestroyParts();
+  bool managerDestroying_ = false;
+
+private:
+  void RecomputeSizeMetrics();
+  void AfterOptionChange();
+  std::unique_ptr<TgxBarManagerCategories> categories_;
+  std::unique_ptr<TgxBars> bars_;
+  std::vector<TgxBarItem*> items_;
+  std::vector<TgxBarGroup*> groups_;
+  std::vector<TgxBarPopupMenu*> popupMenus_;
+  TgxBar* mainMenuBar_ = nullptr;
+  TgxBarItemControl* selectedControl_ = nullptr;
+  bool autoHideEmptyBars_ = false, largeIcons_ = false, menusShowRecentItemsFirst_ = true;
+  bool showFullMenusAfterDelay_ = true, showHint_ = true, showShortCutInHint_ = false;
+  int buttonArrowWidth_ = 9, largeButtonArrowWidth_ = 14, mostRecentItemsPercents_ = 95, recentThreshold_ = 20;
+  int waitForDockingTime_ = 21;
+  TgxBarMenuAnimations menuAnimations_ = TgxBarMenuAnimations::maNone;
+  TgxBarManagerStyle style_ = TgxBarManagerStyle::bmsEnhanced;
+  TgxStyleMetrics styleMetrics_;
+  TgxSizeMetrics sizeMetrics_;
+  bool updateLock_ = false, customizingMode_ = false;
+  bool partsDestroyed_ = false;
+};
+
+// Runs a bulk change under the manager's update lock and puts back the previous state.
+class TgxBarUpdateLock {
+public:
+  explicit TgxBarUpdateLock(TgxCustomBarManager* manager);
+  ~TgxBarUpdateLock();
+  TgxBarUpdateLock(const TgxBarUpdateLock&) = delete;
+  TgxBarUpdateLock& operator=(const TgxBarUpdateLock&) = delete;
+
+private:
+  TgxCustomBarManager* manager_;
+  bool previous_ = false;
+};
+
+// ---- The process-wide list of managers (not owning: each manager is freed by its form). ----
+int BarManagerCount();
+TgxCustomBarManager* BarManagers(int index);
+TgxCustomBarManager* CustomizingBarManager();
+
+// ---- Groups: switch Enabled and Visible of many items (and nested groups) at once. ----
+class TgxBarGroup : public TComponent {
+public:
+  // owner: the form; the group belongs to the manager.
+  TgxBarGroup(TComponent* owner, TgxCustomBarManager* manager);
+  ~TgxBarGroup() override;
+  TgxCustomBarManager* BarManager() const { return manager_; }
+  int Index() const;
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  TgxBarItemVisible Visible() const { return visible_; }
+  void SetVisible(TgxBarItemVisible v);
+  int Count() const { return static_cast<int>(members_.size()); }
+  TComponent* Items(int index) const { return members_.at(static_cast<size_t>(index)); }
+  // Items and groups only, each once; a group that contains this one raises
+  // "You cannot create recursive groups".
+  void Add(TComponent* member);
+  void Remove(TComponent* member);
+  int IndexOf(const TComponent* member) const;
+  void Move(int from, int to);
+  bool Contains(const TgxBarGroup* group) const;
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  TgxCustomBarManager* manager_;
+  std::vector<TComponent*> members_;
+  bool enabled_ = true;
+  TgxBarItemVisible visible_ = ivAlways;
+};
+TgxBarGroup* CreateGroup(TgxCustomBarManager* manager);
+
+// ---- The registry of item classes: each item class with the factory of its item control. ----
+using TgxItemFactory = std::function<TgxBarItem*(TComponent* owner)>;
+using TgxControlFactory = std::function<TgxBarItemControl*(TgxBarItemLink* link)>;
+void RegisterItemClass(const std::string& itemClass, const std::string& parentClass, TgxItemFactory itemFactory,
+                       TgxControlFactory controlFactory, bool listed);
+void UnregisterItemClass(const std::string& itemClass);
+int ListedItemClassCount();
+// The class name of the index-th listed record; empty out of range.
+std::string ListedItemClass(int index);
+TgxBarItem* CreateItemOfClass(const std::string& itemClass, TComponent* owner);
+// The control factory for an item: its own class's, else its nearest registered ancestor's, so that
+// every item kind the program makes gets a control.
+TgxControlFactory ControlFactoryFor(const TgxBarItem* item);
+// Replaces the control factory of a class (the windowed layer installs the drawing controls).
+void SetControlFactory(const std::string& itemClass, TgxControlFactory factory);
+
+// ---- Temporary items (run-time popup entries, category -1). ----
+void AddTemporaryItem(TgxBarItem* item);
+void RemoveTemporaryItem(TgxBarItem* item);
+int TemporaryItemCount();
+// Destroys, last first, every temporary item that no link uses any more.
+void FreeUnusedTemporaryItems();
+
+// ---- Errors of click handlers outside a manager: windowless code reports through this hook. ----
+void SetBarExceptionHandler(std::function<void()> handler);
+void HandleBarException();

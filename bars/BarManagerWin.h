@@ -1,0 +1,110 @@
+// The bar manager on its form: the owner-form check, the bar font (the system menu font by default)
+// and caption font, the brushes made from system colours, the shared hint window and the hint timers.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "bars/BarManager.h"
+#include "classlib/Forms.h"
+#include "classlib/Graphics.h"
+#include "classlib/ImgList.h"
+
+class TgxBarManager;
+class TgxDockControl;
+
+// The one tool-tip window of the bars, shared by every manager.
+class TgxBarHintWindow : public TCustomControl {
+public:
+  explicit TgxBarHintWindow(TComponent* owner);
+  // Shows the text at the point (word-wrapped within the work area), topmost, without activation.
+  void ShowHintText(TPoint at, const std::string& text, TgxBarManager* manager);
+  void HideHint();
+  bool HintShowing() const;
+  const std::string& HintText() const { return text_; }
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
+  void Paint() override;
+
+private:
+  std::string text_;
+};
+TgxBarHintWindow* BarHintWindow();
+
+class TgxBarManager : public TgxCustomBarManager {
+public:
+  // The owner must be a form (without one, the application's main form is taken):
+  // "TgxBarManager should have as its Owner - TForm (TCustomForm)". A refused manager is never
+  // registered anywhere.
+  explicit TgxBarManager(TComponent* owner);
+  ~TgxBarManager() override;
+
+  TCustomForm* OwnerForm() const { return ownerForm_; }
+  TFont& Font() { return font_; }
+  // With it the font is the system menu font (and follows it).
+  bool UseSystemFont() const { return useSystemFont_; }
+  void SetUseSystemFont(bool v);
+  bool Scaled() const { return scaled_; }
+  void SetScaled(bool v);
+  HFONT CaptionFont() const { return captionFont_; }
+  // The four brushes from system colours and the grey one: 0 face+(10,10,10), 1 face+(0,0,16),
+  // 2 face+(-79,-62,-18), 3 highlight+(172,153,104), 4 $808080.
+  HBRUSH Brush(int index) const { return brushes_[index]; }
+  TColor BrushColor(int index) const { return brushColors_[index]; }
+  // Called when the system colours change: the pattern and the brushes are made again.
+  void SysColorsChanged();
+  // Re-reads the system menu font.
+  void SystemFontChanged();
+
+  TCustomImageList* Images = nullptr;
+  TCustomImageList* HotImages = nullptr;
+  TCustomImageList* LargeImages = nullptr;
+  TColor ImageListBkColor = clFuchsia;
+
+  // The item control under the mouse in a toolbar window (set by the window); hints are its hints.
+  TgxBarItemControl* HintControl = nullptr;
+  // Show or hide the hint of the selected item control (or, with no control, of Text).
+  void ActivateHint(bool show, const std::string& text = std::string());
+  // The text the hint shows for an item control now; empty when none is to be shown.
+  std::string HintTextFor(const TgxBarItemControl* control) const;
+
+  void HandleClickException() override;
+  // The dock area along an edge of the owner form, made on first use (a child of the form).
+  TgxDockControl* EdgeDock(TgxBarDockingStyle style);
+  void DockDestroyed(TgxDockControl* dock);
+  void RebuildBarControls() override;
+  // The owner form's messages, seen before the form handles them (the call-window hook).
+  void HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The stored layout: loaded when the form has been read (Loaded), saved when the form's window
+  // goes; in the registry (StoreInRegistry, RegistryPath) and/or an INI file (StoreInIniFile).
+  void LoadLayout();
+  void SaveLayout();
+  // The menu of the toolbars (one checkable entry per bar that may be listed, then whatever
+  // OnShowToolbarsPopup adds) at a screen point; a click shows or hides that bar.
+  void ShowToolbarsPopup(TPoint at);
+  // Closes the open menus of this manager.
+  void CloseAllMenus();
+  bool InMenuWindow(HWND window) const;
+
+protected:
+  void UpdateLockChanged(bool lock) override;
+  void Loaded() override;
+
+private:
+  TgxDockControl* docks_[5] = {};
+  static TComponent* CheckedOwner(TComponent* owner);
+  void MakeBrushes();
+  void FreeBrushes();
+  void FontChanged();
+  void ApplyFont();
+  void ReadSystemFont();
+  TCustomForm* ownerForm_ = nullptr;
+  TFont font_;
+  bool useSystemFont_ = false, scaled_ = true, assigningFont_ = false;
+  HFONT captionFont_ = nullptr;
+  HBRUSH brushes_[5] = {};
+  TColor brushColors_[5] = {};
+};

@@ -1,0 +1,410 @@
+#include "bars/BarManagerWin.h"
+
+#include <algorithm>
+
+#include "bars/BarControls.h"
+#include "bars/BarDraw.h"
+#include "bars/BarHooks.h"
+#include "bars/Bars.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarViews.h"
+#include "classlib/Application.h"
+#include "classlib/Exception.h"
+#include "classlib/ResStrings.h"
+
+namespace {
+constexpr int kOwnerNotForm = 61401;
+
+TgxBarHintWindow* gHintWindow = nullptr;
+// Hint state: one pending show, one hide and the moment after a hint was hidden, for all managers.
+UINT_PTR gShowTimer = 0, gHideTimer = 0, gPauseTimer = 0;
+TgxBarManager* gHintManager = nullptr;
+bool gRecentlyHidden = false;
+std::string gHintText;
+
+void KillTimerVar(UINT_PTR& t) {
+  if (t) KillTimer(nullptr, t);
+  t = 0;
+}
+
+void ShowHintNow();
+
+VOID CALLBACK ShowTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  GuardCallback<int>([] { KillTimerVar(gShowTimer); ShowHintNow(); return 0; }, 0);
+}
+VOID CALLBACK HideTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  GuardCallback<int>([] {
+    KillTimerVar(gHideTimer);
+    if (gHintWindow) gHintWindow->HideHint();
+    return 0;
+  }, 0);
+}
+VOID CALLBACK PauseTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  GuardCallback<int>([] { KillTimerVar(gPauseTimer); gRecentlyHidden = false; return 0; }, 0);
+}
+
+void ShowHintNow() {
+  TgxBarManager* m = gHintManager;
+  if (!m || !gHintWindow) return;
+  std::string text = m->HintControl ? m->HintTextFor(m->HintControl) : gHintText;
+  if (text.empty()) {
+    gHintWindow->HideHint();
+    return;
+  }
+  POINT pt;
+  GetCursorPos(&pt);
+  gHintWindow->ShowHintText({pt.x, pt.y + 20}, text, m);
+  KillTimerVar(gHideTimer);
+  gHideTimer = SetTimer(nullptr, 0, 10000, HideTimerProc);
+}
+}  // namespace
+
+// ---- Hint window ----
+
+TgxBarHintWindow::TgxBarHintWindow(TComponent* owner) : TCustomControl(owner) {
+  SetVisible(false);
+  SetColor(clInfoBk);
+}
+
+TgxBarHintWindow* BarHintWindow() { return gHintWindow; }
+
+void TgxBarHintWindow::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  p.WinClassName = "GxBarHintWindow";
+  p.Style = WS_POPUP | WS_DISABLED;
+  p.ExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  p.ClassStyle |= CS_SAVEBITS;
+  p.WndParent = nullptr;
+}
+
+void TgxBarHintWindow::WndProc(TMessage& m) {
+  if (m.Msg == WM_NCHITTEST) {
+    m.Result = HTTRANSPARENT;
+    return;
+  }
+  TCustomControl::WndProc(m);
+}
+
+void TgxBarHintWindow::ShowHintText(TPoint at, const std::string& text, TgxBarManager* manager) {
+  text_ = text;
+  if (manager && manager->UseSystemFont()) {
+    NONCLIENTMETRICSA ncm{};
+    ncm.cbSize = sizeof ncm;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+      Font().SetFromLogFont(ncm.lfStatusFont);
+    else
+      Font().SetSize(8);
+  } else if (manager) {
+    Font().Assign(manager->Font());
+  }
+  Font().SetColor(clInfoText);
+  TRect work = GetWorkArea(at);
+  TRect r = Rect(0, 0, work.Width(), 0);
+  Canvas().Font().Assign(Font());
+  Canvas().DrawText(text, r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  TRect placed = PlaceHint(at, r.Width() + 6, r.Height() + 6, work);
+  SetBoundsRect(placed);
+  SetWindowPos(Handle(), HWND_TOPMOST, placed.Left, placed.Top, placed.Width(), placed.Height(),
+               SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  Invalidate();
+}
+
+void TgxBarHintWindow::HideHint() {
+  if (HandleAllocated() && IsWindowVisible(Handle())) ShowWindow(Handle(), SW_HIDE);
+}
+
+bool TgxBarHintWindow::HintShowing() const {
+  return const_cast<TgxBarHintWindow*>(this)->HandleAllocated() &&
+         IsWindowVisible(const_cast<TgxBarHintWindow*>(this)->Handle());
+}
+
+void TgxBarHintWindow::Paint() {
+  TRect r = ClientRect();
+  RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+  Canvas().Brush().SetColor(Color());
+  Canvas().FillRect(r);
+  DrawEdge(Canvas().Handle(), &rc, BDR_RAISEDOUTER, BF_RECT);
+  r.Inflate(-1, -1);
+  r.Left += 2;
+  r.Top += 2;
+  Canvas().Brush().SetStyle(TBrushStyle::bsClear);
+  Canvas().Font().Assign(Font());
+  Canvas().DrawText(text_, r, DT_LEFT | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+}
+
+// ---- Manager ----
+
+TComponent* TgxBarManager::CheckedOwner(TComponent* owner) {
+  if (!owner && Application) owner = Application->MainForm();
+  if (!dynamic_cast<TCustomForm*>(owner)) throw Exception(LoadResString(kOwnerNotForm));
+  return owner;
+}
+
+TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwner(owner)) {
+  BarsStartUp();
+  InstallBarWindows();
+  ownerForm_ = dynamic_cast<TCustomForm*>(Owner());
+  InstallBarHooks(this);
+  if (!gHintWindow) gHintWindow = new TgxBarHintWindow(nullptr);
+  font_.OnChange = [this](TObject*) { FontChanged(); };
+  MakeBrushes();
+  SetUseSystemFont(true);
+}
+
+TgxBarManager::~TgxBarManager() {
+  if (gHintManager == this) {
+    KillTimerVar(gShowTimer);
+    KillTimerVar(gHideTimer);
+    KillTimerVar(gPauseTimer);
+    if (gHintWindow) gHintWindow->HideHint();
+    gHintManager = nullptr;
+  }
+  DestroyParts();
+  for (TgxDockControl*& dock : docks_)
+    if (dock) {
+      TgxDockControl* d = dock;
+      dock = nullptr;
+      delete d;
+    }
+  RemoveBarHooks(this);
+  FreeBrushes();
+  if (captionFont_) DeleteObject(captionFont_);
+  // The shared hint window goes with the last manager.
+  if (BarManagerCount() == 1 && gHintWindow) {
+    delete gHintWindow;
+    gHintWindow = nullptr;
+  }
+}
+
+void TgxBarManager::HandleClickException() { Application->HandleException(this); }
+
+void TgxBarManager::MakeBrushes() {
+  FreeBrushes();
+  brushColors_[0] = MixSysColor(COLOR_BTNFACE, 10, 10, 10);
+  brushColors_[1] = MixSysColor(COLOR_BTNFACE, 0, 0, 16);
+  brushColors_[2] = MixSysColor(COLOR_BTNFACE, -79, -62, -18);
+  brushColors_[3] = MixSysColor(COLOR_HIGHLIGHT, 172, 153, 104);
+  brushColors_[4] = static_cast<TColor>(0x808080);
+  for (int i = 0; i < 5; ++i) brushes_[i] = CreateSolidBrush(static_cast<COLORREF>(brushColors_[i]));
+}
+
+void TgxBarManager::FreeBrushes() {
+  for (HBRUSH& b : brushes_)
+    if (b) DeleteObject(b), b = nullptr;
+}
+
+void TgxBarManager::SysColorsChanged() {
+  RemakeBarPatternBrush();
+  MakeBrushes();
+  RebuildBarControls();
+}
+
+void TgxBarManager::SetUseSystemFont(bool v) {
+  useSystemFont_ = v;
+  if (v) ReadSystemFont();
+}
+
+void TgxBarManager::SetScaled(bool v) {
+  if (v == scaled_) return;
+  scaled_ = v;
+  if (v && !useSystemFont_) ReadSystemFont();
+}
+
+void TgxBarManager::SystemFontChanged() { ReadSystemFont(); }
+
+void TgxBarManager::ReadSystemFont() {
+  NONCLIENTMETRICSA ncm{};
+  ncm.cbSize = sizeof ncm;
+  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return;
+  // Our own assignment of the system font is no change by the program: UseSystemFont stays on.
+  assigningFont_ = true;
+  if (useSystemFont_) {
+    TColor colour = font_.Color();
+    font_.SetFromLogFont(ncm.lfMenuFont);
+    font_.SetColor(colour);
+  } else if (scaled_) {
+    font_.SetHeight(ncm.lfMenuFont.lfHeight);
+  }
+  assigningFont_ = false;
+  ApplyFont();
+}
+
+void TgxBarManager::FontChanged() {
+  if (assigningFont_) return;
+  // The program set a font of its own.
+  useSystemFont_ = false;
+  if (scaled_) {
+    NONCLIENTMETRICSA ncm{};
+    ncm.cbSize = sizeof ncm;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0) && font_.Height() != ncm.lfMenuFont.lfHeight) {
+      assigningFont_ = true;
+      font_.SetHeight(ncm.lfMenuFont.lfHeight);
+      assigningFont_ = false;
+    }
+  }
+  ApplyFont();
+}
+
+void TgxBarManager::ApplyFont() {
+  MakeCaptionFont(font_, captionFont_, true);
+  RebuildBarControls();
+}
+
+std::string TgxBarManager::HintTextFor(const TgxBarItemControl* control) const {
+  if (!control || !control->Item()) return {};
+  TgxBarItem* item = control->Item();
+  std::string hint = item->Hint();
+  size_t bar = hint.find('|');
+  if (bar != std::string::npos) hint.erase(bar);
+  if (hint.empty() || !(item->Enabled() || ShowHintForDisabledItems)) return {};
+  if (ShowShortCutInHint() && item->ShortCut()) {
+    std::string sc = ShortCutToText(item->ShortCut());
+    if (!sc.empty()) hint += " (" + sc + ")";
+  }
+  return hint;
+}
+
+void TgxBarManager::ActivateHint(bool show, const std::string& text) {
+  if (CustomizingMode() || !ShowHint() || !gHintWindow) return;
+  gHintText = text;
+  gHintManager = this;
+  if (show && (HintControl || !text.empty())) {
+    KillTimerVar(gShowTimer);
+    if (!gHintWindow->HintShowing() && !gRecentlyHidden)
+      gShowTimer = SetTimer(nullptr, 0, 1000, ShowTimerProc);
+    else
+      ShowHintNow();
+    return;
+  }
+  KillTimerVar(gShowTimer);
+  KillTimerVar(gHideTimer);
+  if (gHintWindow->HintShowing()) {
+    gHintWindow->HideHint();
+    // The next hint within a moment shows at once.
+    gRecentlyHidden = true;
+    KillTimerVar(gPauseTimer);
+    gPauseTimer = SetTimer(nullptr, 0, 400, PauseTimerProc);
+  }
+}
+
+TgxDockControl* TgxBarManager::EdgeDock(TgxBarDockingStyle style) {
+  if (style == dsNone || !ownerForm_ || ownerForm_->Destroying()) return nullptr;
+  TgxDockControl*& dock = docks_[style];
+  if (!dock) {
+    dock = new TgxDockControl(this, style);
+    dock->SetParent(ownerForm_);
+  }
+  return dock;
+}
+
+void TgxBarManager::DockDestroyed(TgxDockControl* dock) {
+  for (TgxDockControl*& d : docks_)
+    if (d == dock) d = nullptr;
+}
+
+void TgxBarManager::RebuildBarControls() {
+  for (TgxDockControl* d : docks_)
+    if (d) d->RealignBars();
+  for (int i = 0; i < Bars().Count(); ++i)
+    if (TgxBarControlView* v = Bars().Items(i)->Control()) v->Relayout();
+}
+
+void TgxBarManager::UpdateLockChanged(bool lock) {
+  for (TgxDockControl* d : docks_)
+    if (d && d->HandleAllocated()) SendMessageA(d->Handle(), WM_SETREDRAW, !lock, 0);
+  if (!lock) {
+    for (TgxDockControl* d : docks_)
+      if (d) {
+        d->RealignBars();
+        if (d->HandleAllocated()) RedrawWindow(d->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+      }
+  }
+}
+
+void TgxBarManager::ShowToolbarsPopup(TPoint at) {
+  if (CustomizingMode() || !ownerForm_) return;
+  CloseAllMenus();
+  TgxBarPopupMenu popup(nullptr);
+  popup.SetBarManager(this);
+  TgxBarItemLinks& links = popup.ItemLinks();
+  links.Temporary = true;
+  for (int i = 0; i < Bars().Count(); ++i) {
+    TgxBar* bar = Bars().Items(i);
+    if (bar->Hidden) continue;
+    auto* b = new TgxBarButton(ownerForm_);
+    b->SetBarManager(this);
+    AddTemporaryItem(b);
+    b->SetCaption(bar->Caption());
+    b->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+    b->SetDown(bar->Visible());
+    b->Tag = i;
+    b->OnClick = [this](TObject* sender) {
+      int index = static_cast<TgxBarButton*>(sender)->Tag;
+      if (TgxBar* bar = Bars().Items(index)) bar->SetVisible(!bar->Visible());
+    };
+    links.AddItem(b);
+  }
+  if (OnShowToolbarsPopup) OnShowToolbarsPopup(this, &links);
+  if (links.Count() > 0) popup.Popup(at.X, at.Y);
+  links.Clear();
+  FreeUnusedTemporaryItems();
+}
+
+void TgxBarManager::CloseAllMenus() {
+  auto* active = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (active && active->Manager() == this) TCustomgxBarControl::CloseActiveChain();
+}
+
+void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (ManagerDestroying() || (ownerForm_ && ownerForm_->Destroying() && msg != WM_DESTROY)) return;
+  switch (msg) {
+    case WM_WINDOWPOSCHANGING:
+      if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) CloseAllMenus();
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND to = reinterpret_cast<HWND>(lParam);
+        if (!InMenuWindow(to)) CloseAllMenus();
+      }
+      break;
+    case WM_ACTIVATEAPP:
+      if (!wParam) {
+        CloseAllMenus();
+        ActivateHint(false);
+      }
+      break;
+    case WM_SYSCOMMAND: {
+      UINT cmd = static_cast<UINT>(wParam & 0xFFF0);
+      if (cmd == SC_MINIMIZE || cmd == SC_CLOSE || cmd == SC_MAXIMIZE || cmd == SC_RESTORE) {
+        CloseAllMenus();
+        for (int i = 0; i < Bars().Count(); ++i) {
+          auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
+          if (!c || c->Dock() || !c->HandleAllocated()) continue;
+          ShowWindow(c->Handle(), cmd == SC_MINIMIZE || cmd == SC_CLOSE ? SW_HIDE : SW_SHOWNOACTIVATE);
+        }
+      }
+      break;
+    }
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETNONCLIENTMETRICS) SystemFontChanged();
+      break;
+    case WM_SYSCOLORCHANGE: SysColorsChanged(); break;
+    case WM_DESTROY:
+      if (ownerForm_ && ownerForm_->Destroying()) SaveLayout();
+      break;
+    default: break;
+  }
+}
+
+bool TgxBarManager::InMenuWindow(HWND window) const {
+  if (!window) return false;
+  auto* c = dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(window));
+  return c && c->Manager() == this;
+}
+
+void TgxBarManager::Loaded() {
+  TgxCustomBarManager::Loaded();
+  LoadLayout();
+}

@@ -1,0 +1,27 @@
+// Measuring and painting item controls in their windows: buttons (glyph, caption, both, the drop-down
+// strip), sub-menu entries, separators, and the menu look of each (glyph column, check mark,
+// shortcut text, sub-menu arrow).
+#pragma once
+#include <windows.h>
+
+#include "classlib/Graphics.h"
+#include "classlib/Types.h"
+
+class TgxBarItemControl;
+class TgxBarManager;
+
+enum class TgxPaintPlace { Toolbar, VerticalToolbar, Menu };
+
+struct TgxPaintState {
+  bool Selected = false;  // hot or keyboard-selected
+  bool Pressed = false;   // the mouse holds it down
+  bool Open = false;      // its sub-menu is open
+};
+
+// Length along and depth across the bar (swap for vertical toolbars is the caller's).
+TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& control, TgxPaintPlace place, int itemHeight,
+                         int glyphColumn);
+void DrawItemControl(TCanvas& canvas, TgxBarItemControl& control, const TRect& r, TgxPaintPlace place,
+                     TgxPaintState state, int glyphColumn);
+// The etched separator band: vertical (between toolbar entries) or horizontal (menus, wrapped lines).
+void DrawSeparator(TCanvas& canvas, const TRect& r, bool vertical);

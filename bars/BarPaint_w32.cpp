@@ -1,0 +1,197 @@
+#include "bars/BarPaint.h"
+
+#include <algorithm>
+
+#include "bars/BarDraw.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "classlib/Menus.h"
+
+namespace {
+
+TgxBarManager* ManagerOf(TgxBarItemControl& c) {
+  return c.ItemLink() ? dynamic_cast<TgxBarManager*>(c.ItemLink()->Collection().BarManager()) : nullptr;
+}
+
+bool HasGlyph(TgxBarItemControl& c) {
+  TgxBarManager* m = ManagerOf(c);
+  if (c.ItemLink() && !c.ItemLink()->Glyph().empty()) return true;
+  return m && m->Images && c.ImageIndex() >= 0 && c.ImageIndex() < m->Images->Count();
+}
+
+// The effective paint style on a toolbar: a standard button without a glyph shows its caption.
+TgxBarPaintStyle PaintStyleOf(TgxBarItemControl& c, TgxPaintPlace place) {
+  TgxBarPaintStyle ps = c.ItemLink() ? c.ItemLink()->PaintStyle() : TgxBarPaintStyle::psStandard;
+  if (place != TgxPaintPlace::Menu && ps == TgxBarPaintStyle::psStandard && !HasGlyph(c)) ps = TgxBarPaintStyle::psCaption;
+  if (place != TgxPaintPlace::Menu && c.HasSubMenu() && !HasGlyph(c)) ps = TgxBarPaintStyle::psCaption;
+  return ps;
+}
+
+void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, bool enabled, bool pressed) {
+  TgxBarManager* m = ManagerOf(c);
+  int size = m ? m->SizeMetricsOf().GlyphSize : 16;
+  TRect g = Bounds(r.Left + (r.Width() - size) / 2, r.Top + (r.Height() - size) / 2, size, size);
+  if (pressed) g.Offset(1, 1);
+  TgxGlyphLook look{enabled, false, false, pressed};
+  const std::string& data = c.ItemLink()->Glyph();
+  if (!data.empty()) {
+    TBitmap bmp;
+    try {
+      bmp.LoadFromString(data);
+    } catch (...) {
+      return;  // a broken glyph draws nothing
+    }
+    DrawGlyph(canvas, g, nullptr, -1, &bmp, bmp.EffectiveTransparentColor(), look);
+  } else if (m && m->Images) {
+    DrawGlyph(canvas, g, m->Images, c.ImageIndex(), nullptr, m->ImageListBkColor, look);
+  }
+}
+
+void DrawText(TCanvas& canvas, const std::string& text, TRect r, UINT flags, bool enabled, TColor colour) {
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  if (!enabled) {
+    TRect hi = r;
+    hi.Offset(1, 1);
+    canvas.Font().SetColor(clBtnHighlight);
+    canvas.DrawText(text, hi, flags);
+    canvas.Font().SetColor(clBtnShadow);
+  } else {
+    canvas.Font().SetColor(colour);
+  }
+  canvas.DrawText(text, r, flags);
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+}
+
+}  // namespace
+
+TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace place, int itemHeight, int glyphColumn) {
+  TgxBarManager* m = ManagerOf(c);
+  TgxSizeMetrics sm = m ? m->SizeMetricsOf() : TgxSizeMetrics{};
+  std::string caption = StripAccelerator(c.Caption());
+  int textWidth = canvas.TextWidth(caption);
+  if (place == TgxPaintPlace::Menu) {
+    int w = textWidth + 2 * glyphColumn + 6;
+    if (c.ShortCut()) w += canvas.TextWidth(ShortCutToText(c.ShortCut())) + glyphColumn - 6;
+    return {w, std::max(itemHeight, glyphColumn)};
+  }
+  int fontPoints = std::max(1, canvas.Font().Size());
+  int w = sm.ButtonWidth, h = sm.ButtonHeight;
+  switch (PaintStyleOf(c, place)) {
+    case TgxBarPaintStyle::psCaption: w = textWidth + fontPoints * 2; break;
+    case TgxBarPaintStyle::psCaptionGlyph: w = textWidth + sm.ButtonWidth + 4; break;
+    default: break;
+  }
+  auto* b = dynamic_cast<TgxBarButton*>(c.Item());
+  if (b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown) w += sm.ArrowWidth;
+  if (b && b->Lowered()) w += 2;
+  if (c.HasSubMenu() && !HasGlyph(c)) h = std::max(itemHeight, 0);
+  return {w, std::max(h, itemHeight)};
+}
+
+void DrawSeparator(TCanvas& canvas, const TRect& r, bool vertical) {
+  canvas.Brush().SetColor(clBtnFace);
+  canvas.FillRect(r);
+  RECT rc;
+  if (vertical)
+    rc = {r.Left + (r.Width() - 2) / 2, r.Top + 1, r.Left + (r.Width() - 2) / 2 + 2, r.Bottom - 1};
+  else
+    rc = {r.Left + 1, r.Top + (r.Height() - 2) / 2, r.Right - 1, r.Top + (r.Height() - 2) / 2 + 2};
+  DrawEdge(canvas.Handle(), &rc, EDGE_ETCHED, vertical ? BF_LEFT : BF_TOP);
+}
+
+void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxPaintPlace place, TgxPaintState state,
+                     int glyphColumn) {
+  if (r.IsEmpty() || !c.Item()) return;
+  bool enabled = c.Enabled();
+  auto* button = dynamic_cast<TgxBarButton*>(c.Item());
+  bool down = button && button->Down();
+  HDC dc = canvas.Handle();
+  std::string caption = c.Caption();
+
+  if (place == TgxPaintPlace::Menu) {
+    bool hot = state.Selected && (enabled || true);
+    canvas.Brush().SetColor(hot ? clHighlight : clMenu);
+    canvas.FillRect(r);
+    TRect glyphRect = Rect(r.Left, r.Top, r.Left + glyphColumn, r.Bottom);
+    if (down) {
+      if (HasGlyph(c)) {
+        RECT g{glyphRect.Left + 1, glyphRect.Top + 1, glyphRect.Right - 1, glyphRect.Bottom - 1};
+        DrawEdge(dc, &g, BDR_SUNKENOUTER, BF_RECT);
+      } else {
+        // A check mark in the text colour.
+        TRect m = glyphRect;
+        m.Inflate(-(glyphRect.Width() - 9) / 2, -(glyphRect.Height() - 9) / 2);
+        canvas.Pen().SetColor(hot ? clHighlightText : (enabled ? clMenuText : clGrayText));
+        for (int k = 0; k < 3; ++k) {
+          canvas.MoveTo(m.Left + 1, m.Top + 3 + k);
+          canvas.LineTo(m.Left + 3, m.Top + 5 + k);
+          canvas.LineTo(m.Left + 8, m.Top + k);
+        }
+      }
+    }
+    if (HasGlyph(c)) DrawControlGlyph(canvas, c, glyphRect, enabled, false);
+    TRect text = Rect(r.Left + glyphColumn + 3, r.Top, r.Right - glyphColumn, r.Bottom);
+    TColor colour = hot ? clHighlightText : clMenuText;
+    DrawText(canvas, caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled || hot, enabled ? colour : clGrayText);
+    if (c.ShortCut()) {
+      DrawText(canvas, ShortCutToText(c.ShortCut()), text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX,
+               enabled || hot, enabled ? colour : clGrayText);
+    }
+    if (c.HasSubMenu()) {
+      TRect a = Rect(r.Right - glyphColumn, r.Top, r.Right - 2, r.Bottom);
+      DrawArrow(canvas, a, false, enabled, hot, true);
+    }
+    return;
+  }
+
+  // Toolbar entries.
+  canvas.Brush().SetColor(clBtnFace);
+  canvas.FillRect(r);
+  bool pressedLook = state.Pressed || state.Open || (c.DrawnPressed() && !(button && button->ButtonStyle() == TgxBarButtonStyle::bsChecked));
+  TRect face = r;
+  TgxBarManager* m = ManagerOf(c);
+  int arrow = button && button->ButtonStyle() == TgxBarButtonStyle::bsDropDown && m ? m->SizeMetricsOf().ArrowWidth : 0;
+  face.Right -= arrow;
+  RECT fc{face.Left, face.Top, face.Right, face.Bottom};
+  if (down && !pressedLook) {
+    HBRUSH old = static_cast<HBRUSH>(SelectObject(dc, BarPatternBrush()));
+    PatBlt(dc, face.Left + 1, face.Top + 1, face.Width() - 2, face.Height() - 2, PATCOPY);
+    SelectObject(dc, old);
+  }
+  if (pressedLook || down)
+    DrawEdge(dc, &fc, BDR_SUNKENOUTER, BF_RECT);
+  else if (state.Selected && enabled)
+    DrawEdge(dc, &fc, BDR_RAISEDINNER, BF_RECT);
+  bool shift = pressedLook || down;
+  switch (PaintStyleOf(c, place)) {
+    case TgxBarPaintStyle::psCaption: {
+      TRect t = face;
+      if (shift) t.Offset(1, 1);
+      DrawText(canvas, caption, t, DT_SINGLELINE | DT_VCENTER | DT_CENTER, enabled, clBtnText);
+      break;
+    }
+    case TgxBarPaintStyle::psCaptionGlyph: {
+      int bw = m ? m->SizeMetricsOf().ButtonWidth : 22;
+      DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Left + bw, face.Bottom), enabled, shift);
+      TRect t = Rect(face.Left + bw, face.Top, face.Right, face.Bottom);
+      if (shift) t.Offset(1, 1);
+      DrawText(canvas, caption, t, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled, clBtnText);
+      break;
+    }
+    default: DrawControlGlyph(canvas, c, face, enabled, shift); break;
+  }
+  if (arrow) {
+    TRect a = Rect(face.Right, r.Top, r.Right, r.Bottom);
+    RECT ac{a.Left, a.Top, a.Right, a.Bottom};
+    auto* bc = dynamic_cast<TgxBarButtonControl*>(&c);
+    bool stripPressed = bc && bc->DropDownPressed;
+    if (stripPressed)
+      DrawEdge(dc, &ac, BDR_SUNKENOUTER, BF_RECT);
+    else if (state.Selected && enabled)
+      DrawEdge(dc, &ac, BDR_RAISEDINNER, BF_RECT);
+    if (stripPressed) a.Offset(1, 1);
+    DrawArrow(canvas, a, true, enabled && button->DropDownEnabled(), false);
+  }
+}

@@ -1,0 +1,472 @@
+#include "editor/Regions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "editor/TextDocument.h"
+
+// --- Items ---------------------------------------------------------------------------------------
+
+TRegionStamp TRegionStamp::Now() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const auto day = floor<days>(now);
+  TRegionStamp s;
+  s.Time = static_cast<int32_t>(duration_cast<milliseconds>(now - day).count());
+  // 1 January 1970 is day 719163 when 1 January of year 1 is day 1.
+  s.Date = static_cast<int32_t>(day.time_since_epoch().count() + 719163);
+  return s;
+}
+
+void TEdObjectItem::SetLength(int32_t length) {
+  if (length == FLength) return;
+  FLength = length;
+  if (OnChange) OnChange(*this);
+}
+
+void TEdObjectItem::SetStart(int32_t start) {
+  if (start == FStart) return;
+  FStart = start;
+  if (OnChange) OnChange(*this);
+}
+
+void TEdObjectItem::SetLevel(int32_t level) {
+  level = std::max(level, 0);
+  const bool wasTop = TopLevel();
+  FLevel = level;
+  if (wasTop != TopLevel() && OnLevelChange) OnLevelChange(*this);
+}
+
+void TEdObjectItem::AdjustForInsert(int32_t p, int32_t count) {
+  if (p >= End()) return;
+  int32_t start = FStart, length = FLength;
+  if (start >= p) start += count;
+  if (p > FStart) length += count;  // inside it grows; at its start it moves
+  if (start == FStart && length == FLength) return;
+  FStart = start;
+  FLength = length;
+  if (OnChange) OnChange(*this);
+}
+
+void TEdObjectItem::AdjustForDelete(int32_t p, int32_t count) {
+  if (p >= End()) return;
+  int32_t start = FStart, length = FLength;
+  const int32_t overlap = std::min(End(), p + count) - std::max(FStart, p);
+  if (overlap > 0) length -= overlap;
+  const int32_t shift = std::min(FStart - p, count);
+  if (shift > 0) start -= shift;
+  Deleted = length < 1;
+  if (start == FStart && length == FLength) return;
+  FStart = start;
+  FLength = length;
+  if (OnChange) OnChange(*this);
+}
+
+// --- List ----------------------------------------------------------------------------------------
+
+namespace {
+bool Before(const std::unique_ptr<TEdObjectItem>& a, const std::unique_ptr<TEdObjectItem>& b) {
+  // Start ascending; of two at one start the longer (the outer) first.
+  return a->Start() != b->Start() ? a->Start() < b->Start() : a->Length() > b->Length();
+}
+}  // namespace
+
+void TEdObjectList::Sort() { std::stable_sort(FItems.begin(), FItems.end(), Before); }
+
+void TEdObjectList::SetSorted(bool sorted) {
+  FSorted = sorted;
+  if (sorted) Sort();
+}
+
+TEdObjectItem* TEdObjectList::Add(std::unique_ptr<TEdObjectItem> item) {
+  item->Sequence = NextSequence;
+  NextSequence = NextSequence >= 0x7FFFFFF0 ? 0 : NextSequence + 1;
+  TEdObjectItem* p = item.get();
+  FItems.push_back(std::move(item));
+  if (FSorted) Sort();
+  return p;
+}
+
+std::unique_ptr<TEdObjectItem> TEdObjectList::Take(TEdObjectItem* item) {
+  auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == item; });
+  if (it == FItems.end()) return nullptr;
+  std::unique_ptr<TEdObjectItem> taken = std::move(*it);
+  FItems.erase(it);
+  return taken;
+}
+
+int TEdObjectList::IndexOf(const TEdObjectItem* item) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == item) return static_cast<int>(i);
+  return -1;
+}
+
+TEdObjectItem* TEdObjectList::FindAt(int32_t position) const { return FindAt(position, Options & roTopLevelSearch); }
+
+TEdObjectItem* TEdObjectList::FindAt(int32_t position, bool topLevelOnly) const {
+  TEdObjectItem* found = nullptr;
+  for (const auto& item : FItems) {
+    if (item->Start() > position) break;
+    if (position < item->End() && (!topLevelOnly || item->TopLevel())) found = item.get();
+    // The innermost region holding the position comes last in the order.
+  }
+  return found;
+}
+
+// --- Collection ----------------------------------------------------------------------------------
+
+TEdObjectCollection::~TEdObjectCollection() { Clear(); }
+
+void TEdObjectCollection::ItemChanged(TEdObjectItem& item) {
+  if (OnChange) OnChange(item);
+}
+
+void TEdObjectCollection::ItemDeleted(TEdObjectItem& item) {
+  if (OnDelete) OnDelete(item);
+}
+
+TEdObjectItem* TEdObjectCollection::Add(int32_t start, int32_t length, intptr_t data) {
+  auto item = std::make_unique<TEdObjectItem>(start, data, length);
+  item->OnChange = [this](TEdObjectItem& i) { ItemChanged(i); };
+  item->OnLevelChange = [this](TEdObjectItem& i) {
+    if (OnLevelChange) OnLevelChange(i);
+  };
+  TEdObjectItem* added = Items.Add(std::move(item));
+  for (size_t i = static_cast<size_t>(Items.IndexOf(added)) + 1; i < Items.Count(); ++i) {
+    TEdObjectItem* other = Items[i];
+    if (other->Start() >= added->Start() && other->End() <= added->End()) other->SetLevel(other->Level() + 1);
+  }
+  return added;
+}
+
+void TEdObjectCollection::Remove(TEdObjectItem* item) {
+  const int index = Items.IndexOf(item);
+  if (index < 0) return;
+  for (size_t i = static_cast<size_t>(index) + 1; i < Items.Count(); ++i) {
+    TEdObjectItem* other = Items[i];
+    if (other->Start() >= item->Start() && other->End() <= item->End()) other->SetLevel(other->Level() - 1);
+  }
+  Items.Take(item);
+}
+
+TEdObjectItem* TEdObjectCollection::NextAfter(const TEdObjectItem* item) const {
+  const int i = Items.IndexOf(item);
+  return i >= 0 && static_cast<size_t>(i) + 1 < Items.Count() ? Items[static_cast<size_t>(i) + 1] : nullptr;
+}
+
+void TEdObjectCollection::Clear() {
+  while (Items.Count()) {
+    TEdObjectItem* item = Items[0];
+    ItemDeleted(*item);
+    Items.Take(item);
+  }
+}
+
+void TEdObjectCollection::AdjustForInsert(int32_t position, int32_t count) {
+  for (size_t i = 0; i < Items.Count(); ++i) Items[i]->AdjustForInsert(position, count);
+}
+
+void TEdObjectCollection::AdjustForDelete(int32_t position, int32_t count) {
+  for (size_t i = 0; i < Items.Count(); ++i) Items[i]->AdjustForDelete(position, count);
+  for (size_t i = 0; i < Items.Count();) {
+    TEdObjectItem* item = Items[i];
+    if (!item->Deleted) {
+      ++i;
+      continue;
+    }
+    ItemDeleted(*item);
+    Remove(item);
+  }
+  if (Items.Sorted()) Items.Sort();
+}
+
+// --- Depth bytes ---------------------------------------------------------------------------------
+
+void UpdateHiddenState(TTextStore& store, TLineNode* node, bool first) {
+  bool any = false, all = node->Length > 0;
+  if (node->Hidden)
+    for (int32_t i = 0; i < node->Length; ++i) {
+      any = any || node->Hidden[i] != 0;
+      all = all && node->Hidden[i] != 0;
+    }
+  else
+    all = false;
+  if (!any) node->Hidden.reset();
+  const bool inRegion = node->Flags & lnfInRegion;
+  if (any && all && !first) {
+    if (!inRegion) {
+      node->Flags |= lnfInRegion;
+      store.SetHiddenLines(store.HiddenLines() + 1);
+    }
+    return;
+  }
+  if (inRegion) {
+    node->Flags &= ~lnfInRegion;
+    store.SetHiddenLines(store.HiddenLines() - 1);
+  }
+}
+
+namespace {
+
+// Calls f(node, offset in node, index of the character) for count characters from the position,
+// then brings each touched node's state up to date.
+template <class F>
+void ForEachCharacter(TTextStore& store, int32_t position, int32_t count, F&& f) {
+  int32_t start = 0;
+  TLineNode* node = store.FindNode(position, &start);
+  int32_t offset = position - start, done = 0;
+  // The node where the change begins does not begin inside a region, unless the change begins at
+  // its start and the line end before it is hidden (a region inside another one).
+  const TLineNode* prev = node ? node->Prev : nullptr;
+  bool first = !(offset == 0 && prev && prev->Hidden && prev->Hidden[prev->Length - 1] != 0);
+  while (node && done < count) {
+    const int32_t take = std::min(count - done, node->Length - offset);
+    for (int32_t i = 0; i < take; ++i) f(*node, offset + i, done + i);
+    done += std::max(take, 0);
+    node->Flags |= lnfRepaint;
+    UpdateHiddenState(store, node, first);
+    first = false;
+    offset = 0;
+    node = node->Next;
+  }
+}
+
+void EnsureHidden(TLineNode& node) {
+  if (node.Hidden) return;
+  node.Hidden = std::make_unique<uint8_t[]>(static_cast<size_t>(node.Length) + 1);
+}
+
+}  // namespace
+
+void GetHiddenBytes(const TTextStore& store, int32_t position, int32_t count, uint8_t* bytes) {
+  int32_t start = 0;
+  const TLineNode* node = store.FindNode(position, &start);
+  int32_t offset = position - start, done = 0;
+  while (node && done < count) {
+    const int32_t take = std::min(count - done, node->Length - offset);
+    for (int32_t i = 0; i < take; ++i) bytes[done + i] = node->Hidden ? node->Hidden[offset + i] : 0;
+    done += std::max(take, 0);
+    offset = 0;
+    node = node->Next;
+  }
+  for (; done < count; ++done) bytes[done] = 0;
+}
+
+void SetHiddenBytes(TTextStore& store, int32_t position, int32_t count, const uint8_t* bytes) {
+  ForEachCharacter(store, position, count, [&](TLineNode& node, int32_t at, int32_t i) {
+    EnsureHidden(node);
+    node.Hidden[at] = bytes[i];
+  });
+}
+
+// --- Collapse and expand -------------------------------------------------------------------------
+
+namespace {
+
+// Adds delta to the depth of [start, end); the smallest depth met afterwards.
+int AddDepth(TTextStore& store, int32_t start, int32_t end, int delta) {
+  int smallest = 255;
+  ForEachCharacter(store, start, end - start, [&](TLineNode& node, int32_t at, int32_t) {
+    EnsureHidden(node);
+    const int depth = std::clamp(node.Hidden[at] + delta, 0, 255);
+    node.Hidden[at] = static_cast<uint8_t>(depth);
+    smallest = std::min(smallest, depth);
+  });
+  return smallest;
+}
+
+}  // namespace
+
+TEdObjectItem* CollapseRegion(TTextDocument& doc, int32_t start, int32_t end, intptr_t data,
+                              const TRegionOrigin* origin) {
+  TTextStore& store = doc.Store();
+  TEdObjectCollection& regions = *store.Regions();
+  if (start > end) std::swap(start, end);
+  // The pieces of one region that were cut apart join again while a serialised text is read.
+  if (origin && (regions.Items.Options & roMerge) && (regions.Items.Options & roSerialInsert)) {
+    for (int32_t at : {start, start - 1, end}) {
+      TEdObjectItem* piece = regions.Items.FindAt(at, false);
+      if (!piece || piece->Sequence != origin->Sequence || !(piece->TimeStamp == origin->Stamp)) continue;
+      if (piece->End() == start) {
+        AddDepth(store, start, end, 1);
+        piece->SetLength(piece->Length() + end - start);
+        return piece;
+      }
+      if (piece->Start() == end) {
+        AddDepth(store, start, end, 1);
+        piece->SetLength(piece->Length() + end - start);
+        piece->SetStart(start);
+        regions.Items.Sort();
+        return piece;
+      }
+    }
+  }
+  start = std::clamp(start, 0, store.TextLength());
+  end = std::clamp(end, 0, store.TextLength());
+  if (end - start < 1) return nullptr;
+  const bool log = !(regions.Items.Options & roNoUndo);
+  if (log) {
+    doc.BeginUndoGroup(ugCollapse, {start, end});
+    doc.UndoLog().LogTransaction(uoCollapse, start, end, {static_cast<int32_t>(data), 0});
+  }
+  // A region never holds the last line end of the text. Undo and redo put back only what the log
+  // holds: the text after the region comes back in its own step.
+  if (end == store.TextLength() && !doc.UndoLog().Undoing) doc.Insert(end, "\r");
+  const int smallest = AddDepth(store, start, end, 1);
+  TEdObjectItem* item = regions.Add(start, end - start, data);
+  item->SetLevel(smallest - 1);
+  if (origin) {
+    item->Sequence = origin->Sequence;
+    item->TimeStamp = origin->Stamp;
+  }
+  if (log) doc.EndUndoGroup(ugCollapse, {start, end});
+  return item;
+}
+
+void ExpandRegion(TTextDocument& doc, TEdObjectItem* item) {
+  TTextStore& store = doc.Store();
+  TEdObjectCollection& regions = *store.Regions();
+  if (!item || regions.Items.IndexOf(item) < 0) return;
+  const int32_t start = std::clamp(item->Start(), 0, store.TextLength());
+  const int32_t end = std::clamp(item->End(), start, store.TextLength());
+  if (!(regions.Items.Options & roNoUndo))
+    doc.UndoLog().LogTransaction(uoExpand, start, end, {static_cast<int32_t>(item->Data), 0});
+  regions.Remove(item);
+  AddDepth(store, start, end, -1);
+}
+
+// --- Serialised form -----------------------------------------------------------------------------
+
+namespace {
+
+void Hex(std::string& out, uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.8x;", value);
+  out += buf;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the serialised form; every value is checked before it is used.
+class THexReader {
+public:
+  explicit THexReader(std::string_view s) : FText(s) {}
+  bool AtEnd() const { return FPos >= FText.size(); }
+  // At most the given number of digits; a ";" ends the value and is consumed, and so is one that
+  // follows a full set of digits. None when there is no digit and no ";".
+  std::optional<uint32_t> Read(int digits) {
+    uint32_t value = 0;
+    int n = 0;
+    for (; n < digits && FPos < FText.size(); ++n) {
+      const int d = HexDigit(FText[FPos]);
+      if (d < 0) break;
+      value = value * 16 + static_cast<uint32_t>(d);
+      ++FPos;
+    }
+    if (FPos < FText.size() && FText[FPos] == ';') {
+      ++FPos;
+      return value;
+    }
+    if (n == 0) return std::nullopt;
+    return value;
+  }
+  std::string_view Take(size_t count) {
+    count = std::min(count, FText.size() - FPos);
+    const std::string_view s = FText.substr(FPos, count);
+    FPos += count;
+    return s;
+  }
+
+private:
+  std::string_view FText;
+  size_t FPos = 0;
+};
+
+}  // namespace
+
+std::string GetTextWithRegions(const TTextStore& store, int32_t start, int32_t end) {
+  if (start > end) std::swap(start, end);
+  start = std::clamp(start, 0, store.TextLength());
+  end = std::clamp(end, start, store.TextLength());
+  std::string out;
+  const std::string text = StoredRange(store, start, end - start);
+  Hex(out, static_cast<uint32_t>(text.size()));
+  out += text;
+  std::vector<const TEdObjectItem*> overlapping;
+  const TEdObjectList& items = store.Regions()->Items;
+  for (size_t i = 0; i < items.Count(); ++i)
+    if (items[i]->Start() < end && items[i]->End() > start) overlapping.push_back(items[i]);
+  Hex(out, static_cast<uint32_t>(overlapping.size()));
+  for (auto it = overlapping.rbegin(); it != overlapping.rend(); ++it) {
+    const TEdObjectItem& r = **it;
+    const int32_t from = std::max(r.Start(), start);
+    const int32_t count = std::min(r.End(), end) - from;
+    Hex(out, static_cast<uint32_t>(from - start));
+    Hex(out, static_cast<uint32_t>(count));
+    Hex(out, static_cast<uint32_t>(r.Data));
+    Hex(out, static_cast<uint32_t>(r.Sequence));
+    Hex(out, static_cast<uint32_t>(r.TimeStamp.Time));
+    Hex(out, static_cast<uint32_t>(r.TimeStamp.Date));
+    std::vector<uint8_t> depths(static_cast<size_t>(count));
+    GetHiddenBytes(store, from, count, depths.data());
+    char buf[4];
+    for (uint8_t d : depths) {
+      std::snprintf(buf, sizeof buf, "%.2x", d);
+      out += buf;
+    }
+    out += ';';
+  }
+  return out;
+}
+
+int32_t InsertTextWithRegions(TTextDocument& doc, int32_t start, int32_t end, std::string_view serialised) {
+  TTextStore& store = doc.Store();
+  TEdObjectCollection& regions = *store.Regions();
+  if (start > end) std::swap(start, end);
+  start = std::clamp(start, 0, store.TextLength());
+  end = std::clamp(end, start, store.TextLength());
+  THexReader in(serialised);
+  const std::optional<uint32_t> length = in.Read(8);
+  if (!length) return 0;  // not the serialised form at all: nothing to insert
+  const std::string_view text = in.Take(*length);
+  // Regions count in stored characters: a text whose line ends change on the way in keeps no regions.
+  const bool regionsFit = ToStoreLineEnds(text).size() == text.size();
+
+  doc.BeginUndoGroup(ugInsertRegions, {start, end});
+  const uint8_t options = regions.Items.Options;
+  struct TRestore {
+    TEdObjectCollection& regions;
+    uint8_t options;
+    ~TRestore() { regions.Items.Options = options; }
+  } restore{regions, options};
+  regions.Items.Options = static_cast<uint8_t>(options | roSerialInsert);
+
+  doc.Delete(start, end - start);
+  const int32_t inserted = doc.Insert(start, text);
+  std::optional<uint32_t> count = regionsFit ? in.Read(8) : std::nullopt;
+  for (uint32_t n = 0; count && n < *count && !in.AtEnd(); ++n) {
+    std::optional<uint32_t> values[6];
+    bool ok = true;
+    for (auto& v : values) ok = ok && (v = in.Read(8)).has_value();
+    if (!ok) break;
+    // The depth bytes are read past but not trusted: collapsing the regions gives the depths.
+    for (uint32_t i = 0; i < *values[1] && !in.AtEnd(); ++i)
+      if (!in.Read(2)) break;
+    const int64_t relStart = std::min<int64_t>(*values[0], inserted);
+    const int64_t relLength = std::min<int64_t>(*values[1], inserted - relStart);
+    if (relLength < 1) continue;
+    TRegionOrigin origin{static_cast<int32_t>(*values[3]),
+                         {static_cast<int32_t>(*values[4]), static_cast<int32_t>(*values[5])}};
+    CollapseRegion(doc, start + static_cast<int32_t>(relStart), start + static_cast<int32_t>(relStart + relLength),
+                   static_cast<intptr_t>(*values[2]), &origin);
+  }
+  doc.EndUndoGroup(ugInsertRegions, {start, start + inserted});
+  return inserted;
+}

@@ -1,0 +1,197 @@
+// The docking split panel and its dock site on a real form: docking, floating, resizing by the
+// splitter strip, closing, and docking again.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GuiHarness.h"
+#include "app/AlignPanel.h"
+#include "classlib/Application.h"
+#include "classlib/Forms.h"
+
+namespace {
+
+class AlignPanelTest : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(100, 100, 640, 420);
+    form->SetColor(clBtnFace);
+    site = new TkqAlignPanelDockSite(form.get());
+    site->SetParent(form.get());
+    site->SetBounds(400, 0, 200, 300);
+    site->SetAlign(TAlign::alRight);
+    panel = NewPanel("Inspector");
+  }
+  void TearDown() override { form.reset(); }
+  TkqAlignPanel* NewPanel(const std::string& caption) {
+    auto* p = new TkqAlignPanel(form.get());
+    p->SetFormCaption(caption);
+    p->SetColor(clWindow);
+    p->UnDockWidth = 180;
+    p->UnDockHeight = 150;
+    return p;
+  }
+  void Show() {
+    form->Show();
+    gui::PumpUntilIdle();
+  }
+  std::unique_ptr<TForm> form;
+  TkqAlignPanelDockSite* site = nullptr;
+  TkqAlignPanel* panel = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AlignPanelTest, APaneDocksUndocksResizesAndDocksAgain) {
+  std::vector<std::string> events;
+  site->OnAddPanel = [&](TObject*, TkqAlignPanelDockSite*, TkqAlignPanel* p) { events.push_back("add " + p->FormCaption()); };
+  site->OnRemovePanel = [&](TObject*, TkqAlignPanelDockSite*, TkqAlignPanel* p) {
+    events.push_back("remove " + p->FormCaption());
+  };
+  Show();
+  panel->DockInto(*site);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(panel->HostDockSite(), site);
+  EXPECT_EQ(panel->Align(), TAlign::alClient);
+  EXPECT_FALSE(panel->SplitVisible()) << "the only panel fills the site";
+  EXPECT_TRUE(panel->CaptionBar()->Visible());
+  EXPECT_EQ(panel->Caption(), "");
+  gui::CaptureToFile(*form, "align-panel-docked");
+
+  // Floated by a double click on the caption bar.
+  gui::DoubleClick(*panel->CaptionBar(), {20, 6});
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(panel->Floating());
+  TFloatDockForm* host = FloatHost(*panel);
+  EXPECT_EQ(host->Caption(), "Inspector");
+  EXPECT_EQ(panel->Caption(), "Inspector");
+  EXPECT_FALSE(panel->CaptionBar()->Visible());
+  EXPECT_EQ(host->ClientWidth(), 180);
+  EXPECT_EQ(host->ClientHeight(), 150);
+  EXPECT_TRUE(site->Collapsed()) << "no panel left in the site";
+  EXPECT_EQ(site->Width(), 0);
+  gui::CaptureToFile(*host, "align-panel-floating");
+
+  // Resized while floating, then docked again: the site takes its remembered width back.
+  host->SetBounds(host->Left(), host->Top(), host->Width() + 40, host->Height() + 30);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(panel->Width(), 220);
+  panel->DockInto(*site);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(panel->Floating());
+  EXPECT_FALSE(site->Collapsed());
+  EXPECT_EQ(site->Width(), 200);
+  EXPECT_EQ(panel->Width(), site->ClientWidth());
+  EXPECT_TRUE(panel->CaptionBar()->Visible());
+  EXPECT_EQ(events, (std::vector<std::string>{"add Inspector", "remove Inspector", "add Inspector"}));
+}
+
+TEST_F(AlignPanelTest, DraggingTheCaptionFloatsThePaneAndDroppingTheWindowOnASiteDocksIt) {
+  Show();
+  panel->DockInto(*site);
+  gui::PumpUntilIdle();
+  gui::MouseDown(*panel->CaptionBar(), {20, 6});
+  gui::MouseMove(*panel->CaptionBar(), {10, 40});
+  gui::MouseMove(*panel->CaptionBar(), {-250, 80});  // over the form, away from any site
+  gui::MouseUp(*panel->CaptionBar(), {-250, 80});
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(panel->Floating());
+
+  // The floating window let go over the site after a move. The site is folded away; its drop
+  // frame opens to its remembered width, leftward for a site at the right edge.
+  TFloatDockForm* host = FloatHost(*panel);
+  EXPECT_TRUE(site->Collapsed());
+  TPoint over = site->ClientToScreen({-20, 0});
+  EXPECT_TRUE(site->DockFrameRect().Contains({over.X, over.Y + 5}));
+  SetCursorPos(over.X, over.Y + 5);
+  host->SetBounds(over.X, over.Y, host->Width(), host->Height());
+  SendMessageA(host->Handle(), WM_EXITSIZEMOVE, 0, 0);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(panel->Floating());
+  EXPECT_EQ(panel->HostDockSite(), site);
+}
+
+TEST_F(AlignPanelTest, TwoPanelsShareTheSiteAndHidingTheLastCollapsesIt) {
+  auto* second = NewPanel("Preview");
+  Show();
+  panel->DockInto(*site);
+  second->DockInto(*site);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(site->DockedCount(), 2);
+  EXPECT_EQ(panel->Align(), TAlign::alClient);
+  EXPECT_EQ(second->Align(), TAlign::alBottom);
+  EXPECT_EQ(second->Height(), site->ClientHeight() / 2);
+  EXPECT_TRUE(second->SplitVisible());
+  EXPECT_EQ(second->SplitPosition(), TkqAlignPanelSplitPos::kqspTop);
+  gui::CaptureToFile(*form, "align-panel-two");
+
+  int hidden = 0;
+  panel->OnHide = [&](TObject*) { ++hidden; };
+  panel->Hide();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(second->Align(), TAlign::alClient) << "the visible panel takes the whole site";
+  second->Hide();
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(site->Collapsed());
+  EXPECT_EQ(site->Width(), 0);
+  second->Show();
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(site->Collapsed());
+  EXPECT_EQ(site->Width(), 200);
+}
+
+TEST_F(AlignPanelTest, TheSplitterStripResizesWithinItsLimits) {
+  panel->SetParent(form.get());
+  panel->SetBounds(0, 0, 200, 300);
+  panel->SetAlignAndSplit(TAlign::alLeft);
+  int resized = 0;
+  panel->OnSplitResized = [&](TObject*) { ++resized; };
+  Show();
+  ASSERT_EQ(panel->SplitPosition(), TkqAlignPanelSplitPos::kqspRight);
+  TPanel* strip = panel->SplitterStrip();
+  ASSERT_TRUE(strip->Visible());
+  EXPECT_EQ(strip->Width(), 4);
+  EXPECT_EQ(strip->Cursor(), crHSplit);
+
+  gui::MouseDown(*strip, {2, 100});
+  gui::MouseMove(*strip, {52, 100});
+  gui::MouseUp(*strip, {52, 100});
+  EXPECT_EQ(panel->Width(), 250);
+  EXPECT_EQ(resized, 1);
+
+  gui::MouseDown(*strip, {2, 100});
+  gui::MouseMove(*strip, {-400, 100});
+  gui::MouseUp(*strip, {-400, 100});
+  EXPECT_EQ(panel->Width(), 40) << "never narrower than 40";
+
+  panel->SetAlignAndSplit(TAlign::alClient);
+  EXPECT_FALSE(strip->Visible());
+}
+
+TEST_F(AlignPanelTest, CloseButtonMenuAndDisallowedUndocking) {
+  Show();
+  panel->DockInto(*site);
+  gui::PumpUntilIdle();
+  TRect close = panel->CloseButtonRect();
+  TPoint mid{(close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2};
+  // Released outside the pressed button: the panel stays.
+  gui::MouseDown(*panel->CaptionBar(), mid);
+  gui::MouseUp(*panel->CaptionBar(), {5, 5});
+  EXPECT_TRUE(panel->Visible());
+  gui::Click(*panel->CaptionBar(), mid);
+  EXPECT_FALSE(panel->Visible());
+  panel->Show();
+  gui::PumpUntilIdle();
+
+  panel->CloseFromMenu();
+  EXPECT_FALSE(panel->Visible());
+  panel->Show();
+  gui::PumpUntilIdle();
+
+  panel->SetAllowUndock(false);
+  gui::DoubleClick(*panel->CaptionBar(), {20, 6});
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(panel->Floating()) << "undocking is off";
+}

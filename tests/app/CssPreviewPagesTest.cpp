@@ -1,0 +1,148 @@
+// The preview pages as text: their structure, the samples per selector, and escaping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CssPreviewPages.h"
+#include "app/preview/HtmlDocument.h"
+
+namespace {
+
+TPreviewPageInfo Info() {
+  TPreviewPageInfo info;
+  info.Dtd = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">";
+  info.SampleText = "Sample Text";
+  info.ImageURL = "file:///C|/Program Files/Marvane/IMG.gif";
+  info.AnchorURL = "http://www.kellamy.com";
+  return info;
+}
+
+// The lines of the body of a sheet preview.
+std::vector<std::string> BodyLines(const std::string& sheet) {
+  std::string page = SheetPreviewPage(sheet, "", Info());
+  std::vector<std::string> lines;
+  size_t at = page.find("<body>\r\n");
+  EXPECT_NE(at, std::string::npos);
+  at += 8;
+  for (;;) {
+    size_t end = page.find("\r\n", at);
+    std::string line = page.substr(at, end - at);
+    if (line == "</body></html>") break;
+    lines.push_back(line);
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(CssPreviewPages, RulePreviewWrapsTheBlockBehindTheSampleClass) {
+  struct Case {
+    const char* text;
+    const char* style;
+  };
+  const Case cases[] = {{"color: red", ".mvpreview{color: red}"},
+                        {"{color: red}", ".mvpreview{color: red}"},
+                        {"{ a: b", ".mvpreview{ a: b}"},
+                        {"x: y }", ".mvpreview{x: y }"}};
+  for (const Case& c : cases) {
+    std::string page = RulePreviewPage(c.text, Info());
+    EXPECT_EQ(page, Info().Dtd + "\r\n<html><head><title>Preview</title><style type=\"text/css\">" + c.style +
+                        "</style></head><body><div class=\"mvpreview\">Sample Text</div></body></html>")
+        << c.text;
+  }
+}
+
+TEST(CssPreviewPages, SheetPreviewHasOneSamplePerSelector) {
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"p.note { color: red } #top { x: y } .warn { z: w }",
+       {"<p class=\"note\">Element p.note</p><br>", "<div id=\"top\">ID top</div><br>",
+        "<div class=\"warn\">Class warn</div>"}},
+      {"ul > li { }", {"<ul><li><ol><li>Child ul&gt;li</ol></ul><br>"}},
+      {"a:hover { } a:link { }", {"<a href=\"http://www.kellamy.com\" target=\"_blank\">Element a:hover</a><br>"}},
+      {"@page { } * { } p[title] { } @font-face { }", {}},
+      {"h1 + p { }", {"<h1><p>Adjacent h1+p</p></h1><br>"}},
+      {".warn em, td.x { }", {"<span class=\"warn\"><em>Contextual .warn em</em></span><br>",
+                               "<table><tr><td class=\"x\">Element td.x</td></tr></table><br>"}},
+      {"li.a { } select { } input.b { } img { } textarea { }",
+       {"<ol><li class=\"a\">Element li.a</ol><br>", "<form><select><option>Element OPTION</option></select></form><br>",
+        "<form><input value=\"Element INPUT\" class=\"b\">Element input.b</form><br>",
+        "<img src=\"file:///C|/Program Files/Marvane/IMG.gif\" alt=\"image\">Element img<br>",
+        "<form><textarea>Element textarea</textarea></form><br>"}},
+      {"body { } html { }", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BodyLines(c.sheet), c.lines) << c.sheet;
+}
+
+TEST(CssPreviewPages, TheBaseFolderAndTheSheetGoIntoTheHead) {
+  std::string page = SheetPreviewPage("p { }", "C:\\My Site", Info());
+  EXPECT_NE(page.find("<html><head><title>Preview</title>\r\n<base href=\"C:\\My Site\\\">\r\n"
+                      "<style type=\"text/css\"><!--\r\np { }\r\n--></style>\r\n</head>\r\n<body>\r\n"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(SheetPreviewPage("p { }", "", Info()).find("<base"), std::string::npos);
+}
+
+// A sheet cannot end the style element or add attributes and elements of its own.
+TEST(CssPreviewPages, SheetTextAndSelectorsCannotInjectMarkup) {
+  const char* const sheets[] = {
+      "p { } </style><script>alert(1)</script><style>",
+      "p { content: \"</STYLE><b>x</b>\" }",
+      ".a\"onmouseover=\"alert(1) { }",
+      "#x\"><script>alert(1)</script> { }",
+      "p<script>alert(1)</script> { }",
+      "a & b > c < d { }",
+  };
+  for (const char* sheet : sheets) {
+    for (const std::string& page : {SheetPreviewPage(sheet, "C:\\x\"y", Info()), RulePreviewPage(sheet, Info())}) {
+      preview::THtmlDocument doc;
+      doc.Parse(page);
+      // Whatever the sheet holds, the page has exactly one style element and no script.
+      EXPECT_EQ(doc.StyleTexts().size(), 1u) << sheet;
+      std::function<void(const preview::THtmlNode&)> walk = [&](const preview::THtmlNode& n) {
+        if (n.IsElement()) {
+          EXPECT_NE(n.Tag(), "script") << sheet;
+          EXPECT_NE(n.Tag(), "b") << sheet;
+          for (const auto& a : n.Attributes()) EXPECT_NE(a.first, "onmouseover") << sheet;
+        }
+        for (const auto& c : n.Children()) walk(*c);
+      };
+      walk(doc.Root());
+    }
+  }
+  EXPECT_EQ(StyleElementText("a</style>b"), "a<\\/style>b");
+  EXPECT_EQ(HtmlEscape("<a href=\"x\">&</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
+}
+
+TEST(CssPreviewPages, SampleTagsPutTheClassOnTheElementItNames) {
+  struct Case {
+    const char* element;
+    const char* cls;
+    const char* open;
+    const char* close;
+  };
+  const Case cases[] = {
+      {"TD", "c", "<table><tr><td class=\"c\">", "</td></tr></table>"},
+      {"tr", "c", "<table><tr class=\"c\"><td>", "</td></tr></table>"},
+      {"TH", "", "<table><tr><th>", "</th></tr></table>"},
+      {"SELECT", "c", "<form><select class=\"c\"><option>Element OPTION", "</option></select></form>"},
+      {"abbr", "", "<abbr>", "</abbr>"},
+      {"#main", "ignored", "<div id=\"main\">", "</div>"},
+      {"address", "c", "<address class=\"c\">", "</address>"},
+  };
+  for (const Case& c : cases) {
+    std::string open, close;
+    ASSERT_TRUE(SampleTags(c.element, c.cls, Info(), open, close)) << c.element;
+    EXPECT_EQ(open, c.open) << c.element;
+    EXPECT_EQ(close, c.close) << c.element;
+  }
+  std::string open, close;
+  EXPECT_FALSE(SampleTags("", "x", Info(), open, close));
+  EXPECT_FALSE(SampleTags("Body", "", Info(), open, close));
+  EXPECT_EQ(PreviewImageURL("C:\\Program Files\\Marvane\\"), "file:///C|/Program Files/Marvane/IMG.gif");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The font picker, its check list and the font groups dialog.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "app/FontPicker.h"
+#include "classlib/Application.h"
+#include "classlib/ExtCtrls.h"
+#include "core/FontGroups.h"
+#include "core/RegUtils.h"
+#include "core/Settings.h"
+#include "core/StyleDefs.h"
+
+namespace {
+
+const char* const kBase = "Software\\Kellamy\\MarvaneTest\\FontPicker";
+
+class FontPickerTest : public testing::Test {
+protected:
+  void SetUp() override {
+    RegRemoveKey(kBase);
+    SetSettingsBaseKey(kBase);
+    SetSetting(sidFontPickerShowAll, false);
+    groupsFile = temp.Write("fontgrp.dat", "Verdana, Arial, sans-serif\r\n\"Times New Roman\", serif\r\n");
+    SetSetting(sidFontGroupsFile, groupsFile);
+    ASSERT_TRUE(def.LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
+  }
+  void TearDown() override {
+    FreeFontPicker();
+    RegRemoveKey(kBase);
+    SetSettingsBaseKey(kSettingsBaseKey);
+  }
+  void CheckByClick(TfFontPicker& p, const std::string& name) {
+    int i = p.kqFontList->Items().IndexOf(name);
+    ASSERT_GE(i, 0) << name;
+    TRect r = p.kqFontList->ItemRect(i);
+    gui::Click(*p.kqFontList, {5, r.Top + r.Height() / 2});
+  }
+  TempDir temp;
+  std::string groupsFile;
+  TkqStyleDefinition def{nullptr};
+};
+
+}  // namespace
+
+TEST_F(FontPickerTest, WithoutUserFontsOnlyTheGenericFamiliesAreListed) {
+  TfFontPicker picker(nullptr);
+  EXPECT_EQ(picker.Width(), 240) << "a first start is 240 x 240";
+  EXPECT_EQ(picker.Height(), 240);
+  picker.SetDefinition(&def);
+  picker.Show();
+  gui::PumpUntilIdle();
+  std::vector<std::string> generic;
+  ASSERT_TRUE(def.ExpandKnownType("<generic-family>", generic));
+  EXPECT_EQ(picker.kqFontList->Items().ToVector(), generic);
+}
+
+TEST_F(FontPickerTest, CheckedFontsFormTheValueInTheirOrderWithGenericsLast) {
+  RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Times New Roman", "Arial", "Comic Sans MS"});
+  TfFontPicker* picker = FontPicker(true);
+  std::vector<std::string> previews;
+  picker->OnPreview = [&](TfFontPicker*, const std::string& v) { previews.push_back(v); };
+  picker->SetDefinition(&def);
+  picker->Show();
+  gui::PumpUntilIdle();
+  EXPECT_GE(picker->kqFontList->Items().IndexOf("Comic Sans MS"), 0);
+  CheckByClick(*picker, "Times New Roman");
+  CheckByClick(*picker, "serif");
+  CheckByClick(*picker, "Arial");
+  EXPECT_EQ(picker->SelectedText(), "\"Times New Roman\", Arial, serif");
+  ASSERT_FALSE(previews.empty());
+  EXPECT_EQ(previews.back(), "\"Times New Roman\", Arial, serif");
+  CheckByClick(*picker, "Times New Roman");
+  EXPECT_EQ(picker->SelectedText(), "Arial, serif") << "unchecked: out of the value";
+  gui::CaptureToFile(*picker, "font-picker");
+
+  // A value given by the caller checks what the list holds and keeps its order.
+  picker->SetValue("'Comic Sans MS', \"Times New Roman\", cursive, Unknown Font");
+  EXPECT_EQ(picker->SelectedFonts(),
+            (std::vector<std::string>{"Comic Sans MS", "Times New Roman", "cursive", "Unknown Font"}));
+  EXPECT_TRUE(picker->kqFontList->Checked(picker->kqFontList->Items().IndexOf("Comic Sans MS")));
+  EXPECT_FALSE(picker->kqFontList->Checked(picker->kqFontList->Items().IndexOf("Arial")));
+  std::string picked;
+  picker->OnPicked = [&](TfFontPicker*, const std::string& v) { picked = v; };
+  picker->OKClick();
+  EXPECT_EQ(picked, "'Comic Sans MS', \"Times New Roman\", cursive, Unknown Font");
+}
+
+TEST_F(FontPickerTest, AGroupIsAddedSavedAndReloadedInOrder) {
+  RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Georgia", "Tahoma"});
+  {
+    TfFontPicker picker(nullptr);
+    picker.SetDefinition(&def);
+    picker.Show();
+    gui::PumpUntilIdle();
+    picker.SetValue("Georgia, serif");
+    EXPECT_TRUE(picker.CreateGroupFromSelection());
+    EXPECT_FALSE(picker.CreateGroupFromSelection()) << "already saved";
+    picker.ApplyGroup("\"Times New Roman\", serif");
+    EXPECT_EQ(picker.SelectedFonts(), (std::vector<std::string>{"Times New Roman", "serif"}));
+  }
+  TStringList groups;
+  ASSERT_TRUE(LoadFontGroups(groups));
+  EXPECT_EQ(groups.ToVector(), (std::vector<std::string>{"Verdana, Arial, sans-serif", "\"Times New Roman\", serif",
+                                                         "Georgia, serif"}));
+
+  // The dialog lists the file's order, and OK without changes keeps it.
+  {
+    TfFontGroupDlg dlg(nullptr);
+    EXPECT_EQ(dlg.lvwGroups->Items().ToVector(), groups.ToVector());
+    dlg.Save();
+  }
+  TStringList again;
+  LoadFontGroups(again);
+  EXPECT_EQ(again.ToVector(), groups.ToVector()) << "OK does not reverse the file";
+
+  // Moved, edited and deleted, then saved and read back in the new order.
+  {
+    TfFontGroupDlg dlg(nullptr);
+    dlg.Show();
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(dlg.btnEdit->Enabled());
+    gui::Click(*dlg.lvwGroups, {5, dlg.lvwGroups->ItemRect(2).Top + 3});
+    EXPECT_TRUE(dlg.btnEdit->Enabled());
+    dlg.Move(-1);
+    dlg.Move(-1);
+    dlg.Move(-1);
+    EXPECT_EQ(dlg.lvwGroups->ItemIndex(), 0) << "not past the top";
+    dlg.BeginEdit();
+    ASSERT_TRUE(dlg.Editing());
+    dlg.edtCaption->SetText("Georgia, Tahoma, serif");
+    dlg.EndEdit(true);
+    gui::CaptureToFile(dlg, "font-groups");
+    gui::Click(*dlg.lvwGroups, {5, dlg.lvwGroups->ItemRect(1).Top + 3});
+    gui::Click(*dlg.btnDelete, {5, 5});
+    dlg.Save();
+  }
+  TStringList edited;
+  LoadFontGroups(edited);
+  EXPECT_EQ(edited.ToVector(), (std::vector<std::string>{"Georgia, Tahoma, serif", "\"Times New Roman\", serif"}));
+}
+
+TEST_F(FontPickerTest, ThePickersSizeIsKept) {
+  {
+    TfFontPicker picker(nullptr);
+    picker.SetBounds(50, 50, 300, 280);
+  }
+  TfFontPicker again(nullptr);
+  EXPECT_EQ(again.Width(), 300);
+  EXPECT_EQ(again.Height(), 280);
+}

@@ -1,0 +1,371 @@
+// The preview engine without a window: the document tree, the cascade and the box layout, with text
+// measured by a fixed-pitch measurer (each character half the font size wide).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/preview/HtmlDocument.h"
+#include "app/preview/PreviewLayout.h"
+#include "app/preview/PreviewStyle.h"
+
+using namespace preview;
+
+namespace {
+
+class TFixedMeasurer : public TTextMeasurer {
+public:
+  int TextWidth(const TPreviewFont& font, const std::string& text) override {
+    return static_cast<int>(std::lround(font.Size / 2 * static_cast<float>(text.size()) * (font.Weight >= 600 ? 1.25f : 1.0f)));
+  }
+  TFontMetrics Metrics(const TPreviewFont& font) override {
+    return {static_cast<int>(std::lround(font.Size * 0.8f)), static_cast<int>(std::lround(font.Size * 0.2f))};
+  }
+};
+
+// The tree as text: elements by tag with their attributes, texts quoted.
+std::string Tree(const THtmlNode& n) {
+  if (n.IsText()) return "\"" + n.Text() + "\"";
+  std::string s = n.Kind() == TNodeKind::nkDocument ? std::string("#") : n.Tag();
+  for (const auto& a : n.Attributes()) s += " " + a.first + "=" + a.second;
+  if (n.Children().empty()) return s;
+  s += "(";
+  for (size_t i = 0; i < n.Children().size(); ++i) s += (i ? " " : "") + Tree(*n.Children()[i]);
+  return s + ")";
+}
+
+std::string BodyTree(const std::string& html) {
+  THtmlDocument doc;
+  doc.Parse(html);
+  return Tree(*doc.Body());
+}
+
+TEST(PreviewHtml, ReadsTolerantlyAsTheBrowsersDo) {
+  struct Case {
+    const char* html;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"<p>one<p>two", "body(p(\"one\") p(\"two\"))"},
+      {"<ul><li>a<li>b</ul>", "body(ul(li(\"a\") li(\"b\")))"},
+      {"<table><tr><td>1<td>2<tr><td>3</table>", "body(table(tr(td(\"1\") td(\"2\")) tr(td(\"3\"))))"},
+      {"<p>a<div>b</div>", "body(p(\"a\") div(\"b\"))"},
+      {"text</span>more", "body(\"text\" \"more\")"},
+      {"<b>bold <i>both</b> after", "body(b(\"bold \" i(\"both\")) \" after\")"},
+      {"<wibble x=1>odd</wibble>", "body(wibble x=1(\"odd\"))"},
+      {"a<br>b</br>c", "body(\"a\" br \"b\" br \"c\")"},
+      {"&lt;b&gt; &amp;amp; &#65;&#x42; &nbsp;&unknown; &", "body(\"<b> &amp; AB \xA0&unknown; &\")"},
+      {"<a href='x.htm?a=1&amp;b=2' title=\"say &quot;hi&quot;\">l</a>",
+       "body(a href=x.htm?a=1&b=2 title=say \"hi\"(\"l\"))"},
+      {"<script>document.write('<p>')</script>safe", "body(\"safe\")"},
+      {"<!-- <p>hidden</p> -->shown", "body(\"shown\")"},
+      {"<select><option>one<option>two</select>", "body(select(option(\"one\") option(\"two\")))"},
+      {"<input value=\"a\"><img src=x alt=pic>", "body(input value=a img src=x alt=pic)"},
+      {"<p class=\"a  b\"", "body(p class=a  b)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BodyTree(c.html), c.body) << c.html;
+}
+
+TEST(PreviewHtml, HeadPartsAreCollected) {
+  THtmlDocument doc;
+  doc.Parse("<!DOCTYPE html><html><head><title>T &amp; U</title><base href=\"file:///C|/site/\">"
+            "<style type=\"text/css\"><!-- p { color: red } --></style></head><body bgcolor=\"#FF0000\">x"
+            "<style>b{}</style></body></html>");
+  EXPECT_EQ(doc.Title(), "T & U");
+  EXPECT_EQ(doc.BaseHref(), "file:///C|/site/");
+  ASSERT_EQ(doc.StyleTexts().size(), 2u);
+  EXPECT_EQ(doc.StyleTexts()[0], "<!-- p { color: red } -->");
+  EXPECT_EQ(doc.Body()->Attribute("bgcolor"), "#FF0000");
+  EXPECT_EQ(Tree(*doc.Body()), "body bgcolor=#FF0000(\"x\" style)");
+}
+
+// ---- Cascade ----
+
+struct Styled {
+  THtmlDocument doc;
+  TStyleSheetSet styles;
+  explicit Styled(const std::string& html) {
+    doc.Parse(html);
+    for (const std::string& s : doc.StyleTexts()) styles.AddSheet(s);
+    styles.ComputeStyles(doc);
+  }
+  // The element with this id.
+  const TComputedStyle& Of(const std::string& id) const {
+    const THtmlNode* found = nullptr;
+    std::function<void(const THtmlNode&)> walk = [&](const THtmlNode& n) {
+      if (n.IsElement() && n.Attribute("id") == id) found = &n;
+      for (const auto& c : n.Children()) walk(*c);
+    };
+    walk(doc.Root());
+    EXPECT_TRUE(found) << id;
+    static TComputedStyle none;
+    return found ? *styles.StyleOf(*found) : none;
+  }
+};
+
+TEST(PreviewCascade, SpecificityOrderImportanceAndInheritance) {
+  Styled s(R"(<style>
+    p { color: red }
+    .note { color: green }
+    p.note { color: blue }
+    #x { color: olive }
+    div p { font-size: 20px }
+    div > p { font-weight: bold }
+    h1 + p { font-style: italic }
+    p { color: purple !important }
+    .late { color: gray }
+    .late { color: navy }
+    a:link { color: lime }
+    a:hover { color: red }
+    a:visited { color: maroon }
+    em { color: inherit; text-decoration: underline }
+    </style>
+    <div><h1>h</h1><p id=a class=note>one</p><p id=b class=late><em id=e>em</em></p><span><p id=c>deep</p></span></div>
+    <p id=d><a id=l href="#">link</a><a id=n>name</a></p>)");
+  EXPECT_EQ(s.Of("a").Color, 0x800080) << "important beats specificity";
+  EXPECT_EQ(s.Of("a").Font.Size, 20);
+  EXPECT_EQ(s.Of("a").Font.Weight, 700) << "child of div";
+  EXPECT_TRUE(s.Of("a").Font.Italic) << "adjacent to h1";
+  EXPECT_FALSE(s.Of("b").Font.Italic);
+  EXPECT_EQ(s.Of("c").Font.Weight, 400) << "a grandchild is no child";
+  EXPECT_EQ(s.Of("c").Font.Size, 20) << "but a descendant";
+  EXPECT_EQ(s.Of("e").Color, 0x800080) << "inherit takes the parent's";
+  EXPECT_EQ(s.Of("e").Decoration, tdUnderline);
+  EXPECT_EQ(s.Of("l").Color, 0x00FF00) << ":link; :hover and :visited do not apply";
+  EXPECT_EQ(s.Of("n").Color, 0x800080) << "an anchor without href is no link";
+  EXPECT_EQ(s.Of("l").Decoration, tdUnderline);
+}
+
+TEST(PreviewCascade, LengthsInEveryUnit) {
+  struct Case {
+    const char* value;
+    float px;
+  };
+  const Case cases[] = {{"12px", 12},   {"12pt", 16},   {"1pc", 16},  {"1in", 96},   {"2.54cm", 96}, {"25.4mm", 96},
+                        {"1.5em", 30},  {"2ex", 20},    {"150%", 30}, {"small", 13}, {"x-large", 24},
+                        {"larger", 24}, {"smaller", 16.6667f}, {"0", 0}};
+  for (const Case& c : cases) {
+    Styled s(std::string("<div style=x><style>#p { font-size: 20px } #c { font-size: ") + c.value +
+             " }</style><div id=p><span id=c>t</span></div>");
+    EXPECT_NEAR(s.Of("c").Font.Size, c.px, 0.01) << c.value;
+  }
+  TComputedStyle style, parent;
+  EXPECT_FALSE(ApplyDeclaration(style, parent, "font-size", "12 px")) << "a unit must touch its number";
+  EXPECT_FALSE(ApplyDeclaration(style, parent, "font-size", "12")) << "a unit is required";
+  EXPECT_FALSE(ApplyDeclaration(style, parent, "width", "-5px"));
+  EXPECT_FALSE(ApplyDeclaration(style, parent, "colour", "red")) << "unknown properties are ignored";
+  EXPECT_FALSE(ApplyDeclaration(style, parent, "color", "reddish"));
+  EXPECT_EQ(style.Color, 0);
+}
+
+TEST(PreviewCascade, ShorthandsAndBoxProperties) {
+  Styled s(R"(<style>
+    #a { margin: 1px 2px 3px; padding: 4px; border: thin dashed #00F; }
+    #b { border-width: 1px 2px; border-style: solid; border-color: red green; border-left: 5px double; }
+    #c { font: italic bold 12px/2 "Courier New", monospace; }
+    #d { background: url(x.gif) #FF0 no-repeat; list-style: square inside; white-space: nowrap;
+         text-transform: uppercase; letter-spacing: 2px; word-spacing: 0.5em; line-height: 150% }
+    #e { display: none } #f { display: list-item }
+    </style><div id=a></div><div id=b></div><div id=c></div><div id=d></div><div id=e></div><div id=f></div>)");
+  const TComputedStyle& a = s.Of("a");
+  EXPECT_EQ(a.Margin[0].Resolve(0), 1);
+  EXPECT_EQ(a.Margin[1].Resolve(0), 2);
+  EXPECT_EQ(a.Margin[2].Resolve(0), 3);
+  EXPECT_EQ(a.Margin[3].Resolve(0), 2);
+  EXPECT_EQ(a.Padding[3].Resolve(0), 4);
+  EXPECT_EQ(a.Border[2].Used(), 1);
+  EXPECT_EQ(a.Border[2].Style, preview::TBorderStyle::bsDashed);
+  EXPECT_EQ(a.Border[2].Color, 0xFF0000) << "blue, as a TColor";
+  const TComputedStyle& b = s.Of("b");
+  EXPECT_EQ(b.Border[0].Used(), 1);
+  EXPECT_EQ(b.Border[1].Used(), 2);
+  EXPECT_EQ(b.Border[1].Color, 0x008000);
+  EXPECT_EQ(b.Border[3].Used(), 5);
+  EXPECT_EQ(b.Border[3].Style, preview::TBorderStyle::bsDouble);
+  EXPECT_EQ(b.Border[3].Color, b.Color) << "a side's shorthand without colour takes the text colour";
+  const TComputedStyle& c = s.Of("c");
+  EXPECT_TRUE(c.Font.Italic);
+  EXPECT_EQ(c.Font.Weight, 700);
+  EXPECT_EQ(c.Font.Size, 12);
+  EXPECT_EQ(c.LineHeight, 24);
+  EXPECT_EQ(c.Font.Family, "Courier New");
+  const TComputedStyle& d = s.Of("d");
+  EXPECT_EQ(d.Background, 0x00FFFF);
+  EXPECT_EQ(d.ListStyle, TListStyle::lsSquare);
+  EXPECT_EQ(d.WhiteSpace, TWhiteSpace::wsNowrap);
+  EXPECT_EQ(d.Transform, TTextTransform::ttUppercase);
+  EXPECT_EQ(d.LetterSpacing, 2);
+  EXPECT_EQ(d.WordSpacing, 8);
+  EXPECT_EQ(d.LineHeight, 24);
+  EXPECT_EQ(s.Of("e").Display, TDisplay::dNone);
+  EXPECT_EQ(s.Of("f").Display, TDisplay::dListItem);
+}
+
+TEST(PreviewCascade, SelectorsTheEngineCannotReadMatchNothing) {
+  struct Case {
+    const char* selector;
+    bool readable;
+    int specificity;
+  };
+  const Case cases[] = {{"p", true, 1},          {"p.a.b", true, 201},   {"#x p", true, 10001}, {"ul > li + li", true, 3},
+                        {"a:link", true, 101},   {"*", true, 0},         {"p ~ p", false, 0},   {"p >", false, 0},
+                        {"", false, 0},          {"p[title]", true, 101}, {"p::first-line", true, 2}};
+  for (const Case& c : cases) {
+    std::vector<TSelectorPart> parts;
+    int specificity = -1;
+    EXPECT_EQ(ParseSelector(c.selector, parts, specificity), c.readable) << c.selector;
+    if (c.readable) {
+      EXPECT_EQ(specificity, c.specificity) << c.selector;
+    }
+  }
+  Styled s("<style>p[title] { color: red } p:hover { color: red } p::first-line { color: red } q ~ p { color: red }"
+           "p { font-size: 10px }</style><p id=p title=t>x</p>");
+  EXPECT_EQ(s.Of("p").Color, 0);
+  EXPECT_EQ(s.Of("p").Font.Size, 10) << "the rest of the sheet still applies";
+}
+
+// ---- Layout ----
+
+struct Laid {
+  Styled styled;
+  TFixedMeasurer measurer;
+  TLayoutResult result;
+  Laid(const std::string& html, int width) : styled(html) {
+    result = LayoutDocument(styled.doc, styled.styles, width, measurer);
+  }
+  std::string Dump() const { return DumpLayout(*result.Root); }
+};
+
+TEST(PreviewLayoutTest, BlocksStackWithCollapsedMarginsAndTextWraps) {
+  Laid l("<style>body { margin: 10px } p { margin: 8px 0; } div { padding: 2px; border: 3px solid }</style>"
+         "<p>aaaa bbbb cccc</p><p>dd</p><div>e</div>",
+         100);
+  // 16px text: 8px a character; the body's content is 80 wide, so "aaaa bbbb" fits and "cccc" goes
+  // to the next line. The blank at the end of a line takes no room. The p margins collapse to 8.
+  EXPECT_EQ(l.Dump(),
+            "html 0,0 100x118\n"
+            "  body 10,10 80x98\n"
+            "    p 10,18 80x32\n"
+            "      \"aaaa bbbb\" 10,18 72x16\n"
+            "      \"cccc\" 10,34 32x16\n"
+            "    p 10,58 80x16\n"
+            "      \"dd\" 10,58 16x16\n"
+            "    div 10,82 80x26\n"
+            "      \"e\" 15,87 8x16\n");
+  EXPECT_EQ(l.result.Height, 118);
+}
+
+TEST(PreviewLayoutTest, AlignmentWidthsAndAutoMargins) {
+  struct Case {
+    const char* css;
+    const char* expected;  // the line of the p's box and its text
+  };
+  const Case cases[] = {
+      {"p { text-align: center }", "p 0,0 200x16\n      \"ab\" 92,0 16x16\n"},
+      {"p { text-align: right }", "p 0,0 200x16\n      \"ab\" 184,0 16x16\n"},
+      {"p { width: 50% }", "p 0,0 100x16\n      \"ab\" 0,0 16x16\n"},
+      {"p { width: 100px; margin: 0 auto }", "p 50,0 100x16\n      \"ab\" 50,0 16x16\n"},
+      {"p { padding: 1em; border-left: 4px solid }", "p 0,0 200x48\n      \"ab\" 20,16 16x16\n"},
+      {"p { font-size: 32px; line-height: 40px }", "p 0,0 200x40\n      \"ab\" 0,4 32x32\n"},
+      {"p { letter-spacing: 2px; text-transform: uppercase }", "p 0,0 200x16\n      \"AB\" 0,0 20x16\n"},
+  };
+  for (const Case& c : cases) {
+    Laid l(std::string("<style>body, p { margin: 0 } ") + c.css + "</style><p>ab</p>", 200);
+    std::string dump = l.Dump();
+    EXPECT_NE(dump.find(c.expected), std::string::npos) << c.css << "\n" << dump;
+  }
+}
+
+TEST(PreviewLayoutTest, ListsGetMarkersAndNumbers) {
+  Laid l("<style>body { margin: 0 } ol { margin: 0; padding-left: 40px } .r { list-style-type: upper-roman }"
+         ".n { list-style: none }</style><ol><li>a<li>b<li class=r>c<li class=n>d</ol>",
+         300);
+  EXPECT_EQ(l.Dump(),
+            "html 0,0 300x64\n"
+            "  body 0,0 300x64\n"
+            "    ol 0,0 300x64\n"
+            "      li 40,0 260x16\n"
+            "        marker \"1.\" 18,0 16x16\n"
+            "        \"a\" 40,0 8x16\n"
+            "      li 40,16 260x16\n"
+            "        marker \"2.\" 18,16 16x16\n"
+            "        \"b\" 40,16 8x16\n"
+            "      li 40,32 260x16\n"
+            "        marker \"III.\" 2,32 32x16\n"
+            "        \"c\" 40,32 8x16\n"
+            "      li 40,48 260x16\n"
+            "        \"d\" 40,48 8x16\n");
+  EXPECT_EQ(ListMarkerText(TListStyle::lsLowerAlpha, 28), "ab.");
+  EXPECT_EQ(ListMarkerText(TListStyle::lsLowerRoman, 1994), "mcmxciv.");
+  EXPECT_EQ(ListMarkerText(TListStyle::lsDisc, 3), "");
+}
+
+TEST(PreviewLayoutTest, TablesTakeAutomaticColumnWidths) {
+  // Cells: 1px padding, 2px spacing. Column 1 holds "a" and "wide one" (64), column 2 "b b b" (40).
+  Laid fits("<style>body { margin: 0 }</style><table><tr><td>a<td>b b b<tr><td>wide one<td>c</table>", 400);
+  EXPECT_EQ(fits.Dump(),
+            "html 0,0 400x42\n"
+            "  body 0,0 400x42\n"
+            "    table 0,0 114x42\n"
+            "      tr 2,2 110x18\n"
+            "        td 2,2 66x18\n"
+            "          \"a\" 3,3 8x16\n"
+            "        td 70,2 42x18\n"
+            "          \"b b b\" 71,3 40x16\n"
+            "      tr 2,22 110x18\n"
+            "        td 2,22 66x18\n"
+            "          \"wide one\" 3,23 64x16\n"
+            "        td 70,22 42x18\n"
+            "          \"c\" 71,23 8x16\n");
+  // Too narrow for the widest content: each column gets its longest word (34, 10) and a share of the
+  // 10 pixels left in proportion to what more it would take (32 each), and the text wraps.
+  Laid narrow("<style>body { margin: 0 }</style><table><tr><td>a<td>b b b<tr><td>wide one<td>c</table>", 60);
+  std::string dump = narrow.Dump();
+  EXPECT_NE(dump.find("td 2,2 39x50"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("td 43,2 15x50"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"wide\" 3,55 32x16"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"one\" 3,71 24x16"), std::string::npos) << dump;
+  // A table of a given width spreads the room over its columns.
+  Laid wide("<style>body { margin: 0 } table { width: 200px }</style><table><tr><td>aa<td>aa</table>", 400);
+  EXPECT_NE(wide.Dump().find("table 0,0 200x22"), std::string::npos) << wide.Dump();
+}
+
+TEST(PreviewLayoutTest, InlineElementsAndAtomicBoxesShareLines) {
+  Laid l("<style>body { margin: 0 } b { font-size: 32px } span { padding: 0 4px }</style>"
+         "<div>x <b>y</b> <span>z</span><br>w <input size=2></div><div style=\"display:none\">gone</div><p style=x>",
+         400);
+  std::string dump = l.Dump();
+  // The big letter raises the line's baseline: the small ones sit on it too.
+  EXPECT_NE(dump.find("\"x \" 0,13 16x16"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"y\" 16,0 20x32"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"z\" "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"w \" 0,"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("[input]"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("gone"), std::string::npos) << "display: none lays out nothing";
+}
+
+TEST(PreviewLayoutTest, PreformattedTextKeepsItsLinesAndBlanks) {
+  Laid l("<style>body { margin: 0 } pre { margin: 0; font-family: monospace }</style><pre>a  b\n\tc\n</pre>", 50);
+  std::string dump = l.Dump();
+  EXPECT_NE(dump.find("\"a  b\" 0,0 32x16"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"        c\" 0,16 72x16"), std::string::npos) << "no wrapping, tabs to eight\n" << dump;
+}
+
+TEST(PreviewLayoutTest, BadInputLaysOutWithoutFailing) {
+  const char* const pages[] = {"", "<", "<<<>>>", "</p></p></table>", "<table><td>loose cell</table>",
+                               "<ul><li><ul><li><ul><li>deep</ul></ul></ul>", "<p style=\"width:-1px\">",
+                               "<style>p { margin: -50px } @media screen { p { color: red } } @font-face { x: y }"
+                               "p{width:1e30px} }}}</style><p>x</p>",
+                               "<img><input type=checkbox><select></select><textarea rows=9999 cols=-1></textarea>"};
+  for (const char* page : pages) {
+    Laid l(page, 120);
+    ASSERT_TRUE(l.result.Root) << page;
+    EXPECT_GE(l.result.Height, 0) << page;
+  }
+  Laid zero("<p>words that cannot fit</p>", 0);
+  EXPECT_GT(zero.result.Height, 0);
+}
+
+}  // namespace

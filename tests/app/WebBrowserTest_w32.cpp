@@ -1,0 +1,214 @@
+// The browser host and the CSS previews in real windows: the engine chosen, the write-versus-file
+// choice by the browser version in the registry, temporary files, and a rendered sample rule.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "app/CssWebBrowser.h"
+#include "app/TempFiles.h"
+#include "app/preview/PreviewView.h"
+#include "classlib/Forms.h"
+#include "core/FileUtils.h"
+#include "core/RegUtils.h"
+#include "core/SettingIds.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+
+namespace {
+
+const char* const kIEKey = "SOFTWARE\\Microsoft\\Internet Explorer";
+
+// Sets Internet Explorer's version in the machine key for the test and puts the old one back.
+class TIEVersion {
+public:
+  explicit TIEVersion(const std::string& version) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kIEKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return;
+    char buffer[256] = {};
+    DWORD size = sizeof buffer, type = 0;
+    had_ = RegQueryValueExA(key, "Version", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
+    if (had_) old_ = buffer;
+    ok_ = RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                         static_cast<DWORD>(version.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  ~TIEVersion() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kIEKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    if (had_) RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(old_.c_str()), static_cast<DWORD>(old_.size() + 1));
+    else RegDeleteValueA(key, "Version");
+    RegCloseKey(key);
+  }
+  bool Ok() const { return ok_; }
+
+private:
+  bool had_ = false, ok_ = false;
+  std::string old_;
+};
+
+class BrowserTest : public testing::Test {
+protected:
+  void SetUp() override {
+    SetSettingsBackend(&settings_);
+    TkqWebBrowser::ForgetReportedErrors();
+    form = std::make_unique<TForm>(nullptr);
+    form->SetCaption("Preview");
+    form->SetBounds(100, 100, 420, 300);
+  }
+  void TearDown() override {
+    form.reset();
+    SetSettingsBackend(nullptr);
+  }
+  TkqCssWebBrowser* MakeBrowser() {
+    auto* browser = new TkqCssWebBrowser(form.get());
+    browser->SetParent(form.get());
+    browser->SetAlign(TAlign::alClient);
+    browser->SetBrowserType(kwbMicrosoft);
+    return browser;
+  }
+  TMemorySettingsBackend settings_;
+  std::unique_ptr<TForm> form;
+};
+
+TEST_F(BrowserTest, TheOwnEngineStandsInAndSaysSoOncePerRun) {
+  MsgBoxScript boxes({mb::IdOK});
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->CreateIEBrowser());
+  EXPECT_TRUE(browser->UsingOwnEngine()) << "Wine has no HTML engine for the system control";
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("own page engine"), std::string::npos) << boxes.Boxes()[0].text;
+  // A second browser in the same run says nothing more.
+  auto* second = MakeBrowser();
+  EXPECT_TRUE(second->CreateIEBrowser());
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST_F(BrowserTest, TheMozillaStandInReportsOnceAndFallsBackInTheSettings) {
+  SetSetting(sidPreviewBrowser, 1);
+  MsgBoxScript boxes({mb::IdOK});
+  auto* browser = MakeBrowser();
+  browser->SetBrowserType(kwbNetscape);
+  EXPECT_FALSE(browser->CreateGeckoBrowser());
+  EXPECT_FALSE(browser->HasBrowserEngine());
+  EXPECT_EQ(GetSetting(sidPreviewBrowser).AsInt(), 0);
+  SetSetting(sidPreviewBrowser, 1);
+  EXPECT_FALSE(browser->CreateGeckoBrowser());
+  EXPECT_EQ(GetSetting(sidPreviewBrowser).AsInt(), 0) << "every time";
+  ASSERT_EQ(boxes.Boxes().size(), 1u) << "told once";
+  EXPECT_EQ(boxes.Boxes()[0].flags & 0xF0u, mb::IconError);
+}
+
+// Internet Explorer 5 and later take every page after the first straight into the document; 4
+// always goes through the temporary file; without string browsing allowed, so does every version.
+TEST_F(BrowserTest, WritingOrATemporaryFileFollowsTheBrowserVersion) {
+  struct Case {
+    const char* version;
+    bool allowBrowseStr;
+    bool written;
+  };
+  const Case cases[] = {{"4.72.3110.0", true, false}, {"5.50.4807.2300", true, true}, {"8.0.6001.18702", true, true},
+                        {"8.0.6001.18702", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    TIEVersion version(c.version);
+    if (!version.Ok()) GTEST_SKIP() << "machine key not writable";
+    SetSetting(sidAllowBrowseStr, c.allowBrowseStr);
+    MsgBoxScript boxes;
+    boxes.AnswerAllWith(mb::IdOK);
+    auto* browser = MakeBrowser();
+    form->Show();
+    DeleteFileA(browser->PreviewFile().c_str());
+    ASSERT_TRUE(browser->CreateIEBrowser());
+    // The empty page came first, from its own temporary file.
+    EXPECT_TRUE(FileExists(GetTempFolder() + "mvempty.htm"));
+    int completed = 0;
+    browser->OnDocumentComplete = [&](TObject*, const std::string&) { ++completed; };
+    ASSERT_TRUE(browser->PreviewDeclarations("color: red"));
+    EXPECT_EQ(browser->CanWriteDocument(), c.written);
+    EXPECT_EQ(FileExists(browser->PreviewFile()), !c.written);
+    EXPECT_EQ(completed, 1);
+    delete browser;
+  }
+}
+
+TEST_F(BrowserTest, TemporaryFilesAreRegisteredAndNavigationKeepsTheCurrentFolder) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("4.72.3110.0");
+  char before[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, before);
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->PreviewStyleSheet("p { color: red }", ""));
+  char after[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, after);
+  EXPECT_STREQ(after, before);
+  std::vector<std::string> files = RegisteredTempFiles();
+  EXPECT_NE(std::find(files.begin(), files.end(), browser->PreviewFile()), files.end());
+  EXPECT_NE(std::find(files.begin(), files.end(), GetTempFolder() + "mvempty.htm"), files.end());
+  // The preview file goes with the browser.
+  const std::string file = browser->PreviewFile();
+  EXPECT_TRUE(FileExists(file));
+  delete browser;
+  EXPECT_FALSE(FileExists(file));
+  // What is left goes at the end; a file that cannot be deleted stays listed.
+  DeleteTempFiles();
+  EXPECT_FALSE(FileExists(GetTempFolder() + "mvempty.htm"));
+  // A sheet without a file gets the previews' folder of the settings as its base.
+  SetSetting(sidPreviewFileDir, std::string("C:\\previews\\"));
+  EXPECT_EQ(PreviewBaseFolder(""), "C:\\previews\\");
+  EXPECT_EQ(PreviewBaseFolder("D:\\site\\a.css"), "D:\\site\\");
+}
+
+TEST_F(BrowserTest, ASampleRuleIsRenderedByTheOwnEngine) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  SetSetting(sidPreviewSampleText, std::string("Sample Text"));
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->PreviewDeclarations(
+      "color: #C00000; background-color: #FFFF80; font: bold 28px Arial; border: 4px solid #0000FF; padding: 6px"));
+  gui::PumpUntilIdle();
+  const std::string file = gui::CaptureToFile(*form, "preview-sample-rule");
+  TBitmap shot;
+  gui::CaptureToBitmap(*form, shot);
+  int yellow = 0, blue = 0, red = 0;
+  for (int y = 0; y < shot.Height(); ++y)
+    for (int x = 0; x < shot.Width(); ++x) {
+      TColor p = gui::PixelOf(shot, x, y);
+      if (p == static_cast<TColor>(0x80FFFF)) ++yellow;
+      else if (p == static_cast<TColor>(0xFF0000)) ++blue;
+      else if ((p & 0xFF) > 0x90 && ((p >> 8) & 0xFF) < 0x50 && ((p >> 16) & 0xFF) < 0x50) ++red;
+    }
+  EXPECT_GT(yellow, 2000) << file;
+  EXPECT_GT(blue, 400) << file;
+  EXPECT_GT(red, 50) << file;
+}
+
+TEST_F(BrowserTest, ASheetPreviewScrollsThroughItsSamples) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  std::string sheet;
+  for (int i = 0; i < 60; ++i) sheet += "p.c" + std::to_string(i) + " { color: #" + (i % 2 ? "008000" : "800000") + " }\n";
+  sheet += "h1 { font-size: 24px; border-bottom: 2px dashed navy } ul li { color: purple } table td { background: #DDDDFF }";
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->PreviewStyleSheet(sheet, ""));
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "preview-sheet-top");
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  EXPECT_GT(view->Layout().Height, view->ClientHeight());
+  view->Perform(WM_VSCROLL, SB_BOTTOM, 0);
+  gui::PumpUntilIdle();
+  EXPECT_GT(view->ScrollY(), 0);
+  gui::CaptureToFile(*form, "preview-sheet-bottom");
+}
+
+}  // namespace

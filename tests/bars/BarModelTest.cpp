@@ -1,0 +1,692 @@
+// The bar models without windows: the manager's options, categories and item bookkeeping, items and
+// their links, recent items, bars and groups. A fake view stands in for a bar window.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManager.h"
+#include "bars/BarViews.h"
+#include "bars/Bars.h"
+#include "classlib/ActnList.h"
+#include "classlib/Exception.h"
+
+namespace {
+
+// A bar window without a window: counts what the models ask of it.
+class FakeView : public TgxBarControlView {
+public:
+  FakeView(TgxBarItemLinks& links, TgxBarViewKind kind) : links_(links), kind_(kind) {}
+  TgxBarViewKind ViewKind() const override { return kind_; }
+  TgxBarItemLinks* ViewLinks() const override { return &links_; }
+  TgxCustomBarManager* ViewManager() const override { return links_.BarManager(); }
+  void Relayout() override { ++Relayouts; }
+  void PostRelayout() override { ++PostedRelayouts; }
+  void RepaintControl(TgxBarItemControl*) override { ++Repaints; }
+  bool ViewDestroying() const override { return false; }
+  bool ViewShowing() const override { return true; }
+  bool IsDocked() const override { return Docked; }
+  TgxBarItemControl* SelectedControl() const override { return selected_; }
+  void SetSelectedControl(TgxBarItemControl* c) override { selected_ = c; }
+  void ControlDestroyed(TgxBarItemControl* c) override {
+    if (selected_ == c) selected_ = nullptr;
+    ++ControlsDestroyed;
+  }
+  void CloseChain() override { ++Closes; }
+  bool AcceptsClick(TgxBarItemControl*) const override { return true; }
+  TgxBarControlView* ParentView() const override { return Parent; }
+  int Relayouts = 0, PostedRelayouts = 0, Repaints = 0, ControlsDestroyed = 0, Closes = 0;
+  bool Docked = true;
+  TgxBarControlView* Parent = nullptr;
+
+private:
+  TgxBarItemLinks& links_;
+  TgxBarViewKind kind_;
+  TgxBarItemControl* selected_ = nullptr;
+};
+
+class BarModel : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TComponent>(nullptr);
+    manager = new TgxCustomBarManager(form.get());
+  }
+  void TearDown() override {
+    BarViewFactory() = {};
+    SetBarExceptionHandler(nullptr);
+  }
+  TgxBarButton* Button(const std::string& caption, int category = 0) {
+    auto* b = new TgxBarButton(form.get());
+    b->SetCaption(caption);
+    b->SetCategory(category);
+    return b;
+  }
+  std::vector<std::string> Shown(TgxBarItemLinks& links) {
+    std::vector<std::string> out;
+    for (auto* l : links.ShownLinks()) out.push_back(l->Caption());
+    return out;
+  }
+  std::unique_ptr<TComponent> form;
+  TgxCustomBarManager* manager = nullptr;
+};
+
+// ---- Manager ----
+
+TEST_F(BarModel, ASecondManagerOnTheSameFormIsRefusedAndLeavesNoTrace) {
+  int before = BarManagerCount();
+  try {
+    new TgxCustomBarManager(form.get());
+    FAIL() << "a second manager was accepted";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "A Form should contain only a single TgxBarManager");
+  }
+  EXPECT_EQ(BarManagerCount(), before);
+  EXPECT_EQ(form->ComponentCount(), 1);
+  EXPECT_EQ(TgxCustomBarManager::ManagerOfForm(form.get()), manager);
+}
+
+TEST_F(BarModel, AFreedManagerLeavesTheListAndItsFormMayGetANewOne) {
+  int before = BarManagerCount();
+  delete manager;
+  EXPECT_EQ(BarManagerCount(), before - 1);
+  EXPECT_EQ(TgxCustomBarManager::ManagerOfForm(form.get()), nullptr);
+  manager = new TgxCustomBarManager(form.get());
+  EXPECT_EQ(BarManagerCount(), before);
+}
+
+TEST_F(BarModel, OptionsAndMetrics) {
+  manager->SetMostRecentItemsPercents(150);
+  EXPECT_EQ(manager->MostRecentItemsPercents(), 100);
+  EXPECT_EQ(manager->RecentThreshold(), 0);
+  manager->SetMostRecentItemsPercents(99);
+  EXPECT_EQ(manager->RecentThreshold(), 100);
+  manager->SetMostRecentItemsPercents(95);
+  EXPECT_EQ(manager->RecentThreshold(), 20);
+  manager->SetButtonArrowWidth(1);
+  EXPECT_EQ(manager->ButtonArrowWidth(), 9);
+  manager->SetButtonArrowWidth(10);
+  manager->SetLargeIcons(true);
+  EXPECT_EQ(manager->SizeMetricsOf().ArrowWidth, 21);
+  EXPECT_EQ(manager->SizeMetricsOf().GlyphSize, 32);
+  manager->SetStyle(TgxBarManagerStyle::bmsFlat);
+  EXPECT_EQ(manager->SizeMetricsOf().ArrowWidth, 20);
+  EXPECT_EQ(manager->StyleMetricsOf().MetricC, 8);
+  manager->SetWaitForDockingTime(-5);
+  EXPECT_EQ(manager->WaitForDockingTime(), 21);
+}
+
+// ---- Categories ----
+
+TEST_F(BarModel, ANewManagerHasTheDefaultCategoryAndDeletingItBringsItBack) {
+  ASSERT_EQ(manager->Categories().Count(), 1);
+  EXPECT_EQ(manager->Categories()[0], "Default");
+  Button("a", 0);
+  manager->Categories().Delete(0);
+  EXPECT_EQ(manager->ItemCount(), 0);
+  ASSERT_EQ(manager->Categories().Count(), 1);
+  EXPECT_EQ(manager->Categories()[0], "Default");
+}
+
+TEST_F(BarModel, CategoryChangesKeepItemIndexesRight) {
+  auto& cats = manager->Categories();
+  cats.Add("File");
+  cats.Add("Edit");  // Default, File, Edit
+  auto* a = Button("a", 0);
+  auto* b = Button("b", 1);
+  auto* c = Button("c", 2);
+  cats.Delete(1);  // File goes with b; Edit's items move down
+  EXPECT_EQ(manager->ItemCount(), 2);
+  EXPECT_EQ(c->Category(), 1);
+  (void)b;
+  cats.Insert(0, "New");  // every item moves one up
+  EXPECT_EQ(a->Category(), 1);
+  EXPECT_EQ(c->Category(), 2);
+  cats.Exchange(1, 2);
+  EXPECT_EQ(a->Category(), 2);
+  EXPECT_EQ(c->Category(), 1);
+  EXPECT_EQ(cats[1], "Edit");
+  cats.Move(2, 0);  // Default to the front
+  EXPECT_EQ(cats[0], "Default");
+  EXPECT_EQ(a->Category(), 0);
+  EXPECT_EQ(c->Category(), 2);
+}
+
+TEST_F(BarModel, CategoryIndexesOutOfRange) {
+  EXPECT_EQ(manager->CategoryItemsVisible(-1), ivNever);
+  EXPECT_EQ(manager->CategoryItemsVisible(5), ivNever);
+  EXPECT_EQ(manager->CategoryItemsVisible(0), ivAlways);
+  EXPECT_FALSE(manager->CategoryVisible(3));
+  EXPECT_TRUE(manager->CategoryVisible(0));
+  manager->SetCategoryVisible(7, false);  // ignored
+  manager->Categories().Add("Two");
+  manager->SetCategoryVisible(0, false);
+  EXPECT_EQ(manager->VisibleCategoryIndex(0), 1);
+  EXPECT_EQ(manager->VisibleCategoryIndex(1), -1);
+}
+
+TEST_F(BarModel, ItemCategoryIsCheckedOutsideLoading) {
+  for (int i = 0; i < 6; ++i) manager->Categories().Add("c" + std::to_string(i));
+  auto* b = Button("b", 3);
+  b->SetCategory(10);
+  EXPECT_EQ(b->Category(), 3);
+  b->SetCategory(-1);
+  EXPECT_EQ(b->Category(), 3);
+  b->BeginLoading();
+  b->SetCategory(-1);
+  b->EndLoading();
+  EXPECT_EQ(b->Category(), -1);
+}
+
+TEST_F(BarModel, AutoHideEmptyBarsFollowsCategoryVisibility) {
+  manager->Categories().Add("Hidden");
+  manager->SetAutoHideEmptyBars(true);
+  auto* a = Button("a", 1);
+  TgxBar* bar = manager->Bars().Add();
+  bar->ItemLinks().AddItem(a);
+  bar->SetVisible(true);
+  TgxBar* empty = manager->Bars().Add();
+  empty->SetVisible(true);
+  manager->SetCategoryItemsVisible(1, ivNever);
+  EXPECT_FALSE(bar->Visible());
+  EXPECT_TRUE(bar->AutoHidden);
+  EXPECT_TRUE(empty->Visible());
+  EXPECT_EQ(a->Visible(), ivNever);
+  manager->SetCategoryItemsVisible(1, ivAlways);
+  EXPECT_TRUE(bar->Visible());
+  EXPECT_FALSE(bar->AutoHidden);
+  EXPECT_TRUE(empty->Visible());
+  EXPECT_FALSE(manager->UpdateLock());
+}
+
+// ---- Items ----
+
+TEST_F(BarModel, ItemsRegisterWithTheManagerOfTheirForm) {
+  auto* a = Button("&Open");
+  a->SetName("btnOpen");
+  EXPECT_EQ(a->BarManager(), manager);
+  EXPECT_EQ(manager->ItemByName("BTNOPEN"), a);
+  EXPECT_EQ(manager->ItemCount(), 1);
+  delete a;
+  EXPECT_EQ(manager->ItemCount(), 0);
+}
+
+TEST_F(BarModel, TheHintFollowsTheCaption) {
+  auto* a = Button("");
+  a->SetCaption("&Save...");
+  EXPECT_EQ(a->Hint(), "Save");
+  a->SetHint("Save|Saves the sheet");
+  a->SetCaption("Save &As...");
+  EXPECT_EQ(a->Hint(), "Save As|Saves the sheet");
+  a->SetHint("Something else");
+  a->SetCaption("Other");
+  EXPECT_EQ(a->Hint(), "Something else");
+}
+
+TEST_F(BarModel, CheckedButtonsAndTheirGroups) {
+  auto* plain = Button("plain");
+  plain->SetDown(true);
+  EXPECT_FALSE(plain->Down());
+  std::vector<TgxBarButton*> g;
+  for (int i = 0; i < 3; ++i) {
+    g.push_back(Button("g" + std::to_string(i)));
+    g[i]->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+    g[i]->SetGroupIndex(1);
+  }
+  g[0]->Click();
+  EXPECT_TRUE(g[0]->Down());
+  g[0]->Click();  // the last button of a group without AllowAllUp stays down
+  EXPECT_TRUE(g[0]->Down());
+  g[2]->Click();
+  EXPECT_FALSE(g[0]->Down());
+  EXPECT_TRUE(g[2]->Down());
+  g[1]->SetAllowAllUp(true);
+  EXPECT_TRUE(g[0]->AllowAllUp());
+  g[2]->Click();
+  EXPECT_FALSE(g[2]->Down());
+  plain->SetGroupIndex(4);
+  EXPECT_EQ(plain->GroupIndex(), 0);
+}
+
+TEST_F(BarModel, ClickRunsTheManagerEventThenTheHandlerAndSurvivesAnException) {
+  auto* a = Button("a");
+  std::vector<std::string> log;
+  manager->OnClickItem = [&](TgxCustomBarManager*, TgxBarItem* item) { log.push_back("manager " + item->Caption()); };
+  a->OnClick = [&](TObject*) {
+    log.push_back("click");
+    throw Exception("boom");
+  };
+  int handled = 0;
+  SetBarExceptionHandler([&] { ++handled; });
+  a->Click();
+  EXPECT_EQ(log, (std::vector<std::string>{"manager a", "click"}));
+  EXPECT_EQ(handled, 1);
+  a->SetEnabled(false);
+  a->Click();
+  EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(BarModel, ItemsFollowTheirAction) {
+  auto* action = new TAction(form.get());
+  action->SetCaption("&Copy");
+  action->SetShortCut(0x4000 | 'C');
+  int executed = 0;
+  action->OnExecute = [&](TObject*) { ++executed; };
+  auto* a = Button("");
+  a->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  a->SetAction(action);
+  EXPECT_EQ(a->Caption(), "&Copy");
+  EXPECT_EQ(a->ShortCut(), 0x4000 | 'C');
+  action->SetEnabled(false);
+  EXPECT_FALSE(a->Enabled());
+  action->SetEnabled(true);
+  action->SetVisible(false);
+  EXPECT_EQ(a->Visible(), ivNever);
+  action->SetChecked(true);
+  EXPECT_TRUE(a->Down());
+  a->ClickItem();
+  EXPECT_EQ(executed, 1);
+  delete action;
+  EXPECT_EQ(a->Action(), nullptr);
+}
+
+TEST_F(BarModel, ListItemNumbersItsEntries) {
+  auto* list = new TgxBarListItem(form.get());
+  list->Items = {"a", "-", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+  TgxBarSubItem* menu = new TgxBarSubItem(form.get());
+  int n = list->AddListedItemLinks(menu->ItemLinks(), 0, nullptr, true);
+  ASSERT_EQ(n, 10);
+  auto& links = menu->ItemLinks();
+  EXPECT_EQ(links.Items(0)->Caption(), "&1 a");
+  EXPECT_EQ(links.Items(1)->Caption(), "&2 b");
+  EXPECT_TRUE(links.Items(1)->OwnBeginGroup());
+  EXPECT_FALSE(links.Items(2)->OwnBeginGroup());
+  EXPECT_EQ(links.Items(9)->Caption(), "&A j");
+  list->SetItemIndex(3);
+  EXPECT_EQ(list->DataIndex(), 2);
+  list->SetDataIndex(0);
+  EXPECT_EQ(list->ItemIndex(), 0);
+  list->SetDataIndex(50);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  int clicked = 0;
+  list->OnClick = [&](TObject*) { ++clicked; };
+  links.Items(2)->Item()->Click();
+  EXPECT_EQ(list->ItemIndex(), 3);
+  EXPECT_EQ(clicked, 1);
+  list->DeleteListedItemLinks(links, 0);
+  EXPECT_EQ(links.Count(), 0);
+}
+
+// ---- Links ----
+
+TEST_F(BarModel, LinksAreAvailableVisibleAndShown) {
+  auto* a = Button("a");
+  auto* b = Button("b");
+  auto* c = Button("c");
+  TgxBar* bar = manager->Bars().Add();
+  auto& links = bar->ItemLinks();
+  links.AddItem(a);
+  links.AddItem(b)->SetBeginGroup(true);
+  links.AddItem(c);
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"a", "b", "c"}));
+  b->SetVisible(ivNever);
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"a", "c"}));
+  EXPECT_FALSE(links.Items(2)->BeginGroup());  // an unavailable link passes nothing on
+  b->SetVisible(ivAlways);
+  // b's separator passes to c while b's link is hidden.
+  links.Items(1)->SetVisible(false);
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"a", "c"}));
+  EXPECT_TRUE(links.Items(2)->BeginGroup());
+  links.Items(1)->SetVisible(true);
+  EXPECT_FALSE(links.Items(2)->BeginGroup());
+  links.Items(0)->SetVisible(false);
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"b", "c"}));
+  EXPECT_FALSE(links.Items(1)->BeginGroup());  // first shown never begins a group
+  b->SetVisible(ivInCustomizing);
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"c"}));
+  manager->SetCustomizingMode(true);
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"b", "c"}));
+  manager->SetCustomizingMode(false);
+  links.Move(2, 0);
+  EXPECT_EQ(links.Items(0)->Caption(), "c");
+}
+
+TEST_F(BarModel, UserOverridesAndEffectiveValues) {
+  auto* a = Button("Print");
+  TgxBar* bar = manager->Bars().Add();
+  TgxBarItemLink* link = bar->ItemLinks().AddItem(a);
+  link->SetUserCaption("P&rint now");
+  EXPECT_EQ(link->Caption(), "P&rint now");
+  a->SetCaption("Print it");
+  EXPECT_EQ(link->Caption(), "P&rint now");
+  link->SetUserWidth(5);
+  EXPECT_EQ(link->Width(), 20);
+  link->SetUserDefine(udWidth);
+  EXPECT_EQ(link->Caption(), "Print it");
+  EXPECT_EQ(link->UserCaption(), "");
+  a->SetPaintStyle(TgxBarPaintStyle::psCaption);
+  EXPECT_EQ(link->PaintStyle(), TgxBarPaintStyle::psCaption);
+  link->SetUserPaintStyle(TgxBarPaintStyle::psCaption);  // equal to the effective: no override
+  EXPECT_FALSE(link->UserDefine() & udPaintStyle);
+}
+
+TEST_F(BarModel, SubItemsCannotContainThemselves) {
+  auto* file = new TgxBarSubItem(form.get());
+  auto* recent = new TgxBarSubItem(form.get());
+  file->ItemLinks().AddItem(recent);
+  EXPECT_THROW(file->ItemLinks().AddItem(file), Exception);
+  try {
+    recent->ItemLinks().AddItem(file);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "You cannot create recursive subitems");
+  }
+  EXPECT_EQ(recent->ItemLinks().Count(), 0);
+  EXPECT_EQ(file->ItemLinks().Count(), 1);
+}
+
+TEST_F(BarModel, AcceleratorsMatchTheirKey) {
+  auto* a = Button("&Apple");
+  auto* amp = Button("Fish && Chips");
+  TgxBar* bar = manager->Bars().Add();
+  TgxBarItemLink* la = bar->ItemLinks().AddItem(a);
+  TgxBarItemLink* lamp = bar->ItemLinks().AddItem(amp);
+  EXPECT_TRUE(la->AcceleratorMatch('A', 0));
+  EXPECT_TRUE(la->AcceleratorMatch('A', ssAlt));
+  EXPECT_TRUE(la->AcceleratorMatch('A', ssShift));
+  EXPECT_FALSE(la->AcceleratorMatch('A', ssCtrl));
+  EXPECT_FALSE(la->AcceleratorMatch('B', 0));
+  for (unsigned short k = 'A'; k <= 'Z'; ++k) EXPECT_FALSE(lamp->AcceleratorMatch(k, 0));
+}
+
+TEST_F(BarModel, ShortcutsReachClickableItemsThroughSubMenus) {
+  auto* save = Button("Save");
+  save->SetShortCut(0x4000 | 'S');
+  int saved = 0;
+  save->OnClick = [&](TObject*) { ++saved; };
+  auto* file = new TgxBarSubItem(form.get());
+  file->ItemLinks().AddItem(save);
+  TgxBar* bar = manager->Bars().Add();
+  bar->ItemLinks().AddItem(file);
+  EXPECT_TRUE(bar->FindShortCut(0x4000 | 'S'));
+  EXPECT_EQ(saved, 1);
+  EXPECT_FALSE(bar->FindShortCut(0x4000 | 'X'));
+  file->SetEnabled(false);  // a disabled item hides what lies below it
+  EXPECT_FALSE(bar->FindShortCut(0x4000 | 'S'));
+}
+
+TEST_F(BarModel, ControlsLiveExactlyWhileTheirLinkIsShownInAWindow) {
+  auto* a = Button("a");
+  auto* b = Button("b");
+  TgxBar* bar = manager->Bars().Add();
+  auto& links = bar->ItemLinks();
+  links.AddItem(a);
+  TgxBarItemLink* lb = links.AddItem(b);
+  FakeView view(links, TgxBarViewKind::Toolbar);
+  links.SetBarControl(&view);
+  EXPECT_NE(links.Items(0)->Control(), nullptr);
+  ASSERT_NE(lb->Control(), nullptr);
+  view.SetSelectedControl(lb->Control());
+  b->SetVisible(ivNever);
+  EXPECT_EQ(lb->Control(), nullptr);
+  EXPECT_EQ(view.SelectedControl(), nullptr);
+  b->SetVisible(ivAlways);
+  EXPECT_NE(lb->Control(), nullptr);
+  // An item freed while its link is on screen takes the link (and its control) along first.
+  view.SetSelectedControl(lb->Control());
+  int destroyedBefore = view.ControlsDestroyed;
+  delete b;
+  EXPECT_EQ(links.Count(), 1);
+  EXPECT_EQ(view.SelectedControl(), nullptr);
+  EXPECT_EQ(view.ControlsDestroyed, destroyedBefore + 1);
+  for (auto* l : links.ShownLinks()) EXPECT_EQ(l->Item(), a);
+  links.SetBarControl(nullptr);
+  EXPECT_EQ(links.Items(0)->Control(), nullptr);
+}
+
+TEST_F(BarModel, EveryItemKindGetsAControl) {
+  TgxBar* bar = manager->Bars().Add();
+  auto& links = bar->ItemLinks();
+  FakeView view(links, TgxBarViewKind::Toolbar);
+  links.SetBarControl(&view);
+  std::vector<TgxBarItem*> items{new TgxBarButton(form.get()), new TgxBarSubItem(form.get()),
+                                 new TCustomgxBarSubItem(form.get()), new TgxBarListItem(form.get()),
+                                 new TgxBarContainerItem(form.get()), new TgxBarWindowItem(form.get())};
+  for (auto* item : items) {
+    TgxBarItemLink* l = links.AddItem(item);
+    EXPECT_NE(l->Control(), nullptr) << item->ClassName();
+  }
+  links.SetBarControl(nullptr);
+}
+
+TEST_F(BarModel, ClickingAControlCountsAUseAndClosesMenus) {
+  auto* a = Button("a");
+  TgxBarSubItem* file = new TgxBarSubItem(form.get());
+  TgxBarItemLink* link = file->ItemLinks().AddItem(a);
+  FakeView menu(file->ItemLinks(), TgxBarViewKind::SubMenu);
+  file->ItemLinks().SetBarControl(&menu);
+  int clicks = 0;
+  a->OnClick = [&](TObject*) { ++clicks; };
+  int before = link->UseCount;
+  link->Control()->Click(true);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(link->UseCount, before + 1);
+  EXPECT_EQ(menu.Closes, 1);
+  EXPECT_EQ(a->ClickItemLink, nullptr);
+  // A checked button that keeps its menu open.
+  a->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  a->CloseSubMenuOnClick = false;
+  link->Control()->Click(true);
+  EXPECT_EQ(menu.Closes, 1);
+  file->ItemLinks().SetBarControl(nullptr);
+}
+
+// ---- Recent items ----
+
+TEST_F(BarModel, RecentCountFromUseCounts) {
+  auto* file = new TgxBarSubItem(form.get());
+  auto& links = file->ItemLinks();
+  FakeView bar(manager->Bars().Add()->ItemLinks(), TgxBarViewKind::Toolbar);
+  FakeView menu(links, TgxBarViewKind::SubMenu);
+  menu.Parent = &bar;
+  links.SetBarControl(&menu);
+  std::vector<TgxBarItemLink*> l;
+  for (int i = 0; i < 4; ++i) l.push_back(links.AddItem(Button("b" + std::to_string(i))));
+  for (auto* x : l) x->UseCount = 20;
+  EXPECT_EQ(links.RecentCount(), -1);  // equal counts: the full menu
+  l[0]->UseCount = 0;
+  l[1]->UseCount = 0;
+  l[2]->UseCount = 20;
+  l[3]->UseCount = 40;
+  links.MoveInRecentOrder(l[2], 0);
+  links.MoveInRecentOrder(l[3], 0);
+  EXPECT_EQ(links.RecentCount(), 2);
+  links.SetRecentLimit(links.RecentCount());
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"b2", "b3"}));
+  links.SetRecentLimit(-1);
+  EXPECT_EQ(links.ShownLinks().size(), 4u);
+  manager->SetStyle(TgxBarManagerStyle::bmsStandard);
+  EXPECT_EQ(links.RecentCount(), -1);
+  links.SetBarControl(nullptr);
+}
+
+TEST_F(BarModel, RecentCountIgnoresHiddenLinks) {
+  auto* file = new TgxBarSubItem(form.get());
+  auto& links = file->ItemLinks();
+  std::vector<TgxBarItemLink*> l;
+  for (int i = 0; i < 4; ++i) l.push_back(links.AddItem(Button("b" + std::to_string(i))));
+  l[0]->UseCount = 50;
+  l[1]->UseCount = 50;
+  l[2]->UseCount = 0;
+  l[3]->UseCount = 50;
+  links.MoveInRecentOrder(l[3], 0);
+  links.MoveInRecentOrder(l[1], 0);
+  links.MoveInRecentOrder(l[0], 0);
+  // Recent order: b0 b1 b3 b2. Hiding b2 leaves three equally used visible links: nothing to hide.
+  l[2]->SetVisible(false);
+  EXPECT_EQ(links.RecentCount(), -1);
+  l[2]->Item()->SetVisible(ivNever);
+  l[2]->SetVisible(true);
+  EXPECT_EQ(links.RecentCount(), -1);
+}
+
+TEST_F(BarModel, MarkingUsedMovesToTheFrontAndMostRecentlyUsedFalseToTheBack) {
+  TgxBar* bar = manager->Bars().Add();
+  auto& links = bar->ItemLinks();
+  auto* la = links.AddItem(Button("a"));
+  auto* lb = links.AddItem(Button("b"));
+  EXPECT_EQ(links.RecentOrder().front(), lb);
+  la->MarkUsed(true);
+  EXPECT_EQ(links.RecentOrder().front(), la);
+  EXPECT_EQ(la->UseCount, 21);
+  la->SetMostRecentlyUsed(false);
+  EXPECT_EQ(la->UseCount, 0);
+  EXPECT_EQ(links.RecentOrder().back(), la);
+}
+
+// ---- Bars ----
+
+TEST_F(BarModel, BarCaptionsAreUniqueAndNameTheBar) {
+  TgxBar* a = manager->Bars().Add();
+  TgxBar* b = manager->Bars().Add();
+  a->SetCaption("Toolbar");
+  b->SetCaption("Toolbar");
+  EXPECT_EQ(b->Caption(), "");
+  b->SetCaption("Tools");
+  b->SetCaption("Toolbar");
+  EXPECT_EQ(b->Caption(), "Tools");
+  EXPECT_EQ(a->Name(), "Toolbar");
+  TgxBar* c = manager->Bars().Add();
+  c->SetName("Toolbar9");
+  c->SetName("Toolbar");
+  EXPECT_EQ(c->Name(), "Toolbar9");
+  TgxBar* d = manager->Bars().Add();
+  a->SetCaption("Main");
+  d->SetCaption("Toolbar");
+  EXPECT_EQ(d->Name(), "Toolbar1");
+  EXPECT_EQ(manager->BarByCaption("Tools"), b);
+  EXPECT_EQ(manager->BarByName("Toolbar1"), d);
+}
+
+TEST_F(BarModel, MainMenuBarRules) {
+  TgxBar* a = manager->Bars().Add();
+  TgxBar* b = manager->Bars().Add();
+  a->SetIsMainMenu(true);
+  EXPECT_EQ(manager->MainMenuBar(), a);
+  EXPECT_TRUE(a->MultiLine());
+  EXPECT_TRUE(a->WholeRow());
+  a->SetMultiLine(false);
+  EXPECT_TRUE(a->MultiLine());
+  b->SetIsMainMenu(true);
+  EXPECT_FALSE(a->IsMainMenu());
+  EXPECT_EQ(manager->MainMenuBar(), b);
+  a->SetRow(-2);
+  EXPECT_EQ(a->Row(), 0);
+  manager->Bars().Delete(b->Index());
+  EXPECT_EQ(manager->MainMenuBar(), nullptr);
+}
+
+TEST_F(BarModel, VisibilityMakesAndFreesTheBarWindow) {
+  std::vector<std::unique_ptr<FakeView>> views;
+  int destroyed = 0;
+  BarViewFactory().CreateBarControl = [&](TgxBarItemLinks* links) {
+    views.push_back(std::make_unique<FakeView>(*links, TgxBarViewKind::Toolbar));
+    return views.back().get();
+  };
+  BarViewFactory().DestroyBarControl = [&](TgxBarControlView*) { ++destroyed; };
+  TgxBar* bar = manager->Bars().Add();
+  bar->ItemLinks().AddItem(Button("a"));
+  std::vector<TgxBar*> changed;
+  manager->OnBarVisibleChange = [&](TgxCustomBarManager*, TgxBar* b) { changed.push_back(b); };
+  bar->SetVisible(true);
+  ASSERT_NE(bar->Control(), nullptr);
+  EXPECT_NE(bar->ItemLinks().Items(0)->Control(), nullptr);
+  bar->SetVisible(false);
+  EXPECT_EQ(bar->Control(), nullptr);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(changed.size(), 2u);
+}
+
+TEST_F(BarModel, DockingCheck) {
+  TgxBar* bar = manager->Bars().Add();
+  manager->NotDocking = DockingSet(dsLeft) | DockingSet(dsRight);
+  EXPECT_FALSE(manager->CanDock(bar, dsLeft, nullptr, true));
+  EXPECT_TRUE(manager->CanDock(bar, dsTop, nullptr, true));
+  bar->NotDocking = DockingSet(dsTop);
+  EXPECT_FALSE(manager->CanDock(bar, dsTop, nullptr, true));
+  TComponent other(nullptr);
+  EXPECT_TRUE(manager->CanDock(bar, dsLeft, &other, false));  // a separate dock decides itself
+  manager->OnDocking = [](TgxBar*, TgxBarDockingStyle style, TComponent*, bool& can) { can = style == dsBottom; };
+  EXPECT_TRUE(manager->CanDock(bar, dsBottom, nullptr, true));
+  EXPECT_FALSE(manager->CanDock(bar, dsNone, nullptr, true));
+}
+
+// ---- Groups ----
+
+TEST_F(BarModel, GroupsSwitchTheirMembersAndRefuseCycles) {
+  auto* a = Button("a");
+  auto* b = Button("b");
+  TgxBarGroup* g1 = CreateGroup(manager);
+  TgxBarGroup* g2 = CreateGroup(manager);
+  g1->Add(a);
+  g1->Add(g2);
+  g2->Add(b);
+  g1->Add(a);
+  EXPECT_EQ(g1->Count(), 2);
+  g1->SetEnabled(false);
+  EXPECT_FALSE(a->Enabled());
+  EXPECT_FALSE(b->Enabled());
+  g1->SetVisible(ivNever);
+  EXPECT_EQ(b->Visible(), ivNever);
+  try {
+    g2->Add(g1);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "You cannot create recursive groups");
+  }
+  EXPECT_THROW(g1->Add(g1), Exception);
+  EXPECT_EQ(manager->GroupCount(), 2);
+  delete b;
+  EXPECT_EQ(g2->Count(), 0);
+}
+
+// ---- Registry and temporary items ----
+
+TEST(BarRegistry, ListedClasses) {
+  EXPECT_EQ(ListedItemClassCount(), 7);
+  EXPECT_EQ(ListedItemClass(0), "TgxBarButton");
+  EXPECT_EQ(ListedItemClass(7), "");
+}
+
+TEST_F(BarModel, UnusedTemporaryItemsAreFreed) {
+  auto* used = Button("used", 0);
+  auto* unused = Button("unused", 0);
+  AddTemporaryItem(used);
+  AddTemporaryItem(unused);
+  manager->Bars().Add()->ItemLinks().AddItem(used);
+  FreeUnusedTemporaryItems();
+  EXPECT_EQ(TemporaryItemCount(), 1);
+  EXPECT_EQ(manager->ItemCount(), 1);
+  delete used;
+  EXPECT_EQ(TemporaryItemCount(), 0);
+  (void)unused;
+}
+
+TEST_F(BarModel, PopupMenusNeedAManager) {
+  auto* menu = new TgxBarPopupMenu(form.get());
+  EXPECT_EQ(menu->BarManager(), manager);
+  EXPECT_EQ(manager->PopupMenuCount(), 1);
+  delete manager;
+  manager = nullptr;
+  if (BarManagerCount() == 0) {
+    try {
+      new TgxBarPopupMenu(form.get());
+      FAIL();
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "There are no TgxBarManagers available");
+    }
+  }
+}
+
+}  // namespace

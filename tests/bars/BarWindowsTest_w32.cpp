@@ -1,0 +1,432 @@
+// The bar windows on a real form under Xvfb: a menu bar and a toolbar docked at the top, drop-down
+// menus opened by mouse and keys, shortcuts and Alt through the thread hooks, a popup menu chosen
+// from, a toolbar too narrow for its buttons, and an item freed while its menu is open.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "bars/BarControls.h"
+#include "bars/BarDraw.h"
+#include "bars/BarHooks.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+
+namespace {
+
+TgxBarPopupMenu* gRunningPopup = nullptr;
+
+VOID CALLBACK ChooseSecondEntry(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(gRunningPopup->ItemLinks().BarControl());
+  if (!w) return;
+  gui::CaptureToFile(*w, "bars-popup");
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// Inside the loop of whatever menu is open now: Down `downs` times, then Return.
+int gDowns = 0;
+size_t gShownInMenu = 0;
+VOID CALLBACK ChooseInActiveMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w || w->ViewKind() != TgxBarViewKind::SubMenu) return;
+  gShownInMenu = w->ViewLinks()->ShownLinks().size();
+  gui::CaptureToFile(*w, "bars-runtime-popup");
+  for (int i = 0; i < gDowns; ++i) SendMessageA(w->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
+class BarWindows : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(50, 50, 480, 320);
+    form->SetCaption("Bars");
+    manager = new TgxBarManager(form.get());
+    menuBar = manager->Bars().Add();
+    menuBar->SetCaption("Main Menu");
+    menuBar->SetIsMainMenu(true);
+    menuBar->SetDockingStyle(dsTop);
+    menuBar->SetRow(0);
+    toolbar = manager->Bars().Add();
+    toolbar->SetCaption("Toolbar");
+    toolbar->SetDockingStyle(dsTop);
+    toolbar->SetRow(1);
+    toolbar->OneOnRow = true;
+
+    file = Sub("&File");
+    edit = Sub("&Edit");
+    open = Button("&Open", [this](TObject*) { log.push_back("open"); });
+    save = Button("&Save", [this](TObject*) { log.push_back("save"); });
+    save->SetShortCut(scCtrl | 'S');
+    wrap = Button("&Word wrap", [this](TObject*) { log.push_back("wrap"); });
+    wrap->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+    file->ItemLinks().AddItem(open);
+    file->ItemLinks().AddItem(save);
+    file->ItemLinks().AddItem(wrap)->SetBeginGroup(true);
+    edit->ItemLinks().AddItem(Button("&Copy", [this](TObject*) { log.push_back("copy"); }));
+    menuBar->ItemLinks().AddItem(file);
+    menuBar->ItemLinks().AddItem(edit);
+    toolbar->ItemLinks().AddItem(open);
+    toolbar->ItemLinks().AddItem(save);
+    toolbar->ItemLinks().AddItem(wrap)->SetBeginGroup(true);
+    form->Show();
+    menuBar->SetVisible(true);
+    toolbar->SetVisible(true);
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    TCustomgxBarControl::CloseActiveChain();
+    form.reset();
+    gui::PumpUntilIdle(300);
+  }
+  TgxBarSubItem* Sub(const std::string& caption) {
+    auto* s = new TgxBarSubItem(form.get());
+    s->SetCaption(caption);
+    return s;
+  }
+  TgxBarButton* Button(const std::string& caption, TNotifyEvent click) {
+    auto* b = new TgxBarButton(form.get());
+    b->SetCaption(caption);
+    b->OnClick = std::move(click);
+    return b;
+  }
+  static TCustomgxBarControl* Window(TgxBarItemLinks& links) {
+    return dynamic_cast<TCustomgxBarControl*>(links.BarControl());
+  }
+  static TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+  void ClickLink(TgxBarItemLink* link) {
+    auto* w = Window(link->Collection());
+    ASSERT_NE(w, nullptr);
+    gui::Click(*w, Centre(link->ItemRect));
+    gui::PumpUntilIdle(300);
+  }
+
+  std::unique_ptr<TForm> form;
+  TgxBarManager* manager = nullptr;
+  TgxBar *menuBar = nullptr, *toolbar = nullptr;
+  TgxBarSubItem *file = nullptr, *edit = nullptr;
+  TgxBarButton *open = nullptr, *save = nullptr, *wrap = nullptr;
+  std::vector<std::string> log;
+};
+
+TEST_F(BarWindows, MenuBarAndToolbarAreDockedAtTheTop) {
+  ASSERT_NE(manager->MainMenuBar(), nullptr);
+  auto* menu = dynamic_cast<TgxBarControl*>(menuBar->Control());
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(tools, nullptr);
+  EXPECT_TRUE(menu->ViewShowing());
+  EXPECT_TRUE(tools->ViewShowing());
+  ASSERT_NE(menu->Dock(), nullptr);
+  EXPECT_EQ(menu->Dock(), tools->Dock());
+  EXPECT_EQ(menu->Dock()->RowOf(menu), 0);
+  EXPECT_EQ(tools->Dock()->RowOf(tools), 1);
+  EXPECT_GT(menu->Dock()->Height(), 30);
+  for (auto* l : menuBar->ItemLinks().ShownLinks()) EXPECT_FALSE(l->ItemRect.IsEmpty());
+  for (auto* l : toolbar->ItemLinks().ShownLinks()) EXPECT_FALSE(l->ItemRect.IsEmpty());
+  // The menu bar spans its row.
+  EXPECT_GE(menu->Width(), form->ClientWidth() - 4);
+  gui::CaptureToFile(*form, "bars-docked");
+}
+
+TEST_F(BarWindows, ToolbarButtonsClickAndCheckedButtonsStayDown) {
+  ClickLink(toolbar->ItemLinks().Items(0));
+  EXPECT_EQ(log, (std::vector<std::string>{"open"}));
+  ClickLink(toolbar->ItemLinks().Items(2));
+  EXPECT_TRUE(wrap->Down());
+  gui::CaptureToFile(*Window(toolbar->ItemLinks()), "bars-toolbar-checked");
+  ClickLink(toolbar->ItemLinks().Items(2));
+  EXPECT_FALSE(wrap->Down());
+  wrap->SetEnabled(false);
+  ClickLink(toolbar->ItemLinks().Items(2));
+  EXPECT_EQ(log.size(), 3u);
+  gui::CaptureToFile(*Window(toolbar->ItemLinks()), "bars-toolbar-disabled");
+}
+
+TEST_F(BarWindows, AMenuOpensByMouseAndAnEntryIsChosen) {
+  ClickLink(menuBar->ItemLinks().Items(0));
+  TCustomgxBarControl* menu = Window(file->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->ViewShowing());
+  EXPECT_EQ(menu->ViewKind(), TgxBarViewKind::SubMenu);
+  EXPECT_EQ(file->ItemLinks().ShownLinks().size(), 3u);
+  gui::CaptureToFile(*menu, "bars-menu-open");
+  ClickLink(file->ItemLinks().Items(1));
+  EXPECT_EQ(log, (std::vector<std::string>{"save"}));
+  EXPECT_EQ(file->ItemLinks().BarControl(), nullptr);  // the menu closed
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
+TEST_F(BarWindows, MenusFollowTheKeysAndCloseOnEscape) {
+  auto* bar = dynamic_cast<TgxBarControl*>(menuBar->Control());
+  ASSERT_NE(bar, nullptr);
+  bar->ActivateFromKeyboard();
+  EXPECT_EQ(ActiveBarControl(), bar);
+  EXPECT_EQ(bar->SelectedControl(), menuBar->ItemLinks().Items(0)->Control());
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(bar->SelectedControl(), menuBar->ItemLinks().Items(1)->Control());
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  gui::PumpUntilIdle(200);
+  TCustomgxBarControl* menu = Window(edit->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(ActiveBarControl(), menu);
+  // Left goes to the File menu, Escape closes it, Escape again leaves the menu bar.
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_LEFT, 0);
+  gui::PumpUntilIdle(200);
+  TCustomgxBarControl* fileMenu = Window(file->ItemLinks());
+  ASSERT_NE(fileMenu, nullptr);
+  EXPECT_EQ(Window(edit->ItemLinks()), nullptr);
+  SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(Window(file->ItemLinks()), nullptr);
+  EXPECT_EQ(ActiveBarControl(), bar);
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
+TEST_F(BarWindows, AShortcutFiresItsItemThroughTheHook) {
+  ASSERT_TRUE(BarHooksInstalled());
+  gui::SendInputKey('S', ssCtrl);
+  gui::PumpUntil([&] { return !log.empty(); }, 2000);
+  EXPECT_EQ(log, (std::vector<std::string>{"save"}));
+}
+
+TEST_F(BarWindows, AltAloneActivatesTheMainMenuBar) {
+  gui::SendInputKey(VK_MENU);
+  gui::PumpUntil([&] { return ActiveBarControl() != nullptr; }, 2000);
+  EXPECT_EQ(ActiveBarControl(), menuBar->Control());
+  gui::SendInputKey(VK_ESCAPE);
+  gui::PumpUntil([&] { return ActiveBarControl() == nullptr; }, 2000);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  // Alt with another key is no Alt alone.
+  gui::SendInputKey(VK_TAB, ssAlt);
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
+TEST_F(BarWindows, AltWithAnAcceleratorOpensItsMenu) {
+  gui::SendInputKey('E', ssAlt);
+  gui::PumpUntil([&] { return Window(edit->ItemLinks()) != nullptr; }, 2000);
+  ASSERT_NE(Window(edit->ItemLinks()), nullptr);
+  gui::SendInputKey('C');
+  gui::PumpUntil([&] { return !log.empty(); }, 2000);
+  EXPECT_EQ(log, (std::vector<std::string>{"copy"}));
+}
+
+TEST_F(BarWindows, AClickElsewhereClosesTheMenus) {
+  ClickLink(menuBar->ItemLinks().Items(0));
+  ASSERT_NE(Window(file->ItemLinks()), nullptr);
+  TPoint inForm = form->ClientToScreen({200, 250});
+  gui::SendInputClick(inForm);
+  gui::PumpUntil([&] { return Window(file->ItemLinks()) == nullptr; }, 2000);
+  EXPECT_EQ(Window(file->ItemLinks()), nullptr);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
+TEST_F(BarWindows, AnItemFreedWhileItsMenuIsOpenTakesItsLinkAlong) {
+  ClickLink(menuBar->ItemLinks().Items(0));
+  TCustomgxBarControl* menu = Window(file->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(menu->SelectedControl(), file->ItemLinks().Items(1)->Control());
+  delete save;
+  save = nullptr;
+  EXPECT_EQ(menu->SelectedControl(), nullptr);
+  EXPECT_EQ(file->ItemLinks().Count(), 2);
+  EXPECT_EQ(toolbar->ItemLinks().Count(), 2);
+  menu->Repaint();
+  gui::PumpUntilIdle(200);
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_RETURN, 0);  // nothing selected: nothing happens
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(BarWindows, APopupMenuIsShownAndChosenFrom) {
+  auto* popup = new TgxBarPopupMenu(form.get());
+  popup->ItemLinks().AddItem(open);
+  popup->ItemLinks().AddItem(wrap);
+  int closed = 0;
+  popup->OnCloseUp = [&](TObject*) { ++closed; };
+  // While the menu runs its loop: Down twice selects the second entry, Return chooses it.
+  gRunningPopup = popup;
+  SetTimer(nullptr, 0, 200, ChooseSecondEntry);
+  // A command posted while the menu is open is delivered after it closed, not lost.
+  int commands = 0;
+  auto old = form->WindowProc;
+  form->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_COMMAND && m.WParam == 4711) ++commands;
+    old(m);
+  };
+  PostMessageA(form->Handle(), WM_COMMAND, 4711, 0);
+  TPoint at = form->ClientToScreen({100, 100});
+  popup->Popup(at.X, at.Y);
+  EXPECT_FALSE(popup->Running);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(wrap->Down());
+  EXPECT_EQ(log, (std::vector<std::string>{"wrap"}));
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(commands, 1);
+  form->WindowProc = old;
+}
+
+TEST_F(BarWindows, ANarrowToolbarIsTruncated) {
+  for (int i = 0; i < 20; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), nullptr));
+  form->SetWidth(200);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  EXPECT_TRUE(tools->Truncated());
+  int placed = 0, hidden = 0;
+  for (auto* l : toolbar->ItemLinks().ShownLinks()) (l->ItemRect.IsEmpty() ? hidden : placed)++;
+  EXPECT_GT(placed, 0);
+  EXPECT_GT(hidden, 0);
+  for (auto* l : toolbar->ItemLinks().ShownLinks()) {
+    if (!l->ItemRect.IsEmpty()) {
+      EXPECT_LE(l->ItemRect.Right, tools->ClientWidth());
+    }
+  }
+  // The menu bar wraps instead (it is MultiLine).
+  menuBar->ItemLinks().AddItem(Sub("&View"));
+  menuBar->ItemLinks().AddItem(Sub("&Options"));
+  menuBar->ItemLinks().AddItem(Sub("&Help"));
+  menuBar->ItemLinks().AddItem(Sub("&Window"));
+  gui::PumpUntilIdle();
+  int lines = 0, lastTop = -1;
+  for (auto* l : menuBar->ItemLinks().ShownLinks()) {
+    EXPECT_FALSE(l->ItemRect.IsEmpty());
+    if (l->ItemRect.Top != lastTop) ++lines, lastTop = l->ItemRect.Top;
+  }
+  EXPECT_GE(lines, 1);
+  gui::CaptureToFile(*form, "bars-narrow");
+}
+
+TEST_F(BarWindows, HidingABarFreesItsWindowAndShowingMakesItAgain) {
+  toolbar->SetVisible(false);
+  EXPECT_EQ(toolbar->Control(), nullptr);
+  gui::PumpUntilIdle(200);
+  toolbar->SetVisible(true);
+  ASSERT_NE(toolbar->Control(), nullptr);
+  EXPECT_TRUE(toolbar->Control()->ViewShowing());
+}
+
+TEST_F(BarWindows, AFloatingToolbarHasAWindowOfItsOwn) {
+  toolbar->SetVisible(false);
+  toolbar->SetDockingStyle(dsNone);
+  toolbar->FloatLeft = 300;
+  toolbar->FloatTop = 300;
+  toolbar->SetVisible(true);
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  EXPECT_FALSE(tools->IsDocked());
+  EXPECT_TRUE(tools->ViewShowing());
+  EXPECT_FALSE(GetWindowLongA(tools->Handle(), GWL_STYLE) & WS_CHILD);
+  gui::CaptureToFile(*tools, "bars-floating");
+  ClickLink(toolbar->ItemLinks().Items(0));
+  EXPECT_EQ(log, (std::vector<std::string>{"open"}));
+}
+
+TEST(BarHookLifetime, HooksComeWithTheFirstManagerAndGoWithTheLast) {
+  auto a = std::make_unique<TForm>(nullptr);
+  auto b = std::make_unique<TForm>(nullptr);
+  new TgxBarManager(a.get());
+  EXPECT_TRUE(BarHooksInstalled());
+  new TgxBarManager(b.get());
+  a.reset();
+  EXPECT_TRUE(BarHooksInstalled());
+  b.reset();
+  EXPECT_FALSE(BarHooksInstalled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BarWindows, ABarDocksAtEachSide) {
+  for (TgxBarDockingStyle side : {dsLeft, dsRight, dsBottom, dsTop}) {
+    toolbar->SetDockingStyle(side);
+    gui::PumpUntilIdle(200);
+    auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+    ASSERT_NE(tools, nullptr) << side;
+    ASSERT_NE(tools->Dock(), nullptr) << side;
+    EXPECT_EQ(tools->Dock()->DockingStyle(), side);
+    EXPECT_TRUE(tools->ViewShowing());
+    bool vertical = side == dsLeft || side == dsRight;
+    EXPECT_EQ(tools->IsVertical(), vertical);
+    // Entries run along the bar: down a vertical one, across a horizontal one.
+    TgxBarItemLink* a = toolbar->ItemLinks().Items(0);
+    TgxBarItemLink* b = toolbar->ItemLinks().Items(1);
+    if (vertical) {
+      EXPECT_GT(b->ItemRect.Top, a->ItemRect.Top);
+    } else {
+      EXPECT_GT(b->ItemRect.Left, a->ItemRect.Left);
+    }
+    TRect dock = tools->Dock()->BoundsRect();
+    if (side == dsLeft) {
+      EXPECT_EQ(dock.Left, 0);
+    } else if (side == dsRight) {
+      EXPECT_EQ(dock.Right, form->ClientWidth());
+    } else if (side == dsBottom) {
+      EXPECT_EQ(dock.Bottom, form->ClientHeight());
+    }
+    gui::CaptureToFile(*form, std::string("bars-dock-") + (side == dsLeft ? "left" : side == dsRight ? "right" : side == dsBottom ? "bottom" : "top"));
+    ClickLink(a);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"open", "open", "open", "open"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BarWindows, TheToolbarsPopupShowsAndHidesBars) {
+  std::vector<std::string> listed;
+  manager->OnShowToolbarsPopup = [&](TgxCustomBarManager*, TgxBarItemLinks* links) {
+    for (int i = 0; i < links->Count(); ++i) listed.push_back(links->Items(i)->Caption());
+  };
+  gDowns = 2;  // the second entry: "Toolbar"
+  SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  SendMessageA(tools->Handle(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(listed, (std::vector<std::string>{"Main Menu", "Toolbar"}));
+  EXPECT_EQ(gShownInMenu, 2u);
+  EXPECT_FALSE(toolbar->Visible());
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(TemporaryItemCount(), 0);
+}
+
+TEST_F(BarWindows, TheHiddenEntriesOfATruncatedToolbarOpenFromItsMark) {
+  for (int i = 0; i < 12; ++i) {
+    std::string name = "B" + std::to_string(i);
+    toolbar->ItemLinks().AddItem(Button(name, [this, name](TObject*) { log.push_back(name); }));
+  }
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  std::vector<TgxBarItemLink*> hidden = tools->HiddenLinks();
+  ASSERT_FALSE(hidden.empty());
+  std::string first = hidden.front()->Caption();
+  TRect mark = tools->MarkRect();
+  ASSERT_FALSE(mark.IsEmpty());
+  gui::CaptureToFile(*tools, "bars-truncated");
+  gDowns = 1;
+  SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
+  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
+  EXPECT_EQ(gShownInMenu, hidden.size());
+  EXPECT_EQ(log, (std::vector<std::string>{first}));
+}
+
+}  // namespace
