@@ -152,10 +152,17 @@ public:
   int FullLength();
   int DepthFor(int length);
   void SetTruncated(bool t) { truncated_ = t; }
+  // The floating window's size for entries wrapped at a client width, or for a client height.
+  TSize FloatingSizeForWidth(int clientWidth);
+  TSize FloatingSizeForHeight(int clientHeight);
   // The mark at the end of a truncated bar, in client coordinates (empty when not truncated).
   TRect MarkRect() const;
   // Opens the menu of the entries that do not fit (a click on the mark).
   void ShowHiddenItems();
+  // The quick-customizing entry of the mark's menu: "&Add or Remove Buttons" with a checked entry
+  // per link of the toolbar (and "&Reset Toolbar" for a designed bar).
+  void AddQuickCustomizing(TgxBarItemLinks& menuLinks);
+  static constexpr int kQuickTag = -7301;
   // The links hidden behind the mark.
   std::vector<TgxBarItemLink*> HiddenLinks() const;
   // Switches between docked (in the dock) and floating (at the screen point).
@@ -176,6 +183,10 @@ protected:
 
 private:
   void WMNCCalcSize(TMessage& m);
+  // A floating bar is sized to fit its entries: by width from a side edge, by height from the top
+  // or bottom edge; never by a corner.
+  void WMSizing(TMessage& m);
+  void WMFloatingHitTest(TMessage& m);
   void WMNCPaint(TMessage& m);
   void Paint() override;
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);

@@ -10,6 +10,7 @@
 #include "bars/BarPaint.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/ResStrings.h"
 #include "classlib/UtilWindow.h"
 #include "classlib/WinGuards.h"
 
@@ -811,11 +812,60 @@ void TgxBarControl::ShowHiddenItems() {
     if (l->UserDefine() & udCaption) copy->SetUserCaption(l->UserCaption());
     copy->SetBeginGroup(l->OwnBeginGroup() && copy->Index() > 0);
   }
+  AddQuickCustomizing(menuLinks);
   TRect m = MarkRect();
   TPoint at = ClientToScreen(IsVertical() ? TPoint{m.Right, m.Top} : TPoint{m.Left, m.Bottom});
   CloseActiveChain();
   hiddenMenu_->Popup(at.X, at.Y);
-  if (hiddenMenu_) hiddenMenu_->ItemLinks().Clear();
+  if (hiddenMenu_) {
+    for (int i = 0; i < hiddenMenu_->ItemLinks().Count(); ++i)
+      if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(hiddenMenu_->ItemLinks().Items(i)->Item()); sub && sub->Tag == kQuickTag)
+        sub->ItemLinks().Clear();
+    hiddenMenu_->ItemLinks().Clear();
+  }
+  FreeUnusedTemporaryItems();
+}
+
+void TgxBarControl::AddQuickCustomizing(TgxBarItemLinks& menuLinks) {
+  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
+  if (!form || !bar_) return;
+  auto temporary = [&](TgxBarItem* item) {
+    item->SetBarManager(manager_);
+    AddTemporaryItem(item);
+    return item;
+  };
+  auto* addRemove = static_cast<TgxBarSubItem*>(temporary(new TgxBarSubItem(form)));
+  addRemove->SetCaption(LoadResString(39301));
+  addRemove->Tag = kQuickTag;
+  addRemove->SetEnabled(bar_->AllowQuickCustomizing());
+  menuLinks.AddItem(addRemove)->SetBeginGroup(menuLinks.Count() > 0);
+  // One checked entry per link of the toolbar: its check shows the link's Visible, a click flips it.
+  TgxBar* bar = bar_;
+  TgxBarItemLinks& entries = addRemove->ItemLinks();
+  entries.Temporary = true;
+  for (int i = 0; i < bar->ItemLinks().Count(); ++i) {
+    TgxBarItemLink* link = bar->ItemLinks().Items(i);
+    if (!link->Item()) continue;
+    auto* b = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
+    b->SetCaption(link->Caption());
+    b->SetHint(link->Item()->Hint());
+    b->SetImageIndex(link->Item()->ImageIndex());
+    b->SetShortCut(link->Item()->ShortCut());
+    b->SetEnabled(link->Item()->Enabled());
+    b->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+    b->SetDown(link->Visible());
+    b->Tag = i;
+    b->OnClick = [bar](TObject* sender) {
+      if (TgxBarItemLink* l = bar->ItemLinks().Items(static_cast<TgxBarButton*>(sender)->Tag)) l->SetVisible(!l->Visible());
+    };
+    entries.AddItem(b);
+  }
+  if (manager_->AllowReset && bar->AllowReset && bar->Index() < manager_->DesignBarCount()) {
+    auto* reset = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
+    reset->SetCaption(LoadResString(39303));
+    reset->OnClick = [bar](TObject*) { bar->Reset(); };
+    entries.AddItem(reset)->SetBeginGroup(true);
+  }
 }
 
 bool TgxBarControl::IsVertical() const { return dock_ && !dock_->Horizontal(); }
@@ -972,7 +1022,21 @@ void TgxBarControl::WndProc(TMessage& m) {
         m.Result = HTCLIENT;
         return;
       }
+      WMFloatingHitTest(m);
+      return;
+    case WM_SIZING:
+      if (!dock_) {
+        WMSizing(m);
+        return;
+      }
       break;
+    case WM_SIZE:
+      TCustomgxBarControl::WndProc(m);
+      if (!dock_ && bar_ && !destroying_ && m.WParam != SIZE_MINIMIZED) {
+        bar_->FloatClientWidth = ClientWidth();
+        bar_->FloatClientHeight = ClientHeight();
+      }
+      return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
@@ -1025,6 +1089,75 @@ void TgxBarControl::WndProc(TMessage& m) {
     default: break;
   }
   TCustomgxBarControl::WndProc(m);
+}
+
+TSize TgxBarControl::FloatingSizeForWidth(int clientWidth) {
+  auto e = MeasureEntries(false);
+  TgxBarEntriesLayout r = LayoutBarEntries(e, std::max(clientWidth, 1), true, kSeparator);
+  int w = std::max(r.Length, 24), h = std::max(r.Depth, 23);
+  if (e.empty()) w = std::max(clientWidth, 24);
+  return {w, h};
+}
+
+TSize TgxBarControl::FloatingSizeForHeight(int clientHeight) {
+  // From the full line length downwards, until the lines reach the height asked for.
+  auto e = MeasureEntries(false);
+  int full = 0;
+  for (size_t i = 0; i < e.size(); ++i) full += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
+  TSize best = FloatingSizeForWidth(std::max(full, 24));
+  int previousWidth = -1;
+  for (int w = full; w > 0; --w) {
+    TSize s = FloatingSizeForWidth(w);
+    if (s.cx == previousWidth) continue;
+    previousWidth = s.cx;
+    best = s;
+    if (s.cy >= clientHeight) break;
+  }
+  return best;
+}
+
+void TgxBarControl::WMFloatingHitTest(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  POINT pt{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+  RECT w;
+  GetWindowRect(Handle(), &w);
+  int caption = SmallCaptionHeight();
+  switch (m.Result) {
+    case HTTOPLEFT: m.Result = pt.y < w.top + caption ? HTTOP : HTLEFT; break;
+    case HTTOPRIGHT: m.Result = pt.y < w.top + caption ? HTTOP : HTRIGHT; break;
+    case HTBOTTOMLEFT: m.Result = pt.y >= w.bottom - caption ? HTBOTTOM : HTLEFT; break;
+    case HTBOTTOMRIGHT: m.Result = pt.y >= w.bottom - caption ? HTBOTTOM : HTRIGHT; break;
+    default: break;
+  }
+}
+
+void TgxBarControl::WMSizing(TMessage& m) {
+  auto* r = reinterpret_cast<RECT*>(m.LParam);
+  RECT window, client;
+  GetWindowRect(Handle(), &window);
+  GetClientRect(Handle(), &client);
+  int bw = (window.right - window.left) - client.right, bh = (window.bottom - window.top) - client.bottom;
+  switch (m.WParam) {
+    case WMSZ_LEFT:
+    case WMSZ_RIGHT: {
+      TSize s = FloatingSizeForWidth(r->right - r->left - bw);
+      if (m.WParam == WMSZ_LEFT) r->left = r->right - s.cx - bw;
+      else r->right = r->left + s.cx + bw;
+      r->bottom = r->top + s.cy + bh;
+      break;
+    }
+    case WMSZ_TOP:
+    case WMSZ_BOTTOM: {
+      TSize s = FloatingSizeForHeight(r->bottom - r->top - bh);
+      if (m.WParam == WMSZ_TOP) r->top = r->bottom - s.cy - bh;
+      else r->bottom = r->top + s.cy + bh;
+      r->right = r->left + s.cx + bw;
+      break;
+    }
+    default: *r = window; break;
+  }
+  if (r->top < -15) OffsetRect(r, 0, -15 - r->top);
+  m.Result = TRUE;
 }
 
 void TgxBarControl::WMNCCalcSize(TMessage& m) {

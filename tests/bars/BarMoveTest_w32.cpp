@@ -180,4 +180,67 @@ TEST_F(BarMove, MovedAlongItsRowTheBarKeepsItsNewPlace) {
   EXPECT_EQ(tools->DockedLeft(), w->Left());
 }
 
+TEST_F(BarMove, AFloatingBarIsSizedToItsEntries) {
+  for (const char* n : {"&Undo", "&Redo", "&Find"}) {
+    auto* b = new TgxBarButton(form.get());
+    b->SetCaption(n);
+    tools->ItemLinks().AddItem(b);
+  }
+  PostMessageA(Window()->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-4), 6));
+  gui::PumpUntilIdle(300);
+  TgxBarControl* w = Window();
+  ASSERT_EQ(w->Dock(), nullptr);
+  RECT window, client;
+  GetWindowRect(w->Handle(), &window);
+  GetClientRect(w->Handle(), &client);
+  int bw = (window.right - window.left) - client.right, bh = (window.bottom - window.top) - client.bottom;
+  int oneLine = client.bottom;
+
+  // Narrowed from the right edge: the entries wrap and the window takes exactly their size.
+  RECT r = window;
+  r.right = r.left + (window.right - window.left) / 2;
+  SendMessageA(w->Handle(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.left, window.left);
+  EXPECT_LE(r.right - r.left, (window.right - window.left) / 2);
+  EXPECT_GE(r.bottom - r.top - bh, 2 * oneLine);
+  SetWindowPos(w->Handle(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  gui::PumpUntilIdle(200);
+  for (auto* l : tools->ItemLinks().ShownLinks()) EXPECT_FALSE(l->ItemRect.IsEmpty());
+  EXPECT_EQ(tools->FloatClientWidth, w->ClientWidth());
+  gui::CaptureToFile(*w, "bars-move-floating-wrapped");
+
+  // Pulled down from the bottom edge: as many lines as fit the height, as wide as they need.
+  RECT tall = window;
+  tall.bottom = tall.top + bh + 3 * oneLine;
+  SendMessageA(w->Handle(), WM_SIZING, WMSZ_BOTTOM, reinterpret_cast<LPARAM>(&tall));
+  EXPECT_EQ(tall.top, window.top);
+  EXPECT_GE(tall.bottom - tall.top - bh, 3 * oneLine);
+  EXPECT_LT(tall.right - tall.left, window.right - window.left);
+  (void)bw;
+
+  // Never sized by a corner.
+  GetWindowRect(w->Handle(), &window);
+  LRESULT corner = SendMessageA(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.right - 1, window.bottom - 1));
+  EXPECT_NE(corner, HTBOTTOMRIGHT);
+  EXPECT_NE(SendMessageA(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.left, window.top)), HTTOPLEFT);
+}
+
+TEST_F(BarMove, FloatingBarsComeBackOnScreenAfterADisplayChange) {
+  PostMessageA(Window()->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-4), 6));
+  gui::PumpUntilIdle(300);
+  TgxBarControl* w = Window();
+  ASSERT_EQ(w->Dock(), nullptr);
+  // Where a monitor that is gone used to be.
+  SetWindowPos(w->Handle(), nullptr, -3000, 5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageA(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024));
+  RECT r;
+  GetWindowRect(w->Handle(), &r);
+  TRect work = GetWorkArea({r.left, r.top});
+  EXPECT_GE(r.left, work.Left);
+  EXPECT_GE(r.top, work.Top);
+  EXPECT_LE(r.right, work.Right);
+  EXPECT_LE(r.bottom, work.Bottom);
+  EXPECT_EQ(tools->FloatLeft, r.left);
+}
+
 }  // namespace
