@@ -121,6 +121,38 @@ int32_t TLineLayout::NextCut(std::string_view text, int32_t from, const uint8_t*
   return at;
 }
 
+bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const uint8_t* hidden, int32_t textStart,
+                       bool wrap) const {
+  if (to - from > kMaxSegment) return false;
+  for (int32_t i = from; i < to - 1; ++i)
+    if (text[static_cast<size_t>(i)] == kLineEnd) return false;
+  if (!wrap) return true;
+  // Blanks at the end may hang past the width, as they do where a segment is cut.
+  int32_t end = to;
+  while (end > from + 1 && Breakable(text[static_cast<size_t>(end - 1)])) --end;
+  const TTextMeasure& m = Measure();
+  const int32_t fixed = std::max(1, m.FixedCharWidth());
+  int32_t x = 0;
+  for (int32_t i = from; i < end;) {
+    const char c = text[static_cast<size_t>(i)];
+    if (hidden && hidden[i]) {
+      int32_t j = i;
+      while (j < end && hidden[j]) ++j;
+      int32_t w = fixed;
+      if (const TEdObjectCollection* regions = FDoc->Store().Regions())
+        if (const TEdObjectItem* region = regions->Items.FindAt(textStart + i, true)) w = m.FoldedWidth(*region);
+      x += w;
+      i = j;
+    } else {
+      x += c == '\t' ? FTabs.NextTabStop(x / fixed) * fixed - x
+                     : m.CharWidth(static_cast<uint8_t>(static_cast<uint8_t>(c) < 32 ? '.' : c));
+      ++i;
+    }
+    if (x > FWrapWidth && i - from > 1) return false;
+  }
+  return true;
+}
+
 void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   TTextStore& store = FDoc->Store();
   const int32_t base = store.NodeStart(first);
@@ -156,9 +188,19 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   int32_t from = 0;
   int32_t keepNodes = -1;  // old nodes replaced when the cuts meet the old ones early
   size_t nextOld = 0;
+  int32_t pastChange = 0;  // segments cut after the change
   for (;;) {
     // Enough text for one segment and its break search, or the whole rest of the line.
     while (!complete && static_cast<int32_t>(text.size()) < from + kMaxSegment + 2) readNode();
+    if (base + from >= keepFrom && pastChange >= kRealignAfter) {
+      // The new cuts keep missing the old ones (text without break chances shifts every cut
+      // after a change): end this segment at the next old cut when the text up to it fits.
+      while (nextOld < oldStarts.size() && oldStarts[nextOld] <= from) ++nextOld;
+      if (nextOld < oldStarts.size() && Fits(text, from, oldStarts[nextOld], anyHidden ? hidden.data() : nullptr, base, wrap)) {
+        keepNodes = static_cast<int32_t>(nextOld) + 1;
+        break;
+      }
+    }
     const int32_t cut = NextCut(text, from, anyHidden ? hidden.data() : nullptr, base, wrap);
     if (cut >= static_cast<int32_t>(text.size()) && complete) break;
     if (cut >= static_cast<int32_t>(text.size())) {
@@ -167,6 +209,7 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
     }
     cuts.push_back(cut);
     from = cut;
+    if (base + cut >= keepFrom) ++pastChange;
     while (nextOld < oldStarts.size() && oldStarts[nextOld] < cut) ++nextOld;
     if (base + cut >= keepFrom && nextOld < oldStarts.size() && oldStarts[nextOld] == cut) {
       keepNodes = static_cast<int32_t>(nextOld) + 1;
@@ -202,7 +245,9 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
   FSegmentsMade = 0;
   TTextStore& store = FDoc->Store();
   if (store.NodeCount() == 0) return 0;
-  const int32_t end = position + std::max(count, 0);
+  // Old cuts at or after this offset lie in text the change left as it was (after a deletion the
+  // node that lost characters may still start at the position itself).
+  const int32_t end = count > 0 ? position + count : position + 1;
   TLineNode* node = store.FindNode(position, nullptr);
   // Start two segments back: the cut before the change can move when the change is near it.
   for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev; ++i) node = node->Prev;

@@ -55,6 +55,9 @@ class TLineLayout {
 public:
   // Longest segment; a longer logical line is cut also without word wrap.
   static constexpr int32_t kMaxSegment = 2047;
+  // Segments cut after a change before a re-cut ends at an old cut instead of cutting on (text
+  // without break chances would otherwise move every cut to the end of the line).
+  static constexpr int32_t kRealignAfter = 12;
 
   explicit TLineLayout(TTextDocument& doc) : FDoc(&doc) {}
   void SetDocument(TTextDocument& doc) { FDoc = &doc; }
@@ -103,6 +106,8 @@ private:
   // starts; text.size() when the rest fits.
   int32_t NextCut(std::string_view text, int32_t from, const uint8_t* hidden, int32_t textStart, bool wrap) const;
   int32_t Break(std::string_view text, int32_t position, int32_t limit) const;
+  // Whether [from, to) fits one segment.
+  bool Fits(std::string_view text, int32_t from, int32_t to, const uint8_t* hidden, int32_t textStart, bool wrap) const;
   // Re-cuts the run of nodes from first (the first segment to re-cut) on; stops where a new cut
   // meets an old one at or after keepFrom (an offset in the document), or at the logical line's end.
   void Recut(TLineNode* first, int32_t keepFrom);

@@ -202,6 +202,23 @@ TUndoSelection SelectionOf(const TUndoRecord& r) { return {r.Data, r.Extra}; }
 
 }  // namespace
 
+void TTextDocument::ReplayRegion(bool collapse, const TUndoRecord& record) {
+  // A region record holds the span (Data, Extra) and the region's data value (Value).
+  if (collapse) {
+    CollapseRegion(*this, record.Data, record.Extra, record.Value);
+    return;
+  }
+  TEdObjectCollection* regions = FStore.Regions();
+  if (!regions) return;
+  for (size_t i = 0; i < regions->Items.Count(); ++i) {
+    TEdObjectItem* item = regions->Items[i];
+    if (item->Start() == record.Data && item->End() == record.Extra) {
+      ExpandRegion(*this, item);
+      return;
+    }
+  }
+}
+
 bool TTextDocument::UndoStep(TUndoSelection* selection) {
   TUndoStack& log = UndoLog();
   if (log.Count() < 1) return false;
@@ -236,6 +253,13 @@ bool TTextDocument::UndoStep(TUndoSelection* selection) {
       const int32_t to = std::max(after.Anchor, after.Caret);
       ReplaceRange(from, to, oldText.Text.get());
       if (selection) *selection = before;
+      continue;
+    }
+    if (op == uoCollapse || op == uoExpand) {
+      const TUndoRecord& region = Expect(log.Back(), op);
+      const TUndoRecord& opening = Expect(log.Back(), ukMarker);
+      if (opening.Data != op) BadState();
+      ReplayRegion(op == uoExpand, region);
       continue;
     }
     // Region records and anything else this document does not replay: step over the transaction.
@@ -279,6 +303,13 @@ bool TTextDocument::RedoStep(TUndoSelection* selection) {
       (void)oldText;
       ReplaceRange(std::min(before.Anchor, before.Caret), std::max(before.Anchor, before.Caret), newText.Text.get());
       if (selection) *selection = after;
+      continue;
+    }
+    if (op == uoCollapse || op == uoExpand) {
+      const TUndoRecord& region = Expect(log.Forward(), op);
+      const TUndoRecord& closing = Expect(log.Forward(), ukMarker);
+      if (closing.Data != op) BadState();
+      ReplayRegion(op == uoCollapse, region);
       continue;
     }
     for (;;) {

@@ -69,6 +69,9 @@ private:
   bool LogWanted() const;
   // Replaces [start, end) by the text without logging (the steps of undo and redo).
   void ReplaceRange(int32_t start, int32_t end, const std::string* text);
+  // Collapses the span of a region record again, or expands the region it names (undo and redo of
+  // the region records).
+  void ReplayRegion(bool collapse, const TUndoRecord& record);
 
   TTextStore& FStore;
 };
