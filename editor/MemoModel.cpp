@@ -167,12 +167,12 @@ void TMemoModel::DocumentChanged(TTextStore&, const TTextChange& change) {
   FCaret = shift(FCaret);
   const int32_t first = FLayout.RewrapChange(change.Position, change.Count);
   if (FLayout.LastSegmentsMade() > 0) FScrollRangeChanged = true;
-  FRescan.MarkChanged(first);
+  const int32_t endLine = std::max(first, FStore->LineOf(change.Position + std::max(change.Count, 0)));
+  FRescan.MarkChanged(first, endLine, FStore->NodeCount() - FLinesBefore);
   if (FStore->NodeCount() != FLinesBefore) {
     Invalidate(first, -1);
     FScrollRangeChanged = true;
   } else {
-    const int32_t endLine = std::max(first, FStore->LineOf(change.Position + std::max(change.Count, 0)));
     Invalidate(first, endLine);
   }
   FTopLine = std::clamp(FTopLine, 0, std::max(0, FStore->NodeCount() - 1));

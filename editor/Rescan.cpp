@@ -35,18 +35,26 @@ void TLexStatePool::Clear() {
 void TRescanner::SetStore(TTextStore& store) {
   FStore = &store;
   FPending = FParser ? 0 : -1;
+  FPendingEnd = FStore->NodeCount();
 }
 
 void TRescanner::SetParser(const TCustomSourceMemoParser* parser) {
   FParser = parser;
   InvalidateTokens();
-  if (!parser) FPending = -1;
+  if (!parser) FPending = FPendingEnd = -1;
 }
 
-void TRescanner::MarkChanged(int32_t line) {
+void TRescanner::MarkChanged(int32_t first, int32_t last, int32_t linesAdded) {
   if (!FParser) return;
-  line = std::max(0, line);
-  FPending = FPending < 0 ? line : std::min(FPending, line);
+  first = std::max(0, first);
+  last = std::max(first, last);
+  // Lines came or went before the changed line already pending: it moved with them.
+  if (FPendingEnd >= first) FPendingEnd = std::max(first, FPendingEnd + linesAdded);
+  // The line's own start state is stored with it, but lines before it may have gone (a deleted
+  // line end): its start state is the end state of the line before, so lexing begins there.
+  const int32_t start = std::max(0, first - 1);
+  FPending = FPending < 0 ? start : std::min(FPending, start);
+  FPendingEnd = std::max(FPendingEnd, last);
 }
 
 int32_t TRescanner::KnownStart(int32_t line) const {
@@ -101,20 +109,24 @@ int32_t TRescanner::Run(int32_t line, int32_t to) {
 
 int32_t TRescanner::Rescan() {
   if (FPending < 0) return 0;
-  const int32_t line = FPending;
-  FPending = -1;
-  return Run(line, line);
+  const int32_t line = FPending, to = FPendingEnd;
+  FPending = FPendingEnd = -1;
+  return Run(line, to);
 }
 
 int32_t TRescanner::RescanFromLine(int32_t line) {
-  if (FPending >= 0 && FPending < line) line = FPending;
-  FPending = -1;
-  return Run(line, line);
+  int32_t to = line;
+  if (FPending >= 0) {
+    line = std::min(line, FPending);
+    to = std::max(to, FPendingEnd);
+  }
+  FPending = FPendingEnd = -1;
+  return Run(line, to);
 }
 
 int32_t TRescanner::RescanAll() {
   InvalidateTokens();
-  FPending = -1;
+  FPending = FPendingEnd = -1;
   return Run(0, FStore->NodeCount());
 }
 
@@ -126,6 +138,7 @@ void TRescanner::InvalidateTokens() {
   }
   FPool.Clear();
   FPending = FParser ? 0 : -1;
+  FPendingEnd = FStore->NodeCount();
 }
 
 void TRescanner::EnsureScanned(int32_t first, int32_t last) {

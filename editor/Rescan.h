@@ -36,8 +36,9 @@ public:
   void SetParser(const TCustomSourceMemoParser* parser);
   const TCustomSourceMemoParser* Parser() const { return FParser; }
 
-  // A line's text changed: the next re-scan starts at it (or earlier when one is pending).
-  void MarkChanged(int32_t line);
+  // The text of lines first..last changed (linesAdded lines came or went at first): the next
+  // re-scan lexes at least those lines, from the line before them.
+  void MarkChanged(int32_t first, int32_t last = -1, int32_t linesAdded = 0);
   // The pending re-scan start (a line number); -1 when nothing is pending.
   int32_t Pending() const { return FPending; }
   // Runs the pending re-scan. Returns the number of lines lexed.
@@ -70,5 +71,6 @@ private:
   const TCustomSourceMemoParser* FParser = nullptr;
   TLexStatePool FPool;
   int32_t FPending = -1;
+  int32_t FPendingEnd = -1;  // the last changed line: a run never settles before it
   int32_t FFirstTouched = -1, FLastTouched = -1;
 };
