@@ -218,6 +218,7 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
     }
   }
   const int32_t count = keepNodes >= 0 ? keepNodes : nodes;
+  if (!cuts.empty()) FAnySegments = true;
   // Nothing to do when the cuts are the old ones.
   bool same = count == static_cast<int32_t>(cuts.size()) + 1;
   for (size_t i = 0; same && i < cuts.size(); ++i) same = oldStarts[i] == cuts[i];
@@ -228,6 +229,7 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
 
 void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
   FSegmentsMade = 0;
+  if (!first && !last) FAnySegments = false;  // every line is cut again: found out afresh
   TTextStore& store = FDoc->Store();
   TLineNode* node = first ? first : store.FirstNode();
   while (node && node->Prev && !node->Prev->EndsLine()) node = node->Prev;

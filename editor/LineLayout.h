@@ -88,6 +88,9 @@ public:
   int32_t RewrapChange(int32_t position, int32_t count);
   // Segment nodes made by the last Rewrap or RewrapChange (for tests and benchmarks).
   int32_t LastSegmentsMade() const { return FSegmentsMade; }
+  // False only when no logical line takes more than one node (then line numbers are logical lines);
+  // known exactly after RewrapAll, kept on the safe side after that.
+  bool AnySegments() const { return FAnySegments; }
 
   // Tab-expanded column of the character at an offset within the node (clamped to its line end).
   int32_t OffsetToColumn(const TLineNode* node, int32_t offset) const;
@@ -121,5 +124,6 @@ private:
   TSet256 FNoWrap;
   bool FUseNoWrap = false;
   int32_t FSegmentsMade = 0;
+  bool FAnySegments = false;
   mutable TExpandedLine FExpanded;
 };

@@ -254,24 +254,43 @@ int32_t TMemoModel::LineEndsBefore(int32_t offset) const {
   const TLineNode* node = FStore->FindNode(offset, &start);
   if (!node) return 0;
   int32_t count = 0;
-  // Nodes that continue a logical line do not end one; count the ones before this node that do.
-  for (const TLineNode* n = node->Prev; n; n = n->Prev)
-    if (n->EndsLine()) ++count;
+  if (!FLayout.AnySegments()) {
+    count = node->Index;  // every node before it ends a line
+  } else {
+    // Nodes that continue a logical line do not end one; count the ones before this node that do.
+    for (const TLineNode* n = node->Prev; n; n = n->Prev)
+      if (n->EndsLine()) ++count;
+  }
   if (offset >= start + node->Length && node->EndsLine()) ++count;
   return count;
 }
 
 int32_t TMemoModel::ToExternal(int32_t offset) const {
   offset = std::clamp(offset, 0, FStore->TextLength());
-  return FStore->RawText() ? offset : offset + FStore->ExternalLength(0, offset) - offset;
+  return FStore->RawText() ? offset : offset + LineEndsBefore(offset);
 }
 
 int32_t TMemoModel::FromExternal(int32_t position) const {
   if (position <= 0) return 0;
   if (FStore->RawText()) return std::min(position, FStore->TextLength());
-  // Walk the nodes: each line end takes two external characters.
   int32_t ext = 0, offset = 0;
-  for (const TLineNode* n = FStore->FirstNode(); n; n = n->Next) {
+  const TLineNode* first = FStore->FirstNode();
+  if (!FLayout.AnySegments() && FStore->NodeCount() > 0) {
+    // Every node ends a line: line L starts at LineStart(L) + L outside.
+    int32_t lo = 0, hi = FStore->NodeCount() - 1;
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo + 1) / 2;
+      if (FStore->LineStart(mid) + mid <= position)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    first = FStore->NodeAtLine(lo);
+    offset = FStore->LineStart(lo);
+    ext = offset + lo;
+  }
+  // Walk the nodes: each line end takes two external characters.
+  for (const TLineNode* n = first; n; n = n->Next) {
     const int32_t nodeExt = n->Length + (n->EndsLine() ? 1 : 0);
     if (ext + nodeExt <= position) {
       ext += nodeExt;
@@ -585,11 +604,28 @@ void TMemoModel::BlockUnindent(int32_t count) {
 bool TMemoModel::CanUndo() const { return FDoc->UndoLog().Count() > 0; }
 bool TMemoModel::CanRedo() const { return FDoc->UndoLog().Cells() > 0 && !FDoc->UndoLog().AtTop(); }
 
+void TMemoModel::CaretOutOfRegions() {
+  const TEdObjectCollection* regions = FStore->Regions();
+  if (!regions) return;
+  // Behind every collapsed region that holds the caret (a region can lie inside another one).
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (size_t i = 0; i < regions->Items.Count(); ++i) {
+      const TEdObjectItem* r = regions->Items[i];
+      if (r->Start() < FCaret && FCaret < r->End() && r->End() <= FStore->TextLength()) {
+        SetSelectionQuiet(FAnchor == FCaret ? r->End() : FAnchor, r->End());
+        moved = true;
+      }
+    }
+  }
+}
+
 bool TMemoModel::UndoStep() {
   TEditScope scope(*this);
   TUndoSelection sel{FAnchor, FCaret};
   if (!FDoc->UndoStep(&sel)) return false;
   SetSelectionQuiet(sel.Anchor, sel.Caret);
+  CaretOutOfRegions();
   FCaretMoved = true;
   EnsureCaretVisible();
   return true;
@@ -600,6 +636,7 @@ bool TMemoModel::RedoStep() {
   TUndoSelection sel{FAnchor, FCaret};
   if (!FDoc->RedoStep(&sel)) return false;
   SetSelectionQuiet(sel.Anchor, sel.Caret);
+  CaretOutOfRegions();
   FCaretMoved = true;
   EnsureCaretVisible();
   return true;

@@ -277,6 +277,8 @@ private:
   TUndoSelection Selection() const { return {FAnchor, FCaret}; }
   void SetSelectionQuiet(int32_t anchor, int32_t caret);
   void InsertTyped(char c);
+  // Moves the caret behind any collapsed region that holds it.
+  void CaretOutOfRegions();
   std::string LineIndentAt(int32_t offset) const;
   void Invalidate(int32_t first, int32_t last);
   // Count of line ends before an offset (the logical line it stands on, 0-based).

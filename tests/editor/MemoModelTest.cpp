@@ -245,8 +245,11 @@ TEST(MemoUndo, CollapseAndExpandRecordsAreReplayed) {
   ASSERT_EQ(regions.Items.Count(), 1u);
   ExpandRegion(m.model.Document(), regions.Items[0]);
   ASSERT_EQ(regions.Items.Count(), 0u);
-  // Undo the expansion: collapsed again, with its data value; undo the collapse: gone.
+  // Undo the expansion: collapsed again, with its data value, and the caret that stood inside it
+  // behind it; undo the collapse: gone.
+  m.model.SetSelection(5, 5);
   ASSERT_TRUE(m.model.UndoStep());
+  EXPECT_EQ(m.model.Caret(), 12);
   ASSERT_EQ(regions.Items.Count(), 1u);
   EXPECT_EQ(regions.Items[0]->Start(), 3);
   EXPECT_EQ(regions.Items[0]->End(), 12);
