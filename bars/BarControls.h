@@ -109,6 +109,8 @@ protected:
   void WMLButtonUp(TMessage& m);
   void WMMouseLeave(TMessage& m);
   virtual void ControlPressed(TgxBarItemControl* control);
+  // After the selection moved (the menu restarts its expand timer).
+  virtual void SelectionChanged() {}
   TgxBarManager* manager_;
   TgxBarItemLinks* links_;
   TgxBarItemControl* selected_ = nullptr;
@@ -124,6 +126,10 @@ protected:
 // Frees a bar window once the messages now waiting are handled (never inside its own handlers);
 // until then it is hidden, detached from its links and no longer counted as alive.
 void ReleaseBarControl(TCustomgxBarControl* control);
+// A message loop of the bars (a popup menu's, a tear-off drag) runs: released bar windows are freed
+// only when the outermost loop ends, since the window whose handler runs the loop may be among them.
+void BeginBarModalLoop();
+void EndBarModalLoop();
 
 class TgxBarControl : public TCustomgxBarControl {
 public:
@@ -177,7 +183,9 @@ private:
   TgxBarPopupMenu* hiddenMenu_ = nullptr;
 };
 
-// The drop-down menu window of a sub-item or popup menu.
+// The drop-down menu window of a sub-item or popup menu: one column of entries, optionally a side
+// band, a tear-off caption (a detachable sub-item), recent-items mode with its expand button, scroll
+// zones when taller than the work area, and the opening animation run by a worker thread.
 class TgxBarSubMenuControl : public TCustomgxBarControl {
 public:
   TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLinks* links);
@@ -196,15 +204,81 @@ public:
   int GlyphColumnWidth() const;
   bool HandleKey(WORD key) override;
 
+  // Set once a menu was expanded; every menu shows all its entries until the menu mode ends.
+  static bool FullMenusShown;
+  // Recent items apply to this menu now (not in the standard style, and the list uses them).
+  bool RecentItemsActive() const;
+  // Links are left out (the expand button shows).
+  bool HasHiddenItems() const { return hasHidden_; }
+  // 0 normal, 1 hot, 2 pressed (expands).
+  int ExpandButtonState() const { return expandState_; }
+  void SetExpandButtonState(int state);
+  TRect ExpandButtonRect() const;
+  // Shows every link (the non-recent ones marked) in a window re-placed at its home position.
+  void Expand();
+  bool Expanding() const { return expanding_; }
+  // Scrolling of a menu taller than the work area: the first shown link and the arrow zones.
+  int TopIndex() const { return topIndex_; }
+  bool CanScrollUp() const { return !upZone_.IsEmpty(); }
+  bool CanScrollDown() const { return !downZone_.IsEmpty(); }
+  const TRect& UpZone() const { return upZone_; }
+  const TRect& DownZone() const { return downZone_; }
+  void ScrollBy(int rows);
+  // A sub-item menu with Detachable and a DetachingBar: a caption band above the entries.
+  bool Detachable() const;
+  int CaptionHeight() const;
+  bool CaptionHot() const { return captionHot_; }
+  // Drags the menu off as its floating toolbar (the mouse is down on the caption).
+  void Detach();
+  // The side band's width (BarSize of the popup menu or sub-item).
+  int SideBarWidth() const;
+  // Only the drop-downs of the bar captioned "Main Menu" draw flat, in the flat style.
+  bool FlatLook() const;
+  // The link's entry is drawn on the less-used background.
+  bool LessUsed(const TgxBarItemLink* link) const;
+  // Animation: true while the worker runs for this menu; stopping waits for it.
+  bool Animating() const;
+  void StopAnimation();
+  // How the last show was made: animated with kind 2 (unfold) or 3 (slide), or 0.
+  int LastAnimationKind() const { return lastAnimationKind_; }
+  int HomeLeft() const { return homeLeft_; }
+  int HomeTop() const { return homeTop_; }
+  // Measured size of the whole menu (window size, border included).
+  TSize MeasureMenu();
+
 protected:
   void CreateParams(TCreateParams& params) override;
   void WndProc(TMessage& message) override;
   void CalcLayout() override;
-  void DrawBackground(TCanvas& canvas) override;
+  void Paint() override;
 
 private:
+  friend DWORD WINAPI SubMenuAnimationThread(void*);
+  int LayoutEntries(bool measure, int* width);
+  void Place(int left, int top);
+  void ShowWindowNow();
+  void StartAnimation();
+  void PaintTo(TCanvas& canvas);
+  void PaintNonClient();
+  void DrawScrollZone(TCanvas& canvas, const TRect& r, bool up);
+  void DrawExpandButton(TCanvas& canvas);
+  void MouseMoved(TPoint p, bool real);
+  void ScrollTimer();
+  void ExpandTimer(UINT_PTR id);
+  void StartExpandTimer(UINT_PTR id, UINT ms);
+  void StopExpandTimer();
+  void ScrollIntoView(TgxBarItemControl* control);
+  void FirePaintItem(TCanvas& canvas, TgxBarItemLink* link);
+  void SelectionChanged() override;
   TgxBarItemLink* openedFrom_ = nullptr;
   bool closed_ = false;
+  int topIndex_ = 0, expandState_ = 0, expandButtonHeight_ = 12, recentCount_ = -1;
+  bool hasHidden_ = false, expanding_ = false, captionHot_ = false, animate_ = true, measuring_ = false;
+  UINT_PTR scrollTimer_ = 0, expandTimer_ = 0;
+  TRect upZone_, downZone_;
+  int homeLeft_ = 0, homeTop_ = 0, openerWidth_ = 0, openerHeight_ = 0, menuHeight_ = 0;
+  int lastAnimationKind_ = 0;
+  bool opensLeft_ = false, opensUp_ = false;
 };
 
 // Installs the windows of the bars as the models' views (called by every windowed manager).

@@ -11,6 +11,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/UtilWindow.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 constexpr UINT_PTR kHoverTimer = 5;
@@ -38,12 +39,18 @@ TUtilWindow& Releaser() {
   return *w;
 }
 
-void EndPopupLoop() {
+}  // namespace
+
+void BeginBarModalLoop() { ++gPopupLoops; }
+
+void EndBarModalLoop() {
   if (--gPopupLoops > 0) return;
   std::vector<TCustomgxBarControl*> pending;
   pending.swap(PendingReleases());
   for (auto* c : pending) PostMessageA(Releaser().Handle(), WM_USER + 7, 0, reinterpret_cast<LPARAM>(c));
 }
+
+namespace {
 
 TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
 
@@ -128,7 +135,7 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   menu->SetActive(true);
   if (popup.OpenedByButton) return;
   popup.Running = true;
-  ++gPopupLoops;
+  BeginBarModalLoop();
   // Commands posted meanwhile are kept and delivered once the menu has closed.
   std::vector<MSG> kept;
   MSG msg;
@@ -146,7 +153,7 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   }
   popup.Running = false;
   if (IsBarControlAlive(menu)) menu->CloseMenu();
-  EndPopupLoop();
+  EndBarModalLoop();
   for (const MSG& k : kept) PostMessageA(k.hwnd, k.message, k.wParam, k.lParam);
 }
 }  // namespace
@@ -255,6 +262,7 @@ void TCustomgxBarControl::SetSelectedControl(TgxBarItemControl* control) {
     manager_->HintControl = control && control->CanShowHint() ? control : nullptr;
     manager_->ActivateHint(manager_->HintControl != nullptr && !active_);
   }
+  SelectionChanged();
 }
 
 void TCustomgxBarControl::SelectByKey(TgxBarItemControl* control) {
@@ -283,6 +291,8 @@ bool TCustomgxBarControl::AcceptsClick(TgxBarItemControl*) const { return !destr
 void TCustomgxBarControl::SetActive(bool active) {
   if (active) {
     if (ActiveBarControl() != this) {
+      // A new menu mode: menus start shortened again (all of them while customizing).
+      if (!ActiveBarControl()) TgxBarSubMenuControl::FullMenusShown = manager_ && manager_->CustomizingMode();
       previousActive_ = AsBarControl(ActiveBarControl());
       SetActiveBarControl(this);
     }
@@ -969,7 +979,10 @@ void TgxBarControl::WMNCCalcSize(TMessage& m) {
 
 void TgxBarControl::WMNCPaint(TMessage&) {
   if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return;
-  HDC dc = GetWindowDC(Handle());
+  HWND window = Handle();
+  HDC dc = GetWindowDC(window);
+  if (!dc) return;
+  TScopeExit release([&] { ReleaseDC(window, dc); });
   RECT w;
   GetWindowRect(Handle(), &w);
   OffsetRect(&w, -w.left, -w.top);
@@ -979,12 +992,10 @@ void TgxBarControl::WMNCPaint(TMessage&) {
   if (IsVertical()) client.top += grip;
   else client.left += grip;
   // The ring between the client area and the border, in the face colour.
-  HRGN ring = CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1);
-  HRGN inner = CreateRectRgn(client.left, client.top, client.right, client.bottom);
-  CombineRgn(ring, ring, inner, RGN_DIFF);
-  FillRgn(dc, ring, GetSysColorBrush(COLOR_BTNFACE));
-  DeleteObject(ring);
-  DeleteObject(inner);
+  TGdiObject<HRGN> ring(CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1));
+  TGdiObject<HRGN> inner(CreateRectRgn(client.left, client.top, client.right, client.bottom));
+  CombineRgn(ring.Get(), ring.Get(), inner.Get(), RGN_DIFF);
+  FillRgn(dc, ring.Get(), GetSysColorBrush(COLOR_BTNFACE));
   DrawEdge(dc, &w, BDR_RAISEDINNER, BF_RECT);
   // The grip: a raised bar (two in the standard style) along the start of the bar.
   RECT r = w;
@@ -1001,7 +1012,6 @@ void TgxBarControl::WMNCPaint(TMessage&) {
       g = {r.left + metricA + 3 * k, r.top + shorten, r.left + metricA + 3 * k + 3, r.bottom - shorten};
     DrawEdge(dc, &g, BDR_RAISEDINNER, BF_RECT);
   }
-  ReleaseDC(Handle(), dc);
 }
 
 bool TgxBarControl::HandleKey(WORD key) {
@@ -1054,151 +1064,4 @@ void TgxBarControl::CloseMenu() {
   if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   SetSelectedControl(nullptr);
-}
-
-// ---- Drop-down menu window ----
-
-TgxBarSubMenuControl::TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLinks* links)
-    : TCustomgxBarControl(manager, links) {
-  SetColor(clMenu);
-}
-
-TgxBarSubMenuControl::~TgxBarSubMenuControl() = default;
-
-void TgxBarSubMenuControl::CreateParams(TCreateParams& p) {
-  TCustomgxBarControl::CreateParams(p);
-  p.WinClassName = "GxBarSubMenu";
-  p.Style = WS_POPUP | WS_BORDER | WS_CLIPSIBLINGS;
-  p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-  p.ClassStyle |= CS_SAVEBITS;
-  p.WndParent = nullptr;
-}
-
-int TgxBarSubMenuControl::GlyphColumnWidth() const {
-  int glyph = manager_ ? manager_->SizeMetricsOf().GlyphSize : 16;
-  return std::max(glyph + 6, itemHeight_);
-}
-
-void TgxBarSubMenuControl::DrawBackground(TCanvas& canvas) {
-  canvas.Brush().SetColor(clMenu);
-  canvas.FillRect(ClientRect());
-}
-
-void TgxBarSubMenuControl::CalcLayout() {
-  if (!links_) return;
-  links_->ClearRects();
-  Canvas().Font().Assign(Font());
-  int y = 0, width = ClientWidth();
-  const auto& shown = links_->ShownLinks();
-  for (size_t i = 0; i < shown.size(); ++i) {
-    TgxBarItemLink* l = shown[i];
-    if (!l->Control()) continue;
-    if (i > 0 && l->BeginGroup()) y += kSeparator;
-    TSize s = MeasureItemControl(Canvas(), *l->Control(), TgxPaintPlace::Menu, itemHeight_, GlyphColumnWidth());
-    l->ItemRect = Bounds(0, y, width, s.cy);
-    y += s.cy;
-  }
-}
-
-void TgxBarSubMenuControl::ShowAt(TPoint at, const TRect& avoid, bool fromMenu) {
-  HandleNeeded();
-  CalcFontMetrics();
-  Canvas().Font().Assign(Font());
-  int w = 0, h = 0;
-  if (links_) {
-    const auto& shown = links_->ShownLinks();
-    for (size_t i = 0; i < shown.size(); ++i) {
-      if (!shown[i]->Control()) continue;
-      TSize s = MeasureItemControl(Canvas(), *shown[i]->Control(), TgxPaintPlace::Menu, itemHeight_, GlyphColumnWidth());
-      w = std::max(w, s.cx);
-      h += s.cy + (i > 0 && shown[i]->BeginGroup() ? kSeparator : 0);
-    }
-  }
-  w = std::max(w, 40) + 2;
-  h = std::max(h, itemHeight_) + 2;
-  TRect work = GetWorkArea(at);
-  int x = at.X, y = at.Y;
-  if (fromMenu) {
-    if (x + w > work.Right) x = avoid.Left - w;
-    if (y + h > work.Bottom) y = work.Bottom - h;
-  } else {
-    if (y + h > work.Bottom && avoid.Top - h >= work.Top) y = avoid.Top - h;
-    if (x + w > work.Right) x = work.Right - w;
-  }
-  x = std::max(x, work.Left);
-  y = std::max(y, work.Top);
-  SetBounds(x, y, w, h);
-  SetWindowPos(Handle(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  SetVisible(true);
-  Relayout();
-  if (manager_) manager_->ActivateHint(false);
-  PlayMenuSound(0);
-}
-
-void TgxBarSubMenuControl::CloseMenu() {
-  if (closed_) return;
-  closed_ = true;
-  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
-  SetActive(false);
-  TgxBarSubItemControl* owner = OwnerControl;
-  OwnerControl = nullptr;
-  TgxBarItemLinks* links = links_;
-  if (owner && owner->SubMenu == this) {
-    owner->SubMenu = nullptr;
-    if (auto* parent = AsBarControl(owner->Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(owner);
-  }
-  ReleaseBarControl(this);
-  if (owner)
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(owner->Item())) {
-      if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub); container && links)
-        container->DeleteListedItemLinks(*links, 0);
-      sub->DoCloseUp();
-    }
-  Fire(OnCloseUp, this);
-}
-
-void TgxBarSubMenuControl::WndProc(TMessage& m) {
-  TCustomgxBarControl::WndProc(m);
-}
-
-bool TgxBarSubMenuControl::HandleKey(WORD key) {
-  TgxBarItemLink* sel = selected_ ? selected_->ItemLink() : nullptr;
-  auto* parentToolbar = dynamic_cast<TgxBarControl*>(parentBar_ && IsBarControlAlive(parentBar_) ? parentBar_ : nullptr);
-  switch (key) {
-    case VK_UP:
-    case VK_DOWN: {
-      TgxBarItemLink* l = links_ ? links_->NextSelectable(sel, key == VK_DOWN) : nullptr;
-      if (l && l->Control()) SelectByKey(l->Control());
-      return true;
-    }
-    case VK_ESCAPE:
-      CloseMenu();
-      return true;
-    case VK_RIGHT:
-      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_)) {
-        if (!sub->SubMenu) {
-          sub->OpenedByKey = true;
-          sub->Open(false);
-        }
-        return true;
-      }
-      if (parentToolbar && !parentToolbar->IsVertical()) {
-        // On to the next menu of the menu bar.
-        CloseMenu();
-        parentToolbar->HandleKey(VK_RIGHT);
-        if (auto* next = dynamic_cast<TgxBarSubItemControl*>(parentToolbar->SelectedControl())) next->Open(false);
-      }
-      return true;
-    case VK_LEFT:
-      if (parentToolbar && !parentToolbar->IsVertical()) {
-        CloseMenu();
-        parentToolbar->HandleKey(VK_LEFT);
-        if (auto* prev = dynamic_cast<TgxBarSubItemControl*>(parentToolbar->SelectedControl())) prev->Open(false);
-      } else {
-        CloseMenu();
-      }
-      return true;
-    default: break;
-  }
-  return TCustomgxBarControl::HandleKey(key);
 }

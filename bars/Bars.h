@@ -3,6 +3,7 @@
 // and TgxBarPopupMenu, a stand-alone drop-down menu built from links. The bar window exists only
 // while the bar is visible (made through the view factory). Windowless.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ class TgxBarItemLinks;
 class TgxBars;
 class TCustomgxBarSubItem;
 class TgxBarControlView;
+class TCanvas;
+
+// Paints the side band of a menu (the band left of its entries, BarSize wide).
+using TgxBarPaintSubMenuBarEvent = std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& R)>;
 
 class TgxBar : public TObject {
 public:
@@ -132,6 +137,7 @@ public:
   bool UseRecentItems() const;
   void SetUseRecentItems(bool v);
   TNotifyEvent OnCloseUp, OnPopup;
+  TgxBarPaintSubMenuBarEvent OnPaintBar;
 
   // Shows the menu at a screen point and, unless a button opened it, runs until it closes.
   void Popup(int x, int y) override;

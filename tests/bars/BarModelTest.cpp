@@ -52,11 +52,16 @@ protected:
   void SetUp() override {
     form = std::make_unique<TComponent>(nullptr);
     manager = new TgxCustomBarManager(form.get());
+    // Windowless here; the window tests of the same executable get their factory back afterwards.
+    savedFactory = BarViewFactory();
+    BarViewFactory() = {};
   }
   void TearDown() override {
-    BarViewFactory() = {};
+    form.reset();
+    BarViewFactory() = savedFactory;
     SetBarExceptionHandler(nullptr);
   }
+  TgxBarViewFactory savedFactory;
   TgxBarButton* Button(const std::string& caption, int category = 0) {
     auto* b = new TgxBarButton(form.get());
     b->SetCaption(caption);
