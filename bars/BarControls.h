@@ -34,6 +34,8 @@ public:
   // Puts a toolbar into a row: the given row (a new one inserted there when newRow), or by point.
   void DockBar(TgxBarControl* bar, int row, bool newRow, int along);
   void DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint);
+  // The row from the pointer, the place along it from the window's new top-left corner.
+  void DockBarAtPoint(TgxBarControl* bar, TPoint rowPoint, TPoint origin);
   void RemoveBar(TgxBarControl* bar);
   // Places every bar of every row and sizes the dock to its rows.
   void RealignBars();
@@ -150,14 +152,23 @@ public:
   int FullLength();
   int DepthFor(int length);
   void SetTruncated(bool t) { truncated_ = t; }
+  // The floating window's size for entries wrapped at a client width, or for a client height.
+  TSize FloatingSizeForWidth(int clientWidth);
+  TSize FloatingSizeForHeight(int clientHeight);
   // The mark at the end of a truncated bar, in client coordinates (empty when not truncated).
   TRect MarkRect() const;
   // Opens the menu of the entries that do not fit (a click on the mark).
   void ShowHiddenItems();
+  // The quick-customizing entry of the mark's menu: "&Add or Remove Buttons" with a checked entry
+  // per link of the toolbar (and "&Reset Toolbar" for a designed bar).
+  void AddQuickCustomizing(TgxBarItemLinks& menuLinks);
+  static constexpr int kQuickTag = -7301;
   // The links hidden behind the mark.
   std::vector<TgxBarItemLink*> HiddenLinks() const;
   // Switches between docked (in the dock) and floating (at the screen point).
   void DockIn(TgxDockControl* dock, int row, bool newRow, int along);
+  // Docks in the dock at a screen point (a floating window is made anew as the dock's child).
+  void DockAtPoint(TgxDockControl* dock, TPoint rowPoint, TPoint origin);
   void Float(int left, int top);
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
   void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
@@ -172,6 +183,10 @@ protected:
 
 private:
   void WMNCCalcSize(TMessage& m);
+  // A floating bar is sized to fit its entries: by width from a side edge, by height from the top
+  // or bottom edge; never by a corner.
+  void WMSizing(TMessage& m);
+  void WMFloatingHitTest(TMessage& m);
   void WMNCPaint(TMessage& m);
   void Paint() override;
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);
@@ -280,6 +295,20 @@ private:
   int lastAnimationKind_ = 0;
   bool opensLeft_ = false, opensUp_ = false;
 };
+
+// Moving a toolbar with the mouse (the bars collection's move loop): DragBar runs the loop from the
+// screen point where the grip or caption was taken; MoveBar docks, floats or moves the window for
+// the pointer at a screen point. A press asks for the loop (RequestBarDrag, started from a posted
+// message once the bar's own handlers are done); a release before it starts cancels it.
+void DragBar(TgxBarControl* control, TPoint start);
+void MoveBar(TgxBarControl* control, TPoint screenPoint);
+void RequestBarDrag(TgxBarControl* control, TPoint screenPoint);
+void CancelBarDragRequest(TgxBarControl* control);
+bool BarDragging();
+// A double click on the caption or grip: a docked bar floats, a floating one docks where it was
+// docked last (at the top when it never was), in a row of its own.
+void ToggleBarDocking(TgxBarControl* control);
+void RequestToggleBarDocking(TgxBarControl* control);
 
 // Installs the windows of the bars as the models' views (called by every windowed manager).
 void InstallBarWindows();

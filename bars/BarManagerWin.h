@@ -130,6 +130,8 @@ public:
   TgxBarPopupMenuLink* AddPopupMenuLink();
   // The first link of the control whose menu shows ends the search; false when none showed.
   bool ShowForControl(TWinControl* control, HWND window, TPoint screenPoint);
+  // Floating bars left outside the screen (after a display change) come back into the work area.
+  void KeepFloatingBarsOnScreen();
   // Closes the open menus of this manager.
   void CloseAllMenus();
   bool InMenuWindow(HWND window) const;

@@ -51,6 +51,8 @@ public:
   void SetDockedTop(int v) { dockedTop_ = v < 0 ? 0 : v; }
   TgxBarDockingStyle DockingStyle() const { return dockingStyle_; }
   void SetDockingStyle(TgxBarDockingStyle style);
+  // The window was docked at this side (dsNone: floated) by the user: recorded without re-making it.
+  void WindowDockingChanged(TgxBarDockingStyle style);
   int FloatLeft = 0, FloatTop = 0, FloatClientWidth = 0, FloatClientHeight = 0;
   bool Hidden = false;
   bool IsMainMenu() const { return isMainMenu_; }
@@ -86,6 +88,9 @@ public:
   TgxBarControlView* Control() const;
   // Offers the shortcut to the links; true when an item took it.
   bool FindShortCut(TShortCut shortCut);
+  // Asks "Are you sure you want to reset the changes made to the '%s' toolbar?"; on OK the bar
+  // takes its designed state back (the manager's design copy).
+  void Reset();
   void Assign(const TgxBar& source);
   // Sub-items whose DetachingBar is this bar.
   std::vector<TCustomgxBarSubItem*> DetachingItems;
