@@ -25,7 +25,9 @@ TEST(EditValues, NumbersFromTextAndBadNumbers) {
   for (const Case& c : cases) {
     double v = -99;
     EXPECT_EQ(TextToFloat(c.text, c.sep, v), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
   int i = 0;
   EXPECT_TRUE(TextToInt("-42", i));
@@ -84,7 +86,9 @@ TEST(EditValues, TimesSectionsAndTheirKeys) {
   for (const Parse& p : parses) {
     double t = -1;
     EXPECT_EQ(TextToTime(p.text, t), p.ok) << p.text;
-    if (p.ok) EXPECT_EQ(std::llround(t * 86400), p.seconds) << p.text;
+    if (p.ok) {
+      EXPECT_EQ(std::llround(t * 86400), p.seconds) << p.text;
+    }
   }
   // "HH:NN:SS": the letter after the caret, a separator counting as the section before it.
   const char sections[] = {'H', 'H', 'H', 'N', 'N', 'N', 'S', 'S', 'S'};
