@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classlib/ClientList.h"
+#include "classlib/FontStyles.h"
 #include "editor/CodeTemplates.h"
 #include "editor/KeyBindings.h"
 #include "editor/Keywords.h"
@@ -38,8 +39,7 @@ enum : uint32_t {
   smoVirtualSpace = 0x8000000,
 };
 
-// Font styles of a style record.
-enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Font styles of a style record: the bits of TFontStyle.
 
 constexpr int32_t kSysColorFlag = static_cast<int32_t>(0x80000000u);
 constexpr int kNamedStyleCount = 50;

@@ -1,0 +1,465 @@
+// The memo's painting: rows of styled runs cut by the selection, the gutter strip, margins, the
+// special-character marks and the current-line frame, drawn into an off-screen bitmap and copied to
+// the window for the rows of the update region only.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "editor/Regions.h"
+#include "editor/Bookmarks.h"
+#include "editor/SourceMemo.h"
+
+namespace {
+
+COLORREF Resolve(int32_t color) {
+  if (static_cast<uint32_t>(color) & 0x80000000u) return GetSysColor(color & 0xFF);
+  return static_cast<COLORREF>(color) & 0xFFFFFFu;
+}
+
+}  // namespace
+
+// One row being painted: the device, the row's display copy and the colours last set.
+struct TCustomSourceMemo::TPaintState {
+  HDC DC = nullptr;
+  int X = 0, Top = 0;
+  int RightLimit = 0;
+  int32_t TextColor = -1, BackColor = -1;
+  const TLineNode* Node = nullptr;
+  int32_t NodeStart = 0;
+  int EolX = -1;
+  bool EndsInRegion = false;
+  // The row with its tabs expanded.
+  std::vector<char> Chars;
+  std::vector<uint8_t> Tokens;
+  std::vector<uint8_t> HiddenBytes;
+  std::vector<int32_t> DisplayToText;
+  std::vector<int32_t> TextToDisplay;
+  bool HasTokens = false;
+  bool Printing = false;
+  HFONT BaseFont = nullptr;
+  std::vector<INT> Advances;
+
+  void SetColors(COLORREF text, COLORREF back) {
+    if (static_cast<int32_t>(text) != TextColor) {
+      SetTextColor(DC, text);
+      TextColor = static_cast<int32_t>(text);
+    }
+    if (static_cast<int32_t>(back) != BackColor) {
+      SetBkColor(DC, back);
+      BackColor = static_cast<int32_t>(back);
+    }
+  }
+};
+
+void TCustomSourceMemo::Paint() {
+  if (!HandleAllocated() || !redraw_ || updateLock_ || !Parent() || destroying_) return;
+  HDC target = Canvas().Handle();
+  RECT clip{};
+  if (GetClipBox(target, &clip) == NULLREGION) clip = {0, 0, ClientWidth(), ClientHeight()};
+  if (caretMade_) {
+    DestroyCaret();
+    caretMade_ = false;
+  }
+  const int w = std::max(1, ClientWidth()), h = std::max(1, ClientHeight());
+  // Double buffered: the rows are drawn off screen and copied at once, so nothing flickers.
+  TWindowDC screen(Handle());
+  TMemoryDC memory(CreateCompatibleDC(screen));
+  TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, w, h));
+  {
+    TSelectedObject selBitmap(memory.Get(), bitmap.Get());
+    PaintTo(memory.Get(), {clip.left, clip.top, clip.right, clip.bottom});
+    BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, memory.Get(), clip.left,
+           clip.top, SRCCOPY);
+  }
+  BuildCaret();
+  UpdateScrollBars();
+}
+
+void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
+  TSavedDC saved(dc);
+  TPaintState ps;
+  ps.DC = dc;
+  ps.RightLimit = TextAreaWidth();
+  const TSM_Style& style0 = settings_->GetStyle(0);
+  ps.BaseFont = style0.FontHandle && (settings_->Options & smoSyntaxColouring) ? reinterpret_cast<HFONT>(style0.FontHandle)
+                                                                                 : textFont_.Get();
+  SelectObject(dc, ps.BaseFont);
+  SetBkMode(dc, OPAQUE);
+  TGdiObject<HPEN> marginPen(CreatePen(PS_SOLID, 1, 0xC0C0C0));
+  TGdiObject<HPEN> wrapPen;
+  if ((settings_->Options & smoWordWrap) && (settings_->Options & smoWrapColumnLine) && settings_->WrapColumn > 0)
+    wrapPen.Reset(CreatePen(PS_DOT, 1, 0xC0C0C0));
+
+  const int32_t count = store_->NodeCount();
+  int y = 0;
+  int32_t line = topLine_;
+  while (y < ClientHeight()) {
+    TLineNode* node = line < count ? store_->NodeAtLine(line) : nullptr;
+    if (node && (node->Flags & lnfInRegion)) {
+      ++line;
+      continue;
+    }
+    if (y + lineHeight_ > area.Top && y < area.Bottom) {
+      PaintGutter(ps, node, line, y);
+      if (node) {
+        PaintRow(ps, node, store_->LineStart(line), y);
+        node->Flags &= ~static_cast<uint32_t>(lnfRepaint);
+      } else {
+        // Below the text: the background of style 0 right of the gutter.
+        const int left = GutterWidth();
+        ps.SetColors(Resolve(style0.Foreground), style0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW)
+                                                                             : Resolve(style0.Background));
+        RECT r{left, y, ClientWidth(), y + lineHeight_};
+        ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+      }
+      // The right margin and the wrap column over the row.
+      auto vertical = [&](int32_t column, HPEN pen) {
+        if (column <= leftColumn_ || column - leftColumn_ > visibleColumns_ + 1) return;
+        const int x = TextLeft() + (column - leftColumn_) * charWidth_;
+        TSelectedObject sel(dc, pen);
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        MoveToEx(dc, x, y, nullptr);
+        LineTo(dc, x, y + lineHeight_);
+        SetBkMode(dc, oldMode);
+      };
+      if (settings_->Options & smoRightMargin) vertical(settings_->RightMargin, marginPen.Get());
+      if (wrapPen) vertical(settings_->WrapColumn, wrapPen.Get());
+    }
+    y += lineHeight_;
+    ++line;
+  }
+  if (CaretLineFrame) {
+    const TPoint p = PointFromOffset(caret_);
+    if (p.Y >= 0 && p.Y < ClientHeight()) {
+      const COLORREF back = style0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(style0.Background);
+      TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, back ^ 0xFFFFFF));
+      TSelectedObject sel(dc, pen.Get());
+      MoveToEx(dc, TextLeft(), p.Y, nullptr);
+      LineTo(dc, ClientWidth(), p.Y);
+      MoveToEx(dc, TextLeft(), p.Y + lineHeight_ - 1, nullptr);
+      LineTo(dc, ClientWidth(), p.Y + lineHeight_ - 1);
+    }
+  }
+}
+
+void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y) {
+  const int gw = GutterWidth();
+  if (gw <= 0) return;
+  HDC dc = ps.DC;
+  const COLORREF face = settings_->PaintFlags[3] ? GetSysColor(0) : Resolve(settings_->FaceColor);
+  RECT r{0, y, gw, y + lineHeight_};
+  {
+    TGdiObject<HBRUSH> brush(CreateSolidBrush(face));
+    FillRect(dc, &r, brush.Get());
+  }
+  if (gw >= 10) {
+    TSelectedObject pen(dc, GetStockObject(WHITE_PEN));
+    MoveToEx(dc, gw - 2, y, nullptr);
+    LineTo(dc, gw - 2, y + lineHeight_);
+  }
+  if (!node) return;
+  // The glyphs of the line's marks, left to right, one pixel apart.
+  std::vector<int> glyphs;
+  for (int b = 0; b < 10; ++b)
+    if (node->MarkBits & (1u << b)) glyphs.push_back(b);
+  const int32_t start = store_->LineStart(line);
+  TLineInfo info;
+  if ((store_->CodeBreaks() && store_->CodeBreaks()->GetLineInfo(start, info)) ||
+      (store_->Breakpoints() && store_->Breakpoints()->GetLineInfo(start, info)))
+    glyphs.push_back(info.Glyph);
+  int x = 1;
+  for (int g : glyphs) {
+    if (g < 0 || g >= gutterImages_->Count()) continue;
+    const int gy = y + std::max(0, (lineHeight_ - gutterImages_->Height()) / 2);
+    ImageList_Draw(gutterImages_->Handle(), g, dc, x, gy, ILD_TRANSPARENT);
+    x += gutterImages_->Width() + 1;
+  }
+  if (LineNumbers) {
+    const std::string number = std::to_string(line + 1);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    RECT nr{0, y, gw - 4, y + lineHeight_};
+    DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+    ps.TextColor = -1;
+  }
+  if (OnGutterLine) OnGutterLine(this, node, TRect{0, y, gw, y + lineHeight_}, dc);
+}
+
+void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y) {
+  HDC dc = ps.DC;
+  ps.Node = node;
+  ps.NodeStart = nodeStart;
+  ps.Top = y;
+  ps.EolX = -1;
+  ps.EndsInRegion = false;
+  // The display copy of the row: tabs expanded to their stops.
+  ps.Chars.clear();
+  ps.Tokens.clear();
+  ps.HiddenBytes.clear();
+  ps.DisplayToText.clear();
+  ps.TextToDisplay.assign(static_cast<size_t>(node->Length) + 1, 0);
+  ps.HasTokens = node->Tokens != nullptr;
+  for (int32_t t = 0; t < node->Length; ++t) {
+    const char c = node->Text[t];
+    const auto d = static_cast<int32_t>(ps.Chars.size());
+    ps.TextToDisplay[static_cast<size_t>(t)] = d;
+    const uint8_t token = node->Tokens ? node->Tokens[t] : 0;
+    const uint8_t hidden = node->Hidden ? node->Hidden[t] : 0;
+    const int32_t next = c == '\t' ? NextTabStop(d) : d + 1;
+    for (int32_t k = d; k < next; ++k) {
+      ps.Chars.push_back(c == '\t' ? ' ' : c);
+      ps.Tokens.push_back(token);
+      ps.HiddenBytes.push_back(hidden);
+      ps.DisplayToText.push_back(t);
+    }
+  }
+  ps.TextToDisplay[static_cast<size_t>(node->Length)] = static_cast<int32_t>(ps.Chars.size());
+  const auto L = static_cast<int32_t>(std::min<size_t>(ps.Chars.size(), 2048));
+  ps.Chars.resize(static_cast<size_t>(L));
+
+  // The margin strip between gutter and text.
+  const int margin = std::max(0, settings_->LeftMargin);
+  if (margin > 0) {
+    const TSM_Style& s0 = settings_->GetStyle(0);
+    const COLORREF back = settings_->PaintFlags[0]
+                              ? (s0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(s0.Background))
+                              : Resolve(settings_->BackColor);
+    RECT r{GutterWidth(), y, TextLeft(), y + lineHeight_};
+    ps.SetColors(static_cast<COLORREF>(ps.TextColor < 0 ? 0 : ps.TextColor), back);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  }
+
+  const bool endsWithBreak = L > 0 && (ps.Chars[static_cast<size_t>(L - 1)] == kLineEnd || ps.Chars[static_cast<size_t>(L - 1)] == ' ');
+  const int32_t E = endsWithBreak ? L : L + 1;
+  const int32_t F = leftColumn_;
+  ps.X = TextLeft();
+  // The selection within the row, in display columns.
+  const int32_t selStart = SelStart(), selEnd = SelEnd();
+  auto toDisplay = [&](int32_t offset) {
+    const int32_t t = offset - nodeStart;
+    if (t <= 0) return t;
+    if (t >= node->Length) return ps.TextToDisplay[static_cast<size_t>(node->Length)] + (t - node->Length);
+    return ps.TextToDisplay[static_cast<size_t>(t)];
+  };
+  int32_t s = toDisplay(selStart), e = toDisplay(selEnd);
+  const bool shown = selStart != selEnd && (Focused() || !HideSelection) && !ps.Printing;
+  const bool inRow = shown && !(s < 0 && e <= 0) && s < E;
+  if (!inRow) {
+    if (F < E - 1) DrawSpan(ps, F, E - 1 - F, false);
+    if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, false);
+  } else {
+    s = std::max(s, 0);
+    e = std::min(e, E);
+    int32_t P = F;
+    if (F < E - 1 && F < s) {
+      DrawSpan(ps, F, s - F, false);
+      P = s;
+    }
+    if (F >= E - 1) {
+      if (e > P || e == E) DrawRun(ps, 0, 0, 0, true);
+    } else {
+      bool done = false;
+      if (P < e && e < E) {
+        DrawSpan(ps, P, e - P, true);
+        P = e;
+      } else if (e == E && E > P) {
+        DrawSpan(ps, P, E - 1 - P, true);
+        if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, true);
+        done = true;
+      }
+      if (!done) {
+        if (ps.X < ClientWidth() && P < E - 1) DrawSpan(ps, P, E - 1 - P, false);
+        if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, false);
+      }
+    }
+  }
+  // End-of-line and wrap marks.
+  if ((settings_->Options & smoSpecialChars) && !ps.EndsInRegion) {
+    int x = ps.EolX >= 0 ? ps.EolX : (F == 0 ? TextLeft() : -1);
+    if (x >= 0 && x < ps.RightLimit) {
+      if (node->EndsLine()) {
+        RECT r{x, y, x + charWidth_, y + lineHeight_};
+        const char mark = static_cast<char>(0xB6);
+        ExtTextOutA(dc, x, y, 0, &r, &mark, 1, nullptr);
+      } else if ((settings_->Options & smoWordWrap) && node->Next && (node->Next->MarkBits & lnmWrapped)) {
+        // The wrap arrow: inverts what lies under it.
+        RECT r{x, y + lineHeight_ / 4, x + charWidth_, y + lineHeight_ * 3 / 4};
+        InvertRect(dc, &r);
+      }
+    }
+  }
+}
+
+void TCustomSourceMemo::DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected) {
+  if (count <= 0 && (first >= static_cast<int32_t>(ps.HiddenBytes.size()) || !ps.HiddenBytes[static_cast<size_t>(first)])) {
+    DrawRun(ps, 0, 0, 0, selected);
+    return;
+  }
+  if (!ps.HasTokens) {
+    DrawRun(ps, first, count, 0, selected);
+    return;
+  }
+  const auto size = static_cast<int32_t>(ps.Chars.size());
+  int32_t done = 0, d = first;
+  while (done < count && ps.X < ps.RightLimit && d < size) {
+    const uint8_t t = ps.Tokens[static_cast<size_t>(d)];
+    if (ps.HiddenBytes[static_cast<size_t>(d)]) {
+      // Hidden text is passed over; a collapsed region's marker is drawn by the style memo.
+      int32_t end = d;
+      while (end < size && ps.HiddenBytes[static_cast<size_t>(end)]) ++end;
+      ps.X += charWidth_;
+      if (end >= size) ps.EndsInRegion = true;
+      done += end - d;
+      d = end;
+      continue;
+    }
+    int32_t end = d + 1;
+    while (end < size && done + (end - d) < count && ps.Tokens[static_cast<size_t>(end)] == t &&
+           !ps.HiddenBytes[static_cast<size_t>(end)])
+      ++end;
+    DrawRun(ps, d, end - d, settings_->TokenStyle(t), selected);
+    done += end - d;
+    d = end;
+  }
+}
+
+void TCustomSourceMemo::SetRunColors(TPaintState& ps, uint8_t style, bool selected) {
+  const TSM_Style& s0 = settings_->GetStyle(0);
+  const TSM_Style& st = settings_->GetStyle(style);
+  auto fore = [&](const TSM_Style& s) {
+    if (!s.UseDefaultForeground) return Resolve(s.Foreground);
+    return s0.UseDefaultForeground ? GetSysColor(COLOR_WINDOWTEXT) : Resolve(s0.Foreground);
+  };
+  auto back = [&](const TSM_Style& s) {
+    if (!s.UseDefaultBackground) return Resolve(s.Background);
+    return s0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(s0.Background);
+  };
+  COLORREF text = 0, background = 0xFFFFFF;
+  TLineInfo info;
+  const bool marked = !ps.Printing && ((store_->CodeBreaks() && store_->CodeBreaks()->GetLineInfo(ps.NodeStart, info)) ||
+                                       (store_->Breakpoints() && store_->Breakpoints()->GetLineInfo(ps.NodeStart, info)));
+  if (marked) {
+    text = Resolve(info.TextColor);
+    background = Resolve(info.BackColor);
+    if (selected) std::swap(text, background);
+  } else if (selected) {
+    text = settings_->PaintFlags[1] ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Resolve(settings_->SelTextColor);
+    background = settings_->PaintFlags[2] ? GetSysColor(COLOR_HIGHLIGHT) : Resolve(settings_->SelBackColor);
+  } else if (!(settings_->Options & smoSyntaxColouring)) {
+    text = Resolve(s0.Foreground);
+    background = Resolve(s0.Background);
+  } else if (ps.Node->LineColor == -1 || ps.Printing) {
+    text = fore(st);
+    background = back(st);
+  } else {
+    background = Resolve(ps.Node->LineColor);
+    text = Resolve(ps.Node->LineValue);
+  }
+  ps.SetColors(text, background);
+  if (!Enabled()) {
+    SetBkColor(ps.DC, 0xC0C0C0);
+    ps.BackColor = -1;
+  }
+}
+
+void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected) {
+  HDC dc = ps.DC;
+  SetRunColors(ps, count == 0 ? 0 : style, selected);
+  if (count == 0) {
+    RECT r{ps.X, ps.Top, ps.RightLimit, ps.Top + lineHeight_};
+    if (r.right > r.left) ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    ps.X = ps.RightLimit;
+    return;
+  }
+  HFONT font = nullptr;
+  if (settings_->Options & smoSyntaxColouring) font = reinterpret_cast<HFONT>(settings_->GetStyle(style).FontHandle);
+  TSelectedObject selFont(dc, font);
+  const char* chars = ps.Chars.data() + first;
+  int width = 0;
+  if (fixedPitch_) {
+    width = count * charWidth_;
+  } else {
+    SIZE sz{};
+    GetTextExtentPoint32A(dc, chars, count, &sz);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    width = sz.cx + tm.tmOverhang;
+  }
+  RECT r{ps.X, ps.Top, ps.X + width, ps.Top + lineHeight_};
+  int32_t n = count;
+  if (r.right > ps.RightLimit) {
+    r.right = ps.RightLimit;
+    int32_t fit = (ps.RightLimit - ps.X) / std::max(1, charWidth_);
+    fit = fit == 0 ? 1 : fit * 3 / 2;
+    n = std::min(n, fit);
+  } else if (static_cast<unsigned char>(chars[n - 1]) < 32) {
+    // A line end (or another control character) ending the run is not drawn.
+    --n;
+  }
+  if (fixedPitch_ && static_cast<int32_t>(ps.Advances.size()) < n) ps.Advances.assign(static_cast<size_t>(n), charWidth_);
+  if (fixedPitch_) std::fill(ps.Advances.begin(), ps.Advances.end(), charWidth_);
+  if (n > 0) {
+    ExtTextOutA(dc, ps.X, ps.Top, ETO_OPAQUE | ETO_CLIPPED, &r, chars, static_cast<UINT>(n),
+                fixedPitch_ ? ps.Advances.data() : nullptr);
+  } else {
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  }
+  const int x0 = ps.X;
+  ps.X = r.right;
+  if ((settings_->Options & smoSpecialChars) && !ps.Printing && n > 0) DrawMarks(ps, x0, first, n);
+  if (settings_->Options & smoSpecialChars) ps.EolX = ps.X;
+}
+
+void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count) {
+  HDC dc = ps.DC;
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldText = GetTextColor(dc);
+  SetTextColor(dc, Resolve(ps.BackColor < 0 ? 0xFFFFFF : ps.BackColor) ^ 0xFFFFFF);
+  int x = x0;
+  for (int32_t d = first; d < first + count; ++d) {
+    SIZE sz{charWidth_, lineHeight_};
+    if (!fixedPitch_) GetTextExtentPoint32A(dc, &ps.Chars[static_cast<size_t>(d)], 1, &sz);
+    const int32_t t = ps.DisplayToText[static_cast<size_t>(d)];
+    if (ps.Node->Text[t] == '\t') {
+      if (d == 0 || ps.DisplayToText[static_cast<size_t>(d - 1)] != t) {
+        const char mark = static_cast<char>(0xBB);
+        RECT r{x, ps.Top, x + charWidth_, ps.Top + lineHeight_};
+        ExtTextOutA(dc, x, ps.Top, 0, &r, &mark, 1, nullptr);
+      }
+    } else if (ps.Chars[static_cast<size_t>(d)] == ' ') {
+      RECT r{x, ps.Top - lineHeight_ / 4, x + sz.cx, ps.Top - lineHeight_ / 4 + lineHeight_};
+      ExtTextOutA(dc, x, ps.Top - lineHeight_ / 4, 0, &r, ".", 1, nullptr);
+    }
+    x += sz.cx;
+  }
+  SetTextColor(dc, oldText);
+  SetBkMode(dc, oldMode);
+}
+
+// Until the incremental re-scan: colour the whole text from its start when anything is pending.
+void TCustomSourceMemo::Rescan() {
+  TSourceMemoParser* parser = ActiveParser();
+  if (!parser || !rescanStart_) {
+    rescanStart_ = nullptr;
+    return;
+  }
+  for (TLineNode* n = store_->FirstNode(); n; n = n->Next) {
+    if (!n->Tokens) n->Tokens = std::make_unique<uint8_t[]>(static_cast<size_t>(std::max(1, n->Length)));
+    std::memset(n->Tokens.get(), 0, static_cast<size_t>(n->Length));
+  }
+  int32_t nodeStart = 0;
+  TLineNode* node = store_->FirstNode();
+  LexDocument(*parser, *store_, [&](uint8_t kind, int32_t start, int32_t length) {
+    for (int32_t p = start; p < start + length && node; ++p) {
+      while (node && p >= nodeStart + node->Length) {
+        nodeStart += node->Length;
+        node = node->Next;
+      }
+      if (node) node->Tokens[p - nodeStart] = kind;
+    }
+  });
+  for (TLineNode* n = store_->FirstNode(); n; n = n->Next) n->Flags = (n->Flags | lnfRepaint) & ~static_cast<uint32_t>(lnfChanged | lnfForceScan);
+  rescanStart_ = nullptr;
+}
