@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classlib/Controls.h"
 #include "classlib/ImgList.h"
 #include "classlib/WinGuards.h"
 #include "editor/EditorSettings.h"
+#include "editor/MemoModel.h"
 #include "editor/Parser.h"
 #include "editor/TextDocument.h"
 #include "editor/TextStore.h"
@@ -50,16 +52,12 @@ enum : UINT {
 // Flag word of the private get/set messages.
 enum : WPARAM { smfSet = 1, smfNoRedraw = 2 };
 
-// Change flags gathered until the next update step.
+// Change flags of the window, besides the model's (caret moved, text changed, scrolled, typed).
 enum : uint8_t {
-  mcfSelection = 1,
-  mcfText = 2,
   mcfRepaintAll = 4,
   mcfSettings = 8,
-  mcfScrolled = 16,
   mcfInsertMode = 32,
   mcfOptions = 64,
-  mcfUserInput = 128,
 };
 
 struct TSelectionPair {
@@ -83,63 +81,83 @@ enum class TMemoScrollBars { msbNone, msbHorizontal, msbVertical, msbBoth };
 enum class TMemoBorderStyle { mbsNone, mbsSingle };
 
 using TMemoChangeEvent = std::function<void(TObject* Sender, int32_t Position, int32_t Count)>;
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Files, TPoint Point)>;
 using TGutterLineEvent = std::function<void(TObject* Sender, TLineNode* Line, const TRect& Rect, HDC DC)>;
 
 // Fonts for the memo's text and for the styles of its settings, made for the screen or a printer.
 HFONT CreateFontFor(const std::string& name, int size, uint8_t charSet, HDC printer, uint8_t styleBits);
 
-class TCustomSourceMemo : public TCustomControl, public TDocumentClient, public TParserClient {
+// How wide the memo's text font draws each character, measured once per font.
+class TFontMeasure final : public TTextMeasure {
+public:
+  void Measure(HFONT font);
+  int32_t CharWidth(uint8_t c) const override { return widths_[c < 32 ? '.' : c]; }
+  int32_t FixedCharWidth() const override { return fixedPitch_ ? fixedWidth_ : 8; }
+  bool FixedPitch() const override { return fixedPitch_; }
+  int32_t AverageWidth() const { return average_; }
+  int32_t TextHeight() const { return height_; }
+  int32_t Leading() const { return leading_; }
+
+private:
+  std::array<int32_t, 256> widths_{};
+  int32_t fixedWidth_ = 8, average_ = 7, height_ = 17, leading_ = 1;
+  bool fixedPitch_ = true;
+};
+
+class TCustomSourceMemo : public TCustomControl, public TParserClient, public TMemoClient {
 public:
   explicit TCustomSourceMemo(TComponent* owner);
   ~TCustomSourceMemo() override;
 
-  // ---- The document, its settings and parsers. ----
-  TTextStore& Store() const { return *store_; }
-  TTextDocument& Document() const { return *document_; }
+  // ---- The model, the document, the settings and the parsers. ----
+  TMemoModel& Model() { return model_; }
+  const TMemoModel& Model() const { return model_; }
+  TTextStore& Store() const { return model_.Store(); }
+  TTextDocument& Document() const { return model_.Document(); }
   // The settings in use: the active parser's, else the memo's own.
   TSM_Settings& Settings() const { return *settings_; }
   TSM_Settings& OwnSettings() const { return *ownSettings_; }
   // Parser slots 1..6; the active one colours the text.
   void SetParser(int slot, TSourceMemoParser* parser);
   TSourceMemoParser* Parser(int slot) const;
+  // Raises ESourceMemo "Parser index out of range" outside 1..6.
   void SetActiveParser(int slot);
   int ActiveParserIndex() const { return activeSlot_; }
   TSourceMemoParser* ActiveParser() const { return Parser(activeSlot_); }
 
   // ---- Text and selection. ----
   std::string GetText() const override;
-  int32_t SelStart() const { return std::min(anchor_, caret_); }
-  int32_t SelEnd() const { return std::max(anchor_, caret_); }
-  int32_t Anchor() const { return anchor_; }
-  int32_t CaretOffset() const { return caret_; }
+  int32_t SelStart() const { return model_.GetSelStart(); }
+  int32_t SelEnd() const { return model_.GetSelEnd(); }
+  int32_t Anchor() const { return model_.Anchor(); }
+  int32_t CaretOffset() const { return model_.Caret(); }
   // External length: a line end counts two unless the document holds raw text.
-  int32_t GetSelLength() const;
-  void SetSelStart(int32_t position);
+  int32_t GetSelLength() const { return model_.GetSelLength(); }
+  void SetSelStart(int32_t position) { SetSelection(position, position); }
   void SetSelLength(int32_t length);
-  std::string GetSelText() const;
+  std::string GetSelText() const { return model_.GetSelText(); }
   void SetSelection(int32_t anchor, int32_t caret);
   void ReplaceSelection(const char* text);
-  // A keyboard command (cursor moves, deleting, clipboard, undo) on the selection; Extend keeps the
-  // anchor.
+  // A keyboard command (cursor moves, deleting, clipboard, undo) on the selection; extend keeps
+  // the anchor.
   virtual void ExecuteCommand(int command, bool extend);
-  // Brings the token caches up to date from the pending re-scan start.
-  virtual void Rescan();
-  bool ReadOnly = false;
-  bool InsertMode() const { return insertMode_; }
+  bool ReadOnly() const { return model_.ReadOnly; }
+  void SetReadOnly(bool on) { model_.ReadOnly = on; }
+  bool InsertMode() const { return model_.InsertMode; }
   void SetInsertMode(bool on);
-  bool WantTabs = true;
-  bool WantReturns = true;
+  bool WantTabs() const { return model_.WantTabs; }
+  void SetWantTabs(bool on) { model_.WantTabs = on; }
+  bool WantReturns() const { return model_.WantReturns; }
+  void SetWantReturns(bool on) { model_.WantReturns = on; }
   bool HideSelection = true;
-  bool Modified() const;
+  bool Modified() const { return model_.Modified(); }
 
   // ---- View. ----
-  int32_t TopLine() const { return topLine_; }
-  int32_t LeftColumn() const { return leftColumn_; }
-  int32_t VisibleLines() const { return visibleLines_; }
-  int32_t VisibleColumns() const { return visibleColumns_; }
+  int32_t TopLine() const { return model_.TopLine(); }
+  int32_t LeftColumn() const { return model_.FirstColumn(); }
   int LineHeight() const { return lineHeight_; }
-  int CharWidth() const { return charWidth_; }
-  bool FixedPitch() const { return fixedPitch_; }
+  int CharWidth() const { return measure_.AverageWidth(); }
+  bool FixedPitch() const { return measure_.FixedPitch(); }
   // Left edge of the text: the margin, after the gutter when it is shown.
   int TextLeft() const;
   int GutterWidth() const;
@@ -148,14 +166,9 @@ public:
   void ScrollTo(int32_t left, int32_t top, bool autoScroll, bool redraw);
   void UpdateScrollBars();
   void EnsureCaretVisible();
-  int32_t LongestLineLength() const;
   // Client point of an offset ((-1, -1) above the view) and the offset at a client point.
   TPoint PointFromOffset(int32_t offset) const;
-  int32_t OffsetFromPoint(TPoint p) const;
-  // Tab-expanded column of an offset in its line and back; pixel x of a column of a line.
-  int32_t OffsetToColumn(int32_t offsetInLine, const TLineNode* node) const;
-  int32_t ColumnToOffset(int32_t column, const TLineNode* node) const;
-  int32_t NextTabStop(int32_t column) const;
+  int32_t OffsetFromPoint(TPoint p);
   TMemoScrollBars ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TMemoScrollBars bars);
   TMemoBorderStyle BorderStyle() const { return borderStyle_; }
@@ -173,14 +186,16 @@ public:
   TNotifyEvent OnChange;
   TMemoChangeEvent OnTextChange;
   TGutterLineEvent OnGutterLine;
+  // Files dropped from the shell (accept-files option on).
+  TDropFilesEvent OnDropFiles;
 
-  // The gutter's glyphs (bookmarks 0-9, breakpoints).
+  // The gutter's glyphs (bookmarks 0-9, an unnumbered mark, breakpoints).
   TImageList& GutterImages() const { return *gutterImages_; }
   // The clipboard format of text with collapsed regions.
   static UINT CustomTextFormat();
   UINT RichTextFormat() const { return rtfFormat_; }
 
-  // The painting of one client rectangle into a device context: every row that meets it.
+  // Paints the rows that meet a client rectangle into a device context.
   void PaintTo(HDC dc, const TRect& area);
 
 protected:
@@ -189,6 +204,7 @@ protected:
   void CreateWnd() override;
   void Paint() override;
   void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyUp(WORD& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void WMSize(TMessage& m) override;
   void WMEraseBkgnd(TMessage& m) override;
@@ -198,22 +214,24 @@ protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) override;
 
-  // Called after every batch of changes: fires OnChange when anything changed.
+  // Fires OnChange when anything changed since the last time.
   virtual void Change();
-  // The update step: notifications, caret, then clears the change flags.
+  // The update step: change notification, then the caret.
   void UpdateStep();
   void PaintNow();
   void SettingsChanged(bool recalc);
 
-  // TDocumentClient
-  void DocumentChanged(TTextStore& store, const TTextChange& change) override;
-  void DocumentLoaded(TTextStore& store) override;
-  void DocumentFreed(TTextStore& store) override;
   // TParserClient
   void ParserUpdated(TSourceMemoParser& parser) override;
   void ParserFreed(TSourceMemoParser& parser) override;
   void SettingsRefresh(TSM_Settings& settings) override;
   void SettingsFreed(TSM_Settings& settings) override;
+  // TMemoClient
+  void MemoInvalidateLines(TMemoModel& memo, int32_t first, int32_t last) override;
+  void MemoCaretMoved(TMemoModel& memo) override;
+  void MemoScrolled(TMemoModel& memo) override;
+  void MemoScrollRangeChanged(TMemoModel& memo) override;
+  void MemoTextChanged(TMemoModel& memo, int32_t position, int32_t count) override;
 
 private:
   // Message handlers, one per message.
@@ -226,8 +244,10 @@ private:
   void WMHScroll(TMessage& m);
   void WMClipboard(TMessage& m);
   void WMUndo(TMessage& m);
+  void WMDropFiles(TMessage& m);
   void EMGetSel(TMessage& m);
   void EMSetSel(TMessage& m);
+  void EMScrollCaret(TMessage& m);
   void EMGetLineCount(TMessage& m);
   void EMLineIndex(TMessage& m);
   void EMLineLength(TMessage& m);
@@ -236,6 +256,7 @@ private:
   void EMLineScroll(TMessage& m);
   void EMPosFromChar(TMessage& m);
   void EMCharFromPos(TMessage& m);
+  void EMEmptyUndoBuffer(TMessage& m);
   void SMSelection(TMessage& m);
   void SMOptions(TMessage& m);
   void SMReplaceSel(TMessage& m);
@@ -249,24 +270,21 @@ private:
   void SMTokens(TMessage& m);
   void SMUndoStack(TMessage& m);
   void SMDocument(TMessage& m);
-  // A private message that carries a pointer, arriving through the window procedure from a sender
-  // that may not be this thread: refused.
+  void SMRescanStart(TMessage& m);
+  void SMVersion(TMessage& m);
+  // A private message that carries a pointer and came through the window procedure (possibly from
+  // another thread or process): refused.
   static bool PointerFromOutside(const TMessage& m);
 
-  void AttachStore(TTextStore* store);
-  void LinesChanged();
-  void AfterChange(bool scroll);
-  void ReplaceSelectionText(std::string_view text);
-  void TypeCharacter(char c);
-  void ResetTopNode();
-  int32_t LineOfOffset(int32_t offset) const;
-  int32_t CaretColumn() const;
-  void BuildCaret();
+  void UseSettings(TSM_Settings* settings);
+  void AfterChange();
   void UndoRedo(bool redo);
-  int32_t ShownLineCount() const;
-  int32_t StepVisible(int32_t line, int delta) const;
+  void BuildCaret();
+  void UpdateMetrics();
+  // The y of a display line's row; -1 above the view, the client height below it.
+  int RowTop(int32_t line) const;
 
-  // Painting helpers.
+  // Painting.
   struct TPaintState;
   void PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y);
   void PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y);
@@ -275,45 +293,28 @@ private:
   void SetRunColors(TPaintState& ps, uint8_t style, bool selected);
   void DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count);
 
-  // The document, the settings in use and the parsers.
+  TMemoModel model_;
   std::unique_ptr<TSM_Settings> ownSettings_;
   TSM_Settings* settings_ = nullptr;
   std::array<TSourceMemoParser*, 6> parsers_{};
   int activeSlot_ = 1;
-  std::unique_ptr<TTextStore> ownStore_;
-  TTextStore* store_ = nullptr;
-  std::unique_ptr<TTextDocument> document_;
 
-  // Selection and editing state.
-  int32_t anchor_ = 0, caret_ = 0;
-  int32_t desiredColumn_ = 0;
-  bool inVirtualSpace_ = false;
-  bool insertMode_ = true;
   bool redraw_ = true;
   bool updateLock_ = false;
   bool loading_ = false;
   bool destroying_ = false;
   bool fontChanging_ = false;
   uint8_t changeFlags_ = 0;
-  TLineNode* rescanStart_ = nullptr;
-
-  // The view.
-  int32_t topLine_ = 0;
-  int32_t topOffset_ = 0;
-  int32_t visibleTopIndex_ = 0;
-  int32_t leftColumn_ = 0;
-  int32_t visibleLines_ = 40, visibleColumns_ = 80;
-  int32_t vScale_ = 1;
   int32_t lastCaretLine_ = 0;
   TMemoScrollBars scrollBars_ = TMemoScrollBars::msbBoth;
   TMemoBorderStyle borderStyle_ = TMemoBorderStyle::mbsSingle;
   bool fontSetOnce_ = false;
+  int32_t vScale_ = 1;
 
-  // Fonts and metrics.
+  // The text font and its measure.
   TGdiObject<HFONT> textFont_;
-  int charWidth_ = 7, textHeight_ = 17, leading_ = 1, lineHeight_ = 18;
-  bool fixedPitch_ = true;
-  int fixedCharWidth_ = 8;
+  TFontMeasure measure_;
+  int lineHeight_ = 18;
 
   // Caret and keyboard.
   bool caretMade_ = false;
@@ -321,7 +322,6 @@ private:
   bool keyHandled_ = false;
   TSet256 navigationKeys_;
 
-  // Gutter and painting surfaces.
   std::unique_ptr<TImageList> gutterImages_;
   std::unique_ptr<TImageList> gutterImages2_;
   UINT rtfFormat_ = 0;

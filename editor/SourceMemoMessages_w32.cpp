@@ -45,33 +45,27 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case WM_PASTE: WMClipboard(m); return;
     case WM_UNDO:
     case EM_UNDO: WMUndo(m); return;
+    case WM_DROPFILES: WMDropFiles(m); return;
     case EM_GETSEL: EMGetSel(m); return;
     case EM_SETSEL: EMSetSel(m); return;
-    case EM_SCROLLCARET: {
-      TSelectionPair p{anchor_, caret_};
-      Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&p));
-      return;
-    }
+    case EM_SCROLLCARET: EMScrollCaret(m); return;
     case EM_GETMODIFY: m.Result = Modified() ? 1 : 0; return;
     case EM_GETLINECOUNT: EMGetLineCount(m); return;
     case EM_LINEINDEX: EMLineIndex(m); return;
     case EM_LINELENGTH: EMLineLength(m); return;
-    case EM_REPLACESEL:
-      m.Result = Perform(SM_REPLACESEL, 0, m.LParam);
-      return;
+    case EM_REPLACESEL: m.Result = Perform(SM_REPLACESEL, 0, m.LParam); return;
     case EM_GETLINE: EMGetLine(m); return;
-    case EM_CANUNDO: m.Result = store_->UndoStack() && store_->UndoStack()->Count() > 0 ? 1 : 0; return;
+    case EM_CANUNDO: m.Result = model_.CanUndo() ? 1 : 0; return;
     case EM_LINEFROMCHAR: EMLineFromChar(m); return;
-    case EM_EMPTYUNDOBUFFER:
-      if (store_->UndoStack()) store_->UndoStack()->LogTransaction(8, 0, 0, {anchor_, caret_});
-      return;
-    case EM_GETFIRSTVISIBLELINE: m.Result = topLine_; return;
+    case EM_EMPTYUNDOBUFFER: EMEmptyUndoBuffer(m); return;
+    case EM_GETFIRSTVISIBLELINE: m.Result = model_.TopLine(); return;
     case EM_LINESCROLL: EMLineScroll(m); return;
     case EM_POSFROMCHAR: EMPosFromChar(m); return;
     case EM_CHARFROMPOS: EMCharFromPos(m); return;
     case kEmCanPaste: m.Result = m.WParam <= 1 && IsClipboardFormatAvailable(CF_TEXT) ? 1 : 0; return;
     case CM_ENABLEDCHANGED:
       changeFlags_ |= mcfRepaintAll;
+      Invalidate();
       TCustomControl::WndProc(m);
       return;
     case SM_SELECTION: SMSelection(m); return;
@@ -82,24 +76,15 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case SM_TOPLINE: SMTopLine(m); return;
     case SM_LEFTCOLUMN: SMLeftColumn(m); return;
     case SM_SELTOBUFFER: SMSelToBuffer(m); return;
-    case SM_CANREDO: m.Result = store_->UndoStack() && !store_->UndoStack()->AtTop() ? 1 : 0; return;
+    case SM_CANREDO: m.Result = model_.CanRedo() ? 1 : 0; return;
     case SM_REDO: SMRedo(m); return;
     case SM_SETTINGSCHANGED: SMSettingsChanged(m); return;
     case SM_SETTOKENS:
     case SM_GETTOKENS: SMTokens(m); return;
     case SM_UNDOSTACK: SMUndoStack(m); return;
     case SM_DOCUMENT: SMDocument(m); return;
-    case SM_RESCANSTART:
-      if (PointerFromOutside(m)) return;
-      if (IsSet(m.WParam)) rescanStart_ = reinterpret_cast<TLineNode*>(m.LParam);
-      else m.Result = reinterpret_cast<LRESULT>(rescanStart_);
-      return;
-    case SM_VERSION: {
-      if (PointerFromOutside(m)) return;
-      static const std::string version = SourceMemoVersionText();
-      m.Result = reinterpret_cast<LRESULT>(version.c_str());
-      return;
-    }
+    case SM_RESCANSTART: SMRescanStart(m); return;
+    case SM_VERSION: SMVersion(m); return;
     default: break;
   }
   TCustomControl::WndProc(m);
@@ -111,9 +96,9 @@ void TCustomSourceMemo::WMGetText(TMessage& m) {
   m.Result = 0;
   const auto size = static_cast<size_t>(m.WParam);
   char* buffer = reinterpret_cast<char*>(m.LParam);
-  // A buffer of no size has no room even for the terminating zero.
+  // A buffer of no size has no room even for the terminating zero: nothing is written.
   if (size == 0 || !buffer) return;
-  const std::string text = store_->GetText();
+  const std::string text = model_.GetText();
   const size_t n = std::min(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
@@ -121,25 +106,19 @@ void TCustomSourceMemo::WMGetText(TMessage& m) {
 }
 
 void TCustomSourceMemo::WMGetTextLength(TMessage& m) {
-  m.Result = store_->ExternalLength(0, store_->TextLength());
+  const TTextStore& store = model_.Store();
+  m.Result = store.ExternalLength(0, store.TextLength());
 }
 
 void TCustomSourceMemo::WMSetText(TMessage& m) {
   const char* text = reinterpret_cast<const char*>(m.LParam);
-  const std::string_view view = text ? std::string_view(text) : std::string_view();
   {
     TValueRestorer<bool> loading(loading_, true);
-    document_->SetText(view);
-    if (store_->UndoStack()) store_->UndoStack()->LogTransaction(8, 0, 0, {0, 0});
+    model_.SetText(text ? std::string_view(text) : std::string_view());
   }
-  anchor_ = caret_ = 0;
-  topLine_ = leftColumn_ = 0;
-  ResetTopNode();
-  rescanStart_ = store_->FirstNode();
-  Perform(SM_SETTINGSCHANGED);
-  changeFlags_ |= mcfText | mcfSelection;
   UpdateScrollBars();
   UpdateStep();
+  Invalidate();
   m.Result = 1;
 }
 
@@ -155,43 +134,37 @@ void TCustomSourceMemo::WMSetRedraw(TMessage& m) {
 }
 
 void TCustomSourceMemo::WMGetDlgCode(TMessage& m) {
-  m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (WantTabs ? DLGC_WANTTAB : 0);
+  m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (model_.WantTabs ? DLGC_WANTTAB : 0);
 }
 
 void TCustomSourceMemo::WMVScroll(TMessage& m) {
   const int code = LOWORD(m.WParam);
   const int pos = static_cast<short>(HIWORD(m.WParam));
-  const int32_t count = store_->NodeCount();
-  int32_t top = topLine_;
+  int32_t top = model_.TopLine();
   switch (code) {
-    case SB_LINEUP: top = StepVisible(topLine_, -1); break;
-    case SB_LINEDOWN: top = StepVisible(topLine_, 1); break;
-    case SB_PAGEUP: top = StepVisible(topLine_, -std::max(1, ClientHeight() / std::max(1, lineHeight_))); break;
-    case SB_PAGEDOWN: top = StepVisible(topLine_, std::max(1, ClientHeight() / std::max(1, lineHeight_))); break;
-    case SB_THUMBTRACK: {
-      // The bar counts shown lines; walk to the one it points at.
-      const int32_t shown = pos * vScale_;
-      top = store_->HiddenLines() > 0 ? StepVisible(0, shown) : shown;
+    case SB_LINEUP: top = model_.PrevVisibleLine(top); break;
+    case SB_LINEDOWN: top = model_.NextVisibleLine(top); break;
+    case SB_PAGEUP:
+    case SB_PAGEDOWN: {
+      const int steps = std::max(1, ClientHeight() / std::max(1, lineHeight_));
+      for (int i = 0; i < steps; ++i) top = code == SB_PAGEUP ? model_.PrevVisibleLine(top) : model_.NextVisibleLine(top);
       break;
     }
+    // Only the tracking position moves the view; the bar's values count shown lines.
+    case SB_THUMBTRACK: top = model_.LineFromScrollPos(pos); break;
     case SB_BOTTOM: top = pos * vScale_; break;
     default: return;
   }
-  top = std::clamp(top, 0, std::max(0, count - 1));
-  if (top == topLine_) return;
-  ScrollTo(leftColumn_, top, false, false);
-  changeFlags_ |= mcfScrolled;
-  UpdateScrollBars();
-  Change();
-  BuildCaret();
-  Invalidate();
+  if (top == model_.TopLine()) return;
+  model_.ScrollTo(model_.FirstColumn(), top);
+  UpdateStep();
 }
 
 void TCustomSourceMemo::WMHScroll(TMessage& m) {
   const int code = LOWORD(m.WParam);
   const int pos = static_cast<short>(HIWORD(m.WParam));
-  int32_t left = leftColumn_;
-  const int32_t page = std::max(1, ClientWidth() / std::max(1, charWidth_));
+  int32_t left = model_.FirstColumn();
+  const int32_t page = std::max(1, ClientWidth() / std::max(1, measure_.AverageWidth()));
   switch (code) {
     case SB_LINELEFT: --left; break;
     case SB_LINERIGHT: ++left; break;
@@ -200,20 +173,14 @@ void TCustomSourceMemo::WMHScroll(TMessage& m) {
     case SB_THUMBTRACK: left = pos; break;
     default: return;
   }
-  left = std::clamp(left, 0, std::max(0, LongestLineLength() - 1));
-  if (left == leftColumn_) return;
-  ScrollTo(left, topLine_, false, false);
-  UpdateScrollBars();
-  Change();
-  BuildCaret();
-  Invalidate();
+  model_.ScrollTo(left, model_.TopLine());
+  UpdateStep();
 }
 
 void TCustomSourceMemo::WMClipboard(TMessage& m) {
-  const int32_t start = SelStart(), end = SelEnd();
   if (m.Msg == WM_COPY || m.Msg == WM_CUT) {
-    if (start == end) return;
-    const std::string text = GetSelText();
+    if (model_.SelectionEmpty()) return;
+    const std::string text = model_.GetSelText();
     if (OpenClipboard(HandleAllocated() ? Handle() : nullptr)) {
       EmptyClipboard();
       if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
@@ -231,22 +198,26 @@ void TCustomSourceMemo::WMClipboard(TMessage& m) {
       UpdateStep();
       return;
     }
-    ReplaceSelectionText({});
+    model_.BeginUndoGroup(ugCut);
+    model_.ReplaceSelection({});
+    model_.EndUndoGroup(ugCut);
   } else {
-    std::string text;
     if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(HandleAllocated() ? Handle() : nullptr)) return;
+    std::string text;
     if (HANDLE data = GetClipboardData(CF_TEXT)) {
       if (const char* p = static_cast<const char*>(GlobalLock(data))) {
-        // The clipboard's block may be larger than its text; never read past it.
+        // The block may be larger than its text, or hold no zero at all: never read past it.
         text.assign(p, strnlen(p, GlobalSize(data)));
         GlobalUnlock(data);
       }
     }
     CloseClipboard();
-    ReplaceSelectionText(text);
+    model_.BeginUndoGroup(ugPaste);
+    model_.ReplaceSelection(text);
+    model_.EndUndoGroup(ugPaste);
   }
-  changeFlags_ |= mcfText | mcfUserInput;
-  AfterChange(true);
+  changeFlags_ |= mcfTextChanged | mcfTyped;
+  AfterChange();
 }
 
 void TCustomSourceMemo::WMUndo(TMessage& m) {
@@ -260,60 +231,77 @@ void TCustomSourceMemo::SMRedo(TMessage& m) {
 }
 
 void TCustomSourceMemo::UndoRedo(bool redo) {
-  TUndoSelection sel{anchor_, caret_};
-  const bool done = redo ? document_->RedoStep(&sel) : document_->UndoStep(&sel);
-  if (!done) return;
-  const int32_t length = store_->TextLength();
-  anchor_ = std::clamp(sel.Anchor, 0, length);
-  caret_ = std::clamp(sel.Caret, 0, length);
-  rescanStart_ = store_->FirstNode();
-  LinesChanged();
-  changeFlags_ |= mcfText | mcfSelection;
-  AfterChange(true);
+  if (redo ? model_.RedoStep() : model_.UndoStep()) AfterChange();
+}
+
+void TCustomSourceMemo::WMDropFiles(TMessage& m) {
+  auto drop = reinterpret_cast<HDROP>(m.WParam);
+  if ((model_.Options() & smoAcceptFiles) && OnDropFiles) {
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+      std::string name(length + 1, '\0');
+      DragQueryFileA(drop, i, name.data(), length + 1);
+      name.resize(length);
+      files.push_back(std::move(name));
+    }
+    POINT p{-1, -1};
+    if (!DragQueryPoint(drop, &p)) p = {-1, -1};
+    OnDropFiles(this, files, TPoint{static_cast<int>(p.x), static_cast<int>(p.y)});
+  }
+  DragFinish(drop);
 }
 
 void TCustomSourceMemo::EMGetSel(TMessage& m) {
-  if (auto* a = reinterpret_cast<DWORD*>(m.WParam)) *a = static_cast<DWORD>(anchor_);
-  if (auto* c = reinterpret_cast<DWORD*>(m.LParam)) *c = static_cast<DWORD>(caret_);
+  // Store offsets, anchor first: not ordered.
+  if (auto* a = reinterpret_cast<DWORD*>(m.WParam)) *a = static_cast<DWORD>(model_.Anchor());
+  if (auto* c = reinterpret_cast<DWORD*>(m.LParam)) *c = static_cast<DWORD>(model_.Caret());
   m.Result = MAKELRESULT(std::min(SelStart(), 0xFFFF), std::min(SelEnd(), 0xFFFF));
 }
 
 void TCustomSourceMemo::EMSetSel(TMessage& m) {
-  // As the standard edit control: a start of -1 takes the selection away (the caret stays), an end
-  // of -1 selects to the end of the text.
-  int32_t start = static_cast<int32_t>(m.WParam);
-  int32_t end = static_cast<int32_t>(m.LParam);
+  // As the standard edit control: a start of -1 takes the selection away and leaves the caret
+  // where it is; an end of -1 (or past the text) reaches the end of the text.
+  auto start = static_cast<int32_t>(m.WParam);
+  auto end = static_cast<int32_t>(m.LParam);
   if (start == -1) {
-    start = end = caret_;
-  } else if (end == -1) {
-    end = store_->TextLength();
+    start = end = model_.Caret();
+  } else if (end < 0) {
+    end = model_.TextLength();
   }
   TSelectionPair p{start, end};
   Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&p));
 }
 
-void TCustomSourceMemo::EMGetLineCount(TMessage& m) { m.Result = std::max(1, store_->NodeCount()); }
+void TCustomSourceMemo::EMScrollCaret(TMessage& m) {
+  (void)m;
+  TSelectionPair p{model_.Anchor(), model_.Caret()};
+  Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&p));
+}
+
+void TCustomSourceMemo::EMGetLineCount(TMessage& m) { m.Result = std::max(1, model_.LineCount()); }
 
 void TCustomSourceMemo::EMLineIndex(TMessage& m) {
-  int32_t line = static_cast<int32_t>(m.WParam);
-  if (line == -1) line = LineOfOffset(caret_);
-  m.Result = line >= store_->NodeCount() ? store_->TextLength() : store_->LineStart(std::max(0, line));
+  const TTextStore& store = model_.Store();
+  auto line = static_cast<int32_t>(m.WParam);
+  if (line == -1) line = std::max(0, store.LineOf(model_.Caret()));
+  m.Result = line >= store.NodeCount() ? store.TextLength() : store.LineStart(std::max(0, line));
 }
 
 void TCustomSourceMemo::EMLineLength(TMessage& m) {
-  const int32_t offset = static_cast<int32_t>(m.WParam);
+  const auto offset = static_cast<int32_t>(m.WParam);
   m.Result = 0;
-  if (store_->NodeCount() == 0) return;
-  const int32_t line = LineOfOffset(offset < 0 ? caret_ : offset);
-  const TLineNode* node = store_->NodeAtLine(line);
+  const TLineNode* node = model_.GetLineAtOffset(offset < 0 ? model_.Caret() : offset);
   if (node) m.Result = node->EndsLine() ? node->Length - 1 : node->Length;
 }
 
 void TCustomSourceMemo::EMGetLine(TMessage& m) {
   m.Result = 0;
   char* buffer = reinterpret_cast<char*>(m.LParam);
-  const TLineNode* node = store_->NodeAtLine(static_cast<int32_t>(m.WParam));
+  const TLineNode* node = model_.Store().NodeAtLine(static_cast<int32_t>(m.WParam));
   if (!buffer || !node) return;
+  // The buffer's first word holds its capacity in characters.
   WORD capacity = 0;
   std::memcpy(&capacity, buffer, sizeof capacity);
   const int32_t length = node->EndsLine() ? node->Length - 1 : node->Length;
@@ -327,59 +315,61 @@ void TCustomSourceMemo::EMGetLine(TMessage& m) {
 }
 
 void TCustomSourceMemo::EMLineFromChar(TMessage& m) {
-  const int32_t offset = static_cast<int32_t>(m.WParam);
-  m.Result = LineOfOffset(offset < 0 ? caret_ : offset);
+  const auto offset = static_cast<int32_t>(m.WParam);
+  const TLineNode* node = model_.GetLineAtOffset(offset < 0 ? model_.Caret() : offset);
+  m.Result = node ? node->Index : 0;
 }
 
 void TCustomSourceMemo::EMLineScroll(TMessage& m) {
-  const int32_t columns = static_cast<int32_t>(m.WParam);
-  const int32_t lines = static_cast<int32_t>(m.LParam);
-  ScrollTo(leftColumn_ + columns, StepVisible(topLine_, lines), false, false);
-  UpdateScrollBars();
-  Change();
-  BuildCaret();
-  Invalidate();
+  const auto columns = static_cast<int32_t>(m.WParam);
+  auto lines = static_cast<int32_t>(m.LParam);
+  int32_t top = model_.TopLine();
+  for (; lines > 0; --lines) top = model_.NextVisibleLine(top);
+  for (; lines < 0; ++lines) top = model_.PrevVisibleLine(top);
+  model_.ScrollTo(model_.FirstColumn() + columns, top);
+  UpdateStep();
   m.Result = 1;
 }
 
 void TCustomSourceMemo::EMPosFromChar(TMessage& m) {
   const TPoint p = PointFromOffset(static_cast<int32_t>(m.LParam));
   if (auto* out = reinterpret_cast<POINTL*>(m.WParam)) *out = {p.X, p.Y};
-  m.Result = MAKELRESULT(static_cast<WORD>(p.X), static_cast<WORD>(p.Y));
 }
 
 void TCustomSourceMemo::EMCharFromPos(TMessage& m) {
   m.Result = -1;
   const auto* p = reinterpret_cast<const POINTL*>(m.LParam);
   if (!p) return;
+  // Only inside the text area: not over the gutter, not below the client area.
   if (p->x < GutterWidth() || p->x > ClientWidth() || p->y < 0 || p->y > ClientHeight()) return;
   m.Result = OffsetFromPoint({static_cast<int>(p->x), static_cast<int>(p->y)});
+}
+
+void TCustomSourceMemo::EMEmptyUndoBuffer(TMessage& m) {
+  (void)m;
+  model_.Document().UndoLog().LogTransaction(8, 0, 0, {model_.Anchor(), model_.Caret()});
 }
 
 // ---- Private messages. ----
 
 void TCustomSourceMemo::SMSelection(TMessage& m) {
-  if (PointerFromOutside(m)) return;
   auto* pair = reinterpret_cast<TSelectionPair*>(m.LParam);
-  if (!pair) return;
+  if (!pair || PointerFromOutside(m)) return;
   if (!IsSet(m.WParam)) {
-    *pair = {anchor_, caret_};
+    *pair = {model_.Anchor(), model_.Caret()};
     return;
   }
-  const int32_t length = store_->TextLength();
-  const int32_t oldStart = SelStart(), oldEnd = SelEnd();
   int32_t a = pair->Anchor, c = pair->Caret;
   if (a == -1) {
     a = 0;
-    c = length;
+    c = model_.TextLength();
   }
-  anchor_ = std::clamp(a, 0, length);
-  caret_ = std::clamp(c, 0, length);
-  inVirtualSpace_ = false;
-  desiredColumn_ = CaretColumn();
-  if (oldStart != oldEnd || anchor_ != caret_) changeFlags_ |= mcfRepaintAll;
+  const int32_t oldStart = SelStart(), oldEnd = SelEnd();
+  model_.SetSelection(a, c);
+  if (const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), nullptr))
+    model_.DesiredColumn = model_.OffsetToColumn(node, model_.Caret() - model_.Store().NodeStart(node));
   if (Quiet(m.WParam) || !redraw_) return;
-  if (SelStart() != oldStart || SelEnd() != oldEnd) changeFlags_ |= mcfSelection;
+  if (SelStart() == oldStart && SelEnd() == oldEnd) model_.Rescan();
   EnsureCaretVisible();
   UpdateStep();
   PaintNow();
@@ -387,30 +377,27 @@ void TCustomSourceMemo::SMSelection(TMessage& m) {
 
 void TCustomSourceMemo::SMOptions(TMessage& m) {
   if (!IsSet(m.WParam)) {
-    m.Result = static_cast<LRESULT>(settings_->Options);
+    m.Result = static_cast<LRESULT>(model_.Options());
     return;
   }
-  const bool wrapWas = (settings_->Options & smoWordWrap) != 0;
-  settings_->Options = static_cast<uint32_t>(m.LParam);
-  if (HandleAllocated()) DragAcceptFiles(Handle(), (settings_->Options & smoAcceptFiles) != 0);
-  if (wrapWas != ((settings_->Options & smoWordWrap) != 0)) leftColumn_ = 0;
+  const auto options = static_cast<uint32_t>(m.LParam);
+  settings_->Options = options;
+  model_.SetOptions(options);
+  if (HandleAllocated()) DragAcceptFiles(Handle(), (options & smoAcceptFiles) != 0);
+  UpdateMetrics();
   if (Quiet(m.WParam)) return;
   EnsureCaretVisible();
   changeFlags_ |= mcfOptions | mcfRepaintAll;
-  RecalcFontMetrics();
   UpdateScrollBars();
   UpdateStep();
   Invalidate();
 }
 
 void TCustomSourceMemo::SMReplaceSel(TMessage& m) {
-  if (PointerFromOutside(m) && m.LParam) return;
+  if (m.LParam && PointerFromOutside(m)) return;
   const char* text = reinterpret_cast<const char*>(m.LParam);
-  ReplaceSelectionText(text ? std::string_view(text) : std::string_view());
-  if (!Quiet(m.WParam)) {
-    changeFlags_ |= mcfText;
-    AfterChange(true);
-  }
+  model_.ReplaceSelection(text ? std::string_view(text) : std::string_view());
+  if (!Quiet(m.WParam)) AfterChange();
 }
 
 void TCustomSourceMemo::SMUpdateLock(TMessage& m) {
@@ -420,12 +407,9 @@ void TCustomSourceMemo::SMUpdateLock(TMessage& m) {
   }
   updateLock_ = m.LParam != 0;
   if (!updateLock_ && !Quiet(m.WParam)) {
-    LinesChanged();
-    EnsureCaretVisible();
     changeFlags_ |= mcfRepaintAll;
-    UpdateScrollBars();
-    UpdateStep();
-    PaintNow();
+    Invalidate();
+    AfterChange();
   }
 }
 
@@ -434,31 +418,32 @@ void TCustomSourceMemo::SMModified(TMessage& m) {
     m.Result = Modified() ? 1 : 0;
     return;
   }
-  if (!store_->UndoStack()) return;
   if (m.LParam == 0) {
-    store_->UndoStack()->LogTransaction(8, 0, 0, {anchor_, caret_});
-    store_->UndoStack()->MarkSaved();
+    // Not modified: the log starts afresh from this text.
+    model_.Document().UndoLog().LogTransaction(8, 0, 0, {model_.Anchor(), model_.Caret()});
+    model_.Document().UndoLog().MarkSaved();
   }
 }
 
 void TCustomSourceMemo::SMTopLine(TMessage& m) {
   if (!IsSet(m.WParam)) {
-    m.Result = topLine_;
+    m.Result = model_.TopLine();
     return;
   }
-  ScrollTo(leftColumn_, static_cast<int32_t>(m.LParam), false, !Quiet(m.WParam));
+  ScrollTo(model_.FirstColumn(), static_cast<int32_t>(m.LParam), false, !Quiet(m.WParam));
 }
 
 void TCustomSourceMemo::SMLeftColumn(TMessage& m) {
   if (!IsSet(m.WParam)) {
-    m.Result = leftColumn_;
+    m.Result = model_.FirstColumn();
     return;
   }
-  ScrollTo(static_cast<int32_t>(m.LParam), topLine_, false, !Quiet(m.WParam));
+  ScrollTo(static_cast<int32_t>(m.LParam), model_.TopLine(), false, !Quiet(m.WParam));
 }
 
 void TCustomSourceMemo::SMSelToBuffer(TMessage& m) {
-  const std::string text = m.WParam == 0 ? StoredRange(*store_, SelStart(), SelEnd() - SelStart()) : GetSelText();
+  const int32_t start = SelStart();
+  const std::string text = m.WParam == 0 ? StoredRange(model_.Store(), start, SelEnd() - start) : model_.GetSelText();
   m.Result = static_cast<LRESULT>(text.size());
   auto* buffer = reinterpret_cast<TMemoBuffer*>(m.LParam);
   if (!buffer || PointerFromOutside(m) || !buffer->Data || buffer->Size <= 0) return;
@@ -470,19 +455,18 @@ void TCustomSourceMemo::SMSelToBuffer(TMessage& m) {
 
 void TCustomSourceMemo::SMSettingsChanged(TMessage& m) {
   (void)m;
+  // The navigation keys: every first key bound to a cursor move or the delete before the caret.
+  navigationKeys_.Clear();
+  for (const TKeyStore::Binding& b : settings_->KeyBindings().Keys().Bindings())
+    if ((b.Command >= 0 && b.Command <= 11) || b.Command == 16) navigationKeys_.Include(b.First & 0xFF);
   if (!fontChanging_ && (settings_->FontName != Font().Name() || settings_->FontSize != Font().Size())) {
     TValueRestorer<bool> guard(fontChanging_, true);
     Font().SetName(settings_->FontName);
     Font().SetSize(settings_->FontSize);
   }
   RecalcFontMetrics();
-  // Drop every token cache and colour again from the first line.
-  for (TLineNode* n = store_->FirstNode(); n; n = n->Next) {
-    n->Tokens.reset();
-    n->Flags |= lnfChanged;
-  }
-  rescanStart_ = store_->FirstNode();
-  Rescan();
+  model_.SettingsChanged();
+  model_.RescanAll();
   changeFlags_ |= mcfSettings | mcfRepaintAll;
   UpdateStep();
   UpdateScrollBars();
@@ -493,14 +477,15 @@ void TCustomSourceMemo::SMTokens(TMessage& m) {
   if (PointerFromOutside(m)) return;
   auto* buffer = reinterpret_cast<TMemoBuffer*>(m.LParam);
   if (!buffer || !buffer->Data) return;
+  TTextStore& store = model_.Store();
   auto* bytes = reinterpret_cast<uint8_t*>(buffer->Data);
   int32_t room = std::max(0, buffer->Size);
   const auto* range = reinterpret_cast<const TLineRange*>(m.WParam);
   const int32_t first = range ? std::max(0, range->First) : 0;
-  const int32_t last = range ? std::min(range->Last, store_->NodeCount() - 1) : store_->NodeCount() - 1;
-  for (int32_t l = first; l <= last && room > 0; ++l) {
-    TLineNode* node = store_->NodeAtLine(l);
-    // A line that does not fit whole is left as it is.
+  const int32_t last = range ? std::min(range->Last, store.NodeCount() - 1) : store.NodeCount() - 1;
+  for (int32_t l = first; l <= last; ++l) {
+    TLineNode* node = store.NodeAtLine(l);
+    // A line that does not fit whole in the buffer is left as it is, and so are the ones after it.
     if (node->Length > room) break;
     room -= node->Length;
     const auto n = static_cast<size_t>(node->Length);
@@ -515,298 +500,178 @@ void TCustomSourceMemo::SMTokens(TMessage& m) {
     }
     bytes += n;
   }
-  if (m.Msg == SM_SETTOKENS) {
-    rescanStart_ = nullptr;
-    Invalidate();
-  }
+  if (m.Msg == SM_SETTOKENS) Invalidate();
 }
 
 void TCustomSourceMemo::SMUndoStack(TMessage& m) {
   if (PointerFromOutside(m)) return;
+  TTextStore& store = model_.Store();
   if (!IsSet(m.WParam)) {
-    m.Result = reinterpret_cast<LRESULT>(store_->UndoStack());
+    m.Result = reinterpret_cast<LRESULT>(store.UndoStack());
     return;
   }
-  // The document takes the stack as its own; the caller gives it up.
-  store_->SetUndoStack(std::unique_ptr<TUndoStack>(reinterpret_cast<TUndoStack*>(m.LParam)));
+  // The document takes the stack as its own: the sender gives it up.
+  if (m.LParam) store.SetUndoStack(std::unique_ptr<TUndoStack>(reinterpret_cast<TUndoStack*>(m.LParam)));
   UpdateStep();
 }
 
 void TCustomSourceMemo::SMDocument(TMessage& m) {
-  if (PointerFromOutside(m) || !m.LParam) return;
+  if (PointerFromOutside(m)) return;
   if (m.WParam == 0) {
-    *reinterpret_cast<TTextStore**>(m.LParam) = store_;
+    if (m.LParam) *reinterpret_cast<TTextStore**>(m.LParam) = &model_.Store();
     return;
   }
   if (m.WParam == 1) {
-    AttachStore(reinterpret_cast<TTextStore*>(m.LParam));
+    model_.SetTextStore(reinterpret_cast<TTextStore*>(m.LParam));
     Perform(SM_SETTINGSCHANGED);
   }
 }
 
-// ---- Editing through the window. ----
-
-void TCustomSourceMemo::LinesChanged() {
-  for (TLineNode* n = store_->FirstNode(); n; n = n->Next) n->Flags |= lnfRepaint;
-}
-
-void TCustomSourceMemo::AfterChange(bool scroll) {
-  if (scroll) EnsureCaretVisible();
-  UpdateScrollBars();
-  UpdateStep();
-  PaintNow();
-}
-
-void TCustomSourceMemo::ReplaceSelectionText(std::string_view text) {
-  const int32_t start = SelStart(), count = SelEnd() - start;
-  // Control characters other than tab and line ends arrive as dots; the rest as it is.
-  std::string clean(text);
-  for (char& c : clean)
-    if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r' && c != '\n') c = '.';
-  document_->BeginUndoGroup(kGroupReplace, {anchor_, caret_});
-  const int32_t before = store_->TextLength();
-  if (count > 0) document_->Delete(start, count);
-  const int32_t inserted = clean.empty() ? 0 : document_->Insert(start, clean);
-  anchor_ = caret_ = start + inserted;
-  (void)before;
-  document_->EndUndoGroup(kGroupReplace, {anchor_, caret_});
-  desiredColumn_ = CaretColumn();
-  inVirtualSpace_ = false;
-  if (!rescanStart_) rescanStart_ = store_->NodeAtLine(LineOfOffset(start));
-  Rescan();
-  changeFlags_ |= mcfText | mcfSelection;
-}
-
-void TCustomSourceMemo::ReplaceSelection(const char* text) { Perform(SM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text)); }
-
-void TCustomSourceMemo::SetSelection(int32_t anchor, int32_t caret) {
-  TSelectionPair p{anchor, caret};
-  Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&p));
-}
-
-int32_t TCustomSourceMemo::GetSelLength() const {
-  const int32_t start = SelStart(), end = SelEnd();
-  if (start == end) return 0;
-  return store_->ExternalLength(start, end - start);
-}
-
-void TCustomSourceMemo::SetSelStart(int32_t position) { SetSelection(position, position); }
-
-void TCustomSourceMemo::SetSelLength(int32_t length) {
-  // The length counts as GetSelLength does: a line end is two unless the text is raw.
-  const int32_t start = SelStart();
-  const int32_t textLength = store_->TextLength();
-  int32_t end = start, external = 0;
-  while (end < textLength && external < length) {
-    external += store_->ExternalLength(end, 1);
-    ++end;
+void TCustomSourceMemo::SMRescanStart(TMessage& m) {
+  // The re-scan start is a line number in the model: set from a node of this document, read back
+  // as its node.
+  if (PointerFromOutside(m)) return;
+  if (IsSet(m.WParam)) {
+    if (const auto* node = reinterpret_cast<const TLineNode*>(m.LParam)) {
+      if (model_.Store().NodeAtLine(node->Index) == node) model_.Rescanner().MarkChanged(node->Index);
+    }
+    return;
   }
-  SetSelection(start, end);
+  const int32_t pending = model_.Rescanner().Pending();
+  m.Result = reinterpret_cast<LRESULT>(pending >= 0 ? model_.Store().NodeAtLine(pending) : nullptr);
 }
 
-std::string TCustomSourceMemo::GetSelText() const {
-  const int32_t start = SelStart(), end = SelEnd();
-  if (start == end) return {};
-  const std::string stored = StoredRange(*store_, start, end - start);
-  if (store_->RawText()) return stored;
-  std::string out;
-  out.reserve(stored.size() + stored.size() / 16);
-  for (char c : stored) {
-    if (c == kLineEnd) out += "\r\n";
-    else out += c;
-  }
-  return out;
+void TCustomSourceMemo::SMVersion(TMessage& m) {
+  if (PointerFromOutside(m)) return;
+  static const std::string version = SourceMemoVersionText();
+  m.Result = reinterpret_cast<LRESULT>(version.c_str());
 }
 
 // ---- Keyboard. ----
 
 void TCustomSourceMemo::KeyDown(WORD& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
+  keyHandled_ = false;
   if (!key) return;
-  changeFlags_ |= mcfUserInput;
+  changeFlags_ |= mcfTyped;
   unsigned smShift = 0;
   if (shift & ssShift) smShift |= TSMShift::Shift;
   if (shift & ssAlt) smShift |= TSMShift::Alt;
   if (shift & ssCtrl) smShift |= TSMShift::Ctrl;
   extendSelection_ = (smShift & TSMShift::Shift) != 0;
   unsigned lookup = smShift;
-  if (key < 256 && navigationKeys_.Has(static_cast<uint8_t>(key))) lookup &= ~TSMShift::Shift;
+  // Shift with a cursor key extends the selection: the binding of the plain key is looked up.
+  if (key < 256 && navigationKeys_.Has(key)) lookup &= ~TSMShift::Shift;
   TKeyboardActionContoller& keys = settings_->KeyBindings();
   int command = -1;
-  auto previous = keys.OnCommand;
-  keys.OnCommand = [&](TObject*, int& c) { command = c; };
+  TValueRestorer<std::function<void(TObject*, int&)>> restore(keys.OnCommand, [&](TObject*, int& c) { command = c; });
   uint16_t k = key;
   bool handled = false;
-  try {
-    keys.KeyDown(k, lookup, handled);
-  } catch (...) {
-    keys.OnCommand = previous;
-    throw;
-  }
-  keys.OnCommand = previous;
-  if (handled) {
-    key = 0;
-    keyHandled_ = true;
-    if (command >= 0) ExecuteCommand(command, extendSelection_);
-  }
+  keys.KeyDown(k, lookup, handled);
+  if (!handled) return;
+  key = 0;
+  keyHandled_ = true;
+  if (command >= 0) ExecuteCommand(command, extendSelection_);
+}
+
+void TCustomSourceMemo::KeyUp(WORD& key, TShiftState shift) {
+  // A bound key's character, if it had one, came before its release.
+  keyHandled_ = false;
+  TCustomControl::KeyUp(key, shift);
 }
 
 void TCustomSourceMemo::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
   if (keyHandled_) {
+    // The key down was a bound command: its character is not typed.
     keyHandled_ = false;
     key = 0;
     return;
   }
   if (!key || !Focused()) return;
-  changeFlags_ |= mcfUserInput;
-  const auto c = static_cast<unsigned char>(key);
-  if (c == '\r') {
-    if (WantReturns) TypeCharacter('\r');
-  } else if (c == '\n') {
-    if (!WantReturns) TypeCharacter('\r');
-  } else if (c == '\t') {
-    if (WantTabs) TypeCharacter('\t');
-  } else if ((c >= 32 && c != 127)) {
-    TypeCharacter(static_cast<char>(c));
-  }
-  key = 0;
-  EnsureCaretVisible();
-  UpdateScrollBars();
-  UpdateStep();
-  PaintNow();
+  changeFlags_ |= mcfTyped;
+  model_.KeyPress(key);
+  AfterChange();
 }
 
-void TCustomSourceMemo::TypeCharacter(char c) {
-  if (ReadOnly) return;
-  const uint32_t options = settings_->Options;
-  document_->BeginUndoGroup(kGroupTyping, {anchor_, caret_});
-  std::string text(1, c);
-  if (c == '\t' && ((options & smoSmartTab && !(options & smoWordWrap)) || !(options & smoTabCharacters))) {
-    const int32_t col = CaretColumn();
-    text.assign(static_cast<size_t>(NextTabStop(col) - col), ' ');
-  }
-  std::string indent;
-  if (c == '\r' && (options & smoAutoIndent)) {
-    // The indentation of the caret's line, not beyond the caret; a blank line takes the one above.
-    int32_t line = LineOfOffset(caret_);
-    for (int32_t l = line; l >= 0; --l) {
-      const TLineNode* node = store_->NodeAtLine(l);
-      if (!node) continue;
-      const int32_t limit = l == line ? caret_ - store_->LineStart(l) : node->Length;
-      int32_t i = 0;
-      while (i < limit && (node->Text[i] == ' ' || node->Text[i] == '\t')) ++i;
-      const bool blank = i >= node->Length || node->Text[i] == kLineEnd;
-      if (i > 0 || !blank) {
-        indent.assign(node->Text.get(), static_cast<size_t>(i));
-        break;
-      }
-    }
-  }
-  if (!insertMode_ && anchor_ == caret_ && c != '\r' && caret_ < store_->TextLength()) {
-    int32_t start = 0;
-    const TLineNode* node = store_->FindNode(caret_, &start);
-    if (node && node->Text[caret_ - start] != kLineEnd) ++caret_;
-  }
-  ReplaceSelectionText(text + indent);
-  document_->EndUndoGroup(kGroupTyping, {anchor_, caret_});
-  changeFlags_ |= mcfText | mcfUserInput;
-}
-
-// The keyboard's moving and deleting commands, on the selection pair.
+// The keyboard's cursor, clipboard, deleting and undo commands on the selection pair.
 void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
-  const int32_t length = store_->TextLength();
-  int32_t caret = caret_;
-  auto move = [&](int32_t to) {
+  const TTextStore& store = model_.Store();
+  const int32_t length = store.TextLength();
+  const int32_t caret = model_.Caret();
+  auto move = [&](int32_t to, bool keepColumn = false) {
     to = std::clamp(to, 0, length);
-    TSelectionPair p{extend ? anchor_ : to, to};
-    Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&p));
+    const int32_t column = model_.DesiredColumn;
+    SetSelection(extend ? model_.Anchor() : to, to);
+    if (keepColumn) model_.DesiredColumn = column;
   };
-  auto lineOf = [&](int32_t offset) { return LineOfOffset(offset); };
-  auto vertical = [&](int delta) {
-    const int32_t line = lineOf(caret);
-    const int32_t count = store_->NodeCount();
-    if (line >= count) {
-      // The empty position after a final line break: up goes to the last line's start.
-      if (delta < 0 && count > 0) move(store_->LineStart(count - 1));
+  auto lineEnd = [&](const TLineNode* node) { return node->EndsLine() ? node->Length - 1 : node->Length; };
+  auto vertical = [&](int32_t steps) {
+    const int32_t count = store.NodeCount();
+    if (count == 0) return;
+    const TLineNode* last = store.NodeAtLine(count - 1);
+    const bool afterEnd = caret >= length && last->EndsLine();
+    int32_t line = afterEnd ? count : std::max(0, store.LineOf(caret));
+    int32_t target = line;
+    if (afterEnd && steps < 0) {
+      // From the empty position after a final line break: the last line's start.
+      move(store.LineStart(count - 1));
       return;
     }
-    const int32_t target = delta < 0 ? StepVisible(line, -1) : line;
-    if (delta < 0 && target == line) return;
-    int32_t next = target;
-    if (delta > 0) {
-      next = line + 1;
-      while (next < count && (store_->NodeAtLine(next)->Flags & lnfInRegion)) ++next;
-      if (next >= count) {
-        if (store_->NodeAtLine(count - 1)->EndsLine()) move(length);
-        return;
-      }
+    for (int32_t i = 0; i < std::abs(steps); ++i) target = steps < 0 ? model_.PrevVisibleLine(target) : model_.NextVisibleLine(target);
+    if (target == line) {
+      if (steps > 0 && line == count - 1 && last->EndsLine()) move(length);
+      return;
     }
-    const TLineNode* node = store_->NodeAtLine(next);
-    const int32_t column = desiredColumn_;
-    move(store_->LineStart(next) + ColumnToOffset(column, node));
-    desiredColumn_ = column;
+    const TLineNode* node = store.NodeAtLine(target);
+    move(store.LineStart(target) + model_.ColumnToOffset(node, model_.DesiredColumn), true);
   };
   switch (command) {
     case 0: move(caret - 1); break;
     case 1: move(caret + 1); break;
-    case 2: {
-      const int32_t line = lineOf(caret);
-      if (line < store_->NodeCount()) move(store_->LineStart(line));
-      break;
-    }
+    case 2:
     case 3: {
-      const int32_t line = lineOf(caret);
-      if (const TLineNode* node = store_->NodeAtLine(line))
-        move(store_->LineStart(line) + (node->EndsLine() ? node->Length - 1 : node->Length));
+      int32_t start = 0;
+      const TLineNode* node = model_.GetLineAtOffset(caret, &start);
+      if (!node || (caret >= length && node->EndsLine())) break;
+      move(command == 2 ? start : start + lineEnd(node));
       break;
     }
     case 4: vertical(-1); break;
     case 5: vertical(1); break;
-    case 6:
-    case 7: {
-      const int rows = std::max(1, visibleLines_);
-      const int32_t line = lineOf(caret);
-      const int32_t target = StepVisible(std::min(line, store_->NodeCount() - 1), command == 6 ? -rows : rows);
-      const int32_t column = desiredColumn_;
-      if (const TLineNode* node = store_->NodeAtLine(target))
-        move(store_->LineStart(target) + ColumnToOffset(column, node));
-      desiredColumn_ = column;
-      break;
-    }
+    case 6: vertical(-std::max(1, model_.VisibleLines())); break;
+    case 7: vertical(std::max(1, model_.VisibleLines())); break;
     case 10: move(0); break;
     case 11: move(length); break;
     case 12:
-      if (!ReadOnly && anchor_ != caret_) Perform(WM_CUT);
+      if (!model_.ReadOnly && !model_.SelectionEmpty()) Perform(WM_CUT);
       break;
     case 13:
-      if (anchor_ != caret_) Perform(WM_COPY);
+      if (!model_.SelectionEmpty()) Perform(WM_COPY);
       break;
     case 14:
-      if (!ReadOnly) Perform(WM_PASTE);
+      if (!model_.ReadOnly) Perform(WM_PASTE);
       break;
     case 15:
     case 16: {
-      if (ReadOnly) break;
-      document_->BeginUndoGroup(kGroupDelete, {anchor_, caret_});
-      if (anchor_ == caret_) {
-        if (command == 15 && caret_ < length) caret_ = caret_ + 1;
-        else if (command == 16 && caret_ > 0) anchor_ = caret_ - 1;
+      if (model_.ReadOnly) break;
+      model_.BeginUndoGroup(ugDeleteChar);
+      if (model_.SelectionEmpty()) {
+        if (command == 15 && caret < length) model_.SetSelection(caret, caret + 1);
+        else if (command == 16 && caret > 0) model_.SetSelection(caret - 1, caret);
       }
-      if (anchor_ != caret_) {
-        ReplaceSelectionText({});
-        changeFlags_ |= mcfText | mcfUserInput | mcfSelection;
-      }
-      document_->EndUndoGroup(kGroupDelete, {anchor_, caret_});
-      AfterChange(true);
+      if (!model_.SelectionEmpty()) model_.ReplaceSelection({});
+      model_.EndUndoGroup(ugDeleteChar);
+      changeFlags_ |= mcfTextChanged | mcfTyped;
+      AfterChange();
       break;
     }
-    case 19: SetInsertMode(!insertMode_); break;
+    case 19: SetInsertMode(!model_.InsertMode); break;
     case 41:
-      if (!ReadOnly) Perform(EM_UNDO);
+      if (!model_.ReadOnly) Perform(EM_UNDO);
       break;
     case 42:
-      if (!ReadOnly) Perform(SM_REDO);
+      if (!model_.ReadOnly) Perform(SM_REDO);
       break;
     default: break;
   }

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int32_t kMaxPainted = 2048;
+
 COLORREF Resolve(int32_t color) {
   if (static_cast<uint32_t>(color) & 0x80000000u) return GetSysColor(color & 0xFF);
   return static_cast<COLORREF>(color) & 0xFFFFFFu;
@@ -28,13 +30,9 @@ struct TCustomSourceMemo::TPaintState {
   int32_t NodeStart = 0;
   int EolX = -1;
   bool EndsInRegion = false;
-  // The row with its tabs expanded.
-  std::vector<char> Chars;
-  std::vector<uint8_t> Tokens;
-  std::vector<uint8_t> HiddenBytes;
-  std::vector<int32_t> DisplayToText;
-  std::vector<int32_t> TextToDisplay;
-  bool HasTokens = false;
+  // The row with its tabs expanded; at most kMaxPainted of its columns are drawn.
+  const TExpandedLine* Line = nullptr;
+  int32_t Length = 0;
   bool Printing = false;
   HFONT BaseFont = nullptr;
   std::vector<INT> Advances;
@@ -90,11 +88,14 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
   if ((settings_->Options & smoWordWrap) && (settings_->Options & smoWrapColumnLine) && settings_->WrapColumn > 0)
     wrapPen.Reset(CreatePen(PS_DOT, 1, 0xC0C0C0));
 
-  const int32_t count = store_->NodeCount();
+  TTextStore& store = model_.Store();
+  const int32_t count = store.NodeCount();
+  // Token caches for the rows about to be drawn.
+  if (count > 0) model_.PrepareLines(std::min(model_.TopLine(), count - 1), std::min(count - 1, model_.TopLine() + model_.VisibleLines() + 2));
   int y = 0;
-  int32_t line = topLine_;
+  int32_t line = model_.TopLine();
   while (y < ClientHeight()) {
-    TLineNode* node = line < count ? store_->NodeAtLine(line) : nullptr;
+    TLineNode* node = line < count ? store.NodeAtLine(line) : nullptr;
     if (node && (node->Flags & lnfInRegion)) {
       ++line;
       continue;
@@ -102,7 +103,7 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
     if (y + lineHeight_ > area.Top && y < area.Bottom) {
       PaintGutter(ps, node, line, y);
       if (node) {
-        PaintRow(ps, node, store_->LineStart(line), y);
+        PaintRow(ps, node, store.LineStart(line), y);
         node->Flags &= ~static_cast<uint32_t>(lnfRepaint);
       } else {
         // Below the text: the background of style 0 right of the gutter.
@@ -114,8 +115,9 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
       }
       // The right margin and the wrap column over the row.
       auto vertical = [&](int32_t column, HPEN pen) {
-        if (column <= leftColumn_ || column - leftColumn_ > visibleColumns_ + 1) return;
-        const int x = TextLeft() + (column - leftColumn_) * charWidth_;
+        const int32_t first = model_.FirstColumn();
+        if (column <= first || column - first > model_.VisibleColumns() + 1) return;
+        const int x = TextLeft() + (column - first) * measure_.AverageWidth();
         TSelectedObject sel(dc, pen);
         const int oldMode = SetBkMode(dc, TRANSPARENT);
         MoveToEx(dc, x, y, nullptr);
@@ -129,7 +131,7 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
     ++line;
   }
   if (CaretLineFrame) {
-    const TPoint p = PointFromOffset(caret_);
+    const TPoint p = PointFromOffset(model_.Caret());
     if (p.Y >= 0 && p.Y < ClientHeight()) {
       const COLORREF back = style0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(style0.Background);
       TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, back ^ 0xFFFFFF));
@@ -162,10 +164,11 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
   std::vector<int> glyphs;
   for (int b = 0; b < 10; ++b)
     if (node->MarkBits & (1u << b)) glyphs.push_back(b);
-  const int32_t start = store_->LineStart(line);
+  TTextStore& store = model_.Store();
+  const int32_t start = store.LineStart(line);
   TLineInfo info;
-  if ((store_->CodeBreaks() && store_->CodeBreaks()->GetLineInfo(start, info)) ||
-      (store_->Breakpoints() && store_->Breakpoints()->GetLineInfo(start, info)))
+  if ((store.CodeBreaks() && store.CodeBreaks()->GetLineInfo(start, info)) ||
+      (store.Breakpoints() && store.Breakpoints()->GetLineInfo(start, info)))
     glyphs.push_back(info.Glyph);
   int x = 1;
   for (int g : glyphs) {
@@ -194,30 +197,12 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   ps.Top = y;
   ps.EolX = -1;
   ps.EndsInRegion = false;
-  // The display copy of the row: tabs expanded to their stops.
-  ps.Chars.clear();
-  ps.Tokens.clear();
-  ps.HiddenBytes.clear();
-  ps.DisplayToText.clear();
-  ps.TextToDisplay.assign(static_cast<size_t>(node->Length) + 1, 0);
-  ps.HasTokens = node->Tokens != nullptr;
-  for (int32_t t = 0; t < node->Length; ++t) {
-    const char c = node->Text[t];
-    const auto d = static_cast<int32_t>(ps.Chars.size());
-    ps.TextToDisplay[static_cast<size_t>(t)] = d;
-    const uint8_t token = node->Tokens ? node->Tokens[t] : 0;
-    const uint8_t hidden = node->Hidden ? node->Hidden[t] : 0;
-    const int32_t next = c == '\t' ? NextTabStop(d) : d + 1;
-    for (int32_t k = d; k < next; ++k) {
-      ps.Chars.push_back(c == '\t' ? ' ' : c);
-      ps.Tokens.push_back(token);
-      ps.HiddenBytes.push_back(hidden);
-      ps.DisplayToText.push_back(t);
-    }
-  }
-  ps.TextToDisplay[static_cast<size_t>(node->Length)] = static_cast<int32_t>(ps.Chars.size());
-  const auto L = static_cast<int32_t>(std::min<size_t>(ps.Chars.size(), 2048));
-  ps.Chars.resize(static_cast<size_t>(L));
+  // The display copy of the row: tabs expanded to their stops, the selection in display columns.
+  const TExpandedLine& row = model_.ExpandLine(node);
+  ps.Line = &row;
+  const int32_t L = std::min(row.Length(), kMaxPainted);
+  ps.Length = L;
+  const char* chars = row.Chars();
 
   // The margin strip between gutter and text.
   const int margin = std::max(0, settings_->LeftMargin);
@@ -231,21 +216,14 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
   }
 
-  const bool endsWithBreak = L > 0 && (ps.Chars[static_cast<size_t>(L - 1)] == kLineEnd || ps.Chars[static_cast<size_t>(L - 1)] == ' ');
+  // The line break, or the blank at which a wrapped row was broken, is not drawn.
+  const bool endsWithBreak = L > 0 && (chars[L - 1] == kLineEnd || chars[L - 1] == ' ');
   const int32_t E = endsWithBreak ? L : L + 1;
-  const int32_t F = leftColumn_;
+  const int32_t F = model_.FirstColumn();
   ps.X = TextLeft();
-  // The selection within the row, in display columns.
-  const int32_t selStart = SelStart(), selEnd = SelEnd();
-  auto toDisplay = [&](int32_t offset) {
-    const int32_t t = offset - nodeStart;
-    if (t <= 0) return t;
-    if (t >= node->Length) return ps.TextToDisplay[static_cast<size_t>(node->Length)] + (t - node->Length);
-    return ps.TextToDisplay[static_cast<size_t>(t)];
-  };
-  int32_t s = toDisplay(selStart), e = toDisplay(selEnd);
-  const bool shown = selStart != selEnd && (Focused() || !HideSelection) && !ps.Printing;
-  const bool inRow = shown && !(s < 0 && e <= 0) && s < E;
+  int32_t s = row.SelStart(), e = row.SelEnd();
+  const bool shown = !model_.SelectionEmpty() && (Focused() || !HideSelection) && !ps.Printing;
+  const bool inRow = shown && s >= 0 && e >= 0 && s < E && !(s == e && e < L);
   if (!inRow) {
     if (F < E - 1) DrawSpan(ps, F, E - 1 - F, false);
     if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, false);
@@ -280,12 +258,12 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
     int x = ps.EolX >= 0 ? ps.EolX : (F == 0 ? TextLeft() : -1);
     if (x >= 0 && x < ps.RightLimit) {
       if (node->EndsLine()) {
-        RECT r{x, y, x + charWidth_, y + lineHeight_};
+        RECT r{x, y, x + measure_.AverageWidth(), y + lineHeight_};
         const char mark = static_cast<char>(0xB6);
         ExtTextOutA(dc, x, y, 0, &r, &mark, 1, nullptr);
       } else if ((settings_->Options & smoWordWrap) && node->Next && (node->Next->MarkBits & lnmWrapped)) {
         // The wrap arrow: inverts what lies under it.
-        RECT r{x, y + lineHeight_ / 4, x + charWidth_, y + lineHeight_ * 3 / 4};
+        RECT r{x, y + lineHeight_ / 4, x + measure_.AverageWidth(), y + lineHeight_ * 3 / 4};
         InvertRect(dc, &r);
       }
     }
@@ -293,32 +271,32 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
 }
 
 void TCustomSourceMemo::DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected) {
-  if (count <= 0 && (first >= static_cast<int32_t>(ps.HiddenBytes.size()) || !ps.HiddenBytes[static_cast<size_t>(first)])) {
+  const uint8_t* hidden = ps.Line->Hidden();
+  const uint8_t* tokens = ps.Line->Tokens();
+  const int32_t size = ps.Length;
+  if (count <= 0 && (first >= size || !hidden || !hidden[first])) {
     DrawRun(ps, 0, 0, 0, selected);
     return;
   }
-  if (!ps.HasTokens) {
-    DrawRun(ps, first, count, 0, selected);
+  if (!tokens && !hidden) {
+    DrawRun(ps, first, std::min(count, size - first), 0, selected);
     return;
   }
-  const auto size = static_cast<int32_t>(ps.Chars.size());
   int32_t done = 0, d = first;
   while (done < count && ps.X < ps.RightLimit && d < size) {
-    const uint8_t t = ps.Tokens[static_cast<size_t>(d)];
-    if (ps.HiddenBytes[static_cast<size_t>(d)]) {
-      // Hidden text is passed over; a collapsed region's marker is drawn by the style memo.
+    if (hidden && hidden[d]) {
+      // Hidden text takes no room but a marker's; the style memo draws its markers.
       int32_t end = d;
-      while (end < size && ps.HiddenBytes[static_cast<size_t>(end)]) ++end;
-      ps.X += charWidth_;
-      if (end >= size) ps.EndsInRegion = true;
+      while (end < size && hidden[end]) ++end;
+      ps.X += measure_.AverageWidth();
+      if (end >= size - 1) ps.EndsInRegion = true;
       done += end - d;
       d = end;
       continue;
     }
+    const uint8_t t = tokens ? tokens[d] : 0;
     int32_t end = d + 1;
-    while (end < size && done + (end - d) < count && ps.Tokens[static_cast<size_t>(end)] == t &&
-           !ps.HiddenBytes[static_cast<size_t>(end)])
-      ++end;
+    while (end < size && done + (end - d) < count && (tokens ? tokens[end] : 0) == t && !(hidden && hidden[end])) ++end;
     DrawRun(ps, d, end - d, settings_->TokenStyle(t), selected);
     done += end - d;
     d = end;
@@ -338,8 +316,9 @@ void TCustomSourceMemo::SetRunColors(TPaintState& ps, uint8_t style, bool select
   };
   COLORREF text = 0, background = 0xFFFFFF;
   TLineInfo info;
-  const bool marked = !ps.Printing && ((store_->CodeBreaks() && store_->CodeBreaks()->GetLineInfo(ps.NodeStart, info)) ||
-                                       (store_->Breakpoints() && store_->Breakpoints()->GetLineInfo(ps.NodeStart, info)));
+  TTextStore& store = model_.Store();
+  const bool marked = !ps.Printing && ((store.CodeBreaks() && store.CodeBreaks()->GetLineInfo(ps.NodeStart, info)) ||
+                                       (store.Breakpoints() && store.Breakpoints()->GetLineInfo(ps.NodeStart, info)));
   if (marked) {
     text = Resolve(info.TextColor);
     background = Resolve(info.BackColor);
@@ -376,10 +355,12 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   HFONT font = nullptr;
   if (settings_->Options & smoSyntaxColouring) font = reinterpret_cast<HFONT>(settings_->GetStyle(style).FontHandle);
   TSelectedObject selFont(dc, font);
-  const char* chars = ps.Chars.data() + first;
+  const char* chars = ps.Line->Chars() + first;
+  const bool fixed = measure_.FixedPitch();
+  const int cw = measure_.AverageWidth();
   int width = 0;
-  if (fixedPitch_) {
-    width = count * charWidth_;
+  if (fixed) {
+    width = count * cw;
   } else {
     SIZE sz{};
     GetTextExtentPoint32A(dc, chars, count, &sz);
@@ -391,18 +372,18 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   int32_t n = count;
   if (r.right > ps.RightLimit) {
     r.right = ps.RightLimit;
-    int32_t fit = (ps.RightLimit - ps.X) / std::max(1, charWidth_);
+    int32_t fit = (ps.RightLimit - ps.X) / std::max(1, cw);
     fit = fit == 0 ? 1 : fit * 3 / 2;
     n = std::min(n, fit);
   } else if (static_cast<unsigned char>(chars[n - 1]) < 32) {
     // A line end (or another control character) ending the run is not drawn.
     --n;
   }
-  if (fixedPitch_ && static_cast<int32_t>(ps.Advances.size()) < n) ps.Advances.assign(static_cast<size_t>(n), charWidth_);
-  if (fixedPitch_) std::fill(ps.Advances.begin(), ps.Advances.end(), charWidth_);
+  // Every character of a fixed-pitch run takes one cell, whatever its bold or italic face measures.
+  if (fixed && static_cast<int32_t>(ps.Advances.size()) < n) ps.Advances.assign(static_cast<size_t>(n), cw);
   if (n > 0) {
     ExtTextOutA(dc, ps.X, ps.Top, ETO_OPAQUE | ETO_CLIPPED, &r, chars, static_cast<UINT>(n),
-                fixedPitch_ ? ps.Advances.data() : nullptr);
+                fixed ? ps.Advances.data() : nullptr);
   } else {
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
   }
@@ -418,17 +399,20 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
   const COLORREF oldText = GetTextColor(dc);
   SetTextColor(dc, Resolve(ps.BackColor < 0 ? 0xFFFFFF : ps.BackColor) ^ 0xFFFFFF);
   int x = x0;
+  const char* chars = ps.Line->Chars();
+  const int cw = measure_.AverageWidth();
   for (int32_t d = first; d < first + count; ++d) {
-    SIZE sz{charWidth_, lineHeight_};
-    if (!fixedPitch_) GetTextExtentPoint32A(dc, &ps.Chars[static_cast<size_t>(d)], 1, &sz);
-    const int32_t t = ps.DisplayToText[static_cast<size_t>(d)];
-    if (ps.Node->Text[t] == '\t') {
-      if (d == 0 || ps.DisplayToText[static_cast<size_t>(d - 1)] != t) {
+    SIZE sz{cw, lineHeight_};
+    if (!measure_.FixedPitch()) GetTextExtentPoint32A(dc, chars + d, 1, &sz);
+    const int32_t t = ps.Line->DisplayToText(d);
+    if (t < ps.Node->Length && ps.Node->Text[t] == '\t') {
+      // One mark at a tab's first column, none over the rest of its expansion.
+      if (d == 0 || ps.Line->DisplayToText(d - 1) != t) {
         const char mark = static_cast<char>(0xBB);
-        RECT r{x, ps.Top, x + charWidth_, ps.Top + lineHeight_};
+        RECT r{x, ps.Top, x + cw, ps.Top + lineHeight_};
         ExtTextOutA(dc, x, ps.Top, 0, &r, &mark, 1, nullptr);
       }
-    } else if (ps.Chars[static_cast<size_t>(d)] == ' ') {
+    } else if (chars[d] == ' ') {
       RECT r{x, ps.Top - lineHeight_ / 4, x + sz.cx, ps.Top - lineHeight_ / 4 + lineHeight_};
       ExtTextOutA(dc, x, ps.Top - lineHeight_ / 4, 0, &r, ".", 1, nullptr);
     }
@@ -438,28 +422,3 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
   SetBkMode(dc, oldMode);
 }
 
-// Until the incremental re-scan: colour the whole text from its start when anything is pending.
-void TCustomSourceMemo::Rescan() {
-  TSourceMemoParser* parser = ActiveParser();
-  if (!parser || !rescanStart_) {
-    rescanStart_ = nullptr;
-    return;
-  }
-  for (TLineNode* n = store_->FirstNode(); n; n = n->Next) {
-    if (!n->Tokens) n->Tokens = std::make_unique<uint8_t[]>(static_cast<size_t>(std::max(1, n->Length)));
-    std::memset(n->Tokens.get(), 0, static_cast<size_t>(n->Length));
-  }
-  int32_t nodeStart = 0;
-  TLineNode* node = store_->FirstNode();
-  LexDocument(*parser, *store_, [&](uint8_t kind, int32_t start, int32_t length) {
-    for (int32_t p = start; p < start + length && node; ++p) {
-      while (node && p >= nodeStart + node->Length) {
-        nodeStart += node->Length;
-        node = node->Next;
-      }
-      if (node) node->Tokens[p - nodeStart] = kind;
-    }
-  });
-  for (TLineNode* n = store_->FirstNode(); n; n = n->Next) n->Flags = (n->Flags | lnfRepaint) & ~static_cast<uint32_t>(lnfChanged | lnfForceScan);
-  rescanStart_ = nullptr;
-}

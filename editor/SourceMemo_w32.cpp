@@ -1,11 +1,12 @@
 // The memo window: construction, window creation, fonts and metrics, caret, the view onto the
-// document (scrolling, scroll bars, mapping between offsets and client points) and the update step.
+// model (scrolling, scroll bars, points) and the update step.
 #include "editor/SourceMemo.h"
 
 #include <algorithm>
 
 #include "classlib/Application.h"
 #include "editor/MemoUnit.h"
+#include "editor/SMExceptions.h"
 #include "editor/UndoStack.h"
 
 namespace {
@@ -41,8 +42,30 @@ HFONT CreateFontFor(const std::string& name, int size, uint8_t charSet, HDC prin
   lf.lfUnderline = (styleBits & fsUnderline) ? 1 : 0;
   lf.lfStrikeOut = (styleBits & fsStrikeOut) ? 1 : 0;
   lf.lfCharSet = charSet;
+  // Where the face is missing, the system's choice should still be a typewriter face.
+  lf.lfPitchAndFamily = FF_MODERN;
   lstrcpynA(lf.lfFaceName, name.c_str(), LF_FACESIZE);
   return CreateFontIndirectA(&lf);
+}
+
+void TFontMeasure::Measure(HFONT font) {
+  TWindowDC dc(nullptr);
+  TSelectedObject sel(dc, font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  average_ = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 7;
+  height_ = tm.tmHeight > 0 ? tm.tmHeight : 17;
+  leading_ = tm.tmExternalLeading + 1;
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    SIZE s{};
+    GetTextExtentPoint32A(dc, &ch, 1, &s);
+    widths_[static_cast<size_t>(c)] = s.cx > 0 ? s.cx : average_;
+  }
+  // Fixed pitch when "i" and "W" are as wide (the bold face is measured alike for these fonts).
+  fixedPitch_ = widths_['i'] == widths_['W'];
+  fixedWidth_ = fixedPitch_ ? widths_['W'] : 8;
+  if (fixedPitch_) average_ = fixedWidth_;
 }
 
 UINT TCustomSourceMemo::CustomTextFormat() { return RegisteredCustomFormat(); }
@@ -53,10 +76,9 @@ TCustomSourceMemo::TCustomSourceMemo(TComponent* owner) : TCustomControl(owner) 
   ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks | csReplicatable |
                  csFramed;
   ownSettings_ = std::make_unique<TSM_Settings>();
-  settings_ = ownSettings_.get();
-  settings_->AddClient(this);
-  ownStore_ = std::make_unique<TTextStore>();
-  AttachStore(ownStore_.get());
+  model_.AddClient(this);
+  UseSettings(ownSettings_.get());
+  model_.SetMeasure(&measure_);
   SetTabStop(true);
   SetColor(clWindow);
   Font().SetName("Courier New");
@@ -65,7 +87,7 @@ TCustomSourceMemo::TCustomSourceMemo(TComponent* owner) : TCustomControl(owner) 
   RegisteredCustomFormat();
   gutterImages_ = std::make_unique<TImageList>(nullptr, 15, 16);
   gutterImages2_ = std::make_unique<TImageList>(nullptr, 15, 16);
-  const TColor face = static_cast<TColor>(ColorToRGB(clBtnFace));
+  const auto face = static_cast<TColor>(ColorToRGB(clBtnFace));
   gutterImages_->ResourceLoad(GetModuleHandleA(nullptr), "SEM_GUTTER", face);
   gutterImages2_->ResourceLoad(GetModuleHandleA(nullptr), "SEM_GUTTER", face);
   RecalcFontMetrics();
@@ -75,45 +97,25 @@ TCustomSourceMemo::TCustomSourceMemo(TComponent* owner) : TCustomControl(owner) 
 TCustomSourceMemo::~TCustomSourceMemo() {
   destroying_ = true;
   if (caretMade_) DestroyCaret();
+  model_.RemoveClient(this);
+  model_.SetMeasure(nullptr);
+  model_.SetParser(nullptr);
+  model_.SetSettings(nullptr);
   for (TSourceMemoParser*& p : parsers_)
     if (p) p->RemoveClient(this);
   if (settings_) settings_->RemoveClient(this);
-  if (store_) store_->RemoveView(this);
 }
 
-// ---- Document, settings, parsers. ----
+// ---- Settings and parsers. ----
 
-void TCustomSourceMemo::AttachStore(TTextStore* store) {
-  if (store_ == store) return;
-  if (store_) store_->RemoveView(this);
-  store_ = store;
-  store_->AddView(this);
-  document_ = std::make_unique<TTextDocument>(*store_);
-  anchor_ = caret_ = 0;
-  topLine_ = topOffset_ = visibleTopIndex_ = leftColumn_ = 0;
-  rescanStart_ = store_->FirstNode();
-  changeFlags_ |= mcfText | mcfSelection | mcfRepaintAll;
-}
-
-void TCustomSourceMemo::DocumentChanged(TTextStore&, const TTextChange& change) {
-  if (OnTextChange) OnTextChange(this, change.Position, change.Count);
-  changeFlags_ |= mcfText;
-  // Offsets after the change move with it; the view's top offset is recomputed from the line.
-  ResetTopNode();
-}
-
-void TCustomSourceMemo::DocumentLoaded(TTextStore&) {
-  anchor_ = caret_ = 0;
-  topLine_ = topOffset_ = visibleTopIndex_ = leftColumn_ = 0;
-  changeFlags_ |= mcfText | mcfSelection | mcfRepaintAll;
-}
-
-void TCustomSourceMemo::DocumentFreed(TTextStore& store) {
-  if (&store != store_ || destroying_) return;
-  // The shown document went: show an empty one of our own.
-  store_ = nullptr;
-  if (!ownStore_) ownStore_ = std::make_unique<TTextStore>();
-  AttachStore(ownStore_.get());
+void TCustomSourceMemo::UseSettings(TSM_Settings* settings) {
+  if (settings == settings_) return;
+  // A parser lists its clients with its own settings; our own list us while they are in use, so
+  // that their styles have fonts.
+  if (settings_ == ownSettings_.get()) settings_->RemoveClient(this);
+  settings_ = settings;
+  if (settings_ == ownSettings_.get()) settings_->AddClient(this);
+  model_.SetSettings(settings_);
 }
 
 void TCustomSourceMemo::SetParser(int slot, TSourceMemoParser* parser) {
@@ -124,14 +126,8 @@ void TCustomSourceMemo::SetParser(int slot, TSourceMemoParser* parser) {
   p = parser;
   if (p) p->AddClient(this);
   if (slot == activeSlot_) {
-    TSM_Settings* next = parser ? &parser->Settings() : ownSettings_.get();
-    if (next != settings_) {
-      // The parser registers its clients with its own settings; our own stay registered to keep
-      // their fonts only while they are the ones in use.
-      if (settings_ == ownSettings_.get()) settings_->RemoveClient(this);
-      settings_ = next;
-      if (settings_ == ownSettings_.get()) settings_->AddClient(this);
-    }
+    UseSettings(parser ? &parser->Settings() : ownSettings_.get());
+    model_.SetParser(parser);
     Perform(SM_SETTINGSCHANGED);
   }
 }
@@ -142,18 +138,11 @@ TSourceMemoParser* TCustomSourceMemo::Parser(int slot) const {
 
 void TCustomSourceMemo::SetActiveParser(int slot) {
   if (slot < 1 || slot > 6) throw ESourceMemo("Parser index out of range");
-  TSourceMemoParser* parser = Parser(slot);
   activeSlot_ = slot;
-  parsers_[static_cast<size_t>(slot - 1)] = nullptr;
-  if (parser) parser->RemoveClient(this);
-  SetParser(slot, parser);
-  if (!parser) {
-    if (settings_ != ownSettings_.get()) {
-      settings_ = ownSettings_.get();
-      settings_->AddClient(this);
-    }
-    Perform(SM_SETTINGSCHANGED);
-  }
+  TSourceMemoParser* parser = Parser(slot);
+  UseSettings(parser ? &parser->Settings() : ownSettings_.get());
+  model_.SetParser(parser);
+  Perform(SM_SETTINGSCHANGED);
 }
 
 void TCustomSourceMemo::ParserUpdated(TSourceMemoParser& parser) {
@@ -161,16 +150,17 @@ void TCustomSourceMemo::ParserUpdated(TSourceMemoParser& parser) {
 }
 
 void TCustomSourceMemo::ParserFreed(TSourceMemoParser& parser) {
-  for (int slot = 1; slot <= 6; ++slot)
-    if (Parser(slot) == &parser) {
-      parsers_[static_cast<size_t>(slot - 1)] = nullptr;
-      if (slot == activeSlot_ && !destroying_) {
-        settings_ = ownSettings_.get();
-        settings_->AddClient(this);
-        Perform(SM_SETTINGSCHANGED);
-      }
-      break;
+  for (int slot = 1; slot <= 6; ++slot) {
+    if (Parser(slot) != &parser) continue;
+    parsers_[static_cast<size_t>(slot - 1)] = nullptr;
+    if (slot == activeSlot_ && !destroying_) {
+      model_.SetParser(nullptr);
+      settings_ = nullptr;  // the parser's settings go with it
+      UseSettings(ownSettings_.get());
+      Perform(SM_SETTINGSCHANGED);
     }
+    break;
+  }
 }
 
 void TCustomSourceMemo::SettingsRefresh(TSM_Settings& settings) {
@@ -178,20 +168,32 @@ void TCustomSourceMemo::SettingsRefresh(TSM_Settings& settings) {
 }
 
 void TCustomSourceMemo::SettingsFreed(TSM_Settings& settings) {
-  if (&settings == settings_ && !destroying_) settings_ = ownSettings_.get();
+  if (&settings != settings_ || destroying_) return;
+  settings_ = nullptr;
+  UseSettings(ownSettings_.get());
 }
 
-std::string TCustomSourceMemo::GetText() const { return store_->GetText(); }
-
-bool TCustomSourceMemo::Modified() const { return store_->UndoStack() && document_->Modified(); }
+std::string TCustomSourceMemo::GetText() const { return model_.GetText(); }
 
 void TCustomSourceMemo::SetInsertMode(bool on) {
-  if (insertMode_ == on) return;
-  insertMode_ = on;
+  if (model_.InsertMode == on) return;
+  model_.InsertMode = on;
   changeFlags_ |= mcfInsertMode;
   UpdateStep();
   PaintNow();
 }
+
+void TCustomSourceMemo::SetSelection(int32_t anchor, int32_t caret) {
+  TSelectionPair p{anchor, caret};
+  Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&p));
+}
+
+void TCustomSourceMemo::SetSelLength(int32_t length) {
+  model_.SetSelLength(length);
+  AfterChange();
+}
+
+void TCustomSourceMemo::ReplaceSelection(const char* text) { Perform(SM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text)); }
 
 // ---- Window. ----
 
@@ -210,7 +212,7 @@ void TCustomSourceMemo::CreateParams(TCreateParams& p) {
 
 void TCustomSourceMemo::CreateWnd() {
   TCustomControl::CreateWnd();
-  DragAcceptFiles(Handle(), (settings_->Options & smoAcceptFiles) != 0);
+  DragAcceptFiles(Handle(), (model_.Options() & smoAcceptFiles) != 0);
   if (!fontSetOnce_) {
     fontSetOnce_ = true;
     Font().SetName("Courier New");
@@ -234,54 +236,45 @@ void TCustomSourceMemo::SetBorderStyle(TMemoBorderStyle style) {
 
 void TCustomSourceMemo::FontChanged() {
   TCustomControl::FontChanged();
-  if (fontChanging_) return;
+  if (fontChanging_ || !settings_) return;
   TValueRestorer<bool> guard(fontChanging_, true);
   settings_->FontName = Font().Name();
   settings_->FontSize = Font().Size();
   settings_->CharSet = static_cast<uint8_t>(Font().Charset());
-  RecalcFontMetrics();
   SettingsChanged(true);
 }
 
 // ---- Fonts and metrics. ----
 
 void TCustomSourceMemo::RecalcFontMetrics() {
-  textFont_.Reset(CreateFontFor(settings_->FontName.empty() ? Font().Name() : settings_->FontName,
-                                settings_->FontSize > 0 ? settings_->FontSize : Font().Size(), settings_->CharSet,
-                                nullptr, 0));
-  TWindowDC dc(nullptr);
-  TEXTMETRICA tm{};
-  {
-    TSelectedObject sel(dc, textFont_.Get());
-    GetTextMetricsA(dc, &tm);
-    SIZE w{};
-    GetTextExtentPoint32A(dc, "W", 1, &w);
-    fixedCharWidth_ = w.cx > 0 ? w.cx : 8;
-  }
-  charWidth_ = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 7;
-  textHeight_ = tm.tmHeight > 0 ? tm.tmHeight : 17;
-  leading_ = tm.tmExternalLeading + 1;
-  lineHeight_ = textHeight_ + leading_;
-  // Fixed pitch when "i" and "W" are as wide in the bold face.
-  TGdiObject<HFONT> bold(CreateFontFor(settings_->FontName.empty() ? Font().Name() : settings_->FontName,
-                                       settings_->FontSize > 0 ? settings_->FontSize : Font().Size(),
-                                       settings_->CharSet, nullptr, fsBold));
-  {
-    TSelectedObject sel(dc, bold.Get());
-    SIZE i{}, W{};
-    GetTextExtentPoint32A(dc, "i", 1, &i);
-    GetTextExtentPoint32A(dc, "W", 1, &W);
-    fixedPitch_ = i.cx == W.cx;
-  }
-  if (fixedPitch_) charWidth_ = fixedCharWidth_;
-  else fixedCharWidth_ = 8;
-  const int w = TextAreaWidth() - TextLeft();
-  visibleColumns_ = charWidth_ > 0 ? std::max(0, w) / charWidth_ : 80;
-  visibleLines_ = lineHeight_ > 0 ? TextAreaHeight() / lineHeight_ : 40;
+  const std::string name = settings_->FontName.empty() ? Font().Name() : settings_->FontName;
+  const int size = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
+  textFont_.Reset(CreateFontFor(name, size, settings_->CharSet, nullptr, 0));
+  measure_.Measure(textFont_.Get());
+  lineHeight_ = measure_.TextHeight() + measure_.Leading();
+  UpdateMetrics();
+  // The measure itself changed: the wrap follows it.
+  model_.SetMeasure(&measure_);
+}
+
+void TCustomSourceMemo::UpdateMetrics() {
+  TMemoMetrics m;
+  m.ClientWidth = TextAreaWidth();
+  m.ClientHeight = TextAreaHeight();
+  m.GutterWidth = TextLeft();
+  m.LineHeight = lineHeight_;
+  m.CharWidth = measure_.AverageWidth();
+  m.ScrollBarWidth = GetSystemMetrics(SM_CXVSCROLL);
+  if (HandleAllocated() && (GetWindowLongA(Handle(), GWL_STYLE) & WS_VSCROLL)) m.ScrollBarWidth = 0;
+  const TMemoMetrics& old = model_.Metrics();
+  if (old.ClientWidth == m.ClientWidth && old.ClientHeight == m.ClientHeight && old.GutterWidth == m.GutterWidth &&
+      old.LineHeight == m.LineHeight && old.CharWidth == m.CharWidth && old.ScrollBarWidth == m.ScrollBarWidth)
+    return;
+  model_.SetMetrics(m);
 }
 
 int TCustomSourceMemo::GutterWidth() const {
-  if (!(settings_->Options & smoShowGutter)) return 0;
+  if (!(model_.Options() & smoShowGutter)) return 0;
   return std::max(0, settings_->GutterWidth);
 }
 
@@ -290,28 +283,21 @@ int TCustomSourceMemo::TextLeft() const { return std::max(0, settings_->LeftMarg
 // ---- Caret. ----
 
 void TCustomSourceMemo::BuildCaret() {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated() || destroying_) return;
   if (caretMade_) {
     DestroyCaret();
     caretMade_ = false;
   }
   if (!Focused()) return;
-  const TPoint p = PointFromOffset(caret_);
+  const TPoint p = PointFromOffset(model_.Caret());
   if (p.Y < 0 || p.Y > ClientHeight() || p.X < TextLeft() || p.X > ClientWidth()) return;
   int width = 2;
-  if (!insertMode_ && (settings_->Options & 0x100000)) {
-    width = charWidth_;
-    const int32_t line = LineOfOffset(caret_);
-    if (const TLineNode* node = store_->NodeAtLine(line)) {
-      const int32_t at = caret_ - store_->LineStart(line);
-      if (at < node->Length) {
-        TWindowDC dc(Handle());
-        TSelectedObject sel(dc, textFont_.Get());
-        SIZE s{};
-        GetTextExtentPoint32A(dc, node->Text.get() + at, 1, &s);
-        width = s.cx;
-      }
-    }
+  if (!model_.InsertMode && (model_.Options() & 0x100000)) {
+    width = measure_.AverageWidth();
+    int32_t start = 0;
+    const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), &start);
+    if (node && model_.Caret() - start < node->Length)
+      width = measure_.CharWidth(static_cast<uint8_t>(node->Text[model_.Caret() - start]));
   }
   CreateCaret(Handle(), nullptr, width, lineHeight_);
   caretMade_ = true;
@@ -319,283 +305,109 @@ void TCustomSourceMemo::BuildCaret() {
   ShowCaret(Handle());
 }
 
-// ---- Lines and columns. ----
-
-int32_t TCustomSourceMemo::LineOfOffset(int32_t offset) const {
-  const int32_t count = store_->NodeCount();
-  if (count == 0) return 0;
-  if (offset >= store_->TextLength()) {
-    // The empty position after a final line break is a row of its own.
-    const TLineNode* last = store_->NodeAtLine(count - 1);
-    return last->EndsLine() ? count : count - 1;
-  }
-  return std::max(0, store_->LineOf(std::max(0, offset)));
-}
-
-int32_t TCustomSourceMemo::NextTabStop(int32_t column) const {
-  int i = 0;
-  while (i < kTabStopCount && settings_->TabStops[static_cast<size_t>(i)] >= 1 &&
-         column >= settings_->TabStops[static_cast<size_t>(i)])
-    ++i;
-  if (i < kTabStopCount && settings_->TabStops[static_cast<size_t>(i)] >= 0) return settings_->TabStops[static_cast<size_t>(i)];
-  const int32_t width = std::max(1, settings_->DefaultTabStop);
-  return column + width - (column % width);
-}
-
-int32_t TCustomSourceMemo::OffsetToColumn(int32_t offsetInLine, const TLineNode* node) const {
-  if (!node) return 0;
-  const int32_t limit = node->EndsLine() ? node->Length - 1 : node->Length;
-  offsetInLine = std::clamp(offsetInLine, 0, limit);
-  if (!(node->Flags & lnfHasTab)) return offsetInLine;
-  int32_t col = 0;
-  for (int32_t i = 0; i < offsetInLine; ++i) col = node->Text[i] == '\t' ? NextTabStop(col) : col + 1;
-  return col;
-}
-
-int32_t TCustomSourceMemo::ColumnToOffset(int32_t column, const TLineNode* node) const {
-  if (!node) return 0;
-  const int32_t limit = node->EndsLine() ? node->Length - 1 : node->Length;
-  if (!(node->Flags & lnfHasTab)) return std::clamp(column, 0, limit);
-  int32_t col = 0;
-  for (int32_t i = 0; i < limit; ++i) {
-    const int32_t next = node->Text[i] == '\t' ? NextTabStop(col) : col + 1;
-    if (column < next) return column - col <= (next - col) / 2 || node->Text[i] != '\t' ? i : i + 1;
-    col = next;
-  }
-  return limit;
-}
-
-int32_t TCustomSourceMemo::CaretColumn() const {
-  const int32_t line = LineOfOffset(caret_);
-  const TLineNode* node = store_->NodeAtLine(line);
-  return node ? OffsetToColumn(caret_ - store_->LineStart(line), node) : 0;
-}
-
-int32_t TCustomSourceMemo::LongestLineLength() const {
-  return std::max<int32_t>(1, store_->LongestLine());
-}
-
-// A line is shown unless a collapsed region hides it.
-static bool Hidden(const TLineNode* node) { return node && (node->Flags & lnfInRegion); }
-
-int32_t TCustomSourceMemo::StepVisible(int32_t line, int delta) const {
-  const int32_t count = store_->NodeCount();
-  int32_t l = line;
-  while (delta > 0 && l < count - 1) {
-    ++l;
-    if (!Hidden(store_->NodeAtLine(l))) --delta;
-  }
-  while (delta < 0 && l > 0) {
-    --l;
-    if (!Hidden(store_->NodeAtLine(l))) ++delta;
-  }
-  while (l > 0 && Hidden(store_->NodeAtLine(l))) --l;
-  return l;
-}
-
-int32_t TCustomSourceMemo::ShownLineCount() const { return std::max(0, store_->NodeCount() - store_->HiddenLines()); }
-
-void TCustomSourceMemo::ResetTopNode() {
-  const int32_t count = store_->NodeCount();
-  topLine_ = std::clamp(topLine_, 0, std::max(0, count - 1));
-  topOffset_ = store_->LineStart(topLine_);
-  int32_t shown = 0;
-  if (store_->HiddenLines() > 0)
-    for (int32_t l = 0; l < topLine_; ++l) shown += Hidden(store_->NodeAtLine(l)) ? 0 : 1;
-  else
-    shown = topLine_;
-  visibleTopIndex_ = shown;
-  store_->SetTopNode(store_->NodeAtLine(topLine_));
-}
-
-// ---- Mapping between offsets and points. ----
+// ---- Points. ----
 
 TPoint TCustomSourceMemo::PointFromOffset(int32_t offset) const {
-  offset = std::clamp(offset, 0, store_->TextLength());
-  if (offset < topOffset_) return {-1, -1};
-  const int32_t line = LineOfOffset(offset);
-  int y = 0;
-  for (int32_t l = topLine_; l < line && y <= ClientHeight(); ++l)
-    if (!Hidden(store_->NodeAtLine(l))) y += lineHeight_;
-  const TLineNode* node = store_->NodeAtLine(line);
-  const int32_t col = node ? OffsetToColumn(offset - store_->LineStart(line), node) : 0;
-  int x = TextLeft();
-  if (fixedPitch_ || !node) {
-    x += (col - leftColumn_) * charWidth_;
-  } else {
-    // Measure the expanded text before the column from the first visible one.
-    std::string shown;
-    for (int32_t i = 0, c = 0; i < node->Length && c < col; ++i) {
-      const char ch = node->Text[i];
-      const int32_t next = ch == '\t' ? NextTabStop(c) : c + 1;
-      for (; c < next && c < col; ++c)
-        if (c >= leftColumn_) shown += ch == '\t' ? ' ' : ch;
-    }
-    TWindowDC dc(nullptr);
-    TSelectedObject sel(dc, textFont_.Get());
-    SIZE s{};
-    GetTextExtentPoint32A(dc, shown.data(), static_cast<int>(shown.size()), &s);
-    x += col < leftColumn_ ? (col - leftColumn_) * charWidth_ : s.cx;
+  const TTextStore& store = model_.Store();
+  const int32_t count = store.NodeCount();
+  if (count > 0 && offset >= store.TextLength() && store.NodeAtLine(count - 1)->EndsLine()) {
+    // The empty position after a final line break is the start of a row of its own.
+    const TMemoPoint last = model_.PointFromOffset(store.LineStart(count - 1));
+    if (last.Y < 0) return {-1, -1};
+    return {TextLeft() - model_.FirstColumn() * measure_.FixedCharWidth(), last.Y + lineHeight_};
   }
-  return {x, y};
+  const TMemoPoint p = model_.PointFromOffset(offset);
+  return {p.X, p.Y};
 }
 
-int32_t TCustomSourceMemo::OffsetFromPoint(TPoint p) const {
-  const int32_t count = store_->NodeCount();
-  if (count == 0) return 0;
-  int32_t line = topLine_;
-  int y = std::max(0, p.Y);
-  while (line < count) {
-    if (!Hidden(store_->NodeAtLine(line))) {
-      if (y < lineHeight_) break;
-      y -= lineHeight_;
-    }
-    ++line;
+int32_t TCustomSourceMemo::OffsetFromPoint(TPoint p) {
+  const TTextStore& store = model_.Store();
+  const int32_t count = store.NodeCount();
+  if (count > 0 && store.NodeAtLine(count - 1)->EndsLine()) {
+    const TPoint end = PointFromOffset(store.TextLength());
+    if (end.Y >= 0 && p.Y >= end.Y) return store.TextLength();
   }
-  if (line >= count) {
-    const TLineNode* last = store_->NodeAtLine(count - 1);
-    if (last->EndsLine()) return store_->TextLength();
-    line = count - 1;
+  return model_.OffsetFromPoint(p.X, p.Y);
+}
+
+int TCustomSourceMemo::RowTop(int32_t line) const {
+  const TTextStore& store = model_.Store();
+  if (line < model_.TopLine()) return -1;
+  int y = 0;
+  for (int32_t l = model_.TopLine(); l < line; ++l) {
+    const TLineNode* n = store.NodeAtLine(l);
+    if (!n) break;
+    if (!(n->Flags & lnfInRegion)) y += lineHeight_;
+    if (y >= ClientHeight()) return ClientHeight();
   }
-  const TLineNode* node = store_->NodeAtLine(line);
-  int32_t col = leftColumn_;
-  const int dx = p.X - TextLeft();
-  if (fixedPitch_) {
-    col += dx <= 0 ? 0 : (dx + charWidth_ / 2) / charWidth_;
-  } else {
-    TWindowDC dc(nullptr);
-    TSelectedObject sel(dc, textFont_.Get());
-    int x = 0;
-    for (int32_t i = 0, c = 0; i < node->Length && x < dx; ++i) {
-      const char ch = node->Text[i];
-      if (ch == '\r') break;
-      const int32_t next = ch == '\t' ? NextTabStop(c) : c + 1;
-      for (; c < next; ++c) {
-        if (c < leftColumn_) continue;
-        SIZE s{};
-        const char shown = ch == '\t' ? ' ' : ch;
-        GetTextExtentPoint32A(dc, &shown, 1, &s);
-        if (x + s.cx / 2 > dx) {
-          x = dx;
-          break;
-        }
-        x += s.cx;
-        col = c + 1;
-      }
-    }
-  }
-  return store_->LineStart(line) + ColumnToOffset(col, node);
+  return y;
 }
 
 // ---- Scrolling. ----
 
 void TCustomSourceMemo::ScrollTo(int32_t left, int32_t top, bool autoScroll, bool redraw) {
   for (;;) {
-    left = std::clamp(left, 0, std::max(0, LongestLineLength() - 1));
-    top = std::clamp(top, 0, std::max(0, store_->NodeCount() - 1));
-    while (top > 0 && Hidden(store_->NodeAtLine(top))) --top;
-    if (top != topLine_ || left != leftColumn_) changeFlags_ |= mcfScrolled;
-    topLine_ = top;
-    leftColumn_ = left;
-    ResetTopNode();
+    model_.ScrollTo(left, top);
     if (redraw) {
-      changeFlags_ |= mcfScrolled;
       Change();
       UpdateScrollBars();
       Invalidate();
     }
     if (!autoScroll || !HandleAllocated() || !Focused() || !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) return;
+    // While the button is held outside the text, the view follows the mouse a step at a time.
     POINT mp;
     GetCursorPos(&mp);
     ::ScreenToClient(Handle(), &mp);
-    bool moved = false;
-    if (mp.y < 0 && topLine_ > 0) {
-      top = StepVisible(topLine_, -1);
-      SetSelection(anchor_, OffsetFromPoint({0, 0}));
-      moved = true;
-    } else if (mp.y > ClientHeight() && topLine_ < store_->NodeCount() - 1) {
-      top = StepVisible(topLine_, 1);
-      SetSelection(anchor_, OffsetFromPoint({0, ClientHeight() - 1}));
-      moved = true;
-    } else if (mp.x < TextLeft() && leftColumn_ > 0) {
-      left = leftColumn_ - 1;
-      SetSelection(anchor_, OffsetFromPoint({TextLeft(), static_cast<int>(mp.y)}));
-      moved = true;
-    } else if (mp.x > ClientWidth() && leftColumn_ < LongestLineLength() - 1) {
-      left = leftColumn_ + 1;
-      SetSelection(anchor_, OffsetFromPoint({ClientWidth() - 1, static_cast<int>(mp.y)}));
-      moved = true;
+    const int32_t topLine = model_.TopLine(), column = model_.FirstColumn();
+    left = column;
+    top = topLine;
+    int32_t caret = -1;
+    if (mp.y < 0 && topLine > 0) {
+      top = model_.PrevVisibleLine(topLine);
+      caret = OffsetFromPoint({0, 0});
+    } else if (mp.y > ClientHeight() && topLine < model_.LineCount() - 1) {
+      top = model_.NextVisibleLine(topLine);
+      caret = OffsetFromPoint({0, ClientHeight() - 1});
+    } else if (mp.x < TextLeft() && column > 0) {
+      left = column - 1;
+      caret = OffsetFromPoint({TextLeft(), static_cast<int>(mp.y)});
+    } else if (mp.x > ClientWidth() && column < model_.LongestLineLength() - 1) {
+      left = column + 1;
+      caret = OffsetFromPoint({ClientWidth() - 1, static_cast<int>(mp.y)});
     }
-    if (!moved) return;
+    if (caret < 0) return;
+    model_.SetSelection(model_.Anchor(), caret);
     redraw = true;
   }
 }
 
 void TCustomSourceMemo::UpdateScrollBars() {
-  if (!HandleAllocated() || !redraw_ || updateLock_ || loading_ || !Visible()) return;
+  if (!HandleAllocated() || !redraw_ || updateLock_ || loading_ || !Visible() || destroying_) return;
   const bool horz = scrollBars_ == TMemoScrollBars::msbHorizontal || scrollBars_ == TMemoScrollBars::msbBoth;
   const bool vert = scrollBars_ == TMemoScrollBars::msbVertical || scrollBars_ == TMemoScrollBars::msbBoth;
-  SCROLLINFO si{};
-  si.cbSize = sizeof si;
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-  if (horz) {
-    si.nPage = static_cast<UINT>(std::max(0, visibleColumns_));
-    si.nMin = 0;
-    si.nMax = (settings_->Options & smoWordWrap) ? 0 : LongestLineLength();
-    si.nPos = leftColumn_;
-    SetScrollInfo(Handle(), SB_HORZ, &si, TRUE);
-  }
-  int32_t count = store_->NodeCount();
-  int32_t page = visibleLines_;
-  int32_t pos = topLine_;
-  if (topLine_ > 0 && count < visibleLines_) page = count - topLine_;
-  if (store_->HiddenLines() > 0) {
-    count -= store_->HiddenLines();
-    pos = visibleTopIndex_;
-  }
-  if (count < visibleLines_ && topLine_ > 0) {
+  const TMemoScrollInfo info = model_.ScrollBars(horz, vert);
+  if (info.BackToTop) {
     Perform(SM_TOPLINE, smfSet, 0);
     return;
   }
-  vScale_ = count / 32000 + 1;
-  si.nMin = 0;
-  si.nMax = count / vScale_;
-  si.nPos = pos / vScale_;
-  si.nPage = static_cast<UINT>(std::max(0, page / vScale_));
-  if (vert) SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+  vScale_ = info.Scale;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  auto set = [&](int bar, const TMemoScrollBar& b) {
+    si.nMin = b.Min;
+    si.nMax = b.Max;
+    si.nPage = static_cast<UINT>(std::max(0, b.Page));
+    si.nPos = b.Pos;
+    SetScrollInfo(Handle(), bar, &si, TRUE);
+  };
+  if (horz) set(SB_HORZ, info.Horz);
+  if (vert) set(SB_VERT, info.Vert);
 }
 
 void TCustomSourceMemo::EnsureCaretVisible() {
   if (!Visible() || TextLeft() >= std::max(1, ClientWidth())) return;
-  const int32_t oldTop = topLine_, oldLeft = leftColumn_;
-  const int32_t line = LineOfOffset(caret_);
-  const int32_t count = store_->NodeCount();
-  if (line < topLine_) {
-    topLine_ = std::min(line, std::max(0, count - 1));
-    while (topLine_ > 0 && Hidden(store_->NodeAtLine(topLine_))) --topLine_;
-  } else {
-    // Shown rows between the top line and the caret's.
-    int32_t rows = 0;
-    for (int32_t l = topLine_; l < line; ++l) rows += Hidden(store_->NodeAtLine(l)) ? 0 : 1;
-    const int32_t fit = std::max(1, visibleLines_);
-    while (rows >= fit && topLine_ < count - 1) {
-      if (!Hidden(store_->NodeAtLine(topLine_))) --rows;
-      ++topLine_;
-    }
-  }
-  if (topLine_ != oldTop) {
-    ResetTopNode();
-    changeFlags_ |= mcfScrolled;
-  }
-  const int32_t col = CaretColumn();
-  while (leftColumn_ > 0 && col < leftColumn_) leftColumn_ = std::max(0, leftColumn_ - 8);
-  while (col >= leftColumn_ + std::max(1, visibleColumns_)) leftColumn_ += 8;
-  if ((settings_->Options & smoWordWrap) && col < visibleColumns_) leftColumn_ = 0;
-  if (leftColumn_ != oldLeft) changeFlags_ |= mcfScrolled;
-  if (topLine_ != oldTop || leftColumn_ != oldLeft) {
-    UpdateScrollBars();
-    Invalidate();
-  }
+  model_.EnsureCaretVisible();
 }
 
 bool TCustomSourceMemo::DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) {
@@ -603,22 +415,57 @@ bool TCustomSourceMemo::DoMouseWheel(TShiftState shift, int delta, TPoint mouseP
   if (!HandleAllocated() || !(GetWindowLongA(Handle(), GWL_STYLE) & WS_VSCROLL)) return false;
   UINT lines = 3;
   SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  const int n = static_cast<int>(lines) * (delta < 0 ? 1 : -1);
-  Perform(EM_LINESCROLL, 0, n);
+  Perform(EM_LINESCROLL, 0, static_cast<LPARAM>(lines) * (delta < 0 ? 1 : -1));
   return true;
+}
+
+// ---- What the model tells. ----
+
+void TCustomSourceMemo::MemoInvalidateLines(TMemoModel&, int32_t first, int32_t last) {
+  if (!HandleAllocated() || destroying_) return;
+  const int top = std::max(0, RowTop(first));
+  if (top >= ClientHeight()) return;
+  int bottom = ClientHeight();
+  if (last >= 0 && last >= first) {
+    const int lastTop = RowTop(last);
+    if (lastTop < 0) return;
+    bottom = std::min(ClientHeight(), lastTop + lineHeight_);
+  }
+  // A line that became the last one may leave the row below it to be cleared.
+  if (last >= model_.LineCount() - 1) bottom = ClientHeight();
+  RECT r{0, top, ClientWidth(), bottom};
+  InvalidateRect(Handle(), &r, FALSE);
+}
+
+void TCustomSourceMemo::MemoCaretMoved(TMemoModel&) { changeFlags_ |= mcfCaretMoved; }
+
+void TCustomSourceMemo::MemoScrolled(TMemoModel&) {
+  changeFlags_ |= mcfScrolled;
+  if (HandleAllocated()) {
+    Invalidate();
+    UpdateScrollBars();
+  }
+}
+
+void TCustomSourceMemo::MemoScrollRangeChanged(TMemoModel&) { UpdateScrollBars(); }
+
+void TCustomSourceMemo::MemoTextChanged(TMemoModel&, int32_t position, int32_t count) {
+  changeFlags_ |= mcfTextChanged;
+  if (OnTextChange) OnTextChange(this, position, count);
 }
 
 // ---- Change notification and the update step. ----
 
 void TCustomSourceMemo::Change() {
   if (!redraw_ || updateLock_ || loading_ || destroying_) return;
+  changeFlags_ |= model_.TakeChangeFlags();
   if (changeFlags_ && OnChange) OnChange(this);
   changeFlags_ = 0;
 }
 
 void TCustomSourceMemo::UpdateStep() {
   if (updateLock_ || destroying_) return;
-  const int32_t line = LineOfOffset(caret_);
+  const int32_t line = std::max(0, model_.Store().LineOf(model_.Caret()));
   if (line != lastCaretLine_ && CaretLineFrame) Invalidate();
   lastCaretLine_ = line;
   Change();
@@ -627,8 +474,14 @@ void TCustomSourceMemo::UpdateStep() {
 
 void TCustomSourceMemo::PaintNow() {
   if (!HandleAllocated() || !redraw_ || updateLock_) return;
-  Invalidate();
   ::UpdateWindow(Handle());
+}
+
+void TCustomSourceMemo::AfterChange() {
+  EnsureCaretVisible();
+  UpdateScrollBars();
+  UpdateStep();
+  PaintNow();
 }
 
 void TCustomSourceMemo::SettingsChanged(bool recalc) {
@@ -641,9 +494,7 @@ void TCustomSourceMemo::SettingsChanged(bool recalc) {
 void TCustomSourceMemo::WMSize(TMessage& m) {
   TCustomControl::WMSize(m);
   if (!HandleAllocated() || loading_ || destroying_) return;
-  visibleColumns_ = charWidth_ > 0 ? std::max(0, ClientWidth() - GutterWidth()) / charWidth_ : 80;
-  visibleLines_ = lineHeight_ > 0 ? ClientHeight() / lineHeight_ : 40;
-  LinesChanged();
+  UpdateMetrics();
   changeFlags_ |= mcfRepaintAll;
   UpdateScrollBars();
   Invalidate();
@@ -656,7 +507,6 @@ void TCustomSourceMemo::WMEraseBkgnd(TMessage& m) {
     return;
   }
   // Every row paints its own background.
-  LinesChanged();
   m.Result = 1;
 }
 
@@ -681,5 +531,5 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
   TCustomControl::MouseDown(button, shift, x, y);
   if (button != TMouseButton::mbLeft || x < GutterWidth()) return;
   const int32_t offset = OffsetFromPoint({x, y});
-  SetSelection((shift & ssShift) ? anchor_ : offset, offset);
+  SetSelection((shift & ssShift) ? model_.Anchor() : offset, offset);
 }
