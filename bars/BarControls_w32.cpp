@@ -11,6 +11,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/UtilWindow.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 constexpr UINT_PTR kHoverTimer = 5;
@@ -969,7 +970,10 @@ void TgxBarControl::WMNCCalcSize(TMessage& m) {
 
 void TgxBarControl::WMNCPaint(TMessage&) {
   if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return;
-  HDC dc = GetWindowDC(Handle());
+  HWND window = Handle();
+  HDC dc = GetWindowDC(window);
+  if (!dc) return;
+  TScopeExit release([&] { ReleaseDC(window, dc); });
   RECT w;
   GetWindowRect(Handle(), &w);
   OffsetRect(&w, -w.left, -w.top);
@@ -979,12 +983,10 @@ void TgxBarControl::WMNCPaint(TMessage&) {
   if (IsVertical()) client.top += grip;
   else client.left += grip;
   // The ring between the client area and the border, in the face colour.
-  HRGN ring = CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1);
-  HRGN inner = CreateRectRgn(client.left, client.top, client.right, client.bottom);
-  CombineRgn(ring, ring, inner, RGN_DIFF);
-  FillRgn(dc, ring, GetSysColorBrush(COLOR_BTNFACE));
-  DeleteObject(ring);
-  DeleteObject(inner);
+  TGdiObject<HRGN> ring(CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1));
+  TGdiObject<HRGN> inner(CreateRectRgn(client.left, client.top, client.right, client.bottom));
+  CombineRgn(ring.Get(), ring.Get(), inner.Get(), RGN_DIFF);
+  FillRgn(dc, ring.Get(), GetSysColorBrush(COLOR_BTNFACE));
   DrawEdge(dc, &w, BDR_RAISEDINNER, BF_RECT);
   // The grip: a raised bar (two in the standard style) along the start of the bar.
   RECT r = w;
@@ -1001,7 +1003,6 @@ void TgxBarControl::WMNCPaint(TMessage&) {
       g = {r.left + metricA + 3 * k, r.top + shorten, r.left + metricA + 3 * k + 3, r.bottom - shorten};
     DrawEdge(dc, &g, BDR_RAISEDINNER, BF_RECT);
   }
-  ReleaseDC(Handle(), dc);
 }
 
 bool TgxBarControl::HandleKey(WORD key) {

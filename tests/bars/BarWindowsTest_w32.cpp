@@ -430,3 +430,85 @@ TEST_F(BarWindows, TheHiddenEntriesOfATruncatedToolbarOpenFromItsMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control that takes the focus, without a caret.
+class TPad : public TCustomControl {
+public:
+  explicit TPad(TComponent* owner) : TCustomControl(owner) {
+    SetBounds(20, 120, 160, 80);
+    SetTabStop(true);
+    SetColor(clWhite);
+  }
+};
+
+TEST_F(BarWindows, PopupMenuLinksOpenOnTheRightButtonTheAppsKeyAndShiftF10) {
+  auto* pad = new TPad(form.get());
+  pad->SetParent(form.get());
+  auto* menu = new TgxBarPopupMenu(form.get());
+  menu->ItemLinks().AddItem(open);
+  menu->ItemLinks().AddItem(wrap);
+  TgxBarPopupMenuLink* link = manager->AddPopupMenuLink();
+  link->SetPopupMenu(menu);
+  link->SetControl(pad);
+  ASSERT_EQ(link->Control(), pad);
+  std::vector<std::pair<int, int>> points;
+  std::vector<bool> byMouse;
+  link->OnAction = [&](TgxBarPopupMenuLink*, int& x, int& y, bool mouse, bool&) {
+    points.emplace_back(x, y);
+    byMouse.push_back(mouse);
+  };
+  gui::PumpUntilIdle();
+  pad->SetFocus();
+  gui::PumpUntilIdle(200);
+
+  // Right click: the menu opens at the mouse; choose the first entry.
+  gDowns = 1;
+  SetTimer(nullptr, 0, 300, ChooseInActiveMenu);
+  TPoint at = pad->ClientToScreen({30, 20});
+  SetCursorPos(at.X, at.Y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, in, sizeof(INPUT));
+  gui::PumpUntil([&] { return !log.empty(); }, 3000);
+  EXPECT_EQ(log, (std::vector<std::string>{"open"}));
+  ASSERT_FALSE(points.empty());
+  EXPECT_EQ(points.back(), std::make_pair(30, 20));
+  EXPECT_TRUE(byMouse.back());
+
+  // The Apps key: at the control's top-left corner (it has no caret). The mouse goes out of the way
+  // so that the menu opening there finds no entry under it.
+  SetCursorPos(5, 5);
+  gui::PumpUntilIdle(100);
+  gDowns = 2;
+  SetTimer(nullptr, 0, 300, ChooseInActiveMenu);
+  gui::SendInputKey(VK_APPS);
+  gui::PumpUntil([&] { return log.size() == 2; }, 3000);
+  EXPECT_EQ(log.back(), "wrap");
+  EXPECT_EQ(points.back(), std::make_pair(0, 0));
+  EXPECT_FALSE(byMouse.back());
+
+  // Shift+F10 the same; a handler that refuses keeps the menu closed.
+  link->OnAction = [&](TgxBarPopupMenuLink*, int&, int&, bool, bool& allow) { allow = false; };
+  gui::SendInputKey(VK_F10, ssShift);
+  gui::PumpUntilIdle(400);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  EXPECT_EQ(log.size(), 2u);
+
+  // A control of another form is refused; a freed control or menu leaves the link.
+  TForm otherForm(nullptr);
+  auto* foreign = new TPad(&otherForm);
+  foreign->SetParent(&otherForm);
+  TgxBarPopupMenuLink* second = manager->AddPopupMenuLink();
+  second->SetControl(foreign);
+  EXPECT_EQ(second->Control(), nullptr);
+  delete menu;
+  EXPECT_EQ(link->PopupMenu(), nullptr);
+  delete pad;
+  EXPECT_EQ(link->Control(), nullptr);
+}
+
+}  // namespace
