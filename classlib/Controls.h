@@ -54,9 +54,6 @@ struct TMessage {
   WPARAM WParam = 0;
   LPARAM LParam = 0;
   LRESULT Result = 0;
-  // The message came through the window procedure (sent or posted, possibly by another thread or
-  // process), not through Perform.
-  bool FromWindow = false;
 };
 
 // Notifications of the class library, sent with Perform between controls. CN_ messages are the

@@ -460,7 +460,7 @@ LRESULT CALLBACK TWinControl::StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
   }
   if (!control) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  TMessage m{msg, wParam, lParam, 0, true};
+  TMessage m{msg, wParam, lParam, 0};
   try {
     control->WindowProc(m);
   } catch (...) {

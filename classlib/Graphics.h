@@ -7,7 +7,6 @@
 #include <string>
 
 #include "classlib/Exception.h"
-#include "classlib/FontStyles.h"
 #include "classlib/Object.h"
 #include "classlib/Types.h"
 #include "classlib/WinGuards.h"
@@ -30,6 +29,8 @@ protected:
   void Changed() { Fire(OnChange, this); }
 };
 
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = unsigned;
 
 class TFont : public TGraphicsObject {
 public:

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "classlib/ClientList.h"
-#include "classlib/FontStyles.h"
 #include "editor/CodeTemplates.h"
 #include "editor/KeyBindings.h"
 #include "editor/Keywords.h"
@@ -39,7 +38,8 @@ enum : uint32_t {
   smoVirtualSpace = 0x8000000,
 };
 
-// Font styles of a style record: the bits of TFontStyle.
+// Font styles of a style record (the same bits as the canvas fonts' styles).
+enum TSMFontStyle : uint8_t { sfsBold = 1, sfsItalic = 2, sfsUnderline = 4, sfsStrikeOut = 8 };
 
 constexpr int32_t kSysColorFlag = static_cast<int32_t>(0x80000000u);
 constexpr int kNamedStyleCount = 50;

@@ -18,6 +18,8 @@
 #include "classlib/WinGuards.h"
 #include "editor/EditorSettings.h"
 #include "editor/MemoModel.h"
+#include "editor/RangeObjects.h"
+#include "editor/Regions.h"
 #include "editor/Parser.h"
 #include "editor/TextDocument.h"
 #include "editor/TextStore.h"
@@ -82,6 +84,11 @@ enum class TMemoBorderStyle { mbsNone, mbsSingle };
 
 using TMemoChangeEvent = std::function<void(TObject* Sender, int32_t Position, int32_t Count)>;
 using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Files, TPoint Point)>;
+// Range objects drawn over the text: the event draws the range in the rectangle (clipped to the row).
+using TRangePaintEvent = std::function<void(TObject* Sender, HDC DC, TRangeObject* Range, const TRect& Rect)>;
+// Draws a collapsed region's marker with its top-left at the point, and gives back in the point's x
+// the x after it.
+using TCollapsedMarkerEvent = std::function<void(TObject* Sender, TEdObjectItem* Region, HDC DC, TPoint& Point)>;
 using TGutterLineEvent = std::function<void(TObject* Sender, TLineNode* Line, const TRect& Rect, HDC DC)>;
 
 // Fonts for the memo's text and for the styles of its settings, made for the screen or a printer.
@@ -186,6 +193,8 @@ public:
   TNotifyEvent OnChange;
   TMemoChangeEvent OnTextChange;
   TGutterLineEvent OnGutterLine;
+  TRangePaintEvent OnPaintRange;
+  TCollapsedMarkerEvent OnPaintCollapsedMarker;
   // Files dropped from the shell (accept-files option on).
   TDropFilesEvent OnDropFiles;
 
@@ -202,6 +211,7 @@ protected:
   void WndProc(TMessage& message) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
   void Paint() override;
   void KeyDown(WORD& key, TShiftState shift) override;
   void KeyUp(WORD& key, TShiftState shift) override;
@@ -273,8 +283,19 @@ private:
   void SMRescanStart(TMessage& m);
   void SMVersion(TMessage& m);
   // A private message that carries a pointer and came through the window procedure (possibly from
-  // another thread or process): refused.
-  static bool PointerFromOutside(const TMessage& m);
+  // another thread or process), not through Perform: refused.
+  bool PointerFromOutside(const TMessage& m) const;
+  // The window's procedure in front of the control's: notes the message that arrives through it.
+  static LRESULT CALLBACK WindowEntry(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  struct TWindowMessage {
+    bool Active = false;
+    UINT Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+  };
+  TWindowMessage windowMessage_;
+  void ReleaseWindowEntry();
+  WNDPROC controlProc_ = nullptr;
 
   void UseSettings(TSM_Settings* settings);
   void AfterChange();
@@ -292,6 +313,8 @@ private:
   void DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected);
   void SetRunColors(TPaintState& ps, uint8_t style, bool selected);
   void DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count);
+  void DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count);
+  void DrawRanges(TPaintState& ps);
 
   TMemoModel model_;
   std::unique_ptr<TSM_Settings> ownSettings_;

@@ -24,11 +24,22 @@ constexpr int32_t kGroupDelete = 15;
 
 }  // namespace
 
-bool TCustomSourceMemo::PointerFromOutside(const TMessage& m) {
+bool TCustomSourceMemo::PointerFromOutside(const TMessage& m) const {
   // Perform is a call on this thread. The window procedure can be reached by SendMessage from any
   // thread or process and by messages posted from anywhere; the system carries the standard
   // messages' buffers across, but a private message's pointer means nothing here.
-  return m.FromWindow;
+  const TWindowMessage& w = windowMessage_;
+  return w.Active && w.Msg == m.Msg && w.WParam == m.WParam && w.LParam == m.LParam;
+}
+
+LRESULT CALLBACK TCustomSourceMemo::WindowEntry(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Installed on memo windows only, and taken off before the memo goes.
+  auto* memo = static_cast<TCustomSourceMemo*>(TWinControl::FindControl(window));
+  WNDPROC next = memo ? memo->controlProc_ : nullptr;
+  if (!memo || !next) return DefWindowProcA(window, msg, wParam, lParam);
+  // Nested: a message sent while another is handled.
+  TValueRestorer<TWindowMessage> restore(memo->windowMessage_, TWindowMessage{true, msg, wParam, lParam});
+  return CallWindowProcA(next, window, msg, wParam, lParam);
 }
 
 void TCustomSourceMemo::WndProc(TMessage& m) {

@@ -30,6 +30,7 @@ struct TCustomSourceMemo::TPaintState {
   int32_t NodeStart = 0;
   int EolX = -1;
   bool EndsInRegion = false;
+  bool RowEnded = false;  // a hidden character without its region: the rest of the row is blank
   // The row with its tabs expanded; at most kMaxPainted of its columns are drawn.
   const TExpandedLine* Line = nullptr;
   int32_t Length = 0;
@@ -197,6 +198,7 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   ps.Top = y;
   ps.EolX = -1;
   ps.EndsInRegion = false;
+  ps.RowEnded = false;
   // The display copy of the row: tabs expanded to their stops, the selection in display columns.
   const TExpandedLine& row = model_.ExpandLine(node);
   ps.Line = &row;
@@ -219,8 +221,17 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   // The line break, or the blank at which a wrapped row was broken, is not drawn.
   const bool endsWithBreak = L > 0 && (chars[L - 1] == kLineEnd || chars[L - 1] == ' ');
   const int32_t E = endsWithBreak ? L : L + 1;
-  const int32_t F = model_.FirstColumn();
+  int32_t F = model_.FirstColumn();
   ps.X = TextLeft();
+  // Scrolled into a collapsed region that began before the view: drawing starts after it.
+  if (const uint8_t* hidden = row.Hidden(); hidden && F > 0 && F < L && hidden[F] && hidden[F - 1]) {
+    if (const TEdObjectCollection* regions = model_.Store().Regions()) {
+      if (const TEdObjectItem* region = regions->Items.FindAt(nodeStart + row.DisplayToText(F))) {
+        const int32_t end = region->End() - nodeStart;
+        F = end >= node->Length ? L : row.TextToDisplay(end);
+      }
+    }
+  }
   int32_t s = row.SelStart(), e = row.SelEnd();
   const bool shown = !model_.SelectionEmpty() && (Focused() || !HideSelection) && !ps.Printing;
   const bool inRow = shown && s >= 0 && e >= 0 && s < E && !(s == e && e < L);
@@ -262,10 +273,82 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
         const char mark = static_cast<char>(0xB6);
         ExtTextOutA(dc, x, y, 0, &r, &mark, 1, nullptr);
       } else if ((settings_->Options & smoWordWrap) && node->Next && (node->Next->MarkBits & lnmWrapped)) {
-        // The wrap arrow: inverts what lies under it.
-        RECT r{x, y + lineHeight_ / 4, x + measure_.AverageWidth(), y + lineHeight_ * 3 / 4};
-        InvertRect(dc, &r);
+        // The wrap arrow, a hook pointing down and back, inverting what lies under it.
+        const int w = measure_.AverageWidth(), mid = y + lineHeight_ / 2;
+        const int oldRop = SetROP2(dc, R2_NOT);
+        MoveToEx(dc, x + 1, y + 2, nullptr);
+        LineTo(dc, x + w - 2, y + 2);
+        LineTo(dc, x + w - 2, mid + 2);
+        LineTo(dc, x + 1, mid + 2);
+        MoveToEx(dc, x + 3, mid, nullptr);
+        LineTo(dc, x + 3, mid + 5);
+        SetROP2(dc, oldRop);
       }
+    }
+  }
+  DrawRanges(ps);
+}
+
+void TCustomSourceMemo::DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count) {
+  const TExpandedLine& row = *ps.Line;
+  const int32_t offset = ps.NodeStart + row.DisplayToText(d);
+  const TEdObjectCollection* regions = model_.Store().Regions();
+  TEdObjectItem* region = regions ? regions->Items.FindAt(offset) : nullptr;
+  if (!region) {
+    // Hidden text whose region cannot be found: the rest of the row is left blank.
+    DrawRun(ps, 0, 0, 0, false);
+    ps.RowEnded = true;
+    return;
+  }
+  if (region->Start() >= ps.NodeStart && OnPaintCollapsedMarker && offset == region->Start()) {
+    TPoint p{ps.X, ps.Top};
+    region->MarkerX = ps.X;
+    OnPaintCollapsedMarker(this, region, ps.DC, p);
+    region->MarkerWidth = p.X - ps.X;
+    ps.X = p.X;
+    // The event may have changed the device's colours.
+    ps.TextColor = ps.BackColor = -1;
+  } else {
+    ps.X += measure_.AverageWidth();
+  }
+  const int32_t end = region->End() - ps.NodeStart;
+  int32_t next = end >= ps.Node->Length - 1 ? ps.Length : row.TextToDisplay(end);
+  if (end >= ps.Node->Length - 1) {
+    // The region reaches the row's line break: the row ends inside it, with no end-of-line mark.
+    ps.EndsInRegion = true;
+    next = std::max(next, d + (count - done));
+  }
+  next = std::max(next, d + 1);
+  done += next - d;
+  d = next;
+}
+
+void TCustomSourceMemo::DrawRanges(TPaintState& ps) {
+  const TRangeObjectList* ranges = model_.Store().RangeObjects();
+  if (!ranges || !ranges->Head()) return;
+  const int32_t rowStart = ps.NodeStart, rowEnd = ps.NodeStart + ps.Node->Length;
+  HDC dc = ps.DC;
+  for (TRangeObject* r = ranges->FindOverlapping(rowStart, rowEnd); r; r = ranges->FindOverlapping(rowStart, rowEnd, r)) {
+    if (r->Start >= rowEnd) break;
+    const int32_t from = std::max(r->Start, rowStart), to = std::min(r->End, rowEnd);
+    const TPoint a = PointFromOffset(from), b = PointFromOffset(to);
+    if (a.Y != ps.Top) continue;
+    TRect rect{a.X, ps.Top, b.Y == ps.Top ? b.X : ps.X, ps.Top + lineHeight_};
+    if (OnPaintRange) {
+      OnPaintRange(this, dc, r, rect);
+      ps.TextColor = ps.BackColor = -1;
+      continue;
+    }
+    // A wavy red line under the range: 3 pixels a step, 2 high.
+    rect.Right = std::min(rect.Right, ClientWidth());
+    if (rect.Left < 0 || rect.Left > ClientWidth()) continue;
+    TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, 0x0000FF));
+    TSelectedObject sel(dc, pen.Get());
+    const int bottom = rect.Bottom - 1;
+    MoveToEx(dc, rect.Left, bottom, nullptr);
+    for (int x = rect.Left + 3; x < rect.Right; x += 6) {
+      LineTo(dc, x, bottom - 2);
+      LineTo(dc, std::min(x + 3, static_cast<int>(rect.Right)), bottom);
     }
   }
 }
@@ -285,13 +368,8 @@ void TCustomSourceMemo::DrawSpan(TPaintState& ps, int32_t first, int32_t count, 
   int32_t done = 0, d = first;
   while (done < count && ps.X < ps.RightLimit && d < size) {
     if (hidden && hidden[d]) {
-      // Hidden text takes no room but a marker's; the style memo draws its markers.
-      int32_t end = d;
-      while (end < size && hidden[end]) ++end;
-      ps.X += measure_.AverageWidth();
-      if (end >= size - 1) ps.EndsInRegion = true;
-      done += end - d;
-      d = end;
+      DrawHidden(ps, d, done, count);
+      if (ps.RowEnded) return;
       continue;
     }
     const uint8_t t = tokens ? tokens[d] : 0;

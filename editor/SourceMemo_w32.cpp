@@ -37,10 +37,10 @@ HFONT CreateFontFor(const std::string& name, int size, uint8_t charSet, HDC prin
   HDC dc = printer ? printer : screen.Handle();
   LOGFONTA lf{};
   lf.lfHeight = -MulDiv(size, GetDeviceCaps(dc, LOGPIXELSY), 72);
-  lf.lfWeight = (styleBits & fsBold) ? FW_BOLD : 0;
-  lf.lfItalic = (styleBits & fsItalic) ? 1 : 0;
-  lf.lfUnderline = (styleBits & fsUnderline) ? 1 : 0;
-  lf.lfStrikeOut = (styleBits & fsStrikeOut) ? 1 : 0;
+  lf.lfWeight = (styleBits & sfsBold) ? FW_BOLD : 0;
+  lf.lfItalic = (styleBits & sfsItalic) ? 1 : 0;
+  lf.lfUnderline = (styleBits & sfsUnderline) ? 1 : 0;
+  lf.lfStrikeOut = (styleBits & sfsStrikeOut) ? 1 : 0;
   lf.lfCharSet = charSet;
   // Where the face is missing, the system's choice should still be a typewriter face.
   lf.lfPitchAndFamily = FF_MODERN;
@@ -87,9 +87,9 @@ TCustomSourceMemo::TCustomSourceMemo(TComponent* owner) : TCustomControl(owner) 
   RegisteredCustomFormat();
   gutterImages_ = std::make_unique<TImageList>(nullptr, 15, 16);
   gutterImages2_ = std::make_unique<TImageList>(nullptr, 15, 16);
-  const auto face = static_cast<TColor>(ColorToRGB(clBtnFace));
-  gutterImages_->ResourceLoad(GetModuleHandleA(nullptr), "SEM_GUTTER", face);
-  gutterImages2_->ResourceLoad(GetModuleHandleA(nullptr), "SEM_GUTTER", face);
+  // The glyphs stand on a face-grey ground, their bottom-left pixel: drawn transparently.
+  gutterImages_->ResourceLoad(GetModuleHandleA(nullptr), "SEM_GUTTER", clDefault);
+  gutterImages2_->ResourceLoad(GetModuleHandleA(nullptr), "SEM_GUTTER", clDefault);
   RecalcFontMetrics();
   SetBounds(0, 0, 185, 89);
 }
@@ -97,6 +97,7 @@ TCustomSourceMemo::TCustomSourceMemo(TComponent* owner) : TCustomControl(owner) 
 TCustomSourceMemo::~TCustomSourceMemo() {
   destroying_ = true;
   if (caretMade_) DestroyCaret();
+  ReleaseWindowEntry();
   model_.RemoveClient(this);
   model_.SetMeasure(nullptr);
   model_.SetParser(nullptr);
@@ -212,6 +213,9 @@ void TCustomSourceMemo::CreateParams(TCreateParams& p) {
 
 void TCustomSourceMemo::CreateWnd() {
   TCustomControl::CreateWnd();
+  // Messages that come through the window, not through Perform, are told apart by this entry.
+  controlProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TCustomSourceMemo::WindowEntry)));
   DragAcceptFiles(Handle(), (model_.Options() & smoAcceptFiles) != 0);
   if (!fontSetOnce_) {
     fontSetOnce_ = true;
@@ -220,6 +224,17 @@ void TCustomSourceMemo::CreateWnd() {
   }
   RecalcFontMetrics();
   UpdateScrollBars();
+}
+
+void TCustomSourceMemo::DestroyWnd() {
+  ReleaseWindowEntry();
+  TCustomControl::DestroyWnd();
+}
+
+void TCustomSourceMemo::ReleaseWindowEntry() {
+  if (HandleAllocated() && controlProc_)
+    SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
+  controlProc_ = nullptr;
 }
 
 void TCustomSourceMemo::SetScrollBars(TMemoScrollBars bars) {
