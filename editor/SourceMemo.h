@@ -207,6 +207,20 @@ public:
   // Paints the rows that meet a client rectangle into a device context.
   void PaintTo(HDC dc, const TRect& area);
 
+  // ---- Printing. ----
+  // Prints the lines of the selection on the program's printer (Printer()), with the header, page
+  // numbers and line numbers that the options ask for. Errors of the printer pass to the caller.
+  void PrintSelection();
+  bool Printing() const { return printing_; }
+  // The page printed on: the printer's page, or PrintPage when UsePrinterPage is off.
+  bool UsePrinterPage = true;
+  TRect PrintPage{0, 0, 2550, 3300};
+  bool PrintBlackOnWhite = true;
+  // The file name printed in the header and given to the print job.
+  std::string FileName;
+  // Each page may have its printable rectangle changed.
+  std::function<void(TObject* Sender, TRect& Rect)> OnPrintPageStart;
+
 protected:
   void WndProc(TMessage& message) override;
   void CreateParams(TCreateParams& params) override;
@@ -222,6 +236,8 @@ protected:
   void WMKillFocus(TMessage& m) override;
   void FontChanged() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) override;
 
   // Fires OnChange when anything changed since the last time.
@@ -305,6 +321,17 @@ private:
   // The y of a display line's row; -1 above the view, the client height below it.
   int RowTop(int32_t line) const;
 
+  // Mouse selection.
+  void SelectWordAt(int32_t offset);
+  void SelectLineAt(int32_t line);
+  void SetCursorFor(int x, int y);
+  int clickCount_ = 1;
+  DWORD lastClickTime_ = 0;
+  int32_t clickLine_ = -1;
+  bool mouseSelecting_ = false;
+  bool dragPending_ = false;
+  TPoint pressPoint_;
+
   // Painting.
   struct TPaintState;
   void PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y);
@@ -315,6 +342,8 @@ private:
   void DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count);
   void DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count);
   void DrawRanges(TPaintState& ps);
+  // The header and footer of a page; returns the rectangle left for the text.
+  TRect PrintPageFrame(HDC dc, TRect page, int lineHeight, int pageNumber);
 
   TMemoModel model_;
   std::unique_ptr<TSM_Settings> ownSettings_;
@@ -322,6 +351,7 @@ private:
   std::array<TSourceMemoParser*, 6> parsers_{};
   int activeSlot_ = 1;
 
+  bool printing_ = false;
   bool redraw_ = true;
   bool updateLock_ = false;
   bool loading_ = false;

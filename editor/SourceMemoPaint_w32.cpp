@@ -3,52 +3,15 @@
 // the window for the rows of the update region only.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "editor/Regions.h"
 #include "editor/Bookmarks.h"
 #include "editor/SourceMemo.h"
+#include "editor/SourceMemoPaint.h"
 
-namespace {
-
-constexpr int32_t kMaxPainted = 2048;
-
-COLORREF Resolve(int32_t color) {
-  if (static_cast<uint32_t>(color) & 0x80000000u) return GetSysColor(color & 0xFF);
-  return static_cast<COLORREF>(color) & 0xFFFFFFu;
-}
-
-}  // namespace
-
-// One row being painted: the device, the row's display copy and the colours last set.
-struct TCustomSourceMemo::TPaintState {
-  HDC DC = nullptr;
-  int X = 0, Top = 0;
-  int RightLimit = 0;
-  int32_t TextColor = -1, BackColor = -1;
-  const TLineNode* Node = nullptr;
-  int32_t NodeStart = 0;
-  int EolX = -1;
-  bool EndsInRegion = false;
-  bool RowEnded = false;  // a hidden character without its region: the rest of the row is blank
-  // The row with its tabs expanded; at most kMaxPainted of its columns are drawn.
-  const TExpandedLine* Line = nullptr;
-  int32_t Length = 0;
-  bool Printing = false;
-  HFONT BaseFont = nullptr;
-  std::vector<INT> Advances;
-
-  void SetColors(COLORREF text, COLORREF back) {
-    if (static_cast<int32_t>(text) != TextColor) {
-      SetTextColor(DC, text);
-      TextColor = static_cast<int32_t>(text);
-    }
-    if (static_cast<int32_t>(back) != BackColor) {
-      SetBkColor(DC, back);
-      BackColor = static_cast<int32_t>(back);
-    }
-  }
-};
+using namespace memopaint;
 
 void TCustomSourceMemo::Paint() {
   if (!HandleAllocated() || !redraw_ || updateLock_ || !Parent() || destroying_) return;
@@ -79,6 +42,12 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
   TPaintState ps;
   ps.DC = dc;
   ps.RightLimit = TextAreaWidth();
+  ps.Left = TextLeft();
+  ps.FirstColumn = model_.FirstColumn();
+  ps.CharWidth = measure_.AverageWidth();
+  ps.LineHeight = lineHeight_;
+  ps.Fixed = measure_.FixedPitch();
+  ps.StyleFont = [this](uint8_t style) { return reinterpret_cast<HFONT>(settings_->GetStyle(style).FontHandle); };
   const TSM_Style& style0 = settings_->GetStyle(0);
   ps.BaseFont = style0.FontHandle && (settings_->Options & smoSyntaxColouring) ? reinterpret_cast<HFONT>(style0.FontHandle)
                                                                                  : textFont_.Get();
@@ -208,12 +177,12 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
 
   // The margin strip between gutter and text.
   const int margin = std::max(0, settings_->LeftMargin);
-  if (margin > 0) {
+  if (margin > 0 && !ps.Printing) {
     const TSM_Style& s0 = settings_->GetStyle(0);
     const COLORREF back = settings_->PaintFlags[0]
                               ? (s0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(s0.Background))
                               : Resolve(settings_->BackColor);
-    RECT r{GutterWidth(), y, TextLeft(), y + lineHeight_};
+    RECT r{GutterWidth(), y, ps.Left, y + ps.LineHeight};
     ps.SetColors(static_cast<COLORREF>(ps.TextColor < 0 ? 0 : ps.TextColor), back);
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
   }
@@ -221,8 +190,8 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   // The line break, or the blank at which a wrapped row was broken, is not drawn.
   const bool endsWithBreak = L > 0 && (chars[L - 1] == kLineEnd || chars[L - 1] == ' ');
   const int32_t E = endsWithBreak ? L : L + 1;
-  int32_t F = model_.FirstColumn();
-  ps.X = TextLeft();
+  int32_t F = ps.FirstColumn;
+  ps.X = ps.Left;
   // Scrolled into a collapsed region that began before the view: drawing starts after it.
   if (const uint8_t* hidden = row.Hidden(); hidden && F > 0 && F < L && hidden[F] && hidden[F - 1]) {
     if (const TEdObjectCollection* regions = model_.Store().Regions()) {
@@ -259,22 +228,22 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
         done = true;
       }
       if (!done) {
-        if (ps.X < ClientWidth() && P < E - 1) DrawSpan(ps, P, E - 1 - P, false);
+        if (ps.X < ps.RightLimit && P < E - 1) DrawSpan(ps, P, E - 1 - P, false);
         if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, false);
       }
     }
   }
   // End-of-line and wrap marks.
   if ((settings_->Options & smoSpecialChars) && !ps.EndsInRegion) {
-    int x = ps.EolX >= 0 ? ps.EolX : (F == 0 ? TextLeft() : -1);
+    int x = ps.EolX >= 0 ? ps.EolX : (F == 0 ? ps.Left : -1);
     if (x >= 0 && x < ps.RightLimit) {
       if (node->EndsLine()) {
-        RECT r{x, y, x + measure_.AverageWidth(), y + lineHeight_};
+        RECT r{x, y, x + ps.CharWidth, y + ps.LineHeight};
         const char mark = static_cast<char>(0xB6);
         ExtTextOutA(dc, x, y, 0, &r, &mark, 1, nullptr);
       } else if ((settings_->Options & smoWordWrap) && node->Next && (node->Next->MarkBits & lnmWrapped)) {
         // The wrap arrow, a hook pointing down and back, inverting what lies under it.
-        const int w = measure_.AverageWidth(), mid = y + lineHeight_ / 2;
+        const int w = ps.CharWidth, mid = y + ps.LineHeight / 2;
         const int oldRop = SetROP2(dc, R2_NOT);
         MoveToEx(dc, x + 1, y + 2, nullptr);
         LineTo(dc, x + w - 2, y + 2);
@@ -309,7 +278,7 @@ void TCustomSourceMemo::DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, i
     // The event may have changed the device's colours.
     ps.TextColor = ps.BackColor = -1;
   } else {
-    ps.X += measure_.AverageWidth();
+    ps.X += ps.CharWidth;
   }
   const int32_t end = region->End() - ps.NodeStart;
   int32_t next = end >= ps.Node->Length - 1 ? ps.Length : row.TextToDisplay(end);
@@ -324,6 +293,7 @@ void TCustomSourceMemo::DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, i
 }
 
 void TCustomSourceMemo::DrawRanges(TPaintState& ps) {
+  if (ps.Printing) return;
   const TRangeObjectList* ranges = model_.Store().RangeObjects();
   if (!ranges || !ranges->Head()) return;
   const int32_t rowStart = ps.NodeStart, rowEnd = ps.NodeStart + ps.Node->Length;
@@ -333,7 +303,7 @@ void TCustomSourceMemo::DrawRanges(TPaintState& ps) {
     const int32_t from = std::max(r->Start, rowStart), to = std::min(r->End, rowEnd);
     const TPoint a = PointFromOffset(from), b = PointFromOffset(to);
     if (a.Y != ps.Top) continue;
-    TRect rect{a.X, ps.Top, b.Y == ps.Top ? b.X : ps.X, ps.Top + lineHeight_};
+    TRect rect{a.X, ps.Top, b.Y == ps.Top ? b.X : ps.X, ps.Top + ps.LineHeight};
     if (OnPaintRange) {
       OnPaintRange(this, dc, r, rect);
       ps.TextColor = ps.BackColor = -1;
@@ -393,6 +363,10 @@ void TCustomSourceMemo::SetRunColors(TPaintState& ps, uint8_t style, bool select
     return s0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(s0.Background);
   };
   COLORREF text = 0, background = 0xFFFFFF;
+  if (ps.Printing && PrintBlackOnWhite) {
+    ps.SetColors(text, background);
+    return;
+  }
   TLineInfo info;
   TTextStore& store = model_.Store();
   const bool marked = !ps.Printing && ((store.CodeBreaks() && store.CodeBreaks()->GetLineInfo(ps.NodeStart, info)) ||
@@ -425,17 +399,17 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   HDC dc = ps.DC;
   SetRunColors(ps, count == 0 ? 0 : style, selected);
   if (count == 0) {
-    RECT r{ps.X, ps.Top, ps.RightLimit, ps.Top + lineHeight_};
+    RECT r{ps.X, ps.Top, ps.RightLimit, ps.Top + ps.LineHeight};
     if (r.right > r.left) ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     ps.X = ps.RightLimit;
     return;
   }
   HFONT font = nullptr;
-  if (settings_->Options & smoSyntaxColouring) font = reinterpret_cast<HFONT>(settings_->GetStyle(style).FontHandle);
+  if (settings_->Options & smoSyntaxColouring) font = ps.StyleFont(style);
   TSelectedObject selFont(dc, font);
   const char* chars = ps.Line->Chars() + first;
-  const bool fixed = measure_.FixedPitch();
-  const int cw = measure_.AverageWidth();
+  const bool fixed = ps.Fixed;
+  const int cw = ps.CharWidth;
   int width = 0;
   if (fixed) {
     width = count * cw;
@@ -446,7 +420,7 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
     GetTextMetricsA(dc, &tm);
     width = sz.cx + tm.tmOverhang;
   }
-  RECT r{ps.X, ps.Top, ps.X + width, ps.Top + lineHeight_};
+  RECT r{ps.X, ps.Top, ps.X + width, ps.Top + ps.LineHeight};
   int32_t n = count;
   if (r.right > ps.RightLimit) {
     r.right = ps.RightLimit;
@@ -478,21 +452,21 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
   SetTextColor(dc, Resolve(ps.BackColor < 0 ? 0xFFFFFF : ps.BackColor) ^ 0xFFFFFF);
   int x = x0;
   const char* chars = ps.Line->Chars();
-  const int cw = measure_.AverageWidth();
+  const int cw = ps.CharWidth;
   for (int32_t d = first; d < first + count; ++d) {
-    SIZE sz{cw, lineHeight_};
-    if (!measure_.FixedPitch()) GetTextExtentPoint32A(dc, chars + d, 1, &sz);
+    SIZE sz{cw, ps.LineHeight};
+    if (!ps.Fixed) GetTextExtentPoint32A(dc, chars + d, 1, &sz);
     const int32_t t = ps.Line->DisplayToText(d);
     if (t < ps.Node->Length && ps.Node->Text[t] == '\t') {
       // One mark at a tab's first column, none over the rest of its expansion.
       if (d == 0 || ps.Line->DisplayToText(d - 1) != t) {
         const char mark = static_cast<char>(0xBB);
-        RECT r{x, ps.Top, x + cw, ps.Top + lineHeight_};
+        RECT r{x, ps.Top, x + cw, ps.Top + ps.LineHeight};
         ExtTextOutA(dc, x, ps.Top, 0, &r, &mark, 1, nullptr);
       }
     } else if (chars[d] == ' ') {
-      RECT r{x, ps.Top - lineHeight_ / 4, x + sz.cx, ps.Top - lineHeight_ / 4 + lineHeight_};
-      ExtTextOutA(dc, x, ps.Top - lineHeight_ / 4, 0, &r, ".", 1, nullptr);
+      RECT r{x, ps.Top - ps.LineHeight / 4, x + sz.cx, ps.Top - ps.LineHeight / 4 + ps.LineHeight};
+      ExtTextOutA(dc, x, ps.Top - ps.LineHeight / 4, 0, &r, ".", 1, nullptr);
     }
     x += sz.cx;
   }

@@ -540,11 +540,3 @@ void TCustomSourceMemo::WMKillFocus(TMessage& m) {
   Invalidate();
   TCustomControl::WMKillFocus(m);
 }
-
-void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (CanFocus() && !Focused()) SetFocus();
-  TCustomControl::MouseDown(button, shift, x, y);
-  if (button != TMouseButton::mbLeft || x < GutterWidth()) return;
-  const int32_t offset = OffsetFromPoint({x, y});
-  SetSelection((shift & ssShift) ? model_.Anchor() : offset, offset);
-}
