@@ -293,6 +293,7 @@ private:
   void SMSelToBuffer(TMessage& m);
   void SMRedo(TMessage& m);
   void SMSettingsChanged(TMessage& m);
+  void SMBlockIndent(TMessage& m);
   void SMTokens(TMessage& m);
   void SMUndoStack(TMessage& m);
   void SMDocument(TMessage& m);
@@ -316,6 +317,8 @@ private:
   void UseSettings(TSM_Settings* settings);
   void AfterChange();
   void UndoRedo(bool redo);
+  // Where the word moves go from an offset: the start of the word before, or of the next word.
+  int32_t WordTarget(int32_t caret, bool forward) const;
   void BuildCaret();
   void UpdateMetrics();
   // The y of a display line's row; -1 above the view, the client height below it.

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "classlib/Streams.h"
@@ -90,6 +91,8 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case SM_CANREDO: m.Result = model_.CanRedo() ? 1 : 0; return;
     case SM_REDO: SMRedo(m); return;
     case SM_SETTINGSCHANGED: SMSettingsChanged(m); return;
+    case SM_BLOCKINDENT:
+    case SM_BLOCKUNINDENT: SMBlockIndent(m); return;
     case SM_SETTOKENS:
     case SM_GETTOKENS: SMTokens(m); return;
     case SM_UNDOSTACK: SMUndoStack(m); return;
@@ -464,6 +467,12 @@ void TCustomSourceMemo::SMSelToBuffer(TMessage& m) {
   buffer->Data[n] = '\0';
 }
 
+void TCustomSourceMemo::SMBlockIndent(TMessage& m) {
+  if (m.Msg == SM_BLOCKINDENT) model_.BlockIndent(static_cast<int32_t>(m.WParam), static_cast<uint32_t>(m.LParam));
+  else model_.BlockUnindent(static_cast<int32_t>(m.WParam));
+  AfterChange();
+}
+
 void TCustomSourceMemo::SMSettingsChanged(TMessage& m) {
   (void)m;
   // The navigation keys: every first key bound to a cursor move or the delete before the caret.
@@ -581,7 +590,14 @@ void TCustomSourceMemo::KeyDown(WORD& key, TShiftState shift) {
   keys.KeyDown(k, lookup, handled);
   if (!handled) return;
   key = 0;
+  // The bound key's character is not typed: it is taken out of the queue (where the translation put
+  // it before this key down was handled), or swallowed when it comes before the key's release.
   keyHandled_ = true;
+  MSG pending;
+  if (HandleAllocated() && PeekMessageA(&pending, Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD)) {
+    PeekMessageA(&pending, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD);
+    keyHandled_ = false;
+  }
   if (command >= 0) ExecuteCommand(command, extendSelection_);
 }
 
@@ -603,6 +619,39 @@ void TCustomSourceMemo::KeyPress(char& key) {
   changeFlags_ |= mcfTyped;
   model_.KeyPress(key);
   AfterChange();
+}
+
+int32_t TCustomSourceMemo::WordTarget(int32_t caret, bool forward) const {
+  // Word characters: letters, digits, "_", "'" and "-"; a word starts with a letter or "_".
+  auto isWord = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '\'' || c == '-';
+  };
+  const TTextStore& store = model_.Store();
+  const int32_t length = store.TextLength();
+  int32_t start = 0;
+  const TLineNode* node = store.FindNode(std::clamp(caret, 0, length), &start);
+  auto charAt = [&](int32_t offset) -> char {
+    // Walks from the node found last, which the moves below keep near.
+    while (node && offset < start && node->Prev) {
+      node = node->Prev;
+      start -= node->Length;
+    }
+    while (node && offset >= start + node->Length && node->Next) {
+      start += node->Length;
+      node = node->Next;
+    }
+    return node && offset >= start && offset < start + node->Length ? node->Text[offset - start] : '\r';
+  };
+  int32_t p = caret;
+  if (forward) {
+    while (p < length && isWord(charAt(p))) ++p;
+    while (p < length && !isWord(charAt(p))) ++p;
+    return p;
+  }
+  while (p > 0 && !isWord(charAt(p - 1))) --p;
+  while (p > 0 && isWord(charAt(p - 1))) --p;
+  return p;
 }
 
 // The keyboard's cursor, clipboard, deleting and undo commands on the selection pair.
@@ -677,7 +726,49 @@ void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
       AfterChange();
       break;
     }
+    case 8:
+    case 9: move(WordTarget(caret, command == 9)); break;
+    case 17:
+    case 18:
+      if (!model_.ReadOnly) Perform(command == 17 ? SM_BLOCKINDENT : SM_BLOCKUNINDENT, 0, 0);
+      break;
     case 19: SetInsertMode(!model_.InsertMode); break;
+    case 40: {
+      // The caret's line with its line end, when nothing is selected.
+      if (model_.ReadOnly || !model_.SelectionEmpty()) break;
+      int32_t start = 0;
+      const TLineNode* node = model_.GetLineAtOffset(caret, &start);
+      if (!node || (caret >= length && node->EndsLine())) break;
+      model_.SetSelection(start, start + node->Length);
+      model_.ReplaceSelection({});
+      AfterChange();
+      break;
+    }
+    case 43:
+    case 45: {
+      // The word before or after the caret: selected, then deleted (a read-only memo keeps it selected).
+      const int32_t target = WordTarget(caret, command == 45);
+      if (target == caret) break;
+      model_.BeginUndoGroup(command == 43 ? ugDeletePrevWord : ugDeleteNextWord);
+      SetSelection(model_.Anchor(), target);
+      ExecuteCommand(15, false);
+      model_.EndUndoGroup(command == 43 ? ugDeletePrevWord : ugDeleteNextWord);
+      break;
+    }
+    case 46:
+      if (model_.TopLine() > 0) {
+        model_.ScrollTo(model_.FirstColumn(), model_.PrevVisibleLine(model_.TopLine()));
+        if (PointFromOffset(caret).Y >= model_.VisibleLines() * lineHeight_) ExecuteCommand(4, extend);
+        UpdateStep();
+      }
+      break;
+    case 47:
+      if (model_.TopLine() < store.NodeCount() - 1) {
+        if (PointFromOffset(caret).Y == 0) ExecuteCommand(5, extend);
+        model_.ScrollTo(model_.FirstColumn(), model_.NextVisibleLine(model_.TopLine()));
+        UpdateStep();
+      }
+      break;
     case 41:
       if (!model_.ReadOnly) Perform(EM_UNDO);
       break;

@@ -314,6 +314,8 @@ TEST_F(MemoWindow, TypingPastTheRightEdgeScrollsEightColumnsAtOnce) {
   gui::PumpUntilIdle();
   const int columns = (memo->ClientWidth() - memo->TextLeft()) / memo->CharWidth();
   gui::TypeText(*memo, std::string(static_cast<size_t>(columns), 'w'));
+  gui::PumpUntil([&] { return memo->CaretOffset() == columns; });
+  EXPECT_EQ(memo->GetText(), std::string(static_cast<size_t>(columns), 'w'));
   EXPECT_EQ(memo->LeftColumn(), 8);
   gui::PressKey(*memo, VK_HOME);
   EXPECT_EQ(memo->LeftColumn(), 0);
@@ -365,4 +367,33 @@ TEST_F(MemoWindow, ColouredSheetWithWordWrap) {
   gui::PumpUntilIdle();
   gui::CaptureToFile(*form, "memo-selection");
   memo->SetParser(1, nullptr);
+}
+
+TEST_F(MemoWindow, WordLineAndIndentCommandsByKey) {
+  SetText("body { color: red; }\r\np { margin: 0; }\r\nlast");
+  memo->SetSelection(9, 9);  // inside "color"
+  gui::PressKey(*memo, VK_LEFT, ssCtrl);
+  EXPECT_EQ(Sel(), std::make_pair(7, 7));
+  gui::PressKey(*memo, VK_LEFT, ssCtrl);  // over "{ " to "body"
+  EXPECT_EQ(Sel(), std::make_pair(0, 0));
+  gui::PressKey(*memo, VK_RIGHT, ssCtrl | ssShift);
+  EXPECT_EQ(Sel(), std::make_pair(0, 7));
+  memo->SetSelection(12, 12);  // after "color"
+  gui::PressKey(*memo, VK_BACK, ssCtrl);
+  EXPECT_EQ(Text(), "body { : red; }\r\np { margin: 0; }\r\nlast");
+  gui::PressKey(*memo, 'Z', ssCtrl);
+  EXPECT_EQ(Text(), "body { color: red; }\r\np { margin: 0; }\r\nlast");
+  // Ctrl+Y takes the caret's line with its line end.
+  memo->SetSelection(23, 23);
+  gui::PressKey(*memo, 'Y', ssCtrl);
+  EXPECT_EQ(Text(), "body { color: red; }\r\nlast");
+  // Ctrl+K I and Ctrl+K U indent and unindent the selected lines by the settings' step.
+  memo->SetSelection(0, 22);
+  gui::PressKey(*memo, 'K', ssCtrl);
+  EXPECT_TRUE(memo->Settings().KeyBindings().Keys().Waiting());
+  gui::PressKey(*memo, 'I');
+  EXPECT_EQ(Text(), " body { color: red; }\r\n last");
+  gui::PressKey(*memo, 'K', ssCtrl);
+  gui::PressKey(*memo, 'U');
+  EXPECT_EQ(Text(), "body { color: red; }\r\nlast");
 }
