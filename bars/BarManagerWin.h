@@ -19,6 +19,11 @@ class TgxBarPopupMenu;
 class TWinControl;
 
 class TgxBarPopupMenuLink;
+class TgxBarItemControl;
+// Fired after each menu entry is drawn: Sender is the manager, ParentMenuCaption the caption of the
+// entry that opened the menu (empty for a popup menu), ARect the entry in the menu's client area.
+using TkqxPaintSubMenuItemEvent = std::function<void(TObject* Sender, const std::string& ParentMenuCaption,
+                                                     TgxBarItemControl* SubMenuItem, TCanvas& MenuCanvas, TRect& ARect)>;
 // X, Y in the control's client coordinates; a handler may move the point or refuse the menu.
 using TgxBarPopupMenuLinkActionEvent =
     std::function<void(TgxBarPopupMenuLink* Sender, int& X, int& Y, bool ClickedByMouse, bool& AllowPopup)>;
@@ -96,6 +101,8 @@ public:
   TCustomImageList* LargeImages = nullptr;
   TColor ImageListBkColor = clFuchsia;
 
+  TkqxPaintSubMenuItemEvent OnPaintSubMenuItem;
+
   // The item control under the mouse in a toolbar window (set by the window); hints are its hints.
   TgxBarItemControl* HintControl = nullptr;
   // Show or hide the hint of the selected item control (or, with no control, of Text).
@@ -123,6 +130,8 @@ public:
   TgxBarPopupMenuLink* AddPopupMenuLink();
   // The first link of the control whose menu shows ends the search; false when none showed.
   bool ShowForControl(TWinControl* control, HWND window, TPoint screenPoint);
+  // Floating bars left outside the screen (after a display change) come back into the work area.
+  void KeepFloatingBarsOnScreen();
   // Closes the open menus of this manager.
   void CloseAllMenus();
   bool InMenuWindow(HWND window) const;

@@ -323,6 +323,24 @@ void TgxBarManager::UpdateLockChanged(bool lock) {
   }
 }
 
+void TgxBarManager::KeepFloatingBarsOnScreen() {
+  for (int i = 0; i < Bars().Count(); ++i) {
+    auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
+    if (!c || c->Dock() || !c->HandleAllocated()) continue;
+    RECT r;
+    GetWindowRect(c->Handle(), &r);
+    // The work area of the monitor nearest to the bar (the primary one when it is off every screen).
+    TRect work = GetWorkArea({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    int w = r.right - r.left, h = r.bottom - r.top;
+    int left = std::max(std::min(static_cast<int>(r.left), work.Right - w), work.Left);
+    int top = std::max(std::min(static_cast<int>(r.top), work.Bottom - h), work.Top);
+    if (left == r.left && top == r.top) continue;
+    SetWindowPos(c->Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Bars().Items(i)->FloatLeft = left;
+    Bars().Items(i)->FloatTop = top;
+  }
+}
+
 void TgxBarManager::ShowToolbarsPopup(TPoint at) {
   if (CustomizingMode() || !ownerForm_) return;
   CloseAllMenus();
@@ -460,7 +478,9 @@ void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lPara
     }
     case WM_SETTINGCHANGE:
       if (wParam == SPI_SETNONCLIENTMETRICS) SystemFontChanged();
+      if (wParam == SPI_SETWORKAREA) KeepFloatingBarsOnScreen();
       break;
+    case WM_DISPLAYCHANGE: KeepFloatingBarsOnScreen(); break;
     case WM_SYSCOLORCHANGE: SysColorsChanged(); break;
     case WM_DESTROY:
       if (ownerForm_ && ownerForm_->Destroying()) SaveLayout();

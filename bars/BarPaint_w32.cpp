@@ -113,7 +113,7 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
 
   if (place == TgxPaintPlace::Menu) {
     bool hot = state.Selected && (enabled || true);
-    canvas.Brush().SetColor(hot ? clHighlight : clMenu);
+    canvas.Brush().SetColor(hot ? clHighlight : state.LessUsed ? MixSysColor(COLOR_BTNFACE, 20, 20, 20) : clMenu);
     canvas.FillRect(r);
     TRect glyphRect = Rect(r.Left, r.Top, r.Left + glyphColumn, r.Bottom);
     if (down) {

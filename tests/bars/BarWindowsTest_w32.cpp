@@ -425,8 +425,47 @@ TEST_F(BarWindows, TheHiddenEntriesOfATruncatedToolbarOpenFromItsMark) {
   gDowns = 1;
   SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
   SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
-  EXPECT_EQ(gShownInMenu, hidden.size());
+  // The hidden entries, then "Add or Remove Buttons".
+  EXPECT_EQ(gShownInMenu, hidden.size() + 1);
   EXPECT_EQ(log, (std::vector<std::string>{first}));
+}
+
+size_t gQuickEntries = 0;
+std::string gQuickMenuCaption;
+VOID CALLBACK UseQuickCustomizing(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w) return;
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_END, 0);
+  if (w->SelectedControl()) gQuickMenuCaption = w->SelectedControl()->Caption();
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  auto* sub = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!sub || sub == w) return;
+  gQuickEntries = sub->ViewLinks()->ShownLinks().size();
+  gui::CaptureToFile(*sub, "bars-quick-customizing");
+  SendMessageA(sub->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
+TEST_F(BarWindows, AddOrRemoveButtonsHidesAButtonAtOnce) {
+  for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  int temporaries = TemporaryItemCount();
+  TRect mark = tools->MarkRect();
+  SetTimer(nullptr, 0, 200, UseQuickCustomizing);
+  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(gQuickMenuCaption, "&Add or Remove Buttons");
+  // One entry per link of the toolbar (no reset entry: this manager has no design copy).
+  EXPECT_EQ(gQuickEntries, static_cast<size_t>(toolbar->ItemLinks().Count()));
+  // The first entry was chosen: the toolbar's first button is hidden, and no entry was run.
+  EXPECT_FALSE(toolbar->ItemLinks().Items(0)->Visible());
+  EXPECT_EQ(toolbar->ItemLinks().ShownIndexOf(toolbar->ItemLinks().Items(0)), -1);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(TemporaryItemCount(), temporaries);
 }
 
 }  // namespace
