@@ -49,6 +49,10 @@ public:
   bool CreateGeckoBrowser();
   bool HasBrowserEngine() const { return engine_ != nullptr; }
   void ResetBrowserEngine();
+  // Writing HTML straight into the document (else every preview goes through a temporary file);
+  // taken from the settings at creation, changed by the options dialog.
+  bool AllowBrowseStr() const { return allowBrowseStr_; }
+  void SetAllowBrowseStr(bool allow) { allowBrowseStr_ = allow; }
   bool CanWriteDocument() const;
   bool WriteDocument(const std::string& html);
   virtual void Navigate(const std::string& url);
