@@ -45,8 +45,8 @@ TModalResult RunModal(TForm& dlg, std::function<void()> script) {
 
 // A point of an HTML label that lies on the given anchor.
 TPoint AnchorPoint(THtmlTextLabel& label, const std::string& prefix) {
-  for (int y = 0; y < label.Height(); y += 2)
-    for (int x = 0; x < label.Width(); x += 2)
+  for (int y = 1; y < label.Height(); y += 3)
+    for (int x = 1; x < label.Width(); x += 4)
       if (label.AnchorAt({x, y}).rfind(prefix, 0) == 0) return {x, y};
   ADD_FAILURE() << "no anchor " << prefix;
   return {0, 0};
