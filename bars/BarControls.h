@@ -34,6 +34,8 @@ public:
   // Puts a toolbar into a row: the given row (a new one inserted there when newRow), or by point.
   void DockBar(TgxBarControl* bar, int row, bool newRow, int along);
   void DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint);
+  // The row from the pointer, the place along it from the window's new top-left corner.
+  void DockBarAtPoint(TgxBarControl* bar, TPoint rowPoint, TPoint origin);
   void RemoveBar(TgxBarControl* bar);
   // Places every bar of every row and sizes the dock to its rows.
   void RealignBars();
@@ -109,6 +111,8 @@ protected:
   void WMLButtonUp(TMessage& m);
   void WMMouseLeave(TMessage& m);
   virtual void ControlPressed(TgxBarItemControl* control);
+  // After the selection moved (the menu restarts its expand timer).
+  virtual void SelectionChanged() {}
   TgxBarManager* manager_;
   TgxBarItemLinks* links_;
   TgxBarItemControl* selected_ = nullptr;
@@ -124,6 +128,10 @@ protected:
 // Frees a bar window once the messages now waiting are handled (never inside its own handlers);
 // until then it is hidden, detached from its links and no longer counted as alive.
 void ReleaseBarControl(TCustomgxBarControl* control);
+// A message loop of the bars (a popup menu's, a tear-off drag) runs: released bar windows are freed
+// only when the outermost loop ends, since the window whose handler runs the loop may be among them.
+void BeginBarModalLoop();
+void EndBarModalLoop();
 
 class TgxBarControl : public TCustomgxBarControl {
 public:
@@ -144,14 +152,23 @@ public:
   int FullLength();
   int DepthFor(int length);
   void SetTruncated(bool t) { truncated_ = t; }
+  // The floating window's size for entries wrapped at a client width, or for a client height.
+  TSize FloatingSizeForWidth(int clientWidth);
+  TSize FloatingSizeForHeight(int clientHeight);
   // The mark at the end of a truncated bar, in client coordinates (empty when not truncated).
   TRect MarkRect() const;
   // Opens the menu of the entries that do not fit (a click on the mark).
   void ShowHiddenItems();
+  // The quick-customizing entry of the mark's menu: "&Add or Remove Buttons" with a checked entry
+  // per link of the toolbar (and "&Reset Toolbar" for a designed bar).
+  void AddQuickCustomizing(TgxBarItemLinks& menuLinks);
+  static constexpr int kQuickTag = -7301;
   // The links hidden behind the mark.
   std::vector<TgxBarItemLink*> HiddenLinks() const;
   // Switches between docked (in the dock) and floating (at the screen point).
   void DockIn(TgxDockControl* dock, int row, bool newRow, int along);
+  // Docks in the dock at a screen point (a floating window is made anew as the dock's child).
+  void DockAtPoint(TgxDockControl* dock, TPoint rowPoint, TPoint origin);
   void Float(int left, int top);
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
   void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
@@ -166,6 +183,10 @@ protected:
 
 private:
   void WMNCCalcSize(TMessage& m);
+  // A floating bar is sized to fit its entries: by width from a side edge, by height from the top
+  // or bottom edge; never by a corner.
+  void WMSizing(TMessage& m);
+  void WMFloatingHitTest(TMessage& m);
   void WMNCPaint(TMessage& m);
   void Paint() override;
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);
@@ -177,7 +198,9 @@ private:
   TgxBarPopupMenu* hiddenMenu_ = nullptr;
 };
 
-// The drop-down menu window of a sub-item or popup menu.
+// The drop-down menu window of a sub-item or popup menu: one column of entries, optionally a side
+// band, a tear-off caption (a detachable sub-item), recent-items mode with its expand button, scroll
+// zones when taller than the work area, and the opening animation run by a worker thread.
 class TgxBarSubMenuControl : public TCustomgxBarControl {
 public:
   TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLinks* links);
@@ -196,16 +219,96 @@ public:
   int GlyphColumnWidth() const;
   bool HandleKey(WORD key) override;
 
+  // Set once a menu was expanded; every menu shows all its entries until the menu mode ends.
+  static bool FullMenusShown;
+  // Recent items apply to this menu now (not in the standard style, and the list uses them).
+  bool RecentItemsActive() const;
+  // Links are left out (the expand button shows).
+  bool HasHiddenItems() const { return hasHidden_; }
+  // 0 normal, 1 hot, 2 pressed (expands).
+  int ExpandButtonState() const { return expandState_; }
+  void SetExpandButtonState(int state);
+  TRect ExpandButtonRect() const;
+  // Shows every link (the non-recent ones marked) in a window re-placed at its home position.
+  void Expand();
+  bool Expanding() const { return expanding_; }
+  // Scrolling of a menu taller than the work area: the first shown link and the arrow zones.
+  int TopIndex() const { return topIndex_; }
+  bool CanScrollUp() const { return !upZone_.IsEmpty(); }
+  bool CanScrollDown() const { return !downZone_.IsEmpty(); }
+  const TRect& UpZone() const { return upZone_; }
+  const TRect& DownZone() const { return downZone_; }
+  void ScrollBy(int rows);
+  // A sub-item menu with Detachable and a DetachingBar: a caption band above the entries.
+  bool Detachable() const;
+  int CaptionHeight() const;
+  bool CaptionHot() const { return captionHot_; }
+  // Drags the menu off as its floating toolbar (the mouse is down on the caption).
+  void Detach();
+  // The side band's width (BarSize of the popup menu or sub-item).
+  int SideBarWidth() const;
+  // Only the drop-downs of the bar captioned "Main Menu" draw flat, in the flat style.
+  bool FlatLook() const;
+  // The link's entry is drawn on the less-used background.
+  bool LessUsed(const TgxBarItemLink* link) const;
+  // Animation: true while the worker runs for this menu; stopping waits for it.
+  bool Animating() const;
+  void StopAnimation();
+  // How the last show was made: animated with kind 2 (unfold) or 3 (slide), or 0.
+  int LastAnimationKind() const { return lastAnimationKind_; }
+  int HomeLeft() const { return homeLeft_; }
+  int HomeTop() const { return homeTop_; }
+  // Measured size of the whole menu (window size, border included).
+  TSize MeasureMenu();
+
 protected:
   void CreateParams(TCreateParams& params) override;
   void WndProc(TMessage& message) override;
   void CalcLayout() override;
-  void DrawBackground(TCanvas& canvas) override;
+  void Paint() override;
 
 private:
+  friend DWORD WINAPI SubMenuAnimationThread(void*);
+  int LayoutEntries(bool measure, int* width);
+  void Place(int left, int top);
+  void ShowWindowNow();
+  void StartAnimation();
+  void PaintTo(TCanvas& canvas);
+  void PaintNonClient();
+  void DrawScrollZone(TCanvas& canvas, const TRect& r, bool up);
+  void DrawExpandButton(TCanvas& canvas);
+  void MouseMoved(TPoint p, bool real);
+  void ScrollTimer();
+  void ExpandTimer(UINT_PTR id);
+  void StartExpandTimer(UINT_PTR id, UINT ms);
+  void StopExpandTimer();
+  void ScrollIntoView(TgxBarItemControl* control);
+  void FirePaintItem(TCanvas& canvas, TgxBarItemLink* link);
+  void SelectionChanged() override;
   TgxBarItemLink* openedFrom_ = nullptr;
   bool closed_ = false;
+  int topIndex_ = 0, expandState_ = 0, expandButtonHeight_ = 12, recentCount_ = -1;
+  bool hasHidden_ = false, expanding_ = false, captionHot_ = false, animate_ = true, measuring_ = false;
+  UINT_PTR scrollTimer_ = 0, expandTimer_ = 0;
+  TRect upZone_, downZone_;
+  int homeLeft_ = 0, homeTop_ = 0, openerWidth_ = 0, openerHeight_ = 0, menuHeight_ = 0;
+  int lastAnimationKind_ = 0;
+  bool opensLeft_ = false, opensUp_ = false;
 };
+
+// Moving a toolbar with the mouse (the bars collection's move loop): DragBar runs the loop from the
+// screen point where the grip or caption was taken; MoveBar docks, floats or moves the window for
+// the pointer at a screen point. A press asks for the loop (RequestBarDrag, started from a posted
+// message once the bar's own handlers are done); a release before it starts cancels it.
+void DragBar(TgxBarControl* control, TPoint start);
+void MoveBar(TgxBarControl* control, TPoint screenPoint);
+void RequestBarDrag(TgxBarControl* control, TPoint screenPoint);
+void CancelBarDragRequest(TgxBarControl* control);
+bool BarDragging();
+// A double click on the caption or grip: a docked bar floats, a floating one docks where it was
+// docked last (at the top when it never was), in a row of its own.
+void ToggleBarDocking(TgxBarControl* control);
+void RequestToggleBarDocking(TgxBarControl* control);
 
 // Installs the windows of the bars as the models' views (called by every windowed manager).
 void InstallBarWindows();

@@ -10,7 +10,9 @@
 #include "bars/BarPaint.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/ResStrings.h"
 #include "classlib/UtilWindow.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 constexpr UINT_PTR kHoverTimer = 5;
@@ -38,12 +40,18 @@ TUtilWindow& Releaser() {
   return *w;
 }
 
-void EndPopupLoop() {
+}  // namespace
+
+void BeginBarModalLoop() { ++gPopupLoops; }
+
+void EndBarModalLoop() {
   if (--gPopupLoops > 0) return;
   std::vector<TCustomgxBarControl*> pending;
   pending.swap(PendingReleases());
   for (auto* c : pending) PostMessageA(Releaser().Handle(), WM_USER + 7, 0, reinterpret_cast<LPARAM>(c));
 }
+
+namespace {
 
 TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
 
@@ -128,7 +136,7 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   menu->SetActive(true);
   if (popup.OpenedByButton) return;
   popup.Running = true;
-  ++gPopupLoops;
+  BeginBarModalLoop();
   // Commands posted meanwhile are kept and delivered once the menu has closed.
   std::vector<MSG> kept;
   MSG msg;
@@ -146,7 +154,7 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   }
   popup.Running = false;
   if (IsBarControlAlive(menu)) menu->CloseMenu();
-  EndPopupLoop();
+  EndBarModalLoop();
   for (const MSG& k : kept) PostMessageA(k.hwnd, k.message, k.wParam, k.lParam);
 }
 }  // namespace
@@ -255,6 +263,7 @@ void TCustomgxBarControl::SetSelectedControl(TgxBarItemControl* control) {
     manager_->HintControl = control && control->CanShowHint() ? control : nullptr;
     manager_->ActivateHint(manager_->HintControl != nullptr && !active_);
   }
+  SelectionChanged();
 }
 
 void TCustomgxBarControl::SelectByKey(TgxBarItemControl* control) {
@@ -283,6 +292,8 @@ bool TCustomgxBarControl::AcceptsClick(TgxBarItemControl*) const { return !destr
 void TCustomgxBarControl::SetActive(bool active) {
   if (active) {
     if (ActiveBarControl() != this) {
+      // A new menu mode: menus start shortened again (all of them while customizing).
+      if (!ActiveBarControl()) TgxBarSubMenuControl::FullMenusShown = manager_ && manager_->CustomizingMode();
       previousActive_ = AsBarControl(ActiveBarControl());
       SetActiveBarControl(this);
     }
@@ -638,6 +649,40 @@ void TgxDockControl::DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint) {
   DockBar(bar, hit.Index, hit.NewRow, Horizontal() ? p.X : p.Y);
 }
 
+void TgxDockControl::DockBarAtPoint(TgxBarControl* bar, TPoint rowPoint, TPoint origin) {
+  TPoint p = ScreenToClient(rowPoint), o = ScreenToClient(origin);
+  std::vector<int> thick;
+  for (auto& r : rows_) {
+    int t = 0;
+    for (auto& c : r)
+      if (c.Bar != bar) t = std::max(t, Horizontal() ? c.Bar->Height() : c.Bar->Width());
+    thick.push_back(t);
+  }
+  // The bar's own row counts as it stands without the bar.
+  int own = RowOf(bar);
+  if (own >= 0 && rows_[static_cast<size_t>(own)].size() == 1) thick[static_cast<size_t>(own)] = Horizontal() ? bar->Height() : bar->Width();
+  int zone = manager_ ? manager_->Bars().DockingZoneSize : 23;
+  TgxDockRowHit hit = FindDockRow(thick, Horizontal() ? p.Y : p.X, zone);
+  int along = std::max(Horizontal() ? o.X : o.Y, 0);
+  if (own >= 0 && !hit.NewRow && hit.Index == own) {
+    // Along its own row: only its place changes.
+    for (auto& c : rows_[static_cast<size_t>(own)])
+      if (c.Bar == bar) c.Along = along;
+    auto& row = rows_[static_cast<size_t>(own)];
+    std::stable_sort(row.begin(), row.end(), [](const Column& a, const Column& b) { return a.Along < b.Along; });
+    RealignBars();
+    return;
+  }
+  if (own >= 0 && rows_[static_cast<size_t>(own)].size() == 1 && hit.NewRow && (hit.Index == own || hit.Index == own + 1)) {
+    // A lone bar moved into the strips beside its own row stays where it is.
+    for (auto& c : rows_[static_cast<size_t>(own)]) c.Along = along;
+    RealignBars();
+    return;
+  }
+  if (own >= 0 && own < hit.Index && rows_[static_cast<size_t>(own)].size() == 1) --hit.Index;
+  DockBar(bar, hit.Index, hit.NewRow, along);
+}
+
 void TgxDockControl::RemoveBar(TgxBarControl* bar) {
   for (size_t r = 0; r < rows_.size(); ++r) {
     auto& row = rows_[r];
@@ -767,11 +812,60 @@ void TgxBarControl::ShowHiddenItems() {
     if (l->UserDefine() & udCaption) copy->SetUserCaption(l->UserCaption());
     copy->SetBeginGroup(l->OwnBeginGroup() && copy->Index() > 0);
   }
+  AddQuickCustomizing(menuLinks);
   TRect m = MarkRect();
   TPoint at = ClientToScreen(IsVertical() ? TPoint{m.Right, m.Top} : TPoint{m.Left, m.Bottom});
   CloseActiveChain();
   hiddenMenu_->Popup(at.X, at.Y);
-  if (hiddenMenu_) hiddenMenu_->ItemLinks().Clear();
+  if (hiddenMenu_) {
+    for (int i = 0; i < hiddenMenu_->ItemLinks().Count(); ++i)
+      if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(hiddenMenu_->ItemLinks().Items(i)->Item()); sub && sub->Tag == kQuickTag)
+        sub->ItemLinks().Clear();
+    hiddenMenu_->ItemLinks().Clear();
+  }
+  FreeUnusedTemporaryItems();
+}
+
+void TgxBarControl::AddQuickCustomizing(TgxBarItemLinks& menuLinks) {
+  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
+  if (!form || !bar_) return;
+  auto temporary = [&](TgxBarItem* item) {
+    item->SetBarManager(manager_);
+    AddTemporaryItem(item);
+    return item;
+  };
+  auto* addRemove = static_cast<TgxBarSubItem*>(temporary(new TgxBarSubItem(form)));
+  addRemove->SetCaption(LoadResString(39301));
+  addRemove->Tag = kQuickTag;
+  addRemove->SetEnabled(bar_->AllowQuickCustomizing());
+  menuLinks.AddItem(addRemove)->SetBeginGroup(menuLinks.Count() > 0);
+  // One checked entry per link of the toolbar: its check shows the link's Visible, a click flips it.
+  TgxBar* bar = bar_;
+  TgxBarItemLinks& entries = addRemove->ItemLinks();
+  entries.Temporary = true;
+  for (int i = 0; i < bar->ItemLinks().Count(); ++i) {
+    TgxBarItemLink* link = bar->ItemLinks().Items(i);
+    if (!link->Item()) continue;
+    auto* b = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
+    b->SetCaption(link->Caption());
+    b->SetHint(link->Item()->Hint());
+    b->SetImageIndex(link->Item()->ImageIndex());
+    b->SetShortCut(link->Item()->ShortCut());
+    b->SetEnabled(link->Item()->Enabled());
+    b->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+    b->SetDown(link->Visible());
+    b->Tag = i;
+    b->OnClick = [bar](TObject* sender) {
+      if (TgxBarItemLink* l = bar->ItemLinks().Items(static_cast<TgxBarButton*>(sender)->Tag)) l->SetVisible(!l->Visible());
+    };
+    entries.AddItem(b);
+  }
+  if (manager_->AllowReset && bar->AllowReset && bar->Index() < manager_->DesignBarCount()) {
+    auto* reset = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
+    reset->SetCaption(LoadResString(39303));
+    reset->OnClick = [bar](TObject*) { bar->Reset(); };
+    entries.AddItem(reset)->SetBeginGroup(true);
+  }
 }
 
 bool TgxBarControl::IsVertical() const { return dock_ && !dock_->Horizontal(); }
@@ -877,6 +971,13 @@ void TgxBarControl::DockIn(TgxDockControl* dock, int row, bool newRow, int along
   Show();
 }
 
+void TgxBarControl::DockAtPoint(TgxDockControl* dock, TPoint rowPoint, TPoint origin) {
+  if (!dock) return;
+  if (HandleAllocated() && !dock_) DestroyHandle();
+  dock->DockBarAtPoint(this, rowPoint, origin);
+  Show();
+}
+
 void TgxBarControl::Float(int left, int top) {
   if (dock_) {
     TgxDockControl* d = dock_;
@@ -921,15 +1022,56 @@ void TgxBarControl::WndProc(TMessage& m) {
         m.Result = HTCLIENT;
         return;
       }
+      WMFloatingHitTest(m);
+      return;
+    case WM_SIZING:
+      if (!dock_) {
+        WMSizing(m);
+        return;
+      }
       break;
-    case WM_LBUTTONDOWN: {
+    case WM_SIZE:
+      TCustomgxBarControl::WndProc(m);
+      if (!dock_ && bar_ && !destroying_ && m.WParam != SIZE_MINIMIZED) {
+        bar_->FloatClientWidth = ClientWidth();
+        bar_->FloatClientHeight = ClientHeight();
+      }
+      return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
       TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
       if (MarkRect().Contains(p)) {
         ShowHiddenItems();
         return;
       }
+      // The grip lies before the client area.
+      if (dock_ && (IsVertical() ? p.Y < 0 : p.X < 0)) {
+        if (m.Msg == WM_LBUTTONDBLCLK) {
+          CancelBarDragRequest(this);
+          RequestToggleBarDocking(this);
+        } else {
+          RequestBarDrag(this, ClientToScreen(p));
+        }
+        return;
+      }
       break;
     }
+    case WM_LBUTTONUP: CancelBarDragRequest(this); break;
+    case WM_NCLBUTTONDOWN:
+      if (!dock_ && m.WParam == HTCAPTION) {
+        POINT pt{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+        RequestBarDrag(this, {pt.x, pt.y});
+        return;
+      }
+      break;
+    case WM_NCLBUTTONUP: CancelBarDragRequest(this); break;
+    case WM_NCLBUTTONDBLCLK:
+      if (!dock_ && m.WParam == HTCAPTION) {
+        CancelBarDragRequest(this);
+        RequestToggleBarDocking(this);
+        return;
+      }
+      break;
     case WM_RBUTTONDOWN:
       if (GetCapture() == Handle()) ReleaseCapture();
       if (manager_) {
@@ -947,6 +1089,75 @@ void TgxBarControl::WndProc(TMessage& m) {
     default: break;
   }
   TCustomgxBarControl::WndProc(m);
+}
+
+TSize TgxBarControl::FloatingSizeForWidth(int clientWidth) {
+  auto e = MeasureEntries(false);
+  TgxBarEntriesLayout r = LayoutBarEntries(e, std::max(clientWidth, 1), true, kSeparator);
+  int w = std::max(r.Length, 24), h = std::max(r.Depth, 23);
+  if (e.empty()) w = std::max(clientWidth, 24);
+  return {w, h};
+}
+
+TSize TgxBarControl::FloatingSizeForHeight(int clientHeight) {
+  // From the full line length downwards, until the lines reach the height asked for.
+  auto e = MeasureEntries(false);
+  int full = 0;
+  for (size_t i = 0; i < e.size(); ++i) full += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
+  TSize best = FloatingSizeForWidth(std::max(full, 24));
+  int previousWidth = -1;
+  for (int w = full; w > 0; --w) {
+    TSize s = FloatingSizeForWidth(w);
+    if (s.cx == previousWidth) continue;
+    previousWidth = s.cx;
+    best = s;
+    if (s.cy >= clientHeight) break;
+  }
+  return best;
+}
+
+void TgxBarControl::WMFloatingHitTest(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  POINT pt{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+  RECT w;
+  GetWindowRect(Handle(), &w);
+  int caption = SmallCaptionHeight();
+  switch (m.Result) {
+    case HTTOPLEFT: m.Result = pt.y < w.top + caption ? HTTOP : HTLEFT; break;
+    case HTTOPRIGHT: m.Result = pt.y < w.top + caption ? HTTOP : HTRIGHT; break;
+    case HTBOTTOMLEFT: m.Result = pt.y >= w.bottom - caption ? HTBOTTOM : HTLEFT; break;
+    case HTBOTTOMRIGHT: m.Result = pt.y >= w.bottom - caption ? HTBOTTOM : HTRIGHT; break;
+    default: break;
+  }
+}
+
+void TgxBarControl::WMSizing(TMessage& m) {
+  auto* r = reinterpret_cast<RECT*>(m.LParam);
+  RECT window, client;
+  GetWindowRect(Handle(), &window);
+  GetClientRect(Handle(), &client);
+  int bw = (window.right - window.left) - client.right, bh = (window.bottom - window.top) - client.bottom;
+  switch (m.WParam) {
+    case WMSZ_LEFT:
+    case WMSZ_RIGHT: {
+      TSize s = FloatingSizeForWidth(r->right - r->left - bw);
+      if (m.WParam == WMSZ_LEFT) r->left = r->right - s.cx - bw;
+      else r->right = r->left + s.cx + bw;
+      r->bottom = r->top + s.cy + bh;
+      break;
+    }
+    case WMSZ_TOP:
+    case WMSZ_BOTTOM: {
+      TSize s = FloatingSizeForHeight(r->bottom - r->top - bh);
+      if (m.WParam == WMSZ_TOP) r->top = r->bottom - s.cy - bh;
+      else r->bottom = r->top + s.cy + bh;
+      r->right = r->left + s.cx + bw;
+      break;
+    }
+    default: *r = window; break;
+  }
+  if (r->top < -15) OffsetRect(r, 0, -15 - r->top);
+  m.Result = TRUE;
 }
 
 void TgxBarControl::WMNCCalcSize(TMessage& m) {
@@ -969,7 +1180,10 @@ void TgxBarControl::WMNCCalcSize(TMessage& m) {
 
 void TgxBarControl::WMNCPaint(TMessage&) {
   if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return;
-  HDC dc = GetWindowDC(Handle());
+  HWND window = Handle();
+  HDC dc = GetWindowDC(window);
+  if (!dc) return;
+  TScopeExit release([&] { ReleaseDC(window, dc); });
   RECT w;
   GetWindowRect(Handle(), &w);
   OffsetRect(&w, -w.left, -w.top);
@@ -979,12 +1193,10 @@ void TgxBarControl::WMNCPaint(TMessage&) {
   if (IsVertical()) client.top += grip;
   else client.left += grip;
   // The ring between the client area and the border, in the face colour.
-  HRGN ring = CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1);
-  HRGN inner = CreateRectRgn(client.left, client.top, client.right, client.bottom);
-  CombineRgn(ring, ring, inner, RGN_DIFF);
-  FillRgn(dc, ring, GetSysColorBrush(COLOR_BTNFACE));
-  DeleteObject(ring);
-  DeleteObject(inner);
+  TGdiObject<HRGN> ring(CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1));
+  TGdiObject<HRGN> inner(CreateRectRgn(client.left, client.top, client.right, client.bottom));
+  CombineRgn(ring.Get(), ring.Get(), inner.Get(), RGN_DIFF);
+  FillRgn(dc, ring.Get(), GetSysColorBrush(COLOR_BTNFACE));
   DrawEdge(dc, &w, BDR_RAISEDINNER, BF_RECT);
   // The grip: a raised bar (two in the standard style) along the start of the bar.
   RECT r = w;
@@ -1001,7 +1213,6 @@ void TgxBarControl::WMNCPaint(TMessage&) {
       g = {r.left + metricA + 3 * k, r.top + shorten, r.left + metricA + 3 * k + 3, r.bottom - shorten};
     DrawEdge(dc, &g, BDR_RAISEDINNER, BF_RECT);
   }
-  ReleaseDC(Handle(), dc);
 }
 
 bool TgxBarControl::HandleKey(WORD key) {
@@ -1054,151 +1265,4 @@ void TgxBarControl::CloseMenu() {
   if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   SetSelectedControl(nullptr);
-}
-
-// ---- Drop-down menu window ----
-
-TgxBarSubMenuControl::TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLinks* links)
-    : TCustomgxBarControl(manager, links) {
-  SetColor(clMenu);
-}
-
-TgxBarSubMenuControl::~TgxBarSubMenuControl() = default;
-
-void TgxBarSubMenuControl::CreateParams(TCreateParams& p) {
-  TCustomgxBarControl::CreateParams(p);
-  p.WinClassName = "GxBarSubMenu";
-  p.Style = WS_POPUP | WS_BORDER | WS_CLIPSIBLINGS;
-  p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-  p.ClassStyle |= CS_SAVEBITS;
-  p.WndParent = nullptr;
-}
-
-int TgxBarSubMenuControl::GlyphColumnWidth() const {
-  int glyph = manager_ ? manager_->SizeMetricsOf().GlyphSize : 16;
-  return std::max(glyph + 6, itemHeight_);
-}
-
-void TgxBarSubMenuControl::DrawBackground(TCanvas& canvas) {
-  canvas.Brush().SetColor(clMenu);
-  canvas.FillRect(ClientRect());
-}
-
-void TgxBarSubMenuControl::CalcLayout() {
-  if (!links_) return;
-  links_->ClearRects();
-  Canvas().Font().Assign(Font());
-  int y = 0, width = ClientWidth();
-  const auto& shown = links_->ShownLinks();
-  for (size_t i = 0; i < shown.size(); ++i) {
-    TgxBarItemLink* l = shown[i];
-    if (!l->Control()) continue;
-    if (i > 0 && l->BeginGroup()) y += kSeparator;
-    TSize s = MeasureItemControl(Canvas(), *l->Control(), TgxPaintPlace::Menu, itemHeight_, GlyphColumnWidth());
-    l->ItemRect = Bounds(0, y, width, s.cy);
-    y += s.cy;
-  }
-}
-
-void TgxBarSubMenuControl::ShowAt(TPoint at, const TRect& avoid, bool fromMenu) {
-  HandleNeeded();
-  CalcFontMetrics();
-  Canvas().Font().Assign(Font());
-  int w = 0, h = 0;
-  if (links_) {
-    const auto& shown = links_->ShownLinks();
-    for (size_t i = 0; i < shown.size(); ++i) {
-      if (!shown[i]->Control()) continue;
-      TSize s = MeasureItemControl(Canvas(), *shown[i]->Control(), TgxPaintPlace::Menu, itemHeight_, GlyphColumnWidth());
-      w = std::max(w, s.cx);
-      h += s.cy + (i > 0 && shown[i]->BeginGroup() ? kSeparator : 0);
-    }
-  }
-  w = std::max(w, 40) + 2;
-  h = std::max(h, itemHeight_) + 2;
-  TRect work = GetWorkArea(at);
-  int x = at.X, y = at.Y;
-  if (fromMenu) {
-    if (x + w > work.Right) x = avoid.Left - w;
-    if (y + h > work.Bottom) y = work.Bottom - h;
-  } else {
-    if (y + h > work.Bottom && avoid.Top - h >= work.Top) y = avoid.Top - h;
-    if (x + w > work.Right) x = work.Right - w;
-  }
-  x = std::max(x, work.Left);
-  y = std::max(y, work.Top);
-  SetBounds(x, y, w, h);
-  SetWindowPos(Handle(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  SetVisible(true);
-  Relayout();
-  if (manager_) manager_->ActivateHint(false);
-  PlayMenuSound(0);
-}
-
-void TgxBarSubMenuControl::CloseMenu() {
-  if (closed_) return;
-  closed_ = true;
-  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
-  SetActive(false);
-  TgxBarSubItemControl* owner = OwnerControl;
-  OwnerControl = nullptr;
-  TgxBarItemLinks* links = links_;
-  if (owner && owner->SubMenu == this) {
-    owner->SubMenu = nullptr;
-    if (auto* parent = AsBarControl(owner->Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(owner);
-  }
-  ReleaseBarControl(this);
-  if (owner)
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(owner->Item())) {
-      if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub); container && links)
-        container->DeleteListedItemLinks(*links, 0);
-      sub->DoCloseUp();
-    }
-  Fire(OnCloseUp, this);
-}
-
-void TgxBarSubMenuControl::WndProc(TMessage& m) {
-  TCustomgxBarControl::WndProc(m);
-}
-
-bool TgxBarSubMenuControl::HandleKey(WORD key) {
-  TgxBarItemLink* sel = selected_ ? selected_->ItemLink() : nullptr;
-  auto* parentToolbar = dynamic_cast<TgxBarControl*>(parentBar_ && IsBarControlAlive(parentBar_) ? parentBar_ : nullptr);
-  switch (key) {
-    case VK_UP:
-    case VK_DOWN: {
-      TgxBarItemLink* l = links_ ? links_->NextSelectable(sel, key == VK_DOWN) : nullptr;
-      if (l && l->Control()) SelectByKey(l->Control());
-      return true;
-    }
-    case VK_ESCAPE:
-      CloseMenu();
-      return true;
-    case VK_RIGHT:
-      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_)) {
-        if (!sub->SubMenu) {
-          sub->OpenedByKey = true;
-          sub->Open(false);
-        }
-        return true;
-      }
-      if (parentToolbar && !parentToolbar->IsVertical()) {
-        // On to the next menu of the menu bar.
-        CloseMenu();
-        parentToolbar->HandleKey(VK_RIGHT);
-        if (auto* next = dynamic_cast<TgxBarSubItemControl*>(parentToolbar->SelectedControl())) next->Open(false);
-      }
-      return true;
-    case VK_LEFT:
-      if (parentToolbar && !parentToolbar->IsVertical()) {
-        CloseMenu();
-        parentToolbar->HandleKey(VK_LEFT);
-        if (auto* prev = dynamic_cast<TgxBarSubItemControl*>(parentToolbar->SelectedControl())) prev->Open(false);
-      } else {
-        CloseMenu();
-      }
-      return true;
-    default: break;
-  }
-  return TCustomgxBarControl::HandleKey(key);
 }

@@ -9,6 +9,7 @@
 #include "bars/BarManager.h"
 #include "bars/BarViews.h"
 #include "classlib/Application.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 bool gStarted = false;
@@ -142,22 +143,21 @@ void DrawGlyph(TCanvas& canvas, const TRect& r, TCustomImageList* images, int in
   int w = r.Width(), h = r.Height();
   HDC dc = canvas.Handle();
   HDC srcDc = src.Canvas().Handle();
-  HDC maskDc = CreateCompatibleDC(dc);
-  HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
-  HGDIOBJ oldMask = SelectObject(maskDc, mask);
+  TMemoryDC maskDc(CreateCompatibleDC(dc));
+  TGdiObject<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr));
+  if (!maskDc || !mask) return;
+  TSelectedObject maskSelected(maskDc.Get(), mask.Get());
   COLORREF oldBk = SetBkColor(srcDc, key);
-  BitBlt(maskDc, 0, 0, w, h, srcDc, 0, 0, SRCCOPY);
+  BitBlt(maskDc.Get(), 0, 0, w, h, srcDc, 0, 0, SRCCOPY);
   SetBkColor(srcDc, oldBk);
   auto paintShape = [&](int x, int y, int sysColor) {
     // The shape (everything but the transparent colour) in a system colour: the mask's shape bits
     // come out white, so the raster operation paints the brush there and keeps the rest.
-    HBRUSH brush = GetSysColorBrush(sysColor);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    COLORREF ob = SetBkColor(dc, RGB(0, 0, 0)), ot = SetTextColor(dc, RGB(255, 255, 255));
-    BitBlt(dc, x, y, w, h, maskDc, 0, 0, 0xE20746);
-    SetBkColor(dc, ob);
-    SetTextColor(dc, ot);
-    SelectObject(dc, oldBrush);
+    TSavedDC saved(dc);
+    TSelectedObject brush(dc, GetSysColorBrush(sysColor));
+    SetBkColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, RGB(255, 255, 255));
+    BitBlt(dc, x, y, w, h, maskDc.Get(), 0, 0, 0xE20746);
   };
   if (!look.Enabled) {
     if (!look.Pressed) paintShape(r.Left + 1, r.Top + 1, COLOR_BTNHIGHLIGHT);
@@ -169,23 +169,24 @@ void DrawGlyph(TCanvas& canvas, const TRect& r, TCustomImageList* images, int in
       paintShape(x + 2, y + 2, COLOR_BTNSHADOW);
     }
     // Background where the mask is white, the glyph elsewhere: the transparent colour never shows.
-    COLORREF ob = SetBkColor(dc, RGB(255, 255, 255)), ot = SetTextColor(dc, RGB(0, 0, 0));
-    BitBlt(dc, x, y, w, h, maskDc, 0, 0, SRCAND);  // clear the glyph's place
-    SetBkColor(dc, ob);
-    SetTextColor(dc, ot);
+    {
+      TSavedDC saved(dc);
+      SetBkColor(dc, RGB(255, 255, 255));
+      SetTextColor(dc, RGB(0, 0, 0));
+      BitBlt(dc, x, y, w, h, maskDc.Get(), 0, 0, SRCAND);  // clear the glyph's place
+    }
     // Glyph pixels over black, with its transparent parts turned black first.
     TBitmap cut;
     cut.Assign(src);
     HDC cutDc = cut.Canvas().Handle();
-    COLORREF ob2 = SetBkColor(cutDc, RGB(255, 255, 255)), ot2 = SetTextColor(cutDc, RGB(0, 0, 0));
-    BitBlt(cutDc, 0, 0, w, h, maskDc, 0, 0, 0x00220326);  // DSna: source AND NOT mask
-    SetBkColor(cutDc, ob2);
-    SetTextColor(cutDc, ot2);
+    {
+      TSavedDC saved(cutDc);
+      SetBkColor(cutDc, RGB(255, 255, 255));
+      SetTextColor(cutDc, RGB(0, 0, 0));
+      BitBlt(cutDc, 0, 0, w, h, maskDc.Get(), 0, 0, 0x00220326);  // DSna: source AND NOT mask
+    }
     BitBlt(dc, x, y, w, h, cutDc, 0, 0, SRCPAINT);
   }
-  SelectObject(maskDc, oldMask);
-  DeleteObject(mask);
-  DeleteDC(maskDc);
 }
 
 void FillGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end) {
@@ -201,10 +202,8 @@ void FillGradient(TCanvas& canvas, const TRect& r, TColor start, TColor end) {
 }
 
 TColor NearestColor(TColor color) {
-  HDC dc = GetDC(nullptr);
-  COLORREF c = GetNearestColor(dc, ColorToRGB(color));
-  ReleaseDC(nullptr, dc);
-  return static_cast<TColor>(c);
+  TWindowDC screen;
+  return static_cast<TColor>(GetNearestColor(screen, ColorToRGB(color)));
 }
 
 TColor MixSysColor(int sysColorIndex, int dr, int dg, int db) {

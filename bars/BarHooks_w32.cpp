@@ -1,6 +1,7 @@
 #include "bars/BarHooks.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "bars/BarControls.h"
 #include "bars/BarDraw.h"
@@ -11,6 +12,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/Menus.h"
+#include "classlib/UtilWindow.h"
 
 namespace {
 HHOOK gKeyboardHook = nullptr, gMouseHook = nullptr, gCallWndHook = nullptr;
@@ -53,6 +55,42 @@ bool ActivateMainMenu(TgxBarManager* m) {
   return true;
 }
 
+// The manager whose popup-menu links know the control under a window (its nearest class-library
+// control), or none.
+TgxBarManager* ContextMenuManagerFor(HWND window, TWinControl*& control) {
+  control = ControlOfWindow(window);
+  TCustomForm* form = control ? control->ParentForm() : nullptr;
+  auto* m = form ? dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form)) : nullptr;
+  if (!m) return nullptr;
+  for (int i = 0; i < m->PopupMenuLinkCount(); ++i)
+    if (m->PopupMenuLinks(i)->Control() == control) return m;
+  return nullptr;
+}
+
+// The menu itself runs its own loop, so it is opened from a posted message, never inside the hook.
+struct ContextRequest {
+  HWND Window;
+  TPoint At;
+};
+TUtilWindow& ContextMenuPoster() {
+  static auto* w = new TUtilWindow([](TMessage& m) {
+    if (m.Msg != WM_USER + 9) return;
+    std::unique_ptr<ContextRequest> r(reinterpret_cast<ContextRequest*>(m.LParam));
+    if (!IsWindow(r->Window)) return;
+    TWinControl* control = nullptr;
+    if (TgxBarManager* manager = ContextMenuManagerFor(r->Window, control))
+      manager->ShowForControl(control, control->HandleAllocated() ? control->Handle() : r->Window, r->At);
+  });
+  return *w;
+}
+
+bool ShowContextMenuFor(HWND window, TPoint at) {
+  TWinControl* control = nullptr;
+  if (!ContextMenuManagerFor(window, control)) return false;
+  PostMessageA(ContextMenuPoster().Handle(), WM_USER + 9, 0, reinterpret_cast<LPARAM>(new ContextRequest{window, at}));
+  return true;
+}
+
 bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (gKeysBlocked) return true;
   if (code < 0) return false;
@@ -81,6 +119,10 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
     }
   }
   if (GetCapture()) return false;
+  // The keyboard's context menu: the Apps key (on its release) or Shift+F10 (on its press).
+  bool onlyShift = GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  if ((release && key == VK_APPS) || (!release && key == VK_F10 && onlyShift))
+    if (HWND focus = GetFocus(); focus && ShowContextMenuFor(focus, {-1, -1})) return true;
   TgxBarManager* m = ServingManager();
   if (!m || m->CustomizingMode() || m->KeyboardActivatedBar) return false;
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
@@ -107,10 +149,16 @@ LRESULT CALLBACK BarKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 bool MouseHook(int code, WPARAM wParam, LPARAM lParam) {
-  if (code < 0 || gMouseGuard || !ActiveControl()) return false;
+  if (code < 0 || gMouseGuard) return false;
   auto* mh = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
   UINT msg = static_cast<UINT>(wParam);
   HWND target = mh->hwnd;
+  if (!ActiveControl()) {
+    // A right click on a control bound by a popup-menu link opens its bar popup menu.
+    if ((msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP) && !dynamic_cast<TCustomgxBarControl*>(ControlOfWindow(target)))
+      return ShowContextMenuFor(target, {mh->pt.x, mh->pt.y});
+    return false;
+  }
   bool swallow = false;
   gMouseGuard = true;
   bool inChain = InMenuChain(target);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bars/BarTypes.h"
+#include "bars/Bars.h"
 #include "classlib/ActnList.h"
 #include "classlib/Component.h"
 #include "classlib/Menus.h"
@@ -206,8 +207,6 @@ private:
   int width_ = 100;
 };
 
-class TCanvas;
-using TgxBarPaintSubMenuBarEvent = std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& R)>;
 
 // An item whose own link list is shown as a drop-down menu.
 class TCustomgxBarSubItem : public TgxBarItem {

@@ -588,6 +588,24 @@ void TgxBarItemLinks::ApplyStoredState(bool applyVisible) {
   Recompute();
 }
 
+void TgxBarItemLinks::CopyUsageData(const TgxBarItemLinks& source) {
+  size_t n = std::min(links_.size(), static_cast<size_t>(source.Count()));
+  for (size_t i = 0; i < n; ++i) {
+    links_[i]->mostRecentlyUsed_ = source.Items(static_cast<int>(i))->MostRecentlyUsed();
+    links_[i]->UseCount = source.Items(static_cast<int>(i))->UseCount;
+  }
+  // The recent order follows the other list's order of positions; links beyond it keep theirs after.
+  std::vector<TgxBarItemLink*> order;
+  for (auto* l : source.recent_) {
+    int k = source.IndexOf(l);
+    if (k >= 0 && static_cast<size_t>(k) < n) order.push_back(links_[static_cast<size_t>(k)].get());
+  }
+  for (auto* l : recent_)
+    if (std::find(order.begin(), order.end(), l) == order.end()) order.push_back(l);
+  recent_ = std::move(order);
+  Recompute();
+}
+
 void TgxBarItemLinks::CopyRecentFlags(const TgxBarItemLinks& source) {
   for (int i = 0; i < Count() && i < source.Count(); ++i)
     links_[static_cast<size_t>(i)]->mostRecentlyUsed_ = source.Items(i)->MostRecentlyUsed();

@@ -170,6 +170,8 @@ public:
   // After loading: the MostRecentlyUsed rule, the kept Visible values and stored recent positions.
   void ApplyStoredState(bool applyVisible);
   void CopyRecentFlags(const TgxBarItemLinks& source);
+  // Use counts, MostRecentlyUsed flags and the recent order of the other list, position by position.
+  void CopyUsageData(const TgxBarItemLinks& source);
 
 private:
   friend class TgxBarItemLink;

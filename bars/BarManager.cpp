@@ -569,6 +569,8 @@ void TgxCustomBarManager::Loaded() {
       SetCategoryItemsVisible(i, e.LoadedItemsVisible);
     }
   }
+  // What the form made is the design (a stored layout is read after this).
+  TakeDesignCopy();
 }
 
 TgxBarUpdateLock::TgxBarUpdateLock(TgxCustomBarManager* manager) : manager_(manager) {

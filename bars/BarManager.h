@@ -5,7 +5,9 @@
 // what needs the owner form's windows: fonts, brushes, hints, hooks and the form's messages.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,22 @@ class TgxBar;
 class TgxBars;
 class TgxBarGroup;
 class TgxBarPopupMenu;
+class TCustomgxBarSubItem;
+
+// The designed state of one bar (its properties and a copy of its links).
+struct TgxBarDesign {
+  TgxBarDesign();
+  ~TgxBarDesign();
+  std::string Caption;
+  bool AllowClose = true, AllowCustomizing = true, AllowQuickCustomizing = true, AllowReset = true;
+  TgxBarBorderStyle BorderStyle = TgxBarBorderStyle::bbsSingle;
+  TgxBarDockingStyle DockingStyle = dsNone, DockedDockingStyle = dsTop;
+  int DockedLeft = 0, DockedTop = 0, FloatLeft = 0, FloatTop = 0, FloatClientWidth = 0, FloatClientHeight = 0, Row = 0;
+  bool Hidden = false, MultiLine = false, OneOnRow = false, RotateWhenVertical = true, ShowMark = true, SizeGrip = true;
+  bool UseRestSpace = false, Visible = false, WholeRow = false;
+  TgxBarDockingStyles NotDocking = 0;
+  std::unique_ptr<TgxBarItemLinks> Links;
+};
 
 using TgxBarEvent = std::function<void(TgxCustomBarManager* Sender, TgxBar* ABar)>;
 using TgxBarVisibleChangeEvent = TgxBarEvent;
@@ -153,6 +171,17 @@ public:
   // The bar activated from the keyboard (set by the toolbar window).
   TgxBar* KeyboardActivatedBar = nullptr;
 
+  // ---- The designed state (kept in memory; taken when loading ends, or by the program) ----
+  void TakeDesignCopy();
+  bool HasDesignCopy() const { return !designBars_.empty() || !designSubItems_.empty(); }
+  int DesignBarCount() const { return static_cast<int>(designBars_.size()); }
+  const TgxBarItemLinks* DesignLinksOf(const TCustomgxBarSubItem* sub) const;
+  // Puts the bar back as designed (the bar at the same index of the copy), with its sub-menus;
+  // false when the copy has no such bar. TgxBar::Reset asks first.
+  bool ResetBarToDesign(TgxBar* bar);
+  // Asks, then gives every link list back the usage data of its designed copy.
+  void ResetUsageData();
+
   // ---- Events ----
   TgxBarEvent OnBarAdd, OnBarAfterReset, OnBarBeforeReset, OnBarClose, OnBarDelete, OnBarDockingStyleChange;
   TgxBarVisibleChangeEvent OnBarVisibleChange;
@@ -194,6 +223,9 @@ protected:
 
 private:
   void RecomputeSizeMetrics();
+  void ResetSubItemsIn(TgxBarItemLinks& links, std::set<const void*>& done);
+  std::vector<std::unique_ptr<TgxBarDesign>> designBars_;
+  std::map<const TCustomgxBarSubItem*, std::unique_ptr<TgxBarItemLinks>> designSubItems_;
   void AfterOptionChange();
   std::unique_ptr<TgxBarManagerCategories> categories_;
   std::unique_ptr<TgxBars> bars_;

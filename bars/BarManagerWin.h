@@ -3,8 +3,10 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bars/BarManager.h"
 #include "classlib/Forms.h"
@@ -13,6 +15,41 @@
 
 class TgxBarManager;
 class TgxDockControl;
+class TgxBarPopupMenu;
+class TWinControl;
+
+class TgxBarPopupMenuLink;
+class TgxBarItemControl;
+// Fired after each menu entry is drawn: Sender is the manager, ParentMenuCaption the caption of the
+// entry that opened the menu (empty for a popup menu), ARect the entry in the menu's client area.
+using TkqxPaintSubMenuItemEvent = std::function<void(TObject* Sender, const std::string& ParentMenuCaption,
+                                                     TgxBarItemControl* SubMenuItem, TCanvas& MenuCanvas, TRect& ARect)>;
+// X, Y in the control's client coordinates; a handler may move the point or refuse the menu.
+using TgxBarPopupMenuLinkActionEvent =
+    std::function<void(TgxBarPopupMenuLink* Sender, int& X, int& Y, bool ClickedByMouse, bool& AllowPopup)>;
+
+// Binds a bar popup menu to a control of the manager's form as its context menu: a right click on the
+// control, the Apps key or Shift+F10 while it has the focus opens it.
+class TgxBarPopupMenuLink {
+public:
+  explicit TgxBarPopupMenuLink(TgxBarManager& manager) : manager_(manager) {}
+  TWinControl* Control() const { return control_; }
+  // A control of another form is refused (stays nil).
+  void SetControl(TWinControl* control);
+  TgxBarPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TgxBarPopupMenu* menu);
+  TgxBarPopupMenuLinkActionEvent OnAction;
+  void Assign(const TgxBarPopupMenuLink& source);
+  // Shows the menu for the window at a screen point, or (-1, -1) from the keyboard: at the caret, else
+  // at the window's top-left corner. True when the menu was allowed to show.
+  bool ShowPopupMenuLink(HWND window, TPoint screenPoint);
+
+private:
+  friend class TgxBarManager;
+  TgxBarManager& manager_;
+  TWinControl* control_ = nullptr;
+  TgxBarPopupMenu* popupMenu_ = nullptr;
+};
 
 // The one tool-tip window of the bars, shared by every manager.
 class TgxBarHintWindow : public TCustomControl {
@@ -64,6 +101,8 @@ public:
   TCustomImageList* LargeImages = nullptr;
   TColor ImageListBkColor = clFuchsia;
 
+  TkqxPaintSubMenuItemEvent OnPaintSubMenuItem;
+
   // The item control under the mouse in a toolbar window (set by the window); hints are its hints.
   TgxBarItemControl* HintControl = nullptr;
   // Show or hide the hint of the selected item control (or, with no control, of Text).
@@ -85,16 +124,26 @@ public:
   // The menu of the toolbars (one checkable entry per bar that may be listed, then whatever
   // OnShowToolbarsPopup adds) at a screen point; a click shows or hides that bar.
   void ShowToolbarsPopup(TPoint at);
+  // The context menus of the form's controls.
+  int PopupMenuLinkCount() const { return static_cast<int>(popupMenuLinks_.size()); }
+  TgxBarPopupMenuLink* PopupMenuLinks(int index) const { return popupMenuLinks_.at(static_cast<size_t>(index)).get(); }
+  TgxBarPopupMenuLink* AddPopupMenuLink();
+  // The first link of the control whose menu shows ends the search; false when none showed.
+  bool ShowForControl(TWinControl* control, HWND window, TPoint screenPoint);
+  // Floating bars left outside the screen (after a display change) come back into the work area.
+  void KeepFloatingBarsOnScreen();
   // Closes the open menus of this manager.
   void CloseAllMenus();
   bool InMenuWindow(HWND window) const;
 
 protected:
+  void Notification(TComponent* component, TOperation operation) override;
   void UpdateLockChanged(bool lock) override;
   void Loaded() override;
 
 private:
   TgxDockControl* docks_[5] = {};
+  std::vector<std::unique_ptr<TgxBarPopupMenuLink>> popupMenuLinks_;
   static TComponent* CheckedOwner(TComponent* owner);
   void MakeBrushes();
   void FreeBrushes();

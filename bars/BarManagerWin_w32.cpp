@@ -323,6 +323,24 @@ void TgxBarManager::UpdateLockChanged(bool lock) {
   }
 }
 
+void TgxBarManager::KeepFloatingBarsOnScreen() {
+  for (int i = 0; i < Bars().Count(); ++i) {
+    auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
+    if (!c || c->Dock() || !c->HandleAllocated()) continue;
+    RECT r;
+    GetWindowRect(c->Handle(), &r);
+    // The work area of the monitor nearest to the bar (the primary one when it is off every screen).
+    TRect work = GetWorkArea({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    int w = r.right - r.left, h = r.bottom - r.top;
+    int left = std::max(std::min(static_cast<int>(r.left), work.Right - w), work.Left);
+    int top = std::max(std::min(static_cast<int>(r.top), work.Bottom - h), work.Top);
+    if (left == r.left && top == r.top) continue;
+    SetWindowPos(c->Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Bars().Items(i)->FloatLeft = left;
+    Bars().Items(i)->FloatTop = top;
+  }
+}
+
 void TgxBarManager::ShowToolbarsPopup(TPoint at) {
   if (CustomizingMode() || !ownerForm_) return;
   CloseAllMenus();
@@ -350,6 +368,77 @@ void TgxBarManager::ShowToolbarsPopup(TPoint at) {
   if (links.Count() > 0) popup.Popup(at.X, at.Y);
   links.Clear();
   FreeUnusedTemporaryItems();
+}
+
+void TgxBarPopupMenuLink::SetControl(TWinControl* control) {
+  if (control && control->ParentForm() != manager_.OwnerForm()) control = nullptr;
+  control_ = control;
+  if (control) control->FreeNotification(&manager_);
+}
+
+void TgxBarPopupMenuLink::SetPopupMenu(TgxBarPopupMenu* menu) {
+  popupMenu_ = menu;
+  if (menu) menu->FreeNotification(&manager_);
+}
+
+void TgxBarPopupMenuLink::Assign(const TgxBarPopupMenuLink& source) {
+  SetControl(source.control_);
+  SetPopupMenu(source.popupMenu_);
+}
+
+bool TgxBarPopupMenuLink::ShowPopupMenuLink(HWND window, TPoint at) {
+  MSG pending;
+  PeekMessageA(&pending, window, WM_CONTEXTMENU, WM_CONTEXTMENU, PM_REMOVE);
+  bool byMouse = at.X != -1;
+  POINT p{0, 0};
+  if (byMouse) {
+    p = {at.X, at.Y};
+    ScreenToClient(window, &p);
+  } else if (GetFocus() == window) {
+    POINT caret;
+    if (GetCaretPos(&caret)) p = caret;
+  }
+  bool allow = popupMenu_ != nullptr;
+  if (OnAction && control_) {
+    // The handler sees the point in its control's coordinates.
+    POINT c = p;
+    MapWindowPoints(window, control_->Handle(), &c, 1);
+    int x = c.x, y = c.y;
+    OnAction(this, x, y, byMouse, allow);
+    c = {x, y};
+    MapWindowPoints(control_->Handle(), window, &c, 1);
+    p = c;
+  }
+  if (!allow || !popupMenu_) return allow;
+  if (IsWindowEnabled(window)) SetFocus(window);
+  ClientToScreen(window, &p);
+  popupMenu_->PopupComponent = control_;
+  popupMenu_->Popup(p.x, p.y);
+  return true;
+}
+
+TgxBarPopupMenuLink* TgxBarManager::AddPopupMenuLink() {
+  popupMenuLinks_.push_back(std::make_unique<TgxBarPopupMenuLink>(*this));
+  return popupMenuLinks_.back().get();
+}
+
+bool TgxBarManager::ShowForControl(TWinControl* control, HWND window, TPoint at) {
+  if (!control || !window) return false;
+  for (size_t i = 0; i < popupMenuLinks_.size(); ++i) {
+    TgxBarPopupMenuLink* link = popupMenuLinks_[i].get();
+    if (link->control_ != control) continue;
+    if (link->ShowPopupMenuLink(window, at)) return true;
+  }
+  return false;
+}
+
+void TgxBarManager::Notification(TComponent* component, TOperation operation) {
+  TgxCustomBarManager::Notification(component, operation);
+  if (operation != TOperation::opRemove) return;
+  for (auto& link : popupMenuLinks_) {
+    if (link->control_ == component) link->control_ = nullptr;
+    if (link->popupMenu_ == component) link->popupMenu_ = nullptr;
+  }
 }
 
 void TgxBarManager::CloseAllMenus() {
@@ -389,7 +478,9 @@ void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lPara
     }
     case WM_SETTINGCHANGE:
       if (wParam == SPI_SETNONCLIENTMETRICS) SystemFontChanged();
+      if (wParam == SPI_SETWORKAREA) KeepFloatingBarsOnScreen();
       break;
+    case WM_DISPLAYCHANGE: KeepFloatingBarsOnScreen(); break;
     case WM_SYSCOLORCHANGE: SysColorsChanged(); break;
     case WM_DESTROY:
       if (ownerForm_ && ownerForm_->Destroying()) SaveLayout();

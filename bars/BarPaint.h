@@ -16,6 +16,7 @@ struct TgxPaintState {
   bool Selected = false;  // hot or keyboard-selected
   bool Pressed = false;   // the mouse holds it down
   bool Open = false;      // its sub-menu is open
+  bool LessUsed = false;  // a menu entry outside the recent items (lighter background)
 };
 
 // Length along and depth across the bar (swap for vertical toolbars is the caller's).

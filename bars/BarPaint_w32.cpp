@@ -8,6 +8,7 @@
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
 #include "classlib/Menus.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
 
   if (place == TgxPaintPlace::Menu) {
     bool hot = state.Selected && (enabled || true);
-    canvas.Brush().SetColor(hot ? clHighlight : clMenu);
+    canvas.Brush().SetColor(hot ? clHighlight : state.LessUsed ? MixSysColor(COLOR_BTNFACE, 20, 20, 20) : clMenu);
     canvas.FillRect(r);
     TRect glyphRect = Rect(r.Left, r.Top, r.Left + glyphColumn, r.Bottom);
     if (down) {
@@ -156,9 +157,8 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   face.Right -= arrow;
   RECT fc{face.Left, face.Top, face.Right, face.Bottom};
   if (down && !pressedLook) {
-    HBRUSH old = static_cast<HBRUSH>(SelectObject(dc, BarPatternBrush()));
+    TSelectedObject pattern(dc, BarPatternBrush());
     PatBlt(dc, face.Left + 1, face.Top + 1, face.Width() - 2, face.Height() - 2, PATCOPY);
-    SelectObject(dc, old);
   }
   if (pressedLook || down)
     DrawEdge(dc, &fc, BDR_SUNKENOUTER, BF_RECT);

@@ -99,6 +99,15 @@ void TgxBar::SetDockingStyle(TgxBarDockingStyle style) {
   if (m->OnBarDockingStyleChange) m->OnBarDockingStyleChange(m, this);
 }
 
+void TgxBar::WindowDockingChanged(TgxBarDockingStyle style) {
+  dockControl_ = nullptr;
+  if (style != dsNone) DockedDockingStyle = style;
+  if (style == dockingStyle_) return;
+  dockingStyle_ = style;
+  auto* m = BarManager();
+  if (m->OnBarDockingStyleChange) m->OnBarDockingStyleChange(m, this);
+}
+
 void TgxBar::SetIsMainMenu(bool v) {
   if (v == isMainMenu_) return;
   auto* m = BarManager();

@@ -3,6 +3,7 @@
 // and TgxBarPopupMenu, a stand-alone drop-down menu built from links. The bar window exists only
 // while the bar is visible (made through the view factory). Windowless.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ class TgxBarItemLinks;
 class TgxBars;
 class TCustomgxBarSubItem;
 class TgxBarControlView;
+class TCanvas;
+
+// Paints the side band of a menu (the band left of its entries, BarSize wide).
+using TgxBarPaintSubMenuBarEvent = std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& R)>;
 
 class TgxBar : public TObject {
 public:
@@ -46,6 +51,8 @@ public:
   void SetDockedTop(int v) { dockedTop_ = v < 0 ? 0 : v; }
   TgxBarDockingStyle DockingStyle() const { return dockingStyle_; }
   void SetDockingStyle(TgxBarDockingStyle style);
+  // The window was docked at this side (dsNone: floated) by the user: recorded without re-making it.
+  void WindowDockingChanged(TgxBarDockingStyle style);
   int FloatLeft = 0, FloatTop = 0, FloatClientWidth = 0, FloatClientHeight = 0;
   bool Hidden = false;
   bool IsMainMenu() const { return isMainMenu_; }
@@ -81,6 +88,9 @@ public:
   TgxBarControlView* Control() const;
   // Offers the shortcut to the links; true when an item took it.
   bool FindShortCut(TShortCut shortCut);
+  // Asks "Are you sure you want to reset the changes made to the '%s' toolbar?"; on OK the bar
+  // takes its designed state back (the manager's design copy).
+  void Reset();
   void Assign(const TgxBar& source);
   // Sub-items whose DetachingBar is this bar.
   std::vector<TCustomgxBarSubItem*> DetachingItems;
@@ -132,6 +142,7 @@ public:
   bool UseRecentItems() const;
   void SetUseRecentItems(bool v);
   TNotifyEvent OnCloseUp, OnPopup;
+  TgxBarPaintSubMenuBarEvent OnPaintBar;
 
   // Shows the menu at a screen point and, unless a button opened it, runs until it closes.
   void Popup(int x, int y) override;

@@ -8,15 +8,24 @@
 namespace {
 
 // Deletes every run that starts with the at-keyword (any letter case) and ends with the first
-// terminator after it; a keyword without a terminator is left.
+// terminator after it; a keyword without a terminator is left. One pass: a sheet of thousands of
+// @media blocks must not be copied and lowered once per block.
 void DeleteAtRuns(std::string& text, const std::string& keyword, char terminator) {
+  const std::string lower = LowerCase(text);
+  std::string out;
+  size_t from = 0;
   for (;;) {
-    size_t at = LowerCase(text).find(keyword);
-    if (at == std::string::npos) return;
-    size_t end = text.find(terminator, at + keyword.size());
-    if (end == std::string::npos) return;
-    text.erase(at, end - at + 1);
+    const size_t at = lower.find(keyword, from);
+    if (at == std::string::npos) break;
+    const size_t end = text.find(terminator, at + keyword.size());
+    if (end == std::string::npos) break;
+    if (out.empty()) out.reserve(text.size());
+    out.append(text, from, at - from);
+    from = end + 1;
   }
+  if (from == 0) return;
+  out.append(text, from, std::string::npos);
+  text.swap(out);
 }
 
 }  // namespace

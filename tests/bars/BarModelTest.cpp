@@ -12,6 +12,7 @@
 #include "bars/Bars.h"
 #include "classlib/ActnList.h"
 #include "classlib/Exception.h"
+#include "classlib/MsgBox.h"
 
 namespace {
 
@@ -52,11 +53,16 @@ protected:
   void SetUp() override {
     form = std::make_unique<TComponent>(nullptr);
     manager = new TgxCustomBarManager(form.get());
+    // Windowless here; the window tests of the same executable get their factory back afterwards.
+    savedFactory = BarViewFactory();
+    BarViewFactory() = {};
   }
   void TearDown() override {
-    BarViewFactory() = {};
+    form.reset();
+    BarViewFactory() = savedFactory;
     SetBarExceptionHandler(nullptr);
   }
+  TgxBarViewFactory savedFactory;
   TgxBarButton* Button(const std::string& caption, int category = 0) {
     auto* b = new TgxBarButton(form.get());
     b->SetCaption(caption);
@@ -690,3 +696,118 @@ TEST_F(BarModel, PopupMenusNeedAManager) {
 }
 
 }  // namespace
+
+// ---- Reset to design ----
+
+class BarDesign : public BarModel {
+protected:
+  void SetUp() override {
+    BarModel::SetUp();
+    bar = manager->Bars().Add();
+    bar->SetCaption("Tools");
+    bar->OneOnRow = true;
+    sub = new TgxBarSubItem(form.get());
+    sub->SetCaption("More");
+    sub->ItemLinks().AddItem(Button("x"));
+    sub->ItemLinks().AddItem(Button("y"));
+    bar->ItemLinks().AddItem(Button("a"));
+    bar->ItemLinks().AddItem(Button("b"));
+    bar->ItemLinks().AddItem(sub);
+    manager->TakeDesignCopy();
+    previous = SetMsgBoxHandler([this](const std::string& text, const std::string&, unsigned flags) {
+      asked.push_back(text);
+      lastFlags = flags;
+      return answer;
+    });
+  }
+  void TearDown() override {
+    SetMsgBoxHandler(previous);
+    BarModel::TearDown();
+  }
+  std::vector<std::string> Captions(TgxBarItemLinks& links) {
+    std::vector<std::string> out;
+    for (int i = 0; i < links.Count(); ++i) out.push_back(links.Items(i)->Caption());
+    return out;
+  }
+  // The user's changes: a link gone, one added, a caption of their own, a sub-menu entry gone.
+  void Customize() {
+    bar->ItemLinks().Delete(1);
+    bar->ItemLinks().AddItem(Button("d"));
+    bar->ItemLinks().Items(0)->SetUserCaption("Mine");
+    sub->ItemLinks().Delete(0);
+    bar->OneOnRow = false;
+  }
+  TgxBar* bar = nullptr;
+  TgxBarSubItem* sub = nullptr;
+  TMsgBoxHandler previous;
+  std::vector<std::string> asked;
+  unsigned lastFlags = 0;
+  int answer = mb::IdOK;
+};
+
+TEST_F(BarDesign, ResetAsksAndPutsTheBarAndItsMenusBack) {
+  Customize();
+  answer = mb::IdCancel;
+  bar->Reset();
+  ASSERT_EQ(asked, (std::vector<std::string>{"Are you sure you want to reset the changes made to the 'Tools' toolbar?"}));
+  EXPECT_EQ(Captions(bar->ItemLinks()), (std::vector<std::string>{"Mine", "More", "d"}));
+
+  answer = mb::IdOK;
+  std::vector<std::string> events;
+  manager->OnBarBeforeReset = [&](TgxCustomBarManager*, TgxBar*) { events.push_back("before"); };
+  manager->OnBarAfterReset = [&](TgxCustomBarManager*, TgxBar*) { events.push_back("after"); };
+  bar->Reset();
+  EXPECT_EQ(Captions(bar->ItemLinks()), (std::vector<std::string>{"a", "b", "More"}));
+  EXPECT_EQ(Captions(sub->ItemLinks()), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"before", "after"}));
+  // Without the full reset only the links come back.
+  EXPECT_FALSE(bar->OneOnRow);
+}
+
+TEST_F(BarDesign, AFullResetKeepsEveryDesignedPropertyOneOnRowAmongThem) {
+  manager->UseFullReset = true;
+  Customize();
+  bar->SetCaption("Renamed");
+  bar->SetRow(3);
+  bar->Reset();
+  EXPECT_TRUE(bar->OneOnRow);
+  EXPECT_EQ(bar->Caption(), "Tools");
+  EXPECT_EQ(bar->Row(), 0);
+  EXPECT_EQ(Captions(bar->ItemLinks()), (std::vector<std::string>{"a", "b", "More"}));
+}
+
+TEST_F(BarDesign, AnItemFreedSinceTheDesignIsLeftOut) {
+  delete bar->ItemLinks().Items(1)->Item();  // "b"
+  delete sub->ItemLinks().Items(1)->Item();  // "y"
+  bar->Reset();
+  EXPECT_EQ(Captions(bar->ItemLinks()), (std::vector<std::string>{"a", "More"}));
+  EXPECT_EQ(Captions(sub->ItemLinks()), (std::vector<std::string>{"x"}));
+  // A bar the design never had is not reset.
+  TgxBar* extra = manager->Bars().Add();
+  extra->ItemLinks().AddItem(Button("z"));
+  EXPECT_FALSE(manager->ResetBarToDesign(extra));
+  EXPECT_EQ(extra->ItemLinks().Count(), 1);
+}
+
+TEST_F(BarDesign, TheUsageResetGivesBackTheDesignedUsage) {
+  TgxBarItemLinks& links = sub->ItemLinks();
+  int designedCount = links.Items(1)->UseCount;
+  int designedFront = links.IndexOf(links.RecentOrder().front());
+  for (int i = 0; i < 5; ++i) links.Items(1)->MarkUsed(true);
+  links.Items(designedFront == 0 ? 1 : 0)->MarkUsed(false);
+  ASSERT_NE(links.IndexOf(links.RecentOrder().front()), designedFront);
+  links.Items(0)->SetMostRecentlyUsed(false);
+  ASSERT_EQ(links.RecentOrder().front(), links.Items(1));
+  answer = mb::IdNo;
+  manager->ResetUsageData();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Are you sure you want to proceed?"), std::string::npos);
+  EXPECT_EQ(lastFlags & mb::YesNo, mb::YesNo);
+  EXPECT_EQ(links.Items(1)->UseCount, designedCount + 5);
+
+  answer = mb::IdYes;
+  manager->ResetUsageData();
+  EXPECT_EQ(links.Items(1)->UseCount, designedCount);
+  EXPECT_TRUE(links.Items(0)->MostRecentlyUsed());
+  EXPECT_EQ(links.IndexOf(links.RecentOrder().front()), designedFront);
+}

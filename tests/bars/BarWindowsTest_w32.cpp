@@ -425,8 +425,129 @@ TEST_F(BarWindows, TheHiddenEntriesOfATruncatedToolbarOpenFromItsMark) {
   gDowns = 1;
   SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
   SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
-  EXPECT_EQ(gShownInMenu, hidden.size());
+  // The hidden entries, then "Add or Remove Buttons".
+  EXPECT_EQ(gShownInMenu, hidden.size() + 1);
   EXPECT_EQ(log, (std::vector<std::string>{first}));
+}
+
+size_t gQuickEntries = 0;
+std::string gQuickMenuCaption;
+VOID CALLBACK UseQuickCustomizing(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w) return;
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_END, 0);
+  if (w->SelectedControl()) gQuickMenuCaption = w->SelectedControl()->Caption();
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  auto* sub = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!sub || sub == w) return;
+  gQuickEntries = sub->ViewLinks()->ShownLinks().size();
+  gui::CaptureToFile(*sub, "bars-quick-customizing");
+  SendMessageA(sub->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
+TEST_F(BarWindows, AddOrRemoveButtonsHidesAButtonAtOnce) {
+  for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  int temporaries = TemporaryItemCount();
+  TRect mark = tools->MarkRect();
+  SetTimer(nullptr, 0, 200, UseQuickCustomizing);
+  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(gQuickMenuCaption, "&Add or Remove Buttons");
+  // One entry per link of the toolbar (no reset entry: this manager has no design copy).
+  EXPECT_EQ(gQuickEntries, static_cast<size_t>(toolbar->ItemLinks().Count()));
+  // The first entry was chosen: the toolbar's first button is hidden, and no entry was run.
+  EXPECT_FALSE(toolbar->ItemLinks().Items(0)->Visible());
+  EXPECT_EQ(toolbar->ItemLinks().ShownIndexOf(toolbar->ItemLinks().Items(0)), -1);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(TemporaryItemCount(), temporaries);
+}
+
+}  // namespace
+
+namespace {
+
+// A control that takes the focus, without a caret.
+class TPad : public TCustomControl {
+public:
+  explicit TPad(TComponent* owner) : TCustomControl(owner) {
+    SetBounds(20, 120, 160, 80);
+    SetTabStop(true);
+    SetColor(clWhite);
+  }
+};
+
+TEST_F(BarWindows, PopupMenuLinksOpenOnTheRightButtonTheAppsKeyAndShiftF10) {
+  auto* pad = new TPad(form.get());
+  pad->SetParent(form.get());
+  auto* menu = new TgxBarPopupMenu(form.get());
+  menu->ItemLinks().AddItem(open);
+  menu->ItemLinks().AddItem(wrap);
+  TgxBarPopupMenuLink* link = manager->AddPopupMenuLink();
+  link->SetPopupMenu(menu);
+  link->SetControl(pad);
+  ASSERT_EQ(link->Control(), pad);
+  std::vector<std::pair<int, int>> points;
+  std::vector<bool> byMouse;
+  link->OnAction = [&](TgxBarPopupMenuLink*, int& x, int& y, bool mouse, bool&) {
+    points.emplace_back(x, y);
+    byMouse.push_back(mouse);
+  };
+  gui::PumpUntilIdle();
+  pad->SetFocus();
+  gui::PumpUntilIdle(200);
+
+  // Right click: the menu opens at the mouse; choose the first entry.
+  gDowns = 1;
+  SetTimer(nullptr, 0, 300, ChooseInActiveMenu);
+  TPoint at = pad->ClientToScreen({30, 20});
+  SetCursorPos(at.X, at.Y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, in, sizeof(INPUT));
+  gui::PumpUntil([&] { return !log.empty(); }, 3000);
+  EXPECT_EQ(log, (std::vector<std::string>{"open"}));
+  ASSERT_FALSE(points.empty());
+  EXPECT_EQ(points.back(), std::make_pair(30, 20));
+  EXPECT_TRUE(byMouse.back());
+
+  // The Apps key: at the control's top-left corner (it has no caret). The mouse goes out of the way
+  // so that the menu opening there finds no entry under it.
+  SetCursorPos(5, 5);
+  gui::PumpUntilIdle(100);
+  gDowns = 2;
+  SetTimer(nullptr, 0, 300, ChooseInActiveMenu);
+  gui::SendInputKey(VK_APPS);
+  gui::PumpUntil([&] { return log.size() == 2; }, 3000);
+  EXPECT_EQ(log.back(), "wrap");
+  EXPECT_EQ(points.back(), std::make_pair(0, 0));
+  EXPECT_FALSE(byMouse.back());
+
+  // Shift+F10 the same; a handler that refuses keeps the menu closed.
+  link->OnAction = [&](TgxBarPopupMenuLink*, int&, int&, bool, bool& allow) { allow = false; };
+  gui::SendInputKey(VK_F10, ssShift);
+  gui::PumpUntilIdle(400);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  EXPECT_EQ(log.size(), 2u);
+
+  // A control of another form is refused; a freed control or menu leaves the link.
+  TForm otherForm(nullptr);
+  auto* foreign = new TPad(&otherForm);
+  foreign->SetParent(&otherForm);
+  TgxBarPopupMenuLink* second = manager->AddPopupMenuLink();
+  second->SetControl(foreign);
+  EXPECT_EQ(second->Control(), nullptr);
+  delete menu;
+  EXPECT_EQ(link->PopupMenu(), nullptr);
+  delete pad;
+  EXPECT_EQ(link->Control(), nullptr);
 }
 
 }  // namespace

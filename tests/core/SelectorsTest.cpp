@@ -15,6 +15,7 @@ TEST(Selectors, ExtractFromSheet) {
       {"@import url(a.css);\r\n@media screen {\r\n  h1 { color: red }\r\n}\r\n", {"h1"}},
       {"@IMPORT \"x.css\"; @Media print { h1, h2 { x: y } }\r\nem{}", {"h1, h2", "em"}},
       {"h1, h2 {a:b} h1 {c:d}", {"h1, h2", "h1"}},
+      {"@media print { a {} }\r\n@import 'b.css';\r\n@MEDIA screen { b {} }\r\nc {} @media x", {"a", "b", "c"}},
       {"{ a: b } no rules here", {}},
       {"", {}},
   };

@@ -1,0 +1,34 @@
+// What the selector tree lists, without its window: the selectors of a style sheet, sorted and
+// without duplicates (ignoring case), the kind of each, and whether a new text changes the list.
+#pragma once
+#include <string>
+
+#include "classlib/StringList.h"
+
+// Kinds of a selector, which are also its image indexes: element, class, ID; image 3 is a group.
+namespace selkind {
+constexpr int Element = 0, Class = 1, ID = 2, Group = 3;
+}
+
+// Class when the text holds ".", else ID when it holds "#", else element.
+int SelectorKind(const std::string& selector);
+// The selector as a node shows it: tabs as blanks, trimmed, line breaks removed.
+std::string SelectorDisplayText(const std::string& selector);
+
+enum class TkqSelectorChange { Unchanged, Changed, NoSelectors };
+
+// The selectors last shown and the text they came from.
+class TkqSelectorCache {
+public:
+  TkqSelectorCache();
+  // Reads the sheet. Changed when the tree is to be built again from Selectors() (always when
+  // forced); NoSelectors when the sheet has none (the cache is then empty).
+  TkqSelectorChange Update(const std::string& sheet, bool force);
+  const TStringList& Selectors() const { return selectors_; }
+  const std::string& Text() const { return text_; }
+  void Clear();
+
+private:
+  TStringList selectors_;
+  std::string text_;
+};

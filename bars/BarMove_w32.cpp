@@ -1,0 +1,236 @@
+// Moving a toolbar window with the mouse: from its grip (docked) or its caption (floating) a modal
+// loop follows the pointer; over a dock's zone the bar docks there (a floating bar only after the
+// manager's docking wait, never while Ctrl is held), elsewhere it floats; a double click on the
+// caption or grip docks a floating bar back or floats a docked one.
+#include <climits>
+
+#include "bars/BarControls.h"
+#include "bars/BarDraw.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/UtilWindow.h"
+
+namespace {
+// One move at a time, for the whole program.
+struct TgxBarDrag {
+  TgxBarControl* Control = nullptr;
+  TPoint Grab;  // pointer less the window's top-left corner
+  UINT_PTR Timer = 0;
+  bool TimerFired = false;
+  // Set by a press on the grip or caption, cleared by the release: the loop starts only while set.
+  TgxBarControl* Pending = nullptr;
+} gDrag;
+
+void StopDockingTimer() {
+  if (gDrag.Timer) KillTimer(nullptr, gDrag.Timer);
+  gDrag.Timer = 0;
+}
+
+VOID CALLBACK DockingTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  StopDockingTimer();
+  if (!gDrag.Control || !IsBarControlAlive(gDrag.Control)) return;
+  gDrag.TimerFired = true;
+  POINT pt;
+  GetCursorPos(&pt);
+  MoveBar(gDrag.Control, {pt.x, pt.y});
+}
+
+// The loop starts from a posted message, so no handler of the bar window is on the stack while it
+// re-creates its window between docked and floating.
+TUtilWindow& Mover() {
+  static auto* w = new TUtilWindow([](TMessage& m) {
+    if (m.Msg == WM_USER + 9) {
+      auto* c = reinterpret_cast<TgxBarControl*>(m.LParam);
+      if (IsBarControlAlive(c)) ToggleBarDocking(c);
+      return;
+    }
+    if (m.Msg != WM_USER + 8) return;
+    auto* c = reinterpret_cast<TgxBarControl*>(m.LParam);
+    if (gDrag.Pending != c || !IsBarControlAlive(c)) return;
+    gDrag.Pending = nullptr;
+    DragBar(c, {static_cast<short>(LOWORD(m.WParam)), static_cast<short>(HIWORD(m.WParam))});
+  });
+  return *w;
+}
+
+void RecordPosition(TgxBarControl* c) {
+  TgxBar* bar = c->Bar();
+  if (!bar || !c->HandleAllocated()) return;
+  RECT r;
+  GetWindowRect(c->Handle(), &r);
+  if (TgxDockControl* dock = c->Dock()) {
+    bar->SetRow(dock->RowOf(c));
+    bar->SetDockedLeft(c->Left());
+    bar->SetDockedTop(c->Top());
+    bar->WindowDockingChanged(dock->DockingStyle());
+  } else {
+    bar->FloatLeft = r.left;
+    bar->FloatTop = r.top;
+    bar->WindowDockingChanged(dsNone);
+  }
+}
+}  // namespace
+
+void RequestBarDrag(TgxBarControl* control, TPoint screenPoint) {
+  gDrag.Pending = control;
+  PostMessageA(Mover().Handle(), WM_USER + 8, MAKEWPARAM(screenPoint.X, screenPoint.Y), reinterpret_cast<LPARAM>(control));
+}
+
+void CancelBarDragRequest(TgxBarControl* control) {
+  if (gDrag.Pending == control) gDrag.Pending = nullptr;
+}
+
+void RequestToggleBarDocking(TgxBarControl* control) {
+  PostMessageA(Mover().Handle(), WM_USER + 9, 0, reinterpret_cast<LPARAM>(control));
+}
+
+bool BarDragging() { return gDrag.Control != nullptr; }
+
+void MoveBar(TgxBarControl* c, TPoint p) {
+  TgxBar* bar = c->Bar();
+  TgxBarManager* m = c->Manager();
+  if (!bar || !m) return;
+  bool dragging = gDrag.Control == c;
+  bool skipWait = gDrag.TimerFired;
+  gDrag.TimerFired = false;
+  // 1. The dock under the point (the point less the grab offset as a second try).
+  TgxBarDockingStyle target = dsNone;
+  TgxDockControl* dock = nullptr;
+  auto find = [&](TPoint q) {
+    for (TgxBarDockingStyle side : {dsLeft, dsRight, dsTop, dsBottom}) {
+      if (!m->CanDock(bar, side, nullptr, true)) continue;
+      TgxDockControl* d = m->EdgeDock(side);
+      if (d && d->HandleAllocated() && d->DockingZone().Contains(q)) {
+        target = side;
+        dock = d;
+        return true;
+      }
+    }
+    return false;
+  };
+  bool ctrl = dragging && GetKeyState(VK_CONTROL) < 0;
+  if (!ctrl && !find(p) && dragging) find({p.X - gDrag.Grab.X, p.Y - gDrag.Grab.Y});
+  // 2. The manager has the last word.
+  if (!m->CanDock(bar, target, nullptr, target != dsNone)) return;
+  // 3. A floating window waits a moment before it docks.
+  bool floating = c->Dock() == nullptr;
+  if (floating && target != dsNone && !skipWait && dragging && m->WaitForDockingTime() > 0) {
+    StopDockingTimer();
+    gDrag.Timer = SetTimer(nullptr, 0, static_cast<UINT>(m->WaitForDockingTime()), DockingTimerProc);
+    target = dsNone;
+    dock = nullptr;
+  }
+  TPoint origin{p.X - gDrag.Grab.X, p.Y - gDrag.Grab.Y};
+  if (target == dsNone) {
+    if (floating) {
+      SetWindowPos(c->Handle(), nullptr, origin.X, origin.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return;
+    }
+    // Leaves its dock: floats with its caption under the pointer.
+    c->Float(origin.X, origin.Y);
+    if (dragging) {
+      int caption = SmallCaptionHeight();
+      gDrag.Grab = {std::min(gDrag.Grab.X, std::max(c->Width() - 12, 4)), caption / 2 + 3};
+      SetWindowPos(c->Handle(), nullptr, p.X - gDrag.Grab.X, p.Y - gDrag.Grab.Y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (!IsWindowVisible(c->Handle())) ShowWindow(c->Handle(), SW_SHOWNOACTIVATE);
+    RecordPosition(c);
+    return;
+  }
+  bool wasFloating = floating;
+  c->DockAtPoint(dock, p, origin);
+  if (dragging && wasFloating) {
+    // Docked: the pointer holds the grip now.
+    gDrag.Grab = {dock->Horizontal() ? 4 : c->Width() / 2, dock->Horizontal() ? c->Height() / 2 : 4};
+  }
+  RecordPosition(c);
+}
+
+void DragBar(TgxBarControl* c, TPoint start) {
+  TgxBar* bar = c->Bar();
+  TgxBarManager* m = c->Manager();
+  if (!bar || !m || gDrag.Control) return;
+  // 1. A bar that may go nowhere does not move.
+  if ((bar->NotDocking & dsAllStyles) == dsAllStyles) return;
+  TCustomForm* form = m->OwnerForm();
+  if (!form || !form->HandleAllocated()) return;
+  // 2. The grab offset: where the window was taken.
+  RECT r;
+  GetWindowRect(c->Handle(), &r);
+  gDrag.Control = c;
+  gDrag.Grab = {start.X - r.left, start.Y - r.top};
+  gDrag.TimerFired = false;
+  TCustomgxBarControl::CloseActiveChain();
+  // 3. The form's window holds the mouse: the bar's own window is made anew when it docks or floats.
+  HWND capture = form->Handle();
+  SetCapture(capture);
+  BeginBarModalLoop();
+  TPoint last{INT_MIN, INT_MIN};
+  MSG msg;
+  while (GetCapture() == capture && IsBarControlAlive(c)) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
+      if (msg.wParam == VK_CONTROL) {
+        // Docking is decided again at once.
+        POINT pt;
+        GetCursorPos(&pt);
+        last = {INT_MIN, INT_MIN};
+        msg.message = WM_MOUSEMOVE;
+        ::ScreenToClient(capture, &pt);
+        msg.hwnd = capture;
+        msg.lParam = MAKELPARAM(pt.x, pt.y);
+      } else {
+        if (msg.wParam == VK_ESCAPE) break;
+        continue;
+      }
+    }
+    if (msg.message == WM_LBUTTONUP) break;
+    if (msg.message == WM_MOUSEMOVE) {
+      POINT pt{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+      ::ClientToScreen(msg.hwnd, &pt);
+      TPoint p{pt.x, pt.y};
+      if (p == last) continue;
+      last = p;
+      MoveBar(c, p);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  // 4. The end.
+  StopDockingTimer();
+  if (GetCapture() == capture) ReleaseCapture();
+  gDrag.Control = nullptr;
+  if (IsBarControlAlive(c)) {
+    if (TgxDockControl* dock = c->Dock()) dock->RealignBars();
+    RecordPosition(c);
+  }
+  EndBarModalLoop();
+}
+
+void ToggleBarDocking(TgxBarControl* c) {
+  TgxBar* bar = c->Bar();
+  TgxBarManager* m = c->Manager();
+  if (!bar || !m) return;
+  if (c->Dock()) {
+    if (!m->CanDock(bar, dsNone, nullptr, false)) return;
+    RECT r;
+    GetWindowRect(c->Handle(), &r);
+    c->Float(bar->FloatLeft || bar->FloatTop ? bar->FloatLeft : r.left, bar->FloatLeft || bar->FloatTop ? bar->FloatTop : r.top);
+    RecordPosition(c);
+    return;
+  }
+  bool never = bar->DockedDockingStyle == dsNone;
+  TgxBarDockingStyle style = never ? dsTop : bar->DockedDockingStyle;
+  if (!m->CanDock(bar, style, nullptr, true)) return;
+  TgxDockControl* dock = m->EdgeDock(style);
+  if (!dock) return;
+  // Docked this way it takes a row of its own at the end.
+  bar->OneOnRow = true;
+  c->DockIn(dock, dock->RowCount(), true, 0);
+  RecordPosition(c);
+}

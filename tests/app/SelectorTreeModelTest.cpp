@@ -1,0 +1,56 @@
+// What the selector tree lists: kinds, shown texts, and when a new sheet changes the list.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/SelectorTreeModel.h"
+
+namespace {
+
+std::string Joined(const TStringList& list) {
+  std::string s;
+  for (int i = 0; i < list.Count(); ++i) s += (i ? "|" : "") + list.Get(i);
+  return s;
+}
+
+TEST(SelectorTreeModel, KindsAndShownTexts) {
+  const std::pair<const char*, int> kinds[] = {
+      {"p", selkind::Element},        {"div p", selkind::Element},   {"p.note", selkind::Class},
+      {".a #b", selkind::Class},      {"#main", selkind::ID},        {"div#main > p", selkind::ID},
+      {"a:hover", selkind::Element},  {"h1,\r\nh2", selkind::Element},
+  };
+  for (const auto& [text, kind] : kinds) EXPECT_EQ(SelectorKind(text), kind) << text;
+  EXPECT_EQ(SelectorDisplayText("\th1,\r\n\th2 "), "h1, h2");
+  EXPECT_EQ(SelectorDisplayText("a\tb"), "a b");
+  EXPECT_EQ(SelectorDisplayText("\r\n"), "");
+}
+
+TEST(SelectorTreeModel, SelectorsAreSortedWithoutDuplicatesIgnoringCase) {
+  TkqSelectorCache cache;
+  const std::string sheet = "P { color: red }\n/* b { } */\n.note { }\n#main{}\np { margin: 0 }\nA:hover { }\n";
+  EXPECT_EQ(cache.Update(sheet, false), TkqSelectorChange::Changed);
+  EXPECT_EQ(Joined(cache.Selectors()), "#main|.note|A:hover|P");
+  EXPECT_EQ(cache.Text(), sheet);
+}
+
+TEST(SelectorTreeModel, OnlyAChangedSetOfSelectorsChangesTheList) {
+  TkqSelectorCache cache;
+  std::string sheet = "p { color: red }\n.a { }";
+  ASSERT_EQ(cache.Update(sheet, false), TkqSelectorChange::Changed);
+  // The same text, or typing inside a declaration: unchanged.
+  EXPECT_EQ(cache.Update(sheet, false), TkqSelectorChange::Unchanged);
+  sheet = "p { color: blue; margin: 0 }\n.a { }";
+  EXPECT_EQ(cache.Update(sheet, false), TkqSelectorChange::Unchanged);
+  EXPECT_EQ(cache.Text(), sheet);
+  // Forced, or a rule added or renamed: changed.
+  EXPECT_EQ(cache.Update(sheet, true), TkqSelectorChange::Changed);
+  EXPECT_EQ(cache.Update(sheet + "\nh1 { }", false), TkqSelectorChange::Changed);
+  EXPECT_EQ(cache.Update("p { }\n.b { }\nh1 { }", false), TkqSelectorChange::Changed);
+  EXPECT_EQ(Joined(cache.Selectors()), ".b|h1|p");
+  // No rules at all: nothing listed.
+  EXPECT_EQ(cache.Update("/* only a comment */", false), TkqSelectorChange::NoSelectors);
+  EXPECT_EQ(cache.Selectors().Count(), 0);
+  EXPECT_EQ(cache.Update("", false), TkqSelectorChange::NoSelectors);
+}
+
+}  // namespace

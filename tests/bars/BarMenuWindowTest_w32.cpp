@@ -1,0 +1,492 @@
+// The drop-down menu window under Xvfb: opening animations (and menus closed while they run, many
+// times, without hangs or leaked GDI handles), the recent-items mode with its expand button, long
+// menus that scroll, the side band and the per-entry paint event, and tearing a menu off as a
+// floating toolbar.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "bars/BarControls.h"
+#include "bars/BarDraw.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+
+namespace {
+
+// The whole window, frame included (the tear-off caption lies in the frame), beside the harness's
+// client-area pictures.
+void CaptureFrameToFile(HWND window, const std::string& name) {
+  const char* bin = std::getenv("MV_BINARY_DIR");
+  std::string dir = bin ? std::string(bin) + "/screenshots" : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
+  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;
+  std::filesystem::create_directories(dir);
+  gui::PumpUntilIdle(100);
+  RECT r;
+  GetWindowRect(window, &r);
+  TBitmap bitmap;
+  bitmap.SetSize(r.right - r.left, r.bottom - r.top);
+  HDC dc = GetWindowDC(window);
+  BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, dc, 0, 0, SRCCOPY);
+  ReleaseDC(window, dc);
+  GdiFlush();
+  if (uint32_t* bits = bitmap.Bits())
+    for (size_t i = 0, n = static_cast<size_t>(r.right - r.left) * (r.bottom - r.top); i < n; ++i) bits[i] &= 0x00FFFFFFu;
+  bitmap.SaveToFile(dir + "/" + name + ".bmp");
+}
+
+class MenuWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(40, 40, 520, 300);
+    form->SetCaption("Menus");
+    manager = new TgxBarManager(form.get());
+    menuBar = manager->Bars().Add();
+    menuBar->SetCaption("Main Menu");
+    menuBar->SetIsMainMenu(true);
+    menuBar->SetDockingStyle(dsTop);
+    file = Sub("&File");
+    const char* names[] = {"&New", "&Open", "&Save", "Save &as", "&Print", "&Close"};
+    for (const char* n : names) {
+      TgxBarButton* b = Button(n);
+      file->ItemLinks().AddItem(b)->SetBeginGroup(std::string(n) == "&Print");
+    }
+    menuBar->ItemLinks().AddItem(file);
+    form->Show();
+    menuBar->SetVisible(true);
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    TCustomgxBarControl::CloseActiveChain();
+    form.reset();
+    gui::PumpUntilIdle(300);
+  }
+  TgxBarSubItem* Sub(const std::string& caption) {
+    auto* s = new TgxBarSubItem(form.get());
+    s->SetCaption(caption);
+    return s;
+  }
+  TgxBarButton* Button(const std::string& caption) {
+    auto* b = new TgxBarButton(form.get());
+    b->SetCaption(caption);
+    b->OnClick = [this, caption](TObject*) { log.push_back(caption); };
+    return b;
+  }
+  TgxBarControl* MenuBarWindow() { return dynamic_cast<TgxBarControl*>(menuBar->Control()); }
+  static TgxBarSubMenuControl* MenuOf(TgxBarItemLinks& links) {
+    return dynamic_cast<TgxBarSubMenuControl*>(links.BarControl());
+  }
+  // Opens the sub-item's menu from its entry on the menu bar, as a click does.
+  TgxBarSubMenuControl* OpenFromMenuBar(TgxBarSubItem* sub) {
+    TgxBarControl* bar = MenuBarWindow();
+    if (!bar) return nullptr;
+    TgxBarItemLink* link = nullptr;
+    for (auto* l : menuBar->ItemLinks().ShownLinks())
+      if (l->Item() == sub) link = l;
+    if (!link) return nullptr;
+    const TRect& r = link->ItemRect;
+    gui::Click(*bar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    return MenuOf(sub->ItemLinks());
+  }
+  static bool WaitForAnimation(TgxBarSubMenuControl* menu) {
+    return gui::PumpUntil([&] { return !IsBarControlAlive(menu) || !menu->Animating(); }, 5000);
+  }
+  static int GdiObjects() { return static_cast<int>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)); }
+
+  std::unique_ptr<TForm> form;
+  TgxBarManager* manager = nullptr;
+  TgxBar* menuBar = nullptr;
+  TgxBarSubItem* file = nullptr;
+  std::vector<std::string> log;
+};
+
+TEST_F(MenuWindow, WithoutAnimationTheMenuShowsAtOnceInItsMeasuredSize) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->LastAnimationKind(), 0);
+  EXPECT_FALSE(menu->Animating());
+  EXPECT_TRUE(menu->ViewShowing());
+  TSize size = menu->MeasureMenu();
+  EXPECT_EQ(menu->Width(), size.cx);
+  EXPECT_EQ(menu->Height(), size.cy);
+  // Below its entry on the menu bar, every entry laid out inside the client area.
+  TgxBarItemLink* opener = menuBar->ItemLinks().Items(0);
+  TPoint below = MenuBarWindow()->ClientToScreen({opener->ItemRect.Left, opener->ItemRect.Bottom});
+  EXPECT_EQ(menu->Left(), below.X);
+  EXPECT_EQ(menu->Top(), below.Y);
+  for (auto* l : file->ItemLinks().ShownLinks()) {
+    EXPECT_FALSE(l->ItemRect.IsEmpty());
+    EXPECT_LE(l->ItemRect.Bottom, menu->ClientHeight());
+  }
+  gui::CaptureToFile(*menu, "bars-menu-plain");
+}
+
+TEST_F(MenuWindow, AnimatedMenusEndInTheirFinalBounds) {
+  struct Case {
+    TgxBarMenuAnimations Kind;
+    int Expected;  // 2 unfold, 3 slide, 0 either
+  } cases[] = {{TgxBarMenuAnimations::maUnfold, 2}, {TgxBarMenuAnimations::maSlide, 3}, {TgxBarMenuAnimations::maRandom, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Kind));
+    manager->SetMenuAnimations(c.Kind);
+    TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+    ASSERT_NE(menu, nullptr);
+    if (c.Expected) EXPECT_EQ(menu->LastAnimationKind(), c.Expected);
+    else EXPECT_TRUE(menu->LastAnimationKind() == 2 || menu->LastAnimationKind() == 3);
+    ASSERT_TRUE(WaitForAnimation(menu));
+    gui::PumpUntilIdle(200);
+    TSize size = menu->MeasureMenu();
+    RECT wr;
+    GetWindowRect(menu->Handle(), &wr);
+    EXPECT_EQ(wr.left, menu->HomeLeft());
+    EXPECT_EQ(wr.top, menu->HomeTop());
+    EXPECT_EQ(wr.right - wr.left, size.cx);
+    EXPECT_EQ(wr.bottom - wr.top, size.cy);
+    EXPECT_TRUE(menu->ViewShowing());
+    if (c.Kind == TgxBarMenuAnimations::maSlide) gui::CaptureToFile(*menu, "bars-menu-after-slide");
+    // The finished menu answers clicks like any other.
+    TgxBarItemLink* open = file->ItemLinks().Items(1);
+    gui::Click(*menu, {(open->ItemRect.Left + open->ItemRect.Right) / 2, (open->ItemRect.Top + open->ItemRect.Bottom) / 2});
+    gui::PumpUntilIdle(200);
+    EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"&Open", "&Open", "&Open"}));
+}
+
+TEST_F(MenuWindow, MenusClosedWhileAnimatingNeitherHangNorLeak) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maRandom);
+  // Warm up once: the first menu makes the class's lasting objects.
+  if (TgxBarSubMenuControl* m = OpenFromMenuBar(file)) WaitForAnimation(m);
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(200);
+  int before = GdiObjects();
+  int animated = 0;
+  TgxBarControl* bar = MenuBarWindow();
+  for (int i = 0; i < 40; ++i) {
+    // Opened by a key, nothing pumped: the worker is on its first frame.
+    bar->ActivateFromKeyboard();
+    SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    TgxBarSubMenuControl* menu = MenuOf(file->ItemLinks());
+    ASSERT_NE(menu, nullptr);
+    if (menu->Animating()) ++animated;
+    // Closed at once (by a key, a mouse move, or the chain closing), while the worker runs.
+    switch (i % 3) {
+      case 0: SendMessageA(menu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); break;
+      case 1: SendMessageA(menu->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)); break;
+      default: break;
+    }
+    TCustomgxBarControl::CloseActiveChain();
+    EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+  }
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(animated, 40);
+  // A few objects may come and go with the system's caches; a leak grows with the 40 menus.
+  EXPECT_LE(GdiObjects(), before + 8);
+}
+
+TEST_F(MenuWindow, AMouseMoveShowsTheWholeMenuAtOnce) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maSlide);
+  TgxBarControl* bar = MenuBarWindow();
+  bar->ActivateFromKeyboard();
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  TgxBarSubMenuControl* menu = MenuOf(file->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->Animating());
+  // A repeated position is no real move: the animation goes on.
+  SendMessageA(menu->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(-1, -1));
+  EXPECT_TRUE(menu->Animating());
+  SendMessageA(menu->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  EXPECT_FALSE(menu->Animating());
+  TSize size = menu->MeasureMenu();
+  EXPECT_EQ(menu->Height(), size.cy);
+}
+
+// Recent items: two entries used often, the other four never.
+class RecentMenu : public MenuWindow {
+protected:
+  void SetUp() override {
+    MenuWindow::SetUp();
+    manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+    manager->SetShowFullMenusAfterDelay(false);
+    for (int i = 0; i < 40; ++i) {
+      file->ItemLinks().Items(4)->MarkUsed(true);
+      file->ItemLinks().Items(1)->MarkUsed(true);
+    }
+    edit = Sub("&Edit");
+    for (const char* n : {"Cu&t", "&Copy", "&Paste"}) edit->ItemLinks().AddItem(Button(n));
+    for (int i = 0; i < 40; ++i) edit->ItemLinks().Items(1)->MarkUsed(true);
+    menuBar->ItemLinks().AddItem(edit);
+    gui::PumpUntilIdle(200);
+  }
+  TgxBarSubItem* edit = nullptr;
+};
+
+TEST_F(RecentMenu, AMenuOpensShortenedAndCtrlDownExpandsIt) {
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(file->ItemLinks().ShownLinks().size(), 2u);
+  EXPECT_EQ(file->ItemLinks().ShownLinks()[0], file->ItemLinks().Items(1));
+  EXPECT_EQ(file->ItemLinks().ShownLinks()[1], file->ItemLinks().Items(4));
+  EXPECT_TRUE(menu->HasHiddenItems());
+  TRect button = menu->ExpandButtonRect();
+  EXPECT_FALSE(button.IsEmpty());
+  EXPECT_LE(button.Bottom, menu->ClientHeight());
+  for (auto* l : file->ItemLinks().ShownLinks()) EXPECT_LE(l->ItemRect.Bottom, button.Top);
+  CaptureFrameToFile(menu->Handle(), "bars-menu-recent");
+
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  ASSERT_TRUE(IsBarControlAlive(menu));
+  EXPECT_TRUE(TgxBarSubMenuControl::FullMenusShown);
+  EXPECT_FALSE(menu->HasHiddenItems());
+  EXPECT_EQ(file->ItemLinks().ShownLinks().size(), 6u);
+  // Back at its home position; the entries it did not show before are marked less used.
+  EXPECT_EQ(menu->Left(), menu->HomeLeft());
+  EXPECT_EQ(menu->Top(), menu->HomeTop());
+  EXPECT_FALSE(menu->LessUsed(file->ItemLinks().Items(1)));
+  EXPECT_FALSE(menu->LessUsed(file->ItemLinks().Items(4)));
+  EXPECT_TRUE(menu->LessUsed(file->ItemLinks().Items(0)));
+  EXPECT_TRUE(menu->LessUsed(file->ItemLinks().Items(5)));
+  gui::CaptureToFile(*menu, "bars-menu-expanded");
+
+  // Within the same menu mode the next menu opens whole.
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  gui::PumpUntilIdle(200);
+  ASSERT_NE(MenuOf(edit->ItemLinks()), nullptr);
+  EXPECT_EQ(edit->ItemLinks().ShownLinks().size(), 3u);
+  // A new menu mode starts shortened again.
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(200);
+  ASSERT_NE(OpenFromMenuBar(file), nullptr);
+  EXPECT_FALSE(TgxBarSubMenuControl::FullMenusShown);
+  EXPECT_EQ(file->ItemLinks().ShownLinks().size(), 2u);
+}
+
+TEST_F(RecentMenu, DownOnTheLastEntryExpandsAndMovesOn) {
+  TgxBarControl* bar = MenuBarWindow();
+  bar->ActivateFromKeyboard();
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  gui::PumpUntilIdle(200);
+  TgxBarSubMenuControl* menu = MenuOf(file->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->SelectedControl(), file->ItemLinks().Items(1)->Control());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(menu->SelectedControl(), file->ItemLinks().Items(4)->Control());
+  EXPECT_TRUE(menu->HasHiddenItems());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_FALSE(menu->HasHiddenItems());
+  ASSERT_NE(file->ItemLinks().Items(5)->Control(), nullptr);
+  EXPECT_EQ(menu->SelectedControl(), file->ItemLinks().Items(5)->Control());
+}
+
+TEST_F(RecentMenu, AClickOnTheHotExpandButtonExpands) {
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  TRect r = menu->ExpandButtonRect();
+  TPoint mid{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  SendMessageA(menu->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(mid.X, mid.Y));
+  EXPECT_EQ(menu->ExpandButtonState(), 1);
+  gui::CaptureToFile(*menu, "bars-menu-expand-hot");
+  SendMessageA(menu->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mid.X, mid.Y));
+  EXPECT_FALSE(menu->HasHiddenItems());
+  EXPECT_EQ(file->ItemLinks().ShownLinks().size(), 6u);
+}
+
+TEST_F(RecentMenu, TheStandardStyleNeverShortensMenus) {
+  manager->SetStyle(TgxBarManagerStyle::bmsStandard);
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->HasHiddenItems());
+  EXPECT_EQ(file->ItemLinks().ShownLinks().size(), 6u);
+}
+
+TEST_F(RecentMenu, TheExpandTimerExpandsAfterTheDelay) {
+  manager->SetShowFullMenusAfterDelay(true);
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->HasHiddenItems());
+  // Four seconds after it opened with nothing chosen, the menu shows all its entries.
+  EXPECT_TRUE(gui::PumpUntil([&] { return IsBarControlAlive(menu) && !menu->HasHiddenItems(); }, 7000));
+}
+
+TEST_F(MenuWindow, AMenuTallerThanTheScreenScrolls) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  TgxBarSubItem* longSub = Sub("&Long");
+  for (int i = 0; i < 120; ++i) longSub->ItemLinks().AddItem(Button("Entry " + std::to_string(i)));
+  menuBar->ItemLinks().AddItem(longSub);
+  gui::PumpUntilIdle(200);
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(longSub);
+  ASSERT_NE(menu, nullptr);
+  TRect work = GetWorkArea({menu->Left(), menu->Top()});
+  EXPECT_LE(menu->Top() + menu->Height(), work.Bottom);
+  EXPECT_FALSE(menu->CanScrollUp());
+  ASSERT_TRUE(menu->CanScrollDown());
+  TgxBarItemLinks& links = longSub->ItemLinks();
+  EXPECT_TRUE(links.Items(119)->ItemRect.IsEmpty());
+  gui::CaptureToFile(*menu, "bars-menu-scroll-top");
+
+  // The keyboard brings the chosen entry into view: Up from the first wraps to the last.
+  menu->SelectByKey(links.Items(0)->Control());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(menu->SelectedControl(), links.Items(119)->Control());
+  EXPECT_FALSE(links.Items(119)->ItemRect.IsEmpty());
+  EXPECT_TRUE(menu->CanScrollUp());
+  EXPECT_FALSE(menu->CanScrollDown());
+  gui::CaptureToFile(*menu, "bars-menu-scroll-bottom");
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(menu->TopIndex(), 0);
+  EXPECT_FALSE(links.Items(0)->ItemRect.IsEmpty());
+
+  // Resting the mouse on the down arrow scrolls a row every 80 ms.
+  TRect zone = menu->DownZone();
+  TPoint at = menu->ClientToScreen({(zone.Left + zone.Right) / 2, (zone.Top + zone.Bottom) / 2});
+  SetCursorPos(at.X, at.Y);
+  POINT check;
+  GetCursorPos(&check);
+  if (check.x != at.X || check.y != at.Y) GTEST_SKIP() << "the pointer cannot be placed on this display";
+  TPoint local = menu->ScreenToClient(at);
+  SendMessageA(menu->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(local.X, local.Y));
+  EXPECT_TRUE(gui::PumpUntil([&] { return menu->TopIndex() >= 3; }, 3000));
+  EXPECT_EQ(menu->SelectedControl(), nullptr);
+  SetCursorPos(0, 0);
+}
+
+TEST_F(MenuWindow, TheSideBandAndTheEntryPaintEvent) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* popup = new TgxBarPopupMenu(form.get());
+  popup->SetBarSize(24);
+  popup->OnPaintBar = [](TObject*, TCanvas& canvas, const TRect& r) {
+    canvas.Brush().SetColor(clRed);
+    canvas.FillRect(r);
+  };
+  popup->ItemLinks().AddItem(Button("&Alpha"));
+  popup->ItemLinks().AddItem(Button("&Beta"));
+  std::vector<std::string> painted;
+  TObject* sender = nullptr;
+  manager->OnPaintSubMenuItem = [&](TObject* s, const std::string& parentCaption, TgxBarItemControl* item, TCanvas& canvas,
+                                    TRect& r) {
+    sender = s;
+    painted.push_back(parentCaption + "/" + item->Caption());
+    // The main window colours single entries: a blue mark at the entry's right end.
+    canvas.Brush().SetColor(clBlue);
+    canvas.FillRect(Rect(r.Right - 4, r.Top, r.Right, r.Bottom));
+  };
+  popup->OpenedByButton = true;  // no loop: the test looks at the open menu
+  popup->Popup(200, 150);
+  TgxBarSubMenuControl* menu = MenuOf(popup->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  gui::PumpUntilIdle(200);
+  for (auto* l : popup->ItemLinks().ShownLinks()) EXPECT_GE(l->ItemRect.Left, 24);
+  TBitmap shot;
+  gui::CaptureToBitmap(*menu, shot);
+  gui::CaptureToFile(*menu, "bars-menu-sideband");
+  EXPECT_EQ(gui::PixelOf(shot, 10, menu->ClientHeight() / 2 + 1), clRed);
+  EXPECT_EQ(sender, manager);
+  EXPECT_NE(std::find(painted.begin(), painted.end(), "/&Alpha"), painted.end());
+  menu->CloseMenu();
+  gui::PumpUntilIdle(200);
+
+  // In a menu opened from the menu bar the opener's caption comes along.
+  painted.clear();
+  ASSERT_NE(OpenFromMenuBar(file), nullptr);
+  gui::PumpUntilIdle(200);
+  EXPECT_NE(std::find(painted.begin(), painted.end(), "&File/&Save"), painted.end());
+}
+
+// A detachable menu dragged by its caption becomes its floating toolbar.
+class TearOff : public MenuWindow {
+protected:
+  void SetUp() override {
+    MenuWindow::SetUp();
+    manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+    fileBar = manager->Bars().Add();
+    fileBar->SetCaption("File");
+    fileBar->SetDockingStyle(dsNone);
+    for (int i = 0; i < 3; ++i) fileBar->ItemLinks().AddItem(file->ItemLinks().Items(i)->Item());
+    file->Detachable = true;
+    file->SetDetachingBar(fileBar->Index());
+    file->OnDetaching = [this](TObject*) { ++detaching; };
+  }
+  // Drags from the caption: the moves and the release are posted to whoever holds the mouse.
+  void DragCaption(TgxBarSubMenuControl* menu, std::vector<TPoint> screenPoints) {
+    gDrag = std::move(screenPoints);
+    SetTimer(nullptr, 0, 50, DragStep);
+    SendMessageA(menu->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, -4));
+  }
+  static std::vector<TPoint> gDrag;
+  static VOID CALLBACK DragStep(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND capture = GetCapture();
+    if (!capture) {
+      KillTimer(nullptr, id);
+      return;
+    }
+    if (gDrag.empty()) {
+      KillTimer(nullptr, id);
+      PostMessageA(capture, WM_LBUTTONUP, 0, 0);
+      return;
+    }
+    POINT p{gDrag.front().X, gDrag.front().Y};
+    gDrag.erase(gDrag.begin());
+    ScreenToClient(capture, &p);
+    PostMessageA(capture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  }
+  TgxBar* fileBar = nullptr;
+  int detaching = 0;
+};
+std::vector<TPoint> TearOff::gDrag;
+
+TEST_F(TearOff, DraggingTheCaptionOutFloatsTheBar) {
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->Detachable());
+  EXPECT_EQ(menu->CaptionHeight(), 10);
+  // The caption lies above the client area, in the window's frame.
+  TPoint clientOrigin = menu->ClientToScreen({0, 0});
+  EXPECT_EQ(clientOrigin.Y - menu->Top(), 11);
+  SendMessageA(menu->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(20, -4));
+  EXPECT_TRUE(menu->CaptionHot());
+  CaptureFrameToFile(menu->Handle(), "bars-menu-tearoff");
+  TPoint away{menu->Left() + 300, menu->Top() + 150};
+  DragCaption(menu, {away, {away.X + 10, away.Y + 5}});
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(detaching, 1);
+  EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  EXPECT_TRUE(fileBar->Visible());
+  EXPECT_EQ(fileBar->DockingStyle(), dsNone);
+  auto* window = dynamic_cast<TgxBarControl*>(fileBar->Control());
+  ASSERT_NE(window, nullptr);
+  RECT wr;
+  GetWindowRect(window->Handle(), &wr);
+  // Centred on the pointer, its caption under it.
+  EXPECT_NEAR((wr.left + wr.right) / 2, away.X + 10, 2);
+  EXPECT_LE(wr.top, away.Y + 5);
+  EXPECT_EQ(fileBar->FloatLeft, wr.left);
+  CaptureFrameToFile(window->Handle(), "bars-menu-torn-off");
+}
+
+TEST_F(TearOff, DraggingBackIntoTheCaptionUndoesIt) {
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  TPoint home{menu->Left() + 20, menu->Top() + 4};
+  TPoint away{menu->Left() + 300, menu->Top() + 150};
+  DragCaption(menu, {away, home});
+  gui::PumpUntilIdle(300);
+  EXPECT_FALSE(fileBar->Visible());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Writes the selector tree's images and the style inspector's editor-button glyphs (16x16, 24-bit
+BMP, silver C0C0C0 is transparent) into resources/app/. Run once; the files are kept in the
+repository."""
+import os
+import struct
+
+OUT = os.path.join(os.path.dirname(__file__), '..', 'resources', 'app')
+
+# One letter per pixel: '.' silver (transparent), others from the palette.
+PALETTE = {
+    '.': (0xC0, 0xC0, 0xC0), 'k': (0, 0, 0), 'b': (0, 0, 0x80), 'B': (0x30, 0x60, 0xD0),
+    'g': (0, 0x80, 0), 'r': (0xC0, 0, 0), 'y': (0xE0, 0xC0, 0), 'w': (0xFF, 0xFF, 0xFF),
+    'm': (0x80, 0, 0x80), 'G': (0x80, 0x80, 0x80),
+}
+
+GLYPHS = {
+    # An element: a tag in angle brackets.
+    'selector-tag': [
+        '................', '................', '................', '................',
+        '...b........b...', '..b..........b..', '.b...BBBBBB...b.', 'b....B....B....b',
+        '.b...BBBBBB...b.', '..b..........b..', '...b........b...', '................',
+        '................', '................', '................', '................',
+    ],
+    # A class: a point before a name.
+    'selector-class': [
+        '................', '................', '................', '................',
+        '................', '.......gggggg...', '......g.........', '......g.........',
+        '......g.........', '..gg..g.........', '..gg...gggggg...', '................',
+        '................', '................', '................', '................',
+    ],
+    # An ID: a hash.
+    'selector-id': [
+        '................', '................', '.....r....r.....', '.....r....r.....',
+        '..rrrrrrrrrrrr..', '....r....r......', '....r....r......', '....r....r......',
+        '.rrrrrrrrrrrr...', '...r....r.......', '...r....r.......', '...r....r.......',
+        '................', '................', '................', '................',
+    ],
+    # A group: three stacked bars.
+    'selector-group': [
+        '................', '................', '..mmmmmmmmmm....', '..mmmmmmmmmm....',
+        '................', '....mmmmmmmmmm..', '....mmmmmmmmmm..', '................',
+        '..mmmmmmmmmm....', '..mmmmmmmmmm....', '................', '................',
+        '................', '................', '................', '................',
+    ],
+    # The colour editor button: three swatches.
+    'proped-color': [
+        '................', '................', '................', '................',
+        '.kkkk.kkkk.kkkk.', '.krrk.kggk.kBBk.', '.krrk.kggk.kBBk.', '.kkkk.kkkk.kkkk.',
+        '................', '................', '................', '................',
+        '................', '................', '................', '................',
+    ],
+    # The font family button: a letter A.
+    'proped-fontfamily': [
+        '................', '................', '................', '.......kk.......',
+        '......k..k......', '......k..k......', '.....k....k.....', '.....kkkkkk.....',
+        '....k......k....', '....k......k....', '...kkk....kkk...', '................',
+        '................', '................', '................', '................',
+    ],
+}
+
+
+def write_bmp(path, rows):
+    h = len(rows)
+    w = len(rows[0])
+    stride = (w * 3 + 3) & ~3
+    pixels = bytearray()
+    for row in reversed(rows):
+        line = bytearray()
+        for ch in row:
+            r, g, b = PALETTE[ch]
+            line += bytes((b, g, r))
+        line += b'\0' * (stride - len(line))
+        pixels += line
+    header = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(pixels), 0, 0, 54)
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path, 'wb') as f:
+        f.write(header + info + pixels)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for name, rows in GLYPHS.items():
+        assert len(rows) == 16 and all(len(r) == 16 for r in rows), name
+        write_bmp(os.path.join(OUT, name + '.bmp'), rows)
+
+
+if __name__ == '__main__':
+    main()
