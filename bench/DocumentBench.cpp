@@ -1,6 +1,8 @@
 // Position lookups and typing in a document of 50 KB and of 5 MB: offset to line, line to offset, and
 // 10,000 single-character inserts spread over the text. The aim is the same order of time at both
-// sizes (at most 3 times slower at a hundred times the size). Also the time to load each document.
+// sizes (at most 3 times slower at a hundred times the size). Also the speed of loading each document,
+// into a new document and into one that is open.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -29,18 +31,35 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 struct Figures {
-  double load, offsetToLine, lineToOffset, insert, lineInsert;  // seconds per operation
+  double first, load, reload, offsetToLine, lineToOffset, insert, lineInsert;  // seconds per operation
   int32_t lines, size;
 };
 
 Figures Measure(size_t size) {
   const std::string text = BuildStyleSheet(size);
   Figures f{};
+  // The first load of a size takes its memory fresh from the system (on a virtual machine each first
+  // touch of a page can cost more than the load itself); later new documents get memory the heap
+  // has had back; a load into an open editor (the next file, a host's next style) can use the
+  // blocks of the last one. Best of five for the last two.
+  f.load = f.reload = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    TTextStore fresh;
+    TTextDocument freshDoc(fresh);
+    const auto t = std::chrono::steady_clock::now();
+    freshDoc.SetText(text);
+    f.load = std::min(f.load, Seconds(t));
+    if (i == 0) f.first = Seconds(t);
+  }
   TTextStore store;
   TTextDocument doc(store);
-  auto t0 = std::chrono::steady_clock::now();
   doc.SetText(text);
-  f.load = Seconds(t0);
+  for (int i = 0; i < 5; ++i) {
+    const auto t = std::chrono::steady_clock::now();
+    doc.SetText(text);
+    f.reload = std::min(f.reload, Seconds(t));
+  }
+  auto t0 = std::chrono::steady_clock::now();
   f.lines = store.NodeCount();
   f.size = store.TextLength();
 
@@ -83,8 +102,12 @@ int main() {
   };
   std::printf("%-22s %13s %13s\n", "", "50 KB", "5 MB");
   std::printf("%-22s %10d    %10d\n", "lines", small.lines, large.lines);
-  std::printf("%-22s %10.1f MB/s %8.1f MB/s\n", "load", small.size / 1048576.0 / small.load,
+  std::printf("%-22s %10.1f MB/s %8.1f MB/s\n", "first load", small.size / 1048576.0 / small.first,
+              large.size / 1048576.0 / large.first);
+  std::printf("%-22s %10.1f MB/s %8.1f MB/s\n", "load, new document", small.size / 1048576.0 / small.load,
               large.size / 1048576.0 / large.load);
+  std::printf("%-22s %10.1f MB/s %8.1f MB/s\n", "load into an open one", small.size / 1048576.0 / small.reload,
+              large.size / 1048576.0 / large.reload);
   row("offset to line", small.offsetToLine, large.offsetToLine);
   row("line to offset", small.lineToOffset, large.lineToOffset);
   row("insert a character", small.insert, large.insert);

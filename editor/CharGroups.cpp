@@ -166,10 +166,7 @@ int TSM_CharGroupManager::Register(const TSM_CharGroup& group) {
   return static_cast<int>(groups_.size()) - 1;
 }
 
-const TSM_CharGroup& TSM_CharGroupManager::Get(int index) const {
-  if (index < 0 || index >= Count()) throw ESourceMemo(FmtLoadStr(sidSMInvalidSetId, {index}));
-  return *groups_[static_cast<size_t>(index)];
-}
+void TSM_CharGroupManager::BadIndex(int index) { throw ESourceMemo(FmtLoadStr(sidSMInvalidSetId, {index})); }
 
 void TSM_CharGroupManager::SaveToStream(TStream& stream) const {
   StreamWriteInteger(stream, Count());

@@ -61,7 +61,10 @@ public:
   // The index of an equal group, or of a newly added copy.
   int Register(const TSM_CharGroup& group);
   // ESourceMemo "Invalid Set ID (%d)" outside 0..Count-1.
-  const TSM_CharGroup& Get(int index) const;
+  const TSM_CharGroup& Get(int index) const {
+    if (index < 0 || index >= Count()) BadIndex(index);
+    return *groups_[static_cast<size_t>(index)];
+  }
   void Clear() { groups_.clear(); }
 
   void SaveToStream(TStream& stream) const override;
@@ -73,6 +76,7 @@ protected:
   }
 
 private:
+  [[noreturn]] static void BadIndex(int index);
   std::vector<std::unique_ptr<TSM_CharGroup>> groups_;
 };
 

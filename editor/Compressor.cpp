@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "classlib/ResStrings.h"
+
 namespace {
 
 constexpr size_t kBlock = 32768;
@@ -13,24 +15,42 @@ constexpr uint32_t kAdviseMinimum = 0x18000;
 const char kSigKH[4] = {'W', 'R', 'Z', 'L'};
 const char kSigLZH[4] = {'!', 'H', 'Z', 'L'};
 
-const char* const kOpenInputFile = "Compressor (de)compression : Failed to open input file : ";
-const char* const kOpenOutputFile = "Compressor (de)compression : Failed to open output file : ";
-const char* const kInitInput = "Compressor (de)compression : Failed to initialize input stream !";
-const char* const kInitOutput = "Compressor (de)compression : Failed to initialize output stream !";
-const char* const kNoHeaderStream = "Compressor decompression : input stream contains no valid header !";
-const char* const kNoHeaderFile = " : Compressor decompression : this file has no valid header !";
-const char* const kKHSizes = "Compressor (decompression Compressor/KH) : Original and compressed sizes do not match !";
-const char* const kLZHSizes = "Compressor (LZH decompression) : Original and compressed sizes do not match !";
+// Messages (string table).
+constexpr int kOpenInputFile = 61700;
+constexpr int kOpenOutputFile = 61701;
+constexpr int kInitInput = 61702;
+constexpr int kInitOutput = 61703;
+constexpr int kNoHeaderStream = 61704;
+constexpr int kNoHeaderFile = 61705;
+constexpr int kKHSizes = 61706;
+constexpr int kLZHSizes = 61707;
 // A packed body that would copy from before the start of its output or write past its buffer.
-const char* const kKHCorrupt = "Compressor (decompression Compressor/KH) : Packed data is corrupt !";
+constexpr int kKHCorrupt = 61708;
+constexpr int kReadFile = 61709;
+constexpr int kReadStream = 61710;
+constexpr int kWriteFile = 61711;
+constexpr int kWriteStream = 61712;
+constexpr int kNoDictionary = 61713;
+constexpr int kNoBuffers = 61714;
+constexpr int kAdviseNoInput = 61715;
+constexpr int kAdviseOpenInput = 61716;
+constexpr int kAdviseReadStream = 61717;
+constexpr int kAdviseReadFile = 61718;
+// The method tag some read errors end with.
+const char* const kTagLZH = " (LZH)";
+const char* const kTagKH = " (Compressor/KH)";
+
+[[noreturn]] void Fail(int id, std::initializer_list<FmtArg> args = {}) {
+  throw ECompressorException(FmtLoadStr(id, args));
+}
 
 // The two ends of a run: the caller's streams, or files opened for it (closed on every path).
 class TEnds {
 public:
   TEnds(TCompressor& c, bool needOutput) : c_(c) {
     if (c.UseStreams) {
-      if (!c.InputStream) throw ECompressorException(kInitInput);
-      if (needOutput && !c.OutputStream) throw ECompressorException(kInitOutput);
+      if (!c.InputStream) Fail(kInitInput);
+      if (needOutput && !c.OutputStream) Fail(kInitOutput);
       in_ = c.InputStream;
       out_ = c.OutputStream;
       return;
@@ -38,14 +58,14 @@ public:
     try {
       inFile_ = std::make_unique<TFileStream>(c.InputFileName, fmOpenRead | fmShareDenyWrite);
     } catch (const EStreamError&) {
-      throw ECompressorException(kOpenInputFile + c.InputFileName);
+      Fail(kOpenInputFile, {c.InputFileName});
     }
     in_ = inFile_.get();
     if (needOutput) {
       try {
         outFile_ = std::make_unique<TFileStream>(c.OutputFileName, fmCreate);
       } catch (const EStreamError&) {
-        throw ECompressorException(kOpenOutputFile + c.OutputFileName);
+        Fail(kOpenOutputFile, {c.OutputFileName});
       }
       out_ = outFile_.get();
     }
@@ -55,12 +75,10 @@ public:
   bool Files() const { return !c_.UseStreams; }
 
   std::string ReadError(const char* suffix) const {
-    return std::string(Files() ? "Compressor : Error reading from input file : " + c_.InputFileName
-                               : "Compressor : Error reading from input stream !") + suffix;
+    return Files() ? FmtLoadStr(kReadFile, {c_.InputFileName, suffix}) : FmtLoadStr(kReadStream, {suffix});
   }
   std::string WriteError() const {
-    return Files() ? "Compressor : Error writing to output file : " + c_.OutputFileName
-                   : "Compressor : Error writing to output stream !";
+    return Files() ? FmtLoadStr(kWriteFile, {c_.OutputFileName}) : FmtLoadStr(kWriteStream, {});
   }
   void ReadExact(void* buf, size_t n, const char* suffix) {
     if (n && In().Read(buf, static_cast<long long>(n)) != static_cast<long long>(n))
@@ -92,17 +110,17 @@ uint32_t GetLE32(const uint8_t* p) {
 size_t UnpackKHBlock(const uint8_t* in, size_t packed, uint8_t* out) {
   if (packed < 2) return 0;
   if (in[0] == 0x80) {
-    if (packed - 1 > kBlock) throw ECompressorException(kKHCorrupt);
+    if (packed - 1 > kBlock) Fail(kKHCorrupt);
     std::memcpy(out, in + 1, packed - 1);
     return packed - 1;
   }
-  if (in[0] != 0x40) throw ECompressorException(kKHCorrupt);
+  if (in[0] != 0x40) Fail(kKHCorrupt);
   if (packed < 4) return 0;
   size_t p = 1, o = 0;
   unsigned control = 0, bits = 0;
   while (p < packed) {
     if (bits == 0) {
-      if (p + 2 > packed) throw ECompressorException(kKHCorrupt);
+      if (p + 2 > packed) Fail(kKHCorrupt);
       control = (in[p] << 8) | in[p + 1];
       p += 2;
       bits = 16;
@@ -112,22 +130,22 @@ size_t UnpackKHBlock(const uint8_t* in, size_t packed, uint8_t* out) {
     control = (control << 1) & 0xFFFF;
     --bits;
     if (!item) {
-      if (o >= kBlock) throw ECompressorException(kKHCorrupt);
+      if (o >= kBlock) Fail(kKHCorrupt);
       out[o++] = in[p++];
       continue;
     }
-    if (p + 2 > packed) throw ECompressorException(kKHCorrupt);
+    if (p + 2 > packed) Fail(kKHCorrupt);
     const size_t offset = in[p] * 16u + (in[p + 1] >> 4);
     if (offset == 0) {
-      if (p + 4 > packed) throw ECompressorException(kKHCorrupt);
+      if (p + 4 > packed) Fail(kKHCorrupt);
       const size_t len = in[p + 1] * 256u + in[p + 2] + 16u;
-      if (o + len > kBlock) throw ECompressorException(kKHCorrupt);
+      if (o + len > kBlock) Fail(kKHCorrupt);
       std::memset(out + o, in[p + 3], len);
       o += len;
       p += 4;
     } else {
       const size_t len = (in[p + 1] & 15u) + 3u;
-      if (offset > o || o + len > kBlock) throw ECompressorException(kKHCorrupt);
+      if (offset > o || o + len > kBlock) Fail(kKHCorrupt);
       // Byte by byte: an offset below the length repeats the last bytes.
       for (size_t k = 0; k < len; ++k, ++o) out[o] = out[o - offset];
       p += 2;
@@ -185,7 +203,7 @@ public:
       outBuf_.reserve(kBlock);
       inBuf_.assign(kBlock, 0);
     } catch (const std::bad_alloc&) {
-      throw ElzhException("LZH : Cannot get memory for dictionary tables");
+      throw ElzhException(FmtLoadStr(kNoDictionary, {}));
     }
   }
 
@@ -272,7 +290,7 @@ private:
   int GetBit() {
     if (getLen_ == 0) {
       const int b = GetByte();
-      if (b < 0) throw ECompressorException(ends_.ReadError(" (LZH)"));
+      if (b < 0) throw ECompressorException(ends_.ReadError(kTagLZH));
       getBuf_ = static_cast<unsigned>(b);
       getLen_ = 8;
     }
@@ -575,14 +593,13 @@ size_t TCompressor::PackKHBlock(const uint8_t* in, size_t L, std::vector<uint8_t
 }
 
 namespace {
-const char* const kNoBuffers = "Compressor (de)compression : Failed to get memory for I/O buffers !";
 }
 
 long long TCompressor::Compress() {
   try {
     return CompressBody();
   } catch (const std::bad_alloc&) {
-    throw ECompressorException(kNoBuffers);
+    Fail(kNoBuffers);
   }
 }
 
@@ -590,7 +607,7 @@ long long TCompressor::Decompress() {
   try {
     return DecompressBody();
   } catch (const std::bad_alloc&) {
-    throw ECompressorException(kNoBuffers);
+    Fail(kNoBuffers);
   }
 }
 
@@ -617,7 +634,7 @@ long long TCompressor::CompressBody() {
   out.reserve(kIOBuffer + 2);
   for (uint32_t done = 0;;) {
     const size_t want = std::min<size_t>(kBlock, size - done);
-    ends.ReadExact(in.data(), want, " (Compressor/KH)");
+    ends.ReadExact(in.data(), want, kTagKH);
     done += static_cast<uint32_t>(want);
     out.assign(2, 0);
     const size_t packed = PackKHBlock(in.data(), want, out);
@@ -635,31 +652,31 @@ long long TCompressor::DecompressBody() {
   uint8_t header[8];
   if (ends.In().Read(header, 4) != 4 ||
       (std::memcmp(header, kSigKH, 4) != 0 && std::memcmp(header, kSigLZH, 4) != 0))
-    throw ECompressorException(ends.Files() ? InputFileName + kNoHeaderFile : kNoHeaderStream);
+    Fail(ends.Files() ? kNoHeaderFile : kNoHeaderStream, {InputFileName});
   const bool kh = std::memcmp(header, kSigKH, 4) == 0;
-  ends.ReadExact(header + 4, 4, kh ? " (Compressor/KH)" : " (LZH)");
+  ends.ReadExact(header + 4, 4, kh ? kTagKH : kTagLZH);
   const uint32_t size = GetLE32(header + 4);
   if (!kh) {
     TLzh lzh(ends);
     lzh.Decode(size);
-    if (lzh.Produced() != size) throw ECompressorException(kLZHSizes);
+    if (lzh.Produced() != size) Fail(kLZHSizes);
     return lzh.Produced();
   }
   std::vector<uint8_t> in(kIOBuffer), out(kBlock);
   uint64_t total = 0;
   for (;;) {
     uint8_t lenBytes[2];
-    ends.ReadExact(lenBytes, 2, " (Compressor/KH)");
+    ends.ReadExact(lenBytes, 2, kTagKH);
     const size_t packed = lenBytes[0] | (lenBytes[1] << 8);
-    if (packed > kIOBuffer) throw ECompressorException(kKHCorrupt);
-    ends.ReadExact(in.data(), packed, " (Compressor/KH)");
+    if (packed > kIOBuffer) Fail(kKHCorrupt);
+    ends.ReadExact(in.data(), packed, kTagKH);
     const size_t n = UnpackKHBlock(in.data(), packed, out.data());
-    if (total + n > size) throw ECompressorException(kKHSizes);
+    if (total + n > size) Fail(kKHSizes);
     ends.Write(out.data(), n);
     total += n;
     if (n < kBlock) break;
   }
-  if (total != size) throw ECompressorException(kKHSizes);
+  if (total != size) Fail(kKHSizes);
   return static_cast<long long>(total);
 }
 
@@ -667,12 +684,12 @@ bool TCompressor::Advise() {
   std::unique_ptr<TFileStream> file;
   TStream* in = InputStream;
   if (UseStreams) {
-    if (!in) throw ECompressorException("Compressor edvise : can not initialize the input stream!");
+    if (!in) Fail(kAdviseNoInput);
   } else {
     try {
       file = std::make_unique<TFileStream>(InputFileName, fmOpenRead | fmShareDenyWrite);
     } catch (const EStreamError&) {
-      throw ECompressorException("Compressor advise : can open input file : " + InputFileName);
+      Fail(kAdviseOpenInput, {InputFileName});
     }
     in = file.get();
   }
@@ -690,8 +707,7 @@ bool TCompressor::Advise() {
     const long long got = in->Read(buf.data(), kBlock);
     if (got != static_cast<long long>(kBlock)) {
       in->SetPosition(start);
-      throw ECompressorException(UseStreams ? std::string("Compressor advise : input stream read error !")
-                                            : "Compressor advise : read error on input file : " + InputFileName);
+      Fail(UseStreams ? kAdviseReadStream : kAdviseReadFile, {InputFileName});
     }
     out.clear();
     packedSum += PackKHBlock(buf.data(), kBlock, out);

@@ -73,18 +73,16 @@ const TKeywordEnd* TKeywords::Match(TKeywordSource& source, bool caseSensitive, 
   return MatchIn(CurrentStates, source, caseSensitive, start, length, check);
 }
 
-const TSet256& TKeywords::Starts() const {
-  if (!startsValid_) {
-    starts_.Clear();
-    for (unsigned c = 1; c < 256; ++c) {
-      if (!roots_[c]) continue;
-      starts_.Include(c);
-      // A table matched without case folds the text to lower case first.
-      const char ch = static_cast<char>(c);
-      if (ch >= 'a' && ch <= 'z') starts_.Include(static_cast<unsigned char>(ch - 'a' + 'A'));
-    }
-    startsValid_ = true;
+const TSet256& TKeywords::BuildStarts() const {
+  starts_.Clear();
+  for (unsigned c = 1; c < 256; ++c) {
+    if (!roots_[c]) continue;
+    starts_.Include(c);
+    // A table matched without case folds the text to lower case first.
+    const char ch = static_cast<char>(c);
+    if (ch >= 'a' && ch <= 'z') starts_.Include(static_cast<unsigned char>(ch - 'a' + 'A'));
   }
+  startsValid_ = true;
   return starts_;
 }
 

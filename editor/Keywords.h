@@ -80,7 +80,7 @@ public:
                              int& length, bool check = true) const;
   // First characters of the keywords (both cases when matched without case): a character outside
   // it cannot start a keyword.
-  const TSet256& Starts() const;
+  const TSet256& Starts() const { return startsValid_ ? starts_ : BuildStarts(); }
   virtual void Clear();
   bool IsEmpty() const;
 
@@ -97,6 +97,7 @@ private:
     TSet256 States;
   };
   Node* NewNode(char ch);
+  const TSet256& BuildStarts() const;
 
   bool caseSensitive_ = false;
   mutable TSet256 starts_;

@@ -31,8 +31,9 @@ int32_t TLineIndex::LineOf(int32_t offset) const {
   return std::min(pos, n - 1);
 }
 
-void TLineIndex::Rebuild(TLineNode* first) {
+void TLineIndex::Rebuild(TLineNode* first, size_t count) {
   nodes_.clear();
+  nodes_.reserve(count);
   for (TLineNode* n = first; n; n = n->Next) nodes_.push_back(n);
   RebuildTreeFrom(0);
 }

@@ -22,8 +22,8 @@ public:
   // first before its start; -1 when there are no lines. Empty lines hold no character.
   int32_t LineOf(int32_t offset) const;
 
-  // Every node from the first one on, through their links; numbers them.
-  void Rebuild(TLineNode* first);
+  // Every node from the first one on, through their links (count of them, or fewer); numbers them.
+  void Rebuild(TLineNode* first, size_t count);
   // The length of a line changed by delta (the node already has its new length).
   void Resize(int32_t line, int32_t delta);
   // Replaces count lines from line on by the given nodes, and numbers every node after them.

@@ -27,18 +27,6 @@ void TSet256::IncludeRange(unsigned low, unsigned high) {
   for (unsigned c = low; c <= high; ++c) Include(c);
 }
 
-bool TSet256::Empty() const {
-  for (uint8_t b : Bits)
-    if (b) return false;
-  return true;
-}
-
-bool TSet256::Meets(const TSet256& other) const {
-  for (size_t i = 0; i < Bits.size(); ++i)
-    if (Bits[i] & other.Bits[i]) return true;
-  return false;
-}
-
 TSet256& TSet256::operator|=(const TSet256& other) {
   for (size_t i = 0; i < Bits.size(); ++i) Bits[i] = static_cast<uint8_t>(Bits[i] | other.Bits[i]);
   return *this;

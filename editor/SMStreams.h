@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -30,11 +31,27 @@ struct TSet256 {
   }
   void IncludeRange(unsigned low, unsigned high);
   void Clear() { Bits.fill(0); }
-  bool Empty() const;
+  // Both asked for every token: a word at a time, inline.
+  bool Empty() const {
+    uint64_t any = 0;
+    for (size_t i = 0; i < 4; ++i) any |= Word(i);
+    return any == 0;
+  }
   // True when the two sets share a member.
-  bool Meets(const TSet256& other) const;
+  bool Meets(const TSet256& other) const {
+    uint64_t common = 0;
+    for (size_t i = 0; i < 4; ++i) common |= Word(i) & other.Word(i);
+    return common != 0;
+  }
   TSet256& operator|=(const TSet256& other);
   bool operator==(const TSet256& other) const = default;
+
+private:
+  uint64_t Word(size_t i) const {
+    uint64_t w;
+    std::memcpy(&w, Bits.data() + i * 8, sizeof w);
+    return w;
+  }
 };
 
 void StreamWriteByte(TStream& stream, uint8_t value);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "classlib/Streams.h"
 #include "editor/Bookmarks.h"
 #include "editor/RangeObjects.h"
 #include "editor/Regions.h"
@@ -161,12 +162,39 @@ bool TTextDocument::LogWanted() const {
   return log && log->Logging && !log->Undoing;
 }
 
-void TTextDocument::ReplaceRange(int32_t start, int32_t end, const std::string* text) {
+void TTextDocument::ReplaceRange(int32_t start, int32_t end, const std::string* text, bool serialised) {
   // The log's texts are serialised with their regions, which come back with them.
-  if (text && !text->empty())
+  if (text && !text->empty() && serialised)
     InsertTextWithRegions(*this, start, end, *text);
+  else if (text && !text->empty())
+    Replace(start, end - start, *text);
   else if (end > start)
     Delete(start, end - start);
+}
+
+void TTextDocument::ReplaceFromStream(int32_t position, int32_t count, TStream& stream) {
+  std::string incoming(static_cast<size_t>(std::max<long long>(stream.Remaining(), 0)), '\0');
+  incoming.resize(static_cast<size_t>(stream.Read(incoming.data(), static_cast<long long>(incoming.size()))));
+  position = std::clamp(position, 0, FStore.TextLength());
+  count = std::clamp(count, 0, FStore.TextLength() - position);
+  const bool log = LogWanted();
+  if (log) UndoLog().LogTransaction(uoReplaceStream, 1, 0, {position, position + count},
+                                    StoredRange(FStore, position, count), incoming);
+  int32_t inserted = 0;
+  {
+    // The replacement is one transaction: its parts are not logged on their own.
+    TUndoStack& undo = UndoLog();
+    const bool logging = undo.Logging;
+    undo.Logging = false;
+    struct TRestore {
+      TUndoStack& Log;
+      bool Logging;
+      ~TRestore() { Log.Logging = Logging; }
+    } restore{undo, logging};
+    Delete(position, count);
+    inserted = Insert(position, incoming);
+  }
+  if (log) UndoLog().LogTransaction(uoReplaceStream, 2, 0, {position, position + inserted});
 }
 
 namespace {
@@ -234,7 +262,7 @@ bool TTextDocument::UndoStep(TUndoSelection* selection) {
       (void)newText;
       const int32_t from = std::min(before.Anchor, before.Caret);
       const int32_t to = std::max(after.Anchor, after.Caret);
-      ReplaceRange(from, to, oldText.Text.get());
+      ReplaceRange(from, to, oldText.Text.get(), op == uoReplace);
       if (selection) *selection = before;
       continue;
     }
@@ -277,7 +305,8 @@ bool TTextDocument::RedoStep(TUndoSelection* selection) {
       const TUndoRecord& closing = Expect(log.Forward(), ukMarker);
       if (closing.Data != op) BadState();
       (void)oldText;
-      ReplaceRange(std::min(before.Anchor, before.Caret), std::max(before.Anchor, before.Caret), newText.Text.get());
+      ReplaceRange(std::min(before.Anchor, before.Caret), std::max(before.Anchor, before.Caret), newText.Text.get(),
+                   op == uoReplace);
       if (selection) *selection = after;
       continue;
     }
@@ -288,6 +317,48 @@ bool TTextDocument::RedoStep(TUndoSelection* selection) {
     }
   } while (inGroup);
   return true;
+}
+
+bool TTextDocument::Undo(TUndoSelection* selection) {
+  TUndoStack& log = UndoLog();
+  if (log.Count() < 1) return false;
+  int64_t value = 0;
+  log.Navigate(unStart, value);
+  if (log.Navigate(unPeekDown, value) == 0) return UndoStep(selection);
+  const int32_t id = static_cast<int32_t>(value);
+  int64_t target = -1;
+  if (log.Navigate(unStepDown | (id == ugTyping || id == ugDeleteChar ? unJoin : 0), target) == unrNoGroup)
+    return UndoStep(selection);
+  UndoRedoTo(target, selection);
+  return true;
+}
+
+bool TTextDocument::Redo(TUndoSelection* selection) {
+  TUndoStack& log = UndoLog();
+  if (log.Cells() == 0 || log.AtTop()) return false;
+  int64_t value = 0;
+  log.Navigate(unStart, value);
+  if (log.Navigate(unPeekUp, value) == 0) return RedoStep(selection);
+  const int32_t id = static_cast<int32_t>(value);
+  int64_t target = -1;
+  if (log.Navigate(unStepUp | (id == ugTyping || id == ugDeleteChar ? unJoin : 0), target) == unrNoGroup)
+    return RedoStep(selection);
+  UndoRedoTo(target, selection);
+  return true;
+}
+
+void TTextDocument::UndoRedoTo(int64_t target, TUndoSelection* selection) {
+  TUndoStack& log = UndoLog();
+  if (target < 0 || target >= log.Cells()) return;
+  if (target <= log.CurrentCell()) {
+    // Each step takes a whole group, so a target inside one is passed, never undone below.
+    while (log.CurrentCell() > target)
+      if (!UndoStep(selection)) return;
+    if (log.CurrentCell() == target) UndoStep(selection);
+  } else {
+    while (!log.AtTop() && log.CurrentCell() < target)
+      if (!RedoStep(selection)) return;
+  }
 }
 
 void TTextDocument::InsertStored(int32_t position, std::string_view text) {

@@ -45,6 +45,19 @@ public:
   // Redoes the next group; false when everything is done.
   bool RedoStep(TUndoSelection* selection = nullptr);
   bool Modified() const { return UndoLog().Modified(); }
+  // The editor's Undo and Redo: the group below (above) the current position, with the typing and
+  // character-deletion groups next to it that continue it, as one step. A single transaction
+  // outside a group is a step of its own. False when there is nothing to undo (redo).
+  bool Undo(TUndoSelection* selection = nullptr);
+  bool Redo(TUndoSelection* selection = nullptr);
+  // Undoes down to the cell and undoes it too when it lies at or below the current position;
+  // otherwise redoes up to it. A cell that is not in the log does nothing.
+  void UndoRedoTo(int64_t target, TUndoSelection* selection = nullptr);
+
+  // Replaces count characters at the position by the rest of the stream, logged as one stream
+  // replacement (its undo puts the old characters back as plain text). The stream's position is
+  // left at its end.
+  void ReplaceFromStream(int32_t position, int32_t count, TStream& stream);
 
   // Word wrap: cuts a node into two segments of one logical line at the offset (0 < at < length),
   // the second marked as continuing it; the text stays as it is. Returns the new segment.
@@ -60,7 +73,8 @@ private:
   void ShiftMarks(const TTextChange& change);
   bool LogWanted() const;
   // Replaces [start, end) by the text without logging (the steps of undo and redo).
-  void ReplaceRange(int32_t start, int32_t end, const std::string* text);
+  // Serialised texts bring their collapsed regions back; plain ones (stream replacements) do not.
+  void ReplaceRange(int32_t start, int32_t end, const std::string* text, bool serialised = true);
 
   TTextStore& FStore;
 };

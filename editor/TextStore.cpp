@@ -131,7 +131,7 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
   }
   prev->Next = next;
   if (next) next->Prev = prev;
-  FIndex.Splice(after ? after->Index + 1 : 0, 0, nodes);
+  index_.Splice(after ? after->Index + 1 : 0, 0, nodes);
 }
 
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
@@ -153,72 +153,111 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   }
   const int32_t removed = last->Index - line + 1;
   FreeNodeChain(first);
-  FIndex.Splice(line, removed, {});
+  index_.Splice(line, removed, {});
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
-  FIndex.Resize(node->Index, delta);
+  index_.Resize(node->Index, delta);
   FLongestLine = std::max(FLongestLine, node->Length);
 }
 
 void TTextStore::SetText(std::string_view text) { Load(text); }
 
+namespace {
+
+// Where the line end that starts at or after p ends the line: the next CR or LF, or end. Tabs seen on
+// the way are noted. A plain byte loop: CR, LF and tab are all below 14, so one compare sends nearly
+// every character on.
+inline const char* NextLineEnd(const char* p, const char* end, bool* tab) {
+  for (; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c > '\r') continue;
+    if (c == '\r' || c == '\n') return p;
+    if (c == '\t') *tab = true;
+  }
+  return end;
+}
+
+// Past a line end at p: CR LF and LF CR are one line end each, like a lone CR or LF.
+inline const char* PastLineEnd(const char* p, const char* end) {
+  const char c = *p++;
+  if (p < end && *p != c && (*p == '\r' || *p == '\n')) ++p;
+  return p;
+}
+
+}  // namespace
+
 void TTextStore::Load(std::string_view text) {
   FreeNodeChain(FFirstNode);
   FFirstNode = FTopNode = nullptr;
   FLongestLine = 1;
-  FNodeBlock.reset();
-  FTextBlock.reset();
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   // Count the lines first, so that the nodes and the characters each take one block.
   size_t lines = 0;
-  for (size_t i = 0; i < text.size(); ++lines) {
-    const size_t end = text.find_first_of("\r\n", i);
-    if (end == std::string_view::npos) {
-      ++lines;
-      break;
-    }
-    i = end + 1;
-    if (i < text.size() && text[i] != text[end] && (text[i] == '\r' || text[i] == '\n')) ++i;
+  for (const char* p = begin; p < end; ++lines) {
+    bool tab = false;
+    p = NextLineEnd(p, end, &tab);
+    if (p < end) p = PastLineEnd(p, end);
+  }
+  // A block that the last load left is used again when the new text fills at least half of it:
+  // loading into an open editor then touches no fresh memory (on some systems that costs more than
+  // the load itself), and a small text does not keep a huge block alive.
+  const size_t characters = text.size() + lines;
+  if (lines > nodeCapacity_ || lines * 2 < nodeCapacity_) {
+    nodeBlock_.reset();
+    nodeCapacity_ = 0;
+  }
+  if (characters > textCapacity_ || characters * 2 < textCapacity_) {
+    textBlock_.reset();
+    textCapacity_ = 0;
   }
   if (lines == 0) {
-    FIndex.Rebuild(nullptr);
+    index_.Rebuild(nullptr, 0);
     return;
   }
-  FNodeBlock = std::make_unique<TLineNode[]>(lines);
-  FTextBlock = std::make_unique_for_overwrite<char[]>(text.size() + lines);
-  char* out = FTextBlock.get();
+  if (!nodeBlock_) {
+    nodeBlock_ = std::make_unique<TLineNode[]>(lines);
+    nodeCapacity_ = lines;
+  } else {
+    // Freed chains left these nodes empty but for their plain fields.
+    for (size_t n = 0; n < lines; ++n) nodeBlock_[n] = TLineNode();
+  }
+  if (!textBlock_) {
+    textBlock_ = std::make_unique_for_overwrite<char[]>(characters);
+    textCapacity_ = characters;
+  }
+  char* out = textBlock_.get();
   TLineNode* last = nullptr;
-  size_t i = 0;
+  int32_t longest = 1;
+  const char* p = begin;
   for (size_t n = 0; n < lines; ++n) {
-    const size_t end = text.find_first_of("\r\n", i);
-    const size_t stop = end == std::string_view::npos ? text.size() : end;
-    const size_t length = stop - i + (end != std::string_view::npos ? 1 : 0);
-    std::memcpy(out, text.data() + i, stop - i);
-    if (end != std::string_view::npos) {
-      out[length - 1] = kLineEnd;
-      i = end + 1;
-      // CR LF and LF CR are one line end each, like a lone CR or LF.
-      if (i < text.size() && text[i] != text[end] && (text[i] == '\r' || text[i] == '\n')) ++i;
+    bool tab = false;
+    const char* stop = NextLineEnd(p, end, &tab);
+    const size_t count = static_cast<size_t>(stop - p);
+    std::memcpy(out, p, count);
+    size_t length = count;
+    if (stop < end) {
+      out[length++] = kLineEnd;
+      p = PastLineEnd(stop, end);
     } else {
-      i = text.size();
+      p = end;
     }
     out[length] = 0;
-    TLineNode* node = &FNodeBlock[n];
+    TLineNode* node = &nodeBlock_[n];
     node->InBlock = true;
     node->Text = TLineText(out, TLineTextFree{true});
     node->Length = static_cast<int32_t>(length);
-    node->Flags = lnfRepaint | lnfChanged;
-    if (std::memchr(out, '\t', length)) node->Flags |= lnfHasTab;
-    FLongestLine = std::max(FLongestLine, node->Length);
+    node->Flags = lnfRepaint | lnfChanged | (tab ? static_cast<uint32_t>(lnfHasTab) : 0u);
+    longest = std::max(longest, node->Length);
     out += length + 1;
     node->Prev = last;
-    if (last)
-      last->Next = node;
-    else
-      FFirstNode = node;
+    if (last) last->Next = node;
     last = node;
   }
-  FIndex.Rebuild(FFirstNode);
+  FFirstNode = nodeBlock_.get();
+  FLongestLine = longest;
+  index_.Rebuild(FFirstNode, lines);
 }
 
 std::string TTextStore::GetText() const {
@@ -232,9 +271,9 @@ std::string TTextStore::GetText() const {
 }
 
 TLineNode* TTextStore::FindNode(int32_t position, int32_t* nodeStart) const {
-  const int32_t line = FIndex.LineOf(position);
-  TLineNode* node = FIndex.Node(line);
-  if (nodeStart) *nodeStart = node ? FIndex.LineStart(line) : 0;
+  const int32_t line = index_.LineOf(position);
+  TLineNode* node = index_.Node(line);
+  if (nodeStart) *nodeStart = node ? index_.LineStart(line) : 0;
   return node;
 }
 

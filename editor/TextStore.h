@@ -114,8 +114,8 @@ public:
 
   TLineNode* FirstNode() const { return FFirstNode; }
   TLineNode* TopNode() const { return FTopNode; }
-  int32_t NodeCount() const { return FIndex.Count(); }
-  int32_t TextLength() const { return FIndex.Total(); }
+  int32_t NodeCount() const { return index_.Count(); }
+  int32_t TextLength() const { return index_.Total(); }
   int32_t LongestLine() const { return FLongestLine; }
   bool RawText() const { return FRawText; }
   int32_t HiddenLines() const { return FHiddenLines; }
@@ -172,12 +172,12 @@ public:
   // offset of that node's first character. O(log n).
   TLineNode* FindNode(int32_t position, int32_t* nodeStart) const;
   // Node of a display line (0-based); none past the end. O(1).
-  TLineNode* NodeAtLine(int32_t line) const { return FIndex.Node(line); }
+  TLineNode* NodeAtLine(int32_t line) const { return index_.Node(line); }
   // Offset of a node of this store, or of a line. O(log n).
-  int32_t NodeStart(const TLineNode* node) const { return node ? FIndex.LineStart(node->Index) : 0; }
-  int32_t LineStart(int32_t line) const { return FIndex.LineStart(line); }
+  int32_t NodeStart(const TLineNode* node) const { return node ? index_.LineStart(node->Index) : 0; }
+  int32_t LineStart(int32_t line) const { return index_.LineStart(line); }
   // The line holding the character at the position (the last line at the end); -1 when empty.
-  int32_t LineOf(int32_t position) const { return FIndex.LineOf(position); }
+  int32_t LineOf(int32_t position) const { return index_.LineOf(position); }
   // Line colour of a display line, 1-based (0 = the first line); -1 removes it. False: no such line.
   bool SetLineColor(int32_t line, int32_t color);
   // Characters that a stored range takes outside the store: a line end counts twice unless raw.
@@ -198,10 +198,11 @@ private:
   TLineNode* FFirstNode = nullptr;
   TLineNode* FTopNode = nullptr;
   // The nodes and the characters of the last load, in one block each.
-  std::unique_ptr<TLineNode[]> FNodeBlock;
-  std::unique_ptr<char[]> FTextBlock;
+  std::unique_ptr<TLineNode[]> nodeBlock_;
+  std::unique_ptr<char[]> textBlock_;
+  size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;
-  TLineIndex FIndex;
+  TLineIndex index_;
   int32_t FLongestLine = 1;
   std::unique_ptr<TUndoStack> FUndoStack;
   std::unique_ptr<TRangeObjectList> FRangeObjects;

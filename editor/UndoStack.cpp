@@ -1,5 +1,7 @@
 #include "editor/UndoStack.h"
 
+#include <algorithm>
+
 #include "editor/SMExceptions.h"
 
 namespace {
@@ -10,7 +12,7 @@ constexpr int32_t kRecordSize = 16;
 // --- TStack --------------------------------------------------------------------------------------
 
 TStack::~TStack() {
-  for (TCell& c : FCells) Discard(c);
+  for (TCell& c : cells_) Discard(c);
 }
 
 void TStack::Discard(TCell& cell) {
@@ -20,53 +22,53 @@ void TStack::Discard(TCell& cell) {
 
 void TStack::Push(std::unique_ptr<TUndoRecord> item, int32_t size) {
   // Everything above the current cell is a future that this change replaces.
-  while (static_cast<int64_t>(FCells.size()) - 1 > FCurrent) {
-    TCell& top = FCells.back();
+  while (static_cast<int64_t>(cells_.size()) - 1 > FCurrent) {
+    TCell& top = cells_.back();
     FBytes -= kRecordSize + top.Size;
     Discard(top);
-    FCells.pop_back();
+    cells_.pop_back();
   }
   FBytes += kRecordSize + size;
-  FCells.push_back({std::move(item), size, FNextSerial++});
-  FCurrent = static_cast<int64_t>(FCells.size()) - 1;
+  cells_.push_back({std::move(item), size, nextSerial_++});
+  FCurrent = static_cast<int64_t>(cells_.size()) - 1;
 }
 
 std::unique_ptr<TUndoRecord> TStack::Pop() {
-  if (FCells.empty()) throw Exception(kUnderflow);
-  TCell top = std::move(FCells.back());
-  FCells.pop_back();
+  if (cells_.empty()) throw Exception(kUnderflow);
+  TCell top = std::move(cells_.back());
+  cells_.pop_back();
   FBytes -= kRecordSize + top.Size;
-  if (FCurrent >= static_cast<int64_t>(FCells.size())) FCurrent = static_cast<int64_t>(FCells.size()) - 1;
+  if (FCurrent >= static_cast<int64_t>(cells_.size())) FCurrent = static_cast<int64_t>(cells_.size()) - 1;
   return std::move(top.Item);
 }
 
 TUndoRecord* TStack::Back() {
   if (FCurrent < 0) throw Exception(kUnderflow);
-  return FCells[static_cast<size_t>(FCurrent--)].Item.get();
+  return cells_[static_cast<size_t>(FCurrent--)].Item.get();
 }
 
 TUndoRecord* TStack::Forward() {
-  if (FCells.empty() || AtTop()) throw Exception(kUnderflow);
-  return FCells[static_cast<size_t>(++FCurrent)].Item.get();
+  if (cells_.empty() || AtTop()) throw Exception(kUnderflow);
+  return cells_[static_cast<size_t>(++FCurrent)].Item.get();
 }
 
-void TStack::ResetToTop() { FCurrent = static_cast<int64_t>(FCells.size()) - 1; }
+void TStack::ResetToTop() { FCurrent = static_cast<int64_t>(cells_.size()) - 1; }
 
 TUndoRecord* TStack::Item(int32_t cell) const {
-  return cell >= 0 && cell < Cells() ? FCells[static_cast<size_t>(cell)].Item.get() : nullptr;
+  return cell >= 0 && cell < Cells() ? cells_[static_cast<size_t>(cell)].Item.get() : nullptr;
 }
 
-uint64_t TStack::StateId() const { return FCurrent >= 0 ? FCells[static_cast<size_t>(FCurrent)].Serial : FBaseState; }
+uint64_t TStack::StateId() const { return FCurrent >= 0 ? cells_[static_cast<size_t>(FCurrent)].Serial : baseState_; }
 
 int32_t TStack::RemoveBottom() {
-  if (FCells.empty()) throw Exception(kUnderflow);
-  TCell& bottom = FCells.front();
+  if (cells_.empty()) throw Exception(kUnderflow);
+  TCell& bottom = cells_.front();
   const int32_t kind = bottom.Item ? bottom.Item->Kind : -1;
   // The state below the remaining cells is now the one after the removed cell.
-  FBaseState = bottom.Serial;
+  baseState_ = bottom.Serial;
   FBytes -= kRecordSize + bottom.Size;
   Discard(bottom);
-  FCells.pop_front();
+  cells_.pop_front();
   if (FCurrent >= 0) --FCurrent;
   return kind;
 }
@@ -74,13 +76,13 @@ int32_t TStack::RemoveBottom() {
 // --- TUndoStack ----------------------------------------------------------------------------------
 
 int64_t TUndoStack::UnitEnd(int64_t cell) const {
-  const int64_t n = static_cast<int64_t>(FCells.size());
-  const TUndoRecord* first = FCells[static_cast<size_t>(cell)].Item.get();
+  const int64_t n = static_cast<int64_t>(cells_.size());
+  const TUndoRecord* first = cells_[static_cast<size_t>(cell)].Item.get();
   if (!first || first->Kind != ukMarker) return cell + 1;  // a stray record goes alone
   if (first->Value == umGroupBegin) {
     // A group: its begin marker pair, its transactions, its end marker pair.
     for (int64_t i = cell + 1; i < n; ++i) {
-      const TUndoRecord* r = FCells[static_cast<size_t>(i)].Item.get();
+      const TUndoRecord* r = cells_[static_cast<size_t>(i)].Item.get();
       if (r && r->Kind == ukMarker && r->Value == umGroupEnd && r->Data == first->Data) {
         // The end is three records: marker, selection, marker.
         return i + 2 < n ? i + 3 : -1;
@@ -90,7 +92,7 @@ int64_t TUndoStack::UnitEnd(int64_t cell) const {
   }
   // A transaction: up to its closing marker of the same op.
   for (int64_t i = cell + 1; i < n; ++i) {
-    const TUndoRecord* r = FCells[static_cast<size_t>(i)].Item.get();
+    const TUndoRecord* r = cells_[static_cast<size_t>(i)].Item.get();
     if (r && r->Kind == ukMarker && r->Value == first->Value && r->Data == first->Data) return i + 1;
   }
   return -1;
@@ -98,7 +100,7 @@ int64_t TUndoStack::UnitEnd(int64_t cell) const {
 
 void TUndoStack::TrimToLimit() {
   if (Limit < 0) return;
-  while (!FCells.empty() && FBytes > Limit) {
+  while (!cells_.empty() && FBytes > Limit) {
     // Whole groups only: a group whose begin marker was taken cannot be undone past, and one still
     // being written must stay whole.
     const int64_t end = UnitEnd(0);
@@ -109,10 +111,10 @@ void TUndoStack::TrimToLimit() {
 
 void TUndoStack::MarkSaved() {
   SavedCount = Count();
-  FSavedState = StateId();
+  savedState_ = StateId();
 }
 
-bool TUndoStack::Modified() const { return StateId() != FSavedState; }
+bool TUndoStack::Modified() const { return StateId() != savedState_; }
 
 void TUndoStack::PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string* text) {
   auto r = std::make_unique<TUndoRecord>();
@@ -130,18 +132,25 @@ void TUndoStack::PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t v
 
 void TUndoStack::Clear() {
   ResetToTop();
-  while (!FCells.empty()) {
+  while (!cells_.empty()) {
     std::unique_ptr<TUndoRecord> r = Pop();
     if (r && OnFreeItem) OnFreeItem(*r);
   }
   FCurrent = -1;
   SavedCount = -1;
   // The text as it is now is the state the empty log starts from, and it is not modified.
-  FBaseState = FNextSerial++;
-  FSavedState = FBaseState;
-  FTransactionOpen = false;
+  baseState_ = nextSerial_++;
+  savedState_ = baseState_;
+  transactionOp_ = 0;
   GroupOpen = false;
   GroupId = 0;
+  Cursor = -1;
+  AtEnd = false;
+}
+
+void TUndoStack::BadEntry() {
+  Clear();
+  throw ESourceMemo("Bad transaction log entry");
 }
 
 void TUndoStack::LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection sel, std::string_view text,
@@ -184,26 +193,33 @@ void TUndoStack::LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection
       PushMarker(uoReplace, umTransaction);
       break;
     case uoReplace:
+    case uoReplaceStream:
       if (a == 1) {
-        if (FTransactionOpen) {
-          Clear();
-          throw ESourceMemo("Bad transaction log entry");
-        }
-        FTransactionOpen = true;
-        FTransactionSelection = sel;
+        if (transactionOp_ != 0) BadEntry();
+        transactionOp_ = op;
+        transactionSelection_ = sel;
+        // A stream replacement keeps its texts from the start: the stream may be gone at the end.
+        transactionOld_.assign(text);
+        transactionNew_.assign(newText);
+        transactionHasOld_ = !text.empty();
         return;
       }
-      if (!FTransactionOpen) {
-        Clear();
-        throw ESourceMemo("Bad transaction log entry");
+      if (transactionOp_ != op) BadEntry();
+      transactionOp_ = 0;
+      PushMarker(op, umTransaction);
+      PushSelection(transactionSelection_);
+      if (op == uoReplace) {
+        PushRecord(ukText, 0, 0, 0, &oldStr);
+        PushRecord(ukText, 0, 0, 0, newText.empty() ? nullptr : &newStr);
+      } else {
+        // An empty selection logs no old text.
+        PushRecord(ukText, 0, 0, 0, transactionHasOld_ ? &transactionOld_ : nullptr);
+        PushRecord(ukStream, 0, 0, 0, &transactionNew_);
       }
-      FTransactionOpen = false;
-      PushMarker(uoReplace, umTransaction);
-      PushSelection(FTransactionSelection);
-      PushRecord(ukText, 0, 0, 0, &oldStr);
-      PushRecord(ukText, 0, 0, 0, newText.empty() ? nullptr : &newStr);
       PushSelection(sel);
-      PushMarker(uoReplace, umTransaction);
+      PushMarker(op, umTransaction);
+      transactionOld_.clear();
+      transactionNew_.clear();
       break;
     case uoCollapse:
     case uoExpand:
@@ -215,6 +231,113 @@ void TUndoStack::LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection
       return;
   }
   TrimToLimit();
+}
+
+bool TUndoStack::IsMarker(int64_t cell, int32_t value) const {
+  if (cell < 0 || cell >= static_cast<int64_t>(cells_.size())) return false;
+  const TUndoRecord* r = cells_[static_cast<size_t>(cell)].Item.get();
+  // Region records carry a data value in Value too: only markers count.
+  return r && r->Kind == ukMarker && r->Value == value;
+}
+
+TUndoSelection TUndoStack::SelectionAt(int64_t cell) const {
+  if (cell < 0 || cell >= static_cast<int64_t>(cells_.size())) return {-1, -1};
+  const TUndoRecord* r = cells_[static_cast<size_t>(cell)].Item.get();
+  if (!r || r->Kind != ukSelection) return {-1, -1};
+  return {r->Data, r->Extra};
+}
+
+int32_t TUndoStack::StepDown(int64_t& value) {
+  int64_t end = Cursor;
+  while (end >= 0 && !IsMarker(end, umGroupEnd)) --end;
+  if (end < 0) return unrNoGroup;
+  const int32_t id = cells_[static_cast<size_t>(end)].Item->Data;
+  value = end;
+  // Past the group's end triple (marker, selection, marker), then down past its begin markers.
+  int64_t begin = end - 3;
+  while (begin >= 0 && !IsMarker(begin, umGroupBegin)) --begin;
+  Cursor = begin >= 2 ? begin - 3 : -1;
+  return id;
+}
+
+int32_t TUndoStack::StepUp(int64_t& value) {
+  const int64_t top = static_cast<int64_t>(cells_.size()) - 1;
+  if (cells_.empty() || Cursor >= top) return unrNoGroup;
+  int64_t begin = Cursor + 1;
+  while (begin <= top && !IsMarker(begin, umGroupBegin)) ++begin;
+  if (begin > top) {
+    // Only single transactions above: the walk runs off the top.
+    Cursor = value = top;
+    AtEnd = true;
+    return unrNoGroup;
+  }
+  const int32_t id = cells_[static_cast<size_t>(begin)].Item->Data;
+  int64_t end = begin + 3;
+  while (end <= top && !(IsMarker(end, umGroupEnd))) ++end;
+  if (end > top) {
+    Cursor = top;
+    AtEnd = true;
+  } else {
+    Cursor = std::min(end + 2, top);
+  }
+  value = Cursor;
+  return id;
+}
+
+int32_t TUndoStack::Navigate(int32_t operation, int64_t& value) {
+  const bool join = operation & unJoin;
+  const int64_t top = static_cast<int64_t>(cells_.size()) - 1;
+  switch (operation & ~unJoin) {
+    case unStart:
+      Cursor = FCurrent;
+      AtEnd = cells_.empty();
+      return unrStarted;
+    case unPeekDown:
+      for (int64_t i = Cursor; i >= 0; --i)
+        if (IsMarker(i, umGroupEnd)) {
+          value = cells_[static_cast<size_t>(i)].Item->Data;
+          return 1;
+        }
+      return 0;
+    case unPeekUp:
+      if (AtEnd || Cursor == top) return 0;
+      for (int64_t i = std::max<int64_t>(Cursor, 0); i <= top; ++i)
+        if (IsMarker(i, umGroupBegin)) {
+          value = cells_[static_cast<size_t>(i)].Item->Data;
+          return 1;
+        }
+      return 0;
+    case unStepDown: {
+      const int32_t id = StepDown(value);
+      if (id == unrNoGroup || !join) return id;
+      // The next group down joins when it ends right below this one with the same id and the
+      // selection this one began with.
+      for (;;) {
+        const int64_t below = Cursor;
+        if (!IsMarker(below, umGroupEnd) || cells_[static_cast<size_t>(below)].Item->Data != id) break;
+        if (!(SelectionAt(below - 1) == SelectionAt(below + 2))) break;
+        int64_t cell = 0;
+        StepDown(cell);
+        value = cell;
+      }
+      return id;
+    }
+    case unStepUp: {
+      const int32_t id = StepUp(value);
+      if (id == unrNoGroup || !join) return id;
+      for (;;) {
+        const int64_t above = Cursor + 1;
+        if (AtEnd || !IsMarker(above, umGroupBegin) || cells_[static_cast<size_t>(above)].Item->Data != id) break;
+        if (!(SelectionAt(above + 1) == SelectionAt(Cursor - 1))) break;
+        int64_t cell = 0;
+        StepUp(cell);
+        value = cell;
+      }
+      return id;
+    }
+    default:
+      return unrUnknown;
+  }
 }
 
 void TUndoStack::BeginUndoGroup(int32_t id, TUndoSelection selection) {

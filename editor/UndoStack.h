@@ -28,6 +28,12 @@ enum : int32_t {
   ugNewRule = 137,
 };
 
+// Operations of Navigate, its join bit and its results.
+enum : int32_t {
+  unStart = 1, unPeekDown = 4, unPeekUp = 8, unStepDown = 16, unStepUp = 32, unJoin = 0x01000000,
+};
+enum : int32_t { unrStarted = 8000, unrUnknown = 8001, unrNoGroup = 8002 };
+
 struct TUndoRecord {
   int32_t Value = 0;
   int32_t Kind = 0;
@@ -50,7 +56,7 @@ public:
   virtual void Push(std::unique_ptr<TUndoRecord> item, int32_t size);
   // Takes the top cell's item off; "Stack underflow" when empty.
   virtual std::unique_ptr<TUndoRecord> Pop();
-  bool AtTop() const { return FCurrent == static_cast<int64_t>(FCells.size()) - 1; }
+  bool AtTop() const { return FCurrent == static_cast<int64_t>(cells_.size()) - 1; }
   // The current item; the cell below becomes current. "Stack underflow" when none is current.
   TUndoRecord* Back();
   // The cell above the current one (the bottom one when none is current) becomes current; its item.
@@ -59,11 +65,13 @@ public:
   void ResetToTop();
 
   int32_t Count() const { return static_cast<int32_t>(FCurrent + 1); }
-  int32_t Cells() const { return static_cast<int32_t>(FCells.size()); }
+  // The current cell, 0-based from the bottom; -1 when none is current.
+  int64_t CurrentCell() const { return FCurrent; }
+  int32_t Cells() const { return static_cast<int32_t>(cells_.size()); }
   int64_t Bytes() const { return FBytes; }
   TUndoRecord* Item(int32_t cell) const;  // 0-based from the bottom
-  TUndoRecord* TopItem() const { return FCells.empty() ? nullptr : FCells.back().Item.get(); }
-  TUndoRecord* CurrentItem() const { return FCurrent >= 0 ? FCells[static_cast<size_t>(FCurrent)].Item.get() : nullptr; }
+  TUndoRecord* TopItem() const { return cells_.empty() ? nullptr : cells_.back().Item.get(); }
+  TUndoRecord* CurrentItem() const { return FCurrent >= 0 ? cells_[static_cast<size_t>(FCurrent)].Item.get() : nullptr; }
   // Which state of the document the current position stands for: the serial number of the current
   // cell, or of the last cell taken off below it. Serial numbers are never reused.
   uint64_t StateId() const;
@@ -78,11 +86,11 @@ protected:
   // Takes the bottom cell out; its kind.
   int32_t RemoveBottom();
   void Discard(TCell& cell);
-  std::deque<TCell> FCells;
+  std::deque<TCell> cells_;
   int64_t FCurrent = -1;  // index of the current cell, -1: none
   int64_t FBytes = 0;
-  uint64_t FNextSerial = 1;
-  uint64_t FBaseState = 0;  // the state below the bottom cell
+  uint64_t nextSerial_ = 1;
+  uint64_t baseState_ = 0;  // the state below the bottom cell
 };
 
 class TUndoStack : public TStack {
@@ -91,6 +99,10 @@ public:
   int32_t GroupId = 0;
   int64_t Limit = -1;
   bool GroupOpen = false;
+  // The cell the group walk of Navigate stands on (-1: below the bottom), and whether it has
+  // passed the newest record.
+  int64_t Cursor = -1;
+  bool AtEnd = false;
   // Logging is on for a new log; ops 6 and 7 switch it.
   bool Logging = true;
   // Set while a step is undone or redone: nothing is logged and no group opens.
@@ -107,8 +119,15 @@ public:
   // save point (never saved: than the one the log started from). Trims and saves keep it.
   bool Modified() const;
 
+  // Walks the cursor over undo groups (operations above; with unJoin, steps over neighbouring
+  // groups of the same id whose boundary selections are equal too). Returns the group id, 1 or 0
+  // for the peeks, or one of the results above; value gets a group id (peeks) or the cell of the
+  // last group's end marker (steps, for the undo or redo that follows).
+  int32_t Navigate(int32_t operation, int64_t& value);
+
   // Writes the records of one change (ops above). a and b as the op needs them; text the deleted or
-  // inserted characters (ops 9, 10), or the old and new text of op 1's end.
+  // inserted characters (ops 9, 10), or the old and new text of op 1's end. Op 4 takes the
+  // selected text and the stream's text at its beginning (a = 1) and writes them at its end.
   void LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection selection, std::string_view text = {},
                       std::string_view newText = {});
   void BeginUndoGroup(int32_t id, TUndoSelection selection);
@@ -123,8 +142,17 @@ private:
   // is not complete.
   int64_t UnitEnd(int64_t cell) const;
 
-  uint64_t FSavedState = 0;  // the state that reads as unmodified
-  // An open transaction of op 1.
-  bool FTransactionOpen = false;
-  TUndoSelection FTransactionSelection;
+  uint64_t savedState_ = 0;  // the state that reads as unmodified
+  [[noreturn]] void BadEntry();
+  bool IsMarker(int64_t cell, int32_t value) const;
+  TUndoSelection SelectionAt(int64_t cell) const;
+  // One group down from the cursor, or up: its id, or unrNoGroup; value as Navigate says.
+  int32_t StepDown(int64_t& value);
+  int32_t StepUp(int64_t& value);
+
+  // An open transaction of op 1 or 4 (0: none), with what its beginning remembered.
+  int32_t transactionOp_ = 0;
+  TUndoSelection transactionSelection_;
+  std::string transactionOld_, transactionNew_;
+  bool transactionHasOld_ = false;
 };

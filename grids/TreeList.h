@@ -9,6 +9,7 @@
 #include "classlib/ImgList.h"
 #include "grids/InplaceEdit.h"
 #include "grids/TreeListLayout.h"
+#include "grids/TreeListPaint.h"
 #include "grids/TreeNodes.h"
 
 // What the mouse or the editor is doing.
@@ -55,7 +56,12 @@ public:
   void UpdateVertScrollBar();
   void UpdateHorzScrollBar();
   virtual int GetIndicatorWidth() { return 12; }
-  virtual int GetScrollableWidth() { return 0; }
+  // A column's cell colour and font (the tree's unless the column has its own).
+  virtual TColor GetColumnColor(int /*Column*/) { return Color(); }
+  virtual HFONT GetColumnFont(int /*Column*/) { return Font().Handle(); }
+  virtual TColor GetColumnFontColor(int /*Column*/) { return Font().Color(); }
+  // The width of the columns that scroll sideways; 0 with aoAutoWidth.
+  virtual int GetScrollableWidth();
   // Middle-button panning: a round picture at the pointer, and the tree scrolls towards the pointer,
   // faster the further it is, until a button, Escape, or a middle release after the pointer moved.
   // Runs its own message loop and survives the tree being freed meanwhile.
@@ -79,6 +85,29 @@ public:
   bool IsHideFocusRect() override { return TgxTreeListCore::IsHideFocusRect(); }
   std::function<void(TObject* Sender, TColor& Color)> OnGetEditColor;
   TgxTreeListNode* GetNodeAt(int X, int Y) { return HitTest({X, Y}).Node; }
+  // Puts the header line and the selected rows on the clipboard as text (GetCopyText).
+  void CopyToClipboard();
+
+  // In-place editing of the focused cell: only with aoEditing, outside row-select mode, on a focused
+  // node and column, when OnEditing agrees.
+  void ShowEditor();
+  // ShowEditor, then the editor selects all its text.
+  void ShowEditorSelect();
+  // ShowEditor, then the character goes to the editor.
+  void ShowEditorChar(char Ch);
+  // Posts the editor's text to the edited cell and hides the editor; the focus comes back to the tree.
+  void EndEditing(bool KeepEditor = false);
+  // Hides the editor without posting its text.
+  void CancelEditing();
+  TgxInplaceEdit* InplaceEditor() const { return editor_; }
+  bool Editing() const { return state_ == TgxTreeListState::Editing && editor_ && editor_->Showing(); }
+  // The editor of a column: a plain text editor here. Asked again when the column's editor kind
+  // differs from the one made before (IsEditorOf).
+  virtual TgxInplaceEdit* CreateEditor(int Column);
+  virtual bool IsEditorOf(TgxInplaceEdit* Editor, int Column);
+  // The process-wide timer of click-to-edit: the window that runs it, none while none runs.
+  static HWND ClickEditTimerWindow();
+  std::string GetEditText() override;
 
 protected:
   TObject* EventSender() override { return this; }
@@ -90,6 +119,11 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Paint() override;
   void WndProc(TMessage& Message) override;
+  void ForgetEditingCell() override;
+  void UpdateEditor() override;
+  void MakeColumnVisible(int Column) override;
+  void InvalidateCell(TgxTreeListNode* Node, int Column) override;
+  void RepaintHeaderPanel() override;
   void WMEraseBkgnd(TMessage& m) override;
   void WMSize(TMessage& m) override;
   void WMMouseWheel(TMessage& m) override;
@@ -101,6 +135,60 @@ protected:
   void KeyPress(char& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  // Sets DefaultRowHeight (the row sizing by mouse ends here).
+  virtual void SetRowHeight(int Height) { SetDefaultRowHeight(Height); }
+  // Ends a sizing, pressing or dragging state without applying it.
+  void CancelMode();
+
+public:
+  // Commands and questions of the header and band handling; the column layer answers them.
+  virtual void DoColumnClick(int /*Column*/, bool /*AddToSort*/) {}
+  virtual void DoBandClick(int /*Band*/) {}
+  virtual void ApplyColumnBestFit(int /*Column*/) {}
+  virtual void ApplyBandBestFit(int /*Band*/) {}
+  virtual void SetHeaderPanelRows(int /*Rows*/) {}
+  virtual void SetBandPanelRows(int /*Rows*/) {}
+  virtual void MoveBand(int /*From*/, int /*To*/) {}
+  virtual void HideBand(int /*Band*/) {}
+  virtual void ShowBand(int /*Index*/, int /*Band*/) {}
+  virtual bool CanBandDrag(int /*Band*/) { return OptionsEx() & aoBandMoving; }
+  virtual bool CanHideBand(int /*Band*/) { return false; }
+  virtual void MoveColumn(int /*Column*/, int /*Band*/, int /*Row*/, int /*Col*/) {}
+  virtual void HideColumn(int /*Column*/) {}
+  virtual void ShowColumn(int /*Column*/, int /*Band*/, int /*Row*/, int /*Col*/) {}
+  virtual bool CanHeaderDrag(int /*Column*/) { return Options() & aoColumnMoving; }
+  virtual bool IsColumnCustomizeDisabled(int /*Column*/) { return false; }
+  virtual bool IsCustomizing() { return false; }
+  virtual void DoStartDragHeader(int /*Column*/) {}
+  virtual void DoStartDragBand(int /*Band*/) {}
+  virtual void DoDragOverHeader(int /*Column*/, TPoint /*P*/, bool& /*Accept*/) {}
+  virtual void DoDragOverBand(int /*Band*/, TPoint /*P*/, bool& /*Accept*/) {}
+  virtual void DoDragEndHeader(int /*Column*/, TPoint /*P*/, TgxHeaderPosInfo& /*PosInfo*/, bool& /*Accept*/) {}
+  virtual void DoDragEndBand(int /*Band*/, TPoint /*P*/, int& /*NewIndex*/, bool& /*Accept*/) {}
+  // Drawing hooks: a handler that draws the piece itself sets Done.
+  virtual void DrawHeaderHook(TCanvas& /*Canvas*/, const TRect& /*R*/, int /*Column*/, TgxHeaderCell& /*Cell*/,
+                              bool& /*Done*/) {}
+  virtual void DrawBandHook(TCanvas& /*Canvas*/, const TRect& /*R*/, int /*Band*/, TgxHeaderCell& /*Cell*/,
+                            bool& /*Done*/) {}
+  virtual void CustomDrawCellHook(TCanvas& /*Canvas*/, const TRect& /*R*/, TgxTreeListNode* /*Node*/, int /*Column*/,
+                                  bool /*Selected*/, bool /*Focused*/, std::string& /*Text*/, TColor& /*Color*/,
+                                  TAlignment& /*Alignment*/, bool& /*Done*/) {}
+  // The width of the client area right of the indicator column.
+  int ViewWidth();
+  // The header of a column and the band, in client coordinates, from a fresh layout.
+  TgxTreeListLayout Layout();
+  // The header and band drags: started by the mouse, ended by the release, Escape or a cancel.
+  void StartDragHeader(int Column);
+  void StartDragBand(int Band);
+  void EndDragHeader(bool Accept);
+  void EndDragBand(bool Accept);
+  int DraggedColumn() const { return dragColumn_; }
+  int DraggedBand() const { return dragBand_; }
+  int PressedColumn() const { return pressedColumn_; }
+  int PressedBand() const { return pressedBand_; }
+
+protected:
   void DblClick() override {}
   virtual void WMGetDlgCode(TMessage& m);
   virtual void WMVScroll(TMessage& m);
@@ -126,7 +214,40 @@ private:
   bool extending_ = false;
   bool deselectOnUp_ = false;
   bool panning_ = false;
+  // Row sizing: the line's position, the node whose bottom is dragged, the least row height.
+  int sizingPos_ = -1;
+  TgxTreeListNode* sizingNode_ = nullptr;
+  int minRowHeight_ = 16;
+  void DrawSizingLine();
+  // Column and band sizing: what is sized and the line's limits (x for edges, y for panels).
+  int sizingColumn_ = -1, sizingBand_ = -1;
+  int sizingMin_ = 0, sizingMax_ = 0, sizingOffset_ = 0;
+  bool sizingVertical_ = false;
+  void StartSizing(TgxTreeListState State, const TgxTreeListHitInfo& Hit, int X, int Y);
+  void MoveSizing(int X, int Y);
+  void EndSizing(bool Apply);
+  // Pressed header and band, the down point, the drags.
+  int pressedColumn_ = -1, pressedBand_ = -1;
+  bool pressedShown_ = false;
+  TPoint downPoint_;
+  int dragColumn_ = -1, dragBand_ = -1;
+  TRect dropMark_;
+  bool dropMarkShown_ = false;
+  void DrawDropMark();
+  void MoveDrag(int X, int Y);
+  void PaintHeaders(HDC dc, const TgxTreeListLayout& L);
+  void PaintCells(HDC dc, const TgxTreeListLayout& L, bool focused);
   // Cleared when the tree goes, so that a loop running inside one of its handlers can tell.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int editColumn_ = -1;
+  TgxTreeListNode* editNode_ = nullptr;
+  TgxInplaceEdit* editor_ = nullptr;
+  bool hadFocusOnDown_ = false;
+  TgxTreeListNode* downNode_ = nullptr;
+  int downColumn_ = -1;
+  void StartClickEditTimer();
+  void StopClickEditTimer();
+  void MoveFocusColumn(int Delta, bool Through);
+  void FocusColumnAt(int Position);
+  int TabColumnPosition(int From, int Delta);
 };

@@ -54,6 +54,8 @@ void InvertSelection(HDC DC, const TRect& R, bool Selected, bool Focused);
 // A header or band cell.
 struct TgxHeaderCell {
   HBRUSH Brush = nullptr;
+  // A colour a custom-draw handler chose in place of the panel's (clNone: the panel's brush).
+  TColor Color = clNone;
   HFONT Font = nullptr;
   TColor TextColor = clBtnText;
   TAlignment Alignment = TAlignment::taLeftJustify;

@@ -2,14 +2,27 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "classlib/Application.h"
+#include "grids/InplaceTextEdit.h"
 #include "grids/TreeListPaint.h"
 
 namespace {
 // Posted by a middle-button press: panning runs from its own message, not inside the mouse handler,
 // so that nothing of the freed tree is used if it goes away during panning.
 constexpr UINT CM_TREELISTPAN = WM_APP + 0x3A10;
+
+// Click-to-edit: one timer for all trees of the process, run by the window that was clicked.
+constexpr UINT_PTR kClickEditTimer = 2;
+HWND clickEditTimerWnd = nullptr;
+
+bool IsSizing(TgxTreeListState s) {
+  return s == TgxTreeListState::ColumnSizing || s == TgxTreeListState::BandSizing ||
+         s == TgxTreeListState::BandPanelSizing || s == TgxTreeListState::HeaderPanelSizing ||
+         s == TgxTreeListState::RowSizing;
+}
 
 int TextHeight(const TFont& font) {
   HDC dc = MeasureDC();
@@ -41,6 +54,9 @@ TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomgxContainer(AO
 
 TCustomgxTreeList::~TCustomgxTreeList() {
   *alive_ = false;
+  // A click-to-edit timer of this tree must not keep the other trees from starting theirs.
+  if (clickEditTimerWnd && HandleAllocated() && clickEditTimerWnd == Handle()) StopClickEditTimer();
+  if (clickEditTimerWnd && !IsWindow(clickEditTimerWnd)) clickEditTimerWnd = nullptr;
   // Nodes go while this class still answers the model's questions.
   DestroyNodes();
   if (images_) images_->RemoveFreeNotification(this);
@@ -133,12 +149,19 @@ void TCustomgxTreeList::CalcLayout() {
   bool standard = LookAndFeel() == lfStandard;
   s.TextLineHeight = TextHeight(Font());
   s.PreviewLineHeight = TextHeight(previewFont_);
-  s.HeaderRowHeight = TextHeight(headerFont_) + 5 + (standard ? 1 : 0);
-  s.BandPanelHeight = ShowBands() ? TextHeight(bandFont_) + 5 + (standard ? 1 : 0) : 0;
-  s.HeaderPanelHeight = ShowHeader() && GetColumnCount() > 0 ? s.HeaderRowHeight : 0;
+  // A header row holds the most header lines a column asks for, at least the least row count.
+  int lines = 1;
+  for (int c = 0; c < GetColumnCount(); ++c) lines = std::max(lines, GetColumnHeaderLineCount(c));
+  lines = GetHeaderMinRowCount(lines);
+  s.HeaderRowHeight = TextHeight(headerFont_) * lines + 5 + (standard ? 1 : 0);
+  s.BandPanelHeight =
+      ShowBands() ? (TextHeight(bandFont_) + 5 + (standard ? 1 : 0)) * std::max(1, GetBandPanelRowCount()) : 0;
+  s.HeaderPanelHeight =
+      ShowHeader() && GetColumnCount() > 0 ? s.HeaderRowHeight * std::max(1, GetHeaderPanelRowCount()) : 0;
   s.TopPanelHeight = 0;
   s.NewItemRowHeight = 0;
-  s.FooterHeight = ShowFooter() ? s.TextLineHeight + 7 + 3 + (standard ? 1 : 0) : 0;
+  s.FooterHeight =
+      ShowFooter() ? (s.TextLineHeight + 7) * std::max(1, GetHeaderPanelRowCount()) + 3 + (standard ? 1 : 0) : 0;
   s.RowFooterLineHeight = s.TextLineHeight + 7 + 2 + (ShowGrid() && ShowPreviewGrid() ? 1 : 0);
   s.IndicatorWidth = ShowIndicator() ? GetIndicatorWidth() : 0;
   s.ImageWidth = images_ ? images_->Width() : 0;
@@ -149,6 +172,7 @@ void TCustomgxTreeList::CalcLayout() {
   if (ShowGrid() && ShowPreviewGrid()) minimum += 1;
   if (OptionsEx() & aoInvertSelect) minimum += 2;
   // The row height follows the fonts unless it was set larger.
+  minRowHeight_ = minimum;
   if (!DefaultRowHeightAssigned() || DefaultRowHeight() < minimum) SetDefaultRowHeightField(minimum);
   s.RowHeight = DefaultRowHeight();
 }
@@ -176,10 +200,27 @@ void TCustomgxTreeList::LayoutChanged() {
   InvalidateTree();
 }
 
-void TCustomgxTreeList::GetRowsRect(TRect& R) {
+TgxTreeListLayout TCustomgxTreeList::Layout() {
   TgxTreeListLayout L;
-  CalcTreeListLayout(*this, HandleAllocated() ? ClientRect() : TRect{0, 0, Width(), Height()}, L);
-  R = L.Rows;
+  CalcTreeListLayout(*this, HandleAllocated() ? ClientRect() : TRect{0, 0, Width(), Height()}, L, leftCoord_);
+  return L;
+}
+
+int TCustomgxTreeList::ViewWidth() {
+  int w = HandleAllocated() ? ClientWidth() : Width();
+  return std::max(0, w - Sizes.IndicatorWidth);
+}
+
+int TCustomgxTreeList::GetScrollableWidth() { return IsAutoWidth() ? 0 : GetBandsAreaWidth(ViewWidth()); }
+
+void TCustomgxTreeList::GetRowsRect(TRect& R) {
+  // The rows area needs no bands: only the panels' heights.
+  TgxTreeListLayout L;
+  const TgxTreeListSizes& s = Sizes;
+  TRect c = HandleAllocated() ? ClientRect() : TRect{0, 0, Width(), Height()};
+  int top = c.Top + std::max(0, s.TopPanelHeight) + std::max(0, s.BandPanelHeight) +
+            std::max(0, s.HeaderPanelHeight) + std::max(0, s.NewItemRowHeight);
+  R = {c.Left + std::max(0, s.IndicatorWidth), top, c.Right, std::max(top, c.Bottom - std::max(0, s.FooterHeight))};
 }
 
 TRect TCustomgxTreeList::GetNodeRowRect(TgxTreeListNode* Node) {
@@ -351,9 +392,46 @@ void TCustomgxTreeList::UpdateHorzScrollBar() {
 void TCustomgxTreeList::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE: WMGetDlgCode(Message); return;
+    case WM_CANCELMODE:
+    case CM_CANCELMODE:
+      CancelMode();
+      TCustomgxContainer::WndProc(Message);
+      return;
+    case WM_TIMER:
+      if (Message.WParam == kClickEditTimer) {
+        StopClickEditTimer();
+        if (state_ == TgxTreeListState::Idle) ShowEditor();
+        return;
+      }
+      TCustomgxContainer::WndProc(Message);
+      return;
+    case WM_DESTROY:
+      if (clickEditTimerWnd == Handle()) StopClickEditTimer();
+      TCustomgxContainer::WndProc(Message);
+      return;
     case CM_TREELISTPAN:
       // Nothing of the tree may be touched after Pan: it may have been freed inside the loop.
       Pan();
+      return;
+    case WM_SETCURSOR:
+      if (LOWORD(Message.LParam) == HTCLIENT && !panning_) {
+        // Split cursors over sizing edges and while sizing.
+        POINT p;
+        GetCursorPos(&p);
+        ::ScreenToClient(Handle(), &p);
+        TgxTreeListHitKind k = HitTest({p.x, p.y}).Kind;
+        bool we = state_ == TgxTreeListState::ColumnSizing || state_ == TgxTreeListState::BandSizing ||
+                  (state_ == TgxTreeListState::Idle && (k == htColumnEdge || k == htBandEdge));
+        bool ns = state_ == TgxTreeListState::RowSizing || state_ == TgxTreeListState::BandPanelSizing ||
+                  state_ == TgxTreeListState::HeaderPanelSizing ||
+                  (state_ == TgxTreeListState::Idle && (k == htRowEdge || k == htBandPanelEdge || k == htHeaderPanelEdge));
+        if (we || ns) {
+          ::SetCursor(LoadCursorA(nullptr, we ? IDC_SIZEWE : IDC_SIZENS));
+          Message.Result = TRUE;
+          return;
+        }
+      }
+      TCustomgxContainer::WndProc(Message);
       return;
     case WM_VSCROLL: WMVScroll(Message); return;
     case WM_HSCROLL: WMHScroll(Message); return;
@@ -417,7 +495,15 @@ void TCustomgxTreeList::WMHScroll(TMessage& m) {
   if (!CanScroll()) return;
   TRect rows;
   GetRowsRect(rows);
-  int step = std::max(1, Sizes.TextLineHeight / 2);
+  // One line is the width of "0" in the control's font.
+  int step = 8;
+  {
+    HDC dc = MeasureDC();
+    HGDIOBJ old = SelectObject(dc, Font().Handle());
+    SIZE size{};
+    if (GetTextExtentPoint32A(dc, "0", 1, &size) && size.cx > 0) step = size.cx;
+    SelectObject(dc, old);
+  }
   switch (LOWORD(m.WParam)) {
     case SB_LINELEFT: SetLeftCoord(leftCoord_ - step); break;
     case SB_LINERIGHT: SetLeftCoord(leftCoord_ + step); break;
@@ -466,17 +552,91 @@ bool TCustomgxTreeList::IsTreeFocused() {
   return focus == Handle() || (focus && IsChild(Handle(), focus));
 }
 
+void TCustomgxTreeList::PaintHeaders(HDC dc, const TgxTreeListLayout& L) {
+  const bool flat = LookAndFeel() == lfFlat;
+  TBitmap work;
+  Brush band(BandColor), header(HeaderColor);
+  HBRUSH frame = GetSysColorBrush(COLOR_WINDOWFRAME);
+  auto visible = [&](const TRect& r) {
+    RECT rr{r.Left, r.Top, r.Right, r.Bottom};
+    return !r.IsEmpty() && RectVisible(dc, &rr);
+  };
+  auto drawCell = [&](const TRect& r, const TRect& clip, TgxHeaderCell& cell) {
+    std::unique_ptr<Brush> own;
+    if (cell.Color != clNone) {
+      own = std::make_unique<Brush>(cell.Color);
+      cell.Brush = own->h;
+    }
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, clip.Left, clip.Top, clip.Right, clip.Bottom);
+    DrawHeaderCellBuffered(dc, r, cell, work);
+    RestoreDC(dc, saved);
+  };
+  if (visible(L.BandButton) || visible(L.HeaderButton)) {
+    for (const TRect* r : {&L.BandButton, &L.HeaderButton}) {
+      if (r->IsEmpty()) continue;
+      TRect inner = *r;
+      DrawButtonFrame(dc, inner, header.h, bfsAll, false, flat);
+    }
+  }
+  if (visible(L.BandPanel)) {
+    FillR(dc, L.BandPanel.Left, L.BandPanel.Top, L.BandPanel.Right, L.BandPanel.Bottom, frame);
+    for (const TgxLayoutBand& b : L.Bands) {
+      TgxHeaderCell cell;
+      cell.Brush = band.h;
+      cell.Font = bandFont_.Handle();
+      cell.TextColor = bandFont_.Color();
+      cell.Alignment = static_cast<TAlignment>(GetBandAlignment(b.Band));
+      cell.Text = GetVisibleBandCaption(b.Band);
+      cell.MultiLine = GetBandPanelRowCount() > 1;
+      cell.Flat = flat;
+      cell.Pressed = state_ == TgxTreeListState::BandPressed && pressedBand_ == b.Band && pressedShown_;
+      bool done = false;
+      DrawBandHook(Canvas(), b.Rect, b.Band, cell, done);
+      if (!done) drawCell(b.Rect, b.Visible, cell);
+    }
+  }
+  if (visible(L.HeaderPanel)) {
+    FillR(dc, L.HeaderPanel.Left, L.HeaderPanel.Top, L.HeaderPanel.Right, L.HeaderPanel.Bottom, frame);
+    for (const TgxLayoutHeader& h : L.Headers) {
+      TgxHeaderCell cell;
+      cell.Brush = header.h;
+      cell.Font = headerFont_.Handle();
+      cell.TextColor = headerFont_.Color();
+      cell.Alignment = static_cast<TAlignment>(GetColumnHeaderAlignment(h.Column));
+      cell.Text = GetColumnHeaderCaption(h.Column);
+      cell.Sorted = h.Sorted == csUp ? 2 : h.Sorted == csDown ? 1 : 0;
+      cell.MultiLine = GetColumnHeaderLineCount(h.Column) > 1;
+      cell.Flat = flat;
+      cell.Pressed = state_ == TgxTreeListState::HeaderPressed && pressedColumn_ == h.Column && pressedShown_;
+      bool done = false;
+      DrawHeaderHook(Canvas(), h.Rect, h.Column, cell, done);
+      if (!done) drawCell(h.Rect, h.Visible, cell);
+    }
+    for (const TgxLayoutEmptyBand& e : L.EmptyBands) {
+      TgxHeaderCell cell;
+      cell.Brush = header.h;
+      cell.Flat = flat;
+      drawCell(e.Rect, e.Rect, cell);
+    }
+  }
+}
+
 void TCustomgxTreeList::Paint() {
   HDC dc = Canvas().Handle();
-  TgxTreeListLayout L;
-  CalcTreeListLayout(*this, ClientRect(), L);
+  TgxTreeListLayout L = Layout();
   Brush background(Color()), highlight(HighlightColor), hideSelection(HideSelectionColor),
       header(HeaderColor), lines(TreeLineColor);
   FillR(dc, L.Client.Left, L.Client.Top, L.Client.Right, L.Client.Bottom, background.h);
-  // Panels this class has no content for are filled with their colours.
-  if (!L.BandPanel.IsEmpty()) FillR(dc, L.BandPanel.Left, L.BandPanel.Top, L.BandPanel.Right, L.BandPanel.Bottom, header.h);
-  if (!L.HeaderPanel.IsEmpty())
-    FillR(dc, L.HeaderPanel.Left, L.HeaderPanel.Top, L.HeaderPanel.Right, L.HeaderPanel.Bottom, header.h);
+  if (L.HasColumns()) {
+    PaintHeaders(dc, L);
+  } else {
+    // Panels this tree has no content for are filled with their colours.
+    if (!L.BandPanel.IsEmpty())
+      FillR(dc, L.BandPanel.Left, L.BandPanel.Top, L.BandPanel.Right, L.BandPanel.Bottom, header.h);
+    if (!L.HeaderPanel.IsEmpty())
+      FillR(dc, L.HeaderPanel.Left, L.HeaderPanel.Top, L.HeaderPanel.Right, L.HeaderPanel.Bottom, header.h);
+  }
   if (!L.Footer.IsEmpty()) FillR(dc, L.Footer.Left, L.Footer.Top, L.Footer.Right, L.Footer.Bottom, header.h);
   // Indicator column.
   TBitmap& work = SharedGlyphBitmap(0);
@@ -489,7 +649,8 @@ void TCustomgxTreeList::Paint() {
   if (L.Rows.IsEmpty() || L.RowEntries.empty()) return;
 
   const bool focused = IsTreeFocused();
-  HRGN clip = CreateRectRgn(L.Rows.Left, L.Rows.Top, L.Rows.Right, L.Rows.Bottom);
+  HRGN clip = CreateRectRgn(L.Rows.Left, L.Rows.Top, L.HasColumns() ? std::min(L.Rows.Right, L.CellsRight + 1) : L.Rows.Right,
+                            L.Rows.Bottom);
   SelectClipRgn(dc, clip);
   // Dotted lines keep their dots on a fixed grid of pixels whatever the scroll position.
   HBRUSH lineBrush = lines.h;
@@ -506,7 +667,9 @@ void TCustomgxTreeList::Paint() {
     lineBrush = dots;
   }
   constexpr int step = 16;
-  const int treeLeft = L.Rows.Left - LeftCoord();
+  const bool columns = L.HasColumns();
+  const int treeLeft = columns ? L.TreeLeft : L.Rows.Left - LeftCoord();
+  const bool treeShown = !columns || L.TreeHeader >= 0;
   HFONT font = Font().Handle();
   for (const TgxLayoutRow& row : L.RowEntries) {
     // Only the rows in the update region are drawn.
@@ -515,8 +678,15 @@ void TCustomgxTreeList::Paint() {
     const int top = row.Top, bottom = row.Top + row.Height, mid = (top + bottom) / 2;
     TreeElements e = GetTreeElements(node);
     const bool selected = row.Selected && (focused || !HideSelection());
+    int saved = 0;
+    if (columns && treeShown) {
+      // The tree elements stay inside the tree column.
+      const TgxLayoutHeader& t = L.Headers[static_cast<size_t>(L.TreeHeader)];
+      saved = SaveDC(dc);
+      IntersectClipRect(dc, t.Visible.Left, top, t.Visible.Right, bottom);
+    }
     // Tree lines: one step per ancestor, then the row's own step.
-    if (PaintStyle() == psStandard && ShowLines() && e.LineLevel >= 0) {
+    if (treeShown && PaintStyle() == psStandard && ShowLines() && e.LineLevel >= 0) {
       TgxTreeListNode* a = node->Parent();
       for (int k = e.LineLevel - 1; k >= 0 && a; --k, a = a->Parent())
         if (!a->IsLast()) FillR(dc, treeLeft + k * step + 7, top, treeLeft + k * step + 8, bottom, lineBrush);
@@ -533,7 +703,7 @@ void TCustomgxTreeList::Paint() {
       }
     }
     // Expand button: a box with minus, and plus while collapsed.
-    if (e.Button >= 0) {
+    if (treeShown && e.Button >= 0) {
       int cx = treeLeft + e.Button + 7;
       RECT box{cx - 4, mid - 4, cx + 5, mid + 5};
       FillRect(dc, &box, background.h);
@@ -542,15 +712,17 @@ void TCustomgxTreeList::Paint() {
       FillR(dc, cx - 2, mid, cx + 3, mid + 1, sign);
       if (!node->Expanded()) FillR(dc, cx, mid - 2, cx + 1, mid + 3, sign);
     }
-    if (e.StateImage >= 0 && stateImages_) {
+    if (treeShown && e.StateImage >= 0 && stateImages_) {
       TRect r{treeLeft + e.StateImage, top, treeLeft + e.StateImage + Sizes.StateImageWidth, bottom};
       DrawCenteredImage(Canvas(), r, stateImages_, GetStateIndex(node));
     }
-    if (e.Image >= 0 && images_) {
+    if (treeShown && e.Image >= 0 && images_) {
       TRect r{treeLeft + e.Image, top, treeLeft + e.Image + Sizes.ImageWidth, bottom};
       DrawCenteredImage(Canvas(), r, images_, row.Selected ? GetSelectedIndex(node) : GetImageIndex(node));
     }
-    // The row's text, as one piece from the text start to the right edge.
+    if (saved) RestoreDC(dc, saved);
+    if (columns) continue;
+    // Without columns the row's text is one piece from the text start to the right edge.
     TRect cell{treeLeft + e.Text, top, L.Rows.Right, bottom};
     TgxCellText p;
     p.Font = font;
@@ -574,9 +746,111 @@ void TCustomgxTreeList::Paint() {
       }
     }
   }
+  if (columns) PaintCells(dc, L, focused);
   if (dots) DeleteObject(dots);
   SelectClipRgn(dc, nullptr);
   DeleteObject(clip);
+}
+
+void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focused) {
+  Brush background(Color()), highlight(HighlightColor), hideSelection(HideSelectionColor);
+  // One brush per column colour that differs from the control's.
+  std::vector<std::unique_ptr<Brush>> columnBrushes(L.Headers.size());
+  std::vector<TColor> columnColors(L.Headers.size(), Color());
+  for (size_t i = 0; i < L.Headers.size(); ++i) {
+    columnColors[i] = GetColumnColor(L.Headers[i].Column);
+    if (ColorToRGB(columnColors[i]) != ColorToRGB(Color())) columnBrushes[i] = std::make_unique<Brush>(columnColors[i]);
+  }
+  const int focusedColumn = FocusedColumn();
+  const bool rowSelect = IsRowSelect();
+  std::vector<POINT> points;
+  std::vector<DWORD> counts;
+  if (ShowGrid()) {
+    points.reserve(L.RowEntries.size() * (L.Headers.size() + 1) * 2);
+    counts.reserve(L.RowEntries.size() * (L.Headers.size() + 1));
+  }
+  auto segment = [&](int x1, int y1, int x2, int y2) {
+    points.push_back({x1, y1});
+    points.push_back({x2, y2});
+    counts.push_back(2);
+  };
+  for (size_t r = 0; r < L.RowEntries.size(); ++r) {
+    const TgxLayoutRow& row = L.RowEntries[r];
+    if (!RowInUpdate(dc, L.Rows.Left, row, L.Rows.Right)) continue;
+    TgxTreeListNode* node = row.Node;
+    const bool isFocusedNode = node == FocusedNode();
+    TRect focusRect{0, 0, 0, 0};
+    for (size_t i = 0; i < L.Headers.size(); ++i) {
+      const TgxLayoutHeader& h = L.Headers[i];
+      TRect cell = TreeListCellRect(*this, L, static_cast<int>(r), static_cast<int>(i));
+      if (ShowGrid() && ShowPreviewGrid()) cell.Bottom += 1;
+      if (cell.Left >= h.Visible.Right || cell.Right <= h.Visible.Left) continue;
+      const bool inFocusedColumn = h.Column == focusedColumn;
+      bool cellSelected = row.Selected &&
+                          (rowSelect || (IsMultiSelect() && !IsInvertSelect()) ||
+                           (IsMultiSelect() && IsInvertSelect() && !isFocusedNode) ||
+                           (inFocusedColumn && !IsInvertSelect()) || (!inFocusedColumn && IsInvertSelect()));
+      if (cellSelected && !focused && HideSelection()) cellSelected = false;
+      TgxCellText p;
+      p.Font = GetColumnFont(h.Column);
+      p.Alignment = static_cast<TAlignment>(GetColumnAlignment(h.Column));
+      p.EndEllipsis = IsDrawEndEllipsis();
+      if (cellSelected) {
+        p.Color = focused ? HighlightColor : HideSelectionColor;
+        p.TextColor = focused ? HighlightTextColor : HideSelectionTextColor;
+        p.Brush = focused ? highlight.h : hideSelection.h;
+      } else {
+        p.Color = columnColors[i];
+        p.TextColor = GetColumnFontColor(h.Column);
+        p.Brush = columnBrushes[i] ? columnBrushes[i]->h : background.h;
+      }
+      std::string text = GetCellText(node, h.Column);
+      TAlignment alignment = p.Alignment;
+      TColor color = p.Color;
+      bool done = false;
+      int saved = SaveDC(dc);
+      IntersectClipRect(dc, h.Visible.Left, cell.Top, h.Visible.Right, cell.Bottom);
+      CustomDrawCellHook(Canvas(), cell, node, h.Column, cellSelected, focused && isFocusedNode, text, color,
+                         alignment, done);
+      if (!done) {
+        std::unique_ptr<Brush> own;
+        if (color != p.Color) {
+          own = std::make_unique<Brush>(color);
+          p.Brush = own->h;
+          p.Color = color;
+        }
+        p.Alignment = alignment;
+        PaintCellText(dc, cell, p, text);
+      }
+      RestoreDC(dc, saved);
+      if (isFocusedNode && (rowSelect ? true : inFocusedColumn)) {
+        if (focusRect.IsEmpty())
+          focusRect = cell;
+        else
+          focusRect = {std::min(focusRect.Left, cell.Left), std::min(focusRect.Top, cell.Top),
+                       std::max(focusRect.Right, cell.Right), std::max(focusRect.Bottom, cell.Bottom)};
+      }
+      if (ShowGrid()) segment(h.Rect.Right - 1, cell.Top, h.Rect.Right - 1, cell.Bottom);
+    }
+    if (ShowGrid()) segment(L.Rows.Left, row.Top + row.Height - 1, L.CellsRight + 1, row.Top + row.Height - 1);
+    // The focus mark: around the focused cell, or the whole row in row-select mode.
+    if (!focusRect.IsEmpty() && !IsInvertSelect() && !IsNewItemRowFocused()) {
+      if (focused) {
+        if (!IsHideFocusRect()) DrawFocusRectangle(dc, focusRect);
+      } else if (!HideFocusRect() && state_ != TgxTreeListState::NodeDragging) {
+        DrawInvertedFrame(dc, focusRect);
+      }
+    }
+  }
+  if (!counts.empty()) {
+    // Every grid line of the paint in one call.
+    TColor c = GridLineColor == clNone ? clBtnShadow : GridLineColor;
+    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(c));
+    HGDIOBJ old = SelectObject(dc, pen);
+    PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
 }
 
 // ---- Keyboard and mouse ----
@@ -588,9 +862,8 @@ void TCustomgxTreeList::WMGetDlgCode(TMessage& m) {
 }
 
 TgxTreeListHitInfo TCustomgxTreeList::HitTest(TPoint P) {
-  TgxTreeListLayout L;
-  CalcTreeListLayout(*this, ClientRect(), L);
-  return TreeListHitTest(*this, L, P, LeftCoord());
+  TgxTreeListLayout L = Layout();
+  return TreeListHitTest(*this, L, P, leftCoord_);
 }
 
 void TCustomgxTreeList::FocusRow(int Row, TShiftState Shift, bool Range) {
@@ -635,8 +908,7 @@ void TCustomgxTreeList::MoveFocusRow(int Delta, TShiftState Shift) {
 void TCustomgxTreeList::PageMove(bool Down) {
   int rows = DisplayRowCount();
   if (rows < 2 || !FocusedNode()) return;
-  TgxTreeListLayout L;
-  CalcTreeListLayout(*this, ClientRect(), L);
+  TgxTreeListLayout L = Layout();
   int first = TopIndex();
   int shown = std::max(1, L.LastFullRow + 1);
   int last = first + shown - 1;
@@ -653,11 +925,30 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
   BeginSelectionUpdate();
   try {
     TCustomgxContainer::KeyDown(Key, Shift);
+    if (state_ == TgxTreeListState::Editing) {
+      // The editor hands over Enter, Escape and the moving keys.
+      if (Key == VK_RETURN) {
+        EndEditing(true);
+        Key = 0;
+      } else if (Key == VK_ESCAPE) {
+        CancelEditing();
+        Key = 0;
+      } else if (Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_TAB) {
+        EndEditing(true);
+      }
+    }
+    if (IsSizing(state_) || state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging ||
+        state_ == TgxTreeListState::HeaderPressed || state_ == TgxTreeListState::BandPressed) {
+      // While sizing or dragging, Escape cancels and every other key waits.
+      if (Key == VK_ESCAPE) CancelMode();
+      Key = 0;
+    }
     TgxTreeListNode* focused = FocusedNode();
     const bool range = IsMultiSelect() && (Shift & ssShift);
     const bool ctrl = (Shift & ssCtrl) && !((Shift & ssShift) &&
                                             (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END ||
                                              Key == VK_HOME || Key == VK_UP || Key == VK_DOWN));
+    const bool columnMode = !IsRowSelect() && GetVisibleColumnPositions() > 0;
     if (Key == 0 || Count() == 0 || !focused) {
       // nothing to move
     } else if (ctrl) {
@@ -672,6 +963,13 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
         case VK_END: SetFocusedAbsoluteIndex(DisplayRowCount() - 1); break;
         case VK_UP: SetFocusedAbsoluteIndex(FocusedAbsoluteIndex() - 1); break;
         case VK_DOWN: SetFocusedAbsoluteIndex(FocusedAbsoluteIndex() + 1); break;
+        case VK_INSERT: CopyToClipboard(); break;
+        case VK_LEFT:
+          if (columnMode) FocusColumnAt(0);
+          break;
+        case VK_RIGHT:
+          if (columnMode) FocusColumnAt(GetVisibleColumnPositions() - 1);
+          break;
         default: break;
       }
     } else {
@@ -679,6 +977,11 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
       switch (Key) {
         case VK_HOME:
         case VK_END:
+          if (columnMode && !(Shift & ssShift)) {
+            FocusColumnAt(Key == VK_HOME ? 0 : GetVisibleColumnPositions() - 1);
+            break;
+          }
+          [[fallthrough]];
         case VK_PRIOR:
         case VK_NEXT: {
           if (IsMultiSelect()) {
@@ -696,22 +999,38 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
         }
         case VK_UP: MoveFocusRow(-1, Shift); break;
         case VK_DOWN: MoveFocusRow(1, Shift); break;
-        case VK_LEFT:
-          focused->MakeVisible();
-          if (focused->Expanded()) {
-            focused->SetExpanded(false);
-          } else if (focused->Parent() && focused->Index() == 0) {
-            if (IsMultiSelect()) ClearSelection();
-            SetFocusedNode(focused->Parent(), FocusedColumn(), true);
-            if (IsMultiSelect()) focused->Parent()->SetSelected(true);
-          } else {
-            if (IsMultiSelect()) ClearSelection();
-            MoveFocusRow(-1, 0);
-            if (IsMultiSelect() && FocusedNode()) FocusedNode()->SetSelected(true);
+        case VK_F2: ShowEditor(); break;
+        case VK_RETURN:
+          if (IsEnterThrough(true) && IsEnterShowEditor() && !IsRowSelect()) {
+            MoveFocusColumn(1, true);
+            ShowEditor();
           }
           break;
-        case VK_RIGHT:
-          if (!focused->HasChildren()) {
+        case VK_LEFT:
+        case VK_RIGHT: {
+          const bool leftKey = Key == VK_LEFT;
+          if (columnMode) {
+            const int next = GetPositionOfColumn(FocusedColumn()) + (leftKey ? -1 : 1);
+            if (next >= 0 && next < GetVisibleColumnPositions()) {
+              FocusColumnAt(next);
+            } else if (IsHorzThrough()) {
+              if (IsMultiSelect()) ClearSelection();
+              MoveFocusColumn(leftKey ? -1 : 1, true);
+            }
+          } else if (leftKey) {
+            focused->MakeVisible();
+            if (focused->Expanded()) {
+              focused->SetExpanded(false);
+            } else if (focused->Parent() && focused->Index() == 0) {
+              if (IsMultiSelect()) ClearSelection();
+              SetFocusedNode(focused->Parent(), FocusedColumn(), true);
+              if (IsMultiSelect()) focused->Parent()->SetSelected(true);
+            } else {
+              if (IsMultiSelect()) ClearSelection();
+              MoveFocusRow(-1, 0);
+              if (IsMultiSelect() && FocusedNode()) FocusedNode()->SetSelected(true);
+            }
+          } else if (!focused->HasChildren()) {
             MoveFocusRow(1, 0);
           } else if (!focused->Expanded()) {
             focused->SetExpanded(true);
@@ -721,11 +1040,22 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
             if (IsMultiSelect()) focused->Items(0)->SetSelected(true);
           }
           break;
+        }
         case VK_TAB:
-          if (!(Shift & ssAlt)) {
-            if (IsMultiSelect()) ClearSelection();
-            MoveFocusRow((Shift & ssShift) ? -1 : 1, 0);
+          if (Shift & ssAlt) break;
+          if (columnMode) {
+            // The next tab-stop column; past the last, with aoTabThrough, the next row's first.
+            const int delta = (Shift & ssShift) ? -1 : 1;
+            const int at = GetPositionOfColumn(FocusedColumn());
+            const int next = TabColumnPosition(at, delta);
+            if (next >= 0)
+              FocusColumnAt(next);
+            else if (IsTabThrough())
+              MoveFocusColumn(delta, true);
+            break;
           }
+          if (IsMultiSelect()) ClearSelection();
+          MoveFocusRow((Shift & ssShift) ? -1 : 1, 0);
           break;
         case VK_ESCAPE:
           if (IsMultiSelect()) ClearSelection();
@@ -746,6 +1076,9 @@ void TCustomgxTreeList::KeyPress(char& Key) {
   if (state_ == TgxTreeListState::Editing || !FocusedNode()) return;
   TgxTreeListNode* focused = FocusedNode();
   switch (Key) {
+    case 3:  // Ctrl+C
+      CopyToClipboard();
+      break;
     case '+':
       focused->MakeVisible();
       focused->SetExpanded(true);
@@ -763,14 +1096,73 @@ void TCustomgxTreeList::KeyPress(char& Key) {
 
 void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   deselectOnUp_ = false;
+  // A press anywhere on the tree posts an open edit.
+  if (state_ == TgxTreeListState::Editing) EndEditing(false);
+  hadFocusOnDown_ = IsTreeFocused();
   if (CanFocus() && !Focused()) SetFocus();
   TgxTreeListHitInfo hit = HitTest({X, Y});
   const bool left = Button == TMouseButton::mbLeft;
   const bool dbl = (Shift & ssDouble) != 0;
-  if (Button == TMouseButton::mbRight && state_ != TgxTreeListState::Idle) state_ = TgxTreeListState::Idle;
+  TgxTreeListNode* const nodeBefore = FocusedNode();
+  const int columnBefore = FocusedColumn();
+  downColumn_ = hit.Column;
+  if (dbl) StopClickEditTimer();
+  // A right button cancels what the left one started.
+  if (Button == TMouseButton::mbRight && state_ != TgxTreeListState::Idle && state_ != TgxTreeListState::Editing)
+    CancelMode();
+  if (state_ == TgxTreeListState::Idle && left && hit.Kind == htRowEdge && hit.Node) {
+    // The bottom edge of a row: drag it to size the rows.
+    state_ = TgxTreeListState::RowSizing;
+    sizingNode_ = hit.Node;
+    sizingVertical_ = false;
+    sizingPos_ = Y;
+    DrawSizingLine();
+    TCustomgxContainer::MouseDown(Button, Shift, X, Y);
+    return;
+  }
+  if (state_ == TgxTreeListState::Idle && left) {
+    downPoint_ = {X, Y};
+    bool handled = true;
+    switch (hit.Kind) {
+      case htBandEdge:
+        if (dbl)
+          ApplyBandBestFit(hit.Band);
+        else
+          StartSizing(TgxTreeListState::BandSizing, hit, X, Y);
+        break;
+      case htColumnEdge:
+        if (dbl)
+          ApplyColumnBestFit(hit.Column);
+        else
+          StartSizing(TgxTreeListState::ColumnSizing, hit, X, Y);
+        break;
+      case htBandPanelEdge: StartSizing(TgxTreeListState::BandPanelSizing, hit, X, Y); break;
+      case htHeaderPanelEdge: StartSizing(TgxTreeListState::HeaderPanelSizing, hit, X, Y); break;
+      case htBand:
+        if (hit.Band < 0) break;
+        state_ = TgxTreeListState::BandPressed;
+        pressedBand_ = hit.Band;
+        pressedShown_ = true;
+        InvalidateTreeRect(Layout().BandPanel);
+        break;
+      case htColumn:
+        if (hit.Column < 0) break;
+        state_ = TgxTreeListState::HeaderPressed;
+        pressedColumn_ = hit.Column;
+        pressedShown_ = true;
+        InvalidateTreeRect(Layout().HeaderPanel);
+        break;
+      default: handled = false; break;
+    }
+    if (handled) {
+      TCustomgxContainer::MouseDown(Button, Shift, X, Y);
+      return;
+    }
+  }
   if (state_ == TgxTreeListState::Idle && (left || Button == TMouseButton::mbRight) && hit.Node) {
     switch (hit.Kind) {
       case htButton:
+        StopClickEditTimer();
         hit.Node->SetExpanded(!hit.Node->Expanded());
         if (dbl && left && CanDblClick()) TCustomgxContainer::DblClick();
         return;
@@ -821,6 +1213,11 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
           throw;
         }
         EndSelectionUpdate();
+        // A click on the focused cell of a focused tree opens the editor after the double-click
+        // time, unless a double click comes first.
+        if (left && hit.Kind == htLabel && !IsRowSelect() && FocusedNode() == nodeBefore &&
+            FocusedColumn() == columnBefore && hadFocusOnDown_ && !IsImmediateEditor())
+          StartClickEditTimer();
         break;
       default: break;
     }
@@ -832,7 +1229,353 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
   TCustomgxContainer::MouseDown(Button, Shift, X, Y);
 }
 
+void TCustomgxTreeList::DrawSizingLine() {
+  if (!HandleAllocated() || sizingPos_ < 0) return;
+  // Inverting, so that drawing it twice erases it.
+  HDC dc = GetDC(Handle());
+  if (sizingVertical_) {
+    TgxTreeListLayout L = Layout();
+    PatBlt(dc, sizingPos_, L.BandTop, 1, ClientHeight() - L.BandTop, DSTINVERT);
+  } else {
+    PatBlt(dc, 0, sizingPos_, ClientWidth(), 1, DSTINVERT);
+  }
+  ReleaseDC(Handle(), dc);
+}
+
+void TCustomgxTreeList::StartSizing(TgxTreeListState State, const TgxTreeListHitInfo& Hit, int X, int Y) {
+  TgxTreeListLayout L = Layout();
+  state_ = State;
+  sizingOffset_ = 0;
+  sizingColumn_ = Hit.Column;
+  sizingBand_ = Hit.Band;
+  sizingVertical_ = State == TgxTreeListState::ColumnSizing || State == TgxTreeListState::BandSizing;
+  const int indent = GetBandIndent();
+  if (State == TgxTreeListState::ColumnSizing) {
+    int h = L.HeaderOf(Hit.Column);
+    const TgxLayoutHeader* e = h >= 0 ? &L.Headers[static_cast<size_t>(h)] : nullptr;
+    int left = e ? e->Rect.Left : X;
+    sizingMin_ = left + GetColumnSizingMinWidth(Hit.Column) + (e && e->FirstOfAll ? indent : 0);
+    // The line stands on the edge, however far from it the press was.
+    if (e) sizingOffset_ = e->Rect.Right - X;
+    if (!IsAutoWidth() && IsFullSizing())
+      sizingMax_ = 100000;
+    else if (IsBandSizingAllowed((OptionsEx() & aoBandSizing) != 0))
+      sizingMax_ = ClientWidth() - 1;
+    else
+      sizingMax_ = e ? L.Bands[static_cast<size_t>(e->BandEntry)].Rect.Right : ClientWidth() - 1;
+  } else if (State == TgxTreeListState::BandSizing) {
+    int left = X;
+    for (const TgxLayoutBand& b : L.Bands)
+      if (b.Band == Hit.Band) {
+        left = b.Rect.Left;
+        sizingOffset_ = b.Rect.Right - X;
+      }
+    sizingMin_ = left + GetBandMinimumWidth(Hit.Band) + (Hit.Band == 0 ? indent : 0);
+    sizingMax_ = IsFullSizing() ? 100000 : ClientWidth() - 2;
+  } else {
+    // Panel bottoms: at least one row.
+    const bool band = State == TgxTreeListState::BandPanelSizing;
+    const int top = band ? L.BandTop : L.HeaderTop;
+    const int rowH = band ? Sizes.BandPanelHeight / std::max(1, GetBandPanelRowCount()) : Sizes.HeaderRowHeight;
+    const int rows = band ? GetBandMaxRowCount() : GetHeaderPanelMaxRowCount();
+    sizingMin_ = top + rowH;
+    sizingMax_ = top + rowH * std::max(1, rows);
+  }
+  sizingPos_ = std::clamp(sizingVertical_ ? X + sizingOffset_ : Y, sizingMin_, std::max(sizingMin_, sizingMax_));
+  DrawSizingLine();
+}
+
+void TCustomgxTreeList::MoveSizing(int X, int Y) {
+  int pos = std::clamp(sizingVertical_ ? X + sizingOffset_ : Y, sizingMin_, std::max(sizingMin_, sizingMax_));
+  if (state_ == TgxTreeListState::BandPanelSizing || state_ == TgxTreeListState::HeaderPanelSizing) {
+    // Snapped to whole rows.
+    TgxTreeListLayout L = Layout();
+    const bool band = state_ == TgxTreeListState::BandPanelSizing;
+    const int top = band ? L.BandTop : L.HeaderTop;
+    const int rowH = std::max(1, band ? Sizes.BandPanelHeight / std::max(1, GetBandPanelRowCount()) : Sizes.HeaderRowHeight);
+    pos = top + std::max(1, (pos - top + rowH / 2) / rowH) * rowH;
+  }
+  if (pos == sizingPos_) return;
+  DrawSizingLine();
+  sizingPos_ = pos;
+  DrawSizingLine();
+}
+
+void TCustomgxTreeList::EndSizing(bool Apply) {
+  DrawSizingLine();
+  const TgxTreeListState state = state_;
+  const int pos = sizingPos_;
+  sizingPos_ = -1;
+  state_ = TgxTreeListState::Idle;
+  TgxTreeListNode* node = sizingNode_;
+  sizingNode_ = nullptr;
+  if (!Apply) return;
+  const int area = ViewWidth();
+  switch (state) {
+    case TgxTreeListState::ColumnSizing: {
+      TgxTreeListLayout L = Layout();
+      int h = L.HeaderOf(sizingColumn_);
+      if (h < 0) break;
+      const TgxLayoutHeader& e = L.Headers[static_cast<size_t>(h)];
+      const int width = pos - e.Rect.Left;
+      if (IsAutoWidth())
+        SizeColumnAuto(sizingColumn_, width, area);
+      else if (IsDefaultLayout() && GetBandRowCount(e.Band) == 1)
+        // The band follows its one header row.
+        SetColumnWidth(sizingColumn_, width - (e.FirstOfAll ? GetBandIndent() : 0));
+      else
+        SizeColumnInBand(sizingColumn_, width, area);
+      DoChangedColumnsWidth();
+      break;
+    }
+    case TgxTreeListState::BandSizing: {
+      TgxTreeListLayout L = Layout();
+      for (const TgxLayoutBand& b : L.Bands)
+        if (b.Band == sizingBand_) {
+          const int width = pos - b.Rect.Left;
+          if (IsAutoWidth())
+            SizeBandAuto(sizingBand_, width, area);
+          else
+            SetBandWidth(sizingBand_, width - (sizingBand_ == 0 ? GetBandIndent() : 0));
+        }
+      DoChangedColumnsWidth();
+      break;
+    }
+    case TgxTreeListState::BandPanelSizing:
+    case TgxTreeListState::HeaderPanelSizing: {
+      TgxTreeListLayout L = Layout();
+      const bool band = state == TgxTreeListState::BandPanelSizing;
+      const int top = band ? L.BandTop : L.HeaderTop;
+      const int rowH = std::max(1, band ? Sizes.BandPanelHeight / std::max(1, GetBandPanelRowCount()) : Sizes.HeaderRowHeight);
+      const int rows = std::max(1, (pos - top + rowH / 2) / rowH);
+      if (band)
+        SetBandPanelRows(rows);
+      else
+        SetHeaderPanelRows(rows);
+      break;
+    }
+    case TgxTreeListState::RowSizing: {
+      TRect row = node ? GetNodeRowRect(node) : TRect{-1, -1, -1, -1};
+      if (node && row.Left != -1 && pos > row.Top) SetRowHeight(std::max(minRowHeight_, pos - row.Top));
+      break;
+    }
+    default: break;
+  }
+  sizingColumn_ = sizingBand_ = -1;
+}
+
+void TCustomgxTreeList::CancelMode() {
+  if (IsSizing(state_)) {
+    EndSizing(false);
+  } else if (state_ == TgxTreeListState::BandPressed || state_ == TgxTreeListState::HeaderPressed) {
+    TgxTreeListLayout L = Layout();
+    InvalidateTreeRect(state_ == TgxTreeListState::BandPressed ? L.BandPanel : L.HeaderPanel);
+    state_ = TgxTreeListState::Idle;
+  } else if (state_ == TgxTreeListState::HeaderDragging) {
+    EndDragHeader(false);
+  } else if (state_ == TgxTreeListState::BandDragging) {
+    EndDragBand(false);
+  }
+  pressedBand_ = pressedColumn_ = -1;
+  sizingPos_ = -1;
+  sizingNode_ = nullptr;
+  if (state_ != TgxTreeListState::Editing) state_ = TgxTreeListState::Idle;
+  if (HandleAllocated() && GetCapture() == Handle() && !panning_) ReleaseCapture();
+}
+
+// ---- Header and band drags ----
+
+void TCustomgxTreeList::DrawDropMark() {
+  if (!HandleAllocated() || dropMark_.IsEmpty()) return;
+  // Drawn by inverting, so that drawing it twice erases it.
+  HDC dc = GetDC(Handle());
+  PatBlt(dc, dropMark_.Left, dropMark_.Top, dropMark_.Width(), dropMark_.Height(), DSTINVERT);
+  ReleaseDC(Handle(), dc);
+}
+
+void TCustomgxTreeList::StartDragHeader(int Column) {
+  state_ = TgxTreeListState::HeaderDragging;
+  dragColumn_ = Column;
+  dropMark_ = {};
+  DoStartDragHeader(Column);
+  InvalidateTreeRect(Layout().HeaderPanel);
+}
+
+void TCustomgxTreeList::StartDragBand(int Band) {
+  state_ = TgxTreeListState::BandDragging;
+  dragBand_ = Band;
+  dropMark_ = {};
+  DoStartDragBand(Band);
+  InvalidateTreeRect(Layout().BandPanel);
+}
+
+void TCustomgxTreeList::MoveDrag(int X, int Y) {
+  TgxTreeListLayout L = Layout();
+  TRect mark;
+  bool inside;
+  bool accept = true;
+  if (state_ == TgxTreeListState::HeaderDragging) {
+    TgxHeaderPosInfo pos = GetHeaderDropPos(*this, L, {X, Y}, dragColumn_);
+    inside = pos.Kind != -1;
+    if (pos.Kind == -3) {
+      // A 3-pixel bar where the column would go.
+      int x = -1, top = L.HeaderTop, bottom = L.HeaderBottom;
+      for (const TgxLayoutHeader& h : L.Headers)
+        if (h.Band == pos.BandIndex && h.Row == pos.RowIndex) {
+          if (h.Pos == pos.ColIndex) x = h.Rect.Left;
+          else if (h.Pos == pos.ColIndex - 1 && x < 0) x = h.Rect.Right;
+          top = h.Rect.Top;
+          bottom = h.Rect.Bottom;
+        }
+      if (x < 0)
+        for (const TgxLayoutBand& b : L.Bands)
+          if (b.Band == pos.BandIndex) x = b.Rect.Left;
+      if (x >= 0) mark = {x - 1, top, x + 2, bottom};
+    }
+    DoDragOverHeader(dragColumn_, {X, Y}, accept);
+  } else {
+    int index = GetBandDropIndex(*this, L, {X, Y}, dragBand_);
+    inside = index != -1;
+    if (index >= 0) {
+      int x = -1;
+      for (const TgxLayoutBand& b : L.Bands) {
+        if (b.Band == index) x = index > dragBand_ ? b.Rect.Right : b.Rect.Left;
+      }
+      if (x >= 0) mark = {x - 1, L.BandTop, x + 2, L.BandBottom};
+    }
+    DoDragOverBand(dragBand_, {X, Y}, accept);
+  }
+  if (!(mark == dropMark_)) {
+    DrawDropMark();
+    dropMark_ = mark;
+    DrawDropMark();
+  }
+  ::SetCursor(Screen->Cursors(inside && accept ? crDefault : crGxTlDelete));
+  // Near the panel's ends the columns scroll by 32 pixels.
+  if (X < L.Rows.Left + 12 && LeftCoord() > 0) SetLeftCoord(LeftCoord() - 32);
+  else if (X > L.Rows.Right - 12 && X < L.Rows.Right) SetLeftCoord(LeftCoord() + 32);
+}
+
+void TCustomgxTreeList::EndDragHeader(bool Accept) {
+  DrawDropMark();
+  dropMark_ = {};
+  const int column = dragColumn_;
+  dragColumn_ = -1;
+  state_ = TgxTreeListState::Idle;
+  InvalidateTreeRect(Layout().HeaderPanel);
+  if (!Accept || column < 0 || !HandleAllocated()) return;
+  POINT cp;
+  GetCursorPos(&cp);
+  ::ScreenToClient(Handle(), &cp);
+  TPoint p{cp.x, cp.y};
+  TgxTreeListLayout L = Layout();
+  TgxHeaderPosInfo pos = GetHeaderDropPos(*this, L, p, column);
+  bool accept = true;
+  DoDragEndHeader(column, p, pos, accept);
+  if (!accept) return;
+  if (pos.Kind == -1 || pos.Kind == -2 || pos.Kind == column) {
+    // Dropped outside: hidden only where customizing allows it and another column stays.
+    if ((IsCustomizing() || IsExtCustomizing()) && pos.Kind == -1 && !IsColumnCustomizeDisabled(column) &&
+        GetVisibleColumnCount() > 1)
+      HideColumn(column);
+    return;
+  }
+  MoveColumn(column, pos.BandIndex, pos.RowIndex, pos.ColIndex);
+  LayoutChanged();
+}
+
+void TCustomgxTreeList::EndDragBand(bool Accept) {
+  DrawDropMark();
+  dropMark_ = {};
+  const int band = dragBand_;
+  dragBand_ = -1;
+  state_ = TgxTreeListState::Idle;
+  InvalidateTreeRect(Layout().BandPanel);
+  if (!Accept || band < 0 || !HandleAllocated()) return;
+  POINT cp;
+  GetCursorPos(&cp);
+  ::ScreenToClient(Handle(), &cp);
+  TPoint p{cp.x, cp.y};
+  TgxTreeListLayout L = Layout();
+  int index = GetBandDropIndex(*this, L, p, band);
+  bool accept = true;
+  DoDragEndBand(band, p, index, accept);
+  if (!accept) return;
+  if (index == -1 || index == -2 || index == band) {
+    if ((IsCustomizing() || IsExtCustomizing()) && index == -1 && CanHideBand(band)) HideBand(band);
+    return;
+  }
+  MoveBand(band, index);
+  LayoutChanged();
+}
+
+void TCustomgxTreeList::MouseMove(TShiftState Shift, int X, int Y) {
+  if (IsSizing(state_) && state_ != TgxTreeListState::RowSizing) {
+    MoveSizing(X, Y);
+  } else if (state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging) {
+    MoveDrag(X, Y);
+  } else if (state_ == TgxTreeListState::BandPressed || state_ == TgxTreeListState::HeaderPressed) {
+    const bool band = state_ == TgxTreeListState::BandPressed;
+    if ((std::abs(X - downPoint_.X) > 5 || std::abs(Y - downPoint_.Y) > 5) &&
+        (band ? CanBandDrag(pressedBand_) : CanHeaderDrag(pressedColumn_))) {
+      if (band)
+        StartDragBand(pressedBand_);
+      else
+        StartDragHeader(pressedColumn_);
+      MoveDrag(X, Y);
+    } else {
+      // Shown pressed only while the mouse is over it.
+      TgxTreeListHitInfo h = HitTest({X, Y});
+      bool over = band ? (h.Kind == htBand && h.Band == pressedBand_) : (h.Kind == htColumn && h.Column == pressedColumn_);
+      if (over != pressedShown_) {
+        pressedShown_ = over;
+        TgxTreeListLayout L = Layout();
+        InvalidateTreeRect(band ? L.BandPanel : L.HeaderPanel);
+      }
+    }
+  }
+  if (state_ == TgxTreeListState::RowSizing && sizingNode_) {
+    TRect row = GetNodeRowRect(sizingNode_);
+    TRect rows;
+    GetRowsRect(rows);
+    int top = row.Left != -1 ? row.Top : rows.Top;
+    int pos = std::clamp(Y, top + minRowHeight_, std::max(top + minRowHeight_, rows.Bottom));
+    if (pos != sizingPos_) {
+      DrawSizingLine();
+      sizingPos_ = pos;
+      DrawSizingLine();
+    }
+  }
+  TCustomgxContainer::MouseMove(Shift, X, Y);
+}
+
 void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (IsSizing(state_)) {
+    EndSizing(true);
+    TCustomgxContainer::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  if (state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging) {
+    if (state_ == TgxTreeListState::HeaderDragging)
+      EndDragHeader(true);
+    else
+      EndDragBand(true);
+    TCustomgxContainer::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  if (state_ == TgxTreeListState::BandPressed || state_ == TgxTreeListState::HeaderPressed) {
+    const bool band = state_ == TgxTreeListState::BandPressed;
+    const int pressed = band ? pressedBand_ : pressedColumn_;
+    state_ = TgxTreeListState::Idle;
+    pressedBand_ = pressedColumn_ = -1;
+    TgxTreeListLayout L = Layout();
+    InvalidateTreeRect(band ? L.BandPanel : L.HeaderPanel);
+    TgxTreeListHitInfo h = HitTest({X, Y});
+    if (band && h.Kind == htBand && h.Band == pressed) DoBandClick(pressed);
+    if (!band && h.Kind == htColumn && h.Column == pressed) DoColumnClick(pressed, (Shift & ssShift) != 0);
+    TCustomgxContainer::MouseUp(Button, Shift, X, Y);
+    return;
+  }
   BeginSelectionUpdate();
   if (deselectOnUp_ && FocusedNode()) {
     ClearSelection();
@@ -840,9 +1583,200 @@ void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
     SetSelectionAnchor(FocusedNode());
   }
   deselectOnUp_ = false;
-  if (state_ == TgxTreeListState::NodePressed) state_ = TgxTreeListState::Idle;
+  if (state_ == TgxTreeListState::NodePressed) {
+    state_ = TgxTreeListState::Idle;
+    if (IsImmediateEditor() && !IsRowSelect() && Button == TMouseButton::mbLeft && downColumn_ >= 0 &&
+        HitTest({X, Y}).Column == downColumn_ && !(Shift & (ssShift | ssCtrl)))
+      ShowEditorSelect();
+  }
   EndSelectionUpdate();
   TCustomgxContainer::MouseUp(Button, Shift, X, Y);
+}
+
+// ---- In-place editing ----
+
+HWND TCustomgxTreeList::ClickEditTimerWindow() { return clickEditTimerWnd; }
+
+void TCustomgxTreeList::StartClickEditTimer() {
+  if (clickEditTimerWnd || !HandleAllocated()) return;
+  if (SetTimer(Handle(), kClickEditTimer, GetDoubleClickTime(), nullptr)) clickEditTimerWnd = Handle();
+}
+
+void TCustomgxTreeList::StopClickEditTimer() {
+  if (!clickEditTimerWnd) return;
+  if (IsWindow(clickEditTimerWnd)) KillTimer(clickEditTimerWnd, kClickEditTimer);
+  clickEditTimerWnd = nullptr;
+}
+
+TgxInplaceEdit* TCustomgxTreeList::CreateEditor(int /*Column*/) { return new TgxInplaceTextEdit(this); }
+
+bool TCustomgxTreeList::IsEditorOf(TgxInplaceEdit* Editor, int /*Column*/) { return Editor != nullptr; }
+
+std::string TCustomgxTreeList::GetEditText() {
+  TgxTreeListNode* node = editNode_ ? editNode_ : FocusedNode();
+  int column = editNode_ ? editColumn_ : FocusedColumn();
+  return node && column >= 0 ? GetNodeString(node, column) : std::string();
+}
+
+void TCustomgxTreeList::ShowEditor() {
+  if (!IsEditing() || IsRowSelect() || !FocusedNode() || !HandleAllocated()) return;
+  bool allow = true;
+  DoEditing(FocusedNode(), allow);
+  if (!allow) return;
+  const int column = FocusedColumn();
+  if (state_ != TgxTreeListState::Idle || column < 0 || GetColumnCount() == 0) return;
+  MakeColumnVisible(column);
+  TgxTreeListLayout L = Layout();
+  int row = -1;
+  for (size_t i = 0; i < L.RowEntries.size(); ++i)
+    if (L.RowEntries[i].Node == FocusedNode()) row = static_cast<int>(i);
+  TRect r = TreeListEditorRect(*this, L, row, L.HeaderOf(column));
+  if (r.Left == -1 || r.IsEmpty()) return;
+  if (editor_ && !IsEditorOf(editor_, column)) {
+    delete editor_;
+    editor_ = nullptr;
+  }
+  if (!editor_) {
+    editor_ = CreateEditor(column);
+    editor_->SetContainer(this);
+  }
+  state_ = TgxTreeListState::Editing;
+  editNode_ = FocusedNode();
+  editColumn_ = column;
+  editor_->SetEditingText(GetEditText());
+  if (auto* text = dynamic_cast<TgxInplaceTextEdit*>(editor_)) {
+    text->SavedText = GetEditText();
+    text->SetModified(false);
+  }
+  editor_->ShowAt(r);
+  editor_->CaretToEnd();
+}
+
+void TCustomgxTreeList::ShowEditorSelect() {
+  ShowEditor();
+  if (Editing()) editor_->SelectAll();
+}
+
+void TCustomgxTreeList::ShowEditorChar(char Ch) {
+  ShowEditor();
+  if (Editing() && editor_->HandleAllocated()) PostMessageA(editor_->Handle(), WM_CHAR, static_cast<unsigned char>(Ch), 0);
+}
+
+void TCustomgxTreeList::EndEditing(bool KeepEditor) {
+  if (state_ != TgxTreeListState::Editing || !editor_) return;
+  const bool hadFocus = editor_->HandleAllocated() && GetFocus() == editor_->Handle();
+  std::string text;
+  editor_->GetEditingText(text);
+  TgxTreeListNode* node = editNode_;
+  const int column = editColumn_;
+  state_ = TgxTreeListState::Idle;
+  editNode_ = nullptr;
+  editColumn_ = -1;
+  if (node && column >= 0 && !editor_->Destroying()) {
+    editor_->ValidateEdit();
+    SetNodeValue(node, column, Variant(text));
+    DoEdited(node);
+  }
+  editor_->Hide();
+  if (HandleAllocated() && Visible() && (KeepEditor || hadFocus)) ::SetFocus(Handle());
+}
+
+void TCustomgxTreeList::CancelEditing() {
+  if (state_ != TgxTreeListState::Editing || !editor_) return;
+  const bool hadFocus = editor_->HandleAllocated() && GetFocus() == editor_->Handle();
+  state_ = TgxTreeListState::Idle;
+  editNode_ = nullptr;
+  editColumn_ = -1;
+  editor_->Hide();
+  if (HandleAllocated() && hadFocus) ::SetFocus(Handle());
+}
+
+void TCustomgxTreeList::ForgetEditingCell() {
+  editNode_ = nullptr;
+  editColumn_ = -1;
+  if (state_ == TgxTreeListState::Editing && editor_) {
+    editor_->ValidateEdit();
+    state_ = TgxTreeListState::Idle;
+    editor_->Hide();
+  }
+}
+
+void TCustomgxTreeList::UpdateEditor() {
+  // The focus moved to another cell: the open edit is posted.
+  if (state_ == TgxTreeListState::Editing && (FocusedNode() != editNode_ || FocusedColumn() != editColumn_))
+    EndEditing(true);
+}
+
+void TCustomgxTreeList::MakeColumnVisible(int Column) {
+  if (!HandleAllocated() || Column < 0 || GetVisibleBandCount() == 0) return;
+  TgxTreeListLayout L = Layout();
+  const int band = GetColumnBandIndex(Column);
+  if (band < 0 || band == GetLeftFixedBandIndex() || band == GetRightFixedBandIndex()) return;
+  // The column's extent among the scrolling bands.
+  const int area = ViewWidth();
+  int x = GetBandLeft(band, area);
+  const int row = GetColumnRowIndex(Column), pos = GetColumnColIndex(Column);
+  std::vector<int> w = GetRowColumnWidths(band, row, GetBandDisplayWidth(band, area));
+  for (int i = 0; i < pos && i < static_cast<int>(w.size()); ++i) x += w[static_cast<size_t>(i)];
+  const int width = pos >= 0 && pos < static_cast<int>(w.size()) ? w[static_cast<size_t>(pos)] : 0;
+  int view = L.Rows.Width() - L.FixedLeft.Width() - L.FixedRight.Width();
+  if (x < leftCoord_)
+    SetLeftCoord(x);
+  else if (x + width > leftCoord_ + view)
+    SetLeftCoord(std::min(x, x + width - view));
+}
+
+void TCustomgxTreeList::InvalidateCell(TgxTreeListNode* Node, int /*Column*/) { NodeChanged(Node, false); }
+
+void TCustomgxTreeList::RepaintHeaderPanel() {
+  if (HandleAllocated()) InvalidateTreeRect(Layout().HeaderPanel);
+}
+
+int TCustomgxTreeList::TabColumnPosition(int From, int Delta) {
+  const int n = GetVisibleColumnPositions();
+  for (int p = From + Delta; p >= 0 && p < n; p += Delta)
+    if (GetColumnTabStop(GetColumnAtPosition(p))) return p;
+  return -1;
+}
+
+void TCustomgxTreeList::FocusColumnAt(int Position) {
+  int column = GetColumnAtPosition(Position);
+  if (column >= 0 && FocusedNode()) SetFocusedNode(FocusedNode(), column, true);
+}
+
+void TCustomgxTreeList::MoveFocusColumn(int Delta, bool Through) {
+  const int n = GetVisibleColumnPositions();
+  if (n == 0 || !FocusedNode()) return;
+  const int at = GetPositionOfColumn(FocusedColumn());
+  int next = Through ? TabColumnPosition(at, Delta) : at + Delta;
+  if (next >= 0 && next < n) {
+    FocusColumnAt(next);
+    return;
+  }
+  // Past the end of the row: on to the neighbouring row when allowed.
+  if (!Through) return;
+  const int row = FocusedAbsoluteIndex() + Delta;
+  if (row < 0 || row >= DisplayRowCount()) return;
+  int first = TabColumnPosition(Delta > 0 ? -1 : n, Delta);
+  if (first < 0) return;
+  if (IsMultiSelect()) ClearSelection();
+  SetFocusedNode(NodeAtDisplayPos(row), GetColumnAtPosition(first), true);
+}
+
+void TCustomgxTreeList::CopyToClipboard() {
+  const std::string text = GetCopyText();
+  if (!OpenClipboard(HandleAllocated() ? Handle() : nullptr)) return;
+  EmptyClipboard();
+  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+    if (void* p = GlobalLock(mem)) {
+      memcpy(p, text.c_str(), text.size() + 1);
+      GlobalUnlock(mem);
+      if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+    } else {
+      GlobalFree(mem);
+    }
+  }
+  CloseClipboard();
 }
 
 TColor TCustomgxTreeList::GetEditColor() {

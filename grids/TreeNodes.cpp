@@ -767,7 +767,8 @@ int TgxTreeListCore::GetRowHeight(TgxTreeListNode* Node) {
 }
 
 int TgxTreeListCore::MeasureRowHeight(TgxTreeListNode* Node) {
-  int h = std::max(1, Sizes.RowHeight);
+  // One cell line for each header row.
+  int h = std::max(1, Sizes.RowHeight) * std::max(1, GetHeaderPanelRowCount());
   if (IsShowPreview()) {
     int lines = GetPreviewLineCount(Node);
     if (lines > 0) h += lines * Sizes.PreviewLineHeight + 2;

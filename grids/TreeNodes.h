@@ -368,17 +368,95 @@ public:
   // selected row, 0 none.
   virtual int GetIndicatorKind(TgxTreeListNode* Node, bool Selected);
 
-  // Geometry of bands and columns: the base has none.
+  // Geometry of bands and columns: the base has none. Bands are asked by their visible index,
+  // columns by their absolute index; an index out of range answers 0, -1 or empty.
   virtual int GetColumnCount() { return 0; }
-  virtual int GetTreeColumn() { return 0; }
+  virtual int GetTreeColumn() { return GetVisibleBandCount() > 0 ? GetColumnAtPos(0, 0, 0) : 0; }
   virtual std::string GetCellText(TgxTreeListNode* /*Node*/, int /*Column*/) { return {}; }
+  virtual int GetBandCount() { return 0; }
+  virtual int GetVisibleBandCount() { return 0; }
+  virtual int GetAbsoluteBandIndex(int VisibleIndex) { return VisibleIndex; }
+  virtual int GetVisibleBandIndex(int AbsoluteIndex) { return AbsoluteIndex; }
+  // The band's own Width and MinWidth.
+  virtual int GetVisibleBandWidth(int /*Band*/) { return 0; }
+  virtual int GetVisibleBandMinWidth(int /*Band*/) { return 0; }
+  // 0 none, 1 fixed left, 2 fixed right.
+  virtual int GetVisibleBandFixed(int /*Band*/) { return 0; }
+  virtual std::string GetVisibleBandCaption(int /*Band*/) { return {}; }
+  // 0 left, 1 right, 2 centre.
+  virtual int GetBandAlignment(int /*Band*/) { return 2; }
+  virtual int GetBandIndent() { return 0; }
+  // Visible indexes of the fixed bands, -1 when none.
+  virtual int GetLeftFixedBandIndex() { return -1; }
+  virtual int GetRightFixedBandIndex() { return -1; }
+  virtual bool CanBandSize(int /*Band*/) { return true; }
+  // Header rows of a band that hold columns, and the columns of one of them.
+  virtual int GetBandRowCount(int /*Band*/) { return 0; }
+  virtual int GetColumnsInBandRow(int /*Band*/, int /*Row*/) { return 0; }
+  virtual int GetColumnAtPos(int /*Band*/, int /*Row*/, int /*Col*/) { return -1; }
+  // The place of a shown column: visible band, band row and position, each -1 when not shown.
+  virtual int GetColumnBandIndex(int /*Column*/) { return -1; }
+  virtual int GetColumnRowIndex(int /*Column*/) { return -1; }
+  virtual int GetColumnColIndex(int /*Column*/) { return -1; }
+  virtual int GetColumnStoredWidth(int /*Column*/) { return 0; }
+  virtual int GetColumnMinWidth(int /*Column*/) { return 0; }
+  virtual int GetColumnSizingMinWidth(int Column) { return GetColumnMinWidth(Column); }
+  virtual std::string GetColumnHeaderCaption(int /*Column*/) { return {}; }
+  virtual std::string GetColumnCaption(int Column) { return GetColumnHeaderCaption(Column); }
+  virtual int GetColumnHeaderAlignment(int /*Column*/) { return 0; }
+  virtual int GetColumnAlignment(int /*Column*/) { return 0; }
+  virtual int GetColumnHeaderLineCount(int /*Column*/) { return 1; }
+  virtual TgxTreeListColumnSort GetColumnSorted(int /*Column*/) { return csNone; }
+  virtual bool GetColumnTabStop(int /*Column*/) { return true; }
+  virtual bool CanColumnSort(int /*Column*/) { return true; }
+  // Commands of the sizing code; the column-owning descendant stores them.
+  virtual void SetBandWidth(int /*Band*/, int /*Width*/) {}
+  virtual void SetColumnWidth(int /*Column*/, int /*Width*/) {}
+  virtual void DoChangedColumnsWidth() {}
+  // Header and band panel rows.
+  virtual int GetHeaderPanelRowCount() { return 1; }
+  virtual int GetBandPanelRowCount() { return 1; }
+  virtual int GetBandMaxRowCount() { return 5; }
+  virtual int GetHeaderPanelMaxRowCount() { return 4; }
+  virtual int GetHeaderMinRowCount(int Value) { return Value > 1 ? Value : 1; }
+  // True while the tree shows its one default band with the band panel hidden: the last header's
+  // edge then sizes the column, not a band.
+  virtual bool IsDefaultLayout() { return GetVisibleBandCount() <= 1 && !showBands_; }
+
+  // Band and column widths as shown (see TreeListSizing.cpp). Area is the width of the client
+  // area right of the indicator column.
+  int GetBandStoredWidth(int Band);
+  int GetBandMinimumWidth(int Band);
+  // The displayed widths of all visible bands, without the band indent.
+  std::vector<int> GetBandDisplayWidths(int Area);
+  int GetBandDisplayWidth(int Band, int Area);
+  // The displayed widths of the columns of one band row, fitted to BandWidth; the first column of
+  // the first band carries the band indent.
+  std::vector<int> GetRowColumnWidths(int Band, int Row, int BandWidth);
+  int GetColumnDisplayWidth(int Column, int Area);
+  // The band indent plus every band's displayed width; with aoAutoWidth the whole area.
+  int GetBandsAreaWidth(int Area);
+  int GetBandLeft(int Band, int Area);
+  // Width changes by the mouse: the neighbours give or take the difference (aoAutoWidth), or the
+  // band grows with the column.
+  void SizeBandAuto(int Band, int NewWidth, int Area);
+  void SizeColumnAuto(int Column, int NewWidth, int Area);
+  void SizeColumnInBand(int Column, int NewWidth, int Area);
+  // The text a copy puts on the clipboard: the header captions of the shown columns, then one line
+  // per selected node (the focused node without multi-select) with its cell texts, tab-separated,
+  // lines ending in CR LF. Neither kind of line ends in a tab.
+  std::string GetCopyText();
+  // Column positions in Tab order: band row by band row, across the bands, left to right.
+  int GetColumnAtPosition(int Position);
+  int GetPositionOfColumn(int Column);
+  int GetVisibleColumnPositions();
   // Where a row's tree elements lie, from the tree column's left edge: the button step, the state
   // image, the node image and the start of the text (-1 for an element the row does not show).
   struct TreeElements {
     int Button = -1, StateImage = -1, Image = -1, Text = 0, LineLevel = 0;
   };
   TreeElements GetTreeElements(TgxTreeListNode* Node);
-  virtual int GetVisibleColumnCount() { return GetColumnCount(); }
+  virtual int GetVisibleColumnCount() { return GetVisibleBandCount() > 0 ? GetVisibleColumnPositions() : GetColumnCount(); }
 
   // Option tests.
   virtual bool IsAutoCalcPreviewLines() { return optionsEx_ & aoAutoCalcPreviewLines; }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
+#include "classlib/Streams.h"
 #include "editor/TextDocument.h"
 
 namespace {
@@ -184,4 +187,239 @@ TEST(Undo, BadTransactionFramesClearTheLog) {
   EXPECT_THROW(empty.Back(), Exception);  // "Stack underflow"
   EXPECT_THROW(empty.Forward(), Exception);
   EXPECT_THROW(empty.Pop(), Exception);
+}
+
+namespace {
+
+// A user at a caret: each action is one undo group whose begin and end selections are the caret
+// before and after it, as the editor writes them.
+struct TUser {
+  TTextDocument& Doc;
+  int32_t Caret = 0;
+  void Act(int32_t id, const std::string& typed, int32_t deleteBefore = 0) {
+    Doc.BeginUndoGroup(id, {Caret, Caret});
+    if (deleteBefore > 0) {
+      Caret -= Doc.Delete(Caret - deleteBefore, deleteBefore);
+    }
+    Caret += Doc.Insert(Caret, typed);
+    Doc.EndUndoGroup(id, {Caret, Caret});
+  }
+};
+
+}  // namespace
+
+TEST(Undo, TypingGroupsThatContinueEachOtherUndoAndRedoAsOneStep) {
+  struct TAction {
+    int32_t Id;
+    const char* Typed;
+    int32_t DeleteBefore;
+    int32_t MoveTo;  // caret moved here before the action; -1: stays
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TAction> Actions;
+    std::vector<std::string> AfterEachUndo;  // the text after each Undo, down to the start
+  };
+  const TCase cases[] = {
+      {"typing joins", {{ugTyping, "a", 0, -1}, {ugTyping, "b", 0, -1}, {ugTyping, "c", 0, -1}}, {"x"}},
+      {"a paste between stops the join",
+       {{ugTyping, "a", 0, -1}, {ugPaste, "P", 0, -1}, {ugTyping, "b", 0, -1}, {ugTyping, "c", 0, -1}},
+       {"xaP", "xa", "x"}},
+      {"a caret move stops the join", {{ugTyping, "a", 0, -1}, {ugTyping, "b", 0, 0}}, {"xa", "x"}},
+      {"deletions join", {{ugTyping, "abc", 0, -1}, {ugDeleteChar, "", 1, -1}, {ugDeleteChar, "", 1, -1}},
+       {"xabc", "x"}},
+      {"typing and deleting do not join each other", {{ugTyping, "ab", 0, -1}, {ugDeleteChar, "", 1, -1}},
+       {"xab", "x"}},
+      {"pastes never join", {{ugPaste, "a", 0, -1}, {ugPaste, "b", 0, -1}}, {"xa", "x"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText("x");
+    TUser user{doc, 1};
+    for (const TAction& a : c.Actions) {
+      if (a.MoveTo >= 0) user.Caret = a.MoveTo;
+      user.Act(a.Id, a.Typed, a.DeleteBefore);
+    }
+    const std::string final = Text(store);
+    std::vector<std::string> seen;
+    while (doc.Undo()) seen.push_back(Text(store));
+    EXPECT_EQ(seen, c.AfterEachUndo);
+    EXPECT_FALSE(doc.Modified());
+    // Redo takes the same steps back up.
+    std::vector<std::string> redone;
+    while (doc.Redo()) redone.push_back(Text(store));
+    std::vector<std::string> expected(c.AfterEachUndo.rbegin() + 1, c.AfterEachUndo.rend());
+    expected.push_back(final);
+    EXPECT_EQ(redone, expected);
+  }
+}
+
+TEST(Undo, UndoAndRedoInTurnWalkTheStatesOfTheText) {
+  // Random actions, then a random walk of Undo and Redo: every step lands on the text some action
+  // left (joined typing skips some), moving down on Undo and up on Redo; the ends are the loaded
+  // and the final text.
+  for (int64_t limit : {int64_t{-1}, int64_t{700}}) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + " seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      TTextStore store;
+      TTextDocument doc(store);
+      doc.SetText("a {}\r\n");
+      doc.UndoLog().Limit = limit;
+      TUser user{doc, 0};
+      // The log's state after each action (stable across trims), with the text it stands for.
+      std::vector<std::pair<uint64_t, std::string>> states{{doc.UndoLog().StateId(), Text(store)}};
+      for (int i = 0; i < 40; ++i) {
+        if (rng() % 4 == 0) user.Caret = std::uniform_int_distribution<int32_t>(0, store.TextLength())(rng);
+        const int32_t ids[] = {ugTyping, ugTyping, ugDeleteChar, ugPaste};
+        const int32_t id = ids[rng() % 4];
+        user.Act(id, id == ugDeleteChar ? "" : RandomText(rng), id == ugDeleteChar ? std::min<int32_t>(1, user.Caret) : 0);
+        states.push_back({doc.UndoLog().StateId(), Text(store)});
+      }
+      auto where = [&] {
+        for (size_t i = 0; i < states.size(); ++i)
+          if (states[i].first == doc.UndoLog().StateId()) return static_cast<int>(i);
+        return -1;
+      };
+      int at = static_cast<int>(states.size()) - 1;
+      for (int step = 0; step < 120; ++step) {
+        const bool undo = rng() % 3 != 0;
+        if (!(undo ? doc.Undo() : doc.Redo())) continue;
+        const int now = where();
+        ASSERT_GE(now, 0) << "step " << step;
+        ASSERT_EQ(Text(store), states[static_cast<size_t>(now)].second) << "step " << step;
+        if (undo) {
+          ASSERT_LT(now, at) << "step " << step;
+        } else {
+          ASSERT_GT(now, at) << "step " << step;
+        }
+        at = now;
+      }
+      while (doc.Redo()) {
+      }
+      EXPECT_EQ(Text(store), states.back().second);
+      while (doc.Undo()) {
+      }
+      if (limit < 0) {
+        EXPECT_EQ(Text(store), states.front().second);
+      }
+      EXPECT_TRUE(doc.UndoLog().Logging);
+      EXPECT_FALSE(doc.UndoLog().Undoing);
+    }
+  }
+}
+
+TEST(Undo, NavigateAnswersAtTheEdgesOfTheLog) {
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText("x");
+  TUndoStack& log = doc.UndoLog();
+  int64_t value = -5;
+  EXPECT_EQ(log.Navigate(unStart, value), unrStarted);
+  EXPECT_TRUE(log.AtEnd);  // nothing logged
+  EXPECT_EQ(log.Navigate(unStepDown, value), unrNoGroup);
+  EXPECT_EQ(log.Navigate(unStepUp, value), unrNoGroup);
+  EXPECT_EQ(log.Navigate(unPeekDown, value), 0);
+  EXPECT_EQ(log.Navigate(64, value), unrUnknown);
+  EXPECT_EQ(log.Navigate(0, value), unrUnknown);
+  EXPECT_EQ(value, -5);
+
+  TUser user{doc, 1};
+  user.Act(ugPaste, "a");
+  user.Act(ugTyping, "b");
+  log.Navigate(unStart, value);
+  EXPECT_FALSE(log.AtEnd);
+  EXPECT_EQ(log.Navigate(unPeekDown, value), 1);
+  EXPECT_EQ(value, ugTyping);
+  EXPECT_EQ(log.Navigate(unPeekUp, value), 0);  // at the top
+  EXPECT_EQ(log.Navigate(unStepDown | unJoin, value), ugTyping);
+  EXPECT_EQ(value, log.Cells() - 1);  // the cell of the group's end
+  EXPECT_EQ(log.Navigate(unStepDown, value), ugPaste);
+  EXPECT_EQ(value, 11);  // paste: begin 3, one insert 6, end 3
+  EXPECT_EQ(log.Cursor, -1);
+  EXPECT_EQ(log.Navigate(unStepDown, value), unrNoGroup);
+  EXPECT_EQ(log.Navigate(unPeekUp, value), 1);
+  EXPECT_EQ(value, ugPaste);
+  EXPECT_EQ(log.Navigate(unStepUp, value), ugPaste);
+  EXPECT_EQ(value, 11);
+  EXPECT_EQ(log.Navigate(unStepUp, value), ugTyping);
+  EXPECT_EQ(log.Navigate(unStepUp, value), unrNoGroup);
+
+  // A region record whose data value is 3 is not the end of a group.
+  log.LogTransaction(uoCollapse, 1, 2, {umGroupEnd, 0});
+  log.Navigate(unStart, value);
+  EXPECT_EQ(log.Navigate(unPeekDown, value), 1);
+  EXPECT_EQ(value, ugTyping);
+}
+
+TEST(Undo, UndoRedoToStopsAtGroupEdges) {
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText("x");
+  TUser user{doc, 1};
+  user.Act(ugPaste, "a");
+  user.Act(ugPaste, "b");
+  user.Act(ugPaste, "c");
+  // Cells 0-11 are the first group, 12-23 the second, 24-35 the third.
+  doc.UndoRedoTo(11);  // down to the first group's end, and that group too
+  EXPECT_EQ(Text(store), "x");
+  doc.UndoRedoTo(23);  // up to the second group's end
+  EXPECT_EQ(Text(store), "xab");
+  // A cell inside a group: whole groups are undone until the position is below it.
+  doc.UndoRedoTo(16);
+  EXPECT_EQ(Text(store), "xa");
+  doc.UndoRedoTo(23);
+  EXPECT_EQ(Text(store), "xab");
+  doc.UndoRedoTo(1000);  // not in the log
+  doc.UndoRedoTo(-1);
+  EXPECT_EQ(Text(store), "xab");
+  doc.UndoRedoTo(doc.UndoLog().Cells() - 1);
+  EXPECT_EQ(Text(store), "xabc");
+}
+
+TEST(Undo, StreamReplacementUndoesToThePlainOldText) {
+  struct TCase {
+    const char* Name;
+    int32_t Position, Count;
+    const char* Incoming;
+    const char* After;
+  };
+  const TCase cases[] = {
+      {"replace a word", 4, 3, "blue", "p { blue; }"},
+      {"insert at an empty selection", 4, 0, "x\r\ny", "p { x\ryred; }"},
+      {"delete by an empty stream", 4, 4, "", "p {  }"},
+      {"over a line end", 2, 7, "\n", "p \r}"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText("p { red; }");
+    const std::string before = Text(store);
+    TMemoryStream stream;
+    stream.WriteBuffer("skip", 4);
+    stream.WriteBuffer(c.Incoming, static_cast<long long>(std::strlen(c.Incoming)));
+    stream.SetPosition(4);  // only the rest of the stream counts
+    doc.BeginUndoGroup(ugPaste, {c.Position, c.Position + c.Count});
+    doc.ReplaceFromStream(c.Position, c.Count, stream);
+    doc.EndUndoGroup(ugPaste, {c.Position, c.Position});
+    EXPECT_EQ(Text(store), c.After);
+    // One transaction: group begin 3, the stream replacement 6, group end 3.
+    EXPECT_EQ(doc.UndoLog().Cells(), 12);
+    EXPECT_EQ(doc.UndoLog().Item(5)->Text != nullptr, c.Count > 0);  // no old text for an empty selection
+    EXPECT_EQ(doc.UndoLog().Item(6)->Kind, ukStream);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(Text(store), before);
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(Text(store), c.After);
+    EXPECT_TRUE(doc.UndoLog().Logging);
+  }
+  // Frames of the two replacement kinds do not close each other.
+  TUndoStack log;
+  log.LogTransaction(uoReplaceStream, 1, 0, {0, 0}, "", "abc");
+  EXPECT_THROW(log.LogTransaction(uoReplace, 2, 0, {0, 3}), ESourceMemo);
+  EXPECT_EQ(log.Cells(), 0);
+  EXPECT_THROW(log.LogTransaction(uoReplaceStream, 2, 0, {0, 3}), ESourceMemo);
 }

@@ -127,7 +127,7 @@ TEST(TreeHitTest, PartsOfTheControl) {
   };
   const Case cases[] = {
       {{-1, 5}, htOutside, "-"},
-      {{100, 5}, htColumn, "-"},
+      {{100, 5}, htNowhere, "-"},           // the header panel, but no header there
       {{5, 5}, htHeaderButton, "-"},
       {{100, 20}, htHeaderPanelEdge, "-"},   // within 4 pixels below the header panel
       {{100, 150}, htFooter, "-"},

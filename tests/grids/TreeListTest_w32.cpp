@@ -424,3 +424,35 @@ TEST_F(TreeListTest, TreeFreedDuringPanning) {
   EXPECT_EQ(GetCapture(), nullptr);
   g_steps = nullptr;
 }
+
+TEST_F(TreeListTest, RowsAreSizedByDraggingARowEdge) {
+  Fill(20);
+  tree->SetShowIndicator(true);
+  tree->SetOptionsEx(tree->OptionsEx() | aoRowSizing);
+  Show();
+  int before = tree->Sizes.RowHeight;
+  TRect r = tree->GetNodeRowRect(tree->Items(1));
+  EXPECT_EQ(tree->HitTest({5, r.Bottom - 2}).Kind, htRowEdge);
+  gui::MouseDown(*tree, {5, r.Bottom - 2});
+  EXPECT_EQ(tree->State(), TgxTreeListState::RowSizing);
+  gui::MouseMove(*tree, {5, r.Bottom + 10});
+  gui::MouseUp(*tree, {5, r.Bottom + 10});
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(tree->Sizes.RowHeight, before + 10);
+  EXPECT_EQ(tree->DefaultRowHeight(), before + 10);
+  // Never below what the font needs.
+  r = tree->GetNodeRowRect(tree->Items(1));
+  gui::MouseDown(*tree, {5, r.Bottom - 1});
+  gui::MouseMove(*tree, {5, r.Top + 2});
+  gui::MouseUp(*tree, {5, r.Top + 2});
+  EXPECT_EQ(tree->Sizes.RowHeight, before);
+  // Escape cancels: the line goes and the height stays.
+  r = tree->GetNodeRowRect(tree->Items(1));
+  tree->SetFocus();
+  gui::MouseDown(*tree, {5, r.Bottom - 1});
+  gui::MouseMove(*tree, {5, r.Bottom + 30});
+  gui::PressKey(*tree, VK_ESCAPE);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  gui::MouseUp(*tree, {5, r.Bottom + 30});
+  EXPECT_EQ(tree->Sizes.RowHeight, before);
+}

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "grids/TreeListLayout.h"
 #include "grids/TreeNodes.h"
 
 class TestTree : public TObject, public TgxTreeListCore {
@@ -111,4 +112,69 @@ private:
       return;
     }
   }
+};
+
+// The windowless tree with bands and columns held as plain records, answered through the same
+// visible-header cache the column layer uses.
+class ColumnTestTree : public TestTree {
+public:
+  struct Band {
+    int width = 250, minWidth = 30, fixed = 0;
+    bool sizing = true, visible = true;
+  };
+  struct Column {
+    int band = 0, row = 0, width = 100, minWidth = 20;
+    bool sizing = true, visible = true;
+  };
+  std::vector<Band> bands{Band{}};
+  std::vector<Column> cols;
+  int indent = 0;
+  int headerRows = 1;
+  bool defaultLayout = true;
+
+  void Rebuild() {
+    std::vector<bool> shown;
+    for (const Band& b : bands) shown.push_back(b.visible);
+    std::vector<TgxVisibleHeaders::ColumnPlace> places;
+    for (const Column& c : cols) places.push_back({c.band, c.row, c.visible});
+    cache.Build(shown, places);
+    columns = static_cast<int>(cols.size());
+  }
+  Band& VB(int v) { return bands.at(static_cast<size_t>(cache.AbsoluteIndexOf(v))); }
+  int GetBandCount() override { return static_cast<int>(bands.size()); }
+  int GetVisibleBandCount() override { return cache.BandCount(); }
+  int GetAbsoluteBandIndex(int v) override { return cache.AbsoluteIndexOf(v); }
+  int GetVisibleBandIndex(int a) override { return cache.VisibleIndexOf(a); }
+  int GetVisibleBandWidth(int v) override { return v >= 0 && v < cache.BandCount() ? VB(v).width : 0; }
+  int GetVisibleBandMinWidth(int v) override { return v >= 0 && v < cache.BandCount() ? VB(v).minWidth : 0; }
+  int GetVisibleBandFixed(int v) override { return v >= 0 && v < cache.BandCount() ? VB(v).fixed : 0; }
+  bool CanBandSize(int v) override { return v >= 0 && v < cache.BandCount() && VB(v).sizing && VB(v).fixed == 0; }
+  int GetBandIndent() override { return indent; }
+  int GetLeftFixedBandIndex() override { return cache.BandCount() > 0 && VB(0).fixed == 1 ? 0 : -1; }
+  int GetRightFixedBandIndex() override {
+    int last = cache.BandCount() - 1;
+    return last >= 0 && VB(last).fixed == 2 ? last : -1;
+  }
+  int GetBandRowCount(int v) override { return cache.RowCount(v); }
+  int GetColumnsInBandRow(int v, int r) override { return cache.ColumnsInRow(v, r); }
+  int GetColumnAtPos(int v, int r, int c) override { return cache.ColumnAt(v, r, c); }
+  int GetColumnBandIndex(int c) override { int b, r, p; cache.Place(c, b, r, p); return b; }
+  int GetColumnRowIndex(int c) override { int b, r, p; cache.Place(c, b, r, p); return r; }
+  int GetColumnColIndex(int c) override { int b, r, p; cache.Place(c, b, r, p); return p; }
+  Column* Col(int c) { return c >= 0 && c < static_cast<int>(cols.size()) ? &cols[static_cast<size_t>(c)] : nullptr; }
+  int GetColumnStoredWidth(int c) override { return Col(c) ? Col(c)->width : 0; }
+  int GetColumnMinWidth(int c) override { return Col(c) ? Col(c)->minWidth : 0; }
+  int GetColumnSizingMinWidth(int c) override {
+    return Col(c) ? (Col(c)->sizing ? Col(c)->minWidth : Col(c)->width) : 0;
+  }
+  bool IsColumnSizing(int c) override { return TestTree::IsColumnSizing(c) && Col(c) && Col(c)->sizing; }
+  void SetBandWidth(int v, int w) override {
+    if (v >= 0 && v < cache.BandCount()) VB(v).width = std::max(w, VB(v).minWidth);
+  }
+  void SetColumnWidth(int c, int w) override {
+    if (Col(c) && Col(c)->sizing) Col(c)->width = std::max(w, Col(c)->minWidth);
+  }
+  int GetHeaderPanelRowCount() override { return headerRows; }
+  bool IsDefaultLayout() override { return defaultLayout && !ShowBands(); }
+  TgxVisibleHeaders cache;
 };

@@ -1,0 +1,499 @@
+// Columns and bands of TgxTreeList: their property rules, the column layer's lists and counts, and
+// under Xvfb a tree with three columns in two bands: painting, header clicks, sizing and dragging.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GuiHarness.h"
+#include "classlib/Forms.h"
+#include "grids/TreeListControl.h"
+
+namespace {
+
+class TreeColumnsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(100, 100, 520, 320);
+    tree = new TgxTreeList(form.get());
+    tree->SetName("Tree");
+    tree->SetParent(form.get());
+    tree->SetBounds(8, 8, 480, 260);
+  }
+  // Three columns: Name and Value in the first band, Note in the second.
+  void ThreeColumnsTwoBands() {
+    tree->BeginUpdate();
+    tree->Bands().Add();
+    tree->Bands().Items(0)->SetCaption("Property");
+    tree->Bands().Items(1)->SetCaption("Remarks");
+    const char* captions[] = {"Name", "Value", "Note"};
+    for (int i = 0; i < 3; ++i) {
+      TgxTreeListColumn* c = tree->CreateColumn();
+      c->SetCaption(captions[i]);
+      c->SetWidth(110);
+      if (i == 2) c->SetBandIndex(1);
+    }
+    tree->SetShowBands(true);
+    tree->SetShowGrid(true);
+    TgxTreeListNode* font = Add(nullptr, {"font", "", "shorthand"});
+    Add(font, {"font-size", "12px", ""});
+    Add(font, {"font-weight", "bold", "inherited"});
+    Add(nullptr, {"color", "red", ""});
+    Add(nullptr, {"margin", "0 auto", "centres"});
+    font->Expand(false);
+    tree->EndUpdate();
+  }
+  TgxTreeListNode* Add(TgxTreeListNode* parent, std::initializer_list<const char*> texts) {
+    TgxTreeListNode* n = parent ? parent->AddChild() : tree->Add();
+    int i = 0;
+    for (const char* t : texts) n->SetStrings(i++, t);
+    return n;
+  }
+  void Show() {
+    form->Show();
+    gui::PumpUntilIdle();
+  }
+  TgxLayoutHeader Header(int column) {
+    TgxTreeListLayout L = tree->Layout();
+    int h = L.HeaderOf(column);
+    EXPECT_GE(h, 0);
+    return h >= 0 ? L.Headers[static_cast<size_t>(h)] : TgxLayoutHeader{};
+  }
+  std::string Texts(TgxTreeListNode* n) {
+    std::string out;
+    for (int i = 0; i < 3; ++i) out += (i ? "|" : "") + n->Strings(i);
+    return out;
+  }
+  std::unique_ptr<TForm> form;
+  TgxTreeList* tree = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TreeColumnsTest, ColumnPropertyRules) {
+  TgxTreeListColumn* c = tree->CreateColumn();
+  EXPECT_EQ(c->Name(), "TreeColumn1");
+  EXPECT_EQ(c->Width(), 100);
+  EXPECT_FALSE(c->IsWidthStored());
+  c->SetWidth(5);
+  EXPECT_EQ(c->Width(), 20);
+  c->SetMinWidth(50);
+  EXPECT_EQ(c->Width(), 50);
+  c->SetMinWidth(-3);
+  EXPECT_EQ(c->MinWidth(), 0);
+  EXPECT_TRUE(c->IsWidthStored());
+  tree->Bands().Add();
+  tree->Bands().Add();
+  c->SetBandIndex(-5);
+  EXPECT_EQ(c->BandIndex(), -1);
+  c->SetBandIndex(9);
+  EXPECT_EQ(c->BandIndex(), 2);
+  c->SetRowIndex(3);  // one header row
+  EXPECT_EQ(c->RowIndex(), 0);
+  c->SetHeaderMaxLineCount(-2);
+  EXPECT_EQ(c->HeaderMaxLineCount(), 0);
+  // The colour follows the tree's until set; the font until changed.
+  EXPECT_EQ(c->Color(), tree->Color());
+  tree->Font().SetSize(14);
+  EXPECT_EQ(c->Font().Size(), 14);
+  c->Font().SetSize(9);
+  EXPECT_TRUE(c->FontChanged());
+  tree->Font().SetSize(11);
+  EXPECT_EQ(c->Font().Size(), 9);
+  // The next name skips one that is taken.
+  auto* other = new TComponent(form.get());
+  other->SetName("TreeColumn2");
+  EXPECT_EQ(tree->CreateColumn()->Name(), "TreeColumn3");
+}
+
+TEST_F(TreeColumnsTest, NodeTextsFollowTheirColumns) {
+  for (int i = 0; i < 3; ++i) tree->CreateColumn();
+  TgxTreeListNode* a = Add(nullptr, {"a0", "a1", "a2"});
+  TgxTreeListNode* b = Add(a, {"b0"});
+  tree->Columns(0)->SetIndex(2);
+  EXPECT_EQ(Texts(a), "a1|a2|a0");
+  EXPECT_EQ(Texts(b), "||b0");  // grown with empty texts first
+  // Deleting the middle column moves the last column's texts down one place.
+  delete tree->Columns(1);
+  EXPECT_EQ(tree->ColumnCount(), 2);
+  EXPECT_EQ(a->Strings(0), "a1");
+  EXPECT_EQ(a->Strings(1), "a0");
+  EXPECT_EQ(b->Strings(1), "b0");
+}
+
+TEST_F(TreeColumnsTest, BandAndHeaderRowCounts) {
+  tree->SetBandRowCount(7);
+  EXPECT_EQ(tree->BandRowCount(), 5);
+  tree->SetBandRowCount(0);
+  EXPECT_EQ(tree->BandRowCount(), 1);
+  tree->SetBandMaxRowCount(-1);
+  EXPECT_EQ(tree->BandMaxRowCount(), 1);
+  EXPECT_TRUE(tree->DefaultLayout());
+  tree->SetHeaderPanelRowCount(2);
+  EXPECT_FALSE(tree->DefaultLayout());
+  tree->Bands().Add();
+  tree->Bands().Items(0)->SetVisible(false);
+  TgxTreeListColumn* c = tree->CreateColumn();
+  c->SetBandIndex(1);
+  c->SetRowIndex(1);
+  tree->SetShowBands(true);
+  tree->SetDefaultLayout(true);
+  EXPECT_FALSE(tree->ShowBands());
+  EXPECT_EQ(tree->HeaderPanelRowCount(), 1);
+  EXPECT_EQ(tree->Bands().Count(), 1);
+  EXPECT_TRUE(tree->Bands().Items(0)->Visible());
+  EXPECT_EQ(c->BandIndex(), 0);
+  EXPECT_EQ(c->RowIndex(), 0);
+}
+
+TEST_F(TreeColumnsTest, FixedBandsAndBandMoves) {
+  TgxTreeListBands& bands = tree->Bands();
+  bands.Add();
+  bands.Add();
+  for (int i = 0; i < 3; ++i) bands.Items(i)->SetCaption(std::string(1, static_cast<char>('A' + i)));
+  auto order = [&] {
+    std::string s;
+    for (int i = 0; i < bands.Count(); ++i) s += bands.Items(i)->Caption();
+    return s;
+  };
+  TgxTreeListColumn* c = tree->CreateColumn();
+  c->SetBandIndex(1);
+  // Moves clamp to the last band, and the columns follow their band.
+  bands.Items(1)->SetIndex(99);
+  EXPECT_EQ(order(), "ACB");
+  EXPECT_EQ(c->BandIndex(), 2);
+  bands.Items(2)->SetFixed(bfLeft);
+  EXPECT_EQ(order(), "BAC");
+  EXPECT_EQ(c->BandIndex(), 0);
+  // A second left-fixed band takes the place of the first.
+  bands.Items(2)->SetFixed(bfLeft);
+  EXPECT_EQ(order(), "CBA");
+  EXPECT_EQ(bands.Items(0)->Fixed(), bfLeft);
+  EXPECT_EQ(bands.Items(1)->Fixed(), bfNone);
+  // A fixed band is not moved; a hidden band is not fixed.
+  bands.Items(0)->SetIndex(2);
+  EXPECT_EQ(order(), "CBA");
+  bands.Items(0)->SetVisible(false);
+  EXPECT_EQ(bands.Items(0)->Fixed(), bfNone);
+  bands.Items(0)->SetFixed(bfRight);
+  EXPECT_EQ(bands.Items(0)->Fixed(), bfNone);
+  // Removing a band: its columns lose their band, later ones move down.
+  EXPECT_EQ(c->BandIndex(), 1);
+  bands.Delete(0);
+  EXPECT_EQ(c->BandIndex(), 0);
+  bands.Delete(0);
+  EXPECT_EQ(c->BandIndex(), -1);
+}
+
+TEST_F(TreeColumnsTest, OptionSetterRules) {
+  tree->SetOptionsEx(tree->OptionsEx() | aoInvertSelect);
+  EXPECT_FALSE(tree->Options() & aoRowSelect);
+  tree->SetOptions(tree->Options() | aoRowSelect);
+  EXPECT_FALSE(tree->OptionsEx() & aoInvertSelect);
+  TgxTreeListColumn* c = tree->CreateColumn();
+  c->SetSorted(csUp);
+  EXPECT_EQ(tree->SortedColumnListCount(), 1);
+  tree->SetOptions(tree->Options() | aoAutoSort);
+  EXPECT_EQ(c->Sorted(), csNone);
+  EXPECT_EQ(tree->SortedColumnListCount(), 0);
+  tree->SetOptionsEx(tree->OptionsEx() | aoMultiSort);
+  c->SetSorted(csDown);
+  tree->SetOptionsEx(tree->OptionsEx() & ~aoMultiSort);
+  EXPECT_EQ(c->Sorted(), csNone);
+}
+
+TEST_F(TreeColumnsTest, ThreeColumnsInTwoBands) {
+  ThreeColumnsTwoBands();
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_EQ(L.Bands.size(), 2u);
+  ASSERT_EQ(L.Headers.size(), 3u);
+  EXPECT_EQ(L.Bands[0].Rect.Width(), 220);
+  EXPECT_EQ(L.Bands[1].Rect.Left, 220);
+  EXPECT_EQ(L.Headers[2].Column, 2);
+  EXPECT_EQ(L.Headers[2].Rect.Left, 220);
+  EXPECT_GT(L.HeaderPanel.Top, L.BandPanel.Top);
+  // Cells: the tree column leaves out the tree elements.
+  TRect cell = TreeListCellRect(*tree, L, 1, 0);
+  EXPECT_GT(cell.Left, 16);
+  EXPECT_EQ(TreeListCellRect(*tree, L, 1, 1).Left, 110);
+  tree->SetFocus();
+  tree->SetFocusedNode(tree->Items(0)->Items(1), 1, true);
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "treelist-columns");
+  // A click on a value cell focuses the node and its column.
+  TgxTreeListNode* color = tree->Items(1);
+  TRect row = tree->GetNodeRowRect(color);
+  gui::Click(*tree, {150, row.Top + 3});
+  EXPECT_EQ(tree->FocusedNode(), color);
+  TgxTreeListHitInfo h = tree->HitTest({300, row.Top + 3});
+  EXPECT_EQ(h.Kind, htLabel);
+  EXPECT_EQ(h.Column, 2);
+}
+
+TEST_F(TreeColumnsTest, HeaderClickSortsWithAutoSort) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() | aoAutoSort);
+  Show();
+  int clicked = -1;
+  tree->OnColumnClick = [&](TObject*, TgxTreeListColumn* c) { clicked = c->Index(); };
+  TgxLayoutHeader value = Header(1);
+  gui::Click(*tree, {value.Rect.Left + 20, value.Rect.Top + 5});
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(tree->Columns(1)->Sorted(), csUp);
+  // By Value: font (no value), margin ("0 auto"), color ("red").
+  EXPECT_EQ(tree->Items(0)->Strings(0), "font");
+  EXPECT_EQ(tree->Items(1)->Strings(0), "margin");
+  gui::Click(*tree, {value.Rect.Left + 20, value.Rect.Top + 5});
+  EXPECT_EQ(tree->Columns(1)->Sorted(), csDown);
+  EXPECT_EQ(tree->Items(0)->Strings(0), "color");
+  EXPECT_EQ(tree->Items(0)->Strings(1), "red");
+  // Another column's click clears the first one's mark.
+  TgxLayoutHeader name = Header(0);
+  gui::Click(*tree, {name.Rect.Left + 40, name.Rect.Top + 5});
+  EXPECT_EQ(tree->Columns(1)->Sorted(), csNone);
+  EXPECT_EQ(tree->Columns(0)->Sorted(), csUp);
+  EXPECT_EQ(tree->SortedColumnListCount(), 1);
+  gui::CaptureToFile(*form, "treelist-sorted");
+}
+
+TEST_F(TreeColumnsTest, ColumnSizedByDraggingItsEdge) {
+  ThreeColumnsTwoBands();
+  Show();
+  int changed = 0;
+  tree->OnChangedColumnsWidth = [&](TObject*) { ++changed; };
+  TgxLayoutHeader name = Header(0);
+  const int y = name.Rect.Top + 5;
+  const int edge = name.Rect.Right - 2;
+  EXPECT_EQ(tree->HitTest({edge, y}).Kind, htColumnEdge);
+  gui::MouseDown(*tree, {edge, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::ColumnSizing);
+  gui::MouseMove(*tree, {edge + 30, y});
+  gui::MouseUp(*tree, {edge + 30, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(changed, 1);
+  // The band grows with its column; the other column keeps its width.
+  EXPECT_EQ(Header(0).Rect.Width(), 140);
+  EXPECT_EQ(Header(1).Rect.Width(), 110);
+  EXPECT_EQ(Header(2).Rect.Left, 250);
+  // Never below the least width.
+  gui::MouseDown(*tree, {Header(0).Rect.Right - 2, y});
+  gui::MouseMove(*tree, {Header(0).Rect.Left - 50, y});
+  gui::MouseUp(*tree, {Header(0).Rect.Left - 50, y});
+  EXPECT_EQ(Header(0).Rect.Width(), tree->Columns(0)->MinWidth());
+  // Escape during sizing leaves the widths alone.
+  tree->SetFocus();
+  int before = Header(1).Rect.Width();
+  gui::MouseDown(*tree, {Header(1).Rect.Right - 2, y});
+  gui::MouseMove(*tree, {Header(1).Rect.Right + 40, y});
+  gui::PressKey(*tree, VK_ESCAPE);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  gui::MouseUp(*tree, {Header(1).Rect.Right + 40, y});
+  EXPECT_EQ(Header(1).Rect.Width(), before);
+}
+
+TEST_F(TreeColumnsTest, BandSizedByDraggingItsEdge) {
+  ThreeColumnsTwoBands();
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  const int y = L.Bands[1].Rect.Top + 4;
+  const int edge = L.Bands[1].Rect.Right - 2;
+  ASSERT_EQ(tree->HitTest({edge, y}).Kind, htBandEdge);
+  gui::MouseDown(*tree, {edge, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::BandSizing);
+  gui::MouseMove(*tree, {edge + 40, y});
+  gui::MouseUp(*tree, {edge + 40, y});
+  // Its one column takes the band's new width.
+  EXPECT_EQ(Header(2).Rect.Width(), 150);
+  EXPECT_EQ(tree->Columns(2)->Width(), 150);
+}
+
+TEST_F(TreeColumnsTest, HeaderDraggedToANewPlace) {
+  ThreeColumnsTwoBands();
+  Show();
+  std::vector<int> started;
+  tree->OnStartHeaderDragging = [&](TObject*, TgxTreeListColumn* c) { started.push_back(c->Index()); };
+  TgxLayoutHeader note = Header(2);
+  TgxLayoutHeader name = Header(0);
+  const int y = note.Rect.Top + 5;
+  // Five pixels of movement are not yet a drag.
+  gui::MouseDown(*tree, {note.Rect.Left + 30, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::HeaderPressed);
+  gui::MouseMove(*tree, {note.Rect.Left + 25, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::HeaderPressed);
+  gui::MouseMove(*tree, {note.Rect.Left + 20, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::HeaderDragging);
+  EXPECT_EQ(started, std::vector<int>{2});
+  // Dropped on the left half of Name: first in the first band.
+  const TPoint drop{name.Rect.Left + 10, y};
+  gui::MouseMove(*tree, drop);
+  POINT screen{drop.X, drop.Y};
+  ClientToScreen(tree->Handle(), &screen);
+  SetCursorPos(screen.x, screen.y);
+  gui::MouseUp(*tree, drop);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  TgxTreeListColumn* moved = tree->Columns(0);
+  EXPECT_EQ(moved->Caption(), "Note");
+  EXPECT_EQ(moved->BandIndex(), 0);
+  EXPECT_EQ(moved->ColIndex(), 0);
+  EXPECT_EQ(tree->Items(1)->Strings(0), "");  // color has no note: the texts moved with it
+  EXPECT_EQ(tree->Items(1)->Strings(1), "color");
+  TgxTreeListLayout L = tree->Layout();
+  EXPECT_EQ(L.EmptyBands.size(), 1u);  // the second band is left without columns
+  gui::CaptureToFile(*form, "treelist-header-moved");
+}
+
+TEST_F(TreeColumnsTest, DroppingAHeaderOnItselfChangesNothing) {
+  ThreeColumnsTwoBands();
+  Show();
+  TgxLayoutHeader value = Header(1);
+  const int y = value.Rect.Top + 5;
+  gui::MouseDown(*tree, {value.Rect.Left + 30, y});
+  gui::MouseMove(*tree, {value.Rect.Left + 50, y});
+  ASSERT_EQ(tree->State(), TgxTreeListState::HeaderDragging);
+  POINT screen{value.Rect.Left + 50, y};
+  ClientToScreen(tree->Handle(), &screen);
+  SetCursorPos(screen.x, screen.y);
+  gui::MouseUp(*tree, {value.Rect.Left + 50, y});
+  EXPECT_EQ(tree->Columns(1)->Caption(), "Value");
+  EXPECT_EQ(tree->Columns(1)->ColIndex(), 1);
+  // Outside the panel: without customizing nothing is hidden.
+  gui::MouseDown(*tree, {value.Rect.Left + 30, y});
+  gui::MouseMove(*tree, {value.Rect.Left + 30, y + 120});
+  screen = {value.Rect.Left + 30, y + 120};
+  ClientToScreen(tree->Handle(), &screen);
+  SetCursorPos(screen.x, screen.y);
+  gui::MouseUp(*tree, {value.Rect.Left + 30, y + 120});
+  EXPECT_TRUE(tree->Columns(1)->Visible());
+  // With aoExtCustomizing it is hidden.
+  tree->SetOptions(tree->Options() | aoExtCustomizing);
+  gui::MouseDown(*tree, {value.Rect.Left + 30, y});
+  gui::MouseMove(*tree, {value.Rect.Left + 30, y + 120});
+  gui::MouseUp(*tree, {value.Rect.Left + 30, y + 120});
+  EXPECT_FALSE(tree->Columns(1)->Visible());
+}
+
+TEST_F(TreeColumnsTest, BandDraggedToANewPlace) {
+  ThreeColumnsTwoBands();
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  const int y = L.Bands[1].Rect.Top + 4;
+  gui::MouseDown(*tree, {L.Bands[1].Rect.Left + 40, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::BandPressed);
+  gui::MouseMove(*tree, {L.Bands[0].Rect.Left + 20, y});
+  ASSERT_EQ(tree->State(), TgxTreeListState::BandDragging);
+  POINT screen{L.Bands[0].Rect.Left + 20, y};
+  ClientToScreen(tree->Handle(), &screen);
+  SetCursorPos(screen.x, screen.y);
+  gui::MouseUp(*tree, {L.Bands[0].Rect.Left + 20, y});
+  EXPECT_EQ(tree->Bands().Items(0)->Caption(), "Remarks");
+  EXPECT_EQ(tree->Columns(2)->BandIndex(), 0);
+  EXPECT_EQ(tree->Columns(0)->BandIndex(), 1);
+  EXPECT_EQ(tree->Layout().Headers[0].Column, 2);
+}
+
+TEST_F(TreeColumnsTest, ColumnModeKeysAndTheEditor) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  Show();
+  tree->SetFocus();
+  TgxTreeListNode* color = tree->Items(1);
+  tree->SetFocusedNode(color, 0, true);
+  gui::PressKey(*tree, VK_RIGHT);
+  EXPECT_EQ(tree->FocusedColumn(), 1);
+  gui::PressKey(*tree, VK_END);
+  EXPECT_EQ(tree->FocusedColumn(), 2);
+  EXPECT_EQ(tree->FocusedNode(), color);
+  gui::PressKey(*tree, VK_HOME);
+  EXPECT_EQ(tree->FocusedColumn(), 0);
+  // Tab past the last column goes on to the next row's first (aoTabThrough; aoTabs keeps Tab).
+  tree->SetOptions(tree->Options() | aoTabs);
+  tree->SetFocusedNode(color, 2, false);
+  gui::PressKey(*tree, VK_TAB);
+  EXPECT_EQ(tree->FocusedNode(), tree->Items(2));
+  EXPECT_EQ(tree->FocusedColumn(), 0);
+  // F2 edits the focused cell; Enter posts the text.
+  tree->SetFocusedNode(color, 1, false);
+  gui::PressKey(*tree, VK_F2);
+  ASSERT_TRUE(tree->Editing());
+  TgxInplaceEdit* editor = tree->InplaceEditor();
+  EXPECT_EQ(editor->Text(), "red");
+  TRect cell = TreeListCellRect(*tree, tree->Layout(), 3, tree->Layout().HeaderOf(1));
+  EXPECT_EQ(editor->Left(), cell.Left);
+  gui::CaptureToFile(*form, "treelist-editing");
+  editor->SetText("navy");
+  gui::PressKey(*editor, VK_RETURN);
+  EXPECT_FALSE(tree->Editing());
+  EXPECT_EQ(color->Strings(1), "navy");
+  // Escape drops the edit.
+  gui::PressKey(*tree, VK_F2);
+  ASSERT_TRUE(tree->Editing());
+  tree->InplaceEditor()->SetText("lime");
+  gui::PressKey(*tree->InplaceEditor(), VK_ESCAPE);
+  EXPECT_FALSE(tree->Editing());
+  EXPECT_EQ(color->Strings(1), "navy");
+  // A read-only column is not edited, nor when OnEditing refuses.
+  tree->Columns(1)->SetReadOnly(true);
+  gui::PressKey(*tree, VK_F2);
+  EXPECT_FALSE(tree->Editing());
+  tree->Columns(1)->SetReadOnly(false);
+  tree->OnEditing = [](TObject*, TgxTreeListNode*, bool& allow) { allow = false; };
+  gui::PressKey(*tree, VK_F2);
+  EXPECT_FALSE(tree->Editing());
+}
+
+TEST_F(TreeColumnsTest, ClickOnTheFocusedCellEditsAfterTheDoubleClickTime) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  Show();
+  tree->SetFocus();
+  TgxTreeListNode* margin = tree->Items(2);
+  tree->SetFocusedNode(margin, 1, false);
+  TRect row = tree->GetNodeRowRect(margin);
+  TgxLayoutHeader value = Header(1);
+  gui::Click(*tree, {value.Rect.Left + 20, row.Top + 4});
+  EXPECT_EQ(TgxTreeList::ClickEditTimerWindow(), tree->Handle());
+  EXPECT_FALSE(tree->Editing());
+  EXPECT_TRUE(gui::PumpUntil([&] { return tree->Editing(); }, 3000));
+  EXPECT_EQ(TgxTreeList::ClickEditTimerWindow(), nullptr);
+  EXPECT_EQ(tree->InplaceEditor()->Text(), "0 auto");
+}
+
+TEST_F(TreeColumnsTest, AFreedTreeLeavesClickToEditWorkingInTheOthers) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  auto* other = new TgxTreeList(form.get());
+  other->SetParent(form.get());
+  other->SetBounds(8, 8, 200, 100);
+  other->SetOptions(other->Options() & ~aoRowSelect);
+  other->CreateColumn()->SetWidth(150);
+  other->Add()->SetStrings(0, "x");
+  Show();
+  other->SetFocus();
+  other->SetFocusedNode(other->Items(0), 0, false);
+  TRect r = other->GetNodeRowRect(other->Items(0));
+  gui::Click(*other, {80, r.Top + 3});
+  ASSERT_EQ(TgxTreeList::ClickEditTimerWindow(), other->Handle());
+  delete other;
+  EXPECT_EQ(TgxTreeList::ClickEditTimerWindow(), nullptr);
+  // The remaining tree still opens its editor by a click.
+  tree->SetFocus();
+  tree->SetFocusedNode(tree->Items(1), 1, false);
+  TRect row = tree->GetNodeRowRect(tree->Items(1));
+  gui::Click(*tree, {Header(1).Rect.Left + 20, row.Top + 4});
+  EXPECT_EQ(TgxTreeList::ClickEditTimerWindow(), tree->Handle());
+  EXPECT_TRUE(gui::PumpUntil([&] { return tree->Editing(); }, 3000));
+}
+
+TEST_F(TreeColumnsTest, CopyPutsHeaderAndRowLinesOnTheClipboard) {
+  ThreeColumnsTwoBands();
+  Show();
+  tree->SetFocusedNode(tree->Items(1), 0, false);
+  tree->CopyToClipboard();
+  ASSERT_TRUE(OpenClipboard(tree->Handle()));
+  HANDLE h = GetClipboardData(CF_TEXT);
+  std::string text = h ? static_cast<const char*>(GlobalLock(h)) : "";
+  if (h) GlobalUnlock(h);
+  CloseClipboard();
+  EXPECT_EQ(text, "Name\tValue\tNote\r\ncolor\tred\t\r\n");
+}
