@@ -684,7 +684,10 @@ private:
       switch (op) {
         case END: return true;
         case BOL:
-        case EOL: AddFirst(13, false); return false;
+        case EOL:
+          if (d_.ZeroWidthAnchors) break;  // takes nothing: what follows begins the match
+          AddFirst(13, false);
+          return false;
         case ANY:
         case ANYOF:
         case ANYBUT: AddFirstOf(node); return false;

@@ -11,7 +11,8 @@
 //   Pos Position() const; void SetPosition(Pos);
 // Positions of neighbouring characters differ by one.
 //
-// Pattern syntax: "^" and "$" each match (and consume) a carriage return; "." any character but CR;
+// Pattern syntax: "^" and "$" each match (and consume) a carriage return (in a dialect with zero-width
+// anchors they match at a line start or end and take nothing); "." any character but CR;
 // "[...]" and "[^...]" classes with ranges; "\s \S \d \D \w \W" class escapes; "..." a quoted literal;
 // (...) groups; "|" alternation; "||" any order ("a||b" matches a, b, ab and ba); "*", "+", "?" and
 // the intervals "{n}", "{n,}", "{,m}", "{n,m}". Escapes: \b 8, \f 12, \n 13 (CR), \r 10 (LF), \t 9,
@@ -66,6 +67,11 @@ struct TREDialect {
   int MaxGroupLevel;                       // deepest group nesting allowed
   size_t MaxProgramSize;                   // 0: no limit
   std::string (*Message)(TREErrorKind);    // text of an error
+  // "^" and "$" test for a line start or end and take no character (else each takes a CR).
+  bool ZeroWidthAnchors = false;
+  // A match with more pieces than the section table holds goes on, its last section running to the
+  // end (else the attempt stops at the bound).
+  bool MergeFullSections = false;
 };
 
 // The style-sheet dialect: 19 nested groups, 64 KB programs, English texts.
@@ -164,6 +170,8 @@ struct TRELimits {
 template <class Pos>
 struct TREMatchState {
   Pos Sections[re::kSectionLimit + 3] = {};
+  // Which sections a group at nesting level 1 opened: group n is the n-th of them, up to the next.
+  bool GroupSection[re::kSectionLimit + 3] = {};
   int SectionCount = 0;
   int PendingSection = -1;
   int HighWater = 0;  // entries written since the last clear
@@ -178,7 +186,9 @@ public:
   TREMatcher(const TREProgram& program, Cursor& cursor, TREMatchState<Pos>& state, bool greedy,
              bool caseSensitive, const TRELimits& limits = {})
       : code_(program.Code.data()), program_(program), c_(cursor), s_(state), greedy_(greedy),
-        caseSensitive_(caseSensitive), limits_(limits) {}
+        caseSensitive_(caseSensitive), limits_(limits),
+        zeroWidthAnchors_(program.Dialect && program.Dialect->ZeroWidthAnchors),
+        mergeFullSections_(program.Dialect && program.Dialect->MergeFullSections) {}
 
   // The search loop from the cursor's position. On success Sections[0] is the start of the match
   // and Sections[SectionCount] its end, and the cursor stands at the end.
@@ -255,7 +265,8 @@ private:
   // Appends the cursor's position as a section while no level-1 group holds one open.
   bool Append() {
     if (s_.PendingSection != -1) return true;
-    if (s_.SectionCount >= re::kSectionLimit) return Abort();
+    if (s_.SectionCount >= re::kSectionLimit) return mergeFullSections_ ? true : Abort();
+    s_.GroupSection[s_.SectionCount] = false;
     s_.Sections[s_.SectionCount++] = c_.Position();
     if (s_.SectionCount > s_.HighWater) s_.HighWater = s_.SectionCount;
     return true;
@@ -341,7 +352,16 @@ private:
           if (s_.SectionCount + 3 > s_.HighWater) s_.HighWater = s_.SectionCount + 3;
           return true;
         case re::BOL:
+          if (zeroWidthAnchors_) {
+            if (!AtLineStart()) return false;
+            break;
+          }
+          [[fallthrough]];
         case re::EOL:
+          if (zeroWidthAnchors_) {
+            if (!c_.AtEnd() && c_.Current() != 13) return false;
+            break;
+          }
           if (c_.AtEnd() || c_.Current() != 13) return false;
           c_.Next();
           break;
@@ -417,8 +437,12 @@ private:
         }
         default:
           if (op > re::OPEN && op < re::CLOSE) {
+            const int before = s_.SectionCount;
             if (!Append()) return false;
-            if (op == re::OPEN + 1 && s_.PendingSection == -1) s_.PendingSection = s_.SectionCount - 1;
+            if (op == re::OPEN + 1 && s_.PendingSection == -1) {
+              s_.PendingSection = s_.SectionCount - 1;
+              if (s_.SectionCount > before) s_.GroupSection[s_.PendingSection] = true;
+            }
           } else if (op > re::CLOSE && op < re::CLOSE + 20) {
             if (op == re::CLOSE + 1 && s_.PendingSection != -1) {
               s_.SectionCount = s_.PendingSection + 1;
@@ -432,6 +456,16 @@ private:
       scan = next;
     }
     return false;
+  }
+
+  // At the start of the text or just after a carriage return.
+  bool AtLineStart() {
+    const Pos p = c_.Position();
+    if (p <= 0) return true;
+    c_.SetPosition(p - 1);
+    const bool afterLineEnd = c_.Current() == 13;
+    c_.SetPosition(p);
+    return afterLineEnd;
   }
 
   // A counted repeat of one character: run without a nested call per pass.
@@ -496,6 +530,7 @@ private:
   TREMatchState<Pos>& s_;
   bool greedy_, caseSensitive_;
   TRELimits limits_;
+  bool zeroWidthAnchors_, mergeFullSections_;
   bool anchorEnd_ = false;
   bool aborted_ = false;
   int depth_ = 0;

@@ -50,6 +50,13 @@ public:
   // May a drop-down be wider than the editor.
   virtual bool IsEditAutoWidth() { return true; }
   virtual bool IsHideFocusRect() { return false; }
+  // Does an editor's button take clicks.
+  virtual bool IsEditButtonClickable() { return true; }
+  // Has an editor's drop-down a single-line border (else a 3-D frame).
+  virtual bool IsPopupSingleBorder() { return false; }
+  // Draws the pick editor's list itself: it is sent WM_GXPOPUPLIST with the list, and typing in
+  // the editor skips the entries that open a dialog (those containing "...").
+  virtual bool DrawsPickList() { return false; }
 
 private:
   // The editor hands the container the keys and double clicks it does not keep.

@@ -72,6 +72,8 @@ public:
   // The row rectangle; (-1, -1, -1, -1) when the node is not among the shown rows.
   TRect GetNodeRect(TgxInspectorNode* node);
   TgxInspectorHitInfo HitTest(int x, int y);
+  // The node whose row is being dragged (automatic drag mode), nullptr when none.
+  TgxInspectorNode* DragNode() const { return mouseState_ == 3 ? pressNode_ : nullptr; }
   void MakeNodeVisible(TgxInspectorNode* node) override;
   void SetFocusedNode(TgxInspectorNode* node) override;
   // Clamped to the visible nodes; fires the click handling (OnClick) like a mouse move would.
@@ -160,8 +162,16 @@ protected:
   void FontChanged() override;
   void ColorChanged() override;
   void WMSize(TMessage& m) override;
+  // Dragging a row: the row's image follows the mouse over the grid, the row under it is focused.
+  void DoStartDrag(TDragObject*& dragObject) override;
+  void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+  void DragDrop(TObject* source, int x, int y) override;
+  void DoEndDrag(TObject* target, int x, int y) override;
 
 private:
+  void ShowDragImage(bool show);
+  void MoveDragImage(int x, int y);
+  void FreeDragImage();
   void WMVScroll(TMessage& m);
   void WMTimer(TMessage& m);
   void WMSetCursorInspector(TMessage& m);
@@ -195,8 +205,12 @@ private:
   int rowHeight_ = 17, indent_ = 10;
   int visibleRowCount_ = 1, partVisibleRowCount_ = 1;
   bool recalculating_ = false;
-  // 0 idle, 1 sizing the divider, 2 pressed on a row.
+  // 0 idle, 1 sizing the divider, 2 pressed on a row, 3 dragging a row.
   int mouseState_ = 0;
+  TPoint pressPoint_;
+  // The dragged row's image (an image list handle), shown while over the grid.
+  void* dragImages_ = nullptr;
+  bool dragImageShown_ = false;
   int sizingPos_ = 0, dividerBeforeSizing_ = 0;
   bool sizingLineShown_ = false;
   int savedDivider_ = 75, savedWidth_ = 150;

@@ -347,7 +347,12 @@ void TCustomgxInspectorControl::RefreshEditor() {
 }
 
 void TCustomgxInspectorControl::AfterLayout() {
+  // A relayout (a row's value or look changed) is no new edit: the row being edited keeps its
+  // modified state, so that a value picked from a list is still reported when the edit ends.
+  TgxInspectorNode* focused = FocusedNode();
+  const bool keep = modified_;
   RefreshEditor();
+  if (FocusedNode() == focused) modified_ = keep;
   if (ChangeObserver) ChangeObserver();
 }
 

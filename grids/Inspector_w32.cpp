@@ -1,10 +1,12 @@
 #include "grids/Inspector.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
 
 #include "classlib/Forms.h"
+#include "classlib/Guards.h"
 #include "grids/InplaceTextEdit.h"
 
 namespace {
@@ -40,6 +42,8 @@ TCustomgxInspector::TCustomgxInspector(TComponent* owner) : TCustomgxContainer(o
 }
 
 TCustomgxInspector::~TCustomgxInspector() {
+  if (Dragging()) EndDrag(false);
+  FreeDragImage();
   CancelHint();
   if (HandleAllocated()) KillTimer(Handle(), kScrollTimer);
   DestroyNodes();
@@ -264,8 +268,15 @@ void TCustomgxInspector::SetTopIndex(int index) {
   if (!HandleAllocated()) return;
   const int distance = old - index;
   if (std::abs(distance) <= visibleRowCount_) {
+    // The drag image must not be scrolled with the rows.
+    const bool image = dragImageShown_;
+    if (image) ShowDragImage(false);
     ScrollWindowEx(Handle(), 0, distance * rowHeight_, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
     InvalidateRow(FocusedNode());
+    if (image) {
+      UpdateWindow(Handle());
+      ShowDragImage(true);
+    }
   } else {
     Invalidate();
   }
@@ -341,7 +352,7 @@ void TCustomgxInspector::DoChangeNode(TgxInspectorNode* oldNode, TgxInspectorNod
 
 bool TCustomgxInspector::CanShowEditor() {
   return (options_ & ioEditing) && FocusedNode() && !IsCategory(FocusedNode()) && UpdateLock() == 0 &&
-         HandleAllocated() && !Destroying();
+         HandleAllocated() && !Destroying() && mouseState_ != 3;
 }
 
 TgxInplaceEdit* TCustomgxInspector::CreateEditor(TgxInspectorNode*) { return new TgxInplaceTextEdit(this); }
@@ -467,6 +478,11 @@ void TCustomgxInspector::KeyDown(WORD& key, TShiftState shift) {
     key = 0;
     return;
   }
+  if (mouseState_ == 3 && key == VK_ESCAPE) {
+    EndDrag(false);
+    key = 0;
+    return;
+  }
   if (Count() == 0) return;
   if (ExpandKey(key, shift)) {
     key = 0;
@@ -554,6 +570,7 @@ void TCustomgxInspector::MouseDown(TMouseButton button, TShiftState shift, int x
       if (!IsDynamicSizing()) DrawSizingLine();
     } else if (hit.Kind >= ihIndent && hit.Kind <= ihValue) {
       mouseState_ = 2;
+      pressPoint_ = {x, y};
       pressNode_ = hit.Node;
       SetFocusedNode(hit.Node);
       if (hit.Kind == ihButton || ((shift & ssDouble) && hit.Kind == ihCaption)) {
@@ -589,6 +606,11 @@ void TCustomgxInspector::MouseMove(TShiftState shift, int x, int y) {
       DrawSizingLine();
       sizingPos_ = pos;
       DrawSizingLine();
+    }
+  } else if (mouseState_ == 2 && DragMode == TDragMode::dmAutomatic) {
+    if (std::abs(x - pressPoint_.X) > 5 || std::abs(y - pressPoint_.Y) > 5) {
+      if (pressNode_) SetFocusedNode(pressNode_);
+      BeginDrag(true, 0);
     }
   } else if (mouseState_ == 2 && DragMode == TDragMode::dmManual) {
     const int row = y / std::max(rowHeight_, 1);
@@ -630,7 +652,7 @@ void TCustomgxInspector::EndMousePress(int x, int y) {
 }
 
 void TCustomgxInspector::ScrollTimer() {
-  if (mouseState_ != 2) return;
+  if (mouseState_ != 2 && mouseState_ != 3) return;
   POINT p;
   GetCursorPos(&p);
   ::ScreenToClient(Handle(), &p);
@@ -798,6 +820,24 @@ void TCustomgxInspector::WMNCPaint(TMessage& m) {
 
 void TCustomgxInspector::WndProc(TMessage& m) {
   switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // The grid starts a row drag itself once the pressed mouse moved far enough.
+      if (DragMode == TDragMode::dmAutomatic) {
+        DragMode = TDragMode::dmManual;
+        TScopeExit restore([this] { DragMode = TDragMode::dmAutomatic; });
+        TCustomgxContainer::WndProc(m);
+        return;
+      }
+      break;
+    case WM_PAINT:
+      if (dragImageShown_) {
+        ShowDragImage(false);
+        TCustomgxContainer::WndProc(m);
+        ShowDragImage(true);
+        return;
+      }
+      break;
     case WM_VSCROLL: WMVScroll(m); return;
     case WM_MOUSEWHEEL: {
       const WPARAM step = GET_WHEEL_DELTA_WPARAM(m.WParam) > 0 ? SB_LINEUP : SB_LINEDOWN;
@@ -1032,4 +1072,112 @@ void TCustomgxInspector::Paint() {
       DrawEdge(dc, &f, BDR_SUNKENOUTER, BF_RIGHT | BF_BOTTOM);
     }
   }
+}
+
+// ---- Dragging rows ----
+
+void TCustomgxInspector::DoStartDrag(TDragObject*& dragObject) {
+  POINT cursor;
+  GetCursorPos(&cursor);
+  ::ScreenToClient(Handle(), &cursor);
+  if (!pressNode_) pressNode_ = GetNodeAt(cursor.x, cursor.y);
+  HideEditor();
+  FreeDragImage();
+  if (pressNode_) {
+    // The image: the row as it is on the screen now, held where the mouse took it.
+    const TRect r = GetNodeRect(pressNode_);
+    if (!r.IsEmpty() && r.Width() > 0 && r.Height() > 0) {
+      HDC windowDC = GetDC(Handle());
+      HDC dc = CreateCompatibleDC(windowDC);
+      HBITMAP bitmap = CreateCompatibleBitmap(windowDC, r.Width(), r.Height());
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      BitBlt(dc, 0, 0, r.Width(), r.Height(), windowDC, r.Left, r.Top, SRCCOPY);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      ReleaseDC(Handle(), windowDC);
+      HIMAGELIST images = ImageList_Create(r.Width(), r.Height(), ILC_COLOR24, 1, 1);
+      if (images && ImageList_Add(images, bitmap, nullptr) >= 0 &&
+          ImageList_BeginDrag(images, 0, cursor.x - r.Left, cursor.y - r.Top)) {
+        dragImages_ = images;
+      } else if (images) {
+        ImageList_Destroy(images);
+      }
+      DeleteObject(bitmap);
+    }
+  }
+  mouseState_ = 3;
+  if (CanFocus() && !Focused()) SetFocus();
+  TCustomgxContainer::DoStartDrag(dragObject);
+}
+
+void TCustomgxInspector::ShowDragImage(bool show) {
+  if (!dragImages_ || show == dragImageShown_) return;
+  ImageList_DragShowNolock(show);
+  dragImageShown_ = show;
+}
+
+void TCustomgxInspector::MoveDragImage(int x, int y) {
+  if (!dragImages_) return;
+  // Drag-image positions count from the window's top-left corner, border included.
+  POINT p{x, y};
+  ::ClientToScreen(Handle(), &p);
+  RECT w;
+  GetWindowRect(Handle(), &w);
+  if (!dragImageShown_) {
+    ImageList_DragEnter(Handle(), p.x - w.left, p.y - w.top);
+    dragImageShown_ = true;
+  } else {
+    ImageList_DragMove(p.x - w.left, p.y - w.top);
+  }
+}
+
+void TCustomgxInspector::FreeDragImage() {
+  if (!dragImages_) return;
+  if (dragImageShown_ && HandleAllocated()) ImageList_DragLeave(Handle());
+  dragImageShown_ = false;
+  ImageList_EndDrag();
+  ImageList_Destroy(static_cast<HIMAGELIST>(dragImages_));
+  dragImages_ = nullptr;
+}
+
+void TCustomgxInspector::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
+  if (mouseState_ == 3 && source == this) {
+    if (state == TDragState::dsDragLeave) {
+      if (dragImageShown_) ImageList_DragLeave(Handle());
+      dragImageShown_ = false;
+    } else {
+      // The row under the mouse is focused; above or below the rows the timer scrolls.
+      if (y >= 0 && y < visibleRowCount_ * std::max(rowHeight_, 1))
+        if (TgxInspectorNode* node = NodeAtVisibleIndex(TopIndex() + y / std::max(rowHeight_, 1));
+            node && node != FocusedNode()) {
+          const bool image = dragImageShown_;
+          if (image) ShowDragImage(false);
+          SetFocusedNode(node);
+          UpdateWindow(Handle());
+          if (image) ShowDragImage(true);
+        }
+      MoveDragImage(x, y);
+    }
+  }
+  TCustomgxContainer::DragOver(source, x, y, state, accept);
+}
+
+void TCustomgxInspector::DragDrop(TObject* source, int x, int y) {
+  // The drop may change the rows: the image goes first.
+  if (dragImageShown_) {
+    ImageList_DragLeave(Handle());
+    dragImageShown_ = false;
+  }
+  TCustomgxContainer::DragDrop(source, x, y);
+}
+
+void TCustomgxInspector::DoEndDrag(TObject* target, int x, int y) {
+  if (mouseState_ == 3) {
+    if (HandleAllocated()) KillTimer(Handle(), kScrollTimer);
+    pressNode_ = nullptr;
+    mouseState_ = 0;
+    FreeDragImage();
+    ShowEditor(true, false);
+  }
+  TCustomgxContainer::DoEndDrag(target, x, y);
 }

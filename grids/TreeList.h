@@ -75,7 +75,8 @@ public:
   TColor GetEditColor() override;
   bool CanEditModify() override { return true; }
   bool CanEditAcceptKey(char) override { return true; }
-  void EditFocusChanged() override { InvalidateSelection(); }
+  // The editor got or lost the focus; an edit whose editor lost it to another window is posted.
+  void EditFocusChanged() override;
   bool IsEditTargetChanged() override { return FocusedColumn() != editColumn_; }
   bool IsEditFlat() override { return LookAndFeel() == lfFlat; }
   bool IsImmediateEditor() override { return Options() & aoImmediateEditor; }

@@ -178,6 +178,13 @@ public:
   void CustomDrawCellHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, int Column, bool Selected,
                           bool Focused, std::string& Text, TColor& Color, TAlignment& Alignment, bool& Done) override;
 
+  // Automatic re-sorting (aoAutoSortRefresh with aoAutoSort): after a node is added or deleted and
+  // after a cell text is set; inside an update only once, when the last EndUpdate comes.
+  void NodeAdded(TgxTreeListNode* Node) override;
+  void NodeDeleted(TgxTreeListNode* Node, TgxTreeListNode* PrevNode, bool WasVisible, bool WasLast,
+                   TgxTreeListNode* NextNode) override;
+  void EndUpdate() override;
+  void ReSort();
   // The tree's font was changed: columns without their own font follow it.
   void FontChanged() override;
   void LayoutChanged() override;
@@ -229,6 +236,8 @@ private:
   int headerMinRowCount_ = 1;
   bool defaultLayout_ = true;
   bool extendingSort_ = false;
+  bool resortPending_ = false, resorting_ = false;
+  void AutoSortRefresh();
   bool headersDirty_ = true;
   TgxVisibleHeaders headers_;
 };

@@ -61,6 +61,57 @@ void TCustomgxTreeListControl::SetStateIndex(TgxTreeListNode* Node, int Value) {
 
 void TCustomgxTreeListControl::SetNodeString(TgxTreeListNode* Node, int Column, const std::string& Value) {
   Text(Node)->SetText(Column, Value);
+  AutoSortRefresh();
+}
+
+void TCustomgxTreeListControl::NodeAdded(TgxTreeListNode* Node) {
+  TCustomgxTreeList::NodeAdded(Node);
+  AutoSortRefresh();
+}
+
+void TCustomgxTreeListControl::NodeDeleted(TgxTreeListNode* Node, TgxTreeListNode* PrevNode, bool WasVisible,
+                                           bool WasLast, TgxTreeListNode* NextNode) {
+  TCustomgxTreeList::NodeDeleted(Node, PrevNode, WasVisible, WasLast, NextNode);
+  AutoSortRefresh();
+}
+
+void TCustomgxTreeListControl::AutoSortRefresh() {
+  if (!IsAutoSortRefresh() || IsDestroying() || resorting_) return;
+  if (UpdateLock() > 0)
+    resortPending_ = true;
+  else
+    ReSort();
+}
+
+void TCustomgxTreeListControl::EndUpdate() {
+  TCustomgxTreeList::EndUpdate();
+  if (UpdateLock() == 0 && resortPending_) {
+    resortPending_ = false;
+    if (!IsDestroying()) ReSort();
+  }
+}
+
+void TCustomgxTreeListControl::ReSort() {
+  if (!IsAutoSort()) return;
+  TgxTreeListColumn* key = nullptr;
+  if (IsMultiSort() && sorted_.size() > 1) {
+    key = sorted_.front();
+  } else {
+    for (TgxTreeListColumn* c : columns_)
+      if (c->Sorted() != csNone) {
+        key = c;
+        break;
+      }
+  }
+  if (!key) return;
+  resorting_ = true;
+  try {
+    SortColumn(key->Index());
+  } catch (...) {
+    resorting_ = false;
+    throw;
+  }
+  resorting_ = false;
 }
 
 void TCustomgxTreeListControl::SetNodeValue(TgxTreeListNode* Node, int Column, const Variant& Value) {
@@ -527,6 +578,7 @@ void TCustomgxTreeListControl::BeforeSortColumn(TgxTreeListColumn* Column) {
 
 void TCustomgxTreeListControl::SetOptions(TgxTreeListOptions Value) {
   if (Value == Options()) return;
+  EndEditing(false);
   BeginUpdate();
   if (Value & aoRowSelect) TCustomgxTreeList::SetOptionsEx(OptionsEx() & ~aoInvertSelect);
   if ((Value & aoAutoSort) && !(Options() & aoAutoSort)) {
@@ -534,11 +586,17 @@ void TCustomgxTreeListControl::SetOptions(TgxTreeListOptions Value) {
     sorted_.clear();
   }
   TCustomgxTreeList::SetOptions(Value);
+  if (!Loading()) {
+    // The selection starts again from the focused node.
+    ClearSelection();
+    if (FocusedNode() && IsMultiSelect()) SelectNode(FocusedNode(), true);
+  }
   EndUpdate();
 }
 
 void TCustomgxTreeListControl::SetOptionsEx(TgxTreeListOptionsEx Value) {
   if (Value == OptionsEx()) return;
+  EndEditing(false);
   BeginUpdate();
   if (Value & aoInvertSelect) TCustomgxTreeList::SetOptions(Options() & ~aoRowSelect);
   if (!(Value & aoMultiSort) && (OptionsEx() & aoMultiSort)) {

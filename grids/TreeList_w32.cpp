@@ -13,6 +13,8 @@ namespace {
 // Posted by a middle-button press: panning runs from its own message, not inside the mouse handler,
 // so that nothing of the freed tree is used if it goes away during panning.
 constexpr UINT CM_TREELISTPAN = WM_APP + 0x3A10;
+// Posted when the editor's focus changed: by then the focus has settled.
+constexpr UINT CM_TREELISTEDITFOCUS = WM_APP + 0x3A11;
 
 // Click-to-edit: one timer for all trees of the process, run by the window that was clicked.
 constexpr UINT_PTR kClickEditTimer = 2;
@@ -409,6 +411,12 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
       if (clickEditTimerWnd == Handle()) StopClickEditTimer();
       TCustomgxContainer::WndProc(Message);
       return;
+    case CM_TREELISTEDITFOCUS:
+      if (state_ == TgxTreeListState::Editing && editor_ && editor_->HandleAllocated()) {
+        HWND focus = GetFocus();
+        if (focus != editor_->Handle() && focus != Handle()) EndEditing(false);
+      }
+      return;
     case CM_TREELISTPAN:
       // Nothing of the tree may be touched after Pan: it may have been freed inside the loop.
       Pan();
@@ -455,6 +463,10 @@ void TCustomgxTreeList::WMSetFocus(TMessage& m) {
 }
 
 void TCustomgxTreeList::WMKillFocus(TMessage& m) {
+  // The focus leaving for another window (not the editor) closes an open edit, its text posted.
+  HWND to = reinterpret_cast<HWND>(m.WParam);
+  const bool toEditor = editor_ && editor_->HandleAllocated() && to == editor_->Handle();
+  if (!toEditor && state_ == TgxTreeListState::Editing && !Destroying()) EndEditing(false);
   TCustomgxContainer::WMKillFocus(m);
   InvalidateSelection();
 }
@@ -1689,6 +1701,11 @@ void TCustomgxTreeList::CancelEditing() {
   editColumn_ = -1;
   editor_->Hide();
   if (HandleAllocated() && hadFocus) ::SetFocus(Handle());
+}
+
+void TCustomgxTreeList::EditFocusChanged() {
+  InvalidateSelection();
+  if (HandleAllocated() && state_ == TgxTreeListState::Editing) PostMessageA(Handle(), CM_TREELISTEDITFOCUS, 0, 0);
 }
 
 void TCustomgxTreeList::ForgetEditingCell() {

@@ -306,4 +306,66 @@ TEST_F(InspectorTest, WithoutNodesKeysDoNothing) {
   EXPECT_EQ(inspector->EditedNode(), nullptr);
 }
 
+// Automatic drag mode: a press that moves more than 5 pixels drags its row; the row under the
+// mouse is focused, the drop goes to OnDragDrop with the dragged node, and the editor comes back.
+TEST_F(InspectorTest, ARowIsDraggedOntoAnotherAndEscapeCancelsADrag) {
+  inspector->DragMode = TDragMode::dmAutomatic;
+  TgxInspectorNode* dropped = nullptr;
+  TgxInspectorNode* droppedOn = nullptr;
+  int drops = 0, ends = 0;
+  inspector->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  inspector->OnDragDrop = [&](TObject*, TObject* source, int, int) {
+    EXPECT_EQ(source, inspector);
+    dropped = inspector->DragNode();
+    droppedOn = inspector->FocusedNode();
+    ++drops;
+  };
+  inspector->OnEndDrag = [&](TObject*, TObject*, int, int) { ++ends; };
+  Show();
+  inspector->SetFocus();
+  gui::PumpUntilIdle();
+
+  // A press that moves 5 pixels is no drag.
+  const TPoint color = CellPoint("color", false);
+  gui::MouseDown(*inspector, color);
+  gui::MouseMove(*inspector, {color.X + 5, color.Y + 5}, ssLeft);
+  EXPECT_FALSE(inspector->Dragging());
+  gui::MouseUp(*inspector, {color.X + 5, color.Y + 5});
+  EXPECT_EQ(Focused(), "color");
+  ASSERT_NE(inspector->Editor(), nullptr);
+  EXPECT_TRUE(inspector->Editor()->Showing());
+
+  // Dragged from "color" onto "margin".
+  gui::MouseDown(*inspector, color);
+  gui::MouseMove(*inspector, {color.X, color.Y + 8}, ssLeft);
+  ASSERT_TRUE(inspector->Dragging());
+  EXPECT_EQ(inspector->DragNode(), inspector->Named("color"));
+  auto editorShown = [&] { return inspector->Editor() && inspector->Editor()->Showing(); };
+  EXPECT_FALSE(editorShown()) << "no editor while a row is dragged";
+  const TPoint margin = CellPoint("margin", true);
+  gui::MouseMove(*inspector, margin, ssLeft);
+  EXPECT_EQ(Focused(), "margin") << "the row under the mouse is focused";
+  EXPECT_FALSE(editorShown());
+  gui::CaptureToFile(*form, "inspector-row-drag");
+  gui::MouseUp(*inspector, margin);
+  EXPECT_FALSE(inspector->Dragging());
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(dropped, inspector->Named("color"));
+  EXPECT_EQ(droppedOn, inspector->Named("margin"));
+  EXPECT_EQ(inspector->DragNode(), nullptr);
+  EXPECT_TRUE(editorShown()) << "the editor comes back on the focused row";
+
+  // Escape ends a drag without a drop.
+  gui::MouseDown(*inspector, CellPoint("margin", false));
+  gui::MouseMove(*inspector, CellPoint("color", false), ssLeft);
+  ASSERT_TRUE(inspector->Dragging());
+  gui::PressKey(*inspector, VK_ESCAPE);
+  EXPECT_FALSE(inspector->Dragging());
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(inspector->DragNode(), nullptr);
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace

@@ -497,3 +497,53 @@ TEST_F(TreeColumnsTest, CopyPutsHeaderAndRowLinesOnTheClipboard) {
   CloseClipboard();
   EXPECT_EQ(text, "Name\tValue\tNote\r\ncolor\tred\t\r\n");
 }
+
+TEST_F(TreeColumnsTest, AutoSortRefreshSortsAgainOncePerUpdate) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() | aoAutoSort);
+  tree->SetOptionsEx(tree->OptionsEx() | aoAutoSortRefresh);
+  tree->Columns(0)->SetSorted(csUp);
+  auto names = [&] {
+    std::string s;
+    for (int i = 0; i < tree->Count(); ++i) s += (i ? " " : "") + tree->Items(i)->Strings(0);
+    return s;
+  };
+  EXPECT_EQ(names(), "color font margin");
+  // A changed text of the sorted column moves its row at once.
+  tree->Items(0)->SetStrings(0, "z-index");
+  EXPECT_EQ(names(), "font margin z-index");
+  // Inside an update: nothing moves until the end.
+  int sorts = 0;
+  tree->OnCompare = [&](TObject*, TgxTreeListNode* a, TgxTreeListNode* b, int& c) {
+    ++sorts;
+    c = a->Strings(0).compare(b->Strings(0));
+  };
+  tree->BeginUpdate();
+  tree->Add()->SetStrings(0, "align");
+  tree->Items(0)->SetStrings(0, "width");
+  EXPECT_EQ(sorts, 0);
+  tree->EndUpdate();
+  EXPECT_GT(sorts, 0);
+  EXPECT_EQ(names(), "align margin width z-index");
+}
+
+TEST_F(TreeColumnsTest, LeavingTheTreePostsAnOpenEdit) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  auto* other = new TButton(form.get());
+  other->SetParent(form.get());
+  other->SetBounds(8, 275, 80, 24);
+  Show();
+  tree->SetFocus();
+  tree->SetFocusedNode(tree->Items(1), 1, false);
+  tree->ShowEditor();
+  ASSERT_TRUE(tree->Editing());
+  tree->InplaceEditor()->SetText("blue");
+  // The focus went to the editor: still editing.
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(tree->Editing());
+  other->SetFocus();
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(tree->Editing());
+  EXPECT_EQ(tree->Items(1)->Strings(1), "blue");
+}

@@ -1,0 +1,231 @@
+#include "grids/DropDownEdit.h"
+
+#include <windowsx.h>
+
+TgxInplaceDropDownEdit::TgxInplaceDropDownEdit(TComponent* owner) : TgxInplaceMaskEdit(owner) {
+  buttonWidth_ = GetSystemMetrics(SM_CXVSCROLL);
+}
+
+TgxInplaceDropDownEdit::~TgxInplaceDropDownEdit() = default;
+
+bool TgxInplaceDropDownEdit::PopupSingleBorder() {
+  switch (GetPopupBorder()) {
+    case TgxPopupBorder::pbSingle: return true;
+    case TgxPopupBorder::pbFrame3D: return false;
+    case TgxPopupBorder::pbDefault: break;
+  }
+  return Container() && Container()->IsPopupSingleBorder();
+}
+
+void TgxInplaceDropDownEdit::GetButtonRect(TRect& r) {
+  if (!HandleAllocated()) {
+    r = TRect(-1, -1, -1, -1);
+    return;
+  }
+  r = ClientRect();
+  if (GetBorderStyle() == 1) r.Inflate(-1, -1);
+  r.Left = r.Right - buttonWidth_;
+}
+
+bool TgxInplaceDropDownEdit::IsButtonPoint(TPoint p) {
+  TRect r;
+  GetButtonRect(r);
+  return HandleAllocated() && r.Contains(p);
+}
+
+bool TgxInplaceDropDownEdit::IsButtonHit(int x, int y) {
+  if (!Container() || !HandleAllocated() || !Container()->IsEditButtonClickable()) return false;
+  POINT p{x, y};
+  if (Container()->HandleAllocated()) MapWindowPoints(Container()->Handle(), Handle(), &p, 1);
+  return IsButtonPoint({p.x, p.y});
+}
+
+void TgxInplaceDropDownEdit::AdjustEditRect() {
+  if (!HandleAllocated()) return;
+  if (Container() && Container()->IsEditAutoWidth() && Width() < buttonWidth_ + 20) SetWidth(buttonWidth_ + 20);
+  const bool single = GetBorderStyle() == 1;
+  RECT r{single ? 1 : 2, single ? 2 : 1, Width() - 2 - buttonWidth_, Height()};
+  SendMessageA(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+}
+
+bool TgxInplaceDropDownEdit::IsFocused() {
+  if (TgxInplaceMaskEdit::IsFocused()) return true;
+  return popup_ && popup_->HandleAllocated() && IsWindowVisible(popup_->Handle()) && GetFocus() == popup_->Handle();
+}
+
+void TgxInplaceDropDownEdit::Activate() {
+  if (IsWholeAreaButton() && !droppedDown_) DropDown();
+}
+
+void TgxInplaceDropDownEdit::FirstShow() {
+  if (GetAutoDropDown()) DropDown();
+}
+
+void TgxInplaceDropDownEdit::Hide() {
+  if (droppedDown_) CloseUp(false);
+  StopTracking(true);
+  TgxInplaceMaskEdit::Hide();
+}
+
+void TgxInplaceDropDownEdit::DropDownKeyDown(WORD& key, TShiftState shift) {
+  if ((key == VK_UP || key == VK_DOWN) && (shift & ssAlt)) {
+    if (droppedDown_) CloseUp(true);
+    else DropDown();
+    key = 0;
+  } else if ((key == VK_RETURN || key == VK_ESCAPE) && !(shift & ssAlt) && droppedDown_) {
+    CloseUp(key == VK_RETURN);
+    if (key == VK_ESCAPE) key = 0;
+  }
+}
+
+void TgxInplaceDropDownEdit::PaintButton() {
+  if (!HandleAllocated()) return;
+  TRect b;
+  GetButtonRect(b);
+  RECT r{b.Left, b.Top, b.Right, b.Bottom};
+  HDC dc = GetDC(Handle());
+  DrawFrameControl(dc, &r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (pressed_ ? DFCS_PUSHED | DFCS_FLAT : 0));
+  ReleaseDC(Handle(), dc);
+}
+
+void TgxInplaceDropDownEdit::StopTracking(bool release) {
+  const bool wasTracking = tracking_;
+  tracking_ = false;
+  if (pressed_) {
+    pressed_ = false;
+    PaintButton();
+  }
+  if (release && wasTracking && HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+}
+
+bool TgxInplaceDropDownEdit::RouteKey(TMessage& m) {
+  WORD key = static_cast<WORD>(m.WParam);
+  if (m.Msg != WM_CHAR) {
+    TShiftState shift = KeyboardShiftState();
+    if (m.Msg == WM_SYSKEYDOWN) shift |= ssAlt;
+    DropDownKeyDown(key, shift);
+    if (key == 0) {
+      m.Result = 0;
+      return true;
+    }
+    m.WParam = key;
+  }
+  if (!droppedDown_ || !popup_ || !popup_->HandleAllocated()) return false;
+  if (TypeWhileDropped) {
+    if (m.Msg == WM_CHAR || (m.Msg == WM_KEYDOWN && (key == VK_BACK || key == VK_DELETE))) {
+      TgxInplaceMaskEdit::WndProc(m);
+      PopupTextChanged(Text());
+      return true;
+    }
+    if (m.Msg == WM_KEYDOWN && key >= VK_PRIOR && key <= VK_DOWN)
+      m.Result = SendMessageA(popup_->Handle(), m.Msg, m.WParam, m.LParam);
+    return true;
+  }
+  m.Result = SendMessageA(popup_->Handle(), m.Msg, m.WParam, m.LParam);
+  return true;
+}
+
+void TgxInplaceDropDownEdit::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+      if (Container() && Container()->IsEditTargetChanged()) return;
+      if (KeysToPopup && RouteKey(m)) return;
+      break;
+    case WM_PAINT:
+      TgxInplaceMaskEdit::WndProc(m);
+      PaintButton();
+      return;
+    case WM_ERASEBKGND: {
+      TRect b;
+      GetButtonRect(b);
+      RECT r = {0, 0, ClientWidth(), ClientHeight()};
+      if (b.Left > 0) r.right = b.Left;
+      HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+      FillRect(reinterpret_cast<HDC>(m.WParam), &r, brush);
+      DeleteObject(brush);
+      m.Result = 1;
+      return;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      const TPoint p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+      if (IsButtonPoint(p) || IsWholeAreaButton()) {
+        if (GetFocus() != Handle() && CanFocus()) ::SetFocus(Handle());
+        if (popup_ && droppedDown_ && KeysToPopup) {
+          CloseUp(false);
+          return;
+        }
+        SetCapture(Handle());
+        tracking_ = true;
+        pressed_ = true;
+        PaintButton();
+        DropDown();
+        return;
+      }
+      break;
+    }
+    case WM_MOUSEMOVE:
+      if (tracking_) {
+        const TPoint p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+        const bool inside = IsButtonPoint(p);
+        if (inside != pressed_) {
+          pressed_ = inside;
+          TRect b;
+          GetButtonRect(b);
+          RECT r{b.Left, b.Top, b.Right, b.Bottom};
+          InvalidateRect(Handle(), &r, FALSE);
+        }
+        // A drag from the button into the open popup goes on there.
+        if (droppedDown_ && popup_ && popup_->HandleAllocated()) {
+          POINT q{p.X, p.Y};
+          MapWindowPoints(Handle(), popup_->Handle(), &q, 1);
+          RECT client;
+          GetClientRect(popup_->Handle(), &client);
+          if (PtInRect(&client, q)) {
+            StopTracking(true);
+            SendMessageA(popup_->Handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(q.x, q.y));
+          }
+        }
+        return;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (tracking_) {
+        StopTracking(true);
+        return;
+      }
+      break;
+    case WM_CANCELMODE:
+      StopTracking(true);
+      break;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(m.LParam) != Handle()) StopTracking(false);
+      break;
+    case WM_KILLFOCUS:
+      TgxInplaceMaskEdit::WndProc(m);
+      CloseUp(false);
+      return;
+    case CM_CANCELMODE: {
+      // LParam: the control that asks, when it says.
+      auto* sender = reinterpret_cast<TControl*>(m.LParam);
+      if (sender != this && sender != popup_) CloseUp(false);
+      break;
+    }
+    case WM_SETCURSOR: {
+      POINT p;
+      GetCursorPos(&p);
+      ::ScreenToClient(Handle(), &p);
+      if (IsButtonPoint({p.x, p.y})) {
+        ::SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
+        m.Result = 1;
+        return;
+      }
+      break;
+    }
+    default: break;
+  }
+  TgxInplaceMaskEdit::WndProc(m);
+}

@@ -1,0 +1,362 @@
+// The editor's searches: its regular expressions (the one engine over the editor's stream) and the
+// plain-text search, each checked against a reference (std::regex, a naive scan) on random texts, and
+// tables of the cases that matter.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "classlib/ResStrings.h"
+#include "editor/EditorRegExpr.h"
+#include "editor/PlainSearch.h"
+#include "editor/TextDocument.h"
+
+namespace {
+
+std::string Stored(const TTextStore& store) { return StoredRange(store, 0, store.TextLength()); }
+
+struct TMatch {
+  bool Found = false;
+  int32_t Start = 0, End = 0;
+  bool operator==(const TMatch&) const = default;
+};
+
+void PrintTo(const TMatch& m, std::ostream* os) {
+  *os << (m.Found ? "[" + std::to_string(m.Start) + "," + std::to_string(m.End) + ")" : std::string("none"));
+}
+
+TMatch EditorSearch(ed::TREParser& re, const TTextStore& store, int32_t from, bool forward) {
+  auto stream = CreateStreamAt(store, from);
+  if (!re.Search(*stream, forward)) return {};
+  return {true, re.MatchStart(), re.MatchEnd()};
+}
+
+// std::regex as the reference: the leftmost match from the position (forward), or the match at the
+// nearest start at or before it (backward); both engines backtrack in the same order.
+TMatch ReferenceSearch(const std::regex& re, const std::string& text, int32_t from, bool forward) {
+  std::smatch m;
+  const auto flags = std::regex_constants::match_continuous | std::regex_constants::match_prev_avail;
+  if (forward) {
+    for (int32_t p = from; p <= static_cast<int32_t>(text.size()); ++p)
+      if (std::regex_search(text.begin() + p, text.end(), m, re, p > 0 ? flags : std::regex_constants::match_continuous))
+        return {true, p, p + static_cast<int32_t>(m.length(0))};
+    return {};
+  }
+  for (int32_t p = std::min<int32_t>(from, static_cast<int32_t>(text.size()) - 1); p >= 0; --p)
+    if (std::regex_search(text.begin() + p, text.end(), m, re, p > 0 ? flags : std::regex_constants::match_continuous))
+      return {true, p, p + static_cast<int32_t>(m.length(0))};
+  return {};
+}
+
+// Patterns that mean the same to both engines: literals, classes, ".", groups with alternatives,
+// and repeats of things that cannot match empty.
+std::string RandomPattern(std::mt19937& rng, int depth = 0) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto atom = [&]() -> std::string {
+    switch (pick(depth < 2 ? 6 : 5)) {
+      case 0: return std::string(1, "abcA"[pick(4)]);
+      case 1: return "[a-c]";
+      case 2: return "[^a\\n]";
+      case 3: return ".";
+      case 4: return "\\n";  // a line end (CR)
+      default: {
+        std::string alt = "(" + std::string(1, "ab"[pick(2)]);
+        for (int i = pick(3); i > 0; --i) alt += "|" + std::string(1, "abc "[pick(4)]) + std::string(1, "bc"[pick(2)]);
+        return alt + ")";
+      }
+    }
+  };
+  std::string p;
+  for (int i = 1 + pick(4); i > 0; --i) {
+    p += atom();
+    switch (pick(7)) {
+      case 0: p += "*"; break;
+      case 1: p += "+"; break;
+      case 2: p += "?"; break;
+      case 3: p += "{1,3}"; break;
+      default: break;
+    }
+  }
+  return p;
+}
+
+std::string RandomText(std::mt19937& rng, size_t length) {
+  static const char alphabet[] = "aabbcA C\r";
+  std::string s;
+  for (size_t i = 0; i < length; ++i) s.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+  return s;
+}
+
+}  // namespace
+
+TEST(EditorRegExpr, SearchesLikeTheReferenceOnRandomTexts) {
+  std::mt19937 rng(2024);
+  int compared = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::string pattern = RandomPattern(rng);
+    // std::regex spells the line end (the store's CR) as \r.
+    std::string reference;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern.compare(i, 2, "\\n") == 0) {
+        reference += "\\r";
+        ++i;
+      } else {
+        reference.push_back(pattern[i]);
+      }
+    }
+    // Without case only letters written out fold; classes stay exact, so those rounds use none.
+    const bool caseSensitive = round % 3 != 0 || pattern.find('[') != std::string::npos;
+    const std::regex re(reference, caseSensitive ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
+    TTextStore store;
+    store.SetText(RandomText(rng, 1 + rng() % 60));
+    const std::string text = Stored(store);
+    ed::TREParser editor;
+    editor.CaseSensitive = caseSensitive;
+    editor.SetPattern(pattern);
+    for (int i = 0; i < 4; ++i) {
+      const int32_t from = static_cast<int32_t>(rng() % (text.size() + 1));
+      const bool forward = i % 2 == 0;
+      ASSERT_EQ(EditorSearch(editor, store, from, forward), ReferenceSearch(re, text, from, forward))
+          << "pattern " << pattern << " from " << from << (forward ? " forward" : " backward") << " in \""
+          << text << "\"";
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 1600);
+}
+
+TEST(EditorRegExpr, LineEndsAndAnchors) {
+  struct TCase {
+    const char* Pattern;
+    const char* Text;  // line ends as LF; the store makes them CR
+    int32_t From;
+    bool Forward;
+    TMatch Expected;
+  };
+  const TCase cases[] = {
+      {"^a", "a\nba", 0, true, {true, 0, 1}},        // the first line begins the text
+      {"^b", "a\nba", 0, true, {true, 2, 3}},        // after a line end; the line end is not taken
+      {"a$", "ba\nab", 0, true, {true, 1, 2}},       // before a line end, which stays outside
+      {"b$", "ba\nab", 0, true, {true, 4, 5}},       // at the end of a last line without a line end
+      {"^$", "a\n\nb", 0, true, {true, 2, 2}},       // an empty line
+      {"a\\nb", "xa\nby", 0, true, {true, 1, 4}},    // a match across the line end
+      {"a.b", "a\nb", 0, true, {}},                  // "." never takes a line end
+      {"a[^x]b", "a\nb", 0, true, {true, 0, 3}},     // a negated class does
+      {"^", "ab\ncd", 1, true, {true, 3, 3}},
+      {"$", "ab\ncd", 3, false, {true, 2, 2}},
+      {"b", "abcb", 4, false, {true, 3, 4}},         // backward from the end finds the last one first
+      {"q", "abc", 0, true, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Pattern) + " in " + c.Text);
+    TTextStore store;
+    store.SetText(c.Text);
+    ed::TREParser re;
+    re.SetPattern(c.Pattern);
+    EXPECT_EQ(EditorSearch(re, store, c.From, c.Forward), c.Expected);
+  }
+}
+
+TEST(EditorRegExpr, CompileErrorsCarryTheirIds) {
+  struct TCase {
+    std::string Pattern;
+    int Id;
+  };
+  const TCase cases[] = {
+      {"", ed::kReInvalidParameter},
+      {"((((((((((a))))))))))", ed::kReTooManyGroups},
+      {"(a", ed::kReUnmatchedParen},
+      {"a)", ed::kReUnmatchedParen},
+      {"*a", ed::kReInvalidRepeat},
+      {"a**", ed::kReNestedRepeat},
+      {"a{3,1}", ed::kReInvalidRange},
+      {"[a", ed::kReUnmatchedBracket},
+      {"\\xg", ed::kReHexExpected},
+      {"a\\", ed::kReUnexpectedEnd},
+      {"\"abc", ed::kReQuoteExpected},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Pattern);
+    ed::TREParser re;
+    try {
+      re.SetPattern(c.Pattern);
+      ADD_FAILURE() << "compiled";
+    } catch (const ERegExprError& e) {
+      EXPECT_EQ(re.ErrorCode, c.Id);
+      EXPECT_FALSE(e.Message().empty());
+      EXPECT_EQ(e.Message(), LoadResString(c.Id));
+    }
+  }
+  ed::TREParser nine;
+  EXPECT_TRUE(nine.SetPattern("(((((((((a)))))))))"));
+  EXPECT_EQ(nine.ErrorCode, ed::kReNoErrors);
+  EXPECT_THROW(nine.Section(256), ERegExprError);
+  ed::TREParser none;
+  TTextStore store;
+  store.SetText("abc");
+  auto stream = CreateStreamAt(store, 0);
+  EXPECT_THROW(none.Search(*stream, true), ERegExprError);  // nothing compiled
+}
+
+TEST(EditorRegExpr, LongMatchesAndGroups) {
+  // A match of more pieces than the section table holds (a long rule in minified CSS) is a match.
+  std::string rule = "a{";
+  for (int i = 0; i < 400; ++i) rule += "b:1;";
+  rule += "}";
+  TTextStore store;
+  store.SetText("x " + rule + " y");
+  ed::TREParser re;
+  re.SetPattern("a\\{([a-z]:[0-9];){400}\\}");
+  EXPECT_EQ(EditorSearch(re, store, 0, true), (TMatch{true, 2, 2 + static_cast<int32_t>(rule.size())}));
+  std::string pieces;
+  for (int i = 0; i < 300; ++i) pieces += "[b]";
+  re.SetPattern(pieces);
+  TTextStore bs;
+  bs.SetText(std::string(300, 'b'));
+  EXPECT_EQ(EditorSearch(re, bs, 0, true), (TMatch{true, 0, 300}));
+
+  // Groups are numbered by their order, whatever stands between them.
+  TTextStore decl;
+  decl.SetText("p { color: red; }");
+  re.SetPattern("([a-z]+): ([a-z]+);");
+  ASSERT_TRUE(EditorSearch(re, decl, 0, true).Found);
+  EXPECT_EQ(re.Group(decl, 1), "color");
+  EXPECT_EQ(re.Group(decl, 2), "red");
+  EXPECT_EQ(re.Group(decl, 3), "");
+  EXPECT_EQ(re.Group(decl, 0), "");
+
+  // A search stopped by the engine's bounds says so instead of "not found".
+  TTextStore as;
+  as.SetText(std::string(40, 'a'));
+  re.SetPattern("(a+)+b");
+  auto stream = CreateStreamAt(as, 0);
+  try {
+    re.Search(*stream, true);
+    ADD_FAILURE() << "no error";
+  } catch (const ERegExprError& e) {
+    EXPECT_EQ(e.Kind, TREErrorKind::SearchTooComplex);
+    EXPECT_EQ(re.ErrorCode, ed::kReTooComplex);
+    EXPECT_EQ(e.Message(), LoadResString(ed::kReTooComplex));
+  }
+}
+
+namespace {
+
+// The reference: every place the text occurs, checked one by one.
+int32_t NaiveSearch(const std::string& hay, int32_t start, const std::string& needle, bool wholeWord, bool caseSensitive,
+                    bool backward) {
+  const int32_t n = static_cast<int32_t>(hay.size()), m = static_cast<int32_t>(needle.size());
+  auto at = [&](int32_t p) {
+    for (int32_t i = 0; i < m; ++i) {
+      const char a = hay[static_cast<size_t>(p + i)], b = needle[static_cast<size_t>(i)];
+      if (caseSensitive ? a != b : UpperAscii(a) != UpperAscii(b)) return false;
+    }
+    if (wholeWord && ((p > 0 && IsSearchWordChar(hay[static_cast<size_t>(p - 1)])) ||
+                      (p + m < n && IsSearchWordChar(hay[static_cast<size_t>(p + m)]))))
+      return false;
+    return true;
+  };
+  if (m == 0 || m > n) return n;
+  if (!backward) {
+    for (int32_t p = std::max(start, 0); p + m <= n; ++p)
+      if (at(p)) return p;
+  } else {
+    for (int32_t p = std::min(start, n - m); p >= 0; --p)
+      if (at(p)) return p;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(PlainSearch, FindsWhatANaiveScanFinds) {
+  std::mt19937 rng(77);
+  TSearchTables tables;
+  for (int round = 0; round < 600; ++round) {
+    TTextStore store;
+    static const char alphabet[] = "abAB_ .\r";
+    std::string text;
+    for (size_t i = 1 + rng() % 80; i > 0; --i) text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+    store.SetText(text);
+    const std::string hay = Stored(store);
+    std::string needle;
+    if (rng() % 2 && !hay.empty()) {
+      const size_t at = rng() % hay.size();
+      needle = hay.substr(at, 1 + rng() % 4);  // a piece of the text, found at least once
+    } else {
+      for (size_t i = 1 + rng() % 3; i > 0; --i) needle.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+    }
+    const bool wholeWord = rng() % 3 == 0, caseSensitive = rng() % 2, backward = rng() % 2;
+    const int32_t start = static_cast<int32_t>(rng() % (hay.size() + 1));
+    auto stream = CreateStreamAt(store, 0);
+    ASSERT_EQ(StreamSearch(*stream, start, tables, wholeWord, caseSensitive, backward, needle),
+              NaiveSearch(hay, start, needle, wholeWord, caseSensitive, backward))
+        << "\"" << needle << "\" from " << start << " in \"" << hay << "\"" << (wholeWord ? " words" : "")
+        << (caseSensitive ? " case" : "") << (backward ? " backward" : "");
+  }
+}
+
+TEST(PlainSearch, Cases) {
+  struct TCase {
+    const char* Text;
+    const char* Needle;
+    int32_t Start;
+    bool WholeWord, CaseSensitive, Backward;
+    int32_t Expected;  // -1: not found
+  };
+  const TCase cases[] = {
+      {"p { COLOR: red }", "Color", 0, false, false, false, 4},
+      {"p { COLOR: red }", "Color", 0, false, true, false, -1},
+      {"color", "or", 0, true, true, false, -1},
+      {"red or blue", "or", 0, true, true, false, 4},
+      {"or x", "or", 0, true, true, false, 0},         // at the very start
+      {"x or", "or", 0, true, true, false, 2},         // at the very end
+      {"a1 a a_", "a", 0, true, true, false, 3},       // digits and "_" are word characters
+      {"ab ab ab", "ab", 8, false, true, true, 6},     // backward from the end: the last one first
+      {"ab ab ab", "ab", 5, false, true, true, 3},
+      {"ab ab ab", "ab", 3, false, true, false, 3},    // a hit may begin at the start
+      {"aaa", "aa", 1, false, true, false, 1},
+      {"line\nnext", "e\rn", 0, false, true, false, 3},  // across a line end (the store's CR)
+      {"ab", "abc", 0, false, true, false, -1},
+      {"abc", "", 0, false, true, false, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Needle) + " in " + c.Text);
+    TTextStore store;
+    store.SetText(c.Text);
+    TSearchTables tables;
+    auto stream = CreateStreamAt(store, 0);
+    const int32_t got = StreamSearch(*stream, c.Start, tables, c.WholeWord, c.CaseSensitive, c.Backward, c.Needle);
+    EXPECT_EQ(got >= store.TextLength() ? -1 : got, c.Expected);
+  }
+}
+
+TEST(PlainSearch, TablesAreBuiltOncePerText) {
+  TTextStore store;
+  store.SetText("border-color: red; color: blue");
+  auto stream = CreateStreamAt(store, 0);
+  TSearchTables tables;
+  EXPECT_EQ(StreamSearch(*stream, 0, tables, false, true, false, "color"), 7);
+  tables.ForwardSkip[static_cast<uint8_t>('z')] = 77;  // a mark that a rebuild would wipe
+  EXPECT_EQ(StreamSearch(*stream, 8, tables, false, true, false, "color"), 19);
+  EXPECT_EQ(tables.ForwardSkip[static_cast<uint8_t>('z')], 77);
+  // Without case the upper-cased text decides: another spelling is the same search.
+  EXPECT_EQ(StreamSearch(*stream, 0, tables, false, false, false, "COLOR"), 7);
+  EXPECT_EQ(tables.ForwardSkip[static_cast<uint8_t>('z')], 77);
+  EXPECT_EQ(StreamSearch(*stream, 0, tables, false, true, false, "red"), 14);
+  EXPECT_EQ(tables.ForwardSkip[static_cast<uint8_t>('z')], 3);
+  EXPECT_EQ(tables.Text, "red");
+  EXPECT_EQ(tables.BackwardSkip[static_cast<uint8_t>('r')], 0);
+  EXPECT_EQ(tables.ForwardSkip[static_cast<uint8_t>('d')], 0);
+  EXPECT_EQ(tables.ForwardSkipUpper[static_cast<uint8_t>('E')], 1);
+}
+
+TEST(PlainSearch, CompareBlock) {
+  const char a[] = "abcdefgh", b[] = "abcdefgX";
+  for (size_t count = 0; count <= 8; ++count) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(CompareBlock(a, b, count), count < 8);
+  }
+}
