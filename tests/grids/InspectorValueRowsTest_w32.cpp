@@ -1,0 +1,312 @@
+// The spin, time, currency, check and hyperlink rows with their editors on a real window: the
+// spin buttons step and repeat, Up and Down move between rows unless Ctrl is held, bad numbers are
+// the editor's error, the check toggles as it shows, the hyperlink start key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "classlib/Application.h"
+#include "grids/InspectorValueRows.h"
+
+namespace {
+
+// The form as a user sees it, with a popup window drawn where it lies over the form.
+void CaptureWithPopup(TWinControl& form, TWinControl& popup, const std::string& name) {
+  TBitmap shot;
+  gui::CaptureToBitmap(form, shot);
+  RECT wr;
+  GetWindowRect(popup.Handle(), &wr);
+  POINT origin{0, 0};
+  ClientToScreen(form.Handle(), &origin);
+  HDC dc = GetWindowDC(popup.Handle());
+  BitBlt(shot.Canvas().Handle(), wr.left - origin.x, wr.top - origin.y, wr.right - wr.left, wr.bottom - wr.top, dc,
+         0, 0, SRCCOPY);
+  ReleaseDC(popup.Handle(), dc);
+  GdiFlush();
+  if (uint32_t* bits = shot.Bits())
+    for (size_t i = 0, n = static_cast<size_t>(shot.Width()) * shot.Height(); i < n; ++i) bits[i] &= 0x00FFFFFFu;
+  const char* bin = std::getenv("MV_BINARY_DIR");
+  std::string dir = bin ? std::string(bin) + "/screenshots"
+                        : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
+  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;
+  std::filesystem::create_directories(dir);
+  shot.SaveToFile(dir + "/" + name + ".bmp");
+}
+
+class ValueRowsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(100, 100, 420, 420);
+    inspector = new TgxInspector(form.get());
+    inspector->SetName("Inspector1");
+    inspector->SetParent(form.get());
+    inspector->SetBounds(10, 10, 330, 200);
+    spin = Add<TgxInspectorTextSpinRow>("spin");
+    spin->SetText("5");
+    spin->SetMinValue(1);
+    spin->SetMaxValue(10);
+    time = Add<TgxInspectorTextTimeRow>("time");
+    time->SetText("10:20:30");
+    money = Add<TgxInspectorTextCurrencyRow>("money");
+    money->SetText("12.34");
+    check = Add<TgxInspectorTextCheckRow>("check");
+    check->SetText("true");
+    link = Add<TgxInspectorTextHyperLinkRow>("link");
+    link->SetText("http://example.org/");
+    date = Add<TgxInspectorTextDateRow>("date");
+    Application->OnException = [this](TObject*, const std::exception& e) { errors.push_back(e.what()); };
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    form.reset();
+  }
+  template <class R>
+  R* Add(const std::string& caption) {
+    auto* row = static_cast<R*>(inspector->CreateRow(RowClassOf<R>));
+    row->SetCaption(caption);
+    return row;
+  }
+  template <class E>
+  E* Open(TgxInspectorRow* row) {
+    inspector->SetFocusedNode(row->Node());
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle();
+    inspector->SetFocus();
+    gui::PumpUntilIdle();
+    return dynamic_cast<E*>(inspector->Editor());
+  }
+  std::unique_ptr<TForm> form;
+  TgxInspector* inspector = nullptr;
+  TgxInspectorTextSpinRow* spin = nullptr;
+  TgxInspectorTextTimeRow* time = nullptr;
+  TgxInspectorTextCurrencyRow* money = nullptr;
+  TgxInspectorTextCheckRow* check = nullptr;
+  TgxInspectorTextHyperLinkRow* link = nullptr;
+  TgxInspectorTextDateRow* date = nullptr;
+  std::vector<std::string> errors;
+};
+
+TEST_F(ValueRowsTest, SpinButtonsStepRepeatAndStopAtTheLimits) {
+  auto* editor = Open<TgxInplaceSpinEdit>(spin);
+  ASSERT_NE(editor, nullptr);
+  TRect b;
+  editor->GetButtonRect(b);
+  EXPECT_EQ(b.Width(), GetSystemMetrics(SM_CXVSCROLL) - 1);
+  const TPoint up{(b.Left + b.Right) / 2, b.Top + 2}, down{(b.Left + b.Right) / 2, b.Bottom - 2};
+  gui::Click(*editor, up);
+  EXPECT_EQ(editor->Text(), "6");
+  gui::Click(*editor, down);
+  gui::Click(*editor, down);
+  EXPECT_EQ(editor->Text(), "4");
+  gui::CaptureToFile(*form, "inspector-spin-row");
+
+  // Held: one step at once, more after 400 ms, until the maximum.
+  gui::MouseDown(*editor, up);
+  EXPECT_EQ(editor->Text(), "5");
+  EXPECT_TRUE(editor->UpPressed());
+  EXPECT_TRUE(gui::PumpUntil([&] { return editor->Text() == "10"; }, 3000)) << "the held button repeats";
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(editor->Text(), "10") << "never above the maximum";
+  gui::MouseUp(*editor, up);
+  EXPECT_FALSE(editor->UpPressed());
+
+  // In the inspector Up and Down move between rows; with Ctrl they step.
+  gui::PressKey(*editor, VK_DOWN, ssCtrl);
+  EXPECT_EQ(editor->Text(), "9");
+  gui::PressKey(*editor, VK_DOWN);
+  EXPECT_EQ(inspector->FocusedRow(), time);
+  EXPECT_EQ(spin->Text(), "9") << "the stepped value was posted";
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ValueRowsTest, SpinKeysAndBadNumbers) {
+  auto* editor = Open<TgxInplaceSpinEdit>(spin);
+  ASSERT_NE(editor, nullptr);
+  editor->SelectAll();
+  gui::TypeText(*editor, "7.");
+  EXPECT_EQ(editor->Text(), "7") << "an integer row takes no separator";
+  spin->SetValueType(TgxValueType::vtFloat);
+  editor = Open<TgxInplaceSpinEdit>(spin);
+  editor->SelectAll();
+  gui::TypeText(*editor, "2.5");
+  EXPECT_EQ(editor->Text(), "2.5");
+  // A number that is none: the editor says so and keeps the focus; nothing is posted.
+  editor->SetText("+-");
+  editor->SetModified(true);
+  gui::PressKey(*editor, VK_RETURN);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("+-"), std::string::npos) << errors[0];
+  EXPECT_EQ(inspector->FocusedRow(), spin);
+  EXPECT_NE(spin->Text(), "+-");
+}
+
+TEST_F(ValueRowsTest, TimeStepsTheSectionUnderTheCaretWithinTheDay) {
+  auto* editor = Open<TgxInplaceTimeEdit>(time);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Text(), "10:20:30");
+  editor->SetSelStart(4);
+  gui::PressKey(*editor, VK_UP, ssCtrl);
+  EXPECT_EQ(editor->Text(), "10:21:30") << "the minutes";
+  EXPECT_EQ(editor->GetSelStart(), 3);
+  editor->SetSelStart(7);
+  gui::PressKey(*editor, VK_DOWN, ssCtrl);
+  EXPECT_EQ(editor->Text(), "10:21:29") << "the seconds";
+  editor->SetText("23:59:59");
+  editor->SetSelStart(7);
+  gui::PressKey(*editor, VK_UP, ssCtrl);
+  EXPECT_EQ(editor->Text(), "23:59:59") << "no wrap-around";
+  editor->SetSelStart(0);
+  gui::TypeText(*editor, "3");
+  EXPECT_EQ(editor->Text(), "23:59:59") << "no hour begins with 3";
+  gui::PressKey(*editor, VK_ESCAPE);
+  EXPECT_EQ(editor->Text(), "10:20:30") << "Escape brings back the first text";
+}
+
+TEST_F(ValueRowsTest, CurrencyKeepsItsDecimalPlaces) {
+  auto* editor = Open<TgxInplaceCurrencyEdit>(money);
+  ASSERT_NE(editor, nullptr);
+  editor->SetSelStart(5);
+  gui::TypeText(*editor, "5");
+  EXPECT_EQ(editor->Text(), "12.34") << "no third decimal";
+  editor->SetText("12");
+  editor->SetSelStart(2);
+  gui::TypeText(*editor, ",5");
+  char sep[4] = {};
+  GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, sizeof(sep));
+  EXPECT_EQ(editor->Text(), std::string("12") + sep[0] + "5") << "a comma types the system separator";
+}
+
+TEST_F(ValueRowsTest, TheCheckTogglesAsItShows) {
+  std::vector<std::string> toggles;
+  check->OnToggleClick = [&](TObject* sender, const std::string& text, TgxCheckState state) {
+    EXPECT_EQ(sender, check);
+    toggles.push_back(text + (state == TgxCheckState::csChecked ? "+" : "-"));
+  };
+  auto* editor = Open<TgxInplaceCheckEdit>(check);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(check->StateOfText("true"), TgxCheckState::csChecked) << "drawn checked";
+  gui::CaptureToFile(*form, "inspector-check-row");
+  gui::Click(*editor, {editor->ClientWidth() / 2, editor->ClientHeight() / 2});
+  EXPECT_EQ(editor->Text(), "False") << "the first click on a box that shows checked unchecks it";
+  gui::PressKey(*editor, VK_SPACE);
+  EXPECT_EQ(editor->Text(), "True");
+  EXPECT_EQ((std::vector<std::string>{"False-", "True+"}), toggles);
+  gui::PressKey(*editor, VK_DOWN);
+  EXPECT_EQ(check->Text(), "True");
+
+  check->SetReadOnly(true);
+  editor = Open<TgxInplaceCheckEdit>(check);
+  ASSERT_NE(editor, nullptr);
+  gui::Click(*editor, {editor->ClientWidth() / 2, editor->ClientHeight() / 2});
+  gui::PressKey(*editor, VK_SPACE);
+  EXPECT_EQ(editor->Text(), "True") << "a read-only box never toggles";
+}
+
+TEST_F(ValueRowsTest, TheHyperlinkStartKeyCallsTheRow) {
+  int starts = 0;
+  link->OnStartClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, link);
+    ++starts;
+  };
+  auto* editor = Open<TgxInplaceHyperLinkEdit>(link);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->Font().Style() & fsUnderline);
+  gui::PressKey(*editor, VK_RETURN, ssCtrl);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(editor->Text(), "http://example.org/") << "no line break typed";
+}
+
+TEST_F(ValueRowsTest, TheCalendarOpensChoosesWithKeysAndMouseAndEscapeKeepsTheValue) {
+  const double fifth = EncodeDate(2001, 3, 5);
+  auto* editor = Open<TgxInplaceDateEdit>(date);
+  ASSERT_NE(editor, nullptr);
+  const std::string fifthText = editor->DateToText(fifth);
+  date->SetText(fifthText);
+  editor = Open<TgxInplaceDateEdit>(date);
+  ASSERT_NE(editor, nullptr);
+  gui::PressKey(*editor, VK_DOWN, ssAlt);
+  TgxGridDatePopup* calendar = editor->Calendar();
+  ASSERT_NE(calendar, nullptr);
+  ASSERT_TRUE(IsWindowVisible(calendar->Handle()));
+  EXPECT_EQ(calendar->Date(), fifth);
+  EXPECT_EQ(calendar->ShownMonth(), EncodeDate(2001, 3, 1));
+  EXPECT_LE(calendar->GridStart(), EncodeDate(2001, 2, 28)) << "a day of the month before is always shown";
+  EXPECT_EQ(GetFocus(), editor->Handle());
+  CaptureWithPopup(*form, *calendar, "inspector-date-calendar");
+
+  // Keys move the selection; Escape closes and keeps the value.
+  gui::PressKey(*editor, VK_RIGHT);
+  EXPECT_EQ(calendar->Date(), fifth + 1);
+  gui::PressKey(*editor, VK_ESCAPE);
+  EXPECT_FALSE(IsWindowVisible(calendar->Handle()));
+  EXPECT_EQ(editor->Text(), fifthText);
+
+  // Enter takes the selected day.
+  gui::PressKey(*editor, VK_DOWN, ssAlt);
+  gui::PressKey(*editor, VK_DOWN);
+  gui::PressKey(*editor, VK_RETURN);
+  EXPECT_FALSE(IsWindowVisible(calendar->Handle()));
+  EXPECT_EQ(date->Text(), editor->DateToText(fifth + 7));
+
+  // A click on the arrow shows the next month, a click on a day takes it.
+  editor = dynamic_cast<TgxInplaceDateEdit*>(inspector->Editor());
+  ASSERT_NE(editor, nullptr);
+  gui::PressKey(*editor, VK_DOWN, ssAlt);
+  calendar = editor->Calendar();
+  const TRect next = calendar->ArrowRect(true);
+  gui::SendInputClick(calendar->ClientToScreen({next.Left + 2, next.Top + 2}));
+  gui::PumpUntilIdle();
+  EXPECT_EQ(calendar->ShownMonth(), EncodeDate(2001, 4, 1));
+  const TRect day = calendar->DayRect(EncodeDate(2001, 4, 20));
+  gui::SendInputClick(calendar->ClientToScreen({day.Left + 3, day.Top + 3}));
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(calendar->Handle()));
+  EXPECT_EQ(editor->Text(), editor->DateToText(EncodeDate(2001, 4, 20)));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ValueRowsTest, AnUneditedDateCellKeepsItsValueAndABadDateIsTheEditorsError) {
+  date->SetText("sometime");
+  auto* editor = Open<TgxInplaceDateEdit>(date);
+  ASSERT_NE(editor, nullptr);
+  gui::PressKey(*editor, VK_UP);
+  EXPECT_EQ(inspector->FocusedRow(), link) << "passed on";
+  EXPECT_EQ(date->Text(), "sometime") << "passing through does not rewrite the cell";
+  EXPECT_TRUE(errors.empty());
+
+  // Typed and not a date: "Invalid Date", the editor stays.
+  editor = Open<TgxInplaceDateEdit>(date);
+  editor->SelectAll();
+  gui::TypeText(*editor, "nodate");
+  gui::PressKey(*editor, VK_DOWN);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Invalid Date");
+  EXPECT_EQ(inspector->FocusedRow(), date);
+
+  // A handler that clears the error leaves today.
+  date->OnDateValidateInput = [](TObject*, const std::string& text, double&, std::string&, bool& error) {
+    EXPECT_EQ(text, "nodate");
+    error = false;
+  };
+  gui::PressKey(*editor, VK_DOWN);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(date->Text(), editor->DateToText(Today()));
+
+  // An emptied cell is no date, without a message.
+  editor = Open<TgxInplaceDateEdit>(date);
+  editor->SelectAll();
+  gui::TypeText(*editor, "\b");
+  gui::PressKey(*editor, VK_UP);
+  EXPECT_EQ(date->Text(), "");
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
