@@ -96,9 +96,9 @@ void ApplyColorSchemeTo(TSM_Settings& settings, const std::string& scheme) {
     style.UseDefaultBackground = value == "1";
     style.FontStyle = 0;
     GetSchemeValue(entry, "s", value);
-    if (value.find('b') != std::string::npos) style.FontStyle |= fsBold;
-    if (value.find('i') != std::string::npos) style.FontStyle |= fsItalic;
-    if (value.find('u') != std::string::npos) style.FontStyle |= fsUnderline;
+    if (value.find('b') != std::string::npos) style.FontStyle |= sfsBold;
+    if (value.find('i') != std::string::npos) style.FontStyle |= sfsItalic;
+    if (value.find('u') != std::string::npos) style.FontStyle |= sfsUnderline;
     settings.SetStyle(number, style);
   }
 }

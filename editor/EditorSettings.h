@@ -38,8 +38,8 @@ enum : uint32_t {
   smoVirtualSpace = 0x8000000,
 };
 
-// Font styles of a style record.
-enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Font styles of a style record (the same bits as the canvas fonts' styles).
+enum TSMFontStyle : uint8_t { sfsBold = 1, sfsItalic = 2, sfsUnderline = 4, sfsStrikeOut = 8 };
 
 constexpr int32_t kSysColorFlag = static_cast<int32_t>(0x80000000u);
 constexpr int kNamedStyleCount = 50;

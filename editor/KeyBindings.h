@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "classlib/Menus.h"
 #include "editor/SMStreams.h"
 
-// A chord: the virtual-key code in the low byte plus these modifier bits.
-enum : uint16_t { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scModifiers = 0xE000 };
+// A chord: the virtual-key code in the low byte plus the shortcut modifier bits (scShift, scCtrl,
+// scAlt).
+constexpr uint16_t scModifiers = scShift | scCtrl | scAlt;
 
 // Modifier keys as the memo's key handlers report them.
 struct TSMShift {

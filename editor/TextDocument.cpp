@@ -230,6 +230,23 @@ TUndoSelection SelectionOf(const TUndoRecord& r) { return {r.Data, r.Extra}; }
 
 }  // namespace
 
+void TTextDocument::ReplayRegion(bool collapse, const TUndoRecord& record) {
+  // A region record holds the span (Data, Extra) and the region's data value (Value).
+  if (collapse) {
+    CollapseRegion(*this, record.Data, record.Extra, record.Value);
+    return;
+  }
+  TEdObjectCollection* regions = FStore.Regions();
+  if (!regions) return;
+  for (size_t i = 0; i < regions->Items.Count(); ++i) {
+    TEdObjectItem* item = regions->Items[i];
+    if (item->Start() == record.Data && item->End() == record.Extra) {
+      ExpandRegion(*this, item);
+      return;
+    }
+  }
+}
+
 bool TTextDocument::UndoStep(TUndoSelection* selection) {
   TUndoStack& log = UndoLog();
   if (log.Count() < 1) return false;
@@ -266,7 +283,14 @@ bool TTextDocument::UndoStep(TUndoSelection* selection) {
       if (selection) *selection = before;
       continue;
     }
-    // Region records and anything else this document does not replay: step over the transaction.
+    if (op == uoCollapse || op == uoExpand) {
+      const TUndoRecord& region = Expect(log.Back(), op);
+      const TUndoRecord& opening = Expect(log.Back(), ukMarker);
+      if (opening.Data != op) BadState();
+      ReplayRegion(op == uoExpand, region);
+      continue;
+    }
+    // Anything else this document does not replay: step over the transaction.
     for (;;) {
       if (log.Count() < 1) BadState();
       const TUndoRecord* r = log.Back();
@@ -308,6 +332,13 @@ bool TTextDocument::RedoStep(TUndoSelection* selection) {
       ReplaceRange(std::min(before.Anchor, before.Caret), std::max(before.Anchor, before.Caret), newText.Text.get(),
                    op == uoReplace);
       if (selection) *selection = after;
+      continue;
+    }
+    if (op == uoCollapse || op == uoExpand) {
+      const TUndoRecord& region = Expect(log.Forward(), op);
+      const TUndoRecord& closing = Expect(log.Forward(), ukMarker);
+      if (closing.Data != op) BadState();
+      ReplayRegion(op == uoCollapse, region);
       continue;
     }
     for (;;) {

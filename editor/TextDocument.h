@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/TextStore.h"
 #include "editor/UndoStack.h"
@@ -64,6 +65,13 @@ public:
   TLineNode* SplitNode(TLineNode* node, int32_t at);
   // Joins every segment of the node's logical line into its first node; returns that node.
   TLineNode* JoinSegments(TLineNode* node);
+  // Cuts the count nodes from first on (first and the segments that follow it in its logical line)
+  // again at the given offsets, relative to first's start, ascending and inside the run; the text
+  // stays as it is. Token, depth and scan bytes are kept; every node but the first continues the
+  // logical line. Returns the new run of nodes (first stays its first node).
+  std::vector<TLineNode*> Resegment(TLineNode* first, int32_t count, const std::vector<int32_t>& cuts);
+  // The store's longest line measured again (after re-wrapping shortened it).
+  void RecomputeLongestLine();
 
 private:
   void InsertStored(int32_t position, std::string_view text);
@@ -75,6 +83,9 @@ private:
   // Replaces [start, end) by the text without logging (the steps of undo and redo).
   // Serialised texts bring their collapsed regions back; plain ones (stream replacements) do not.
   void ReplaceRange(int32_t start, int32_t end, const std::string* text, bool serialised = true);
+  // Collapses the span of a region record again, or expands the region it names (undo and redo of
+  // the region records).
+  void ReplayRegion(bool collapse, const TUndoRecord& record);
 
   TTextStore& FStore;
 };

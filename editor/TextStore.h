@@ -79,6 +79,7 @@ struct TLineNode {
   TRect32 Bounds;
   std::unique_ptr<uint8_t[]> Hidden;  // per character: collapsed regions containing it, or none
   int32_t Index = 0;                  // the node's number in its document, kept by the line index
+  uint32_t ScanState = 0;             // the lexer state at the line's start, kept by the re-scan; 0: not known
   bool InBlock = false;               // made in a block of nodes that the store frees as a whole
 
   std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }

@@ -29,7 +29,7 @@ TEST(ColorScheme, EntriesRewriteTheirStyles) {
   TSM_Settings& settings = parser.Settings();
   TSM_Style seed;
   seed.Background = 0x123456;
-  seed.FontStyle = fsBold;
+  seed.FontStyle = sfsBold;
   seed.UseDefaultForeground = 1;
   seed.UseDefaultBackground = 1;
   seed.Defined = 1;
@@ -45,7 +45,7 @@ TEST(ColorScheme, EntriesRewriteTheirStyles) {
   const TSM_Style& s7 = settings.GetStyle(7);
   EXPECT_EQ(s7.Foreground, 1);  // the last entry has no "|" and is ignored
   EXPECT_EQ(s7.Background, 2);
-  EXPECT_EQ(s7.FontStyle, fsBold | fsItalic | fsUnderline);
+  EXPECT_EQ(s7.FontStyle, sfsBold | sfsItalic | sfsUnderline);
   EXPECT_EQ(s7.UseDefaultForeground, 1);
   EXPECT_EQ(s7.UseDefaultBackground, 1);
   EXPECT_EQ(settings.GetStyle(9).Background, 0);  // not a number
@@ -79,9 +79,9 @@ TEST(ColorScheme, PresetsCoverTheirStyles) {
   parser.ApplyColorScheme(schemes[0].Scheme);
   const TSM_Style& link = parser.Settings().GetStyle(13);
   EXPECT_EQ(link.Foreground, 255);
-  EXPECT_EQ(link.FontStyle, fsUnderline);
+  EXPECT_EQ(link.FontStyle, sfsUnderline);
   EXPECT_EQ(link.UseDefaultBackground, 1);
-  EXPECT_EQ(parser.Settings().GetStyle(35).FontStyle, fsBold | fsItalic);
+  EXPECT_EQ(parser.Settings().GetStyle(35).FontStyle, sfsBold | sfsItalic);
   EXPECT_EQ(parser.Settings().GetStyle(42).Background, 0xFFFFFF);
   parser.ApplyColorScheme(schemes[1].Scheme);  // Midnight: white on black
   EXPECT_EQ(parser.Settings().GetStyle(0).Foreground, 0xFFFFFF);
@@ -94,6 +94,6 @@ TEST(ColorScheme, AppliedToTheLoadedStyleSheetScheme) {
   parser.ApplyColorScheme("e=14;f=65280;b=0;s=i;|");
   const TSM_Style& selectors = parser.Settings().GetStyle(parser.Settings().TokenStyle(ctkSelector));
   EXPECT_EQ(selectors.Foreground, 65280);
-  EXPECT_EQ(selectors.FontStyle, fsItalic);
+  EXPECT_EQ(selectors.FontStyle, sfsItalic);
   EXPECT_EQ(selectors.Defined, 1);
 }

@@ -51,7 +51,7 @@ void FillAll(TSM_Settings& s) {
   s.FontSize = 12;
   s.PaintFlags = {1, 0, 1, 1};
   TSM_Style st;
-  st.FontStyle = fsBold | fsItalic;
+  st.FontStyle = sfsBold | sfsItalic;
   st.Foreground = 0xFF;
   st.Background = 0xFF00;
   st.UseDefaultBackground = 1;
@@ -67,7 +67,7 @@ void FillAll(TSM_Settings& s) {
   s.AutoReplace().SetTriggerText(";\\{Space}");
   s.CodeTemplates().AddMacro("bo", "border", false, "border: 0;");
   s.KeyBindings().AddKeyPair(scCtrl | 'K', 'B', 99);
-  s.SetSecondFont({"Tahoma", 9, 0, 0x808080, fsItalic});
+  s.SetSecondFont({"Tahoma", 9, 0, 0x808080, sfsItalic});
 }
 
 class FakeFonts : public TSM_FontProvider {
@@ -152,7 +152,7 @@ TEST(EditorSettings, RoundTripCloneAndAssign) {
   auto clone = s.Clone();
   auto& c = dynamic_cast<TSM_Settings&>(*clone);
   EXPECT_EQ(Saved(c), bytes);
-  EXPECT_EQ(c.GetStyle(12).FontStyle, fsBold | fsItalic);
+  EXPECT_EQ(c.GetStyle(12).FontStyle, sfsBold | sfsItalic);
   EXPECT_TRUE(c.HotStylePresent());
   EXPECT_EQ(c.NamedStyles[1].Name, "Selectors");
   EXPECT_EQ(c.TabStop(1), 10);
@@ -245,7 +245,7 @@ TEST(EditorSettings, StyleFontsFollowTheRegisteredMemos) {
   {
     TSM_Settings s;
     TSM_Style bold;
-    bold.FontStyle = fsBold;
+    bold.FontStyle = sfsBold;
     bold.Defined = 1;
     s.SetStyle(5, bold);
     EXPECT_TRUE(fonts.live.empty());
@@ -258,10 +258,10 @@ TEST(EditorSettings, StyleFontsFollowTheRegisteredMemos) {
     EXPECT_NE(s.GetStyle(5).FontHandle, 0u);
     s.AddClient(&memo2);
     EXPECT_EQ(fonts.live.size(), 2u);
-    bold.FontStyle = fsItalic;
+    bold.FontStyle = sfsItalic;
     s.SetStyle(5, bold);
     EXPECT_EQ(fonts.live.size(), 2u);
-    EXPECT_EQ(fonts.live[s.GetStyle(5).FontHandle], fsItalic);
+    EXPECT_EQ(fonts.live[s.GetStyle(5).FontHandle], sfsItalic);
 
     // Loading while memos are registered gives the loaded styles their fonts.
     TSM_Settings source;

@@ -90,7 +90,7 @@ TEST(Scheme, StoredSchemeCarriesTheSettings) {
   EXPECT_EQ(s.TokenStyle(ctkOpenBrace), cssStyleBrackets);
   EXPECT_EQ(s.GetStyle(cssStyleUrlLinks).Hot, 1);
   EXPECT_EQ(s.GetStyle(cssStyleSelectors).Hot, 0);
-  EXPECT_EQ(s.GetStyle(cssStyleComments).FontStyle, fsItalic);
+  EXPECT_EQ(s.GetStyle(cssStyleComments).FontStyle, sfsItalic);
   ASSERT_NE(s.KeywordTableDefs()[0], nullptr);
   EXPECT_EQ(s.KeywordTableDefs()[0]->Separators, "[^a-zA-Z0-9_]");
 }

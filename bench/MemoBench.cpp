@@ -1,0 +1,146 @@
+// The editor's windowless core on big sheets: load a sheet, colour it, scroll through it a page at a
+// time (lexing and expanding every row a window would paint), type 1,000 characters in the middle,
+// and undo them. Each figure is printed for a sheet of 500 KB and of 5 MB, and for a 5 MB minified
+// sheet (one line) with word wrap on; with the memory the heap holds after loading and colouring,
+// relative to the file's size. The aim: no step but loading grows with the size of the document,
+// and memory under 3 times the file's size.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "BenchSheet.h"
+#include "editor/EditorSettings.h"
+#include "editor/MemoModel.h"
+#include "editor/Parser.h"
+#include "editor/SchemeBuilder.h"
+
+// Live heap bytes, counted by the global allocation functions of this program.
+namespace {
+std::atomic<long long> gLive{0};
+constexpr size_t kHeader = 16;
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size + kHeader);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = size;
+  gLive += static_cast<long long>(size);
+  return static_cast<char*>(p) + kHeader;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  char* block = static_cast<char*>(p) - kHeader;
+  gLive -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
+  std::free(block);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+struct Figures {
+  double loadMBs = 0, colourMBs = 0;
+  double pageMs = 0;     // per page scrolled
+  double typeUs = 0;     // per character typed
+  double undoUs = 0;     // per character undone
+  double memory = 0;     // heap after loading and colouring / file size
+  int32_t lines = 0;
+  bool restored = false;
+};
+
+Figures Run(const std::string& sheet, bool wrap) {
+  Figures f;
+  auto parser = std::make_unique<TSourceMemoParser>(nullptr);
+  LoadStyleSheetScheme(*parser);
+  TSM_Settings settings;
+  settings.Options = smoAutoIndent | (wrap ? smoWordWrap : 0);
+  const long long before = gLive.load();
+  auto model = std::make_unique<TMemoModel>();
+  model->SetSettings(&settings);
+  TMemoMetrics metrics;
+  metrics.GutterWidth = 40;
+  metrics.ClientWidth = 40 + 120 * 8;
+  metrics.LineHeight = 17;
+  metrics.ClientHeight = 50 * 17;
+  metrics.CharWidth = 8;
+  model->SetMetrics(metrics);
+  const double mb = static_cast<double>(sheet.size()) / (1024.0 * 1024.0);
+
+  auto t0 = std::chrono::steady_clock::now();
+  model->SetText(sheet);
+  f.loadMBs = mb / Seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  model->SetParser(parser.get());
+  f.colourMBs = mb / Seconds(t0);
+  f.memory = static_cast<double>(gLive.load() - before) / static_cast<double>(sheet.size());
+  f.lines = model->LineCount();
+
+  // A page at a time, as a window paints it: lexed where needed, every row expanded and placed.
+  const int32_t page = model->VisibleLines();
+  int pages = 0;
+  long long checksum = 0;
+  t0 = std::chrono::steady_clock::now();
+  for (int32_t top = 0; top < model->LineCount(); top += page, ++pages) {
+    model->ScrollTo(0, top);
+    model->PrepareLines(top, top + page);
+    for (int32_t line = top; line < top + page && line < model->LineCount(); ++line) {
+      const TExpandedLine& row = model->ExpandLine(model->Store().NodeAtLine(line));
+      checksum += row.Length();
+    }
+    checksum += model->PointFromOffset(model->TopOffset()).Y;
+  }
+  f.pageMs = Seconds(t0) * 1e3 / pages;
+
+  const std::string original = model->GetText();
+  const int32_t middle = model->TextLength() / 2;
+  model->SetSelection(middle, middle);
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; ++i) {
+    char key = "abc de;"[i % 7];
+    model->KeyPress(key);
+  }
+  f.typeUs = Seconds(t0) * 1e6 / 1000;
+  t0 = std::chrono::steady_clock::now();
+  int undone = 0;
+  while (undone < 1000 && model->UndoStep()) ++undone;
+  f.undoUs = Seconds(t0) * 1e6 / std::max(undone, 1);
+  f.restored = model->GetText() == original;
+  if (checksum == 42) std::printf(" ");
+  return f;
+}
+
+void Print(const char* name, size_t size, const Figures& f) {
+  std::printf("%-22s %7.1f MB %9d %9.1f %9.1f %9.3f %9.1f %9.1f %7.2fx %s\n", name,
+              static_cast<double>(size) / (1024.0 * 1024.0), f.lines, f.loadMBs, f.colourMBs, f.pageMs, f.typeUs,
+              f.undoUs, f.memory, f.restored ? "" : "(undo did not restore the text)");
+}
+
+}  // namespace
+
+int main() {
+  std::printf("%-22s %10s %9s %9s %9s %9s %9s %9s %8s\n", "sheet", "size", "lines", "load MB/s", "colour",
+              "page ms", "type us", "undo us", "memory");
+  const std::string small = BuildRealisticSheet(512 * 1024);
+  const std::string big = BuildRealisticSheet(5 * 1024 * 1024);
+  Print("sheet", small.size(), Run(small, false));
+  Print("sheet", big.size(), Run(big, false));
+  Print("sheet, word wrap", big.size(), Run(big, true));
+  // Minified: one line, no blanks between the rules.
+  std::string minified;
+  minified.reserve(big.size());
+  for (char c : big)
+    if (c != '\n') minified.push_back(c);
+  Print("minified, word wrap", minified.size(), Run(minified, true));
+  Print("minified, no wrap", minified.size(), Run(minified, false));
+  std::printf("aim: no step but loading grows with the size; memory under 3x the file size\n");
+  return 0;
+}

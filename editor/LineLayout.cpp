@@ -1,0 +1,322 @@
+#include "editor/LineLayout.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "editor/Regions.h"
+#include "editor/TextDocument.h"
+
+namespace {
+
+bool Breakable(char c) {
+  const auto u = static_cast<uint8_t>(c);
+  return u < 33 || u == 160;
+}
+
+// The last character of a node's line that a column may stand on: the line end, or past the last
+// character when the node has none.
+int32_t LineLimit(const TLineNode* node) { return node->EndsLine() ? node->Length - 1 : node->Length; }
+
+}  // namespace
+
+int32_t FindWordBreak(std::string_view text, int32_t position, int mode, int32_t limit) {
+  const int32_t size = static_cast<int32_t>(text.size());
+  limit = std::min(limit, size);
+  if (position < 0) position = 0;
+  switch (mode) {
+    case 0: {
+      if (position >= size) return size;
+      if (!Breakable(text[static_cast<size_t>(position)])) {
+        int32_t k = position - 1;
+        while (k >= 0 && !Breakable(text[static_cast<size_t>(k)])) --k;
+        // No breakable character before it: a hard break inside a long word.
+        return k < 0 ? position : k + 1;
+      }
+      // Blanks stay at the end of the segment.
+      while (position < limit && Breakable(text[static_cast<size_t>(position)])) ++position;
+      return position;
+    }
+    case 1:
+      while (position < limit && !Breakable(text[static_cast<size_t>(position)])) ++position;
+      while (position < limit && Breakable(text[static_cast<size_t>(position)])) ++position;
+      return position;
+    case 2:
+      return position < size && Breakable(text[static_cast<size_t>(position)]) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int32_t TLineLayout::Break(std::string_view text, int32_t position, int32_t limit) const {
+  if (OnWordBreak) return OnWordBreak(Sender, text, position, 0, limit);
+  return FindWordBreak(text, position, 0, limit);
+}
+
+bool TLineLayout::WantsCut(const TLineNode* first) const {
+  if (!FWordWrap) return false;
+  return !(FUseNoWrap && first && first->Length > 0 && FNoWrap.Has(static_cast<uint8_t>(first->Text[0])));
+}
+
+int32_t TLineLayout::NextCut(std::string_view text, int32_t from, const uint8_t* hidden, int32_t textStart,
+                             bool wrap) const {
+  const int32_t size = static_cast<int32_t>(text.size());
+  const TTextMeasure& m = Measure();
+  const int32_t fixed = std::max(1, m.FixedCharWidth());
+  const int32_t hardEnd = std::min(size, from + kMaxSegment);
+  int32_t x = 0;
+  int32_t i = from;
+  int32_t cut = -1;
+  while (i < size) {
+    const char c = text[static_cast<size_t>(i)];
+    if (c == kLineEnd) return i + 1;
+    if (i >= hardEnd) {
+      cut = i;
+      break;
+    }
+    if (hidden && hidden[i]) {
+      // A collapsed run is one unit: never cut inside it.
+      int32_t j = i;
+      while (j < size && hidden[j]) ++j;
+      int32_t w = fixed;
+      if (const TEdObjectCollection* regions = FDoc->Store().Regions())
+        if (const TEdObjectItem* region = regions->Items.FindAt(textStart + i, true)) w = m.FoldedWidth(*region);
+      if (wrap && x + w > FWrapWidth && i > from) {
+        cut = i;
+        break;
+      }
+      x += w;
+      i = j;
+      continue;
+    }
+    int32_t w;
+    if (c == '\t') {
+      const int32_t column = x / fixed;
+      w = FTabs.NextTabStop(column) * fixed - x;
+    } else {
+      w = m.CharWidth(static_cast<uint8_t>(static_cast<uint8_t>(c) < 32 ? '.' : c));
+    }
+    if (wrap && x + w > FWrapWidth && i > from) {
+      cut = i;
+      break;
+    }
+    x += w;
+    ++i;
+  }
+  if (cut < 0) return size;
+  // Where the segment ends: after the last blank before the cut, or at the cut inside a long word.
+  const int32_t limit = std::min(size, from + kMaxSegment);
+  int32_t at = from + Break(text.substr(static_cast<size_t>(from)), cut - from, limit - from);
+  at = std::clamp(at, from + 1, std::max(from + 1, limit));
+  // A cut never falls inside a collapsed run: before it, or after it when it starts the segment.
+  if (hidden && at < size && hidden[at] && hidden[at - 1]) {
+    int32_t b = at;
+    while (b > from && hidden[b - 1]) --b;
+    if (b > from) {
+      at = b;
+    } else {
+      while (at < size && hidden[at]) ++at;
+    }
+  }
+  return at;
+}
+
+bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const uint8_t* hidden, int32_t textStart,
+                       bool wrap) const {
+  if (to - from > kMaxSegment) return false;
+  for (int32_t i = from; i < to - 1; ++i)
+    if (text[static_cast<size_t>(i)] == kLineEnd) return false;
+  if (!wrap) return true;
+  // Blanks at the end may hang past the width, as they do where a segment is cut.
+  int32_t end = to;
+  while (end > from + 1 && Breakable(text[static_cast<size_t>(end - 1)])) --end;
+  const TTextMeasure& m = Measure();
+  const int32_t fixed = std::max(1, m.FixedCharWidth());
+  int32_t x = 0;
+  for (int32_t i = from; i < end;) {
+    const char c = text[static_cast<size_t>(i)];
+    if (hidden && hidden[i]) {
+      int32_t j = i;
+      while (j < end && hidden[j]) ++j;
+      int32_t w = fixed;
+      if (const TEdObjectCollection* regions = FDoc->Store().Regions())
+        if (const TEdObjectItem* region = regions->Items.FindAt(textStart + i, true)) w = m.FoldedWidth(*region);
+      x += w;
+      i = j;
+    } else {
+      x += c == '\t' ? FTabs.NextTabStop(x / fixed) * fixed - x
+                     : m.CharWidth(static_cast<uint8_t>(static_cast<uint8_t>(c) < 32 ? '.' : c));
+      ++i;
+    }
+    if (x > FWrapWidth && i - from > 1) return false;
+  }
+  return true;
+}
+
+void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
+  TTextStore& store = FDoc->Store();
+  const int32_t base = store.NodeStart(first);
+  TLineNode* lineFirst = first;
+  while (lineFirst->Prev && !lineFirst->Prev->EndsLine()) lineFirst = lineFirst->Prev;
+  const bool wrap = WantsCut(lineFirst);
+  // A whole logical line in one node that needs no cut: nothing to do.
+  if (!wrap && first == lineFirst && (first->EndsLine() || !first->Next) && first->Length <= kMaxSegment) return;
+  std::string text;
+  std::basic_string<uint8_t> hidden;
+  bool anyHidden = false;
+  std::vector<int32_t> oldStarts;  // starts of the old nodes after first, relative to base
+  std::vector<int32_t> cuts;
+  TLineNode* next = first;  // the next node to read
+  bool complete = false;
+  int32_t nodes = 0;
+  auto readNode = [&] {
+    if (!next || complete) return false;
+    if (nodes > 0) oldStarts.push_back(static_cast<int32_t>(text.size()));
+    text.append(next->View());
+    if (next->Hidden) {
+      hidden.append(next->Hidden.get(), static_cast<size_t>(next->Length));
+      anyHidden = true;
+    } else {
+      hidden.append(static_cast<size_t>(next->Length), 0);
+    }
+    complete = next->EndsLine() || !next->Next;
+    next = next->Next;
+    ++nodes;
+    return true;
+  };
+  readNode();
+  int32_t from = 0;
+  int32_t keepNodes = -1;  // old nodes replaced when the cuts meet the old ones early
+  size_t nextOld = 0;
+  int32_t pastChange = 0;  // segments cut after the change
+  for (;;) {
+    // Enough text for one segment and its break search, or the whole rest of the line.
+    while (!complete && static_cast<int32_t>(text.size()) < from + kMaxSegment + 2) readNode();
+    if (base + from >= keepFrom && pastChange >= kRealignAfter) {
+      // The new cuts keep missing the old ones (text without break chances shifts every cut
+      // after a change): end this segment at the next old cut when the text up to it fits.
+      while (nextOld < oldStarts.size() && oldStarts[nextOld] <= from) ++nextOld;
+      if (nextOld < oldStarts.size() && Fits(text, from, oldStarts[nextOld], anyHidden ? hidden.data() : nullptr, base, wrap)) {
+        keepNodes = static_cast<int32_t>(nextOld) + 1;
+        break;
+      }
+    }
+    const int32_t cut = NextCut(text, from, anyHidden ? hidden.data() : nullptr, base, wrap);
+    if (cut >= static_cast<int32_t>(text.size()) && complete) break;
+    if (cut >= static_cast<int32_t>(text.size())) {
+      readNode();
+      continue;
+    }
+    cuts.push_back(cut);
+    from = cut;
+    if (base + cut >= keepFrom) ++pastChange;
+    while (nextOld < oldStarts.size() && oldStarts[nextOld] < cut) ++nextOld;
+    if (base + cut >= keepFrom && nextOld < oldStarts.size() && oldStarts[nextOld] == cut) {
+      keepNodes = static_cast<int32_t>(nextOld) + 1;
+      cuts.pop_back();
+      break;
+    }
+  }
+  const int32_t count = keepNodes >= 0 ? keepNodes : nodes;
+  if (!cuts.empty()) FAnySegments = true;
+  // Nothing to do when the cuts are the old ones.
+  bool same = count == static_cast<int32_t>(cuts.size()) + 1;
+  for (size_t i = 0; same && i < cuts.size(); ++i) same = oldStarts[i] == cuts[i];
+  if (same) return;
+  FSegmentsMade += static_cast<int32_t>(cuts.size()) + 1;
+  FDoc->Resegment(first, count, cuts);
+}
+
+void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
+  FSegmentsMade = 0;
+  if (!first && !last) FAnySegments = false;  // every line is cut again: found out afresh
+  TTextStore& store = FDoc->Store();
+  TLineNode* node = first ? first : store.FirstNode();
+  while (node && node->Prev && !node->Prev->EndsLine()) node = node->Prev;
+  // The line after last's, where the work stops (none: the end of the text).
+  const int32_t stopLine = last ? std::max(last->Index, node ? node->Index : 0) : INT_MAX;
+  while (node && node->Index <= stopLine) {
+    const int32_t index = node->Index;
+    Recut(node, INT_MAX);
+    TLineNode* at = store.NodeAtLine(index);
+    node = TTextStore::NextLogicalLine(at);
+  }
+}
+
+int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
+  FSegmentsMade = 0;
+  TTextStore& store = FDoc->Store();
+  if (store.NodeCount() == 0) return 0;
+  // Old cuts at or after this offset lie in text the change left as it was (after a deletion the
+  // node that lost characters may still start at the position itself).
+  const int32_t end = count > 0 ? position + count : position + 1;
+  TLineNode* node = store.FindNode(position, nullptr);
+  // Start two segments back: the cut before the change can move when the change is near it.
+  for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev; ++i) node = node->Prev;
+  const int32_t firstLine = node ? node->Index : 0;
+  while (node) {
+    const int32_t index = node->Index;
+    Recut(node, end);
+    TLineNode* at = store.NodeAtLine(index);
+    // The logical lines the change reaches into are cut too (an inserted text with line ends).
+    TLineNode* nextLine = TTextStore::NextLogicalLine(at);
+    if (!nextLine || store.NodeStart(nextLine) > end) break;
+    node = nextLine;
+  }
+  return firstLine;
+}
+
+int32_t TLineLayout::OffsetToColumn(const TLineNode* node, int32_t offset) const {
+  if (!node) return 0;
+  offset = std::clamp(offset, 0, LineLimit(node));
+  if (!(node->Flags & lnfHasTab)) return offset;
+  int32_t column = 0;
+  for (int32_t i = 0; i < offset; ++i) column = node->Text[i] == '\t' ? FTabs.NextTabStop(column) : column + 1;
+  return column;
+}
+
+int32_t TLineLayout::ColumnToOffset(const TLineNode* node, int32_t column) const {
+  if (!node) return 0;
+  const int32_t limit = LineLimit(node);
+  if (column <= 0) return 0;
+  if (!(node->Flags & lnfHasTab)) return std::min(column, limit);
+  int32_t col = 0;
+  for (int32_t i = 0; i < limit; ++i) {
+    const int32_t next = node->Text[i] == '\t' ? FTabs.NextTabStop(col) : col + 1;
+    if (column < next) return column == col ? i : (node->Text[i] == '\t' ? i : i + 1);
+    col = next;
+  }
+  return limit;
+}
+
+const TExpandedLine& TLineLayout::Expand(const TLineNode* node, int32_t selStart, int32_t selEnd) const {
+  FExpanded.Expand(node, FTabs, selStart, selEnd);
+  return FExpanded;
+}
+
+int32_t TLineLayout::ColumnToX(const TLineNode* node, int32_t column) const {
+  const TTextMeasure& m = Measure();
+  if (m.FixedPitch() || !node) return column * m.FixedCharWidth();
+  const TExpandedLine& line = Expand(node);
+  const char* chars = line.Chars();
+  int32_t x = 0;
+  const int32_t shown = std::min(column, line.Length());
+  for (int32_t i = 0; i < shown; ++i) x += m.CharWidth(static_cast<uint8_t>(chars[i]));
+  return x + (column - shown) * m.FixedCharWidth();
+}
+
+int32_t TLineLayout::XToColumn(const TLineNode* node, int32_t x) const {
+  const TTextMeasure& m = Measure();
+  const int32_t fixed = std::max(1, m.FixedCharWidth());
+  if (x <= 0) return 0;
+  if (m.FixedPitch() || !node) return (x + fixed / 2) / fixed;
+  const TExpandedLine& line = Expand(node);
+  const char* chars = line.Chars();
+  int32_t at = 0;
+  for (int32_t i = 0; i < line.Length(); ++i) {
+    const int32_t w = m.CharWidth(static_cast<uint8_t>(chars[i]));
+    if (x < at + (w + 1) / 2) return i;
+    at += w;
+  }
+  return line.Length() + (x - at + fixed / 2) / fixed;
+}

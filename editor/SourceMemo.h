@@ -1,0 +1,384 @@
+// The colouring text-editor window: one document shown through a parser with its settings, driven by
+// the standard edit-control messages and a private set of its own. The window routes messages, keeps
+// the view (top line, left column, scroll bars, caret) and paints; the text changes through the
+// document's one change path.
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/Controls.h"
+#include "classlib/ImgList.h"
+#include "classlib/WinGuards.h"
+#include "editor/EditorSettings.h"
+#include "editor/MemoModel.h"
+#include "editor/RangeObjects.h"
+#include "editor/Regions.h"
+#include "editor/Parser.h"
+#include "editor/TextDocument.h"
+#include "editor/TextStore.h"
+
+// The memo's private messages (sent with Perform; see the message handlers for each one's use).
+enum : UINT {
+  SM_SELECTION = 0xC00,       // get/set the selection pair (LParam: TSelectionPair*)
+  SM_OPTIONS = 0xC01,         // get/set the option flags
+  SM_REPLACESEL = 0xC02,      // replace the selection (LParam: zero-terminated text or nullptr)
+  SM_UPDATELOCK = 0xC05,      // get/set the update lock
+  SM_INSERTSTREAM = 0xC06,    // insert a stream's text at the selection (LParam: TStream*)
+  SM_WRITESEL = 0xC07,        // write the selection to a stream (LParam: TStream*)
+  SM_MODIFIED = 0xC08,        // get/set the modified state
+  SM_TOPLINE = 0xC09,         // get/set the top line
+  SM_LEFTCOLUMN = 0xC0A,      // get/set the first visible column
+  SM_FIND = 0xC0B,
+  SM_REPLACEDIALOG = 0xC0C,
+  SM_SELTOBUFFER = 0xC0D,     // the selection's bytes (LParam: TMemoBuffer* or 0); Result their count
+  SM_CANREDO = 0xC0E,
+  SM_REDO = 0xC0F,
+  SM_BLOCKINDENT = 0xC10,
+  SM_BLOCKUNINDENT = 0xC11,
+  SM_SETTINGSCHANGED = 0xC12,
+  SM_SETTOKENS = 0xC13,       // store style bytes into lines (WParam: TLineRange* or 0, LParam: TMemoBuffer*)
+  SM_GETTOKENS = 0xC14,       // copy style bytes out of lines (WParam: TLineRange* or 0, LParam: TMemoBuffer*)
+  SM_UNDOSTACK = 0xC15,       // get/set the undo stack
+  SM_DOCUMENT = 0xC18,        // 0: write the document into LParam; 1: show the document LParam
+  SM_RESCANSTART = 0xC21,     // get/set the re-scan start line
+  SM_VERSION = 0xC40,         // the component's version text
+};
+
+// Flag word of the private get/set messages.
+enum : WPARAM { smfSet = 1, smfNoRedraw = 2 };
+
+// Change flags of the window, besides the model's (caret moved, text changed, scrolled, typed).
+enum : uint8_t {
+  mcfRepaintAll = 4,
+  mcfSettings = 8,
+  mcfInsertMode = 32,
+  mcfOptions = 64,
+};
+
+struct TSelectionPair {
+  int32_t Anchor = 0;
+  int32_t Caret = 0;
+};
+
+// A caller's buffer with its size in bytes: nothing is read or written beyond it.
+struct TMemoBuffer {
+  char* Data = nullptr;
+  int32_t Size = 0;
+};
+
+// Display lines, both included.
+struct TLineRange {
+  int32_t First = 0;
+  int32_t Last = 0;
+};
+
+enum class TMemoScrollBars { msbNone, msbHorizontal, msbVertical, msbBoth };
+enum class TMemoBorderStyle { mbsNone, mbsSingle };
+
+using TMemoChangeEvent = std::function<void(TObject* Sender, int32_t Position, int32_t Count)>;
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Files, TPoint Point)>;
+// Range objects drawn over the text: the event draws the range in the rectangle (clipped to the row).
+using TRangePaintEvent = std::function<void(TObject* Sender, HDC DC, TRangeObject* Range, const TRect& Rect)>;
+// Draws a collapsed region's marker with its top-left at the point, and gives back in the point's x
+// the x after it.
+using TCollapsedMarkerEvent = std::function<void(TObject* Sender, TEdObjectItem* Region, HDC DC, TPoint& Point)>;
+using TGutterLineEvent = std::function<void(TObject* Sender, TLineNode* Line, const TRect& Rect, HDC DC)>;
+
+// Fonts for the memo's text and for the styles of its settings, made for the screen or a printer.
+HFONT CreateFontFor(const std::string& name, int size, uint8_t charSet, HDC printer, uint8_t styleBits);
+
+// How wide the memo's text font draws each character, measured once per font.
+class TFontMeasure final : public TTextMeasure {
+public:
+  void Measure(HFONT font);
+  int32_t CharWidth(uint8_t c) const override { return widths_[c < 32 ? '.' : c]; }
+  int32_t FixedCharWidth() const override { return fixedPitch_ ? fixedWidth_ : 8; }
+  bool FixedPitch() const override { return fixedPitch_; }
+  int32_t AverageWidth() const { return average_; }
+  int32_t TextHeight() const { return height_; }
+  int32_t Leading() const { return leading_; }
+
+private:
+  std::array<int32_t, 256> widths_{};
+  int32_t fixedWidth_ = 8, average_ = 7, height_ = 17, leading_ = 1;
+  bool fixedPitch_ = true;
+};
+
+class TCustomSourceMemo : public TCustomControl, public TParserClient, public TMemoClient {
+public:
+  explicit TCustomSourceMemo(TComponent* owner);
+  ~TCustomSourceMemo() override;
+
+  // ---- The model, the document, the settings and the parsers. ----
+  TMemoModel& Model() { return model_; }
+  const TMemoModel& Model() const { return model_; }
+  TTextStore& Store() const { return model_.Store(); }
+  TTextDocument& Document() const { return model_.Document(); }
+  // The settings in use: the active parser's, else the memo's own.
+  TSM_Settings& Settings() const { return *settings_; }
+  TSM_Settings& OwnSettings() const { return *ownSettings_; }
+  // Parser slots 1..6; the active one colours the text.
+  void SetParser(int slot, TSourceMemoParser* parser);
+  TSourceMemoParser* Parser(int slot) const;
+  // Raises ESourceMemo "Parser index out of range" outside 1..6.
+  void SetActiveParser(int slot);
+  int ActiveParserIndex() const { return activeSlot_; }
+  TSourceMemoParser* ActiveParser() const { return Parser(activeSlot_); }
+
+  // ---- Text and selection. ----
+  std::string GetText() const override;
+  int32_t SelStart() const { return model_.GetSelStart(); }
+  int32_t SelEnd() const { return model_.GetSelEnd(); }
+  int32_t Anchor() const { return model_.Anchor(); }
+  int32_t CaretOffset() const { return model_.Caret(); }
+  // External length: a line end counts two unless the document holds raw text.
+  int32_t GetSelLength() const { return model_.GetSelLength(); }
+  void SetSelStart(int32_t position) { SetSelection(position, position); }
+  void SetSelLength(int32_t length);
+  std::string GetSelText() const { return model_.GetSelText(); }
+  void SetSelection(int32_t anchor, int32_t caret);
+  void ReplaceSelection(const char* text);
+  // A keyboard command (cursor moves, deleting, clipboard, undo) on the selection; extend keeps
+  // the anchor.
+  virtual void ExecuteCommand(int command, bool extend);
+  bool ReadOnly() const { return model_.ReadOnly; }
+  void SetReadOnly(bool on) { model_.ReadOnly = on; }
+  bool InsertMode() const { return model_.InsertMode; }
+  void SetInsertMode(bool on);
+  bool WantTabs() const { return model_.WantTabs; }
+  void SetWantTabs(bool on) { model_.WantTabs = on; }
+  bool WantReturns() const { return model_.WantReturns; }
+  void SetWantReturns(bool on) { model_.WantReturns = on; }
+  bool HideSelection = true;
+  bool Modified() const { return model_.Modified(); }
+
+  // ---- View. ----
+  int32_t TopLine() const { return model_.TopLine(); }
+  int32_t LeftColumn() const { return model_.FirstColumn(); }
+  int LineHeight() const { return lineHeight_; }
+  int CharWidth() const { return measure_.AverageWidth(); }
+  bool FixedPitch() const { return measure_.FixedPitch(); }
+  // Left edge of the text: the margin, after the gutter when it is shown.
+  int TextLeft() const;
+  int GutterWidth() const;
+  int TextAreaWidth() const { return ClientWidth(); }
+  int TextAreaHeight() const { return ClientHeight(); }
+  void ScrollTo(int32_t left, int32_t top, bool autoScroll, bool redraw);
+  void UpdateScrollBars();
+  void EnsureCaretVisible();
+  // Client point of an offset ((-1, -1) above the view) and the offset at a client point.
+  TPoint PointFromOffset(int32_t offset) const;
+  int32_t OffsetFromPoint(TPoint p);
+  TMemoScrollBars ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TMemoScrollBars bars);
+  TMemoBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TMemoBorderStyle style);
+  // Whether the caret's line is framed.
+  bool CaretLineFrame = false;
+  // Line numbers in the gutter.
+  bool LineNumbers = false;
+
+  // ---- Fonts. ----
+  HFONT TextFont() const { return textFont_.Get(); }
+  void RecalcFontMetrics();
+
+  // ---- Events. ----
+  TNotifyEvent OnChange;
+  TMemoChangeEvent OnTextChange;
+  TGutterLineEvent OnGutterLine;
+  TRangePaintEvent OnPaintRange;
+  TCollapsedMarkerEvent OnPaintCollapsedMarker;
+  // Files dropped from the shell (accept-files option on).
+  TDropFilesEvent OnDropFiles;
+
+  // The gutter's glyphs (bookmarks 0-9, an unnumbered mark, breakpoints).
+  TImageList& GutterImages() const { return *gutterImages_; }
+  // The clipboard format of text with collapsed regions.
+  static UINT CustomTextFormat();
+  UINT RichTextFormat() const { return rtfFormat_; }
+
+  // Paints the rows that meet a client rectangle into a device context.
+  void PaintTo(HDC dc, const TRect& area);
+
+  // ---- Printing. ----
+  // Prints the lines of the selection on the program's printer (Printer()), with the header, page
+  // numbers and line numbers that the options ask for. Errors of the printer pass to the caller.
+  void PrintSelection();
+  bool Printing() const { return printing_; }
+  // The page printed on: the printer's page, or PrintPage when UsePrinterPage is off.
+  bool UsePrinterPage = true;
+  TRect PrintPage{0, 0, 2550, 3300};
+  bool PrintBlackOnWhite = true;
+  // The file name printed in the header and given to the print job.
+  std::string FileName;
+  // Each page may have its printable rectangle changed.
+  std::function<void(TObject* Sender, TRect& Rect)> OnPrintPageStart;
+
+protected:
+  void WndProc(TMessage& message) override;
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Paint() override;
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyUp(WORD& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void WMSize(TMessage& m) override;
+  void WMEraseBkgnd(TMessage& m) override;
+  void WMSetFocus(TMessage& m) override;
+  void WMKillFocus(TMessage& m) override;
+  void FontChanged() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  bool DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) override;
+
+  // Fires OnChange when anything changed since the last time.
+  virtual void Change();
+  // The update step: change notification, then the caret.
+  void UpdateStep();
+  void PaintNow();
+  void SettingsChanged(bool recalc);
+
+  // TParserClient
+  void ParserUpdated(TSourceMemoParser& parser) override;
+  void ParserFreed(TSourceMemoParser& parser) override;
+  void SettingsRefresh(TSM_Settings& settings) override;
+  void SettingsFreed(TSM_Settings& settings) override;
+  // TMemoClient
+  void MemoInvalidateLines(TMemoModel& memo, int32_t first, int32_t last) override;
+  void MemoCaretMoved(TMemoModel& memo) override;
+  void MemoScrolled(TMemoModel& memo) override;
+  void MemoScrollRangeChanged(TMemoModel& memo) override;
+  void MemoTextChanged(TMemoModel& memo, int32_t position, int32_t count) override;
+
+private:
+  // Message handlers, one per message.
+  void WMGetText(TMessage& m);
+  void WMGetTextLength(TMessage& m);
+  void WMSetText(TMessage& m);
+  void WMSetRedraw(TMessage& m);
+  void WMGetDlgCode(TMessage& m);
+  void WMVScroll(TMessage& m);
+  void WMHScroll(TMessage& m);
+  void WMClipboard(TMessage& m);
+  void WMUndo(TMessage& m);
+  void WMDropFiles(TMessage& m);
+  void EMGetSel(TMessage& m);
+  void EMSetSel(TMessage& m);
+  void EMScrollCaret(TMessage& m);
+  void EMGetLineCount(TMessage& m);
+  void EMLineIndex(TMessage& m);
+  void EMLineLength(TMessage& m);
+  void EMGetLine(TMessage& m);
+  void EMLineFromChar(TMessage& m);
+  void EMLineScroll(TMessage& m);
+  void EMPosFromChar(TMessage& m);
+  void EMCharFromPos(TMessage& m);
+  void EMEmptyUndoBuffer(TMessage& m);
+  void SMSelection(TMessage& m);
+  void SMOptions(TMessage& m);
+  void SMReplaceSel(TMessage& m);
+  void SMUpdateLock(TMessage& m);
+  void SMModified(TMessage& m);
+  void SMTopLine(TMessage& m);
+  void SMLeftColumn(TMessage& m);
+  void SMSelToBuffer(TMessage& m);
+  void SMRedo(TMessage& m);
+  void SMSettingsChanged(TMessage& m);
+  void SMBlockIndent(TMessage& m);
+  void SMTokens(TMessage& m);
+  void SMUndoStack(TMessage& m);
+  void SMDocument(TMessage& m);
+  void SMRescanStart(TMessage& m);
+  void SMVersion(TMessage& m);
+  // A private message that carries a pointer and came through the window procedure (possibly from
+  // another thread or process), not through Perform: refused.
+  bool PointerFromOutside(const TMessage& m) const;
+  // The window's procedure in front of the control's: notes the message that arrives through it.
+  static LRESULT CALLBACK WindowEntry(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  struct TWindowMessage {
+    bool Active = false;
+    UINT Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+  };
+  TWindowMessage windowMessage_;
+  void ReleaseWindowEntry();
+  WNDPROC controlProc_ = nullptr;
+
+  void UseSettings(TSM_Settings* settings);
+  void AfterChange();
+  void UndoRedo(bool redo);
+  // Where the word moves go from an offset: the start of the word before, or of the next word.
+  int32_t WordTarget(int32_t caret, bool forward) const;
+  void BuildCaret();
+  void UpdateMetrics();
+  // The y of a display line's row; -1 above the view, the client height below it.
+  int RowTop(int32_t line) const;
+
+  // Mouse selection.
+  void SelectWordAt(int32_t offset);
+  void SelectLineAt(int32_t line);
+  void SetCursorFor(int x, int y);
+  int clickCount_ = 1;
+  DWORD lastClickTime_ = 0;
+  int32_t clickLine_ = -1;
+  bool mouseSelecting_ = false;
+  bool dragPending_ = false;
+  TPoint pressPoint_;
+
+  // Painting.
+  struct TPaintState;
+  void PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y);
+  void PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y);
+  void DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected);
+  void DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected);
+  void SetRunColors(TPaintState& ps, uint8_t style, bool selected);
+  void DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count);
+  void DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count);
+  void DrawRanges(TPaintState& ps);
+  // The header and footer of a page; returns the rectangle left for the text.
+  TRect PrintPageFrame(HDC dc, TRect page, int lineHeight, int pageNumber);
+
+  TMemoModel model_;
+  std::unique_ptr<TSM_Settings> ownSettings_;
+  TSM_Settings* settings_ = nullptr;
+  std::array<TSourceMemoParser*, 6> parsers_{};
+  int activeSlot_ = 1;
+
+  bool printing_ = false;
+  bool redraw_ = true;
+  bool updateLock_ = false;
+  bool loading_ = false;
+  bool destroying_ = false;
+  bool fontChanging_ = false;
+  uint8_t changeFlags_ = 0;
+  int32_t lastCaretLine_ = 0;
+  TMemoScrollBars scrollBars_ = TMemoScrollBars::msbBoth;
+  TMemoBorderStyle borderStyle_ = TMemoBorderStyle::mbsSingle;
+  bool fontSetOnce_ = false;
+  int32_t vScale_ = 1;
+
+  // The text font and its measure.
+  TGdiObject<HFONT> textFont_;
+  TFontMeasure measure_;
+  int lineHeight_ = 18;
+
+  // Caret and keyboard.
+  bool caretMade_ = false;
+  bool extendSelection_ = false;
+  bool keyHandled_ = false;
+  TSet256 navigationKeys_;
+
+  std::unique_ptr<TImageList> gutterImages_;
+  std::unique_ptr<TImageList> gutterImages2_;
+  UINT rtfFormat_ = 0;
+};

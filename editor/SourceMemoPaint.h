@@ -1,0 +1,57 @@
+// The state of one paint (screen or printer) shared by the memo's row renderer and its printing.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "editor/SourceMemo.h"
+
+namespace memopaint {
+
+constexpr int32_t kMaxPainted = 2048;
+
+inline COLORREF Resolve(int32_t color) {
+  if (static_cast<uint32_t>(color) & 0x80000000u) return GetSysColor(color & 0xFF);
+  return static_cast<COLORREF>(color) & 0xFFFFFFu;
+}
+
+}  // namespace memopaint
+
+// One row being painted: the device, the row's display copy and the colours last set.
+struct TCustomSourceMemo::TPaintState {
+  HDC DC = nullptr;
+  int X = 0, Top = 0;
+  int RightLimit = 0;
+  int32_t TextColor = -1, BackColor = -1;
+  const TLineNode* Node = nullptr;
+  int32_t NodeStart = 0;
+  int EolX = -1;
+  bool EndsInRegion = false;
+  bool RowEnded = false;  // a hidden character without its region: the rest of the row is blank
+  // The row with its tabs expanded; at most kMaxPainted of its columns are drawn.
+  const TExpandedLine* Line = nullptr;
+  int32_t Length = 0;
+  bool Printing = false;
+  HFONT BaseFont = nullptr;
+  // The device's geometry: the text's left edge, the first column drawn, cell and row sizes.
+  int Left = 0;
+  int32_t FirstColumn = 0;
+  int CharWidth = 8, LineHeight = 16;
+  bool Fixed = true;
+  // The font of a style while syntax colouring is on (none: the base font stays).
+  std::function<HFONT(uint8_t)> StyleFont;
+  std::vector<INT> Advances;
+
+  void SetColors(COLORREF text, COLORREF back) {
+    if (static_cast<int32_t>(text) != TextColor) {
+      SetTextColor(DC, text);
+      TextColor = static_cast<int32_t>(text);
+    }
+    if (static_cast<int32_t>(back) != BackColor) {
+      SetBkColor(DC, back);
+      BackColor = static_cast<int32_t>(back);
+    }
+  }
+};
+

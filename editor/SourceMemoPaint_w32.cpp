@@ -1,0 +1,476 @@
+// The memo's painting: rows of styled runs cut by the selection, the gutter strip, margins, the
+// special-character marks and the current-line frame, drawn into an off-screen bitmap and copied to
+// the window for the rows of the update region only.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "editor/Regions.h"
+#include "editor/Bookmarks.h"
+#include "editor/SourceMemo.h"
+#include "editor/SourceMemoPaint.h"
+
+using namespace memopaint;
+
+void TCustomSourceMemo::Paint() {
+  if (!HandleAllocated() || !redraw_ || updateLock_ || !Parent() || destroying_) return;
+  HDC target = Canvas().Handle();
+  RECT clip{};
+  if (GetClipBox(target, &clip) == NULLREGION) clip = {0, 0, ClientWidth(), ClientHeight()};
+  if (caretMade_) {
+    DestroyCaret();
+    caretMade_ = false;
+  }
+  const int w = std::max(1, ClientWidth()), h = std::max(1, ClientHeight());
+  // Double buffered: the rows are drawn off screen and copied at once, so nothing flickers.
+  TWindowDC screen(Handle());
+  TMemoryDC memory(CreateCompatibleDC(screen));
+  TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, w, h));
+  {
+    TSelectedObject selBitmap(memory.Get(), bitmap.Get());
+    PaintTo(memory.Get(), {clip.left, clip.top, clip.right, clip.bottom});
+    BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, memory.Get(), clip.left,
+           clip.top, SRCCOPY);
+  }
+  BuildCaret();
+  UpdateScrollBars();
+}
+
+void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
+  TSavedDC saved(dc);
+  TPaintState ps;
+  ps.DC = dc;
+  ps.RightLimit = TextAreaWidth();
+  ps.Left = TextLeft();
+  ps.FirstColumn = model_.FirstColumn();
+  ps.CharWidth = measure_.AverageWidth();
+  ps.LineHeight = lineHeight_;
+  ps.Fixed = measure_.FixedPitch();
+  ps.StyleFont = [this](uint8_t style) { return reinterpret_cast<HFONT>(settings_->GetStyle(style).FontHandle); };
+  const TSM_Style& style0 = settings_->GetStyle(0);
+  ps.BaseFont = style0.FontHandle && (settings_->Options & smoSyntaxColouring) ? reinterpret_cast<HFONT>(style0.FontHandle)
+                                                                                 : textFont_.Get();
+  SelectObject(dc, ps.BaseFont);
+  SetBkMode(dc, OPAQUE);
+  TGdiObject<HPEN> marginPen(CreatePen(PS_SOLID, 1, 0xC0C0C0));
+  TGdiObject<HPEN> wrapPen;
+  if ((settings_->Options & smoWordWrap) && (settings_->Options & smoWrapColumnLine) && settings_->WrapColumn > 0)
+    wrapPen.Reset(CreatePen(PS_DOT, 1, 0xC0C0C0));
+
+  TTextStore& store = model_.Store();
+  const int32_t count = store.NodeCount();
+  // Token caches for the rows about to be drawn.
+  if (count > 0) model_.PrepareLines(std::min(model_.TopLine(), count - 1), std::min(count - 1, model_.TopLine() + model_.VisibleLines() + 2));
+  int y = 0;
+  int32_t line = model_.TopLine();
+  while (y < ClientHeight()) {
+    TLineNode* node = line < count ? store.NodeAtLine(line) : nullptr;
+    if (node && (node->Flags & lnfInRegion)) {
+      ++line;
+      continue;
+    }
+    if (y + lineHeight_ > area.Top && y < area.Bottom) {
+      PaintGutter(ps, node, line, y);
+      if (node) {
+        PaintRow(ps, node, store.LineStart(line), y);
+        node->Flags &= ~static_cast<uint32_t>(lnfRepaint);
+      } else {
+        // Below the text: the background of style 0 right of the gutter.
+        const int left = GutterWidth();
+        ps.SetColors(Resolve(style0.Foreground), style0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW)
+                                                                             : Resolve(style0.Background));
+        RECT r{left, y, ClientWidth(), y + lineHeight_};
+        ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+      }
+      // The right margin and the wrap column over the row.
+      auto vertical = [&](int32_t column, HPEN pen) {
+        const int32_t first = model_.FirstColumn();
+        if (column <= first || column - first > model_.VisibleColumns() + 1) return;
+        const int x = TextLeft() + (column - first) * measure_.AverageWidth();
+        TSelectedObject sel(dc, pen);
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        MoveToEx(dc, x, y, nullptr);
+        LineTo(dc, x, y + lineHeight_);
+        SetBkMode(dc, oldMode);
+      };
+      if (settings_->Options & smoRightMargin) vertical(settings_->RightMargin, marginPen.Get());
+      if (wrapPen) vertical(settings_->WrapColumn, wrapPen.Get());
+    }
+    y += lineHeight_;
+    ++line;
+  }
+  if (CaretLineFrame) {
+    const TPoint p = PointFromOffset(model_.Caret());
+    if (p.Y >= 0 && p.Y < ClientHeight()) {
+      const COLORREF back = style0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(style0.Background);
+      TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, back ^ 0xFFFFFF));
+      TSelectedObject sel(dc, pen.Get());
+      MoveToEx(dc, TextLeft(), p.Y, nullptr);
+      LineTo(dc, ClientWidth(), p.Y);
+      MoveToEx(dc, TextLeft(), p.Y + lineHeight_ - 1, nullptr);
+      LineTo(dc, ClientWidth(), p.Y + lineHeight_ - 1);
+    }
+  }
+}
+
+void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y) {
+  const int gw = GutterWidth();
+  if (gw <= 0) return;
+  HDC dc = ps.DC;
+  const COLORREF face = settings_->PaintFlags[3] ? GetSysColor(0) : Resolve(settings_->FaceColor);
+  RECT r{0, y, gw, y + lineHeight_};
+  {
+    TGdiObject<HBRUSH> brush(CreateSolidBrush(face));
+    FillRect(dc, &r, brush.Get());
+  }
+  if (gw >= 10) {
+    TSelectedObject pen(dc, GetStockObject(WHITE_PEN));
+    MoveToEx(dc, gw - 2, y, nullptr);
+    LineTo(dc, gw - 2, y + lineHeight_);
+  }
+  if (!node) return;
+  // The glyphs of the line's marks, left to right, one pixel apart.
+  std::vector<int> glyphs;
+  for (int b = 0; b < 10; ++b)
+    if (node->MarkBits & (1u << b)) glyphs.push_back(b);
+  TTextStore& store = model_.Store();
+  const int32_t start = store.LineStart(line);
+  TLineInfo info;
+  if ((store.CodeBreaks() && store.CodeBreaks()->GetLineInfo(start, info)) ||
+      (store.Breakpoints() && store.Breakpoints()->GetLineInfo(start, info)))
+    glyphs.push_back(info.Glyph);
+  int x = 1;
+  for (int g : glyphs) {
+    if (g < 0 || g >= gutterImages_->Count()) continue;
+    const int gy = y + std::max(0, (lineHeight_ - gutterImages_->Height()) / 2);
+    ImageList_Draw(gutterImages_->Handle(), g, dc, x, gy, ILD_TRANSPARENT);
+    x += gutterImages_->Width() + 1;
+  }
+  if (LineNumbers) {
+    const std::string number = std::to_string(line + 1);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    RECT nr{0, y, gw - 4, y + lineHeight_};
+    DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+    ps.TextColor = -1;
+  }
+  if (OnGutterLine) OnGutterLine(this, node, TRect{0, y, gw, y + lineHeight_}, dc);
+}
+
+void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y) {
+  HDC dc = ps.DC;
+  ps.Node = node;
+  ps.NodeStart = nodeStart;
+  ps.Top = y;
+  ps.EolX = -1;
+  ps.EndsInRegion = false;
+  ps.RowEnded = false;
+  // The display copy of the row: tabs expanded to their stops, the selection in display columns.
+  const TExpandedLine& row = model_.ExpandLine(node);
+  ps.Line = &row;
+  const int32_t L = std::min(row.Length(), kMaxPainted);
+  ps.Length = L;
+  const char* chars = row.Chars();
+
+  // The margin strip between gutter and text.
+  const int margin = std::max(0, settings_->LeftMargin);
+  if (margin > 0 && !ps.Printing) {
+    const TSM_Style& s0 = settings_->GetStyle(0);
+    const COLORREF back = settings_->PaintFlags[0]
+                              ? (s0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(s0.Background))
+                              : Resolve(settings_->BackColor);
+    RECT r{GutterWidth(), y, ps.Left, y + ps.LineHeight};
+    ps.SetColors(static_cast<COLORREF>(ps.TextColor < 0 ? 0 : ps.TextColor), back);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  }
+
+  // The line break, or the blank at which a wrapped row was broken, is not drawn.
+  const bool endsWithBreak = L > 0 && (chars[L - 1] == kLineEnd || chars[L - 1] == ' ');
+  const int32_t E = endsWithBreak ? L : L + 1;
+  int32_t F = ps.FirstColumn;
+  ps.X = ps.Left;
+  // Scrolled into a collapsed region that began before the view: drawing starts after it.
+  if (const uint8_t* hidden = row.Hidden(); hidden && F > 0 && F < L && hidden[F] && hidden[F - 1]) {
+    if (const TEdObjectCollection* regions = model_.Store().Regions()) {
+      if (const TEdObjectItem* region = regions->Items.FindAt(nodeStart + row.DisplayToText(F))) {
+        const int32_t end = region->End() - nodeStart;
+        F = end >= node->Length ? L : row.TextToDisplay(end);
+      }
+    }
+  }
+  int32_t s = row.SelStart(), e = row.SelEnd();
+  const bool shown = !model_.SelectionEmpty() && (Focused() || !HideSelection) && !ps.Printing;
+  const bool inRow = shown && s >= 0 && e >= 0 && s < E && !(s == e && e < L);
+  if (!inRow) {
+    if (F < E - 1) DrawSpan(ps, F, E - 1 - F, false);
+    if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, false);
+  } else {
+    s = std::max(s, 0);
+    e = std::min(e, E);
+    int32_t P = F;
+    if (F < E - 1 && F < s) {
+      DrawSpan(ps, F, s - F, false);
+      P = s;
+    }
+    if (F >= E - 1) {
+      if (e > P || e == E) DrawRun(ps, 0, 0, 0, true);
+    } else {
+      bool done = false;
+      if (P < e && e < E) {
+        DrawSpan(ps, P, e - P, true);
+        P = e;
+      } else if (e == E && E > P) {
+        DrawSpan(ps, P, E - 1 - P, true);
+        if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, true);
+        done = true;
+      }
+      if (!done) {
+        if (ps.X < ps.RightLimit && P < E - 1) DrawSpan(ps, P, E - 1 - P, false);
+        if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, false);
+      }
+    }
+  }
+  // End-of-line and wrap marks.
+  if ((settings_->Options & smoSpecialChars) && !ps.EndsInRegion) {
+    int x = ps.EolX >= 0 ? ps.EolX : (F == 0 ? ps.Left : -1);
+    if (x >= 0 && x < ps.RightLimit) {
+      if (node->EndsLine()) {
+        RECT r{x, y, x + ps.CharWidth, y + ps.LineHeight};
+        const char mark = static_cast<char>(0xB6);
+        ExtTextOutA(dc, x, y, 0, &r, &mark, 1, nullptr);
+      } else if ((settings_->Options & smoWordWrap) && node->Next && (node->Next->MarkBits & lnmWrapped)) {
+        // The wrap arrow, a hook pointing down and back, inverting what lies under it.
+        const int w = ps.CharWidth, mid = y + ps.LineHeight / 2;
+        const int oldRop = SetROP2(dc, R2_NOT);
+        MoveToEx(dc, x + 1, y + 2, nullptr);
+        LineTo(dc, x + w - 2, y + 2);
+        LineTo(dc, x + w - 2, mid + 2);
+        LineTo(dc, x + 1, mid + 2);
+        MoveToEx(dc, x + 3, mid, nullptr);
+        LineTo(dc, x + 3, mid + 5);
+        SetROP2(dc, oldRop);
+      }
+    }
+  }
+  DrawRanges(ps);
+}
+
+void TCustomSourceMemo::DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count) {
+  const TExpandedLine& row = *ps.Line;
+  const int32_t offset = ps.NodeStart + row.DisplayToText(d);
+  const TEdObjectCollection* regions = model_.Store().Regions();
+  TEdObjectItem* region = regions ? regions->Items.FindAt(offset) : nullptr;
+  if (!region) {
+    // Hidden text whose region cannot be found: the rest of the row is left blank.
+    DrawRun(ps, 0, 0, 0, false);
+    ps.RowEnded = true;
+    return;
+  }
+  if (region->Start() >= ps.NodeStart && OnPaintCollapsedMarker && offset == region->Start()) {
+    TPoint p{ps.X, ps.Top};
+    region->MarkerX = ps.X;
+    OnPaintCollapsedMarker(this, region, ps.DC, p);
+    region->MarkerWidth = p.X - ps.X;
+    ps.X = p.X;
+    // The event may have changed the device's colours.
+    ps.TextColor = ps.BackColor = -1;
+  } else {
+    ps.X += ps.CharWidth;
+  }
+  const int32_t end = region->End() - ps.NodeStart;
+  int32_t next = end >= ps.Node->Length - 1 ? ps.Length : row.TextToDisplay(end);
+  if (end >= ps.Node->Length - 1) {
+    // The region reaches the row's line break: the row ends inside it, with no end-of-line mark.
+    ps.EndsInRegion = true;
+    next = std::max(next, d + (count - done));
+  }
+  next = std::max(next, d + 1);
+  done += next - d;
+  d = next;
+}
+
+void TCustomSourceMemo::DrawRanges(TPaintState& ps) {
+  if (ps.Printing) return;
+  const TRangeObjectList* ranges = model_.Store().RangeObjects();
+  if (!ranges || !ranges->Head()) return;
+  const int32_t rowStart = ps.NodeStart, rowEnd = ps.NodeStart + ps.Node->Length;
+  HDC dc = ps.DC;
+  for (TRangeObject* r = ranges->FindOverlapping(rowStart, rowEnd); r; r = ranges->FindOverlapping(rowStart, rowEnd, r)) {
+    if (r->Start >= rowEnd) break;
+    const int32_t from = std::max(r->Start, rowStart), to = std::min(r->End, rowEnd);
+    const TPoint a = PointFromOffset(from), b = PointFromOffset(to);
+    if (a.Y != ps.Top) continue;
+    TRect rect{a.X, ps.Top, b.Y == ps.Top ? b.X : ps.X, ps.Top + ps.LineHeight};
+    if (OnPaintRange) {
+      OnPaintRange(this, dc, r, rect);
+      ps.TextColor = ps.BackColor = -1;
+      continue;
+    }
+    // A wavy red line under the range: 3 pixels a step, 2 high.
+    rect.Right = std::min(rect.Right, ClientWidth());
+    if (rect.Left < 0 || rect.Left > ClientWidth()) continue;
+    TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, 0x0000FF));
+    TSelectedObject sel(dc, pen.Get());
+    const int bottom = rect.Bottom - 1;
+    MoveToEx(dc, rect.Left, bottom, nullptr);
+    for (int x = rect.Left + 3; x < rect.Right; x += 6) {
+      LineTo(dc, x, bottom - 2);
+      LineTo(dc, std::min(x + 3, static_cast<int>(rect.Right)), bottom);
+    }
+  }
+}
+
+void TCustomSourceMemo::DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected) {
+  const uint8_t* hidden = ps.Line->Hidden();
+  const uint8_t* tokens = ps.Line->Tokens();
+  const int32_t size = ps.Length;
+  if (count <= 0 && (first >= size || !hidden || !hidden[first])) {
+    DrawRun(ps, 0, 0, 0, selected);
+    return;
+  }
+  if (!tokens && !hidden) {
+    DrawRun(ps, first, std::min(count, size - first), 0, selected);
+    return;
+  }
+  int32_t done = 0, d = first;
+  while (done < count && ps.X < ps.RightLimit && d < size) {
+    if (hidden && hidden[d]) {
+      DrawHidden(ps, d, done, count);
+      if (ps.RowEnded) return;
+      continue;
+    }
+    const uint8_t t = tokens ? tokens[d] : 0;
+    int32_t end = d + 1;
+    while (end < size && done + (end - d) < count && (tokens ? tokens[end] : 0) == t && !(hidden && hidden[end])) ++end;
+    DrawRun(ps, d, end - d, settings_->TokenStyle(t), selected);
+    done += end - d;
+    d = end;
+  }
+}
+
+void TCustomSourceMemo::SetRunColors(TPaintState& ps, uint8_t style, bool selected) {
+  const TSM_Style& s0 = settings_->GetStyle(0);
+  const TSM_Style& st = settings_->GetStyle(style);
+  auto fore = [&](const TSM_Style& s) {
+    if (!s.UseDefaultForeground) return Resolve(s.Foreground);
+    return s0.UseDefaultForeground ? GetSysColor(COLOR_WINDOWTEXT) : Resolve(s0.Foreground);
+  };
+  auto back = [&](const TSM_Style& s) {
+    if (!s.UseDefaultBackground) return Resolve(s.Background);
+    return s0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(s0.Background);
+  };
+  COLORREF text = 0, background = 0xFFFFFF;
+  if (ps.Printing && PrintBlackOnWhite) {
+    ps.SetColors(text, background);
+    return;
+  }
+  TLineInfo info;
+  TTextStore& store = model_.Store();
+  const bool marked = !ps.Printing && ((store.CodeBreaks() && store.CodeBreaks()->GetLineInfo(ps.NodeStart, info)) ||
+                                       (store.Breakpoints() && store.Breakpoints()->GetLineInfo(ps.NodeStart, info)));
+  if (marked) {
+    text = Resolve(info.TextColor);
+    background = Resolve(info.BackColor);
+    if (selected) std::swap(text, background);
+  } else if (selected) {
+    text = settings_->PaintFlags[1] ? GetSysColor(COLOR_HIGHLIGHTTEXT) : Resolve(settings_->SelTextColor);
+    background = settings_->PaintFlags[2] ? GetSysColor(COLOR_HIGHLIGHT) : Resolve(settings_->SelBackColor);
+  } else if (!(settings_->Options & smoSyntaxColouring)) {
+    text = Resolve(s0.Foreground);
+    background = Resolve(s0.Background);
+  } else if (ps.Node->LineColor == -1 || ps.Printing) {
+    text = fore(st);
+    background = back(st);
+  } else {
+    background = Resolve(ps.Node->LineColor);
+    text = Resolve(ps.Node->LineValue);
+  }
+  ps.SetColors(text, background);
+  if (!Enabled()) {
+    SetBkColor(ps.DC, 0xC0C0C0);
+    ps.BackColor = -1;
+  }
+}
+
+void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected) {
+  HDC dc = ps.DC;
+  SetRunColors(ps, count == 0 ? 0 : style, selected);
+  if (count == 0) {
+    RECT r{ps.X, ps.Top, ps.RightLimit, ps.Top + ps.LineHeight};
+    if (r.right > r.left) ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    ps.X = ps.RightLimit;
+    return;
+  }
+  HFONT font = nullptr;
+  if (settings_->Options & smoSyntaxColouring) font = ps.StyleFont(style);
+  TSelectedObject selFont(dc, font);
+  const char* chars = ps.Line->Chars() + first;
+  const bool fixed = ps.Fixed;
+  const int cw = ps.CharWidth;
+  int width = 0;
+  if (fixed) {
+    width = count * cw;
+  } else {
+    SIZE sz{};
+    GetTextExtentPoint32A(dc, chars, count, &sz);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    width = sz.cx + tm.tmOverhang;
+  }
+  RECT r{ps.X, ps.Top, ps.X + width, ps.Top + ps.LineHeight};
+  int32_t n = count;
+  if (r.right > ps.RightLimit) {
+    r.right = ps.RightLimit;
+    int32_t fit = (ps.RightLimit - ps.X) / std::max(1, cw);
+    fit = fit == 0 ? 1 : fit * 3 / 2;
+    n = std::min(n, fit);
+  } else if (static_cast<unsigned char>(chars[n - 1]) < 32) {
+    // A line end (or another control character) ending the run is not drawn.
+    --n;
+  }
+  // Every character of a fixed-pitch run takes one cell, whatever its bold or italic face measures.
+  if (fixed && static_cast<int32_t>(ps.Advances.size()) < n) ps.Advances.assign(static_cast<size_t>(n), cw);
+  if (n > 0) {
+    ExtTextOutA(dc, ps.X, ps.Top, ETO_OPAQUE | ETO_CLIPPED, &r, chars, static_cast<UINT>(n),
+                fixed ? ps.Advances.data() : nullptr);
+  } else {
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  }
+  const int x0 = ps.X;
+  ps.X = r.right;
+  if ((settings_->Options & smoSpecialChars) && !ps.Printing && n > 0) DrawMarks(ps, x0, first, n);
+  if (settings_->Options & smoSpecialChars) ps.EolX = ps.X;
+}
+
+void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count) {
+  HDC dc = ps.DC;
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldText = GetTextColor(dc);
+  SetTextColor(dc, Resolve(ps.BackColor < 0 ? 0xFFFFFF : ps.BackColor) ^ 0xFFFFFF);
+  int x = x0;
+  const char* chars = ps.Line->Chars();
+  const int cw = ps.CharWidth;
+  for (int32_t d = first; d < first + count; ++d) {
+    SIZE sz{cw, ps.LineHeight};
+    if (!ps.Fixed) GetTextExtentPoint32A(dc, chars + d, 1, &sz);
+    const int32_t t = ps.Line->DisplayToText(d);
+    if (t < ps.Node->Length && ps.Node->Text[t] == '\t') {
+      // One mark at a tab's first column, none over the rest of its expansion.
+      if (d == 0 || ps.Line->DisplayToText(d - 1) != t) {
+        const char mark = static_cast<char>(0xBB);
+        RECT r{x, ps.Top, x + cw, ps.Top + ps.LineHeight};
+        ExtTextOutA(dc, x, ps.Top, 0, &r, &mark, 1, nullptr);
+      }
+    } else if (chars[d] == ' ') {
+      RECT r{x, ps.Top - ps.LineHeight / 4, x + sz.cx, ps.Top - ps.LineHeight / 4 + ps.LineHeight};
+      ExtTextOutA(dc, x, ps.Top - ps.LineHeight / 4, 0, &r, ".", 1, nullptr);
+    }
+    x += sz.cx;
+  }
+  SetTextColor(dc, oldText);
+  SetBkMode(dc, oldMode);
+}
+

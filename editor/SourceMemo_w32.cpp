@@ -1,0 +1,542 @@
+// The memo window: construction, window creation, fonts and metrics, caret, the view onto the
+// model (scrolling, scroll bars, points) and the update step.
+#include "editor/SourceMemo.h"
+
+#include <algorithm>
+
+#include "classlib/Application.h"
+#include "editor/MemoUnit.h"
+#include "editor/SMExceptions.h"
+#include "editor/UndoStack.h"
+
+namespace {
+
+// Fonts of the styles of every settings object in use by a memo: made by the window layer.
+class TScreenFontProvider : public TSM_FontProvider {
+public:
+  uintptr_t CreateStyleFont(const std::string& name, int size, uint8_t charSet, uint8_t fontStyle) override {
+    return reinterpret_cast<uintptr_t>(CreateFontFor(name, size, charSet, nullptr, fontStyle));
+  }
+  void DeleteStyleFont(uintptr_t handle) override { DeleteObject(reinterpret_cast<HFONT>(handle)); }
+};
+
+void InstallFontProvider() {
+  static TScreenFontProvider provider;
+  if (!TSM_Settings::FontProvider) TSM_Settings::FontProvider = &provider;
+}
+
+UINT RegisteredCustomFormat() {
+  static const UINT format = RegisterClipboardFormatA("SourceMemo Custom Text Format");
+  return format;
+}
+
+}  // namespace
+
+HFONT CreateFontFor(const std::string& name, int size, uint8_t charSet, HDC printer, uint8_t styleBits) {
+  TWindowDC screen(nullptr);
+  HDC dc = printer ? printer : screen.Handle();
+  LOGFONTA lf{};
+  lf.lfHeight = -MulDiv(size, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  lf.lfWeight = (styleBits & sfsBold) ? FW_BOLD : 0;
+  lf.lfItalic = (styleBits & sfsItalic) ? 1 : 0;
+  lf.lfUnderline = (styleBits & sfsUnderline) ? 1 : 0;
+  lf.lfStrikeOut = (styleBits & sfsStrikeOut) ? 1 : 0;
+  lf.lfCharSet = charSet;
+  // Where the face is missing, the system's choice should still be a typewriter face.
+  lf.lfPitchAndFamily = FF_MODERN;
+  lstrcpynA(lf.lfFaceName, name.c_str(), LF_FACESIZE);
+  return CreateFontIndirectA(&lf);
+}
+
+void TFontMeasure::Measure(HFONT font) {
+  TWindowDC dc(nullptr);
+  TSelectedObject sel(dc, font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  average_ = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 7;
+  height_ = tm.tmHeight > 0 ? tm.tmHeight : 17;
+  leading_ = tm.tmExternalLeading + 1;
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    SIZE s{};
+    GetTextExtentPoint32A(dc, &ch, 1, &s);
+    widths_[static_cast<size_t>(c)] = s.cx > 0 ? s.cx : average_;
+  }
+  // Fixed pitch when "i" and "W" are as wide (the bold face is measured alike for these fonts).
+  fixedPitch_ = widths_['i'] == widths_['W'];
+  fixedWidth_ = fixedPitch_ ? widths_['W'] : 8;
+  if (fixedPitch_) average_ = fixedWidth_;
+}
+
+UINT TCustomSourceMemo::CustomTextFormat() { return RegisteredCustomFormat(); }
+
+TCustomSourceMemo::TCustomSourceMemo(TComponent* owner) : TCustomControl(owner) {
+  SourceMemoUnit();
+  InstallFontProvider();
+  ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks | csReplicatable |
+                 csFramed;
+  ownSettings_ = std::make_unique<TSM_Settings>();
+  model_.AddClient(this);
+  UseSettings(ownSettings_.get());
+  model_.SetMeasure(&measure_);
+  SetTabStop(true);
+  SetColor(clWindow);
+  Font().SetName("Courier New");
+  Font().SetSize(10);
+  rtfFormat_ = RegisterClipboardFormatA("Rich Text Format");
+  RegisteredCustomFormat();
+  gutterImages_ = std::make_unique<TImageList>(nullptr, 15, 16);
+  gutterImages2_ = std::make_unique<TImageList>(nullptr, 15, 16);
+  // The glyphs stand on a face-grey ground, their bottom-left pixel: drawn transparently.
+  gutterImages_->ResourceLoad(GetModuleHandleA(nullptr), "SEM_GUTTER", clDefault);
+  gutterImages2_->ResourceLoad(GetModuleHandleA(nullptr), "SEM_GUTTER", clDefault);
+  RecalcFontMetrics();
+  SetBounds(0, 0, 185, 89);
+}
+
+TCustomSourceMemo::~TCustomSourceMemo() {
+  destroying_ = true;
+  if (caretMade_) DestroyCaret();
+  ReleaseWindowEntry();
+  model_.RemoveClient(this);
+  model_.SetMeasure(nullptr);
+  model_.SetParser(nullptr);
+  model_.SetSettings(nullptr);
+  for (TSourceMemoParser*& p : parsers_)
+    if (p) p->RemoveClient(this);
+  if (settings_) settings_->RemoveClient(this);
+}
+
+// ---- Settings and parsers. ----
+
+void TCustomSourceMemo::UseSettings(TSM_Settings* settings) {
+  if (settings == settings_) return;
+  // A parser lists its clients with its own settings; our own list us while they are in use, so
+  // that their styles have fonts.
+  if (settings_ == ownSettings_.get()) settings_->RemoveClient(this);
+  settings_ = settings;
+  if (settings_ == ownSettings_.get()) settings_->AddClient(this);
+  model_.SetSettings(settings_);
+}
+
+void TCustomSourceMemo::SetParser(int slot, TSourceMemoParser* parser) {
+  if (slot < 1 || slot > 6) return;
+  TSourceMemoParser*& p = parsers_[static_cast<size_t>(slot - 1)];
+  if (p == parser) return;
+  if (p) p->RemoveClient(this);
+  p = parser;
+  if (p) p->AddClient(this);
+  if (slot == activeSlot_) {
+    UseSettings(parser ? &parser->Settings() : ownSettings_.get());
+    model_.SetParser(parser);
+    Perform(SM_SETTINGSCHANGED);
+  }
+}
+
+TSourceMemoParser* TCustomSourceMemo::Parser(int slot) const {
+  return slot >= 1 && slot <= 6 ? parsers_[static_cast<size_t>(slot - 1)] : nullptr;
+}
+
+void TCustomSourceMemo::SetActiveParser(int slot) {
+  if (slot < 1 || slot > 6) throw ESourceMemo("Parser index out of range");
+  activeSlot_ = slot;
+  TSourceMemoParser* parser = Parser(slot);
+  UseSettings(parser ? &parser->Settings() : ownSettings_.get());
+  model_.SetParser(parser);
+  Perform(SM_SETTINGSCHANGED);
+}
+
+void TCustomSourceMemo::ParserUpdated(TSourceMemoParser& parser) {
+  if (&parser == ActiveParser()) Perform(SM_SETTINGSCHANGED);
+}
+
+void TCustomSourceMemo::ParserFreed(TSourceMemoParser& parser) {
+  for (int slot = 1; slot <= 6; ++slot) {
+    if (Parser(slot) != &parser) continue;
+    parsers_[static_cast<size_t>(slot - 1)] = nullptr;
+    if (slot == activeSlot_ && !destroying_) {
+      model_.SetParser(nullptr);
+      settings_ = nullptr;  // the parser's settings go with it
+      UseSettings(ownSettings_.get());
+      Perform(SM_SETTINGSCHANGED);
+    }
+    break;
+  }
+}
+
+void TCustomSourceMemo::SettingsRefresh(TSM_Settings& settings) {
+  if (&settings == settings_ && !destroying_) SettingsChanged(true);
+}
+
+void TCustomSourceMemo::SettingsFreed(TSM_Settings& settings) {
+  if (&settings != settings_ || destroying_) return;
+  settings_ = nullptr;
+  UseSettings(ownSettings_.get());
+}
+
+std::string TCustomSourceMemo::GetText() const { return model_.GetText(); }
+
+void TCustomSourceMemo::SetInsertMode(bool on) {
+  if (model_.InsertMode == on) return;
+  model_.InsertMode = on;
+  changeFlags_ |= mcfInsertMode;
+  UpdateStep();
+  PaintNow();
+}
+
+void TCustomSourceMemo::SetSelection(int32_t anchor, int32_t caret) {
+  TSelectionPair p{anchor, caret};
+  Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&p));
+}
+
+void TCustomSourceMemo::SetSelLength(int32_t length) {
+  model_.SetSelLength(length);
+  AfterChange();
+}
+
+void TCustomSourceMemo::ReplaceSelection(const char* text) { Perform(SM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text)); }
+
+// ---- Window. ----
+
+void TCustomSourceMemo::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  if (borderStyle_ == TMemoBorderStyle::mbsSingle) p.Style |= WS_BORDER;
+  if (scrollBars_ == TMemoScrollBars::msbHorizontal || scrollBars_ == TMemoScrollBars::msbBoth) p.Style |= WS_HSCROLL;
+  if (scrollBars_ == TMemoScrollBars::msbVertical || scrollBars_ == TMemoScrollBars::msbBoth) p.Style |= WS_VSCROLL;
+  p.Caption.clear();
+  if (Ctl3D() && borderStyle_ == TMemoBorderStyle::mbsSingle) {
+    p.Style &= ~static_cast<DWORD>(WS_BORDER);
+    p.ExStyle |= WS_EX_CLIENTEDGE;
+  }
+  p.WinClassName = "TSourceMemo";
+}
+
+void TCustomSourceMemo::CreateWnd() {
+  TCustomControl::CreateWnd();
+  // Messages that come through the window, not through Perform, are told apart by this entry.
+  controlProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TCustomSourceMemo::WindowEntry)));
+  DragAcceptFiles(Handle(), (model_.Options() & smoAcceptFiles) != 0);
+  if (!fontSetOnce_) {
+    fontSetOnce_ = true;
+    Font().SetName("Courier New");
+    Font().SetSize(10);
+  }
+  RecalcFontMetrics();
+  UpdateScrollBars();
+}
+
+void TCustomSourceMemo::DestroyWnd() {
+  ReleaseWindowEntry();
+  TCustomControl::DestroyWnd();
+}
+
+void TCustomSourceMemo::ReleaseWindowEntry() {
+  if (HandleAllocated() && controlProc_)
+    SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
+  controlProc_ = nullptr;
+}
+
+void TCustomSourceMemo::SetScrollBars(TMemoScrollBars bars) {
+  if (scrollBars_ == bars) return;
+  scrollBars_ = bars;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomSourceMemo::SetBorderStyle(TMemoBorderStyle style) {
+  if (borderStyle_ == style) return;
+  borderStyle_ = style;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomSourceMemo::FontChanged() {
+  TCustomControl::FontChanged();
+  if (fontChanging_ || !settings_) return;
+  TValueRestorer<bool> guard(fontChanging_, true);
+  settings_->FontName = Font().Name();
+  settings_->FontSize = Font().Size();
+  settings_->CharSet = static_cast<uint8_t>(Font().Charset());
+  SettingsChanged(true);
+}
+
+// ---- Fonts and metrics. ----
+
+void TCustomSourceMemo::RecalcFontMetrics() {
+  const std::string name = settings_->FontName.empty() ? Font().Name() : settings_->FontName;
+  const int size = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
+  textFont_.Reset(CreateFontFor(name, size, settings_->CharSet, nullptr, 0));
+  measure_.Measure(textFont_.Get());
+  lineHeight_ = measure_.TextHeight() + measure_.Leading();
+  UpdateMetrics();
+  // The measure itself changed: the wrap follows it.
+  model_.SetMeasure(&measure_);
+}
+
+void TCustomSourceMemo::UpdateMetrics() {
+  TMemoMetrics m;
+  m.ClientWidth = TextAreaWidth();
+  m.ClientHeight = TextAreaHeight();
+  m.GutterWidth = TextLeft();
+  m.LineHeight = lineHeight_;
+  m.CharWidth = measure_.AverageWidth();
+  m.ScrollBarWidth = GetSystemMetrics(SM_CXVSCROLL);
+  if (HandleAllocated() && (GetWindowLongA(Handle(), GWL_STYLE) & WS_VSCROLL)) m.ScrollBarWidth = 0;
+  const TMemoMetrics& old = model_.Metrics();
+  if (old.ClientWidth == m.ClientWidth && old.ClientHeight == m.ClientHeight && old.GutterWidth == m.GutterWidth &&
+      old.LineHeight == m.LineHeight && old.CharWidth == m.CharWidth && old.ScrollBarWidth == m.ScrollBarWidth)
+    return;
+  model_.SetMetrics(m);
+}
+
+int TCustomSourceMemo::GutterWidth() const {
+  if (!(model_.Options() & smoShowGutter)) return 0;
+  return std::max(0, settings_->GutterWidth);
+}
+
+int TCustomSourceMemo::TextLeft() const { return std::max(0, settings_->LeftMargin) + GutterWidth(); }
+
+// ---- Caret. ----
+
+void TCustomSourceMemo::BuildCaret() {
+  if (!HandleAllocated() || destroying_) return;
+  if (caretMade_) {
+    DestroyCaret();
+    caretMade_ = false;
+  }
+  if (!Focused()) return;
+  const TPoint p = PointFromOffset(model_.Caret());
+  if (p.Y < 0 || p.Y > ClientHeight() || p.X < TextLeft() || p.X > ClientWidth()) return;
+  int width = 2;
+  if (!model_.InsertMode && (model_.Options() & 0x100000)) {
+    width = measure_.AverageWidth();
+    int32_t start = 0;
+    const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), &start);
+    if (node && model_.Caret() - start < node->Length)
+      width = measure_.CharWidth(static_cast<uint8_t>(node->Text[model_.Caret() - start]));
+  }
+  CreateCaret(Handle(), nullptr, width, lineHeight_);
+  caretMade_ = true;
+  SetCaretPos(p.X, p.Y);
+  ShowCaret(Handle());
+}
+
+// ---- Points. ----
+
+TPoint TCustomSourceMemo::PointFromOffset(int32_t offset) const {
+  const TTextStore& store = model_.Store();
+  const int32_t count = store.NodeCount();
+  if (count > 0 && offset >= store.TextLength() && store.NodeAtLine(count - 1)->EndsLine()) {
+    // The empty position after a final line break is the start of a row of its own.
+    const TMemoPoint last = model_.PointFromOffset(store.LineStart(count - 1));
+    if (last.Y < 0) return {-1, -1};
+    return {TextLeft() - model_.FirstColumn() * measure_.FixedCharWidth(), last.Y + lineHeight_};
+  }
+  const TMemoPoint p = model_.PointFromOffset(offset);
+  return {p.X, p.Y};
+}
+
+int32_t TCustomSourceMemo::OffsetFromPoint(TPoint p) {
+  const TTextStore& store = model_.Store();
+  const int32_t count = store.NodeCount();
+  if (count > 0 && store.NodeAtLine(count - 1)->EndsLine()) {
+    const TPoint end = PointFromOffset(store.TextLength());
+    if (end.Y >= 0 && p.Y >= end.Y) return store.TextLength();
+  }
+  return model_.OffsetFromPoint(p.X, p.Y);
+}
+
+int TCustomSourceMemo::RowTop(int32_t line) const {
+  const TTextStore& store = model_.Store();
+  if (line < model_.TopLine()) return -1;
+  int y = 0;
+  for (int32_t l = model_.TopLine(); l < line; ++l) {
+    const TLineNode* n = store.NodeAtLine(l);
+    if (!n) break;
+    if (!(n->Flags & lnfInRegion)) y += lineHeight_;
+    if (y >= ClientHeight()) return ClientHeight();
+  }
+  return y;
+}
+
+// ---- Scrolling. ----
+
+void TCustomSourceMemo::ScrollTo(int32_t left, int32_t top, bool autoScroll, bool redraw) {
+  for (;;) {
+    model_.ScrollTo(left, top);
+    if (redraw) {
+      Change();
+      UpdateScrollBars();
+      Invalidate();
+    }
+    if (!autoScroll || !HandleAllocated() || !Focused() || !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) return;
+    // While the button is held outside the text, the view follows the mouse a step at a time.
+    POINT mp;
+    GetCursorPos(&mp);
+    ::ScreenToClient(Handle(), &mp);
+    const int32_t topLine = model_.TopLine(), column = model_.FirstColumn();
+    left = column;
+    top = topLine;
+    int32_t caret = -1;
+    if (mp.y < 0 && topLine > 0) {
+      top = model_.PrevVisibleLine(topLine);
+      caret = OffsetFromPoint({0, 0});
+    } else if (mp.y > ClientHeight() && topLine < model_.LineCount() - 1) {
+      top = model_.NextVisibleLine(topLine);
+      caret = OffsetFromPoint({0, ClientHeight() - 1});
+    } else if (mp.x < TextLeft() && column > 0) {
+      left = column - 1;
+      caret = OffsetFromPoint({TextLeft(), static_cast<int>(mp.y)});
+    } else if (mp.x > ClientWidth() && column < model_.LongestLineLength() - 1) {
+      left = column + 1;
+      caret = OffsetFromPoint({ClientWidth() - 1, static_cast<int>(mp.y)});
+    }
+    if (caret < 0) return;
+    model_.SetSelection(model_.Anchor(), caret);
+    redraw = true;
+  }
+}
+
+void TCustomSourceMemo::UpdateScrollBars() {
+  if (!HandleAllocated() || !redraw_ || updateLock_ || loading_ || !Visible() || destroying_) return;
+  const bool horz = scrollBars_ == TMemoScrollBars::msbHorizontal || scrollBars_ == TMemoScrollBars::msbBoth;
+  const bool vert = scrollBars_ == TMemoScrollBars::msbVertical || scrollBars_ == TMemoScrollBars::msbBoth;
+  const TMemoScrollInfo info = model_.ScrollBars(horz, vert);
+  if (info.BackToTop) {
+    Perform(SM_TOPLINE, smfSet, 0);
+    return;
+  }
+  vScale_ = info.Scale;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  auto set = [&](int bar, const TMemoScrollBar& b) {
+    si.nMin = b.Min;
+    si.nMax = b.Max;
+    si.nPage = static_cast<UINT>(std::max(0, b.Page));
+    si.nPos = b.Pos;
+    SetScrollInfo(Handle(), bar, &si, TRUE);
+  };
+  if (horz) set(SB_HORZ, info.Horz);
+  if (vert) set(SB_VERT, info.Vert);
+}
+
+void TCustomSourceMemo::EnsureCaretVisible() {
+  if (!Visible() || TextLeft() >= std::max(1, ClientWidth())) return;
+  model_.EnsureCaretVisible();
+}
+
+bool TCustomSourceMemo::DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) {
+  if (TWinControl::DoMouseWheel(shift, delta, mousePos)) return true;
+  if (!HandleAllocated() || !(GetWindowLongA(Handle(), GWL_STYLE) & WS_VSCROLL)) return false;
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  Perform(EM_LINESCROLL, 0, static_cast<LPARAM>(lines) * (delta < 0 ? 1 : -1));
+  return true;
+}
+
+// ---- What the model tells. ----
+
+void TCustomSourceMemo::MemoInvalidateLines(TMemoModel&, int32_t first, int32_t last) {
+  if (!HandleAllocated() || destroying_) return;
+  const int top = std::max(0, RowTop(first));
+  if (top >= ClientHeight()) return;
+  int bottom = ClientHeight();
+  if (last >= 0 && last >= first) {
+    const int lastTop = RowTop(last);
+    if (lastTop < 0) return;
+    bottom = std::min(ClientHeight(), lastTop + lineHeight_);
+  }
+  // A line that became the last one may leave the row below it to be cleared.
+  if (last >= model_.LineCount() - 1) bottom = ClientHeight();
+  RECT r{0, top, ClientWidth(), bottom};
+  InvalidateRect(Handle(), &r, FALSE);
+}
+
+void TCustomSourceMemo::MemoCaretMoved(TMemoModel&) { changeFlags_ |= mcfCaretMoved; }
+
+void TCustomSourceMemo::MemoScrolled(TMemoModel&) {
+  changeFlags_ |= mcfScrolled;
+  if (HandleAllocated()) {
+    Invalidate();
+    UpdateScrollBars();
+  }
+}
+
+void TCustomSourceMemo::MemoScrollRangeChanged(TMemoModel&) { UpdateScrollBars(); }
+
+void TCustomSourceMemo::MemoTextChanged(TMemoModel&, int32_t position, int32_t count) {
+  changeFlags_ |= mcfTextChanged;
+  if (OnTextChange) OnTextChange(this, position, count);
+}
+
+// ---- Change notification and the update step. ----
+
+void TCustomSourceMemo::Change() {
+  if (!redraw_ || updateLock_ || loading_ || destroying_) return;
+  changeFlags_ |= model_.TakeChangeFlags();
+  if (changeFlags_ && OnChange) OnChange(this);
+  changeFlags_ = 0;
+}
+
+void TCustomSourceMemo::UpdateStep() {
+  if (updateLock_ || destroying_) return;
+  const int32_t line = std::max(0, model_.Store().LineOf(model_.Caret()));
+  if (line != lastCaretLine_ && CaretLineFrame) Invalidate();
+  lastCaretLine_ = line;
+  Change();
+  BuildCaret();
+}
+
+void TCustomSourceMemo::PaintNow() {
+  if (!HandleAllocated() || !redraw_ || updateLock_) return;
+  ::UpdateWindow(Handle());
+}
+
+void TCustomSourceMemo::AfterChange() {
+  EnsureCaretVisible();
+  UpdateScrollBars();
+  UpdateStep();
+  PaintNow();
+}
+
+void TCustomSourceMemo::SettingsChanged(bool recalc) {
+  if (recalc) RecalcFontMetrics();
+  Perform(SM_SETTINGSCHANGED);
+}
+
+// ---- Window messages of the view. ----
+
+void TCustomSourceMemo::WMSize(TMessage& m) {
+  TCustomControl::WMSize(m);
+  if (!HandleAllocated() || loading_ || destroying_) return;
+  UpdateMetrics();
+  changeFlags_ |= mcfRepaintAll;
+  UpdateScrollBars();
+  Invalidate();
+  m.Result = 0;
+}
+
+void TCustomSourceMemo::WMEraseBkgnd(TMessage& m) {
+  if (!HandleAllocated()) {
+    TCustomControl::WMEraseBkgnd(m);
+    return;
+  }
+  // Every row paints its own background.
+  m.Result = 1;
+}
+
+void TCustomSourceMemo::WMSetFocus(TMessage& m) {
+  changeFlags_ |= mcfRepaintAll;
+  TCustomControl::WMSetFocus(m);
+  Invalidate();
+  BuildCaret();
+}
+
+void TCustomSourceMemo::WMKillFocus(TMessage& m) {
+  if (caretMade_) {
+    DestroyCaret();
+    caretMade_ = false;
+  }
+  Invalidate();
+  TCustomControl::WMKillFocus(m);
+}

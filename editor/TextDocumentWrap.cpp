@@ -1,0 +1,97 @@
+// The word-wrap operations of the change path: cutting a logical line's segments again. The text
+// does not change, so no view is told; the layout that calls these repaints what it re-cut.
+#include <algorithm>
+#include <cstring>
+
+#include "editor/Regions.h"
+#include "editor/TextDocument.h"
+
+std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count, const std::vector<int32_t>& cuts) {
+  std::vector<TLineNode*> result;
+  if (!first || count <= 0) return result;
+  const TStoreKey key;
+  // Gather the run: text, and token, depth and scan state where the old nodes had them.
+  std::string text;
+  std::basic_string<uint8_t> tokens, hidden;
+  bool allTokens = true, anyHidden = false;
+  std::vector<std::pair<int32_t, uint32_t>> starts;  // old node starts with their scan state
+  TLineNode* node = first;
+  for (int32_t i = 0; i < count && node; ++i, node = node->Next) {
+    starts.push_back({static_cast<int32_t>(text.size()), node->ScanState});
+    text.append(node->View());
+    if (node->Tokens)
+      tokens.append(node->Tokens.get(), static_cast<size_t>(node->Length));
+    else
+      allTokens = false;
+    if (node->Hidden) {
+      hidden.append(node->Hidden.get(), static_cast<size_t>(node->Length));
+      anyHidden = true;
+    } else {
+      hidden.append(static_cast<size_t>(node->Length), 0);
+    }
+  }
+  count = static_cast<int32_t>(starts.size());
+  std::vector<int32_t> pieces;  // piece starts
+  pieces.push_back(0);
+  for (int32_t c : cuts)
+    if (c > pieces.back() && c < static_cast<int32_t>(text.size())) pieces.push_back(c);
+  pieces.push_back(static_cast<int32_t>(text.size()));
+
+  const int32_t made = static_cast<int32_t>(pieces.size()) - 1;
+  std::vector<TLineNode*> olds;
+  for (TLineNode* n = first; n && static_cast<int32_t>(olds.size()) < count; n = n->Next) olds.push_back(n);
+  // A piece that starts where an old node started keeps that node's lexer state; others are not known.
+  size_t old = 0;
+  auto stateAt = [&](int32_t at) -> uint32_t {
+    while (old < starts.size() && starts[old].first < at) ++old;
+    return old < starts.size() && starts[old].first == at ? starts[old].second : 0;
+  };
+  auto fill = [&](TLineNode* n, int32_t piece) {
+    const size_t from = static_cast<size_t>(pieces[static_cast<size_t>(piece)]);
+    const size_t length = static_cast<size_t>(pieces[static_cast<size_t>(piece) + 1]) - from;
+    const uint32_t state = piece == 0 ? n->ScanState : stateAt(static_cast<int32_t>(from));
+    n->SetText(key, std::string_view(text).substr(from, length), anyHidden ? hidden.data() + from : nullptr);
+    if (allTokens) {
+      n->Tokens = std::make_unique<uint8_t[]>(length + 1);
+      std::memcpy(n->Tokens.get(), tokens.data() + from, length);
+    }
+    n->ScanState = state;
+    if (piece > 0) {
+      n->MarkBits |= lnmWrapped;
+      n->LineColor = first->LineColor;
+      n->LineValue = first->LineValue;
+    }
+  };
+  // The old nodes are reused for the first pieces, so that a re-cut that keeps the number of
+  // segments changes no line numbers.
+  const bool firstInRegion = first->Flags & lnfInRegion;
+  for (int32_t i = 0; i < std::min(count, made); ++i) {
+    TLineNode* n = olds[static_cast<size_t>(i)];
+    const bool inRegion = n->Flags & lnfInRegion;
+    const int32_t oldLength = n->Length;
+    fill(n, i);
+    FStore.NodeResized(key, n, n->Length - oldLength);
+    UpdateHiddenState(FStore, n, i == 0 ? !firstInRegion : false);
+    (void)inRegion;
+    result.push_back(n);
+  }
+  if (made < count) FStore.RemoveNodes(key, olds[static_cast<size_t>(made)], count - made);
+  if (made > count) {
+    std::vector<std::unique_ptr<TLineNode>> nodes;
+    for (int32_t i = count; i < made; ++i) {
+      auto n = TTextStore::NewNode();
+      fill(n.get(), i);
+      result.push_back(n.get());
+      nodes.push_back(std::move(n));
+    }
+    FStore.LinkNodes(key, olds.back(), std::move(nodes));
+    for (size_t i = static_cast<size_t>(count); i < result.size(); ++i) UpdateHiddenState(FStore, result[i], false);
+  }
+  return result;
+}
+
+void TTextDocument::RecomputeLongestLine() {
+  int32_t longest = 1;
+  for (const TLineNode* n = FStore.FirstNode(); n; n = n->Next) longest = std::max(longest, n->Length);
+  FStore.SetLongestLine(TStoreKey(), longest);
+}

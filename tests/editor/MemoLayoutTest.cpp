@@ -1,0 +1,350 @@
+// Tab stops, the display copy of a line, word breaks and the cutting of lines into segments.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "editor/EditorSettings.h"
+#include "editor/ExpandedLine.h"
+#include "editor/LineLayout.h"
+#include "editor/Regions.h"
+#include "editor/SMExceptions.h"
+#include "editor/TextDocument.h"
+
+namespace {
+
+std::vector<std::string> Segments(const TTextStore& store) {
+  std::vector<std::string> out;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) out.emplace_back(n->View());
+  return out;
+}
+
+// A node that owns its text, for the column and expansion tests.
+std::unique_ptr<TLineNode> Line(std::string_view text) {
+  auto node = TTextStore::NewNode();
+  node->Text = TLineText(new char[text.size() + 1]);
+  std::copy(text.begin(), text.end(), node->Text.get());
+  node->Text[text.size()] = 0;
+  node->Length = static_cast<int32_t>(text.size());
+  if (text.find('\t') != std::string_view::npos) node->Flags |= lnfHasTab;
+  return node;
+}
+
+}  // namespace
+
+TEST(TabStops, NextStopFollowsTheExplicitStopsThenTheWidth) {
+  struct Case {
+    int32_t width;
+    std::vector<int32_t> stops;
+    int32_t from, next;
+  };
+  const Case cases[] = {
+      {4, {}, 0, 4},       {4, {}, 3, 4},        {4, {}, 4, 8},         {4, {}, 5, 8},
+      {8, {4, 10}, 0, 4},  {8, {4, 10}, 4, 10},  {8, {4, 10}, 10, 16},  {8, {4, 10}, 9, 10},
+      {4, {10, 20}, 0, 10}, {4, {10, 20}, 10, 20}, {4, {10, 20}, 20, 24},
+      // A stop of 0 ends the list instead of sending the tab back to the line start.
+      {4, {6, 0, 30}, 6, 8},
+  };
+  for (const Case& c : cases) {
+    TTabStops tabs;
+    tabs.SetWidth(c.width);
+    for (size_t i = 0; i < c.stops.size(); ++i) tabs.SetStop(static_cast<int>(i), c.stops[i]);
+    EXPECT_EQ(tabs.NextTabStop(c.from), c.next) << "width " << c.width << " from " << c.from;
+  }
+}
+
+TEST(TabStops, AWidthOfZeroOrBelowIsRefused) {
+  TTabStops tabs;
+  for (int32_t bad : {0, -1, -8}) {
+    try {
+      tabs.SetWidth(bad);
+      FAIL() << bad;
+    } catch (const ESourceMemo& e) {
+      EXPECT_STREQ(e.what(), "=Illegal default tab stop value, must be > 0");
+    }
+  }
+  EXPECT_EQ(tabs.Width(), 4);
+  // From the settings a bad width keeps the default (every later column computation divides by it).
+  TSM_Settings settings;
+  settings.DefaultTabStop = 0;
+  EXPECT_EQ(TTabStops(settings).Width(), TTabStops::kDefaultWidth);
+  settings.DefaultTabStop = -3;
+  EXPECT_EQ(TTabStops(settings).NextTabStop(5), 8);
+  settings.DefaultTabStop = 3;
+  EXPECT_EQ(TTabStops(settings).NextTabStop(5), 6);
+}
+
+TEST(ExpandedLine, TabsBecomeBlanksUpToTheirStopsAndTheMapsAgree) {
+  TTabStops tabs;
+  TTabStops stops;
+  stops.SetStop(0, 10);
+  stops.SetStop(1, 20);
+  struct Case {
+    const TTabStops* tabs;
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {&tabs, "a\tb\r", "a   b\r"},
+      {&tabs, "\t\tx", "        x"},
+      {&tabs, "abcd\te", "abcd    e"},
+      {&stops, "a\tb\tc\td", "a         b         c   d"},
+      // Control characters show as ".", the line end stays.
+      {&tabs, std::string("a\0b\x07\tc\r", 7), "a.b.    c\r"},
+  };
+  TExpandedLine line;
+  for (const Case& c : cases) {
+    auto node = Line(c.text);
+    line.Expand(node.get(), *c.tabs);
+    ASSERT_EQ(std::string(line.Chars(), static_cast<size_t>(line.Length())), c.shown) << c.text;
+    // Every display column maps to the character that made it, every character to its first column.
+    for (int32_t d = 0; d < line.Length(); ++d) {
+      const int32_t t = line.DisplayToText(d);
+      EXPECT_LE(line.TextToDisplay(t), d);
+      EXPECT_GT(line.TextToDisplay(t + 1), d);
+    }
+    EXPECT_EQ(line.TextToDisplay(node->Length), line.Length());
+  }
+}
+
+TEST(ExpandedLine, SelectionColumnsMoveWithTheBlanksBeforeThem) {
+  auto node = Line("a\tb\tc\r");  // displayed "a   b   c"
+  TExpandedLine line;
+  line.Expand(node.get(), TTabStops(), 2, 4);
+  EXPECT_EQ(line.SelStart(), 4);
+  EXPECT_EQ(line.SelEnd(), 8);
+  line.Expand(node.get(), TTabStops(), 1, 1);  // at the tab itself: no blank lies before it
+  EXPECT_EQ(line.SelStart(), 1);
+}
+
+TEST(ExpandedLine, LongLinesGrowTheBuffersInStepsAndKeepTheMaps) {
+  // Tabs near and across the buffer's capacity used to write past fixed buffers.
+  std::string text;
+  std::mt19937 rng(7);
+  while (text.size() < 9000) text += rng() % 3 ? "abc" : "\t";
+  text += "\r";
+  auto node = Line(text);
+  TTabStops tabs;
+  tabs.SetWidth(7);
+  TExpandedLine line;
+  line.Expand(node.get(), tabs);
+  EXPECT_EQ(line.Capacity() % TExpandedLine::kGrowStep, 0u);
+  EXPECT_GT(line.Capacity(), static_cast<size_t>(line.Length()));
+  int32_t column = 0;
+  for (size_t t = 0; t < text.size(); ++t) {
+    ASSERT_EQ(line.TextToDisplay(static_cast<int32_t>(t)), column) << t;
+    column = text[t] == '\t' ? tabs.NextTabStop(column) : column + 1;
+  }
+  EXPECT_EQ(line.Length(), column);
+  // A short line after it reuses the buffers.
+  const size_t capacity = line.Capacity();
+  auto shortLine = Line("x\ty\r");
+  line.Expand(shortLine.get(), tabs);
+  EXPECT_EQ(line.Capacity(), capacity);
+  EXPECT_EQ(std::string(line.Chars(), 9), "x      y\r");
+}
+
+TEST(WordBreak, Modes) {
+  struct Case {
+    const char* text;
+    int32_t position;
+    int mode;
+    int32_t limit, expected;
+  };
+  const Case cases[] = {
+      {"hello world", 8, 0, 11, 6},     // inside a word: after the blank before it
+      {"helloworld", 5, 0, 10, 5},      // no blank before: a hard break at the position
+      {"hello   world", 5, 0, 13, 8},   // on blanks: they stay with the segment
+      {"hello   world", 5, 0, 7, 7},    // up to the limit
+      {"a\xA0" "b", 2, 0, 3, 2},        // 160 breaks like a blank
+      {"ab cd  ef", 0, 1, 9, 3},
+      {"ab cd  ef", 3, 1, 9, 7},
+      {"ab cd", 2, 2, 5, 1},
+      {"ab cd", 1, 2, 5, 0},
+      {"ab cd", 1, 9, 5, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindWordBreak(c.text, c.position, c.mode, c.limit), c.expected) << c.text << " " << c.position;
+}
+
+namespace {
+
+struct Wrapped {
+  TTextStore store;
+  TTextDocument doc{store};
+  TLineLayout layout{doc};
+  TFixedPitchMeasure measure{8};
+  explicit Wrapped(std::string_view text, int32_t columns, bool wrap = true) {
+    doc.SetText(text);
+    layout.SetMeasure(&measure);
+    layout.SetWordWrap(wrap);
+    layout.SetWrapWidth(columns * 8);
+    layout.RewrapAll();
+  }
+};
+
+}  // namespace
+
+TEST(WordWrap, CutsAtBlanksAndHardBreaksLongWords) {
+  struct Case {
+    std::string text;
+    int32_t columns;
+    std::vector<std::string> segments;
+  };
+  const Case cases[] = {
+      {"aaa bbb ccc\r", 8, {"aaa bbb ", "ccc\r"}},
+      {"aaa bbb ccc\r", 7, {"aaa bbb ", "ccc\r"}},  // a blank may hang past the width
+      {"aaa bbb ccc\r", 6, {"aaa ", "bbb ", "ccc\r"}},
+      {"abcdefghij\r", 4, {"abcd", "efgh", "ij\r"}},  // longer than the width: cut at it
+      {"ab    cd\r", 3, {"ab    ", "cd\r"}},           // blanks stay at the end of the upper segment
+      {"short\rline two\r", 20, {"short\r", "line two\r"}},
+      {"a\tb c\r", 5, {"a\tb ", "c\r"}},              // a tab reaches the next stop (4)
+      {"ab\tc\r", 3, {"ab\t", "c\r"}},                // a tab past the width ends the segment
+      {"xy\r", 0, {"x", "y\r"}},                      // a window narrower than the gutter: 8 pixels
+  };
+  for (const Case& c : cases) {
+    Wrapped w(c.text, c.columns);
+    EXPECT_EQ(Segments(w.store), c.segments) << c.text << " at " << c.columns;
+    // Every segment but a logical line's first continues it.
+    for (const TLineNode* n = w.store.FirstNode(); n; n = n->Next)
+      EXPECT_EQ((n->MarkBits & lnmWrapped) != 0, n->Prev && !n->Prev->EndsLine());
+    EXPECT_EQ(w.store.GetText(), [&] {
+      std::string s = c.text;
+      std::string out;
+      for (char ch : s) {
+        out.push_back(ch);
+        if (ch == '\r') out.push_back('\n');
+      }
+      return out;
+    }());
+  }
+}
+
+TEST(WordWrap, WithoutWrapOnlyLinesLongerThanTheLimitAreCut) {
+  for (int32_t length : {2047, 2048, 5000}) {
+    const std::string text = std::string(static_cast<size_t>(length), 'x') + "\r";
+    Wrapped w(text, 10, false);
+    std::vector<std::string> segments = Segments(w.store);
+    if (length <= TLineLayout::kMaxSegment) {
+      EXPECT_EQ(segments.size(), 1u) << length;
+      continue;
+    }
+    for (const std::string& s : segments) EXPECT_LE(s.size(), static_cast<size_t>(TLineLayout::kMaxSegment));
+    EXPECT_EQ(segments.front().size(), static_cast<size_t>(TLineLayout::kMaxSegment)) << length;
+    // Shortened again, the line is whole again.
+    w.doc.Delete(0, length - 100);
+    w.layout.RewrapChange(0, 0);
+    EXPECT_EQ(Segments(w.store), std::vector<std::string>{std::string(100, 'x') + "\r"});
+  }
+}
+
+TEST(WordWrap, ACollapsedRegionIsNeverSplit) {
+  Wrapped w("aa bbbbbbbbbbbbbbbbbb cc dd\r", 100);
+  w.store.Regions()->Items.Options |= roNoUndo;
+  ASSERT_TRUE(CollapseRegion(w.doc, 3, 21, 0));
+  w.layout.SetWrapWidth(6 * 8);
+  w.layout.RewrapAll();
+  // The hidden run is measured as one unit of one character's width.
+  const std::vector<std::string> segments = Segments(w.store);
+  size_t at = 0;
+  for (const std::string& s : segments) {
+    const size_t end = at + s.size();
+    EXPECT_FALSE(at > 3 && at < 21) << "a segment starts inside the region at " << at;
+    at = end;
+  }
+  EXPECT_EQ(segments.front(), "aa bbbbbbbbbbbbbbbbbb ");
+}
+
+TEST(WordWrap, ReCuttingAChangeMatchesWrappingTheWholeText) {
+  std::mt19937 rng(11);
+  const char alphabet[] = "abc  \t\rxyz";
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+    const bool wrap = round % 4 != 3;
+    Wrapped w(text, 6 + round % 9, wrap);
+    std::string model = ToStoreLineEnds(text);
+    for (int step = 0; step < 30; ++step) {
+      const std::vector<std::string> before = Segments(w.store);
+      std::string op;
+      const int32_t at = static_cast<int32_t>(rng() % (model.size() + 1));
+      if (rng() % 3 == 0 && at < static_cast<int32_t>(model.size())) {
+        const int32_t n = std::min<int32_t>(static_cast<int32_t>(rng() % 8) + 1, static_cast<int32_t>(model.size()) - at);
+        w.doc.Delete(at, n);
+        op = "delete " + std::to_string(n) + " at " + std::to_string(at);
+        model.erase(static_cast<size_t>(at), static_cast<size_t>(n));
+        w.layout.RewrapChange(at, -n);
+      } else {
+        std::string piece;
+        for (int i = static_cast<int>(rng() % 6) + 1; i > 0; --i) piece.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+        const int32_t n = w.doc.Insert(at, piece);
+        op = "insert " + piece + " at " + std::to_string(at);
+        model.insert(static_cast<size_t>(at), ToStoreLineEnds(piece));
+        w.layout.RewrapChange(at, n);
+      }
+      Wrapped fresh(model, 6 + round % 9, wrap);
+      ASSERT_EQ(Segments(w.store), Segments(fresh.store)) << "round " << round << " step " << step << ": " << op
+                                                          << " " << ::testing::PrintToString(before);
+    }
+  }
+}
+
+// Every segment fits (blanks may hang at its end), continues its logical line, and the text is whole.
+void ExpectFittingSegments(const TTextStore& store, const std::string& stored, int32_t columns, bool wrap) {
+  std::string all;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+    std::string_view v = n->View();
+    all.append(v);
+    EXPECT_EQ((n->MarkBits & lnmWrapped) != 0, n->Prev && !n->Prev->EndsLine());
+    ASSERT_LE(v.size(), static_cast<size_t>(TLineLayout::kMaxSegment));
+    if (!wrap) continue;
+    while (v.size() > 1 && static_cast<uint8_t>(v.back()) < 33) v.remove_suffix(1);
+    ASSERT_LE(v.size(), static_cast<size_t>(std::max(columns, 1))) << v;
+  }
+  ASSERT_EQ(all, stored);
+}
+
+TEST(WordWrap, TypingInAVeryLongLineReCutsOnlyNearTheChange) {
+  // Minified style sheets are one line of megabytes, often without a single blank.
+  for (const char* unit : {"a{color:red;margin:0 auto}b{x:y} ", "a{color:red;margin:0;padding:1px}"}) {
+    std::string text;
+    while (text.size() < 400000) text += unit;
+    text += "\r";
+    for (bool wrap : {true, false}) {
+      SCOPED_TRACE(std::string(unit) + (wrap ? " wrapped" : " not wrapped"));
+      Wrapped w(text, 80, wrap);
+      ASSERT_GT(w.store.NodeCount(), 150);
+      std::string model = text;
+      const int32_t middle = w.store.TextLength() / 2;
+      for (int i = 0; i < 300; ++i) {
+        w.doc.Insert(middle + i, "q");
+        model.insert(static_cast<size_t>(middle + i), "q");
+        w.layout.RewrapChange(middle + i, 1);
+        ASSERT_LE(w.layout.LastSegmentsMade(), TLineLayout::kRealignAfter + 6) << i;
+      }
+      for (int i = 0; i < 100; ++i) {
+        w.doc.Delete(middle + 7 * i, 2);
+        model.erase(static_cast<size_t>(middle + 7 * i), 2);
+        w.layout.RewrapChange(middle + 7 * i, -2);
+        ASSERT_LE(w.layout.LastSegmentsMade(), TLineLayout::kRealignAfter + 6) << i;
+      }
+      ExpectFittingSegments(w.store, model, 80, wrap);
+    }
+  }
+}
+
+TEST(LineColumns, OffsetsAndColumnsRoundTripThroughTabs) {
+  TTextStore store;
+  TTextDocument doc(store);
+  TLineLayout layout(doc);
+  auto node = Line("a\tbc\td\r");  // columns: a0 tab1-3 b4 c5 tab6-7 d8 CR9
+  const int32_t columns[] = {0, 1, 4, 5, 6, 8, 9};
+  for (int32_t offset = 0; offset < 7; ++offset) {
+    EXPECT_EQ(layout.OffsetToColumn(node.get(), offset), columns[offset]) << offset;
+    EXPECT_EQ(layout.ColumnToOffset(node.get(), columns[offset]), offset) << offset;
+  }
+  EXPECT_EQ(layout.ColumnToOffset(node.get(), 2), 1);    // inside the tab: the tab
+  EXPECT_EQ(layout.ColumnToOffset(node.get(), 40), 6);   // beyond: the line end
+  EXPECT_EQ(layout.OffsetToColumn(node.get(), 99), 9);   // clamped to the line end
+  EXPECT_EQ(layout.ColumnToX(node.get(), 3), 24);
+  EXPECT_EQ(layout.XToColumn(node.get(), 27), 3);
+  EXPECT_EQ(layout.XToColumn(node.get(), 29), 4);
+}

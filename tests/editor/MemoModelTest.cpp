@@ -1,0 +1,379 @@
+// The memo's windowless core: the editing operations at the selection, typed characters, the
+// selection's units, undo and redo through it, position mapping and the view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "editor/EditorSettings.h"
+#include "editor/MemoModel.h"
+#include "editor/Regions.h"
+#include "editor/SMExceptions.h"
+
+namespace {
+
+// Records what the model tells its window.
+struct Listener : TMemoClient {
+  std::vector<std::pair<int32_t, int32_t>> changes;
+  int caretMoves = 0, scrolls = 0, ranges = 0, invalidations = 0;
+  void MemoTextChanged(TMemoModel&, int32_t position, int32_t count) override { changes.push_back({position, count}); }
+  void MemoCaretMoved(TMemoModel&) override { ++caretMoves; }
+  void MemoScrolled(TMemoModel&) override { ++scrolls; }
+  void MemoScrollRangeChanged(TMemoModel&) override { ++ranges; }
+  void MemoInvalidateLines(TMemoModel&, int32_t, int32_t) override { ++invalidations; }
+};
+
+// The stored text (line ends as CR), for comparing.
+std::string Stored(const TMemoModel& m) { return StoredRange(m.Store(), 0, m.TextLength()); }
+
+struct Memo {
+  TSM_Settings settings;
+  TMemoModel model;
+  explicit Memo(std::string_view text = {}, uint32_t options = 0) {
+    settings.Options = options;
+    model.SetSettings(&settings);
+    TMemoMetrics metrics;
+    metrics.ClientWidth = 800;
+    metrics.ClientHeight = 170;  // ten lines of 17 pixels
+    metrics.CharWidth = 8;
+    model.SetMetrics(metrics);
+    model.SetText(text);
+  }
+  void Type(std::string_view keys) {
+    for (char c : keys) {
+      char key = c;
+      model.KeyPress(key);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(MemoEditing, ReplaceSelectionNormalisesLineEndsAndReturnsTheStoredCount) {
+  struct Case {
+    std::string text;
+    int32_t stored;
+    std::string result;
+    int32_t lines;
+  };
+  const Case cases[] = {
+      {"\r\n\r\n", 2, "\r\r", 2},
+      {"a\n\rb", 3, "a\rb", 2},
+      {"\n", 1, "\r", 1},
+      {"x\r\ry", 4, "x\r\ry", 3},
+      // Carried by its length: a NUL or another control character never cuts or rewrites the text.
+      {std::string("a\0b\x07" "c\x1b", 6), 6, std::string("a\0b\x07" "c\x1b", 6), 1},
+  };
+  for (const Case& c : cases) {
+    Memo m;
+    EXPECT_EQ(m.model.ReplaceSelection(c.text), c.stored);
+    EXPECT_EQ(Stored(m.model), c.result);
+    EXPECT_EQ(m.model.LineCount(), c.lines);
+    EXPECT_EQ(m.model.Caret(), c.stored);
+    EXPECT_TRUE(m.model.SelectionEmpty());
+  }
+}
+
+TEST(MemoEditing, ALineEndPairAcrossAnyChunkBoundaryStaysOneLineEnd) {
+  // Inserted in pieces of 8 KB, an LF CR or CR LF pair that straddles a piece still ends one line.
+  for (const char* pair : {"\n\r", "\r\n"}) {
+    std::string text(8191, 'a');
+    text += pair;
+    text += std::string(100, 'b');
+    Memo m;
+    EXPECT_EQ(m.model.ReplaceSelection(text), 8191 + 1 + 100);
+    const std::string stored = Stored(m.model);
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '\r'), 1);
+    EXPECT_EQ(stored.find('\n'), std::string::npos);
+  }
+}
+
+TEST(MemoEditing, ControlCharactersAreKeptAndShownAsDots) {
+  Memo m;
+  m.model.ReplaceSelection(std::string("p{\0}\x07\r", 6));
+  EXPECT_EQ(m.model.TextLength(), 6);
+  const TExpandedLine& line = m.model.ExpandLine(m.model.Store().FirstNode());
+  EXPECT_EQ(std::string(line.Chars(), static_cast<size_t>(line.Length())), "p{.}.\r");
+  EXPECT_EQ(m.model.GetText(), std::string("p{\0}\x07\r\n", 7));
+}
+
+TEST(MemoEditing, DeletingEverythingLeavesNoNodesAndSaysSo) {
+  Memo m("ab\rcd\r");
+  Listener l;
+  m.model.AddClient(&l);
+  m.model.SetSelection(0, m.model.TextLength());
+  m.model.ReplaceSelection({});
+  EXPECT_EQ(m.model.LineCount(), 0);
+  EXPECT_EQ(m.model.Store().FirstNode(), nullptr);
+  EXPECT_EQ(m.model.Anchor(), 0);
+  EXPECT_EQ(m.model.Caret(), 0);
+  ASSERT_FALSE(l.changes.empty());
+  EXPECT_EQ(l.changes.back(), std::make_pair(0, 0));
+  EXPECT_GT(l.caretMoves, 0);
+}
+
+TEST(MemoSelection, LengthHasOneUnitForReadingAndWriting) {
+  for (bool raw : {false, true}) {
+    Memo m("ab\rc\rdef\r\r");
+    m.model.Store().SetRawText(raw);
+    // "ab" CR "c" CR: five stored characters, six outside unless raw.
+    m.model.SetSelection(0, 5);
+    EXPECT_EQ(m.model.GetSelLength(), raw ? 5 : 7);
+    m.model.SetSelection(0, 4);
+    EXPECT_EQ(m.model.GetSelLength(), raw ? 4 : 5);
+    // SelLength := SelLength changes nothing, from every start and every length.
+    for (int32_t start = 0; start <= m.model.TextLength(); ++start)
+      for (int32_t end = start; end <= m.model.TextLength(); ++end) {
+        m.model.SetSelection(start, end);
+        m.model.SetSelLength(m.model.GetSelLength());
+        ASSERT_EQ(m.model.GetSelStart(), start);
+        ASSERT_EQ(m.model.GetSelEnd(), end) << start << " raw " << raw;
+      }
+    // Half a line end selects none of it.
+    m.model.SetSelection(1, 1);
+    m.model.SetSelLength(2);
+    EXPECT_EQ(m.model.GetSelEnd(), raw ? 3 : 2);
+    EXPECT_EQ(m.model.GetSelText(), raw ? "b\r" : "b");
+    m.model.SetSelLength(3);
+    EXPECT_EQ(m.model.GetSelText(), raw ? "b\rc" : "b\r\n");
+  }
+}
+
+TEST(MemoSelection, ExternalPositionsRoundTrip) {
+  Memo m("ab\r\rc\r");
+  for (int32_t offset = 0; offset <= m.model.TextLength(); ++offset)
+    EXPECT_EQ(m.model.FromExternal(m.model.ToExternal(offset)), offset);
+  EXPECT_EQ(m.model.ToExternal(3), 4);
+  EXPECT_EQ(m.model.ToExternal(6), 9);
+}
+
+TEST(MemoTyping, PrintableCharactersEnterAndTab) {
+  struct Case {
+    const char* text;
+    uint32_t options;
+    int32_t caret;
+    const char* keys;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"", 0, 0, "ab", "ab"},
+      {"", 0, 0, "a\x01\x7F" "b", "ab"},                        // control characters are not typed
+      {"x", 0, 1, "\t", "x   "},                                 // no tab characters: blanks to the stop
+      {"x", smoTabCharacters, 1, "\t", "x\t"},
+      {"  ab", smoAutoIndent, 4, "\r", "  ab\r  "},              // Enter keeps the indentation
+      {"\tab", smoAutoIndent | smoTabCharacters | smoTabFill, 3, "\r", "\tab\r\t"},
+      {"  ab\r", smoAutoIndent, 5, "\r", "  ab\r\r  "},          // on a blank line: the text above
+      {" ab", smoAutoIndent, 1, "\rx", " \r x" "ab"},            // not beyond the caret
+      {"abc def\rx", smoSmartTab, 9, "\t", "abc def\rx   "},     // smart tab: the next word above
+      {"abcdef ghi\rab", smoSmartTab, 13, "\t", "abcdef ghi\rab     "},
+  };
+  for (const Case& c : cases) {
+    Memo m(c.text, c.options);
+    m.model.SetSelection(c.caret, c.caret);
+    m.Type(c.keys);
+    EXPECT_EQ(Stored(m.model), c.result) << c.text << " + " << c.keys;
+  }
+}
+
+TEST(MemoTyping, OverwriteReplacesCharactersButNeverTheLineEnd) {
+  Memo m("abc\rxyz");
+  m.model.InsertMode = false;
+  m.model.SetSelection(1, 1);
+  m.Type("QRST");
+  EXPECT_EQ(Stored(m.model), "aQRST\rxyz");
+  m.model.SetSelection(m.model.TextLength() - 1, m.model.TextLength() - 1);
+  m.Type("12");
+  EXPECT_EQ(Stored(m.model), "aQRST\rxy12");
+}
+
+TEST(MemoTyping, ReadOnlyAndReturnsNotWanted) {
+  Memo m("ab");
+  m.model.ReadOnly = true;
+  m.model.SetSelection(1, 1);
+  m.Type("x\t\r");
+  EXPECT_EQ(Stored(m.model), "ab");
+  m.model.ReadOnly = false;
+  m.model.WantReturns = false;
+  m.Type("\r");
+  EXPECT_EQ(Stored(m.model), "ab");
+  m.Type("\n");  // Ctrl+Enter
+  EXPECT_EQ(Stored(m.model), "a\rb");
+}
+
+TEST(MemoUndo, TypingPastingAndDeletingUndoAndRedoWholeSteps) {
+  Memo m("p { color: red }\r");
+  struct Step {
+    std::string text;
+    TUndoSelection selection;
+  };
+  std::vector<Step> states{{Stored(m.model), {m.model.Anchor(), m.model.Caret()}}};
+  auto snapshot = [&] { states.push_back({Stored(m.model), {m.model.Anchor(), m.model.Caret()}}); };
+  m.model.SetSelection(4, 4);
+  m.Type("x");
+  snapshot();
+  m.model.SetSelection(2, 15);
+  m.model.BeginUndoGroup(ugPaste);
+  m.model.ReplaceSelection("{\r\n  margin: 0;\r\n}");
+  m.model.EndUndoGroup(ugPaste);
+  snapshot();
+  m.model.SetSelection(0, 1);
+  m.model.BeginUndoGroup(ugDeleteChar);
+  m.model.ReplaceSelection({});
+  m.model.EndUndoGroup(ugDeleteChar);
+  snapshot();
+  for (size_t i = states.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(m.model.UndoStep());
+    EXPECT_EQ(Stored(m.model), states[i - 1].text) << i;
+  }
+  EXPECT_FALSE(m.model.UndoStep());
+  EXPECT_FALSE(m.model.Modified());
+  for (size_t i = 1; i < states.size(); ++i) {
+    ASSERT_TRUE(m.model.RedoStep());
+    EXPECT_EQ(Stored(m.model), states[i].text) << i;
+    EXPECT_EQ(m.model.Caret(), states[i].selection.Caret) << i;
+  }
+  EXPECT_FALSE(m.model.RedoStep());
+}
+
+TEST(MemoUndo, CollapseAndExpandRecordsAreReplayed) {
+  Memo m("a {\r  b: c;\r}\rd\r");
+  TEdObjectCollection& regions = *m.model.Store().Regions();
+  regions.Items.Options &= static_cast<uint8_t>(~roNoUndo);
+  TEdObjectItem* region = CollapseRegion(m.model.Document(), 3, 12, 7);
+  ASSERT_NE(region, nullptr);
+  m.model.Document().EndUndoGroup(ugCollapse, {3, 12});
+  ASSERT_EQ(regions.Items.Count(), 1u);
+  ExpandRegion(m.model.Document(), regions.Items[0]);
+  ASSERT_EQ(regions.Items.Count(), 0u);
+  // Undo the expansion: collapsed again, with its data value, and the caret that stood inside it
+  // behind it; undo the collapse: gone.
+  m.model.SetSelection(5, 5);
+  ASSERT_TRUE(m.model.UndoStep());
+  EXPECT_EQ(m.model.Caret(), 12);
+  ASSERT_EQ(regions.Items.Count(), 1u);
+  EXPECT_EQ(regions.Items[0]->Start(), 3);
+  EXPECT_EQ(regions.Items[0]->End(), 12);
+  EXPECT_EQ(regions.Items[0]->Data, 7);
+  ASSERT_TRUE(m.model.UndoStep());
+  EXPECT_EQ(regions.Items.Count(), 0u);
+  EXPECT_EQ(m.model.Store().HiddenLines(), 0);
+  // And forward again.
+  ASSERT_TRUE(m.model.RedoStep());
+  EXPECT_EQ(regions.Items.Count(), 1u);
+  ASSERT_TRUE(m.model.RedoStep());
+  EXPECT_EQ(regions.Items.Count(), 0u);
+  EXPECT_EQ(Stored(m.model), "a {\r  b: c;\r}\rd\r");
+}
+
+TEST(MemoBlockIndent, IndentsAndUnindentsTheSelectedLines) {
+  Memo m("a\rb\rc\rd\r", smoTabCharacters);
+  m.model.SetSelection(2, 6);  // "b" to the start of "d": lines b and c
+  m.model.BlockIndent(2, 0);
+  EXPECT_EQ(Stored(m.model), "a\r  b\r  c\rd\r");
+  // Widened by the inserted characters: from the first line's start.
+  EXPECT_EQ(m.model.GetSelStart(), 2);
+  EXPECT_EQ(m.model.GetSelEnd(), 10);
+  m.model.BlockIndent(1, 1);
+  EXPECT_EQ(Stored(m.model), "a\r\t  b\r\t  c\rd\r");
+  m.model.BlockUnindent(2);
+  EXPECT_EQ(Stored(m.model), "a\r b\r c\rd\r");
+  m.model.BlockUnindent(5);
+  EXPECT_EQ(Stored(m.model), "a\rb\rc\rd\r");
+  m.model.BlockUnindent(5);  // nothing left: nothing logged
+  ASSERT_TRUE(m.model.UndoStep());
+  EXPECT_EQ(Stored(m.model), "a\r b\r c\rd\r");
+}
+
+TEST(MemoLayout, WordWrapFollowsTheWindowAndTheWrapColumn) {
+  Memo m("aaaa bbbb cccc dddd\r", smoWordWrap);
+  TMemoMetrics metrics = m.model.Metrics();
+  metrics.ClientWidth = 10 * 8;
+  m.model.SetMetrics(metrics);
+  EXPECT_EQ(m.model.LineCount(), 2);  // "aaaa bbbb " / "cccc dddd"
+  m.model.SetWrapColumn(5);
+  EXPECT_EQ(m.model.LineCount(), 4);
+  m.model.SetWordWrap(false);
+  EXPECT_EQ(m.model.LineCount(), 1);
+  EXPECT_THROW(m.model.SetDefaultTabStop(0), ESourceMemo);
+  EXPECT_EQ(m.model.GetDefaultTabStop(), 4);
+}
+
+TEST(MemoMapping, OffsetsAndPointsRoundTrip) {
+  for (uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
+    Memo m("a\tbc\r\rlong line with words here\r\tx\ty\rlast", options);
+    TMemoMetrics metrics = m.model.Metrics();
+    metrics.GutterWidth = 30;
+    metrics.ClientWidth = 30 + 12 * 8;
+    metrics.LineHeight = 17;
+    metrics.ClientHeight = 17 * 30;
+    m.model.SetMetrics(metrics);
+    for (int32_t offset = 0; offset <= m.model.TextLength(); ++offset) {
+      const TMemoPoint p = m.model.PointFromOffset(offset);
+      ASSERT_GE(p.X, 30);
+      EXPECT_EQ(m.model.OffsetFromPoint(p.X, p.Y + 3), offset) << offset << " options " << options;
+    }
+  }
+}
+
+TEST(MemoMapping, LinesColumnsAndCaret) {
+  Memo m("ab\r\tc\rxyz");
+  int32_t line = 0, column = 0;
+  const std::pair<int32_t, std::pair<int32_t, int32_t>> table[] = {
+      {0, {1, 1}}, {2, {1, 3}}, {3, {2, 1}}, {5, {2, 3}}, {6, {3, 1}}, {9, {3, 4}},
+  };
+  for (const auto& [offset, lc] : table) {
+    m.model.PosToLineCol(offset, &line, &column);
+    EXPECT_EQ(std::make_pair(line, column), lc) << offset;
+    EXPECT_EQ(m.model.LineColToPos(lc.first, lc.second), offset);
+  }
+  m.model.SetCaretLineCol(5, 2);  // column 5 is "c" after the tab
+  EXPECT_EQ(m.model.Caret(), 4);
+  m.model.GetCaretLineCol(&column, &line);
+  EXPECT_EQ(column, 5);
+  EXPECT_EQ(line, 2);
+  m.model.SetCaretLineCol(40, 1);  // beyond a line that ends: the next line's start
+  EXPECT_EQ(m.model.Caret(), 3);
+  m.model.SetCaretLineCol(40, 3);
+  EXPECT_EQ(m.model.Caret(), 9);
+  EXPECT_EQ(m.model.ColumnInLine(4), 1);
+  Memo ended("ab\r");
+  EXPECT_EQ(ended.model.ColumnInLine(3), 0);  // after the final line end
+}
+
+TEST(MemoView, ScrollingClampsAndTheScrollBarsScale) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "x\r";
+  Memo m(text);
+  m.model.ScrollTo(0, 500000);
+  EXPECT_EQ(m.model.TopLine(), 99999);  // the last line at the top
+  const TMemoScrollInfo info = m.model.ScrollBars(true, true);
+  EXPECT_EQ(info.Scale, 4);
+  EXPECT_EQ(info.Vert.Max, 25000);
+  EXPECT_EQ(m.model.LineFromScrollPos(info.Vert.Max), 99999);
+  EXPECT_EQ(m.model.PointFromOffset(0), (TMemoPoint{-1, -1}));  // above the view
+
+  Memo small("a\rb\rc\r");
+  small.model.ScrollTo(0, 2);
+  EXPECT_TRUE(small.model.ScrollBars(true, true).BackToTop);  // every line fits
+}
+
+TEST(MemoView, TheCaretIsBroughtIntoViewEightColumnsAtATime) {
+  Memo m(std::string(300, 'x') + "\r" + std::string(40, '\r'));
+  Listener l;
+  m.model.AddClient(&l);
+  const int32_t columns = m.model.VisibleColumns();  // 100
+  m.model.SetSelection(columns, columns);
+  m.model.EnsureCaretVisible();
+  EXPECT_EQ(m.model.FirstColumn(), 8);
+  m.model.SetSelection(columns + 3, columns + 3);
+  m.model.EnsureCaretVisible();
+  EXPECT_EQ(m.model.FirstColumn(), 8);
+  m.model.SetSelection(2, 2);
+  m.model.EnsureCaretVisible();
+  EXPECT_EQ(m.model.FirstColumn(), 0);
+  // Vertically: the caret's line becomes the last whole row.
+  m.model.SetSelection(320, 320);
+  m.model.EnsureCaretVisible();
+  EXPECT_EQ(m.model.TopLine(), 20 - m.model.VisibleLines() + 1);
+  EXPECT_GT(l.scrolls, 0);
+}

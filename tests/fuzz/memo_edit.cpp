@@ -1,0 +1,59 @@
+// The memo's windowless core on any text: the text is loaded (word wrap at a narrow width, or the
+// cut of long lines), then the rest of the input is typed into it and every keystroke undone. The
+// document must come back to the loaded text, every segment must fit, and the highlighting of every
+// line must equal a lexing of the whole text.
+#include "FuzzSupport.h"
+#include "editor/EditorSettings.h"
+#include "editor/MemoModel.h"
+#include "editor/Parser.h"
+#include "editor/SchemeBuilder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TSourceMemoParser* parser = [] {
+    auto* p = new TSourceMemoParser(nullptr);
+    LoadStyleSheetScheme(*p);
+    return p;
+  }();
+  if (size < 2) return 0;
+  // The first byte: options and the wrap width; the second: where the text ends and typing begins.
+  const uint8_t mode = data[0];
+  const size_t split = 2 + (size - 2) * data[1] / 256;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 2, split - 2);
+  const std::string_view keys(reinterpret_cast<const char*>(data) + split, size - split);
+  TSM_Settings settings;
+  settings.Options = (mode & 1 ? smoWordWrap : 0) | (mode & 2 ? smoAutoIndent : 0) | (mode & 4 ? smoTabCharacters : 0) |
+                     (mode & 8 ? smoSmartTab : 0);
+  TMemoModel model;
+  model.SetSettings(&settings);
+  TMemoMetrics metrics;
+  metrics.ClientWidth = 8 * (1 + (mode >> 4));
+  metrics.ClientHeight = 170;
+  model.SetMetrics(metrics);
+  model.SetParser(parser);
+  model.SetText(text);
+  const std::string loaded = model.GetText();
+  model.SetSelection(model.TextLength() / 2, model.TextLength() / 2);
+  int typed = 0;
+  for (char c : keys) {
+    char key = c;
+    model.KeyPress(key);
+    ++typed;
+  }
+  for (int i = 0; i < typed + 1; ++i)
+    if (!model.UndoStep()) break;
+  FUZZ_CHECK(model.GetText() == loaded);
+
+  const TTextStore& store = model.Store();
+  std::vector<uint8_t> kinds(static_cast<size_t>(store.TextLength()), 0);
+  LexDocument(*parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
+    for (int32_t i = 0; i < length && start + i < store.TextLength(); ++i) kinds[static_cast<size_t>(start + i)] = kind;
+  });
+  int32_t offset = 0;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+    FUZZ_CHECK(n->Length >= 1 && n->Length <= TLineLayout::kMaxSegment);
+    FUZZ_CHECK(n->Tokens != nullptr);
+    for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(n->Tokens[i] == kinds[static_cast<size_t>(offset + i)]);
+    offset += n->Length;
+  }
+  return 0;
+}
