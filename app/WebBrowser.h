@@ -25,8 +25,17 @@ public:
   virtual void Navigate(const std::string& url, int flags) = 0;
   virtual bool Busy() const = 0;
   virtual void Stop() = 0;
+  // True when the engine tells of every navigation itself (OnBeforeNavigate): then the host does
+  // not ask before its own navigations.
+  virtual bool ReportsNavigation() const { return false; }
   // Fired when a navigation has finished (with its address).
   std::function<void(const std::string& url)> OnDocumentComplete;
+  // What the system control tells while it works: the status text, the progress, the state of its
+  // forward (1) and back (0) commands, and each navigation before it starts (cancel stops it).
+  std::function<void(const std::string& text)> OnStatusText;
+  std::function<void(int progress, int progressMax)> OnProgress;
+  std::function<void(int command, bool enable)> OnCommandState;
+  std::function<void(const std::string& url, bool& cancel)> OnBeforeNavigate;
 };
 
 using TProgressChangeEvent = std::function<void(TObject* Sender, int Progress, int ProgressMax)>;
@@ -49,6 +58,10 @@ public:
   bool CreateGeckoBrowser();
   bool HasBrowserEngine() const { return engine_ != nullptr; }
   void ResetBrowserEngine();
+  // Writing HTML straight into the document (else every preview goes through a temporary file);
+  // taken from the settings at creation, changed by the options dialog.
+  bool AllowBrowseStr() const { return allowBrowseStr_; }
+  void SetAllowBrowseStr(bool allow) { allowBrowseStr_ = allow; }
   bool CanWriteDocument() const;
   bool WriteDocument(const std::string& html);
   virtual void Navigate(const std::string& url);
@@ -69,6 +82,8 @@ public:
 
   // Engine failures are told once per run and kind: 1 Microsoft, 2 Netscape. Tests start a new "run".
   static void ForgetReportedErrors();
+  // Shows a failure of the Gecko engine: by default the Gecko error dialog, modally.
+  static std::function<void(const std::string& Message)> GeckoErrorHandler;
 
 protected:
   void Resize() override;
@@ -80,6 +95,7 @@ private:
   void SizeEngine();
   void ReportBrowserError(int kind, const std::string& message);
   void DocumentCompleted(const std::string& url);
+  void BindEngineEvents();
   void FreeEngine();
   TkqBrowserType browserType_ = kwbNone;
   std::unique_ptr<TBrowserEngine> engine_;
@@ -94,6 +110,10 @@ private:
 // The system's WebBrowser control, hosted in a child window; nullptr (with the reason) where it
 // cannot render, as under Wine without an HTML engine.
 std::unique_ptr<TBrowserEngine> MakeSystemBrowserEngine(HWND parent, std::string& whyNot);
+// The receiver of the system control's events (DWebBrowserEvents2), passing them to the engine's
+// handlers; topLevel is the control itself, whose document-complete alone counts. Returned with one
+// reference.
+IDispatch* NewBrowserEventSink(TBrowserEngine& engine, IUnknown* topLevel);
 // The program's own engine, drawing in a child control of the parent.
 std::unique_ptr<TBrowserEngine> MakeOwnBrowserEngine(TWinControl* parent);
 // Internet Explorer is there: its program is registered, its version is known, or the system folder

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CssPreviewPages.h"
+#include "app/GeckoErrorDlg.h"
 #include "app/TempFiles.h"
 #include "app/preview/PreviewView.h"
 #include "classlib/Application.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kIEBrowserError = 61106, kGeckoError = 61107, kOwnEngineNotice = 61108, kNoMozillaControl = 61109,
+constexpr int kIEBrowserError = 61106, kOwnEngineNotice = 61108, kNoMozillaControl = 61109,
               kNoHtmlEngineUnderWine = 61110, kNoHtmlEngine = 61111, kAddressNotShown = 61112;
 
 bool reportedIE = false, reportedGecko = false, toldOwnEngine = false;
@@ -93,15 +94,165 @@ private:
   std::unique_ptr<preview::TPreviewView> view_;
 };
 
+// ---- The system control's events ----
+
+const IID kDiidWebBrowserEvents2 = {0x34A715A0, 0x6587, 0x11D0, {0x92, 0x4A, 0x00, 0x20, 0xAF, 0xC7, 0xAC, 0x4D}};
+enum : DISPID {
+  kDispStatusTextChange = 102,
+  kDispCommandStateChange = 105,
+  kDispProgressChange = 108,
+  kDispBeforeNavigate2 = 250,
+  kDispDocumentComplete = 259,
+};
+constexpr long kCommandForward = 1, kCommandBack = 2;
+
+std::string Narrow(const wchar_t* w) {
+  if (!w) return {};
+  int n = WideCharToMultiByte(CP_ACP, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(std::max(n, 1) - 1), '\0');
+  if (n > 1) WideCharToMultiByte(CP_ACP, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// A parameter as the control passes it: by value or by reference to a VARIANT.
+const VARIANT* Deref(const VARIANT& v) {
+  return v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal ? v.pvarVal : &v;
+}
+
+std::string TextOf(const VARIANT& v) {
+  const VARIANT* p = Deref(v);
+  if (p->vt == VT_BSTR) return Narrow(p->bstrVal);
+  VARIANT copy;
+  VariantInit(&copy);
+  std::string text;
+  if (SUCCEEDED(VariantChangeType(&copy, const_cast<VARIANT*>(p), 0, VT_BSTR))) text = Narrow(copy.bstrVal);
+  VariantClear(&copy);
+  return text;
+}
+
+long NumberOf(const VARIANT& v) {
+  const VARIANT* p = Deref(v);
+  VARIANT copy;
+  VariantInit(&copy);
+  long n = 0;
+  if (SUCCEEDED(VariantChangeType(&copy, const_cast<VARIANT*>(p), 0, VT_I4))) n = copy.lVal;
+  return n;
+}
+
+class TBrowserEventSink : public IDispatch {
+public:
+  TBrowserEventSink(TBrowserEngine& engine, IUnknown* topLevel) : engine_(engine) {
+    if (topLevel) topLevel->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&topLevel_));
+  }
+  virtual ~TBrowserEventSink() {
+    if (topLevel_) topLevel_->Release();
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kDiidWebBrowserEvents2)) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG n = InterlockedDecrement(&refs_);
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    if (count) *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    // A COM entry point: nothing may escape it.
+    return GuardCallback([&]() -> HRESULT { return Dispatch(id, params); }, S_OK);
+  }
+
+private:
+  // The arguments arrive last first: argument i of n is rgvarg[n - 1 - i].
+  static const VARIANT* Arg(const DISPPARAMS* p, UINT i, UINT n) {
+    return p && p->cArgs == n && p->rgvarg ? &p->rgvarg[n - 1 - i] : nullptr;
+  }
+  HRESULT Dispatch(DISPID id, DISPPARAMS* params) {
+    switch (id) {
+      case kDispStatusTextChange:
+        if (const VARIANT* text = Arg(params, 0, 1); text && engine_.OnStatusText) engine_.OnStatusText(TextOf(*text));
+        break;
+      case kDispProgressChange:
+        if (const VARIANT* progress = Arg(params, 0, 2); progress && engine_.OnProgress)
+          engine_.OnProgress(static_cast<int>(NumberOf(*progress)), static_cast<int>(NumberOf(*Arg(params, 1, 2))));
+        break;
+      case kDispCommandStateChange:
+        if (const VARIANT* command = Arg(params, 0, 2); command && engine_.OnCommandState) {
+          const long c = NumberOf(*command);
+          if (c == kCommandForward || c == kCommandBack)
+            engine_.OnCommandState(c == kCommandForward ? 1 : 0, NumberOf(*Arg(params, 1, 2)) != 0);
+        }
+        break;
+      case kDispBeforeNavigate2:
+        if (const VARIANT* url = Arg(params, 1, 7); url && engine_.OnBeforeNavigate) {
+          bool cancel = false;
+          engine_.OnBeforeNavigate(TextOf(*url), cancel);
+          const VARIANT* cancelArg = Arg(params, 6, 7);
+          if (cancelArg->vt == (VT_BYREF | VT_BOOL) && cancelArg->pboolVal)
+            *cancelArg->pboolVal = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+        break;
+      case kDispDocumentComplete:
+        if (const VARIANT* url = Arg(params, 1, 2); url && engine_.OnDocumentComplete && IsTopLevel(*Arg(params, 0, 2)))
+          engine_.OnDocumentComplete(TextOf(*url));
+        break;
+      default: break;
+    }
+    return S_OK;
+  }
+  // Frames complete too; only the control's own document counts.
+  bool IsTopLevel(const VARIANT& v) const {
+    if (!topLevel_) return true;
+    const VARIANT* p = Deref(v);
+    if (p->vt != VT_DISPATCH || !p->pdispVal) return false;
+    IUnknown* unknown = nullptr;
+    if (FAILED(p->pdispVal->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)))) return false;
+    const bool same = unknown == topLevel_;
+    unknown->Release();
+    return same;
+  }
+  TBrowserEngine& engine_;
+  IUnknown* topLevel_ = nullptr;
+  LONG refs_ = 1;
+};
+
 // ---- The system's WebBrowser control, in an ActiveX host window of the system's ATL ----
 
 class TSystemBrowserEngine : public TBrowserEngine {
 public:
-  TSystemBrowserEngine(HWND window, IWebBrowser2* browser) : window_(window), browser_(browser) {}
+  TSystemBrowserEngine(HWND window, IWebBrowser2* browser) : window_(window), browser_(browser) {
+    // Its events come through a sink on the control's connection point; without one, the
+    // document counts as complete when a navigation returns.
+    TComPtr<IConnectionPointContainer> container;
+    if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) &&
+        container && SUCCEEDED(container->FindConnectionPoint(kDiidWebBrowserEvents2, &point_)) && point_) {
+      IDispatch* sink = NewBrowserEventSink(*this, browser_);
+      if (FAILED(point_->Advise(sink, &cookie_))) cookie_ = 0;
+      sink->Release();
+    }
+  }
   ~TSystemBrowserEngine() override {
+    if (point_) {
+      if (cookie_) point_->Unadvise(cookie_);
+      point_->Release();
+    }
     if (browser_) browser_->Release();
     if (window_) DestroyWindow(window_);
   }
+  bool ReportsNavigation() const override { return cookie_ != 0; }
   void SetBounds(int left, int top, int width, int height) override {
     MoveWindow(window_, left, top, width, height, TRUE);
   }
@@ -134,7 +285,7 @@ public:
     flagVar.lVal = flags;
     browser_->Navigate2(&target, &flagVar, &empty, &empty, &empty);
     VariantClear(&target);
-    if (OnDocumentComplete) OnDocumentComplete(url);
+    if (!cookie_ && OnDocumentComplete) OnDocumentComplete(url);
   }
   bool Busy() const override {
     VARIANT_BOOL busy = VARIANT_FALSE;
@@ -146,9 +297,15 @@ public:
 private:
   HWND window_;
   IWebBrowser2* browser_;
+  IConnectionPoint* point_ = nullptr;
+  DWORD cookie_ = 0;
 };
 
 }  // namespace
+
+IDispatch* NewBrowserEventSink(TBrowserEngine& engine, IUnknown* topLevel) {
+  return new TBrowserEventSink(engine, topLevel);
+}
 
 std::unique_ptr<TBrowserEngine> MakeSystemBrowserEngine(HWND parent, std::string& whyNot) {
   if (RunningUnderWine()) {
@@ -207,6 +364,12 @@ TkqWebBrowser::TkqWebBrowser(TComponent* owner) : TCustomPanel(owner) {
 
 TkqWebBrowser::~TkqWebBrowser() { FreeEngine(); }
 
+std::function<void(const std::string&)> TkqWebBrowser::GeckoErrorHandler = [](const std::string& message) {
+  TfGeckoErrorDlg dlg(nullptr);
+  dlg.SetMessage(message);
+  dlg.ShowModal();
+};
+
 void TkqWebBrowser::ForgetReportedErrors() { reportedIE = reportedGecko = toldOwnEngine = false; }
 
 void TkqWebBrowser::FreeEngine() {
@@ -240,6 +403,23 @@ std::unique_ptr<TBrowserEngine> TkqWebBrowser::MakeMicrosoftEngine(std::string& 
   return MakeSystemBrowserEngine(Handle(), whyNot);
 }
 
+void TkqWebBrowser::BindEngineEvents() {
+  // Nothing is passed on while the empty page is being shown.
+  engine_->OnDocumentComplete = [this](const std::string& url) { DocumentCompleted(url); };
+  engine_->OnStatusText = [this](const std::string& text) {
+    if (!internalNavigation_ && OnStatusChange) OnStatusChange(this, text);
+  };
+  engine_->OnProgress = [this](int progress, int progressMax) {
+    if (!internalNavigation_ && OnProgressChange) OnProgressChange(this, progress, progressMax);
+  };
+  engine_->OnCommandState = [this](int command, bool enable) {
+    if (!internalNavigation_ && OnEnableCommand) OnEnableCommand(this, command, enable);
+  };
+  engine_->OnBeforeNavigate = [this](const std::string& url, bool& cancel) {
+    if (!internalNavigation_ && OnBeforeNavigate) OnBeforeNavigate(this, url, cancel);
+  };
+}
+
 void TkqWebBrowser::DocumentCompleted(const std::string& url) {
   if (internalNavigation_) return;
   if (OnDocumentComplete) OnDocumentComplete(this, url);
@@ -261,7 +441,7 @@ bool TkqWebBrowser::CreateIEBrowser() {
         Report(this, FmtLoadStr(kOwnEngineNotice, {whyNot}), TReportKind::rkInformation);
       }
     }
-    engine_->OnDocumentComplete = [this](const std::string& url) { DocumentCompleted(url); };
+    BindEngineEvents();
     SizeEngine();
     engine_->SetVisible(true);
     SetColor(ClearColor);
@@ -290,7 +470,7 @@ void TkqWebBrowser::ReportBrowserError(int kind, const std::string& message) {
     SetSetting(sidPreviewBrowser, 0);
     if (reportedGecko) return;
     reportedGecko = true;
-    Report(this, FmtLoadStr(kGeckoError, {message}), TReportKind::rkError);
+    if (GeckoErrorHandler) GeckoErrorHandler(message);
   }
 }
 
@@ -325,16 +505,17 @@ void TkqWebBrowser::Navigate(const std::string& urlIn) {
   std::string url = urlIn;
   if (browserType_ == kwbMicrosoft && ieMajor_ == 3 && IsDrivePath(url))
     if (size_t hash = url.find('#'); hash != std::string::npos) url.erase(hash);
-  if (!internalNavigation_ && OnBeforeNavigate) {
-    bool cancel = false;
-    OnBeforeNavigate(this, url, cancel);
-    if (cancel) return;
-  }
   if (!engine_) {
     if (browserType_ == kwbMicrosoft) CreateIEBrowser();
     else if (browserType_ == kwbNetscape) CreateGeckoBrowser();
   }
   if (!engine_) return;
+  // An engine that tells of its navigations asks the handler itself (links in the page too).
+  if (!internalNavigation_ && OnBeforeNavigate && !engine_->ReportsNavigation()) {
+    bool cancel = false;
+    OnBeforeNavigate(this, url, cancel);
+    if (cancel) return;
+  }
   SizeEngine();
   // No cache read or write; no history entry for the empty page. The process's current folder is
   // left alone: the page's own folder is where its relative addresses point.

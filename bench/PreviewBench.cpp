@@ -3,7 +3,12 @@
 // here, so the figures are those of the engine itself; the window adds the system's text measuring.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "app/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
@@ -35,8 +40,34 @@ std::string BuildSheet(int rules) {
   return s;
 }
 
-double Ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+// Wall-clock time says what a user waits for; the process's processor time says what the engine
+// costs, also on a machine busy with other work (where the wall clock mostly measures the wait).
+double CpuMs() {
+#ifdef _WIN32
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto ticks = [](const FILETIME& f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+#else
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+#endif
+}
+
+struct TStep {
+  const char* Name;
+  double Wall = 0, Cpu = 0;
+};
+
+// Runs one step and keeps its times.
+template <class F>
+void Time(TStep& step, F&& f) {
+  const auto wall = std::chrono::steady_clock::now();
+  const double cpu = CpuMs();
+  f();
+  step.Cpu = CpuMs() - cpu;
+  step.Wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
 }
 
 }  // namespace
@@ -47,36 +78,29 @@ int main() {
   info.SampleText = "Sample Text";
   info.AnchorURL = "http://www.kellamy.com";
   info.ImageURL = "file:///C|/IMG.gif";
-  auto start = std::chrono::steady_clock::now();
-  const std::string page = SheetPreviewPage(sheet, "C:\\site\\", info);
-  const double generate = Ms(start);
-
-  start = std::chrono::steady_clock::now();
+  TStep steps[] = {{"generate page"}, {"read HTML"}, {"read sheets"}, {"cascade"}, {"layout"}};
+  std::string page;
   preview::THtmlDocument document;
-  document.Parse(page);
-  const double parse = Ms(start);
-
-  start = std::chrono::steady_clock::now();
   preview::TStyleSheetSet styles;
-  for (const std::string& s : document.StyleTexts()) styles.AddSheet(s);
-  const double sheets = Ms(start);
-
-  start = std::chrono::steady_clock::now();
-  styles.ComputeStyles(document);
-  const double cascade = Ms(start);
-
   TFixedMeasurer measurer;
-  start = std::chrono::steady_clock::now();
-  preview::TLayoutResult layout = preview::LayoutDocument(document, styles, 800, measurer);
-  const double lay = Ms(start);
+  preview::TLayoutResult layout;
+  Time(steps[0], [&] { page = SheetPreviewPage(sheet, "C:\\site\\", info); });
+  Time(steps[1], [&] { document.Parse(page); });
+  Time(steps[2], [&] {
+    for (const std::string& s : document.StyleTexts()) styles.AddSheet(s);
+  });
+  Time(steps[3], [&] { styles.ComputeStyles(document); });
+  Time(steps[4], [&] { layout = preview::LayoutDocument(document, styles, 800, measurer); });
 
   std::printf("sheet: %zu bytes, 2000 rules; page: %zu bytes; %zu rules read; laid out %d x %d\n", sheet.size(),
               page.size(), styles.Rules().size(), layout.Width, layout.Height);
-  std::printf("generate page  %8.2f ms\n", generate);
-  std::printf("read HTML      %8.2f ms\n", parse);
-  std::printf("read sheets    %8.2f ms\n", sheets);
-  std::printf("cascade        %8.2f ms\n", cascade);
-  std::printf("layout         %8.2f ms\n", lay);
-  std::printf("whole preview  %8.2f ms (aim: under 100 ms)\n", generate + parse + sheets + cascade + lay);
+  std::printf("%-14s %10s %10s\n", "step", "wall ms", "cpu ms");
+  double wall = 0, cpu = 0;
+  for (const TStep& s : steps) {
+    std::printf("%-14s %10.2f %10.2f\n", s.Name, s.Wall, s.Cpu);
+    wall += s.Wall;
+    cpu += s.Cpu;
+  }
+  std::printf("%-14s %10.2f %10.2f (aim: under 100 ms)\n", "whole preview", wall, cpu);
   return 0;
 }

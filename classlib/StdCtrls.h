@@ -65,12 +65,19 @@ public:
   explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
 };
 
+// The accelerator of a caption: the character after a single "&" ("&&" is a plain "&"), upper-cased;
+// 0 when none.
+char AccelChar(const std::string& caption);
+
 class TButtonControl : public TWinControl {
 public:
   explicit TButtonControl(TComponent* owner);
 
 protected:
   void CNCtlColor(TMessage& m) override;
+  // Alt with the caption's accelerator focuses the control and presses it.
+  void WndProc(TMessage& message) override;
+  virtual void AccelPressed() { Click(); }
 };
 
 class TButton : public TButtonControl {
@@ -87,6 +94,7 @@ public:
 protected:
   void CreateParams(TCreateParams& params) override;
   void WndProc(TMessage& message) override;
+  void AccelPressed() override { Click(); }
 
 private:
   bool default_ = false;
@@ -109,9 +117,24 @@ protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void WndProc(TMessage& message) override;
+  void AccelPressed() override { Toggle(); }
 
 private:
+  // What a click does: the next state.
+  void Toggle();
   TCheckBoxState state_ = TCheckBoxState::cbUnchecked;
+};
+
+// A frame with a caption around a group of controls. Alt with the caption's accelerator focuses the
+// first control in it.
+class TGroupBox : public TCustomControl {
+public:
+  explicit TGroupBox(TComponent* owner);
+
+protected:
+  void Paint() override;
+  void AdjustClientRect(TRect& rect) const override;
+  void WndProc(TMessage& message) override;
 };
 
 class TLabel : public TGraphicControl {

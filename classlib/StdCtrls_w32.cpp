@@ -116,6 +116,28 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
   SetParentColor(true);
 }
 
+char AccelChar(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+    ++i;
+  }
+  return 0;
+}
+
+void TButtonControl::WndProc(TMessage& m) {
+  if (m.Msg == CM_DIALOGCHAR) {
+    const char accel = AccelChar(Caption());
+    if (accel && static_cast<unsigned char>(accel) == m.WParam && CanFocus()) {
+      SetFocus();
+      AccelPressed();
+      m.Result = 1;
+    }
+    return;
+  }
+  TWinControl::WndProc(m);
+}
+
 void TButtonControl::CNCtlColor(TMessage& m) {
   // Buttons and check boxes show the parent's background around them.
   TWinControl::CNCtlColor(m);
@@ -193,18 +215,18 @@ void TCheckBox::SetState(TCheckBoxState state) {
 
 void TCheckBox::WndProc(TMessage& m) {
   if (m.Msg == CN_COMMAND) {
-    if (HIWORD(m.WParam) == BN_CLICKED) {
-      switch (state_) {
-        case TCheckBoxState::cbUnchecked: SetState(TCheckBoxState::cbChecked); break;
-        case TCheckBoxState::cbChecked:
-          SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked);
-          break;
-        case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbUnchecked); break;
-      }
-    }
+    if (HIWORD(m.WParam) == BN_CLICKED) Toggle();
     return;
   }
   TButtonControl::WndProc(m);
+}
+
+void TCheckBox::Toggle() {
+  switch (state_) {
+    case TCheckBoxState::cbUnchecked: SetState(TCheckBoxState::cbChecked); break;
+    case TCheckBoxState::cbChecked: SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked); break;
+    case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbUnchecked); break;
+  }
 }
 
 // ---- TLabel ----
@@ -255,19 +277,9 @@ void TLabel::Paint() {
 
 void TLabel::WndProc(TMessage& m) {
   if (m.Msg == CM_DIALOGCHAR) {
-    // The character after a single "&" ("&&" is a plain "&") is the accelerator.
-    const std::string caption = Caption();
-    char accel = 0;
-    for (size_t i = 0; i + 1 < caption.size(); ++i) {
-      if (caption[i] != '&') continue;
-      if (caption[i + 1] != '&') {
-        accel = caption[i + 1];
-        break;
-      }
-      ++i;
-    }
-    if (ShowAccelChar && FocusControl && accel && std::toupper(static_cast<unsigned char>(accel)) ==
-                                                      static_cast<int>(m.WParam) && FocusControl->CanFocus()) {
+    const char accel = AccelChar(Caption());
+    if (ShowAccelChar && FocusControl && accel && static_cast<unsigned char>(accel) == m.WParam &&
+        FocusControl->CanFocus()) {
       FocusControl->SetFocus();
       m.Result = 1;
     }
@@ -533,4 +545,54 @@ void TComboBox::WndProc(TMessage& m) {
   ControlStyle &= ~csClickEvents;
   TCustomListControl::WndProc(m);
   ControlStyle = saved;
+}
+
+// ---- TGroupBox ----
+
+TGroupBox::TGroupBox(TComponent* owner) : TCustomControl(owner) {
+  SetBounds(0, 0, 185, 105);
+  SetParentColor(true);
+  ControlStyle |= csAcceptsControls | csOpaque;
+  ControlStyle &= ~csSetCaption;
+}
+
+void TGroupBox::AdjustClientRect(TRect& r) const {
+  // Below the caption, inside the frame.
+  r.Top += 16;
+  r.Inflate(-2, -2);
+}
+
+void TGroupBox::Paint() {
+  TCanvas& c = Canvas();
+  c.Brush().SetColor(Color());
+  c.FillRect(ClientRect());
+  c.Font().Assign(Font());
+  const int textHeight = c.TextHeight("Wg");
+  RECT frame{0, textHeight / 2, Width(), Height()};
+  DrawEdge(c.Handle(), &frame, EDGE_ETCHED, BF_RECT);
+  const std::string text = Caption();
+  if (text.empty()) return;
+  TRect r = Rect(0, 0, 0, 0);
+  c.DrawText(text, r, DT_CALCRECT | DT_SINGLELINE);
+  r = Rect(8, 0, 8 + r.Width() + 4, textHeight);
+  c.Brush().SetColor(Color());
+  c.FillRect(r);
+  c.Brush().SetStyle(TBrushStyle::bsClear);
+  if (!Enabled()) c.Font().SetColor(clGrayText);
+  r.Left += 2;
+  c.DrawText(text, r, DT_SINGLELINE);
+}
+
+void TGroupBox::WndProc(TMessage& m) {
+  if (m.Msg == CM_DIALOGCHAR) {
+    const char accel = AccelChar(Caption());
+    if (accel && static_cast<unsigned char>(accel) == m.WParam)
+      if (TWinControl* first = FindNextControl(nullptr, true, true)) {
+        first->SetFocus();
+        m.Result = 1;
+      }
+    return;
+  }
+  if (m.Msg == CM_TEXTCHANGED) Invalidate();
+  TCustomControl::WndProc(m);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/CssColors.h"
 #include "core/CssRule.h"
@@ -392,28 +393,30 @@ bool ParseColor(const std::string& textIn, TColor& color) {
 
 bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const std::string& name,
                       const std::string& valueIn) {
+  // Compared as a view: most names differ in length, which a view checks first.
+  const std::string_view n = name;
   const std::string value = Trim(valueIn);
   const std::string v = Lower(value);
   const float fs = style.Font.Size;
   if (v == "inherit") {
-    if (name == "color") style.Color = parent.Color;
-    else if (name == "background-color" || name == "background") style.Background = parent.Background;
-    else if (name == "font-family") style.Font.Families = parent.Font.Families, style.Font.Family = parent.Font.Family;
-    else if (name == "font-size") style.Font.Size = parent.Font.Size;
-    else if (name == "font-weight") style.Font.Weight = parent.Font.Weight;
-    else if (name == "font-style") style.Font.Italic = parent.Font.Italic;
-    else if (name == "font") style.Font = parent.Font;
-    else if (name == "text-align") style.TextAlign = parent.TextAlign;
-    else if (name == "display") style.Display = parent.Display;
-    else if (name == "width") style.Width = parent.Width;
-    else if (name == "height") style.Height = parent.Height;
-    else if (name == "white-space") style.WhiteSpace = parent.WhiteSpace;
-    else if (name == "list-style-type") style.ListStyle = parent.ListStyle;
-    else if (name == "line-height") style.LineHeight = parent.LineHeight, style.LineHeightScale = parent.LineHeightScale;
+    if (n == "color") style.Color = parent.Color;
+    else if (n == "background-color" || n == "background") style.Background = parent.Background;
+    else if (n == "font-family") style.Font.Families = parent.Font.Families, style.Font.Family = parent.Font.Family;
+    else if (n == "font-size") style.Font.Size = parent.Font.Size;
+    else if (n == "font-weight") style.Font.Weight = parent.Font.Weight;
+    else if (n == "font-style") style.Font.Italic = parent.Font.Italic;
+    else if (n == "font") style.Font = parent.Font;
+    else if (n == "text-align") style.TextAlign = parent.TextAlign;
+    else if (n == "display") style.Display = parent.Display;
+    else if (n == "width") style.Width = parent.Width;
+    else if (n == "height") style.Height = parent.Height;
+    else if (n == "white-space") style.WhiteSpace = parent.WhiteSpace;
+    else if (n == "list-style-type") style.ListStyle = parent.ListStyle;
+    else if (n == "line-height") style.LineHeight = parent.LineHeight, style.LineHeightScale = parent.LineHeightScale;
     else return false;
     return true;
   }
-  if (name == "display") {
+  if (n == "display") {
     static const std::pair<const char*, TDisplay> kinds[] = {
         {"none", TDisplay::dNone},           {"inline", TDisplay::dInline},
         {"block", TDisplay::dBlock},         {"list-item", TDisplay::dListItem},
@@ -429,15 +432,15 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
       }
     return false;
   }
-  if (name == "color") return ParseColor(v, style.Color);
-  if (name == "background-color") {
+  if (n == "color") return ParseColor(v, style.Color);
+  if (n == "background-color") {
     if (v == "transparent") {
       style.Background = clNone;
       return true;
     }
     return ParseColor(v, style.Background);
   }
-  if (name == "background") {
+  if (n == "background") {
     // Only the colour of the shorthand is drawn; images and positions are left out.
     TColor color = clNone;
     bool any = false;
@@ -453,18 +456,18 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     style.Background = color;
     return any || !v.empty();
   }
-  if (name == "font-family") return ParseFontFamily(value, style.Font);
-  if (name == "font-size") return ParseFontSize(v, parent.Font.Size, style.Font.Size);
-  if (name == "font-weight") return ParseFontWeight(v, parent.Font.Weight, style.Font.Weight);
-  if (name == "font-style") {
+  if (n == "font-family") return ParseFontFamily(value, style.Font);
+  if (n == "font-size") return ParseFontSize(v, parent.Font.Size, style.Font.Size);
+  if (n == "font-weight") return ParseFontWeight(v, parent.Font.Weight, style.Font.Weight);
+  if (n == "font-style") {
     if (v == "italic" || v == "oblique") style.Font.Italic = true;
     else if (v == "normal") style.Font.Italic = false;
     else return false;
     return true;
   }
-  if (name == "font-variant") return v == "normal" || v == "small-caps";
-  if (name == "font") return ParseFontShorthand(value, style, parent);
-  if (name == "text-align") {
+  if (n == "font-variant") return v == "normal" || v == "small-caps";
+  if (n == "font") return ParseFontShorthand(value, style, parent);
+  if (n == "text-align") {
     if (v == "left") style.TextAlign = TTextAlign::taLeft;
     else if (v == "right") style.TextAlign = TTextAlign::taRight;
     else if (v == "center") style.TextAlign = TTextAlign::taCenter;
@@ -472,7 +475,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     else return false;
     return true;
   }
-  if (name == "text-decoration") {
+  if (n == "text-decoration") {
     unsigned d = 0;
     for (const std::string& t : Tokens(v)) {
       if (t == "underline") d |= tdUnderline;
@@ -484,7 +487,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     style.Decoration = parent.Decoration | d;
     return true;
   }
-  if (name == "text-transform") {
+  if (n == "text-transform") {
     if (v == "none") style.Transform = TTextTransform::ttNone;
     else if (v == "uppercase") style.Transform = TTextTransform::ttUppercase;
     else if (v == "lowercase") style.Transform = TTextTransform::ttLowercase;
@@ -492,9 +495,9 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     else return false;
     return true;
   }
-  if (name == "line-height") return ParseLineHeight(v, style);
-  if (name == "letter-spacing" || name == "word-spacing") {
-    float& target = name == "letter-spacing" ? style.LetterSpacing : style.WordSpacing;
+  if (n == "line-height") return ParseLineHeight(v, style);
+  if (n == "letter-spacing" || n == "word-spacing") {
+    float& target = n == "letter-spacing" ? style.LetterSpacing : style.WordSpacing;
     if (v == "normal") {
       target = 0;
       return true;
@@ -504,8 +507,8 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     target = len.Value;
     return true;
   }
-  if (name == "margin" || name == "padding") {
-    const bool margin = name == "margin";
+  if (n == "margin" || n == "padding") {
+    const bool margin = n == "margin";
     return FourSides(v, margin ? style.Margin : style.Padding, [&](const std::string& t, TLength& len) {
       return ParseMarginValue(t, fs, len, margin) && (margin || len.Value >= 0);
     });
@@ -519,13 +522,13 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     (margin ? style.Margin : style.Padding)[side] = len;
     return true;
   }
-  if (name == "border") {
+  if (n == "border") {
     TBorderSide side;
     if (!ParseBorderShorthand(v, fs, side)) return false;
     for (TBorderSide& b : style.Border) b = side;
     return true;
   }
-  if (name == "border-width") {
+  if (n == "border-width") {
     return FourSides(v, style.Border, [&](const std::string& t, TBorderSide& b) {
       TLength len;
       float w;
@@ -539,13 +542,13 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
       return true;
     }) || false;
   }
-  if (name == "border-style") {
+  if (n == "border-style") {
     TBorderStyle styles[4] = {};
     if (!FourSides(v, styles, [](const std::string& t, TBorderStyle& s) { return ParseBorderStyle(t, s); })) return false;
     for (int i = 0; i < 4; ++i) style.Border[i].Style = styles[i];
     return true;
   }
-  if (name == "border-color") {
+  if (n == "border-color") {
     TColor colors[4] = {};
     if (!FourSides(v, colors, [](const std::string& t, TColor& c) { return ParseColor(t, c); })) return false;
     for (int i = 0; i < 4; ++i) style.Border[i].Color = colors[i];
@@ -573,19 +576,19 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     if (part == "color") return ParseColor(v, b.Color);
     return false;
   }
-  if (name == "width" || name == "height") {
+  if (n == "width" || n == "height") {
     TLength len;
     if (!ParseLength(v, fs, len) || (!len.IsAuto() && len.Value < 0)) return false;
-    (name == "width" ? style.Width : style.Height) = len;
+    (n == "width" ? style.Width : style.Height) = len;
     return true;
   }
-  if (name == "list-style-type") {
+  if (n == "list-style-type") {
     bool ok;
     TListStyle s = ListStyleFromKeyword(v, ok);
     if (ok) style.ListStyle = s;
     return ok;
   }
-  if (name == "list-style") {
+  if (n == "list-style") {
     bool any = false;
     for (const std::string& t : Tokens(v)) {
       bool ok;
@@ -597,7 +600,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     }
     return any;
   }
-  if (name == "white-space") {
+  if (n == "white-space") {
     if (v == "normal" || v == "pre-line") style.WhiteSpace = TWhiteSpace::wsNormal;
     else if (v == "pre" || v == "pre-wrap") style.WhiteSpace = TWhiteSpace::wsPre;
     else if (v == "nowrap") style.WhiteSpace = TWhiteSpace::wsNowrap;
@@ -780,6 +783,7 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
     for (size_t at = sheet.find(mark); at != std::string::npos; at = sheet.find(mark, at)) sheet.replace(at, std::strlen(mark), std::string(std::strlen(mark), ' '));
   size_t i = 0;
   const size_t n = sheet.size();
+  rules_.reserve(rules_.size() + static_cast<size_t>(std::count(sheet.begin(), sheet.end(), '{')));
   while (i < n) {
     while (i < n && (IsSpace(sheet[i]) || sheet[i] == '}' || sheet[i] == ';')) ++i;
     if (i >= n) break;
@@ -819,6 +823,22 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
     i = close + 1;
     TkqCssRule declarations;
     declarations.ParseDeclarations(block);
+    // The declarations are read once for the whole group of selectors.
+    TStyleRule read;
+    read.UserAgent = userAgent;
+    for (const TkqCssDeclarationRec& d : declarations.Declarations()) {
+      std::string value = d.Value;
+      bool important = StripImportant(value);
+      std::string name = Lower(Trim(d.Name));
+      value = Trim(value);
+      // A declaration the engine cannot read is dropped here, as CSS drops it: then the last
+      // declaration of a property is the one that counts.
+      static TComputedStyle probe, probeParent;
+      if (!ApplyDeclaration(probe, probeParent, name, value)) continue;
+      read.PropertyIds.push_back(PropertyId(name));
+      read.Declarations.emplace_back(std::move(name), std::move(value));
+      read.Important.push_back(important);
+    }
     // One rule per selector of a group; a selector this engine cannot read drops only itself.
     size_t start = 0;
     for (;;) {
@@ -828,19 +848,9 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
       if (ParseSelector(one, rule.Parts, rule.Specificity)) {
         rule.Order = nextOrder_++;
         rule.UserAgent = userAgent;
-        for (const TkqCssDeclarationRec& d : declarations.Declarations()) {
-          std::string value = d.Value;
-          bool important = StripImportant(value);
-          std::string name = Lower(Trim(d.Name));
-          value = Trim(value);
-          // A declaration the engine cannot read is dropped here, as CSS drops it: then the last
-          // declaration of a property is the one that counts.
-          static TComputedStyle probe, probeParent;
-          if (!ApplyDeclaration(probe, probeParent, name, value)) continue;
-          rule.PropertyIds.push_back(PropertyId(name));
-          rule.Declarations.emplace_back(std::move(name), std::move(value));
-          rule.Important.push_back(important);
-        }
+        rule.Declarations = read.Declarations;
+        rule.Important = read.Important;
+        rule.PropertyIds = read.PropertyIds;
         rules_.push_back(std::move(rule));
       }
       if (comma == std::string::npos) break;
@@ -863,6 +873,7 @@ void TStyleSheetSet::BuildIndex() {
 
 void TStyleSheetSet::ComputeStyles(const THtmlDocument& document) {
   styles_.clear();
+  styleStore_.clear();
   BuildIndex();
   TComputedStyle initial;
   initial.Display = TDisplay::dBlock;
@@ -872,7 +883,7 @@ void TStyleSheetSet::ComputeStyles(const THtmlDocument& document) {
 
 const TComputedStyle* TStyleSheetSet::StyleOf(const THtmlNode& element) const {
   auto it = styles_.find(&element);
-  return it == styles_.end() ? nullptr : it->second.get();
+  return it == styles_.end() ? nullptr : it->second;
 }
 
 namespace {
@@ -933,8 +944,7 @@ void PresentationalHints(const THtmlNode& e, std::vector<std::pair<std::string, 
 }  // namespace
 
 void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedStyle& parent) {
-  auto style = std::make_unique<TComputedStyle>();
-  TComputedStyle& s = *style;
+  TComputedStyle& s = styleStore_.emplace_back();
   // What is inherited.
   s.Color = parent.Color;
   s.Font = parent.Font;
@@ -1029,17 +1039,16 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   for (const Winner& w : order) applied.push_back({w.decl});
   // Font sizes first: ems of the other properties are of this element's size.
   for (const Applied& a : applied)
-    if (a.decl->first == "font-size" || a.decl->first == "font") ApplyDeclaration(s, parent, a.decl->first, a.decl->second);
+    if (std::string_view(a.decl->first) == "font-size" || std::string_view(a.decl->first) == "font") ApplyDeclaration(s, parent, a.decl->first, a.decl->second);
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
   for (const Applied& a : applied) ApplyDeclaration(s, parent, a.decl->first, a.decl->second);
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
   for (TBorderSide& b : s.Border)
     if (b.Color == clNone) b.Color = s.Color;
 
-  const TComputedStyle& mine = *style;
-  styles_[&element] = std::move(style);
+  styles_[&element] = &s;
   for (const auto& c : element.Children())
-    if (c->IsElement()) ComputeElement(*c, mine);
+    if (c->IsElement()) ComputeElement(*c, s);
 }
 
 }  // namespace preview

@@ -3,6 +3,7 @@
 // :first-child), cascaded by importance, specificity and order, inherited, and computed to pixels.
 // What the engine does not know is ignored without error.
 #pragma once
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -113,7 +114,9 @@ private:
   // Rules by the key of their last part ("#id", ".class", "tag" or "*"), so an element is matched
   // only against rules that can apply to it.
   std::unordered_map<std::string, std::vector<const TStyleRule*>> index_;
-  std::unordered_map<const THtmlNode*, std::unique_ptr<TComputedStyle>> styles_;
+  // The computed styles, made in one store (a page has thousands of elements) and found by element.
+  std::deque<TComputedStyle> styleStore_;
+  std::unordered_map<const THtmlNode*, const TComputedStyle*> styles_;
 };
 
 // Applies one declaration to a style (parent: the style inherited from); false when the property or

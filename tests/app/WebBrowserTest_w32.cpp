@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "app/CssWebBrowser.h"
+#include "app/GeckoErrorDlg.h"
+#include "app/HtmlTextLabel.h"
 #include "app/TempFiles.h"
 #include "app/preview/PreviewView.h"
+#include "classlib/Application.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "core/FileUtils.h"
 #include "core/RegUtils.h"
@@ -87,9 +94,35 @@ TEST_F(BrowserTest, TheOwnEngineStandsInAndSaysSoOncePerRun) {
   EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
-TEST_F(BrowserTest, TheMozillaStandInReportsOnceAndFallsBackInTheSettings) {
+TEST_F(BrowserTest, TheMozillaStandInShowsTheGeckoDialogOnceAndFallsBackInTheSettings) {
   SetSetting(sidPreviewBrowser, 1);
-  MsgBoxScript boxes({mb::IdOK});
+  // The dialog is closed from its own modal loop, once it is up; what it shows is kept.
+  std::string shownHtml;
+  int shown = 0, supportOpened = 0;
+  auto savedSupport = TfGeckoErrorDlg::OpenSupportHook;
+  TfGeckoErrorDlg::OpenSupportHook = [&] { ++supportOpened; };
+  TTimer closer(nullptr);
+  closer.SetInterval(100);
+  closer.SetOnTimer([&](TObject*) {
+    TfGeckoErrorDlg* dlg = nullptr;
+    for (int i = 0; i < Screen->FormCount() && !dlg; ++i) dlg = dynamic_cast<TfGeckoErrorDlg*>(Screen->Forms(i));
+    if (!dlg || !dlg->Modal() || dlg->ModalResult() != mrNone) return;
+    closer.SetEnabled(false);  // the clicks below pump messages: no second round meanwhile
+    ++shown;
+    shownHtml = dlg->htmlGecko->HTMLText().Text();
+    EXPECT_EQ(dlg->Caption(), "Netscape Gecko Error");
+    EXPECT_EQ(dlg->ClientHeight(), 206 + 28) << "the message's room";
+    EXPECT_LE(dlg->btnOK->BoundsRect().Bottom, dlg->ClientHeight());
+    gui::CaptureToFile(*dlg, "gecko-error");
+    for (int y = 0; y < dlg->htmlGecko->Height(); y += 3)
+      for (int x = 0; x < dlg->htmlGecko->Width(); x += 6)
+        if (dlg->htmlGecko->AnchorAt({x, y}) == "gecko") {
+          gui::Click(*dlg->htmlGecko, {x, y});
+          y = x = 100000;
+        }
+    gui::PressKey(*dlg->btnOK, VK_RETURN);
+    closer.SetEnabled(true);
+  });
   auto* browser = MakeBrowser();
   browser->SetBrowserType(kwbNetscape);
   EXPECT_FALSE(browser->CreateGeckoBrowser());
@@ -98,8 +131,19 @@ TEST_F(BrowserTest, TheMozillaStandInReportsOnceAndFallsBackInTheSettings) {
   SetSetting(sidPreviewBrowser, 1);
   EXPECT_FALSE(browser->CreateGeckoBrowser());
   EXPECT_EQ(GetSetting(sidPreviewBrowser).AsInt(), 0) << "every time";
-  ASSERT_EQ(boxes.Boxes().size(), 1u) << "told once";
-  EXPECT_EQ(boxes.Boxes()[0].flags & 0xF0u, mb::IconError);
+  closer.SetEnabled(false);
+  TfGeckoErrorDlg::OpenSupportHook = savedSupport;
+  EXPECT_EQ(shown, 1) << "told once";
+  EXPECT_EQ(supportOpened, 1);
+  EXPECT_NE(shownHtml.find("<font color=\"clBtnShadow\">[The Mozilla"), std::string::npos) << shownHtml;
+}
+
+TEST_F(BrowserTest, TheGeckoDialogShowsTheMessageAsText) {
+  TfGeckoErrorDlg dlg(nullptr);
+  dlg.SetMessage("<a href=\"http://example.com\">x</a> & more");
+  const std::string html = dlg.htmlGecko->HTMLText().Text();
+  EXPECT_EQ(html.find("example.com\">"), std::string::npos) << html;
+  EXPECT_NE(html.find("[&lt;a href=&quot;http://example.com&quot;&gt;x&lt;/a&gt; &amp; more]"), std::string::npos) << html;
 }
 
 // Internet Explorer 5 and later take every page after the first straight into the document; 4
@@ -212,3 +256,141 @@ TEST_F(BrowserTest, ASheetPreviewScrollsThroughItsSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// An engine that does nothing but tell what it was asked; it reports navigations as the system
+// control does.
+class TRecordingEngine : public TBrowserEngine {
+public:
+  void SetBounds(int, int, int, int) override {}
+  void SetVisible(bool) override {}
+  bool WriteDocument(const std::string&) override { return false; }
+  void Navigate(const std::string& url, int) override { navigated.push_back(url); }
+  bool Busy() const override { return false; }
+  void Stop() override {}
+  bool ReportsNavigation() const override { return true; }
+  std::vector<std::string> navigated;
+};
+
+class TRecordingBrowser : public TkqWebBrowser {
+public:
+  using TkqWebBrowser::TkqWebBrowser;
+  TRecordingEngine* engine = nullptr;
+
+protected:
+  std::unique_ptr<TBrowserEngine> MakeMicrosoftEngine(std::string&) override {
+    auto e = std::make_unique<TRecordingEngine>();
+    engine = e.get();
+    return e;
+  }
+};
+
+const GUID kNoIid{};
+
+VARIANT Bstr(const wchar_t* text) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(text);
+  return v;
+}
+
+VARIANT Long(long n) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = n;
+  return v;
+}
+
+// Calls the sink as the control does: the arguments given first to last, passed last first.
+void CallSink(IDispatch* sink, DISPID id, std::vector<VARIANT> args) {
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  EXPECT_EQ(sink->Invoke(id, kNoIid, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  for (VARIANT& v : args) VariantClear(&v);
+}
+
+}  // namespace
+
+TEST(BrowserEventSink, TheControlsEventsReachTheEngineHandlers) {
+  TRecordingEngine engine;
+  std::vector<std::string> seen;
+  engine.OnStatusText = [&](const std::string& t) { seen.push_back("status " + t); };
+  engine.OnProgress = [&](int p, int max) { seen.push_back("progress " + std::to_string(p) + "/" + std::to_string(max)); };
+  engine.OnCommandState = [&](int c, bool on) { seen.push_back("command " + std::to_string(c) + (on ? " on" : " off")); };
+  engine.OnBeforeNavigate = [&](const std::string& url, bool& cancel) {
+    seen.push_back("before " + url);
+    cancel = url.find("blocked") != std::string::npos;
+  };
+  engine.OnDocumentComplete = [&](const std::string& url) { seen.push_back("complete " + url); };
+
+  IDispatch* top = NewBrowserEventSink(engine, nullptr);  // any IUnknown stands for the control
+  IDispatch* sink = NewBrowserEventSink(engine, top);
+  CallSink(sink, 102, {Bstr(L"Loading")});
+  CallSink(sink, 108, {Long(30), Long(100)});
+  CallSink(sink, 105, {Long(1), Long(-1)});      // forward on
+  CallSink(sink, 105, {Long(2), Long(0)});       // back off
+  CallSink(sink, 105, {Long(-1), Long(-1)});     // "update commands": not passed on
+  for (const wchar_t* address : {L"file:///c:/a.htm", L"http://blocked.example/"}) {
+    VARIANT url = Bstr(address), urlRef, cancelRef;
+    VariantInit(&urlRef);
+    urlRef.vt = VT_BYREF | VT_VARIANT;
+    urlRef.pvarVal = &url;
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VariantInit(&cancelRef);
+    cancelRef.vt = VT_BYREF | VT_BOOL;
+    cancelRef.pboolVal = &cancel;
+    VARIANT none;
+    VariantInit(&none);
+    std::vector<VARIANT> args{none, urlRef, none, none, none, none, cancelRef};
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), nullptr, 7, 0};
+    EXPECT_EQ(sink->Invoke(250, kNoIid, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(cancel != VARIANT_FALSE, std::wstring(address).find(L"blocked") != std::wstring::npos);
+    VariantClear(&url);
+  }
+  // The document of a frame completes too: only the control's own counts.
+  for (IDispatch* who : {sink, top}) {
+    VARIANT disp;
+    VariantInit(&disp);
+    disp.vt = VT_DISPATCH;
+    disp.pdispVal = who;
+    who->AddRef();
+    CallSink(sink, 259, {disp, Bstr(who == top ? L"top.htm" : L"frame.htm")});
+  }
+  CallSink(sink, 259, {Bstr(L"too few arguments")});  // a malformed call is ignored
+  sink->Release();
+  top->Release();
+  EXPECT_EQ(seen, (std::vector<std::string>{"status Loading", "progress 30/100", "command 1 on", "command 0 off",
+                                            "before file:///c:/a.htm", "before http://blocked.example/",
+                                            "complete top.htm"}));
+}
+
+TEST_F(BrowserTest, EngineEventsArePassedOnExceptWhileTheEmptyPageShows) {
+  auto* browser = new TRecordingBrowser(form.get());
+  browser->SetParent(form.get());
+  browser->SetBrowserType(kwbMicrosoft);
+  std::vector<std::string> seen;
+  browser->OnStatusChange = [&](TObject*, const std::string& t) { seen.push_back("status " + t); };
+  browser->OnProgressChange = [&](TObject*, int p, int) { seen.push_back("progress " + std::to_string(p)); };
+  browser->OnEnableCommand = [&](TObject*, int c, bool) { seen.push_back("command " + std::to_string(c)); };
+  browser->OnBeforeNavigate = [&](TObject*, const std::string& url, bool&) { seen.push_back("before " + url); };
+  browser->OnDocumentComplete = [&](TObject*, const std::string& url) { seen.push_back("complete " + url); };
+  form->Show();
+  ASSERT_TRUE(browser->CreateIEBrowser());
+  ASSERT_NE(browser->engine, nullptr);
+  EXPECT_TRUE(seen.empty()) << "the empty page says nothing";
+  TRecordingEngine& e = *browser->engine;
+  browser->Navigate("c:\\page.htm");
+  EXPECT_EQ(e.navigated.back(), "c:\\page.htm");
+  EXPECT_TRUE(seen.empty()) << "an engine that reports navigations is not asked for twice";
+  e.OnBeforeNavigate("c:\\page.htm", *std::make_unique<bool>(false));
+  e.OnStatusText("Done");
+  e.OnProgress(5, 10);
+  e.OnCommandState(0, true);
+  e.OnDocumentComplete("c:\\page.htm");
+  EXPECT_EQ(seen, (std::vector<std::string>{"before c:\\page.htm", "status Done", "progress 5", "command 0",
+                                            "complete c:\\page.htm"}));
+}
