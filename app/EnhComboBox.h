@@ -28,6 +28,8 @@ public:
   void SetAlwaysShowBorder(bool v);
   // Whether the flat frame is drawn in its active form now.
   bool ShowsActive();
+  // The shown item is wider than the edit area: while the mouse is over the combo it is the hint.
+  bool ShowsLongItemHint() const { return longHint_; }
 
 protected:
   void CreateParams(TCreateParams& params) override;
@@ -42,6 +44,10 @@ private:
   void AdjustDropDown();
   void SetDroppedWidthNow(int width);
   int ButtonWidth() const;
+  void UpdateLongItemHint();
+  void EndLongItemHint();
+  std::string savedHint_;
+  bool savedShowHint_ = false, savedParentShowHint_ = true, longHint_ = false;
   int dropDownWidth_ = 0, horizontalExtent_ = 0;
   bool extendedInterface_ = false;
   bool autoDropDownWidth_ = false, autoHorizontalScroll_ = false;

@@ -195,6 +195,37 @@ void TCustomEnhComboBox::SetEnabledLook() {
   }
 }
 
+void TCustomEnhComboBox::UpdateLongItemHint() {
+  std::string text = Text();
+  bool wide = false;
+  if (!text.empty() && HandleAllocated()) {
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    measure.Canvas().Font().Assign(Font());
+    wide = measure.Canvas().TextWidth(text) > ClientWidth() - ButtonWidth() - 6;
+  }
+  if (!wide) {
+    EndLongItemHint();
+    return;
+  }
+  if (!longHint_) {
+    savedHint_ = Hint();
+    savedShowHint_ = ShowHint();
+    savedParentShowHint_ = ParentShowHint();
+    longHint_ = true;
+  }
+  SetHint(text);
+  SetShowHint(true);
+}
+
+void TCustomEnhComboBox::EndLongItemHint() {
+  if (!longHint_) return;
+  longHint_ = false;
+  SetHint(savedHint_);
+  SetShowHint(savedShowHint_);
+  SetParentShowHint(savedParentShowHint_);
+}
+
 void TCustomEnhComboBox::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_PAINT:
@@ -204,11 +235,14 @@ void TCustomEnhComboBox::WndProc(TMessage& m) {
     case CM_MOUSEENTER:
       mouseInside_ = true;
       DrawFlatFrame();
+      UpdateLongItemHint();
       break;
     case CM_MOUSELEAVE:
       mouseInside_ = false;
       DrawFlatFrame();
+      EndLongItemHint();
       break;
+    case WM_MOUSEMOVE: UpdateLongItemHint(); break;
     case CM_ENABLEDCHANGED:
       SetEnabledLook();
       Invalidate();

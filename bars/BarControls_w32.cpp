@@ -346,9 +346,12 @@ void TCustomgxBarControl::Paint() {
   canvas.Font().Assign(Font());
   DrawBackground(canvas);
   if (!links_) return;
+  auto* toolbar = dynamic_cast<TgxBarControl*>(this);
   TgxPaintPlace place = ViewKind() == TgxBarViewKind::SubMenu ? TgxPaintPlace::Menu
-                        : IsVertical()                       ? TgxPaintPlace::VerticalToolbar
-                                                             : TgxPaintPlace::Toolbar;
+                        : IsVertical() ? (toolbar && toolbar->Bar() && toolbar->Bar()->RotateWhenVertical
+                                              ? TgxPaintPlace::RotatedToolbar
+                                              : TgxPaintPlace::VerticalToolbar)
+                                       : TgxPaintPlace::Toolbar;
   int glyphColumn = 0;
   if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(this)) glyphColumn = menu->GlyphColumnWidth();
   const auto& shown = links_->ShownLinks();
@@ -359,7 +362,7 @@ void TCustomgxBarControl::Paint() {
       const TRect& r = l->ItemRect;
       if (place == TgxPaintPlace::Menu)
         DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
-      else if (place == TgxPaintPlace::VerticalToolbar)
+      else if (place == TgxPaintPlace::VerticalToolbar || place == TgxPaintPlace::RotatedToolbar)
         DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
       else if (r.Left >= kSeparator)
         DrawSeparator(canvas, Rect(r.Left - kSeparator, r.Top, r.Left, r.Bottom), true);
@@ -906,13 +909,15 @@ std::vector<TgxBarEntry> TgxBarControl::MeasureEntries(bool vertical) {
   if (!links_) return out;
   HandleNeeded();
   Canvas().Font().Assign(Font());
+  bool rotated = vertical && bar_->RotateWhenVertical;
   for (auto* l : links_->ShownLinks()) {
     TgxBarEntry e;
     if (l->Control()) {
-      TSize s = MeasureItemControl(Canvas(), *l->Control(), vertical ? TgxPaintPlace::VerticalToolbar : TgxPaintPlace::Toolbar,
-                                   itemHeight_, 0);
-      e.Length = vertical ? s.cy : s.cx;
-      e.Depth = vertical ? s.cx : s.cy;
+      TgxPaintPlace place = rotated ? TgxPaintPlace::RotatedToolbar : vertical ? TgxPaintPlace::VerticalToolbar : TgxPaintPlace::Toolbar;
+      TSize s = MeasureItemControl(Canvas(), *l->Control(), place, itemHeight_, 0);
+      // Turned captions run along the bar: the text's width is the length along it.
+      e.Length = vertical && !rotated ? s.cy : s.cx;
+      e.Depth = vertical && !rotated ? s.cx : s.cy;
     }
     e.BeginGroup = l->BeginGroup();
     e.Centered = l->Item() && l->Item()->Align() == TgxBarItemAlign::iaCenter;

@@ -10,7 +10,9 @@
 class TgxBarItemControl;
 class TgxBarManager;
 
-enum class TgxPaintPlace { Toolbar, VerticalToolbar, Menu };
+// RotatedToolbar: a bar in a left or right dock with RotateWhenVertical; its captions run downwards
+// and it is measured like a horizontal bar (the length along the bar is the text's width).
+enum class TgxPaintPlace { Toolbar, VerticalToolbar, Menu, RotatedToolbar };
 
 struct TgxPaintState {
   bool Selected = false;  // hot or keyboard-selected

@@ -50,6 +50,31 @@ void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, boo
   }
 }
 
+// A caption running downwards, centred in the rectangle (the accelerator's ampersand left out).
+void DrawRotatedText(TCanvas& canvas, const std::string& caption, const TRect& r, bool enabled, TColor colour) {
+  std::string text = StripAccelerator(caption);
+  HDC dc = canvas.Handle();
+  LOGFONTA lf{};
+  if (!GetObjectA(canvas.Font().Handle(), sizeof(lf), &lf)) return;
+  lf.lfEscapement = lf.lfOrientation = 2700;
+  TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
+  if (!font) return;
+  SIZE extent{canvas.TextWidth(text), canvas.TextHeight(text)};
+  TSelectedObject selected(dc, font.Get());
+  // Turned a quarter clockwise, the text's cell lies left of its reference point.
+  int x = r.Right - (r.Width() - extent.cy) / 2, y = r.Top + (r.Height() - extent.cx) / 2;
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  if (!enabled) {
+    SetTextColor(dc, ColorToRGB(clBtnHighlight));
+    TextOutA(dc, x + 1, y + 1, text.c_str(), static_cast<int>(text.size()));
+    colour = clBtnShadow;
+  }
+  COLORREF oldColour = SetTextColor(dc, ColorToRGB(colour));
+  TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+  SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+}
+
 void DrawText(TCanvas& canvas, const std::string& text, TRect r, UINT flags, bool enabled, TColor colour) {
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   if (!enabled) {
@@ -154,7 +179,11 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   TRect face = r;
   TgxBarManager* m = ManagerOf(c);
   int arrow = button && button->ButtonStyle() == TgxBarButtonStyle::bsDropDown && m ? m->SizeMetricsOf().ArrowWidth : 0;
-  face.Right -= arrow;
+  bool rotated = place == TgxPaintPlace::RotatedToolbar;
+  if (rotated)
+    face.Bottom -= arrow;
+  else
+    face.Right -= arrow;
   RECT fc{face.Left, face.Top, face.Right, face.Bottom};
   if (down && !pressedLook) {
     TSelectedObject pattern(dc, BarPatternBrush());
@@ -169,11 +198,22 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
     case TgxBarPaintStyle::psCaption: {
       TRect t = face;
       if (shift) t.Offset(1, 1);
-      DrawText(canvas, caption, t, DT_SINGLELINE | DT_VCENTER | DT_CENTER, enabled, clBtnText);
+      if (rotated)
+        DrawRotatedText(canvas, caption, t, enabled, clBtnText);
+      else
+        DrawText(canvas, caption, t, DT_SINGLELINE | DT_VCENTER | DT_CENTER, enabled, clBtnText);
       break;
     }
     case TgxBarPaintStyle::psCaptionGlyph: {
       int bw = m ? m->SizeMetricsOf().ButtonWidth : 22;
+      if (rotated) {
+        // The glyph at the top, the caption running down below it.
+        DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Right, face.Top + bw), enabled, shift);
+        TRect t = Rect(face.Left, face.Top + bw, face.Right, face.Bottom);
+        if (shift) t.Offset(1, 1);
+        DrawRotatedText(canvas, caption, t, enabled, clBtnText);
+        break;
+      }
       DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Left + bw, face.Bottom), enabled, shift);
       TRect t = Rect(face.Left + bw, face.Top, face.Right, face.Bottom);
       if (shift) t.Offset(1, 1);
@@ -183,7 +223,7 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
     default: DrawControlGlyph(canvas, c, face, enabled, shift); break;
   }
   if (arrow) {
-    TRect a = Rect(face.Right, r.Top, r.Right, r.Bottom);
+    TRect a = rotated ? Rect(r.Left, face.Bottom, r.Right, r.Bottom) : Rect(face.Right, r.Top, r.Right, r.Bottom);
     RECT ac{a.Left, a.Top, a.Right, a.Bottom};
     auto* bc = dynamic_cast<TgxBarButtonControl*>(&c);
     bool stripPressed = bc && bc->DropDownPressed;

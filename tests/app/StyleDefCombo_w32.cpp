@@ -137,3 +137,31 @@ TEST_F(StyleDefComboTest, FlatFrameIsActiveWithTheFocusOrAlways) {
   combo->SetEnabled(true);
   EXPECT_EQ(combo->Color(), clWindow);
 }
+
+TEST_F(StyleDefComboTest, ALongItemTextBecomesTheHintWhileTheMouseIsOver) {
+  auto* enh = new TEnhComboBox(form.get());
+  enh->SetParent(form.get());
+  enh->SetBounds(10, 50, 90, 21);
+  enh->SetStyle(TComboBoxStyle::csDropDownList);
+  enh->SetHint("Pick one");
+  enh->Items().AddStrings(std::vector<std::string>{"short", "a much longer entry than the box is wide"});
+  form->Show();
+  gui::PumpUntilIdle();
+  struct Case {
+    int Index;
+    bool Long;
+    const char* Hint;
+  } cases[] = {{1, true, "a much longer entry than the box is wide"}, {0, false, "Pick one"}, {1, true, "a much longer entry than the box is wide"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Index);
+    enh->SetItemIndex(c.Index);
+    SendMessageA(enh->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
+    EXPECT_EQ(enh->ShowsLongItemHint(), c.Long);
+    EXPECT_EQ(enh->Hint(), c.Hint);
+  }
+  EXPECT_TRUE(enh->ShowHint());
+  // Leaving gives the combo its own hint back.
+  enh->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(enh->Hint(), "Pick one");
+  EXPECT_FALSE(enh->ShowsLongItemHint());
+}

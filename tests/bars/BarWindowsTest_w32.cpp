@@ -551,3 +551,30 @@ TEST_F(BarWindows, PopupMenuLinksOpenOnTheRightButtonTheAppsKeyAndShiftF10) {
 }
 
 }  // namespace
+
+TEST_F(BarWindows, CaptionsTurnDownwardsOnAVerticalBar) {
+  auto* caption = Button("&Long caption", [](TObject*) {});
+  toolbar->ItemLinks().AddItem(caption);
+  for (bool rotate : {true, false}) {
+    SCOPED_TRACE(rotate);
+    toolbar->RotateWhenVertical = rotate;
+    toolbar->SetDockingStyle(dsTop);
+    toolbar->SetDockingStyle(dsLeft);
+    gui::PumpUntilIdle(200);
+    auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+    ASSERT_NE(tools, nullptr);
+    TgxBarItemLink* link = toolbar->ItemLinks().Items(3);
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    measure.Canvas().Font().Assign(tools->Font());
+    int text = measure.Canvas().TextWidth("Long caption");
+    if (rotate) {
+      // Along the bar as long as the text, across it one button deep.
+      EXPECT_GE(link->ItemRect.Height(), text);
+      EXPECT_LT(link->ItemRect.Width(), text);
+      gui::CaptureToFile(*tools, "bars-dock-left-rotated");
+    } else {
+      EXPECT_GE(link->ItemRect.Width(), text);
+    }
+  }
+}
