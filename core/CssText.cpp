@@ -150,11 +150,33 @@ void StripCssComments(std::string& text, std::uint8_t options) {
     if (p != std::string::npos) remove(0, p + 2);
     return;
   }
-  // Blanked comments no longer hold "/*", so searching from the start again always moves on.
-  while ((s = text.find("/*")) != std::string::npos) {
-    size_t e = text.find("*/", s + 2);
-    remove(s, e == std::string::npos ? text.size() : e + 2);
+  if (blank) {
+    // Blanked comments no longer hold "/*": the search goes on after each.
+    for (; s != std::string::npos; s = text.find("/*", s)) {
+      const size_t e = text.find("*/", s + 2);
+      remove(s, e == std::string::npos ? text.size() : e + 2);
+    }
+    return;
   }
+  // One pass, not one erase per comment (a large sheet holds thousands). A "/" just before a removed
+  // comment and a "*" just after it open a comment too, as when each comment was erased and the text
+  // searched again from its start.
+  std::string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (; s != std::string::npos; s = text.find("/*", from)) {
+    out.append(text, from, s - from);
+    size_t e = text.find("*/", s + 2);
+    from = e == std::string::npos ? text.size() : e + 2;
+    while (from < text.size() && !out.empty() && out.back() == '/' && text[from] == '*') {
+      out.pop_back();
+      e = text.find("*/", from + 1);
+      from = e == std::string::npos ? text.size() : e + 2;
+    }
+    if (from >= text.size()) break;
+  }
+  out.append(text, from, std::string::npos);
+  text.swap(out);
 }
 
 bool FindBlockProperty(const std::string& text, const std::string& name, int& pos, int& len) {

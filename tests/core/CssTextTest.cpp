@@ -44,6 +44,22 @@ TEST(CssText, EscapeCssName) {
   EXPECT_LT(re->Search("background color2", 1, len), 1);
 }
 
+// A "/" before a removed comment and a "*" after it open a comment, as they did when each comment was
+// erased and the text searched again from its start.
+TEST(CssText, StripCssCommentsJoinsOpenersAroundARemovedComment) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x//* c */* d */y", "xy"},
+      {"a//**/*/b", "a"},
+      {"a/*1*//*2*/b", "ab"},
+      {"p//**/**/ {}", "p {}"},
+  };
+  for (const auto& [text, deleted] : cases) {
+    std::string s = text;
+    StripCssComments(s, 0);
+    EXPECT_EQ(s, deleted) << text;
+  }
+}
+
 TEST(CssText, StripCssComments) {
   struct Case {
     const char* text;
