@@ -70,9 +70,9 @@ test: build
 
 # Only one side, for a quicker round while working (T=regex picks tests by name).
 test-win32: deps build-win32 build-wintest
-	@bash tools/run-tests.sh $(WINTEST) /nonexistent $(if $(T),-R $(T))
+	@bash tools/run-tests.sh $(WINTEST) /nonexistent $(if $(T),-R '$(T)')
 test-native: deps build-native
-	@cd $(NAT) && ctest --output-on-failure $(if $(T),-R $(T))
+	@cd $(NAT) && ctest --output-on-failure $(if $(T),-R '$(T)')
 
 # One benchmark, natively and under Wine: make bench B=sheet
 bench: deps
