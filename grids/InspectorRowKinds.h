@@ -63,19 +63,9 @@ private:
   std::unique_ptr<TBitmap> glyph_;
 };
 
-class TgxInspectorTextButtonRow : public TgxInspectorButtonRow {
+class TgxInspectorTextButtonRow : public TgxTextValueRow<TgxInspectorTextButtonRow, TgxInspectorButtonRow> {
 public:
-  using TgxInspectorButtonRow::TgxInspectorButtonRow;
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextButtonRow>; }
-  void Assign(TgxInspectorRow* source) override;
-  std::string GetDisplayText() override { return text_; }
-  std::string GetEditText() override { return text_; }
-  void SetEditText(const std::string& text) override { SetText(text); }
-
-private:
-  std::string text_;
+  using TgxTextValueRow::TgxTextValueRow;
 };
 
 // ---- Drop-down rows ----
@@ -157,19 +147,9 @@ private:
   bool revertable_ = true, immediateDropDown_ = true, dropDownListStyle_ = false;
 };
 
-class TgxInspectorTextPickRow : public TgxInspectorPickRow {
+class TgxInspectorTextPickRow : public TgxTextValueRow<TgxInspectorTextPickRow, TgxInspectorPickRow> {
 public:
-  using TgxInspectorPickRow::TgxInspectorPickRow;
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
+  using TgxTextValueRow::TgxTextValueRow;
   void SetValueFromVariant(const Variant& value) override { SetText(value.AsString()); }
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextPickRow>; }
   TgxInplaceEditClass GetEditorClass() override { return EditorClassOf<TgxInspectorTextPickEdit>; }
-  void Assign(TgxInspectorRow* source) override;
-  std::string GetDisplayText() override { return text_; }
-  std::string GetEditText() override { return text_; }
-  void SetEditText(const std::string& text) override { SetText(text); }
-
-private:
-  std::string text_;
 };

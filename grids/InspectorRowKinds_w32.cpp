@@ -69,19 +69,6 @@ void TgxInspectorButtonRow::RestoreDefaults() {
   HideEditCursor = false;
 }
 
-// ---- TgxInspectorTextButtonRow ----
-
-void TgxInspectorTextButtonRow::SetText(const std::string& v) {
-  if (v == text_) return;
-  text_ = v;
-  Changed();
-}
-
-void TgxInspectorTextButtonRow::Assign(TgxInspectorRow* source) {
-  TgxInspectorButtonRow::Assign(source);
-  if (auto* from = dynamic_cast<TgxInspectorTextButtonRow*>(source)) text_ = from->text_;
-}
-
 // ---- TgxInspectorDropDownRow ----
 
 void TgxInspectorDropDownRow::SetDropDownRows(int v) {
@@ -221,17 +208,4 @@ void TgxInspectorPickRow::RestoreDefaults() {
   revertable_ = true;
   immediateDropDown_ = true;
   dropDownListStyle_ = false;
-}
-
-// ---- TgxInspectorTextPickRow ----
-
-void TgxInspectorTextPickRow::SetText(const std::string& v) {
-  if (v == text_) return;
-  text_ = v;
-  Changed();
-}
-
-void TgxInspectorTextPickRow::Assign(TgxInspectorRow* source) {
-  TgxInspectorPickRow::Assign(source);
-  if (auto* from = dynamic_cast<TgxInspectorTextPickRow*>(source)) text_ = from->text_;
 }

@@ -106,19 +106,34 @@ private:
   TEditCharCase charCase_ = TEditCharCase::ecNormal;
 };
 
-class TgxInspectorTextRow : public TgxInspectorRow {
+// A row kind that keeps its value as a text of its own: the plain text row and the "Text" variant of
+// every value row kind share it.
+template <class Self, class Base>
+class TgxTextValueRow : public Base {
 public:
-  using TgxInspectorRow::TgxInspectorRow;
+  using Base::Base;
   const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextRow>; }
-  void Assign(TgxInspectorRow* source) override;
+  void SetText(const std::string& v) {
+    if (v == text_) return;
+    text_ = v;
+    this->Changed();
+  }
+  TgxInspectorRowClass RowClass() const override { return RowClassOf<Self>; }
+  void Assign(TgxInspectorRow* source) override {
+    Base::Assign(source);
+    if (auto* from = dynamic_cast<TgxTextValueRow*>(source)) text_ = from->text_;
+  }
   std::string GetDisplayText() override { return text_; }
   std::string GetEditText() override { return text_; }
   void SetEditText(const std::string& text) override { SetText(text); }
 
 private:
   std::string text_;
+};
+
+class TgxInspectorTextRow : public TgxTextValueRow<TgxInspectorTextRow, TgxInspectorRow> {
+public:
+  using TgxTextValueRow::TgxTextValueRow;
 };
 
 class TCustomgxInspectorControl : public TCustomgxInspector {

@@ -133,19 +133,6 @@ void TgxInspectorRow::RestoreDefaults() {
   charCase_ = TEditCharCase::ecNormal;
 }
 
-// ---- TgxInspectorTextRow ----
-
-void TgxInspectorTextRow::SetText(const std::string& v) {
-  if (v == text_) return;
-  text_ = v;
-  Changed();
-}
-
-void TgxInspectorTextRow::Assign(TgxInspectorRow* source) {
-  TgxInspectorRow::Assign(source);
-  if (auto* text = dynamic_cast<TgxInspectorTextRow*>(source)) text_ = text->text_;
-}
-
 // ---- TCustomgxInspectorControl ----
 
 TCustomgxInspectorControl::TCustomgxInspectorControl(TComponent* owner) : TCustomgxInspector(owner) {}

@@ -57,21 +57,13 @@ private:
   bool minSet_ = false, maxSet_ = false;
 };
 
-class TgxInspectorTextSpinRow : public TgxInspectorSpinRow {
+class TgxInspectorTextSpinRow : public TgxTextValueRow<TgxInspectorTextSpinRow, TgxInspectorSpinRow> {
 public:
-  using TgxInspectorSpinRow::TgxInspectorSpinRow;
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
+  using TgxTextValueRow::TgxTextValueRow;
   TgxValueType ValueType() const override { return valueType_; }
   void SetValueType(TgxValueType v);
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextSpinRow>; }
-  void Assign(TgxInspectorRow* source) override;
-  std::string GetDisplayText() override { return text_; }
-  std::string GetEditText() override { return text_; }
-  void SetEditText(const std::string& text) override { SetText(text); }
 
 private:
-  std::string text_;
   TgxValueType valueType_ = TgxValueType::vtInt;
 };
 
@@ -98,19 +90,9 @@ private:
   bool useCtrlIncrement_ = true;
 };
 
-class TgxInspectorTextTimeRow : public TgxInspectorTimeRow {
+class TgxInspectorTextTimeRow : public TgxTextValueRow<TgxInspectorTextTimeRow, TgxInspectorTimeRow> {
 public:
-  using TgxInspectorTimeRow::TgxInspectorTimeRow;
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextTimeRow>; }
-  void Assign(TgxInspectorRow* source) override;
-  std::string GetDisplayText() override { return text_; }
-  std::string GetEditText() override { return text_; }
-  void SetEditText(const std::string& text) override { SetText(text); }
-
-private:
-  std::string text_;
+  using TgxTextValueRow::TgxTextValueRow;
 };
 
 // ---- Currency ----
@@ -144,19 +126,9 @@ private:
   bool minSet_ = false, maxSet_ = false;
 };
 
-class TgxInspectorTextCurrencyRow : public TgxInspectorCurrencyRow {
+class TgxInspectorTextCurrencyRow : public TgxTextValueRow<TgxInspectorTextCurrencyRow, TgxInspectorCurrencyRow> {
 public:
-  using TgxInspectorCurrencyRow::TgxInspectorCurrencyRow;
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextCurrencyRow>; }
-  void Assign(TgxInspectorRow* source) override;
-  std::string GetDisplayText() override { return text_; }
-  std::string GetEditText() override { return text_; }
-  void SetEditText(const std::string& text) override { SetText(text); }
-
-private:
-  std::string text_;
+  using TgxTextValueRow::TgxTextValueRow;
 };
 
 // ---- Check ----
@@ -205,19 +177,9 @@ private:
   std::string checked_, unchecked_;
 };
 
-class TgxInspectorTextCheckRow : public TgxInspectorCheckRow {
+class TgxInspectorTextCheckRow : public TgxTextValueRow<TgxInspectorTextCheckRow, TgxInspectorCheckRow> {
 public:
-  using TgxInspectorCheckRow::TgxInspectorCheckRow;
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextCheckRow>; }
-  void Assign(TgxInspectorRow* source) override;
-  std::string GetDisplayText() override { return text_; }
-  std::string GetEditText() override { return text_; }
-  void SetEditText(const std::string& text) override { SetText(text); }
-
-private:
-  std::string text_;
+  using TgxTextValueRow::TgxTextValueRow;
 };
 
 // ---- HyperLink ----
@@ -258,19 +220,9 @@ private:
   bool singleClick_ = false;
 };
 
-class TgxInspectorTextHyperLinkRow : public TgxInspectorHyperLinkRow {
+class TgxInspectorTextHyperLinkRow : public TgxTextValueRow<TgxInspectorTextHyperLinkRow, TgxInspectorHyperLinkRow> {
 public:
-  using TgxInspectorHyperLinkRow::TgxInspectorHyperLinkRow;
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextHyperLinkRow>; }
-  void Assign(TgxInspectorRow* source) override;
-  std::string GetDisplayText() override { return text_; }
-  std::string GetEditText() override { return text_; }
-  void SetEditText(const std::string& text) override { SetText(text); }
-
-private:
-  std::string text_;
+  using TgxTextValueRow::TgxTextValueRow;
 };
 
 // ---- Date ----
@@ -311,17 +263,7 @@ private:
   bool useEditMask_ = false;
 };
 
-class TgxInspectorTextDateRow : public TgxInspectorDateRow {
+class TgxInspectorTextDateRow : public TgxTextValueRow<TgxInspectorTextDateRow, TgxInspectorDateRow> {
 public:
-  using TgxInspectorDateRow::TgxInspectorDateRow;
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& v);
-  TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorTextDateRow>; }
-  void Assign(TgxInspectorRow* source) override;
-  std::string GetDisplayText() override { return text_; }
-  std::string GetEditText() override { return text_; }
-  void SetEditText(const std::string& text) override { SetText(text); }
-
-private:
-  std::string text_;
+  using TgxTextValueRow::TgxTextValueRow;
 };

@@ -20,17 +20,6 @@ void SetAndChange(T& field, const T& value, const std::function<void()>& changed
 #define MV_ROW_SETTER(Class, Name, Type, field) \
   void Class::Set##Name(Type v) { SetAndChange(field, v, [this] { Changed(); }); }
 
-#define MV_TEXT_ROW(Class, Base)                                         \
-  void Class::SetText(const std::string& v) {                            \
-    if (v == text_) return;                                              \
-    text_ = v;                                                           \
-    Changed();                                                           \
-  }                                                                      \
-  void Class::Assign(TgxInspectorRow* source) {                          \
-    Base::Assign(source);                                                \
-    if (auto* from = dynamic_cast<Class*>(source)) text_ = from->text_;  \
-  }
-
 // ---- Spin ----
 
 bool TgxInspectorSpinEdit::GetEditorEnabled() {
@@ -106,7 +95,6 @@ void TgxInspectorSpinRow::RestoreDefaults() {
   minSet_ = maxSet_ = false;
 }
 
-MV_TEXT_ROW(TgxInspectorTextSpinRow, TgxInspectorSpinRow)
 MV_ROW_SETTER(TgxInspectorTextSpinRow, ValueType, TgxValueType, valueType_)
 
 // ---- Time ----
@@ -132,7 +120,6 @@ void TgxInspectorTimeRow::RestoreDefaults() {
   useCtrlIncrement_ = true;
 }
 
-MV_TEXT_ROW(TgxInspectorTextTimeRow, TgxInspectorTimeRow)
 
 // ---- Currency ----
 
@@ -187,7 +174,6 @@ void TgxInspectorCurrencyRow::RestoreDefaults() {
   minSet_ = maxSet_ = false;
 }
 
-MV_TEXT_ROW(TgxInspectorTextCurrencyRow, TgxInspectorCurrencyRow)
 
 // ---- Check ----
 
@@ -304,7 +290,6 @@ void TgxInspectorCheckRow::DoDrawValue(TCanvas& canvas, const TRect& rect, std::
   done = true;
 }
 
-MV_TEXT_ROW(TgxInspectorTextCheckRow, TgxInspectorCheckRow)
 
 // ---- HyperLink ----
 
@@ -367,7 +352,6 @@ void TgxInspectorHyperLinkRow::DoDrawValue(TCanvas& canvas, const TRect& rect, s
   if (singleClick_ && color == background_) font.SetColor(fontColor_);
 }
 
-MV_TEXT_ROW(TgxInspectorTextHyperLinkRow, TgxInspectorHyperLinkRow)
 
 // ---- Date ----
 
@@ -430,4 +414,3 @@ void TgxInspectorDateRow::RestoreDefaults() {
   useEditMask_ = false;
 }
 
-MV_TEXT_ROW(TgxInspectorTextDateRow, TgxInspectorDateRow)
