@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AutomationServer.h"
+#include "app/OleProcs.h"
 #include "app/SelectorTree.h"
 #include "classlib/ActnList.h"
 #include "classlib/Forms.h"
@@ -47,9 +49,10 @@ constexpr uint8_t emFile = 0, emInline = 1, emBlock = 2;
 
 class TfMVLiteMain : public TForm, public TMVLiteAutomationTarget, private TkqSelectorTreeEditor {
 public:
-  // Builds the window's components and runs the creation steps. A failed check asks the application
-  // to terminate: then Initialized() stays false and the caller does not run the window.
-  explicit TfMVLiteMain(TComponent* owner);
+  // Builds the window's components and runs the creation steps; args are the program's arguments
+  // (the file named there is opened). A failed check asks the application to terminate: then
+  // Initialized() stays false and the caller does not run the window.
+  explicit TfMVLiteMain(TComponent* owner, std::vector<std::string> args = ProgramArguments());
   ~TfMVLiteMain() override;
 
   // ---- Components ----
@@ -127,6 +130,8 @@ public:
   void SetStatusText(const std::string& Text, int Seconds);
   const std::string& StatusText() const;
   void OpenCommandLineFile();
+  // The same for other arguments (without the program).
+  void OpenCommandLineFile(const std::vector<std::string>& args);
   void NudgeHostWindow();
   void ShowHelpContents();
 
@@ -182,6 +187,7 @@ private:
   void LayoutInspectorToolbar();
   void StatusTimer(TObject* Sender);
   void MoveStatusBarToBottom();
+  void FitPanesToWindow();
   void PreviewPanelResized();
   void RegisterAppPaths();
   TAction* NewAction(const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,
@@ -199,7 +205,7 @@ private:
   bool inspectorRulePreview_ = false;
   bool destroying_ = false;
   std::string fileName_;
-  int appHookId_ = 0;
+  std::vector<std::string> args_;
 };
 
 // The window class hosts look for to find the program's main window.

@@ -48,9 +48,9 @@ constexpr int kCaptionLite = 62204;
 constexpr int kTitleFull = 62205;
 constexpr int kCaptionFull = 62206;
 constexpr int kCannotOpenFile = 62207;
-constexpr int kDocumentSaved = 62208;
 
-const char* const kWindowPosKey = "Software\\Kellamy\\Marvane\\2.0\\WindowPos";
+// The window's placement, beside the settings.
+std::string WindowPosKey() { return SettingsBaseKey() + "\\WindowPos"; }
 
 // Images of the action strip, in the order of the bitmap.
 enum : int {
@@ -77,7 +77,7 @@ bool RuleBoundsAt(const std::string& text, size_t caret, size_t& open, size_t& c
 
 // ---- Construction ---------------------------------------------------------------------------------
 
-TfMVLiteMain::TfMVLiteMain(TComponent* owner) : TForm(owner) {
+TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args) : TForm(owner), args_(std::move(args)) {
   SetName("fMVLiteMain");
   BuildComponents();
   SetAutomationTarget(this);
@@ -269,6 +269,7 @@ void TfMVLiteMain::BuildBars() {
   add(barToolbar->ItemLinks(), bPreview);
   add(barToolbar->ItemLinks(), bOrder, true);
   add(barToolbar->ItemLinks(), bHelp, true);
+  barToolbar->SetVisible(true);
 
   // The editor's popup menu.
   mnuPopupEdit = new TgxBarPopupMenu(this);
@@ -500,7 +501,9 @@ void TfMVLiteMain::FormCreate() {
   spdInspectorPreview->SetDown(inspectorRulePreview_);
   spdInspectorCategorized->SetDown(kqStyleInspector->Categorized());
 
-  bool maximized = RestoreFormPlacement(Handle(), kWindowPosKey);
+  bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
+  // The restored window may be smaller than the one the panes were sized in: they still fit in it.
+  FitPanesToWindow();
   Icon = Application->Icon;
 
   CreateEditor();
@@ -515,7 +518,8 @@ void TfMVLiteMain::FormCreate() {
   if (StyleMemo) actOptionsWordWrap->SetChecked((StyleMemo->Settings().Options & smoWordWrap) != 0);
 
   bool automation = StartedForAutomation();
-  if (GetSetting(sidMVLiteFirstRun).AsBool()) {
+  const bool firstRun = GetSetting(sidMVLiteFirstRun).AsBool();
+  if (firstRun) {
     if (!automation && !IEInstalled()) {
       MsgBox(LoadResString(kNoInternetExplorer), Application->Title(), mb::OK | mb::IconError);
       Application->Terminate();
@@ -529,7 +533,7 @@ void TfMVLiteMain::FormCreate() {
   initialized_ = true;
 
   if (!automation) {
-    if (GetSetting(sidFirstRun).AsBool() && !FullEditionInstalled()) {
+    if (firstRun && !FullEditionInstalled()) {
       TfWelcomeLiteDlg welcome(this);
       welcome.ShowModal();
     }
@@ -566,6 +570,16 @@ void TfMVLiteMain::RestoreInspectorLayout() {
   site->SetWidth(width);
   SetInspectorVisible(GetSetting(sidShowStyleTab).AsBool());
   LayoutInspectorToolbar();
+}
+
+void TfMVLiteMain::FitPanesToWindow() {
+  int maxWidth = std::max(40, ClientWidth() - 60);
+  if (kqAlignInspector->Width() > maxWidth) {
+    kqAlignInspector->SetWidth(maxWidth);
+    if (kqAlignInspector->HostDockSite()) kqAlignInspector->HostDockSite()->SetWidth(maxWidth);
+  }
+  int maxHeight = std::max(20, ClientHeight() - 100);
+  if (kqAlignPreview->Height() > maxHeight) kqAlignPreview->SetHeight(maxHeight);
 }
 
 void TfMVLiteMain::SaveInspectorLayout() {
@@ -615,7 +629,11 @@ void TfMVLiteMain::SetPreviewPaneVisible(bool v) {
 }
 
 void TfMVLiteMain::MoveStatusBarToBottom() {
-  if (staMain->Top() < ClientHeight() - staMain->Height() + 1) staMain->SetTop(ClientHeight());
+  // Panes aligned to the same edge are laid out in their z-order: the first one takes the edge.
+  if (staMain->Top() + staMain->Height() != ClientHeight()) {
+    staMain->SendToBack();
+    Realign();
+  }
 }
 
 void TfMVLiteMain::PreviewPanelResized() {
@@ -665,8 +683,11 @@ void TfMVLiteMain::ApplyEditorSettings() {
   };
   s.SelBackColor = rgb(GetSetting(sidHighlightColor).AsInt());
   s.SelTextColor = rgb(GetSetting(sidHighlightTextColor).AsInt());
-  s.FaceColor = rgb(GetSetting(sidForeColor).AsInt());
-  s.BackColor = rgb(GetSetting(sidBackColor).AsInt());
+  TSM_Style text = s.GetStyle(0);
+  text.Foreground = rgb(GetSetting(sidForeColor).AsInt());
+  text.Background = rgb(GetSetting(sidBackColor).AsInt());
+  s.SetStyle(0, text);
+  s.BackColor = text.Background;
 
   uint32_t options = smoSyntaxColouring | smoDoubleClickWord | smoKeepColumn | smoDragSelection | smoAcceptFiles;
   auto member = [&options](int id, uint32_t flag) {
@@ -755,8 +776,10 @@ const std::string& TfMVLiteMain::StatusText() const { return staMain->Panels().I
 
 void TfMVLiteMain::StatusTimer(TObject*) { SetStatusText("", 0); }
 
-void TfMVLiteMain::OpenCommandLineFile() {
-  std::string name = CommandLineFileName(ProgramArguments());
+void TfMVLiteMain::OpenCommandLineFile() { OpenCommandLineFile(args_); }
+
+void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) {
+  std::string name = CommandLineFileName(args);
   if (name.empty()) return;
   // A file that is not there is said so: a user who named it wants to know why nothing opened.
   OpenDocument(name);
@@ -1012,7 +1035,7 @@ void TfMVLiteMain::FormDestroy() {
   // A start that stopped before it was done (no style definitions, no browser on the first run) has
   // a half-built layout: the user's saved one stays as it was.
   if (initialized_) {
-    SaveFormPlacement(Handle(), kWindowPosKey);
+    SaveFormPlacement(Handle(), WindowPosKey());
     SaveInspectorLayout();
     SavePreviewLayout();
   }
