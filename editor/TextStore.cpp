@@ -126,6 +126,7 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
     else
       FFirstNode = node;
     FLongestLine = std::max(FLongestLine, node->Length);
+    lengths_.Add(node->Length);
     nodes.push_back(node);
     prev = node;
   }
@@ -148,6 +149,7 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (after) after->Prev = before;
   last->Next = nullptr;
   for (TLineNode* n = first; n; n = n->Next) {
+    lengths_.Remove(n->Length);
     if (n == FTopNode) FTopNode = nullptr;
     if (n->Flags & lnfInRegion) --FHiddenLines;
   }
@@ -158,6 +160,8 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
   index_.Resize(node->Index, delta);
+  lengths_.Remove(node->Length - delta);
+  lengths_.Add(node->Length);
   FLongestLine = std::max(FLongestLine, node->Length);
 }
 
@@ -191,6 +195,7 @@ void TTextStore::Load(std::string_view text) {
   FreeNodeChain(FFirstNode);
   FFirstNode = FTopNode = nullptr;
   FLongestLine = 1;
+  lengths_.Clear();
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   // Count the lines first, so that the nodes and the characters each take one block.
@@ -250,6 +255,7 @@ void TTextStore::Load(std::string_view text) {
     node->Length = static_cast<int32_t>(length);
     node->Flags = lnfRepaint | lnfChanged | (tab ? static_cast<uint32_t>(lnfHasTab) : 0u);
     longest = std::max(longest, node->Length);
+    lengths_.Add(node->Length);
     out += length + 1;
     node->Prev = last;
     if (last) last->Next = node;

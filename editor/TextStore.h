@@ -2,6 +2,7 @@
 // are tied to positions in it. The store holds data and small accessors; the editing core changes the
 // node list and keeps every position-bound object in step.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,6 +126,8 @@ public:
   void SetRawText(bool raw) { FRawText = raw; }
   void SetHiddenLines(int32_t count) { FHiddenLines = count; }
   void SetLongestLine(TStoreKey, int32_t length) { FLongestLine = length; }
+  // The longest line as the nodes are now (LongestLine only grows until it is set again).
+  int32_t MeasureLongestLine() const { return std::max<int32_t>(1, lengths_.Longest()); }
 
   // The position-bound objects and the undo log; their classes fill the slots.
   TUndoStack* UndoStack() const { return FUndoStack.get(); }
@@ -204,6 +207,7 @@ private:
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
+  TLineLengthCounts lengths_;
   int32_t FLongestLine = 1;
   std::unique_ptr<TUndoStack> FUndoStack;
   std::unique_ptr<TRangeObjectList> FRangeObjects;
