@@ -132,14 +132,15 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
   }
   prev->Next = next;
   if (next) next->Prev = prev;
-  index_.Splice(after ? after->Index + 1 : 0, 0, nodes);
+  if (!FIndexBatch) index_.Splice(after ? after->Index + 1 : 0, 0, nodes);
 }
 
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (!first || count <= 0) return;
   const int32_t line = first->Index;
   TLineNode* last = first;
-  for (int32_t i = 1; i < count && last->Next; ++i) last = last->Next;
+  int32_t removed = 1;
+  for (; removed < count && last->Next; ++removed) last = last->Next;
   TLineNode* before = first->Prev;
   TLineNode* after = last->Next;
   if (before)
@@ -153,16 +154,19 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
     if (n == FTopNode) FTopNode = nullptr;
     if (n->Flags & lnfInRegion) --FHiddenLines;
   }
-  const int32_t removed = last->Index - line + 1;
   FreeNodeChain(first);
-  index_.Splice(line, removed, {});
+  if (!FIndexBatch) index_.Splice(line, removed, {});
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
-  index_.Resize(node->Index, delta);
+  if (!FIndexBatch) index_.Resize(node->Index, delta);
   lengths_.Remove(node->Length - delta);
   lengths_.Add(node->Length);
   FLongestLine = std::max(FLongestLine, node->Length);
+}
+
+void TTextStore::EndIndexBatch(TStoreKey) {
+  if (FIndexBatch > 0 && --FIndexBatch == 0) index_.Rebuild(FFirstNode, static_cast<size_t>(index_.Count()));
 }
 
 void TTextStore::SetText(std::string_view text) { Load(text); }

@@ -194,6 +194,12 @@ public:
   void RemoveNodes(TStoreKey, TLineNode* first, int32_t count);
   // The node's length changed by delta.
   void NodeResized(TStoreKey, TLineNode* node, int32_t delta);
+  // Between these the three above leave the line index alone (node numbers, line starts and the
+  // node count are stale); the end indexes every node again in one pass. For re-cutting the whole
+  // text, where indexing after each line would take time in the square of the line count.
+  void BeginIndexBatch(TStoreKey) { ++FIndexBatch; }
+  void EndIndexBatch(TStoreKey);
+  bool IndexBatched() const { return FIndexBatch > 0; }
 
 private:
   void Load(std::string_view text);
@@ -208,6 +214,7 @@ private:
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
   TLineLengthCounts lengths_;
+  int FIndexBatch = 0;
   int32_t FLongestLine = 1;
   std::unique_ptr<TUndoStack> FUndoStack;
   std::unique_ptr<TRangeObjectList> FRangeObjects;
