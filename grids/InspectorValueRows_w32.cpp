@@ -382,6 +382,10 @@ bool TgxInspectorDateEdit::GetUseEditMask() {
   auto* row = EditedRowOf<TgxInspectorDateRow>(Container());
   return row ? row->UseEditMask() : TgxInplaceDateEdit::GetUseEditMask();
 }
+bool TgxInspectorDateEdit::GetSaveTime() {
+  auto* row = EditedRowOf<TgxInspectorDateRow>(Container());
+  return row ? row->SaveTime : TgxInplaceDateEdit::GetSaveTime();
+}
 void TgxInspectorDateEdit::DoValidateInput(const std::string& text, double& date, std::string& message,
                                           bool& error) {
   auto* row = EditedRowOf<TgxInspectorDateRow>(Container());
