@@ -268,6 +268,12 @@ public:
   // Paints the rows that meet a client rectangle into a device context.
   void PaintTo(HDC dc, const TRect& area);
 
+  // ---- Export. ----
+  // The selection as an HTML page or an RTF document with the highlighting's colours and font
+  // styles, titled with FileName; written at the stream's position.
+  void ExportHtml(TStream& stream);
+  void ExportRtf(TStream& stream);
+
   // ---- Printing. ----
   // Prints the lines of the selection on the program's printer (Printer()), with the header, page
   // numbers and line numbers that the options ask for. Errors of the printer pass to the caller.
