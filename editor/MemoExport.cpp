@@ -89,6 +89,13 @@ std::string Printf(const char* format, uint32_t a, uint32_t b = 0, uint32_t c = 
 // 0x00BBGGRR to 0x00RRGGBB.
 uint32_t ToHtml(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
+// Six lowercase hex digits, as "%.6x" writes them, without the formatting machinery (a colour
+// change is written at almost every token).
+void AppendHex6(uint32_t v, std::string& out) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (int shift = 20; shift >= 0; shift -= 4) out += kDigits[(v >> shift) & 0xF];
+}
+
 }  // namespace
 
 void HtmlEscape(char c, std::string& out) {
@@ -163,7 +170,9 @@ void ExportHtml(const TTextStore& store, const TSM_Settings& settings, int32_t s
       [&](const char* text, int32_t count, int token) {
         const TRunStyle st = token < 0 ? base : styles.Of(styles.StyleOf(static_cast<uint8_t>(token)));
         if (st.Fore != fore) {
-          out += Printf("</FONT><FONT COLOR=\"#%.6x\">", ToHtml(st.Fore));
+          out += "</FONT><FONT COLOR=\"#";
+          AppendHex6(ToHtml(st.Fore), out);
+          out += "\">";
           fore = st.Fore;
         }
         setBits(st.Bits);
@@ -214,8 +223,16 @@ void ExportRtf(const TTextStore& store, const TSM_Settings& settings, int32_t st
           const uint8_t bit = static_cast<uint8_t>(1u << b);
           if ((current.Bits & bit) != (st.Bits & bit)) out += (st.Bits & bit) ? kOn[b] : kOff[b];
         }
-        if (st.Fore != current.Fore) out += "\\cf" + std::to_string(index(st.Fore, 0)) + " ";
-        if (st.Back != current.Back) out += "\\cb" + std::to_string(index(st.Back, 1)) + " ";
+        if (st.Fore != current.Fore) {
+          out += "\\cf";
+          out += std::to_string(index(st.Fore, 0));
+          out += ' ';
+        }
+        if (st.Back != current.Back) {
+          out += "\\cb";
+          out += std::to_string(index(st.Back, 1));
+          out += ' ';
+        }
         current = st;
         for (int32_t i = 0; i < count; ++i) RtfEscape(text[i], out);
       },
