@@ -10,7 +10,7 @@
 #include "classlib/Dialogs.h"
 #include "classlib/Guards.h"
 #include "classlib/MessageDlg.h"
-#include "classlib/MsgBox.h"
+#include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "editor/FindReplace.h"
 #include "editor/SourceMemo.h"
@@ -33,7 +33,7 @@ private:
   TCursor previous_;
 };
 
-void ShowSearchError(const std::string& message) { MsgBox(message, "", mb::OK | mb::IconError); }
+void ShowSearchError(TObject* memo, const std::string& message) { Report(memo, message, TReportKind::rkError); }
 
 TReplaceAnswer AnswerOf(TModalResult result) {
   switch (result) {
@@ -85,14 +85,14 @@ void TCustomSourceMemo::ShowNotFound(const std::string& text) {
     OnSearchNotFound(this, text);
     return;
   }
-  MsgBox(TFindReplace::NotFoundMessage(text), "", mb::OK);
+  Report(this, TFindReplace::NotFoundMessage(text), TReportKind::rkInformation);
 }
 
 bool TCustomSourceMemo::SearchText(const std::string& text, int32_t& position, uint32_t flags) {
   TUndoSelection selection{model_.Anchor(), model_.Caret()};
   const TFindResult r = Finder().Find(text, flags, selection);
   if (!r.Found) {
-    if (r.Error) ShowSearchError(r.Message);
+    if (r.Error) ShowSearchError(this, r.Message);
     return false;
   }
   SelectMatch(r.Start, r.End, true);
@@ -159,7 +159,7 @@ void TCustomSourceMemo::FindHandler(TObject* sender) {
   if (r.Found) {
     SelectMatch(r.Start, r.End, true);
   } else if (r.Error) {
-    ShowSearchError(r.Message);
+    ShowSearchError(this, r.Message);
   } else {
     ShowNotFound(text);
   }
@@ -194,7 +194,7 @@ void TCustomSourceMemo::ReplaceHandler(TObject* sender) {
       finder.ReplaceAll(text, replacement, flags, selection, &r);
     }
     SelectMatch(selection.Anchor, selection.Caret, true);
-    if (r.Error) ShowSearchError(r.Message);
+    if (r.Error) ShowSearchError(this, r.Message);
     else if (!r.Found) ShowNotFound(text);
     return;
   }
@@ -209,6 +209,6 @@ void TCustomSourceMemo::ReplaceHandler(TObject* sender) {
   };
   finder.ReplacePrompting(text, replacement, flags, selection, ask, &r);
   SelectMatch(selection.Anchor, selection.Caret, true);
-  if (r.Error) ShowSearchError(r.Message);
+  if (r.Error) ShowSearchError(this, r.Message);
   else if (!r.Message.empty()) ShowNotFound(text);
 }

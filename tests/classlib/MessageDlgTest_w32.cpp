@@ -15,16 +15,15 @@ namespace {
 // Runs once the dialog is up (from a timer of the dialog's own message loop).
 std::function<void(HWND)> g_onShown;
 
+BOOL CALLBACK TakeVisibleDialog(HWND w, LPARAM p) {
+  if (!IsWindowVisible(w) || !GetWindow(w, GW_CHILD)) return TRUE;
+  *reinterpret_cast<HWND*>(p) = w;
+  return FALSE;
+}
+
 HWND FindDialog() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM p) -> BOOL {
-        if (!IsWindowVisible(w) || !GetWindow(w, GW_CHILD)) return TRUE;
-        *reinterpret_cast<HWND*>(p) = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), TakeVisibleDialog, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
