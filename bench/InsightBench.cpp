@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "classlib/StringList.h"
+#include "core/FontListHooks.h"
 #include "core/StyleDefs.h"
 #include "editor/StyleInsight.h"
 #ifndef MV_NATIVE
@@ -41,6 +43,13 @@ int main() {
     return 1;
   }
   std::printf("definition: %s, %d properties\n", def.Name.c_str(), def.PropertyCount());
+  // A machine with many fonts: 400 of them in the font-family list.
+  const auto fonts = [](TStrings& list) {
+    for (int i = 0; i < 400; ++i) list.Add("Font Family " + std::to_string(1000 + i));
+    return true;
+  };
+  SetUserFontsHook(fonts);
+  SetScreenFontsHook(fonts);
   TkqStyleInsightModel model;
   model.StyleDefinition = &def;
   const struct {
