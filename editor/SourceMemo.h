@@ -274,6 +274,12 @@ public:
   // Paints the rows that meet a client rectangle into a device context.
   void PaintTo(HDC dc, const TRect& area);
 
+  // ---- Export. ----
+  // The selection as an HTML page or an RTF document with the highlighting's colours and font
+  // styles, titled with FileName; written at the stream's position.
+  void ExportHtml(TStream& stream);
+  void ExportRtf(TStream& stream);
+
   // ---- Searching. ----
   // Searches from the selection (the flags of SM_FIND, without a dialog) and selects the match;
   // true with the match's start. A bad expression is shown to the user.
