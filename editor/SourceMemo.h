@@ -17,6 +17,8 @@
 #include "classlib/ImgList.h"
 #include "classlib/WinGuards.h"
 #include "editor/EditorSettings.h"
+#include "editor/MemoFile.h"
+#include "editor/MemoLines.h"
 #include "editor/MemoModel.h"
 #include "editor/RangeObjects.h"
 #include "editor/Regions.h"
@@ -50,6 +52,20 @@ enum : UINT {
   SM_RESCANSTART = 0xC21,     // get/set the re-scan start line
   SM_VERSION = 0xC40,         // the component's version text
 };
+
+// Flags of SM_WRITESEL: what is written of the selection (the first that is set wins).
+enum : WPARAM {
+  swfLineFeeds = 1,     // plain text, an LF after every line end's CR
+  swfRtf = 2,
+  swfHtml = 4,
+  swfCrLf = 8,          // plain text, CR LF
+  swfRegions = 0x200,   // with its collapsed regions, serialised
+};
+
+// Save formats of the memo.
+enum : int { msfText = 0, msfRtf = 1, msfHtml = 2, msfSelectionCrLf = 3 };
+
+class TStream;
 
 // Flag word of the private get/set messages.
 enum : WPARAM { smfSet = 1, smfNoRedraw = 2 };
@@ -159,6 +175,33 @@ public:
   bool HideSelection = true;
   bool Modified() const { return model_.Modified(); }
 
+  // Empties the text and its undo log.
+  void Clear();
+
+  // ---- Files and streams. ----
+  // Replaces the text with the file's (EFOpenError when it cannot be read, or is written in a form
+  // the editor cannot show); the undo log starts afresh.
+  void LoadFromFile(const std::string& fileName);
+  // Replaces the text with the rest of the stream.
+  virtual void LoadFromStream(TStream& stream);
+  // Writes the text in the save format to a new file that then replaces the old one; false when
+  // that failed (reported; the old file is untouched).
+  bool SaveToFile(const std::string& fileName);
+  // Writes the text in the save format at the stream's position (EFileSaveError when the stream is
+  // none or keeps refusing the bytes).
+  virtual void SaveToStream(TStream* stream);
+  // Writes the selection as RTF or HTML (SM_WRITESEL, the RTF and HTML save formats).
+  virtual void ExportSelection(TStream& stream, bool html);
+  // True while a load runs.
+  bool Loading() const { return loading_; }
+  int SaveFormat = msfText;
+  // A save keeps the undo log (and sets its save point) instead of clearing it.
+  bool KeepUndoOnSave = false;
+  // The line ends that plain text is saved with: those of the file loaded last.
+  const TLineBreakForm& LineBreaks() const { return lineBreaks_; }
+  // The text as a list of lines.
+  TSourceMemoStrings& Lines();
+
   // ---- View. ----
   int32_t TopLine() const { return model_.TopLine(); }
   int32_t LeftColumn() const { return model_.FirstColumn(); }
@@ -260,6 +303,9 @@ protected:
   void MemoTextChanged(TMemoModel& memo, int32_t position, int32_t count) override;
 
 private:
+  // The lines adapter edits through the model and the update step.
+  friend class TSourceMemoStrings;
+
   // Message handlers, one per message.
   void WMGetText(TMessage& m);
   void WMGetTextLength(TMessage& m);
@@ -299,6 +345,14 @@ private:
   void SMDocument(TMessage& m);
   void SMRescanStart(TMessage& m);
   void SMVersion(TMessage& m);
+  void SMInsertStream(TMessage& m);
+  void SMWriteSel(TMessage& m);
+  // Files: the text from bytes read, the bytes a save writes, the log after a save.
+  void LoadBytes(std::string bytes);
+  std::string SaveBytes();
+  void AfterSave();
+  // The selection in the form the flags of SM_WRITESEL ask for.
+  std::string SelectionBytes(WPARAM flags);
   // A private message that carries a pointer and came through the window procedure (possibly from
   // another thread or process), not through Perform: refused.
   bool PointerFromOutside(const TMessage& m) const;
@@ -381,4 +435,9 @@ private:
   std::unique_ptr<TImageList> gutterImages_;
   std::unique_ptr<TImageList> gutterImages2_;
   UINT rtfFormat_ = 0;
+
+  TLineBreakForm lineBreaks_;
+  // A file whose line ends are mixed: its bytes as loaded, written again while the text is as it was.
+  std::string mixedOriginal_;
+  std::unique_ptr<TSourceMemoStrings> lines_;
 };

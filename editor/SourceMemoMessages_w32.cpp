@@ -84,6 +84,8 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case SM_OPTIONS: SMOptions(m); return;
     case SM_REPLACESEL: SMReplaceSel(m); return;
     case SM_UPDATELOCK: SMUpdateLock(m); return;
+    case SM_INSERTSTREAM: SMInsertStream(m); return;
+    case SM_WRITESEL: SMWriteSel(m); return;
     case SM_MODIFIED: SMModified(m); return;
     case SM_TOPLINE: SMTopLine(m); return;
     case SM_LEFTCOLUMN: SMLeftColumn(m); return;
