@@ -202,6 +202,20 @@ public:
   // The text as a list of lines.
   TSourceMemoStrings& Lines();
 
+  // ---- Clipboard. ----
+  // Bit 0: the selection goes on the clipboard as CF_TEXT too, bit 1: as RTF too. The private
+  // format (the text with its collapsed regions) always goes.
+  uint32_t ClipboardOptions = 1;
+  // Errors of the clipboard (held by another program) raise EClipboardError.
+  void CopyToClipboard();
+  // Copies, then deletes the selection (undo group 17); nothing when read-only.
+  void CutToClipboard();
+  // The richest format offered replaces the selection (undo group 16); nothing when read-only.
+  void PasteFromClipboard();
+  // May change the paste flags (cpf... of MemoClipboard.h) before the format is chosen.
+  std::function<void(TObject* Sender, uint16_t& Flags)> OnPasteFormat;
+  static UINT HtmlFormat();
+
   // ---- View. ----
   int32_t TopLine() const { return model_.TopLine(); }
   int32_t LeftColumn() const { return model_.FirstColumn(); }
@@ -285,6 +299,9 @@ protected:
 
   // Fires OnChange when anything changed since the last time.
   virtual void Change();
+  // What changed, while OnChange runs: the model's flags (mcfCaretMoved, mcfTextChanged, mcfTyped...)
+  // and the window's.
+  uint8_t PendingChangeFlags() const { return changeFlags_; }
   // The update step: change notification, then the caret.
   void UpdateStep();
   void PaintNow();

@@ -1,6 +1,7 @@
 // The form of a text file the editor keeps besides its characters: line ends and wide-character marks.
 #include <gtest/gtest.h>
 
+#include "editor/MemoClipboard.h"
 #include "editor/MemoFile.h"
 #include "editor/TextStore.h"
 
@@ -58,4 +59,26 @@ TEST(MemoFileForm, ExternalTextWritesEachLineEndAsAsked) {
     AppendExternal(out, store, c.position, c.count, c.lineBreak);
     EXPECT_EQ(out, "x" + c.expected) << c.position << " " << c.count;
   }
+}
+
+TEST(MemoFileForm, HtmlFragmentsAreShapedOnlyWhenAsked) {
+  const std::string html =
+      "Version:0.9\r\nStartHTML:00000097\r\n<html><body>\r\n<!--StartFragment-->a { color: red }<!--EndFragment-->\r\n"
+      "</body></html>";
+  struct Case {
+    uint16_t flags;
+    std::string expected;
+  } cases[] = {
+      {0, html},
+      {cpfHtml, html},  // no shaping asked: the whole block, header included
+      {cpfHtml | cpfHtmlFromTag, html.substr(html.find('<'))},
+      {cpfHtml | cpfHtmlFragment, "a { color: red }"},
+      {cpfHtml | cpfHtmlFragment | cpfHtmlAsIs, html},
+      {cpfHtmlFragment, html},  // not HTML
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExtractHtmlFragment(html, c.flags), c.expected) << c.flags;
+  // Markers missing or in the wrong order: the text from its first tag.
+  EXPECT_EQ(ExtractHtmlFragment("x<b><!--EndFragment-->y<!--StartFragment-->z", cpfHtml | cpfHtmlFragment),
+            "<b><!--EndFragment-->y<!--StartFragment-->z");
+  EXPECT_EQ(ExtractHtmlFragment("no tags", cpfHtml | cpfHtmlFragment), "no tags");
 }
