@@ -216,6 +216,24 @@ public:
   std::function<void(TObject* Sender, uint16_t& Flags)> OnPasteFormat;
   static UINT HtmlFormat();
 
+  // ---- OLE drag and drop. ----
+  // A data object holding the selection as it is now (CF_TEXT and the private format); the caller
+  // owns the reference.
+  IDataObject* CreateDataObject() const;
+  // The memo's drop target (registered with its window while it has one); not an added reference.
+  IDropTarget* DropTarget() const { return dropTarget_; }
+  // Drags the selection out (DoDragDrop); returns the effect of the drop. A move to another window
+  // deletes the selection here; a drop into this memo moves or copies within it as one undo step.
+  DWORD StartOleDrag(DWORD allowedEffects);
+  // Inserts dropped data at the drop position (the drop target calls it); the effect carried out.
+  DWORD DropText(const std::string& text, uint16_t flags, DWORD effect);
+  // May change the drop flags (cpf... of MemoClipboard.h) before the format is read.
+  std::function<void(TObject* Sender, uint16_t& Flags)> OnDropFormat;
+  bool DragOverState() const { return dragOver_; }
+  int32_t DropPosition() const { return dropPosition_; }
+  // Shows the drop caret at the character under a client point; (-1, -1) takes it away.
+  void SetDropPoint(TPoint p);
+
   // ---- View. ----
   int32_t TopLine() const { return model_.TopLine(); }
   int32_t LeftColumn() const { return model_.FirstColumn(); }
@@ -457,4 +475,13 @@ private:
   // A file whose line ends are mixed: its bytes as loaded, written again while the text is as it was.
   std::string mixedOriginal_;
   std::unique_ptr<TSourceMemoStrings> lines_;
+
+  // OLE drag and drop.
+  void RegisterDropTarget();
+  void RevokeDropTarget();
+  IDropTarget* dropTarget_ = nullptr;  // our reference
+  int32_t dropPosition_ = -1;
+  bool dragOver_ = false;
+  bool dragFromHere_ = false;  // a drag of this memo's selection is running
+  bool droppedHere_ = false;   // ... and it was dropped into this memo
 };
