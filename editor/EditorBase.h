@@ -8,6 +8,9 @@
 #include <string>
 
 #include "editor/SourceMemo.h"
+#include "editor/TemplatePopup.h"
+
+class TMacroKeywords;
 
 using TkqMemoStatusEvent = std::function<void(TObject* Sender, const std::string& StatusText)>;
 
@@ -95,6 +98,15 @@ public:
   // the work area ends.
   TPoint GetInsightPosition(int listWidth, int listHeight);
 
+  // ---- Code templates and auto-replace. ----
+  // The template whose name ends at the caret replaces the name (undo group 18); with none, the
+  // pop-up list of templates opens with the word before the caret highlighted. True when a template
+  // was inserted.
+  bool ExpandTemplate();
+  // The pop-up list of templates (made on first use; owned by the memo).
+  TTemplatePopup& TemplatePopup();
+  bool TemplatePopupActive() const { return templatePopup_ && templatePopup_->Active(); }
+
   // Word rules of style sheets.
   static bool IsWordStart(char c);
   static bool IsWordChar(char c);
@@ -104,8 +116,16 @@ protected:
   void KeyPress(char& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) override;
+  void WMKillFocus(TMessage& m) override;
 
 private:
+  // The logical line of the caret: its start and text (without its line end).
+  int32_t CaretLine(std::string& text) const;
+  // Replaces the count characters before the caret by a macro's body, indented as the line.
+  void InsertMacroBody(const TMacroKeywords& table, int32_t count, const std::string& body, int32_t group);
+  bool AutoReplace();
+  void InsertTemplate(int index);
+  TTemplatePopup* templatePopup_ = nullptr;
   char CharAt(int32_t offset) const;
   int UndoRedo(bool redo);
   bool swallowNextChar_ = false;

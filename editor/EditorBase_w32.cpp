@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editor/CodeTemplates.h"
+#include "editor/KeyBindings.h"
 #include "editor/Regions.h"
 #include "editor/UndoStack.h"
 
@@ -233,10 +235,116 @@ TPoint TkqSourceMemoBase::GetInsightPosition(int listWidth, int listHeight) {
   return {x, y};
 }
 
+// ---- Code templates and auto-replace. ----
+
+int32_t TkqSourceMemoBase::CaretLine(std::string& text) const {
+  const TTextStore& store = Store();
+  int32_t start = 0;
+  const TLineNode* node = store.FindNode(std::min(CaretOffset(), store.TextLength()), &start);
+  // Back to the first segment of a wrapped line, then on to its line end.
+  while (node && (node->MarkBits & lnmWrapped) && node->Prev) {
+    node = node->Prev;
+    start -= node->Length;
+  }
+  int32_t end = start;
+  for (const TLineNode* n = node; n; n = n->Next) {
+    end += n->Length;
+    if (n->EndsLine()) {
+      --end;
+      break;
+    }
+  }
+  text = StoredRange(store, start, end - start);
+  return start;
+}
+
+void TkqSourceMemoBase::InsertMacroBody(const TMacroKeywords& table, int32_t count, const std::string& body,
+                                        int32_t group) {
+  std::string line;
+  CaretLine(line);
+  const int32_t caret = CaretOffset();
+  Model().BeginUndoGroup(group);
+  SetSelection(caret - count, caret);
+  ReplaceSelection(table.IndentedBody(body, line).c_str());
+  Model().EndUndoGroup(group);
+  CheckModifiedChanged();
+}
+
+bool TkqSourceMemoBase::ExpandTemplate() {
+  if (ReadOnly()) return false;
+  const TCodeTemplates& templates = Settings().CodeTemplates();
+  std::string line;
+  const int32_t column = CaretOffset() - CaretLine(line);
+  int start = 0;
+  std::string body;
+  if (templates.FindBeforeCaret(line, column, start, body)) {
+    InsertMacroBody(templates, column - start, body, ugTemplate);
+    return true;
+  }
+  if (!templates.OfferPopup || templates.Macros().Count() == 0 || !HandleAllocated()) return false;
+  // The list goes below the caret's row, or above it.
+  const TPoint caret = PointFromOffset(CaretOffset());
+  POINT top{caret.X, caret.Y}, bottom{caret.X, caret.Y + LineHeight()};
+  ::ClientToScreen(Handle(), &top);
+  ::ClientToScreen(Handle(), &bottom);
+  TemplatePopup().Popup(templates, TMacroKeywords::PartialWord(line, column), {top.x, top.y}, {bottom.x, bottom.y});
+  return false;
+}
+
+TTemplatePopup& TkqSourceMemoBase::TemplatePopup() {
+  if (!templatePopup_) {
+    templatePopup_ = new TTemplatePopup(this);
+    templatePopup_->OnInsert = [this](int index) { InsertTemplate(index); };
+  }
+  return *templatePopup_;
+}
+
+void TkqSourceMemoBase::InsertTemplate(int index) {
+  const TCodeTemplates& templates = Settings().CodeTemplates();
+  const TMacro* macro = index >= 0 && index < templates.Macros().Count() ? templates.MacroAt(index) : nullptr;
+  if (!macro || ReadOnly()) return;
+  std::string line;
+  const int32_t column = CaretOffset() - CaretLine(line);
+  const std::string partial = TMacroKeywords::PartialWord(line, column);
+  InsertMacroBody(templates, static_cast<int32_t>(partial.size()), macro->Body, ugTemplate);
+}
+
+bool TkqSourceMemoBase::AutoReplace() {
+  const TAutoReplace& table = Settings().AutoReplace();
+  std::string line;
+  const int32_t column = CaretOffset() - CaretLine(line);
+  int start = 0;
+  std::string body;
+  if (!table.FindBeforeCaret(line, column, start, body)) return false;
+  // The replacement ends where its text ends: the typed trigger follows it.
+  while (!body.empty() && IsWhitespace(body.back())) body.pop_back();
+  InsertMacroBody(table, column - start, body, ugTemplate);
+  return true;
+}
+
 // ---- Keys and the mouse. ----
 
 void TkqSourceMemoBase::KeyDown(WORD& key, TShiftState shift) {
   const bool ctrl = (shift & ssCtrl) != 0, shiftKey = (shift & ssShift) != 0;
+  if (TemplatePopupActive() && templatePopup_->HandleKey(key)) {
+    // Return and Escape have characters, which type nothing either.
+    if (key == VK_RETURN || key == VK_ESCAPE) swallowNextChar_ = true;
+    key = 0;
+    return;
+  }
+  unsigned smShift = 0;
+  if (shiftKey) smShift |= TSMShift::Shift;
+  if (shift & ssAlt) smShift |= TSMShift::Alt;
+  if (ctrl) smShift |= TSMShift::Ctrl;
+  if (!ReadOnly() && Settings().CodeTemplates().IsExpansionKey(key, smShift)) {
+    ExpandTemplate();
+    if (Settings().CodeTemplates().HandledAfterExpansion) {
+      key = 0;
+      swallowNextChar_ = true;
+      return;
+    }
+  }
+  if (!ReadOnly() && AutoReplaceEnabled && Settings().AutoReplace().IsExpansionKey(key, smShift)) AutoReplace();
   // The keys of the old clipboard shortcuts; taken here, so that a binding of the same keys cannot
   // act on them a second time.
   if (key == VK_DELETE && shiftKey && !ctrl) {
@@ -262,9 +370,21 @@ void TkqSourceMemoBase::KeyPress(char& key) {
     key = 0;
   }
   TCustomSourceMemo::KeyPress(key);
+  // Typing moves the list's highlight to the template for the word typed so far.
+  if (TemplatePopupActive()) {
+    std::string line;
+    const int32_t column = CaretOffset() - CaretLine(line);
+    templatePopup_->Filter(TMacroKeywords::PartialWord(line, column));
+  }
+}
+
+void TkqSourceMemoBase::WMKillFocus(TMessage& m) {
+  if (templatePopup_) templatePopup_->Close();
+  TCustomSourceMemo::WMKillFocus(m);
 }
 
 void TkqSourceMemoBase::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (templatePopup_) templatePopup_->Close();
   TCustomSourceMemo::MouseDown(button, shift, x, y);
   if (button != TMouseButton::mbRight) return;
   POINTL p{x, y};
