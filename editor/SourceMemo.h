@@ -263,7 +263,7 @@ public:
   // May change the drop flags (cpf... of MemoClipboard.h) before the format is read.
   std::function<void(TObject* Sender, uint16_t& Flags)> OnDropFormat;
   bool DragOverState() const { return dragOver_; }
-  int32_t DropPosition() const { return dropPosition_; }
+  int32_t DropCaretPosition() const { return dropPosition_; }
   // Shows the drop caret at the character under a client point; (-1, -1) takes it away.
   void SetDropPoint(TPoint p);
 

@@ -236,7 +236,7 @@ TEST_F(MemoDrop, TheEffectIsMaskedByWhatTheSourceAllows) {
     target->DragOver(c.keys, p, &effect);
     EXPECT_EQ(effect, c.effect) << c.keys << " " << c.allowed;
     EXPECT_TRUE(b->DragOverState());
-    EXPECT_EQ(b->DropPosition(), 1);
+    EXPECT_EQ(b->DropCaretPosition(), 1);
     target->DragLeave();
     EXPECT_FALSE(b->DragOverState());
   }
