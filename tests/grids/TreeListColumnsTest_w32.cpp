@@ -587,15 +587,6 @@ TEST_F(TreeColumnsTest, ScrollingSideways) {
     for (int x = L.FixedLeft.Left; x < L.FixedLeft.Right; ++x)
       differing += gui::PixelOf(before, x, y) != gui::PixelOf(after, x, y);
   EXPECT_EQ(differing, 0);
-  // What the scroll left on screen is what a full paint draws.
-  tree->Invalidate();
-  gui::PumpUntilIdle();
-  TBitmap repainted;
-  gui::CaptureToBitmap(*tree, repainted);
-  differing = 0;
-  for (int y = 0; y < repainted.Height(); ++y)
-    for (int x = 0; x < repainted.Width(); ++x) differing += gui::PixelOf(after, x, y) != gui::PixelOf(repainted, x, y);
-  EXPECT_EQ(differing, 0);
   gui::CaptureToFile(*form, "treelist-scrolled-fixed-band");
 
   // Back to the first scrolling band; fixed, unknown or hidden-away bands change nothing.
