@@ -26,6 +26,10 @@
 #include "editor/TextDocument.h"
 #include "editor/TextStore.h"
 
+class TFindDialog;
+class TReplaceDialog;
+class TFindReplace;
+
 // The memo's private messages (sent with Perform; see the message handlers for each one's use).
 enum : UINT {
   SM_SELECTION = 0xC00,       // get/set the selection pair (LParam: TSelectionPair*)
@@ -105,6 +109,8 @@ using TRangePaintEvent = std::function<void(TObject* Sender, HDC DC, TRangeObjec
 // Draws a collapsed region's marker with its top-left at the point, and gives back in the point's x
 // the x after it.
 using TCollapsedMarkerEvent = std::function<void(TObject* Sender, TEdObjectItem* Region, HDC DC, TPoint& Point)>;
+// A search found nothing: the event takes the place of the memo's message.
+using TSearchNotFoundEvent = std::function<void(TObject* Sender, const std::string& SearchText)>;
 using TGutterLineEvent = std::function<void(TObject* Sender, TLineNode* Line, const TRect& Rect, HDC DC)>;
 // Answers whether a character belongs to a word (or may start one) in place of the memo's rule.
 using TCharTestEvent = std::function<bool(TObject* Sender, char C)>;
@@ -343,6 +349,26 @@ public:
   // Paints the rows that meet a client rectangle into a device context.
   void PaintTo(HDC dc, const TRect& area);
 
+  // ---- Export. ----
+  // The selection as an HTML page or an RTF document with the highlighting's colours and font
+  // styles, titled with FileName; written at the stream's position.
+  void ExportHtml(TStream& stream);
+  void ExportRtf(TStream& stream);
+
+  // ---- Searching. ----
+  // Searches from the selection (the flags of SM_FIND, without a dialog) and selects the match;
+  // true with the match's start. A bad expression is shown to the user.
+  bool SearchText(const std::string& text, int32_t& position, uint32_t flags);
+  // The groups of the last regular-expression match (the index clamped to the count).
+  std::string MatchGroup(int index);
+  int MatchGroupCount();
+  // OnSearchNotFound, else the message that the text was not found.
+  void ShowNotFound(const std::string& text);
+  TSearchNotFoundEvent OnSearchNotFound;
+  // The dialogs, made on first use (nullptr before).
+  TFindDialog* FindDialog() const { return findDialog_.get(); }
+  TReplaceDialog* ReplaceDialog() const { return replaceDialog_.get(); }
+
   // ---- Printing. ----
   // Prints the lines of the selection on the program's printer (Printer()), with the header, page
   // numbers and line numbers that the options ask for. Errors of the printer pass to the caller.
@@ -452,6 +478,8 @@ private:
   void AfterSave();
   // The selection in the form the flags of SM_WRITESEL ask for.
   std::string SelectionBytes(WPARAM flags);
+  void SMFind(TMessage& m);
+  void SMReplaceDialog(TMessage& m);
   // A private message that carries a pointer and came through the window procedure (possibly from
   // another thread or process), not through Perform: refused.
   bool PointerFromOutside(const TMessage& m) const;
@@ -522,6 +550,21 @@ private:
   TRangeObject* lastRangeClicked_ = nullptr;
   TPoint pressPoint_;
   TPoint mousePos_{-1, -1};
+
+  // Find and replace (the dialogs' events, and what they share).
+  TFindReplace& Finder();
+  void FindHandler(TObject* sender);
+  void ReplaceHandler(TObject* sender);
+  uint32_t DialogFlags(const TFindDialog& dialog) const;
+  // Selects a match found by the searches, brings it into view and repaints.
+  void SelectMatch(int32_t start, int32_t end, bool repaint);
+  std::string SearchTextFrom(const char* given);
+  // A find or replace dialog is open: the match stays shown while the dialog has the focus.
+  bool SearchDialogOpen() const;
+  std::unique_ptr<TFindReplace> finder_;
+  std::unique_ptr<TFindDialog> findDialog_;
+  std::unique_ptr<TReplaceDialog> replaceDialog_;
+  bool regExprMode_ = false;
 
   // Painting.
   struct TPaintState;

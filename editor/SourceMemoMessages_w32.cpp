@@ -103,6 +103,8 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case SM_DOCUMENT: SMDocument(m); return;
     case SM_RESCANSTART: SMRescanStart(m); return;
     case SM_VERSION: SMVersion(m); return;
+    case SM_FIND: SMFind(m); return;
+    case SM_REPLACEDIALOG: SMReplaceDialog(m); return;
     default: break;
   }
   TCustomControl::WndProc(m);

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "classlib/Application.h"
+#include "classlib/Dialogs.h"
+#include "editor/FindReplace.h"
 #include "editor/MemoUnit.h"
 #include "editor/SMExceptions.h"
 #include "editor/UndoStack.h"
