@@ -349,15 +349,17 @@ TEST_F(BarCustomize, ACommandIsDraggedFromTheDialogOntoTheToolbar) {
   gui::CaptureToFile(*tools, "bars-customize-dropped");
 }
 
+VOID CALLBACK ChooseLastEntry(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w) return;
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_END, 0);
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
 TEST_F(BarCustomize, TheCustomizeEntryOfTheToolbarsPopupOpensTheDialog) {
   // The last entry of the toolbars popup, chosen from a timer while the popup runs its loop.
-  SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
-    if (!w) return;
-    SendMessageA(w->Handle(), WM_KEYDOWN, VK_END, 0);
-    SendMessageA(w->Handle(), WM_KEYDOWN, VK_RETURN, 0);
-  });
+  SetTimer(nullptr, 0, 200, ChooseLastEntry);
   manager->ShowToolbarsPopup(form->ClientToScreen({200, 100}));
   gui::PumpUntilIdle(300);
   ASSERT_NE(CustomizingForm(), nullptr);
@@ -366,6 +368,58 @@ TEST_F(BarCustomize, TheCustomizeEntryOfTheToolbarsPopupOpensTheDialog) {
   HideCustomizingForm();
   gui::PumpUntilIdle(200);
   EXPECT_FALSE(manager->CustomizingMode());
+}
+
+// Inside the customizing popup: its entries are noted, then the key is pressed.
+WORD gPopupKey = 0;
+std::vector<std::string> gPopupEntries;
+std::vector<bool> gPopupEnabled;
+VOID CALLBACK PressInCustomizingPopup(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w) return;
+  gPopupEntries.clear();
+  gPopupEnabled.clear();
+  for (auto* l : w->ViewLinks()->ShownLinks()) {
+    gPopupEntries.push_back(l->Caption());
+    gPopupEnabled.push_back(l->Item()->Enabled());
+  }
+  gui::CaptureToFile(*w, "bars-customizing-popup");
+  SendMessageA(w->Handle(), WM_KEYDOWN, gPopupKey, 0);
+}
+
+TEST_F(BarCustomize, TheCustomizingPopupChangesTheLinkUnderTheMouse) {
+  ASSERT_NE(Open(), nullptr);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TgxBarItemLinks& links = toolbar->ItemLinks();
+  auto rightClick = [&](int index, WORD key) {
+    gPopupKey = key;
+    SetTimer(nullptr, 0, 200, PressInCustomizingPopup);
+    const TRect& r = links.Items(index)->ItemRect;
+    SendMessageA(tools->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.Left + 3, r.Top + 3));
+    gui::PumpUntilIdle(200);
+  };
+  // Begin a group: not for the first link, toggled for the second.
+  rightClick(1, 'G');
+  ASSERT_EQ(gPopupEntries.size(), 8u);
+  EXPECT_EQ(gPopupEntries[0], "&Reset");
+  EXPECT_EQ(gPopupEntries[7], "Begin a &Group");
+  EXPECT_TRUE(gPopupEnabled[7]);
+  EXPECT_TRUE(links.Items(1)->BeginGroup());
+  rightClick(0, VK_ESCAPE);  // not offered for the first link
+  EXPECT_FALSE(gPopupEnabled[7]);
+  EXPECT_FALSE(links.Items(0)->BeginGroup());
+  // A paint style, then Reset drops it again.
+  rightClick(1, 'T');
+  EXPECT_EQ(links.Items(1)->PaintStyle(), TgxBarPaintStyle::psCaption);
+  rightClick(1, 'R');
+  EXPECT_EQ(links.Items(1)->UserDefine(), 0);
+  // Delete.
+  rightClick(0, 'D');
+  ASSERT_EQ(links.Count(), 1);
+  EXPECT_EQ(links.Items(0)->Item(), save);
+  EXPECT_EQ(TemporaryItemCount(), 0);
 }
 
 TEST_F(BarCustomize, FreeingTheManagerClosesItsDialog) {
