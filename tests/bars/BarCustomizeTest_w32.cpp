@@ -34,7 +34,8 @@ T* ChildOf(TWinControl& parent, int nth = 0) {
 
 VOID CALLBACK AnswerNameEditor(HWND, UINT, UINT_PTR id, DWORD) {
   TForm* editor = OpenNameEditor();
-  if (!editor) return;
+  // A tick already queued when the timer was killed finds the editor answered (or gone).
+  if (!editor || editor->ModalResult() != mrNone) return;
   auto* edit = ChildOf<TEdit>(*editor);
   auto* ok = ChildOf<TButton>(*editor, 0);
   auto* cancel = ChildOf<TButton>(*editor, 1);
