@@ -195,6 +195,8 @@ public:
   TGutterLineEvent OnGutterLine;
   TRangePaintEvent OnPaintRange;
   TCollapsedMarkerEvent OnPaintCollapsedMarker;
+  // A third click on the line of the second fires this instead of selecting the line.
+  std::function<void(TObject* Sender, TPoint Point, int32_t Offset)> OnTripleClick;
   // Files dropped from the shell (accept-files option on).
   TDropFilesEvent OnDropFiles;
 

@@ -76,8 +76,9 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
       if ((shift & ssDouble) && (model_.Options() & smoDoubleClickWord)) SelectWordAt(offset);
       break;
     case 3:
-      if (line == clickLine_) SelectLineAt(line);
-      else SetSelection(offset, offset);
+      if (line != clickLine_) SetSelection(offset, offset);
+      else if (OnTripleClick) OnTripleClick(this, TPoint{x, y}, offset);
+      else SelectLineAt(line);
       break;
     default:
       if (!model_.SelectionEmpty() && offset > SelStart() && offset < SelEnd() &&
