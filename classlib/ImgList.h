@@ -4,8 +4,15 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "classlib/ClientList.h"
 #include "classlib/Component.h"
 #include "classlib/Graphics.h"
+
+// Told of every change of the image lists it is registered with; leaves them by itself when it goes.
+class TChangeLink : public TModelClient {
+public:
+  TNotifyEvent OnChange;
+};
 
 class TCustomImageList : public TComponent {
 public:
@@ -36,13 +43,20 @@ public:
   TColor BkColor = clNone;
 
   TNotifyEvent OnChange;
+  // Any number of users may follow the list's changes through links of their own.
+  void RegisterChanges(TChangeLink* link) { links_.Add(link); }
+  void UnRegisterChanges(TChangeLink* link) { links_.Remove(link); }
 
 private:
   void CheckIndex(int index) const;
   void Create();
-  void Changed() { Fire(OnChange, this); }
+  void Changed() {
+    Fire(OnChange, this);
+    links_.Notify([this](TChangeLink& link) { Fire(link.OnChange, this); });
+  }
   int width_, height_;
   HIMAGELIST handle_ = nullptr;
+  TClientList<TChangeLink> links_;
 };
 
 class TImageList : public TCustomImageList {

@@ -75,3 +75,36 @@ void TLineIndex::RebuildTreeFrom(int32_t line) {
   }
   total_ = LineStart(n - 1) + (n > 0 ? nodes_.back()->Length : 0);
 }
+
+void TLineLengthCounts::Clear() {
+  std::fill(short_.begin(), short_.begin() + shortTop_ + 1, 0);
+  long_.clear();
+  shortTop_ = 0;
+}
+
+void TLineLengthCounts::Add(int32_t length) {
+  if (length < 0) return;
+  if (length >= kShort) {
+    ++long_[length];
+    return;
+  }
+  ++short_[static_cast<size_t>(length)];
+  shortTop_ = std::max(shortTop_, length);
+}
+
+void TLineLengthCounts::Remove(int32_t length) {
+  if (length < 0) return;
+  if (length >= kShort) {
+    auto it = long_.find(length);
+    if (it != long_.end() && --it->second <= 0) long_.erase(it);
+    return;
+  }
+  int32_t& count = short_[static_cast<size_t>(length)];
+  if (count > 0) --count;
+  while (shortTop_ > 0 && short_[static_cast<size_t>(shortTop_)] == 0) --shortTop_;
+}
+
+int32_t TLineLengthCounts::Longest() const {
+  if (!long_.empty()) return long_.rbegin()->first;
+  return shortTop_;
+}

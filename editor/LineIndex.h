@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 struct TLineNode;
@@ -34,4 +35,22 @@ private:
   std::vector<TLineNode*> nodes_;
   std::vector<int32_t> tree_;  // 1-based binary indexed tree of the node lengths
   int32_t total_ = 0;
+};
+
+// How many lines there are of each length, so that the longest is known again after it shrank
+// without a walk over every line. Short lengths (nearly every line) are counted in an array; the
+// few longer ones in a map.
+class TLineLengthCounts {
+public:
+  void Clear();
+  void Add(int32_t length);
+  void Remove(int32_t length);
+  // The longest length counted; 0 when none is.
+  int32_t Longest() const;
+
+private:
+  static constexpr int32_t kShort = 4096;
+  std::vector<int32_t> short_ = std::vector<int32_t>(kShort, 0);
+  std::map<int32_t, int32_t> long_;
+  int32_t shortTop_ = 0;  // no short length above it is counted
 };

@@ -155,12 +155,22 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
 
 void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   TTextStore& store = FDoc->Store();
-  const int32_t base = store.NodeStart(first);
-  TLineNode* lineFirst = first;
-  while (lineFirst->Prev && !lineFirst->Prev->EndsLine()) lineFirst = lineFirst->Prev;
+  // While the whole text is re-cut the index is stale; the offset is only wanted for collapsed
+  // regions and for a change's end, and neither is there then.
+  const int32_t base = store.IndexBatched() ? 0 : store.NodeStart(first);
+  // Only the no-wrap characters ask for the line's first segment: in a long wrapped line the walk
+  // back to it would cost more than the re-cut.
+  const bool startsLine = !first->Prev || first->Prev->EndsLine();
+  const TLineNode* lineFirst = first;
+  if (FWordWrap && FUseNoWrap)
+    while (lineFirst->Prev && !lineFirst->Prev->EndsLine()) lineFirst = lineFirst->Prev;
   const bool wrap = WantsCut(lineFirst);
-  // A whole logical line in one node that needs no cut: nothing to do.
-  if (!wrap && first == lineFirst && (first->EndsLine() || !first->Next) && first->Length <= kMaxSegment) return;
+  // A whole logical line in one node that needs no cut: nothing to do. With word wrap that is most
+  // lines of a sheet, so they are measured where they lie rather than copied first.
+  if (startsLine && (first->EndsLine() || !first->Next) && first->Length <= kMaxSegment) {
+    if (!wrap) return;
+    if (!first->Hidden && Fits(first->View(), 0, first->Length, nullptr, base, true)) return;
+  }
   std::string text;
   std::basic_string<uint8_t> hidden;
   bool anyHidden = false;
@@ -231,6 +241,18 @@ void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
   FSegmentsMade = 0;
   if (!first && !last) FAnySegments = false;  // every line is cut again: found out afresh
   TTextStore& store = FDoc->Store();
+  const TEdObjectCollection* regions = store.Regions();
+  if (!first && !last && (!regions || regions->Items.Count() == 0) && store.HiddenLines() == 0) {
+    // The whole text without collapsed regions: line by line through the links, indexed once at the
+    // end. Nothing here needs a line's offset.
+    const TTextDocument::TIndexBatch batch(*FDoc);
+    for (TLineNode* node = store.FirstNode(); node;) {
+      TLineNode* next = TTextStore::NextLogicalLine(node);  // a re-cut leaves the next line's nodes alone
+      Recut(node, INT_MAX);
+      node = next;
+    }
+    return;
+  }
   TLineNode* node = first ? first : store.FirstNode();
   while (node && node->Prev && !node->Prev->EndsLine()) node = node->Prev;
   // The line after last's, where the work stops (none: the end of the text).
@@ -258,9 +280,16 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
     const int32_t index = node->Index;
     Recut(node, end);
     TLineNode* at = store.NodeAtLine(index);
-    // The logical lines the change reaches into are cut too (an inserted text with line ends).
-    TLineNode* nextLine = TTextStore::NextLogicalLine(at);
-    if (!nextLine || store.NodeStart(nextLine) > end) break;
+    // The logical lines the change reaches into are cut too (an inserted text with line ends). Only
+    // the nodes up to the change's end are looked at: a long wrapped line is not walked to its end.
+    TLineNode* nextLine = nullptr;
+    int32_t offset = store.NodeStart(at);
+    for (TLineNode* n = at; n && offset <= end; offset += n->Length, n = n->Next)
+      if (n != at && n->Prev->EndsLine()) {
+        nextLine = n;
+        break;
+      }
+    if (!nextLine) break;
     node = nextLine;
   }
   return firstLine;

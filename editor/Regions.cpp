@@ -449,6 +449,7 @@ int32_t InsertTextWithRegions(TTextDocument& doc, int32_t start, int32_t end, st
   regions.Items.Options = static_cast<uint8_t>(options | roSerialInsert);
 
   doc.Delete(start, end - start);
+  const int32_t lengthBefore = store.TextLength();
   const int32_t inserted = doc.Insert(start, text);
   std::optional<uint32_t> count = regionsFit ? in.Read(8) : std::nullopt;
   for (uint32_t n = 0; count && n < *count && !in.AtEnd(); ++n) {
@@ -467,6 +468,8 @@ int32_t InsertTextWithRegions(TTextDocument& doc, int32_t start, int32_t end, st
     CollapseRegion(doc, start + static_cast<int32_t>(relStart), start + static_cast<int32_t>(relStart + relLength),
                    static_cast<intptr_t>(*values[2]), &origin);
   }
-  doc.EndUndoGroup(ugInsertRegions, {start, start + inserted});
-  return inserted;
+  // A region that reached the text end got a line end after it: that is inserted text too.
+  const int32_t grown = store.TextLength() - lengthBefore;
+  doc.EndUndoGroup(ugInsertRegions, {start, start + grown});
+  return grown;
 }

@@ -141,5 +141,6 @@ void ExpandRegion(TTextDocument& doc, TEdObjectItem* item);
 std::string GetTextWithRegions(const TTextStore& store, int32_t start, int32_t end);
 // Replaces [start, end) by the text of a serialised string and collapses its regions again. Every
 // length, start and depth is checked against the inserted text; the depths come from the regions.
-// A malformed string inserts its plain text, or nothing. Returns the number of characters inserted.
+// A malformed string inserts its plain text, or nothing. Returns the number of characters inserted,
+// with the line end added after a region that reached the end of the text.
 int32_t InsertTextWithRegions(TTextDocument& doc, int32_t start, int32_t end, std::string_view serialised);

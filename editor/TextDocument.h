@@ -72,6 +72,18 @@ public:
   std::vector<TLineNode*> Resegment(TLineNode* first, int32_t count, const std::vector<int32_t>& cuts);
   // The store's longest line measured again (after re-wrapping shortened it).
   void RecomputeLongestLine();
+  // While one of these lives, the wrap operations above leave the line index stale and it is built
+  // again once at the end (for re-cutting every line; see TTextStore::BeginIndexBatch).
+  class TIndexBatch {
+  public:
+    explicit TIndexBatch(TTextDocument& doc) : FStore(doc.FStore) { FStore.BeginIndexBatch(TStoreKey()); }
+    ~TIndexBatch() { FStore.EndIndexBatch(TStoreKey()); }
+    TIndexBatch(const TIndexBatch&) = delete;
+    TIndexBatch& operator=(const TIndexBatch&) = delete;
+
+  private:
+    TTextStore& FStore;
+  };
 
 private:
   void InsertStored(int32_t position, std::string_view text);

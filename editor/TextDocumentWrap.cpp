@@ -90,8 +90,4 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
   return result;
 }
 
-void TTextDocument::RecomputeLongestLine() {
-  int32_t longest = 1;
-  for (const TLineNode* n = FStore.FirstNode(); n; n = n->Next) longest = std::max(longest, n->Length);
-  FStore.SetLongestLine(TStoreKey(), longest);
-}
+void TTextDocument::RecomputeLongestLine() { FStore.SetLongestLine(TStoreKey(), FStore.MeasureLongestLine()); }

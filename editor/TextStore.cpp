@@ -126,19 +126,21 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
     else
       FFirstNode = node;
     FLongestLine = std::max(FLongestLine, node->Length);
+    lengths_.Add(node->Length);
     nodes.push_back(node);
     prev = node;
   }
   prev->Next = next;
   if (next) next->Prev = prev;
-  index_.Splice(after ? after->Index + 1 : 0, 0, nodes);
+  if (!FIndexBatch) index_.Splice(after ? after->Index + 1 : 0, 0, nodes);
 }
 
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (!first || count <= 0) return;
   const int32_t line = first->Index;
   TLineNode* last = first;
-  for (int32_t i = 1; i < count && last->Next; ++i) last = last->Next;
+  int32_t removed = 1;
+  for (; removed < count && last->Next; ++removed) last = last->Next;
   TLineNode* before = first->Prev;
   TLineNode* after = last->Next;
   if (before)
@@ -148,17 +150,23 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (after) after->Prev = before;
   last->Next = nullptr;
   for (TLineNode* n = first; n; n = n->Next) {
+    lengths_.Remove(n->Length);
     if (n == FTopNode) FTopNode = nullptr;
     if (n->Flags & lnfInRegion) --FHiddenLines;
   }
-  const int32_t removed = last->Index - line + 1;
   FreeNodeChain(first);
-  index_.Splice(line, removed, {});
+  if (!FIndexBatch) index_.Splice(line, removed, {});
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
-  index_.Resize(node->Index, delta);
+  if (!FIndexBatch) index_.Resize(node->Index, delta);
+  lengths_.Remove(node->Length - delta);
+  lengths_.Add(node->Length);
   FLongestLine = std::max(FLongestLine, node->Length);
+}
+
+void TTextStore::EndIndexBatch(TStoreKey) {
+  if (FIndexBatch > 0 && --FIndexBatch == 0) index_.Rebuild(FFirstNode, static_cast<size_t>(index_.Count()));
 }
 
 void TTextStore::SetText(std::string_view text) { Load(text); }
@@ -191,6 +199,7 @@ void TTextStore::Load(std::string_view text) {
   FreeNodeChain(FFirstNode);
   FFirstNode = FTopNode = nullptr;
   FLongestLine = 1;
+  lengths_.Clear();
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   // Count the lines first, so that the nodes and the characters each take one block.
@@ -250,6 +259,7 @@ void TTextStore::Load(std::string_view text) {
     node->Length = static_cast<int32_t>(length);
     node->Flags = lnfRepaint | lnfChanged | (tab ? static_cast<uint32_t>(lnfHasTab) : 0u);
     longest = std::max(longest, node->Length);
+    lengths_.Add(node->Length);
     out += length + 1;
     node->Prev = last;
     if (last) last->Next = node;

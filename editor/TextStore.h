@@ -2,6 +2,7 @@
 // are tied to positions in it. The store holds data and small accessors; the editing core changes the
 // node list and keeps every position-bound object in step.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,6 +126,8 @@ public:
   void SetRawText(bool raw) { FRawText = raw; }
   void SetHiddenLines(int32_t count) { FHiddenLines = count; }
   void SetLongestLine(TStoreKey, int32_t length) { FLongestLine = length; }
+  // The longest line as the nodes are now (LongestLine only grows until it is set again).
+  int32_t MeasureLongestLine() const { return std::max<int32_t>(1, lengths_.Longest()); }
 
   // The position-bound objects and the undo log; their classes fill the slots.
   TUndoStack* UndoStack() const { return FUndoStack.get(); }
@@ -191,6 +194,12 @@ public:
   void RemoveNodes(TStoreKey, TLineNode* first, int32_t count);
   // The node's length changed by delta.
   void NodeResized(TStoreKey, TLineNode* node, int32_t delta);
+  // Between these the three above leave the line index alone (node numbers, line starts and the
+  // node count are stale); the end indexes every node again in one pass. For re-cutting the whole
+  // text, where indexing after each line would take time in the square of the line count.
+  void BeginIndexBatch(TStoreKey) { ++FIndexBatch; }
+  void EndIndexBatch(TStoreKey);
+  bool IndexBatched() const { return FIndexBatch > 0; }
 
 private:
   void Load(std::string_view text);
@@ -204,6 +213,8 @@ private:
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
+  TLineLengthCounts lengths_;
+  int FIndexBatch = 0;
   int32_t FLongestLine = 1;
   std::unique_ptr<TUndoStack> FUndoStack;
   std::unique_ptr<TRangeObjectList> FRangeObjects;

@@ -143,6 +143,8 @@ public:
 
   // A row of the class, owned by the inspector's owner, named inspector name + "Row" + number.
   TgxInspectorRow* CreateRow(TgxInspectorRowClass rowClass);
+  // A row of a registered row class, by its name; EClassNotFound for a name that is none.
+  TgxInspectorRow* CreateRow(const std::string& className);
   int RowCount() const { return static_cast<int>(rows_.size()); }
   TgxInspectorRow* Rows(int index) const { return rows_.at(static_cast<size_t>(index)); }
   // Ignoring case; nullptr when none.
@@ -202,6 +204,8 @@ protected:
 private:
   friend class TgxInspectorRow;
   void AddRow(TgxInspectorRow* row);
+  // Names a new row and adds it.
+  TgxInspectorRow* AdoptRow(TgxInspectorRow* row);
   void RemoveRow(TgxInspectorRow* row);
   void Link(TgxInspectorRow* row, TgxInspectorRowNode* node);
   std::vector<TgxInspectorRow*> rows_;

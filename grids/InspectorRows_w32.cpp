@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include "classlib/ClassRegistry.h"
+#include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
 #include "grids/InplaceTextEdit.h"
+#include "grids/InspectorFormRows.h"
+
+namespace {
+constexpr int kNotARowClass = 61212;
+}
 
 // ---- TgxInspectorRowNode ----
 
@@ -135,7 +142,10 @@ void TgxInspectorRow::RestoreDefaults() {
 
 // ---- TCustomgxInspectorControl ----
 
-TCustomgxInspectorControl::TCustomgxInspectorControl(TComponent* owner) : TCustomgxInspector(owner) {}
+TCustomgxInspectorControl::TCustomgxInspectorControl(TComponent* owner) : TCustomgxInspector(owner) {
+  // Forms name the classes of their rows.
+  RegisterInspectorRowClasses();
+}
 
 TCustomgxInspectorControl::~TCustomgxInspectorControl() {
   rowsDestroying_ = true;
@@ -154,7 +164,20 @@ TgxInspectorRow* TCustomgxInspectorControl::FocusedRow() const { return RowOf(Fo
 
 TgxInspectorRow* TCustomgxInspectorControl::CreateRow(TgxInspectorRowClass rowClass) {
   if (!rowClass) rowClass = GetDefaultRowClass();
-  TgxInspectorRow* row = rowClass(Owner());
+  return AdoptRow(rowClass(Owner()));
+}
+
+TgxInspectorRow* TCustomgxInspectorControl::CreateRow(const std::string& className) {
+  TComponent* made = CreateComponentByName(className, Owner());
+  auto* row = dynamic_cast<TgxInspectorRow*>(made);
+  if (!row) {
+    delete made;
+    throw EClassNotFound(FmtLoadStr(kNotARowClass, {className}));
+  }
+  return AdoptRow(row);
+}
+
+TgxInspectorRow* TCustomgxInspectorControl::AdoptRow(TgxInspectorRow* row) {
   // The first free number from the count of rows on.
   for (int n = RowCount() + 1;; ++n) {
     try {

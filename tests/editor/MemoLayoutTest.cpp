@@ -18,6 +18,19 @@ std::vector<std::string> Segments(const TTextStore& store) {
   return out;
 }
 
+// The line index agrees with the links: numbers, line starts, counts and the text length.
+void ExpectIndexed(const TTextStore& store) {
+  int32_t line = 0, offset = 0;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
+    ASSERT_EQ(n->Index, line);
+    ASSERT_EQ(store.NodeAtLine(line), n);
+    ASSERT_EQ(store.LineStart(line), offset) << line;
+    offset += n->Length;
+  }
+  ASSERT_EQ(store.NodeCount(), line);
+  ASSERT_EQ(store.TextLength(), offset);
+}
+
 // A node that owns its text, for the column and expansion tests.
 std::unique_ptr<TLineNode> Line(std::string_view text) {
   auto node = TTextStore::NewNode();
@@ -281,6 +294,8 @@ TEST(WordWrap, ReCuttingAChangeMatchesWrappingTheWholeText) {
         w.layout.RewrapChange(at, n);
       }
       Wrapped fresh(model, 6 + round % 9, wrap);
+      ExpectIndexed(fresh.store);
+      ExpectIndexed(w.store);
       ASSERT_EQ(Segments(w.store), Segments(fresh.store)) << "round " << round << " step " << step << ": " << op
                                                           << " " << ::testing::PrintToString(before);
     }

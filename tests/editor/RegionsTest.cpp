@@ -122,6 +122,26 @@ TEST(Regions, SerialisedTextRoundTripsWithClippedRegions) {
   EXPECT_EQ(Depths(other), DepthsFromRegions(other));
 }
 
+TEST(Regions, ARegionPastedAtTheTextEndGetsALineEndCountedAsInserted) {
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText("ab\rcdef\rgh\r");
+  CollapseRegion(doc, 3, 8, 7);  // "cdef\r"
+  const std::string whole = GetTextWithRegions(store, 3, 8);
+
+  TTextStore other;
+  TTextDocument target(other);
+  target.SetText("xy\r");
+  // The region may not hold the text's last line end, so one follows it; the caller is told of it.
+  EXPECT_EQ(InsertTextWithRegions(target, 3, 3, whole), 6);
+  EXPECT_EQ(Text(other), "xy\rcdef\r\r");
+  ASSERT_EQ(other.Regions()->Items.Count(), 1u);
+  EXPECT_EQ(other.Regions()->Items[0]->End(), 8);
+  EXPECT_TRUE(target.Undo());
+  EXPECT_EQ(Text(other), "xy\r");
+  EXPECT_EQ(other.Regions()->Items.Count(), 0u);
+}
+
 TEST(Regions, TwoHalvesPastedTogetherBecomeOneRegion) {
   TTextStore store;
   TTextDocument doc(store);

@@ -11,7 +11,7 @@ namespace {
 void ExpectStoreHolds(const TTextStore& store, const std::string& model, const std::string& context) {
   SCOPED_TRACE(context);
   std::string walked;
-  int32_t count = 0, offset = 0;
+  int32_t count = 0, offset = 0, longest = 1;
   const TLineNode* prev = nullptr;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
     ASSERT_EQ(n->Prev, prev);
@@ -29,6 +29,7 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
     ASSERT_EQ(store.NodeStart(n), offset);
     ASSERT_EQ(TTextStore::ChainLength(n), offset);
     walked += v;
+    longest = std::max(longest, n->Length);
     offset += n->Length;
     ++count;
     prev = n;
@@ -36,6 +37,8 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
   ASSERT_EQ(walked, model);
   ASSERT_EQ(store.TextLength(), static_cast<int32_t>(model.size()));
   ASSERT_EQ(store.NodeCount(), count);
+  // The longest line is known without a walk, also after it shrank.
+  ASSERT_EQ(store.MeasureLongestLine(), longest);
   // Every position finds the node that holds it; the end of the text the last node.
   int32_t line = 0;
   for (int32_t p = 0; p <= store.TextLength(); ++p) {

@@ -2,6 +2,8 @@
 // cut of long lines), then the rest of the input is typed into it and every keystroke undone. The
 // document must come back to the loaded text, every segment must fit, and the highlighting of every
 // line must equal a lexing of the whole text.
+#include <algorithm>
+
 #include "FuzzSupport.h"
 #include "editor/EditorSettings.h"
 #include "editor/MemoModel.h"
@@ -48,12 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LexDocument(*parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
     for (int32_t i = 0; i < length && start + i < store.TextLength(); ++i) kinds[static_cast<size_t>(start + i)] = kind;
   });
-  int32_t offset = 0;
+  int32_t offset = 0, longest = 1;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+    longest = std::max(longest, n->Length);
     FUZZ_CHECK(n->Length >= 1 && n->Length <= TLineLayout::kMaxSegment);
     FUZZ_CHECK(n->Tokens != nullptr);
     for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(n->Tokens[i] == kinds[static_cast<size_t>(offset + i)]);
     offset += n->Length;
   }
+  // The wraps, cuts and undo steps kept the count of line lengths in step with the nodes.
+  FUZZ_CHECK(store.MeasureLongestLine() == longest);
   return 0;
 }
