@@ -4,6 +4,7 @@
 enum : int {
   sidSMCustomLanguage = 4128,
   sidSMCommandNameBase = 4146,  // + command number, 0..47
+  sidSMBookmarkRange = 4197,
   sidSMDuplicateKeyword = 4202,
   sidSMBadKeySpecifier = 4257,
   sidSMCannotAssign = 4710,

@@ -90,6 +90,23 @@ using TRangePaintEvent = std::function<void(TObject* Sender, HDC DC, TRangeObjec
 // the x after it.
 using TCollapsedMarkerEvent = std::function<void(TObject* Sender, TEdObjectItem* Region, HDC DC, TPoint& Point)>;
 using TGutterLineEvent = std::function<void(TObject* Sender, TLineNode* Line, const TRect& Rect, HDC DC)>;
+// Answers whether a character belongs to a word (or may start one) in place of the memo's rule.
+using TCharTestEvent = std::function<bool(TObject* Sender, char C)>;
+using TBookmarkEvent = std::function<void(TObject* Sender, int Number)>;
+// A click in the gutter: the 1-based line (in word wrap the logical line's first display line).
+using TGutterClickEvent = std::function<void(TObject* Sender, int32_t Line)>;
+// A click on, or the mouse over, a line's glyph rectangle: the line, the y of the mouse and the line's
+// offset.
+using TGutterGlyphEvent = std::function<void(TObject* Sender, TLineNode* Line, int Y, int32_t Offset)>;
+// A click on a range object; true ends the memo's own handling of the click.
+using TRangeClickEvent =
+    std::function<bool(TObject* Sender, TMouseButton Button, TShiftState Shift, TRangeObject* Range, int X, int Y)>;
+using TRangeHoverEvent = std::function<void(TObject* Sender, TShiftState Shift, TRangeObject* Range, int X, int Y)>;
+using TTripleClickEvent = std::function<void(TObject* Sender, TPoint Point, int32_t Offset)>;
+using THotTokenClickEvent = std::function<void(TObject* Sender, const std::string& Text, uint8_t Token)>;
+// Runs the drag of the selection with the effects allowed (DROPEFFECT_...); returns the effect of a
+// completed drop, DROPEFFECT_NONE when none happened.
+using TSelectionDragEvent = std::function<DWORD(TObject* Sender, DWORD AllowedEffects)>;
 
 // Fonts for the memo's text and for the styles of its settings, made for the screen or a printer.
 HFONT CreateFontFor(const std::string& name, int size, uint8_t charSet, HDC printer, uint8_t styleBits);
@@ -145,9 +162,25 @@ public:
   std::string GetSelText() const { return model_.GetSelText(); }
   void SetSelection(int32_t anchor, int32_t caret);
   void ReplaceSelection(const char* text);
-  // A keyboard command (cursor moves, deleting, clipboard, undo) on the selection; extend keeps
-  // the anchor.
+  // A keyboard command 0-47 (cursor moves, deleting, clipboard, indenting, bookmarks, undo) on the
+  // selection; extend keeps the anchor. Other numbers do nothing.
   virtual void ExecuteCommand(int command, bool extend);
+  // Word characters: letters, digits, "_", "'" and "-" (so "font-family" and "nav-item" are one
+  // word, and ":", ";", "{", "}", "(" and "," end one); a word starts with a letter or "_".
+  bool IsWordChar(char c) const;
+  bool IsWordStartChar(char c) const;
+  TCharTestEvent OnIsWordChar, OnIsWordStartChar;
+  // With the virtual-space option as well, the caret may stand beyond the end of its line.
+  bool VirtualSpace = true;
+  bool VirtualSpaceAllowed() const;
+  bool InVirtualSpace() const { return model_.InVirtualSpace; }
+  // The caret's tab-expanded column (beyond the line's end in virtual space).
+  int32_t CaretColumn() const { return model_.InVirtualSpace ? model_.VirtualColumn : model_.DesiredColumn; }
+  // Numbered bookmarks 0-9 (one per line): toggled on the caret's line, and jumped to. A number
+  // outside 0-9 raises ESourceMemo.
+  void SetBookmark(int number);
+  void GotoBookmark(int number);
+  TBookmarkEvent OnBookmark;
   bool ReadOnly() const { return model_.ReadOnly; }
   void SetReadOnly(bool on) { model_.ReadOnly = on; }
   bool InsertMode() const { return model_.InsertMode; }
@@ -175,6 +208,8 @@ public:
   void EnsureCaretVisible();
   // Client point of an offset ((-1, -1) above the view) and the offset at a client point.
   TPoint PointFromOffset(int32_t offset) const;
+  // Where the caret is drawn (past the line's end in virtual space).
+  TPoint CaretPoint() const;
   int32_t OffsetFromPoint(TPoint p);
   TMemoScrollBars ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TMemoScrollBars bars);
@@ -195,10 +230,34 @@ public:
   TGutterLineEvent OnGutterLine;
   TRangePaintEvent OnPaintRange;
   TCollapsedMarkerEvent OnPaintCollapsedMarker;
-  // A third click on the line of the second fires this instead of selecting the line.
-  std::function<void(TObject* Sender, TPoint Point, int32_t Offset)> OnTripleClick;
   // Files dropped from the shell (accept-files option on).
   TDropFilesEvent OnDropFiles;
+
+  // ---- Mouse. ----
+  TGutterClickEvent OnGutterClick;
+  TGutterGlyphEvent OnGutterGlyphClick, OnGutterGlyphHover;
+  TRangeClickEvent OnRangeClick, OnRangeDblClick;
+  TRangeHoverEvent OnRangeEnter, OnRangeLeave;
+  TTripleClickEvent OnTripleClick;
+  TNotifyEvent OnHotTokenHover;
+  THotTokenClickEvent OnHotTokenClick;
+  TSelectionDragEvent OnDragSelection;
+  // The cursor over tokens whose style is hot (a link).
+  TCursor HotTokenCursor = crHandPoint;
+  // The token byte of the character under the mouse (255 when the mouse is over no character), at
+  // an offset (0 when none), and the text of the run around the mouse with the same token byte.
+  uint8_t TokenUnderMouse();
+  uint8_t TokenAt(int32_t offset) const;
+  std::string TokenTextUnderMouse();
+  bool OverHotToken() const { return overHotToken_; }
+  bool OverMargin() const { return overMargin_; }
+  bool MarginDragging() const { return marginDragging_; }
+  // The drag of the selection: while it runs, and what a drop into this memo leaves for its end.
+  bool Dragging() const { return dragging_; }
+  // Where a drop into this memo put the text (-1: none); set by the drop target.
+  int32_t DropPosition = -1;
+  // The drop target opened undo group 13 for the drop: the drag's end closes it.
+  bool DropGroupOpen = false;
 
   // The gutter's glyphs (bookmarks 0-9, an unnumbered mark, breakpoints).
   TImageList& GutterImages() const { return *gutterImages_; }
@@ -241,6 +300,9 @@ protected:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) override;
+  // Runs the drag of the selection (the OLE drag and drop); by default OnDragSelection. Returns the
+  // drop's effect, DROPEFFECT_NONE when nothing was dropped.
+  virtual DWORD DragSelection(DWORD allowedEffects);
 
   // Fires OnChange when anything changed since the last time.
   virtual void Change();
@@ -321,6 +383,13 @@ private:
   void UndoRedo(bool redo);
   // Where the word moves go from an offset: the start of the word before, or of the next word.
   int32_t WordTarget(int32_t caret, bool forward) const;
+  // The commands' pieces.
+  void MoveCaret(int32_t to, bool forward, bool extend);
+  void SetVirtualColumn(int32_t column, bool extend);
+  void VerticalMove(int command, bool extend);
+  void DeleteChar(bool before);
+  void CMMouseEnterLeave(TMessage& m);
+  bool keepColumn_ = false;
   void BuildCaret();
   void UpdateMetrics();
   // The y of a display line's row; -1 above the view, the client height below it.
@@ -329,13 +398,41 @@ private:
   // Mouse selection.
   void SelectWordAt(int32_t offset);
   void SelectLineAt(int32_t line);
+  void PlaceCaretAt(int32_t offset);
+  void StartSelectionDrag();
+  void AutoScroll(int x, int y);
+  void Hover(TShiftState shift, int x, int y);
   void SetCursorFor(int x, int y);
+  void ChangeCursor(TCursor cursor);
+  // The display line at a client y; -1 below the text.
+  int32_t LineAtY(int y);
+  // The line's glyph rectangle holds the point.
+  bool OnGlyph(const TLineNode* node, int32_t line, int x, int y) const;
+  // The character under a point (-1 when the point is over no character of the text).
+  int32_t CharAtPoint(int x, int y);
+  TRangeObject* RangeAt(int x, int y);
+  bool RangeListed(const TRangeObject* range) const;
+  // The margin line's column near x; the column under the mouse is the margin's and past the text.
+  int32_t MarginColumnAt(int x) const;
+  bool OverMarginLine(int x, int y);
+  void DrawMarginLine(int32_t column);
   int clickCount_ = 1;
   DWORD lastClickTime_ = 0;
   int32_t clickLine_ = -1;
   bool mouseSelecting_ = false;
   bool dragPending_ = false;
+  bool dragging_ = false;
+  bool gutterSelecting_ = false;
+  bool overMargin_ = false;
+  bool marginDragging_ = false;
+  bool marginRight_ = false;
+  int32_t marginColumn_ = -1;
+  bool overHotToken_ = false;
+  TRangeObject* rangeUnderMouse_ = nullptr;
+  TRangeObject* hoverRange_ = nullptr;
+  TRangeObject* lastRangeClicked_ = nullptr;
   TPoint pressPoint_;
+  TPoint mousePos_{-1, -1};
 
   // Painting.
   struct TPaintState;

@@ -75,6 +75,8 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case EM_POSFROMCHAR: EMPosFromChar(m); return;
     case EM_CHARFROMPOS: EMCharFromPos(m); return;
     case kEmCanPaste: m.Result = m.WParam <= 1 && IsClipboardFormatAvailable(CF_TEXT) ? 1 : 0; return;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE: CMMouseEnterLeave(m); return;
     case CM_ENABLEDCHANGED:
       changeFlags_ |= mcfRepaintAll;
       Invalidate();
@@ -380,8 +382,13 @@ void TCustomSourceMemo::SMSelection(TMessage& m) {
   }
   const int32_t oldStart = SelStart(), oldEnd = SelEnd();
   model_.SetSelection(a, c);
-  if (const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), nullptr))
-    model_.DesiredColumn = model_.OffsetToColumn(node, model_.Caret() - model_.Store().NodeStart(node));
+  // A vertical move with the keep-column option keeps the column it aimed at; every other change
+  // takes the caret's own column.
+  if (!keepColumn_ || !(model_.Options() & smoKeepColumn)) {
+    if (const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), nullptr))
+      model_.DesiredColumn = model_.OffsetToColumn(node, model_.Caret() - model_.Store().NodeStart(node));
+  }
+  keepColumn_ = false;
   if (Quiet(m.WParam) || !redraw_) return;
   if (SelStart() == oldStart && SelEnd() == oldEnd) model_.Rescan();
   EnsureCaretVisible();
@@ -619,162 +626,4 @@ void TCustomSourceMemo::KeyPress(char& key) {
   changeFlags_ |= mcfTyped;
   model_.KeyPress(key);
   AfterChange();
-}
-
-int32_t TCustomSourceMemo::WordTarget(int32_t caret, bool forward) const {
-  // Word characters: letters, digits, "_", "'" and "-"; a word starts with a letter or "_".
-  auto isWord = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '\'' || c == '-';
-  };
-  const TTextStore& store = model_.Store();
-  const int32_t length = store.TextLength();
-  int32_t start = 0;
-  const TLineNode* node = store.FindNode(std::clamp(caret, 0, length), &start);
-  auto charAt = [&](int32_t offset) -> char {
-    // Walks from the node found last, which the moves below keep near.
-    while (node && offset < start && node->Prev) {
-      node = node->Prev;
-      start -= node->Length;
-    }
-    while (node && offset >= start + node->Length && node->Next) {
-      start += node->Length;
-      node = node->Next;
-    }
-    return node && offset >= start && offset < start + node->Length ? node->Text[offset - start] : '\r';
-  };
-  int32_t p = caret;
-  if (forward) {
-    while (p < length && isWord(charAt(p))) ++p;
-    while (p < length && !isWord(charAt(p))) ++p;
-    return p;
-  }
-  while (p > 0 && !isWord(charAt(p - 1))) --p;
-  while (p > 0 && isWord(charAt(p - 1))) --p;
-  return p;
-}
-
-// The keyboard's cursor, clipboard, deleting and undo commands on the selection pair.
-void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
-  const TTextStore& store = model_.Store();
-  const int32_t length = store.TextLength();
-  const int32_t caret = model_.Caret();
-  auto move = [&](int32_t to, bool keepColumn = false) {
-    to = std::clamp(to, 0, length);
-    const int32_t column = model_.DesiredColumn;
-    SetSelection(extend ? model_.Anchor() : to, to);
-    if (keepColumn) model_.DesiredColumn = column;
-  };
-  auto lineEnd = [&](const TLineNode* node) { return node->EndsLine() ? node->Length - 1 : node->Length; };
-  auto vertical = [&](int32_t steps) {
-    const int32_t count = store.NodeCount();
-    if (count == 0) return;
-    const TLineNode* last = store.NodeAtLine(count - 1);
-    const bool afterEnd = caret >= length && last->EndsLine();
-    int32_t line = afterEnd ? count : std::max(0, store.LineOf(caret));
-    int32_t target = line;
-    if (afterEnd && steps < 0) {
-      // From the empty position after a final line break: the last line's start.
-      move(store.LineStart(count - 1));
-      return;
-    }
-    for (int32_t i = 0; i < std::abs(steps); ++i) target = steps < 0 ? model_.PrevVisibleLine(target) : model_.NextVisibleLine(target);
-    if (target == line) {
-      if (steps > 0 && line == count - 1 && last->EndsLine()) move(length);
-      return;
-    }
-    const TLineNode* node = store.NodeAtLine(target);
-    move(store.LineStart(target) + model_.ColumnToOffset(node, model_.DesiredColumn), true);
-  };
-  switch (command) {
-    case 0: move(caret - 1); break;
-    case 1: move(caret + 1); break;
-    case 2:
-    case 3: {
-      int32_t start = 0;
-      const TLineNode* node = model_.GetLineAtOffset(caret, &start);
-      if (!node || (caret >= length && node->EndsLine())) break;
-      move(command == 2 ? start : start + lineEnd(node));
-      break;
-    }
-    case 4: vertical(-1); break;
-    case 5: vertical(1); break;
-    case 6: vertical(-std::max(1, model_.VisibleLines())); break;
-    case 7: vertical(std::max(1, model_.VisibleLines())); break;
-    case 10: move(0); break;
-    case 11: move(length); break;
-    case 12:
-      if (!model_.ReadOnly && !model_.SelectionEmpty()) Perform(WM_CUT);
-      break;
-    case 13:
-      if (!model_.SelectionEmpty()) Perform(WM_COPY);
-      break;
-    case 14:
-      if (!model_.ReadOnly) Perform(WM_PASTE);
-      break;
-    case 15:
-    case 16: {
-      if (model_.ReadOnly) break;
-      model_.BeginUndoGroup(ugDeleteChar);
-      if (model_.SelectionEmpty()) {
-        if (command == 15 && caret < length) model_.SetSelection(caret, caret + 1);
-        else if (command == 16 && caret > 0) model_.SetSelection(caret - 1, caret);
-      }
-      if (!model_.SelectionEmpty()) model_.ReplaceSelection({});
-      model_.EndUndoGroup(ugDeleteChar);
-      changeFlags_ |= mcfTextChanged | mcfTyped;
-      AfterChange();
-      break;
-    }
-    case 8:
-    case 9: move(WordTarget(caret, command == 9)); break;
-    case 17:
-    case 18:
-      if (!model_.ReadOnly) Perform(command == 17 ? SM_BLOCKINDENT : SM_BLOCKUNINDENT, 0, 0);
-      break;
-    case 19: SetInsertMode(!model_.InsertMode); break;
-    case 40: {
-      // The caret's line with its line end, when nothing is selected.
-      if (model_.ReadOnly || !model_.SelectionEmpty()) break;
-      int32_t start = 0;
-      const TLineNode* node = model_.GetLineAtOffset(caret, &start);
-      if (!node || (caret >= length && node->EndsLine())) break;
-      model_.SetSelection(start, start + node->Length);
-      model_.ReplaceSelection({});
-      AfterChange();
-      break;
-    }
-    case 43:
-    case 45: {
-      // The word before or after the caret: selected, then deleted (a read-only memo keeps it selected).
-      const int32_t target = WordTarget(caret, command == 45);
-      if (target == caret) break;
-      model_.BeginUndoGroup(command == 43 ? ugDeletePrevWord : ugDeleteNextWord);
-      SetSelection(model_.Anchor(), target);
-      ExecuteCommand(15, false);
-      model_.EndUndoGroup(command == 43 ? ugDeletePrevWord : ugDeleteNextWord);
-      break;
-    }
-    case 46:
-      if (model_.TopLine() > 0) {
-        model_.ScrollTo(model_.FirstColumn(), model_.PrevVisibleLine(model_.TopLine()));
-        if (PointFromOffset(caret).Y >= model_.VisibleLines() * lineHeight_) ExecuteCommand(4, extend);
-        UpdateStep();
-      }
-      break;
-    case 47:
-      if (model_.TopLine() < store.NodeCount() - 1) {
-        if (PointFromOffset(caret).Y == 0) ExecuteCommand(5, extend);
-        model_.ScrollTo(model_.FirstColumn(), model_.NextVisibleLine(model_.TopLine()));
-        UpdateStep();
-      }
-      break;
-    case 41:
-      if (!model_.ReadOnly) Perform(EM_UNDO);
-      break;
-    case 42:
-      if (!model_.ReadOnly) Perform(SM_REDO);
-      break;
-    default: break;
-  }
 }

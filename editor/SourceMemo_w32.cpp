@@ -304,7 +304,7 @@ void TCustomSourceMemo::BuildCaret() {
     caretMade_ = false;
   }
   if (!Focused()) return;
-  const TPoint p = PointFromOffset(model_.Caret());
+  const TPoint p = CaretPoint();
   if (p.Y < 0 || p.Y > ClientHeight() || p.X < TextLeft() || p.X > ClientWidth()) return;
   int width = 2;
   if (!model_.InsertMode && (model_.Options() & 0x100000)) {

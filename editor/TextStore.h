@@ -22,6 +22,7 @@ enum : uint32_t {
   lnfChanged = 0x02,     // line text changed: re-scan it
   lnfHasTab = 0x04,      // the line holds a tab character
   lnfForceScan = 0x10,   // forced re-scan of this line
+  lnfGlyphRect = 0x20,   // Bounds holds a gutter glyph's rectangle (x in the client, y from the row's top)
   lnfInRegion = 0x40,    // the line begins inside a collapsed region
 };
 // Mark bits of a line node.

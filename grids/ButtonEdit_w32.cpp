@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "classlib/WinGuards.h"
+
 TgxInplaceButtonEdit::TgxInplaceButtonEdit(TComponent* owner) : TgxInplaceMaskEdit(owner) {
   buttonWidth_ = GetSystemMetrics(SM_CXVSCROLL);
 }
@@ -56,7 +58,7 @@ void TgxInplaceButtonEdit::PaintButton() {
   TRect b;
   GetButtonRect(b);
   RECT r{b.Left, b.Top, b.Right, b.Bottom};
-  HDC dc = GetDC(Handle());
+  TWindowDC dc(Handle());
   switch (style_) {
     case TgxEditButtonStyle::ebsDown:
       DrawFrameControl(dc, &r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (pressed_ ? DFCS_PUSHED | DFCS_FLAT : 0));
@@ -76,16 +78,14 @@ void TgxInplaceButtonEdit::PaintButton() {
         g.Inflate(-2, -2);
         if (pressed_) g.Offset(1, 1);
         TCanvas canvas;
-        canvas.SetHandle(dc);
+        TCanvasContext attach(canvas, dc);
         glyph->Transparent = true;
         canvas.Draw(g.Left + (g.Width() - glyph->Width()) / 2, g.Top + (g.Height() - glyph->Height()) / 2, *glyph);
-        canvas.SetHandle(nullptr);
       }
       break;
     }
     case TgxEditButtonStyle::ebsSimple: break;
   }
-  ReleaseDC(Handle(), dc);
 }
 
 void TgxInplaceButtonEdit::StopTracking() {

@@ -16,6 +16,46 @@ constexpr TDateButtons DateButtonBit(TDateButton b) { return 1u << static_cast<u
 constexpr TDateButtons kAllDateButtons = DateButtonBit(TDateButton::btnToday) | DateButtonBit(TDateButton::btnClear);
 
 class TgxInplaceDateEdit;
+class TgxGridDatePopup;
+
+// The calendar's month list: seven months under the mouse while it is held on the calendar's
+// title. Over the list the month under the mouse is selected; above or below it the list scrolls,
+// faster the farther away the mouse is; the release chooses the selected month.
+class TAMonthListBox : public TCustomControl {
+public:
+  explicit TAMonthListBox(TgxGridDatePopup* calendar);
+  ~TAMonthListBox() override;
+  static constexpr int kItems = 7;
+  // The first day of the month at the top.
+  double TopMonth() const { return top_; }
+  void SetTopMonth(double month);
+  // 0 to 6; -1 for none.
+  int SelectedItem() const { return selected_; }
+  void SetSelectedItem(int item);
+  double ItemMonth(int item) const;
+  int ItemHeight() const { return itemHeight_; }
+  // The scrolling now: 0 none, else the level (1 to 4) with its direction (-1 earlier, 1 later).
+  int ScrollLevel() const { return level_; }
+  int ScrollDirection() const { return direction_; }
+  // Shows the list with the month in its middle, centred on a rectangle of the screen (the
+  // calendar's header), and takes the mouse.
+  void ShowOver(const TRect& screenRect, double month);
+  void CloseList();
+  static std::string ItemText(double month);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
+  void Paint() override;
+
+private:
+  void Track(int y);
+  void StopScrolling();
+  TgxGridDatePopup* calendar_;
+  double top_ = 0;
+  int selected_ = -1, itemHeight_ = 16;
+  int level_ = 0, direction_ = 0;
+};
 
 // A month as a grid of days under a header with the month and year between two arrow buttons.
 class TgxGridDatePopup : public TgxInplacePopupControl {
@@ -45,6 +85,11 @@ public:
   void Choose(double date);
   // Handles a navigation key; false when the key is not the calendar's.
   bool CalendarKey(WORD key);
+  // The month and year in the header: a press there opens the month list.
+  TRect TitleRect();
+  TAMonthListBox* MonthList() const { return monthList_; }
+  // The month list chose a month.
+  void MonthChosen(double month);
 
 protected:
   void CreateParams(TCreateParams& params) override;
@@ -59,6 +104,7 @@ private:
   int cellW_ = 24, cellH_ = 16, headerH_ = 22, namesH_ = 16, buttonsH_ = 24;
   int arrowTimer_ = 0;  // 1 left arrow held, 2 right
   bool closing_ = false;
+  TAMonthListBox* monthList_ = nullptr;
 };
 
 using TgxDateValidateInput = std::function<void(TObject* Sender, const std::string& AText, double& ADate,
@@ -80,6 +126,9 @@ public:
   virtual bool GetShowTodayButton() { return true; }
   virtual bool GetShowClearButton() { return true; }
   virtual bool GetUseEditMask() { return false; }
+  // Does a date chosen in the calendar keep the time of day of the value, and does the text carry a
+  // time at all.
+  virtual bool GetSaveTime() { return true; }
 
   void DropDown() override;
   void CloseUp(bool accept) override;

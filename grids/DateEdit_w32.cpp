@@ -16,6 +16,7 @@ constexpr int idToday = 38903;
 constexpr int idClear = 38904;
 constexpr int idInvalidDate = 38927;
 constexpr UINT_PTR kArrowTimer = 1;
+constexpr UINT_PTR kScrollTimer = 1;
 
 std::string LocaleText(LCTYPE type, const char* fallback) {
   char buf[128] = {};
@@ -42,12 +43,7 @@ double FirstOfMonth(double date) {
   return EncodeDate(y, m, 1);
 }
 
-double AddMonths(double firstOfMonth, int delta) {
-  int y = 0, m = 0, d = 0;
-  DecodeDate(firstOfMonth, y, m, d);
-  int index = y * 12 + (m - 1) + delta;
-  return EncodeDate(index / 12, index % 12 + 1, 1);
-}
+double AddMonths(double firstOfMonth, int delta) { return AddMonthsTo(firstOfMonth, delta); }
 
 // A date in a Windows date format (d, dd, ddd, M, MM, MMM, y, yy, yyyy, quoted literals).
 std::string FormatWithLocale(double date, const std::string& format) {
@@ -83,6 +79,151 @@ TgxGridDatePopup::TgxGridDatePopup(TgxInplaceDateEdit* editor) : TgxInplacePopup
 
 TgxGridDatePopup::~TgxGridDatePopup() {
   if (HandleAllocated()) KillTimer(Handle(), kArrowTimer);
+}
+
+// ---- TAMonthListBox ----
+
+TAMonthListBox::TAMonthListBox(TgxGridDatePopup* calendar) : TCustomControl(calendar), calendar_(calendar) {
+  SetVisible(false);
+  SetColor(clWindow);
+  top_ = FirstOfMonth(Today());
+}
+
+TAMonthListBox::~TAMonthListBox() {
+  if (HandleAllocated()) KillTimer(Handle(), kScrollTimer);
+}
+
+std::string TAMonthListBox::ItemText(double month) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(month, y, m, d);
+  return LocaleText(LOCALE_SMONTHNAME1 + static_cast<LCTYPE>(m - 1), "") + " " + std::to_string(y);
+}
+
+void TAMonthListBox::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  p.Style = WS_POPUP | WS_BORDER;
+  p.ExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  p.WndParent = nullptr;
+  p.WinClassName = "MvGridMonthList";
+  p.ClassStyle |= CS_SAVEBITS;
+}
+
+double TAMonthListBox::ItemMonth(int item) const { return AddMonths(top_, item); }
+
+void TAMonthListBox::SetTopMonth(double month) {
+  const double first = FirstOfMonth(month);
+  if (first == top_) return;
+  top_ = first;
+  if (HandleAllocated()) Invalidate();
+}
+
+void TAMonthListBox::SetSelectedItem(int item) {
+  if (item < -1 || item >= kItems) item = -1;
+  if (item == selected_) return;
+  selected_ = item;
+  if (HandleAllocated()) Invalidate();
+}
+
+void TAMonthListBox::ShowOver(const TRect& screenRect, double month) {
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas().Font().Assign(Font());
+  itemHeight_ = measure.Canvas().TextHeight("Wg") + 2;
+  int widest = 0;
+  for (int m = 1; m <= 12; ++m) widest = std::max(widest, measure.Canvas().TextWidth(ItemText(EncodeDate(2000, m, 1))));
+  const int w = widest + 16, h = kItems * itemHeight_ + 2;
+  top_ = AddMonths(FirstOfMonth(month), -kItems / 2);
+  selected_ = kItems / 2;
+  const int x = (screenRect.Left + screenRect.Right - w) / 2, y = (screenRect.Top + screenRect.Bottom - h) / 2;
+  HandleNeeded();
+  SetBounds(x, y, w, h);
+  SetWindowPos(Handle(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetCapture(Handle());
+  Invalidate();
+}
+
+void TAMonthListBox::StopScrolling() {
+  if (level_ && HandleAllocated()) KillTimer(Handle(), kScrollTimer);
+  level_ = 0;
+  direction_ = 0;
+}
+
+void TAMonthListBox::CloseList() {
+  StopScrolling();
+  if (!HandleAllocated()) return;
+  if (GetCapture() == Handle()) ReleaseCapture();
+  if (IsWindowVisible(Handle()))
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+}
+
+void TAMonthListBox::Track(int y) {
+  const int height = ClientHeight();
+  if (y >= 0 && y < height) {
+    StopScrolling();
+    SetSelectedItem(std::min(y / std::max(itemHeight_, 1), kItems - 1));
+    return;
+  }
+  const int direction = y < 0 ? -1 : 1;
+  const int level = MonthScrollLevel(y < 0 ? -y : y - height + 1);
+  SetSelectedItem(direction < 0 ? 0 : kItems - 1);
+  direction_ = direction;
+  // The timer restarts only when the speed changes.
+  if (level != level_) {
+    level_ = level;
+    SetTimer(Handle(), kScrollTimer, static_cast<UINT>(MonthScrollInterval(level)), nullptr);
+  }
+}
+
+void TAMonthListBox::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_MOUSEACTIVATE:
+      m.Result = MA_NOACTIVATE;
+      return;
+    case WM_MOUSEMOVE:
+      if (GetCapture() == Handle()) Track(GET_Y_LPARAM(m.LParam));
+      return;
+    case WM_TIMER:
+      if (m.WParam == kScrollTimer) {
+        if (direction_) SetTopMonth(AddMonths(top_, direction_));
+        return;
+      }
+      break;
+    case WM_LBUTTONUP: {
+      const double month = selected_ >= 0 ? ItemMonth(selected_) : kNoDate;
+      CloseList();
+      if (!IsNoDate(month) && calendar_) calendar_->MonthChosen(month);
+      return;
+    }
+    case WM_CANCELMODE:
+      CloseList();
+      return;
+    case WM_CAPTURECHANGED:
+      // The mouse taken away ends the list without a choice.
+      if (reinterpret_cast<HWND>(m.LParam) != Handle()) CloseList();
+      break;
+    default: break;
+  }
+  TCustomControl::WndProc(m);
+}
+
+void TAMonthListBox::Paint() {
+  TCanvas& c = Canvas();
+  c.Font().Assign(Font());
+  for (int i = 0; i < kItems; ++i) {
+    const bool selected = i == selected_;
+    TRect r(0, i * itemHeight_, ClientWidth(), (i + 1) * itemHeight_);
+    c.Brush().SetColor(selected ? clWindowText : clWindow);
+    c.FillRect(r);
+    c.Font().SetColor(selected ? clWindow : clWindowText);
+    c.Brush().SetStyle(TBrushStyle::bsClear);
+    c.DrawText(ItemText(ItemMonth(i)), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    c.Brush().SetStyle(TBrushStyle::bsSolid);
+  }
+  const TRect rest(0, kItems * itemHeight_, ClientWidth(), ClientHeight());
+  if (rest.Bottom > rest.Top) {
+    c.Brush().SetColor(clWindow);
+    c.FillRect(rest);
+  }
 }
 
 void TgxGridDatePopup::CreateParams(TCreateParams& p) {
@@ -168,9 +309,29 @@ void TgxGridDatePopup::ShowUnder(const TRect& editorRect) {
   Invalidate();
 }
 
+TRect TgxGridDatePopup::TitleRect() {
+  int y = 0, mo = 0, d = 0;
+  DecodeDate(shown_, y, mo, d);
+  const std::string title = LocaleText(LOCALE_SMONTHNAME1 + static_cast<LCTYPE>(mo - 1), "") + " " + std::to_string(y);
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas().Font().Assign(Font());
+  measure.Canvas().Font().SetStyle(fsBold);
+  const int w = measure.Canvas().TextWidth(title), h = measure.Canvas().TextHeight(title);
+  const int width = 4 + 7 * cellW_;
+  return TRect((width - w) / 2, (headerH_ - h) / 2, (width + w) / 2, (headerH_ + h) / 2);
+}
+
+void TgxGridDatePopup::MonthChosen(double month) { SetShownMonth(month); }
+
 void TgxGridDatePopup::ClosePopup(bool byMouse) {
   if (closing_) return;
   closing_ = true;
+  if (monthList_) {
+    monthList_->CloseList();
+    delete monthList_;
+    monthList_ = nullptr;
+  }
   if (HandleAllocated()) KillTimer(Handle(), kArrowTimer);
   arrowTimer_ = 0;
   if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
@@ -232,6 +393,17 @@ void TgxGridDatePopup::WndProc(TMessage& m) {
           SetTimer(Handle(), kArrowTimer, 170, nullptr);
           return;
         }
+      if (TitleRect().Contains(p)) {
+        if (!monthList_) {
+          monthList_ = new TAMonthListBox(this);
+          monthList_->Font().Assign(Font());
+        }
+        POINT a{0, 0}, b{4 + 7 * cellW_, headerH_};
+        ::ClientToScreen(Handle(), &a);
+        ::ClientToScreen(Handle(), &b);
+        monthList_->ShowOver(TRect(a.x, a.y, b.x, b.y), shown_);
+        return;
+      }
       if (ButtonRect(TDateButton::btnToday).Contains(p)) {
         Choose(Today());
         return;
@@ -371,7 +543,7 @@ std::string TgxInplaceDateEdit::DateToText(double date) {
     return body;
   }
   const std::string format = DateDisplayFormat(ShortDateFormat());
-  if (masked) return FormatWithLocale(date, format);
+  if (masked || !GetSaveTime()) return FormatWithLocale(date, format);
   return FormatWithLocale(date, format) + " " + TimeToText(date);
 }
 
@@ -456,6 +628,11 @@ void TgxInplaceDateEdit::DropDownKeyDown(WORD& key, TShiftState shift) {
 
 void TgxInplaceDateEdit::PopupCloseUp(double date) {
   if (!CanModify()) return;
+  // The day is chosen; the time of day stays what it was.
+  if (!IsNoDate(date) && GetSaveTime()) {
+    double current = 0;
+    if (TextToDate(Text(), current) && !IsNoDate(current)) date = std::floor(date) + (current - std::floor(current));
+  }
   SetText(IsNoDate(date) ? std::string() : DateToText(date));
   SetModified(true);
 }

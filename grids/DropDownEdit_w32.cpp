@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include "classlib/WinGuards.h"
+
 TgxInplaceDropDownEdit::TgxInplaceDropDownEdit(TComponent* owner) : TgxInplaceMaskEdit(owner) {
   buttonWidth_ = GetSystemMetrics(SM_CXVSCROLL);
 }
@@ -84,9 +86,8 @@ void TgxInplaceDropDownEdit::PaintButton() {
   TRect b;
   GetButtonRect(b);
   RECT r{b.Left, b.Top, b.Right, b.Bottom};
-  HDC dc = GetDC(Handle());
+  TWindowDC dc(Handle());
   DrawFrameControl(dc, &r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (pressed_ ? DFCS_PUSHED | DFCS_FLAT : 0));
-  ReleaseDC(Handle(), dc);
 }
 
 void TgxInplaceDropDownEdit::StopTracking(bool release) {
@@ -143,9 +144,8 @@ void TgxInplaceDropDownEdit::WndProc(TMessage& m) {
       GetButtonRect(b);
       RECT r = {0, 0, ClientWidth(), ClientHeight()};
       if (b.Left > 0) r.right = b.Left;
-      HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
-      FillRect(reinterpret_cast<HDC>(m.WParam), &r, brush);
-      DeleteObject(brush);
+      const TGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(Color())));
+      FillRect(reinterpret_cast<HDC>(m.WParam), &r, brush.Get());
       m.Result = 1;
       return;
     }

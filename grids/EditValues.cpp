@@ -304,6 +304,30 @@ std::string DateDisplayFormat(const std::string& shortDateFormat) {
   return out;
 }
 
+int MonthScrollLevel(int distance) {
+  if (distance < 0) distance = 0;
+  const int level = distance / 12 + 1;
+  return level > 4 ? 4 : level;
+}
+
+int MonthScrollInterval(int level) {
+  switch (level) {
+    case 1: return 500;
+    case 2: return 250;
+    case 3: return 100;
+    default: return 50;
+  }
+}
+
+double AddMonthsTo(double firstOfMonth, int delta) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(firstOfMonth, y, m, d);
+  long long index = static_cast<long long>(y) * 12 + (m - 1) + delta;
+  if (index < 12) index = 12;  // year 1 at the earliest
+  if (index > 9999LL * 12 + 11) index = 9999LL * 12 + 11;
+  return EncodeDate(static_cast<int>(index / 12), static_cast<int>(index % 12) + 1, 1);
+}
+
 double EncodeDate(int year, int month, int day) {
   return static_cast<double>(DaysFromCivil(year, month, day) - kEpochShift);
 }

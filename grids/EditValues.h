@@ -76,6 +76,13 @@ std::string FormatDate(double date, const std::string& format);
 double EncodeDate(int year, int month, int day);
 void DecodeDate(double date, int& year, int& month, int& day);
 int DaysInMonth(int year, int month);
+// The month list scrolls while the mouse is held above or below it: the farther away, the faster.
+// Level 1 to 4 for a distance in pixels (distance / 12 + 1, at most 4), and the interval of a level
+// in milliseconds (500, 250, 100, 50).
+int MonthScrollLevel(int distance);
+int MonthScrollInterval(int level);
+// The first day of the month delta months from a month's first day.
+double AddMonthsTo(double firstOfMonth, int delta);
 
 // ---- Hyperlink editor ----
 // May the shell open this text as a link: an http://, https:// or mailto: address (any letter

@@ -8,6 +8,7 @@
 
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 
@@ -122,10 +123,9 @@ void TgxInplaceEdit::Reset() {
   if (!container_) return;
   // The screen may not show every colour: take the nearest one it can.
   COLORREF color = ColorToRGB(container_->GetEditColor());
-  if (HDC dc = GetDC(nullptr)) {
-    COLORREF nearest = GetNearestColor(dc, color);
+  if (const TWindowDC screen; screen.Handle()) {
+    COLORREF nearest = GetNearestColor(screen, color);
     if (nearest != CLR_INVALID) color = nearest;
-    ReleaseDC(nullptr, dc);
   }
   SetColor(static_cast<TColor>(color));
   Font().Assign(container_->GetEditFont());

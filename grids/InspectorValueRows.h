@@ -239,6 +239,7 @@ public:
   bool GetShowTodayButton() override;
   bool GetShowClearButton() override;
   bool GetUseEditMask() override;
+  bool GetSaveTime() override;
   void DoValidateInput(const std::string& text, double& date, std::string& message, bool& error) override;
   bool GetReadOnly() override;
 };

@@ -2,6 +2,7 @@
 
 #include "classlib/Guards.h"
 #include "classlib/ResStrings.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 
@@ -277,15 +278,15 @@ void TgxInspectorCheckRow::DoDrawValue(TCanvas& canvas, const TRect& rect, std::
     RECT box{r.left + (r.right - r.left - size) / 2, r.top + (h - size) / 2, 0, 0};
     box.right = box.left + size;
     box.bottom = box.top + size;
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
-    RECT larger = box;
-    InflateRect(&larger, 1, 1);
-    DrawFrameControl(dc, &larger, DFC_BUTTON, DFCS_BUTTONCHECK | state);
-    RestoreDC(dc, saved);
-    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-    FrameRect(dc, &box, frame);
-    DeleteObject(frame);
+    {
+      const TSavedDC clip(dc);
+      IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+      RECT larger = box;
+      InflateRect(&larger, 1, 1);
+      DrawFrameControl(dc, &larger, DFC_BUTTON, DFCS_BUTTONCHECK | state);
+    }
+    const TGdiObject<HBRUSH> frame(CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW)));
+    FrameRect(dc, &box, frame.Get());
   }
   done = true;
 }
@@ -381,6 +382,10 @@ bool TgxInspectorDateEdit::GetShowClearButton() {
 bool TgxInspectorDateEdit::GetUseEditMask() {
   auto* row = EditedRowOf<TgxInspectorDateRow>(Container());
   return row ? row->UseEditMask() : TgxInplaceDateEdit::GetUseEditMask();
+}
+bool TgxInspectorDateEdit::GetSaveTime() {
+  auto* row = EditedRowOf<TgxInspectorDateRow>(Container());
+  return row ? row->SaveTime : TgxInplaceDateEdit::GetSaveTime();
 }
 void TgxInspectorDateEdit::DoValidateInput(const std::string& text, double& date, std::string& message,
                                           bool& error) {

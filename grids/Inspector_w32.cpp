@@ -7,6 +7,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/Guards.h"
+#include "classlib/WinGuards.h"
 #include "grids/InplaceTextEdit.h"
 
 namespace {
@@ -21,10 +22,8 @@ HBRUSH HalftoneBrush() {
   static HBRUSH brush = [] {
     WORD bits[8];
     for (int i = 0; i < 8; ++i) bits[i] = (i % 2) ? 0xAA : 0x55;
-    HBITMAP bmp = CreateBitmap(8, 8, 1, 1, bits);
-    HBRUSH b = CreatePatternBrush(bmp);
-    DeleteObject(bmp);
-    return b;
+    const TGdiObject<HBITMAP> bmp(CreateBitmap(8, 8, 1, 1, bits));
+    return CreatePatternBrush(bmp.Get());
   }();
   return brush;
 }
@@ -663,9 +662,8 @@ void TCustomgxInspector::ScrollTimer() {
 
 void TCustomgxInspector::DrawSizingLine() {
   if (!HandleAllocated()) return;
-  HDC dc = GetDC(Handle());
+  const TWindowDC dc(Handle());
   PatBlt(dc, sizingPos_, 0, 1, ClientHeight(), DSTINVERT);
-  ReleaseDC(Handle(), dc);
   sizingLineShown_ = !sizingLineShown_;
 }
 
@@ -811,11 +809,12 @@ void TCustomgxInspector::WMNCPaint(TMessage& m) {
   DefaultHandler(m);
   if (!(flat_ && borderStyle_ == TBorderStyle::bsSingle)) return;
   HDC dc = GetWindowDC(Handle());
+  if (!dc) return;
+  const TScopeExit release([this, dc] { ReleaseDC(Handle(), dc); });
   RECT r;
   GetWindowRect(Handle(), &r);
   OffsetRect(&r, -r.left, -r.top);
   DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-  ReleaseDC(Handle(), dc);
 }
 
 void TCustomgxInspector::WndProc(TMessage& m) {
@@ -938,10 +937,9 @@ void TCustomgxInspector::DrawText(TCanvas& canvas, const TRect& rect, const std:
   if (alignment == TAlignment::taRightJustify) flags |= DT_RIGHT;
   else if (alignment == TAlignment::taCenter) flags |= DT_CENTER;
   if (options_ & ioDrawEndEllipsis) flags |= DT_END_ELLIPSIS;
-  int saved = SaveDC(dc);
+  const TSavedDC clip(dc);
   IntersectClipRect(dc, rect.Left, rect.Top, rect.Right, rect.Bottom);
   canvas.DrawText(text, r, flags);
-  RestoreDC(dc, saved);
 }
 
 void TCustomgxInspector::DrawCaption(TCanvas& canvas, TgxInspectorNode*, const std::string& text, const TRect& textRect,
@@ -1017,10 +1015,11 @@ void TCustomgxInspector::Paint() {
     const TRect buttonRect(indentEnd - indent_, rowRect.Top, indentEnd, rowRect.Bottom);
     const int buttonState = node->HasChildren() ? (node->Expanded() ? 2 : 1) : 0;
     const TRect captionRect(indentEnd, rowRect.Top, category ? rowRect.Right : dividerPos_, rowRect.Bottom);
-    int saved = SaveDC(dc);
-    IntersectClipRect(dc, 0, rowRect.Top, captionRect.Right, rowRect.Bottom);
-    DrawCaption(c, node, caption, captionRect, buttonRect, buttonState);
-    RestoreDC(dc, saved);
+    {
+      const TSavedDC clip(dc);
+      IntersectClipRect(dc, 0, rowRect.Top, captionRect.Right, rowRect.Bottom);
+      DrawCaption(c, node, caption, captionRect, buttonRect, buttonState);
+    }
     c.Refresh();
     if (!category) {
       if (simple) {
@@ -1041,10 +1040,11 @@ void TCustomgxInspector::Paint() {
       c.Font().SetColor(valueFore);
       c.Brush().SetColor(valueBack);
       c.FillRect(valueRect);
-      saved = SaveDC(dc);
-      IntersectClipRect(dc, valueRect.Left, valueRect.Top, valueRect.Right, valueRect.Bottom);
-      DrawValue(c, node, valueRect, value, GetValueAlignment(node));
-      RestoreDC(dc, saved);
+      {
+        const TSavedDC clip(dc);
+        IntersectClipRect(dc, valueRect.Left, valueRect.Top, valueRect.Right, valueRect.Bottom);
+        DrawValue(c, node, valueRect, value, GetValueAlignment(node));
+      }
       c.Refresh();
     }
     // The grid line under the row.
@@ -1087,22 +1087,20 @@ void TCustomgxInspector::DoStartDrag(TDragObject*& dragObject) {
     // The image: the row as it is on the screen now, held where the mouse took it.
     const TRect r = GetNodeRect(pressNode_);
     if (!r.IsEmpty() && r.Width() > 0 && r.Height() > 0) {
-      HDC windowDC = GetDC(Handle());
-      HDC dc = CreateCompatibleDC(windowDC);
-      HBITMAP bitmap = CreateCompatibleBitmap(windowDC, r.Width(), r.Height());
-      HGDIOBJ old = SelectObject(dc, bitmap);
-      BitBlt(dc, 0, 0, r.Width(), r.Height(), windowDC, r.Left, r.Top, SRCCOPY);
-      SelectObject(dc, old);
-      DeleteDC(dc);
-      ReleaseDC(Handle(), windowDC);
+      const TWindowDC windowDC(Handle());
+      const TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(windowDC, r.Width(), r.Height()));
+      {
+        const TMemoryDC dc(CreateCompatibleDC(windowDC));
+        const TSelectedObject selected(dc.Get(), bitmap.Get());
+        BitBlt(dc.Get(), 0, 0, r.Width(), r.Height(), windowDC, r.Left, r.Top, SRCCOPY);
+      }
       HIMAGELIST images = ImageList_Create(r.Width(), r.Height(), ILC_COLOR24, 1, 1);
-      if (images && ImageList_Add(images, bitmap, nullptr) >= 0 &&
+      if (images && ImageList_Add(images, bitmap.Get(), nullptr) >= 0 &&
           ImageList_BeginDrag(images, 0, cursor.x - r.Left, cursor.y - r.Top)) {
         dragImages_ = images;
       } else if (images) {
         ImageList_Destroy(images);
       }
-      DeleteObject(bitmap);
     }
   }
   mouseState_ = 3;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grids/PickSearch.h"
+#include "classlib/WinGuards.h"
 
 // ---- TPopupListbox ----
 
@@ -160,8 +161,8 @@ void TgxInplacePickEdit::DropDown() {
   list_->SetItemIndex(current.empty() ? -1 : list_->Items().IndexOf(current));
   // As wide as the widest item.
   {
-    HDC dc = GetDC(list_->Handle());
-    HGDIOBJ old = SelectObject(dc, list_->Font().Handle());
+    TWindowDC dc(list_->Handle());
+    TSelectedObject font(dc, list_->Font().Handle());
     int widest = 0;
     for (int i = 0; i < count; ++i) {
       const std::string s = list_->Items().Get(i);
@@ -169,8 +170,6 @@ void TgxInplacePickEdit::DropDown() {
       GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
       widest = std::max(widest, static_cast<int>(size.cx) + 4);
     }
-    SelectObject(dc, old);
-    ReleaseDC(list_->Handle(), dc);
     const int scroll = count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     width = std::max(width, widest + frameW + scroll);
   }

@@ -8,6 +8,7 @@
 #include "classlib/Forms.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 
@@ -141,10 +142,9 @@ void TgxInplaceSpinEdit::PaintButtons() {
   GetButtonRect(b);
   const int middle = b.Top + b.Height() / 2;
   RECT up{b.Left, b.Top, b.Right, middle}, down{b.Left, middle, b.Right, b.Bottom};
-  HDC dc = GetDC(Handle());
+  TWindowDC dc(Handle());
   DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP | (upPressed_ ? DFCS_PUSHED : 0));
   DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN | (downPressed_ ? DFCS_PUSHED : 0));
-  ReleaseDC(Handle(), dc);
 }
 
 void TgxInplaceSpinEdit::StopTracking() {
@@ -395,9 +395,10 @@ void TgxInplaceCheckEdit::SetPressed(bool value) {
 
 void TgxInplaceCheckEdit::PaintBox(HDC dc) {
   RECT r{0, 0, ClientWidth(), ClientHeight()};
-  HBRUSH brush = CreateSolidBrush(ColorToRGB(GetCellColor()));
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  {
+    const TGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(GetCellColor())));
+    FillRect(dc, &r, brush.Get());
+  }
   InflateRect(&r, -1, -1);
   UINT state = 0;
   switch (GetStateOfText(Text())) {
@@ -425,15 +426,15 @@ void TgxInplaceCheckEdit::PaintBox(HDC dc) {
   box.right = box.left + size;
   box.bottom = box.top + size;
   // Drawn one pixel larger and clipped, so that its outer edge is cut off and a plain frame shows.
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
-  RECT larger = box;
-  InflateRect(&larger, 1, 1);
-  DrawFrameControl(dc, &larger, DFC_BUTTON, DFCS_BUTTONCHECK | state);
-  RestoreDC(dc, saved);
-  HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-  FrameRect(dc, &box, frame);
-  DeleteObject(frame);
+  {
+    const TSavedDC clip(dc);
+    IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+    RECT larger = box;
+    InflateRect(&larger, 1, 1);
+    DrawFrameControl(dc, &larger, DFC_BUTTON, DFCS_BUTTONCHECK | state);
+  }
+  const TGdiObject<HBRUSH> frame(CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW)));
+  FrameRect(dc, &box, frame.Get());
 }
 
 void TgxInplaceCheckEdit::KeyDown(WORD& key, TShiftState shift) {
@@ -453,10 +454,8 @@ void TgxInplaceCheckEdit::KeyUp(WORD& key, TShiftState shift) {
 void TgxInplaceCheckEdit::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
-      PaintBox(dc);
-      EndPaint(Handle(), &ps);
+      const TPaintScope paint(Handle());
+      PaintBox(paint);
       m.Result = 0;
       return;
     }

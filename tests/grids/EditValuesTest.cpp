@@ -178,4 +178,18 @@ TEST(EditValues, OnlyWebAndMailAddressesOpenAsLinks) {
   for (const Case& c : cases) EXPECT_EQ(IsOpenableLink(c.text), c.ok) << c.text;
 }
 
+TEST(EditValues, MonthListScrollsFasterFartherAway) {
+  struct Case {
+    int distance, level, interval;
+  } cases[] = {{0, 1, 500},  {1, 1, 500},   {11, 1, 500}, {12, 2, 250}, {23, 2, 250},
+               {24, 3, 100}, {35, 3, 100},  {36, 4, 50},  {40, 4, 50},  {1000, 4, 50}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MonthScrollLevel(c.distance), c.level) << c.distance;
+    EXPECT_EQ(MonthScrollInterval(MonthScrollLevel(c.distance)), c.interval) << c.distance;
+  }
+  EXPECT_EQ(AddMonthsTo(EncodeDate(2000, 12, 1), 1), EncodeDate(2001, 1, 1));
+  EXPECT_EQ(AddMonthsTo(EncodeDate(2001, 1, 1), -13), EncodeDate(1999, 12, 1));
+  EXPECT_EQ(AddMonthsTo(EncodeDate(9999, 12, 1), 1), EncodeDate(9999, 12, 1)) << "no month after 9999";
+}
+
 }  // namespace

@@ -156,6 +156,15 @@ TEST_F(FormRowsTest, TheCalculatorWritesTheCellAsItsButtonsArePressed) {
   gui::PressKey(*editor, 'M', ssCtrl);
   EXPECT_TRUE(popup->Engine().ButtonEnabled(TgxCalcButton::cbMR)) << "Ctrl+M stores";
   CaptureWithPopup(*form, popup->Handle(), "inspector-calc-popup");
+  // The other two button styles, with the button frame.
+  popup->SetShowButtonFrame(true);
+  popup->SetButtonStyle(TgxButtonStyle::bsStandard);
+  gui::PumpUntilIdle();
+  CaptureWithPopup(*form, popup->Handle(), "inspector-calc-popup-standard");
+  popup->SetShowButtonFrame(false);
+  popup->SetButtonStyle(TgxButtonStyle::bsExtraFlat);
+  gui::PumpUntilIdle();
+  CaptureWithPopup(*form, popup->Handle(), "inspector-calc-popup-extraflat");
 
   // F4 closes; the value goes to the row when the edit ends.
   gui::PressKey(*editor, VK_F4);

@@ -309,4 +309,90 @@ TEST_F(ValueRowsTest, AnUneditedDateCellKeepsItsValueAndABadDateIsTheEditorsErro
   EXPECT_EQ(errors.size(), 1u);
 }
 
+// Posted mouse moves go with the real pointer, or the system would send the list moves of its own.
+void MoveOver(TWinControl& control, TPoint p) {
+  const TPoint screen = control.ClientToScreen(p);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseMove(control, p);
+}
+
+TEST_F(ValueRowsTest, TheMonthListJumpsToTheMonthChosenAndScrollsFasterFartherAway) {
+  auto* editor = Open<TgxInplaceDateEdit>(date);
+  ASSERT_NE(editor, nullptr);
+  const std::string text = editor->DateToText(EncodeDate(2001, 3, 5));
+  date->SetText(text);
+  editor = Open<TgxInplaceDateEdit>(date);
+  gui::PressKey(*editor, VK_DOWN, ssAlt);
+  TgxGridDatePopup* calendar = editor->Calendar();
+  ASSERT_NE(calendar, nullptr);
+  // A press on the month's name opens the list over the header with the shown month in its middle.
+  const TRect title = calendar->TitleRect();
+  const TPoint at{(title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2};
+  const TPoint screen = calendar->ClientToScreen(at);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseDown(*calendar, at);
+  TAMonthListBox* list = calendar->MonthList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(IsWindowVisible(list->Handle()));
+  EXPECT_EQ(GetCapture(), list->Handle());
+  EXPECT_EQ(list->ItemMonth(list->SelectedItem()), EncodeDate(2001, 3, 1));
+  EXPECT_EQ(list->TopMonth(), EncodeDate(2000, 12, 1));
+  RECT lr, cr;
+  GetWindowRect(list->Handle(), &lr);
+  GetWindowRect(calendar->Handle(), &cr);
+  EXPECT_LT(lr.top, screen.Y);
+  EXPECT_GT(lr.bottom, screen.Y) << "over the header";
+  CaptureWithPopup(*form, *list, "inspector-date-month-list");
+
+  // Over the list: the month under the mouse.
+  const int h = list->ItemHeight();
+  MoveOver(*list, {5, 5 * h + 2});
+  EXPECT_EQ(list->SelectedItem(), 5);
+  EXPECT_EQ(list->ScrollLevel(), 0);
+  // Below it: later months, faster the farther away.
+  MoveOver(*list, {5, list->ClientHeight() + 5});
+  EXPECT_EQ(list->ScrollLevel(), 1);
+  EXPECT_EQ(list->ScrollDirection(), 1);
+  MoveOver(*list, {5, list->ClientHeight() + 39});
+  EXPECT_EQ(list->ScrollLevel(), 4) << "40 pixels below";
+  EXPECT_TRUE(gui::PumpUntil([&] { return list->TopMonth() >= EncodeDate(2001, 2, 1); }, 3000)) << "it scrolls";
+  // Above it: earlier months.
+  MoveOver(*list, {5, -30});
+  EXPECT_EQ(list->ScrollLevel(), 3);
+  EXPECT_EQ(list->ScrollDirection(), -1);
+  // Back over the list: scrolling stops; the release chooses.
+  MoveOver(*list, {5, 3 * h + 2});
+  EXPECT_EQ(list->ScrollLevel(), 0);
+  const double chosen = list->ItemMonth(3);
+  gui::MouseUp(*list, {5, 3 * h + 2});
+  EXPECT_FALSE(IsWindowVisible(list->Handle()));
+  EXPECT_EQ(calendar->ShownMonth(), chosen);
+  EXPECT_TRUE(IsWindowVisible(calendar->Handle())) << "the calendar stays open on that month";
+  EXPECT_EQ(editor->Text(), text) << "choosing a month chooses no day";
+  gui::PressKey(*editor, VK_ESCAPE);
+  EXPECT_EQ(calendar->MonthList(), nullptr) << "hiding the calendar frees its month list";
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ValueRowsTest, SaveTimeKeepsTheTimeOfDayOfAChosenDay) {
+  auto* editor = Open<TgxInplaceDateEdit>(date);
+  ASSERT_NE(editor, nullptr);
+  const double noon = EncodeDate(2001, 3, 5) + 0.5;
+  date->SetText(editor->DateToText(noon));
+  EXPECT_NE(date->Text().find("12:00:00"), std::string::npos) << date->Text();
+  editor = Open<TgxInplaceDateEdit>(date);
+  gui::PressKey(*editor, VK_DOWN, ssAlt);
+  gui::PressKey(*editor, VK_RIGHT);
+  gui::PressKey(*editor, VK_RETURN);
+  EXPECT_EQ(editor->Text(), editor->DateToText(noon + 1)) << "the next day at noon";
+  // Without SaveTime the text carries the day only.
+  date->SaveTime = false;
+  editor = Open<TgxInplaceDateEdit>(date);
+  EXPECT_EQ(editor->DateToText(noon).find(':'), std::string::npos);
+  gui::PressKey(*editor, VK_DOWN, ssAlt);
+  gui::PressKey(*editor, VK_RIGHT);
+  gui::PressKey(*editor, VK_RETURN);
+  EXPECT_EQ(editor->Text(), editor->DateToText(EncodeDate(2001, 3, 7)));
+}
+
 }  // namespace
