@@ -123,6 +123,10 @@ public:
   TFindOptions Options = frDown;
   void CloseDialog();
   bool Showing() const { return window_ != nullptr; }
+  // The system's dialog window while it is shown.
+  HWND Handle() const { return window_; }
+  // The screen position of the dialog's top-left corner; (-1, -1) while it is not shown.
+  TPoint Position() const;
   // What the dialog does when the user asks to find (a handler of the seam calls it too).
   virtual void Find();
   TNotifyEvent OnFind;

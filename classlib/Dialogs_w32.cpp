@@ -171,6 +171,12 @@ void TFindDialog::CloseDialog() {
 
 void TFindDialog::Find() { Fire(OnFind, this); }
 
+TPoint TFindDialog::Position() const {
+  RECT r;
+  if (!window_ || !GetWindowRect(window_, &r)) return {-1, -1};
+  return {static_cast<int>(r.left), static_cast<int>(r.top)};
+}
+
 bool TFindDialog::DoExecute(HWND owner) {
   if (window_) {
     SetForegroundWindow(window_);

@@ -100,4 +100,11 @@ std::string TREParser::Group(const TTextStore& store, int n) const {
   return StoredRange(store, from, to - from);
 }
 
+int TREParser::GroupCount() const {
+  int count = 0;
+  for (int i = 0; i < SectionCount(); ++i)
+    if (state_.GroupSection[i]) ++count;
+  return count;
+}
+
 }  // namespace ed

@@ -56,6 +56,8 @@ public:
   // The text that group n (1-based, counting the groups that are not inside another) took in the
   // last match of the document; empty when there is no such group.
   std::string Group(const TTextStore& store, int n) const;
+  // How many such groups the last match has.
+  int GroupCount() const;
 
   const std::string& Pattern() const { return pattern_; }
   bool Compiled() const { return program_.Compiled(); }

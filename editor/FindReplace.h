@@ -38,6 +38,7 @@ enum class TReplaceAnswer { raYes, raNo, raCancel, raAll };
 class TFindReplace {
 public:
   explicit TFindReplace(TTextDocument& document) : document_(document) {}
+  TTextDocument& Document() const { return document_; }
 
   // The find dialog's search: from the selection on (a repeated search, one whose selection starts
   // at the last match, moves past that match). On a match the selection becomes it.

@@ -52,38 +52,69 @@ bool WholeWordAt(TStoreCursor& s, int32_t hit, int32_t m, int32_t n) {
   return true;
 }
 
+// Letters a-z folded to upper case, every other byte itself: one load in place of two compares.
+struct TFoldTable {
+  uint8_t Upper[256];
+  constexpr TFoldTable() : Upper() {
+    for (int c = 0; c < 256; ++c) Upper[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+};
+constexpr TFoldTable kFold;
+
+template <bool CaseSensitive>
+inline char Fold(char c) {
+  if constexpr (CaseSensitive) return c;
+  else return static_cast<char>(kFold.Upper[static_cast<uint8_t>(c)]);
+}
+
 // Horspool over one line's characters, forward from from: the hit's offset, or -1.
-int32_t LineForward(const char* t, int32_t length, int32_t from, const std::string& pattern, const uint8_t* skip,
-                    bool caseSensitive) {
+template <bool CaseSensitive>
+int32_t LineForward(const char* t, int32_t length, int32_t from, const std::string& pattern, const uint8_t* skip) {
   const int32_t m = static_cast<int32_t>(pattern.size());
+  const char* p = pattern.data();
+  const char last = p[m - 1];
   for (int32_t pos = from; pos <= length - m;) {
-    int32_t j = m - 1;
-    char c = caseSensitive ? t[pos + j] : UpperAscii(t[pos + j]);
-    while (c == pattern[static_cast<size_t>(j)] && j > 0) {
-      --j;
-      c = caseSensitive ? t[pos + j] : UpperAscii(t[pos + j]);
+    // The window's last character decides most windows: compare it alone first.
+    char c = Fold<CaseSensitive>(t[pos + m - 1]);
+    if (c != last) {
+      pos += std::max<int32_t>(skip[static_cast<uint8_t>(c)], 1);
+      continue;
     }
-    if (j == 0 && c == pattern[0]) return pos;
-    pos += j + std::max<int32_t>(skip[static_cast<uint8_t>(c)], m - j) - (m - 1);
+    int32_t j = m - 1;
+    while (j > 0) {
+      c = Fold<CaseSensitive>(t[pos + j - 1]);
+      if (c != p[j - 1]) break;
+      --j;
+    }
+    if (j == 0) return pos;
+    pos += j - 1 + std::max<int32_t>(skip[static_cast<uint8_t>(c)], m - j + 1) - (m - 1);
   }
   return -1;
 }
 
 // The same backward: the last hit that begins at or before from, or -1.
-int32_t LineBackward(const char* t, int32_t length, int32_t from, const std::string& pattern, const uint8_t* skip,
-                     bool caseSensitive) {
+template <bool CaseSensitive>
+int32_t LineBackward(const char* t, int32_t length, int32_t from, const std::string& pattern, const uint8_t* skip) {
   const int32_t m = static_cast<int32_t>(pattern.size());
   for (int32_t pos = std::min(from, length - m); pos >= 0;) {
     int32_t j = 0;
-    char c = caseSensitive ? t[pos] : UpperAscii(t[pos]);
+    char c = Fold<CaseSensitive>(t[pos]);
     while (c == pattern[static_cast<size_t>(j)] && j < m - 1) {
       ++j;
-      c = caseSensitive ? t[pos + j] : UpperAscii(t[pos + j]);
+      c = Fold<CaseSensitive>(t[pos + j]);
     }
     if (j == m - 1 && c == pattern[static_cast<size_t>(j)]) return pos;
     pos += j - std::max<int32_t>(skip[static_cast<uint8_t>(c)], j + 1);
   }
   return -1;
+}
+
+// The text folded as the search compares it equals the tables' (no copy made).
+bool SameFolded(const std::string& text, const std::string& upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (Fold<false>(text[i]) != upper[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -95,7 +126,7 @@ int32_t StreamSearch(TEdStream& stream, int32_t start, TSearchTables& record, bo
   if (m == 0 || m > n || !stream.Store()) return n;
   // The stream's document through a cursor of its own: reading and local moves cost a compare.
   TStoreCursor cursor(*stream.Store(), std::clamp(start, 0, n));
-  if (!record.Built || (caseSensitive ? text != record.Text : UpperAscii(text) != record.Upper))
+  if (!record.Built || (caseSensitive ? text != record.Text : !SameFolded(text, record.Upper)))
     BuildSkipTables(record, text);
   const std::string& pattern = caseSensitive ? record.Text : record.Upper;
   if (pattern.find(kLineEnd) == std::string::npos) {
@@ -108,9 +139,13 @@ int32_t StreamSearch(TEdStream& stream, int32_t start, TSearchTables& record, bo
                                    : (caseSensitive ? record.ForwardSkip : record.ForwardSkipUpper);
     while (node) {
       const char* t = node->Text ? node->Text.get() : "";
-      const int32_t hit = from < 0 ? -1
-                          : backward ? LineBackward(t, node->Length, from, pattern, skip, caseSensitive)
-                                     : LineForward(t, node->Length, from, pattern, skip, caseSensitive);
+      int32_t hit = -1;
+      if (from >= 0) {
+        if (backward) hit = caseSensitive ? LineBackward<true>(t, node->Length, from, pattern, skip)
+                                          : LineBackward<false>(t, node->Length, from, pattern, skip);
+        else hit = caseSensitive ? LineForward<true>(t, node->Length, from, pattern, skip)
+                                 : LineForward<false>(t, node->Length, from, pattern, skip);
+      }
       if (hit >= 0) {
         if (!wholeWord || WholeWordAt(cursor, nodeStart + hit, m, n)) return nodeStart + hit;
         from = backward ? hit - 1 : hit + 1;  // a whole word may begin inside a rejected hit

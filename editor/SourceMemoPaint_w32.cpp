@@ -202,7 +202,7 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
     }
   }
   int32_t s = row.SelStart(), e = row.SelEnd();
-  const bool shown = !model_.SelectionEmpty() && (Focused() || !HideSelection) && !ps.Printing;
+  const bool shown = !model_.SelectionEmpty() && (Focused() || !HideSelection || SearchDialogOpen()) && !ps.Printing;
   const bool inRow = shown && s >= 0 && e >= 0 && s < E && !(s == e && e < L);
   if (!inRow) {
     if (F < E - 1) DrawSpan(ps, F, E - 1 - F, false);

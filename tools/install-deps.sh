@@ -14,11 +14,12 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 # The 64-bit compilers and wine64 serve machines that cannot run 32-bit code: there the Windows tests
-# run on a 64-bit build. clang and its runtime libraries (libFuzzer) build the fuzz targets.
+# run on a 64-bit build. clang and its runtime libraries (libFuzzer) build the fuzz targets; fp-utils
+# brings chmcmd, which compiles the help file; unrtf reads the editor's RTF export back in its tests.
 for p in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          mingw-w64-i686-dev wine wine32:i386 xvfb cmake make g++ googletest x11-utils \
          g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-         mingw-w64-x86-64-dev wine64 clang libclang-rt-dev; do
+         mingw-w64-x86-64-dev wine64 clang libclang-rt-dev fp-utils unrtf; do
   have_pkg "$p" || missing+=("$p")
 done
 

@@ -42,6 +42,8 @@ void SendInputClick(TPoint screenPoint);
 void CaptureToBitmap(TWinControl& control, TBitmap& bitmap);
 // Writes the capture as a .bmp under <build>/screenshots/ and returns the file's path.
 std::string CaptureToFile(TWinControl& control, const std::string& name);
+// The same for any window (a system dialog), frame and caption included.
+std::string CaptureWindowToFile(HWND window, const std::string& name);
 
 // RGB of a pixel of a bitmap (0x00RRGGBB as COLORREF order: red in the low byte).
 TColor PixelOf(const TBitmap& bitmap, int x, int y);

@@ -182,16 +182,41 @@ void CaptureToBitmap(TWinControl& control, TBitmap& bitmap) {
     for (size_t i = 0, n = static_cast<size_t>(r.right) * r.bottom; i < n; ++i) bits[i] &= 0x00FFFFFFu;
 }
 
-std::string CaptureToFile(TWinControl& control, const std::string& name) {
+namespace {
+std::string ScreenshotPath(const std::string& name) {
   const char* bin = std::getenv("MV_BINARY_DIR");
   // Outside ctest (no build folder named) the pictures go to the temporary folder, never the sources.
   std::string dir = bin ? std::string(bin) + "/screenshots"
                         : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
   if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;  // Wine maps the Unix root to Z:
   std::filesystem::create_directories(dir);
-  std::string path = dir + "/" + name + ".bmp";
+  return dir + "/" + name + ".bmp";
+}
+}  // namespace
+
+std::string CaptureToFile(TWinControl& control, const std::string& name) {
+  std::string path = ScreenshotPath(name);
   TBitmap bitmap;
   CaptureToBitmap(control, bitmap);
+  bitmap.SaveToFile(path);
+  return path;
+}
+
+std::string CaptureWindowToFile(HWND w, const std::string& name) {
+  std::string path = ScreenshotPath(name);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpUntilIdle();
+  RECT r;
+  GetWindowRect(w, &r);
+  TBitmap bitmap;
+  bitmap.SetSize(r.right - r.left, r.bottom - r.top);
+  // From the screen: a dialog's controls are child windows that its own context would not show.
+  HDC dc = GetDC(nullptr);
+  BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, dc, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, dc);
+  GdiFlush();
+  if (uint32_t* bits = bitmap.Bits())
+    for (size_t i = 0, n = static_cast<size_t>(r.right - r.left) * (r.bottom - r.top); i < n; ++i) bits[i] &= 0x00FFFFFFu;
   bitmap.SaveToFile(path);
   return path;
 }

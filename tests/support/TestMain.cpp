@@ -8,6 +8,7 @@
 #include "classlib/Report.h"
 #ifdef _WIN32
 #include "classlib/Dialogs.h"
+#include "classlib/MessageDlg.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   SetDialogHandler([](TCommonDialog&) {
     ADD_FAILURE() << "unexpected dialog";
     return false;
+  });
+  SetMessageDlgHandler([](const std::string& text, TMsgDlgType, TMsgDlgButtons, TPoint) {
+    ADD_FAILURE() << "unexpected message dialog: " << text;
+    return mrCancel;
   });
 #endif
   std::setvbuf(stdout, nullptr, _IONBF, 0);

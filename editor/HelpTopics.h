@@ -1,0 +1,35 @@
+// Help by topic id: the page of the program's help file that a topic shows, and where a help page
+// goes (the help file, or the shell for a web address or a page given by its full path).
+#pragma once
+#include <string>
+
+// The page of a topic, folders separated by "/"; empty for an unknown id.
+void HelpTopicPage(int TopicId, std::string& Page);
+std::string HelpTopicPage(int TopicId);
+
+// The help file every help request opens (also the property reference's window).
+extern const char* const kHelpFileName;  // "MVLite.chm"
+// The window of the help file that shows the CSS property reference.
+extern const char* const kCssPropertyWindow;  // "CssPropertyWin"
+
+enum class THelpTargetKind {
+  htkHelpFile,  // Target is "<help folder>MVLite.chm[::/page][>window]" for HTML Help
+  htkShell,     // Target is opened by the shell
+  htkRefused,   // nothing is opened: the page is neither safe address nor help page
+};
+struct THelpTarget {
+  THelpTargetKind Kind = THelpTargetKind::htkRefused;
+  std::string Target;
+};
+
+// Where a help page goes. Help pages may come from an index file that a setting names, so only
+// http and https addresses, files inside the help folder and pages of the help file are opened.
+THelpTarget ResolveHelpPage(const std::string& Page, const std::string& Window, const std::string& HelpRoot);
+
+// Shows a help page (the help folder from the settings); a refused page is reported.
+void OpenHelpFile(const std::string& Page, const std::string& Window);
+void ShowHelpTopic(int TopicId, const std::string& Window = {});
+
+// When HTML Help cannot show the help file, the first request of a run asks whether to fetch it;
+// after this the next one asks again (tests).
+void ForgetHtmlHelpPrompt();

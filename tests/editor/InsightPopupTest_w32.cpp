@@ -1,0 +1,215 @@
+// The completion pop-up on the memo under Wine: a trigger key and the delay, narrowing by typing,
+// Enter and Tab and Escape, the value lists of a colour and a font property, and the pictures of
+// both lists.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "classlib/Forms.h"
+#include "classlib/Report.h"
+#include "classlib/StringList.h"
+#include "core/CssColors.h"
+#include "core/FontListHooks.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+#include "core/StyleDefs.h"
+#include "editor/HelpTopics.h"
+#include "editor/InsightPopup.h"
+#include "editor/SourceMemo.h"
+#include "classlib/MessageDlg.h"
+
+namespace {
+
+class InsightPopup : public testing::Test {
+protected:
+  void SetUp() override {
+    SetSettingsBackend(&backend);
+    ClearSettingsCache();
+    ASSERT_TRUE(def.LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(40, 40, 520, 300);
+    memo = new TCustomSourceMemo(form.get());
+    memo->SetParent(form.get());
+    memo->SetBounds(4, 4, 500, 260);
+    form->Show();
+    memo->SetFocus();
+    list = std::make_unique<TkqStyleInsight>(nullptr);
+    list->SetMemo(memo);
+    list->SetStyleDefinition(&def);
+    list->SetDelay(250);
+    // As the editor base does: below the caret, and the chosen text at the caret.
+    list->OnRequestPosition = [this](TObject*, int& x, int& y) {
+      const TPoint p = memo->PointFromOffset(memo->CaretOffset());
+      POINT s{p.X, p.Y + memo->LineHeight()};
+      ClientToScreen(memo->Handle(), &s);
+      x = s.x;
+      y = s.y;
+    };
+    list->OnItemSelected = [this](TObject*, const std::string& value) { memo->ReplaceSelection(value.c_str()); };
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    list.reset();
+    memo = nullptr;
+    form.reset();
+    SetSettingsBackend(nullptr);
+    ClearSettingsCache();
+  }
+  // A key typed in the editor: the list sees it first, the editor gets what the list leaves.
+  void Key(WORD vk, char ch = 0) {
+    bool handled = false;
+    list->KeyDown(vk, handled);
+    if (handled || !ch) return;
+    list->KeyPress(ch, handled);
+    if (!handled) memo->ReplaceSelection(std::string(1, ch).c_str());
+  }
+  void Type(const std::string& text) {
+    for (char c : text) Key(static_cast<WORD>(VkKeyScanA(c) & 0xFF), c);
+  }
+  bool WaitShown() { return gui::PumpUntil([this] { return list->Showing(); }, 3000); }
+  std::string Text() const { return memo->GetText(); }
+
+  TMemorySettingsBackend backend;
+  TkqStyleDefinition def{nullptr};
+  std::unique_ptr<TForm> form;
+  TCustomSourceMemo* memo = nullptr;
+  std::unique_ptr<TkqStyleInsight> list;
+};
+
+}  // namespace
+
+TEST_F(InsightPopup, BraceAndDelayShowThePropertiesTypingNarrowsEnterInserts) {
+  Type("h1 {");
+  EXPECT_TRUE(list->Waiting());
+  EXPECT_FALSE(list->Showing()) << "not before the delay";
+  ASSERT_TRUE(WaitShown());
+  EXPECT_EQ(list->Mode(), TkqStyleInsightModel::smProperties);
+  EXPECT_EQ(list->Count(), def.PropertyCount());
+  RECT r;
+  GetWindowRect(list->Handle(), &r);
+  EXPECT_EQ(r.bottom - r.top, 8 * list->LineHeight() + 2) << "eight lines";
+  EXPECT_EQ(GetFocus(), memo->Handle()) << "the editor keeps the focus";
+
+  Type("col");
+  EXPECT_EQ(list->Filter, "col");
+  ASSERT_GE(list->ItemIndex(), 0);
+  EXPECT_EQ(list->Items()[list->ItemIndex()], "color");
+  gui::CaptureToFile(*list, "insight-properties");
+  Key(VK_RETURN, '\r');
+  EXPECT_FALSE(list->Showing());
+  EXPECT_EQ(Text(), "h1 {color: ") << "only what was not typed is inserted";
+  EXPECT_EQ(list->LastSelected, "color: ");
+}
+
+TEST_F(InsightPopup, EscapeTabAndBackspace) {
+  Type("p {");
+  ASSERT_TRUE(WaitShown());
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(list->Showing());
+
+  Type(";");
+  Key(VK_TAB, '\t');  // after ";" a Tab starts the property list again
+  ASSERT_TRUE(WaitShown());
+  Type("ma");
+  ASSERT_GE(list->ItemIndex(), 0);
+  Type("q");
+  EXPECT_FALSE(list->Showing()) << "nothing begins with \"maq\"";
+
+  Type(" ");
+  EXPECT_FALSE(list->Waiting()) << "a blank after a word starts nothing";
+}
+
+TEST_F(InsightPopup, BackspaceToAnEmptyFilterHidesAndComesBack) {
+  Type("a {");
+  ASSERT_TRUE(WaitShown());
+  Type("z");
+  Key(VK_BACK);
+  EXPECT_FALSE(list->Showing());
+  EXPECT_TRUE(list->Waiting()) << "the delay starts again";
+  ASSERT_TRUE(WaitShown());
+  // A key while waiting cancels the list.
+  Key(VK_ESCAPE);
+  Type("b {");
+  Key(VK_LEFT);
+  EXPECT_FALSE(list->Waiting());
+}
+
+TEST_F(InsightPopup, ValueListsOfAColourAndAFontProperty) {
+  SetSetting(sidUseColorNames, false);
+  SetSetting(sidColorFormat, static_cast<int>(cfHex));
+  Type("h1 { color: ");
+  ASSERT_TRUE(WaitShown());
+  EXPECT_EQ(list->Mode(), TkqStyleInsightModel::smValues);
+  EXPECT_EQ(list->PropertyName(), "color");
+  TkqInsightRecord first;
+  ASSERT_TRUE(list->GetItemRecord(0, first));
+  EXPECT_TRUE(first.Shaded) << "the picker's entry first";
+  int swatches = 0;
+  for (int i = 0; i < list->Count(); ++i) {
+    TkqInsightRecord r;
+    list->GetItemRecord(i, r);
+    swatches += r.ShowSwatch;
+  }
+  EXPECT_GT(swatches, 10);
+  Type("re");
+  gui::CaptureToFile(*list, "insight-colour-values");
+  Key(VK_RETURN, '\r');
+  EXPECT_EQ(Text(), "h1 { color: red;") << "the typed letters and the rest of the name";
+
+  memo->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+  const auto fonts = [](TStrings& list) {
+    list.Add("Arial");
+    list.Add("Courier New");
+    list.Add("Times New Roman");
+    return true;
+  };
+  SetUserFontsHook(fonts);
+  SetScreenFontsHook(fonts);
+  Type("p { font-family: ");
+  ASSERT_TRUE(WaitShown());
+  EXPECT_EQ(list->PropertyName(), "font-family");
+  gui::CaptureToFile(*list, "insight-font-values");
+  int samples = 0;
+  for (int i = 0; i < list->Count(); ++i) {
+    TkqInsightRecord r;
+    list->GetItemRecord(i, r);
+    samples += r.FontSample;
+  }
+  EXPECT_EQ(samples, 3);
+  Key(VK_ESCAPE);
+  SetUserFontsHook(nullptr);
+  SetScreenFontsHook(nullptr);
+}
+
+TEST(HelpWindows, RefusedPagesAreReportedAndMissingHtmlHelpAsksOnce) {
+  std::vector<std::string> reports;
+  TReportHandler saved = SetReportHandler([&](TObject*, const std::string& text, TReportKind kind) {
+    EXPECT_EQ(kind, TReportKind::rkError);
+    reports.push_back(text);
+    return false;
+  });
+  OpenHelpFile("C:\\Windows\\system32\\calc.exe", "");
+  OpenHelpFile("file:///C:/x.exe", "");
+  SetReportHandler(std::move(saved));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_NE(reports[0].find("C:\\Windows\\system32\\calc.exe"), std::string::npos) << reports[0];
+
+  // Wine here has no HTML engine: HTML Help cannot show pages, and the first request says so.
+  int asked = 0;
+  TMessageDlgHandler previous = SetMessageDlgHandler([&](const std::string& text, TMsgDlgType type, TMsgDlgButtons b, TPoint) {
+    ++asked;
+    EXPECT_EQ(type, TMsgDlgType::mtError);
+    EXPECT_EQ(b, static_cast<TMsgDlgButtons>(mbYes | mbNo));
+    EXPECT_EQ(text.rfind("Marvane was unable to load Microsoft HTML Help", 0), 0u) << text;
+    return mrNo;
+  });
+  ForgetHtmlHelpPrompt();
+  ShowHelpTopic(0);
+  ShowHelpTopic(126);
+  SetMessageDlgHandler(std::move(previous));
+  EXPECT_EQ(asked, 1) << "once per run";
+}
