@@ -139,6 +139,8 @@ public:
 
   bool CanDockClient(TControl& client) override;
   TRect DockFrameRect() override;
+  // A new length of the site gives each docked panel the same share (in whole percents) of it.
+  void SetBounds(int left, int top, int width, int height) override;
   void DockClient(TControl& client) override;
 
 protected:

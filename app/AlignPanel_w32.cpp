@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "classlib/Application.h"
 #include "classlib/ResStrings.h"
@@ -536,6 +537,40 @@ void TkqAlignPanelDockSite::WndProc(TMessage& m) {
 void TkqAlignPanelDockSite::Resize() {
   TCustomPanel::Resize();
   LayoutSplitter();
+}
+
+void TkqAlignPanelDockSite::SetBounds(int left, int top, int width, int height) {
+  bool vertical = Align() == TAlign::alLeft || Align() == TAlign::alRight;
+  int oldLength = vertical ? Height() : Width(), newLength = vertical ? height : width;
+  std::vector<TkqAlignPanel*> docked;
+  for (int i = 0; i < ControlCount(); ++i)
+    if (auto* p = dynamic_cast<TkqAlignPanel*>(Controls(i))) docked.push_back(p);
+  int least = CaptionHeight() + 4;
+  int n = static_cast<int>(docked.size());
+  if (updating_ || !Visible() || n < 2 || newLength == oldLength || oldLength <= least * n || newLength <= 0) {
+    TCustomPanel::SetBounds(left, top, width, height);
+    return;
+  }
+  ++updating_;
+  bool redraw = HandleAllocated();
+  if (redraw) SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+  DisableAlign();
+  for (TkqAlignPanel* p : docked) {
+    if (p->Align() == TAlign::alClient) continue;  // it takes what the others leave
+    int share = static_cast<int>(std::lround((vertical ? p->Height() : p->Width()) * 100.0 / oldLength));
+    int length = std::max(static_cast<int>(std::lround(share / 100.0 * newLength)), least);
+    if (vertical)
+      p->SetHeight(length);
+    else
+      p->SetWidth(length);
+  }
+  EnableAlign();
+  TCustomPanel::SetBounds(left, top, width, height);
+  if (redraw) {
+    SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
+  }
+  --updating_;
 }
 
 void TkqAlignPanelDockSite::ReLayout() {

@@ -14,6 +14,8 @@ public:
 
   // The temporary page of the previews that are not written straight into the document.
   const std::string& PreviewFile() const { return previewFile_; }
+  // Another page for this preview (the inspector's rule preview has its own).
+  void SetPreviewFile(const std::string& fileName);
   const std::string& ImageURL() const { return imageURL_; }
 
   bool PreviewDeclarations(const std::string& text);

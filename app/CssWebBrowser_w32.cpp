@@ -15,6 +15,13 @@ TkqCssWebBrowser::TkqCssWebBrowser(TComponent* owner)
 
 TkqCssWebBrowser::~TkqCssWebBrowser() { DeleteFileA(previewFile_.c_str()); }
 
+void TkqCssWebBrowser::SetPreviewFile(const std::string& fileName) {
+  if (fileName == previewFile_) return;
+  DeleteFileA(previewFile_.c_str());
+  previewFile_ = fileName;
+  RegisterTempFile(previewFile_);
+}
+
 TPreviewPageInfo TkqCssWebBrowser::Info() const {
   TPreviewPageInfo info;
   info.Dtd = GetSetting(sidPreviewDTD).AsString();

@@ -54,6 +54,7 @@ protected:
 private:
   void Rebuild(const std::string& selector);
   void RemoveAll();
+  void DrawRootCell(TgxTreeListNode* node, bool selected, TFont& font);
   bool initialized_ = false;
   bool navigating_ = false;
   bool refreshing_ = false;

@@ -24,6 +24,7 @@ public:
   // Reads the sheet. Changed when the tree is to be built again from Selectors() (always when
   // forced); NoSelectors when the sheet has none (the cache is then empty).
   TkqSelectorChange Update(const std::string& sheet, bool force);
+  // Sorted ignoring case (by the locale), without duplicates.
   const TStringList& Selectors() const { return selectors_; }
   const std::string& Text() const { return text_; }
   void Clear();

@@ -6,11 +6,22 @@
 #include "classlib/SysUtils.h"
 
 namespace {
-constexpr int kElements = 61905, kClasses = 61906, kIDs = 61907;
+constexpr int kElements = 61905, kClasses = 61906, kIDs = 61907, kSelectorColumn = 61908;
 }  // namespace
 
 TkqSelectorTree::TkqSelectorTree(TComponent* owner) : TgxTreeList(owner) {
   OnDeletion = [this](TObject*, TgxTreeListNode* node) { selectorOf_.erase(node); };
+  OnCustomDrawCell = [this](TObject*, TCanvas&, const TRect&, TgxTreeListNode* node, TgxTreeListColumn*, bool selected,
+                            bool, bool, std::string&, TColor&, TFont& font, TAlignment&, bool&) {
+    DrawRootCell(node, selected, font);
+  };
+}
+
+void TkqSelectorTree::DrawRootCell(TgxTreeListNode* node, bool selected, TFont& font) {
+  // The roots stand out; an empty one is greyed.
+  if (!node || node->Level() != 0) return;
+  font.SetStyle(font.Style() | fsBold);
+  if (!selected) font.SetColor(node->Count() > 0 ? clWindowText : clGrayText);
 }
 
 TkqSelectorTree::~TkqSelectorTree() {
@@ -41,7 +52,13 @@ void TkqSelectorTree::Initialize() {
     images_->AddMasked(bitmap, static_cast<TColor>(0xC0C0C0));
   }
   SetImages(images_.get());
+  SetDefaultLayout(true);
   SetShowHeader(false);
+  if (ColumnCount() == 0) {
+    TgxTreeListColumn* column = CreateColumn();
+    column->SetCaption(LoadResString(kSelectorColumn));
+    column->SetWidth(130);
+  }
   SetOptions(aoColumnSizing | aoRowSelect | aoDrawEndEllipsis | aoAutoWidth | aoCaseInsensitive);
 }
 

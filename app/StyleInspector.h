@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "app/StyleInspectorModel.h"
+#include "app/WebBrowser.h"
 #include "classlib/UpDown.h"
 #include "grids/InspectorRowKinds.h"
 
 class TButton;
+class TPanel;
+class TkqCssWebBrowser;
+class TSplitter;
 class TkqStyleInspector;
 
 // The row of one model row; the model row holds the row's fields and value.
@@ -39,8 +43,9 @@ public:
   std::string ValuePattern() const { return Data ? Data->ValuePattern : std::string(); }
 };
 
-// One property, or one member of a shorthand.
-class TkqInspectorSimplePropertyRow : public TgxInspectorTextButtonRow, public TkqInspectorRowLink {
+// One property, or one member of a shorthand, with a pick list of its values: the texts of the
+// model row's DisplayValues, in their order, filled when the row is first focused or opened.
+class TkqInspectorSimplePropertyRow : public TgxInspectorTextPickRow, public TkqInspectorRowLink {
 public:
   explicit TkqInspectorSimplePropertyRow(TComponent* owner);
   TgxInspectorRowClass RowClass() const override { return RowClassOf<TkqInspectorSimplePropertyRow>; }
@@ -48,8 +53,8 @@ public:
   std::string ValuePattern() const { return Data ? Data->ValuePattern : std::string(); }
   bool IsMember() const { return Data && Data->IsMember; }
   uint8_t ValueKind() const { return Data ? Data->ValueKind : 0; }
-  // The texts of the pick list, in the order of the model row's DisplayValues.
-  std::vector<std::string> Items;
+  // The list is about to open: filled first, then the row's and the inspector's handlers told.
+  void DoEditButtonClick() override;
 };
 
 // The spin button beside a numeric value.
@@ -90,7 +95,10 @@ public:
   TkqStyleInspectorPropertyUpdatedEvent OnPropertyUpdated;
   TkqStyleInspectorPropertyEvent OnProperty;
   TkqStyleValidateNotify OnValidate;
+  // After the drop-down button of a property row was handled by the row (Sender: the inspector).
   TNotifyEvent OnRowEditButtonClick;
+  // The rule preview has finished loading a document.
+  TNotifyEvent OnBrowserComplete;
 
   // ---- What the main window calls. ----
   void SetStyleDefinition(TkqStyleDefinition* definition);
@@ -101,6 +109,20 @@ public:
   void LoadRuleText(const std::string& blockText);
   void ClearValues();
   std::string GetRuleText() const { return model_.GetRuleText(); }
+
+  // ---- The rule preview under the grid. ----
+  TkqBrowserType BrowserType() const { return browserType_; }
+  void SetBrowserType(TkqBrowserType v);
+  bool PreviewVisible() const { return previewVisible_; }
+  void SetPreviewVisible(bool visible);
+  // Shows the rule in the preview (made on the first rule with declarations).
+  void RefreshRulePreview();
+  // The preview panel and its splitter move to the parent, at its bottom.
+  void SetPreviewParent(TWinControl* parent);
+  void FreeRulePreview();
+  TPanel* PreviewPanel() const { return previewPanel_; }
+  TSplitter* PreviewSplitter() const { return previewSplitter_; }
+  TkqCssWebBrowser* RulePreview() const { return rulePreview_; }
 
   // ---- Rows. ----
   TkqStyleInspectorModel& Model() { return model_; }
@@ -126,8 +148,18 @@ public:
   void ChooseRowText();
   bool HasFocusWithin();
   void MakeNodeVisible(TgxInspectorNode* node) override;
+  // Fills the row's pick list when it is empty.
+  void FillPickList(TkqInspectorSimplePropertyRow* row);
+  // Entry Index of the focused row's pick list chosen, as by a click in the open list.
+  void ChooseListEntry(int index);
+  // The pick list is drawn here (icons, swatches, font samples); typing skips its action entries.
+  bool DrawsPickList() override { return true; }
+  // The entry of the pick list drawn selected last; -1 for none.
+  int HotListItem() const { return hotItem_; }
 
 protected:
+  // The preview's panel and bar may live in another parent, which frees them when it goes.
+  void Notification(TComponent* component, TOperation operation) override;
   void DoChangeNode(TgxInspectorNode* oldNode, TgxInspectorNode* node) override;
   TgxInplaceEdit* CreateEditor(TgxInspectorNode* node) override;
   void EndEditing(bool keepEditor) override;
@@ -136,6 +168,13 @@ protected:
   void WndProc(TMessage& message) override;
 
 private:
+  void PickListMade(TPopupListbox* list);
+  void DrawPickItem(TPopupListbox* list, int index, const TRect& rect, TOwnerDrawState state);
+  // The width the owner-drawn list needs for its widest entry.
+  int PickListWidth(TPopupListbox* list);
+  void PickListCloseUp(TkqInspectorSimplePropertyRow* row, Variant& value, bool& accept);
+  // The model row of the focused simple property row; nullptr for any other.
+  TkqStyleRow* FocusedPropertyData();
   void Editing(TgxInspectorNode* node, TgxInspectorRow* row, bool& allow);
   void Edited(TgxInspectorNode* node, TgxInspectorRow* row);
   void DrawRowCaption(TgxInspectorRow* row, TCanvas& canvas, const TRect& rect, std::string& text, TFont& font,
@@ -166,4 +205,11 @@ private:
   // The node whose editing took the previous value.
   TgxInspectorNode* previousNode_ = nullptr;
   std::unordered_map<const TkqStyleRow*, TgxInspectorRow*> rowOf_;
+  int hotItem_ = -1;
+  TRect hotRect_;
+  TkqBrowserType browserType_ = kwbMicrosoft;
+  bool previewVisible_ = true;
+  TPanel* previewPanel_ = nullptr;
+  TSplitter* previewSplitter_ = nullptr;
+  TkqCssWebBrowser* rulePreview_ = nullptr;
 };

@@ -1,13 +1,55 @@
 #include "app/StyleInspector.h"
 
+#include <algorithm>
+
+#include "app/CssWebBrowser.h"
+#include "app/Splitter.h"
+#include "app/TempFiles.h"
+#include "classlib/Application.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Guards.h"
 #include "classlib/ResStrings.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/SysUtils.h"
+#include "classlib/WinGuards.h"
 #include "core/CssColors.h"
+#include "editor/StyleIcons.h"
+
+// The colour and font editor button: a picture of what it opens.
+class TkqEditorButton : public TButton {
+public:
+  using TButton::TButton;
+  ~TkqEditorButton() override {
+    if (glyph_) DeleteObject(glyph_);
+  }
+  // The bitmap resource shown; silver in it takes the button's face colour.
+  void SetGlyphName(const char* name) {
+    if (name == glyphName_) return;
+    glyphName_ = name;
+    if (glyph_) DeleteObject(glyph_);
+    glyph_ = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), name, IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    if (HandleAllocated()) SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph_));
+  }
+
+protected:
+  void CreateParams(TCreateParams& params) override {
+    TButton::CreateParams(params);
+    params.Style |= BS_BITMAP;
+  }
+  void CreateWnd() override {
+    TButton::CreateWnd();
+    if (glyph_) SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph_));
+  }
+
+private:
+  const char* glyphName_ = nullptr;
+  HBITMAP glyph_ = nullptr;
+};
 
 namespace {
 constexpr int kActionFont = 65273, kActionColor = 65274;
+constexpr int kFontSample = 61901;
+constexpr int kPickItemHeight = 18;
 
 bool ContainsText(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 }  // namespace
@@ -19,9 +61,17 @@ TkqInspectorShortcutRow::TkqInspectorShortcutRow(TComponent* owner) : TgxInspect
   SetEditButtonStyle(TgxEditButtonStyle::ebsSimple);
 }
 
-TkqInspectorSimplePropertyRow::TkqInspectorSimplePropertyRow(TComponent* owner) : TgxInspectorTextButtonRow(owner) {
+TkqInspectorSimplePropertyRow::TkqInspectorSimplePropertyRow(TComponent* owner) : TgxInspectorTextPickRow(owner) {
   RowKind = srk::Property;
-  SetEditButtonStyle(TgxEditButtonStyle::ebsSimple);
+  SetImmediateDropDown(false);
+  SetPopupBorder(TgxPopupBorder::pbSingle);
+}
+
+void TkqInspectorSimplePropertyRow::DoEditButtonClick() {
+  auto* inspector = dynamic_cast<TkqStyleInspector*>(Inspector());
+  if (inspector) inspector->FillPickList(this);
+  TgxInspectorTextPickRow::DoEditButtonClick();
+  if (inspector && inspector->OnRowEditButtonClick) inspector->OnRowEditButtonClick(inspector);
 }
 
 // ---- TkqStyleInspector ----
@@ -38,18 +88,34 @@ TkqStyleInspector::TkqStyleInspector(TComponent* owner) : TgxInspector(owner) {
   OnEdited = [this](TObject*, TgxInspectorNode* node, TgxInspectorRow* row) { Edited(node, row); };
   model_.OnValuesChanged = [this] { SyncValues(); };
   model_.OnPropertyUpdated = [this](const std::string& property, const std::string& value) {
+    RefreshRulePreview();
     if (OnPropertyUpdated) OnPropertyUpdated(this, property, value);
   };
   model_.OnValidate = [this](const std::string& property, const std::string& value, const std::string& error, bool ok) {
     if (OnValidate) OnValidate(this, property, value, error, ok);
   };
-  editorButton_ = new TButton(this);
+  editorButton_ = new TkqEditorButton(this);
   editorButton_->SetVisible(false);
-  editorButton_->SetCaption("...");
   editorButton_->SetWidth(23);
   editorButton_->SetTabStop(false);
   editorButton_->SetParent(this);
   editorButton_->OnClick = [this](TObject*) { EditorButtonClick(); };
+  // The rule preview's place under the grid; the panel first, so that the bar aligns above it.
+  previewPanel_ = new TPanel(this);
+  previewPanel_->SetAlign(TAlign::alBottom);
+  previewPanel_->SetHeight(50);
+  previewPanel_->SetBevelOuter(TBevelCut::bvNone);
+  previewPanel_->SetColor(clWindow);
+  previewPanel_->SetParent(this);
+  previewSplitter_ = new TSplitter(this);
+  previewSplitter_->SetAlign(TAlign::alBottom);
+  previewSplitter_->SetCursor(crVSplit);
+  previewSplitter_->SetHeight(4);
+  previewSplitter_->SetTop(previewPanel_->Top() - 1);
+  previewSplitter_->SetBeveled(false);
+  previewSplitter_->ResizeStyle = TResizeStyle::rsPattern;
+  previewSplitter_->OnCanResize = [](TObject*, int& newSize, bool& accept) { accept = newSize >= 31; };
+  previewSplitter_->SetParent(this);
   created_ = true;
 }
 
@@ -57,6 +123,7 @@ TkqStyleInspector::~TkqStyleInspector() {
   model_.OnValuesChanged = nullptr;
   model_.OnPropertyUpdated = nullptr;
   model_.OnValidate = nullptr;
+  FreeRulePreview();
 }
 
 void TkqStyleInspector::SetAssignedPropColor(TColor v) {
@@ -240,6 +307,8 @@ void TkqStyleInspector::ShowRows() {
     } else {
       row->SetEditText(data->Value);
     }
+    if (auto* simple = dynamic_cast<TkqInspectorSimplePropertyRow*>(row))
+      simple->OnCloseUp = [this, simple](TObject*, Variant& value, bool& accept) { PickListCloseUp(simple, value, accept); };
     if (data->Parent) {
       if (TgxInspectorRow* parent = RowOfData(data->Parent)) row->Node()->MoveTo(parent->Node(), natAddChild);
     }
@@ -295,7 +364,7 @@ void TkqStyleInspector::RebuildRows(const std::string& focusName) {
         if (TkqStyleRow* data = DataOf(RowOf(node))) {
           model_.PreviousValue = data->Value;
           previousNode_ = node;
-          if (data->Kind == srk::Property && data->DisplayValues.empty()) model_.FillPickList(*data);
+          if (auto* simple = dynamic_cast<TkqInspectorSimplePropertyRow*>(RowOf(node))) FillPickList(simple);
         }
       }
     }
@@ -308,6 +377,7 @@ void TkqStyleInspector::RebuildRows(const std::string& focusName) {
   EndUpdate();
   if (TopNode() != FirstNode() && FirstNode() && FocusedNode() == NodeAtVisibleIndex(0)) SetTopIndex(0);
   if (OnProperty) OnProperty(this, CurrentPropertyName());
+  if (created_) RefreshRulePreview();
 }
 
 void TkqStyleInspector::FirstLoadStep() {
@@ -365,6 +435,8 @@ void TkqStyleInspector::Editing(TgxInspectorNode* node, TgxInspectorRow* row, bo
   editingRow_ = simple;
   if (data->ValueKind == svk::Color || data->ValueKind == svk::FontFamily) {
     if (spinner_ && spinner_->Visible()) spinner_->SetVisible(false);
+    static_cast<TkqEditorButton*>(editorButton_)
+        ->SetGlyphName(data->ValueKind == svk::Color ? "IDB_PROPED_COLOR" : "IDB_PROPED_FONTFAMILY");
     if (Editor() && !editorButton_->Visible()) Editor()->SendToBack();
     PlaceAtRowEnd(*editorButton_, node);
   } else {
@@ -449,15 +521,9 @@ void TkqStyleInspector::DoChangeNode(TgxInspectorNode* oldNode, TgxInspectorNode
   TgxInspector::DoChangeNode(oldNode, node);
   if (rebuilding_) return;
   previousNode_ = nullptr;
-  if (node && NodeKind(node) != srk::Group) {
-    if (auto* simple = dynamic_cast<TkqInspectorSimplePropertyRow*>(RowOf(node))) {
-      if (simple->Data && simple->Data->DisplayValues.empty()) {
-        model_.FillPickList(*simple->Data);
-        simple->Items.clear();
-        for (const auto& entry : simple->Data->DisplayValues) simple->Items.push_back(entry.Text);
-      }
-    }
-  }
+  hotItem_ = -1;
+  if (node && NodeKind(node) != srk::Group)
+    if (auto* simple = dynamic_cast<TkqInspectorSimplePropertyRow*>(RowOf(node))) FillPickList(simple);
   if (OnProperty) OnProperty(this, CurrentPropertyName());
 }
 
@@ -500,6 +566,9 @@ void TkqStyleInspector::WndProc(TMessage& message) {
       TgxInspector::WndProc(message);
       Invalidate();
       return;
+    case WM_GXPOPUPLIST:
+      PickListMade(reinterpret_cast<TPopupListbox*>(message.LParam));
+      return;
     default:
       break;
   }
@@ -537,4 +606,272 @@ void TkqStyleInspector::DrawRowValue(TgxInspectorRow* row, TCanvas& canvas, cons
   canvas.Brush().SetColor(clBlack);
   canvas.FrameRect(box);
   done = true;
+}
+
+// ---- The pick list ----
+
+void TkqStyleInspector::FillPickList(TkqInspectorSimplePropertyRow* row) {
+  if (!row || !row->Data || row->Data->Kind != srk::Property) return;
+  if (row->Data->DisplayValues.empty()) model_.FillPickList(*row->Data);
+  if (row->Items().Count() == static_cast<int>(row->Data->DisplayValues.size())) return;
+  std::vector<std::string> texts;
+  texts.reserve(row->Data->DisplayValues.size());
+  for (const auto& entry : row->Data->DisplayValues) texts.push_back(entry.Text);
+  row->Items().BeginUpdate();
+  row->Items().Clear();
+  row->Items().AddStrings(texts);
+  row->Items().EndUpdate();
+}
+
+TkqStyleRow* TkqStyleInspector::FocusedPropertyData() {
+  TgxInspectorNode* node = FocusedNode();
+  if (!node || NodeKind(node) == srk::Group) return nullptr;
+  auto* simple = dynamic_cast<TkqInspectorSimplePropertyRow*>(RowOf(node));
+  return simple ? simple->Data : nullptr;
+}
+
+void TkqStyleInspector::ChooseListEntry(int index) {
+  TkqStyleRow* data = FocusedPropertyData();
+  if (!data || index < 0 || index >= static_cast<int>(data->DisplayValues.size())) return;
+  hotItem_ = -1;
+  TgxInspectorNode* node = FocusedNode();
+  model_.ChooseEntry(*data, index);
+  // Reported now (or refused): the end of the edit has nothing more to tell.
+  model_.PreviousValue = data->Value;
+  previousNode_ = node;
+  RefreshEditor();
+}
+
+void TkqStyleInspector::PickListCloseUp(TkqInspectorSimplePropertyRow* row, Variant& value, bool& accept) {
+  if (!accept || !row->Data || FocusedPropertyData() != row->Data) return;
+  auto* editor = dynamic_cast<TgxInplacePickEdit*>(Editor());
+  if (!editor || !editor->PickList()) return;
+  const int index = editor->PickList()->ItemIndex();
+  const auto& entries = row->Data->DisplayValues;
+  // A text typed over the list is taken as typed; an entry chosen is taken as the entry says
+  // (the placeholder puts the value back, a colour becomes CSS text, an action runs).
+  if (index < 0 || index >= static_cast<int>(entries.size()) || entries[static_cast<size_t>(index)].Text != value.AsString())
+    return;
+  accept = false;
+  ChooseListEntry(index);
+}
+
+void TkqStyleInspector::PickListMade(TPopupListbox* list) {
+  if (!list) return;
+  list->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+  list->SetItemHeight(kPickItemHeight);
+  list->OnDrawItem = [this, list](TWinControl*, int index, TRect rect, TOwnerDrawState state) {
+    DrawPickItem(list, index, rect, state);
+  };
+  // The editor sizes the list for plain texts; icons, bold entries and font samples need more.
+  TWndMethod inherited = list->WindowProc;
+  list->WindowProc = [this, list, inherited](TMessage& m) {
+    if (m.Msg == WM_WINDOWPOSCHANGING && list->HandleAllocated()) {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(m.LParam);
+      RECT window;
+      GetWindowRect(list->Handle(), &window);
+      int width = pos->flags & SWP_NOSIZE ? window.right - window.left : pos->cx;
+      if (!(pos->flags & SWP_NOSIZE)) {
+        width = std::max(width, PickListWidth(list));
+        pos->cx = width;
+      }
+      if (!(pos->flags & SWP_NOMOVE)) {
+        RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        if (pos->x + width > work.right) pos->x = std::max(static_cast<int>(work.left), static_cast<int>(work.right) - width);
+      }
+    }
+    inherited(m);
+  };
+}
+
+int TkqStyleInspector::PickListWidth(TPopupListbox* list) {
+  TkqStyleRow* data = FocusedPropertyData();
+  if (!data || !list->HandleAllocated()) return 0;
+  std::string initial;
+  if (model_.Definition()) model_.Definition()->GetPropertyInitial(data->Property(), initial);
+  TWindowDC dc(list->Handle());
+  TFont bold;
+  bold.Assign(list->Font());
+  bold.SetStyle(bold.Style() | fsBold);
+  int widest = 0;
+  for (const auto& entry : data->DisplayValues) {
+    const bool plain = entry.Kind == dvk::Placeholder || entry.Kind == dvk::Action;
+    const bool isBold = entry.Kind == dvk::Action || (!initial.empty() && AnsiSameText(entry.Text, initial));
+    TSelectedObject font(dc, isBold ? bold.Handle() : list->Font().Handle());
+    SIZE size{};
+    GetTextExtentPoint32A(dc, entry.Text.c_str(), static_cast<int>(entry.Text.size()), &size);
+    int width = (plain ? 4 : 20) + size.cx + 6;
+    if (entry.Kind == dvk::Font) {
+      GetTextExtentPoint32A(dc, "   ", 3, &size);
+      width += size.cx;
+      TFont sampleFont;
+      sampleFont.Assign(list->Font());
+      sampleFont.SetName(entry.Text);
+      TSelectedObject sample(dc, sampleFont.Handle());
+      const std::string text = LoadResString(kFontSample);
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      width += size.cx;
+    }
+    widest = std::max(widest, width);
+  }
+  RECT window, client;
+  GetWindowRect(list->Handle(), &window);
+  GetClientRect(list->Handle(), &client);
+  const int frame = (window.right - window.left) - (client.right - client.left);
+  const int rows = TgxInspectorDropDownRow(nullptr).DropDownRows();
+  const int scroll = static_cast<int>(data->DisplayValues.size()) > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  return widest + frame + scroll;
+}
+
+void TkqStyleInspector::DrawPickItem(TPopupListbox* list, int index, const TRect& rect, TOwnerDrawState state) {
+  TCanvas& canvas = list->Canvas();
+  TkqStyleRow* data = FocusedPropertyData();
+  if (!data || index < 0 || index >= static_cast<int>(data->DisplayValues.size())) {
+    canvas.Brush().SetColor(clWindow);
+    canvas.FillRect(rect);
+    return;
+  }
+  const TkqCssDisplayValue& entry = data->DisplayValues[static_cast<size_t>(index)];
+  const bool selected = (state & odSelected) != 0;
+  if (selected) {
+    // The entry drawn selected before is drawn plain again (the list does not always tell it).
+    if (hotItem_ >= 0 && hotItem_ != index) {
+      RECT old{hotRect_.Left, hotRect_.Top, hotRect_.Right, hotRect_.Bottom};
+      InvalidateRect(list->Handle(), &old, FALSE);
+    }
+    hotItem_ = index;
+    hotRect_ = rect;
+  } else if (hotItem_ == index) {
+    hotItem_ = -1;
+  }
+  TColor back = clWindow, fore = clWindowText;
+  if (selected) back = clHighlight, fore = clHighlightText;
+  else if (entry.Kind == dvk::Placeholder) fore = clGrayText;
+  else if (entry.Kind == dvk::Action) back = clBtnFace, fore = clBtnText;
+  canvas.Brush().SetColor(back);
+  canvas.FillRect(rect);
+  std::string initial;
+  if (model_.Definition()) model_.Definition()->GetPropertyInitial(data->Property(), initial);
+  const bool plain = entry.Kind == dvk::Placeholder || entry.Kind == dvk::Action;
+  canvas.Font().Assign(list->Font());
+  canvas.Font().SetColor(fore);
+  if (entry.Kind == dvk::Action || (!initial.empty() && AnsiSameText(entry.Text, initial)))
+    canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
+  const int x = rect.Left + (plain ? 4 : 20);
+  SetBkMode(canvas.Handle(), TRANSPARENT);
+  canvas.TextRect(rect, x, rect.Top + 2, entry.Text);
+  if (entry.Kind == dvk::Font) {
+    const int sampleLeft = x + canvas.TextWidth(entry.Text) + canvas.TextWidth("   ");
+    canvas.Font().SetStyle(canvas.Font().Style() & ~fsBold);
+    canvas.Font().SetName(entry.Text);
+    const std::string sample = LoadResString(kFontSample);
+    const int top = rect.Top + (rect.Height() - canvas.TextHeight(sample)) / 2;
+    canvas.TextRect(rect, sampleLeft, top, sample);
+  }
+  HDC dc = canvas.Handle();
+  switch (entry.Kind) {
+    case dvk::Placeholder:
+    case dvk::Action: break;
+    case dvk::Color: {
+      int color = 0;
+      const TColor fill = TryStrToInt(entry.Value, color) ? static_cast<TColor>(color) : clWhite;
+      canvas.Pen().SetColor(clBlack);
+      canvas.Brush().SetColor(fill);
+      canvas.Rectangle(TRect(rect.Left + 2, rect.Top + 4, rect.Left + 16, rect.Top + 12));
+      break;
+    }
+    default: {
+      int icon = sik::Value;
+      if (entry.Kind == dvk::Font) icon = sik::Font;
+      else if (entry.Kind == dvk::GenericFamily) icon = sik::GenericFont;
+      else if (entry.Kind == dvk::FontGroup) icon = sik::FontGroup;
+      else if (entry.Kind == dvk::Inherit) icon = sik::Inherit;
+      if (HICON h = GetStyleIcon(icon)) DrawIconEx(dc, rect.Left + 1, rect.Top + 1, h, 16, 16, 0, nullptr, DI_NORMAL);
+      break;
+    }
+  }
+  // Action entries one above the other are kept apart by a line.
+  if (entry.Kind == dvk::Action && !selected && index + 1 < static_cast<int>(data->DisplayValues.size()) &&
+      data->DisplayValues[static_cast<size_t>(index) + 1].Kind == dvk::Action) {
+    canvas.Pen().SetColor(clWindow);
+    canvas.MoveTo(rect.Left, rect.Bottom - 1);
+    canvas.LineTo(rect.Right, rect.Bottom - 1);
+  }
+}
+
+// ---- The rule preview ----
+
+void TkqStyleInspector::Notification(TComponent* component, TOperation operation) {
+  TgxInspector::Notification(component, operation);
+  if (operation != TOperation::opRemove) return;
+  if (component == rulePreview_) rulePreview_ = nullptr;
+  if (component == previewPanel_) previewPanel_ = nullptr;
+  if (component == previewSplitter_) previewSplitter_ = nullptr;
+  if (component == editorButton_) editorButton_ = nullptr;
+  if (component == spinner_) spinner_ = nullptr;
+  if (component == editingRow_) editingRow_ = nullptr;
+}
+
+void TkqStyleInspector::SetBrowserType(TkqBrowserType v) {
+  browserType_ = v;
+  if (rulePreview_) rulePreview_->SetBrowserType(v);
+}
+
+void TkqStyleInspector::SetPreviewVisible(bool visible) {
+  previewVisible_ = visible;
+  if (!previewPanel_ || !previewSplitter_) return;
+  if (visible) {
+    // The panel first, then the bar above it.
+    previewPanel_->SetVisible(true);
+    previewSplitter_->SetTop(previewPanel_->Top() - 1);
+    previewSplitter_->SetVisible(true);
+    if (rulePreview_) RefreshRulePreview();
+  } else {
+    previewSplitter_->SetVisible(false);
+    previewPanel_->SetVisible(false);
+    if (rulePreview_) rulePreview_->ResetBrowserEngine();
+  }
+}
+
+void TkqStyleInspector::RefreshRulePreview() {
+  if (!previewVisible_ || !previewPanel_ || Destroying()) return;
+  if (!rulePreview_) {
+    // Made once there is a window to show it in (the rule is shown at its next refresh).
+    if (model_.Rule().Count() == 0 || !previewPanel_->HandleAllocated()) return;
+    rulePreview_ = new TkqCssWebBrowser(this);
+    rulePreview_->SetPreviewFile(GetTempFolder() + "mvinspect.htm");
+    rulePreview_->SetAlign(TAlign::alClient);
+    rulePreview_->SetColor(previewPanel_->Color());
+    rulePreview_->SetBevelOuter(TBevelCut::bvNone);
+    rulePreview_->SetBevelInner(TBevelCut::bvNone);
+    rulePreview_->SetBrowserType(browserType_);
+    rulePreview_->OnDocumentComplete = [this](TObject*, const std::string&) { Fire(OnBrowserComplete, this); };
+    rulePreview_->SetParent(previewPanel_);
+    Application->ProcessMessages();
+    if (!rulePreview_) return;
+  }
+  std::string text = model_.GetRuleText();
+  std::string bare = text;
+  bare.erase(std::remove_if(bare.begin(), bare.end(), [](char c) { return c == '{' || c == '}'; }), bare.end());
+  if (Trim(bare).empty()) rulePreview_->ShowEmptyDocument();
+  else rulePreview_->PreviewDeclarations(text);
+}
+
+void TkqStyleInspector::SetPreviewParent(TWinControl* parent) {
+  if (!previewPanel_ || !previewSplitter_) return;
+  // The panel first, so that the bar aligns directly above it in the new parent too.
+  previewSplitter_->SetParent(nullptr);
+  previewPanel_->SetParent(parent);
+  previewPanel_->SetAlign(TAlign::alBottom);
+  previewSplitter_->SetTop(previewPanel_->Top() - 1);
+  previewSplitter_->SetParent(parent);
+}
+
+void TkqStyleInspector::FreeRulePreview() {
+  if (!rulePreview_) return;
+  TkqCssWebBrowser* preview = rulePreview_;
+  rulePreview_ = nullptr;
+  preview->ResetBrowserEngine();
+  delete preview;
 }

@@ -155,8 +155,10 @@ public:
   // The floating window's size for entries wrapped at a client width, or for a client height.
   TSize FloatingSizeForWidth(int clientWidth);
   TSize FloatingSizeForHeight(int clientHeight);
-  // The mark at the end of a truncated bar, in client coordinates (empty when not truncated).
+  // The mark at the end of a docked bar, in client coordinates: shown when the bar is truncated, or
+  // always with ShowMark, AllowQuickCustomizing and a style other than the standard one.
   TRect MarkRect() const;
+  bool PermanentMark() const;
   // Opens the menu of the entries that do not fit (a click on the mark).
   void ShowHiddenItems();
   // The quick-customizing entry of the mark's menu: "&Add or Remove Buttons" with a checked entry

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "bars/BarCustomize.h"
 #include "bars/BarDraw.h"
+#include "bars/BarEditControls.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
@@ -168,6 +170,7 @@ void InstallBarWindows() {
   TgxBarSubItemControl::OpenSubMenu = OpenSubMenuWindow;
   TgxBarSubItemControl::CloseSubMenu = CloseSubMenuWindow;
   TgxBarPopupMenu::ShowPopup = ShowPopupMenu;
+  InstallValueControls();
 }
 
 void ReleaseBarControl(TCustomgxBarControl* c) {
@@ -373,7 +376,17 @@ void TCustomgxBarControl::Paint() {
     state.Pressed = c == pressed_ && pressedInside_;
     if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) state.Open = sub->SubMenu != nullptr && place != TgxPaintPlace::Menu;
     if (place == TgxPaintPlace::Menu && state.Selected && !c->Enabled() && false) state.Selected = false;
+    bool customizing = manager_ && manager_->CustomizingMode();
+    if (customizing) state.Selected = false;
     DrawItemControl(canvas, *c, l->ItemRect, place, state, glyphColumn);
+    if (customizing && c == selected_) {
+      // The link being customized: a black frame round it.
+      RECT f{l->ItemRect.Left, l->ItemRect.Top, l->ItemRect.Right, l->ItemRect.Bottom};
+      HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+      FrameRect(canvas.Handle(), &f, black);
+      InflateRect(&f, -1, -1);
+      FrameRect(canvas.Handle(), &f, black);
+    }
   }
 }
 
@@ -398,6 +411,20 @@ void TCustomgxBarControl::WndProc(TMessage& m) {
       m.Result = 0;
       return;
     case WM_KEYUP: m.Result = 0; return;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN:
+      // The keys of a field being edited are the field's: no dialog keys, no form shortcuts.
+      if (TgxBarWinControl::FromWindow(GetFocus())) {
+        m.Result = 0;
+        return;
+      }
+      break;
+    case WM_COMMAND:
+      if (TgxBarWinControl* field = TgxBarWinControl::FromWindow(reinterpret_cast<HWND>(m.LParam))) {
+        field->FieldCommand(HIWORD(m.WParam));
+        return;
+      }
+      break;
     case WM_TIMER:
       if (m.WParam == kHoverTimer) {
         KillTimer(Handle(), kHoverTimer);
@@ -427,6 +454,7 @@ void TCustomgxBarControl::WndProc(TMessage& m) {
 
 void TCustomgxBarControl::WMMouseMove(TMessage& m) {
   TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+  if (manager_ && manager_->CustomizingMode()) return;  // the selection stays where it was pressed
   if (pressed_) {
     bool inside = ControlAt(p) == pressed_;
     if (inside != pressedInside_) {
@@ -462,6 +490,20 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
 void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
   TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
   TgxBarItemControl* c = ControlAt(p);
+  if (manager_ && manager_->CustomizingMode()) {
+    // Customizing: a press selects the link (and its command in the dialog); a move past the drag
+    // threshold drags it.
+    if (!c || !c->ItemLink()) return;
+    SetSelectedControl(c);
+    manager_->SetSelectedControl(c);
+    if (TgxBarCustomizingForm* form = CustomizingForm()) form->SelectItem(c->Item());
+    TgxBarItemLink* link = c->ItemLink();
+    TgxBarItem* item = link->Item();
+    POINT sp{p.X, p.Y};
+    ::ClientToScreen(Handle(), &sp);
+    if (DragDetect(Handle(), sp) && IsItemControlAlive(c)) DragItemLinkLoop(manager_, item, link);
+    return;
+  }
   if (!c || !c->Enabled()) {
     if (active_ && ViewKind() == TgxBarViewKind::Toolbar) CloseWithParents();
     return;
@@ -471,6 +513,17 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
 }
 
 void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
+  if (IsValueControl(*c)) {
+    // Fields are edited where they stand on toolbars; in menus they are only selected.
+    if (ViewKind() != TgxBarViewKind::Toolbar || (manager_ && manager_->CustomizingMode())) return;
+    POINT pt;
+    GetCursorPos(&pt);
+    if (auto* combo = dynamic_cast<TCustomgxBarComboControl*>(c))
+      combo->PressedAt(ScreenToClient({pt.x, pt.y}));
+    else
+      c->Click(true);
+    return;
+  }
   if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) {
     if (sub->SubMenu) sub->Close();
     else sub->Open(true);
@@ -760,8 +813,13 @@ TgxBarControl::~TgxBarControl() {
   if (dock_) dock_->RemoveBar(this);
 }
 
+bool TgxBarControl::PermanentMark() const {
+  return dock_ && bar_ && bar_->ShowMark && bar_->AllowQuickCustomizing() && manager_ &&
+         manager_->Style() != TgxBarManagerStyle::bmsStandard;
+}
+
 TRect TgxBarControl::MarkRect() const {
-  if (!truncated_ || !dock_) return {};
+  if (!dock_ || !(truncated_ || PermanentMark())) return {};
   if (IsVertical()) return Rect(0, ClientHeight() - kMark, ClientWidth(), ClientHeight());
   return Rect(ClientWidth() - kMark, 0, ClientWidth(), ClientHeight());
 }
@@ -802,7 +860,7 @@ void TgxBarControl::Paint() {
 
 void TgxBarControl::ShowHiddenItems() {
   std::vector<TgxBarItemLink*> hidden = HiddenLinks();
-  if (hidden.empty() || !manager_) return;
+  if (!manager_ || manager_->CustomizingMode()) return;
   if (!hiddenMenu_) {
     hiddenMenu_ = new TgxBarPopupMenu(nullptr);
     hiddenMenu_->SetBarManager(manager_);
@@ -863,11 +921,20 @@ void TgxBarControl::AddQuickCustomizing(TgxBarItemLinks& menuLinks) {
     };
     entries.AddItem(b);
   }
-  if (manager_->AllowReset && bar->AllowReset && bar->Index() < manager_->DesignBarCount()) {
+  bool resetEntry = manager_->AllowReset && bar->AllowReset && bar->Index() < manager_->DesignBarCount();
+  if (resetEntry) {
     auto* reset = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
     reset->SetCaption(LoadResString(39303));
     reset->OnClick = [bar](TObject*) { bar->Reset(); };
     entries.AddItem(reset)->SetBeginGroup(true);
+  }
+  if (manager_->CanCustomize) {
+    auto* customize = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
+    customize->SetCaption(LoadResString(61408));
+    customize->SetEnabled(CustomizingForm() == nullptr);
+    TgxBarManager* m = manager_;
+    customize->OnClick = [m](TObject*) { ShowCustomizingForm(m); };
+    entries.AddItem(customize)->SetBeginGroup(!resetEntry);
   }
 }
 
@@ -915,9 +982,11 @@ std::vector<TgxBarEntry> TgxBarControl::MeasureEntries(bool vertical) {
     if (l->Control()) {
       TgxPaintPlace place = rotated ? TgxPaintPlace::RotatedToolbar : vertical ? TgxPaintPlace::VerticalToolbar : TgxPaintPlace::Toolbar;
       TSize s = MeasureItemControl(Canvas(), *l->Control(), place, itemHeight_, 0);
-      // Turned captions run along the bar: the text's width is the length along it.
-      e.Length = vertical && !rotated ? s.cy : s.cx;
-      e.Depth = vertical && !rotated ? s.cx : s.cy;
+      // Turned captions run along the bar: the text's width is the length along it. Fields never
+      // turn: on a vertical bar they make it as wide as themselves.
+      bool across = vertical && (!rotated || IsValueControl(*l->Control()));
+      e.Length = across ? s.cy : s.cx;
+      e.Depth = across ? s.cx : s.cy;
     }
     e.BeginGroup = l->BeginGroup();
     e.Centered = l->Item() && l->Item()->Align() == TgxBarItemAlign::iaCenter;
@@ -938,6 +1007,7 @@ int TgxBarControl::FullLength() {
   auto e = MeasureEntries(IsVertical());
   int sum = 0;
   for (size_t i = 0; i < e.size(); ++i) sum += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
+  if (PermanentMark()) sum += kMark;
   return std::max(sum + BorderAlong(), MinLength());
 }
 
@@ -956,7 +1026,7 @@ void TgxBarControl::CalcLayout() {
   bool vertical = IsVertical();
   auto entries = MeasureEntries(vertical);
   int limit = vertical ? ClientHeight() : ClientWidth();
-  if (truncated_) limit -= kMark;
+  if (truncated_ || PermanentMark()) limit -= kMark;
   TgxBarEntriesLayout r = LayoutBarEntries(entries, std::max(limit, 1), bar_->MultiLine() || !dock_, kSeparator);
   truncated_ = truncated_ || r.Truncated;
   const auto& shown = links_->ShownLinks();
@@ -1079,6 +1149,15 @@ void TgxBarControl::WndProc(TMessage& m) {
       break;
     case WM_RBUTTONDOWN:
       if (GetCapture() == Handle()) ReleaseCapture();
+      if (manager_ && manager_->CustomizingMode()) {
+        TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+        if (TgxBarItemControl* c = ControlAt(p)) {
+          SetSelectedControl(c);
+          manager_->SetSelectedControl(c);
+          ShowCustomizingPopup(manager_, c->ItemLink(), ClientToScreen(p));
+        }
+        return;
+      }
       if (manager_) {
         POINT pt;
         GetCursorPos(&pt);

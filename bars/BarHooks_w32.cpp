@@ -5,6 +5,7 @@
 
 #include "bars/BarControls.h"
 #include "bars/BarDraw.h"
+#include "bars/BarEditControls.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
@@ -153,6 +154,13 @@ bool MouseHook(int code, WPARAM wParam, LPARAM lParam) {
   auto* mh = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
   UINT msg = static_cast<UINT>(wParam);
   HWND target = mh->hwnd;
+  switch (msg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+      CloseDropDownForPress(target);
+      break;
+    default: break;
+  }
   if (!ActiveControl()) {
     // A right click on a control bound by a popup-menu link opens its bar popup menu.
     if ((msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP) && !dynamic_cast<TCustomgxBarControl*>(ControlOfWindow(target)))

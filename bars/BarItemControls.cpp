@@ -23,6 +23,8 @@ bool IsLive(const TgxBarItemControl* c) {
 }
 }  // namespace
 
+bool IsItemControlAlive(const TgxBarItemControl* control) { return IsLive(control); }
+
 TgxBarItemControl::TgxBarItemControl(TgxBarItemLink* link)
     : link_(link), parent_(link ? link->Collection().BarControl() : nullptr) {
   LiveControls().push_back(this);

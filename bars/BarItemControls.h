@@ -13,6 +13,10 @@ class TgxBarItemLink;
 class TgxBarItem;
 class TgxBarControlView;
 
+// Whether the control still exists (a command may free the control it was clicked through).
+class TgxBarItemControl;
+bool IsItemControlAlive(const TgxBarItemControl* control);
+
 class TgxBarItemControl : public TObject {
 public:
   explicit TgxBarItemControl(TgxBarItemLink* link);
@@ -54,6 +58,11 @@ public:
   virtual bool WantsKey(unsigned short key) const { (void)key; return false; }
   // A sub-item control answers true: it opens a menu.
   virtual bool HasSubMenu() const { return false; }
+  // Value fields: the live text while the field is edited (false when it is not), and a combo
+  // field's current list index while typing.
+  virtual bool LiveText(std::string& text) const { (void)text; return false; }
+  virtual int CurIndex() const { return -1; }
+  virtual void SetCurIndex(int index) { (void)index; }
 
   // What the control shows, read through the link and the item.
   std::string Caption() const;

@@ -1,6 +1,7 @@
 #include "bars/BarItems.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "bars/BarItemControls.h"
 #include "bars/BarLinks.h"
@@ -378,10 +379,31 @@ void TgxBarButton::DropDown(int x, int y, int avoidWidth, int avoidHeight) {
 
 void TgxBarWindowItem::SetText(const std::string& text) {
   if (text == text_) return;
+  AssignText(text);
+}
+
+void TgxBarWindowItem::AssignText(const std::string& text) {
   text_ = text;
   if (Loading()) return;
   UpdateControls();
-  Fire(OnChange, this);
+  Change();
+  UpdateControls();
+}
+
+void TgxBarWindowItem::Change() {
+  if (!Loading()) Fire(OnChange, this);
+}
+
+void TgxBarWindowItem::CurChange(TgxBarItemControl* control) {
+  (void)control;
+  Fire(OnCurChange, this);
+}
+
+std::string TgxBarWindowItem::CurText() const {
+  std::string live;
+  for (int i = 0; i < LinkCount(); ++i)
+    if (TgxBarItemControl* c = Links(i)->Control(); c && c->Active() && c->LiveText(live)) return live;
+  return text_;
 }
 
 void TgxBarWindowItem::SetWidth(int width) {
@@ -389,6 +411,217 @@ void TgxBarWindowItem::SetWidth(int width) {
   if (width == width_) return;
   width_ = width;
   if (!Loading()) ForEachControl(udWidth, [](TgxBarItemControl& c) { c.WidthChanged(); });
+}
+
+// ---- TgxBarEdit ----
+
+void TgxBarEdit::SetMaxLength(int length) { maxLength_ = length < 1 ? 0 : length; }
+
+void TgxBarEdit::SetReadOnly(bool v) {
+  if (v == readOnly_) return;
+  readOnly_ = v;
+  UpdateControls();
+}
+
+void TgxBarEdit::SetShowCaption(bool v) {
+  if (v == showCaption_) return;
+  showCaption_ = v;
+  if (!Loading()) RelayoutBars();
+}
+
+// ---- TCustomgxBarCombo ----
+
+void (*TCustomgxBarCombo::ShowDropDownWindow)(TCustomgxBarCombo&, int, int, TgxBarItemControl*) = nullptr;
+void (*TCustomgxBarCombo::HideDropDownWindow)(TCustomgxBarCombo&) = nullptr;
+
+TCustomgxBarCombo::~TCustomgxBarCombo() { droppedFor_ = nullptr; }
+
+void TCustomgxBarCombo::SetShowEditor(bool v) {
+  if (v == !hideEditor_) return;
+  hideEditor_ = !v;
+  UpdateControls();
+}
+
+bool TCustomgxBarCombo::CheckKeyForDropDownWindow(uint16_t key, TShiftState shift) {
+  constexpr uint16_t kReturn = 0x0D, kEscape = 0x1B, kTab = 0x09;
+  bool accept = key != kReturn && key != kEscape && key != kTab;
+  Fire(OnCheckKeyForDropDownWindow, this, key, shift, accept);
+  return accept;
+}
+
+TgxBarWindowHandle TCustomgxBarCombo::GetDropDownWindow() {
+  TgxBarWindowHandle window = nullptr;
+  Fire(OnGetDropDownWindow, this, window);
+  return window;
+}
+
+void TCustomgxBarCombo::DropDown(int x, int y, TgxBarItemControl* control) {
+  droppedFor_ = control;
+  if (ShowDropDownWindow) ShowDropDownWindow(*this, x, y, control);
+}
+
+void TCustomgxBarCombo::CloseUp() {
+  if (!droppedFor_) return;
+  droppedFor_ = nullptr;
+  if (HideDropDownWindow) HideDropDownWindow(*this);
+  Fire(OnCloseUp, this);
+}
+
+// ---- TgxBarCustomCombo ----
+
+void (*TgxBarCustomCombo::DrawEntry)(TgxBarCustomCombo&, int, TRect, TgxOwnerDrawState) = nullptr;
+void (*TgxBarCustomCombo::SizeDropDown)(TgxBarCustomCombo&) = nullptr;
+
+TgxBarCustomCombo::TgxBarCustomCombo(TComponent* owner)
+    : TCustomgxBarCombo(owner), items_(std::make_unique<TStringList>()) {
+  items_->OnChange = [this](TObject*) { ItemsChanged(); };
+}
+
+TgxBarCustomCombo::~TgxBarCustomCombo() {
+  // The list window goes first: it may still point at the strings.
+  DestroyLinks();
+  listBox_.reset();
+  items_->OnChange = nullptr;
+}
+
+void TgxBarCustomCombo::SetItemHeight(int height) { itemHeight_ = std::max(height, 0); }
+
+void TgxBarCustomCombo::SetItemIndex(int index) {
+  if (index < 0 || index >= items_->Count()) index = -1;
+  itemIndex_ = index;
+  std::string s = index >= 0 ? items_->Get(index) : std::string();
+  if (s == Text()) {
+    if (Loading()) return;
+    UpdateControls();
+    Change();
+    UpdateControls();
+  } else {
+    AssignText(s);
+  }
+}
+
+void TgxBarCustomCombo::SetText(const std::string& text) {
+  if (!(itemIndex_ >= 0 && itemIndex_ < items_->Count() && items_->Get(itemIndex_) == text)) {
+    itemIndex_ = -1;
+    for (int i = 0; i < items_->Count(); ++i)
+      if (items_->Get(i) == text) {
+        itemIndex_ = i;
+        break;
+      }
+  }
+  if (text != Text()) AssignText(text);
+}
+
+void TgxBarCustomCombo::SetSorted(bool v) {
+  if (v == sorted_) return;
+  sorted_ = v;
+  if (!v) return;
+  items_->OnChange = nullptr;
+  items_->Sort();
+  items_->OnChange = [this](TObject*) { ItemsChanged(); };
+  itemIndex_ = -1;
+  for (int i = 0; i < items_->Count(); ++i)
+    if (items_->Get(i) == Text()) {
+      itemIndex_ = i;
+      break;
+    }
+  UpdateControls();
+}
+
+void TgxBarCustomCombo::ItemsChanged() {
+  if (sorted_ && !items_->Sorted()) {
+    items_->OnChange = nullptr;
+    items_->Sort();
+    items_->OnChange = [this](TObject*) { ItemsChanged(); };
+  }
+  if (itemIndex_ >= items_->Count())
+    itemIndex_ = -1;
+  else if (!Loading())
+    UpdateControls();
+}
+
+namespace {
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+}  // namespace
+
+int TgxBarCustomCombo::BestPrefixMatch(const std::vector<std::string>& strings, const std::string& text) {
+  std::string t = Upper(text);
+  int best = -1;
+  size_t bestRun = 0;
+  for (size_t i = 0; i < strings.size(); ++i) {
+    std::string s = Upper(strings[i]);
+    size_t run = 0;
+    while (run < s.size() && run < t.size() && s[run] == t[run]) ++run;
+    if (run > bestRun) {
+      best = static_cast<int>(i);
+      bestRun = run;
+    }
+    if (!t.empty() && run == t.size()) break;
+  }
+  return best;
+}
+
+int TgxBarCustomCombo::MatchTypedText(int current, const std::string& text) const {
+  if (current >= 0 && current < items_->Count() && items_->Get(current) == text) return current;
+  return BestPrefixMatch(items_->ToVector(), text);
+}
+
+void TgxBarCustomCombo::CurChange(TgxBarItemControl* control) {
+  TCustomgxBarCombo::CurChange(control);
+  if (!control) return;
+  std::string typed;
+  if (!control->LiveText(typed)) return;
+  control->SetCurIndex(MatchTypedText(control->CurIndex(), typed));
+}
+
+bool TgxBarCustomCombo::CheckKeyForDropDownWindow(uint16_t key, TShiftState shift) {
+  constexpr uint16_t kPrior = 0x21, kNext = 0x22, kUp = 0x26, kDown = 0x28;
+  constexpr TShiftState kModifiers = ssShift | ssAlt | ssCtrl;
+  return (shift & kModifiers) == 0 && (key == kUp || key == kDown || key == kPrior || key == kNext);
+}
+
+TgxBarWindowHandle TgxBarCustomCombo::GetDropDownWindow() {
+  // The program may supply its own window; the list is the fallback (the windowed layer knows it).
+  return TCustomgxBarCombo::GetDropDownWindow();
+}
+
+void TgxBarCustomCombo::SetDropDownWindowSize() {
+  if (SizeDropDown) SizeDropDown(*this);
+}
+
+void TgxBarCustomCombo::DrawItem(int index, TRect rect, TgxOwnerDrawState state) {
+  if (OnDrawItem) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  if (DrawEntry) DrawEntry(*this, index, rect, state);
+}
+
+int TgxBarCustomCombo::MeasureItemHeight(int index, int textHeight) {
+  int h = itemHeight_ >= 1 ? itemHeight_ : textHeight;
+  Fire(OnMeasureItem, this, index, h);
+  return h;
+}
+
+TSize TgxBarCustomCombo::DropDownSize(const std::vector<int>& heights, const std::vector<int>& widths, int fieldWidth,
+                                      int scrollBarWidth) const {
+  int count = static_cast<int>(heights.size());
+  bool scrolls = count > DropDownCount;
+  int h = 4;
+  for (int i = 0; i < std::min(count, DropDownCount); ++i) h += heights[static_cast<size_t>(i)];
+  int w;
+  if (DropDownWidth >= 1) {
+    w = DropDownWidth;
+  } else {
+    w = fieldWidth - 4 - (scrolls ? scrollBarWidth : 0);
+    for (int x : widths) w = std::max(w, x);
+  }
+  w += 4;
+  if (scrolls) w += scrollBarWidth;
+  return {w, h};
 }
 
 // ---- Sub-items ----

@@ -12,6 +12,8 @@
 #include "classlib/ActnList.h"
 #include "classlib/Component.h"
 #include "classlib/Menus.h"
+#include "classlib/StringList.h"
+#include "classlib/Types.h"
 
 class TgxCustomBarManager;
 class TgxBarItem;
@@ -189,6 +191,11 @@ private:
   TgxBarPaintStyle paintStyle_ = TgxBarPaintStyle::psStandard;
 };
 
+// Key events of value fields (the field's own key messages are offered to them first; a handler
+// that sets the key to 0 consumes it).
+using TgxBarKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TgxBarKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+
 // A text value with edit events; it cannot be clicked. The edit field and combo box build on it.
 class TgxBarWindowItem : public TgxBarItem {
 public:
@@ -196,17 +203,171 @@ public:
   const char* ClassName() const override { return "TgxBarWindowItem"; }
   bool CanClick() const override { return false; }
   const std::string& Text() const { return text_; }
-  void SetText(const std::string& text);
+  // When the text differs: stored, the controls updated, OnChange, the controls updated again.
+  virtual void SetText(const std::string& text);
   // Width of the field where it stands (kept within 20..600).
   int Width() const { return width_; }
   void SetWidth(int width);
-  TNotifyEvent OnChange;
+  // The text being edited now: the live text of a link's field while it is edited, else Text.
+  std::string CurText() const;
+  TNotifyEvent OnChange, OnCurChange, OnEnter, OnExit;
+  TgxBarKeyEvent OnKeyDown, OnKeyUp;
+  TgxBarKeyPressEvent OnKeyPress;
+
+  // Called by the item controls.
+  void Change();
+  virtual void CurChange(TgxBarItemControl* control);
+  void DoEnter() { Fire(OnEnter, this); }
+  void DoExit() { Fire(OnExit, this); }
+  void KeyDown(uint16_t& key, TShiftState shift) { Fire(OnKeyDown, this, key, shift); }
+  void KeyPress(char& key) { Fire(OnKeyPress, this, key); }
+  void KeyUp(uint16_t& key, TShiftState shift) { Fire(OnKeyUp, this, key, shift); }
+
+protected:
+  // Stores the text and runs the edit rule (no comparison).
+  void AssignText(const std::string& text);
 
 private:
   std::string text_;
   int width_ = 100;
 };
 
+// A one-line text field.
+class TgxBarEdit : public TgxBarWindowItem {
+public:
+  explicit TgxBarEdit(TComponent* owner) : TgxBarWindowItem(owner) {}
+  const char* ClassName() const override { return "TgxBarEdit"; }
+  // 0 is no limit; a value below 1 is stored as 0.
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int length);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v);
+  // The caption beside the field on toolbars (always shown in menus).
+  bool ShowCaption() const { return showCaption_; }
+  void SetShowCaption(bool v);
+
+private:
+  int maxLength_ = 0;
+  bool readOnly_ = false, showCaption_ = false;
+};
+
+class TCustomgxBarCombo;
+// The window a combo drops down is a window handle, kept opaque here.
+using TgxBarWindowHandle = void*;
+using TgxBarCheckKeyForDropDownWindowEvent =
+    std::function<void(TCustomgxBarCombo* Sender, uint16_t Key, TShiftState Shift, bool& AcceptKey)>;
+using TgxBarGetDropDownWindowEvent = std::function<void(TCustomgxBarCombo* Sender, TgxBarWindowHandle& Window)>;
+
+// A field with a drop-down window.
+class TCustomgxBarCombo : public TgxBarEdit {
+public:
+  explicit TCustomgxBarCombo(TComponent* owner) : TgxBarEdit(owner) {}
+  ~TCustomgxBarCombo() override;
+  const char* ClassName() const override { return "TCustomgxBarCombo"; }
+  bool ShowEditor() const { return !hideEditor_; }
+  void SetShowEditor(bool v);
+  TgxBarCheckKeyForDropDownWindowEvent OnCheckKeyForDropDownWindow;
+  TNotifyEvent OnCloseUp, OnDropDown;
+  TgxBarGetDropDownWindowEvent OnGetDropDownWindow;
+
+  // Does the key, pressed while the field is edited with the window open, go to the window.
+  virtual bool CheckKeyForDropDownWindow(uint16_t key, TShiftState shift);
+  virtual TgxBarWindowHandle GetDropDownWindow();
+  // The window's size before it shows (none for a program's own window).
+  virtual void SetDropDownWindowSize() {}
+  // Opens the window near the screen point for the control (the windowed layer places it).
+  void DropDown(int x, int y, TgxBarItemControl* control);
+  void CloseUp();
+  TgxBarItemControl* DroppedDownControl() const { return droppedFor_; }
+  // The windowed layer: showing and hiding the window.
+  static void (*ShowDropDownWindow)(TCustomgxBarCombo& combo, int x, int y, TgxBarItemControl* control);
+  static void (*HideDropDownWindow)(TCustomgxBarCombo& combo);
+
+protected:
+  TgxBarItemControl* droppedFor_ = nullptr;
+
+private:
+  bool hideEditor_ = false;
+};
+
+class TgxBarCustomCombo;
+class TCanvas;
+// The owner-draw state bits of the list entries (as the windows define them).
+using TgxOwnerDrawState = unsigned;
+namespace gxod {
+constexpr TgxOwnerDrawState Selected = 1, Focused = 0x10;  // the same bits as the windows' owner-draw state
+}  // namespace gxod
+using TgxBarDrawItemEvent =
+    std::function<void(TgxBarCustomCombo* Sender, int AIndex, TRect ARect, TgxOwnerDrawState AState)>;
+using TgxBarMeasureItemEvent = std::function<void(TgxBarCustomCombo* Sender, int AIndex, int& AHeight)>;
+
+// A combo field with a string list, the current index and an owner-drawn drop-down list.
+class TgxBarCustomCombo : public TCustomgxBarCombo {
+public:
+  explicit TgxBarCustomCombo(TComponent* owner);
+  ~TgxBarCustomCombo() override;
+  const char* ClassName() const override { return "TgxBarCustomCombo"; }
+  int DropDownCount = 8;
+  int DropDownWidth = 0;
+  // 0 is the text height.
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int height);
+  TStringList& Items() { return *items_; }
+  const TStringList& Items() const { return *items_; }
+  int ItemIndex() const { return itemIndex_; }
+  // Out of range gives -1; the string at the index becomes the text (the index is kept even when
+  // another entry has the same string).
+  void SetItemIndex(int index);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool v);
+  void SetText(const std::string& text) override;
+  TgxBarDrawItemEvent OnDrawItem;
+  TgxBarMeasureItemEvent OnMeasureItem;
+
+  // The best prefix match of text in the strings (both sides upper-cased): a string replaces the
+  // best so far only with a strictly longer common leading run; the first string covering the whole
+  // text ends the walk; no common first letter gives -1.
+  static int BestPrefixMatch(const std::vector<std::string>& strings, const std::string& text);
+  // The control's current index for typed text: kept when its string equals the text, else the best
+  // prefix match.
+  int MatchTypedText(int current, const std::string& text) const;
+  void CurChange(TgxBarItemControl* control) override;
+  bool CheckKeyForDropDownWindow(uint16_t key, TShiftState shift) override;
+  TgxBarWindowHandle GetDropDownWindow() override;
+  void SetDropDownWindowSize() override;
+
+  // Drawing of the entries (the list and the field when it is not edited): the canvas in use is
+  // set while drawing; OnDrawItem may draw through it.
+  TCanvas* DrawCanvas = nullptr;
+  bool DrawingInControl = false;
+  virtual void DrawItem(int index, TRect rect, TgxOwnerDrawState state);
+  // Entry height: ItemHeight, else the text height given; OnMeasureItem may change it.
+  int MeasureItemHeight(int index, int textHeight);
+  // The drop-down size for the given measures (height of each entry, width of each string, the
+  // field width, the scroll bar width).
+  TSize DropDownSize(const std::vector<int>& heights, const std::vector<int>& widths, int fieldWidth,
+                     int scrollBarWidth) const;
+  // The windowed drop-down list (owned; made by the windowed layer on first use).
+  TObject* ListBox() const { return listBox_.get(); }
+  void SetListBox(std::unique_ptr<TObject> box) { listBox_ = std::move(box); }
+  // The windowed layer draws entries and sizes the list.
+  static void (*DrawEntry)(TgxBarCustomCombo& combo, int index, TRect rect, TgxOwnerDrawState state);
+  static void (*SizeDropDown)(TgxBarCustomCombo& combo);
+  // A list change (the controls follow, the index stays within the list).
+  void ItemsChanged();
+
+private:
+  std::unique_ptr<TStringList> items_;
+  std::unique_ptr<TObject> listBox_;
+  int itemIndex_ = -1, itemHeight_ = 0;
+  bool sorted_ = false;
+};
+
+class TgxBarCombo : public TgxBarCustomCombo {
+public:
+  explicit TgxBarCombo(TComponent* owner) : TgxBarCustomCombo(owner) {}
+  const char* ClassName() const override { return "TgxBarCombo"; }
+};
 
 // An item whose own link list is shown as a drop-down menu.
 class TCustomgxBarSubItem : public TgxBarItem {

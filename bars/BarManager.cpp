@@ -51,9 +51,9 @@ std::vector<ItemClassRecord>& Registry() {
   static auto* records = [] {
     auto* r = new std::vector<ItemClassRecord>;
     r->push_back({"TgxBarButton", "TgxBarItem", ItemFactoryOf<TgxBarButton>(), ControlFactoryOf<TgxBarButtonControl>(), true});
-    r->push_back({"TgxBarEdit", "TgxBarWindowItem", nullptr, nullptr, true});
-    r->push_back({"TCustomgxBarCombo", "TgxBarEdit", nullptr, nullptr, true});
-    r->push_back({"TgxBarCombo", "TgxBarCustomCombo", nullptr, nullptr, true});
+    r->push_back({"TgxBarEdit", "TgxBarWindowItem", ItemFactoryOf<TgxBarEdit>(), nullptr, true});
+    r->push_back({"TCustomgxBarCombo", "TgxBarEdit", ItemFactoryOf<TCustomgxBarCombo>(), nullptr, true});
+    r->push_back({"TgxBarCombo", "TgxBarCustomCombo", ItemFactoryOf<TgxBarCombo>(), nullptr, true});
     r->push_back({"TgxBarSubItem", "TCustomgxBarSubItem", ItemFactoryOf<TgxBarSubItem>(),
                   ControlFactoryOf<TgxBarSubItemControl>(), true});
     r->push_back({"TgxBarListItem", "TCustomgxBarContainerItem", ItemFactoryOf<TgxBarListItem>(),

@@ -115,6 +115,7 @@ public:
   TgxDockControl* EdgeDock(TgxBarDockingStyle style);
   void DockDestroyed(TgxDockControl* dock);
   void RebuildBarControls() override;
+  void RefreshCustomizingForm() override;
   // The owner form's messages, seen before the form handles them (the call-window hook).
   void HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   // The stored layout: loaded when the form has been read (Loaded), saved when the form's window
@@ -139,6 +140,7 @@ public:
 protected:
   void Notification(TComponent* component, TOperation operation) override;
   void UpdateLockChanged(bool lock) override;
+  void CustomizingModeChanged() override;
   void Loaded() override;
 
 private:

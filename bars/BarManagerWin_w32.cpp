@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bars/BarControls.h"
+#include "bars/BarCustomize.h"
 #include "bars/BarDraw.h"
 #include "bars/BarHooks.h"
 #include "bars/Bars.h"
@@ -154,6 +155,7 @@ TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwn
 }
 
 TgxBarManager::~TgxBarManager() {
+  if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) HideCustomizingForm();
   if (gHintManager == this) {
     KillTimerVar(gShowTimer);
     KillTimerVar(gHideTimer);
@@ -365,6 +367,16 @@ void TgxBarManager::ShowToolbarsPopup(TPoint at) {
     links.AddItem(b);
   }
   if (OnShowToolbarsPopup) OnShowToolbarsPopup(this, &links);
+  if (CanCustomize) {
+    auto* customize = new TgxBarButton(ownerForm_);
+    customize->SetBarManager(this);
+    AddTemporaryItem(customize);
+    customize->SetCaption(LoadResString(61408));
+    customize->Tag = 1000;
+    customize->SetEnabled(CustomizingForm() == nullptr);
+    customize->OnClick = [this](TObject*) { ShowCustomizingForm(this); };
+    links.AddItem(customize)->SetBeginGroup(true);
+  }
   if (links.Count() > 0) popup.Popup(at.X, at.Y);
   links.Clear();
   FreeUnusedTemporaryItems();
@@ -498,4 +510,23 @@ bool TgxBarManager::InMenuWindow(HWND window) const {
 void TgxBarManager::Loaded() {
   TgxCustomBarManager::Loaded();
   LoadLayout();
+}
+
+void TgxBarManager::CustomizingModeChanged() {
+  CloseAllMenus();
+  for (int i = 0; i < Bars().Count(); ++i)
+    if (auto* c = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) {
+      c->SetSelectedControl(nullptr);
+      if (c->HandleAllocated()) InvalidateRect(c->Handle(), nullptr, FALSE);
+    }
+  if (!CustomizingMode())
+    if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) HideCustomizingForm();
+}
+
+void TgxBarManager::RefreshCustomizingForm() {
+  TgxBarCustomizingForm* form = CustomizingForm();
+  if (!form || form->Manager() != this) return;
+  form->RefreshToolbars();
+  form->RefreshCommands();
+  form->RefreshOptions();
 }

@@ -3,6 +3,7 @@
 // manager's docking wait, never while Ctrl is held), elsewhere it floats; a double click on the
 // caption or grip docks a floating bar back or floats a docked one.
 #include <climits>
+#include <cstdlib>
 
 #include "bars/BarControls.h"
 #include "bars/BarDraw.h"
@@ -167,6 +168,7 @@ void DragBar(TgxBarControl* c, TPoint start) {
   SetCapture(capture);
   BeginBarModalLoop();
   TPoint last{INT_MIN, INT_MIN};
+  bool started = false;
   MSG msg;
   while (GetCapture() == capture && IsBarControlAlive(c)) {
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
@@ -194,6 +196,12 @@ void DragBar(TgxBarControl* c, TPoint start) {
       ::ClientToScreen(msg.hwnd, &pt);
       TPoint p{pt.x, pt.y};
       if (p == last) continue;
+      // A bar moves only once the mouse has passed the system's drag threshold.
+      if (!started) {
+        if (std::abs(p.X - start.X) < GetSystemMetrics(SM_CXDRAG) && std::abs(p.Y - start.Y) < GetSystemMetrics(SM_CYDRAG))
+          continue;
+        started = true;
+      }
       last = p;
       MoveBar(c, p);
       continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bars/BarDraw.h"
+#include "bars/BarEditControls.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
@@ -93,6 +94,7 @@ void DrawText(TCanvas& canvas, const std::string& text, TRect r, UINT flags, boo
 }  // namespace
 
 TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace place, int itemHeight, int glyphColumn) {
+  if (IsValueControl(c)) return MeasureValueControl(canvas, c, place == TgxPaintPlace::Menu, itemHeight, glyphColumn);
   TgxBarManager* m = ManagerOf(c);
   TgxSizeMetrics sm = m ? m->SizeMetricsOf() : TgxSizeMetrics{};
   std::string caption = StripAccelerator(c.Caption());
@@ -130,6 +132,10 @@ void DrawSeparator(TCanvas& canvas, const TRect& r, bool vertical) {
 void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxPaintPlace place, TgxPaintState state,
                      int glyphColumn) {
   if (r.IsEmpty() || !c.Item()) return;
+  if (IsValueControl(c)) {
+    DrawValueControl(canvas, c, r, place == TgxPaintPlace::Menu, state.Selected, glyphColumn);
+    return;
+  }
   bool enabled = c.Enabled();
   auto* button = dynamic_cast<TgxBarButton*>(c.Item());
   bool down = button && button->Down();

@@ -26,6 +26,8 @@ TMacroKeywords::TMacroKeywords() : ExpansionKey(static_cast<uint16_t>(scCtrl | '
   macros_.SetSorted(true);
 }
 
+const TMacro* TMacroKeywords::MacroAt(int index) const { return static_cast<const TMacro*>(macros_.GetObject(index)); }
+
 void TMacroKeywords::AddMacro(const std::string& name, const std::string& description, bool caseSensitive,
                               const std::string& body) {
   if (name.empty()) return;

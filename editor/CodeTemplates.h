@@ -27,7 +27,8 @@ public:
   void Clear() override;
   // Sorted names; each object is a TMacro.
   const TStringList& Macros() const { return macros_; }
-  const TMacro* MacroAt(int index) const { return static_cast<const TMacro*>(macros_.GetObject(index)); }
+  // Out of line: where windows.h renames GetObject, a call made in the header would not link.
+  const TMacro* MacroAt(int index) const;
 
   // True when the key (virtual-key code and TSMShift modifiers) expands a macro of this table.
   virtual bool IsExpansionKey(uint16_t key, unsigned shift) const;

@@ -17,6 +17,8 @@
 #include "classlib/ImgList.h"
 #include "classlib/WinGuards.h"
 #include "editor/EditorSettings.h"
+#include "editor/MemoFile.h"
+#include "editor/MemoLines.h"
 #include "editor/MemoModel.h"
 #include "editor/RangeObjects.h"
 #include "editor/Regions.h"
@@ -54,6 +56,20 @@ enum : UINT {
   SM_RESCANSTART = 0xC21,     // get/set the re-scan start line
   SM_VERSION = 0xC40,         // the component's version text
 };
+
+// Flags of SM_WRITESEL: what is written of the selection (the first that is set wins).
+enum : WPARAM {
+  swfLineFeeds = 1,     // plain text, an LF after every line end's CR
+  swfRtf = 2,
+  swfHtml = 4,
+  swfCrLf = 8,          // plain text, CR LF
+  swfRegions = 0x200,   // with its collapsed regions, serialised
+};
+
+// Save formats of the memo.
+enum : int { msfText = 0, msfRtf = 1, msfHtml = 2, msfSelectionCrLf = 3 };
+
+class TStream;
 
 // Flag word of the private get/set messages.
 enum : WPARAM { smfSet = 1, smfNoRedraw = 2 };
@@ -198,6 +214,65 @@ public:
   bool HideSelection = true;
   bool Modified() const { return model_.Modified(); }
 
+  // Empties the text and its undo log.
+  void Clear();
+
+  // ---- Files and streams. ----
+  // Replaces the text with the file's (EFOpenError when it cannot be read, or is written in a form
+  // the editor cannot show); the undo log starts afresh.
+  void LoadFromFile(const std::string& fileName);
+  // Replaces the text with the rest of the stream.
+  virtual void LoadFromStream(TStream& stream);
+  // Writes the text in the save format to a new file that then replaces the old one; false when
+  // that failed (reported; the old file is untouched).
+  bool SaveToFile(const std::string& fileName);
+  // Writes the text in the save format at the stream's position (EFileSaveError when the stream is
+  // none or keeps refusing the bytes).
+  virtual void SaveToStream(TStream* stream);
+  // Writes the selection as RTF or HTML (SM_WRITESEL, the RTF and HTML save formats).
+  virtual void ExportSelection(TStream& stream, bool html);
+  // True while a load runs.
+  bool Loading() const { return loading_; }
+  int SaveFormat = msfText;
+  // A save keeps the undo log (and sets its save point) instead of clearing it.
+  bool KeepUndoOnSave = false;
+  // The line ends that plain text is saved with: those of the file loaded last.
+  const TLineBreakForm& LineBreaks() const { return lineBreaks_; }
+  // The text as a list of lines.
+  TSourceMemoStrings& Lines();
+
+  // ---- Clipboard. ----
+  // Bit 0: the selection goes on the clipboard as CF_TEXT too, bit 1: as RTF too. The private
+  // format (the text with its collapsed regions) always goes.
+  uint32_t ClipboardOptions = 1;
+  // Errors of the clipboard (held by another program) raise EClipboardError.
+  void CopyToClipboard();
+  // Copies, then deletes the selection (undo group 17); nothing when read-only.
+  void CutToClipboard();
+  // The richest format offered replaces the selection (undo group 16); nothing when read-only.
+  void PasteFromClipboard();
+  // May change the paste flags (cpf... of MemoClipboard.h) before the format is chosen.
+  std::function<void(TObject* Sender, uint16_t& Flags)> OnPasteFormat;
+  static UINT HtmlFormat();
+
+  // ---- OLE drag and drop. ----
+  // A data object holding the selection as it is now (CF_TEXT and the private format); the caller
+  // owns the reference.
+  IDataObject* CreateDataObject() const;
+  // The memo's drop target (registered with its window while it has one); not an added reference.
+  IDropTarget* DropTarget() const { return dropTarget_; }
+  // Drags the selection out (DoDragDrop); returns the effect of the drop. A move to another window
+  // deletes the selection here; a drop into this memo moves or copies within it as one undo step.
+  DWORD StartOleDrag(DWORD allowedEffects);
+  // Inserts dropped data at the drop position (the drop target calls it); the effect carried out.
+  DWORD DropText(const std::string& text, uint16_t flags, DWORD effect);
+  // May change the drop flags (cpf... of MemoClipboard.h) before the format is read.
+  std::function<void(TObject* Sender, uint16_t& Flags)> OnDropFormat;
+  bool DragOverState() const { return dragOver_; }
+  int32_t DropCaretPosition() const { return dropPosition_; }
+  // Shows the drop caret at the character under a client point; (-1, -1) takes it away.
+  void SetDropPoint(TPoint p);
+
   // ---- View. ----
   int32_t TopLine() const { return model_.TopLine(); }
   int32_t LeftColumn() const { return model_.FirstColumn(); }
@@ -332,6 +407,9 @@ protected:
 
   // Fires OnChange when anything changed since the last time.
   virtual void Change();
+  // What changed, while OnChange runs: the model's flags (mcfCaretMoved, mcfTextChanged, mcfTyped...)
+  // and the window's.
+  uint8_t PendingChangeFlags() const { return changeFlags_; }
   // The update step: change notification, then the caret.
   void UpdateStep();
   void PaintNow();
@@ -350,6 +428,9 @@ protected:
   void MemoTextChanged(TMemoModel& memo, int32_t position, int32_t count) override;
 
 private:
+  // The lines adapter edits through the model and the update step.
+  friend class TSourceMemoStrings;
+
   // Message handlers, one per message.
   void WMGetText(TMessage& m);
   void WMGetTextLength(TMessage& m);
@@ -389,6 +470,14 @@ private:
   void SMDocument(TMessage& m);
   void SMRescanStart(TMessage& m);
   void SMVersion(TMessage& m);
+  void SMInsertStream(TMessage& m);
+  void SMWriteSel(TMessage& m);
+  // Files: the text from bytes read, the bytes a save writes, the log after a save.
+  void LoadBytes(std::string bytes);
+  std::string SaveBytes();
+  void AfterSave();
+  // The selection in the form the flags of SM_WRITESEL ask for.
+  std::string SelectionBytes(WPARAM flags);
   void SMFind(TMessage& m);
   void SMReplaceDialog(TMessage& m);
   // A private message that carries a pointer and came through the window procedure (possibly from
@@ -523,4 +612,18 @@ private:
   std::unique_ptr<TImageList> gutterImages_;
   std::unique_ptr<TImageList> gutterImages2_;
   UINT rtfFormat_ = 0;
+
+  TLineBreakForm lineBreaks_;
+  // A file whose line ends are mixed: its bytes as loaded, written again while the text is as it was.
+  std::string mixedOriginal_;
+  std::unique_ptr<TSourceMemoStrings> lines_;
+
+  // OLE drag and drop.
+  void RegisterDropTarget();
+  void RevokeDropTarget();
+  IDropTarget* dropTarget_ = nullptr;  // our reference
+  int32_t dropPosition_ = -1;
+  bool dragOver_ = false;
+  bool dragFromHere_ = false;  // a drag of this memo's selection is running
+  bool droppedHere_ = false;   // ... and it was dropped into this memo
 };

@@ -86,6 +86,8 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case SM_OPTIONS: SMOptions(m); return;
     case SM_REPLACESEL: SMReplaceSel(m); return;
     case SM_UPDATELOCK: SMUpdateLock(m); return;
+    case SM_INSERTSTREAM: SMInsertStream(m); return;
+    case SM_WRITESEL: SMWriteSel(m); return;
     case SM_MODIFIED: SMModified(m); return;
     case SM_TOPLINE: SMTopLine(m); return;
     case SM_LEFTCOLUMN: SMLeftColumn(m); return;
@@ -196,46 +198,10 @@ void TCustomSourceMemo::WMHScroll(TMessage& m) {
 }
 
 void TCustomSourceMemo::WMClipboard(TMessage& m) {
-  if (m.Msg == WM_COPY || m.Msg == WM_CUT) {
-    if (model_.SelectionEmpty()) return;
-    const std::string text = model_.GetSelText();
-    if (OpenClipboard(HandleAllocated() ? Handle() : nullptr)) {
-      EmptyClipboard();
-      if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-        if (void* p = GlobalLock(mem)) {
-          std::memcpy(p, text.c_str(), text.size() + 1);
-          GlobalUnlock(mem);
-          if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
-        } else {
-          GlobalFree(mem);
-        }
-      }
-      CloseClipboard();
-    }
-    if (m.Msg == WM_COPY) {
-      UpdateStep();
-      return;
-    }
-    model_.BeginUndoGroup(ugCut);
-    model_.ReplaceSelection({});
-    model_.EndUndoGroup(ugCut);
-  } else {
-    if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(HandleAllocated() ? Handle() : nullptr)) return;
-    std::string text;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-      if (const char* p = static_cast<const char*>(GlobalLock(data))) {
-        // The block may be larger than its text, or hold no zero at all: never read past it.
-        text.assign(p, strnlen(p, GlobalSize(data)));
-        GlobalUnlock(data);
-      }
-    }
-    CloseClipboard();
-    model_.BeginUndoGroup(ugPaste);
-    model_.ReplaceSelection(text);
-    model_.EndUndoGroup(ugPaste);
-  }
-  changeFlags_ |= mcfTextChanged | mcfTyped;
-  AfterChange();
+  if (m.Msg == WM_COPY) CopyToClipboard();
+  else if (m.Msg == WM_CUT) CutToClipboard();
+  else PasteFromClipboard();
+  UpdateStep();
 }
 
 void TCustomSourceMemo::WMUndo(TMessage& m) {

@@ -99,6 +99,7 @@ TCustomSourceMemo::TCustomSourceMemo(TComponent* owner) : TCustomControl(owner) 
 TCustomSourceMemo::~TCustomSourceMemo() {
   destroying_ = true;
   if (caretMade_) DestroyCaret();
+  RevokeDropTarget();
   ReleaseWindowEntry();
   model_.RemoveClient(this);
   model_.SetMeasure(nullptr);
@@ -219,6 +220,7 @@ void TCustomSourceMemo::CreateWnd() {
   controlProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TCustomSourceMemo::WindowEntry)));
   DragAcceptFiles(Handle(), (model_.Options() & smoAcceptFiles) != 0);
+  RegisterDropTarget();
   if (!fontSetOnce_) {
     fontSetOnce_ = true;
     Font().SetName("Courier New");
@@ -229,6 +231,7 @@ void TCustomSourceMemo::CreateWnd() {
 }
 
 void TCustomSourceMemo::DestroyWnd() {
+  RevokeDropTarget();
   ReleaseWindowEntry();
   TCustomControl::DestroyWnd();
 }

@@ -42,12 +42,17 @@ void TPopupListbox::CreateParams(TCreateParams& p) {
     p.Style |= WS_DLGFRAME;
     p.ExStyle |= WS_EX_CLIENTEDGE;
   }
-  // A window of its own on the desktop, so that it may reach outside the editor's form.
+  // A window of its own on the desktop, so that it may reach outside the editor's form. An
+  // owner-drawn list asks its owner to draw the items: then the editor's form is the owner, and it
+  // hands those requests back to the list.
   p.WndParent = nullptr;
+  if (OwnerDrawn() && editor_ && editor_->HandleAllocated()) p.WndParent = GetAncestor(editor_->Handle(), GA_ROOT);
 }
 
 void TPopupListbox::CreateWnd() {
   TListBox::CreateWnd();
+  // The owner is asked for the item height while the window is made, before it can tell: set it.
+  if (OwnerDrawn()) SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, ItemHeight());
   // The list never has the focus (the editor keeps it) but draws its selection as if it had.
   TMessage m{WM_SETFOCUS, 0, 0, 0};
   DefaultHandler(m);

@@ -36,6 +36,8 @@ public:
 
   // Horizontal scroll position of the scrolling bands, in pixels.
   int LeftCoord() const { return leftCoord_; }
+  // Scrolls a band (by visible index) into view; fixed bands are always in view.
+  void MakeBandVisible(int Band);
   void SetLeftCoord(int Value);
   void SetTopIndex(int Row) override;
   TgxTreeListState State() const { return state_; }
@@ -172,9 +174,12 @@ public:
                               bool& /*Done*/) {}
   virtual void DrawBandHook(TCanvas& /*Canvas*/, const TRect& /*R*/, int /*Band*/, TgxHeaderCell& /*Cell*/,
                             bool& /*Done*/) {}
+  // A cell drawn through CustomDrawCellHook gets a font of its own (the column's, in the colour of
+  // the cell's state) that the hook may change.
+  virtual bool HasCustomDrawCell(int /*Column*/) { return false; }
   virtual void CustomDrawCellHook(TCanvas& /*Canvas*/, const TRect& /*R*/, TgxTreeListNode* /*Node*/, int /*Column*/,
                                   bool /*Selected*/, bool /*Focused*/, std::string& /*Text*/, TColor& /*Color*/,
-                                  TAlignment& /*Alignment*/, bool& /*Done*/) {}
+                                  TFont& /*Font*/, TAlignment& /*Alignment*/, bool& /*Done*/) {}
   // The width of the client area right of the indicator column.
   int ViewWidth();
   // The header of a column and the band, in client coordinates, from a fresh layout.
@@ -196,6 +201,8 @@ protected:
   virtual void WMHScroll(TMessage& m);
   // Scrolls the rows area by DY pixels.
   void ScrollVert(int DY);
+  // Scrolls the scrolling part of the band and row area by DX pixels; fixed bands stay.
+  void ScrollHorz(int DX);
 
 private:
   void FontsChanged(TObject*) { LayoutChanged(); }

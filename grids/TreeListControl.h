@@ -175,8 +175,10 @@ public:
   // Painting of the headers and bands with the custom-draw events.
   void DrawHeaderHook(TCanvas& Canvas, const TRect& R, int Column, TgxHeaderCell& Cell, bool& Done) override;
   void DrawBandHook(TCanvas& Canvas, const TRect& R, int Band, TgxHeaderCell& Cell, bool& Done) override;
+  bool HasCustomDrawCell(int Column) override;
   void CustomDrawCellHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, int Column, bool Selected,
-                          bool Focused, std::string& Text, TColor& Color, TAlignment& Alignment, bool& Done) override;
+                          bool Focused, std::string& Text, TColor& Color, TFont& Font, TAlignment& Alignment,
+                          bool& Done) override;
 
   // Automatic re-sorting (aoAutoSortRefresh with aoAutoSort): after a node is added or deleted and
   // after a cell text is set; inside an update only once, when the last EndUpdate comes.

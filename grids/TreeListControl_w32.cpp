@@ -770,12 +770,17 @@ void TCustomgxTreeListControl::DrawBandHook(TCanvas& Canvas, const TRect& R, int
   if (color != BandColor) Cell.Color = color;
 }
 
+bool TCustomgxTreeListControl::HasCustomDrawCell(int Column) {
+  TgxTreeListColumn* c = Columns(Column);
+  return c && (OnCustomDrawCell || c->HasCustomDrawCell());
+}
+
 void TCustomgxTreeListControl::CustomDrawCellHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, int Column,
                                                   bool Selected, bool Focused, std::string& Text, TColor& Color,
-                                                  TAlignment& Alignment, bool& Done) {
+                                                  TFont& Font, TAlignment& Alignment, bool& Done) {
   TgxTreeListColumn* c = Columns(Column);
   if (!c || (!OnCustomDrawCell && !c->HasCustomDrawCell())) return;
-  TFont& font = c->Font();
+  TFont& font = Font;
   // The tree's handler first; the column's only when the tree's did not draw the cell.
   if (OnCustomDrawCell) OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, false, Text, Color, font, Alignment, Done);
   if (!Done && c->HasCustomDrawCell())

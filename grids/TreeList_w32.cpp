@@ -342,14 +342,41 @@ void TCustomgxTreeList::SetLeftCoord(int Value) {
   leftCoord_ = Value;
   UpdateScrollBars();
   if (HandleAllocated() && UpdateLock() == 0) {
-    if (std::abs(dx) < rows.Width()) {
-      RECT r{rows.Left, 0, rows.Right, ClientHeight()};
-      ScrollWindowEx(Handle(), dx, 0, &r, &r, nullptr, nullptr, SW_INVALIDATE);
-    } else {
-      InvalidateTree();
-    }
+    if (std::abs(dx) < rows.Width()) ScrollHorz(dx);
+    else InvalidateTree();
   }
   DoChangeLeftCoord();
+}
+
+void TCustomgxTreeList::ScrollHorz(int DX) {
+  if (!HandleAllocated()) return;
+  const TgxTreeListLayout L = Layout();
+  // The fixed bands stay where they are; with aoAutoWidth there is nothing to scroll beside them.
+  // The band and header captions are centred in their visible parts: drawn again, not moved.
+  const int top = std::max(L.BandPanel.IsEmpty() ? 0 : L.BandPanel.Bottom, L.HeaderPanel.IsEmpty() ? 0 : L.HeaderPanel.Bottom);
+  RECT r{L.Rows.Left, top, L.Rows.Right, ClientHeight()};
+  if (!IsAutoWidth()) {
+    if (!L.FixedLeft.IsEmpty()) r.left = std::max(static_cast<int>(r.left), L.FixedLeft.Right);
+    if (!L.FixedRight.IsEmpty()) r.right = std::min(static_cast<int>(r.right), L.FixedRight.Left);
+  }
+  if (r.right > r.left) ScrollWindowEx(Handle(), DX, 0, &r, &r, nullptr, nullptr, SW_INVALIDATE);
+  if (!L.BandPanel.IsEmpty()) InvalidateTreeRect(L.BandPanel);
+  if (!L.HeaderPanel.IsEmpty()) InvalidateTreeRect(L.HeaderPanel);
+}
+
+void TCustomgxTreeList::MakeBandVisible(int Band) {
+  const int n = GetVisibleBandCount();
+  if (!HandleAllocated() || n < 2 || Band < 0 || Band >= n || GetVisibleBandFixed(Band) != 0) return;
+  const TgxTreeListLayout L = Layout();
+  const int area = ViewWidth();
+  const int x = GetBandLeft(Band, area);
+  const int width = GetBandDisplayWidth(Band, area) + (Band == 0 ? GetBandIndent() : 0);
+  const int view = L.Rows.Width() - L.FixedLeft.Width() - L.FixedRight.Width();
+  if (x < leftCoord_)
+    SetLeftCoord(x);
+  else if (x + width > leftCoord_ + view)
+    // A band wider than the view shows its left edge.
+    SetLeftCoord(std::min(x, x + width - view));
 }
 
 void TCustomgxTreeList::UpdateScrollBars() {
@@ -777,6 +804,8 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
   const bool rowSelect = IsRowSelect();
   std::vector<POINT> points;
   std::vector<DWORD> counts;
+  // The font a custom-drawn cell may change: the column's, in the colour of the cell's state.
+  TFont cellFont;
   if (ShowGrid()) {
     points.reserve(L.RowEntries.size() * (L.Headers.size() + 1) * 2);
     counts.reserve(L.RowEntries.size() * (L.Headers.size() + 1));
@@ -822,8 +851,17 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
       bool done = false;
       int saved = SaveDC(dc);
       IntersectClipRect(dc, h.Visible.Left, cell.Top, h.Visible.Right, cell.Bottom);
-      CustomDrawCellHook(Canvas(), cell, node, h.Column, cellSelected, focused && isFocusedNode, text, color,
-                         alignment, done);
+      const bool custom = HasCustomDrawCell(h.Column);
+      if (custom) {
+        LOGFONTA lf{};
+        GetObjectA(p.Font, sizeof(lf), &lf);
+        cellFont.SetFromLogFont(lf);
+        cellFont.SetColor(p.TextColor);
+        CustomDrawCellHook(Canvas(), cell, node, h.Column, cellSelected, focused && isFocusedNode, text, color,
+                           cellFont, alignment, done);
+        p.Font = cellFont.Handle();
+        p.TextColor = cellFont.Color();
+      }
       if (!done) {
         std::unique_ptr<Brush> own;
         if (color != p.Color) {

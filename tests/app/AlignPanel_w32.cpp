@@ -142,6 +142,34 @@ TEST_F(AlignPanelTest, TwoPanelsShareTheSiteAndHidingTheLastCollapsesIt) {
   EXPECT_EQ(site->Width(), 200);
 }
 
+TEST_F(AlignPanelTest, AResizedSiteKeepsEachPanelsShare) {
+  auto* second = NewPanel("Preview");
+  Show();
+  panel->DockInto(*site);
+  second->DockInto(*site);
+  gui::PumpUntilIdle();
+  // A quarter of the site for the lower panel, then the window grows and shrinks.
+  second->SetHeight(site->Height() / 4);
+  gui::PumpUntilIdle();
+  int before = site->Height();
+  ASSERT_NEAR(second->Height() * 100.0 / before, 25.0, 1.0);
+  struct Case {
+    int FormHeight;
+  } cases[] = {{700}, {300}, {420}};
+  for (const Case& c : cases) {
+    form->SetHeight(c.FormHeight);
+    gui::PumpUntilIdle();
+    ASSERT_NE(site->Height(), before) << c.FormHeight;
+    EXPECT_NEAR(second->Height() * 100.0 / site->Height(), 25.0, 1.5) << c.FormHeight;
+    EXPECT_EQ(panel->Height() + second->Height(), site->ClientHeight()) << c.FormHeight;
+    before = site->Height();
+  }
+  // Never below a caption's height and a little.
+  form->SetHeight(120);
+  gui::PumpUntilIdle();
+  EXPECT_GE(second->Height(), AlignPanelCaptionHeight() + 4);
+}
+
 TEST_F(AlignPanelTest, TheSplitterStripResizesWithinItsLimits) {
   panel->SetParent(form.get());
   panel->SetBounds(0, 0, 200, 300);

@@ -2,6 +2,7 @@
 // selector's rule, rebuilt only when the selectors change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "GuiHarness.h"
 #include "app/SelectorTree.h"
 #include "classlib/Forms.h"
+#include "classlib/WinGuards.h"
+#include "grids/TreeListColumns.h"
+#include "grids/TreeListLayout.h"
 
 namespace {
 
@@ -113,6 +117,71 @@ TEST_F(SelectorTreeTest, OnlyAChangeOfSelectorsRebuildsTheTree) {
   EXPECT_EQ(tree->ElementsRoot()->Count(), 0);
   tree->Clear();
   EXPECT_EQ(tree->Count(), 0);
+}
+
+TEST_F(SelectorTreeTest, OneColumnWithRootsInBoldAndEmptyRootsInGrey) {
+  ASSERT_EQ(tree->ColumnCount(), 1);
+  EXPECT_EQ(tree->Columns(0)->Caption(), "Selector");
+  EXPECT_FALSE(tree->ShowHeader());
+  editor.Text = "#only { }\np { }";
+  tree->Refresh("", false);
+  tree->IDsRoot()->Items(0)->SetFocused(true);
+  tree->Invalidate();
+  gui::PumpUntilIdle();
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  // The ink of a row's text: how many pixels of a colour, and how far right the dark ones reach.
+  // Right of the button and the image: where the cell's text starts.
+  const TgxTreeListLayout layout = tree->Layout();
+  const int textLeft = TreeListCellRect(*tree, layout, 0, 0).Left;
+  auto ink = [&](TgxTreeListNode* node, TColor color, int& right) {
+    const TRect r = tree->GetNodeRowRect(node);
+    int count = 0;
+    right = 0;
+    const COLORREF want = ColorToRGB(color);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = textLeft; x < r.Right; ++x)
+        if (static_cast<COLORREF>(gui::PixelOf(shot, x, y)) == want) {
+          ++count;
+          right = x;
+        }
+    return count;
+  };
+  int right = 0;
+  EXPECT_GT(ink(tree->ElementsRoot(), clWindowText, right), 0) << "a root with children in the window text colour";
+  const int boldRight = right;
+  EXPECT_EQ(ink(tree->ClassesRoot(), clWindowText, right), 0);
+  EXPECT_GT(ink(tree->ClassesRoot(), clGrayText, right), 0) << "an empty root is grey";
+  EXPECT_GT(ink(tree->ElementsRoot()->Items(0), clWindowText, right), 0);
+  // "Elements" is as wide as it is in bold, not as in the column's own font.
+  auto inkWidth = [&](bool bold) {
+    TBitmap b;
+    b.SetSize(200, 30);
+    b.Canvas().Brush().SetColor(clWhite);
+    b.Canvas().FillRect({0, 0, 200, 30});
+    b.Canvas().Font().Assign(tree->Columns(0)->Font());
+    if (bold) b.Canvas().Font().SetStyle(fsBold);
+    b.Canvas().Font().SetColor(clBlack);
+    b.Canvas().TextOut(10, 5, "Elements");
+    GdiFlush();
+    int left = 200, right = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (gui::PixelOf(b, x, y) == clBlack) left = std::min(left, x), right = std::max(right, x);
+    return right - left + 1;
+  };
+  {
+    const TRect r = tree->GetNodeRowRect(tree->ElementsRoot());
+    int left = r.Right;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = textLeft; x < r.Right; ++x)
+        if (static_cast<COLORREF>(gui::PixelOf(shot, x, y)) == ColorToRGB(clWindowText)) left = std::min(left, x);
+    const int shown = boldRight - left + 1;
+    EXPECT_NEAR(shown, inkWidth(true), 1) << "drawn bold";
+    EXPECT_GT(shown, inkWidth(false) + 1) << "not in the column's own font";
+  }
+  EXPECT_FALSE(tree->Columns(0)->Font().Style() & fsBold) << "the column's own font is left alone";
+  gui::CaptureToFile(*form, "selector-tree-roots");
 }
 
 }  // namespace

@@ -2,29 +2,76 @@
 // bad values flagged, shorthands spread, the spinner and the colour swatch, categorized mode.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
+#include "app/CssWebBrowser.h"
+#include "app/Splitter.h"
 #include "app/StyleInspector.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/SysUtils.h"
+#include "classlib/WinGuards.h"
+#include "core/CssColors.h"
 #include "core/CssText.h"
 
 namespace {
+
+// The form as a user sees it, with the popup list drawn where it lies over the form.
+void CaptureWithPopup(TWinControl& form, TWinControl& popup, const std::string& name) {
+  TBitmap shot;
+  gui::CaptureToBitmap(form, shot);
+  RECT wr;
+  GetWindowRect(popup.Handle(), &wr);
+  POINT origin{0, 0};
+  ClientToScreen(form.Handle(), &origin);
+  HDC dc = GetWindowDC(popup.Handle());
+  BitBlt(shot.Canvas().Handle(), wr.left - origin.x, wr.top - origin.y, wr.right - wr.left, wr.bottom - wr.top, dc,
+         0, 0, SRCCOPY);
+  ReleaseDC(popup.Handle(), dc);
+  GdiFlush();
+  if (uint32_t* bits = shot.Bits())
+    for (size_t i = 0, n = static_cast<size_t>(shot.Width()) * shot.Height(); i < n; ++i) bits[i] &= 0x00FFFFFFu;
+  const char* bin = std::getenv("MV_BINARY_DIR");
+  std::string dir = bin ? std::string(bin) + "/screenshots"
+                        : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
+  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;
+  std::filesystem::create_directories(dir);
+  shot.SaveToFile(dir + "/" + name + ".bmp");
+}
+
+// A press, one move and a release, in the control's client coordinates.
+void Drag(TControl& control, TPoint from, TPoint to) {
+  gui::MouseDown(control, from);
+  gui::MouseMove(control, to, ssLeft);
+  gui::MouseUp(control, to);
+  gui::PumpUntilIdle();
+}
 
 class StyleInspectorTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(def.LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
+    // The rule preview says once a run that the program's own engine shows it.
+    boxes.AnswerAllWith(mb::IdOK);
     form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(60, 60, 380, 480);
+    form->SetBounds(60, 60, 380, 580);
     inspector = new TkqStyleInspector(form.get());
     inspector->SetName("StyleInspector1");
     inspector->SetParent(form.get());
     inspector->SetBounds(4, 4, 352, 430);
+    // As the main window holds it: the preview in a pane under the grid.
+    pane = new TPanel(form.get());
+    pane->SetParent(form.get());
+    pane->SetBevelOuter(TBevelCut::bvNone);
+    pane->SetBounds(4, 436, 352, 100);
+    inspector->SetPreviewParent(pane);
     inspector->SetDividerPos(121);
     inspector->OnPropertyUpdated = [this](TObject* sender, const std::string& p, const std::string& v) {
       EXPECT_EQ(sender, inspector);
@@ -59,9 +106,11 @@ protected:
     gui::TypeText(*inspector->Editor(), value);
     gui::PressKey(*inspector->Editor(), VK_RETURN);
   }
+  MsgBoxScript boxes;
   TkqStyleDefinition def{nullptr};
   std::unique_ptr<TForm> form;
   TkqStyleInspector* inspector = nullptr;
+  TPanel* pane = nullptr;
   std::vector<std::string> updates, focused, checks;
 };
 
@@ -251,6 +300,174 @@ TEST_F(StyleInspectorTest, TheFirstLoadOpensTheGroupOfTheFirstDeclaration) {
   group->Node()->Collapse(false);
   inspector->LoadRuleText("{ width: 1px }");
   EXPECT_FALSE(inspector->FindGroupRow("Box")->Node()->Expanded());
+}
+
+TEST_F(StyleInspectorTest, ThePickListIsDrawnByTheInspectorAndAChoiceIsReportedOnce) {
+  inspector->LoadRuleText("{ color: red; font-family: Arial }");
+  int rowButtons = 0;
+  inspector->OnRowEditButtonClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, inspector);
+    ++rowButtons;
+  };
+  Show();
+  inspector->SetFocusedNode(Row("color")->Node());
+  gui::PumpUntilIdle();
+  auto* editor = dynamic_cast<TgxInplacePickEdit*>(inspector->Editor());
+  ASSERT_NE(editor, nullptr) << "property rows are pick rows";
+  auto* row = dynamic_cast<TkqInspectorSimplePropertyRow*>(Row("color"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->ImmediateDropDown());
+  EXPECT_EQ(row->PopupBorder(), TgxPopupBorder::pbSingle);
+  ASSERT_EQ(row->Items().Count(), static_cast<int>(row->Data->DisplayValues.size()));
+  EXPECT_EQ(row->Items().Get(0), "Color...") << "the actions first";
+
+  gui::PressKey(*editor, VK_DOWN, ssAlt);
+  TPopupListbox& list = *editor->PickList();
+  ASSERT_TRUE(list.HandleAllocated() && IsWindowVisible(list.Handle()));
+  EXPECT_EQ(rowButtons, 1);
+  EXPECT_EQ(list.Style(), TListBoxStyle::lbOwnerDrawFixed);
+  EXPECT_EQ(list.ListItemHeight(), 18);
+  ASSERT_GE(list.ItemIndex(), 0);
+  EXPECT_TRUE(AnsiSameText(list.Items().Get(list.ItemIndex()), "red")) << "the row's value is selected";
+  gui::PumpUntilIdle();
+  EXPECT_EQ(inspector->HotListItem(), list.ItemIndex()) << "the inspector drew the selected entry";
+  // The colour entries show their swatch: the pixel inside it has the colour.
+  {
+    const TRect item = list.ItemRect(list.ItemIndex() + 1);
+    TWindowDC dc(list.Handle());
+    const std::string next = list.Items().Get(list.ItemIndex() + 1);
+    const TkqCssDisplayValue& entry = row->Data->DisplayValues[static_cast<size_t>(list.ItemIndex() + 1)];
+    if (entry.Kind == dvk::Color) {
+      EXPECT_EQ(GetPixel(dc, item.Left + 8, item.Top + 8), static_cast<COLORREF>(std::stoi(entry.Value))) << next;
+    }
+  }
+  CaptureWithPopup(*form, list, "style-inspector-pick-colors");
+
+  // A colour chosen by a click is written as CSS text and reported at once, once.
+  int blue = -1;
+  for (int i = 0; i < list.Items().Count(); ++i)
+    if (AnsiSameText(list.Items().Get(i), "blue")) blue = i;
+  ASSERT_GE(blue, 0);
+  const TkqCssDisplayValue blueEntry = row->Data->DisplayValues[static_cast<size_t>(blue)];
+  ASSERT_EQ(blueEntry.Kind, dvk::Color);
+  const std::string blueText = ColorToCssText(static_cast<TColor>(std::stoi(blueEntry.Value)));
+  SendMessageA(list.Handle(), LB_SETTOPINDEX, blue, 0);
+  const TRect item = list.ItemRect(blue);
+  gui::Click(list, {item.Left + 30, (item.Top + item.Bottom) / 2});
+  EXPECT_FALSE(IsWindowVisible(list.Handle()));
+  EXPECT_EQ(Text(Row("color")), blueText) << "the colour as CSS text";
+  EXPECT_EQ(updates, std::vector<std::string>{"color=" + blueText});
+  gui::PressKey(*inspector->Editor(), VK_RETURN);
+  EXPECT_EQ(updates.size(), 1u) << "not reported again when the edit ends";
+
+  // "Color..." by the keyboard runs the colour action; cancelled, the row stays as it was.
+  int asked = 0;
+  def.OnCustomAction = [&](TObject*, TkqCustomStyleAction action, const std::string& in, std::string& out) {
+    ++asked;
+    EXPECT_EQ(action, TkqCustomStyleAction::csaColor);
+    EXPECT_EQ(in, blueText);
+    out.clear();
+  };
+  gui::PressKey(*inspector->Editor(), VK_DOWN, ssAlt);
+  gui::PressKey(*inspector->Editor(), VK_HOME);
+  gui::PressKey(*inspector->Editor(), VK_RETURN);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Text(Row("color")), blueText);
+  EXPECT_EQ(inspector->Editor()->Text(), blueText);
+  EXPECT_EQ(updates.size(), 1u);
+}
+
+TEST_F(StyleInspectorTest, TypingSkipsTheActionEntriesAndFontsShowASample) {
+  inspector->LoadRuleText("{ font-family: Arial }");
+  Show();
+  inspector->SetFocusedNode(Row("color")->Node());
+  gui::PumpUntilIdle();
+  ASSERT_NE(inspector->Editor(), nullptr);
+  inspector->Editor()->Perform(EM_SETSEL, 0, -1);
+  gui::TypeText(*inspector->Editor(), "c");
+  EXPECT_NE(inspector->Editor()->Text(), "Color...") << "typing never lands on an action";
+  EXPECT_FALSE(dynamic_cast<TgxInplacePickEdit*>(inspector->Editor())->DroppedDown()) << "typing does not open the list";
+  gui::PressKey(*inspector->Editor(), VK_ESCAPE);
+
+  // A font list: wide enough for the names with their samples. Font-family is a shorthand: its
+  // member of family names has the list.
+  TgxInspectorNode* familyNode = Row("font-family")->Node();
+  familyNode->Expand(false);
+  TgxInspectorNode* fonts = nullptr;
+  for (int i = 0; i < familyNode->Count() && !fonts; ++i) {
+    auto* member = dynamic_cast<TkqInspectorSimplePropertyRow*>(static_cast<TgxInspectorRowNode*>(familyNode->Items(i))->Row);
+    if (!member) continue;
+    inspector->FillPickList(member);
+    for (const auto& entry : member->Data->DisplayValues)
+      if (entry.Kind == dvk::Font || entry.Kind == dvk::GenericFamily || entry.Kind == dvk::FontGroup)
+        fonts = familyNode->Items(i);
+  }
+  ASSERT_NE(fonts, nullptr);
+  inspector->SetFocusedNode(fonts);
+  gui::PumpUntilIdle();
+  auto* editor = dynamic_cast<TgxInplacePickEdit*>(inspector->Editor());
+  ASSERT_NE(editor, nullptr);
+  TRect b;
+  editor->GetButtonRect(b);
+  gui::Click(*editor, {(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2});
+  TPopupListbox& list = *editor->PickList();
+  ASSERT_TRUE(IsWindowVisible(list.Handle()));
+  RECT lr, er;
+  GetWindowRect(list.Handle(), &lr);
+  GetWindowRect(editor->Handle(), &er);
+  EXPECT_GE(lr.right - lr.left, er.right - er.left);
+  CaptureWithPopup(*form, list, "style-inspector-pick-fonts");
+  gui::PressKey(*editor, VK_ESCAPE);
+  EXPECT_FALSE(IsWindowVisible(list.Handle()));
+  EXPECT_TRUE(updates.empty());
+}
+
+TEST_F(StyleInspectorTest, TheRulePreviewShowsTheRuleUnderTheGrid) {
+  int completes = 0;
+  inspector->OnBrowserComplete = [&](TObject* sender) {
+    EXPECT_EQ(sender, inspector);
+    ++completes;
+  };
+  EXPECT_TRUE(inspector->PreviewVisible());
+  inspector->LoadRuleText("{ }");
+  EXPECT_EQ(inspector->RulePreview(), nullptr) << "made for the first rule with declarations";
+  Show();
+  inspector->LoadRuleText("{ color: red; font-weight: bold }");
+  ASSERT_NE(inspector->RulePreview(), nullptr);
+  TkqCssWebBrowser& preview = *inspector->RulePreview();
+  const std::string file = preview.PreviewFile();
+  EXPECT_EQ(file.substr(file.find_last_of("\\/") + 1), "mvinspect.htm");
+  EXPECT_EQ(preview.Parent(), inspector->PreviewPanel());
+  gui::PumpUntilIdle();
+  EXPECT_GE(completes, 1);
+
+  // In the pane it was moved to: at its bottom, 50 high, the bar right above it.
+  TPanel& panel = *inspector->PreviewPanel();
+  TSplitter& bar = *inspector->PreviewSplitter();
+  EXPECT_EQ(panel.Parent(), pane);
+  EXPECT_EQ(panel.Height(), 50);
+  EXPECT_EQ(panel.Top() + panel.Height(), pane->ClientHeight());
+  EXPECT_EQ(bar.Top() + bar.Height(), panel.Top());
+  EXPECT_EQ(bar.FindSizedControl(), &panel);
+  // The bar sizes the panel, never below 31 pixels.
+  Drag(bar, {20, 2}, {20, -28});
+  EXPECT_EQ(panel.Height(), 80);
+  Drag(bar, {20, 2}, {20, 70});
+  EXPECT_EQ(panel.Height(), 80) << "below 31 pixels is refused";
+  Drag(bar, {20, 2}, {20, 40});
+  EXPECT_EQ(panel.Height(), 42);
+  gui::CaptureToFile(*form, "style-inspector-preview");
+
+  // Hidden, the panel and the bar go and the engine is let go; shown again, the rule comes back.
+  inspector->SetPreviewVisible(false);
+  EXPECT_FALSE(panel.Visible());
+  EXPECT_FALSE(bar.Visible());
+  EXPECT_FALSE(preview.HasBrowserEngine());
+  inspector->SetPreviewVisible(true);
+  EXPECT_TRUE(bar.Visible());
+  EXPECT_TRUE(preview.HasBrowserEngine());
+  inspector->FreeRulePreview();
+  EXPECT_EQ(inspector->RulePreview(), nullptr);
 }
 
 }  // namespace

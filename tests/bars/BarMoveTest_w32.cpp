@@ -180,6 +180,19 @@ TEST_F(BarMove, MovedAlongItsRowTheBarKeepsItsNewPlace) {
   EXPECT_EQ(tools->DockedLeft(), w->Left());
 }
 
+TEST_F(BarMove, AMoveWithinTheDragThresholdLeavesTheBarWhereItIs) {
+  PressGrip();
+  TgxBarControl* w = Window();
+  int left = w->Left();
+  TPoint grip = w->ClientToScreen({-4, 6});
+  // Less than the threshold on both axes: a hand's tremble on the grip.
+  int dx = GetSystemMetrics(SM_CXDRAG) - 1, dy = GetSystemMetrics(SM_CYDRAG) - 1;
+  Drag({{grip.X + dx, grip.Y + dy}});
+  w = Window();
+  ASSERT_NE(w->Dock(), nullptr);
+  EXPECT_EQ(w->Left(), left);
+}
+
 TEST_F(BarMove, AFloatingBarIsSizedToItsEntries) {
   for (const char* n : {"&Undo", "&Redo", "&Find"}) {
     auto* b = new TgxBarButton(form.get());

@@ -400,7 +400,8 @@ TEST_F(BarWindows, TheToolbarsPopupShowsAndHidesBars) {
   ASSERT_NE(tools, nullptr);
   SendMessageA(tools->Handle(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(listed, (std::vector<std::string>{"Main Menu", "Toolbar"}));
-  EXPECT_EQ(gShownInMenu, 2u);
+  // The bars, then "&Customize..." (the handler saw the list before it was added).
+  EXPECT_EQ(gShownInMenu, 3u);
   EXPECT_FALSE(toolbar->Visible());
   gui::PumpUntilIdle(200);
   EXPECT_EQ(TemporaryItemCount(), 0);
@@ -446,6 +447,33 @@ VOID CALLBACK UseQuickCustomizing(HWND, UINT, UINT_PTR id, DWORD) {
   SendMessageA(sub->Handle(), WM_KEYDOWN, VK_RETURN, 0);
 }
 
+TEST_F(BarWindows, AToolbarWhoseButtonsFitStillShowsTheMark) {
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  EXPECT_FALSE(tools->Truncated());
+  EXPECT_FALSE(tools->MarkRect().IsEmpty());
+  // The mark takes its room after the last entry.
+  TgxBarItemLink* last = toolbar->ItemLinks().Items(toolbar->ItemLinks().Count() - 1);
+  EXPECT_LE(last->ItemRect.Right, tools->MarkRect().Left);
+  struct Case {
+    bool ShowMark, AllowQuick;
+    TgxBarManagerStyle Style;
+    bool Shown;
+  } cases[] = {{true, true, TgxBarManagerStyle::bmsEnhanced, true},
+               {false, true, TgxBarManagerStyle::bmsEnhanced, false},
+               {true, false, TgxBarManagerStyle::bmsFlat, false},
+               {true, true, TgxBarManagerStyle::bmsStandard, false}};
+  for (const Case& c : cases) {
+    toolbar->ShowMark = c.ShowMark;
+    toolbar->SetAllowQuickCustomizing(c.AllowQuick);
+    manager->SetStyle(c.Style);
+    gui::PumpUntilIdle(200);
+    tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(!tools->MarkRect().IsEmpty(), c.Shown) << c.ShowMark << c.AllowQuick << static_cast<int>(c.Style);
+  }
+}
+
 TEST_F(BarWindows, AddOrRemoveButtonsHidesAButtonAtOnce) {
   for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
   form->SetWidth(220);
@@ -459,8 +487,9 @@ TEST_F(BarWindows, AddOrRemoveButtonsHidesAButtonAtOnce) {
   SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
   gui::PumpUntilIdle(300);
   EXPECT_EQ(gQuickMenuCaption, "&Add or Remove Buttons");
-  // One entry per link of the toolbar (no reset entry: this manager has no design copy).
-  EXPECT_EQ(gQuickEntries, static_cast<size_t>(toolbar->ItemLinks().Count()));
+  // One entry per link of the toolbar (no reset entry: this manager has no design copy), then
+  // "&Customize...".
+  EXPECT_EQ(gQuickEntries, static_cast<size_t>(toolbar->ItemLinks().Count()) + 1);
   // The first entry was chosen: the toolbar's first button is hidden, and no entry was run.
   EXPECT_FALSE(toolbar->ItemLinks().Items(0)->Visible());
   EXPECT_EQ(toolbar->ItemLinks().ShownIndexOf(toolbar->ItemLinks().Items(0)), -1);

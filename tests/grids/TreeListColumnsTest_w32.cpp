@@ -547,3 +547,57 @@ TEST_F(TreeColumnsTest, LeavingTheTreePostsAnOpenEdit) {
   EXPECT_FALSE(tree->Editing());
   EXPECT_EQ(tree->Items(1)->Strings(1), "blue");
 }
+
+TEST_F(TreeColumnsTest, ScrollingSideways) {
+  // A fixed band and three scrolling bands, wider together than the tree.
+  tree->BeginUpdate();
+  TgxTreeListBands& bands = tree->Bands();
+  for (int i = 0; i < 3; ++i) bands.Add();
+  const char* captions[] = {"Fixed", "One", "Two", "Three"};
+  for (int i = 0; i < 4; ++i) {
+    bands.Items(i)->SetCaption(captions[i]);
+    bands.Items(i)->SetWidth(i == 0 ? 100 : 200);
+    TgxTreeListColumn* c = tree->CreateColumn();
+    c->SetCaption(captions[i]);
+    c->SetBandIndex(i);
+    c->SetWidth(i == 0 ? 100 : 200);
+  }
+  bands.Items(0)->SetFixed(bfLeft);
+  tree->SetShowBands(true);
+  tree->SetShowGrid(true);
+  for (int r = 0; r < 8; ++r) Add(nullptr, {"fixed", "one", "two", "three"});
+  tree->EndUpdate();
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_FALSE(L.FixedLeft.IsEmpty());
+  const int view = L.Rows.Width() - L.FixedLeft.Width();
+  TBitmap before;
+  gui::CaptureToBitmap(*tree, before);
+
+  // The last band is brought into view: its right edge at the view's right.
+  tree->MakeBandVisible(3);
+  const int area = tree->ViewWidth();
+  EXPECT_EQ(tree->LeftCoord(), tree->GetBandLeft(3, area) + tree->GetBandDisplayWidth(3, area) - view);
+  gui::PumpUntilIdle();
+  TBitmap after;
+  gui::CaptureToBitmap(*tree, after);
+  // The fixed band did not move with the rest.
+  int differing = 0;
+  for (int y = L.Rows.Top; y < L.Rows.Bottom; ++y)
+    for (int x = L.FixedLeft.Left; x < L.FixedLeft.Right; ++x)
+      differing += gui::PixelOf(before, x, y) != gui::PixelOf(after, x, y);
+  EXPECT_EQ(differing, 0);
+  gui::CaptureToFile(*form, "treelist-scrolled-fixed-band");
+
+  // Back to the first scrolling band; fixed, unknown or hidden-away bands change nothing.
+  tree->MakeBandVisible(1);
+  EXPECT_EQ(tree->LeftCoord(), 0);
+  tree->SetLeftCoord(50);
+  for (int band : {0, -1, 4}) {
+    tree->MakeBandVisible(band);
+    EXPECT_EQ(tree->LeftCoord(), 50) << band;
+  }
+  // A band partly shown on the left is shown from its left edge.
+  tree->MakeBandVisible(1);
+  EXPECT_EQ(tree->LeftCoord(), 0);
+}

@@ -1,0 +1,124 @@
+// Customizing the bars of one manager: the customizing dialog (toolbars shown, hidden, made,
+// renamed, deleted and reset; commands by category dragged onto bars; display options), the name
+// editor it asks toolbar names with, dragging links onto, along and off bars while customizing,
+// and the context menu of a link while customizing.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "classlib/ComCtrls.h"
+#include "classlib/Forms.h"
+#include "classlib/StdCtrls.h"
+
+class TgxBarManager;
+class TgxBar;
+class TgxBarItem;
+class TgxBarItemLink;
+class TCustomgxBarControl;
+
+// The toolbar list: a check box at the left of each entry shows whether the bar is visible.
+class TgxBarCheckListBox : public TListBox {
+public:
+  explicit TgxBarCheckListBox(TComponent* owner);
+  std::function<void(int index)> OnToggle;
+  std::function<bool(int index)> IsChecked, IsInactive;
+
+protected:
+  void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
+  void WndProc(TMessage& message) override;
+};
+
+// The command list: each entry drawn like the item on a menu; a press and a move past the drag
+// threshold drags the command.
+class TgxBarCommandsListBox : public TListBox {
+public:
+  explicit TgxBarCommandsListBox(TComponent* owner);
+  std::function<void(int index)> OnStartDrag;
+  TgxBarManager* Manager = nullptr;
+
+protected:
+  void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
+  void WndProc(TMessage& message) override;
+};
+
+class TgxBarCustomizingForm : public TForm {
+public:
+  explicit TgxBarCustomizingForm(TgxBarManager* manager);
+  ~TgxBarCustomizingForm() override;
+  TgxBarManager* Manager() const { return manager_; }
+
+  TPageControl* Pages = nullptr;
+  TTabSheet *ToolbarsPage = nullptr, *CommandsPage = nullptr, *OptionsPage = nullptr;
+  TgxBarCheckListBox* ToolbarList = nullptr;
+  TButton *NewButton = nullptr, *RenameButton = nullptr, *DeleteButton = nullptr, *ResetButton = nullptr;
+  TListBox* CategoryList = nullptr;
+  TgxBarCommandsListBox* CommandList = nullptr;
+  TLabel* Description = nullptr;
+  TCheckBox *RecentFirst = nullptr, *FullMenusAfterDelay = nullptr, *LargeIcons = nullptr, *ShowTips = nullptr,
+            *ShortCutsInTips = nullptr;
+  TButton* ResetUsageButton = nullptr;
+  TComboBox* Animations = nullptr;
+  TButton* CloseButton = nullptr;
+
+  // Re-read from the manager.
+  void RefreshToolbars();
+  void RefreshCommands();
+  void RefreshOptions();
+  void UpdateToolbarButtons();
+  // The bar of the toolbar list's selected entry, or none.
+  TgxBar* SelectedBar();
+  // The Toolbars page's operations (the buttons and the list call them).
+  void ToggleBar(int index);
+  void NewToolbar();
+  void RenameToolbar();
+  void DeleteToolbar();
+  void ResetToolbar();
+  void BarCaptionChanged(TgxBar* bar);
+  // The Commands page selects the item's category and the item.
+  void SelectItem(TgxBarItem* item);
+  TgxBarItem* SelectedCommand();
+  // Customizing ends: the disabled windows come back, the manager leaves customizing mode (the
+  // dialog goes afterwards); the dialog forgets the manager.
+  void Finish();
+
+protected:
+  void WndProc(TMessage& message) override;
+
+private:
+  void CategoryChanged();
+  void CommandChanged();
+  TgxBarManager* manager_;
+  std::vector<TgxBarItem*> commands_;
+  bool finished_ = false;
+};
+
+// The open customizing dialog (one in the process), or none.
+TgxBarCustomizingForm* CustomizingForm();
+// Shows the dialog for the manager (the manager enters customizing mode); nothing when one is open.
+void ShowCustomizingForm(TgxBarManager* manager);
+// Closes the open dialog (the manager leaves customizing mode).
+void HideCustomizingForm();
+
+// The name editor: asks for a toolbar name (mode 0 new, 1 rename) or a category name; true on OK
+// with name replaced. A toolbar name another bar of the manager has (other than the one renamed)
+// is refused with a message and the dialog stays open.
+bool EditBarName(std::string& name, bool isCategory, int mode, TgxBar* bar, TgxBarManager* manager);
+// The name editor while it is open (tests answer it), or none.
+TForm* OpenNameEditor();
+// The smallest "Custom n" no bar of the manager has.
+std::string NewToolbarName(TgxBarManager* manager);
+
+// Dragging while customizing: the item (and the link when a placed link is dragged) follows the
+// mouse until the button goes up; dropped on a bar window of the manager a link is inserted there,
+// dropped elsewhere a dragged link is deleted (unless Ctrl holds: copy).
+void DragItemLinkLoop(TgxBarManager* manager, TgxBarItem* item, TgxBarItemLink* link);
+// The drop itself at a screen point (what the loop does when the button goes up); true when a link
+// was placed or deleted.
+bool DropItemLink(TgxBarManager* manager, TgxBarItem* item, TgxBarItemLink* link, TPoint screenPoint, bool copy);
+// Where a link dropped at a client point of a bar window goes: the index in its link list.
+int DropIndexAt(TCustomgxBarControl* window, TPoint clientPoint);
+
+// The context menu of a link while customizing ("&Reset", "&Delete", "&Name:", the paint styles,
+// "Begin a &Group"...), at a screen point.
+void ShowCustomizingPopup(TgxBarManager* manager, TgxBarItemLink* link, TPoint at);

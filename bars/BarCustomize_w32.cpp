@@ -1,0 +1,880 @@
+#include "bars/BarCustomize.h"
+
+#include <algorithm>
+
+#include "bars/BarControls.h"
+#include "bars/BarDraw.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/BarUtils.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/MsgBox.h"
+#include "classlib/ResStrings.h"
+#include "classlib/SysUtils.h"
+
+namespace {
+
+// Texts of the dialogs (the numbers the texts are known by in translations).
+constexpr int sDeleteToolbar = 39006, sBlankName = 39010, sToolbarExists = 39011, sOK = 39210, sCancel = 39211;
+constexpr int sCustomName = 39317, sRenameToolbar = 39318, sAddCategory = 39314, sCategoryName = 39324,
+              sToolbarName = 39325;
+constexpr int sCustomize = 61412, sToolbarsPage = 61413, sCommandsPage = 61414, sOptionsPage = 61415,
+              sClose = 61416, sToolbarsLabel = 61417, sNew = 61418, sRename = 61419, sDelete = 61420,
+              sReset = 61421, sCategories = 61422, sCommands = 61423, sCommandsHelp = 61424,
+              sPersonalized = 61425, sRecentFirst = 61426, sFullMenus = 61427, sResetUsage = 61428,
+              sOther = 61429, sLargeIcons = 61430, sShowTips = 61431, sShortCutsInTips = 61432,
+              sAnimations = 61433, sAnimNone = 61434, sCommandName = 61438;
+constexpr int sPopupFirst = 39150;
+
+TgxBarCustomizingForm* gForm = nullptr;
+TForm* gNameDialog = nullptr;
+
+std::string AppTitle() { return Application ? Application->Title() : std::string(); }
+std::vector<HWND> gDisabled;
+
+template <class T>
+T* Place(TComponent* owner, TWinControl* parent, int left, int top, int width, int height) {
+  auto* c = new T(owner);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, height);
+  return c;
+}
+
+// A bar the user made (not one the design copy knows).
+bool UserMadeBar(TgxBarManager* m, TgxBar* bar) {
+  return bar && m && (!m->HasDesignCopy() || bar->Index() >= m->DesignBarCount());
+}
+
+bool BarMayClose(TgxBar* bar) { return bar && bar->AllowClose() && !bar->IsMainMenu(); }
+
+TCustomgxBarControl* BarWindowAt(TgxBarManager* m, TPoint screen) {
+  HWND w = WindowFromPoint({screen.X, screen.Y});
+  if (gForm && gForm->HandleAllocated() && w && (w == gForm->Handle() || IsChild(gForm->Handle(), w))) return nullptr;
+  for (HWND h = w; h; h = GetParent(h)) {
+    auto* c = dynamic_cast<TCustomgxBarControl*>(ControlOfWindow(h));
+    if (c && c->Manager() == m && c->ViewKind() == TgxBarViewKind::Toolbar) return c;
+    if (c) break;
+  }
+  for (int i = m->Bars().Count() - 1; i >= 0; --i) {
+    auto* c = dynamic_cast<TCustomgxBarControl*>(m->Bars().Items(i)->Control());
+    if (!c || !c->HandleAllocated() || !IsWindowVisible(c->Handle())) continue;
+    RECT r;
+    GetWindowRect(c->Handle(), &r);
+    if (screen.X >= r.left && screen.X < r.right && screen.Y >= r.top && screen.Y < r.bottom) return c;
+  }
+  return nullptr;
+}
+
+// The insertion mark of a drag: a line drawn by inverting the screen (drawn twice it is gone).
+class TInsertMark {
+public:
+  ~TInsertMark() { Hide(); }
+  void Show(const TRect& screenRect) {
+    if (shown_ && rect_.Left == screenRect.Left && rect_.Top == screenRect.Top && rect_.Right == screenRect.Right &&
+        rect_.Bottom == screenRect.Bottom)
+      return;
+    Hide();
+    rect_ = screenRect;
+    Invert();
+    shown_ = true;
+  }
+  void Hide() {
+    if (!shown_) return;
+    Invert();
+    shown_ = false;
+  }
+
+private:
+  void Invert() {
+    HDC dc = GetDC(nullptr);
+    PatBlt(dc, rect_.Left, rect_.Top, rect_.Width(), rect_.Height(), DSTINVERT);
+    ReleaseDC(nullptr, dc);
+  }
+  TRect rect_;
+  bool shown_ = false;
+};
+
+// The mark's rectangle for a drop at index in the window (screen coordinates).
+TRect MarkRectFor(TCustomgxBarControl* w, int index) {
+  TgxBarItemLinks* links = w->ViewLinks();
+  bool horizontal = !w->IsVertical();
+  TRect r;
+  const auto& shown = links->ShownLinks();
+  TgxBarItemLink* at = nullptr;
+  TgxBarItemLink* last = nullptr;
+  for (auto* l : shown) {
+    if (l->ItemRect.IsEmpty()) continue;
+    if (l->Index() >= index && !at) at = l;
+    last = l;
+  }
+  if (at) {
+    const TRect& a = at->ItemRect;
+    r = horizontal ? TRect{a.Left - 1, a.Top, a.Left + 1, a.Bottom} : TRect{a.Left, a.Top - 1, a.Right, a.Top + 1};
+  } else if (last) {
+    const TRect& a = last->ItemRect;
+    r = horizontal ? TRect{a.Right - 1, a.Top, a.Right + 1, a.Bottom} : TRect{a.Left, a.Bottom - 1, a.Right, a.Bottom + 1};
+  } else {
+    r = horizontal ? TRect{1, 1, 3, w->ClientHeight() - 1} : TRect{1, 1, w->ClientWidth() - 1, 3};
+  }
+  TPoint tl = w->ClientToScreen(r.TopLeft()), br = w->ClientToScreen(r.BottomRight());
+  return {tl.X, tl.Y, br.X, br.Y};
+}
+
+HCURSOR DragCursor(const char* name) {
+  HCURSOR c = LoadCursorA(GetModuleHandleA(nullptr), name);
+  return c ? c : LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+}
+
+}  // namespace
+
+// ---- The toolbar list ----
+
+TgxBarCheckListBox::TgxBarCheckListBox(TComponent* owner) : TListBox(owner) {
+  SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+  SetItemHeight(18);
+}
+
+void TgxBarCheckListBox::DrawItem(int index, TRect r, TOwnerDrawState state) {
+  TCanvas& canvas = Canvas();
+  int box = r.Height();
+  canvas.Brush().SetColor(clWindow);
+  canvas.FillRect(TRect{r.Left, r.Top, r.Left + box, r.Bottom});
+  RECT check{r.Left + 2, r.Top + 2, r.Left + box - 2, r.Bottom - 2};
+  UINT flags = DFCS_BUTTONCHECK;
+  if (IsChecked && IsChecked(index)) flags |= DFCS_CHECKED;
+  if (IsInactive && IsInactive(index)) flags |= DFCS_INACTIVE;
+  DrawFrameControl(canvas.Handle(), &check, DFC_BUTTON, flags);
+  TRect text{r.Left + box, r.Top, r.Right, r.Bottom};
+  bool selected = (state & odSelected) != 0;
+  canvas.Brush().SetColor(selected ? clHighlight : clWindow);
+  canvas.FillRect(text);
+  canvas.Font().SetColor(selected ? clHighlightText : clWindowText);
+  text.Left += 2;
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  canvas.DrawText(Items().Get(index), text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+}
+
+void TgxBarCheckListBox::WndProc(TMessage& m) {
+  if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) {
+    TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+    int index = ItemAtPos(p);
+    TListBox::WndProc(m);
+    if (index < 0) return;
+    TRect r = ItemRect(index);
+    // A press in the check square, or a double click anywhere on the entry.
+    if ((p.X < r.Left + r.Height() || m.Msg == WM_LBUTTONDBLCLK) && OnToggle) OnToggle(index);
+    return;
+  }
+  if (m.Msg == WM_KEYDOWN && m.WParam == VK_SPACE) {
+    if (ItemIndex() >= 0 && OnToggle) OnToggle(ItemIndex());
+    return;
+  }
+  if (m.Msg == WM_CHAR && m.WParam == ' ') return;
+  TListBox::WndProc(m);
+}
+
+// ---- The command list ----
+
+TgxBarCommandsListBox::TgxBarCommandsListBox(TComponent* owner) : TListBox(owner) {
+  SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+  SetItemHeight(22);
+}
+
+void TgxBarCommandsListBox::DrawItem(int index, TRect r, TOwnerDrawState state) {
+  TCanvas& canvas = Canvas();
+  auto* item = dynamic_cast<TgxBarItem*>(Items().GetObject(index));
+  bool selected = (state & odSelected) != 0;
+  bool flat = Manager && Manager->Style() == TgxBarManagerStyle::bmsFlat;
+  canvas.Brush().SetColor(flat ? clWindow : clBtnFace);
+  canvas.FillRect(r);
+  TRect entry{r.Left + 2, r.Top + 1, r.Right - 2, r.Bottom - 1};
+  if (selected) {
+    RECT e{entry.Left, entry.Top, entry.Right, entry.Bottom};
+    DrawEdge(canvas.Handle(), &e, BDR_RAISEDINNER, BF_RECT);
+  }
+  int glyph = 22;
+  if (item && Manager) {
+    TgxSizeMetrics sm = Manager->SizeMetricsOf();
+    TRect g = Bounds(entry.Left + (glyph - sm.GlyphSize) / 2, entry.Top + (entry.Height() - sm.GlyphSize) / 2, sm.GlyphSize,
+                     sm.GlyphSize);
+    TgxGlyphLook look{true, false, false, false};
+    if (!item->Glyph().empty()) {
+      TBitmap bmp;
+      try {
+        bmp.LoadFromString(item->Glyph());
+        DrawGlyph(canvas, g, nullptr, -1, &bmp, bmp.EffectiveTransparentColor(), look);
+      } catch (...) {
+        // A broken glyph draws nothing.
+      }
+    } else if (Manager->Images && item->ImageIndex() >= 0) {
+      DrawGlyph(canvas, g, Manager->Images, item->ImageIndex(), nullptr, Manager->ImageListBkColor, look);
+    }
+  }
+  TRect text{entry.Left + glyph + 4, entry.Top, entry.Right - 12, entry.Bottom};
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  canvas.Font().SetColor(clBtnText);
+  std::string caption = Items().Get(index);
+  if (auto* w = dynamic_cast<TgxBarWindowItem*>(item)) {
+    // A field shows its caption and a small field.
+    int tw = canvas.TextWidth(StripAccelerator(caption)) + 6;
+    canvas.DrawText(caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    RECT f{text.Left + tw, text.Top + 2, std::min(text.Right, text.Left + tw + 60), text.Bottom - 2};
+    if (f.right > f.left) {
+      DrawEdge(canvas.Handle(), &f, EDGE_SUNKEN, BF_RECT | BF_MIDDLE);
+      (void)w;
+    }
+  } else {
+    canvas.DrawText(caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  }
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+  if (dynamic_cast<TCustomgxBarSubItem*>(item)) DrawArrow(canvas, TRect{entry.Right - 12, entry.Top, entry.Right - 2, entry.Bottom}, false, true, false, true);
+}
+
+void TgxBarCommandsListBox::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_LBUTTONDOWN: {
+      TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+      int index = ItemAtPos(p);
+      bool onSelected = index >= 0 && index == ItemIndex();
+      TListBox::WndProc(m);
+      if (index < 0) return;
+      if (!onSelected) {
+        // A press selects; a move past the drag threshold still drags the entry.
+        SetItemIndex(index);
+        Fire(OnClick, this);
+      }
+      POINT sp{p.X, p.Y};
+      ::ClientToScreen(Handle(), &sp);
+      if (GetCapture() == Handle()) ReleaseCapture();
+      if (DragDetect(Handle(), sp) && OnStartDrag) OnStartDrag(index);
+      return;
+    }
+    case WM_RBUTTONDOWN: {
+      TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+      SetFocus();
+      int index = ItemAtPos(p);
+      if (index >= 0 && index != ItemIndex()) {
+        SetItemIndex(index);
+        Fire(OnClick, this);
+      }
+      return;
+    }
+    case WM_SETFOCUS:
+      TListBox::WndProc(m);
+      if (ItemIndex() < 0 && Items().Count() > 0) {
+        SetItemIndex(0);
+        Fire(OnClick, this);
+      }
+      return;
+    case WM_ERASEBKGND: {
+      // Below the last entry the list shows its own colour.
+      HDC dc = reinterpret_cast<HDC>(m.WParam);
+      RECT rc;
+      GetClientRect(Handle(), &rc);
+      bool flat = Manager && Manager->Style() == TgxBarManagerStyle::bmsFlat;
+      FillRect(dc, &rc, GetSysColorBrush(flat ? COLOR_WINDOW : COLOR_BTNFACE));
+      m.Result = 1;
+      return;
+    }
+    default: break;
+  }
+  TListBox::WndProc(m);
+}
+
+// ---- The customizing dialog ----
+
+TgxBarCustomizingForm::TgxBarCustomizingForm(TgxBarManager* manager) : TForm(nullptr), manager_(manager) {
+  SetCaption(LoadResString(sCustomize));
+  SetBorderStyle(TFormBorderStyle::bsDialog);
+  Position = TPosition::poScreenCenter;
+  SetColor(clBtnFace);
+  SetClientSize(372, 330);
+  Pages = Place<TPageControl>(this, this, 6, 6, 360, 286);
+  ToolbarsPage = new TTabSheet(this);
+  ToolbarsPage->SetPageControl(Pages);
+  ToolbarsPage->SetCaption(LoadResString(sToolbarsPage));
+  CommandsPage = new TTabSheet(this);
+  CommandsPage->SetPageControl(Pages);
+  CommandsPage->SetCaption(LoadResString(sCommandsPage));
+  OptionsPage = new TTabSheet(this);
+  OptionsPage->SetPageControl(Pages);
+  OptionsPage->SetCaption(LoadResString(sOptionsPage));
+
+  // Toolbars.
+  auto* barsLabel = Place<TLabel>(this, ToolbarsPage, 8, 6, 200, 14);
+  barsLabel->SetCaption(LoadResString(sToolbarsLabel));
+  ToolbarList = Place<TgxBarCheckListBox>(this, ToolbarsPage, 8, 22, 226, 226);
+  barsLabel->FocusControl = ToolbarList;
+  ToolbarList->IsChecked = [this](int i) {
+    auto* bar = dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(i));
+    return bar && bar->Visible();
+  };
+  ToolbarList->IsInactive = [this](int i) { return !BarMayClose(dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(i))); };
+  ToolbarList->OnToggle = [this](int i) { ToggleBar(i); };
+  ToolbarList->OnClick = [this](TObject*) { UpdateToolbarButtons(); };
+  NewButton = Place<TButton>(this, ToolbarsPage, 242, 22, 100, 23);
+  NewButton->SetCaption(LoadResString(sNew));
+  NewButton->OnClick = [this](TObject*) { NewToolbar(); };
+  RenameButton = Place<TButton>(this, ToolbarsPage, 242, 52, 100, 23);
+  RenameButton->SetCaption(LoadResString(sRename));
+  RenameButton->OnClick = [this](TObject*) { RenameToolbar(); };
+  DeleteButton = Place<TButton>(this, ToolbarsPage, 242, 82, 100, 23);
+  DeleteButton->SetCaption(LoadResString(sDelete));
+  DeleteButton->OnClick = [this](TObject*) { DeleteToolbar(); };
+  ResetButton = Place<TButton>(this, ToolbarsPage, 242, 112, 100, 23);
+  ResetButton->SetCaption(LoadResString(sReset));
+  ResetButton->OnClick = [this](TObject*) { ResetToolbar(); };
+
+  // Commands.
+  auto* catLabel = Place<TLabel>(this, CommandsPage, 8, 6, 110, 14);
+  catLabel->SetCaption(LoadResString(sCategories));
+  CategoryList = Place<TListBox>(this, CommandsPage, 8, 22, 116, 190);
+  catLabel->FocusControl = CategoryList;
+  CategoryList->OnClick = [this](TObject*) { CategoryChanged(); };
+  auto* cmdLabel = Place<TLabel>(this, CommandsPage, 132, 6, 200, 14);
+  cmdLabel->SetCaption(LoadResString(sCommands));
+  CommandList = Place<TgxBarCommandsListBox>(this, CommandsPage, 132, 22, 210, 190);
+  cmdLabel->FocusControl = CommandList;
+  CommandList->Manager = manager_;
+  CommandList->OnClick = [this](TObject*) { CommandChanged(); };
+  CommandList->OnStartDrag = [this](int index) {
+    if (index >= 0 && index < static_cast<int>(commands_.size())) DragItemLinkLoop(manager_, commands_[static_cast<size_t>(index)], nullptr);
+  };
+  Description = Place<TLabel>(this, CommandsPage, 8, 218, 334, 36);
+  Description->AutoSize = false;
+  Description->WordWrap = true;
+  Description->SetCaption(LoadResString(sCommandsHelp));
+
+  // Options.
+  auto* personal = Place<TGroupBox>(this, OptionsPage, 8, 6, 334, 96);
+  personal->SetCaption(LoadResString(sPersonalized));
+  RecentFirst = Place<TCheckBox>(this, personal, 12, 20, 300, 18);
+  RecentFirst->SetCaption(LoadResString(sRecentFirst));
+  FullMenusAfterDelay = Place<TCheckBox>(this, personal, 28, 42, 290, 18);
+  FullMenusAfterDelay->SetCaption(LoadResString(sFullMenus));
+  ResetUsageButton = Place<TButton>(this, personal, 12, 64, 150, 23);
+  ResetUsageButton->SetCaption(LoadResString(sResetUsage));
+  auto* other = Place<TGroupBox>(this, OptionsPage, 8, 108, 334, 128);
+  other->SetCaption(LoadResString(sOther));
+  LargeIcons = Place<TCheckBox>(this, other, 12, 20, 300, 18);
+  LargeIcons->SetCaption(LoadResString(sLargeIcons));
+  ShowTips = Place<TCheckBox>(this, other, 12, 42, 300, 18);
+  ShowTips->SetCaption(LoadResString(sShowTips));
+  ShortCutsInTips = Place<TCheckBox>(this, other, 28, 64, 290, 18);
+  ShortCutsInTips->SetCaption(LoadResString(sShortCutsInTips));
+  auto* animLabel = Place<TLabel>(this, other, 12, 96, 110, 14);
+  animLabel->SetCaption(LoadResString(sAnimations));
+  Animations = Place<TComboBox>(this, other, 126, 92, 120, 21);
+  Animations->SetStyle(TComboBoxStyle::csDropDownList);
+  animLabel->FocusControl = Animations;
+  for (int i = 0; i < 4; ++i) Animations->Items().Add(LoadResString(sAnimNone + i));
+  RecentFirst->OnClick = [this](TObject*) {
+    manager_->SetMenusShowRecentItemsFirst(RecentFirst->Checked());
+    FullMenusAfterDelay->SetEnabled(RecentFirst->Checked());
+  };
+  FullMenusAfterDelay->OnClick = [this](TObject*) { manager_->SetShowFullMenusAfterDelay(FullMenusAfterDelay->Checked()); };
+  ResetUsageButton->OnClick = [this](TObject*) { manager_->ResetUsageData(); };
+  LargeIcons->OnClick = [this](TObject*) { manager_->SetLargeIcons(LargeIcons->Checked()); };
+  ShowTips->OnClick = [this](TObject*) {
+    manager_->SetShowHint(ShowTips->Checked());
+    ShortCutsInTips->SetEnabled(ShowTips->Checked());
+  };
+  ShortCutsInTips->OnClick = [this](TObject*) { manager_->SetShowShortCutInHint(ShortCutsInTips->Checked()); };
+  Animations->OnChange = [this](TObject*) {
+    int i = Animations->ItemIndex();
+    if (i >= 0) manager_->SetMenuAnimations(static_cast<TgxBarMenuAnimations>(i));
+  };
+
+  CloseButton = Place<TButton>(this, this, 291, 300, 75, 23);
+  CloseButton->SetCaption(LoadResString(sClose));
+  CloseButton->SetDefault(true);
+  CloseButton->Cancel = true;
+  CloseButton->OnClick = [](TObject*) { HideCustomizingForm(); };
+  OnClose = [](TObject*, TCloseAction& action) {
+    action = TCloseAction::caNone;
+    HideCustomizingForm();
+  };
+
+  RefreshToolbars();
+  RefreshCommands();
+  RefreshOptions();
+}
+
+TgxBarCustomizingForm::~TgxBarCustomizingForm() {
+  if (gForm == this) gForm = nullptr;
+  Finish();
+}
+
+void TgxBarCustomizingForm::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  for (HWND w : gDisabled)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  gDisabled.clear();
+  if (TgxBarManager* m = manager_) {
+    manager_ = nullptr;
+    m->SetCustomizingMode(false);
+    Fire(m->OnHideCustomizingForm, m);
+  }
+}
+
+void TgxBarCustomizingForm::WndProc(TMessage& m) {
+  if (m.Msg == WM_ACTIVATE && LOWORD(m.WParam) != WA_INACTIVE && manager_ && manager_->OwnerForm()) {
+    // The form's caption stays active while its customizing dialog is.
+    TCustomForm* form = manager_->OwnerForm();
+    if (form->HandleAllocated() && reinterpret_cast<HWND>(m.LParam) != form->Handle())
+      SendMessageA(form->Handle(), WM_NCACTIVATE, TRUE, 0);
+  }
+  TForm::WndProc(m);
+}
+
+TgxBar* TgxBarCustomizingForm::SelectedBar() {
+  int i = ToolbarList->ItemIndex();
+  return i >= 0 ? dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(i)) : nullptr;
+}
+
+void TgxBarCustomizingForm::RefreshToolbars() {
+  int selected = ToolbarList->ItemIndex();
+  ToolbarList->Items().Clear();
+  for (int i = 0; i < manager_->Bars().Count(); ++i) {
+    TgxBar* bar = manager_->Bars().Items(i);
+    if (bar->Hidden) continue;
+    ToolbarList->Items().AddObject(bar->Caption(), bar);
+  }
+  if (ToolbarList->Items().Count() > 0)
+    ToolbarList->SetItemIndex(std::clamp(selected, 0, ToolbarList->Items().Count() - 1));
+  UpdateToolbarButtons();
+}
+
+void TgxBarCustomizingForm::UpdateToolbarButtons() {
+  TgxBar* bar = SelectedBar();
+  bool userMade = UserMadeBar(manager_, bar);
+  RenameButton->SetEnabled(userMade);
+  DeleteButton->SetEnabled(userMade && BarMayClose(bar));
+  ResetButton->SetVisible(manager_->AllowReset);
+  ResetButton->SetEnabled(bar && !userMade && bar->AllowReset && manager_->HasDesignCopy());
+}
+
+void TgxBarCustomizingForm::ToggleBar(int index) {
+  auto* bar = dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(index));
+  if (!bar) return;
+  if (!BarMayClose(bar)) {
+    MessageBeep(0);
+    return;
+  }
+  bar->SetVisible(!bar->Visible());
+  if (ToolbarList->HandleAllocated()) InvalidateRect(ToolbarList->Handle(), nullptr, TRUE);
+}
+
+void TgxBarCustomizingForm::NewToolbar() {
+  std::string name = NewToolbarName(manager_);
+  if (!EditBarName(name, false, 0, nullptr, manager_)) return;
+  TgxBar* bar = manager_->Bars().Add();
+  bar->SetCaption(name);
+  TRect work = GetWorkArea({Left(), Top()});
+  int left = Left() - 50;
+  if (left < work.Left) left = Left() + Width() + 10;
+  bar->FloatLeft = left;
+  bar->FloatTop = std::max(Top(), work.Top + 10);
+  bar->SetDockingStyle(dsNone);
+  bar->SetVisible(true);
+  RefreshToolbars();
+  ToolbarList->SetItemIndex(ToolbarList->Items().IndexOfObject(bar));
+  UpdateToolbarButtons();
+}
+
+void TgxBarCustomizingForm::RenameToolbar() {
+  TgxBar* bar = SelectedBar();
+  if (!bar || !UserMadeBar(manager_, bar)) return;
+  std::string name = bar->Caption();
+  if (!EditBarName(name, false, 1, bar, manager_)) return;
+  bar->SetCaption(name);
+  BarCaptionChanged(bar);
+}
+
+void TgxBarCustomizingForm::BarCaptionChanged(TgxBar* bar) {
+  int i = ToolbarList->Items().IndexOfObject(bar);
+  if (i < 0) return;
+  ToolbarList->Items().Put(i, bar->Caption());
+  ToolbarList->SetItemIndex(i);
+}
+
+void TgxBarCustomizingForm::DeleteToolbar() {
+  TgxBar* bar = SelectedBar();
+  if (!bar || !UserMadeBar(manager_, bar) || !BarMayClose(bar)) return;
+  if (MsgBox(FmtLoadStr(sDeleteToolbar, {bar->Caption()}), AppTitle(),
+             mb::OKCancel | mb::IconWarning) != mb::IdOK)
+    return;
+  int index = ToolbarList->ItemIndex();
+  manager_->Bars().Delete(bar->Index());
+  RefreshToolbars();
+  int count = ToolbarList->Items().Count();
+  if (count > 0) ToolbarList->SetItemIndex(std::min(index, count - 1));
+  UpdateToolbarButtons();
+}
+
+void TgxBarCustomizingForm::ResetToolbar() {
+  if (TgxBar* bar = SelectedBar(); bar && !UserMadeBar(manager_, bar) && bar->AllowReset) bar->Reset();
+  if (ToolbarList->HandleAllocated()) InvalidateRect(ToolbarList->Handle(), nullptr, TRUE);
+}
+
+void TgxBarCustomizingForm::RefreshCommands() {
+  int category = std::max(CategoryList->ItemIndex(), 0);
+  CategoryList->Items().Clear();
+  for (int i = 0; i < manager_->Categories().Count(); ++i) CategoryList->Items().Add(manager_->Categories()[i]);
+  if (CategoryList->Items().Count() > 0) CategoryList->SetItemIndex(std::min(category, CategoryList->Items().Count() - 1));
+  int command = CommandList->ItemIndex();
+  CategoryChanged();
+  if (command >= 0 && CommandList->Items().Count() > 0) CommandList->SetItemIndex(std::min(command, CommandList->Items().Count() - 1));
+  bool flat = manager_->Style() == TgxBarManagerStyle::bmsFlat;
+  CommandList->SetColor(flat ? clWindow : clBtnFace);
+}
+
+void TgxBarCustomizingForm::CategoryChanged() {
+  commands_.clear();
+  CommandList->Items().Clear();
+  int category = CategoryList->ItemIndex();
+  if (category >= 0) {
+    std::vector<TgxBarItem*> items;
+    manager_->GetItemsByCategory(category, items);
+    for (auto* item : items)
+      if (item->Shows()) {
+        commands_.push_back(item);
+        CommandList->Items().AddObject(item->Caption(), item);
+      }
+  }
+  Description->SetCaption("");
+}
+
+void TgxBarCustomizingForm::CommandChanged() {
+  manager_->SetSelectedControl(nullptr);
+  TgxBarItem* item = SelectedCommand();
+  Description->SetCaption(item ? item->Description() : std::string());
+}
+
+TgxBarItem* TgxBarCustomizingForm::SelectedCommand() {
+  int i = CommandList->ItemIndex();
+  return i >= 0 && i < static_cast<int>(commands_.size()) ? commands_[static_cast<size_t>(i)] : nullptr;
+}
+
+void TgxBarCustomizingForm::SelectItem(TgxBarItem* item) {
+  if (!item || item->Category() < 0) return;
+  Pages->SetActivePage(CommandsPage);
+  CategoryList->SetItemIndex(item->Category());
+  CategoryChanged();
+  auto it = std::find(commands_.begin(), commands_.end(), item);
+  if (it != commands_.end()) {
+    CommandList->SetItemIndex(static_cast<int>(it - commands_.begin()));
+    Description->SetCaption(item->Description());
+  }
+}
+
+void TgxBarCustomizingForm::RefreshOptions() {
+  bool standard = manager_->Style() == TgxBarManagerStyle::bmsStandard;
+  if (auto* personal = dynamic_cast<TGroupBox*>(RecentFirst->Parent())) personal->SetVisible(!standard);
+  RecentFirst->SetChecked(manager_->MenusShowRecentItemsFirst());
+  FullMenusAfterDelay->SetChecked(manager_->ShowFullMenusAfterDelay());
+  FullMenusAfterDelay->SetEnabled(manager_->MenusShowRecentItemsFirst());
+  LargeIcons->SetChecked(manager_->LargeIcons());
+  ShowTips->SetChecked(manager_->ShowHint());
+  ShortCutsInTips->SetChecked(manager_->ShowShortCutInHint());
+  ShortCutsInTips->SetEnabled(standard || manager_->ShowHint());
+  Animations->SetItemIndex(static_cast<int>(manager_->MenuAnimations()));
+}
+
+TgxBarCustomizingForm* CustomizingForm() { return gForm; }
+
+void ShowCustomizingForm(TgxBarManager* manager) {
+  if (gForm || !manager || !manager->OwnerForm()) return;
+  Fire(manager->OnShowCustomizingForm, manager);
+  manager->SetCustomizingMode(true);
+  // The forms with bars stay usable only through their bars while customizing.
+  for (int i = 0; i < BarManagerCount(); ++i) {
+    auto* m = dynamic_cast<TgxBarManager*>(BarManagers(i));
+    TCustomForm* form = m ? m->OwnerForm() : nullptr;
+    if (!form || !form->HandleAllocated()) continue;
+    for (HWND child = GetWindow(form->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (dynamic_cast<TgxDockControl*>(ControlOfWindow(child)) || !IsWindowEnabled(child)) continue;
+      EnableWindow(child, FALSE);
+      gDisabled.push_back(child);
+    }
+  }
+  gForm = new TgxBarCustomizingForm(manager);
+  gForm->Show();
+}
+
+void HideCustomizingForm() {
+  TgxBarCustomizingForm* form = gForm;
+  if (!form) return;
+  gForm = nullptr;
+  if (form->HandleAllocated()) ShowWindow(form->Handle(), SW_HIDE);
+  form->Finish();
+  form->Release();
+}
+
+// ---- The name editor ----
+
+std::string NewToolbarName(TgxBarManager* manager) {
+  std::string base = LoadResString(sCustomName);
+  for (int n = 1;; ++n) {
+    std::string name = base + std::to_string(n);
+    if (!manager || !manager->BarByCaption(name)) return name;
+  }
+}
+
+namespace {
+// A small modal dialog asking for a name: OK only while the field is not empty; check may refuse
+// the entered name (it tells the user itself).
+bool AskName(const std::string& caption, const std::string& labelText, std::string& name,
+             const std::function<bool(const std::string&)>& check) {
+  TForm dialog(nullptr);
+  dialog.SetCaption(caption);
+  dialog.SetBorderStyle(TFormBorderStyle::bsDialog);
+  dialog.SetFormStyle(TFormStyle::fsStayOnTop);
+  dialog.Position = TPosition::poScreenCenter;
+  dialog.SetColor(clBtnFace);
+  if (gForm) dialog.Font().Assign(gForm->Font());
+  dialog.SetClientSize(262, 92);
+  auto* label = Place<TLabel>(&dialog, &dialog, 10, 10, 200, 14);
+  label->SetCaption(labelText);
+  auto* edit = Place<TEdit>(&dialog, &dialog, 10, 28, 242, 21);
+  edit->SetText(name);
+  label->FocusControl = edit;
+  auto* ok = Place<TButton>(&dialog, &dialog, 96, 60, 75, 23);
+  ok->SetCaption(LoadResString(sOK));
+  ok->SetDefault(true);
+  auto* cancel = Place<TButton>(&dialog, &dialog, 177, 60, 75, 23);
+  cancel->SetCaption(LoadResString(sCancel));
+  cancel->Cancel = true;
+  cancel->ModalResult = mrCancel;
+  ok->SetEnabled(!name.empty());
+  edit->OnChange = [&](TObject*) { ok->SetEnabled(!edit->Text().empty()); };
+  ok->OnClick = [&](TObject*) {
+    std::string entered = edit->Text();
+    if (entered.empty()) return;
+    if (check && !check(entered)) {
+      edit->SetFocus();
+      return;
+    }
+    dialog.SetModalResult(mrOk);
+  };
+  dialog.SetActiveControl(edit);
+  gNameDialog = &dialog;
+  struct Clear {
+    ~Clear() { gNameDialog = nullptr; }
+  } clear;
+  if (dialog.ShowModal() != mrOk) return false;
+  name = edit->Text();
+  return true;
+}
+}  // namespace
+
+TForm* OpenNameEditor() { return gNameDialog; }
+
+bool EditBarName(std::string& name, bool isCategory, int mode, TgxBar* bar, TgxBarManager* manager) {
+  int captionId = isCategory ? sAddCategory + std::clamp(mode, 0, 2) : (mode == 0 ? sCustomName : sRenameToolbar);
+  std::string caption = LoadResString(captionId);
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+  auto check = [&](const std::string& entered) {
+    if (isCategory || !manager) return true;
+    TgxBar* other = manager->BarByCaption(entered);
+    if (!other || other == bar) return true;
+    MsgBox(FmtLoadStr(sToolbarExists, {entered}), AppTitle(), mb::OK | mb::IconError);
+    return false;
+  };
+  return AskName(caption, LoadResString(isCategory ? sCategoryName : sToolbarName), name, check);
+}
+
+// ---- Dragging links while customizing ----
+
+int DropIndexAt(TCustomgxBarControl* w, TPoint p) {
+  TgxBarItemLinks* links = w ? w->ViewLinks() : nullptr;
+  if (!links) return 0;
+  bool horizontal = !w->IsVertical();
+  TgxBarItemLink* lastInLine = nullptr;
+  for (auto* l : links->ShownLinks()) {
+    const TRect& r = l->ItemRect;
+    if (r.IsEmpty()) continue;
+    bool inLine = horizontal ? (p.Y >= r.Top && p.Y < r.Bottom) : (p.X >= r.Left && p.X < r.Right);
+    if (!inLine) continue;
+    int along = horizontal ? p.X : p.Y;
+    int centre = horizontal ? (r.Left + r.Right) / 2 : (r.Top + r.Bottom) / 2;
+    if (along < centre) return l->Index();
+    lastInLine = l;
+  }
+  return lastInLine ? lastInLine->Index() + 1 : links->Count();
+}
+
+bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoint screen, bool copy) {
+  if (!m || !item) return false;
+  TCustomgxBarControl* target = BarWindowAt(m, screen);
+  if (!target) {
+    if (gForm && gForm->HandleAllocated()) {
+      HWND w = WindowFromPoint({screen.X, screen.Y});
+      if (w == gForm->Handle() || IsChild(gForm->Handle(), w)) return false;
+    }
+    if (!link || copy) return false;
+    // Dragged off every bar: the link goes.
+    m->SetSelectedControl(nullptr);
+    TgxBarItemLinks& from = link->Collection();
+    from.Delete(from.IndexOf(link));
+    m->DesignModified();
+    return true;
+  }
+  TgxBarItemLinks* links = target->ViewLinks();
+  int index = DropIndexAt(target, target->ScreenToClient(screen));
+  if (link && &link->Collection() == links && !copy) {
+    int own = link->Index();
+    if (index == own || index == own + 1) return false;  // nothing would change
+  }
+  m->SetSelectedControl(nullptr);
+  TgxBarItemLink* placed = links->AddItem(item, index);
+  if (link) {
+    placed->Assign(*link);
+    if (!copy) {
+      TgxBarItemLinks& from = link->Collection();
+      from.Delete(from.IndexOf(link));
+    }
+  }
+  m->DesignModified();
+  target->Relayout();
+  if (placed->Control()) {
+    target->SetSelectedControl(placed->Control());
+    m->SetSelectedControl(placed->Control());
+  }
+  return true;
+}
+
+void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link) {
+  if (!m || !item || m->Dragging) return;
+  HWND holder = gForm && gForm->HandleAllocated() ? gForm->Handle()
+                : m->OwnerForm() && m->OwnerForm()->HandleAllocated() ? m->OwnerForm()->Handle()
+                                                                      : nullptr;
+  if (!holder) return;
+  m->Dragging = true;
+  SetCapture(holder);
+  // The callers start the loop once the mouse has passed the drag threshold: it has moved.
+  bool copy = GetKeyState(VK_CONTROL) < 0, dropped = false;
+  POINT start;
+  GetCursorPos(&start);
+  TPoint at{start.x, start.y};
+  // The callers start the loop once the mouse has passed the drag threshold: it has moved.
+  HCURSOR oldCursor = GetCursor();
+  TInsertMark mark;
+  auto track = [&] {
+    TCustomgxBarControl* target = BarWindowAt(m, at);
+    if (target) {
+      int index = DropIndexAt(target, target->ScreenToClient(at));
+      mark.Show(MarkRectFor(target, index));
+    } else {
+      mark.Hide();
+    }
+    bool noDrop = !target && (!link || copy);
+    SetCursor(DragCursor(noDrop ? "GXBARDRAGNODROPCURSOR" : copy ? "GXBARDRAGCOPYCURSOR" : "GXBARDRAGCURSOR"));
+  };
+  MSG msg;
+  while (GetCapture() == holder) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_MOUSEMOVE) {
+      at = {msg.pt.x, msg.pt.y};
+      track();
+      continue;
+    }
+    if (msg.message == WM_LBUTTONUP) {
+      at = {msg.pt.x, msg.pt.y};
+      dropped = true;
+      break;
+    }
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
+      if (msg.wParam == VK_ESCAPE) break;
+      if (msg.wParam == VK_CONTROL) {
+        copy = msg.message == WM_KEYDOWN;
+        track();
+      }
+      continue;
+    }
+    if (msg.message == WM_CANCELMODE || msg.message == WM_RBUTTONDOWN) break;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  mark.Hide();
+  if (GetCapture() == holder) ReleaseCapture();
+  SetCursor(oldCursor);
+  m->Dragging = false;
+  if (dropped) DropItemLink(m, item, link, at, copy);
+}
+
+// ---- The customizing popup ----
+
+void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
+  if (!m || !link || !link->Item() || !m->OwnerForm()) return;
+  TgxBarItemLinks* owner = &link->Collection();
+  TgxBarItem* linkItem = link->Item();
+  TgxBarPopupMenu popup(nullptr);
+  popup.SetBarManager(m);
+  TgxBarItemLinks& links = popup.ItemLinks();
+  links.Temporary = true;
+  // The link may go while the menu is open (its item freed): every entry checks it first.
+  auto alive = [owner, link] { return owner->IndexOf(link) >= 0; };
+  auto add = [&](int n, TgxBarButtonStyle style, std::function<void()> act) {
+    auto* b = new TgxBarButton(m->OwnerForm());
+    b->SetBarManager(m);
+    AddTemporaryItem(b);
+    b->SetCaption(LoadResString(sPopupFirst + n));
+    b->SetButtonStyle(style);
+    b->OnClick = [alive, act](TObject*) {
+      if (alive()) act();
+    };
+    links.AddItem(b);
+    return b;
+  };
+  add(0, TgxBarButtonStyle::bsDefault, [link] { link->SetUserDefine(0); });
+  add(1, TgxBarButtonStyle::bsDefault, [m, owner, link] {
+    m->SetSelectedControl(nullptr);
+    owner->Delete(owner->IndexOf(link));
+    m->DesignModified();
+  });
+  // The link's name: the name editor asks for it; an empty one is refused.
+  auto* name = add(2, TgxBarButtonStyle::bsDefault, [m, link] {
+    std::string text = link->Caption();
+    if (!AskName(LoadResString(sCommandName), LoadResString(sPopupFirst + 2), text, nullptr)) return;
+    if (text.empty()) {
+      MsgBox(LoadResString(sBlankName), AppTitle(), mb::OK | mb::IconError);
+      return;
+    }
+    link->SetUserCaption(text);
+  });
+  links.Items(links.Count() - 1)->SetBeginGroup(true);
+  (void)name;
+  auto* button = dynamic_cast<TgxBarButton*>(linkItem);
+  bool styles = button != nullptr;
+  TgxBarPaintStyle current = styles ? link->PaintStyle() : TgxBarPaintStyle::psStandard;
+  const TgxBarPaintStyle kStyles[] = {TgxBarPaintStyle::psStandard, TgxBarPaintStyle::psCaption,
+                                      TgxBarPaintStyle::psCaptionInMenu, TgxBarPaintStyle::psCaptionGlyph};
+  for (int s = 0; s < 4; ++s) {
+    TgxBarPaintStyle style = kStyles[s];
+    auto* b = add(3 + s, TgxBarButtonStyle::bsChecked, [link, style] { link->SetUserPaintStyle(style); });
+    b->SetGroupIndex(-1000);
+    b->SetDown(style == current);
+    b->SetEnabled(styles);
+    if (s == 0) links.Items(links.Count() - 1)->SetBeginGroup(true);
+  }
+  auto* group = add(7, TgxBarButtonStyle::bsChecked, [link] { link->SetBeginGroup(!link->BeginGroup()); });
+  group->SetEnabled(link->Index() > 0);
+  group->SetDown(link->BeginGroup());
+  links.Items(links.Count() - 1)->SetBeginGroup(true);
+  Fire(m->OnShowCustomizingPopup, m, &links);
+  popup.Popup(at.X, at.Y);
+  links.Clear();
+  FreeUnusedTemporaryItems();
+  if (alive())
+    if (auto* w = dynamic_cast<TCustomgxBarControl*>(owner->BarControl()); w && link->Control() && w->SelectedControl() == link->Control())
+      w->SetSelectedControl(nullptr);
+}

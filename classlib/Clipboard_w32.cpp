@@ -1,0 +1,62 @@
+#include "classlib/Clipboard.h"
+
+#include <cstring>
+
+#include "classlib/ResStrings.h"
+
+namespace {
+constexpr int kCannotOpen = 61740;
+constexpr int kCannotSet = 61741;
+}  // namespace
+
+int TClipboard::Attempts = 10;
+DWORD TClipboard::RetryDelayMs = 20;
+
+TClipboard::TClipboard(HWND owner) {
+  for (int attempt = 0;; ++attempt) {
+    if (OpenClipboard(owner)) return;
+    if (attempt + 1 >= Attempts) break;
+    Sleep(RetryDelayMs);
+  }
+  throw EClipboardError(LoadResString(kCannotOpen));
+}
+
+TClipboard::~TClipboard() { CloseClipboard(); }
+
+void TClipboard::Clear() { EmptyClipboard(); }
+
+void TClipboard::SetData(UINT format, std::string_view bytes, bool terminate) {
+  const size_t size = bytes.size() + (terminate ? 1 : 0);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+  void* p = block ? GlobalLock(block) : nullptr;
+  if (!p) {
+    if (block) GlobalFree(block);
+    throw EClipboardError(LoadResString(kCannotSet));
+  }
+  if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+  if (terminate) static_cast<char*>(p)[bytes.size()] = '\0';
+  GlobalUnlock(block);
+  // The clipboard owns the block once it took it.
+  if (!SetClipboardData(format, block)) {
+    GlobalFree(block);
+    throw EClipboardError(LoadResString(kCannotSet));
+  }
+}
+
+bool TClipboard::GetData(UINT format, std::string& bytes) const {
+  bytes.clear();
+  HANDLE block = GetClipboardData(format);
+  if (!block) return false;
+  const SIZE_T size = GlobalSize(block);
+  const void* p = size ? GlobalLock(block) : nullptr;
+  if (!p) return true;  // an empty block: nothing to paste
+  bytes.assign(static_cast<const char*>(p), size);
+  GlobalUnlock(block);
+  return true;
+}
+
+std::string TClipboard::GetText() const {
+  std::string text;
+  if (GetData(CF_TEXT, text)) text.resize(strnlen(text.c_str(), text.size()));
+  return text;
+}

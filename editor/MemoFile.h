@@ -1,0 +1,27 @@
+// What the editor keeps of a text file's form besides its characters, so that a file loaded and
+// saved again unchanged comes back byte for byte: the line-end sequence it uses, and whether it is
+// written in a form the editor cannot show (UTF-16 or UTF-32 with a byte-order mark).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TTextStore;
+
+struct TLineBreakForm {
+  // The first line end of the text (CR LF when it has none).
+  std::string Sequence = "\r\n";
+  // Every line end of the text is that sequence.
+  bool Uniform = true;
+};
+
+// Pairs line ends the way the store does: CR LF and LF CR are one line end, a lone CR or LF one.
+TLineBreakForm DetectLineBreaks(std::string_view text);
+
+// Text starting with the byte-order mark of UTF-16 or UTF-32: each character takes two or four
+// bytes, which the editor's 8-bit text would show as a run of dots between the letters.
+bool HasWideCharMark(std::string_view bytes);
+
+// Appends count stored characters from position on, each line end written as lineBreak.
+void AppendExternal(std::string& out, const TTextStore& store, int32_t position, int32_t count,
+                    std::string_view lineBreak);

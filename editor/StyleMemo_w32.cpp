@@ -1,0 +1,853 @@
+#include "editor/StyleMemo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "classlib/Application.h"
+#include "classlib/Graphics.h"
+#include "classlib/Guards.h"
+#include "classlib/SysUtils.h"
+#include "classlib/WinGuards.h"
+#include "core/CssText.h"
+#include "core/SettingIds.h"
+#include "core/Settings.h"
+#include "editor/Regions.h"
+#include "editor/SchemeBuilder.h"
+
+namespace {
+
+// The fold glyphs, loaded the first time one is drawn and kept for the run.
+struct TFoldGlyphs {
+  HBITMAP Collapse = nullptr;
+  HBITMAP Expand = nullptr;
+  TFoldGlyphs() {
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    Collapse = static_cast<HBITMAP>(LoadImageA(module, "IDB_STYLEMEMO_COLLAPSE_RULE", IMAGE_BITMAP, 0, 0, 0));
+    Expand = static_cast<HBITMAP>(LoadImageA(module, "IDB_STYLEMEMO_EXPAND_RULE", IMAGE_BITMAP, 0, 0, 0));
+  }
+  ~TFoldGlyphs() {
+    if (Collapse) DeleteObject(Collapse);
+    if (Expand) DeleteObject(Expand);
+  }
+};
+
+const TFoldGlyphs& FoldGlyphs() {
+  static const TFoldGlyphs glyphs;
+  return glyphs;
+}
+
+// The help-link cursor, loaded once for the process.
+void LoadPropertyHelpCursor() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  if (HCURSOR cursor = LoadCursorA(GetModuleHandleA(nullptr), "IDC_CSSPROPERTY_HELP"))
+    Screen->SetCursors(crPropertyHelp, cursor);
+}
+
+bool HasBrace(std::string_view text) {
+  return text.find(kRuleOpenBrace) != std::string_view::npos || text.find(kRuleCloseBrace) != std::string_view::npos;
+}
+
+bool IsLinkKind(uint8_t kind) { return kind == kPropertyLinkKind || kind == kUnknownPropertyLinkKind; }
+
+}  // namespace
+
+TkqStyleMemo::TkqStyleMemo(TComponent* owner) : TCustomSourceMemo(owner) {
+  AutoCompleteBraceStr = GetSetting(sidAutoCompleteBraceStr).AsString();
+  Settings().GutterWidth = 36;
+  SetCursor(crIBeam);
+  OnGutterLine = [this](TObject*, TLineNode* node, const TRect& rect, HDC dc) { PaintGutterGlyph(node, rect, dc); };
+  OnPaintCollapsedMarker = [this](TObject*, TEdObjectItem* region, HDC dc, TPoint& point) {
+    PaintCollapsedMarker(region, dc, point);
+  };
+  OnPaintRange = [](TObject*, HDC dc, TRangeObject* range, const TRect& rect) {
+    if (range->Kind == 1) PatBlt(dc, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top, DSTINVERT);
+  };
+  SetTripleClickSelectsRule(true);
+}
+
+TkqStyleMemo::~TkqStyleMemo() {
+  RemoveOwnedRanges();
+  if (styleDefinition_) styleDefinition_->RemoveFreeNotification(this);
+}
+
+void TkqStyleMemo::Notification(TComponent* component, TOperation operation) {
+  TCustomSourceMemo::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == styleDefinition_) {
+    styleDefinition_ = nullptr;
+    definitionName_.clear();
+  }
+}
+
+// ---- Properties -----------------------------------------------------------------------------------
+
+void TkqStyleMemo::SetTripleClickSelectsRule(bool on) {
+  tripleClickSelectsRule_ = on;
+  if (on)
+    OnTripleClick = [this](TObject*, TPoint, int32_t) { SelectCurrentRule(); };
+  else
+    OnTripleClick = nullptr;
+}
+
+void TkqStyleMemo::SetRuleMarkColor(TColor color) {
+  ruleMarkColor_ = color;
+  if (ruleMarked_) MarkLines(markFirstLine_, markLastLine_, static_cast<int32_t>(color));
+}
+
+void TkqStyleMemo::SetStyleDefinition(TkqStyleDefinition* definition) {
+  // Another object of the same name is taken all the same: the one held may be about to go.
+  if (definition == styleDefinition_ && definition && !definitionName_.empty() && definition->Name == definitionName_)
+    return;
+  if (styleDefinition_) styleDefinition_->RemoveFreeNotification(this);
+  styleDefinition_ = definition;
+  definitionName_ = definition ? definition->Name : std::string();
+  if (definition) definition->FreeNotification(this);
+  SetPropertyKeywords(Settings(), definition);
+  BeginUpdate();
+  Perform(SM_SETTINGSCHANGED, 0, 0);
+  EndUpdate();
+}
+
+void TkqStyleMemo::SetAllowRuleCollapse(bool on) {
+  if (on != allowRuleCollapse_) {
+    allowRuleCollapse_ = on;
+    if (!on) ExpandAllRules();
+    Invalidate();
+  }
+  overCollapsedMarker_ = false;
+}
+
+// ---- The editor base's part -----------------------------------------------------------------------
+
+void TkqStyleMemo::SetText(const std::string& text) { Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+
+void TkqStyleMemo::SetCaretPosition(int32_t offset) {
+  SetSelection(offset, offset);
+  CheckRuleEnterExit();
+}
+
+void TkqStyleMemo::InsertText(const std::string& text, bool replaceSelection) {
+  if (!replaceSelection) SetSelection(SelEnd(), SelEnd());
+  ReplaceSelection(text.c_str());
+}
+
+void TkqStyleMemo::BeginUpdate() {
+  if (updateCount_++ == 0) Perform(WM_SETREDRAW, 0, 0);
+}
+
+void TkqStyleMemo::EndUpdate() {
+  if (updateCount_ == 0) return;
+  if (--updateCount_ == 0) Perform(WM_SETREDRAW, 1, 0);
+}
+
+uint8_t TkqStyleMemo::KindAt(int32_t offset) const {
+  TMemoModel& model = const_cast<TMemoModel&>(Model());
+  if (offset < 0 || offset >= model.TextLength()) return 255;
+  int32_t start = 0;
+  const TLineNode* node = model.GetLineAtOffset(offset, &start);
+  if (!node) return 255;
+  if (!node->Tokens) model.PrepareLines(node->Index, node->Index);
+  if (!node->Tokens || offset - start >= node->Length) return 255;
+  return node->Tokens[offset - start];
+}
+
+int32_t TkqStyleMemo::CharAtPoint(int x, int y) {
+  if (x < TextLeft() || y < 0 || y >= ClientHeight()) return -1;
+  int32_t offset = OffsetFromPoint({x, y});
+  if (Model().RegionUnderMouse()) return -1;
+  const TPoint p = PointFromOffset(offset);
+  if (x < p.X && offset > 0) {
+    --offset;
+  }
+  const TPoint q = PointFromOffset(offset);
+  if (y < q.Y || y >= q.Y + LineHeight()) return -1;
+  const char c = Scanner().At(offset);
+  if (offset >= Model().TextLength() || c == kLineEnd) return -1;
+  return offset;
+}
+
+TRangeObject* TkqStyleMemo::AddOwnedRange(int32_t start, int32_t end, uint8_t kind) {
+  if (!Store().RangeObjects()) Store().SetRangeObjects(std::make_unique<TRangeObjectList>());
+  TRangeObjectList* ranges = Store().RangeObjects();
+  TRangeObject* range = ranges->Add(start, end, kind, reinterpret_cast<intptr_t>(this));
+  Invalidate();
+  return range;
+}
+
+void TkqStyleMemo::RemoveOwnedRanges() {
+  TRangeObjectList* ranges = Store().RangeObjects();
+  if (!ranges) return;
+  const auto tag = reinterpret_cast<intptr_t>(this);
+  for (TRangeObject* r = ranges->Head(); r;) {
+    TRangeObject* next = r->Next;
+    if (r->Data == tag) ranges->Delete(r);
+    r = next;
+  }
+}
+
+// ---- Rules ----------------------------------------------------------------------------------------
+
+bool TkqStyleMemo::CaretInsideRule() const {
+  const TRuleScanner scanner = Scanner();
+  return scanner.WholeRuleSelected(SelStart(), SelEnd()) || scanner.CaretInsideRule(CaretOffset());
+}
+
+bool TkqStyleMemo::FindRuleBounds(int32_t& ruleStart, int32_t& ruleEnd, uint8_t mode, std::string& body) {
+  const TRuleScanner scanner = Scanner();
+  int32_t s = -1, e = -1;
+  std::string text;
+  if (scanner.WholeRuleSelected(SelStart(), SelEnd())) {
+    s = SelStart();
+    e = SelEnd() - 1;
+    text = StoredRange(Store(), s, e - s + 1);
+  } else if (!scanner.FindRuleAt(CaretOffset(), s, e, text)) {
+    return false;
+  }
+  if (mode & (frbSelect | frbMark)) {
+    if (TEdObjectCollection* regions = Store().Regions())
+      if (TEdObjectItem* region = regions->Items.FindAt(s + 1)) ExpandRegion(region);
+  }
+  if (mode & frbSelect) {
+    TSelectionPair pair{e + 1, s};
+    Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&pair));
+  }
+  if (mode & frbMark) {
+    if (ruleMarked_) ClearRuleMark();
+    markFirstLine_ = static_cast<int32_t>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(s), 0)) + 1;
+    markLastLine_ = static_cast<int32_t>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(e), 0)) + 1;
+    MarkLines(markFirstLine_, markLastLine_, static_cast<int32_t>(ruleMarkColor_));
+    ruleMarked_ = true;
+  }
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == kRuleOpenBrace || c == kRuleCloseBrace; }),
+             text.end());
+  ruleStart = s;
+  ruleEnd = e;
+  body = Trim(text);
+  return true;
+}
+
+bool TkqStyleMemo::SelectCurrentRule() {
+  int32_t s = 0, e = 0;
+  std::string body;
+  return FindRuleBounds(s, e, frbSelect, body);
+}
+
+void TkqStyleMemo::MarkCurrentRule() {
+  if (ruleMarked_) ClearRuleMark();
+  int32_t s = 0, e = 0;
+  std::string body;
+  FindRuleBounds(s, e, frbMark, body);
+}
+
+void TkqStyleMemo::MarkLines(int32_t first, int32_t last, int32_t color) {
+  for (int32_t line = first; line <= last; ++line) Store().SetLineColor(line, color);
+  Invalidate();
+}
+
+void TkqStyleMemo::ClearRuleMark() {
+  if (!ruleMarked_) return;
+  MarkLines(markFirstLine_, markLastLine_, -1);
+  ruleMarked_ = false;
+}
+
+void TkqStyleMemo::ReformatCurrentRule(int style) {
+  BeginUpdate();
+  {
+    TScopeExit end([this] { EndUpdate(); });
+    int32_t s = 0, e = 0;
+    std::string body;
+    if (FindRuleBounds(s, e, frbSelect, body)) {
+      std::string text = "{" + body + "}";
+      if (FormatDeclarationBlock(text, style == 2 ? cssFormatMultiLine : 0)) {
+        ReplaceSelection(text.c_str());
+        const int32_t open = Scanner().FindBackward(CaretOffset(), kRuleOpenBrace);
+        if (open >= 0) SetSelection(open + 1, open + 1);
+      }
+    }
+  }
+  const int32_t caret = CaretOffset();
+  // Back to the left edge of the view, then to the caret.
+  const int32_t line = std::max(0, Store().LineOf(caret));
+  SetSelection(Store().LineStart(line), Store().LineStart(line));
+  SetSelection(caret, caret);
+}
+
+void TkqStyleMemo::AddNewRule(const std::string& selector, const std::string& declarations) {
+  if (selector.empty()) return;
+  int32_t caret = 0;
+  Model().BeginUndoGroup(ugNewRule);
+  BeginUpdate();
+  {
+    TScopeExit end([this] {
+      Model().EndUndoGroup(ugNewRule);
+      EndUpdate();
+    });
+    const TRuleScanner scanner = Scanner();
+    if (KindAt(CaretOffset()) == ctkComment) {
+      // Never inside a comment: after everything.
+      SetSelection(Model().TextLength(), Model().TextLength());
+      InsertText("\r\n\r\n", false);
+    } else if (CaretInsideRule()) {
+      const int32_t close = scanner.FindForward(CaretOffset(), kRuleCloseBrace);
+      const int32_t after = close < 0 ? Model().TextLength() : close + 1;
+      SetSelection(after, after);
+      InsertText("\r\n\r\n", false);
+    }
+    InsertText(selector + " {\r\n\t" + declarations, false);
+    caret = CaretOffset();
+    InsertText("\r\n}\r\n", false);
+    SetSelection(caret, caret);
+  }
+  SetSelection(caret, caret);
+  Perform(EM_SCROLLCARET, 0, 0);
+  CheckRuleEnterExit();
+}
+
+bool TkqStyleMemo::GotoSelectorRule(const std::string& selector, bool selectIt) {
+  const TSelectionPair remembered{Anchor(), CaretOffset()};
+  TSelectionPair result = remembered;
+  bool found = false;
+  const std::string wanted = Trim(selector);
+  BeginUpdate();
+  if (!wanted.empty()) {
+    // The selector, alone at a line's start (blanks before it allowed), followed by white space and
+    // its "{".
+    const std::string text = StoredRange(Store(), 0, Model().TextLength());
+    size_t from = 0;
+    for (;;) {
+      const size_t q = text.find(wanted, from);
+      if (q == std::string::npos) break;
+      from = q + 1;
+      size_t p = q;
+      while (p > 0 && text[p - 1] == ' ') --p;
+      size_t m = q + wanted.size();
+      while (m < text.size() && (text[m] == '\r' || text[m] == '\n' || text[m] == '\t' || text[m] == ' ')) ++m;
+      if (m >= text.size() || text[m] != kRuleOpenBrace) continue;
+      ++m;
+      from = m;
+      const char before = p == 0 ? '\r' : text[p - 1];
+      if (!(before == '\0' || before == '\t' || before == '\n' || before == '\r')) continue;
+      const auto P = static_cast<int32_t>(p), M = static_cast<int32_t>(m);
+      SetSelection(M, M);
+      int32_t s = 0, e = 0;
+      std::string body;
+      if (!FindRuleBounds(s, e, selectIt ? frbSelect : frbMark, body)) break;
+      result = selectIt ? TSelectionPair{P, e + 1} : TSelectionPair{M, M};
+      const int32_t line = static_cast<int32_t>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(P), 0));
+      Perform(SM_TOPLINE, smfSet, std::max(0, line - 1));
+      found = true;
+      break;
+    }
+  }
+  Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&result));
+  EndUpdate();
+  Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&result));
+  if (found) CheckRuleEnterExit();
+  return found;
+}
+
+bool TkqStyleMemo::GetSelectorAtCaret(std::string& selector) const {
+  return Scanner().GetSelectorAt(CaretOffset(), selector);
+}
+
+bool TkqStyleMemo::GetPropertyAtCaret(std::string& name) const {
+  return Scanner().GetPropertyAt(CaretOffset(), name);
+}
+
+bool TkqStyleMemo::GetDeclarationAtCaret(std::string& name, std::string& value, bool skipBack, int32_t& start,
+                                         int32_t& end) const {
+  return Scanner().GetDeclarationAt(CaretOffset(), skipBack, name, value, start, end);
+}
+
+void TkqStyleMemo::CheckRuleEnterExit() {
+  if (!NotifyOnRuleEnterExit) return;
+  const TRuleTracker::TChange change = tracker_.Check(Scanner(), CaretOffset(), SelStart(), SelEnd());
+  if (settingText_) return;
+  if (change == TRuleTracker::rcEntered && OnEnterRule) OnEnterRule(this, tracker_.RuleStart, tracker_.RuleEnd);
+  else if (change == TRuleTracker::rcExited && OnExitRule) OnExitRule(this);
+}
+
+void TkqStyleMemo::DoRuleUpdated() {
+  ruleEditPending_ = false;
+  if (OnRuleUpdated) OnRuleUpdated(this);
+}
+
+void TkqStyleMemo::DoRulesChanged() {
+  if (OnRulesChanged) OnRulesChanged(this);
+}
+
+void TkqStyleMemo::DoNewSelector(const std::string& selector) {
+  if (!OnNewSelector) return;
+  std::string name = selector;
+  if (name.empty() && !GetSelectorAtCaret(name)) return;
+  OnNewSelector(this, name);
+}
+
+// ---- Folding --------------------------------------------------------------------------------------
+
+bool TkqStyleMemo::FoldBlankLines() const { return GetSetting(sidCollapseRuleBlankLines).AsBool(); }
+
+bool TkqStyleMemo::IsCollapsibleRuleLine(const TLineNode* node) const {
+  return allowRuleCollapse_ && ::IsCollapsibleRuleLine(node);
+}
+
+namespace {
+
+// The first folded region that starts on the line (regions are kept in order of their start).
+TEdObjectItem* RegionStartingOn(const TTextStore& store, const TLineNode* node) {
+  const TEdObjectCollection* regions = store.Regions();
+  if (!node || !node->Hidden || !regions || regions->Items.Count() == 0) return nullptr;
+  const int32_t start = store.NodeStart(node), end = start + node->Length;
+  size_t lo = 0, hi = regions->Items.Count();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (regions->Items[mid]->Start() < start) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < regions->Items.Count() && regions->Items[lo]->Start() < end) return regions->Items[lo];
+  return nullptr;
+}
+
+}  // namespace
+
+void TkqStyleMemo::RegionsChanged() {
+  if (Model().GetWordWrap()) Model().RewrapAll();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TkqStyleMemo::ExpandRegion(TEdObjectItem* region) {
+  ::ExpandRegion(Document(), region);
+  RegionsChanged();
+}
+
+bool TkqStyleMemo::CollapseNextRule() {
+  const TRuleScanner scanner = Scanner();
+  int32_t start = 0, end = 0;
+  if (!scanner.FindFoldableRule(CaretOffset(), FoldBlankLines(), start, end)) return false;
+  // A region may not hold the text's last line end; folding must not add one.
+  while (end == Model().TextLength() && end - 1 > start && scanner.At(end - 1) == kLineEnd) --end;
+  SetSelection(start, end);
+  if (!CollapseRegion(Document(), start, end, 0)) return false;
+  RegionsChanged();
+  return true;
+}
+
+void TkqStyleMemo::CollapseAllRules() {
+  SetSelection(0, 0);
+  BeginUpdate();
+  {
+    TScopeExit end([this] { EndUpdate(); });
+    ExpandAllRules();
+    SetSelection(0, 0);
+    while (CollapseNextRule()) {
+    }
+    SetSelection(0, 0);
+  }
+  SetSelection(0, 0);
+}
+
+void TkqStyleMemo::ExpandAllRules() {
+  TEdObjectCollection* regions = Store().Regions();
+  if (!regions) return;
+  while (regions->Items.Count() > 0) ::ExpandRegion(Document(), regions->Items[regions->Items.Count() - 1]);
+  RegionsChanged();
+}
+
+void TkqStyleMemo::PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc) {
+  if (!IsCollapsibleRuleLine(node)) return;
+  const TFoldGlyphs& glyphs = FoldGlyphs();
+  HBITMAP bitmap = RegionStartingOn(Store(), node) ? glyphs.Expand : glyphs.Collapse;
+  if (!bitmap) return;
+  TMemoryDC memory(CreateCompatibleDC(dc));
+  TSelectedObject selected(memory.Get(), bitmap);
+  const int height = rect.Bottom - rect.Top;
+  BitBlt(dc, kGlyphLeft, rect.Top + (height - kGlyphSize) / 2, kGlyphSize, kGlyphSize, memory.Get(), 0, 0, SRCCOPY);
+}
+
+void TkqStyleMemo::PaintCollapsedMarker(TEdObjectItem* region, HDC dc, TPoint& point) {
+  const bool selected = SelStart() != SelEnd() && region->Start() >= SelStart() && region->End() <= SelEnd();
+  const TSM_Settings& s = Settings();
+  const TSM_Style& bracket = s.GetStyle(cssStyleBrackets);
+  TSavedDC saved(dc);
+  if (bracket.FontHandle) SelectObject(dc, reinterpret_cast<HFONT>(bracket.FontHandle));
+  else SelectObject(dc, TextFont());
+  COLORREF back, fore;
+  if (selected) {
+    fore = s.PaintFlags[1] ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ColorToRGB(static_cast<TColor>(s.SelTextColor));
+    back = s.PaintFlags[2] ? GetSysColor(COLOR_HIGHLIGHT) : ColorToRGB(static_cast<TColor>(s.SelBackColor));
+  } else {
+    back = ColorToRGB(static_cast<TColor>(s.BackColor));
+    fore = bracket.UseDefaultForeground ? GetSysColor(COLOR_WINDOWTEXT) : ColorToRGB(static_cast<TColor>(bracket.Foreground));
+  }
+  const int length = static_cast<int>(std::strlen(kCollapsedMarker));
+  SIZE size{}, wy{};
+  GetTextExtentPoint32A(dc, kCollapsedMarker, length, &size);
+  GetTextExtentPoint32A(dc, "Wy", 2, &wy);
+  SetBkColor(dc, back);
+  SetTextColor(dc, fore);
+  RECT r{point.X, point.Y, point.X + size.cx, point.Y + wy.cy + 1};
+  ExtTextOutA(dc, point.X, point.Y, ETO_OPAQUE, &r, kCollapsedMarker, static_cast<UINT>(length), nullptr);
+  point.X += size.cx;
+}
+
+void TkqStyleMemo::GutterClick(int32_t line) {
+  TLineNode* node = Store().NodeAtLine(line - 1);
+  if (!IsCollapsibleRuleLine(node)) return;
+  BeginUpdate();
+  TScopeExit end([this] { EndUpdate(); });
+  const int32_t lineStart = Store().LineStart(line - 1);
+  SetSelection(lineStart, lineStart);
+  if (TEdObjectItem* region = RegionStartingOn(Store(), node)) {
+    const int32_t open = Scanner().FindForward(region->Start(), kRuleOpenBrace);
+    ExpandRegion(region);
+    const int32_t caret = open >= 0 ? open + 1 : lineStart;
+    SetSelection(caret, caret);
+  } else {
+    CollapseNextRule();
+    SetSelection(lineStart, lineStart);
+  }
+}
+
+void TkqStyleMemo::ExecuteCommand(int command, bool extend) {
+  // Deleting at the end of a folded rule's head line unfolds the block first.
+  if (command == 15 || command == 16) {
+    const int32_t p = command == 15 ? CaretOffset() : CaretOffset() - 1;
+    if (p >= 2 && SelStart() == SelEnd()) {
+      TLineNode* node = Model().GetLineAtOffset(p, nullptr);
+      if (TEdObjectItem* region = RegionStartingOn(Store(), node)) ExpandRegion(region);
+    }
+  }
+  TCustomSourceMemo::ExecuteCommand(command, extend);
+}
+
+// ---- Typing, validation ---------------------------------------------------------------------------
+
+void TkqStyleMemo::CompleteBrace() {
+  const TBraceCompletion completion = BraceCompletionText(AutoCompleteBraceStr);
+  Model().BeginUndoGroup(ugBraceCompletion);
+  BeginUpdate();
+  {
+    TScopeExit end([this] {
+      Model().EndUndoGroup(ugBraceCompletion);
+      EndUpdate();
+    });
+    const int32_t c = SelStart();
+    ReplaceSelection(completion.Text.c_str());
+    if (completion.CaretAt >= 0) {
+      // Where the "|" stood, counted in the document's characters (a line end is one).
+      const auto at = c + static_cast<int32_t>(ToStoreLineEnds(completion.Text.substr(0, static_cast<size_t>(completion.CaretAt))).size());
+      SetSelection(at, at);
+    }
+  }
+  Perform(EM_SCROLLCARET, 0, 0);
+  DoNewSelector(std::string());
+  DoRuleUpdated();
+}
+
+bool TkqStyleMemo::ValidatePropertyAtCaret() {
+  if (!styleDefinition_) return false;
+  std::string name;
+  if (!GetPropertyAtCaret(name)) return false;
+  const TAutoReplace* table = AutoReplaceEnabled ? &Settings().AutoReplace() : nullptr;
+  const TValidationReport report = ValidatePropertyName(*styleDefinition_, table, name);
+  if (!report.Report) return true;
+  if (OnValidate) OnValidate(this, report.Property, report.Value, report.ErrorText, report.Valid);
+  return report.Valid;
+}
+
+bool TkqStyleMemo::ValidateDeclarationAtCaret() {
+  if (!styleDefinition_) return false;
+  std::string name, value;
+  int32_t start = 0, end = 0;
+  if (!GetDeclarationAtCaret(name, value, true, start, end)) return false;
+  const TValidationReport report = ValidateDeclarationText(*styleDefinition_, name, value);
+  if (OnValidate) OnValidate(this, report.Property, report.Value, report.ErrorText, report.Valid);
+  return report.Valid;
+}
+
+// ---- Links and property help ----------------------------------------------------------------------
+
+void TkqStyleMemo::SetLinkCursor(TCursor cursor) {
+  if (Cursor() != cursor) SetCursor(cursor);
+}
+
+void TkqStyleMemo::ShowPropertyHelpLink() {
+  const uint8_t kind = helpWordStyle_ == ctkUnknownProperty ? kUnknownPropertyLinkKind : kPropertyLinkKind;
+  int32_t nodeStart = 0;
+  TLineNode* node = Model().GetLineAtOffset(helpWordStart_, &nodeStart);
+  if (!node || !node->Tokens) return;
+  for (int32_t i = 0; i <= helpWordLastIndex_; ++i) {
+    const int32_t at = helpWordStart_ - nodeStart + i;
+    if (at >= node->Length) break;
+    node->Tokens[at] = kind;
+  }
+  helpLinkShown_ = true;
+  Invalidate();
+  if (kind == kPropertyLinkKind) {
+    LoadPropertyHelpCursor();
+    SetLinkCursor(crPropertyHelp);
+  } else {
+    SetLinkCursor(crHandPoint);
+  }
+}
+
+void TkqStyleMemo::HidePropertyHelpLink() {
+  if (!helpLinkShown_) return;
+  if (Cursor() == crPropertyHelp || Cursor() == crHandPoint) SetLinkCursor(crIBeam);
+  int32_t nodeStart = 0;
+  TLineNode* node = Model().GetLineAtOffset(helpWordStart_, &nodeStart);
+  if (node && node->Tokens) {
+    for (int32_t i = 0; i <= helpWordLastIndex_; ++i) {
+      const int32_t at = helpWordStart_ - nodeStart + i;
+      if (at >= node->Length || !IsLinkKind(node->Tokens[at])) break;
+      node->Tokens[at] = helpWordStyle_;
+    }
+  }
+  helpLinkShown_ = false;
+  Invalidate();
+}
+
+void TkqStyleMemo::TokenClick(int32_t offset) {
+  const uint8_t kind = KindAt(offset);
+  std::string text;
+  int32_t start = 0;
+  if (kind == ctkUrl && OnURLClick) {
+    std::string url;
+    if (Model().GetTokenAt(offset, &start, &text) && UrlOfToken(text, url)) OnURLClick(this, url);
+  } else if (IsLinkKind(kind) && OnPropertyClick) {
+    if (Model().GetTokenAt(offset, &start, &text)) OnPropertyClick(this, PropertyOfToken(text));
+  }
+}
+
+void TkqStyleMemo::TokenHover(int32_t offset) {
+  std::string text, url;
+  int32_t start = -1;
+  if (offset < 0 || KindAt(offset) != ctkUrl || !Model().GetTokenAt(offset, &start, &text)) {
+    hoverTokenStart_ = -1;
+    return;
+  }
+  SetLinkCursor(crHandPoint);
+  if (start == hoverTokenStart_) return;
+  hoverTokenStart_ = start;
+  if (OnURLHover && UrlOfToken(text, url)) OnURLHover(this, url);
+}
+
+// ---- Mouse and keys -------------------------------------------------------------------------------
+
+void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  RemoveOwnedRanges();
+  if (button == TMouseButton::mbLeft && x >= TextLeft()) {
+    // A click on a folded rule's marker unfolds it.
+    Model().OffsetFromPoint(x, y);
+    if (TEdObjectItem* region = Model().RegionUnderMouse()) {
+      if (CanFocus() && !Focused()) SetFocus();
+      ExpandRegion(region);
+      overCollapsedMarker_ = false;
+      return;
+    }
+  }
+  if (button == TMouseButton::mbLeft && allowRuleCollapse_ && x >= 0 && x < GutterWidth()) {
+    const int32_t line = std::max(0, Store().LineOf(Model().OffsetFromPoint(TextLeft(), y)));
+    TLineNode* node = Store().NodeAtLine(line);
+    if (TEdObjectItem* region = RegionStartingOn(Store(), node); region || (x >= kGlyphLeft && IsCollapsibleRuleLine(node))) {
+      if (CanFocus() && !Focused()) SetFocus();
+      if (x >= kGlyphLeft) GutterClick(line + 1);
+      else ExpandRegion(region);
+      return;
+    }
+  }
+  TCustomSourceMemo::MouseDown(button, shift, x, y);
+  if (button == TMouseButton::mbRight) CheckRuleEnterExit();
+  if (button == TMouseButton::mbLeft && !(shift & (ssShift | ssDouble))) {
+    const int32_t offset = CharAtPoint(x, y);
+    if (offset >= 0) TokenClick(offset);
+  }
+}
+
+void TkqStyleMemo::MouseMove(TShiftState shift, int x, int y) {
+  TCustomSourceMemo::MouseMove(shift, x, y);
+  // The folded-rule markers.
+  if (x >= TextLeft()) {
+    Model().OffsetFromPoint(x, y);
+    const bool over = Model().RegionUnderMouse() != nullptr;
+    if (over != overCollapsedMarker_) {
+      overCollapsedMarker_ = over;
+      if (!over) SetLinkCursor(crIBeam);
+    }
+    if (over) {
+      SetLinkCursor(crHandPoint);
+      return;
+    }
+  }
+  const int32_t offset = CharAtPoint(x, y);
+  TokenHover(offset);
+  if (offset >= 0) {
+    const uint8_t kind = KindAt(offset);
+    if (helpLinkShown_) {
+      if (!IsLinkKind(kind)) HidePropertyHelpLink();
+      else SetLinkCursor(kind == kPropertyLinkKind ? crPropertyHelp : crHandPoint);  // the memo chose its own
+    } else if (kind == ctkUnknownProperty || kind == kStylePropertyKind) {
+      std::string word;
+      int32_t start = 0;
+      BYTE keys[256] = {};
+      bool letterDown = false;
+      if (GetKeyboardState(keys))
+        for (int k = 'A'; k <= 'Z'; ++k) letterDown = letterDown || (keys[k] & 0x80);
+      if (AllowPropertyHelp && ctrlDown_ && !letterDown && Model().GetTokenAt(offset, &start, &word) &&
+          HasPropertyHelp && HasPropertyHelp(Trim(word))) {
+        helpWordStart_ = start;
+        helpWordLastIndex_ = static_cast<int32_t>(word.size()) - 1;
+        helpWordStyle_ = kind;
+        ShowPropertyHelpLink();
+      }
+    }
+  } else if (helpLinkShown_) {
+    HidePropertyHelpLink();
+  }
+  // The fold glyph column.
+  if (allowRuleCollapse_) {
+    bool hand = false;
+    if (x >= kGlyphLeft && x <= kGlyphLeft + kGlyphSize && x < GutterWidth()) {
+      const int32_t line = std::max(0, Store().LineOf(Model().OffsetFromPoint(TextLeft(), y)));
+      hand = IsCollapsibleRuleLine(Store().NodeAtLine(line));
+    }
+    if (hand) SetLinkCursor(crHandPoint);
+    else if (Cursor() == crHandPoint && !overCollapsedMarker_ && !helpLinkShown_ && hoverTokenStart_ < 0)
+      SetLinkCursor(x < GutterWidth() ? crDefault : crIBeam);
+  }
+}
+
+void TkqStyleMemo::KeyPress(char& key) {
+  const char typed = key;
+  TCustomSourceMemo::KeyPress(key);
+  if (allowRuleCollapse_ && typed == '\r') Invalidate();
+  RemoveOwnedRanges();
+}
+
+void TkqStyleMemo::StopHelpAndCtrl() {
+  HidePropertyHelpLink();
+  ctrlDown_ = false;
+}
+
+void TkqStyleMemo::AfterButtonUp() {
+  HidePropertyHelpLink();
+  if (ruleEditPending_) DoRuleUpdated();
+  CheckRuleEnterExit();
+  ClearRuleMark();
+}
+
+void TkqStyleMemo::AfterKeyDown(WORD key) {
+  if (ruleMarked_) ClearRuleMark();
+  if (key == VK_CONTROL) {
+    ctrlDown_ = true;
+  } else {
+    ctrlDown_ = false;
+    HidePropertyHelpLink();
+  }
+}
+
+void TkqStyleMemo::AfterKeyUp(WORD key) {
+  ctrlDown_ = false;
+  switch (key) {
+    case VK_CONTROL: HidePropertyHelpLink(); break;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+      HidePropertyHelpLink();
+      if (ruleEditPending_) DoRuleUpdated();
+      CheckRuleEnterExit();
+      break;
+    default: {
+      const UINT c = MapVirtualKeyA(key, 2);
+      if (c && IsCharAlphaNumericA(static_cast<CHAR>(c))) ruleEditPending_ = true;
+      break;
+    }
+  }
+}
+
+void TkqStyleMemo::AfterChar(char c) {
+  switch (c) {
+    case ';':
+      DoRuleUpdated();
+      if (AutoValidate) ValidateDeclarationAtCaret();
+      break;
+    case ':':
+      if (AutoValidate) ValidatePropertyAtCaret();
+      break;
+    case kRuleOpenBrace:
+      if (AutoCompleteBraces && !AutoCompleteBraceStr.empty()) CompleteBrace();
+      break;
+    default: break;
+  }
+}
+
+bool TkqStyleMemo::ClipboardHoldsRule() {
+  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(HandleAllocated() ? Handle() : nullptr)) return false;
+  TScopeExit close([] { CloseClipboard(); });
+  HANDLE data = GetClipboardData(CF_TEXT);
+  if (!data) return false;
+  const char* text = static_cast<const char*>(GlobalLock(data));
+  if (!text) return false;
+  TScopeExit unlock([data] { GlobalUnlock(data); });
+  // Another program's block: read no further than its size.
+  const std::string_view view(text, strnlen(text, GlobalSize(data)));
+  return view.find(kRuleOpenBrace) != std::string_view::npos && view.find(kRuleCloseBrace) != std::string_view::npos;
+}
+
+void TkqStyleMemo::WndProc(TMessage& m) {
+  if (m.Msg == WM_SETTEXT) {
+    // A new text: no link, no owned ranges, no folds, no mark, and no rule events meanwhile.
+    TValueRestorer<bool> setting(settingText_, true);
+    HidePropertyHelpLink();
+    RemoveOwnedRanges();
+    if (TRangeObjectList* ranges = Store().RangeObjects())
+      while (ranges->Head()) ranges->Delete(ranges->Head());
+    ExpandAllRules();
+    ruleMarked_ = false;
+    TCustomSourceMemo::WndProc(m);
+    tracker_ = TRuleTracker();
+    return;
+  }
+  // A brace deleted by Delete or Backspace, alone or in a selection.
+  const bool deleting = m.Msg == WM_KEYDOWN && (m.WParam == VK_DELETE || m.WParam == VK_BACK);
+  bool braceGoes = false;
+  int32_t lengthBefore = 0;
+  if (deleting) {
+    lengthBefore = Model().TextLength();
+    if (SelStart() != SelEnd()) {
+      braceGoes = HasBrace(StoredRange(Store(), SelStart(), SelEnd() - SelStart()));
+    } else {
+      const char c = Scanner().At(m.WParam == VK_DELETE ? CaretOffset() : CaretOffset() - 1);
+      braceGoes = c == kRuleOpenBrace || c == kRuleCloseBrace;
+    }
+  }
+  TCustomSourceMemo::WndProc(m);
+  if (deleting && braceGoes && Model().TextLength() < lengthBefore) DoRulesChanged();
+  switch (m.Msg) {
+    case WM_ACTIVATE:
+    case WM_KILLFOCUS:
+    case WM_ACTIVATEAPP:
+    case WM_CANCELMODE:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MOUSEWHEEL: StopHelpAndCtrl(); break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: AfterButtonUp(); break;
+    case WM_KEYDOWN: AfterKeyDown(static_cast<WORD>(m.WParam)); break;
+    case WM_KEYUP: AfterKeyUp(static_cast<WORD>(m.WParam)); break;
+    case WM_CHAR: AfterChar(static_cast<char>(m.WParam)); break;
+    case WM_CUT:
+    case WM_PASTE:
+      if (ClipboardHoldsRule()) DoRulesChanged();
+      break;
+    default: break;
+  }
+  if (m.Msg == WM_KILLFOCUS) overCollapsedMarker_ = false;
+}

@@ -1,0 +1,371 @@
+#include "editor/StyleSheetEditor.h"
+
+#include <algorithm>
+
+#include "classlib/SysUtils.h"
+#include "core/CssText.h"
+#include "core/StyleDefStrings.h"
+#include "core/StyleDefs.h"
+#include "editor/CodeTemplates.h"
+#include "editor/EditorSettings.h"
+#include "editor/SchemeBuilder.h"
+#include "editor/TextStore.h"
+
+namespace {
+
+// Walks the characters of a store one at a time in either direction; a step costs a compare, a
+// step over a line end a link.
+class TCharWalk {
+public:
+  TCharWalk(const TTextStore& store, int32_t pos) : total_(store.TextLength()) {
+    if (store.NodeCount() == 0) return;
+    pos_ = std::clamp(pos, 0, total_);
+    int32_t start = 0;
+    node_ = store.FindNode(std::min(pos_, std::max(0, total_ - 1)), &start);
+    nodeStart_ = start;
+  }
+  int32_t Pos() const { return pos_; }
+  // 0 outside the text.
+  char Char() const {
+    if (!node_ || pos_ < 0 || pos_ >= total_) return 0;
+    return node_->Text[pos_ - nodeStart_];
+  }
+  void Next() {
+    if (pos_ >= total_) return;
+    ++pos_;
+    if (node_ && pos_ - nodeStart_ >= node_->Length && node_->Next) {
+      nodeStart_ += node_->Length;
+      node_ = node_->Next;
+    }
+  }
+  void Prev() {
+    if (pos_ <= 0) {
+      pos_ = -1;
+      return;
+    }
+    --pos_;
+    while (node_ && pos_ < nodeStart_ && node_->Prev) {
+      node_ = node_->Prev;
+      nodeStart_ -= node_->Length;
+    }
+  }
+
+private:
+  const TLineNode* node_ = nullptr;
+  int32_t nodeStart_ = 0;
+  int32_t pos_ = 0;
+  int32_t total_ = 0;
+};
+
+bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+// The editor's whitespace: NUL, TAB, LF, CR, blank.
+bool IsWhitespace(char c) { return c == 0 || IsBlank(c); }
+
+std::string Cleaned(std::string text) {
+  StripCssComments(text, 0);
+  return Trim(text);
+}
+
+}  // namespace
+
+// --- The scanner -----------------------------------------------------------------------------------
+
+char TRuleScanner::At(int32_t offset) const { return TCharWalk(store_, offset).Char(); }
+
+int32_t TRuleScanner::Length() const { return store_.TextLength(); }
+
+bool TRuleScanner::WholeRuleSelected(int32_t selStart, int32_t selEnd) const {
+  return selEnd > selStart && At(selStart) == kRuleOpenBrace && At(selEnd - 1) == kRuleCloseBrace;
+}
+
+int32_t TRuleScanner::BackTo(int32_t pos, std::string_view stops, bool failOnClose) const {
+  TCharWalk w(store_, pos);
+  while (w.Pos() >= 1) {
+    const char c = w.Char();
+    if (stops.find(c) != std::string_view::npos && c != 0) return w.Pos();
+    if (failOnClose && c == kRuleCloseBrace) return -1;
+    w.Prev();
+  }
+  return -1;
+}
+
+bool TRuleScanner::CaretInsideRule(int32_t caret, int32_t* open) const {
+  int32_t pos = caret;
+  if (At(pos) == kRuleCloseBrace) --pos;
+  const int32_t at = BackTo(pos, "{", true);
+  if (open) *open = at;
+  return at >= 0;
+}
+
+bool TRuleScanner::FindRuleAt(int32_t caret, int32_t& ruleStart, int32_t& ruleEnd, std::string& body) const {
+  int32_t open = -1;
+  if (!CaretInsideRule(caret, &open)) return false;
+  std::string text;
+  TCharWalk w(store_, open);
+  for (w.Next();; w.Next()) {
+    if (w.Pos() >= Length()) return false;
+    const char c = w.Char();
+    if (c == kRuleCloseBrace) break;
+    if (c == kRuleOpenBrace) return false;
+    text += c;
+  }
+  ruleStart = open;
+  ruleEnd = w.Pos();
+  body = std::move(text);
+  return true;
+}
+
+bool TRuleScanner::RuleAround(int32_t caret, int32_t selStart, int32_t selEnd, int32_t& open,
+                              int32_t& close) const {
+  if (WholeRuleSelected(selStart, selEnd)) {
+    open = selStart;
+    close = selEnd - 1;
+    return true;
+  }
+  int32_t at = -1;
+  if (!CaretInsideRule(caret, &at)) return false;
+  open = at;
+  close = FindForward(caret, kRuleCloseBrace);
+  // A rule left open runs to the end of the text.
+  if (close < 0) close = Length();
+  return true;
+}
+
+bool TRuleScanner::GetSelectorAt(int32_t caret, std::string& selector) const {
+  int32_t open = -1;
+  if (!CaretInsideRule(caret, &open)) return false;
+  // Back to the brace before the selector: the "}" of the rule before it, or the "{" of the block
+  // that holds it (the first rule of a media block), or the start of the text.
+  std::string reversed;
+  TCharWalk w(store_, open);
+  for (w.Prev(); w.Pos() >= 0; w.Prev()) {
+    const char c = w.Char();
+    if (c == kRuleCloseBrace || c == kRuleOpenBrace) break;
+    reversed += c;
+  }
+  std::string text(reversed.rbegin(), reversed.rend());
+  selector = Cleaned(std::move(text));
+  return !selector.empty();
+}
+
+bool TRuleScanner::GetPropertyAt(int32_t caret, std::string& name) const {
+  if (!CaretInsideRule(caret)) return false;
+  int32_t pos = caret;
+  if (At(pos) == ';') --pos;
+  const int32_t from = BackTo(pos, ";{", true);
+  if (from < 0) return false;
+  std::string text;
+  TCharWalk w(store_, from);
+  for (w.Next(); w.Pos() < Length(); w.Next()) {
+    const char c = w.Char();
+    if (c == ':' || c == ';' || c == kRuleOpenBrace || c == kRuleCloseBrace) break;
+    if (!IsWhitespace(c)) text += c;
+  }
+  name = Cleaned(std::move(text));
+  return !name.empty();
+}
+
+bool TRuleScanner::GetDeclarationAt(int32_t caret, bool skipBack, std::string& name, std::string& value,
+                                    int32_t& start, int32_t& end) const {
+  if (!CaretInsideRule(caret)) return false;
+  TCharWalk w(store_, caret);
+  if (skipBack) {
+    // The end of the text counts as white space: a ";" typed last still finds its declaration.
+    while (w.Pos() > 0 && (w.Pos() >= Length() || IsBlank(w.Char()) || w.Char() == ';')) w.Prev();
+  } else if (w.Char() == ';') {
+    w.Prev();  // the caret before the ";" still stands in its declaration
+  }
+  const int32_t from = BackTo(std::max(0, w.Pos()), ";{", true);
+  if (from < 0) return false;
+  TCharWalk r(store_, from);
+  r.Next();
+  while (r.Pos() < Length() && IsBlank(r.Char())) r.Next();
+  const int32_t first = r.Pos();
+  std::string n, v;
+  bool inValue = false;
+  for (; r.Pos() < Length(); r.Next()) {
+    const char c = r.Char();
+    if (c == ';' || c == kRuleOpenBrace || c == kRuleCloseBrace) break;
+    // Only the first ":" ends the name: a value keeps its own (url(http://...)).
+    if (!inValue && c == ':') {
+      inValue = true;
+      continue;
+    }
+    if (inValue) v += c;
+    else if (!IsWhitespace(c)) n += c;
+  }
+  if (r.Char() == ';' && r.Pos() < Length()) r.Next();
+  n = Cleaned(std::move(n));
+  v = Cleaned(std::move(v));
+  if (n.empty() || v.empty()) return false;
+  name = std::move(n);
+  value = std::move(v);
+  start = first;
+  end = r.Pos();
+  return true;
+}
+
+int32_t TRuleScanner::FindForward(int32_t from, char c) const {
+  for (TCharWalk w(store_, from); w.Pos() < Length(); w.Next())
+    if (w.Char() == c) return w.Pos();
+  return -1;
+}
+
+int32_t TRuleScanner::FindBackward(int32_t from, char c) const {
+  TCharWalk w(store_, from);
+  for (w.Prev(); w.Pos() >= 0; w.Prev())
+    if (w.Char() == c) return w.Pos();
+  return -1;
+}
+
+bool TRuleScanner::FindFoldableRule(int32_t from, bool blankLines, int32_t& start, int32_t& end) const {
+  // The first match of "{[^{}]*}" (with blankLines: "[\r\n\t ]*{[^{}]*}[\r\n]*") at or after from.
+  // A "{" followed by another brace before its "}" cannot match; the search goes on from that brace.
+  const int32_t length = Length();
+  TCharWalk w(store_, from);
+  int32_t blanksFrom = -1;  // where the run of blanks before the current character began
+  while (w.Pos() < length) {
+    const char c = w.Char();
+    if (c != kRuleOpenBrace) {
+      if (IsBlank(c)) {
+        if (blanksFrom < 0) blanksFrom = w.Pos();
+      } else {
+        blanksFrom = -1;
+      }
+      w.Next();
+      continue;
+    }
+    const int32_t open = w.Pos();
+    const int32_t matchStart = blankLines && blanksFrom >= 0 ? blanksFrom : open;
+    blanksFrom = -1;
+    w.Next();
+    while (w.Pos() < length && w.Char() != kRuleOpenBrace && w.Char() != kRuleCloseBrace) {
+      if (IsBlank(w.Char())) {
+        if (blanksFrom < 0) blanksFrom = w.Pos();
+      } else {
+        blanksFrom = -1;
+      }
+      w.Next();
+    }
+    if (w.Pos() >= length) return false;
+    if (w.Char() == kRuleOpenBrace) continue;  // this "{" may start the match, with the blanks before it
+    w.Next();
+    if (blankLines)
+      while (w.Pos() < length && (w.Char() == '\r' || w.Char() == '\n')) w.Next();
+    start = matchStart;
+    end = w.Pos();
+    return true;
+  }
+  return false;
+}
+
+// --- Rule tracking ---------------------------------------------------------------------------------
+
+TRuleTracker::TChange TRuleTracker::Check(const TRuleScanner& scanner, int32_t caret, int32_t selStart,
+                                          int32_t selEnd) {
+  int32_t open = -1, close = -1;
+  if (scanner.RuleAround(caret, selStart, selEnd, open, close)) {
+    if (InsideRule && (open == RuleStart || close == RuleEnd)) return rcNone;
+    InsideRule = true;
+    RuleStart = open;
+    RuleEnd = close;
+    return rcEntered;
+  }
+  if (!InsideRule) return rcNone;
+  InsideRule = false;
+  return rcExited;
+}
+
+// --- Folding ---------------------------------------------------------------------------------------
+
+bool IsCollapsibleRuleLine(const TLineNode* node) {
+  if (!node || !node->Text || !node->Tokens || node->Length <= 0) return false;
+  const int32_t n = std::min<int32_t>(node->Length, 51);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t kind = node->Tokens[i];
+    if (kind == 0 || kind == ctkClassDot) continue;
+    if (kind != ctkSelector) return false;
+    const std::string_view text = node->View();
+    if (text.find('@') == std::string_view::npos) return true;
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower.find("@media") == std::string::npos;
+  }
+  return false;
+}
+
+// --- Typing ----------------------------------------------------------------------------------------
+
+TBraceCompletion BraceCompletionText(const std::string& pattern) {
+  TBraceCompletion result;
+  result.Text = pattern;
+  const size_t bar = pattern.find('|');
+  if (bar != std::string::npos) {
+    result.Text.erase(bar, 1);
+    result.CaretAt = static_cast<int32_t>(bar);
+  }
+  return result;
+}
+
+void SetPropertyKeywords(TSM_Settings& settings, const TkqStyleDefinition* definition) {
+  std::vector<TSM_KeywordEntry> keywords;
+  if (definition) {
+    keywords.reserve(definition->Properties.size());
+    for (const TkqCssPropertyDef& p : definition->Properties)
+      if (!p.Name.empty()) keywords.push_back({p.Name, kStylePropertyKind});
+  }
+  // A name given twice (a definition may repeat a section) would be a duplicate keyword.
+  std::sort(keywords.begin(), keywords.end(), [](const TSM_KeywordEntry& a, const TSM_KeywordEntry& b) {
+    return LowerCase(a.Keyword) < LowerCase(b.Keyword);
+  });
+  keywords.erase(std::unique(keywords.begin(), keywords.end(),
+                             [](const TSM_KeywordEntry& a, const TSM_KeywordEntry& b) {
+                               return LowerCase(a.Keyword) == LowerCase(b.Keyword);
+                             }),
+                 keywords.end());
+  settings.AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_\\-]", 0, keywords);
+  settings.SetTokenStyle(kStylePropertyKind, cssStyleProperties);
+  settings.SetTokenStyle(kPropertyLinkKind, cssStylePropertyLinks);
+  settings.SetTokenStyle(kUnknownPropertyLinkKind, cssStyleUrlLinks);
+}
+
+// --- Validation ------------------------------------------------------------------------------------
+
+TValidationReport ValidatePropertyName(TkqStyleDefinition& definition, const TAutoReplace* autoReplace,
+                                       const std::string& name) {
+  TValidationReport r;
+  if (name.empty()) return r;
+  std::string body;
+  if (autoReplace && autoReplace->Find(name + ":", body)) return r;
+  r.Report = true;
+  r.Property = name;
+  r.Valid = definition.IsPropertyName(name);
+  if (!r.Valid) {
+    TkqValidationError error;
+    error.Id = sdsNoSuchProperty;
+    error.Arg1 = name;
+    r.ErrorText = error.Text();
+  }
+  return r;
+}
+
+TValidationReport ValidateDeclarationText(TkqStyleDefinition& definition, const std::string& name,
+                                          const std::string& value) {
+  TValidationReport r;
+  TkqValidationError error;
+  r.Report = true;
+  r.Property = name;
+  r.Value = value;
+  r.Valid = definition.ValidateDeclaration(name, value, error);
+  if (!r.Valid) r.ErrorText = error.Text();
+  return r;
+}
+
+bool UrlOfToken(const std::string& token, std::string& url) { return ExtractCssURL(token, url); }
+
+std::string PropertyOfToken(const std::string& token) {
+  std::string name = token;
+  name.erase(std::remove(name.begin(), name.end(), ':'), name.end());
+  return Trim(name);
+}

@@ -1,0 +1,122 @@
+// What the style-sheet editor knows of CSS rules, without a window: the rule, selector, property and
+// declaration around the caret (found by the two brace characters alone, as the user sees them,
+// not by the lexer), the rule the caret stands in and its entering and leaving, the rule blocks that
+// can be folded, the property names a style definition gives the lexer, and the validation that
+// runs as ":" and ";" are typed. Every scan walks outwards from the caret and stops at the nearest
+// brace, so its cost follows the size of the rule, never the size of the sheet.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TTextStore;
+struct TLineNode;
+class TkqStyleDefinition;
+class TAutoReplace;
+class TSM_Settings;
+
+// The two characters the rule scanner works on.
+constexpr char kRuleOpenBrace = '{';
+constexpr char kRuleCloseBrace = '}';
+
+// The lexer's kind for every property name the style definition knows. One kind for all of them:
+// a definition may name far more properties than a token byte can number.
+constexpr uint8_t kStylePropertyKind = 10;
+// The kinds a property name takes while it is shown as a help link (Ctrl held over it): a known
+// property, and one the definition lacks.
+constexpr uint8_t kPropertyLinkKind = 11;
+constexpr uint8_t kUnknownPropertyLinkKind = 13;
+
+class TRuleScanner {
+public:
+  explicit TRuleScanner(const TTextStore& store) : store_(store) {}
+
+  // The character at an offset; 0 outside the text.
+  char At(int32_t offset) const;
+  int32_t Length() const;
+
+  // True when the selection [selStart, selEnd) runs from a "{" to a "}".
+  bool WholeRuleSelected(int32_t selStart, int32_t selEnd) const;
+  // The caret stands inside a rule: going back from it (from the character before a "}" it stands
+  // on) a "{" comes before any "}". The character at offset 0 is never looked at. open: that "{".
+  bool CaretInsideRule(int32_t caret, int32_t* open = nullptr) const;
+  // The "{" and "}" of the rule around the caret and the text between them; false when the caret
+  // is outside a rule, or the rule ends in another "{" or the end of the text.
+  bool FindRuleAt(int32_t caret, int32_t& ruleStart, int32_t& ruleEnd, std::string& body) const;
+  // The "{" of the rule around the caret and the nearest "}" at or after the caret (the text
+  // length when there is none). With a whole rule selected, its two braces.
+  bool RuleAround(int32_t caret, int32_t selStart, int32_t selEnd, int32_t& open, int32_t& close) const;
+
+  // The selector of the rule around the caret: the text before its "{" back to the previous brace,
+  // comments removed and trimmed.
+  bool GetSelectorAt(int32_t caret, std::string& selector) const;
+  // The property name of the declaration at the caret (inside a rule only), whitespace and comments
+  // left out.
+  bool GetPropertyAt(int32_t caret, std::string& name) const;
+  // The declaration at the caret: name and value (comments removed, trimmed), from its first
+  // character (start) to after its ";" (end). With skipBack the caret may stand after the ";".
+  bool GetDeclarationAt(int32_t caret, bool skipBack, std::string& name, std::string& value, int32_t& start,
+                        int32_t& end) const;
+
+  // The nearest c at or after from / before from; -1 when there is none.
+  int32_t FindForward(int32_t from, char c) const;
+  int32_t FindBackward(int32_t from, char c) const;
+
+  // The next rule block at or after from that can be folded: a "{" (with the blanks and line breaks
+  // before it when blankLines) up to its "}" with no other brace between (with the line breaks after
+  // it when blankLines). [start, end) is the span to fold.
+  bool FindFoldableRule(int32_t from, bool blankLines, int32_t& start, int32_t& end) const;
+
+private:
+  // Goes back from pos over characters until one of stops; returns its offset, or -1 when a "}"
+  // (when failOnClose) or offset 0 comes first.
+  int32_t BackTo(int32_t pos, std::string_view stops, bool failOnClose) const;
+  const TTextStore& store_;
+};
+
+// Rule entering and leaving as the caret moves.
+struct TRuleTracker {
+  enum TChange { rcNone, rcEntered, rcExited };
+  bool InsideRule = false;
+  int32_t RuleStart = -1;
+  int32_t RuleEnd = -1;
+  // Takes the caret's new place. Inside a rule whose "{" or "}" stayed put nothing changes (typing
+  // moves one of them, never both); any other rule is entered, even straight from another one.
+  TChange Check(const TRuleScanner& scanner, int32_t caret, int32_t selStart, int32_t selEnd);
+};
+
+// The line starts a rule that can be folded: after blanks and class dots its first token is a
+// selector, and it is not an "@media" line. Only the first 51 characters are looked at.
+bool IsCollapsibleRuleLine(const TLineNode* node);
+
+// The brace completion text: the text with its first "|" taken out, and where the "|" stood (-1:
+// none, the caret goes after the text).
+struct TBraceCompletion {
+  std::string Text;
+  int32_t CaretAt = -1;
+};
+TBraceCompletion BraceCompletionText(const std::string& pattern);
+
+// Gives the settings' property-name keyword table every property of the definition (none: an empty
+// table), all drawn as kStylePropertyKind.
+void SetPropertyKeywords(TSM_Settings& settings, const TkqStyleDefinition* definition);
+
+// What a validation found, to be reported.
+struct TValidationReport {
+  bool Report = false;  // nothing to report when false
+  std::string Property, Value, ErrorText;
+  bool Valid = false;
+};
+// After ":": the property name is known to the definition. An auto-replace entry for the name
+// followed by ":" is taken as valid and not reported.
+TValidationReport ValidatePropertyName(TkqStyleDefinition& definition, const TAutoReplace* autoReplace,
+                                       const std::string& name);
+// After ";": the declaration as the definition judges it.
+TValidationReport ValidateDeclarationText(TkqStyleDefinition& definition, const std::string& name,
+                                          const std::string& value);
+
+// The target of a url(...) in a clicked token; false when there is none.
+bool UrlOfToken(const std::string& token, std::string& url);
+// The property name of a clicked property link: every ":" removed, trimmed.
+std::string PropertyOfToken(const std::string& token);

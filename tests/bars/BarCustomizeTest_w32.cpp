@@ -1,0 +1,435 @@
+// Customizing under Xvfb: the customizing dialog opened from the toolbars popup, its toolbar list
+// (showing and hiding bars, new, rename, delete), commands dragged onto a bar and links dragged off
+// again, and the name editor's checks.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "bars/BarControls.h"
+#include "bars/BarCustomize.h"
+#include "bars/BarDraw.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/MsgBox.h"
+
+namespace {
+
+// Answers of the name editor, given from a timer while it runs modally: each answer is a text to
+// type and press OK with (the editor may stay open after it), or "" to cancel.
+std::vector<std::string> gNameAnswers;
+int gNameEditorsSeen = 0;
+std::string gNameProposed, gNameCaption;
+
+template <class T>
+T* ChildOf(TWinControl& parent, int nth = 0) {
+  for (int i = 0; i < parent.ControlCount(); ++i)
+    if (auto* c = dynamic_cast<T*>(parent.Controls(i)); c && nth-- == 0) return c;
+  return nullptr;
+}
+
+VOID CALLBACK AnswerNameEditor(HWND, UINT, UINT_PTR id, DWORD) {
+  TForm* editor = OpenNameEditor();
+  // A tick already queued when the timer was killed finds the editor answered (or gone).
+  if (!editor || editor->ModalResult() != mrNone) return;
+  auto* edit = ChildOf<TEdit>(*editor);
+  auto* ok = ChildOf<TButton>(*editor, 0);
+  auto* cancel = ChildOf<TButton>(*editor, 1);
+  if (!edit || !ok || !cancel) return;
+  if (gNameEditorsSeen++ == 0) {
+    gNameProposed = edit->Text();
+    gNameCaption = editor->Caption();
+    gui::CaptureToFile(*editor, "bars-name-editor");
+  }
+  if (gNameAnswers.empty()) {
+    KillTimer(nullptr, id);
+    cancel->Click();
+    return;
+  }
+  std::string answer = gNameAnswers.front();
+  gNameAnswers.erase(gNameAnswers.begin());
+  edit->SetText(answer);
+  if (answer.empty()) {
+    EXPECT_FALSE(ok->Enabled());  // an empty name cannot be confirmed
+    return;
+  }
+  ok->Click();
+  if (gNameAnswers.empty()) KillTimer(nullptr, id);
+}
+
+class BarCustomize : public testing::Test {
+protected:
+  void SetUp() override {
+    gNameAnswers.clear();
+    gNameEditorsSeen = 0;
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(40, 40, 520, 320);
+    form->SetCaption("Customizing");
+    other = new TEdit(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(10, 150, 120, 22);
+    manager = new TgxBarManager(form.get());
+    manager->Categories().Add("File");
+    menuBar = manager->Bars().Add();
+    menuBar->SetCaption("Main Menu");
+    menuBar->SetIsMainMenu(true);
+    menuBar->SetDockingStyle(dsTop);
+    toolbar = manager->Bars().Add();
+    toolbar->SetCaption("Standard");
+    toolbar->SetDockingStyle(dsTop);
+    toolbar->SetRow(1);
+    toolbar->OneOnRow = true;
+    file = new TgxBarSubItem(form.get());
+    file->SetCaption("&File");
+    file->SetCategory(1);
+    open = Button("&Open", 1);
+    save = Button("&Save", 1);
+    print = Button("&Print", 1);
+    print->SetDescription("Prints the style sheet");
+    file->ItemLinks().AddItem(open);
+    menuBar->ItemLinks().AddItem(file);
+    toolbar->ItemLinks().AddItem(open);
+    toolbar->ItemLinks().AddItem(save);
+    form->Show();
+    menuBar->SetVisible(true);
+    toolbar->SetVisible(true);
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle();
+    previousBox = SetMsgBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(text);
+      return boxAnswer;
+    });
+  }
+  void TearDown() override {
+    SetMsgBoxHandler(previousBox);
+    HideCustomizingForm();
+    form.reset();
+    gui::PumpUntilIdle(300);
+  }
+  TgxBarButton* Button(const std::string& caption, int category) {
+    auto* b = new TgxBarButton(form.get());
+    b->SetCaption(caption);
+    b->SetCategory(category);
+    return b;
+  }
+  TgxBarControl* Tools() { return dynamic_cast<TgxBarControl*>(toolbar->Control()); }
+  TgxBarCustomizingForm* Open() {
+    ShowCustomizingForm(manager);
+    gui::PumpUntilIdle(300);
+    return CustomizingForm();
+  }
+  std::vector<std::string> ListedBars(TgxBarCustomizingForm* dlg) {
+    std::vector<std::string> out;
+    for (int i = 0; i < dlg->ToolbarList->Items().Count(); ++i) out.push_back(dlg->ToolbarList->Items().Get(i));
+    return out;
+  }
+  int IndexOfBar(TgxBarCustomizingForm* dlg, const std::string& caption) {
+    for (int i = 0; i < dlg->ToolbarList->Items().Count(); ++i)
+      if (dlg->ToolbarList->Items().Get(i) == caption) return i;
+    return -1;
+  }
+
+  std::unique_ptr<TForm> form;
+  TEdit* other = nullptr;
+  TgxBarManager* manager = nullptr;
+  TgxBar *menuBar = nullptr, *toolbar = nullptr;
+  TgxBarSubItem* file = nullptr;
+  TgxBarButton *open = nullptr, *save = nullptr, *print = nullptr;
+  TMsgBoxHandler previousBox;
+  std::vector<std::string> boxes;
+  int boxAnswer = mb::IdOK;
+};
+
+TEST_F(BarCustomize, TheDialogPutsTheManagerInCustomizingModeOnceAndClosing) {
+  TgxBarCustomizingForm* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(manager->CustomizingMode());
+  EXPECT_FALSE(IsWindowEnabled(other->Handle()));  // the form's own controls wait
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+  EXPECT_EQ(ListedBars(dlg), (std::vector<std::string>{"Main Menu", "Standard"}));
+  gui::CaptureToFile(*dlg, "bars-customize-toolbars");
+  dlg->Pages->SetActivePage(dlg->CommandsPage);
+  dlg->CategoryList->SetItemIndex(1);
+  dlg->CategoryList->OnClick(dlg->CategoryList);
+  gui::PumpUntilIdle(200);
+  // The File category's commands in the manager's item order.
+  ASSERT_EQ(dlg->CommandList->Items().Count(), 4);
+  EXPECT_EQ(dlg->CommandList->Items().Get(0), "&File");
+  EXPECT_EQ(dlg->CommandList->Items().Get(3), "&Print");
+  dlg->CommandList->SetItemIndex(3);
+  dlg->CommandList->OnClick(dlg->CommandList);
+  EXPECT_EQ(dlg->Description->Caption(), "Prints the style sheet");
+  gui::PumpUntilIdle(200);
+  gui::CaptureToFile(*dlg, "bars-customize-commands");
+  dlg->Pages->SetActivePage(dlg->OptionsPage);
+  gui::PumpUntilIdle(200);
+  gui::CaptureToFile(*dlg, "bars-customize-options");
+  // A second opening does nothing.
+  ShowCustomizingForm(manager);
+  EXPECT_EQ(CustomizingForm(), dlg);
+  dlg->CloseButton->Click();
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(CustomizingForm(), nullptr);
+  EXPECT_FALSE(manager->CustomizingMode());
+  EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+}
+
+TEST_F(BarCustomize, OptionsWriteThroughToTheManager) {
+  TgxBarCustomizingForm* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->ShowTips->Checked(), manager->ShowHint());
+  dlg->ShowTips->SetChecked(!manager->ShowHint());
+  EXPECT_EQ(manager->ShowHint(), dlg->ShowTips->Checked());
+  EXPECT_EQ(dlg->ShortCutsInTips->Enabled(), manager->ShowHint());
+  dlg->LargeIcons->SetChecked(true);
+  EXPECT_TRUE(manager->LargeIcons());
+  dlg->RecentFirst->SetChecked(false);
+  EXPECT_FALSE(manager->MenusShowRecentItemsFirst());
+  EXPECT_FALSE(dlg->FullMenusAfterDelay->Enabled());
+  dlg->Animations->SetItemIndex(3);
+  dlg->Animations->OnChange(dlg->Animations);
+  EXPECT_EQ(manager->MenuAnimations(), TgxBarMenuAnimations::maSlide);
+}
+
+TEST_F(BarCustomize, TheMainMenuBarCannotBeHiddenFromTheList) {
+  TgxBarCustomizingForm* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  int menuIndex = IndexOfBar(dlg, "Main Menu"), toolIndex = IndexOfBar(dlg, "Standard");
+  // A press in the check square of each entry.
+  TRect menuRow = dlg->ToolbarList->ItemRect(menuIndex), toolRow = dlg->ToolbarList->ItemRect(toolIndex);
+  gui::Click(*dlg->ToolbarList, {menuRow.Left + 5, (menuRow.Top + menuRow.Bottom) / 2});
+  EXPECT_TRUE(menuBar->Visible());
+  gui::Click(*dlg->ToolbarList, {toolRow.Left + 5, (toolRow.Top + toolRow.Bottom) / 2});
+  EXPECT_FALSE(toolbar->Visible());
+  // Space on the selected entry toggles it back.
+  dlg->ToolbarList->SetItemIndex(toolIndex);
+  gui::PressKey(*dlg->ToolbarList, VK_SPACE);
+  EXPECT_TRUE(toolbar->Visible());
+  toolbar->SetAllowClose(false);
+  gui::Click(*dlg->ToolbarList, {toolRow.Left + 5, (toolRow.Top + toolRow.Bottom) / 2});
+  EXPECT_TRUE(toolbar->Visible());
+}
+
+TEST_F(BarCustomize, ANewToolbarIsNamedRenamedAndDeleted) {
+  manager->TakeDesignCopy();  // the bars so far are the design
+  TgxBarCustomizingForm* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  // Designed bars are neither renamed nor deleted.
+  dlg->ToolbarList->SetItemIndex(IndexOfBar(dlg, "Standard"));
+  dlg->UpdateToolbarButtons();
+  EXPECT_FALSE(dlg->RenameButton->Enabled());
+  EXPECT_FALSE(dlg->DeleteButton->Enabled());
+
+  gNameAnswers = {"Custom 1"};
+  SetTimer(nullptr, 0, 150, AnswerNameEditor);
+  dlg->NewButton->Click();
+  EXPECT_EQ(gNameProposed, "Custom 1");
+  EXPECT_EQ(gNameCaption, "Custom");
+  TgxBar* made = manager->BarByCaption("Custom 1");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->Visible());
+  EXPECT_EQ(made->DockingStyle(), dsNone);
+  EXPECT_EQ(dlg->ToolbarList->ItemIndex(), IndexOfBar(dlg, "Custom 1"));
+  EXPECT_TRUE(dlg->RenameButton->Enabled());
+  EXPECT_TRUE(dlg->DeleteButton->Enabled());
+
+  // Another bar's name is refused (the editor stays), an empty one cannot be confirmed, then a
+  // free name is taken.
+  gNameEditorsSeen = 0;
+  gNameAnswers = {"Standard", "", "Styles"};
+  SetTimer(nullptr, 0, 150, AnswerNameEditor);
+  dlg->RenameButton->Click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "A toolbar named 'Standard' already exists. Type another name.");
+  EXPECT_EQ(made->Caption(), "Styles");
+  EXPECT_EQ(dlg->ToolbarList->Items().Get(dlg->ToolbarList->ItemIndex()), "Styles");
+
+  // Its own name is accepted; cancelling leaves it.
+  gNameAnswers = {"Styles"};
+  SetTimer(nullptr, 0, 150, AnswerNameEditor);
+  dlg->RenameButton->Click();
+  EXPECT_EQ(made->Caption(), "Styles");
+  EXPECT_EQ(boxes.size(), 1u);
+
+  // Delete asks; Cancel keeps it, OK removes it and selects the new last entry.
+  boxAnswer = mb::IdCancel;
+  dlg->DeleteButton->Click();
+  EXPECT_NE(manager->BarByCaption("Styles"), nullptr);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "Are you sure you want to delete the 'Styles' toolbar?");
+  boxAnswer = mb::IdOK;
+  int barsBefore = manager->Bars().Count();
+  dlg->DeleteButton->Click();
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(manager->BarByCaption("Styles"), nullptr);
+  EXPECT_EQ(manager->Bars().Count(), barsBefore - 1);
+  EXPECT_EQ(ListedBars(dlg), (std::vector<std::string>{"Main Menu", "Standard"}));
+  EXPECT_EQ(dlg->ToolbarList->ItemIndex(), 1);
+}
+
+TEST_F(BarCustomize, TheNextFreeNameCountsUp) {
+  toolbar->SetCaption("Custom 1");
+  TgxBar* b = manager->Bars().Add();
+  b->SetCaption("Custom 2");
+  EXPECT_EQ(NewToolbarName(manager), "Custom 3");
+}
+
+TEST_F(BarCustomize, ACommandDroppedOnABarIsPlacedAndALinkDraggedOffGoes) {
+  ASSERT_NE(Open(), nullptr);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TgxBarItemLinks& links = toolbar->ItemLinks();
+  // Dropped on the left half of Save: before it.
+  TgxBarItemLink* saveLink = links.Items(1);
+  TPoint beforeSave = tools->ClientToScreen({saveLink->ItemRect.Left + 2, saveLink->ItemRect.Top + 3});
+  ASSERT_TRUE(DropItemLink(manager, print, nullptr, beforeSave, false));
+  gui::PumpUntilIdle(200);
+  ASSERT_EQ(links.Count(), 3);
+  EXPECT_EQ(links.Items(1)->Item(), print);
+  // Dragged off every bar (onto the form's empty part), the link goes.
+  TgxBarItemLink* printLink = links.Items(1);
+  TPoint away = form->ClientToScreen({300, 250});
+  ASSERT_TRUE(DropItemLink(manager, print, printLink, away, false));
+  gui::PumpUntilIdle(200);
+  ASSERT_EQ(links.Count(), 2);
+  EXPECT_EQ(links.Items(0)->Item(), open);
+  EXPECT_EQ(links.Items(1)->Item(), save);
+  // A command (no link) dropped nowhere is simply not placed; a link dropped on itself stays.
+  EXPECT_FALSE(DropItemLink(manager, print, nullptr, away, false));
+  TgxBarItemLink* openLink = links.Items(0);
+  EXPECT_FALSE(DropItemLink(manager, open, openLink,
+                            tools->ClientToScreen({openLink->ItemRect.Left + 3, openLink->ItemRect.Top + 3}), false));
+  EXPECT_EQ(links.Count(), 2);
+  // Moved after Save: one link, now last.
+  TPoint afterSave = tools->ClientToScreen({links.Items(1)->ItemRect.Right - 2, links.Items(1)->ItemRect.Top + 3});
+  ASSERT_TRUE(DropItemLink(manager, open, openLink, afterSave, false));
+  ASSERT_EQ(links.Count(), 2);
+  EXPECT_EQ(links.Items(0)->Item(), save);
+  EXPECT_EQ(links.Items(1)->Item(), open);
+}
+
+// A drag with the system's input: the press on a command, moves past the drag threshold, the
+// release over the toolbar; each event at its own absolute position.
+INPUT MouseAt(DWORD flags, TPoint screen) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screen.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screen.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return in;
+}
+
+TEST_F(BarCustomize, ACommandIsDraggedFromTheDialogOntoTheToolbar) {
+  TgxBarCustomizingForm* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  SetForegroundWindow(dlg->Handle());
+  dlg->Pages->SetActivePage(dlg->CommandsPage);
+  dlg->CategoryList->SetItemIndex(1);
+  dlg->CategoryList->OnClick(dlg->CategoryList);
+  gui::PumpUntilIdle(200);
+  TRect entry = dlg->CommandList->ItemRect(3);  // &Print
+  TPoint from = dlg->CommandList->ClientToScreen({entry.Left + 30, (entry.Top + entry.Bottom) / 2});
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TgxBarItemLink* last = toolbar->ItemLinks().Items(1);
+  TPoint to = tools->ClientToScreen({last->ItemRect.Right - 2, last->ItemRect.Top + 4});
+  INPUT hover = MouseAt(0, from);
+  SendInput(1, &hover, sizeof(INPUT));
+  gui::PumpUntilIdle(100);
+  INPUT drag[] = {MouseAt(MOUSEEVENTF_LEFTDOWN, from), MouseAt(0, {from.X + 10, from.Y + 10}),
+                  MouseAt(0, {to.X, to.Y + 1}), MouseAt(0, to), MouseAt(MOUSEEVENTF_LEFTUP, to)};
+  SendInput(5, drag, sizeof(INPUT));
+  gui::PumpUntilIdle(500);
+  ASSERT_EQ(toolbar->ItemLinks().Count(), 3);
+  EXPECT_EQ(toolbar->ItemLinks().Items(2)->Item(), print);
+  EXPECT_FALSE(manager->Dragging);
+  gui::CaptureToFile(*tools, "bars-customize-dropped");
+}
+
+VOID CALLBACK ChooseLastEntry(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w) return;
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_END, 0);
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
+TEST_F(BarCustomize, TheCustomizeEntryOfTheToolbarsPopupOpensTheDialog) {
+  // The last entry of the toolbars popup, chosen from a timer while the popup runs its loop.
+  SetTimer(nullptr, 0, 200, ChooseLastEntry);
+  manager->ShowToolbarsPopup(form->ClientToScreen({200, 100}));
+  gui::PumpUntilIdle(300);
+  ASSERT_NE(CustomizingForm(), nullptr);
+  EXPECT_TRUE(manager->CustomizingMode());
+  // While it is open the entry is disabled; with CanCustomize off it is not there at all.
+  HideCustomizingForm();
+  gui::PumpUntilIdle(200);
+  EXPECT_FALSE(manager->CustomizingMode());
+}
+
+// Inside the customizing popup: its entries are noted, then the key is pressed.
+WORD gPopupKey = 0;
+std::vector<std::string> gPopupEntries;
+std::vector<bool> gPopupEnabled;
+VOID CALLBACK PressInCustomizingPopup(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w) return;
+  gPopupEntries.clear();
+  gPopupEnabled.clear();
+  for (auto* l : w->ViewLinks()->ShownLinks()) {
+    gPopupEntries.push_back(l->Caption());
+    gPopupEnabled.push_back(l->Item()->Enabled());
+  }
+  gui::CaptureToFile(*w, "bars-customizing-popup");
+  SendMessageA(w->Handle(), WM_KEYDOWN, gPopupKey, 0);
+}
+
+TEST_F(BarCustomize, TheCustomizingPopupChangesTheLinkUnderTheMouse) {
+  ASSERT_NE(Open(), nullptr);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TgxBarItemLinks& links = toolbar->ItemLinks();
+  auto rightClick = [&](int index, WORD key) {
+    gPopupKey = key;
+    SetTimer(nullptr, 0, 200, PressInCustomizingPopup);
+    const TRect& r = links.Items(index)->ItemRect;
+    SendMessageA(tools->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.Left + 3, r.Top + 3));
+    gui::PumpUntilIdle(200);
+  };
+  // Begin a group: not for the first link, toggled for the second.
+  rightClick(1, 'G');
+  ASSERT_EQ(gPopupEntries.size(), 8u);
+  EXPECT_EQ(gPopupEntries[0], "&Reset");
+  EXPECT_EQ(gPopupEntries[7], "Begin a &Group");
+  EXPECT_TRUE(gPopupEnabled[7]);
+  EXPECT_TRUE(links.Items(1)->BeginGroup());
+  rightClick(0, VK_ESCAPE);  // not offered for the first link
+  EXPECT_FALSE(gPopupEnabled[7]);
+  EXPECT_FALSE(links.Items(0)->BeginGroup());
+  // A paint style, then Reset drops it again.
+  rightClick(1, 'T');
+  EXPECT_EQ(links.Items(1)->PaintStyle(), TgxBarPaintStyle::psCaption);
+  rightClick(1, 'R');
+  EXPECT_EQ(links.Items(1)->UserDefine(), 0);
+  // Delete.
+  rightClick(0, 'D');
+  ASSERT_EQ(links.Count(), 1);
+  EXPECT_EQ(links.Items(0)->Item(), save);
+  EXPECT_EQ(TemporaryItemCount(), 0);
+}
+
+TEST_F(BarCustomize, FreeingTheManagerClosesItsDialog) {
+  ASSERT_NE(Open(), nullptr);
+  delete manager;
+  manager = nullptr;
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(CustomizingForm(), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+}
+
+}  // namespace

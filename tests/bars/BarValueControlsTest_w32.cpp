@@ -1,0 +1,283 @@
+// Edit and combo fields on a real toolbar under Xvfb: editing started by a click, typed text
+// committed by Enter and Tab or dropped by Esc, the combo's drop-down list opened from its button,
+// kept in step with typing and chosen from by mouse and keys, and a read-only combo.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "bars/BarControls.h"
+#include "bars/BarEditControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/StdCtrls.h"
+
+namespace {
+
+class BarValueControls : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(60, 60, 560, 300);
+    form->SetCaption("Fields");
+    memo = new TEdit(form.get());
+    memo->SetParent(form.get());
+    memo->SetBounds(10, 120, 200, 24);
+    manager = new TgxBarManager(form.get());
+    toolbar = manager->Bars().Add();
+    toolbar->SetCaption("Format");
+    toolbar->SetDockingStyle(dsTop);
+    bold = new TgxBarButton(form.get());
+    bold->SetCaption("Bold");
+    find = new TgxBarEdit(form.get());
+    find->SetCaption("Find:");
+    find->SetShowCaption(true);
+    find->SetWidth(120);
+    find->OnChange = [this](TObject*) { changes.push_back(find->Text()); };
+    combo = new TgxBarCombo(form.get());
+    combo->SetCaption("Font");
+    combo->SetWidth(110);
+    for (const char* s : {"Bar", "Foo", "Foobar", "Georgia", "Helvetica", "Impact", "Tahoma", "Times", "Verdana", "Zapf"})
+      combo->Items().Add(s);
+    combo->OnChange = [this](TObject*) { comboChanges.push_back(combo->Text()); };
+    toolbar->ItemLinks().AddItem(bold);
+    findLink = toolbar->ItemLinks().AddItem(find);
+    findLink->SetBeginGroup(true);
+    comboLink = toolbar->ItemLinks().AddItem(combo);
+    form->Show();
+    toolbar->SetVisible(true);
+    SetForegroundWindow(form->Handle());
+    memo->SetFocus();
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    form.reset();
+    gui::PumpUntilIdle(300);
+  }
+  TCustomgxBarControl* Bar() { return dynamic_cast<TCustomgxBarControl*>(toolbar->ItemLinks().BarControl()); }
+  TgxBarEditControl* FindControl() { return dynamic_cast<TgxBarEditControl*>(findLink->Control()); }
+  TgxBarComboControl* ComboControl() { return dynamic_cast<TgxBarComboControl*>(comboLink->Control()); }
+  static TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+  void ClickAt(TPoint p) {
+    gui::Click(*Bar(), p);
+    gui::PumpUntilIdle(300);
+  }
+  static void Post(HWND w, UINT msg, WPARAM wp) {
+    PostMessageA(w, msg, wp, 0);
+    gui::PumpUntilIdle(200);
+  }
+  // Characters posted to the field, handled before going on.
+  static void Type(HWND w, const std::string& text) {
+    for (char ch : text) PostMessageA(w, WM_CHAR, static_cast<unsigned char>(ch), 0);
+    gui::PumpUntil([w] {
+      MSG m;
+      return !PeekMessageA(&m, w, WM_CHAR, WM_CHAR, PM_NOREMOVE);
+    });
+    gui::PumpUntilIdle(200);
+  }
+  TgxBarDropDownListBox* List() { return static_cast<TgxBarDropDownListBox*>(combo->ListBox()); }
+  bool ListShowing() { return List() && List()->HandleAllocated() && IsWindowVisible(List()->Handle()); }
+
+  std::unique_ptr<TForm> form;
+  TEdit* memo = nullptr;
+  TgxBarManager* manager = nullptr;
+  TgxBar* toolbar = nullptr;
+  TgxBarButton* bold = nullptr;
+  TgxBarEdit* find = nullptr;
+  TgxBarCombo* combo = nullptr;
+  TgxBarItemLink *findLink = nullptr, *comboLink = nullptr;
+  std::vector<std::string> changes, comboChanges;
+};
+
+TEST_F(BarValueControls, FieldsStandOnTheToolbarWithTheirCaptionAndWidth) {
+  ASSERT_NE(FindControl(), nullptr);
+  ASSERT_NE(ComboControl(), nullptr);
+  find->SetText("selector");
+  combo->SetItemIndex(3);
+  gui::PumpUntilIdle(300);
+  // The caption part comes before the field; the field is as wide as the item says.
+  TRect field = FindControl()->FieldRect();
+  EXPECT_GT(field.Left, findLink->ItemRect.Left + 20);
+  EXPECT_EQ(field.Width(), 120);
+  EXPECT_EQ(ComboControl()->FieldRect().Width(), 110);
+  EXPECT_FALSE(ComboControl()->ButtonRect().IsEmpty());
+  gui::CaptureToFile(*form, "bars-toolbar-fields");
+  find->SetWidth(160);
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(FindControl()->FieldRect().Width(), 160);
+}
+
+TEST_F(BarValueControls, EnterCommitsTheWholeTextAndCountsAUse) {
+  ClickAt(Centre(FindControl()->FieldRect()));
+  ASSERT_TRUE(FindControl()->Editing());
+  HWND w = FindControl()->Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(GetFocus(), w);
+  // Longer than any fixed read-back buffer.
+  std::string text(300, 'a');
+  text += "-end";
+  Type(w, text);
+  EXPECT_EQ(find->CurText(), text);
+  EXPECT_TRUE(changes.empty());
+  int uses = findLink->UseCount;
+  Post(w, WM_KEYDOWN, VK_RETURN);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0], text);
+  EXPECT_EQ(find->Text(), text);
+  EXPECT_EQ(findLink->UseCount, uses + 1);
+  EXPECT_FALSE(FindControl()->Editing());
+  EXPECT_FALSE(IsWindowVisible(w));
+  EXPECT_EQ(GetFocus(), memo->Handle());  // the focus goes back where it was
+}
+
+TEST_F(BarValueControls, TabCommitsWithoutCountingAndEscDropsTheTyping) {
+  struct Case {
+    WORD Key;
+    bool Commits, Counts;
+  } cases[] = {{VK_TAB, true, false}, {VK_ESCAPE, false, false}};
+  for (const Case& c : cases) {
+    find->SetText("old");
+    changes.clear();
+    ClickAt(Centre(FindControl()->FieldRect()));
+    ASSERT_TRUE(FindControl()->Editing()) << c.Key;
+    HWND w = FindControl()->Window();
+    EXPECT_EQ(find->CurText(), "old");  // the field starts with the item's text
+    Post(w, WM_KEYDOWN, VK_END);
+    Type(w, "er");
+    int uses = findLink->UseCount;
+    Post(w, WM_KEYDOWN, c.Key);
+    EXPECT_FALSE(FindControl()->Editing()) << c.Key;
+    EXPECT_EQ(find->Text(), c.Commits ? "older" : "old") << c.Key;
+    EXPECT_EQ(changes.size(), c.Commits ? 1u : 0u) << c.Key;
+    EXPECT_EQ(findLink->UseCount, uses + (c.Counts ? 1 : 0)) << c.Key;
+  }
+}
+
+TEST_F(BarValueControls, KeysTypedThroughTheSystemReachTheField) {
+  ClickAt(Centre(FindControl()->FieldRect()));
+  ASSERT_TRUE(FindControl()->Editing());
+  for (WORD k : {'C', 'S', 'S'}) gui::SendInputKey(k);
+  gui::PumpUntilIdle(300);
+  gui::SendInputKey(VK_RETURN);
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(find->Text(), "css");
+}
+
+TEST_F(BarValueControls, TheListOpensFromTheButtonAndAClickChooses) {
+  ClickAt(Centre(ComboControl()->ButtonRect()));
+  ASSERT_TRUE(ComboControl()->Editing());
+  ASSERT_TRUE(ComboControl()->DroppedDown());
+  ASSERT_TRUE(ListShowing());
+  // Below the field, at its left edge, eight entries high with a scroll bar for the ten strings.
+  RECT lr;
+  GetWindowRect(List()->Handle(), &lr);
+  TPoint fieldOnScreen = Bar()->ClientToScreen({ComboControl()->FieldRect().Left, ComboControl()->FieldRect().Bottom});
+  EXPECT_EQ(lr.left, fieldOnScreen.X);
+  EXPECT_EQ(lr.top, fieldOnScreen.Y);
+  EXPECT_GT(GetWindowLongA(List()->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
+  gui::CaptureToFile(*List(), "bars-combo-list");
+  // Typing keeps the list in step: "fo" picks Foo and scrolls it to the top without selecting it;
+  // "foo" is its string (case aside) and selects it.
+  Type(ComboControl()->Window(), "fo");
+  EXPECT_EQ(ComboControl()->CurIndex(), 1);
+  EXPECT_EQ(List()->ItemIndex(), -1);
+  EXPECT_EQ(List()->TopIndex(), 1);
+  Type(ComboControl()->Window(), "o");
+  EXPECT_EQ(List()->ItemIndex(), 1);
+  Type(ComboControl()->Window(), "x");
+  EXPECT_EQ(ComboControl()->CurIndex(), 1);  // "foox" shares as much with Foo as with Foobar
+  EXPECT_EQ(List()->ItemIndex(), -1);
+  // A click on the third entry chooses it.
+  TRect third = List()->ItemRect(2);
+  gui::Click(*List(), Centre(third));
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(combo->Text(), "Foobar");
+  EXPECT_FALSE(ListShowing());
+  EXPECT_FALSE(ComboControl()->Editing());
+  ASSERT_FALSE(comboChanges.empty());
+  EXPECT_EQ(comboChanges.back(), "Foobar");
+}
+
+TEST_F(BarValueControls, ArrowKeysMoveThroughTheStringsAndEnterSetsTheIndex) {
+  combo->SetItemIndex(0);
+  ClickAt(Centre(ComboControl()->EditRect()));
+  ASSERT_TRUE(ComboControl()->Editing());
+  EXPECT_FALSE(ComboControl()->DroppedDown());
+  HWND w = ComboControl()->Window();
+  Post(w, WM_KEYDOWN, VK_DOWN);
+  Post(w, WM_KEYDOWN, VK_DOWN);
+  Post(w, WM_KEYDOWN, VK_UP);
+  EXPECT_EQ(ComboControl()->CurIndex(), 1);
+  EXPECT_EQ(combo->CurText(), "Foo");
+  EXPECT_EQ(combo->ItemIndex(), 0);  // not yet committed
+  Post(w, WM_KEYDOWN, VK_RETURN);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo->Text(), "Foo");
+  // With the list open the keys move the list's selection; Enter takes it.
+  ClickAt(Centre(ComboControl()->ButtonRect()));
+  ASSERT_TRUE(ListShowing());
+  w = ComboControl()->Window();
+  Post(w, WM_KEYDOWN, VK_NEXT);
+  EXPECT_EQ(List()->ItemIndex(), 8);
+  Post(w, WM_KEYDOWN, VK_RETURN);
+  EXPECT_FALSE(ListShowing());
+  EXPECT_EQ(combo->ItemIndex(), 8);
+  EXPECT_EQ(combo->Text(), "Verdana");
+}
+
+TEST_F(BarValueControls, EscClosesTheListFirstAndAPressElsewhereClosesIt) {
+  ClickAt(Centre(ComboControl()->ButtonRect()));
+  ASSERT_TRUE(ListShowing());
+  Post(ComboControl()->Window(), WM_KEYDOWN, VK_ESCAPE);
+  EXPECT_FALSE(ListShowing());
+  EXPECT_TRUE(ComboControl()->Editing());
+  Post(ComboControl()->Window(), WM_KEYDOWN, VK_F4);
+  ASSERT_TRUE(ListShowing());
+  // A real press on the form, away from the field and the list.
+  gui::SendInputClick(form->ClientToScreen({400, 200}));
+  gui::PumpUntilIdle(300);
+  EXPECT_FALSE(ListShowing());
+  EXPECT_FALSE(ComboControl()->DroppedDown());
+}
+
+TEST_F(BarValueControls, AReadOnlyComboShowsItsTextButNeverDropsDown) {
+  combo->SetItemIndex(4);
+  combo->SetReadOnly(true);
+  gui::PumpUntilIdle(200);
+  ClickAt(Centre(ComboControl()->ButtonRect()));
+  EXPECT_FALSE(ComboControl()->DroppedDown());
+  EXPECT_FALSE(ListShowing());
+  if (ComboControl()->Editing()) {
+    HWND w = ComboControl()->Window();
+    Post(w, WM_KEYDOWN, VK_F4);
+    EXPECT_FALSE(ListShowing());
+    Type(w, "zz");
+    EXPECT_EQ(combo->CurText(), "Helvetica");  // read-only field
+    Post(w, WM_KEYDOWN, VK_ESCAPE);
+  }
+  EXPECT_EQ(combo->Text(), "Helvetica");
+}
+
+TEST_F(BarValueControls, ADisabledFieldDoesNotStartEditing) {
+  find->SetEnabled(false);
+  gui::PumpUntilIdle(200);
+  ClickAt(Centre(FindControl()->FieldRect()));
+  EXPECT_FALSE(FindControl()->Editing());
+}
+
+TEST_F(BarValueControls, AFieldFreedWhileEditedGivesTheFocusBack) {
+  ClickAt(Centre(FindControl()->FieldRect()));
+  ASSERT_TRUE(FindControl()->Editing());
+  delete find;
+  find = nullptr;
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(GetFocus(), memo->Handle());
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The memo as an application's editor: the modified state across save, undo and redo, its events,
+// update bracketing, the clipboard keys, right clicks and the scans around the caret.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "classlib/Clipboard.h"
+#include "classlib/Forms.h"
+#include "editor/EditorBase.h"
+#include "editor/UndoStack.h"
+
+namespace {
+
+class EditorBase : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(60, 60, 520, 360);
+    memo = new TkqSourceMemoBase(form.get());
+    memo->SetParent(form.get());
+    memo->SetBounds(4, 4, 500, 320);
+    form->Show();
+    memo->SetFocus();
+    gui::PumpUntilIdle();
+    memo->OnModifyChanged = [this](TObject*) { modifyChanges.push_back(memo->Modified()); };
+    memo->OnUndoHitLastSave = [this](TObject*) { ++hits; };
+  }
+  void Edit(int32_t at, const char* text) {
+    memo->SetSelection(at, at);
+    memo->InsertText(text, true);
+  }
+
+  TempDir dir;
+  std::unique_ptr<TForm> form;
+  TkqSourceMemoBase* memo = nullptr;
+  std::vector<bool> modifyChanges;
+  int hits = 0;
+};
+
+}  // namespace
+
+TEST_F(EditorBase, ModifiedFollowsTheSavedTextAcrossUndoAndRedo) {
+  memo->SetAllowUndoAfterSave(true);
+  Edit(0, "a");
+  EXPECT_TRUE(memo->Modified());
+  ASSERT_TRUE(memo->SaveToFile(dir.File("a.css")));
+  memo->MarkSaved();
+  EXPECT_FALSE(memo->Modified());
+  Edit(1, "b");
+  EXPECT_TRUE(memo->Modified());
+  // Back to the saved text: unmodified, and the event says the save point was reached.
+  EXPECT_NE(memo->Undo(), 0);
+  EXPECT_EQ(memo->GetText(), "a");
+  EXPECT_FALSE(memo->Modified());
+  EXPECT_EQ(hits, 1);
+  EXPECT_NE(memo->Undo(), 0);
+  EXPECT_EQ(memo->GetText(), "");
+  EXPECT_TRUE(memo->Modified());
+  memo->Redo();
+  EXPECT_FALSE(memo->Modified());
+  EXPECT_EQ(hits, 2);
+  memo->Redo();
+  EXPECT_TRUE(memo->Modified());
+  // As many edits as at the save, but another text: modified (an edit count would say otherwise).
+  memo->Undo();
+  Edit(1, "c");
+  EXPECT_EQ(memo->GetText(), "ac");
+  EXPECT_TRUE(memo->Modified());
+  EXPECT_EQ(modifyChanges, (std::vector<bool>{true, false, true, false, true, false, true, false, true}));
+
+  // Without undo after saving, a save empties the log.
+  memo->SetAllowUndoAfterSave(false);
+  memo->MarkSaved();
+  EXPECT_FALSE(memo->Modified());
+  EXPECT_FALSE(memo->CanUndo());
+  EXPECT_EQ(memo->Undo(), 0);
+}
+
+TEST_F(EditorBase, EventsAndUpdateBracketing) {
+  int textChanges = 0, selectionChanges = 0;
+  memo->OnTextChanged = [&](TObject*) { ++textChanges; };
+  memo->OnSelectionChanged = [&](TObject*) { ++selectionChanges; };
+  gui::TypeText(*memo, "ab");
+  EXPECT_EQ(textChanges, 2);
+  EXPECT_GE(selectionChanges, 2);
+  textChanges = selectionChanges = 0;
+  memo->SetSelection(0, 1);
+  EXPECT_EQ(selectionChanges, 1);
+  EXPECT_EQ(textChanges, 0);
+
+  memo->EndUpdate();  // without a begin
+  EXPECT_EQ(memo->UpdateCount(), 0);
+  memo->BeginUpdate();
+  memo->BeginUpdate();
+  EXPECT_EQ(GetWindowLongA(memo->Handle(), GWL_STYLE) & WS_VISIBLE, 0);
+  memo->EndUpdate();
+  EXPECT_EQ(GetWindowLongA(memo->Handle(), GWL_STYLE) & WS_VISIBLE, 0);
+  memo->EndUpdate();
+  EXPECT_NE(GetWindowLongA(memo->Handle(), GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_EQ(memo->UpdateCount(), 0);
+
+  // SetText: a new, unmodified text.
+  memo->SetText("x {\r\n}");
+  EXPECT_EQ(memo->GetText(), "x {\r\n}");
+  EXPECT_FALSE(memo->Modified());
+  EXPECT_FALSE(memo->ReportedModified());
+}
+
+TEST_F(EditorBase, KeysOfTheEditMenuAndSwallowedControls) {
+  memo->SetText("one two");
+  memo->SetSelection(0, 3);
+  gui::PressKey(*memo, VK_INSERT, ssCtrl);
+  {
+    TClipboard clipboard;
+    EXPECT_EQ(clipboard.GetText(), "one");
+  }
+  gui::PressKey(*memo, VK_DELETE, ssShift);
+  EXPECT_EQ(memo->GetText(), " two");
+  memo->SetSelection(4, 4);
+  gui::PressKey(*memo, VK_INSERT, ssShift);
+  EXPECT_EQ(memo->GetText(), " twoone");
+  EXPECT_TRUE(memo->InsertMode());  // Shift+Insert does not toggle overwrite
+  // Ctrl+I and Ctrl+M type nothing.
+  gui::PressKey(*memo, 'I', ssCtrl);
+  gui::PressKey(*memo, 'M', ssCtrl);
+  EXPECT_EQ(memo->GetText(), " twoone");
+  gui::TypeText(*memo, "!");
+  EXPECT_EQ(memo->GetText(), " twoone!");
+
+  memo->SelectAll();
+  EXPECT_EQ(memo->SelStart(), 0);
+  EXPECT_EQ(memo->SelEnd(), 8);
+  memo->SetReadOnly(true);
+  EXPECT_FALSE(memo->CanUndo());
+  EXPECT_FALSE(memo->CanPaste());
+}
+
+TEST_F(EditorBase, RightClickKeepsTheSelectionOrMovesTheCaret) {
+  memo->SetText("abcdefghij");
+  memo->SetSelection(2, 6);
+  const TPoint inside = memo->PointFromOffset(4);
+  gui::Click(*memo, {inside.X + 1, inside.Y + 2}, TMouseButton::mbRight);
+  EXPECT_EQ(memo->SelStart(), 2);
+  EXPECT_EQ(memo->SelEnd(), 6);
+  const TPoint outside = memo->PointFromOffset(8);
+  gui::Click(*memo, {outside.X + 1, outside.Y + 2}, TMouseButton::mbRight);
+  EXPECT_EQ(memo->SelStart(), 8);
+  EXPECT_EQ(memo->SelEnd(), 8);
+
+  // The wheel does not scroll while it is ignored.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "line\r\n";
+  memo->SetText(many);
+  SendMessageA(memo->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(memo->TopLine(), 0);
+  memo->IgnoreWheelEvents = false;
+  SendMessageA(memo->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_GT(memo->TopLine(), 0);
+}
+
+TEST_F(EditorBase, ScansAroundTheCaret) {
+  memo->SetText("a {  \r\n  color : red; }");
+  memo->SetSelection(5, 5);  // after "a {  "
+  EXPECT_EQ(memo->CharBeforeCaret(), ' ');
+  int32_t position = -1;
+  char c = 0;
+  ASSERT_TRUE(memo->FindNonBlank(false, position, c));
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(c, '{');
+  ASSERT_TRUE(memo->FindNonBlank(true, position, c));
+  EXPECT_EQ(position, 8);
+  EXPECT_EQ(c, 'c');
+  std::bitset<256> set;
+  set.set(';');
+  ASSERT_TRUE(memo->FindCharInSet(set, true, position));
+  EXPECT_EQ(position, 19);
+  EXPECT_FALSE(memo->FindCharInSet(set, false, position));
+  set.set(0);  // the text's edges count
+  ASSERT_TRUE(memo->FindCharInSet(set, false, position));
+  EXPECT_EQ(position, 0);
+  memo->SetSelection(0, 0);
+  EXPECT_EQ(memo->CharBeforeCaret(), '\0');
+  EXPECT_EQ(memo->GetTextRange(2, 3), "{  ");
+  EXPECT_EQ(memo->GetTextRange(2, 0), "");
+  EXPECT_TRUE(TkqSourceMemoBase::IsWordChar('-'));
+  EXPECT_TRUE(TkqSourceMemoBase::IsWordStart('#'));
+  EXPECT_FALSE(TkqSourceMemoBase::IsWordStart('1'));
+  EXPECT_FALSE(TkqSourceMemoBase::IsWordChar(':'));
+}
+
+TEST_F(EditorBase, InsertedTextAndCompletionEntries) {
+  memo->SetText("ab");
+  memo->SetSelection(0, 1);
+  memo->InsertText("X", false);  // after the selection, which is kept out of it
+  EXPECT_EQ(memo->GetText(), "aXb");
+  memo->SetSelection(3, 3);
+  memo->InsertInsightItem("color");
+  EXPECT_EQ(memo->GetText(), "aXbcolor");
+  EXPECT_EQ(memo->Undo(), ugCompletion);
+  EXPECT_EQ(memo->GetText(), "aXb");
+  memo->InsertInsightItem("");
+  EXPECT_EQ(memo->GetText(), "aXb");
+
+  // The completion list goes below the caret's line, or above it at the bottom of the work area.
+  memo->SetSelection(0, 0);
+  const TPoint below = memo->GetInsightPosition(100, 50);
+  POINT caret{memo->PointFromOffset(0).X, memo->PointFromOffset(0).Y};
+  ClientToScreen(memo->Handle(), &caret);
+  EXPECT_EQ(below.X, caret.x);
+  EXPECT_GT(below.Y, caret.y + memo->LineHeight());
+  const TPoint above = memo->GetInsightPosition(100, 5000);
+  EXPECT_LT(above.Y, caret.y);
+}

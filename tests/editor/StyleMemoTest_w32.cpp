@@ -1,0 +1,407 @@
+// The style-sheet editor as a real window under Wine with the shipped "CSS Level 2" definition: the
+// rule under the caret tracked, marked and selected as the caret moves; rules added, reformatted and
+// found by selector; rule blocks folded and unfolded; "{" completed; properties and declarations
+// validated as they are typed; links under the mouse.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "classlib/Forms.h"
+#include "editor/Regions.h"
+#include "editor/SchemeBuilder.h"
+#include "editor/StyleMemo.h"
+
+namespace {
+
+const char* const kSheet =
+    "/* Site styles */\r\n"
+    "body {\r\n"
+    "  margin: 0;\r\n"
+    "  color: #333;\r\n"
+    "}\r\n"
+    "h1.title, h2 {\r\n"
+    "  background: url(images/head.png) no-repeat;\r\n"
+    "  font-weight: bold;\r\n"
+    "}\r\n"
+    "@media print {\r\n"
+    "  p { margin: 1em; }\r\n"
+    "}\r\n"
+    "a:hover { color: red; }\r\n";
+
+struct Validation {
+  std::string property, value, error;
+  bool valid;
+};
+
+class StyleMemoWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(60, 60, 560, 380);
+    memo = new TkqStyleMemo(form.get());
+    memo->SetParent(form.get());
+    memo->SetBounds(4, 4, 540, 340);
+    parser = std::make_unique<TSourceMemoParser>(nullptr);
+    LoadStyleSheetScheme(*parser);
+    memo->SetParser(1, parser.get());
+    definition = std::make_unique<TkqStyleDefinition>(nullptr);
+    ASSERT_TRUE(definition->LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
+    memo->SetStyleDefinition(definition.get());
+    memo->OnEnterRule = [this](TObject*, int32_t s, int32_t e) { events.push_back("enter " + std::to_string(s) + "-" + std::to_string(e)); };
+    memo->OnExitRule = [this](TObject*) { events.push_back("exit"); };
+    memo->OnRuleUpdated = [this](TObject*) { events.push_back("updated"); };
+    memo->OnRulesChanged = [this](TObject*) { events.push_back("rules changed"); };
+    memo->OnNewSelector = [this](TObject*, const std::string& s) { events.push_back("new " + s); };
+    memo->OnValidate = [this](TObject*, const std::string& p, const std::string& v, const std::string& e, bool ok) {
+      validations.push_back({p, v, e, ok});
+    };
+    form->Show();
+    memo->SetFocus();
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    if (memo) memo->SetParser(1, nullptr);
+  }
+  void Load(const std::string& text) {
+    memo->SetText(text);
+    gui::PumpUntilIdle();
+    events.clear();
+  }
+  int32_t Offset(const std::string& what, int32_t from = 0) const {
+    const std::string stored = StoredRange(memo->Store(), 0, memo->Model().TextLength());
+    const size_t at = stored.find(what, static_cast<size_t>(from));
+    EXPECT_NE(at, std::string::npos) << what;
+    return static_cast<int32_t>(at);
+  }
+  // The middle of the character at an offset, in client coordinates.
+  TPoint At(int32_t offset) const {
+    const TPoint p = memo->PointFromOffset(offset);
+    return {p.X + memo->CharWidth() / 2, p.Y + memo->LineHeight() / 2};
+  }
+  std::string Stored() const { return StoredRange(memo->Store(), 0, memo->Model().TextLength()); }
+  int32_t LineColor(int32_t line) const { return memo->Store().NodeAtLine(line)->LineColor; }
+  size_t Folds() const { return memo->Store().Regions()->Items.Count(); }
+  // Typed one character at a time, each handled before the next comes.
+  void Type(const std::string& text) {
+    for (char c : text) gui::TypeText(*memo, std::string(1, c));
+  }
+  void ShowGutter() {
+    memo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(memo->Settings().Options | smoShowGutter));
+    gui::PumpUntilIdle();
+  }
+
+  std::unique_ptr<TForm> form;
+  TkqStyleMemo* memo = nullptr;
+  std::unique_ptr<TSourceMemoParser> parser;
+  std::unique_ptr<TkqStyleDefinition> definition;
+  std::vector<std::string> events;
+  std::vector<Validation> validations;
+};
+
+}  // namespace
+
+TEST_F(StyleMemoWindow, TheRuleUnderTheCaretIsReportedAsTheCaretMoves) {
+  Load(kSheet);
+  EXPECT_TRUE(events.empty());  // replacing the text reports nothing
+  const int32_t body = Offset("body {") + 5, bodyEnd = Offset("}");
+  gui::Click(*memo, At(Offset("margin")));
+  ASSERT_EQ(events, std::vector<std::string>{"enter " + std::to_string(body) + "-" + std::to_string(bodyEnd)});
+  EXPECT_TRUE(memo->InsideRule());
+  events.clear();
+  // Moving inside the rule reports nothing; End and Home are never checked.
+  gui::PressKey(*memo, VK_DOWN);
+  gui::PressKey(*memo, VK_END);
+  EXPECT_TRUE(events.empty());
+  // Down to the end of the "}" line: out of the rule.
+  gui::PressKey(*memo, VK_DOWN);
+  EXPECT_EQ(events, std::vector<std::string>{"exit"});
+  // Down onto the end of "h1.title, h2 {": after its "{", into the rule.
+  const int32_t h1 = Offset("{", Offset("h1.title")), h1End = Offset("}", h1);
+  gui::PressKey(*memo, VK_DOWN);
+  EXPECT_EQ(events, (std::vector<std::string>{"exit", "enter " + std::to_string(h1) + "-" + std::to_string(h1End)}));
+  // A click elsewhere in the same rule is no new entry; straight into another rule is one, without
+  // an exit between.
+  events.clear();
+  gui::Click(*memo, At(Offset("bold")));
+  EXPECT_TRUE(events.empty());
+  gui::Click(*memo, At(Offset("red")));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].rfind("enter ", 0), 0u);
+  // Typing letters inside the rule: one update when the caret moves away, and no new entry.
+  events.clear();
+  gui::PressKey(*memo, 'X');
+  gui::PressKey(*memo, VK_LEFT);
+  EXPECT_EQ(events, std::vector<std::string>{"updated"});
+  // The caret set by the program is checked too.
+  events.clear();
+  memo->SetCaretPosition(0);
+  EXPECT_EQ(events, std::vector<std::string>{"exit"});
+}
+
+TEST_F(StyleMemoWindow, MarkSelectAndFindRules) {
+  Load(kSheet);
+  memo->SetCaretPosition(Offset("font-weight"));
+  memo->MarkCurrentRule();
+  ASSERT_TRUE(memo->RuleMarked());
+  EXPECT_EQ(memo->MarkFirstLine(), 6);
+  EXPECT_EQ(memo->MarkLastLine(), 9);
+  for (int32_t line = 0; line < 12; ++line)
+    EXPECT_EQ(LineColor(line), line >= 5 && line <= 8 ? static_cast<int32_t>(memo->RuleMarkColor()) : -1) << line;
+  // A new colour re-colours the marked lines (the info colour is white on this Wine); any key takes
+  // the mark away.
+  memo->SetRuleMarkColor(0x00C0FFC0);
+  EXPECT_EQ(LineColor(6), 0x00C0FFC0);
+  TBitmap shot;
+  gui::CaptureToBitmap(*memo, shot);
+  const int markedY = memo->PointFromOffset(Offset("font-weight")).Y + 2;
+  EXPECT_EQ(gui::PixelOf(shot, memo->ClientWidth() - 40, markedY), static_cast<TColor>(0x00C0FFC0));
+  EXPECT_EQ(gui::PixelOf(shot, memo->ClientWidth() - 40, memo->PointFromOffset(Offset("@media")).Y + 2),
+            static_cast<TColor>(0x00FFFFFF));
+  gui::CaptureToFile(*form, "style-memo-marked-rule");
+  gui::PressKey(*memo, VK_RIGHT);
+  EXPECT_FALSE(memo->RuleMarked());
+  EXPECT_EQ(LineColor(6), -1);
+
+  // Selecting the rule takes "{" to "}"; with the whole rule selected the bounds are the selection's.
+  ASSERT_TRUE(memo->SelectCurrentRule());
+  const int32_t open = Offset("{", Offset("h1.title")), close = Offset("}", open);
+  EXPECT_EQ(memo->SelStart(), open);
+  EXPECT_EQ(memo->SelEnd(), close + 1);
+  int32_t s = 0, e = 0;
+  std::string body;
+  ASSERT_TRUE(memo->FindRuleBounds(s, e, 0, body));
+  EXPECT_EQ(s, open);
+  EXPECT_EQ(e, close);
+  EXPECT_EQ(body.rfind("background: url(images/head.png)", 0), 0u);
+
+  // A triple click selects the rule too.
+  memo->SetCaretPosition(0);
+  const TPoint p = At(Offset("margin"));
+  gui::Click(*memo, p);
+  gui::Click(*memo, p);
+  gui::Click(*memo, p);
+  EXPECT_EQ(memo->SelStart(), Offset("{"));
+  EXPECT_EQ(memo->SelEnd(), Offset("}") + 1);
+
+  // Going to a selector's rule: selected from the selector, or marked with the caret after "{".
+  ASSERT_TRUE(memo->GotoSelectorRule("a:hover", true));
+  EXPECT_EQ(memo->SelStart(), Offset("a:hover"));
+  EXPECT_EQ(memo->SelEnd(), Offset("}", Offset("a:hover")) + 1);
+  ASSERT_TRUE(memo->GotoSelectorRule("body", false));
+  EXPECT_EQ(memo->CaretOffset(), Offset("body {") + 6);
+  EXPECT_TRUE(memo->RuleMarked());
+  // "h2" only appears after a comma: not the start of a rule. The selection stays.
+  memo->SetSelection(3, 7);
+  EXPECT_FALSE(memo->GotoSelectorRule("h2", true));
+  EXPECT_FALSE(memo->GotoSelectorRule("nothing", true));
+  EXPECT_EQ(memo->SelStart(), 3);
+  EXPECT_EQ(memo->SelEnd(), 7);
+}
+
+TEST_F(StyleMemoWindow, AddReformatAndCompleteRules) {
+  Load("body {\r\n  margin: 0;\r\n}\r\n");
+  // Inside a rule, the new rule goes after it, the caret at the end of its declarations.
+  memo->SetCaretPosition(Offset("margin"));
+  events.clear();
+  memo->AddNewRule(".note", "color: red;");
+  EXPECT_EQ(Stored(), "body {\r  margin: 0;\r}\r\r.note {\r\tcolor: red;\r}\r\r");
+  EXPECT_EQ(memo->CaretOffset(), Offset("color: red;") + 11);
+  EXPECT_EQ(events, std::vector<std::string>{"enter " + std::to_string(Offset(".note {") + 6) + "-" +
+                                             std::to_string(Offset("}", Offset(".note")))});
+  memo->AddNewRule("", "x: y");  // no selector, nothing
+  // One undo takes the whole rule away.
+  memo->Perform(WM_UNDO, 0, 0);
+  EXPECT_EQ(Stored(), "body {\r  margin: 0;\r}\r");
+
+  memo->SetCaretPosition(Offset("margin"));
+  memo->ReformatCurrentRule(1);
+  EXPECT_EQ(Stored(), "body { margin: 0; }\r");
+  EXPECT_EQ(memo->CaretOffset(), Offset("{") + 1);
+
+  // Typing "{" completes the rule, with the caret on the tab's line.
+  memo->AutoCompleteBraces = true;
+  memo->SetCaretPosition(memo->Model().TextLength());
+  events.clear();
+  Type("h1 {");
+  EXPECT_EQ(Stored(), "body { margin: 0; }\rh1 {\r\t\r}");
+  EXPECT_EQ(memo->CaretOffset(), Offset("h1 {") + 6);
+  EXPECT_EQ(events, (std::vector<std::string>{"new h1", "updated"}));
+  // Undo takes the completion, then the brace.
+  memo->Perform(WM_UNDO, 0, 0);
+  EXPECT_EQ(Stored(), "body { margin: 0; }\rh1 {");
+  // Without completion only the brace is typed; a text without "|" leaves the caret after it.
+  memo->AutoCompleteBraces = false;
+  Type("\r{");
+  EXPECT_EQ(Stored(), "body { margin: 0; }\rh1 {\r{");
+  memo->AutoCompleteBraces = true;
+  memo->AutoCompleteBraceStr = " }";
+  Type("{");
+  EXPECT_EQ(Stored(), "body { margin: 0; }\rh1 {\r{{ }");
+  EXPECT_EQ(memo->CaretOffset(), memo->Model().TextLength());
+}
+
+TEST_F(StyleMemoWindow, PropertiesAndValuesAreValidatedAsTyped) {
+  Load("h1 {\r\n\r\n}\r\n");
+  memo->SetCaretPosition(Offset("\r", 4) + 1);
+  Type("  colour:");
+  ASSERT_EQ(validations.size(), 1u);
+  EXPECT_EQ(validations[0].property, "colour");
+  EXPECT_FALSE(validations[0].valid);
+  EXPECT_EQ(validations[0].error, "Property colour does not exist in this definition.");
+  // A declaration is judged at its ";"; the flagged value is marked by whoever listens.
+  memo->OnValidate = [this](TObject*, const std::string& p, const std::string& v, const std::string& e, bool ok) {
+    validations.push_back({p, v, e, ok});
+    std::string name, value;
+    int32_t start = 0, end = 0;
+    if (!ok && memo->GetDeclarationAtCaret(name, value, true, start, end)) memo->AddOwnedRange(start, end);
+  };
+  Type(" red;\r  color: nosuchcolour;");
+  ASSERT_EQ(validations.size(), 4u);
+  EXPECT_EQ(validations[1].property, "colour");  // still unknown at its ";"
+  EXPECT_FALSE(validations[1].valid);
+  EXPECT_EQ(validations[2].property, "color");  // known at its ":"
+  EXPECT_TRUE(validations[2].valid);
+  EXPECT_EQ(validations[3].property, "color");
+  EXPECT_EQ(validations[3].value, "nosuchcolour");
+  EXPECT_FALSE(validations[3].valid);
+  EXPECT_FALSE(validations[3].error.empty());
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "style-memo-flagged-value");
+  // The flag covers the declaration; the next key press takes it away.
+  ASSERT_NE(memo->Store().RangeObjects(), nullptr);
+  ASSERT_EQ(memo->Store().RangeObjects()->Count(), 1u);
+  const TRangeObject* flag = memo->Store().RangeObjects()->Head();
+  EXPECT_EQ(StoredRange(memo->Store(), flag->Start, flag->End - flag->Start), "color: nosuchcolour;");
+  // A good one is reported as good; without AutoValidate nothing is reported.
+  Type("\r  margin: 0;");
+  EXPECT_EQ(memo->Store().RangeObjects()->Count(), 0u);
+  ASSERT_EQ(validations.size(), 6u);
+  EXPECT_TRUE(validations[5].valid);
+  memo->AutoValidate = false;
+  Type("\r  bogus: 1;");
+  EXPECT_EQ(validations.size(), 6u);
+
+}
+
+TEST_F(StyleMemoWindow, DeletingBracesReportsChangedRules) {
+  Load("a { x: 1 }\r\nb { y: 2 }\r\n");
+  struct Case {
+    int32_t anchor, caret;
+    WORD key;
+    bool reported;
+  } cases[] = {
+      {2, 2, VK_DELETE, true},    // the "{" alone, by Delete
+      {10, 10, VK_BACK, true},    // the "}" alone, by Backspace
+      {4, 4, VK_DELETE, false},   // an ordinary character
+      {4, 7, VK_DELETE, false},   // a selection without braces
+      {0, 14, VK_BACK, true},     // a selection holding braces
+  };
+  for (const Case& c : cases) {
+    Load("a { x: 1 }\r\nb { y: 2 }\r\n");
+    memo->SetSelection(c.anchor, c.caret);
+    gui::PressKey(*memo, c.key);
+    EXPECT_EQ(!events.empty() && events.back() == "rules changed", c.reported) << c.anchor << "-" << c.caret;
+  }
+}
+
+TEST_F(StyleMemoWindow, RulesFoldAndUnfold) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  Load(kSheet);
+  memo->CollapseAllRules();
+  gui::PumpUntilIdle();
+  // Every rule, the one inside the media block too, but never the media block itself.
+  EXPECT_EQ(Folds(), 4u);
+  EXPECT_EQ(memo->GetText(), kSheet);  // folding hides, it never changes the text
+  EXPECT_EQ(memo->CaretOffset(), 0);
+  gui::CaptureToFile(*form, "style-memo-folded-rules");
+  // The marker click unfolds its rule.
+  const int32_t bodyLine = 1;
+  const TEdObjectItem* first = memo->Store().Regions()->Items[0];
+  const TPoint marker{first->MarkerX + 4, memo->PointFromOffset(memo->Store().LineStart(bodyLine)).Y + 4};
+  gui::Click(*memo, marker);
+  EXPECT_EQ(Folds(), 3u) << first->MarkerX << " " << first->MarkerWidth << " " << marker.X << "," << marker.Y;
+  // The gutter glyph folds it again, and unfolds it.
+  const int glyphX = TkqStyleMemo::kGlyphLeft + 4;
+  const int y = memo->PointFromOffset(memo->Store().LineStart(bodyLine)).Y + 4;
+  gui::Click(*memo, {glyphX, y});
+  EXPECT_EQ(Folds(), 4u);
+  gui::Click(*memo, {glyphX, y});
+  EXPECT_EQ(Folds(), 3u);
+  // A comment line and the media line carry no glyph: a click there folds nothing.
+  gui::Click(*memo, {glyphX, memo->PointFromOffset(0).Y + 4});
+  EXPECT_EQ(Folds(), 3u);
+  // Turning folding off unfolds everything; the text never changed.
+  memo->SetAllowRuleCollapse(false);
+  EXPECT_EQ(Folds(), 0u);
+  EXPECT_EQ(memo->GetText(), kSheet);
+}
+
+TEST_F(StyleMemoWindow, FoldingWithTheBraceOnItsOwnLineKeepsTheSelectorLine) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  Load("h1\r\n{\r\n  margin: 0;\r\n}\r\np { }\r\n");
+  memo->SetCaretPosition(0);
+  ASSERT_TRUE(memo->CollapseNextRule());
+  const TEdObjectItem* region = memo->Store().Regions()->Items[0];
+  EXPECT_EQ(region->Start(), 2);  // after "h1"
+  EXPECT_EQ(StoredRange(memo->Store(), region->Start(), region->Length()), "\r{\r  margin: 0;\r}\r");
+  // Delete at the end of the head line unfolds the block before deleting.
+  memo->SetCaretPosition(2);
+  gui::PressKey(*memo, VK_DELETE);
+  EXPECT_EQ(Folds(), 0u);
+  EXPECT_EQ(Stored(), "h1{\r  margin: 0;\r}\rp { }\r");
+}
+
+TEST_F(StyleMemoWindow, LinksUnderTheMouse) {
+  Load(kSheet);
+  std::vector<std::string> urls, hovers, properties;
+  memo->OnURLClick = [&](TObject*, const std::string& url) { urls.push_back(url); };
+  memo->OnURLHover = [&](TObject*, const std::string& url) { hovers.push_back(url); };
+  memo->OnPropertyClick = [&](TObject*, const std::string& p) { properties.push_back(p); };
+  const TPoint url = At(Offset("images/head.png") + 3);
+  gui::MouseMove(*memo, url);
+  EXPECT_EQ(hovers, std::vector<std::string>{"images/head.png"});
+  EXPECT_EQ(memo->Cursor(), crHandPoint);
+  gui::Click(*memo, url);
+  EXPECT_EQ(urls, std::vector<std::string>{"images/head.png"});
+
+  // Ctrl over a property name with help turns it into a link; a click reports the property.
+  memo->HasPropertyHelp = [](const std::string& p) { return p == "font-weight"; };
+  const int32_t name = Offset("font-weight");
+  memo->Perform(WM_KEYDOWN, VK_CONTROL, 0);
+  gui::MouseMove(*memo, At(name + 2), ssCtrl);
+  ASSERT_TRUE(memo->HelpLinkShown());
+  EXPECT_EQ(memo->KindAt(name), kPropertyLinkKind);
+  EXPECT_EQ(memo->Cursor(), crPropertyHelp);
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "style-memo-property-link");
+  gui::Click(*memo, At(name + 2));
+  EXPECT_EQ(properties, std::vector<std::string>{"font-weight"});
+  EXPECT_FALSE(memo->HelpLinkShown());
+  EXPECT_EQ(memo->KindAt(name), kStylePropertyKind);
+  // No help for the name: no link.
+  memo->Perform(WM_KEYDOWN, VK_CONTROL, 0);
+  gui::MouseMove(*memo, At(Offset("margin") + 2), ssCtrl);
+  EXPECT_FALSE(memo->HelpLinkShown());
+}
+
+TEST_F(StyleMemoWindow, ADefinitionIsHeldOnlyWhileItLives) {
+  Load("a { color: red; }");
+  // Another object of the same name is taken: the first one may go now.
+  auto second = std::make_unique<TkqStyleDefinition>(nullptr);
+  ASSERT_TRUE(second->LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
+  memo->SetStyleDefinition(second.get());
+  EXPECT_EQ(memo->StyleDefinition(), second.get());
+  definition.reset();
+  memo->SetCaretPosition(Offset(";"));
+  EXPECT_TRUE(memo->ValidateDeclarationAtCaret());
+  // When the definition held goes, the memo forgets it and validates nothing.
+  second.reset();
+  EXPECT_EQ(memo->StyleDefinition(), nullptr);
+  EXPECT_FALSE(memo->ValidateDeclarationAtCaret());
+}

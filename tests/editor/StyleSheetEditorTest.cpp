@@ -1,0 +1,376 @@
+// The style-sheet editor's rule logic without a window: the scans around the caret, rule tracking,
+// the foldable rule blocks and lines, brace completion, the property names a definition gives the
+// lexer (however many), and validation as ":" and ";" are typed.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/StyleDefs.h"
+#include "editor/CodeTemplates.h"
+#include "editor/MemoModel.h"
+#include "editor/Parser.h"
+#include "editor/SchemeBuilder.h"
+#include "editor/StyleSheetEditor.h"
+#include "editor/TextDocument.h"
+
+namespace {
+
+// A text with the caret marked by "|" (taken out).
+struct Sheet {
+  TTextStore store;
+  TTextDocument doc{store};
+  int32_t caret = 0;
+  explicit Sheet(std::string text) {
+    const size_t bar = text.find('|');
+    if (bar != std::string::npos) {
+      caret = static_cast<int32_t>(bar);
+      text.erase(bar, 1);
+    }
+    doc.SetText(text);
+  }
+  TRuleScanner Scanner() const { return TRuleScanner(store); }
+};
+
+std::string Range(const TTextStore& store, int32_t start, int32_t end) { return StoredRange(store, start, end - start); }
+
+}  // namespace
+
+TEST(RuleScanner, CaretInsideRuleCountsBracesOnly) {
+  struct Case {
+    const char* text;
+    bool inside;
+  } cases[] = {
+      {"a { color: red; }|\rb { }", false},          // between two rules
+      {"a { color: red; }\r|b { }", false},          // before the next selector
+      {"a { color: |red; }", true},
+      {"a { color: red; |}", true},                  // on the closing brace
+      {"a { color: red; }\r|", false},
+      {"/* { */ a|", true},                          // a brace in a comment counts like any other
+      {"a { content: \"}\"; |}", false},              // and so does one in a string
+      {"@media print {\r  p { b: |c; }\r}", true},    // the inner block
+      {"@media print {\r  p { b: c; }\r|}", false},   // between the inner and the outer "}"
+      {"{|a}", false},                               // the "{" at offset 0 is never looked at
+      {"x{|a}", true},
+      {"a {|", true},                                // an unclosed rule at the end
+      {"|", false},
+  };
+  for (const Case& c : cases) {
+    Sheet s(c.text);
+    EXPECT_EQ(s.Scanner().CaretInsideRule(s.caret), c.inside) << c.text;
+  }
+}
+
+TEST(RuleScanner, FindsTheRuleAroundTheCaret) {
+  struct Case {
+    const char* text;
+    bool found;
+    const char* rule;  // from "{" to "}"
+    const char* body;  // between them, as found
+  } cases[] = {
+      {"h1 { color: |red; }", true, "{ color: red; }", " color: red; "},
+      {"a {}\rh1 {\r  margin: 0;|\r}\r", true, "{\r  margin: 0;\r}", "\r  margin: 0;\r"},
+      {"h1 { x: y; |}", true, "{ x: y; }", " x: y; "},
+      {"h1 { x: |y", false, "", ""},                     // no "}" before the end
+      {"a { b: |c; d { e: f }", false, "", ""},         // another "{" comes first
+      {"a { b: c }| d", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    Sheet s(c.text);
+    int32_t start = -1, end = -1;
+    std::string body;
+    ASSERT_EQ(s.Scanner().FindRuleAt(s.caret, start, end, body), c.found) << c.text;
+    if (!c.found) continue;
+    EXPECT_EQ(Range(s.store, start, end + 1), c.rule) << c.text;
+    EXPECT_EQ(body, c.body) << c.text;
+  }
+}
+
+TEST(RuleScanner, SelectorPropertyAndDeclarationAtTheCaret) {
+  struct Case {
+    const char* text;
+    const char* selector;  // "" when none is found
+    const char* property;
+    const char* name;      // the declaration with SkipBack
+    const char* value;
+  } cases[] = {
+      {"h1, h2 { color|: red }", "h1, h2", "color", "color", "red"},
+      {"/* head */ h1 { font-size:| 2em;", "h1", "font-size", "font-size", "2em"},
+      {"a {}\r  p.note  { margin: 1px  2px;|\r}", "p.note", "", "margin", "1px  2px"},  // no name after the ";"
+      {"a {}\r  p.note  { margin: 1px  2px|;\r}", "p.note", "margin", "margin", "1px  2px"},
+      {"a { /* x */ col|or: red }", "a", "color", "color", "red"},
+      // A value keeps its own colons.
+      {"a { background: url(http://x.org/a.png);|", "a", "", "background", "url(http://x.org/a.png)"},
+      {"a { color: ;|", "a", "", "", ""},                  // no value
+      {"a { color: red }\rb|", "", "", "", ""},           // outside any rule
+      // The first rule of a media block: its selector ends at the block's "{".
+      {"@media print {\r  p { color: b|lack; }\r}", "p", "color", "color", "black"},
+  };
+  for (const Case& c : cases) {
+    Sheet s(c.text);
+    const TRuleScanner scanner = s.Scanner();
+    std::string selector, property, name, value;
+    EXPECT_EQ(scanner.GetSelectorAt(s.caret, selector), *c.selector != 0) << c.text;
+    EXPECT_EQ(selector, c.selector) << c.text;
+    EXPECT_EQ(scanner.GetPropertyAt(s.caret, property), *c.property != 0) << c.text;
+    EXPECT_EQ(property, c.property) << c.text;
+    int32_t start = -1, end = -1;
+    EXPECT_EQ(scanner.GetDeclarationAt(s.caret, true, name, value, start, end), *c.name != 0) << c.text;
+    EXPECT_EQ(name, c.name) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+TEST(RuleScanner, DeclarationBoundsRunFromItsFirstCharacterPastItsSemicolon) {
+  Sheet s("a {\r  color : red;\r  margin: 0|;\r}");  // the caret before the ";"
+  std::string name, value;
+  int32_t start = 0, end = 0;
+  ASSERT_TRUE(s.Scanner().GetDeclarationAt(s.caret, false, name, value, start, end));
+  EXPECT_EQ(Range(s.store, start, end), "margin: 0;");
+  // With SkipBack the caret may stand after the ";" and the line break.
+  Sheet after("a {\r  color : red;\r|  margin: 0;\r}");
+  ASSERT_TRUE(after.Scanner().GetDeclarationAt(after.caret, true, name, value, start, end));
+  EXPECT_EQ(name, "color");
+  EXPECT_EQ(Range(after.store, start, end), "color : red;");
+}
+
+TEST(RuleScanner, FindsTheNextFoldableRuleBlock) {
+  struct Case {
+    const char* text;
+    bool blankLines;
+    const char* fold;  // the span folded, "" when none
+  } cases[] = {
+      {"|a {\r  b: c;\r}\rd {}\r", false, "{\r  b: c;\r}"},
+      {"|a {\r  b: c;\r}\rd {}\r", true, " {\r  b: c;\r}\r"},
+      // The "{" on a line of its own: the selector line stays, the line break after it is folded.
+      {"|h1\r{\r  b: c;\r}\rp {}", true, "\r{\r  b: c;\r}\r"},
+      {"a {}\r|d { e: f }", false, "{ e: f }"},
+      // A media block never folds as a whole; the rule inside it does.
+      {"|@media print {\r  p { b: c; }\r}\r", false, "{ b: c; }"},
+      {"|@media print {\r  p { b: c; }\r}\r", true, " { b: c; }\r"},
+      {"|a { b: c", false, ""},
+      {"a { b: c }|", false, ""},
+  };
+  for (const Case& c : cases) {
+    Sheet s(c.text);
+    int32_t start = -1, end = -1;
+    const bool found = s.Scanner().FindFoldableRule(s.caret, c.blankLines, start, end);
+    EXPECT_EQ(found, *c.fold != 0) << c.text;
+    if (found) EXPECT_EQ(Range(s.store, start, end), c.fold) << c.text;
+  }
+}
+
+TEST(RuleTracker, ReportsEnteringAndLeavingRules) {
+  Sheet s("a { x: 1 }\rb { y: 2 }\r");
+  const TRuleScanner scanner = s.Scanner();
+  TRuleTracker tracker;
+  struct Step {
+    int32_t caret;
+    TRuleTracker::TChange change;
+    int32_t start, end;
+  } steps[] = {
+      {0, TRuleTracker::rcNone, -1, -1},     // outside, never inside: nothing
+      {5, TRuleTracker::rcEntered, 2, 9},
+      {7, TRuleTracker::rcNone, 2, 9},       // moving inside the same rule
+      {15, TRuleTracker::rcEntered, 13, 20},  // straight into the next rule: no exit between
+      {21, TRuleTracker::rcExited, 13, 20},  // the bounds stay after leaving
+      {22, TRuleTracker::rcNone, 13, 20},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(tracker.Check(scanner, step.caret, step.caret, step.caret), step.change) << step.caret;
+    EXPECT_EQ(tracker.RuleStart, step.start) << step.caret;
+    EXPECT_EQ(tracker.RuleEnd, step.end) << step.caret;
+  }
+}
+
+TEST(RuleTracker, TypingInsideARuleIsNoNewEntry) {
+  Sheet s("a { x: 1 }");
+  TRuleTracker tracker;
+  EXPECT_EQ(tracker.Check(s.Scanner(), 5, 5, 5), TRuleTracker::rcEntered);
+  // The "}" moves as text is typed: the "{" stayed, so it is the same rule.
+  s.doc.Insert(5, "123");
+  EXPECT_EQ(tracker.Check(s.Scanner(), 8, 8, 8), TRuleTracker::rcNone);
+  Sheet t("a { x: 1 }");
+  TRuleTracker other;
+  EXPECT_EQ(other.Check(t.Scanner(), 5, 5, 5), TRuleTracker::rcEntered);
+  // The selector edited moves both braces: the rule is entered again with its new bounds.
+  t.doc.Insert(0, "div.");
+  EXPECT_EQ(other.Check(t.Scanner(), 9, 9, 9), TRuleTracker::rcEntered);
+  EXPECT_EQ(other.RuleStart, 6);
+  EXPECT_EQ(other.RuleEnd, 13);
+  // A whole rule selected counts as that rule.
+  TRuleTracker fresh;
+  EXPECT_EQ(fresh.Check(t.Scanner(), 6, 6, 14), TRuleTracker::rcEntered);
+  EXPECT_EQ(fresh.RuleStart, 6);
+  EXPECT_EQ(fresh.RuleEnd, 13);
+  // A rule left open runs to the end of the text.
+  Sheet open("a { x: 1");
+  TRuleTracker tail;
+  EXPECT_EQ(tail.Check(open.Scanner(), 6, 6, 6), TRuleTracker::rcEntered);
+  EXPECT_EQ(tail.RuleEnd, 8);
+}
+
+TEST(BraceCompletion, TheBarMarksTheCaret) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    int32_t caret;
+  } cases[] = {
+      {"\r\t|\r}", "\r\t\r}", 2},
+      {"}", "}", -1},
+      {"|}", "}", 0},
+      {"a|b|c", "ab|c", 1},  // only the first bar
+  };
+  for (const Case& c : cases) {
+    const TBraceCompletion b = BraceCompletionText(c.pattern);
+    EXPECT_EQ(b.Text, c.text);
+    EXPECT_EQ(b.CaretAt, c.caret);
+  }
+}
+
+namespace {
+
+std::string DefinitionWith(const TempDir& dir, int properties) {
+  std::string def = "[definition]\nversion=1.5\n\n[known types]\n\n";
+  for (int i = 0; i < properties; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "prop-%03d", i);
+    def += std::string("[") + name + "]\nvalue=red|green\n\n";
+  }
+  return dir.Write("many.def", def);
+}
+
+// The kinds of the text's characters as the memo colours them.
+struct Coloured {
+  TSourceMemoParser parser{nullptr};
+  TSM_Settings settings;
+  TMemoModel model;
+  Coloured() {
+    LoadStyleSheetScheme(parser);
+    model.SetSettings(&settings);
+    model.SetParser(&parser);
+  }
+  void Show(std::string_view text) {
+    model.SetText(text);
+    model.RescanAll();
+  }
+  uint8_t KindAt(int32_t offset) const {
+    int32_t start = 0;
+    const TLineNode* node = model.GetLineAtOffset(offset, &start);
+    return node && node->Tokens ? node->Tokens[offset - start] : 255;
+  }
+  int32_t Find(const std::string& what) const {
+    return static_cast<int32_t>(StoredRange(model.Store(), 0, model.TextLength()).find(what));
+  }
+};
+
+}  // namespace
+
+TEST(PropertyKeywords, HundredsOfPropertiesColourAsPropertiesAndLeaveOtherStylesAlone) {
+  TempDir dir;
+  TkqStyleDefinition definition(nullptr);
+  ASSERT_TRUE(definition.LoadFromFile(DefinitionWith(dir, 300)));
+  ASSERT_EQ(definition.PropertyCount(), 300);
+
+  Coloured c;
+  std::array<uint8_t, 256> before{};
+  for (int kind = 0; kind < 256; ++kind) before[static_cast<size_t>(kind)] = c.parser.Settings().TokenStyle(kind);
+  SetPropertyKeywords(c.parser.Settings(), &definition);
+  // No kind beyond the property kinds changed its style: property numbers past a byte wrapped onto
+  // plain text and the other kinds once.
+  for (int kind = 0; kind < 256; ++kind) {
+    if (kind == kStylePropertyKind || kind == kPropertyLinkKind || kind == kUnknownPropertyLinkKind) continue;
+    EXPECT_EQ(c.parser.Settings().TokenStyle(kind), before[static_cast<size_t>(kind)]) << kind;
+  }
+  EXPECT_EQ(c.parser.Settings().TokenStyle(kStylePropertyKind), cssStyleProperties);
+
+  c.Show("a {\r  prop-000: red;\r  prop-156: red;\r  prop-299: green;\r  prop-300: red;\r}\r");
+  for (const char* name : {"prop-000", "prop-156", "prop-299"}) {
+    const int32_t at = c.Find(name);
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(c.KindAt(at + i), kStylePropertyKind) << name;
+  }
+  EXPECT_EQ(c.KindAt(c.Find("prop-300")), ctkUnknownProperty);
+  EXPECT_EQ(c.KindAt(c.Find("a {")), ctkSelector);
+
+  // And they validate.
+  EXPECT_TRUE(ValidateDeclarationText(definition, "prop-299", "green").Valid);
+  EXPECT_FALSE(ValidateDeclarationText(definition, "prop-299", "blue").Valid);
+  EXPECT_TRUE(ValidatePropertyName(definition, nullptr, "prop-250").Valid);
+
+  // No definition: no property names at all.
+  SetPropertyKeywords(c.parser.Settings(), nullptr);
+  c.Show("a { prop-000: red; }");
+  EXPECT_EQ(c.KindAt(c.Find("prop-000")), ctkUnknownProperty);
+}
+
+TEST(PropertyKeywords, ANameGivenTwiceIsNoDuplicate) {
+  TempDir dir;
+  const std::string file = dir.Write("twice.def",
+                                     "[definition]\nversion=1.5\n\n[known types]\n\n[color]\nvalue=red\n\n"
+                                     "[Color]\nvalue=blue\n\n[margin]\nvalue=0\n");
+  TkqStyleDefinition definition(nullptr);
+  ASSERT_TRUE(definition.LoadFromFile(file));
+  Coloured c;
+  EXPECT_NO_THROW(SetPropertyKeywords(c.parser.Settings(), &definition));
+  c.Show("a { color: red; margin: 0 }");
+  EXPECT_EQ(c.KindAt(c.Find("color")), kStylePropertyKind);
+  EXPECT_EQ(c.KindAt(c.Find("margin")), kStylePropertyKind);
+}
+
+TEST(CollapsibleLines, OnlyRuleHeadsFold) {
+  TempDir dir;
+  Coloured c;
+  c.Show(
+      "h1 { }\r"
+      ".note, p { }\r"
+      "#main { }\r"
+      "/* c */ a { }\r"
+      "\r"
+      "@media screen {\r"
+      "  p { }\r"
+      "  em {\r"
+      "  color: red;\r"
+      "  }\r"
+      "}\r"
+      "@font-face { }\r");
+  const bool expected[] = {true, true, true, false, false, false, true, true, false, false, false, true};
+  const TLineNode* node = c.model.Store().FirstNode();
+  for (size_t i = 0; i < std::size(expected); ++i, node = node->Next) {
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(IsCollapsibleRuleLine(node), expected[i]) << "line " << i << ": " << node->View();
+  }
+}
+
+TEST(Validation, PropertiesAndDeclarationsAgainstTheShippedDefinition) {
+  TkqStyleDefinition definition(nullptr);
+  ASSERT_TRUE(definition.LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
+
+  TValidationReport r = ValidatePropertyName(definition, nullptr, "colour");
+  EXPECT_TRUE(r.Report);
+  EXPECT_FALSE(r.Valid);
+  EXPECT_EQ(r.Property, "colour");
+  EXPECT_EQ(r.ErrorText, "Property colour does not exist in this definition.");
+  r = ValidatePropertyName(definition, nullptr, "color");
+  EXPECT_TRUE(r.Report && r.Valid);
+  EXPECT_EQ(r.ErrorText, "");
+
+  // A name the auto-replace table rewrites with its ":" is not reported.
+  TAutoReplace table;
+  table.AddMacro("colr:", "", false, "color:");
+  EXPECT_FALSE(ValidatePropertyName(definition, &table, "colr").Report);
+  EXPECT_TRUE(ValidatePropertyName(definition, &table, "colour").Report);
+
+  r = ValidateDeclarationText(definition, "color", "nosuchcolour");
+  EXPECT_TRUE(r.Report);
+  EXPECT_FALSE(r.Valid);
+  EXPECT_FALSE(r.ErrorText.empty());
+  EXPECT_EQ(r.Value, "nosuchcolour");
+  EXPECT_TRUE(ValidateDeclarationText(definition, "color", "#00f").Valid);
+}
+
+TEST(Links, UrlAndPropertyOfAClickedToken) {
+  std::string url;
+  EXPECT_TRUE(UrlOfToken("url(\"images/back.gif\")", url));
+  EXPECT_EQ(url, "images/back.gif");
+  EXPECT_TRUE(UrlOfToken("url( 'a b.png' )", url));
+  EXPECT_FALSE(UrlOfToken("url()", url));
+  EXPECT_EQ(PropertyOfToken(" font-size: "), "font-size");
+}
