@@ -134,3 +134,33 @@ function(mv_generate_strings)
     COMMENT "Generating the string table" VERBATIM)
   add_custom_target(mv_strings DEPENDS ${MV_GENERATED}/strings.rc ${MV_GENERATED}/strings_table.inc)
 endfunction()
+
+# The type library of mvlite2's automation server: app/Marvane.idl compiled by widl (mingw-w64-tools)
+# into ${MV_GENERATED}/Marvane.tlb, which resources/mvlite2.rc binds in as TYPELIB 1. The standard OLE
+# library it imports is Wine's stdole2.tlb of the same architecture.
+function(mv_generate_typelib)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(widl_names x86_64-w64-mingw32-widl widl)
+    set(arch --win64)
+    set(stdole_dirs /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
+        /usr/lib64/wine/x86_64-windows /usr/lib/x86_64-linux-gnu/wine)
+  else()
+    set(widl_names i686-w64-mingw32-widl widl)
+    set(arch --win32)
+    set(stdole_dirs /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
+        /usr/lib32/wine/i386-windows /usr/lib/i386-linux-gnu/wine)
+  endif()
+  find_program(MV_WIDL NAMES ${widl_names} NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  find_path(MV_STDOLE_DIR stdole2.tlb PATHS ${stdole_dirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_custom_command(
+    OUTPUT ${MV_GENERATED}/Marvane.tlb
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MV_GENERATED}
+    COMMAND ${MV_WIDL} ${arch} -t -L ${MV_STDOLE_DIR} -o ${MV_GENERATED}/Marvane.tlb
+            ${CMAKE_SOURCE_DIR}/app/Marvane.idl
+    DEPENDS ${CMAKE_SOURCE_DIR}/app/Marvane.idl
+    COMMENT "Compiling the type library" VERBATIM)
+  add_custom_target(mv_typelib DEPENDS ${MV_GENERATED}/Marvane.tlb)
+  add_dependencies(mv_strings mv_typelib)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/mvlite2.rc PROPERTIES
+                              OBJECT_DEPENDS ${MV_GENERATED}/Marvane.tlb)
+endfunction()

@@ -19,7 +19,7 @@ fi
 for p in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          mingw-w64-i686-dev wine wine32:i386 xvfb cmake make g++ googletest x11-utils \
          g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-         mingw-w64-x86-64-dev wine64 clang libclang-rt-dev fp-utils unrtf; do
+         mingw-w64-x86-64-dev mingw-w64-tools wine64 clang libclang-rt-dev fp-utils unrtf; do
   have_pkg "$p" || missing+=("$p")
 done
 

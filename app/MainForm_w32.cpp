@@ -1,0 +1,1049 @@
+#include "app/MainForm.h"
+
+#include <algorithm>
+
+#include "app/AboutDlgs.h"
+#include "app/AlignPanel.h"
+#include "app/CssWebBrowser.h"
+#include "app/EnhComboBox.h"
+#include "app/HostRegistration.h"
+#include "app/OleProcs.h"
+#include "app/PropertyHelp.h"
+#include "app/SpeedButton.h"
+#include "app/StatusBar.h"
+#include "app/StyleInspector.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/ComCtrls.h"
+#include "classlib/Dialogs.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/ImgList.h"
+#include "classlib/MsgBox.h"
+#include "classlib/ResStrings.h"
+#include "classlib/SysUtils.h"
+#include "core/BrowserInfo.h"
+#include "core/CssColors.h"
+#include "core/FileUtils.h"
+#include "core/InstalledDefs.h"
+#include "core/RegUtils.h"
+#include "core/Settings.h"
+#include "core/StyleDefs.h"
+#include "core/SysHelpers.h"
+#include "editor/ColorScheme.h"
+#include "editor/SchemeBuilder.h"
+#include "editor/SourceMemo.h"
+
+TkqMainEditor* StyleMemo = nullptr;
+const char* const kMainWindowClass = "TfMVLiteMain";
+std::function<void(int, const std::string&)> TfMVLiteMain::OpenHelpTopic;
+
+namespace {
+constexpr int kNoDefinitions = 62201;
+constexpr int kNoInternetExplorer = 62202;
+constexpr int kTitleLite = 62203;
+constexpr int kCaptionLite = 62204;
+constexpr int kTitleFull = 62205;
+constexpr int kCaptionFull = 62206;
+constexpr int kCannotOpenFile = 62207;
+
+// The window's placement, beside the settings.
+std::string WindowPosKey() { return SettingsBaseKey() + "\\WindowPos"; }
+
+// Images of the action strip, in the order of the bitmap.
+enum : int {
+  imgNew, imgOpen, imgSave, imgDone, imgCancel, imgNewSelector, imgWordWrap, imgInspector, imgPreview,
+  imgOrder, imgHelp, imgCut, imgCopy, imgPaste, imgUndo, imgRedo, imgCategorize, imgRulePreview
+};
+
+// The rule around an offset of a sheet: from the selector before the "{" to the "}"; false outside
+// every rule. Comments and strings are not looked into: a plain scan serves the panes' needs.
+bool RuleBoundsAt(const std::string& text, size_t caret, size_t& open, size_t& close) {
+  if (text.empty()) return false;
+  caret = std::min(caret, text.size());
+  size_t before = text.rfind('{', caret == 0 ? 0 : caret - 1);
+  if (before == std::string::npos) return false;
+  size_t closeBefore = text.rfind('}', caret == 0 ? 0 : caret - 1);
+  if (closeBefore != std::string::npos && closeBefore > before) return false;
+  size_t after = text.find('}', before);
+  if (after == std::string::npos) after = text.size();
+  open = before;
+  close = after;
+  return true;
+}
+}  // namespace
+
+// ---- Construction ---------------------------------------------------------------------------------
+
+TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args) : TForm(owner), args_(std::move(args)) {
+  SetName("fMVLiteMain");
+  BuildComponents();
+  SetAutomationTarget(this);
+  FormCreate();
+}
+
+TfMVLiteMain::~TfMVLiteMain() {
+  FormDestroy();
+  if (AutomationTarget() == this) SetAutomationTarget(nullptr);
+}
+
+TAction* TfMVLiteMain::NewAction(const std::string& name, const std::string& caption, TShortCut shortCut,
+                                 int imageIndex, TNotifyEvent onExecute) {
+  auto* a = new TAction(this);
+  a->SetName(name);
+  a->SetCaption(caption);
+  a->SetShortCut(shortCut);
+  a->SetImageIndex(imageIndex);
+  a->SetActionList(aclMain);
+  a->OnExecute = std::move(onExecute);
+  return a;
+}
+
+void TfMVLiteMain::BuildActions() {
+  aclMain = new TActionList(this);
+  aclMain->SetName("aclMain");
+  aclMain->SetImages(imlAction);
+  auto editorMessage = [this](UINT msg) {
+    return [this, msg](TObject*) {
+      if (StyleMemo) StyleMemo->Perform(msg, 0, 0);
+      UpdateEditActions();
+    };
+  };
+  actDone = NewAction("actDone", "Done", scCtrl | 'D', imgDone, nullptr);
+  actDone->SetHint("Return to editor");
+  actCancel = NewAction("actCancel", "Cancel", scNone, imgCancel, nullptr);
+  actFileNew = NewAction("actFileNew", "&New", scCtrl | 'N', imgNew, nullptr);
+  actFileOpen = NewAction("actFileOpen", "&Open", scCtrl | 'O', imgOpen, [this](TObject*) { OpenDocument(""); });
+  actFileClose = NewAction("actFileClose", "&Close", scNone, -1, nullptr);
+  actFileSave = NewAction("actFileSave", "&Save", scCtrl | 'S', imgSave, nullptr);
+  actFileSaveAs = NewAction("actFileSaveAs", "Save &As", scShift | scCtrl | 'S', -1, nullptr);
+  actFileExit = NewAction("actFileExit", "E&xit", scNone, -1, [this](TObject*) { Close(); });
+  actEditUndo = NewAction("actEditUndo", "&Undo", scCtrl | 'Z', imgUndo, editorMessage(WM_UNDO));
+  actEditRedo = NewAction("actEditRedo", "&Redo", scCtrl | 'Y', imgRedo, editorMessage(SM_REDO));
+  actEditCut = NewAction("actEditCut", "Cu&t", scCtrl | 'X', imgCut, editorMessage(WM_CUT));
+  actEditCopy = NewAction("actEditCopy", "&Copy", scCtrl | 'C', imgCopy, editorMessage(WM_COPY));
+  actEditPaste = NewAction("actEditPaste", "&Paste", scCtrl | 'V', imgPaste, editorMessage(WM_PASTE));
+  actEditSelectAll = NewAction("actEditSelectAll", "Select &All", scCtrl | 'A', -1, [this](TObject*) {
+    if (StyleMemo) StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
+    UpdateEditActions();
+  });
+  actEditNewSelector = NewAction("actEditNewSelector", "&New Selector", scNone, imgNewSelector, nullptr);
+  actViewPreview = NewAction("actViewPreview", "&Preview", scNone, imgPreview,
+                             [this](TObject*) { SetPreviewPaneVisible(!PreviewPaneVisible()); });
+  actViewInspector = NewAction("actViewInspector", "&Style Inspector", scNone, imgInspector,
+                               [this](TObject*) { SetInspectorVisible(!InspectorVisible()); });
+  actViewToggleFocus = NewAction("actViewToggleFocus", "&Toggle focus", scNone, -1, [this](TObject*) {
+    if (StyleMemo && StyleMemo->Focused() && InspectorVisible() && kqStyleInspector->CanFocus())
+      kqStyleInspector->SetFocus();
+    else
+      FocusEditor();
+  });
+  actOptionsWordWrap = NewAction("actOptionsWordWrap", "&Word wrap", scNone, imgWordWrap, [this](TObject*) {
+    if (!StyleMemo) return;
+    uint32_t options = static_cast<uint32_t>(StyleMemo->Perform(SM_OPTIONS, 0, 0));
+    bool wrap = (options & smoWordWrap) == 0;
+    StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(wrap ? options | smoWordWrap : options & ~smoWordWrap));
+    SetSetting(sidWordWrap, wrap);
+    actOptionsWordWrap->SetChecked(wrap);
+  });
+  actOptions = NewAction("actOptions", "&Options...", scNone, -1, nullptr);
+  actHelpContents = NewAction("actHelpContents", "&Contents", scNone, imgHelp, [this](TObject*) { ShowHelpContents(); });
+  actHelpHome = NewAction("actHelpHome", "Online &home", scNone, -1, nullptr);
+  actHelpOrder = NewAction("actHelpOrder", "&Order", scNone, imgOrder, nullptr);
+  actHelpNews = NewAction("actHelpNews", "&News", scNone, -1, nullptr);
+  actHelpAbout = NewAction("actHelpAbout", "&About", scNone, -1, [this](TObject*) {
+    TfAboutDlg dlg(this);
+    dlg.ShowModal();
+  });
+  actExpandAllRules = NewAction("actExpandAllRules", "Expand All Rules", scNone, -1, nullptr);
+  actCollapseAllRules = NewAction("actCollapseAllRules", "Collapse All Rules", scNone, -1, nullptr);
+  actFormatMultiLine = NewAction("actFormatMultiLine", "Format rule as multiple lines", scNone, -1, nullptr);
+  actFormatSingleLine = NewAction("actFormatSingleLine", "Format rule as single line", scNone, -1, nullptr);
+}
+
+void TfMVLiteMain::BuildBars() {
+  gxBarManager = new TgxBarManager(this);
+  gxBarManager->SetName("gxBarManager");
+  gxBarManager->Images = imlAction;
+  gxBarManager->CanCustomize = false;
+  // A bar stays where it stands, and the toolbars popup lists no bars.
+  gxBarManager->OnDocking = [](TgxBar*, TgxBarDockingStyle, TComponent*, bool& canDock) { canDock = false; };
+  gxBarManager->OnShowToolbarsPopup = [](TgxCustomBarManager*, TgxBarItemLinks* links) {
+    if (links) links->Clear();
+  };
+
+  auto button = [this](TAction* action, TgxBarPaintStyle style = TgxBarPaintStyle::psStandard) {
+    auto* b = new TgxBarButton(this);
+    b->SetBarManager(gxBarManager);
+    b->SetAction(action);
+    b->SetPaintStyle(style);
+    return b;
+  };
+  auto sub = [this](const std::string& caption) {
+    auto* s = new TgxBarSubItem(this);
+    s->SetBarManager(gxBarManager);
+    s->SetCaption(caption);
+    return s;
+  };
+  auto add = [](TgxBarItemLinks& links, TgxBarItem* item, bool beginGroup = false) {
+    links.AddItem(item)->SetBeginGroup(beginGroup);
+  };
+
+  TgxBarButton* bNew = button(actFileNew);
+  TgxBarButton* bOpen = button(actFileOpen);
+  TgxBarButton* bSave = button(actFileSave);
+  TgxBarButton* bNewSelector = button(actEditNewSelector);
+  TgxBarButton* bWordWrap = button(actOptionsWordWrap);
+  bWordWrap->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  TgxBarButton* bInspector = button(actViewInspector);
+  bInspector->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  TgxBarButton* bPreview = button(actViewPreview);
+  bPreview->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  TgxBarButton* bHelp = button(actHelpContents);
+  TgxBarButton* bOrder = button(actHelpOrder);
+
+  TgxBarSubItem* file = sub("&File");
+  add(file->ItemLinks(), bNew);
+  add(file->ItemLinks(), bOpen);
+  add(file->ItemLinks(), button(actFileClose), true);
+  add(file->ItemLinks(), bSave, true);
+  add(file->ItemLinks(), button(actFileSaveAs));
+  add(file->ItemLinks(), button(actFileExit), true);
+  TgxBarSubItem* edit = sub("&Edit");
+  add(edit->ItemLinks(), button(actEditUndo));
+  add(edit->ItemLinks(), button(actEditRedo));
+  TgxBarButton* bCut = button(actEditCut);
+  TgxBarButton* bCopy = button(actEditCopy);
+  TgxBarButton* bPaste = button(actEditPaste);
+  TgxBarButton* bSelectAll = button(actEditSelectAll);
+  add(edit->ItemLinks(), bCut, true);
+  add(edit->ItemLinks(), bCopy);
+  add(edit->ItemLinks(), bPaste);
+  add(edit->ItemLinks(), bSelectAll, true);
+  add(edit->ItemLinks(), bNewSelector, true);
+  TgxBarSubItem* view = sub("&View");
+  add(view->ItemLinks(), bPreview);
+  add(view->ItemLinks(), bInspector);
+  add(view->ItemLinks(), button(actViewToggleFocus), true);
+  TgxBarSubItem* options = sub("&Options");
+  add(options->ItemLinks(), bWordWrap);
+  add(options->ItemLinks(), button(actOptions), true);
+  TgxBarSubItem* help = sub("&Help");
+  add(help->ItemLinks(), bHelp);
+  add(help->ItemLinks(), button(actHelpHome), true);
+  add(help->ItemLinks(), bOrder);
+  add(help->ItemLinks(), button(actHelpNews));
+  add(help->ItemLinks(), button(actHelpAbout), true);
+
+  barMainMenu = gxBarManager->Bars().Add();
+  barMainMenu->SetName("barMainMenu");
+  barMainMenu->SetCaption("Main Menu");
+  barMainMenu->SetIsMainMenu(true);
+  barMainMenu->SetDockingStyle(dsTop);
+  barMainMenu->SetRow(0);
+  barMainMenu->AllowCustomizing = false;
+  barMainMenu->SetAllowQuickCustomizing(false);
+  barMainMenu->SetAllowClose(false);
+  barMainMenu->NotDocking = dsLeft | dsRight;
+  for (TgxBarSubItem* s : {file, edit, view, options, help}) add(barMainMenu->ItemLinks(), s);
+
+  barToolbar = gxBarManager->Bars().Add();
+  barToolbar->SetName("barToolbar");
+  barToolbar->SetCaption("Toolbar");
+  barToolbar->SetDockingStyle(dsTop);
+  barToolbar->SetRow(1);
+  barToolbar->AllowCustomizing = false;
+  barToolbar->SetAllowQuickCustomizing(false);
+  barToolbar->SetAllowClose(false);
+  barToolbar->NotDocking = dsLeft | dsRight;
+  add(barToolbar->ItemLinks(), bNew);
+  add(barToolbar->ItemLinks(), bOpen);
+  add(barToolbar->ItemLinks(), bSave, true);
+  add(barToolbar->ItemLinks(), button(actDone, TgxBarPaintStyle::psCaptionGlyph), true);
+  add(barToolbar->ItemLinks(), button(actCancel, TgxBarPaintStyle::psCaptionGlyph), true);
+  add(barToolbar->ItemLinks(), bNewSelector, true);
+  add(barToolbar->ItemLinks(), bWordWrap, true);
+  add(barToolbar->ItemLinks(), bInspector, true);
+  add(barToolbar->ItemLinks(), bPreview);
+  add(barToolbar->ItemLinks(), bOrder, true);
+  add(barToolbar->ItemLinks(), bHelp, true);
+  barToolbar->SetVisible(true);
+
+  // The editor's popup menu.
+  mnuPopupEdit = new TgxBarPopupMenu(this);
+  mnuPopupEdit->SetName("mnuPopupEdit");
+  mnuPopupEdit->SetBarManager(gxBarManager);
+  add(mnuPopupEdit->ItemLinks(), bCut);
+  add(mnuPopupEdit->ItemLinks(), bCopy);
+  add(mnuPopupEdit->ItemLinks(), bPaste);
+  add(mnuPopupEdit->ItemLinks(), bSelectAll, true);
+  add(mnuPopupEdit->ItemLinks(), button(actExpandAllRules), true);
+  add(mnuPopupEdit->ItemLinks(), button(actCollapseAllRules));
+  add(mnuPopupEdit->ItemLinks(), button(actFormatMultiLine), true);
+  add(mnuPopupEdit->ItemLinks(), button(actFormatSingleLine));
+}
+
+void TfMVLiteMain::BuildComponents() {
+  SetCaption(LoadResString(kCaptionLite));
+  SetBounds(40, 30, 860, 620);
+  SetColor(clBtnFace);
+  KeyPreview = true;
+
+  imlAction = new TImageList(this);
+  imlAction->SetName("imlAction");
+  BuildActions();
+  BuildBars();
+
+  staMain = new TsbStatusBar(this);
+  staMain->SetName("staMain");
+  staMain->SetParent(this);
+  staMain->SetAlign(TAlign::alBottom);
+  staMain->Panels().Add()->SetWidth(700);
+
+  kqDockLeft = new TkqAlignPanelDockSite(this);
+  kqDockLeft->SetName("kqDockLeft");
+  kqDockLeft->SetParent(this);
+  kqDockLeft->SetAlign(TAlign::alLeft);
+  kqDockRight = new TkqAlignPanelDockSite(this);
+  kqDockRight->SetName("kqDockRight");
+  kqDockRight->SetParent(this);
+  kqDockRight->SetAlign(TAlign::alRight);
+  kqDockRight->SetWidth(262);
+
+  kqAlignPreview = new TkqAlignPanel(this);
+  kqAlignPreview->SetName("kqAlignPreview");
+  kqAlignPreview->SetVisible(false);
+  kqAlignPreview->SetParent(this);
+  kqAlignPreview->SetFormCaption("Preview");
+  kqAlignPreview->SetAlignAndSplit(TAlign::alBottom);
+  kqAlignPreview->SetHeight(160);
+  kqAlignPreview->UnDockWidth = 654;
+  kqAlignPreview->UnDockHeight = 100;
+  kqAlignPreview->OnHide = [this](TObject*) { actViewPreview->SetChecked(false); };
+  kqAlignPreview->OnResize = [this](TObject*) { PreviewPanelResized(); };
+  kqBrowsePreview = new TkqCssWebBrowser(this);
+  kqBrowsePreview->SetName("kqBrowsePreview");
+  kqBrowsePreview->SetParent(kqAlignPreview);
+  kqBrowsePreview->SetAlign(TAlign::alClient);
+  kqBrowsePreview->SetBrowserType(kwbMicrosoft);
+
+  pnlEditor = new TPanel(this);
+  pnlEditor->SetName("pnlEditor");
+  pnlEditor->SetParent(this);
+  pnlEditor->SetAlign(TAlign::alClient);
+  pnlEditor->SetBevelOuter(TBevelCut::bvNone);
+  pnlEditor->SetColor(clWindow);
+  pnlEditor->SetCaption("");
+
+  kqAlignInspector = new TkqAlignPanel(this);
+  kqAlignInspector->SetName("kqAlignInspector");
+  kqAlignInspector->SetFormCaption("Style Inspector");
+  kqAlignInspector->UnDockWidth = 262;
+  kqAlignInspector->UnDockHeight = 314;
+  kqAlignInspector->DefaultDockSite = kqDockRight;
+  kqAlignInspector->OnHide = [this](TObject*) { actViewInspector->SetChecked(false); };
+  kqAlignInspector->SetParent(kqDockRight);
+
+  pgInspector = new TPageControl(this);
+  pgInspector->SetName("pgInspector");
+  pgInspector->SetParent(kqAlignInspector);
+  pgInspector->SetAlign(TAlign::alClient);
+  tbsPropertyInspector = new TTabSheet(this);
+  tbsPropertyInspector->SetName("tbsPropertyInspector");
+  tbsPropertyInspector->SetPageControl(pgInspector);
+  tbsPropertyInspector->SetCaption("Properties");
+  tbsSelectors = new TTabSheet(this);
+  tbsSelectors->SetName("tbsSelectors");
+  tbsSelectors->SetPageControl(pgInspector);
+  tbsSelectors->SetCaption("Selectors");
+  pgInspector->SetActivePage(tbsPropertyInspector);
+  pgInspector->OnChange = [this](TObject*) {
+    if (PropertiesPageActive())
+      LoadRuleAtCaret();
+    else
+      RefreshSelectorTree();
+  };
+
+  pnlInspector = new TPanel(this);
+  pnlInspector->SetName("pnlInspector");
+  pnlInspector->SetParent(tbsPropertyInspector);
+  pnlInspector->SetAlign(TAlign::alClient);
+  pnlInspector->SetBevelOuter(TBevelCut::bvNone);
+  pnlInspector->SetCaption("");
+  pnlInspectorToolbar = new TPanel(this);
+  pnlInspectorToolbar->SetName("pnlInspectorToolbar");
+  pnlInspectorToolbar->SetParent(pnlInspector);
+  pnlInspectorToolbar->SetAlign(TAlign::alTop);
+  pnlInspectorToolbar->SetHeight(26);
+  pnlInspectorToolbar->SetBevelOuter(TBevelCut::bvNone);
+  pnlInspectorToolbar->SetCaption("");
+  pnlInspectorToolbar->OnResize = [this](TObject*) { LayoutInspectorToolbar(); };
+  kqStyleDefCombo = new TkqStyleDefCombo(this);
+  kqStyleDefCombo->SetName("kqStyleDefCombo");
+  kqStyleDefCombo->SetParent(pnlInspectorToolbar);
+  kqStyleDefCombo->SetBounds(2, 2, 180, 22);
+  kqStyleDefCombo->OnDefinitionSelected = [this](TObject*, const std::string& file) {
+    if (initialized_) LoadStyleDefinition(file);
+  };
+  spdInspectorCategorized = new TkqSpeedButton(this);
+  spdInspectorCategorized->SetName("spdInspectorCategorized");
+  spdInspectorCategorized->SetParent(pnlInspectorToolbar);
+  spdInspectorCategorized->SetHint("Categorize by group");
+  spdInspectorCategorized->SetShowHint(true);
+  spdInspectorCategorized->AllowAllUp = true;
+  spdInspectorCategorized->Images = imlAction;
+  spdInspectorCategorized->ImageIndex = imgCategorize;
+  spdInspectorCategorized->OnClick = [this](TObject*) {
+    kqStyleInspector->SetCategorized(spdInspectorCategorized->Down());
+  };
+  spdInspectorPreview = new TkqSpeedButton(this);
+  spdInspectorPreview->SetName("spdInspectorPreview");
+  spdInspectorPreview->SetParent(pnlInspectorToolbar);
+  spdInspectorPreview->SetHint("Show preview of current rule");
+  spdInspectorPreview->SetShowHint(true);
+  spdInspectorPreview->AllowAllUp = true;
+  spdInspectorPreview->SetDown(true);
+  spdInspectorPreview->Images = imlAction;
+  spdInspectorPreview->ImageIndex = imgRulePreview;
+  spdInspectorPreview->OnClick = [this](TObject*) {
+    inspectorRulePreview_ = spdInspectorPreview->Down();
+    SetSetting(sidShowInspectorPreview, inspectorRulePreview_);
+  };
+
+  kqPropertyHelp = new TkqPropertyHelp(this);
+  kqPropertyHelp->SetName("kqPropertyHelp");
+  kqPropertyHelp->SetVisible(false);
+  kqPropertyHelp->SetParent(pnlInspector);
+  kqPropertyHelp->SetAlign(TAlign::alBottom);
+  kqStyleInspector = new TkqStyleInspector(this);
+  kqStyleInspector->SetName("kqStyleInspector");
+  kqStyleInspector->SetParent(pnlInspector);
+  kqStyleInspector->SetAlign(TAlign::alClient);
+  kqStyleInspector->OnProperty = [this](TObject*, const std::string& property) {
+    if (!inspectorCalledBack_) InspectorCallback();
+    kqPropertyHelp->SetCurrentProperty(property);
+  };
+
+  kqSelectorTree = new TkqSelectorTree(this);
+  kqSelectorTree->SetName("kqSelectorTree");
+  kqSelectorTree->SetParent(tbsSelectors);
+  kqSelectorTree->SetAlign(TAlign::alClient);
+
+  cdgOpen = new TOpenDialog(this);
+  cdgOpen->SetName("cdgOpen");
+  cdgSave = new TSaveDialog(this);
+  cdgSave->SetName("cdgSave");
+
+  kqStyleDefinition = new TkqStyleDefinition(this);
+  kqStyleDefinition->SetName("kqStyleDefinition");
+
+  tmrStatus = new TTimer(this);
+  tmrStatus->SetName("tmrStatus");
+  tmrStatus->SetEnabled(false);
+  tmrStatus->SetOnTimer([this](TObject* sender) { StatusTimer(sender); });
+
+  CSSParser = new TkqStyleMemoParser(this);
+  CSSParser->SetName("CSSParser");
+  LoadStyleSheetScheme(*CSSParser);
+
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+}
+
+// ---- Creation --------------------------------------------------------------------------------------
+
+void TfMVLiteMain::FormCreate() {
+  initialized_ = cancelled_ = done_ = loadingRule_ = ruleModified_ = false;
+  running_ = true;
+  hostRepaintDone_ = false;
+  kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
+
+  if (!StyleDefinitionsExist()) {
+    MsgBox(FmtLoadStr(kNoDefinitions, {GetSetting(sidCSSDefDir).AsString()}), Application->Title(),
+           mb::OK | mb::IconError);
+    Application->Terminate();
+    return;
+  }
+
+  RestoreInspectorLayout();
+  inspectorRulePreview_ = GetSetting(sidShowInspectorPreview).AsBool();
+
+  std::string assigned = GetSetting(sidAssignedPropColor).AsString();
+  if (!assigned.empty()) {
+    TColor color = assigned[0] >= '0' && assigned[0] <= '9' ? static_cast<TColor>(StrToIntDef(assigned, 0))
+                                                              : CssTextToColor(assigned);
+    kqStyleInspector->SetAssignedPropColor(color);
+  }
+  if (GetSetting(sidAltStyle).AsBool()) kqStyleInspector->SetPaintStyle(TgxInspectorPaintStyle::ipsStandard);
+  if (GetSetting(sidFlatMenuStyle).AsBool()) gxBarManager->SetStyle(TgxBarManagerStyle::bmsFlat);
+  kqDockLeft->ReLayout();
+  kqDockRight->ReLayout();
+
+  if (StartedForAutomation()) {
+    SetEditMode(emInline);
+    Application->ProcessMessages();
+  } else {
+    SetEditMode(emFile);
+    RestorePreviewLayout();
+  }
+
+  actViewPreview->SetChecked(PreviewPaneVisible());
+  actViewInspector->SetChecked(PropertiesPageActive() && InspectorVisible());
+
+  inspectorRulePreview_ = GetSetting(sidShowInspectorPreview).AsBool();
+  kqStyleInspector->SetCategorized(GetSetting(sidCategorizeInspector).AsBool());
+  kqStyleInspector->SetDefaultLengthUnit(GetSetting(sidDefaultLengthUnit).AsString());
+  spdInspectorPreview->SetDown(inspectorRulePreview_);
+  spdInspectorCategorized->SetDown(kqStyleInspector->Categorized());
+
+  bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
+  // The restored window may be smaller than the one the panes were sized in: they still fit in it.
+  FitPanesToWindow();
+  Icon = Application->Icon;
+
+  CreateEditor();
+  if (ScreenDpiClass() != 0) staMain->SetHeight(24);
+  if (maximized) SetWindowState(TWindowState::wsMaximized);
+  imlAction->ResourceLoad(GetModuleHandleA(nullptr), "IDB_IMGLIST_MVLITE_TOOLBAR", static_cast<TColor>(0xFF00FF));
+
+  // The code-completion list comes with the style-sheet editor; the selector tree reads the sheet here.
+  kqSelectorTree->SetEditor(this);
+
+  LoadStyleDefinition(GetSetting(sidStyleDefFile).AsString());
+  if (StyleMemo) actOptionsWordWrap->SetChecked((StyleMemo->Settings().Options & smoWordWrap) != 0);
+
+  bool automation = StartedForAutomation();
+  const bool firstRun = GetSetting(sidMVLiteFirstRun).AsBool();
+  if (firstRun) {
+    if (!automation && !IEInstalled()) {
+      MsgBox(LoadResString(kNoInternetExplorer), Application->Title(), mb::OK | mb::IconError);
+      Application->Terminate();
+      return;
+    }
+    SetSetting(sidMVLiteFirstRun, false);
+    THostReport report;
+    SetHostIntegration(true, report);
+  }
+
+  initialized_ = true;
+
+  if (!automation) {
+    if (firstRun && !FullEditionInstalled()) {
+      TfWelcomeLiteDlg welcome(this);
+      welcome.ShowModal();
+    }
+    if (editMode_ == emFile) OpenCommandLineFile();
+  }
+
+  RegisterAppPaths();
+
+  Application->OnMessage = [this](MSG& msg, bool& handled) { AppMessageHook(msg, handled); };
+  Application->OnActivate = [this](TObject* s) { AppActivate(s); };
+
+  UpdateCaption();
+  FocusEditor();
+  UpdateEditActions();
+  SetStatusText("", 0);
+}
+
+void TfMVLiteMain::RegisterAppPaths() {
+  // Without the rights to write App Paths nothing is said: the program runs the same without them.
+  std::string exe = LongPathName(ProgramFileName());
+  if (exe.empty()) return;
+  std::string name = ExtractNameAfterSlash(exe), folder = ExtractPathWithSlash(exe);
+  if (GetAppPath(name).empty()) RegisterAppPath(name, folder);
+  if (GetAppPath("MVHook.dll").empty() && FileExists(folder + "MVHook.dll")) RegisterAppPath("MVHook.dll", folder);
+}
+
+// ---- Layout ----------------------------------------------------------------------------------------
+
+void TfMVLiteMain::RestoreInspectorLayout() {
+  TkqAlignPanelDockSite* site = GetSetting(sidInspectorDockSite).AsInt() == 1 ? kqDockRight : kqDockLeft;
+  if (kqAlignInspector->HostDockSite() != site) kqAlignInspector->DockInto(*site);
+  int width = std::clamp(GetSetting(sidInspectorWidth).AsInt(), 40, std::max(40, ClientWidth() - 60));
+  kqAlignInspector->SetWidth(width);
+  site->SetWidth(width);
+  SetInspectorVisible(GetSetting(sidShowStyleTab).AsBool());
+  LayoutInspectorToolbar();
+}
+
+void TfMVLiteMain::FitPanesToWindow() {
+  int maxWidth = std::max(40, ClientWidth() - 60);
+  if (kqAlignInspector->Width() > maxWidth) {
+    kqAlignInspector->SetWidth(maxWidth);
+    if (kqAlignInspector->HostDockSite()) kqAlignInspector->HostDockSite()->SetWidth(maxWidth);
+  }
+  int maxHeight = std::max(20, ClientHeight() - 100);
+  if (kqAlignPreview->Height() > maxHeight) kqAlignPreview->SetHeight(maxHeight);
+}
+
+void TfMVLiteMain::SaveInspectorLayout() {
+  SetSetting(sidInspectorWidth, kqAlignInspector->Width());
+  SetSetting(sidInspectorDockSite, kqAlignInspector->HostDockSite() == kqDockLeft ? 0 : 1);
+  SetSetting(sidShowStyleTab, InspectorVisible());
+}
+
+void TfMVLiteMain::RestorePreviewLayout() {
+  int height = std::clamp(GetSetting(sidPreviewHeight).AsInt(), 20, std::max(20, ClientHeight() - 100));
+  kqAlignPreview->SetHeight(height);
+  kqAlignPreview->SetAllowUndock(false);
+  SetPreviewPaneVisible(GetSetting(sidShowPreview).AsBool());
+}
+
+void TfMVLiteMain::SavePreviewLayout() {
+  if (editMode_ == emInline) return;
+  SetSetting(sidPreviewHeight, kqAlignPreview->Height());
+  SetSetting(sidShowPreview, PreviewPaneVisible());
+}
+
+bool TfMVLiteMain::InspectorVisible() const { return kqAlignInspector->Visible(); }
+bool TfMVLiteMain::PreviewPaneVisible() const { return kqAlignPreview->Visible(); }
+bool TfMVLiteMain::PropertiesPageActive() const {
+  return InspectorVisible() && pgInspector->ActivePage() == tbsPropertyInspector;
+}
+
+void TfMVLiteMain::SetInspectorVisible(bool v) {
+  kqAlignInspector->SetVisible(v);
+  actViewInspector->SetChecked(v);
+  if (kqAlignInspector->HostDockSite()) kqAlignInspector->HostDockSite()->ReLayout();
+  if (!initialized_) return;
+  if (PropertiesPageActive())
+    LoadRuleAtCaret();
+  else if (InspectorVisible() && pgInspector->ActivePage() == tbsSelectors)
+    RefreshSelectorTree();
+}
+
+void TfMVLiteMain::SetPreviewPaneVisible(bool v) {
+  if (editMode_ == emInline) v = false;
+  kqAlignPreview->SetVisible(v);
+  actViewPreview->SetChecked(v);
+  if (!initialized_ || !v) return;
+  MoveStatusBarToBottom();
+  if (StyleMemo && StyleMemo->GetText().empty() && !kqBrowsePreview->HasBrowserEngine()) return;
+  RefreshPreview();
+}
+
+void TfMVLiteMain::MoveStatusBarToBottom() {
+  // Panes aligned to the same edge are laid out in their z-order: the first one takes the edge.
+  if (staMain->Top() + staMain->Height() != ClientHeight()) {
+    staMain->SendToBack();
+    Realign();
+  }
+}
+
+void TfMVLiteMain::PreviewPanelResized() {
+  if (kqAlignPreview->Align() == TAlign::alBottom) MoveStatusBarToBottom();
+}
+
+void TfMVLiteMain::LayoutInspectorToolbar() {
+  int w = pnlInspectorToolbar->ClientWidth();
+  int buttons = spdInspectorCategorized->Width() + spdInspectorPreview->Width();
+  int comboWidth = std::max(20, w - buttons - 6);
+  kqStyleDefCombo->SetBounds(2, 2, comboWidth, kqStyleDefCombo->Height());
+  spdInspectorCategorized->SetBounds(kqStyleDefCombo->Left() + comboWidth + 2, 2, spdInspectorCategorized->Width(),
+                                     spdInspectorCategorized->Height());
+  spdInspectorPreview->SetBounds(spdInspectorCategorized->Left() + spdInspectorCategorized->Width(), 2,
+                                 spdInspectorPreview->Width(), spdInspectorPreview->Height());
+}
+
+// ---- Editor ----------------------------------------------------------------------------------------
+
+void TfMVLiteMain::CreateEditor() {
+  if (StyleMemo) return;
+  std::string scheme = GetSetting(sidCSSColorCoding2).AsString();
+  if (!scheme.empty()) CSSParser->ApplyColorScheme(scheme);
+  StyleMemo = new TkqMainEditor(this);
+  StyleMemo->SetName("StyleMemo");
+  StyleMemo->SetVisible(false);
+  StyleMemo->SetParent(pnlEditor);
+  StyleMemo->SetAlign(TAlign::alClient);
+  StyleMemo->SetBorderStyle(TMemoBorderStyle::mbsSingle);
+  StyleMemo->SetParser(1, CSSParser);
+  StyleMemo->SetActiveParser(1);
+  StyleMemo->Document().UndoLog().Limit = 0x40000;
+  StyleMemo->SetPopupMenu(mnuPopupEdit);
+  StyleMemo->OnChange = [this](TObject*) { UpdateEditActions(); };
+  ApplyEditorSettings();
+  StyleMemo->SetVisible(true);
+}
+
+void TfMVLiteMain::ApplyEditorSettings() {
+  if (!StyleMemo) return;
+  TSM_Settings& s = StyleMemo->Settings();
+  if (s.FontName != GetSetting(sidFontName).AsString()) s.FontName = GetSetting(sidFontName).AsString();
+  if (s.FontSize != GetSetting(sidFontSize).AsInt()) s.FontSize = GetSetting(sidFontSize).AsInt();
+  if (s.CharSet != GetSetting(sidFontCharSet).AsInt()) s.CharSet = static_cast<uint8_t>(GetSetting(sidFontCharSet).AsInt());
+  auto rgb = [](int color) {
+    return static_cast<int32_t>(ColorToRGB(static_cast<TColor>(color)));
+  };
+  s.SelBackColor = rgb(GetSetting(sidHighlightColor).AsInt());
+  s.SelTextColor = rgb(GetSetting(sidHighlightTextColor).AsInt());
+  TSM_Style text = s.GetStyle(0);
+  text.Foreground = rgb(GetSetting(sidForeColor).AsInt());
+  text.Background = rgb(GetSetting(sidBackColor).AsInt());
+  s.SetStyle(0, text);
+  s.BackColor = text.Background;
+
+  uint32_t options = smoSyntaxColouring | smoDoubleClickWord | smoKeepColumn | smoDragSelection | smoAcceptFiles;
+  auto member = [&options](int id, uint32_t flag) {
+    if (GetSetting(id).AsBool())
+      options |= flag;
+    else
+      options &= ~flag;
+  };
+  member(sidAutoIndent, smoAutoIndent);
+  member(sidUseTabs, smoTabCharacters);
+  member(sidCursorAfterEOL, smoVirtualSpace);
+  member(sidShowHidden, smoSpecialChars);
+  member(sidShowGutter, smoShowGutter);
+  member(sidWordWrap, smoWordWrap);
+  s.Options = options;
+  StyleMemo->LineNumbers = GetSetting(sidLineNumbers).AsBool();
+  if (editMode_ != emInline) s.GutterWidth = 36;
+  s.DefaultTabStop = std::max(1, GetSetting(sidTabWidth).AsInt());
+  s.BlockIndent = (options & smoTabCharacters) ? 1 : s.DefaultTabStop;
+  StyleMemo->Perform(SM_SETTINGSCHANGED, 0, 0);
+  StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(options));
+}
+
+void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
+  std::string name = FileName;
+  if (!FileExists(name)) {
+    name = StyleDefinitionFileName("CSS Level 1");
+    SetSetting(sidStyleDefFile, name);
+  }
+  TCursor old = Screen->Cursor();
+  Screen->SetCursor(crHourGlass);
+  bool loaded = false;
+  try {
+    loaded = kqStyleDefinition->LoadFromFile(name);
+  } catch (const std::exception&) {
+    loaded = false;
+  }
+  Screen->SetCursor(old);
+  if (!loaded) return;
+  if (initialized_) {
+    SetSetting(sidStyleDefFile, name);
+    kqStyleInspector->ClearValues();
+    kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
+  }
+  kqStyleDefCombo->SelectDefinition(name);
+  if (initialized_) {
+    LoadRuleAtCaret();
+    FocusEditor();
+  }
+}
+
+void TfMVLiteMain::UpdateCaption() {
+  std::string caption, title;
+  if (editMode_ == emInline || editMode_ == emBlock) {
+    bool full = FullEditionInstalled();
+    caption = LoadResString(full ? kCaptionFull : kCaptionLite);
+    title = LoadResString(full ? kTitleFull : kTitleLite);
+  } else {
+    caption = LoadResString(kCaptionLite);
+    title = LoadResString(kTitleLite);
+    if (!fileName_.empty()) {
+      caption += " [" + fileName_ + "]";
+      title = ExtractNameAfterSlash(fileName_) + " - " + LoadResString(kTitleLite);
+    }
+  }
+  if (Caption() != caption) SetCaption(caption);
+  if (Application->Title() != title) Application->SetTitle(title);
+}
+
+void TfMVLiteMain::FocusEditor() {
+  if (!initialized_ || !Visible() || !StyleMemo) return;
+  if (StyleMemo->CanFocus()) StyleMemo->SetFocus();
+}
+
+void TfMVLiteMain::SetStatusText(const std::string& Text, int Seconds) {
+  tmrStatus->SetEnabled(false);
+  staMain->Panels().Items(0)->SetText(Text);
+  staMain->Update();
+  if (Seconds > 0) {
+    tmrStatus->SetInterval(static_cast<unsigned>(Seconds) * 1000u);
+    tmrStatus->SetEnabled(true);
+  }
+}
+
+const std::string& TfMVLiteMain::StatusText() const { return staMain->Panels().Items(0)->Text(); }
+
+void TfMVLiteMain::StatusTimer(TObject*) { SetStatusText("", 0); }
+
+void TfMVLiteMain::OpenCommandLineFile() { OpenCommandLineFile(args_); }
+
+void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) {
+  std::string name = CommandLineFileName(args);
+  if (name.empty()) return;
+  // A file that is not there is said so: a user who named it wants to know why nothing opened.
+  OpenDocument(name);
+}
+
+bool TfMVLiteMain::OpenDocument(const std::string& Name) {
+  std::string name = Name;
+  if (name.empty()) {
+    cdgOpen->FileName.clear();
+    cdgOpen->Filter = "CSS Documents|*.css|All Files (*.*)|*.*|";
+    cdgOpen->InitialDir = GetSetting(sidCssFileDir).AsString();
+    if (!cdgOpen->Execute()) return false;
+    name = cdgOpen->FileName;
+  }
+  std::string text;
+  bool read = false;
+  try {
+    read = FileExists(name) && LoadFileToString(name, text);
+  } catch (const std::exception&) {
+    read = false;
+  }
+  if (!read) {
+    MsgBox(FmtLoadStr(kCannotOpenFile, {name}), Application->Title(), mb::OK | mb::IconError);
+    return false;
+  }
+  if (editMode_ != emFile) SetEditMode(emFile);
+  name = LongPathName(name);
+  StyleMemo->SetText(text);
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->Document().UndoLog().MarkSaved();
+  StyleMemo->FileName = name;
+  fileName_ = name;
+  UpdateCaption();
+  RefreshSelectorTree();
+  RefreshPreview();
+  LoadRuleAtCaret();
+  UpdateEditActions();
+  return true;
+}
+
+void TfMVLiteMain::NudgeHostWindow() {
+  if (!ownerWindow_ || hostName_.empty() || SameText(hostName_, "wexlen") || SameText(hostName_, "zdstudio"))
+    RefreshHostWindows();
+  else if (IsWindow(ownerWindow_))
+    UpdateWindow(ownerWindow_);
+}
+
+void TfMVLiteMain::InspectorCallback() {
+  if (inspectorCalledBack_) return;
+  inspectorCalledBack_ = true;
+  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
+}
+
+int TfMVLiteMain::HelpContentsTopic() const {
+  return (editMode_ == emInline || editMode_ == emBlock) && HostEditorRunning() ? 135 : 300;
+}
+
+void TfMVLiteMain::ShowHelpContents() {
+  if (OpenHelpTopic) OpenHelpTopic(HelpContentsTopic(), "DefaultWin");
+}
+
+void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
+  if (Msg.message != WM_KEYUP || (Msg.wParam != VK_F1 && Msg.wParam != VK_HELP)) return;
+  if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_SHIFT)) return;
+  Handled = true;
+  Msg.wParam = VK_F1;
+  ShowHelpContents();
+}
+
+void TfMVLiteMain::AppActivate(TObject*) {
+  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
+}
+
+void TfMVLiteMain::FormActivate(TObject*) {
+  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
+}
+
+void TfMVLiteMain::FormDeactivate(TObject*) {
+  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
+}
+
+void TfMVLiteMain::WndProc(TMessage& message) {
+  TForm::WndProc(message);
+  if (message.Msg == WM_EXITSIZEMOVE && (editMode_ == emInline || editMode_ == emBlock)) NudgeHostWindow();
+}
+
+void TfMVLiteMain::FormShow(TObject*) { FocusEditor(); }
+
+void TfMVLiteMain::CreateParams(TCreateParams& params) {
+  TForm::CreateParams(params);
+  params.WinClassName = kMainWindowClass;
+}
+
+// ---- Edit modes and the panes ------------------------------------------------------------------------
+
+void TfMVLiteMain::SetEditMode(uint8_t mode) {
+  editMode_ = mode;
+  cancelled_ = done_ = false;
+  bool fileOrBlock = mode == emFile || mode == emBlock;
+  if (HandleAllocated()) {
+    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
+    style = mode == emFile ? (style | WS_MINIMIZEBOX) : (style & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
+    SetWindowLongPtrA(Handle(), GWL_STYLE, style);
+  }
+  actEditNewSelector->SetVisible(fileOrBlock);
+  actViewPreview->SetVisible(fileOrBlock);
+  tbsSelectors->SetVisible(fileOrBlock);
+  if (mode == emInline)
+    SetPreviewPaneVisible(false);
+  else if (mode == emBlock)
+    RestorePreviewLayout();
+  for (TAction* a : {actFileNew, actFileOpen, actFileSave, actFileExit}) {
+    a->SetVisible(mode == emFile);
+    a->SetEnabled(mode == emFile);
+  }
+  barMainMenu->SetVisible(mode == emFile);
+  actDone->SetVisible(mode != emFile);
+  actCancel->SetVisible(mode != emFile);
+  ApplyEditorSettings();
+  UpdateCaption();
+  UpdateEditActions();
+}
+
+void TfMVLiteMain::LoadRuleAtCaret() {
+  if (!StyleMemo || !PropertiesPageActive()) return;
+  loadingRule_ = true;
+  std::string text = StyleMemo->GetText();
+  std::string block;
+  if (editMode_ == emInline) {
+    block = text;
+  } else {
+    size_t open = 0, close = 0;
+    size_t caret = static_cast<size_t>(std::max<int32_t>(0, StyleMemo->Model().ToExternal(StyleMemo->CaretOffset())));
+    if (!RuleBoundsAt(text, caret, open, close)) {
+      ClearInspector();
+      loadingRule_ = false;
+      return;
+    }
+    block = text.substr(open, close - open + (close < text.size() ? 1 : 0));
+  }
+  if (!kqStyleInspector->StyleDefinition()) kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
+  kqStyleInspector->SetEnabled(true);
+  kqStyleInspector->LoadRuleText(block);
+  ruleModified_ = false;
+  loadingRule_ = false;
+}
+
+void TfMVLiteMain::ClearInspector() {
+  kqStyleInspector->SetEnabled(false);
+  kqStyleInspector->ClearValues();
+  kqStyleInspector->Invalidate();
+  ruleModified_ = false;
+  kqPropertyHelp->SetCurrentProperty("");
+}
+
+void TfMVLiteMain::RefreshPreview() {
+  if (Application->Terminated() || editMode_ == emInline || !PreviewPaneVisible() || !StyleMemo) return;
+  std::string base = fileName_.empty() ? std::string() : ExtractPathWithSlash(fileName_);
+  kqBrowsePreview->PreviewStyleSheet(StyleMemo->GetText(), base);
+}
+
+void TfMVLiteMain::RefreshSelectorTree() {
+  if (!InspectorVisible() || pgInspector->ActivePage() != tbsSelectors) return;
+  kqSelectorTree->Refresh("", false);
+}
+
+void TfMVLiteMain::UpdateEditActions() {
+  if (!initialized_ || !StyleMemo) return;
+  actEditUndo->SetEnabled(StyleMemo->Perform(EM_CANUNDO, 0, 0) != 0);
+  actEditRedo->SetEnabled(StyleMemo->Perform(SM_CANREDO, 0, 0) != 0);
+  bool selection = StyleMemo->GetSelLength() > 0;
+  actEditCut->SetEnabled(selection);
+  actEditCopy->SetEnabled(selection);
+  actEditPaste->SetEnabled(IsClipboardFormatAvailable(CF_TEXT) != 0);
+}
+
+// ---- The selector tree's view of the editor ---------------------------------------------------------
+
+std::string TfMVLiteMain::GetText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
+
+bool TfMVLiteMain::GotoSelectorRule(const std::string& selector, bool selectRule) {
+  if (!StyleMemo || selector.empty()) return false;
+  std::string text = StyleMemo->GetText();
+  // The first rule whose selector list names the selector.
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t open = text.find('{', start);
+    if (open == std::string::npos) return false;
+    size_t close = text.find('}', open);
+    if (close == std::string::npos) close = text.size();
+    std::string list = text.substr(start, open - start);
+    size_t at = 0;
+    while ((at = list.find(selector, at)) != std::string::npos) {
+      auto boundary = [](char c) { return c == ',' || c == '}' || c == ';' || c == '/' || static_cast<unsigned char>(c) <= ' '; };
+      bool leftOk = at == 0 || boundary(list[at - 1]);
+      bool rightOk = at + selector.size() >= list.size() || boundary(list[at + selector.size()]);
+      if (leftOk && rightOk) {
+        size_t ruleStart = start + at;
+        int32_t from = StyleMemo->Model().FromExternal(static_cast<int32_t>(ruleStart));
+        int32_t to = StyleMemo->Model().FromExternal(static_cast<int32_t>(std::min(close + 1, text.size())));
+        if (selectRule)
+          StyleMemo->SetSelection(from, to);
+        else
+          StyleMemo->SetSelection(from, from);
+        StyleMemo->EnsureCaretVisible();
+        return true;
+      }
+      at += selector.size();
+    }
+    start = close + 1;
+  }
+  return false;
+}
+
+// ---- The automation target ---------------------------------------------------------------------------
+
+void TfMVLiteMain::BringToFront() {
+  if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
+  SetForegroundWindow(Handle());
+  TForm::BringToFront();
+}
+
+std::string TfMVLiteMain::StyleText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
+
+void TfMVLiteMain::SetStyleText(const std::string& text) {
+  if (StyleMemo) StyleMemo->SetText(text);
+}
+
+// ---- Close and destruction -----------------------------------------------------------------------------
+
+void TfMVLiteMain::FormClose(TObject*, TCloseAction&) { running_ = false; }
+
+void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
+  if (kqAlignInspector->Floating()) kqAlignInspector->DockInto(*kqDockRight);
+  if (HasActiveComObjects()) {
+    CanClose = false;
+    if (editMode_ == emFile) {
+      if (QuerySaveChanges && !QuerySaveChanges()) return;
+    } else if (!done_) {
+      cancelled_ = true;
+    }
+    // The version-4 hosts' notification belongs to the automation object's protocol.
+    running_ = false;
+    return;
+  }
+  if (editMode_ == emFile) CanClose = !QuerySaveChanges || QuerySaveChanges();
+  running_ = CanClose;
+}
+
+void TfMVLiteMain::FormDestroy() {
+  if (destroying_) return;
+  destroying_ = true;
+  // A start that stopped before it was done (no style definitions, no browser on the first run) has
+  // a half-built layout: the user's saved one stays as it was.
+  if (initialized_) {
+    SaveFormPlacement(Handle(), WindowPosKey());
+    SaveInspectorLayout();
+    SavePreviewLayout();
+  }
+  kqBrowsePreview->SetBrowserType(kwbNone);
+  Application->OnMessage = nullptr;
+  Application->OnActivate = nullptr;
+  if (StyleMemo) {
+    delete StyleMemo;
+    StyleMemo = nullptr;
+  }
+}

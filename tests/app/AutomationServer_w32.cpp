@@ -1,0 +1,524 @@
+// The automation server: the type library bound into the program's resources, the automation object
+// driven through IDispatch as a script host drives it, the registration keys, and the real program
+// started by COM from this test process.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/AutomationServer.h"
+#include "app/OleProcs.h"
+#include "core/FileUtils.h"
+#include "core/RegUtils.h"
+#include "uninstall/ClassIds.h"
+
+namespace {
+
+struct ComScope {
+  ComScope() { CoInitialize(nullptr); }
+  ~ComScope() { CoUninitialize(); }
+};
+
+// Records what the automation object asked for.
+class RecordingTarget : public TMVLiteAutomationTarget {
+public:
+  std::vector<std::string> calls;
+  std::string text = "p { color: red }";
+  bool throwOnRead = false;
+  bool Initialized() override {
+    calls.push_back("Initialized");
+    return true;
+  }
+  void BringToFront() override { calls.push_back("BringToFront"); }
+  std::string StyleText() override {
+    calls.push_back("StyleText");
+    if (throwOnRead) throw std::runtime_error("The editor is gone.");
+    return text;
+  }
+  void SetStyleText(const std::string& t) override {
+    calls.push_back("SetStyleText " + t);
+    text = t;
+  }
+  void EditInlineStyle(const std::string& t) override { calls.push_back("EditInlineStyle " + t); }
+  void EditStyleText(const std::string& t) override { calls.push_back("EditStyleText " + t); }
+  std::string GetStyleTextAsInlineStyle() override {
+    calls.push_back("GetStyleTextAsInlineStyle");
+    return "color: red";
+  }
+  bool OpenFile(std::string& name) override {
+    calls.push_back("OpenFile " + name);
+    name += ".opened";
+    return true;
+  }
+  bool EditStyle(std::string& t, MVStyleEditType type, HWND owner, const std::string& host) override {
+    calls.push_back("EditStyle " + t + " " + std::to_string(type) + " " +
+                    std::to_string(reinterpret_cast<LONG_PTR>(owner)) + " " + host);
+    t = "edited";
+    return true;
+  }
+  bool EditStyleSheet(const std::string& name) override {
+    calls.push_back("EditStyleSheet " + name);
+    return false;
+  }
+};
+
+class AutomationTest : public testing::Test {
+protected:
+  void SetUp() override {
+    SetAutomationTarget(&target);
+    ASSERT_EQ(CreateApplicationObject(&app), S_OK);
+  }
+  void TearDown() override {
+    if (app) app->Release();
+    SetAutomationTarget(nullptr);
+  }
+  DISPID Id(const wchar_t* name) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    EXPECT_EQ(app->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id), S_OK) << "no id for a name";
+    return id;
+  }
+  // Calls a member by name with the arguments in their written order.
+  HRESULT Call(const wchar_t* name, WORD flags, std::vector<VARIANT> args, VARIANT* result, EXCEPINFO* info = nullptr) {
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params = {reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    DISPID put = DISPID_PROPERTYPUT;
+    if (flags == DISPATCH_PROPERTYPUT) {
+      params.rgdispidNamedArgs = &put;
+      params.cNamedArgs = 1;
+    }
+    EXCEPINFO local{};
+    UINT argErr = 0;
+    HRESULT hr = app->Invoke(Id(name), IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, info ? info : &local, &argErr);
+    if (!info) {
+      SysFreeString(local.bstrDescription);
+      SysFreeString(local.bstrSource);
+      SysFreeString(local.bstrHelpFile);
+    }
+    return hr;
+  }
+  static VARIANT Str(const wchar_t* s) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(s);
+    return v;
+  }
+  static VARIANT Int(long i) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = i;
+    return v;
+  }
+  ComScope com;
+  RecordingTarget target;
+  IApplication* app = nullptr;
+};
+
+}  // namespace
+
+TEST(TypeLibrary, TheResourceHoldsTheInterfaceAsHostsKnowIt) {
+  ComScope com;
+  ITypeLib* lib = ProgramTypeLib();
+  ASSERT_NE(lib, nullptr) << "TYPELIB 1 is bound into the program's resources";
+  TLIBATTR* libAttr = nullptr;
+  ASSERT_EQ(lib->GetLibAttr(&libAttr), S_OK);
+  EXPECT_TRUE(IsEqualGUID(libAttr->guid, LIBID_MarvaneLite));
+  EXPECT_EQ(libAttr->wMajorVerNum, 2);
+  EXPECT_EQ(libAttr->wMinorVerNum, 1);
+  EXPECT_EQ(libAttr->lcid, 1033u);
+  lib->ReleaseTLibAttr(libAttr);
+  BSTR name = nullptr, doc = nullptr;
+  ASSERT_EQ(lib->GetDocumentation(-1, &name, &doc, nullptr, nullptr), S_OK);
+  EXPECT_EQ(FromBstr(name), "MarvaneLite");
+  EXPECT_EQ(FromBstr(doc), "Marvane Lite Library");
+  SysFreeString(name);
+  SysFreeString(doc);
+
+  // The interface's members: dispatch id, kind, slot in the vtable and parameter count.
+  ITypeInfo* dispInfo = nullptr;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(IID_IApplication, &dispInfo), S_OK);
+  HREFTYPE ref = 0;
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(dispInfo->GetRefTypeOfImplType(-1, &ref), S_OK) << "a dual interface";
+  ASSERT_EQ(dispInfo->GetRefTypeInfo(ref, &info), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
+  struct Member {
+    const char* name;
+    DISPID id;
+    INVOKEKIND kind;
+    int params;  // the return value counted
+  } expected[] = {
+      {"EditInlineStyle", 1, INVOKE_FUNC, 1},        {"EditStyleText", 2, INVOKE_FUNC, 1},
+      {"GetStyleTextAsInlineStyle", 3, INVOKE_FUNC, 1}, {"Initialized", 4, INVOKE_PROPERTYGET, 1},
+      {"BringToFront", 5, INVOKE_FUNC, 0},           {"StyleText", 7, INVOKE_PROPERTYGET, 1},
+      {"StyleText", 7, INVOKE_PROPERTYPUT, 1},       {"OpenFile", 6, INVOKE_FUNC, 2},
+      {"EditStyle", 8, INVOKE_FUNC, 5},              {"EditStyleSheet", 9, INVOKE_FUNC, 2},
+      {"IsMarvaneLite", 10, INVOKE_FUNC, 1},         {"PreviewFile", 11, INVOKE_PROPERTYGET, 1},
+      {"PreviewFile", 11, INVOKE_PROPERTYPUT, 1},
+  };
+  ASSERT_EQ(attr->cFuncs, std::size(expected));
+  for (UINT i = 0; i < attr->cFuncs; ++i) {
+    FUNCDESC* f = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
+    BSTR fname = nullptr;
+    UINT got = 0;
+    info->GetNames(f->memid, &fname, 1, &got);
+    EXPECT_EQ(FromBstr(fname), expected[i].name) << i;
+    EXPECT_EQ(f->memid, expected[i].id) << expected[i].name;
+    EXPECT_EQ(f->invkind, expected[i].kind) << expected[i].name;
+    EXPECT_EQ(f->cParams, expected[i].params) << expected[i].name;
+    // The slots follow IDispatch's seven, in the order of the C++ interface.
+    EXPECT_EQ(f->oVft, static_cast<SHORT>((7 + i) * sizeof(void*))) << expected[i].name;
+    SysFreeString(fname);
+    info->ReleaseFuncDesc(f);
+  }
+  info->ReleaseTypeAttr(attr);
+  info->Release();
+  dispInfo->Release();
+
+  ITypeInfo* enumInfo = nullptr;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(GUID_MVStyleEditType, &enumInfo), S_OK);
+  std::map<std::string, long> values;
+  ASSERT_EQ(enumInfo->GetTypeAttr(&attr), S_OK);
+  for (UINT i = 0; i < attr->cVars; ++i) {
+    VARDESC* v = nullptr;
+    enumInfo->GetVarDesc(i, &v);
+    BSTR vname = nullptr;
+    UINT got = 0;
+    enumInfo->GetNames(v->memid, &vname, 1, &got);
+    values[FromBstr(vname)] = v->lpvarValue->lVal;
+    SysFreeString(vname);
+    enumInfo->ReleaseVarDesc(v);
+  }
+  enumInfo->ReleaseTypeAttr(attr);
+  enumInfo->Release();
+  EXPECT_EQ(values, (std::map<std::string, long>{{"stedInline", 0}, {"stedBlock", 1}}));
+
+  ITypeInfo* coclass = nullptr;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_Application, &coclass), S_OK);
+  ASSERT_EQ(coclass->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FCANCREATE);
+  coclass->ReleaseTypeAttr(attr);
+  coclass->Release();
+}
+
+// Every member reached through IDispatch lands in its own C++ member: a slot out of order would call
+// the wrong one.
+TEST_F(AutomationTest, EveryMemberCalledByNameReachesItsOwnMember) {
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(Call(L"IsMarvaneLite", DISPATCH_METHOD, {}, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+
+  EXPECT_EQ(Call(L"EditInlineStyle", DISPATCH_METHOD, {Str(L"color: red")}, nullptr), S_OK);
+  EXPECT_EQ(Call(L"EditStyleText", DISPATCH_METHOD, {Str(L"p {}")}, nullptr), S_OK);
+  EXPECT_EQ(Call(L"GetStyleTextAsInlineStyle", DISPATCH_METHOD, {}, &result), S_OK);
+  EXPECT_EQ(FromBstr(result.bstrVal), "color: red");
+  VariantClear(&result);
+  EXPECT_EQ(Call(L"Initialized", DISPATCH_PROPERTYGET, {}, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Call(L"BringToFront", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXPECT_EQ(Call(L"StyleText", DISPATCH_PROPERTYPUT, {Str(L"h1 { margin: 0 }")}, nullptr), S_OK);
+  EXPECT_EQ(Call(L"StyleText", DISPATCH_PROPERTYGET, {}, &result), S_OK);
+  EXPECT_EQ(FromBstr(result.bstrVal), "h1 { margin: 0 }");
+  VariantClear(&result);
+  EXPECT_EQ(Call(L"EditStyleSheet", DISPATCH_METHOD, {Str(L"a.css")}, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+  EXPECT_EQ(Call(L"PreviewFile", DISPATCH_PROPERTYPUT, {Str(L"x.htm")}, nullptr), S_OK);
+  EXPECT_EQ(Call(L"PreviewFile", DISPATCH_PROPERTYGET, {}, &result), S_OK);
+  EXPECT_EQ(FromBstr(result.bstrVal), "");
+  VariantClear(&result);
+
+  EXPECT_EQ(target.calls,
+            (std::vector<std::string>{"EditInlineStyle color: red", "EditStyleText p {}", "GetStyleTextAsInlineStyle",
+                                      "Initialized", "BringToFront", "SetStyleText h1 { margin: 0 }", "StyleText",
+                                      "EditStyleSheet a.css"}));
+}
+
+TEST_F(AutomationTest, InOutArgumentsComeBackOnlyWhenTheCallSucceeded) {
+  // EditStyle through the vtable, as a compiled host calls it.
+  BSTR text = SysAllocString(L"color: red");
+  BSTR host = SysAllocString(L"wexlen");
+  VARIANT_BOOL done = VARIANT_FALSE;
+  EXPECT_EQ(app->EditStyle(&text, stedBlock, 0x1234, host, &done), S_OK);
+  EXPECT_EQ(done, VARIANT_TRUE);
+  EXPECT_EQ(FromBstr(text), "edited");
+  ASSERT_FALSE(target.calls.empty());
+  EXPECT_EQ(target.calls.back(), "EditStyle color: red 1 4660 wexlen");
+
+  BSTR name = SysAllocString(L"C:\\a.css");
+  EXPECT_EQ(app->OpenFile(&name, &done), S_OK);
+  EXPECT_EQ(FromBstr(name), "C:\\a.css.opened");
+  SysFreeString(name);
+
+  // A target that fails leaves the text as the host passed it, with the failure's text.
+  class Failing : public RecordingTarget {
+  public:
+    bool EditStyle(std::string& t, MVStyleEditType, HWND, const std::string&) override {
+      t = "half-edited";
+      throw std::runtime_error("The window is closing.");
+    }
+  } failing;
+  SetAutomationTarget(&failing);
+  SysFreeString(text);
+  text = SysAllocString(L"color: blue");
+  done = VARIANT_FALSE;
+  EXPECT_EQ(app->EditStyle(&text, stedInline, 0, nullptr, &done), DISP_E_EXCEPTION);
+  EXPECT_EQ(FromBstr(text), "color: blue");
+  EXPECT_EQ(done, VARIANT_FALSE);
+  IErrorInfo* error = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
+  BSTR description = nullptr;
+  error->GetDescription(&description);
+  EXPECT_EQ(FromBstr(description), "The window is closing.");
+  SysFreeString(description);
+  error->Release();
+  SysFreeString(text);
+  SysFreeString(host);
+}
+
+TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
+  // A member the target does not serve.
+  class Plain : public TMVLiteAutomationTarget {
+  public:
+    bool Initialized() override { return false; }
+    void BringToFront() override {}
+    std::string StyleText() override { return {}; }
+    void SetStyleText(const std::string&) override {}
+  } plain;
+  SetAutomationTarget(&plain);
+  BSTR text = SysAllocString(L"x");
+  EXPECT_EQ(app->EditStyleText(text), E_NOTIMPL);
+  // An exception through IDispatch becomes an exception result with its text.
+  SetAutomationTarget(&target);
+  target.throwOnRead = true;
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO info{};
+  EXPECT_EQ(Call(L"StyleText", DISPATCH_PROPERTYGET, {}, &result, &info), DISP_E_EXCEPTION);
+  EXPECT_EQ(FromBstr(info.bstrDescription), "The editor is gone.");
+  SysFreeString(info.bstrDescription);
+  SysFreeString(info.bstrSource);
+  SysFreeString(info.bstrHelpFile);
+  // Without a main window no call reaches anything.
+  SetAutomationTarget(nullptr);
+  EXPECT_EQ(app->BringToFront(), E_UNEXPECTED);
+  VARIANT_BOOL lite = VARIANT_FALSE;
+  EXPECT_EQ(app->IsMarvaneLite(&lite), S_OK);
+  EXPECT_EQ(lite, VARIANT_TRUE);
+  EXPECT_EQ(app->GetStyleTextAsInlineStyle(nullptr), E_POINTER);
+  SysFreeString(text);
+}
+
+TEST_F(AutomationTest, TheServerCountsItsObjectsAndHearsOfTheLastRelease) {
+  int lastReleases = 0;
+  ComServer::OnLastRelease = [&] { ++lastReleases; };
+  EXPECT_TRUE(HasActiveComObjects());
+  IApplication* second = nullptr;
+  ASSERT_EQ(CreateApplicationObject(&second), S_OK);
+  EXPECT_EQ(ComServer::ObjectCount(), 2);
+  second->Release();
+  EXPECT_EQ(ComServer::ObjectCount(), 1);
+  EXPECT_EQ(lastReleases, 0);
+  app->Release();
+  app = nullptr;
+  EXPECT_FALSE(HasActiveComObjects());
+  EXPECT_EQ(lastReleases, 1);
+  ComServer::OnLastRelease = nullptr;
+}
+
+// ---- Registration -------------------------------------------------------------------------------
+
+namespace {
+std::string ClassesValue(const std::string& key, HKEY root = HKEY_CLASSES_ROOT) {
+  char buffer[1024];
+  DWORD size = sizeof buffer;
+  DWORD type = 0;
+  if (RegGetValueA(root, key.c_str(), nullptr, RRF_RT_REG_SZ, &type, buffer, &size) != ERROR_SUCCESS) return "<none>";
+  return buffer;
+}
+bool ClassesKeyExists(const std::string& key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+const std::string kClsidKey = std::string("CLSID\\") + mvids::ApplicationClsid;
+const std::string kTypeLibKey = std::string("TypeLib\\") + mvids::MarvaneLiteLibid;
+}  // namespace
+
+TEST(ServerRegistration, TheKeysAreWrittenAndRemovedAgain) {
+  ComScope com;
+  const std::string server = ProgramFileName();  // this test program carries the same resources
+  RegisterComServer(server);
+  EXPECT_EQ(ClassesValue(kClsidKey), kApplicationDescription);
+  EXPECT_EQ(ClassesValue(kClsidKey + "\\LocalServer32"), LocalServerCommand(server));
+  EXPECT_EQ(ClassesValue(kClsidKey + "\\ProgID"), "MarvaneLite.Application");
+  EXPECT_EQ(ClassesValue(kClsidKey + "\\TypeLib"), "{5C21BCD5-F27A-11D2-BB98-00C04F72DA55}");
+  EXPECT_EQ(ClassesValue(kClsidKey + "\\Version"), "2.1");
+  EXPECT_EQ(ClassesValue("MarvaneLite.Application"), kApplicationDescription);
+  EXPECT_EQ(ClassesValue("MarvaneLite.Application\\Clsid"), "{9A0EB8C5-3ADB-11D3-BCEE-00C04F72DA55}");
+  EXPECT_TRUE(ClassesKeyExists(kTypeLibKey + "\\2.1"));
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(L"MarvaneLite.Application", &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_Application));
+
+  UnregisterComServer();
+  EXPECT_FALSE(ClassesKeyExists(kClsidKey));
+  EXPECT_FALSE(ClassesKeyExists("MarvaneLite.Application"));
+  EXPECT_FALSE(ClassesKeyExists(kTypeLibKey + "\\2.1"));
+  // Removing what is gone is no error.
+  UnregisterComServer();
+}
+
+TEST(ServerRegistration, APathWithBlanksIsQuotedForCom) {
+  EXPECT_EQ(LocalServerCommand("C:\\Marvane\\mvlite2.exe"), "C:\\Marvane\\mvlite2.exe");
+  EXPECT_EQ(LocalServerCommand("C:\\Program Files\\Marvane\\mvlite2.exe"), "\"C:\\Program Files\\Marvane\\mvlite2.exe\"");
+}
+
+TEST(ServerRegistration, AKeyThatCannotBeWrittenRaisesTheRegistrationError) {
+  // Below a scratch key; a key name longer than the registry allows fails to be created.
+  HKEY scratch = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Kellamy\\MarvaneTest\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &scratch, nullptr),
+            ERROR_SUCCESS);
+  SetClassesRootForTests(scratch);
+  CreateRegKey("CLSID\\{X}", "", "value");
+  EXPECT_EQ(ClassesValue("CLSID\\{X}", scratch), "value");
+  const std::string tooLong(300, 'k');
+  try {
+    CreateRegKey(tooLong, "", "value");
+    ADD_FAILURE() << "no error raised";
+  } catch (const EOleError& e) {
+    EXPECT_EQ(std::string(e.what()), "Error creating system registry entry\r\n\r\n" + tooLong);
+  }
+  SetClassesRootForTests(nullptr);
+  RegCloseKey(scratch);
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kellamy\\MarvaneTest\\Classes");
+}
+
+// ---- The real program, started by COM ---------------------------------------------------------------
+
+namespace {
+std::string BuiltProgram() {
+  const char* bin = std::getenv("MV_BINARY_DIR");
+  if (!bin) return {};
+  std::string path = std::string(bin) + "/app/main/mvlite2.exe";
+  if (path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// Runs the program with arguments and waits for it; its exit code, or -1.
+DWORD RunProgramAndWait(const std::string& program, const std::string& args, DWORD timeoutMs = 60000) {
+  std::string commandLine = "\"" + program + "\" " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return static_cast<DWORD>(-1);
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+// The program's own settings, set for the run and put back afterwards.
+class ProgramSettings {
+public:
+  ProgramSettings() {
+    Set("FileLocations", "CSSDefDir", FixturePath("..\\..\\data\\cssdefs\\"));
+    Set("MVLite", "MVLiteFirstRun", "0");
+  }
+  ~ProgramSettings() {
+    for (auto& [place, value] : saved_) {
+      if (value.IsEmpty())
+        RegRemoveValue(place.first, place.second);
+      else
+        RegWriteValue(place.first, place.second, value);
+    }
+  }
+
+private:
+  void Set(const std::string& sub, const std::string& name, const std::string& value) {
+    std::string key = "Software\\Kellamy\\Marvane\\2.0" + (sub.empty() ? "" : "\\" + sub);
+    saved_.push_back({{key, name}, RegReadValue(key, name, Variant())});
+    RegWriteValue(key, name, value);
+  }
+  std::vector<std::pair<std::pair<std::string, std::string>, Variant>> saved_;
+};
+}  // namespace
+
+TEST(ComStart, RegserverWritesTheKeysAndAClientStartsTheServerThroughCom) {
+  ComScope com;
+  const std::string program = BuiltProgram();
+  ASSERT_TRUE(FileExists(program)) << program;
+  ProgramSettings settings;
+
+  // /REGSERVER (any case, slash or hyphen) registers and ends without a window.
+  ASSERT_EQ(RunProgramAndWait(program, "/RegServer"), 0u);
+  EXPECT_EQ(ClassesValue(kClsidKey + "\\LocalServer32"), LocalServerCommand(program));
+  EXPECT_EQ(ClassesValue("MarvaneLite.Application\\Clsid"), mvids::ApplicationClsid);
+
+  // A client creates the object by its ProgID: COM starts the program with -Embedding.
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"MarvaneLite.Application", &clsid), S_OK);
+  IDispatch* disp = nullptr;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&disp));
+  ASSERT_EQ(hr, S_OK) << std::hex << hr;
+  LPOLESTR name = const_cast<LPOLESTR>(L"IsMarvaneLite");
+  DISPID id = 0;
+  ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+  EXPECT_EQ(id, 10);
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  ASSERT_EQ(disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  // The main window came up in the server: its creation got past every check.
+  name = const_cast<LPOLESTR>(L"Initialized");
+  ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+  ASSERT_EQ(disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  // A property written and read back across the process boundary.
+  name = const_cast<LPOLESTR>(L"StyleText");
+  ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+  VARIANT sheet;
+  VariantInit(&sheet);
+  sheet.vt = VT_BSTR;
+  sheet.bstrVal = SysAllocString(L"h1 { color: navy }");
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS one = {&sheet, &put, 1, 1};
+  ASSERT_EQ(disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &one, nullptr, nullptr, nullptr), S_OK);
+  VariantClear(&sheet);
+  ASSERT_EQ(disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_EQ(FromBstr(result.bstrVal), "h1 { color: navy }");
+  VariantClear(&result);
+  // The last release ends the server; its window class was there while it ran.
+  EXPECT_NE(FindWindowA("TfMVLiteMain", nullptr), nullptr);
+  disp->Release();
+  for (int i = 0; i < 100 && FindWindowA("TfMVLiteMain", nullptr); ++i) Sleep(100);
+  EXPECT_EQ(FindWindowA("TfMVLiteMain", nullptr), nullptr) << "the server ended after its last object went";
+
+  ASSERT_EQ(RunProgramAndWait(program, "-unregserver"), 0u);
+  EXPECT_FALSE(ClassesKeyExists(kClsidKey));
+  EXPECT_FALSE(ClassesKeyExists("MarvaneLite.Application"));
+}

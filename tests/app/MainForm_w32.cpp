@@ -1,0 +1,321 @@
+// The main window on a real desktop: its creation and what stops it, the pane layout kept in the
+// settings, the close request with and without automation objects, the command-line file, the
+// caption and the status text. Settings live in memory, the window placement under a scratch key.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "app/AlignPanel.h"
+#include "app/AutomationServer.h"
+#include "app/EnhComboBox.h"
+#include "app/MainForm.h"
+#include "app/StatusBar.h"
+#include "app/StyleInspector.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/ComCtrls.h"
+#include "classlib/SysUtils.h"
+#include "core/InstalledDefs.h"
+#include "core/StyleDefs.h"
+#include "core/RegUtils.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+#include "editor/SourceMemo.h"
+
+namespace {
+
+const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainForm";
+
+class MainFormTest : public testing::Test {
+protected:
+  void SetUp() override {
+    backend.AppFolder = FixturePath("..\\..\\data\\");
+    SetSettingsBackend(&backend);
+    SetSettingsBaseKey(kTestBase);
+    RegRemoveKey(kTestBase);
+    FreeStyleDefinitionCaches();
+    // Not a first run: no welcome dialog, no host registration.
+    SetSetting(sidMVLiteFirstRun, false);
+    // The preview tells once per run that it uses the program's own page engine.
+    quiet.AnswerAllWith(mb::IdOK);
+  }
+  void TearDown() override {
+    form.reset();
+    gui::PumpUntilIdle(200);
+    Application->CancelTerminate();
+    SetSettingsBaseKey(kSettingsBaseKey);
+    SetSettingsBackend(nullptr);
+    RegRemoveKey(kTestBase);
+    FreeStyleDefinitionCaches();
+  }
+  void Create() {
+    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+    ASSERT_TRUE(form->IsInitialized());
+  }
+  void Show() {
+    form->Show();
+    gui::PumpUntilIdle();
+  }
+  TMemorySettingsBackend backend;
+  MsgBoxScript quiet;
+  std::unique_ptr<TfMVLiteMain> form;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, TheWindowHoldsEveryPaneUnderTheClassHostsLookFor) {
+  Create();
+  Show();
+  char cls[64] = {};
+  GetClassNameA(form->Handle(), cls, sizeof cls);
+  EXPECT_STREQ(cls, "TfMVLiteMain");
+  EXPECT_EQ(form->Caption(), "Marvane Lite 2.10");
+  EXPECT_EQ(Application->Title(), "Marvane Lite");
+  ASSERT_NE(StyleMemo, nullptr);
+  EXPECT_TRUE(StyleMemo->Showing());
+  EXPECT_EQ(StyleMemo->Parent(), form->pnlEditor);
+  EXPECT_TRUE(form->kqStyleInspector->Showing());
+  EXPECT_EQ(form->kqAlignInspector->HostDockSite(), form->kqDockRight) << "the default dock site";
+  EXPECT_TRUE(form->PreviewPaneVisible()) << "shown by default";
+  EXPECT_TRUE(form->barMainMenu->Visible());
+  EXPECT_TRUE(form->barToolbar->Visible());
+  EXPECT_TRUE(form->staMain->Showing());
+  // The status bar lies below the preview, the preview below the editor.
+  EXPECT_EQ(form->staMain->Top() + form->staMain->Height(), form->ClientHeight());
+  EXPECT_EQ(form->staMain->Top(), form->kqAlignPreview->Top() + form->kqAlignPreview->Height());
+  EXPECT_GE(form->kqAlignPreview->Top(), form->pnlEditor->Top() + form->pnlEditor->Height() - 1);
+  // The definition of the settings is loaded and shown in the combo.
+  EXPECT_EQ(form->kqStyleDefCombo->SelectedDefinitionFile(), GetSetting(sidStyleDefFile).AsString());
+  EXPECT_GT(form->kqStyleDefinition->PropertyCount(), 0);
+  EXPECT_TRUE(form->actViewPreview->Checked());
+  EXPECT_TRUE(form->actViewInspector->Checked());
+  EXPECT_FALSE(form->actDone->Visible()) << "Done and Cancel serve hosts only";
+}
+
+TEST_F(MainFormTest, WithoutStyleDefinitionsTheStartStopsAndKeepsTheSavedLayout) {
+  TempDir empty;
+  SetSetting(sidCSSDefDir, empty.Path() + "\\");
+  SetSetting(sidInspectorWidth, 333);
+  SetSetting(sidShowPreview, false);
+  RegWriteValue(kTestBase + "\\WindowPos", "Marker", "kept");
+  MsgBoxScript boxes({mb::IdOK});
+  form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+  EXPECT_FALSE(form->IsInitialized());
+  EXPECT_TRUE(Application->Terminated());
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "No CSS definition files could be located in the directory \"" + empty.Path() +
+                                       "\\\".  These files are required for Marvane to run.  To correct this error, "
+                                       "please re-install Marvane.");
+  EXPECT_EQ(boxes.Boxes()[0].flags & 0xF0, mb::IconError);
+  form.reset();
+  // The half-built window saved nothing over the user's layout.
+  EXPECT_EQ(GetSetting(sidInspectorWidth).AsInt(), 333);
+  EXPECT_FALSE(GetSetting(sidShowPreview).AsBool());
+  EXPECT_FALSE(backend.Has(kTestBase + "\\MVLite", "PreviewHeight"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (kTestBase + "\\WindowPos").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_NE(RegQueryValueExA(key, "FormData", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(MainFormTest, StoredSizesAreKeptWithinTheWindow) {
+  struct Case {
+    int inspectorWidth, previewHeight;
+    int wantInspector, wantPreview;  // -1: the window's limit
+  } cases[] = {
+      {10, 5, 40, 20},
+      {250, 130, 250, 130},
+      {100000, 100000, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SetSetting(sidInspectorWidth, c.inspectorWidth);
+    SetSetting(sidPreviewHeight, c.previewHeight);
+    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+    int wantInspector = c.wantInspector < 0 ? form->ClientWidth() - 60 : c.wantInspector;
+    int wantPreview = c.wantPreview < 0 ? form->ClientHeight() - 100 : c.wantPreview;
+    EXPECT_EQ(form->kqAlignInspector->Width(), wantInspector) << c.inspectorWidth;
+    EXPECT_EQ(form->kqAlignPreview->Height(), wantPreview) << c.previewHeight;
+    form.reset();
+  }
+}
+
+TEST_F(MainFormTest, TheLayoutIsSavedAtTheEndAndRestoredAtTheNextStart) {
+  Create();
+  Show();
+  form->kqAlignInspector->DockInto(*form->kqDockLeft);
+  form->kqDockLeft->SetWidth(220);
+  form->SetPreviewPaneVisible(false);
+  form->SetBounds(70, 60, 700, 520);
+  gui::PumpUntilIdle();
+  form.reset();
+  EXPECT_EQ(GetSetting(sidInspectorDockSite).AsInt(), 0);
+  EXPECT_EQ(GetSetting(sidInspectorWidth).AsInt(), 220);
+  EXPECT_FALSE(GetSetting(sidShowPreview).AsBool());
+  EXPECT_TRUE(GetSetting(sidShowStyleTab).AsBool());
+
+  Create();
+  Show();
+  EXPECT_EQ(form->kqAlignInspector->HostDockSite(), form->kqDockLeft);
+  EXPECT_EQ(form->kqAlignInspector->Width(), 220);
+  EXPECT_FALSE(form->PreviewPaneVisible());
+  EXPECT_FALSE(form->actViewPreview->Checked());
+  EXPECT_EQ(form->Width(), 700);
+  EXPECT_EQ(form->Height(), 520);
+}
+
+TEST_F(MainFormTest, TheAssignedPropertyColourIsANumberOrACssColour) {
+  SetSetting(sidAssignedPropColor, "255");
+  Create();
+  EXPECT_EQ(form->kqStyleInspector->AssignedPropColor(), static_cast<TColor>(255));
+  form.reset();
+  SetSetting(sidAssignedPropColor, "green");
+  Create();
+  EXPECT_EQ(form->kqStyleInspector->AssignedPropColor(), static_cast<TColor>(0x008000));
+}
+
+TEST_F(MainFormTest, InlineModeNeverShowsThePreviewNorSavesItsLayout) {
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidPreviewHeight, 140);
+  Create();
+  Show();
+  form->SetEditMode(emInline);
+  EXPECT_FALSE(form->PreviewPaneVisible());
+  form->SetPreviewPaneVisible(true);
+  EXPECT_FALSE(form->PreviewPaneVisible());
+  EXPECT_FALSE(form->barMainMenu->Visible()) << "the menu bar is file mode's";
+  EXPECT_TRUE(form->actDone->Visible());
+  EXPECT_FALSE(form->actFileOpen->Visible());
+  EXPECT_FALSE(GetWindowLongPtrA(form->Handle(), GWL_STYLE) & WS_MINIMIZEBOX);
+  form->kqAlignPreview->SetHeight(60);
+  form->SavePreviewLayout();
+  EXPECT_TRUE(GetSetting(sidShowPreview).AsBool());
+  EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), 140);
+  // Back in file mode the window takes its minimize button back.
+  form->SetEditMode(emFile);
+  EXPECT_TRUE(GetWindowLongPtrA(form->Handle(), GWL_STYLE) & WS_MINIMIZEBOX);
+}
+
+TEST_F(MainFormTest, ACommandLineFileThatIsNotThereIsToldAndTheProgramGoesOn) {
+  Create();
+  Show();
+  MsgBoxScript boxes({mb::IdOK});
+  form->OpenCommandLineFile({"C:\\no\\such\\sheet.css"});
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("C:\\no\\such\\sheet.css"), std::string::npos);
+  EXPECT_TRUE(form->IsInitialized());
+  EXPECT_TRUE(form->Running());
+  EXPECT_EQ(form->DocumentFileName(), "");
+  EXPECT_EQ(form->Caption(), "Marvane Lite 2.10");
+}
+
+TEST_F(MainFormTest, ACommandLineFileSplitAtItsBlankIsOpenedWhole) {
+  TempDir dir;
+  std::string file = dir.Write("my sheet.css", "h1 { color: navy }\r\n");
+  size_t blank = file.find("my sheet");
+  std::string first = file.substr(0, blank + 2), second = file.substr(blank + 3);
+  Create();
+  Show();
+  form->OpenCommandLineFile({first, second, "/x"});
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: navy }\r\n");
+  EXPECT_TRUE(EndsText("my sheet.css", form->DocumentFileName()));
+  EXPECT_EQ(form->Caption(), "Marvane Lite 2.10 [" + form->DocumentFileName() + "]");
+  EXPECT_EQ(Application->Title(), "my sheet.css - Marvane Lite");
+  EXPECT_FALSE(StyleMemo->Modified());
+}
+
+TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
+  Create();
+  Show();
+  int asked = 0;
+  bool answer = false;
+  form->QuerySaveChanges = [&] {
+    ++asked;
+    return answer;
+  };
+  // A host holds an object: the window never closes; a save question answered with Cancel keeps the
+  // host's call waiting.
+  IApplication* app = nullptr;
+  ASSERT_EQ(CreateApplicationObject(&app), S_OK);
+  EXPECT_FALSE(form->CloseQuery());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(form->Running());
+  // Yes or No ends the host's call but the window stays.
+  answer = true;
+  EXPECT_FALSE(form->CloseQuery());
+  EXPECT_FALSE(form->Running());
+  // In a host mode closing without Done cancels the edit.
+  form->SetEditMode(emBlock);
+  EXPECT_FALSE(form->CloseQuery());
+  EXPECT_TRUE(form->Cancelled());
+  app->Release();
+  // Without objects file mode asks, a host mode closes.
+  form->SetEditMode(emFile);
+  answer = false;
+  EXPECT_FALSE(form->CloseQuery());
+  answer = true;
+  EXPECT_TRUE(form->CloseQuery());
+  form->SetEditMode(emInline);
+  asked = 0;
+  EXPECT_TRUE(form->CloseQuery());
+  EXPECT_EQ(asked, 0);
+}
+
+TEST_F(MainFormTest, AStatusTextWithALifetimeClearsItself) {
+  Create();
+  Show();
+  form->SetStatusText("Document saved.", 1);
+  EXPECT_EQ(form->StatusText(), "Document saved.");
+  EXPECT_TRUE(form->tmrStatus->Enabled());
+  EXPECT_TRUE(gui::PumpUntil([&] { return form->StatusText().empty(); }, 3000));
+  EXPECT_FALSE(form->tmrStatus->Enabled());
+  form->SetStatusText("stays", 0);
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(form->StatusText(), "stays");
+}
+
+TEST_F(MainFormTest, TheHelpKeyOpensTheContents) {
+  std::vector<int> topics;
+  TfMVLiteMain::OpenHelpTopic = [&](int topic, const std::string& window) {
+    topics.push_back(topic);
+    EXPECT_EQ(window, "DefaultWin");
+  };
+  Create();
+  Show();
+  MSG msg{form->Handle(), WM_KEYUP, VK_HELP, 0, 0, {}};
+  bool handled = false;
+  Application->OnMessage(msg, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_F1));
+  msg.message = WM_KEYDOWN;
+  handled = false;
+  Application->OnMessage(msg, handled);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(topics, std::vector<int>{300});
+  TfMVLiteMain::OpenHelpTopic = nullptr;
+}
+
+TEST_F(MainFormTest, AShippedTemplateOpenInTheProgram) {
+  SetSetting(sidPreviewHeight, 170);
+  Create();
+  Show();
+  ASSERT_TRUE(form->OpenDocument(FixturePath("..\\..\\data\\user\\templates\\sample.css")));
+  // The caret inside the first rule: the inspector shows its declarations.
+  std::string text = StyleMemo->GetText();
+  size_t brace = text.find('{');
+  ASSERT_NE(brace, std::string::npos);
+  StyleMemo->SetSelection(StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1)),
+                          StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1)));
+  form->LoadRuleAtCaret();
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(form->kqStyleInspector->Enabled());
+  gui::CaptureToFile(*form, "main-window-template");
+  form->pgInspector->SetActivePage(form->tbsSelectors);
+  form->RefreshSelectorTree();
+  gui::PumpUntilIdle();
+  EXPECT_NE(form->kqSelectorTree->ElementsRoot(), nullptr);
+  gui::CaptureToFile(*form, "main-window-selectors");
+}
