@@ -10,6 +10,12 @@
 
 #include "classlib/Object.h"
 
+// windows.h turns GetObject into GetObjectA when it comes first; the lists' member keeps its name
+// (the system function is called as GetObjectA or GetObjectW where it is wanted).
+#ifdef GetObject
+#undef GetObject
+#endif
+
 class TStream;
 
 class TStrings : public TObject {

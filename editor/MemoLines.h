@@ -11,6 +11,11 @@
 class TCustomSourceMemo;
 class TStream;
 
+// windows.h turns GetObject into GetObjectA when it comes first; the list's member keeps its name.
+#ifdef GetObject
+#undef GetObject
+#endif
+
 class TCustomSourceMemoStrings : public TStrings {
 public:
   // Count and index logical lines (a line up to its line end) instead of display lines, where word
@@ -25,8 +30,7 @@ public:
 
   int Count() const override;
   std::string Get(int index) const override;
-  // Lines carry no objects. Inline: where windows.h renames GetObject, this class's table of virtual
-  // functions is still complete.
+  // Lines carry no objects.
   TObject* GetObject(int) const override { return nullptr; }
   void Put(int index, const std::string& s) override;
   // At the start of line index; at the count or beyond, after the last line (on a line of its own
