@@ -286,8 +286,10 @@ public:
   void Detach();
   // The side band's width (BarSize of the popup menu or sub-item).
   int SideBarWidth() const;
-  // Only the drop-downs of the bar captioned "Main Menu" draw flat, in the flat style.
+  // Only the drop-downs of the bar captioned "Main Menu" draw flat, in the flat style, with a
+  // 2-pixel drop shadow at the right and the bottom.
   bool FlatLook() const;
+  static constexpr int kShadow = 2;
   // The link's entry is drawn on the less-used background.
   bool LessUsed(const TgxBarItemLink* link) const;
   // Animation: true while the worker runs for this menu; stopping waits for it.
@@ -314,6 +316,8 @@ private:
   void StartAnimation();
   void PaintTo(TCanvas& canvas);
   void PaintNonClient();
+  // The flat look's drop shadow: the window region without the shadow's two outer corners.
+  void CutShadowCorners();
   void DrawScrollZone(TCanvas& canvas, const TRect& r, bool up);
   void DrawExpandButton(TCanvas& canvas);
   void MouseMoved(TPoint p, bool real);

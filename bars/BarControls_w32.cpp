@@ -935,7 +935,13 @@ void TgxBarControl::DrawDockedMark(HDC dc) {
 
 void TgxBarControl::SetMarkState(int state) {
   if (state == markState_) return;
+  int old = markState_;
   markState_ = state;
+  // The hot mark has a hint of its own.
+  if (manager_ && !destroying_) {
+    if (state == 1) manager_->ActivateHint(true, LoadResString(61409));
+    else if (old == 1 && !selected_) manager_->ActivateHint(false);
+  }
   if (!HandleAllocated() || destroying_) return;
   if (dock_) {
     TRect m = MarkRect();
@@ -1242,11 +1248,13 @@ void TgxBarControl::WndProc(TMessage& m) {
       }
       return;
     case WM_MOUSEMOVE:
-      if (dock_ && markState_ != 2 && manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard) {
+      TCustomgxBarControl::WndProc(m);
+      if (dock_ && markState_ != 2 && manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard &&
+          !manager_->CustomizingMode()) {
         TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
         SetMarkState(MarkRect().Contains(p) ? 1 : 0);
       }
-      break;
+      return;
     case WM_MOUSELEAVE:
       if (markState_ == 1) SetMarkState(0);
       break;

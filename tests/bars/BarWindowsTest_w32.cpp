@@ -603,6 +603,10 @@ TEST_F(BarWindows, TheMarkLightsUpUnderTheMouseAndOpensOutsideTheStandardStyle) 
   gui::MouseMove(*tools, Centre(mark));
   EXPECT_EQ(tools->MarkState(), 1);
   gui::CaptureToFile(*tools, "bars-mark-hot");
+  // Its hint after the usual delay.
+  ASSERT_NE(BarHintWindow(), nullptr);
+  EXPECT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
+  EXPECT_EQ(BarHintWindow()->HintText(), "More Buttons");
   gui::MouseMove(*tools, {2, 2});
   EXPECT_EQ(tools->MarkState(), 0);
   // Pressed in while its menu is open, normal again afterwards.
