@@ -180,6 +180,28 @@ public:
   virtual void CustomDrawCellHook(TCanvas& /*Canvas*/, const TRect& /*R*/, TgxTreeListNode* /*Node*/, int /*Column*/,
                                   bool /*Selected*/, bool /*Focused*/, std::string& /*Text*/, TColor& /*Color*/,
                                   TFont& /*Font*/, TAlignment& /*Alignment*/, bool& /*Done*/) {}
+  // Preview text under the rows (aoPreview), the footer panel's cells and the row footers that close
+  // groups: the tree asks these, a descendant answers them from its events.
+  virtual void GetPreviewText(TgxTreeListNode* /*Node*/, std::string& Text) { Text.clear(); }
+  // PreviewLines, or with aoAutoCalcPreviewLines the lines the preview text needs (0 for none).
+  int GetPreviewLineCount(TgxTreeListNode* Node) override;
+  virtual bool IsExistFooterCell(int /*Column*/) { return false; }
+  virtual bool IsExistRowFooterCell(TgxTreeListNode* /*Node*/, int /*Column*/, int /*FooterIndex*/) { return false; }
+  // The text of a footer cell: Node none and FooterIndex -1 for the footer panel.
+  virtual std::string GetFooterCellText(TgxTreeListNode* /*Node*/, int /*Column*/, int /*FooterIndex*/) { return {}; }
+  // Row footers follow the nodes after a row, so their heights are measured afresh.
+  bool IsRowHeightCached() override { return !IsShowRowFooter(); }
+  // Level colours of group rows in the outlook style: asked only when HasLevelColors.
+  virtual bool HasLevelColors() { return false; }
+  virtual void DoGetLevelColor(int /*Level*/, TColor& /*Color*/) {}
+  // Drawing hooks of footer cells (Node none for the footer panel) and of the preview strip; a
+  // handler that draws the piece itself sets Done.
+  virtual void DrawFooterHook(TCanvas& /*Canvas*/, const TRect& /*R*/, TgxTreeListNode* /*Node*/, int /*Column*/,
+                              int /*FooterIndex*/, std::string& /*Text*/, TColor& /*Color*/, TFont& /*Font*/,
+                              TAlignment& /*Alignment*/, bool& /*Done*/) {}
+  virtual void DrawPreviewHook(TCanvas& /*Canvas*/, const TRect& /*R*/, TgxTreeListNode* /*Node*/, bool /*Selected*/,
+                               std::string& /*Text*/, TColor& /*Color*/, TColor& /*TextColor*/, TFont& /*Font*/,
+                               bool& /*Done*/) {}
   // The width of the client area right of the indicator column.
   int ViewWidth();
   // The header of a column and the band, in client coordinates, from a fresh layout.
@@ -245,6 +267,15 @@ private:
   void MoveDrag(int X, int Y);
   void PaintHeaders(HDC dc, const TgxTreeListLayout& L);
   void PaintCells(HDC dc, const TgxTreeListLayout& L, bool focused);
+  class LevelBrushes;
+  void PaintFooter(HDC dc, const TgxTreeListLayout& L);
+  void PaintNewItemRow(HDC dc, const TgxTreeListLayout& L);
+  // The preview strip and the row footers of row entry Row.
+  void PaintPreview(HDC dc, const TgxTreeListLayout& L, int Row, bool focused);
+  void PaintRowFooters(HDC dc, const TgxTreeListLayout& L, int Row);
+  // One footer cell (framed, its text from GetFooterCellText, drawn through DrawFooterHook).
+  void PaintFooterCell(HDC dc, TRect R, TgxTreeListNode* Node, int Column, int FooterIndex, TColor Background,
+                       TColor TextColor);
   // Cleared when the tree goes, so that a loop running inside one of its handlers can tell.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int editColumn_ = -1;
