@@ -72,6 +72,14 @@ public:
   // The tree window or its in-place editor has the keyboard focus.
   bool IsTreeFocused();
   TgxTreeListHitInfo HitTest(TPoint P);
+  // Node drags (DragMode dmAutomatic, or BeginDrag): the node being dragged (none outside a drag).
+  // While a drag passes over the tree it scrolls near the rows' side edges and at the top and bottom
+  // rows (aoDragScroll, moving the focus with the pointer) and expands the node under the pointer
+  // after WaitForExpandNodeTime (aoDragExpand; with aoDragCollapse it toggles it again and again).
+  TgxTreeListNode* DragNode() const { return dragNode_; }
+  virtual void DoBeginDragNode(TgxTreeListNode* Node) {
+    if (OnBeginDragNode) OnBeginDragNode(EventSender(), Node);
+  }
 
   // Answers to the in-place editor.
   TColor GetEditColor() override;
@@ -139,6 +147,9 @@ protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
   // Sets DefaultRowHeight (the row sizing by mouse ends here).
   virtual void SetRowHeight(int Height) { SetDefaultRowHeight(Height); }
   // Ends a sizing, pressing or dragging state without applying it.
@@ -284,6 +295,15 @@ private:
   bool hadFocusOnDown_ = false;
   TgxTreeListNode* downNode_ = nullptr;
   int downColumn_ = -1;
+  // Node drags: the node dragged, the node waiting to expand, the directions of the side scroll
+  // (-1 toward the start, 1 toward the end) and of the focus scroll (-1 up, 1 down).
+  TgxTreeListNode* dragNode_ = nullptr;
+  TgxTreeListNode* expandNode_ = nullptr;
+  int dragScrollDir_ = 0, focusScrollDir_ = 0;
+  void KillDragTimers();
+  void DragScrollTick();
+  void FocusScrollTick();
+  void DragExpandTick();
   void StartClickEditTimer();
   void StopClickEditTimer();
   void MoveFocusColumn(int Delta, bool Through);

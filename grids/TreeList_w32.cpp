@@ -20,6 +20,9 @@ constexpr UINT CM_TREELISTEDITFOCUS = WM_APP + 0x3A11;
 
 // Click-to-edit: one timer for all trees of the process, run by the window that was clicked.
 constexpr UINT_PTR kClickEditTimer = 2;
+// Timers of drags: the side scroll (every 100 ms), the focus scroll at the top and bottom rows
+// (every 100 ms) and the wait before the node under a dragged node expands.
+constexpr UINT_PTR kDragScrollTimer = 1, kFocusScrollTimer = 3, kDragExpandTimer = 101;
 HWND clickEditTimerWnd = nullptr;
 
 bool IsSizing(TgxTreeListState s) {
@@ -442,16 +445,40 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
         if (state_ == TgxTreeListState::Idle) ShowEditor();
         return;
       }
+      if (Message.WParam == kDragScrollTimer) {
+        DragScrollTick();
+        return;
+      }
+      if (Message.WParam == kFocusScrollTimer) {
+        FocusScrollTick();
+        return;
+      }
+      if (Message.WParam == kDragExpandTimer) {
+        DragExpandTick();
+        return;
+      }
       TCustomgxContainer::WndProc(Message);
       return;
     case WM_DESTROY:
       if (clickEditTimerWnd == Handle()) StopClickEditTimer();
+      KillDragTimers();
       TCustomgxContainer::WndProc(Message);
       return;
     case CM_TREELISTEDITFOCUS:
       if (state_ == TgxTreeListState::Editing && editor_ && editor_->HandleAllocated()) {
         HWND focus = GetFocus();
         if (focus != editor_->Handle() && focus != Handle()) EndEditing(false);
+      }
+      return;
+    case CM_PARENTFONTCHANGED:
+      TCustomgxContainer::WndProc(Message);
+      if (ParentFont()) {
+        // The band and header fonts follow the control's; the preview keeps its blue.
+        TUpdateBracket<TCustomgxTreeList> update(*this);
+        bandFont_.Assign(Font());
+        headerFont_.Assign(Font());
+        previewFont_.Assign(Font());
+        previewFont_.SetColor(clBlue);
       }
       return;
     case CM_TREELISTPAN:
@@ -1100,14 +1127,18 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
                            (IsMultiSelect() && IsInvertSelect() && !isFocusedNode) ||
                            (inFocusedColumn && !IsInvertSelect()) || (!inFocusedColumn && IsInvertSelect()));
       if (cellSelected && !focused && HideSelection()) cellSelected = false;
+      // While a node is dragged over another control, the focused row still shows where it started.
+      const bool dragMark = !focused && isFocusedNode && state_ == TgxTreeListState::NodeDragging;
+      if (dragMark) cellSelected = true;
+      const bool hot = focused || dragMark;
       TgxCellText p;
       p.Font = GetColumnFont(h.Column);
       p.Alignment = static_cast<TAlignment>(GetColumnAlignment(h.Column));
       p.EndEllipsis = IsDrawEndEllipsis();
       if (cellSelected) {
-        p.Color = focused ? HighlightColor : HideSelectionColor;
-        p.TextColor = focused ? HighlightTextColor : HideSelectionTextColor;
-        p.Brush = focused ? highlight.h : hideSelection.h;
+        p.Color = hot ? HighlightColor : HideSelectionColor;
+        p.TextColor = hot ? HighlightTextColor : HideSelectionTextColor;
+        p.Brush = hot ? highlight.h : hideSelection.h;
       } else if (outlook && node->Count() > 0) {
         // Outlook group rows in their level's colour.
         p.Color = levels.ColorOf(node->Level());
@@ -2114,6 +2145,113 @@ TColor TCustomgxTreeList::GetEditColor() {
   TColor c = Color();
   if (OnGetEditColor) OnGetEditColor(this, c);
   return c;
+}
+
+// ---- Node drags ----
+
+void TCustomgxTreeList::DoStartDrag(TDragObject*& DragObject) {
+  if (Editing()) EndEditing(false);
+  StopClickEditTimer();
+  if (!dragNode_) dragNode_ = GetNodeAt(downPoint_.X, downPoint_.Y);
+  if (dragNode_) {
+    DoBeginDragNode(dragNode_);
+    state_ = TgxTreeListState::NodeDragging;
+  }
+  TCustomgxContainer::DoStartDrag(DragObject);
+}
+
+void TCustomgxTreeList::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  TCustomgxContainer::DragOver(Source, X, Y, State, Accept);
+  KillDragTimers();
+  if (State == TDragState::dsDragLeave) return;
+  if (!Accept && state_ != TgxTreeListState::NodeDragging) return;
+  TgxTreeListHitInfo hit = HitTest({X, Y});
+  if (IsDragExpand() && hit.Node) {
+    // Waits anew while the pointer moves; the node expands once it stays on it.
+    expandNode_ = hit.Node;
+    SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime), nullptr);
+  }
+  if (!IsDragScroll()) return;
+  TgxTreeListLayout L = Layout();
+  constexpr int edge = 12;
+  if (X < L.Rows.Left + edge || X >= L.Rows.Right - edge) {
+    dragScrollDir_ = X < L.Rows.Left + edge ? -1 : 1;
+    SetTimer(Handle(), kDragScrollTimer, 100, nullptr);
+  }
+  if (!hit.Node || hit.Row < 0) return;
+  if (hit.Node != FocusedNode()) SetFocusedNode(hit.Node, FocusedColumn(), false);
+  focusScrollDir_ = 0;
+  if (hit.Row == 0 && !IsFirstNode(hit.Node))
+    focusScrollDir_ = -1;
+  else if (hit.Row >= L.LastFullRow && L.LastFullRow >= 0 && !IsLastNode(hit.Node))
+    focusScrollDir_ = 1;
+  if (focusScrollDir_ != 0) SetTimer(Handle(), kFocusScrollTimer, 100, nullptr);
+}
+
+void TCustomgxTreeList::DoEndDrag(TObject* Target, int X, int Y) {
+  dragNode_ = nullptr;
+  expandNode_ = nullptr;
+  KillDragTimers();
+  if (state_ == TgxTreeListState::NodeDragging || state_ == TgxTreeListState::NodePressed)
+    state_ = TgxTreeListState::Idle;
+  if (HandleAllocated()) {
+    TRect r = GetNodeRowRect(FocusedNode());
+    if (r.Left != -1) InvalidateTreeRect(r);
+  }
+  TCustomgxContainer::DoEndDrag(Target, X, Y);
+}
+
+void TCustomgxTreeList::KillDragTimers() {
+  if (!HandleAllocated()) return;
+  KillTimer(Handle(), kDragScrollTimer);
+  KillTimer(Handle(), kFocusScrollTimer);
+  KillTimer(Handle(), kDragExpandTimer);
+}
+
+void TCustomgxTreeList::DragScrollTick() {
+  const bool dragging = state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging ||
+                        state_ == TgxTreeListState::NodeDragging || Dragging();
+  const int scrollable = GetScrollableWidth() - (ViewWidth());
+  const bool can = dragScrollDir_ < 0 ? leftCoord_ > 0 : dragScrollDir_ > 0 && leftCoord_ < scrollable;
+  if (!dragging || !can) {
+    KillTimer(Handle(), kDragScrollTimer);
+    return;
+  }
+  SetLeftCoord(leftCoord_ + 32 * dragScrollDir_);
+  UpdateWindow(Handle());
+}
+
+void TCustomgxTreeList::FocusScrollTick() {
+  TgxTreeListNode* focused = FocusedNode();
+  if (state_ != TgxTreeListState::NodeDragging || !focused || focusScrollDir_ == 0) {
+    KillTimer(Handle(), kFocusScrollTimer);
+    return;
+  }
+  const int rows = DisplayRowCount();
+  const int next = std::clamp(DisplayPosOf(focused) + focusScrollDir_, 0, std::max(0, rows - 1));
+  if (rows == 0 || NodeAtDisplayPos(next) == focused) {
+    KillTimer(Handle(), kFocusScrollTimer);
+    return;
+  }
+  SetFocusedNode(NodeAtDisplayPos(next), FocusedColumn(), true);
+  UpdateWindow(Handle());
+}
+
+void TCustomgxTreeList::DragExpandTick() {
+  KillTimer(Handle(), kDragExpandTimer);
+  TgxTreeListNode* node = expandNode_;
+  if (!node || !Dragging()) return;
+  // Only while the pointer is still on that node.
+  POINT p{};
+  GetCursorPos(&p);
+  TPoint client = ScreenToClient({p.x, p.y});
+  if (GetNodeAt(client.X, client.Y) != node) return;
+  if (IsDragCollapse()) {
+    node->SetExpanded(!node->Expanded());
+    SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime * 2), nullptr);
+  } else if (!node->Expanded()) {
+    node->SetExpanded(true);
+  }
 }
 
 // ---- Panning ----

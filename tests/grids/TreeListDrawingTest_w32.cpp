@@ -335,3 +335,78 @@ TEST_F(TreeDrawingTest, NewItemRowUnderTheHeaders) {
   EXPECT_FALSE(tree->IsNewItemRowShown());
   EXPECT_EQ(tree->Layout().Rows.Top, L.HeaderPanel.Bottom);
 }
+
+TEST_F(TreeDrawingTest, DraggedNodeExpandsTheNodeUnderItAndScrollsAtTheTop) {
+  TwoColumns();
+  for (int i = 0; i < 10; ++i) Add(nullptr, {"more", std::to_string(i)});
+  tree->Items(1)->Collapse(false);
+  tree->DragMode = TDragMode::dmAutomatic;
+  tree->WaitForExpandNodeTime = 150;
+  std::vector<TgxTreeListNode*> begun;
+  tree->OnBeginDragNode = [&](TObject*, TgxTreeListNode* node) { begun.push_back(node); };
+  tree->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  int ended = 0;
+  tree->OnEndDrag = [&](TObject*, TObject*, int, int) { ++ended; };
+  Show();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  TgxTreeListNode* dragged = tree->Items(0)->Items(0);
+  TgxTreeListNode* collapsed = tree->Items(1);
+  TRect from = tree->GetNodeRowRect(dragged);
+  TRect over = tree->GetNodeRowRect(collapsed);
+  const TPoint start{200, from.Top + 4}, target{200, over.Top + 4};
+  TPoint screen = tree->ClientToScreen(start);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseDown(*tree, start);
+  screen = tree->ClientToScreen(target);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseMove(*tree, target);
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodeDragging);
+  EXPECT_EQ(tree->DragNode(), dragged);
+  ASSERT_EQ(begun.size(), 1u);
+  EXPECT_EQ(begun[0], dragged);
+  // The focus follows the pointer; the node under it expands once the pointer rests on it.
+  EXPECT_EQ(tree->FocusedNode(), collapsed);
+  EXPECT_FALSE(collapsed->Expanded());
+  EXPECT_TRUE(gui::PumpUntil([&] { return collapsed->Expanded(); }, 3000));
+  gui::MouseUp(*tree, target);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(tree->DragNode(), nullptr);
+
+  // Held on the top row of a scrolled tree, the focus and the rows move up to the first node.
+  tree->SetTopIndex(4);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(tree->TopIndex(), 4);
+  TgxTreeListLayout L = tree->Layout();
+  const TPoint down{200, L.RowEntries[2].Top + 4}, top{200, L.RowEntries[0].Top + 4};
+  screen = tree->ClientToScreen(down);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseDown(*tree, down);
+  screen = tree->ClientToScreen(top);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseMove(*tree, top);
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodeDragging);
+  EXPECT_TRUE(gui::PumpUntil([&] { return tree->TopIndex() == 0; }, 3000));
+  EXPECT_EQ(tree->FocusedNode(), tree->Items(0));
+  gui::MouseUp(*tree, top);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+}
+
+TEST_F(TreeDrawingTest, BandHeaderAndPreviewFontsFollowTheParentFont) {
+  TwoColumns();
+  Show();
+  form->Font().SetName("Courier New");
+  form->Font().SetSize(14);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(tree->ParentFont());
+  EXPECT_EQ(tree->Font().Name(), "Courier New");
+  for (TFont* f : {&tree->BandFont(), &tree->HeaderFont(), &tree->PreviewFont()}) {
+    EXPECT_EQ(f->Name(), "Courier New");
+    EXPECT_EQ(f->Size(), 14);
+  }
+  EXPECT_EQ(tree->PreviewFont().Color(), clBlue);
+  EXPECT_EQ(tree->HeaderFont().Color(), tree->Font().Color());
+  // The header row grew with the font.
+  EXPECT_GT(tree->Sizes.HeaderRowHeight, 20);
+}
