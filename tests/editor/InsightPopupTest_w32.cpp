@@ -216,6 +216,23 @@ TEST(HelpWindows, RefusedPagesAreReportedAndMissingHtmlHelpAsksOnce) {
   EXPECT_EQ(asked, 1) << "once per run";
 }
 
+TEST(HelpWindows, PropertyHelpOpensTheHelpFilesPropertyWindow) {
+  std::vector<std::string> reports;
+  TReportHandler saved = SetReportHandler([&](TObject*, const std::string& text, TReportKind) {
+    reports.push_back(text);
+    return false;
+  });
+  int asked = 0;
+  TMessageDlgHandler previous =
+      SetMessageDlgHandler([&](const std::string&, TMsgDlgType, TMsgDlgButtons, TPoint) { ++asked; return mrNo; });
+  ForgetHtmlHelpPrompt();
+  ShowPropertyHelp("color");
+  SetMessageDlgHandler(std::move(previous));
+  SetReportHandler(std::move(saved));
+  EXPECT_TRUE(reports.empty()) << "not refused";
+  EXPECT_EQ(asked, 1) << "HTML Help was asked for the page (and cannot show it here)";
+}
+
 namespace {
 
 // The editor that counts the entries it inserted.
