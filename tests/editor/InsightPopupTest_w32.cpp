@@ -278,7 +278,7 @@ protected:
       gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
     }
   }
-  bool WaitShown() { return gui::PumpUntil([this] { return list->Showing(); }, 3000); }
+  bool WaitShown() { return gui::PumpUntil([this] { return list->Showing(); }, 5000); }
   RECT ListRect() {
     RECT r{};
     GetWindowRect(list->Handle(), &r);
@@ -301,6 +301,8 @@ protected:
 }  // namespace
 
 TEST_F(InsightInEditor, TypedKeysOpenNarrowAndChooseBelowTheCaret) {
+  // Long enough not to pass while the keys are typed on a busy machine.
+  list->SetDelay(1500);
   Type("h1 {");
   EXPECT_EQ(memo->GetText(), "h1 {") << "the trigger is typed too";
   EXPECT_TRUE(list->Waiting());
@@ -361,7 +363,8 @@ TEST_F(InsightInEditor, EscapeClicksScrollingAndTheFocusHideTheList) {
     EXPECT_FALSE(list->Waiting());
     memo->SetFocus();
   }
-  // Waiting for the delay: a click stops it too.
+  // Waiting for the delay (long enough not to pass while the keys are typed): a click stops it too.
+  list->SetDelay(5000);
   memo->SetText("");
   Type("a {");
   ASSERT_TRUE(list->Waiting());
