@@ -265,6 +265,29 @@ TEST(MemoUndo, CollapseAndExpandRecordsAreReplayed) {
   EXPECT_EQ(Stored(m.model), "a {\r  b: c;\r}\rd\r");
 }
 
+TEST(MemoEditing, ReplacingToTheEndAfterACollapsedRegionKeepsALineEnd) {
+  struct Case {
+    int32_t start;       // selection start; the selection reaches the text end
+    std::string result;  // stored text after typing "X" over it
+  };
+  // "{\r  b;\r}" (1..8) is folded; the text after it runs to the end without a line end.
+  const Case cases[] = {
+      {9, "a{\r  b;\r}X\r"},   // right after the region: a line end is kept after the new text
+      {10, "a{\r  b;\r}\rX"},  // the character before is not folded: replaced as it stands
+  };
+  for (const Case& c : cases) {
+    Memo m("a{\r  b;\r}\rtail");
+    ASSERT_NE(CollapseRegion(m.model.Document(), 1, 9, 0), nullptr);
+    m.model.SetSelection(c.start, m.model.TextLength());
+    m.model.ReplaceSelection("X");
+    EXPECT_EQ(Stored(m.model), c.result) << c.start;
+    EXPECT_EQ(m.model.Caret(), c.start + 1) << c.start;
+    // One undo step takes back the line end with the replacement.
+    ASSERT_TRUE(m.model.UndoStep());
+    EXPECT_EQ(Stored(m.model), "a{\r  b;\r}\rtail") << c.start;
+  }
+}
+
 TEST(MemoBlockIndent, IndentsAndUnindentsTheSelectedLines) {
   Memo m("a\rb\rc\rd\r", smoTabCharacters);
   m.model.SetSelection(2, 6);  // "b" to the start of "d": lines b and c
