@@ -147,6 +147,35 @@ TEST(MemoSelection, ExternalPositionsRoundTrip) {
   EXPECT_EQ(m.model.ToExternal(6), 9);
 }
 
+TEST(MemoMapping, LogicalLinesAndExternalPositionsUnderWordWrap) {
+  // Wrapped at 6 columns, the logical lines take several display lines each; every conversion
+  // counts logical lines (line ends), whatever the cut.
+  const std::string text = "aaaa bbbb cccc\r\rdd eeee ffff gggg\rh\rlast line without end";
+  for (const uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
+    Memo m(text, options);
+    m.model.SetWrapColumn(6);
+    if (options) ASSERT_GT(m.model.LineCount(), 5);
+    int32_t ends = 0, lineStart = 0;
+    for (int32_t offset = 0; offset <= m.model.TextLength(); ++offset) {
+      int32_t line = 0, column = 0;
+      m.model.PosToLineCol(offset, &line, &column);
+      ASSERT_EQ(line, ends + 1) << offset << " options " << options;
+      ASSERT_EQ(column, offset - lineStart + 1) << offset << " options " << options;
+      ASSERT_EQ(m.model.LineColToPos(line, column), offset) << offset;
+      ASSERT_EQ(m.model.ToExternal(offset), offset + ends) << offset;
+      ASSERT_EQ(m.model.FromExternal(offset + ends), offset) << offset;
+      if (offset < m.model.TextLength() && text[static_cast<size_t>(offset)] == '\r') {
+        // A column past the line's end stops at its line end.
+        ASSERT_EQ(m.model.LineColToPos(line, column + 50), offset) << offset;
+        ++ends;
+        lineStart = offset + 1;
+      }
+    }
+    // Lines past the last one: the end of the text.
+    EXPECT_EQ(m.model.LineColToPos(ends + 2, 1), m.model.TextLength());
+  }
+}
+
 TEST(MemoTyping, PrintableCharactersEnterAndTab) {
   struct Case {
     const char* text;
