@@ -20,7 +20,7 @@ namespace {
 
 void WriteFile(const std::string& path, TMemoryStream& stream) {
   std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(stream.Memory()), static_cast<std::streamsize>(stream.Size()));
+  out.write(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::streamsize>(stream.Size()));
 }
 
 }  // namespace
