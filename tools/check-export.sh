@@ -31,7 +31,7 @@ mkdir -p "$OUT"
 (
   . tools/wine-env.sh
   # Relative paths: Wine maps the working folder, so the program reads and writes them as they are.
-  wine "$WINBUILD/export_sample.exe" "$SHEET" "$OUT" </dev/null
+  wine "$WINBUILD/tools/export-check/export_sample.exe" "$SHEET" "$OUT" </dev/null
 )
 
 # LibreOffice keeps its profile in a folder of this run, so a running office of someone else's is
