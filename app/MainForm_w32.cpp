@@ -409,6 +409,8 @@ void TfMVLiteMain::BuildComponents() {
   spdInspectorPreview->ImageIndex = imgRulePreview;
   spdInspectorPreview->OnClick = [this](TObject*) {
     inspectorRulePreview_ = spdInspectorPreview->Down();
+    kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
+    kqStyleInspector->RefreshRulePreview();
     SetSetting(sidShowInspectorPreview, inspectorRulePreview_);
   };
 
@@ -500,6 +502,9 @@ void TfMVLiteMain::FormCreate() {
   kqStyleInspector->SetDefaultLengthUnit(GetSetting(sidDefaultLengthUnit).AsString());
   spdInspectorPreview->SetDown(inspectorRulePreview_);
   spdInspectorCategorized->SetDown(kqStyleInspector->Categorized());
+  // The rule preview lies under the grid in the inspector's panel, shown only when asked for.
+  kqStyleInspector->SetPreviewParent(pnlInspector);
+  kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
 
   bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
   // The restored window may be smaller than the one the panes were sized in: they still fit in it.
@@ -1040,6 +1045,7 @@ void TfMVLiteMain::FormDestroy() {
     SavePreviewLayout();
   }
   kqBrowsePreview->SetBrowserType(kwbNone);
+  kqStyleInspector->FreeRulePreview();
   Application->OnMessage = nullptr;
   Application->OnActivate = nullptr;
   if (StyleMemo) {
