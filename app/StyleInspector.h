@@ -212,6 +212,9 @@ private:
   void PickerPreview(const std::string& text);
   void PickerChosen(const std::string& text);
   void PickerCancelled();
+  // The picker's row gets the text and the focus comes back; the row, or nullptr when no picker
+  // was open for a row.
+  TkqStyleRow* EndPicker(const std::string& text);
   // The picker goes without a word (the rows it was opened for go).
   void ClosePicker();
   void FocusBack();

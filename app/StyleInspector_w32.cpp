@@ -586,8 +586,8 @@ void TkqStyleInspector::PickerPreview(const std::string& text) {
   RefreshEditor();
 }
 
-void TkqStyleInspector::PickerChosen(const std::string& text) {
-  if (!pickerOpen_ || !pickerRow_) return;
+TkqStyleRow* TkqStyleInspector::EndPicker(const std::string& text) {
+  if (!pickerOpen_ || !pickerRow_) return nullptr;
   TkqStyleRow* data = pickerRow_;
   pickerOpen_ = false;
   pickerRow_ = nullptr;
@@ -596,6 +596,12 @@ void TkqStyleInspector::PickerChosen(const std::string& text) {
   data->Value = text;
   if (TgxInspectorRow* row = RowOfData(data)) row->SetEditText(text);
   RefreshEditor();
+  return data;
+}
+
+void TkqStyleInspector::PickerChosen(const std::string& text) {
+  TkqStyleRow* data = EndPicker(text);
+  if (!data) return;
   if (data->IsMember && Editor() && Editor()->CanFocus()) {
     Editor()->SetFocus();
     Editor()->Perform(EM_SETSEL, 0, -1);
@@ -606,17 +612,7 @@ void TkqStyleInspector::PickerChosen(const std::string& text) {
   RefreshEditor();
 }
 
-void TkqStyleInspector::PickerCancelled() {
-  if (!pickerOpen_ || !pickerRow_) return;
-  TkqStyleRow* data = pickerRow_;
-  pickerOpen_ = false;
-  pickerRow_ = nullptr;
-  pickerKind_ = svk::Plain;
-  FocusBack();
-  data->Value = pickerValue_;
-  if (TgxInspectorRow* row = RowOfData(data)) row->SetEditText(pickerValue_);
-  RefreshEditor();
-}
+void TkqStyleInspector::PickerCancelled() { EndPicker(pickerValue_); }
 
 void TkqStyleInspector::ClosePicker() {
   if (pickerKind_ == svk::Plain) return;
