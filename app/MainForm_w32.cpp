@@ -417,6 +417,8 @@ void TfMVLiteMain::BuildComponents() {
   spdInspectorPreview->ImageIndex = imgRulePreview;
   spdInspectorPreview->OnClick = [this](TObject*) {
     inspectorRulePreview_ = spdInspectorPreview->Down();
+    kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
+    kqStyleInspector->RefreshRulePreview();
     SetSetting(sidShowInspectorPreview, inspectorRulePreview_);
   };
 
@@ -510,6 +512,9 @@ void TfMVLiteMain::FormCreate() {
   kqStyleInspector->SetDefaultLengthUnit(GetSetting(sidDefaultLengthUnit).AsString());
   spdInspectorPreview->SetDown(inspectorRulePreview_);
   spdInspectorCategorized->SetDown(kqStyleInspector->Categorized());
+  // The rule preview lies under the grid in the inspector's panel, shown only when asked for.
+  kqStyleInspector->SetPreviewParent(pnlInspector);
+  kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
 
   bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
   // The restored window may be smaller than the one the panes were sized in: they still fit in it.
@@ -1024,6 +1029,7 @@ void TfMVLiteMain::FormDestroy() {
     SavePreviewLayout();
   }
   kqBrowsePreview->SetBrowserType(kwbNone);
+  kqStyleInspector->FreeRulePreview();
   Application->OnMessage = nullptr;
   Application->OnActivate = nullptr;
   if (StyleMemo) {
