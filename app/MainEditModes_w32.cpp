@@ -102,7 +102,7 @@ void TfMVLiteMain::SetNotifyOnRuleEnterExit(bool on) {
 
 bool TfMVLiteMain::NotifiesRuleEnterExit() const { return notifyRuleEnterExit_; }
 
-bool TfMVLiteMain::AskToSaveForHostEdit() { return !QuerySaveChanges || QuerySaveChanges(); }
+bool TfMVLiteMain::AskToSaveForHostEdit() { return QuerySaveChanges(); }
 
 bool TfMVLiteMain::EditInlineText(const std::string& Text) {
   // The user's unsaved document is never replaced against their answer.
@@ -247,13 +247,6 @@ void TfMVLiteMain::InspectorPageChanged() {
     LoadRuleAtCaret();
   else if (selectors)
     RefreshSelectorTree();
-}
-
-bool TfMVLiteMain::InspectorHasFocus() {
-  if (!kqStyleInspector->HandleAllocated()) return false;
-  HWND focus = GetFocus();
-  HWND inspector = kqStyleInspector->Handle();
-  return focus && (focus == inspector || IsChild(inspector, focus));
 }
 
 // ---- The panes -------------------------------------------------------------------------------------

@@ -272,16 +272,14 @@ TEST_F(HostEditTest, CancelInTheSaveQuestionKeepsTheUnsavedDocument) {
   StyleMemo->SetSelection(0, 0);
   StyleMemo->ReplaceSelection("/* mine */ ");
   ASSERT_TRUE(StyleMemo->Modified());
-  int asked = 0;
-  form->QuerySaveChanges = [&] {
-    ++asked;
-    return false;
-  };
+  // The user answers the save question with Cancel, each time it is asked.
+  MsgBoxScript answers({mb::IdCancel, mb::IdCancel, mb::IdCancel});
   Bstr text("color: blue");
   VARIANT_BOOL edited = VARIANT_TRUE;
   Steps never({[&] { ADD_FAILURE() << "the call waited"; }}, 2000);
   ASSERT_EQ(App().EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
-  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(answers.Boxes().size(), 1u);
+  EXPECT_EQ(answers.Boxes()[0].text, "Save changes to this new document?");
   EXPECT_EQ(edited, VARIANT_FALSE) << "nothing was edited";
   EXPECT_EQ(text.Text(), "color: blue");
   EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
@@ -290,7 +288,8 @@ TEST_F(HostEditTest, CancelInTheSaveQuestionKeepsTheUnsavedDocument) {
   EXPECT_EQ(App().EditInlineStyle(text.b), S_OK);
   EXPECT_EQ(App().EditStyleText(text.b), S_OK);
   EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(answers.Boxes().size(), 3u);
+  EXPECT_TRUE(StyleMemo->Modified());
 }
 
 TEST_F(HostEditTest, AFileOpenedByAnotherClientEndsAPendingEditWithoutItsText) {
