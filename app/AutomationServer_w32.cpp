@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "classlib/Application.h"
 
@@ -76,6 +77,8 @@ void ObjectReleased() {
   if (--objectCount_ == 0 && ComServer::OnLastRelease) ComServer::OnLastRelease();
 }
 
+constexpr DISPID kEditStyleId = 8;
+
 // One automation object per client connection.
 class TMVLiteApplication final : public IApplication, public ISupportErrorInfo {
 public:
@@ -131,6 +134,25 @@ public:
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* excep, UINT* argErr) override {
+    // EditStyle's host name is optional without a default: left out, the type library would hand
+    // the member an error code in place of a string. A script that leaves out the trailing
+    // arguments passes an empty host name (and no owner window).
+    if (id == kEditStyleId && params && params->cNamedArgs == 0 && params->cArgs >= 2 && params->cArgs < 4) {
+      std::vector<VARIANTARG> args(4 - params->cArgs);
+      for (VARIANTARG& v : args) VariantInit(&v);
+      args[0].vt = VT_BSTR;
+      args[0].bstrVal = SysAllocString(L"");
+      if (args.size() == 2) {
+        args[1].vt = VT_I4;
+        args[1].lVal = 0;
+      }
+      args.insert(args.end(), params->rgvarg, params->rgvarg + params->cArgs);
+      DISPPARAMS all = {args.data(), nullptr, 4, 0};
+      HRESULT hr = DispInvoke(static_cast<IApplication*>(this), typeInfo_, id, flags, &all, result, excep, argErr);
+      if (argErr && hr == DISP_E_TYPEMISMATCH && *argErr >= 4 - params->cArgs) *argErr -= 4 - params->cArgs;
+      SysFreeString(args[0].bstrVal);
+      return hr;
+    }
     return DispInvoke(static_cast<IApplication*>(this), typeInfo_, id, flags, params, result, excep, argErr);
   }
 

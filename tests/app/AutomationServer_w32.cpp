@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/AutomationServer.h"
 #include "app/OleProcs.h"
@@ -373,6 +374,8 @@ TEST(ServerRegistration, TheKeysAreWrittenAndRemovedAgain) {
   EXPECT_EQ(ClassesValue("MarvaneLite.Application"), kApplicationDescription);
   EXPECT_EQ(ClassesValue("MarvaneLite.Application\\Clsid"), "{9A0EB8C5-3ADB-11D3-BCEE-00C04F72DA55}");
   EXPECT_TRUE(ClassesKeyExists(kTypeLibKey + "\\2.1"));
+  // Found also for the neutral locale, as the interface marshaller may look it up.
+  EXPECT_EQ(ClassesValue(kTypeLibKey + (sizeof(void*) == 8 ? "\\2.1\\0\\win64" : "\\2.1\\0\\win32")), server);
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(L"MarvaneLite.Application", &clsid), S_OK);
   EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_Application));
@@ -413,57 +416,6 @@ TEST(ServerRegistration, AKeyThatCannotBeWrittenRaisesTheRegistrationError) {
 
 // ---- The real program, started by COM ---------------------------------------------------------------
 
-namespace {
-std::string BuiltProgram() {
-  const char* bin = std::getenv("MV_BINARY_DIR");
-  if (!bin) return {};
-  std::string path = std::string(bin) + "/app/main/mvlite2.exe";
-  if (path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-// Runs the program with arguments and waits for it; its exit code, or -1.
-DWORD RunProgramAndWait(const std::string& program, const std::string& args, DWORD timeoutMs = 60000) {
-  std::string commandLine = "\"" + program + "\" " + args;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return static_cast<DWORD>(-1);
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
-
-// The program's own settings, set for the run and put back afterwards.
-class ProgramSettings {
-public:
-  ProgramSettings() {
-    Set("FileLocations", "CSSDefDir", FixturePath("..\\..\\data\\cssdefs\\"));
-    Set("MVLite", "MVLiteFirstRun", "0");
-  }
-  ~ProgramSettings() {
-    for (auto& [place, value] : saved_) {
-      if (value.IsEmpty())
-        RegRemoveValue(place.first, place.second);
-      else
-        RegWriteValue(place.first, place.second, value);
-    }
-  }
-
-private:
-  void Set(const std::string& sub, const std::string& name, const std::string& value) {
-    std::string key = "Software\\Kellamy\\Marvane\\2.0" + (sub.empty() ? "" : "\\" + sub);
-    saved_.push_back({{key, name}, RegReadValue(key, name, Variant())});
-    RegWriteValue(key, name, value);
-  }
-  std::vector<std::pair<std::pair<std::string, std::string>, Variant>> saved_;
-};
-}  // namespace
 
 TEST(ComStart, RegserverWritesTheKeysAndAClientStartsTheServerThroughCom) {
   ComScope com;
@@ -512,6 +464,18 @@ TEST(ComStart, RegserverWritesTheKeysAndAClientStartsTheServerThroughCom) {
   ASSERT_EQ(result.vt, VT_BSTR);
   EXPECT_EQ(FromBstr(result.bstrVal), "h1 { color: navy }");
   VariantClear(&result);
+  // The interface's own slots across the process boundary: the type library marshals them.
+  IApplication* typed = nullptr;
+  hr = disp->QueryInterface(IID_IApplication, reinterpret_cast<void**>(&typed));
+  ASSERT_EQ(hr, S_OK) << std::hex << hr;
+  VARIANT_BOOL lite = VARIANT_FALSE;
+  EXPECT_EQ(typed->IsMarvaneLite(&lite), S_OK);
+  EXPECT_EQ(lite, VARIANT_TRUE);
+  BSTR text = nullptr;
+  EXPECT_EQ(typed->get_StyleText(&text), S_OK);
+  EXPECT_EQ(FromBstr(text), "h1 { color: navy }");
+  SysFreeString(text);
+  typed->Release();
   // The last release ends the server; its window class was there while it ran.
   EXPECT_NE(FindWindowA("TfMVLiteMain", nullptr), nullptr);
   disp->Release();
