@@ -73,26 +73,28 @@ HostButtons MeasureHostButtons() {
   return at;
 }
 
+struct NoticeSearch {
+  DWORD process;
+  std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK CollectNotice(HWND w, LPARAM p) {
+  auto* f = reinterpret_cast<NoticeSearch*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  char cls[32] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (owner == f->process && IsWindowVisible(w) && std::string(cls) == "#32770") f->boxes.push_back(w);
+  return TRUE;
+}
+
 // Answers the program's message boxes with OK: without Internet Explorer (as under Wine here) its
 // first preview tells once which page engine it uses.
 void AnswerNotices(HWND main) {
   DWORD process = 0;
   GetWindowThreadProcessId(main, &process);
-  struct Find {
-    DWORD process;
-    std::vector<HWND> boxes;
-  } find{process, {}};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* f = reinterpret_cast<Find*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        char cls[32] = {};
-        GetClassNameA(w, cls, sizeof cls);
-        if (owner == f->process && IsWindowVisible(w) && std::string(cls) == "#32770") f->boxes.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&find));
+  NoticeSearch find{process, {}};
+  EnumWindows(CollectNotice, reinterpret_cast<LPARAM>(&find));
   for (HWND box : find.boxes) PostMessageA(box, WM_COMMAND, IDOK, 0);
 }
 
