@@ -292,6 +292,55 @@ TEST_F(AutomationTest, InOutArgumentsComeBackOnlyWhenTheCallSucceeded) {
   SysFreeString(host);
 }
 
+TEST_F(AutomationTest, AScriptsVariablesAndLeftOutArgumentsAreTakenAsAScriptPassesThem) {
+  // A script passes its variable by reference as a VARIANT, and may leave out the optional owner
+  // window and host name: the variable receives the edited text, the host name is empty.
+  struct Case {
+    VARTYPE held;
+    int args;
+  } cases[] = {{VT_BSTR, 2}, {VT_BSTR, 3}, {VT_BSTR, 4}, {VT_EMPTY, 2}};
+  for (const Case& c : cases) {
+    VARIANT variable;
+    VariantInit(&variable);
+    if (c.held == VT_BSTR) {
+      variable.vt = VT_BSTR;
+      variable.bstrVal = SysAllocString(L"color: red");
+    }
+    VARIANT byRef;
+    VariantInit(&byRef);
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &variable;
+    std::vector<VARIANT> args{byRef, Int(0), Int(0), Str(L"zdstudio")};
+    args.resize(static_cast<size_t>(c.args));
+    VARIANT result;
+    VariantInit(&result);
+    target.calls.clear();
+    ASSERT_EQ(Call(L"EditStyle", DISPATCH_METHOD, args, &result), S_OK) << c.args;
+    EXPECT_EQ(result.vt, VT_BOOL);
+    ASSERT_EQ(variable.vt, VT_BSTR);
+    EXPECT_EQ(FromBstr(variable.bstrVal), "edited");
+    ASSERT_EQ(target.calls.size(), 1u);
+    std::string text = c.held == VT_BSTR ? "color: red" : "";
+    EXPECT_EQ(target.calls[0], "EditStyle " + text + " 0 0 " + (c.args == 4 ? "zdstudio" : "")) << c.args;
+    VariantClear(&variable);
+    if (c.args == 4) VariantClear(&args[3]);
+  }
+  // OpenFile the same way.
+  VARIANT name;
+  VariantInit(&name);
+  name.vt = VT_BSTR;
+  name.bstrVal = SysAllocString(L"C:\\a.css");
+  VARIANT byRef;
+  VariantInit(&byRef);
+  byRef.vt = VT_BYREF | VT_VARIANT;
+  byRef.pvarVal = &name;
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(Call(L"OpenFile", DISPATCH_METHOD, {byRef}, &result), S_OK);
+  EXPECT_EQ(FromBstr(name.bstrVal), "C:\\a.css.opened");
+  VariantClear(&name);
+}
+
 TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   // A member the target does not serve.
   class Plain : public TMVLiteAutomationTarget {

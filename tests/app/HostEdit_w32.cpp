@@ -97,7 +97,9 @@ protected:
   }
   // A host's automation object (the main window serves it).
   IApplication& App() {
-    if (!app) EXPECT_EQ(CreateApplicationObject(&app), S_OK);
+    if (!app) {
+      EXPECT_EQ(CreateApplicationObject(&app), S_OK);
+    }
     return *app;
   }
   static int32_t Caret() { return StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()); }
