@@ -16,6 +16,7 @@
 #include "app/SelectorTree.h"
 #include "classlib/ActnList.h"
 #include "classlib/Forms.h"
+#include "editor/StyleSheetEditor.h"
 
 class TPanel;
 class TTimer;
@@ -38,6 +39,7 @@ class TgxBarPopupMenu;
 class TkqStyleDefinition;
 class TkqStyleMemoParser;
 class TCustomSourceMemo;
+enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
 // destruction; the whole main window uses it.
@@ -92,12 +94,13 @@ public:
           *actFileSaveAs = nullptr, *actFileExit = nullptr;
   TAction *actEditUndo = nullptr, *actEditRedo = nullptr, *actEditCut = nullptr, *actEditCopy = nullptr,
           *actEditPaste = nullptr, *actEditSelectAll = nullptr, *actEditNewSelector = nullptr;
-  TAction *actViewPreview = nullptr, *actViewInspector = nullptr, *actViewToggleFocus = nullptr;
+  TAction *actViewPreview = nullptr, *actViewInspector = nullptr, *actViewInsight = nullptr,
+          *actViewToggleFocus = nullptr;
   TAction *actOptionsWordWrap = nullptr, *actOptions = nullptr;
-  TAction *actHelpContents = nullptr, *actHelpHome = nullptr, *actHelpOrder = nullptr, *actHelpNews = nullptr,
-          *actHelpAbout = nullptr;
-  TAction *actExpandAllRules = nullptr, *actCollapseAllRules = nullptr, *actFormatMultiLine = nullptr,
-          *actFormatSingleLine = nullptr;
+  TAction *actHelpContents = nullptr, *actHelpHome = nullptr, *actHelpOrder = nullptr,
+          *actHelpMarvaneNews = nullptr, *actHelpAbout = nullptr;
+  TAction *actOptionsExpandAll = nullptr, *actOptionsCollapseAll = nullptr, *actToolsRuleFormatMultiple = nullptr,
+          *actToolsRuleFormatSingle = nullptr;
 
   // ---- State ----
   uint8_t EditMode() const { return editMode_; }
@@ -142,14 +145,37 @@ public:
   void RefreshPreview();
   void RefreshSelectorTree();
   void UpdateEditActions();
-  // Opens a document into the editor in file mode; an empty name asks with the open dialog. A file
-  // that does not exist or cannot be read is told to the user and changes nothing.
+
+  // ---- Documents and commands ----
+  // The save question of file mode: true when the caller may go on (saved, not wanted, nothing to
+  // save, or a host mode); false for Cancel or a save that failed.
+  bool QuerySaveChanges();
+  // Opens a document in file mode (a host mode is left first); an empty name asks with the open
+  // dialog. False when the user stopped it, the file is not there, or it cannot be read (told).
   bool OpenDocument(const std::string& Name);
+  // Writes the document to its file (an unnamed one asks for a name); true when written.
+  bool SaveDocument();
+  // Writes the document under a new name (empty: asked with the save dialog); true when written.
+  bool SaveDocumentAs(const std::string& Name);
+  // Empties the editor after the save question; false when the user stopped it.
+  bool CloseDocument();
+  bool NewDocument();
+  // The selector dialog; a chosen selector becomes a new rule with Body after the rule at the caret.
+  void NewSelector(const std::string& Body);
+  // Opens the property's page of the CSS reference (help topic 2 when it has none).
+  void ShowPropertyHelpTopic(const std::string& Property);
+  bool InspectorHasFocus() const;
+  bool CaretInsideRule();
+  // The style definition's custom action: the picker of the kind, modal; NewValue stays empty when
+  // nothing was chosen.
+  void ShowValuePicker(TObject* Sender, TkqCustomStyleAction Action, const std::string& CurrentValue,
+                       std::string& NewValue);
+  // Opens a web page of the maker (nothing else is opened); tests replace the shell here.
+  static std::function<void(const std::string& URL)> OpenWebPage;
+  // Opens a page of the help file in a help window (tests replace the help system here).
+  static std::function<void(const std::string& Page, const std::string& Window)> OpenHelpPage;
 
   // ---- Close request ----
-  // The save question of file mode: true when the window may go on (saved, not wanted, or nothing
-  // to save). Without a handler there is nothing to save.
-  std::function<bool()> QuerySaveChanges;
   // Opens a help topic in the help window (the help system hooks in here).
   static std::function<void(int Topic, const std::string& Window)> OpenHelpTopic;
 
@@ -161,6 +187,32 @@ public:
   void BringToFront() override;
   std::string StyleText() override;
   void SetStyleText(const std::string& text) override;
+
+  // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, AutomationObject_w32.cpp) ====
+  // A host's inline style into the editor as one rule (a text of several rules goes in as a block);
+  // a host's style block into the editor as it is. False when the user kept the open document in
+  // the save question: then nothing changed.
+  bool EditInlineText(const std::string& Text);
+  bool EditBlockText(const std::string& Text);
+  // The nested wait of a host's call: true when Done ended it; false on Cancel, a close without
+  // Done, the program ending, or when the text the call waits on left the editor (another host's
+  // text or a file was put in meanwhile).
+  bool WaitForEditEnd();
+  // A host's call waits for the user's Done or Cancel.
+  bool HostCallWaiting() const { return waitingCalls_ > 0; }
+  // The host's window (none, or one that does not exist: none) and name, for one call.
+  void SetOwnerWindow(HWND owner);
+  void SetHostName(const std::string& name);
+  void EditInlineStyle(const std::string& text) override;
+  void EditStyleText(const std::string& text) override;
+  std::string GetStyleTextAsInlineStyle() override;
+  bool OpenFile(std::string& fileName) override;
+  bool EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner, const std::string& hostName) override;
+  bool EditStyleSheet(const std::string& fileName) override;
+  // The inspector's change of one declaration written into the editor (an empty value removes it).
+  void InspectorPropertyUpdated(TObject* Sender, const std::string& PropertyName, const std::string& Value);
+  // Whether the editor reports the caret entering and leaving rules.
+  bool NotifiesRuleEnterExit() const;
 
 protected:
   void CreateParams(TCreateParams& params) override;
@@ -190,6 +242,26 @@ private:
   void FitPanesToWindow();
   void PreviewPanelResized();
   void RegisterAppPaths();
+  // Documents and commands.
+  bool WriteDocument(const std::string& Name);
+  void SaveCommand();
+  void UndoRedoCommand(bool redo);
+  void FormatRuleCommand(int style);
+  void FoldRulesCommand(bool expand);
+  bool RuleCollapsingOn() const;
+  void PopupEditOpening();
+  void ToggleFocusCommand();
+  void WordWrapCommand();
+  void OptionsCommand();
+  void OpenMakerPage(const std::string& URL);
+  void OpenWebLink(int LinkId);
+  void OpenNewsPage();
+  void ShowTopic(int Topic, const std::string& Window);
+  void BindEditorCommands();
+  bool PickUrl(std::string& NewValue);
+  // The rule around the caret as external offsets of the text: its first character and its "}".
+  bool CaretRuleBounds(size_t& open, size_t& close);
+
   TAction* NewAction(const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,
                      TNotifyEvent onExecute);
 
@@ -206,6 +278,34 @@ private:
   bool destroying_ = false;
   std::string fileName_;
   std::vector<std::string> args_;
+
+  // ==== Host edits and the editor-inspector loop ====
+  void ConnectEditLoop();
+  bool EditBlockText(const std::string& Text, bool ask);
+  void ConnectEditorEvents();
+  void SetNotifyOnRuleEnterExit(bool on);
+  void EditorRuleEntered();
+  void EditorRuleExited();
+  void EditorRuleUpdated();
+  void EditorRulesChanged();
+  void EditorChanged();
+  void InspectorPageChanged();
+  void DoneExecute(TObject* Sender);
+  void CancelExecute(TObject* Sender);
+  // The save question before a host's text replaces the document: true to go on.
+  bool AskToSaveForHostEdit();
+  // A version-4 host without an owner window is told through its own automation object.
+  bool TellVersion4Host(const char* method);
+  // Counts the texts put into the editor by a mode switch: a waiting host call whose text was
+  // replaced ends.
+  uint64_t editGeneration_ = 0;
+  // Host calls waiting in WaitForEditEnd (a call made while another waits runs inside its wait).
+  int waitingCalls_ = 0;
+  bool notifyRuleEnterExit_ = true;
+  // True while an inspector change is written into the editor: the editor's events wait.
+  bool writingBack_ = false;
+  // Rule entering and leaving for an editor that does not report them itself.
+  TRuleTracker ruleTracker_;
 };
 
 // The window class hosts look for to find the program's main window.

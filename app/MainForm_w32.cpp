@@ -32,6 +32,7 @@
 #include "core/Settings.h"
 #include "core/StyleDefs.h"
 #include "core/SysHelpers.h"
+#include "core/WebLinks.h"
 #include "editor/ColorScheme.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/SourceMemo.h"
@@ -58,8 +59,8 @@ enum : int {
   imgOrder, imgHelp, imgCut, imgCopy, imgPaste, imgUndo, imgRedo, imgCategorize, imgRulePreview
 };
 
-// The rule around an offset of a sheet: from the selector before the "{" to the "}"; false outside
-// every rule. Comments and strings are not looked into: a plain scan serves the panes' needs.
+// The rule around an offset of a sheet: from its "{" to its "}"; false outside every rule. Comments
+// and strings are not looked into: a plain scan serves the plain editor's commands.
 bool RuleBoundsAt(const std::string& text, size_t caret, size_t& open, size_t& close) {
   if (text.empty()) return false;
   caret = std::min(caret, text.size());
@@ -73,6 +74,7 @@ bool RuleBoundsAt(const std::string& text, size_t caret, size_t& open, size_t& c
   close = after;
   return true;
 }
+
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------------------
@@ -105,62 +107,67 @@ void TfMVLiteMain::BuildActions() {
   aclMain = new TActionList(this);
   aclMain->SetName("aclMain");
   aclMain->SetImages(imlAction);
-  auto editorMessage = [this](UINT msg) {
-    return [this, msg](TObject*) {
-      if (StyleMemo) StyleMemo->Perform(msg, 0, 0);
-      UpdateEditActions();
-    };
-  };
   actDone = NewAction("actDone", "Done", scCtrl | 'D', imgDone, nullptr);
   actDone->SetHint("Return to editor");
   actCancel = NewAction("actCancel", "Cancel", scNone, imgCancel, nullptr);
-  actFileNew = NewAction("actFileNew", "&New", scCtrl | 'N', imgNew, nullptr);
+  actFileNew = NewAction("actFileNew", "&New", scCtrl | 'N', imgNew, [this](TObject*) { NewDocument(); });
   actFileOpen = NewAction("actFileOpen", "&Open", scCtrl | 'O', imgOpen, [this](TObject*) { OpenDocument(""); });
-  actFileClose = NewAction("actFileClose", "&Close", scNone, -1, nullptr);
-  actFileSave = NewAction("actFileSave", "&Save", scCtrl | 'S', imgSave, nullptr);
-  actFileSaveAs = NewAction("actFileSaveAs", "Save &As", scShift | scCtrl | 'S', -1, nullptr);
-  actFileExit = NewAction("actFileExit", "E&xit", scNone, -1, [this](TObject*) { Close(); });
-  actEditUndo = NewAction("actEditUndo", "&Undo", scCtrl | 'Z', imgUndo, editorMessage(WM_UNDO));
-  actEditRedo = NewAction("actEditRedo", "&Redo", scCtrl | 'Y', imgRedo, editorMessage(SM_REDO));
-  actEditCut = NewAction("actEditCut", "Cu&t", scCtrl | 'X', imgCut, editorMessage(WM_CUT));
-  actEditCopy = NewAction("actEditCopy", "&Copy", scCtrl | 'C', imgCopy, editorMessage(WM_COPY));
-  actEditPaste = NewAction("actEditPaste", "&Paste", scCtrl | 'V', imgPaste, editorMessage(WM_PASTE));
-  actEditSelectAll = NewAction("actEditSelectAll", "Select &All", scCtrl | 'A', -1, [this](TObject*) {
+  actFileClose = NewAction("actFileClose", "&Close", scNone, -1, [this](TObject*) { CloseDocument(); });
+  actFileSave = NewAction("actFileSave", "&Save", scCtrl | 'S', imgSave, [this](TObject*) { SaveCommand(); });
+  actFileSaveAs = NewAction("actFileSaveAs", "Save &As", scShift | scCtrl | 'S', -1,
+                            [this](TObject*) { SaveDocumentAs(""); });
+  actFileExit = NewAction("actFileExit", "E&xit", scAlt | 'X', -1, [this](TObject*) { Close(); });
+  actEditUndo = NewAction("actEditUndo", "&Undo", scCtrl | 'Z', imgUndo, [this](TObject*) { UndoRedoCommand(false); });
+  actEditRedo = NewAction("actEditRedo", "&Redo", scShift | scCtrl | 'Z', imgRedo,
+                          [this](TObject*) { UndoRedoCommand(true); });
+  // The editor's own keys cut, copy and paste; the actions serve the menus.
+  actEditCut = NewAction("actEditCut", "Cu&t", scNone, imgCut, [this](TObject*) {
+    if (StyleMemo) StyleMemo->CutToClipboard();
+    UpdateEditActions();
+  });
+  actEditCopy = NewAction("actEditCopy", "&Copy", scNone, imgCopy, [this](TObject*) {
+    if (StyleMemo) StyleMemo->CopyToClipboard();
+    UpdateEditActions();
+  });
+  actEditPaste = NewAction("actEditPaste", "&Paste", scNone, imgPaste, [this](TObject*) {
+    if (StyleMemo) StyleMemo->PasteFromClipboard();
+    UpdateEditActions();
+  });
+  actEditSelectAll = NewAction("actEditSelectAll", "Se&lect All", scCtrl | 'A', -1, [this](TObject*) {
     if (StyleMemo) StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
     UpdateEditActions();
   });
-  actEditNewSelector = NewAction("actEditNewSelector", "&New Selector", scNone, imgNewSelector, nullptr);
-  actViewPreview = NewAction("actViewPreview", "&Preview", scNone, imgPreview,
+  actEditNewSelector = NewAction("actEditNewSelector", "New &Selector", scNone, imgNewSelector,
+                                 [this](TObject*) { NewSelector(""); });
+  actViewPreview = NewAction("actViewPreview", "&Preview", VK_F12, imgPreview,
                              [this](TObject*) { SetPreviewPaneVisible(!PreviewPaneVisible()); });
-  actViewInspector = NewAction("actViewInspector", "&Style Inspector", scNone, imgInspector,
+  actViewInspector = NewAction("actViewInspector", "Style &Inspector", VK_F9, imgInspector,
                                [this](TObject*) { SetInspectorVisible(!InspectorVisible()); });
-  actViewToggleFocus = NewAction("actViewToggleFocus", "&Toggle focus", scNone, -1, [this](TObject*) {
-    if (StyleMemo && StyleMemo->Focused() && InspectorVisible() && kqStyleInspector->CanFocus())
-      kqStyleInspector->SetFocus();
-    else
-      FocusEditor();
-  });
-  actOptionsWordWrap = NewAction("actOptionsWordWrap", "&Word wrap", scNone, imgWordWrap, [this](TObject*) {
-    if (!StyleMemo) return;
-    uint32_t options = static_cast<uint32_t>(StyleMemo->Perform(SM_OPTIONS, 0, 0));
-    bool wrap = (options & smoWordWrap) == 0;
-    StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(wrap ? options | smoWordWrap : options & ~smoWordWrap));
-    SetSetting(sidWordWrap, wrap);
-    actOptionsWordWrap->SetChecked(wrap);
-  });
-  actOptions = NewAction("actOptions", "&Options...", scNone, -1, nullptr);
+  // No completion list is bound to the editor yet: the command stays disabled.
+  actViewInsight = NewAction("actViewInsight", "Show I&nsight", scCtrl | VK_SPACE, -1, nullptr);
+  actViewToggleFocus = NewAction("actViewToggleFocus", "&Toggle Editor/Inspector &Focus", VK_F4, -1,
+                                 [this](TObject*) { ToggleFocusCommand(); });
+  actOptionsWordWrap = NewAction("actOptionsWordWrap", "&Word wrap", scNone, imgWordWrap,
+                                 [this](TObject*) { WordWrapCommand(); });
+  actOptions = NewAction("actOptions", "&Options", VK_F8, -1, [this](TObject*) { OptionsCommand(); });
   actHelpContents = NewAction("actHelpContents", "&Contents", scNone, imgHelp, [this](TObject*) { ShowHelpContents(); });
-  actHelpHome = NewAction("actHelpHome", "Online &home", scNone, -1, nullptr);
-  actHelpOrder = NewAction("actHelpOrder", "&Order", scNone, imgOrder, nullptr);
-  actHelpNews = NewAction("actHelpNews", "&News", scNone, -1, nullptr);
+  actHelpHome = NewAction("actHelpHome", "&Marvane Online", scNone, -1, [this](TObject*) { OpenWebLink(wlHome); });
+  actHelpOrder = NewAction("actHelpOrder", "&Order", scNone, imgOrder, [this](TObject*) { OpenWebLink(wlOrder); });
+  actHelpMarvaneNews = NewAction("actHelpMarvaneNews", "Marvane &News Online", scNone, -1,
+                                 [this](TObject*) { OpenNewsPage(); });
+  actHelpMarvaneNews->SetHint("Check Online for New Version of Marvane Lite");
   actHelpAbout = NewAction("actHelpAbout", "&About", scNone, -1, [this](TObject*) {
     TfAboutDlg dlg(this);
     dlg.ShowModal();
   });
-  actExpandAllRules = NewAction("actExpandAllRules", "Expand All Rules", scNone, -1, nullptr);
-  actCollapseAllRules = NewAction("actCollapseAllRules", "Collapse All Rules", scNone, -1, nullptr);
-  actFormatMultiLine = NewAction("actFormatMultiLine", "Format rule as multiple lines", scNone, -1, nullptr);
-  actFormatSingleLine = NewAction("actFormatSingleLine", "Format rule as single line", scNone, -1, nullptr);
+  actOptionsExpandAll = NewAction("actOptionsExpandAll", "&Expand All Rules", scNone, -1,
+                                  [this](TObject*) { FoldRulesCommand(true); });
+  actOptionsCollapseAll = NewAction("actOptionsCollapseAll", "Collapse All Rules", scNone, -1,
+                                    [this](TObject*) { FoldRulesCommand(false); });
+  actToolsRuleFormatMultiple = NewAction("actToolsRuleFormatMultiple", "Format rule as &multiple lines", scNone, -1,
+                                         [this](TObject*) { FormatRuleCommand(2); });
+  actToolsRuleFormatSingle = NewAction("actToolsRuleFormatSingle", "Format rule as &single line", scNone, -1,
+                                       [this](TObject*) { FormatRuleCommand(1); });
 }
 
 void TfMVLiteMain::BuildBars() {
@@ -229,12 +236,14 @@ void TfMVLiteMain::BuildBars() {
   add(view->ItemLinks(), button(actViewToggleFocus), true);
   TgxBarSubItem* options = sub("&Options");
   add(options->ItemLinks(), bWordWrap);
-  add(options->ItemLinks(), button(actOptions), true);
+  TgxBarButton* bOptions = button(actOptions);
+  bOptions->SetCaption("&Options...");
+  add(options->ItemLinks(), bOptions, true);
   TgxBarSubItem* help = sub("&Help");
   add(help->ItemLinks(), bHelp);
   add(help->ItemLinks(), button(actHelpHome), true);
   add(help->ItemLinks(), bOrder);
-  add(help->ItemLinks(), button(actHelpNews));
+  add(help->ItemLinks(), button(actHelpMarvaneNews));
   add(help->ItemLinks(), button(actHelpAbout), true);
 
   barMainMenu = gxBarManager->Bars().Add();
@@ -279,10 +288,10 @@ void TfMVLiteMain::BuildBars() {
   add(mnuPopupEdit->ItemLinks(), bCopy);
   add(mnuPopupEdit->ItemLinks(), bPaste);
   add(mnuPopupEdit->ItemLinks(), bSelectAll, true);
-  add(mnuPopupEdit->ItemLinks(), button(actExpandAllRules), true);
-  add(mnuPopupEdit->ItemLinks(), button(actCollapseAllRules));
-  add(mnuPopupEdit->ItemLinks(), button(actFormatMultiLine), true);
-  add(mnuPopupEdit->ItemLinks(), button(actFormatSingleLine));
+  add(mnuPopupEdit->ItemLinks(), button(actOptionsExpandAll), true);
+  add(mnuPopupEdit->ItemLinks(), button(actOptionsCollapseAll));
+  add(mnuPopupEdit->ItemLinks(), button(actToolsRuleFormatMultiple), true);
+  add(mnuPopupEdit->ItemLinks(), button(actToolsRuleFormatSingle));
 }
 
 void TfMVLiteMain::BuildComponents() {
@@ -359,12 +368,6 @@ void TfMVLiteMain::BuildComponents() {
   tbsSelectors->SetPageControl(pgInspector);
   tbsSelectors->SetCaption("Selectors");
   pgInspector->SetActivePage(tbsPropertyInspector);
-  pgInspector->OnChange = [this](TObject*) {
-    if (PropertiesPageActive())
-      LoadRuleAtCaret();
-    else
-      RefreshSelectorTree();
-  };
 
   pnlInspector = new TPanel(this);
   pnlInspector->SetName("pnlInspector");
@@ -409,6 +412,8 @@ void TfMVLiteMain::BuildComponents() {
   spdInspectorPreview->ImageIndex = imgRulePreview;
   spdInspectorPreview->OnClick = [this](TObject*) {
     inspectorRulePreview_ = spdInspectorPreview->Down();
+    kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
+    kqStyleInspector->RefreshRulePreview();
     SetSetting(sidShowInspectorPreview, inspectorRulePreview_);
   };
 
@@ -438,6 +443,8 @@ void TfMVLiteMain::BuildComponents() {
 
   kqStyleDefinition = new TkqStyleDefinition(this);
   kqStyleDefinition->SetName("kqStyleDefinition");
+  kqStyleDefinition->OnCustomAction = [this](TObject* sender, TkqCustomStyleAction action, const std::string& in,
+                                             std::string& out) { ShowValuePicker(sender, action, in, out); };
 
   tmrStatus = new TTimer(this);
   tmrStatus->SetName("tmrStatus");
@@ -453,6 +460,7 @@ void TfMVLiteMain::BuildComponents() {
   OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+  ConnectEditLoop();
 }
 
 // ---- Creation --------------------------------------------------------------------------------------
@@ -500,6 +508,9 @@ void TfMVLiteMain::FormCreate() {
   kqStyleInspector->SetDefaultLengthUnit(GetSetting(sidDefaultLengthUnit).AsString());
   spdInspectorPreview->SetDown(inspectorRulePreview_);
   spdInspectorCategorized->SetDown(kqStyleInspector->Categorized());
+  // The rule preview lies under the grid in the inspector's panel, shown only when asked for.
+  kqStyleInspector->SetPreviewParent(pnlInspector);
+  kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
 
   bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
   // The restored window may be smaller than the one the panes were sized in: they still fit in it.
@@ -667,7 +678,8 @@ void TfMVLiteMain::CreateEditor() {
   StyleMemo->SetActiveParser(1);
   StyleMemo->Document().UndoLog().Limit = 0x40000;
   StyleMemo->SetPopupMenu(mnuPopupEdit);
-  StyleMemo->OnChange = [this](TObject*) { UpdateEditActions(); };
+  ConnectEditorEvents();
+  BindEditorCommands();
   ApplyEditorSettings();
   StyleMemo->SetVisible(true);
 }
@@ -782,42 +794,11 @@ void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) {
   std::string name = CommandLineFileName(args);
   if (name.empty()) return;
   // A file that is not there is said so: a user who named it wants to know why nothing opened.
-  OpenDocument(name);
-}
-
-bool TfMVLiteMain::OpenDocument(const std::string& Name) {
-  std::string name = Name;
-  if (name.empty()) {
-    cdgOpen->FileName.clear();
-    cdgOpen->Filter = "CSS Documents|*.css|All Files (*.*)|*.*|";
-    cdgOpen->InitialDir = GetSetting(sidCssFileDir).AsString();
-    if (!cdgOpen->Execute()) return false;
-    name = cdgOpen->FileName;
-  }
-  std::string text;
-  bool read = false;
-  try {
-    read = FileExists(name) && LoadFileToString(name, text);
-  } catch (const std::exception&) {
-    read = false;
-  }
-  if (!read) {
+  if (!FileExists(name)) {
     MsgBox(FmtLoadStr(kCannotOpenFile, {name}), Application->Title(), mb::OK | mb::IconError);
-    return false;
+    return;
   }
-  if (editMode_ != emFile) SetEditMode(emFile);
-  name = LongPathName(name);
-  StyleMemo->SetText(text);
-  StyleMemo->SetSelection(0, 0);
-  StyleMemo->Document().UndoLog().MarkSaved();
-  StyleMemo->FileName = name;
-  fileName_ = name;
-  UpdateCaption();
-  RefreshSelectorTree();
-  RefreshPreview();
-  LoadRuleAtCaret();
-  UpdateEditActions();
-  return true;
+  OpenDocument(LongPathName(name));
 }
 
 void TfMVLiteMain::NudgeHostWindow() {
@@ -837,9 +818,7 @@ int TfMVLiteMain::HelpContentsTopic() const {
   return (editMode_ == emInline || editMode_ == emBlock) && HostEditorRunning() ? 135 : 300;
 }
 
-void TfMVLiteMain::ShowHelpContents() {
-  if (OpenHelpTopic) OpenHelpTopic(HelpContentsTopic(), "DefaultWin");
-}
+void TfMVLiteMain::ShowHelpContents() { ShowTopic(HelpContentsTopic(), "DefaultWin"); }
 
 void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
   if (Msg.message != WM_KEYUP || (Msg.wParam != VK_F1 && Msg.wParam != VK_HELP)) return;
@@ -873,87 +852,12 @@ void TfMVLiteMain::CreateParams(TCreateParams& params) {
   params.WinClassName = kMainWindowClass;
 }
 
-// ---- Edit modes and the panes ------------------------------------------------------------------------
+// ---- Rules ------------------------------------------------------------------------------------------
 
-void TfMVLiteMain::SetEditMode(uint8_t mode) {
-  editMode_ = mode;
-  cancelled_ = done_ = false;
-  bool fileOrBlock = mode == emFile || mode == emBlock;
-  if (HandleAllocated()) {
-    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
-    style = mode == emFile ? (style | WS_MINIMIZEBOX) : (style & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
-    SetWindowLongPtrA(Handle(), GWL_STYLE, style);
-  }
-  actEditNewSelector->SetVisible(fileOrBlock);
-  actViewPreview->SetVisible(fileOrBlock);
-  tbsSelectors->SetVisible(fileOrBlock);
-  if (mode == emInline)
-    SetPreviewPaneVisible(false);
-  else if (mode == emBlock)
-    RestorePreviewLayout();
-  for (TAction* a : {actFileNew, actFileOpen, actFileSave, actFileExit}) {
-    a->SetVisible(mode == emFile);
-    a->SetEnabled(mode == emFile);
-  }
-  barMainMenu->SetVisible(mode == emFile);
-  actDone->SetVisible(mode != emFile);
-  actCancel->SetVisible(mode != emFile);
-  ApplyEditorSettings();
-  UpdateCaption();
-  UpdateEditActions();
-}
-
-void TfMVLiteMain::LoadRuleAtCaret() {
-  if (!StyleMemo || !PropertiesPageActive()) return;
-  loadingRule_ = true;
-  std::string text = StyleMemo->GetText();
-  std::string block;
-  if (editMode_ == emInline) {
-    block = text;
-  } else {
-    size_t open = 0, close = 0;
-    size_t caret = static_cast<size_t>(std::max<int32_t>(0, StyleMemo->Model().ToExternal(StyleMemo->CaretOffset())));
-    if (!RuleBoundsAt(text, caret, open, close)) {
-      ClearInspector();
-      loadingRule_ = false;
-      return;
-    }
-    block = text.substr(open, close - open + (close < text.size() ? 1 : 0));
-  }
-  if (!kqStyleInspector->StyleDefinition()) kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
-  kqStyleInspector->SetEnabled(true);
-  kqStyleInspector->LoadRuleText(block);
-  ruleModified_ = false;
-  loadingRule_ = false;
-}
-
-void TfMVLiteMain::ClearInspector() {
-  kqStyleInspector->SetEnabled(false);
-  kqStyleInspector->ClearValues();
-  kqStyleInspector->Invalidate();
-  ruleModified_ = false;
-  kqPropertyHelp->SetCurrentProperty("");
-}
-
-void TfMVLiteMain::RefreshPreview() {
-  if (Application->Terminated() || editMode_ == emInline || !PreviewPaneVisible() || !StyleMemo) return;
-  std::string base = fileName_.empty() ? std::string() : ExtractPathWithSlash(fileName_);
-  kqBrowsePreview->PreviewStyleSheet(StyleMemo->GetText(), base);
-}
-
-void TfMVLiteMain::RefreshSelectorTree() {
-  if (!InspectorVisible() || pgInspector->ActivePage() != tbsSelectors) return;
-  kqSelectorTree->Refresh("", false);
-}
-
-void TfMVLiteMain::UpdateEditActions() {
-  if (!initialized_ || !StyleMemo) return;
-  actEditUndo->SetEnabled(StyleMemo->Perform(EM_CANUNDO, 0, 0) != 0);
-  actEditRedo->SetEnabled(StyleMemo->Perform(SM_CANREDO, 0, 0) != 0);
-  bool selection = StyleMemo->GetSelLength() > 0;
-  actEditCut->SetEnabled(selection);
-  actEditCopy->SetEnabled(selection);
-  actEditPaste->SetEnabled(IsClipboardFormatAvailable(CF_TEXT) != 0);
+bool TfMVLiteMain::CaretRuleBounds(size_t& open, size_t& close) {
+  if (!StyleMemo) return false;
+  size_t caret = static_cast<size_t>(std::max<int32_t>(0, StyleMemo->Model().ToExternal(StyleMemo->CaretOffset())));
+  return RuleBoundsAt(StyleMemo->GetText(), caret, open, close);
 }
 
 // ---- The selector tree's view of the editor ---------------------------------------------------------
@@ -1017,15 +921,15 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   if (HasActiveComObjects()) {
     CanClose = false;
     if (editMode_ == emFile) {
-      if (QuerySaveChanges && !QuerySaveChanges()) return;
+      if (!QuerySaveChanges()) return;
     } else if (!done_) {
       cancelled_ = true;
     }
-    // The version-4 hosts' notification belongs to the automation object's protocol.
+    if (!done_ && TellVersion4Host("StyleEditCancelled")) Application->ProcessMessages();
     running_ = false;
     return;
   }
-  if (editMode_ == emFile) CanClose = !QuerySaveChanges || QuerySaveChanges();
+  if (editMode_ == emFile) CanClose = QuerySaveChanges();
   running_ = CanClose;
 }
 
@@ -1040,6 +944,7 @@ void TfMVLiteMain::FormDestroy() {
     SavePreviewLayout();
   }
   kqBrowsePreview->SetBrowserType(kwbNone);
+  kqStyleInspector->FreeRulePreview();
   Application->OnMessage = nullptr;
   Application->OnActivate = nullptr;
   if (StyleMemo) {

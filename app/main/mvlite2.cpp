@@ -6,12 +6,17 @@
 #include <memory>
 
 #include "app/AutomationServer.h"
+#include "app/ColorPicker.h"
+#include "app/FontPicker.h"
 #include "app/FontLists.h"
 #include "app/MainForm.h"
 #include "app/OleProcs.h"
+#include "app/PropertyHelp.h"
 #include "classlib/Application.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
+#include "editor/CssHelp.h"
+#include "editor/HelpTopics.h"
 
 namespace {
 constexpr int kProgramTitle = 62203;
@@ -35,6 +40,9 @@ bool InitComServer(uint8_t mode) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The core's value lists ask the application for the user's and the screen's fonts.
   InstallFontListHooks();
+  // The property help pane opens the CSS reference of the installed help file.
+  TkqPropertyHelp::Links.HasPropertyHelp = [](const std::string& name) { return HasPropertyHelp(name); };
+  TkqPropertyHelp::Links.OpenPropertyHelp = [](const std::string& name, bool) { ShowPropertyHelp(name); };
   if (FAILED(CoInitialize(nullptr))) return 1;
   struct TComScope {
     ~TComScope() {
@@ -71,5 +79,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Objects hosts still hold must not call into a window that is gone.
     SetAutomationTarget(nullptr);
   }
+  // The shared pickers go while the application still stands (they store their settings).
+  FreeColorPicker();
+  FreeFontPicker();
   return result;
 }

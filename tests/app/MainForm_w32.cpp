@@ -13,6 +13,8 @@
 #include "app/AutomationServer.h"
 #include "app/EnhComboBox.h"
 #include "app/MainForm.h"
+#include "app/SpeedButton.h"
+#include "app/Splitter.h"
 #include "app/StatusBar.h"
 #include "app/StyleInspector.h"
 #include "bars/Bars.h"
@@ -94,6 +96,34 @@ TEST_F(MainFormTest, TheWindowHoldsEveryPaneUnderTheClassHostsLookFor) {
   EXPECT_TRUE(form->actViewPreview->Checked());
   EXPECT_TRUE(form->actViewInspector->Checked());
   EXPECT_FALSE(form->actDone->Visible()) << "Done and Cancel serve hosts only";
+}
+
+TEST_F(MainFormTest, TheRulePreviewLiesUnderTheInspectorGridAndShowsWhenAskedFor) {
+  Create();
+  Show();
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  TPanel& panel = *inspector.PreviewPanel();
+  TSplitter& bar = *inspector.PreviewSplitter();
+  EXPECT_EQ(panel.Parent(), form->pnlInspector) << "beside the grid, not over its rows";
+  EXPECT_FALSE(panel.Visible()) << "hidden until asked for";
+  EXPECT_FALSE(bar.Visible());
+  EXPECT_FALSE(form->spdInspectorPreview->Down());
+  const int gridHeight = inspector.Height();
+
+  gui::Click(*form->spdInspectorPreview, {5, 5});
+  EXPECT_TRUE(inspector.PreviewVisible());
+  EXPECT_TRUE(panel.Visible());
+  EXPECT_TRUE(GetSetting(sidShowInspectorPreview).AsBool());
+  // Grid, bar and preview one under the other; the grid keeps the most of the height.
+  EXPECT_EQ(inspector.Top() + inspector.Height(), bar.Top());
+  EXPECT_EQ(bar.Top() + bar.Height(), panel.Top());
+  EXPECT_GT(inspector.Height(), 2 * panel.Height());
+  gui::CaptureToFile(*form, "main-window-rule-preview");
+
+  gui::Click(*form->spdInspectorPreview, {5, 5});
+  EXPECT_FALSE(panel.Visible());
+  EXPECT_FALSE(GetSetting(sidShowInspectorPreview).AsBool());
+  EXPECT_EQ(inspector.Height(), gridHeight) << "the grid takes the room back";
 }
 
 TEST_F(MainFormTest, WithoutStyleDefinitionsTheStartStopsAndKeepsTheSavedLayout) {
@@ -230,38 +260,44 @@ TEST_F(MainFormTest, ACommandLineFileSplitAtItsBlankIsOpenedWhole) {
 TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
   Create();
   Show();
-  int asked = 0;
-  bool answer = false;
-  form->QuerySaveChanges = [&] {
-    ++asked;
-    return answer;
-  };
+  // An unsaved change: file mode asks to save it (No keeps nothing, Cancel stops the close).
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("p { }");
+  ASSERT_TRUE(StyleMemo->Modified());
   // A host holds an object: the window never closes; a save question answered with Cancel keeps the
   // host's call waiting.
   IApplication* app = nullptr;
   ASSERT_EQ(CreateApplicationObject(&app), S_OK);
-  EXPECT_FALSE(form->CloseQuery());
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(form->Running());
+  {
+    MsgBoxScript boxes({mb::IdCancel});
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(form->Running());
+  }
   // Yes or No ends the host's call but the window stays.
-  answer = true;
-  EXPECT_FALSE(form->CloseQuery());
-  EXPECT_FALSE(form->Running());
+  {
+    MsgBoxScript boxes({mb::IdNo});
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_FALSE(form->Running());
+  }
   // In a host mode closing without Done cancels the edit.
   form->SetEditMode(emBlock);
   EXPECT_FALSE(form->CloseQuery());
   EXPECT_TRUE(form->Cancelled());
   app->Release();
-  // Without objects file mode asks, a host mode closes.
+  // Without objects file mode asks, a host mode closes without asking.
   form->SetEditMode(emFile);
-  answer = false;
-  EXPECT_FALSE(form->CloseQuery());
-  answer = true;
-  EXPECT_TRUE(form->CloseQuery());
+  {
+    MsgBoxScript boxes({mb::IdCancel, mb::IdNo});
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_TRUE(form->CloseQuery());
+  }
   form->SetEditMode(emInline);
-  asked = 0;
-  EXPECT_TRUE(form->CloseQuery());
-  EXPECT_EQ(asked, 0);
+  {
+    MsgBoxScript boxes;
+    EXPECT_TRUE(form->CloseQuery());
+    EXPECT_TRUE(boxes.Boxes().empty());
+  }
 }
 
 TEST_F(MainFormTest, AStatusTextWithALifetimeClearsItself) {
