@@ -177,6 +177,8 @@ TEST_F(ManagerTest, HintsShowAfterTheDelayAndFollowTheRules) {
   form->Show();
   gui::PumpUntilIdle();
   ASSERT_NE(BarHintWindow(), nullptr);
+  // A hint hidden by an earlier test may still be in its short pause, when the next shows at once.
+  gui::PumpUntil([] { return false; }, 500);
   m->ActivateHint(true, "Open a style sheet");
   EXPECT_FALSE(BarHintWindow()->HintShowing());  // not before the delay
   ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
