@@ -177,8 +177,6 @@ TEST_F(ManagerTest, HintsShowAfterTheDelayAndFollowTheRules) {
   form->Show();
   gui::PumpUntilIdle();
   ASSERT_NE(BarHintWindow(), nullptr);
-  // A hint hidden by an earlier test may still be in its short pause, when the next shows at once.
-  gui::PumpUntil([] { return false; }, 500);
   m->ActivateHint(true, "Open a style sheet");
   EXPECT_FALSE(BarHintWindow()->HintShowing());  // not before the delay
   ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
@@ -197,6 +195,20 @@ TEST_F(ManagerTest, HintsShowAfterTheDelayAndFollowTheRules) {
   m->ActivateHint(true, "never");
   gui::PumpUntilIdle(1300);
   EXPECT_FALSE(BarHintWindow()->HintShowing());
+}
+
+TEST_F(ManagerTest, AManagerFreedRightAfterHidingAHintLeavesNoPauseBehind) {
+  form->Show();
+  auto* first = new TgxBarManager(form.get());
+  first->ActivateHint(true, "Cut");
+  ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
+  first->ActivateHint(false);  // the short pause in which the next hint shows at once begins
+  delete first;
+  auto* second = new TgxBarManager(form.get());
+  second->ActivateHint(true, "Paste");
+  EXPECT_FALSE(BarHintWindow()->HintShowing()) << "the next manager's hint waits for its delay";
+  ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
+  second->ActivateHint(false);
 }
 
 TEST_F(ManagerTest, HintTextOfItems) {
