@@ -140,6 +140,16 @@ TEST_F(StyleMemoWindow, TheRuleUnderTheCaretIsReportedAsTheCaretMoves) {
   events.clear();
   memo->SetCaretPosition(0);
   EXPECT_EQ(events, std::vector<std::string>{"exit"});
+  // A right click places the caret and reports the rule it lands in; inside the selection it keeps
+  // the selection (for the context menu).
+  events.clear();
+  gui::Click(*memo, At(Offset("#333")), TMouseButton::mbRight);
+  EXPECT_EQ(memo->CaretOffset(), Offset("#333"));
+  EXPECT_EQ(events, std::vector<std::string>{"enter " + std::to_string(body) + "-" + std::to_string(bodyEnd)});
+  memo->SetSelection(Offset("h1.title"), Offset("bold"));
+  gui::Click(*memo, At(Offset("url")), TMouseButton::mbRight);
+  EXPECT_EQ(memo->SelStart(), Offset("h1.title"));
+  EXPECT_EQ(memo->SelEnd(), Offset("bold"));
 }
 
 TEST_F(StyleMemoWindow, MarkSelectAndFindRules) {
@@ -159,6 +169,16 @@ TEST_F(StyleMemoWindow, MarkSelectAndFindRules) {
   gui::CaptureToBitmap(*memo, shot);
   const int markedY = memo->PointFromOffset(Offset("font-weight")).Y + 2;
   EXPECT_EQ(gui::PixelOf(shot, memo->ClientWidth() - 40, markedY), static_cast<TColor>(0x00C0FFC0));
+  // The marked lines keep their syntax colours: the selector is drawn in its own colour, not black.
+  const auto selectorColour =
+      static_cast<TColor>(ColorToRGB(static_cast<TColor>(memo->Settings().GetStyle(cssStyleSelectors).Foreground)));
+  ASSERT_NE(selectorColour, static_cast<TColor>(0));
+  bool selectorDrawn = false;
+  const TPoint head = memo->PointFromOffset(Offset("h1.title"));
+  for (int x = head.X; x < head.X + 8 * memo->CharWidth() && !selectorDrawn; ++x)
+    for (int y = head.Y; y < head.Y + memo->LineHeight() && !selectorDrawn; ++y)
+      selectorDrawn = gui::PixelOf(shot, x, y) == selectorColour;
+  EXPECT_TRUE(selectorDrawn);
   EXPECT_EQ(gui::PixelOf(shot, memo->ClientWidth() - 40, memo->PointFromOffset(Offset("@media")).Y + 2),
             static_cast<TColor>(0x00FFFFFF));
   gui::CaptureToFile(*form, "style-memo-marked-rule");
