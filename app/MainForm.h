@@ -37,11 +37,11 @@ class TgxBar;
 class TgxBarPopupMenu;
 class TkqStyleDefinition;
 class TkqStyleMemoParser;
-class TCustomSourceMemo;
+class TkqStyleMemo;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
 // destruction; the whole main window uses it.
-using TkqMainEditor = TCustomSourceMemo;
+using TkqMainEditor = TkqStyleMemo;
 extern TkqMainEditor* StyleMemo;
 
 // Edit modes.
@@ -188,6 +188,10 @@ private:
   void StatusTimer(TObject* Sender);
   void MoveStatusBarToBottom();
   void FitPanesToWindow();
+  // The editor's reports: the rule at the caret edited, rules added or removed, a property clicked.
+  void EditorRuleUpdated();
+  void EditorRulesChanged();
+  void ShowPropertyHelpTopic(const std::string& property);
   void PreviewPanelResized();
   void RegisterAppPaths();
   TAction* NewAction(const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,

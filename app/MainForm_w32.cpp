@@ -34,7 +34,9 @@
 #include "core/SysHelpers.h"
 #include "editor/ColorScheme.h"
 #include "editor/SchemeBuilder.h"
-#include "editor/SourceMemo.h"
+#include "editor/CssHelp.h"
+#include "editor/HelpTopics.h"
+#include "editor/StyleMemo.h"
 
 TkqMainEditor* StyleMemo = nullptr;
 const char* const kMainWindowClass = "TfMVLiteMain";
@@ -360,6 +362,7 @@ void TfMVLiteMain::BuildComponents() {
   tbsSelectors->SetCaption("Selectors");
   pgInspector->SetActivePage(tbsPropertyInspector);
   pgInspector->OnChange = [this](TObject*) {
+    if (StyleMemo) StyleMemo->NotifyOnRuleEnterExit = PropertiesPageActive() || pgInspector->ActivePage() == tbsSelectors;
     if (PropertiesPageActive())
       LoadRuleAtCaret();
     else
@@ -665,9 +668,15 @@ void TfMVLiteMain::CreateEditor() {
   StyleMemo->SetBorderStyle(TMemoBorderStyle::mbsSingle);
   StyleMemo->SetParser(1, CSSParser);
   StyleMemo->SetActiveParser(1);
+  StyleMemo->SetAllowRuleCollapse(false);
+  StyleMemo->AllowPropertyHelp = false;
+  StyleMemo->AutoReplaceEnabled = false;
   StyleMemo->Document().UndoLog().Limit = 0x40000;
   StyleMemo->SetPopupMenu(mnuPopupEdit);
-  StyleMemo->OnChange = [this](TObject*) { UpdateEditActions(); };
+  StyleMemo->HasPropertyHelp = [](const std::string& property) { return HasPropertyHelp(property); };
+  StyleMemo->OnPropertyClick = [this](TObject*, const std::string& property) { ShowPropertyHelpTopic(property); };
+  // Typing changes what Undo and Paste can do as well as the caret.
+  StyleMemo->OnTextChanged = [this](TObject*) { UpdateEditActions(); };
   ApplyEditorSettings();
   StyleMemo->SetVisible(true);
 }
@@ -704,11 +713,50 @@ void TfMVLiteMain::ApplyEditorSettings() {
   member(sidWordWrap, smoWordWrap);
   s.Options = options;
   StyleMemo->LineNumbers = GetSetting(sidLineNumbers).AsBool();
-  if (editMode_ != emInline) s.GutterWidth = 36;
+  StyleMemo->AllowPropertyHelp = true;
+  if (editMode_ != emInline) {
+    StyleMemo->SetAllowRuleCollapse(GetSetting(sidEnableRuleCollapsing).AsBool());
+    s.GutterWidth = 36;
+  }
+  StyleMemo->SetRuleMarkColor(static_cast<TColor>(GetSetting(sidRuleMarkColor).AsInt()));
+  StyleMemo->AutoCompleteBraces = GetSetting(sidAutoCompleteBraces).AsBool();
   s.DefaultTabStop = std::max(1, GetSetting(sidTabWidth).AsInt());
   s.BlockIndent = (options & smoTabCharacters) ? 1 : s.DefaultTabStop;
+  // The gutter's line numbers: grey Arial, 8 points.
+  TSM_Font gutter = s.SecondFont();
+  gutter.Name = "Arial";
+  gutter.Size = 8;
+  gutter.Color = 0x808080;
+  s.SetSecondFont(gutter);
   StyleMemo->Perform(SM_SETTINGSCHANGED, 0, 0);
   StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(options));
+
+  StyleMemo->OnRuleUpdated = [this](TObject*) { EditorRuleUpdated(); };
+  StyleMemo->OnEnterRule = [this](TObject*, int32_t, int32_t) { LoadRuleAtCaret(); };
+  StyleMemo->OnExitRule = [this](TObject*) { ClearInspector(); };
+  StyleMemo->OnRulesChanged = [this](TObject*) { EditorRulesChanged(); };
+  StyleMemo->OnSelectionChanged = [this](TObject*) { UpdateEditActions(); };
+  StyleMemo->NotifyOnRuleEnterExit = editMode_ == emFile || editMode_ == emBlock;
+}
+
+void TfMVLiteMain::EditorRuleUpdated() {
+  if (!GetSetting(sidAutoUpdatePreview).AsBool()) return;
+  LoadRuleAtCaret();
+  RefreshPreview();
+}
+
+void TfMVLiteMain::EditorRulesChanged() {
+  RefreshSelectorTree();
+  RefreshPreview();
+  LoadRuleAtCaret();
+}
+
+void TfMVLiteMain::ShowPropertyHelpTopic(const std::string& property) {
+  const std::string page = GetPropertyHelpLocation(LowerCase(Trim(property)));
+  if (!page.empty())
+    OpenHelpFile(page, "DefaultWin");
+  else if (OpenHelpTopic)
+    OpenHelpTopic(2, "DefaultWin");
 }
 
 void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
@@ -732,6 +780,7 @@ void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
     kqStyleInspector->ClearValues();
     kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
   }
+  if (StyleMemo) StyleMemo->SetStyleDefinition(kqStyleDefinition);
   kqStyleDefCombo->SelectDefinition(name);
   if (initialized_) {
     LoadRuleAtCaret();
