@@ -16,8 +16,10 @@ using TkqCssEnterRuleEvent = std::function<void(TObject* Sender, int32_t lRuleSt
 using TkqCssURLClickEvent = std::function<void(TObject* Sender, const std::string& URL)>;
 using TkqCssPropertyClickEvent = std::function<void(TObject* Sender, const std::string& CssProperty)>;
 using TkqStyleMemoNewSelectorEvent = std::function<void(TObject* Sender, const std::string& CssSelector)>;
-using TkqStyleValidateEvent = std::function<void(TObject* Sender, const std::string& sProperty, const std::string& sValue,
-                                                 const std::string& sErrorText, bool bValidated)>;
+// Named apart from the style inspector's validation event, which has no sender.
+using TkqStyleMemoValidateEvent = std::function<void(TObject* Sender, const std::string& sProperty,
+                                                     const std::string& sValue, const std::string& sErrorText,
+                                                     bool bValidated)>;
 
 // The cursor shown over a property name that links to its help.
 constexpr TCursor crPropertyHelp = 7;
@@ -37,7 +39,7 @@ public:
   TkqCssURLClickEvent OnURLClick;
   TkqCssURLClickEvent OnURLHover;
   TkqCssPropertyClickEvent OnPropertyClick;
-  TkqStyleValidateEvent OnValidate;
+  TkqStyleMemoValidateEvent OnValidate;
   TkqStyleMemoNewSelectorEvent OnNewSelector;
   TNotifyEvent OnRulesChanged;
 
