@@ -101,6 +101,8 @@ void TkqStyleMemo::SetRuleMarkColor(TColor color) {
 }
 
 void TkqStyleMemo::SetStyleDefinition(TkqStyleDefinition* definition) {
+  // The settings may be a parser's, given after the memo was made.
+  MakeUrlsHot();
   // Another object of the same name is taken all the same: the one held may be about to go.
   if (definition == styleDefinition_ && definition && !definitionName_.empty() && definition->Name == definitionName_)
     return;

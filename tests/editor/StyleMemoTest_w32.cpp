@@ -143,7 +143,8 @@ TEST_F(StyleMemoWindow, TheRuleUnderTheCaretIsReportedAsTheCaretMoves) {
   // A right click places the caret and reports the rule it lands in; inside the selection it keeps
   // the selection (for the context menu).
   events.clear();
-  gui::Click(*memo, At(Offset("#333")), TMouseButton::mbRight);
+  const TPoint colour = memo->PointFromOffset(Offset("#333"));
+  gui::Click(*memo, {colour.X + 1, colour.Y + memo->LineHeight() / 2}, TMouseButton::mbRight);
   EXPECT_EQ(memo->CaretOffset(), Offset("#333"));
   EXPECT_EQ(events, std::vector<std::string>{"enter " + std::to_string(body) + "-" + std::to_string(bodyEnd)});
   memo->SetSelection(Offset("h1.title"), Offset("bold"));
@@ -400,6 +401,8 @@ TEST_F(StyleMemoWindow, LinksUnderTheMouse) {
   EXPECT_EQ(memo->Cursor(), crPropertyHelp);
   gui::PumpUntilIdle();
   gui::CaptureToFile(*form, "style-memo-property-link");
+  // (Past the double-click time of the click on the URL: the memo counts quick clicks anywhere.)
+  Sleep(GetDoubleClickTime() + 50);
   gui::Click(*memo, At(name + 2));
   EXPECT_EQ(properties, std::vector<std::string>{"font-weight"});
   EXPECT_FALSE(memo->HelpLinkShown());
