@@ -16,6 +16,8 @@
 #include "app/SelectorTree.h"
 #include "classlib/ActnList.h"
 #include "classlib/Forms.h"
+// Whole: the main window's files reach the editor through the global StyleMemo below.
+#include "editor/StyleMemo.h"
 
 class TPanel;
 class TTimer;
@@ -37,7 +39,6 @@ class TgxBar;
 class TgxBarPopupMenu;
 class TkqStyleDefinition;
 class TkqStyleMemoParser;
-class TkqStyleMemo;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
 // destruction; the whole main window uses it.
