@@ -39,6 +39,7 @@ class TgxBar;
 class TgxBarPopupMenu;
 class TkqStyleDefinition;
 class TkqStyleMemoParser;
+enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
 // destruction; the whole main window uses it.
@@ -93,12 +94,13 @@ public:
           *actFileSaveAs = nullptr, *actFileExit = nullptr;
   TAction *actEditUndo = nullptr, *actEditRedo = nullptr, *actEditCut = nullptr, *actEditCopy = nullptr,
           *actEditPaste = nullptr, *actEditSelectAll = nullptr, *actEditNewSelector = nullptr;
-  TAction *actViewPreview = nullptr, *actViewInspector = nullptr, *actViewToggleFocus = nullptr;
+  TAction *actViewPreview = nullptr, *actViewInspector = nullptr, *actViewInsight = nullptr,
+          *actViewToggleFocus = nullptr;
   TAction *actOptionsWordWrap = nullptr, *actOptions = nullptr;
-  TAction *actHelpContents = nullptr, *actHelpHome = nullptr, *actHelpOrder = nullptr, *actHelpNews = nullptr,
-          *actHelpAbout = nullptr;
-  TAction *actExpandAllRules = nullptr, *actCollapseAllRules = nullptr, *actFormatMultiLine = nullptr,
-          *actFormatSingleLine = nullptr;
+  TAction *actHelpContents = nullptr, *actHelpHome = nullptr, *actHelpOrder = nullptr,
+          *actHelpMarvaneNews = nullptr, *actHelpAbout = nullptr;
+  TAction *actOptionsExpandAll = nullptr, *actOptionsCollapseAll = nullptr, *actToolsRuleFormatMultiple = nullptr,
+          *actToolsRuleFormatSingle = nullptr;
 
   // ---- State ----
   uint8_t EditMode() const { return editMode_; }
@@ -143,14 +145,37 @@ public:
   void RefreshPreview();
   void RefreshSelectorTree();
   void UpdateEditActions();
-  // Opens a document into the editor in file mode; an empty name asks with the open dialog. A file
-  // that does not exist or cannot be read is told to the user and changes nothing.
+
+  // ---- Documents and commands ----
+  // The save question of file mode: true when the caller may go on (saved, not wanted, nothing to
+  // save, or a host mode); false for Cancel or a save that failed.
+  bool QuerySaveChanges();
+  // Opens a document in file mode (a host mode is left first); an empty name asks with the open
+  // dialog. False when the user stopped it, the file is not there, or it cannot be read (told).
   bool OpenDocument(const std::string& Name);
+  // Writes the document to its file (an unnamed one asks for a name); true when written.
+  bool SaveDocument();
+  // Writes the document under a new name (empty: asked with the save dialog); true when written.
+  bool SaveDocumentAs(const std::string& Name);
+  // Empties the editor after the save question; false when the user stopped it.
+  bool CloseDocument();
+  bool NewDocument();
+  // The selector dialog; a chosen selector becomes a new rule with Body after the rule at the caret.
+  void NewSelector(const std::string& Body);
+  // Opens the property's page of the CSS reference (help topic 2 when it has none).
+  void ShowPropertyHelpTopic(const std::string& Property);
+  bool InspectorHasFocus() const;
+  bool CaretInsideRule();
+  // The style definition's custom action: the picker of the kind, modal; NewValue stays empty when
+  // nothing was chosen.
+  void ShowValuePicker(TObject* Sender, TkqCustomStyleAction Action, const std::string& CurrentValue,
+                       std::string& NewValue);
+  // Opens a web page of the maker (nothing else is opened); tests replace the shell here.
+  static std::function<void(const std::string& URL)> OpenWebPage;
+  // Opens a page of the help file in a help window (tests replace the help system here).
+  static std::function<void(const std::string& Page, const std::string& Window)> OpenHelpPage;
 
   // ---- Close request ----
-  // The save question of file mode: true when the window may go on (saved, not wanted, or nothing
-  // to save). Without a handler there is nothing to save.
-  std::function<bool()> QuerySaveChanges;
   // Opens a help topic in the help window (the help system hooks in here).
   static std::function<void(int Topic, const std::string& Window)> OpenHelpTopic;
 
@@ -189,12 +214,31 @@ private:
   void StatusTimer(TObject* Sender);
   void MoveStatusBarToBottom();
   void FitPanesToWindow();
-  // The editor's reports: the rule at the caret edited, rules added or removed, a property clicked.
+  // The editor's reports: the rule at the caret edited, rules added or removed.
   void EditorRuleUpdated();
   void EditorRulesChanged();
-  void ShowPropertyHelpTopic(const std::string& property);
   void PreviewPanelResized();
   void RegisterAppPaths();
+  // Documents and commands.
+  bool WriteDocument(const std::string& Name);
+  void SaveCommand();
+  void UndoRedoCommand(bool redo);
+  void FormatRuleCommand(int style);
+  void FoldRulesCommand(bool expand);
+  bool RuleCollapsingOn() const;
+  void PopupEditOpening();
+  void ToggleFocusCommand();
+  void WordWrapCommand();
+  void OptionsCommand();
+  void OpenMakerPage(const std::string& URL);
+  void OpenWebLink(int LinkId);
+  void OpenNewsPage();
+  void ShowTopic(int Topic, const std::string& Window);
+  void BindEditorCommands();
+  bool PickUrl(std::string& NewValue);
+  // The rule around the caret as external offsets of the text: its first character and its "}".
+  bool CaretRuleBounds(size_t& open, size_t& close);
+
   TAction* NewAction(const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,
                      TNotifyEvent onExecute);
 

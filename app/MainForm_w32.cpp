@@ -32,10 +32,10 @@
 #include "core/Settings.h"
 #include "core/StyleDefs.h"
 #include "core/SysHelpers.h"
+#include "core/WebLinks.h"
 #include "editor/ColorScheme.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/CssHelp.h"
-#include "editor/HelpTopics.h"
 #include "editor/StyleMemo.h"
 
 TkqMainEditor* StyleMemo = nullptr;
@@ -107,62 +107,67 @@ void TfMVLiteMain::BuildActions() {
   aclMain = new TActionList(this);
   aclMain->SetName("aclMain");
   aclMain->SetImages(imlAction);
-  auto editorMessage = [this](UINT msg) {
-    return [this, msg](TObject*) {
-      if (StyleMemo) StyleMemo->Perform(msg, 0, 0);
-      UpdateEditActions();
-    };
-  };
   actDone = NewAction("actDone", "Done", scCtrl | 'D', imgDone, nullptr);
   actDone->SetHint("Return to editor");
   actCancel = NewAction("actCancel", "Cancel", scNone, imgCancel, nullptr);
-  actFileNew = NewAction("actFileNew", "&New", scCtrl | 'N', imgNew, nullptr);
+  actFileNew = NewAction("actFileNew", "&New", scCtrl | 'N', imgNew, [this](TObject*) { NewDocument(); });
   actFileOpen = NewAction("actFileOpen", "&Open", scCtrl | 'O', imgOpen, [this](TObject*) { OpenDocument(""); });
-  actFileClose = NewAction("actFileClose", "&Close", scNone, -1, nullptr);
-  actFileSave = NewAction("actFileSave", "&Save", scCtrl | 'S', imgSave, nullptr);
-  actFileSaveAs = NewAction("actFileSaveAs", "Save &As", scShift | scCtrl | 'S', -1, nullptr);
-  actFileExit = NewAction("actFileExit", "E&xit", scNone, -1, [this](TObject*) { Close(); });
-  actEditUndo = NewAction("actEditUndo", "&Undo", scCtrl | 'Z', imgUndo, editorMessage(WM_UNDO));
-  actEditRedo = NewAction("actEditRedo", "&Redo", scCtrl | 'Y', imgRedo, editorMessage(SM_REDO));
-  actEditCut = NewAction("actEditCut", "Cu&t", scCtrl | 'X', imgCut, editorMessage(WM_CUT));
-  actEditCopy = NewAction("actEditCopy", "&Copy", scCtrl | 'C', imgCopy, editorMessage(WM_COPY));
-  actEditPaste = NewAction("actEditPaste", "&Paste", scCtrl | 'V', imgPaste, editorMessage(WM_PASTE));
-  actEditSelectAll = NewAction("actEditSelectAll", "Select &All", scCtrl | 'A', -1, [this](TObject*) {
+  actFileClose = NewAction("actFileClose", "&Close", scNone, -1, [this](TObject*) { CloseDocument(); });
+  actFileSave = NewAction("actFileSave", "&Save", scCtrl | 'S', imgSave, [this](TObject*) { SaveCommand(); });
+  actFileSaveAs = NewAction("actFileSaveAs", "Save &As", scShift | scCtrl | 'S', -1,
+                            [this](TObject*) { SaveDocumentAs(""); });
+  actFileExit = NewAction("actFileExit", "E&xit", scAlt | 'X', -1, [this](TObject*) { Close(); });
+  actEditUndo = NewAction("actEditUndo", "&Undo", scCtrl | 'Z', imgUndo, [this](TObject*) { UndoRedoCommand(false); });
+  actEditRedo = NewAction("actEditRedo", "&Redo", scShift | scCtrl | 'Z', imgRedo,
+                          [this](TObject*) { UndoRedoCommand(true); });
+  // The editor's own keys cut, copy and paste; the actions serve the menus.
+  actEditCut = NewAction("actEditCut", "Cu&t", scNone, imgCut, [this](TObject*) {
+    if (StyleMemo) StyleMemo->CutToClipboard();
+    UpdateEditActions();
+  });
+  actEditCopy = NewAction("actEditCopy", "&Copy", scNone, imgCopy, [this](TObject*) {
+    if (StyleMemo) StyleMemo->CopyToClipboard();
+    UpdateEditActions();
+  });
+  actEditPaste = NewAction("actEditPaste", "&Paste", scNone, imgPaste, [this](TObject*) {
+    if (StyleMemo) StyleMemo->PasteFromClipboard();
+    UpdateEditActions();
+  });
+  actEditSelectAll = NewAction("actEditSelectAll", "Se&lect All", scCtrl | 'A', -1, [this](TObject*) {
     if (StyleMemo) StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
     UpdateEditActions();
   });
-  actEditNewSelector = NewAction("actEditNewSelector", "&New Selector", scNone, imgNewSelector, nullptr);
-  actViewPreview = NewAction("actViewPreview", "&Preview", scNone, imgPreview,
+  actEditNewSelector = NewAction("actEditNewSelector", "New &Selector", scNone, imgNewSelector,
+                                 [this](TObject*) { NewSelector(""); });
+  actViewPreview = NewAction("actViewPreview", "&Preview", VK_F12, imgPreview,
                              [this](TObject*) { SetPreviewPaneVisible(!PreviewPaneVisible()); });
-  actViewInspector = NewAction("actViewInspector", "&Style Inspector", scNone, imgInspector,
+  actViewInspector = NewAction("actViewInspector", "Style &Inspector", VK_F9, imgInspector,
                                [this](TObject*) { SetInspectorVisible(!InspectorVisible()); });
-  actViewToggleFocus = NewAction("actViewToggleFocus", "&Toggle focus", scNone, -1, [this](TObject*) {
-    if (StyleMemo && StyleMemo->Focused() && InspectorVisible() && kqStyleInspector->CanFocus())
-      kqStyleInspector->SetFocus();
-    else
-      FocusEditor();
-  });
-  actOptionsWordWrap = NewAction("actOptionsWordWrap", "&Word wrap", scNone, imgWordWrap, [this](TObject*) {
-    if (!StyleMemo) return;
-    uint32_t options = static_cast<uint32_t>(StyleMemo->Perform(SM_OPTIONS, 0, 0));
-    bool wrap = (options & smoWordWrap) == 0;
-    StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(wrap ? options | smoWordWrap : options & ~smoWordWrap));
-    SetSetting(sidWordWrap, wrap);
-    actOptionsWordWrap->SetChecked(wrap);
-  });
-  actOptions = NewAction("actOptions", "&Options...", scNone, -1, nullptr);
+  // No completion list is bound to the editor yet: the command stays disabled.
+  actViewInsight = NewAction("actViewInsight", "Show I&nsight", scCtrl | VK_SPACE, -1, nullptr);
+  actViewToggleFocus = NewAction("actViewToggleFocus", "&Toggle Editor/Inspector &Focus", VK_F4, -1,
+                                 [this](TObject*) { ToggleFocusCommand(); });
+  actOptionsWordWrap = NewAction("actOptionsWordWrap", "&Word wrap", scNone, imgWordWrap,
+                                 [this](TObject*) { WordWrapCommand(); });
+  actOptions = NewAction("actOptions", "&Options", VK_F8, -1, [this](TObject*) { OptionsCommand(); });
   actHelpContents = NewAction("actHelpContents", "&Contents", scNone, imgHelp, [this](TObject*) { ShowHelpContents(); });
-  actHelpHome = NewAction("actHelpHome", "Online &home", scNone, -1, nullptr);
-  actHelpOrder = NewAction("actHelpOrder", "&Order", scNone, imgOrder, nullptr);
-  actHelpNews = NewAction("actHelpNews", "&News", scNone, -1, nullptr);
+  actHelpHome = NewAction("actHelpHome", "&Marvane Online", scNone, -1, [this](TObject*) { OpenWebLink(wlHome); });
+  actHelpOrder = NewAction("actHelpOrder", "&Order", scNone, imgOrder, [this](TObject*) { OpenWebLink(wlOrder); });
+  actHelpMarvaneNews = NewAction("actHelpMarvaneNews", "Marvane &News Online", scNone, -1,
+                                 [this](TObject*) { OpenNewsPage(); });
+  actHelpMarvaneNews->SetHint("Check Online for New Version of Marvane Lite");
   actHelpAbout = NewAction("actHelpAbout", "&About", scNone, -1, [this](TObject*) {
     TfAboutDlg dlg(this);
     dlg.ShowModal();
   });
-  actExpandAllRules = NewAction("actExpandAllRules", "Expand All Rules", scNone, -1, nullptr);
-  actCollapseAllRules = NewAction("actCollapseAllRules", "Collapse All Rules", scNone, -1, nullptr);
-  actFormatMultiLine = NewAction("actFormatMultiLine", "Format rule as multiple lines", scNone, -1, nullptr);
-  actFormatSingleLine = NewAction("actFormatSingleLine", "Format rule as single line", scNone, -1, nullptr);
+  actOptionsExpandAll = NewAction("actOptionsExpandAll", "&Expand All Rules", scNone, -1,
+                                  [this](TObject*) { FoldRulesCommand(true); });
+  actOptionsCollapseAll = NewAction("actOptionsCollapseAll", "Collapse All Rules", scNone, -1,
+                                    [this](TObject*) { FoldRulesCommand(false); });
+  actToolsRuleFormatMultiple = NewAction("actToolsRuleFormatMultiple", "Format rule as &multiple lines", scNone, -1,
+                                         [this](TObject*) { FormatRuleCommand(2); });
+  actToolsRuleFormatSingle = NewAction("actToolsRuleFormatSingle", "Format rule as &single line", scNone, -1,
+                                       [this](TObject*) { FormatRuleCommand(1); });
 }
 
 void TfMVLiteMain::BuildBars() {
@@ -231,12 +236,14 @@ void TfMVLiteMain::BuildBars() {
   add(view->ItemLinks(), button(actViewToggleFocus), true);
   TgxBarSubItem* options = sub("&Options");
   add(options->ItemLinks(), bWordWrap);
-  add(options->ItemLinks(), button(actOptions), true);
+  TgxBarButton* bOptions = button(actOptions);
+  bOptions->SetCaption("&Options...");
+  add(options->ItemLinks(), bOptions, true);
   TgxBarSubItem* help = sub("&Help");
   add(help->ItemLinks(), bHelp);
   add(help->ItemLinks(), button(actHelpHome), true);
   add(help->ItemLinks(), bOrder);
-  add(help->ItemLinks(), button(actHelpNews));
+  add(help->ItemLinks(), button(actHelpMarvaneNews));
   add(help->ItemLinks(), button(actHelpAbout), true);
 
   barMainMenu = gxBarManager->Bars().Add();
@@ -281,10 +288,10 @@ void TfMVLiteMain::BuildBars() {
   add(mnuPopupEdit->ItemLinks(), bCopy);
   add(mnuPopupEdit->ItemLinks(), bPaste);
   add(mnuPopupEdit->ItemLinks(), bSelectAll, true);
-  add(mnuPopupEdit->ItemLinks(), button(actExpandAllRules), true);
-  add(mnuPopupEdit->ItemLinks(), button(actCollapseAllRules));
-  add(mnuPopupEdit->ItemLinks(), button(actFormatMultiLine), true);
-  add(mnuPopupEdit->ItemLinks(), button(actFormatSingleLine));
+  add(mnuPopupEdit->ItemLinks(), button(actOptionsExpandAll), true);
+  add(mnuPopupEdit->ItemLinks(), button(actOptionsCollapseAll));
+  add(mnuPopupEdit->ItemLinks(), button(actToolsRuleFormatMultiple), true);
+  add(mnuPopupEdit->ItemLinks(), button(actToolsRuleFormatSingle));
 }
 
 void TfMVLiteMain::BuildComponents() {
@@ -441,6 +448,8 @@ void TfMVLiteMain::BuildComponents() {
 
   kqStyleDefinition = new TkqStyleDefinition(this);
   kqStyleDefinition->SetName("kqStyleDefinition");
+  kqStyleDefinition->OnCustomAction = [this](TObject* sender, TkqCustomStyleAction action, const std::string& in,
+                                             std::string& out) { ShowValuePicker(sender, action, in, out); };
 
   tmrStatus = new TTimer(this);
   tmrStatus->SetName("tmrStatus");
@@ -674,9 +683,9 @@ void TfMVLiteMain::CreateEditor() {
   StyleMemo->Document().UndoLog().Limit = 0x40000;
   StyleMemo->SetPopupMenu(mnuPopupEdit);
   StyleMemo->HasPropertyHelp = [](const std::string& property) { return HasPropertyHelp(property); };
-  StyleMemo->OnPropertyClick = [this](TObject*, const std::string& property) { ShowPropertyHelpTopic(property); };
   // Typing changes what Undo and Paste can do as well as the caret.
   StyleMemo->OnTextChanged = [this](TObject*) { UpdateEditActions(); };
+  BindEditorCommands();
   ApplyEditorSettings();
   StyleMemo->SetVisible(true);
 }
@@ -751,14 +760,6 @@ void TfMVLiteMain::EditorRulesChanged() {
   LoadRuleAtCaret();
 }
 
-void TfMVLiteMain::ShowPropertyHelpTopic(const std::string& property) {
-  const std::string page = GetPropertyHelpLocation(LowerCase(Trim(property)));
-  if (!page.empty())
-    OpenHelpFile(page, "DefaultWin");
-  else if (OpenHelpTopic)
-    OpenHelpTopic(2, "DefaultWin");
-}
-
 void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
   std::string name = FileName;
   if (!FileExists(name)) {
@@ -831,42 +832,11 @@ void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) {
   std::string name = CommandLineFileName(args);
   if (name.empty()) return;
   // A file that is not there is said so: a user who named it wants to know why nothing opened.
-  OpenDocument(name);
-}
-
-bool TfMVLiteMain::OpenDocument(const std::string& Name) {
-  std::string name = Name;
-  if (name.empty()) {
-    cdgOpen->FileName.clear();
-    cdgOpen->Filter = "CSS Documents|*.css|All Files (*.*)|*.*|";
-    cdgOpen->InitialDir = GetSetting(sidCssFileDir).AsString();
-    if (!cdgOpen->Execute()) return false;
-    name = cdgOpen->FileName;
-  }
-  std::string text;
-  bool read = false;
-  try {
-    read = FileExists(name) && LoadFileToString(name, text);
-  } catch (const std::exception&) {
-    read = false;
-  }
-  if (!read) {
+  if (!FileExists(name)) {
     MsgBox(FmtLoadStr(kCannotOpenFile, {name}), Application->Title(), mb::OK | mb::IconError);
-    return false;
+    return;
   }
-  if (editMode_ != emFile) SetEditMode(emFile);
-  name = LongPathName(name);
-  StyleMemo->SetText(text);
-  StyleMemo->SetSelection(0, 0);
-  StyleMemo->Document().UndoLog().MarkSaved();
-  StyleMemo->FileName = name;
-  fileName_ = name;
-  UpdateCaption();
-  RefreshSelectorTree();
-  RefreshPreview();
-  LoadRuleAtCaret();
-  UpdateEditActions();
-  return true;
+  OpenDocument(LongPathName(name));
 }
 
 void TfMVLiteMain::NudgeHostWindow() {
@@ -886,9 +856,7 @@ int TfMVLiteMain::HelpContentsTopic() const {
   return (editMode_ == emInline || editMode_ == emBlock) && HostEditorRunning() ? 135 : 300;
 }
 
-void TfMVLiteMain::ShowHelpContents() {
-  if (OpenHelpTopic) OpenHelpTopic(HelpContentsTopic(), "DefaultWin");
-}
+void TfMVLiteMain::ShowHelpContents() { ShowTopic(HelpContentsTopic(), "DefaultWin"); }
 
 void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
   if (Msg.message != WM_KEYUP || (Msg.wParam != VK_F1 && Msg.wParam != VK_HELP)) return;
@@ -950,6 +918,12 @@ void TfMVLiteMain::SetEditMode(uint8_t mode) {
   ApplyEditorSettings();
   UpdateCaption();
   UpdateEditActions();
+}
+
+bool TfMVLiteMain::CaretRuleBounds(size_t& open, size_t& close) {
+  if (!StyleMemo) return false;
+  size_t caret = static_cast<size_t>(std::max<int32_t>(0, StyleMemo->Model().ToExternal(StyleMemo->CaretOffset())));
+  return RuleBoundsAt(StyleMemo->GetText(), caret, open, close);
 }
 
 void TfMVLiteMain::LoadRuleAtCaret() {
@@ -1066,7 +1040,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   if (HasActiveComObjects()) {
     CanClose = false;
     if (editMode_ == emFile) {
-      if (QuerySaveChanges && !QuerySaveChanges()) return;
+      if (!QuerySaveChanges()) return;
     } else if (!done_) {
       cancelled_ = true;
     }
@@ -1074,7 +1048,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
     running_ = false;
     return;
   }
-  if (editMode_ == emFile) CanClose = !QuerySaveChanges || QuerySaveChanges();
+  if (editMode_ == emFile) CanClose = QuerySaveChanges();
   running_ = CanClose;
 }
 

@@ -231,38 +231,44 @@ TEST_F(MainFormTest, ACommandLineFileSplitAtItsBlankIsOpenedWhole) {
 TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
   Create();
   Show();
-  int asked = 0;
-  bool answer = false;
-  form->QuerySaveChanges = [&] {
-    ++asked;
-    return answer;
-  };
+  // An unsaved change: file mode asks to save it (No keeps nothing, Cancel stops the close).
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("p { }");
+  ASSERT_TRUE(StyleMemo->Modified());
   // A host holds an object: the window never closes; a save question answered with Cancel keeps the
   // host's call waiting.
   IApplication* app = nullptr;
   ASSERT_EQ(CreateApplicationObject(&app), S_OK);
-  EXPECT_FALSE(form->CloseQuery());
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(form->Running());
+  {
+    MsgBoxScript boxes({mb::IdCancel});
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(form->Running());
+  }
   // Yes or No ends the host's call but the window stays.
-  answer = true;
-  EXPECT_FALSE(form->CloseQuery());
-  EXPECT_FALSE(form->Running());
+  {
+    MsgBoxScript boxes({mb::IdNo});
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_FALSE(form->Running());
+  }
   // In a host mode closing without Done cancels the edit.
   form->SetEditMode(emBlock);
   EXPECT_FALSE(form->CloseQuery());
   EXPECT_TRUE(form->Cancelled());
   app->Release();
-  // Without objects file mode asks, a host mode closes.
+  // Without objects file mode asks, a host mode closes without asking.
   form->SetEditMode(emFile);
-  answer = false;
-  EXPECT_FALSE(form->CloseQuery());
-  answer = true;
-  EXPECT_TRUE(form->CloseQuery());
+  {
+    MsgBoxScript boxes({mb::IdCancel, mb::IdNo});
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_TRUE(form->CloseQuery());
+  }
   form->SetEditMode(emInline);
-  asked = 0;
-  EXPECT_TRUE(form->CloseQuery());
-  EXPECT_EQ(asked, 0);
+  {
+    MsgBoxScript boxes;
+    EXPECT_TRUE(form->CloseQuery());
+    EXPECT_TRUE(boxes.Boxes().empty());
+  }
 }
 
 TEST_F(MainFormTest, AStatusTextWithALifetimeClearsItself) {

@@ -1,0 +1,163 @@
+// The main window's document: the save question, opening, saving, closing and starting anew. A save
+// goes through the editor's safe save (a new file replaces the old one only when every byte arrived),
+// so a failed save leaves both the user's file and the modified document as they were.
+#include <exception>
+
+#include "app/FileTypes.h"
+#include "app/MainForm.h"
+#include "app/StyleInspector.h"
+#include "classlib/Application.h"
+#include "classlib/Dialogs.h"
+#include "classlib/MsgBox.h"
+#include "classlib/ResStrings.h"
+#include "core/FileUtils.h"
+#include "core/Settings.h"
+#include "editor/SourceMemo.h"
+
+namespace {
+constexpr int kSaveChangesTo = 62300;
+constexpr int kSaveNewDocument = 62301;
+constexpr int kLooksLikeHtml = 62302;
+constexpr int kAlreadyExists = 62303;
+constexpr int kDocumentSaved = 62304;
+constexpr int kOpenTitle = 62306;
+constexpr int kAllFilesFilter = 62307;
+constexpr int kCannotOpenBecause = 62308;
+
+// The editor's text as it is now is the saved one; undo and redo past it read as modified again.
+void MarkEditorSaved() {
+  if (StyleMemo) StyleMemo->Document().UndoLog().MarkSaved();
+}
+}  // namespace
+
+bool TfMVLiteMain::QuerySaveChanges() {
+  if (editMode_ != emFile || !StyleMemo || !StyleMemo->Modified()) return true;
+  std::string question =
+      fileName_.empty() ? LoadResString(kSaveNewDocument) : FmtLoadStr(kSaveChangesTo, {fileName_});
+  switch (MsgBox(question, Application->Title(), mb::YesNoCancel | mb::IconQuestion)) {
+    case mb::IdYes:
+      return SaveDocument();
+    case mb::IdNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TfMVLiteMain::OpenDocument(const std::string& Name) {
+  if (!QuerySaveChanges()) return false;
+  if (editMode_ != emFile) SetEditMode(emFile);
+  std::string name = Name;
+  if (name.empty()) {
+    cdgOpen->FileName.clear();
+    cdgOpen->Title = LoadResString(kOpenTitle);
+    cdgOpen->DefaultExt = "css";
+    cdgOpen->Options = ofHideReadOnly | ofEnableSizing | ofPathMustExist | ofFileMustExist;
+    cdgOpen->InitialDir = GetSetting(sidCssFileDir).AsString();
+    cdgOpen->Filter = CssFileFilter() + LoadResString(kAllFilesFilter);
+    cdgOpen->FilterIndex = 1;
+    if (!cdgOpen->Execute()) return false;
+    name = cdgOpen->FileName;
+    SetSetting(sidCssFileDir, ExtractPathWithSlash(name));
+    Update();
+  } else if (!FileExists(name)) {
+    return false;
+  }
+  if (GetSetting(sidShowHtmlWarning).AsBool() && IsHtmlFileName(name) &&
+      MsgBox(FmtLoadStr(kLooksLikeHtml, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
+    return false;
+  // The editor reads the whole file before it replaces its text: a file it cannot take (in use, too
+  // large, written in UTF-16) is told and the document stays as it was.
+  try {
+    StyleMemo->LoadFromFile(name);
+  } catch (const std::exception& e) {
+    MsgBox(FmtLoadStr(kCannotOpenBecause, {name, e.what()}), Application->Title(), mb::OK | mb::IconError);
+    return false;
+  }
+  StyleMemo->SetSelection(0, 0);
+  MarkEditorSaved();
+  fileName_ = name;
+  StyleMemo->FileName = name;
+  UpdateCaption();
+  RefreshSelectorTree();
+  RefreshPreview();
+  LoadRuleAtCaret();
+  UpdateEditActions();
+  return true;
+}
+
+bool TfMVLiteMain::WriteDocument(const std::string& Name) {
+  // SaveToFile reports its own failures (read-only, missing folder, in use...).
+  try {
+    return StyleMemo && StyleMemo->SaveToFile(Name);
+  } catch (const std::exception& e) {
+    MsgBox(e.what(), Application->Title(), mb::OK | mb::IconError);
+    return false;
+  }
+}
+
+bool TfMVLiteMain::SaveDocument() {
+  if (fileName_.empty()) return SaveDocumentAs("");
+  if (!WriteDocument(fileName_)) return false;
+  MarkEditorSaved();
+  UpdateEditActions();
+  RefreshPreview();
+  LoadRuleAtCaret();
+  return true;
+}
+
+bool TfMVLiteMain::SaveDocumentAs(const std::string& Name) {
+  std::string name = Name;
+  if (name.empty()) {
+    cdgSave->FileName = ExtractNameAfterSlash(fileName_);
+    cdgSave->DefaultExt = GetSetting(sidDefaultExt).AsString();
+    // The question about an existing file is the window's own.
+    cdgSave->Options = ofHideReadOnly | ofEnableSizing | ofPathMustExist;
+    cdgSave->InitialDir = GetSetting(sidCssFileDir).AsString();
+    cdgSave->Filter = CssFileFilter() + HtmlFileFilter() + LoadResString(kAllFilesFilter);
+    cdgSave->FilterIndex = 1;
+    if (!cdgSave->Execute()) return false;
+    name = cdgSave->FileName;
+    SetSetting(sidCssFileDir, ExtractPathWithSlash(name));
+  }
+  if (FileExists(name) &&
+      MsgBox(FmtLoadStr(kAlreadyExists, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
+    return false;
+  if (!WriteDocument(name)) return false;
+  MarkEditorSaved();
+  fileName_ = name;
+  StyleMemo->FileName = name;
+  UpdateCaption();
+  UpdateEditActions();
+  RefreshPreview();
+  LoadRuleAtCaret();
+  return true;
+}
+
+bool TfMVLiteMain::CloseDocument() {
+  if (!QuerySaveChanges()) return false;
+  if (StyleMemo) {
+    StyleMemo->Clear();
+    StyleMemo->FileName.clear();
+    MarkEditorSaved();
+  }
+  fileName_.clear();
+  UpdateCaption();
+  UpdateEditActions();
+  return true;
+}
+
+bool TfMVLiteMain::NewDocument() {
+  const bool hadText = StyleMemo && StyleMemo->Model().TextLength() > 0;
+  if (!CloseDocument()) return false;
+  if (hadText) {
+    RefreshSelectorTree();
+    RefreshPreview();
+    ClearInspector();
+  }
+  return true;
+}
+
+void TfMVLiteMain::SaveCommand() {
+  if (SaveDocument()) SetStatusText(LoadResString(kDocumentSaved), 3);
+}

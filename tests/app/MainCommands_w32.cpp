@@ -1,0 +1,942 @@
+// The main window's commands on a real desktop: the save question, opening (with the HTML warning),
+// saving and saving under a new name without ever harming the user's file, closing and starting a
+// new document, and the menu commands. Settings live in memory, the window placement under a
+// scratch key. Dialogs are answered through the dialog seam here; the commands test at the end
+// drives the system's own dialogs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "app/ColorPicker.h"
+#include "app/FontPicker.h"
+#include "app/LengthDialogs.h"
+#include "app/MainForm.h"
+#include "app/OptionsLite.h"
+#include "app/SelectorDlg.h"
+#include "app/SelectorTree.h"
+#include "app/StatusBar.h"
+#include "app/StyleInspector.h"
+#include "classlib/Application.h"
+#include "classlib/ComCtrls.h"
+#include "classlib/Dialogs.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/StdCtrls.h"
+#include "classlib/SysUtils.h"
+#include "app/AboutDlgs.h"
+#include "bars/BarControls.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "core/FileUtils.h"
+#include "core/HtmlUtils.h"
+#include "core/InstalledDefs.h"
+#include "core/RegUtils.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+#include "core/StyleDefs.h"
+#include "core/WebLinks.h"
+#include "editor/SourceMemo.h"
+
+namespace {
+
+const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainCommands";
+
+// Runs a script on the first form of type F that becomes the active window, from a thread timer that
+// fires inside whatever modal loop shows it.
+class WhenShown {
+public:
+  template <class F>
+  static std::unique_ptr<WhenShown> Form(std::function<void(F&)> script) {
+    auto w = std::unique_ptr<WhenShown>(new WhenShown);
+    w->step_ = [script](HWND active) {
+      auto* form = dynamic_cast<F*>(TWinControl::FindControl(active));
+      if (!form || !form->Visible()) return false;
+      script(*form);
+      return true;
+    };
+    current_ = w.get();
+    w->timer_ = SetTimer(nullptr, 0, 40, &WhenShown::Tick);
+    return w;
+  }
+  ~WhenShown() {
+    if (timer_) KillTimer(nullptr, timer_);
+    if (current_ == this) current_ = nullptr;
+  }
+  bool Ran() const { return ran_; }
+
+private:
+  WhenShown() = default;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    WhenShown* w = current_;
+    if (!w || w->ran_ || id != w->timer_) return;
+    if (w->step_(GetActiveWindow())) {
+      w->ran_ = true;
+      KillTimer(nullptr, w->timer_);
+      w->timer_ = 0;
+    }
+  }
+  std::function<bool(HWND)> step_;
+  UINT_PTR timer_ = 0;
+  bool ran_ = false;
+  static inline WhenShown* current_ = nullptr;
+};
+
+class MainCommands : public testing::Test {
+protected:
+  void SetUp() override {
+    backend.AppFolder = FixturePath("..\\..\\data\\");
+    SetSettingsBackend(&backend);
+    SetSettingsBaseKey(kTestBase);
+    RegRemoveKey(kTestBase);
+    FreeStyleDefinitionCaches();
+    SetSetting(sidMVLiteFirstRun, false);
+    // The preview pane is not what these tests look at.
+    SetSetting(sidShowPreview, false);
+    quiet.AnswerAllWith(mb::IdOK);
+    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+    ASSERT_TRUE(form->IsInitialized());
+    form->Show();
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    form.reset();
+    gui::PumpUntilIdle(200);
+    Application->CancelTerminate();
+    SetSettingsBaseKey(kSettingsBaseKey);
+    SetSettingsBackend(nullptr);
+    RegRemoveKey(kTestBase);
+    FreeStyleDefinitionCaches();
+  }
+  // Types into the editor as the user would: the document is modified.
+  void Edit(const std::string& text) {
+    StyleMemo->SetSelection(0, 0);
+    StyleMemo->ReplaceSelection(text.c_str());
+    ASSERT_TRUE(StyleMemo->Modified());
+  }
+  // A file dialog answer choosing a file name.
+  static gui::DialogScript::Answer Choose(const std::string& name, TOpenDialog** seen = nullptr) {
+    return [name, seen](TCommonDialog& d) {
+      auto* file = dynamic_cast<TOpenDialog*>(&d);
+      EXPECT_NE(file, nullptr);
+      if (!file) return false;
+      if (seen) *seen = file;
+      file->FileName = name;
+      return true;
+    };
+  }
+  static gui::DialogScript::Answer Cancel() {
+    return [](TCommonDialog&) { return false; };
+  }
+  TMemorySettingsBackend backend;
+  // The preview tells once per run that it uses the program's own page engine.
+  MsgBoxScript quiet;
+  std::unique_ptr<TfMVLiteMain> form;
+};
+
+}  // namespace
+
+TEST_F(MainCommands, TheSaveQuestionAsksOnlyForUnsavedFileModeText) {
+  TempDir dir;
+  std::string file = dir.Write("a.css", "h1 { }\r\n");
+  // Nothing changed: no question.
+  {
+    MsgBoxScript boxes;
+    EXPECT_TRUE(form->QuerySaveChanges());
+  }
+  struct Case {
+    bool named;
+    int answer;
+    bool result;
+  } cases[] = {
+      {false, mb::IdNo, true},
+      {false, mb::IdCancel, false},
+      {true, mb::IdNo, true},
+      {true, mb::IdCancel, false},
+      {true, mb::IdYes, true},  // saved
+  };
+  for (const Case& c : cases) {
+    if (c.named) {
+      MsgBoxScript none;
+      ASSERT_TRUE(form->OpenDocument(file));
+    } else {
+      ASSERT_TRUE(form->NewDocument());
+    }
+    Edit("p { }\r\n");
+    MsgBoxScript boxes({c.answer});
+    EXPECT_EQ(form->QuerySaveChanges(), c.result) << c.answer;
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              c.named ? "Save changes to " + form->DocumentFileName() + "?" : "Save changes to this new document?");
+    EXPECT_EQ(boxes.Boxes()[0].flags, mb::YesNoCancel | mb::IconQuestion);
+    EXPECT_EQ(StyleMemo->Modified(), c.answer != mb::IdYes);
+    StyleMemo->Document().UndoLog().MarkSaved();
+  }
+  EXPECT_EQ(ReadWholeFile(file), "p { }\r\nh1 { }\r\n");
+  // A host's text is never offered for saving.
+  Edit("div { }");
+  for (uint8_t mode : {emInline, emBlock}) {
+    form->SetEditMode(mode);
+    MsgBoxScript boxes;
+    EXPECT_TRUE(form->QuerySaveChanges());
+  }
+}
+
+TEST_F(MainCommands, YesToTheQuestionOfAnUnnamedDocumentAsksForANameAndItsCancelStops) {
+  TempDir dir;
+  Edit("a { }");
+  {
+    MsgBoxScript boxes({mb::IdYes});
+    gui::DialogScript dialogs({Cancel()});
+    EXPECT_FALSE(form->QuerySaveChanges());
+    EXPECT_EQ(dialogs.Shown(), 1);
+    EXPECT_TRUE(StyleMemo->Modified());
+  }
+  MsgBoxScript boxes({mb::IdYes});
+  gui::DialogScript dialogs({Choose(dir.File("new.css"))});
+  EXPECT_TRUE(form->QuerySaveChanges());
+  EXPECT_EQ(ReadWholeFile(dir.File("new.css")), "a { }");
+  EXPECT_EQ(form->DocumentFileName(), dir.File("new.css"));
+}
+
+TEST_F(MainCommands, OpeningAFileShowsItAndLeavesAHostMode) {
+  TempDir dir;
+  std::string file = dir.Write("site.css", "body { color: red }\r\np { margin: 0 }\r\n");
+  form->SetEditMode(emBlock);
+  Edit("host { }");
+  MsgBoxScript boxes;  // the host's text is not offered for saving
+  ASSERT_TRUE(form->OpenDocument(file));
+  EXPECT_EQ(form->EditMode(), emFile);
+  EXPECT_EQ(StyleMemo->GetText(), "body { color: red }\r\np { margin: 0 }\r\n");
+  EXPECT_FALSE(StyleMemo->Modified());
+  EXPECT_EQ(StyleMemo->CaretOffset(), 0);
+  EXPECT_EQ(form->DocumentFileName(), file);
+  EXPECT_EQ(form->Caption(), "Marvane Lite 2.10 [" + file + "]");
+  EXPECT_TRUE(form->barMainMenu->Visible());
+  // A name that is not there changes nothing and says nothing.
+  EXPECT_FALSE(form->OpenDocument(dir.File("gone.css")));
+  EXPECT_EQ(form->DocumentFileName(), file);
+}
+
+TEST_F(MainCommands, TheOpenDialogOffersStyleSheetsFromTheLastFolder) {
+  TempDir dir;
+  std::string file = dir.Write("b.css", "b { }");
+  SetSetting(sidCssFileDir, "C:\\styles\\");
+  SetSetting(sidCssExtensions, "css;scss");
+  TOpenDialog* seen = nullptr;
+  std::string initialDir, filter, title;
+  {
+    gui::DialogScript dialogs({[&](TCommonDialog& d) {
+      auto& open = dynamic_cast<TOpenDialog&>(d);
+      initialDir = open.InitialDir;
+      filter = open.Filter;
+      title = open.Title;
+      EXPECT_TRUE(open.FileName.empty());
+      EXPECT_TRUE(open.Options & ofFileMustExist);
+      EXPECT_FALSE(open.Options & ofAllowMultiSelect);
+      open.FileName = file;
+      seen = &open;
+      return true;
+    }});
+    ASSERT_TRUE(form->OpenDocument(""));
+  }
+  EXPECT_EQ(seen, form->cdgOpen);
+  EXPECT_EQ(initialDir, "C:\\styles\\");
+  EXPECT_EQ(filter, "CSS Documents|*.css;*.scss|All Files (*.*)|*.*|");
+  EXPECT_EQ(title, "Open");
+  EXPECT_EQ(GetSetting(sidCssFileDir).AsString(), dir.Path() + "\\");
+  EXPECT_EQ(StyleMemo->GetText(), "b { }");
+  // Cancel opens nothing.
+  gui::DialogScript dialogs({Cancel()});
+  EXPECT_FALSE(form->OpenDocument(""));
+  EXPECT_EQ(form->DocumentFileName(), file);
+}
+
+TEST_F(MainCommands, AnHtmlFileIsOpenedOnlyWhenTheUserSaysSo) {
+  TempDir dir;
+  std::string page = dir.Write("page.htm", "<html></html>");
+  {
+    MsgBoxScript boxes({mb::IdNo});
+    EXPECT_FALSE(form->OpenDocument(page));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "The file \"" + page +
+                  "\" appears to be an HTML document.  Marvane is designed for editing style sheets, not HTML "
+                  "documents.  It is recommended that you NOT use Marvane to edit files other than style sheets.  "
+                  "Do you want to open this file anyway?");
+    EXPECT_EQ(boxes.Boxes()[0].flags, mb::YesNo | mb::IconWarning);
+    EXPECT_EQ(StyleMemo->GetText(), "");
+  }
+  {
+    MsgBoxScript boxes({mb::IdYes});
+    EXPECT_TRUE(form->OpenDocument(page));
+    EXPECT_EQ(StyleMemo->GetText(), "<html></html>");
+  }
+  SetSetting(sidShowHtmlWarning, false);
+  ASSERT_TRUE(form->NewDocument());
+  MsgBoxScript boxes;
+  EXPECT_TRUE(form->OpenDocument(page));
+}
+
+TEST_F(MainCommands, AFileTheEditorCannotTakeIsToldAndTheDocumentStays) {
+  TempDir dir;
+  std::string file = dir.Write("keep.css", "keep { }");
+  ASSERT_TRUE(form->OpenDocument(file));
+  Edit("x");
+  // UTF-16 with its byte-order mark.
+  std::string wide = dir.Write("wide.css", std::string("\xFF\xFE" "a\0{\0}\0", 8));
+  MsgBoxScript boxes({mb::IdNo, mb::IdOK});
+  EXPECT_FALSE(form->OpenDocument(wide));
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_NE(boxes.Boxes()[1].text.find(wide), std::string::npos);
+  EXPECT_EQ(boxes.Boxes()[1].flags & 0xF0, mb::IconError);
+  EXPECT_EQ(StyleMemo->GetText(), "xkeep { }");
+  EXPECT_EQ(form->DocumentFileName(), file);
+}
+
+TEST_F(MainCommands, SavingWritesTheFileAndMarksTheDocumentSaved) {
+  TempDir dir;
+  // Line ends the user's file uses are kept.
+  std::string file = dir.Write("unix.css", "a { }\nb { }\n");
+  ASSERT_TRUE(form->OpenDocument(file));
+  Edit("/* x */\n");
+  form->actFileSave->Execute();
+  EXPECT_EQ(ReadWholeFile(file), "/* x */\na { }\nb { }\n");
+  EXPECT_FALSE(StyleMemo->Modified());
+  EXPECT_EQ(form->StatusText(), "Document saved.");
+  EXPECT_TRUE(form->tmrStatus->Enabled());
+  EXPECT_EQ(form->tmrStatus->Interval(), 3000u);
+}
+
+TEST_F(MainCommands, AFailedSaveKeepsTheFileAndTheChanges) {
+  TempDir dir;
+  std::string file = dir.Write("locked.css", "old { }");
+  ASSERT_TRUE(form->OpenDocument(file));
+  Edit("new ");
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+  {
+    MsgBoxScript boxes;
+    boxes.AnswerAllWith(mb::IdCancel);
+    form->actFileSave->Execute();
+    EXPECT_FALSE(boxes.Boxes().empty()) << "the failure is told";
+  }
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(file), "old { }");
+  EXPECT_TRUE(StyleMemo->Modified());
+  EXPECT_EQ(form->StatusText(), "");
+}
+
+TEST_F(MainCommands, SaveOfAnUnnamedDocumentAsksForAName) {
+  TempDir dir;
+  SetSetting(sidCssFileDir, dir.Path() + "\\");
+  Edit("u { }");
+  {
+    gui::DialogScript dialogs({Cancel()});
+    EXPECT_FALSE(form->SaveDocument());
+    EXPECT_EQ(dialogs.Shown(), 1);
+    EXPECT_TRUE(StyleMemo->Modified());
+    EXPECT_EQ(form->DocumentFileName(), "");
+  }
+  std::string filter, defaultExt, fileName;
+  gui::DialogScript dialogs({[&](TCommonDialog& d) {
+    auto& save = dynamic_cast<TOpenDialog&>(d);
+    EXPECT_EQ(&save, form->cdgSave);
+    filter = save.Filter;
+    defaultExt = save.DefaultExt;
+    fileName = save.FileName;
+    EXPECT_FALSE(save.Options & ofAllowMultiSelect);
+    save.FileName = dir.File("sub.css");
+    return true;
+  }});
+  form->actFileSave->Execute();
+  EXPECT_EQ(filter, "CSS Documents|*.css|HTML Documents|*.htm;*.html;*.zdm;*.zdml;*.asa;*.asp;*.inc;*.jsp;*.php;"
+                    "*.php3;*.shtm;*.shtml;*.xhtml|All Files (*.*)|*.*|");
+  EXPECT_EQ(defaultExt, "css");
+  EXPECT_EQ(fileName, "");
+  EXPECT_EQ(ReadWholeFile(dir.File("sub.css")), "u { }");
+  EXPECT_EQ(form->DocumentFileName(), dir.File("sub.css"));
+  EXPECT_EQ(Application->Title(), "sub.css - Marvane Lite");
+  EXPECT_FALSE(StyleMemo->Modified());
+}
+
+TEST_F(MainCommands, SaveAsAsksBeforeReplacingAFile) {
+  TempDir dir;
+  std::string mine = dir.Write("mine.css", "mine { }");
+  std::string other = dir.Write("other.css", "other { }");
+  ASSERT_TRUE(form->OpenDocument(mine));
+  Edit("changed ");
+  {
+    MsgBoxScript boxes({mb::IdNo});
+    TOpenDialog* seen = nullptr;
+    std::string offered;
+    gui::DialogScript dialogs({[&](TCommonDialog& d) {
+      auto& save = dynamic_cast<TOpenDialog&>(d);
+      offered = save.FileName;
+      seen = &save;
+      save.FileName = other;
+      return true;
+    }});
+    EXPECT_FALSE(form->SaveDocumentAs(""));
+    EXPECT_EQ(offered, "mine.css") << "the document's bare name is offered";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, other + " already exists.  Do you want to replace it?");
+    EXPECT_EQ(boxes.Boxes()[0].flags, mb::YesNo | mb::IconWarning);
+  }
+  EXPECT_EQ(ReadWholeFile(other), "other { }");
+  EXPECT_EQ(form->DocumentFileName(), mine);
+  MsgBoxScript boxes({mb::IdYes});
+  EXPECT_TRUE(form->SaveDocumentAs(other));
+  EXPECT_EQ(ReadWholeFile(other), "changed mine { }");
+  EXPECT_EQ(ReadWholeFile(mine), "mine { }");
+  EXPECT_EQ(form->DocumentFileName(), other);
+  EXPECT_EQ(StyleMemo->FileName, other);
+  EXPECT_FALSE(StyleMemo->Modified());
+}
+
+TEST_F(MainCommands, CloseAndNewEmptyTheDocumentUnlessTheQuestionIsCancelled) {
+  TempDir dir;
+  std::string file = dir.Write("c.css", "c { color: red }");
+  for (TAction* action : {form->actFileClose, form->actFileNew}) {
+    {
+      MsgBoxScript none;
+      ASSERT_TRUE(form->OpenDocument(file));
+    }
+    Edit("d { } ");
+    {
+      MsgBoxScript boxes({mb::IdCancel});
+      action->Execute();
+      EXPECT_EQ(StyleMemo->GetText(), "d { } c { color: red }") << action->Name();
+      EXPECT_EQ(form->DocumentFileName(), file);
+    }
+    MsgBoxScript boxes({mb::IdNo});
+    action->Execute();
+    EXPECT_EQ(StyleMemo->GetText(), "") << action->Name();
+    EXPECT_FALSE(StyleMemo->Modified());
+    EXPECT_EQ(form->DocumentFileName(), "");
+    EXPECT_EQ(form->Caption(), "Marvane Lite 2.10");
+    EXPECT_FALSE(form->actEditUndo->Enabled());
+    EXPECT_EQ(ReadWholeFile(file), "c { color: red }");
+  }
+}
+
+TEST_F(MainCommands, UndoOfANewRuleRebuildsTheSelectorTree) {
+  TempDir dir;
+  std::string file = dir.Write("r.css", "h1 { color: red }\r\n");
+  ASSERT_TRUE(form->OpenDocument(file));
+  form->pgInspector->SetActivePage(form->tbsSelectors);
+  form->RefreshSelectorTree();
+  StyleMemo->SetSelection(5, 5);
+  auto picked = WhenShown::Form<TfSelector>([](TfSelector& dlg) {
+    dlg.txtCurSelector->SetText("p.note");
+    dlg.btnOK->Click();
+  });
+  form->actEditNewSelector->Execute();
+  EXPECT_TRUE(picked->Ran());
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n\r\np.note {\r\n\t\r\n}\r\n\r\n");
+  EXPECT_TRUE(form->actEditUndo->Enabled());
+  int rebuilt = form->kqSelectorTree->RebuildCount();
+  form->actEditUndo->Execute();
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n");
+  EXPECT_GT(form->kqSelectorTree->RebuildCount(), rebuilt) << "a rule went away: the tree follows";
+  EXPECT_TRUE(form->actEditRedo->Enabled());
+  rebuilt = form->kqSelectorTree->RebuildCount();
+  form->actEditRedo->Execute();
+  EXPECT_NE(StyleMemo->GetText().find("p.note {"), std::string::npos);
+  EXPECT_GT(form->kqSelectorTree->RebuildCount(), rebuilt);
+  // Plain typing undone leaves the tree alone.
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("x");
+  rebuilt = form->kqSelectorTree->RebuildCount();
+  form->actEditUndo->Execute();
+  EXPECT_EQ(form->kqSelectorTree->RebuildCount(), rebuilt);
+}
+
+TEST_F(MainCommands, ACancelledSelectorDialogAddsNothing) {
+  StyleMemo->SetText("a { }");
+  auto cancel = WhenShown::Form<TfSelector>([](TfSelector& dlg) { dlg.btnCancel->Click(); });
+  form->NewSelector("");
+  EXPECT_TRUE(cancel->Ran());
+  EXPECT_EQ(StyleMemo->GetText(), "a { }");
+}
+
+TEST_F(MainCommands, RulesAreReformattedFromThePopupMenu) {
+  StyleMemo->SetText("h1 { color: red; margin: 0 }\r\np { }");
+  StyleMemo->SetSelection(6, 6);
+  form->mnuPopupEdit->OnPopup(form->mnuPopupEdit);
+  EXPECT_TRUE(form->actToolsRuleFormatMultiple->Visible());
+  ASSERT_TRUE(form->actToolsRuleFormatMultiple->Enabled());
+  form->actToolsRuleFormatMultiple->Execute();
+  EXPECT_EQ(StyleMemo->GetText(), "h1 {\r\n\tcolor: red;\r\n\tmargin: 0\r\n}\r\np { }");
+  form->actToolsRuleFormatSingle->Execute();
+  EXPECT_EQ(StyleMemo->GetText().substr(0, 4), "h1 {");
+  EXPECT_EQ(StyleMemo->GetText().find("\r\n\t"), std::string::npos) << StyleMemo->GetText();
+  // Outside every rule the items are there but disabled; an inline style has none; rule folding is
+  // not offered while the editor does not fold.
+  StyleMemo->SetSelection(0, 0);
+  form->mnuPopupEdit->OnPopup(form->mnuPopupEdit);
+  EXPECT_TRUE(form->actToolsRuleFormatSingle->Visible());
+  EXPECT_FALSE(form->actToolsRuleFormatSingle->Enabled());
+  EXPECT_FALSE(form->actOptionsExpandAll->Visible());
+  form->SetEditMode(emInline);
+  form->mnuPopupEdit->OnPopup(form->mnuPopupEdit);
+  EXPECT_FALSE(form->actToolsRuleFormatSingle->Visible());
+  EXPECT_FALSE(form->actToolsRuleFormatMultiple->Visible());
+}
+
+TEST_F(MainCommands, TheActionsCarryTheirCaptionsAndKeys) {
+  struct Case {
+    TAction* action;
+    const char* caption;
+    TShortCut key;
+  } cases[] = {
+      {form->actFileNew, "&New", scCtrl | 'N'},
+      {form->actFileOpen, "&Open", scCtrl | 'O'},
+      {form->actFileSave, "&Save", scCtrl | 'S'},
+      {form->actFileSaveAs, "Save &As", scShift | scCtrl | 'S'},
+      {form->actFileExit, "E&xit", scAlt | 'X'},
+      {form->actEditUndo, "&Undo", scCtrl | 'Z'},
+      {form->actEditRedo, "&Redo", scShift | scCtrl | 'Z'},
+      {form->actEditSelectAll, "Se&lect All", scCtrl | 'A'},
+      {form->actEditNewSelector, "New &Selector", scNone},
+      {form->actViewPreview, "&Preview", VK_F12},
+      {form->actViewInspector, "Style &Inspector", VK_F9},
+      {form->actViewInsight, "Show I&nsight", scCtrl | VK_SPACE},
+      {form->actViewToggleFocus, "&Toggle Editor/Inspector &Focus", VK_F4},
+      {form->actOptions, "&Options", VK_F8},
+      {form->actHelpHome, "&Marvane Online", scNone},
+      {form->actHelpMarvaneNews, "Marvane &News Online", scNone},
+      {form->actToolsRuleFormatSingle, "Format rule as &single line", scNone},
+      {form->actToolsRuleFormatMultiple, "Format rule as &multiple lines", scNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.action->Caption(), c.caption) << c.action->Name();
+    EXPECT_EQ(c.action->ShortCut(), c.key) << c.action->Name();
+  }
+  // Every menu command but the completion list (no list is bound to the editor yet) can be used.
+  for (TAction* a : {form->actFileClose, form->actFileSaveAs, form->actEditNewSelector, form->actOptions,
+                     form->actHelpHome, form->actHelpOrder, form->actHelpMarvaneNews, form->actViewToggleFocus})
+    EXPECT_TRUE(a->Enabled()) << a->Name();
+}
+
+TEST_F(MainCommands, TheWebCommandsOpenOnlyTheMakersPages) {
+  std::vector<std::string> opened;
+  TfMVLiteMain::OpenWebPage = [&](const std::string& url) { opened.push_back(url); };
+  form->actHelpHome->Execute();
+  form->actHelpOrder->Execute();
+  form->actHelpMarvaneNews->Execute();
+  TfMVLiteMain::OpenWebPage = nullptr;
+  ASSERT_EQ(opened.size(), 3u);
+  const std::string site = std::string(kMakerWebSite) + "/";
+  for (const std::string& url : opened) EXPECT_EQ(url.compare(0, site.size(), site), 0) << url;
+  EXPECT_NE(opened[0].find("/redir.asp?id=1&"), std::string::npos);
+  EXPECT_NE(opened[1].find("/redir.asp?id=2&"), std::string::npos);
+  EXPECT_NE(opened[2].find("/marvane/app/webview.asp?ver="), std::string::npos);
+}
+
+TEST_F(MainCommands, PropertyHelpOpensTheReferencePageOrTheGeneralTopic) {
+  std::vector<std::string> pages;
+  std::vector<int> topics;
+  TfMVLiteMain::OpenHelpPage = [&](const std::string& page, const std::string& window) {
+    pages.push_back(page);
+    EXPECT_EQ(window, "DefaultWin");
+  };
+  TfMVLiteMain::OpenHelpTopic = [&](int topic, const std::string&) { topics.push_back(topic); };
+  form->ShowPropertyHelpTopic("  Color ");
+  form->ShowPropertyHelpTopic("no-such-property");
+  TfMVLiteMain::OpenHelpPage = nullptr;
+  TfMVLiteMain::OpenHelpTopic = nullptr;
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_FALSE(pages[0].empty());
+  EXPECT_EQ(topics, std::vector<int>{2});
+}
+
+TEST_F(MainCommands, ToggleFocusGoesBetweenEditorAndInspector) {
+  // The caret in a rule: the inspector shows it (outside every rule it is empty and disabled).
+  StyleMemo->SetText("h1 { color: red }");
+  StyleMemo->SetSelection(6, 6);
+  form->pgInspector->SetActivePage(form->tbsSelectors);
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(StyleMemo->Focused());
+  form->actViewToggleFocus->Execute();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(form->pgInspector->ActivePage(), form->tbsPropertyInspector);
+  EXPECT_TRUE(form->InspectorHasFocus());
+  form->actViewToggleFocus->Execute();
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(StyleMemo->Focused());
+  // From a hidden inspector too.
+  form->SetInspectorVisible(false);
+  form->actViewToggleFocus->Execute();
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(form->InspectorVisible());
+  EXPECT_TRUE(form->actViewInspector->Checked());
+}
+
+TEST_F(MainCommands, WordWrapFollowsItsCommand) {
+  bool before = form->actOptionsWordWrap->Checked();
+  form->actOptionsWordWrap->Execute();
+  EXPECT_NE(form->actOptionsWordWrap->Checked(), before);
+  EXPECT_EQ((StyleMemo->Settings().Options & smoWordWrap) != 0, !before);
+  EXPECT_EQ(GetSetting(sidWordWrap).AsBool(), !before);
+  form->actOptionsWordWrap->Execute();
+  EXPECT_EQ(form->actOptionsWordWrap->Checked(), before);
+}
+
+TEST_F(MainCommands, OptionsChangedOnOkReachTheEditorAndCancelChangesNothing) {
+  SetSetting(sidTabWidth, 4);
+  {
+    auto cancel = WhenShown::Form<TfOptionsLite>([](TfOptionsLite& dlg) {
+      dlg.txtTabWidth->SetText("7");
+      dlg.btnCancel->Click();
+    });
+    form->actOptions->Execute();
+    EXPECT_TRUE(cancel->Ran());
+  }
+  EXPECT_EQ(GetSetting(sidTabWidth).AsInt(), 4);
+  EXPECT_EQ(StyleMemo->Settings().DefaultTabStop, 4);
+  auto ok = WhenShown::Form<TfOptionsLite>([](TfOptionsLite& dlg) {
+    dlg.pgOptions->SetActivePage(dlg.tbsEditor);
+    dlg.chkLineNumbers->SetChecked(!dlg.chkLineNumbers->Checked());
+    dlg.txtTabWidth->SetText("7");
+    dlg.btnOK->Click();
+  });
+  bool lineNumbers = StyleMemo->LineNumbers;
+  form->actOptions->Execute();
+  EXPECT_TRUE(ok->Ran());
+  EXPECT_EQ(GetSetting(sidTabWidth).AsInt(), 7);
+  EXPECT_EQ(StyleMemo->Settings().DefaultTabStop, 7);
+  EXPECT_NE(StyleMemo->LineNumbers, lineNumbers);
+}
+
+// ---- The value pickers behind the inspector's action entries ----
+
+TEST_F(MainCommands, TheLengthAndPercentagePickersHandBackTheirValue) {
+  std::string out = "stale";
+  {
+    auto run = WhenShown::Form<TfLengthDlg>([](TfLengthDlg& dlg) {
+      EXPECT_EQ(dlg.txtLength->Text(), "12");
+      dlg.txtLength->SetText("3");
+      dlg.btnOK->Click();
+    });
+    ASSERT_TRUE(form->kqStyleDefinition->OnCustomAction);
+    form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaLength, "12em", out);
+    EXPECT_TRUE(run->Ran());
+    EXPECT_EQ(out, "3em");
+  }
+  {
+    auto run = WhenShown::Form<TfPercentageDlg>([](TfPercentageDlg& dlg) { dlg.btnCancel->Click(); });
+    form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaPercentage, "50%", out);
+    EXPECT_TRUE(run->Ran());
+    EXPECT_EQ(out, "") << "cancelled: nothing chosen";
+  }
+  {
+    auto run = WhenShown::Form<TfPercentageDlg>([](TfPercentageDlg& dlg) {
+      dlg.txtValue->SetText("75");
+      dlg.btnOK->Click();
+    });
+    form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaPercentage, "50%", out);
+    EXPECT_EQ(out, "75%");
+  }
+  // The reserved kind does nothing.
+  out = "x";
+  form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaReserved, "1", out);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(MainCommands, TheColourAndFontPickersStartFromTheValue) {
+  std::string out;
+  TColor shown = clNone;
+  {
+    auto run = WhenShown::Form<TfColorPicker>([&](TfColorPicker& picker) {
+      shown = picker.PickedColor().Value;
+      picker.SelectColor(static_cast<TColor>(0x00FF00));
+      picker.OKClick();
+    });
+    form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaColor, "#0000ff", out);
+    EXPECT_TRUE(run->Ran());
+  }
+  EXPECT_EQ(shown, static_cast<TColor>(0xFF0000)) << "blue in the TColor byte order";
+  EXPECT_EQ(out, ColorToCssText(static_cast<TColor>(0x00FF00)));
+  {
+    auto run = WhenShown::Form<TfFontPicker>([&](TfFontPicker& picker) {
+      EXPECT_EQ(picker.SelectedText(), "Arial, serif");
+      picker.OKClick();
+    });
+    form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaFont, "Arial, serif", out);
+    EXPECT_TRUE(run->Ran());
+  }
+  EXPECT_EQ(out, "Arial, serif");
+}
+
+TEST_F(MainCommands, AChosenUrlIsRelativeToTheDocument) {
+  TempDir dir;
+  CreateDirectoryA(dir.File("css").c_str(), nullptr);
+  CreateDirectoryA(dir.File("img").c_str(), nullptr);
+  std::string sheet = dir.Write("css\\site.css", "");
+  std::string image = dir.Write("img\\logo.png", "");
+  std::string out;
+  SetSetting(sidURLDir, dir.Path() + "\\");
+  // An unnamed document: a file address.
+  {
+    std::string filter, title, initial;
+    gui::DialogScript dialogs({[&](TCommonDialog& d) {
+      auto& open = dynamic_cast<TOpenDialog&>(d);
+      filter = open.Filter;
+      title = open.Title;
+      initial = open.InitialDir;
+      open.FileName = image;
+      return true;
+    }});
+    form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaURL, "", out);
+    EXPECT_EQ(title, "Select URL");
+    EXPECT_EQ(initial, dir.Path() + "\\");
+    EXPECT_EQ(filter.rfind("Image Files|", 0), 0u) << filter;
+    EXPECT_NE(filter.find("|Cursor Files|*.cur;*.ani;|All Files|*.*"), std::string::npos) << filter;
+  }
+  std::string address = image;
+  PathToFileURL(address);
+  EXPECT_EQ(out, "url(" + address + ")");
+  EXPECT_EQ(GetSetting(sidURLDir).AsString(), dir.Path() + "\\img\\");
+  // A named one: relative, quoted when the settings say so.
+  ASSERT_TRUE(form->OpenDocument(sheet));
+  SetSetting(sidQuoteURLs, true);
+  {
+    gui::DialogScript dialogs({Choose(image)});
+    form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaURL, "", out);
+  }
+  EXPECT_EQ(out, "url(\"../img/logo.png\")");
+  gui::DialogScript dialogs({Cancel()});
+  form->kqStyleDefinition->OnCustomAction(nullptr, TkqCustomStyleAction::csaURL, "", out);
+  EXPECT_EQ(out, "");
+}
+
+// ---- Every command from its menu item, with the system's own dialogs ----
+
+namespace {
+
+// Answers the system's file dialog as a person would: the name typed into its file name box, then
+// its OK button. Polled from a thread timer inside the dialog's own loop; the dialog is captured.
+class RealFileDialog {
+public:
+  RealFileDialog(std::string name, std::string shot)
+      : name_(std::move(name)), shot_(std::move(shot)), saved_(SetDialogHandler(nullptr)) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 150, &RealFileDialog::Tick);
+  }
+  ~RealFileDialog() {
+    if (timer_) KillTimer(nullptr, timer_);
+    current_ = nullptr;
+    SetDialogHandler(std::move(saved_));
+  }
+  bool Answered() const { return answered_; }
+  const std::string& Title() const { return title_; }
+
+private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    RealFileDialog* self = current_;
+    if (!self || self->answered_) return;
+    HWND dlg = GetActiveWindow();
+    char cls[32] = {};
+    if (!dlg || !GetClassNameA(dlg, cls, sizeof cls) || std::string(cls) != "#32770") return;
+    HWND box = GetDlgItem(dlg, cmb13);
+    if (!box) box = GetDlgItem(dlg, edt1);
+    if (!box || !IsWindowVisible(dlg)) return;
+    self->answered_ = true;
+    KillTimer(nullptr, self->timer_);
+    self->timer_ = 0;
+    char title[128] = {};
+    GetWindowTextA(dlg, title, sizeof title);
+    self->title_ = title;
+    gui::CaptureWindowToFile(dlg, self->shot_);
+    HWND edit = FindWindowExA(box, nullptr, "Edit", nullptr);
+    SetWindowTextA(edit ? edit : box, self->name_.c_str());
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDOK)));
+  }
+  std::string name_, shot_, title_;
+  TDialogHandler saved_;
+  UINT_PTR timer_ = 0;
+  bool answered_ = false;
+  static inline RealFileDialog* current_ = nullptr;
+};
+
+}  // namespace
+
+class MainMenus : public MainCommands {
+protected:
+  TgxBarItemLink* LinkOf(TgxBarItemLinks& links, const std::string& caption) {
+    for (TgxBarItemLink* l : links.ShownLinks())
+      if (l->Item() && l->Item()->Caption() == caption) return l;
+    return nullptr;
+  }
+  // Opens the menu from its entry on the menu bar and clicks the item, as a person does.
+  void RunMenu(const std::string& menu, const std::string& item) {
+    SCOPED_TRACE(menu + " / " + item);
+    auto* bar = dynamic_cast<TgxBarControl*>(form->barMainMenu->Control());
+    ASSERT_NE(bar, nullptr);
+    TgxBarItemLink* top = LinkOf(form->barMainMenu->ItemLinks(), menu);
+    ASSERT_NE(top, nullptr);
+    auto* sub = dynamic_cast<TgxBarSubItem*>(top->Item());
+    ASSERT_NE(sub, nullptr);
+    const TRect& r = top->ItemRect;
+    gui::Click(*bar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    auto* list = dynamic_cast<TgxBarSubMenuControl*>(sub->ItemLinks().BarControl());
+    ASSERT_NE(list, nullptr);
+    TgxBarItemLink* entry = LinkOf(sub->ItemLinks(), item);
+    ASSERT_NE(entry, nullptr);
+    if (!shot_.empty()) {
+      gui::CaptureWindowToFile(list->Handle(), shot_);
+      shot_.clear();
+    }
+    const TRect& e = entry->ItemRect;
+    gui::Click(*list, {(e.Left + e.Right) / 2, (e.Top + e.Bottom) / 2});
+    gui::PumpUntilIdle(300);
+  }
+  std::string shot_;
+};
+
+TEST_F(MainMenus, EveryCommandRunsFromItsMenuItem) {
+  TempDir dir;
+  std::string first = dir.Write("first.css", "h1 { color: red }\r\n");
+  SetSetting(sidCssFileDir, dir.Path() + "\\");
+  gui::CaptureToFile(*form, "main-window-commands");
+
+  // File > Open, through the system's open dialog.
+  {
+    RealFileDialog open(first, "main-open-dialog");
+    shot_ = "main-menu-file";
+    RunMenu("&File", "&Open");
+    EXPECT_TRUE(open.Answered());
+    EXPECT_EQ(open.Title(), "Open");
+  }
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n");
+  EXPECT_TRUE(EndsText("first.css", form->DocumentFileName()));
+
+  // Edit > Select All, Copy, Paste, Undo, Redo, New Selector.
+  RunMenu("&Edit", "Se&lect All");
+  EXPECT_EQ(StyleMemo->GetSelLength(), static_cast<int32_t>(StyleMemo->GetText().size()));
+  RunMenu("&Edit", "&Copy");
+  StyleMemo->SetSelection(StyleMemo->Model().TextLength(), StyleMemo->Model().TextLength());
+  RunMenu("&Edit", "&Paste");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\nh1 { color: red }\r\n");
+  RunMenu("&Edit", "&Undo");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n");
+  RunMenu("&Edit", "&Redo");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\nh1 { color: red }\r\n");
+  RunMenu("&Edit", "&Undo");
+  StyleMemo->SetSelection(6, 6);
+  {
+    auto picked = WhenShown::Form<TfSelector>([](TfSelector& dlg) {
+      dlg.txtCurSelector->SetText("div#main");
+      gui::CaptureToFile(dlg, "main-new-selector");
+      dlg.btnOK->Click();
+    });
+    RunMenu("&Edit", "New &Selector");
+    EXPECT_TRUE(picked->Ran());
+  }
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n\r\ndiv#main {\r\n\t\r\n}\r\n\r\n");
+  std::string whole = StyleMemo->GetText();
+  StyleMemo->SetSelection(0, 3);
+  RunMenu("&Edit", "Cu&t");
+  EXPECT_EQ(StyleMemo->GetText(), whole.substr(3));
+  RunMenu("&Edit", "&Undo");
+  EXPECT_EQ(StyleMemo->GetText(), whole);
+
+  // File > Save writes the file.
+  RunMenu("&File", "&Save");
+  EXPECT_EQ(ReadWholeFile(first), StyleMemo->GetText());
+  EXPECT_EQ(form->StatusText(), "Document saved.");
+
+  // File > Save As, through the system's save dialog.
+  {
+    RealFileDialog saveAs(dir.File("second.css"), "main-save-dialog");
+    RunMenu("&File", "Save &As");
+    EXPECT_TRUE(saveAs.Answered());
+  }
+  EXPECT_EQ(ReadWholeFile(dir.File("second.css")), StyleMemo->GetText());
+  EXPECT_EQ(form->DocumentFileName(), dir.File("second.css"));
+
+  // View > Preview and Style Inspector toggle their panes; Toggle focus moves the focus.
+  {
+    MsgBoxScript quiet;
+    quiet.AnswerAllWith(mb::IdOK);
+    RunMenu("&View", "&Preview");
+    EXPECT_TRUE(form->PreviewPaneVisible());
+    EXPECT_TRUE(form->actViewPreview->Checked());
+    gui::PumpUntilIdle();
+    gui::CaptureToFile(*form, "main-window-preview");
+    RunMenu("&View", "&Preview");
+    EXPECT_FALSE(form->PreviewPaneVisible());
+  }
+  RunMenu("&View", "Style &Inspector");
+  EXPECT_FALSE(form->InspectorVisible());
+  RunMenu("&View", "Style &Inspector");
+  EXPECT_TRUE(form->InspectorVisible());
+  StyleMemo->SetSelection(6, 6);
+  form->LoadRuleAtCaret();
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  RunMenu("&View", "&Toggle Editor/Inspector &Focus");
+  EXPECT_TRUE(form->InspectorHasFocus());
+
+  // Options > Word wrap and Options...
+  bool wrap = form->actOptionsWordWrap->Checked();
+  RunMenu("&Options", "&Word wrap");
+  EXPECT_NE(form->actOptionsWordWrap->Checked(), wrap);
+  {
+    auto options = WhenShown::Form<TfOptionsLite>([](TfOptionsLite& dlg) {
+      gui::CaptureToFile(dlg, "main-options");
+      dlg.pgOptions->SetActivePage(dlg.tbsEditor);
+      dlg.chkShowGutter->SetChecked(!dlg.chkShowGutter->Checked());
+      dlg.btnOK->Click();
+    });
+    bool gutter = (StyleMemo->Settings().Options & smoShowGutter) != 0;
+    RunMenu("&Options", "&Options...");
+    EXPECT_TRUE(options->Ran());
+    EXPECT_NE((StyleMemo->Settings().Options & smoShowGutter) != 0, gutter);
+  }
+
+  // Help: contents, the maker's pages, about.
+  std::vector<int> topics;
+  std::vector<std::string> pages;
+  TfMVLiteMain::OpenHelpTopic = [&](int topic, const std::string&) { topics.push_back(topic); };
+  TfMVLiteMain::OpenWebPage = [&](const std::string& url) { pages.push_back(url); };
+  RunMenu("&Help", "&Contents");
+  RunMenu("&Help", "&Marvane Online");
+  RunMenu("&Help", "&Order");
+  RunMenu("&Help", "Marvane &News Online");
+  TfMVLiteMain::OpenHelpTopic = nullptr;
+  TfMVLiteMain::OpenWebPage = nullptr;
+  EXPECT_EQ(topics, std::vector<int>{300});
+  EXPECT_EQ(pages.size(), 3u);
+  {
+    auto about = WhenShown::Form<TfAboutDlg>([](TfAboutDlg& dlg) { dlg.SetModalResult(mrOk); });
+    RunMenu("&Help", "&About");
+    EXPECT_TRUE(about->Ran());
+  }
+
+  // File > New asks about the unsaved change; File > Close after an edit; File > Exit closes.
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("/* new */");
+  {
+    MsgBoxScript boxes({mb::IdNo});
+    RunMenu("&File", "&New");
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+  }
+  EXPECT_EQ(StyleMemo->GetText(), "");
+  EXPECT_EQ(form->DocumentFileName(), "");
+  StyleMemo->ReplaceSelection("a { }");
+  {
+    MsgBoxScript boxes({mb::IdNo});
+    RunMenu("&File", "&Close");
+  }
+  EXPECT_EQ(StyleMemo->GetText(), "");
+  RunMenu("&File", "E&xit");
+  EXPECT_FALSE(form->Running());
+  EXPECT_FALSE(form->Visible());
+}
