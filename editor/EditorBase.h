@@ -11,12 +11,14 @@
 #include "editor/TemplatePopup.h"
 
 class TMacroKeywords;
+class TkqInsightBase;
 
 using TkqMemoStatusEvent = std::function<void(TObject* Sender, const std::string& StatusText)>;
 
 class TkqSourceMemoBase : public TCustomSourceMemo {
 public:
   explicit TkqSourceMemoBase(TComponent* owner);
+  ~TkqSourceMemoBase() override;
 
   // Kept for the owner; the editor does not use it.
   int LastSaved = 0;
@@ -44,6 +46,14 @@ public:
   virtual void DoSelectionChanged();
   // Called after a completion entry was inserted.
   virtual void InsightInserted() {}
+
+  // ---- The completion list. ----
+  // The list fed with this editor's keys (not owned; none allowed). It is shown below the caret and
+  // its chosen entry is inserted at the caret (InsertInsightItem).
+  TkqInsightBase* Insight() const { return insight_; }
+  virtual void SetInsight(TkqInsightBase* list);
+  // Shows the list below the caret now (filled first when empty); nothing when read-only.
+  void ShowInsight();
   // Fires OnModifyChanged when the modified state differs from the one last reported.
   void CheckModifiedChanged();
   bool ReportedModified() const { return reportedModified_; }
@@ -85,6 +95,12 @@ public:
   bool CanRedo();
   bool CanPaste();
 
+  // ---- Searching. ----
+  // Searches and selects like SM_FIND with sfNow (flags sf... of the memo's search); true with the
+  // match's start. The user's search text and Find Next position are kept as they were; a search
+  // that finds nothing shows nothing (a bad expression is still reported).
+  bool FindText(const std::string& pattern, int32_t& position, uint32_t options);
+
   // ---- Scans around the caret. ----
   bool IsWhitespace(char c) const { return WhitespaceChars.test(static_cast<unsigned char>(c)); }
   // The character before the caret; NUL at the text start.
@@ -112,6 +128,10 @@ public:
   static bool IsWordChar(char c);
 
 protected:
+  // While the list shows (or InsightEnabled), keys go to it first; what it takes the editor does
+  // not see. Scrolling, clicks and the loss of the focus hide it.
+  void WndProc(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
   void KeyDown(WORD& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -126,6 +146,7 @@ private:
   bool AutoReplace();
   void InsertTemplate(int index);
   TTemplatePopup* templatePopup_ = nullptr;
+  TkqInsightBase* insight_ = nullptr;
   char CharAt(int32_t offset) const;
   int UndoRedo(bool redo);
   bool swallowNextChar_ = false;

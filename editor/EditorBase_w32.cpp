@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "editor/CodeTemplates.h"
+#include "editor/FindReplace.h"
+#include "editor/InsightPopup.h"
 #include "editor/KeyBindings.h"
 #include "editor/Regions.h"
 #include "editor/UndoStack.h"
@@ -10,7 +12,14 @@
 TkqSourceMemoBase::TkqSourceMemoBase(TComponent* owner) : TCustomSourceMemo(owner) {
   for (unsigned char c : {'\0', '\t', '\n', '\r', ' '}) WhitespaceChars.set(c);
   OnChange = [this](TObject*) { DoChange(); };
+  // Words of style sheets: "#id", "font-family" and "don't" are one word each.
+  OnIsWordChar = [](TObject*, char c) { return IsWordChar(c); };
+  OnIsWordStartChar = [](TObject*, char c) { return IsWordStart(c); };
+  // The application tells the user about a search that found nothing, in its own way.
+  OnSearchNotFound = [](TObject*, const std::string&) {};
 }
+
+TkqSourceMemoBase::~TkqSourceMemoBase() { SetInsight(nullptr); }
 
 bool TkqSourceMemoBase::IsWordStart(char ch) {
   const auto c = static_cast<unsigned char>(ch);
@@ -79,6 +88,75 @@ void TkqSourceMemoBase::InsertInsightItem(const std::string& text) {
   ReplaceSelection(text.c_str());
   Model().EndUndoGroup(ugCompletion);
   InsightInserted();
+}
+
+// ---- The completion list. ----
+
+void TkqSourceMemoBase::SetInsight(TkqInsightBase* list) {
+  if (list == insight_) return;
+  if (insight_) {
+    // The old list no longer calls back into this editor.
+    insight_->Hide();
+    insight_->OnItemSelected = nullptr;
+    insight_->OnRequestPosition = nullptr;
+  }
+  insight_ = list;
+  if (!list) return;
+  FreeNotification(list);
+  if (!list->Host) list->Host = this;
+  list->OnItemSelected = [this](TObject*, const std::string& text) { InsertInsightItem(text); };
+  list->OnRequestPosition = [this](TObject*, int& x, int& y) {
+    const TPoint p = GetInsightPosition(insight_->AutoWidth(), insight_->PopupHeight());
+    x = p.X;
+    y = p.Y;
+  };
+}
+
+void TkqSourceMemoBase::ShowInsight() {
+  if (!insight_ || ReadOnly()) return;
+  if (insight_->Count() == 0 && !insight_->FillList()) return;
+  const TPoint p = GetInsightPosition(insight_->AutoWidth(), insight_->PopupHeight());
+  insight_->Popup(p.X, p.Y, -1);
+}
+
+void TkqSourceMemoBase::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && component == insight_) insight_ = nullptr;
+  TCustomSourceMemo::Notification(component, operation);
+}
+
+void TkqSourceMemoBase::WndProc(TMessage& m) {
+  if (insight_) {
+    switch (m.Msg) {
+      case WM_KEYDOWN:
+      case WM_CHAR:
+        // Nothing can be inserted into a read-only text.
+        if (ReadOnly()) {
+          insight_->Hide();
+        } else if (InsightEnabled || insight_->Showing()) {
+          bool handled = false;
+          if (m.Msg == WM_KEYDOWN) insight_->KeyDown(static_cast<WORD>(m.WParam), handled);
+          else insight_->KeyPress(static_cast<char>(m.WParam), handled);
+          if (handled) {
+            m.WParam = 0;
+            m.Result = 0;
+            return;
+          }
+        }
+        break;
+      case WM_KILLFOCUS:
+      case WM_HSCROLL:
+      case WM_VSCROLL:
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN: insight_->Hide(); break;
+      default: break;
+    }
+  }
+  TCustomSourceMemo::WndProc(m);
+  // The list saw the character before the text took it: it follows the caret now.
+  if (m.Msg == WM_CHAR && insight_ && insight_->Showing()) {
+    const TPoint p = GetInsightPosition(insight_->Width(), insight_->Height());
+    if (p.X != insight_->Left() || p.Y != insight_->Top()) insight_->SetBounds(p.X, p.Y, insight_->Width(), insight_->Height());
+  }
 }
 
 void TkqSourceMemoBase::ExpandRegionAt(int32_t offset) {
@@ -166,6 +244,16 @@ int TkqSourceMemoBase::UndoRedo(bool redo) {
   if (AllowUndoAfterSave() && wasModified && !Modified() && OnUndoHitLastSave) OnUndoHitLastSave(this);
   CheckModifiedChanged();
   return group;
+}
+
+// ---- Searching. ----
+
+bool TkqSourceMemoBase::FindText(const std::string& pattern, int32_t& position, uint32_t options) {
+  TFindReplace& finder = Finder();
+  // The user's Find Next goes on from the user's own search.
+  TValueRestorer<std::string> text(finder.LastSearchText);
+  TValueRestorer<int32_t> at(finder.LastFindPosition);
+  return SearchText(pattern, position, options | sfNow);
 }
 
 // ---- Scans around the caret. ----

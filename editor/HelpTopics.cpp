@@ -5,6 +5,7 @@
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
 #include "core/StrUtils.h"
+#include "editor/CssHelp.h"
 
 const char* const kHelpFileName = "MVLite.chm";
 const char* const kCssPropertyWindow = "CssPropertyWin";
@@ -147,4 +148,11 @@ THelpTarget ResolveHelpPage(const std::string& Page, const std::string& Window, 
   if (!Page.empty()) target += "::/" + Page;
   if (!Window.empty()) target += ">" + Window;
   return {THelpTargetKind::htkHelpFile, target};
+}
+
+std::string PropertyHelpPage(const std::string& Property) {
+  std::string page = GetPropertyHelpLocation(Trim(Property));
+  // The list of every property: the reader finds the one asked for there.
+  if (page.empty()) page = HelpTopicPage(kPropertyListTopic);
+  return page;
 }

@@ -11,6 +11,8 @@ std::string HelpTopicPage(int TopicId);
 extern const char* const kHelpFileName;  // "MVLite.chm"
 // The window of the help file that shows the CSS property reference.
 extern const char* const kCssPropertyWindow;  // "CssPropertyWin"
+// The topic of the property reference's list of properties.
+constexpr int kPropertyListTopic = 50;
 
 enum class THelpTargetKind {
   htkHelpFile,  // Target is "<help folder>MVLite.chm[::/page][>window]" for HTML Help
@@ -26,9 +28,15 @@ struct THelpTarget {
 // http and https addresses, files inside the help folder and pages of the help file are opened.
 THelpTarget ResolveHelpPage(const std::string& Page, const std::string& Window, const std::string& HelpRoot);
 
+// The page of the CSS reference that describes a property: its page in the property help index, or
+// the reference's list of properties when the index has none.
+std::string PropertyHelpPage(const std::string& Property);
+
 // Shows a help page (the help folder from the settings); a refused page is reported.
 void OpenHelpFile(const std::string& Page, const std::string& Window);
 void ShowHelpTopic(int TopicId, const std::string& Window = {});
+// The property's reference page in the help file's property window (kCssPropertyWindow).
+void ShowPropertyHelp(const std::string& Property);
 
 // When HTML Help cannot show the help file, the first request of a run asks whether to fetch it;
 // after this the next one asks again (tests).

@@ -67,3 +67,5 @@ void OpenHelpFile(const std::string& Page, const std::string& Window) {
 }
 
 void ShowHelpTopic(int TopicId, const std::string& Window) { OpenHelpFile(HelpTopicPage(TopicId), Window); }
+
+void ShowPropertyHelp(const std::string& Property) { OpenHelpFile(PropertyHelpPage(Property), kCssPropertyWindow); }

@@ -55,6 +55,8 @@ public:
   bool Waiting() const { return timer_ && timer_->Enabled(); }
   bool Showing() { return HandleAllocated() && IsWindowVisible(Handle()); }
   int AutoWidth();
+  // The window's height for the lines it holds.
+  int PopupHeight() const;
   int LineHeight() const { return lineHeight_; }
   int Count() const { return static_cast<int>(records_.size()); }
   // Takes the selected entry (Enter, a double click).
@@ -64,6 +66,7 @@ protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void WndProc(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
   void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
   // The timer's end: the list appears where the editor asks.
   void DelayPassed();
@@ -101,6 +104,9 @@ public:
   void ShowValuesFor(const std::string& name);
   void KeyPress(char key, bool& handled) override;
   void GetInsertText(int index, std::string& text, bool& accept) override;
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
 
 private:
   class TMemoView;

@@ -104,6 +104,11 @@ void TkqInsightBase::WndProc(TMessage& m) {
   TListBox::WndProc(m);
 }
 
+void TkqInsightBase::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && component == Host) Host = nullptr;
+  TListBox::Notification(component, operation);
+}
+
 void TkqInsightBase::Clear() {
   records_.clear();
   Items().Clear();
@@ -172,18 +177,25 @@ int TkqInsightBase::AutoWidth() {
   return size.cx + 22 + GetSystemMetrics(SM_CXVSCROLL);
 }
 
+int TkqInsightBase::PopupHeight() const {
+  return insight::ListHeight(Count(), lineHeight_) + 2 * GetSystemMetrics(SM_CYBORDER);
+}
+
 void TkqInsightBase::Popup(int x, int y, int width) {
   StopDelay();
   if (Count() == 0 && !FillList()) return;
   HandleNeeded();
   const int w = width == -1 ? AutoWidth() : width;
-  const int h = insight::ListHeight(Count(), lineHeight_) + 2 * GetSystemMetrics(SM_CYBORDER);
+  const int h = PopupHeight();
   SetBounds(x, y, w, h);
   Filter.clear();
   SetWindowPos(Handle(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void TkqInsightBase::PopupAtRequestedPosition() {
+  StopDelay();
+  // Filled first: where the list goes depends on its size.
+  if (Count() == 0 && !FillList()) return;
   int x = Left(), y = Top();
   if (OnRequestPosition) OnRequestPosition(this, x, y);
   Popup(x, y, -1);
@@ -395,8 +407,19 @@ TkqStyleInsight::~TkqStyleInsight() = default;
 void TkqStyleInsight::SetMemo(TCustomSourceMemo* memo) {
   memo_ = memo;
   Host = memo;
+  if (memo) FreeNotification(memo);
   view_ = memo ? std::make_unique<TMemoView>(*memo) : nullptr;
   model_.Editor = view_.get();
+}
+
+void TkqStyleInsight::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && memo_ && component == memo_) {
+    Hide();
+    memo_ = nullptr;
+    view_.reset();
+    model_.Editor = nullptr;
+  }
+  TkqInsightBase::Notification(component, operation);
 }
 
 void TkqStyleInsight::TriggerFired(char key) {

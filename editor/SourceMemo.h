@@ -272,6 +272,9 @@ public:
   int32_t DropCaretPosition() const { return dropPosition_; }
   // Shows the drop caret at the character under a client point; (-1, -1) takes it away.
   void SetDropPoint(TPoint p);
+  // A point dragged over near the text's edges moves the view a line or a column that way; true
+  // when it moved.
+  bool DragScroll(TPoint p);
 
   // ---- View. ----
   int32_t TopLine() const { return model_.TopLine(); }
@@ -324,6 +327,8 @@ public:
   TTripleClickEvent OnTripleClick;
   TNotifyEvent OnHotTokenHover;
   THotTokenClickEvent OnHotTokenClick;
+  // Runs the drag of the selection in place of the memo's own OLE drag; answers the effect of the
+  // drop (a move leaves the selection, still there, to be deleted here).
   TSelectionDragEvent OnDragSelection;
   // The cursor over tokens whose style is hot (a link).
   TCursor HotTokenCursor = crHandPoint;
@@ -386,6 +391,8 @@ public:
   std::function<void(TObject* Sender, TRect& Rect)> OnPrintPageStart;
 
 protected:
+  // The search state shared by the dialogs and SM_FIND: the text searched last and where.
+  TFindReplace& Finder();
   void WndProc(TMessage& message) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
@@ -403,8 +410,8 @@ protected:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) override;
-  // Runs the drag of the selection (the OLE drag and drop); by default OnDragSelection. Returns the
-  // drop's effect, DROPEFFECT_NONE when nothing was dropped.
+  // Runs the drag of the selection: OnDragSelection when assigned, else the memo's OLE drag
+  // (StartOleDrag). Returns the drop's effect, DROPEFFECT_NONE when nothing was dropped.
   virtual DWORD DragSelection(DWORD allowedEffects);
 
   // Fires OnChange when anything changed since the last time.
@@ -554,7 +561,6 @@ private:
   TPoint mousePos_{-1, -1};
 
   // Find and replace (the dialogs' events, and what they share).
-  TFindReplace& Finder();
   void FindHandler(TObject* sender);
   void ReplaceHandler(TObject* sender);
   uint32_t DialogFlags(const TFindDialog& dialog) const;
@@ -629,4 +635,5 @@ private:
   bool dragOver_ = false;
   bool dragFromHere_ = false;  // a drag of this memo's selection is running
   bool droppedHere_ = false;   // ... and it was dropped into this memo
+  bool oleDragDone_ = false;   // StartOleDrag carried out the whole drop
 };

@@ -21,13 +21,10 @@ void TCustomSourceMemo::CopyToClipboard() {
   const int32_t start = SelStart(), end = SelEnd();
   std::string rtf;
   if (ClipboardOptions & 2) {
-    try {
-      TMemoryStream stream;
-      ExportSelection(stream, false);
-      rtf = stream.DataString();
-    } catch (const ESourceMemo&) {
-      // No RTF export in this build: the other formats still go.
-    }
+    // Made before the clipboard is opened: an export that fails leaves the clipboard as it was.
+    TMemoryStream stream;
+    ExportSelection(stream, false);
+    rtf = stream.DataString();
   }
   TClipboard clipboard(HandleAllocated() ? Handle() : nullptr);
   clipboard.Clear();

@@ -223,7 +223,9 @@ public:
       *effect = DROPEFFECT_NONE;
       return S_OK;
     }
-    memo->SetDropPoint(ClientPoint(point));
+    const TPoint p = ClientPoint(point);
+    memo->DragScroll(p);
+    memo->SetDropPoint(p);
     *effect = EffectFor(keyState, *effect);
     return S_OK;
   }
@@ -336,6 +338,27 @@ void TCustomSourceMemo::SetDropPoint(TPoint p) {
   ShowCaret(Handle());
 }
 
+bool TCustomSourceMemo::DragScroll(TPoint p) {
+  if (!HandleAllocated()) return false;
+  // Within two lines of the top or the bottom, two characters of the sides.
+  const int rows = 2 * lineHeight_, columns = 2 * CharWidth();
+  const int bottom = std::min(ClientHeight(), model_.VisibleLines() * lineHeight_);
+  const int32_t oldTop = model_.TopLine(), oldLeft = model_.FirstColumn();
+  int32_t top = oldTop, left = oldLeft;
+  if (p.Y < rows && top > 0) top = model_.PrevVisibleLine(top);
+  else if (p.Y >= bottom - rows && top + model_.VisibleLines() < model_.LineCount()) top = model_.NextVisibleLine(top);
+  if (p.X < TextLeft() + columns && left > 0) --left;
+  else if (p.X > TextAreaWidth() - columns && !(model_.Options() & smoWordWrap)) ++left;
+  if (top == oldTop && left == oldLeft) return false;
+  model_.ScrollTo(left, top);
+  if (model_.TopLine() == oldTop && model_.FirstColumn() == oldLeft) return false;
+  // The drop caret is placed again over the moved text.
+  dropPosition_ = -1;
+  UpdateStep();
+  PaintNow();
+  return true;
+}
+
 DWORD TCustomSourceMemo::DropText(const std::string& dropped, uint16_t flags, DWORD effect) {
   const std::string text = ExtractHtmlFragment(dropped, flags);
   int32_t position = dropPosition_;
@@ -376,7 +399,10 @@ DWORD TCustomSourceMemo::DropText(const std::string& dropped, uint16_t flags, DW
     model_.ReplaceSelection(text);
     model_.SetSelection(position, model_.Caret());
   }
-  if (fromHere) droppedHere_ = true;
+  if (fromHere) {
+    droppedHere_ = true;
+    DropPosition = position;
+  }
   changeFlags_ |= mcfTextChanged;
   AfterChange();
   return effect;
@@ -395,6 +421,7 @@ DWORD TCustomSourceMemo::StartOleDrag(DWORD allowedEffects) {
   droppedHere_ = false;
   DWORD effect = DROPEFFECT_NONE;
   if (DoDragDrop(data, source, allowedEffects, &effect) != DRAGDROP_S_DROP) return DROPEFFECT_NONE;
+  oleDragDone_ = true;
   // Moved into another window: the text leaves this one.
   if (effect == DROPEFFECT_MOVE && !droppedHere_ && !model_.ReadOnly && !model_.SelectionEmpty()) {
     model_.BeginUndoGroup(ugDrop);

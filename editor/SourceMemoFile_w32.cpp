@@ -21,7 +21,6 @@ constexpr int sidWideFile = 61732;
 constexpr int sidWideText = 61733;
 constexpr int sidFileTooLarge = 61734;
 constexpr int sidTextTooLarge = 61735;
-constexpr int sidNoExport = 61736;
 
 // Far beyond any style sheet, and well inside what the store's offsets and a 32-bit address space
 // take (the store keeps several bytes per character).
@@ -183,8 +182,8 @@ bool TCustomSourceMemo::SaveToFile(const std::string& fileName) {
 }
 
 void TCustomSourceMemo::ExportSelection(TStream& stream, bool html) {
-  (void)stream;
-  throw ESourceMemo(FmtLoadStr(sidNoExport, {html ? "HTML" : "RTF"}));
+  if (html) ExportHtml(stream);
+  else ExportRtf(stream);
 }
 
 // ---- Stream messages. ----

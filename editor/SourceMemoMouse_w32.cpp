@@ -42,7 +42,7 @@ bool TCustomSourceMemo::OnGlyph(const TLineNode* node, int32_t line, int x, int 
   if (!node || !(node->Flags & lnfGlyphRect)) return false;
   const int top = RowTop(line);
   if (top < 0) return false;
-  const TRect32& r = node->Bounds;
+  const TRect32 r = node->Bounds();
   return x >= r.Left && x < r.Right && y - top >= r.Top && y - top < r.Bottom;
 }
 
@@ -460,12 +460,14 @@ void TCustomSourceMemo::DrawMarginLine(int32_t column) {
 // ---- Dragging the selection. ----
 
 DWORD TCustomSourceMemo::DragSelection(DWORD allowedEffects) {
-  return OnDragSelection ? OnDragSelection(this, allowedEffects) : DROPEFFECT_NONE;
+  if (OnDragSelection) return OnDragSelection(this, allowedEffects);
+  return StartOleDrag(allowedEffects);
 }
 
 void TCustomSourceMemo::StartSelectionDrag() {
   const DWORD allowed = model_.ReadOnly ? DROPEFFECT_COPY : DROPEFFECT_COPY | DROPEFFECT_MOVE;
   DropPosition = -1;
+  oleDragDone_ = false;
   DWORD effect = DROPEFFECT_NONE;
   {
     TValueRestorer<bool> running(dragging_, true);
@@ -473,6 +475,12 @@ void TCustomSourceMemo::StartSelectionDrag() {
   }
   mouseSelecting_ = false;
   if (effect == DROPEFFECT_NONE) return;
+  // The memo's own drag has moved, copied and selected everything already; what follows is for a
+  // drag run by the OnDragSelection handler.
+  if (oleDragDone_) {
+    UpdateStep();
+    return;
+  }
   if (effect & DROPEFFECT_MOVE) {
     if (model_.SelectionEmpty()) {
       // Dropped into this memo, which moved the text itself.

@@ -64,7 +64,7 @@ TkqStyleMemo::TkqStyleMemo(TComponent* owner) : TkqSourceMemoBase(owner) {
   OnPaintRange = [](TObject*, HDC dc, TRangeObject* range, const TRect& rect) {
     if (range->Kind == 1) PatBlt(dc, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top, DSTINVERT);
   };
-  OnGutterGlyphClick = [this](TObject*, TLineNode* node, int, int32_t) { GutterClick(node->Index + 1); };
+  OnGutterGlyphClick = [this](TObject*, TLineNode* node, int, int32_t) { GutterClick(node->Index() + 1); };
   OnGutterGlyphHover = [this](TObject*, TLineNode* node, int, int32_t) { GutterGlyphHover(node); };
   OnHotTokenClick = [this](TObject*, const std::string& text, uint8_t kind) { TokenClick(text, kind); };
   OnHotTokenHover = [this](TObject*) { TokenHover(); };
@@ -150,7 +150,7 @@ uint8_t TkqStyleMemo::KindAt(int32_t offset) const {
   int32_t start = 0;
   const TLineNode* node = model.GetLineAtOffset(offset, &start);
   if (!node) return 255;
-  if (!node->Tokens) model.PrepareLines(node->Index, node->Index);
+  if (!node->Tokens) model.PrepareLines(node->Index(), node->Index());
   if (!node->Tokens || offset - start >= node->Length) return 255;
   return node->Tokens[offset - start];
 }
@@ -462,11 +462,11 @@ void TkqStyleMemo::ExpandAllRules() {
 void TkqStyleMemo::PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc) {
   // The glyph column of a rule head answers the memo's glyph click and hover, over the row's height.
   if (!IsCollapsibleRuleLine(node)) {
-    if (node) node->Flags &= static_cast<uint8_t>(~lnfGlyphRect);
+    if (node) node->Flags &= static_cast<uint16_t>(~lnfGlyphRect);
     return;
   }
   node->Flags |= lnfGlyphRect;
-  node->Bounds = {kGlyphLeft, 0, kGlyphLeft + kGlyphSize + 1, rect.Bottom - rect.Top};
+  node->MakeExtra().Bounds = {kGlyphLeft, 0, kGlyphLeft + kGlyphSize + 1, rect.Bottom - rect.Top};
   const TFoldGlyphs& glyphs = FoldGlyphs();
   HBITMAP bitmap = RegionStartingOn(Store(), node) ? glyphs.Expand : glyphs.Collapse;
   if (!bitmap) return;

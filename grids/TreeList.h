@@ -72,6 +72,14 @@ public:
   // The tree window or its in-place editor has the keyboard focus.
   bool IsTreeFocused();
   TgxTreeListHitInfo HitTest(TPoint P);
+  // Node drags (DragMode dmAutomatic, or BeginDrag): the node being dragged (none outside a drag).
+  // While a drag passes over the tree it scrolls near the rows' side edges and at the top and bottom
+  // rows (aoDragScroll, moving the focus with the pointer) and expands the node under the pointer
+  // after WaitForExpandNodeTime (aoDragExpand; with aoDragCollapse it toggles it again and again).
+  TgxTreeListNode* DragNode() const { return dragNode_; }
+  virtual void DoBeginDragNode(TgxTreeListNode* Node) {
+    if (OnBeginDragNode) OnBeginDragNode(EventSender(), Node);
+  }
 
   // Answers to the in-place editor.
   TColor GetEditColor() override;
@@ -139,6 +147,9 @@ protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
   // Sets DefaultRowHeight (the row sizing by mouse ends here).
   virtual void SetRowHeight(int Height) { SetDefaultRowHeight(Height); }
   // Ends a sizing, pressing or dragging state without applying it.
@@ -180,6 +191,28 @@ public:
   virtual void CustomDrawCellHook(TCanvas& /*Canvas*/, const TRect& /*R*/, TgxTreeListNode* /*Node*/, int /*Column*/,
                                   bool /*Selected*/, bool /*Focused*/, std::string& /*Text*/, TColor& /*Color*/,
                                   TFont& /*Font*/, TAlignment& /*Alignment*/, bool& /*Done*/) {}
+  // Preview text under the rows (aoPreview), the footer panel's cells and the row footers that close
+  // groups: the tree asks these, a descendant answers them from its events.
+  virtual void GetPreviewText(TgxTreeListNode* /*Node*/, std::string& Text) { Text.clear(); }
+  // PreviewLines, or with aoAutoCalcPreviewLines the lines the preview text needs (0 for none).
+  int GetPreviewLineCount(TgxTreeListNode* Node) override;
+  virtual bool IsExistFooterCell(int /*Column*/) { return false; }
+  virtual bool IsExistRowFooterCell(TgxTreeListNode* /*Node*/, int /*Column*/, int /*FooterIndex*/) { return false; }
+  // The text of a footer cell: Node none and FooterIndex -1 for the footer panel.
+  virtual std::string GetFooterCellText(TgxTreeListNode* /*Node*/, int /*Column*/, int /*FooterIndex*/) { return {}; }
+  // Row footers follow the nodes after a row, so their heights are measured afresh.
+  bool IsRowHeightCached() override { return !IsShowRowFooter(); }
+  // Level colours of group rows in the outlook style: asked only when HasLevelColors.
+  virtual bool HasLevelColors() { return false; }
+  virtual void DoGetLevelColor(int /*Level*/, TColor& /*Color*/) {}
+  // Drawing hooks of footer cells (Node none for the footer panel) and of the preview strip; a
+  // handler that draws the piece itself sets Done.
+  virtual void DrawFooterHook(TCanvas& /*Canvas*/, const TRect& /*R*/, TgxTreeListNode* /*Node*/, int /*Column*/,
+                              int /*FooterIndex*/, std::string& /*Text*/, TColor& /*Color*/, TFont& /*Font*/,
+                              TAlignment& /*Alignment*/, bool& /*Done*/) {}
+  virtual void DrawPreviewHook(TCanvas& /*Canvas*/, const TRect& /*R*/, TgxTreeListNode* /*Node*/, bool /*Selected*/,
+                               std::string& /*Text*/, TColor& /*Color*/, TColor& /*TextColor*/, TFont& /*Font*/,
+                               bool& /*Done*/) {}
   // The width of the client area right of the indicator column.
   int ViewWidth();
   // The header of a column and the band, in client coordinates, from a fresh layout.
@@ -245,6 +278,15 @@ private:
   void MoveDrag(int X, int Y);
   void PaintHeaders(HDC dc, const TgxTreeListLayout& L);
   void PaintCells(HDC dc, const TgxTreeListLayout& L, bool focused);
+  class LevelBrushes;
+  void PaintFooter(HDC dc, const TgxTreeListLayout& L);
+  void PaintNewItemRow(HDC dc, const TgxTreeListLayout& L);
+  // The preview strip and the row footers of row entry Row.
+  void PaintPreview(HDC dc, const TgxTreeListLayout& L, int Row, bool focused);
+  void PaintRowFooters(HDC dc, const TgxTreeListLayout& L, int Row);
+  // One footer cell (framed, its text from GetFooterCellText, drawn through DrawFooterHook).
+  void PaintFooterCell(HDC dc, TRect R, TgxTreeListNode* Node, int Column, int FooterIndex, TColor Background,
+                       TColor TextColor);
   // Cleared when the tree goes, so that a loop running inside one of its handlers can tell.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int editColumn_ = -1;
@@ -253,6 +295,15 @@ private:
   bool hadFocusOnDown_ = false;
   TgxTreeListNode* downNode_ = nullptr;
   int downColumn_ = -1;
+  // Node drags: the node dragged, the node waiting to expand, the directions of the side scroll
+  // (-1 toward the start, 1 toward the end) and of the focus scroll (-1 up, 1 down).
+  TgxTreeListNode* dragNode_ = nullptr;
+  TgxTreeListNode* expandNode_ = nullptr;
+  int dragScrollDir_ = 0, focusScrollDir_ = 0;
+  void KillDragTimers();
+  void DragScrollTick();
+  void FocusScrollTick();
+  void DragExpandTick();
   void StartClickEditTimer();
   void StopClickEditTimer();
   void MoveFocusColumn(int Delta, bool Through);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "classlib/Guards.h"
 #include "grids/TreeListControl.h"
 
 // ---- Bands ----
@@ -406,18 +407,12 @@ void TgxTreeListColumn::SetSorted(TgxTreeListColumnSort Value) {
     return;
   }
   TCustomgxTreeListControl* tree = tree_;
-  tree->BeginUpdate();
-  try {
-    tree->BeforeSortColumn(this);
-    sorted_ = Value;
-    auto& s = tree->sorted_;
-    if (std::find(s.begin(), s.end(), this) == s.end()) s.push_back(this);
-    tree->SortColumn(Index());
-  } catch (...) {
-    tree->EndUpdate();
-    throw;
-  }
-  tree->EndUpdate();
+  TUpdateBracket<TCustomgxTreeListControl> update(*tree);
+  tree->BeforeSortColumn(this);
+  sorted_ = Value;
+  auto& s = tree->sorted_;
+  if (std::find(s.begin(), s.end(), this) == s.end()) s.push_back(this);
+  tree->SortColumn(Index());
 }
 
 void TgxTreeListColumn::Assign(const TgxTreeListColumn& Source) {

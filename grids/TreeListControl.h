@@ -33,6 +33,28 @@ using TgxTLCustomDrawBand =
     std::function<void(TObject* Sender, TgxTreeListBand* ABand, TCanvas& ACanvas, const TRect& ARect, std::string& AText,
                        TColor& AColor, TFont& AFont, TAlignment& AAlignment, bool& ADone)>;
 
+using TgxTreeListGetPreviewTextEvent = std::function<void(TObject* Sender, TgxTreeListNode* ANode, std::string& AText)>;
+using TgxTreeListGetLineCountEvent = std::function<void(TObject* Sender, TgxTreeListNode* ANode, int& LCount)>;
+using TgxTreeListIsLevelFooterEvent = std::function<void(TObject* Sender, int ALevel, bool& AExist)>;
+using TgxTreeListIsExistFooterCellEvent = std::function<void(TObject* Sender, int AColumn, bool& AExist)>;
+using TgxTreeListIsExistRowFooterCellEvent =
+    std::function<void(TObject* Sender, TgxTreeListNode* ANode, int AColumn, int AFooterIndex, bool& AExist)>;
+using TgxTreeListGetFooterCellTextEvent =
+    std::function<void(TObject* Sender, TgxTreeListNode* ANode, int AColumn, int AFooterIndex, std::string& AText)>;
+using TgxTreeListGetLevelColorEvent = std::function<void(TObject* Sender, int ALevel, TColor& AColor)>;
+using TgxTLCustomDrawFooter = std::function<void(
+    TObject* Sender, TCanvas& ACanvas, const TRect& ARect, TgxTreeListNode* ANode, TgxTreeListColumn* AColumn,
+    std::string& AText, TColor& AColor, TFont& AFont, TAlignment& AAlignment, bool& ADone)>;
+using TgxTLCustomDrawFooterNode = std::function<void(
+    TObject* Sender, TCanvas& ACanvas, const TRect& ARect, TgxTreeListNode* ANode, TgxTreeListColumn* AColumn,
+    int AFooterIndex, std::string& AText, TColor& AColor, TFont& AFont, TAlignment& AAlignment, bool& ADone)>;
+using TgxTLCustomDrawPreview = std::function<void(TObject* Sender, TCanvas& ACanvas, const TRect& ARect,
+                                                  TgxTreeListNode* ANode, bool ASelected, const std::string& AText,
+                                                  bool& ADone)>;
+using TgxTLCustomDrawPreviewCell = std::function<void(
+    TObject* Sender, TCanvas& ACanvas, const TRect& ARect, TgxTreeListNode* ANode, bool ASelected, std::string& AText,
+    TColor& AColor, TColor& ATextColor, TFont& AFont, bool& ADone)>;
+
 class TCustomgxTreeListControl : public TCustomgxTreeList {
 public:
   explicit TCustomgxTreeListControl(TComponent* AOwner);
@@ -176,6 +198,15 @@ public:
   void DrawHeaderHook(TCanvas& Canvas, const TRect& R, int Column, TgxHeaderCell& Cell, bool& Done) override;
   void DrawBandHook(TCanvas& Canvas, const TRect& R, int Band, TgxHeaderCell& Cell, bool& Done) override;
   bool HasCustomDrawCell(int Column) override;
+  // Footers and the preview: OnCustomDrawFooter (the footer panel) or OnCustomDrawFooterNode (a row
+  // footer); OnCustomDrawPreviewCell, then unless done OnCustomDrawPreview.
+  void DrawFooterHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, int Column, int FooterIndex,
+                      std::string& Text, TColor& Color, TFont& Font, TAlignment& Alignment, bool& Done) override;
+  void DrawPreviewHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, bool Selected, std::string& Text,
+                       TColor& Color, TColor& TextColor, TFont& Font, bool& Done) override;
+  bool IsExistFooterCell(int Column) override;
+  bool HasLevelColors() override { return static_cast<bool>(OnGetLevelColor); }
+  void DoGetLevelColor(int Level, TColor& Color) override;
   void CustomDrawCellHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, int Column, bool Selected,
                           bool Focused, std::string& Text, TColor& Color, TFont& Font, TAlignment& Alignment,
                           bool& Done) override;
@@ -215,6 +246,12 @@ public:
   TgxTLCustomDrawCell OnCustomDrawCell;
   TgxTLCustomDrawHeader OnCustomDrawColumnHeader;
   TgxTLCustomDrawBand OnCustomDrawBand;
+  TgxTLCustomDrawFooter OnCustomDrawFooter;
+  TgxTLCustomDrawFooterNode OnCustomDrawFooterNode;
+  TgxTLCustomDrawPreview OnCustomDrawPreview;
+  TgxTLCustomDrawPreviewCell OnCustomDrawPreviewCell;
+  TgxTreeListIsExistFooterCellEvent OnIsExistFooterCell;
+  TgxTreeListGetLevelColorEvent OnGetLevelColor;
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -252,4 +289,16 @@ public:
   // The stored nodes ("Data"); reading raises EReadError for a damaged stream and leaves no node.
   std::string Data() { return WriteTreeListData(*this); }
   void SetData(const std::string& Value) { ReadTreeListData(*this, Value); }
+
+  // The answers this class gives through its own events, each asked only when assigned.
+  void GetPreviewText(TgxTreeListNode* Node, std::string& Text) override;
+  int GetPreviewLineCount(TgxTreeListNode* Node) override;
+  std::string GetFooterCellText(TgxTreeListNode* Node, int Column, int FooterIndex) override;
+  bool IsExistRowFooterCell(TgxTreeListNode* Node, int Column, int FooterIndex) override;
+  bool IsLevelFooter(int Level) override;
+  TgxTreeListGetPreviewTextEvent OnGetPreviewText;
+  TgxTreeListGetLineCountEvent OnGetPreviewLineCount;
+  TgxTreeListGetFooterCellTextEvent OnGetFooterCellText;
+  TgxTreeListIsExistRowFooterCellEvent OnIsExistRowFooterCell;
+  TgxTreeListIsLevelFooterEvent OnIsLevelFooter;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "classlib/Guards.h"
 #include "grids/MaskEdit.h"
 
 namespace {
@@ -104,14 +105,8 @@ void TCustomgxTreeListControl::ReSort() {
       }
   }
   if (!key) return;
-  resorting_ = true;
-  try {
-    SortColumn(key->Index());
-  } catch (...) {
-    resorting_ = false;
-    throw;
-  }
-  resorting_ = false;
+  TValueRestorer<bool> resorting(resorting_, true);
+  SortColumn(key->Index());
 }
 
 void TCustomgxTreeListControl::SetNodeValue(TgxTreeListNode* Node, int Column, const Variant& Value) {
@@ -238,25 +233,19 @@ void TCustomgxTreeListControl::DestroyColumns() {
 }
 
 void TCustomgxTreeListControl::AssignColumns(TCustomgxTreeListControl& Source) {
-  BeginUpdate();
-  try {
-    DestroyColumns();
-    for (int i = 0; i < Source.ColumnCount(); ++i) {
-      TgxTreeListColumn* from = Source.Columns(i);
-      TgxTreeListColumn* c;
-      if (dynamic_cast<TgxTreeListMaskColumn*>(from))
-        c = new TgxTreeListMaskColumn(ColumnOwner());
-      else
-        c = new TgxTreeListColumn(ColumnOwner());
-      AddColumn(c);
-      c->Assign(*from);
-      if (!from->Name().empty() && (!c->Owner() || !c->Owner()->FindComponent(from->Name()))) c->SetName(from->Name());
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TUpdateBracket<TCustomgxTreeListControl> update(*this);
+  DestroyColumns();
+  for (int i = 0; i < Source.ColumnCount(); ++i) {
+    TgxTreeListColumn* from = Source.Columns(i);
+    TgxTreeListColumn* c;
+    if (dynamic_cast<TgxTreeListMaskColumn*>(from))
+      c = new TgxTreeListMaskColumn(ColumnOwner());
+    else
+      c = new TgxTreeListColumn(ColumnOwner());
+    AddColumn(c);
+    c->Assign(*from);
+    if (!from->Name().empty() && (!c->Owner() || !c->Owner()->FindComponent(from->Name()))) c->SetName(from->Name());
   }
-  EndUpdate();
 }
 
 void TCustomgxTreeListControl::ApplyBestFit(TgxTreeListColumn* Column) {
@@ -615,14 +604,8 @@ void TCustomgxTreeListControl::DoColumnClick(int Column, bool AddToSort) {
   bool allow = true;
   if (OnColumnSorting) OnColumnSorting(this, c, allow);
   if (!allow) return;
-  extendingSort_ = AddToSort && IsMultiSort();
-  try {
-    c->SetSorted(c->Sorted() == csUp ? csDown : csUp);
-  } catch (...) {
-    extendingSort_ = false;
-    throw;
-  }
-  extendingSort_ = false;
+  TValueRestorer<bool> extending(extendingSort_, AddToSort && IsMultiSort());
+  c->SetSorted(c->Sorted() == csUp ? csDown : csUp);
 }
 
 void TCustomgxTreeListControl::DoBandClick(int Band) {
@@ -782,9 +765,12 @@ void TCustomgxTreeListControl::CustomDrawCellHook(TCanvas& Canvas, const TRect& 
   if (!c || (!OnCustomDrawCell && !c->HasCustomDrawCell())) return;
   TFont& font = Font;
   // The tree's handler first; the column's only when the tree's did not draw the cell.
-  if (OnCustomDrawCell) OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, false, Text, Color, font, Alignment, Done);
+  // A cell without a node is one of the new-item row.
+  const bool newItemRow = Node == nullptr;
+  if (OnCustomDrawCell)
+    OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, newItemRow, Text, Color, font, Alignment, Done);
   if (!Done && c->HasCustomDrawCell())
-    c->OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, false, Text, Color, font, Alignment, Done);
+    c->OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, newItemRow, Text, Color, font, Alignment, Done);
 }
 
 Variant TgxTreeList::GetSortValue(TgxTreeListNode* Node, int Column) {
@@ -792,4 +778,63 @@ Variant TgxTreeList::GetSortValue(TgxTreeListNode* Node, int Column) {
   if (IsCaseInsensitive())
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return Variant(text);
+}
+
+// ---- Footers, preview and level colours ----
+
+void TCustomgxTreeListControl::DrawFooterHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, int Column,
+                                              int FooterIndex, std::string& Text, TColor& Color, TFont& Font,
+                                              TAlignment& Alignment, bool& Done) {
+  TgxTreeListColumn* c = Columns(Column);
+  if (!Node) {
+    if (OnCustomDrawFooter) OnCustomDrawFooter(this, Canvas, R, Node, c, Text, Color, Font, Alignment, Done);
+  } else if (OnCustomDrawFooterNode) {
+    OnCustomDrawFooterNode(this, Canvas, R, Node, c, FooterIndex, Text, Color, Font, Alignment, Done);
+  }
+}
+
+void TCustomgxTreeListControl::DrawPreviewHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, bool Selected,
+                                               std::string& Text, TColor& Color, TColor& TextColor, TFont& Font,
+                                               bool& Done) {
+  if (OnCustomDrawPreviewCell) OnCustomDrawPreviewCell(this, Canvas, R, Node, Selected, Text, Color, TextColor, Font, Done);
+  if (!Done && OnCustomDrawPreview) OnCustomDrawPreview(this, Canvas, R, Node, Selected, Text, Done);
+}
+
+bool TCustomgxTreeListControl::IsExistFooterCell(int Column) {
+  bool exist = false;
+  if (OnIsExistFooterCell) OnIsExistFooterCell(this, Column, exist);
+  return exist;
+}
+
+void TCustomgxTreeListControl::DoGetLevelColor(int Level, TColor& Color) {
+  if (OnGetLevelColor) OnGetLevelColor(this, Level, Color);
+}
+
+void TgxTreeList::GetPreviewText(TgxTreeListNode* Node, std::string& Text) {
+  TCustomgxTreeListControl::GetPreviewText(Node, Text);
+  if (OnGetPreviewText) OnGetPreviewText(this, Node, Text);
+}
+
+int TgxTreeList::GetPreviewLineCount(TgxTreeListNode* Node) {
+  int count = TCustomgxTreeListControl::GetPreviewLineCount(Node);
+  if (OnGetPreviewLineCount) OnGetPreviewLineCount(this, Node, count);
+  return count;
+}
+
+std::string TgxTreeList::GetFooterCellText(TgxTreeListNode* Node, int Column, int FooterIndex) {
+  std::string text;
+  if (OnGetFooterCellText) OnGetFooterCellText(this, Node, Column, FooterIndex, text);
+  return text;
+}
+
+bool TgxTreeList::IsExistRowFooterCell(TgxTreeListNode* Node, int Column, int FooterIndex) {
+  bool exist = false;
+  if (OnIsExistRowFooterCell) OnIsExistRowFooterCell(this, Node, Column, FooterIndex, exist);
+  return exist;
+}
+
+bool TgxTreeList::IsLevelFooter(int Level) {
+  bool exist = false;
+  if (OnIsLevelFooter) OnIsLevelFooter(this, Level, exist);
+  return exist;
 }

@@ -228,6 +228,39 @@ TRect TreeListCellRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Ro
   return r;
 }
 
+int TreeListRowsLeft(const TgxTreeListLayout& L) {
+  // The rows scroll with the bands unless a left fixed band holds the tree column.
+  return L.HasColumns() && !L.FixedLeft.IsEmpty() ? L.Rows.Left : L.Rows.Left - L.LeftCoord;
+}
+
+int TreeListRowsRight(const TgxTreeListLayout& L) { return L.HasColumns() ? L.CellsRight + 1 : L.Rows.Right; }
+
+TRect TreeListPreviewRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row) {
+  const TRect none{-1, -1, -1, -1};
+  if (Row < 0 || Row >= static_cast<int>(L.RowEntries.size())) return none;
+  const TgxLayoutRow& row = L.RowEntries[static_cast<size_t>(Row)];
+  if (row.PreviewLines <= 0) return none;
+  const int cells = std::max(1, Tree.Sizes.RowHeight) * std::max(1, Tree.GetHeaderPanelRowCount());
+  const int bottom = row.Top + row.Height - row.FooterHeight;
+  return {TreeListRowsLeft(L), std::min(bottom, row.Top + cells), TreeListRowsRight(L), bottom};
+}
+
+TRect TreeListRowFooterRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row, int Index) {
+  const TRect none{-1, -1, -1, -1};
+  if (Row < 0 || Row >= static_cast<int>(L.RowEntries.size())) return none;
+  const TgxLayoutRow& row = L.RowEntries[static_cast<size_t>(Row)];
+  if (Index < 0 || Index >= row.FooterCount) return none;
+  const int level = Tree.GetRowFooterLevel(row.Node, Index);
+  if (level < 0) return none;
+  constexpr int step = 16;
+  const int treeLeft = L.HasColumns() ? L.TreeLeft : L.Rows.Left - L.LeftCoord;
+  const int steps = std::max(0, level - (Tree.ShowRoot() ? 0 : 1));
+  const int line = Tree.Sizes.RowFooterLineHeight;
+  const int top = row.Top + row.Height - row.FooterHeight + Index * line;
+  const int right = TreeListRowsRight(L);
+  return {std::min(right, std::max(TreeListRowsLeft(L), treeLeft + steps * step)), top, right, top + line};
+}
+
 TRect TreeListEditorRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row, int Header) {
   TRect r = TreeListCellRect(Tree, L, Row, Header);
   if (r.Left == -1) return r;
@@ -419,6 +452,13 @@ TgxTreeListHitInfo TreeListHitTest(TgxTreeListCore& Tree, const TgxTreeListLayou
     h.Row = static_cast<int>(i);
     h.Node = row.Node;
     h.Kind = P.X <= L.CellsRight ? htLabel : htRight;
+    for (int k = 0; k < row.FooterCount; ++k)
+      if (TreeListRowFooterRect(Tree, L, static_cast<int>(i), k).Contains(P)) {
+        h.Kind = htRowFooter;
+        h.FooterIndex = k;
+        h.Column = L.HasColumns() ? columnAt(P.X) : Tree.GetTreeColumn();
+        return h;
+      }
     TgxTreeListCore::TreeElements e = Tree.GetTreeElements(row.Node);
     const bool columns = L.HasColumns();
     const int treeLeft = columns ? L.TreeLeft : L.Rows.Left - LeftCoord;

@@ -110,6 +110,16 @@ TRect TreeListCellRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Ro
 // The cell narrowed so that the editor does not cover the grid lines.
 TRect TreeListEditorRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row, int Header);
 
+// The left edge of the rows as they scroll (the tree column's band start), and their right edge.
+int TreeListRowsLeft(const TgxTreeListLayout& L);
+int TreeListRowsRight(const TgxTreeListLayout& L);
+// The preview strip of row entry Row, under its cells and above its row footers; (-1, -1, -1, -1)
+// for a row without preview lines.
+TRect TreeListPreviewRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row);
+// Row footer Index of row entry Row: one footer line high, from the indent of the level whose group
+// it ends to the right edge of the cells; (-1, -1, -1, -1) when the row has no such footer.
+TRect TreeListRowFooterRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row, int Index);
+
 // What lies under a client point; values are stored and compared as numbers.
 enum TgxTreeListHitKind : uint8_t {
   htNowhere = 0, htColumn, htColumnEdge, htButton, htIcon, htStateIcon, htIndent, htLabel, htRight,

@@ -4,54 +4,9 @@
 #include <memory>
 
 #include "classlib/Application.h"
+#include "classlib/WinGuards.h"
 
 namespace {
-
-// Puts an object into a context for the scope and takes it out again.
-class Selected {
-public:
-  Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? SelectObject(dc, object) : nullptr) {}
-  ~Selected() {
-    if (old_) SelectObject(dc_, old_);
-  }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
-private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
-// A memory context compatible with the screen, deleted at the end of the scope.
-class MemoryDC {
-public:
-  explicit MemoryDC(HDC like = nullptr) : dc_(CreateCompatibleDC(like)) {}
-  ~MemoryDC() {
-    if (dc_) DeleteDC(dc_);
-  }
-  MemoryDC(const MemoryDC&) = delete;
-  MemoryDC& operator=(const MemoryDC&) = delete;
-  operator HDC() const { return dc_; }
-
-private:
-  HDC dc_;
-};
-
-// A GDI object deleted at the end of the scope.
-template <class H>
-class GdiObject {
-public:
-  explicit GdiObject(H h) : h_(h) {}
-  ~GdiObject() {
-    if (h_) DeleteObject(h_);
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  operator H() const { return h_; }
-
-private:
-  H h_;
-};
 
 RECT ToRECT(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 TRect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -77,8 +32,8 @@ void DrawGlyphBox(TBitmap& b, UINT edge, bool mark) {
   DrawEdge(dc, &r, edge, BF_RECT | BF_ADJUST);
   if (mark) {
     // A small check inside the sunken box.
-    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT)));
-    Selected sel(dc, pen);
+    TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT)));
+    TSelectedObject sel(dc, pen.Get());
     const POINT pts[] = {{3, 5}, {5, 7}, {9, 3}};
     Polyline(dc, pts, 3);
     const POINT pts2[] = {{3, 6}, {5, 8}, {9, 4}};
@@ -147,7 +102,7 @@ int LineCount(const std::string& Text, int Width, int LineHeight, const TFont& F
   if (Text.empty() || MaxLines < 1) return 0;
   LineHeight = std::max(1, LineHeight);
   HDC dc = MeasureDC();
-  Selected font(dc, Font.Handle());
+  TSelectedObject font(dc, Font.Handle());
   RECT r{0, 0, std::max(1, Width), LineHeight};
   DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &r,
             DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
@@ -175,16 +130,16 @@ void DrawStateGlyph(TCanvas& Canvas, const TRect& R, bool First) {
 void DrawArrowGlyph(HDC DC, const TRect& R, bool Up) {
   int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
   int l = cx - 4, t = cy - 3, r = cx + 4, b = cy + 4;
-  GdiObject<HPEN> shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
-  GdiObject<HPEN> light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
-  Selected sel(DC, shadow);
+  TGdiObject<HPEN> shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+  TGdiObject<HPEN> light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+  TSelectedObject sel(DC, shadow.Get());
   if (Up) {
     // Apex at the top: the left slope in shadow, the right slope and the base lit.
     const POINT left[] = {{cx, t}, {l, b}};
     Polyline(DC, left, 2);
     const POINT left2[] = {{cx - 1, t}, {l - 1, b}};
     Polyline(DC, left2, 2);
-    SelectObject(DC, light);
+    SelectObject(DC, light.Get());
     const POINT right[] = {{cx, t}, {r, b}, {l, b}};
     Polyline(DC, right, 3);
     const POINT right2[] = {{cx + 1, t}, {r + 1, b}};
@@ -195,7 +150,7 @@ void DrawArrowGlyph(HDC DC, const TRect& R, bool Up) {
     Polyline(DC, top, 3);
     const POINT top2[] = {{l - 1, t}, {cx - 1, b}};
     Polyline(DC, top2, 2);
-    SelectObject(DC, light);
+    SelectObject(DC, light.Get());
     const POINT right[] = {{r, t}, {cx, b}};
     Polyline(DC, right, 2);
     const POINT right2[] = {{r + 1, t}, {cx + 1, b}};
@@ -256,15 +211,14 @@ void DrawHeaderCell(HDC DC, const TRect& R, const TgxHeaderCell& Cell) {
     text.Left += Cell.Glyph->Width() + 3;
   }
   if (text.IsEmpty() || Cell.Text.empty()) return;
-  Selected font(DC, Cell.Font);
-  int oldMode = SetBkMode(DC, TRANSPARENT);
-  COLORREF oldColor = SetTextColor(DC, ColorToRGB(Cell.TextColor));
+  TSavedDC saved(DC);
+  TSelectedObject font(DC, Cell.Font);
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, ColorToRGB(Cell.TextColor));
   RECT r = ToRECT(text);
   UINT flags = AlignFlag(Cell.Alignment) | DT_NOPREFIX | DT_END_ELLIPSIS |
                (Cell.MultiLine ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER));
   DrawTextA(DC, Cell.Text.c_str(), static_cast<int>(Cell.Text.size()), &r, flags);
-  SetTextColor(DC, oldColor);
-  SetBkMode(DC, oldMode);
 }
 
 void DrawHeaderCellBuffered(HDC DC, const TRect& R, const TgxHeaderCell& Cell, TBitmap& Work) {
@@ -304,14 +258,13 @@ UINT CellFlags(const TgxCellText& p) {
 void CellTextAt(HDC dc, const TRect& r, const TgxCellText& p, const std::string& text) {
   RECT rr = ToRECT(r);
   FillRect(dc, &rr, p.Brush ? p.Brush : GetSysColorBrush(COLOR_WINDOW));
-  int oldMode = SetBkMode(dc, TRANSPARENT);
-  COLORREF oldColor = SetTextColor(dc, ColorToRGB(p.TextColor));
-  Selected font(dc, p.Font);
+  TSavedDC saved(dc);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ColorToRGB(p.TextColor));
+  TSelectedObject font(dc, p.Font);
   InflateRect(&rr, -2, -p.VertMargin);
   if (rr.right > rr.left && rr.bottom > rr.top)
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rr, CellFlags(p));
-  SetTextColor(dc, oldColor);
-  SetBkMode(dc, oldMode);
 }
 }  // namespace
 
@@ -324,9 +277,10 @@ void PaintCellText(HDC DC, const TRect& R, const TgxCellText& Params, const std:
   COLORREF color = ColorToRGB(Params.Color);
   bool pure = GetNearestColor(DC, color) == color;
   if (pure && Params.CustomFlags == 0 && !Params.MultiLine && !Params.EndEllipsis) {
-    Selected font(DC, Params.Font);
-    COLORREF oldBk = SetBkColor(DC, color);
-    COLORREF oldText = SetTextColor(DC, ColorToRGB(Params.TextColor));
+    TSavedDC saved(DC);
+    TSelectedObject font(DC, Params.Font);
+    SetBkColor(DC, color);
+    SetTextColor(DC, ColorToRGB(Params.TextColor));
     SIZE size{};
     GetTextExtentPoint32A(DC, Text.c_str(), static_cast<int>(Text.size()), &size);
     int x;
@@ -343,8 +297,6 @@ void PaintCellText(HDC DC, const TRect& R, const TgxCellText& Params, const std:
     RECT right{std::max(R.Left, R.Right - 2), R.Top, R.Right, R.Bottom};
     FillRect(DC, &left, brush);
     FillRect(DC, &right, brush);
-    SetTextColor(DC, oldText);
-    SetBkColor(DC, oldBk);
     return;
   }
   if (!Params.Work) {
@@ -364,12 +316,11 @@ void DrawFooterCellText(HDC DC, const TRect& R, const TgxCellText& Params, int O
     FillRect(dc, &rr, Params.Brush ? Params.Brush : GetSysColorBrush(COLOR_BTNFACE));
     InflateRect(&rr, -1, -1);
     OffsetRect(&rr, 0, Offset);
-    int oldMode = SetBkMode(dc, TRANSPARENT);
-    COLORREF oldColor = SetTextColor(dc, ColorToRGB(Params.TextColor));
-    Selected font(dc, Params.Font);
+    TSavedDC saved(dc);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(Params.TextColor));
+    TSelectedObject font(dc, Params.Font);
     DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &rr, CellFlags(Params));
-    SetTextColor(dc, oldColor);
-    SetBkMode(dc, oldMode);
   };
   if (!Params.Work) {
     draw(DC, R);
@@ -382,12 +333,11 @@ void DrawFooterCellText(HDC DC, const TRect& R, const TgxCellText& Params, int O
 }
 
 void DrawFocusRectangle(HDC DC, const TRect& R) {
-  COLORREF bk = SetBkColor(DC, RGB(255, 255, 255));
-  COLORREF text = SetTextColor(DC, RGB(0, 0, 0));
+  TSavedDC saved(DC);
+  SetBkColor(DC, RGB(255, 255, 255));
+  SetTextColor(DC, RGB(0, 0, 0));
   RECT r = ToRECT(R);
   DrawFocusRect(DC, &r);
-  SetBkColor(DC, bk);
-  SetTextColor(DC, text);
 }
 
 void DrawInvertedFrame(HDC DC, const TRect& R) {
@@ -406,31 +356,30 @@ void DrawTransparentBitmap(HDC DC, int X, int Y, const TRect& R, TBitmap& Bitmap
   if (Bitmap.Empty() || w <= 0 || h <= 0) return;
   // The bitmap stays in its own canvas's context (a bitmap can be in one context at a time).
   HDC src = Bitmap.Canvas().Handle();
-  MemoryDC maskDC(DC), picDC(DC), workDC(DC);
+  TMemoryDC maskDC(CreateCompatibleDC(DC)), picDC(CreateCompatibleDC(DC)), workDC(CreateCompatibleDC(DC));
   COLORREF background = GetPixel(src, R.Left, R.Bottom - 1);
-  COLORREF oldSrcBk = GetBkColor(src);
+  TSavedDC srcState(src);
   // Mask: 1 where the picture shows its background.
-  GdiObject<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr));
-  Selected maskSel(maskDC, mask);
+  TGdiObject<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr));
+  TSelectedObject maskSel(maskDC.Get(), mask.Get());
   SetBkColor(src, background);
-  BitBlt(maskDC, 0, 0, w, h, src, R.Left, R.Top, SRCCOPY);
+  BitBlt(maskDC.Get(), 0, 0, w, h, src, R.Left, R.Top, SRCCOPY);
   // The target under the picture with the picture's place cleared.
-  GdiObject<HBITMAP> work(CreateCompatibleBitmap(DC, w, h));
-  Selected workSel(workDC, work);
-  BitBlt(workDC, 0, 0, w, h, DC, X, Y, SRCCOPY);
-  SetBkColor(workDC, RGB(255, 255, 255));
-  SetTextColor(workDC, RGB(0, 0, 0));
-  BitBlt(workDC, 0, 0, w, h, maskDC, 0, 0, SRCAND);
+  TGdiObject<HBITMAP> work(CreateCompatibleBitmap(DC, w, h));
+  TSelectedObject workSel(workDC.Get(), work.Get());
+  BitBlt(workDC.Get(), 0, 0, w, h, DC, X, Y, SRCCOPY);
+  SetBkColor(workDC.Get(), RGB(255, 255, 255));
+  SetTextColor(workDC.Get(), RGB(0, 0, 0));
+  BitBlt(workDC.Get(), 0, 0, w, h, maskDC.Get(), 0, 0, SRCAND);
   // The picture with its background cleared, laid over it.
-  GdiObject<HBITMAP> pic(CreateCompatibleBitmap(DC, w, h));
-  Selected picSel(picDC, pic);
-  BitBlt(picDC, 0, 0, w, h, src, R.Left, R.Top, SRCCOPY);
-  SetBkColor(picDC, RGB(255, 255, 255));
-  SetTextColor(picDC, RGB(0, 0, 0));
-  BitBlt(picDC, 0, 0, w, h, maskDC, 0, 0, 0x00220326);  // D and not S
-  BitBlt(workDC, 0, 0, w, h, picDC, 0, 0, SRCPAINT);
-  BitBlt(DC, X, Y, w, h, workDC, 0, 0, SRCCOPY);
-  SetBkColor(src, oldSrcBk);
+  TGdiObject<HBITMAP> pic(CreateCompatibleBitmap(DC, w, h));
+  TSelectedObject picSel(picDC.Get(), pic.Get());
+  BitBlt(picDC.Get(), 0, 0, w, h, src, R.Left, R.Top, SRCCOPY);
+  SetBkColor(picDC.Get(), RGB(255, 255, 255));
+  SetTextColor(picDC.Get(), RGB(0, 0, 0));
+  BitBlt(picDC.Get(), 0, 0, w, h, maskDC.Get(), 0, 0, 0x00220326);  // D and not S
+  BitBlt(workDC.Get(), 0, 0, w, h, picDC.Get(), 0, 0, SRCPAINT);
+  BitBlt(DC, X, Y, w, h, workDC.Get(), 0, 0, SRCCOPY);
 }
 
 void SetBitmapSize(TBitmap& Bitmap, int W, int H) {
@@ -442,9 +391,8 @@ HBRUSH AcquireCheckerboardBrush() {
   if (checkerUsers++ == 0) {
     // Black where row and column have the same parity; a set bit is white.
     const WORD rows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
-    HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
-    checkerBrush = CreatePatternBrush(bitmap);
-    DeleteObject(bitmap);
+    TGdiObject<HBITMAP> bitmap(CreateBitmap(8, 8, 1, 1, rows));
+    checkerBrush = CreatePatternBrush(bitmap.Get());
   }
   return checkerBrush;
 }

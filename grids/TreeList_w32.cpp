@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "classlib/Application.h"
+#include "classlib/WinGuards.h"
 #include "grids/InplaceTextEdit.h"
 #include "grids/TreeListPaint.h"
 
@@ -18,6 +20,9 @@ constexpr UINT CM_TREELISTEDITFOCUS = WM_APP + 0x3A11;
 
 // Click-to-edit: one timer for all trees of the process, run by the window that was clicked.
 constexpr UINT_PTR kClickEditTimer = 2;
+// Timers of drags: the side scroll (every 100 ms), the focus scroll at the top and bottom rows
+// (every 100 ms) and the wait before the node under a dragged node expands.
+constexpr UINT_PTR kDragScrollTimer = 1, kFocusScrollTimer = 3, kDragExpandTimer = 101;
 HWND clickEditTimerWnd = nullptr;
 
 bool IsSizing(TgxTreeListState s) {
@@ -28,10 +33,9 @@ bool IsSizing(TgxTreeListState s) {
 
 int TextHeight(const TFont& font) {
   HDC dc = MeasureDC();
-  HGDIOBJ old = SelectObject(dc, font.Handle());
+  TSelectedObject selected(dc, font.Handle());
   SIZE size{};
   GetTextExtentPoint32A(dc, "Wg", 2, &size);
-  SelectObject(dc, old);
   return size.cy;
 }
 }  // namespace
@@ -161,6 +165,7 @@ void TCustomgxTreeList::CalcLayout() {
   s.HeaderPanelHeight =
       ShowHeader() && GetColumnCount() > 0 ? s.HeaderRowHeight * std::max(1, GetHeaderPanelRowCount()) : 0;
   s.TopPanelHeight = 0;
+  // CalcLayout sets the row height below; the new-item row follows it.
   s.NewItemRowHeight = 0;
   s.FooterHeight =
       ShowFooter() ? (s.TextLineHeight + 7) * std::max(1, GetHeaderPanelRowCount()) + 3 + (standard ? 1 : 0) : 0;
@@ -177,6 +182,8 @@ void TCustomgxTreeList::CalcLayout() {
   minRowHeight_ = minimum;
   if (!DefaultRowHeightAssigned() || DefaultRowHeight() < minimum) SetDefaultRowHeightField(minimum);
   s.RowHeight = DefaultRowHeight();
+  if (ShowNewItemRow() && std::max(1, GetHeaderPanelRowCount()) == 1)
+    s.NewItemRowHeight = DefaultRowHeight() + (standard ? 6 : 5);
 }
 
 int TCustomgxTreeList::RowsHeight() {
@@ -187,18 +194,14 @@ int TCustomgxTreeList::RowsHeight() {
 
 void TCustomgxTreeList::LayoutChanged() {
   if (UpdateLock() > 0 || calculating_ || Loading()) return;
-  calculating_ = true;
-  try {
+  {
+    TValueRestorer<bool> calculating(calculating_, true);
     CalcLayout();
     ClearNodeIndex();
     RebuildNodeIndex();
     KeepLastPageFull();
     UpdateScrollBars();
-  } catch (...) {
-    calculating_ = false;
-    throw;
   }
-  calculating_ = false;
   InvalidateTree();
 }
 
@@ -211,6 +214,16 @@ TgxTreeListLayout TCustomgxTreeList::Layout() {
 int TCustomgxTreeList::ViewWidth() {
   int w = HandleAllocated() ? ClientWidth() : Width();
   return std::max(0, w - Sizes.IndicatorWidth);
+}
+
+int TCustomgxTreeList::GetPreviewLineCount(TgxTreeListNode* Node) {
+  if (!Node || !IsAutoCalcPreviewLines()) return PreviewLines();
+  // As many lines as the text needs across the row, less the preview's indent.
+  std::string text;
+  GetPreviewText(Node, text);
+  const int view = ViewWidth();
+  const int row = GetVisibleBandCount() > 0 ? GetBandsAreaWidth(view) : view;
+  return LineCount(text, row - IndentDesc() - 4, Sizes.PreviewLineHeight, previewFont_, PreviewLines());
 }
 
 int TCustomgxTreeList::GetScrollableWidth() { return IsAutoWidth() ? 0 : GetBandsAreaWidth(ViewWidth()); }
@@ -432,16 +445,40 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
         if (state_ == TgxTreeListState::Idle) ShowEditor();
         return;
       }
+      if (Message.WParam == kDragScrollTimer) {
+        DragScrollTick();
+        return;
+      }
+      if (Message.WParam == kFocusScrollTimer) {
+        FocusScrollTick();
+        return;
+      }
+      if (Message.WParam == kDragExpandTimer) {
+        DragExpandTick();
+        return;
+      }
       TCustomgxContainer::WndProc(Message);
       return;
     case WM_DESTROY:
       if (clickEditTimerWnd == Handle()) StopClickEditTimer();
+      KillDragTimers();
       TCustomgxContainer::WndProc(Message);
       return;
     case CM_TREELISTEDITFOCUS:
       if (state_ == TgxTreeListState::Editing && editor_ && editor_->HandleAllocated()) {
         HWND focus = GetFocus();
         if (focus != editor_->Handle() && focus != Handle()) EndEditing(false);
+      }
+      return;
+    case CM_PARENTFONTCHANGED:
+      TCustomgxContainer::WndProc(Message);
+      if (ParentFont()) {
+        // The band and header fonts follow the control's; the preview keeps its blue.
+        TUpdateBracket<TCustomgxTreeList> update(*this);
+        bandFont_.Assign(Font());
+        headerFont_.Assign(Font());
+        previewFont_.Assign(Font());
+        previewFont_.SetColor(clBlue);
       }
       return;
     case CM_TREELISTPAN:
@@ -538,10 +575,9 @@ void TCustomgxTreeList::WMHScroll(TMessage& m) {
   int step = 8;
   {
     HDC dc = MeasureDC();
-    HGDIOBJ old = SelectObject(dc, Font().Handle());
+    TSelectedObject font(dc, Font().Handle());
     SIZE size{};
     if (GetTextExtentPoint32A(dc, "0", 1, &size) && size.cx > 0) step = size.cx;
-    SelectObject(dc, old);
   }
   switch (LOWORD(m.WParam)) {
     case SB_LINELEFT: SetLeftCoord(leftCoord_ - step); break;
@@ -564,12 +600,10 @@ void TCustomgxTreeList::WMHScroll(TMessage& m) {
 }
 
 namespace {
-// A brush deleted at the end of the paint.
+// A brush of a colour, deleted at the end of the paint.
 struct Brush {
-  explicit Brush(TColor c) : h(CreateSolidBrush(ColorToRGB(c))) {}
-  ~Brush() { DeleteObject(h); }
-  Brush(const Brush&) = delete;
-  Brush& operator=(const Brush&) = delete;
+  explicit Brush(TColor c) : owned(CreateSolidBrush(ColorToRGB(c))), h(owned.Get()) {}
+  TGdiObject<HBRUSH> owned;
   HBRUSH h;
 };
 
@@ -583,7 +617,38 @@ void FillR(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
   RECT rr{l, t, r, b};
   FillRect(dc, &rr, brush);
 }
+
+// The height of a row's cells: the row less its preview and row footers.
+int RowCellsHeight(const TgxLayoutRow& row, const TgxTreeListSizes& sizes, int headerRows) {
+  const int cells = std::max(1, sizes.RowHeight) * std::max(1, headerRows);
+  return std::min(row.Height, row.PreviewLines > 0 || row.FooterCount > 0 ? cells : row.Height);
+}
 }  // namespace
+
+// The colours of outlook group rows by level (GroupNodeColor unless the tree reports level
+// colours), with one brush at a time: made again only when the colour changes.
+class TCustomgxTreeList::LevelBrushes {
+public:
+  explicit LevelBrushes(TCustomgxTreeList& tree) : tree_(tree) {}
+  TColor ColorOf(int level) {
+    TColor c = tree_.GroupNodeColor;
+    if (tree_.HasLevelColors()) tree_.DoGetLevelColor(level, c);
+    return c;
+  }
+  HBRUSH For(int level) {
+    TColor c = ColorOf(level);
+    if (!brush_ || c != color_) {
+      brush_.Reset(CreateSolidBrush(ColorToRGB(c)));
+      color_ = c;
+    }
+    return brush_.Get();
+  }
+
+private:
+  TCustomgxTreeList& tree_;
+  TGdiObject<HBRUSH> brush_;
+  TColor color_ = clNone;
+};
 
 bool TCustomgxTreeList::IsTreeFocused() {
   if (!HandleAllocated()) return false;
@@ -606,10 +671,9 @@ void TCustomgxTreeList::PaintHeaders(HDC dc, const TgxTreeListLayout& L) {
       own = std::make_unique<Brush>(cell.Color);
       cell.Brush = own->h;
     }
-    int saved = SaveDC(dc);
+    TSavedDC saved(dc);
     IntersectClipRect(dc, clip.Left, clip.Top, clip.Right, clip.Bottom);
     DrawHeaderCellBuffered(dc, r, cell, work);
-    RestoreDC(dc, saved);
   };
   if (visible(L.BandButton) || visible(L.HeaderButton)) {
     for (const TRect* r : {&L.BandButton, &L.HeaderButton}) {
@@ -676,7 +740,8 @@ void TCustomgxTreeList::Paint() {
     if (!L.HeaderPanel.IsEmpty())
       FillR(dc, L.HeaderPanel.Left, L.HeaderPanel.Top, L.HeaderPanel.Right, L.HeaderPanel.Bottom, header.h);
   }
-  if (!L.Footer.IsEmpty()) FillR(dc, L.Footer.Left, L.Footer.Top, L.Footer.Right, L.Footer.Bottom, header.h);
+  PaintFooter(dc, L);
+  PaintNewItemRow(dc, L);
   // Indicator column.
   TBitmap& work = SharedGlyphBitmap(0);
   for (const TgxLayoutRow& row : L.RowEntries)
@@ -688,41 +753,56 @@ void TCustomgxTreeList::Paint() {
   if (L.Rows.IsEmpty() || L.RowEntries.empty()) return;
 
   const bool focused = IsTreeFocused();
-  HRGN clip = CreateRectRgn(L.Rows.Left, L.Rows.Top, L.HasColumns() ? std::min(L.Rows.Right, L.CellsRight + 1) : L.Rows.Right,
-                            L.Rows.Bottom);
-  SelectClipRgn(dc, clip);
+  // Everything below stays inside the rows area; the clipping and colours go back at the end.
+  TSavedDC rowsState(dc);
+  IntersectClipRect(dc, L.Rows.Left, L.Rows.Top,
+                    L.HasColumns() ? std::min(L.Rows.Right, L.CellsRight + 1) : L.Rows.Right, L.Rows.Bottom);
   // Dotted lines keep their dots on a fixed grid of pixels whatever the scroll position.
   HBRUSH lineBrush = lines.h;
-  HBRUSH dots = nullptr;
+  TGdiObject<HBRUSH> dots;
   if (PaintStyle() == psStandard && ShowLines() && TreeLineStyle == tlDot) {
     const WORD pattern[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
-    HBITMAP bits = CreateBitmap(8, 8, 1, 1, pattern);
-    dots = CreatePatternBrush(bits);
-    DeleteObject(bits);
+    TGdiObject<HBITMAP> bits(CreateBitmap(8, 8, 1, 1, pattern));
+    dots.Reset(CreatePatternBrush(bits.Get()));
     bool swap = ((L.Rows.Left ^ L.RowEntries.front().Top) & 1) != 0;
     SetTextColor(dc, ColorToRGB(swap ? Color() : TreeLineColor));
     SetBkColor(dc, ColorToRGB(swap ? TreeLineColor : Color()));
     SetBrushOrgEx(dc, 0, 0, nullptr);
-    lineBrush = dots;
+    lineBrush = dots.Get();
   }
   constexpr int step = 16;
   const bool columns = L.HasColumns();
   const int treeLeft = columns ? L.TreeLeft : L.Rows.Left - LeftCoord();
   const bool treeShown = !columns || L.TreeHeader >= 0;
   HFONT font = Font().Handle();
+  const bool outlook = PaintStyle() == psOutlook;
+  LevelBrushes levels(*this);
   for (const TgxLayoutRow& row : L.RowEntries) {
     // Only the rows in the update region are drawn.
     if (!RowInUpdate(dc, L.Rows.Left, row, L.Rows.Right)) continue;
     TgxTreeListNode* node = row.Node;
-    const int top = row.Top, bottom = row.Top + row.Height, mid = (top + bottom) / 2;
+    // The tree elements sit beside the cells, above the preview and the row footers.
+    const int top = row.Top, bottom = row.Top + row.Height;
+    const int partBottom = row.Top + RowCellsHeight(row, Sizes, GetHeaderPanelRowCount());
+    const int mid = (top + partBottom) / 2;
     TreeElements e = GetTreeElements(node);
     const bool selected = row.Selected && (focused || !HideSelection());
-    int saved = 0;
+    const bool group = outlook && node->Count() > 0;
+    std::optional<TSavedDC> treeState;
     if (columns && treeShown) {
       // The tree elements stay inside the tree column.
       const TgxLayoutHeader& t = L.Headers[static_cast<size_t>(L.TreeHeader)];
-      saved = SaveDC(dc);
+      treeState.emplace(dc);
       IntersectClipRect(dc, t.Visible.Left, top, t.Visible.Right, bottom);
+    }
+    // Outlook group rows: every indent step up to the text in its level's colour, and a line under it.
+    if (treeShown && group) {
+      for (int k = 0; k <= e.LineLevel; ++k) {
+        const int right = k == e.LineLevel ? treeLeft + e.Text : treeLeft + (k + 1) * step;
+        FillR(dc, treeLeft + k * step, top, right, partBottom, levels.For(k + (ShowRoot() ? 0 : 1)));
+      }
+      FillR(dc, treeLeft + std::max(0, e.LineLevel) * step, partBottom - 1, treeLeft + e.Text, partBottom,
+            GetSysColorBrush(COLOR_BTNSHADOW));
     }
     // Tree lines: one step per ancestor, then the row's own step.
     if (treeShown && PaintStyle() == psStandard && ShowLines() && e.LineLevel >= 0) {
@@ -741,8 +821,16 @@ void TCustomgxTreeList::Paint() {
         FillR(dc, x, vTop, x + 1, vBottom, lineBrush);
       }
     }
-    // Expand button: a box with minus, and plus while collapsed.
-    if (treeShown && e.Button >= 0) {
+    // Expand button: a box with minus, and plus while collapsed; in the outlook style a raised
+    // button over the whole step.
+    if (treeShown && e.Button >= 0 && outlook) {
+      RECT box{treeLeft + e.Button, top, treeLeft + e.Button + step, partBottom - (ShowGrid() ? 1 : 0)};
+      DrawEdge(dc, &box, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
+      int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+      HBRUSH sign = GetSysColorBrush(COLOR_BTNTEXT);
+      FillR(dc, cx - 3, cy, cx + 4, cy + 1, sign);
+      if (!node->Expanded()) FillR(dc, cx, cy - 3, cx + 1, cy + 4, sign);
+    } else if (treeShown && e.Button >= 0) {
       int cx = treeLeft + e.Button + 7;
       RECT box{cx - 4, mid - 4, cx + 5, mid + 5};
       FillRect(dc, &box, background.h);
@@ -752,29 +840,36 @@ void TCustomgxTreeList::Paint() {
       if (!node->Expanded()) FillR(dc, cx, mid - 2, cx + 1, mid + 3, sign);
     }
     if (treeShown && e.StateImage >= 0 && stateImages_) {
-      TRect r{treeLeft + e.StateImage, top, treeLeft + e.StateImage + Sizes.StateImageWidth, bottom};
+      TRect r{treeLeft + e.StateImage, top, treeLeft + e.StateImage + Sizes.StateImageWidth, partBottom};
       DrawCenteredImage(Canvas(), r, stateImages_, GetStateIndex(node));
     }
     if (treeShown && e.Image >= 0 && images_) {
-      TRect r{treeLeft + e.Image, top, treeLeft + e.Image + Sizes.ImageWidth, bottom};
+      TRect r{treeLeft + e.Image, top, treeLeft + e.Image + Sizes.ImageWidth, partBottom};
       DrawCenteredImage(Canvas(), r, images_, row.Selected ? GetSelectedIndex(node) : GetImageIndex(node));
     }
-    if (saved) RestoreDC(dc, saved);
+    treeState.reset();
     if (columns) continue;
     // Without columns the row's text is one piece from the text start to the right edge.
-    TRect cell{treeLeft + e.Text, top, L.Rows.Right, bottom};
+    TRect cell{treeLeft + e.Text, top, L.Rows.Right, partBottom};
     TgxCellText p;
     p.Font = font;
     p.Color = selected ? (focused ? HighlightColor : HideSelectionColor) : Color();
     p.TextColor = selected ? (focused ? HighlightTextColor : HideSelectionTextColor) : Font().Color();
     p.Brush = selected ? (focused ? highlight.h : hideSelection.h) : background.h;
+    if (group && !selected) {
+      p.Color = levels.ColorOf(node->Level());
+      p.Brush = levels.For(node->Level());
+      p.TextColor = GroupNodeTextColor == clNone ? Font().Color() : GroupNodeTextColor;
+    }
     p.EndEllipsis = IsDrawEndEllipsis();
     std::string text = GetCellText(node, GetTreeColumn());
     SIZE size{};
-    HGDIOBJ old = SelectObject(dc, font);
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    TRect mark{cell.Left, top, std::min(cell.Right, cell.Left + static_cast<int>(size.cx) + 6), bottom};
+    {
+      TSelectedObject selected(dc, font);
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    }
+    TRect mark{cell.Left, top, group ? cell.Right : std::min(cell.Right, cell.Left + static_cast<int>(size.cx) + 6),
+               partBottom};
     PaintCellText(dc, mark, p, text);
     // Focus mark.
     if (node == FocusedNode()) {
@@ -786,9 +881,207 @@ void TCustomgxTreeList::Paint() {
     }
   }
   if (columns) PaintCells(dc, L, focused);
-  if (dots) DeleteObject(dots);
-  SelectClipRgn(dc, nullptr);
-  DeleteObject(clip);
+  // Previews, row footers and the lines beside the fixed bands, over what the rows drew.
+  const int fixedLine = FixedBandLineWidth();
+  HBRUSH frame = GetSysColorBrush(COLOR_WINDOWFRAME);
+  for (size_t r = 0; r < L.RowEntries.size(); ++r) {
+    const TgxLayoutRow& row = L.RowEntries[r];
+    if (!RowInUpdate(dc, L.Rows.Left, row, L.Rows.Right)) continue;
+    if (row.PreviewLines > 0) PaintPreview(dc, L, static_cast<int>(r), focused);
+    if (row.FooterCount > 0) PaintRowFooters(dc, L, static_cast<int>(r));
+    const int bottom = row.Top + row.Height;
+    if (!L.FixedLeft.IsEmpty())
+      FillR(dc, L.FixedLeft.Right - fixedLine, row.Top, L.FixedLeft.Right, bottom, frame);
+    if (!L.FixedRight.IsEmpty())
+      FillR(dc, L.FixedRight.Left, row.Top, L.FixedRight.Left + fixedLine, bottom, frame);
+  }
+}
+
+void TCustomgxTreeList::PaintPreview(HDC dc, const TgxTreeListLayout& L, int Row, bool focused) {
+  const TgxLayoutRow& row = L.RowEntries[static_cast<size_t>(Row)];
+  TRect r = TreeListPreviewRect(*this, L, Row);
+  if (r.IsEmpty()) return;
+  // The row's grid line is the strip's last pixel when nothing follows it.
+  if (ShowGrid() && row.FooterCount == 0) r.Bottom -= 1;
+  // The preview is part of the row where the selection covers the whole row.
+  const bool selected =
+      row.Selected && (IsRowSelect() || IsMultiSelect()) && (focused || !HideSelection());
+  TColor color = selected ? (focused ? HighlightColor : HideSelectionColor) : Color();
+  TColor textColor = selected ? (focused ? HighlightTextColor : HideSelectionTextColor) : previewFont_.Color();
+  std::string text;
+  GetPreviewText(row.Node, text);
+  TFont font;
+  font.Assign(previewFont_);
+  font.SetColor(textColor);
+  const TColor fontColor = textColor;
+  bool done = false;
+  DrawPreviewHook(Canvas(), r, row.Node, selected, text, color, textColor, font, done);
+  if (done) return;
+  // A handler may change the text colour through the colour given or through the font.
+  if (font.Color() != fontColor) textColor = font.Color();
+  Brush brush(color);
+  FillR(dc, r.Left, r.Top, r.Right, r.Bottom, brush.h);
+  TgxCellText p;
+  p.Brush = brush.h;
+  p.Color = color;
+  p.TextColor = textColor;
+  p.Font = font.Handle();
+  p.CustomFlags = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_END_ELLIPSIS;
+  p.VertMargin = 1;
+  TRect inner{std::min(r.Right, r.Left + IndentDesc()), r.Top, r.Right, r.Bottom};
+  DrawCellTextRect(dc, inner, p, text);
+}
+
+void TCustomgxTreeList::PaintFooterCell(HDC dc, TRect R, TgxTreeListNode* Node, int Column, int FooterIndex,
+                                        TColor Background, TColor TextColor) {
+  if (R.IsEmpty()) return;
+  RECT edge{R.Left, R.Top, R.Right, R.Bottom};
+  DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  TRect inner{edge.left, edge.top, edge.right, edge.bottom};
+  std::string text = GetFooterCellText(Node, Column, FooterIndex);
+  TColor color = Background;
+  TFont font;
+  font.Assign(Font());
+  font.SetColor(TextColor);
+  TAlignment alignment = static_cast<TAlignment>(GetColumnAlignment(Column));
+  bool done = false;
+  DrawFooterHook(Canvas(), inner, Node, Column, FooterIndex, text, color, font, alignment, done);
+  if (done) return;
+  Brush brush(color);
+  TgxCellText p;
+  p.Brush = brush.h;
+  p.Color = color;
+  p.TextColor = font.Color();
+  p.Font = font.Handle();
+  p.Alignment = alignment;
+  p.EndEllipsis = true;
+  p.CustomFlags = (alignment == TAlignment::taRightJustify ? DT_RIGHT
+                   : alignment == TAlignment::taCenter     ? DT_CENTER
+                                                           : DT_LEFT) |
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+  DrawFooterCellText(dc, inner, p, 0, text);
+}
+
+void TCustomgxTreeList::PaintNewItemRow(HDC dc, const TgxTreeListLayout& L) {
+  if (L.NewItemRow.IsEmpty()) return;
+  RECT strip{L.NewItemRow.Left, L.NewItemRow.Top, L.NewItemRow.Right, L.NewItemRow.Bottom};
+  if (!RectVisible(dc, &strip)) return;
+  Brush face(HeaderColor), background(Color());
+  if (!L.NewItemIndicator.IsEmpty())
+    DrawIndicatorCell(dc, L.NewItemIndicator, 3, LookAndFeel() == lfFlat, SharedGlyphBitmap(0), face.h);
+  // The cells one row high; the rest of the strip is a raised bar that parts them from the rows.
+  const int cellsBottom = std::min(L.NewItemRow.Bottom, L.NewItemRow.Top + DefaultRowHeight());
+  const int left = L.NewItemIndicator.IsEmpty() ? L.NewItemRow.Left : L.NewItemIndicator.Right;
+  RECT bar{left, cellsBottom, L.NewItemRow.Right, L.NewItemRow.Bottom};
+  FillRect(dc, &bar, face.h);
+  DrawEdge(dc, &bar, BDR_RAISEDINNER, BF_TOP | BF_BOTTOM);
+  FillR(dc, left, L.NewItemRow.Top, L.NewItemRow.Right, cellsBottom, background.h);
+  const bool focused = IsTreeFocused();
+  std::vector<POINT> points;
+  std::vector<DWORD> counts;
+  for (const TgxLayoutHeader& h : L.Headers) {
+    TRect cell{h.Rect.Left, L.NewItemRow.Top, h.Rect.Right, cellsBottom};
+    TSavedDC cellState(dc);
+    IntersectClipRect(dc, std::max(h.Visible.Left, left), cell.Top, h.Visible.Right, cell.Bottom);
+    const bool selected = IsNewItemRowFocused() && h.Column == FocusedColumn() && (focused || !HideSelection());
+    TgxCellText p;
+    p.Font = GetColumnFont(h.Column);
+    p.Alignment = static_cast<TAlignment>(GetColumnAlignment(h.Column));
+    p.Color = selected ? (focused ? HighlightColor : HideSelectionColor) : GetColumnColor(h.Column);
+    p.TextColor = selected ? (focused ? HighlightTextColor : HideSelectionTextColor) : GetColumnFontColor(h.Column);
+    std::string text;
+    TAlignment alignment = p.Alignment;
+    TColor color = p.Color;
+    bool done = false;
+    if (HasCustomDrawCell(h.Column)) {
+      TFont font;
+      LOGFONTA lf{};
+      GetObjectA(p.Font, sizeof(lf), &lf);
+      font.SetFromLogFont(lf);
+      font.SetColor(p.TextColor);
+      // No node: the new-item row.
+      CustomDrawCellHook(Canvas(), cell, nullptr, h.Column, selected, focused && selected, text, color, font, alignment,
+                         done);
+      if (!done) {
+        Brush own(color);
+        p.Brush = own.h;
+        p.Color = color;
+        p.Font = font.Handle();
+        p.TextColor = font.Color();
+        p.Alignment = alignment;
+        PaintCellText(dc, cell, p, text);
+      }
+    } else {
+      Brush own(color);
+      p.Brush = own.h;
+      PaintCellText(dc, cell, p, text);
+    }
+    if (ShowGrid()) {
+      points.push_back({h.Rect.Right - 1, cell.Top});
+      points.push_back({h.Rect.Right - 1, cell.Bottom});
+      counts.push_back(2);
+    }
+  }
+  if (!counts.empty()) {
+    TColor c = GridLineColor == clNone ? clBtnShadow : GridLineColor;
+    TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, ColorToRGB(c)));
+    TSelectedObject selected(dc, pen.Get());
+    PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+  }
+}
+
+void TCustomgxTreeList::PaintFooter(HDC dc, const TgxTreeListLayout& L) {
+  if (L.Footer.IsEmpty()) return;
+  RECT r{L.Footer.Left, L.Footer.Top, L.Footer.Right, L.Footer.Bottom};
+  if (!RectVisible(dc, &r)) return;
+  Brush face(HeaderColor);
+  if (LookAndFeel() == lfStandard) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+    InflateRect(&r, -1, -1);
+    DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+  } else {
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+  }
+  FillRect(dc, &r, face.h);
+  // One cell per header, in the footer row of its band row, inset by a pixel.
+  const int line = Sizes.TextLineHeight + 7;
+  TSavedDC state(dc);
+  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  for (const TgxLayoutHeader& h : L.Headers) {
+    if (!IsExistFooterCell(h.Column)) continue;
+    TRect cell{h.Rect.Left + 1, r.top + h.Row * line + 1, h.Rect.Right - 1, r.top + (h.Row + 1) * line - 1};
+    if (h.LastOfAll) cell.Right -= 2;
+    TSavedDC cellState(dc);
+    IntersectClipRect(dc, h.Visible.Left, r.top, h.Visible.Right, r.bottom);
+    PaintFooterCell(dc, cell, nullptr, h.Column, -1, HeaderColor, Font().Color());
+  }
+}
+
+void TCustomgxTreeList::PaintRowFooters(HDC dc, const TgxTreeListLayout& L, int Row) {
+  const TgxLayoutRow& row = L.RowEntries[static_cast<size_t>(Row)];
+  Brush background(RowFooterColor);
+  for (int k = 0; k < row.FooterCount; ++k) {
+    TRect f = TreeListRowFooterRect(*this, L, Row, k);
+    if (f.IsEmpty()) continue;
+    // The row's grid line stays below the last footer.
+    if (ShowGrid() && k == row.FooterCount - 1) f.Bottom -= 1;
+    FillR(dc, f.Left, f.Top, f.Right, f.Bottom, background.h);
+    if (!L.HasColumns()) {
+      const int column = GetTreeColumn();
+      if (IsExistRowFooterCell(row.Node, column, k))
+        PaintFooterCell(dc, {f.Left + 1, f.Top + 1, f.Right - 1, f.Bottom - 1}, row.Node, column, k, RowFooterColor,
+                        RowFooterTextColor);
+      continue;
+    }
+    for (const TgxLayoutHeader& h : L.Headers) {
+      if (h.Row != 0 || !IsExistRowFooterCell(row.Node, h.Column, k)) continue;
+      TRect cell{std::max(f.Left, h.Rect.Left) + 1, f.Top + 1, h.Rect.Right - 1, f.Bottom - 1};
+      TSavedDC cellState(dc);
+      IntersectClipRect(dc, h.Visible.Left, f.Top, h.Visible.Right, f.Bottom);
+      PaintFooterCell(dc, cell, row.Node, h.Column, k, RowFooterColor, RowFooterTextColor);
+    }
+  }
 }
 
 void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focused) {
@@ -802,6 +1095,8 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
   }
   const int focusedColumn = FocusedColumn();
   const bool rowSelect = IsRowSelect();
+  const bool outlook = PaintStyle() == psOutlook;
+  LevelBrushes levels(*this);
   std::vector<POINT> points;
   std::vector<DWORD> counts;
   // The font a custom-drawn cell may change: the column's, in the colour of the cell's state.
@@ -832,14 +1127,23 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
                            (IsMultiSelect() && IsInvertSelect() && !isFocusedNode) ||
                            (inFocusedColumn && !IsInvertSelect()) || (!inFocusedColumn && IsInvertSelect()));
       if (cellSelected && !focused && HideSelection()) cellSelected = false;
+      // While a node is dragged over another control, the focused row still shows where it started.
+      const bool dragMark = !focused && isFocusedNode && state_ == TgxTreeListState::NodeDragging;
+      if (dragMark) cellSelected = true;
+      const bool hot = focused || dragMark;
       TgxCellText p;
       p.Font = GetColumnFont(h.Column);
       p.Alignment = static_cast<TAlignment>(GetColumnAlignment(h.Column));
       p.EndEllipsis = IsDrawEndEllipsis();
       if (cellSelected) {
-        p.Color = focused ? HighlightColor : HideSelectionColor;
-        p.TextColor = focused ? HighlightTextColor : HideSelectionTextColor;
-        p.Brush = focused ? highlight.h : hideSelection.h;
+        p.Color = hot ? HighlightColor : HideSelectionColor;
+        p.TextColor = hot ? HighlightTextColor : HideSelectionTextColor;
+        p.Brush = hot ? highlight.h : hideSelection.h;
+      } else if (outlook && node->Count() > 0) {
+        // Outlook group rows in their level's colour.
+        p.Color = levels.ColorOf(node->Level());
+        p.TextColor = GroupNodeTextColor == clNone ? GetColumnFontColor(h.Column) : GroupNodeTextColor;
+        p.Brush = levels.For(node->Level());
       } else {
         p.Color = columnColors[i];
         p.TextColor = GetColumnFontColor(h.Column);
@@ -849,7 +1153,7 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
       TAlignment alignment = p.Alignment;
       TColor color = p.Color;
       bool done = false;
-      int saved = SaveDC(dc);
+      std::optional<TSavedDC> cellState(std::in_place, dc);
       IntersectClipRect(dc, h.Visible.Left, cell.Top, h.Visible.Right, cell.Bottom);
       const bool custom = HasCustomDrawCell(h.Column);
       if (custom) {
@@ -872,7 +1176,7 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
         p.Alignment = alignment;
         PaintCellText(dc, cell, p, text);
       }
-      RestoreDC(dc, saved);
+      cellState.reset();
       if (isFocusedNode && (rowSelect ? true : inFocusedColumn)) {
         if (focusRect.IsEmpty())
           focusRect = cell;
@@ -882,7 +1186,14 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
       }
       if (ShowGrid()) segment(h.Rect.Right - 1, cell.Top, h.Rect.Right - 1, cell.Bottom);
     }
-    if (ShowGrid()) segment(L.Rows.Left, row.Top + row.Height - 1, L.CellsRight + 1, row.Top + row.Height - 1);
+    if (ShowGrid()) {
+      const int rowsLeft = TreeListRowsLeft(L);
+      segment(rowsLeft, row.Top + row.Height - 1, L.CellsRight + 1, row.Top + row.Height - 1);
+      // The line between the cells and the preview.
+      const TRect preview = TreeListPreviewRect(*this, L, static_cast<int>(r));
+      if (ShowPreviewGrid() && !preview.IsEmpty() && preview.Top > row.Top)
+        segment(rowsLeft, preview.Top - 1, L.CellsRight + 1, preview.Top - 1);
+    }
     // The focus mark: around the focused cell, or the whole row in row-select mode.
     if (!focusRect.IsEmpty() && !IsInvertSelect() && !IsNewItemRowFocused()) {
       if (focused) {
@@ -895,11 +1206,9 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
   if (!counts.empty()) {
     // Every grid line of the paint in one call.
     TColor c = GridLineColor == clNone ? clBtnShadow : GridLineColor;
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(c));
-    HGDIOBJ old = SelectObject(dc, pen);
+    TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, ColorToRGB(c)));
+    TSelectedObject selected(dc, pen.Get());
     PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
-    SelectObject(dc, old);
-    DeleteObject(pen);
   }
 }
 
@@ -1282,14 +1591,13 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 void TCustomgxTreeList::DrawSizingLine() {
   if (!HandleAllocated() || sizingPos_ < 0) return;
   // Inverting, so that drawing it twice erases it.
-  HDC dc = GetDC(Handle());
+  TWindowDC dc(Handle());
   if (sizingVertical_) {
     TgxTreeListLayout L = Layout();
     PatBlt(dc, sizingPos_, L.BandTop, 1, ClientHeight() - L.BandTop, DSTINVERT);
   } else {
     PatBlt(dc, 0, sizingPos_, ClientWidth(), 1, DSTINVERT);
   }
-  ReleaseDC(Handle(), dc);
 }
 
 void TCustomgxTreeList::StartSizing(TgxTreeListState State, const TgxTreeListHitInfo& Hit, int X, int Y) {
@@ -1438,9 +1746,8 @@ void TCustomgxTreeList::CancelMode() {
 void TCustomgxTreeList::DrawDropMark() {
   if (!HandleAllocated() || dropMark_.IsEmpty()) return;
   // Drawn by inverting, so that drawing it twice erases it.
-  HDC dc = GetDC(Handle());
+  TWindowDC dc(Handle());
   PatBlt(dc, dropMark_.Left, dropMark_.Top, dropMark_.Width(), dropMark_.Height(), DSTINVERT);
-  ReleaseDC(Handle(), dc);
 }
 
 void TCustomgxTreeList::StartDragHeader(int Column) {
@@ -1840,6 +2147,113 @@ TColor TCustomgxTreeList::GetEditColor() {
   return c;
 }
 
+// ---- Node drags ----
+
+void TCustomgxTreeList::DoStartDrag(TDragObject*& DragObject) {
+  if (Editing()) EndEditing(false);
+  StopClickEditTimer();
+  if (!dragNode_) dragNode_ = GetNodeAt(downPoint_.X, downPoint_.Y);
+  if (dragNode_) {
+    DoBeginDragNode(dragNode_);
+    state_ = TgxTreeListState::NodeDragging;
+  }
+  TCustomgxContainer::DoStartDrag(DragObject);
+}
+
+void TCustomgxTreeList::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  TCustomgxContainer::DragOver(Source, X, Y, State, Accept);
+  KillDragTimers();
+  if (State == TDragState::dsDragLeave) return;
+  if (!Accept && state_ != TgxTreeListState::NodeDragging) return;
+  TgxTreeListHitInfo hit = HitTest({X, Y});
+  if (IsDragExpand() && hit.Node) {
+    // Waits anew while the pointer moves; the node expands once it stays on it.
+    expandNode_ = hit.Node;
+    SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime), nullptr);
+  }
+  if (!IsDragScroll()) return;
+  TgxTreeListLayout L = Layout();
+  constexpr int edge = 12;
+  if (X < L.Rows.Left + edge || X >= L.Rows.Right - edge) {
+    dragScrollDir_ = X < L.Rows.Left + edge ? -1 : 1;
+    SetTimer(Handle(), kDragScrollTimer, 100, nullptr);
+  }
+  if (!hit.Node || hit.Row < 0) return;
+  if (hit.Node != FocusedNode()) SetFocusedNode(hit.Node, FocusedColumn(), false);
+  focusScrollDir_ = 0;
+  if (hit.Row == 0 && !IsFirstNode(hit.Node))
+    focusScrollDir_ = -1;
+  else if (hit.Row >= L.LastFullRow && L.LastFullRow >= 0 && !IsLastNode(hit.Node))
+    focusScrollDir_ = 1;
+  if (focusScrollDir_ != 0) SetTimer(Handle(), kFocusScrollTimer, 100, nullptr);
+}
+
+void TCustomgxTreeList::DoEndDrag(TObject* Target, int X, int Y) {
+  dragNode_ = nullptr;
+  expandNode_ = nullptr;
+  KillDragTimers();
+  if (state_ == TgxTreeListState::NodeDragging || state_ == TgxTreeListState::NodePressed)
+    state_ = TgxTreeListState::Idle;
+  if (HandleAllocated()) {
+    TRect r = GetNodeRowRect(FocusedNode());
+    if (r.Left != -1) InvalidateTreeRect(r);
+  }
+  TCustomgxContainer::DoEndDrag(Target, X, Y);
+}
+
+void TCustomgxTreeList::KillDragTimers() {
+  if (!HandleAllocated()) return;
+  KillTimer(Handle(), kDragScrollTimer);
+  KillTimer(Handle(), kFocusScrollTimer);
+  KillTimer(Handle(), kDragExpandTimer);
+}
+
+void TCustomgxTreeList::DragScrollTick() {
+  const bool dragging = state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging ||
+                        state_ == TgxTreeListState::NodeDragging || Dragging();
+  const int scrollable = GetScrollableWidth() - (ViewWidth());
+  const bool can = dragScrollDir_ < 0 ? leftCoord_ > 0 : dragScrollDir_ > 0 && leftCoord_ < scrollable;
+  if (!dragging || !can) {
+    KillTimer(Handle(), kDragScrollTimer);
+    return;
+  }
+  SetLeftCoord(leftCoord_ + 32 * dragScrollDir_);
+  UpdateWindow(Handle());
+}
+
+void TCustomgxTreeList::FocusScrollTick() {
+  TgxTreeListNode* focused = FocusedNode();
+  if (state_ != TgxTreeListState::NodeDragging || !focused || focusScrollDir_ == 0) {
+    KillTimer(Handle(), kFocusScrollTimer);
+    return;
+  }
+  const int rows = DisplayRowCount();
+  const int next = std::clamp(DisplayPosOf(focused) + focusScrollDir_, 0, std::max(0, rows - 1));
+  if (rows == 0 || NodeAtDisplayPos(next) == focused) {
+    KillTimer(Handle(), kFocusScrollTimer);
+    return;
+  }
+  SetFocusedNode(NodeAtDisplayPos(next), FocusedColumn(), true);
+  UpdateWindow(Handle());
+}
+
+void TCustomgxTreeList::DragExpandTick() {
+  KillTimer(Handle(), kDragExpandTimer);
+  TgxTreeListNode* node = expandNode_;
+  if (!node || !Dragging()) return;
+  // Only while the pointer is still on that node.
+  POINT p{};
+  GetCursorPos(&p);
+  TPoint client = ScreenToClient({p.x, p.y});
+  if (GetNodeAt(client.X, client.Y) != node) return;
+  if (IsDragCollapse()) {
+    node->SetExpanded(!node->Expanded());
+    SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime * 2), nullptr);
+  } else if (!node->Expanded()) {
+    node->SetExpanded(true);
+  }
+}
+
 // ---- Panning ----
 
 void TCustomgxTreeList::Pan() {
@@ -1862,12 +2276,10 @@ void TCustomgxTreeList::Pan() {
     SetWindowRgn(circle, CreateEllipticRgn(0, 0, W + 1, H + 1), FALSE);
     SetWindowPos(circle, nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    HDC dc = GetDC(circle);
+    TWindowDC dc(circle);
     BitBlt(dc, 0, 0, W, H, picture.Canvas().Handle(), 0, 0, SRCCOPY);
-    HRGN frame = CreateEllipticRgn(0, 0, W + 1, H + 1);
-    FrameRgn(dc, frame, GetSysColorBrush(COLOR_WINDOWFRAME), 1, 1);
-    DeleteObject(frame);
-    ReleaseDC(circle, dc);
+    TGdiObject<HRGN> frame(CreateEllipticRgn(0, 0, W + 1, H + 1));
+    FrameRgn(dc, frame.Get(), GetSysColorBrush(COLOR_WINDOWFRAME), 1, 1);
   }
   auto cursorFor = [&](int direction) {
     if (direction == 0) return crGxTlPanFull - (canHorz && canVert ? 0 : canHorz ? 1 : 2);

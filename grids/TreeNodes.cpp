@@ -777,6 +777,21 @@ int TgxTreeListCore::MeasureRowHeight(TgxTreeListNode* Node) {
   return h;
 }
 
+int TgxTreeListCore::GetRowFooterLevel(TgxTreeListNode* Node, int Index) {
+  if (!Node || Index < 0 || !IsShowRowFooter()) return -1;
+  // An expanded node with children ends nothing: its children come after it.
+  if (Node->Expanded() && Node->Count() > 0) return -1;
+  for (TgxTreeListNode* n = Node; n->Parent() && n->IsLast(); n = n->Parent())
+    if (IsLevelFooter(n->Level()) && Index-- == 0) return n->Level();
+  return -1;
+}
+
+int TgxTreeListCore::GetRowFooterCount(TgxTreeListNode* Node) {
+  int count = 0;
+  while (GetRowFooterLevel(Node, count) >= 0) ++count;
+  return count;
+}
+
 int TgxTreeListCore::GetIndicatorKind(TgxTreeListNode* Node, bool Selected) {
   if (Node && Node == focusedNode_) return Selected && IsMultiSelect() ? 5 : 1;
   return Selected ? 4 : 0;

@@ -270,6 +270,9 @@ public:
   void SetShowFooter(bool Value) { SetLayoutFlag(showFooter_, Value); }
   bool ShowRowFooter() const { return showRowFooter_; }
   void SetShowRowFooter(bool Value) { SetLayoutFlag(showRowFooter_, Value); }
+  // The new-item row between the header panel and the rows (shown while the header panel has one row).
+  bool ShowNewItemRow() const { return showNewItemRow_; }
+  void SetShowNewItemRow(bool Value) { SetLayoutFlag(showNewItemRow_, Value); }
   bool HideFocusRect() const { return hideFocusRect_; }
   void SetHideFocusRect(bool Value) { SetPaintFlag(hideFocusRect_, Value); }
   bool HideSelection() const { return hideSelection_; }
@@ -363,7 +366,13 @@ public:
   virtual int MeasureRowHeight(TgxTreeListNode* Node);
   virtual bool IsGroupRow(TgxTreeListNode* /*Node*/) { return false; }
   virtual int GetPreviewLineCount(TgxTreeListNode* /*Node*/) { return previewLines_; }
-  virtual int GetRowFooterCount(TgxTreeListNode* /*Node*/) { return 0; }
+  // A row that ends groups (it is the last row shown under their parents) carries one footer for
+  // each ended group whose level has footers, the innermost first; none while ShowRowFooter is off.
+  virtual int GetRowFooterCount(TgxTreeListNode* Node);
+  // The level of the group that row footer Index of Node ends; -1 when there is no such footer.
+  int GetRowFooterLevel(TgxTreeListNode* Node, int Index);
+  // Whether the groups of a level (the children of one node, at that level) end with a row footer.
+  virtual bool IsLevelFooter(int /*Level*/) { return false; }
   // The indicator glyph of a row: 1 focused, 5 focused and selected in multi-select, 4 another
   // selected row, 0 none.
   virtual int GetIndicatorKind(TgxTreeListNode* Node, bool Selected);
@@ -480,7 +489,7 @@ public:
   virtual bool IsMultiSelect() { return options_ & aoMultiSelect; }
   virtual bool IsMultiSort() { return optionsEx_ & aoMultiSort; }
   virtual bool IsNewItemRowFocused() { return newItemRowFocused_; }
-  virtual bool IsNewItemRowShown() { return false; }
+  virtual bool IsNewItemRowShown() { return showNewItemRow_ && Sizes.NewItemRowHeight >= 1; }
   virtual bool IsRowAutoHeight() { return optionsEx_ & aoRowAutoHeight; }
   virtual bool IsRowSelect() { return options_ & aoRowSelect; }
   virtual bool IsShowHourGlass() { return optionsEx_ & aoShowHourGlass; }
@@ -598,7 +607,7 @@ private:
   TgxTreeListScrollStyle scrollBars_ = ssBoth;
   bool showBands_ = false, showHeader_ = true, showButtons_ = true, showLines_ = true, showRoot_ = true;
   bool showGrid_ = false, showPreviewGrid_ = true, showIndicator_ = false, showFooter_ = false;
-  bool showRowFooter_ = false, hideFocusRect_ = true, hideSelection_ = true;
+  bool showRowFooter_ = false, hideFocusRect_ = true, hideSelection_ = true, showNewItemRow_ = false;
   int indentDesc_ = 20;
   int defaultRowHeight_ = 18;
   bool defaultRowHeightSet_ = false;

@@ -9,9 +9,12 @@
 #include "app/FontLists.h"
 #include "app/MainForm.h"
 #include "app/OleProcs.h"
+#include "app/PropertyHelp.h"
 #include "classlib/Application.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
+#include "editor/CssHelp.h"
+#include "editor/HelpTopics.h"
 
 namespace {
 constexpr int kProgramTitle = 62203;
@@ -35,6 +38,9 @@ bool InitComServer(uint8_t mode) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The core's value lists ask the application for the user's and the screen's fonts.
   InstallFontListHooks();
+  // The property help pane opens the CSS reference of the installed help file.
+  TkqPropertyHelp::Links.HasPropertyHelp = [](const std::string& name) { return HasPropertyHelp(name); };
+  TkqPropertyHelp::Links.OpenPropertyHelp = [](const std::string& name, bool) { ShowPropertyHelp(name); };
   if (FAILED(CoInitialize(nullptr))) return 1;
   struct TComScope {
     ~TComScope() {

@@ -10,16 +10,25 @@
 #include "classlib/Clipboard.h"
 #include "classlib/Forms.h"
 #include "editor/EditorBase.h"
+#include "editor/FindReplace.h"
 #include "editor/UndoStack.h"
 
 namespace {
+
+// The memo's search state, as the user's Find Next sees it.
+class TSearchProbe : public TkqSourceMemoBase {
+public:
+  using TkqSourceMemoBase::TkqSourceMemoBase;
+  const std::string& LastSearchText() { return Finder().LastSearchText; }
+  int32_t LastFindPosition() { return Finder().LastFindPosition; }
+};
 
 class EditorBase : public testing::Test {
 protected:
   void SetUp() override {
     form = std::make_unique<TForm>(nullptr);
     form->SetBounds(60, 60, 520, 360);
-    memo = new TkqSourceMemoBase(form.get());
+    memo = new TSearchProbe(form.get());
     memo->SetParent(form.get());
     memo->SetBounds(4, 4, 500, 320);
     form->Show();
@@ -35,7 +44,7 @@ protected:
 
   TempDir dir;
   std::unique_ptr<TForm> form;
-  TkqSourceMemoBase* memo = nullptr;
+  TSearchProbe* memo = nullptr;
   std::vector<bool> modifyChanges;
   int hits = 0;
 };
@@ -213,4 +222,65 @@ TEST_F(EditorBase, InsertedTextAndCompletionEntries) {
   EXPECT_GT(below.Y, caret.y + memo->LineHeight());
   const TPoint above = memo->GetInsightPosition(100, 5000);
   EXPECT_LT(above.Y, caret.y);
+}
+
+TEST_F(EditorBase, ProgramSearchesLeaveTheUsersSearchAndShowNothing) {
+  memo->SetText("a { color: red }\r\nb { color: blue }\r\nc { color: red }");
+  memo->SetSelection(0, 0);
+  // The user searched for "red" and found the first one.
+  EXPECT_EQ(memo->Perform(SM_FIND, sfNow, reinterpret_cast<LPARAM>("red")), 11);
+  ASSERT_EQ(memo->LastSearchText(), "red");
+  ASSERT_EQ(memo->LastFindPosition(), 11);
+
+  MsgBoxScript boxes;  // any box fails the test
+  struct Case {
+    const char* pattern;
+    uint32_t options;
+    bool found;
+    int32_t position;
+  } cases[] = {
+      {"blue", 0, true, 28},
+      {"COLOR", sfMatchCase, false, -1},
+      {"col[a-z]+", sfRegExpr, true, 21},
+      {"absent", 0, false, -1},
+      {"a", sfWholeWord | sfBackward, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    memo->SetSelection(17, 17);
+    int32_t position = -1;
+    EXPECT_EQ(memo->FindText(c.pattern, position, c.options), c.found);
+    if (c.found) {
+      EXPECT_EQ(position, c.position);
+      EXPECT_EQ(memo->SelStart(), c.position) << "the match is selected";
+    } else {
+      EXPECT_EQ(memo->SelStart(), 17);
+    }
+    EXPECT_EQ(memo->LastSearchText(), "red");
+    EXPECT_EQ(memo->LastFindPosition(), 11);
+  }
+  // The memo's own not-found message is not shown either.
+  EXPECT_EQ(memo->Perform(SM_FIND, sfNow, reinterpret_cast<LPARAM>("absent")), -1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(EditorBase, WordsOfStyleSheets) {
+  // "#", "-" and the apostrophe belong to a word; a word starts with a letter, "_" or "#".
+  struct Case {
+    char c;
+    bool word, start;
+  } cases[] = {{'#', true, true},  {'-', true, false}, {'\'', true, false}, {'_', true, true}, {'7', true, false},
+               {':', false, false}, {'.', false, false}, {'\xE9', true, true}, {'\xA1', true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.c));
+    EXPECT_EQ(memo->IsWordChar(c.c), c.word);
+    EXPECT_EQ(memo->IsWordStartChar(c.c), c.start);
+  }
+  // A double click takes an id selector and a hyphenated name whole.
+  memo->SetText("nav #main-menu{ }");
+  memo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(memo->Model().Options() | smoDoubleClickWord));
+  const TPoint p = memo->PointFromOffset(8);
+  gui::DoubleClick(*memo, {p.X + 2, p.Y + memo->LineHeight() / 2});
+  EXPECT_EQ(memo->SelStart(), 4);
+  EXPECT_EQ(memo->SelEnd(), 14);
 }

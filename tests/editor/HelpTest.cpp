@@ -80,6 +80,30 @@ TEST(CssPropertyHelp, LookupsThroughTheSettings) {
   EXPECT_TRUE(HasPropertyHelp("color"));
 }
 
+TEST(CssPropertyHelp, APropertyShowsItsPageOrTheListOfProperties) {
+  MemorySettings settings;
+  TempDir dir;
+  dir.Write("RefWDGCSS1.xml", "<topic name=\"color\" location=\"%WDGCSSROOT%\\font\\color.html\"/>\n");
+  SetSetting(sidHelpRootDir, dir.Path() + "/");
+  SetSetting(sidCSSHelpDir, std::string("C:\\Help\\WDG CSS Reference\\"));
+  const struct {
+    const char* property;
+    const char* page;
+  } cases[] = {
+      {"color", "WDG CSS Reference/font/color.html"},
+      {" color ", "WDG CSS Reference/font/color.html"},  // as a token under the mouse comes
+      {"margin", "WDG CSS Reference/properties.html"},
+      {"", "WDG CSS Reference/properties.html"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PropertyHelpPage(c.property), c.page) << c.property;
+  // Either page opens in the property window of the installed help file.
+  for (const auto& c : cases) {
+    const THelpTarget t = ResolveHelpPage(PropertyHelpPage(c.property), kCssPropertyWindow, "C:\\Help\\");
+    EXPECT_EQ(t.Kind, THelpTargetKind::htkHelpFile);
+    EXPECT_EQ(t.Target, std::string("C:\\Help\\MVLite.chm::/") + c.page + ">CssPropertyWin");
+  }
+}
+
 TEST(CssPropertyHelp, TheShippedIndexNamesAPageForEveryPropertyOfEveryDefinition) {
   MemorySettings settings;
   SetSetting(sidHelpRootDir, SourcePath("data/Help/"));

@@ -17,9 +17,11 @@
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
 #include "core/StyleDefs.h"
+#include "editor/EditorBase.h"
 #include "editor/HelpTopics.h"
 #include "editor/InsightPopup.h"
 #include "editor/SourceMemo.h"
+#include "editor/UndoStack.h"
 #include "classlib/MessageDlg.h"
 
 namespace {
@@ -212,4 +214,209 @@ TEST(HelpWindows, RefusedPagesAreReportedAndMissingHtmlHelpAsksOnce) {
   ShowHelpTopic(126);
   SetMessageDlgHandler(std::move(previous));
   EXPECT_EQ(asked, 1) << "once per run";
+}
+
+TEST(HelpWindows, PropertyHelpOpensTheHelpFilesPropertyWindow) {
+  std::vector<std::string> reports;
+  TReportHandler saved = SetReportHandler([&](TObject*, const std::string& text, TReportKind) {
+    reports.push_back(text);
+    return false;
+  });
+  int asked = 0;
+  TMessageDlgHandler previous =
+      SetMessageDlgHandler([&](const std::string&, TMsgDlgType, TMsgDlgButtons, TPoint) { ++asked; return mrNo; });
+  ForgetHtmlHelpPrompt();
+  ShowPropertyHelp("color");
+  SetMessageDlgHandler(std::move(previous));
+  SetReportHandler(std::move(saved));
+  EXPECT_TRUE(reports.empty()) << "not refused";
+  EXPECT_EQ(asked, 1) << "HTML Help was asked for the page (and cannot show it here)";
+}
+
+namespace {
+
+// The editor that counts the entries it inserted.
+class TCountingEditor : public TkqSourceMemoBase {
+public:
+  using TkqSourceMemoBase::TkqSourceMemoBase;
+  int Inserted = 0;
+  void InsightInserted() override { ++Inserted; }
+};
+
+// The list hooked into an editor: keys typed on the keyboard reach the list through the editor.
+class InsightInEditor : public testing::Test {
+protected:
+  void SetUp() override {
+    SetSettingsBackend(&backend);
+    ClearSettingsCache();
+    ASSERT_TRUE(def.LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(40, 40, 520, 300);
+    memo = new TCountingEditor(form.get());
+    memo->SetParent(form.get());
+    memo->SetBounds(4, 4, 500, 260);
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    memo->SetFocus();
+    list = std::make_unique<TkqStyleInsight>(nullptr);
+    list->SetMemo(memo);
+    list->SetStyleDefinition(&def);
+    list->SetDelay(250);
+    memo->SetInsight(list.get());
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    list.reset();
+    form.reset();
+    SetSettingsBackend(nullptr);
+    ClearSettingsCache();
+  }
+  // Typed on the keyboard, Shift where the character needs it.
+  void Type(const std::string& text) {
+    for (char c : text) {
+      const SHORT scan = VkKeyScanA(c);
+      gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
+    }
+  }
+  bool WaitShown() { return gui::PumpUntil([this] { return list->Showing(); }, 5000); }
+  RECT ListRect() {
+    RECT r{};
+    GetWindowRect(list->Handle(), &r);
+    return r;
+  }
+  POINT CaretScreen() {
+    const TPoint p = memo->PointFromOffset(memo->CaretOffset());
+    POINT s{p.X, p.Y};
+    ClientToScreen(memo->Handle(), &s);
+    return s;
+  }
+
+  TMemorySettingsBackend backend;
+  TkqStyleDefinition def{nullptr};
+  std::unique_ptr<TForm> form;
+  TCountingEditor* memo = nullptr;
+  std::unique_ptr<TkqStyleInsight> list;
+};
+
+}  // namespace
+
+TEST_F(InsightInEditor, TypedKeysOpenNarrowAndChooseBelowTheCaret) {
+  // Long enough not to pass while the keys are typed on a busy machine.
+  list->SetDelay(1500);
+  Type("h1 {");
+  EXPECT_EQ(memo->GetText(), "h1 {") << "the trigger is typed too";
+  EXPECT_TRUE(list->Waiting());
+  ASSERT_TRUE(WaitShown());
+  EXPECT_EQ(GetFocus(), memo->Handle()) << "the editor keeps the focus";
+  // Below the caret's line, at the caret (the caret is on the last line: one text line lower).
+  const POINT caret = CaretScreen();
+  EXPECT_EQ(ListRect().left, caret.x);
+  EXPECT_GT(ListRect().top, caret.y + memo->LineHeight());
+  EXPECT_LT(ListRect().top, caret.y + 3 * memo->LineHeight() + 8);
+
+  Type("col");
+  EXPECT_EQ(memo->GetText(), "h1 {col") << "typed letters go into the text";
+  EXPECT_EQ(ListRect().left, CaretScreen().x) << "the list follows the caret";
+  ASSERT_GE(list->ItemIndex(), 0);
+  EXPECT_EQ(list->Items()[list->ItemIndex()], "color");
+  // Up and Down move in the list, not in the text.
+  const int32_t caretBefore = memo->CaretOffset();
+  gui::SendInputKey(VK_DOWN);
+  EXPECT_EQ(list->Items()[list->ItemIndex()].rfind("col", 0), std::string::npos) << list->Items()[list->ItemIndex()];
+  gui::SendInputKey(VK_UP);
+  EXPECT_EQ(list->Items()[list->ItemIndex()], "color");
+  EXPECT_EQ(memo->CaretOffset(), caretBefore);
+  gui::CaptureWindowToFile(GetDesktopWindow(), "insight-in-editor");
+
+  gui::SendInputKey(VK_RETURN);
+  EXPECT_FALSE(list->Showing());
+  EXPECT_EQ(memo->GetText(), "h1 {color: ") << "the rest of the entry, and no line break";
+  EXPECT_EQ(memo->CaretOffset(), 11);
+  EXPECT_EQ(memo->Inserted, 1);
+  // The entry is one undo step of its own.
+  EXPECT_EQ(memo->Undo(), ugCompletion);
+  EXPECT_EQ(memo->GetText(), "h1 {col");
+}
+
+TEST_F(InsightInEditor, EscapeClicksScrollingAndTheFocusHideTheList) {
+  const auto open = [this] {
+    memo->SetText("");
+    Type("p {");
+    return WaitShown();
+  };
+  ASSERT_TRUE(open());
+  gui::SendInputKey(VK_ESCAPE);
+  EXPECT_FALSE(list->Showing());
+  EXPECT_EQ(memo->GetText(), "p {");
+
+  struct Case {
+    const char* name;
+    UINT message;
+  } cases[] = {{"a click in the text", WM_LBUTTONDOWN}, {"a right click", WM_RBUTTONDOWN},
+               {"scrolling", WM_VSCROLL},                {"scrolling sideways", WM_HSCROLL},
+               {"the focus going", WM_KILLFOCUS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(open());
+    SendMessageA(memo->Handle(), c.message, 0, 0);
+    EXPECT_FALSE(list->Showing());
+    EXPECT_FALSE(list->Waiting());
+    memo->SetFocus();
+  }
+  // Waiting for the delay (long enough not to pass while the keys are typed): a click stops it too.
+  list->SetDelay(5000);
+  memo->SetText("");
+  Type("a {");
+  ASSERT_TRUE(list->Waiting());
+  SendMessageA(memo->Handle(), WM_LBUTTONDOWN, 0, 0);
+  EXPECT_FALSE(list->Waiting());
+}
+
+TEST_F(InsightInEditor, DisabledReadOnlyAndShownOnRequest) {
+  // Switched off: typing starts nothing; the list still opens when asked.
+  memo->InsightEnabled = false;
+  Type("h1 {");
+  EXPECT_FALSE(list->Waiting());
+  memo->SetSelection(4, 4);
+  list->TriggerFired('{');  // what the trigger would have chosen: the properties
+  list->Hide();
+  memo->ShowInsight();
+  EXPECT_TRUE(list->Showing());
+  EXPECT_EQ(ListRect().left, CaretScreen().x);
+  // Keys go to a list that shows, even when typing does not open it.
+  Type("z-");
+  EXPECT_EQ(list->Items()[list->ItemIndex()], "z-index");
+  gui::SendInputKey(VK_TAB);
+  EXPECT_FALSE(list->Showing());
+  EXPECT_EQ(memo->GetText().rfind("h1 {z-", 0), 0u) << "Tab is the editor's again";
+
+  // A read-only text offers nothing.
+  memo->SetReadOnly(true);
+  memo->ShowInsight();
+  EXPECT_FALSE(list->Showing());
+  memo->InsightEnabled = true;
+  memo->SetFocus();
+  gui::SendInputKey(VK_OEM_4, ssShift);  // "{"
+  EXPECT_FALSE(list->Waiting());
+}
+
+TEST_F(InsightInEditor, EitherSideMayGoFirst) {
+  // The list goes: the editor forgets it and types on alone.
+  list.reset();
+  EXPECT_EQ(memo->Insight(), nullptr);
+  Type("a {");
+  EXPECT_EQ(memo->GetText(), "a {");
+
+  // The editor goes: the list no longer calls into it.
+  list = std::make_unique<TkqStyleInsight>(nullptr);
+  list->SetMemo(memo);
+  list->SetStyleDefinition(&def);
+  memo->SetInsight(list.get());
+  EXPECT_EQ(memo->Insight(), list.get());
+  form.reset();
+  memo = nullptr;
+  EXPECT_FALSE(list->OnItemSelected);
+  EXPECT_FALSE(list->OnRequestPosition);
+  EXPECT_EQ(list->Memo(), nullptr);
+  EXPECT_EQ(list->Host, nullptr);
 }

@@ -2,6 +2,8 @@
 // regions, plain text and HTML from other programs, malformed and oversized blocks, and a clipboard
 // that another program holds open.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <richedit.h>
 
 #include <chrono>
 #include <cstring>
@@ -205,4 +207,41 @@ TEST_F(MemoClipboard, AClipboardHeldByAnotherProgramIsReportedAfterABriefRetry) 
   a->CopyToClipboard();
   TClipboard clipboard;
   EXPECT_EQ(clipboard.GetText(), "keep");
+}
+
+TEST_F(MemoClipboard, RtfGoesOnTheClipboardWhenAskedAndReadsBackInARichEditControl) {
+  SetText(a, "/* {a} \\ b */\r\np { margin: 0 }\r\nq { }");
+  a->SetSelection(0, 29);  // to the end of the second line
+  a->CopyToClipboard();
+  EXPECT_FALSE(TClipboard::HasFormat(a->RichTextFormat())) << "not without option bit 1";
+
+  a->ClipboardOptions = 3;
+  a->CopyToClipboard();
+  std::string rtf;
+  {
+    TClipboard clipboard;
+    ASSERT_TRUE(clipboard.GetData(a->RichTextFormat(), rtf));
+    EXPECT_EQ(clipboard.GetText(), "/* {a} \\ b */\r\np { margin: 0 }");
+  }
+  EXPECT_TRUE(TClipboard::HasFormat(TCustomSourceMemo::CustomTextFormat()));
+  EXPECT_EQ(rtf.rfind("{\\rtf1 ", 0), 0u) << rtf;
+  EXPECT_NE(rtf.find("/* \\{a\\} \\\\ b */"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("q {"), std::string::npos) << "only the selection";
+
+  // Another program reads it: the system's rich edit control pastes the same text.
+  ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
+  HWND rich = CreateWindowExA(0, "RichEdit20A", "", WS_CHILD | ES_MULTILINE, 0, 0, 200, 100, form->Handle(), nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(rich, nullptr);
+  SendMessageA(rich, EM_PASTESPECIAL, a->RichTextFormat(), 0);
+  char text[256] = "";
+  GETTEXTEX request{};
+  request.cb = sizeof text;
+  request.flags = GT_USECRLF;
+  request.codepage = CP_ACP;
+  SendMessageA(rich, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request), reinterpret_cast<LPARAM>(text));
+  std::string pasted = text;
+  while (!pasted.empty() && (pasted.back() == '\r' || pasted.back() == '\n')) pasted.pop_back();
+  EXPECT_EQ(pasted, "/* {a} \\ b */\r\np { margin: 0 }");
+  DestroyWindow(rich);
 }

@@ -5,8 +5,11 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -325,4 +328,138 @@ TEST_F(MemoDrop, ARealDragBetweenTwoMemoWindowsAndWithinOne) {
   gui::PumpUntilIdle();
   EXPECT_EQ(a->StartOleDrag(DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_NONE));
   EXPECT_EQ(a->GetText(), "move me|stay");
+}
+
+namespace {
+
+// A person's drag through the system's input: the button pressed at one screen point, the pointer
+// moved to another in steps, the button released (with Ctrl held when asked). The input comes from
+// another thread while this one handles it, the drag's own loop included.
+void MouseDrag(POINTL from, POINTL to, bool ctrl) {
+  std::atomic<bool> done{false};
+  std::thread person([&] {
+    auto send = [](DWORD mouse, WORD key = 0, bool up = false) {
+      INPUT in{};
+      if (key) {
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = key;
+        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      } else {
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = mouse;
+      }
+      SendInput(1, &in, sizeof in);
+    };
+    SetCursorPos(from.x, from.y);
+    Sleep(150);
+    send(MOUSEEVENTF_LEFTDOWN);
+    Sleep(150);
+    for (int i = 1; i <= 6; ++i) {
+      SetCursorPos(from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6);
+      Sleep(80);
+    }
+    if (ctrl) send(0, VK_CONTROL);
+    Sleep(300);
+    SetCursorPos(to.x, to.y);
+    Sleep(150);
+    send(MOUSEEVENTF_LEFTUP);
+    Sleep(100);
+    if (ctrl) send(0, VK_CONTROL, true);
+    done = true;
+  });
+  gui::PumpUntil([&] { return done.load(); }, 15000);
+  person.join();
+  gui::PumpUntilIdle();
+}
+
+}  // namespace
+
+TEST_F(MemoDrop, AUserDragsTheSelectionWithTheMouse) {
+  SetForegroundWindow(form->Handle());
+  struct Case {
+    const char* name;
+    TCustomSourceMemo* target;
+    int32_t pressAt, dropAt;
+    bool ctrl;
+    const char* a;
+    const char* b;
+    int32_t selStart, selEnd;  // of the memo dropped into
+  } cases[] = {
+      {"moved within the memo", a, 2, 12, false, " me|staymove", "[]", 8, 12},
+      {"copied within the memo with Ctrl", a, 2, 12, true, "move me|staymove", "[]", 12, 16},
+      {"moved into the other memo", b, 2, 1, false, " me|stay", "[move]", 1, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetText(a, "move me|stay");
+    SetText(b, "[]");
+    a->SetSelection(0, 4);  // "move"
+    MouseDrag(ScreenPointOf(a, c.pressAt), ScreenPointOf(c.target, c.dropAt), c.ctrl);
+    EXPECT_EQ(a->GetText(), c.a);
+    EXPECT_EQ(b->GetText(), c.b);
+    EXPECT_EQ(c.target->SelStart(), c.selStart) << "the dropped text is selected";
+    EXPECT_EQ(c.target->SelEnd(), c.selEnd);
+    EXPECT_FALSE(a->Dragging());
+    EXPECT_FALSE(c.target->DragOverState()) << "the drop caret is gone";
+    // One undo step puts the text back where it was.
+    a->Perform(EM_UNDO);
+    if (c.target == b) b->Perform(EM_UNDO);
+    EXPECT_EQ(a->GetText(), "move me|stay");
+    EXPECT_EQ(b->GetText(), "[]");
+  }
+  // Dropped onto itself: nothing changes.
+  SetText(a, "move me|stay");
+  a->SetSelection(0, 4);
+  MouseDrag(ScreenPointOf(a, 1), ScreenPointOf(a, 3), false);
+  EXPECT_EQ(a->GetText(), "move me|stay");
+  EXPECT_FALSE(a->Modified());
+}
+
+TEST_F(MemoDrop, TheViewScrollsWhileTextIsDraggedNearItsEdges) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + " " + std::string(60, 'x') + "\r\n";
+  SetText(b, text.c_str());
+  SetText(a, "abc");
+  a->SetSelection(0, 1);
+  ComPtr<IDataObject> data(a->CreateDataObject());
+  IDropTarget* target = b->DropTarget();
+  const int rows = b->Model().VisibleLines();
+  ASSERT_GT(rows, 6);
+  RECT client;
+  GetClientRect(b->Handle(), &client);
+  auto screen = [&](int x, int y) {
+    POINT q{x, y};
+    ClientToScreen(b->Handle(), &q);
+    return POINTL{q.x, q.y};
+  };
+  const int middleX = client.right / 2, middleY = rows * b->LineHeight() / 2;
+  const int nearBottom = rows * b->LineHeight() - b->LineHeight() / 2;
+  DWORD effect = DROPEFFECT_COPY;
+  target->DragEnter(data.get(), MK_LBUTTON, screen(middleX, middleY), &effect);
+  struct Step {
+    const char* name;
+    int x, y;
+    int32_t top, left;
+  } steps[] = {
+      {"in the middle nothing moves", middleX, middleY, 0, 0},
+      {"near the bottom one line down", middleX, nearBottom, 1, 0},
+      {"and one more each time", middleX, nearBottom, 2, 0},
+      {"near the right edge one column right", client.right - 2, middleY, 2, 1},
+      {"near the top one line up", middleX, 2, 1, 1},
+      {"near the left edge one column left", b->TextLeft() + 1, middleY, 1, 0},
+      {"in the top left corner up to the first line", b->TextLeft() + 1, 2, 0, 0},
+      {"and no further", b->TextLeft() + 1, 2, 0, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, screen(s.x, s.y), &effect);
+    EXPECT_EQ(b->TopLine(), s.top);
+    EXPECT_EQ(b->LeftColumn(), s.left);
+    // The drop caret stands at the character under the point in the moved view.
+    const int x = std::max<int>(s.x, b->TextLeft());
+    EXPECT_EQ(b->DropCaretPosition(), b->OffsetFromPoint({x, s.y}));
+  }
+  target->DragLeave();
+  EXPECT_EQ(b->GetText(), text);
 }

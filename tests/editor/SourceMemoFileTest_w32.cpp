@@ -16,12 +16,23 @@
 
 namespace {
 
+// A memo whose RTF and HTML writer can be made to fail.
+class TExportMemo : public TCustomSourceMemo {
+public:
+  using TCustomSourceMemo::TCustomSourceMemo;
+  bool FailExport = false;
+  void ExportSelection(TStream& stream, bool html) override {
+    if (FailExport) throw ESourceMemo("the writer failed");
+    TCustomSourceMemo::ExportSelection(stream, html);
+  }
+};
+
 class MemoFile : public testing::Test {
 protected:
   void SetUp() override {
     form = std::make_unique<TForm>(nullptr);
     form->SetBounds(60, 60, 520, 360);
-    memo = new TCustomSourceMemo(form.get());
+    memo = new TExportMemo(form.get());
     memo->SetParent(form.get());
     memo->SetBounds(4, 4, 500, 320);
     form->Show();
@@ -36,7 +47,7 @@ protected:
 
   TempDir dir;
   std::unique_ptr<TForm> form;
-  TCustomSourceMemo* memo = nullptr;
+  TExportMemo* memo = nullptr;
 };
 
 // Takes at most a few bytes per call, and nothing at all after a given number of calls; counts
@@ -195,9 +206,11 @@ TEST_F(MemoFile, AFailedSaveLeavesTheFileAndTheMemoAsTheyWere) {
     if (c.name == std::string("target held open without sharing"))
       held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (c.name == std::string("failing writer")) {
-      // The RTF writer raises (no export here): the error goes to the caller before any file is touched.
+      // The RTF writer raises: the error goes to the caller before any file is touched.
       memo->SaveFormat = msfRtf;
+      memo->FailExport = true;
       EXPECT_THROW(memo->SaveToFile(path), ESourceMemo);
+      memo->FailExport = false;
       memo->SaveFormat = msfText;
     } else {
       MsgBoxScript boxes({c.answer});
@@ -279,6 +292,48 @@ TEST_F(MemoFile, ASaveClearsTheLogOrKeepsItWithItsSavePoint) {
   EXPECT_EQ(memo->GetText(), "abcd");
   EXPECT_FALSE(memo->Modified());
   EXPECT_EQ(ReadWholeFile(path), "abcd");
+}
+
+TEST_F(MemoFile, RtfAndHtmlSavesWriteTheWholeColouredText) {
+  // A comment is one run: its characters come out together in both forms.
+  SendMessageA(memo->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("/* a<b & {c} */\r\np { margin: 0 }"));
+  struct Case {
+    int format;
+    WPARAM flag;
+    const char* head;
+    const char* comment;
+    const char* selected;
+    const char* tail;
+  } cases[] = {
+      {msfRtf, swfRtf, "{\\rtf1 \\deff1", "/* a<b & \\{c\\} */", "<b & ", "}}"},
+      {msfHtml, swfHtml, "<HTML><HEAD>", "/* a&lt;b &amp; {c} */", "&lt;b &amp; ", "</PRE></FONT></BODY></HTML>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    memo->SetSelection(4, 9);
+    const std::string path = dir.File("export.out");
+    memo->SaveFormat = c.format;
+    ASSERT_TRUE(memo->SaveToFile(path));
+    memo->SaveFormat = msfText;
+    const std::string bytes = ReadWholeFile(path);
+    EXPECT_EQ(bytes.rfind(c.head, 0), 0u) << bytes;
+    EXPECT_NE(bytes.find(c.comment), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("margin"), std::string::npos) << "the text after the selection too";
+    EXPECT_GE(bytes.size(), std::strlen(c.tail));
+    EXPECT_EQ(bytes.substr(bytes.size() - std::strlen(c.tail)), c.tail);
+    EXPECT_FALSE(memo->Modified());
+    EXPECT_EQ(Sel(), std::make_pair(4, 9)) << "the selection comes back";
+    EXPECT_EQ(memo->Perform(SM_UPDATELOCK), 0);
+
+    // The stream message writes only the selection in the same form.
+    TMemoryStream out;
+    EXPECT_GT(memo->Perform(SM_WRITESEL, c.flag, reinterpret_cast<LPARAM>(&out)), 0);
+    const std::string selection = out.DataString();
+    EXPECT_EQ(selection.rfind(c.head, 0), 0u);
+    EXPECT_NE(selection.find(c.selected), std::string::npos) << selection;
+    EXPECT_EQ(selection.find("/*"), std::string::npos) << selection;
+    EXPECT_EQ(selection.find("margin"), std::string::npos) << selection;
+  }
 }
 
 TEST_F(MemoFile, TheStreamMessagesInsertAndWriteTheSelection) {

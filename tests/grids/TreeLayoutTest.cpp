@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "grids/TreeListLayout.h"
 #include "tests/grids/TreeTestModel.h"
 
@@ -182,5 +185,104 @@ TEST(TreePanning, DirectionAndSpeed) {
     EXPECT_EQ(direction, c.direction) << c.p.X << "," << c.p.Y;
     EXPECT_EQ(speed, c.speed) << c.p.X << "," << c.p.Y;
     EXPECT_EQ(left, c.direction != 0);
+  }
+}
+
+namespace {
+// A tree whose groups end with row footers on the levels listed.
+class FooterTree : public TestTree {
+public:
+  std::vector<int> footerLevels;
+  bool IsLevelFooter(int Level) override {
+    return std::find(footerLevels.begin(), footerLevels.end(), Level) != footerLevels.end();
+  }
+};
+}  // namespace
+
+TEST(TreeLayout, RowFootersEndTheirGroups) {
+  // A (expanded): A1, A2 (expanded): A2a, A2b; B (collapsed): B1.
+  FooterTree t;
+  TgxTreeListNode* a = t.Add();
+  TgxTreeListNode* a1 = a->AddChild();
+  TgxTreeListNode* a2 = a->AddChild();
+  TgxTreeListNode* a2a = a2->AddChild();
+  TgxTreeListNode* a2b = a2->AddChild();
+  TgxTreeListNode* b = t.Add();
+  b->AddChild();
+  a->Expand(false);
+  a2->Expand(false);
+  t.footerLevels = {1, 2};
+  EXPECT_EQ(t.GetRowFooterCount(a2b), 0) << "no footers while ShowRowFooter is off";
+  t.SetShowRowFooter(true);
+  struct Case {
+    const char* name;
+    TgxTreeListNode* node;
+    std::vector<int> levels;
+  };
+  const Case cases[] = {
+      {"the last row under A2 ends A2's group, then A's", a2b, {2, 1}},
+      {"a first child ends nothing", a2a, {}},
+      {"an expanded node's children come after it", a2, {}},
+      {"a middle child", a1, {}},
+      {"top-level groups have no footer", b, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(t.GetRowFooterCount(c.node), static_cast<int>(c.levels.size()));
+    for (size_t k = 0; k < c.levels.size(); ++k) EXPECT_EQ(t.GetRowFooterLevel(c.node, static_cast<int>(k)), c.levels[k]);
+    EXPECT_EQ(t.GetRowFooterLevel(c.node, static_cast<int>(c.levels.size())), -1);
+  }
+  // Only the levels that have footers count; collapsing A2 makes A2 the last row of A's group.
+  t.footerLevels = {1};
+  EXPECT_EQ(t.GetRowFooterCount(a2b), 1);
+  EXPECT_EQ(t.GetRowFooterLevel(a2b, 0), 1);
+  a2->Collapse(false);
+  EXPECT_EQ(t.GetRowFooterCount(a2), 1);
+}
+
+TEST(TreeLayout, RowFootersAndPreviewInTheRowAndUnderThePointer) {
+  FooterTree t;
+  TgxTreeListNode* a = t.Add();
+  a->AddChild();
+  TgxTreeListNode* last = a->AddChild();
+  t.Add();
+  a->Expand(false);
+  t.footerLevels = {1};
+  t.SetShowRowFooter(true);
+  t.Sizes.RowHeight = 18;
+  t.Sizes.RowFooterLineHeight = 20;
+  t.Sizes.PreviewLineHeight = 11;
+  t.SetPreviewLines(2);
+  t.SetOptions(t.Options() | aoPreview);
+  TgxTreeListLayout L;
+  CalcTreeListLayout(t, {0, 0, 300, 400}, L);
+  ASSERT_EQ(L.RowEntries.size(), 4u);
+  const TgxLayoutRow& row = L.RowEntries[2];
+  ASSERT_EQ(row.Node, last);
+  // Cells, two preview lines and the footer, top to bottom.
+  EXPECT_EQ(row.Height, 18 + 2 * 11 + 2 + 20);
+  EXPECT_EQ(row.FooterCount, 1);
+  EXPECT_EQ(TreeListPreviewRect(t, L, 2), (TRect{0, row.Top + 18, 300, row.Top + 42}));
+  // The footer starts at the indent of the level it ends.
+  EXPECT_EQ(TreeListRowFooterRect(t, L, 2, 0), (TRect{16, row.Top + 42, 300, row.Top + 62}));
+  EXPECT_EQ(TreeListRowFooterRect(t, L, 2, 1), (TRect{-1, -1, -1, -1}));
+  EXPECT_EQ(TreeListRowFooterRect(t, L, 1, 0), (TRect{-1, -1, -1, -1}));
+  struct Hit {
+    TPoint p;
+    TgxTreeListHitKind kind;
+    int footer;
+  };
+  const Hit hits[] = {
+      {{100, row.Top + 5}, htLabel, -1},
+      {{100, row.Top + 30}, htPreview, -1},
+      {{100, row.Top + 50}, htRowFooter, 0},
+      {{5, row.Top + 50}, htIndent, -1},  // left of the footer: the row's indent
+  };
+  for (const Hit& h : hits) {
+    SCOPED_TRACE(h.p.Y - row.Top);
+    TgxTreeListHitInfo info = TreeListHitTest(t, L, h.p, 0);
+    EXPECT_EQ(info.Kind, h.kind);
+    EXPECT_EQ(info.FooterIndex, h.footer);
+    EXPECT_EQ(info.Node, last);
   }
 }

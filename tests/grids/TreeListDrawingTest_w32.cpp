@@ -1,0 +1,412 @@
+// Painting of TgxTreeList under Xvfb: what a paint takes it gives back (also when a handler throws).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "GuiHarness.h"
+#include "classlib/Application.h"
+#include "classlib/Forms.h"
+#include "grids/TreeListControl.h"
+
+namespace {
+
+// Live GDI objects of the process. Windows answers GetGuiResources; Wine leaves it a stub, but its
+// handle table accepts a bare table index (no generation bits) for a live entry, so the live entries
+// are counted one index at a time.
+int LiveGdiObjects() {
+  DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (n) return static_cast<int>(n);
+  int live = 0;
+  for (UINT_PTR i = 1; i < 0x10000; ++i)
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(i))) ++live;
+  return live;
+}
+
+class TreeDrawingTest : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(100, 100, 520, 340);
+    tree = new TgxTreeList(form.get());
+    tree->SetName("Tree");
+    tree->SetParent(form.get());
+    tree->SetBounds(8, 8, 480, 280);
+  }
+  void TearDown() override { Application->OnException = nullptr; }
+  // Name and Value in one band, a tree of two levels, grid lines and dotted tree lines.
+  void TwoColumns() {
+    tree->BeginUpdate();
+    const char* captions[] = {"Name", "Value"};
+    for (const char* caption : captions) {
+      TgxTreeListColumn* c = tree->CreateColumn();
+      c->SetCaption(caption);
+      c->SetWidth(150);
+    }
+    tree->SetShowGrid(true);
+    for (int i = 0; i < 4; ++i) {
+      TgxTreeListNode* n = Add(nullptr, {"group", std::to_string(i)});
+      Add(n, {"child", "a"});
+      Add(n, {"child", "b"});
+      n->Expand(false);
+    }
+    tree->EndUpdate();
+  }
+  TgxTreeListNode* Add(TgxTreeListNode* parent, std::initializer_list<std::string> texts) {
+    TgxTreeListNode* n = parent ? parent->AddChild() : tree->Add();
+    int i = 0;
+    for (const std::string& t : texts) n->SetStrings(i++, t);
+    return n;
+  }
+  void Show() {
+    form->Show();
+    tree->SetFocus();
+    gui::PumpUntilIdle();
+  }
+  void PaintNow() {
+    InvalidateRect(tree->Handle(), nullptr, FALSE);
+    UpdateWindow(tree->Handle());
+  }
+  std::unique_ptr<TForm> form;
+  TgxTreeList* tree = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TreeDrawingTest, PaintingGivesBackEveryObjectItTakes) {
+  TwoColumns();
+  tree->SetShowIndicator(true);
+  tree->SetShowBands(true);
+  tree->SetFocusedNode(tree->Items(1), 1, true);
+  Show();
+  PaintNow();
+  const int before = LiveGdiObjects();
+  {
+    // The count follows objects made and deleted.
+    HBRUSH probe = CreateSolidBrush(RGB(1, 2, 3));
+    EXPECT_EQ(LiveGdiObjects(), before + 1);
+    DeleteObject(probe);
+    EXPECT_EQ(LiveGdiObjects(), before);
+  }
+  for (int i = 0; i < 150; ++i) PaintNow();
+  EXPECT_LE(LiveGdiObjects(), before + 2);
+  // A cell handler that throws leaves the paint half done: the clipping region, the dotted line
+  // brush, the per-cell saved states and brushes still go back.
+  int failures = 0;
+  Application->OnException = [&](TObject*, const std::exception&) { ++failures; };
+  tree->OnCustomDrawCell = [](TObject*, TCanvas&, const TRect&, TgxTreeListNode* node, TgxTreeListColumn* column,
+                              bool, bool, bool, std::string&, TColor& color, TFont&, TAlignment&, bool&) {
+    color = clYellow;  // a brush of its own
+    if (column->Index() == 1 && node->Index() == 1) throw std::runtime_error("broken cell");
+  };
+  for (int i = 0; i < 150; ++i) PaintNow();
+  EXPECT_EQ(failures, 150);
+  EXPECT_LE(LiveGdiObjects(), before + 2);
+  // And the control still paints whole afterwards.
+  tree->OnCustomDrawCell = nullptr;
+  PaintNow();
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_GE(L.RowEntries.size(), 3u);
+  TRect cell = TreeListCellRect(*tree, L, 2, 1);
+  EXPECT_NE(gui::PixelOf(shot, cell.Left + 1, cell.Top + 1), clYellow);
+}
+
+namespace {
+int Count(const TBitmap& shot, const TRect& r, TColor rgb) {
+  int n = 0;
+  for (int y = std::max(0, r.Top); y < std::min(shot.Height(), r.Bottom); ++y)
+    for (int x = std::max(0, r.Left); x < std::min(shot.Width(), r.Right); ++x)
+      if (gui::PixelOf(shot, x, y) == rgb) ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(TreeDrawingTest, PreviewTextUnderTheRowsThatHaveOne) {
+  TwoColumns();
+  tree->SetOptions(tree->Options() | aoPreview);
+  tree->SetPreviewLines(2);
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += "wrapped words ";
+  // Groups have a preview (one short, the others long), their children none.
+  tree->OnGetPreviewText = [&](TObject*, TgxTreeListNode* node, std::string& text) {
+    if (node->Count() > 0) text = node->Index() == 0 ? "Short preview" : longText;
+  };
+  std::vector<std::string> drawn;
+  tree->OnCustomDrawPreviewCell = [&](TObject*, TCanvas&, const TRect&, TgxTreeListNode* node, bool, std::string&,
+                                      TColor& color, TColor&, TFont&, bool&) {
+    if (node->Index() == 1) color = clYellow;
+  };
+  tree->OnCustomDrawPreview = [&](TObject*, TCanvas&, const TRect&, TgxTreeListNode*, bool, const std::string& text,
+                                  bool&) { drawn.push_back(text); };
+  tree->LayoutChanged();
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_GE(L.RowEntries.size(), 5u);
+  const int line = tree->Sizes.PreviewLineHeight;
+  // Lines as the text needs them, at most PreviewLines; none for an empty text.
+  EXPECT_EQ(L.RowEntries[0].PreviewLines, 1);
+  EXPECT_EQ(L.RowEntries[1].PreviewLines, 0);
+  EXPECT_EQ(L.RowEntries[3].PreviewLines, 2);
+  EXPECT_EQ(L.RowEntries[0].Height, L.RowEntries[1].Height + line + 2);
+  EXPECT_EQ(L.RowEntries[3].Height, L.RowEntries[1].Height + 2 * line + 2);
+  TgxTreeListNode* second = tree->Items(1);
+  TRect preview = TreeListPreviewRect(*tree, L, 3);
+  ASSERT_EQ(L.RowEntries[3].Node, second);
+  TgxTreeListHitInfo hit = tree->HitTest({preview.Left + 100, preview.Top + 3});
+  EXPECT_EQ(hit.Kind, htPreview);
+  EXPECT_EQ(hit.Node, second);
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Short preview"), drawn.end());
+  gui::CaptureToFile(*form, "treelist-preview");
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  // The handler's colour fills the second group's strip; the third shows its text in the preview
+  // font's blue on the window colour; the first is part of the focused row's selection.
+  EXPECT_GT(Count(shot, preview, ColorToRGB(clYellow)), preview.Width() * preview.Height() / 2);
+  TRect first = TreeListPreviewRect(*tree, L, 0);
+  TRect third = TreeListPreviewRect(*tree, L, 6);
+  EXPECT_EQ(Count(shot, third, ColorToRGB(clYellow)), 0);
+  EXPECT_GT(Count(shot, third, ColorToRGB(clBlue)), 10);
+  EXPECT_GT(Count(shot, first, ColorToRGB(tree->HighlightColor)), first.Width() * (first.Height() - 1) / 2);
+  // A handler that draws the strip itself stops the drawing.
+  tree->OnCustomDrawPreviewCell = [&](TObject*, TCanvas& canvas, const TRect& r, TgxTreeListNode*, bool, std::string&,
+                                      TColor&, TColor&, TFont&, bool& done) {
+    canvas.Brush().SetColor(clLime);
+    canvas.FillRect(r);
+    done = true;
+  };
+  drawn.clear();
+  InvalidateRect(tree->Handle(), nullptr, FALSE);
+  UpdateWindow(tree->Handle());
+  EXPECT_TRUE(drawn.empty());
+  gui::CaptureToBitmap(*tree, shot);
+  EXPECT_GT(Count(shot, first, ColorToRGB(clLime)), first.Width() * (first.Height() - 1) / 2);
+}
+
+TEST_F(TreeDrawingTest, FooterPanelAndRowFootersWithTheirTexts) {
+  TwoColumns();
+  tree->SetShowFooter(true);
+  tree->SetShowRowFooter(true);
+  // The Value column has footer cells; the groups of level 1 (each group's children) end with one.
+  tree->OnIsExistFooterCell = [](TObject*, int column, bool& exist) { exist = column == 1; };
+  tree->OnIsLevelFooter = [](TObject*, int level, bool& exist) { exist = level == 1; };
+  tree->OnIsExistRowFooterCell = [](TObject*, TgxTreeListNode*, int column, int, bool& exist) { exist = column == 1; };
+  tree->OnGetFooterCellText = [](TObject*, TgxTreeListNode* node, int column, int index, std::string& text) {
+    text = node ? "sum of " + node->Parent()->Strings(1) + " #" + std::to_string(index) : "total " + std::to_string(column);
+  };
+  struct Drawn {
+    TgxTreeListNode* node;
+    int column, index;
+    std::string text;
+  };
+  std::vector<Drawn> footers;
+  tree->OnCustomDrawFooter = [&](TObject*, TCanvas&, const TRect&, TgxTreeListNode* node, TgxTreeListColumn* column,
+                                 std::string& text, TColor& color, TFont&, TAlignment&, bool&) {
+    footers.push_back({node, column->Index(), -1, text});
+    color = clYellow;
+  };
+  tree->OnCustomDrawFooterNode = [&](TObject*, TCanvas&, const TRect&, TgxTreeListNode* node,
+                                     TgxTreeListColumn* column, int index, std::string& text, TColor&, TFont&,
+                                     TAlignment&, bool&) { footers.push_back({node, column->Index(), index, text}); };
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_FALSE(L.Footer.IsEmpty());
+  ASSERT_GE(L.RowEntries.size(), 3u);
+  // The first group's last child carries the footer under its row.
+  TgxTreeListNode* last = tree->Items(0)->Items(1);
+  const TgxLayoutRow& row = L.RowEntries[2];
+  ASSERT_EQ(row.Node, last);
+  EXPECT_EQ(row.FooterCount, 1);
+  EXPECT_EQ(row.Height, L.RowEntries[1].Height + tree->Sizes.RowFooterLineHeight);
+  EXPECT_EQ(L.RowEntries[1].FooterCount, 0);
+  bool panel = false, rowFooter = false;
+  for (const Drawn& d : footers) {
+    if (!d.node && d.column == 1 && d.text == "total 1") panel = true;
+    if (d.node == last && d.column == 1 && d.index == 0 && d.text == "sum of 0 #0") rowFooter = true;
+    EXPECT_EQ(d.column, 1) << "only the cells that exist are drawn";
+  }
+  EXPECT_TRUE(panel);
+  EXPECT_TRUE(rowFooter);
+  TRect footer = TreeListRowFooterRect(*tree, L, 2, 0);
+  TgxTreeListHitInfo hit = tree->HitTest({200, footer.Top + 4});
+  EXPECT_EQ(hit.Kind, htRowFooter);
+  EXPECT_EQ(hit.FooterIndex, 0);
+  EXPECT_EQ(hit.Column, 1);
+  EXPECT_EQ(hit.Node, last);
+  EXPECT_EQ(tree->HitTest({200, L.Footer.Top + 6}).Kind, htFooter);
+  gui::CaptureToFile(*form, "treelist-footers");
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  // The footer panel's Value cell in the handler's colour, the Name part in the header colour; the
+  // row footer in RowFooterColor.
+  const TgxLayoutHeader& value = L.Headers[static_cast<size_t>(L.HeaderOf(1))];
+  EXPECT_GT(Count(shot, {value.Rect.Left, L.Footer.Top, value.Rect.Right, L.Footer.Bottom}, ColorToRGB(clYellow)), 100);
+  EXPECT_EQ(Count(shot, {L.Footer.Left, L.Footer.Top, value.Rect.Left, L.Footer.Bottom}, ColorToRGB(clYellow)), 0);
+  EXPECT_GT(Count(shot, footer, ColorToRGB(tree->RowFooterColor)), 100);
+}
+
+TEST_F(TreeDrawingTest, OutlookGroupRowsInTheirLevelColours) {
+  TwoColumns();
+  tree->SetPaintStyle(psOutlook);
+  tree->OnGetLevelColor = [](TObject*, int level, TColor& color) { color = level == 0 ? clYellow : clAqua; };
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  tree->SetFocusedNode(tree->Items(3), 1, true);
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_GE(L.RowEntries.size(), 4u);
+  gui::CaptureToFile(*form, "treelist-outlook");
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  auto cellPixel = [&](int row, int column) {
+    TRect cell = TreeListCellRect(*tree, L, row, L.HeaderOf(column));
+    return gui::PixelOf(shot, cell.Right - 3, cell.Top + 2);
+  };
+  // A group row's cells and indent in its level's colour; a child row's in the control colour.
+  EXPECT_EQ(cellPixel(0, 1), ColorToRGB(clYellow));
+  EXPECT_EQ(cellPixel(0, 0), ColorToRGB(clYellow));
+  EXPECT_EQ(cellPixel(1, 1), ColorToRGB(tree->Color()));
+  // Without level colours a group row takes GroupNodeColor.
+  tree->OnGetLevelColor = nullptr;
+  tree->GroupNodeColor = clFuchsia;
+  InvalidateRect(tree->Handle(), nullptr, FALSE);
+  UpdateWindow(tree->Handle());
+  gui::CaptureToBitmap(*tree, shot);
+  EXPECT_EQ(cellPixel(0, 1), ColorToRGB(clFuchsia));
+}
+
+TEST_F(TreeDrawingTest, FixedBandLinesBesideTheFixedBands) {
+  TwoColumns();
+  tree->BeginUpdate();
+  tree->Bands().Add();
+  tree->Columns(1)->SetBandIndex(1);
+  tree->SetShowBands(true);
+  tree->Bands().Items(0)->SetFixed(bfLeft);
+  tree->EndUpdate();
+  tree->SetFixedBandLineWidth(3);
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_FALSE(L.FixedLeft.IsEmpty());
+  ASSERT_GE(L.RowEntries.size(), 2u);
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  const int y = L.RowEntries[1].Top + 3;
+  const TColor frame = GetSysColor(COLOR_WINDOWFRAME);
+  for (int x = L.FixedLeft.Right - 3; x < L.FixedLeft.Right; ++x) EXPECT_EQ(gui::PixelOf(shot, x, y), frame) << x;
+  EXPECT_NE(gui::PixelOf(shot, L.FixedLeft.Right - 5, y), frame);
+}
+
+TEST_F(TreeDrawingTest, NewItemRowUnderTheHeaders) {
+  TwoColumns();
+  tree->SetShowIndicator(true);
+  int newItemCells = 0;
+  tree->OnCustomDrawCell = [&](TObject*, TCanvas&, const TRect&, TgxTreeListNode* node, TgxTreeListColumn*, bool, bool,
+                               bool newItemRow, std::string& text, TColor& color, TFont&, TAlignment&, bool&) {
+    if (!newItemRow) return;
+    EXPECT_EQ(node, nullptr);
+    ++newItemCells;
+    text = "new";
+    color = clYellow;
+  };
+  tree->SetShowNewItemRow(true);
+  Show();
+  EXPECT_TRUE(tree->IsNewItemRowShown());
+  TgxTreeListLayout L = tree->Layout();
+  EXPECT_EQ(L.NewItemRow.Height(), tree->DefaultRowHeight() + 6);
+  EXPECT_EQ(L.NewItemRow.Top, L.HeaderPanel.Bottom);
+  EXPECT_EQ(L.Rows.Top, L.NewItemRow.Bottom);
+  EXPECT_EQ(newItemCells, 2);
+  TgxTreeListHitInfo hit = tree->HitTest({L.Rows.Left + 200, L.NewItemRow.Top + 3});
+  EXPECT_EQ(hit.Kind, htNewItemRow);
+  EXPECT_EQ(hit.Column, 1);
+  gui::CaptureToFile(*form, "treelist-new-item-row");
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  EXPECT_GT(Count(shot, {L.Rows.Left, L.NewItemRow.Top, L.Rows.Right, L.NewItemRow.Top + tree->DefaultRowHeight()},
+                  ColorToRGB(clYellow)),
+            200);
+  // The insert glyph in the indicator cell.
+  EXPECT_GT(Count(shot, L.NewItemIndicator, ColorToRGB(clBlack)), 3);
+  // Switched off, the rows move back up under the headers.
+  tree->SetShowNewItemRow(false);
+  EXPECT_FALSE(tree->IsNewItemRowShown());
+  EXPECT_EQ(tree->Layout().Rows.Top, L.HeaderPanel.Bottom);
+}
+
+TEST_F(TreeDrawingTest, DraggedNodeExpandsTheNodeUnderItAndScrollsAtTheTop) {
+  TwoColumns();
+  for (int i = 0; i < 10; ++i) Add(nullptr, {"more", std::to_string(i)});
+  tree->Items(1)->Collapse(false);
+  tree->DragMode = TDragMode::dmAutomatic;
+  tree->WaitForExpandNodeTime = 150;
+  std::vector<TgxTreeListNode*> begun;
+  tree->OnBeginDragNode = [&](TObject*, TgxTreeListNode* node) { begun.push_back(node); };
+  tree->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  int ended = 0;
+  tree->OnEndDrag = [&](TObject*, TObject*, int, int) { ++ended; };
+  Show();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  TgxTreeListNode* dragged = tree->Items(0)->Items(0);
+  TgxTreeListNode* collapsed = tree->Items(1);
+  TRect from = tree->GetNodeRowRect(dragged);
+  TRect over = tree->GetNodeRowRect(collapsed);
+  const TPoint start{200, from.Top + 4}, target{200, over.Top + 4};
+  TPoint screen = tree->ClientToScreen(start);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseDown(*tree, start);
+  screen = tree->ClientToScreen(target);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseMove(*tree, target);
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodeDragging);
+  EXPECT_EQ(tree->DragNode(), dragged);
+  ASSERT_EQ(begun.size(), 1u);
+  EXPECT_EQ(begun[0], dragged);
+  // The focus follows the pointer; the node under it expands once the pointer rests on it.
+  EXPECT_EQ(tree->FocusedNode(), collapsed);
+  EXPECT_FALSE(collapsed->Expanded());
+  EXPECT_TRUE(gui::PumpUntil([&] { return collapsed->Expanded(); }, 3000));
+  gui::MouseUp(*tree, target);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(tree->DragNode(), nullptr);
+
+  // Held on the top row of a scrolled tree, the focus and the rows move up to the first node.
+  tree->SetTopIndex(4);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(tree->TopIndex(), 4);
+  TgxTreeListLayout L = tree->Layout();
+  const TPoint down{200, L.RowEntries[2].Top + 4}, top{200, L.RowEntries[0].Top + 4};
+  screen = tree->ClientToScreen(down);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseDown(*tree, down);
+  screen = tree->ClientToScreen(top);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseMove(*tree, top);
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodeDragging);
+  EXPECT_TRUE(gui::PumpUntil([&] { return tree->TopIndex() == 0; }, 3000));
+  EXPECT_EQ(tree->FocusedNode(), tree->Items(0));
+  gui::MouseUp(*tree, top);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+}
+
+TEST_F(TreeDrawingTest, BandHeaderAndPreviewFontsFollowTheParentFont) {
+  TwoColumns();
+  Show();
+  form->Font().SetName("Courier New");
+  form->Font().SetSize(14);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(tree->ParentFont());
+  EXPECT_EQ(tree->Font().Name(), "Courier New");
+  for (TFont* f : {&tree->BandFont(), &tree->HeaderFont(), &tree->PreviewFont()}) {
+    EXPECT_EQ(f->Name(), "Courier New");
+    EXPECT_EQ(f->Size(), 14);
+  }
+  EXPECT_EQ(tree->PreviewFont().Color(), clBlue);
+  EXPECT_EQ(tree->HeaderFont().Color(), tree->Font().Color());
+  // The header row grew with the font.
+  EXPECT_GT(tree->Sizes.HeaderRowHeight, 20);
+}
