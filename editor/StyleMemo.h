@@ -5,6 +5,7 @@
 // URLs and property names. The rule logic itself is windowless (editor/StyleSheetEditor.h).
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 // The window headers first: the class library's string list and windows.h agree on its names then.
@@ -107,6 +108,14 @@ public:
   void ShowPropertyHelpLink();
   void HidePropertyHelpLink();
 
+  // ---- The completion list. ----
+  // Inherited, then the list (a style list) answers its questions from this editor's scans.
+  void SetInsight(TkqInsightBase* list) override;
+  // After ":" the values of the property before it, after ";" or "{" the properties; below the caret.
+  void ShowInsight();
+  // A property taken: its values follow after the list's delay; a value taken: the rule was edited.
+  void InsightInserted() override;
+
   // ---- The editor base's operations, with the rule tracking. ----
   // Replaces the whole text; no rule events fire meanwhile.
   void SetText(const std::string& text) override;
@@ -165,6 +174,8 @@ private:
   // A new text: no link, no owned or other ranges, no folds, no mark.
   void ForgetTextState();
 
+  class TInsightView;
+  std::unique_ptr<TInsightView> insightView_;
   TRuleTracker tracker_;
   bool tripleClickSelectsRule_ = true;
   TColor ruleMarkColor_ = static_cast<TColor>(0x80000018);  // clInfoBk

@@ -11,6 +11,7 @@
 #include "core/CssText.h"
 #include "core/SettingIds.h"
 #include "core/Settings.h"
+#include "editor/InsightPopup.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 
@@ -72,7 +73,30 @@ TkqStyleMemo::TkqStyleMemo(TComponent* owner) : TkqSourceMemoBase(owner) {
   SetTripleClickSelectsRule(true);
 }
 
+// What the style completion list asks of the text, answered by the editor's own rule scans.
+class TkqStyleMemo::TInsightView : public TStyleInsightEditor {
+public:
+  explicit TInsightView(TkqStyleMemo& memo) : memo_(memo) {}
+  bool CaretInsideRule() override { return memo_.CaretInsideRule(); }
+  char CharBeforeCaret() override { return memo_.TkqSourceMemoBase::CharBeforeCaret(); }
+  char FindNonBlank() override {
+    int32_t position = 0;
+    char c = 0;
+    return memo_.TkqSourceMemoBase::FindNonBlank(false, position, c) ? c : '\0';
+  }
+  std::string GetPropertyAtCaret() override {
+    std::string name;
+    return memo_.GetPropertyAtCaret(name) ? name : std::string();
+  }
+  bool HasSelection() override { return memo_.SelStart() != memo_.SelEnd(); }
+  char CharAfterSelection() override { return memo_.Scanner().At(memo_.SelEnd()); }
+
+private:
+  TkqStyleMemo& memo_;
+};
+
 TkqStyleMemo::~TkqStyleMemo() {
+  SetInsight(nullptr);
   RemoveOwnedRanges();
   if (styleDefinition_) styleDefinition_->RemoveFreeNotification(this);
 }
@@ -386,6 +410,59 @@ void TkqStyleMemo::DoNewSelector(const std::string& selector) {
   std::string name = selector;
   if (name.empty() && !GetSelectorAtCaret(name)) return;
   OnNewSelector(this, name);
+}
+
+// ---- The completion list --------------------------------------------------------------------------
+
+void TkqStyleMemo::SetInsight(TkqInsightBase* list) {
+  TkqSourceMemoBase::SetInsight(list);
+  auto* style = dynamic_cast<TkqStyleInsight*>(list);
+  if (!style) return;
+  style->SetMemo(this);
+  if (!insightView_) insightView_ = std::make_unique<TInsightView>(*this);
+  style->Model().Editor = insightView_.get();
+}
+
+void TkqStyleMemo::ShowInsight() {
+  auto* list = dynamic_cast<TkqStyleInsight*>(Insight());
+  if (!list) {
+    TkqSourceMemoBase::ShowInsight();
+    return;
+  }
+  if (ReadOnly()) return;
+  const TRuleScanner scanner = Scanner();
+  int32_t at = 0;
+  char c = 0;
+  if (!FindNonBlank(false, at, c)) c = 0;
+  if (c == ':') {
+    // The property before the ":", back to the ";" or "{" that starts its declaration.
+    int32_t p = at - 1;
+    while (p >= 0 && scanner.At(p) != ';' && scanner.At(p) != kRuleOpenBrace && scanner.At(p) != kRuleCloseBrace) --p;
+    if (p < 0 || scanner.At(p) == kRuleCloseBrace) return;
+    const std::string name = Trim(StoredRange(Store(), p + 1, at - p - 1));
+    if (name.empty()) return;
+    list->ShowValuesFor(name);
+  } else if (c == ';' || c == kRuleOpenBrace) {
+    list->Model().Mode = TkqStyleInsightModel::smProperties;
+    list->FillList();
+  } else if (list->Count() == 0) {
+    list->FillList();
+  }
+  if (list->Count() == 0) return;
+  const TPoint p = GetInsightPosition(list->AutoWidth(), list->PopupHeight());
+  list->Popup(p.X, p.Y, -1);
+}
+
+void TkqStyleMemo::InsightInserted() {
+  auto* list = dynamic_cast<TkqStyleInsight*>(Insight());
+  if (!list || list->Mode() != TkqStyleInsightModel::smProperties) {
+    DoRuleUpdated();
+    return;
+  }
+  const std::string& text = list->LastSelected;
+  if (!InsightEnabled || text.empty()) return;
+  // "name: " went in: the values of that name follow, after the list's delay.
+  list->TriggerFired(' ');
 }
 
 // ---- Folding --------------------------------------------------------------------------------------

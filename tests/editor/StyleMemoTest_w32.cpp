@@ -11,6 +11,7 @@
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "classlib/Forms.h"
+#include "editor/InsightPopup.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/StyleMemo.h"
@@ -427,4 +428,41 @@ TEST_F(StyleMemoWindow, ADefinitionIsHeldOnlyWhileItLives) {
   second.reset();
   EXPECT_EQ(memo->StyleDefinition(), nullptr);
   EXPECT_FALSE(memo->ValidateDeclarationAtCaret());
+}
+
+TEST_F(StyleMemoWindow, TheCompletionListOffersWhatTheCaretStandsAfter) {
+  auto list = std::make_unique<TkqStyleInsight>(nullptr);
+  list->SetStyleDefinition(definition.get());
+  list->SetDelay(250);
+  memo->SetInsight(list.get());
+  Load("h1 { color:  }\r\np {  }\r\n");
+  // After ":" the values of the property before it; after "{" the properties.
+  memo->SetCaretPosition(Offset("color:") + 7);
+  memo->ShowInsight();
+  EXPECT_TRUE(list->Showing());
+  EXPECT_EQ(list->Mode(), TkqStyleInsightModel::smValues);
+  EXPECT_EQ(list->PropertyName(), "color");
+  list->Hide();
+  memo->SetCaretPosition(Offset("p {") + 4);
+  memo->ShowInsight();
+  EXPECT_TRUE(list->Showing());
+  EXPECT_EQ(list->Mode(), TkqStyleInsightModel::smProperties);
+  // A property taken: its values follow after the delay. A value taken: the rule was edited.
+  int colour = -1;
+  for (int i = 0; i < list->Count() && colour < 0; ++i) {
+    TkqInsightRecord record;
+    if (list->GetItemRecord(i, record) && record.Text == "color") colour = i;
+  }
+  ASSERT_GE(colour, 0);
+  list->SetItemIndex(colour);
+  events.clear();
+  list->TakeSelected();
+  EXPECT_TRUE(list->Waiting());
+  EXPECT_TRUE(events.empty());
+  ASSERT_TRUE(gui::PumpUntil([&] { return list->Showing(); }, 5000));
+  EXPECT_EQ(list->Mode(), TkqStyleInsightModel::smValues);
+  list->SetItemIndex(list->Count() - 1);
+  list->TakeSelected();
+  EXPECT_EQ(events, std::vector<std::string>{"updated"});
+  memo->SetInsight(nullptr);
 }
