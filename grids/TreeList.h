@@ -300,6 +300,8 @@ private:
   TgxTreeListNode* dragNode_ = nullptr;
   TgxTreeListNode* expandNode_ = nullptr;
   int dragScrollDir_ = 0, focusScrollDir_ = 0;
+  // The drag timers running: 1 side scroll, 2 focus scroll, 4 expand.
+  unsigned dragTimers_ = 0;
   void KillDragTimers();
   void DragScrollTick();
   void FocusScrollTick();

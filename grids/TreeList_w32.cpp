@@ -445,15 +445,17 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
         if (state_ == TgxTreeListState::Idle) ShowEditor();
         return;
       }
-      if (Message.WParam == kDragScrollTimer) {
+      // Only the drag timers this tree runs: a timer message of another kind (a callback timer,
+      // or one that is not running) with the same number goes on.
+      if (Message.LParam == 0 && Message.WParam == kDragScrollTimer && (dragTimers_ & 1)) {
         DragScrollTick();
         return;
       }
-      if (Message.WParam == kFocusScrollTimer) {
+      if (Message.LParam == 0 && Message.WParam == kFocusScrollTimer && (dragTimers_ & 2)) {
         FocusScrollTick();
         return;
       }
-      if (Message.WParam == kDragExpandTimer) {
+      if (Message.LParam == 0 && Message.WParam == kDragExpandTimer && (dragTimers_ & 4)) {
         DragExpandTick();
         return;
       }
@@ -2169,14 +2171,14 @@ void TCustomgxTreeList::DragOver(TObject* Source, int X, int Y, TDragState State
   if (IsDragExpand() && hit.Node) {
     // Waits anew while the pointer moves; the node expands once it stays on it.
     expandNode_ = hit.Node;
-    SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime), nullptr);
+    if (SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime), nullptr)) dragTimers_ |= 4;
   }
   if (!IsDragScroll()) return;
   TgxTreeListLayout L = Layout();
   constexpr int edge = 12;
   if (X < L.Rows.Left + edge || X >= L.Rows.Right - edge) {
     dragScrollDir_ = X < L.Rows.Left + edge ? -1 : 1;
-    SetTimer(Handle(), kDragScrollTimer, 100, nullptr);
+    if (SetTimer(Handle(), kDragScrollTimer, 100, nullptr)) dragTimers_ |= 1;
   }
   if (!hit.Node || hit.Row < 0) return;
   if (hit.Node != FocusedNode()) SetFocusedNode(hit.Node, FocusedColumn(), false);
@@ -2185,7 +2187,7 @@ void TCustomgxTreeList::DragOver(TObject* Source, int X, int Y, TDragState State
     focusScrollDir_ = -1;
   else if (hit.Row >= L.LastFullRow && L.LastFullRow >= 0 && !IsLastNode(hit.Node))
     focusScrollDir_ = 1;
-  if (focusScrollDir_ != 0) SetTimer(Handle(), kFocusScrollTimer, 100, nullptr);
+  if (focusScrollDir_ != 0 && SetTimer(Handle(), kFocusScrollTimer, 100, nullptr)) dragTimers_ |= 2;
 }
 
 void TCustomgxTreeList::DoEndDrag(TObject* Target, int X, int Y) {
@@ -2202,10 +2204,11 @@ void TCustomgxTreeList::DoEndDrag(TObject* Target, int X, int Y) {
 }
 
 void TCustomgxTreeList::KillDragTimers() {
-  if (!HandleAllocated()) return;
-  KillTimer(Handle(), kDragScrollTimer);
-  KillTimer(Handle(), kFocusScrollTimer);
-  KillTimer(Handle(), kDragExpandTimer);
+  if (!HandleAllocated() || !dragTimers_) return;
+  if (dragTimers_ & 1) KillTimer(Handle(), kDragScrollTimer);
+  if (dragTimers_ & 2) KillTimer(Handle(), kFocusScrollTimer);
+  if (dragTimers_ & 4) KillTimer(Handle(), kDragExpandTimer);
+  dragTimers_ = 0;
 }
 
 void TCustomgxTreeList::DragScrollTick() {
@@ -2215,6 +2218,7 @@ void TCustomgxTreeList::DragScrollTick() {
   const bool can = dragScrollDir_ < 0 ? leftCoord_ > 0 : dragScrollDir_ > 0 && leftCoord_ < scrollable;
   if (!dragging || !can) {
     KillTimer(Handle(), kDragScrollTimer);
+    dragTimers_ &= ~1u;
     return;
   }
   SetLeftCoord(leftCoord_ + 32 * dragScrollDir_);
@@ -2225,12 +2229,14 @@ void TCustomgxTreeList::FocusScrollTick() {
   TgxTreeListNode* focused = FocusedNode();
   if (state_ != TgxTreeListState::NodeDragging || !focused || focusScrollDir_ == 0) {
     KillTimer(Handle(), kFocusScrollTimer);
+    dragTimers_ &= ~2u;
     return;
   }
   const int rows = DisplayRowCount();
   const int next = std::clamp(DisplayPosOf(focused) + focusScrollDir_, 0, std::max(0, rows - 1));
   if (rows == 0 || NodeAtDisplayPos(next) == focused) {
     KillTimer(Handle(), kFocusScrollTimer);
+    dragTimers_ &= ~2u;
     return;
   }
   SetFocusedNode(NodeAtDisplayPos(next), FocusedColumn(), true);
@@ -2239,6 +2245,7 @@ void TCustomgxTreeList::FocusScrollTick() {
 
 void TCustomgxTreeList::DragExpandTick() {
   KillTimer(Handle(), kDragExpandTimer);
+  dragTimers_ &= ~4u;
   TgxTreeListNode* node = expandNode_;
   if (!node || !Dragging()) return;
   // Only while the pointer is still on that node.
@@ -2248,7 +2255,7 @@ void TCustomgxTreeList::DragExpandTick() {
   if (GetNodeAt(client.X, client.Y) != node) return;
   if (IsDragCollapse()) {
     node->SetExpanded(!node->Expanded());
-    SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime * 2), nullptr);
+    if (SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime * 2), nullptr)) dragTimers_ |= 4;
   } else if (!node->Expanded()) {
     node->SetExpanded(true);
   }
