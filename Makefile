@@ -13,7 +13,7 @@ FUZZ_JOBS    ?= 1
 comma := ,
 
 .PHONY: all deps build build-win32 build-win64 build-wintest build-native build-fuzz install run test test-win32 \
-        test-native bench fuzz clean
+        test-native bench fuzz check-export clean
 
 # The program ships as 32-bit. A machine that cannot run 32-bit code (some virtual machines) runs the
 # Windows tests and the program on the 64-bit build under wine64. Decided when a recipe runs, after deps.
@@ -73,6 +73,12 @@ test-win32: deps build-win32 build-wintest
 	@bash tools/run-tests.sh $(WINTEST) /nonexistent $(if $(T),-R '$(T)')
 test-native: deps build-native
 	@cd $(NAT) && ctest --output-on-failure $(if $(T),-R '$(T)')
+
+# The HTML and RTF export of a sample sheet as Chromium and LibreOffice show them, as pictures under
+# $(BUILD)/export-check to compare by eye with the editor's own (installs both when missing).
+check-export: deps
+	@bash tools/check-export.sh $(if $(HOST_I386),$(WIN) cmake/mingw-i686.cmake,$(WIN64) cmake/mingw-x86_64.cmake) \
+	  $(BUILD)/export-check $(JOBS)
 
 # One benchmark, natively and under Wine: make bench B=sheet
 bench: deps

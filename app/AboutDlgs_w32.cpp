@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/FormParts.h"
 #include "app/HtmlTextLabel.h"
 #include "app/Pictures.h"
 #include "classlib/Application.h"
@@ -15,14 +16,6 @@ namespace {
 constexpr int kWelcomeCaption = 61585, kWelcomeText = 61586, kTagLine = 61587, kHomePageLink = 61588,
               kSupportLink = 61589, kEvaluationLink = 61590, kOK = 61502;
 constexpr TColor kFrameColor = static_cast<TColor>(0x703018);  // the logo's navy (BGR)
-
-template <class T>
-T* Place(TWinControl* parent, int left, int top, int width, int height) {
-  auto* c = new T(parent);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

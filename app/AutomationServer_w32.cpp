@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "classlib/Application.h"
 
@@ -76,6 +77,9 @@ void ObjectReleased() {
   if (--objectCount_ == 0 && ComServer::OnLastRelease) ComServer::OnLastRelease();
 }
 
+constexpr DISPID kOpenFileId = 6;
+constexpr DISPID kEditStyleId = 8;
+
 // One automation object per client connection.
 class TMVLiteApplication final : public IApplication, public ISupportErrorInfo {
 public:
@@ -131,7 +135,46 @@ public:
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* excep, UINT* argErr) override {
-    return DispInvoke(static_cast<IApplication*>(this), typeInfo_, id, flags, params, result, excep, argErr);
+    if (!params || params->cNamedArgs != 0 || params->cArgs == 0 || (id != kEditStyleId && id != kOpenFileId))
+      return DispInvoke(static_cast<IApplication*>(this), typeInfo_, id, flags, params, result, excep, argErr);
+    // The arguments in reverse order, as DISPPARAMS holds them: the first written one is the last.
+    std::vector<VARIANTARG> args(params->rgvarg, params->rgvarg + params->cArgs);
+    // A script passes its variable by reference as a VARIANT; the [in, out] string parameter wants
+    // the string itself: the variable is made a string, and its string passed by reference.
+    VARIANTARG& text = args.back();
+    if (text.vt == (VT_BYREF | VT_VARIANT) && text.pvarVal) {
+      VARIANT* variable = text.pvarVal;
+      if (variable->vt == (VT_BYREF | VT_BSTR)) {
+        text.vt = VT_BYREF | VT_BSTR;
+        text.pbstrVal = variable->pbstrVal;
+      } else if (variable->vt == VT_BSTR || SUCCEEDED(VariantChangeType(variable, variable, 0, VT_BSTR))) {
+        text.vt = VT_BYREF | VT_BSTR;
+        text.pbstrVal = &variable->bstrVal;
+      }
+    }
+    // EditStyle's host name is optional without a default: left out, the type library would hand
+    // the member an error code in place of a string. A script that leaves out the trailing
+    // arguments passes an empty host name (and no owner window).
+    UINT filled = 0;
+    BSTR emptyHost = nullptr;
+    if (id == kEditStyleId && args.size() >= 2 && args.size() < 4) {
+      filled = static_cast<UINT>(4 - args.size());
+      std::vector<VARIANTARG> front(filled);
+      for (VARIANTARG& v : front) VariantInit(&v);
+      emptyHost = SysAllocString(L"");
+      front[0].vt = VT_BSTR;
+      front[0].bstrVal = emptyHost;
+      if (filled == 2) {
+        front[1].vt = VT_I4;
+        front[1].lVal = 0;
+      }
+      args.insert(args.begin(), front.begin(), front.end());
+    }
+    DISPPARAMS all = {args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    HRESULT hr = DispInvoke(static_cast<IApplication*>(this), typeInfo_, id, flags, &all, result, excep, argErr);
+    if (FAILED(hr) && argErr && *argErr >= filled) *argErr -= filled;
+    SysFreeString(emptyHost);
+    return hr;
   }
 
   // ISupportErrorInfo

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/ColorSets.h"
+#include "app/FormParts.h"
 #include "classlib/Application.h"
 #include "classlib/Dialogs.h"
 #include "classlib/MsgBox.h"
@@ -23,14 +24,6 @@ using namespace colorsets;
 namespace {
 
 std::unique_ptr<TfColorPicker> g_picker;
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, int left, int top, int width, int height) {
-  auto* c = new T(owner);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 std::string Hex2(int v) {
   static const char* digits = "0123456789ABCDEF";
@@ -55,15 +48,7 @@ std::string CustomKey() { return SettingsBaseKey() + "\\PickerCustomColors"; }
 
 }  // namespace
 
-TfColorPicker* ColorPicker(bool reset) {
-  if (!g_picker) g_picker = std::make_unique<TfColorPicker>(nullptr);
-  if (reset) {
-    g_picker->OnPicked = nullptr;
-    g_picker->OnPreview = nullptr;
-    g_picker->OnCancelled = nullptr;
-  }
-  return g_picker.get();
-}
+TfColorPicker* ColorPicker(bool reset) { return SharedPicker(g_picker, reset); }
 
 void FreeColorPicker() { g_picker.reset(); }
 
@@ -150,12 +135,7 @@ TfColorPicker::TfColorPicker(TComponent* owner) : TForm(owner) {
   lblSelectedColor->Transparent = true;
   lblSelectedColor->SetCaption("");
 
-  btnOK = Place<TButton>(this, this, 138, 298, 75, 24);
-  btnOK->SetCaption(LoadResString(61502));
-  btnOK->SetDefault(true);
-  btnCancel = Place<TButton>(this, this, 219, 298, 75, 24);
-  btnCancel->SetCaption(LoadResString(61503));
-  btnCancel->Cancel = true;
+  PlaceOkCancel(this, this, 138, 298, 75, 24, 6, btnOK, btnCancel, false);
 
   tmrEyeDrop = new TTimer(this);
   tmrEyeDrop->SetInterval(200);

@@ -7,6 +7,7 @@
 
 #include "app/FontLists.h"
 #include "app/FontValue.h"
+#include "app/FormParts.h"
 #include "classlib/Application.h"
 #include "classlib/ResStrings.h"
 #include "core/FontGroups.h"
@@ -17,14 +18,6 @@
 namespace {
 
 std::unique_ptr<TfFontPicker> g_picker;
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, int left, int top, int width, int height) {
-  auto* c = new T(owner);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 constexpr int kCheckWidth = 16;
 
@@ -200,15 +193,7 @@ void TkqFontCheckListBox::KeyPress(char& key) {
 
 // ---- TfFontPicker ----
 
-TfFontPicker* FontPicker(bool reset) {
-  if (!g_picker) g_picker = std::make_unique<TfFontPicker>(nullptr);
-  if (reset) {
-    g_picker->OnPicked = nullptr;
-    g_picker->OnPreview = nullptr;
-    g_picker->OnCancelled = nullptr;
-  }
-  return g_picker.get();
-}
+TfFontPicker* FontPicker(bool reset) { return SharedPicker(g_picker, reset); }
 
 void FreeFontPicker() { g_picker.reset(); }
 
@@ -246,13 +231,9 @@ TfFontPicker::TfFontPicker(TComponent* owner) : TForm(owner) {
   btnGroups->SetCaption("G");
   btnGroups->SetHint(LoadResString(61552));
   btnGroups->OnClick = [this](TObject*) { ShowGroupsMenu(); };
-  btnOK = Place<TButton>(this, this, 0, 0, 60, 23);
-  btnOK->SetCaption(LoadResString(61553));
-  btnOK->SetDefault(true);
+  // Placed by Resize.
+  PlaceOkCancel(this, this, 0, 0, 60, 23, 0, btnOK, btnCancel, false, LoadResString(61553));
   btnOK->OnClick = [this](TObject*) { OKClick(); };
-  btnCancel = Place<TButton>(this, this, 0, 0, 60, 23);
-  btnCancel->SetCaption(LoadResString(61503));
-  btnCancel->Cancel = true;
   btnCancel->OnClick = [this](TObject*) { CancelClick(); };
   Resize();
 }

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <regex>
 
+#include "app/FormParts.h"
 #include "app/ValueDialogs.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
@@ -25,12 +27,39 @@ std::string Trimmed(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-template <class T>
-T* Place(TForm* form, int left, int top, int width, int height) {
-  auto* c = new T(form);
-  c->SetParent(form);
-  c->SetBounds(left, top, width, height);
-  return c;
+// What both dialogs begin with: the frame, a label over an edit of at most 10 characters holding
+// "0", and the up-down beside the edit. The edit takes only the keys allowed; Up and Down in it
+// step the value like the up-down's arrows.
+void BuildValueEdit(TForm& form, int caption, int label, int clientWidth, TLabel*& lbl, TEdit*& edit,
+                    TUpDown*& upDown, bool (*allowed)(char), const std::function<void(int)>& step) {
+  form.SetCaption(LoadResString(caption));
+  form.SetBorderStyle(TFormBorderStyle::bsDialog);
+  form.Position = TPosition::poScreenCenter;
+  form.SetColor(clBtnFace);
+  form.SetClientSize(clientWidth, 92);
+  lbl = Place<TLabel>(&form, 10, 10, 120, 14);
+  lbl->SetCaption(LoadResString(label));
+  edit = Place<TEdit>(&form, 10, 27, 86, 21);
+  edit->SetMaxLength(10);
+  edit->SetText("0");
+  lbl->FocusControl = edit;
+  upDown = Place<TUpDown>(&form, 96, 27, 16, 21);
+  edit->OnKeyPress = [allowed](TObject*, char& key) {
+    if (!allowed(key)) key = 0;
+  };
+  edit->OnKeyDown = [step](TObject*, WORD& key, TShiftState) {
+    if (key == VK_UP || key == VK_DOWN) {
+      step(key == VK_UP ? 1 : -1);
+      key = 0;
+    }
+  };
+  upDown->OnClick = [step](TObject*, int delta) { step(delta); };
+}
+
+// OK and Cancel at the bottom right of a dialog clientWidth wide; the edit has the focus first.
+void PlaceDialogButtons(TForm& form, int clientWidth, TEdit* edit, TButton*& ok, TButton*& cancel) {
+  PlaceOkCancel(&form, &form, clientWidth - 166, 60, 75, 23, 6, ok, cancel);
+  form.SetActiveControl(edit);
 }
 
 }  // namespace
@@ -38,40 +67,12 @@ T* Place(TForm* form, int left, int top, int width, int height) {
 // ---- TfLengthDlg ----
 
 TfLengthDlg::TfLengthDlg(TComponent* owner) : TForm(owner) {
-  SetCaption(LoadResString(61500));
-  SetBorderStyle(TFormBorderStyle::bsDialog);
-  Position = TPosition::poScreenCenter;
-  SetColor(clBtnFace);
-  SetClientSize(236, 92);
-  lblLength = Place<TLabel>(this, 10, 10, 120, 14);
-  lblLength->SetCaption(LoadResString(61501));
-  txtLength = Place<TEdit>(this, 10, 27, 86, 21);
-  txtLength->SetMaxLength(10);
-  txtLength->SetText("0");
-  lblLength->FocusControl = txtLength;
-  updLength = Place<TUpDown>(this, 96, 27, 16, 21);
+  BuildValueEdit(*this, 61500, 61501, 236, lblLength, txtLength, updLength, LengthKeyAllowed,
+                 [this](int delta) { Step(delta); });
   cboUnits = Place<TComboBox>(this, 120, 27, 106, 21);
   for (const char* unit : {"px", "em", "ex", "pt", "pc", "in", "cm", "mm"}) cboUnits->Items().Add(unit);
   cboUnits->SetText(GetSetting(sidDefaultUnit).AsString());
-  btnOK = Place<TButton>(this, 70, 60, 75, 23);
-  btnOK->SetCaption(LoadResString(61502));
-  btnOK->SetDefault(true);
-  btnCancel = Place<TButton>(this, 151, 60, 75, 23);
-  btnCancel->SetCaption(LoadResString(61503));
-  btnCancel->Cancel = true;
-  btnCancel->ModalResult = mrCancel;
-  SetActiveControl(txtLength);
-
-  txtLength->OnKeyPress = [](TObject*, char& key) {
-    if (!LengthKeyAllowed(key)) key = 0;
-  };
-  txtLength->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-    if (key == VK_UP || key == VK_DOWN) {
-      Step(key == VK_UP ? 1 : -1);
-      key = 0;
-    }
-  };
-  updLength->OnClick = [this](TObject*, int delta) { Step(delta); };
+  PlaceDialogButtons(*this, 236, txtLength, btnOK, btnCancel);
   btnOK->OnClick = [this](TObject*) { OKClick(); };
 }
 
@@ -115,37 +116,9 @@ void TfLengthDlg::OKClick() {
 // ---- TfPercentageDlg ----
 
 TfPercentageDlg::TfPercentageDlg(TComponent* owner) : TForm(owner) {
-  SetCaption(LoadResString(61505));
-  SetBorderStyle(TFormBorderStyle::bsDialog);
-  Position = TPosition::poScreenCenter;
-  SetColor(clBtnFace);
-  SetClientSize(184, 92);
-  lblValue = Place<TLabel>(this, 10, 10, 120, 14);
-  lblValue->SetCaption(LoadResString(61506));
-  txtValue = Place<TEdit>(this, 10, 27, 86, 21);
-  txtValue->SetMaxLength(10);
-  txtValue->SetText("0");
-  lblValue->FocusControl = txtValue;
-  updValue = Place<TUpDown>(this, 96, 27, 16, 21);
-  btnOK = Place<TButton>(this, 18, 60, 75, 23);
-  btnOK->SetCaption(LoadResString(61502));
-  btnOK->SetDefault(true);
-  btnCancel = Place<TButton>(this, 99, 60, 75, 23);
-  btnCancel->SetCaption(LoadResString(61503));
-  btnCancel->Cancel = true;
-  btnCancel->ModalResult = mrCancel;
-  SetActiveControl(txtValue);
-
-  txtValue->OnKeyPress = [](TObject*, char& key) {
-    if (!PercentageKeyAllowed(key)) key = 0;
-  };
-  txtValue->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-    if (key == VK_UP || key == VK_DOWN) {
-      Step(key == VK_UP ? 1 : -1);
-      key = 0;
-    }
-  };
-  updValue->OnClick = [this](TObject*, int delta) { Step(delta); };
+  BuildValueEdit(*this, 61505, 61506, 184, lblValue, txtValue, updValue, PercentageKeyAllowed,
+                 [this](int delta) { Step(delta); });
+  PlaceDialogButtons(*this, 184, txtValue, btnOK, btnCancel);
   btnOK->OnClick = [this](TObject*) { OKClick(); };
 }
 

@@ -16,6 +16,7 @@
 #include "app/SelectorTree.h"
 #include "classlib/ActnList.h"
 #include "classlib/Forms.h"
+#include "editor/StyleSheetEditor.h"
 
 class TPanel;
 class TTimer;
@@ -187,6 +188,32 @@ public:
   std::string StyleText() override;
   void SetStyleText(const std::string& text) override;
 
+  // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, AutomationObject_w32.cpp) ====
+  // A host's inline style into the editor as one rule (a text of several rules goes in as a block);
+  // a host's style block into the editor as it is. False when the user kept the open document in
+  // the save question: then nothing changed.
+  bool EditInlineText(const std::string& Text);
+  bool EditBlockText(const std::string& Text);
+  // The nested wait of a host's call: true when Done ended it; false on Cancel, a close without
+  // Done, the program ending, or when the text the call waits on left the editor (another host's
+  // text or a file was put in meanwhile).
+  bool WaitForEditEnd();
+  // A host's call waits for the user's Done or Cancel.
+  bool HostCallWaiting() const { return waitingCalls_ > 0; }
+  // The host's window (none, or one that does not exist: none) and name, for one call.
+  void SetOwnerWindow(HWND owner);
+  void SetHostName(const std::string& name);
+  void EditInlineStyle(const std::string& text) override;
+  void EditStyleText(const std::string& text) override;
+  std::string GetStyleTextAsInlineStyle() override;
+  bool OpenFile(std::string& fileName) override;
+  bool EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner, const std::string& hostName) override;
+  bool EditStyleSheet(const std::string& fileName) override;
+  // The inspector's change of one declaration written into the editor (an empty value removes it).
+  void InspectorPropertyUpdated(TObject* Sender, const std::string& PropertyName, const std::string& Value);
+  // Whether the editor reports the caret entering and leaving rules.
+  bool NotifiesRuleEnterExit() const;
+
 protected:
   void CreateParams(TCreateParams& params) override;
   void WndProc(TMessage& message) override;
@@ -251,6 +278,34 @@ private:
   bool destroying_ = false;
   std::string fileName_;
   std::vector<std::string> args_;
+
+  // ==== Host edits and the editor-inspector loop ====
+  void ConnectEditLoop();
+  bool EditBlockText(const std::string& Text, bool ask);
+  void ConnectEditorEvents();
+  void SetNotifyOnRuleEnterExit(bool on);
+  void EditorRuleEntered();
+  void EditorRuleExited();
+  void EditorRuleUpdated();
+  void EditorRulesChanged();
+  void EditorChanged();
+  void InspectorPageChanged();
+  void DoneExecute(TObject* Sender);
+  void CancelExecute(TObject* Sender);
+  // The save question before a host's text replaces the document: true to go on.
+  bool AskToSaveForHostEdit();
+  // A version-4 host without an owner window is told through its own automation object.
+  bool TellVersion4Host(const char* method);
+  // Counts the texts put into the editor by a mode switch: a waiting host call whose text was
+  // replaced ends.
+  uint64_t editGeneration_ = 0;
+  // Host calls waiting in WaitForEditEnd (a call made while another waits runs inside its wait).
+  int waitingCalls_ = 0;
+  bool notifyRuleEnterExit_ = true;
+  // True while an inspector change is written into the editor: the editor's events wait.
+  bool writingBack_ = false;
+  // Rule entering and leaving for an editor that does not report them itself.
+  TRuleTracker ruleTracker_;
 };
 
 // The window class hosts look for to find the program's main window.

@@ -59,8 +59,8 @@ enum : int {
   imgOrder, imgHelp, imgCut, imgCopy, imgPaste, imgUndo, imgRedo, imgCategorize, imgRulePreview
 };
 
-// The rule around an offset of a sheet: from the selector before the "{" to the "}"; false outside
-// every rule. Comments and strings are not looked into: a plain scan serves the panes' needs.
+// The rule around an offset of a sheet: from its "{" to its "}"; false outside every rule. Comments
+// and strings are not looked into: a plain scan serves the plain editor's commands.
 bool RuleBoundsAt(const std::string& text, size_t caret, size_t& open, size_t& close) {
   if (text.empty()) return false;
   caret = std::min(caret, text.size());
@@ -74,6 +74,7 @@ bool RuleBoundsAt(const std::string& text, size_t caret, size_t& open, size_t& c
   close = after;
   return true;
 }
+
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------------------
@@ -367,12 +368,6 @@ void TfMVLiteMain::BuildComponents() {
   tbsSelectors->SetPageControl(pgInspector);
   tbsSelectors->SetCaption("Selectors");
   pgInspector->SetActivePage(tbsPropertyInspector);
-  pgInspector->OnChange = [this](TObject*) {
-    if (PropertiesPageActive())
-      LoadRuleAtCaret();
-    else
-      RefreshSelectorTree();
-  };
 
   pnlInspector = new TPanel(this);
   pnlInspector->SetName("pnlInspector");
@@ -417,6 +412,8 @@ void TfMVLiteMain::BuildComponents() {
   spdInspectorPreview->ImageIndex = imgRulePreview;
   spdInspectorPreview->OnClick = [this](TObject*) {
     inspectorRulePreview_ = spdInspectorPreview->Down();
+    kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
+    kqStyleInspector->RefreshRulePreview();
     SetSetting(sidShowInspectorPreview, inspectorRulePreview_);
   };
 
@@ -463,6 +460,7 @@ void TfMVLiteMain::BuildComponents() {
   OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+  ConnectEditLoop();
 }
 
 // ---- Creation --------------------------------------------------------------------------------------
@@ -510,6 +508,9 @@ void TfMVLiteMain::FormCreate() {
   kqStyleInspector->SetDefaultLengthUnit(GetSetting(sidDefaultLengthUnit).AsString());
   spdInspectorPreview->SetDown(inspectorRulePreview_);
   spdInspectorCategorized->SetDown(kqStyleInspector->Categorized());
+  // The rule preview lies under the grid in the inspector's panel, shown only when asked for.
+  kqStyleInspector->SetPreviewParent(pnlInspector);
+  kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
 
   bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
   // The restored window may be smaller than the one the panes were sized in: they still fit in it.
@@ -677,7 +678,7 @@ void TfMVLiteMain::CreateEditor() {
   StyleMemo->SetActiveParser(1);
   StyleMemo->Document().UndoLog().Limit = 0x40000;
   StyleMemo->SetPopupMenu(mnuPopupEdit);
-  StyleMemo->OnChange = [this](TObject*) { UpdateEditActions(); };
+  ConnectEditorEvents();
   BindEditorCommands();
   ApplyEditorSettings();
   StyleMemo->SetVisible(true);
@@ -851,93 +852,12 @@ void TfMVLiteMain::CreateParams(TCreateParams& params) {
   params.WinClassName = kMainWindowClass;
 }
 
-// ---- Edit modes and the panes ------------------------------------------------------------------------
-
-void TfMVLiteMain::SetEditMode(uint8_t mode) {
-  editMode_ = mode;
-  cancelled_ = done_ = false;
-  bool fileOrBlock = mode == emFile || mode == emBlock;
-  if (HandleAllocated()) {
-    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
-    style = mode == emFile ? (style | WS_MINIMIZEBOX) : (style & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
-    SetWindowLongPtrA(Handle(), GWL_STYLE, style);
-  }
-  actEditNewSelector->SetVisible(fileOrBlock);
-  actViewPreview->SetVisible(fileOrBlock);
-  tbsSelectors->SetVisible(fileOrBlock);
-  if (mode == emInline)
-    SetPreviewPaneVisible(false);
-  else if (mode == emBlock)
-    RestorePreviewLayout();
-  for (TAction* a : {actFileNew, actFileOpen, actFileSave, actFileExit}) {
-    a->SetVisible(mode == emFile);
-    a->SetEnabled(mode == emFile);
-  }
-  barMainMenu->SetVisible(mode == emFile);
-  actDone->SetVisible(mode != emFile);
-  actCancel->SetVisible(mode != emFile);
-  ApplyEditorSettings();
-  UpdateCaption();
-  UpdateEditActions();
-}
+// ---- Rules ------------------------------------------------------------------------------------------
 
 bool TfMVLiteMain::CaretRuleBounds(size_t& open, size_t& close) {
   if (!StyleMemo) return false;
   size_t caret = static_cast<size_t>(std::max<int32_t>(0, StyleMemo->Model().ToExternal(StyleMemo->CaretOffset())));
   return RuleBoundsAt(StyleMemo->GetText(), caret, open, close);
-}
-
-void TfMVLiteMain::LoadRuleAtCaret() {
-  if (!StyleMemo || !PropertiesPageActive()) return;
-  loadingRule_ = true;
-  std::string text = StyleMemo->GetText();
-  std::string block;
-  if (editMode_ == emInline) {
-    block = text;
-  } else {
-    size_t open = 0, close = 0;
-    size_t caret = static_cast<size_t>(std::max<int32_t>(0, StyleMemo->Model().ToExternal(StyleMemo->CaretOffset())));
-    if (!RuleBoundsAt(text, caret, open, close)) {
-      ClearInspector();
-      loadingRule_ = false;
-      return;
-    }
-    block = text.substr(open, close - open + (close < text.size() ? 1 : 0));
-  }
-  if (!kqStyleInspector->StyleDefinition()) kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
-  kqStyleInspector->SetEnabled(true);
-  kqStyleInspector->LoadRuleText(block);
-  ruleModified_ = false;
-  loadingRule_ = false;
-}
-
-void TfMVLiteMain::ClearInspector() {
-  kqStyleInspector->SetEnabled(false);
-  kqStyleInspector->ClearValues();
-  kqStyleInspector->Invalidate();
-  ruleModified_ = false;
-  kqPropertyHelp->SetCurrentProperty("");
-}
-
-void TfMVLiteMain::RefreshPreview() {
-  if (Application->Terminated() || editMode_ == emInline || !PreviewPaneVisible() || !StyleMemo) return;
-  std::string base = fileName_.empty() ? std::string() : ExtractPathWithSlash(fileName_);
-  kqBrowsePreview->PreviewStyleSheet(StyleMemo->GetText(), base);
-}
-
-void TfMVLiteMain::RefreshSelectorTree() {
-  if (!InspectorVisible() || pgInspector->ActivePage() != tbsSelectors) return;
-  kqSelectorTree->Refresh("", false);
-}
-
-void TfMVLiteMain::UpdateEditActions() {
-  if (!initialized_ || !StyleMemo) return;
-  actEditUndo->SetEnabled(StyleMemo->Perform(EM_CANUNDO, 0, 0) != 0);
-  actEditRedo->SetEnabled(StyleMemo->Perform(SM_CANREDO, 0, 0) != 0);
-  bool selection = StyleMemo->GetSelLength() > 0;
-  actEditCut->SetEnabled(selection);
-  actEditCopy->SetEnabled(selection);
-  actEditPaste->SetEnabled(IsClipboardFormatAvailable(CF_TEXT) != 0);
 }
 
 // ---- The selector tree's view of the editor ---------------------------------------------------------
@@ -1005,7 +925,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
     } else if (!done_) {
       cancelled_ = true;
     }
-    // The version-4 hosts' notification belongs to the automation object's protocol.
+    if (!done_ && TellVersion4Host("StyleEditCancelled")) Application->ProcessMessages();
     running_ = false;
     return;
   }
@@ -1024,6 +944,7 @@ void TfMVLiteMain::FormDestroy() {
     SavePreviewLayout();
   }
   kqBrowsePreview->SetBrowserType(kwbNone);
+  kqStyleInspector->FreeRulePreview();
   Application->OnMessage = nullptr;
   Application->OnActivate = nullptr;
   if (StyleMemo) {

@@ -16,6 +16,12 @@ std::wstring Widen(const std::string& s) {
   MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
   return w;
 }
+// The library's key for the neutral locale; its entry for this program's platform below it.
+std::string NeutralTypeLibKey() {
+  return std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\" + std::to_string(kMarvaneLiteMajor) + "." +
+         std::to_string(kMarvaneLiteMinor) + "\\0";
+}
+std::string PlatformSubkey() { return sizeof(void*) == 8 ? "\\win64" : "\\win32"; }
 }  // namespace
 
 const char* const kApplicationDescription = "Marvane Lite Application";
@@ -65,6 +71,11 @@ void RegisterComServer(const std::string& serverPath) {
     lib->Release();
   }
   if (FAILED(hr)) throw EOleError(RegistrationErrorText(std::string("TypeLib\\") + mvids::MarvaneLiteLibid, hr));
+  // The library is registered for its own locale (1033); the interface marshaller looks it up for
+  // the system's default locale, and some systems' lookup does not fall back from there to 1033 but
+  // to the neutral locale. The neutral entry names the same library, so a client in another process
+  // can reach the interface's own slots, not only IDispatch.
+  CreateRegKey(NeutralTypeLibKey() + PlatformSubkey(), "", serverPath);
 
   const std::string clsidKey = std::string("CLSID\\") + mvids::ApplicationClsid;
   CreateRegKey(clsidKey, "", kApplicationDescription);
@@ -77,6 +88,7 @@ void RegisterComServer(const std::string& serverPath) {
 }
 
 void UnregisterComServer() {
+  RegDeleteTreeA(ClassesRoot(), NeutralTypeLibKey().c_str());
   RegDeleteTreeA(ClassesRoot(), (std::string("CLSID\\") + mvids::ApplicationClsid).c_str());
   RegDeleteTreeA(ClassesRoot(), mvids::ApplicationProgId);
   SYSKIND kind = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/FormParts.h"
 #include "app/HostRegistration.h"
 #include "app/HtmlTextLabel.h"
 #include "app/Pictures.h"
@@ -22,16 +23,8 @@ constexpr int kCaption = 61559, kGeneral = 61560, kEditor = 61561, kThirdParty =
               kEllipsis = 61568, kTabWidth = 61569, kOptions = 61570, kAutoIndent = 61571, kTabsAsSpaces = 61572,
               kLineNumbers = 61573, kShowGutter = 61574, kShowHidden = 61575, kThirdPartyText = 61576,
               kFrontPage = 61577, kPelmark = 61578, kWexlen = 61579, kRegularStyleOnly = 61580,
-              kHostProblems = 61581, kOK = 61502, kCancel = 61503;
+              kHostProblems = 61581;
 constexpr int kMinTabWidth = 1, kMaxTabWidth = 16;
-
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, int left, int top, int width, int height) {
-  auto* c = new T(owner);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 TLabel* PlaceLabel(TWinControl* parent, TComponent* owner, int left, int top, const std::string& text) {
   auto* l = Place<TLabel>(parent, owner, left, top, 10, 14);
@@ -129,13 +122,7 @@ TfOptionsLite::TfOptionsLite(TComponent* owner) : TForm(owner) {
   btnWexlen->SetCaption(LoadResString(kWexlen));
 
   // ---- Buttons ----
-  btnOK = Place<TButton>(this, this, 272, 300, 75, 25);
-  btnOK->SetCaption(LoadResString(kOK));
-  btnOK->SetDefault(true);
-  btnCancel = Place<TButton>(this, this, 353, 300, 75, 25);
-  btnCancel->SetCaption(LoadResString(kCancel));
-  btnCancel->Cancel = true;
-  btnCancel->ModalResult = mrCancel;
+  PlaceOkCancel(this, this, 272, 300, 75, 25, 6, btnOK, btnCancel);
 
   LoadGeneral();
   LoadEditor();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/FormParts.h"
 #include "app/SelectorBuilder.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
@@ -11,13 +12,6 @@
 using namespace selbuild;
 
 namespace {
-template <class T>
-T* Place(TWinControl* parent, TComponent* owner, int left, int top, int width, int height) {
-  auto* c = new T(owner);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 std::string Trimmed(const std::string& s) {
   size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
@@ -88,13 +82,7 @@ TfSelector::TfSelector(TComponent* owner) : TForm(owner), pseudoClassLines_(std:
   btnMoveUp->SetCaption(LoadResString(61520));
   btnMoveDown = Place<TButton>(this, this, 421, 218, 71, 23);
   btnMoveDown->SetCaption(LoadResString(61521));
-  btnOK = Place<TButton>(this, this, 346, 261, 71, 23);
-  btnOK->SetCaption(LoadResString(61502));
-  btnOK->SetDefault(true);
-  btnCancel = Place<TButton>(this, this, 421, 261, 71, 23);
-  btnCancel->SetCaption(LoadResString(61503));
-  btnCancel->Cancel = true;
-  btnCancel->ModalResult = mrCancel;
+  PlaceOkCancel(this, this, 346, 261, 71, 23, 4, btnOK, btnCancel);
 
   lstElements->OnClick = [this](TObject*) { ElementClick(); };
   lstElements->OnDblClick = [this](TObject*) {

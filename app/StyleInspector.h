@@ -57,10 +57,26 @@ public:
   void DoEditButtonClick() override;
 };
 
-// The spin button beside a numeric value.
+enum class TUDBtnType { btNext, btPrev };
+
+// The spin button beside a numeric value. It clicks by itself: once when a button is pressed and
+// again at each tick of the control's repeat timer while the mouse stays down (OnClick: +1 up,
+// -1 down). The control never moves a position of its own.
 class TkqUpDown : public TUpDown {
 public:
   using TUpDown::TUpDown;
+  // The left mouse button is down on it.
+  bool Held() const { return held_; }
+  // The button of the last press.
+  TUDBtnType Direction() const { return direction_; }
+
+protected:
+  void WndProc(TMessage& message) override;
+
+private:
+  void Click(TUDBtnType button);
+  bool held_ = false;
+  TUDBtnType direction_ = TUDBtnType::btNext;
 };
 
 using TkqStyleInspectorPropertyUpdatedEvent =
@@ -142,8 +158,10 @@ public:
   TButton* EditorButton() const { return editorButton_; }
   // One click of the spinner on the focused row.
   void SpinnerClick(bool up);
-  // The editor button of the focused colour or font row.
+  // The editor button of the focused colour or font row: its picker opens under the row.
   void EditorButtonClick();
+  // A colour or font picker opened by the editor button is showing.
+  bool PickerOpen() const { return pickerOpen_; }
   // The row's current text taken as a chosen value (a double click in its editor).
   void ChooseRowText();
   bool HasFocusWithin();
@@ -164,6 +182,7 @@ protected:
   TgxInplaceEdit* CreateEditor(TgxInspectorNode* node) override;
   void EndEditing(bool keepEditor) override;
   void KeyPress(char& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void DoExit() override;
   void WndProc(TMessage& message) override;
 
@@ -189,6 +208,16 @@ private:
   void RestoreExpanded();
   void HideButtons();
   void PlaceAtRowEnd(TWinControl& control, TgxInspectorNode* node);
+  // The picker's three notifications, for the row it was opened for.
+  void PickerPreview(const std::string& text);
+  void PickerChosen(const std::string& text);
+  void PickerCancelled();
+  // The picker's row gets the text and the focus comes back; the row, or nullptr when no picker
+  // was open for a row.
+  TkqStyleRow* EndPicker(const std::string& text);
+  // The picker goes without a word (the rows it was opened for go).
+  void ClosePicker();
+  void FocusBack();
   void Reload();
   TkqStyleInspectorModel model_;
   bool created_ = false;
@@ -197,6 +226,10 @@ private:
   bool firstLoad_ = true;
   bool enablePropEdBtns_ = true;
   bool pickerOpen_ = false;
+  // The row a picker was opened for, the row's value then, and which picker (a value kind).
+  TkqStyleRow* pickerRow_ = nullptr;
+  std::string pickerValue_;
+  uint8_t pickerKind_ = 0;
   TColor assignedPropColor_ = static_cast<TColor>(0xFF0000);
   std::vector<std::string> expandedGroups_, expandedShortcuts_;
   TkqInspectorSimplePropertyRow* editingRow_ = nullptr;

@@ -127,6 +127,13 @@ std::string QuoteFontFamilies(const std::string& value) {
   return out;
 }
 
+TPoint PickerPosition(int anchorX, int rowTop, int rowBottom, TSize size, const TRect& monitor) {
+  TPoint at{anchorX, rowBottom};
+  if (at.X + size.cx > monitor.Right) at.X = monitor.Right - size.cx;
+  if (at.Y + size.cy > monitor.Bottom) at.Y = rowTop - size.cy;
+  return at;
+}
+
 bool StepSpinValue(const std::string& value, bool up, std::string& result) {
   // The number part: a sign, digits and one decimal point. Decimals are kept and stepped with their
   // sign ("-1.5em" up is "-0.5em"), not cut at the point.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Types.h"
 #include "core/CssRule.h"
 #include "core/StyleDefs.h"
 
@@ -59,6 +60,10 @@ std::string QuoteFontFamilies(const std::string& value);
 // One spin step of a value: its number part (sign, digits, decimals kept) plus or minus one, then
 // its unit. False when the value is no number the spinner can step.
 bool StepSpinValue(const std::string& value, bool up, std::string& result);
+// Where a picker of the given size opens for a row (screen coordinates): its left at anchorX, its
+// top at the row's bottom; moved left to end at the monitor's right edge when it would pass it, and
+// put above the row when it would pass the monitor's bottom.
+TPoint PickerPosition(int anchorX, int rowTop, int rowBottom, TSize size, const TRect& monitor);
 
 using TkqStylePropertyUpdatedEvent = std::function<void(const std::string& sProperty, const std::string& sValue)>;
 using TkqStyleValidateEvent =

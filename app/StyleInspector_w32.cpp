@@ -1,8 +1,13 @@
 #include "app/StyleInspector.h"
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <algorithm>
 
+#include "app/ColorPicker.h"
 #include "app/CssWebBrowser.h"
+#include "app/FontPicker.h"
 #include "app/Splitter.h"
 #include "app/TempFiles.h"
 #include "classlib/Application.h"
@@ -47,7 +52,6 @@ private:
 };
 
 namespace {
-constexpr int kActionFont = 65273, kActionColor = 65274;
 constexpr int kFontSample = 61901;
 constexpr int kPickItemHeight = 18;
 
@@ -72,6 +76,39 @@ void TkqInspectorSimplePropertyRow::DoEditButtonClick() {
   if (inspector) inspector->FillPickList(this);
   TgxInspectorTextPickRow::DoEditButtonClick();
   if (inspector && inspector->OnRowEditButtonClick) inspector->OnRowEditButtonClick(inspector);
+}
+
+// ---- TkqUpDown ----
+
+void TkqUpDown::Click(TUDBtnType button) {
+  if (OnClick) OnClick(this, button == TUDBtnType::btNext ? 1 : -1);
+}
+
+void TkqUpDown::WndProc(TMessage& m) {
+  if (m.Msg == UDM_SETPOS) return;
+  if (m.Msg == CN_NOTIFY && reinterpret_cast<NMHDR*>(m.LParam)->code == static_cast<UINT>(UDN_DELTAPOS)) {
+    // The control's own steps are refused: the press and the timer below click.
+    m.Result = 1;
+    return;
+  }
+  TUpDown::WndProc(m);
+  if (!Visible() || Destroying() || !HandleAllocated()) return;
+  switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+      direction_ = static_cast<short>(HIWORD(m.LParam)) <= Height() / 2 ? TUDBtnType::btNext : TUDBtnType::btPrev;
+      held_ = true;
+      Click(direction_);
+      break;
+    case WM_TIMER:
+      if (held_) Click(direction_);
+      break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      held_ = false;
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- TkqStyleInspector ----
@@ -123,6 +160,7 @@ TkqStyleInspector::~TkqStyleInspector() {
   model_.OnValuesChanged = nullptr;
   model_.OnPropertyUpdated = nullptr;
   model_.OnValidate = nullptr;
+  ClosePicker();
   FreeRulePreview();
 }
 
@@ -181,6 +219,7 @@ void TkqStyleInspector::LoadRuleText(const std::string& blockText) {
 }
 
 void TkqStyleInspector::ClearValues() {
+  ClosePicker();
   model_.ClearValues();
   HideButtons();
 }
@@ -325,6 +364,7 @@ void TkqStyleInspector::SyncValues() {
 }
 
 void TkqStyleInspector::RebuildRows(const std::string& focusName) {
+  ClosePicker();
   model_.PreviousValue.clear();
   previousNode_ = nullptr;
   if (!model_.Definition()) {
@@ -485,22 +525,104 @@ void TkqStyleInspector::SpinnerClick(bool up) {
 void TkqStyleInspector::EditorButtonClick() {
   TgxInspectorNode* node = FocusedNode();
   TkqStyleRow* data = node ? DataOf(RowOf(node)) : nullptr;
-  if (!data || data->Kind != srk::Property) return;
+  if (!data || data->Kind != srk::Property || data->ValueKind == svk::Plain) return;
   PostEditor();
-  const int action = data->ValueKind == svk::Color ? kActionColor : kActionFont;
-  model_.PreviousValue = data->Value;
-  pickerOpen_ = true;
-  try {
-    model_.ChooseValue(*data, LoadResString(action));
-  } catch (...) {
-    pickerOpen_ = false;
-    throw;
+  ClosePicker();
+  TForm* form = nullptr;
+  if (data->ValueKind == svk::Color) {
+    TfColorPicker* picker = ColorPicker(true);
+    picker->SetDefinition(model_.Definition());
+    if (IsSystemColor(data->Value)) picker->SelectColorRec({data->Value, 0});
+    else picker->SelectColor(CssTextToColor(data->Value));
+    picker->OnPreview = [this](TfColorPicker*, const TkqColorRec& color) { PickerPreview(PickedColorText(color)); };
+    picker->OnPicked = [this](TfColorPicker*, const TkqColorRec& color) {
+      const std::string text = PickedColorText(color);
+      Application->ProcessMessages();
+      PickerChosen(text);
+    };
+    picker->OnCancelled = [this](TfColorPicker*, const TkqColorRec&) { PickerCancelled(); };
+    form = picker;
+  } else {
+    TfFontPicker* picker = FontPicker(true);
+    picker->SetDefinition(model_.Definition());
+    picker->SetValue(data->Value);
+    picker->OnPreview = [this](TfFontPicker*, const std::string& fonts) { PickerPreview(fonts); };
+    picker->OnPicked = [this](TfFontPicker*, const std::string& fonts) { PickerChosen(fonts); };
+    picker->OnCancelled = [this](TfFontPicker*, const std::string&) { PickerCancelled(); };
+    form = picker;
   }
-  pickerOpen_ = false;
+  pickerRow_ = data;
+  pickerValue_ = data->Value;
   model_.PreviousValue = data->Value;
   previousNode_ = node;
+  pickerKind_ = data->ValueKind;
+  // Under the value, on the row's monitor.
+  const TRect row = GetNodeRect(node);
+  POINT anchor{row.Left + DividerPos(), row.Bottom}, top{row.Left, row.Top};
+  ::ClientToScreen(Handle(), &anchor);
+  ::ClientToScreen(Handle(), &top);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromPoint(anchor, MONITOR_DEFAULTTONEAREST), &monitor);
+  const TRect area(monitor.rcMonitor.left, monitor.rcMonitor.top, monitor.rcMonitor.right, monitor.rcMonitor.bottom);
+  const TPoint at = PickerPosition(anchor.x, top.y, anchor.y, {form->Width(), form->Height()}, area);
+  form->SetBounds(at.X, at.Y, form->Width(), form->Height());
+  // Open before it shows: the grid losing the focus to it keeps its buttons.
+  pickerOpen_ = true;
+  form->Show();
+}
+
+void TkqStyleInspector::FocusBack() {
+  if (Destroying() || !HandleAllocated()) return;
+  if (TCustomForm* form = ParentForm(); form && form->HandleAllocated()) SetActiveWindow(form->Handle());
+  if (CanFocus()) SetFocus();
+}
+
+void TkqStyleInspector::PickerPreview(const std::string& text) {
+  if (!pickerOpen_ || !pickerRow_) return;
+  // Shown, not reported: the choice or the cancel decides.
+  pickerRow_->Value = text;
+  if (TgxInspectorRow* row = RowOfData(pickerRow_)) row->SetEditText(text);
   RefreshEditor();
-  if (Editor() && Editor()->CanFocus()) Editor()->SetFocus();
+}
+
+TkqStyleRow* TkqStyleInspector::EndPicker(const std::string& text) {
+  if (!pickerOpen_ || !pickerRow_) return nullptr;
+  TkqStyleRow* data = pickerRow_;
+  pickerOpen_ = false;
+  pickerRow_ = nullptr;
+  pickerKind_ = svk::Plain;
+  FocusBack();
+  data->Value = text;
+  if (TgxInspectorRow* row = RowOfData(data)) row->SetEditText(text);
+  RefreshEditor();
+  return data;
+}
+
+void TkqStyleInspector::PickerChosen(const std::string& text) {
+  TkqStyleRow* data = EndPicker(text);
+  if (!data) return;
+  if (data->IsMember && Editor() && Editor()->CanFocus()) {
+    Editor()->SetFocus();
+    Editor()->Perform(EM_SETSEL, 0, -1);
+  }
+  model_.PropertyValueChanged(*data, text);
+  model_.PreviousValue = data->Value;
+  if (TgxInspectorRow* row = RowOfData(data)) previousNode_ = row->Node();
+  RefreshEditor();
+}
+
+void TkqStyleInspector::PickerCancelled() { EndPicker(pickerValue_); }
+
+void TkqStyleInspector::ClosePicker() {
+  if (pickerKind_ == svk::Plain) return;
+  const uint8_t kind = pickerKind_;
+  pickerKind_ = svk::Plain;
+  pickerRow_ = nullptr;
+  pickerOpen_ = false;
+  // Its handlers speak of rows that go: dropped before it hides.
+  if (kind == svk::Color) ColorPicker(true)->Hide();
+  else FontPicker(true)->Hide();
 }
 
 void TkqStyleInspector::ChooseRowText() {
@@ -550,6 +672,19 @@ void TkqStyleInspector::KeyPress(char& key) {
     return;
   }
   TgxInspector::KeyPress(key);
+}
+
+void TkqStyleInspector::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  // A row cut off by the bottom edge is scrolled into view and focused, no more: pressing it must
+  // not start a drag or put the caret into a row that the scroll moved under the mouse.
+  if (TgxInspectorNode* node = GetNodeAt(x, y); node && GetNodeRect(node).Bottom > ClientHeight()) {
+    MakeNodeVisible(node);
+    SetFocusedNode(node);
+    if (!HasFocusWithin() && CanFocus()) SetFocus();
+    return;
+  }
+  TgxInspector::MouseDown(button, shift, x, y);
+  if (!HasFocusWithin() && Editor() && Editor()->CanFocus()) Editor()->SetFocus();
 }
 
 void TkqStyleInspector::DoExit() {

@@ -256,9 +256,9 @@ void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
   TLineNode* node = first ? first : store.FirstNode();
   while (node && node->Prev && !node->Prev->EndsLine()) node = node->Prev;
   // The line after last's, where the work stops (none: the end of the text).
-  const int32_t stopLine = last ? std::max(last->Index, node ? node->Index : 0) : INT_MAX;
-  while (node && node->Index <= stopLine) {
-    const int32_t index = node->Index;
+  const int32_t stopLine = last ? std::max(last->Index(), node ? node->Index() : 0) : INT_MAX;
+  while (node && node->Index() <= stopLine) {
+    const int32_t index = node->Index();
     Recut(node, INT_MAX);
     TLineNode* at = store.NodeAtLine(index);
     node = TTextStore::NextLogicalLine(at);
@@ -275,9 +275,9 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
   TLineNode* node = store.FindNode(position, nullptr);
   // Start two segments back: the cut before the change can move when the change is near it.
   for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev; ++i) node = node->Prev;
-  const int32_t firstLine = node ? node->Index : 0;
+  const int32_t firstLine = node ? node->Index() : 0;
   while (node) {
-    const int32_t index = node->Index;
+    const int32_t index = node->Index();
     Recut(node, end);
     TLineNode* at = store.NodeAtLine(index);
     // The logical lines the change reaches into are cut too (an inserted text with line ends). Only

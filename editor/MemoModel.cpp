@@ -250,18 +250,11 @@ void TMemoModel::SetSelection(int32_t anchor, int32_t caret) {
 
 int32_t TMemoModel::LineEndsBefore(int32_t offset) const {
   offset = std::clamp(offset, 0, FStore->TextLength());
-  int32_t start = 0;
-  const TLineNode* node = FStore->FindNode(offset, &start);
-  if (!node) return 0;
-  int32_t count = 0;
-  if (!FLayout.AnySegments()) {
-    count = node->Index;  // every node before it ends a line
-  } else {
-    // Nodes that continue a logical line do not end one; count the ones before this node that do.
-    for (const TLineNode* n = node->Prev; n; n = n->Prev)
-      if (n->EndsLine()) ++count;
-  }
-  if (offset >= start + node->Length && node->EndsLine()) ++count;
+  const int32_t line = FStore->LineOf(offset);
+  if (line < 0) return 0;
+  const TLineNode* node = FStore->NodeAtLine(line);
+  int32_t count = FStore->LineEndsBefore(line);
+  if (offset >= FStore->LineStart(line) + node->Length && node->EndsLine()) ++count;
   return count;
 }
 
@@ -275,19 +268,20 @@ int32_t TMemoModel::FromExternal(int32_t position) const {
   if (FStore->RawText()) return std::min(position, FStore->TextLength());
   int32_t ext = 0, offset = 0;
   const TLineNode* first = FStore->FirstNode();
-  if (!FLayout.AnySegments() && FStore->NodeCount() > 0) {
-    // Every node ends a line: line L starts at LineStart(L) + L outside.
+  if (FStore->NodeCount() > 0) {
+    // Line L starts at LineStart(L) plus the line ends before it outside.
+    auto external = [&](int32_t line) { return FStore->LineStart(line) + FStore->LineEndsBefore(line); };
     int32_t lo = 0, hi = FStore->NodeCount() - 1;
     while (lo < hi) {
       const int32_t mid = lo + (hi - lo + 1) / 2;
-      if (FStore->LineStart(mid) + mid <= position)
+      if (external(mid) <= position)
         lo = mid;
       else
         hi = mid - 1;
     }
     first = FStore->NodeAtLine(lo);
     offset = FStore->LineStart(lo);
-    ext = offset + lo;
+    ext = external(lo);
   }
   // Walk the nodes: each line end takes two external characters.
   for (const TLineNode* n = first; n; n = n->Next) {
@@ -368,6 +362,13 @@ int32_t TMemoModel::ReplaceSelection(std::string_view text) {
     withFill.append(text);
     text = withFill;
     InVirtualSpace = false;
+  }
+  if (end > start && end >= FStore->TextLength() && start > 0 && InCollapsedRegion(start - 1)) {
+    // The text after a collapsed region is replaced up to the end: a line end goes on first, so the
+    // region's last line keeps one and the new text does not run on into the folded lines.
+    const TUndoSelection kept = Selection();
+    FDoc->Insert(FStore->TextLength(), std::string_view("\r", 1));
+    SetSelectionQuiet(kept.Anchor, kept.Caret);
   }
   if (end > start) FDoc->Delete(start, end - start);
   const int32_t inserted = text.empty() ? 0 : FDoc->Insert(start, text);
@@ -604,6 +605,16 @@ void TMemoModel::BlockUnindent(int32_t count) {
 bool TMemoModel::CanUndo() const { return FDoc->UndoLog().Count() > 0; }
 bool TMemoModel::CanRedo() const { return FDoc->UndoLog().Cells() > 0 && !FDoc->UndoLog().AtTop(); }
 
+bool TMemoModel::InCollapsedRegion(int32_t offset) const {
+  const TEdObjectCollection* regions = FStore->Regions();
+  if (!regions) return false;
+  for (size_t i = 0; i < regions->Items.Count(); ++i) {
+    const TEdObjectItem* r = regions->Items[i];
+    if (r->Start() <= offset && offset < r->End()) return true;
+  }
+  return false;
+}
+
 void TMemoModel::CaretOutOfRegions() {
   const TEdObjectCollection* regions = FStore->Regions();
   if (!regions) return;
@@ -691,7 +702,7 @@ void TMemoModel::SetDefaultTabStop(int32_t width) {
 
 void TMemoModel::Rewrap(TLineNode* first, TLineNode* last) {
   TEditScope scope(*this);
-  const int32_t line = first ? first->Index : 0;
+  const int32_t line = first ? first->Index() : 0;
   FLayout.Rewrap(first, last);
   FRescan.MarkChanged(std::max(0, line - 1));
   Invalidate(std::max(0, line - 1), -1);
@@ -752,38 +763,19 @@ void TMemoModel::PosToLineCol(int32_t offset, int32_t* line, int32_t* column) co
   offset = std::clamp(offset, 0, FStore->TextLength());
   const int32_t l = LineEndsBefore(offset);
   // The logical line's start: after the last line end before the offset.
-  int32_t start = 0;
-  const TLineNode* node = FStore->FindNode(offset, &start);
-  if (node && offset >= start + node->Length && node->EndsLine()) {
-    start = offset;
-  } else {
-    while (node && node->Prev && !node->Prev->EndsLine()) {
-      node = node->Prev;
-      start -= node->Length;
-    }
-  }
+  const int32_t start = FStore->LineStart(FStore->LogicalLineStart(l));
   if (line) *line = l + 1;
   if (column) *column = offset - start + 1;
 }
 
 int32_t TMemoModel::LineColToPos(int32_t line, int32_t column) const {
-  int32_t logical = 1, offset = 0;
-  const TLineNode* node = FStore->FirstNode();
-  while (node && logical < line) {
-    offset += node->Length;
-    if (node->EndsLine()) ++logical;
-    node = node->Next;
-  }
-  if (logical < line) return FStore->TextLength();
+  const int32_t logical = std::max(0, line - 1);
+  const int32_t first = FStore->LogicalLineStart(logical);
+  if (first >= FStore->NodeCount()) return FStore->TextLength();
   // Within the logical line: at most at its line end.
-  int32_t length = 0;
-  for (const TLineNode* n = node; n; n = n->Next) {
-    length += n->Length;
-    if (n->EndsLine()) {
-      --length;
-      break;
-    }
-  }
+  const int32_t next = FStore->LogicalLineStart(logical + 1);
+  const int32_t offset = FStore->LineStart(first);
+  const int32_t length = FStore->LineStart(next) - offset - (logical < FStore->LineEndCount() ? 1 : 0);
   return offset + std::clamp(column - 1, 0, length);
 }
 
@@ -806,7 +798,7 @@ void TMemoModel::SetCaretLineCol(int32_t column, int32_t line) {
 void TMemoModel::GetCaretLineCol(int32_t* column, int32_t* line) const {
   int32_t start = 0;
   const TLineNode* node = GetLineAtOffset(FCaret, &start);
-  if (line) *line = node ? node->Index + 1 : 1;
+  if (line) *line = node ? node->Index() + 1 : 1;
   if (column) *column = (node ? OffsetToColumn(node, FCaret - start) : 0) + 1;
 }
 
@@ -853,7 +845,7 @@ TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {
     start -= node->Length;
     offset = start + node->Length - (node->EndsLine() ? 1 : 0);
   }
-  int32_t rows = node->Index - FTopLine;
+  int32_t rows = node->Index() - FTopLine;
   if (FStore->HiddenLines() > 0) {
     rows = 0;
     const int32_t limit = VisibleLines() + 2;
@@ -871,8 +863,8 @@ int32_t TMemoModel::TopOffset() const { return FStore->LineStart(FTopLine); }
 
 int32_t TMemoModel::TopLineIndex() const {
   if (FStore->HiddenLines() == 0) return FTopLine;
-  int32_t hidden = 0;
-  for (const TLineNode* n = FStore->FirstNode(); n && n->Index < FTopLine; n = n->Next)
+  int32_t hidden = 0, line = 0;
+  for (const TLineNode* n = FStore->FirstNode(); n && line < FTopLine; n = n->Next, ++line)
     if (n->Flags & lnfInRegion) ++hidden;
   return FTopLine - hidden;
 }
@@ -926,7 +918,7 @@ void TMemoModel::EnsureCaretVisible() {
   int32_t top = FTopLine, left = FFirstColumn;
   int32_t start = 0;
   const TLineNode* node = FStore->FindNode(FCaret, &start);
-  int32_t caretLine = node->Index;
+  int32_t caretLine = node->Index();
   int32_t offsetInLine = FCaret - start;
   if (offsetInLine >= node->Length && node->EndsLine() && node->Next == nullptr) {
     offsetInLine = 0;  // after the final line end: an empty row below the last one
@@ -990,10 +982,10 @@ int32_t TMemoModel::LineFromScrollPos(int32_t pos) const {
   int32_t visible = std::max(0, pos) * info.Scale;
   const int32_t count = FStore->NodeCount();
   if (FStore->HiddenLines() == 0) return std::clamp(visible, 0, std::max(0, count - 1));
-  int32_t line = 0;
-  for (const TLineNode* n = FStore->FirstNode(); n; n = n->Next) {
+  int32_t line = 0, at = 0;
+  for (const TLineNode* n = FStore->FirstNode(); n; n = n->Next, ++at) {
     if (n->Flags & lnfInRegion) continue;
-    line = n->Index;
+    line = at;
     if (visible-- <= 0) break;
   }
   return line;

@@ -279,6 +279,8 @@ private:
   void InsertTyped(char c);
   // Moves the caret behind any collapsed region that holds it.
   void CaretOutOfRegions();
+  // The character at the offset lies inside a collapsed region.
+  bool InCollapsedRegion(int32_t offset) const;
   std::string LineIndentAt(int32_t offset) const;
   void Invalidate(int32_t first, int32_t last);
   // Count of line ends before an offset (the logical line it stands on, 0-based).

@@ -91,7 +91,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to) {
     if (changed) {
       node->Tokens = std::move(buffer);
       node->Flags |= lnfRepaint;
-      FLastTouched = node->Index;
+      FLastTouched = line;
     }
     node->Flags &= ~(lnfChanged | lnfForceScan);
     ++lexed;
@@ -99,9 +99,10 @@ int32_t TRescanner::Run(int32_t line, int32_t to) {
     if (!next) break;
     // Settled: the next line was lexed from the very state this line ends in, so it and every
     // line after it stand as they are.
-    if (node->Index >= to && next->Tokens && next->ScanState != 0 && FPool.State(next->ScanState) == state) break;
+    if (line >= to && next->Tokens && next->ScanState != 0 && FPool.State(next->ScanState) == state) break;
     nodeStart = lineEnd;
     node = next;
+    ++line;
   }
   if (FLastTouched < FFirstTouched) FLastTouched = FFirstTouched;
   return lexed;

@@ -242,7 +242,7 @@ void TCustomSourceMemo::GotoBookmark(int number) {
   TSelectionPair pair{std::max(start, offset), std::max(start, offset)};
   Perform(SM_SELECTION, smfSet | smfNoRedraw, reinterpret_cast<LPARAM>(&pair));
   // The line comes to the middle of the window.
-  Perform(SM_TOPLINE, smfSet, std::max(0, holder->Index - model_.VisibleLines() / 2));
+  Perform(SM_TOPLINE, smfSet, std::max(0, holder->Index() - model_.VisibleLines() / 2));
   changeFlags_ |= mcfCaretMoved;
   UpdateStep();
   PaintNow();

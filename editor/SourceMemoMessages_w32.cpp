@@ -301,7 +301,7 @@ void TCustomSourceMemo::EMGetLine(TMessage& m) {
 void TCustomSourceMemo::EMLineFromChar(TMessage& m) {
   const auto offset = static_cast<int32_t>(m.WParam);
   const TLineNode* node = model_.GetLineAtOffset(offset < 0 ? model_.Caret() : offset);
-  m.Result = node ? node->Index : 0;
+  m.Result = node ? node->Index() : 0;
 }
 
 void TCustomSourceMemo::EMLineScroll(TMessage& m) {
@@ -528,7 +528,7 @@ void TCustomSourceMemo::SMRescanStart(TMessage& m) {
   if (PointerFromOutside(m)) return;
   if (IsSet(m.WParam)) {
     if (const auto* node = reinterpret_cast<const TLineNode*>(m.LParam)) {
-      if (model_.Store().NodeAtLine(node->Index) == node) model_.Rescanner().MarkChanged(node->Index);
+      if (model_.Store().NodeAtLine(node->Index()) == node) model_.Rescanner().MarkChanged(node->Index());
     }
     return;
   }

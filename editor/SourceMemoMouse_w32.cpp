@@ -42,7 +42,7 @@ bool TCustomSourceMemo::OnGlyph(const TLineNode* node, int32_t line, int x, int 
   if (!node || !(node->Flags & lnfGlyphRect)) return false;
   const int top = RowTop(line);
   if (top < 0) return false;
-  const TRect32& r = node->Bounds;
+  const TRect32 r = node->Bounds();
   return x >= r.Left && x < r.Right && y - top >= r.Top && y - top < r.Bottom;
 }
 

@@ -381,12 +381,12 @@ void TCustomSourceMemo::SetRunColors(TPaintState& ps, uint8_t style, bool select
   } else if (!(settings_->Options & smoSyntaxColouring)) {
     text = Resolve(s0.Foreground);
     background = Resolve(s0.Background);
-  } else if (ps.Node->LineColor == -1 || ps.Printing) {
+  } else if (ps.Node->LineColor() == -1 || ps.Printing) {
     text = fore(st);
     background = back(st);
   } else {
-    background = Resolve(ps.Node->LineColor);
-    text = Resolve(ps.Node->LineValue);
+    background = Resolve(ps.Node->LineColor());
+    text = Resolve(ps.Node->LineValue());
   }
   ps.SetColors(text, background);
   if (!Enabled()) {

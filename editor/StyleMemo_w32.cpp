@@ -147,7 +147,7 @@ uint8_t TkqStyleMemo::KindAt(int32_t offset) const {
   int32_t start = 0;
   const TLineNode* node = model.GetLineAtOffset(offset, &start);
   if (!node) return 255;
-  if (!node->Tokens) model.PrepareLines(node->Index, node->Index);
+  if (!node->Tokens) model.PrepareLines(node->Index(), node->Index());
   if (!node->Tokens || offset - start >= node->Length) return 255;
   return node->Tokens[offset - start];
 }

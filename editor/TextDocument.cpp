@@ -487,7 +487,7 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
     hidden = DepthsOf(*a, 0, headA.size()) + DepthsOf(*b, static_cast<size_t>(b->Length) - tailB.size(), tailB.size());
     if (join) hidden += DepthsOf(*join, 0, static_cast<size_t>(join->Length));
   }
-  const int32_t extra = static_cast<int32_t>(b->Index - a->Index) + (join ? 1 : 0);
+  const int32_t extra = static_cast<int32_t>(b->Index() - a->Index()) + (join ? 1 : 0);
   if (content.empty()) {
     FStore.RemoveNodes(key, a, extra + 1);
     return;
@@ -506,8 +506,7 @@ TLineNode* TTextDocument::SplitNode(TLineNode* node, int32_t at) {
   const TDepths hidden = DepthsOf(*node, 0, text.size());
   auto second = NodeOf(key, std::string_view(text).substr(static_cast<size_t>(at)), hidden.data() + at);
   second->MarkBits |= lnmWrapped;
-  second->LineColor = node->LineColor;
-  second->LineValue = node->LineValue;
+  second->CopyLineColors(*node);
   TLineNode* made = second.get();
   const int32_t oldLength = node->Length;
   node->SetText(key, std::string_view(text).substr(0, static_cast<size_t>(at)), hidden.data());

@@ -58,8 +58,7 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
     n->ScanState = state;
     if (piece > 0) {
       n->MarkBits |= lnmWrapped;
-      n->LineColor = first->LineColor;
-      n->LineValue = first->LineValue;
+      n->CopyLineColors(*first);
     }
   };
   // The old nodes are reused for the first pieces, so that a re-cut that keeps the number of

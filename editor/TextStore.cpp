@@ -90,7 +90,7 @@ void TTextStore::FreeNodeChain(TLineNode* first) {
       // The block goes with the store; what the node owns goes now.
       first->Text.reset();
       first->Tokens.reset();
-      first->Owned.reset();
+      first->Extra.reset();
       first->Hidden.reset();
       first->Next = first->Prev = nullptr;
     } else {
@@ -132,12 +132,12 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
   }
   prev->Next = next;
   if (next) next->Prev = prev;
-  if (!FIndexBatch) index_.Splice(after ? after->Index + 1 : 0, 0, nodes);
+  if (!FIndexBatch) index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
 }
 
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (!first || count <= 0) return;
-  const int32_t line = first->Index;
+  const int32_t line = index_.LineOfNode(first);
   TLineNode* last = first;
   int32_t removed = 1;
   for (; removed < count && last->Next; ++removed) last = last->Next;
@@ -159,14 +159,14 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
-  if (!FIndexBatch) index_.Resize(node->Index, delta);
+  if (!FIndexBatch) index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);
   lengths_.Add(node->Length);
   FLongestLine = std::max(FLongestLine, node->Length);
 }
 
 void TTextStore::EndIndexBatch(TStoreKey) {
-  if (FIndexBatch > 0 && --FIndexBatch == 0) index_.Rebuild(FFirstNode, static_cast<size_t>(index_.Count()));
+  if (FIndexBatch > 0 && --FIndexBatch == 0) index_.Rebuild(FFirstNode);
 }
 
 void TTextStore::SetText(std::string_view text) { Load(text); }
@@ -212,7 +212,8 @@ void TTextStore::Load(std::string_view text) {
   // A block that the last load left is used again when the new text fills at least half of it:
   // loading into an open editor then touches no fresh memory (on some systems that costs more than
   // the load itself), and a small text does not keep a huge block alive.
-  const size_t characters = text.size() + lines;
+  // Each line: its characters, a zero, and a byte to start the next one at an even address.
+  const size_t characters = text.size() + 2 * lines;
   if (lines > nodeCapacity_ || lines * 2 < nodeCapacity_) {
     nodeBlock_.reset();
     nodeCapacity_ = 0;
@@ -222,7 +223,7 @@ void TTextStore::Load(std::string_view text) {
     textCapacity_ = 0;
   }
   if (lines == 0) {
-    index_.Rebuild(nullptr, 0);
+    index_.Rebuild(nullptr);
     return;
   }
   if (!nodeBlock_) {
@@ -255,19 +256,19 @@ void TTextStore::Load(std::string_view text) {
     out[length] = 0;
     TLineNode* node = &nodeBlock_[n];
     node->InBlock = true;
-    node->Text = TLineText(out, TLineTextFree{true});
+    node->Text = TLineText::InBlock(out);
     node->Length = static_cast<int32_t>(length);
     node->Flags = lnfRepaint | lnfChanged | (tab ? static_cast<uint32_t>(lnfHasTab) : 0u);
     longest = std::max(longest, node->Length);
     lengths_.Add(node->Length);
-    out += length + 1;
+    out += (length + 2) & ~size_t{1};  // the block starts even, so every line does
     node->Prev = last;
     if (last) last->Next = node;
     last = node;
   }
   FFirstNode = nodeBlock_.get();
   FLongestLine = longest;
-  index_.Rebuild(FFirstNode, lines);
+  index_.Rebuild(FFirstNode);
 }
 
 std::string TTextStore::GetText() const {
@@ -290,7 +291,7 @@ TLineNode* TTextStore::FindNode(int32_t position, int32_t* nodeStart) const {
 bool TTextStore::SetLineColor(int32_t line, int32_t color) {
   TLineNode* node = NodeAtLine(line > 0 ? line - 1 : 0);
   if (!node) return false;
-  node->LineColor = color;
+  if (color != -1 || node->Extra) node->MakeExtra().LineColor = color;
   node->Flags |= lnfRepaint;
   return true;
 }

@@ -57,35 +57,85 @@ class TStoreKey {
 };
 
 // A line's characters: its own buffer, or a piece of the block its document was loaded into, which
-// the store frees as a whole (loading then costs no allocation per line).
-struct TLineTextFree {
-  bool InBlock = false;
-  void operator()(char* p) const {
-    if (!InBlock) delete[] p;
+// the store frees as a whole (loading then costs no allocation per line). One word: a piece of the
+// block is marked in the pointer's lowest bit, which is free because a load starts every line at an
+// even address and own buffers come aligned from the heap.
+class TLineText {
+public:
+  TLineText() = default;
+  explicit TLineText(char* own) : bits_(reinterpret_cast<uintptr_t>(own)) {}
+  static TLineText InBlock(char* piece) {
+    TLineText t;
+    t.bits_ = reinterpret_cast<uintptr_t>(piece) | 1u;
+    return t;
   }
-};
-using TLineText = std::unique_ptr<char[], TLineTextFree>;
+  TLineText(TLineText&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  TLineText& operator=(TLineText&& other) noexcept {
+    if (this != &other) {
+      reset();
+      bits_ = std::exchange(other.bits_, 0);
+    }
+    return *this;
+  }
+  TLineText(const TLineText&) = delete;
+  TLineText& operator=(const TLineText&) = delete;
+  ~TLineText() { reset(); }
 
+  char* get() const { return reinterpret_cast<char*>(bits_ & ~uintptr_t{1}); }
+  template <class I>
+  char& operator[](I i) const { return get()[i]; }
+  explicit operator bool() const { return bits_ != 0; }
+  bool operator==(std::nullptr_t) const { return bits_ == 0; }
+  void reset() {
+    if (bits_ && !(bits_ & 1u)) delete[] get();
+    bits_ = 0;
+  }
+
+private:
+  uintptr_t bits_ = 0;
+};
+
+// The parts of a line node that few lines use, made when one is set.
+struct TLineExtra {
+  std::unique_ptr<TObject> Owned;  // an object freed with the node
+  int32_t LineColor = -1;          // background of the whole line, -1 = none
+  int32_t LineValue = -1;          // text colour of a line that has a line colour
+  TRect32 Bounds;                  // a gutter glyph's rectangle (flag lnfGlyphRect)
+};
+
+// Kept small: a document of short lines has hundreds of thousands of them.
 struct TLineNode {
-  int32_t Length = 0;                 // characters in Text, the line end included
-  TLineText Text;                     // Length + 1 bytes, zero-terminated
-  std::unique_ptr<uint8_t[]> Tokens;  // highlighting cache, Length bytes, or none
-  std::unique_ptr<TObject> Owned;     // an object freed with the node
-  uint32_t Flags = 0;
-  uint16_t MarkBits = 0;
-  uint16_t Reserved16 = 0;
-  int32_t LineColor = -1;  // background of the whole line, -1 = none
-  int32_t LineValue = -1;  // text colour of a line that has a line colour
+  TLineText Text;                       // Length + 1 bytes, zero-terminated
+  std::unique_ptr<uint8_t[]> Tokens;    // highlighting cache, Length bytes, or none
+  std::unique_ptr<uint8_t[]> Hidden;    // per character: collapsed regions containing it, or none
+  std::unique_ptr<TLineExtra> Extra;    // none: no line colour, owned object or glyph rectangle
   TLineNode* Next = nullptr;
   TLineNode* Prev = nullptr;
-  TRect32 Bounds;
-  std::unique_ptr<uint8_t[]> Hidden;  // per character: collapsed regions containing it, or none
-  int32_t Index = 0;                  // the node's number in its document, kept by the line index
-  uint32_t ScanState = 0;             // the lexer state at the line's start, kept by the re-scan; 0: not known
-  bool InBlock = false;               // made in a block of nodes that the store frees as a whole
+  TLineBlock* Block = nullptr;          // the line index's block that holds the node
+  int32_t Length = 0;                   // characters in Text, the line end included
+  uint16_t Flags = 0;
+  uint16_t MarkBits = 0;
+  uint32_t ScanState = 0;               // the lexer state at the line's start, kept by the re-scan; 0: not known
+  uint16_t Slot = 0;                    // the node's place in its block of the line index
+  bool InBlock = false;                 // made in a block of nodes that the store frees as a whole
 
   std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
+  // The node's line number in its document (0 for a node not indexed yet).
+  int32_t Index() const { return Block ? Block->Owner->LineOfNode(this) : 0; }
+  int32_t LineColor() const { return Extra ? Extra->LineColor : -1; }
+  int32_t LineValue() const { return Extra ? Extra->LineValue : -1; }
+  TRect32 Bounds() const { return Extra ? Extra->Bounds : TRect32{}; }
+  TLineExtra& MakeExtra() {
+    if (!Extra) Extra = std::make_unique<TLineExtra>();
+    return *Extra;
+  }
+  // Takes the line colours of another node (a piece cut from the same line).
+  void CopyLineColors(const TLineNode& from) {
+    if (!from.Extra && !Extra) return;
+    MakeExtra().LineColor = from.LineColor();
+    Extra->LineValue = from.LineValue();
+  }
   // Replaces the characters; drops the token cache, marks the line changed and notes a tab. The
   // depth bytes of the new text come with it (none: every character visible).
   void SetText(TStoreKey, std::string_view text, const uint8_t* hidden = nullptr);
@@ -179,10 +229,15 @@ public:
   // Node of a display line (0-based); none past the end. O(1).
   TLineNode* NodeAtLine(int32_t line) const { return index_.Node(line); }
   // Offset of a node of this store, or of a line. O(log n).
-  int32_t NodeStart(const TLineNode* node) const { return node ? index_.LineStart(node->Index) : 0; }
+  int32_t NodeStart(const TLineNode* node) const { return node ? index_.LineStart(index_.LineOfNode(node)) : 0; }
   int32_t LineStart(int32_t line) const { return index_.LineStart(line); }
   // The line holding the character at the position (the last line at the end); -1 when empty.
   int32_t LineOf(int32_t position) const { return index_.LineOf(position); }
+  // Line ends before a display line: the logical line that holds it (0-based); and back, the first
+  // display line of a logical line (NodeCount past the last).
+  int32_t LineEndsBefore(int32_t line) const { return index_.EndsBefore(line); }
+  int32_t LogicalLineStart(int32_t logical) const { return index_.LineAfterEnds(logical); }
+  int32_t LineEndCount() const { return index_.EndCount(); }
   // Line colour of a display line, 1-based (0 = the first line); -1 removes it. False: no such line.
   bool SetLineColor(int32_t line, int32_t color);
   // Characters that a stored range takes outside the store: a line end counts twice unless raw.

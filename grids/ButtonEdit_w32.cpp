@@ -17,13 +17,7 @@ void TgxInplaceButtonEdit::Reset() {
 }
 
 void TgxInplaceButtonEdit::GetButtonRect(TRect& r) {
-  if (!HasButton() || !HandleAllocated()) {
-    r = TRect(-1, -1, -1, -1);
-    return;
-  }
-  r = ClientRect();
-  if (GetBorderStyle() == 1) r.Inflate(-1, -1);
-  r.Left = r.Right - buttonWidth_;
+  r = HasButton() ? RightButtonRect(buttonWidth_) : TRect(-1, -1, -1, -1);
 }
 
 bool TgxInplaceButtonEdit::IsButtonPoint(TPoint p) {
@@ -45,11 +39,8 @@ void TgxInplaceButtonEdit::AdjustEditRect() {
     TgxInplaceMaskEdit::AdjustEditRect();
     return;
   }
-  if (Container() && Container()->IsEditAutoWidth() && Width() < buttonWidth_ + 20) SetWidth(buttonWidth_ + 20);
-  const bool single = GetBorderStyle() == 1;
-  RECT r{single ? 1 : 2, single ? 2 : 1, Width() - 2 - buttonWidth_, Height()};
-  SendMessageA(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
-  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+  WidenForButton(buttonWidth_);
+  KeepTextLeftOfButton(buttonWidth_);
   SendMessageA(Handle(), EM_SETREADONLY, GetHideEditCursor() || ReadOnly, 0);
 }
 
@@ -167,17 +158,9 @@ void TgxInplaceButtonEdit::WndProc(TMessage& m) {
         TgxInplaceMaskEdit::WndProc(m);
         m.Result |= DLGC_WANTARROWS;
         return;
-      case WM_SETCURSOR: {
-        POINT p;
-        GetCursorPos(&p);
-        ::ScreenToClient(Handle(), &p);
-        if (IsButtonPoint({p.x, p.y}) || GetHideEditCursor()) {
-          ::SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
-          m.Result = 1;
-          return;
-        }
+      case WM_SETCURSOR:
+        if (ArrowCursorOverButton(m, GetHideEditCursor())) return;
         break;
-      }
       default: break;
     }
   }

@@ -359,14 +359,9 @@ void TgxPopupCalculator::ShowUnder(const TRect& editorRect) {
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongA(Handle(), GWL_EXSTYLE)));
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  int x = std::max(editorRect.Left, static_cast<int>(work.left));
-  x = std::min(x, static_cast<int>(work.right) - w);
-  int y = editorRect.Bottom;
-  if (y + h > work.bottom) y = editorRect.Top - h;
-  SetBounds(x, y, w, h);
-  SetWindowPos(Handle(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE);
+  const TPoint at = PopupPosition(editorRect, w, h);
+  SetBounds(at.X, at.Y, w, h);
+  SetWindowPos(Handle(), HWND_TOPMOST, at.X, at.Y, w, h, SWP_NOACTIVATE);
   ShowPopup();
   Invalidate();
 }

@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "classlib/WinGuards.h"
 
 TgxInplaceDropDownEdit::TgxInplaceDropDownEdit(TComponent* owner) : TgxInplaceMaskEdit(owner) {
@@ -19,15 +21,7 @@ bool TgxInplaceDropDownEdit::PopupSingleBorder() {
   return Container() && Container()->IsPopupSingleBorder();
 }
 
-void TgxInplaceDropDownEdit::GetButtonRect(TRect& r) {
-  if (!HandleAllocated()) {
-    r = TRect(-1, -1, -1, -1);
-    return;
-  }
-  r = ClientRect();
-  if (GetBorderStyle() == 1) r.Inflate(-1, -1);
-  r.Left = r.Right - buttonWidth_;
-}
+void TgxInplaceDropDownEdit::GetButtonRect(TRect& r) { r = RightButtonRect(buttonWidth_); }
 
 bool TgxInplaceDropDownEdit::IsButtonPoint(TPoint p) {
   TRect r;
@@ -44,11 +38,8 @@ bool TgxInplaceDropDownEdit::IsButtonHit(int x, int y) {
 
 void TgxInplaceDropDownEdit::AdjustEditRect() {
   if (!HandleAllocated()) return;
-  if (Container() && Container()->IsEditAutoWidth() && Width() < buttonWidth_ + 20) SetWidth(buttonWidth_ + 20);
-  const bool single = GetBorderStyle() == 1;
-  RECT r{single ? 1 : 2, single ? 2 : 1, Width() - 2 - buttonWidth_, Height()};
-  SendMessageA(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
-  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+  WidenForButton(buttonWidth_);
+  KeepTextLeftOfButton(buttonWidth_);
 }
 
 bool TgxInplaceDropDownEdit::IsFocused() {
@@ -214,18 +205,20 @@ void TgxInplaceDropDownEdit::WndProc(TMessage& m) {
       if (sender != this && sender != popup_) CloseUp(false);
       break;
     }
-    case WM_SETCURSOR: {
-      POINT p;
-      GetCursorPos(&p);
-      ::ScreenToClient(Handle(), &p);
-      if (IsButtonPoint({p.x, p.y})) {
-        ::SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
-        m.Result = 1;
-        return;
-      }
+    case WM_SETCURSOR:
+      if (ArrowCursorOverButton(m)) return;
       break;
-    }
     default: break;
   }
   TgxInplaceMaskEdit::WndProc(m);
+}
+
+TPoint PopupPosition(const TRect& editorRect, int width, int height) {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  int x = std::max(editorRect.Left, static_cast<int>(work.left));
+  x = std::min(x, static_cast<int>(work.right) - width);
+  int y = editorRect.Bottom;
+  if (y + height > work.bottom) y = editorRect.Top - height;
+  return {x, y};
 }

@@ -40,24 +40,13 @@ private:
 
 class TgxInplaceImageEdit;
 
-// The image editor's popup: shown without activation, the editor keeps the focus and sends it the
-// navigation keys; a press and release on it chooses an item.
-class TgxPopupImageListBox : public TCustomgxImageListBox {
+// The image editor's popup list.
+class TgxPopupImageListBox : public TgxDropDownList<TCustomgxImageListBox> {
 public:
   explicit TgxPopupImageListBox(TgxInplaceImageEdit* editor);
-  bool SingleBorder() const { return singleBorder_; }
-  // A change recreates the window.
-  void SetSingleBorder(bool value);
 
 protected:
   void CreateParams(TCreateParams& params) override;
-  void CreateWnd() override;
-  void WndProc(TMessage& message) override;
-
-private:
-  void SelectAt(int x, int y);
-  TgxInplaceImageEdit* editor_;
-  bool singleBorder_ = false;
 };
 
 class TgxInplaceImageEdit : public TgxInplaceDropDownEdit {

@@ -107,83 +107,12 @@ void TCustomgxImageListBox::DrawItem(int index, TRect rect, TOwnerDrawState stat
 
 // ---- TgxPopupImageListBox ----
 
-TgxPopupImageListBox::TgxPopupImageListBox(TgxInplaceImageEdit* editor) : TCustomgxImageListBox(editor), editor_(editor) {
-  SetVisible(false);
-  SetTabStop(false);
-  // A press and release on the list closes it: the left release through this handler.
-  OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
-    if (button == TMouseButton::mbLeft && editor_) editor_->CloseUp(ClientRect().Contains({x, y}));
-  };
-}
-
-void TgxPopupImageListBox::SetSingleBorder(bool value) {
-  if (value == singleBorder_) return;
-  singleBorder_ = value;
-  if (HandleAllocated()) RecreateWnd();
-}
+TgxPopupImageListBox::TgxPopupImageListBox(TgxInplaceImageEdit* editor)
+    : TgxDropDownList<TCustomgxImageListBox>(editor) {}
 
 void TgxPopupImageListBox::CreateParams(TCreateParams& p) {
-  TCustomgxImageListBox::CreateParams(p);
-  p.Style &= ~(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
-  p.Style |= WS_POPUP | WS_CLIPSIBLINGS;
-  p.ExStyle &= ~WS_EX_CLIENTEDGE;
-  p.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
-  if (singleBorder_) {
-    p.Style |= WS_BORDER;
-  } else {
-    p.Style |= WS_DLGFRAME;
-    p.ExStyle |= WS_EX_CLIENTEDGE;
-  }
+  TgxDropDownList<TCustomgxImageListBox>::CreateParams(p);
   p.ClassStyle |= CS_SAVEBITS;
-  // Owned by the editor's form: an owner-drawn list sends the drawing of its items to its owner,
-  // which hands it back here.
-  p.WndParent = nullptr;
-  if (editor_)
-    if (TCustomForm* form = editor_->ParentForm(); form && form->HandleAllocated()) p.WndParent = form->Handle();
-}
-
-void TgxPopupImageListBox::CreateWnd() {
-  TCustomgxImageListBox::CreateWnd();
-  // The list never has the focus (the editor keeps it) but draws its selection as if it had.
-  TMessage m{WM_SETFOCUS, 0, 0, 0};
-  DefaultHandler(m);
-}
-
-void TgxPopupImageListBox::SelectAt(int x, int y) {
-  const TRect client = ClientRect();
-  if (client.Contains({x, y})) {
-    const int index = ItemAtPos({x, y});
-    if (index >= 0 && index != ItemIndex()) SetItemIndex(index);
-    return;
-  }
-  const int current = ItemIndex();
-  if (y < client.Top && current > 0) SetItemIndex(current - 1);
-  else if (y >= client.Bottom && current + 1 < Items().Count()) SetItemIndex(current + 1);
-}
-
-void TgxPopupImageListBox::WndProc(TMessage& m) {
-  switch (m.Msg) {
-    case WM_MOUSEACTIVATE:
-      m.Result = MA_NOACTIVATE;
-      return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      // Tracked here: the system's list would take the focus from the editor.
-      SelectAt(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-      SetCapture(Handle());
-      return;
-    case WM_MOUSEMOVE:
-      if (GetCapture() == Handle()) {
-        SelectAt(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-        return;
-      }
-      break;
-    case WM_LBUTTONUP:
-      if (GetCapture() == Handle()) ReleaseCapture();
-      break;
-    default: break;
-  }
-  TCustomgxImageListBox::WndProc(m);
 }
 
 // ---- TgxInplaceImageEdit ----
@@ -225,7 +154,7 @@ void TgxInplaceImageEdit::GetButtonRect(TRect& r) {
 
 void TgxInplaceImageEdit::AdjustEditRect() {
   if (!HandleAllocated()) return;
-  if (Container() && Container()->IsEditAutoWidth() && Width() < ButtonWidth() + 20) SetWidth(ButtonWidth() + 20);
+  WidenForButton(ButtonWidth());
 }
 
 void TgxInplaceImageEdit::DropDown() {
@@ -273,17 +202,11 @@ void TgxInplaceImageEdit::DropDown() {
     const int scroll = count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     width = std::max(Width(), widest + imageW + 6 + frameW + scroll);
   }
-  // Under the editor, inside the work area; above it when there is no room below.
   RECT editor;
   GetWindowRect(Handle(), &editor);
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  int x = std::max(static_cast<int>(editor.left), static_cast<int>(work.left));
-  x = std::min(x, static_cast<int>(work.right) - width);
-  int y = editor.bottom;
-  if (y + height > work.bottom) y = editor.top - height;
-  list_->SetBounds(x, y, width, height);
-  SetWindowPos(list_->Handle(), HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const TPoint at = PopupPosition(TRect(editor.left, editor.top, editor.right, editor.bottom), width, height);
+  list_->SetBounds(at.X, at.Y, width, height);
+  SetWindowPos(list_->Handle(), HWND_TOPMOST, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   if (selected >= 0) SendMessageA(list_->Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(selected), 0);
   SetDroppedDown(true);
   Invalidate();

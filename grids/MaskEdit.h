@@ -66,6 +66,17 @@ protected:
   // With an empty selection, selects the character at the caret.
   void CheckCursor();
 
+  // ---- For the editors with a button at their right edge (button, drop-down, spin). ----
+  // The button's column of the client area, inside a single-line border; (-1, -1, -1, -1) without
+  // a window.
+  TRect RightButtonRect(int buttonWidth);
+  // The text kept left of the button, the caret in view.
+  void KeepTextLeftOfButton(int buttonWidth);
+  // In a container that sizes its editors, never narrower than the button and 20 pixels of text.
+  void WidenForButton(int buttonWidth);
+  // The arrow cursor over the button (anywhere with always) in answer to WM_SETCURSOR: true when set.
+  bool ArrowCursorOverButton(TMessage& message, bool always = false);
+
 private:
   TMaskEditor Model();
   void Apply(const TMaskEditor& model);

@@ -399,3 +399,34 @@ void TgxInplaceMaskEdit::WndProc(TMessage& m) {
   }
   TgxInplaceTextEdit::WndProc(m);
 }
+
+// ---- The button at the right edge ----
+
+TRect TgxInplaceMaskEdit::RightButtonRect(int buttonWidth) {
+  if (!HandleAllocated()) return TRect(-1, -1, -1, -1);
+  TRect r = ClientRect();
+  if (GetBorderStyle() == 1) r.Inflate(-1, -1);
+  r.Left = r.Right - buttonWidth;
+  return r;
+}
+
+void TgxInplaceMaskEdit::KeepTextLeftOfButton(int buttonWidth) {
+  const bool single = GetBorderStyle() == 1;
+  RECT r{single ? 1 : 2, single ? 2 : 1, Width() - 2 - buttonWidth, Height()};
+  SendMessageA(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+}
+
+void TgxInplaceMaskEdit::WidenForButton(int buttonWidth) {
+  if (Container() && Container()->IsEditAutoWidth() && Width() < buttonWidth + 20) SetWidth(buttonWidth + 20);
+}
+
+bool TgxInplaceMaskEdit::ArrowCursorOverButton(TMessage& m, bool always) {
+  POINT p;
+  GetCursorPos(&p);
+  ::ScreenToClient(Handle(), &p);
+  if (!always && !IsButtonPoint({p.x, p.y})) return false;
+  ::SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
+  m.Result = 1;
+  return true;
+}

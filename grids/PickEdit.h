@@ -14,15 +14,11 @@ class TgxInplacePickEdit;
 // (TCustomgxContainer::DrawsPickList); LParam is the TPopupListbox*.
 constexpr UINT WM_GXPOPUPLIST = WM_USER + 100;
 
-// The pick editor's popup: a top-level list shown without activation; the editor keeps the focus
-// and sends it the navigation keys.
-class TPopupListbox : public TListBox {
+// The pick editor's popup list; any button released on it closes it.
+class TPopupListbox : public TgxDropDownList<TListBox> {
 public:
   explicit TPopupListbox(TgxInplacePickEdit* editor);
   TgxInplacePickEdit* Editor() const { return editor_; }
-  bool SingleBorder() const { return singleBorder_; }
-  // A change recreates the window.
-  void SetSingleBorder(bool value);
   // The list's own type-ahead (keys typed into the list itself).
   const std::string& SearchText() const { return searchText_; }
   // The height of one item as the window has it.
@@ -35,9 +31,7 @@ protected:
   void KeyPress(char& key) override;
 
 private:
-  void SelectAt(int x, int y);
   TgxInplacePickEdit* editor_;
-  bool singleBorder_ = false;
   std::string searchText_;
   DWORD lastKeyTime_ = 0;
 };

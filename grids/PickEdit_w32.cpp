@@ -9,20 +9,8 @@
 
 // ---- TPopupListbox ----
 
-TPopupListbox::TPopupListbox(TgxInplacePickEdit* editor) : TListBox(editor), editor_(editor) {
-  SetVisible(false);
-  SetTabStop(false);
+TPopupListbox::TPopupListbox(TgxInplacePickEdit* editor) : TgxDropDownList<TListBox>(editor), editor_(editor) {
   SetItemHeight(11);
-  // A press and release on the list closes it: the left release through this handler.
-  OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
-    if (button == TMouseButton::mbLeft && editor_) editor_->CloseUp(ClientRect().Contains({x, y}));
-  };
-}
-
-void TPopupListbox::SetSingleBorder(bool value) {
-  if (value == singleBorder_) return;
-  singleBorder_ = value;
-  RecreateWnd();
 }
 
 int TPopupListbox::ListItemHeight() {
@@ -31,63 +19,18 @@ int TPopupListbox::ListItemHeight() {
 }
 
 void TPopupListbox::CreateParams(TCreateParams& p) {
-  TListBox::CreateParams(p);
-  p.Style &= ~(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOINTEGRALHEIGHT);
-  p.Style |= WS_POPUP | WS_CLIPSIBLINGS;
-  p.ExStyle &= ~WS_EX_CLIENTEDGE;
-  p.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
-  if (singleBorder_) {
-    p.Style |= WS_BORDER;
-  } else {
-    p.Style |= WS_DLGFRAME;
-    p.ExStyle |= WS_EX_CLIENTEDGE;
-  }
-  // A window of its own on the desktop, so that it may reach outside the editor's form. An
-  // owner-drawn list asks its owner to draw the items: then the editor's form is the owner, and it
-  // hands those requests back to the list.
-  p.WndParent = nullptr;
-  if (OwnerDrawn() && editor_ && editor_->HandleAllocated()) p.WndParent = GetAncestor(editor_->Handle(), GA_ROOT);
+  TgxDropDownList<TListBox>::CreateParams(p);
+  p.Style &= ~LBS_NOINTEGRALHEIGHT;
 }
 
 void TPopupListbox::CreateWnd() {
-  TListBox::CreateWnd();
+  TgxDropDownList<TListBox>::CreateWnd();
   // The owner is asked for the item height while the window is made, before it can tell: set it.
   if (OwnerDrawn()) SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, ItemHeight());
-  // The list never has the focus (the editor keeps it) but draws its selection as if it had.
-  TMessage m{WM_SETFOCUS, 0, 0, 0};
-  DefaultHandler(m);
-}
-
-void TPopupListbox::SelectAt(int x, int y) {
-  const TRect client = ClientRect();
-  if (client.Contains({x, y})) {
-    const int index = ItemAtPos({x, y});
-    if (index >= 0 && index != ItemIndex()) SetItemIndex(index);
-    return;
-  }
-  // Above or below the list: one item further that way.
-  const int current = ItemIndex();
-  if (y < client.Top && current > 0) SetItemIndex(current - 1);
-  else if (y >= client.Bottom && current + 1 < Items().Count()) SetItemIndex(current + 1);
 }
 
 void TPopupListbox::WndProc(TMessage& m) {
   switch (m.Msg) {
-    case WM_MOUSEACTIVATE:
-      m.Result = MA_NOACTIVATE;
-      return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      // Tracked here: the system's list would take the focus from the editor.
-      SelectAt(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-      SetCapture(Handle());
-      return;
-    case WM_MOUSEMOVE:
-      if (GetCapture() == Handle()) {
-        SelectAt(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-        return;
-      }
-      break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
@@ -99,7 +42,7 @@ void TPopupListbox::WndProc(TMessage& m) {
     }
     default: break;
   }
-  TListBox::WndProc(m);
+  TgxDropDownList<TListBox>::WndProc(m);
 }
 
 void TPopupListbox::KeyPress(char& key) {
@@ -178,17 +121,11 @@ void TgxInplacePickEdit::DropDown() {
     const int scroll = count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     width = std::max(width, widest + frameW + scroll);
   }
-  // Under the editor, inside the work area; above it when there is no room below.
   RECT editor;
   GetWindowRect(Handle(), &editor);
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  int x = std::max(static_cast<int>(editor.left), static_cast<int>(work.left));
-  x = std::min(x, static_cast<int>(work.right) - width);
-  int y = editor.bottom;
-  if (y + height > work.bottom) y = editor.top - height;
-  list_->SetBounds(x, y, width, height);
-  SetWindowPos(list_->Handle(), HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const TPoint at = PopupPosition(TRect(editor.left, editor.top, editor.right, editor.bottom), width, height);
+  list_->SetBounds(at.X, at.Y, width, height);
+  SetWindowPos(list_->Handle(), HWND_TOPMOST, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   if (list_->ItemIndex() >= 0) SendMessageA(list_->Handle(), LB_SETTOPINDEX, list_->ItemIndex(), 0);
   SetDroppedDown(true);
   Invalidate();

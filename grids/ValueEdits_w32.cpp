@@ -112,15 +112,7 @@ void TgxInplaceSpinEdit::ValidateEdit() {
   SetValue(value);
 }
 
-void TgxInplaceSpinEdit::GetButtonRect(TRect& r) {
-  if (!HandleAllocated()) {
-    r = TRect(-1, -1, -1, -1);
-    return;
-  }
-  r = ClientRect();
-  if (GetBorderStyle() == 1) r.Inflate(-1, -1);
-  r.Left = r.Right - buttonWidth_;
-}
+void TgxInplaceSpinEdit::GetButtonRect(TRect& r) { r = RightButtonRect(buttonWidth_); }
 
 bool TgxInplaceSpinEdit::IsButtonPoint(TPoint p) {
   TRect r;
@@ -129,11 +121,7 @@ bool TgxInplaceSpinEdit::IsButtonPoint(TPoint p) {
 }
 
 void TgxInplaceSpinEdit::AdjustEditRect() {
-  if (!HandleAllocated()) return;
-  const bool single = GetBorderStyle() == 1;
-  RECT r{single ? 1 : 2, single ? 2 : 1, Width() - 2 - buttonWidth_, Height()};
-  SendMessageA(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
-  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+  if (HandleAllocated()) KeepTextLeftOfButton(buttonWidth_);
 }
 
 void TgxInplaceSpinEdit::PaintButtons() {
@@ -253,17 +241,9 @@ void TgxInplaceSpinEdit::WndProc(TMessage& m) {
     case WM_PASTE:
       if (!GetEditorEnabled() || ReadOnly || GetReadOnly()) return;
       break;
-    case WM_SETCURSOR: {
-      POINT p;
-      GetCursorPos(&p);
-      ::ScreenToClient(Handle(), &p);
-      if (IsButtonPoint({p.x, p.y})) {
-        ::SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
-        m.Result = 1;
-        return;
-      }
+    case WM_SETCURSOR:
+      if (ArrowCursorOverButton(m)) return;
       break;
-    }
     default: break;
   }
   TgxInplaceMaskEdit::WndProc(m);

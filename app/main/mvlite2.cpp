@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "app/AutomationServer.h"
+#include "app/ColorPicker.h"
+#include "app/FontPicker.h"
 #include "app/FontLists.h"
 #include "app/MainForm.h"
 #include "app/OleProcs.h"
@@ -77,5 +79,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Objects hosts still hold must not call into a window that is gone.
     SetAutomationTarget(nullptr);
   }
+  // The shared pickers go while the application still stands (they store their settings).
+  FreeColorPicker();
+  FreeFontPicker();
   return result;
 }

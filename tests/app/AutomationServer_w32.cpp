@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/AutomationServer.h"
 #include "app/OleProcs.h"
@@ -291,6 +292,55 @@ TEST_F(AutomationTest, InOutArgumentsComeBackOnlyWhenTheCallSucceeded) {
   SysFreeString(host);
 }
 
+TEST_F(AutomationTest, AScriptsVariablesAndLeftOutArgumentsAreTakenAsAScriptPassesThem) {
+  // A script passes its variable by reference as a VARIANT, and may leave out the optional owner
+  // window and host name: the variable receives the edited text, the host name is empty.
+  struct Case {
+    VARTYPE held;
+    int args;
+  } cases[] = {{VT_BSTR, 2}, {VT_BSTR, 3}, {VT_BSTR, 4}, {VT_EMPTY, 2}};
+  for (const Case& c : cases) {
+    VARIANT variable;
+    VariantInit(&variable);
+    if (c.held == VT_BSTR) {
+      variable.vt = VT_BSTR;
+      variable.bstrVal = SysAllocString(L"color: red");
+    }
+    VARIANT byRef;
+    VariantInit(&byRef);
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &variable;
+    std::vector<VARIANT> args{byRef, Int(0), Int(0), Str(L"zdstudio")};
+    args.resize(static_cast<size_t>(c.args));
+    VARIANT result;
+    VariantInit(&result);
+    target.calls.clear();
+    ASSERT_EQ(Call(L"EditStyle", DISPATCH_METHOD, args, &result), S_OK) << c.args;
+    EXPECT_EQ(result.vt, VT_BOOL);
+    ASSERT_EQ(variable.vt, VT_BSTR);
+    EXPECT_EQ(FromBstr(variable.bstrVal), "edited");
+    ASSERT_EQ(target.calls.size(), 1u);
+    std::string text = c.held == VT_BSTR ? "color: red" : "";
+    EXPECT_EQ(target.calls[0], "EditStyle " + text + " 0 0 " + (c.args == 4 ? "zdstudio" : "")) << c.args;
+    VariantClear(&variable);
+    if (c.args == 4) VariantClear(&args[3]);
+  }
+  // OpenFile the same way.
+  VARIANT name;
+  VariantInit(&name);
+  name.vt = VT_BSTR;
+  name.bstrVal = SysAllocString(L"C:\\a.css");
+  VARIANT byRef;
+  VariantInit(&byRef);
+  byRef.vt = VT_BYREF | VT_VARIANT;
+  byRef.pvarVal = &name;
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(Call(L"OpenFile", DISPATCH_METHOD, {byRef}, &result), S_OK);
+  EXPECT_EQ(FromBstr(name.bstrVal), "C:\\a.css.opened");
+  VariantClear(&name);
+}
+
 TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   // A member the target does not serve.
   class Plain : public TMVLiteAutomationTarget {
@@ -373,6 +423,8 @@ TEST(ServerRegistration, TheKeysAreWrittenAndRemovedAgain) {
   EXPECT_EQ(ClassesValue("MarvaneLite.Application"), kApplicationDescription);
   EXPECT_EQ(ClassesValue("MarvaneLite.Application\\Clsid"), "{9A0EB8C5-3ADB-11D3-BCEE-00C04F72DA55}");
   EXPECT_TRUE(ClassesKeyExists(kTypeLibKey + "\\2.1"));
+  // Found also for the neutral locale, as the interface marshaller may look it up.
+  EXPECT_EQ(ClassesValue(kTypeLibKey + (sizeof(void*) == 8 ? "\\2.1\\0\\win64" : "\\2.1\\0\\win32")), server);
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(L"MarvaneLite.Application", &clsid), S_OK);
   EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_Application));
@@ -413,57 +465,6 @@ TEST(ServerRegistration, AKeyThatCannotBeWrittenRaisesTheRegistrationError) {
 
 // ---- The real program, started by COM ---------------------------------------------------------------
 
-namespace {
-std::string BuiltProgram() {
-  const char* bin = std::getenv("MV_BINARY_DIR");
-  if (!bin) return {};
-  std::string path = std::string(bin) + "/app/main/mvlite2.exe";
-  if (path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-// Runs the program with arguments and waits for it; its exit code, or -1.
-DWORD RunProgramAndWait(const std::string& program, const std::string& args, DWORD timeoutMs = 60000) {
-  std::string commandLine = "\"" + program + "\" " + args;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return static_cast<DWORD>(-1);
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
-
-// The program's own settings, set for the run and put back afterwards.
-class ProgramSettings {
-public:
-  ProgramSettings() {
-    Set("FileLocations", "CSSDefDir", FixturePath("..\\..\\data\\cssdefs\\"));
-    Set("MVLite", "MVLiteFirstRun", "0");
-  }
-  ~ProgramSettings() {
-    for (auto& [place, value] : saved_) {
-      if (value.IsEmpty())
-        RegRemoveValue(place.first, place.second);
-      else
-        RegWriteValue(place.first, place.second, value);
-    }
-  }
-
-private:
-  void Set(const std::string& sub, const std::string& name, const std::string& value) {
-    std::string key = "Software\\Kellamy\\Marvane\\2.0" + (sub.empty() ? "" : "\\" + sub);
-    saved_.push_back({{key, name}, RegReadValue(key, name, Variant())});
-    RegWriteValue(key, name, value);
-  }
-  std::vector<std::pair<std::pair<std::string, std::string>, Variant>> saved_;
-};
-}  // namespace
 
 TEST(ComStart, RegserverWritesTheKeysAndAClientStartsTheServerThroughCom) {
   ComScope com;
@@ -512,6 +513,18 @@ TEST(ComStart, RegserverWritesTheKeysAndAClientStartsTheServerThroughCom) {
   ASSERT_EQ(result.vt, VT_BSTR);
   EXPECT_EQ(FromBstr(result.bstrVal), "h1 { color: navy }");
   VariantClear(&result);
+  // The interface's own slots across the process boundary: the type library marshals them.
+  IApplication* typed = nullptr;
+  hr = disp->QueryInterface(IID_IApplication, reinterpret_cast<void**>(&typed));
+  ASSERT_EQ(hr, S_OK) << std::hex << hr;
+  VARIANT_BOOL lite = VARIANT_FALSE;
+  EXPECT_EQ(typed->IsMarvaneLite(&lite), S_OK);
+  EXPECT_EQ(lite, VARIANT_TRUE);
+  BSTR text = nullptr;
+  EXPECT_EQ(typed->get_StyleText(&text), S_OK);
+  EXPECT_EQ(FromBstr(text), "h1 { color: navy }");
+  SysFreeString(text);
+  typed->Release();
   // The last release ends the server; its window class was there while it ran.
   EXPECT_NE(FindWindowA("TfMVLiteMain", nullptr), nullptr);
   disp->Release();

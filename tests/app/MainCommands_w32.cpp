@@ -889,16 +889,19 @@ TEST_F(MainMenus, EveryCommandRunsFromItsMenuItem) {
   RunMenu("&Options", "&Word wrap");
   EXPECT_NE(form->actOptionsWordWrap->Checked(), wrap);
   {
-    auto options = WhenShown::Form<TfOptionsLite>([](TfOptionsLite& dlg) {
+    // The dialog starts from the stored settings, which an earlier test may have left apart from
+    // the editor's: what the user ticks is what must reach the editor.
+    bool chosen = false;
+    auto options = WhenShown::Form<TfOptionsLite>([&chosen](TfOptionsLite& dlg) {
       gui::CaptureToFile(dlg, "main-options");
       dlg.pgOptions->SetActivePage(dlg.tbsEditor);
-      dlg.chkShowGutter->SetChecked(!dlg.chkShowGutter->Checked());
+      chosen = !dlg.chkShowGutter->Checked();
+      dlg.chkShowGutter->SetChecked(chosen);
       dlg.btnOK->Click();
     });
-    bool gutter = (StyleMemo->Settings().Options & smoShowGutter) != 0;
     RunMenu("&Options", "&Options...");
     EXPECT_TRUE(options->Ran());
-    EXPECT_NE((StyleMemo->Settings().Options & smoShowGutter) != 0, gutter);
+    EXPECT_EQ((StyleMemo->Settings().Options & smoShowGutter) != 0, chosen);
   }
 
   // Help: contents, the maker's pages, about.

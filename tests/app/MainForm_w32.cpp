@@ -13,6 +13,8 @@
 #include "app/AutomationServer.h"
 #include "app/EnhComboBox.h"
 #include "app/MainForm.h"
+#include "app/SpeedButton.h"
+#include "app/Splitter.h"
 #include "app/StatusBar.h"
 #include "app/StyleInspector.h"
 #include "bars/Bars.h"
@@ -94,6 +96,34 @@ TEST_F(MainFormTest, TheWindowHoldsEveryPaneUnderTheClassHostsLookFor) {
   EXPECT_TRUE(form->actViewPreview->Checked());
   EXPECT_TRUE(form->actViewInspector->Checked());
   EXPECT_FALSE(form->actDone->Visible()) << "Done and Cancel serve hosts only";
+}
+
+TEST_F(MainFormTest, TheRulePreviewLiesUnderTheInspectorGridAndShowsWhenAskedFor) {
+  Create();
+  Show();
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  TPanel& panel = *inspector.PreviewPanel();
+  TSplitter& bar = *inspector.PreviewSplitter();
+  EXPECT_EQ(panel.Parent(), form->pnlInspector) << "beside the grid, not over its rows";
+  EXPECT_FALSE(panel.Visible()) << "hidden until asked for";
+  EXPECT_FALSE(bar.Visible());
+  EXPECT_FALSE(form->spdInspectorPreview->Down());
+  const int gridHeight = inspector.Height();
+
+  gui::Click(*form->spdInspectorPreview, {5, 5});
+  EXPECT_TRUE(inspector.PreviewVisible());
+  EXPECT_TRUE(panel.Visible());
+  EXPECT_TRUE(GetSetting(sidShowInspectorPreview).AsBool());
+  // Grid, bar and preview one under the other; the grid keeps the most of the height.
+  EXPECT_EQ(inspector.Top() + inspector.Height(), bar.Top());
+  EXPECT_EQ(bar.Top() + bar.Height(), panel.Top());
+  EXPECT_GT(inspector.Height(), 2 * panel.Height());
+  gui::CaptureToFile(*form, "main-window-rule-preview");
+
+  gui::Click(*form->spdInspectorPreview, {5, 5});
+  EXPECT_FALSE(panel.Visible());
+  EXPECT_FALSE(GetSetting(sidShowInspectorPreview).AsBool());
+  EXPECT_EQ(inspector.Height(), gridHeight) << "the grid takes the room back";
 }
 
 TEST_F(MainFormTest, WithoutStyleDefinitionsTheStartStopsAndKeepsTheSavedLayout) {

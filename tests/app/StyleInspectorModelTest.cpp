@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
@@ -82,6 +83,20 @@ TEST(StyleInspectorText, SpinStepsKeepSignsAndDecimals) {
     EXPECT_FALSE(StepSpinValue(in, true, result)) << in;
     EXPECT_EQ(result, "kept");
   }
+}
+
+TEST(StyleInspectorText, APickerOpensUnderItsRowAndStaysOnItsMonitor) {
+  // Row from y 100 to 118, anchor x 300, monitor 0..1024 x 0..768.
+  const TRect monitor(0, 0, 1024, 768);
+  const std::tuple<int, int, int, TSize, TPoint> cases[] = {
+      {300, 100, 118, {200, 300}, {300, 118}},  // room below and to the right
+      {900, 100, 118, {200, 300}, {824, 118}},  // ends at the right edge
+      {300, 500, 518, {200, 300}, {300, 200}},  // above the row
+      {900, 500, 518, {240, 300}, {784, 200}},  // both
+      {300, 450, 468, {200, 300}, {300, 468}},  // ends exactly at the bottom
+  };
+  for (const auto& [x, top, bottom, size, at] : cases)
+    EXPECT_EQ(PickerPosition(x, top, bottom, size, monitor), at) << x << "," << top;
 }
 
 // A model on a shipped or fixture definition, recording what it reports.

@@ -2,6 +2,9 @@
 // bad values flagged, shorthands spread, the spinner and the colour swatch, categorized mode.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,7 +13,9 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
+#include "app/ColorPicker.h"
 #include "app/CssWebBrowser.h"
+#include "app/FontPicker.h"
 #include "app/Splitter.h"
 #include "app/StyleInspector.h"
 #include "classlib/ExtCtrls.h"
@@ -20,6 +25,8 @@
 #include "classlib/WinGuards.h"
 #include "core/CssColors.h"
 #include "core/CssText.h"
+#include "core/RegUtils.h"
+#include "core/Settings.h"
 
 namespace {
 
@@ -46,6 +53,15 @@ void CaptureWithPopup(TWinControl& form, TWinControl& popup, const std::string& 
   shot.SaveToFile(dir + "/" + name + ".bmp");
 }
 
+// A press and its release handled back to back: held no longer than that, a button with a
+// repeat timer clicks once, however slowly the machine answers.
+void QuickClick(TWinControl& control, TPoint p) {
+  gui::MouseMove(control, p);
+  PostMessageA(control.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.X, p.Y));
+  PostMessageA(control.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+  gui::PumpUntilIdle();
+}
+
 // A press, one move and a release, in the control's client coordinates.
 void Drag(TControl& control, TPoint from, TPoint to) {
   gui::MouseDown(control, from);
@@ -54,9 +70,14 @@ void Drag(TControl& control, TPoint from, TPoint to) {
   gui::PumpUntilIdle();
 }
 
+const char* const kSettingsBase = "Software\\Kellamy\\MarvaneTest\\StyleInspector";
+
 class StyleInspectorTest : public testing::Test {
 protected:
   void SetUp() override {
+    // The pickers keep their settings under a key of the test's own.
+    RegRemoveKey(kSettingsBase);
+    SetSettingsBaseKey(kSettingsBase);
     ASSERT_TRUE(def.LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 2.def")));
     // The rule preview says once a run that the program's own engine shows it.
     boxes.AnswerAllWith(mb::IdOK);
@@ -82,6 +103,20 @@ protected:
       checks.push_back(p + "=" + v + (ok ? " ok" : " bad: " + e));
     };
     inspector->SetStyleDefinition(&def);
+  }
+  void TearDown() override {
+    form.reset();
+    FreeColorPicker();
+    FreeFontPicker();
+    RegRemoveKey(kSettingsBase);
+    SetSettingsBaseKey(kSettingsBaseKey);
+  }
+  // The screen point under a row's value, where its picker opens.
+  TPoint PickerAnchor(TgxInspectorNode* node) {
+    const TRect r = inspector->GetNodeRect(node);
+    POINT p{r.Left + inspector->DividerPos(), r.Bottom};
+    ClientToScreen(inspector->Handle(), &p);
+    return {p.x, p.y};
   }
   void Show() {
     form->Show();
@@ -220,7 +255,7 @@ TEST_F(StyleInspectorTest, TheSpinnerStepsTheFocusedNumber) {
   ASSERT_TRUE(inspector->Spinner()->Visible());
   // A real click on the upper half.
   const TPoint upper{inspector->Spinner()->Width() / 2, 2};
-  gui::Click(*inspector->Spinner(), upper);
+  QuickClick(*inspector->Spinner(), upper);
   gui::PumpUntilIdle();
   EXPECT_EQ(Text(Row("margin-left")), "-0.5em");
   inspector->SpinnerClick(false);
@@ -238,28 +273,168 @@ TEST_F(StyleInspectorTest, TheSpinnerStepsTheFocusedNumber) {
   EXPECT_FALSE(inspector->Spinner()->Visible());
 }
 
-TEST_F(StyleInspectorTest, TheEditorButtonRunsThePicker) {
+TEST_F(StyleInspectorTest, TheColorPickerOpensUnderTheRowAndReportsOnlyTheChoice) {
   inspector->LoadRuleText("{ color: red }");
-  std::string answer = "#008000", expectedIn = "red";
-  def.OnCustomAction = [&](TObject*, TkqCustomStyleAction action, const std::string& in, std::string& out) {
-    EXPECT_EQ(action, TkqCustomStyleAction::csaColor);
-    EXPECT_EQ(in, expectedIn);
-    out = answer;
-  };
+  int actions = 0;
+  def.OnCustomAction = [&](TObject*, TkqCustomStyleAction, const std::string&, std::string&) { ++actions; };
   Show();
-  inspector->SetFocusedNode(Row("color")->Node());
+  TgxInspectorNode* node = Row("color")->Node();
+  inspector->SetFocusedNode(node);
   gui::PumpUntilIdle();
   ASSERT_TRUE(inspector->EditorButton()->Visible());
   gui::Click(*inspector->EditorButton(), {5, 5});
   gui::PumpUntilIdle();
-  EXPECT_EQ(updates, std::vector<std::string>{"color=#008000"});
-  EXPECT_EQ(Text(Row("color")), "#008000");
-  // Cancelled: nothing changes.
-  answer.clear();
-  expectedIn = "#008000";
+  TfColorPicker* picker = ColorPicker(false);
+  ASSERT_TRUE(picker->Visible());
+  EXPECT_TRUE(inspector->PickerOpen());
+  EXPECT_EQ(actions, 0) << "the picker opens itself, without the definition's action";
+  EXPECT_EQ(picker->PickedColor().Value, clRed) << "the row's colour is selected";
+  EXPECT_EQ(TPoint(picker->Left(), picker->Top()), PickerAnchor(node));
+  EXPECT_TRUE(inspector->EditorButton()->Visible()) << "the grid lost the focus to the picker, not its button";
+  gui::CaptureWindowToFile(picker->Handle(), "style-inspector-color-picker");
+
+  // Moving through the colours shows each in the row; nothing is reported before the choice.
+  TkqColorChooser& grid = *picker->kqColorChooser;
+  ASSERT_TRUE(grid.Visible());
+  const TRect box = grid.BoxRect(3);
+  gui::Click(grid, {(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2});
+  const std::string previewed = PickedColorText(grid.Colors()[3]);
+  EXPECT_EQ(Text(Row("color")), previewed);
+  EXPECT_TRUE(updates.empty());
+  gui::Click(*picker->btnOK, {10, 10});
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(picker->Visible());
+  EXPECT_FALSE(inspector->PickerOpen());
+  EXPECT_EQ(updates, std::vector<std::string>{"color=" + previewed});
+  EXPECT_EQ(Text(Row("color")), previewed);
+  EXPECT_EQ(GetActiveWindow(), form->Handle()) << "the focus comes back";
+  EXPECT_TRUE(inspector->HasFocusWithin());
+
+  // Cancelled, by its button or by leaving it, the row gets back the value it had.
+  for (int leave = 0; leave < 2; ++leave) {
+    inspector->EditorButtonClick();
+    gui::PumpUntilIdle();
+    ASSERT_TRUE(picker->Visible());
+    picker->SelectColor(clLime);
+    picker->OnPreview(picker, picker->PickedColor());
+    EXPECT_NE(Text(Row("color")), previewed);
+    if (leave) SetForegroundWindow(form->Handle());
+    else gui::Click(*picker->btnCancel, {10, 10});
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(picker->Visible()) << leave;
+    EXPECT_FALSE(inspector->PickerOpen()) << leave;
+    EXPECT_EQ(Text(Row("color")), previewed) << leave;
+    EXPECT_EQ(inspector->Editor()->Text(), previewed) << leave;
+    EXPECT_EQ(updates.size(), 1u) << leave;
+  }
+  // A rule loaded while the picker is open closes it: its row is gone.
   inspector->EditorButtonClick();
+  gui::PumpUntilIdle();
+  inspector->LoadRuleText("{ color: blue }");
+  EXPECT_FALSE(picker->Visible());
+  EXPECT_FALSE(inspector->PickerOpen());
+  picker->OKClick();
   EXPECT_EQ(updates.size(), 1u);
-  EXPECT_EQ(Text(Row("color")), "#008000");
+}
+
+TEST_F(StyleInspectorTest, TheFontPickerGivesAMemberItsChoiceAndStaysOnTheScreen) {
+  inspector->LoadRuleText("{ font-family: Arial }");
+  // At the right edge of the screen: the picker is moved left to end there.
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  form->SetLeft(screen.right - 200);
+  Show();
+  TgxInspectorNode* family = Row("font-family")->Node();
+  family->Expand(false);
+  TgxInspectorNode* names = nullptr;
+  for (int i = 0; i < family->Count() && !names; ++i) {
+    auto* member = dynamic_cast<TkqInspectorSimplePropertyRow*>(static_cast<TgxInspectorRowNode*>(family->Items(i))->Row);
+    if (member && member->ValueKind() == svk::FontFamily) names = family->Items(i);
+  }
+  ASSERT_NE(names, nullptr);
+  inspector->SetFocusedNode(names);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(inspector->EditorButton()->Visible());
+  gui::Click(*inspector->EditorButton(), {5, 5});
+  gui::PumpUntilIdle();
+  TfFontPicker* picker = FontPicker(false);
+  ASSERT_TRUE(picker->Visible());
+  EXPECT_EQ(picker->SelectedText(), static_cast<TgxInspectorRowNode*>(names)->Row->GetEditText());
+  EXPECT_EQ(picker->Left() + picker->Width(), screen.right);
+  EXPECT_EQ(picker->Top(), PickerAnchor(names).Y);
+
+  picker->ApplyGroup("\"Times New Roman\", serif");
+  EXPECT_EQ(static_cast<TgxInspectorRowNode*>(names)->Row->GetEditText(), picker->SelectedText()) << "previewed";
+  EXPECT_TRUE(updates.empty());
+  picker->OKClick();
+  gui::PumpUntilIdle();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0], "font-family=" + Text(Row("font-family")));
+  EXPECT_NE(updates[0].find("\"Times New Roman\", serif"), std::string::npos) << updates[0];
+  // A member row gets its editor back with the text selected.
+  ASSERT_TRUE(inspector->Editor()->IsFocused());
+  DWORD from = 0, to = 0;
+  inspector->Editor()->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, inspector->Editor()->Text().size());
+}
+
+TEST_F(StyleInspectorTest, APressOnARowCutOffAtTheBottomScrollsItIntoViewAndFocusesIt) {
+  inspector->LoadRuleText("{ color: red }");
+  Show();
+  // The inspector ends half way through a row.
+  const int rowHeight = inspector->RowHeight();
+  inspector->SetHeight(rowHeight * 6 + rowHeight / 2 + (inspector->Height() - inspector->ClientHeight()));
+  gui::PumpUntilIdle();
+  inspector->SetFocusedNode(inspector->NodeAtVisibleIndex(0));
+  const int top = inspector->TopIndex();
+  TgxInspectorNode* cut = inspector->GetNodeAt(40, inspector->ClientHeight() - 2);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_GT(inspector->GetNodeRect(cut).Bottom, inspector->ClientHeight());
+  gui::MouseDown(*inspector, {40, inspector->ClientHeight() - 2});
+  gui::MouseUp(*inspector, {40, inspector->ClientHeight() - 2});
+  gui::PumpUntilIdle();
+  EXPECT_EQ(inspector->FocusedNode(), cut);
+  EXPECT_LE(inspector->GetNodeRect(cut).Bottom, inspector->ClientHeight()) << "wholly shown";
+  EXPECT_EQ(inspector->TopIndex(), top + 1);
+  EXPECT_TRUE(inspector->HasFocusWithin());
+  // A row shown whole is pressed as before: focused, its editor ready.
+  TgxInspectorNode* whole = inspector->GetNodeAt(40, rowHeight + 2);
+  gui::Click(*inspector, {inspector->DividerPos() + 20, rowHeight + 2});
+  EXPECT_EQ(inspector->FocusedNode(), whole);
+  EXPECT_TRUE(inspector->Editor() && inspector->Editor()->Showing());
+}
+
+TEST_F(StyleInspectorTest, HoldingTheSpinnerRepeatsInTheDirectionPressed) {
+  inspector->LoadRuleText("{ width: 10px }");
+  Show();
+  inspector->SetFocusedNode(Row("width")->Node());
+  gui::PumpUntilIdle();
+  TkqUpDown& spinner = *inspector->Spinner();
+  ASSERT_TRUE(spinner.Visible());
+  // Down on the lower half, held a while, then released.
+  const TPoint lower{spinner.Width() / 2, spinner.Height() - 3};
+  gui::MouseMove(spinner, lower);
+  // Posted and handled by hand: pumping until idle would let the repeat run on.
+  PostMessageA(spinner.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(lower.X, lower.Y));
+  ASSERT_TRUE(gui::PumpUntil([&] { return !updates.empty(); }));
+  EXPECT_TRUE(spinner.Held());
+  EXPECT_EQ(spinner.Direction(), TUDBtnType::btPrev);
+  EXPECT_EQ(Text(Row("width")), "9px") << "one step at the press";
+  gui::PumpUntil([&] { return updates.size() >= 3; }, 4000);
+  PostMessageA(spinner.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(lower.X, lower.Y));
+  ASSERT_TRUE(gui::PumpUntil([&] { return !spinner.Held(); }));
+  const size_t steps = updates.size();
+  ASSERT_GE(steps, 3u) << "the held button repeats";
+  EXPECT_EQ(Text(Row("width")), std::to_string(10 - static_cast<int>(steps)) + "px");
+  for (size_t i = 0; i < steps; ++i) EXPECT_EQ(updates[i], "width=" + std::to_string(9 - static_cast<int>(i)) + "px");
+  gui::PumpUntilIdle(600);
+  EXPECT_EQ(updates.size(), steps) << "released, it stops";
+  // The upper half steps up; the control's own position is never set.
+  QuickClick(spinner, {spinner.Width() / 2, 2});
+  EXPECT_EQ(spinner.Direction(), TUDBtnType::btNext);
+  EXPECT_EQ(Text(Row("width")), std::to_string(11 - static_cast<int>(steps)) + "px");
+  spinner.Perform(UDM_SETPOS, 0, MAKELPARAM(50, 0));
+  EXPECT_EQ(LOWORD(spinner.Perform(UDM_GETPOS, 0, 0)), 0);
 }
 
 TEST_F(StyleInspectorTest, CategorizedRowsKeepFocusAndExpansion) {

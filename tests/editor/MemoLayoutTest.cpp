@@ -22,7 +22,7 @@ std::vector<std::string> Segments(const TTextStore& store) {
 void ExpectIndexed(const TTextStore& store) {
   int32_t line = 0, offset = 0;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
-    ASSERT_EQ(n->Index, line);
+    ASSERT_EQ(n->Index(), line);
     ASSERT_EQ(store.NodeAtLine(line), n);
     ASSERT_EQ(store.LineStart(line), offset) << line;
     offset += n->Length;

@@ -147,6 +147,35 @@ TEST(MemoSelection, ExternalPositionsRoundTrip) {
   EXPECT_EQ(m.model.ToExternal(6), 9);
 }
 
+TEST(MemoMapping, LogicalLinesAndExternalPositionsUnderWordWrap) {
+  // Wrapped at 6 columns, the logical lines take several display lines each; every conversion
+  // counts logical lines (line ends), whatever the cut.
+  const std::string text = "aaaa bbbb cccc\r\rdd eeee ffff gggg\rh\rlast line without end";
+  for (const uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
+    Memo m(text, options);
+    m.model.SetWrapColumn(6);
+    if (options) ASSERT_GT(m.model.LineCount(), 5);
+    int32_t ends = 0, lineStart = 0;
+    for (int32_t offset = 0; offset <= m.model.TextLength(); ++offset) {
+      int32_t line = 0, column = 0;
+      m.model.PosToLineCol(offset, &line, &column);
+      ASSERT_EQ(line, ends + 1) << offset << " options " << options;
+      ASSERT_EQ(column, offset - lineStart + 1) << offset << " options " << options;
+      ASSERT_EQ(m.model.LineColToPos(line, column), offset) << offset;
+      ASSERT_EQ(m.model.ToExternal(offset), offset + ends) << offset;
+      ASSERT_EQ(m.model.FromExternal(offset + ends), offset) << offset;
+      if (offset < m.model.TextLength() && text[static_cast<size_t>(offset)] == '\r') {
+        // A column past the line's end stops at its line end.
+        ASSERT_EQ(m.model.LineColToPos(line, column + 50), offset) << offset;
+        ++ends;
+        lineStart = offset + 1;
+      }
+    }
+    // Lines past the last one: the end of the text.
+    EXPECT_EQ(m.model.LineColToPos(ends + 2, 1), m.model.TextLength());
+  }
+}
+
 TEST(MemoTyping, PrintableCharactersEnterAndTab) {
   struct Case {
     const char* text;
@@ -263,6 +292,29 @@ TEST(MemoUndo, CollapseAndExpandRecordsAreReplayed) {
   ASSERT_TRUE(m.model.RedoStep());
   EXPECT_EQ(regions.Items.Count(), 0u);
   EXPECT_EQ(Stored(m.model), "a {\r  b: c;\r}\rd\r");
+}
+
+TEST(MemoEditing, ReplacingToTheEndAfterACollapsedRegionKeepsALineEnd) {
+  struct Case {
+    int32_t start;       // selection start; the selection reaches the text end
+    std::string result;  // stored text after typing "X" over it
+  };
+  // "{\r  b;\r}" (1..8) is folded; the text after it runs to the end without a line end.
+  const Case cases[] = {
+      {9, "a{\r  b;\r}X\r"},   // right after the region: a line end is kept after the new text
+      {10, "a{\r  b;\r}\rX"},  // the character before is not folded: replaced as it stands
+  };
+  for (const Case& c : cases) {
+    Memo m("a{\r  b;\r}\rtail");
+    ASSERT_NE(CollapseRegion(m.model.Document(), 1, 9, 0), nullptr);
+    m.model.SetSelection(c.start, m.model.TextLength());
+    m.model.ReplaceSelection("X");
+    EXPECT_EQ(Stored(m.model), c.result) << c.start;
+    EXPECT_EQ(m.model.Caret(), c.start + 1) << c.start;
+    // One undo step takes back the line end with the replacement.
+    ASSERT_TRUE(m.model.UndoStep());
+    EXPECT_EQ(Stored(m.model), "a{\r  b;\r}\rtail") << c.start;
+  }
 }
 
 TEST(MemoBlockIndent, IndentsAndUnindentsTheSelectedLines) {

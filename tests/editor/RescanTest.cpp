@@ -30,9 +30,9 @@ void ExpectCachesMatchAWholeLex(const TSourceMemoParser& parser, const TTextStor
   });
   int32_t offset = 0;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
-    ASSERT_NE(n->Tokens, nullptr) << "line " << n->Index;
+    ASSERT_NE(n->Tokens, nullptr) << "line " << n->Index();
     for (int32_t i = 0; i < n->Length; ++i)
-      ASSERT_EQ(n->Tokens[i], kinds[static_cast<size_t>(offset + i)]) << "line " << n->Index << " char " << i;
+      ASSERT_EQ(n->Tokens[i], kinds[static_cast<size_t>(offset + i)]) << "line " << n->Index() << " char " << i;
     offset += n->Length;
   }
 }

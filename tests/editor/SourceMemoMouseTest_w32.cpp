@@ -184,7 +184,7 @@ TEST_F(MemoMouse, GutterClicksAndGlyphs) {
   // A line's glyph rectangle takes its own clicks and hovers.
   TLineNode* second = memo->Store().NodeAtLine(1);
   second->Flags |= lnfGlyphRect;
-  second->Bounds = {2, 0, 14, memo->LineHeight()};
+  second->MakeExtra().Bounds = {2, 0, 14, memo->LineHeight()};
   TLineNode* glyphLine = nullptr;
   int32_t glyphOffset = -1, hovers = 0;
   memo->OnGutterGlyphClick = [&](TObject*, TLineNode* line, int, int32_t offset) {

@@ -83,7 +83,7 @@ protected:
     return {p.X + memo->CharWidth() / 2, p.Y + memo->LineHeight() / 2};
   }
   std::string Stored() const { return StoredRange(memo->Store(), 0, memo->Model().TextLength()); }
-  int32_t LineColor(int32_t line) const { return memo->Store().NodeAtLine(line)->LineColor; }
+  int32_t LineColor(int32_t line) const { return memo->Store().NodeAtLine(line)->LineColor(); }
   size_t Folds() const { return memo->Store().Regions()->Items.Count(); }
   // Typed one character at a time, each handled before the next comes.
   void Type(const std::string& text) {

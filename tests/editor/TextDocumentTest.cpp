@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "editor/TextDocument.h"
@@ -11,7 +12,7 @@ namespace {
 void ExpectStoreHolds(const TTextStore& store, const std::string& model, const std::string& context) {
   SCOPED_TRACE(context);
   std::string walked;
-  int32_t count = 0, offset = 0, longest = 1;
+  int32_t count = 0, offset = 0, longest = 1, ends = 0;
   const TLineNode* prev = nullptr;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
     ASSERT_EQ(n->Prev, prev);
@@ -23,12 +24,15 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
     if (!n->EndsLine()) {
       ASSERT_EQ(n->Next, nullptr) << "only the last node may lack its line end";
     }
-    ASSERT_EQ(n->Index, count);
+    ASSERT_EQ(n->Index(), count);
+    ASSERT_EQ(store.LineEndsBefore(count), ends) << count;
+    if (count == 0 || n->Prev->EndsLine()) ASSERT_EQ(store.LogicalLineStart(ends), count) << ends;
     ASSERT_EQ(store.NodeAtLine(count), n);
     ASSERT_EQ(store.LineStart(count), offset) << count;
     ASSERT_EQ(store.NodeStart(n), offset);
     ASSERT_EQ(TTextStore::ChainLength(n), offset);
     walked += v;
+    if (n->EndsLine()) ++ends;
     longest = std::max(longest, n->Length);
     offset += n->Length;
     ++count;
@@ -37,6 +41,8 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
   ASSERT_EQ(walked, model);
   ASSERT_EQ(store.TextLength(), static_cast<int32_t>(model.size()));
   ASSERT_EQ(store.NodeCount(), count);
+  ASSERT_EQ(store.LineEndCount(), ends);
+  ASSERT_EQ(store.LogicalLineStart(ends + 1), count);
   // The longest line is known without a walk, also after it shrank.
   ASSERT_EQ(store.MeasureLongestLine(), longest);
   // Every position finds the node that holds it; the end of the text the last node.
@@ -104,6 +110,39 @@ TEST(TextDocument, RandomEditsMatchAPlainStringModel) {
     std::string read(model.size(), '\0');
     EXPECT_EQ(s->Read(read.data(), static_cast<long long>(read.size())), static_cast<long long>(model.size()));
     EXPECT_EQ(read, model);
+  }
+}
+
+TEST(TextDocument, TheLineIndexFollowsLargeInsertsAndDeletes) {
+  // Pastes and deletions of hundreds of lines at a time, so the index's blocks of lines are split,
+  // emptied and joined again; every step checked against a walk.
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 rng(seed);
+    TTextStore store;
+    TTextDocument doc(store);
+    std::string model;
+    for (int i = 0; i < 300; ++i) model += "line " + std::to_string(i) + "\r";
+    doc.SetText(model);
+    for (int step = 0; step < 30; ++step) {
+      const int32_t size = static_cast<int32_t>(model.size());
+      const int32_t pos = std::uniform_int_distribution<int32_t>(0, size)(rng);
+      std::string what;
+      if (rng() % 2 || size < 100) {
+        std::string text;
+        for (int i = std::uniform_int_distribution<int>(1, 400)(rng); i > 0; --i) text += i % 7 ? "ab\r" : "\r";
+        what = "insert " + std::to_string(pos) + " lines " + std::to_string(std::count(text.begin(), text.end(), '\r'));
+        doc.Insert(pos, text);
+        model.insert(static_cast<size_t>(pos), text);
+      } else {
+        const int32_t count = std::uniform_int_distribution<int32_t>(1, size - pos + 1)(rng);
+        const int32_t taken = std::min(count, size - pos);
+        what = "delete " + std::to_string(pos) + " " + std::to_string(count);
+        doc.Delete(pos, count);
+        model.erase(static_cast<size_t>(pos), static_cast<size_t>(taken));
+      }
+      ExpectStoreHolds(store, model, "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + what);
+      if (testing::Test::HasFatalFailure()) return;
+    }
   }
 }
 

@@ -47,8 +47,8 @@ TEST(TextStore, LinesEndInOneCarriageReturnWhateverTheInput) {
   const TLineNode* n = store.FirstNode();
   EXPECT_EQ(n->View(), "ab\r");
   EXPECT_EQ(n->Text[n->Length], 0);
-  EXPECT_EQ(n->LineColor, -1);
-  EXPECT_EQ(n->LineValue, -1);
+  EXPECT_EQ(n->LineColor(), -1);
+  EXPECT_EQ(n->LineValue(), -1);
   const TLineNode* last = n->Next->Next->Next;
   EXPECT_EQ(last->View(), "e\t");
   EXPECT_TRUE(last->Flags & lnfHasTab);
@@ -161,9 +161,9 @@ TEST(TextStore, LineColorOfADisplayLine) {
   TTextStore store;
   store.SetText("a\rb\rc");
   EXPECT_TRUE(store.SetLineColor(2, 0xFF));
-  EXPECT_EQ(store.FirstNode()->Next->LineColor, 0xFF);
+  EXPECT_EQ(store.FirstNode()->Next->LineColor(), 0xFF);
   EXPECT_TRUE(store.SetLineColor(0, 5));  // 0 means the first line
-  EXPECT_EQ(store.FirstNode()->LineColor, 5);
+  EXPECT_EQ(store.FirstNode()->LineColor(), 5);
   EXPECT_FALSE(store.SetLineColor(9, 1));
 }
 

@@ -1,0 +1,45 @@
+// The texts a host HTML editor hands over and gets back: the text of a style attribute (an inline
+// style, edited as one rule) and the content of a style element (a style block, possibly wrapped in
+// an HTML comment). The editor shows them as a style sheet; on the way back the host gets its own
+// shape again. Also the rewrite of one declaration that the style inspector asks for. No window here.
+#pragma once
+#include <string>
+
+// The indentation unit of the user's settings: a tab, or the tab width in blanks.
+std::string HostIndentUnit();
+std::string HostIndentUnit(bool useTabs, int tabWidth);
+
+// Two or more "}": the text holds more than one rule and is edited as a style block.
+bool HoldsSeveralRules(const std::string& text);
+
+// Trimmed, with "{\r\n" in front when it has no "{" and "\r\n}" behind when it has no "}".
+std::string BracedDeclarations(const std::string& text);
+
+// An inline style as the editor shows it: braced and one declaration per line, indented by indent.
+std::string InlineEditorText(const std::string& hostText, const std::string& indent);
+
+// The editor's text as a host's inline style: the declarations on one line without the braces, " :"
+// made ":" and double quotes made single quotes (a quote inside a quoted value escaped, so the value
+// stays one value). A text of several rules is only trimmed.
+std::string InlineStyleOf(const std::string& editorText);
+// Every double quote made a single quote; quoted values stay closed where they were closed.
+std::string SingleQuoted(const std::string& text);
+
+// A host's style block as the editor shows it: the comment markers gone, every line trimmed, a
+// declaration line (a ":" and no "{") indented by indentUnit, every line ended by "\r\n".
+std::string BlockEditorText(const std::string& hostText, const std::string& indentUnit);
+// The editor's text given back in the shape of the host's text: its leading line breaks, the
+// indentation of its first line on every line, and its comment wrapper (the line breaks in front
+// stay outside it).
+std::string HostBlockText(const std::string& editorText, const std::string& hostText, const std::string& indentUnit);
+
+// Line breaks of any kind made "\r\n".
+std::string CrLfLines(const std::string& text);
+
+// The declaration Name set to Value (an empty value removes it) in a rule's block text ("{...}"),
+// the block then laid out one declaration per line. False, and out untouched, when nothing changed.
+bool RewriteRuleDeclaration(const std::string& block, const std::string& name, const std::string& value,
+                            const std::string& indent, std::string& out);
+// The same for the whole text of an inline style (braces added where missing, the result trimmed).
+bool RewriteInlineDeclaration(const std::string& text, const std::string& name, const std::string& value,
+                              const std::string& indent, std::string& out);

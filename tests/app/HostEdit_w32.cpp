@@ -1,0 +1,420 @@
+// The main window's edit modes and the editor-inspector loop, and a host's edit through the
+// automation object: the text put in, the rule at the caret shown in the inspector, an inspector
+// change written into the rule, and the wait for Done or Cancel with what the host gets back.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "app/AutomationServer.h"
+#include "app/MainForm.h"
+#include "app/StyleInspector.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/ComCtrls.h"
+#include "classlib/SysUtils.h"
+#include "core/FileUtils.h"
+#include "core/InstalledDefs.h"
+#include "core/RegUtils.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+#include "core/StyleDefs.h"
+#include "editor/SourceMemo.h"
+
+namespace {
+
+const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\HostEdit";
+
+// Runs steps on the message loop, one per timer tick, once a host's call waits in its own loop (a
+// step may itself make a call that waits; the next steps then run inside that wait).
+class Steps {
+public:
+  explicit Steps(std::vector<std::function<void()>> steps, UINT ms = 40) : steps_(std::move(steps)) {
+    current_ = this;
+    id_ = SetTimer(nullptr, 0, ms, &Tick);
+  }
+
+  ~Steps() {
+    KillTimer(nullptr, id_);
+    current_ = nullptr;
+  }
+  size_t Ran() const { return next_; }
+
+private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Steps* s = current_;
+    if (!s || s->next_ >= s->steps_.size()) return;
+    if (!StyleMemo || !static_cast<TfMVLiteMain*>(StyleMemo->Owner())->HostCallWaiting()) return;
+    std::function<void()> step = s->steps_[s->next_++];
+    step();
+  }
+  static inline Steps* current_ = nullptr;
+  std::vector<std::function<void()>> steps_;
+  size_t next_ = 0;
+  UINT_PTR id_ = 0;
+};
+
+struct Bstr {
+  BSTR b = nullptr;
+  explicit Bstr(const std::string& s) : b(ToBstr(s)) {}
+  ~Bstr() { SysFreeString(b); }
+  std::string Text() const { return FromBstr(b); }
+};
+
+class HostEditTest : public testing::Test {
+protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    backend.AppFolder = FixturePath("..\\..\\data\\");
+    SetSettingsBackend(&backend);
+    SetSettingsBaseKey(kTestBase);
+    RegRemoveKey(kTestBase);
+    FreeStyleDefinitionCaches();
+    SetSetting(sidMVLiteFirstRun, false);
+    SetSetting(sidUseTabs, true);
+    quiet.AnswerAllWith(mb::IdOK);
+    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+    ASSERT_TRUE(form->IsInitialized());
+    form->Show();
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    if (app) app->Release();
+    form.reset();
+    gui::PumpUntilIdle(200);
+    Application->CancelTerminate();
+    SetSettingsBaseKey(kSettingsBaseKey);
+    SetSettingsBackend(nullptr);
+    RegRemoveKey(kTestBase);
+    FreeStyleDefinitionCaches();
+    CoUninitialize();
+  }
+  // A host's automation object (the main window serves it).
+  IApplication& App() {
+    if (!app) {
+      EXPECT_EQ(CreateApplicationObject(&app), S_OK);
+    }
+    return *app;
+  }
+  static int32_t Caret() { return StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()); }
+  static void PutCaret(size_t external) {
+    int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(external));
+    StyleMemo->SetSelection(at, at);
+  }
+  std::string Shown(const std::string& property) {
+    return form->kqStyleInspector->Model().Rule().GetValue(property);
+  }
+  // The inspector's row of a property given a new value, as the user gives it.
+  void ChangeInInspector(const std::string& property, const std::string& value) {
+    TkqStyleRow* row = form->kqStyleInspector->Model().FindRow(property);
+    ASSERT_NE(row, nullptr) << property;
+    form->kqStyleInspector->Model().PropertyValueChanged(*row, value);
+  }
+
+  TMemorySettingsBackend backend;
+  MsgBoxScript quiet;
+  std::unique_ptr<TfMVLiteMain> form;
+  IApplication* app = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HostEditTest, AnInlineStyleIsEditedAsOneRuleAndSeveralRulesAsABlock) {
+  ASSERT_TRUE(form->EditInlineText("color: red"));
+  EXPECT_EQ(form->EditMode(), emInline);
+  EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: red\r\n}");
+  EXPECT_EQ(Caret(), 1) << "right behind the brace";
+  EXPECT_TRUE(form->kqStyleInspector->Enabled());
+  EXPECT_EQ(Shown("color"), "red");
+  EXPECT_TRUE(form->actDone->Visible());
+  EXPECT_FALSE(form->barMainMenu->Visible());
+  EXPECT_EQ(form->pgInspector->PageCount(), 1) << "an inline style has no selectors";
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "host-inline-style");
+
+  const std::string sheet = "p { color: red }\r\nh1 { margin: 0 }\r\n";
+  ASSERT_TRUE(form->EditInlineText(sheet));
+  EXPECT_EQ(form->EditMode(), emBlock);
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+  EXPECT_EQ(Caret(), 3);
+  EXPECT_EQ(Shown("color"), "red");
+  EXPECT_EQ(form->pgInspector->PageCount(), 2);
+  EXPECT_EQ(form->pgInspector->Pages(1), form->tbsSelectors);
+}
+
+TEST_F(HostEditTest, AnInspectorChangeRewritesTheRuleAtTheCaretADeclarationALine) {
+  StyleMemo->SetText("h1 { color: red; margin: 0 }\r\np { color: green }\r\n");
+  PutCaret(std::string("h1 { color: red; margin: 0 }\r\np {").size());
+  form->LoadRuleAtCaret();
+  ASSERT_EQ(Shown("color"), "green");
+
+  ChangeInInspector("color", "blue");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red; margin: 0 }\r\np {\r\n\tcolor: blue;\r\n}\r\n");
+  // The caret stays in the rule: the next change goes to the same rule.
+  form->LoadRuleAtCaret();
+  EXPECT_EQ(Shown("color"), "blue");
+  ChangeInInspector("margin", "2px");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red; margin: 0 }\r\np {\r\n\tcolor: blue;\r\n\tmargin : 2px;\r\n}\r\n");
+  // An empty value removes the declaration.
+  form->LoadRuleAtCaret();
+  ChangeInInspector("color", "");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red; margin: 0 }\r\np {\r\n\tmargin : 2px;\r\n}\r\n");
+  // The change can be undone in the editor.
+  EXPECT_TRUE(form->actEditUndo->Enabled());
+
+  // Outside every rule the inspector is emptied.
+  PutCaret(0);
+  form->LoadRuleAtCaret();
+  EXPECT_FALSE(form->kqStyleInspector->Enabled());
+  EXPECT_EQ(Shown("margin"), "");
+}
+
+TEST_F(HostEditTest, AnInspectorChangeOfAnInlineStyleRewritesTheWholeText) {
+  ASSERT_TRUE(form->EditInlineText("color: red"));
+  ChangeInInspector("color", "navy");
+  EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: navy;\r\n}");
+  ChangeInInspector("margin", "1px");
+  std::string text = StyleMemo->GetText();
+  EXPECT_EQ(text, "{\r\n\tcolor: navy;\r\n\tmargin : 1px;\r\n}");
+}
+
+TEST_F(HostEditTest, TheCaretEnteringAndLeavingRulesLoadsAndClearsTheInspector) {
+  StyleMemo->SetText("h1 { color: red }\r\n\r\np { color: green }\r\n");
+  StyleMemo->SetFocus();
+  PutCaret(6);
+  gui::PumpUntilIdle();
+  // Real key presses move the caret: down to the empty line (outside), then into the next rule.
+  gui::PressKey(*StyleMemo, VK_DOWN);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(form->kqStyleInspector->Enabled());
+  gui::PressKey(*StyleMemo, VK_DOWN);
+  gui::PressKey(*StyleMemo, VK_END);
+  gui::PressKey(*StyleMemo, VK_LEFT);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(form->kqStyleInspector->Enabled());
+  EXPECT_EQ(Shown("color"), "green");
+}
+
+TEST_F(HostEditTest, DoneGivesTheHostTheEditedInlineStyleOnOneLine) {
+  Bstr text("color: red; font-family: \"Bob's Font\"");
+  VARIANT_BOOL edited = VARIANT_FALSE;
+  Steps steps({[&] {
+                 EXPECT_EQ(form->EditMode(), emInline);
+                 EXPECT_TRUE(form->Visible());
+                 ChangeInInspector("color", "blue");
+               },
+               [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+  EXPECT_EQ(steps.Ran(), 2u);
+  EXPECT_EQ(edited, VARIANT_TRUE);
+  EXPECT_EQ(text.Text(), "color: blue; font-family: 'Bob\\'s Font'");
+  EXPECT_TRUE(form->DoneChosen());
+  EXPECT_TRUE(form->Visible()) << "a host holds an object: the window stays";
+}
+
+TEST_F(HostEditTest, CancelLeavesTheHostsTextAsItWasPassed) {
+  const std::wstring passed = L"  color:red;;\r\n  margin : 0 \"x\"  ";
+  BSTR text = SysAllocString(passed.c_str());
+  const BSTR same = text;
+  VARIANT_BOOL edited = VARIANT_TRUE;
+  Steps steps({[&] { ChangeInInspector("color", "blue"); }, [&] { form->actCancel->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&text, stedInline, 0, nullptr, &edited), S_OK);
+  EXPECT_EQ(edited, VARIANT_FALSE);
+  EXPECT_EQ(text, same);
+  EXPECT_EQ(std::wstring(text, SysStringLen(text)), passed);
+  SysFreeString(text);
+  // Closing the window without Done is a Cancel too.
+  Bstr block("p { color: red }\r\nh1 { margin: 0 }");
+  Steps close({[&] { form->Close(); }});
+  ASSERT_EQ(App().EditStyle(&block.b, stedBlock, 0, nullptr, &edited), S_OK);
+  EXPECT_EQ(edited, VARIANT_FALSE);
+  EXPECT_EQ(block.Text(), "p { color: red }\r\nh1 { margin: 0 }");
+}
+
+TEST_F(HostEditTest, EveryCallOnAKeptObjectWaitsForItsOwnDone) {
+  IApplication& host = App();
+  for (int round = 0; round < 3; ++round) {
+    Bstr text("color: red");
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    bool ended = false;
+    Steps steps({[&] { EXPECT_FALSE(ended); },
+                 [&] {
+                   EXPECT_FALSE(ended) << "round " << round << " ended before its Done";
+                   ChangeInInspector("color", "green");
+                 },
+                 [&] { form->actDone->Execute(); }});
+    ASSERT_EQ(host.EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+    ended = true;
+    EXPECT_EQ(steps.Ran(), 3u) << "round " << round;
+    EXPECT_EQ(edited, VARIANT_TRUE);
+    EXPECT_EQ(text.Text(), "color: green;");
+  }
+}
+
+TEST_F(HostEditTest, AWrappedStyleBlockComesBackInItsOwnShape) {
+  const std::string passed = "\r\n\t<!--\r\n\th1 {\r\n\t\tcolor: red;\r\n\t}\r\n\tp {\r\n\t\tmargin: 0;\r\n\t}\r\n\t-->\r\n";
+  Bstr text(passed);
+  VARIANT_BOOL edited = VARIANT_FALSE;
+  std::string shown;
+  Steps steps({[&] { shown = StyleMemo->GetText(); }, [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&text.b, stedBlock, 0, nullptr, &edited), S_OK);
+  EXPECT_EQ(shown, "h1 {\r\n\tcolor: red;\r\n}\r\np {\r\n\tmargin: 0;\r\n}\r\n");
+  EXPECT_EQ(edited, VARIANT_TRUE);
+  EXPECT_EQ(text.Text(), passed);
+}
+
+TEST_F(HostEditTest, CancelInTheSaveQuestionKeepsTheUnsavedDocument) {
+  StyleMemo->SetText("h1 { color: red }");
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("/* mine */ ");
+  ASSERT_TRUE(StyleMemo->Modified());
+  // The user answers the save question with Cancel, each time it is asked.
+  MsgBoxScript answers({mb::IdCancel, mb::IdCancel, mb::IdCancel});
+  Bstr text("color: blue");
+  VARIANT_BOOL edited = VARIANT_TRUE;
+  Steps never({[&] { ADD_FAILURE() << "the call waited"; }}, 2000);
+  ASSERT_EQ(App().EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+  ASSERT_EQ(answers.Boxes().size(), 1u);
+  EXPECT_EQ(answers.Boxes()[0].text, "Save changes to this new document?");
+  EXPECT_EQ(edited, VARIANT_FALSE) << "nothing was edited";
+  EXPECT_EQ(text.Text(), "color: blue");
+  EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
+  EXPECT_EQ(form->EditMode(), emFile);
+  // The older members leave it alone as well.
+  EXPECT_EQ(App().EditInlineStyle(text.b), S_OK);
+  EXPECT_EQ(App().EditStyleText(text.b), S_OK);
+  EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
+  EXPECT_EQ(answers.Boxes().size(), 3u);
+  EXPECT_TRUE(StyleMemo->Modified());
+}
+
+TEST_F(HostEditTest, AFileOpenedByAnotherClientEndsAPendingEditWithoutItsText) {
+  TempDir dir;
+  const std::string file = dir.Write("other.css", "body { margin: 0 }\r\n");
+  IApplication* other = nullptr;
+  ASSERT_EQ(CreateApplicationObject(&other), S_OK);
+  Bstr text("color: red");
+  VARIANT_BOOL edited = VARIANT_TRUE;
+  Bstr name(file);
+  VARIANT_BOOL opened = VARIANT_FALSE;
+  Steps steps({[&] { EXPECT_EQ(other->OpenFile(&name.b, &opened), S_OK); },
+               // Should the user press Done now, the pending call must not take the file's text.
+               [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+  EXPECT_EQ(opened, VARIANT_TRUE);
+  EXPECT_EQ(edited, VARIANT_FALSE);
+  EXPECT_EQ(text.Text(), "color: red");
+  EXPECT_EQ(form->EditMode(), emFile);
+  EXPECT_EQ(StyleMemo->GetText(), "body { margin: 0 }\r\n");
+  other->Release();
+}
+
+TEST_F(HostEditTest, ASecondHostsCallWhileOneWaitsEndsTheFirstWithoutItsText) {
+  IApplication* other = nullptr;
+  ASSERT_EQ(CreateApplicationObject(&other), S_OK);
+  Bstr first("color: red"), second("margin: 0");
+  VARIANT_BOOL firstEdited = VARIANT_TRUE, secondEdited = VARIANT_FALSE;
+  Steps steps({[&] { EXPECT_EQ(other->EditStyle(&second.b, stedInline, 0, nullptr, &secondEdited), S_OK); },
+               [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&first.b, stedInline, 0, nullptr, &firstEdited), S_OK);
+  EXPECT_EQ(secondEdited, VARIANT_TRUE);
+  EXPECT_EQ(second.Text(), "margin: 0");
+  EXPECT_EQ(firstEdited, VARIANT_FALSE);
+  EXPECT_EQ(first.Text(), "color: red");
+  other->Release();
+}
+
+TEST_F(HostEditTest, TheOwnerWindowAndHostNameLastOneCall) {
+  HWND owner = CreateWindowA("STATIC", "host", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  Bstr text("color: red"), host("zdstudio");
+  VARIANT_BOOL edited = VARIANT_FALSE;
+  HWND seenOwner = nullptr;
+  std::string seenHost;
+  Steps steps({[&] {
+                 seenOwner = form->OwnerWindow();
+                 seenHost = form->HostName();
+               },
+               [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&text.b, stedInline, static_cast<long>(reinterpret_cast<LONG_PTR>(owner)), host.b, &edited),
+            S_OK);
+  EXPECT_EQ(seenOwner, owner);
+  EXPECT_EQ(seenHost, "zdstudio");
+  EXPECT_EQ(form->OwnerWindow(), nullptr);
+  EXPECT_EQ(form->HostName(), "");
+
+  // The next call passes none: it has none, and a window that is gone is none either.
+  DestroyWindow(owner);
+  Bstr again("color: red");
+  Steps next({[&] {
+                seenOwner = form->OwnerWindow();
+                seenHost = form->HostName();
+              },
+              [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&again.b, stedInline, static_cast<long>(reinterpret_cast<LONG_PTR>(owner)), nullptr, &edited),
+            S_OK);
+  EXPECT_EQ(seenOwner, nullptr);
+  EXPECT_EQ(seenHost, "");
+}
+
+TEST_F(HostEditTest, EditStyleSheetTellsWhetherTheFileWasSaved) {
+  TempDir dir;
+  const std::string file = dir.Write("sheet.css", "h1 { color: red }\r\n");
+  // Closed without saving: not modified.
+  Bstr name(file);
+  VARIANT_BOOL modified = VARIANT_TRUE;
+  Steps close({[&] {
+    EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n");
+    form->Close();
+  }});
+  ASSERT_EQ(App().EditStyleSheet(name.b, &modified), S_OK);
+  EXPECT_EQ(modified, VARIANT_FALSE);
+  // Saved meanwhile: modified.
+  Steps save({[&] {
+                Sleep(20);
+                ASSERT_TRUE(SaveTextFile(file, "h1 { color: blue }\r\n"));
+              },
+              [&] { form->Close(); }});
+  ASSERT_EQ(App().EditStyleSheet(name.b, &modified), S_OK);
+  EXPECT_EQ(modified, VARIANT_TRUE);
+  // A file that is not there opens nothing and waits for nothing.
+  Bstr missing(dir.Path() + "\\missing.css");
+  MsgBoxScript told({mb::IdOK});
+  ASSERT_EQ(App().EditStyleSheet(missing.b, &modified), S_OK);
+  EXPECT_EQ(modified, VARIANT_FALSE);
+}
+
+TEST_F(HostEditTest, OpenFileTakesAFileAddressAndTheOlderMembersDoNotWait) {
+  TempDir dir;
+  const std::string file = dir.Write("a b.css", "p { color: red }\r\n");
+  std::string url = file;
+  for (char& c : url)
+    if (c == '\\') c = '/';
+  url = "file:///" + url.substr(0, 1) + "|" + url.substr(2);
+  for (size_t p = url.find(' '); p != std::string::npos; p = url.find(' ')) url.replace(p, 1, "%20");
+  Bstr name(url);
+  VARIANT_BOOL opened = VARIANT_FALSE;
+  ASSERT_EQ(App().OpenFile(&name.b, &opened), S_OK);
+  EXPECT_EQ(opened, VARIANT_TRUE);
+  EXPECT_TRUE(SameText(name.Text(), file)) << name.Text();
+  EXPECT_EQ(StyleMemo->GetText(), "p { color: red }\r\n");
+
+  // The version-4 protocol: the text goes in at once, Done is reported later, the result is read.
+  Bstr inlineStyle("color: red");
+  ASSERT_EQ(App().EditInlineStyle(inlineStyle.b), S_OK);
+  EXPECT_EQ(form->EditMode(), emInline);
+  BSTR result = nullptr;
+  ASSERT_EQ(App().GetStyleTextAsInlineStyle(&result), S_OK);
+  EXPECT_EQ(FromBstr(result), "color: red");
+  SysFreeString(result);
+  Bstr block("h1 { color: red }");
+  ASSERT_EQ(App().EditStyleText(block.b), S_OK);
+  EXPECT_EQ(form->EditMode(), emBlock);
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }");
+}
