@@ -306,6 +306,8 @@ public:
 
   // ---- Fonts. ----
   HFONT TextFont() const { return textFont_.Get(); }
+  // The font of the gutter's line numbers: the settings' second font (none: the text font).
+  HFONT GutterFont() const { return gutterFont_.Get(); }
   void RecalcFontMetrics();
 
   // ---- Events. ----
@@ -606,6 +608,7 @@ private:
 
   // The text font and its measure.
   TGdiObject<HFONT> textFont_;
+  TGdiObject<HFONT> gutterFont_;
   TFontMeasure measure_;
   int lineHeight_ = 18;
 

@@ -150,9 +150,13 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
   if (LineNumbers) {
     const std::string number = std::to_string(line + 1);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    HFONT gutterFont = gutterFont_.Get();
+    const COLORREF oldColor =
+        SetTextColor(dc, gutterFont ? Resolve(settings_->SecondFont().Color) : GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ oldFont = gutterFont ? SelectObject(dc, gutterFont) : nullptr;
     RECT nr{0, y, gw - 4, y + lineHeight_};
     DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+    if (oldFont) SelectObject(dc, oldFont);
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
     ps.TextColor = -1;
@@ -385,8 +389,9 @@ void TCustomSourceMemo::SetRunColors(TPaintState& ps, uint8_t style, bool select
     text = fore(st);
     background = back(st);
   } else {
+    // A line colour alone keeps the syntax colours of the text; a text colour given with it wins.
     background = Resolve(ps.Node->LineColor());
-    text = Resolve(ps.Node->LineValue());
+    text = ps.Node->LineValue() == -1 ? fore(st) : Resolve(ps.Node->LineValue());
   }
   ps.SetColors(text, background);
   if (!Enabled()) {

@@ -270,6 +270,10 @@ void TCustomSourceMemo::RecalcFontMetrics() {
   const std::string name = settings_->FontName.empty() ? Font().Name() : settings_->FontName;
   const int size = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
   textFont_.Reset(CreateFontFor(name, size, settings_->CharSet, nullptr, 0));
+  const TSM_Font& gutter = settings_->SecondFont();
+  gutterFont_.Reset(gutter.Name.empty() || gutter.Size <= 0
+                        ? nullptr
+                        : CreateFontFor(gutter.Name, gutter.Size, gutter.CharSet, nullptr, gutter.Style));
   measure_.Measure(textFont_.Get());
   lineHeight_ = measure_.TextHeight() + measure_.Leading();
   UpdateMetrics();
