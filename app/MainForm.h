@@ -45,6 +45,9 @@ enum class TkqCustomStyleAction : uint8_t;
 // destruction; the whole main window uses it.
 using TkqMainEditor = TkqStyleMemo;
 extern TkqMainEditor* StyleMemo;
+// The editor's completion list, held the same way.
+class TkqStyleInsight;
+extern TkqStyleInsight* StyleInsight;
 
 // Edit modes.
 constexpr uint8_t emFile = 0, emInline = 1, emBlock = 2;

@@ -36,9 +36,11 @@
 #include "editor/ColorScheme.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/CssHelp.h"
+#include "editor/InsightPopup.h"
 #include "editor/StyleMemo.h"
 
 TkqMainEditor* StyleMemo = nullptr;
+TkqStyleInsight* StyleInsight = nullptr;
 const char* const kMainWindowClass = "TfMVLiteMain";
 std::function<void(int, const std::string&)> TfMVLiteMain::OpenHelpTopic;
 
@@ -144,8 +146,9 @@ void TfMVLiteMain::BuildActions() {
                              [this](TObject*) { SetPreviewPaneVisible(!PreviewPaneVisible()); });
   actViewInspector = NewAction("actViewInspector", "Style &Inspector", VK_F9, imgInspector,
                                [this](TObject*) { SetInspectorVisible(!InspectorVisible()); });
-  // No completion list is bound to the editor yet: the command stays disabled.
-  actViewInsight = NewAction("actViewInsight", "Show I&nsight", scCtrl | VK_SPACE, -1, nullptr);
+  actViewInsight = NewAction("actViewInsight", "Show I&nsight", scCtrl | VK_SPACE, -1, [](TObject*) {
+    if (StyleMemo) StyleMemo->ShowInsight();
+  });
   actViewToggleFocus = NewAction("actViewToggleFocus", "&Toggle Editor/Inspector &Focus", VK_F4, -1,
                                  [this](TObject*) { ToggleFocusCommand(); });
   actOptionsWordWrap = NewAction("actOptionsWordWrap", "&Word wrap", scNone, imgWordWrap,
@@ -523,7 +526,14 @@ void TfMVLiteMain::FormCreate() {
   if (maximized) SetWindowState(TWindowState::wsMaximized);
   imlAction->ResourceLoad(GetModuleHandleA(nullptr), "IDB_IMGLIST_MVLITE_TOOLBAR", static_cast<TColor>(0xFF00FF));
 
-  // The code-completion list comes with the style-sheet editor; the selector tree reads the sheet here.
+  if (StyleMemo && !StyleInsight) {
+    StyleInsight = new TkqStyleInsight(this);
+    StyleInsight->SetName("StyleInsight");
+    // A pop-up of its own, owned by the editor's window (a child of the editor's panel would be
+    // clipped by it).
+    StyleInsight->SetDelay(GetSetting(sidInsightDelay).AsInt());
+    StyleMemo->SetInsight(StyleInsight);
+  }
   kqSelectorTree->SetEditor(this);
 
   LoadStyleDefinition(GetSetting(sidStyleDefFile).AsString());
@@ -682,7 +692,6 @@ void TfMVLiteMain::CreateEditor() {
   StyleMemo->AutoReplaceEnabled = false;
   StyleMemo->Document().UndoLog().Limit = 0x40000;
   StyleMemo->SetPopupMenu(mnuPopupEdit);
-  StyleMemo->HasPropertyHelp = [](const std::string& property) { return HasPropertyHelp(property); };
   ConnectEditorEvents();
   BindEditorCommands();
   ApplyEditorSettings();
@@ -762,6 +771,7 @@ void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
     kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
   }
   if (StyleMemo) StyleMemo->SetStyleDefinition(kqStyleDefinition);
+  if (StyleInsight) StyleInsight->SetStyleDefinition(kqStyleDefinition);
   kqStyleDefCombo->SelectDefinition(name);
   if (initialized_) {
     LoadRuleAtCaret();
@@ -965,6 +975,12 @@ void TfMVLiteMain::FormDestroy() {
   kqStyleInspector->FreeRulePreview();
   Application->OnMessage = nullptr;
   Application->OnActivate = nullptr;
+  if (StyleInsight) {
+    StyleInsight->Hide();
+    if (StyleMemo) StyleMemo->SetInsight(nullptr);
+    delete StyleInsight;
+    StyleInsight = nullptr;
+  }
   if (StyleMemo) {
     delete StyleMemo;
     StyleMemo = nullptr;

@@ -10,6 +10,7 @@
 #include "core/StyleDefs.h"
 #include "core/SysHelpers.h"
 #include "editor/SourceMemo.h"
+#include "editor/StyleSheetEditor.h"
 #include "editor/TextDocument.h"
 
 namespace {
@@ -349,52 +350,28 @@ void TkqInsightBase::DrawItem(int index, TRect rect, TOwnerDrawState state) {
 
 // ---- TkqStyleInsight ----
 
-// The memo's text at the caret, as the list asks about it.
+// The memo's text at the caret, as the list asks about it: the style-sheet editor's rule scans (the
+// style-sheet editor itself hands the list its own view when it is given the list).
 class TkqStyleInsight::TMemoView : public TStyleInsightEditor {
 public:
   explicit TMemoView(TCustomSourceMemo& memo) : memo_(memo) {}
-  // The text before the caret, at most a screenful of it.
-  std::string Before() const {
-    const int32_t caret = memo_.CaretOffset();
-    const int32_t from = std::max<int32_t>(0, caret - 4096);
-    return StoredRange(memo_.Store(), from, caret - from);
-  }
-  bool CaretInsideRule() override {
-    const std::string s = Before();
-    const size_t open = s.rfind('{'), close = s.rfind('}');
-    return open != std::string::npos && (close == std::string::npos || close < open);
-  }
-  char CharBeforeCaret() override {
-    const int32_t caret = memo_.CaretOffset();
-    if (caret <= 0) return 0;
-    const std::string c = StoredRange(memo_.Store(), caret - 1, 1);
-    return c.empty() ? 0 : c[0];
-  }
+  bool CaretInsideRule() override { return Scanner().CaretInsideRule(memo_.CaretOffset()); }
+  char CharBeforeCaret() override { return Scanner().At(memo_.CaretOffset() - 1); }
   char FindNonBlank() override {
-    const std::string s = Before();
-    const size_t p = s.find_last_not_of(" \t\r\n");
-    return p == std::string::npos ? 0 : s[p];
+    const TRuleScanner scanner = Scanner();
+    for (int32_t p = memo_.CaretOffset() - 1; p >= 0; --p)
+      if (!IsWhite(scanner.At(p))) return scanner.At(p);
+    return 0;
   }
   std::string GetPropertyAtCaret() override {
-    // The word before the ":" of the declaration that the caret stands in.
-    const std::string s = Before();
-    const size_t start = s.find_last_of("{;");
-    const std::string decl = s.substr(start == std::string::npos ? 0 : start + 1);
-    const size_t colon = decl.find(':');
-    if (colon == std::string::npos) return {};
-    std::string name = decl.substr(0, colon);
-    while (!name.empty() && IsWhite(name.back())) name.pop_back();
-    const size_t b = name.find_last_of(" \t\r\n");
-    if (b != std::string::npos) name.erase(0, b + 1);
-    return name;
+    std::string name;
+    return Scanner().GetPropertyAt(memo_.CaretOffset(), name) ? name : std::string();
   }
   bool HasSelection() override { return memo_.SelStart() != memo_.SelEnd(); }
-  char CharAfterSelection() override {
-    const std::string c = StoredRange(memo_.Store(), memo_.SelEnd(), 1);
-    return c.empty() ? 0 : c[0];
-  }
+  char CharAfterSelection() override { return Scanner().At(memo_.SelEnd()); }
 
 private:
+  TRuleScanner Scanner() const { return TRuleScanner(memo_.Store()); }
   TCustomSourceMemo& memo_;
 };
 

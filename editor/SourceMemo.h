@@ -284,6 +284,7 @@ public:
   bool FixedPitch() const { return measure_.FixedPitch(); }
   // Left edge of the text: the margin, after the gutter when it is shown.
   int TextLeft() const;
+  // The gutter's width: the settings' width, wider when the line numbers need more room.
   int GutterWidth() const;
   // The client area less a flat scroll bar that is shown (flat bars are drawn inside it).
   int TextAreaWidth() const;
@@ -439,6 +440,13 @@ protected:
 
   // Fires OnChange when anything changed since the last time.
   virtual void Change();
+  // Room at the gutter's right edge for a column of a derived editor's own; the line numbers end
+  // left of it.
+  virtual int GutterReserve() const { return 0; }
+  // The gutter's width or its reserve changed: the text moves and everything is drawn again.
+  void GutterLayoutChanged();
+  // The gap between the line numbers and the gutter's right edge (or the reserve).
+  static constexpr int kLineNumberInset = 4;
   // What changed, while OnChange runs: the model's flags (mcfCaretMoved, mcfTextChanged, mcfTyped...)
   // and the window's.
   uint8_t PendingChangeFlags() const { return changeFlags_; }
@@ -567,6 +575,13 @@ private:
   void DrawMarginLine(int32_t column);
   int clickCount_ = 1;
   DWORD lastClickTime_ = 0;
+  // Where the last press was: the next one makes a double click only near it.
+  TPoint lastClickPoint_{-1000, -1000};
+  bool NearLastClick(int x, int y) const;
+  // The line numbers' digits and the width of the widest number in the gutter's font.
+  int numberDigits_ = 0;
+  int numbersWidth_ = 0;
+  void MeasureLineNumbers();
   int32_t clickLine_ = -1;
   bool mouseSelecting_ = false;
   bool dragPending_ = false;

@@ -5,6 +5,7 @@
 #include <oleidl.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "editor/Regions.h"
 #include "editor/SourceMemo.h"
@@ -151,6 +152,12 @@ void TCustomSourceMemo::PlaceCaretAt(int32_t offset) {
 
 // ---- Buttons. ----
 
+bool TCustomSourceMemo::NearLastClick(int x, int y) const {
+  // The system's double-click rectangle, centred on the press before.
+  return std::abs(x - lastClickPoint_.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+         std::abs(y - lastClickPoint_.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+}
+
 void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (CanFocus() && !Focused()) SetFocus();
   TCustomControl::MouseDown(button, shift, x, y);
@@ -159,13 +166,14 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
   // A click on a range object.
   if (x >= GutterWidth() && (OnRangeClick || OnRangeDblClick) && RangeListed(rangeUnderMouse_)) {
     TRangeObject* range = rangeUnderMouse_;
-    const bool dbl = range == lastRangeClicked_ && now - lastClickTime_ <= GetDoubleClickTime();
+    const bool dbl = range == lastRangeClicked_ && now - lastClickTime_ <= GetDoubleClickTime() && NearLastClick(x, y);
     bool handled = false;
     if (dbl && OnRangeDblClick) handled = OnRangeDblClick(this, button, shift, range, x, y);
     else if (OnRangeClick) handled = OnRangeClick(this, button, shift, range, x, y);
     lastRangeClicked_ = range;
     clickCount_ = 4;
     lastClickTime_ = now;
+    lastClickPoint_ = {x, y};
     rangeUnderMouse_ = RangeAt(x, y);
     if (rangeUnderMouse_ != hoverRange_) {
       if (rangeUnderMouse_ && OnRangeEnter) OnRangeEnter(this, shift, rangeUnderMouse_, x, y);
@@ -174,8 +182,9 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
     if (handled) return;
   }
   if (button != TMouseButton::mbLeft || x < 0 || x > TextAreaWidth()) return;
-  // The click cycle: 1 to 2 and 2 to 3 within the double-click time (else back to 1), 3 to 4, 4 to 1.
-  const bool quick = now - lastClickTime_ <= GetDoubleClickTime();
+  // The click cycle: 1 to 2 and 2 to 3 within the double-click time and near the press before
+  // (else back to 1), 3 to 4, 4 to 1.
+  const bool quick = now - lastClickTime_ <= GetDoubleClickTime() && NearLastClick(x, y);
   switch (clickCount_) {
     case 1:
     case 2: clickCount_ = quick ? clickCount_ + 1 : 1; break;
@@ -183,6 +192,7 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
     default: clickCount_ = 1; break;
   }
   lastClickTime_ = now;
+  lastClickPoint_ = {x, y};
   pressPoint_ = {x, y};
   const TTextStore& store = model_.Store();
   if (x < GutterWidth()) {

@@ -165,7 +165,7 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
     const COLORREF oldColor =
         SetTextColor(dc, gutterFont ? Resolve(settings_->SecondFont().Color) : GetSysColor(COLOR_BTNTEXT));
     HGDIOBJ oldFont = gutterFont ? SelectObject(dc, gutterFont) : nullptr;
-    RECT nr{0, y, gw - 4, y + lineHeight_};
+    RECT nr{0, y, gw - kLineNumberInset - GutterReserve(), y + lineHeight_};
     DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
     if (oldFont) SelectObject(dc, oldFont);
     SetTextColor(dc, oldColor);

@@ -369,6 +369,7 @@ void TCustomSourceMemo::RecalcFontMetrics() {
                         : CreateFontFor(gutter.Name, gutter.Size, gutter.CharSet, nullptr, gutter.Style));
   measure_.Measure(textFont_.Get());
   lineHeight_ = measure_.TextHeight() + measure_.Leading();
+  MeasureLineNumbers();
   UpdateMetrics();
   // The measure itself changed: the wrap follows it.
   model_.SetMeasure(&measure_);
@@ -392,7 +393,34 @@ void TCustomSourceMemo::UpdateMetrics() {
 
 int TCustomSourceMemo::GutterWidth() const {
   if (!(model_.Options() & smoShowGutter)) return 0;
-  return std::max(0, settings_->GutterWidth);
+  int width = std::max(0, settings_->GutterWidth);
+  // Line numbers never run under the derived editor's column nor out of the gutter's left edge.
+  if (LineNumbers) width = std::max(width, 2 + numbersWidth_ + kLineNumberInset + GutterReserve());
+  return width;
+}
+
+void TCustomSourceMemo::GutterLayoutChanged() {
+  UpdateMetrics();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomSourceMemo::MeasureLineNumbers() {
+  int digits = 0;
+  if (LineNumbers)
+    for (int32_t n = std::max<int32_t>(1, model_.Store().NodeCount()); n > 0; n /= 10) ++digits;
+  numberDigits_ = digits;
+  numbersWidth_ = 0;
+  if (!digits) return;
+  HDC dc = GetDC(nullptr);
+  if (!dc) return;
+  HFONT font = gutterFont_.Get() ? gutterFont_.Get() : textFont_.Get();
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  const std::string widest(static_cast<size_t>(digits), '9');
+  SIZE size{};
+  if (GetTextExtentPoint32A(dc, widest.c_str(), digits, &size)) numbersWidth_ = size.cx;
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
 }
 
 int TCustomSourceMemo::TextLeft() const { return std::max(0, settings_->LeftMargin) + GutterWidth(); }
@@ -585,6 +613,15 @@ void TCustomSourceMemo::UpdateStep() {
   const int32_t line = std::max(0, model_.Store().LineOf(model_.Caret()));
   if (line != lastCaretLine_ && CaretLineFrame) Invalidate();
   lastCaretLine_ = line;
+  // A line count of more digits (or numbers switched on or off) widens or narrows the gutter.
+  int digits = 0;
+  if (LineNumbers)
+    for (int32_t n = std::max<int32_t>(1, model_.Store().NodeCount()); n > 0; n /= 10) ++digits;
+  if (digits != numberDigits_) {
+    const int before = GutterWidth();
+    MeasureLineNumbers();
+    if (GutterWidth() != before) GutterLayoutChanged();
+  }
   Change();
   BuildCaret();
 }

@@ -59,8 +59,8 @@ public:
   const std::string& DefinitionName() const { return definitionName_; }
   bool AllowRuleCollapse() const { return allowRuleCollapse_; }
   void SetAllowRuleCollapse(bool on);
-  // Whether the help index has a topic for a property (the help index lives with the program; none:
-  // no help links).
+  // Whether the help index has a topic for a property: the installed property reference's index
+  // unless replaced (none: no help links).
   std::function<bool(const std::string& Property)> HasPropertyHelp;
 
   // ---- State. ----
@@ -132,9 +132,11 @@ public:
 
   // The marker drawn in place of a folded rule block.
   static constexpr const char* kCollapsedMarker = "{ + }";
-  // The column of the fold glyphs in the gutter.
+  // The column of the fold glyphs in the gutter: x 24 in the gutter of 36 pixels, at the same distance
+  // from the right edge of a gutter widened for line numbers.
   static constexpr int kGlyphLeft = 24;
   static constexpr int kGlyphSize = 9;
+  int GlyphLeft() const { return GutterWidth() - (36 - kGlyphLeft); }
 
 protected:
   void WndProc(TMessage& message) override;
@@ -142,6 +144,8 @@ protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void KeyPress(char& key) override;
+  // With folding on, the fold glyphs' column: line numbers end before it.
+  int GutterReserve() const override { return allowRuleCollapse_ ? 36 - kGlyphLeft : 0; }
   void Notification(TComponent* component, TOperation operation) override;
 
 private:

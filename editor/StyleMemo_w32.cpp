@@ -11,6 +11,7 @@
 #include "core/CssText.h"
 #include "core/SettingIds.h"
 #include "core/Settings.h"
+#include "editor/CssHelp.h"
 #include "editor/InsightPopup.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
@@ -68,6 +69,7 @@ TkqStyleMemo::TkqStyleMemo(TComponent* owner) : TkqSourceMemoBase(owner) {
   OnGutterGlyphClick = [this](TObject*, TLineNode* node, int, int32_t) { GutterClick(node->Index() + 1); };
   OnGutterGlyphHover = [this](TObject*, TLineNode* node, int, int32_t) { GutterGlyphHover(node); };
   OnHotTokenClick = [this](TObject*, const std::string& text, uint8_t kind) { TokenClick(text, kind); };
+  HasPropertyHelp = [](const std::string& property) { return ::HasPropertyHelp(property); };
   OnHotTokenHover = [this](TObject*) { TokenHover(); };
   MakeUrlsHot();
   SetTripleClickSelectsRule(true);
@@ -142,7 +144,7 @@ void TkqStyleMemo::SetAllowRuleCollapse(bool on) {
   if (on != allowRuleCollapse_) {
     allowRuleCollapse_ = on;
     if (!on) ExpandAllRules();
-    Invalidate();
+    GutterLayoutChanged();
   }
   overCollapsedMarker_ = false;
 }
@@ -543,14 +545,15 @@ void TkqStyleMemo::PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc) 
     return;
   }
   node->Flags |= lnfGlyphRect;
-  node->MakeExtra().Bounds = {kGlyphLeft, 0, kGlyphLeft + kGlyphSize + 1, rect.Bottom - rect.Top};
+  const int left = GlyphLeft();
+  node->MakeExtra().Bounds = {left, 0, left + kGlyphSize + 1, rect.Bottom - rect.Top};
   const TFoldGlyphs& glyphs = FoldGlyphs();
   HBITMAP bitmap = RegionStartingOn(Store(), node) ? glyphs.Expand : glyphs.Collapse;
   if (!bitmap) return;
   TMemoryDC memory(CreateCompatibleDC(dc));
   TSelectedObject selected(memory.Get(), bitmap);
   const int height = rect.Bottom - rect.Top;
-  BitBlt(dc, kGlyphLeft, rect.Top + (height - kGlyphSize) / 2, kGlyphSize, kGlyphSize, memory.Get(), 0, 0, SRCCOPY);
+  BitBlt(dc, left, rect.Top + (height - kGlyphSize) / 2, kGlyphSize, kGlyphSize, memory.Get(), 0, 0, SRCCOPY);
 }
 
 void TkqStyleMemo::PaintCollapsedMarker(TEdObjectItem* region, HDC dc, TPoint& point) {
@@ -745,7 +748,7 @@ void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int 
     }
   }
   // A press in the gutter beside a folded rule, off its glyph, unfolds it (the glyph toggles).
-  const bool onGlyph = x >= kGlyphLeft && x <= kGlyphLeft + kGlyphSize;
+  const bool onGlyph = x >= GlyphLeft() && x <= GlyphLeft() + kGlyphSize;
   if (button == TMouseButton::mbLeft && allowRuleCollapse_ && x >= 0 && x < GutterWidth() && !onGlyph) {
     const int32_t line = std::max(0, Store().LineOf(Model().OffsetFromPoint(TextLeft(), y)));
     if (TEdObjectItem* region = RegionStartingOn(Store(), Store().NodeAtLine(line))) {
@@ -843,6 +846,8 @@ void TkqStyleMemo::AfterKeyUp(WORD key) {
     case VK_UP:
     case VK_RIGHT:
     case VK_DOWN:
+      // Those keys move in the completion list while it shows, not the caret.
+      if (Insight() && Insight()->Showing()) break;
       HidePropertyHelpLink();
       if (ruleEditPending_) DoRuleUpdated();
       CheckRuleEnterExit();

@@ -26,6 +26,7 @@
 #include "core/RegUtils.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
+#include "editor/InsightPopup.h"
 #include "editor/SourceMemo.h"
 #include "editor/StyleMemo.h"
 
@@ -394,4 +395,61 @@ TEST_F(MainFormTest, TheEditorTracksFoldsAndMarksTheRulesOfTheSheet) {
   gui::PumpUntilIdle();
   gui::CaptureToFile(*form, "main-window-style-memo");
   EXPECT_EQ(StyleMemo->Store().Regions()->Items.Count(), 1u);
+}
+
+TEST_F(MainFormTest, CtrlSpaceOpensTheCompletionListBelowTheCaretAndEnterTakesTheEntry) {
+  SetSetting(sidInsightDelay, 1500);
+  Create();
+  Show();
+  ASSERT_NE(StyleInsight, nullptr);
+  EXPECT_EQ(StyleInsight->StyleDefinition(), form->kqStyleDefinition);
+  EXPECT_EQ(StyleInsight->Delay(), 1500);
+  SetForegroundWindow(form->Handle());
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  auto type = [](const std::string& text) {
+    for (char c : text) {
+      const SHORT scan = VkKeyScanA(c);
+      TShiftState shift = 0;
+      if (scan & 0x100) shift = ssShift;
+      gui::SendInputKey(static_cast<WORD>(scan & 0xFF), shift);
+    }
+    gui::PumpUntilIdle();
+  };
+  // The user types a property and a colon into a rule, then asks for the list.
+  StyleMemo->SetText("h1 {  }");
+  StyleMemo->SetCaretPosition(5);
+  type("color:");
+  ASSERT_EQ(StyleMemo->GetText(), "h1 { color: }");
+  gui::SendInputKey(VK_SPACE, ssCtrl);
+  ASSERT_TRUE(gui::PumpUntil([] { return StyleInsight->Showing(); }, 5000));
+  EXPECT_EQ(StyleInsight->Mode(), TkqStyleInsightModel::smValues);
+  EXPECT_EQ(StyleInsight->PropertyName(), "color");
+  auto hasEntry = [](const std::string& text) {
+    for (int i = 0; i < StyleInsight->Count(); ++i)
+      if (StyleInsight->Items()[i] == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasEntry("Red"));
+  EXPECT_FALSE(hasEntry("bold"));
+  // Under the caret's line, at the caret.
+  const TPoint caret = StyleMemo->PointFromOffset(StyleMemo->CaretOffset());
+  POINT screen{caret.X, caret.Y};
+  ClientToScreen(StyleMemo->Handle(), &screen);
+  RECT list{};
+  GetWindowRect(StyleInsight->Handle(), &list);
+  EXPECT_EQ(list.left, screen.x);
+  EXPECT_GE(list.top, screen.y + StyleMemo->LineHeight());
+  EXPECT_LT(list.top, screen.y + 3 * StyleMemo->LineHeight() + 8);
+  EXPECT_EQ(GetFocus(), StyleMemo->Handle());
+  gui::CaptureWindowToFile(form->Handle(), "main-window-insight");
+
+  // Typing narrows the list; Enter puts in the rest of the entry and the ";".
+  type("re");
+  ASSERT_GE(StyleInsight->ItemIndex(), 0);
+  EXPECT_EQ(StyleInsight->Items()[StyleInsight->ItemIndex()], "Red");
+  gui::SendInputKey(VK_RETURN);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(StyleInsight->Showing());
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color:red; }");
 }

@@ -402,8 +402,6 @@ TEST_F(StyleMemoWindow, LinksUnderTheMouse) {
   EXPECT_EQ(memo->Cursor(), crPropertyHelp);
   gui::PumpUntilIdle();
   gui::CaptureToFile(*form, "style-memo-property-link");
-  // (Past the double-click time of the click on the URL: the memo counts quick clicks anywhere.)
-  Sleep(GetDoubleClickTime() + 50);
   gui::Click(*memo, At(name + 2));
   EXPECT_EQ(properties, std::vector<std::string>{"font-weight"});
   EXPECT_FALSE(memo->HelpLinkShown());
@@ -465,4 +463,117 @@ TEST_F(StyleMemoWindow, TheCompletionListOffersWhatTheCaretStandsAfter) {
   list->TakeSelected();
   EXPECT_EQ(events, std::vector<std::string>{"updated"});
   memo->SetInsight(nullptr);
+}
+
+TEST_F(StyleMemoWindow, OnlyASecondPressNearTheFirstMakesADoubleClick) {
+  Load(kSheet);
+  std::vector<std::string> urls;
+  memo->OnURLClick = [&](TObject*, const std::string& url) { urls.push_back(url); };
+  const TPoint url = At(Offset("images/head.png") + 3);
+  struct Case {
+    const char* what;
+    TPoint first;
+    size_t reports;  // URL clicks reported by the two quick clicks
+  };
+  const Case cases[] = {
+      {"a quick click elsewhere is a click of its own", At(Offset("margin") + 2), 1},
+      {"a quick second press on the link is a double click", url, 1},
+      {"within the system's double-click rectangle", {url.X + GetSystemMetrics(SM_CXDOUBLECLK) / 2, url.Y}, 1},
+      {"beyond it", {url.X, url.Y - GetSystemMetrics(SM_CYDOUBLECLK) / 2 - 1}, 2},
+  };
+  // Clicks handled at once, one right after the other: well within the double-click time.
+  auto quickClick = [this](TPoint p) {
+    const LPARAM at = MAKELPARAM(p.X, p.Y);
+    memo->Perform(WM_MOUSEMOVE, 0, at);
+    memo->Perform(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    memo->Perform(WM_LBUTTONUP, 0, at);
+  };
+  for (const Case& c : cases) {
+    Sleep(GetDoubleClickTime() + 50);
+    urls.clear();
+    quickClick(c.first);
+    quickClick(url);
+    EXPECT_EQ(urls.size(), c.reports) << c.what;
+  }
+}
+
+TEST_F(StyleMemoWindow, ArrowKeysMoveInAShownCompletionListAndLeaveTheRulesAlone) {
+  auto list = std::make_unique<TkqStyleInsight>(nullptr);
+  list->SetStyleDefinition(definition.get());
+  list->SetDelay(5000);
+  memo->SetInsight(list.get());
+  Load("h1 { color:  }\r\np { }\r\n");
+  memo->SetCaretPosition(Offset("color:") + 7);
+  gui::PumpUntilIdle();
+  // A letter typed and taken back: an edit of the rule waits to be reported.
+  gui::PressKey(*memo, 'L');
+  gui::PressKey(*memo, VK_BACK);
+  ASSERT_TRUE(memo->RuleEditPending());
+  events.clear();
+  memo->ShowInsight();
+  ASSERT_TRUE(list->Showing());
+  EXPECT_EQ(list->PropertyName(), "color");
+  const int first = list->ItemIndex();
+  gui::PressKey(*memo, VK_DOWN);
+  EXPECT_NE(list->ItemIndex(), first) << "the key went to the list";
+  EXPECT_TRUE(events.empty()) << events.front();
+  EXPECT_TRUE(memo->RuleEditPending());
+  // Hidden again, the same key moves the caret and reports the edited rule and the move.
+  list->Hide();
+  gui::PressKey(*memo, VK_DOWN);
+  EXPECT_EQ(events, (std::vector<std::string>{"updated", "exit"}));
+  memo->SetInsight(nullptr);
+}
+
+TEST_F(StyleMemoWindow, LineNumbersStayClearOfTheFoldGlyphs) {
+  ShowGutter();
+  memo->LineNumbers = true;
+  memo->SetAllowRuleCollapse(true);
+  // Rows of comment lines carry no glyph: anything drawn in the glyph column there is a number.
+  auto sheet = [](int lines) {
+    std::string text = "a { margin: 0; }\r\n";
+    for (int i = 1; i < lines; ++i) text += "/* " + std::to_string(i) + " */\r\n";
+    return text + "b { margin: 0; }";
+  };
+  auto inkIn = [&](int line, int from, int to) {
+    TBitmap shot;
+    gui::CaptureToBitmap(*memo, shot);
+    const int top = memo->PointFromOffset(memo->Store().LineStart(line)).Y;
+    const TColor face = gui::PixelOf(shot, 0, top);
+    int ink = 0;
+    for (int y = top; y < top + memo->LineHeight(); ++y)
+      for (int x = from; x < to; ++x) ink += gui::PixelOf(shot, x, y) != face;
+    return ink;
+  };
+  struct Case {
+    int lines;
+    bool wider;
+  };
+  for (const Case c : {Case{40, false}, Case{1200, true}}) {
+    Load(sheet(c.lines));
+    // The last lines, whose numbers are the widest, in view.
+    memo->SetCaretPosition(memo->Model().TextLength());
+    gui::PumpUntilIdle();
+    const int gutter = memo->GutterWidth();
+    EXPECT_EQ(gutter > 36, c.wider) << c.lines << " lines: gutter " << gutter;
+    EXPECT_EQ(memo->GlyphLeft(), gutter - 12);
+    EXPECT_EQ(memo->PointFromOffset(memo->Store().LineStart(memo->Store().NodeCount() - 1)).X, memo->TextLeft());
+    const int32_t last = memo->Store().NodeCount() - 2;  // a comment line
+    EXPECT_GT(inkIn(last, 0, memo->GlyphLeft() - 2), 0) << "its number is drawn";
+    EXPECT_EQ(inkIn(last, memo->GlyphLeft() - 2, gutter - 2), 0) << c.lines << " lines";
+    // The glyph of the last rule, where it now stands, folds it.
+    const int32_t head = memo->Store().NodeCount() - 1;
+    const int y = memo->PointFromOffset(memo->Store().LineStart(head)).Y + memo->LineHeight() / 2;
+    gui::Click(*memo, {memo->GlyphLeft() + 4, y});
+    EXPECT_EQ(Folds(), 1u) << c.lines << " lines";
+    gui::CaptureToFile(*form, "style-memo-numbered-folds-" + std::to_string(c.lines));
+  }
+  // Lines added past a power of ten widen the gutter as they come; the text moves with it.
+  Load(sheet(998));
+  const int before = memo->GutterWidth();
+  memo->SetCaretPosition(0);
+  gui::PressKey(*memo, VK_RETURN);
+  gui::PressKey(*memo, VK_RETURN);
+  EXPECT_GT(memo->GutterWidth(), before);
+  EXPECT_EQ(memo->PointFromOffset(memo->Store().LineStart(5)).X, memo->TextLeft());
 }
