@@ -37,6 +37,14 @@ void TypeText(TWinControl& control, const std::string& text);
 // The window must be in the foreground.
 void SendInputKey(WORD key, TShiftState shift = 0);
 void SendInputClick(TPoint screenPoint);
+// A mouse event of the system's input at an absolute screen point (flags: MOUSEEVENTF_LEFTDOWN and
+// the like, 0 for a plain move), to send alone or in a batch with others.
+INPUT MouseInputAt(DWORD flags, TPoint screenPoint);
+void SendInputMouse(DWORD flags, TPoint screenPoint);
+// Runs the steps one every intervalMs from a thread timer, so that they also run inside the modal
+// loops (menus, drags) an earlier step starts; returns once all have run (at most 10 s) and the
+// program is idle. Steps not reached by then are dropped.
+void RunSteps(std::vector<std::function<void()>> steps, int intervalMs = 60);
 
 // The client area as it is on screen now.
 void CaptureToBitmap(TWinControl& control, TBitmap& bitmap);

@@ -165,6 +165,39 @@ void SendInputClick(TPoint screenPoint) {
   PumpUntilIdle();
 }
 
+INPUT MouseInputAt(DWORD flags, TPoint screenPoint) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screenPoint.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screenPoint.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return in;
+}
+
+void SendInputMouse(DWORD flags, TPoint screenPoint) {
+  INPUT in = MouseInputAt(flags, screenPoint);
+  SendInput(1, &in, sizeof in);
+}
+
+namespace {
+std::vector<std::function<void()>> gSteps;
+VOID CALLBACK RunNextStep(HWND, UINT, UINT_PTR, DWORD) {
+  if (gSteps.empty()) return;
+  auto step = std::move(gSteps.front());
+  gSteps.erase(gSteps.begin());
+  step();
+}
+}  // namespace
+
+void RunSteps(std::vector<std::function<void()>> steps, int intervalMs) {
+  gSteps = std::move(steps);
+  const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(intervalMs), RunNextStep);
+  PumpUntil([] { return gSteps.empty(); }, 10000);
+  PumpUntilIdle(300);
+  KillTimer(nullptr, timer);
+  gSteps.clear();
+}
+
 void CaptureToBitmap(TWinControl& control, TBitmap& bitmap) {
   HWND w = control.Handle();
   UpdateWindow(w);
