@@ -310,6 +310,9 @@ public:
 
   // ---- Events. ----
   TNotifyEvent OnChange;
+  // What changed, while OnChange runs: the model's flags (mcfCaretMoved, mcfTextChanged, mcfTyped...)
+  // and the window's.
+  uint8_t PendingChangeFlags() const { return changeFlags_; }
   TMemoChangeEvent OnTextChange;
   TGutterLineEvent OnGutterLine;
   TRangePaintEvent OnPaintRange;
@@ -414,9 +417,6 @@ protected:
 
   // Fires OnChange when anything changed since the last time.
   virtual void Change();
-  // What changed, while OnChange runs: the model's flags (mcfCaretMoved, mcfTextChanged, mcfTyped...)
-  // and the window's.
-  uint8_t PendingChangeFlags() const { return changeFlags_; }
   // The update step: change notification, then the caret.
   void UpdateStep();
   void PaintNow();
