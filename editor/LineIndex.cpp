@@ -45,6 +45,28 @@ int32_t TLineIndex::TTree::Search(int32_t value) const {
   return pos;
 }
 
+int32_t TLineIndex::TTree::SearchLess(const TTree& minus, int32_t value) const {
+  const auto n = static_cast<int32_t>(Sums.size()) - 1;
+  int32_t pos = 0, step = 1;
+  while (step * 2 <= n) step *= 2;
+  for (; step > 0; step /= 2) {
+    const int32_t next = pos + step;
+    if (next > n) continue;
+    const int32_t sum = Sums[static_cast<size_t>(next)] - minus.Sums[static_cast<size_t>(next)];
+    if (sum <= value) {
+      pos = next;
+      value -= sum;
+    }
+  }
+  return pos;
+}
+
+int32_t TLineIndex::CountHidden(const TLineBlock& block) {
+  int32_t hidden = 0;
+  for (const TLineNode* n : block.Nodes) hidden += (n->Flags & lnfInRegion) ? 1 : 0;
+  return hidden;
+}
+
 // --- Lookups --------------------------------------------------------------------------------------
 
 TLineBlock* TLineIndex::Locate(int32_t line, int32_t* slot) const {
@@ -123,6 +145,42 @@ int32_t TLineIndex::LineAfterEnds(int32_t ends) const {
   return lines_.Prefix(b) + slot;
 }
 
+int32_t TLineIndex::HiddenBefore(int32_t line) const {
+  if (line <= 0 || hidden_ == 0) return 0;
+  if (line >= count_) return hidden_;
+  int32_t slot = 0;
+  const TLineBlock* block = Locate(line, &slot);
+  int32_t sum = hiddenTree_.Prefix(block->Ordinal);
+  for (int32_t i = 0; i < slot; ++i) sum += (block->Nodes[static_cast<size_t>(i)]->Flags & lnfInRegion) ? 1 : 0;
+  return sum;
+}
+
+int32_t TLineIndex::ShownLine(int32_t place) const {
+  const int32_t shown = count_ - hidden_;
+  if (shown <= 0) return 0;
+  place = std::clamp(place, 0, shown - 1);
+  if (hidden_ == 0) return place;
+  // The blocks wholly before the one that shows the wanted line.
+  const int32_t b = lines_.SearchLess(hiddenTree_, place);
+  int32_t rest = place - (lines_.Prefix(b) - hiddenTree_.Prefix(b));
+  const TLineBlock& block = *blocks_[static_cast<size_t>(b)];
+  int32_t slot = 0;
+  for (;; ++slot) {
+    if (block.Nodes[static_cast<size_t>(slot)]->Flags & lnfInRegion) continue;
+    if (rest-- == 0) break;
+  }
+  return lines_.Prefix(b) + slot;
+}
+
+void TLineIndex::HiddenChanged(const TLineNode* node, bool hidden) {
+  TLineBlock* block = node ? node->Block : nullptr;
+  if (!block || block->Owner != this) return;
+  const int32_t change = hidden ? 1 : -1;
+  block->Hidden += change;
+  hiddenTree_.Add(block->Ordinal, change);
+  hidden_ += change;
+}
+
 // --- Changes --------------------------------------------------------------------------------------
 
 void TLineIndex::RenumberSlots(TLineBlock* block, size_t from) {
@@ -135,7 +193,8 @@ void TLineIndex::RenumberSlots(TLineBlock* block, size_t from) {
 
 void TLineIndex::Restructure() {
   hint_ = nullptr;
-  std::vector<int32_t> lines, lengths, ends;
+  std::vector<int32_t> lines, lengths, ends, hidden;
+  hidden.reserve(blocks_.size());
   lines.reserve(blocks_.size());
   lengths.reserve(blocks_.size());
   ends.reserve(blocks_.size());
@@ -148,15 +207,17 @@ void TLineIndex::Restructure() {
     for (uint8_t x : block->Ends) e += x;
     lengths.push_back(length);
     ends.push_back(e);
+    hidden.push_back(block->Hidden);
   }
   lines_.Build(lines);
   lengths_.Build(lengths);
   endsTree_.Build(ends);
+  hiddenTree_.Build(hidden);
 }
 
 void TLineIndex::Rebuild(TLineNode* first) {
   blocks_.clear();
-  count_ = total_ = ends_ = 0;
+  count_ = total_ = ends_ = hidden_ = 0;
   TLineBlock* block = nullptr;
   for (TLineNode* n = first; n; n = n->Next) {
     if (!block || static_cast<int32_t>(block->Nodes.size()) >= kFill) {
@@ -175,6 +236,10 @@ void TLineIndex::Rebuild(TLineNode* first) {
     ++count_;
     total_ += n->Length;
     ends_ += n->EndsLine() ? 1 : 0;
+    if (n->Flags & lnfInRegion) {
+      ++block->Hidden;
+      ++hidden_;
+    }
   }
   Restructure();
 }
@@ -223,6 +288,10 @@ void TLineIndex::RemoveAt(int32_t line, int32_t count) {
     total_ -= length;
     ends_ -= ends;
     count -= take;
+    // The nodes left are alive: the block's hidden lines are counted again from them.
+    const int32_t hiddenBefore = block->Hidden;
+    block->Hidden = CountHidden(*block);
+    hidden_ += block->Hidden - hiddenBefore;
     if (block->Nodes.empty()) {
       blocks_.erase(blocks_.begin() + block->Ordinal);
       Restructure();
@@ -234,6 +303,7 @@ void TLineIndex::RemoveAt(int32_t line, int32_t count) {
     lines_.Add(block->Ordinal, -take);
     lengths_.Add(block->Ordinal, -length);
     endsTree_.Add(block->Ordinal, -ends);
+    hiddenTree_.Add(block->Ordinal, block->Hidden - hiddenBefore);
   }
   if (!small || blocks_.size() < 2) return;
   // Every node left is alive now: a block that got too small joins its neighbour (and the two are
@@ -249,6 +319,7 @@ void TLineIndex::RemoveAt(int32_t line, int32_t count) {
     a->Nodes.insert(a->Nodes.end(), b->Nodes.begin(), b->Nodes.end());
     a->Lengths.insert(a->Lengths.end(), b->Lengths.begin(), b->Lengths.end());
     a->Ends.insert(a->Ends.end(), b->Ends.begin(), b->Ends.end());
+    a->Hidden += b->Hidden;
     blocks_.erase(blocks_.begin() + static_cast<long>(into) + 1);
     if (static_cast<int32_t>(a->Nodes.size()) > kMax) {
       auto half = std::make_unique<TLineBlock>();
@@ -260,6 +331,8 @@ void TLineIndex::RemoveAt(int32_t line, int32_t count) {
       a->Nodes.resize(keep);
       a->Lengths.resize(keep);
       a->Ends.resize(keep);
+      half->Hidden = CountHidden(*half);
+      a->Hidden -= half->Hidden;
       RenumberSlots(half.get(), 0);
       blocks_.insert(blocks_.begin() + static_cast<long>(into) + 1, std::move(half));
     }
@@ -285,7 +358,7 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
     block = Locate(line, &slot);
     hint_ = nullptr;
   }
-  int32_t length = 0, ends = 0;
+  int32_t length = 0, ends = 0, hidden = 0;
   std::vector<int32_t> lengths;
   std::vector<uint8_t> endBits;
   lengths.reserve(inserted.size());
@@ -295,6 +368,7 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
     endBits.push_back(n->EndsLine() ? 1 : 0);
     length += n->Length;
     ends += endBits.back();
+    hidden += (n->Flags & lnfInRegion) ? 1 : 0;
   }
   block->Nodes.insert(block->Nodes.begin() + slot, inserted.begin(), inserted.end());
   block->Lengths.insert(block->Lengths.begin() + slot, lengths.begin(), lengths.end());
@@ -303,11 +377,14 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
   count_ += added;
   total_ += length;
   ends_ += ends;
+  hidden_ += hidden;
+  block->Hidden += hidden;
   if (static_cast<int32_t>(block->Nodes.size()) <= kMax) {
     RenumberSlots(block, static_cast<size_t>(slot));
     lines_.Add(block->Ordinal, added);
     lengths_.Add(block->Ordinal, length);
     endsTree_.Add(block->Ordinal, ends);
+    hiddenTree_.Add(block->Ordinal, hidden);
     return;
   }
   // Too many lines for one block: cut into blocks of the usual fill.
@@ -322,6 +399,8 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
     piece->Nodes.assign(block->Nodes.begin() + static_cast<long>(from), block->Nodes.begin() + static_cast<long>(to));
     piece->Lengths.assign(block->Lengths.begin() + static_cast<long>(from), block->Lengths.begin() + static_cast<long>(to));
     piece->Ends.assign(block->Ends.begin() + static_cast<long>(from), block->Ends.begin() + static_cast<long>(to));
+    piece->Hidden = CountHidden(*piece);
+    block->Hidden -= piece->Hidden;
     RenumberSlots(piece.get(), 0);
     made.push_back(std::move(piece));
   }

@@ -20,6 +20,7 @@ struct TLineBlock {
   std::vector<TLineNode*> Nodes;
   std::vector<int32_t> Lengths;      // of each node
   std::vector<uint8_t> Ends;         // 1: the node ends a line
+  int32_t Hidden = 0;                // nodes that begin inside a collapsed region
 };
 
 class TLineIndex {
@@ -47,6 +48,13 @@ public:
   // The first line after the given number of line ends: where that logical line starts (Count when
   // the text has no more lines after them, 0 for none).
   int32_t LineAfterEnds(int32_t ends) const;
+  // Lines before the given one that a collapsed region hides (flagged lnfInRegion).
+  int32_t HiddenBefore(int32_t line) const;
+  // The line shown at the given place among the lines not hidden (clamped to the first and last of
+  // them; 0 when every line is hidden).
+  int32_t ShownLine(int32_t place) const;
+  // A node's hidden flag changed (it is counted by the flag as it now stands).
+  void HiddenChanged(const TLineNode* node, bool hidden);
 
   // Every node from the first one on, through their links.
   void Rebuild(TLineNode* first);
@@ -67,7 +75,11 @@ private:
     int32_t Prefix(int32_t blocks) const;  // sum over the first blocks
     // The most blocks whose sum stays at or below the value.
     int32_t Search(int32_t value) const;
+    // The same over the sums of this tree less those of another of the same blocks.
+    int32_t SearchLess(const TTree& minus, int32_t value) const;
   };
+  // The nodes of a block that a collapsed region hides, counted from their flags (all alive).
+  static int32_t CountHidden(const TLineBlock& block);
 
   // The block holding a line (clamped into the text) and the line's place in it.
   TLineBlock* Locate(int32_t line, int32_t* slot) const;
@@ -79,8 +91,8 @@ private:
   void RemoveAt(int32_t line, int32_t count);
 
   std::vector<std::unique_ptr<TLineBlock>> blocks_;
-  TTree lines_, lengths_, endsTree_;
-  int32_t count_ = 0, total_ = 0, ends_ = 0;
+  TTree lines_, lengths_, endsTree_, hiddenTree_;
+  int32_t count_ = 0, total_ = 0, ends_ = 0, hidden_ = 0;
   // The last block a line was looked up in, with its first line: neighbouring lookups go there at
   // once. Cleared by every change.
   mutable const TLineBlock* hint_ = nullptr;

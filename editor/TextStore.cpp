@@ -158,6 +158,17 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (!FIndexBatch) index_.Splice(line, removed, {});
 }
 
+void TTextStore::SetInRegion(TLineNode* node, bool on) {
+  if (!node || static_cast<bool>(node->Flags & lnfInRegion) == on) return;
+  if (on)
+    node->Flags |= lnfInRegion;
+  else
+    node->Flags &= ~lnfInRegion;
+  FHiddenLines += on ? 1 : -1;
+  // In a batch the index is counted afresh at its end.
+  if (!FIndexBatch) index_.HiddenChanged(node, on);
+}
+
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
   if (!FIndexBatch) index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);

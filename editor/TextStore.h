@@ -176,6 +176,12 @@ public:
   void SetTopNode(TLineNode* node) { FTopNode = node; }
   void SetRawText(bool raw) { FRawText = raw; }
   void SetHiddenLines(int32_t count) { FHiddenLines = count; }
+  // Marks a line as beginning inside a collapsed region (or not), counted in HiddenLines.
+  void SetInRegion(TLineNode* node, bool on);
+  // Lines before the given one hidden by collapsed regions, and the line shown at a place among the
+  // lines not hidden: the scroll position of a line and back.
+  int32_t HiddenBefore(int32_t line) const { return index_.HiddenBefore(line); }
+  int32_t ShownLine(int32_t place) const { return index_.ShownLine(place); }
   void SetLongestLine(TStoreKey, int32_t length) { FLongestLine = length; }
   // The longest line as the nodes are now (LongestLine only grows until it is set again).
   int32_t MeasureLongestLine() const { return std::max<int32_t>(1, lengths_.Longest()); }
