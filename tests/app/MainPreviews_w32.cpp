@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,8 +59,8 @@ protected:
   void Edit(const std::string& sheet, const std::string& rule) {
     StyleMemo->SetText(sheet);
     const size_t brace = sheet.find('{', sheet.find(rule));
-    const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1));
-    StyleMemo->SetSelection(at, at);
+    // As the program puts the caret: the editor follows it into the rule.
+    StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1)));
     form->LoadRuleAtCaret();
     gui::PumpUntilIdle();
   }
@@ -121,8 +122,7 @@ TEST_F(MainPreviewsTest, TypingInARuleRefreshesTheSheetPreviewOnlyWhenAskedToBut
 
     // A character typed into the value of "margin": the rule at the caret changed in the text.
     const std::string sheet = StyleMemo->GetText();
-    const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(sheet.find("0 }") + 1));
-    StyleMemo->SetSelection(at, at);
+    StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(sheet.find("0 }") + 1)));
     gui::PumpUntilIdle();
     gui::TypeText(*StyleMemo, "5");
     ASSERT_NE(StyleMemo->GetText().find("margin: 05 }"), std::string::npos);
