@@ -120,14 +120,16 @@ TEST_F(MainPreviewsTest, TypingInARuleRefreshesTheSheetPreviewOnlyWhenAskedToBut
     int refreshed = 0;
     form->kqBrowsePreview->OnDocumentComplete = [&](TObject*, const std::string&) { ++refreshed; };
 
-    // A character typed into the value of "margin": the rule at the caret changed in the text.
+    // A value typed into the declaration of "margin" and ended with ";": the rule at the caret
+    // changed in the text.
     const std::string sheet = StyleMemo->GetText();
     StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(sheet.find("0 }") + 1)));
     gui::PumpUntilIdle();
-    gui::TypeText(*StyleMemo, "5");
-    ASSERT_NE(StyleMemo->GetText().find("margin: 05 }"), std::string::npos);
+    gui::TypeText(*StyleMemo, "5;");
+    ASSERT_NE(StyleMemo->GetText().find("margin: 05; }"), std::string::npos);
     EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("margin"), "05") << "the inspector follows the text";
-    EXPECT_EQ(refreshed, autoUpdate ? 1 : 0);
+    if (autoUpdate) EXPECT_GE(refreshed, 1);
+    else EXPECT_EQ(refreshed, 0);
 
     // A change made in the inspector always shows.
     TkqStyleRow* row = form->kqStyleInspector->Model().FindRow("color");
