@@ -18,6 +18,9 @@ namespace gui {
 void PumpUntilIdle(int timeoutMs = 2000);
 // Handles messages until done() holds; false when timeoutMs passed first.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+// Handles messages for ms milliseconds and counts the WM_PAINT messages of the thread's windows
+// handled meanwhile. A window whose painting never validates it is painted again and again.
+int CountPaints(int ms);
 
 // Mouse input posted to the control's window (for a graphic control, its parent's) at a point in
 // the control's client coordinates, then pumped. Shift adds the key flags of Shift and Ctrl.

@@ -96,6 +96,30 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+namespace {
+int paintsSeen = 0;
+LRESULT CALLBACK CountPaintHook(int code, WPARAM wParam, LPARAM lParam) {
+  // Only messages taken off the queue (a peek that leaves them there would count twice).
+  if (code == HC_ACTION && wParam == PM_REMOVE && reinterpret_cast<const MSG*>(lParam)->message == WM_PAINT)
+    ++paintsSeen;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+int CountPaints(int ms) {
+  paintsSeen = 0;
+  HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, CountPaintHook, nullptr, GetCurrentThreadId());
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (!Application->ProcessMessage()) {
+      Application->Idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  if (hook) UnhookWindowsHookEx(hook);
+  return paintsSeen;
+}
+
 void MouseDown(TControl& c, TPoint p, TMouseButton b, TShiftState shift) {
   PostMouse(c, DownMessage(b), p, ButtonFlag(b), shift);
 }
