@@ -1,6 +1,7 @@
 #include "editor/TextStore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "editor/Bookmarks.h"
@@ -174,9 +175,25 @@ void TTextStore::SetText(std::string_view text) { Load(text); }
 namespace {
 
 // Where the line end that starts at or after p ends the line: the next CR or LF, or end. Tabs seen on
-// the way are noted. A plain byte loop: CR, LF and tab are all below 14, so one compare sends nearly
-// every character on.
+// the way are noted. CR, LF and tab are all below 14: eight characters at a time are tested for a byte
+// below 14 at once, so nearly every character is passed in a word.
 inline const char* NextLineEnd(const char* p, const char* end, bool* tab) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    // A flag in every byte below 14; the lowest flag is always a true one (a borrow only runs upward).
+    const uint64_t low = (word - kOnes * 14) & ~word & kHigh;
+    if (!low) {
+      p += 8;
+      continue;
+    }
+    const int at = std::endian::native == std::endian::little ? std::countr_zero(low) / 8 : 0;
+    p += at;
+    if (*p == '\r' || *p == '\n') return p;
+    if (*p == '\t') *tab = true;
+    ++p;
+  }
   for (; p < end; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c > '\r') continue;
@@ -222,8 +239,9 @@ void TTextStore::Load(std::string_view text) {
     textBlock_.reset();
     textCapacity_ = 0;
   }
+  index_.Clear();
   if (lines == 0) {
-    index_.Rebuild(nullptr);
+    index_.Finish();
     return;
   }
   if (!nodeBlock_) {
@@ -247,7 +265,8 @@ void TTextStore::Load(std::string_view text) {
     const size_t count = static_cast<size_t>(stop - p);
     std::memcpy(out, p, count);
     size_t length = count;
-    if (stop < end) {
+    const bool endsLine = stop < end;
+    if (endsLine) {
       out[length++] = kLineEnd;
       p = PastLineEnd(stop, end);
     } else {
@@ -265,10 +284,11 @@ void TTextStore::Load(std::string_view text) {
     node->Prev = last;
     if (last) last->Next = node;
     last = node;
+    index_.Append(node, node->Length, endsLine);
   }
   FFirstNode = nodeBlock_.get();
   FLongestLine = longest;
-  index_.Rebuild(FFirstNode);
+  index_.Finish();
 }
 
 std::string TTextStore::GetText() const {
@@ -282,9 +302,9 @@ std::string TTextStore::GetText() const {
 }
 
 TLineNode* TTextStore::FindNode(int32_t position, int32_t* nodeStart) const {
-  const int32_t line = index_.LineOf(position);
-  TLineNode* node = index_.Node(line);
-  if (nodeStart) *nodeStart = node ? index_.LineStart(line) : 0;
+  int32_t start = 0;
+  TLineNode* node = index_.NodeAt(position, &start);
+  if (nodeStart) *nodeStart = start;
   return node;
 }
 

@@ -229,7 +229,7 @@ public:
   // Node of a display line (0-based); none past the end. O(1).
   TLineNode* NodeAtLine(int32_t line) const { return index_.Node(line); }
   // Offset of a node of this store, or of a line. O(log n).
-  int32_t NodeStart(const TLineNode* node) const { return node ? index_.LineStart(index_.LineOfNode(node)) : 0; }
+  int32_t NodeStart(const TLineNode* node) const { return index_.StartOfNode(node); }
   int32_t LineStart(int32_t line) const { return index_.LineStart(line); }
   // The line holding the character at the position (the last line at the end); -1 when empty.
   int32_t LineOf(int32_t position) const { return index_.LineOf(position); }
