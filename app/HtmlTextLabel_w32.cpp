@@ -42,26 +42,6 @@ bool ParseInt(const std::string& text, int& value) {
   return true;
 }
 
-// The 3-D frame of a bevel, width pixels wide, drawn inside r, which shrinks by it.
-void Frame3D(TCanvas& c, TRect& r, TColor topLeft, TColor bottomRight, int width) {
-  for (int i = 0; i < width; ++i) {
-    c.Pen().SetColor(topLeft);
-    c.MoveTo(r.Left, r.Bottom - 1);
-    c.LineTo(r.Left, r.Top);
-    c.LineTo(r.Right - 1, r.Top);
-    c.Pen().SetColor(bottomRight);
-    c.LineTo(r.Right - 1, r.Bottom - 1);
-    c.LineTo(r.Left - 1, r.Bottom - 1);
-    r.Inflate(-1, -1);
-  }
-}
-
-void BevelFrame(TCanvas& c, TRect& r, TBevelCut cut, int width) {
-  if (cut == TBevelCut::bvNone) return;
-  bool raised = cut == TBevelCut::bvRaised;
-  Frame3D(c, r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, width);
-}
-
 }  // namespace
 
 // ---- Layout: one routine for painting, measuring and hit-testing ----------------------------------
@@ -488,7 +468,7 @@ void THtmlTextLabel::Paint() {
     c.FillRect(r);
   }
   TRect frame = r;
-  BevelFrame(c, frame, bevelOuter_, bevelWidth_);
+  DrawBevel(c, frame, bevelOuter_, bevelWidth_);
   if (borderWidth_ > 0) {
     c.Brush().SetStyle(TBrushStyle::bsSolid);
     c.Brush().SetColor(Color());
@@ -497,7 +477,7 @@ void THtmlTextLabel::Paint() {
       frame.Inflate(-1, -1);
     }
   }
-  BevelFrame(c, frame, bevelInner_, bevelWidth_);
+  DrawBevel(c, frame, bevelInner_, bevelWidth_);
   if (borderStyle_ == TLabelBorderStyle::bsSingle && borderWidth_ > 0) {
     c.Pen().SetColor(clBlack);
     c.Pen().SetWidth(borderWidth_);

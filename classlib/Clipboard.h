@@ -30,6 +30,8 @@ public:
   bool GetData(UINT format, std::string& bytes) const;
   // CF_TEXT up to its first zero, within the block.
   std::string GetText() const;
+  // The clipboard's text for a paste: empty when it holds none or another program keeps it open.
+  static std::string ReadText(HWND owner) noexcept;
 
   static bool HasFormat(UINT format) { return IsClipboardFormatAvailable(format) != 0; }
   static UINT RegisterFormat(const char* name) { return RegisterClipboardFormatA(name); }

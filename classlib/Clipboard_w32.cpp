@@ -60,3 +60,11 @@ std::string TClipboard::GetText() const {
   if (GetData(CF_TEXT, text)) text.resize(strnlen(text.c_str(), text.size()));
   return text;
 }
+
+std::string TClipboard::ReadText(HWND owner) noexcept {
+  try {
+    return TClipboard(owner).GetText();
+  } catch (...) {
+    return {};
+  }
+}

@@ -34,6 +34,10 @@ private:
 
 enum class TBevelCut { bvNone, bvLowered, bvRaised };
 
+// Draws a raised or lowered bevel `width` pixels wide just inside r, which shrinks by it (a bvNone
+// bevel draws nothing and leaves r as it is).
+void DrawBevel(TCanvas& c, TRect& r, TBevelCut cut, int width);
+
 // A container with a bevelled edge and a centred caption.
 class TCustomPanel : public TCustomControl {
 public:

@@ -57,6 +57,23 @@ void TCustomPanel::Changed() {
   Invalidate();
 }
 void TCustomPanel::SetBevelOuter(TBevelCut v) { bevelOuter_ = v; Changed(); }
+void DrawBevel(TCanvas& c, TRect& r, TBevelCut cut, int width) {
+  if (cut == TBevelCut::bvNone) return;
+  const bool raised = cut == TBevelCut::bvRaised;
+  const TColor topLeft = raised ? clBtnHighlight : clBtnShadow;
+  const TColor bottomRight = raised ? clBtnShadow : clBtnHighlight;
+  for (int i = 0; i < width; ++i) {
+    c.Pen().SetColor(topLeft);
+    c.MoveTo(r.Left, r.Bottom - 1);
+    c.LineTo(r.Left, r.Top);
+    c.LineTo(r.Right - 1, r.Top);
+    c.Pen().SetColor(bottomRight);
+    c.LineTo(r.Right - 1, r.Bottom - 1);
+    c.LineTo(r.Left - 1, r.Bottom - 1);
+    r.Inflate(-1, -1);
+  }
+}
+
 void TCustomPanel::SetBevelInner(TBevelCut v) { bevelInner_ = v; Changed(); }
 void TCustomPanel::SetBevelWidth(int v) { bevelWidth_ = std::max(v, 1); Changed(); }
 void TCustomPanel::SetBorderWidth(int v) { borderWidth_ = std::max(v, 0); Changed(); }
@@ -73,24 +90,9 @@ void TCustomPanel::Paint() {
   TRect r = ClientRect();
   c.Brush().SetColor(Color());
   c.FillRect(r);
-  auto bevel = [&](TBevelCut cut) {
-    if (cut == TBevelCut::bvNone) return;
-    TColor topLeft = cut == TBevelCut::bvRaised ? clBtnHighlight : clBtnShadow;
-    TColor bottomRight = cut == TBevelCut::bvRaised ? clBtnShadow : clBtnHighlight;
-    for (int i = 0; i < bevelWidth_; ++i) {
-      c.Pen().SetColor(topLeft);
-      c.MoveTo(r.Left, r.Bottom - 1);
-      c.LineTo(r.Left, r.Top);
-      c.LineTo(r.Right - 1, r.Top);
-      c.Pen().SetColor(bottomRight);
-      c.LineTo(r.Right - 1, r.Bottom - 1);
-      c.LineTo(r.Left - 1, r.Bottom - 1);
-      r.Inflate(-1, -1);
-    }
-  };
-  bevel(bevelOuter_);
+  DrawBevel(c, r, bevelOuter_, bevelWidth_);
   r.Inflate(-borderWidth_, -borderWidth_);
-  bevel(bevelInner_);
+  DrawBevel(c, r, bevelInner_, bevelWidth_);
   std::string text = Caption();
   if (text.empty()) return;
   c.Brush().SetStyle(TBrushStyle::bsClear);

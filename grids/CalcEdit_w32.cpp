@@ -1,8 +1,8 @@
 #include "grids/CalcEdit.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "classlib/Clipboard.h"
 #include "classlib/WinGuards.h"
 
 namespace {
@@ -27,19 +27,6 @@ constexpr B kTop[3] = {B::cbBack, B::cbCE, B::cbC};
 int Index(B b) { return static_cast<int>(b); }
 
 bool IsNumberButton(B b) { return (b >= B::cbNum0 && b <= B::cbNum9) || b == B::cbSign || b == B::cbDecimal; }
-
-std::string ClipboardText(HWND owner) {
-  std::string text;
-  if (!OpenClipboard(owner)) return text;
-  if (HANDLE data = GetClipboardData(CF_TEXT)) {
-    if (auto* p = static_cast<const char*>(GlobalLock(data))) {
-      text = std::string(p, strnlen(p, GlobalSize(data)));
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
 
 }  // namespace
 
@@ -175,24 +162,18 @@ void TCustomgxCalculator::CalcKeyUp(WORD) {
 }
 
 void TCustomgxCalculator::CopyToClipboard() {
-  const std::string text = engine_.Display();
-  if (!OpenClipboard(HandleAllocated() ? Handle() : nullptr)) return;
-  EmptyClipboard();
-  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-    if (void* p = GlobalLock(mem)) {
-      std::memcpy(p, text.c_str(), text.size() + 1);
-      GlobalUnlock(mem);
-      if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
-    } else {
-      GlobalFree(mem);
-    }
+  try {
+    TClipboard clipboard(HandleAllocated() ? Handle() : nullptr);
+    clipboard.Clear();
+    clipboard.SetData(CF_TEXT, engine_.Display(), true);
+  } catch (const EClipboardError&) {
+    // Another program holds the clipboard: the copy is simply not made, as a key press cannot ask.
   }
-  CloseClipboard();
 }
 
 void TCustomgxCalculator::PasteFromClipboard() {
   if (!IsClipboardFormatAvailable(CF_TEXT)) return;
-  engine_.Paste(ClipboardText(HandleAllocated() ? Handle() : nullptr));
+  engine_.Paste(TClipboard::ReadText(HandleAllocated() ? Handle() : nullptr));
 }
 
 void TCustomgxCalculator::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -1,7 +1,6 @@
 #include "grids/Calculator.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "classlib/ResStrings.h"
 #include "grids/EditValues.h"
@@ -78,24 +77,7 @@ bool TgxCalculatorEngine::DisplayValue(long double& value) const {
 }
 
 std::string TgxCalculatorEngine::FormatValue(long double value) const {
-  const double v = static_cast<double>(value);
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.*G", Digits() > 17 ? 17 : Digits(), v);
-  std::string s = buf;
-  if (const size_t e = s.find('E'); e != std::string::npos) {
-    std::string mantissa = s.substr(0, e), exponent = s.substr(e + 1);
-    bool negative = false;
-    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-      negative = exponent[0] == '-';
-      exponent.erase(0, 1);
-    }
-    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-    s = mantissa + "E" + (negative ? "-" : "") + exponent;
-  }
-  if (s == "-0") s = "0";
-  for (char& c : s)
-    if (c == '.') c = DecimalSeparator;
-  return s;
+  return FormatGeneralFloat(static_cast<double>(value), Digits() > 17 ? 17 : Digits(), DecimalSeparator);
 }
 
 void TgxCalculatorEngine::ShowValue(long double value) {

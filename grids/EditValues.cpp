@@ -96,8 +96,12 @@ bool TextToInt(const std::string& text, int& value) {
 
 std::string FloatToText(double value, char decimalSeparator) {
   if (!std::isfinite(value)) return "0";
+  return FormatGeneralFloat(value, 15, decimalSeparator);
+}
+
+std::string FormatGeneralFloat(double value, int digits, char decimalSeparator) {
   char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.15G", value);
+  std::snprintf(buf, sizeof(buf), "%.*G", digits, value);
   std::string s = buf;
   // "1.5E+020"-style exponents become "1.5E20".
   if (const size_t e = s.find('E'); e != std::string::npos) {

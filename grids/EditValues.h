@@ -15,6 +15,9 @@ bool TextToFloat(const std::string& text, char decimalSeparator, double& value);
 bool TextToInt(const std::string& text, int& value);
 // General format with 15 significant digits ("1.5", "100", "1E20", "-2.5E-7").
 std::string FloatToText(double value, char decimalSeparator);
+// The same general format with `digits` significant digits; infinities and NaN are written as the
+// C library writes them.
+std::string FormatGeneralFloat(double value, int digits, char decimalSeparator);
 
 // ---- Spin editor ----
 // No limits when minimum and maximum are equal.

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "classlib/Application.h"
+#include "classlib/Clipboard.h"
 #include "classlib/ResStrings.h"
 
 namespace {
@@ -52,19 +53,6 @@ bool IsNavigationKey(WORD key) {
     default:
       return false;
   }
-}
-
-std::string ClipboardText(HWND owner) {
-  std::string text;
-  if (!OpenClipboard(owner)) return text;
-  if (HANDLE data = GetClipboardData(CF_TEXT)) {
-    if (auto* p = static_cast<const char*>(GlobalLock(data))) {
-      text = std::string(p, strnlen(p, GlobalSize(data)));
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
 }
 
 }  // namespace
@@ -327,7 +315,7 @@ void TgxInplaceMaskEdit::PasteMasked() {
   if (ReadOnly) return;
   const std::string previous = Text();
   TMaskEditor e = Model();
-  e.Paste(ClipboardText(Handle()));
+  e.Paste(TClipboard::ReadText(Handle()));
   Apply(e);
   OldValue = previous;
   SetModified(true);
