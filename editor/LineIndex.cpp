@@ -136,6 +136,35 @@ int32_t TLineIndex::LineAfterEnds(int32_t ends) const {
   return LinesUpTo(&TLineSums::Ends, ends - 1) + 1;
 }
 
+int32_t TLineIndex::HiddenBefore(int32_t line) const {
+  if (line <= 0 || all_.Hidden == 0) return 0;
+  if (line >= all_.Lines) return all_.Hidden;
+  int32_t slot = 0;
+  TCounts before;
+  const TLineBlock* block = Locate(line, &slot, &before);
+  int32_t sum = before.Hidden;
+  for (int32_t i = 0; i < slot; ++i) sum += (block->Nodes[static_cast<size_t>(i)]->Flags & lnfInRegion) ? 1 : 0;
+  return sum;
+}
+
+int32_t TLineIndex::ShownLine(int32_t place) const {
+  const int32_t shown = all_.Lines - all_.Hidden;
+  if (shown <= 0) return 0;
+  place = std::clamp(place, 0, shown - 1);
+  if (all_.Hidden == 0) return place;
+  // The blocks wholly before the one that shows the wanted line.
+  TCounts before;
+  const int32_t b = tree_.Search([](const TCounts& c) { return c.Lines - c.Hidden; }, place, &before);
+  const TLineBlock& block = *blocks_[static_cast<size_t>(b)];
+  int32_t rest = place - (before.Lines - before.Hidden);
+  int32_t slot = 0;
+  for (;; ++slot) {
+    if (block.Nodes[static_cast<size_t>(slot)]->Flags & lnfInRegion) continue;
+    if (rest-- == 0) break;
+  }
+  return before.Lines + slot;
+}
+
 int32_t TLineIndex::LineOfNode(const TLineNode* node) const {
   const TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return 0;
@@ -167,9 +196,16 @@ void TLineIndex::ReadRows(const TLineBlock& block, int32_t from, int32_t to, std
   }
 }
 
+int32_t TLineIndex::CountHidden(const TLineBlock& block) {
+  int32_t hidden = 0;
+  for (const TLineNode* n : block.Nodes) hidden += (n->Flags & lnfInRegion) ? 1 : 0;
+  return hidden;
+}
+
 void TLineIndex::FillBlock(TLineBlock& block, const TRow* rows, size_t count) {
   block.Nodes.resize(count);
   block.Before[0] = {};
+  block.Hidden = 0;
   for (size_t i = 0; i < count; ++i) {
     TLineNode* node = rows[i].Node;
     node->Block = &block;
@@ -177,6 +213,7 @@ void TLineIndex::FillBlock(TLineBlock& block, const TRow* rows, size_t count) {
     block.Nodes[i] = node;
     block.Before[i + 1] = block.Before[i];
     block.Before[i + 1] += rows[i].Own;
+    block.Hidden += (node->Flags & lnfInRegion) ? 1 : 0;
   }
 }
 
@@ -192,6 +229,10 @@ TLineIndex::TCounts TLineIndex::Cut(TLineBlock& block, int32_t from, int32_t cou
     block.Before[i] -= cut.Sums;
   }
   for (size_t i = f; i < block.Nodes.size(); ++i) block.Nodes[i]->Slot = static_cast<uint16_t>(i);
+  // The cut nodes' flags cannot be read: the block's hidden lines are counted again from those left.
+  const int32_t hidden = CountHidden(block);
+  cut.Hidden = block.Hidden - hidden;
+  block.Hidden = hidden;
   return cut;
 }
 
@@ -223,7 +264,7 @@ void TLineIndex::Restructure() {
   int32_t ordinal = 0;
   for (const auto& block : blocks_) {
     block->Ordinal = ordinal++;
-    counts.push_back({block->Size(), block->Before[static_cast<size_t>(block->Size())]});
+    counts.push_back({block->Size(), block->Before[static_cast<size_t>(block->Size())], block->Hidden});
     all_ += counts.back();
   }
   tree_.Build(counts);
@@ -245,6 +286,7 @@ void TLineIndex::Append(TLineNode* node, int32_t length, bool endsLine) {
   node->Slot = static_cast<uint16_t>(slot);
   block->Nodes.push_back(node);
   block->Before[slot + 1] = {block->Before[slot].Chars + length, block->Before[slot].Ends + (endsLine ? 1 : 0)};
+  block->Hidden += (node->Flags & lnfInRegion) ? 1 : 0;
 }
 
 void TLineIndex::Finish() { Restructure(); }
@@ -268,6 +310,17 @@ void TLineIndex::Resize(TLineNode* node, int32_t delta) {
   if (hint_ && block->Ordinal < hint_->Ordinal) hintBefore_.Sums += change;
 }
 
+void TLineIndex::HiddenChanged(const TLineNode* node, bool hidden) {
+  TLineBlock* block = node ? node->Block : nullptr;
+  if (!block || block->Owner != this) return;
+  TCounts change;
+  change.Hidden = hidden ? 1 : -1;
+  block->Hidden += change.Hidden;
+  tree_.Add(block->Ordinal, change);
+  all_ += change;
+  if (hint_ && block->Ordinal < hint_->Ordinal) hintBefore_ += change;
+}
+
 void TLineIndex::Splice(int32_t line, int32_t count, const std::vector<TLineNode*>& inserted) {
   line = std::clamp(line, 0, all_.Lines);
   count = std::clamp(count, 0, all_.Lines - line);
@@ -287,6 +340,7 @@ void TLineIndex::RemoveAt(int32_t line, int32_t count) {
       cut.Lines = -cut.Lines;
       cut.Sums.Chars = -cut.Sums.Chars;
       cut.Sums.Ends = -cut.Sums.Ends;
+      cut.Hidden = -cut.Hidden;
       tree_.Add(first->Ordinal, cut);
       all_ += cut;
       return;
@@ -340,6 +394,8 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
     }
     TCounts grown{added, block->Before[s + a]};
     grown.Sums -= block->Before[s];
+    for (const TLineNode* n : inserted) grown.Hidden += (n->Flags & lnfInRegion) ? 1 : 0;
+    block->Hidden += grown.Hidden;
     for (size_t i = s + a + 1; i <= size + a; ++i) block->Before[i] += grown.Sums;
     for (size_t i = s; i < block->Nodes.size(); ++i) {
       block->Nodes[i]->Block = block;

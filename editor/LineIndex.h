@@ -32,6 +32,7 @@ struct TLineBlock {
   // Before[i]: the sums of the block's nodes before node i; Before[Nodes.size()] the whole block's.
   // Kept in the block itself: a lookup reads the block and nothing else.
   std::array<TLineSums, kMaxLines + 1> Before;
+  int32_t Hidden = 0;                // nodes that begin inside a collapsed region
   int32_t Size() const { return static_cast<int32_t>(Nodes.size()); }
 };
 
@@ -65,6 +66,13 @@ public:
   // The first line after the given number of line ends: where that logical line starts (Count when
   // the text has no more lines after them, 0 for none).
   int32_t LineAfterEnds(int32_t ends) const;
+  // Lines before the given one that a collapsed region hides (flagged lnfInRegion).
+  int32_t HiddenBefore(int32_t line) const;
+  // The line shown at the given place among the lines not hidden (clamped to the first and last of
+  // them; 0 when every line is hidden).
+  int32_t ShownLine(int32_t place) const;
+  // A node's hidden flag changed (it is counted by the flag as it now stands).
+  void HiddenChanged(const TLineNode* node, bool hidden);
 
   // Every node from the first one on, through their links.
   void Rebuild(TLineNode* first);
@@ -86,7 +94,8 @@ private:
   struct TCounts {
     int32_t Lines = 0;
     TLineSums Sums;
-    TCounts& operator+=(const TCounts& o) { Lines += o.Lines, Sums += o.Sums; return *this; }
+    int32_t Hidden = 0;  // lines hidden by collapsed regions
+    TCounts& operator+=(const TCounts& o) { Lines += o.Lines, Sums += o.Sums, Hidden += o.Hidden; return *this; }
   };
   // A binary indexed tree over the blocks.
   struct TTree {
@@ -118,8 +127,11 @@ private:
 
   TLineBlock* NewBlock();
   static void ReadRows(const TLineBlock& block, int32_t from, int32_t to, std::vector<TRow>& rows);
+  // The rows' nodes are alive: their hidden flags are counted.
   static void FillBlock(TLineBlock& block, const TRow* rows, size_t count);
-  // Takes count nodes from from on out of the block; what they counted.
+  // The nodes of a block that a collapsed region hides, counted from their flags (all alive).
+  static int32_t CountHidden(const TLineBlock& block);
+  // Takes count nodes from from on out of the block (the nodes left are alive); what they counted.
   static TCounts Cut(TLineBlock& block, int32_t from, int32_t count);
   // A block that got too small joins a neighbour (and the two are halved again when that makes one
   // too big). Whether blocks changed.

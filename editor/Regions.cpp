@@ -194,18 +194,7 @@ void UpdateHiddenState(TTextStore& store, TLineNode* node, bool first) {
   else
     all = false;
   if (!any) node->Hidden.reset();
-  const bool inRegion = node->Flags & lnfInRegion;
-  if (any && all && !first) {
-    if (!inRegion) {
-      node->Flags |= lnfInRegion;
-      store.SetHiddenLines(store.HiddenLines() + 1);
-    }
-    return;
-  }
-  if (inRegion) {
-    node->Flags &= ~lnfInRegion;
-    store.SetHiddenLines(store.HiddenLines() - 1);
-  }
+  store.SetInRegion(node, any && all && !first);
 }
 
 namespace {

@@ -133,7 +133,7 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
   }
   prev->Next = next;
   if (next) next->Prev = prev;
-  if (!FIndexBatch) index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
+  if (!indexBatch_) index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
 }
 
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
@@ -156,18 +156,29 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
     if (n->Flags & lnfInRegion) --FHiddenLines;
   }
   FreeNodeChain(first);
-  if (!FIndexBatch) index_.Splice(line, removed, {});
+  if (!indexBatch_) index_.Splice(line, removed, {});
+}
+
+void TTextStore::SetInRegion(TLineNode* node, bool on) {
+  if (!node || static_cast<bool>(node->Flags & lnfInRegion) == on) return;
+  if (on)
+    node->Flags |= lnfInRegion;
+  else
+    node->Flags &= ~lnfInRegion;
+  FHiddenLines += on ? 1 : -1;
+  // In a batch the index is counted afresh at its end.
+  if (!indexBatch_) index_.HiddenChanged(node, on);
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
-  if (!FIndexBatch) index_.Resize(node, delta);
+  if (!indexBatch_) index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);
   lengths_.Add(node->Length);
   FLongestLine = std::max(FLongestLine, node->Length);
 }
 
 void TTextStore::EndIndexBatch(TStoreKey) {
-  if (FIndexBatch > 0 && --FIndexBatch == 0) index_.Rebuild(FFirstNode);
+  if (indexBatch_ > 0 && --indexBatch_ == 0) index_.Rebuild(FFirstNode);
 }
 
 void TTextStore::SetText(std::string_view text) { Load(text); }

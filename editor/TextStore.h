@@ -176,6 +176,12 @@ public:
   void SetTopNode(TLineNode* node) { FTopNode = node; }
   void SetRawText(bool raw) { FRawText = raw; }
   void SetHiddenLines(int32_t count) { FHiddenLines = count; }
+  // Marks a line as beginning inside a collapsed region (or not), counted in HiddenLines.
+  void SetInRegion(TLineNode* node, bool on);
+  // Lines before the given one hidden by collapsed regions, and the line shown at a place among the
+  // lines not hidden: the scroll position of a line and back.
+  int32_t HiddenBefore(int32_t line) const { return index_.HiddenBefore(line); }
+  int32_t ShownLine(int32_t place) const { return index_.ShownLine(place); }
   void SetLongestLine(TStoreKey, int32_t length) { FLongestLine = length; }
   // The longest line as the nodes are now (LongestLine only grows until it is set again).
   int32_t MeasureLongestLine() const { return std::max<int32_t>(1, lengths_.Longest()); }
@@ -253,9 +259,9 @@ public:
   // Between these the three above leave the line index alone (node numbers, line starts and the
   // node count are stale); the end indexes every node again in one pass. For re-cutting the whole
   // text, where indexing after each line would take time in the square of the line count.
-  void BeginIndexBatch(TStoreKey) { ++FIndexBatch; }
+  void BeginIndexBatch(TStoreKey) { ++indexBatch_; }
   void EndIndexBatch(TStoreKey);
-  bool IndexBatched() const { return FIndexBatch > 0; }
+  bool IndexBatched() const { return indexBatch_ > 0; }
 
 private:
   void Load(std::string_view text);
@@ -270,7 +276,7 @@ private:
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
   TLineLengthCounts lengths_;
-  int FIndexBatch = 0;
+  int indexBatch_ = 0;
   int32_t FLongestLine = 1;
   std::unique_ptr<TUndoStack> FUndoStack;
   std::unique_ptr<TRangeObjectList> FRangeObjects;

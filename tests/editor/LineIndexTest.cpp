@@ -33,8 +33,9 @@ struct IndexModel {
   std::unique_ptr<TLineNode> MakeNode() {
     auto node = std::make_unique<TLineNode>();
     const int32_t length = std::uniform_int_distribution<int32_t>(1, 9)(rng);
-    // Now and then a run of wrapped pieces: nodes without a line end.
+    // Now and then a run of wrapped pieces: nodes without a line end; some come in folded.
     SetNodeText(*node, length, rng() % 5 != 0);
+    if (rng() % 4 == 0) node->Flags |= lnfInRegion;
     return node;
   }
 
@@ -60,15 +61,23 @@ struct IndexModel {
     index.Resize(&node, delta);
   }
 
+  void Fold(int32_t line) {
+    TLineNode& node = *nodes[static_cast<size_t>(line)];
+    node.Flags ^= lnfInRegion;
+    index.HiddenChanged(&node, (node.Flags & lnfInRegion) != 0);
+  }
+
   // Every lookup at lines and offsets in a random order, so that the block the index remembers is
   // any one when a lookup comes.
   void Check(const std::string& context) {
     SCOPED_TRACE(context);
     // Characters and line ends before each line, counted over the list.
-    std::vector<int32_t> starts{0}, endsBefore{0};
+    std::vector<int32_t> starts{0}, endsBefore{0}, hiddenBefore{0}, shown;
     for (const auto& n : nodes) {
+      if (!(n->Flags & lnfInRegion)) shown.push_back(static_cast<int32_t>(starts.size()) - 1);
       starts.push_back(starts.back() + n->Length);
       endsBefore.push_back(endsBefore.back() + (n->EndsLine() ? 1 : 0));
+      hiddenBefore.push_back(hiddenBefore.back() + ((n->Flags & lnfInRegion) ? 1 : 0));
     }
     ASSERT_EQ(index.Count(), Count());
     ASSERT_EQ(index.Total(), starts.back());
@@ -77,6 +86,7 @@ struct IndexModel {
     if (looked < Count()) {
       ASSERT_EQ(index.LineStart(looked), starts[static_cast<size_t>(looked)]) << "looked " << looked;
       ASSERT_EQ(index.EndsBefore(looked), endsBefore[static_cast<size_t>(looked)]) << "looked " << looked;
+      ASSERT_EQ(index.HiddenBefore(looked), hiddenBefore[static_cast<size_t>(looked)]) << "looked " << looked;
       ASSERT_EQ(index.Node(looked), nodes[static_cast<size_t>(looked)].get()) << "looked " << looked;
     }
     ASSERT_EQ(index.LineOf(index.Total() + 5), Count() - 1);
@@ -88,6 +98,7 @@ struct IndexModel {
       const int32_t start = starts[static_cast<size_t>(line)];
       ASSERT_EQ(index.LineStart(line), start) << line;
       ASSERT_EQ(index.EndsBefore(line), endsBefore[static_cast<size_t>(line)]) << line;
+      ASSERT_EQ(index.HiddenBefore(line), hiddenBefore[static_cast<size_t>(line)]) << line;
       if (line == Count()) {
         ASSERT_EQ(index.Node(line), nullptr);
         continue;
@@ -108,6 +119,11 @@ struct IndexModel {
         ASSERT_EQ(index.LineAfterEnds(endsBefore[static_cast<size_t>(line)]), line) << line;
       }
     }
+    // Lines not hidden at each place among them; places past the last give the last one.
+    for (int32_t place = -1; place <= static_cast<int32_t>(shown.size()) + 1; ++place) {
+      const int32_t expected = shown.empty() ? 0 : shown[static_cast<size_t>(std::clamp(place, 0, static_cast<int32_t>(shown.size()) - 1))];
+      ASSERT_EQ(index.ShownLine(place), expected) << "place " << place;
+    }
     // A line somewhere is looked at (as painting does) before the next change.
     looked = std::uniform_int_distribution<int32_t>(0, Count())(rng);
     index.Node(looked);
@@ -117,20 +133,24 @@ struct IndexModel {
 
 }  // namespace
 
-TEST(LineIndex, FollowsRandomSplicesAndResizesInAnyLookupOrder) {
+TEST(LineIndex, FollowsRandomSplicesResizesAndFoldsInAnyLookupOrder) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     IndexModel m(seed);
     m.Splice(0, 0, seed % 2 ? 300 : 3);
     for (int step = 0; step < 120; ++step) {
       const int32_t count = m.Count();
-      // Typing (one line grows or loses its line end), a line end typed, a paste or a cut of many
-      // lines, or everything removed.
+      // Typing (one line grows or loses its line end), a line folded or unfolded, a line end typed,
+      // a paste or a cut of many lines, or everything removed.
       const unsigned what = m.rng() % 10;
       std::string context = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-      if (count > 0 && what < 5) {
+      if (count > 0 && what < 4) {
         const auto line = std::uniform_int_distribution<int32_t>(0, count - 1)(m.rng);
         context += " resize " + std::to_string(line);
         m.Resize(line);
+      } else if (count > 0 && what < 5) {
+        const auto line = std::uniform_int_distribution<int32_t>(0, count - 1)(m.rng);
+        context += " fold or unfold " + std::to_string(line);
+        m.Fold(line);
       } else if (what < 7) {
         const auto line = std::uniform_int_distribution<int32_t>(0, count)(m.rng);
         context += " insert one at " + std::to_string(line);
