@@ -100,6 +100,7 @@ private:
   void SetCaptionActive(bool v);
   void Deferred(TMessage& m);
   void EraseDockFrame();
+  void KeepHiddenFloatOffSecondMonitor(TFloatDockForm& host);
 
   TPanel* strip_ = nullptr;
   TPaintBox* caption_ = nullptr;
@@ -119,6 +120,8 @@ private:
   bool dockFrameDrawn_ = false;
   TDockSiteIntf* dropSite_ = nullptr;
   TRect dropRect_;
+  // The floating window's place while the pane is hidden off a second monitor; empty otherwise.
+  TRect savedFloatBounds_;
   bool partsBuilt_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "classlib/Application.h"
 #include "classlib/ResStrings.h"
 #include "classlib/UtilWindow.h"
+#include "app/AlignPanelPlacement.h"
 #include "core/SysHelpers.h"
 
 namespace {
@@ -410,13 +411,16 @@ void TkqAlignPanel::DoEndDock() {
     SetCaption(formCaption_);
     host->SetCaption(formCaption_);
     caption_->Hide();
-    // Kept on the work area: the caption never lands above its top or below its bottom.
-    TScreenRect area = GetWorkArea();
-    int left = std::max(host->Left(), area.Left);
-    int top = host->Top();
-    if (top < area.Top) top = area.Top;
-    if (top > area.Bottom - CaptionHeight()) top = area.Bottom - CaptionHeight();
-    host->SetBounds(left, top, host->Width(), host->Height());
+    // On the monitor where it was dropped, its caption on the work area.
+    alignpanel::TFloatScreens screens;
+    screens.MultipleMonitors = HasMultipleMonitors();
+    screens.PrimaryWidth = GetSystemMetrics(SM_CXSCREEN);
+    screens.PrimaryHeight = GetSystemMetrics(SM_CYSCREEN);
+    screens.WorkArea = GetWorkArea();
+    POINT drop;
+    GetCursorPos(&drop);
+    TPoint at = alignpanel::PlaceFloatingPane({host->Left(), host->Top()}, {drop.x, drop.y}, screens, CaptionHeight());
+    host->SetBounds(at.X, at.Y, host->Width(), host->Height());
     host->Constraints.MinWidth = 100;
     host->Constraints.MinHeight = 70;
   } else {
@@ -432,9 +436,30 @@ void TkqAlignPanel::DoEndDock() {
 void TkqAlignPanel::WndProc(TMessage& m) {
   TCustomPanel::WndProc(m);
   if (m.Msg == CM_VISIBLECHANGED) {
-    if (TFloatDockForm* host = FloatHost(*this)) host->SetVisible(Visible());
+    if (TFloatDockForm* host = FloatHost(*this)) {
+      host->SetVisible(Visible());
+      KeepHiddenFloatOffSecondMonitor(*host);
+    } else {
+      savedFloatBounds_ = {};
+    }
     if (TkqAlignPanelDockSite* site = HostDockSite()) site->ReLayout();
     if (!Visible()) Fire(OnHide, this);
+  }
+}
+
+void TkqAlignPanel::KeepHiddenFloatOffSecondMonitor(TFloatDockForm& host) {
+  // A floating pane hidden on a monitor other than the primary one leaves it (its window lies just
+  // right of the desktop) and comes back where it was when shown again.
+  HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  HMONITOR mine = host.HandleAllocated() ? MonitorFromWindow(host.Handle(), MONITOR_DEFAULTTONEAREST) : primary;
+  if (!Visible() && mine != primary) {
+    savedFloatBounds_ = host.BoundsRect();
+    host.SetLeft(GetWorkArea().Right + 1);
+  } else if (Visible() && !savedFloatBounds_.IsEmpty()) {
+    host.SetBoundsRect(savedFloatBounds_);
+    savedFloatBounds_ = {};
+  } else {
+    savedFloatBounds_ = {};
   }
 }
 

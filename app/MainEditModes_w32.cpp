@@ -50,7 +50,9 @@ void TfMVLiteMain::ConnectEditLoop() {
 }
 
 void TfMVLiteMain::ConnectEditorEvents() {
-  StyleMemo->OnChange = [this](TObject*) { EditorChanged(); };
+  // The editor's own OnChange drives its modified, text and selection reports: listen to those.
+  StyleMemo->OnTextChanged = [this](TObject*) { EditorChanged(); };
+  StyleMemo->OnSelectionChanged = [this](TObject*) { EditorChanged(); };
   MainEditorRules::ConnectRuleEvents([this] { EditorRuleEntered(); }, [this] { EditorRuleExited(); },
                                      [this] { EditorRuleUpdated(); }, [this] { EditorRulesChanged(); });
 }

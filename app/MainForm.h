@@ -16,7 +16,8 @@
 #include "app/SelectorTree.h"
 #include "classlib/ActnList.h"
 #include "classlib/Forms.h"
-#include "editor/StyleSheetEditor.h"
+// Whole: the main window's files reach the editor through the global StyleMemo below.
+#include "editor/StyleMemo.h"
 
 class TPanel;
 class TTimer;
@@ -38,12 +39,11 @@ class TgxBar;
 class TgxBarPopupMenu;
 class TkqStyleDefinition;
 class TkqStyleMemoParser;
-class TCustomSourceMemo;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
 // destruction; the whole main window uses it.
-using TkqMainEditor = TCustomSourceMemo;
+using TkqMainEditor = TkqStyleMemo;
 extern TkqMainEditor* StyleMemo;
 
 // Edit modes.

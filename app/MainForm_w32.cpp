@@ -35,7 +35,8 @@
 #include "core/WebLinks.h"
 #include "editor/ColorScheme.h"
 #include "editor/SchemeBuilder.h"
-#include "editor/SourceMemo.h"
+#include "editor/CssHelp.h"
+#include "editor/StyleMemo.h"
 
 TkqMainEditor* StyleMemo = nullptr;
 const char* const kMainWindowClass = "TfMVLiteMain";
@@ -676,8 +677,12 @@ void TfMVLiteMain::CreateEditor() {
   StyleMemo->SetBorderStyle(TMemoBorderStyle::mbsSingle);
   StyleMemo->SetParser(1, CSSParser);
   StyleMemo->SetActiveParser(1);
+  StyleMemo->SetAllowRuleCollapse(false);
+  StyleMemo->AllowPropertyHelp = false;
+  StyleMemo->AutoReplaceEnabled = false;
   StyleMemo->Document().UndoLog().Limit = 0x40000;
   StyleMemo->SetPopupMenu(mnuPopupEdit);
+  StyleMemo->HasPropertyHelp = [](const std::string& property) { return HasPropertyHelp(property); };
   ConnectEditorEvents();
   BindEditorCommands();
   ApplyEditorSettings();
@@ -716,9 +721,21 @@ void TfMVLiteMain::ApplyEditorSettings() {
   member(sidWordWrap, smoWordWrap);
   s.Options = options;
   StyleMemo->LineNumbers = GetSetting(sidLineNumbers).AsBool();
-  if (editMode_ != emInline) s.GutterWidth = 36;
+  StyleMemo->AllowPropertyHelp = true;
+  if (editMode_ != emInline) {
+    StyleMemo->SetAllowRuleCollapse(GetSetting(sidEnableRuleCollapsing).AsBool());
+    s.GutterWidth = 36;
+  }
+  StyleMemo->SetRuleMarkColor(static_cast<TColor>(GetSetting(sidRuleMarkColor).AsInt()));
+  StyleMemo->AutoCompleteBraces = GetSetting(sidAutoCompleteBraces).AsBool();
   s.DefaultTabStop = std::max(1, GetSetting(sidTabWidth).AsInt());
   s.BlockIndent = (options & smoTabCharacters) ? 1 : s.DefaultTabStop;
+  // The gutter's line numbers: grey Arial, 8 points.
+  TSM_Font gutter = s.SecondFont();
+  gutter.Name = "Arial";
+  gutter.Size = 8;
+  gutter.Color = 0x808080;
+  s.SetSecondFont(gutter);
   StyleMemo->Perform(SM_SETTINGSCHANGED, 0, 0);
   StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(options));
 }
@@ -744,6 +761,7 @@ void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
     kqStyleInspector->ClearValues();
     kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
   }
+  if (StyleMemo) StyleMemo->SetStyleDefinition(kqStyleDefinition);
   kqStyleDefCombo->SelectDefinition(name);
   if (initialized_) {
     LoadRuleAtCaret();

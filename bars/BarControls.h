@@ -172,6 +172,33 @@ public:
   // Docks in the dock at a screen point (a floating window is made anew as the dock's child).
   void DockAtPoint(TgxDockControl* dock, TPoint rowPoint, TPoint origin);
   void Float(int left, int top);
+  // The mark's look: 0 normal, 1 hot, 2 open (its menu is shown). Only the mark is repainted.
+  int MarkState() const { return markState_; }
+  void SetMarkState(int state);
+  // ---- Floating: the window's own frame and caption ----
+  // The part of a floating bar under a screen point: 1 the mark, 2 the caption (and the margins
+  // round the entries), 10..17 the sizing edges as hit-test codes (corners answer as edges), 20 the
+  // close button; 0 the client area or outside.
+  int FloatingPartAt(TPoint screenPoint) const;
+  // The part under the mouse at the last hit test.
+  int NonClientPart() const { return ncPart_; }
+  // 0 normal, 2 pressed (the mouse is down on it and over it).
+  int CloseButtonState() const { return closeState_; }
+  // A floating bar that may be closed (AllowClose, not the main menu bar) shows a close button.
+  bool ShowsCloseButton() const;
+  // A floating bar shows the mark at the left end of its caption (ShowMark, AllowQuickCustomizing,
+  // a style other than the standard one).
+  bool ShowsFloatingMark() const;
+  // In window coordinates: the caption band, the close button and the mark in it (empty when not
+  // shown), and the client area.
+  TRect CaptionBandRect() const;
+  TRect CloseButtonRect() const;
+  TRect FloatingMarkRect() const;
+  TRect ClientRectInWindow() const;
+  // What a floating window adds to its client size (frame and caption), for the manager's style.
+  static TSize FloatingBorderSize(const TgxBarManager* manager);
+  // The bar's close action: the manager's OnBarClose, then the bar hides.
+  void CloseBar();
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
   void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
   void CloseMenu() override;
@@ -182,6 +209,7 @@ protected:
   void WndProc(TMessage& message) override;
   void CalcLayout() override;
   void ControlPressed(TgxBarItemControl* control) override;
+  void Notification(TComponent* component, TOperation operation) override;
 
 private:
   void WMNCCalcSize(TMessage& m);
@@ -190,6 +218,14 @@ private:
   void WMSizing(TMessage& m);
   void WMFloatingHitTest(TMessage& m);
   void WMNCPaint(TMessage& m);
+  void WMFloatingNCCalcSize(TMessage& m);
+  void PaintFloatingFrame();
+  void WMWindowPosChanging(TMessage& m);
+  // Follows the mouse while it is down on the close button; true when released over it.
+  bool CloseButtonLoop();
+  void SetCloseButtonState(int state);
+  void DrawDockedMark(HDC dc);
+  void DrawFloatingMark(HDC dc);
   void Paint() override;
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);
   int BorderAlong() const;
@@ -197,6 +233,7 @@ private:
   TgxBar* bar_;
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;
+  int markState_ = 0, closeState_ = 0, ncPart_ = 0;
   TgxBarPopupMenu* hiddenMenu_ = nullptr;
 };
 
@@ -249,8 +286,10 @@ public:
   void Detach();
   // The side band's width (BarSize of the popup menu or sub-item).
   int SideBarWidth() const;
-  // Only the drop-downs of the bar captioned "Main Menu" draw flat, in the flat style.
+  // Only the drop-downs of the bar captioned "Main Menu" draw flat, in the flat style, with a
+  // 2-pixel drop shadow at the right and the bottom.
   bool FlatLook() const;
+  static constexpr int kShadow = 2;
   // The link's entry is drawn on the less-used background.
   bool LessUsed(const TgxBarItemLink* link) const;
   // Animation: true while the worker runs for this menu; stopping waits for it.
@@ -277,6 +316,8 @@ private:
   void StartAnimation();
   void PaintTo(TCanvas& canvas);
   void PaintNonClient();
+  // The flat look's drop shadow: the window region without the shadow's two outer corners.
+  void CutShadowCorners();
   void DrawScrollZone(TCanvas& canvas, const TRect& r, bool up);
   void DrawExpandButton(TCanvas& canvas);
   void MouseMoved(TPoint p, bool real);

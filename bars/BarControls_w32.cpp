@@ -1,6 +1,8 @@
 #include "bars/BarControls.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 
 #include "bars/BarCustomize.h"
 #include "bars/BarDraw.h"
@@ -20,6 +22,27 @@ namespace {
 constexpr UINT_PTR kHoverTimer = 5;
 constexpr int kSeparator = 6;
 constexpr int kMark = 11;
+// Round the entries of a floating bar, inside its frame and below its caption.
+constexpr int kFloatMarginX = 4, kFloatMarginTop = 2, kFloatMarginBottom = 1;
+
+NONCLIENTMETRICSA BarNonClientMetrics() {
+  NONCLIENTMETRICSA m{};
+  m.cbSize = sizeof m;
+  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) {
+    m = {};
+    m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION) - 1;
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof m.lfSmCaptionFont, &m.lfSmCaptionFont);
+  }
+  return m;
+}
+
+int SmallCaptionBandHeight() { return std::max(static_cast<int>(BarNonClientMetrics().iSmCaptionHeight), 1); }
+
+// The frame of a floating bar: 3 pixels in the flat style, otherwise the system's sizing frame.
+TSize FloatingFrame(const TgxBarManager* manager) {
+  if (manager && manager->Style() == TgxBarManagerStyle::bmsFlat) return {3, 3};
+  return {GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME)};
+}
 
 // Bar windows are freed from here, after the messages that were waiting when they were let go.
 // While a popup menu runs its loop inside some window's handler, nothing is freed: the window whose
@@ -809,7 +832,9 @@ TgxBarControl::TgxBarControl(TgxBar* bar)
 }
 
 TgxBarControl::~TgxBarControl() {
-  delete hiddenMenu_;
+  TgxBarPopupMenu* menu = hiddenMenu_;
+  hiddenMenu_ = nullptr;
+  delete menu;
   if (dock_) dock_->RemoveBar(this);
 }
 
@@ -834,28 +859,106 @@ std::vector<TgxBarItemLink*> TgxBarControl::HiddenLinks() const {
 
 void TgxBarControl::Paint() {
   TCustomgxBarControl::Paint();
+  if (!MarkRect().IsEmpty()) DrawDockedMark(Canvas().Handle());
+}
+
+void TgxBarControl::DrawDockedMark(HDC dc) {
   TRect m = MarkRect();
-  if (m.IsEmpty()) return;
-  // Two chevrons pointing along the bar.
-  TCanvas& canvas = Canvas();
-  canvas.Pen().SetColor(clBtnText);
-  for (int k = 0; k < 2; ++k) {
-    if (IsVertical()) {
-      int r = m.Bottom - 9 + 4 * k, x0 = m.Left + (m.Width() - 6) / 2;
-      for (int d = 0; d < 2; ++d) {
-        canvas.MoveTo(x0, r + d);
-        canvas.LineTo(x0 + 2, r + 2 + d);
-        canvas.LineTo(x0 + 5, r - 1 + d);
+  RECT r{m.Left, m.Top, m.Right, m.Bottom};
+  HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+  bool vertical = IsVertical(), low = m.Height() < 17;
+  bool standard = !manager_ || manager_->Style() == TgxBarManagerStyle::bmsStandard;
+  TSavedDC saved(dc);
+  // Polylines leave out their last point, as LineTo does.
+  auto line = [dc](std::initializer_list<POINT> points) {
+    Polyline(dc, points.begin(), static_cast<int>(points.size()));
+  };
+  if (standard) {
+    FillRect(dc, &r, face);
+    if (!truncated_) return;
+    // Embossed chevrons at fixed rows.
+    TGdiObject<HPEN> light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+    TGdiObject<HPEN> shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+    for (int k = 0; k < 2; ++k) {
+      if (vertical) {
+        int x0 = ClientWidth() - 8, y = m.Bottom - 9 + 4 * k;
+        SelectObject(dc, shadow.Get());
+        line({{x0, y}, {x0 + 4, y + 4}});
+        line({{x0 + 4, y + 1}, {x0 + 6, y - 1}});
+        SelectObject(dc, light.Get());
+        line({{x0 + 1, y}, {x0 + 3, y + 2}, {x0 + 4, y + 2}, {x0 + 7, y - 1}});
+      } else {
+        int c = m.Left + 2 + 4 * k, t = m.Top;
+        SelectObject(dc, light.Get());
+        line({{c - 1, t + 1}, {c + 2, t + 4}});
+        line({{c + 3, t + 4}, {c - 1, t + 8}});
+        SelectObject(dc, shadow.Get());
+        line({{c, t + 1}, {c + 2, t + 3}, {c + 2, t + 4}, {c - 1, t + 7}});
       }
-    } else {
-      int c = m.Left + 2 + 4 * k, t = m.Top + 4;
-      for (int d = 0; d < 2; ++d) {
-        canvas.MoveTo(c + d, t);
-        canvas.LineTo(c + 2 + d, t + 2);
-        canvas.LineTo(c - 1 + d, t + 5);
+    }
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    return;
+  }
+  // The edge tells the state: none, raised while hot, sunken while its menu is open.
+  if (markState_ == 1) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+  else if (markState_ == 2) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+  else FrameRect(dc, &r, face);
+  RECT inside = r;
+  InflateRect(&inside, -1, -1);
+  FillRect(dc, &inside, face);
+  TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT)));
+  SelectObject(dc, pen.Get());
+  SelectObject(dc, GetSysColorBrush(COLOR_BTNTEXT));
+  // The small triangle.
+  int x = vertical ? m.Left + 5 : m.Left + 3;
+  int y = vertical ? m.Top + 3 : m.Bottom - (low ? 6 : 7);
+  int tip = dock_ && dock_->DockingStyle() == dsRight ? x - 2 : x + 2;
+  POINT triangle[3] = {{x, y}, {x, y + 4}, {tip, y + 2}};
+  Polygon(dc, triangle, 3);
+  if (truncated_) {
+    // Two chevrons pointing along the bar: what does not fit lies behind them.
+    for (int k = 0; k < 2; ++k) {
+      if (vertical) {
+        int x0 = ClientWidth() - 8, y0 = m.Bottom - 9 + 4 * k;
+        line({{x0, y0}, {x0 + 2, y0 + 2}, {x0 + 5, y0 - 1}});
+        line({{x0, y0 + 1}, {x0 + 2, y0 + 3}, {x0 + 5, y0}});
+      } else {
+        int c = m.Left + 2 + 4 * k, t = m.Top + (low ? 3 : 4);
+        line({{c, t}, {c + 2, t + 2}, {c - 1, t + 5}});
+        line({{c + 1, t}, {c + 3, t + 2}, {c, t + 5}});
       }
     }
   }
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+}
+
+void TgxBarControl::SetMarkState(int state) {
+  if (state == markState_) return;
+  int old = markState_;
+  markState_ = state;
+  // The hot mark has a hint of its own.
+  if (manager_ && !destroying_) {
+    if (state == 1) manager_->ActivateHint(true, LoadResString(61409));
+    else if (old == 1 && !selected_) manager_->ActivateHint(false);
+  }
+  if (!HandleAllocated() || destroying_) return;
+  if (dock_) {
+    TRect m = MarkRect();
+    RECT r{m.Left, m.Top, m.Right, m.Bottom};
+    if (!m.IsEmpty()) InvalidateRect(Handle(), &r, FALSE);
+  } else if (ShowsFloatingMark()) {
+    HWND w = Handle();
+    HDC dc = GetWindowDC(w);
+    if (!dc) return;
+    TScopeExit release([&] { ReleaseDC(w, dc); });
+    DrawFloatingMark(dc);
+  }
+}
+
+void TgxBarControl::Notification(TComponent* component, TOperation operation) {
+  TCustomgxBarControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == hiddenMenu_) hiddenMenu_ = nullptr;
 }
 
 void TgxBarControl::ShowHiddenItems() {
@@ -864,6 +967,8 @@ void TgxBarControl::ShowHiddenItems() {
   if (!hiddenMenu_) {
     hiddenMenu_ = new TgxBarPopupMenu(nullptr);
     hiddenMenu_->SetBarManager(manager_);
+    // The manager frees its popup menus when it goes, possibly before this window.
+    hiddenMenu_->FreeNotification(this);
   }
   TgxBarItemLinks& menuLinks = hiddenMenu_->ItemLinks();
   menuLinks.Temporary = true;
@@ -874,10 +979,22 @@ void TgxBarControl::ShowHiddenItems() {
     copy->SetBeginGroup(l->OwnBeginGroup() && copy->Index() > 0);
   }
   AddQuickCustomizing(menuLinks);
-  TRect m = MarkRect();
-  TPoint at = ClientToScreen(IsVertical() ? TPoint{m.Right, m.Top} : TPoint{m.Left, m.Bottom});
+  TPoint at;
+  if (dock_) {
+    TRect m = MarkRect();
+    at = ClientToScreen(IsVertical() ? TPoint{m.Right, m.Top} : TPoint{m.Left, m.Bottom});
+  } else {
+    // Below the mark at the left end of the caption.
+    RECT w;
+    GetWindowRect(Handle(), &w);
+    TRect m = FloatingMarkRect();
+    at = {w.left + m.Left, w.top + CaptionBandRect().Bottom};
+  }
   CloseActiveChain();
+  SetMarkState(2);
+  TgxBarControl* self = this;
   hiddenMenu_->Popup(at.X, at.Y);
+  if (IsBarControlAlive(self)) SetMarkState(0);
   if (hiddenMenu_) {
     for (int i = 0; i < hiddenMenu_->ItemLinks().Count(); ++i)
       if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(hiddenMenu_->ItemLinks().Items(i)->Item()); sub && sub->Tag == kQuickTag)
@@ -942,10 +1059,16 @@ bool TgxBarControl::IsVertical() const { return dock_ && !dock_->Horizontal(); }
 
 void TgxBarControl::Relayout() {
   // A docked bar's size comes from its dock: the dock places every bar again.
-  if (dock_ && !dock_->Realigning() && !destroying_)
+  if (dock_ && !dock_->Realigning() && !destroying_) {
     dock_->RealignBars();
-  else
-    LayoutEntries();
+    return;
+  }
+  LayoutEntries();
+  if (!dock_ && bar_ && HandleAllocated() && !destroying_) {
+    // The caption shows the bar's caption, the close button its AllowClose.
+    if (Caption() != bar_->Caption()) SetCaption(bar_->Caption());
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  }
 }
 
 void TgxBarControl::LayoutEntries() { TCustomgxBarControl::Relayout(); }
@@ -954,8 +1077,9 @@ void TgxBarControl::CreateParams(TCreateParams& p) {
   TCustomgxBarControl::CreateParams(p);
   p.WinClassName = "GxBarControl";
   if (dock_) return;
-  // Floating: a small tool window of its own, owned by the manager's form.
-  p.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  // Floating: a small tool window of its own, owned by the manager's form; it draws its own frame
+  // and caption.
+  p.Style = WS_POPUP | WS_BORDER | WS_SYSMENU | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   p.ExStyle = WS_EX_TOOLWINDOW;
   p.WndParent = manager_ && manager_->OwnerForm() ? manager_->OwnerForm()->Handle() : nullptr;
 }
@@ -1067,9 +1191,12 @@ void TgxBarControl::Float(int left, int top) {
     w = std::max(w, 24);
   }
   auto r = LayoutBarEntries(e, w, true, kSeparator);
-  RECT rc{0, 0, w, std::max(r.Depth, 23)};
-  AdjustWindowRectEx(&rc, WS_POPUP | WS_CAPTION | WS_THICKFRAME, FALSE, WS_EX_TOOLWINDOW);
-  SetBounds(left, top, rc.right - rc.left, rc.bottom - rc.top);
+  TSize border = FloatingBorderSize(manager_);
+  TRect bounds = Bounds(left, top, w + border.cx, std::max(r.Depth, 23) + border.cy);
+  // A place stored on another screen setup may lie off every monitor now: the bar comes back within
+  // reach of the nearest one.
+  bounds = KeepReachable(bounds, GetWorkArea({(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2}));
+  SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   HandleNeeded();
   TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
   bool show = form && form->HandleAllocated() && IsWindowVisible(form->Handle());
@@ -1081,17 +1208,25 @@ void TgxBarControl::Float(int left, int top) {
 void TgxBarControl::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_NCCALCSIZE:
-      if (dock_) {
-        WMNCCalcSize(m);
-        return;
-      }
-      break;
+      if (dock_) WMNCCalcSize(m);
+      else WMFloatingNCCalcSize(m);
+      return;
     case WM_NCPAINT:
-      if (dock_) {
-        WMNCPaint(m);
+      if (dock_) WMNCPaint(m);
+      else PaintFloatingFrame();
+      return;
+    case WM_NCACTIVATE:
+      if (!dock_) {
+        // The caption always shows in the active colours; the system's frame is never drawn.
+        PaintFloatingFrame();
+        m.Result = TRUE;
         return;
       }
       break;
+    case WM_SETTEXT:
+      TCustomgxBarControl::WndProc(m);
+      if (!dock_ && HandleAllocated()) PaintFloatingFrame();
+      return;
     case WM_NCHITTEST:
       if (dock_) {
         m.Result = HTCLIENT;
@@ -1099,6 +1234,30 @@ void TgxBarControl::WndProc(TMessage& m) {
       }
       WMFloatingHitTest(m);
       return;
+    case WM_WINDOWPOSCHANGING:
+      if (!dock_ && !destroying_) WMWindowPosChanging(m);
+      break;
+    case WM_WINDOWPOSCHANGED:
+      TCustomgxBarControl::WndProc(m);
+      // A floating bar sized by its left or top edge moves too: the bar keeps where it floats.
+      if (!dock_ && bar_ && !destroying_ && !BarDragging() && IsWindowVisible(Handle())) {
+        RECT w;
+        GetWindowRect(Handle(), &w);
+        bar_->FloatLeft = w.left;
+        bar_->FloatTop = w.top;
+      }
+      return;
+    case WM_MOUSEMOVE:
+      TCustomgxBarControl::WndProc(m);
+      if (dock_ && markState_ != 2 && manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard &&
+          !manager_->CustomizingMode()) {
+        TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+        SetMarkState(MarkRect().Contains(p) ? 1 : 0);
+      }
+      return;
+    case WM_MOUSELEAVE:
+      if (markState_ == 1) SetMarkState(0);
+      break;
     case WM_SIZING:
       if (!dock_) {
         WMSizing(m);
@@ -1116,8 +1275,27 @@ void TgxBarControl::WndProc(TMessage& m) {
     case WM_LBUTTONDBLCLK: {
       TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
       if (MarkRect().Contains(p)) {
-        ShowHiddenItems();
+        // The standard style's mark only shows that entries are hidden.
+        if (manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard) ShowHiddenItems();
         return;
+      }
+      if (!dock_) {
+        // The caption and the margins answer as the client area; they are told apart here.
+        int part = FloatingPartAt(ClientToScreen(p));
+        if (part == 1) {
+          ShowHiddenItems();
+          return;
+        }
+        if (part == 2) {
+          if (manager_ && manager_->CustomizingMode() && m.Msg == WM_LBUTTONDBLCLK) return;
+          if (m.Msg == WM_LBUTTONDBLCLK) {
+            CancelBarDragRequest(this);
+            RequestToggleBarDocking(this);
+          } else {
+            RequestBarDrag(this, ClientToScreen(p));
+          }
+          return;
+        }
       }
       // The grip lies before the client area.
       if (dock_ && (IsVertical() ? p.Y < 0 : p.X < 0)) {
@@ -1133,17 +1311,9 @@ void TgxBarControl::WndProc(TMessage& m) {
     }
     case WM_LBUTTONUP: CancelBarDragRequest(this); break;
     case WM_NCLBUTTONDOWN:
-      if (!dock_ && m.WParam == HTCAPTION) {
-        POINT pt{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-        RequestBarDrag(this, {pt.x, pt.y});
-        return;
-      }
-      break;
-    case WM_NCLBUTTONUP: CancelBarDragRequest(this); break;
     case WM_NCLBUTTONDBLCLK:
-      if (!dock_ && m.WParam == HTCAPTION) {
-        CancelBarDragRequest(this);
-        RequestToggleBarDocking(this);
+      if (!dock_ && m.WParam == HTCLOSE) {
+        if (ShowsCloseButton() && CloseButtonLoop()) CloseBar();
         return;
       }
       break;
@@ -1165,10 +1335,7 @@ void TgxBarControl::WndProc(TMessage& m) {
       }
       return;
     case WM_CLOSE:
-      if (bar_ && bar_->AllowClose()) {
-        if (manager_ && manager_->OnBarClose) manager_->OnBarClose(manager_, bar_);
-        bar_->SetVisible(false);
-      }
+      if (bar_ && bar_->AllowClose()) CloseBar();
       return;
     default: break;
   }
@@ -1201,18 +1368,229 @@ TSize TgxBarControl::FloatingSizeForHeight(int clientHeight) {
 }
 
 void TgxBarControl::WMFloatingHitTest(TMessage& m) {
-  TCustomgxBarControl::WndProc(m);
-  POINT pt{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+  ncPart_ = FloatingPartAt({static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))});
+  // The mark and the caption answer as the client area: a press there moves the bar (or opens the
+  // mark's menu) through the bar's own mouse handling.
+  m.Result = ncPart_ >= HTLEFT ? ncPart_ : HTCLIENT;
+}
+
+void TgxBarControl::CloseBar() {
+  if (!bar_) return;
+  if (manager_ && manager_->OnBarClose) manager_->OnBarClose(manager_, bar_);
+  bar_->SetVisible(false);
+}
+
+bool TgxBarControl::ShowsCloseButton() const { return bar_ && bar_->AllowClose() && !bar_->IsMainMenu(); }
+
+bool TgxBarControl::ShowsFloatingMark() const {
+  return !dock_ && bar_ && bar_->ShowMark && bar_->AllowQuickCustomizing() && manager_ &&
+         manager_->Style() != TgxBarManagerStyle::bmsStandard;
+}
+
+TSize TgxBarControl::FloatingBorderSize(const TgxBarManager* manager) {
+  TSize frame = FloatingFrame(manager);
+  return {2 * frame.cx + 2 * kFloatMarginX, 2 * frame.cy + GetSystemMetrics(SM_CYSMCAPTION) + kFloatMarginTop + kFloatMarginBottom};
+}
+
+TRect TgxBarControl::CaptionBandRect() const {
+  auto* self = const_cast<TgxBarControl*>(this);
+  if (dock_ || !self->HandleAllocated()) return {};
   RECT w;
-  GetWindowRect(Handle(), &w);
+  GetWindowRect(self->Handle(), &w);
+  TSize frame = FloatingFrame(manager_);
+  return Rect(frame.cx, frame.cy, w.right - w.left - frame.cx, frame.cy + SmallCaptionBandHeight());
+}
+
+TRect TgxBarControl::CloseButtonRect() const {
+  TRect band = CaptionBandRect();
+  if (band.IsEmpty() || !ShowsCloseButton()) return {};
+  return Rect(std::max(band.Right - band.Height(), band.Left), band.Top, band.Right, band.Bottom);
+}
+
+TRect TgxBarControl::FloatingMarkRect() const {
+  TRect band = CaptionBandRect();
+  if (band.IsEmpty() || !ShowsFloatingMark()) return {};
+  return Rect(band.Left, band.Top, std::min(band.Left + kMark + 2, band.Right), band.Bottom);
+}
+
+TRect TgxBarControl::ClientRectInWindow() const {
+  auto* self = const_cast<TgxBarControl*>(this);
+  if (!self->HandleAllocated()) return {};
+  RECT w, c;
+  GetWindowRect(self->Handle(), &w);
+  GetClientRect(self->Handle(), &c);
+  MapWindowPoints(self->Handle(), nullptr, reinterpret_cast<POINT*>(&c), 2);
+  return Rect(c.left - w.left, c.top - w.top, c.right - w.left, c.bottom - w.top);
+}
+
+int TgxBarControl::FloatingPartAt(TPoint screen) const {
+  auto* self = const_cast<TgxBarControl*>(this);
+  if (dock_ || !self->HandleAllocated()) return 0;
+  RECT w;
+  GetWindowRect(self->Handle(), &w);
+  TPoint q{screen.X - w.left, screen.Y - w.top};
+  int width = w.right - w.left, height = w.bottom - w.top;
+  if (!Rect(0, 0, width, height).Contains(q)) return 0;
+  if (FloatingMarkRect().Contains(q)) return 1;
+  if (CloseButtonRect().Contains(q)) return HTCLOSE;
+  if (ClientRectInWindow().Contains(q)) return 0;
+  TSize frame = FloatingFrame(manager_);
+  bool left = q.X < frame.cx, right = q.X >= width - frame.cx;
+  bool top = q.Y < frame.cy, bottom = q.Y >= height - frame.cy;
+  // Corners answer as edges: across within the caption height of the top or bottom, else the side.
   int caption = SmallCaptionHeight();
-  switch (m.Result) {
-    case HTTOPLEFT: m.Result = pt.y < w.top + caption ? HTTOP : HTLEFT; break;
-    case HTTOPRIGHT: m.Result = pt.y < w.top + caption ? HTTOP : HTRIGHT; break;
-    case HTBOTTOMLEFT: m.Result = pt.y >= w.bottom - caption ? HTBOTTOM : HTLEFT; break;
-    case HTBOTTOMRIGHT: m.Result = pt.y >= w.bottom - caption ? HTBOTTOM : HTRIGHT; break;
-    default: break;
+  if (top) return HTTOP;
+  if (bottom) return HTBOTTOM;
+  if (left || right) {
+    if (q.Y < caption) return HTTOP;
+    if (q.Y >= height - caption) return HTBOTTOM;
+    return left ? HTLEFT : HTRIGHT;
   }
+  return HTCAPTION;
+}
+
+void TgxBarControl::WMFloatingNCCalcSize(TMessage& m) {
+  auto* r = reinterpret_cast<RECT*>(m.LParam);
+  TSize frame = FloatingFrame(manager_);
+  r->left += frame.cx + kFloatMarginX;
+  r->right -= frame.cx + kFloatMarginX;
+  r->top += frame.cy + GetSystemMetrics(SM_CYSMCAPTION) + kFloatMarginTop;
+  r->bottom -= frame.cy + kFloatMarginBottom;
+  if (r->right < r->left) r->right = r->left;
+  if (r->bottom < r->top) r->bottom = r->top;
+  m.Result = 0;
+}
+
+void TgxBarControl::PaintFloatingFrame() {
+  if (dock_ || !HandleAllocated() || destroying_) return;
+  HWND window = Handle();
+  HDC dc = GetWindowDC(window);
+  if (!dc) return;
+  TScopeExit release([&] { ReleaseDC(window, dc); });
+  TSavedDC saved(dc);
+  RECT w;
+  GetWindowRect(window, &w);
+  OffsetRect(&w, -w.left, -w.top);
+  TRect client = ClientRectInWindow();
+  ExcludeClipRect(dc, client.Left, client.Top, client.Right, client.Bottom);
+  // The frame: a raised edge (a shadow line in the flat style), the rest in the face colour.
+  FillRect(dc, &w, GetSysColorBrush(COLOR_BTNFACE));
+  if (manager_ && manager_->Style() == TgxBarManagerStyle::bmsFlat)
+    FrameRect(dc, &w, GetSysColorBrush(COLOR_BTNSHADOW));
+  else
+    DrawEdge(dc, &w, EDGE_RAISED, BF_RECT);
+  // The caption band.
+  TRect band = CaptionBandRect();
+  RECT b{band.Left, band.Top, band.Right, band.Bottom};
+  FillRect(dc, &b, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  TRect close = CloseButtonRect(), mark = FloatingMarkRect();
+  RECT text{mark.IsEmpty() ? band.Left + 2 : mark.Right + 3, band.Top, close.IsEmpty() ? band.Right : close.Left, band.Bottom};
+  if (text.right - text.left >= 1) {
+    TSavedDC textState(dc);
+    NONCLIENTMETRICSA metrics = BarNonClientMetrics();
+    LOGFONTA lf = metrics.lfSmCaptionFont;
+    if (manager_ && !manager_->UseSystemFont()) {
+      // The bar font's face, never smaller than 11 pixels.
+      LOGFONTA own{};
+      GetObjectA(Font().Handle(), sizeof own, &own);
+      lstrcpynA(lf.lfFaceName, own.lfFaceName, LF_FACESIZE);
+      if (std::abs(lf.lfHeight) < 11) lf.lfHeight = -11;
+    }
+    TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
+    TSelectedObject selected(dc, font.Get());
+    std::string caption = bar_ ? bar_->Caption() : std::string();
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    ExtTextOutA(dc, text.left, (band.Top + band.Bottom - extent.cy) / 2, ETO_CLIPPED, &text, caption.c_str(),
+                static_cast<UINT>(caption.size()), nullptr);
+  }
+  if (!close.IsEmpty()) {
+    RECT c{close.Left, close.Top, close.Right, close.Bottom};
+    FrameRect(dc, &c, GetSysColorBrush(COLOR_ACTIVECAPTION));
+    InflateRect(&c, -1, -1);
+    DrawCloseButton(dc, c, closeState_ == 2);
+  }
+  DrawFloatingMark(dc);
+}
+
+void TgxBarControl::DrawFloatingMark(HDC dc) {
+  TRect m = FloatingMarkRect();
+  if (m.IsEmpty()) return;
+  TSavedDC saved(dc);
+  RECT r{m.Left, m.Top, m.Right, m.Bottom};
+  FillRect(dc, &r, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  // A small triangle pointing down.
+  TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_CAPTIONTEXT)));
+  SelectObject(dc, pen.Get());
+  SelectObject(dc, GetSysColorBrush(COLOR_CAPTIONTEXT));
+  int x = (m.Left + m.Right - 7) / 2, y = (m.Top + m.Bottom - 4) / 2;
+  POINT triangle[3] = {{x, y}, {x + 6, y}, {x + 3, y + 3}};
+  Polygon(dc, triangle, 3);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+}
+
+void TgxBarControl::SetCloseButtonState(int state) {
+  if (state == closeState_) return;
+  closeState_ = state;
+  PaintFloatingFrame();
+}
+
+bool TgxBarControl::CloseButtonLoop() {
+  CloseActiveChain();
+  HWND window = Handle();
+  SetCloseButtonState(2);
+  SetCapture(window);
+  BeginBarModalLoop();
+  bool over = true, released = false;
+  MSG msg;
+  while (GetCapture() == window && IsBarControlAlive(this)) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
+      POINT pt{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+      ::ClientToScreen(msg.hwnd, &pt);
+      over = FloatingPartAt({pt.x, pt.y}) == HTCLOSE;
+      SetCloseButtonState(over ? 2 : 0);
+      if (msg.message == WM_LBUTTONUP) {
+        released = true;
+        break;
+      }
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  bool alive = IsBarControlAlive(this);
+  if (alive && GetCapture() == window) ReleaseCapture();
+  if (alive) SetCloseButtonState(0);
+  EndBarModalLoop();
+  return alive && released && over;
+}
+
+void TgxBarControl::WMWindowPosChanging(TMessage& m) {
+  auto* wp = reinterpret_cast<WINDOWPOS*>(m.LParam);
+  if ((wp->flags & SWP_NOMOVE) && (wp->flags & SWP_NOSIZE)) return;
+  RECT cur;
+  GetWindowRect(Handle(), &cur);
+  TRect r = Bounds(wp->flags & SWP_NOMOVE ? cur.left : wp->x, wp->flags & SWP_NOMOVE ? cur.top : wp->y,
+                   wp->flags & SWP_NOSIZE ? cur.right - cur.left : wp->cx, wp->flags & SWP_NOSIZE ? cur.bottom - cur.top : wp->cy);
+  // Within reach of the monitor under the cursor.
+  POINT cursor;
+  GetCursorPos(&cursor);
+  TRect k = KeepReachable(r, GetWorkArea({cursor.x, cursor.y}));
+  if (k == r) return;
+  wp->x = k.Left;
+  wp->y = k.Top;
+  if (wp->flags & SWP_NOSIZE) {
+    wp->cx = k.Width();
+    wp->cy = k.Height();
+  }
+  wp->flags &= ~static_cast<UINT>(SWP_NOMOVE);
 }
 
 void TgxBarControl::WMSizing(TMessage& m) {

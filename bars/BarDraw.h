@@ -64,6 +64,10 @@ HWND WindowFromScreenPoint(TPoint p);
 TWinControl* ControlOfWindow(HWND window);
 bool IsParentWindow(HWND window, HWND candidate);
 int SmallCaptionHeight();
+// The system's caption close button (DrawFrameControl); where the system lacks the symbol font its
+// glyphs come from, the same button face with a cross drawn here.
+void DrawCloseButton(HDC dc, const RECT& r, bool pushed);
+bool CaptionGlyphFontAvailable();
 bool LeftButtonDown();
 bool RightButtonDown();
 

@@ -361,6 +361,47 @@ bool IsParentWindow(HWND window, HWND candidate) {
 
 int SmallCaptionHeight() { return GetSystemMetrics(SM_CYSMCAPTION); }
 
+bool CaptionGlyphFontAvailable() {
+  static int known = -1;
+  if (known < 0) {
+    LOGFONTA lf{};
+    lf.lfHeight = 11;
+    lf.lfCharSet = SYMBOL_CHARSET;
+    lstrcpynA(lf.lfFaceName, "Marlett", LF_FACESIZE);
+    TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
+    TWindowDC screen;
+    TSelectedObject chosen(screen, font.Get());
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(screen, LF_FACESIZE, face);
+    known = lstrcmpiA(face, "Marlett") == 0 ? 1 : 0;
+  }
+  return known == 1;
+}
+
+void DrawCloseButton(HDC dc, const RECT& r, bool pushed) {
+  if (CaptionGlyphFontAvailable()) {
+    RECT c = r;
+    DrawFrameControl(dc, &c, DFC_CAPTION, DFCS_CAPTIONCLOSE | (pushed ? DFCS_PUSHED : 0));
+    return;
+  }
+  // The same button face with a cross of our own.
+  RECT c = r;
+  FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &c, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  int off = pushed ? 1 : 0;
+  int w = r.right - r.left, h = r.bottom - r.top;
+  int size = std::max(std::min(w, h) - 8, 3);
+  int left = r.left + (w - size) / 2 + off, top = r.top + (h - size) / 2 + off;
+  TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT)));
+  TSelectedObject chosen(dc, pen.Get());
+  for (int dx = 0; dx < 2; ++dx) {
+    MoveToEx(dc, left + dx, top, nullptr);
+    LineTo(dc, left + size + dx, top + size);
+    MoveToEx(dc, left + size - 1 + dx, top, nullptr);
+    LineTo(dc, left - 1 + dx, top + size);
+  }
+}
+
 bool LeftButtonDown() {
   return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
 }

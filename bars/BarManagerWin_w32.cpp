@@ -160,6 +160,8 @@ TgxBarManager::~TgxBarManager() {
     KillTimerVar(gShowTimer);
     KillTimerVar(gHideTimer);
     KillTimerVar(gPauseTimer);
+    // The pause ends with its timer: the next manager's first hint waits its delay again.
+    gRecentlyHidden = false;
     if (gHintWindow) gHintWindow->HideHint();
     gHintManager = nullptr;
   }

@@ -151,6 +151,21 @@ int TgxBarSubMenuControl::GlyphColumnWidth() const {
   return std::max(glyph + 6, itemHeight_);
 }
 
+void TgxBarSubMenuControl::CutShadowCorners() {
+  if (!HandleAllocated()) return;
+  RECT w;
+  GetWindowRect(Handle(), &w);
+  int width = w.right - w.left, height = w.bottom - w.top;
+  // The window without the squares above the right strip and left of the bottom strip.
+  HRGN region = CreateRectRgn(0, 0, width, height);
+  TGdiObject<HRGN> topRight(CreateRectRgn(width - kShadow, 0, width, kShadow));
+  TGdiObject<HRGN> bottomLeft(CreateRectRgn(0, height - kShadow, kShadow, height));
+  CombineRgn(region, region, topRight.Get(), RGN_DIFF);
+  CombineRgn(region, region, bottomLeft.Get(), RGN_DIFF);
+  // The window owns the region from here on.
+  if (!SetWindowRgn(Handle(), region, TRUE)) DeleteObject(region);
+}
+
 bool TgxBarSubMenuControl::FlatLook() const {
   if (!manager_ || manager_->Style() != TgxBarManagerStyle::bmsFlat) return false;
   auto* toolbar = dynamic_cast<TgxBarControl*>(parentBar_);
@@ -255,6 +270,10 @@ TSize TgxBarSubMenuControl::MeasureMenu() {
   if (hasHidden_) h += itemHeight_;
   h += flat ? 5 : 4;
   h += CaptionHeight();
+  if (flat) {
+    w += kShadow;
+    h += kShadow;
+  }
   // The client area is the window less the 1-pixel border (and the tear-off caption).
   return {w, h};
 }
@@ -678,6 +697,15 @@ void TgxBarSubMenuControl::PaintNonClient() {
   OffsetRect(&w, -w.left, -w.top);
   bool flat = FlatLook();
   int caption = CaptionHeight();
+  if (flat && manager_) {
+    // The shadow, offset by its width: its strips start that far from the top and the left.
+    w.right -= kShadow;
+    w.bottom -= kShadow;
+    RECT right{w.right, w.top + kShadow, w.right + kShadow, w.bottom + kShadow};
+    RECT bottom{w.left + kShadow, w.bottom, w.right + kShadow, w.bottom + kShadow};
+    FillRect(dc, &right, manager_->Brush(4));
+    FillRect(dc, &bottom, manager_->Brush(4));
+  }
   if (flat) {
     TGdiObject<HBRUSH> frame(CreateSolidBrush(ColorToRGB(clBtnText)));
     FrameRect(dc, &w, frame.Get());
@@ -876,6 +904,11 @@ void TgxBarSubMenuControl::WndProc(TMessage& m) {
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS; return;
     case WM_NCCALCSIZE: {
       auto* r = reinterpret_cast<RECT*>(m.LParam);
+      if (FlatLook()) {
+        // The drop shadow's strips at the right and the bottom.
+        r->right -= kShadow;
+        r->bottom -= kShadow;
+      }
       r->left += 1;
       r->top += 1 + CaptionHeight();
       r->right -= 1;
@@ -887,6 +920,7 @@ void TgxBarSubMenuControl::WndProc(TMessage& m) {
     case WM_NCACTIVATE: m.Result = TRUE; return;
     case WM_NCHITTEST: m.Result = HTCLIENT; return;
     case WM_SIZE:
+      if (FlatLook()) CutShadowCorners();
       // The worker sizes the window frame by frame; the layout is that of the final size.
       if (Animating()) {
         TWinControl::WndProc(m);

@@ -130,3 +130,12 @@ TRect PlaceHint(TPoint at, int width, int height, const TRect& workArea) {
   if (r.Top < workArea.Top) r.Offset(0, workArea.Top - r.Top);
   return r;
 }
+
+TRect KeepReachable(const TRect& r, const TRect& workArea) {
+  TRect out = r;
+  if (r.Right <= workArea.Left) out.Offset(workArea.Left - r.Left, 0);
+  else if (r.Left >= workArea.Right) out.Offset(workArea.Right - r.Right, 0);
+  if (r.Bottom <= workArea.Top) out.Offset(0, workArea.Top - r.Top);
+  else if (r.Top >= workArea.Bottom) out.Offset(0, workArea.Bottom - r.Bottom);
+  return out;
+}

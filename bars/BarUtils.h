@@ -52,3 +52,8 @@ TgxSizeMetrics SizeMetrics(TgxBarManagerStyle style, bool largeIcons, int button
 // the work area's right edge, above the cursor (the point's Y less 50) when it would pass the
 // bottom, and never left of or above the work area.
 TRect PlaceHint(TPoint at, int width, int height, const TRect& workArea);
+
+// A floating bar stays within reach: a rectangle lying wholly left of (above) the work area moves
+// to its left (top) edge; one starting at or beyond its right (bottom) edge moves back until its
+// right (bottom) edge meets it. Each correction changes only its own coordinate.
+TRect KeepReachable(const TRect& r, const TRect& workArea);

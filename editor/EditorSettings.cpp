@@ -149,6 +149,12 @@ void TSM_Settings::RemoveClient(TSM_SettingsClient* client) {
   if (clients_.Remove(client) && clients_.Empty()) DeleteStyleFonts();
 }
 
+void TSM_Settings::RemakeStyleFonts() {
+  if (clients_.Empty()) return;
+  DeleteStyleFonts();
+  CreateStyleFonts();
+}
+
 void TSM_Settings::CreateStyleFonts() {
   if (!FontProvider) return;
   for (TSM_Style& s : styles_)

@@ -173,6 +173,8 @@ public:
   void AddClient(TSM_SettingsClient* client);
   void RemoveClient(TSM_SettingsClient* client);
   int ClientCount() const { return static_cast<int>(clients_.Count()); }
+  // Makes the styles' fonts again after FontName, FontSize or CharSet changed (while any are made).
+  void RemakeStyleFonts();
   static TSM_FontProvider* FontProvider;
 
   // The stream format follows the version: the newest unless a scheme is being read or written.

@@ -863,10 +863,7 @@ int32_t TMemoModel::TopOffset() const { return FStore->LineStart(FTopLine); }
 
 int32_t TMemoModel::TopLineIndex() const {
   if (FStore->HiddenLines() == 0) return FTopLine;
-  int32_t hidden = 0, line = 0;
-  for (const TLineNode* n = FStore->FirstNode(); n && line < FTopLine; n = n->Next, ++line)
-    if (n->Flags & lnfInRegion) ++hidden;
-  return FTopLine - hidden;
+  return FTopLine - FStore->HiddenBefore(FTopLine);
 }
 
 int32_t TMemoModel::VisibleLines() const {
@@ -982,13 +979,7 @@ int32_t TMemoModel::LineFromScrollPos(int32_t pos) const {
   int32_t visible = std::max(0, pos) * info.Scale;
   const int32_t count = FStore->NodeCount();
   if (FStore->HiddenLines() == 0) return std::clamp(visible, 0, std::max(0, count - 1));
-  int32_t line = 0, at = 0;
-  for (const TLineNode* n = FStore->FirstNode(); n; n = n->Next, ++at) {
-    if (n->Flags & lnfInRegion) continue;
-    line = at;
-    if (visible-- <= 0) break;
-  }
-  return line;
+  return FStore->ShownLine(visible);
 }
 
 // --- Highlighting ---------------------------------------------------------------------------------

@@ -204,7 +204,7 @@ public:
   void GotoBookmark(int number);
   TBookmarkEvent OnBookmark;
   bool ReadOnly() const { return model_.ReadOnly; }
-  void SetReadOnly(bool on) { model_.ReadOnly = on; }
+  void SetReadOnly(bool on);
   bool InsertMode() const { return model_.InsertMode; }
   void SetInsertMode(bool on);
   bool WantTabs() const { return model_.WantTabs; }
@@ -285,8 +285,9 @@ public:
   // Left edge of the text: the margin, after the gutter when it is shown.
   int TextLeft() const;
   int GutterWidth() const;
-  int TextAreaWidth() const { return ClientWidth(); }
-  int TextAreaHeight() const { return ClientHeight(); }
+  // The client area less a flat scroll bar that is shown (flat bars are drawn inside it).
+  int TextAreaWidth() const;
+  int TextAreaHeight() const;
   void ScrollTo(int32_t left, int32_t top, bool autoScroll, bool redraw);
   void UpdateScrollBars();
   void EnsureCaretVisible();
@@ -297,15 +298,39 @@ public:
   int32_t OffsetFromPoint(TPoint p);
   TMemoScrollBars ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TMemoScrollBars bars);
+  // Flat scroll bars where the common controls offer them (the plain ones otherwise), in a style:
+  // 0 Encarta, 1 flat, 2 regular. A change makes the window again.
+  bool FlatScrollBars() const { return flatWanted_; }
+  void SetFlatScrollBars(bool on);
+  int FlatScrollStyle() const { return flatStyle_; }
+  void SetFlatScrollStyle(int style);
+  // Whether the window's bars are flat ones now.
+  bool FlatScrollBarsInUse() const { return flatInUse_; }
+  // Whether a bar (SB_HORZ, SB_VERT) is shown.
+  bool ScrollBarShown(int bar) const;
   TMemoBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TMemoBorderStyle style);
   // Whether the caret's line is framed.
   bool CaretLineFrame = false;
   // Line numbers in the gutter.
   bool LineNumbers = false;
+  // Colours that take the place of the runs' while the memo is disabled, and of the unselected
+  // characters' while it is read-only. The text and background colours apply each under its own
+  // switch; a change is seen at the next paint.
+  struct TStateColors {
+    bool On = false;
+    bool TextOn = false;
+    bool BackOn = false;
+    int32_t TextColor = 0;
+    int32_t BackColor = 0;
+  };
+  TStateColors DisabledColors{true, false, true, 0x000000, 0xC0C0C0};
+  TStateColors ReadOnlyColors{false, true, true, 0xC0C0C0, 0xFFFFFF};
 
   // ---- Fonts. ----
   HFONT TextFont() const { return textFont_.Get(); }
+  // The font of the gutter's line numbers: the settings' second font (none: the text font).
+  HFONT GutterFont() const { return gutterFont_.Get(); }
   void RecalcFontMetrics();
 
   // ---- Events. ----
@@ -579,6 +604,8 @@ private:
   void DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected);
   void DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected);
   void SetRunColors(TPaintState& ps, uint8_t style, bool selected);
+  // The disabled and read-only colours over those set for a run.
+  void ApplyStateColors(TPaintState& ps, bool selected);
   void DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count);
   void DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count);
   void DrawRanges(TPaintState& ps);
@@ -600,14 +627,23 @@ private:
   uint8_t changeFlags_ = 0;
   int32_t lastCaretLine_ = 0;
   TMemoScrollBars scrollBars_ = TMemoScrollBars::msbBoth;
+  bool flatWanted_ = false;
+  int flatStyle_ = 1;
+  bool flatInUse_ = false;
+  // The scroll bar calls, to the flat bars while they are in use.
+  void SetBarInfo(int bar, SCROLLINFO& info);
   TMemoBorderStyle borderStyle_ = TMemoBorderStyle::mbsSingle;
   bool fontSetOnce_ = false;
   int32_t vScale_ = 1;
 
   // The text font and its measure.
   TGdiObject<HFONT> textFont_;
+  TGdiObject<HFONT> gutterFont_;
   TFontMeasure measure_;
   int lineHeight_ = 18;
+  // Where the tab and blank marks of a run in a proportional font go: the characters' advances and
+  // starts, made on first use and kept.
+  std::vector<INT> markAdvances_, markStarts_;
 
   // Caret and keyboard.
   bool caretMade_ = false;

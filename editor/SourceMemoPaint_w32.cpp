@@ -80,6 +80,7 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
         const int left = GutterWidth();
         ps.SetColors(Resolve(style0.Foreground), style0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW)
                                                                              : Resolve(style0.Background));
+        ApplyStateColors(ps, false);
         RECT r{left, y, ClientWidth(), y + lineHeight_};
         ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
       }
@@ -150,9 +151,13 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
   if (LineNumbers) {
     const std::string number = std::to_string(line + 1);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColor = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    HFONT gutterFont = gutterFont_.Get();
+    const COLORREF oldColor =
+        SetTextColor(dc, gutterFont ? Resolve(settings_->SecondFont().Color) : GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ oldFont = gutterFont ? SelectObject(dc, gutterFont) : nullptr;
     RECT nr{0, y, gw - 4, y + lineHeight_};
     DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+    if (oldFont) SelectObject(dc, oldFont);
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
     ps.TextColor = -1;
@@ -385,14 +390,29 @@ void TCustomSourceMemo::SetRunColors(TPaintState& ps, uint8_t style, bool select
     text = fore(st);
     background = back(st);
   } else {
+    // A line colour alone keeps the syntax colours of the text; a text colour given with it wins.
     background = Resolve(ps.Node->LineColor());
-    text = Resolve(ps.Node->LineValue());
+    text = ps.Node->LineValue() == -1 ? fore(st) : Resolve(ps.Node->LineValue());
   }
   ps.SetColors(text, background);
-  if (!Enabled()) {
-    SetBkColor(ps.DC, 0xC0C0C0);
-    ps.BackColor = -1;
-  }
+  ApplyStateColors(ps, selected);
+}
+
+void TCustomSourceMemo::ApplyStateColors(TPaintState& ps, bool selected) {
+  // A disabled or read-only memo's own colours go to the device only: the remembered ones are
+  // forgotten so the next run sets its colours again.
+  auto apply = [&](const TStateColors& colors) {
+    if (colors.BackOn) {
+      SetBkColor(ps.DC, Resolve(colors.BackColor));
+      ps.BackColor = -1;
+    }
+    if (colors.TextOn) {
+      SetTextColor(ps.DC, Resolve(colors.TextColor));
+      ps.TextColor = -1;
+    }
+  };
+  if (!Enabled() && DisabledColors.On) apply(DisabledColors);
+  if (!selected && ReadOnly() && ReadOnlyColors.On) apply(ReadOnlyColors);
 }
 
 void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected) {
@@ -447,15 +467,47 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
 
 void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count) {
   HDC dc = ps.DC;
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldText = GetTextColor(dc);
-  SetTextColor(dc, Resolve(ps.BackColor < 0 ? 0xFFFFFF : ps.BackColor) ^ 0xFFFFFF);
-  int x = x0;
   const char* chars = ps.Line->Chars();
   const int cw = ps.CharWidth;
-  for (int32_t d = first; d < first + count; ++d) {
-    SIZE sz{cw, ps.LineHeight};
-    if (!ps.Fixed) GetTextExtentPoint32A(dc, chars + d, 1, &sz);
+  count = std::min(count, kMaxPainted);
+  // In a proportional font each character's cell is measured: where it starts and how wide it is,
+  // from the run's own placement (so pairs the font kerns stay where the text put them).
+  const INT* starts = nullptr;
+  const INT* advances = nullptr;
+  if (!ps.Fixed) {
+    if (markStarts_.empty()) {
+      markStarts_.assign(kMaxPainted, 0);
+      markAdvances_.assign(kMaxPainted, 0);
+    }
+    GCP_RESULTSA placement{};
+    placement.lStructSize = sizeof(placement);
+    placement.lpDx = markAdvances_.data();
+    placement.lpCaretPos = markStarts_.data();
+    placement.nGlyphs = kMaxPainted;
+    if (GetCharacterPlacementA(dc, chars + first, count, 0, &placement, 0) != 0) {
+      starts = markStarts_.data();
+      advances = markAdvances_.data();
+    } else {
+      // No placement from the device: the characters one by one.
+      int x = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        SIZE sz{};
+        GetTextExtentPoint32A(dc, chars + first + i, 1, &sz);
+        markStarts_[static_cast<size_t>(i)] = x;
+        markAdvances_[static_cast<size_t>(i)] = sz.cx;
+        x += sz.cx;
+      }
+      starts = markStarts_.data();
+      advances = markAdvances_.data();
+    }
+  }
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldText = GetTextColor(dc);
+  // The inverse of the background the run was drawn on (a read-only or disabled memo's own).
+  SetTextColor(dc, (GetBkColor(dc) & 0xFFFFFF) ^ 0xFFFFFF);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t d = first + i;
+    const int x = x0 + (starts ? starts[i] : i * cw);
     const int32_t t = ps.Line->DisplayToText(d);
     if (t < ps.Node->Length && ps.Node->Text[t] == '\t') {
       // One mark at a tab's first column, none over the rest of its expansion.
@@ -465,12 +517,12 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
         ExtTextOutA(dc, x, ps.Top, 0, &r, &mark, 1, nullptr);
       }
     } else if (chars[d] == ' ') {
-      RECT r{x, ps.Top - ps.LineHeight / 4, x + sz.cx, ps.Top - ps.LineHeight / 4 + ps.LineHeight};
-      ExtTextOutA(dc, x, ps.Top - ps.LineHeight / 4, 0, &r, ".", 1, nullptr);
+      const int w = advances ? advances[i] : cw;
+      const int top = ps.Top - ps.LineHeight / 4;
+      RECT r{x, top, x + w, top + ps.LineHeight};
+      ExtTextOutA(dc, x, top, 0, &r, ".", 1, nullptr);
     }
-    x += sz.cx;
   }
   SetTextColor(dc, oldText);
   SetBkMode(dc, oldMode);
 }
-

@@ -2,7 +2,10 @@
 // model (scrolling, scroll bars, points) and the update step.
 #include "editor/SourceMemo.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <type_traits>
 
 #include "classlib/Application.h"
 #include "classlib/Dialogs.h"
@@ -187,6 +190,12 @@ void TCustomSourceMemo::SetInsertMode(bool on) {
   PaintNow();
 }
 
+void TCustomSourceMemo::SetReadOnly(bool on) {
+  if (model_.ReadOnly == on) return;
+  model_.ReadOnly = on;
+  if (ReadOnlyColors.On && HandleAllocated()) Invalidate();
+}
+
 void TCustomSourceMemo::SetSelection(int32_t anchor, int32_t caret) {
   TSelectionPair p{anchor, caret};
   Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&p));
@@ -214,8 +223,88 @@ void TCustomSourceMemo::CreateParams(TCreateParams& p) {
   p.WinClassName = "TSourceMemo";
 }
 
+namespace {
+
+// The flat scroll bar functions of the common controls, looked up once: a system without them
+// leaves every pointer empty and the memo keeps the plain bars.
+struct TFlatScrollBarApi {
+  BOOL(WINAPI* Initialize)(HWND) = nullptr;
+  HRESULT(WINAPI* Uninitialize)(HWND) = nullptr;
+  BOOL(WINAPI* SetProp)(HWND, UINT, INT_PTR, BOOL) = nullptr;
+  BOOL(WINAPI* GetProp)(HWND, INT, LPINT) = nullptr;
+  int(WINAPI* SetInfo)(HWND, int, LPSCROLLINFO, BOOL) = nullptr;
+  bool Present() const { return Initialize && Uninitialize && SetProp && GetProp && SetInfo; }
+};
+
+const TFlatScrollBarApi& FlatScrollBarApi() {
+  static const TFlatScrollBarApi api = [] {
+    TFlatScrollBarApi a;
+    HMODULE module = GetModuleHandleA("comctl32.dll");
+    if (!module) module = LoadLibraryA("comctl32.dll");
+    if (!module) return a;
+    auto find = [&](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    };
+    find(a.Initialize, "InitializeFlatSB");
+    find(a.Uninitialize, "UninitializeFlatSB");
+    find(a.SetProp, "FlatSB_SetScrollProp");
+    find(a.GetProp, "FlatSB_GetScrollProp");
+    find(a.SetInfo, "FlatSB_SetScrollInfo");
+    return a;
+  }();
+  return api;
+}
+
+}  // namespace
+
+void TCustomSourceMemo::SetFlatScrollBars(bool on) {
+  if (flatWanted_ == on) return;
+  flatWanted_ = on;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomSourceMemo::SetFlatScrollStyle(int style) {
+  style = std::clamp(style, 0, 2);
+  if (flatStyle_ == style) return;
+  flatStyle_ = style;
+  if (HandleAllocated() && flatWanted_) RecreateWnd();
+}
+
+bool TCustomSourceMemo::ScrollBarShown(int bar) const {
+  if (!HandleAllocated()) return false;
+  const HWND window = const_cast<TCustomSourceMemo*>(this)->Handle();
+  INT style = GetWindowLongA(window, GWL_STYLE);
+  // The flat bars keep their own window style bits.
+  if (flatInUse_ && !FlatScrollBarApi().GetProp(window, WSB_PROP_WINSTYLE, &style)) style = GetWindowLongA(window, GWL_STYLE);
+  return (style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+}
+
+int TCustomSourceMemo::TextAreaWidth() const {
+  const int w = ClientWidth();
+  return flatInUse_ && ScrollBarShown(SB_VERT) ? std::max(0, w - GetSystemMetrics(SM_CXVSCROLL)) : w;
+}
+
+int TCustomSourceMemo::TextAreaHeight() const {
+  const int h = ClientHeight();
+  return flatInUse_ && ScrollBarShown(SB_HORZ) ? std::max(0, h - GetSystemMetrics(SM_CYHSCROLL)) : h;
+}
+
+void TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info) {
+  if (flatInUse_)
+    FlatScrollBarApi().SetInfo(Handle(), bar, &info, TRUE);
+  else
+    SetScrollInfo(Handle(), bar, &info, TRUE);
+}
+
 void TCustomSourceMemo::CreateWnd() {
   TCustomControl::CreateWnd();
+  flatInUse_ = false;
+  if (flatWanted_ && FlatScrollBarApi().Present() && FlatScrollBarApi().Initialize(Handle())) {
+    static const INT_PTR kModes[] = {FSB_ENCARTA_MODE, FSB_FLAT_MODE, FSB_REGULAR_MODE};
+    flatInUse_ = true;
+    FlatScrollBarApi().SetProp(Handle(), WSB_PROP_VSTYLE, kModes[flatStyle_], FALSE);
+    FlatScrollBarApi().SetProp(Handle(), WSB_PROP_HSTYLE, kModes[flatStyle_], FALSE);
+  }
   // Messages that come through the window, not through Perform, are told apart by this entry.
   controlProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TCustomSourceMemo::WindowEntry)));
@@ -231,6 +320,8 @@ void TCustomSourceMemo::CreateWnd() {
 }
 
 void TCustomSourceMemo::DestroyWnd() {
+  if (flatInUse_) FlatScrollBarApi().Uninitialize(Handle());
+  flatInUse_ = false;
   RevokeDropTarget();
   ReleaseWindowEntry();
   TCustomControl::DestroyWnd();
@@ -261,6 +352,8 @@ void TCustomSourceMemo::FontChanged() {
   settings_->FontName = Font().Name();
   settings_->FontSize = Font().Size();
   settings_->CharSet = static_cast<uint8_t>(Font().Charset());
+  // The styles draw in fonts of the face and size: made again, or coloured text keeps the old face.
+  settings_->RemakeStyleFonts();
   SettingsChanged(true);
 }
 
@@ -270,6 +363,10 @@ void TCustomSourceMemo::RecalcFontMetrics() {
   const std::string name = settings_->FontName.empty() ? Font().Name() : settings_->FontName;
   const int size = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
   textFont_.Reset(CreateFontFor(name, size, settings_->CharSet, nullptr, 0));
+  const TSM_Font& gutter = settings_->SecondFont();
+  gutterFont_.Reset(gutter.Name.empty() || gutter.Size <= 0
+                        ? nullptr
+                        : CreateFontFor(gutter.Name, gutter.Size, gutter.CharSet, nullptr, gutter.Style));
   measure_.Measure(textFont_.Get());
   lineHeight_ = measure_.TextHeight() + measure_.Leading();
   UpdateMetrics();
@@ -419,7 +516,7 @@ void TCustomSourceMemo::UpdateScrollBars() {
     si.nMax = b.Max;
     si.nPage = static_cast<UINT>(std::max(0, b.Page));
     si.nPos = b.Pos;
-    SetScrollInfo(Handle(), bar, &si, TRUE);
+    SetBarInfo(bar, si);
   };
   if (horz) set(SB_HORZ, info.Horz);
   if (vert) set(SB_VERT, info.Vert);

@@ -5,10 +5,11 @@
 // URLs and property names. The rule logic itself is windowless (editor/StyleSheetEditor.h).
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 // The window headers first: the class library's string list and windows.h agree on its names then.
-#include "editor/SourceMemo.h"
+#include "editor/EditorBase.h"
 #include "core/StyleDefs.h"
 #include "editor/StyleSheetEditor.h"
 
@@ -16,8 +17,10 @@ using TkqCssEnterRuleEvent = std::function<void(TObject* Sender, int32_t lRuleSt
 using TkqCssURLClickEvent = std::function<void(TObject* Sender, const std::string& URL)>;
 using TkqCssPropertyClickEvent = std::function<void(TObject* Sender, const std::string& CssProperty)>;
 using TkqStyleMemoNewSelectorEvent = std::function<void(TObject* Sender, const std::string& CssSelector)>;
-using TkqStyleValidateEvent = std::function<void(TObject* Sender, const std::string& sProperty, const std::string& sValue,
-                                                 const std::string& sErrorText, bool bValidated)>;
+// Named apart from the style inspector's validation event, which has no sender.
+using TkqStyleMemoValidateEvent = std::function<void(TObject* Sender, const std::string& sProperty,
+                                                     const std::string& sValue, const std::string& sErrorText,
+                                                     bool bValidated)>;
 
 // The cursor shown over a property name that links to its help.
 constexpr TCursor crPropertyHelp = 7;
@@ -25,7 +28,7 @@ constexpr TCursor crPropertyHelp = 7;
 // Mode bits of FindRuleBounds.
 enum : uint8_t { frbSelect = 1, frbMark = 2 };
 
-class TkqStyleMemo : public TCustomSourceMemo {
+class TkqStyleMemo : public TkqSourceMemoBase {
 public:
   explicit TkqStyleMemo(TComponent* owner);
   ~TkqStyleMemo() override;
@@ -37,7 +40,7 @@ public:
   TkqCssURLClickEvent OnURLClick;
   TkqCssURLClickEvent OnURLHover;
   TkqCssPropertyClickEvent OnPropertyClick;
-  TkqStyleValidateEvent OnValidate;
+  TkqStyleMemoValidateEvent OnValidate;
   TkqStyleMemoNewSelectorEvent OnNewSelector;
   TNotifyEvent OnRulesChanged;
 
@@ -105,16 +108,18 @@ public:
   void ShowPropertyHelpLink();
   void HidePropertyHelpLink();
 
-  // ---- What the editor base gives (a small stand-in until the base class arrives). ----
+  // ---- The completion list. ----
+  // Inherited, then the list (a style list) answers its questions from this editor's scans.
+  void SetInsight(TkqInsightBase* list) override;
+  // After ":" the values of the property before it, after ";" or "{" the properties; below the caret.
+  void ShowInsight();
+  // A property taken: its values follow after the list's delay; a value taken: the rule was edited.
+  void InsightInserted() override;
+
+  // ---- The editor base's operations, with the rule tracking. ----
   // Replaces the whole text; no rule events fire meanwhile.
-  virtual void SetText(const std::string& text);
-  bool SettingText() const { return settingText_; }
-  virtual void SetCaretPosition(int32_t offset);
-  // Inserts at the caret; without replaceSelection the caret first goes to the selection's end.
-  void InsertText(const std::string& text, bool replaceSelection);
-  void BeginUpdate();
-  void EndUpdate();
-  bool AutoReplaceEnabled = true;
+  void SetText(const std::string& text) override;
+  void SetCaretPosition(int32_t offset) override;
 
   // A range kept by the control (kind 1 is drawn inverted); every key press, mouse press and new
   // text removes them all.
@@ -151,6 +156,7 @@ private:
 
   // Folding.
   void PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc);
+  void GutterGlyphHover(TLineNode* node);
   void PaintCollapsedMarker(TEdObjectItem* region, HDC dc, TPoint& point);
   void GutterClick(int32_t line);
   void ExpandRegion(TEdObjectItem* region);
@@ -158,13 +164,18 @@ private:
   bool FoldBlankLines() const;
 
   // Links.
-  void TokenClick(int32_t offset);
-  void TokenHover(int32_t offset);
+  void TokenClick(const std::string& text, uint8_t kind);
+  void TokenHover();
+  void MakeUrlsHot();
   void SetLinkCursor(TCursor cursor);
 
   void MarkLines(int32_t first, int32_t last, int32_t color);
   void RemoveOwnedRanges();
+  // A new text: no link, no owned or other ranges, no folds, no mark.
+  void ForgetTextState();
 
+  class TInsightView;
+  std::unique_ptr<TInsightView> insightView_;
   TRuleTracker tracker_;
   bool tripleClickSelectsRule_ = true;
   TColor ruleMarkColor_ = static_cast<TColor>(0x80000018);  // clInfoBk
@@ -181,6 +192,7 @@ private:
   int32_t helpWordStart_ = 0;
   int32_t helpWordLastIndex_ = 0;
   int32_t hoverTokenStart_ = -1;
-  bool settingText_ = false;
-  int updateCount_ = 0;
+  TPoint mouse_{-1, -1};
+  // WM_SETTEXT is being handled (also when it comes by another way than SetText).
+  bool replacingText_ = false;
 };

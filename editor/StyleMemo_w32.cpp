@@ -11,6 +11,7 @@
 #include "core/CssText.h"
 #include "core/SettingIds.h"
 #include "core/Settings.h"
+#include "editor/InsightPopup.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 
@@ -53,7 +54,7 @@ bool IsLinkKind(uint8_t kind) { return kind == kPropertyLinkKind || kind == kUnk
 
 }  // namespace
 
-TkqStyleMemo::TkqStyleMemo(TComponent* owner) : TCustomSourceMemo(owner) {
+TkqStyleMemo::TkqStyleMemo(TComponent* owner) : TkqSourceMemoBase(owner) {
   AutoCompleteBraceStr = GetSetting(sidAutoCompleteBraceStr).AsString();
   Settings().GutterWidth = 36;
   SetCursor(crIBeam);
@@ -64,16 +65,44 @@ TkqStyleMemo::TkqStyleMemo(TComponent* owner) : TCustomSourceMemo(owner) {
   OnPaintRange = [](TObject*, HDC dc, TRangeObject* range, const TRect& rect) {
     if (range->Kind == 1) PatBlt(dc, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top, DSTINVERT);
   };
+  OnGutterGlyphClick = [this](TObject*, TLineNode* node, int, int32_t) { GutterClick(node->Index() + 1); };
+  OnGutterGlyphHover = [this](TObject*, TLineNode* node, int, int32_t) { GutterGlyphHover(node); };
+  OnHotTokenClick = [this](TObject*, const std::string& text, uint8_t kind) { TokenClick(text, kind); };
+  OnHotTokenHover = [this](TObject*) { TokenHover(); };
+  MakeUrlsHot();
   SetTripleClickSelectsRule(true);
 }
 
+// What the style completion list asks of the text, answered by the editor's own rule scans.
+class TkqStyleMemo::TInsightView : public TStyleInsightEditor {
+public:
+  explicit TInsightView(TkqStyleMemo& memo) : memo_(memo) {}
+  bool CaretInsideRule() override { return memo_.CaretInsideRule(); }
+  char CharBeforeCaret() override { return memo_.TkqSourceMemoBase::CharBeforeCaret(); }
+  char FindNonBlank() override {
+    int32_t position = 0;
+    char c = 0;
+    return memo_.TkqSourceMemoBase::FindNonBlank(false, position, c) ? c : '\0';
+  }
+  std::string GetPropertyAtCaret() override {
+    std::string name;
+    return memo_.GetPropertyAtCaret(name) ? name : std::string();
+  }
+  bool HasSelection() override { return memo_.SelStart() != memo_.SelEnd(); }
+  char CharAfterSelection() override { return memo_.Scanner().At(memo_.SelEnd()); }
+
+private:
+  TkqStyleMemo& memo_;
+};
+
 TkqStyleMemo::~TkqStyleMemo() {
+  SetInsight(nullptr);
   RemoveOwnedRanges();
   if (styleDefinition_) styleDefinition_->RemoveFreeNotification(this);
 }
 
 void TkqStyleMemo::Notification(TComponent* component, TOperation operation) {
-  TCustomSourceMemo::Notification(component, operation);
+  TkqSourceMemoBase::Notification(component, operation);
   if (operation == TOperation::opRemove && component == styleDefinition_) {
     styleDefinition_ = nullptr;
     definitionName_.clear();
@@ -96,6 +125,8 @@ void TkqStyleMemo::SetRuleMarkColor(TColor color) {
 }
 
 void TkqStyleMemo::SetStyleDefinition(TkqStyleDefinition* definition) {
+  // The settings may be a parser's, given after the memo was made.
+  MakeUrlsHot();
   // Another object of the same name is taken all the same: the one held may be about to go.
   if (definition == styleDefinition_ && definition && !definitionName_.empty() && definition->Name == definitionName_)
     return;
@@ -104,9 +135,7 @@ void TkqStyleMemo::SetStyleDefinition(TkqStyleDefinition* definition) {
   definitionName_ = definition ? definition->Name : std::string();
   if (definition) definition->FreeNotification(this);
   SetPropertyKeywords(Settings(), definition);
-  BeginUpdate();
-  Perform(SM_SETTINGSCHANGED, 0, 0);
-  EndUpdate();
+  ApplySettings();
 }
 
 void TkqStyleMemo::SetAllowRuleCollapse(bool on) {
@@ -118,27 +147,25 @@ void TkqStyleMemo::SetAllowRuleCollapse(bool on) {
   overCollapsedMarker_ = false;
 }
 
-// ---- The editor base's part -----------------------------------------------------------------------
+// ---- The editor base's operations ----------------------------------------------------------------
 
-void TkqStyleMemo::SetText(const std::string& text) { Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+void TkqStyleMemo::SetText(const std::string& text) {
+  ForgetTextState();
+  TkqSourceMemoBase::SetText(text);
+}
 
 void TkqStyleMemo::SetCaretPosition(int32_t offset) {
-  SetSelection(offset, offset);
+  TkqSourceMemoBase::SetCaretPosition(offset);
   CheckRuleEnterExit();
 }
 
-void TkqStyleMemo::InsertText(const std::string& text, bool replaceSelection) {
-  if (!replaceSelection) SetSelection(SelEnd(), SelEnd());
-  ReplaceSelection(text.c_str());
-}
-
-void TkqStyleMemo::BeginUpdate() {
-  if (updateCount_++ == 0) Perform(WM_SETREDRAW, 0, 0);
-}
-
-void TkqStyleMemo::EndUpdate() {
-  if (updateCount_ == 0) return;
-  if (--updateCount_ == 0) Perform(WM_SETREDRAW, 1, 0);
+void TkqStyleMemo::ForgetTextState() {
+  HidePropertyHelpLink();
+  RemoveOwnedRanges();
+  if (TRangeObjectList* ranges = Store().RangeObjects())
+    while (ranges->Head()) ranges->Delete(ranges->Head());
+  ExpandAllRules();
+  ruleMarked_ = false;
 }
 
 uint8_t TkqStyleMemo::KindAt(int32_t offset) const {
@@ -271,6 +298,7 @@ void TkqStyleMemo::ReformatCurrentRule(int style) {
   const int32_t line = std::max(0, Store().LineOf(caret));
   SetSelection(Store().LineStart(line), Store().LineStart(line));
   SetSelection(caret, caret);
+  CheckModifiedChanged();
 }
 
 void TkqStyleMemo::AddNewRule(const std::string& selector, const std::string& declarations) {
@@ -363,7 +391,7 @@ bool TkqStyleMemo::GetDeclarationAtCaret(std::string& name, std::string& value, 
 void TkqStyleMemo::CheckRuleEnterExit() {
   if (!NotifyOnRuleEnterExit) return;
   const TRuleTracker::TChange change = tracker_.Check(Scanner(), CaretOffset(), SelStart(), SelEnd());
-  if (settingText_) return;
+  if (SettingText() || replacingText_) return;
   if (change == TRuleTracker::rcEntered && OnEnterRule) OnEnterRule(this, tracker_.RuleStart, tracker_.RuleEnd);
   else if (change == TRuleTracker::rcExited && OnExitRule) OnExitRule(this);
 }
@@ -382,6 +410,59 @@ void TkqStyleMemo::DoNewSelector(const std::string& selector) {
   std::string name = selector;
   if (name.empty() && !GetSelectorAtCaret(name)) return;
   OnNewSelector(this, name);
+}
+
+// ---- The completion list --------------------------------------------------------------------------
+
+void TkqStyleMemo::SetInsight(TkqInsightBase* list) {
+  TkqSourceMemoBase::SetInsight(list);
+  auto* style = dynamic_cast<TkqStyleInsight*>(list);
+  if (!style) return;
+  style->SetMemo(this);
+  if (!insightView_) insightView_ = std::make_unique<TInsightView>(*this);
+  style->Model().Editor = insightView_.get();
+}
+
+void TkqStyleMemo::ShowInsight() {
+  auto* list = dynamic_cast<TkqStyleInsight*>(Insight());
+  if (!list) {
+    TkqSourceMemoBase::ShowInsight();
+    return;
+  }
+  if (ReadOnly()) return;
+  const TRuleScanner scanner = Scanner();
+  int32_t at = 0;
+  char c = 0;
+  if (!FindNonBlank(false, at, c)) c = 0;
+  if (c == ':') {
+    // The property before the ":", back to the ";" or "{" that starts its declaration.
+    int32_t p = at - 1;
+    while (p >= 0 && scanner.At(p) != ';' && scanner.At(p) != kRuleOpenBrace && scanner.At(p) != kRuleCloseBrace) --p;
+    if (p < 0 || scanner.At(p) == kRuleCloseBrace) return;
+    const std::string name = Trim(StoredRange(Store(), p + 1, at - p - 1));
+    if (name.empty()) return;
+    list->ShowValuesFor(name);
+  } else if (c == ';' || c == kRuleOpenBrace) {
+    list->Model().Mode = TkqStyleInsightModel::smProperties;
+    list->FillList();
+  } else if (list->Count() == 0) {
+    list->FillList();
+  }
+  if (list->Count() == 0) return;
+  const TPoint p = GetInsightPosition(list->AutoWidth(), list->PopupHeight());
+  list->Popup(p.X, p.Y, -1);
+}
+
+void TkqStyleMemo::InsightInserted() {
+  auto* list = dynamic_cast<TkqStyleInsight*>(Insight());
+  if (!list || list->Mode() != TkqStyleInsightModel::smProperties) {
+    DoRuleUpdated();
+    return;
+  }
+  const std::string& text = list->LastSelected;
+  if (!InsightEnabled || text.empty()) return;
+  // "name: " went in: the values of that name follow, after the list's delay.
+  list->TriggerFired(' ');
 }
 
 // ---- Folding --------------------------------------------------------------------------------------
@@ -456,7 +537,13 @@ void TkqStyleMemo::ExpandAllRules() {
 }
 
 void TkqStyleMemo::PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc) {
-  if (!IsCollapsibleRuleLine(node)) return;
+  // The glyph column of a rule head answers the memo's glyph click and hover, over the row's height.
+  if (!IsCollapsibleRuleLine(node)) {
+    if (node) node->Flags &= static_cast<uint16_t>(~lnfGlyphRect);
+    return;
+  }
+  node->Flags |= lnfGlyphRect;
+  node->MakeExtra().Bounds = {kGlyphLeft, 0, kGlyphLeft + kGlyphSize + 1, rect.Bottom - rect.Top};
   const TFoldGlyphs& glyphs = FoldGlyphs();
   HBITMAP bitmap = RegionStartingOn(Store(), node) ? glyphs.Expand : glyphs.Collapse;
   if (!bitmap) return;
@@ -510,6 +597,10 @@ void TkqStyleMemo::GutterClick(int32_t line) {
   }
 }
 
+void TkqStyleMemo::GutterGlyphHover(TLineNode* node) {
+  if (IsCollapsibleRuleLine(node)) SetLinkCursor(crHandPoint);
+}
+
 void TkqStyleMemo::ExecuteCommand(int command, bool extend) {
   // Deleting at the end of a folded rule's head line unfolds the block first.
   if (command == 15 || command == 16) {
@@ -519,7 +610,7 @@ void TkqStyleMemo::ExecuteCommand(int command, bool extend) {
       if (TEdObjectItem* region = RegionStartingOn(Store(), node)) ExpandRegion(region);
     }
   }
-  TCustomSourceMemo::ExecuteCommand(command, extend);
+  TkqSourceMemoBase::ExecuteCommand(command, extend);
 }
 
 // ---- Typing, validation ---------------------------------------------------------------------------
@@ -609,29 +700,34 @@ void TkqStyleMemo::HidePropertyHelpLink() {
   Invalidate();
 }
 
-void TkqStyleMemo::TokenClick(int32_t offset) {
-  const uint8_t kind = KindAt(offset);
-  std::string text;
-  int32_t start = 0;
+void TkqStyleMemo::MakeUrlsHot() {
+  // URLs answer clicks and hovering like the help links do.
+  TSM_Settings& settings = Settings();
+  const uint8_t style = settings.TokenStyle(ctkUrl);
+  TSM_Style record = settings.GetStyle(style);
+  if (record.Hot) return;
+  record.Hot = 1;
+  settings.SetStyle(style, record);
+}
+
+void TkqStyleMemo::TokenClick(const std::string& text, uint8_t kind) {
+  std::string url;
   if (kind == ctkUrl && OnURLClick) {
-    std::string url;
-    if (Model().GetTokenAt(offset, &start, &text) && UrlOfToken(text, url)) OnURLClick(this, url);
+    if (UrlOfToken(text, url)) OnURLClick(this, url);
   } else if (IsLinkKind(kind) && OnPropertyClick) {
-    if (Model().GetTokenAt(offset, &start, &text)) OnPropertyClick(this, PropertyOfToken(text));
+    OnPropertyClick(this, PropertyOfToken(text));
   }
 }
 
-void TkqStyleMemo::TokenHover(int32_t offset) {
+void TkqStyleMemo::TokenHover() {
   std::string text, url;
   int32_t start = -1;
-  if (offset < 0 || KindAt(offset) != ctkUrl || !Model().GetTokenAt(offset, &start, &text)) {
-    hoverTokenStart_ = -1;
-    return;
-  }
-  SetLinkCursor(crHandPoint);
-  if (start == hoverTokenStart_) return;
+  const int32_t offset = CharAtPoint(mouse_.X, mouse_.Y);
+  if (offset < 0 || KindAt(offset) != ctkUrl || !Model().GetTokenAt(offset, &start, &text)) return;
+  // Reported once as the mouse comes onto the URL, not on every move over it.
+  const bool again = start == hoverTokenStart_;
   hoverTokenStart_ = start;
-  if (OnURLHover && UrlOfToken(text, url)) OnURLHover(this, url);
+  if (!again && OnURLHover && UrlOfToken(text, url)) OnURLHover(this, url);
 }
 
 // ---- Mouse and keys -------------------------------------------------------------------------------
@@ -648,26 +744,23 @@ void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int 
       return;
     }
   }
-  if (button == TMouseButton::mbLeft && allowRuleCollapse_ && x >= 0 && x < GutterWidth()) {
+  // A press in the gutter beside a folded rule, off its glyph, unfolds it (the glyph toggles).
+  const bool onGlyph = x >= kGlyphLeft && x <= kGlyphLeft + kGlyphSize;
+  if (button == TMouseButton::mbLeft && allowRuleCollapse_ && x >= 0 && x < GutterWidth() && !onGlyph) {
     const int32_t line = std::max(0, Store().LineOf(Model().OffsetFromPoint(TextLeft(), y)));
-    TLineNode* node = Store().NodeAtLine(line);
-    if (TEdObjectItem* region = RegionStartingOn(Store(), node); region || (x >= kGlyphLeft && IsCollapsibleRuleLine(node))) {
+    if (TEdObjectItem* region = RegionStartingOn(Store(), Store().NodeAtLine(line))) {
       if (CanFocus() && !Focused()) SetFocus();
-      if (x >= kGlyphLeft) GutterClick(line + 1);
-      else ExpandRegion(region);
+      ExpandRegion(region);
       return;
     }
   }
-  TCustomSourceMemo::MouseDown(button, shift, x, y);
+  TkqSourceMemoBase::MouseDown(button, shift, x, y);
   if (button == TMouseButton::mbRight) CheckRuleEnterExit();
-  if (button == TMouseButton::mbLeft && !(shift & (ssShift | ssDouble))) {
-    const int32_t offset = CharAtPoint(x, y);
-    if (offset >= 0) TokenClick(offset);
-  }
 }
 
 void TkqStyleMemo::MouseMove(TShiftState shift, int x, int y) {
-  TCustomSourceMemo::MouseMove(shift, x, y);
+  mouse_ = {x, y};
+  TkqSourceMemoBase::MouseMove(shift, x, y);
   // The folded-rule markers.
   if (x >= TextLeft()) {
     Model().OffsetFromPoint(x, y);
@@ -682,7 +775,7 @@ void TkqStyleMemo::MouseMove(TShiftState shift, int x, int y) {
     }
   }
   const int32_t offset = CharAtPoint(x, y);
-  TokenHover(offset);
+  if (offset < 0 || !OverHotToken() || KindAt(offset) != ctkUrl) hoverTokenStart_ = -1;
   if (offset >= 0) {
     const uint8_t kind = KindAt(offset);
     if (helpLinkShown_) {
@@ -701,27 +794,19 @@ void TkqStyleMemo::MouseMove(TShiftState shift, int x, int y) {
         helpWordLastIndex_ = static_cast<int32_t>(word.size()) - 1;
         helpWordStyle_ = kind;
         ShowPropertyHelpLink();
+        // The memo looks at the word again: it is a link now, and a click on it without another
+        // move reports it.
+        TkqSourceMemoBase::MouseMove(shift, x, y);
       }
     }
   } else if (helpLinkShown_) {
     HidePropertyHelpLink();
   }
-  // The fold glyph column.
-  if (allowRuleCollapse_) {
-    bool hand = false;
-    if (x >= kGlyphLeft && x <= kGlyphLeft + kGlyphSize && x < GutterWidth()) {
-      const int32_t line = std::max(0, Store().LineOf(Model().OffsetFromPoint(TextLeft(), y)));
-      hand = IsCollapsibleRuleLine(Store().NodeAtLine(line));
-    }
-    if (hand) SetLinkCursor(crHandPoint);
-    else if (Cursor() == crHandPoint && !overCollapsedMarker_ && !helpLinkShown_ && hoverTokenStart_ < 0)
-      SetLinkCursor(x < GutterWidth() ? crDefault : crIBeam);
-  }
 }
 
 void TkqStyleMemo::KeyPress(char& key) {
   const char typed = key;
-  TCustomSourceMemo::KeyPress(key);
+  TkqSourceMemoBase::KeyPress(key);
   if (allowRuleCollapse_ && typed == '\r') Invalidate();
   RemoveOwnedRanges();
 }
@@ -802,14 +887,9 @@ bool TkqStyleMemo::ClipboardHoldsRule() {
 void TkqStyleMemo::WndProc(TMessage& m) {
   if (m.Msg == WM_SETTEXT) {
     // A new text: no link, no owned ranges, no folds, no mark, and no rule events meanwhile.
-    TValueRestorer<bool> setting(settingText_, true);
-    HidePropertyHelpLink();
-    RemoveOwnedRanges();
-    if (TRangeObjectList* ranges = Store().RangeObjects())
-      while (ranges->Head()) ranges->Delete(ranges->Head());
-    ExpandAllRules();
-    ruleMarked_ = false;
-    TCustomSourceMemo::WndProc(m);
+    TValueRestorer<bool> setting(replacingText_, true);
+    ForgetTextState();
+    TkqSourceMemoBase::WndProc(m);
     tracker_ = TRuleTracker();
     return;
   }
@@ -826,7 +906,7 @@ void TkqStyleMemo::WndProc(TMessage& m) {
       braceGoes = c == kRuleOpenBrace || c == kRuleCloseBrace;
     }
   }
-  TCustomSourceMemo::WndProc(m);
+  TkqSourceMemoBase::WndProc(m);
   if (deleting && braceGoes && Model().TextLength() < lengthBefore) DoRulesChanged();
   switch (m.Msg) {
     case WM_ACTIVATE:

@@ -103,9 +103,9 @@ protected:
     return *app;
   }
   static int32_t Caret() { return StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()); }
+  // As the program puts the caret: the editor follows it into and out of rules.
   static void PutCaret(size_t external) {
-    int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(external));
-    StyleMemo->SetSelection(at, at);
+    StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(external)));
   }
   std::string Shown(const std::string& property) {
     return form->kqStyleInspector->Model().Rule().GetValue(property);

@@ -27,6 +27,7 @@
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
 #include "editor/SourceMemo.h"
+#include "editor/StyleMemo.h"
 
 namespace {
 
@@ -354,4 +355,43 @@ TEST_F(MainFormTest, AShippedTemplateOpenInTheProgram) {
   gui::PumpUntilIdle();
   EXPECT_NE(form->kqSelectorTree->ElementsRoot(), nullptr);
   gui::CaptureToFile(*form, "main-window-selectors");
+}
+
+TEST_F(MainFormTest, TheEditorTracksFoldsAndMarksTheRulesOfTheSheet) {
+  SetSetting(sidPreviewHeight, 170);
+  SetSetting(sidEnableRuleCollapsing, true);
+  SetSetting(sidShowGutter, true);
+  SetSetting(sidAutoCompleteBraces, true);
+  SetSetting(sidRuleMarkColor, 0x00C0FFFF);
+  Create();
+  Show();
+  ASSERT_TRUE(form->OpenDocument(FixturePath("..\\..\\data\\user\\templates\\sample.css")));
+  // The settings reached the editor; it validates against the window's definition.
+  EXPECT_TRUE(StyleMemo->AllowRuleCollapse());
+  EXPECT_TRUE(StyleMemo->AutoCompleteBraces);
+  EXPECT_TRUE(StyleMemo->AllowPropertyHelp);
+  EXPECT_FALSE(StyleMemo->AutoReplaceEnabled);
+  EXPECT_EQ(StyleMemo->RuleMarkColor(), static_cast<TColor>(0x00C0FFFF));
+  EXPECT_EQ(StyleMemo->StyleDefinition(), form->kqStyleDefinition);
+  EXPECT_TRUE(StyleMemo->NotifyOnRuleEnterExit);
+
+  // The caret going into a rule loads it into the inspector; out of every rule empties it.
+  auto offsetOf = [](const std::string& what) {
+    const std::string text = StyleMemo->GetText();
+    return StyleMemo->Model().FromExternal(static_cast<int32_t>(text.find(what)));
+  };
+  StyleMemo->SetCaretPosition(offsetOf("padding: 1em"));
+  EXPECT_TRUE(form->kqStyleInspector->Enabled());
+  StyleMemo->SetCaretPosition(0);
+  EXPECT_FALSE(form->kqStyleInspector->Enabled());
+
+  // A rule folded behind its marker and another marked, as the user sees them.
+  StyleMemo->SetCaretPosition(offsetOf("h1, h2, h3"));
+  ASSERT_TRUE(StyleMemo->CollapseNextRule());
+  StyleMemo->SetCaretPosition(offsetOf("border: 1px"));
+  StyleMemo->MarkCurrentRule();
+  ASSERT_TRUE(StyleMemo->RuleMarked());
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "main-window-style-memo");
+  EXPECT_EQ(StyleMemo->Store().Regions()->Items.Count(), 1u);
 }

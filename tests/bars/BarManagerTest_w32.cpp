@@ -197,6 +197,20 @@ TEST_F(ManagerTest, HintsShowAfterTheDelayAndFollowTheRules) {
   EXPECT_FALSE(BarHintWindow()->HintShowing());
 }
 
+TEST_F(ManagerTest, AManagerFreedRightAfterHidingAHintLeavesNoPauseBehind) {
+  form->Show();
+  auto* first = new TgxBarManager(form.get());
+  first->ActivateHint(true, "Cut");
+  ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
+  first->ActivateHint(false);  // the short pause in which the next hint shows at once begins
+  delete first;
+  auto* second = new TgxBarManager(form.get());
+  second->ActivateHint(true, "Paste");
+  EXPECT_FALSE(BarHintWindow()->HintShowing()) << "the next manager's hint waits for its delay";
+  ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
+  second->ActivateHint(false);
+}
+
 TEST_F(ManagerTest, HintTextOfItems) {
   auto* m = new TgxBarManager(form.get());
   auto* save = new TgxBarButton(form.get());

@@ -489,4 +489,65 @@ TEST_F(TearOff, DraggingBackIntoTheCaptionUndoesIt) {
   EXPECT_FALSE(fileBar->Visible());
 }
 
+
+TEST_F(MenuWindow, AFlatMainMenuDropDownCastsAShadowWithCutCorners) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  TgxBarSubItem* more = Sub("&More");
+  more->ItemLinks().AddItem(Button("&Deeper"));
+  file->ItemLinks().AddItem(more);
+  manager->SetStyle(TgxBarManagerStyle::bmsFlat);
+  gui::PumpUntilIdle(200);
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->FlatLook());
+  gui::PumpUntilIdle(200);
+  RECT wr, cr;
+  GetWindowRect(menu->Handle(), &wr);
+  GetClientRect(menu->Handle(), &cr);
+  int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  // The window holds its measured size; the client area leaves out the 1-pixel frame and the
+  // 2-pixel shadow.
+  TSize measured = menu->MeasureMenu();
+  EXPECT_EQ(w, measured.cx);
+  EXPECT_EQ(h, measured.cy);
+  EXPECT_EQ(w - cr.right, 2 + TgxBarSubMenuControl::kShadow);
+  // The shadow is offset: the two outer corners are cut out of the window.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(menu->Handle(), region), ERROR);
+  EXPECT_FALSE(PtInRegion(region, w - 1, 0));
+  EXPECT_FALSE(PtInRegion(region, 0, h - 1));
+  EXPECT_TRUE(PtInRegion(region, w - 1, 2));
+  EXPECT_TRUE(PtInRegion(region, 2, h - 1));
+  EXPECT_TRUE(PtInRegion(region, w - 1, h - 1));
+  EXPECT_TRUE(PtInRegion(region, 0, 0));
+  DeleteObject(region);
+  // The strips in the shadow colour, the menu's frame inside them.
+  HDC dc = GetWindowDC(menu->Handle());
+  COLORREF shadow = static_cast<COLORREF>(ColorToRGB(manager->BrushColor(4)));
+  EXPECT_EQ(GetPixel(dc, w - 1, h / 2), shadow);
+  EXPECT_EQ(GetPixel(dc, w / 2, h - 2), shadow);
+  EXPECT_EQ(GetPixel(dc, w - 3, h / 2), static_cast<COLORREF>(ColorToRGB(clBtnText)));
+  ReleaseDC(menu->Handle(), dc);
+  CaptureFrameToFile(menu->Handle(), "bars-menu-flat-shadow");
+
+  // Its cascading sub-menu is not flat and casts none.
+  TgxBarItemLink* moreLink = nullptr;
+  for (auto* l : file->ItemLinks().ShownLinks())
+    if (l->Item() == more) moreLink = l;
+  ASSERT_NE(moreLink, nullptr);
+  menu->SelectByKey(moreLink->Control());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  gui::PumpUntilIdle(200);
+  TgxBarSubMenuControl* deeper = MenuOf(more->ItemLinks());
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_FALSE(deeper->FlatLook());
+  HRGN none = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(deeper->Handle(), none), ERROR);
+  DeleteObject(none);
+  RECT dw, dc2;
+  GetWindowRect(deeper->Handle(), &dw);
+  GetClientRect(deeper->Handle(), &dc2);
+  EXPECT_EQ(dw.right - dw.left - dc2.right, 2);
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 // held), double clicks float and dock, and a bar that may go nowhere stays.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
 #include "bars/BarDraw.h"
+#include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
@@ -35,6 +37,38 @@ VOID CALLBACK DragStep(HWND, UINT, UINT_PTR id, DWORD) {
   SetCursorPos(p.x, p.y);
   ScreenToClient(capture, &p);
   PostMessageA(capture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+}
+
+// The system's mouse at an absolute screen position, with the given button flags.
+INPUT MouseAt(DWORD flags, TPoint screen) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screen.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screen.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return in;
+}
+void SendMouse(DWORD flags, TPoint screen) {
+  INPUT in = MouseAt(flags, screen);
+  SendInput(1, &in, sizeof in);
+}
+
+// Steps run one every 60 ms from a timer, also inside the modal loops the input starts.
+std::vector<std::function<void()>> gScript;
+VOID CALLBACK ScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
+  if (gScript.empty()) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  auto step = std::move(gScript.front());
+  gScript.erase(gScript.begin());
+  step();
+}
+void RunScript(std::vector<std::function<void()>> steps) {
+  gScript = std::move(steps);
+  SetTimer(nullptr, 0, 60, ScriptStep);
+  gui::PumpUntil([] { return gScript.empty(); }, 10000);
+  gui::PumpUntilIdle(300);
 }
 
 class BarMove : public testing::Test {
@@ -77,13 +111,32 @@ protected:
     // The grip lies left of the client area of a bar in a horizontal dock.
     PostMessageA(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-4), 6));
   }
+  // A point on the caption (right of the mark), on the screen.
+  TPoint CaptionPoint() {
+    TgxBarControl* w = Window();
+    RECT r;
+    GetWindowRect(w->Handle(), &r);
+    TRect band = w->CaptionBandRect();
+    return {r.left + band.Left + 20, r.top + (band.Top + band.Bottom) / 2};
+  }
+  // The press on the caption, as the bar window gets it (the caption answers as the client area).
   void PressCaption() {
     TgxBarControl* w = Window();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->Dock(), nullptr);
+    TPoint p = w->ScreenToClient(CaptionPoint());
+    ASSERT_LT(p.Y, 0);
+    PostMessageA(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(p.X), static_cast<WORD>(p.Y)));
+  }
+  void FloatIt() {
+    PostMessageA(Window()->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-4), 6));
+    gui::PumpUntilIdle(300);
+    ASSERT_EQ(Window()->Dock(), nullptr);
+  }
+  TPoint ScreenOf(TgxBarControl* w, TPoint windowPoint) {
     RECT r;
     GetWindowRect(w->Handle(), &r);
-    PostMessageA(w->Handle(), WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(r.left + 20, r.top + 8));
+    return {r.left + windowPoint.X, r.top + windowPoint.Y};
   }
   TPoint FormPoint(int x, int y) { return form->ClientToScreen({x, y}); }
 
@@ -145,9 +198,8 @@ TEST_F(BarMove, DoubleClicksFloatAndDockAgain) {
   w = Window();
   ASSERT_EQ(w->Dock(), nullptr);
   EXPECT_EQ(tools->DockingStyle(), dsNone);
-  RECT r;
-  GetWindowRect(w->Handle(), &r);
-  PostMessageA(w->Handle(), WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(r.left + 20, r.top + 8));
+  TPoint caption = w->ScreenToClient(CaptionPoint());
+  PostMessageA(w->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(caption.X), static_cast<WORD>(caption.Y)));
   gui::PumpUntilIdle(300);
   w = Window();
   ASSERT_NE(w->Dock(), nullptr);
@@ -220,6 +272,15 @@ TEST_F(BarMove, AFloatingBarIsSizedToItsEntries) {
   gui::PumpUntilIdle(200);
   for (auto* l : tools->ItemLinks().ShownLinks()) EXPECT_FALSE(l->ItemRect.IsEmpty());
   EXPECT_EQ(tools->FloatClientWidth, w->ClientWidth());
+
+  // Sized from the left edge, the window moves: the bar keeps where it floats.
+  RECT fromLeft;
+  GetWindowRect(w->Handle(), &fromLeft);
+  fromLeft.left -= 40;
+  SendMessageA(w->Handle(), WM_SIZING, WMSZ_LEFT, reinterpret_cast<LPARAM>(&fromLeft));
+  SetWindowPos(w->Handle(), nullptr, fromLeft.left, fromLeft.top, fromLeft.right - fromLeft.left,
+               fromLeft.bottom - fromLeft.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(tools->FloatLeft, fromLeft.left);
   gui::CaptureToFile(*w, "bars-move-floating-wrapped");
 
   // Pulled down from the bottom edge: as many lines as fit the height, as wide as they need.
@@ -254,6 +315,202 @@ TEST_F(BarMove, FloatingBarsComeBackOnScreenAfterADisplayChange) {
   EXPECT_LE(r.right, work.Right);
   EXPECT_LE(r.bottom, work.Bottom);
   EXPECT_EQ(tools->FloatLeft, r.left);
+}
+
+TEST_F(BarMove, ACaptionDraggedWithTheMouseDocksAfterTheDockingWait) {
+  FloatIt();
+  manager->SetWaitForDockingTime(300);
+  TPoint from = CaptionPoint(), edge = FormPoint(3, 150);
+  bool dockedEarly = true;
+  RunScript({[&] { SendMouse(0, from); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, from); },
+             [&] { SendMouse(0, {from.X + 30, from.Y + 30}); },
+             [&] { SendMouse(0, {edge.X + 20, edge.Y}); },
+             [&] { SendMouse(0, edge); },
+             // Over the left dock's zone, but the wait is not over yet: still floating.
+             [&] { dockedEarly = Window() && Window()->Dock() != nullptr; },
+             [] {}, [] {}, [] {}, [] {}, [] {}, [] {},
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, edge); }});
+  EXPECT_FALSE(dockedEarly);
+  TgxBarControl* w = Window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->Dock(), nullptr);
+  EXPECT_EQ(tools->DockingStyle(), dsLeft);
+  EXPECT_FALSE(BarDragging());
+}
+
+TEST_F(BarMove, AFloatingBarDrawsItsOwnFrameAndCaption) {
+  FloatIt();
+  TgxBarControl* w = Window();
+  // No system caption: the bar draws its own.
+  LONG style = GetWindowLongA(w->Handle(), GWL_STYLE);
+  EXPECT_EQ(style & WS_CAPTION, WS_BORDER);
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  RECT window, client;
+  GetWindowRect(w->Handle(), &window);
+  GetClientRect(w->Handle(), &client);
+  TSize border = TgxBarControl::FloatingBorderSize(manager);
+  EXPECT_EQ(window.right - window.left - client.right, border.cx);
+  EXPECT_EQ(window.bottom - window.top - client.bottom, border.cy);
+  int width = window.right - window.left, height = window.bottom - window.top;
+
+  TRect band = w->CaptionBandRect(), close = w->CloseButtonRect(), mark = w->FloatingMarkRect();
+  ASSERT_FALSE(band.IsEmpty());
+  ASSERT_FALSE(close.IsEmpty());
+  ASSERT_FALSE(mark.IsEmpty());
+  EXPECT_EQ(close.Right, band.Right);
+  EXPECT_EQ(close.Width(), band.Height());
+  EXPECT_EQ(mark.Left, band.Left);
+  EXPECT_LE(band.Bottom, w->ClientRectInWindow().Top);
+
+  auto centre = [](const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; };
+  TPoint text{(mark.Right + close.Left) / 2, (band.Top + band.Bottom) / 2};
+  int caption = SmallCaptionHeight();
+  struct Case {
+    const char* what;
+    TPoint at;  // window coordinates
+    LRESULT answer;
+    int part;
+  } cases[] = {
+      {"caption", text, HTCLIENT, HTCAPTION},
+      {"close button", centre(close), HTCLOSE, HTCLOSE},
+      {"mark", centre(mark), HTCLIENT, 1},
+      {"left edge", {0, height / 2}, HTLEFT, HTLEFT},
+      {"right edge", {width - 1, height / 2}, HTRIGHT, HTRIGHT},
+      {"top edge", {width / 2, 0}, HTTOP, HTTOP},
+      {"bottom edge", {width / 2, height - 1}, HTBOTTOM, HTBOTTOM},
+      {"top-left corner", {0, 0}, HTTOP, HTTOP},
+      {"left edge near the top", {0, caption - 2}, HTTOP, HTTOP},
+      {"right edge near the bottom", {width - 1, height - 3}, HTBOTTOM, HTBOTTOM},
+      {"client", centre(w->ClientRectInWindow()), HTCLIENT, 0},
+  };
+  for (const Case& c : cases) {
+    TPoint s = ScreenOf(w, c.at);
+    EXPECT_EQ(SendMessageA(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(s.X, s.Y)), c.answer) << c.what;
+    EXPECT_EQ(w->NonClientPart(), c.part) << c.what;
+  }
+
+  // The band in the active caption colour, the close button framed in it, a raised frame.
+  SendMessageA(w->Handle(), WM_NCPAINT, 1, 0);
+  gui::CaptureWindowToFile(w->Handle(), "bars-floating-caption");
+  HDC dc = GetWindowDC(w->Handle());
+  COLORREF captionColour = GetSysColor(COLOR_ACTIVECAPTION);
+  EXPECT_EQ(GetPixel(dc, close.Left - 2, band.Top + 1), captionColour);
+  EXPECT_EQ(GetPixel(dc, close.Left, (close.Top + close.Bottom) / 2), captionColour);
+  EXPECT_EQ(GetPixel(dc, width - 1, height / 2), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(GetPixel(dc, band.Left + 3, band.Bottom), GetSysColor(COLOR_BTNFACE));
+  ReleaseDC(w->Handle(), dc);
+
+  // A bar that may not be closed has no close button: its caption runs to the end.
+  tools->SetAllowClose(false);
+  gui::PumpUntilIdle(200);
+  EXPECT_TRUE(w->CloseButtonRect().IsEmpty());
+  TPoint formerClose = ScreenOf(w, centre(close));
+  EXPECT_EQ(SendMessageA(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(formerClose.X, formerClose.Y)), HTCLIENT);
+  EXPECT_EQ(w->NonClientPart(), HTCAPTION);
+  gui::CaptureWindowToFile(w->Handle(), "bars-floating-no-close");
+}
+
+TEST_F(BarMove, TheCloseButtonClosesTheBarOnlyWhenReleasedOverIt) {
+  FloatIt();
+  int closes = 0;
+  manager->OnBarClose = [&](TObject*, TgxBar* bar) {
+    EXPECT_EQ(bar, tools);
+    ++closes;
+  };
+  TgxBarControl* w = Window();
+  TRect close = w->CloseButtonRect();
+  TPoint on = ScreenOf(w, {(close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2});
+  TPoint off{on.X - 60, on.Y + 60};
+  int pressedState = -1, offState = -1;
+  HWND captured = nullptr;
+  // Pressed, dragged off and released there: nothing happens.
+  RunScript({[&] { SendMouse(0, on); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); },
+             [&] {
+               pressedState = w->CloseButtonState();
+               captured = GetCapture();
+               gui::CaptureWindowToFile(w->Handle(), "bars-floating-close-pressed");
+             },
+             [&] { SendMouse(0, off); },
+             [&] { offState = w->CloseButtonState(); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, off); }});
+  EXPECT_EQ(pressedState, 2);
+  EXPECT_EQ(captured, w->Handle());
+  EXPECT_EQ(offState, 0);
+  EXPECT_TRUE(tools->Visible());
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // Released over it: the manager hears of it, then the bar hides.
+  RunScript({[&] { SendMouse(0, on); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, on); }});
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(tools->Visible());
+  EXPECT_EQ(tools->Control(), nullptr);
+}
+
+TEST_F(BarMove, AFloatingBarStaysWithinReachOfTheScreen) {
+  FloatIt();
+  TgxBarControl* w = Window();
+  POINT cursor;
+  GetCursorPos(&cursor);
+  TRect work = GetWorkArea({cursor.x, cursor.y});
+  RECT r;
+  GetWindowRect(w->Handle(), &r);
+  int width = r.right - r.left, height = r.bottom - r.top;
+  auto moveTo = [&](int x, int y) {
+    SetWindowPos(w->Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(w->Handle(), &r);
+  };
+  moveTo(work.Right + 50, 100);
+  EXPECT_EQ(r.right, work.Right);
+  EXPECT_EQ(r.top, 100);
+  moveTo(100, work.Top - height - 200);
+  EXPECT_EQ(r.top, work.Top);
+  EXPECT_EQ(r.left, 100);
+  // Partly off the screen is allowed: the rest can still be taken.
+  moveTo(work.Left - width / 2, 100);
+  EXPECT_EQ(r.left, work.Left - width / 2);
+
+  // A place stored on another screen setup (a monitor that is gone): shown within reach.
+  tools->SetVisible(false);
+  tools->FloatLeft = work.Right + 3000;
+  tools->FloatTop = work.Bottom + 2000;
+  tools->SetVisible(true);
+  gui::PumpUntilIdle(200);
+  w = Window();
+  ASSERT_NE(w, nullptr);
+  GetWindowRect(w->Handle(), &r);
+  EXPECT_EQ(r.right, work.Right);
+  EXPECT_EQ(r.bottom, work.Bottom);
+}
+
+std::string gFirstMenuEntry;
+VOID CALLBACK NoteMenuAndClose(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w || w->ViewKind() != TgxBarViewKind::SubMenu) return;
+  const auto& shown = w->ViewLinks()->ShownLinks();
+  if (!shown.empty() && shown.front()->Control()) gFirstMenuEntry = shown.front()->Control()->Caption();
+  gui::CaptureToFile(*w, "bars-floating-mark-menu");
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(BarMove, TheMarkInTheCaptionOpensTheQuickCustomizingMenu) {
+  FloatIt();
+  TgxBarControl* w = Window();
+  TRect mark = w->FloatingMarkRect();
+  ASSERT_FALSE(mark.IsEmpty());
+  TPoint p = w->ScreenToClient(ScreenOf(w, {(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2}));
+  gFirstMenuEntry.clear();
+  SetTimer(nullptr, 0, 200, NoteMenuAndClose);
+  SendMessageA(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(p.X), static_cast<WORD>(p.Y)));
+  EXPECT_EQ(gFirstMenuEntry, "&Add or Remove Buttons");
+  EXPECT_EQ(Window(), w);
+  EXPECT_EQ(w->Dock(), nullptr);
+  EXPECT_FALSE(BarDragging());
 }
 
 }  // namespace

@@ -113,4 +113,30 @@ TEST(Metrics, StyleAndSize) {
   EXPECT_EQ(SizeMetrics(TgxBarManagerStyle::bmsFlat, false, 9).ArrowWidth, 8);
 }
 
+struct ReachCase {
+  const char* what;
+  TRect window, expected;
+};
+
+// The work area of these cases: (0, 0) to (1000, 700).
+class KeepReachableTest : public testing::TestWithParam<ReachCase> {};
+
+TEST_P(KeepReachableTest, AFloatingBarNeverLeavesTheWorkAreaWhole) {
+  const ReachCase& c = GetParam();
+  EXPECT_EQ(KeepReachable(c.window, Rect(0, 0, 1000, 700)), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeepReachableTest,
+    testing::Values(
+        ReachCase{"inside stays", Bounds(100, 100, 200, 40), Bounds(100, 100, 200, 40)},
+        ReachCase{"partly off the left edge stays", Bounds(-150, 100, 200, 40), Bounds(-150, 100, 200, 40)},
+        ReachCase{"wholly left: left edge", Bounds(-400, 100, 200, 40), Bounds(0, 100, 200, 40)},
+        ReachCase{"touching the left edge from outside", Bounds(-200, 100, 200, 40), Bounds(0, 100, 200, 40)},
+        ReachCase{"wholly above: top edge", Bounds(100, -90, 200, 40), Bounds(100, 0, 200, 40)},
+        ReachCase{"left at the right edge: right edges meet", Bounds(1000, 100, 200, 40), Bounds(800, 100, 200, 40)},
+        ReachCase{"top below the bottom: bottom edges meet", Bounds(100, 900, 200, 40), Bounds(100, 660, 200, 40)},
+        ReachCase{"off a corner: both corrections", Bounds(3000, 5000, 200, 40), Bounds(800, 660, 200, 40)},
+        ReachCase{"partly below stays", Bounds(100, 680, 200, 40), Bounds(100, 680, 200, 40)}));
+
 }  // namespace

@@ -579,6 +579,63 @@ TEST_F(BarWindows, PopupMenuLinksOpenOnTheRightButtonTheAppsKeyAndShiftF10) {
   EXPECT_EQ(link->Control(), nullptr);
 }
 
+// Inside the loop of the mark's menu: what the mark shows meanwhile, then Escape.
+TgxBarControl* gMarkBar = nullptr;
+int gMarkStateInMenu = -1;
+bool gMenuSeen = false;
+VOID CALLBACK NoteMarkAndClose(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w || w->ViewKind() != TgxBarViewKind::SubMenu) return;
+  gMenuSeen = true;
+  gMarkStateInMenu = gMarkBar->MarkState();
+  SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(BarWindows, TheMarkLightsUpUnderTheMouseAndOpensOutsideTheStandardStyle) {
+  for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  TRect mark = tools->MarkRect();
+  gui::MouseMove(*tools, Centre(mark));
+  EXPECT_EQ(tools->MarkState(), 1);
+  gui::CaptureToFile(*tools, "bars-mark-hot");
+  // Its hint after the usual delay.
+  ASSERT_NE(BarHintWindow(), nullptr);
+  EXPECT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
+  EXPECT_EQ(BarHintWindow()->HintText(), "More Buttons");
+  gui::MouseMove(*tools, {2, 2});
+  EXPECT_EQ(tools->MarkState(), 0);
+  // Pressed in while its menu is open, normal again afterwards.
+  gMarkBar = tools;
+  gMenuSeen = false;
+  SetTimer(nullptr, 0, 200, NoteMarkAndClose);
+  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
+  EXPECT_TRUE(gMenuSeen);
+  EXPECT_EQ(gMarkStateInMenu, 2);
+  EXPECT_EQ(tools->MarkState(), 0);
+
+  // The standard style: embossed chevrons on a plain mark that neither lights up nor opens.
+  manager->SetStyle(TgxBarManagerStyle::bmsStandard);
+  gui::PumpUntilIdle(200);
+  tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  mark = tools->MarkRect();
+  gui::MouseMove(*tools, Centre(mark));
+  EXPECT_EQ(tools->MarkState(), 0);
+  gMarkBar = tools;
+  gMenuSeen = false;
+  SetTimer(nullptr, 0, 200, NoteMarkAndClose);
+  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
+  gui::PumpUntilIdle(400);
+  EXPECT_FALSE(gMenuSeen);
+  gui::CaptureToFile(*tools, "bars-mark-standard");
+}
+
 }  // namespace
 
 TEST_F(BarWindows, CaptionsTurnDownwardsOnAVerticalBar) {

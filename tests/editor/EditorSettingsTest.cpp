@@ -72,12 +72,14 @@ void FillAll(TSM_Settings& s) {
 
 class FakeFonts : public TSM_FontProvider {
 public:
-  uintptr_t CreateStyleFont(const std::string&, int, uint8_t, uint8_t fontStyle) override {
+  uintptr_t CreateStyleFont(const std::string& name, int, uint8_t, uint8_t fontStyle) override {
     live[++last] = fontStyle;
+    names[last] = name;
     return last;
   }
   void DeleteStyleFont(uintptr_t handle) override { EXPECT_EQ(live.erase(handle), 1u) << "deleted twice"; }
   std::map<uintptr_t, uint8_t> live;
+  std::map<uintptr_t, std::string> names;
   uintptr_t last = 0;
 };
 }  // namespace
@@ -278,6 +280,13 @@ TEST(EditorSettings, StyleFontsFollowTheRegisteredMemos) {
     s.SetSecondFont({"Arial", 7, 1, 0, 0});
     EXPECT_EQ(memo1.refreshed, 1);
     EXPECT_EQ(memo2.refreshed, 1);
+
+    // Another face: the styles' fonts are made again in it, none left over.
+    s.FontName = "Tahoma";
+    s.RemakeStyleFonts();
+    EXPECT_EQ(fonts.live.size(), 2u);
+    EXPECT_EQ(fonts.names[s.GetStyle(0).FontHandle], "Tahoma");
+    EXPECT_EQ(fonts.names[s.GetStyle(12).FontHandle], "Tahoma");
 
     s.RemoveClient(&memo1);
     EXPECT_EQ(fonts.live.size(), 2u);

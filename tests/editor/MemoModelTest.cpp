@@ -409,6 +409,83 @@ TEST(MemoView, ScrollingClampsAndTheScrollBarsScale) {
   EXPECT_TRUE(small.model.ScrollBars(true, true).BackToTop);  // every line fits
 }
 
+// Collapsed regions hide lines: the scroll position of the top line and the line at a scroll
+// position, checked against walking the lines, while regions fold and unfold, text is typed and cut
+// (lines joining and splitting the index's blocks), wrapped and undone.
+TEST(MemoView, ScrollPositionsWithHiddenLinesMatchAWalkOverTheLines) {
+  for (const uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
+    SCOPED_TRACE(options ? "word wrap" : "no wrap");
+    std::string text;
+    for (int i = 0; i < 700; ++i) text += "line " + std::to_string(i) + (i % 9 == 0 ? " with some more words" : "") + "\r";
+    Memo m(text, options);
+    TMemoMetrics metrics = m.model.Metrics();
+    metrics.ClientWidth = 120;  // about a dozen columns: long lines wrap
+    m.model.SetMetrics(metrics);
+    TEdObjectCollection& regions = *m.model.Store().Regions();
+    regions.Items.Options &= static_cast<uint8_t>(~roNoUndo);
+    std::mt19937 random(options + 17);
+    auto pick = [&](int32_t n) { return n > 0 ? static_cast<int32_t>(random() % static_cast<uint32_t>(n)) : 0; };
+    int withHidden = 0;
+    for (int step = 0; step < 400; ++step) {
+      const TTextStore& store = m.model.Store();
+      const int32_t length = m.model.TextLength();
+      switch (pick(6)) {
+        case 0:
+        case 1: {  // fold a span of a few lines
+          const int32_t a = pick(length), b = std::min(length, a + 1 + pick(400));
+          if (CollapseRegion(m.model.Document(), a, b, step)) m.model.Document().EndUndoGroup(ugCollapse, {a, b});
+          break;
+        }
+        case 2:  // unfold one
+          if (regions.Items.Count() > 0) ExpandRegion(m.model.Document(), regions.Items[static_cast<size_t>(pick(static_cast<int32_t>(regions.Items.Count())))]);
+          break;
+        case 3: {  // type lines in, a handful or a great many
+          const int32_t at = pick(length + 1);
+          m.model.SetSelection(at, at);
+          std::string typed;
+          for (int i = 0, n = pick(4) == 0 ? 200 : 1 + pick(5); i < n; ++i) typed += "new " + std::to_string(i) + "\r";
+          m.model.ReplaceSelection(typed);
+          break;
+        }
+        case 4: {  // cut a range, sometimes long
+          const int32_t at = pick(length);
+          m.model.DeleteRange(at, std::min(length - at, 1 + pick(pick(4) == 0 ? 3000 : 40)));
+          break;
+        }
+        default:
+          m.model.UndoStep();
+      }
+      // The walk: hidden lines before each line, and the shown lines in order.
+      std::vector<int32_t> hiddenBefore{0}, shown;
+      int32_t line = 0;
+      for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
+        const bool hidden = n->Flags & lnfInRegion;
+        if (!hidden) shown.push_back(line);
+        hiddenBefore.push_back(hiddenBefore.back() + (hidden ? 1 : 0));
+      }
+      ASSERT_EQ(line, store.NodeCount()) << step;
+      ASSERT_EQ(hiddenBefore.back(), store.HiddenLines()) << step;
+      withHidden += store.HiddenLines() > 0 ? 1 : 0;
+      for (int probe = 0; probe < 8; ++probe) {
+        const int32_t l = pick(line + 1);
+        ASSERT_EQ(store.HiddenBefore(l), hiddenBefore[static_cast<size_t>(l)]) << step << " line " << l;
+        const int32_t place = pick(static_cast<int32_t>(shown.size()) + 3);
+        const int32_t expected = shown.empty() ? 0 : shown[static_cast<size_t>(std::min<int32_t>(place, static_cast<int32_t>(shown.size()) - 1))];
+        ASSERT_EQ(m.model.LineFromScrollPos(place), store.HiddenLines() ? expected : std::min(place, line - 1)) << step;
+      }
+      if (line == 0) continue;
+      m.model.ScrollTo(0, pick(line));
+      const int32_t top = m.model.TopLine();
+      ASSERT_FALSE(store.NodeAtLine(top)->Flags & lnfInRegion && top < line - 1) << step;
+      ASSERT_EQ(m.model.TopLineIndex(), top - hiddenBefore[static_cast<size_t>(top)]) << step;
+      // Back from the position to the line (unless only the hidden last line was left for the top).
+      if (store.HiddenLines() > 0 && !(store.NodeAtLine(top)->Flags & lnfInRegion))
+        ASSERT_EQ(m.model.LineFromScrollPos(m.model.TopLineIndex()), top) << step;
+    }
+    EXPECT_GT(withHidden, 200);  // folded lines most of the time
+  }
+}
+
 TEST(MemoView, TheCaretIsBroughtIntoViewEightColumnsAtATime) {
   Memo m(std::string(300, 'x') + "\r" + std::string(40, '\r'));
   Listener l;

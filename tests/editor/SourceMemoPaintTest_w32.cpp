@@ -2,8 +2,11 @@
 // gutter's glyphs, line colours, the right margin and range underlines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "classlib/Forms.h"
@@ -151,4 +154,115 @@ TEST_F(MemoPaint, GutterGlyphsLineColoursMarginAndRanges) {
   };
   Capture();
   EXPECT_GE(painted, 1);
+}
+
+TEST_F(MemoPaint, ReadOnlyAndDisabledColoursReplaceTheRunsColours) {
+  Options(0, smoWordWrap | smoShowGutter | smoSpecialChars);
+  TSM_Style s0 = memo->Settings().GetStyle(0);
+  s0.Foreground = 0x800000;  // navy on a light yellow, so white and silver stand out
+  s0.Background = 0xE0FFFF;
+  s0.UseDefaultForeground = s0.UseDefaultBackground = 0;
+  memo->Settings().SetStyle(0, s0);
+  Load("abc def");
+  const COLORREF navy = 0x800000, yellow = 0xE0FFFF, white = 0xFFFFFF, silver = 0xC0C0C0, red = 0x0000FF;
+  const auto selBack = ColorToRGB(memo->Settings().SelBackColor);
+  const auto selText = ColorToRGB(memo->Settings().SelTextColor);
+  using TStateColors = TCustomSourceMemo::TStateColors;
+  const TStateColors readOnlyOn{true, true, true, 0xC0C0C0, 0xFFFFFF};
+  const TStateColors readOnlyBackOnly{true, false, true, 0xC0C0C0, 0xFFFFFF};
+  const TStateColors disabledOff{false, false, true, 0, 0xC0C0C0};
+  const TStateColors disabledText{true, true, true, 0x0000FF, 0xC0C0C0};
+  const TStateColors defaultsRO = memo->ReadOnlyColors, defaultsDis = memo->DisabledColors;
+  struct Case {
+    const char* name;
+    bool enabled, readOnly, selected;
+    TStateColors readOnlyColors, disabledColors;
+    COLORREF cellBack, cellText, fill;  // under "abc", its text, right of the text
+  };
+  const Case cases[] = {
+      {"plain", true, false, false, defaultsRO, defaultsDis, yellow, navy, yellow},
+      {"read-only, its colours off by default", true, true, false, defaultsRO, defaultsDis, yellow, navy, yellow},
+      {"read-only colours on", true, true, false, readOnlyOn, defaultsDis, white, silver, white},
+      {"read-only background only", true, true, false, readOnlyBackOnly, defaultsDis, white, navy, white},
+      {"read-only colours on, not for the selection", true, true, true, readOnlyOn, defaultsDis, selBack, selText, white},
+      {"read-only colours on, memo not read-only", true, false, false, readOnlyOn, defaultsDis, yellow, navy, yellow},
+      {"disabled: silver background, text as it was", false, false, false, defaultsRO, defaultsDis, silver, navy, silver},
+      {"disabled with its text colour", false, false, false, defaultsRO, disabledText, silver, red, silver},
+      {"disabled colours off", false, false, false, defaultsRO, disabledOff, yellow, navy, yellow},
+      {"disabled and read-only: read-only last", false, true, false, readOnlyOn, defaultsDis, white, silver, white},
+  };
+  const int h = memo->LineHeight();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo->ReadOnlyColors = c.readOnlyColors;
+    memo->DisabledColors = c.disabledColors;
+    memo->SetEnabled(true);
+    memo->SetFocus();
+    memo->SetReadOnly(c.readOnly);
+    if (c.selected) memo->SetSelection(0, 3);
+    else memo->SetSelection(7, 7);
+    memo->SetEnabled(c.enabled);
+    Capture();
+    EXPECT_EQ(Px(CellX(1), 0), static_cast<TColor>(c.cellBack));
+    EXPECT_EQ(Px(CellX(20) + 2, h / 2), static_cast<TColor>(c.fill));
+    int textInk = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = CellX(0); x < CellX(3); ++x) textInk += Px(x, y) == static_cast<TColor>(c.cellText);
+    EXPECT_GT(textInk, 5);
+    // Below the text the memo shows the same ground.
+    EXPECT_EQ(Px(CellX(20), 3 * h), static_cast<TColor>(c.fill));
+    if (c.enabled && c.readOnly && !c.selected && c.readOnlyColors.On && c.readOnlyColors.TextOn)
+      gui::CaptureToFile(*form, "memo-read-only-colours");
+    if (!c.enabled && c.disabledColors.TextOn) gui::CaptureToFile(*form, "memo-disabled-colours");
+  }
+  memo->SetEnabled(true);
+}
+
+TEST_F(MemoPaint, MarksInAProportionalFontSitInTheirCharactersCells) {
+  Options(0, smoSpecialChars | smoWordWrap | smoShowGutter);
+  // A proportional face the system has (a bare prefix maps the Windows names to fixed faces).
+  for (const char* face : {"DejaVu Sans", "Liberation Sans", "Tahoma", "Arial"}) {
+    memo->Font().SetName(face);
+    gui::PumpUntilIdle();
+    if (!memo->FixedPitch()) break;
+  }
+  if (memo->FixedPitch()) GTEST_SKIP() << "no proportional font on this system";
+  // Wide letters before the tab and narrow ones before the blank: a mark put by cells of the
+  // average width lands far left of its character.
+  Load("WWWWWW\tiii W");
+  memo->SetSelection(0, 0);
+  Capture();
+  const int w = memo->ClientWidth(), h = memo->LineHeight();
+  std::vector<TColor> plain;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) plain.push_back(Px(x, y));
+  Options(smoSpecialChars);
+  Capture();
+  // Where the marks belong: the cells of the tab (to column 8) and of the blank, in the text's font.
+  HDC dc = GetDC(memo->Handle());
+  HGDIOBJ old = SelectObject(dc, memo->TextFont());
+  auto extent = [&](const char* s) {
+    SIZE sz{};
+    GetTextExtentPoint32A(dc, s, static_cast<int>(strlen(s)), &sz);
+    return static_cast<int>(sz.cx);
+  };
+  const int left = memo->TextLeft();
+  const int tabFrom = left + extent("WWWWWW");
+  const int tabTo = std::max(left + extent("WWWWWW  "), tabFrom + extent("\xBB"));
+  const int blankFrom = left + extent("WWWWWW  iii"), blankTo = left + extent("WWWWWW  iii ");
+  SelectObject(dc, old);
+  ReleaseDC(memo->Handle(), dc);
+  ASSERT_GT(tabFrom, 8 * memo->CharWidth());  // the wide letters reach past eight average cells
+  int inTab = 0, inBlank = 0, elsewhere = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = left + 3; x < w; ++x) {  // the caret stays out of it
+      if (Px(x, y) == plain[static_cast<size_t>(y * w + x)]) continue;
+      if (x >= tabFrom && x <= tabTo) ++inTab;
+      else if (x >= blankFrom && x <= blankTo) ++inBlank;
+      else ++elsewhere;
+    }
+  EXPECT_GT(inTab, 3);
+  EXPECT_GT(inBlank, 0);
+  EXPECT_EQ(elsewhere, 0);
+  gui::CaptureToFile(*form, "memo-proportional-marks");
 }

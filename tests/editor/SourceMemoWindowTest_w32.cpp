@@ -397,3 +397,43 @@ TEST_F(MemoWindow, WordLineAndIndentCommandsByKey) {
   gui::PressKey(*memo, 'U');
   EXPECT_EQ(Text(), "body { color: red; }\r\nlast");
 }
+
+TEST_F(MemoWindow, FlatScrollBarsWhereOfferedAndThePlainOnesOtherwise) {
+  EXPECT_FALSE(memo->FlatScrollBars());
+  EXPECT_EQ(memo->FlatScrollStyle(), 1);
+  EXPECT_FALSE(memo->FlatScrollBarsInUse());
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r\n";
+  SetText(text);
+  const HWND before = memo->Handle();
+  memo->SetFlatScrollBars(true);
+  gui::PumpUntilIdle();
+  // The window is made again, with flat bars when the common controls give them.
+  EXPECT_NE(memo->Handle(), before);
+  EXPECT_TRUE(memo->ScrollBarShown(SB_VERT));
+  const int bar = memo->FlatScrollBarsInUse() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  EXPECT_EQ(memo->TextAreaWidth(), memo->ClientWidth() - bar);
+  // Either way the bar follows the view, and the view the bar.
+  memo->Perform(SM_TOPLINE, smfSet, 30);
+  gui::PumpUntilIdle();
+  int pos = 0;
+  if (memo->FlatScrollBarsInUse()) {
+    auto get = reinterpret_cast<int(WINAPI*)(HWND, int)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("comctl32.dll"), "FlatSB_GetScrollPos")));
+    ASSERT_NE(get, nullptr);
+    pos = get(memo->Handle(), SB_VERT);
+  } else {
+    pos = GetScrollPos(memo->Handle(), SB_VERT);
+  }
+  EXPECT_EQ(pos, 30);
+  Send(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 40));
+  EXPECT_EQ(memo->TopLine(), 40);
+  // The style is kept, within its three values; off again, the plain bars.
+  memo->SetFlatScrollStyle(7);
+  EXPECT_EQ(memo->FlatScrollStyle(), 2);
+  memo->SetFlatScrollBars(false);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(memo->FlatScrollBarsInUse());
+  EXPECT_EQ(memo->TextAreaWidth(), memo->ClientWidth());
+  EXPECT_EQ(Text(), text);
+}

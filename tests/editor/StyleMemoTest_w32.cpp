@@ -11,6 +11,7 @@
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "classlib/Forms.h"
+#include "editor/InsightPopup.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/StyleMemo.h"
@@ -140,6 +141,17 @@ TEST_F(StyleMemoWindow, TheRuleUnderTheCaretIsReportedAsTheCaretMoves) {
   events.clear();
   memo->SetCaretPosition(0);
   EXPECT_EQ(events, std::vector<std::string>{"exit"});
+  // A right click places the caret and reports the rule it lands in; inside the selection it keeps
+  // the selection (for the context menu).
+  events.clear();
+  const TPoint colour = memo->PointFromOffset(Offset("#333"));
+  gui::Click(*memo, {colour.X + 1, colour.Y + memo->LineHeight() / 2}, TMouseButton::mbRight);
+  EXPECT_EQ(memo->CaretOffset(), Offset("#333"));
+  EXPECT_EQ(events, std::vector<std::string>{"enter " + std::to_string(body) + "-" + std::to_string(bodyEnd)});
+  memo->SetSelection(Offset("h1.title"), Offset("bold"));
+  gui::Click(*memo, At(Offset("url")), TMouseButton::mbRight);
+  EXPECT_EQ(memo->SelStart(), Offset("h1.title"));
+  EXPECT_EQ(memo->SelEnd(), Offset("bold"));
 }
 
 TEST_F(StyleMemoWindow, MarkSelectAndFindRules) {
@@ -159,6 +171,16 @@ TEST_F(StyleMemoWindow, MarkSelectAndFindRules) {
   gui::CaptureToBitmap(*memo, shot);
   const int markedY = memo->PointFromOffset(Offset("font-weight")).Y + 2;
   EXPECT_EQ(gui::PixelOf(shot, memo->ClientWidth() - 40, markedY), static_cast<TColor>(0x00C0FFC0));
+  // The marked lines keep their syntax colours: the selector is drawn in its own colour, not black.
+  const auto selectorColour =
+      static_cast<TColor>(ColorToRGB(static_cast<TColor>(memo->Settings().GetStyle(cssStyleSelectors).Foreground)));
+  ASSERT_NE(selectorColour, static_cast<TColor>(0));
+  bool selectorDrawn = false;
+  const TPoint head = memo->PointFromOffset(Offset("h1.title"));
+  for (int x = head.X; x < head.X + 8 * memo->CharWidth() && !selectorDrawn; ++x)
+    for (int y = head.Y; y < head.Y + memo->LineHeight() && !selectorDrawn; ++y)
+      selectorDrawn = gui::PixelOf(shot, x, y) == selectorColour;
+  EXPECT_TRUE(selectorDrawn);
   EXPECT_EQ(gui::PixelOf(shot, memo->ClientWidth() - 40, memo->PointFromOffset(Offset("@media")).Y + 2),
             static_cast<TColor>(0x00FFFFFF));
   gui::CaptureToFile(*form, "style-memo-marked-rule");
@@ -380,6 +402,8 @@ TEST_F(StyleMemoWindow, LinksUnderTheMouse) {
   EXPECT_EQ(memo->Cursor(), crPropertyHelp);
   gui::PumpUntilIdle();
   gui::CaptureToFile(*form, "style-memo-property-link");
+  // (Past the double-click time of the click on the URL: the memo counts quick clicks anywhere.)
+  Sleep(GetDoubleClickTime() + 50);
   gui::Click(*memo, At(name + 2));
   EXPECT_EQ(properties, std::vector<std::string>{"font-weight"});
   EXPECT_FALSE(memo->HelpLinkShown());
@@ -404,4 +428,41 @@ TEST_F(StyleMemoWindow, ADefinitionIsHeldOnlyWhileItLives) {
   second.reset();
   EXPECT_EQ(memo->StyleDefinition(), nullptr);
   EXPECT_FALSE(memo->ValidateDeclarationAtCaret());
+}
+
+TEST_F(StyleMemoWindow, TheCompletionListOffersWhatTheCaretStandsAfter) {
+  auto list = std::make_unique<TkqStyleInsight>(nullptr);
+  list->SetStyleDefinition(definition.get());
+  list->SetDelay(250);
+  memo->SetInsight(list.get());
+  Load("h1 { color:  }\r\np {  }\r\n");
+  // After ":" the values of the property before it; after "{" the properties.
+  memo->SetCaretPosition(Offset("color:") + 7);
+  memo->ShowInsight();
+  EXPECT_TRUE(list->Showing());
+  EXPECT_EQ(list->Mode(), TkqStyleInsightModel::smValues);
+  EXPECT_EQ(list->PropertyName(), "color");
+  list->Hide();
+  memo->SetCaretPosition(Offset("p {") + 4);
+  memo->ShowInsight();
+  EXPECT_TRUE(list->Showing());
+  EXPECT_EQ(list->Mode(), TkqStyleInsightModel::smProperties);
+  // A property taken: its values follow after the delay. A value taken: the rule was edited.
+  int colour = -1;
+  for (int i = 0; i < list->Count() && colour < 0; ++i) {
+    TkqInsightRecord record;
+    if (list->GetItemRecord(i, record) && record.Text == "color") colour = i;
+  }
+  ASSERT_GE(colour, 0);
+  list->SetItemIndex(colour);
+  events.clear();
+  list->TakeSelected();
+  EXPECT_TRUE(list->Waiting());
+  EXPECT_TRUE(events.empty());
+  ASSERT_TRUE(gui::PumpUntil([&] { return list->Showing(); }, 5000));
+  EXPECT_EQ(list->Mode(), TkqStyleInsightModel::smValues);
+  list->SetItemIndex(list->Count() - 1);
+  list->TakeSelected();
+  EXPECT_EQ(events, std::vector<std::string>{"updated"});
+  memo->SetInsight(nullptr);
 }
