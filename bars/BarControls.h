@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -199,6 +200,23 @@ public:
   static TSize FloatingBorderSize(const TgxBarManager* manager);
   // The bar's close action: the manager's OnBarClose, then the bar hides.
   void CloseBar();
+  // ---- Customizing: the side edges of the selected edit entry size its field ----
+  // 0 none, 1 the left edge, 2 the right edge: the cursor lies within 7 pixels of that edge of the
+  // selected edit entry (found at the last cursor check).
+  int EditSizing() const { return editSizing_; }
+  // ---- The end of the main menu bar: its close button (the manager's ShowCloseButton) ----
+  bool ShowsEndButton() const;
+  // One button: the small caption button less 2 wide and less 4 high.
+  static TSize EndButtonSize();
+  // In client coordinates, at the end of the bar (before the mark); empty when not shown.
+  TRect EndButtonRect() const;
+  // 0 normal, 2 pressed (the mouse is down on it and over it).
+  int EndButtonState() const { return endState_; }
+  // ---- A borderless bar in the bottom dock keeps a 2-pixel strip above it and may show a size
+  // grip right of its client area, which sizes the form ----
+  bool ShowsSizeGrip() const;
+  // In client coordinates: right of the client area, over its bottom.
+  TRect SizeGripRect() const;
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
   void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
   void CloseMenu() override;
@@ -223,7 +241,21 @@ private:
   void WMWindowPosChanging(TMessage& m);
   // Follows the mouse while it is down on the close button; true when released over it.
   bool CloseButtonLoop();
+  // Follows the mouse while it is held down on a button of the bar: `over` tells whether a screen
+  // point lies on the button, `show` draws it pressed or not. True when released over it.
+  bool ButtonLoop(const std::function<bool(TPoint)>& over, const std::function<void(bool)>& show);
   void SetCloseButtonState(int state);
+  void SetEndButtonState(int state);
+  void DrawEndButton(HDC dc);
+  // The end button's share of the bar's length and depth (0 when not shown).
+  int EndAlong() const;
+  int EndAcross() const;
+  bool InBottomDockWithoutBorder() const;
+  // Which edge of the selected edit entry lies under a client point (see EditSizing).
+  int EditEdgeAt(TPoint p) const;
+  // Follows the mouse from a press on an edit entry's edge; on release the link takes the width.
+  void SizeEditLoop(TPoint start);
+  void PaintBottomStrip();
   void DrawDockedMark(HDC dc);
   void DrawFloatingMark(HDC dc);
   void Paint() override;
@@ -233,7 +265,7 @@ private:
   TgxBar* bar_;
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;
-  int markState_ = 0, closeState_ = 0, ncPart_ = 0;
+  int markState_ = 0, closeState_ = 0, ncPart_ = 0, endState_ = 0, editSizing_ = 0;
   TgxBarPopupMenu* hiddenMenu_ = nullptr;
 };
 
@@ -301,6 +333,9 @@ public:
   int HomeTop() const { return homeTop_; }
   // Measured size of the whole menu (window size, border included).
   TSize MeasureMenu();
+  // The links changed while the menu is open (a command dropped in or taken out while customizing):
+  // measured, placed from where it opened and laid out again.
+  void UpdateBounds();
 
 protected:
   void CreateParams(TCreateParams& params) override;

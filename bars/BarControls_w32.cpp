@@ -12,6 +12,7 @@
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
 #include "bars/BarPaint.h"
+#include "bars/BarUtils.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/ResStrings.h"
@@ -430,9 +431,27 @@ void TCustomgxBarControl::WndProc(TMessage& m) {
       }
       break;
     case WM_KEYDOWN:
-      if (active_) HandleKey(static_cast<WORD>(m.WParam));
+      if (active_ && m.WParam == VK_F1) {
+        // The keys of menu mode never reach the system's own F1 handling: ask for help here.
+        HELPINFO info{};
+        info.cbSize = sizeof(info);
+        info.iContextType = HELPINFO_WINDOW;
+        info.hItemHandle = Handle();
+        GetCursorPos(&info.MousePos);
+        SendMessageA(Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      } else if (active_) {
+        HandleKey(static_cast<WORD>(m.WParam));
+      }
       m.Result = 0;
       return;
+    case WM_HELP:
+      // A drop-down menu has been answered by its form (the hook hands it over); toolbars pass the
+      // request up to their form.
+      if (ViewKind() == TgxBarViewKind::SubMenu) {
+        m.Result = TRUE;
+        return;
+      }
+      break;
     case WM_KEYUP: m.Result = 0; return;
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN:
@@ -501,6 +520,8 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
     return;
   }
   if (ViewKind() == TgxBarViewKind::SubMenu) {
+    // A field being edited keeps the selection until a click elsewhere ends it.
+    if (auto* field = dynamic_cast<TgxBarWinControl*>(selected_); field && field->Editing()) return;
     if (oldSub && oldSub->SubMenu) oldSub->Close();
     SetSelectedControl(c);
     KillTimer(Handle(), kHoverTimer);
@@ -517,6 +538,7 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
     // Customizing: a press selects the link (and its command in the dialog); a move past the drag
     // threshold drags it.
     if (!c || !c->ItemLink()) return;
+    bool wasSelected = c == selected_;
     SetSelectedControl(c);
     manager_->SetSelectedControl(c);
     if (TgxBarCustomizingForm* form = CustomizingForm()) form->SelectItem(c->Item());
@@ -524,7 +546,16 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
     TgxBarItem* item = link->Item();
     POINT sp{p.X, p.Y};
     ::ClientToScreen(Handle(), &sp);
-    if (DragDetect(Handle(), sp) && IsItemControlAlive(c)) DragItemLinkLoop(manager_, item, link);
+    if (DragDetect(Handle(), sp)) {
+      if (IsItemControlAlive(c)) DragItemLinkLoop(manager_, item, link, {sp.x, sp.y});
+      return;
+    }
+    // A click on the selected sub-item opens its menu, or closes it, so that its entries can be
+    // worked on.
+    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c); wasSelected && sub && IsItemControlAlive(c)) {
+      if (sub->SubMenu) sub->Close();
+      else sub->Open(true);
+    }
     return;
   }
   if (!c || !c->Enabled()) {
@@ -537,8 +568,8 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
 
 void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
   if (IsValueControl(*c)) {
-    // Fields are edited where they stand on toolbars; in menus they are only selected.
-    if (ViewKind() != TgxBarViewKind::Toolbar || (manager_ && manager_->CustomizingMode())) return;
+    // Fields are edited where they stand, on toolbars and in menus.
+    if (manager_ && manager_->CustomizingMode()) return;
     POINT pt;
     GetCursorPos(&pt);
     if (auto* combo = dynamic_cast<TCustomgxBarComboControl*>(c))
@@ -860,6 +891,151 @@ std::vector<TgxBarItemLink*> TgxBarControl::HiddenLinks() const {
 void TgxBarControl::Paint() {
   TCustomgxBarControl::Paint();
   if (!MarkRect().IsEmpty()) DrawDockedMark(Canvas().Handle());
+  if (ShowsEndButton()) DrawEndButton(Canvas().Handle());
+}
+
+bool TgxBarControl::ShowsEndButton() const {
+  return dock_ && bar_ && bar_->IsMainMenu() && manager_ && manager_->ShowCloseButton();
+}
+
+TSize TgxBarControl::EndButtonSize() {
+  return {std::max(GetSystemMetrics(SM_CXSMSIZE) - 2, 8), std::max(GetSystemMetrics(SM_CYSMSIZE) - 4, 8)};
+}
+
+int TgxBarControl::EndAlong() const {
+  if (!ShowsEndButton()) return 0;
+  return IsVertical() ? EndButtonSize().cy : EndButtonSize().cx;
+}
+
+int TgxBarControl::EndAcross() const {
+  if (!ShowsEndButton()) return 0;
+  return IsVertical() ? EndButtonSize().cx : EndButtonSize().cy;
+}
+
+TRect TgxBarControl::EndButtonRect() const {
+  if (!ShowsEndButton()) return {};
+  TSize b = EndButtonSize();
+  int mark = truncated_ || PermanentMark() ? kMark : 0;
+  if (IsVertical()) return Bounds((ClientWidth() - b.cx) / 2, ClientHeight() - mark - b.cy, b.cx, b.cy);
+  return Bounds(ClientWidth() - mark - b.cx, (ClientHeight() - b.cy) / 2, b.cx, b.cy);
+}
+
+void TgxBarControl::DrawEndButton(HDC dc) {
+  TRect e = EndButtonRect();
+  RECT r{e.Left, e.Top, e.Right, e.Bottom};
+  bool pressed = endState_ == 2;
+  if (!manager_->FlatCloseButton()) {
+    DrawCloseButton(dc, r, pressed);
+    return;
+  }
+  // Flat: the glyph without its own edge inside a 1-pixel edge of the bar's.
+  {
+    TSavedDC saved(dc);
+    IntersectClipRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    DrawCloseButton(dc, r, pressed, true);
+  }
+  DrawEdge(dc, &r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+}
+
+void TgxBarControl::SetEndButtonState(int state) {
+  if (state == endState_) return;
+  endState_ = state;
+  if (!HandleAllocated()) return;
+  TRect e = EndButtonRect();
+  RECT r{e.Left, e.Top, e.Right, e.Bottom};
+  InvalidateRect(Handle(), &r, FALSE);
+  UpdateWindow(Handle());
+}
+
+int TgxBarControl::EditEdgeAt(TPoint p) const {
+  auto* edit = dynamic_cast<TgxBarEditControl*>(selected_);
+  if (!edit || !edit->ItemLink() || IsVertical()) return 0;
+  const TRect& r = edit->ItemLink()->ItemRect;
+  if (!r.Contains(p)) return 0;
+  if (p.X < r.Left + 7) return 1;
+  if (p.X >= r.Right - 7) return 2;
+  return 0;
+}
+
+void TgxBarControl::SizeEditLoop(TPoint start) {
+  auto* edit = dynamic_cast<TgxBarEditControl*>(selected_);
+  int edge = EditEdgeAt(start);
+  if (!edit || !edge) return;
+  TgxBarItemLink* link = edit->ItemLink();
+  TRect entry = link->ItemRect;
+  int width = link->Width();
+  HWND window = Handle();
+  // The new extent, as an inverted 2-pixel frame on the screen: drawn twice it is gone.
+  TRect shown;
+  bool drawn = false;
+  auto invert = [](const TRect& r) {
+    HDC dc = GetDC(nullptr);
+    if (!dc) return;
+    PatBlt(dc, r.Left, r.Top, r.Width(), 2, DSTINVERT);
+    PatBlt(dc, r.Left, r.Bottom - 2, r.Width(), 2, DSTINVERT);
+    PatBlt(dc, r.Left, r.Top + 2, 2, r.Height() - 4, DSTINVERT);
+    PatBlt(dc, r.Right - 2, r.Top + 2, 2, r.Height() - 4, DSTINVERT);
+    ReleaseDC(nullptr, dc);
+  };
+  int delta = 0;
+  auto follow = [&](int x) {
+    delta = edge == 2 ? x - start.X : start.X - x;
+    // The field stays within the widths an item may have.
+    delta = ClampWidth(width + delta) - width;
+    TRect r = entry;
+    if (edge == 2) r.Right += delta;
+    else r.Left -= delta;
+    TRect screen = ScreenRectOf(*this, r);
+    if (drawn && screen == shown) return;
+    if (drawn) invert(shown);
+    shown = screen;
+    invert(shown);
+    drawn = true;
+  };
+  follow(start.X);
+  SetCapture(window);
+  BeginBarModalLoop();
+  bool released = false;
+  MSG msg;
+  while (GetCapture() == window && IsBarControlAlive(this)) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
+      POINT pt;
+      GetCursorPos(&pt);
+      follow(ScreenToClient({pt.x, pt.y}).X);
+      if (msg.message == WM_LBUTTONUP) {
+        released = true;
+        break;
+      }
+      continue;
+    }
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (drawn) invert(shown);
+  bool alive = IsBarControlAlive(this);
+  if (alive && GetCapture() == window) ReleaseCapture();
+  EndBarModalLoop();
+  if (!alive || !released || delta == 0) return;
+  link->SetUserWidth(width + delta);
+  if (manager_) manager_->DesignModified();
+  Relayout();
+}
+
+bool TgxBarControl::InBottomDockWithoutBorder() const {
+  return dock_ && bar_ && dock_->DockingStyle() == dsBottom && bar_->BorderStyle == TgxBarBorderStyle::bbsNone;
+}
+
+bool TgxBarControl::ShowsSizeGrip() const { return InBottomDockWithoutBorder() && bar_->SizeGrip; }
+
+TRect TgxBarControl::SizeGripRect() const {
+  if (!ShowsSizeGrip()) return {};
+  int cx = GetSystemMetrics(SM_CXHSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  return Rect(ClientWidth(), ClientHeight() - cy, ClientWidth() + cx, ClientHeight());
 }
 
 void TgxBarControl::DrawDockedMark(HDC dc) {
@@ -1086,12 +1262,13 @@ void TgxBarControl::CreateParams(TCreateParams& p) {
 
 int TgxBarControl::BorderAlong() const {
   if (!dock_) return 0;
-  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return 0;
+  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return ShowsSizeGrip() ? GetSystemMetrics(SM_CXHSCROLL) : 0;
   return 4 + (manager_ ? manager_->StyleMetricsOf().GripSize : 6);
 }
 
 int TgxBarControl::BorderAcross() const {
-  if (!dock_ || bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return 0;
+  if (!dock_) return 0;
+  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return InBottomDockWithoutBorder() ? 2 : 0;
   return 4;
 }
 
@@ -1122,8 +1299,12 @@ std::vector<TgxBarEntry> TgxBarControl::MeasureEntries(bool vertical) {
 int TgxBarControl::MinLength() {
   auto e = MeasureEntries(IsVertical());
   int first = e.empty() ? (manager_ ? manager_->SizeMetricsOf().ButtonWidth : 22) : e.front().Length;
-  if (bar_->MultiLine() || IsVertical())
+  if (bar_->MultiLine() || IsVertical()) {
     for (auto& x : e) first = std::max(first, x.Length);
+    first = std::max(first, EndAlong());
+  } else {
+    first += EndAlong();
+  }
   return first + BorderAlong();
 }
 
@@ -1132,15 +1313,17 @@ int TgxBarControl::FullLength() {
   int sum = 0;
   for (size_t i = 0; i < e.size(); ++i) sum += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
   if (PermanentMark()) sum += kMark;
+  sum += EndAlong();
   return std::max(sum + BorderAlong(), MinLength());
 }
 
 int TgxBarControl::DepthFor(int length) {
   auto e = MeasureEntries(IsVertical());
-  int limit = length - BorderAlong();
+  int limit = length - BorderAlong() - EndAlong();
   TgxBarEntriesLayout r = LayoutBarEntries(e, std::max(limit, 1), bar_->MultiLine() || !dock_, kSeparator);
   int depth = r.Depth;
   if (e.empty()) depth = manager_ ? manager_->SizeMetricsOf().ButtonHeight : 23;
+  depth = std::max(depth, EndAcross());
   return depth + BorderAcross();
 }
 
@@ -1151,6 +1334,7 @@ void TgxBarControl::CalcLayout() {
   auto entries = MeasureEntries(vertical);
   int limit = vertical ? ClientHeight() : ClientWidth();
   if (truncated_ || PermanentMark()) limit -= kMark;
+  limit -= EndAlong();
   TgxBarEntriesLayout r = LayoutBarEntries(entries, std::max(limit, 1), bar_->MultiLine() || !dock_, kSeparator);
   truncated_ = truncated_ || r.Truncated;
   const auto& shown = links_->ShownLinks();
@@ -1230,6 +1414,11 @@ void TgxBarControl::WndProc(TMessage& m) {
     case WM_NCHITTEST:
       if (dock_) {
         m.Result = HTCLIENT;
+        ncPart_ = 0;
+        if (ShowsSizeGrip()) {
+          TPoint p = ScreenToClient({static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))});
+          if (SizeGripRect().Contains(p)) m.Result = ncPart_ = HTBOTTOMRIGHT;
+        }
         return;
       }
       WMFloatingHitTest(m);
@@ -1271,9 +1460,34 @@ void TgxBarControl::WndProc(TMessage& m) {
         bar_->FloatClientHeight = ClientHeight();
       }
       return;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(m.WParam) == Handle() && LOWORD(m.LParam) == HTCLIENT && !GetCapture() && manager_ &&
+          manager_->CustomizingMode()) {
+        POINT pt;
+        GetCursorPos(&pt);
+        editSizing_ = EditEdgeAt(ScreenToClient({pt.x, pt.y}));
+        if (editSizing_ && Screen) {
+          ::SetCursor(Screen->Cursors(crGxBarEditSizing));
+          m.Result = TRUE;
+          return;
+        }
+      }
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+      if (manager_ && manager_->CustomizingMode() && EditEdgeAt(p)) {
+        SizeEditLoop(p);
+        return;
+      }
+      if (EndButtonRect().Contains(p)) {
+        if (manager_ && manager_->CustomizingMode()) return;
+        CloseActiveChain();
+        bool released = ButtonLoop([this](TPoint screen) { return EndButtonRect().Contains(ScreenToClient(screen)); },
+                                   [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
+        if (released && manager_) manager_->DoCloseButtonClick();
+        return;
+      }
       if (MarkRect().Contains(p)) {
         // The standard style's mark only shows that entries are hidden.
         if (manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard) ShowHiddenItems();
@@ -1314,6 +1528,14 @@ void TgxBarControl::WndProc(TMessage& m) {
     case WM_NCLBUTTONDBLCLK:
       if (!dock_ && m.WParam == HTCLOSE) {
         if (ShowsCloseButton() && CloseButtonLoop()) CloseBar();
+        return;
+      }
+      if (dock_ && m.WParam == HTBOTTOMRIGHT) {
+        // The grip sizes the form, not the bar: the form runs the system's sizing from its corner.
+        HWND form = GetAncestor(Handle(), GA_ROOT);
+        LONG_PTR style = form ? GetWindowLongPtrA(form, GWL_STYLE) : 0;
+        if (m.Msg == WM_NCLBUTTONDOWN && (style & WS_THICKFRAME) && !IsZoomed(form))
+          SendMessageA(form, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, m.LParam);
         return;
       }
       break;
@@ -1540,8 +1762,13 @@ void TgxBarControl::SetCloseButtonState(int state) {
 
 bool TgxBarControl::CloseButtonLoop() {
   CloseActiveChain();
+  return ButtonLoop([this](TPoint screen) { return FloatingPartAt(screen) == HTCLOSE; },
+                    [this](bool pressed) { SetCloseButtonState(pressed ? 2 : 0); });
+}
+
+bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, const std::function<void(bool)>& show) {
   HWND window = Handle();
-  SetCloseButtonState(2);
+  show(true);
   SetCapture(window);
   BeginBarModalLoop();
   bool over = true, released = false;
@@ -1554,8 +1781,8 @@ bool TgxBarControl::CloseButtonLoop() {
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
       POINT pt{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
       ::ClientToScreen(msg.hwnd, &pt);
-      over = FloatingPartAt({pt.x, pt.y}) == HTCLOSE;
-      SetCloseButtonState(over ? 2 : 0);
+      over = overButton({pt.x, pt.y});
+      show(over);
       if (msg.message == WM_LBUTTONUP) {
         released = true;
         break;
@@ -1567,7 +1794,7 @@ bool TgxBarControl::CloseButtonLoop() {
   }
   bool alive = IsBarControlAlive(this);
   if (alive && GetCapture() == window) ReleaseCapture();
-  if (alive) SetCloseButtonState(0);
+  if (alive) show(false);
   EndBarModalLoop();
   return alive && released && over;
 }
@@ -1625,6 +1852,8 @@ void TgxBarControl::WMSizing(TMessage& m) {
 void TgxBarControl::WMNCCalcSize(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+    if (InBottomDockWithoutBorder()) r->top += 2;
+    if (ShowsSizeGrip()) r->right -= GetSystemMetrics(SM_CXHSCROLL);
     m.Result = 0;
     return;
   }
@@ -1641,7 +1870,10 @@ void TgxBarControl::WMNCCalcSize(TMessage& m) {
 }
 
 void TgxBarControl::WMNCPaint(TMessage&) {
-  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return;
+  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+    if (InBottomDockWithoutBorder()) PaintBottomStrip();
+    return;
+  }
   HWND window = Handle();
   HDC dc = GetWindowDC(window);
   if (!dc) return;
@@ -1675,6 +1907,24 @@ void TgxBarControl::WMNCPaint(TMessage&) {
       g = {r.left + metricA + 3 * k, r.top + shorten, r.left + metricA + 3 * k + 3, r.bottom - shorten};
     DrawEdge(dc, &g, BDR_RAISEDINNER, BF_RECT);
   }
+}
+
+void TgxBarControl::PaintBottomStrip() {
+  HWND window = Handle();
+  HDC dc = GetWindowDC(window);
+  if (!dc) return;
+  TScopeExit release([&] { ReleaseDC(window, dc); });
+  RECT w;
+  GetWindowRect(window, &w);
+  OffsetRect(&w, -w.left, -w.top);
+  RECT strip{w.left, w.top, w.right, std::min(w.top + 2, w.bottom)};
+  FillRect(dc, &strip, GetSysColorBrush(COLOR_BTNFACE));
+  if (!ShowsSizeGrip()) return;
+  int cx = GetSystemMetrics(SM_CXHSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  RECT grip{w.right - cx, std::max(w.bottom - cy, strip.bottom), w.right, w.bottom};
+  RECT column{grip.left, strip.bottom, grip.right, grip.top};
+  if (column.bottom > column.top) FillRect(dc, &column, GetSysColorBrush(COLOR_BTNFACE));
+  DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
 }
 
 bool TgxBarControl::HandleKey(WORD key) {

@@ -112,10 +112,15 @@ std::string NewToolbarName(TgxBarManager* manager);
 // Dragging while customizing: the item (and the link when a placed link is dragged) follows the
 // mouse until the button goes up; dropped on a bar window of the manager a link is inserted there,
 // dropped elsewhere a dragged link is deleted (unless Ctrl holds: copy).
+// pressedAt: the screen point where the link was taken (the drag starts past the threshold).
 void DragItemLinkLoop(TgxBarManager* manager, TgxBarItem* item, TgxBarItemLink* link);
+void DragItemLinkLoop(TgxBarManager* manager, TgxBarItem* item, TgxBarItemLink* link, TPoint pressedAt);
 // The drop itself at a screen point (what the loop does when the button goes up); true when a link
-// was placed or deleted.
-bool DropItemLink(TgxBarManager* manager, TgxBarItem* item, TgxBarItemLink* link, TPoint screenPoint, bool copy);
+// was placed, deleted or changed. A link let go where it would not move, having been pulled more
+// than 3 pixels along its bar from where it was taken (grab: the offset of the press inside the
+// link's entry), begins a group when pulled forward and no longer does when pulled back.
+bool DropItemLink(TgxBarManager* manager, TgxBarItem* item, TgxBarItemLink* link, TPoint screenPoint, bool copy,
+                  const TPoint* grab = nullptr);
 // Where a link dropped at a client point of a bar window goes: the index in its link list.
 int DropIndexAt(TCustomgxBarControl* window, TPoint clientPoint);
 

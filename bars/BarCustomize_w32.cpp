@@ -1,6 +1,7 @@
 #include "bars/BarCustomize.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "bars/BarControls.h"
 #include "bars/BarDraw.h"
@@ -68,6 +69,30 @@ TCustomgxBarControl* BarWindowAt(TgxBarManager* m, TPoint screen) {
   return nullptr;
 }
 
+TCustomgxBarControl* AsBarWindow(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
+
+// Entries follow each other downwards: in menus and on vertical toolbars.
+bool Stacked(TCustomgxBarControl* w) { return w->IsVertical() || w->ViewKind() == TgxBarViewKind::SubMenu; }
+
+// The window shows the sub-item's own list, or a list opened from it: dropping the sub-item there
+// would make it contain itself.
+bool InsideOwnMenu(TCustomgxBarControl* target, TgxBarItem* item) {
+  auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item);
+  if (!sub) return false;
+  for (TCustomgxBarControl* c = target; c; c = c->ParentBarControl())
+    if (c->ViewLinks() == &sub->ItemLinks()) return true;
+  return false;
+}
+
+// The window's size follows its entries: a menu is measured and placed again, a toolbar laid out.
+void RelayoutAfterDrop(TCustomgxBarControl* w) {
+  if (!w || !IsBarControlAlive(w)) return;
+  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(w))
+    menu->UpdateBounds();
+  else
+    w->Relayout();
+}
+
 // The insertion mark of a drag: a line drawn by inverting the screen (drawn twice it is gone).
 class TInsertMark {
 public:
@@ -100,7 +125,7 @@ private:
 // The mark's rectangle for a drop at index in the window (screen coordinates).
 TRect MarkRectFor(TCustomgxBarControl* w, int index) {
   TgxBarItemLinks* links = w->ViewLinks();
-  bool horizontal = !w->IsVertical();
+  bool horizontal = !Stacked(w);
   TRect r;
   const auto& shown = links->ShownLinks();
   TgxBarItemLink* at = nullptr;
@@ -694,7 +719,7 @@ bool EditBarName(std::string& name, bool isCategory, int mode, TgxBar* bar, TgxB
 int DropIndexAt(TCustomgxBarControl* w, TPoint p) {
   TgxBarItemLinks* links = w ? w->ViewLinks() : nullptr;
   if (!links) return 0;
-  bool horizontal = !w->IsVertical();
+  bool horizontal = !Stacked(w);
   TgxBarItemLink* lastInLine = nullptr;
   for (auto* l : links->ShownLinks()) {
     const TRect& r = l->ItemRect;
@@ -709,7 +734,7 @@ int DropIndexAt(TCustomgxBarControl* w, TPoint p) {
   return lastInLine ? lastInLine->Index() + 1 : links->Count();
 }
 
-bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoint screen, bool copy) {
+bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoint screen, bool copy, const TPoint* grab) {
   if (!m || !item) return false;
   TCustomgxBarControl* target = BarWindowAt(m, screen);
   if (!target) {
@@ -723,25 +748,41 @@ bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoi
     TgxBarItemLinks& from = link->Collection();
     from.Delete(from.IndexOf(link));
     m->DesignModified();
+    RelayoutAfterDrop(AsBarWindow(from.BarControl()));
     return true;
   }
+  if (InsideOwnMenu(target, item)) return false;
   TgxBarItemLinks* links = target->ViewLinks();
   int index = DropIndexAt(target, target->ScreenToClient(screen));
   if (link && &link->Collection() == links && !copy) {
     int own = link->Index();
-    if (index == own || index == own + 1) return false;  // nothing would change
+    if (index == own || index == own + 1) {
+      // Nothing would move: a pull along the bar sets or clears the group mark in front of it.
+      if (!grab || link->ItemRect.IsEmpty()) return false;
+      TPoint p = target->ScreenToClient(screen);
+      bool stacked = Stacked(target);
+      int moved = stacked ? (p.Y - link->ItemRect.Top) - grab->Y : (p.X - link->ItemRect.Left) - grab->X;
+      if (std::abs(moved) <= 3 || link->BeginGroup() == (moved > 0)) return false;
+      link->SetBeginGroup(moved > 0);
+      m->DesignModified();
+      RelayoutAfterDrop(target);
+      return true;
+    }
   }
   m->SetSelectedControl(nullptr);
   TgxBarItemLink* placed = links->AddItem(item, index);
+  TCustomgxBarControl* source = nullptr;
   if (link) {
     placed->Assign(*link);
     if (!copy) {
       TgxBarItemLinks& from = link->Collection();
+      if (&from != links) source = AsBarWindow(from.BarControl());
       from.Delete(from.IndexOf(link));
     }
   }
   m->DesignModified();
-  target->Relayout();
+  RelayoutAfterDrop(target);
+  RelayoutAfterDrop(source);
   if (placed->Control()) {
     target->SetSelectedControl(placed->Control());
     m->SetSelectedControl(placed->Control());
@@ -750,7 +791,22 @@ bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoi
 }
 
 void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link) {
+  POINT now;
+  GetCursorPos(&now);
+  DragItemLinkLoop(m, item, link, {now.x, now.y});
+}
+
+void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoint pressedAt) {
   if (!m || !item || m->Dragging) return;
+  // Where the press lay inside the dragged link's entry.
+  TPoint grab{-1, -1};
+  bool grabbed = false;
+  if (link && !link->ItemRect.IsEmpty())
+    if (auto* w = AsBarWindow(link->Collection().BarControl()); w && w->HandleAllocated()) {
+      TPoint p = w->ScreenToClient(pressedAt);
+      grab = {p.X - link->ItemRect.Left, p.Y - link->ItemRect.Top};
+      grabbed = true;
+    }
   HWND holder = gForm && gForm->HandleAllocated() ? gForm->Handle()
                 : m->OwnerForm() && m->OwnerForm()->HandleAllocated() ? m->OwnerForm()->Handle()
                                                                       : nullptr;
@@ -767,13 +823,14 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link) 
   TInsertMark mark;
   auto track = [&] {
     TCustomgxBarControl* target = BarWindowAt(m, at);
-    if (target) {
+    bool own = target && InsideOwnMenu(target, item);
+    if (target && !own) {
       int index = DropIndexAt(target, target->ScreenToClient(at));
       mark.Show(MarkRectFor(target, index));
     } else {
       mark.Hide();
     }
-    bool noDrop = !target && (!link || copy);
+    bool noDrop = own || (!target && (!link || copy));
     SetCursor(DragCursor(noDrop ? "GXBARDRAGNODROPCURSOR" : copy ? "GXBARDRAGCOPYCURSOR" : "GXBARDRAGCURSOR"));
   };
   MSG msg;
@@ -808,7 +865,7 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link) 
   if (GetCapture() == holder) ReleaseCapture();
   SetCursor(oldCursor);
   m->Dragging = false;
-  if (dropped) DropItemLink(m, item, link, at, copy);
+  if (dropped) DropItemLink(m, item, link, at, copy, grabbed ? &grab : nullptr);
 }
 
 // ---- The customizing popup ----

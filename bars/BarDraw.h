@@ -66,7 +66,7 @@ bool IsParentWindow(HWND window, HWND candidate);
 int SmallCaptionHeight();
 // The system's caption close button (DrawFrameControl); where the system lacks the symbol font its
 // glyphs come from, the same button face with a cross drawn here.
-void DrawCloseButton(HDC dc, const RECT& r, bool pushed);
+void DrawCloseButton(HDC dc, const RECT& r, bool pushed, bool flat = false);
 bool CaptionGlyphFontAvailable();
 bool LeftButtonDown();
 bool RightButtonDown();

@@ -378,16 +378,16 @@ bool CaptionGlyphFontAvailable() {
   return known == 1;
 }
 
-void DrawCloseButton(HDC dc, const RECT& r, bool pushed) {
+void DrawCloseButton(HDC dc, const RECT& r, bool pushed, bool flat) {
   if (CaptionGlyphFontAvailable()) {
     RECT c = r;
-    DrawFrameControl(dc, &c, DFC_CAPTION, DFCS_CAPTIONCLOSE | (pushed ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, &c, DFC_CAPTION, DFCS_CAPTIONCLOSE | (pushed ? DFCS_PUSHED : 0) | (flat ? DFCS_FLAT : 0));
     return;
   }
   // The same button face with a cross of our own.
   RECT c = r;
   FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
-  DrawEdge(dc, &c, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  if (!flat) DrawEdge(dc, &c, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   int off = pushed ? 1 : 0;
   int w = r.right - r.left, h = r.bottom - r.top;
   int size = std::max(std::min(w, h) - 8, 3);

@@ -421,10 +421,15 @@ bool TgxBarEditControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
   if (msg == WM_KEYDOWN) {
     switch (wParam) {
       case VK_RETURN:
-      case VK_TAB:
+      case VK_TAB: {
+        // Enter in a menu's field ends the menu like a chosen command; Tab leaves it open.
+        bool closeMenus = wParam == VK_RETURN && InMenu();
+        TCustomgxBarControl* bar = BarWindowOf(*this);
         Commit(wParam == VK_RETURN);
         if (IsItemControlAlive(this) && editing_) SetFocused(false);
+        if (closeMenus && bar && IsBarControlAlive(bar)) bar->CloseWithParents();
         return true;
+      }
       case VK_ESCAPE:
         SetFocused(false);
         return true;

@@ -103,6 +103,9 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   }
   if (TCustomgxBarControl* active = ActiveControl(); active && active->HandleAllocated()) {
     TgxBarManager* m = active->Manager();
+    // A field being edited in the open menu has the keys (and its window the focus).
+    if (auto* field = dynamic_cast<TgxBarWinControl*>(active->SelectedControl()); field && field->Editing())
+      return false;
     if (!m || !m->TearingOff) {
       if (m && m->CustomizingMode()) {
         if (key == VK_ESCAPE && GetCapture() == active->Handle()) ReleaseCapture();
@@ -197,7 +200,13 @@ LRESULT CALLBACK BarCallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
     GuardCallback<int>(
         [&] {
           auto* cwp = reinterpret_cast<CWPSTRUCT*>(lParam);
-          TWinControl* c = TWinControl::FindControl(cwp->hwnd);
+          HWND window = cwp->hwnd;
+          // Help asked for inside an open menu goes to the form the menus belong to.
+          if (cwp->message == WM_HELP)
+            if (TCustomgxBarControl* active = ActiveControl(); active && active->Manager())
+              if (TCustomForm* owner = active->Manager()->OwnerForm(); owner && owner->HandleAllocated())
+                if (window != owner->Handle() && !IsChild(owner->Handle(), window)) window = owner->Handle();
+          TWinControl* c = TWinControl::FindControl(window);
           if (auto* form = dynamic_cast<TCustomForm*>(c))
             if (auto* m = dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form)))
               m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);

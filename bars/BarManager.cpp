@@ -357,6 +357,30 @@ void TgxCustomBarManager::SetShowHint(bool v) {
   AfterOptionChange();
 }
 
+void TgxCustomBarManager::SetShowCloseButton(bool v) {
+  if (v == showCloseButton_) return;
+  showCloseButton_ = v;
+  CloseButtonChanged();
+}
+
+void TgxCustomBarManager::SetFlatCloseButton(bool v) {
+  if (v == flatCloseButton_) return;
+  flatCloseButton_ = v;
+  CloseButtonChanged();
+}
+
+void TgxCustomBarManager::CloseButtonChanged() {
+  // The main menu bar is measured anew; a selection on it would point at a moved entry.
+  if (selectedControl_ && mainMenuBar_ && selectedControl_->ItemLink() &&
+      &selectedControl_->ItemLink()->Collection() == &mainMenuBar_->ItemLinks())
+    SetSelectedControl(nullptr);
+  RebuildBarControls();
+}
+
+void TgxCustomBarManager::DoCloseButtonClick() {
+  if (OnCloseButtonClick) OnCloseButtonClick(this);
+}
+
 void TgxCustomBarManager::SetShowShortCutInHint(bool v) {
   if (v == showShortCutInHint_) return;
   showShortCutInHint_ = v;

@@ -114,6 +114,12 @@ public:
   void SetShowFullMenusAfterDelay(bool v);
   bool ShowHint() const { return showHint_; }
   void SetShowHint(bool v);
+  // The main menu bar ends with a close button (drawn flat with FlatCloseButton); a click on it runs
+  // OnCloseButtonClick.
+  bool ShowCloseButton() const { return showCloseButton_; }
+  void SetShowCloseButton(bool v);
+  bool FlatCloseButton() const { return flatCloseButton_; }
+  void SetFlatCloseButton(bool v);
   bool ShowHintForDisabledItems = true;
   bool ShowShortCutInHint() const { return showShortCutInHint_; }
   void SetShowShortCutInHint(bool v);
@@ -192,6 +198,7 @@ public:
   TgxBarClickItemEvent OnClickItem;
 
   virtual void DoClickItem(TgxBarItem* item);
+  void DoCloseButtonClick();
   // May the bar dock with this style at this dock control (nil: floating or an edge dock of the
   // form; isEdgeDock tells which).
   virtual bool CanDock(TgxBar* bar, TgxBarDockingStyle style, TComponent* dockControl, bool isEdgeDock);
@@ -236,6 +243,8 @@ private:
   TgxBarItemControl* selectedControl_ = nullptr;
   bool autoHideEmptyBars_ = false, largeIcons_ = false, menusShowRecentItemsFirst_ = true;
   bool showFullMenusAfterDelay_ = true, showHint_ = true, showShortCutInHint_ = false;
+  bool showCloseButton_ = false, flatCloseButton_ = false;
+  void CloseButtonChanged();
   int buttonArrowWidth_ = 9, largeButtonArrowWidth_ = 14, mostRecentItemsPercents_ = 95, recentThreshold_ = 20;
   int waitForDockingTime_ = 21;
   TgxBarMenuAnimations menuAnimations_ = TgxBarMenuAnimations::maNone;

@@ -71,6 +71,12 @@ private:
 };
 TgxBarHintWindow* BarHintWindow();
 
+// Shows help for a bar entry: its help context; as a pop-up at the point when the form carries the
+// help button in its caption, else the program's help opened at the context. The class library has no
+// help viewer: the program installs one; without it help requests do nothing.
+using TgxBarHelpHandler = std::function<void(int context, bool popup, TPoint point)>;
+void SetBarHelpHandler(TgxBarHelpHandler handler);
+
 class TgxBarManager : public TgxCustomBarManager {
 public:
   // The owner must be a form (without one, the application's main form is taken):
@@ -135,6 +141,9 @@ public:
   void KeepFloatingBarsOnScreen();
   // Closes the open menus of this manager.
   void CloseAllMenus();
+  // A help request on the owner form (F1, or the caption's help button and a click on a bar): the
+  // context of the item selected in the open menus, else of the entry under the help point.
+  void HelpRequested(const HELPINFO& info);
   bool InMenuWindow(HWND window) const;
 
 protected:

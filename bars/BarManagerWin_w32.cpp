@@ -495,12 +495,53 @@ void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lPara
       if (wParam == SPI_SETWORKAREA) KeepFloatingBarsOnScreen();
       break;
     case WM_DISPLAYCHANGE: KeepFloatingBarsOnScreen(); break;
+    case WM_HELP:
+      if (auto* info = reinterpret_cast<const HELPINFO*>(lParam); info && info->iContextType == HELPINFO_WINDOW)
+        HelpRequested(*info);
+      break;
     case WM_SYSCOLORCHANGE: SysColorsChanged(); break;
     case WM_DESTROY:
       if (ownerForm_ && ownerForm_->Destroying()) SaveLayout();
       break;
     default: break;
   }
+}
+
+TgxBarHelpHandler& HelpHandler() {
+  static TgxBarHelpHandler handler;
+  return handler;
+}
+
+void SetBarHelpHandler(TgxBarHelpHandler handler) { HelpHandler() = std::move(handler); }
+
+void TgxBarManager::HelpRequested(const HELPINFO& info) {
+  int context = 0;
+  TPoint point{info.MousePos.x, info.MousePos.y};
+  auto* active = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (active && active->Manager() == this && IsBarControlAlive(active)) {
+    // The innermost open window with a selected entry answers; the bar the chain hangs from last.
+    bool found = false;
+    for (TCustomgxBarControl* c = active; c && IsBarControlAlive(c); c = c->ParentBarControl())
+      if (TgxBarItemControl* selected = c->SelectedControl(); selected && selected->Item()) {
+        context = selected->Item()->HelpContext;
+        found = true;
+        break;
+      }
+    if (!found) context = HelpContext;
+    CloseAllMenus();
+  } else {
+    auto* bar = dynamic_cast<TCustomgxBarControl*>(TWinControl::FindControl(static_cast<HWND>(info.hItemHandle)));
+    if (!bar || bar->Manager() != this || !bar->HandleAllocated()) return;
+    TgxBarItemControl* c = bar->ControlAt(bar->ScreenToClient(point));
+    if (!c || !c->Item()) return;
+    context = c->Item()->HelpContext;
+    const TRect& r = c->ItemLink()->ItemRect;
+    point = bar->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  }
+  if (context == 0 || !HelpHandler()) return;
+  bool popup = ownerForm_ && ownerForm_->HandleAllocated() &&
+               (GetWindowLongPtrA(ownerForm_->Handle(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0;
+  HelpHandler()(context, popup, point);
 }
 
 bool TgxBarManager::InMenuWindow(HWND window) const {

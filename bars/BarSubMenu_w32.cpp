@@ -479,6 +479,14 @@ void TgxBarSubMenuControl::SetExpandButtonState(int state) {
   }
 }
 
+void TgxBarSubMenuControl::UpdateBounds() {
+  if (closed_ || destroying_ || !HandleAllocated() || !links_) return;
+  StopAnimation();
+  Place(homeLeft_, homeTop_);
+  Relayout();
+  Invalidate();
+}
+
 void TgxBarSubMenuControl::Expand() {
   if (!hasHidden_ || !links_) return;
   FullMenusShown = true;
@@ -936,6 +944,7 @@ void TgxBarSubMenuControl::WndProc(TMessage& m) {
     case WM_KEYDOWN: {
       StopAnimation();
       if (!active_) break;
+      if (m.WParam == VK_F1) break;  // help: the base hands the request to the form
       WORD key = static_cast<WORD>(m.WParam);
       bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0, alt = GetKeyState(VK_MENU) < 0;
       if (hasHidden_ && (key == VK_DOWN || key == VK_TAB)) {

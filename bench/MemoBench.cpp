@@ -4,6 +4,7 @@
 // sheet (one line) with word wrap on; with the memory the heap holds after loading and colouring,
 // relative to the file's size. The aim: no step but loading grows with the size of the document,
 // and memory under 3 times the file's size.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -142,5 +143,9 @@ int main() {
   Print("minified, word wrap", minified.size(), Run(minified, true));
   Print("minified, no wrap", minified.size(), Run(minified, false));
   std::printf("aim: no step but loading grows with the size; memory under 3x the file size\n");
+  // What a line costs besides its text: the node, the token cache (a byte a character) and the
+  // line index's entry; the sheet's lines are short, so the node weighs most.
+  std::printf("a line node: %zu bytes; the 5 MB sheet's lines average %.1f characters\n", sizeof(TLineNode),
+              static_cast<double>(big.size()) / static_cast<double>(std::count(big.begin(), big.end(), '\n')));
   return 0;
 }

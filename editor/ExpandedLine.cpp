@@ -78,7 +78,7 @@ void TExpandedLine::Expand(const TLineNode* node, const TTabStops& tabs, int32_t
   const int32_t n = node->Length;
   FTextLength = n;
   FHasTokens = node->Tokens != nullptr;
-  FHasHidden = node->Hidden != nullptr;
+  FHasHidden = node->Hidden() != nullptr;
   const char* text = node->Text.get();
   auto shown = [](char c) { return static_cast<uint8_t>(c) < 32 && c != '\t' && c != '\r' ? '.' : c; };
   if (!(node->Flags & lnfHasTab)) {
@@ -86,7 +86,7 @@ void TExpandedLine::Expand(const TLineNode* node, const TTabStops& tabs, int32_t
     Reserve(static_cast<size_t>(n) + 1);
     for (int32_t i = 0; i < n; ++i) FChars[static_cast<size_t>(i)] = shown(text[i]);
     if (FHasTokens) std::memcpy(FTokens.get(), node->Tokens.get(), static_cast<size_t>(n));
-    if (FHasHidden) std::memcpy(FHidden.get(), node->Hidden.get(), static_cast<size_t>(n));
+    if (FHasHidden) std::memcpy(FHidden.get(), node->Hidden(), static_cast<size_t>(n));
     FLength = n;
     return;
   }
@@ -101,7 +101,7 @@ void TExpandedLine::Expand(const TLineNode* node, const TTabStops& tabs, int32_t
     Reserve(static_cast<size_t>(target) + 1);
     FTextToDisplay[static_cast<size_t>(t)] = d;
     const uint8_t token = FHasTokens ? node->Tokens[static_cast<size_t>(t)] : 0;
-    const uint8_t depth = FHasHidden ? node->Hidden[static_cast<size_t>(t)] : 0;
+    const uint8_t depth = FHasHidden ? node->Hidden()[static_cast<size_t>(t)] : 0;
     for (int32_t col = d; col < target; ++col) {
       FChars[static_cast<size_t>(col)] = c == '\t' ? ' ' : shown(c);
       FTokens[static_cast<size_t>(col)] = token;

@@ -169,7 +169,7 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   // lines of a sheet, so they are measured where they lie rather than copied first.
   if (startsLine && (first->EndsLine() || !first->Next) && first->Length <= kMaxSegment) {
     if (!wrap) return;
-    if (!first->Hidden && Fits(first->View(), 0, first->Length, nullptr, base, true)) return;
+    if (!first->Hidden() && Fits(first->View(), 0, first->Length, nullptr, base, true)) return;
   }
   std::string text;
   std::basic_string<uint8_t> hidden;
@@ -183,8 +183,8 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
     if (!next || complete) return false;
     if (nodes > 0) oldStarts.push_back(static_cast<int32_t>(text.size()));
     text.append(next->View());
-    if (next->Hidden) {
-      hidden.append(next->Hidden.get(), static_cast<size_t>(next->Length));
+    if (next->Hidden()) {
+      hidden.append(next->Hidden(), static_cast<size_t>(next->Length));
       anyHidden = true;
     } else {
       hidden.append(static_cast<size_t>(next->Length), 0);

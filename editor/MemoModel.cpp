@@ -820,7 +820,7 @@ int32_t TMemoModel::OffsetFromPoint(int32_t x, int32_t y) {
   const TLineNode* node = NodeOfLine(line, &start);
   const int32_t textX = x - FMetrics.GutterWidth + FFirstColumn * FLayout.Measure().FixedCharWidth();
   // On a collapsed region's marker: after the region's hidden text.
-  if (const TEdObjectCollection* regions = FStore->Regions(); regions && node->Hidden) {
+  if (const TEdObjectCollection* regions = FStore->Regions(); regions && node->Hidden()) {
     for (size_t i = 0; i < regions->Items.Count(); ++i) {
       TEdObjectItem* region = regions->Items[i];
       if (region->Start() < start || region->Start() >= start + node->Length) continue;

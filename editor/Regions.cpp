@@ -186,14 +186,14 @@ void TEdObjectCollection::AdjustForDelete(int32_t position, int32_t count) {
 
 void UpdateHiddenState(TTextStore& store, TLineNode* node, bool first) {
   bool any = false, all = node->Length > 0;
-  if (node->Hidden)
+  if (node->Hidden())
     for (int32_t i = 0; i < node->Length; ++i) {
-      any = any || node->Hidden[i] != 0;
-      all = all && node->Hidden[i] != 0;
+      any = any || node->Hidden()[i] != 0;
+      all = all && node->Hidden()[i] != 0;
     }
   else
     all = false;
-  if (!any) node->Hidden.reset();
+  if (!any) node->ResetHidden();
   store.SetInRegion(node, any && all && !first);
 }
 
@@ -209,7 +209,7 @@ void ForEachCharacter(TTextStore& store, int32_t position, int32_t count, F&& f)
   // The node where the change begins does not begin inside a region, unless the change begins at
   // its start and the line end before it is hidden (a region inside another one).
   const TLineNode* prev = node ? node->Prev : nullptr;
-  bool first = !(offset == 0 && prev && prev->Hidden && prev->Hidden[prev->Length - 1] != 0);
+  bool first = !(offset == 0 && prev && prev->Hidden() && prev->Hidden()[prev->Length - 1] != 0);
   while (node && done < count) {
     const int32_t take = std::min(count - done, node->Length - offset);
     for (int32_t i = 0; i < take; ++i) f(*node, offset + i, done + i);
@@ -223,8 +223,7 @@ void ForEachCharacter(TTextStore& store, int32_t position, int32_t count, F&& f)
 }
 
 void EnsureHidden(TLineNode& node) {
-  if (node.Hidden) return;
-  node.Hidden = std::make_unique<uint8_t[]>(static_cast<size_t>(node.Length) + 1);
+  node.MakeHidden();
 }
 
 }  // namespace
@@ -235,7 +234,7 @@ void GetHiddenBytes(const TTextStore& store, int32_t position, int32_t count, ui
   int32_t offset = position - start, done = 0;
   while (node && done < count) {
     const int32_t take = std::min(count - done, node->Length - offset);
-    for (int32_t i = 0; i < take; ++i) bytes[done + i] = node->Hidden ? node->Hidden[offset + i] : 0;
+    for (int32_t i = 0; i < take; ++i) bytes[done + i] = node->Hidden() ? node->Hidden()[offset + i] : 0;
     done += std::max(take, 0);
     offset = 0;
     node = node->Next;
@@ -246,7 +245,7 @@ void GetHiddenBytes(const TTextStore& store, int32_t position, int32_t count, ui
 void SetHiddenBytes(TTextStore& store, int32_t position, int32_t count, const uint8_t* bytes) {
   ForEachCharacter(store, position, count, [&](TLineNode& node, int32_t at, int32_t i) {
     EnsureHidden(node);
-    node.Hidden[at] = bytes[i];
+    node.Hidden()[at] = bytes[i];
   });
 }
 
@@ -259,8 +258,8 @@ int AddDepth(TTextStore& store, int32_t start, int32_t end, int delta) {
   int smallest = 255;
   ForEachCharacter(store, start, end - start, [&](TLineNode& node, int32_t at, int32_t) {
     EnsureHidden(node);
-    const int depth = std::clamp(node.Hidden[at] + delta, 0, 255);
-    node.Hidden[at] = static_cast<uint8_t>(depth);
+    const int depth = std::clamp(node.Hidden()[at] + delta, 0, 255);
+    node.Hidden()[at] = static_cast<uint8_t>(depth);
     smallest = std::min(smallest, depth);
   });
   return smallest;

@@ -47,7 +47,7 @@ public:
     return Seek(offset) ? node_->Text[offset - start_] : kLineEnd;
   }
   bool Hidden(int32_t offset) {
-    return Seek(offset) && node_->Hidden && node_->Hidden[offset - start_] != 0;
+    return Seek(offset) && node_->Hidden() && node_->Hidden()[offset - start_] != 0;
   }
 
 private:

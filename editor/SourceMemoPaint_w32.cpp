@@ -101,6 +101,16 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
     y += lineHeight_;
     ++line;
   }
+  // Flat scroll bars leave a strip at the right or the bottom outside the text area (where the
+  // system draws its bars in the window's frame after all): the ground of the text, not garbage.
+  if (TextAreaWidth() < ClientWidth() || TextAreaHeight() < ClientHeight()) {
+    const COLORREF back = style0.UseDefaultBackground ? GetSysColor(COLOR_WINDOW) : Resolve(style0.Background);
+    TGdiObject<HBRUSH> brush(CreateSolidBrush(back));
+    const RECT right{TextAreaWidth(), 0, ClientWidth(), ClientHeight()};
+    const RECT bottom{0, TextAreaHeight(), ClientWidth(), ClientHeight()};
+    if (right.left < right.right) FillRect(dc, &right, brush.Get());
+    if (bottom.top < bottom.bottom) FillRect(dc, &bottom, brush.Get());
+  }
   if (CaretLineFrame) {
     const TPoint p = PointFromOffset(model_.Caret());
     if (p.Y >= 0 && p.Y < ClientHeight()) {

@@ -478,7 +478,7 @@ namespace {
 // The first folded region that starts on the line (regions are kept in order of their start).
 TEdObjectItem* RegionStartingOn(const TTextStore& store, const TLineNode* node) {
   const TEdObjectCollection* regions = store.Regions();
-  if (!node || !node->Hidden || !regions || regions->Items.Count() == 0) return nullptr;
+  if (!node || !node->Hidden() || !regions || regions->Items.Count() == 0) return nullptr;
   const int32_t start = store.NodeStart(node), end = start + node->Length;
   size_t lo = 0, hi = regions->Items.Count();
   while (lo < hi) {

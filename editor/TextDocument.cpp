@@ -23,8 +23,8 @@ using TDepths = std::basic_string<uint8_t>;
 
 // The depth bytes of part of a node (zeros for a node without them).
 TDepths DepthsOf(const TLineNode& node, size_t from, size_t count) {
-  if (!node.Hidden) return TDepths(count, 0);
-  return TDepths(node.Hidden.get() + from, count);
+  if (!node.Hidden()) return TDepths(count, 0);
+  return TDepths(node.Hidden() + from, count);
 }
 
 // How many regions hold the position once they have moved for an insertion there: the depth of
@@ -401,7 +401,7 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
   // line's first character when the line begins inside a region.
   const bool regions = store_.Regions() && store_.Regions()->Items.Count() > 0;
   const uint8_t depth = regions ? DepthAt(store_, position)
-                        : node && node->Hidden && (node->Flags & lnfInRegion) ? node->Hidden[0] : 0;
+                        : node && node->Hidden() && (node->Flags & lnfInRegion) ? node->Hidden()[0] : 0;
   const TDepths inserted(text.size(), depth);
   const size_t offset = node ? static_cast<size_t>(position - start) : 0;
   std::vector<TLineNode*> touched;
@@ -423,7 +423,7 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
   } else {
     const std::string_view old = node->View();
     const int32_t oldLength = node->Length;
-    const bool depths = node->Hidden || depth;
+    const bool depths = node->Hidden() || depth;
     TDepths hidden;
     if (depths) hidden = DepthsOf(*node, 0, offset) + inserted + DepthsOf(*node, offset, old.size() - offset);
     std::string content;
@@ -480,7 +480,7 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   const bool lineEndGone = !deleted.empty() && deleted.back() == kLineEnd && tailB.empty();
   TLineNode* join = lineEndGone && b->Next && !content.empty() ? b->Next : nullptr;
   if (join) content.append(join->View());
-  const bool depths = a->Hidden || b->Hidden || (join && join->Hidden);
+  const bool depths = a->Hidden() || b->Hidden() || (join && join->Hidden());
   const bool wasInRegion = a->Flags & lnfInRegion;
   TDepths hidden;
   if (depths) {

@@ -23,8 +23,8 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
       tokens.append(node->Tokens.get(), static_cast<size_t>(node->Length));
     else
       allTokens = false;
-    if (node->Hidden) {
-      hidden.append(node->Hidden.get(), static_cast<size_t>(node->Length));
+    if (node->Hidden()) {
+      hidden.append(node->Hidden(), static_cast<size_t>(node->Length));
       anyHidden = true;
     } else {
       hidden.append(static_cast<size_t>(node->Length), 0);

@@ -9,6 +9,22 @@
 #include "editor/Regions.h"
 #include "editor/UndoStack.h"
 
+uint8_t* TLineNode::MakeHidden() {
+  TLineExtra& extra = MakeExtra();
+  if (!extra.Hidden) extra.Hidden = std::make_unique<uint8_t[]>(static_cast<size_t>(Length) + 1);
+  return extra.Hidden.get();
+}
+
+void TLineNode::ResetHidden() {
+  if (!Extra || !Extra->Hidden) return;
+  Extra->Hidden.reset();
+  // Nothing else kept in it: the line goes back to its plain size.
+  const TLineExtra& e = *Extra;
+  if (!e.Owned && e.LineColor == -1 && e.LineValue == -1 && e.Bounds.Left == 0 && e.Bounds.Top == 0 &&
+      e.Bounds.Right == 0 && e.Bounds.Bottom == 0)
+    Extra.reset();
+}
+
 void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden) {
   TLineText buffer(new char[text.size() + 1]);
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
@@ -17,11 +33,9 @@ void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden)
   Length = static_cast<int32_t>(text.size());
   Tokens.reset();
   // The change path works out the depth of every character of the new text.
-  Hidden.reset();
-  if (hidden && std::any_of(hidden, hidden + text.size(), [](uint8_t b) { return b != 0; })) {
-    Hidden = std::make_unique<uint8_t[]>(text.size() + 1);
-    std::memcpy(Hidden.get(), hidden, text.size());
-  }
+  ResetHidden();
+  if (hidden && std::any_of(hidden, hidden + text.size(), [](uint8_t b) { return b != 0; }))
+    std::memcpy(MakeHidden(), hidden, text.size());
   Flags |= lnfRepaint | lnfChanged;
   if (text.find('\t') != std::string_view::npos) Flags |= lnfHasTab;
 }
@@ -92,7 +106,6 @@ void TTextStore::FreeNodeChain(TLineNode* first) {
       first->Text.reset();
       first->Tokens.reset();
       first->Extra.reset();
-      first->Hidden.reset();
       first->Next = first->Prev = nullptr;
     } else {
       delete first;  // nodes of the chain are owned by the store through their links
@@ -227,6 +240,8 @@ void TTextStore::Load(std::string_view text) {
   FreeNodeChain(FFirstNode);
   FFirstNode = FTopNode = nullptr;
   FLongestLine = 1;
+  // The new lines begin inside no region.
+  FHiddenLines = 0;
   lengths_.Clear();
   const char* const begin = text.data();
   const char* const end = begin + text.size();

@@ -101,14 +101,14 @@ struct TLineExtra {
   int32_t LineColor = -1;          // background of the whole line, -1 = none
   int32_t LineValue = -1;          // text colour of a line that has a line colour
   TRect32 Bounds;                  // a gutter glyph's rectangle (flag lnfGlyphRect)
+  std::unique_ptr<uint8_t[]> Hidden;  // the node's depth bytes (see TLineNode::Hidden)
 };
 
 // Kept small: a document of short lines has hundreds of thousands of them.
 struct TLineNode {
   TLineText Text;                       // Length + 1 bytes, zero-terminated
   std::unique_ptr<uint8_t[]> Tokens;    // highlighting cache, Length bytes, or none
-  std::unique_ptr<uint8_t[]> Hidden;    // per character: collapsed regions containing it, or none
-  std::unique_ptr<TLineExtra> Extra;    // none: no line colour, owned object or glyph rectangle
+  std::unique_ptr<TLineExtra> Extra;    // none: no line colour, owned object, glyph rectangle or depths
   TLineNode* Next = nullptr;
   TLineNode* Prev = nullptr;
   TLineBlock* Block = nullptr;          // the line index's block that holds the node
@@ -123,6 +123,12 @@ struct TLineNode {
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
   // The node's line number in its document (0 for a node not indexed yet).
   int32_t Index() const { return Block ? Block->Owner->LineOfNode(this) : 0; }
+  // Per character: the collapsed regions containing it (Length + 1 bytes); none while every
+  // character shows. Kept with the rarely used parts, as few lines are ever folded.
+  uint8_t* Hidden() const { return Extra ? Extra->Hidden.get() : nullptr; }
+  // The depth bytes, made (all 0) when the line has none.
+  uint8_t* MakeHidden();
+  void ResetHidden();
   int32_t LineColor() const { return Extra ? Extra->LineColor : -1; }
   int32_t LineValue() const { return Extra ? Extra->LineValue : -1; }
   TRect32 Bounds() const { return Extra ? Extra->Bounds : TRect32{}; }

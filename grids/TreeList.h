@@ -57,6 +57,11 @@ public:
   void UpdateScrollBars() override;
   void UpdateVertScrollBar();
   void UpdateHorzScrollBar();
+  // Both bars shown only because each takes room the other needs: when every row and the bands fit
+  // the client area without them, both go.
+  void DropBothScrollBars();
+  // The frame depends on it: the window is made again.
+  void SetLookAndFeel(TgxLookAndFeel Value);
   virtual int GetIndicatorWidth() { return 12; }
   // A column's cell colour and font (the tree's unless the column has its own).
   virtual TColor GetColumnColor(int /*Column*/) { return Color(); }
@@ -77,6 +82,10 @@ public:
   // rows (aoDragScroll, moving the focus with the pointer) and expands the node under the pointer
   // after WaitForExpandNodeTime (aoDragExpand; with aoDragCollapse it toggles it again and again).
   TgxTreeListNode* DragNode() const { return dragNode_; }
+  // The node under a drag that the tree accepts (drawn in the highlight colours), none when the drag
+  // is refused, leaves or drops (OnDragDrop still sees it).
+  TgxTreeListNode* DropTarget() const { return dropTarget_; }
+  void SetDropTarget(TgxTreeListNode* Node);
   virtual void DoBeginDragNode(TgxTreeListNode* Node) {
     if (OnBeginDragNode) OnBeginDragNode(EventSender(), Node);
   }
@@ -104,8 +113,27 @@ public:
   void ShowEditor();
   // ShowEditor, then the editor selects all its text.
   void ShowEditorSelect();
+  // ShowEditor, then the click at (X, Y) goes on to the editor (the caret lands there, or its button
+  // is pressed).
+  void ShowEditorMouse(int X, int Y);
+  // Whether a click on a cell opens its editor at once and passes the click on (aoShowButtonAlways).
+  virtual bool CanDirectEdit(int /*X*/, int /*Y*/) { return TgxTreeListCore::IsShowButtonAlways(); }
   // ShowEditor, then the character goes to the editor.
   void ShowEditorChar(char Ch);
+  // The new-item row (ShowNewItemRow) takes the keyboard focus from the node rows, or gives it back;
+  // only while the row is shown. An open edit is posted first; leaving the row adds its node.
+  void SetNewItemRowFocused(bool Value);
+  // Whether the new-item row's cell in Column may be edited (asked in place of OnEditing).
+  virtual bool CanEditNewItemRow(int /*Column*/) { return true; }
+  // The texts typed into the new-item row wait there, one per column, never going into an existing
+  // node; Enter or leaving the row adds them as a new top-level node (shown, OnEdited fired), and
+  // Escape drops them.
+  std::string NewItemRowText(int Column) const;
+  TgxTreeListNode* PostNewItemRow(bool Show = true);
+  void CancelNewItemRow();
+  // The new-item row was clicked while no node had the focus.
+  virtual void DoNewItemRowClickWithoutNode() {}
+  bool EditingNewItemRow() const { return Editing() && editNewItem_; }
   // Posts the editor's text to the edited cell and hides the editor; the focus comes back to the tree.
   void EndEditing(bool KeepEditor = false);
   // Hides the editor without posting its text.
@@ -150,6 +178,9 @@ protected:
   void DoStartDrag(TDragObject*& DragObject) override;
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void DoEndDrag(TObject* Target, int X, int Y) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+  // A node going away is forgotten as the drag's node, expand node or drop target.
+  bool CheckNodeDelete(TgxTreeListNode* Node) override;
   // Sets DefaultRowHeight (the row sizing by mouse ends here).
   virtual void SetRowHeight(int Height) { SetDefaultRowHeight(Height); }
   // Ends a sizing, pressing or dragging state without applying it.
@@ -159,6 +190,9 @@ public:
   // Commands and questions of the header and band handling; the column layer answers them.
   virtual void DoColumnClick(int /*Column*/, bool /*AddToSort*/) {}
   virtual void DoBandClick(int /*Band*/) {}
+  // The buttons left of the band and header panels (aoBandButtonClicking, aoHeaderButtonClicking).
+  virtual void DoBandButtonClick() {}
+  virtual void DoHeaderButtonClick() {}
   virtual void ApplyColumnBestFit(int /*Column*/) {}
   virtual void ApplyBandBestFit(int /*Band*/) {}
   virtual void SetHeaderPanelRows(int /*Rows*/) {}
@@ -196,6 +230,8 @@ public:
   virtual void GetPreviewText(TgxTreeListNode* /*Node*/, std::string& Text) { Text.clear(); }
   // PreviewLines, or with aoAutoCalcPreviewLines the lines the preview text needs (0 for none).
   int GetPreviewLineCount(TgxTreeListNode* Node) override;
+  // The most text lines any cell of the row needs, wrapped to its column (aoRowAutoHeight).
+  int GetRowLineCount(TgxTreeListNode* Node) override;
   virtual bool IsExistFooterCell(int /*Column*/) { return false; }
   virtual bool IsExistRowFooterCell(TgxTreeListNode* /*Node*/, int /*Column*/, int /*FooterIndex*/) { return false; }
   // The text of a footer cell: Node none and FooterIndex -1 for the footer panel.
@@ -232,6 +268,8 @@ protected:
   virtual void WMGetDlgCode(TMessage& m);
   virtual void WMVScroll(TMessage& m);
   virtual void WMHScroll(TMessage& m);
+  // The flat single border: one sunken pixel, and the corner between two scroll bars filled.
+  void WMNCPaint(TMessage& m);
   // Scrolls the rows area by DY pixels.
   void ScrollVert(int DY);
   // Scrolls the scrolling part of the band and row area by DX pixels; fixed bands stay.
@@ -291,6 +329,14 @@ private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int editColumn_ = -1;
   TgxTreeListNode* editNode_ = nullptr;
+  // The open edit is the new-item row's; a press on the new-item row (for the release's editor).
+  bool editNewItem_ = false;
+  std::vector<std::string> newItemTexts_;
+  bool newItemRowClick_ = false;
+  // Leaves the new-item row for the top row (Down, PageDown), at the column position Position (-1: the
+  // focused column).
+  void LeaveNewItemRow(TShiftState Shift, int Position = -1);
+  void NewItemRowKey(WORD Key, TShiftState Shift, bool ColumnMode);
   TgxInplaceEdit* editor_ = nullptr;
   bool hadFocusOnDown_ = false;
   TgxTreeListNode* downNode_ = nullptr;
@@ -299,7 +345,10 @@ private:
   // (-1 toward the start, 1 toward the end) and of the focus scroll (-1 up, 1 down).
   TgxTreeListNode* dragNode_ = nullptr;
   TgxTreeListNode* expandNode_ = nullptr;
+  TgxTreeListNode* dropTarget_ = nullptr;
   int dragScrollDir_ = 0, focusScrollDir_ = 0;
+  // The drag timers running: 1 side scroll, 2 focus scroll, 4 expand.
+  unsigned dragTimers_ = 0;
   void KillDragTimers();
   void DragScrollTick();
   void FocusScrollTick();

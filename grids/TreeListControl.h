@@ -29,6 +29,8 @@ using TgxTreeListDragEndHeaderEvent =
     std::function<void(TObject* Sender, TgxTreeListColumn* Column, TPoint P, TgxHeaderPosInfo& NewPosInfo, bool& Accept)>;
 using TgxTreeListDragEndBandEvent = std::function<void(TObject* Sender, TgxTreeListBand* Band, TPoint P,
                                                        int AbsoluteIndex, int VisibleIndex, int& NewIndex, bool& Accept)>;
+using TgxTreeListEndDragColumnEvent =
+    std::function<void(TObject* Sender, int X, int Y, TgxTreeListColumn* Column, int& NewPosition)>;
 using TgxTLCustomDrawBand =
     std::function<void(TObject* Sender, TgxTreeListBand* ABand, TCanvas& ACanvas, const TRect& ARect, std::string& AText,
                        TColor& AColor, TFont& AFont, TAlignment& AAlignment, bool& ADone)>;
@@ -79,6 +81,8 @@ public:
   bool IsEditorOf(TgxInplaceEdit* Editor, int Column) override;
   std::string GetEditMask() override;
   bool IsEditReadOnly() override;
+  // The new-item row: a read-only column or one without an editor is not edited there.
+  bool CanEditNewItemRow(int Column) override;
 
   // Columns.
   TgxTreeListColumn* CreateColumn();
@@ -175,6 +179,12 @@ public:
   void SetOptionsEx(TgxTreeListOptionsEx Value) override;
   void DoColumnClick(int Column, bool AddToSort) override;
   void DoBandClick(int Band) override;
+  void DoBandButtonClick() override {
+    if (OnBandButtonClick) OnBandButtonClick(this);
+  }
+  void DoHeaderButtonClick() override {
+    if (OnHeaderButtonClick) OnHeaderButtonClick(this);
+  }
 
   // Moving, hiding and showing by the header and band drags.
   void MoveBand(int From, int To) override;
@@ -241,8 +251,10 @@ public:
   TgxTreeListDragOverColumnEvent OnDragOverHeader;
   TgxTreeListDragOverBandEvent OnDragOverBand;
   TgxTreeListDragEndHeaderEvent OnDragEndHeader;
+  // After OnDragEndHeader, for a column dropped at a place in the header panel (not hidden).
+  TgxTreeListEndDragColumnEvent OnEndDragColumn;
   TgxTreeListDragEndBandEvent OnDragEndBand;
-  TNotifyEvent OnChangedColumnsWidth;
+  TNotifyEvent OnChangedColumnsWidth, OnBandButtonClick, OnHeaderButtonClick;
   TgxTLCustomDrawCell OnCustomDrawCell;
   TgxTLCustomDrawHeader OnCustomDrawColumnHeader;
   TgxTLCustomDrawBand OnCustomDrawBand;
@@ -293,11 +305,12 @@ public:
   // The answers this class gives through its own events, each asked only when assigned.
   void GetPreviewText(TgxTreeListNode* Node, std::string& Text) override;
   int GetPreviewLineCount(TgxTreeListNode* Node) override;
+  int GetRowLineCount(TgxTreeListNode* Node) override;
   std::string GetFooterCellText(TgxTreeListNode* Node, int Column, int FooterIndex) override;
   bool IsExistRowFooterCell(TgxTreeListNode* Node, int Column, int FooterIndex) override;
   bool IsLevelFooter(int Level) override;
   TgxTreeListGetPreviewTextEvent OnGetPreviewText;
-  TgxTreeListGetLineCountEvent OnGetPreviewLineCount;
+  TgxTreeListGetLineCountEvent OnGetPreviewLineCount, OnGetRowLineCount;
   TgxTreeListGetFooterCellTextEvent OnGetFooterCellText;
   TgxTreeListIsExistRowFooterCellEvent OnIsExistRowFooterCell;
   TgxTreeListIsLevelFooterEvent OnIsLevelFooter;

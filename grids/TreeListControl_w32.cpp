@@ -62,6 +62,11 @@ void TCustomgxTreeListControl::SetStateIndex(TgxTreeListNode* Node, int Value) {
 
 void TCustomgxTreeListControl::SetNodeString(TgxTreeListNode* Node, int Column, const std::string& Value) {
   Text(Node)->SetText(Column, Value);
+  if (IsRowAutoHeight()) {
+    // The row may need more or fewer lines now; the rows below it move.
+    ForgetRowHeight(Node);
+    NodeChanged(Node, true);
+  }
   AutoSortRefresh();
 }
 
@@ -148,6 +153,11 @@ void TCustomgxTreeListControl::DoEditing(TgxTreeListNode* Node, bool& Allow) {
     return;
   }
   TCustomgxTreeList::DoEditing(Node, Allow);
+}
+
+bool TCustomgxTreeListControl::CanEditNewItemRow(int Column) {
+  TgxTreeListColumn* c = Columns(Column);
+  return c && !c->ReadOnly() && c->CanEditCell();
 }
 
 TgxInplaceEdit* TCustomgxTreeListControl::CreateEditor(int Column) {
@@ -712,6 +722,12 @@ void TCustomgxTreeListControl::DoDragOverBand(int Band, TPoint P, bool& Accept) 
 
 void TCustomgxTreeListControl::DoDragEndHeader(int Column, TPoint P, TgxHeaderPosInfo& PosInfo, bool& Accept) {
   if (OnDragEndHeader && Columns(Column)) OnDragEndHeader(this, Columns(Column), P, PosInfo, Accept);
+  // A column dropped at a place: its position in the header row, which the handler may change.
+  if (Accept && PosInfo.Kind == -3 && OnEndDragColumn && Columns(Column)) {
+    int position = PosInfo.ColIndex;
+    OnEndDragColumn(this, P.X, P.Y, Columns(Column), position);
+    PosInfo.ColIndex = std::max(0, position);
+  }
 }
 
 void TCustomgxTreeListControl::DoDragEndBand(int Band, TPoint P, int& NewIndex, bool& Accept) {
@@ -819,6 +835,12 @@ int TgxTreeList::GetPreviewLineCount(TgxTreeListNode* Node) {
   int count = TCustomgxTreeListControl::GetPreviewLineCount(Node);
   if (OnGetPreviewLineCount) OnGetPreviewLineCount(this, Node, count);
   return count;
+}
+
+int TgxTreeList::GetRowLineCount(TgxTreeListNode* Node) {
+  int count = TCustomgxTreeListControl::GetRowLineCount(Node);
+  if (OnGetRowLineCount) OnGetRowLineCount(this, Node, count);
+  return std::max(1, count);
 }
 
 std::string TgxTreeList::GetFooterCellText(TgxTreeListNode* Node, int Column, int FooterIndex) {

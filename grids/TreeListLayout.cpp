@@ -194,6 +194,13 @@ void CalcTreeListLayout(TgxTreeListCore& Tree, const TRect& Client, TgxTreeListL
     }
     row.IndicatorKind = Tree.GetIndicatorKind(n, row.Selected);
     row.PreviewLines = Tree.IsShowPreview() ? Tree.GetPreviewLineCount(n) : 0;
+    if (Tree.IsRowAutoHeight()) {
+      // The text lines follow from the measured height: the row less its preview and footers.
+      int cells = row.Height - row.FooterHeight;
+      if (row.PreviewLines > 0) cells -= row.PreviewLines * s.PreviewLineHeight + 2;
+      const int line = cells / std::max(1, Tree.GetHeaderPanelRowCount());
+      row.LineCount = 1 + std::max(0, line - std::max(1, s.RowHeight)) / std::max(1, s.TextLineHeight);
+    }
     if (top + row.Height <= L.Rows.Bottom) L.LastFullRow = static_cast<int>(L.RowEntries.size());
     L.RowEntries.push_back(row);
     top += row.Height;
@@ -217,7 +224,7 @@ TRect TreeListCellRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Ro
     TgxTreeListCore::TreeElements e = Tree.GetTreeElements(row.Node);
     r.Left = std::min(r.Right, std::max(r.Left, L.TreeLeft + e.Text));
   }
-  const int line = std::max(1, Tree.Sizes.RowHeight);
+  const int line = Tree.CellLineHeight(row.LineCount);
   const int rows = std::max(1, Tree.GetBandRowCount(h.Band));
   const int panelRows = std::max(1, Tree.GetHeaderPanelRowCount());
   r.Top = row.Top + h.Row * line;
@@ -240,7 +247,7 @@ TRect TreeListPreviewRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int
   if (Row < 0 || Row >= static_cast<int>(L.RowEntries.size())) return none;
   const TgxLayoutRow& row = L.RowEntries[static_cast<size_t>(Row)];
   if (row.PreviewLines <= 0) return none;
-  const int cells = std::max(1, Tree.Sizes.RowHeight) * std::max(1, Tree.GetHeaderPanelRowCount());
+  const int cells = Tree.CellLineHeight(row.LineCount) * std::max(1, Tree.GetHeaderPanelRowCount());
   const int bottom = row.Top + row.Height - row.FooterHeight;
   return {TreeListRowsLeft(L), std::min(bottom, row.Top + cells), TreeListRowsRight(L), bottom};
 }
@@ -262,7 +269,17 @@ TRect TreeListRowFooterRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, i
 }
 
 TRect TreeListEditorRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row, int Header) {
-  TRect r = TreeListCellRect(Tree, L, Row, Header);
+  TRect r;
+  if (Tree.IsNewItemRowFocused() && !L.NewItemRow.IsEmpty()) {
+    // The new-item row's cell: one row high from the row's top, no tree elements in it.
+    if (Header < 0 || Header >= static_cast<int>(L.Headers.size())) return {-1, -1, -1, -1};
+    r = L.Headers[static_cast<size_t>(Header)].Rect;
+    r.Top = L.NewItemRow.Top;
+    r.Bottom = std::min(L.NewItemRow.Bottom, r.Top + Tree.DefaultRowHeight());
+    if (Tree.ShowGrid() && Tree.ShowPreviewGrid()) r.Bottom -= 1;
+  } else {
+    r = TreeListCellRect(Tree, L, Row, Header);
+  }
   if (r.Left == -1) return r;
   const TgxLayoutHeader& h = L.Headers[static_cast<size_t>(Header)];
   // One pixel short of the grid line on the right, except at the right end of the last band.

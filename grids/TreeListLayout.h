@@ -17,6 +17,7 @@ struct TgxLayoutRow {
   int FooterHeight = 0;
   int IndicatorKind = 0;
   int PreviewLines = 0;
+  // Text lines of the row's cells with aoRowAutoHeight, -1 otherwise.
   int LineCount = -1;
   TRect Bounds(const TRect& rows) const { return {rows.Left, Top, rows.Right, Top + Height}; }
 };
@@ -107,7 +108,8 @@ void CalcBandsAndHeaders(TgxTreeListCore& Tree, TgxTreeListLayout& L);
 // The cell of row entry Row under header entry Header: the place of the in-place editor. The tree
 // column leaves out the tree elements. (-1, -1, -1, -1) for an entry that does not exist.
 TRect TreeListCellRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row, int Header);
-// The cell narrowed so that the editor does not cover the grid lines.
+// The cell narrowed so that the editor does not cover the grid lines. While the new-item row has the
+// focus the editor lies in that row instead (Row is not used then).
 TRect TreeListEditorRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int Row, int Header);
 
 // The left edge of the rows as they scroll (the tree column's band start), and their right edge.

@@ -250,7 +250,8 @@ namespace {
 UINT CellFlags(const TgxCellText& p) {
   if (p.CustomFlags) return p.CustomFlags;
   UINT flags = AlignFlag(p.Alignment) | DT_NOPREFIX;
-  flags |= p.MultiLine ? DT_WORDBREAK : DT_SINGLELINE;
+  // A wrapped text shows no half line at the bottom.
+  flags |= p.MultiLine ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE;
   if (p.EndEllipsis) flags |= DT_END_ELLIPSIS;
   return flags;
 }

@@ -119,6 +119,9 @@ void TCustomgxTreeList::CreateParams(TCreateParams& Params) {
     }
   } else if (LookAndFeel() == lfFlat && !borderSingle_) {
     Params.Style &= ~WS_BORDER;
+  } else if (LookAndFeel() == lfFlat) {
+    // The one-pixel frame that the non-client painting draws as a sunken edge.
+    Params.Style |= WS_BORDER;
   }
 }
 
@@ -224,6 +227,35 @@ int TCustomgxTreeList::GetPreviewLineCount(TgxTreeListNode* Node) {
   const int view = ViewWidth();
   const int row = GetVisibleBandCount() > 0 ? GetBandsAreaWidth(view) : view;
   return LineCount(text, row - IndentDesc() - 4, Sizes.PreviewLineHeight, previewFont_, PreviewLines());
+}
+
+int TCustomgxTreeList::GetRowLineCount(TgxTreeListNode* Node) {
+  if (!Node) return 1;
+  // Each cell's text wrapped to its column's width (less the tree elements in the tree column and
+  // the text margins), as the cells are drawn; at most PreviewLines lines.
+  const int view = ViewWidth();
+  const int treeColumn = GetTreeColumn();
+  int lines = 1;
+  TFont font;
+  for (int b = 0; b < GetVisibleBandCount(); ++b) {
+    const int bandWidth = GetBandDisplayWidth(b, view);
+    for (int r = 0; r < GetBandRowCount(b); ++r) {
+      const std::vector<int> widths = GetRowColumnWidths(b, r, bandWidth);
+      for (size_t c = 0; c < widths.size(); ++c) {
+        const int column = GetColumnAtPos(b, r, static_cast<int>(c));
+        if (column < 0) continue;
+        const std::string text = GetCellText(Node, column);
+        if (text.empty()) continue;
+        int width = widths[c] - 4;
+        if (column == treeColumn) width -= GetTreeElements(Node).Text;
+        LOGFONTA lf{};
+        GetObjectA(GetColumnFont(column), sizeof(lf), &lf);
+        font.SetFromLogFont(lf);
+        lines = std::max(lines, LineCount(text, width, Sizes.TextLineHeight, font, PreviewLines()));
+      }
+    }
+  }
+  return lines;
 }
 
 int TCustomgxTreeList::GetScrollableWidth() { return IsAutoWidth() ? 0 : GetBandsAreaWidth(ViewWidth()); }
@@ -399,6 +431,51 @@ void TCustomgxTreeList::UpdateScrollBars() {
     UpdateVertScrollBar();
     UpdateHorzScrollBar();
   }
+  DropBothScrollBars();
+}
+
+void TCustomgxTreeList::DropBothScrollBars() {
+  if (!HandleAllocated() || KeepBothScrollBars()) return;
+  const LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
+  if ((style & (WS_HSCROLL | WS_VSCROLL)) != (WS_HSCROLL | WS_VSCROLL)) return;
+  const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  TRect rows;
+  GetRowsRect(rows);
+  if (!IsAutoWidth() && GetBandsAreaWidth(ViewWidth() + cx) > rows.Width() + cx) return;
+  // Stops at the first row past the enlarged height, so a long tree costs one screen.
+  const int height = rows.Height() + cy;
+  int used = 0;
+  for (int i = 0, n = DisplayRowCount(); i < n; ++i) {
+    used += GetRowHeight(NodeAtDisplayPos(i));
+    if (used > height) return;
+  }
+  SetWindowLongPtrA(Handle(), GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_HSCROLL | WS_VSCROLL));
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TCustomgxTreeList::SetLookAndFeel(TgxLookAndFeel Value) {
+  if (Value == LookAndFeel()) return;
+  TgxTreeListCore::SetLookAndFeel(Value);
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomgxTreeList::WMNCPaint(TMessage& m) {
+  TCustomgxContainer::WndProc(m);
+  if (!borderSingle_ || LookAndFeel() != lfFlat) return;
+  HDC dc = GetWindowDC(Handle());
+  if (!dc) return;
+  RECT r;
+  GetWindowRect(Handle(), &r);
+  OffsetRect(&r, -r.left, -r.top);
+  DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+  const LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
+  if ((style & (WS_HSCROLL | WS_VSCROLL)) == (WS_HSCROLL | WS_VSCROLL)) {
+    RECT corner{r.right - 1 - GetSystemMetrics(SM_CXVSCROLL), r.bottom - 1 - GetSystemMetrics(SM_CYHSCROLL),
+                r.right - 1, r.bottom - 1};
+    FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+  }
+  ReleaseDC(Handle(), dc);
 }
 
 void TCustomgxTreeList::UpdateVertScrollBar() {
@@ -445,15 +522,17 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
         if (state_ == TgxTreeListState::Idle) ShowEditor();
         return;
       }
-      if (Message.WParam == kDragScrollTimer) {
+      // Only the drag timers this tree runs: a timer message of another kind (a callback timer,
+      // or one that is not running) with the same number goes on.
+      if (Message.LParam == 0 && Message.WParam == kDragScrollTimer && (dragTimers_ & 1)) {
         DragScrollTick();
         return;
       }
-      if (Message.WParam == kFocusScrollTimer) {
+      if (Message.LParam == 0 && Message.WParam == kFocusScrollTimer && (dragTimers_ & 2)) {
         FocusScrollTick();
         return;
       }
-      if (Message.WParam == kDragExpandTimer) {
+      if (Message.LParam == 0 && Message.WParam == kDragExpandTimer && (dragTimers_ & 4)) {
         DragExpandTick();
         return;
       }
@@ -507,6 +586,7 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
       return;
     case WM_VSCROLL: WMVScroll(Message); return;
     case WM_HSCROLL: WMHScroll(Message); return;
+    case WM_NCPAINT: WMNCPaint(Message); return;
     default: TCustomgxContainer::WndProc(Message);
   }
 }
@@ -619,8 +699,8 @@ void FillR(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
 }
 
 // The height of a row's cells: the row less its preview and row footers.
-int RowCellsHeight(const TgxLayoutRow& row, const TgxTreeListSizes& sizes, int headerRows) {
-  const int cells = std::max(1, sizes.RowHeight) * std::max(1, headerRows);
+int RowCellsHeight(const TgxTreeListCore& tree, const TgxLayoutRow& row, int headerRows) {
+  const int cells = tree.CellLineHeight(row.LineCount) * std::max(1, headerRows);
   return std::min(row.Height, row.PreviewLines > 0 || row.FooterCount > 0 ? cells : row.Height);
 }
 }  // namespace
@@ -679,7 +759,9 @@ void TCustomgxTreeList::PaintHeaders(HDC dc, const TgxTreeListLayout& L) {
     for (const TRect* r : {&L.BandButton, &L.HeaderButton}) {
       if (r->IsEmpty()) continue;
       TRect inner = *r;
-      DrawButtonFrame(dc, inner, header.h, bfsAll, false, flat);
+      const bool pressed = pressedShown_ && (r == &L.BandButton ? state_ == TgxTreeListState::BandButtonPressed
+                                                                : state_ == TgxTreeListState::HeaderButtonPressed);
+      DrawButtonFrame(dc, inner, header.h, bfsAll, pressed, flat);
     }
   }
   if (visible(L.BandPanel)) {
@@ -783,10 +865,14 @@ void TCustomgxTreeList::Paint() {
     TgxTreeListNode* node = row.Node;
     // The tree elements sit beside the cells, above the preview and the row footers.
     const int top = row.Top, bottom = row.Top + row.Height;
-    const int partBottom = row.Top + RowCellsHeight(row, Sizes, GetHeaderPanelRowCount());
-    const int mid = (top + partBottom) / 2;
+    const int partBottom = row.Top + RowCellsHeight(*this, row, GetHeaderPanelRowCount());
+    // A row of wrapped lines keeps its button and images beside the first line.
+    const int lineBottom =
+        row.LineCount > 1 ? std::min(partBottom, top + std::max(1, Sizes.RowHeight)) : partBottom;
+    const int mid = (top + lineBottom) / 2;
     TreeElements e = GetTreeElements(node);
-    const bool selected = row.Selected && (focused || !HideSelection());
+    const bool dropTarget = node == dropTarget_;
+    const bool selected = (row.Selected && (focused || !HideSelection())) || dropTarget;
     const bool group = outlook && node->Count() > 0;
     std::optional<TSavedDC> treeState;
     if (columns && treeShown) {
@@ -840,11 +926,11 @@ void TCustomgxTreeList::Paint() {
       if (!node->Expanded()) FillR(dc, cx, mid - 2, cx + 1, mid + 3, sign);
     }
     if (treeShown && e.StateImage >= 0 && stateImages_) {
-      TRect r{treeLeft + e.StateImage, top, treeLeft + e.StateImage + Sizes.StateImageWidth, partBottom};
+      TRect r{treeLeft + e.StateImage, top, treeLeft + e.StateImage + Sizes.StateImageWidth, lineBottom};
       DrawCenteredImage(Canvas(), r, stateImages_, GetStateIndex(node));
     }
     if (treeShown && e.Image >= 0 && images_) {
-      TRect r{treeLeft + e.Image, top, treeLeft + e.Image + Sizes.ImageWidth, partBottom};
+      TRect r{treeLeft + e.Image, top, treeLeft + e.Image + Sizes.ImageWidth, lineBottom};
       DrawCenteredImage(Canvas(), r, images_, row.Selected ? GetSelectedIndex(node) : GetImageIndex(node));
     }
     treeState.reset();
@@ -853,9 +939,10 @@ void TCustomgxTreeList::Paint() {
     TRect cell{treeLeft + e.Text, top, L.Rows.Right, partBottom};
     TgxCellText p;
     p.Font = font;
-    p.Color = selected ? (focused ? HighlightColor : HideSelectionColor) : Color();
-    p.TextColor = selected ? (focused ? HighlightTextColor : HideSelectionTextColor) : Font().Color();
-    p.Brush = selected ? (focused ? highlight.h : hideSelection.h) : background.h;
+    const bool hot = focused || dropTarget;
+    p.Color = selected ? (hot ? HighlightColor : HideSelectionColor) : Color();
+    p.TextColor = selected ? (hot ? HighlightTextColor : HideSelectionTextColor) : Font().Color();
+    p.Brush = selected ? (hot ? highlight.h : hideSelection.h) : background.h;
     if (group && !selected) {
       p.Color = levels.ColorOf(node->Level());
       p.Brush = levels.For(node->Level());
@@ -989,7 +1076,7 @@ void TCustomgxTreeList::PaintNewItemRow(HDC dc, const TgxTreeListLayout& L) {
     p.Alignment = static_cast<TAlignment>(GetColumnAlignment(h.Column));
     p.Color = selected ? (focused ? HighlightColor : HideSelectionColor) : GetColumnColor(h.Column);
     p.TextColor = selected ? (focused ? HighlightTextColor : HideSelectionTextColor) : GetColumnFontColor(h.Column);
-    std::string text;
+    std::string text = NewItemRowText(h.Column);
     TAlignment alignment = p.Alignment;
     TColor color = p.Color;
     bool done = false;
@@ -1096,6 +1183,7 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
   const int focusedColumn = FocusedColumn();
   const bool rowSelect = IsRowSelect();
   const bool outlook = PaintStyle() == psOutlook;
+  const bool newItemFocused = IsNewItemRowFocused();
   LevelBrushes levels(*this);
   std::vector<POINT> points;
   std::vector<DWORD> counts;
@@ -1122,19 +1210,22 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
       if (ShowGrid() && ShowPreviewGrid()) cell.Bottom += 1;
       if (cell.Left >= h.Visible.Right || cell.Right <= h.Visible.Left) continue;
       const bool inFocusedColumn = h.Column == focusedColumn;
-      bool cellSelected = row.Selected &&
+      bool cellSelected = row.Selected && (IsMultiSelect() || !newItemFocused) &&
                           (rowSelect || (IsMultiSelect() && !IsInvertSelect()) ||
-                           (IsMultiSelect() && IsInvertSelect() && !isFocusedNode) ||
+                           (IsMultiSelect() && IsInvertSelect() && (newItemFocused || !isFocusedNode)) ||
                            (inFocusedColumn && !IsInvertSelect()) || (!inFocusedColumn && IsInvertSelect()));
       if (cellSelected && !focused && HideSelection()) cellSelected = false;
       // While a node is dragged over another control, the focused row still shows where it started.
-      const bool dragMark = !focused && isFocusedNode && state_ == TgxTreeListState::NodeDragging;
+      // The drop target of a drag over the tree shows in the highlight colours across the row.
+      const bool dragMark =
+          (!focused && isFocusedNode && state_ == TgxTreeListState::NodeDragging) || node == dropTarget_;
       if (dragMark) cellSelected = true;
       const bool hot = focused || dragMark;
       TgxCellText p;
       p.Font = GetColumnFont(h.Column);
       p.Alignment = static_cast<TAlignment>(GetColumnAlignment(h.Column));
       p.EndEllipsis = IsDrawEndEllipsis();
+      p.MultiLine = row.LineCount > 1;
       if (cellSelected) {
         p.Color = hot ? HighlightColor : HideSelectionColor;
         p.TextColor = hot ? HighlightTextColor : HideSelectionTextColor;
@@ -1287,7 +1378,10 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
     if (state_ == TgxTreeListState::Editing) {
       // The editor hands over Enter, Escape and the moving keys.
       if (Key == VK_RETURN) {
+        // Enter in the new-item row adds its node.
+        const bool newItem = editNewItem_;
         EndEditing(true);
+        if (newItem) PostNewItemRow(true);
         Key = 0;
       } else if (Key == VK_ESCAPE) {
         CancelEditing();
@@ -1297,7 +1391,8 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
       }
     }
     if (IsSizing(state_) || state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging ||
-        state_ == TgxTreeListState::HeaderPressed || state_ == TgxTreeListState::BandPressed) {
+        state_ == TgxTreeListState::HeaderPressed || state_ == TgxTreeListState::BandPressed ||
+        state_ == TgxTreeListState::HeaderButtonPressed || state_ == TgxTreeListState::BandButtonPressed) {
       // While sizing or dragging, Escape cancels and every other key waits.
       if (Key == VK_ESCAPE) CancelMode();
       Key = 0;
@@ -1308,8 +1403,13 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
                                             (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END ||
                                              Key == VK_HOME || Key == VK_UP || Key == VK_DOWN));
     const bool columnMode = !IsRowSelect() && GetVisibleColumnPositions() > 0;
-    if (Key == 0 || Count() == 0 || !focused) {
+    const bool atFirst = focused && FocusedAbsoluteIndex() == 0 && IsNewItemRowShown();
+    if (Key != 0 && IsNewItemRowFocused() && IsNewItemRowShown()) {
+      NewItemRowKey(Key, Shift, columnMode);
+    } else if (Key == 0 || Count() == 0 || !focused) {
       // nothing to move
+    } else if (ctrl && Key == VK_UP && atFirst) {
+      SetNewItemRowFocused(true);
     } else if (ctrl) {
       switch (Key) {
         case VK_SPACE:
@@ -1350,13 +1450,20 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
           }
           if (Key == VK_HOME || Key == VK_END) {
             FocusRow(Key == VK_HOME ? 0 : DisplayRowCount() - 1, Shift, range);
+          } else if (Key == VK_PRIOR && atFirst) {
+            SetNewItemRowFocused(true);
           } else {
             PageMove(Key == VK_NEXT);
             if (range) SelectRange(SelectionAnchor(), FocusedNode());
           }
           break;
         }
-        case VK_UP: MoveFocusRow(-1, Shift); break;
+        case VK_UP:
+          if (atFirst)
+            SetNewItemRowFocused(true);
+          else
+            MoveFocusRow(-1, Shift);
+          break;
         case VK_DOWN: MoveFocusRow(1, Shift); break;
         case VK_F2: ShowEditor(); break;
         case VK_RETURN:
@@ -1430,6 +1537,57 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
   EndSelectionUpdate();
 }
 
+void TCustomgxTreeList::NewItemRowKey(WORD Key, TShiftState Shift, bool ColumnMode) {
+  // The row moves only down, to the top row; in column mode the keys move through its cells.
+  const int n = GetVisibleColumnPositions();
+  const int at = GetPositionOfColumn(FocusedColumn());
+  auto focusColumn = [&](int position) {
+    const int column = GetColumnAtPosition(position);
+    if (column < 0 || column == FocusedColumn()) return;
+    if (FocusedNode())
+      SetFocusedNode(FocusedNode(), column, true);
+    else
+      SetFocusedColumnField(column);
+    MakeColumnVisible(column);
+    InvalidateTreeRect(Layout().NewItemRow);
+  };
+  switch (Key) {
+    case VK_DOWN:
+    case VK_NEXT: LeaveNewItemRow(Shift); break;
+    case VK_HOME:
+    case VK_END:
+      if (ColumnMode && !(Shift & ssShift)) focusColumn(Key == VK_HOME ? 0 : n - 1);
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (ColumnMode) focusColumn(Shift & ssCtrl ? (Key == VK_LEFT ? 0 : n - 1) : at + (Key == VK_LEFT ? -1 : 1));
+      break;
+    case VK_TAB: {
+      if (!ColumnMode || (Shift & ssAlt)) break;
+      const int delta = (Shift & ssShift) ? -1 : 1;
+      const int next = TabColumnPosition(at, delta);
+      if (next >= 0)
+        focusColumn(next);
+      else if (delta > 0 && IsTabThrough())
+        LeaveNewItemRow(0, TabColumnPosition(-1, 1));
+      break;
+    }
+    case VK_F2: ShowEditor(); break;
+    case VK_RETURN: {
+      const int next = TabColumnPosition(at, 1);
+      if (IsEnterThrough(true) && IsEnterShowEditor() && ColumnMode && next >= 0) {
+        focusColumn(next);
+        ShowEditor();
+      } else {
+        PostNewItemRow(true);
+      }
+      break;
+    }
+    case VK_ESCAPE: CancelNewItemRow(); break;
+    default: break;
+  }
+}
+
 void TCustomgxTreeList::KeyPress(char& Key) {
   TCustomgxContainer::KeyPress(Key);
   if (state_ == TgxTreeListState::Editing || !FocusedNode()) return;
@@ -1455,6 +1613,8 @@ void TCustomgxTreeList::KeyPress(char& Key) {
 
 void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   deselectOnUp_ = false;
+  newItemRowClick_ = false;
+  const bool wasEditing = state_ == TgxTreeListState::Editing;
   // A press anywhere on the tree posts an open edit.
   if (state_ == TgxTreeListState::Editing) EndEditing(false);
   hadFocusOnDown_ = IsTreeFocused();
@@ -1497,6 +1657,19 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
         break;
       case htBandPanelEdge: StartSizing(TgxTreeListState::BandPanelSizing, hit, X, Y); break;
       case htHeaderPanelEdge: StartSizing(TgxTreeListState::HeaderPanelSizing, hit, X, Y); break;
+      case htBandButton:
+      case htHeaderButton: {
+        const bool band = hit.Kind == htBandButton;
+        if (!(band ? IsBandButtonClicking() : IsHeaderButtonClicking())) {
+          handled = false;
+          break;
+        }
+        state_ = band ? TgxTreeListState::BandButtonPressed : TgxTreeListState::HeaderButtonPressed;
+        pressedShown_ = true;
+        TgxTreeListLayout L = Layout();
+        InvalidateTreeRect(band ? L.BandButton : L.HeaderButton);
+        break;
+      }
       case htBand:
         if (hit.Band < 0) break;
         state_ = TgxTreeListState::BandPressed;
@@ -1518,7 +1691,25 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
       return;
     }
   }
-  if (state_ == TgxTreeListState::Idle && (left || Button == TMouseButton::mbRight) && hit.Node) {
+  if (state_ == TgxTreeListState::Idle && left && hit.Kind == htNewItemRow) {
+    if (!nodeBefore) DoNewItemRowClickWithoutNode();
+    const bool wasNewItemRow = IsNewItemRowFocused();
+    if (hit.Column >= 0 && hit.Column != FocusedColumn()) {
+      if (FocusedNode()) {
+        SetFocusedNode(FocusedNode(), hit.Column, true);
+      } else {
+        SetFocusedColumnField(hit.Column);
+        MakeColumnVisible(hit.Column);
+      }
+    }
+    SetNewItemRowFocused(true);
+    InvalidateTreeRect(Layout().NewItemRow);
+    newItemRowClick_ = true;
+    // A second click on the focused cell of the row edits it after the double-click time.
+    if (!dbl && !IsRowSelect() && hit.Column >= 0 && wasNewItemRow && FocusedColumn() == columnBefore &&
+        hadFocusOnDown_ && !wasEditing && !IsImmediateEditor())
+      StartClickEditTimer();
+  } else if (state_ == TgxTreeListState::Idle && (left || Button == TMouseButton::mbRight) && hit.Node) {
     switch (hit.Kind) {
       case htButton:
         StopClickEditTimer();
@@ -1542,7 +1733,7 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
           state_ = TgxTreeListState::NodePressed;
           SetPressedNode(hit.Node);
         }
-        SetNewItemRowFocusedField(false);
+        SetNewItemRowFocused(false);
         BeginSelectionUpdate();
         try {
           SetPrevFocusedNode(FocusedNode());
@@ -1573,10 +1764,14 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
         }
         EndSelectionUpdate();
         // A click on the focused cell of a focused tree opens the editor after the double-click
-        // time, unless a double click comes first.
-        if (left && hit.Kind == htLabel && !IsRowSelect() && FocusedNode() == nodeBefore &&
-            FocusedColumn() == columnBefore && hadFocusOnDown_ && !IsImmediateEditor())
+        // time, unless a double click comes first; with direct editing at once, the click passed on.
+        if (left && hit.Kind == htLabel && !IsRowSelect() && hit.Column >= 0 && CanDirectEdit(X, Y)) {
+          if (state_ == TgxTreeListState::NodePressed) state_ = TgxTreeListState::Idle;
+          ShowEditorMouse(X, Y);
+        } else if (left && hit.Kind == htLabel && !IsRowSelect() && FocusedNode() == nodeBefore &&
+                   FocusedColumn() == columnBefore && hadFocusOnDown_ && !IsImmediateEditor()) {
           StartClickEditTimer();
+        }
         break;
       default: break;
     }
@@ -1728,6 +1923,10 @@ void TCustomgxTreeList::CancelMode() {
   } else if (state_ == TgxTreeListState::BandPressed || state_ == TgxTreeListState::HeaderPressed) {
     TgxTreeListLayout L = Layout();
     InvalidateTreeRect(state_ == TgxTreeListState::BandPressed ? L.BandPanel : L.HeaderPanel);
+    state_ = TgxTreeListState::Idle;
+  } else if (state_ == TgxTreeListState::BandButtonPressed || state_ == TgxTreeListState::HeaderButtonPressed) {
+    TgxTreeListLayout L = Layout();
+    InvalidateTreeRect(state_ == TgxTreeListState::BandButtonPressed ? L.BandButton : L.HeaderButton);
     state_ = TgxTreeListState::Idle;
   } else if (state_ == TgxTreeListState::HeaderDragging) {
     EndDragHeader(false);
@@ -1890,6 +2089,14 @@ void TCustomgxTreeList::MouseMove(TShiftState Shift, int X, int Y) {
         InvalidateTreeRect(band ? L.BandPanel : L.HeaderPanel);
       }
     }
+  } else if (state_ == TgxTreeListState::BandButtonPressed || state_ == TgxTreeListState::HeaderButtonPressed) {
+    const bool band = state_ == TgxTreeListState::BandButtonPressed;
+    const bool over = HitTest({X, Y}).Kind == (band ? htBandButton : htHeaderButton);
+    if (over != pressedShown_) {
+      pressedShown_ = over;
+      TgxTreeListLayout L = Layout();
+      InvalidateTreeRect(band ? L.BandButton : L.HeaderButton);
+    }
   }
   if (state_ == TgxTreeListState::RowSizing && sizingNode_) {
     TRect row = GetNodeRowRect(sizingNode_);
@@ -1920,6 +2127,22 @@ void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
     TCustomgxContainer::MouseUp(Button, Shift, X, Y);
     return;
   }
+  if (state_ == TgxTreeListState::BandButtonPressed || state_ == TgxTreeListState::HeaderButtonPressed) {
+    const bool band = state_ == TgxTreeListState::BandButtonPressed;
+    const bool click = pressedShown_;
+    state_ = TgxTreeListState::Idle;
+    pressedShown_ = false;
+    TgxTreeListLayout L = Layout();
+    InvalidateTreeRect(band ? L.BandButton : L.HeaderButton);
+    if (click) {
+      if (band)
+        DoBandButtonClick();
+      else
+        DoHeaderButtonClick();
+    }
+    TCustomgxContainer::MouseUp(Button, Shift, X, Y);
+    return;
+  }
   if (state_ == TgxTreeListState::BandPressed || state_ == TgxTreeListState::HeaderPressed) {
     const bool band = state_ == TgxTreeListState::BandPressed;
     const int pressed = band ? pressedBand_ : pressedColumn_;
@@ -1940,8 +2163,9 @@ void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
     SetSelectionAnchor(FocusedNode());
   }
   deselectOnUp_ = false;
-  if (state_ == TgxTreeListState::NodePressed) {
-    state_ = TgxTreeListState::Idle;
+  if (state_ == TgxTreeListState::NodePressed || newItemRowClick_) {
+    if (state_ == TgxTreeListState::NodePressed) state_ = TgxTreeListState::Idle;
+    newItemRowClick_ = false;
     if (IsImmediateEditor() && !IsRowSelect() && Button == TMouseButton::mbLeft && downColumn_ >= 0 &&
         HitTest({X, Y}).Column == downColumn_ && !(Shift & (ssShift | ssCtrl)))
       ShowEditorSelect();
@@ -1970,17 +2194,25 @@ TgxInplaceEdit* TCustomgxTreeList::CreateEditor(int /*Column*/) { return new Tgx
 bool TCustomgxTreeList::IsEditorOf(TgxInplaceEdit* Editor, int /*Column*/) { return Editor != nullptr; }
 
 std::string TCustomgxTreeList::GetEditText() {
+  // The new-item row has no text of its own.
+  if (editNewItem_ || (state_ != TgxTreeListState::Editing && IsNewItemRowFocused()))
+    return NewItemRowText(editNewItem_ ? editColumn_ : FocusedColumn());
   TgxTreeListNode* node = editNode_ ? editNode_ : FocusedNode();
   int column = editNode_ ? editColumn_ : FocusedColumn();
   return node && column >= 0 ? GetNodeString(node, column) : std::string();
 }
 
 void TCustomgxTreeList::ShowEditor() {
-  if (!IsEditing() || IsRowSelect() || !FocusedNode() || !HandleAllocated()) return;
-  bool allow = true;
-  DoEditing(FocusedNode(), allow);
-  if (!allow) return;
+  // The new-item row is edited without a focused node, so that an empty tree can get its first one.
+  const bool newItem = IsNewItemRowFocused() && IsNewItemRowShown();
+  if (!IsEditing() || IsRowSelect() || (!FocusedNode() && !newItem) || !HandleAllocated()) return;
   const int column = FocusedColumn();
+  bool allow = true;
+  if (newItem)
+    allow = column >= 0 && CanEditNewItemRow(column);
+  else
+    DoEditing(FocusedNode(), allow);
+  if (!allow) return;
   if (state_ != TgxTreeListState::Idle || column < 0 || GetColumnCount() == 0) return;
   MakeColumnVisible(column);
   TgxTreeListLayout L = Layout();
@@ -1998,7 +2230,8 @@ void TCustomgxTreeList::ShowEditor() {
     editor_->SetContainer(this);
   }
   state_ = TgxTreeListState::Editing;
-  editNode_ = FocusedNode();
+  editNewItem_ = newItem;
+  editNode_ = newItem ? nullptr : FocusedNode();
   editColumn_ = column;
   editor_->SetEditingText(GetEditText());
   if (auto* text = dynamic_cast<TgxInplaceTextEdit*>(editor_)) {
@@ -2014,6 +2247,18 @@ void TCustomgxTreeList::ShowEditorSelect() {
   if (Editing()) editor_->SelectAll();
 }
 
+void TCustomgxTreeList::ShowEditorMouse(int X, int Y) {
+  ShowEditor();
+  if (!Editing() || !editor_->HandleAllocated()) return;
+  POINT p{X, Y};
+  MapWindowPoints(Handle(), editor_->Handle(), &p, 1);
+  RECT r;
+  ::GetClientRect(editor_->Handle(), &r);
+  if (!PtInRect(&r, p)) return;
+  SendMessageA(editor_->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  SendMessageA(editor_->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+
 void TCustomgxTreeList::ShowEditorChar(char Ch) {
   ShowEditor();
   if (Editing() && editor_->HandleAllocated()) PostMessageA(editor_->Handle(), WM_CHAR, static_cast<unsigned char>(Ch), 0);
@@ -2026,10 +2271,17 @@ void TCustomgxTreeList::EndEditing(bool KeepEditor) {
   editor_->GetEditingText(text);
   TgxTreeListNode* node = editNode_;
   const int column = editColumn_;
+  const bool newItem = editNewItem_;
   state_ = TgxTreeListState::Idle;
   editNode_ = nullptr;
   editColumn_ = -1;
-  if (node && column >= 0 && !editor_->Destroying()) {
+  editNewItem_ = false;
+  if (newItem && column >= 0 && !editor_->Destroying()) {
+    editor_->ValidateEdit();
+    if (newItemTexts_.size() <= static_cast<size_t>(column)) newItemTexts_.resize(static_cast<size_t>(column) + 1);
+    newItemTexts_[static_cast<size_t>(column)] = text;
+    if (HandleAllocated()) InvalidateTreeRect(Layout().NewItemRow);
+  } else if (node && column >= 0 && !editor_->Destroying()) {
     editor_->ValidateEdit();
     SetNodeValue(node, column, Variant(text));
     DoEdited(node);
@@ -2044,6 +2296,7 @@ void TCustomgxTreeList::CancelEditing() {
   state_ = TgxTreeListState::Idle;
   editNode_ = nullptr;
   editColumn_ = -1;
+  editNewItem_ = false;
   editor_->Hide();
   if (HandleAllocated() && hadFocus) ::SetFocus(Handle());
 }
@@ -2056,6 +2309,7 @@ void TCustomgxTreeList::EditFocusChanged() {
 void TCustomgxTreeList::ForgetEditingCell() {
   editNode_ = nullptr;
   editColumn_ = -1;
+  editNewItem_ = false;
   if (state_ == TgxTreeListState::Editing && editor_) {
     editor_->ValidateEdit();
     state_ = TgxTreeListState::Idle;
@@ -2065,8 +2319,69 @@ void TCustomgxTreeList::ForgetEditingCell() {
 
 void TCustomgxTreeList::UpdateEditor() {
   // The focus moved to another cell: the open edit is posted.
-  if (state_ == TgxTreeListState::Editing && (FocusedNode() != editNode_ || FocusedColumn() != editColumn_))
-    EndEditing(true);
+  if (state_ != TgxTreeListState::Editing) return;
+  const bool moved = editNewItem_ ? !IsNewItemRowFocused() : FocusedNode() != editNode_;
+  if (moved || FocusedColumn() != editColumn_) EndEditing(true);
+}
+
+std::string TCustomgxTreeList::NewItemRowText(int Column) const {
+  return Column >= 0 && static_cast<size_t>(Column) < newItemTexts_.size() ? newItemTexts_[static_cast<size_t>(Column)]
+                                                                            : std::string();
+}
+
+TgxTreeListNode* TCustomgxTreeList::PostNewItemRow(bool Show) {
+  if (state_ == TgxTreeListState::Editing && editNewItem_) EndEditing(true);
+  std::vector<std::string> texts;
+  texts.swap(newItemTexts_);
+  if (HandleAllocated()) InvalidateTreeRect(Layout().NewItemRow);
+  if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) return nullptr;
+  TgxTreeListNode* node = nullptr;
+  {
+    TUpdateBracket<TCustomgxTreeList> update(*this);
+    node = Add();
+    for (size_t c = 0; c < texts.size(); ++c)
+      if (!texts[c].empty()) SetNodeString(node, static_cast<int>(c), texts[c]);
+  }
+  if (Show) node->MakeVisible();
+  DoEdited(node);
+  return node;
+}
+
+void TCustomgxTreeList::CancelNewItemRow() {
+  if (state_ == TgxTreeListState::Editing && editNewItem_) CancelEditing();
+  if (newItemTexts_.empty()) return;
+  newItemTexts_.clear();
+  if (HandleAllocated()) InvalidateTreeRect(Layout().NewItemRow);
+}
+
+void TCustomgxTreeList::SetNewItemRowFocused(bool Value) {
+  if (!IsNewItemRowShown() || Value == IsNewItemRowFocused()) return;
+  if (state_ == TgxTreeListState::Editing) EndEditing(true);
+  // The row's texts become a node when the focus leaves it.
+  if (!Value) PostNewItemRow(false);
+  SetNewItemRowFocusedField(Value);
+  if (FocusedNode()) NodeChanged(FocusedNode(), false);
+  if (HandleAllocated()) {
+    TgxTreeListLayout L = Layout();
+    InvalidateTreeRect(L.NewItemRow);
+  }
+}
+
+void TCustomgxTreeList::LeaveNewItemRow(TShiftState Shift, int Position) {
+  TgxTreeListNode* top = TopNode() ? TopNode() : Items(0);
+  if (!top) return;
+  SetNewItemRowFocused(false);
+  const bool plain = !(Shift & (ssCtrl | ssShift));
+  if (plain && IsMultiSelect()) {
+    ClearSelection();
+    SetSelectionAnchor(nullptr);
+  }
+  const int column = Position >= 0 ? GetColumnAtPosition(Position) : FocusedColumn();
+  SetFocusedNode(top, column, true);
+  if (plain && IsMultiSelect() && FocusedNode()) {
+    FocusedNode()->SetSelected(true);
+    SetSelectionAnchor(FocusedNode());
+  }
 }
 
 void TCustomgxTreeList::MakeColumnVisible(int Column) {
@@ -2163,20 +2478,24 @@ void TCustomgxTreeList::DoStartDrag(TDragObject*& DragObject) {
 void TCustomgxTreeList::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
   TCustomgxContainer::DragOver(Source, X, Y, State, Accept);
   KillDragTimers();
-  if (State == TDragState::dsDragLeave) return;
-  if (!Accept && state_ != TgxTreeListState::NodeDragging) return;
+  if (State == TDragState::dsDragLeave) {
+    SetDropTarget(nullptr);
+    return;
+  }
   TgxTreeListHitInfo hit = HitTest({X, Y});
+  SetDropTarget(Accept ? hit.Node : nullptr);
+  if (!Accept && state_ != TgxTreeListState::NodeDragging) return;
   if (IsDragExpand() && hit.Node) {
     // Waits anew while the pointer moves; the node expands once it stays on it.
     expandNode_ = hit.Node;
-    SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime), nullptr);
+    if (SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime), nullptr)) dragTimers_ |= 4;
   }
   if (!IsDragScroll()) return;
   TgxTreeListLayout L = Layout();
   constexpr int edge = 12;
   if (X < L.Rows.Left + edge || X >= L.Rows.Right - edge) {
     dragScrollDir_ = X < L.Rows.Left + edge ? -1 : 1;
-    SetTimer(Handle(), kDragScrollTimer, 100, nullptr);
+    if (SetTimer(Handle(), kDragScrollTimer, 100, nullptr)) dragTimers_ |= 1;
   }
   if (!hit.Node || hit.Row < 0) return;
   if (hit.Node != FocusedNode()) SetFocusedNode(hit.Node, FocusedColumn(), false);
@@ -2185,7 +2504,27 @@ void TCustomgxTreeList::DragOver(TObject* Source, int X, int Y, TDragState State
     focusScrollDir_ = -1;
   else if (hit.Row >= L.LastFullRow && L.LastFullRow >= 0 && !IsLastNode(hit.Node))
     focusScrollDir_ = 1;
-  if (focusScrollDir_ != 0) SetTimer(Handle(), kFocusScrollTimer, 100, nullptr);
+  if (focusScrollDir_ != 0 && SetTimer(Handle(), kFocusScrollTimer, 100, nullptr)) dragTimers_ |= 2;
+}
+
+void TCustomgxTreeList::DragDrop(TObject* Source, int X, int Y) {
+  TCustomgxContainer::DragDrop(Source, X, Y);
+  SetDropTarget(nullptr);
+}
+
+void TCustomgxTreeList::SetDropTarget(TgxTreeListNode* Node) {
+  if (Node == dropTarget_) return;
+  TgxTreeListNode* old = dropTarget_;
+  dropTarget_ = Node;
+  if (old) NodeChanged(old, false);
+  if (Node) NodeChanged(Node, false);
+}
+
+bool TCustomgxTreeList::CheckNodeDelete(TgxTreeListNode* Node) {
+  if (Node == dropTarget_) dropTarget_ = nullptr;
+  if (Node == expandNode_) expandNode_ = nullptr;
+  if (Node == dragNode_) dragNode_ = nullptr;
+  return TgxTreeListCore::CheckNodeDelete(Node);
 }
 
 void TCustomgxTreeList::DoEndDrag(TObject* Target, int X, int Y) {
@@ -2202,10 +2541,11 @@ void TCustomgxTreeList::DoEndDrag(TObject* Target, int X, int Y) {
 }
 
 void TCustomgxTreeList::KillDragTimers() {
-  if (!HandleAllocated()) return;
-  KillTimer(Handle(), kDragScrollTimer);
-  KillTimer(Handle(), kFocusScrollTimer);
-  KillTimer(Handle(), kDragExpandTimer);
+  if (!HandleAllocated() || !dragTimers_) return;
+  if (dragTimers_ & 1) KillTimer(Handle(), kDragScrollTimer);
+  if (dragTimers_ & 2) KillTimer(Handle(), kFocusScrollTimer);
+  if (dragTimers_ & 4) KillTimer(Handle(), kDragExpandTimer);
+  dragTimers_ = 0;
 }
 
 void TCustomgxTreeList::DragScrollTick() {
@@ -2215,6 +2555,7 @@ void TCustomgxTreeList::DragScrollTick() {
   const bool can = dragScrollDir_ < 0 ? leftCoord_ > 0 : dragScrollDir_ > 0 && leftCoord_ < scrollable;
   if (!dragging || !can) {
     KillTimer(Handle(), kDragScrollTimer);
+    dragTimers_ &= ~1u;
     return;
   }
   SetLeftCoord(leftCoord_ + 32 * dragScrollDir_);
@@ -2225,12 +2566,14 @@ void TCustomgxTreeList::FocusScrollTick() {
   TgxTreeListNode* focused = FocusedNode();
   if (state_ != TgxTreeListState::NodeDragging || !focused || focusScrollDir_ == 0) {
     KillTimer(Handle(), kFocusScrollTimer);
+    dragTimers_ &= ~2u;
     return;
   }
   const int rows = DisplayRowCount();
   const int next = std::clamp(DisplayPosOf(focused) + focusScrollDir_, 0, std::max(0, rows - 1));
   if (rows == 0 || NodeAtDisplayPos(next) == focused) {
     KillTimer(Handle(), kFocusScrollTimer);
+    dragTimers_ &= ~2u;
     return;
   }
   SetFocusedNode(NodeAtDisplayPos(next), FocusedColumn(), true);
@@ -2239,6 +2582,7 @@ void TCustomgxTreeList::FocusScrollTick() {
 
 void TCustomgxTreeList::DragExpandTick() {
   KillTimer(Handle(), kDragExpandTimer);
+  dragTimers_ &= ~4u;
   TgxTreeListNode* node = expandNode_;
   if (!node || !Dragging()) return;
   // Only while the pointer is still on that node.
@@ -2248,7 +2592,7 @@ void TCustomgxTreeList::DragExpandTick() {
   if (GetNodeAt(client.X, client.Y) != node) return;
   if (IsDragCollapse()) {
     node->SetExpanded(!node->Expanded());
-    SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime * 2), nullptr);
+    if (SetTimer(Handle(), kDragExpandTimer, std::max(1u, WaitForExpandNodeTime * 2), nullptr)) dragTimers_ |= 4;
   } else if (!node->Expanded()) {
     node->SetExpanded(true);
   }

@@ -569,6 +569,10 @@ bool TgxTreeListCore::CachedRowHeight(const TgxTreeListNode* Node, int& Height) 
   return true;
 }
 
+void TgxTreeListCore::ForgetRowHeight(TgxTreeListNode* Node) {
+  if (Node) Node->rowHeightStamp_ = counterGeneration_ - 1;
+}
+
 void TgxTreeListCore::CacheRowHeight(TgxTreeListNode* Node, int Height) {
   Node->rowHeight_ = Height;
   Node->rowHeightStamp_ = counterGeneration_;
@@ -767,8 +771,9 @@ int TgxTreeListCore::GetRowHeight(TgxTreeListNode* Node) {
 }
 
 int TgxTreeListCore::MeasureRowHeight(TgxTreeListNode* Node) {
-  // One cell line for each header row.
-  int h = std::max(1, Sizes.RowHeight) * std::max(1, GetHeaderPanelRowCount());
+  // One cell line for each header row, as high as the row's wrapped texts need with aoRowAutoHeight.
+  const int lines = IsRowAutoHeight() ? GetRowLineCount(Node) : 1;
+  int h = CellLineHeight(lines) * std::max(1, GetHeaderPanelRowCount());
   if (IsShowPreview()) {
     int lines = GetPreviewLineCount(Node);
     if (lines > 0) h += lines * Sizes.PreviewLineHeight + 2;

@@ -3,6 +3,7 @@
 // from TgxTreeListCore and overrides the hooks that repaint, scroll and edit; everything here runs
 // natively and is tested under the sanitizers.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -272,7 +273,10 @@ public:
   void SetShowRowFooter(bool Value) { SetLayoutFlag(showRowFooter_, Value); }
   // The new-item row between the header panel and the rows (shown while the header panel has one row).
   bool ShowNewItemRow() const { return showNewItemRow_; }
-  void SetShowNewItemRow(bool Value) { SetLayoutFlag(showNewItemRow_, Value); }
+  void SetShowNewItemRow(bool Value) {
+    if (!Value) newItemRowFocused_ = false;
+    SetLayoutFlag(showNewItemRow_, Value);
+  }
   bool HideFocusRect() const { return hideFocusRect_; }
   void SetHideFocusRect(bool Value) { SetPaintFlag(hideFocusRect_, Value); }
   bool HideSelection() const { return hideSelection_; }
@@ -366,6 +370,14 @@ public:
   virtual int MeasureRowHeight(TgxTreeListNode* Node);
   virtual bool IsGroupRow(TgxTreeListNode* /*Node*/) { return false; }
   virtual int GetPreviewLineCount(TgxTreeListNode* /*Node*/) { return previewLines_; }
+  // The text lines of the row's tallest cell (aoRowAutoHeight); one here, the window measures them.
+  virtual int GetRowLineCount(TgxTreeListNode* /*Node*/) { return 1; }
+  // The height of one cell line of a row of LineCount text lines.
+  int CellLineHeight(int LineCount) const {
+    return std::max(1, Sizes.RowHeight) + std::max(0, LineCount - 1) * std::max(1, Sizes.TextLineHeight);
+  }
+  // The node's row is measured again on its next use (its texts changed).
+  void ForgetRowHeight(TgxTreeListNode* Node);
   // A row that ends groups (it is the last row shown under their parents) carries one footer for
   // each ended group whose level has footers, the innermost first; none while ShowRowFooter is off.
   virtual int GetRowFooterCount(TgxTreeListNode* Node);

@@ -3,6 +3,7 @@
 // again, and the name editor's checks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "GuiHarness.h"
@@ -312,6 +313,27 @@ TEST_F(BarCustomize, ACommandDroppedOnABarIsPlacedAndALinkDraggedOffGoes) {
   EXPECT_EQ(links.Items(1)->Item(), open);
 }
 
+TEST_F(BarCustomize, ALinkPulledAFewPixelsAlongItsBarBeginsOrEndsAGroup) {
+  ASSERT_NE(Open(), nullptr);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TgxBarItemLink* saveLink = toolbar->ItemLinks().Items(1);
+  ASSERT_FALSE(saveLink->BeginGroup());
+  const TPoint grab{5, 5};
+  struct Case {
+    int Moved;
+    bool Changed, Group;
+  } cases[] = {{2, false, false}, {6, true, true}, {5, false, true}, {-3, false, true}, {-6, true, false}, {-6, false, false}};
+  for (const Case& c : cases) {
+    TPoint at = tools->ClientToScreen({saveLink->ItemRect.Left + grab.X + c.Moved, saveLink->ItemRect.Top + grab.Y});
+    EXPECT_EQ(DropItemLink(manager, save, saveLink, at, false, &grab), c.Changed) << c.Moved;
+    gui::PumpUntilIdle(100);
+    ASSERT_EQ(toolbar->ItemLinks().Count(), 2);
+    ASSERT_EQ(toolbar->ItemLinks().Items(1), saveLink) << "the link itself stays";
+    EXPECT_EQ(saveLink->BeginGroup(), c.Group) << c.Moved;
+  }
+}
+
 // A drag with the system's input: the press on a command, moves past the drag threshold, the
 // release over the toolbar; each event at its own absolute position.
 INPUT MouseAt(DWORD flags, TPoint screen) {
@@ -348,6 +370,92 @@ TEST_F(BarCustomize, ACommandIsDraggedFromTheDialogOntoTheToolbar) {
   EXPECT_EQ(toolbar->ItemLinks().Items(2)->Item(), print);
   EXPECT_FALSE(manager->Dragging);
   gui::CaptureToFile(*tools, "bars-customize-dropped");
+}
+
+// Steps run one every 60 ms from a timer, also inside the drag's own message loop.
+std::vector<std::function<void()>> gScript;
+VOID CALLBACK ScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
+  if (gScript.empty()) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  auto step = std::move(gScript.front());
+  gScript.erase(gScript.begin());
+  step();
+}
+void RunScript(std::vector<std::function<void()>> steps) {
+  gScript = std::move(steps);
+  SetTimer(nullptr, 0, 60, ScriptStep);
+  gui::PumpUntil([] { return gScript.empty(); }, 10000);
+  gui::PumpUntilIdle(300);
+}
+void SendMouse(DWORD flags, TPoint screen) {
+  INPUT in = MouseAt(flags, screen);
+  SendInput(1, &in, sizeof in);
+}
+
+TEST_F(BarCustomize, AClickOnTheSelectedMenuTitleOpensAndClosesItsMenu) {
+  ASSERT_NE(Open(), nullptr);
+  auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->Control());
+  ASSERT_NE(bar, nullptr);
+  const TRect& title = menuBar->ItemLinks().Items(0)->ItemRect;
+  TPoint overFile = bar->ClientToScreen({(title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2});
+  gui::SendInputClick(overFile);
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(bar->SelectedControl(), menuBar->ItemLinks().Items(0)->Control());
+  EXPECT_EQ(file->ItemLinks().BarControl(), nullptr) << "the first click only selects";
+  gui::SendInputClick(overFile);
+  gui::PumpUntilIdle(200);
+  EXPECT_NE(file->ItemLinks().BarControl(), nullptr);
+  gui::SendInputClick(overFile);
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(file->ItemLinks().BarControl(), nullptr);
+}
+
+TEST_F(BarCustomize, TheEdgesOfASelectedEditEntrySizeItsField) {
+  auto* find = new TgxBarEdit(form.get());
+  find->SetCaption("Find");
+  find->SetWidth(100);
+  TgxBarItemLink* findLink = toolbar->ItemLinks().AddItem(find);
+  gui::PumpUntilIdle(200);
+  ASSERT_NE(Open(), nullptr);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TRect r = findLink->ItemRect;
+  ASSERT_FALSE(r.IsEmpty());
+  // Selected first (a click in its middle), then its right edge is taken and pulled.
+  gui::SendInputClick(tools->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+  ASSERT_EQ(tools->SelectedControl(), findLink->Control());
+  TPoint edge = tools->ClientToScreen({r.Right - 3, (r.Top + r.Bottom) / 2});
+  SetCursorPos(edge.X, edge.Y);
+  gui::PumpUntilIdle(100);
+  SendMessageA(tools->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(tools->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(tools->EditSizing(), 2);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crGxBarEditSizing));
+  TPoint middle = tools->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  SetCursorPos(middle.X, middle.Y);
+  SendMessageA(tools->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(tools->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(tools->EditSizing(), 0);
+
+  RunScript({[&] { SendMouse(0, edge); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, edge); },
+             [&] { SendMouse(0, {edge.X + 20, edge.Y}); },
+             [&] { SendMouse(0, {edge.X + 40, edge.Y}); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, {edge.X + 40, edge.Y}); }});
+  EXPECT_EQ(findLink->Width(), 140);
+  EXPECT_EQ(find->Width(), 100) << "the link is sized, not the item";
+  EXPECT_EQ(findLink->ItemRect.Width(), r.Width() + 40);
+  EXPECT_TRUE(manager->Modified);
+
+  // The left edge pulled right narrows it; never below the smallest width.
+  r = findLink->ItemRect;
+  TPoint left = tools->ClientToScreen({r.Left + 2, (r.Top + r.Bottom) / 2});
+  RunScript({[&] { SendMouse(0, left); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, left); },
+             [&] { SendMouse(0, {left.X + 100, left.Y}); },
+             [&] { SendMouse(0, {left.X + 200, left.Y}); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, {left.X + 200, left.Y}); }});
+  EXPECT_EQ(findLink->Width(), 20);
 }
 
 VOID CALLBACK ChooseLastEntry(HWND, UINT, UINT_PTR id, DWORD) {

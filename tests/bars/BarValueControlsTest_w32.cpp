@@ -8,6 +8,7 @@
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
+#include "bars/BarDraw.h"
 #include "bars/BarEditControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
@@ -278,6 +279,86 @@ TEST_F(BarValueControls, AFieldFreedWhileEditedGivesTheFocusBack) {
   find = nullptr;
   gui::PumpUntilIdle(300);
   EXPECT_EQ(GetFocus(), memo->Handle());
+}
+
+// A field inside a drop-down menu: a click edits it where it stands, the keys typed go to the field
+// (not to the menu's accelerators), Enter commits and closes the menus, Esc gives the keys back to the
+// still open menu.
+TEST_F(BarValueControls, AFieldInADropDownMenuIsEditedWhereItStands) {
+  TgxBar* menuBar = manager->Bars().Add();
+  menuBar->SetCaption("Main Menu");
+  menuBar->SetIsMainMenu(true);
+  menuBar->SetDockingStyle(dsTop);
+  auto* tools = new TgxBarSubItem(form.get());
+  tools->SetCaption("&Tools");
+  auto* go = new TgxBarButton(form.get());
+  go->SetCaption("&Go");
+  int goes = 0;
+  go->OnClick = [&](TObject*) { ++goes; };
+  auto* zoom = new TgxBarEdit(form.get());
+  zoom->SetCaption("&Zoom");
+  zoom->SetText("100");
+  tools->ItemLinks().AddItem(go);
+  TgxBarItemLink* zoomLink = tools->ItemLinks().AddItem(zoom);
+  menuBar->ItemLinks().AddItem(tools);
+  menuBar->SetVisible(true);
+  gui::PumpUntilIdle(300);
+  auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->ItemLinks().BarControl());
+  ASSERT_NE(bar, nullptr);
+  auto openMenu = [&]() -> TCustomgxBarControl* {
+    gui::SendInputClick(bar->ClientToScreen(Centre(menuBar->ItemLinks().Items(0)->ItemRect)));
+    gui::PumpUntil([&] { return tools->ItemLinks().BarControl() != nullptr; }, 2000);
+    gui::PumpUntilIdle(200);
+    return dynamic_cast<TCustomgxBarControl*>(tools->ItemLinks().BarControl());
+  };
+  TCustomgxBarControl* menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  auto* field = dynamic_cast<TgxBarEditControl*>(zoomLink->Control());
+  ASSERT_NE(field, nullptr);
+  gui::SendInputClick(menu->ClientToScreen(Centre(field->FieldRect())));
+  gui::PumpUntilIdle(300);
+  ASSERT_TRUE(field->Editing());
+  EXPECT_EQ(GetFocus(), field->Window());
+  EXPECT_EQ(GetParent(field->Window()), menu->Handle());
+  EXPECT_EQ(tools->ItemLinks().BarControl(), menu);  // the menu stays open
+  gui::CaptureToFile(*menu, "bars-menu-field-editing");
+
+  for (WORD k : {static_cast<WORD>(VK_END), static_cast<WORD>('5'), static_cast<WORD>('G')}) gui::SendInputKey(k);
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(zoom->CurText(), "1005g");
+  EXPECT_EQ(goes, 0);  // G was typed, not the menu's accelerator
+  // The mouse passing over another entry leaves the field being edited.
+  TPoint goCentre = menu->ClientToScreen(Centre(tools->ItemLinks().Items(0)->ItemRect));
+  SetCursorPos(goCentre.X, goCentre.Y);
+  gui::PumpUntilIdle(300);
+  EXPECT_TRUE(field->Editing());
+
+  int uses = zoomLink->UseCount;
+  gui::SendInputKey(VK_RETURN);
+  gui::PumpUntil([&] { return tools->ItemLinks().BarControl() == nullptr; }, 2000);
+  EXPECT_EQ(zoom->Text(), "1005g");
+  EXPECT_EQ(zoomLink->UseCount, uses + 1);
+  EXPECT_EQ(tools->ItemLinks().BarControl(), nullptr);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  EXPECT_EQ(GetFocus(), memo->Handle());
+
+  // Esc drops the typing; the menu, still open, has the keys again.
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  field = dynamic_cast<TgxBarEditControl*>(zoomLink->Control());
+  ASSERT_NE(field, nullptr);
+  gui::SendInputClick(menu->ClientToScreen(Centre(field->FieldRect())));
+  gui::PumpUntilIdle(300);
+  ASSERT_TRUE(field->Editing());
+  gui::SendInputKey('X');
+  gui::SendInputKey(VK_ESCAPE);
+  gui::PumpUntilIdle(300);
+  EXPECT_FALSE(field->Editing());
+  EXPECT_EQ(zoom->Text(), "1005g");
+  ASSERT_EQ(tools->ItemLinks().BarControl(), menu);
+  gui::SendInputKey('G');
+  gui::PumpUntil([&] { return goes > 0; }, 2000);
+  EXPECT_EQ(goes, 1);
 }
 
 }  // namespace

@@ -486,6 +486,18 @@ TEST(MemoView, ScrollPositionsWithHiddenLinesMatchAWalkOverTheLines) {
   }
 }
 
+TEST(MemoView, ANewTextForgetsTheLinesTheOldOneHid) {
+  Memo m("a {\r  b: c;\r  d: e;\r}\rf\r");
+  ASSERT_NE(CollapseRegion(m.model.Document(), 3, 20, 0), nullptr);
+  ASSERT_EQ(m.model.Store().HiddenLines(), 2);
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line\r";
+  m.model.SetText(text);
+  EXPECT_EQ(m.model.Store().HiddenLines(), 0);
+  EXPECT_EQ(m.model.ScrollBars(true, true).Vert.Max, 30);
+  EXPECT_EQ(m.model.LineFromScrollPos(20), 20);
+}
+
 TEST(MemoView, TheCaretIsBroughtIntoViewEightColumnsAtATime) {
   Memo m(std::string(300, 'x') + "\r" + std::string(40, '\r'));
   Listener l;

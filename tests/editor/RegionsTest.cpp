@@ -55,7 +55,7 @@ TEST(Regions, NestedCollapseGivesLevelsAndDepths) {
   EXPECT_EQ(outer->Level(), 0);
   ExpandRegion(doc, outer);
   EXPECT_EQ(Depths(store), std::string(17, '0'));
-  EXPECT_EQ(store.FirstNode()->Hidden, nullptr);
+  EXPECT_EQ(store.FirstNode()->Hidden(), nullptr);
   EXPECT_EQ(store.HiddenLines(), 0);
   EXPECT_EQ(store.Regions()->Items.Count(), 0u);
   EXPECT_EQ(CollapseRegion(doc, 3, 3, 0), nullptr);  // an empty span collapses nothing

@@ -426,6 +426,16 @@ TEST_F(MemoWindow, FlatScrollBarsWhereOfferedAndThePlainOnesOtherwise) {
     pos = GetScrollPos(memo->Handle(), SB_VERT);
   }
   EXPECT_EQ(pos, 30);
+  // The strip a flat bar leaves outside the text area shows the text's ground.
+  if (bar > 0) {
+    TBitmap shot;
+    memo->Repaint();
+    gui::PumpUntilIdle();
+    gui::CaptureToBitmap(*memo, shot);
+    const auto ground = static_cast<TColor>(ColorToRGB(memo->Settings().GetStyle(0).Background));
+    EXPECT_EQ(gui::PixelOf(shot, memo->ClientWidth() - 2, memo->ClientHeight() / 2), ground);
+    gui::CaptureToFile(*form, "memo-flat-scroll-bars");
+  }
   Send(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 40));
   EXPECT_EQ(memo->TopLine(), 40);
   // The style is kept, within its three values; off again, the plain bars.

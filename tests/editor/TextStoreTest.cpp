@@ -173,15 +173,15 @@ TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
   TLineNode* n = store.FirstNode();
   n->Tokens = std::make_unique<uint8_t[]>(4);
   // A line wholly inside two regions.
-  n->Hidden = std::make_unique<uint8_t[]>(5);
-  for (int i = 0; i < 4; ++i) n->Hidden[i] = 2;
+  uint8_t* depths = n->MakeHidden();
+  for (int i = 0; i < 4; ++i) depths[i] = 2;
   n->Flags = lnfInRegion;
   TTextDocument(store).Insert(3, "d");
   ASSERT_EQ(n, store.FirstNode());
   EXPECT_EQ(n->View(), "abcd\r");
   EXPECT_EQ(n->Tokens, nullptr);
-  ASSERT_NE(n->Hidden, nullptr);
-  for (int i = 0; i < n->Length; ++i) EXPECT_EQ(n->Hidden[i], 2) << i;  // inside a region
+  ASSERT_NE(n->Hidden(), nullptr);
+  for (int i = 0; i < n->Length; ++i) EXPECT_EQ(n->Hidden()[i], 2) << i;  // inside a region
   EXPECT_EQ(n->Flags & (lnfRepaint | lnfChanged), lnfRepaint | lnfChanged);
 }
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "classlib/Forms.h"
+#include "grids/InplaceTextEdit.h"
 #include "grids/TreeListControl.h"
 
 namespace {
@@ -600,4 +604,307 @@ TEST_F(TreeColumnsTest, ScrollingSideways) {
   // A band partly shown on the left is shown from its left edge.
   tree->MakeBandVisible(1);
   EXPECT_EQ(tree->LeftCoord(), 0);
+}
+
+TEST_F(TreeColumnsTest, NewItemRowTakesTheFocusAndItsEditorAddsANode) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions((tree->Options() & ~aoRowSelect) | aoTabs);
+  tree->SetShowNewItemRow(true);
+  std::vector<TgxTreeListNode*> edited;
+  tree->OnEdited = [&](TObject*, TgxTreeListNode* n) { edited.push_back(n); };
+  Show();
+  tree->SetFocus();
+  TgxTreeListNode* font = tree->Items(0);
+  tree->SetFocusedNode(font, 1, false);
+  // Up on the first node goes into the new-item row; the node keeps the focus underneath.
+  gui::PressKey(*tree, VK_UP);
+  ASSERT_TRUE(tree->IsNewItemRowFocused());
+  EXPECT_EQ(tree->FocusedNode(), font);
+  gui::PressKey(*tree, VK_F2);
+  ASSERT_TRUE(tree->EditingNewItemRow());
+  TgxInplaceEdit* editor = tree->InplaceEditor();
+  EXPECT_EQ(editor->Text(), "");
+  TgxTreeListLayout L = tree->Layout();
+  EXPECT_EQ(editor->Top(), L.NewItemRow.Top);
+  EXPECT_EQ(editor->Left(), Header(1).Rect.Left);
+  // Grid and preview grid lines: the line under the cell stays free.
+  EXPECT_EQ(editor->Height(), tree->DefaultRowHeight() - 1);
+  gui::TypeText(*editor, "padding");
+  gui::CaptureToFile(*form, "treelist-new-item-editing");
+  // Enter adds the row as a node; the focused node is untouched and the new-item row keeps the focus.
+  gui::PressKey(*editor, VK_RETURN);
+  EXPECT_FALSE(tree->Editing());
+  ASSERT_EQ(tree->Count(), 4);
+  EXPECT_EQ(Texts(tree->Items(3)), "|padding|");
+  EXPECT_EQ(Texts(font), "font||shorthand");
+  EXPECT_EQ(edited, std::vector<TgxTreeListNode*>{tree->Items(3)});
+  EXPECT_TRUE(tree->IsNewItemRowFocused());
+  EXPECT_EQ(tree->NewItemRowText(1), "");
+  // Texts of several cells wait in the row (Tab moves on) and leave it as one node.
+  gui::PressKey(*tree, VK_F2);
+  ASSERT_TRUE(tree->EditingNewItemRow());
+  gui::TypeText(*tree->InplaceEditor(), "gap");
+  gui::PressKey(*tree->InplaceEditor(), VK_TAB);
+  EXPECT_FALSE(tree->Editing());
+  EXPECT_EQ(tree->FocusedColumn(), 2);
+  EXPECT_EQ(tree->NewItemRowText(1), "gap");
+  EXPECT_EQ(tree->Count(), 4);
+  gui::PressKey(*tree, VK_F2);
+  ASSERT_TRUE(tree->EditingNewItemRow());
+  gui::TypeText(*tree->InplaceEditor(), "1em");
+  gui::CaptureToFile(*form, "treelist-new-item-two-cells");
+  // A read-only column is not edited there; Escape drops the waiting texts.
+  tree->EndEditing();
+  EXPECT_EQ(tree->NewItemRowText(2), "1em");
+  gui::PressKey(*tree, VK_LEFT);
+  EXPECT_EQ(tree->FocusedColumn(), 1);
+  tree->Columns(1)->SetReadOnly(true);
+  gui::PressKey(*tree, VK_F2);
+  EXPECT_FALSE(tree->Editing());
+  tree->Columns(1)->SetReadOnly(false);
+  gui::PressKey(*tree, VK_ESCAPE);
+  EXPECT_EQ(tree->NewItemRowText(1), "");
+  EXPECT_EQ(tree->NewItemRowText(2), "");
+  // Down leaves the row for the top row, adding what was typed since.
+  gui::PressKey(*tree, VK_F2);
+  gui::TypeText(*tree->InplaceEditor(), "gap");
+  gui::PressKey(*tree->InplaceEditor(), VK_DOWN);
+  EXPECT_FALSE(tree->IsNewItemRowFocused());
+  EXPECT_EQ(tree->FocusedNode(), font);
+  EXPECT_EQ(tree->FocusedColumn(), 1);
+  ASSERT_EQ(tree->Count(), 5);
+  EXPECT_EQ(Texts(tree->Items(4)), "|gap|");
+}
+
+TEST_F(TreeColumnsTest, NewItemRowByTheMouse) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  tree->SetShowNewItemRow(true);
+  Show();
+  tree->SetFocus();
+  tree->SetFocusedNode(tree->Items(1), 0, false);
+  TgxTreeListLayout L = tree->Layout();
+  const TPoint note{Header(2).Rect.Left + 20, L.NewItemRow.Top + 4};
+  // The first click focuses the row and the cell; a second one edits it after the double-click time.
+  gui::Click(*tree, note);
+  ASSERT_TRUE(tree->IsNewItemRowFocused());
+  EXPECT_EQ(tree->FocusedColumn(), 2);
+  EXPECT_FALSE(tree->Editing());
+  gui::Click(*tree, note);
+  ASSERT_TRUE(gui::PumpUntil([&] { return tree->EditingNewItemRow(); }, 3000));
+  EXPECT_EQ(tree->InplaceEditor()->Left(), Header(2).Rect.Left);
+  tree->InplaceEditor()->SetText("added");
+  // A click on a row posts the edit and moves the focus out of the new-item row.
+  TgxTreeListNode* color = tree->Items(1);
+  TRect row = tree->GetNodeRowRect(color);
+  gui::Click(*tree, {Header(1).Rect.Left + 10, row.Top + 4});
+  EXPECT_FALSE(tree->IsNewItemRowFocused());
+  EXPECT_EQ(tree->FocusedNode(), color);
+  ASSERT_EQ(tree->Count(), 4);
+  EXPECT_EQ(Texts(tree->Items(3)), "||added");
+  EXPECT_EQ(Texts(color), "color|red|");
+}
+
+TEST_F(TreeColumnsTest, AnEmptyTreeGetsItsFirstNodeFromTheNewItemRow) {
+  tree->CreateColumn()->SetCaption("Property");
+  tree->CreateColumn()->SetCaption("Value");
+  tree->SetOptions((tree->Options() & ~aoRowSelect) | aoImmediateEditor);
+  tree->SetShowNewItemRow(true);
+  Show();
+  tree->SetFocus();
+  TgxTreeListLayout L = tree->Layout();
+  // With the immediate editor the release opens it.
+  gui::Click(*tree, {Header(0).Rect.Left + 10, L.NewItemRow.Top + 4});
+  ASSERT_TRUE(tree->EditingNewItemRow());
+  gui::TypeText(*tree->InplaceEditor(), "color");
+  gui::PressKey(*tree->InplaceEditor(), VK_RETURN);
+  ASSERT_EQ(tree->Count(), 1);
+  EXPECT_EQ(tree->Items(0)->Strings(0), "color");
+  // Switching the row off gives the focus back to the node rows.
+  tree->SetShowNewItemRow(false);
+  EXPECT_FALSE(tree->IsNewItemRowFocused());
+}
+
+TEST_F(TreeColumnsTest, EndDragColumnPlacesTheDroppedColumn) {
+  ThreeColumnsTwoBands();
+  Show();
+  std::vector<std::pair<std::string, int>> ends;
+  tree->OnEndDragColumn = [&](TObject*, int, int, TgxTreeListColumn* c, int& position) {
+    ends.emplace_back(c->Caption(), position);
+    position = 1;
+  };
+  TgxLayoutHeader note = Header(2), name = Header(0);
+  auto drag = [&](TPoint from, TPoint to) {
+    gui::MouseDown(*tree, from);
+    gui::MouseMove(*tree, to);
+    POINT screen{to.X, to.Y};
+    ClientToScreen(tree->Handle(), &screen);
+    SetCursorPos(screen.x, screen.y);
+    gui::MouseUp(*tree, to);
+  };
+  const int y = note.Rect.Top + 5;
+  // Dropped before Name (place 0); the handler puts it after Name instead.
+  drag({note.Rect.Left + 30, y}, {name.Rect.Left + 10, y});
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0], std::make_pair(std::string("Note"), 0));
+  TgxTreeListColumn* noteColumn = tree->Columns(1);
+  EXPECT_EQ(noteColumn->Caption(), "Note");
+  EXPECT_EQ(noteColumn->BandIndex(), 0);
+  EXPECT_EQ(noteColumn->ColIndex(), 1);
+  // A drop on the column itself is no place: the event does not come.
+  TgxLayoutHeader own = Header(1);
+  drag({own.Rect.Left + 20, y}, {own.Rect.Left + 40, y});
+  EXPECT_EQ(ends.size(), 1u);
+}
+
+TEST_F(TreeColumnsTest, PanelButtonsClickOnlyWhenReleasedOnThem) {
+  ThreeColumnsTwoBands();
+  tree->SetShowIndicator(true);
+  int bandClicks = 0, headerClicks = 0;
+  tree->OnBandButtonClick = [&](TObject*) { ++bandClicks; };
+  tree->OnHeaderButtonClick = [&](TObject*) { ++headerClicks; };
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_FALSE(L.BandButton.IsEmpty());
+  ASSERT_FALSE(L.HeaderButton.IsEmpty());
+  const TPoint band{L.BandButton.Left + 4, L.BandButton.Top + 4};
+  const TPoint header{L.HeaderButton.Left + 4, L.HeaderButton.Top + 4};
+  // Without the options the buttons do not press.
+  gui::Click(*tree, band);
+  gui::Click(*tree, header);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(bandClicks + headerClicks, 0);
+  tree->SetOptionsEx(tree->OptionsEx() | aoBandButtonClicking | aoHeaderButtonClicking);
+  gui::MouseDown(*tree, band);
+  EXPECT_EQ(tree->State(), TgxTreeListState::BandButtonPressed);
+  gui::CaptureToFile(*form, "treelist-band-button-pressed");
+  TBitmap pressed;
+  gui::CaptureToBitmap(*tree, pressed);
+  // Off the button it shows raised again; back on it, pressed; the release there clicks.
+  gui::MouseMove(*tree, {L.BandButton.Left + 4, L.Rows.Top + 30});
+  gui::PumpUntilIdle();
+  TBitmap raised;
+  gui::CaptureToBitmap(*tree, raised);
+  EXPECT_NE(gui::PixelOf(pressed, L.BandButton.Left, L.BandButton.Top),
+            gui::PixelOf(raised, L.BandButton.Left, L.BandButton.Top));
+  gui::MouseMove(*tree, band);
+  gui::MouseUp(*tree, band);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(bandClicks, 1);
+  // Released away from the header button: no click.
+  gui::MouseDown(*tree, header);
+  EXPECT_EQ(tree->State(), TgxTreeListState::HeaderButtonPressed);
+  gui::MouseMove(*tree, {L.Rows.Left + 100, L.Rows.Top + 30});
+  gui::MouseUp(*tree, {L.Rows.Left + 100, L.Rows.Top + 30});
+  EXPECT_EQ(headerClicks, 0);
+  gui::MouseDown(*tree, header);
+  gui::MouseUp(*tree, header);
+  EXPECT_EQ(headerClicks, 1);
+  EXPECT_EQ(bandClicks, 1);
+}
+
+TEST_F(TreeColumnsTest, DirectEditingOpensTheEditorWhereTheCellIsClicked) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  Show();
+  tree->SetFocus();
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  TgxTreeListNode* margin = tree->Items(2);
+  TRect row = tree->GetNodeRowRect(margin);
+  TgxLayoutHeader value = Header(1);
+  // Without aoShowButtonAlways a click on another cell only focuses it.
+  gui::Click(*tree, {value.Rect.Left + 3, row.Top + 4});
+  EXPECT_EQ(tree->FocusedNode(), margin);
+  EXPECT_FALSE(tree->Editing());
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  tree->SetOptionsEx(tree->OptionsEx() | aoShowButtonAlways);
+  // With it the editor opens at once and the click reaches it: the caret lands at the click, not
+  // at the end of the text.
+  gui::Click(*tree, {value.Rect.Left + 3, row.Top + 4});
+  ASSERT_TRUE(tree->Editing());
+  EXPECT_EQ(tree->FocusedNode(), margin);
+  auto* editor = dynamic_cast<TgxInplaceTextEdit*>(tree->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Text(), "0 auto");
+  EXPECT_EQ(editor->GetSelStart(), 0);
+  EXPECT_EQ(editor->GetSelLength(), 0);
+  // A click on another cell posts the edit and opens that one, the caret past its text.
+  TgxTreeListNode* color = tree->Items(1);
+  TRect colorRow = tree->GetNodeRowRect(color);
+  gui::Click(*tree, {value.Rect.Right - 10, colorRow.Top + 4});
+  ASSERT_TRUE(tree->Editing());
+  EXPECT_EQ(tree->FocusedNode(), color);
+  editor = dynamic_cast<TgxInplaceTextEdit*>(tree->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetSelStart(), 3);
+  EXPECT_EQ(Texts(margin), "margin|0 auto|centres");
+}
+
+TEST_F(TreeColumnsTest, BothScrollBarsGoWhenEachIsNeededOnlyForTheOther) {
+  tree->BeginUpdate();
+  TgxTreeListColumn* a = tree->CreateColumn();
+  TgxTreeListColumn* b = tree->CreateColumn();
+  a->SetWidth(400);
+  b->SetWidth(400);
+  for (int i = 0; i < 40; ++i) tree->Add()->SetStrings(0, "row " + std::to_string(i));
+  tree->EndUpdate();
+  Show();
+  auto bars = [&] { return GetWindowLongPtrA(tree->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+  ASSERT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+  const int rh = tree->Sizes.RowHeight;
+  // The rows area made 2 pixels short of one more whole row.
+  TgxTreeListLayout L = tree->Layout();
+  tree->SetHeight(tree->Height() + (rh - L.Rows.Height() % rh) - 2);
+  gui::PumpUntilIdle();
+  L = tree->Layout();
+  ASSERT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+  ASSERT_EQ(L.Rows.Height() % rh, rh - 2);
+  const int fit = L.Rows.Height() / rh;
+  // The columns 2 pixels wider than the view beside the vertical bar; rows one row and 2 pixels too
+  // many for the area above the horizontal bar: without the bars a row would still be missing.
+  tree->BeginUpdate();
+  a->SetWidth(L.Rows.Width() + 2 - 100);
+  b->SetWidth(100);
+  while (tree->Count() > fit + 2) tree->Items(tree->Count() - 1)->Delete();
+  tree->EndUpdate();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+  // One row fewer: each bar is needed only for the room the other takes, and both go.
+  tree->Items(tree->Count() - 1)->Delete();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(bars(), 0);
+  L = tree->Layout();
+  EXPECT_EQ(static_cast<int>(L.RowEntries.size()), fit + 1);
+  EXPECT_EQ(L.LastFullRow, fit);
+  EXPECT_EQ(tree->LeftCoord(), 0);
+  gui::CaptureToFile(*form, "treelist-both-bars-dropped");
+  // More rows bring the vertical bar back (and with it the horizontal one).
+  for (int i = 0; i < 5; ++i) tree->Add();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+}
+
+TEST_F(TreeColumnsTest, FlatSingleBorderIsOneSunkenPixel) {
+  ThreeColumnsTwoBands();
+  tree->SetLookAndFeel(lfFlat);
+  Show();
+  HWND h = tree->Handle();
+  EXPECT_TRUE(GetWindowLongPtrA(h, GWL_STYLE) & WS_BORDER);
+  EXPECT_FALSE(GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  RECT w;
+  GetWindowRect(h, &w);
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  EXPECT_EQ(origin.x - w.left, 1);
+  EXPECT_EQ(origin.y - w.top, 1);
+  RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  gui::CaptureWindowToFile(h, "treelist-flat-border");
+  HDC dc = GetWindowDC(h);
+  // Shadow at the top left, highlight at the bottom right.
+  EXPECT_EQ(GetPixel(dc, 0, 5), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(GetPixel(dc, w.right - w.left - 1, 5), GetSysColor(COLOR_BTNHIGHLIGHT));
+  ReleaseDC(h, dc);
+  // Back to the standard look: the sunken client edge of the system.
+  tree->SetLookAndFeel(lfStandard);
+  EXPECT_TRUE(GetWindowLongPtrA(tree->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }

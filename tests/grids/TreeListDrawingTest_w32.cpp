@@ -410,3 +410,112 @@ TEST_F(TreeDrawingTest, BandHeaderAndPreviewFontsFollowTheParentFont) {
   // The header row grew with the font.
   EXPECT_GT(tree->Sizes.HeaderRowHeight, 20);
 }
+
+TEST_F(TreeDrawingTest, DropTargetFollowsAnAcceptedDragAndIsSeenByTheDrop) {
+  TwoColumns();
+  tree->SetOptionsEx(tree->OptionsEx() & ~(aoDragScroll | aoDragExpand));
+  tree->DragMode = TDragMode::dmAutomatic;
+  bool accept = true;
+  tree->OnDragOver = [&](TObject*, TObject*, int, int, TDragState, bool& a) { a = accept; };
+  TgxTreeListNode* dropped = nullptr;
+  tree->OnDragDrop = [&](TObject*, TObject*, int, int) { dropped = tree->DropTarget(); };
+  Show();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  TgxTreeListNode* dragged = tree->Items(0);
+  TgxTreeListNode* target = tree->Items(2);
+  auto move = [&](TControl& control, TPoint p) {
+    TPoint screen = control.ClientToScreen(p);
+    SetCursorPos(screen.X, screen.Y);
+    gui::MouseMove(control, p);
+  };
+  const TPoint start{200, tree->GetNodeRowRect(dragged).Top + 4};
+  TRect over = tree->GetNodeRowRect(target);
+  move(*tree, start);
+  gui::MouseDown(*tree, start);
+  move(*tree, {260, over.Top + 4});
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodeDragging);
+  EXPECT_EQ(tree->DropTarget(), target);
+  // The target row is drawn in the highlight colours; the focused row stays where it was.
+  EXPECT_EQ(tree->FocusedNode(), dragged);
+  PaintNow();
+  gui::CaptureToFile(*form, "treelist-drop-target");
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  EXPECT_GT(Count(shot, {over.Left + 40, over.Top + 1, over.Right - 40, over.Bottom - 1},
+                  ColorToRGB(tree->HighlightColor)),
+            200);
+  // Refused, or out of the tree, there is no target.
+  accept = false;
+  move(*tree, {260, over.Top + 5});
+  EXPECT_EQ(tree->DropTarget(), nullptr);
+  accept = true;
+  move(*tree, {260, over.Top + 4});
+  EXPECT_EQ(tree->DropTarget(), target);
+  move(*form, {2, 2});
+  EXPECT_EQ(tree->DropTarget(), nullptr);
+  // The drop sees the target; afterwards it is gone.
+  move(*tree, {260, over.Top + 4});
+  gui::MouseUp(*tree, {260, over.Top + 4});
+  EXPECT_EQ(dropped, target);
+  EXPECT_EQ(tree->DropTarget(), nullptr);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  // A target that is deleted is forgotten.
+  gui::MouseDown(*tree, start);
+  move(*tree, {260, over.Top + 4});
+  ASSERT_EQ(tree->DropTarget(), target);
+  target->Delete();
+  EXPECT_EQ(tree->DropTarget(), nullptr);
+  gui::PressKey(*tree, VK_ESCAPE);
+  gui::MouseUp(*tree, {260, over.Top + 4});
+}
+
+TEST_F(TreeDrawingTest, RowAutoHeightFitsTheWrappedCellTexts) {
+  TwoColumns();
+  tree->SetOptionsEx(tree->OptionsEx() | aoRowAutoHeight);
+  tree->SetPreviewLines(3);
+  TgxTreeListNode* wrapped = tree->Items(1);
+  wrapped->SetStrings(1, "a value long enough to wrap onto more lines than one, and then some more words to be sure of it");
+  Show();
+  const int rh = tree->Sizes.RowHeight, line = tree->Sizes.TextLineHeight;
+  auto rowOf = [&](TgxTreeListNode* n) {
+    TgxTreeListLayout L = tree->Layout();
+    for (const TgxLayoutRow& r : L.RowEntries)
+      if (r.Node == n) return r;
+    ADD_FAILURE() << "row not shown";
+    return TgxLayoutRow{};
+  };
+  // Short texts keep one line; the long one wraps in its 150-pixel column (at most PreviewLines).
+  TgxLayoutRow plain = rowOf(tree->Items(0));
+  EXPECT_EQ(plain.LineCount, 1);
+  EXPECT_EQ(plain.Height, rh);
+  TgxLayoutRow tall = rowOf(wrapped);
+  EXPECT_EQ(tall.LineCount, 3);
+  EXPECT_EQ(tall.Height, rh + 2 * line);
+  TgxTreeListLayout L = tree->Layout();
+  const int tallIndex = static_cast<int>(std::find_if(L.RowEntries.begin(), L.RowEntries.end(),
+                                                      [&](const TgxLayoutRow& r) { return r.Node == wrapped; }) -
+                                         L.RowEntries.begin());
+  TRect cell = TreeListCellRect(*tree, L, tallIndex, L.HeaderOf(1));
+  EXPECT_EQ(cell.Height(), rh + 2 * line - 1);  // grid and preview grid: the last pixel is the line
+  EXPECT_EQ(L.RowEntries[static_cast<size_t>(tallIndex) + 1].Top, tall.Top + tall.Height);
+  gui::CaptureToFile(*form, "treelist-row-auto-height");
+  // The wrapped lines are drawn: text pixels in the cell's second line.
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  EXPECT_GT(Count(shot, {cell.Left, cell.Top + rh, cell.Right, cell.Top + rh + line}, ColorToRGB(clWindowText)), 10);
+  // OnGetRowLineCount has the last word; a shorter text shrinks the row again.
+  tree->OnGetRowLineCount = [&](TObject*, TgxTreeListNode* n, int& count) {
+    if (n == tree->Items(0)) count = 2;
+  };
+  tree->LayoutChanged();
+  EXPECT_EQ(rowOf(tree->Items(0)).Height, rh + line);
+  tree->OnGetRowLineCount = nullptr;
+  wrapped->SetStrings(1, "short");
+  EXPECT_EQ(rowOf(wrapped).Height, rh);
+  // Without the option every row is one line.
+  wrapped->SetStrings(1, "a value long enough to wrap onto more lines than one, and then some more words to be sure of it");
+  tree->SetOptionsEx(tree->OptionsEx() & ~aoRowAutoHeight);
+  EXPECT_EQ(rowOf(wrapped).Height, rh);
+  EXPECT_EQ(rowOf(wrapped).LineCount, -1);
+}

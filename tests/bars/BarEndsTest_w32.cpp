@@ -1,0 +1,339 @@
+// The ends of the bars under Xvfb: the main menu bar's close button, the size grip of a borderless
+// bar in the bottom dock, and help asked for on a bar entry or inside an open menu.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "bars/BarControls.h"
+#include "bars/BarDraw.h"
+#include "bars/BarItemControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Graphics.h"
+
+namespace {
+
+void SendMouse(DWORD flags, TPoint screen) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screen.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screen.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+// Steps run one every 60 ms from a timer, also inside the modal loops the input starts.
+std::vector<std::function<void()>> gScript;
+VOID CALLBACK ScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
+  if (gScript.empty()) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  auto step = std::move(gScript.front());
+  gScript.erase(gScript.begin());
+  step();
+}
+void RunScript(std::vector<std::function<void()>> steps) {
+  gScript = std::move(steps);
+  SetTimer(nullptr, 0, 60, ScriptStep);
+  gui::PumpUntil([] { return gScript.empty(); }, 10000);
+  gui::PumpUntilIdle(300);
+}
+
+TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
+struct HelpCall {
+  int Context;
+  bool Popup;
+  TPoint Point;
+};
+
+class BarEnds : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(70, 70, 500, 320);
+    form->SetCaption("Bar ends");
+    manager = new TgxBarManager(form.get());
+    menuBar = manager->Bars().Add();
+    menuBar->SetCaption("Main Menu");
+    menuBar->SetIsMainMenu(true);
+    menuBar->SetDockingStyle(dsTop);
+    menuBar->SetRow(0);
+    toolbar = manager->Bars().Add();
+    toolbar->SetCaption("Toolbar");
+    toolbar->SetDockingStyle(dsTop);
+    toolbar->SetRow(1);
+    toolbar->OneOnRow = true;
+    file = new TgxBarSubItem(form.get());
+    file->SetCaption("&File");
+    file->HelpContext = 100;
+    open = Button("&Open", 101);
+    save = Button("&Save", 0);
+    print = Button("&Print", 103);
+    file->ItemLinks().AddItem(open);
+    file->ItemLinks().AddItem(save);
+    menuBar->ItemLinks().AddItem(file);
+    toolbar->ItemLinks().AddItem(open);
+    toolbar->ItemLinks().AddItem(print);
+    SetBarHelpHandler([this](int context, bool popup, TPoint point) { help.push_back({context, popup, point}); });
+  }
+  void Show() {
+    form->Show();
+    menuBar->SetVisible(true);
+    toolbar->SetVisible(true);
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    SetBarHelpHandler(nullptr);
+    TCustomgxBarControl::CloseActiveChain();
+    form.reset();
+    gui::PumpUntilIdle(300);
+  }
+  TgxBarButton* Button(const std::string& caption, int helpContext) {
+    auto* b = new TgxBarButton(form.get());
+    b->SetCaption(caption);
+    b->HelpContext = helpContext;
+    return b;
+  }
+  static TgxBarControl* Window(TgxBar* bar) { return dynamic_cast<TgxBarControl*>(bar->Control()); }
+  static TPoint ScreenOf(TgxBarControl* w, TPoint windowPoint) {
+    RECT r;
+    GetWindowRect(w->Handle(), &r);
+    return {r.left + windowPoint.X, r.top + windowPoint.Y};
+  }
+
+  std::unique_ptr<TForm> form;
+  TgxBarManager* manager = nullptr;
+  TgxBar *menuBar = nullptr, *toolbar = nullptr;
+  TgxBarSubItem* file = nullptr;
+  TgxBarButton *open = nullptr, *save = nullptr, *print = nullptr;
+  std::vector<HelpCall> help;
+};
+
+TEST_F(BarEnds, TheMainMenuBarEndsWithACloseButtonThatActsOnlyWhenReleasedOverIt) {
+  manager->SetShowCloseButton(true);
+  int clicks = 0;
+  manager->OnCloseButtonClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, manager);
+    ++clicks;
+  };
+  Show();
+  TgxBarControl* w = Window(menuBar);
+  ASSERT_NE(w, nullptr);
+  TRect end = w->EndButtonRect();
+  ASSERT_FALSE(end.IsEmpty());
+  TSize size = TgxBarControl::EndButtonSize();
+  EXPECT_EQ(end.Width(), size.cx);
+  EXPECT_EQ(end.Height(), size.cy);
+  int endOfBar = w->MarkRect().IsEmpty() ? w->ClientWidth() : w->MarkRect().Left;
+  EXPECT_EQ(end.Right, endOfBar);
+  EXPECT_GE(w->ClientHeight(), size.cy);
+  for (int i = 0; i < menuBar->ItemLinks().Count(); ++i) EXPECT_LE(menuBar->ItemLinks().Items(i)->ItemRect.Right, end.Left);
+  // Only the main menu bar has it.
+  EXPECT_TRUE(Window(toolbar)->EndButtonRect().IsEmpty());
+  gui::CaptureToFile(*w, "bars-menu-close-button");
+
+  TPoint on = w->ClientToScreen(Centre(end));
+  TPoint off{on.X - 80, on.Y + 80};
+  int pressedState = -1, offState = -1;
+  HWND captured = nullptr;
+  RunScript({[&] { SendMouse(0, on); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); },
+             [&] {
+               pressedState = w->EndButtonState();
+               captured = GetCapture();
+             },
+             [&] { SendMouse(0, off); },
+             [&] { offState = w->EndButtonState(); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, off); }});
+  EXPECT_EQ(pressedState, 2);
+  EXPECT_EQ(captured, w->Handle());
+  EXPECT_EQ(offState, 0);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  RunScript({[&] { SendMouse(0, on); }, [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); }, [&] { SendMouse(MOUSEEVENTF_LEFTUP, on); }});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(w->EndButtonState(), 0);
+
+  manager->SetShowCloseButton(false);
+  gui::PumpUntilIdle(200);
+  EXPECT_TRUE(w->EndButtonRect().IsEmpty());
+}
+
+TEST_F(BarEnds, AFlatCloseButtonHasAThinRaisedEdgeThatSinksWhilePressed) {
+  manager->SetShowCloseButton(true);
+  manager->SetFlatCloseButton(true);
+  Show();
+  TgxBarControl* w = Window(menuBar);
+  ASSERT_NE(w, nullptr);
+  TRect end = w->EndButtonRect();
+  ASSERT_FALSE(end.IsEmpty());
+  TBitmap shot;
+  gui::CaptureToBitmap(*w, shot);
+  gui::CaptureToFile(*w, "bars-menu-close-flat");
+  EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, end.Left, end.Top + 3)), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, end.Right - 1, end.Top + 3)), ColorToRGB(clBtnShadow));
+
+  TPoint on = w->ClientToScreen(Centre(end));
+  COLORREF pressedLeft = 0, pressedRight = 0;
+  RunScript({[&] { SendMouse(0, on); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); },
+             [&] {
+               TBitmap pressed;
+               gui::CaptureToBitmap(*w, pressed);
+               gui::CaptureToFile(*w, "bars-menu-close-flat-pressed");
+               pressedLeft = ColorToRGB(gui::PixelOf(pressed, end.Left, end.Top + 3));
+               pressedRight = ColorToRGB(gui::PixelOf(pressed, end.Right - 1, end.Top + 3));
+             },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, {on.X, on.Y + 100}); }});
+  EXPECT_EQ(pressedLeft, ColorToRGB(clBtnShadow));
+  EXPECT_EQ(pressedRight, ColorToRGB(clBtnHighlight));
+}
+
+TEST_F(BarEnds, ABorderlessBottomBarShowsTheSizeGripThatSizesTheForm) {
+  TgxBar* status = manager->Bars().Add();
+  status->SetCaption("Status");
+  status->BorderStyle = TgxBarBorderStyle::bbsNone;
+  status->SetDockingStyle(dsBottom);
+  status->ItemLinks().AddItem(Button("Ready", 0));
+  TgxBar* bordered = manager->Bars().Add();
+  bordered->SetCaption("Bordered");
+  bordered->SetDockingStyle(dsBottom);
+  bordered->SetRow(1);
+  bordered->ItemLinks().AddItem(Button("Other", 0));
+  Show();
+  status->SetVisible(true);
+  bordered->SetVisible(true);
+  gui::PumpUntilIdle(300);
+  TgxBarControl* w = Window(status);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->ShowsSizeGrip());
+  EXPECT_FALSE(Window(bordered)->ShowsSizeGrip());
+  int cx = GetSystemMetrics(SM_CXHSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  RECT win;
+  GetWindowRect(w->Handle(), &win);
+  TPoint client = w->ClientToScreen({0, 0});
+  EXPECT_EQ(client.Y - win.top, 2);
+  EXPECT_EQ(client.X, win.left);
+  EXPECT_EQ(w->ClientWidth(), win.right - win.left - cx);
+  TRect grip = w->SizeGripRect();
+  EXPECT_EQ(grip, Rect(w->ClientWidth(), w->ClientHeight() - cy, w->ClientWidth() + cx, w->ClientHeight()));
+  gui::CaptureWindowToFile(w->Handle(), "bars-bottom-size-grip");
+
+  struct Probe {
+    TPoint At;  // client coordinates
+    LRESULT Hit;
+  };
+  for (const Probe& p : {Probe{Centre(grip), HTBOTTOMRIGHT}, Probe{{5, w->ClientHeight() / 2}, HTCLIENT},
+                         Probe{{grip.Left + 2, grip.Top - 1}, HTCLIENT}}) {
+    TPoint s = w->ClientToScreen(p.At);
+    EXPECT_EQ(SendMessageA(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(s.X, s.Y)), p.Hit) << p.At.X << "," << p.At.Y;
+  }
+
+  // Dragging the grip sizes the form from its bottom-right corner.
+  RECT before;
+  GetWindowRect(form->Handle(), &before);
+  TPoint from = w->ClientToScreen(Centre(grip));
+  TPoint to{from.X + 40, from.Y + 30};
+  RunScript({[&] { SendMouse(0, from); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, from); },
+             [&] { SendMouse(0, {from.X + 20, from.Y + 15}); },
+             [&] { SendMouse(0, to); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, to); }});
+  RECT after;
+  GetWindowRect(form->Handle(), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right - before.right, 40);
+  EXPECT_EQ(after.bottom - before.bottom, 30);
+}
+
+TEST_F(BarEnds, F1InAnOpenMenuAsksForTheSelectedEntrysHelpAndClosesTheMenus) {
+  Show();
+  auto* bar = Window(menuBar);
+  ASSERT_NE(bar, nullptr);
+  bar->ActivateFromKeyboard();
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  gui::PumpUntilIdle(200);
+  auto* menu = dynamic_cast<TCustomgxBarControl*>(file->ItemLinks().BarControl());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->SelectedControl(), file->ItemLinks().Items(0)->Control());
+  // Through the keyboard hook, as the user presses it.
+  gui::SendInputKey(VK_F1);
+  gui::PumpUntil([&] { return !help.empty(); }, 2000);
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].Context, 101);
+  EXPECT_FALSE(help[0].Popup);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  EXPECT_EQ(file->ItemLinks().BarControl(), nullptr);
+
+  // The menu bar alone in menu mode: its selected entry answers.
+  bar->ActivateFromKeyboard();
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_F1, 0);
+  gui::PumpUntilIdle(200);
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[1].Context, 100);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+
+  // An entry without a help context asks nothing, but the menus still close.
+  bar->ActivateFromKeyboard();
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  gui::PumpUntilIdle(200);
+  menu = dynamic_cast<TCustomgxBarControl*>(file->ItemLinks().BarControl());
+  ASSERT_NE(menu, nullptr);
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  ASSERT_EQ(menu->SelectedControl(), file->ItemLinks().Items(1)->Control());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_F1, 0);
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(help.size(), 2u);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
+TEST_F(BarEnds, HelpOnAToolbarEntryComesFromTheEntryUnderThePoint) {
+  Show();
+  TgxBarControl* w = Window(toolbar);
+  ASSERT_NE(w, nullptr);
+  TgxBarItemLink* printLink = toolbar->ItemLinks().Items(1);
+  auto ask = [&](TPoint clientPoint) {
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.hItemHandle = w->Handle();
+    TPoint s = w->ClientToScreen(clientPoint);
+    info.MousePos = {s.X, s.Y};
+    // As the system sends it to the window clicked with the help cursor; it goes up to the form.
+    SendMessageA(w->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  };
+  TPoint inPrint{printLink->ItemRect.Left + 2, printLink->ItemRect.Top + 2};
+  ask(inPrint);
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].Context, 103);
+  EXPECT_FALSE(help[0].Popup);
+  EXPECT_EQ(help[0].Point, w->ClientToScreen(Centre(printLink->ItemRect)));
+
+  // With the help button in the form's caption the help shows as a pop-up.
+  SetWindowLongPtrA(form->Handle(), GWL_EXSTYLE, GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+  ask(inPrint);
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_TRUE(help[1].Popup);
+
+  // Off every entry, or a request that did not come from a bar: nothing.
+  ask({-2, 2});
+  HELPINFO other{};
+  other.cbSize = sizeof other;
+  other.iContextType = HELPINFO_WINDOW;
+  other.hItemHandle = form->Handle();
+  other.MousePos = {0, 0};
+  SendMessageA(form->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&other));
+  EXPECT_EQ(help.size(), 2u);
+}
+
+}  // namespace
