@@ -874,16 +874,29 @@ int TfMVLiteMain::HelpContentsTopic() const {
 void TfMVLiteMain::ShowHelpContents() { ShowTopic(HelpContentsTopic(), "DefaultWin"); }
 
 void TfMVLiteMain::BarHelpRequested(int Topic) {
-  // F1 in an open menu is answered on its press; the release that follows must not open the
+  // F1 in an open menu is answered on its press (the menus' keyboard hook takes the press, and the
+  // key state is not yet that of the press there); the release that follows must not open the
   // contents over the entry's page.
-  helpKeyAnswered_ = IsKeyDown(VK_F1) || IsKeyDown(VK_HELP);
+  helpKeyAnswered_ = true;
   ShowTopic(Topic, "DefaultWin");
 }
 
 void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
   const bool helpKey = Msg.wParam == VK_F1 || Msg.wParam == VK_HELP;
-  // A new press seen here was not taken by an open menu.
-  if (Msg.message == WM_KEYDOWN && helpKey && (Msg.lParam & (1 << 30)) == 0) helpKeyAnswered_ = false;
+  // Any other press seen here (a key, a button; not the help key's own repeat) comes after that
+  // release would have: a request that came without the key never eats a later F1.
+  switch (Msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (!helpKey || (Msg.lParam & (1 << 30)) == 0) helpKeyAnswered_ = false;
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN: helpKeyAnswered_ = false; break;
+    default: break;
+  }
   if (Msg.message != WM_KEYUP || !helpKey) return;
   if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_SHIFT)) return;
   Handled = true;
