@@ -2,7 +2,9 @@
 // splitter strip, closing, and docking again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "app/AlignPanel.h"
@@ -10,6 +12,33 @@
 #include "classlib/Forms.h"
 
 namespace {
+
+void SendMouse(DWORD flags, TPoint screen) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screen.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screen.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+// Steps run one every 60 ms from a timer, also inside the modal loops the input starts.
+std::vector<std::function<void()>> gScript;
+VOID CALLBACK ScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
+  if (gScript.empty()) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  auto step = std::move(gScript.front());
+  gScript.erase(gScript.begin());
+  step();
+}
+void RunScript(std::vector<std::function<void()>> steps) {
+  gScript = std::move(steps);
+  SetTimer(nullptr, 0, 60, ScriptStep);
+  gui::PumpUntil([] { return gScript.empty(); }, 10000);
+  gui::PumpUntilIdle(300);
+}
 
 class AlignPanelTest : public testing::Test {
 protected:
@@ -107,6 +136,73 @@ TEST_F(AlignPanelTest, DraggingTheCaptionFloatsThePaneAndDroppingTheWindowOnASit
   SetCursorPos(over.X, over.Y + 5);
   host->SetBounds(over.X, over.Y, host->Width(), host->Height());
   SendMessageA(host->Handle(), WM_EXITSIZEMOVE, 0, 0);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(panel->Floating());
+  EXPECT_EQ(panel->HostDockSite(), site);
+}
+
+TEST_F(AlignPanelTest, TheFloatingWindowDraggedByItsCaptionShowsWhereItWouldGoAndGoesThereWhenLetGo) {
+  Show();
+  panel->DockInto(*site);
+  gui::PumpUntilIdle();
+  gui::DoubleClick(*panel->CaptionBar(), {20, 6});
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(panel->Floating());
+  TFloatDockForm* host = FloatHost(*panel);
+  RECT before;
+  GetWindowRect(host->Handle(), &before);
+  TPoint grab{before.left + 40, before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSMCAPTION) / 2};
+  ASSERT_EQ(SendMessageA(host->Handle(), WM_NCHITTEST, 0, MAKELPARAM(grab.X, grab.Y)), HTCAPTION);
+  TRect siteFrame = site->DockFrameRect();
+  TPoint overSite{(siteFrame.Left + siteFrame.Right) / 2, (siteFrame.Top + siteFrame.Bottom) / 2};
+  TPoint away{grab.X - 60, grab.Y + 50};
+  ASSERT_FALSE(siteFrame.Contains(away));
+  TRect frameAway, frameOverSite;
+  RECT during{};
+  // Moved away, over the site and back, then let go: the window stays put until the release.
+  RunScript({[&] { SendMouse(0, grab); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, grab); },
+             [&] { SendMouse(0, {grab.X - 20, grab.Y + 20}); },
+             [&] { SendMouse(0, away); },
+             [&] {
+               frameAway = host->DragFrame();
+               GetWindowRect(host->Handle(), &during);
+             },
+             [&] { SendMouse(0, overSite); },
+             [&] { frameOverSite = host->DragFrame(); },
+             [&] { SendMouse(0, away); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, away); }});
+  int w = before.right - before.left, h = before.bottom - before.top;
+  EXPECT_EQ(frameAway, Bounds(before.left - 60, before.top + 50, w, h));
+  EXPECT_EQ(during.left, before.left);
+  EXPECT_EQ(during.top, before.top);
+  EXPECT_EQ(frameOverSite, siteFrame);
+  EXPECT_TRUE(host->DragFrame().IsEmpty());
+  RECT after;
+  GetWindowRect(host->Handle(), &after);
+  EXPECT_EQ(after.left, before.left - 60);
+  EXPECT_EQ(after.top, before.top + 50);
+  ASSERT_TRUE(panel->Floating());
+
+  // Esc gives up the drag: nothing moves.
+  grab = {grab.X - 60, grab.Y + 50};
+  RunScript({[&] { SendMouse(0, grab); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, grab); },
+             [&] { SendMouse(0, {grab.X + 30, grab.Y + 30}); },
+             [&] { SendMouse(0, overSite); },
+             [&] { gui::SendInputKey(VK_ESCAPE); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, overSite); }});
+  EXPECT_TRUE(panel->Floating());
+  GetWindowRect(host->Handle(), &before);
+  EXPECT_EQ(before.left, after.left);
+  EXPECT_EQ(before.top, after.top);
+
+  // Let go over the site: the pane docks there.
+  RunScript({[&] { SendMouse(0, grab); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, grab); },
+             [&] { SendMouse(0, {grab.X + 30, grab.Y + 30}); },
+             [&] { SendMouse(0, overSite); },
+             [&] { SendMouse(MOUSEEVENTF_LEFTUP, overSite); }});
   gui::PumpUntilIdle();
   EXPECT_FALSE(panel->Floating());
   EXPECT_EQ(panel->HostDockSite(), site);
