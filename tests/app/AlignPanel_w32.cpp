@@ -13,31 +13,21 @@
 
 namespace {
 
-void SendMouse(DWORD flags, TPoint screen) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof in);
+// The press and the first move go together: the caption's drag check waits for mouse input alone,
+// so a step between them would never run.
+void PressAndMove(TPoint at, TPoint to) {
+  INPUT in[] = {gui::MouseInputAt(MOUSEEVENTF_LEFTDOWN, at), gui::MouseInputAt(0, to)};
+  SendInput(2, in, sizeof(INPUT));
 }
 
-// Steps run one every 60 ms from a timer, also inside the modal loops the input starts.
-std::vector<std::function<void()>> gScript;
-VOID CALLBACK ScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
-  if (gScript.empty()) {
-    KillTimer(nullptr, id);
-    return;
-  }
-  auto step = std::move(gScript.front());
-  gScript.erase(gScript.begin());
-  step();
-}
-void RunScript(std::vector<std::function<void()>> steps) {
-  gScript = std::move(steps);
-  SetTimer(nullptr, 0, 60, ScriptStep);
-  gui::PumpUntil([] { return gScript.empty(); }, 10000);
-  gui::PumpUntilIdle(300);
+// A key of the system's input, left to whatever loop runs (the harness's key helper pumps itself,
+// which would hand the key past the drag's own loop).
+void PressKeyUnpumped(WORD key) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = key;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
 }
 
 class AlignPanelTest : public testing::Test {
@@ -160,18 +150,17 @@ TEST_F(AlignPanelTest, TheFloatingWindowDraggedByItsCaptionShowsWhereItWouldGoAn
   TRect frameAway, frameOverSite;
   RECT during{};
   // Moved away, over the site and back, then let go: the window stays put until the release.
-  RunScript({[&] { SendMouse(0, grab); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, grab); },
-             [&] { SendMouse(0, {grab.X - 20, grab.Y + 20}); },
-             [&] { SendMouse(0, away); },
+  gui::RunSteps({[&] { gui::SendInputMouse(0, grab); },
+             [&] { PressAndMove(grab, {grab.X - 20, grab.Y + 20}); },
+             [&] { gui::SendInputMouse(0, away); },
              [&] {
                frameAway = host->DragFrame();
                GetWindowRect(host->Handle(), &during);
              },
-             [&] { SendMouse(0, overSite); },
+             [&] { gui::SendInputMouse(0, overSite); },
              [&] { frameOverSite = host->DragFrame(); },
-             [&] { SendMouse(0, away); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, away); }});
+             [&] { gui::SendInputMouse(0, away); },
+             [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, away); }});
   int w = before.right - before.left, h = before.bottom - before.top;
   EXPECT_EQ(frameAway, Bounds(before.left - 60, before.top + 50, w, h));
   EXPECT_EQ(during.left, before.left);
@@ -186,23 +175,23 @@ TEST_F(AlignPanelTest, TheFloatingWindowDraggedByItsCaptionShowsWhereItWouldGoAn
 
   // Esc gives up the drag: nothing moves.
   grab = {grab.X - 60, grab.Y + 50};
-  RunScript({[&] { SendMouse(0, grab); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, grab); },
-             [&] { SendMouse(0, {grab.X + 30, grab.Y + 30}); },
-             [&] { SendMouse(0, overSite); },
-             [&] { gui::SendInputKey(VK_ESCAPE); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, overSite); }});
-  EXPECT_TRUE(panel->Floating());
+  gui::RunSteps({[&] { gui::SendInputMouse(0, grab); },
+             [&] { PressAndMove(grab, {grab.X + 30, grab.Y + 30}); },
+             [&] { gui::SendInputMouse(0, overSite); },
+             [&] { PressKeyUnpumped(VK_ESCAPE); },
+             [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, overSite); }});
+  ASSERT_TRUE(panel->Floating()) << "Esc gave the drag up";
   GetWindowRect(host->Handle(), &before);
   EXPECT_EQ(before.left, after.left);
   EXPECT_EQ(before.top, after.top);
 
-  // Let go over the site: the pane docks there.
-  RunScript({[&] { SendMouse(0, grab); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, grab); },
-             [&] { SendMouse(0, {grab.X + 30, grab.Y + 30}); },
-             [&] { SendMouse(0, overSite); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, overSite); }});
+  // Let go over the site: the pane docks there. (Pressed a little aside, so that the system does not
+  // take the press for the second half of a double click.)
+  grab.X += 12;
+  gui::RunSteps({[&] { gui::SendInputMouse(0, grab); },
+             [&] { PressAndMove(grab, {grab.X + 30, grab.Y + 30}); },
+             [&] { gui::SendInputMouse(0, overSite); },
+             [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, overSite); }});
   gui::PumpUntilIdle();
   EXPECT_FALSE(panel->Floating());
   EXPECT_EQ(panel->HostDockSite(), site);

@@ -381,9 +381,11 @@ TEST_F(BarCustomize, ACommandDraggedOverAMenuTitleOpensItsMenuAndIsDroppedIntoIt
   TCustomgxBarControl* menu = nullptr;
   RECT before{};
   TPoint below;
+  // The press and the first move go in one batch: the list's drag check waits for mouse input
+  // alone, so a timed step between them would never run.
+  INPUT press[] = {gui::MouseInputAt(MOUSEEVENTF_LEFTDOWN, from), gui::MouseInputAt(0, {from.X + 10, from.Y + 10})};
   gui::RunSteps({[&] { gui::SendInputMouse(0, from); },
-             [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, from); },
-             [&] { gui::SendInputMouse(0, {from.X + 10, from.Y + 10}); },
+             [&] { SendInput(2, press, sizeof(INPUT)); },
              [&] { gui::SendInputMouse(0, {overFile.X, overFile.Y + 1}); },
              [&] { gui::SendInputMouse(0, overFile); },
              [&] {
