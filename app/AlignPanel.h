@@ -62,6 +62,8 @@ public:
   // The size the panel floats with.
   int UnDockWidth = 200, UnDockHeight = 200;
   TNotifyEvent OnHide, OnSplitResized;
+  // After the panel floated or docked somewhere else (its windows are new then).
+  TNotifyEvent OnEndDock;
 
   // Sets Align and puts the splitter strip on the edge that faces the rest of the window.
   void SetAlignAndSplit(TAlign align);

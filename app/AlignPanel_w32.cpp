@@ -431,6 +431,7 @@ void TkqAlignPanel::DoEndDock() {
     caption_->Invalidate();
   }
   LayoutStrip();
+  Fire(OnEndDock, this);
 }
 
 void TkqAlignPanel::WndProc(TMessage& m) {

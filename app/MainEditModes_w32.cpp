@@ -47,6 +47,10 @@ void TfMVLiteMain::ConnectEditLoop() {
   kqStyleInspector->OnExit = [this](TObject*) {
     MainEditorRules::ClearMark();
   };
+  // Docked elsewhere or floated, the pane's windows are new: the rule preview shows the rule again.
+  kqAlignInspector->OnEndDock = [this](TObject*) {
+    if (kqStyleInspector->PreviewVisible()) kqStyleInspector->RefreshRulePreview();
+  };
 }
 
 void TfMVLiteMain::ConnectEditorEvents() {
@@ -213,7 +217,10 @@ void TfMVLiteMain::EditorChanged() {
                                StyleMemo->SelEnd())) {
       case TRuleTracker::rcEntered: EditorRuleEntered(); break;
       case TRuleTracker::rcExited: EditorRuleExited(); break;
-      case TRuleTracker::rcNone: break;
+      case TRuleTracker::rcNone:
+        // Typed in the rule the caret stays in: the rule was edited in the text.
+        if (ruleTracker_.InsideRule && (StyleMemo->PendingChangeFlags() & mcfTextChanged)) EditorRuleUpdated();
+        break;
     }
   }
 }

@@ -23,7 +23,8 @@ public:
   TkqSelectorCache();
   // Reads the sheet. Changed when the tree is to be built again from Selectors() (always when
   // forced); NoSelectors when the sheet has none (the cache is then empty).
-  TkqSelectorChange Update(const std::string& sheet, bool force);
+  // The sheet is kept (moved in when the caller lets it go: a large sheet is not copied again).
+  TkqSelectorChange Update(std::string sheet, bool force);
   // Sorted ignoring case (by the locale), without duplicates.
   const TStringList& Selectors() const { return selectors_; }
   const std::string& Text() const { return text_; }

@@ -96,8 +96,7 @@ void TkqSelectorTree::Refresh(const std::string& selector, bool force) {
 
 void TkqSelectorTree::Rebuild(const std::string& selector) {
   refreshing_ = true;
-  const std::string text = editor_ ? editor_->GetText() : std::string();
-  switch (cache_.Update(text, force_)) {
+  switch (cache_.Update(editor_ ? editor_->GetText() : std::string(), force_)) {
     case TkqSelectorChange::NoSelectors:
       Clear();
       refreshing_ = false;
@@ -118,8 +117,9 @@ void TkqSelectorTree::Rebuild(const std::string& selector) {
         roots_[k]->SetSelectedIndex(k);
       }
       const TStringList& selectors = cache_.Selectors();
+      selectorOf_.reserve(static_cast<size_t>(selectors.Count()));
       for (int i = 0; i < selectors.Count(); ++i) {
-        const std::string& raw = selectors.Get(i);
+        std::string raw = selectors.Get(i);
         const std::string shown = SelectorDisplayText(raw);
         if (shown.empty()) continue;
         const int kind = SelectorKind(raw);
@@ -127,7 +127,7 @@ void TkqSelectorTree::Rebuild(const std::string& selector) {
         node->SetStrings(0, shown);
         node->SetImageIndex(kind);
         node->SetSelectedIndex(kind);
-        selectorOf_[node] = raw;
+        selectorOf_.emplace(node, std::move(raw));
       }
       EndUpdate();
       break;

@@ -972,8 +972,7 @@ void TkqStyleInspector::SetPreviewVisible(bool visible) {
 void TkqStyleInspector::RefreshRulePreview() {
   if (!previewVisible_ || !previewPanel_ || Destroying()) return;
   if (!rulePreview_) {
-    // Made once there is a window to show it in (the rule is shown at its next refresh).
-    if (model_.Rule().Count() == 0 || !previewPanel_->HandleAllocated()) return;
+    if (model_.Rule().Count() == 0) return;
     rulePreview_ = new TkqCssWebBrowser(this);
     rulePreview_->SetPreviewFile(GetTempFolder() + "mvinspect.htm");
     rulePreview_->SetAlign(TAlign::alClient);

@@ -1125,9 +1125,8 @@ void TgxBarControl::SetMarkState(int state) {
     if (!m.IsEmpty()) InvalidateRect(Handle(), &r, FALSE);
   } else if (ShowsFloatingMark()) {
     HWND w = Handle();
-    HDC dc = GetWindowDC(w);
+    const TWindowDC dc(w, TDCArea::Whole);
     if (!dc) return;
-    TScopeExit release([&] { ReleaseDC(w, dc); });
     DrawFloatingMark(dc);
   }
 }
@@ -1686,9 +1685,8 @@ void TgxBarControl::WMFloatingNCCalcSize(TMessage& m) {
 void TgxBarControl::PaintFloatingFrame() {
   if (dock_ || !HandleAllocated() || destroying_) return;
   HWND window = Handle();
-  HDC dc = GetWindowDC(window);
+  const TWindowDC dc(window, TDCArea::Whole);
   if (!dc) return;
-  TScopeExit release([&] { ReleaseDC(window, dc); });
   TSavedDC saved(dc);
   RECT w;
   GetWindowRect(window, &w);
@@ -1875,9 +1873,8 @@ void TgxBarControl::WMNCPaint(TMessage&) {
     return;
   }
   HWND window = Handle();
-  HDC dc = GetWindowDC(window);
+  const TWindowDC dc(window, TDCArea::Whole);
   if (!dc) return;
-  TScopeExit release([&] { ReleaseDC(window, dc); });
   RECT w;
   GetWindowRect(Handle(), &w);
   OffsetRect(&w, -w.left, -w.top);
@@ -1911,9 +1908,8 @@ void TgxBarControl::WMNCPaint(TMessage&) {
 
 void TgxBarControl::PaintBottomStrip() {
   HWND window = Handle();
-  HDC dc = GetWindowDC(window);
+  const TWindowDC dc(window, TDCArea::Whole);
   if (!dc) return;
-  TScopeExit release([&] { ReleaseDC(window, dc); });
   RECT w;
   GetWindowRect(window, &w);
   OffsetRect(&w, -w.left, -w.top);

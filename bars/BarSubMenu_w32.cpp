@@ -697,9 +697,8 @@ void TgxBarSubMenuControl::CloseMenu() {
 
 void TgxBarSubMenuControl::PaintNonClient() {
   HWND window = Handle();
-  HDC dc = GetWindowDC(window);
+  const TWindowDC dc(window, TDCArea::Whole);
   if (!dc) return;
-  TScopeExit release([&] { ReleaseDC(window, dc); });
   RECT w;
   GetWindowRect(window, &w);
   OffsetRect(&w, -w.left, -w.top);

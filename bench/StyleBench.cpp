@@ -10,6 +10,8 @@
 #include "BenchSheet.h"
 #include "app/SelectorTreeModel.h"
 #include "app/StyleInspectorModel.h"
+#include "classlib/StringList.h"
+#include "core/Selectors.h"
 #include "core/StyleDefs.h"
 #ifndef MV_NATIVE
 #include "app/SelectorTree.h"
@@ -89,6 +91,14 @@ int main() {
   const double select = Best(3, [&] { cache.Update(sheet, true); });
   std::printf("selector tree: %.1f MB sheet, %d selectors\n", sheet.size() / 1048576.0, cache.Selectors().Count());
   std::printf("  selectors read:        %8.2f ms\n", select);
+  // Where the reading goes: taking the selectors out of the text, then sorting them by the locale.
+  int extracted = 0;
+  const double extract = Best(3, [&] {
+    TStringList raw;
+    ExtractSelectors(sheet, raw);
+    extracted = raw.Count();
+  });
+  std::printf("    of it, extraction:   %8.2f ms   (%d selectors with duplicates)\n", extract, extracted);
 
 #ifndef MV_NATIVE
   TForm form(nullptr);
@@ -96,6 +106,7 @@ int main() {
   auto* inspector = new TkqStyleInspector(&form);
   inspector->SetParent(&form);
   inspector->SetBounds(0, 0, 380, 560);
+  inspector->SetPreviewVisible(false);  // the rows are timed here, not the page engine
   inspector->SetStyleDefinition(&def);
   inspector->LoadRuleText(rule);
   const double window = Best(5, [&] { inspector->LoadRuleText(rule); });
@@ -107,10 +118,19 @@ int main() {
   tree->SetBounds(0, 0, 200, 560);
   tree->HandleNeeded();
   tree->SetEditor(&editor);
-  const double fill = Best(3, [&] { tree->Refresh("", true); });
+  // The first fill, into an empty tree, as when the tab is first shown; then a forced fill that
+  // removes the nodes before, as after an edit of the selectors.
+  auto t0 = std::chrono::steady_clock::now();
+  tree->Refresh("", true);
+  const double first = Ms(t0);
   int nodes = 0;
   for (int i = 0; i < tree->Count(); ++i) nodes += tree->Items(i)->Count();
-  std::printf("  selector tree filled (%d nodes): %8.2f ms   (aim: under 1000 ms)\n", nodes, fill);
+  std::printf("  selector tree filled (%d nodes): %8.2f ms   (aim: under 1000 ms)\n", nodes, first);
+  const double again = Best(3, [&] { tree->Refresh("", true); });
+  std::printf("  filled again (old nodes removed): %7.2f ms\n", again);
+  t0 = std::chrono::steady_clock::now();
+  tree->Clear();
+  std::printf("    of it, the nodes removed: %8.2f ms\n", Ms(t0));
 #endif
   return 0;
 }

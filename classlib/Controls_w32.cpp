@@ -488,7 +488,12 @@ void TWinControl::CreateParams(TCreateParams& p) {
 
 void TWinControl::CreateHandle() {
   if (handle_) return;
-  if (Parent()) Parent()->HandleNeeded();
+  if (Parent()) {
+    Parent()->HandleNeeded();
+    // Making the parent's window made this one too, with the parent's other children: a second
+    // window would be left behind, getting this control's messages and never painted itself.
+    if (handle_) return;
+  }
   anchorSize_ = {};  // anchoring starts from the new window's client size
   CreateWnd();
   // Children get their windows with the parent, in z-order.

@@ -86,10 +86,15 @@ using TRegKey = TOwnedHandle<TRegKeyTraits>;
 
 // ---- Taken states, given back at the end of the scope. ----
 
-// The context of a window (the screen's for nullptr): GetDC now, ReleaseDC at the end.
+// Which part of a window a context draws on: the client area, or the whole window with its frame
+// and caption (for painting the non-client parts).
+enum class TDCArea { Client, Whole };
+
+// The context of a window (the screen's for nullptr): GetDC (or GetWindowDC) now, ReleaseDC at the end.
 class TWindowDC {
 public:
-  explicit TWindowDC(HWND window = nullptr) : window_(window), dc_(GetDC(window)) {}
+  explicit TWindowDC(HWND window = nullptr, TDCArea area = TDCArea::Client)
+      : window_(window), dc_(area == TDCArea::Whole ? GetWindowDC(window) : GetDC(window)) {}
   ~TWindowDC() {
     if (dc_) ReleaseDC(window_, dc_);
   }

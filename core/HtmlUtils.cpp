@@ -37,6 +37,16 @@ std::string AfterFirstColon(const std::string& s) {
   return p == std::string::npos ? s : s.substr(p + 1);
 }
 
+bool IsSlash(char c) { return c == '/' || c == '\\'; }
+
+// "\\server\share" of a network path, lower case with "/" separators; empty for any other path.
+std::string NetworkRoot(const std::string& path) {
+  if (path.size() < 2 || !IsSlash(path[0]) || !IsSlash(path[1])) return {};
+  size_t end = path.find_first_of("/\\", 2);                              // after the server
+  if (end != std::string::npos) end = path.find_first_of("/\\", end + 1);  // after the share
+  return AnsiLowerCase(ReplaceChar(path.substr(0, end), '\\', '/'));
+}
+
 }  // namespace
 
 void GetTagAttribute(const std::string& tag, const std::string& name, std::string& value) {
@@ -104,7 +114,12 @@ TColor HtmlToColor(const std::string& text) {
 std::string RelativeURL(const std::string& baseFolder, const std::string& target) {
   std::string f = FolderPart(target);
   std::string p = baseFolder;
-  if (!target.empty() && (target[0] == '/' || target[0] == '\\')) return {};
+  const std::string targetRoot = NetworkRoot(target);
+  if (targetRoot.empty() && !target.empty() && IsSlash(target[0])) return {};
+  // A network path on either side: another server or share (or a drive) cannot be reached by steps
+  // up and down, so the target's folder stands whole.
+  const std::string baseRoot = NetworkRoot(p);
+  if ((!targetRoot.empty() || !baseRoot.empty()) && !f.empty() && !p.empty() && targetRoot != baseRoot) return f;
   if (p.size() >= 2 && f.size() >= 2 && p[1] == ':' && f[1] == ':' &&
       UpperCase(p.substr(0, 1)) != UpperCase(f.substr(0, 1)))
     return f;  // another drive: no relative way there

@@ -1,5 +1,8 @@
 #include "core/Selectors.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
 #include "core/CssText.h"
@@ -7,25 +10,34 @@
 
 namespace {
 
-// Deletes every run that starts with the at-keyword (any letter case) and ends with the first
-// terminator after it; a keyword without a terminator is left. One pass: a sheet of thousands of
-// @media blocks must not be copied and lowered once per block.
-void DeleteAtRuns(std::string& text, const std::string& keyword, char terminator) {
-  const std::string lower = LowerCase(text);
-  std::string out;
-  size_t from = 0;
-  for (;;) {
-    const size_t at = lower.find(keyword, from);
-    if (at == std::string::npos) break;
-    const size_t end = text.find(terminator, at + keyword.size());
+// Deletes every run that starts with the at-keyword (any letter case; Keyword in lower case) and
+// ends with the first terminator after it; a keyword without a terminator is left. One pass, in
+// place: a sheet of thousands of @media blocks is neither copied nor lowered once per block (nor
+// at all: under Wine every fresh buffer of a large sheet costs as much as a pass over it).
+void DeleteAtRuns(std::string& text, std::string_view keyword, char terminator) {
+  auto at = [&](size_t p) {
+    if (text.size() - p < keyword.size()) return false;
+    for (size_t i = 0; i < keyword.size(); ++i) {
+      const char c = text[p + i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != keyword[i]) return false;
+    }
+    return true;
+  };
+  size_t read = 0, write = 0;
+  for (size_t p = text.find(keyword[0]); p != std::string::npos; p = text.find(keyword[0], p + 1)) {
+    if (!at(p)) continue;
+    const size_t end = text.find(terminator, p + keyword.size());
     if (end == std::string::npos) break;
-    if (out.empty()) out.reserve(text.size());
-    out.append(text, from, at - from);
-    from = end + 1;
+    // Kept text moves down over the removed runs (never upwards: write stays behind read).
+    if (write != read) std::copy(text.begin() + static_cast<std::ptrdiff_t>(read), text.begin() + static_cast<std::ptrdiff_t>(p),
+                                 text.begin() + static_cast<std::ptrdiff_t>(write));
+    write += p - read;
+    read = end + 1;
+    p = end;
   }
-  if (from == 0) return;
-  out.append(text, from, std::string::npos);
-  text.swap(out);
+  if (read == 0) return;
+  std::copy(text.begin() + static_cast<std::ptrdiff_t>(read), text.end(), text.begin() + static_cast<std::ptrdiff_t>(write));
+  text.resize(write + (text.size() - read));
 }
 
 }  // namespace
@@ -61,7 +73,7 @@ bool ExtractSelectors(const std::string& sheet, TStrings& items) {
       size_t q = text.find_last_of("{}", p - 1);
       if (q != std::string::npos && q >= start) from = q + 1;
     }
-    std::string selector = Trim(text.substr(from, p - from));
+    std::string selector = Trim(std::string_view(text).substr(from, p - from));
     if (!selector.empty()) items.Add(selector);
     size_t close = text.find('}', start);
     start = (close != std::string::npos && close > p) ? close + 1 : p + 1;

@@ -4,7 +4,8 @@
 #include "core/FileUtils.h"
 #include "core/HtmlUtils.h"
 
-const char* const kMakerWebSite = "http://www.kellamy.com";
+// Over TLS: the pages opened from here carry the program's name, version and host in their query.
+const char* const kMakerWebSite = "https://www.kellamy.com";
 const char* const kWebLinkVersion = "2.10";
 
 namespace {

@@ -8,57 +8,192 @@ namespace {
 inline int32_t LowBit(int32_t i) { return i & -i; }
 }  // namespace
 
-// --- Trees over the blocks ------------------------------------------------------------------------
+// --- The tree over the blocks ---------------------------------------------------------------------
 
-void TLineIndex::TTree::Build(const std::vector<int32_t>& values) {
+void TLineIndex::TTree::Build(const std::vector<TCounts>& values) {
   const auto n = static_cast<int32_t>(values.size());
-  Sums.assign(static_cast<size_t>(n) + 1, 0);
+  Sums.assign(static_cast<size_t>(n) + 1, TCounts{});
   for (int32_t i = 1; i <= n; ++i) {
     Sums[static_cast<size_t>(i)] += values[static_cast<size_t>(i - 1)];
     const int32_t parent = i + LowBit(i);
     if (parent <= n) Sums[static_cast<size_t>(parent)] += Sums[static_cast<size_t>(i)];
   }
+  TopStep = n > 0 ? 1 : 0;
+  while (TopStep > 0 && TopStep * 2 <= n) TopStep *= 2;
 }
 
-void TLineIndex::TTree::Add(int32_t block, int32_t delta) {
+void TLineIndex::TTree::Add(int32_t block, const TCounts& delta) {
   const auto n = static_cast<int32_t>(Sums.size()) - 1;
   for (int32_t i = block + 1; i <= n; i += LowBit(i)) Sums[static_cast<size_t>(i)] += delta;
 }
 
-int32_t TLineIndex::TTree::Prefix(int32_t blocks) const {
-  int32_t sum = 0;
+TLineIndex::TCounts TLineIndex::TTree::Prefix(int32_t blocks) const {
+  TCounts sum;
   for (int32_t i = blocks; i > 0; i -= LowBit(i)) sum += Sums[static_cast<size_t>(i)];
   return sum;
 }
 
-int32_t TLineIndex::TTree::Search(int32_t value) const {
+template <class Get>
+int32_t TLineIndex::TTree::Search(Get get, int32_t value, TCounts* before) const {
   const auto n = static_cast<int32_t>(Sums.size()) - 1;
-  int32_t pos = 0, step = 1;
-  while (step * 2 <= n) step *= 2;
-  for (; step > 0; step /= 2) {
+  int32_t pos = 0;
+  TCounts sum;
+  for (int32_t step = TopStep; step > 0; step /= 2) {
     const int32_t next = pos + step;
-    if (next <= n && Sums[static_cast<size_t>(next)] <= value) {
+    if (next > n) continue;
+    const TCounts& s = Sums[static_cast<size_t>(next)];
+    if (get(s) <= value) {
       pos = next;
-      value -= Sums[static_cast<size_t>(next)];
+      value -= get(s);
+      sum += s;
     }
   }
+  *before = sum;
   return pos;
 }
 
-int32_t TLineIndex::TTree::SearchLess(const TTree& minus, int32_t value) const {
-  const auto n = static_cast<int32_t>(Sums.size()) - 1;
-  int32_t pos = 0, step = 1;
-  while (step * 2 <= n) step *= 2;
-  for (; step > 0; step /= 2) {
-    const int32_t next = pos + step;
-    if (next > n) continue;
-    const int32_t sum = Sums[static_cast<size_t>(next)] - minus.Sums[static_cast<size_t>(next)];
-    if (sum <= value) {
-      pos = next;
-      value -= sum;
-    }
+// --- Lookups --------------------------------------------------------------------------------------
+
+TLineBlock* TLineIndex::Locate(int32_t line, int32_t* slot, TCounts* before) const {
+  if (all_.Lines == 0) return nullptr;
+  line = std::clamp(line, 0, all_.Lines - 1);
+  const TLineBlock* block = hint_;
+  if (!block || line < hintBefore_.Lines || line >= hintBefore_.Lines + block->Size()) {
+    // The blocks before the one holding the line hold at most line lines together.
+    const int32_t b = tree_.Search([](const TCounts& c) { return c.Lines; }, line, &hintBefore_);
+    block = blocks_[static_cast<size_t>(b)].get();
+    hint_ = block;
   }
-  return pos;
+  *slot = line - hintBefore_.Lines;
+  if (before) *before = hintBefore_;
+  return const_cast<TLineBlock*>(block);
+}
+
+TLineNode* TLineIndex::Node(int32_t line) const {
+  if (line < 0 || line >= all_.Lines) return nullptr;
+  int32_t slot = 0;
+  TCounts before;
+  const TLineBlock* block = Locate(line, &slot, &before);
+  return block->Nodes[static_cast<size_t>(slot)];
+}
+
+int32_t TLineIndex::SumBefore(int32_t line, int32_t TLineSums::*kind) const {
+  if (line <= 0) return 0;
+  if (line >= all_.Lines) return all_.Sums.*kind;
+  int32_t slot = 0;
+  TCounts before;
+  const TLineBlock* block = Locate(line, &slot, &before);
+  return before.Sums.*kind + block->Before[static_cast<size_t>(slot)].*kind;
+}
+
+const TLineBlock* TLineIndex::Find(int32_t TLineSums::*kind, int32_t value, int32_t* slot) const {
+  TCounts before;
+  const int32_t b = tree_.Search([kind](const TCounts& c) { return c.Sums.*kind; }, value, &before);
+  if (b >= static_cast<int32_t>(blocks_.size())) return nullptr;
+  const TLineBlock* block = blocks_[static_cast<size_t>(b)].get();
+  value -= before.Sums.*kind;
+  // Node i counts up to Before[i + 1].
+  const auto first = block->Before.begin() + 1;
+  const auto found = std::partition_point(first, first + block->Size(),
+                                          [&](const TLineSums& s) { return s.*kind <= value; });
+  *slot = static_cast<int32_t>(found - first);
+  hint_ = block;
+  hintBefore_ = before;
+  return block;
+}
+
+int32_t TLineIndex::LinesUpTo(int32_t TLineSums::*kind, int32_t value) const {
+  int32_t slot = 0;
+  return Find(kind, value, &slot) ? hintBefore_.Lines + slot : all_.Lines;
+}
+
+TLineNode* TLineIndex::NodeAt(int32_t offset, int32_t* start) const {
+  *start = 0;
+  if (all_.Lines == 0) return nullptr;
+  int32_t slot = 0;
+  const TLineBlock* block = offset < all_.Sums.Chars ? Find(&TLineSums::Chars, std::max(offset, 0), &slot) : nullptr;
+  if (!block || slot >= block->Size()) {
+    block = Locate(all_.Lines - 1, &slot, nullptr);
+  }
+  *start = hintBefore_.Sums.Chars + block->Before[static_cast<size_t>(slot)].Chars;
+  return block->Nodes[static_cast<size_t>(slot)];
+}
+
+int32_t TLineIndex::LineStart(int32_t line) const { return SumBefore(line, &TLineSums::Chars); }
+
+int32_t TLineIndex::EndsBefore(int32_t line) const { return SumBefore(line, &TLineSums::Ends); }
+
+int32_t TLineIndex::LineOf(int32_t offset) const {
+  if (all_.Lines == 0) return -1;
+  if (offset >= all_.Sums.Chars) return all_.Lines - 1;
+  return std::min(LinesUpTo(&TLineSums::Chars, std::max(offset, 0)), all_.Lines - 1);
+}
+
+int32_t TLineIndex::LineAfterEnds(int32_t ends) const {
+  if (ends <= 0 || all_.Lines == 0) return 0;
+  if (ends > all_.Sums.Ends) return all_.Lines;
+  // The line that holds the wanted line end, and the one after it.
+  return LinesUpTo(&TLineSums::Ends, ends - 1) + 1;
+}
+
+int32_t TLineIndex::HiddenBefore(int32_t line) const {
+  if (line <= 0 || all_.Hidden == 0) return 0;
+  if (line >= all_.Lines) return all_.Hidden;
+  int32_t slot = 0;
+  TCounts before;
+  const TLineBlock* block = Locate(line, &slot, &before);
+  int32_t sum = before.Hidden;
+  for (int32_t i = 0; i < slot; ++i) sum += (block->Nodes[static_cast<size_t>(i)]->Flags & lnfInRegion) ? 1 : 0;
+  return sum;
+}
+
+int32_t TLineIndex::ShownLine(int32_t place) const {
+  const int32_t shown = all_.Lines - all_.Hidden;
+  if (shown <= 0) return 0;
+  place = std::clamp(place, 0, shown - 1);
+  if (all_.Hidden == 0) return place;
+  // The blocks wholly before the one that shows the wanted line.
+  TCounts before;
+  const int32_t b = tree_.Search([](const TCounts& c) { return c.Lines - c.Hidden; }, place, &before);
+  const TLineBlock& block = *blocks_[static_cast<size_t>(b)];
+  int32_t rest = place - (before.Lines - before.Hidden);
+  int32_t slot = 0;
+  for (;; ++slot) {
+    if (block.Nodes[static_cast<size_t>(slot)]->Flags & lnfInRegion) continue;
+    if (rest-- == 0) break;
+  }
+  return before.Lines + slot;
+}
+
+int32_t TLineIndex::LineOfNode(const TLineNode* node) const {
+  const TLineBlock* block = node ? node->Block : nullptr;
+  if (!block || block->Owner != this) return 0;
+  return tree_.Prefix(block->Ordinal).Lines + node->Slot;
+}
+
+int32_t TLineIndex::StartOfNode(const TLineNode* node) const {
+  const TLineBlock* block = node ? node->Block : nullptr;
+  if (!block || block->Owner != this) return 0;
+  return tree_.Prefix(block->Ordinal).Sums.Chars + block->Before[node->Slot].Chars;
+}
+
+// --- Blocks ---------------------------------------------------------------------------------------
+
+TLineBlock* TLineIndex::NewBlock() {
+  auto block = std::make_unique<TLineBlock>();
+  block->Owner = this;
+  block->Nodes.reserve(kFill);
+  TLineBlock* made = block.get();
+  blocks_.push_back(std::move(block));
+  return made;
+}
+
+void TLineIndex::ReadRows(const TLineBlock& block, int32_t from, int32_t to, std::vector<TRow>& rows) {
+  for (int32_t i = from; i < to; ++i) {
+    TLineSums own = block.Before[static_cast<size_t>(i) + 1];
+    own -= block.Before[static_cast<size_t>(i)];
+    rows.push_back({block.Nodes[static_cast<size_t>(i)], own});
+  }
 }
 
 int32_t TLineIndex::CountHidden(const TLineBlock& block) {
@@ -67,278 +202,167 @@ int32_t TLineIndex::CountHidden(const TLineBlock& block) {
   return hidden;
 }
 
-// --- Lookups --------------------------------------------------------------------------------------
-
-TLineBlock* TLineIndex::Locate(int32_t line, int32_t* slot) const {
-  if (count_ == 0) return nullptr;
-  line = std::clamp(line, 0, count_ - 1);
-  const TLineBlock* block = hint_;
-  int32_t first = hintFirst_;
-  if (!block || line < first || line >= first + static_cast<int32_t>(block->Nodes.size())) {
-    // The blocks before the one holding the line hold at most line lines together.
-    const int32_t b = lines_.Search(line);
-    block = blocks_[static_cast<size_t>(b)].get();
-    first = lines_.Prefix(b);
-    hint_ = block;
-    hintFirst_ = first;
-  }
-  *slot = line - first;
-  return const_cast<TLineBlock*>(block);
-}
-
-TLineNode* TLineIndex::Node(int32_t line) const {
-  if (line < 0 || line >= count_) return nullptr;
-  int32_t slot = 0;
-  const TLineBlock* block = Locate(line, &slot);
-  return block->Nodes[static_cast<size_t>(slot)];
-}
-
-int32_t TLineIndex::LineStart(int32_t line) const {
-  if (line <= 0) return 0;
-  if (line >= count_) return total_;
-  int32_t slot = 0;
-  const TLineBlock* block = Locate(line, &slot);
-  int32_t sum = lengths_.Prefix(block->Ordinal);
-  for (int32_t i = 0; i < slot; ++i) sum += block->Lengths[static_cast<size_t>(i)];
-  return sum;
-}
-
-int32_t TLineIndex::LineOf(int32_t offset) const {
-  if (count_ == 0) return -1;
-  if (offset >= total_) return count_ - 1;
-  if (offset < 0) offset = 0;
-  const int32_t b = lengths_.Search(offset);
-  if (b >= static_cast<int32_t>(blocks_.size())) return count_ - 1;
-  int32_t rest = offset - lengths_.Prefix(b);
-  const TLineBlock& block = *blocks_[static_cast<size_t>(b)];
-  int32_t slot = 0;
-  const auto size = static_cast<int32_t>(block.Lengths.size());
-  while (slot < size && block.Lengths[static_cast<size_t>(slot)] <= rest) rest -= block.Lengths[static_cast<size_t>(slot++)];
-  return std::min(lines_.Prefix(b) + slot, count_ - 1);
-}
-
-int32_t TLineIndex::LineOfNode(const TLineNode* node) const {
-  const TLineBlock* block = node ? node->Block : nullptr;
-  if (!block || block->Owner != this) return 0;
-  return FirstLine(block) + node->Slot;
-}
-
-int32_t TLineIndex::EndsBefore(int32_t line) const {
-  if (line <= 0) return 0;
-  if (line >= count_) return ends_;
-  int32_t slot = 0;
-  const TLineBlock* block = Locate(line, &slot);
-  int32_t sum = endsTree_.Prefix(block->Ordinal);
-  for (int32_t i = 0; i < slot; ++i) sum += block->Ends[static_cast<size_t>(i)];
-  return sum;
-}
-
-int32_t TLineIndex::LineAfterEnds(int32_t ends) const {
-  if (ends <= 0 || count_ == 0) return 0;
-  if (ends > ends_) return count_;
-  // The blocks wholly before the one that holds the wanted line end.
-  const int32_t b = endsTree_.Search(ends - 1);
-  int32_t rest = ends - endsTree_.Prefix(b);
-  const TLineBlock& block = *blocks_[static_cast<size_t>(b)];
-  int32_t slot = 0;
-  for (; rest > 0; ++slot) rest -= block.Ends[static_cast<size_t>(slot)];
-  return lines_.Prefix(b) + slot;
-}
-
-int32_t TLineIndex::HiddenBefore(int32_t line) const {
-  if (line <= 0 || hidden_ == 0) return 0;
-  if (line >= count_) return hidden_;
-  int32_t slot = 0;
-  const TLineBlock* block = Locate(line, &slot);
-  int32_t sum = hiddenTree_.Prefix(block->Ordinal);
-  for (int32_t i = 0; i < slot; ++i) sum += (block->Nodes[static_cast<size_t>(i)]->Flags & lnfInRegion) ? 1 : 0;
-  return sum;
-}
-
-int32_t TLineIndex::ShownLine(int32_t place) const {
-  const int32_t shown = count_ - hidden_;
-  if (shown <= 0) return 0;
-  place = std::clamp(place, 0, shown - 1);
-  if (hidden_ == 0) return place;
-  // The blocks wholly before the one that shows the wanted line.
-  const int32_t b = lines_.SearchLess(hiddenTree_, place);
-  int32_t rest = place - (lines_.Prefix(b) - hiddenTree_.Prefix(b));
-  const TLineBlock& block = *blocks_[static_cast<size_t>(b)];
-  int32_t slot = 0;
-  for (;; ++slot) {
-    if (block.Nodes[static_cast<size_t>(slot)]->Flags & lnfInRegion) continue;
-    if (rest-- == 0) break;
-  }
-  return lines_.Prefix(b) + slot;
-}
-
-void TLineIndex::HiddenChanged(const TLineNode* node, bool hidden) {
-  TLineBlock* block = node ? node->Block : nullptr;
-  if (!block || block->Owner != this) return;
-  const int32_t change = hidden ? 1 : -1;
-  block->Hidden += change;
-  hiddenTree_.Add(block->Ordinal, change);
-  hidden_ += change;
-}
-
-// --- Changes --------------------------------------------------------------------------------------
-
-void TLineIndex::RenumberSlots(TLineBlock* block, size_t from) {
-  for (size_t i = from; i < block->Nodes.size(); ++i) {
-    TLineNode* node = block->Nodes[i];
-    node->Block = block;
+void TLineIndex::FillBlock(TLineBlock& block, const TRow* rows, size_t count) {
+  block.Nodes.resize(count);
+  block.Before[0] = {};
+  block.Hidden = 0;
+  for (size_t i = 0; i < count; ++i) {
+    TLineNode* node = rows[i].Node;
+    node->Block = &block;
     node->Slot = static_cast<uint16_t>(i);
+    block.Nodes[i] = node;
+    block.Before[i + 1] = block.Before[i];
+    block.Before[i + 1] += rows[i].Own;
+    block.Hidden += (node->Flags & lnfInRegion) ? 1 : 0;
   }
+}
+
+TLineIndex::TCounts TLineIndex::Cut(TLineBlock& block, int32_t from, int32_t count) {
+  const auto size = static_cast<size_t>(block.Size());
+  const auto f = static_cast<size_t>(from), c = static_cast<size_t>(count);
+  TCounts cut{count, block.Before[f + c]};
+  cut.Sums -= block.Before[f];
+  // The cut nodes may be freed already: only their pointers are dropped.
+  block.Nodes.erase(block.Nodes.begin() + from, block.Nodes.begin() + from + count);
+  for (size_t i = f + 1; i + c <= size; ++i) {
+    block.Before[i] = block.Before[i + c];
+    block.Before[i] -= cut.Sums;
+  }
+  for (size_t i = f; i < block.Nodes.size(); ++i) block.Nodes[i]->Slot = static_cast<uint16_t>(i);
+  // The cut nodes' flags cannot be read: the block's hidden lines are counted again from those left.
+  const int32_t hidden = CountHidden(block);
+  cut.Hidden = block.Hidden - hidden;
+  block.Hidden = hidden;
+  return cut;
+}
+
+bool TLineIndex::JoinSmall(size_t index) {
+  if (index >= blocks_.size() || blocks_.size() < 2 || blocks_[index]->Size() >= kMin) return false;
+  const size_t into = index + 1 < blocks_.size() ? index : index - 1;
+  TLineBlock& a = *blocks_[into];
+  TLineBlock& b = *blocks_[into + 1];
+  std::vector<TRow> rows;
+  rows.reserve(static_cast<size_t>(a.Size() + b.Size()));
+  ReadRows(a, 0, a.Size(), rows);
+  ReadRows(b, 0, b.Size(), rows);
+  if (static_cast<int32_t>(rows.size()) <= kMax) {
+    FillBlock(a, rows.data(), rows.size());
+    blocks_.erase(blocks_.begin() + static_cast<long>(into) + 1);
+  } else {
+    const size_t keep = rows.size() / 2;
+    FillBlock(a, rows.data(), keep);
+    FillBlock(b, rows.data() + keep, rows.size() - keep);
+  }
+  return true;
 }
 
 void TLineIndex::Restructure() {
   hint_ = nullptr;
-  std::vector<int32_t> lines, lengths, ends, hidden;
-  hidden.reserve(blocks_.size());
-  lines.reserve(blocks_.size());
-  lengths.reserve(blocks_.size());
-  ends.reserve(blocks_.size());
+  std::vector<TCounts> counts;
+  counts.reserve(blocks_.size());
+  all_ = {};
   int32_t ordinal = 0;
   for (const auto& block : blocks_) {
     block->Ordinal = ordinal++;
-    lines.push_back(static_cast<int32_t>(block->Nodes.size()));
-    int32_t length = 0, e = 0;
-    for (int32_t l : block->Lengths) length += l;
-    for (uint8_t x : block->Ends) e += x;
-    lengths.push_back(length);
-    ends.push_back(e);
-    hidden.push_back(block->Hidden);
+    counts.push_back({block->Size(), block->Before[static_cast<size_t>(block->Size())], block->Hidden});
+    all_ += counts.back();
   }
-  lines_.Build(lines);
-  lengths_.Build(lengths);
-  endsTree_.Build(ends);
-  hiddenTree_.Build(hidden);
+  tree_.Build(counts);
 }
 
-void TLineIndex::Rebuild(TLineNode* first) {
+// --- Changes --------------------------------------------------------------------------------------
+
+void TLineIndex::Clear() {
   blocks_.clear();
-  count_ = total_ = ends_ = hidden_ = 0;
-  TLineBlock* block = nullptr;
-  for (TLineNode* n = first; n; n = n->Next) {
-    if (!block || static_cast<int32_t>(block->Nodes.size()) >= kFill) {
-      blocks_.push_back(std::make_unique<TLineBlock>());
-      block = blocks_.back().get();
-      block->Owner = this;
-      block->Nodes.reserve(kFill);
-      block->Lengths.reserve(kFill);
-      block->Ends.reserve(kFill);
-    }
-    n->Block = block;
-    n->Slot = static_cast<uint16_t>(block->Nodes.size());
-    block->Nodes.push_back(n);
-    block->Lengths.push_back(n->Length);
-    block->Ends.push_back(n->EndsLine() ? 1 : 0);
-    ++count_;
-    total_ += n->Length;
-    ends_ += n->EndsLine() ? 1 : 0;
-    if (n->Flags & lnfInRegion) {
-      ++block->Hidden;
-      ++hidden_;
-    }
-  }
-  Restructure();
+  all_ = {};
+  hint_ = nullptr;
+  tree_.Build({});
+}
+
+void TLineIndex::Append(TLineNode* node, int32_t length, bool endsLine) {
+  TLineBlock* block = blocks_.empty() || blocks_.back()->Size() >= kFill ? NewBlock() : blocks_.back().get();
+  const auto slot = static_cast<size_t>(block->Size());
+  node->Block = block;
+  node->Slot = static_cast<uint16_t>(slot);
+  block->Nodes.push_back(node);
+  block->Before[slot + 1] = {block->Before[slot].Chars + length, block->Before[slot].Ends + (endsLine ? 1 : 0)};
+  block->Hidden += (node->Flags & lnfInRegion) ? 1 : 0;
+}
+
+void TLineIndex::Finish() { Restructure(); }
+
+void TLineIndex::Rebuild(TLineNode* first) {
+  Clear();
+  for (TLineNode* n = first; n; n = n->Next) Append(n, n->Length, n->EndsLine());
+  Finish();
 }
 
 void TLineIndex::Resize(TLineNode* node, int32_t delta) {
   TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return;
   const auto slot = static_cast<size_t>(node->Slot);
-  block->Lengths[slot] += delta;
-  lengths_.Add(block->Ordinal, delta);
-  total_ += delta;
-  const uint8_t ends = node->EndsLine() ? 1 : 0;
-  if (ends != block->Ends[slot]) {
-    const int32_t change = ends ? 1 : -1;
-    block->Ends[slot] = ends;
-    endsTree_.Add(block->Ordinal, change);
-    ends_ += change;
-  }
+  const auto size = static_cast<size_t>(block->Size());
+  const int32_t wasEnd = block->Before[slot + 1].Ends - block->Before[slot].Ends;
+  const TLineSums change{delta, (node->EndsLine() ? 1 : 0) - wasEnd};
+  for (size_t i = slot + 1; i <= size; ++i) block->Before[i] += change;
+  tree_.Add(block->Ordinal, {0, change});
+  all_.Sums += change;
+  if (hint_ && block->Ordinal < hint_->Ordinal) hintBefore_.Sums += change;
+}
+
+void TLineIndex::HiddenChanged(const TLineNode* node, bool hidden) {
+  TLineBlock* block = node ? node->Block : nullptr;
+  if (!block || block->Owner != this) return;
+  TCounts change;
+  change.Hidden = hidden ? 1 : -1;
+  block->Hidden += change.Hidden;
+  tree_.Add(block->Ordinal, change);
+  all_ += change;
+  if (hint_ && block->Ordinal < hint_->Ordinal) hintBefore_ += change;
 }
 
 void TLineIndex::Splice(int32_t line, int32_t count, const std::vector<TLineNode*>& inserted) {
-  line = std::clamp(line, 0, count_);
-  count = std::clamp(count, 0, count_ - line);
+  line = std::clamp(line, 0, all_.Lines);
+  count = std::clamp(count, 0, all_.Lines - line);
   if (count > 0) RemoveAt(line, count);
   if (!inserted.empty()) InsertAt(line, inserted);
 }
 
 void TLineIndex::RemoveAt(int32_t line, int32_t count) {
+  int32_t slot = 0;
+  TCounts before;
+  TLineBlock* first = Locate(line, &slot, &before);
   hint_ = nullptr;
-  bool small = false;
-  while (count > 0) {
-    int32_t slot = 0;
-    TLineBlock* block = Locate(line, &slot);
-    hint_ = nullptr;
-    const int32_t take = std::min(count, static_cast<int32_t>(block->Nodes.size()) - slot);
-    int32_t length = 0, ends = 0;
-    for (int32_t i = slot; i < slot + take; ++i) {
-      length += block->Lengths[static_cast<size_t>(i)];
-      ends += block->Ends[static_cast<size_t>(i)];
+  const auto b = static_cast<size_t>(first->Ordinal);
+  if (slot + count <= first->Size()) {
+    TCounts cut = Cut(*first, slot, count);
+    if (first->Size() >= kMin || blocks_.size() < 2) {
+      cut.Lines = -cut.Lines;
+      cut.Sums.Chars = -cut.Sums.Chars;
+      cut.Sums.Ends = -cut.Sums.Ends;
+      cut.Hidden = -cut.Hidden;
+      tree_.Add(first->Ordinal, cut);
+      all_ += cut;
+      return;
     }
-    // The removed nodes may be freed already: only their pointers are dropped.
-    block->Nodes.erase(block->Nodes.begin() + slot, block->Nodes.begin() + slot + take);
-    block->Lengths.erase(block->Lengths.begin() + slot, block->Lengths.begin() + slot + take);
-    block->Ends.erase(block->Ends.begin() + slot, block->Ends.begin() + slot + take);
-    count_ -= take;
-    total_ -= length;
-    ends_ -= ends;
-    count -= take;
-    // The nodes left are alive: the block's hidden lines are counted again from them.
-    const int32_t hiddenBefore = block->Hidden;
-    block->Hidden = CountHidden(*block);
-    hidden_ += block->Hidden - hiddenBefore;
-    if (block->Nodes.empty()) {
-      blocks_.erase(blocks_.begin() + block->Ordinal);
-      Restructure();
-      continue;
-    }
-    // Nodes after the removed ones in this block are kept (the removal ends here or at the block's end).
-    RenumberSlots(block, static_cast<size_t>(slot));
-    if (static_cast<int32_t>(block->Nodes.size()) < kMin) small = true;
-    lines_.Add(block->Ordinal, -take);
-    lengths_.Add(block->Ordinal, -length);
-    endsTree_.Add(block->Ordinal, -ends);
-    hiddenTree_.Add(block->Ordinal, block->Hidden - hiddenBefore);
+    JoinAround(b);
+    return;
   }
-  if (!small || blocks_.size() < 2) return;
-  // Every node left is alive now: a block that got too small joins its neighbour (and the two are
-  // halved again when that makes one too big).
-  for (size_t i = 0; i < blocks_.size() && blocks_.size() > 1;) {
-    if (static_cast<int32_t>(blocks_[i]->Nodes.size()) >= kMin) {
-      ++i;
-      continue;
-    }
-    const size_t into = i + 1 < blocks_.size() ? i : i - 1;
-    TLineBlock* a = blocks_[into].get();
-    TLineBlock* b = blocks_[into + 1].get();
-    a->Nodes.insert(a->Nodes.end(), b->Nodes.begin(), b->Nodes.end());
-    a->Lengths.insert(a->Lengths.end(), b->Lengths.begin(), b->Lengths.end());
-    a->Ends.insert(a->Ends.end(), b->Ends.begin(), b->Ends.end());
-    a->Hidden += b->Hidden;
-    blocks_.erase(blocks_.begin() + static_cast<long>(into) + 1);
-    if (static_cast<int32_t>(a->Nodes.size()) > kMax) {
-      auto half = std::make_unique<TLineBlock>();
-      half->Owner = this;
-      const size_t keep = a->Nodes.size() / 2;
-      half->Nodes.assign(a->Nodes.begin() + static_cast<long>(keep), a->Nodes.end());
-      half->Lengths.assign(a->Lengths.begin() + static_cast<long>(keep), a->Lengths.end());
-      half->Ends.assign(a->Ends.begin() + static_cast<long>(keep), a->Ends.end());
-      a->Nodes.resize(keep);
-      a->Lengths.resize(keep);
-      a->Ends.resize(keep);
-      half->Hidden = CountHidden(*half);
-      a->Hidden -= half->Hidden;
-      RenumberSlots(half.get(), 0);
-      blocks_.insert(blocks_.begin() + static_cast<long>(into) + 1, std::move(half));
-    }
-    RenumberSlots(a, 0);
-    i = into + 1;
-  }
+  // The lines run over blocks: the rest of the first, whole blocks, the start of the last.
+  count -= first->Size() - slot;
+  Cut(*first, slot, first->Size() - slot);
+  size_t end = b + 1;
+  while (count > 0 && count >= blocks_[end]->Size()) count -= blocks_[end++]->Size();
+  if (count > 0) Cut(*blocks_[end], 0, count);
+  blocks_.erase(blocks_.begin() + static_cast<long>(b) + 1, blocks_.begin() + static_cast<long>(end));
+  JoinAround(b);
+}
+
+void TLineIndex::JoinAround(size_t index) {
+  if (blocks_[index]->Size() == 0) blocks_.erase(blocks_.begin() + static_cast<long>(index));
+  // Only the blocks beside the removed lines can have got too small.
+  for (size_t i = index > 0 ? index - 1 : 0; i < std::min(index + 2, blocks_.size());)
+    if (!JoinSmall(i)) ++i;
   Restructure();
 }
 
@@ -347,67 +371,57 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
   TLineBlock* block = nullptr;
   int32_t slot = 0;
   if (blocks_.empty()) {
-    blocks_.push_back(std::make_unique<TLineBlock>());
-    block = blocks_.back().get();
-    block->Owner = this;
+    block = NewBlock();
     Restructure();
-  } else if (line >= count_) {
+  } else if (line >= all_.Lines) {
     block = blocks_.back().get();
-    slot = static_cast<int32_t>(block->Nodes.size());
+    slot = block->Size();
   } else {
-    block = Locate(line, &slot);
+    TCounts before;
+    block = Locate(line, &slot, &before);
     hint_ = nullptr;
   }
-  int32_t length = 0, ends = 0, hidden = 0;
-  std::vector<int32_t> lengths;
-  std::vector<uint8_t> endBits;
-  lengths.reserve(inserted.size());
-  endBits.reserve(inserted.size());
-  for (TLineNode* n : inserted) {
-    lengths.push_back(n->Length);
-    endBits.push_back(n->EndsLine() ? 1 : 0);
-    length += n->Length;
-    ends += endBits.back();
-    hidden += (n->Flags & lnfInRegion) ? 1 : 0;
-  }
-  block->Nodes.insert(block->Nodes.begin() + slot, inserted.begin(), inserted.end());
-  block->Lengths.insert(block->Lengths.begin() + slot, lengths.begin(), lengths.end());
-  block->Ends.insert(block->Ends.begin() + slot, endBits.begin(), endBits.end());
   const auto added = static_cast<int32_t>(inserted.size());
-  count_ += added;
-  total_ += length;
-  ends_ += ends;
-  hidden_ += hidden;
-  block->Hidden += hidden;
-  if (static_cast<int32_t>(block->Nodes.size()) <= kMax) {
-    RenumberSlots(block, static_cast<size_t>(slot));
-    lines_.Add(block->Ordinal, added);
-    lengths_.Add(block->Ordinal, length);
-    endsTree_.Add(block->Ordinal, ends);
-    hiddenTree_.Add(block->Ordinal, hidden);
+  if (block->Size() + added <= kMax) {
+    // In place: the sums after the new nodes move up and grow by theirs.
+    const auto s = static_cast<size_t>(slot), a = static_cast<size_t>(added);
+    const auto size = static_cast<size_t>(block->Size());
+    block->Nodes.insert(block->Nodes.begin() + slot, inserted.begin(), inserted.end());
+    for (size_t i = size; i > s; --i) block->Before[i + a] = block->Before[i];
+    for (size_t i = 0; i < a; ++i) {
+      const TLineNode* n = inserted[i];
+      block->Before[s + i + 1] = {block->Before[s + i].Chars + n->Length, block->Before[s + i].Ends + (n->EndsLine() ? 1 : 0)};
+    }
+    TCounts grown{added, block->Before[s + a]};
+    grown.Sums -= block->Before[s];
+    for (const TLineNode* n : inserted) grown.Hidden += (n->Flags & lnfInRegion) ? 1 : 0;
+    block->Hidden += grown.Hidden;
+    for (size_t i = s + a + 1; i <= size + a; ++i) block->Before[i] += grown.Sums;
+    for (size_t i = s; i < block->Nodes.size(); ++i) {
+      block->Nodes[i]->Block = block;
+      block->Nodes[i]->Slot = static_cast<uint16_t>(i);
+    }
+    tree_.Add(block->Ordinal, grown);
+    all_ += grown;
     return;
   }
-  // Too many lines for one block: cut into blocks of the usual fill.
-  const size_t size = block->Nodes.size();
+  // Too many lines for one block: the block and the new lines are cut into blocks of the usual fill.
+  std::vector<TRow> rows;
+  rows.reserve(static_cast<size_t>(block->Size() + added));
+  ReadRows(*block, 0, slot, rows);
+  for (TLineNode* n : inserted) rows.push_back({n, {n->Length, n->EndsLine() ? 1 : 0}});
+  ReadRows(*block, slot, block->Size(), rows);
+  const size_t size = rows.size();
   const size_t pieces = (size + kFill - 1) / kFill;
   const size_t each = (size + pieces - 1) / pieces;
   std::vector<std::unique_ptr<TLineBlock>> made;
   for (size_t from = each; from < size; from += each) {
     auto piece = std::make_unique<TLineBlock>();
     piece->Owner = this;
-    const size_t to = std::min(size, from + each);
-    piece->Nodes.assign(block->Nodes.begin() + static_cast<long>(from), block->Nodes.begin() + static_cast<long>(to));
-    piece->Lengths.assign(block->Lengths.begin() + static_cast<long>(from), block->Lengths.begin() + static_cast<long>(to));
-    piece->Ends.assign(block->Ends.begin() + static_cast<long>(from), block->Ends.begin() + static_cast<long>(to));
-    piece->Hidden = CountHidden(*piece);
-    block->Hidden -= piece->Hidden;
-    RenumberSlots(piece.get(), 0);
+    FillBlock(*piece, rows.data() + from, std::min(size, from + each) - from);
     made.push_back(std::move(piece));
   }
-  block->Nodes.resize(each);
-  block->Lengths.resize(each);
-  block->Ends.resize(each);
-  RenumberSlots(block, 0);
+  FillBlock(*block, rows.data(), each);
   blocks_.insert(blocks_.begin() + block->Ordinal + 1, std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
   Restructure();

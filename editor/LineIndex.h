@@ -1,10 +1,12 @@
 // The line index of a document: the line nodes in order, kept in blocks of a few dozen lines. Each
-// block holds its nodes' lengths and whether each ends a line; binary indexed trees over the blocks
-// count their lines, characters and line ends. A node knows its block and its place in it, so its line
-// number is found without a number stored in every node: adding or removing lines touches one block
-// (and the trees over the blocks), never the lines after it. Line to offset, offset to line, node to
-// line and logical line to display line take O(log n); a length change of a line O(log n).
+// block holds, for each of its nodes, the characters and line ends of the nodes before it in the
+// block; one binary indexed tree over the blocks counts their lines, characters and line ends. A node
+// knows its block and its place in it, so its line number is found without a number stored in every
+// node: adding or removing lines touches one block (and the tree), never the lines after it. Line to
+// offset, offset to line, node to line and logical line to display line take O(log n), with one
+// search inside one block; a length change of a line O(log n).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,13 +16,24 @@
 struct TLineNode;
 class TLineIndex;
 
+// Characters and line ends counted together.
+struct TLineSums {
+  int32_t Chars = 0;
+  int32_t Ends = 0;
+  TLineSums& operator+=(const TLineSums& o) { Chars += o.Chars, Ends += o.Ends; return *this; }
+  TLineSums& operator-=(const TLineSums& o) { Chars -= o.Chars, Ends -= o.Ends; return *this; }
+};
+
 struct TLineBlock {
+  static constexpr int32_t kMaxLines = 128;  // a block that would grow beyond this is cut
   TLineIndex* Owner = nullptr;
   int32_t Ordinal = 0;               // the block's place in its index
   std::vector<TLineNode*> Nodes;
-  std::vector<int32_t> Lengths;      // of each node
-  std::vector<uint8_t> Ends;         // 1: the node ends a line
+  // Before[i]: the sums of the block's nodes before node i; Before[Nodes.size()] the whole block's.
+  // Kept in the block itself: a lookup reads the block and nothing else.
+  std::array<TLineSums, kMaxLines + 1> Before;
   int32_t Hidden = 0;                // nodes that begin inside a collapsed region
+  int32_t Size() const { return static_cast<int32_t>(Nodes.size()); }
 };
 
 class TLineIndex {
@@ -29,10 +42,10 @@ public:
   TLineIndex(const TLineIndex&) = delete;
   TLineIndex& operator=(const TLineIndex&) = delete;
 
-  int32_t Count() const { return count_; }
-  int32_t Total() const { return total_; }
+  int32_t Count() const { return all_.Lines; }
+  int32_t Total() const { return all_.Sums.Chars; }
   // Line ends in the whole text.
-  int32_t EndCount() const { return ends_; }
+  int32_t EndCount() const { return all_.Sums.Ends; }
   // The node of a line; none outside 0..Count-1.
   TLineNode* Node(int32_t line) const;
   // Offset of the first character of a line; Total for Count, clamped outside.
@@ -40,8 +53,13 @@ public:
   // The line holding the character at the offset: the last line at or past the end of the text, the
   // first before its start; -1 when there are no lines. Empty lines hold no character.
   int32_t LineOf(int32_t offset) const;
-  // The line number of an indexed node.
+  // The node holding the character at the offset (the last one at or past the end of the text, the
+  // first before its start) and the offset of its first character; none when there are no lines.
+  TLineNode* NodeAt(int32_t offset, int32_t* start) const;
+  // The line number of an indexed node (0 for another).
   int32_t LineOfNode(const TLineNode* node) const;
+  // Offset of an indexed node's first character (0 for another).
+  int32_t StartOfNode(const TLineNode* node) const;
   // Lines before the given one that end in a line end (the logical line it belongs to, for a line
   // that starts one).
   int32_t EndsBefore(int32_t line) const;
@@ -58,6 +76,11 @@ public:
 
   // Every node from the first one on, through their links.
   void Rebuild(TLineNode* first);
+  // Building afresh while the nodes are made (a load): Clear, Append every node in order, Finish.
+  // The index takes the length and the line end given, not the node's.
+  void Clear();
+  void Append(TLineNode* node, int32_t length, bool endsLine);
+  void Finish();
   // The node's length (or its last character) changed by delta; the node holds its new text.
   void Resize(TLineNode* node, int32_t delta);
   // Replaces count lines from line on by the given nodes.
@@ -65,38 +88,69 @@ public:
 
 private:
   static constexpr int32_t kFill = 64;   // lines per block when blocks are made afresh
-  static constexpr int32_t kMax = 128;   // a block that grows beyond this is split
+  static constexpr int32_t kMax = TLineBlock::kMaxLines;
   static constexpr int32_t kMin = 16;    // a block that shrinks below this joins a neighbour
 
-  struct TTree {
-    std::vector<int32_t> Sums;  // 1-based
-    void Build(const std::vector<int32_t>& values);
-    void Add(int32_t block, int32_t delta);
-    int32_t Prefix(int32_t blocks) const;  // sum over the first blocks
-    // The most blocks whose sum stays at or below the value.
-    int32_t Search(int32_t value) const;
-    // The same over the sums of this tree less those of another of the same blocks.
-    int32_t SearchLess(const TTree& minus, int32_t value) const;
+  struct TCounts {
+    int32_t Lines = 0;
+    TLineSums Sums;
+    int32_t Hidden = 0;  // lines hidden by collapsed regions
+    TCounts& operator+=(const TCounts& o) { Lines += o.Lines, Sums += o.Sums, Hidden += o.Hidden; return *this; }
   };
+  // A binary indexed tree over the blocks.
+  struct TTree {
+    std::vector<TCounts> Sums;  // 1-based
+    int32_t TopStep = 0;        // the highest power of two up to the number of blocks
+    void Build(const std::vector<TCounts>& values);
+    void Add(int32_t block, const TCounts& delta);
+    TCounts Prefix(int32_t blocks) const;  // over the first blocks
+    // The most blocks whose count (Get of their counts) stays at or below the value; their counts.
+    template <class Get>
+    int32_t Search(Get get, int32_t value, TCounts* before) const;
+  };
+  // A node with what the index knows of it, while blocks are cut and joined.
+  struct TRow {
+    TLineNode* Node;
+    TLineSums Own;
+  };
+
+  // The block holding a line (clamped into the text), the line's place in it and the counts of the
+  // blocks before it (when wanted). Becomes the hint.
+  TLineBlock* Locate(int32_t line, int32_t* slot, TCounts* before) const;
+  // The counts (Sums.*kind) of the lines before the given one.
+  int32_t SumBefore(int32_t line, int32_t TLineSums::*kind) const;
+  // The lines whose counts up to and including their own (Sums.*kind) stay at or below the value:
+  // the block holding the line after them (none past the last line), and its place there. The block
+  // becomes the hint.
+  const TLineBlock* Find(int32_t TLineSums::*kind, int32_t value, int32_t* slot) const;
+  int32_t LinesUpTo(int32_t TLineSums::*kind, int32_t value) const;
+
+  TLineBlock* NewBlock();
+  static void ReadRows(const TLineBlock& block, int32_t from, int32_t to, std::vector<TRow>& rows);
+  // The rows' nodes are alive: their hidden flags are counted.
+  static void FillBlock(TLineBlock& block, const TRow* rows, size_t count);
   // The nodes of a block that a collapsed region hides, counted from their flags (all alive).
   static int32_t CountHidden(const TLineBlock& block);
-
-  // The block holding a line (clamped into the text) and the line's place in it.
-  TLineBlock* Locate(int32_t line, int32_t* slot) const;
-  int32_t FirstLine(const TLineBlock* block) const { return lines_.Prefix(block->Ordinal); }
-  void RenumberSlots(TLineBlock* block, size_t from);
-  // After blocks were added, removed or split: ordinals and trees again.
+  // Takes count nodes from from on out of the block (the nodes left are alive); what they counted.
+  static TCounts Cut(TLineBlock& block, int32_t from, int32_t count);
+  // A block that got too small joins a neighbour (and the two are halved again when that makes one
+  // too big). Whether blocks changed.
+  bool JoinSmall(size_t index);
+  // After lines were removed from the block at index (and maybe the one after it): drops it when
+  // empty, joins small blocks there, restructures.
+  void JoinAround(size_t index);
+  // After blocks were added, removed, cut or joined: ordinals, tree and totals again.
   void Restructure();
   void InsertAt(int32_t line, const std::vector<TLineNode*>& inserted);
   void RemoveAt(int32_t line, int32_t count);
 
   std::vector<std::unique_ptr<TLineBlock>> blocks_;
-  TTree lines_, lengths_, endsTree_, hiddenTree_;
-  int32_t count_ = 0, total_ = 0, ends_ = 0, hidden_ = 0;
-  // The last block a line was looked up in, with its first line: neighbouring lookups go there at
-  // once. Cleared by every change.
+  TTree tree_;
+  TCounts all_;
+  // The last block a line was looked up in, with the counts before it: neighbouring lookups go
+  // there at once. Cleared by every change of lines; kept in step by length changes.
   mutable const TLineBlock* hint_ = nullptr;
-  mutable int32_t hintFirst_ = 0;
+  mutable TCounts hintBefore_;
 };
 
 // How many lines there are of each length, so that the longest is known again after it shrank

@@ -336,6 +336,9 @@ public:
 
   // ---- Events. ----
   TNotifyEvent OnChange;
+  // What changed, while OnChange runs: the model's flags (mcfCaretMoved, mcfTextChanged, mcfTyped...)
+  // and the window's.
+  uint8_t PendingChangeFlags() const { return changeFlags_; }
   TMemoChangeEvent OnTextChange;
   TGutterLineEvent OnGutterLine;
   TRangePaintEvent OnPaintRange;
@@ -447,9 +450,6 @@ protected:
   void GutterLayoutChanged();
   // The gap between the line numbers and the gutter's right edge (or the reserve).
   static constexpr int kLineNumberInset = 4;
-  // What changed, while OnChange runs: the model's flags (mcfCaretMoved, mcfTextChanged, mcfTyped...)
-  // and the window's.
-  uint8_t PendingChangeFlags() const { return changeFlags_; }
   // The update step: change notification, then the caret.
   void UpdateStep();
   void PaintNow();

@@ -75,45 +75,45 @@ std::string StoredRange(const TTextStore& store, int32_t position, int32_t count
 }
 
 void TTextDocument::Changing(const TTextChange& change) {
-  FStore.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentChanging(FStore, change); });
+  store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentChanging(store_, change); });
 }
 
 void TTextDocument::ShiftMarks(const TTextChange& change) {
   // In the document's order: named marks, ranges, regions; then the breakpoint lines, which read the
   // line lengths from before a deletion.
-  if (TCustomBookmarks* marks = FStore.Marks()) {
+  if (TCustomBookmarks* marks = store_.Marks()) {
     if (change.Count > 0)
       marks->AdjustForInsert(change.Count, change.Position);
     else
       marks->AdjustForDelete(-change.Count, change.Position);
   }
-  if (TRangeObjectList* ranges = FStore.RangeObjects()) {
+  if (TRangeObjectList* ranges = store_.RangeObjects()) {
     if (change.Count > 0)
       ranges->AdjustForInsert(change.Position, change.Count);
     else
       ranges->AdjustForDelete(change.Position, change.Position - change.Count);
   }
-  if (TEdObjectCollection* regions = FStore.Regions()) {
+  if (TEdObjectCollection* regions = store_.Regions()) {
     if (change.Count > 0)
       regions->AdjustForInsert(change.Position, change.Count);
     else
       regions->AdjustForDelete(change.Position, -change.Count);
   }
-  FStore.NotifyBreakpoints(change.Position, change.Count);
+  store_.NotifyBreakpoints(change.Position, change.Count);
 }
 
 void TTextDocument::Changed(TTextChange change, int32_t nodesBefore) {
-  change.LinesAdded = FStore.NodeCount() - nodesBefore;
-  FStore.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentChanged(FStore, change); });
+  change.LinesAdded = store_.NodeCount() - nodesBefore;
+  store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentChanged(store_, change); });
 }
 
 int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
   const std::string stored = ToStoreLineEnds(text);
   if (stored.empty()) return 0;
-  position = std::clamp(position, 0, FStore.TextLength());
+  position = std::clamp(position, 0, store_.TextLength());
   const TTextChange change{position, static_cast<int32_t>(stored.size()), stored,
-                           std::max(0, FStore.LineOf(position)), 0};
-  const int32_t nodesBefore = FStore.NodeCount();
+                           std::max(0, store_.LineOf(position)), 0};
+  const int32_t nodesBefore = store_.NodeCount();
   Changing(change);
   ShiftMarks(change);
   // The log is written before the text changes.
@@ -128,15 +128,15 @@ int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
 }
 
 int32_t TTextDocument::Delete(int32_t position, int32_t count) {
-  position = std::clamp(position, 0, FStore.TextLength());
-  count = std::clamp(count, 0, FStore.TextLength() - position);
+  position = std::clamp(position, 0, store_.TextLength());
+  count = std::clamp(count, 0, store_.TextLength() - position);
   if (count == 0) return 0;
-  const std::string deleted = StoredRange(FStore, position, count);
-  const TTextChange change{position, -count, deleted, std::max(0, FStore.LineOf(position)), 0};
-  const int32_t nodesBefore = FStore.NodeCount();
+  const std::string deleted = StoredRange(store_, position, count);
+  const TTextChange change{position, -count, deleted, std::max(0, store_.LineOf(position)), 0};
+  const int32_t nodesBefore = store_.NodeCount();
   Changing(change);
   // The log keeps the deleted text with its regions, read before the regions shrink.
-  const std::string withRegions = LogWanted() ? GetTextWithRegions(FStore, position, position + count) : std::string();
+  const std::string withRegions = LogWanted() ? GetTextWithRegions(store_, position, position + count) : std::string();
   ShiftMarks(change);
   if (LogWanted()) UndoLog().LogTransaction(uoDeleted, position, count, {}, withRegions);
   DeleteStored(position, count, deleted);
@@ -145,20 +145,20 @@ int32_t TTextDocument::Delete(int32_t position, int32_t count) {
 }
 
 void TTextDocument::Replace(int32_t position, int32_t count, std::string_view text) {
-  position = std::clamp(position, 0, FStore.TextLength());
+  position = std::clamp(position, 0, store_.TextLength());
   Delete(position, count);
   Insert(position, text);
 }
 
 void TTextDocument::SetText(std::string_view text) {
-  FStore.SetText(text);
+  store_.SetText(text);
   // A new text starts a new history.
   UndoLog().LogTransaction(uoClear, 0, 0, {});
-  FStore.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentLoaded(FStore); });
+  store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentLoaded(store_); });
 }
 
 bool TTextDocument::LogWanted() const {
-  const TUndoStack* log = FStore.UndoStack();
+  const TUndoStack* log = store_.UndoStack();
   return log && log->Logging && !log->Undoing;
 }
 
@@ -175,11 +175,11 @@ void TTextDocument::ReplaceRange(int32_t start, int32_t end, const std::string* 
 void TTextDocument::ReplaceFromStream(int32_t position, int32_t count, TStream& stream) {
   std::string incoming(static_cast<size_t>(std::max<long long>(stream.Remaining(), 0)), '\0');
   incoming.resize(static_cast<size_t>(stream.Read(incoming.data(), static_cast<long long>(incoming.size()))));
-  position = std::clamp(position, 0, FStore.TextLength());
-  count = std::clamp(count, 0, FStore.TextLength() - position);
+  position = std::clamp(position, 0, store_.TextLength());
+  count = std::clamp(count, 0, store_.TextLength() - position);
   const bool log = LogWanted();
   if (log) UndoLog().LogTransaction(uoReplaceStream, 1, 0, {position, position + count},
-                                    StoredRange(FStore, position, count), incoming);
+                                    StoredRange(store_, position, count), incoming);
   int32_t inserted = 0;
   {
     // The replacement is one transaction: its parts are not logged on their own.
@@ -236,7 +236,7 @@ void TTextDocument::ReplayRegion(bool collapse, const TUndoRecord& record) {
     CollapseRegion(*this, record.Data, record.Extra, record.Value);
     return;
   }
-  TEdObjectCollection* regions = FStore.Regions();
+  TEdObjectCollection* regions = store_.Regions();
   if (!regions) return;
   for (size_t i = 0; i < regions->Items.Count(); ++i) {
     TEdObjectItem* item = regions->Items[i];
@@ -395,12 +395,12 @@ void TTextDocument::UndoRedoTo(int64_t target, TUndoSelection* selection) {
 void TTextDocument::InsertStored(int32_t position, std::string_view text) {
   const TStoreKey key;
   int32_t start = 0;
-  TLineNode* node = FStore.FindNode(position, &start);
-  if (TLineNode* top = FStore.TopNode(); top && position < FStore.NodeStart(top)) FStore.SetTopNode(nullptr);
+  TLineNode* node = store_.FindNode(position, &start);
+  if (TLineNode* top = store_.TopNode(); top && position < store_.NodeStart(top)) store_.SetTopNode(nullptr);
   // Inserted characters take the depth of the regions they land in; without regions, that of the
   // line's first character when the line begins inside a region.
-  const bool regions = FStore.Regions() && FStore.Regions()->Items.Count() > 0;
-  const uint8_t depth = regions ? DepthAt(FStore, position)
+  const bool regions = store_.Regions() && store_.Regions()->Items.Count() > 0;
+  const uint8_t depth = regions ? DepthAt(store_, position)
                         : node && node->Hidden() && (node->Flags & lnfInRegion) ? node->Hidden()[0] : 0;
   const TDepths inserted(text.size(), depth);
   const size_t offset = node ? static_cast<size_t>(position - start) : 0;
@@ -419,7 +419,7 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
       touched.push_back(nodes.back().get());
       from = end;
     }
-    FStore.LinkNodes(key, node, std::move(nodes));
+    store_.LinkNodes(key, node, std::move(nodes));
   } else {
     const std::string_view old = node->View();
     const int32_t oldLength = node->Length;
@@ -432,7 +432,7 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
     if (text.find(kLineEnd) == std::string_view::npos) {
       // Within one line: the common case of typing.
       node->SetText(key, content, depths ? hidden.data() : nullptr);
-      FStore.NodeResized(key, node, node->Length - oldLength);
+      store_.NodeResized(key, node, node->Length - oldLength);
       touched.push_back(node);
       oldNodeFirst = true;
     } else {
@@ -454,23 +454,23 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
         touched.push_back(nodes.back().get());
       }
       node->SetText(key, all.substr(0, pieces[0].second), depths ? hidden.data() : nullptr);
-      FStore.NodeResized(key, node, node->Length - oldLength);
+      store_.NodeResized(key, node, node->Length - oldLength);
       touched.insert(touched.begin(), node);
       oldNodeFirst = true;
-      FStore.LinkNodes(key, node, std::move(nodes));
+      store_.LinkNodes(key, node, std::move(nodes));
     }
   }
   for (size_t i = 0; i < touched.size(); ++i)
-    UpdateHiddenState(FStore, touched[i], i == 0 && oldNodeFirst && !wasInRegion);
+    UpdateHiddenState(store_, touched[i], i == 0 && oldNodeFirst && !wasInRegion);
 }
 
 void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_view deleted) {
   const TStoreKey key;
   int32_t startA = 0, startB = 0;
-  TLineNode* a = FStore.FindNode(position, &startA);
-  TLineNode* b = FStore.FindNode(position + count - 1, &startB);
+  TLineNode* a = store_.FindNode(position, &startA);
+  TLineNode* b = store_.FindNode(position + count - 1, &startB);
   if (!a || !b) return;
-  if (TLineNode* top = FStore.TopNode(); top && position < FStore.NodeStart(top)) FStore.SetTopNode(nullptr);
+  if (TLineNode* top = store_.TopNode(); top && position < store_.NodeStart(top)) store_.SetTopNode(nullptr);
   const std::string_view headA = a->View().substr(0, static_cast<size_t>(position - startA));
   const std::string_view tailB = b->View().substr(static_cast<size_t>(position + count - startB));
   std::string content;
@@ -489,14 +489,14 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   }
   const int32_t extra = static_cast<int32_t>(b->Index() - a->Index()) + (join ? 1 : 0);
   if (content.empty()) {
-    FStore.RemoveNodes(key, a, extra + 1);
+    store_.RemoveNodes(key, a, extra + 1);
     return;
   }
-  if (extra > 0) FStore.RemoveNodes(key, a->Next, extra);
+  if (extra > 0) store_.RemoveNodes(key, a->Next, extra);
   const int32_t oldLength = a->Length;
   a->SetText(key, content, depths ? hidden.data() : nullptr);
-  FStore.NodeResized(key, a, a->Length - oldLength);
-  UpdateHiddenState(FStore, a, !wasInRegion);
+  store_.NodeResized(key, a, a->Length - oldLength);
+  UpdateHiddenState(store_, a, !wasInRegion);
 }
 
 TLineNode* TTextDocument::SplitNode(TLineNode* node, int32_t at) {
@@ -510,12 +510,12 @@ TLineNode* TTextDocument::SplitNode(TLineNode* node, int32_t at) {
   TLineNode* made = second.get();
   const int32_t oldLength = node->Length;
   node->SetText(key, std::string_view(text).substr(0, static_cast<size_t>(at)), hidden.data());
-  FStore.NodeResized(key, node, node->Length - oldLength);
+  store_.NodeResized(key, node, node->Length - oldLength);
   std::vector<std::unique_ptr<TLineNode>> nodes;
   nodes.push_back(std::move(second));
-  FStore.LinkNodes(key, node, std::move(nodes));
-  UpdateHiddenState(FStore, node, !(node->Flags & lnfInRegion));
-  UpdateHiddenState(FStore, made, false);
+  store_.LinkNodes(key, node, std::move(nodes));
+  UpdateHiddenState(store_, node, !(node->Flags & lnfInRegion));
+  UpdateHiddenState(store_, made, false);
   return made;
 }
 
@@ -533,10 +533,10 @@ TLineNode* TTextDocument::JoinSegments(TLineNode* node) {
     ++count;
     if (n->EndsLine()) break;
   }
-  FStore.RemoveNodes(key, node->Next, count);
+  store_.RemoveNodes(key, node->Next, count);
   const int32_t oldLength = node->Length;
   node->SetText(key, text, hidden.data());
-  FStore.NodeResized(key, node, node->Length - oldLength);
-  UpdateHiddenState(FStore, node, !(node->Flags & lnfInRegion));
+  store_.NodeResized(key, node, node->Length - oldLength);
+  UpdateHiddenState(store_, node, !(node->Flags & lnfInRegion));
   return node;
 }

@@ -18,11 +18,11 @@ std::string StoredRange(const TTextStore& store, int32_t position, int32_t count
 
 class TTextDocument {
 public:
-  explicit TTextDocument(TTextStore& store) : FStore(store) {}
+  explicit TTextDocument(TTextStore& store) : store_(store) {}
   TTextDocument(const TTextDocument&) = delete;
   TTextDocument& operator=(const TTextDocument&) = delete;
 
-  TTextStore& Store() const { return FStore; }
+  TTextStore& Store() const { return store_; }
 
   // Inserts the text at the position (clamped into the text); its line ends become the store's.
   // Returns the number of characters stored.
@@ -37,7 +37,7 @@ public:
 
   // The undo log of the store (made with it). Every insert and delete is logged while logging is
   // on; the groups frame one user action.
-  TUndoStack& UndoLog() const { return *FStore.UndoStack(); }
+  TUndoStack& UndoLog() const { return *store_.UndoStack(); }
   void BeginUndoGroup(int32_t id, TUndoSelection selection) { UndoLog().BeginUndoGroup(id, selection); }
   void EndUndoGroup(int32_t id, TUndoSelection selection) { UndoLog().EndUndoGroup(id, selection); }
   // Undoes the newest group (or transaction outside a group); false when there is nothing to undo.
@@ -76,13 +76,13 @@ public:
   // again once at the end (for re-cutting every line; see TTextStore::BeginIndexBatch).
   class TIndexBatch {
   public:
-    explicit TIndexBatch(TTextDocument& doc) : FStore(doc.FStore) { FStore.BeginIndexBatch(TStoreKey()); }
-    ~TIndexBatch() { FStore.EndIndexBatch(TStoreKey()); }
+    explicit TIndexBatch(TTextDocument& doc) : store_(doc.store_) { store_.BeginIndexBatch(TStoreKey()); }
+    ~TIndexBatch() { store_.EndIndexBatch(TStoreKey()); }
     TIndexBatch(const TIndexBatch&) = delete;
     TIndexBatch& operator=(const TIndexBatch&) = delete;
 
   private:
-    TTextStore& FStore;
+    TTextStore& store_;
   };
 
 private:
@@ -99,5 +99,5 @@ private:
   // the region records).
   void ReplayRegion(bool collapse, const TUndoRecord& record);
 
-  TTextStore& FStore;
+  TTextStore& store_;
 };

@@ -69,12 +69,12 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
     const bool inRegion = n->Flags & lnfInRegion;
     const int32_t oldLength = n->Length;
     fill(n, i);
-    FStore.NodeResized(key, n, n->Length - oldLength);
-    UpdateHiddenState(FStore, n, i == 0 ? !firstInRegion : false);
+    store_.NodeResized(key, n, n->Length - oldLength);
+    UpdateHiddenState(store_, n, i == 0 ? !firstInRegion : false);
     (void)inRegion;
     result.push_back(n);
   }
-  if (made < count) FStore.RemoveNodes(key, olds[static_cast<size_t>(made)], count - made);
+  if (made < count) store_.RemoveNodes(key, olds[static_cast<size_t>(made)], count - made);
   if (made > count) {
     std::vector<std::unique_ptr<TLineNode>> nodes;
     for (int32_t i = count; i < made; ++i) {
@@ -83,10 +83,10 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
       result.push_back(n.get());
       nodes.push_back(std::move(n));
     }
-    FStore.LinkNodes(key, olds.back(), std::move(nodes));
-    for (size_t i = static_cast<size_t>(count); i < result.size(); ++i) UpdateHiddenState(FStore, result[i], false);
+    store_.LinkNodes(key, olds.back(), std::move(nodes));
+    for (size_t i = static_cast<size_t>(count); i < result.size(); ++i) UpdateHiddenState(store_, result[i], false);
   }
   return result;
 }
 
-void TTextDocument::RecomputeLongestLine() { FStore.SetLongestLine(TStoreKey(), FStore.MeasureLongestLine()); }
+void TTextDocument::RecomputeLongestLine() { store_.SetLongestLine(TStoreKey(), store_.MeasureLongestLine()); }

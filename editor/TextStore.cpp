@@ -1,6 +1,7 @@
 #include "editor/TextStore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "editor/Bookmarks.h"
@@ -145,7 +146,7 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
   }
   prev->Next = next;
   if (next) next->Prev = prev;
-  if (!FIndexBatch) index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
+  if (!indexBatch_) index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
 }
 
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
@@ -168,7 +169,7 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
     if (n->Flags & lnfInRegion) --FHiddenLines;
   }
   FreeNodeChain(first);
-  if (!FIndexBatch) index_.Splice(line, removed, {});
+  if (!indexBatch_) index_.Splice(line, removed, {});
 }
 
 void TTextStore::SetInRegion(TLineNode* node, bool on) {
@@ -179,18 +180,18 @@ void TTextStore::SetInRegion(TLineNode* node, bool on) {
     node->Flags &= ~lnfInRegion;
   FHiddenLines += on ? 1 : -1;
   // In a batch the index is counted afresh at its end.
-  if (!FIndexBatch) index_.HiddenChanged(node, on);
+  if (!indexBatch_) index_.HiddenChanged(node, on);
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
-  if (!FIndexBatch) index_.Resize(node, delta);
+  if (!indexBatch_) index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);
   lengths_.Add(node->Length);
   FLongestLine = std::max(FLongestLine, node->Length);
 }
 
 void TTextStore::EndIndexBatch(TStoreKey) {
-  if (FIndexBatch > 0 && --FIndexBatch == 0) index_.Rebuild(FFirstNode);
+  if (indexBatch_ > 0 && --indexBatch_ == 0) index_.Rebuild(FFirstNode);
 }
 
 void TTextStore::SetText(std::string_view text) { Load(text); }
@@ -198,9 +199,25 @@ void TTextStore::SetText(std::string_view text) { Load(text); }
 namespace {
 
 // Where the line end that starts at or after p ends the line: the next CR or LF, or end. Tabs seen on
-// the way are noted. A plain byte loop: CR, LF and tab are all below 14, so one compare sends nearly
-// every character on.
+// the way are noted. CR, LF and tab are all below 14: eight characters at a time are tested for a byte
+// below 14 at once, so nearly every character is passed in a word.
 inline const char* NextLineEnd(const char* p, const char* end, bool* tab) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    // A flag in every byte below 14; the lowest flag is always a true one (a borrow only runs upward).
+    const uint64_t low = (word - kOnes * 14) & ~word & kHigh;
+    if (!low) {
+      p += 8;
+      continue;
+    }
+    const int at = std::endian::native == std::endian::little ? std::countr_zero(low) / 8 : 0;
+    p += at;
+    if (*p == '\r' || *p == '\n') return p;
+    if (*p == '\t') *tab = true;
+    ++p;
+  }
   for (; p < end; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c > '\r') continue;
@@ -248,8 +265,9 @@ void TTextStore::Load(std::string_view text) {
     textBlock_.reset();
     textCapacity_ = 0;
   }
+  index_.Clear();
   if (lines == 0) {
-    index_.Rebuild(nullptr);
+    index_.Finish();
     return;
   }
   if (!nodeBlock_) {
@@ -273,7 +291,8 @@ void TTextStore::Load(std::string_view text) {
     const size_t count = static_cast<size_t>(stop - p);
     std::memcpy(out, p, count);
     size_t length = count;
-    if (stop < end) {
+    const bool endsLine = stop < end;
+    if (endsLine) {
       out[length++] = kLineEnd;
       p = PastLineEnd(stop, end);
     } else {
@@ -291,10 +310,11 @@ void TTextStore::Load(std::string_view text) {
     node->Prev = last;
     if (last) last->Next = node;
     last = node;
+    index_.Append(node, node->Length, endsLine);
   }
   FFirstNode = nodeBlock_.get();
   FLongestLine = longest;
-  index_.Rebuild(FFirstNode);
+  index_.Finish();
 }
 
 std::string TTextStore::GetText() const {
@@ -308,9 +328,9 @@ std::string TTextStore::GetText() const {
 }
 
 TLineNode* TTextStore::FindNode(int32_t position, int32_t* nodeStart) const {
-  const int32_t line = index_.LineOf(position);
-  TLineNode* node = index_.Node(line);
-  if (nodeStart) *nodeStart = node ? index_.LineStart(line) : 0;
+  int32_t start = 0;
+  TLineNode* node = index_.NodeAt(position, &start);
+  if (nodeStart) *nodeStart = start;
   return node;
 }
 

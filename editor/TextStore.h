@@ -241,7 +241,7 @@ public:
   // Node of a display line (0-based); none past the end. O(1).
   TLineNode* NodeAtLine(int32_t line) const { return index_.Node(line); }
   // Offset of a node of this store, or of a line. O(log n).
-  int32_t NodeStart(const TLineNode* node) const { return node ? index_.LineStart(index_.LineOfNode(node)) : 0; }
+  int32_t NodeStart(const TLineNode* node) const { return index_.StartOfNode(node); }
   int32_t LineStart(int32_t line) const { return index_.LineStart(line); }
   // The line holding the character at the position (the last line at the end); -1 when empty.
   int32_t LineOf(int32_t position) const { return index_.LineOf(position); }
@@ -265,9 +265,9 @@ public:
   // Between these the three above leave the line index alone (node numbers, line starts and the
   // node count are stale); the end indexes every node again in one pass. For re-cutting the whole
   // text, where indexing after each line would take time in the square of the line count.
-  void BeginIndexBatch(TStoreKey) { ++FIndexBatch; }
+  void BeginIndexBatch(TStoreKey) { ++indexBatch_; }
   void EndIndexBatch(TStoreKey);
-  bool IndexBatched() const { return FIndexBatch > 0; }
+  bool IndexBatched() const { return indexBatch_ > 0; }
 
 private:
   void Load(std::string_view text);
@@ -282,7 +282,7 @@ private:
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
   TLineLengthCounts lengths_;
-  int FIndexBatch = 0;
+  int indexBatch_ = 0;
   int32_t FLongestLine = 1;
   std::unique_ptr<TUndoStack> FUndoStack;
   std::unique_ptr<TRangeObjectList> FRangeObjects;

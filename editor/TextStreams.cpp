@@ -9,13 +9,13 @@ namespace {
 const char* const kReadOnly = "Cannot write to a read-only stream";
 }
 
-TEdStream::TEdStream(const TTextStore* store) : FStore(store), FSize(store ? store->TextLength() : 0) {}
+TEdStream::TEdStream(const TTextStore* store) : store_(store), FSize(store ? store->TextLength() : 0) {}
 
 void TEdStream::SetRange(TLineNode* node, int32_t offsetInNode, int32_t nodeStart) {
   FNode = node;
   FNodeOffset = offsetInNode;
   FPosition = nodeStart + offsetInNode;
-  FSize = FStore ? FStore->TextLength() : 0;
+  FSize = store_ ? store_->TextLength() : 0;
   FLastIndex = FSize > 0 ? FSize - 1 : 0;
 }
 
@@ -111,7 +111,7 @@ long long TEdStream::Seek(long long offset, TSeekOrigin origin) {
       if (offset != 0) SetPosition(static_cast<int32_t>(FPosition + offset));
       break;
     case TSeekOrigin::soEnd:
-      if (FStore) SetPosition(static_cast<int32_t>(FSize - offset));
+      if (store_) SetPosition(static_cast<int32_t>(FSize - offset));
       break;
   }
   return FPosition;

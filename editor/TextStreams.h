@@ -45,14 +45,14 @@ public:
   long long Seek(long long offset, TSeekOrigin origin) override;
   void SetSize(long long size) override;
 
-  const TTextStore* Store() const { return FStore; }
+  const TTextStore* Store() const { return store_; }
   TLineNode* Node() const { return FNode; }
   int32_t NodeOffset() const { return FNodeOffset; }
   int32_t StreamSize() const { return FSize; }
 
 private:
   void StepToNextNode();
-  const TTextStore* FStore;
+  const TTextStore* store_;
   int32_t FLastIndex = 0;
   int32_t FSize = 0;
   TLineNode* FNode = nullptr;

@@ -12,6 +12,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
+#include "TestSettings.h"
 #include "app/AutomationServer.h"
 #include "app/MainForm.h"
 #include "app/StyleInspector.h"
@@ -71,12 +72,6 @@ class HostEditTest : public testing::Test {
 protected:
   void SetUp() override {
     CoInitialize(nullptr);
-    backend.AppFolder = FixturePath("..\\..\\data\\");
-    SetSettingsBackend(&backend);
-    SetSettingsBaseKey(kTestBase);
-    RegRemoveKey(kTestBase);
-    FreeStyleDefinitionCaches();
-    SetSetting(sidMVLiteFirstRun, false);
     SetSetting(sidUseTabs, true);
     quiet.AnswerAllWith(mb::IdOK);
     form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
@@ -89,10 +84,6 @@ protected:
     form.reset();
     gui::PumpUntilIdle(200);
     Application->CancelTerminate();
-    SetSettingsBaseKey(kSettingsBaseKey);
-    SetSettingsBackend(nullptr);
-    RegRemoveKey(kTestBase);
-    FreeStyleDefinitionCaches();
     CoUninitialize();
   }
   // A host's automation object (the main window serves it).
@@ -117,7 +108,7 @@ protected:
     form->kqStyleInspector->Model().PropertyValueChanged(*row, value);
   }
 
-  TMemorySettingsBackend backend;
+  MainWindowSettings settings{kTestBase};
   MsgBoxScript quiet;
   std::unique_ptr<TfMVLiteMain> form;
   IApplication* app = nullptr;

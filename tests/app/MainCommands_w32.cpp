@@ -11,6 +11,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
+#include "TestSettings.h"
 #include "app/ColorPicker.h"
 #include "app/FontPicker.h"
 #include "app/LengthDialogs.h"
@@ -90,12 +91,6 @@ private:
 class MainCommands : public testing::Test {
 protected:
   void SetUp() override {
-    backend.AppFolder = FixturePath("..\\..\\data\\");
-    SetSettingsBackend(&backend);
-    SetSettingsBaseKey(kTestBase);
-    RegRemoveKey(kTestBase);
-    FreeStyleDefinitionCaches();
-    SetSetting(sidMVLiteFirstRun, false);
     // The preview pane is not what these tests look at.
     SetSetting(sidShowPreview, false);
     quiet.AnswerAllWith(mb::IdOK);
@@ -108,10 +103,6 @@ protected:
     form.reset();
     gui::PumpUntilIdle(200);
     Application->CancelTerminate();
-    SetSettingsBaseKey(kSettingsBaseKey);
-    SetSettingsBackend(nullptr);
-    RegRemoveKey(kTestBase);
-    FreeStyleDefinitionCaches();
   }
   // Types into the editor as the user would: the document is modified.
   void Edit(const std::string& text) {
@@ -133,7 +124,7 @@ protected:
   static gui::DialogScript::Answer Cancel() {
     return [](TCommonDialog&) { return false; };
   }
-  TMemorySettingsBackend backend;
+  MainWindowSettings settings{kTestBase};
   // The preview tells once per run that it uses the program's own page engine.
   MsgBoxScript quiet;
   std::unique_ptr<TfMVLiteMain> form;

@@ -9,6 +9,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
+#include "TestSettings.h"
 #include "app/AlignPanel.h"
 #include "app/AutomationServer.h"
 #include "app/EnhComboBox.h"
@@ -37,13 +38,6 @@ const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainForm";
 class MainFormTest : public testing::Test {
 protected:
   void SetUp() override {
-    backend.AppFolder = FixturePath("..\\..\\data\\");
-    SetSettingsBackend(&backend);
-    SetSettingsBaseKey(kTestBase);
-    RegRemoveKey(kTestBase);
-    FreeStyleDefinitionCaches();
-    // Not a first run: no welcome dialog, no host registration.
-    SetSetting(sidMVLiteFirstRun, false);
     // The preview tells once per run that it uses the program's own page engine.
     quiet.AnswerAllWith(mb::IdOK);
   }
@@ -51,10 +45,6 @@ protected:
     form.reset();
     gui::PumpUntilIdle(200);
     Application->CancelTerminate();
-    SetSettingsBaseKey(kSettingsBaseKey);
-    SetSettingsBackend(nullptr);
-    RegRemoveKey(kTestBase);
-    FreeStyleDefinitionCaches();
   }
   void Create() {
     form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
@@ -64,7 +54,7 @@ protected:
     form->Show();
     gui::PumpUntilIdle();
   }
-  TMemorySettingsBackend backend;
+  MainWindowSettings settings{kTestBase};
   MsgBoxScript quiet;
   std::unique_ptr<TfMVLiteMain> form;
 };
@@ -147,7 +137,7 @@ TEST_F(MainFormTest, WithoutStyleDefinitionsTheStartStopsAndKeepsTheSavedLayout)
   // The half-built window saved nothing over the user's layout.
   EXPECT_EQ(GetSetting(sidInspectorWidth).AsInt(), 333);
   EXPECT_FALSE(GetSetting(sidShowPreview).AsBool());
-  EXPECT_FALSE(backend.Has(kTestBase + "\\MVLite", "PreviewHeight"));
+  EXPECT_FALSE(settings.backend.Has(kTestBase + "\\MVLite", "PreviewHeight"));
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (kTestBase + "\\WindowPos").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_NE(RegQueryValueExA(key, "FormData", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);

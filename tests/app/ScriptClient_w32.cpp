@@ -13,6 +13,7 @@
 #include "GuiHarness.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
+#include "TestSettings.h"
 #include "app/AutomationServer.h"
 #include "app/MainForm.h"
 #include "bars/BarLinks.h"
@@ -39,12 +40,7 @@ struct HostButtons {
 };
 
 HostButtons MeasureHostButtons() {
-  TMemorySettingsBackend backend;
-  backend.AppFolder = FixturePath("..\\..\\data\\");
-  SetSettingsBackend(&backend);
-  SetSettingsBaseKey(kTestBase);
-  FreeStyleDefinitionCaches();
-  SetSetting(sidMVLiteFirstRun, false);
+  MainWindowSettings settings(kTestBase);
   SetSetting(sidShowPreview, false);
   HostButtons at;
   {
@@ -66,10 +62,6 @@ HostButtons MeasureHostButtons() {
   }
   gui::PumpUntilIdle(200);
   Application->CancelTerminate();
-  SetSettingsBaseKey(kSettingsBaseKey);
-  SetSettingsBackend(nullptr);
-  RegRemoveKey(kTestBase);
-  FreeStyleDefinitionCaches();
   return at;
 }
 

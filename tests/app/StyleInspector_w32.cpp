@@ -597,6 +597,23 @@ TEST_F(StyleInspectorTest, TypingSkipsTheActionEntriesAndFontsShowASample) {
   EXPECT_TRUE(updates.empty());
 }
 
+TEST_F(StyleInspectorTest, ARulePreviewMadeBeforeTheWindowsExistPaintsOnlyWhenNeeded) {
+  // A rule loaded before the form was ever shown: the preview is made at once, its windows with
+  // the form's, and once shown nothing keeps painting while the user does nothing.
+  ASSERT_FALSE(form->HandleAllocated());
+  inspector->LoadRuleText("{ color: red; font-weight: bold }");
+  ASSERT_NE(inspector->RulePreview(), nullptr) << "made for the first rule with declarations";
+  Show();
+  TkqCssWebBrowser& preview = *inspector->RulePreview();
+  EXPECT_TRUE(preview.Showing());
+  EXPECT_TRUE(preview.HasBrowserEngine());
+  int windows = 0;
+  for (HWND w = GetWindow(inspector->PreviewPanel()->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++windows;
+  EXPECT_EQ(windows, 1) << "one window for the preview in its panel";
+  EXPECT_LT(gui::CountPaints(300), 10) << "windows painted again and again while nothing changes";
+  gui::CaptureToFile(*form, "style-inspector-early-preview");
+}
+
 TEST_F(StyleInspectorTest, TheRulePreviewShowsTheRuleUnderTheGrid) {
   int completes = 0;
   inspector->OnBrowserComplete = [&](TObject* sender) {

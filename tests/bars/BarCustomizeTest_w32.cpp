@@ -336,14 +336,6 @@ TEST_F(BarCustomize, ALinkPulledAFewPixelsAlongItsBarBeginsOrEndsAGroup) {
 
 // A drag with the system's input: the press on a command, moves past the drag threshold, the
 // release over the toolbar; each event at its own absolute position.
-INPUT MouseAt(DWORD flags, TPoint screen) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  return in;
-}
 
 TEST_F(BarCustomize, ACommandIsDraggedFromTheDialogOntoTheToolbar) {
   TgxBarCustomizingForm* dlg = Open();
@@ -359,39 +351,17 @@ TEST_F(BarCustomize, ACommandIsDraggedFromTheDialogOntoTheToolbar) {
   ASSERT_NE(tools, nullptr);
   TgxBarItemLink* last = toolbar->ItemLinks().Items(1);
   TPoint to = tools->ClientToScreen({last->ItemRect.Right - 2, last->ItemRect.Top + 4});
-  INPUT hover = MouseAt(0, from);
+  INPUT hover = gui::MouseInputAt(0, from);
   SendInput(1, &hover, sizeof(INPUT));
   gui::PumpUntilIdle(100);
-  INPUT drag[] = {MouseAt(MOUSEEVENTF_LEFTDOWN, from), MouseAt(0, {from.X + 10, from.Y + 10}),
-                  MouseAt(0, {to.X, to.Y + 1}), MouseAt(0, to), MouseAt(MOUSEEVENTF_LEFTUP, to)};
+  INPUT drag[] = {gui::MouseInputAt(MOUSEEVENTF_LEFTDOWN, from), gui::MouseInputAt(0, {from.X + 10, from.Y + 10}),
+                  gui::MouseInputAt(0, {to.X, to.Y + 1}), gui::MouseInputAt(0, to), gui::MouseInputAt(MOUSEEVENTF_LEFTUP, to)};
   SendInput(5, drag, sizeof(INPUT));
   gui::PumpUntilIdle(500);
   ASSERT_EQ(toolbar->ItemLinks().Count(), 3);
   EXPECT_EQ(toolbar->ItemLinks().Items(2)->Item(), print);
   EXPECT_FALSE(manager->Dragging);
   gui::CaptureToFile(*tools, "bars-customize-dropped");
-}
-
-// Steps run one every 60 ms from a timer, also inside the drag's own message loop.
-std::vector<std::function<void()>> gScript;
-VOID CALLBACK ScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
-  if (gScript.empty()) {
-    KillTimer(nullptr, id);
-    return;
-  }
-  auto step = std::move(gScript.front());
-  gScript.erase(gScript.begin());
-  step();
-}
-void RunScript(std::vector<std::function<void()>> steps) {
-  gScript = std::move(steps);
-  SetTimer(nullptr, 0, 60, ScriptStep);
-  gui::PumpUntil([] { return gScript.empty(); }, 10000);
-  gui::PumpUntilIdle(300);
-}
-void SendMouse(DWORD flags, TPoint screen) {
-  INPUT in = MouseAt(flags, screen);
-  SendInput(1, &in, sizeof in);
 }
 
 TEST_F(BarCustomize, AClickOnTheSelectedMenuTitleOpensAndClosesItsMenu) {
@@ -437,11 +407,11 @@ TEST_F(BarCustomize, TheEdgesOfASelectedEditEntrySizeItsField) {
   SendMessageA(tools->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(tools->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   EXPECT_EQ(tools->EditSizing(), 0);
 
-  RunScript({[&] { SendMouse(0, edge); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, edge); },
-             [&] { SendMouse(0, {edge.X + 20, edge.Y}); },
-             [&] { SendMouse(0, {edge.X + 40, edge.Y}); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, {edge.X + 40, edge.Y}); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, edge); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, edge); },
+                 [&] { gui::SendInputMouse(0, {edge.X + 20, edge.Y}); },
+                 [&] { gui::SendInputMouse(0, {edge.X + 40, edge.Y}); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, {edge.X + 40, edge.Y}); }});
   EXPECT_EQ(findLink->Width(), 140);
   EXPECT_EQ(find->Width(), 100) << "the link is sized, not the item";
   EXPECT_EQ(findLink->ItemRect.Width(), r.Width() + 40);
@@ -450,11 +420,11 @@ TEST_F(BarCustomize, TheEdgesOfASelectedEditEntrySizeItsField) {
   // The left edge pulled right narrows it; never below the smallest width.
   r = findLink->ItemRect;
   TPoint left = tools->ClientToScreen({r.Left + 2, (r.Top + r.Bottom) / 2});
-  RunScript({[&] { SendMouse(0, left); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, left); },
-             [&] { SendMouse(0, {left.X + 100, left.Y}); },
-             [&] { SendMouse(0, {left.X + 200, left.Y}); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, {left.X + 200, left.Y}); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, left); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, left); },
+                 [&] { gui::SendInputMouse(0, {left.X + 100, left.Y}); },
+                 [&] { gui::SendInputMouse(0, {left.X + 200, left.Y}); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, {left.X + 200, left.Y}); }});
   EXPECT_EQ(findLink->Width(), 20);
 }
 

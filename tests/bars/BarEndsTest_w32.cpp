@@ -18,33 +18,6 @@
 
 namespace {
 
-void SendMouse(DWORD flags, TPoint screen) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof in);
-}
-
-// Steps run one every 60 ms from a timer, also inside the modal loops the input starts.
-std::vector<std::function<void()>> gScript;
-VOID CALLBACK ScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
-  if (gScript.empty()) {
-    KillTimer(nullptr, id);
-    return;
-  }
-  auto step = std::move(gScript.front());
-  gScript.erase(gScript.begin());
-  step();
-}
-void RunScript(std::vector<std::function<void()>> steps) {
-  gScript = std::move(steps);
-  SetTimer(nullptr, 0, 60, ScriptStep);
-  gui::PumpUntil([] { return gScript.empty(); }, 10000);
-  gui::PumpUntilIdle(300);
-}
-
 TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
 
 struct HelpCall {
@@ -144,22 +117,22 @@ TEST_F(BarEnds, TheMainMenuBarEndsWithACloseButtonThatActsOnlyWhenReleasedOverIt
   TPoint off{on.X - 80, on.Y + 80};
   int pressedState = -1, offState = -1;
   HWND captured = nullptr;
-  RunScript({[&] { SendMouse(0, on); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); },
-             [&] {
-               pressedState = w->EndButtonState();
-               captured = GetCapture();
-             },
-             [&] { SendMouse(0, off); },
-             [&] { offState = w->EndButtonState(); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, off); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, on); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); },
+                 [&] {
+                   pressedState = w->EndButtonState();
+                   captured = GetCapture();
+                 },
+                 [&] { gui::SendInputMouse(0, off); },
+                 [&] { offState = w->EndButtonState(); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, off); }});
   EXPECT_EQ(pressedState, 2);
   EXPECT_EQ(captured, w->Handle());
   EXPECT_EQ(offState, 0);
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(GetCapture(), nullptr);
 
-  RunScript({[&] { SendMouse(0, on); }, [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); }, [&] { SendMouse(MOUSEEVENTF_LEFTUP, on); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, on); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, on); }});
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(w->EndButtonState(), 0);
 
@@ -184,16 +157,16 @@ TEST_F(BarEnds, AFlatCloseButtonHasAThinRaisedEdgeThatSinksWhilePressed) {
 
   TPoint on = w->ClientToScreen(Centre(end));
   COLORREF pressedLeft = 0, pressedRight = 0;
-  RunScript({[&] { SendMouse(0, on); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); },
-             [&] {
-               TBitmap pressed;
-               gui::CaptureToBitmap(*w, pressed);
-               gui::CaptureToFile(*w, "bars-menu-close-flat-pressed");
-               pressedLeft = ColorToRGB(gui::PixelOf(pressed, end.Left, end.Top + 3));
-               pressedRight = ColorToRGB(gui::PixelOf(pressed, end.Right - 1, end.Top + 3));
-             },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, {on.X, on.Y + 100}); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, on); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); },
+                 [&] {
+                   TBitmap pressed;
+                   gui::CaptureToBitmap(*w, pressed);
+                   gui::CaptureToFile(*w, "bars-menu-close-flat-pressed");
+                   pressedLeft = ColorToRGB(gui::PixelOf(pressed, end.Left, end.Top + 3));
+                   pressedRight = ColorToRGB(gui::PixelOf(pressed, end.Right - 1, end.Top + 3));
+                 },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, {on.X, on.Y + 100}); }});
   EXPECT_EQ(pressedLeft, ColorToRGB(clBtnShadow));
   EXPECT_EQ(pressedRight, ColorToRGB(clBtnHighlight));
 }
@@ -243,11 +216,11 @@ TEST_F(BarEnds, ABorderlessBottomBarShowsTheSizeGripThatSizesTheForm) {
   GetWindowRect(form->Handle(), &before);
   TPoint from = w->ClientToScreen(Centre(grip));
   TPoint to{from.X + 40, from.Y + 30};
-  RunScript({[&] { SendMouse(0, from); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, from); },
-             [&] { SendMouse(0, {from.X + 20, from.Y + 15}); },
-             [&] { SendMouse(0, to); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, to); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, from); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, from); },
+                 [&] { gui::SendInputMouse(0, {from.X + 20, from.Y + 15}); },
+                 [&] { gui::SendInputMouse(0, to); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, to); }});
   RECT after;
   GetWindowRect(form->Handle(), &after);
   EXPECT_EQ(after.left, before.left);

@@ -39,38 +39,6 @@ VOID CALLBACK DragStep(HWND, UINT, UINT_PTR id, DWORD) {
   PostMessageA(capture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
 }
 
-// The system's mouse at an absolute screen position, with the given button flags.
-INPUT MouseAt(DWORD flags, TPoint screen) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  return in;
-}
-void SendMouse(DWORD flags, TPoint screen) {
-  INPUT in = MouseAt(flags, screen);
-  SendInput(1, &in, sizeof in);
-}
-
-// Steps run one every 60 ms from a timer, also inside the modal loops the input starts.
-std::vector<std::function<void()>> gScript;
-VOID CALLBACK ScriptStep(HWND, UINT, UINT_PTR id, DWORD) {
-  if (gScript.empty()) {
-    KillTimer(nullptr, id);
-    return;
-  }
-  auto step = std::move(gScript.front());
-  gScript.erase(gScript.begin());
-  step();
-}
-void RunScript(std::vector<std::function<void()>> steps) {
-  gScript = std::move(steps);
-  SetTimer(nullptr, 0, 60, ScriptStep);
-  gui::PumpUntil([] { return gScript.empty(); }, 10000);
-  gui::PumpUntilIdle(300);
-}
-
 class BarMove : public testing::Test {
 protected:
   void SetUp() override {
@@ -322,15 +290,15 @@ TEST_F(BarMove, ACaptionDraggedWithTheMouseDocksAfterTheDockingWait) {
   manager->SetWaitForDockingTime(300);
   TPoint from = CaptionPoint(), edge = FormPoint(3, 150);
   bool dockedEarly = true;
-  RunScript({[&] { SendMouse(0, from); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, from); },
-             [&] { SendMouse(0, {from.X + 30, from.Y + 30}); },
-             [&] { SendMouse(0, {edge.X + 20, edge.Y}); },
-             [&] { SendMouse(0, edge); },
-             // Over the left dock's zone, but the wait is not over yet: still floating.
-             [&] { dockedEarly = Window() && Window()->Dock() != nullptr; },
-             [] {}, [] {}, [] {}, [] {}, [] {}, [] {},
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, edge); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, from); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, from); },
+                 [&] { gui::SendInputMouse(0, {from.X + 30, from.Y + 30}); },
+                 [&] { gui::SendInputMouse(0, {edge.X + 20, edge.Y}); },
+                 [&] { gui::SendInputMouse(0, edge); },
+                 // Over the left dock's zone, but the wait is not over yet: still floating.
+                 [&] { dockedEarly = Window() && Window()->Dock() != nullptr; },
+                 [] {}, [] {}, [] {}, [] {}, [] {}, [] {},
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, edge); }});
   EXPECT_FALSE(dockedEarly);
   TgxBarControl* w = Window();
   ASSERT_NE(w, nullptr);
@@ -425,16 +393,16 @@ TEST_F(BarMove, TheCloseButtonClosesTheBarOnlyWhenReleasedOverIt) {
   int pressedState = -1, offState = -1;
   HWND captured = nullptr;
   // Pressed, dragged off and released there: nothing happens.
-  RunScript({[&] { SendMouse(0, on); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); },
-             [&] {
-               pressedState = w->CloseButtonState();
-               captured = GetCapture();
-               gui::CaptureWindowToFile(w->Handle(), "bars-floating-close-pressed");
-             },
-             [&] { SendMouse(0, off); },
-             [&] { offState = w->CloseButtonState(); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, off); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, on); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); },
+                 [&] {
+                   pressedState = w->CloseButtonState();
+                   captured = GetCapture();
+                   gui::CaptureWindowToFile(w->Handle(), "bars-floating-close-pressed");
+                 },
+                 [&] { gui::SendInputMouse(0, off); },
+                 [&] { offState = w->CloseButtonState(); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, off); }});
   EXPECT_EQ(pressedState, 2);
   EXPECT_EQ(captured, w->Handle());
   EXPECT_EQ(offState, 0);
@@ -443,9 +411,9 @@ TEST_F(BarMove, TheCloseButtonClosesTheBarOnlyWhenReleasedOverIt) {
   EXPECT_EQ(GetCapture(), nullptr);
 
   // Released over it: the manager hears of it, then the bar hides.
-  RunScript({[&] { SendMouse(0, on); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTDOWN, on); },
-             [&] { SendMouse(MOUSEEVENTF_LEFTUP, on); }});
+  gui::RunSteps({[&] { gui::SendInputMouse(0, on); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); },
+                 [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, on); }});
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(tools->Visible());
   EXPECT_EQ(tools->Control(), nullptr);

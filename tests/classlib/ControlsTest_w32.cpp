@@ -10,6 +10,7 @@
 #include "classlib/ActnList.h"
 #include "classlib/Application.h"
 #include "classlib/Exception.h"
+#include "classlib/ExtCtrls.h"
 
 namespace {
 
@@ -228,6 +229,32 @@ TEST_F(GuiTest, FreedControlLeavesTheTabOrderOfItsParent) {
   pad->SetFocus();
   gui::PressKey(*pad, VK_TAB);
   EXPECT_TRUE(third->Focused());
+}
+
+TEST_F(GuiTest, AWindowAskedForBeforeItsParentsIsMadeOnceAndPaintsOnlyWhenNeeded) {
+  // The pad's window is asked for while neither its panel nor the form has one: making the
+  // parents' windows makes the pad's too, and no second window may follow. A second one would be
+  // left behind with the control's messages, painted into the other window and never validated.
+  auto* panel = new TPanel(form.get());
+  panel->SetBounds(120, 10, 150, 120);
+  panel->SetParent(form.get());
+  auto* inner = new TPad(form.get());
+  inner->SetParent(panel);
+  ASSERT_FALSE(form->HandleAllocated());
+  const HWND window = inner->Handle();
+  EXPECT_TRUE(IsWindow(window));
+  // One window each: the form holds the pad and the panel, the panel the inner pad.
+  auto children = [](HWND parent) {
+    int n = 0;
+    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++n;
+    return n;
+  };
+  EXPECT_EQ(children(form->Handle()), 2);
+  EXPECT_EQ(children(panel->Handle()), 1);
+  EXPECT_EQ(GetParent(window), panel->Handle());
+  ShowForm();
+  EXPECT_EQ(inner->Handle(), window);
+  EXPECT_LT(gui::CountPaints(300), 10) << "a window painted again and again while nothing changes";
 }
 
 TEST_F(GuiTest, CanvasOutsidePaintingFollowsANewWindow) {

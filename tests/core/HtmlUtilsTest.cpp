@@ -78,6 +78,19 @@ TEST(HtmlUtils, RelativeURL) {
       {"C:\\site", "\\img\\a.gif", ""},
       {"C:\\site", "a.gif", "C:\\site"},
       {"http://h/css/", "http://h/img/a.gif", "../img/"},
+      // Network paths: within one share the way is relative; another share or server, or a drive
+      // against a share, cannot be reached by steps, so the target's folder stands whole.
+      {"\\\\srv\\web\\css", "\\\\srv\\web\\img\\a.gif", "../img/"},
+      {"\\\\srv\\web", "\\\\SRV\\Web\\img\\sub\\a.gif", "img/sub/"},
+      {"\\\\srv\\web\\css\\", "\\\\srv\\web\\a.gif", "../"},
+      {"\\\\srv\\web\\img", "\\\\srv\\web\\img\\a.gif", ""},
+      {"\\\\srv\\web\\css", "\\\\srv\\other\\img\\a.gif", "\\\\srv\\other\\img\\"},
+      {"\\\\srv\\web\\css", "\\\\host2\\web\\img\\a.gif", "\\\\host2\\web\\img\\"},
+      {"\\\\srv\\web", "\\\\srv\\website\\a.gif", "\\\\srv\\website\\"},
+      {"C:\\site\\css", "\\\\srv\\web\\img\\a.gif", "\\\\srv\\web\\img\\"},
+      {"\\\\srv\\web\\css", "C:\\site\\img\\a.gif", "C:\\site\\img\\"},
+      {"", "\\\\srv\\web\\img\\a.gif", "\\\\srv\\web\\img\\"},
+      {"\\\\srv\\web\\css", "a.gif", "\\\\srv\\web\\css"},
   };
   for (const Case& c : cases) EXPECT_EQ(RelativeURL(c.base, c.target), c.result) << c.base << " | " << c.target;
 }

@@ -16,6 +16,8 @@ TEST(Selectors, ExtractFromSheet) {
       {"@IMPORT \"x.css\"; @Media print { h1, h2 { x: y } }\r\nem{}", {"h1, h2", "em"}},
       {"h1, h2 {a:b} h1 {c:d}", {"h1, h2", "h1"}},
       {"@media print { a {} }\r\n@import 'b.css';\r\n@MEDIA screen { b {} }\r\nc {} @media x", {"a", "b", "c"}},
+      {"@import a;@import b;c {} @MEDIA print { d {} }", {"c", "d"}},
+      {"a[title='@me'] {} @media print { b {} }", {"a[title='@me']", "b"}},
       {"{ a: b } no rules here", {}},
       {"", {}},
   };

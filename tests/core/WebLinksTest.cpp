@@ -11,6 +11,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 TEST(WebLinks, WebSiteURL) {
+  EXPECT_STREQ(kMakerWebSite, "https://www.kellamy.com");
   std::string url = BuildWebSiteURL(11, "C:\\Program Files\\Marvane\\mvlite2.exe");
   EXPECT_EQ(url.rfind(kMakerWebSite, 0), 0u);
   EXPECT_TRUE(EndsWith(url, "/redir.asp?id=11&caller=mvlite2")) << url;

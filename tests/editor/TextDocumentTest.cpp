@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "editor/TextDocument.h"
 #include "editor/TextStreams.h"
@@ -11,6 +12,30 @@ namespace {
 // Checks every invariant of the store against a walk over its nodes and against the model text.
 void ExpectStoreHolds(const TTextStore& store, const std::string& model, const std::string& context) {
   SCOPED_TRACE(context);
+  // First every lookup from the last line back to the first (far jumps and the blocks the last
+  // change left remembered), against a walk that does not use the index.
+  {
+    std::vector<const TLineNode*> nodes;
+    std::vector<int32_t> starts, endsBefore;
+    int32_t offset = 0, ends = 0;
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+      nodes.push_back(n);
+      starts.push_back(offset);
+      endsBefore.push_back(ends);
+      offset += n->Length;
+      ends += n->EndsLine() ? 1 : 0;
+    }
+    for (auto i = static_cast<int32_t>(nodes.size()) - 1; i >= 0; --i) {
+      const auto k = static_cast<size_t>(i);
+      ASSERT_EQ(store.LineStart(i), starts[k]) << i;
+      ASSERT_EQ(store.NodeAtLine(i), nodes[k]) << i;
+      ASSERT_EQ(store.LineEndsBefore(i), endsBefore[k]) << i;
+      ASSERT_EQ(store.NodeStart(nodes[k]), starts[k]) << i;
+      int32_t start = -1;
+      ASSERT_EQ(store.FindNode(starts[k] + nodes[k]->Length - 1, &start), nodes[k]) << i;
+      ASSERT_EQ(start, starts[k]) << i;
+    }
+  }
   std::string walked;
   int32_t count = 0, offset = 0, longest = 1, ends = 0;
   const TLineNode* prev = nullptr;
@@ -26,7 +51,9 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
     }
     ASSERT_EQ(n->Index(), count);
     ASSERT_EQ(store.LineEndsBefore(count), ends) << count;
-    if (count == 0 || n->Prev->EndsLine()) ASSERT_EQ(store.LogicalLineStart(ends), count) << ends;
+    if (count == 0 || n->Prev->EndsLine()) {
+      ASSERT_EQ(store.LogicalLineStart(ends), count) << ends;
+    }
     ASSERT_EQ(store.NodeAtLine(count), n);
     ASSERT_EQ(store.LineStart(count), offset) << count;
     ASSERT_EQ(store.NodeStart(n), offset);
@@ -141,6 +168,13 @@ TEST(TextDocument, TheLineIndexFollowsLargeInsertsAndDeletes) {
         model.erase(static_cast<size_t>(pos), static_cast<size_t>(taken));
       }
       ExpectStoreHolds(store, model, "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + what);
+      if (testing::Test::HasFatalFailure()) return;
+      // Then a character typed somewhere: a line grows while a later block is the remembered one.
+      const auto at = std::uniform_int_distribution<int32_t>(0, static_cast<int32_t>(model.size()))(rng);
+      const char* typed = step % 3 ? "x" : "\r";
+      doc.Insert(at, typed);
+      model.insert(static_cast<size_t>(at), typed);
+      ExpectStoreHolds(store, model, "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": typed at " + std::to_string(at));
       if (testing::Test::HasFatalFailure()) return;
     }
   }

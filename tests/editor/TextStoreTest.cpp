@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "classlib/Exception.h"
 #include "editor/TextDocument.h"
 #include "editor/TextStore.h"
@@ -75,6 +78,48 @@ TEST(TextStore, EachLineEndFormBecomesOneCarriageReturn) {
     store.SetRawText(true);
     EXPECT_EQ(store.GetText(), c.stored) << testing::PrintToString(std::string(c.in));
     EXPECT_EQ(store.TextLength(), static_cast<int32_t>(std::string(c.stored).size()));
+  }
+}
+
+TEST(TextStore, LoadingFindsEveryLineEndAndTabWhereverItFalls) {
+  // Line ends, tabs, other control characters and high bytes at every place in and across the
+  // eight-character steps the load scans in, checked against a character-by-character reading.
+  const char pieces[] = {'a', '\r', '\n', '\t', '\0', '\f', '\x0E', '\x0D', '\x8D', '\xFF', ' '};
+  std::mt19937 rng(3);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int length = round % 40;
+    for (int i = 0; i < length; ++i)
+      text.push_back(i % 5 == 0 || round % 3 ? pieces[rng() % sizeof pieces] : 'x');
+    // The reading the load must give: lines cut at CR, LF, CR LF or LF CR; a tab noted per line.
+    std::vector<std::pair<std::string, bool>> lines;
+    for (size_t p = 0; p < text.size();) {
+      std::string line;
+      bool tab = false;
+      while (p < text.size() && text[p] != '\r' && text[p] != '\n') {
+        tab = tab || text[p] == '\t';
+        line.push_back(text[p++]);
+      }
+      if (p < text.size()) {
+        const char c = text[p++];
+        if (p < text.size() && text[p] != c && (text[p] == '\r' || text[p] == '\n')) ++p;
+        line.push_back('\r');
+      }
+      lines.emplace_back(line, tab);
+    }
+    TTextStore store;
+    store.SetText(text);
+    SCOPED_TRACE(testing::PrintToString(text));
+    ASSERT_EQ(store.NodeCount(), static_cast<int32_t>(lines.size()));
+    int32_t offset = 0;
+    const TLineNode* n = store.FirstNode();
+    for (size_t i = 0; i < lines.size(); ++i, n = n->Next) {
+      EXPECT_EQ(n->View(), lines[i].first) << i;
+      EXPECT_EQ((n->Flags & lnfHasTab) != 0, lines[i].second) << i;
+      EXPECT_EQ(store.LineStart(static_cast<int32_t>(i)), offset) << i;
+      offset += n->Length;
+    }
+    EXPECT_EQ(store.TextLength(), offset);
   }
 }
 

@@ -18,6 +18,9 @@ namespace gui {
 void PumpUntilIdle(int timeoutMs = 2000);
 // Handles messages until done() holds; false when timeoutMs passed first.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+// Handles messages for ms milliseconds and counts the WM_PAINT messages of the thread's windows
+// handled meanwhile. A window whose painting never validates it is painted again and again.
+int CountPaints(int ms);
 
 // Mouse input posted to the control's window (for a graphic control, its parent's) at a point in
 // the control's client coordinates, then pumped. Shift adds the key flags of Shift and Ctrl.
@@ -37,6 +40,14 @@ void TypeText(TWinControl& control, const std::string& text);
 // The window must be in the foreground.
 void SendInputKey(WORD key, TShiftState shift = 0);
 void SendInputClick(TPoint screenPoint);
+// A mouse event of the system's input at an absolute screen point (flags: MOUSEEVENTF_LEFTDOWN and
+// the like, 0 for a plain move), to send alone or in a batch with others.
+INPUT MouseInputAt(DWORD flags, TPoint screenPoint);
+void SendInputMouse(DWORD flags, TPoint screenPoint);
+// Runs the steps one every intervalMs from a thread timer, so that they also run inside the modal
+// loops (menus, drags) an earlier step starts; returns once all have run (at most 10 s) and the
+// program is idle. Steps not reached by then are dropped.
+void RunSteps(std::vector<std::function<void()>> steps, int intervalMs = 60);
 
 // The client area as it is on screen now.
 void CaptureToBitmap(TWinControl& control, TBitmap& bitmap);

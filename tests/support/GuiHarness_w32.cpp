@@ -96,6 +96,30 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+namespace {
+int paintsSeen = 0;
+LRESULT CALLBACK CountPaintHook(int code, WPARAM wParam, LPARAM lParam) {
+  // Only messages taken off the queue (a peek that leaves them there would count twice).
+  if (code == HC_ACTION && wParam == PM_REMOVE && reinterpret_cast<const MSG*>(lParam)->message == WM_PAINT)
+    ++paintsSeen;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+int CountPaints(int ms) {
+  paintsSeen = 0;
+  HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, CountPaintHook, nullptr, GetCurrentThreadId());
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (!Application->ProcessMessage()) {
+      Application->Idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  if (hook) UnhookWindowsHookEx(hook);
+  return paintsSeen;
+}
+
 void MouseDown(TControl& c, TPoint p, TMouseButton b, TShiftState shift) {
   PostMouse(c, DownMessage(b), p, ButtonFlag(b), shift);
 }
@@ -163,6 +187,39 @@ void SendInputClick(TPoint screenPoint) {
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof(INPUT));
   PumpUntilIdle();
+}
+
+INPUT MouseInputAt(DWORD flags, TPoint screenPoint) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screenPoint.X, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screenPoint.Y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return in;
+}
+
+void SendInputMouse(DWORD flags, TPoint screenPoint) {
+  INPUT in = MouseInputAt(flags, screenPoint);
+  SendInput(1, &in, sizeof in);
+}
+
+namespace {
+std::vector<std::function<void()>> gSteps;
+VOID CALLBACK RunNextStep(HWND, UINT, UINT_PTR, DWORD) {
+  if (gSteps.empty()) return;
+  auto step = std::move(gSteps.front());
+  gSteps.erase(gSteps.begin());
+  step();
+}
+}  // namespace
+
+void RunSteps(std::vector<std::function<void()>> steps, int intervalMs) {
+  gSteps = std::move(steps);
+  const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(intervalMs), RunNextStep);
+  PumpUntil([] { return gSteps.empty(); }, 10000);
+  PumpUntilIdle(300);
+  KillTimer(nullptr, timer);
+  gSteps.clear();
 }
 
 void CaptureToBitmap(TWinControl& control, TBitmap& bitmap) {

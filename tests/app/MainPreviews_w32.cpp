@@ -1,0 +1,147 @@
+// The main window's two previews as the user meets them: the inspector's rule preview after the
+// inspector pane was docked elsewhere, and the sheet preview kept up to date while typing in a rule
+// only when the user asks for it (an inspector change always refreshes it).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "app/AlignPanel.h"
+#include "app/CssWebBrowser.h"
+#include "app/MainForm.h"
+#include "app/SpeedButton.h"
+#include "app/StyleInspector.h"
+#include "classlib/Application.h"
+#include "classlib/ExtCtrls.h"
+#include "core/InstalledDefs.h"
+#include "core/RegUtils.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+#include "editor/SourceMemo.h"
+
+namespace {
+
+const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainPreviews";
+
+class MainPreviewsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    backend.AppFolder = FixturePath("..\\..\\data\\");
+    SetSettingsBackend(&backend);
+    SetSettingsBaseKey(kTestBase);
+    RegRemoveKey(kTestBase);
+    FreeStyleDefinitionCaches();
+    SetSetting(sidMVLiteFirstRun, false);
+    // The previews tell once per run that the program's own page engine shows them.
+    quiet.AnswerAllWith(mb::IdOK);
+  }
+  void TearDown() override {
+    form.reset();
+    gui::PumpUntilIdle(200);
+    Application->CancelTerminate();
+    SetSettingsBaseKey(kSettingsBaseKey);
+    SetSettingsBackend(nullptr);
+    RegRemoveKey(kTestBase);
+    FreeStyleDefinitionCaches();
+  }
+  void Create() {
+    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+    ASSERT_TRUE(form->IsInitialized());
+    form->Show();
+    gui::PumpUntilIdle();
+  }
+  // The sheet in the editor with the caret inside the rule that begins at Rule.
+  void Edit(const std::string& sheet, const std::string& rule) {
+    StyleMemo->SetText(sheet);
+    const size_t brace = sheet.find('{', sheet.find(rule));
+    // As the program puts the caret: the editor follows it into the rule.
+    StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1)));
+    form->LoadRuleAtCaret();
+    gui::PumpUntilIdle();
+  }
+  TMemorySettingsBackend backend;
+  MsgBoxScript quiet;
+  std::unique_ptr<TfMVLiteMain> form;
+};
+
+TEST_F(MainPreviewsTest, TheRulePreviewShowsTheRuleAgainWhereverTheInspectorIsDocked) {
+  SetSetting(sidShowInspectorPreview, true);
+  Create();
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  ASSERT_TRUE(inspector.PreviewVisible());
+  Edit("h1 { color: red; margin: 0 }\r\n", "h1");
+  ASSERT_NE(inspector.RulePreview(), nullptr);
+  int shown = 0;
+  inspector.OnBrowserComplete = [&](TObject*) { ++shown; };
+
+  // Docked on the other side, floated, and docked back: each time the preview shows the rule again.
+  struct Step {
+    const char* what;
+    std::function<void()> move;
+  } steps[] = {
+      {"docked left", [&] { form->kqAlignInspector->DockInto(*form->kqDockLeft); }},
+      {"floating", [&] { form->kqAlignInspector->FloatNow(); }},
+      {"docked right", [&] { form->kqAlignInspector->DockInto(*form->kqDockRight); }},
+  };
+  for (const Step& step : steps) {
+    const int before = shown;
+    step.move();
+    gui::PumpUntilIdle();
+    EXPECT_GT(shown, before) << step.what;
+    ASSERT_NE(inspector.RulePreview(), nullptr) << step.what;
+    EXPECT_TRUE(inspector.RulePreview()->HasBrowserEngine()) << step.what;
+    EXPECT_TRUE(inspector.RulePreview()->Showing()) << step.what;
+  }
+  EXPECT_EQ(form->kqAlignInspector->HostDockSite(), form->kqDockRight);
+  gui::CaptureToFile(*form, "main-rule-preview-docked-back");
+
+  // Hidden, it is left alone by a move.
+  gui::Click(*form->spdInspectorPreview, {5, 5});
+  ASSERT_FALSE(inspector.PreviewVisible());
+  const int before = shown;
+  form->kqAlignInspector->DockInto(*form->kqDockLeft);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(shown, before);
+}
+
+TEST_F(MainPreviewsTest, TypingInARuleRefreshesTheSheetPreviewOnlyWhenAskedToButAnInspectorChangeAlways) {
+  for (bool autoUpdate : {false, true}) {
+    SCOPED_TRACE(autoUpdate ? "auto-update on" : "auto-update off");
+    SetSetting(sidAutoUpdatePreview, autoUpdate);
+    SetSetting(sidShowPreview, true);
+    Create();
+    ASSERT_TRUE(form->PreviewPaneVisible());
+    Edit("h1 { color: red; margin: 0 }\r\np { color: green }\r\n", "h1");
+    int refreshed = 0;
+    form->kqBrowsePreview->OnDocumentComplete = [&](TObject*, const std::string&) { ++refreshed; };
+
+    // A value typed into the declaration of "margin" and ended with ";": the rule at the caret
+    // changed in the text.
+    const std::string sheet = StyleMemo->GetText();
+    StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(sheet.find("0 }") + 1)));
+    gui::PumpUntilIdle();
+    gui::TypeText(*StyleMemo, "5;");
+    ASSERT_NE(StyleMemo->GetText().find("margin: 05; }"), std::string::npos);
+    EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("margin"), "05") << "the inspector follows the text";
+    if (autoUpdate) EXPECT_GE(refreshed, 1);
+    else EXPECT_EQ(refreshed, 0);
+
+    // A change made in the inspector always shows.
+    TkqStyleRow* row = form->kqStyleInspector->Model().FindRow("color");
+    ASSERT_NE(row, nullptr);
+    const int before = refreshed;
+    form->kqStyleInspector->Model().PropertyValueChanged(*row, "blue");
+    gui::PumpUntilIdle();
+    EXPECT_NE(StyleMemo->GetText().find("blue"), std::string::npos);
+    EXPECT_EQ(refreshed, before + 1);
+    form.reset();
+    gui::PumpUntilIdle(200);
+  }
+}
+
+}  // namespace
