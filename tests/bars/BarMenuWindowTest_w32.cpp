@@ -629,7 +629,9 @@ TEST_F(MenuWindow, AFailedWorkerStartShowsTheMenuWithoutAnimation) {
   manager->SetMenuAnimations(TgxBarMenuAnimations::maSlide);
   TValueRestorer<TgxBarSubMenuControl::TThreadStarter> failing(
       TgxBarSubMenuControl::StartAnimationThread, [](LPTHREAD_START_ROUTINE) -> HANDLE { return nullptr; });
-  if (TgxBarSubMenuControl* m = OpenFromMenuBar(file)) EXPECT_FALSE(m->Animating());
+  if (TgxBarSubMenuControl* m = OpenFromMenuBar(file)) {
+    EXPECT_FALSE(m->Animating());
+  }
   TCustomgxBarControl::CloseActiveChain();
   gui::PumpUntilIdle(200);
   int before = GdiObjects();
@@ -769,6 +771,8 @@ TEST_F(MenuChain, ANewAnimationEndsTheRunningOneFirst) {
   EXPECT_EQ(wr.top, fileMenu->HomeTop());
   EXPECT_EQ(wr.right - wr.left, size.cx);
   EXPECT_EQ(wr.bottom - wr.top, size.cy);
+  // Measuring it left its entries laid out across the whole menu.
+  for (auto* l : file->ItemLinks().ShownLinks()) EXPECT_EQ(l->ItemRect.Right, fileMenu->ClientWidth() - 2);
   ASSERT_TRUE(WaitForAnimation(recentMenu));
   gui::PumpUntilIdle(200);
   ASSERT_TRUE(IsBarControlAlive(fileMenu));
