@@ -327,6 +327,9 @@ public:
   // Animation: true while the worker runs for this menu; stopping waits for it.
   bool Animating() const;
   void StopAnimation();
+  // Starts the animation worker; a start that fails (nullptr) shows the menu without animation.
+  using TThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE routine);
+  static TThreadStarter StartAnimationThread;
   // How the last show was made: animated with kind 2 (unfold) or 3 (slide), or 0.
   int LastAnimationKind() const { return lastAnimationKind_; }
   int HomeLeft() const { return homeLeft_; }
