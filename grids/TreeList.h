@@ -8,6 +8,7 @@
 #include "classlib/Controls.h"
 #include "classlib/ImgList.h"
 #include "grids/InplaceEdit.h"
+#include "grids/TreeListCustomize.h"
 #include "grids/TreeListLayout.h"
 #include "grids/TreeListPaint.h"
 #include "grids/TreeNodes.h"
@@ -207,7 +208,28 @@ public:
   virtual void ShowColumn(int /*Column*/, int /*Band*/, int /*Row*/, int /*Col*/) {}
   virtual bool CanHeaderDrag(int /*Column*/) { return Options() & aoColumnMoving; }
   virtual bool IsColumnCustomizeDisabled(int /*Column*/) { return false; }
-  virtual bool IsCustomizing() { return false; }
+  // Hidden columns and bands (bands by absolute index) are what the customizing window lists.
+  virtual bool IsColumnShown(int /*Column*/) { return true; }
+  virtual bool IsBandShown(int /*Band*/) { return true; }
+  virtual std::string GetBandCaption(int /*Band*/) { return {}; }
+  virtual bool IsBandCustomizeDisabled(int /*Band*/) { return false; }
+  // The customizing window is open.
+  virtual bool IsCustomizing() { return customizeForm_ != nullptr; }
+  // Opens the customizing window (or brings it to the front): it lists the hidden bands and
+  // columns; headers and bands dragged onto it are hidden, and dragged from it they are shown.
+  void ColumnsCustomizing();
+  // Closes it and fires OnEndColumnsCustomizing; closing the window by its close button does the same.
+  void EndColumnsCustomizing();
+  TgxTreeListCustomizeForm* CustomizingForm() const { return customizeForm_; }
+  TNotifyEvent OnEndColumnsCustomizing;
+  // Whether a client point lies over the open customizing window.
+  bool IsOverCustomizing(TPoint P);
+  // Starts the drag of an entry of the customizing window (a hidden column, or a hidden band by its
+  // absolute index) at the pointer; the tree takes the mouse and ends the drag as its own.
+  void DragFromCustomizing(bool Band, int Index);
+  // An entry of the customizing window, drawn as its band caption or column header.
+  void DrawCustomizingItem(HDC DC, const TRect& R, const TgxCustomizingItem& Item, bool Pressed);
+  int CustomizingItemHeight();
   virtual void DoStartDragHeader(int /*Column*/) {}
   virtual void DoStartDragBand(int /*Band*/) {}
   virtual void DoDragOverHeader(int /*Column*/, TPoint /*P*/, bool& /*Accept*/) {}
@@ -259,7 +281,10 @@ public:
   void EndDragHeader(bool Accept);
   void EndDragBand(bool Accept);
   int DraggedColumn() const { return dragColumn_; }
+  // The dragged band's visible index (-1 for a band dragged from the customizing window) and its
+  // absolute index.
   int DraggedBand() const { return dragBand_; }
+  int DraggedBandAbsolute() const { return dragBandAbsolute_; }
   int PressedColumn() const { return pressedColumn_; }
   int PressedBand() const { return pressedBand_; }
 
@@ -309,7 +334,11 @@ private:
   int pressedColumn_ = -1, pressedBand_ = -1;
   bool pressedShown_ = false;
   TPoint downPoint_;
-  int dragColumn_ = -1, dragBand_ = -1;
+  int dragColumn_ = -1, dragBand_ = -1, dragBandAbsolute_ = -1;
+  TgxTreeListCustomizeForm* customizeForm_ = nullptr;
+  // The drop place under a client point: none (-1) over the customizing window.
+  TgxHeaderPosInfo HeaderDropPos(const TgxTreeListLayout& L, TPoint P, int Column);
+  int BandDropIndex(const TgxTreeListLayout& L, TPoint P, int Band);
   TRect dropMark_;
   bool dropMarkShown_ = false;
   void DrawDropMark();

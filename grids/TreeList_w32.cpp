@@ -60,6 +60,10 @@ TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomgxContainer(AO
 
 TCustomgxTreeList::~TCustomgxTreeList() {
   *alive_ = false;
+  if (TgxTreeListCustomizeForm* form = std::exchange(customizeForm_, nullptr)) {
+    form->Detach();
+    delete form;
+  }
   // A click-to-edit timer of this tree must not keep the other trees from starting theirs.
   if (clickEditTimerWnd && HandleAllocated() && clickEditTimerWnd == Handle()) StopClickEditTimer();
   if (clickEditTimerWnd && !IsWindow(clickEditTimerWnd)) clickEditTimerWnd = nullptr;
@@ -206,6 +210,7 @@ void TCustomgxTreeList::LayoutChanged() {
     UpdateScrollBars();
   }
   InvalidateTree();
+  if (customizeForm_) customizeForm_->List().ItemsChanged();
 }
 
 TgxTreeListLayout TCustomgxTreeList::Layout() {
@@ -463,7 +468,7 @@ void TCustomgxTreeList::SetLookAndFeel(TgxLookAndFeel Value) {
 void TCustomgxTreeList::WMNCPaint(TMessage& m) {
   TCustomgxContainer::WndProc(m);
   if (!borderSingle_ || LookAndFeel() != lfFlat) return;
-  HDC dc = GetWindowDC(Handle());
+  const TWindowDC dc(Handle(), TDCArea::Whole);
   if (!dc) return;
   RECT r;
   GetWindowRect(Handle(), &r);
@@ -475,7 +480,6 @@ void TCustomgxTreeList::WMNCPaint(TMessage& m) {
                 r.right - 1, r.bottom - 1};
     FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
   }
-  ReleaseDC(Handle(), dc);
 }
 
 void TCustomgxTreeList::UpdateVertScrollBar() {
@@ -1960,6 +1964,7 @@ void TCustomgxTreeList::StartDragHeader(int Column) {
 void TCustomgxTreeList::StartDragBand(int Band) {
   state_ = TgxTreeListState::BandDragging;
   dragBand_ = Band;
+  dragBandAbsolute_ = GetAbsoluteBandIndex(Band);
   dropMark_ = {};
   DoStartDragBand(Band);
   InvalidateTreeRect(Layout().BandPanel);
@@ -1971,7 +1976,7 @@ void TCustomgxTreeList::MoveDrag(int X, int Y) {
   bool inside;
   bool accept = true;
   if (state_ == TgxTreeListState::HeaderDragging) {
-    TgxHeaderPosInfo pos = GetHeaderDropPos(*this, L, {X, Y}, dragColumn_);
+    TgxHeaderPosInfo pos = HeaderDropPos(L, {X, Y}, dragColumn_);
     inside = pos.Kind != -1;
     if (pos.Kind == -3) {
       // A 3-pixel bar where the column would go.
@@ -1990,13 +1995,16 @@ void TCustomgxTreeList::MoveDrag(int X, int Y) {
     }
     DoDragOverHeader(dragColumn_, {X, Y}, accept);
   } else {
-    int index = GetBandDropIndex(*this, L, {X, Y}, dragBand_);
+    int index = BandDropIndex(L, {X, Y}, dragBand_);
     inside = index != -1;
     if (index >= 0) {
+      // A shown band's new index counts without it; one from the customizing window goes before the
+      // band now at that index, or after the last one.
       int x = -1;
       for (const TgxLayoutBand& b : L.Bands) {
-        if (b.Band == index) x = index > dragBand_ ? b.Rect.Right : b.Rect.Left;
+        if (b.Band == index) x = dragBand_ >= 0 && index > dragBand_ ? b.Rect.Right : b.Rect.Left;
       }
+      if (x < 0 && dragBand_ < 0 && !L.Bands.empty() && index > L.Bands.back().Band) x = L.Bands.back().Rect.Right;
       if (x >= 0) mark = {x - 1, L.BandTop, x + 2, L.BandBottom};
     }
     DoDragOverBand(dragBand_, {X, Y}, accept);
@@ -2025,10 +2033,18 @@ void TCustomgxTreeList::EndDragHeader(bool Accept) {
   ::ScreenToClient(Handle(), &cp);
   TPoint p{cp.x, cp.y};
   TgxTreeListLayout L = Layout();
-  TgxHeaderPosInfo pos = GetHeaderDropPos(*this, L, p, column);
+  TgxHeaderPosInfo pos = HeaderDropPos(L, p, column);
   bool accept = true;
   DoDragEndHeader(column, p, pos, accept);
   if (!accept) return;
+  if (!IsColumnShown(column)) {
+    // From the customizing window: shown where it was dropped in the header panel.
+    if (IsCustomizing() && pos.Kind != -1 && pos.Kind != -2) {
+      ShowColumn(column, pos.BandIndex, pos.RowIndex, pos.ColIndex);
+      LayoutChanged();
+    }
+    return;
+  }
   if (pos.Kind == -1 || pos.Kind == -2 || pos.Kind == column) {
     // Dropped outside: hidden only where customizing allows it and another column stays.
     if ((IsCustomizing() || IsExtCustomizing()) && pos.Kind == -1 && !IsColumnCustomizeDisabled(column) &&
@@ -2043,26 +2059,125 @@ void TCustomgxTreeList::EndDragHeader(bool Accept) {
 void TCustomgxTreeList::EndDragBand(bool Accept) {
   DrawDropMark();
   dropMark_ = {};
-  const int band = dragBand_;
-  dragBand_ = -1;
+  const int band = dragBand_, absolute = dragBandAbsolute_;
   state_ = TgxTreeListState::Idle;
   InvalidateTreeRect(Layout().BandPanel);
-  if (!Accept || band < 0 || !HandleAllocated()) return;
+  if (!Accept || absolute < 0 || !HandleAllocated()) {
+    dragBand_ = dragBandAbsolute_ = -1;
+    return;
+  }
   POINT cp;
   GetCursorPos(&cp);
   ::ScreenToClient(Handle(), &cp);
   TPoint p{cp.x, cp.y};
   TgxTreeListLayout L = Layout();
-  int index = GetBandDropIndex(*this, L, p, band);
+  int index = BandDropIndex(L, p, band);
   bool accept = true;
+  // The handler still sees which band is dragged.
   DoDragEndBand(band, p, index, accept);
+  dragBand_ = dragBandAbsolute_ = -1;
   if (!accept) return;
+  if (band < 0) {
+    // From the customizing window: shown at the place it was dropped on.
+    if (IsCustomizing() && index != -1 && index != -2) {
+      ShowBand(index, absolute);
+      LayoutChanged();
+    }
+    return;
+  }
   if (index == -1 || index == -2 || index == band) {
     if ((IsCustomizing() || IsExtCustomizing()) && index == -1 && CanHideBand(band)) HideBand(band);
     return;
   }
   MoveBand(band, index);
   LayoutChanged();
+}
+
+TgxHeaderPosInfo TCustomgxTreeList::HeaderDropPos(const TgxTreeListLayout& L, TPoint P, int Column) {
+  if (IsOverCustomizing(P)) return {};
+  return GetHeaderDropPos(*this, L, P, Column);
+}
+
+int TCustomgxTreeList::BandDropIndex(const TgxTreeListLayout& L, TPoint P, int Band) {
+  if (IsOverCustomizing(P)) return -1;
+  return GetBandDropIndex(*this, L, P, Band);
+}
+
+// ---- The customizing window ----
+
+void TCustomgxTreeList::ColumnsCustomizing() {
+  if (customizeForm_) {
+    if (customizeForm_->HandleAllocated())
+      SetWindowPos(customizeForm_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
+  customizeForm_ = new TgxTreeListCustomizeForm(this);
+  customizeForm_->PlaceBesideTree();
+  customizeForm_->SetVisible(true);
+}
+
+void TCustomgxTreeList::EndColumnsCustomizing() {
+  TgxTreeListCustomizeForm* form = std::exchange(customizeForm_, nullptr);
+  if (!form) return;
+  // A drag that came from the window ends with it.
+  if ((state_ == TgxTreeListState::HeaderDragging && dragColumn_ >= 0 && !IsColumnShown(dragColumn_)) ||
+      (state_ == TgxTreeListState::BandDragging && dragBand_ < 0))
+    CancelMode();
+  form->Detach();
+  form->Hide();
+  form->Release();
+  if (OnEndColumnsCustomizing) OnEndColumnsCustomizing(EventSender());
+}
+
+bool TCustomgxTreeList::IsOverCustomizing(TPoint P) {
+  if (!customizeForm_ || !customizeForm_->HandleAllocated() || !IsWindowVisible(customizeForm_->Handle()) ||
+      !HandleAllocated())
+    return false;
+  POINT screen{P.X, P.Y};
+  ::ClientToScreen(Handle(), &screen);
+  RECT r;
+  GetWindowRect(customizeForm_->Handle(), &r);
+  return PtInRect(&r, screen) != FALSE;
+}
+
+void TCustomgxTreeList::DragFromCustomizing(bool Band, int Index) {
+  if (!HandleAllocated() || state_ != TgxTreeListState::Idle) return;
+  if (Band) {
+    if (Index < 0 || Index >= GetBandCount() || IsBandShown(Index)) return;
+    state_ = TgxTreeListState::BandDragging;
+    dragBand_ = -1;
+    dragBandAbsolute_ = Index;
+    dropMark_ = {};
+    DoStartDragBand(-1);
+  } else {
+    if (Index < 0 || Index >= GetColumnCount() || IsColumnShown(Index)) return;
+    StartDragHeader(Index);
+  }
+  SetMouseCapture(true);
+  POINT cp;
+  GetCursorPos(&cp);
+  ::ScreenToClient(Handle(), &cp);
+  MoveDrag(cp.x, cp.y);
+}
+
+int TCustomgxTreeList::CustomizingItemHeight() {
+  return std::max(TextHeight(headerFont_), ShowBands() ? TextHeight(bandFont_) : 0) + 5 +
+         (LookAndFeel() == lfStandard ? 1 : 0);
+}
+
+void TCustomgxTreeList::DrawCustomizingItem(HDC DC, const TRect& R, const TgxCustomizingItem& Item, bool Pressed) {
+  TGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(Item.Band ? BandColor : HeaderColor)));
+  TgxHeaderCell cell;
+  cell.Brush = brush.Get();
+  const TFont& font = Item.Band ? bandFont_ : headerFont_;
+  cell.Font = font.Handle();
+  cell.TextColor = font.Color();
+  cell.Alignment = Item.Band ? TAlignment::taCenter : TAlignment::taLeftJustify;
+  cell.Text = Item.Caption;
+  cell.Flat = LookAndFeel() == lfFlat;
+  cell.Pressed = Pressed;
+  TBitmap work;
+  DrawHeaderCellBuffered(DC, R, cell, work);
 }
 
 void TCustomgxTreeList::MouseMove(TShiftState Shift, int X, int Y) {
