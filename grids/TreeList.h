@@ -285,6 +285,14 @@ public:
   // absolute index.
   int DraggedBand() const { return dragBand_; }
   int DraggedBandAbsolute() const { return dragBandAbsolute_; }
+  // The picture that follows the pointer while a header, band or node is dragged.
+  const TgxDragImage& DragImage() const { return dragImage_; }
+  // The width of a dragged node's picture.
+  virtual int GetDragNodeImageWidth() { return 100; }
+  // The drag feedback drawn over the window (the sizing line, the drop mark, the drag image) is taken
+  // away while anything paints or scrolls under it, and put back afterwards; the pairs nest.
+  void HideDragFeedback();
+  void ShowDragFeedback();
   int PressedColumn() const { return pressedColumn_; }
   int PressedBand() const { return pressedBand_; }
 
@@ -343,6 +351,18 @@ private:
   bool dropMarkShown_ = false;
   void DrawDropMark();
   void MoveDrag(int X, int Y);
+  // The drop mark for a client point of the running header or band drag; Inside: the point is in its
+  // panel and not over the customizing window.
+  TRect DropMarkAt(const TgxTreeListLayout& L, TPoint P, bool& Inside);
+  TgxDragImage dragImage_;
+  int feedbackHidden_ = 0;
+  bool deleteCursor_ = false;
+  // The picture of a header (or band, by absolute index) as it is drawn in its panel.
+  void BeginHeaderDragImage(bool Band, int Index);
+  void BeginNodeDragImage(TgxTreeListNode* Node);
+  // Ends the drop mark, the drag image and the side scroll of a header or band drag.
+  void EndHeaderDragFeedback();
+  void DrawHeaderPiece(HDC DC, const TRect& R, bool Band, int Index, bool Pressed);
   void PaintHeaders(HDC dc, const TgxTreeListLayout& L);
   void PaintCells(HDC dc, const TgxTreeListLayout& L, bool focused);
   class LevelBrushes;

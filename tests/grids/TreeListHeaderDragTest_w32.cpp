@@ -1,8 +1,10 @@
-// The tree list's customizing window under Xvfb, driven by the system's mouse input: headers and
-// band captions dragged onto it are hidden and listed there, entries dragged back into the panels
-// are shown where they land, and closing the window (or the tree's form) ends customizing.
+// Header, band and node drags of the tree list under Xvfb: the customizing window (driven by the
+// system's mouse input: headers and band captions dragged onto it are hidden and listed there,
+// entries dragged back into the panels are shown where they land, closing it ends customizing), the
+// side scroll while a header is held near an edge, and the pictures that follow the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@
 
 namespace {
 
-class TreeCustomizingTest : public testing::Test {
+class TreeHeaderDragTest : public testing::Test {
 protected:
   void SetUp() override {
     form = std::make_unique<TForm>(nullptr);
@@ -35,6 +37,8 @@ protected:
     }
     tree->SetShowBands(true);
     tree->SetShowGrid(true);
+    // A short window at the tree's lower right, clear of its panels.
+    tree->SetCustomizingRowCount(6);
     const char* rows[][3] = {{"font", "", "shorthand"}, {"color", "red", ""}, {"margin", "0 auto", "centres"}};
     for (auto& row : rows) {
       TgxTreeListNode* n = tree->Add();
@@ -99,6 +103,28 @@ protected:
     for (const TgxCustomizingItem& item : List().Items()) out.push_back((item.Band ? "band " : "") + item.Caption);
     return out;
   }
+  // Pixels of colour c inside r of a capture.
+  static int Count(const TBitmap& shot, TRect r, TColor c) {
+    int n = 0;
+    for (int y = std::max(0, r.Top); y < std::min(shot.Height(), r.Bottom); ++y)
+      for (int x = std::max(0, r.Left); x < std::min(shot.Width(), r.Right); ++x) n += gui::PixelOf(shot, x, y) == c;
+    return n;
+  }
+  static int Differing(const TBitmap& a, const TBitmap& b) {
+    int n = 0;
+    for (int y = 0; y < std::min(a.Height(), b.Height()); ++y)
+      for (int x = 0; x < std::min(a.Width(), b.Width()); ++x) n += gui::PixelOf(a, x, y) != gui::PixelOf(b, x, y);
+    return n;
+  }
+  // Bands and columns wider than the tree: it scrolls sideways.
+  void Widen() {
+    tree->BeginUpdate();
+    tree->Bands().Items(0)->SetWidth(600);
+    tree->Bands().Items(1)->SetWidth(300);
+    for (int i = 0; i < 3; ++i) tree->Columns(i)->SetWidth(300);
+    tree->EndUpdate();
+    gui::PumpUntilIdle();
+  }
   std::unique_ptr<TForm> form;
   TgxTreeList* tree = nullptr;
   std::vector<std::string> events;
@@ -108,7 +134,7 @@ using Strings = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(TreeCustomizingTest, TheWindowListsWhatIsHiddenAndLeavesTheKeyboardToTheTree) {
+TEST_F(TreeHeaderDragTest, TheWindowListsWhatIsHiddenAndLeavesTheKeyboardToTheTree) {
   tree->SetCustomizingRowCount(4);
   tree->Columns(1)->SetVisible(false);
   EXPECT_FALSE(tree->IsCustomizing());
@@ -147,7 +173,7 @@ TEST_F(TreeCustomizingTest, TheWindowListsWhatIsHiddenAndLeavesTheKeyboardToTheT
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(TreeCustomizingTest, AHeaderDraggedOntoTheWindowIsHiddenAndDraggedBackIsShown) {
+TEST_F(TreeHeaderDragTest, AHeaderDraggedOntoTheWindowIsHiddenAndDraggedBackIsShown) {
   tree->ColumnsCustomizing();
   gui::PumpUntilIdle();
   Drag(OnHeader(1), InsideCustomizing());
@@ -170,7 +196,7 @@ TEST_F(TreeCustomizingTest, AHeaderDraggedOntoTheWindowIsHiddenAndDraggedBackIsS
   gui::CaptureToFile(*form, "treelist-customizing-shown-again");
 }
 
-TEST_F(TreeCustomizingTest, AnEntryDroppedOutsideTheHeaderPanelStaysHidden) {
+TEST_F(TreeHeaderDragTest, AnEntryDroppedOutsideTheHeaderPanelStaysHidden) {
   tree->Columns(2)->SetVisible(false);
   tree->ColumnsCustomizing();
   gui::PumpUntilIdle();
@@ -186,7 +212,7 @@ TEST_F(TreeCustomizingTest, AnEntryDroppedOutsideTheHeaderPanelStaysHidden) {
   EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
 }
 
-TEST_F(TreeCustomizingTest, ABandDraggedOntoTheWindowIsHiddenAndDraggedBackIsShown) {
+TEST_F(TreeHeaderDragTest, ABandDraggedOntoTheWindowIsHiddenAndDraggedBackIsShown) {
   tree->ColumnsCustomizing();
   gui::PumpUntilIdle();
   Drag(OnBand(0), InsideCustomizing());
@@ -205,7 +231,7 @@ TEST_F(TreeCustomizingTest, ABandDraggedOntoTheWindowIsHiddenAndDraggedBackIsSho
   gui::CaptureToFile(*form, "treelist-customizing-band-back");
 }
 
-TEST_F(TreeCustomizingTest, WhileCustomizingADropOutsideHidesButNeverTheLastColumn) {
+TEST_F(TreeHeaderDragTest, WhileCustomizingADropOutsideHidesButNeverTheLastColumn) {
   tree->ColumnsCustomizing();
   gui::PumpUntilIdle();
   TgxTreeListLayout L = tree->Layout();
@@ -220,7 +246,7 @@ TEST_F(TreeCustomizingTest, WhileCustomizingADropOutsideHidesButNeverTheLastColu
   EXPECT_EQ(Entries(), (Strings{"Value", "Note"}));
 }
 
-TEST_F(TreeCustomizingTest, ClosingTheWindowEndsCustomizingOnce) {
+TEST_F(TreeHeaderDragTest, ClosingTheWindowEndsCustomizingOnce) {
   tree->ColumnsCustomizing();
   gui::PumpUntilIdle();
   HWND window = tree->CustomizingForm()->Handle();
@@ -244,7 +270,7 @@ TEST_F(TreeCustomizingTest, ClosingTheWindowEndsCustomizingOnce) {
   EXPECT_EQ(events, (Strings{"end", "end"}));
 }
 
-TEST_F(TreeCustomizingTest, EscapeEndsADragFromTheWindowAndTheColumnStaysHidden) {
+TEST_F(TreeHeaderDragTest, EscapeEndsADragFromTheWindowAndTheColumnStaysHidden) {
   tree->Columns(1)->SetVisible(false);
   tree->ColumnsCustomizing();
   gui::PumpUntilIdle();
@@ -264,11 +290,140 @@ TEST_F(TreeCustomizingTest, EscapeEndsADragFromTheWindowAndTheColumnStaysHidden)
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(TreeCustomizingTest, TheTreesFormClosedWithTheWindowOpen) {
+TEST_F(TreeHeaderDragTest, TheTreesFormClosedWithTheWindowOpen) {
   tree->ColumnsCustomizing();
   gui::PumpUntilIdle();
   HWND window = tree->CustomizingForm()->Handle();
   form.reset();
   gui::PumpUntilIdle();
   EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(TreeHeaderDragTest, AHeaderHeldNearAnEdgeScrollsTheColumnsStepByStep) {
+  Widen();
+  tree->SetLeftCoord(100000);
+  const int most = tree->LeftCoord();
+  tree->SetLeftCoord(0);
+  ASSERT_GT(most, 64);
+  std::vector<int> steps;
+  tree->OnChangeLeftCoord = [&](TObject*) { steps.push_back(tree->LeftCoord()); };
+  TgxTreeListLayout L = tree->Layout();
+  const TgxLayoutHeader name = L.Headers[static_cast<size_t>(L.HeaderOf(0))];
+  const int y = (name.Rect.Top + name.Rect.Bottom) / 2;
+  gui::MouseDown(*tree, {name.Rect.Left + 30, y});
+  gui::MouseMove(*tree, {name.Rect.Left + 50, y});
+  ASSERT_EQ(tree->State(), TgxTreeListState::HeaderDragging);
+  // Arriving near the right edge moves nothing yet: the timer does, 32 pixels a step, to the end.
+  gui::MouseMove(*tree, {L.Client.Right - 4, y});
+  EXPECT_EQ(tree->LeftCoord(), 0);
+  EXPECT_TRUE(gui::PumpUntil([&] { return tree->LeftCoord() == most; }, 5000));
+  ASSERT_GE(steps.size(), 2u);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const int step = steps[i] - (i ? steps[i - 1] : 0);
+    if (i + 1 < steps.size())
+      EXPECT_EQ(step, 32) << i;
+    else
+      EXPECT_TRUE(step > 0 && step <= 32) << step;
+  }
+  // Near the left edge it goes back to the start.
+  gui::MouseMove(*tree, {L.HeaderPanel.Left + 3, y});
+  EXPECT_TRUE(gui::PumpUntil([&] { return tree->LeftCoord() == 0; }, 5000));
+  // Between the edges it rests.
+  gui::MouseMove(*tree, {L.Client.Right / 2, y});
+  steps.clear();
+  gui::PumpUntil([] { return false; }, 350);
+  EXPECT_TRUE(steps.empty());
+  // Over the customizing window, even at the edge, nothing scrolls.
+  tree->ColumnsCustomizing();
+  TgxTreeListCustomizeForm* window = tree->CustomizingForm();
+  const TPoint edge = Screen(tree->Handle(), {L.Client.Right - 4, y});
+  SetWindowPos(window->Handle(), nullptr, edge.X - 60, edge.Y - 20, 120, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  gui::PumpUntilIdle();
+  gui::MouseMove(*tree, {L.Client.Right - 4, y});
+  gui::PumpUntil([] { return false; }, 350);
+  EXPECT_TRUE(steps.empty());
+  gui::PressKey(*tree, VK_ESCAPE);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+}
+
+TEST_F(TreeHeaderDragTest, ADraggedHeaderCarriesItsPictureAndLeavesNoTrace) {
+  TBitmap before;
+  gui::CaptureToBitmap(*tree, before);
+  TgxTreeListLayout L = tree->Layout();
+  const TgxLayoutHeader value = L.Headers[static_cast<size_t>(L.HeaderOf(1))];
+  const TgxLayoutHeader name = L.Headers[static_cast<size_t>(L.HeaderOf(0))];
+  const int y = (value.Rect.Top + value.Rect.Bottom) / 2;
+  gui::MouseDown(*tree, {value.Rect.Left + 30, y});
+  gui::MouseMove(*tree, {value.Rect.Left + 50, y});
+  ASSERT_EQ(tree->State(), TgxTreeListState::HeaderDragging);
+  const TgxDragImage& image = tree->DragImage();
+  ASSERT_TRUE(image.Active());
+  EXPECT_TRUE(image.Shown());
+  EXPECT_EQ(image.Width(), value.Rect.Width());
+  EXPECT_EQ(image.Height(), value.Rect.Height());
+  EXPECT_EQ(image.HotSpot().X, image.Width() / 2);
+  // Over the rows the piece would be hidden: the delete cursor, the picture moved 16 pixels off.
+  const TPoint rows{L.Rows.Left + 150, L.Rows.Top + 60};
+  gui::MouseMove(*tree, rows);
+  EXPECT_EQ(image.Offset().X, 16);
+  EXPECT_EQ(image.Offset().Y, 16);
+  // Painting under the picture keeps it whole.
+  InvalidateRect(tree->Handle(), nullptr, FALSE);
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "treelist-header-drag-picture");
+  TBitmap during;
+  gui::CaptureToBitmap(*tree, during);
+  const TRect picture{rows.X + 16 - image.HotSpot().X, rows.Y + 16 - image.HotSpot().Y,
+                      rows.X + 16 - image.HotSpot().X + image.Width(), rows.Y + 16 - image.HotSpot().Y + image.Height()};
+  const TColor face = ColorToRGB(tree->HeaderColor);
+  EXPECT_GT(Count(during, {picture.Left + 3, picture.Top + 3, picture.Right - 3, picture.Bottom - 3}, face),
+            picture.Width() * picture.Height() / 3);
+  EXPECT_EQ(Count(before, picture, face), 0);
+  // Back over the header panel, before Name: the drop mark shows, the picture sits on the pointer.
+  gui::MouseMove(*tree, {name.Rect.Left + 5, y});
+  EXPECT_EQ(image.Offset().X, 0);
+  InvalidateRect(tree->Handle(), nullptr, FALSE);
+  gui::PumpUntilIdle();
+  gui::MouseMove(*tree, {name.Rect.Left + 8, y + 1});
+  gui::PressKey(*tree, VK_ESCAPE);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_FALSE(image.Active());
+  // The picture and the mark are gone without a trace.
+  gui::PumpUntilIdle();
+  TBitmap after;
+  gui::CaptureToBitmap(*tree, after);
+  EXPECT_EQ(Differing(before, after), 0);
+}
+
+TEST_F(TreeHeaderDragTest, ADraggedNodeCarriesThePictureOfItsRow) {
+  tree->DragMode = TDragMode::dmAutomatic;
+  tree->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  gui::PumpUntilIdle();
+  TBitmap before;
+  gui::CaptureToBitmap(*tree, before);
+  TgxTreeListNode* dragged = tree->Items(0);
+  const TRect from = tree->GetNodeRowRect(dragged), over = tree->GetNodeRowRect(tree->Items(2));
+  auto move = [&](TPoint p) {
+    const TPoint s = Screen(tree->Handle(), p);
+    SetCursorPos(s.X, s.Y);
+    gui::MouseMove(*tree, p);
+  };
+  move({60, from.Top + 4});
+  gui::MouseDown(*tree, {60, from.Top + 4});
+  move({120, over.Top + 6});
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodeDragging);
+  const TgxDragImage& image = tree->DragImage();
+  ASSERT_TRUE(image.Active());
+  EXPECT_TRUE(image.Shown());
+  EXPECT_EQ(image.Width(), tree->GetDragNodeImageWidth());
+  EXPECT_EQ(image.Height(), from.Height());
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "treelist-node-drag-picture");
+  // The picture differs from the rows it covers, and leaves with the drop.
+  TBitmap during;
+  gui::CaptureToBitmap(*tree, during);
+  EXPECT_GT(Differing(before, during), 50);
+  gui::MouseUp(*tree, {120, over.Top + 6});
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_FALSE(image.Active());
 }
