@@ -188,7 +188,8 @@ void TCustomgxTreeList::CalcLayout() {
   s.NewItemRowHeight = 0;
   s.FooterHeight =
       ShowFooter() ? (s.TextLineHeight + 7) * std::max(1, GetHeaderPanelRowCount()) + 3 + (standard ? 1 : 0) : 0;
-  s.RowFooterLineHeight = s.TextLineHeight + 7 + 2 + (ShowGrid() && ShowPreviewGrid() ? 1 : 0);
+  s.RowFooterLineHeight =
+      (s.TextLineHeight + 7) * std::max(1, GetHeaderPanelRowCount()) + 2 + (ShowGrid() && ShowPreviewGrid() ? 1 : 0);
   s.IndicatorWidth = ShowIndicator() ? GetIndicatorWidth() : 0;
   s.ImageWidth = images_ ? images_->Width() : 0;
   s.ImageHeight = images_ ? images_->Height() : 0;

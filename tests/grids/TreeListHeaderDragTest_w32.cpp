@@ -110,10 +110,11 @@ protected:
       for (int x = std::max(0, r.Left); x < std::min(shot.Width(), r.Right); ++x) n += gui::PixelOf(shot, x, y) == c;
     return n;
   }
-  static int Differing(const TBitmap& a, const TBitmap& b) {
+  static int Differing(const TBitmap& a, const TBitmap& b, TRect r = {0, 0, 1 << 20, 1 << 20}) {
     int n = 0;
-    for (int y = 0; y < std::min(a.Height(), b.Height()); ++y)
-      for (int x = 0; x < std::min(a.Width(), b.Width()); ++x) n += gui::PixelOf(a, x, y) != gui::PixelOf(b, x, y);
+    for (int y = std::max(0, r.Top); y < std::min({a.Height(), b.Height(), r.Bottom}); ++y)
+      for (int x = std::max(0, r.Left); x < std::min({a.Width(), b.Width(), r.Right}); ++x)
+        n += gui::PixelOf(a, x, y) != gui::PixelOf(b, x, y);
     return n;
   }
   // Bands and columns wider than the tree: it scrolls sideways.
@@ -182,14 +183,17 @@ TEST_F(TreeHeaderDragTest, AHeaderDraggedOntoTheWindowIsHiddenAndDraggedBackIsSh
   EXPECT_EQ(Entries(), Strings{"Value"});
   EXPECT_EQ(events, Strings{"hide Value"});
   gui::CaptureWindowToFile(tree->CustomizingForm()->Handle(), "treelist-customizing-hidden-column");
-  // Back in front of Name: the first column of the first band again.
-  TPoint name = OnHeader(0);
-  Drag(OnEntry(0), {name.X - 15, name.Y});
+  // Back in front of Name: the first column of the first band again (and first in the list).
+  TgxTreeListColumn* name = tree->Columns(0);
+  TgxTreeListColumn* value = tree->Columns(1);
+  const TPoint onName = OnHeader(0);
+  Drag(OnEntry(0), {onName.X - 15, onName.Y});
   EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
-  EXPECT_TRUE(tree->Columns(1)->Visible());
-  EXPECT_EQ(tree->Columns(1)->BandIndex(), 0);
-  EXPECT_EQ(tree->Columns(1)->ColIndex(), 0);
-  EXPECT_EQ(tree->Columns(0)->ColIndex(), 1);
+  EXPECT_TRUE(value->Visible());
+  EXPECT_EQ(value->BandIndex(), 0);
+  EXPECT_EQ(value->ColIndex(), 0);
+  EXPECT_EQ(name->ColIndex(), 1);
+  EXPECT_EQ(tree->Columns(0), value);
   EXPECT_TRUE(Entries().empty());
   EXPECT_EQ(events, (Strings{"hide Value", "show Value"}));
   EXPECT_EQ(GetCapture(), nullptr);
@@ -375,10 +379,10 @@ TEST_F(TreeHeaderDragTest, ADraggedHeaderCarriesItsPictureAndLeavesNoTrace) {
   gui::CaptureToBitmap(*tree, during);
   const TRect picture{rows.X + 16 - image.HotSpot().X, rows.Y + 16 - image.HotSpot().Y,
                       rows.X + 16 - image.HotSpot().X + image.Width(), rows.Y + 16 - image.HotSpot().Y + image.Height()};
-  const TColor face = ColorToRGB(tree->HeaderColor);
-  EXPECT_GT(Count(during, {picture.Left + 3, picture.Top + 3, picture.Right - 3, picture.Bottom - 3}, face),
-            picture.Width() * picture.Height() / 3);
-  EXPECT_EQ(Count(before, picture, face), 0);
+  // The system blends the picture into what lies under it: the rows there look different now.
+  const TRect inner{picture.Left + 3, picture.Top + 3, picture.Right - 3, picture.Bottom - 3};
+  EXPECT_GT(Differing(before, during, inner), inner.Width() * inner.Height() / 3);
+  EXPECT_EQ(Count(before, picture, ColorToRGB(tree->HeaderColor)), 0);
   // Back over the header panel, before Name: the drop mark shows, the picture sits on the pointer.
   gui::MouseMove(*tree, {name.Rect.Left + 5, y});
   EXPECT_EQ(image.Offset().X, 0);
@@ -419,10 +423,12 @@ TEST_F(TreeHeaderDragTest, ADraggedNodeCarriesThePictureOfItsRow) {
   EXPECT_EQ(image.Height(), from.Height());
   gui::PumpUntilIdle();
   gui::CaptureToFile(*form, "treelist-node-drag-picture");
-  // The picture differs from the rows it covers, and leaves with the drop.
+  // The picture lies over the rows where the pointer is (blended into them), and leaves with the
+  // drop.
   TBitmap during;
   gui::CaptureToBitmap(*tree, during);
-  EXPECT_GT(Differing(before, during), 50);
+  const TPoint at{120 - image.HotSpot().X, over.Top + 6 - image.HotSpot().Y};
+  EXPECT_GT(Differing(before, during, {at.X, at.Y, at.X + image.Width(), at.Y + image.Height()}), 50);
   gui::MouseUp(*tree, {120, over.Top + 6});
   EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
   EXPECT_FALSE(image.Active());
