@@ -260,6 +260,8 @@ private:
   void OpenWebLink(int LinkId);
   void OpenNewsPage();
   void ShowTopic(int Topic, const std::string& Window);
+  // Help asked for on a menu entry or toolbar button: its topic.
+  void BarHelpRequested(int Topic);
   void BindEditorCommands();
   bool PickUrl(std::string& NewValue);
   // The rule around the caret as external offsets of the text: its first character and its "}".
@@ -279,6 +281,8 @@ private:
   bool inspectorCalledBack_ = false;
   bool inspectorRulePreview_ = false;
   bool destroying_ = false;
+  // The Help key's press was answered with a menu entry's topic: its release opens nothing more.
+  bool helpKeyAnswered_ = false;
   std::string fileName_;
   std::vector<std::string> args_;
 

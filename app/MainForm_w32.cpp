@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/AboutDlgs.h"
 #include "app/AlignPanel.h"
@@ -52,6 +53,17 @@ constexpr int kCaptionLite = 62204;
 constexpr int kTitleFull = 62205;
 constexpr int kCaptionFull = 62206;
 constexpr int kCannotOpenFile = 62207;
+
+// Help topics of the commands that have a page of their own; F1 on any other entry opens the contents.
+enum : int {
+  kTopicDocuments = 101,
+  kTopicNewSelector = 102,
+  kTopicStyleInspector = 113,
+  kTopicStyleInsight = 114,
+  kTopicPreview = 117,
+  kTopicHostEditors = 142,
+  kTopicFullEdition = 301,
+};
 
 // The window's placement, beside the settings.
 std::string WindowPosKey() { return SettingsBaseKey() + "\\WindowPos"; }
@@ -172,6 +184,18 @@ void TfMVLiteMain::BuildActions() {
                                          [this](TObject*) { FormatRuleCommand(2); });
   actToolsRuleFormatSingle = NewAction("actToolsRuleFormatSingle", "Format rule as &single line", scNone, -1,
                                        [this](TObject*) { FormatRuleCommand(1); });
+
+  // The bar items take their help topics from the actions.
+  const std::pair<TAction*, int> topics[] = {
+      {actFileNew, kTopicDocuments},          {actFileOpen, kTopicDocuments},
+      {actFileClose, kTopicDocuments},        {actFileSave, kTopicDocuments},
+      {actFileSaveAs, kTopicDocuments},       {actEditNewSelector, kTopicNewSelector},
+      {actViewInspector, kTopicStyleInspector}, {actViewToggleFocus, kTopicStyleInspector},
+      {actViewInsight, kTopicStyleInsight},   {actViewPreview, kTopicPreview},
+      {actDone, kTopicHostEditors},           {actCancel, kTopicHostEditors},
+      {actHelpOrder, kTopicFullEdition},
+  };
+  for (const auto& [action, topic] : topics) action->HelpContext = topic;
 }
 
 void TfMVLiteMain::BuildBars() {
@@ -565,6 +589,7 @@ void TfMVLiteMain::FormCreate() {
   RegisterAppPaths();
 
   Application->OnMessage = [this](MSG& msg, bool& handled) { AppMessageHook(msg, handled); };
+  SetBarHelpHandler([this](int context, bool, TPoint) { BarHelpRequested(context); });
   Application->OnActivate = [this](TObject* s) { AppActivate(s); };
 
   UpdateCaption();
@@ -848,11 +873,35 @@ int TfMVLiteMain::HelpContentsTopic() const {
 
 void TfMVLiteMain::ShowHelpContents() { ShowTopic(HelpContentsTopic(), "DefaultWin"); }
 
+void TfMVLiteMain::BarHelpRequested(int Topic) {
+  // F1 in an open menu is answered on its press (the menus' keyboard hook takes the press, and the
+  // key state is not yet that of the press there); the release that follows must not open the
+  // contents over the entry's page.
+  helpKeyAnswered_ = true;
+  ShowTopic(Topic, "DefaultWin");
+}
+
 void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
-  if (Msg.message != WM_KEYUP || (Msg.wParam != VK_F1 && Msg.wParam != VK_HELP)) return;
+  const bool helpKey = Msg.wParam == VK_F1 || Msg.wParam == VK_HELP;
+  // Any other press seen here (a key, a button; not the help key's own repeat) comes after that
+  // release would have: a request that came without the key never eats a later F1.
+  switch (Msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (!helpKey || (Msg.lParam & (1 << 30)) == 0) helpKeyAnswered_ = false;
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN: helpKeyAnswered_ = false; break;
+    default: break;
+  }
+  if (Msg.message != WM_KEYUP || !helpKey) return;
   if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_SHIFT)) return;
   Handled = true;
   Msg.wParam = VK_F1;
+  if (std::exchange(helpKeyAnswered_, false)) return;
   ShowHelpContents();
 }
 
@@ -975,6 +1024,7 @@ void TfMVLiteMain::FormDestroy() {
   kqStyleInspector->FreeRulePreview();
   Application->OnMessage = nullptr;
   Application->OnActivate = nullptr;
+  SetBarHelpHandler(nullptr);
   if (StyleInsight) {
     StyleInsight->Hide();
     if (StyleMemo) StyleMemo->SetInsight(nullptr);

@@ -29,6 +29,7 @@
 #include "classlib/SysUtils.h"
 #include "app/AboutDlgs.h"
 #include "bars/BarControls.h"
+#include "bars/BarDraw.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
@@ -933,4 +934,91 @@ TEST_F(MainMenus, EveryCommandRunsFromItsMenuItem) {
   RunMenu("&File", "E&xit");
   EXPECT_FALSE(form->Running());
   EXPECT_FALSE(form->Visible());
+}
+
+// F1 with a menu open, pressed and let go as a person does (through the system's input and the
+// menus' keyboard hook): the selected entry's topic, asked for once; an entry without a topic of
+// its own opens the contents. Help asked for on a toolbar button gives the button's topic.
+TEST_F(MainMenus, F1OnAMenuEntryOpensItsTopicOnceAndOtherwiseTheContents) {
+  std::vector<int> topics;
+  TfMVLiteMain::OpenHelpTopic = [&](int topic, const std::string& window) {
+    topics.push_back(topic);
+    EXPECT_EQ(window, "DefaultWin");
+  };
+  SetForegroundWindow(form->Handle());
+  form->FocusEditor();
+  gui::PumpUntilIdle();
+  auto* bar = dynamic_cast<TgxBarControl*>(form->barMainMenu->Control());
+  ASSERT_NE(bar, nullptr);
+  auto pressF1 = [] {
+    gui::RunSteps({[] { keybd_event(VK_F1, 0, 0, 0); }, [] { keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0); }}, 120);
+    gui::PumpUntilIdle(300);
+  };
+
+  struct Case {
+    const char* Menu;
+    const char* Entry;
+    int Topic;
+  };
+  const Case cases[] = {
+      {"&File", "&New", 101},          {"&File", "Save &As", 101},     {"&Edit", "New &Selector", 102},
+      {"&View", "Style &Inspector", 113}, {"&View", "&Preview", 117},   {"&Help", "&Order", 301},
+      {"&Edit", "&Undo", 300},         {"&Help", "&About", 300},       {"&Options", "&Word wrap", 300},
+  };
+  bool shot = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Menu) + " / " + c.Entry);
+    topics.clear();
+    TgxBarItemLink* top = LinkOf(form->barMainMenu->ItemLinks(), c.Menu);
+    ASSERT_NE(top, nullptr);
+    auto* sub = dynamic_cast<TgxBarSubItem*>(top->Item());
+    ASSERT_NE(sub, nullptr);
+    const TRect& r = top->ItemRect;
+    gui::Click(*bar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    auto* list = dynamic_cast<TgxBarSubMenuControl*>(sub->ItemLinks().BarControl());
+    ASSERT_NE(list, nullptr);
+    TgxBarItemLink* entry = LinkOf(sub->ItemLinks(), c.Entry);
+    ASSERT_NE(entry, nullptr);
+    // The pointer rests on the entry: it is the selected one.
+    const TRect& e = entry->ItemRect;
+    gui::SendInputMouse(0, list->ClientToScreen({(e.Left + e.Right) / 2, (e.Top + e.Bottom) / 2}));
+    ASSERT_TRUE(gui::PumpUntil([&] { return list->SelectedControl() == entry->Control(); }, 2000));
+    if (!shot) {
+      gui::CaptureWindowToFile(list->Handle(), "main-menu-help-entry");
+      shot = true;
+    }
+    pressF1();
+    EXPECT_EQ(topics, std::vector<int>{c.Topic});
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(sub->ItemLinks().BarControl(), nullptr);
+  }
+
+  // F1 in the editor: the contents, once.
+  topics.clear();
+  form->FocusEditor();
+  gui::PumpUntilIdle();
+  pressF1();
+  EXPECT_EQ(topics, std::vector<int>{300});
+
+  // Help asked for on a toolbar button, as the system sends it to the window under the help
+  // pointer: that button's topic; a button without one asks nothing.
+  auto* toolbar = dynamic_cast<TgxBarControl*>(form->barToolbar->Control());
+  ASSERT_NE(toolbar, nullptr);
+  auto askOn = [&](const std::string& caption) {
+    TgxBarItemLink* link = LinkOf(form->barToolbar->ItemLinks(), caption);
+    ASSERT_NE(link, nullptr);
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.hItemHandle = toolbar->Handle();
+    TPoint s = toolbar->ClientToScreen({link->ItemRect.Left + 3, link->ItemRect.Top + 3});
+    info.MousePos = {s.X, s.Y};
+    SendMessageA(toolbar->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  };
+  topics.clear();
+  askOn("Style &Inspector");
+  askOn("&Word wrap");
+  askOn("&New");
+  EXPECT_EQ(topics, (std::vector<int>{113, 101}));
+  TfMVLiteMain::OpenHelpTopic = nullptr;
 }

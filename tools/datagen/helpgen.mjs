@@ -172,26 +172,80 @@ const xml = ['<?xml version="1.0" encoding="windows-1252"?>', `<root location="$
 fs.mkdirSync(path.join(root, 'data/Help'), { recursive: true });
 fs.writeFileSync(path.join(root, 'data/Help/RefWDGCSS1.xml'), xml, 'latin1');
 
-// Contents and index of the help file: our own pages (a list kept here), then the reference.
+// Contents and index of the help file: our own pages (a tree kept here; a book is [name, page, pages]),
+// then the reference.
+const ed = '2. Editing Style Sheets', pv = '3. Previewing Styles', ck = '4. The Style Checker';
+const st = '5. Site Management', or = '6. The Orphan Style Finder', mp = '7. Mappings';
+const tp = 'Third-Party Integration';
 const ownPages = [
   ['Marvane Lite', 'index.html'],
   ['About Marvane Lite', 'Marvane Lite/index.html'],
-  ['Finding and replacing text', '2. Editing Style Sheets/find.html'],
-  ['Style insight', '2. Editing Style Sheets/Style-Insight.html'],
-  ['Property help', '2. Editing Style Sheets/prophelp.html'],
+  ['Getting started', '1. Getting Started/New.html', [
+    ['Creating, opening and saving style sheets', '1. Getting Started/New.html'],
+    ['Opening a style sheet from the web', '1. Getting Started/OpenFromWeb.html'],
+    ['Tutorial: a first style sheet', 'Tutorial/index.html'],
+    ['CSS basics', 'CSS Basics/cssbasics1.html'],
+  ]],
+  ['Editing style sheets', `${ed}/Style-Inspector.html`, [
+    ['The style inspector', `${ed}/Style-Inspector.html`],
+    ['Style definitions', `${ed}/styledefs.html`],
+    ['Choosing colours', `${ed}/Colors.html`],
+    ['Choosing fonts', `${ed}/FontPicker.html`],
+    ['The New Selector dialog', `${ed}/CreateSelector.html`],
+    ['The selector list', `${ed}/selector-list.html`],
+    ['Style insight', `${ed}/Style-Insight.html`],
+    ['Property help', `${ed}/prophelp.html`],
+    ['Finding and replacing text', `${ed}/find.html`],
+    ['Automatic replacement', `${ed}/AutoReplace.html`],
+    ['Tidying a style sheet', `${ed}/Style-Sweeper.html`],
+    ['Exporting a style sheet', `${ed}/Export.html`],
+  ]],
+  ['Previewing styles', `${pv}/index.html`, [
+    ['The preview pane', `${pv}/InternalPreviewer.html`],
+    ["The preview's document type", `${pv}/DocType.html`],
+    ['Previewing with your own page', `${pv}/SelectPage.html`],
+    ['Previewing in other browsers', `${pv}/ExternalBrowsers.html`],
+  ]],
+  ['The style checker', `${ck}/index.html`, [
+    ['Style checker messages', `${ck}/stylecheck_errormsg.html`],
+    ['The W3C CSS validator', `${ck}/W3CValidator.html`],
+  ]],
+  ['Site management', `${st}/index.html`, [
+    ['Creating a site', `${st}/CreateSite.html`],
+    ['Opening a site', `${st}/OpenSite.html`],
+    ['Rebuilding a site', `${st}/RebuildSite.html`],
+    ['The site summary', `${st}/SiteSummary.html`],
+    ['Site links', `${st}/SiteLinks.html`],
+    ['Linking style sheets to pages', `${st}/linkwizard.html`],
+  ]],
+  ['The orphan style finder', `${or}/index.html`, [
+    ['How orphans are found', `${or}/OSFOverview.html`],
+    ['Reading the results', `${or}/OSFOutput.html`],
+  ]],
+  ['Mappings', `${mp}/index.html`, [['Preview mappings', `${mp}/PreviewMapping.html`]]],
+  ['Arranging the window', '8. Customizing Marvane/layouts.html'],
+  ['Using Marvane Lite with HTML editors', `${tp}/index.html`, [
+    ['Wexlen and Zandor Studio', `${tp}/Wexlen/index.html`],
+    ['FrontPage and Pelmark', `${tp}/FrontPage/index.html`],
+  ]],
+  ['CSS tips and tricks', 'CSS Tips & Tricks/index.html'],
   ['Keyboard shortcuts', 'Appendix/KeyboardShortcuts.html'],
+  ['The full edition', 'Marvane Lite/fullver.html'],
   ['Resources', 'resources.html'],
 ];
 const item = (name, local) => `<li><object type="text/sitemap"><param name="Name" value="${esc(name)}">` +
   `<param name="Local" value="${esc(local)}"></object>`;
+const tree = (entries) => entries.map(([n, l, sub]) => (sub ? [item(n, l), '<ul>', ...tree(sub), '</ul>'].join(CRLF) : item(n, l)));
+const leaves = (entries) => entries.flatMap(([n, l, sub]) => (sub ? leaves(sub) : [[n, l]]));
 const refItems = [item('CSS units', `${refName}/units.html`), item('CSS structure and rules', `${refName}/structure.html`),
   ...groups.map((g) => [item(g, `${refName}/properties.html`), '<ul>',
     ...names.filter((n) => props.get(n).group === g).map((n) => item(n, `${refName}/${folderOf(props.get(n))}/${n}.html`)),
     '</ul>'].join(CRLF))];
 const sitemap = (items) => ['<!DOCTYPE HTML PUBLIC "-//IETF//DTD HTML//EN">', '<html><body>', '<ul>', ...items, '</ul>',
   '</body></html>', ''].join(CRLF);
-fs.writeFileSync(path.join(helpDir, 'MVLite.hhc'), sitemap([...ownPages.map(([n, l]) => item(n, l)),
+fs.writeFileSync(path.join(helpDir, 'MVLite.hhc'), sitemap([...tree(ownPages),
   item('CSS reference', `${refName}/properties.html`), '<ul>', ...refItems, '</ul>']), 'latin1');
-fs.writeFileSync(path.join(helpDir, 'MVLite.hhk'), sitemap([...ownPages.map(([n, l]) => item(n, l)),
+const indexEntries = leaves(ownPages).sort(([a], [b]) => a.localeCompare(b, 'en'));
+fs.writeFileSync(path.join(helpDir, 'MVLite.hhk'), sitemap([...indexEntries.map(([n, l]) => item(n, l)),
   ...names.map((n) => item(n, `${refName}/${folderOf(props.get(n))}/${n}.html`))]), 'latin1');
 console.log(`${names.length} property pages, ${groups.length} groups`);
