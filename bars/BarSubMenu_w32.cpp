@@ -698,8 +698,7 @@ void TgxBarSubMenuControl::CloseMenu() {
   if (links) links->SetRecentLimit(-1);
   if (owner)
     if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(owner->Item())) {
-      if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub); container && links)
-        container->DeleteListedItemLinks(*links, 0);
+      if (links) LinksClosing(*sub, *links);
       sub->DoCloseUp();
     }
   Fire(OnCloseUp, this);
