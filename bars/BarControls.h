@@ -16,6 +16,7 @@
 class TgxBar;
 class TgxBarManager;
 class TgxBarPopupMenu;
+class TCustomgxBarSubItem;
 class TgxBarItemLinks;
 class TgxBarItemLink;
 class TgxBarItemControl;
@@ -327,6 +328,9 @@ public:
   // Animation: true while the worker runs for this menu; stopping waits for it.
   bool Animating() const;
   void StopAnimation();
+  // Starts the animation worker; a start that fails (nullptr) shows the menu without animation.
+  using TThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE routine);
+  static TThreadStarter StartAnimationThread;
   // How the last show was made: animated with kind 2 (unfold) or 3 (slide), or 0.
   int LastAnimationKind() const { return lastAnimationKind_; }
   int HomeLeft() const { return homeLeft_; }
@@ -342,6 +346,8 @@ protected:
   void WndProc(TMessage& message) override;
   void CalcLayout() override;
   void Paint() override;
+  // Called by CloseMenu of a sub-item's menu once the window has gone, before the item's close-up.
+  virtual void LinksClosing(TCustomgxBarSubItem&, TgxBarItemLinks&) {}
 
 private:
   friend DWORD WINAPI SubMenuAnimationThread(void*);
@@ -372,6 +378,23 @@ private:
   int homeLeft_ = 0, homeTop_ = 0, openerWidth_ = 0, openerHeight_ = 0, menuHeight_ = 0;
   int lastAnimationKind_ = 0;
   bool opensLeft_ = false, opensUp_ = false;
+};
+
+class TCustomgxBarContainerItem;
+
+// The menu of a container item (outside customizing): the item's own links, with the links the
+// item generates put at the top while the menu is open and taken away when it closes.
+class TContainerItemSubMenuControl : public TgxBarSubMenuControl {
+public:
+  TContainerItemSubMenuControl(TgxBarManager* manager, TCustomgxBarContainerItem& item, TgxBarItemLink* ownerLink);
+  // How many generated links the menu shows at its top.
+  int ListedCount() const { return listed_; }
+
+protected:
+  void LinksClosing(TCustomgxBarSubItem& item, TgxBarItemLinks& links) override;
+
+private:
+  int listed_ = 0;
 };
 
 // Moving a toolbar with the mouse (the bars collection's move loop): DragBar runs the loop from the

@@ -94,10 +94,13 @@ void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
   if (!parent || !sub || !IsBarControlAlive(parent)) return;
   TgxBarItemLinks& links = sub->ItemLinks();
   if (auto* other = AsBarControl(links.BarControl())) other->CloseMenu();
-  // A container item shows its generated links at the top of its own list while the menu is open.
-  if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub))
-    container->AddListedItemLinks(links, 0, control.ItemLink(), true);
-  auto* menu = new TgxBarSubMenuControl(parent->Manager(), &links);
+  // While customizing, a container item is an ordinary sub-item: its menu shows only its own links,
+  // which are worked on there.
+  auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub);
+  TgxBarManager* manager = parent->Manager();
+  auto* menu = container && !(manager && manager->CustomizingMode())
+                   ? new TContainerItemSubMenuControl(manager, *container, control.ItemLink())
+                   : new TgxBarSubMenuControl(manager, &links);
   menu->SetParentBarControl(parent);
   menu->OwnerControl = &control;
   menu->SetOpenedFrom(control.ItemLink());
@@ -184,6 +187,17 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   for (const MSG& k : kept) PostMessageA(k.hwnd, k.message, k.wParam, k.lParam);
 }
 }  // namespace
+
+TContainerItemSubMenuControl::TContainerItemSubMenuControl(TgxBarManager* manager, TCustomgxBarContainerItem& item,
+                                                           TgxBarItemLink* ownerLink)
+    : TgxBarSubMenuControl(manager, &item.ItemLinks()) {
+  listed_ = item.AddListedItemLinks(item.ItemLinks(), 0, ownerLink, true);
+}
+
+void TContainerItemSubMenuControl::LinksClosing(TCustomgxBarSubItem& item, TgxBarItemLinks& links) {
+  if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(&item)) container->DeleteListedItemLinks(links, 0);
+  listed_ = 0;
+}
 
 void InstallBarWindows() {
   static bool installed = false;

@@ -20,6 +20,9 @@
 #include "classlib/WinGuards.h"
 
 bool TgxBarSubMenuControl::FullMenusShown = false;
+TgxBarSubMenuControl::TThreadStarter TgxBarSubMenuControl::StartAnimationThread = [](LPTHREAD_START_ROUTINE routine) {
+  return CreateThread(nullptr, 0, routine, nullptr, 0, nullptr);
+};
 
 namespace {
 constexpr UINT_PTR kScrollTimer = 1, kExpandOnSelection = 2, kExpandOnActivation = 3, kHoverTimer = 5;
@@ -128,7 +131,11 @@ TgxBarSubMenuControl::TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLin
 }
 
 TgxBarSubMenuControl::~TgxBarSubMenuControl() {
-  StopAnimation();
+  // The worker leaves a window that is going alone.
+  if (Animating()) {
+    gAnimation.MenuDestroying = true;
+    JoinAnimationThread(true);
+  }
   if (HandleAllocated()) {
     KillTimer(Handle(), kScrollTimer);
     KillTimer(Handle(), kExpandOnSelection);
@@ -274,6 +281,8 @@ TSize TgxBarSubMenuControl::MeasureMenu() {
     w += kShadow;
     h += kShadow;
   }
+  // Measuring lays the entries out at their own widths: a menu on screen gets its layout back.
+  if (IsWindowVisible(Handle()) && !Animating()) LayoutEntries(false, nullptr);
   // The client area is the window less the 1-pixel border (and the tear-off caption).
   return {w, h};
 }
@@ -394,7 +403,10 @@ void TgxBarSubMenuControl::StopAnimation() {
 }
 
 void TgxBarSubMenuControl::StartAnimation() {
-  // A running animation ends before its record and picture are reused.
+  // A running animation ends before its record and picture are reused; the menu it ran for is
+  // shown whole, as when a key or the mouse stops it.
+  if (TgxBarSubMenuControl* running = gAnimation.Menu; running && running != this && IsBarControlAlive(running))
+    running->StopAnimation();
   JoinAnimationThread(true);
   TgxBarMenuAnimations kind = manager_->MenuAnimations();
   if (kind == TgxBarMenuAnimations::maRandom)
@@ -441,7 +453,7 @@ void TgxBarSubMenuControl::StartAnimation() {
   a.Window = Handle();
   a.StopRequested = false;
   a.MenuDestroying = false;
-  a.Thread = CreateThread(nullptr, 0, SubMenuAnimationThread, nullptr, 0, nullptr);
+  a.Thread = StartAnimationThread ? StartAnimationThread(SubMenuAnimationThread) : nullptr;
   if (!a.Thread) {
     // No worker: the menu shows at once.
     SelectObject(a.MemoryDC, a.OldBitmap);
@@ -686,8 +698,7 @@ void TgxBarSubMenuControl::CloseMenu() {
   if (links) links->SetRecentLimit(-1);
   if (owner)
     if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(owner->Item())) {
-      if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub); container && links)
-        container->DeleteListedItemLinks(*links, 0);
+      if (links) LinksClosing(*sub, *links);
       sub->DoCloseUp();
     }
   Fire(OnCloseUp, this);

@@ -8,6 +8,7 @@
 #include "classlib/Controls.h"
 #include "classlib/ImgList.h"
 #include "grids/InplaceEdit.h"
+#include "grids/TreeListCustomize.h"
 #include "grids/TreeListLayout.h"
 #include "grids/TreeListPaint.h"
 #include "grids/TreeNodes.h"
@@ -207,7 +208,28 @@ public:
   virtual void ShowColumn(int /*Column*/, int /*Band*/, int /*Row*/, int /*Col*/) {}
   virtual bool CanHeaderDrag(int /*Column*/) { return Options() & aoColumnMoving; }
   virtual bool IsColumnCustomizeDisabled(int /*Column*/) { return false; }
-  virtual bool IsCustomizing() { return false; }
+  // Hidden columns and bands (bands by absolute index) are what the customizing window lists.
+  virtual bool IsColumnShown(int /*Column*/) { return true; }
+  virtual bool IsBandShown(int /*Band*/) { return true; }
+  virtual std::string GetBandCaption(int /*Band*/) { return {}; }
+  virtual bool IsBandCustomizeDisabled(int /*Band*/) { return false; }
+  // The customizing window is open.
+  virtual bool IsCustomizing() { return customizeForm_ != nullptr; }
+  // Opens the customizing window (or brings it to the front): it lists the hidden bands and
+  // columns; headers and bands dragged onto it are hidden, and dragged from it they are shown.
+  void ColumnsCustomizing();
+  // Closes it and fires OnEndColumnsCustomizing; closing the window by its close button does the same.
+  void EndColumnsCustomizing();
+  TgxTreeListCustomizeForm* CustomizingForm() const { return customizeForm_; }
+  TNotifyEvent OnEndColumnsCustomizing;
+  // Whether a client point lies over the open customizing window.
+  bool IsOverCustomizing(TPoint P);
+  // Starts the drag of an entry of the customizing window (a hidden column, or a hidden band by its
+  // absolute index) at the pointer; the tree takes the mouse and ends the drag as its own.
+  void DragFromCustomizing(bool Band, int Index);
+  // An entry of the customizing window, drawn as its band caption or column header.
+  void DrawCustomizingItem(HDC DC, const TRect& R, const TgxCustomizingItem& Item, bool Pressed);
+  int CustomizingItemHeight();
   virtual void DoStartDragHeader(int /*Column*/) {}
   virtual void DoStartDragBand(int /*Band*/) {}
   virtual void DoDragOverHeader(int /*Column*/, TPoint /*P*/, bool& /*Accept*/) {}
@@ -259,7 +281,18 @@ public:
   void EndDragHeader(bool Accept);
   void EndDragBand(bool Accept);
   int DraggedColumn() const { return dragColumn_; }
+  // The dragged band's visible index (-1 for a band dragged from the customizing window) and its
+  // absolute index.
   int DraggedBand() const { return dragBand_; }
+  int DraggedBandAbsolute() const { return dragBandAbsolute_; }
+  // The picture that follows the pointer while a header, band or node is dragged.
+  const TgxDragImage& DragImage() const { return dragImage_; }
+  // The width of a dragged node's picture.
+  virtual int GetDragNodeImageWidth() { return 100; }
+  // The drag feedback drawn over the window (the sizing line, the drop mark, the drag image) is taken
+  // away while anything paints or scrolls under it, and put back afterwards; the pairs nest.
+  void HideDragFeedback();
+  void ShowDragFeedback();
   int PressedColumn() const { return pressedColumn_; }
   int PressedBand() const { return pressedBand_; }
 
@@ -309,11 +342,27 @@ private:
   int pressedColumn_ = -1, pressedBand_ = -1;
   bool pressedShown_ = false;
   TPoint downPoint_;
-  int dragColumn_ = -1, dragBand_ = -1;
+  int dragColumn_ = -1, dragBand_ = -1, dragBandAbsolute_ = -1;
+  TgxTreeListCustomizeForm* customizeForm_ = nullptr;
+  // The drop place under a client point: none (-1) over the customizing window.
+  TgxHeaderPosInfo HeaderDropPos(const TgxTreeListLayout& L, TPoint P, int Column);
+  int BandDropIndex(const TgxTreeListLayout& L, TPoint P, int Band);
   TRect dropMark_;
   bool dropMarkShown_ = false;
   void DrawDropMark();
   void MoveDrag(int X, int Y);
+  // The drop mark for a client point of the running header or band drag; Inside: the point is in its
+  // panel and not over the customizing window.
+  TRect DropMarkAt(const TgxTreeListLayout& L, TPoint P, bool& Inside);
+  TgxDragImage dragImage_;
+  int feedbackHidden_ = 0;
+  bool deleteCursor_ = false;
+  // The picture of a header (or band, by absolute index) as it is drawn in its panel.
+  void BeginHeaderDragImage(bool Band, int Index);
+  void BeginNodeDragImage(TgxTreeListNode* Node);
+  // Ends the drop mark, the drag image and the side scroll of a header or band drag.
+  void EndHeaderDragFeedback();
+  void DrawHeaderPiece(HDC DC, const TRect& R, bool Band, int Index, bool Pressed);
   void PaintHeaders(HDC dc, const TgxTreeListLayout& L);
   void PaintCells(HDC dc, const TgxTreeListLayout& L, bool focused);
   class LevelBrushes;

@@ -197,6 +197,10 @@ public:
   void ShowColumn(int Column, int Band, int Row, int Col) override;
   bool CanHeaderDrag(int Column) override;
   bool IsColumnCustomizeDisabled(int Column) override;
+  bool IsColumnShown(int Column) override;
+  bool IsBandShown(int Band) override;
+  std::string GetBandCaption(int Band) override;
+  bool IsBandCustomizeDisabled(int Band) override;
   void DoStartDragHeader(int Column) override;
   void DoStartDragBand(int Band) override;
   void DoDragOverHeader(int Column, TPoint P, bool& Accept) override;
@@ -274,6 +278,8 @@ private:
   static TgxTreeListTextNode* Text(TgxTreeListNode* Node) { return static_cast<TgxTreeListTextNode*>(Node); }
   const TgxVisibleHeaders& Headers();
   TComponent* ColumnOwner() { return Owner() ? Owner() : this; }
+  // The band of a drag: by visible index, or for -1 the band dragged from the customizing window.
+  TgxTreeListBand* DragBand(int Band);
   void NameAndAdd(TgxTreeListColumn* Column);
   void AddColumn(TgxTreeListColumn* Column);
   void DetachColumn(TgxTreeListColumn* Column);

@@ -699,6 +699,30 @@ bool TCustomgxTreeListControl::CanHeaderDrag(int Column) {
   return allow;
 }
 
+TgxTreeListBand* TCustomgxTreeListControl::DragBand(int Band) {
+  return Band >= 0 ? VisibleBand(*this, Band) : bands_.Items(DraggedBandAbsolute());
+}
+
+bool TCustomgxTreeListControl::IsColumnShown(int Column) {
+  TgxTreeListColumn* c = Columns(Column);
+  return c && c->Visible();
+}
+
+bool TCustomgxTreeListControl::IsBandShown(int Band) {
+  TgxTreeListBand* b = bands_.Items(Band);
+  return b && b->Visible();
+}
+
+std::string TCustomgxTreeListControl::GetBandCaption(int Band) {
+  TgxTreeListBand* b = bands_.Items(Band);
+  return b ? b->Caption() : std::string();
+}
+
+bool TCustomgxTreeListControl::IsBandCustomizeDisabled(int Band) {
+  TgxTreeListBand* b = bands_.Items(Band);
+  return !b || b->DisableCustomizing();
+}
+
 bool TCustomgxTreeListControl::IsColumnCustomizeDisabled(int Column) {
   TgxTreeListColumn* c = Columns(Column);
   return !c || c->DisableCustomizing;
@@ -709,7 +733,7 @@ void TCustomgxTreeListControl::DoStartDragHeader(int Column) {
 }
 
 void TCustomgxTreeListControl::DoStartDragBand(int Band) {
-  if (OnStartBandDragging && VisibleBand(*this, Band)) OnStartBandDragging(this, VisibleBand(*this, Band));
+  if (OnStartBandDragging && DragBand(Band)) OnStartBandDragging(this, DragBand(Band));
 }
 
 void TCustomgxTreeListControl::DoDragOverHeader(int Column, TPoint P, bool& Accept) {
@@ -717,7 +741,7 @@ void TCustomgxTreeListControl::DoDragOverHeader(int Column, TPoint P, bool& Acce
 }
 
 void TCustomgxTreeListControl::DoDragOverBand(int Band, TPoint P, bool& Accept) {
-  if (OnDragOverBand && VisibleBand(*this, Band)) OnDragOverBand(this, VisibleBand(*this, Band), P, Accept);
+  if (OnDragOverBand && DragBand(Band)) OnDragOverBand(this, DragBand(Band), P, Accept);
 }
 
 void TCustomgxTreeListControl::DoDragEndHeader(int Column, TPoint P, TgxHeaderPosInfo& PosInfo, bool& Accept) {
@@ -731,8 +755,8 @@ void TCustomgxTreeListControl::DoDragEndHeader(int Column, TPoint P, TgxHeaderPo
 }
 
 void TCustomgxTreeListControl::DoDragEndBand(int Band, TPoint P, int& NewIndex, bool& Accept) {
-  TgxTreeListBand* b = VisibleBand(*this, Band);
-  if (OnDragEndBand && b) OnDragEndBand(this, b, P, GetAbsoluteBandIndex(Band), Band, NewIndex, Accept);
+  TgxTreeListBand* b = DragBand(Band);
+  if (OnDragEndBand && b) OnDragEndBand(this, b, P, b->Index(), Band, NewIndex, Accept);
 }
 
 // ---- Custom drawing ----

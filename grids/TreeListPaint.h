@@ -2,6 +2,7 @@
 // line counts, header, band, indicator and cell pieces, the masked blit and the checkerboard brush.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 
@@ -106,3 +107,37 @@ void SetBitmapSize(TBitmap& Bitmap, int W, int H);
 // The 8 x 8 checkerboard pattern brush, shared while anyone holds it.
 HBRUSH AcquireCheckerboardBrush();
 void ReleaseCheckerboardBrush();
+
+// The picture that follows the pointer in a drag (a header, a band caption or a node's row): drawn
+// over one window (clipped to it) and hidden while anything paints or scrolls under it. The system
+// has one drag image at a time.
+class TgxDragImage {
+public:
+  TgxDragImage() = default;
+  ~TgxDragImage() { End(); }
+  TgxDragImage(const TgxDragImage&) = delete;
+  TgxDragImage& operator=(const TgxDragImage&) = delete;
+  // Takes a copy of the W x H bitmap, its hot spot at (HotX, HotY) of the image, to be drawn over
+  // Lock. False when the system gives no drag image.
+  bool Begin(HBITMAP Bitmap, int W, int H, TPoint HotSpot, HWND Lock);
+  // The pointer's screen point: the image goes there (the first move shows it).
+  void MoveTo(TPoint Screen);
+  // Hides the image, or shows it again where it was.
+  void Show(bool Value);
+  void End();
+  bool Active() const { return list_ != nullptr; }
+  bool Shown() const { return shown_; }
+  // The image moved away from the pointer by this much (for a larger cursor).
+  TPoint Offset() const { return offset_; }
+  void SetOffset(TPoint Value);
+  TPoint HotSpot() const { return hotSpot_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+private:
+  HIMAGELIST list_ = nullptr;
+  HWND lock_ = nullptr;
+  bool entered_ = false, shown_ = false;
+  TPoint offset_{0, 0}, last_{0, 0}, hotSpot_{0, 0};
+  int width_ = 0, height_ = 0;
+};

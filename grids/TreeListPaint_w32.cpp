@@ -405,3 +405,60 @@ void ReleaseCheckerboardBrush() {
     checkerBrush = nullptr;
   }
 }
+
+// ---- Drag images ----
+
+bool TgxDragImage::Begin(HBITMAP Bitmap, int W, int H, TPoint HotSpot, HWND Lock) {
+  End();
+  if (!Bitmap || W <= 0 || H <= 0) return false;
+  HIMAGELIST list = ImageList_Create(W, H, ILC_COLOR24, 1, 1);
+  if (!list) return false;
+  if (ImageList_Add(list, Bitmap, nullptr) < 0 || !ImageList_BeginDrag(list, 0, HotSpot.X, HotSpot.Y)) {
+    ImageList_Destroy(list);
+    return false;
+  }
+  list_ = list;
+  lock_ = Lock;
+  hotSpot_ = HotSpot;
+  width_ = W;
+  height_ = H;
+  offset_ = {0, 0};
+  return true;
+}
+
+void TgxDragImage::MoveTo(TPoint Screen) {
+  if (!list_ || !IsWindow(lock_)) return;
+  last_ = Screen;
+  // Positions count from the lock window's top-left corner, frame included.
+  RECT w;
+  GetWindowRect(lock_, &w);
+  const int x = Screen.X + offset_.X - w.left, y = Screen.Y + offset_.Y - w.top;
+  if (!entered_) {
+    if (ImageList_DragEnter(lock_, x, y)) entered_ = shown_ = true;
+  } else {
+    // While hidden only the place is kept.
+    ImageList_DragMove(x, y);
+  }
+}
+
+void TgxDragImage::Show(bool Value) {
+  if (!entered_ || Value == shown_) return;
+  ImageList_DragShowNolock(Value);
+  shown_ = Value;
+}
+
+void TgxDragImage::SetOffset(TPoint Value) {
+  if (Value.X == offset_.X && Value.Y == offset_.Y) return;
+  offset_ = Value;
+  if (entered_) MoveTo(last_);
+}
+
+void TgxDragImage::End() {
+  if (!list_) return;
+  if (entered_ && IsWindow(lock_)) ImageList_DragLeave(lock_);
+  ImageList_EndDrag();
+  ImageList_Destroy(list_);
+  list_ = nullptr;
+  lock_ = nullptr;
+  entered_ = shown_ = false;
+}

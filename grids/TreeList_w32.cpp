@@ -31,6 +31,18 @@ bool IsSizing(TgxTreeListState s) {
          s == TgxTreeListState::RowSizing;
 }
 
+// The lines of a footer between Top and Bottom that belong to header H: a footer has a text line per
+// header row; a header takes the lines of the rows it covers (the last row of a band with fewer
+// rows reaches the panel's bottom), and the last line takes what is left.
+void FooterLines(const TgxTreeListSizes& Sizes, int HeaderRows, const TgxLayoutHeader& H, int Top, int Bottom,
+                 int& CellTop, int& CellBottom) {
+  const int line = Sizes.TextLineHeight + 7;
+  const int rowHeight = std::max(1, Sizes.HeaderRowHeight);
+  const int span = std::max(1, (H.Rect.Height() + rowHeight / 2) / rowHeight);
+  CellTop = std::min(Bottom, Top + H.Row * line);
+  CellBottom = H.Row + span >= std::max(1, HeaderRows) ? Bottom : std::min(Bottom, Top + (H.Row + span) * line);
+}
+
 int TextHeight(const TFont& font) {
   HDC dc = MeasureDC();
   TSelectedObject selected(dc, font.Handle());
@@ -60,6 +72,10 @@ TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomgxContainer(AO
 
 TCustomgxTreeList::~TCustomgxTreeList() {
   *alive_ = false;
+  if (TgxTreeListCustomizeForm* form = std::exchange(customizeForm_, nullptr)) {
+    form->Detach();
+    delete form;
+  }
   // A click-to-edit timer of this tree must not keep the other trees from starting theirs.
   if (clickEditTimerWnd && HandleAllocated() && clickEditTimerWnd == Handle()) StopClickEditTimer();
   if (clickEditTimerWnd && !IsWindow(clickEditTimerWnd)) clickEditTimerWnd = nullptr;
@@ -172,7 +188,8 @@ void TCustomgxTreeList::CalcLayout() {
   s.NewItemRowHeight = 0;
   s.FooterHeight =
       ShowFooter() ? (s.TextLineHeight + 7) * std::max(1, GetHeaderPanelRowCount()) + 3 + (standard ? 1 : 0) : 0;
-  s.RowFooterLineHeight = s.TextLineHeight + 7 + 2 + (ShowGrid() && ShowPreviewGrid() ? 1 : 0);
+  s.RowFooterLineHeight =
+      (s.TextLineHeight + 7) * std::max(1, GetHeaderPanelRowCount()) + 2 + (ShowGrid() && ShowPreviewGrid() ? 1 : 0);
   s.IndicatorWidth = ShowIndicator() ? GetIndicatorWidth() : 0;
   s.ImageWidth = images_ ? images_->Width() : 0;
   s.ImageHeight = images_ ? images_->Height() : 0;
@@ -206,6 +223,7 @@ void TCustomgxTreeList::LayoutChanged() {
     UpdateScrollBars();
   }
   InvalidateTree();
+  if (customizeForm_) customizeForm_->List().ItemsChanged();
 }
 
 TgxTreeListLayout TCustomgxTreeList::Layout() {
@@ -369,7 +387,9 @@ void TCustomgxTreeList::ScrollVert(int DY) {
   TRect rows;
   GetRowsRect(rows);
   RECT r{rows.Left - Sizes.IndicatorWidth, rows.Top, rows.Right, rows.Bottom};
+  HideDragFeedback();
   ScrollWindowEx(Handle(), 0, DY, &r, &r, nullptr, nullptr, SW_INVALIDATE);
+  ShowDragFeedback();
   if (TreeLineStyle == tlDot) {
     // Dotted tree lines are redrawn so that their dots stay on the same pixels.
     RECT strip{rows.Left, rows.Top, rows.Left + (Count() > 0 ? 16 * 8 : 0), rows.Bottom};
@@ -404,7 +424,11 @@ void TCustomgxTreeList::ScrollHorz(int DX) {
     if (!L.FixedLeft.IsEmpty()) r.left = std::max(static_cast<int>(r.left), L.FixedLeft.Right);
     if (!L.FixedRight.IsEmpty()) r.right = std::min(static_cast<int>(r.right), L.FixedRight.Left);
   }
-  if (r.right > r.left) ScrollWindowEx(Handle(), DX, 0, &r, &r, nullptr, nullptr, SW_INVALIDATE);
+  if (r.right > r.left) {
+    HideDragFeedback();
+    ScrollWindowEx(Handle(), DX, 0, &r, &r, nullptr, nullptr, SW_INVALIDATE);
+    ShowDragFeedback();
+  }
   if (!L.BandPanel.IsEmpty()) InvalidateTreeRect(L.BandPanel);
   if (!L.HeaderPanel.IsEmpty()) InvalidateTreeRect(L.HeaderPanel);
 }
@@ -463,7 +487,7 @@ void TCustomgxTreeList::SetLookAndFeel(TgxLookAndFeel Value) {
 void TCustomgxTreeList::WMNCPaint(TMessage& m) {
   TCustomgxContainer::WndProc(m);
   if (!borderSingle_ || LookAndFeel() != lfFlat) return;
-  HDC dc = GetWindowDC(Handle());
+  const TWindowDC dc(Handle(), TDCArea::Whole);
   if (!dc) return;
   RECT r;
   GetWindowRect(Handle(), &r);
@@ -475,7 +499,6 @@ void TCustomgxTreeList::WMNCPaint(TMessage& m) {
                 r.right - 1, r.bottom - 1};
     FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
   }
-  ReleaseDC(Handle(), dc);
 }
 
 void TCustomgxTreeList::UpdateVertScrollBar() {
@@ -587,6 +610,13 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
     case WM_VSCROLL: WMVScroll(Message); return;
     case WM_HSCROLL: WMHScroll(Message); return;
     case WM_NCPAINT: WMNCPaint(Message); return;
+    case WM_PAINT: {
+      // Nothing painted lands on the inverted marks or under the drag image.
+      HideDragFeedback();
+      const TScopeExit show([this] { ShowDragFeedback(); });
+      TCustomgxContainer::WndProc(Message);
+      return;
+    }
     default: TCustomgxContainer::WndProc(Message);
   }
 }
@@ -1131,13 +1161,14 @@ void TCustomgxTreeList::PaintFooter(HDC dc, const TgxTreeListLayout& L) {
     DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
   }
   FillRect(dc, &r, face.h);
-  // One cell per header, in the footer row of its band row, inset by a pixel.
-  const int line = Sizes.TextLineHeight + 7;
+  // One cell per header, in the footer rows of its header rows, inset by a pixel.
   TSavedDC state(dc);
   IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
   for (const TgxLayoutHeader& h : L.Headers) {
     if (!IsExistFooterCell(h.Column)) continue;
-    TRect cell{h.Rect.Left + 1, r.top + h.Row * line + 1, h.Rect.Right - 1, r.top + (h.Row + 1) * line - 1};
+    int top, bottom;
+    FooterLines(Sizes, GetHeaderPanelRowCount(), h, r.top, r.bottom, top, bottom);
+    TRect cell{h.Rect.Left + 1, top + 1, h.Rect.Right - 1, bottom - 1};
     if (h.LastOfAll) cell.Right -= 2;
     TSavedDC cellState(dc);
     IntersectClipRect(dc, h.Visible.Left, r.top, h.Visible.Right, r.bottom);
@@ -1162,8 +1193,10 @@ void TCustomgxTreeList::PaintRowFooters(HDC dc, const TgxTreeListLayout& L, int 
       continue;
     }
     for (const TgxLayoutHeader& h : L.Headers) {
-      if (h.Row != 0 || !IsExistRowFooterCell(row.Node, h.Column, k)) continue;
-      TRect cell{std::max(f.Left, h.Rect.Left) + 1, f.Top + 1, h.Rect.Right - 1, f.Bottom - 1};
+      if (!IsExistRowFooterCell(row.Node, h.Column, k)) continue;
+      int top, bottom;
+      FooterLines(Sizes, GetHeaderPanelRowCount(), h, f.Top, f.Bottom, top, bottom);
+      TRect cell{std::max(f.Left, h.Rect.Left) + 1, top + 1, h.Rect.Right - 1, bottom - 1};
       TSavedDC cellState(dc);
       IntersectClipRect(dc, h.Visible.Left, f.Top, h.Visible.Right, f.Bottom);
       PaintFooterCell(dc, cell, row.Node, h.Column, k, RowFooterColor, RowFooterTextColor);
@@ -1947,12 +1980,83 @@ void TCustomgxTreeList::DrawDropMark() {
   // Drawn by inverting, so that drawing it twice erases it.
   TWindowDC dc(Handle());
   PatBlt(dc, dropMark_.Left, dropMark_.Top, dropMark_.Width(), dropMark_.Height(), DSTINVERT);
+  dropMarkShown_ = !dropMarkShown_;
+}
+
+void TCustomgxTreeList::HideDragFeedback() {
+  if (feedbackHidden_++ > 0) return;
+  // The image first: it keeps the pixels under it, the mark among them.
+  dragImage_.Show(false);
+  if (dropMarkShown_) DrawDropMark();
+  if (IsSizing(state_) && state_ != TgxTreeListState::RowSizing && sizingPos_ >= 0) DrawSizingLine();
+  else if (state_ == TgxTreeListState::RowSizing && sizingNode_ && sizingPos_ >= 0) DrawSizingLine();
+}
+
+void TCustomgxTreeList::ShowDragFeedback() {
+  if (feedbackHidden_ == 0 || --feedbackHidden_ > 0) return;
+  if (IsSizing(state_) && sizingPos_ >= 0 && (state_ != TgxTreeListState::RowSizing || sizingNode_)) DrawSizingLine();
+  const bool dragging = state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging;
+  if (dragging && !dropMarkShown_) DrawDropMark();
+  dragImage_.Show(true);
+}
+
+void TCustomgxTreeList::DrawHeaderPiece(HDC DC, const TRect& R, bool Band, int Index, bool Pressed) {
+  TGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(Band ? BandColor : HeaderColor)));
+  TgxHeaderCell cell;
+  cell.Brush = brush.Get();
+  const TFont& font = Band ? bandFont_ : headerFont_;
+  cell.Font = font.Handle();
+  cell.TextColor = font.Color();
+  if (Band) {
+    const int visible = IsBandShown(Index) ? GetVisibleBandIndex(Index) : -1;
+    cell.Alignment = visible >= 0 ? static_cast<TAlignment>(GetBandAlignment(visible)) : TAlignment::taCenter;
+    cell.Text = GetBandCaption(Index);
+  } else {
+    cell.Alignment = static_cast<TAlignment>(GetColumnHeaderAlignment(Index));
+    cell.Text = GetColumnHeaderCaption(Index);
+    const TgxTreeListColumnSort sorted = GetColumnSorted(Index);
+    cell.Sorted = sorted == csUp ? 2 : sorted == csDown ? 1 : 0;
+  }
+  cell.Flat = LookAndFeel() == lfFlat;
+  cell.Pressed = Pressed;
+  TBitmap work;
+  DrawHeaderCellBuffered(DC, R, cell, work);
+}
+
+void TCustomgxTreeList::BeginHeaderDragImage(bool Band, int Index) {
+  dragImage_.End();
+  if (!HandleAllocated()) return;
+  // The piece as it stands in its panel; one from the customizing window as wide as it is stored.
+  TgxTreeListLayout L = Layout();
+  TRect r;
+  if (Band) {
+    const int visible = IsBandShown(Index) ? GetVisibleBandIndex(Index) : -1;
+    for (const TgxLayoutBand& b : L.Bands)
+      if (b.Band == visible) r = b.Rect;
+    if (r.IsEmpty()) r = {0, 0, GetBandStoredWidth(Index), CustomizingItemHeight()};
+  } else {
+    const int h = L.HeaderOf(Index);
+    if (h >= 0) r = L.Headers[static_cast<size_t>(h)].Rect;
+    if (r.IsEmpty()) r = {0, 0, GetColumnStoredWidth(Index), CustomizingItemHeight()};
+  }
+  const int w = std::clamp(r.Width(), 16, 400), h = std::clamp(r.Height(), 8, 200);
+  const TWindowDC screen(Handle());
+  const TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, w, h));
+  {
+    const TMemoryDC dc(CreateCompatibleDC(screen));
+    const TSelectedObject selected(dc.Get(), bitmap.Get());
+    DrawHeaderPiece(dc.Get(), {0, 0, w, h}, Band, Index, false);
+  }
+  dragImage_.Begin(bitmap.Get(), w, h, {w / 2, h / 2}, Handle());
 }
 
 void TCustomgxTreeList::StartDragHeader(int Column) {
   state_ = TgxTreeListState::HeaderDragging;
   dragColumn_ = Column;
   dropMark_ = {};
+  dropMarkShown_ = false;
+  deleteCursor_ = false;
+  BeginHeaderDragImage(false, Column);
   DoStartDragHeader(Column);
   InvalidateTreeRect(Layout().HeaderPanel);
 }
@@ -1960,19 +2064,20 @@ void TCustomgxTreeList::StartDragHeader(int Column) {
 void TCustomgxTreeList::StartDragBand(int Band) {
   state_ = TgxTreeListState::BandDragging;
   dragBand_ = Band;
+  dragBandAbsolute_ = GetAbsoluteBandIndex(Band);
   dropMark_ = {};
+  dropMarkShown_ = false;
+  deleteCursor_ = false;
+  BeginHeaderDragImage(true, dragBandAbsolute_);
   DoStartDragBand(Band);
   InvalidateTreeRect(Layout().BandPanel);
 }
 
-void TCustomgxTreeList::MoveDrag(int X, int Y) {
-  TgxTreeListLayout L = Layout();
+TRect TCustomgxTreeList::DropMarkAt(const TgxTreeListLayout& L, TPoint P, bool& Inside) {
   TRect mark;
-  bool inside;
-  bool accept = true;
   if (state_ == TgxTreeListState::HeaderDragging) {
-    TgxHeaderPosInfo pos = GetHeaderDropPos(*this, L, {X, Y}, dragColumn_);
-    inside = pos.Kind != -1;
+    TgxHeaderPosInfo pos = HeaderDropPos(L, P, dragColumn_);
+    Inside = pos.Kind != -1;
     if (pos.Kind == -3) {
       // A 3-pixel bar where the column would go.
       int x = -1, top = L.HeaderTop, bottom = L.HeaderBottom;
@@ -1988,33 +2093,79 @@ void TCustomgxTreeList::MoveDrag(int X, int Y) {
           if (b.Band == pos.BandIndex) x = b.Rect.Left;
       if (x >= 0) mark = {x - 1, top, x + 2, bottom};
     }
-    DoDragOverHeader(dragColumn_, {X, Y}, accept);
   } else {
-    int index = GetBandDropIndex(*this, L, {X, Y}, dragBand_);
-    inside = index != -1;
+    int index = BandDropIndex(L, P, dragBand_);
+    Inside = index != -1;
     if (index >= 0) {
+      // A shown band's new index counts without it; one from the customizing window goes before the
+      // band now at that index, or after the last one.
       int x = -1;
       for (const TgxLayoutBand& b : L.Bands) {
-        if (b.Band == index) x = index > dragBand_ ? b.Rect.Right : b.Rect.Left;
+        if (b.Band == index) x = dragBand_ >= 0 && index > dragBand_ ? b.Rect.Right : b.Rect.Left;
       }
+      if (x < 0 && dragBand_ < 0 && !L.Bands.empty() && index > L.Bands.back().Band) x = L.Bands.back().Rect.Right;
       if (x >= 0) mark = {x - 1, L.BandTop, x + 2, L.BandBottom};
     }
+  }
+  return mark;
+}
+
+void TCustomgxTreeList::MoveDrag(int X, int Y) {
+  if (dragTimers_ & 1) {
+    KillTimer(Handle(), kDragScrollTimer);
+    dragTimers_ &= ~1u;
+  }
+  const bool header = state_ == TgxTreeListState::HeaderDragging;
+  TgxTreeListLayout L = Layout();
+  bool inside = false, accept = true;
+  const TRect mark = DropMarkAt(L, {X, Y}, inside);
+  if (header)
+    DoDragOverHeader(dragColumn_, {X, Y}, accept);
+  else
     DoDragOverBand(dragBand_, {X, Y}, accept);
-  }
+  if (state_ != TgxTreeListState::HeaderDragging && state_ != TgxTreeListState::BandDragging) return;
   if (!(mark == dropMark_)) {
-    DrawDropMark();
+    HideDragFeedback();
     dropMark_ = mark;
-    DrawDropMark();
+    ShowDragFeedback();
   }
-  ::SetCursor(Screen->Cursors(inside && accept ? crDefault : crGxTlDelete));
-  // Near the panel's ends the columns scroll by 32 pixels.
-  if (X < L.Rows.Left + 12 && LeftCoord() > 0) SetLeftCoord(LeftCoord() - 32);
-  else if (X > L.Rows.Right - 12 && X < L.Rows.Right) SetLeftCoord(LeftCoord() + 32);
+  // Where the drop would hide the piece the delete cursor shows, the picture moved off its larger
+  // shape.
+  const bool remove = !(inside && accept);
+  ::SetCursor(Screen->Cursors(remove ? crGxTlDelete : DragCursor));
+  if (remove != deleteCursor_) {
+    deleteCursor_ = remove;
+    dragImage_.SetOffset(remove ? TPoint{16, 16} : TPoint{0, 0});
+  }
+  dragImage_.MoveTo(ClientToScreen({X, Y}));
+  // Near the panel's ends the columns scroll, every 100 ms, while the pointer stays there.
+  if (IsOverCustomizing({X, Y})) return;
+  const TRect panel = header ? L.HeaderPanel : L.BandPanel;
+  int direction = 0;
+  if (X < panel.Left + 12)
+    direction = -1;
+  else if (X >= L.Client.Right - 12)
+    direction = 1;
+  if (direction != 0) {
+    dragScrollDir_ = direction;
+    if (SetTimer(Handle(), kDragScrollTimer, 100, nullptr)) dragTimers_ |= 1;
+  }
+}
+
+void TCustomgxTreeList::EndHeaderDragFeedback() {
+  if (HandleAllocated() && (dragTimers_ & 1)) {
+    KillTimer(Handle(), kDragScrollTimer);
+    dragTimers_ &= ~1u;
+  }
+  dragImage_.End();
+  if (dropMarkShown_) DrawDropMark();
+  dropMark_ = {};
+  dropMarkShown_ = false;
+  deleteCursor_ = false;
 }
 
 void TCustomgxTreeList::EndDragHeader(bool Accept) {
-  DrawDropMark();
-  dropMark_ = {};
+  EndHeaderDragFeedback();
   const int column = dragColumn_;
   dragColumn_ = -1;
   state_ = TgxTreeListState::Idle;
@@ -2025,10 +2176,18 @@ void TCustomgxTreeList::EndDragHeader(bool Accept) {
   ::ScreenToClient(Handle(), &cp);
   TPoint p{cp.x, cp.y};
   TgxTreeListLayout L = Layout();
-  TgxHeaderPosInfo pos = GetHeaderDropPos(*this, L, p, column);
+  TgxHeaderPosInfo pos = HeaderDropPos(L, p, column);
   bool accept = true;
   DoDragEndHeader(column, p, pos, accept);
   if (!accept) return;
+  if (!IsColumnShown(column)) {
+    // From the customizing window: shown where it was dropped in the header panel.
+    if (IsCustomizing() && pos.Kind != -1 && pos.Kind != -2) {
+      ShowColumn(column, pos.BandIndex, pos.RowIndex, pos.ColIndex);
+      LayoutChanged();
+    }
+    return;
+  }
   if (pos.Kind == -1 || pos.Kind == -2 || pos.Kind == column) {
     // Dropped outside: hidden only where customizing allows it and another column stays.
     if ((IsCustomizing() || IsExtCustomizing()) && pos.Kind == -1 && !IsColumnCustomizeDisabled(column) &&
@@ -2041,28 +2200,118 @@ void TCustomgxTreeList::EndDragHeader(bool Accept) {
 }
 
 void TCustomgxTreeList::EndDragBand(bool Accept) {
-  DrawDropMark();
-  dropMark_ = {};
-  const int band = dragBand_;
-  dragBand_ = -1;
+  EndHeaderDragFeedback();
+  const int band = dragBand_, absolute = dragBandAbsolute_;
   state_ = TgxTreeListState::Idle;
   InvalidateTreeRect(Layout().BandPanel);
-  if (!Accept || band < 0 || !HandleAllocated()) return;
+  if (!Accept || absolute < 0 || !HandleAllocated()) {
+    dragBand_ = dragBandAbsolute_ = -1;
+    return;
+  }
   POINT cp;
   GetCursorPos(&cp);
   ::ScreenToClient(Handle(), &cp);
   TPoint p{cp.x, cp.y};
   TgxTreeListLayout L = Layout();
-  int index = GetBandDropIndex(*this, L, p, band);
+  int index = BandDropIndex(L, p, band);
   bool accept = true;
+  // The handler still sees which band is dragged.
   DoDragEndBand(band, p, index, accept);
+  dragBand_ = dragBandAbsolute_ = -1;
   if (!accept) return;
+  if (band < 0) {
+    // From the customizing window: shown at the place it was dropped on.
+    if (IsCustomizing() && index != -1 && index != -2) {
+      ShowBand(index, absolute);
+      LayoutChanged();
+    }
+    return;
+  }
   if (index == -1 || index == -2 || index == band) {
     if ((IsCustomizing() || IsExtCustomizing()) && index == -1 && CanHideBand(band)) HideBand(band);
     return;
   }
   MoveBand(band, index);
   LayoutChanged();
+}
+
+TgxHeaderPosInfo TCustomgxTreeList::HeaderDropPos(const TgxTreeListLayout& L, TPoint P, int Column) {
+  if (IsOverCustomizing(P)) return {};
+  return GetHeaderDropPos(*this, L, P, Column);
+}
+
+int TCustomgxTreeList::BandDropIndex(const TgxTreeListLayout& L, TPoint P, int Band) {
+  if (IsOverCustomizing(P)) return -1;
+  return GetBandDropIndex(*this, L, P, Band);
+}
+
+// ---- The customizing window ----
+
+void TCustomgxTreeList::ColumnsCustomizing() {
+  if (customizeForm_) {
+    if (customizeForm_->HandleAllocated())
+      SetWindowPos(customizeForm_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
+  customizeForm_ = new TgxTreeListCustomizeForm(this);
+  customizeForm_->PlaceBesideTree();
+  customizeForm_->SetVisible(true);
+}
+
+void TCustomgxTreeList::EndColumnsCustomizing() {
+  TgxTreeListCustomizeForm* form = std::exchange(customizeForm_, nullptr);
+  if (!form) return;
+  // A drag that came from the window ends with it.
+  if ((state_ == TgxTreeListState::HeaderDragging && dragColumn_ >= 0 && !IsColumnShown(dragColumn_)) ||
+      (state_ == TgxTreeListState::BandDragging && dragBand_ < 0))
+    CancelMode();
+  form->Detach();
+  form->Hide();
+  form->Release();
+  if (OnEndColumnsCustomizing) OnEndColumnsCustomizing(EventSender());
+}
+
+bool TCustomgxTreeList::IsOverCustomizing(TPoint P) {
+  if (!customizeForm_ || !customizeForm_->HandleAllocated() || !IsWindowVisible(customizeForm_->Handle()) ||
+      !HandleAllocated())
+    return false;
+  POINT screen{P.X, P.Y};
+  ::ClientToScreen(Handle(), &screen);
+  RECT r;
+  GetWindowRect(customizeForm_->Handle(), &r);
+  return PtInRect(&r, screen) != FALSE;
+}
+
+void TCustomgxTreeList::DragFromCustomizing(bool Band, int Index) {
+  if (!HandleAllocated() || state_ != TgxTreeListState::Idle) return;
+  if (Band) {
+    if (Index < 0 || Index >= GetBandCount() || IsBandShown(Index)) return;
+    state_ = TgxTreeListState::BandDragging;
+    dragBand_ = -1;
+    dragBandAbsolute_ = Index;
+    dropMark_ = {};
+    dropMarkShown_ = false;
+    deleteCursor_ = false;
+    BeginHeaderDragImage(true, Index);
+    DoStartDragBand(-1);
+  } else {
+    if (Index < 0 || Index >= GetColumnCount() || IsColumnShown(Index)) return;
+    StartDragHeader(Index);
+  }
+  SetMouseCapture(true);
+  POINT cp;
+  GetCursorPos(&cp);
+  ::ScreenToClient(Handle(), &cp);
+  MoveDrag(cp.x, cp.y);
+}
+
+int TCustomgxTreeList::CustomizingItemHeight() {
+  return std::max(TextHeight(headerFont_), ShowBands() ? TextHeight(bandFont_) : 0) + 5 +
+         (LookAndFeel() == lfStandard ? 1 : 0);
+}
+
+void TCustomgxTreeList::DrawCustomizingItem(HDC DC, const TRect& R, const TgxCustomizingItem& Item, bool Pressed) {
+  DrawHeaderPiece(DC, R, Item.Band, Item.Index, Pressed);
 }
 
 void TCustomgxTreeList::MouseMove(TShiftState Shift, int X, int Y) {
@@ -2470,17 +2719,49 @@ void TCustomgxTreeList::DoStartDrag(TDragObject*& DragObject) {
   if (!dragNode_) dragNode_ = GetNodeAt(downPoint_.X, downPoint_.Y);
   if (dragNode_) {
     DoBeginDragNode(dragNode_);
+    BeginNodeDragImage(dragNode_);
     state_ = TgxTreeListState::NodeDragging;
   }
   TCustomgxContainer::DoStartDrag(DragObject);
+}
+
+void TCustomgxTreeList::BeginNodeDragImage(TgxTreeListNode* Node) {
+  dragImage_.End();
+  if (!HandleAllocated()) return;
+  // The row as it is on the screen, from where its images and text begin, GetDragNodeImageWidth wide;
+  // held where the mouse took it.
+  TRect row = GetNodeRowRect(Node);
+  if (row.Left == -1 || row.IsEmpty()) return;
+  const TgxTreeListLayout L = Layout();
+  const TreeElements e = GetTreeElements(Node);
+  const int first = e.StateImage >= 0 ? e.StateImage : e.Image >= 0 ? e.Image : e.Text;
+  const int left = std::max(row.Left, (L.HasColumns() ? L.TreeLeft : L.Rows.Left - leftCoord_) + std::max(0, first));
+  const int w = std::max(8, GetDragNodeImageWidth()), h = row.Height();
+  const TWindowDC windowDC(Handle());
+  const TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(windowDC, w, h));
+  {
+    const TMemoryDC dc(CreateCompatibleDC(windowDC));
+    const TSelectedObject selected(dc.Get(), bitmap.Get());
+    RECT all{0, 0, w, h};
+    FillRect(dc.Get(), &all, GetSysColorBrush(COLOR_WINDOW));
+    BitBlt(dc.Get(), 0, 0, std::min(w, std::max(0, row.Right - left)), h, windowDC, left, row.Top, SRCCOPY);
+  }
+  const TPoint hot{std::clamp(downPoint_.X - left, 0, w - 1), std::clamp(downPoint_.Y - row.Top, 0, h - 1)};
+  dragImage_.Begin(bitmap.Get(), w, h, hot, Handle());
 }
 
 void TCustomgxTreeList::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
   TCustomgxContainer::DragOver(Source, X, Y, State, Accept);
   KillDragTimers();
   if (State == TDragState::dsDragLeave) {
+    // The picture shows only over the tree it was taken from.
+    dragImage_.Show(false);
     SetDropTarget(nullptr);
     return;
+  }
+  if (state_ == TgxTreeListState::NodeDragging && dragImage_.Active()) {
+    if (!dragImage_.Shown() && feedbackHidden_ == 0) dragImage_.Show(true);
+    dragImage_.MoveTo(ClientToScreen({X, Y}));
   }
   TgxTreeListHitInfo hit = HitTest({X, Y});
   SetDropTarget(Accept ? hit.Node : nullptr);
@@ -2508,6 +2789,8 @@ void TCustomgxTreeList::DragOver(TObject* Source, int X, int Y, TDragState State
 }
 
 void TCustomgxTreeList::DragDrop(TObject* Source, int X, int Y) {
+  // The drop may change the rows: the picture goes first.
+  dragImage_.End();
   TCustomgxContainer::DragDrop(Source, X, Y);
   SetDropTarget(nullptr);
 }
@@ -2528,6 +2811,7 @@ bool TCustomgxTreeList::CheckNodeDelete(TgxTreeListNode* Node) {
 }
 
 void TCustomgxTreeList::DoEndDrag(TObject* Target, int X, int Y) {
+  dragImage_.End();
   dragNode_ = nullptr;
   expandNode_ = nullptr;
   KillDragTimers();
@@ -2558,8 +2842,18 @@ void TCustomgxTreeList::DragScrollTick() {
     dragTimers_ &= ~1u;
     return;
   }
+  HideDragFeedback();
   SetLeftCoord(leftCoord_ + 32 * dragScrollDir_);
   UpdateWindow(Handle());
+  if (state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging) {
+    // The place under the pointer moved with the columns.
+    POINT cp;
+    GetCursorPos(&cp);
+    ::ScreenToClient(Handle(), &cp);
+    bool inside = false;
+    dropMark_ = DropMarkAt(Layout(), {cp.x, cp.y}, inside);
+  }
+  ShowDragFeedback();
 }
 
 void TCustomgxTreeList::FocusScrollTick() {
@@ -2576,8 +2870,10 @@ void TCustomgxTreeList::FocusScrollTick() {
     dragTimers_ &= ~2u;
     return;
   }
+  HideDragFeedback();
   SetFocusedNode(NodeAtDisplayPos(next), FocusedColumn(), true);
   UpdateWindow(Handle());
+  ShowDragFeedback();
 }
 
 void TCustomgxTreeList::DragExpandTick() {

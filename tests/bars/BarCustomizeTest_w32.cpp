@@ -11,6 +11,7 @@
 #include "bars/BarControls.h"
 #include "bars/BarCustomize.h"
 #include "bars/BarDraw.h"
+#include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
@@ -421,6 +422,57 @@ TEST_F(BarCustomize, ACommandDraggedOverAMenuTitleOpensItsMenuAndIsDroppedIntoIt
   EXPECT_EQ(file->ItemLinks().Count(), 1);
   GetWindowRect(menu->Handle(), &after);
   EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
+// A container item's menu shows the links it generates at its top and takes them away on closing;
+// while customizing it is an ordinary sub-item, so that a command dropped into its menu stays there
+// and nothing generated is stored with its links.
+TEST_F(BarCustomize, AContainerItemsMenuShowsItsGeneratedLinksOnlyOutsideCustomizing) {
+  auto* recent = new TgxBarListItem(form.get());
+  recent->SetCaption("&Recent");
+  recent->Items = {"a.css", "-", "b.css"};
+  recent->ItemLinks().AddItem(save);
+  menuBar->ItemLinks().AddItem(recent);
+  gui::PumpUntilIdle();
+  auto openMenu = [&]() -> TCustomgxBarControl* {
+    auto* title = dynamic_cast<TgxBarSubItemControl*>(menuBar->ItemLinks().Items(1)->Control());
+    if (!title) return nullptr;
+    title->Open(true);
+    gui::PumpUntilIdle(200);
+    return dynamic_cast<TCustomgxBarControl*>(recent->ItemLinks().BarControl());
+  };
+  auto closeMenu = [&] {
+    if (auto* title = dynamic_cast<TgxBarSubItemControl*>(menuBar->ItemLinks().Items(1)->Control())) title->Close();
+    gui::PumpUntilIdle(200);
+  };
+
+  TCustomgxBarControl* menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  auto* containerMenu = dynamic_cast<TContainerItemSubMenuControl*>(menu);
+  ASSERT_NE(containerMenu, nullptr);
+  EXPECT_EQ(containerMenu->ListedCount(), 2);
+  ASSERT_EQ(recent->ItemLinks().Count(), 3);
+  EXPECT_EQ(recent->ItemLinks().Items(0)->Item()->Caption(), "&1 a.css");
+  EXPECT_EQ(recent->ItemLinks().Items(1)->Item()->Caption(), "&2 b.css");
+  EXPECT_TRUE(recent->ItemLinks().Items(1)->BeginGroup());
+  EXPECT_EQ(recent->ItemLinks().Items(2)->Item(), save);
+  closeMenu();
+  ASSERT_EQ(recent->ItemLinks().Count(), 1);
+  EXPECT_EQ(recent->ItemLinks().Items(0)->Item(), save);
+
+  ASSERT_NE(Open(), nullptr);
+  menu = openMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(dynamic_cast<TContainerItemSubMenuControl*>(menu), nullptr);
+  ASSERT_EQ(recent->ItemLinks().Count(), 1);
+  // Dropped on the top half of the first entry: it goes first, and stays when the menu closes.
+  const TRect& first = recent->ItemLinks().Items(0)->ItemRect;
+  ASSERT_TRUE(DropItemLink(manager, print, nullptr, menu->ClientToScreen({first.Left + 10, first.Top + 2}), false));
+  gui::PumpUntilIdle(200);
+  closeMenu();
+  ASSERT_EQ(recent->ItemLinks().Count(), 2);
+  EXPECT_EQ(recent->ItemLinks().Items(0)->Item(), print);
+  EXPECT_EQ(recent->ItemLinks().Items(1)->Item(), save);
 }
 
 TEST_F(BarCustomize, AClickOnTheSelectedMenuTitleOpensAndClosesItsMenu) {

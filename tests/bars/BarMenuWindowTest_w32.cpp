@@ -4,6 +4,7 @@
 // floating toolbar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/Guards.h"
 
 namespace {
 
@@ -306,6 +308,44 @@ TEST_F(RecentMenu, AClickOnTheHotExpandButtonExpands) {
   EXPECT_EQ(file->ItemLinks().ShownLinks().size(), 6u);
 }
 
+TEST_F(RecentMenu, AnEntryUsedFromTheFullMenuJoinsTheRecentOnes) {
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle(200);
+  TgxBarControl* bar = MenuBarWindow();
+  ASSERT_NE(bar, nullptr);
+  auto middle = [](const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; };
+  TPoint overFile = bar->ClientToScreen(middle(menuBar->ItemLinks().Items(0)->ItemRect));
+  gui::SendInputClick(overFile);
+  TgxBarSubMenuControl* menu = MenuOf(file->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->HasHiddenItems());
+  ASSERT_EQ(file->ItemLinks().ShownLinks().size(), 2u);
+  // The pointer on the expand button makes it hot; the click expands the menu.
+  gui::SendInputClick(menu->ClientToScreen(middle(menu->ExpandButtonRect())));
+  ASSERT_TRUE(IsBarControlAlive(menu));
+  ASSERT_FALSE(menu->HasHiddenItems());
+  TgxBarItemLink* close = file->ItemLinks().Items(5);
+  ASSERT_TRUE(menu->LessUsed(close));
+  ASSERT_FALSE(close->ItemRect.IsEmpty());
+  gui::SendInputClick(menu->ClientToScreen(middle(close->ItemRect)));
+  EXPECT_EQ(log, (std::vector<std::string>{"&Close"}));
+  EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+
+  // In the next menu mode the menu opens shortened again, now with the entry just used, in its place.
+  gui::SendInputClick(overFile);
+  menu = MenuOf(file->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(TgxBarSubMenuControl::FullMenusShown);
+  EXPECT_TRUE(menu->HasHiddenItems());
+  EXPECT_EQ(file->ItemLinks().ShownLinks(),
+            (std::vector<TgxBarItemLink*>{file->ItemLinks().Items(1), file->ItemLinks().Items(4), close}));
+  for (auto* l : file->ItemLinks().ShownLinks()) EXPECT_FALSE(l->ItemRect.IsEmpty());
+  CaptureFrameToFile(menu->Handle(), "bars-menu-recent-after-use");
+  // The entries never used stay out of it.
+  EXPECT_TRUE(file->ItemLinks().Items(0)->ItemRect.IsEmpty());
+  SetCursorPos(0, 0);
+}
+
 TEST_F(RecentMenu, TheStandardStyleNeverShortensMenus) {
   manager->SetStyle(TgxBarManagerStyle::bmsStandard);
   TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
@@ -548,6 +588,244 @@ TEST_F(MenuWindow, AFlatMainMenuDropDownCastsAShadowWithCutCorners) {
   GetWindowRect(deeper->Handle(), &dw);
   GetClientRect(deeper->Handle(), &dc2);
   EXPECT_EQ(dw.right - dw.left - dc2.right, 2);
+}
+
+
+TEST_F(MenuWindow, AnimatedMenusEndInTheSamePictureAsPlainOnes) {
+  SetCursorPos(0, 0);  // no entry under the pointer in any of the menus
+  TBitmap plain;
+  {
+    manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+    TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+    ASSERT_NE(menu, nullptr);
+    gui::CaptureToBitmap(*menu, plain);
+    TCustomgxBarControl::CloseActiveChain();
+    gui::PumpUntilIdle(200);
+  }
+  ASSERT_FALSE(plain.Empty());
+  for (TgxBarMenuAnimations kind : {TgxBarMenuAnimations::maUnfold, TgxBarMenuAnimations::maSlide}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    manager->SetMenuAnimations(kind);
+    TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->LastAnimationKind(), 0);
+    ASSERT_TRUE(WaitForAnimation(menu));
+    TBitmap animated;
+    gui::CaptureToBitmap(*menu, animated);
+    ASSERT_EQ(animated.Width(), plain.Width());
+    ASSERT_EQ(animated.Height(), plain.Height());
+    int differing = 0;
+    for (int y = 0; y < plain.Height(); ++y)
+      for (int x = 0; x < plain.Width(); ++x)
+        if (gui::PixelOf(animated, x, y) != gui::PixelOf(plain, x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    if (kind == TgxBarMenuAnimations::maUnfold) gui::CaptureToFile(*menu, "bars-menu-after-unfold");
+    TCustomgxBarControl::CloseActiveChain();
+    gui::PumpUntilIdle(200);
+  }
+}
+
+TEST_F(MenuWindow, AFailedWorkerStartShowsTheMenuWithoutAnimation) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maSlide);
+  TValueRestorer<TgxBarSubMenuControl::TThreadStarter> failing(
+      TgxBarSubMenuControl::StartAnimationThread, [](LPTHREAD_START_ROUTINE) -> HANDLE { return nullptr; });
+  if (TgxBarSubMenuControl* m = OpenFromMenuBar(file)) {
+    EXPECT_FALSE(m->Animating());
+  }
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(200);
+  int before = GdiObjects();
+  TgxBarControl* bar = MenuBarWindow();
+  for (int i = 0; i < 20; ++i) {
+    bar->ActivateFromKeyboard();
+    SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    TgxBarSubMenuControl* menu = MenuOf(file->ItemLinks());
+    ASSERT_NE(menu, nullptr);
+    // Shown whole at once, and it takes keys like any other.
+    EXPECT_FALSE(menu->Animating());
+    EXPECT_EQ(menu->LastAnimationKind(), 0);
+    EXPECT_TRUE(menu->ViewShowing());
+    EXPECT_TRUE(IsWindowVisible(menu->Handle()));
+    TSize size = menu->MeasureMenu();
+    EXPECT_EQ(menu->Width(), size.cx);
+    EXPECT_EQ(menu->Height(), size.cy);
+    SendMessageA(menu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    TCustomgxBarControl::CloseActiveChain();
+  }
+  gui::PumpUntilIdle(300);
+  // The off-screen picture made for the worker that never ran is freed each time.
+  EXPECT_LE(GdiObjects(), before + 8);
+}
+
+// File > &Recent > &More, three menus deep, each opened while the one before may still animate.
+class MenuChain : public MenuWindow {
+protected:
+  void SetUp() override {
+    MenuWindow::SetUp();
+    recent = Sub("&Recent");
+    more = Sub("&More");
+    for (const char* n : {"One", "Two", "Three"}) recent->ItemLinks().AddItem(Button(n));
+    recent->ItemLinks().AddItem(more);
+    for (const char* n : {"Deep one", "Deep two"}) more->ItemLinks().AddItem(Button(n));
+    file->ItemLinks().AddItem(recent)->SetBeginGroup(true);
+    manager->SetMenuAnimations(TgxBarMenuAnimations::maSlide);
+    SetCursorPos(0, 0);  // no real mouse move over the menus
+    gui::PumpUntilIdle(200);
+  }
+  static TgxBarItemLink* LinkOf(TgxBarItemLinks& links, TgxBarItem* item) {
+    for (auto* l : links.ShownLinks())
+      if (l->Item() == item) return l;
+    return nullptr;
+  }
+  static TPoint Middle(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+  // No menu of the chain is left animating, and each that is open shows its measured size.
+  static void ExpectSettled(std::initializer_list<TgxBarSubMenuControl*> menus) {
+    for (TgxBarSubMenuControl* m : menus) {
+      if (!m || !IsBarControlAlive(m)) continue;
+      EXPECT_FALSE(m->Animating());
+    }
+  }
+  TgxBarSubItem* recent = nullptr;
+  TgxBarSubItem* more = nullptr;
+};
+
+TEST_F(MenuChain, KeysOpenAndCloseTheChainWhileItAnimates) {
+  int before = GdiObjects();
+  TgxBarControl* bar = MenuBarWindow();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    // Nothing pumped between the keys: each menu is still on its first frames when the next key comes.
+    bar->ActivateFromKeyboard();
+    SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    TgxBarSubMenuControl* fileMenu = MenuOf(file->ItemLinks());
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_TRUE(fileMenu->Animating());
+    // Up from the first entry wraps to the last, the sub-menu entry; Right opens it.
+    SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_UP, 0);
+    EXPECT_FALSE(fileMenu->Animating());
+    ASSERT_EQ(fileMenu->SelectedControl(), LinkOf(file->ItemLinks(), recent)->Control());
+    SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    TgxBarSubMenuControl* recentMenu = MenuOf(recent->ItemLinks());
+    ASSERT_NE(recentMenu, nullptr);
+    EXPECT_TRUE(recentMenu->Animating());
+    // Left closes it mid-animation; the entry that opened it stays selected.
+    SendMessageA(recentMenu->Handle(), WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(MenuOf(recent->ItemLinks()), nullptr);
+    ASSERT_TRUE(IsBarControlAlive(fileMenu));
+    EXPECT_EQ(fileMenu->SelectedControl(), LinkOf(file->ItemLinks(), recent)->Control());
+    // Again, and one level deeper.
+    SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    recentMenu = MenuOf(recent->ItemLinks());
+    ASSERT_NE(recentMenu, nullptr);
+    SendMessageA(recentMenu->Handle(), WM_KEYDOWN, VK_UP, 0);
+    ASSERT_EQ(recentMenu->SelectedControl(), LinkOf(recent->ItemLinks(), more)->Control());
+    SendMessageA(recentMenu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    TgxBarSubMenuControl* moreMenu = MenuOf(more->ItemLinks());
+    ASSERT_NE(moreMenu, nullptr);
+    EXPECT_TRUE(moreMenu->Animating());
+    ExpectSettled({fileMenu, recentMenu});
+    if (round % 2) {
+      // Esc steps back one menu at a time, the first while the deepest still animates.
+      SendMessageA(moreMenu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+      EXPECT_EQ(MenuOf(more->ItemLinks()), nullptr);
+      ASSERT_NE(MenuOf(recent->ItemLinks()), nullptr);
+      SendMessageA(recentMenu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+      EXPECT_EQ(MenuOf(recent->ItemLinks()), nullptr);
+      ASSERT_NE(MenuOf(file->ItemLinks()), nullptr);
+      SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+      EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+    }
+    // Or the whole chain goes at once while its deepest menu animates.
+    TCustomgxBarControl::CloseActiveChain();
+    EXPECT_EQ(MenuOf(more->ItemLinks()), nullptr);
+    EXPECT_EQ(MenuOf(recent->ItemLinks()), nullptr);
+    EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+  }
+  gui::PumpUntilIdle(300);
+  EXPECT_LE(GdiObjects(), before + 8);
+}
+
+TEST_F(MenuChain, ANewAnimationEndsTheRunningOneFirst) {
+  TgxBarControl* bar = MenuBarWindow();
+  bar->ActivateFromKeyboard();
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  TgxBarSubMenuControl* fileMenu = MenuOf(file->ItemLinks());
+  ASSERT_NE(fileMenu, nullptr);
+  ASSERT_TRUE(fileMenu->Animating());
+  // The sub-menu opens without any input reaching the first menu, which still animates.
+  auto* opener = dynamic_cast<TgxBarSubItemControl*>(LinkOf(file->ItemLinks(), recent)->Control());
+  ASSERT_NE(opener, nullptr);
+  opener->Open(false);
+  TgxBarSubMenuControl* recentMenu = MenuOf(recent->ItemLinks());
+  ASSERT_NE(recentMenu, nullptr);
+  EXPECT_TRUE(recentMenu->Animating());
+  // The first menu was brought to its end before the second took the animation over: whole, shown,
+  // at home.
+  EXPECT_FALSE(fileMenu->Animating());
+  EXPECT_TRUE(fileMenu->ViewShowing());
+  EXPECT_TRUE(IsWindowVisible(fileMenu->Handle()));
+  RECT wr;
+  GetWindowRect(fileMenu->Handle(), &wr);
+  TSize size = fileMenu->MeasureMenu();
+  EXPECT_EQ(wr.left, fileMenu->HomeLeft());
+  EXPECT_EQ(wr.top, fileMenu->HomeTop());
+  EXPECT_EQ(wr.right - wr.left, size.cx);
+  EXPECT_EQ(wr.bottom - wr.top, size.cy);
+  // Measuring it left its entries laid out across the whole menu.
+  for (auto* l : file->ItemLinks().ShownLinks()) EXPECT_EQ(l->ItemRect.Right, fileMenu->ClientWidth() - 2);
+  ASSERT_TRUE(WaitForAnimation(recentMenu));
+  gui::PumpUntilIdle(200);
+  ASSERT_TRUE(IsBarControlAlive(fileMenu));
+  gui::CaptureToFile(*fileMenu, "bars-menu-chain-first");
+  gui::CaptureToFile(*recentMenu, "bars-menu-chain-second");
+}
+
+TEST_F(MenuChain, TheMouseOpensAndClosesTheChainWhileItAnimates) {
+  int before = GdiObjects();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    TgxBarControl* bar = MenuBarWindow();
+    bar->ActivateFromKeyboard();
+    SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    TgxBarSubMenuControl* fileMenu = MenuOf(file->ItemLinks());
+    ASSERT_NE(fileMenu, nullptr);
+    ASSERT_TRUE(fileMenu->Animating());
+    // A click on the sub-menu entry during the animation: the menu shows whole and its sub-menu opens.
+    TPoint overRecent = Middle(LinkOf(file->ItemLinks(), recent)->ItemRect);
+    SendMessageA(fileMenu->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(overRecent.X, overRecent.Y));
+    SendMessageA(fileMenu->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(overRecent.X, overRecent.Y));
+    EXPECT_FALSE(fileMenu->Animating());
+    TgxBarSubMenuControl* recentMenu = MenuOf(recent->ItemLinks());
+    ASSERT_NE(recentMenu, nullptr);
+    EXPECT_TRUE(recentMenu->Animating());
+    // A click on its own entry that opens the next level, while it still animates.
+    TPoint overMore = Middle(LinkOf(recent->ItemLinks(), more)->ItemRect);
+    SendMessageA(recentMenu->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(overMore.X, overMore.Y));
+    SendMessageA(recentMenu->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(overMore.X, overMore.Y));
+    TgxBarSubMenuControl* moreMenu = MenuOf(more->ItemLinks());
+    ASSERT_NE(moreMenu, nullptr);
+    ExpectSettled({fileMenu, recentMenu});
+    // A click on a command of the first menu, the deepest menu still mid-animation: the command
+    // runs and every menu closes.
+    TPoint overNew = Middle(file->ItemLinks().Items(0)->ItemRect);
+    if (round % 2 == 0) {
+      SendMessageA(fileMenu->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(overNew.X, overNew.Y));
+      SendMessageA(fileMenu->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(overNew.X, overNew.Y));
+      EXPECT_EQ(MenuOf(more->ItemLinks()), nullptr);
+      EXPECT_EQ(MenuOf(recent->ItemLinks()), nullptr);
+      EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+    } else {
+      // Or the chain closes as a whole (as a click outside the menus does).
+      TCustomgxBarControl::CloseActiveChain();
+      EXPECT_EQ(MenuOf(more->ItemLinks()), nullptr);
+      EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+    }
+    TCustomgxBarControl::CloseActiveChain();
+    gui::PumpUntilIdle(100);
+  }
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "&New"), 5);
+  EXPECT_LE(GdiObjects(), before + 8);
 }
 
 }  // namespace

@@ -249,6 +249,60 @@ TEST_F(TreeDrawingTest, FooterPanelAndRowFootersWithTheirTexts) {
   EXPECT_GT(Count(shot, footer, ColorToRGB(tree->RowFooterColor)), 100);
 }
 
+TEST_F(TreeDrawingTest, FootersFollowSeveralHeaderRows) {
+  // Name over Value in the first band, Note alone in the second band, its one row as tall as two.
+  TwoColumns();
+  tree->BeginUpdate();
+  tree->Bands().Add();
+  tree->SetHeaderPanelRowCount(2);
+  tree->Columns(1)->SetRowIndex(1);
+  TgxTreeListColumn* note = tree->CreateColumn();
+  note->SetCaption("Note");
+  note->SetWidth(120);
+  note->SetBandIndex(1);
+  tree->SetShowBands(true);
+  tree->SetShowFooter(true);
+  tree->SetShowRowFooter(true);
+  tree->EndUpdate();
+  tree->OnIsExistFooterCell = [](TObject*, int, bool& exist) { exist = true; };
+  tree->OnIsLevelFooter = [](TObject*, int level, bool& exist) { exist = level == 1; };
+  tree->OnIsExistRowFooterCell = [](TObject*, TgxTreeListNode*, int, int, bool& exist) { exist = true; };
+  // Each column's footer cells in a colour of its own.
+  const TColor colours[] = {clYellow, clAqua, clLime};
+  auto paint = [&](TgxTreeListColumn* column, TColor& color) { color = colours[column->Index()]; };
+  tree->OnCustomDrawFooter = [&](TObject*, TCanvas&, const TRect&, TgxTreeListNode*, TgxTreeListColumn* column,
+                                 std::string&, TColor& color, TFont&, TAlignment&, bool&) { paint(column, color); };
+  tree->OnCustomDrawFooterNode = [&](TObject*, TCanvas&, const TRect&, TgxTreeListNode*, TgxTreeListColumn* column, int,
+                                     std::string&, TColor& color, TFont&, TAlignment&, bool&) { paint(column, color); };
+  Show();
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_FALSE(L.Footer.IsEmpty());
+  ASSERT_GE(L.RowEntries.size(), 3u);
+  ASSERT_EQ(L.RowEntries[2].FooterCount, 1);
+  gui::CaptureToFile(*form, "treelist-footers-two-header-rows");
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  const TgxLayoutHeader& name = L.Headers[static_cast<size_t>(L.HeaderOf(0))];
+  const TgxLayoutHeader& noteHeader = L.Headers[static_cast<size_t>(L.HeaderOf(2))];
+  ASSERT_EQ(L.Headers[static_cast<size_t>(L.HeaderOf(1))].Row, 1);
+  // In the footer panel and in a row footer alike: Name's cell in the upper line, Value's in the
+  // lower line under it, Note's across both.
+  const TRect rowFooter = TreeListRowFooterRect(*tree, L, 2, 0);
+  for (const TRect& f : {L.Footer, rowFooter}) {
+    const int middle = (f.Top + f.Bottom) / 2;
+    const TRect upper{name.Rect.Left + 4, f.Top, name.Rect.Right - 4, middle - 2};
+    const TRect lower{name.Rect.Left + 4, middle + 2, name.Rect.Right - 4, f.Bottom};
+    EXPECT_GT(Count(shot, upper, ColorToRGB(clYellow)), 100) << f.Top;
+    EXPECT_EQ(Count(shot, lower, ColorToRGB(clYellow)), 0) << f.Top;
+    EXPECT_GT(Count(shot, lower, ColorToRGB(clAqua)), 100) << f.Top;
+    EXPECT_EQ(Count(shot, upper, ColorToRGB(clAqua)), 0) << f.Top;
+    const TRect noteUpper{noteHeader.Rect.Left + 4, f.Top, noteHeader.Rect.Right - 4, middle - 2};
+    const TRect noteLower{noteHeader.Rect.Left + 4, middle + 2, noteHeader.Rect.Right - 4, f.Bottom};
+    EXPECT_GT(Count(shot, noteUpper, ColorToRGB(clLime)), 50) << f.Top;
+    EXPECT_GT(Count(shot, noteLower, ColorToRGB(clLime)), 50) << f.Top;
+  }
+}
+
 TEST_F(TreeDrawingTest, OutlookGroupRowsInTheirLevelColours) {
   TwoColumns();
   tree->SetPaintStyle(psOutlook);
