@@ -349,7 +349,7 @@ TEST_F(StyleMemoWindow, PastingOrCuttingARuleReportsChangedRules) {
   }
   // A cut rule leaves the clipboard holding it.
   Load("a { x: 1 }\r\nb { y: 2 }\r\n");
-  memo->SetSelection(12, 22);
+  memo->SetSelection(11, 21);
   SendMessageA(memo->Handle(), WM_CUT, 0, 0);
   gui::PumpUntilIdle();
   EXPECT_EQ(memo->GetText(), "a { x: 1 }\r\n\r\n");
