@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "classlib/Application.h"
+#include "classlib/Clipboard.h"
 #include "classlib/Graphics.h"
 #include "classlib/Guards.h"
 #include "classlib/SysUtils.h"
@@ -877,16 +878,9 @@ void TkqStyleMemo::AfterChar(char c) {
 }
 
 bool TkqStyleMemo::ClipboardHoldsRule() {
-  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(HandleAllocated() ? Handle() : nullptr)) return false;
-  TScopeExit close([] { CloseClipboard(); });
-  HANDLE data = GetClipboardData(CF_TEXT);
-  if (!data) return false;
-  const char* text = static_cast<const char*>(GlobalLock(data));
-  if (!text) return false;
-  TScopeExit unlock([data] { GlobalUnlock(data); });
-  // Another program's block: read no further than its size.
-  const std::string_view view(text, strnlen(text, GlobalSize(data)));
-  return view.find(kRuleOpenBrace) != std::string_view::npos && view.find(kRuleCloseBrace) != std::string_view::npos;
+  if (!TClipboard::HasFormat(CF_TEXT)) return false;
+  const std::string text = TClipboard::ReadText(HandleAllocated() ? Handle() : nullptr);
+  return text.find(kRuleOpenBrace) != std::string::npos && text.find(kRuleCloseBrace) != std::string::npos;
 }
 
 void TkqStyleMemo::WndProc(TMessage& m) {

@@ -38,15 +38,6 @@ protected:
     return {static_cast<int>(a), static_cast<int>(c)};
   }
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(memo->Handle(), msg, w, l); }
-  void PutOnClipboard(const std::string& text) {
-    ASSERT_TRUE(OpenClipboard(memo->Handle()));
-    EmptyClipboard();
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
-    GlobalUnlock(mem);
-    SetClipboardData(CF_TEXT, mem);
-    CloseClipboard();
-  }
 
   std::unique_ptr<TForm> form;
   TCustomSourceMemo* memo = nullptr;
@@ -228,7 +219,7 @@ TEST_F(MemoWindow, TypedKeysEditTheTextAtTheCaret) {
 
 TEST_F(MemoWindow, UndoAndRedoAfterTypingPastingAndDeleting) {
   gui::TypeText(*memo, "ab");
-  PutOnClipboard("XY\r\nZ");
+  gui::PutClipboardText("XY\r\nZ", memo->Handle());
   gui::PressKey(*memo, 'V', ssCtrl);
   EXPECT_EQ(Text(), "abXY\r\nZ");
   gui::PressKey(*memo, VK_BACK);
