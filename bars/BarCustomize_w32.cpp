@@ -55,8 +55,9 @@ TCustomgxBarControl* BarWindowAt(TgxBarManager* m, TPoint screen) {
   HWND w = WindowFromPoint({screen.X, screen.Y});
   if (gForm && gForm->HandleAllocated() && w && (w == gForm->Handle() || IsChild(gForm->Handle(), w))) return nullptr;
   for (HWND h = w; h; h = GetParent(h)) {
+    // Toolbars and the drop-down menus opened from them.
     auto* c = dynamic_cast<TCustomgxBarControl*>(ControlOfWindow(h));
-    if (c && c->Manager() == m && c->ViewKind() == TgxBarViewKind::Toolbar) return c;
+    if (c && c->Manager() == m && IsBarControlAlive(c)) return c;
     if (c) break;
   }
   for (int i = m->Bars().Count() - 1; i >= 0; --i) {
@@ -790,6 +791,35 @@ bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoi
   return true;
 }
 
+namespace {
+// While a command is dragged, the menu of the sub-item under the pointer opens (so that the command
+// can be dropped into it) and a menu opened from another entry of the same window closes. True when
+// a menu opened or closed (the mark was taken away first).
+bool OpenMenuUnderDrag(TCustomgxBarControl* w, TPoint p, TgxBarItem* dragged, TInsertMark& mark) {
+  TgxBarItemControl* under = w->ControlAt(p);
+  if (!under || !under->ItemLink()) return false;
+  bool changed = false;
+  auto* sub = dynamic_cast<TgxBarSubItemControl*>(under);
+  if (sub && sub->Item() == dragged) sub = nullptr;
+  // Another entry's open menu goes.
+  if (TgxBarItemLinks* links = w->ViewLinks())
+    for (auto* l : links->ShownLinks()) {
+      auto* other = dynamic_cast<TgxBarSubItemControl*>(l->Control());
+      if (!other || other == sub || !other->SubMenu || other == under) continue;
+      mark.Hide();
+      other->Close();
+      changed = true;
+    }
+  if (sub && !sub->SubMenu && sub->Enabled()) {
+    mark.Hide();
+    sub->Open(true);
+    changed = true;
+  }
+  if (changed) UpdateWindow(w->Handle());
+  return changed;
+}
+}  // namespace
+
 void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link) {
   POINT now;
   GetCursorPos(&now);
@@ -823,6 +853,7 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
   TInsertMark mark;
   auto track = [&] {
     TCustomgxBarControl* target = BarWindowAt(m, at);
+    if (target && OpenMenuUnderDrag(target, target->ScreenToClient(at), item, mark)) target = BarWindowAt(m, at);
     bool own = target && InsideOwnMenu(target, item);
     if (target && !own) {
       int index = DropIndexAt(target, target->ScreenToClient(at));

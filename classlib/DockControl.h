@@ -28,6 +28,10 @@ public:
   TControl* Client() const { return client_; }
   // The window was moved by its caption and let go over a dock site that takes the client.
   std::function<void(TDockSiteIntf& Site)> OnDockRequest;
+  // While the window is dragged by its caption (with OnDockRequest set), the window stays and a
+  // frame shows where it would go: the site's drop frame over a site that takes the client, else
+  // the window's moved rectangle. Empty when no drag runs.
+  const TRect& DragFrame() const { return dragFrame_; }
 
 protected:
   void DoClose(TCloseAction& action) override;
@@ -35,7 +39,10 @@ protected:
   void Notification(TComponent* component, TOperation operation) override;
 
 private:
+  // Follows the mouse from a press on the caption until the release (dock or move) or Esc.
+  void CaptionDrag(TPoint start);
   TControl* client_;
+  TRect dragFrame_;
 };
 
 // The floating window of a control, or nullptr while it is docked.

@@ -1,6 +1,7 @@
 #include "classlib/DockControl.h"
 
 #include <windows.h>
+#include <windowsx.h>
 
 #include "classlib/WinGuards.h"
 
@@ -39,12 +40,79 @@ void TFloatDockForm::DoClose(TCloseAction& action) {
 }
 
 void TFloatDockForm::WndProc(TMessage& m) {
+  if ((m.Msg == WM_NCLBUTTONDOWN) && m.WParam == HTCAPTION && client_ && OnDockRequest && !IsIconic(Handle())) {
+    if (GetActiveWindow() != Handle()) SetActiveWindow(Handle());
+    CaptionDrag({GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
+    m.Result = 0;
+    return;
+  }
   TForm::WndProc(m);
   if (m.Msg == WM_EXITSIZEMOVE && client_ && OnDockRequest) {
     POINT p;
     GetCursorPos(&p);
     if (TDockSiteIntf* site = FindDockSite({p.x, p.y}, *client_)) OnDockRequest(*site);
   }
+}
+
+void TFloatDockForm::CaptionDrag(TPoint start) {
+  HWND window = Handle();
+  // A press that does not move past the drag threshold only activates the window.
+  if (!DragDetect(window, POINT{start.X, start.Y})) return;
+  RECT from;
+  GetWindowRect(window, &from);
+  TPoint grab{start.X - from.left, start.Y - from.top};
+  TDockSiteIntf* site = nullptr;
+  TRect moved;
+  bool shown = false;
+  auto follow = [&] {
+    POINT p;
+    GetCursorPos(&p);
+    site = client_ ? FindDockSite({p.x, p.y}, *client_) : nullptr;
+    moved = Bounds(p.x - grab.X, p.y - grab.Y, from.right - from.left, from.bottom - from.top);
+    TRect frame = site ? site->DockFrameRect() : moved;
+    if (shown && frame == dragFrame_) return;
+    if (shown) DrawXorFrame(dragFrame_, 4);
+    dragFrame_ = frame;
+    DrawXorFrame(dragFrame_, 4);
+    shown = true;
+  };
+  follow();
+  SetCapture(window);
+  bool dropped = false, ended = false;
+  MSG msg;
+  while (!ended && GetCapture() == window) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    switch (msg.message) {
+      case WM_MOUSEMOVE: follow(); break;
+      case WM_LBUTTONUP:
+        follow();
+        dropped = ended = true;
+        break;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        if (msg.wParam == VK_ESCAPE) ended = true;
+        break;
+      case WM_RBUTTONDOWN: ended = true; break;
+      case WM_KEYUP:
+      case WM_SYSKEYUP:
+      case WM_CHAR: break;
+      default:
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        break;
+    }
+  }
+  if (GetCapture() == window) ReleaseCapture();
+  if (shown) DrawXorFrame(dragFrame_, 4);
+  dragFrame_ = TRect{};
+  if (!dropped || !client_) return;
+  if (site && OnDockRequest)
+    OnDockRequest(*site);
+  else
+    SetBounds(moved.Left, moved.Top, moved.Width(), moved.Height());
 }
 
 void TFloatDockForm::Notification(TComponent* component, TOperation operation) {

@@ -2,7 +2,9 @@
 // splitter strip, closing, and docking again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "app/AlignPanel.h"
@@ -10,6 +12,23 @@
 #include "classlib/Forms.h"
 
 namespace {
+
+// The press and the first move go together: the caption's drag check waits for mouse input alone,
+// so a step between them would never run.
+void PressAndMove(TPoint at, TPoint to) {
+  INPUT in[] = {gui::MouseInputAt(MOUSEEVENTF_LEFTDOWN, at), gui::MouseInputAt(0, to)};
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// A key of the system's input, left to whatever loop runs (the harness's key helper pumps itself,
+// which would hand the key past the drag's own loop).
+void PressKeyUnpumped(WORD key) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = key;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
 
 class AlignPanelTest : public testing::Test {
 protected:
@@ -107,6 +126,72 @@ TEST_F(AlignPanelTest, DraggingTheCaptionFloatsThePaneAndDroppingTheWindowOnASit
   SetCursorPos(over.X, over.Y + 5);
   host->SetBounds(over.X, over.Y, host->Width(), host->Height());
   SendMessageA(host->Handle(), WM_EXITSIZEMOVE, 0, 0);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(panel->Floating());
+  EXPECT_EQ(panel->HostDockSite(), site);
+}
+
+TEST_F(AlignPanelTest, TheFloatingWindowDraggedByItsCaptionShowsWhereItWouldGoAndGoesThereWhenLetGo) {
+  Show();
+  panel->DockInto(*site);
+  gui::PumpUntilIdle();
+  gui::DoubleClick(*panel->CaptionBar(), {20, 6});
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(panel->Floating());
+  TFloatDockForm* host = FloatHost(*panel);
+  RECT before;
+  GetWindowRect(host->Handle(), &before);
+  TPoint grab{before.left + 40, before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSMCAPTION) / 2};
+  ASSERT_EQ(SendMessageA(host->Handle(), WM_NCHITTEST, 0, MAKELPARAM(grab.X, grab.Y)), HTCAPTION);
+  TRect siteFrame = site->DockFrameRect();
+  TPoint overSite{(siteFrame.Left + siteFrame.Right) / 2, (siteFrame.Top + siteFrame.Bottom) / 2};
+  TPoint away{grab.X - 60, grab.Y + 50};
+  ASSERT_FALSE(siteFrame.Contains(away));
+  TRect frameAway, frameOverSite;
+  RECT during{};
+  // Moved away, over the site and back, then let go: the window stays put until the release.
+  gui::RunSteps({[&] { gui::SendInputMouse(0, grab); },
+             [&] { PressAndMove(grab, {grab.X - 20, grab.Y + 20}); },
+             [&] { gui::SendInputMouse(0, away); },
+             [&] {
+               frameAway = host->DragFrame();
+               GetWindowRect(host->Handle(), &during);
+             },
+             [&] { gui::SendInputMouse(0, overSite); },
+             [&] { frameOverSite = host->DragFrame(); },
+             [&] { gui::SendInputMouse(0, away); },
+             [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, away); }});
+  int w = before.right - before.left, h = before.bottom - before.top;
+  EXPECT_EQ(frameAway, Bounds(before.left - 60, before.top + 50, w, h));
+  EXPECT_EQ(during.left, before.left);
+  EXPECT_EQ(during.top, before.top);
+  EXPECT_EQ(frameOverSite, siteFrame);
+  EXPECT_TRUE(host->DragFrame().IsEmpty());
+  RECT after;
+  GetWindowRect(host->Handle(), &after);
+  EXPECT_EQ(after.left, before.left - 60);
+  EXPECT_EQ(after.top, before.top + 50);
+  ASSERT_TRUE(panel->Floating());
+
+  // Esc gives up the drag: nothing moves.
+  grab = {grab.X - 60, grab.Y + 50};
+  gui::RunSteps({[&] { gui::SendInputMouse(0, grab); },
+             [&] { PressAndMove(grab, {grab.X + 30, grab.Y + 30}); },
+             [&] { gui::SendInputMouse(0, overSite); },
+             [&] { PressKeyUnpumped(VK_ESCAPE); },
+             [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, overSite); }});
+  ASSERT_TRUE(panel->Floating()) << "Esc gave the drag up";
+  GetWindowRect(host->Handle(), &before);
+  EXPECT_EQ(before.left, after.left);
+  EXPECT_EQ(before.top, after.top);
+
+  // Let go over the site: the pane docks there. (Pressed a little aside, so that the system does not
+  // take the press for the second half of a double click.)
+  grab.X += 12;
+  gui::RunSteps({[&] { gui::SendInputMouse(0, grab); },
+             [&] { PressAndMove(grab, {grab.X + 30, grab.Y + 30}); },
+             [&] { gui::SendInputMouse(0, overSite); },
+             [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, overSite); }});
   gui::PumpUntilIdle();
   EXPECT_FALSE(panel->Floating());
   EXPECT_EQ(panel->HostDockSite(), site);

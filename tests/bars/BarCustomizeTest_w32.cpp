@@ -364,6 +364,65 @@ TEST_F(BarCustomize, ACommandIsDraggedFromTheDialogOntoTheToolbar) {
   gui::CaptureToFile(*tools, "bars-customize-dropped");
 }
 
+TEST_F(BarCustomize, ACommandDraggedOverAMenuTitleOpensItsMenuAndIsDroppedIntoIt) {
+  TgxBarCustomizingForm* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  SetForegroundWindow(dlg->Handle());
+  dlg->Pages->SetActivePage(dlg->CommandsPage);
+  dlg->CategoryList->SetItemIndex(1);
+  dlg->CategoryList->OnClick(dlg->CategoryList);
+  gui::PumpUntilIdle(200);
+  TRect entry = dlg->CommandList->ItemRect(3);  // &Print
+  TPoint from = dlg->CommandList->ClientToScreen({entry.Left + 30, (entry.Top + entry.Bottom) / 2});
+  auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->Control());
+  ASSERT_NE(bar, nullptr);
+  const TRect& title = menuBar->ItemLinks().Items(0)->ItemRect;
+  TPoint overFile = bar->ClientToScreen({(title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2});
+  TCustomgxBarControl* menu = nullptr;
+  RECT before{};
+  TPoint below;
+  // The press and the first move go in one batch: the list's drag check waits for mouse input
+  // alone, so a timed step between them would never run.
+  INPUT press[] = {gui::MouseInputAt(MOUSEEVENTF_LEFTDOWN, from), gui::MouseInputAt(0, {from.X + 10, from.Y + 10})};
+  gui::RunSteps({[&] { gui::SendInputMouse(0, from); },
+             [&] { SendInput(2, press, sizeof(INPUT)); },
+             [&] { gui::SendInputMouse(0, {overFile.X, overFile.Y + 1}); },
+             [&] { gui::SendInputMouse(0, overFile); },
+             [&] {
+               menu = dynamic_cast<TCustomgxBarControl*>(file->ItemLinks().BarControl());
+               if (!menu) return;
+               GetWindowRect(menu->Handle(), &before);
+               const TRect& r = file->ItemLinks().Items(0)->ItemRect;  // &Open
+               below = menu->ClientToScreen({r.Left + 20, r.Bottom - 2});
+             },
+             [&] { gui::SendInputMouse(0, {below.X, below.Y - 1}); },
+             [&] { gui::SendInputMouse(0, below); },
+             [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, below); }});
+  ASSERT_NE(menu, nullptr) << "the menu opened under the dragged command";
+  EXPECT_FALSE(manager->Dragging);
+  ASSERT_EQ(file->ItemLinks().Count(), 2);
+  EXPECT_EQ(file->ItemLinks().Items(1)->Item(), print);
+  ASSERT_EQ(file->ItemLinks().BarControl(), menu) << "the menu stays open";
+  RECT after;
+  GetWindowRect(menu->Handle(), &after);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_FALSE(file->ItemLinks().Items(1)->ItemRect.IsEmpty());
+  gui::CaptureWindowToFile(menu->Handle(), "bars-customize-menu-dropped");
+
+  // A sub-item never goes into its own menu.
+  const TRect& printRect = file->ItemLinks().Items(1)->ItemRect;
+  TPoint inMenu = menu->ClientToScreen({printRect.Left + 10, printRect.Bottom - 2});
+  EXPECT_FALSE(DropItemLink(manager, file, nullptr, inMenu, false));
+  EXPECT_EQ(file->ItemLinks().Count(), 2);
+  // A link dragged out of the menu onto nothing goes, and the menu shrinks again.
+  ASSERT_TRUE(DropItemLink(manager, print, file->ItemLinks().Items(1), form->ClientToScreen({300, 250}), false));
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(file->ItemLinks().Count(), 1);
+  GetWindowRect(menu->Handle(), &after);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
 TEST_F(BarCustomize, AClickOnTheSelectedMenuTitleOpensAndClosesItsMenu) {
   ASSERT_NE(Open(), nullptr);
   auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->Control());
