@@ -76,8 +76,9 @@ TRangeObject* TCustomSourceMemo::RangeAt(int x, int y) {
 uint8_t TCustomSourceMemo::TokenAt(int32_t offset) const {
   int32_t start = 0;
   const TLineNode* node = model_.GetLineAtOffset(offset, &start);
-  if (!node || !node->Tokens || offset < start || offset >= start + node->Length) return 0;
-  return node->Tokens[offset - start];
+  if (!node || offset < start || offset >= start + node->Length) return 0;
+  const uint8_t* tokens = model_.LineTokens(node);
+  return tokens ? tokens[offset - start] : 0;
 }
 
 uint8_t TCustomSourceMemo::TokenUnderMouse() {
