@@ -7,6 +7,7 @@
 #include "app/Pictures.h"
 #include "classlib/Application.h"
 #include "classlib/ResStrings.h"
+#include "classlib/SysUtils.h"
 #include "core/BrowserInfo.h"
 #include "core/Settings.h"
 #include "core/WebLinks.h"
@@ -16,11 +17,6 @@ namespace {
 constexpr int kWelcomeCaption = 61585, kWelcomeText = 61586, kTagLine = 61587, kHomePageLink = 61588,
               kSupportLink = 61589, kEvaluationLink = 61590, kOK = 61502;
 constexpr TColor kFrameColor = static_cast<TColor>(0x703018);  // the logo's navy (BGR)
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
@@ -138,7 +134,7 @@ std::string TfAboutDlg::LinkHtml(int linkId, const std::string& text) {
 void TfAboutDlg::Build(const std::string& programFile, bool fullEditionInstalled) {
   const std::string home = LinkHtml(wlHome, LoadResString(kHomePageLink));
   const std::string support = LinkHtml(wlSupport, LoadResString(kSupportLink));
-  if (Lower(FileNameOf(programFile)) == "mvlite2.exe") {
+  if (LowerCase(FileNameOf(programFile)) == "mvlite2.exe") {
     imgLogo->LoadBitmap("IDB_MVLOGO_LITE");
     imgPicture->LoadBitmap("IDB_WIZ_SELECTOR");
     htmlLinks->SetHTML(home + "<br><br>" +

@@ -15,10 +15,6 @@ std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
@@ -117,8 +113,8 @@ bool SampleTags(const std::string& element, const std::string& cls, const TPrevi
   }
   if (!cls.empty()) {
     const std::string attr = " class=\"" + HtmlEscape(cls) + "\"";
-    const std::string own = "<" + Lower(tag) + ">";
-    size_t at = Lower(openTags).find(own);
+    const std::string own = "<" + LowerCase(tag) + ">";
+    size_t at = LowerCase(openTags).find(own);
     if (at != std::string::npos) openTags.insert(at + own.size() - 1, attr);
     else if (!openTags.empty()) openTags.insert(openTags.size() - 1, attr);
   }

@@ -6,6 +6,7 @@
 
 #include "classlib/Application.h"
 #include "classlib/SysUtils.h"
+#include "classlib/WinGuards.h"
 #include "core/InstalledDefs.h"
 #include "core/StyleDefIcons.h"
 
@@ -136,16 +137,15 @@ bool TCustomEnhComboBox::ShowsActive() {
 void TCustomEnhComboBox::DrawFlatFrame() {
   if (!flat_ || Style() == TComboBoxStyle::csSimple || !HandleAllocated()) return;
   HWND h = Handle();
-  HDC dc = GetWindowDC(h);
+  const TWindowDC dc(h, TDCArea::Whole);
   RECT wr;
   GetWindowRect(h, &wr);
   // The combo's own height is its edit part; the window includes the list only while dropped.
   RECT r{0, 0, wr.right - wr.left, std::min<LONG>(wr.bottom - wr.top, Height())};
   bool active = ShowsActive();
   auto frame = [&](RECT& rc, TColor color) {
-    HBRUSH b = CreateSolidBrush(ColorToRGB(color));
-    FrameRect(dc, &rc, b);
-    DeleteObject(b);
+    const TGdiObject<HBRUSH> b(CreateSolidBrush(ColorToRGB(color)));
+    FrameRect(dc, &rc, b.Get());
     InflateRect(&rc, -1, -1);
   };
   if (active) {
@@ -160,24 +160,17 @@ void TCustomEnhComboBox::DrawFlatFrame() {
   int bw = ButtonWidth();
   RECT button{r.right - bw + 1, r.top - 1, r.right + 1, r.bottom + 1};
   RECT strip{button.left - (active ? 1 : 2), button.top, button.left, button.bottom};
-  HBRUSH sb = CreateSolidBrush(ColorToRGB(Color()));
-  FillRect(dc, &strip, sb);
-  DeleteObject(sb);
-  HBRUSH face = CreateSolidBrush(ColorToRGB(clBtnFace));
-  FillRect(dc, &button, face);
-  DeleteObject(face);
+  FillRect(dc, &strip, TGdiObject<HBRUSH>(CreateSolidBrush(ColorToRGB(Color()))).Get());
+  FillRect(dc, &button, TGdiObject<HBRUSH>(CreateSolidBrush(ColorToRGB(clBtnFace))).Get());
   if (active) DrawEdge(dc, &button, buttonPressed_ ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_MIDDLE);
   // The arrow.
   int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-  HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(Enabled() ? clBtnText : clGrayText));
-  HGDIOBJ old = SelectObject(dc, pen);
+  const TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, ColorToRGB(Enabled() ? clBtnText : clGrayText)));
+  const TSelectedObject selected(dc, pen.Get());
   for (int i = 0; i < 4; ++i) {
     MoveToEx(dc, cx - 3 + i, cy - 1 + i, nullptr);
     LineTo(dc, cx + 4 - i, cy - 1 + i);
   }
-  SelectObject(dc, old);
-  DeleteObject(pen);
-  ReleaseDC(h, dc);
 }
 
 void TCustomEnhComboBox::SetEnabledLook() {

@@ -1,15 +1,8 @@
 #include "app/FontValue.h"
 
-namespace fontvalue {
-namespace {
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-}  // namespace
+#include "classlib/SysUtils.h"
 
+namespace fontvalue {
 std::string QuoteFamily(const std::string& name) {
   if (name.find_first_of(" \t\"',\\") == std::string::npos) return name;
   std::string out = "\"";

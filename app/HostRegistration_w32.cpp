@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "classlib/SysUtils.h"
 #include "core/BrowserInfo.h"
 #include "core/FileUtils.h"
 #include "core/RegUtils.h"
@@ -22,11 +23,6 @@ THostRegistryPlace g_place;
 std::string g_programForTests;
 
 const char* const kAppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 HKEY UserRoot() { return g_place.UserRoot ? g_place.UserRoot : HKEY_CURRENT_USER; }
 HKEY MachineRoot() { return g_place.MachineRoot ? g_place.MachineRoot : HKEY_LOCAL_MACHINE; }
@@ -93,7 +89,7 @@ std::string FileNameOf(const std::string& path) {
 }
 
 bool IsOurProgram(const std::string& path) {
-  std::string name = Lower(FileNameOf(path));
+  std::string name = LowerCase(FileNameOf(path));
   return name == "marvane2.exe" || name == "mvlite2.exe";
 }
 
@@ -133,7 +129,7 @@ bool HostInstalled(const std::string& exeName) {
 bool HostEditorRunning() { return FindWindowA("TfGorvathClientMain", nullptr) != nullptr; }
 
 bool HostCaptionIsVersion4(const std::string& caption) {
-  std::string c = Lower(caption.substr(0, 512));
+  std::string c = LowerCase(caption.substr(0, 512));
   size_t bracket = c.find('[');
   if (bracket != std::string::npos) c = c.substr(0, bracket);
   return c.find("wexlen 4.0") != std::string::npos || c.find("studio 4.0") != std::string::npos;
@@ -189,7 +185,7 @@ void SetHostIntegration(bool enable, THostReport& report) {
     std::string dir = ApplicationDir();
     RegisterAppPath("MVHook.dll", dir);
     std::string lite;
-    if (Lower(FileNameOf(RunningProgramPath())) != "mvlite2.exe" && LiteEditionPath(lite))
+    if (LowerCase(FileNameOf(RunningProgramPath())) != "mvlite2.exe" && LiteEditionPath(lite))
       RunProgram(lite, "/REGSERVER", SW_SHOWNORMAL);  // the path is quoted by RunProgram
     if (GetAppPath("mvlite2.exe").empty() && LiteEditionPath(lite))
       RegisterAppPath("mvlite2.exe", ExtractPathWithSlash(lite));
@@ -226,7 +222,7 @@ bool FindCssGroup(const std::string& root, DWORD groups, int& found, THostReport
     }
     for (DWORD m = 0; m < count; ++m) {
       std::string ext;
-      if (ReadString(g.get(), "File Extension" + std::to_string(m), ext) == Read::Ok && Lower(ext) == ".css") {
+      if (ReadString(g.get(), "File Extension" + std::to_string(m), ext) == Read::Ok && LowerCase(ext) == ".css") {
         found = static_cast<int>(n);
         break;
       }
@@ -348,7 +344,7 @@ void SetPelmarkEditorAt(const std::string& root, bool add, THostReport& report) 
   }
   // The group keeps every extension it listed; ".css" is there in any case.
   bool hasCss = std::any_of(group.Extensions.begin(), group.Extensions.end(),
-                            [](const std::string& e) { return Lower(e) == ".css"; });
+                            [](const std::string& e) { return LowerCase(e) == ".css"; });
   if (!hasCss) group.Extensions.insert(group.Extensions.begin(), ".css");
   WriteGroup(root, n, group);
   if (isNew) WriteDword(k.get(), "Number of Groups", groups + 1);
@@ -372,7 +368,7 @@ bool IsFrontPageEditor() {
           KEY_READ);
     std::string value;
     if (k && ReadString(k.get(), "css", value) == Read::Ok) {
-      std::string v = Lower(value);
+      std::string v = LowerCase(value);
       if (v.find("marvane2.exe") != std::string::npos || v.find("mvlite2.exe") != std::string::npos) return true;
     }
   }
@@ -396,7 +392,7 @@ void SetFrontPageEditor(bool add, THostReport& report) {
       WriteString(k.get(), "css", "Marvane," + program + ",1");
     } else if (r == Read::Ok) {
       // Only our own entry goes: another editor registered for CSS stays.
-      std::string v = Lower(existing);
+      std::string v = LowerCase(existing);
       if (v.find("marvane2.exe") != std::string::npos || v.find("mvlite2.exe") != std::string::npos)
         RegDeleteValueA(k.get(), "css");
     }

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "classlib/SysUtils.h"
+
 namespace htmlmarkup {
 namespace {
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Does the tag text start with the given prefix (upper-case), ignoring case?
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -167,7 +163,7 @@ bool AttributeValue(std::string_view tag, std::string_view name, std::string& va
 }
 
 bool ParseColorValue(std::string_view value, TColor& color) {
-  std::string lower = Lower(value);
+  std::string lower = LowerCase(value);
   if (lower.find("cl") != std::string::npos) {
     color = clBlack;
     for (const NamedColor& n : kColorNames)
@@ -188,7 +184,7 @@ bool ParseColorValue(std::string_view value, TColor& color) {
 }
 
 int ParseAlignValue(std::string_view value) {
-  std::string lower = Lower(value);
+  std::string lower = LowerCase(value);
   if (lower == "left") return 0;
   if (lower == "right") return 1;
   if (lower == "center") return 2;

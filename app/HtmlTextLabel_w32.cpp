@@ -9,6 +9,7 @@
 
 #include "app/HtmlMarkup.h"
 #include "classlib/Application.h"
+#include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
 #include "core/SysHelpers.h"
 
@@ -26,11 +27,6 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
   for (size_t i = 0; i < n; ++i)
     if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
   return true;
-}
-
-std::string LowerCopy(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 bool ParseInt(const std::string& text, int& value) {
@@ -273,7 +269,7 @@ struct THtmlTextLabel::Layout {
             m.Height = std::max(m.Height, img.Height);
             std::string align;
             if (AttributeValue(tag, "align", align)) {
-              std::string a = LowerCopy(align);
+              std::string a = LowerCase(align);
               if (a.rfind("top", 0) == 0) m.ImageAlign = 1;
               else if (a.rfind("middle", 0) == 0) m.ImageAlign = 2;
             }
@@ -573,7 +569,7 @@ void THtmlTextLabel::MouseUp(TMouseButton button, TShiftState shift, int x, int 
 }
 
 void THtmlTextLabel::FollowAnchor(const std::string& target) {
-  std::string lower = LowerCopy(target);
+  std::string lower = LowerCase(target);
   // Only web and mail addresses reach the shell: a markup text must never start a program or open a
   // local file through an anchor.
   if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0) {

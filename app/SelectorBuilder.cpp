@@ -2,25 +2,11 @@
 
 #include <cctype>
 
+#include "classlib/SysUtils.h"
+
 namespace selbuild {
 
 const char* const kNone = "(none)";
-
-namespace {
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-bool SameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-}  // namespace
 
 std::string PrefixedClass(const std::string& text, bool id) {
   if (text.empty()) return text;
@@ -45,7 +31,7 @@ std::vector<std::string> PseudoClassesOf(const std::vector<std::string>& lines, 
   for (const std::string& line : lines) {
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    if (SameNoCase(Trim(line.substr(0, colon)), element)) out.push_back(Trim(line.substr(colon)));
+    if (SameText(Trim(line.substr(0, colon)), element)) out.push_back(Trim(line.substr(colon)));
   }
   return out;
 }

@@ -44,6 +44,13 @@ void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
+// The line node's size in the shipped 32-bit build, which this machine may not run: the i686 build
+// of this benchmark checks it, and the native run estimates the 32-bit memory from it.
+constexpr size_t kNodeSize32 = 40;
+#if defined(__i386__)
+static_assert(sizeof(TLineNode) == kNodeSize32, "the 32-bit node changed: update kNodeSize32");
+#endif
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -54,6 +61,7 @@ struct Figures {
   double typeUs = 0;     // per character typed
   double undoUs = 0;     // per character undone
   double memory = 0;     // heap after loading and colouring / file size
+  double memory32 = 0;   // the same estimated for 32-bit pointers (not measured)
   int32_t lines = 0;
   bool restored = false;
 };
@@ -82,8 +90,13 @@ Figures Run(const std::string& sheet, bool wrap) {
   t0 = std::chrono::steady_clock::now();
   model->SetParser(parser.get());
   f.colourMBs = mb / Seconds(t0);
-  f.memory = static_cast<double>(gLive.load() - before) / static_cast<double>(sheet.size());
+  const long long held = gLive.load() - before;
+  f.memory = static_cast<double>(held) / static_cast<double>(sheet.size());
   f.lines = model->LineCount();
+  // 32-bit: the node's own size, and a 4-byte pointer less per line in the line index's blocks.
+  const long long nodes = model->Store().NodeCount();
+  const long long saved = nodes * static_cast<long long>(sizeof(TLineNode) - kNodeSize32 + sizeof(void*) - 4);
+  f.memory32 = static_cast<double>(held - saved) / static_cast<double>(sheet.size());
 
   // A page at a time, as a window paints it: lexed where needed, every row expanded and placed.
   const int32_t page = model->VisibleLines();
@@ -120,16 +133,16 @@ Figures Run(const std::string& sheet, bool wrap) {
 }
 
 void Print(const char* name, size_t size, const Figures& f) {
-  std::printf("%-22s %7.1f MB %9d %9.1f %9.1f %9.3f %9.1f %9.1f %7.2fx %s\n", name,
+  std::printf("%-22s %7.1f MB %9d %9.1f %9.1f %9.3f %9.1f %9.1f %7.2fx %7.2fx %s\n", name,
               static_cast<double>(size) / (1024.0 * 1024.0), f.lines, f.loadMBs, f.colourMBs, f.pageMs, f.typeUs,
-              f.undoUs, f.memory, f.restored ? "" : "(undo did not restore the text)");
+              f.undoUs, f.memory, f.memory32, f.restored ? "" : "(undo did not restore the text)");
 }
 
 }  // namespace
 
 int main() {
-  std::printf("%-22s %10s %9s %9s %9s %9s %9s %9s %8s\n", "sheet", "size", "lines", "load MB/s", "colour",
-              "page ms", "type us", "undo us", "memory");
+  std::printf("%-22s %10s %9s %9s %9s %9s %9s %9s %8s %8s\n", "sheet", "size", "lines", "load MB/s", "colour",
+              "page ms", "type us", "undo us", "memory", "32-bit*");
   const std::string small = BuildRealisticSheet(512 * 1024);
   const std::string big = BuildRealisticSheet(5 * 1024 * 1024);
   Print("sheet", small.size(), Run(small, false));
@@ -143,9 +156,14 @@ int main() {
   Print("minified, word wrap", minified.size(), Run(minified, true));
   Print("minified, no wrap", minified.size(), Run(minified, false));
   std::printf("aim: no step but loading grows with the size; memory under 3x the file size\n");
-  // What a line costs besides its text: the node, the token cache (a byte a character) and the
-  // line index's entry; the sheet's lines are short, so the node weighs most.
-  std::printf("a line node: %zu bytes; the 5 MB sheet's lines average %.1f characters\n", sizeof(TLineNode),
+  std::printf("* 32-bit: estimated from this build's heap with the 32-bit node (%zu bytes) and 4-byte pointers in\n"
+              "  the line index, not measured (this build's pointers are %zu bytes)\n",
+              kNodeSize32, sizeof(void*));
+  // What a line costs besides its text: the node, the token cache (a byte a character, kept only
+  // for the lines near the view) and the line index's entry; the sheet's lines are short, so the
+  // node weighs most.
+  std::printf("a line node: %zu bytes (32-bit: %zu); the 5 MB sheet's lines average %.1f characters\n",
+              sizeof(TLineNode), kNodeSize32,
               static_cast<double>(big.size()) / static_cast<double>(std::count(big.begin(), big.end(), '\n')));
   return 0;
 }

@@ -219,13 +219,11 @@ void SwapStrings(int i, int j, TkqStringArray& array) {
 
 void CopyStringArray(const TkqStringArray& source, TkqStringArray& dest) { dest = source; }
 
-namespace {
 bool IsPlainAscii(std::string_view s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
   return true;
 }
-}  // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
   if (IsPlainAscii(a) && IsPlainAscii(b)) return SameText(a, b);

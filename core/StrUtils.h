@@ -54,6 +54,8 @@ void CopyStringArray(const TkqStringArray& source, TkqStringArray& dest);
 // to letter case. Printable ASCII, which is all a shipped definition holds, needs no locale: the
 // answers are AnsiSameText's, AnsiLowerCase's and AnsiUpperCase's without their round trip through
 // the system (slow under Wine). Other text still takes that round trip.
+// Printable ASCII only (no control or 8-bit characters): a name that needs no locale.
+bool IsPlainAscii(std::string_view s);
 bool SameName(std::string_view a, std::string_view b);
 std::string LowerName(std::string_view s);
 std::string UpperName(std::string_view s);

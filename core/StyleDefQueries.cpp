@@ -65,15 +65,6 @@ constexpr size_t kMaxExpandedPattern = 64 * 1024;
 
 }  // namespace
 
-namespace {
-// Printable ASCII: the names a definition ships, compared the same with or without a locale.
-bool IsPlainAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
-  return true;
-}
-}  // namespace
-
 bool IsActionValue(const std::string& Text) {
   return Text.size() >= 3 && Text.compare(Text.size() - 3, 3, "...") == 0;
 }

@@ -64,8 +64,8 @@ int32_t TExpandedLine::DisplayToText(int32_t column) const {
   return FIdentity ? column : FDisplayToText[static_cast<size_t>(column)];
 }
 
-void TExpandedLine::Expand(const TLineNode* node, const TTabStops& tabs, int32_t selStart, int32_t selEnd,
-                           int32_t firstColumn) {
+void TExpandedLine::Expand(const TLineNode* node, const uint8_t* tokens, const TTabStops& tabs, int32_t selStart,
+                           int32_t selEnd, int32_t firstColumn) {
   FLength = FTextLength = 0;
   FIdentity = true;
   FHasTokens = FHasHidden = false;
@@ -77,7 +77,7 @@ void TExpandedLine::Expand(const TLineNode* node, const TTabStops& tabs, int32_t
   }
   const int32_t n = node->Length;
   FTextLength = n;
-  FHasTokens = node->Tokens != nullptr;
+  FHasTokens = tokens != nullptr;
   FHasHidden = node->Hidden() != nullptr;
   const char* text = node->Text.get();
   auto shown = [](char c) { return static_cast<uint8_t>(c) < 32 && c != '\t' && c != '\r' ? '.' : c; };
@@ -85,7 +85,7 @@ void TExpandedLine::Expand(const TLineNode* node, const TTabStops& tabs, int32_t
     // No tab: a copy with control characters shown; both maps are the identity.
     Reserve(static_cast<size_t>(n) + 1);
     for (int32_t i = 0; i < n; ++i) FChars[static_cast<size_t>(i)] = shown(text[i]);
-    if (FHasTokens) std::memcpy(FTokens.get(), node->Tokens.get(), static_cast<size_t>(n));
+    if (FHasTokens) std::memcpy(FTokens.get(), tokens, static_cast<size_t>(n));
     if (FHasHidden) std::memcpy(FHidden.get(), node->Hidden(), static_cast<size_t>(n));
     FLength = n;
     return;
@@ -100,7 +100,7 @@ void TExpandedLine::Expand(const TLineNode* node, const TTabStops& tabs, int32_t
     // Room for every column this character takes and for the line end's entry after it.
     Reserve(static_cast<size_t>(target) + 1);
     FTextToDisplay[static_cast<size_t>(t)] = d;
-    const uint8_t token = FHasTokens ? node->Tokens[static_cast<size_t>(t)] : 0;
+    const uint8_t token = FHasTokens ? tokens[static_cast<size_t>(t)] : 0;
     const uint8_t depth = FHasHidden ? node->Hidden()[static_cast<size_t>(t)] : 0;
     for (int32_t col = d; col < target; ++col) {
       FChars[static_cast<size_t>(col)] = c == '\t' ? ' ' : shown(c);

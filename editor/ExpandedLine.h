@@ -40,8 +40,9 @@ private:
 class TExpandedLine {
 public:
   // selStart/selEnd are columns of the text counted from firstColumn (the column of the line's
-  // first character); they come back as display columns. -1 leaves them alone.
-  void Expand(const TLineNode* node, const TTabStops& tabs, int32_t selStart = -1, int32_t selEnd = -1,
+  // first character); they come back as display columns. -1 leaves them alone. The line's token
+  // bytes come from the re-scan (none: no highlighting).
+  void Expand(const TLineNode* node, const uint8_t* tokens, const TTabStops& tabs, int32_t selStart = -1, int32_t selEnd = -1,
               int32_t firstColumn = 0);
 
   int32_t Length() const { return FLength; }          // display columns, the line end included

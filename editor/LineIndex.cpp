@@ -179,10 +179,10 @@ int32_t TLineIndex::StartOfNode(const TLineNode* node) const {
 
 // --- Blocks ---------------------------------------------------------------------------------------
 
-TLineBlock* TLineIndex::NewBlock() {
+TLineBlock* TLineIndex::NewBlock(int32_t lines) {
   auto block = std::make_unique<TLineBlock>();
   block->Owner = this;
-  block->Nodes.reserve(kFill);
+  block->Nodes.reserve(static_cast<size_t>(lines));
   TLineBlock* made = block.get();
   blocks_.push_back(std::move(block));
   return made;
@@ -280,7 +280,7 @@ void TLineIndex::Clear() {
 }
 
 void TLineIndex::Append(TLineNode* node, int32_t length, bool endsLine) {
-  TLineBlock* block = blocks_.empty() || blocks_.back()->Size() >= kFill ? NewBlock() : blocks_.back().get();
+  TLineBlock* block = blocks_.empty() || blocks_.back()->Size() >= kLoadFill ? NewBlock(kLoadFill) : blocks_.back().get();
   const auto slot = static_cast<size_t>(block->Size());
   node->Block = block;
   node->Slot = static_cast<uint16_t>(slot);

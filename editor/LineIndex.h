@@ -87,7 +87,10 @@ public:
   void Splice(int32_t line, int32_t count, const std::vector<TLineNode*>& inserted);
 
 private:
-  static constexpr int32_t kFill = 64;   // lines per block when blocks are made afresh
+  static constexpr int32_t kFill = 64;   // lines per block when blocks are cut
+  // Lines per block when a whole text is loaded: near the most a block holds, as a block's sums
+  // are sized for that many lines whatever it holds (most of a big text is never edited).
+  static constexpr int32_t kLoadFill = TLineBlock::kMaxLines - 8;
   static constexpr int32_t kMax = TLineBlock::kMaxLines;
   static constexpr int32_t kMin = 16;    // a block that shrinks below this joins a neighbour
 
@@ -125,7 +128,7 @@ private:
   const TLineBlock* Find(int32_t TLineSums::*kind, int32_t value, int32_t* slot) const;
   int32_t LinesUpTo(int32_t TLineSums::*kind, int32_t value) const;
 
-  TLineBlock* NewBlock();
+  TLineBlock* NewBlock(int32_t lines = kFill);
   static void ReadRows(const TLineBlock& block, int32_t from, int32_t to, std::vector<TRow>& rows);
   // The rows' nodes are alive: their hidden flags are counted.
   static void FillBlock(TLineBlock& block, const TRow* rows, size_t count);

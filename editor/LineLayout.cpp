@@ -318,15 +318,16 @@ int32_t TLineLayout::ColumnToOffset(const TLineNode* node, int32_t column) const
   return limit;
 }
 
-const TExpandedLine& TLineLayout::Expand(const TLineNode* node, int32_t selStart, int32_t selEnd) const {
-  FExpanded.Expand(node, FTabs, selStart, selEnd);
+const TExpandedLine& TLineLayout::Expand(const TLineNode* node, const uint8_t* tokens, int32_t selStart,
+                                         int32_t selEnd) const {
+  FExpanded.Expand(node, tokens, FTabs, selStart, selEnd);
   return FExpanded;
 }
 
 int32_t TLineLayout::ColumnToX(const TLineNode* node, int32_t column) const {
   const TTextMeasure& m = Measure();
   if (m.FixedPitch() || !node) return column * m.FixedCharWidth();
-  const TExpandedLine& line = Expand(node);
+  const TExpandedLine& line = Expand(node, nullptr);  // widths only
   const char* chars = line.Chars();
   int32_t x = 0;
   const int32_t shown = std::min(column, line.Length());
@@ -339,7 +340,7 @@ int32_t TLineLayout::XToColumn(const TLineNode* node, int32_t x) const {
   const int32_t fixed = std::max(1, m.FixedCharWidth());
   if (x <= 0) return 0;
   if (m.FixedPitch() || !node) return (x + fixed / 2) / fixed;
-  const TExpandedLine& line = Expand(node);
+  const TExpandedLine& line = Expand(node, nullptr);  // widths only
   const char* chars = line.Chars();
   int32_t at = 0;
   for (int32_t i = 0; i < line.Length(); ++i) {

@@ -101,7 +101,8 @@ public:
   int32_t ColumnToX(const TLineNode* node, int32_t column) const;
   int32_t XToColumn(const TLineNode* node, int32_t x) const;
   // The node's display copy (buffers kept for the next line).
-  const TExpandedLine& Expand(const TLineNode* node, int32_t selStart = -1, int32_t selEnd = -1) const;
+  const TExpandedLine& Expand(const TLineNode* node, const uint8_t* tokens, int32_t selStart = -1,
+                              int32_t selEnd = -1) const;
 
 private:
   bool WantsCut(const TLineNode* first) const;

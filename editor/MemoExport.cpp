@@ -57,7 +57,7 @@ private:
 // Calls run(text, count, token) for each run of characters of [start, end) with one token byte, and
 // lineEnd() after each node that ends a line or ends the range: a word-wrapped line stays one line.
 template <typename Run, typename LineEnd>
-void WalkRuns(const TTextStore& store, int32_t start, int32_t end, Run run, LineEnd lineEnd) {
+void WalkRuns(const TTextStore& store, const TExportInfo& info, int32_t start, int32_t end, Run run, LineEnd lineEnd) {
   start = std::clamp(start, 0, store.TextLength());
   end = std::clamp(end, 0, store.TextLength());
   if (start >= end) return;
@@ -66,11 +66,12 @@ void WalkRuns(const TTextStore& store, int32_t start, int32_t end, Run run, Line
   while (node && nodeStart < end) {
     const int32_t from = std::max(start, nodeStart) - nodeStart;
     const int32_t to = std::min(end, nodeStart + node->Length) - nodeStart;
+    const uint8_t* tokens = info.TokensOf ? info.TokensOf(node) : node->Tokens.get();
     for (int32_t i = from; i < to;) {
-      const uint8_t token = node->Tokens ? node->Tokens[i] : 0;
+      const uint8_t token = tokens ? tokens[i] : 0;
       int32_t j = i + 1;
-      while (j < to && (node->Tokens ? node->Tokens[j] : 0) == token) ++j;
-      run(node->Text.get() + i, j - i, node->Tokens ? token : -1);
+      while (j < to && (tokens ? tokens[j] : 0) == token) ++j;
+      run(node->Text.get() + i, j - i, tokens ? token : -1);
       i = j;
     }
     const bool last = nodeStart + node->Length >= end || !node->Next;
@@ -166,7 +167,7 @@ void ExportHtml(const TTextStore& store, const TSM_Settings& settings, int32_t s
     bits = want;
   };
   WalkRuns(
-      store, start, end,
+      store, info, start, end,
       [&](const char* text, int32_t count, int token) {
         const TRunStyle st = token < 0 ? base : styles.Of(styles.StyleOf(static_cast<uint8_t>(token)));
         if (st.Fore != fore) {
@@ -216,7 +217,7 @@ void ExportRtf(const TTextStore& store, const TSM_Settings& settings, int32_t st
   static const char* const kOn[] = {"\\b1 ", "\\i1 ", "\\ul1 "};
   static const char* const kOff[] = {"\\b0 ", "\\i0 ", "\\ul0 "};
   WalkRuns(
-      store, start, end,
+      store, info, start, end,
       [&](const char* text, int32_t count, int token) {
         const TRunStyle st = token < 0 ? base : styles.Of(styles.StyleOf(static_cast<uint8_t>(token)));
         for (int b = 0; b < 3; ++b) {

@@ -8,6 +8,7 @@
 
 class TTextStore;
 class TSM_Settings;
+struct TLineNode;
 
 struct TExportInfo {
   std::string Title;      // the HTML page's title
@@ -18,6 +19,9 @@ struct TExportInfo {
   // A stored colour (a system colour when its top bit is set) as 0x00BBGGRR; none: system colours
   // resolve to the usual window colours (text black, everything else white).
   std::function<uint32_t(int32_t)> ResolveColor;
+  // A line's token bytes (the editor's re-scan lexes lines whose cache it dropped); none: the
+  // node's own cache.
+  std::function<const uint8_t*(const TLineNode*)> TokensOf;
 };
 
 // [start, end) of the store, as an HTML page or an RTF document appended to out.

@@ -729,7 +729,7 @@ const TExpandedLine& TMemoModel::ExpandLine(const TLineNode* node) {
       selEnd = std::min(node->Length, e);
     }
   }
-  return FLayout.Expand(node, selStart, selEnd);
+  return FLayout.Expand(node, node ? FRescan.Tokens(node) : nullptr, selStart, selEnd);
 }
 
 // --- Position mapping -----------------------------------------------------------------------------
@@ -1009,12 +1009,13 @@ void TMemoModel::InvalidateTokens() {
 bool TMemoModel::GetTokenAt(int32_t offset, int32_t* start, std::string* text) const {
   int32_t nodeStart = 0;
   const TLineNode* node = GetLineAtOffset(offset, &nodeStart);
-  if (!node || !node->Tokens || node->Length == 0) return false;
+  const uint8_t* tokens = node && node->Length > 0 ? LineTokens(node) : nullptr;
+  if (!tokens) return false;
   const int32_t at = std::clamp(offset - nodeStart, 0, node->Length - 1);
-  const uint8_t token = node->Tokens[at];
+  const uint8_t token = tokens[at];
   int32_t from = at, to = at + 1;
-  while (from > 0 && node->Tokens[from - 1] == token && to - from < 4096) --from;
-  while (to < node->Length && node->Tokens[to] == token && to - from < 4096) ++to;
+  while (from > 0 && tokens[from - 1] == token && to - from < 4096) --from;
+  while (to < node->Length && tokens[to] == token && to - from < 4096) ++to;
   if (start) *start = nodeStart + from;
   if (text) text->assign(node->Text.get() + from, static_cast<size_t>(to - from));
   return true;

@@ -258,8 +258,11 @@ public:
   // Painting calls this for the lines it is about to draw: lines without a token cache are lexed
   // (from the nearest line before them whose lexer state is known).
   void PrepareLines(int32_t first, int32_t last) { FRescan.EnsureScanned(first, last); }
+  // A line's token bytes, lexed again when only its start state is kept; none without a parser.
+  // Valid until the next read of tokens or the next edit.
+  const uint8_t* LineTokens(const TLineNode* node) const { return FRescan.Tokens(node); }
   // The run of characters around the offset with the same token byte (at most 4096); false when
-  // its line has no cache.
+  // the text has no highlighting.
   bool GetTokenAt(int32_t offset, int32_t* start, std::string* text) const;
 
 private:
@@ -293,7 +296,7 @@ private:
   std::unique_ptr<TTextDocument> FDoc;
   const TSM_Settings* FSettings = nullptr;
   TLineLayout FLayout;
-  TRescanner FRescan;
+  mutable TRescanner FRescan;  // reading tokens may lex a line again
   TMemoMetrics FMetrics;
   const TTextMeasure* FMeasure = nullptr;
   TClientList<TMemoClient> FClients;

@@ -267,6 +267,13 @@ int AddDepth(TTextStore& store, int32_t start, int32_t end, int delta) {
 
 }  // namespace
 
+TEdObjectItem* RegionAround(const TTextStore& store, int32_t position) {
+  const TEdObjectCollection* regions = store.Regions();
+  if (!regions || regions->Items.Count() == 0) return nullptr;
+  TEdObjectItem* r = regions->Items.FindAt(position, true);
+  return r && position > r->Start() && position < r->End() ? r : nullptr;
+}
+
 TEdObjectItem* CollapseRegion(TTextDocument& doc, int32_t start, int32_t end, intptr_t data,
                               const TRegionOrigin* origin) {
   TTextStore& store = doc.Store();

@@ -130,6 +130,9 @@ struct TRegionOrigin {
   TRegionStamp Stamp;
 };
 
+// The top-level region whose hidden text holds the position strictly inside it, or none.
+TEdObjectItem* RegionAround(const TTextStore& store, int32_t position);
+
 // Hides [start, end) as a new region (or, during a serialised insertion with merging allowed, adds
 // the span to the neighbouring piece of the same region). None when the span is empty.
 TEdObjectItem* CollapseRegion(TTextDocument& doc, int32_t start, int32_t end, intptr_t data,

@@ -67,7 +67,11 @@ int32_t TRescanner::KnownStart(int32_t line) const {
   return line;
 }
 
-int32_t TRescanner::Run(int32_t line, int32_t to) {
+bool TRescanner::KeepsTokens(int32_t line, int32_t want, int32_t wantLast) const {
+  return (line >= want && line <= wantLast) || (line >= FViewFirst - FKeepMargin && line <= FViewLast + FKeepMargin);
+}
+
+int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast) {
   FFirstTouched = FLastTouched = -1;
   if (!FParser || FStore->NodeCount() == 0) return 0;
   line = KnownStart(line);
@@ -76,20 +80,32 @@ int32_t TRescanner::Run(int32_t line, int32_t to) {
   TLexState state = line == 0 || node->ScanState == 0 ? FParser->StartState(0) : FPool.State(node->ScanState);
   FFirstTouched = line;
   int32_t lexed = 0;
-  std::unique_ptr<uint8_t[]> buffer;
   while (node) {
     node->ScanState = FPool.Intern(state);
     const int32_t length = node->Length;
-    buffer = std::make_unique<uint8_t[]>(static_cast<size_t>(length) + 1);
-    uint8_t* out = buffer.get();
+    const auto size = static_cast<size_t>(length) + 1;
+    if (FScratch.size() < size) FScratch.resize(size);
+    uint8_t* out = FScratch.data();
+    std::memset(out, 0, size);
     const int32_t lineEnd = nodeStart + length;
     state = LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) {
       const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
       if (upto > from) std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
     });
+    // A line without a cache may have shown other tokens before: it counts as changed.
     const bool changed = !node->Tokens || std::memcmp(node->Tokens.get(), out, static_cast<size_t>(length)) != 0;
+    const bool keep = node->Tokens || KeepsTokens(line, want, wantLast);
+    if (keep) {
+      if (!node->Tokens) {
+        node->Tokens = std::make_unique<uint8_t[]>(size);
+        FCachedBytes += size;
+      }
+      if (changed) std::memcpy(node->Tokens.get(), out, size);
+      node->Flags &= ~static_cast<uint32_t>(lnfTokensDropped);
+    } else {
+      node->Flags |= lnfTokensDropped;
+    }
     if (changed) {
-      node->Tokens = std::move(buffer);
       node->Flags |= lnfRepaint;
       FLastTouched = line;
     }
@@ -98,8 +114,10 @@ int32_t TRescanner::Run(int32_t line, int32_t to) {
     TLineNode* next = node->Next;
     if (!next) break;
     // Settled: the next line was lexed from the very state this line ends in, so it and every
-    // line after it stand as they are.
-    if (line >= to && next->Tokens && next->ScanState != 0 && FPool.State(next->ScanState) == state) break;
+    // line after it stand as they are (whether their tokens are kept or not).
+    if (line >= to && (next->Tokens || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
+        FPool.State(next->ScanState) == state)
+      break;
     nodeStart = lineEnd;
     node = next;
     ++line;
@@ -135,21 +153,82 @@ void TRescanner::InvalidateTokens() {
   for (TLineNode* n = FStore->FirstNode(); n; n = n->Next) {
     n->Tokens.reset();
     n->ScanState = 0;
-    n->Flags |= lnfChanged;
+    n->Flags = static_cast<uint16_t>((n->Flags | lnfChanged) & ~static_cast<uint32_t>(lnfTokensDropped));
   }
   FPool.Clear();
+  FCachedBytes = 0;
   FPending = FParser ? 0 : -1;
   FPendingEnd = FStore->NodeCount();
 }
 
+void TRescanner::Sweep(int32_t want, int32_t wantLast) {
+  size_t kept = 0;
+  int32_t line = 0;
+  for (TLineNode* n = FStore->FirstNode(); n; n = n->Next, ++line) {
+    if (!n->Tokens) continue;
+    if (KeepsTokens(line, want, wantLast)) {
+      kept += static_cast<size_t>(n->Length) + 1;
+      continue;
+    }
+    n->Tokens.reset();
+    // Only a line lexed as it stands can be lexed again alone; the others wait for a run.
+    if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) n->Flags |= lnfTokensDropped;
+  }
+  FCachedBytes = kept;
+}
+
 void TRescanner::EnsureScanned(int32_t first, int32_t last) {
   if (!FParser) return;
+  first = std::max(0, first);
   last = std::min(last, FStore->NodeCount() - 1);
-  for (int32_t line = std::max(0, first); line <= last; ++line) {
+  FViewFirst = first;
+  FViewLast = std::max(first, last);
+  if (FCachedBytes > FCacheLimit) Sweep(first, last);
+  for (int32_t line = first; line <= last; ++line) {
     const TLineNode* node = FStore->NodeAtLine(line);
     if (!node->Tokens) {
-      Run(line, last);
+      Run(line, last, first, last);
       return;
     }
   }
+}
+
+const uint8_t* TRescanner::LexAgain(const TLineNode* node) {
+  const auto size = static_cast<size_t>(node->Length) + 1;
+  if (FScratch.size() < size) FScratch.resize(size);
+  uint8_t* out = FScratch.data();
+  std::memset(out, 0, size);
+  const int32_t nodeStart = FStore->NodeStart(node), lineEnd = nodeStart + node->Length;
+  const TLexState& state = FPool.State(node->ScanState);
+  LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) {
+    const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
+    if (upto > from) std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
+  });
+  return out;
+}
+
+const uint8_t* TRescanner::Tokens(const TLineNode* node) {
+  if (!node) return nullptr;
+  if (node->Tokens) return node->Tokens.get();
+  if (!FParser || FStore->NodeCount() == 0) return nullptr;
+  if ((node->Flags & lnfTokensDropped) && node->ScanState != 0) return LexAgain(node);
+  const int32_t line = node->Index();
+  Run(line, line, line, line);
+  return node->Tokens.get();
+}
+
+uint8_t* TRescanner::MutableTokens(TLineNode* node) {
+  if (!node) return nullptr;
+  if (!node->Tokens) {
+    const uint8_t* tokens = Tokens(node);
+    if (!tokens) return nullptr;
+    if (!node->Tokens) {
+      const auto size = static_cast<size_t>(node->Length) + 1;
+      node->Tokens = std::make_unique<uint8_t[]>(size);
+      std::memcpy(node->Tokens.get(), tokens, size);
+      FCachedBytes += size;
+      node->Flags &= ~static_cast<uint32_t>(lnfTokensDropped);
+    }
+  }
+  return node->Tokens.get();
 }

@@ -1,8 +1,12 @@
-// Keeps the highlighting of a document up to date: every line node keeps its token bytes and the
-// lexer state at its start (an id into a pool of the distinct states met, so a line costs four
-// bytes). After an edit only the lines from the first changed one are lexed again, until the state
-// at a line's end is the one already stored for the next line and its tokens did not change.
+// Keeps the highlighting of a document up to date: every line node keeps the lexer state at its
+// start (an id into a pool of the distinct states met, so a line costs four bytes). After an edit
+// only the lines from the first changed one are lexed again, until the state at a line's end is the
+// one already stored for the next line.
+// Token bytes are kept only for the lines near the view and those recently asked for; the others
+// are lexed again from their stored start state when asked for. So every reader of a line's tokens
+// asks through Tokens() (or MutableTokens() to change them), never the node's cache itself.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -51,8 +55,24 @@ public:
   // Frees every token cache and forgets every state; the first line becomes the pending start.
   void InvalidateTokens();
   // Makes sure the lines first..last have token caches (lexing from the nearest line before them
-  // whose state is known); painting calls it for the rows it shows.
+  // whose state is known); painting calls it for the rows it shows. The caches of lines far from
+  // these are dropped once they hold more than the limit.
   void EnsureScanned(int32_t first, int32_t last);
+  // The token bytes of a line (Length bytes), lexed again when its cache was dropped; none without
+  // a parser. Valid until the next call of the re-scanner or the next edit.
+  const uint8_t* Tokens(const TLineNode* node);
+  // The line's cache itself, made when it has none, for a caller that colours a word its own way.
+  uint8_t* MutableTokens(TLineNode* node);
+  // Bytes of token caches kept before the far ones are dropped, and the lines kept on each side of
+  // the rows painting asked for last.
+  void SetCacheLimit(size_t bytes, int32_t margin = kKeepMargin) {
+    FCacheLimit = bytes;
+    FKeepMargin = std::max(0, margin);
+  }
+  // Bytes held in token caches (counted as they are made; freed lines are found by the next sweep).
+  size_t CachedBytes() const { return FCachedBytes; }
+  static constexpr int32_t kKeepMargin = 256;
+  static constexpr size_t kDefaultCacheLimit = 256 * 1024;
 
   // Lines from the first lexed one to the last one whose cache changed by the last run, for the
   // repaint; -1 when none.
@@ -62,8 +82,14 @@ public:
 
 private:
   // Lexes from the line on until the highlighting settles (or, when to >= 0, at least through the
-  // line to). The first line never stops a run.
-  int32_t Run(int32_t line, int32_t to);
+  // line to). The first line never stops a run. Lines keep their token bytes when they had them,
+  // when they lie in want..wantLast or near the view.
+  int32_t Run(int32_t line, int32_t to, int32_t want = -1, int32_t wantLast = -2);
+  bool KeepsTokens(int32_t line, int32_t want, int32_t wantLast) const;
+  // Drops the caches of the lines away from the view and from want..wantLast.
+  void Sweep(int32_t want, int32_t wantLast);
+  // The line's tokens lexed from its stored state into the scratch buffer.
+  const uint8_t* LexAgain(const TLineNode* node);
   // The nearest line at or before the given one whose start state is known.
   int32_t KnownStart(int32_t line) const;
 
@@ -73,4 +99,9 @@ private:
   int32_t FPending = -1;
   int32_t FPendingEnd = -1;  // the last changed line: a run never settles before it
   int32_t FFirstTouched = -1, FLastTouched = -1;
+  int32_t FViewFirst = 0, FViewLast = 0;  // the rows painting asked for last
+  size_t FCacheLimit = kDefaultCacheLimit;
+  int32_t FKeepMargin = kKeepMargin;
+  size_t FCachedBytes = 0;
+  std::vector<uint8_t> FScratch;
 };

@@ -20,14 +20,6 @@ constexpr int32_t kMaxVirtualColumn = 2047;
 // end of the text for the last line.
 int32_t RowEnd(const TLineNode* node) { return node->EndsLine() ? node->Length - 1 : node->Length; }
 
-// The collapsed region whose hidden text holds the position strictly inside it, or none.
-TEdObjectItem* RegionAround(const TTextStore& store, int32_t position) {
-  const TEdObjectCollection* regions = store.Regions();
-  if (!regions || regions->Items.Count() == 0) return nullptr;
-  TEdObjectItem* r = regions->Items.FindAt(position, true);
-  return r && position > r->Start() && position < r->End() ? r : nullptr;
-}
-
 // The collapsed region that starts at the position, or none.
 TEdObjectItem* RegionStartingAt(const TTextStore& store, int32_t position) {
   const TEdObjectCollection* regions = store.Regions();

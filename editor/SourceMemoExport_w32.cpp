@@ -16,8 +16,6 @@ std::string ShortDateTime() {
 }  // namespace
 
 void TCustomSourceMemo::ExportHtml(TStream& stream) {
-  const int32_t first = std::max(0, model_.Store().LineOf(SelStart()));
-  model_.PrepareLines(first, std::max(first, model_.Store().LineOf(SelEnd())));
   TExportInfo info;
   info.Title = FileName;
   info.Date = ShortDateTime();
@@ -25,19 +23,19 @@ void TCustomSourceMemo::ExportHtml(TStream& stream) {
   info.FontSize = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
   info.CharSet = settings_->CharSet;
   info.ResolveColor = [](int32_t c) { return static_cast<uint32_t>(memopaint::Resolve(c)); };
+  info.TokensOf = [this](const TLineNode* node) { return model_.LineTokens(node); };
   std::string out;
   ::ExportHtml(model_.Store(), *settings_, SelStart(), SelEnd(), info, out);
   stream.WriteBuffer(out.data(), static_cast<long long>(out.size()));
 }
 
 void TCustomSourceMemo::ExportRtf(TStream& stream) {
-  const int32_t first = std::max(0, model_.Store().LineOf(SelStart()));
-  model_.PrepareLines(first, std::max(first, model_.Store().LineOf(SelEnd())));
   TExportInfo info;
   info.FontName = settings_->FontName.empty() ? Font().Name() : settings_->FontName;
   info.FontSize = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
   info.CharSet = settings_->CharSet;
   info.ResolveColor = [](int32_t c) { return static_cast<uint32_t>(memopaint::Resolve(c)); };
+  info.TokensOf = [this](const TLineNode* node) { return model_.LineTokens(node); };
   std::string out;
   ::ExportRtf(model_.Store(), *settings_, SelStart(), SelEnd(), info, out);
   stream.WriteBuffer(out.data(), static_cast<long long>(out.size()));

@@ -485,11 +485,15 @@ void TCustomSourceMemo::SMTokens(TMessage& m) {
     room -= node->Length;
     const auto n = static_cast<size_t>(node->Length);
     if (m.Msg == SM_SETTOKENS) {
-      if (!node->Tokens) node->Tokens = std::make_unique<uint8_t[]>(n ? n : 1);
-      std::memcpy(node->Tokens.get(), bytes, n);
+      uint8_t* tokens = model_.Rescanner().MutableTokens(node);
+      if (!tokens) {
+        node->Tokens = std::make_unique<uint8_t[]>(n + 1);
+        tokens = node->Tokens.get();
+      }
+      std::memcpy(tokens, bytes, n);
       node->Flags |= lnfChanged | lnfRepaint;
-    } else if (node->Tokens) {
-      std::memcpy(bytes, node->Tokens.get(), n);
+    } else if (const uint8_t* tokens = model_.LineTokens(node)) {
+      std::memcpy(bytes, tokens, n);
     } else {
       std::memset(bytes, 0, n);
     }

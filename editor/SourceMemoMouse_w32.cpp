@@ -15,14 +15,6 @@ namespace {
 
 int32_t RowEnd(const TLineNode* node) { return node->EndsLine() ? node->Length - 1 : node->Length; }
 
-// The collapsed region whose hidden text holds the position strictly inside it, or none.
-TEdObjectItem* RegionAround(const TTextStore& store, int32_t position) {
-  const TEdObjectCollection* regions = store.Regions();
-  if (!regions || regions->Items.Count() == 0) return nullptr;
-  TEdObjectItem* r = regions->Items.FindAt(position, true);
-  return r && position > r->Start() && position < r->End() ? r : nullptr;
-}
-
 // The undo group a drop into the memo opens.
 constexpr int32_t kGroupDrop = 13;
 
@@ -84,8 +76,9 @@ TRangeObject* TCustomSourceMemo::RangeAt(int x, int y) {
 uint8_t TCustomSourceMemo::TokenAt(int32_t offset) const {
   int32_t start = 0;
   const TLineNode* node = model_.GetLineAtOffset(offset, &start);
-  if (!node || !node->Tokens || offset < start || offset >= start + node->Length) return 0;
-  return node->Tokens[offset - start];
+  if (!node || offset < start || offset >= start + node->Length) return 0;
+  const uint8_t* tokens = model_.LineTokens(node);
+  return tokens ? tokens[offset - start] : 0;
 }
 
 uint8_t TCustomSourceMemo::TokenUnderMouse() {

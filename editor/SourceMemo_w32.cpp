@@ -412,15 +412,12 @@ void TCustomSourceMemo::MeasureLineNumbers() {
   numberDigits_ = digits;
   numbersWidth_ = 0;
   if (!digits) return;
-  HDC dc = GetDC(nullptr);
+  const TWindowDC dc;
   if (!dc) return;
-  HFONT font = gutterFont_.Get() ? gutterFont_.Get() : textFont_.Get();
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  const TSelectedObject font(dc, gutterFont_.Get() ? gutterFont_.Get() : textFont_.Get());
   const std::string widest(static_cast<size_t>(digits), '9');
   SIZE size{};
   if (GetTextExtentPoint32A(dc, widest.c_str(), digits, &size)) numbersWidth_ = size.cx;
-  if (old) SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
 }
 
 int TCustomSourceMemo::TextLeft() const { return std::max(0, settings_->LeftMargin) + GutterWidth(); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "classlib/Application.h"
+#include "classlib/Clipboard.h"
 #include "classlib/Graphics.h"
 #include "classlib/Guards.h"
 #include "classlib/SysUtils.h"
@@ -176,9 +177,9 @@ uint8_t TkqStyleMemo::KindAt(int32_t offset) const {
   int32_t start = 0;
   const TLineNode* node = model.GetLineAtOffset(offset, &start);
   if (!node) return 255;
-  if (!node->Tokens) model.PrepareLines(node->Index(), node->Index());
-  if (!node->Tokens || offset - start >= node->Length) return 255;
-  return node->Tokens[offset - start];
+  const uint8_t* tokens = model.LineTokens(node);
+  if (!tokens || offset - start >= node->Length) return 255;
+  return tokens[offset - start];
 }
 
 int32_t TkqStyleMemo::CharAtPoint(int x, int y) {
@@ -472,7 +473,7 @@ void TkqStyleMemo::InsightInserted() {
 bool TkqStyleMemo::FoldBlankLines() const { return GetSetting(sidCollapseRuleBlankLines).AsBool(); }
 
 bool TkqStyleMemo::IsCollapsibleRuleLine(const TLineNode* node) const {
-  return allowRuleCollapse_ && ::IsCollapsibleRuleLine(node);
+  return allowRuleCollapse_ && ::IsCollapsibleRuleLine(node, Model().LineTokens(node));
 }
 
 namespace {
@@ -671,11 +672,12 @@ void TkqStyleMemo::ShowPropertyHelpLink() {
   const uint8_t kind = helpWordStyle_ == ctkUnknownProperty ? kUnknownPropertyLinkKind : kPropertyLinkKind;
   int32_t nodeStart = 0;
   TLineNode* node = Model().GetLineAtOffset(helpWordStart_, &nodeStart);
-  if (!node || !node->Tokens) return;
+  uint8_t* tokens = Model().Rescanner().MutableTokens(node);
+  if (!tokens) return;
   for (int32_t i = 0; i <= helpWordLastIndex_; ++i) {
     const int32_t at = helpWordStart_ - nodeStart + i;
     if (at >= node->Length) break;
-    node->Tokens[at] = kind;
+    tokens[at] = kind;
   }
   helpLinkShown_ = true;
   Invalidate();
@@ -692,11 +694,11 @@ void TkqStyleMemo::HidePropertyHelpLink() {
   if (Cursor() == crPropertyHelp || Cursor() == crHandPoint) SetLinkCursor(crIBeam);
   int32_t nodeStart = 0;
   TLineNode* node = Model().GetLineAtOffset(helpWordStart_, &nodeStart);
-  if (node && node->Tokens) {
+  if (uint8_t* tokens = node ? Model().Rescanner().MutableTokens(node) : nullptr) {
     for (int32_t i = 0; i <= helpWordLastIndex_; ++i) {
       const int32_t at = helpWordStart_ - nodeStart + i;
-      if (at >= node->Length || !IsLinkKind(node->Tokens[at])) break;
-      node->Tokens[at] = helpWordStyle_;
+      if (at >= node->Length || !IsLinkKind(tokens[at])) break;
+      tokens[at] = helpWordStyle_;
     }
   }
   helpLinkShown_ = false;
@@ -877,16 +879,9 @@ void TkqStyleMemo::AfterChar(char c) {
 }
 
 bool TkqStyleMemo::ClipboardHoldsRule() {
-  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(HandleAllocated() ? Handle() : nullptr)) return false;
-  TScopeExit close([] { CloseClipboard(); });
-  HANDLE data = GetClipboardData(CF_TEXT);
-  if (!data) return false;
-  const char* text = static_cast<const char*>(GlobalLock(data));
-  if (!text) return false;
-  TScopeExit unlock([data] { GlobalUnlock(data); });
-  // Another program's block: read no further than its size.
-  const std::string_view view(text, strnlen(text, GlobalSize(data)));
-  return view.find(kRuleOpenBrace) != std::string_view::npos && view.find(kRuleCloseBrace) != std::string_view::npos;
+  if (!TClipboard::HasFormat(CF_TEXT)) return false;
+  const std::string text = TClipboard::ReadText(HandleAllocated() ? Handle() : nullptr);
+  return text.find(kRuleOpenBrace) != std::string::npos && text.find(kRuleCloseBrace) != std::string::npos;
 }
 
 void TkqStyleMemo::WndProc(TMessage& m) {

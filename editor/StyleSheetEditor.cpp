@@ -278,11 +278,11 @@ TRuleTracker::TChange TRuleTracker::Check(const TRuleScanner& scanner, int32_t c
 
 // --- Folding ---------------------------------------------------------------------------------------
 
-bool IsCollapsibleRuleLine(const TLineNode* node) {
-  if (!node || !node->Text || !node->Tokens || node->Length <= 0) return false;
+bool IsCollapsibleRuleLine(const TLineNode* node, const uint8_t* tokens) {
+  if (!node || !node->Text || !tokens || node->Length <= 0) return false;
   const int32_t n = std::min<int32_t>(node->Length, 51);
   for (int32_t i = 0; i < n; ++i) {
-    const uint8_t kind = node->Tokens[i];
+    const uint8_t kind = tokens[i];
     if (kind == 0 || kind == ctkClassDot) continue;
     if (kind != ctkSelector) return false;
     const std::string_view text = node->View();

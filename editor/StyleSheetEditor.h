@@ -87,8 +87,9 @@ struct TRuleTracker {
 };
 
 // The line starts a rule that can be folded: after blanks and class dots its first token is a
-// selector, and it is not an "@media" line. Only the first 51 characters are looked at.
-bool IsCollapsibleRuleLine(const TLineNode* node);
+// selector, and it is not an "@media" line. Only the first 51 characters are looked at; tokens are
+// the line's token bytes (none: not highlighted, never a rule line).
+bool IsCollapsibleRuleLine(const TLineNode* node, const uint8_t* tokens);
 
 // The brace completion text: the text with its first "|" taken out, and where the "|" stood (-1:
 // none, the caret goes after the text).

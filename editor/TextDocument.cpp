@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "classlib/Guards.h"
 #include "classlib/Streams.h"
 #include "editor/Bookmarks.h"
 #include "editor/RangeObjects.h"
@@ -183,14 +184,7 @@ void TTextDocument::ReplaceFromStream(int32_t position, int32_t count, TStream& 
   int32_t inserted = 0;
   {
     // The replacement is one transaction: its parts are not logged on their own.
-    TUndoStack& undo = UndoLog();
-    const bool logging = undo.Logging;
-    undo.Logging = false;
-    struct TRestore {
-      TUndoStack& Log;
-      bool Logging;
-      ~TRestore() { Log.Logging = Logging; }
-    } restore{undo, logging};
+    const TValueRestorer<bool> unlogged(UndoLog().Logging, false);
     Delete(position, count);
     inserted = Insert(position, incoming);
   }
@@ -247,21 +241,29 @@ void TTextDocument::ReplayRegion(bool collapse, const TUndoRecord& record) {
   }
 }
 
-bool TTextDocument::UndoStep(TUndoSelection* selection) {
+bool TTextDocument::UndoStep(TUndoSelection* selection) { return ReplayStep(false, selection); }
+
+bool TTextDocument::RedoStep(TUndoSelection* selection) { return ReplayStep(true, selection); }
+
+bool TTextDocument::ReplayStep(bool redo, TUndoSelection* selection) {
   TUndoStack& log = UndoLog();
-  if (log.Count() < 1) return false;
+  // Undo walks down the log from the current cell, redo up from above it: undoing meets the
+  // records of a transaction last first.
+  const auto atEnd = [&] { return redo ? log.AtTop() : log.Count() < 1; };
+  const auto next = [&] { return redo ? log.Forward() : log.Back(); };
+  if (atEnd()) return false;
   TUndoingScope scope(log);
   bool inGroup = false;
   do {
-    // A group whose beginning is gone cannot be undone further: stop at the bottom.
-    if (log.Count() < 1) break;
-    const TUndoRecord& marker = Expect(log.Back(), ukMarker);
+    // A group whose far end is gone cannot be replayed further: stop at the end of the log.
+    if (atEnd()) break;
+    const TUndoRecord& marker = Expect(next(), ukMarker);
     const int32_t op = marker.Data;
     if (op >= ugDrop) {
-      const TUndoSelection sel = SelectionOf(Expect(log.Back(), ukSelection));
-      const TUndoRecord& pair = Expect(log.Back(), ukMarker);
+      const TUndoSelection sel = SelectionOf(Expect(next(), ukSelection));
+      const TUndoRecord& pair = Expect(next(), ukMarker);
       if (pair.Data != op || pair.Value != marker.Value) BadState();
-      if (marker.Value == umGroupEnd) {
+      if (marker.Value == (redo ? umGroupBegin : umGroupEnd)) {
         inGroup = true;
       } else {
         inGroup = false;
@@ -270,110 +272,55 @@ bool TTextDocument::UndoStep(TUndoSelection* selection) {
       continue;
     }
     if (op == uoReplace || op == uoReplaceStream) {
-      const TUndoSelection after = SelectionOf(Expect(log.Back(), ukSelection));
-      const TUndoRecord& newText = *log.Back();
-      const TUndoRecord& oldText = *log.Back();
-      const TUndoSelection before = SelectionOf(Expect(log.Back(), ukSelection));
-      const TUndoRecord& closing = Expect(log.Back(), ukMarker);
+      // In the log: the selection before, the old text, the new text, the selection after. From
+      // either end, the text met second is the one to put in.
+      const TUndoSelection first = SelectionOf(Expect(next(), ukSelection));
+      next();
+      const TUndoRecord& text = *next();
+      const TUndoSelection second = SelectionOf(Expect(next(), ukSelection));
+      const TUndoRecord& closing = Expect(next(), ukMarker);
       if (closing.Data != op) BadState();
-      (void)newText;
-      const int32_t from = std::min(before.Anchor, before.Caret);
-      const int32_t to = std::max(after.Anchor, after.Caret);
-      ReplaceRange(from, to, oldText.Text.get(), op == uoReplace);
-      if (selection) *selection = before;
+      const TUndoSelection& before = redo ? first : second;
+      const TUndoSelection& after = redo ? second : first;
+      // Undo takes out what the edit put in; redo replaces the selection it replaced.
+      const TUndoSelection& replaced = redo ? before : after;
+      ReplaceRange(std::min(before.Anchor, before.Caret), std::max(replaced.Anchor, replaced.Caret), text.Text.get(),
+                   op == uoReplace);
+      if (selection) *selection = redo ? after : before;
       continue;
     }
     if (op == uoCollapse || op == uoExpand) {
-      const TUndoRecord& region = Expect(log.Back(), op);
-      const TUndoRecord& opening = Expect(log.Back(), ukMarker);
-      if (opening.Data != op) BadState();
-      ReplayRegion(op == uoExpand, region);
+      const TUndoRecord& region = Expect(next(), op);
+      const TUndoRecord& closing = Expect(next(), ukMarker);
+      if (closing.Data != op) BadState();
+      // Undoing a collapse expands, undoing an expansion collapses.
+      ReplayRegion((op == uoCollapse) == redo, region);
       continue;
     }
     // Anything else this document does not replay: step over the transaction.
     for (;;) {
-      if (log.Count() < 1) BadState();
-      const TUndoRecord* r = log.Back();
+      if (atEnd()) BadState();
+      const TUndoRecord* r = next();
       if (r && r->Kind == ukMarker && r->Data == op) break;
     }
   } while (inGroup);
   return true;
 }
 
-bool TTextDocument::RedoStep(TUndoSelection* selection) {
-  TUndoStack& log = UndoLog();
-  if (log.Cells() == 0 || log.AtTop()) return false;
-  TUndoingScope scope(log);
-  bool inGroup = false;
-  do {
-    if (log.AtTop()) break;
-    const TUndoRecord& marker = Expect(log.Forward(), ukMarker);
-    const int32_t op = marker.Data;
-    if (op >= ugDrop) {
-      const TUndoSelection sel = SelectionOf(Expect(log.Forward(), ukSelection));
-      const TUndoRecord& pair = Expect(log.Forward(), ukMarker);
-      if (pair.Data != op || pair.Value != marker.Value) BadState();
-      if (marker.Value == umGroupBegin) {
-        inGroup = true;
-      } else {
-        inGroup = false;
-        if (selection) *selection = sel;
-      }
-      continue;
-    }
-    if (op == uoReplace || op == uoReplaceStream) {
-      const TUndoSelection before = SelectionOf(Expect(log.Forward(), ukSelection));
-      const TUndoRecord& oldText = *log.Forward();
-      const TUndoRecord& newText = *log.Forward();
-      const TUndoSelection after = SelectionOf(Expect(log.Forward(), ukSelection));
-      const TUndoRecord& closing = Expect(log.Forward(), ukMarker);
-      if (closing.Data != op) BadState();
-      (void)oldText;
-      ReplaceRange(std::min(before.Anchor, before.Caret), std::max(before.Anchor, before.Caret), newText.Text.get(),
-                   op == uoReplace);
-      if (selection) *selection = after;
-      continue;
-    }
-    if (op == uoCollapse || op == uoExpand) {
-      const TUndoRecord& region = Expect(log.Forward(), op);
-      const TUndoRecord& closing = Expect(log.Forward(), ukMarker);
-      if (closing.Data != op) BadState();
-      ReplayRegion(op == uoCollapse, region);
-      continue;
-    }
-    for (;;) {
-      if (log.AtTop()) BadState();
-      const TUndoRecord* r = log.Forward();
-      if (r && r->Kind == ukMarker && r->Data == op) break;
-    }
-  } while (inGroup);
-  return true;
-}
+bool TTextDocument::Undo(TUndoSelection* selection) { return ReplayGroups(false, selection); }
 
-bool TTextDocument::Undo(TUndoSelection* selection) {
+bool TTextDocument::Redo(TUndoSelection* selection) { return ReplayGroups(true, selection); }
+
+bool TTextDocument::ReplayGroups(bool redo, TUndoSelection* selection) {
   TUndoStack& log = UndoLog();
-  if (log.Count() < 1) return false;
+  if (redo ? log.AtTop() : log.Count() < 1) return false;
   int64_t value = 0;
   log.Navigate(unStart, value);
-  if (log.Navigate(unPeekDown, value) == 0) return UndoStep(selection);
+  if (log.Navigate(redo ? unPeekUp : unPeekDown, value) == 0) return ReplayStep(redo, selection);
   const int32_t id = static_cast<int32_t>(value);
   int64_t target = -1;
-  if (log.Navigate(unStepDown | (id == ugTyping || id == ugDeleteChar ? unJoin : 0), target) == unrNoGroup)
-    return UndoStep(selection);
-  UndoRedoTo(target, selection);
-  return true;
-}
-
-bool TTextDocument::Redo(TUndoSelection* selection) {
-  TUndoStack& log = UndoLog();
-  if (log.Cells() == 0 || log.AtTop()) return false;
-  int64_t value = 0;
-  log.Navigate(unStart, value);
-  if (log.Navigate(unPeekUp, value) == 0) return RedoStep(selection);
-  const int32_t id = static_cast<int32_t>(value);
-  int64_t target = -1;
-  if (log.Navigate(unStepUp | (id == ugTyping || id == ugDeleteChar ? unJoin : 0), target) == unrNoGroup)
-    return RedoStep(selection);
+  const int32_t join = id == ugTyping || id == ugDeleteChar ? unJoin : 0;
+  if (log.Navigate((redo ? unStepUp : unStepDown) | join, target) == unrNoGroup) return ReplayStep(redo, selection);
   UndoRedoTo(target, selection);
   return true;
 }

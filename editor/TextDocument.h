@@ -98,6 +98,10 @@ private:
   // Collapses the span of a region record again, or expands the region it names (undo and redo of
   // the region records).
   void ReplayRegion(bool collapse, const TUndoRecord& record);
+  // One step of undo (redo): the newest group or lone transaction below (above) the current position.
+  bool ReplayStep(bool redo, TUndoSelection* selection);
+  // Undo (Redo) with the typing groups next to the step that continue it.
+  bool ReplayGroups(bool redo, TUndoSelection* selection);
 
   TTextStore& store_;
 };

@@ -32,6 +32,7 @@ void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden)
   Text = std::move(buffer);
   Length = static_cast<int32_t>(text.size());
   Tokens.reset();
+  Flags &= ~static_cast<uint16_t>(lnfTokensDropped);
   // The change path works out the depth of every character of the new text.
   ResetHidden();
   if (hidden && std::any_of(hidden, hidden + text.size(), [](uint8_t b) { return b != 0; }))

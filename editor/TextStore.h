@@ -24,6 +24,7 @@ enum : uint32_t {
   lnfForceScan = 0x10,   // forced re-scan of this line
   lnfGlyphRect = 0x20,   // Bounds holds a gutter glyph's rectangle (x in the client, y from the row's top)
   lnfInRegion = 0x40,    // the line begins inside a collapsed region
+  lnfTokensDropped = 0x80,  // no token cache kept, but ScanState still starts this text: lexed again when asked for
 };
 // Mark bits of a line node.
 enum : uint16_t {
@@ -107,7 +108,7 @@ struct TLineExtra {
 // Kept small: a document of short lines has hundreds of thousands of them.
 struct TLineNode {
   TLineText Text;                       // Length + 1 bytes, zero-terminated
-  std::unique_ptr<uint8_t[]> Tokens;    // highlighting cache, Length bytes, or none
+  std::unique_ptr<uint8_t[]> Tokens;    // highlighting cache, Length bytes, or none: read it through the re-scan
   std::unique_ptr<TLineExtra> Extra;    // none: no line colour, owned object, glyph rectangle or depths
   TLineNode* Next = nullptr;
   TLineNode* Prev = nullptr;

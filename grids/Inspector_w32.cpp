@@ -808,9 +808,8 @@ void TCustomgxInspector::WMTimer(TMessage& m) {
 void TCustomgxInspector::WMNCPaint(TMessage& m) {
   DefaultHandler(m);
   if (!(flat_ && borderStyle_ == TBorderStyle::bsSingle)) return;
-  HDC dc = GetWindowDC(Handle());
+  const TWindowDC dc(Handle(), TDCArea::Whole);
   if (!dc) return;
-  const TScopeExit release([this, dc] { ReleaseDC(Handle(), dc); });
   RECT r;
   GetWindowRect(Handle(), &r);
   OffsetRect(&r, -r.left, -r.top);

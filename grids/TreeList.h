@@ -347,9 +347,13 @@ private:
   // The drop place under a client point: none (-1) over the customizing window.
   TgxHeaderPosInfo HeaderDropPos(const TgxTreeListLayout& L, TPoint P, int Column);
   int BandDropIndex(const TgxTreeListLayout& L, TPoint P, int Band);
+  // The drop place (a 3-pixel wide strip where the piece would go) and the two arrows above and
+  // below it: their rectangles and the pixels they cover while shown.
   TRect dropMark_;
   bool dropMarkShown_ = false;
-  void DrawDropMark();
+  TRect arrowRects_[2];
+  TGdiObject<HBITMAP> arrowsUnder_;
+  void DrawDropArrows(bool Show);
   void MoveDrag(int X, int Y);
   // The drop mark for a client point of the running header or band drag; Inside: the point is in its
   // panel and not over the customizing window.

@@ -23,6 +23,7 @@ constexpr UINT_PTR kClickEditTimer = 2;
 // Timers of drags: the side scroll (every 100 ms), the focus scroll at the top and bottom rows
 // (every 100 ms) and the wait before the node under a dragged node expands.
 constexpr UINT_PTR kDragScrollTimer = 1, kFocusScrollTimer = 3, kDragExpandTimer = 101;
+constexpr int kDropArrowSize = 9;  // each drop arrow is 9 pixels square
 HWND clickEditTimerWnd = nullptr;
 
 bool IsSizing(TgxTreeListState s) {
@@ -1975,19 +1976,62 @@ void TCustomgxTreeList::CancelMode() {
 
 // ---- Header and band drags ----
 
-void TCustomgxTreeList::DrawDropMark() {
-  if (!HandleAllocated() || dropMark_.IsEmpty()) return;
-  // Drawn by inverting, so that drawing it twice erases it.
+void TCustomgxTreeList::DrawDropArrows(bool Show) {
+  if (!HandleAllocated() || Show == dropMarkShown_) return;
   TWindowDC dc(Handle());
-  PatBlt(dc, dropMark_.Left, dropMark_.Top, dropMark_.Width(), dropMark_.Height(), DSTINVERT);
-  dropMarkShown_ = !dropMarkShown_;
+  if (!Show) {
+    // The pixels they covered come back, so drawing and erasing leave the window as it was.
+    if (arrowsUnder_) {
+      const TMemoryDC memory(CreateCompatibleDC(dc));
+      const TSelectedObject selected(memory.Get(), arrowsUnder_.Get());
+      for (int i = 0; i < 2; ++i) {
+        const TRect& r = arrowRects_[i];
+        BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), memory.Get(), 0, i * kDropArrowSize, SRCCOPY);
+      }
+    }
+    arrowsUnder_.Reset();
+    dropMarkShown_ = false;
+    return;
+  }
+  if (dropMark_.IsEmpty()) return;
+  // A down arrow just above the place and an up arrow just below it, pulled inside the client
+  // whole where there is no room (a place at the left edge).
+  RECT client;
+  GetClientRect(Handle(), &client);
+  const int half = kDropArrowSize / 2;
+  const int x = std::max<int>(client.left + half, std::min<int>(dropMark_.Left + 1, client.right - half - 1));
+  const int top = std::max<int>(client.top, dropMark_.Top - kDropArrowSize);
+  const int bottom = std::min<int>(client.bottom, dropMark_.Bottom + kDropArrowSize);
+  arrowRects_[0] = {x - half, top, x + half + 1, top + kDropArrowSize};
+  arrowRects_[1] = {x - half, bottom - kDropArrowSize, x + half + 1, bottom};
+  arrowsUnder_.Reset(CreateCompatibleBitmap(dc, kDropArrowSize, 2 * kDropArrowSize));
+  if (arrowsUnder_) {
+    const TMemoryDC memory(CreateCompatibleDC(dc));
+    const TSelectedObject selected(memory.Get(), arrowsUnder_.Get());
+    for (int i = 0; i < 2; ++i) {
+      const TRect& r = arrowRects_[i];
+      BitBlt(memory.Get(), 0, i * kDropArrowSize, r.Width(), r.Height(), dc, r.Left, r.Top, SRCCOPY);
+    }
+  }
+  const TGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(ArrowsColor)));
+  for (int i = 0; i < 2; ++i) {
+    const TRect& r = arrowRects_[i];
+    // Each arrow: a 3-pixel shaft away from the place, then a head narrowing toward it.
+    for (int row = 0; row < kDropArrowSize; ++row) {
+      const int fromPlace = i == 0 ? kDropArrowSize - 1 - row : row;
+      const int w = fromPlace <= half ? fromPlace : 1;
+      RECT line{x - w, r.Top + row, x + w + 1, r.Top + row + 1};
+      FillRect(dc, &line, brush.Get());
+    }
+  }
+  dropMarkShown_ = true;
 }
 
 void TCustomgxTreeList::HideDragFeedback() {
   if (feedbackHidden_++ > 0) return;
   // The image first: it keeps the pixels under it, the mark among them.
   dragImage_.Show(false);
-  if (dropMarkShown_) DrawDropMark();
+  DrawDropArrows(false);
   if (IsSizing(state_) && state_ != TgxTreeListState::RowSizing && sizingPos_ >= 0) DrawSizingLine();
   else if (state_ == TgxTreeListState::RowSizing && sizingNode_ && sizingPos_ >= 0) DrawSizingLine();
 }
@@ -1996,7 +2040,7 @@ void TCustomgxTreeList::ShowDragFeedback() {
   if (feedbackHidden_ == 0 || --feedbackHidden_ > 0) return;
   if (IsSizing(state_) && sizingPos_ >= 0 && (state_ != TgxTreeListState::RowSizing || sizingNode_)) DrawSizingLine();
   const bool dragging = state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging;
-  if (dragging && !dropMarkShown_) DrawDropMark();
+  if (dragging) DrawDropArrows(true);
   dragImage_.Show(true);
 }
 
@@ -2079,7 +2123,7 @@ TRect TCustomgxTreeList::DropMarkAt(const TgxTreeListLayout& L, TPoint P, bool& 
     TgxHeaderPosInfo pos = HeaderDropPos(L, P, dragColumn_);
     Inside = pos.Kind != -1;
     if (pos.Kind == -3) {
-      // A 3-pixel bar where the column would go.
+      // The place where the column would go: a 3-pixel strip on the edge between its neighbours.
       int x = -1, top = L.HeaderTop, bottom = L.HeaderBottom;
       for (const TgxLayoutHeader& h : L.Headers)
         if (h.Band == pos.BandIndex && h.Row == pos.RowIndex) {
@@ -2158,7 +2202,7 @@ void TCustomgxTreeList::EndHeaderDragFeedback() {
     dragTimers_ &= ~1u;
   }
   dragImage_.End();
-  if (dropMarkShown_) DrawDropMark();
+  DrawDropArrows(false);
   dropMark_ = {};
   dropMarkShown_ = false;
   deleteCursor_ = false;

@@ -4,14 +4,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "classlib/SysUtils.h"
+
 namespace preview {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
@@ -215,7 +212,7 @@ private:
     size_t p = i + (closing ? 2 : 1);
     size_t nameStart = p;
     while (p < n && !IsSpace(html[p]) && html[p] != '>' && html[p] != '/') ++p;
-    std::string name = Lower(html.substr(nameStart, p - nameStart));
+    std::string name = LowerCase(html.substr(nameStart, p - nameStart));
     std::vector<std::pair<std::string, std::string>> attributes;
     // Attributes: name, name=value, name="value", name='value'.
     for (;;) {
@@ -223,7 +220,7 @@ private:
       if (p >= n || html[p] == '>') break;
       size_t a = p;
       while (p < n && !IsSpace(html[p]) && html[p] != '>' && html[p] != '=' && html[p] != '/') ++p;
-      std::string attr = Lower(html.substr(a, p - a));
+      std::string attr = LowerCase(html.substr(a, p - a));
       while (p < n && IsSpace(html[p])) ++p;
       std::string value;
       if (p < n && html[p] == '=') {
@@ -258,7 +255,7 @@ private:
       for (;;) {
         end = html.find("</", end);
         if (end == std::string::npos) break;
-        if (Lower(html.substr(end, endTag.size())) == endTag) break;
+        if (LowerCase(html.substr(end, endTag.size())) == endTag) break;
         end += 2;
       }
       std::string raw = html.substr(after, (end == std::string::npos ? n : end) - after);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "classlib/SysUtils.h"
 #include "core/CssColors.h"
 #include "core/CssRule.h"
 #include "core/CssText.h"
@@ -14,11 +15,6 @@
 namespace preview {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
@@ -102,7 +98,7 @@ nobr { white-space: nowrap }
 
 // Generic families and the system's fonts that stand for them.
 std::string MapFamily(const std::string& family) {
-  std::string f = Lower(family);
+  std::string f = LowerCase(family);
   if (f == "serif") return "Times New Roman";
   if (f == "sans-serif") return "Arial";
   if (f == "monospace") return "Courier New";
@@ -179,7 +175,7 @@ bool ParseBorderShorthand(const std::string& value, float fontSize, TBorderSide&
   TBorderSide result;
   result.Width = 3;
   bool any = false;
-  for (const std::string& t : Tokens(Lower(value))) {
+  for (const std::string& t : Tokens(LowerCase(value))) {
     TLength len;
     TColor color;
     if (BorderWidthKeyword(t, result.Width) || ParseLength(t, fontSize, len, false)) {
@@ -293,23 +289,23 @@ bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const T
   s.Font.Weight = 400;
   size_t i = 0;
   for (; i < t.size(); ++i) {
-    std::string k = Lower(t[i]);
+    std::string k = LowerCase(t[i]);
     if (k == "italic" || k == "oblique") s.Font.Italic = true;
     else if (k == "normal" || k == "small-caps") {
     } else if (ParseFontWeight(k, parent.Font.Weight, s.Font.Weight)) {
     } else break;
   }
   if (i >= t.size()) return false;
-  std::string sizePart = Lower(t[i++]);
+  std::string sizePart = LowerCase(t[i++]);
   std::string lineHeight;
   if (size_t slash = sizePart.find('/'); slash != std::string::npos) {
     lineHeight = sizePart.substr(slash + 1);
     sizePart = sizePart.substr(0, slash);
-    if (lineHeight.empty() && i < t.size()) lineHeight = Lower(t[i++]);
+    if (lineHeight.empty() && i < t.size()) lineHeight = LowerCase(t[i++]);
   } else if (i < t.size() && t[i][0] == '/') {
-    lineHeight = Lower(t[i].substr(1));
+    lineHeight = LowerCase(t[i].substr(1));
     ++i;
-    if (lineHeight.empty() && i < t.size()) lineHeight = Lower(t[i++]);
+    if (lineHeight.empty() && i < t.size()) lineHeight = LowerCase(t[i++]);
   }
   if (!ParseFontSize(sizePart, parent.Font.Size, s.Font.Size)) return false;
   std::string family;
@@ -343,7 +339,7 @@ int TLength::Resolve(int containing, int fallback) const {
 }
 
 bool ParseLength(const std::string& textIn, float fontSize, TLength& length, bool allowPercent) {
-  std::string text = Lower(Trim(textIn));
+  std::string text = LowerCase(Trim(textIn));
   if (text.empty()) return false;
   if (text == "auto") {
     length = TLength::Auto();
@@ -375,7 +371,7 @@ bool ParseLength(const std::string& textIn, float fontSize, TLength& length, boo
 }
 
 bool ParseColor(const std::string& textIn, TColor& color) {
-  std::string text = Lower(Trim(textIn));
+  std::string text = LowerCase(Trim(textIn));
   if (text.empty()) return false;
   if (text[0] == '#') {
     std::string hex = text.substr(1);
@@ -396,7 +392,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
   // Compared as a view: most names differ in length, which a view checks first.
   const std::string_view n = name;
   const std::string value = Trim(valueIn);
-  const std::string v = Lower(value);
+  const std::string v = LowerCase(value);
   const float fs = style.Font.Size;
   if (v == "inherit") {
     if (n == "color") style.Color = parent.Color;
@@ -658,7 +654,7 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
       any = true;
     } else if (std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_') {
       size_t e = identEnd(i);
-      part.Type = Lower(text.substr(i, e - i));
+      part.Type = LowerCase(text.substr(i, e - i));
       i = e;
       specificity += 1;
       any = true;
@@ -694,7 +690,7 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
         part.Id = name;
         specificity += 10000;
       } else {
-        std::string pseudo = Lower(name);
+        std::string pseudo = LowerCase(name);
         if (element || pseudo == "first-line" || pseudo == "first-letter" || pseudo == "before" || pseudo == "after") {
           part.Never = true;
           specificity += 1;
@@ -795,7 +791,7 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
         continue;
       }
       if (brace == std::string::npos) break;
-      std::string head = Lower(sheet.substr(i, brace - i));
+      std::string head = LowerCase(sheet.substr(i, brace - i));
       if (head.rfind("@media", 0) == 0) {
         i = brace + 1;  // the rules inside are read as usual; the closing brace is skipped above
         continue;
@@ -829,7 +825,7 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
     for (const TkqCssDeclarationRec& d : declarations.Declarations()) {
       std::string value = d.Value;
       bool important = StripImportant(value);
-      std::string name = Lower(Trim(d.Name));
+      std::string name = LowerCase(Trim(d.Name));
       value = Trim(value);
       // A declaration the engine cannot read is dropped here, as CSS drops it: then the last
       // declaration of a property is the one that counts.
@@ -992,7 +988,7 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
     for (const TkqCssDeclarationRec& d : rule.Declarations()) {
       std::string value = d.Value;
       inlineImportant.push_back(StripImportant(value));
-      inlineDecls.emplace_back(Lower(Trim(d.Name)), Trim(value));
+      inlineDecls.emplace_back(LowerCase(Trim(d.Name)), Trim(value));
     }
   }
 

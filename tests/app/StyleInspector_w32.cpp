@@ -5,8 +5,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,29 +27,6 @@
 #include "core/Settings.h"
 
 namespace {
-
-// The form as a user sees it, with the popup list drawn where it lies over the form.
-void CaptureWithPopup(TWinControl& form, TWinControl& popup, const std::string& name) {
-  TBitmap shot;
-  gui::CaptureToBitmap(form, shot);
-  RECT wr;
-  GetWindowRect(popup.Handle(), &wr);
-  POINT origin{0, 0};
-  ClientToScreen(form.Handle(), &origin);
-  HDC dc = GetWindowDC(popup.Handle());
-  BitBlt(shot.Canvas().Handle(), wr.left - origin.x, wr.top - origin.y, wr.right - wr.left, wr.bottom - wr.top, dc,
-         0, 0, SRCCOPY);
-  ReleaseDC(popup.Handle(), dc);
-  GdiFlush();
-  if (uint32_t* bits = shot.Bits())
-    for (size_t i = 0, n = static_cast<size_t>(shot.Width()) * shot.Height(); i < n; ++i) bits[i] &= 0x00FFFFFFu;
-  const char* bin = std::getenv("MV_BINARY_DIR");
-  std::string dir = bin ? std::string(bin) + "/screenshots"
-                        : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
-  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;
-  std::filesystem::create_directories(dir);
-  shot.SaveToFile(dir + "/" + name + ".bmp");
-}
 
 // A press and its release handled back to back: held no longer than that, a button with a
 // repeat timer clicks once, however slowly the machine answers.
@@ -516,7 +491,7 @@ TEST_F(StyleInspectorTest, ThePickListIsDrawnByTheInspectorAndAChoiceIsReportedO
       EXPECT_EQ(GetPixel(dc, item.Left + 8, item.Top + 8), static_cast<COLORREF>(std::stoi(entry.Value))) << next;
     }
   }
-  CaptureWithPopup(*form, list, "style-inspector-pick-colors");
+  gui::CaptureWithPopupToFile(*form, list.Handle(), "style-inspector-pick-colors");
 
   // A colour chosen by a click is written as CSS text and reported at once, once.
   int blue = -1;
@@ -591,7 +566,7 @@ TEST_F(StyleInspectorTest, TypingSkipsTheActionEntriesAndFontsShowASample) {
   GetWindowRect(list.Handle(), &lr);
   GetWindowRect(editor->Handle(), &er);
   EXPECT_GE(lr.right - lr.left, er.right - er.left);
-  CaptureWithPopup(*form, list, "style-inspector-pick-fonts");
+  gui::CaptureWithPopupToFile(*form, list.Handle(), "style-inspector-pick-fonts");
   gui::PressKey(*editor, VK_ESCAPE);
   EXPECT_FALSE(IsWindowVisible(list.Handle()));
   EXPECT_TRUE(updates.empty());

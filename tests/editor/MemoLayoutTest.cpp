@@ -106,7 +106,7 @@ TEST(ExpandedLine, TabsBecomeBlanksUpToTheirStopsAndTheMapsAgree) {
   TExpandedLine line;
   for (const Case& c : cases) {
     auto node = Line(c.text);
-    line.Expand(node.get(), *c.tabs);
+    line.Expand(node.get(), nullptr, *c.tabs);
     ASSERT_EQ(std::string(line.Chars(), static_cast<size_t>(line.Length())), c.shown) << c.text;
     // Every display column maps to the character that made it, every character to its first column.
     for (int32_t d = 0; d < line.Length(); ++d) {
@@ -121,10 +121,10 @@ TEST(ExpandedLine, TabsBecomeBlanksUpToTheirStopsAndTheMapsAgree) {
 TEST(ExpandedLine, SelectionColumnsMoveWithTheBlanksBeforeThem) {
   auto node = Line("a\tb\tc\r");  // displayed "a   b   c"
   TExpandedLine line;
-  line.Expand(node.get(), TTabStops(), 2, 4);
+  line.Expand(node.get(), nullptr, TTabStops(), 2, 4);
   EXPECT_EQ(line.SelStart(), 4);
   EXPECT_EQ(line.SelEnd(), 8);
-  line.Expand(node.get(), TTabStops(), 1, 1);  // at the tab itself: no blank lies before it
+  line.Expand(node.get(), nullptr, TTabStops(), 1, 1);  // at the tab itself: no blank lies before it
   EXPECT_EQ(line.SelStart(), 1);
 }
 
@@ -138,7 +138,7 @@ TEST(ExpandedLine, LongLinesGrowTheBuffersInStepsAndKeepTheMaps) {
   TTabStops tabs;
   tabs.SetWidth(7);
   TExpandedLine line;
-  line.Expand(node.get(), tabs);
+  line.Expand(node.get(), nullptr, tabs);
   EXPECT_EQ(line.Capacity() % TExpandedLine::kGrowStep, 0u);
   EXPECT_GT(line.Capacity(), static_cast<size_t>(line.Length()));
   int32_t column = 0;
@@ -150,7 +150,7 @@ TEST(ExpandedLine, LongLinesGrowTheBuffersInStepsAndKeepTheMaps) {
   // A short line after it reuses the buffers.
   const size_t capacity = line.Capacity();
   auto shortLine = Line("x\ty\r");
-  line.Expand(shortLine.get(), tabs);
+  line.Expand(shortLine.get(), nullptr, tabs);
   EXPECT_EQ(line.Capacity(), capacity);
   EXPECT_EQ(std::string(line.Chars(), 9), "x      y\r");
 }

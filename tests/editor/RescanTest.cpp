@@ -1,5 +1,6 @@
 // The re-scan of highlighting after edits: the token caches always equal a lexing of the whole text,
-// and only the lines whose highlighting can have changed are lexed again.
+// and only the lines whose highlighting can have changed are lexed again. Lines far from the view
+// keep no cache: read through the re-scan, they equal the whole lex too.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +8,7 @@
 #include "editor/EditorSettings.h"
 #include "editor/MemoModel.h"
 #include "editor/Parser.h"
+#include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 
 namespace {
@@ -21,20 +23,40 @@ std::unique_ptr<TSourceMemoParser> StyleSheetParser() {
   return parser;
 }
 
-// Every line's cache against the token kinds of the whole text lexed afresh.
-void ExpectCachesMatchAWholeLex(const TSourceMemoParser& parser, const TTextStore& store, const std::string& context) {
-  SCOPED_TRACE(context);
+// The token kinds of the whole text lexed afresh.
+std::vector<uint8_t> WholeLex(const TSourceMemoParser& parser, const TTextStore& store) {
   std::vector<uint8_t> kinds(static_cast<size_t>(store.TextLength()), 0);
   LexDocument(parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
     for (int32_t i = 0; i < length && start + i < store.TextLength(); ++i) kinds[static_cast<size_t>(start + i)] = kind;
   });
-  int32_t offset = 0;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
-    ASSERT_NE(n->Tokens, nullptr) << "line " << n->Index();
+  return kinds;
+}
+
+// Every cache kept against a whole lex, then every line read through the re-scan (which may lex
+// lines again, so the caches are checked first, as they stand).
+void ExpectTokensMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& model, const std::string& context) {
+  SCOPED_TRACE(context);
+  const TTextStore& store = model.Store();
+  const std::vector<uint8_t> kinds = WholeLex(parser, store);
+  int32_t offset = 0, line = 0;
+  for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next, ++line) {
+    if (!n->Tokens) continue;
     for (int32_t i = 0; i < n->Length; ++i)
-      ASSERT_EQ(n->Tokens[i], kinds[static_cast<size_t>(offset + i)]) << "line " << n->Index() << " char " << i;
-    offset += n->Length;
+      ASSERT_EQ(n->Tokens[i], kinds[static_cast<size_t>(offset + i)]) << "cache of line " << line << " char " << i;
   }
+  offset = line = 0;
+  for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next, ++line) {
+    const uint8_t* tokens = model.LineTokens(n);
+    ASSERT_NE(tokens, nullptr) << "line " << line;
+    for (int32_t i = 0; i < n->Length; ++i)
+      ASSERT_EQ(tokens[i], kinds[static_cast<size_t>(offset + i)]) << "line " << line << " char " << i;
+  }
+}
+
+// A small sheet keeps every line near the view: each has its cache, equal to a whole lex.
+void ExpectCachesMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& model, const std::string& context) {
+  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next) ASSERT_NE(n->Tokens, nullptr) << context;
+  ExpectTokensMatchAWholeLex(parser, model, context);
 }
 
 const char* const kSheet =
@@ -78,7 +100,7 @@ struct Coloured {
 
 TEST(Rescan, AfterLoadingEveryLineHasItsCache) {
   Coloured c(kSheet);
-  ExpectCachesMatchAWholeLex(*c.parser, c.model.Store(), "loaded");
+  ExpectCachesMatchAWholeLex(*c.parser, c.model, "loaded");
 }
 
 TEST(Rescan, WithoutAParserNoLineGetsACache) {
@@ -96,7 +118,7 @@ TEST(Rescan, TypingInAWordLexesItsLineAndLeavesTheOthers) {
   std::vector<const uint8_t*> caches;
   for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next) caches.push_back(n->Tokens.get());
   c.TypeAt(17, "x");  // inside "margin" on line 1
-  ExpectCachesMatchAWholeLex(*c.parser, c.model.Store(), "typed");
+  ExpectCachesMatchAWholeLex(*c.parser, c.model, "typed");
   EXPECT_LE(c.model.Rescanner().LastTouched() - c.model.Rescanner().FirstTouched(), 1);
   int32_t line = 0;
   for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next, ++line)
@@ -107,20 +129,20 @@ TEST(Rescan, OpeningAndClosingACommentReLexesTheLinesItReaches) {
   Coloured c(kSheet);
   const int32_t at = c.model.Store().LineStart(4);  // the start of "p.note {"
   c.TypeAt(at, "/*");
-  ExpectCachesMatchAWholeLex(*c.parser, c.model.Store(), "comment opened");
+  ExpectCachesMatchAWholeLex(*c.parser, c.model, "comment opened");
   // Everything after the opening is a comment now: up to the end of the text.
   const TLineNode* last = c.model.Store().NodeAtLine(c.model.LineCount() - 2);
   EXPECT_EQ(last->Tokens[2], ctkComment);
   // Closed two lines further on: the lines after it are rules again.
   c.TypeAt(c.model.Store().LineStart(6), "*/");
-  ExpectCachesMatchAWholeLex(*c.parser, c.model.Store(), "comment closed");
+  ExpectCachesMatchAWholeLex(*c.parser, c.model, "comment closed");
   EXPECT_NE(c.model.Store().NodeAtLine(8)->Tokens[0], ctkComment);
   // Removing the opening re-lexes the lines it had reached.
   c.model.SetSelection(at, at + 2);
   c.model.ReplaceSelection({});
-  ExpectCachesMatchAWholeLex(*c.parser, c.model.Store(), "opening removed");
+  ExpectCachesMatchAWholeLex(*c.parser, c.model, "opening removed");
   ASSERT_TRUE(c.model.UndoStep());
-  ExpectCachesMatchAWholeLex(*c.parser, c.model.Store(), "undone");
+  ExpectCachesMatchAWholeLex(*c.parser, c.model, "undone");
 }
 
 TEST(Rescan, RandomEditsKeepEveryCacheEqualToAWholeLex) {
@@ -147,7 +169,7 @@ TEST(Rescan, RandomEditsKeepEveryCacheEqualToAWholeLex) {
         c.model.ReplaceSelection(piece);
         op = std::string("insert ") + piece + " at " + std::to_string(at);
       }
-      ExpectCachesMatchAWholeLex(*c.parser, c.model.Store(),
+      ExpectCachesMatchAWholeLex(*c.parser, c.model,
                                  "options " + std::to_string(options) + " step " + std::to_string(step) + ": " + op);
       if (HasFatalFailure()) return;
     }
@@ -161,4 +183,142 @@ TEST(Rescan, TokenUnderAnOffset) {
   ASSERT_TRUE(c.model.GetTokenAt(10, &start, &text));  // inside "margin"
   EXPECT_EQ(text, "margin");
   EXPECT_EQ(start, 9);
+}
+
+namespace {
+
+// A sheet of many short lines, with comments that run over several of them.
+std::string LongSheet(int copies) {
+  std::string text;
+  for (int i = 0; i < copies; ++i) {
+    text += kSheet;
+    if (i % 7 == 3) text += "/* a comment\r  over lines { color: red }\r*/\r";
+  }
+  return text;
+}
+
+// Bytes held by token caches now, and those of the lines painting keeps (the rows asked for and the
+// margin around them).
+size_t CachedBytes(const TTextStore& store, int32_t keepFirst = -1, int32_t keepLast = -2, size_t* keptNear = nullptr) {
+  size_t bytes = 0, near = 0;
+  int32_t line = 0;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
+    const size_t size = static_cast<size_t>(n->Length) + 1;
+    if (n->Tokens) bytes += size;
+    if (line >= keepFirst && line <= keepLast) near += size;
+  }
+  if (keptNear) *keptNear = near;
+  return bytes;
+}
+
+}  // namespace
+
+TEST(Rescan, LinesFarFromTheViewKeepNoCacheAfterLoading) {
+  Coloured c(LongSheet(120));
+  const TTextStore& store = c.model.Store();
+  ASSERT_GT(store.NodeCount(), 1000);
+  int32_t line = 0;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
+    if (line > c.model.VisibleLines() + TRescanner::kKeepMargin + 1) {
+      EXPECT_EQ(n->Tokens, nullptr) << "line " << line;
+      EXPECT_TRUE(n->Flags & lnfTokensDropped) << "line " << line;
+      EXPECT_NE(n->ScanState, 0u) << "line " << line;
+    }
+  }
+  ExpectTokensMatchAWholeLex(*c.parser, c.model, "loaded");
+}
+
+TEST(Rescan, TypingFarFromTheViewSettlesAtTheNextLineWithoutItsCache) {
+  Coloured c(LongSheet(120));
+  const int32_t line = c.model.LineCount() - 40;
+  ASSERT_EQ(c.model.Store().NodeAtLine(line)->Tokens, nullptr);
+  c.TypeAt(c.model.Store().LineStart(line) + 3, "x");
+  EXPECT_LE(c.model.Rescanner().LastTouched() - c.model.Rescanner().FirstTouched(), 1);
+  // Opening a comment there reaches the end of the text.
+  const int32_t at = c.model.Store().LineStart(line);
+  c.TypeAt(at, "/*");
+  EXPECT_EQ(c.model.Rescanner().LastTouched(), c.model.LineCount() - 1);
+  ExpectTokensMatchAWholeLex(*c.parser, c.model, "comment opened far away");
+  c.TypeAt(at + 2, "*/");
+  ExpectTokensMatchAWholeLex(*c.parser, c.model, "comment closed far away");
+}
+
+// The reference: whatever happens to the text, the folds and the view, a line's tokens read
+// through the re-scan equal a lex of the whole text, and the caches kept stay within the limit
+// and the lines near the view.
+TEST(Rescan, TokensReadThroughTheRescanEqualAWholeLexOverEditsFoldsAndScrolling) {
+  const char* const pieces[] = {"/*", "*/", "{", "}", ";", ":", " ", "\r", "\"", "'", "url(", ")", "margin",
+                                "x", "\r\r\r", "@media "};
+  constexpr size_t kLimit = 2048;
+  constexpr int32_t kMargin = 20;
+  for (const uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
+    SCOPED_TRACE(options ? "word wrap" : "no wrap");
+    Coloured c(LongSheet(30), options);
+    c.model.Rescanner().SetCacheLimit(kLimit, kMargin);
+    c.model.SetText(LongSheet(30));
+    TEdObjectCollection& regions = *c.model.Store().Regions();
+    regions.Items.Options &= static_cast<uint8_t>(~roNoUndo);
+    std::mt19937 random(options + 31);
+    auto pick = [&](int32_t n) { return n > 0 ? static_cast<int32_t>(random() % static_cast<uint32_t>(n)) : 0; };
+    int sweeps = 0;
+    for (int step = 0; step < 250; ++step) {
+      const int32_t length = c.model.TextLength();
+      std::string op;
+      switch (pick(8)) {
+        case 0:
+        case 1: {  // a page painted somewhere
+          const int32_t top = pick(c.model.LineCount());
+          const int32_t last = top + c.model.VisibleLines();
+          const size_t before = c.model.Rescanner().CachedBytes();
+          c.model.ScrollTo(0, top);
+          c.model.PrepareLines(top, last);
+          if (before > kLimit) ++sweeps;
+          size_t near = 0;
+          const size_t held = CachedBytes(c.model.Store(), top - kMargin, last + kMargin, &near);
+          EXPECT_LE(held, kLimit + near + 512) << "step " << step;
+          op = "paint from line " + std::to_string(top);
+          break;
+        }
+        case 2: {  // fold a span, or unfold one
+          if (pick(2) == 0 && regions.Items.Count() > 0) {
+            const auto which = static_cast<size_t>(pick(static_cast<int32_t>(regions.Items.Count())));
+            ExpandRegion(c.model.Document(), regions.Items[which]);
+            op = "unfold";
+          } else {
+            const int32_t a = pick(length), b = std::min(length, a + 1 + pick(600));
+            if (CollapseRegion(c.model.Document(), a, b, step)) c.model.Document().EndUndoGroup(ugCollapse, {a, b});
+            op = "fold " + std::to_string(a) + ".." + std::to_string(b);
+          }
+          break;
+        }
+        case 3: {  // cut a range
+          const int32_t at = pick(length);
+          c.model.DeleteRange(at, std::min(length - at, 1 + pick(pick(4) == 0 ? 800 : 8)));
+          op = "cut at " + std::to_string(at);
+          break;
+        }
+        case 4:
+          c.model.UndoStep();
+          op = "undo";
+          break;
+        case 5: {  // a word asked for anywhere (a search by token, the style editor's scan)
+          int32_t start = 0;
+          std::string word;
+          c.model.GetTokenAt(pick(length), &start, &word);
+          op = "token asked for";
+          break;
+        }
+        default: {
+          const int32_t at = pick(length + 1);
+          const char* piece = pieces[pick(static_cast<int32_t>(std::size(pieces)))];
+          c.model.SetSelection(at, at);
+          c.model.ReplaceSelection(piece);
+          op = std::string("insert ") + piece + " at " + std::to_string(at);
+        }
+      }
+      ExpectTokensMatchAWholeLex(*c.parser, c.model, "step " + std::to_string(step) + ": " + op);
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(sweeps, 0);
+  }
 }

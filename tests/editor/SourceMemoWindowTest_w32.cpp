@@ -38,15 +38,6 @@ protected:
     return {static_cast<int>(a), static_cast<int>(c)};
   }
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(memo->Handle(), msg, w, l); }
-  void PutOnClipboard(const std::string& text) {
-    ASSERT_TRUE(OpenClipboard(memo->Handle()));
-    EmptyClipboard();
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
-    GlobalUnlock(mem);
-    SetClipboardData(CF_TEXT, mem);
-    CloseClipboard();
-  }
 
   std::unique_ptr<TForm> form;
   TCustomSourceMemo* memo = nullptr;
@@ -228,7 +219,7 @@ TEST_F(MemoWindow, TypedKeysEditTheTextAtTheCaret) {
 
 TEST_F(MemoWindow, UndoAndRedoAfterTypingPastingAndDeleting) {
   gui::TypeText(*memo, "ab");
-  PutOnClipboard("XY\r\nZ");
+  gui::PutClipboardText("XY\r\nZ", memo->Handle());
   gui::PressKey(*memo, 'V', ssCtrl);
   EXPECT_EQ(Text(), "abXY\r\nZ");
   gui::PressKey(*memo, VK_BACK);
@@ -366,6 +357,48 @@ TEST_F(MemoWindow, ColouredSheetWithWordWrap) {
   memo->SetSelection(40, 120);
   gui::PumpUntilIdle();
   gui::CaptureToFile(*form, "memo-selection");
+  memo->SetParser(1, nullptr);
+}
+
+// Lines far from the top keep no token bytes after loading: painted, they are lexed again from
+// their stored start state and look as the same lines at the top do.
+TEST_F(MemoWindow, RowsFarDownAreColouredAsTheSameRowsAtTheTop) {
+  TSourceMemoParser parser(nullptr);
+  LoadStyleSheetScheme(parser);
+  memo->SetParser(1, &parser);
+  const std::string unit =
+      "/* a note that runs\r\n   over two lines */\r\n"
+      "body { margin: 0; color: #333; font-family: \"Trebuchet MS\"; }\r\n"
+      "a:hover, #main > p { background: url(x.png) no-repeat !important; }\r\n";
+  std::string text;
+  for (int i = 0; i < 2500; ++i) text += unit;
+  SetText(text);
+  // The caret at the end, out of both views.
+  memo->SetSelection(static_cast<int32_t>(memo->Model().TextLength()), static_cast<int32_t>(memo->Model().TextLength()));
+  Send(EM_LINESCROLL, 0, -100000);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(memo->TopLine(), 0);
+  TBitmap top;
+  gui::CaptureToBitmap(*memo, top);
+  const int32_t farLine = 4 * 1500;
+  Send(EM_LINESCROLL, 0, farLine);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(memo->TopLine(), farLine);
+  EXPECT_EQ(memo->Model().Store().NodeAtLine(farLine + 300)->Tokens, nullptr);  // beyond the rows kept
+  TBitmap down;
+  gui::CaptureToBitmap(*memo, down);
+  ASSERT_EQ(down.Width(), top.Width());
+  std::set<uint32_t> colours;
+  int differing = 0;
+  for (int y = 0; y < top.Height(); ++y)
+    for (int x = memo->TextLeft(); x < top.Width(); ++x) {
+      const auto pixel = static_cast<uint32_t>(gui::PixelOf(down, x, y));
+      colours.insert(pixel);
+      differing += pixel != static_cast<uint32_t>(gui::PixelOf(top, x, y)) ? 1 : 0;
+    }
+  EXPECT_GT(colours.size(), 4u);
+  EXPECT_EQ(differing, 0);
+  gui::CaptureToFile(*form, "memo-far-rows-coloured");
   memo->SetParser(1, nullptr);
 }
 

@@ -330,6 +330,33 @@ TEST_F(StyleMemoWindow, DeletingBracesReportsChangedRules) {
   }
 }
 
+TEST_F(StyleMemoWindow, PastingOrCuttingARuleReportsChangedRules) {
+  struct Case {
+    const char* clipboard;
+    bool reported;
+  } cases[] = {
+      {"p { margin: 0 }", true},
+      {"margin: 0", false},
+      {"p {", false},  // half a rule changes no rule list
+  };
+  for (const Case& c : cases) {
+    Load("a { x: 1 }\r\n");
+    memo->SetSelection(12, 12);
+    gui::PutClipboardText(c.clipboard, memo->Handle());
+    SendMessageA(memo->Handle(), WM_PASTE, 0, 0);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(!events.empty() && events.back() == "rules changed", c.reported) << c.clipboard;
+  }
+  // A cut rule leaves the clipboard holding it.
+  Load("a { x: 1 }\r\nb { y: 2 }\r\n");
+  memo->SetSelection(11, 21);
+  SendMessageA(memo->Handle(), WM_CUT, 0, 0);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(memo->GetText(), "a { x: 1 }\r\n\r\n");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "rules changed");
+}
+
 TEST_F(StyleMemoWindow, RulesFoldAndUnfold) {
   ShowGutter();
   memo->SetAllowRuleCollapse(true);

@@ -255,7 +255,8 @@ struct Coloured {
   uint8_t KindAt(int32_t offset) const {
     int32_t start = 0;
     const TLineNode* node = model.GetLineAtOffset(offset, &start);
-    return node && node->Tokens ? node->Tokens[offset - start] : 255;
+    const uint8_t* tokens = node ? model.LineTokens(node) : nullptr;
+    return tokens ? tokens[offset - start] : 255;
   }
   int32_t Find(const std::string& what) const {
     return static_cast<int32_t>(StoredRange(model.Store(), 0, model.TextLength()).find(what));
@@ -335,7 +336,7 @@ TEST(CollapsibleLines, OnlyRuleHeadsFold) {
   const TLineNode* node = c.model.Store().FirstNode();
   for (size_t i = 0; i < std::size(expected); ++i, node = node->Next) {
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(IsCollapsibleRuleLine(node), expected[i]) << "line " << i << ": " << node->View();
+    EXPECT_EQ(IsCollapsibleRuleLine(node, c.model.LineTokens(node)), expected[i]) << "line " << i << ": " << node->View();
   }
 }
 

@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   metrics.ClientHeight = 170;
   model.SetMetrics(metrics);
   model.SetParser(parser);
+  // Token caches kept for a few lines only: the rest are lexed again from their start states.
+  model.Rescanner().SetCacheLimit(64, 2);
   model.SetText(text);
   const std::string loaded = model.GetText();
   model.SetSelection(model.TextLength() / 2, model.TextLength() / 2);
@@ -39,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : keys) {
     char key = c;
     model.KeyPress(key);
-    ++typed;
+    if (++typed % 16 == 0) {
+      const int32_t line = model.Store().LineOf(model.GetSelStart());
+      model.PrepareLines(line - 1, line + 2);
+    }
   }
   for (int i = 0; i < typed + 1; ++i)
     if (!model.UndoStep()) break;
@@ -54,8 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
     longest = std::max(longest, n->Length);
     FUZZ_CHECK(n->Length >= 1 && n->Length <= TLineLayout::kMaxSegment);
-    FUZZ_CHECK(n->Tokens != nullptr);
-    for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(n->Tokens[i] == kinds[static_cast<size_t>(offset + i)]);
+    // A cache kept is right as it stands; read through the re-scan, every line is.
+    if (n->Tokens)
+      for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(n->Tokens[i] == kinds[static_cast<size_t>(offset + i)]);
+    offset += n->Length;
+  }
+  offset = 0;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+    const uint8_t* tokens = model.LineTokens(n);
+    FUZZ_CHECK(tokens != nullptr);
+    for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(tokens[i] == kinds[static_cast<size_t>(offset + i)]);
     offset += n->Length;
   }
   // The wraps, cuts and undo steps kept the count of line lengths in step with the nodes.

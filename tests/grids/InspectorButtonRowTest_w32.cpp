@@ -6,21 +6,18 @@
 #include <string>
 
 #include "GuiHarness.h"
+#include "InspectorFixture.h"
 #include "TestSupport.h"
 #include "classlib/Application.h"
 #include "grids/InspectorRowKinds.h"
 
 namespace {
 
-class ButtonRowTest : public testing::Test {
+class ButtonRowTest : public InspectorFormTest {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(100, 100, 360, 240);
-    inspector = new TgxInspector(form.get());
-    inspector->SetName("Inspector1");
-    inspector->SetParent(form.get());
-    inspector->SetBounds(10, 10, 300, 180);
+    MakeForm(360, 240);
+    SetInspector(new TgxInspector(form.get()), 300, 180);
     text = static_cast<TgxInspectorTextRow*>(inspector->CreateRow(nullptr));
     text->SetCaption("plain");
     row = static_cast<TgxInspectorTextButtonRow*>(inspector->CreateRow(RowClassOf<TgxInspectorTextButtonRow>));
@@ -31,17 +28,7 @@ protected:
       ++clicks;
     };
   }
-  TgxInplaceButtonEdit* Open() {
-    inspector->SetFocusedNode(row->Node());
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    gui::PumpUntilIdle();
-    inspector->SetFocus();
-    gui::PumpUntilIdle();
-    return dynamic_cast<TgxInplaceButtonEdit*>(inspector->Editor());
-  }
-  std::unique_ptr<TForm> form;
-  TgxInspector* inspector = nullptr;
+  TgxInplaceButtonEdit* Open() { return InspectorFormTest::Open<TgxInplaceButtonEdit>(row); }
   TgxInspectorTextRow* text = nullptr;
   TgxInspectorTextButtonRow* row = nullptr;
   int clicks = 0;

@@ -3,15 +3,13 @@
 // value only when an item is chosen; and every row kind is created by its class name.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "GuiHarness.h"
+#include "InspectorFixture.h"
 #include "TestSupport.h"
 #include "classlib/Application.h"
 #include "classlib/ClassRegistry.h"
@@ -20,50 +18,13 @@
 
 namespace {
 
-// The form as a user sees it, with a popup window drawn where it lies over the form.
-void CaptureWithPopup(TWinControl& form, HWND popup, const std::string& name) {
-  TBitmap shot;
-  gui::CaptureToBitmap(form, shot);
-  RECT wr;
-  GetWindowRect(popup, &wr);
-  POINT origin{0, 0};
-  ClientToScreen(form.Handle(), &origin);
-  HDC dc = GetWindowDC(popup);
-  BitBlt(shot.Canvas().Handle(), wr.left - origin.x, wr.top - origin.y, wr.right - wr.left, wr.bottom - wr.top, dc,
-         0, 0, SRCCOPY);
-  ReleaseDC(popup, dc);
-  GdiFlush();
-  if (uint32_t* bits = shot.Bits())
-    for (size_t i = 0, n = static_cast<size_t>(shot.Width()) * shot.Height(); i < n; ++i) bits[i] &= 0x00FFFFFFu;
-  const char* bin = std::getenv("MV_BINARY_DIR");
-  std::string dir = bin ? std::string(bin) + "/screenshots"
-                        : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
-  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;
-  std::filesystem::create_directories(dir);
-  shot.SaveToFile(dir + "/" + name + ".bmp");
-}
-
-void PutClipboardText(HWND owner, const std::string& text) {
-  ASSERT_TRUE(OpenClipboard(owner));
-  EmptyClipboard();
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
-  GlobalUnlock(mem);
-  SetClipboardData(CF_TEXT, mem);
-  CloseClipboard();
-}
-
 TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
 
-class FormRowsTest : public testing::Test {
+class FormRowsTest : public InspectorFormTest {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(100, 100, 420, 360);
-    inspector = new TgxInspector(form.get());
-    inspector->SetName("Inspector1");
-    inspector->SetParent(form.get());
-    inspector->SetBounds(10, 10, 330, 160);
+    MakeForm(420, 360);
+    SetInspector(new TgxInspector(form.get()), 330, 160);
     calc = Add<TgxInspectorTextCalcRow>("calc");
     calc->SetText("12");
     image = Add<TgxInspectorTextImageRow>("image");
@@ -86,35 +47,12 @@ protected:
     image->SetDescriptions(descriptions);
     image->SetShowDescription(true);
     image->SetText("green");
-    Application->OnException = [this](TObject*, const std::exception& e) { errors.push_back(e.what()); };
+    KeepErrors();
   }
-  void TearDown() override {
-    Application->OnException = nullptr;
-    form.reset();
-  }
-  template <class R>
-  R* Add(const std::string& caption) {
-    auto* row = static_cast<R*>(inspector->CreateRow(RowClassOf<R>));
-    row->SetCaption(caption);
-    return row;
-  }
-  template <class E>
-  E* Open(TgxInspectorRow* row) {
-    inspector->SetFocusedNode(row->Node());
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    gui::PumpUntilIdle();
-    inspector->SetFocus();
-    gui::PumpUntilIdle();
-    return dynamic_cast<E*>(inspector->Editor());
-  }
-  std::unique_ptr<TForm> form;
-  TgxInspector* inspector = nullptr;
   TgxInspectorTextCalcRow* calc = nullptr;
   TgxInspectorTextImageRow* image = nullptr;
   TgxInspectorTextMaskRow* mask = nullptr;
   TImageList* images = nullptr;
-  std::vector<std::string> errors;
 };
 
 TEST_F(FormRowsTest, TheCalculatorWritesTheCellAsItsButtonsArePressed) {
@@ -155,16 +93,16 @@ TEST_F(FormRowsTest, TheCalculatorWritesTheCellAsItsButtonsArePressed) {
   EXPECT_EQ(editor->Text(), "30") << "released off the button: nothing";
   gui::PressKey(*editor, 'M', ssCtrl);
   EXPECT_TRUE(popup->Engine().ButtonEnabled(TgxCalcButton::cbMR)) << "Ctrl+M stores";
-  CaptureWithPopup(*form, popup->Handle(), "inspector-calc-popup");
+  gui::CaptureWithPopupToFile(*form, popup->Handle(), "inspector-calc-popup");
   // The other two button styles, with the button frame.
   popup->SetShowButtonFrame(true);
   popup->SetButtonStyle(TgxButtonStyle::bsStandard);
   gui::PumpUntilIdle();
-  CaptureWithPopup(*form, popup->Handle(), "inspector-calc-popup-standard");
+  gui::CaptureWithPopupToFile(*form, popup->Handle(), "inspector-calc-popup-standard");
   popup->SetShowButtonFrame(false);
   popup->SetButtonStyle(TgxButtonStyle::bsExtraFlat);
   gui::PumpUntilIdle();
-  CaptureWithPopup(*form, popup->Handle(), "inspector-calc-popup-extraflat");
+  gui::CaptureWithPopupToFile(*form, popup->Handle(), "inspector-calc-popup-extraflat");
 
   // F4 closes; the value goes to the row when the edit ends.
   gui::PressKey(*editor, VK_F4);
@@ -181,13 +119,13 @@ TEST_F(FormRowsTest, APastedNonNumberIsTheCalculatorsErrorAndQuickCloseClosesOnE
   ASSERT_NE(editor, nullptr);
   gui::PressKey(*editor, VK_F4);
   ASSERT_TRUE(editor->DroppedDown());
-  PutClipboardText(editor->Handle(), "1,234.5");
+  gui::PutClipboardText("1,234.5", editor->Handle());
   gui::PressKey(*editor, 'V', ssCtrl);
   const char sep = editor->Calculator()->Engine().DecimalSeparator;
   if (sep == '.' && editor->Calculator()->Engine().ThousandSeparator == ',') {
     EXPECT_EQ(editor->Text(), "1234.5");
   }
-  PutClipboardText(editor->Handle(), "twelve");
+  gui::PutClipboardText("twelve", editor->Handle());
   gui::PressKey(*editor, VK_INSERT, ssShift);
   EXPECT_EQ(editor->Text(), "Error");
   EXPECT_EQ(editor->Calculator()->Engine().Entry(), TgxCalcEntry::ceError);
@@ -225,7 +163,7 @@ TEST_F(FormRowsTest, TheImageListTakesAValueOnlyWhenAnItemIsChosen) {
   EXPECT_EQ(list->ItemIndex(), 1);
   EXPECT_EQ(static_cast<int>(SendMessageA(list->Handle(), LB_GETITEMHEIGHT, 0, 0)), list->CalcItemHeight());
   EXPECT_GE(list->CalcItemHeight(), 18) << "an image and 2 pixels";
-  CaptureWithPopup(*form, list->Handle(), "inspector-image-list");
+  gui::CaptureWithPopupToFile(*form, list->Handle(), "inspector-image-list");
   // A press and release on an item chooses it.
   const TRect third = list->ItemRect(2);
   gui::Click(*list, Centre(third));

@@ -3,53 +3,25 @@
 // edit ends); Escape, a refusing OnCloseUp and a click elsewhere leave the value alone.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "GuiHarness.h"
+#include "InspectorFixture.h"
 #include "TestSupport.h"
 #include "classlib/Application.h"
 #include "grids/InspectorRowKinds.h"
 
 namespace {
 
-// The form as a user sees it, with a popup window drawn where it lies over the form.
-void CaptureWithPopup(TWinControl& form, TWinControl& popup, const std::string& name) {
-  TBitmap shot;
-  gui::CaptureToBitmap(form, shot);
-  RECT wr;
-  GetWindowRect(popup.Handle(), &wr);
-  POINT origin{0, 0};
-  ClientToScreen(form.Handle(), &origin);
-  HDC dc = GetWindowDC(popup.Handle());
-  BitBlt(shot.Canvas().Handle(), wr.left - origin.x, wr.top - origin.y, wr.right - wr.left, wr.bottom - wr.top, dc,
-         0, 0, SRCCOPY);
-  ReleaseDC(popup.Handle(), dc);
-  GdiFlush();
-  if (uint32_t* bits = shot.Bits())
-    for (size_t i = 0, n = static_cast<size_t>(shot.Width()) * shot.Height(); i < n; ++i) bits[i] &= 0x00FFFFFFu;
-  const char* bin = std::getenv("MV_BINARY_DIR");
-  std::string dir = bin ? std::string(bin) + "/screenshots"
-                        : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
-  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;
-  std::filesystem::create_directories(dir);
-  shot.SaveToFile(dir + "/" + name + ".bmp");
-}
-
-class PickRowTest : public testing::Test {
+class PickRowTest : public InspectorFormTest {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(100, 100, 380, 300);
+    MakeForm(380, 300);
     Make(new TgxInspector(form.get()));
   }
   void Make(TgxInspector* grid) {
-    inspector = grid;
-    inspector->SetName("Inspector1");
-    inspector->SetParent(form.get());
-    inspector->SetBounds(10, 10, 330, 240);
+    SetInspector(grid, 330, 240);
     plain = static_cast<TgxInspectorTextRow*>(inspector->CreateRow(nullptr));
     plain->SetCaption("plain");
     plain->SetText("text");
@@ -69,13 +41,7 @@ protected:
     };
   }
   TgxInplacePickEdit* Open(TgxInspectorRow* target = nullptr) {
-    inspector->SetFocusedNode((target ? target : row)->Node());
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    gui::PumpUntilIdle();
-    inspector->SetFocus();
-    gui::PumpUntilIdle();
-    return dynamic_cast<TgxInplacePickEdit*>(inspector->Editor());
+    return InspectorFormTest::Open<TgxInplacePickEdit>(target ? target : row);
   }
   static TPoint ButtonMiddle(TgxInplacePickEdit& editor) {
     TRect b;
@@ -85,8 +51,6 @@ protected:
   static bool ListShown(TgxInplacePickEdit& editor) {
     return editor.PickList()->HandleAllocated() && IsWindowVisible(editor.PickList()->Handle());
   }
-  std::unique_ptr<TForm> form;
-  TgxInspector* inspector = nullptr;
   TgxInspectorTextRow* plain = nullptr;
   TgxInspectorTextPickRow* row = nullptr;
   TgxInspectorTextRow* last = nullptr;
@@ -113,7 +77,7 @@ TEST_F(PickRowTest, TheButtonOpensTheListAndAClickChoosesOnce) {
   GetWindowRect(list.Handle(), &lr);
   EXPECT_EQ(lr.top, er.bottom) << "the list opens under the cell";
   EXPECT_EQ(lr.left, er.left);
-  CaptureWithPopup(*form, list, "inspector-pick-list");
+  gui::CaptureWithPopupToFile(*form, list.Handle(), "inspector-pick-list");
 
   const TRect item = list.ItemRect(2);
   gui::Click(list, {item.Left + 5, (item.Top + item.Bottom) / 2});
@@ -315,8 +279,7 @@ protected:
 };
 
 TEST_F(PickRowTest, AGridThatDrawsTheListIsHandedItAndTypingSkipsDialogEntries) {
-  form = std::make_unique<TForm>(nullptr);
-  form->SetBounds(100, 100, 380, 300);
+  MakeForm(380, 300);
   auto* grid = new ListDrawingInspector(form.get());
   Make(grid);
   row->Items().SetCommaText("\"Choose...\",\"inherit\",\"choice\"");

@@ -3,51 +3,23 @@
 // the editor's error, the check toggles as it shows, the hyperlink start key.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GuiHarness.h"
+#include "InspectorFixture.h"
 #include "TestSupport.h"
 #include "classlib/Application.h"
 #include "grids/InspectorValueRows.h"
 
 namespace {
 
-// The form as a user sees it, with a popup window drawn where it lies over the form.
-void CaptureWithPopup(TWinControl& form, TWinControl& popup, const std::string& name) {
-  TBitmap shot;
-  gui::CaptureToBitmap(form, shot);
-  RECT wr;
-  GetWindowRect(popup.Handle(), &wr);
-  POINT origin{0, 0};
-  ClientToScreen(form.Handle(), &origin);
-  HDC dc = GetWindowDC(popup.Handle());
-  BitBlt(shot.Canvas().Handle(), wr.left - origin.x, wr.top - origin.y, wr.right - wr.left, wr.bottom - wr.top, dc,
-         0, 0, SRCCOPY);
-  ReleaseDC(popup.Handle(), dc);
-  GdiFlush();
-  if (uint32_t* bits = shot.Bits())
-    for (size_t i = 0, n = static_cast<size_t>(shot.Width()) * shot.Height(); i < n; ++i) bits[i] &= 0x00FFFFFFu;
-  const char* bin = std::getenv("MV_BINARY_DIR");
-  std::string dir = bin ? std::string(bin) + "/screenshots"
-                        : (std::filesystem::temp_directory_path() / "mv-screenshots").string();
-  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;
-  std::filesystem::create_directories(dir);
-  shot.SaveToFile(dir + "/" + name + ".bmp");
-}
-
-class ValueRowsTest : public testing::Test {
+class ValueRowsTest : public InspectorFormTest {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(100, 100, 420, 420);
-    inspector = new TgxInspector(form.get());
-    inspector->SetName("Inspector1");
-    inspector->SetParent(form.get());
-    inspector->SetBounds(10, 10, 330, 200);
+    MakeForm(420, 420);
+    SetInspector(new TgxInspector(form.get()), 330, 200);
     spin = Add<TgxInspectorTextSpinRow>("spin");
     spin->SetText("5");
     spin->SetMinValue(1);
@@ -61,37 +33,14 @@ protected:
     link = Add<TgxInspectorTextHyperLinkRow>("link");
     link->SetText("http://example.org/");
     date = Add<TgxInspectorTextDateRow>("date");
-    Application->OnException = [this](TObject*, const std::exception& e) { errors.push_back(e.what()); };
+    KeepErrors();
   }
-  void TearDown() override {
-    Application->OnException = nullptr;
-    form.reset();
-  }
-  template <class R>
-  R* Add(const std::string& caption) {
-    auto* row = static_cast<R*>(inspector->CreateRow(RowClassOf<R>));
-    row->SetCaption(caption);
-    return row;
-  }
-  template <class E>
-  E* Open(TgxInspectorRow* row) {
-    inspector->SetFocusedNode(row->Node());
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    gui::PumpUntilIdle();
-    inspector->SetFocus();
-    gui::PumpUntilIdle();
-    return dynamic_cast<E*>(inspector->Editor());
-  }
-  std::unique_ptr<TForm> form;
-  TgxInspector* inspector = nullptr;
   TgxInspectorTextSpinRow* spin = nullptr;
   TgxInspectorTextTimeRow* time = nullptr;
   TgxInspectorTextCurrencyRow* money = nullptr;
   TgxInspectorTextCheckRow* check = nullptr;
   TgxInspectorTextHyperLinkRow* link = nullptr;
   TgxInspectorTextDateRow* date = nullptr;
-  std::vector<std::string> errors;
 };
 
 TEST_F(ValueRowsTest, SpinButtonsStepRepeatAndStopAtTheLimits) {
@@ -240,7 +189,7 @@ TEST_F(ValueRowsTest, TheCalendarOpensChoosesWithKeysAndMouseAndEscapeKeepsTheVa
   EXPECT_EQ(calendar->ShownMonth(), EncodeDate(2001, 3, 1));
   EXPECT_LE(calendar->GridStart(), EncodeDate(2001, 2, 28)) << "a day of the month before is always shown";
   EXPECT_EQ(GetFocus(), editor->Handle());
-  CaptureWithPopup(*form, *calendar, "inspector-date-calendar");
+  gui::CaptureWithPopupToFile(*form, calendar->Handle(), "inspector-date-calendar");
 
   // Keys move the selection; Escape closes and keeps the value.
   gui::PressKey(*editor, VK_RIGHT);
@@ -342,7 +291,7 @@ TEST_F(ValueRowsTest, TheMonthListJumpsToTheMonthChosenAndScrollsFasterFartherAw
   GetWindowRect(calendar->Handle(), &cr);
   EXPECT_LT(lr.top, screen.Y);
   EXPECT_GT(lr.bottom, screen.Y) << "over the header";
-  CaptureWithPopup(*form, *list, "inspector-date-month-list");
+  gui::CaptureWithPopupToFile(*form, list->Handle(), "inspector-date-month-list");
 
   // Over the list: the month under the mouse.
   const int h = list->ItemHeight();

@@ -399,6 +399,77 @@ TEST_F(TreeHeaderDragTest, ADraggedHeaderCarriesItsPictureAndLeavesNoTrace) {
   EXPECT_EQ(Differing(before, after), 0);
 }
 
+// While a header is dragged, two arrows in ArrowsColor point at the drop place from above and below
+// its header row; they follow the place, live through repaints, and leave nothing behind.
+TEST_F(TreeHeaderDragTest, DropArrowsMarkThePlaceInArrowsColor) {
+  struct Case {
+    TColor color;
+    const char* shot;
+  };
+  for (const Case& c : {Case{clLime, "treelist-header-drop-arrows"}, Case{TColor(0x0000FF), nullptr}}) {
+    SCOPED_TRACE(c.shot ? c.shot : "red");
+    tree->ArrowsColor = c.color;
+    const TColor rgb = ColorToRGB(c.color);
+    gui::PumpUntilIdle();
+    TBitmap before;
+    gui::CaptureToBitmap(*tree, before);
+    ASSERT_EQ(Count(before, {0, 0, 1 << 20, 1 << 20}, rgb), 0);
+    TgxTreeListLayout L = tree->Layout();
+    const TgxLayoutHeader name = L.Headers[static_cast<size_t>(L.HeaderOf(0))];
+    const TgxLayoutHeader value = L.Headers[static_cast<size_t>(L.HeaderOf(1))];
+    const TgxLayoutHeader note = L.Headers[static_cast<size_t>(L.HeaderOf(2))];
+    const int y = (note.Rect.Top + note.Rect.Bottom) / 2;
+    // Each arrow: a one-pixel tip at the place, widening to 9, then a 3-pixel shaft: 37 pixels.
+    const int arrowPixels = 1 + 3 + 5 + 7 + 9 + 4 * 3;
+    auto expectArrowsAt = [&](int place, const char* where) {
+      SCOPED_TRACE(where);
+      // At the client's left edge they are pulled in whole.
+      const int x = std::max(place, 4);
+      TBitmap shot;
+      gui::CaptureToBitmap(*tree, shot);
+      const int top = value.Rect.Top, bottom = value.Rect.Bottom;
+      const TRect above{x - 4, top - 9, x + 5, top}, below{x - 4, bottom, x + 5, bottom + 9};
+      EXPECT_EQ(Count(shot, above, rgb), arrowPixels);
+      EXPECT_EQ(Count(shot, below, rgb), arrowPixels);
+      EXPECT_EQ(Count(shot, {0, 0, 1 << 20, 1 << 20}, rgb), 2 * arrowPixels);
+      EXPECT_EQ(gui::PixelOf(shot, x, top - 1), rgb);  // the tips touch the place
+      EXPECT_EQ(gui::PixelOf(shot, x, bottom), rgb);
+      EXPECT_NE(gui::PixelOf(shot, x - 1, top - 1), rgb);
+      EXPECT_EQ(gui::PixelOf(shot, x - 4, top - 5), rgb);  // the heads' widest rows
+      EXPECT_EQ(gui::PixelOf(shot, x + 4, bottom + 4), rgb);
+    };
+    // Note taken into the first band: after Value, then before Name (at the left edge).
+    ASSERT_LT(name.Rect.Left, 4);
+    gui::MouseDown(*tree, {note.Rect.Left + 30, y});
+    gui::MouseMove(*tree, {note.Rect.Left + 50, y});
+    ASSERT_EQ(tree->State(), TgxTreeListState::HeaderDragging);
+    gui::MouseMove(*tree, {value.Rect.Right - 5, y});
+    gui::PumpUntilIdle();
+    expectArrowsAt(value.Rect.Right, "after Value");
+    if (c.shot) gui::CaptureToFile(*form, c.shot);
+    // A repaint under them keeps them whole, not doubled away or painted over.
+    InvalidateRect(tree->Handle(), nullptr, FALSE);
+    gui::PumpUntilIdle();
+    expectArrowsAt(value.Rect.Right, "after a repaint");
+    gui::MouseMove(*tree, {name.Rect.Left + 5, y});
+    gui::PumpUntilIdle();
+    expectArrowsAt(name.Rect.Left, "before Name");
+    // Over the rows (the piece would be hidden) there is no place and no arrows.
+    gui::MouseMove(*tree, {L.Rows.Left + 150, L.Rows.Top + 60});
+    gui::PumpUntilIdle();
+    TBitmap none;
+    gui::CaptureToBitmap(*tree, none);
+    EXPECT_EQ(Count(none, {0, 0, 1 << 20, 1 << 20}, rgb), 0);
+    gui::MouseMove(*tree, {value.Rect.Right - 5, y});
+    gui::PressKey(*tree, VK_ESCAPE);
+    EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+    gui::PumpUntilIdle();
+    TBitmap after;
+    gui::CaptureToBitmap(*tree, after);
+    EXPECT_EQ(Differing(before, after), 0);
+  }
+}
+
 TEST_F(TreeHeaderDragTest, ADraggedNodeCarriesThePictureOfItsRow) {
   tree->DragMode = TDragMode::dmAutomatic;
   tree->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };

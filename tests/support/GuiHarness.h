@@ -49,12 +49,18 @@ void SendInputMouse(DWORD flags, TPoint screenPoint);
 // program is idle. Steps not reached by then are dropped.
 void RunSteps(std::vector<std::function<void()>> steps, int intervalMs = 60);
 
+// Puts the text on the clipboard as CF_TEXT for a paste, owned by the window (none: this task).
+void PutClipboardText(const std::string& text, HWND owner = nullptr);
+
 // The client area as it is on screen now.
 void CaptureToBitmap(TWinControl& control, TBitmap& bitmap);
 // Writes the capture as a .bmp under <build>/screenshots/ and returns the file's path.
 std::string CaptureToFile(TWinControl& control, const std::string& name);
 // The same for any window (a system dialog), frame and caption included.
 std::string CaptureWindowToFile(HWND window, const std::string& name);
+// The control's client area as a person sees it, with a popup window (a drop-down list, a
+// calendar) drawn where it lies over it, frame included.
+std::string CaptureWithPopupToFile(TWinControl& control, HWND popup, const std::string& name);
 
 // RGB of a pixel of a bitmap (0x00RRGGBB as COLORREF order: red in the low byte).
 TColor PixelOf(const TBitmap& bitmap, int x, int y);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "classlib/Application.h"
+#include "classlib/Clipboard.h"
+#include "classlib/WinGuards.h"
 
 namespace gui {
 namespace {
@@ -222,6 +224,12 @@ void RunSteps(std::vector<std::function<void()>> steps, int intervalMs) {
   gSteps.clear();
 }
 
+void PutClipboardText(const std::string& text, HWND owner) {
+  TClipboard clipboard(owner);
+  clipboard.Clear();
+  clipboard.SetData(CF_TEXT, text, true);
+}
+
 void CaptureToBitmap(TWinControl& control, TBitmap& bitmap) {
   HWND w = control.Handle();
   UpdateWindow(w);
@@ -229,9 +237,7 @@ void CaptureToBitmap(TWinControl& control, TBitmap& bitmap) {
   RECT r;
   GetClientRect(w, &r);
   bitmap.SetSize(r.right, r.bottom);
-  HDC dc = GetDC(w);
-  BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
-  ReleaseDC(w, dc);
+  BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right, r.bottom, TWindowDC(w), 0, 0, SRCCOPY);
   GdiFlush();
   // Some system controls draw with an alpha byte set. In a saved picture, viewers that see alpha in
   // any pixel take every other pixel (alpha 0) as transparent and show a blank image: clear it all.
@@ -268,12 +274,30 @@ std::string CaptureWindowToFile(HWND w, const std::string& name) {
   TBitmap bitmap;
   bitmap.SetSize(r.right - r.left, r.bottom - r.top);
   // From the screen: a dialog's controls are child windows that its own context would not show.
-  HDC dc = GetDC(nullptr);
-  BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, dc, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, dc);
+  BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, TWindowDC(), r.left, r.top, SRCCOPY);
   GdiFlush();
   if (uint32_t* bits = bitmap.Bits())
     for (size_t i = 0, n = static_cast<size_t>(r.right - r.left) * (r.bottom - r.top); i < n; ++i) bits[i] &= 0x00FFFFFFu;
+  bitmap.SaveToFile(path);
+  return path;
+}
+
+std::string CaptureWithPopupToFile(TWinControl& control, HWND popup, const std::string& name) {
+  std::string path = ScreenshotPath(name);
+  TBitmap bitmap;
+  CaptureToBitmap(control, bitmap);
+  RECT r;
+  GetWindowRect(popup, &r);
+  POINT origin{0, 0};
+  ClientToScreen(control.Handle(), &origin);
+  {
+    const TWindowDC dc(popup, TDCArea::Whole);
+    BitBlt(bitmap.Canvas().Handle(), r.left - origin.x, r.top - origin.y, r.right - r.left, r.bottom - r.top, dc, 0,
+           0, SRCCOPY);
+  }
+  GdiFlush();
+  if (uint32_t* bits = bitmap.Bits())
+    for (size_t i = 0, n = static_cast<size_t>(bitmap.Width()) * bitmap.Height(); i < n; ++i) bits[i] &= 0x00FFFFFFu;
   bitmap.SaveToFile(path);
   return path;
 }
