@@ -134,7 +134,8 @@ void TSM_Settings::RebuildKeywords(const std::array<std::unique_ptr<TSM_KeywordT
     TSM_CharGroup follow;
     ParseRangeSpecifier(follow, def->Separators);
     for (const TSM_KeywordEntry& k : def->Keywords)
-      table->AddKeyword(k.Keyword, def->CaseFlag != 0, static_cast<uint8_t>(k.Style), def->States, follow);
+      if (TKeywordEnd* end = table->AddKeyword(k.Keyword, def->CaseFlag != 0, static_cast<uint8_t>(k.Style), def->States, follow))
+        end->Case = k.Case;
   }
   settingsKeywords_ = std::move(table);
 }

@@ -78,6 +78,7 @@ struct TSM_Font {
 struct TSM_KeywordEntry {
   std::string Keyword;
   int32_t Style = 0;
+  uint8_t Case = kcNone;  // TKeywordCase; kept in memory only (the stored settings have no room for it)
 };
 
 struct TSM_KeywordTableDef {

@@ -3,6 +3,22 @@
 #include "classlib/ResStrings.h"
 #include "editor/SMStrings.h"
 
+std::string KeywordInCase(std::string_view text, uint8_t mode) {
+  std::string out(text);
+  bool first = true;
+  for (char& c : out) {
+    const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z';
+    if (!upper && !lower) continue;
+    const bool wantUpper = mode == kcUpper || (mode == kcCapitalised && first);
+    if (mode != kcNone) {
+      if (wantUpper && lower) c = static_cast<char>(c - 'a' + 'A');
+      if (!wantUpper && upper) c = static_cast<char>(c - 'A' + 'a');
+    }
+    first = false;
+  }
+  return out;
+}
+
 TKeywords::TKeywords() {
   groups_.Register(TSM_CharGroup());
   CurrentStates.Include(0);

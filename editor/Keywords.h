@@ -43,11 +43,19 @@ private:
   long long end_;
 };
 
+// How a keyword's letters are rewritten while highlighting, when the editor's options ask for it.
+enum TKeywordCase : uint8_t { kcNone = 0, kcLower = 1, kcUpper = 2, kcCapitalised = 3 };
+// The text with its ASCII letters in the given case (capitalised: the first letter upper, the rest
+// lower); other bytes as they are.
+std::string KeywordInCase(std::string_view text, uint8_t mode);
+
 // Where a keyword ends: the states in which it counts, its follow group and its token kind.
 struct TKeywordEnd {
   TSet256 States;
   int FollowGroup = 0;
   uint8_t Kind = 0;
+  // The case its letters are given while highlighting; set by the table's owner, never stored.
+  uint8_t Case = kcNone;
   // What the owner of the table attaches (a macro of a template table).
   TObject* Data = nullptr;
   TKeywordEnd* Next = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "classlib/Guards.h"
 #include "editor/Bookmarks.h"
 #include "editor/EditorSettings.h"
 #include "editor/RangeObjects.h"
@@ -156,6 +157,9 @@ void TMemoModel::DocumentChanging(TTextStore&, const TTextChange& change) {
 }
 
 void TMemoModel::DocumentChanged(TTextStore&, const TTextChange& change) {
+  // Outlives the scope: when the change is not our own, the re-scan that ends the scope runs
+  // while the document is still telling its views.
+  const TValueRestorer<bool> told(FInDocumentChange, true);
   TEditScope scope(*this);
   // Positions after the change move with it (our own operations set the selection afterwards).
   auto shift = [&](int32_t p) {
@@ -201,8 +205,25 @@ void TMemoModel::Invalidate(int32_t first, int32_t last) {
 
 void TMemoModel::FinishEdit() {
   ++FEditDepth;  // what runs here may change state again: it is told below, once
-  if (FRescan.Pending() >= 0 && FRescan.Rescan() > 0 && FRescan.FirstTouched() >= 0)
-    Invalidate(FRescan.FirstTouched(), FRescan.LastTouched());
+  // Keyword case: a keyword the re-scan meets off the caret's line is rewritten through the
+  // document (undoable), and the re-scan goes on from there. Not while another view's change is
+  // told, nor after undo or redo.
+  const bool rewrite = (FOptions & smoKeywordCase) && !FInDocumentChange && !FNoCaseRewrite;
+  FNoCaseRewrite = false;
+  for (int rewrites = 0;; ++rewrites) {
+    FRescan.SetKeywordCase(rewrite && rewrites < kMaxCaseRewrites, FStore->LineOf(FCaret));
+    if (FRescan.Pending() >= 0 && FRescan.Rescan() > 0 && FRescan.FirstTouched() >= 0)
+      Invalidate(FRescan.FirstTouched(), FRescan.LastTouched());
+    int32_t at = 0;
+    std::string cased;
+    if (!FRescan.TakeConversion(&at, &cased)) break;
+    const TUndoSelection kept = Selection();
+    BeginUndoGroup(ugReplace);
+    FDoc->Replace(at, static_cast<int32_t>(cased.size()), cased);
+    SetSelectionQuiet(kept.Anchor, kept.Caret);
+    EndUndoGroup(ugReplace);
+  }
+  FRescan.SetKeywordCase(false, -1);
   if (FLongestShrinks || FStore->LongestLine() > TLineLayout::kMaxSegment) {
     FLongestShrinks = false;
     const int32_t before = FStore->LongestLine();
@@ -633,6 +654,7 @@ void TMemoModel::CaretOutOfRegions() {
 
 bool TMemoModel::UndoStep() {
   TEditScope scope(*this);
+  FNoCaseRewrite = true;
   TUndoSelection sel{FAnchor, FCaret};
   if (!FDoc->UndoStep(&sel)) return false;
   SetSelectionQuiet(sel.Anchor, sel.Caret);
@@ -644,6 +666,7 @@ bool TMemoModel::UndoStep() {
 
 bool TMemoModel::RedoStep() {
   TEditScope scope(*this);
+  FNoCaseRewrite = true;
   TUndoSelection sel{FAnchor, FCaret};
   if (!FDoc->RedoStep(&sel)) return false;
   SetSelectionQuiet(sel.Anchor, sel.Caret);

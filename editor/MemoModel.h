@@ -290,6 +290,8 @@ private:
   int32_t LineEndsBefore(int32_t offset) const;
   class TEditScope;
   friend class TEditScope;
+  // Keywords rewritten to their case after one edit at most (each is its own undo step).
+  static constexpr int kMaxCaseRewrites = 256;
 
   std::unique_ptr<TTextStore> FOwnStore;
   TTextStore* FStore = nullptr;
@@ -304,6 +306,8 @@ private:
   int32_t FTopLine = 0, FFirstColumn = 0;
   int32_t FWrapColumn = 0;
   uint32_t FOptions = 0;
+  bool FInDocumentChange = false;  // a change of the document is being told: the text is not ours to change
+  bool FNoCaseRewrite = false; // undo and redo: a keyword put back as it was is not rewritten again
   uint8_t FChangeFlags = 0;
   TEdObjectItem* FHotRegion = nullptr;
   int32_t FEditDepth = 0;  // editing operations in progress: finish once, at the outermost

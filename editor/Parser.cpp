@@ -316,6 +316,7 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
 uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& state) const {
   const int32_t p0 = s.GetPosition();
   token.Length = 0;
+  token.KeywordCase = 0;
   if (s.Eof()) return 0;
   const char c = s.Peek();
   int32_t len = 0;
@@ -409,6 +410,7 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
     state.TriggerPending = tables_.Triggers[kind] && (info->StackOps & (tsPushBefore | tsPushAfter));
   }
   token.Length = len;
+  token.KeywordCase = keyword ? keyword->Case : 0;
   return kind;
 }
 
@@ -623,7 +625,8 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
 }
 
 TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
-                  int32_t nodeStart, TLexState state, const TTokenSink& onToken) {
+                  int32_t nodeStart, TLexState state, const TTokenSink& onToken,
+                  const TKeywordCaseSink* onKeywordCase) {
   if (!node) return state;
   const int32_t lineEnd = nodeStart + node->Length;
   const int32_t from = std::max(0, nodeStart - state.ResumeBack);
@@ -637,6 +640,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     const uint8_t kind = parser.LexToken(*stream, token, state);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
+    if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
     if (start + token.Length > lineEnd) {
       // The token runs on over the line end: the next line lexes it again from its start.
       TLexState resume = before;

@@ -20,6 +20,7 @@ MV_DECLARE_EXCEPTION(ESourceMemoParserError, ESourceMemo);
 // What the lexer hands back with a token kind: the number of characters it took.
 struct TTokenRec {
   int32_t Length = 0;
+  uint8_t KeywordCase = 0;  // the case the token's keyword table asks for (TKeywordCase); 0 for other tokens
 };
 
 using TCustomParseEvent =
@@ -206,6 +207,8 @@ private:
 };
 
 using TTokenSink = std::function<void(uint8_t kind, int32_t start, int32_t length)>;
+// A keyword whose table asks for a case: where it stands and the case (TKeywordCase).
+using TKeywordCaseSink = std::function<void(int32_t start, int32_t length, uint8_t mode)>;
 
 // Lexes a whole document from its start in state 0, carrying the state from line to line, and hands
 // every token (kind, start, length) to the callback.
@@ -216,4 +219,5 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
 // line is handed to the callback with its real start; returns the state at the start of the next
 // line, so a re-scan can resume at any line.
 TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
-                  int32_t nodeStart, TLexState state, const TTokenSink& onToken);
+                  int32_t nodeStart, TLexState state, const TTokenSink& onToken,
+                  const TKeywordCaseSink* onKeywordCase = nullptr);

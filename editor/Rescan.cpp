@@ -80,6 +80,18 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
   TLexState state = line == 0 || node->ScanState == 0 ? FParser->StartState(0) : FPool.State(node->ScanState);
   FFirstTouched = line;
   int32_t lexed = 0;
+  bool caseFound = false;
+  if (FCaseOn) FConversionAt = -1;  // a rewrite found before and not taken is found again
+  // The first keyword of a line (the caret's line excepted) whose letters are not in its case.
+  const TKeywordCaseSink onKeywordCase = [&](int32_t start, int32_t count, uint8_t mode) {
+    if (caseFound || start < nodeStart || start + count > nodeStart + node->Length) return;
+    const std::string_view word = node->View().substr(static_cast<size_t>(start - nodeStart), static_cast<size_t>(count));
+    std::string cased = KeywordInCase(word, mode);
+    if (cased == word) return;
+    FConversionAt = start;
+    FConversion = std::move(cased);
+    caseFound = true;
+  };
   while (node) {
     node->ScanState = FPool.Intern(state);
     const int32_t length = node->Length;
@@ -88,10 +100,11 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     uint8_t* out = FScratch.data();
     std::memset(out, 0, size);
     const int32_t lineEnd = nodeStart + length;
+    const bool findCase = FCaseOn && line != FCaretLine && !caseFound;
     state = LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) {
       const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
       if (upto > from) std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
-    });
+    }, findCase ? &onKeywordCase : nullptr);
     // A line without a cache may have shown other tokens before: it counts as changed.
     const bool changed = !node->Tokens() || std::memcmp(node->Tokens(), out, static_cast<size_t>(length)) != 0;
     const bool keep = node->Tokens() || KeepsTokens(line, want, wantLast);
@@ -113,6 +126,12 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     ++lexed;
     TLineNode* next = node->Next;
     if (!next) break;
+    if (caseFound) {
+      // The run ends at a rewrite; the lines after it are lexed by the next run.
+      FPending = line + 1;
+      FPendingEnd = std::max(to, line + 1);
+      break;
+    }
     // Settled: the next line was lexed from the very state this line ends in, so it and every
     // line after it stand as they are (whether their tokens are kept or not).
     if (line >= to && (next->Tokens() || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
@@ -124,6 +143,15 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
   }
   if (FLastTouched < FFirstTouched) FLastTouched = FFirstTouched;
   return lexed;
+}
+
+bool TRescanner::TakeConversion(int32_t* position, std::string* text) {
+  if (FConversionAt < 0) return false;
+  *position = FConversionAt;
+  *text = std::move(FConversion);
+  FConversionAt = -1;
+  FConversion.clear();
+  return true;
 }
 
 int32_t TRescanner::Rescan() {

@@ -8,6 +8,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,16 @@ public:
     FCacheLimit = bytes;
     FKeepMargin = std::max(0, margin);
   }
+  // Keyword case: while on, a run that meets a keyword whose table asks for a case and whose
+  // letters differ, on another line than the caret's, ends after that line; the rest of the run
+  // stays pending, and the rewrite waits to be taken (the owner changes the text through the
+  // document, which marks the line changed again).
+  void SetKeywordCase(bool on, int32_t caretLine) {
+    FCaseOn = on;
+    FCaretLine = caretLine;
+  }
+  // The rewrite the last run found: the keyword's position and its new letters. False when none.
+  bool TakeConversion(int32_t* position, std::string* text);
   // Bytes held in token caches (counted as they are made; freed lines are found by the next sweep).
   size_t CachedBytes() const { return FCachedBytes; }
   static constexpr int32_t kKeepMargin = 256;
@@ -104,4 +115,8 @@ private:
   int32_t FKeepMargin = kKeepMargin;
   size_t FCachedBytes = 0;
   std::vector<uint8_t> FScratch;
+  bool FCaseOn = false;
+  int32_t FCaretLine = -1;
+  int32_t FConversionAt = -1;
+  std::string FConversion;
 };

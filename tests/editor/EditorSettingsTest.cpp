@@ -208,6 +208,29 @@ TEST(EditorSettings, OlderVersionsLeaveOutTheSecondFontAndTable) {
   EXPECT_EQ(loaded.FontName, "Lucida Console");
 }
 
+// A keyword's case lives in memory only: the settings are saved byte for byte as without it, and
+// read back they ask for no case.
+TEST(EditorSettings, KeywordCaseIsNotStored) {
+  TSM_Settings plain, cased;
+  plain.AddKeywordTable(TSet256::Of({1}), "[^a-z]", 0, {{"color", 2}, {"margin", 3}});
+  cased.AddKeywordTable(TSet256::Of({1}), "[^a-z]", 0, {{"color", 2, kcUpper}, {"margin", 3, kcCapitalised}});
+  const std::vector<uint8_t> saved = Saved(cased);
+  EXPECT_EQ(saved, Saved(plain));
+  const TKeywordEnd* end = cased.SettingsKeywords()->FindKeyword("color", false);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->Case, kcUpper);
+  TSM_Settings loaded;
+  TMemoryStream stream;
+  stream.Write(saved.data(), static_cast<long long>(saved.size()));
+  stream.SetPosition(0);
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(stream.Remaining(), 0);
+  ASSERT_NE(loaded.SettingsKeywords(), nullptr);
+  end = loaded.SettingsKeywords()->FindKeyword("color", false);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->Case, kcNone);
+}
+
 TEST(EditorSettings, KeywordTableDefinitions) {
   TSM_Settings s;
   s.AddKeywordTable(TSet256(), "", 0, {{"a", 1}});

@@ -322,3 +322,113 @@ TEST(Rescan, TokensReadThroughTheRescanEqualAWholeLexOverEditsFoldsAndScrolling)
     EXPECT_GT(sweeps, 0);
   }
 }
+
+TEST(KeywordCase, LettersFollowTheMode) {
+  struct Case {
+    const char* text;
+    uint8_t mode;
+    const char* want;
+  };
+  for (const Case& c : {Case{"color", kcUpper, "COLOR"}, Case{"CoLoR", kcLower, "color"},
+                        Case{"bACK-grounD", kcCapitalised, "Back-ground"}, Case{"-moz-x2", kcCapitalised, "-Moz-x2"},
+                        Case{"Color", kcNone, "Color"}, Case{"\xE9t\xC9", kcUpper, "\xE9T\xC9"}})
+    EXPECT_EQ(KeywordInCase(c.text, c.mode), c.want) << c.text << " " << int(c.mode);
+}
+
+namespace {
+
+// A sheet whose property names come from a table that asks for a case.
+struct Cased {
+  std::unique_ptr<TSourceMemoParser> parser = std::make_unique<TSourceMemoParser>(nullptr);
+  TSM_Settings settings;
+  TMemoModel model;
+  Cased(std::string_view text, uint8_t mode, uint32_t options = smoKeywordCase) {
+    LoadStyleSheetScheme(*parser);
+    std::vector<TSM_KeywordEntry> names;
+    for (const char* name : {"margin", "color", "padding"}) names.push_back({name, cssStyleProperties, mode});
+    parser->Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_-]", 0, names);
+    settings.Options = options;
+    model.SetSettings(&settings);
+    TMemoMetrics metrics;
+    metrics.ClientWidth = 40 * 8;
+    metrics.ClientHeight = 170;
+    model.SetMetrics(metrics);
+    model.SetParser(parser.get());
+    model.SetText(text);
+  }
+  void Type(int32_t at, std::string_view keys) {
+    model.SetSelection(at, at);
+    for (char c : keys) {
+      char key = c;
+      model.KeyPress(key);
+    }
+  }
+};
+
+}  // namespace
+
+// Typing on the second line re-scans the first one too: its keyword takes the table's case, the
+// keyword on the caret's line waits until the caret has left it; the option off changes nothing.
+TEST(KeywordCase, KeywordsOffTheCaretLineTakeTheirTablesCase) {
+  struct Case {
+    uint8_t mode;
+    uint32_t options;
+    const char* first;   // line 0 after typing on line 1
+    const char* second;  // line 1 after a line end typed after it
+  };
+  const char* const text = "a { CoLor: red }\rb { mARGIN: 0 }\r";
+  for (const Case& c : {Case{kcUpper, smoKeywordCase, "a { COLOR: red }\r", "b { MARGIN: 0 }x\r"},
+                        Case{kcLower, smoKeywordCase, "a { color: red }\r", "b { margin: 0 }x\r"},
+                        Case{kcCapitalised, smoKeywordCase, "a { Color: red }\r", "b { Margin: 0 }x\r"},
+                        Case{kcNone, smoKeywordCase, "a { CoLor: red }\r", "b { mARGIN: 0 }x\r"},
+                        Case{kcUpper, 0, "a { CoLor: red }\r", "b { mARGIN: 0 }x\r"}}) {
+    Cased s(text, c.mode, c.options);
+    const TTextStore& store = s.model.Store();
+    const int32_t endOfSecond = store.LineStart(2) - 1;
+    s.Type(endOfSecond, "x");
+    EXPECT_EQ(store.NodeAtLine(0)->View(), c.first) << int(c.mode);
+    EXPECT_EQ(store.NodeAtLine(1)->View(), "b { mARGIN: 0 }x\r") << "the caret's line is left alone";
+    EXPECT_EQ(s.model.GetSelStart(), endOfSecond + 1);
+    s.Type(endOfSecond + 1, "\r");
+    EXPECT_EQ(store.NodeAtLine(1)->View(), c.second) << int(c.mode);
+    EXPECT_EQ(s.model.GetSelStart(), endOfSecond + 2) << "the caret stays where typing left it";
+    ExpectCachesMatchAWholeLex(*s.parser, s.model, "after rewriting");
+  }
+}
+
+// A rewrite is its own undo step; undone, the keyword is not rewritten again, and the typing
+// before it is undone next. A keyword at the text's end, after a comment opened above it, is
+// reached by the same run.
+TEST(KeywordCase, ARewriteIsUndoneOnItsOwnAndStaysUndone) {
+  Cased s("a { color: red }\rb { margin: 0 }\r", kcUpper);
+  const TTextStore& store = s.model.Store();
+  s.Type(store.LineStart(2) - 1, "x");
+  ASSERT_EQ(store.NodeAtLine(0)->View(), "a { COLOR: red }\r");
+  ASSERT_TRUE(s.model.UndoStep());
+  EXPECT_EQ(store.NodeAtLine(0)->View(), "a { color: red }\r");
+  EXPECT_EQ(store.NodeAtLine(1)->View(), "b { margin: 0 }x\r");
+  ASSERT_TRUE(s.model.UndoStep());
+  EXPECT_EQ(s.model.GetText(), "a { color: red }\r\nb { margin: 0 }\r\n");
+  ASSERT_TRUE(s.model.RedoStep());
+  EXPECT_EQ(store.NodeAtLine(0)->View(), "a { color: red }\r") << "redo of the typing rewrites nothing";
+  ExpectCachesMatchAWholeLex(*s.parser, s.model, "after undo and redo");
+}
+
+// Every keyword a run reaches is rewritten, each rewrite ending its run and the next run going on
+// from there: closing a comment that hid the whole sheet rewrites every keyword below it, and the
+// caches end as a whole lex gives.
+TEST(KeywordCase, EveryKeywordTheRunReachesIsRewritten) {
+  std::string text = "/*\r";
+  for (int i = 0; i < 40; ++i) text += "p { color: red; margin: 0 }\r";
+  text += "*/\r";
+  Cased s(text, kcUpper);
+  const TTextStore& store = s.model.Store();
+  s.Type(2, "*/");
+  std::string want = "/**/\r";
+  for (int i = 0; i < 40; ++i) want += "p { COLOR: red; MARGIN: 0 }\r";
+  want += "*/\r";
+  std::string got;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) got += n->View();
+  EXPECT_EQ(got, want);
+  ExpectCachesMatchAWholeLex(*s.parser, s.model, "after many rewrites");
+}
