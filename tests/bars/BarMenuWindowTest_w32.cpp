@@ -376,9 +376,10 @@ TEST_F(RecentMenu, OnPalettedDisplaysTheLessUsedColourComesWithAPaletteThatGoesW
   ASSERT_EQ(GetPaletteEntries(palette, 0, 1, &entry), 1u);
   EXPECT_EQ(RGB(entry.peRed, entry.peGreen, entry.peBlue), lessUsed);
   // The full menu paints its less-used entries with the palette selected, in the less-used colour.
-  SendMessageA(menu->Handle(), WM_LBUTTONDOWN, MK_LBUTTON,
-               MAKELPARAM((menu->ExpandButtonRect().Left + menu->ExpandButtonRect().Right) / 2,
-                          (menu->ExpandButtonRect().Top + menu->ExpandButtonRect().Bottom) / 2));
+  const TRect button = menu->ExpandButtonRect();
+  const LPARAM onButton = MAKELPARAM((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+  SendMessageA(menu->Handle(), WM_MOUSEMOVE, 0, onButton);
+  SendMessageA(menu->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onButton);
   ASSERT_TRUE(IsBarControlAlive(menu));
   ASSERT_FALSE(menu->HasHiddenItems());
   EXPECT_NE(menu->LessUsedPalette(), nullptr);
