@@ -165,6 +165,13 @@ int32_t TLineIndex::ShownLine(int32_t place) const {
   return before.Lines + slot;
 }
 
+TLineNode* TLineIndex::PrevOf(const TLineNode* node) const {
+  const TLineBlock* block = node ? node->Block : nullptr;
+  if (!block) return nullptr;
+  if (node->Slot > 0) return block->Nodes[node->Slot - 1u];
+  return block->Ordinal > 0 ? blocks_[static_cast<size_t>(block->Ordinal) - 1]->Nodes.back() : nullptr;
+}
+
 int32_t TLineIndex::LineOfNode(const TLineNode* node) const {
   const TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return 0;

@@ -56,6 +56,8 @@ public:
   // The node holding the character at the offset (the last one at or past the end of the text, the
   // first before its start) and the offset of its first character; none when there are no lines.
   TLineNode* NodeAt(int32_t offset, int32_t* start) const;
+  // The node before an indexed node (none for the first).
+  TLineNode* PrevOf(const TLineNode* node) const;
   // The line number of an indexed node (0 for another).
   int32_t LineOfNode(const TLineNode* node) const;
   // Offset of an indexed node's first character (0 for another).

@@ -160,10 +160,12 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   const int32_t base = store.IndexBatched() ? 0 : store.NodeStart(first);
   // Only the no-wrap characters ask for the line's first segment: in a long wrapped line the walk
   // back to it would cost more than the re-cut.
-  const bool startsLine = !first->Prev || first->Prev->EndsLine();
+  // The node before comes from the index: while it is batched, every line is re-cut from its start.
+  const bool batched = store.IndexBatched();
+  const bool startsLine = batched || !first->Prev() || first->Prev()->EndsLine();
   const TLineNode* lineFirst = first;
-  if (FWordWrap && FUseNoWrap)
-    while (lineFirst->Prev && !lineFirst->Prev->EndsLine()) lineFirst = lineFirst->Prev;
+  if (FWordWrap && FUseNoWrap && !batched)
+    while (lineFirst->Prev() && !lineFirst->Prev()->EndsLine()) lineFirst = lineFirst->Prev();
   const bool wrap = WantsCut(lineFirst);
   // A whole logical line in one node that needs no cut: nothing to do. With word wrap that is most
   // lines of a sheet, so they are measured where they lie rather than copied first.
@@ -254,7 +256,7 @@ void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
     return;
   }
   TLineNode* node = first ? first : store.FirstNode();
-  while (node && node->Prev && !node->Prev->EndsLine()) node = node->Prev;
+  while (node && node->Prev() && !node->Prev()->EndsLine()) node = node->Prev();
   // The line after last's, where the work stops (none: the end of the text).
   const int32_t stopLine = last ? std::max(last->Index(), node ? node->Index() : 0) : INT_MAX;
   while (node && node->Index() <= stopLine) {
@@ -274,7 +276,7 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
   const int32_t end = count > 0 ? position + count : position + 1;
   TLineNode* node = store.FindNode(position, nullptr);
   // Start two segments back: the cut before the change can move when the change is near it.
-  for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev; ++i) node = node->Prev;
+  for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev(); ++i) node = node->Prev();
   const int32_t firstLine = node ? node->Index() : 0;
   while (node) {
     const int32_t index = node->Index();
@@ -285,7 +287,7 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
     TLineNode* nextLine = nullptr;
     int32_t offset = store.NodeStart(at);
     for (TLineNode* n = at; n && offset <= end; offset += n->Length, n = n->Next)
-      if (n != at && n->Prev->EndsLine()) {
+      if (n != at && n->Prev()->EndsLine()) {
         nextLine = n;
         break;
       }

@@ -66,7 +66,7 @@ void WalkRuns(const TTextStore& store, const TExportInfo& info, int32_t start, i
   while (node && nodeStart < end) {
     const int32_t from = std::max(start, nodeStart) - nodeStart;
     const int32_t to = std::min(end, nodeStart + node->Length) - nodeStart;
-    const uint8_t* tokens = info.TokensOf ? info.TokensOf(node) : node->Tokens.get();
+    const uint8_t* tokens = info.TokensOf ? info.TokensOf(node) : node->Tokens();
     for (int32_t i = from; i < to;) {
       const uint8_t token = tokens ? tokens[i] : 0;
       int32_t j = i + 1;

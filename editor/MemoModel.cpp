@@ -422,8 +422,8 @@ std::string TMemoModel::LineIndentAt(int32_t offset) const {
   const TLineNode* node = FStore->FindNode(offset, &start);
   if (!node) return {};
   // The logical line's first segment holds its indentation.
-  while (node->Prev && !node->Prev->EndsLine()) {
-    node = node->Prev;
+  while (node->Prev() && !node->Prev()->EndsLine()) {
+    node = node->Prev();
     start -= node->Length;
   }
   std::string indent;
@@ -453,7 +453,7 @@ void TMemoModel::InsertTyped(char c) {
   if (autoIndent) {
     if (indent.empty()) {
       // Enter on a blank line keeps the indentation of the nearest text above.
-      for (const TLineNode* n = FStore->NodeAtLine(enterLine); n; n = n->Prev) {
+      for (const TLineNode* n = FStore->NodeAtLine(enterLine); n; n = n->Prev()) {
         const std::string_view v = n->View();
         const size_t text = v.find_first_not_of(" \t\r");
         if (text == std::string_view::npos) continue;
@@ -505,7 +505,7 @@ void TMemoModel::TabFill() {
   int32_t target = NextTabStop(column);
   if (FOptions & smoSmartTab) {
     // The start of the next word on the nearest line above that reaches past the caret's column.
-    for (const TLineNode* n = node ? node->Prev : nullptr; n; n = n->Prev) {
+    for (const TLineNode* n = node ? node->Prev() : nullptr; n; n = n->Prev()) {
       const int32_t limit = n->EndsLine() ? n->Length - 1 : n->Length;
       if (OffsetToColumn(n, limit) <= column) continue;
       int32_t i = ColumnToOffset(n, column);
@@ -530,8 +530,8 @@ std::vector<int32_t> SelectedLineStarts(const TTextStore& store, int32_t start, 
   int32_t nodeStart = 0;
   TLineNode* node = store.FindNode(start, &nodeStart);
   if (!node) return starts;
-  while (node->Prev && !node->Prev->EndsLine()) {
-    node = node->Prev;
+  while (node->Prev() && !node->Prev()->EndsLine()) {
+    node = node->Prev();
     nodeStart -= node->Length;
   }
   for (;;) {
@@ -840,8 +840,8 @@ TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {
   int32_t start = 0;
   const TLineNode* node = FStore->FindNode(offset, &start);
   // Text inside a collapsed region shows on the row that holds the region's start.
-  while (node->Prev && (node->Flags & lnfInRegion)) {
-    node = node->Prev;
+  while (node->Prev() && (node->Flags & lnfInRegion)) {
+    node = node->Prev();
     start -= node->Length;
     offset = start + node->Length - (node->EndsLine() ? 1 : 0);
   }

@@ -152,7 +152,7 @@ int32_t StreamSearch(TEdStream& stream, int32_t start, TSearchTables& record, bo
         continue;
       }
       if (backward) {
-        node = node->Prev;
+        node = node->Prev();
         if (node) {
           nodeStart -= node->Length;
           from = node->Length - 1;

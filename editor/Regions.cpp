@@ -208,7 +208,7 @@ void ForEachCharacter(TTextStore& store, int32_t position, int32_t count, F&& f)
   int32_t offset = position - start, done = 0;
   // The node where the change begins does not begin inside a region, unless the change begins at
   // its start and the line end before it is hidden (a region inside another one).
-  const TLineNode* prev = node ? node->Prev : nullptr;
+  const TLineNode* prev = node ? node->Prev() : nullptr;
   bool first = !(offset == 0 && prev && prev->Hidden() && prev->Hidden()[prev->Length - 1] != 0);
   while (node && done < count) {
     const int32_t take = std::min(count - done, node->Length - offset);

@@ -93,14 +93,14 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
       if (upto > from) std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
     });
     // A line without a cache may have shown other tokens before: it counts as changed.
-    const bool changed = !node->Tokens || std::memcmp(node->Tokens.get(), out, static_cast<size_t>(length)) != 0;
-    const bool keep = node->Tokens || KeepsTokens(line, want, wantLast);
+    const bool changed = !node->Tokens() || std::memcmp(node->Tokens(), out, static_cast<size_t>(length)) != 0;
+    const bool keep = node->Tokens() || KeepsTokens(line, want, wantLast);
     if (keep) {
-      if (!node->Tokens) {
-        node->Tokens = std::make_unique<uint8_t[]>(size);
+      if (!node->Tokens()) {
+        node->MakeTokens();
         FCachedBytes += size;
       }
-      if (changed) std::memcpy(node->Tokens.get(), out, size);
+      if (changed) std::memcpy(node->Tokens(), out, size);
       node->Flags &= ~static_cast<uint32_t>(lnfTokensDropped);
     } else {
       node->Flags |= lnfTokensDropped;
@@ -115,7 +115,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     if (!next) break;
     // Settled: the next line was lexed from the very state this line ends in, so it and every
     // line after it stand as they are (whether their tokens are kept or not).
-    if (line >= to && (next->Tokens || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
+    if (line >= to && (next->Tokens() || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
         FPool.State(next->ScanState) == state)
       break;
     nodeStart = lineEnd;
@@ -151,7 +151,7 @@ int32_t TRescanner::RescanAll() {
 
 void TRescanner::InvalidateTokens() {
   for (TLineNode* n = FStore->FirstNode(); n; n = n->Next) {
-    n->Tokens.reset();
+    n->ResetTokens();
     n->ScanState = 0;
     n->Flags = static_cast<uint16_t>((n->Flags | lnfChanged) & ~static_cast<uint32_t>(lnfTokensDropped));
   }
@@ -165,12 +165,12 @@ void TRescanner::Sweep(int32_t want, int32_t wantLast) {
   size_t kept = 0;
   int32_t line = 0;
   for (TLineNode* n = FStore->FirstNode(); n; n = n->Next, ++line) {
-    if (!n->Tokens) continue;
+    if (!n->Tokens()) continue;
     if (KeepsTokens(line, want, wantLast)) {
       kept += static_cast<size_t>(n->Length) + 1;
       continue;
     }
-    n->Tokens.reset();
+    n->ResetTokens();
     // Only a line lexed as it stands can be lexed again alone; the others wait for a run.
     if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) n->Flags |= lnfTokensDropped;
   }
@@ -186,7 +186,7 @@ void TRescanner::EnsureScanned(int32_t first, int32_t last) {
   if (FCachedBytes > FCacheLimit) Sweep(first, last);
   for (int32_t line = first; line <= last; ++line) {
     const TLineNode* node = FStore->NodeAtLine(line);
-    if (!node->Tokens) {
+    if (!node->Tokens()) {
       Run(line, last, first, last);
       return;
     }
@@ -209,26 +209,25 @@ const uint8_t* TRescanner::LexAgain(const TLineNode* node) {
 
 const uint8_t* TRescanner::Tokens(const TLineNode* node) {
   if (!node) return nullptr;
-  if (node->Tokens) return node->Tokens.get();
+  if (node->Tokens()) return node->Tokens();
   if (!FParser || FStore->NodeCount() == 0) return nullptr;
   if ((node->Flags & lnfTokensDropped) && node->ScanState != 0) return LexAgain(node);
   const int32_t line = node->Index();
   Run(line, line, line, line);
-  return node->Tokens.get();
+  return node->Tokens();
 }
 
 uint8_t* TRescanner::MutableTokens(TLineNode* node) {
   if (!node) return nullptr;
-  if (!node->Tokens) {
+  if (!node->Tokens()) {
     const uint8_t* tokens = Tokens(node);
     if (!tokens) return nullptr;
-    if (!node->Tokens) {
+    if (!node->Tokens()) {
       const auto size = static_cast<size_t>(node->Length) + 1;
-      node->Tokens = std::make_unique<uint8_t[]>(size);
-      std::memcpy(node->Tokens.get(), tokens, size);
+      std::memcpy(node->MakeTokens(), tokens, size);
       FCachedBytes += size;
       node->Flags &= ~static_cast<uint32_t>(lnfTokensDropped);
     }
   }
-  return node->Tokens.get();
+  return node->Tokens();
 }

@@ -44,8 +44,8 @@ public:
 
 private:
   bool Seek(int32_t offset) {
-    while (node_ && offset < start_ && node_->Prev) {
-      node_ = node_->Prev;
+    while (node_ && offset < start_ && node_->Prev()) {
+      node_ = node_->Prev();
       start_ -= node_->Length;
     }
     while (node_ && offset >= start_ + node_->Length && node_->Next) {
@@ -200,7 +200,7 @@ void TCustomSourceMemo::SetBookmark(int number) {
   TLineNode* line = model_.GetLineAtOffset(model_.Caret(), nullptr);
   if (!line) return;
   // The mark goes on the logical line's first row.
-  while ((line->MarkBits & lnmWrapped) && line->Prev) line = line->Prev;
+  while ((line->MarkBits & lnmWrapped) && line->Prev()) line = line->Prev();
   const auto bit = static_cast<uint16_t>(1u << number);
   TLineNode* holder = store.FirstNode();
   while (holder && !(holder->MarkBits & bit)) holder = holder->Next;

@@ -486,10 +486,7 @@ void TCustomSourceMemo::SMTokens(TMessage& m) {
     const auto n = static_cast<size_t>(node->Length);
     if (m.Msg == SM_SETTOKENS) {
       uint8_t* tokens = model_.Rescanner().MutableTokens(node);
-      if (!tokens) {
-        node->Tokens = std::make_unique<uint8_t[]>(n + 1);
-        tokens = node->Tokens.get();
-      }
+      if (!tokens) tokens = node->MakeTokens();
       std::memcpy(tokens, bytes, n);
       node->Flags |= lnfChanged | lnfRepaint;
     } else if (const uint8_t* tokens = model_.LineTokens(node)) {

@@ -55,8 +55,8 @@ private:
         offset_ = p - end;
         return;
       }
-      if (node_->Prev && p < nodeStart_ && p >= nodeStart_ - node_->Prev->Length) {
-        Load(node_->Prev, nodeStart_ - node_->Prev->Length);
+      if (node_->Prev() && p < nodeStart_ && p >= nodeStart_ - node_->Prev()->Length) {
+        Load(node_->Prev(), nodeStart_ - node_->Prev()->Length);
         offset_ = p - nodeStart_;
         return;
       }

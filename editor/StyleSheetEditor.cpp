@@ -44,8 +44,8 @@ public:
       return;
     }
     --pos_;
-    while (node_ && pos_ < nodeStart_ && node_->Prev) {
-      node_ = node_->Prev;
+    while (node_ && pos_ < nodeStart_ && node_->Prev()) {
+      node_ = node_->Prev();
       nodeStart_ -= node_->Length;
     }
   }

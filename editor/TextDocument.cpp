@@ -436,10 +436,10 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   }
   const int32_t extra = static_cast<int32_t>(b->Index() - a->Index()) + (join ? 1 : 0);
   if (content.empty()) {
-    store_.RemoveNodes(key, a, extra + 1);
+    store_.RemoveNodes(key, a->Prev(), a, extra + 1);
     return;
   }
-  if (extra > 0) store_.RemoveNodes(key, a->Next, extra);
+  if (extra > 0) store_.RemoveNodes(key, a, a->Next, extra);
   const int32_t oldLength = a->Length;
   a->SetText(key, content, depths ? hidden.data() : nullptr);
   store_.NodeResized(key, a, a->Length - oldLength);
@@ -468,7 +468,7 @@ TLineNode* TTextDocument::SplitNode(TLineNode* node, int32_t at) {
 
 TLineNode* TTextDocument::JoinSegments(TLineNode* node) {
   if (!node) return nullptr;
-  while (node->Prev && !node->Prev->EndsLine()) node = node->Prev;
+  while (node->Prev() && !node->Prev()->EndsLine()) node = node->Prev();
   if (node->EndsLine() || !node->Next) return node;
   const TStoreKey key;
   std::string text(node->View());
@@ -480,7 +480,7 @@ TLineNode* TTextDocument::JoinSegments(TLineNode* node) {
     ++count;
     if (n->EndsLine()) break;
   }
-  store_.RemoveNodes(key, node->Next, count);
+  store_.RemoveNodes(key, node, node->Next, count);
   const int32_t oldLength = node->Length;
   node->SetText(key, text, hidden.data());
   store_.NodeResized(key, node, node->Length - oldLength);

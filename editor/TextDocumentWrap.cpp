@@ -19,8 +19,8 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
   for (int32_t i = 0; i < count && node; ++i, node = node->Next) {
     starts.push_back({static_cast<int32_t>(text.size()), node->ScanState});
     text.append(node->View());
-    if (node->Tokens)
-      tokens.append(node->Tokens.get(), static_cast<size_t>(node->Length));
+    if (node->Tokens())
+      tokens.append(node->Tokens(), static_cast<size_t>(node->Length));
     else
       allTokens = false;
     if (node->Hidden()) {
@@ -52,8 +52,7 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
     const uint32_t state = piece == 0 ? n->ScanState : stateAt(static_cast<int32_t>(from));
     n->SetText(key, std::string_view(text).substr(from, length), anyHidden ? hidden.data() + from : nullptr);
     if (allTokens) {
-      n->Tokens = std::make_unique<uint8_t[]>(length + 1);
-      std::memcpy(n->Tokens.get(), tokens.data() + from, length);
+      std::memcpy(n->MakeTokens(), tokens.data() + from, length);
     }
     n->ScanState = state;
     if (piece > 0) {
@@ -74,7 +73,7 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
     (void)inRegion;
     result.push_back(n);
   }
-  if (made < count) store_.RemoveNodes(key, olds[static_cast<size_t>(made)], count - made);
+  if (made < count) store_.RemoveNodes(key, olds[static_cast<size_t>(made) - 1], olds[static_cast<size_t>(made)], count - made);
   if (made > count) {
     std::vector<std::unique_ptr<TLineNode>> nodes;
     for (int32_t i = count; i < made; ++i) {

@@ -19,10 +19,19 @@ void TLineNode::ResetHidden() {
   if (!Extra || !Extra->Hidden) return;
   Extra->Hidden.reset();
   // Nothing else kept in it: the line goes back to its plain size.
-  const TLineExtra& e = *Extra;
-  if (!e.Owned && e.LineColor == -1 && e.LineValue == -1 && e.Bounds.Left == 0 && e.Bounds.Top == 0 &&
-      e.Bounds.Right == 0 && e.Bounds.Bottom == 0)
-    Extra.reset();
+  if (Extra->Empty()) Extra.reset();
+}
+
+uint8_t* TLineNode::MakeTokens() {
+  TLineExtra& extra = MakeExtra();
+  extra.Tokens = std::make_unique<uint8_t[]>(static_cast<size_t>(Length) + 1);
+  return extra.Tokens.get();
+}
+
+void TLineNode::ResetTokens() {
+  if (!Extra || !Extra->Tokens) return;
+  Extra->Tokens.reset();
+  if (Extra->Empty()) Extra.reset();
 }
 
 void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden) {
@@ -31,7 +40,7 @@ void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden)
   buffer[text.size()] = 0;
   Text = std::move(buffer);
   Length = static_cast<int32_t>(text.size());
-  Tokens.reset();
+  ResetTokens();
   Flags &= ~static_cast<uint16_t>(lnfTokensDropped);
   // The change path works out the depth of every character of the new text.
   ResetHidden();
@@ -105,9 +114,8 @@ void TTextStore::FreeNodeChain(TLineNode* first) {
     if (first->InBlock) {
       // The block goes with the store; what the node owns goes now.
       first->Text.reset();
-      first->Tokens.reset();
       first->Extra.reset();
-      first->Next = first->Prev = nullptr;
+      first->Next = nullptr;
     } else {
       delete first;  // nodes of the chain are owned by the store through their links
     }
@@ -118,7 +126,7 @@ void TTextStore::FreeNodeChain(TLineNode* first) {
 int32_t TTextStore::ChainLength(const TLineNode* node) {
   int32_t sum = 0;
   if (!node) return 0;
-  for (const TLineNode* p = node->Prev; p; p = p->Prev) sum += p->Length;
+  for (const TLineNode* p = node->Prev(); p; p = p->Prev()) sum += p->Length;
   return sum;
 }
 
@@ -135,7 +143,6 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
   TLineNode* prev = after;
   for (auto& o : owned) {
     TLineNode* node = o.release();
-    node->Prev = prev;
     if (prev)
       prev->Next = node;
     else
@@ -146,23 +153,20 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
     prev = node;
   }
   prev->Next = next;
-  if (next) next->Prev = prev;
   if (!indexBatch_) index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
 }
 
-void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
+void TTextStore::RemoveNodes(TStoreKey, TLineNode* before, TLineNode* first, int32_t count) {
   if (!first || count <= 0) return;
   const int32_t line = index_.LineOfNode(first);
   TLineNode* last = first;
   int32_t removed = 1;
   for (; removed < count && last->Next; ++removed) last = last->Next;
-  TLineNode* before = first->Prev;
   TLineNode* after = last->Next;
   if (before)
     before->Next = after;
   else
     FFirstNode = after;
-  if (after) after->Prev = before;
   last->Next = nullptr;
   for (TLineNode* n = first; n; n = n->Next) {
     lengths_.Remove(n->Length);
@@ -308,7 +312,6 @@ void TTextStore::Load(std::string_view text) {
     longest = std::max(longest, node->Length);
     lengths_.Add(node->Length);
     out += (length + 2) & ~size_t{1};  // the block starts even, so every line does
-    node->Prev = last;
     if (last) last->Next = node;
     last = node;
     index_.Append(node, node->Length, endsLine);

@@ -96,22 +96,27 @@ private:
   uintptr_t bits_ = 0;
 };
 
-// The parts of a line node that few lines use, made when one is set.
+// The parts of a line node that few lines use, made when one is set: the token cache (lines near
+// the view), the line colours, an owned object, a glyph rectangle, the depth bytes of folds.
 struct TLineExtra {
+  std::unique_ptr<uint8_t[]> Tokens;  // highlighting cache (see TLineNode::Tokens)
   std::unique_ptr<TObject> Owned;  // an object freed with the node
   int32_t LineColor = -1;          // background of the whole line, -1 = none
   int32_t LineValue = -1;          // text colour of a line that has a line colour
   TRect32 Bounds;                  // a gutter glyph's rectangle (flag lnfGlyphRect)
   std::unique_ptr<uint8_t[]> Hidden;  // the node's depth bytes (see TLineNode::Hidden)
+  // Nothing kept: the node can go back to its plain size.
+  bool Empty() const {
+    return !Tokens && !Owned && LineColor == -1 && LineValue == -1 && Bounds.Left == 0 && Bounds.Top == 0 &&
+           Bounds.Right == 0 && Bounds.Bottom == 0 && !Hidden;
+  }
 };
 
 // Kept small: a document of short lines has hundreds of thousands of them.
 struct TLineNode {
   TLineText Text;                       // Length + 1 bytes, zero-terminated
-  std::unique_ptr<uint8_t[]> Tokens;    // highlighting cache, Length bytes, or none: read it through the re-scan
-  std::unique_ptr<TLineExtra> Extra;    // none: no line colour, owned object, glyph rectangle or depths
-  TLineNode* Next = nullptr;
-  TLineNode* Prev = nullptr;
+  std::unique_ptr<TLineExtra> Extra;    // none: no token cache, line colour, owned object, glyph rectangle or depths
+  TLineNode* Next = nullptr;             // the one link: the line index's blocks give the node before
   TLineBlock* Block = nullptr;          // the line index's block that holds the node
   int32_t Length = 0;                   // characters in Text, the line end included
   uint16_t Flags = 0;
@@ -124,9 +129,18 @@ struct TLineNode {
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
   // The node's line number in its document (0 for a node not indexed yet).
   int32_t Index() const { return Block ? Block->Owner->LineOfNode(this) : 0; }
+  // The node before this one in its document, from the line index: none for the first node and for
+  // a node not indexed yet. Stale while the store's index is batched.
+  TLineNode* Prev() const { return Block ? Block->Owner->PrevOf(this) : nullptr; }
   // Per character: the collapsed regions containing it (Length + 1 bytes); none while every
   // character shows. Kept with the rarely used parts, as few lines are ever folded.
   uint8_t* Hidden() const { return Extra ? Extra->Hidden.get() : nullptr; }
+  // The highlighting cache, Length + 1 bytes, or none: the re-scan's own; read it through the
+  // re-scan, which lexes a line without one.
+  uint8_t* Tokens() const { return Extra ? Extra->Tokens.get() : nullptr; }
+  // A cache of Length + 1 bytes (zero), replacing the one the line had.
+  uint8_t* MakeTokens();
+  void ResetTokens();
   // The depth bytes, made (all 0) when the line has none.
   uint8_t* MakeHidden();
   void ResetHidden();
@@ -226,7 +240,7 @@ public:
   static std::unique_ptr<TLineNode> NewNode();
   // Frees a node and every node after it; the caller unlinks the chain first.
   static void FreeNodeChain(TLineNode* first);
-  // Sum of the lengths of the nodes before the node, walking the links; 0 for none.
+  // Sum of the lengths of the nodes before the node, walking back node by node; 0 for none.
   static int32_t ChainLength(const TLineNode* node);
   // First node of the logical line after the one holding the node; none at the end of the text.
   static TLineNode* NextLogicalLine(TLineNode* node);
@@ -259,8 +273,9 @@ public:
   // The raw structure operations of the change path.
   // Links the nodes after a node (none: at the head) and indexes them.
   void LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_ptr<TLineNode>> nodes);
-  // Unlinks count nodes from the given one on and frees them.
-  void RemoveNodes(TStoreKey, TLineNode* first, int32_t count);
+  // Unlinks count nodes from first on and frees them; before is the node before first (none: first
+  // is the head), given by the caller as the index may be batched.
+  void RemoveNodes(TStoreKey, TLineNode* before, TLineNode* first, int32_t count);
   // The node's length changed by delta.
   void NodeResized(TStoreKey, TLineNode* node, int32_t delta);
   // Between these the three above leave the line index alone (node numbers, line starts and the

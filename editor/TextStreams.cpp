@@ -34,8 +34,8 @@ void TEdStream::StepToNextNode() {
 void TEdStream::Prev() {
   if (!FNode) return;
   if (FNodeOffset == 0) {
-    if (!FNode->Prev) return;
-    FNode = FNode->Prev;
+    if (!FNode->Prev()) return;
+    FNode = FNode->Prev();
     FNodeOffset = FNode->Length;
   }
   --FNodeOffset;
@@ -63,12 +63,12 @@ void TEdStream::SetPosition(int32_t p) {
   } else if (d < 0) {
     int32_t back = -d;
     while (back > FNodeOffset) {
-      if (!FNode->Prev) {
+      if (!FNode->Prev()) {
         back = FNodeOffset;
         break;
       }
       back -= FNodeOffset + 1;
-      FNode = FNode->Prev;
+      FNode = FNode->Prev();
       FNodeOffset = FNode->Length - 1;
     }
     FNodeOffset -= back;

@@ -106,6 +106,8 @@ struct IndexModel {
       const TLineNode* node = nodes[static_cast<size_t>(line)].get();
       ASSERT_EQ(index.Node(line), node) << line;
       ASSERT_EQ(index.LineOfNode(node), line) << line;
+      // The node before comes from the blocks (across a block's start too).
+      ASSERT_EQ(index.PrevOf(node), line > 0 ? nodes[static_cast<size_t>(line) - 1].get() : nullptr) << line;
       ASSERT_EQ(index.StartOfNode(node), start) << line;
       // Its first, middle and last characters find it.
       for (int32_t offset : {start, start + node->Length / 2, start + node->Length - 1}) {
@@ -176,10 +178,7 @@ TEST(LineIndex, RebuildsFromLinkedNodesAndFromAppendedOnes) {
   for (int i = 0; i < 1000; ++i) {
     nodes.push_back(std::make_unique<TLineNode>());
     SetNodeText(*nodes.back(), 1 + i % 7, i % 4 != 3);
-    if (i > 0) {
-      nodes[static_cast<size_t>(i) - 1]->Next = nodes.back().get();
-      nodes.back()->Prev = nodes[static_cast<size_t>(i) - 1].get();
-    }
+    if (i > 0) nodes[static_cast<size_t>(i) - 1]->Next = nodes.back().get();
   }
   TLineIndex linked, appended;
   linked.Rebuild(nodes.front().get());

@@ -169,9 +169,8 @@ TEST(MemoExport, StylesChangeColoursAndFontStylesAndTheColourTableIsLimited) {
   }
   TTextStore store;
   store.SetText("abc");
-  store.NodeAtLine(0)->Tokens = std::make_unique<uint8_t[]>(3);
   const uint8_t tokens[] = {1, 200, 0};
-  std::copy(std::begin(tokens), std::end(tokens), store.NodeAtLine(0)->Tokens.get());
+  std::copy(std::begin(tokens), std::end(tokens), store.NodeAtLine(0)->MakeTokens());
   const std::string rtf = Rtf(store, settings, 0, 3);
   size_t entries = 0;
   for (size_t p = rtf.find("\\red"); p != std::string::npos; p = rtf.find("\\red", p + 1)) ++entries;

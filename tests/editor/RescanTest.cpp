@@ -40,9 +40,9 @@ void ExpectTokensMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& mod
   const std::vector<uint8_t> kinds = WholeLex(parser, store);
   int32_t offset = 0, line = 0;
   for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next, ++line) {
-    if (!n->Tokens) continue;
+    if (!n->Tokens()) continue;
     for (int32_t i = 0; i < n->Length; ++i)
-      ASSERT_EQ(n->Tokens[i], kinds[static_cast<size_t>(offset + i)]) << "cache of line " << line << " char " << i;
+      ASSERT_EQ(n->Tokens()[i], kinds[static_cast<size_t>(offset + i)]) << "cache of line " << line << " char " << i;
   }
   offset = line = 0;
   for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next, ++line) {
@@ -55,7 +55,7 @@ void ExpectTokensMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& mod
 
 // A small sheet keeps every line near the view: each has its cache, equal to a whole lex.
 void ExpectCachesMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& model, const std::string& context) {
-  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next) ASSERT_NE(n->Tokens, nullptr) << context;
+  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next) ASSERT_NE(n->Tokens(), nullptr) << context;
   ExpectTokensMatchAWholeLex(parser, model, context);
 }
 
@@ -109,20 +109,20 @@ TEST(Rescan, WithoutAParserNoLineGetsACache) {
   model.SetSelection(3, 3);
   char key = 'x';
   model.KeyPress(key);
-  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next) EXPECT_EQ(n->Tokens, nullptr);
+  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next) EXPECT_EQ(n->Tokens(), nullptr);
   EXPECT_EQ(model.Rescanner().Pending(), -1);
 }
 
 TEST(Rescan, TypingInAWordLexesItsLineAndLeavesTheOthers) {
   Coloured c(kSheet);
   std::vector<const uint8_t*> caches;
-  for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next) caches.push_back(n->Tokens.get());
+  for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next) caches.push_back(n->Tokens());
   c.TypeAt(17, "x");  // inside "margin" on line 1
   ExpectCachesMatchAWholeLex(*c.parser, c.model, "typed");
   EXPECT_LE(c.model.Rescanner().LastTouched() - c.model.Rescanner().FirstTouched(), 1);
   int32_t line = 0;
   for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next, ++line)
-    if (line >= 2) EXPECT_EQ(n->Tokens.get(), caches[static_cast<size_t>(line)]) << "line " << line << " lexed again";
+    if (line >= 2) EXPECT_EQ(n->Tokens(), caches[static_cast<size_t>(line)]) << "line " << line << " lexed again";
 }
 
 TEST(Rescan, OpeningAndClosingACommentReLexesTheLinesItReaches) {
@@ -132,11 +132,11 @@ TEST(Rescan, OpeningAndClosingACommentReLexesTheLinesItReaches) {
   ExpectCachesMatchAWholeLex(*c.parser, c.model, "comment opened");
   // Everything after the opening is a comment now: up to the end of the text.
   const TLineNode* last = c.model.Store().NodeAtLine(c.model.LineCount() - 2);
-  EXPECT_EQ(last->Tokens[2], ctkComment);
+  EXPECT_EQ(last->Tokens()[2], ctkComment);
   // Closed two lines further on: the lines after it are rules again.
   c.TypeAt(c.model.Store().LineStart(6), "*/");
   ExpectCachesMatchAWholeLex(*c.parser, c.model, "comment closed");
-  EXPECT_NE(c.model.Store().NodeAtLine(8)->Tokens[0], ctkComment);
+  EXPECT_NE(c.model.Store().NodeAtLine(8)->Tokens()[0], ctkComment);
   // Removing the opening re-lexes the lines it had reached.
   c.model.SetSelection(at, at + 2);
   c.model.ReplaceSelection({});
@@ -204,7 +204,7 @@ size_t CachedBytes(const TTextStore& store, int32_t keepFirst = -1, int32_t keep
   int32_t line = 0;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
     const size_t size = static_cast<size_t>(n->Length) + 1;
-    if (n->Tokens) bytes += size;
+    if (n->Tokens()) bytes += size;
     if (line >= keepFirst && line <= keepLast) near += size;
   }
   if (keptNear) *keptNear = near;
@@ -220,7 +220,7 @@ TEST(Rescan, LinesFarFromTheViewKeepNoCacheAfterLoading) {
   int32_t line = 0;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
     if (line > c.model.VisibleLines() + TRescanner::kKeepMargin + 1) {
-      EXPECT_EQ(n->Tokens, nullptr) << "line " << line;
+      EXPECT_EQ(n->Tokens(), nullptr) << "line " << line;
       EXPECT_TRUE(n->Flags & lnfTokensDropped) << "line " << line;
       EXPECT_NE(n->ScanState, 0u) << "line " << line;
     }
@@ -231,7 +231,7 @@ TEST(Rescan, LinesFarFromTheViewKeepNoCacheAfterLoading) {
 TEST(Rescan, TypingFarFromTheViewSettlesAtTheNextLineWithoutItsCache) {
   Coloured c(LongSheet(120));
   const int32_t line = c.model.LineCount() - 40;
-  ASSERT_EQ(c.model.Store().NodeAtLine(line)->Tokens, nullptr);
+  ASSERT_EQ(c.model.Store().NodeAtLine(line)->Tokens(), nullptr);
   c.TypeAt(c.model.Store().LineStart(line) + 3, "x");
   EXPECT_LE(c.model.Rescanner().LastTouched() - c.model.Rescanner().FirstTouched(), 1);
   // Opening a comment there reaches the end of the text.

@@ -384,7 +384,7 @@ TEST_F(MemoWindow, RowsFarDownAreColouredAsTheSameRowsAtTheTop) {
   Send(EM_LINESCROLL, 0, farLine);
   gui::PumpUntilIdle();
   ASSERT_EQ(memo->TopLine(), farLine);
-  EXPECT_EQ(memo->Model().Store().NodeAtLine(farLine + 300)->Tokens, nullptr);  // beyond the rows kept
+  EXPECT_EQ(memo->Model().Store().NodeAtLine(farLine + 300)->Tokens(), nullptr);  // beyond the rows kept
   TBitmap down;
   gui::CaptureToBitmap(*memo, down);
   ASSERT_EQ(down.Width(), top.Width());

@@ -40,7 +40,7 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
   int32_t count = 0, offset = 0, longest = 1, ends = 0;
   const TLineNode* prev = nullptr;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
-    ASSERT_EQ(n->Prev, prev);
+    ASSERT_EQ(n->Prev(), prev);
     ASSERT_GT(n->Length, 0) << "no empty nodes";
     ASSERT_EQ(n->Text[n->Length], 0);
     const std::string_view v = n->View();
@@ -51,7 +51,7 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
     }
     ASSERT_EQ(n->Index(), count);
     ASSERT_EQ(store.LineEndsBefore(count), ends) << count;
-    if (count == 0 || n->Prev->EndsLine()) {
+    if (count == 0 || n->Prev()->EndsLine()) {
       ASSERT_EQ(store.LogicalLineStart(ends), count) << ends;
     }
     ASSERT_EQ(store.NodeAtLine(count), n);

@@ -167,11 +167,43 @@ TEST(TextStore, NextLogicalLineSkipsWrappedSegments) {
   EXPECT_EQ(TTextStore::NextLogicalLine(nullptr), nullptr);
 }
 
+// The token cache shares the node's rarely made part: a line keeps that part only while something is
+// in it, or every line once painted would stay bigger for good.
+TEST(TextStore, TheRarelyMadePartGoesWithTheLastThingKeptInIt) {
+  TTextStore store;
+  store.SetText("abc\rdef\r");
+  TLineNode* n = store.FirstNode();
+  // A cache alone: dropping it, or changing the text, frees the part.
+  n->MakeTokens()[0] = 7;
+  ASSERT_NE(n->Extra, nullptr);
+  EXPECT_EQ(n->Tokens()[0], 7);
+  EXPECT_EQ(n->Tokens()[3], 0);
+  n->ResetTokens();
+  EXPECT_EQ(n->Extra, nullptr);
+  n->MakeTokens();
+  TTextDocument(store).Insert(1, "x");
+  EXPECT_EQ(n->Tokens(), nullptr);
+  EXPECT_EQ(n->Extra, nullptr);
+  // A line colour or depth bytes stay when the cache goes, and the cache when they go.
+  ASSERT_TRUE(store.SetLineColor(1, 0x123456));
+  n->MakeTokens();
+  n->ResetTokens();
+  ASSERT_NE(n->Extra, nullptr);
+  EXPECT_EQ(n->LineColor(), 0x123456);
+  TLineNode* second = store.NodeAtLine(1);
+  second->MakeTokens();
+  second->MakeHidden();
+  second->ResetHidden();
+  ASSERT_NE(second->Tokens(), nullptr);
+  second->ResetTokens();
+  EXPECT_EQ(second->Extra, nullptr);
+}
+
 TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
   TTextStore store;
   store.SetText("abc\r");
   TLineNode* n = store.FirstNode();
-  n->Tokens = std::make_unique<uint8_t[]>(4);
+  n->MakeTokens();
   // A line wholly inside two regions.
   uint8_t* depths = n->MakeHidden();
   for (int i = 0; i < 4; ++i) depths[i] = 2;
@@ -179,7 +211,7 @@ TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
   TTextDocument(store).Insert(3, "d");
   ASSERT_EQ(n, store.FirstNode());
   EXPECT_EQ(n->View(), "abcd\r");
-  EXPECT_EQ(n->Tokens, nullptr);
+  EXPECT_EQ(n->Tokens(), nullptr);
   ASSERT_NE(n->Hidden(), nullptr);
   for (int i = 0; i < n->Length; ++i) EXPECT_EQ(n->Hidden()[i], 2) << i;  // inside a region
   EXPECT_EQ(n->Flags & (lnfRepaint | lnfChanged), lnfRepaint | lnfChanged);

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     longest = std::max(longest, n->Length);
     FUZZ_CHECK(n->Length >= 1 && n->Length <= TLineLayout::kMaxSegment);
     // A cache kept is right as it stands; read through the re-scan, every line is.
-    if (n->Tokens)
-      for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(n->Tokens[i] == kinds[static_cast<size_t>(offset + i)]);
+    if (n->Tokens())
+      for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(n->Tokens()[i] == kinds[static_cast<size_t>(offset + i)]);
     offset += n->Length;
   }
   offset = 0;

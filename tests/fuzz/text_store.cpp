@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (TLineNode* n = store.FirstNode(); n; n = n->Next) {
     ++nodes;
     FUZZ_CHECK(n->Length >= 0);
-    FUZZ_CHECK(!n->Next || n->Next->Prev == n);
+    FUZZ_CHECK(!n->Next || n->Next->Prev() == n);
     FUZZ_CHECK(n->Text[n->Length] == '\0');
     sum += n->Length;
   }
