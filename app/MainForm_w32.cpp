@@ -589,7 +589,8 @@ void TfMVLiteMain::FormCreate() {
   RegisterAppPaths();
 
   Application->OnMessage = [this](MSG& msg, bool& handled) { AppMessageHook(msg, handled); };
-  SetBarHelpHandler([this](int context, bool, TPoint) { BarHelpRequested(context); });
+  // Context 0 (the customizing dialog's help button without a context of its own): the contents.
+  SetBarHelpHandler([this](int context, bool, TPoint) { BarHelpRequested(context ? context : HelpContentsTopic()); });
   Application->OnActivate = [this](TObject* s) { AppActivate(s); };
 
   UpdateCaption();

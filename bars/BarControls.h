@@ -333,6 +333,12 @@ public:
   static TThreadStarter StartAnimationThread;
   // How the last show was made: animated with kind 2 (unfold) or 3 (slide), or 0.
   int LastAnimationKind() const { return lastAnimationKind_; }
+  // The palette holding the less-used colour while the menu shows in recent-items mode on a
+  // display of 8 bits per pixel or less; none otherwise.
+  HPALETTE LessUsedPalette() const { return lessUsedPalette_; }
+  // Bits per pixel of the display (tests put another depth in).
+  using TDepthReader = int (*)();
+  static TDepthReader DisplayBitsPerPixel;
   int HomeLeft() const { return homeLeft_; }
   int HomeTop() const { return homeTop_; }
   // Measured size of the whole menu (window size, border included).
@@ -369,6 +375,10 @@ private:
   void ScrollIntoView(TgxBarItemControl* control);
   void FirePaintItem(TCanvas& canvas, TgxBarItemLink* link);
   void SelectionChanged() override;
+  // Made (again) when the menu shows and before it animates; freed when it closes.
+  void MakeLessUsedPalette();
+  void FreeLessUsedPalette();
+  HPALETTE lessUsedPalette_ = nullptr;
   TgxBarItemLink* openedFrom_ = nullptr;
   bool closed_ = false;
   int topIndex_ = 0, expandState_ = 0, expandButtonHeight_ = 12, recentCount_ = -1;

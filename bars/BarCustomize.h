@@ -60,6 +60,9 @@ public:
   TButton* ResetUsageButton = nullptr;
   TComboBox* Animations = nullptr;
   TButton* CloseButton = nullptr;
+  // Opens the help at the manager's help context (the contents without one); shown per the
+  // manager's ShowHelpButton, with its help glyph.
+  TButton* HelpButton = nullptr;
 
   // Re-read from the manager.
   void RefreshToolbars();
@@ -77,6 +80,10 @@ public:
   void BarCaptionChanged(TgxBar* bar);
   // The Commands page selects the item's category and the item.
   void SelectItem(TgxBarItem* item);
+  // The help button takes the manager's glyph and shows per its help-button setting.
+  void HelpButtonChanged();
+  // What the help button does.
+  void ShowHelp();
   TgxBarItem* SelectedCommand();
   // Customizing ends: the disabled windows come back, the manager leaves customizing mode (the
   // dialog goes afterwards); the dialog forgets the manager.
@@ -90,6 +97,9 @@ private:
   void CommandChanged();
   TgxBarManager* manager_;
   std::vector<TgxBarItem*> commands_;
+  // The manager's help glyph on the button face (never selected into a canvas, so the button can
+  // draw it).
+  TBitmap helpGlyph_;
   bool finished_ = false;
 };
 

@@ -27,7 +27,7 @@ constexpr int sCustomize = 61412, sToolbarsPage = 61413, sCommandsPage = 61414, 
               sReset = 61421, sCategories = 61422, sCommands = 61423, sCommandsHelp = 61424,
               sPersonalized = 61425, sRecentFirst = 61426, sFullMenus = 61427, sResetUsage = 61428,
               sOther = 61429, sLargeIcons = 61430, sShowTips = 61431, sShortCutsInTips = 61432,
-              sAnimations = 61433, sAnimNone = 61434, sCommandName = 61438;
+              sAnimations = 61433, sAnimNone = 61434, sCommandName = 61438, sHelp = 61439;
 constexpr int sPopupFirst = 39150;
 
 TgxBarCustomizingForm* gForm = nullptr;
@@ -43,6 +43,27 @@ T* Place(TComponent* owner, TWinControl* parent, int left, int top, int width, i
   c->SetBounds(left, top, width, height);
   return c;
 }
+
+// A push button that shows a bitmap in place of its text while it has one.
+class TGlyphButton : public TButton {
+public:
+  explicit TGlyphButton(TComponent* owner) : TButton(owner) {}
+  const TBitmap* Glyph = nullptr;
+  void GlyphChanged() {
+    if (HandleAllocated()) RecreateWnd();
+  }
+
+protected:
+  bool HasGlyph() const { return Glyph && !Glyph->Empty(); }
+  void CreateParams(TCreateParams& params) override {
+    TButton::CreateParams(params);
+    if (HasGlyph()) params.Style |= BS_BITMAP;
+  }
+  void CreateWnd() override {
+    TButton::CreateWnd();
+    if (HasGlyph()) SendMessageA(Handle(), BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Glyph->Handle()));
+  }
+};
 
 // A bar the user made (not one the design copy knows).
 bool UserMadeBar(TgxBarManager* m, TgxBar* bar) {
@@ -420,6 +441,12 @@ TgxBarCustomizingForm::TgxBarCustomizingForm(TgxBarManager* manager) : TForm(nul
   CloseButton->SetDefault(true);
   CloseButton->Cancel = true;
   CloseButton->OnClick = [](TObject*) { HideCustomizingForm(); };
+  auto* help = Place<TGlyphButton>(this, this, 210, 300, 75, 23);
+  help->Glyph = &helpGlyph_;
+  help->SetCaption(LoadResString(sHelp));
+  help->OnClick = [this](TObject*) { ShowHelp(); };
+  HelpButton = help;
+  HelpButtonChanged();
   OnClose = [](TObject*, TCloseAction& action) {
     action = TCloseAction::caNone;
     HideCustomizingForm();
@@ -456,6 +483,31 @@ void TgxBarCustomizingForm::WndProc(TMessage& m) {
       SendMessageA(form->Handle(), WM_NCACTIVATE, TRUE, 0);
   }
   TForm::WndProc(m);
+}
+
+void TgxBarCustomizingForm::HelpButtonChanged() {
+  if (!manager_) return;
+  helpGlyph_.Assign(manager_->HelpButtonGlyph());
+  if (!helpGlyph_.Empty()) {
+    // The glyph's transparent colour (its bottom-left pixel unless set) shows the button face.
+    GdiFlush();
+    const COLORREF key = ColorToRGB(helpGlyph_.EffectiveTransparentColor());
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t keyPixel = (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
+    const uint32_t facePixel = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    uint32_t* bits = helpGlyph_.Bits();
+    for (size_t i = 0, n = static_cast<size_t>(helpGlyph_.Width()) * helpGlyph_.Height(); i < n; ++i)
+      if ((bits[i] & 0xFFFFFF) == keyPixel) bits[i] = facePixel;
+  }
+  static_cast<TGlyphButton*>(HelpButton)->GlyphChanged();
+  HelpButton->SetVisible(manager_->ShowHelpButton());
+}
+
+void TgxBarCustomizingForm::ShowHelp() {
+  if (!manager_) return;
+  TPoint centre{HelpButton->Width() / 2, HelpButton->Height() / 2};
+  if (HelpButton->HandleAllocated()) centre = HelpButton->ClientToScreen(centre);
+  RequestBarHelp(manager_->HelpContext, false, centre);
 }
 
 TgxBar* TgxBarCustomizingForm::SelectedBar() {

@@ -73,9 +73,12 @@ TgxBarHintWindow* BarHintWindow();
 
 // Shows help for a bar entry: its help context; as a pop-up at the point when the form carries the
 // help button in its caption, else the program's help opened at the context. The class library has no
-// help viewer: the program installs one; without it help requests do nothing.
+// help viewer: the program installs one; without it help requests do nothing. A context of 0 asks
+// for the help's contents (the customizing dialog's help button when no context is set).
 using TgxBarHelpHandler = std::function<void(int context, bool popup, TPoint point)>;
 void SetBarHelpHandler(TgxBarHelpHandler handler);
+// Hands a request to the installed handler; false when none is installed.
+bool RequestBarHelp(int context, bool popup, TPoint point);
 
 class TgxBarManager : public TgxCustomBarManager {
 public:
@@ -108,6 +111,13 @@ public:
   TColor ImageListBkColor = clFuchsia;
 
   TkqxPaintSubMenuItemEvent OnPaintSubMenuItem;
+
+  // The help button of the main menu bar, which the customizing dialog shows too (with the glyph,
+  // or its text when there is none).
+  bool ShowHelpButton() const { return showHelpButton_; }
+  void SetShowHelpButton(bool v);
+  const TBitmap& HelpButtonGlyph() const { return helpButtonGlyph_; }
+  void SetHelpButtonGlyph(const TBitmap& glyph);
 
   // The item control under the mouse in a toolbar window (set by the window); hints are its hints.
   TgxBarItemControl* HintControl = nullptr;
@@ -163,6 +173,8 @@ private:
   void ReadSystemFont();
   TCustomForm* ownerForm_ = nullptr;
   TFont font_;
+  TBitmap helpButtonGlyph_;
+  bool showHelpButton_ = false;
   bool useSystemFont_ = false, scaled_ = true, assigningFont_ = false;
   HFONT captionFont_ = nullptr;
   HBRUSH brushes_[5] = {};

@@ -514,6 +514,25 @@ TgxBarHelpHandler& HelpHandler() {
 
 void SetBarHelpHandler(TgxBarHelpHandler handler) { HelpHandler() = std::move(handler); }
 
+bool RequestBarHelp(int context, bool popup, TPoint point) {
+  // A copy: the handler may be replaced while it runs (the help window's own message loop).
+  TgxBarHelpHandler handler = HelpHandler();
+  if (!handler) return false;
+  handler(context, popup, point);
+  return true;
+}
+
+void TgxBarManager::SetShowHelpButton(bool v) {
+  if (v == showHelpButton_) return;
+  showHelpButton_ = v;
+  if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) form->HelpButtonChanged();
+}
+
+void TgxBarManager::SetHelpButtonGlyph(const TBitmap& glyph) {
+  helpButtonGlyph_.Assign(glyph);
+  if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) form->HelpButtonChanged();
+}
+
 void TgxBarManager::HelpRequested(const HELPINFO& info) {
   int context = 0;
   TPoint point{info.MousePos.x, info.MousePos.y};
@@ -541,7 +560,7 @@ void TgxBarManager::HelpRequested(const HELPINFO& info) {
   if (context == 0 || !HelpHandler()) return;
   bool popup = ownerForm_ && ownerForm_->HandleAllocated() &&
                (GetWindowLongPtrA(ownerForm_->Handle(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0;
-  HelpHandler()(context, popup, point);
+  RequestBarHelp(context, popup, point);
 }
 
 bool TgxBarManager::InMenuWindow(HWND window) const {

@@ -23,6 +23,10 @@ bool TgxBarSubMenuControl::FullMenusShown = false;
 TgxBarSubMenuControl::TThreadStarter TgxBarSubMenuControl::StartAnimationThread = [](LPTHREAD_START_ROUTINE routine) {
   return CreateThread(nullptr, 0, routine, nullptr, 0, nullptr);
 };
+TgxBarSubMenuControl::TDepthReader TgxBarSubMenuControl::DisplayBitsPerPixel = [] {
+  TWindowDC screen(nullptr);
+  return screen ? GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) : 0;
+};
 
 namespace {
 constexpr UINT_PTR kScrollTimer = 1, kExpandOnSelection = 2, kExpandOnActivation = 3, kHoverTimer = 5;
@@ -45,6 +49,9 @@ struct TgxAnimationRecord {
   // The finished menu, painted before the worker starts; the worker frees them at its end.
   HDC MemoryDC = nullptr;
   HBITMAP Bitmap = nullptr, OldBitmap = nullptr;
+  // The menu's less-used palette (or none), selected for each frame; the menu frees it only after
+  // the worker has ended.
+  HPALETTE Palette = nullptr;
 };
 TgxAnimationRecord gAnimation;
 
@@ -67,7 +74,28 @@ void JoinAnimationThread(bool stop) {
   gAnimation.Window = nullptr;
   gAnimation.StopRequested = false;
   gAnimation.MenuDestroying = false;
+  gAnimation.Palette = nullptr;
 }
+
+// The palette selected and realized for a while; the one the context had comes back at the end.
+class TPaletteSelection {
+public:
+  TPaletteSelection(HDC dc, HPALETTE palette) : dc_(dc) {
+    if (dc && palette) {
+      old_ = SelectPalette(dc, palette, FALSE);
+      RealizePalette(dc);
+    }
+  }
+  ~TPaletteSelection() {
+    if (old_) SelectPalette(dc_, old_, FALSE);
+  }
+  TPaletteSelection(const TPaletteSelection&) = delete;
+  TPaletteSelection& operator=(const TPaletteSelection&) = delete;
+
+private:
+  HDC dc_;
+  HPALETTE old_ = nullptr;
+};
 
 void FrameSize(const TgxAnimationRecord& a, int i, int& w, int& h) {
   if (a.Kind == 2) {
@@ -105,8 +133,16 @@ DWORD WINAPI SubMenuAnimationThread(void*) {
     // The part of the finished picture nearest the edges that stay: its bottom rows slide down
     // into view (top rows when it opens upwards), and the columns by the fixed side.
     if (HDC dc = GetDCEx(window, nullptr, DCX_CACHE)) {
+      if (a.Palette) {
+        SelectPalette(dc, a.Palette, FALSE);
+        RealizePalette(dc);
+      }
       BitBlt(dc, 0, 0, w, h, a.MemoryDC, a.OpensLeft ? a.ClientWidth - w : 0, a.OpensUp ? 0 : a.ClientHeight - h,
              SRCCOPY);
+      if (a.Palette) {
+        SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+        UpdateColors(dc);
+      }
       ReleaseDC(window, dc);
     }
     Sleep(1);
@@ -141,6 +177,27 @@ TgxBarSubMenuControl::~TgxBarSubMenuControl() {
     KillTimer(Handle(), kExpandOnSelection);
     KillTimer(Handle(), kExpandOnActivation);
   }
+  FreeLessUsedPalette();
+}
+
+void TgxBarSubMenuControl::MakeLessUsedPalette() {
+  FreeLessUsedPalette();
+  int bits = DisplayBitsPerPixel ? DisplayBitsPerPixel() : 0;
+  if (!LessUsedPaletteNeeded(bits, RecentItemsActive())) return;
+  const COLORREF c = ColorToRGB(MixSysColor(COLOR_BTNFACE, 20, 20, 20));
+  LOGPALETTE palette{};
+  palette.palVersion = 0x300;
+  palette.palNumEntries = 1;
+  palette.palPalEntry[0] = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
+  lessUsedPalette_ = CreatePalette(&palette);
+}
+
+void TgxBarSubMenuControl::FreeLessUsedPalette() {
+  if (!lessUsedPalette_) return;
+  // The worker selects it into its frames: it ends first.
+  if (gAnimation.Thread && gAnimation.Palette == lessUsedPalette_) JoinAnimationThread(true);
+  DeleteObject(lessUsedPalette_);
+  lessUsedPalette_ = nullptr;
 }
 
 void TgxBarSubMenuControl::CreateParams(TCreateParams& p) {
@@ -362,6 +419,7 @@ void TgxBarSubMenuControl::ShowAt(TPoint at, const TRect& avoid, bool fromMenu) 
   }
   topIndex_ = 0;
   expandState_ = 0;
+  MakeLessUsedPalette();
   Place(at.X, at.Y);
   homeLeft_ = Left();
   homeTop_ = Top();
@@ -433,6 +491,7 @@ void TgxBarSubMenuControl::StartAnimation() {
     a.Distance = a.ClientHeight;
     a.Step = 17;
   }
+  MakeLessUsedPalette();
   // The finished menu, painted once off-screen.
   {
     TWindowDC screen(Handle());
@@ -451,6 +510,7 @@ void TgxBarSubMenuControl::StartAnimation() {
   }
   a.Menu = this;
   a.Window = Handle();
+  a.Palette = lessUsedPalette_;
   a.StopRequested = false;
   a.MenuDestroying = false;
   a.Thread = StartAnimationThread ? StartAnimationThread(SubMenuAnimationThread) : nullptr;
@@ -463,6 +523,7 @@ void TgxBarSubMenuControl::StartAnimation() {
     a.Bitmap = a.OldBitmap = nullptr;
     a.Menu = nullptr;
     a.Window = nullptr;
+    a.Palette = nullptr;
     return;
   }
   lastAnimationKind_ = a.Kind;
@@ -696,6 +757,7 @@ void TgxBarSubMenuControl::CloseMenu() {
   ReleaseBarControl(this);
   // The list shows all its links again when it is next opened in another mode.
   if (links) links->SetRecentLimit(-1);
+  FreeLessUsedPalette();
   if (owner)
     if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(owner->Item())) {
       if (links) LinksClosing(*sub, *links);
@@ -835,6 +897,7 @@ void TgxBarSubMenuControl::PaintTo(TCanvas& canvas) {
     if (!l->Control() || l->ItemRect.IsEmpty()) continue;
     const TRect& r = l->ItemRect;
     bool less = LessUsed(l);
+    TPaletteSelection palette(canvas.Handle(), less ? lessUsedPalette_ : nullptr);
     if (less) {
       // The less-used block spans the menu's width, with its edge line above.
       canvas.Brush().SetColor(lessUsed);

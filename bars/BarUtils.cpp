@@ -139,3 +139,5 @@ TRect KeepReachable(const TRect& r, const TRect& workArea) {
   else if (r.Top >= workArea.Bottom) out.Offset(0, workArea.Bottom - r.Bottom);
   return out;
 }
+
+bool LessUsedPaletteNeeded(int bitsPerPixel, bool recentItems) { return recentItems && bitsPerPixel > 0 && bitsPerPixel <= 8; }

@@ -38,6 +38,10 @@ TgxBarItemVisible ItemVisibleOf(bool visible);
 // 0 for 100 percent, otherwise the smallest N >= 1 with N * (100 - percents) / 100 > 0.
 int RecentThresholdFor(int percents);
 
+// Menus in recent-items mode carry a palette with their less-used colour on displays of 8 bits per
+// pixel or less (a depth of 0 or below: unknown, none).
+bool LessUsedPaletteNeeded(int bitsPerPixel, bool recentItems);
+
 // Metrics that the manager's style gives the bar windows.
 struct TgxStyleMetrics {
   int MetricA = 1, GripSize = 6, MetricC = 12;

@@ -1020,5 +1020,11 @@ TEST_F(MainMenus, F1OnAMenuEntryOpensItsTopicOnceAndOtherwiseTheContents) {
   askOn("&Word wrap");
   askOn("&New");
   EXPECT_EQ(topics, (std::vector<int>{113, 101}));
+
+  // A request without a context (the customizing dialog's help button): the contents.
+  topics.clear();
+  EXPECT_TRUE(RequestBarHelp(0, false, {}));
+  EXPECT_TRUE(RequestBarHelp(117, false, {}));
+  EXPECT_EQ(topics, (std::vector<int>{300, 117}));
   TfMVLiteMain::OpenHelpTopic = nullptr;
 }

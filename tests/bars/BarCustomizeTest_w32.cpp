@@ -612,6 +612,74 @@ TEST_F(BarCustomize, TheCustomizingPopupChangesTheLinkUnderTheMouse) {
   EXPECT_EQ(TemporaryItemCount(), 0);
 }
 
+// The dialog's help button: shown while the manager shows help buttons; a click (the system's
+// mouse input) asks the program's help handler for the manager's help context, 0 (the contents)
+// when it has none; the manager's glyph, its transparent colour showing the face, replaces the text.
+TEST_F(BarCustomize, TheHelpButtonAsksTheHelpHandlerForTheManagersContext) {
+  struct Request {
+    int Context;
+    bool Popup;
+    TPoint Point;
+  };
+  std::vector<Request> asked;
+  SetBarHelpHandler([&](int context, bool popup, TPoint point) { asked.push_back({context, popup, point}); });
+  struct Uninstall {
+    ~Uninstall() { SetBarHelpHandler(nullptr); }
+  } uninstall;
+  TgxBarCustomizingForm* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NE(dlg->HelpButton, nullptr);
+  EXPECT_FALSE(IsWindowVisible(dlg->HelpButton->Handle()));
+  manager->SetShowHelpButton(true);
+  gui::PumpUntilIdle(200);
+  ASSERT_TRUE(IsWindowVisible(dlg->HelpButton->Handle()));
+  EXPECT_EQ(dlg->HelpButton->Caption(), "&Help");
+  SetForegroundWindow(dlg->Handle());
+  gui::PumpUntilIdle(200);
+  const TPoint centre = dlg->HelpButton->ClientToScreen({dlg->HelpButton->Width() / 2, dlg->HelpButton->Height() / 2});
+  gui::SendInputClick(centre);
+  manager->HelpContext = 4711;
+  gui::SendInputClick(centre);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].Context, 0);
+  EXPECT_EQ(asked[1].Context, 4711);
+  EXPECT_FALSE(asked[1].Popup);
+  EXPECT_EQ(asked[1].Point.X, centre.X);
+  EXPECT_EQ(asked[1].Point.Y, centre.Y);
+  EXPECT_EQ(CustomizingForm(), dlg);  // help leaves the dialog open
+
+  // A glyph: fuchsia (its bottom-left pixel, so transparent) around a blue square.
+  TBitmap glyph;
+  glyph.SetSize(16, 16);
+  GdiFlush();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) glyph.Bits()[y * 16 + x] = (x >= 3 && x < 13 && y >= 3 && y < 13) ? 0x0000FF : 0xFF00FF;
+  manager->SetHelpButtonGlyph(glyph);
+  gui::PumpUntilIdle(200);
+  HWND button = dlg->HelpButton->Handle();
+  EXPECT_NE(GetWindowLongPtrA(button, GWL_STYLE) & BS_BITMAP, 0);
+  EXPECT_NE(SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  EXPECT_TRUE(IsWindowVisible(button));
+  TBitmap shot;
+  gui::CaptureToBitmap(*dlg, shot);
+  gui::CaptureToFile(*dlg, "bars-customize-help-glyph");
+  int blue = 0, fuchsia = 0;
+  const TRect r = dlg->HelpButton->BoundsRect();
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) {
+      TColor c = gui::PixelOf(shot, x, y);
+      blue += c == clBlue;
+      fuchsia += c == clFuchsia;
+    }
+  EXPECT_GE(blue, 90);
+  EXPECT_EQ(fuchsia, 0);
+  // The remade button still answers.
+  gui::SendInputClick(centre);
+  EXPECT_EQ(asked.size(), 3u);
+  manager->SetShowHelpButton(false);
+  EXPECT_FALSE(IsWindowVisible(dlg->HelpButton->Handle()));
+}
+
 TEST_F(BarCustomize, FreeingTheManagerClosesItsDialog) {
   ASSERT_NE(Open(), nullptr);
   delete manager;

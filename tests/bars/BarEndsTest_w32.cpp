@@ -15,6 +15,7 @@
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
 #include "classlib/Graphics.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 
@@ -160,9 +161,15 @@ TEST_F(BarEnds, AFlatCloseButtonHasAThinRaisedEdgeThatSinksWhilePressed) {
   gui::RunSteps({[&] { gui::SendInputMouse(0, on); },
                  [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); },
                  [&] {
+                   // Read straight from the screen: the harness's capture pumps messages, and the
+                   // next step's release, run inside that pump, would never reach the button's loop.
+                   UpdateWindow(w->Handle());
+                   RECT r;
+                   GetClientRect(w->Handle(), &r);
                    TBitmap pressed;
-                   gui::CaptureToBitmap(*w, pressed);
-                   gui::CaptureToFile(*w, "bars-menu-close-flat-pressed");
+                   pressed.SetSize(r.right, r.bottom);
+                   BitBlt(pressed.Canvas().Handle(), 0, 0, r.right, r.bottom, TWindowDC(w->Handle()), 0, 0, SRCCOPY);
+                   GdiFlush();
                    pressedLeft = ColorToRGB(gui::PixelOf(pressed, end.Left, end.Top + 3));
                    pressedRight = ColorToRGB(gui::PixelOf(pressed, end.Right - 1, end.Top + 3));
                  },

@@ -354,6 +354,90 @@ TEST_F(RecentMenu, TheStandardStyleNeverShortensMenus) {
   EXPECT_EQ(file->ItemLinks().ShownLinks().size(), 6u);
 }
 
+// On displays of 8 bits per pixel or less a menu in recent-items mode carries a palette with the
+// less-used colour, made when it shows and before it animates, freed when it closes; deeper
+// displays and the standard style have none. Menus opened and closed many times, animated or not,
+// leave no GDI object behind.
+TEST_F(RecentMenu, OnPalettedDisplaysTheLessUsedColourComesWithAPaletteThatGoesWithTheMenu) {
+  static int depth = 8;
+  struct Restore {
+    TgxBarSubMenuControl::TDepthReader previous = TgxBarSubMenuControl::DisplayBitsPerPixel;
+    ~Restore() { TgxBarSubMenuControl::DisplayBitsPerPixel = previous; }
+  } restore;
+  TgxBarSubMenuControl::DisplayBitsPerPixel = [] { return depth; };
+  const COLORREF lessUsed = ColorToRGB(MixSysColor(COLOR_BTNFACE, 20, 20, 20));
+
+  depth = 8;
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  HPALETTE palette = menu->LessUsedPalette();
+  ASSERT_NE(palette, nullptr);
+  PALETTEENTRY entry{};
+  ASSERT_EQ(GetPaletteEntries(palette, 0, 1, &entry), 1u);
+  EXPECT_EQ(RGB(entry.peRed, entry.peGreen, entry.peBlue), lessUsed);
+  // The full menu paints its less-used entries with the palette selected, in the less-used colour.
+  const TRect button = menu->ExpandButtonRect();
+  const LPARAM onButton = MAKELPARAM((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+  SendMessageA(menu->Handle(), WM_MOUSEMOVE, 0, onButton);
+  SendMessageA(menu->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onButton);
+  ASSERT_TRUE(IsBarControlAlive(menu));
+  ASSERT_FALSE(menu->HasHiddenItems());
+  EXPECT_NE(menu->LessUsedPalette(), nullptr);
+  UpdateWindow(menu->Handle());
+  TBitmap shot;
+  gui::CaptureToBitmap(*menu, shot);
+  const TRect& less = file->ItemLinks().Items(0)->ItemRect;
+  EXPECT_EQ(static_cast<COLORREF>(gui::PixelOf(shot, less.Right - 3, (less.Top + less.Bottom) / 2)), lessUsed);
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(200);
+  EXPECT_NE(GetObjectType(palette), static_cast<DWORD>(OBJ_PAL));
+
+  struct Case {
+    int Depth;
+    bool Standard, Expected;
+  } cases[] = {{24, false, false}, {16, false, false}, {8, true, false}, {4, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Depth);
+    depth = c.Depth;
+    manager->SetStyle(c.Standard ? TgxBarManagerStyle::bmsStandard : TgxBarManagerStyle::bmsEnhanced);
+    menu = OpenFromMenuBar(file);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->LessUsedPalette() != nullptr, c.Expected);
+    TCustomgxBarControl::CloseActiveChain();
+    gui::PumpUntilIdle(100);
+  }
+  manager->SetStyle(TgxBarManagerStyle::bmsEnhanced);
+
+  depth = 8;
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maRandom);
+  // Warm up once: the first menus make the class's lasting objects.
+  if (TgxBarSubMenuControl* m = OpenFromMenuBar(file)) WaitForAnimation(m);
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(200);
+  const int before = GdiObjects();
+  TgxBarControl* bar = MenuBarWindow();
+  int animated = 0;
+  for (int i = 0; i < 30; ++i) {
+    bar->ActivateFromKeyboard();
+    SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    menu = MenuOf(file->ItemLinks());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->LessUsedPalette(), nullptr);
+    if (menu->Animating()) ++animated;
+    if (i % 3 == 1) WaitForAnimation(menu);
+    if (i % 3 == 2) {
+      // Expanded while it animates: shown again, with a palette made afresh for the new frames.
+      SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+      SendMessageA(menu->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    }
+    TCustomgxBarControl::CloseActiveChain();
+    EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+  }
+  gui::PumpUntilIdle(300);
+  EXPECT_GT(animated, 0);
+  EXPECT_LE(GdiObjects(), before + 8);
+}
+
 TEST_F(RecentMenu, TheExpandTimerExpandsAfterTheDelay) {
   manager->SetShowFullMenusAfterDelay(true);
   TgxBarSubMenuControl* menu = OpenFromMenuBar(file);

@@ -95,6 +95,16 @@ TEST(Metrics, RecentThreshold) {
   EXPECT_EQ(RecentThresholdFor(0), 1);
 }
 
+TEST(Metrics, OnlyPalettedDisplaysInRecentItemsModeNeedTheLessUsedPalette) {
+  struct Case {
+    int Bits;
+    bool Recent, Needed;
+  } cases[] = {{1, true, true},   {4, true, true},   {8, true, true},    {8, false, false}, {15, true, false},
+               {16, true, false}, {24, true, false}, {32, true, false},  {0, true, false},  {-8, true, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(LessUsedPaletteNeeded(c.Bits, c.Recent), c.Needed) << c.Bits << " bits, recent " << c.Recent;
+}
+
 TEST(Metrics, StyleAndSize) {
   auto flat = StyleMetrics(TgxBarManagerStyle::bmsFlat);
   EXPECT_EQ((std::array{flat.MetricA, flat.GripSize, flat.MetricC}), (std::array{1, 6, 8}));
