@@ -66,6 +66,10 @@ private:
 // coordinates): under it and inside the work area, above it when there is no room below.
 TPoint PopupPosition(const TRect& editorRect, int width, int height);
 
+// Sizes the popup's window around a client area of the given size, places it as PopupPosition says,
+// topmost and without activation, and shows it. The popup's window exists already.
+void ShowPopupUnder(TgxInplacePopupControl& popup, const TRect& editorRect, int clientWidth, int clientHeight);
+
 // The list that drops down under an editor (the pick list, the image list): a top-level window
 // shown without activation; the editor keeps the focus and sends it the navigation keys. A press on
 // the list selects as the mouse moves; the left release closes it, taking the item when the mouse

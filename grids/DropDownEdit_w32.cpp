@@ -222,3 +222,15 @@ TPoint PopupPosition(const TRect& editorRect, int width, int height) {
   if (y + height > work.bottom) y = editorRect.Top - height;
   return {x, y};
 }
+
+void ShowPopupUnder(TgxInplacePopupControl& popup, const TRect& editorRect, int clientWidth, int clientHeight) {
+  RECT frame{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(popup.Handle(), GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(popup.Handle(), GWL_EXSTYLE)));
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  const TPoint at = PopupPosition(editorRect, w, h);
+  popup.SetBounds(at.X, at.Y, w, h);
+  SetWindowPos(popup.Handle(), HWND_TOPMOST, at.X, at.Y, w, h, SWP_NOACTIVATE);
+  popup.ShowPopup();
+  popup.Invalidate();
+}
