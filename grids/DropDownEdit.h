@@ -45,6 +45,12 @@ public:
 protected:
   void SetPopupControl(TWinControl* popup) { popup_ = popup; }
   void SetDroppedDown(bool value) { droppedDown_ = value; }
+  // A list that drops down (the pick list, the image list) opened at the size under the editor (or
+  // above it), topmost without activation, scrolled to the item when there is one; the editor
+  // keeps the focus.
+  void ShowDropDownList(TWinControl& list, int width, int height, int topItem);
+  // The list hidden, a mouse capture cancelled first (a press held in the list).
+  void HideDropDownList(TWinControl& list);
   void WndProc(TMessage& message) override;
   // Keys go to the open popup (the date and calculator popups take keys themselves: off there).
   bool KeysToPopup = true;
