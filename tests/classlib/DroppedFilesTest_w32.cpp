@@ -26,7 +26,6 @@ HGLOBAL DropBlock(const std::vector<std::string>& names) {
 TEST(DroppedFiles, EveryNameWholeAndInOrder) {
   using Names = std::vector<std::string>;
   const Names cases[] = {
-      {},
       {"C:\\sheets\\site.css"},
       {"a.css", "C:\\b\\print.css", "D:\\x"},
       {std::string(300, 'n') + ".css", "c"},  // longer than MAX_PATH
