@@ -163,6 +163,7 @@ protected:
   void Notification(TComponent* component, TOperation operation) override;
   void UpdateLockChanged(bool lock) override;
   void CustomizingModeChanged() override;
+  void DesignModeChanged() override;
   void Loaded() override;
   void PublishProperties(TFiler& Filer) override;
   // "DockControlHeights": the widths of the left and right edge docks, then the heights of the top
