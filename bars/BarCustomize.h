@@ -157,6 +157,11 @@ public:
   void ClearCommands();
   void MoveCommand(int step);
   void OpenSubMenuEditor();
+  // A command dropped on the category list: it goes behind the last item of that category in the
+  // manager's item order and takes the category.
+  void MoveCommandToCategory(TgxBarItem* item, int category);
+  // The category list's entry under a screen point, -1 when the point is not on it.
+  int CategoryAt(TPoint screen);
   // The items the All commands page lists (with the option, only those that may carry a shortcut).
   void RefreshAllCommands();
   const std::vector<TgxBarItem*>& AllCommands() const { return allCommands_; }

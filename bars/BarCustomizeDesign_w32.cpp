@@ -561,6 +561,27 @@ void TgxBarCustomizingForm::OpenSubMenuEditor() {
   if (manager_ && sub) ShowSubMenuEditor(manager_, &sub->ItemLinks());
 }
 
+int TgxBarCustomizingForm::CategoryAt(TPoint screen) {
+  if (!CategoryList->HandleAllocated() || WindowFromPoint({screen.X, screen.Y}) != CategoryList->Handle()) return -1;
+  return CategoryList->ItemAtPos(CategoryList->ScreenToClient(screen));
+}
+
+void TgxBarCustomizingForm::MoveCommandToCategory(TgxBarItem* item, int category) {
+  if (!manager_ || !item || category < 0 || category >= manager_->Categories().Count() || item->Category() == category)
+    return;
+  int from = -1, last = -1;
+  for (int i = 0; i < manager_->ItemCount(); ++i) {
+    if (manager_->Items(i) == item) from = i;
+    else if (manager_->Items(i)->Category() == category) last = i;
+  }
+  if (from < 0) return;
+  if (last >= 0) manager_->MoveItem(from, from < last ? last : last + 1);
+  item->SetCategory(category);
+  // Shown where it went.
+  RefreshCommands();
+  SelectItem(item);
+}
+
 // ---- All commands ----
 
 void TgxBarCustomizingForm::RefreshAllCommands() {

@@ -801,6 +801,15 @@ int DropIndexAt(TCustomgxBarControl* w, TPoint p) {
 
 bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoint screen, bool copy, const TPoint* grab) {
   if (!m || !item) return false;
+  // In design mode a command let go over the category list moves to the category under it.
+  if (!link && m->DesignMode() && gForm && gForm->Manager() == m) {
+    int category = gForm->CategoryAt(screen);
+    if (category >= 0) {
+      if (category == item->Category()) return false;
+      gForm->MoveCommandToCategory(item, category);
+      return true;
+    }
+  }
   TCustomgxBarControl* target = BarWindowAt(m, screen);
   if (!target) {
     if (gForm && gForm->HandleAllocated()) {
@@ -905,6 +914,7 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
                 : m->OwnerForm() && m->OwnerForm()->HandleAllocated() ? m->OwnerForm()->Handle()
                                                                       : nullptr;
   if (!holder) return;
+  const int startCategory = gForm ? gForm->CategoryList->ItemIndex() : -1;
   m->Dragging = true;
   SetCapture(holder);
   // The callers start the loop once the mouse has passed the drag threshold: it has moved.
@@ -916,6 +926,16 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
   HCURSOR oldCursor = GetCursor();
   TInsertMark mark;
   auto track = [&] {
+    if (!link && m->DesignMode() && gForm && gForm->Manager() == m) {
+      // Over the category list the category under the cursor is chosen for the drop.
+      int category = gForm->CategoryAt(at);
+      if (category >= 0) {
+        mark.Hide();
+        if (category != gForm->CategoryList->ItemIndex()) gForm->CategoryList->SetItemIndex(category);
+        SetCursor(DragCursor(category == item->Category() ? "GXBARDRAGNODROPCURSOR" : "GXBARDRAGCURSOR"));
+        return;
+      }
+    }
     TCustomgxBarControl* target = BarWindowAt(m, at);
     if (target && OpenMenuUnderDrag(target, target->ScreenToClient(at), item, mark)) target = BarWindowAt(m, at);
     bool own = target && (InsideOwnMenu(target, item) || !target->CanCustomize());
@@ -961,6 +981,10 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
   SetCursor(oldCursor);
   m->Dragging = false;
   if (dropped) DropItemLink(m, item, link, at, copy, grabbed ? &grab : nullptr);
+  // A category passed over on the way but not dropped on: the list shows the commands' one again.
+  if (gForm && startCategory >= 0 && gForm->CategoryList->ItemIndex() != startCategory &&
+      item->Category() != gForm->CategoryList->ItemIndex())
+    gForm->CategoryList->SetItemIndex(startCategory);
 }
 
 // ---- The customizing popup ----

@@ -107,7 +107,9 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
     if (auto* field = dynamic_cast<TgxBarWinControl*>(active->SelectedControl()); field && field->Editing())
       return false;
     if (!m || !m->TearingOff) {
-      if (m && m->CustomizingMode()) {
+      // While the bars are worked on, an open bar takes only Escape; the run-time popups (the
+      // customizing popup among them) take their keys as any menu.
+      if (active->IsCustomizing()) {
         if (key == VK_ESCAPE && GetCapture() == active->Handle()) ReleaseCapture();
         return key == VK_ESCAPE;
       }
@@ -128,7 +130,7 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if ((release && key == VK_APPS) || (!release && key == VK_F10 && onlyShift))
     if (HWND focus = GetFocus(); focus && ShowContextMenuFor(focus, {-1, -1})) return true;
   TgxBarManager* m = ServingManager();
-  if (!m || m->CustomizingMode() || m->KeyboardActivatedBar) return false;
+  if (!m || m->IsCustomizing() || m->KeyboardActivatedBar) return false;
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
   if (release) {
     bool altAlone = key == VK_MENU && gAltAlone && !AnyKeyDown();

@@ -136,6 +136,7 @@ void TgxBarItem::SetCategory(int category) {
   if (!manager_ || category < 0 || category >= manager_->Categories().Count() || category == category_) return;
   category_ = category;
   manager_->DesignModified();
+  if (manager_->CustomizingMode() && manager_->DesignMode()) manager_->SelectInCustomizingForm(this);
 }
 
 void TgxBarItem::SetDescription(const std::string& text) {

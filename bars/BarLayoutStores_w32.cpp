@@ -137,6 +137,8 @@ std::string IniPrefix(TgxBarManager& m) {
 }  // namespace
 
 void TgxBarManager::LoadLayout() {
+  // The bars being designed are the design: nothing stored is read over them or written from them.
+  if (DesignMode()) return;
   SetDockControlLookup(LookupDock);
   if (StoreInRegistry && !RegistryPath.empty()) {
     RegistryStore store;
@@ -149,6 +151,7 @@ void TgxBarManager::LoadLayout() {
 }
 
 void TgxBarManager::SaveLayout() {
+  if (DesignMode()) return;
   if (StoreInRegistry && !RegistryPath.empty()) {
     RegistryStore store;
     SaveBarsToRegistry(*this, store, RegistryPath);

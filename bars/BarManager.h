@@ -215,6 +215,8 @@ public:
   virtual void RebuildBarControls() {}
   // Tells an open customizing dialog to refresh.
   virtual void RefreshCustomizingForm() {}
+  // The open customizing dialog shows the item in its category (design mode: the item moved).
+  virtual void SelectInCustomizingForm(TgxBarItem* item) { (void)item; }
   void BarVisibilityChanged(TgxBar* bar);
 
   // Bookkeeping of the parts (they register themselves).

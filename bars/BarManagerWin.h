@@ -135,6 +135,7 @@ public:
   void DockDestroyed(TgxDockControl* dock);
   void RebuildBarControls() override;
   void RefreshCustomizingForm() override;
+  void SelectInCustomizingForm(TgxBarItem* item) override;
   // The owner form's messages, seen before the form handles them (the call-window hook).
   void HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   // The stored layout: loaded when the form has been read (Loaded), saved when the form's window

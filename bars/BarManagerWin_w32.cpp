@@ -273,7 +273,7 @@ std::string TgxBarManager::HintTextFor(const TgxBarItemControl* control) const {
 }
 
 void TgxBarManager::ActivateHint(bool show, const std::string& text) {
-  if (CustomizingMode() || !ShowHint() || !gHintWindow) return;
+  if (IsCustomizing() || !ShowHint() || !gHintWindow) return;
   gHintText = text;
   gHintManager = this;
   if (show && (HintControl || !text.empty())) {
@@ -603,6 +603,13 @@ void TgxBarManager::DesignModeChanged() {
     }
   // The open dialog shows or drops its design pages.
   if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) form->DesignModeChanged();
+}
+
+void TgxBarManager::SelectInCustomizingForm(TgxBarItem* item) {
+  if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) {
+    form->RefreshCommands();
+    form->SelectItem(item);
+  }
 }
 
 void TgxBarManager::RefreshCustomizingForm() {

@@ -633,6 +633,45 @@ TEST_F(BarDesignMode, TheCommandsPopupOffersWhatFitsTheSelection) {
   EXPECT_EQ(TemporaryItemCount(), 0);
 }
 
+TEST_F(BarDesignMode, ACommandDroppedOnTheCategoryListMovesToThatCategory) {
+  TgxBarCustomizingForm* dlg = OpenDesign(1);
+  ASSERT_NE(dlg, nullptr);
+  TRect fileEntry = dlg->CategoryList->ItemRect(0), viewEntry = dlg->CategoryList->ItemRect(1);
+  TPoint onFile = dlg->CategoryList->ClientToScreen({fileEntry.Left + 10, (fileEntry.Top + fileEntry.Bottom) / 2});
+  TPoint onView = dlg->CategoryList->ClientToScreen({viewEntry.Left + 10, (viewEntry.Top + viewEntry.Bottom) / 2});
+  // Its own category, or a placed link: nothing moves.
+  EXPECT_FALSE(DropItemLink(manager, zoom, nullptr, onView, false));
+  EXPECT_FALSE(DropItemLink(manager, open, toolbar->ItemLinks().Items(1), onView, false));
+  EXPECT_EQ(open->Category(), 0);
+  // Behind the last item of the category in the manager's order, and shown there.
+  ASSERT_TRUE(DropItemLink(manager, zoom, nullptr, onFile, false));
+  EXPECT_EQ(zoom->Category(), 0);
+  EXPECT_EQ(CategoryItems(0), (std::vector<std::string>{"FileMenu", "OpenCmd", "SaveCmd", "PrintCmd", "ZoomCmd"}));
+  EXPECT_EQ(dlg->CategoryList->ItemIndex(), 0);
+  EXPECT_EQ(dlg->SelectedCommand(), zoom);
+  // An item earlier in the order goes behind too.
+  ASSERT_TRUE(DropItemLink(manager, open, nullptr, onView, false));
+  EXPECT_EQ(CategoryItems(1), (std::vector<std::string>{"OpenCmd"}));
+  EXPECT_EQ(manager->Items(manager->ItemCount() - 1), zoom);
+  // Outside design mode the list takes no commands.
+  manager->SetDesignMode(false);
+  EXPECT_FALSE(DropItemLink(manager, save, nullptr, onView, false));
+  EXPECT_EQ(save->Category(), 0);
+}
+
+TEST_F(BarDesignMode, NothingIsStoredWhileDesigning) {
+  TempDir dir;
+  std::string path = dir.File("design-layout.ini");
+  manager->StoreInIniFile = true;
+  manager->IniFileName = path;
+  manager->SetDesignMode(true);
+  manager->SaveLayout();
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  manager->SetDesignMode(false);
+  manager->SaveLayout();
+  EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // ---- The group editor ----
 
 TEST_F(BarDesignMode, TheGroupEditorAddsTheChosenItemsToTheGroup) {
