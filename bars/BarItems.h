@@ -117,9 +117,15 @@ public:
   virtual void RelayoutBars();
   virtual void BarManagerChanged() {}
 
+  // Stored forms: an item is stored as a child of its manager and read back into it.
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+
 protected:
   void Notification(TComponent* component, TOperation operation) override;
   void Loaded() override;
+  void PublishProperties(TFiler& Filer) override;
   friend class TgxBarItemLink;
   friend class TgxBarItemActionLink;
   void AddLink(TgxBarItemLink* link);
@@ -181,6 +187,7 @@ public:
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
+  void PublishProperties(TFiler& Filer) override;
 
 private:
   void DownChanged();

@@ -260,6 +260,8 @@ TComponent* CheckedSingleManager(TComponent* owner) {
 
 TgxCustomBarManager::TgxCustomBarManager(TComponent* owner) : TComponent(CheckedSingleManager(owner)) {
   ManagerList().push_back(this);
+  // Forms name the classes of groups and items.
+  RegisterBarClasses();
   categories_ = std::make_unique<TgxBarManagerCategories>(*this);
   categories_->entries_.push_back({LoadResString(kDefaultCategory)});
   bars_ = std::make_unique<TgxBars>(*this);
@@ -621,7 +623,17 @@ TgxBarUpdateLock::~TgxBarUpdateLock() {
 
 // ---- Groups ----
 
-TgxBarGroup::TgxBarGroup(TComponent* owner, TgxCustomBarManager* manager) : TComponent(owner), manager_(manager) {
+TgxBarGroup::TgxBarGroup(TComponent* owner, TgxCustomBarManager* manager) : TComponent(owner), manager_(nullptr) {
+  SetBarManager(manager);
+}
+
+void TgxBarGroup::SetBarManager(TgxCustomBarManager* manager) {
+  if (manager == manager_) return;
+  if (manager_) {
+    manager_->RemoveGroup(this);
+    RemoveFreeNotification(manager_);
+  }
+  manager_ = manager;
   if (manager_) {
     manager_->AddGroup(this);
     FreeNotification(manager_);

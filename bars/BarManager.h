@@ -228,8 +228,16 @@ public:
   void RemovePopupMenu(TgxBarPopupMenu* menu);
   void SetMainMenuBar(TgxBar* bar) { mainMenuBar_ = bar; }
 
+  // Stored forms: the groups, then the items with a category, that Root owns.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
 protected:
   void Loaded() override;
+  // Counts ReadStateCount up.
+  void ReadState(TReader& Reader) override;
+  void PublishProperties(TFiler& Filer) override;
+  // The categories' visibility: "Categories.ItemsVisibles" and "Categories.Visibles".
+  void DefineProperties(TFiler& Filer) override;
   // The window layer hears of the update lock (redraw switched off and on).
   virtual void UpdateLockChanged(bool lock) { (void)lock; }
   virtual void CustomizingModeChanged() {}
@@ -287,8 +295,9 @@ TgxCustomBarManager* CustomizingBarManager();
 // ---- Groups: switch Enabled and Visible of many items (and nested groups) at once. ----
 class TgxBarGroup : public TComponent {
 public:
-  // owner: the form; the group belongs to the manager.
-  TgxBarGroup(TComponent* owner, TgxCustomBarManager* manager);
+  // owner: the form; the group belongs to the manager (a group read from a form gets it as its
+  // parent).
+  explicit TgxBarGroup(TComponent* owner, TgxCustomBarManager* manager = nullptr);
   ~TgxBarGroup() override;
   TgxCustomBarManager* BarManager() const { return manager_; }
   int Index() const;
@@ -306,16 +315,30 @@ public:
   void Move(int from, int to);
   bool Contains(const TgxBarGroup* group) const;
 
+  // Stored forms: a group is stored as a child of its manager; its members by name ("Items"), found
+  // among the form's components when loading ends.
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+
 protected:
   void Notification(TComponent* component, TOperation operation) override;
+  void PublishProperties(TFiler& Filer) override;
+  void DefineProperties(TFiler& Filer) override;
+  void Loaded() override;
 
 private:
+  void SetBarManager(TgxCustomBarManager* manager);
+  std::vector<std::string> loadedMembers_;
   TgxCustomBarManager* manager_;
   std::vector<TComponent*> members_;
   bool enabled_ = true;
   TgxBarItemVisible visible_ = ivAlways;
 };
 TgxBarGroup* CreateGroup(TgxCustomBarManager* manager);
+
+// Registers the groups and item classes for stored forms (done by every manager's constructor).
+void RegisterBarClasses();
 
 // ---- The registry of item classes: each item class with the factory of its item control. ----
 using TgxItemFactory = std::function<TgxBarItem*(TComponent* owner)>;

@@ -80,6 +80,9 @@ void SetBarHelpHandler(TgxBarHelpHandler handler);
 // Hands a request to the installed handler; false when none is installed.
 bool RequestBarHelp(int context, bool popup, TPoint point);
 
+// Registers TgxBarManager for stored forms (done by every manager's constructor).
+void RegisterBarManagerClass();
+
 class TgxBarManager : public TgxCustomBarManager {
 public:
   // The owner must be a form (without one, the application's main form is taken):
@@ -163,6 +166,10 @@ protected:
   void CustomizingModeChanged() override;
   void DesignModeChanged() override;
   void Loaded() override;
+  void PublishProperties(TFiler& Filer) override;
+  // "DockControlHeights": the widths of the left and right edge docks, then the heights of the top
+  // and bottom ones.
+  void DefineProperties(TFiler& Filer) override;
 
 private:
   TgxDockControl* docks_[5] = {};

@@ -145,6 +145,7 @@ TComponent* TgxBarManager::CheckedOwner(TComponent* owner) {
 }
 
 TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwner(owner)) {
+  RegisterBarManagerClass();
   BarsStartUp();
   InstallBarWindows();
   ownerForm_ = dynamic_cast<TCustomForm*>(Owner());
@@ -450,6 +451,10 @@ bool TgxBarManager::ShowForControl(TWinControl* control, HWND window, TPoint at)
 void TgxBarManager::Notification(TComponent* component, TOperation operation) {
   TgxCustomBarManager::Notification(component, operation);
   if (operation != TOperation::opRemove) return;
+  // An image list that goes is no longer drawn from.
+  if (component == Images) Images = nullptr;
+  if (component == HotImages) HotImages = nullptr;
+  if (component == LargeImages) LargeImages = nullptr;
   for (auto& link : popupMenuLinks_) {
     if (link->control_ == component) link->control_ = nullptr;
     if (link->popupMenu_ == component) link->popupMenu_ = nullptr;

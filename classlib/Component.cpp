@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classlib/Exception.h"
+#include "classlib/Filer.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
 
@@ -91,4 +92,14 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
 void TComponent::EndLoading() {
   loading_ = false;
   Loaded();
+}
+
+void TComponent::PublishProperties(TFiler& Filer) {
+  Filer.Integer("Tag", [this] { return Tag; }, [this](int v) { Tag = v; }, Tag != 0);
+}
+
+void TComponent::ReadState(TReader& Reader) {
+  Reader.ReadProperties(*this);
+  TParentScope parent(Reader, this);
+  Reader.ReadChildren();
 }

@@ -1,12 +1,20 @@
 // The component base: an owner that frees its components, a name, and removal notifications so that
 // a pointer to a component one does not own never dangles.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "classlib/Object.h"
 
 enum class TOperation { opInsert, opRemove };
+
+class TComponent;
+class TFiler;
+class TReader;
+class TWriter;
+// Hands one child to the writer of a stored form.
+using TGetChildProc = std::function<void(TComponent* Child)>;
 
 class TComponent : public TObject {
 public:
@@ -38,7 +46,23 @@ public:
   void BeginLoading() { loading_ = true; }
   void EndLoading();
 
+  // Stored forms (Filer.h). The children a stored form holds under this component: those that it
+  // hands to Proc, Root being the component whose form is written (their owner, as a rule).
+  virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root) { (void)Proc, (void)Root; }
+  // The component a child is stored under, and whether it has one.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual bool HasParent() const { return GetParentComponent() != nullptr; }
+  // A child read from a form gets the component it was stored under.
+  virtual void SetParentComponent(TComponent* Value) { (void)Value; }
+
 protected:
+  // The published properties, in the order they are stored, and extra properties with their own
+  // reading and writing. The base publishes Tag.
+  virtual void PublishProperties(TFiler& Filer);
+  virtual void DefineProperties(TFiler& Filer) { (void)Filer; }
+  // Reads this component's properties, then its children with itself as their parent.
+  virtual void ReadState(TReader& Reader);
+
   // Called for components inserted into or removed from the owner (and passed on to the owner's
   // components), and for free-notification peers. Descendants that keep a pointer to AComponent
   // clear it here on opRemove.
@@ -47,6 +71,8 @@ protected:
   void MarkDestroying() { destroying_ = true; }
 
 private:
+  friend class TReader;
+  friend class TWriter;
   void RemoveNotification(TComponent* peer);
   TComponent* owner_ = nullptr;
   std::string name_;

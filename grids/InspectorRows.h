@@ -90,9 +90,17 @@ public:
   virtual bool CanEdit() { return true; }
   virtual void RestoreDefaults();
 
+  // Stored forms: a row is stored as a child of its inspector and read back into it.
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+
 protected:
   // Relayout unless loading.
   void Changed();
+  void PublishProperties(TFiler& Filer) override;
+  // What the text rows publish beside the row's own properties: CharCase and the value as Text.
+  void PublishTextValue(TFiler& Filer, std::function<std::string()> Get, std::function<void(const std::string&)> Set);
 
 private:
   friend class TCustomgxInspectorControl;
@@ -126,6 +134,12 @@ public:
   std::string GetDisplayText() override { return text_; }
   std::string GetEditText() override { return text_; }
   void SetEditText(const std::string& text) override { SetText(text); }
+
+protected:
+  void PublishProperties(TFiler& Filer) override {
+    Base::PublishProperties(Filer);
+    this->PublishTextValue(Filer, [this] { return text_; }, [this](const std::string& v) { SetText(v); });
+  }
 
 private:
   std::string text_;
@@ -165,6 +179,9 @@ public:
   // Applies a kept row order, then focuses the first node. False when the stored order broke off.
   bool ApplyLoadedOrder();
 
+  // Stored forms: the rows that Root owns are the inspector's children.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
   // ---- Slots added, in order. ----
   virtual TgxInspectorRowClass GetDefaultRowClass() { return RowClassOf<TgxInspectorRow>; }
   virtual bool StoreRowOrder() { return true; }
@@ -198,6 +215,9 @@ protected:
   void DrawValue(TCanvas& canvas, TgxInspectorNode* node, const TRect& rect, const std::string& text,
                  TAlignment alignment) override;
   TAlignment GetValueAlignment(TgxInspectorNode* node) override;
+  // The row order, as the binary property "Data", kept until Loaded applies it.
+  void DefineProperties(TFiler& Filer) override;
+  void Loaded() override;
   static TgxInspectorRow* RowOf(TgxInspectorNode* node);
   bool modified_ = false;
 
@@ -215,6 +235,9 @@ private:
   std::string lastText_;
   std::string data_;
 };
+
+// Registers TgxInspector for stored forms (done by every inspector's constructor).
+void RegisterInspectorClass();
 
 class TgxInspector : public TCustomgxInspectorControl {
 public:

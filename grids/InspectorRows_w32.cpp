@@ -143,8 +143,9 @@ void TgxInspectorRow::RestoreDefaults() {
 // ---- TCustomgxInspectorControl ----
 
 TCustomgxInspectorControl::TCustomgxInspectorControl(TComponent* owner) : TCustomgxInspector(owner) {
-  // Forms name the classes of their rows.
+  // Forms name the classes of their rows and of the inspector.
   RegisterInspectorRowClasses();
+  RegisterInspectorClass();
 }
 
 TCustomgxInspectorControl::~TCustomgxInspectorControl() {

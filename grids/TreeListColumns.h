@@ -179,8 +179,14 @@ public:
   // The edit mask of a mask column; empty for a plain one.
   virtual std::string EditMask() const { return {}; }
 
+  // Stored forms: a column is stored as a child of its tree and read back into it.
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+
 protected:
   void Changed();
+  void PublishProperties(TFiler& Filer) override;
 
 private:
   friend class TCustomgxTreeListControl;
@@ -214,6 +220,9 @@ public:
   std::string EditMask() const override { return editMask_; }
   void SetEditMask(const std::string& Value) { editMask_ = Value; }
   void Assign(const TgxTreeListColumn& Source) override;
+
+protected:
+  void PublishProperties(TFiler& Filer) override;
 
 private:
   std::string editMask_;

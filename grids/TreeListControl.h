@@ -269,8 +269,13 @@ public:
   TgxTreeListIsExistFooterCellEvent OnIsExistFooterCell;
   TgxTreeListGetLevelColorEvent OnGetLevelColor;
 
+  // Stored forms: the columns that Root owns are the tree's children.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The header rows and bands; the columns come as children.
+  void PublishProperties(TFiler& Filer) override;
 
 private:
   friend class TgxTreeListColumn;
@@ -320,4 +325,11 @@ public:
   TgxTreeListGetFooterCellTextEvent OnGetFooterCellText;
   TgxTreeListIsExistRowFooterCellEvent OnIsExistRowFooterCell;
   TgxTreeListIsLevelFooterEvent OnIsLevelFooter;
+
+protected:
+  // The nodes, as the binary property "Data".
+  void DefineProperties(TFiler& Filer) override;
 };
+
+// Registers the tree list and its column classes for stored forms (done by every tree's constructor).
+void RegisterTreeListClasses();

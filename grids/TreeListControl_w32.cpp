@@ -10,7 +10,11 @@ namespace {
 int MulDivRound(int a, int b, int c) { return c == 0 ? 0 : MulDiv(a, b, c); }
 }  // namespace
 
-TCustomgxTreeListControl::TCustomgxTreeListControl(TComponent* AOwner) : TCustomgxTreeList(AOwner) { bands_.Add(); }
+TCustomgxTreeListControl::TCustomgxTreeListControl(TComponent* AOwner) : TCustomgxTreeList(AOwner) {
+  // Forms name the classes of trees and columns.
+  RegisterTreeListClasses();
+  bands_.Add();
+}
 
 TCustomgxTreeListControl::~TCustomgxTreeListControl() {
   // The nodes go first (marking the tree as being destroyed), so that freeing the columns moves no texts.
