@@ -7,6 +7,7 @@
 
 #include "classlib/Controls.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/TypeAhead.h"
 #include "core/CssColors.h"
 
 using TkqColorSelectedEvent = std::function<void(TObject* Sender, const TkqColorRec& ColorRec)>;
@@ -43,8 +44,7 @@ private:
   TkqColorRecArray colors_;
   int hexWidth_ = 60;
   bool loading_ = false;
-  std::string typed_;
-  unsigned long lastKey_ = 0;
+  TTypeAhead typed_;
 };
 
 class TkqColorChooser : public TCustomControl {

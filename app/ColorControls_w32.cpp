@@ -121,17 +121,12 @@ void TkqCssColorList::KeyDown(WORD& key, TShiftState shift) {
 
 void TkqCssColorList::KeyPress(char& key) {
   TListBox::KeyPress(key);
-  char up = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
-  if (up < 'A' || up > 'Z') return;
+  if (!typed_.Add(key, GetTickCount(), GetDoubleClickTime())) return;
   key = 0;
-  unsigned long now = GetTickCount();
-  if (now - lastKey_ > GetDoubleClickTime()) typed_.clear();
-  lastKey_ = now;
-  typed_ += up;
   for (size_t i = 0; i < colors_.size(); ++i) {
     std::string name = colors_[i].Name;
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (name.rfind(typed_, 0) == 0) {
+    if (name.rfind(typed_.Text(), 0) == 0) {
       SetItemIndex(static_cast<int>(i));
       Fire(OnColorSelectionChange);
       return;

@@ -10,6 +10,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/StdCtrls.h"
+#include "classlib/TypeAhead.h"
 
 class TkqStyleDefinition;
 class TfFontPicker;
@@ -50,8 +51,7 @@ private:
   TkqFontListType fontListType_ = TkqFontListType::fltAll;
   int widest_ = 0, clicked_ = -1;
   bool initialized_ = false;
-  std::string typed_;
-  unsigned long lastKey_ = 0;
+  TTypeAhead typed_;
 };
 
 using TkqFontPickerEvent = std::function<void(TfFontPicker* Picker, const std::string& Fonts)>;

@@ -180,14 +180,10 @@ void TkqFontCheckListBox::KeyPress(char& key) {
     key = 0;
     return;
   }
-  char up = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
-  if (up < 'A' || up > 'Z') return;
+  if (!typed_.Add(key, GetTickCount(), GetDoubleClickTime())) return;
   key = 0;
-  unsigned long now = GetTickCount();
-  if (now - lastKey_ > GetDoubleClickTime()) typed_.clear();
-  lastKey_ = now;
-  typed_ += up;
-  LRESULT i = SendMessageA(Handle(), LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed_.c_str()));
+  LRESULT i =
+      SendMessageA(Handle(), LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed_.Text().c_str()));
   if (i != LB_ERR) SetItemIndex(static_cast<int>(i));
 }
 

@@ -4,9 +4,11 @@
 // the block's real size.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classlib/Exception.h"
 
@@ -40,3 +42,6 @@ public:
   static int Attempts;
   static DWORD RetryDelayMs;
 };
+
+// The names in a list of dropped files (a CF_HDROP block or the handle of WM_DROPFILES), in order.
+std::vector<std::string> DroppedFileNames(HDROP drop);

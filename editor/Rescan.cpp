@@ -96,15 +96,10 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     node->ScanState = FPool.Intern(state);
     const int32_t length = node->Length;
     const auto size = static_cast<size_t>(length) + 1;
-    if (FScratch.size() < size) FScratch.resize(size);
-    uint8_t* out = FScratch.data();
-    std::memset(out, 0, size);
     const int32_t lineEnd = nodeStart + length;
     const bool findCase = FCaseOn && line != FCaretLine && !caseFound;
-    state = LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) {
-      const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
-      if (upto > from) std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
-    }, findCase ? &onKeywordCase : nullptr);
+    state = LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr);
+    const uint8_t* out = FScratch.data();
     // A line without a cache may have shown other tokens before: it counts as changed.
     const bool changed = !node->Tokens() || std::memcmp(node->Tokens(), out, static_cast<size_t>(length)) != 0;
     const bool keep = node->Tokens() || KeepsTokens(line, want, wantLast);
@@ -221,18 +216,23 @@ void TRescanner::EnsureScanned(int32_t first, int32_t last) {
   }
 }
 
-const uint8_t* TRescanner::LexAgain(const TLineNode* node) {
+TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, const TLexState& state,
+                                     const TKeywordCaseSink* onKeywordCase) {
   const auto size = static_cast<size_t>(node->Length) + 1;
   if (FScratch.size() < size) FScratch.resize(size);
   uint8_t* out = FScratch.data();
   std::memset(out, 0, size);
-  const int32_t nodeStart = FStore->NodeStart(node), lineEnd = nodeStart + node->Length;
-  const TLexState& state = FPool.State(node->ScanState);
-  LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) {
+  const int32_t lineEnd = nodeStart + node->Length;
+  // A token that began on an earlier line or runs on past this one: only its part here is kept.
+  return LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) {
     const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
     if (upto > from) std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
-  });
-  return out;
+  }, onKeywordCase);
+}
+
+const uint8_t* TRescanner::LexAgain(const TLineNode* node) {
+  LexIntoScratch(node, FStore->NodeStart(node), FPool.State(node->ScanState), nullptr);
+  return FScratch.data();
 }
 
 const uint8_t* TRescanner::Tokens(const TLineNode* node) {

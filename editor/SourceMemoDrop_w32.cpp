@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classlib/Application.h"
+#include "classlib/Clipboard.h"
 #include "classlib/Guards.h"
 #include "editor/MemoClipboard.h"
 #include "editor/Regions.h"
@@ -157,15 +158,7 @@ bool ReadFormat(IDataObject* data, UINT format, std::string& text) {
   TScopeExit unlock([&] { GlobalUnlock(medium.hGlobal); });
   if (format == CF_HDROP) {
     text.clear();
-    auto drop = static_cast<HDROP>(medium.hGlobal);
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-      const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-      std::string name(length + 1, '\0');
-      DragQueryFileA(drop, i, name.data(), length + 1);
-      name.resize(length);
-      text += name + "\r\n";
-    }
+    for (const std::string& name : DroppedFileNames(static_cast<HDROP>(medium.hGlobal))) text += name + "\r\n";
   } else if (format == CF_UNICODETEXT) {
     const auto* w = static_cast<const wchar_t*>(p);
     const int chars = static_cast<int>(wcsnlen(w, size / sizeof(wchar_t)));

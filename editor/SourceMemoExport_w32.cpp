@@ -13,30 +13,32 @@ std::string ShortDateTime() {
   return std::string(date) + " " + time;
 }
 
+// The exporter's view of the memo: the settings' font (else the window's), its character set, the
+// colours as painting resolves them and the tokens through the re-scan.
+TExportInfo ExportInfoOf(TCustomSourceMemo& memo) {
+  const TSM_Settings& settings = memo.Settings();
+  TExportInfo info;
+  info.FontName = settings.FontName.empty() ? memo.Font().Name() : settings.FontName;
+  info.FontSize = settings.FontSize > 0 ? settings.FontSize : memo.Font().Size();
+  info.CharSet = settings.CharSet;
+  info.ResolveColor = [](int32_t c) { return static_cast<uint32_t>(memopaint::Resolve(c)); };
+  info.TokensOf = [&memo](const TLineNode* node) { return memo.Model().LineTokens(node); };
+  return info;
+}
+
 }  // namespace
 
 void TCustomSourceMemo::ExportHtml(TStream& stream) {
-  TExportInfo info;
+  TExportInfo info = ExportInfoOf(*this);
   info.Title = FileName;
   info.Date = ShortDateTime();
-  info.FontName = settings_->FontName.empty() ? Font().Name() : settings_->FontName;
-  info.FontSize = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
-  info.CharSet = settings_->CharSet;
-  info.ResolveColor = [](int32_t c) { return static_cast<uint32_t>(memopaint::Resolve(c)); };
-  info.TokensOf = [this](const TLineNode* node) { return model_.LineTokens(node); };
   std::string out;
   ::ExportHtml(model_.Store(), *settings_, SelStart(), SelEnd(), info, out);
   stream.WriteBuffer(out.data(), static_cast<long long>(out.size()));
 }
 
 void TCustomSourceMemo::ExportRtf(TStream& stream) {
-  TExportInfo info;
-  info.FontName = settings_->FontName.empty() ? Font().Name() : settings_->FontName;
-  info.FontSize = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
-  info.CharSet = settings_->CharSet;
-  info.ResolveColor = [](int32_t c) { return static_cast<uint32_t>(memopaint::Resolve(c)); };
-  info.TokensOf = [this](const TLineNode* node) { return model_.LineTokens(node); };
   std::string out;
-  ::ExportRtf(model_.Store(), *settings_, SelStart(), SelEnd(), info, out);
+  ::ExportRtf(model_.Store(), *settings_, SelStart(), SelEnd(), ExportInfoOf(*this), out);
   stream.WriteBuffer(out.data(), static_cast<long long>(out.size()));
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "classlib/Clipboard.h"
 #include "classlib/Streams.h"
 #include "editor/SourceMemo.h"
 #include "editor/UndoStack.h"
@@ -221,15 +222,7 @@ void TCustomSourceMemo::UndoRedo(bool redo) {
 void TCustomSourceMemo::WMDropFiles(TMessage& m) {
   auto drop = reinterpret_cast<HDROP>(m.WParam);
   if ((model_.Options() & smoAcceptFiles) && OnDropFiles) {
-    std::vector<std::string> files;
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-      const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-      std::string name(length + 1, '\0');
-      DragQueryFileA(drop, i, name.data(), length + 1);
-      name.resize(length);
-      files.push_back(std::move(name));
-    }
+    const std::vector<std::string> files = DroppedFileNames(drop);
     POINT p{-1, -1};
     if (!DragQueryPoint(drop, &p)) p = {-1, -1};
     OnDropFiles(this, files, TPoint{static_cast<int>(p.x), static_cast<int>(p.y)});

@@ -336,15 +336,7 @@ void TgxPopupCalculator::ButtonClick(TgxCalcButton button) {
 void TgxPopupCalculator::ShowUnder(const TRect& editorRect) {
   HandleNeeded();
   const TRect last = ButtonRect(B::cbEqual);
-  RECT frame{0, 0, last.Right + kHGap, last.Bottom + kVGap};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongA(Handle(), GWL_EXSTYLE)));
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  const TPoint at = PopupPosition(editorRect, w, h);
-  SetBounds(at.X, at.Y, w, h);
-  SetWindowPos(Handle(), HWND_TOPMOST, at.X, at.Y, w, h, SWP_NOACTIVATE);
-  ShowPopup();
-  Invalidate();
+  ShowPopupUnder(*this, editorRect, last.Right + kHGap, last.Bottom + kVGap);
 }
 
 void TgxPopupCalculator::ClosePopup(bool byMouse) {

@@ -294,15 +294,7 @@ TRect TgxGridDatePopup::ButtonRect(TDateButton button) const {
 void TgxGridDatePopup::ShowUnder(const TRect& editorRect) {
   Measure();
   HandleNeeded();
-  RECT frame{0, 0, 4 + 7 * cellW_, headerH_ + namesH_ + 6 * cellH_ + buttonsH_ + 4};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongA(Handle(), GWL_EXSTYLE)));
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  const TPoint at = PopupPosition(editorRect, w, h);
-  SetBounds(at.X, at.Y, w, h);
-  SetWindowPos(Handle(), HWND_TOPMOST, at.X, at.Y, w, h, SWP_NOACTIVATE);
-  ShowPopup();
-  Invalidate();
+  ShowPopupUnder(*this, editorRect, 4 + 7 * cellW_, headerH_ + namesH_ + 6 * cellH_ + buttonsH_ + 4);
 }
 
 TRect TgxGridDatePopup::TitleRect() {

@@ -45,6 +45,12 @@ public:
 protected:
   void SetPopupControl(TWinControl* popup) { popup_ = popup; }
   void SetDroppedDown(bool value) { droppedDown_ = value; }
+  // A list that drops down (the pick list, the image list) opened at the size under the editor (or
+  // above it), topmost without activation, scrolled to the item when there is one; the editor
+  // keeps the focus.
+  void ShowDropDownList(TWinControl& list, int width, int height, int topItem);
+  // The list hidden, a mouse capture cancelled first (a press held in the list).
+  void HideDropDownList(TWinControl& list);
   void WndProc(TMessage& message) override;
   // Keys go to the open popup (the date and calculator popups take keys themselves: off there).
   bool KeysToPopup = true;
@@ -65,6 +71,10 @@ private:
 // Where a popup of the given size opens for an editor whose window is at editorRect (screen
 // coordinates): under it and inside the work area, above it when there is no room below.
 TPoint PopupPosition(const TRect& editorRect, int width, int height);
+
+// Sizes the popup's window around a client area of the given size, places it as PopupPosition says,
+// topmost and without activation, and shows it. The popup's window exists already.
+void ShowPopupUnder(TgxInplacePopupControl& popup, const TRect& editorRect, int clientWidth, int clientHeight);
 
 // The list that drops down under an editor (the pick list, the image list): a top-level window
 // shown without activation; the editor keeps the focus and sends it the navigation keys. A press on

@@ -213,6 +213,27 @@ void TgxInplaceDropDownEdit::WndProc(TMessage& m) {
   TgxInplaceMaskEdit::WndProc(m);
 }
 
+void TgxInplaceDropDownEdit::ShowDropDownList(TWinControl& list, int width, int height, int topItem) {
+  RECT editor;
+  GetWindowRect(Handle(), &editor);
+  const TPoint at = PopupPosition(TRect(editor.left, editor.top, editor.right, editor.bottom), width, height);
+  list.SetBounds(at.X, at.Y, width, height);
+  SetWindowPos(list.Handle(), HWND_TOPMOST, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  if (topItem >= 0) SendMessageA(list.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(topItem), 0);
+  SetDroppedDown(true);
+  Invalidate();
+  if (CanFocus()) ::SetFocus(Handle());
+}
+
+void TgxInplaceDropDownEdit::HideDropDownList(TWinControl& list) {
+  if (HWND capture = GetCapture()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
+  if (list.HandleAllocated())
+    SetWindowPos(list.Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+  SetDroppedDown(false);
+  Invalidate();
+}
+
 TPoint PopupPosition(const TRect& editorRect, int width, int height) {
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -221,4 +242,16 @@ TPoint PopupPosition(const TRect& editorRect, int width, int height) {
   int y = editorRect.Bottom;
   if (y + height > work.bottom) y = editorRect.Top - height;
   return {x, y};
+}
+
+void ShowPopupUnder(TgxInplacePopupControl& popup, const TRect& editorRect, int clientWidth, int clientHeight) {
+  RECT frame{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(popup.Handle(), GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(popup.Handle(), GWL_EXSTYLE)));
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  const TPoint at = PopupPosition(editorRect, w, h);
+  popup.SetBounds(at.X, at.Y, w, h);
+  SetWindowPos(popup.Handle(), HWND_TOPMOST, at.X, at.Y, w, h, SWP_NOACTIVATE);
+  popup.ShowPopup();
+  popup.Invalidate();
 }

@@ -202,25 +202,12 @@ void TgxInplaceImageEdit::DropDown() {
     const int scroll = count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     width = std::max(Width(), widest + imageW + 6 + frameW + scroll);
   }
-  RECT editor;
-  GetWindowRect(Handle(), &editor);
-  const TPoint at = PopupPosition(TRect(editor.left, editor.top, editor.right, editor.bottom), width, height);
-  list_->SetBounds(at.X, at.Y, width, height);
-  SetWindowPos(list_->Handle(), HWND_TOPMOST, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  if (selected >= 0) SendMessageA(list_->Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(selected), 0);
-  SetDroppedDown(true);
-  Invalidate();
-  if (CanFocus()) ::SetFocus(Handle());
+  ShowDropDownList(*list_, width, height, selected);
 }
 
 void TgxInplaceImageEdit::CloseUp(bool accept) {
   if (!DroppedDown()) return;
-  if (HWND capture = GetCapture()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
-  if (list_->HandleAllocated())
-    SetWindowPos(list_->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-  SetDroppedDown(false);
-  Invalidate();
+  HideDropDownList(*list_);
   // Only a selected item is a value: a list closed without one leaves the text alone.
   TStrings* values = GetValues();
   const int index = list_->ItemIndex();

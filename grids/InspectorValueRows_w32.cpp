@@ -255,39 +255,7 @@ void TgxInspectorCheckRow::DoDrawValue(TCanvas& canvas, const TRect& rect, std::
   canvas.Brush().SetColor(color);
   canvas.FillRect(rect);
   InflateRect(&r, -1, -1);
-  UINT state = 0;
-  switch (StateOfText(GetDisplayText())) {
-    case TgxCheckState::csChecked: state = DFCS_CHECKED; break;
-    case TgxCheckState::csUnchecked: break;
-    case TgxCheckState::csGrayed:
-      switch (nullStyle_) {
-        case TgxShowNullFieldStyle::nsUnchecked: state = DFCS_BUTTON3STATE; break;
-        case TgxShowNullFieldStyle::nsInactive: state = DFCS_INACTIVE | DFCS_BUTTON3STATE; break;
-        case TgxShowNullFieldStyle::nsGrayedChecked: state = DFCS_CHECKED | DFCS_BUTTON3STATE; break;
-      }
-      break;
-  }
-  if (!border3D_) state |= DFCS_FLAT;
-  const int h = r.bottom - r.top;
-  if (border3D_) {
-    RECT box{r.left + (r.right - r.left - h) / 2, r.top, 0, r.bottom};
-    box.right = box.left + h;
-    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | state);
-  } else {
-    const int size = std::min(13, h);
-    RECT box{r.left + (r.right - r.left - size) / 2, r.top + (h - size) / 2, 0, 0};
-    box.right = box.left + size;
-    box.bottom = box.top + size;
-    {
-      const TSavedDC clip(dc);
-      IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
-      RECT larger = box;
-      InflateRect(&larger, 1, 1);
-      DrawFrameControl(dc, &larger, DFC_BUTTON, DFCS_BUTTONCHECK | state);
-    }
-    const TGdiObject<HBRUSH> frame(CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW)));
-    FrameRect(dc, &box, frame.Get());
-  }
+  DrawCellCheckBox(dc, r, StateOfText(GetDisplayText()), nullStyle_, border3D_);
   done = true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/Guards.h"
+#include "classlib/ScrollRequest.h"
 #include "classlib/WinGuards.h"
 #include "grids/InplaceTextEdit.h"
 
@@ -762,25 +763,8 @@ void TCustomgxInspector::WMSize(TMessage& m) {
 
 void TCustomgxInspector::WMVScroll(TMessage& m) {
   if (!AllowVertScroll()) return;
-  const int top = TopIndex();
-  switch (LOWORD(m.WParam)) {
-    case SB_LINEUP: SetTopIndex(top - 1); break;
-    case SB_LINEDOWN: SetTopIndex(top + 1); break;
-    case SB_PAGEUP: SetTopIndex(top - visibleRowCount_); break;
-    case SB_PAGEDOWN: SetTopIndex(top + visibleRowCount_); break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-      SCROLLINFO si{};
-      si.cbSize = sizeof(si);
-      si.fMask = SIF_TRACKPOS;
-      GetScrollInfo(Handle(), SB_VERT, &si);
-      SetTopIndex(std::clamp(si.nTrackPos, 0, VisibleNodeCount()));
-      break;
-    }
-    case SB_TOP: SetTopIndex(0); break;
-    case SB_BOTTOM: SetTopIndex(VisibleNodeCount()); break;
-    default: break;
-  }
+  const TScrollSteps rows{1, visibleRowCount_, VisibleNodeCount()};
+  if (const auto top = ScrollTarget(Handle(), SB_VERT, LOWORD(m.WParam), TopIndex(), rows)) SetTopIndex(*top);
 }
 
 void TCustomgxInspector::WMTimer(TMessage& m) {

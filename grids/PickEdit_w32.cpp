@@ -121,27 +121,14 @@ void TgxInplacePickEdit::DropDown() {
     const int scroll = count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     width = std::max(width, widest + frameW + scroll);
   }
-  RECT editor;
-  GetWindowRect(Handle(), &editor);
-  const TPoint at = PopupPosition(TRect(editor.left, editor.top, editor.right, editor.bottom), width, height);
-  list_->SetBounds(at.X, at.Y, width, height);
-  SetWindowPos(list_->Handle(), HWND_TOPMOST, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  if (list_->ItemIndex() >= 0) SendMessageA(list_->Handle(), LB_SETTOPINDEX, list_->ItemIndex(), 0);
-  SetDroppedDown(true);
-  Invalidate();
-  if (CanFocus()) ::SetFocus(Handle());
+  ShowDropDownList(*list_, width, height, list_->ItemIndex());
 }
 
 void TgxInplacePickEdit::CloseUp(bool accept) {
   if (!DroppedDown()) return;
   searching_ = false;
   searchText_.clear();
-  if (HWND capture = GetCapture()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
-  if (list_->HandleAllocated())
-    SetWindowPos(list_->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-  SetDroppedDown(false);
-  Invalidate();
+  HideDropDownList(*list_);
   Variant value = Text();
   if (const int index = list_->ItemIndex(); index >= 0 && index < list_->Items().Count())
     value = list_->Items().Get(index);

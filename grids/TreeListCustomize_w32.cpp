@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classlib/ResStrings.h"
+#include "classlib/ScrollRequest.h"
 #include "classlib/WinGuards.h"
 #include "grids/TreeList.h"
 
@@ -111,27 +112,8 @@ void TgxTreeListCustomizeList::WndProc(TMessage& Message) {
       ItemsChanged();
       return;
     case WM_VSCROLL: {
-      const int page = std::max(1, ClientHeight() / ItemHeight());
-      int top = topIndex_;
-      switch (LOWORD(Message.WParam)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = static_cast<int>(Items().size()); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          SCROLLINFO si{};
-          si.cbSize = sizeof si;
-          si.fMask = SIF_TRACKPOS;
-          GetScrollInfo(Handle(), SB_VERT, &si);
-          top = si.nTrackPos;
-          break;
-        }
-        default: break;
-      }
-      SetTopIndex(top);
+      const TScrollSteps entries{1, std::max(1, ClientHeight() / ItemHeight()), static_cast<int>(Items().size())};
+      SetTopIndex(ScrollTarget(Handle(), SB_VERT, LOWORD(Message.WParam), topIndex_, entries).value_or(topIndex_));
       Message.Result = 0;
       return;
     }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "classlib/Application.h"
+#include "classlib/ScrollRequest.h"
 #include "classlib/WinGuards.h"
 #include "grids/InplaceTextEdit.h"
 #include "grids/TreeListPaint.h"
@@ -655,26 +656,8 @@ void TCustomgxTreeList::WMMouseWheel(TMessage& m) {
 void TCustomgxTreeList::WMVScroll(TMessage& m) {
   m.Result = 0;
   if (!CanScroll()) return;
-  int top = TopIndex();
-  int page = std::max(1, VisibleRowCount());
-  switch (LOWORD(m.WParam)) {
-    case SB_LINEUP: SetTopIndex(top - 1); break;
-    case SB_LINEDOWN: SetTopIndex(top + 1); break;
-    case SB_PAGEUP: SetTopIndex(top - page); break;
-    case SB_PAGEDOWN: SetTopIndex(top + page); break;
-    case SB_TOP: SetTopIndex(0); break;
-    case SB_BOTTOM: SetTopIndex(DisplayRowCount()); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{};
-      si.cbSize = sizeof si;
-      si.fMask = SIF_TRACKPOS;
-      GetScrollInfo(Handle(), SB_VERT, &si);
-      SetTopIndex(si.nTrackPos);
-      break;
-    }
-    default: break;
-  }
+  const TScrollSteps rows{1, std::max(1, VisibleRowCount()), DisplayRowCount()};
+  if (const auto top = ScrollTarget(Handle(), SB_VERT, LOWORD(m.WParam), TopIndex(), rows)) SetTopIndex(*top);
 }
 
 void TCustomgxTreeList::WMHScroll(TMessage& m) {
@@ -690,24 +673,8 @@ void TCustomgxTreeList::WMHScroll(TMessage& m) {
     SIZE size{};
     if (GetTextExtentPoint32A(dc, "0", 1, &size) && size.cx > 0) step = size.cx;
   }
-  switch (LOWORD(m.WParam)) {
-    case SB_LINELEFT: SetLeftCoord(leftCoord_ - step); break;
-    case SB_LINERIGHT: SetLeftCoord(leftCoord_ + step); break;
-    case SB_PAGELEFT: SetLeftCoord(leftCoord_ - rows.Width()); break;
-    case SB_PAGERIGHT: SetLeftCoord(leftCoord_ + rows.Width()); break;
-    case SB_LEFT: SetLeftCoord(0); break;
-    case SB_RIGHT: SetLeftCoord(GetScrollableWidth()); break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{};
-      si.cbSize = sizeof si;
-      si.fMask = SIF_TRACKPOS;
-      GetScrollInfo(Handle(), SB_HORZ, &si);
-      SetLeftCoord(si.nTrackPos);
-      break;
-    }
-    default: break;
-  }
+  const TScrollSteps pixels{step, rows.Width(), GetScrollableWidth()};
+  if (const auto left = ScrollTarget(Handle(), SB_HORZ, LOWORD(m.WParam), leftCoord_, pixels)) SetLeftCoord(*left);
 }
 
 namespace {

@@ -100,6 +100,12 @@ private:
   char decimalSeparator_ = '.';
 };
 
+// A check box drawn into r (a cell less a pixel on each side) as the grids draw one: the system's
+// box as tall as r when 3D, else a flat box of at most 13 pixels in a plain shadow frame, centred.
+// A grayed state shows as the null style asks.
+void DrawCellCheckBox(HDC dc, const RECT& r, TgxCheckState check, TgxShowNullFieldStyle nullStyle, bool border3D,
+                      bool pressed = false);
+
 class TgxInplaceCheckEdit : public TgxInplaceEdit {
 public:
   explicit TgxInplaceCheckEdit(TComponent* owner);

@@ -380,22 +380,27 @@ void TgxInplaceCheckEdit::PaintBox(HDC dc) {
     FillRect(dc, &r, brush.Get());
   }
   InflateRect(&r, -1, -1);
+  DrawCellCheckBox(dc, r, GetStateOfText(Text()), GetNullStyle(), GetBorder3D(), pressed_);
+}
+
+void DrawCellCheckBox(HDC dc, const RECT& r, TgxCheckState check, TgxShowNullFieldStyle nullStyle, bool border3D,
+                      bool pressed) {
   UINT state = 0;
-  switch (GetStateOfText(Text())) {
+  switch (check) {
     case TgxCheckState::csChecked: state = DFCS_CHECKED; break;
     case TgxCheckState::csUnchecked: break;
     case TgxCheckState::csGrayed:
-      switch (GetNullStyle()) {
+      switch (nullStyle) {
         case TgxShowNullFieldStyle::nsUnchecked: state = DFCS_BUTTON3STATE; break;
         case TgxShowNullFieldStyle::nsInactive: state = DFCS_INACTIVE | DFCS_BUTTON3STATE; break;
         case TgxShowNullFieldStyle::nsGrayedChecked: state = DFCS_CHECKED | DFCS_BUTTON3STATE; break;
       }
       break;
   }
-  if (pressed_) state |= DFCS_PUSHED;
-  if (!GetBorder3D()) state |= DFCS_FLAT;
+  if (pressed) state |= DFCS_PUSHED;
+  if (!border3D) state |= DFCS_FLAT;
   const int h = r.bottom - r.top;
-  if (GetBorder3D()) {
+  if (border3D) {
     RECT box{r.left + (r.right - r.left - h) / 2, r.top, 0, r.bottom};
     box.right = box.left + h;
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | state);

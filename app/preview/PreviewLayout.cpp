@@ -96,6 +96,11 @@ private:
   // Half-leading added to the font's ascent and descent for a line height.
   void LineExtent(const TComputedStyle& s, int& ascent, int& descent);
 
+  // How a child takes part in its block's flow: not at all (display none, neither text nor an
+  // element), in the inline run (text, inline content), or as a block of its own (block level, or
+  // an inline element that holds a block). style: the element's, else none.
+  enum class TFlow { Out, Inline, Block };
+  TFlow FlowOf(const THtmlNode& child, const TComputedStyle*& style) const;
   bool HasBlockInside(const THtmlNode& e) const;
   void LayoutChildren(TLayoutBox& box, const THtmlNode& node, const TComputedStyle& style);
   void Inline(TLayoutBox& box, const std::vector<const THtmlNode*>& nodes, const TComputedStyle& blockStyle,
@@ -131,14 +136,21 @@ void TLayoutEngine::LineExtent(const TComputedStyle& s, int& ascent, int& descen
   descent = m.Descent + (leading - leading / 2);
 }
 
+TLayoutEngine::TFlow TLayoutEngine::FlowOf(const THtmlNode& child, const TComputedStyle*& style) const {
+  style = nullptr;
+  if (child.IsText()) return TFlow::Inline;
+  if (!child.IsElement()) return TFlow::Out;
+  style = StyleOf(child);
+  if (!style || style->Display == TDisplay::dNone) return TFlow::Out;
+  const bool block =
+      IsBlockLevel(style->Display) || (style->Display == TDisplay::dInline && HasBlockInside(child));
+  return block ? TFlow::Block : TFlow::Inline;
+}
+
 bool TLayoutEngine::HasBlockInside(const THtmlNode& e) const {
-  for (const auto& c : e.Children()) {
-    if (!c->IsElement()) continue;
-    const TComputedStyle* s = StyleOf(*c);
-    if (!s || s->Display == TDisplay::dNone) continue;
-    if (IsBlockLevel(s->Display)) return true;
-    if (s->Display == TDisplay::dInline && HasBlockInside(*c)) return true;
-  }
+  const TComputedStyle* style = nullptr;
+  for (const auto& c : e.Children())
+    if (FlowOf(*c, style) == TFlow::Block) return true;
   return false;
 }
 
@@ -464,15 +476,10 @@ void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const
     run.clear();
   };
   for (const auto& c : node.Children()) {
-    if (c->IsText()) {
-      run.push_back(c.get());
-      continue;
-    }
-    if (!c->IsElement()) continue;
-    const TComputedStyle* cs = StyleOf(*c);
-    if (!cs || cs->Display == TDisplay::dNone) continue;
-    bool block = IsBlockLevel(cs->Display) || (cs->Display == TDisplay::dInline && HasBlockInside(*c));
-    if (!block) {
+    const TComputedStyle* cs = nullptr;
+    const TFlow flow = FlowOf(*c, cs);
+    if (flow == TFlow::Out) continue;
+    if (flow == TFlow::Inline) {
       run.push_back(c.get());
       continue;
     }
@@ -540,14 +547,10 @@ std::pair<int, int> TLayoutEngine::Intrinsic(const THtmlNode& node, const TCompu
     run.clear();
   };
   for (const auto& c : node.Children()) {
-    if (c->IsText()) {
-      run.push_back(c.get());
-      continue;
-    }
-    if (!c->IsElement()) continue;
-    const TComputedStyle* cs = StyleOf(*c);
-    if (!cs || cs->Display == TDisplay::dNone) continue;
-    if (!IsBlockLevel(cs->Display) && !(cs->Display == TDisplay::dInline && HasBlockInside(*c))) {
+    const TComputedStyle* cs = nullptr;
+    const TFlow flow = FlowOf(*c, cs);
+    if (flow == TFlow::Out) continue;
+    if (flow == TFlow::Inline) {
       run.push_back(c.get());
       continue;
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "classlib/ScrollRequest.h"
 #include "classlib/WinGuards.h"
 
 namespace preview {
@@ -366,47 +367,15 @@ void TPreviewView::Paint() {
 }
 
 void TPreviewView::WMVScroll(TMessage& m) {
-  const int line = 16, page = std::max(line, ClientHeight() - line);
-  int y = scrollY_;
-  switch (LOWORD(m.WParam)) {
-    case SB_LINEUP: y -= line; break;
-    case SB_LINEDOWN: y += line; break;
-    case SB_PAGEUP: y -= page; break;
-    case SB_PAGEDOWN: y += page; break;
-    case SB_TOP: y = 0; break;
-    case SB_BOTTOM: y = layout_.Height; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(Handle(), SB_VERT, &si);
-      y = si.nTrackPos;
-      break;
-    }
-    default: return;
-  }
-  ScrollTo(scrollX_, y);
+  const int line = 16;
+  const TScrollSteps pixels{line, std::max(line, ClientHeight() - line), layout_.Height};
+  if (const auto y = ScrollTarget(Handle(), SB_VERT, LOWORD(m.WParam), scrollY_, pixels)) ScrollTo(scrollX_, *y);
 }
 
 void TPreviewView::WMHScroll(TMessage& m) {
-  const int line = 16, page = std::max(line, ClientWidth() - line);
-  int x = scrollX_;
-  switch (LOWORD(m.WParam)) {
-    case SB_LINELEFT: x -= line; break;
-    case SB_LINERIGHT: x += line; break;
-    case SB_PAGELEFT: x -= page; break;
-    case SB_PAGERIGHT: x += page; break;
-    case SB_LEFT: x = 0; break;
-    case SB_RIGHT: x = layout_.Width; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(Handle(), SB_HORZ, &si);
-      x = si.nTrackPos;
-      break;
-    }
-    default: return;
-  }
-  ScrollTo(x, scrollY_);
+  const int line = 16;
+  const TScrollSteps pixels{line, std::max(line, ClientWidth() - line), layout_.Width};
+  if (const auto x = ScrollTarget(Handle(), SB_HORZ, LOWORD(m.WParam), scrollX_, pixels)) ScrollTo(*x, scrollY_);
 }
 
 void TPreviewView::WMMouseWheelScroll(TMessage& m) {

@@ -24,21 +24,6 @@ protected:
   TMemorySettingsBackend backend;
 };
 
-// Runs the dialog modally; script runs once it is on screen.
-template <class Dlg>
-TModalResult RunModal(Dlg& dlg, std::function<void()> script) {
-  dlg.OnShow = [&](TObject*) {
-    // The script runs from the modal loop, once the window is up.
-    auto* timer = new TTimer(&dlg);
-    timer->SetInterval(50);
-    timer->SetOnTimer([timer, script](TObject*) {
-      timer->SetEnabled(false);
-      script();
-    });
-  };
-  return dlg.ShowModal();
-}
-
 }  // namespace
 
 TEST_F(LengthDialogsTest, LengthsRoundTripThroughTheDialog) {
@@ -58,7 +43,7 @@ TEST_F(LengthDialogsTest, LengthsRoundTripThroughTheDialog) {
     dlg.SetValue(c.in);
     EXPECT_EQ(dlg.txtLength->Text(), c.number) << c.in;
     EXPECT_EQ(dlg.cboUnits->Text(), c.unit) << c.in;
-    TModalResult r = RunModal(dlg, [&] { gui::PressKey(*dlg.txtLength, VK_RETURN); });
+    TModalResult r = gui::RunModal(dlg, [&] { gui::PressKey(*dlg.txtLength, VK_RETURN); });
     EXPECT_EQ(r, mrOk) << c.in;
     EXPECT_EQ(dlg.GetValue(), c.out) << c.in;
   }
@@ -79,7 +64,7 @@ TEST_F(LengthDialogsTest, TheDefinitionsUnitsFillTheListInReverse) {
 TEST_F(LengthDialogsTest, TypingAndSteppingKeepTheNumberANumber) {
   TfLengthDlg dlg(nullptr);
   dlg.SetValue("1.5em");
-  TModalResult r = RunModal(dlg, [&] {
+  TModalResult r = gui::RunModal(dlg, [&] {
     dlg.txtLength->SetText("");
     gui::TypeText(*dlg.txtLength, "4x.5a");
     EXPECT_EQ(dlg.txtLength->Text(), "4.5") << "letters are dropped";
@@ -100,7 +85,7 @@ TEST_F(LengthDialogsTest, TypingAndSteppingKeepTheNumberANumber) {
 TEST_F(LengthDialogsTest, OKNeedsAValidNumber) {
   TfLengthDlg dlg(nullptr);
   MsgBoxScript boxes({mb::IdOK});
-  TModalResult r = RunModal(dlg, [&] {
+  TModalResult r = gui::RunModal(dlg, [&] {
     dlg.txtLength->SetText("");
     gui::Click(*dlg.btnOK, {5, 5});
     EXPECT_TRUE(dlg.Visible()) << "an empty number keeps the dialog open";
@@ -120,7 +105,7 @@ TEST_F(LengthDialogsTest, PercentagesStepAndKeepTheirSign) {
   TfPercentageDlg dlg(nullptr);
   dlg.SetValue("50");
   EXPECT_EQ(dlg.txtValue->Text(), "50%");
-  TModalResult r = RunModal(dlg, [&] {
+  TModalResult r = gui::RunModal(dlg, [&] {
     gui::PressKey(*dlg.txtValue, VK_UP);
     EXPECT_EQ(dlg.txtValue->Text(), "51%");
     gui::PressKey(*dlg.txtValue, VK_DOWN);

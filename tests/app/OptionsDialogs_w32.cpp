@@ -30,19 +30,6 @@ const std::string kTestRoot = "Software\\Kellamy\\MarvaneTest\\OptionsHosts";
 const std::string kProgram = "C:\\Program Files\\Kellamy\\Marvane\\mvlite2.exe";
 const std::string kAppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
-// Runs the dialog modally; the script runs from its modal loop once it is on screen.
-TModalResult RunModal(TForm& dlg, std::function<void()> script) {
-  dlg.OnShow = [&dlg, script](TObject*) {
-    auto* timer = new TTimer(&dlg);
-    timer->SetInterval(50);
-    timer->SetOnTimer([timer, script](TObject*) {
-      timer->SetEnabled(false);
-      script();
-    });
-  };
-  return dlg.ShowModal();
-}
-
 // A point of an HTML label that lies on the given anchor.
 TPoint AnchorPoint(THtmlTextLabel& label, const std::string& prefix) {
   for (int y = 1; y < label.Height(); y += 3)
@@ -158,7 +145,7 @@ TEST_F(DialogsTest, OptionsLoadTheSettingsAndOkStoresWhatWasChanged) {
   TkqWebBrowser preview(nullptr);
   dlg.PreviewBrowser = &preview;
   const std::string hostsBefore = Str(User(kFrontPageEditorsKey), "css");
-  const TModalResult r = RunModal(dlg, [&] {
+  const TModalResult r = gui::RunModal(dlg, [&] {
     ChangeGeneralAndEditor(dlg);
     gui::CaptureToFile(dlg, "options-editor");
     gui::Click(*dlg.btnOK, {30, 12});
@@ -184,7 +171,7 @@ TEST_F(DialogsTest, CancelAndAnUnchangedOkStoreNothing) {
   const std::string fpMachine = Str(Machine(kFrontPageEditorsKey), "css");
   {
     TfOptionsLite dlg(nullptr);
-    const TModalResult r = RunModal(dlg, [&] {
+    const TModalResult r = gui::RunModal(dlg, [&] {
       ChangeGeneralAndEditor(dlg);
       dlg.pgOptions->SelectNextPage(true);
       gui::Click(*dlg.chkFrontPage, {6, 8});
@@ -196,7 +183,7 @@ TEST_F(DialogsTest, CancelAndAnUnchangedOkStoreNothing) {
   }
   {
     TfOptionsLite dlg(nullptr);
-    EXPECT_EQ(RunModal(dlg, [&] { gui::PressKey(*dlg.txtCssFilter, VK_RETURN); }), mrOk);
+    EXPECT_EQ(gui::RunModal(dlg, [&] { gui::PressKey(*dlg.txtCssFilter, VK_RETURN); }), mrOk);
   }
   EXPECT_EQ(backend.ValueCount(), 0u);
   EXPECT_EQ(Str(User(kFrontPageEditorsKey), "css"), fpUser);
@@ -209,7 +196,7 @@ TEST_F(DialogsTest, TheHostBoxesRegisterAndUnregisterOnOk) {
   TfOptionsLite dlg(nullptr);
   EXPECT_TRUE(dlg.chkFrontPage->Checked());
   EXPECT_FALSE(dlg.chkPelmark->Checked());
-  const TModalResult r = RunModal(dlg, [&] {
+  const TModalResult r = gui::RunModal(dlg, [&] {
     RECT tab{};
     SendMessageA(dlg.pgOptions->Handle(), TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&tab));
     gui::Click(*dlg.pgOptions, {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});  // the third tab
@@ -236,7 +223,7 @@ TEST_F(DialogsTest, TheWexlenButtonRegistersTheInstalledHost) {
   SetStr(Machine(kAppPaths + "wexlen4.exe"), "", dir.Write("wexlen4.exe", "MZ"));
   const bool hadHookPath = !GetAppPath("MVHook.dll").empty();
   TfOptionsLite dlg(nullptr);
-  RunModal(dlg, [&] {
+  gui::RunModal(dlg, [&] {
     dlg.pgOptions->SetActivePage(dlg.tbsThirdParty);
     gui::PressKey(*dlg.chkFrontPage, 'W', ssAlt);  // the button's accelerator
     EXPECT_TRUE(dlg.btnWexlen->Enabled());
@@ -260,7 +247,7 @@ TEST_F(DialogsTest, ABoldFontIsToldAndStoredRegular) {
     fd.Font().SetStyle(fsBold | fsItalic);
     return true;
   }});
-  RunModal(dlg, [&] {
+  gui::RunModal(dlg, [&] {
     dlg.pgOptions->SetActivePage(dlg.tbsEditor);
     gui::Click(*dlg.btnEditFont, {10, 10});
     EXPECT_EQ(dlg.pnlEditFont->Caption(), " Courier New 12pt");
@@ -285,7 +272,7 @@ TEST_F(DialogsTest, TabWidthStaysBetweenOneAndSixteen) {
   for (const Case& c : cases) {
     SetSetting(sidTabWidth, c.start);
     TfOptionsLite dlg(nullptr);
-    RunModal(dlg, [&] {
+    gui::RunModal(dlg, [&] {
       dlg.pgOptions->SetActivePage(dlg.tbsEditor);
       for (int i = 0; i < c.presses; ++i) gui::PressKey(*dlg.txtTabWidth, c.key);
       dlg.SetModalResult(mrCancel);
@@ -296,7 +283,7 @@ TEST_F(DialogsTest, TabWidthStaysBetweenOneAndSixteen) {
 
 TEST_F(DialogsTest, TheGeneralPageAsShown) {
   TfOptionsLite dlg(nullptr);
-  RunModal(dlg, [&] {
+  gui::RunModal(dlg, [&] {
     gui::CaptureToFile(dlg, "options-general");
     // The tab order of the page: the extensions, the quick preview box, then OK and Cancel.
     EXPECT_TRUE(dlg.txtCssFilter->Focused());
@@ -321,7 +308,7 @@ TEST_F(DialogsTest, WelcomeShowsItsPicturesAndOpensItsLinks) {
   EXPECT_EQ(dlg.ClientWidth(), 577);
   EXPECT_EQ(dlg.ClientHeight(), 331);
   for (TkqPicture* p : {dlg.imgLogo, dlg.imgPicture, dlg.imgMaker}) EXPECT_FALSE(p->Empty()) << p->ResourceName();
-  const TModalResult r = RunModal(dlg, [&] {
+  const TModalResult r = gui::RunModal(dlg, [&] {
     gui::CaptureToFile(dlg, "welcome");
     gui::Click(*dlg.imgMaker, {20, 10});
     gui::Click(*dlg.lblURL, {5, 5});
@@ -365,7 +352,7 @@ TEST_F(DialogsTest, AboutClosesOnAReleaseItSawPressedOutsideTheLinks) {
   TfAboutDlg dlg(nullptr);
   dlg.Build("mvlite2.exe", false);
   bool stillOpen = false;
-  const TModalResult r = RunModal(dlg, [&] {
+  const TModalResult r = gui::RunModal(dlg, [&] {
     gui::CaptureToFile(dlg, "about");
     // A release whose press went elsewhere (the key that opened the box) leaves it open.
     PostMessageA(dlg.Handle(), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001));
@@ -380,5 +367,5 @@ TEST_F(DialogsTest, AboutClosesOnAReleaseItSawPressedOutsideTheLinks) {
   EXPECT_EQ(opened.size(), 1u);
 
   TfAboutDlg keyed(nullptr);
-  EXPECT_EQ(RunModal(keyed, [&] { gui::PressKey(keyed, VK_SPACE); }), mrOk) << "any key closes it";
+  EXPECT_EQ(gui::RunModal(keyed, [&] { gui::PressKey(keyed, VK_SPACE); }), mrOk) << "any key closes it";
 }

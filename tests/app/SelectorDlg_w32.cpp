@@ -154,19 +154,14 @@ TEST_F(SelectorDlgTest, TypingSelectsTheFirstMatchingElement) {
 TEST_F(SelectorDlgTest, OKNeedsASelectorAndTheClassHistoryIsKept) {
   {
     TfSelector dlg(nullptr);
-    dlg.OnShow = [&](TObject*) {
-      auto* t = new TTimer(&dlg);
-      t->SetInterval(50);
-      t->SetOnTimer([&, t](TObject*) {
-        t->SetEnabled(false);
-        gui::Click(*dlg.btnOK, {5, 5});
-        EXPECT_TRUE(dlg.Visible()) << "nothing to confirm";
-        dlg.sboClass->SetText("remembered");
-        dlg.UpdateClass("remembered");
-        gui::Click(*dlg.btnOK, {5, 5});
-      });
-    };
-    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_EQ(gui::RunModal(dlg, [&] {
+                gui::Click(*dlg.btnOK, {5, 5});
+                EXPECT_TRUE(dlg.Visible()) << "nothing to confirm";
+                dlg.sboClass->SetText("remembered");
+                dlg.UpdateClass("remembered");
+                gui::Click(*dlg.btnOK, {5, 5});
+              }),
+              mrOk);
     EXPECT_EQ(dlg.SelectorText(), ".remembered");
   }
   TStringList saved;

@@ -73,15 +73,16 @@ const char* const kSheet =
     "a { color: #00f }\r"
     "em { margin: 1px }\r";
 
-struct Coloured {
-  std::unique_ptr<TSourceMemoParser> parser = StyleSheetParser();
+// A model highlighted by its parser, in a client ten lines high, with keys typed into it.
+struct ParsedModel {
+  std::unique_ptr<TSourceMemoParser> parser;
   TSM_Settings settings;
   TMemoModel model;
-  explicit Coloured(std::string_view text, uint32_t options = 0) {
+  void Load(std::string_view text, uint32_t options, int32_t clientWidth) {
     settings.Options = options;
     model.SetSettings(&settings);
     TMemoMetrics metrics;
-    metrics.ClientWidth = 14 * 8;
+    metrics.ClientWidth = clientWidth;
     metrics.ClientHeight = 170;
     model.SetMetrics(metrics);
     model.SetParser(parser.get());
@@ -93,6 +94,13 @@ struct Coloured {
       char key = c;
       model.KeyPress(key);
     }
+  }
+};
+
+struct Coloured : ParsedModel {
+  explicit Coloured(std::string_view text, uint32_t options = 0) {
+    parser = StyleSheetParser();
+    Load(text, options, 14 * 8);
   }
 };
 
@@ -338,30 +346,14 @@ TEST(KeywordCase, LettersFollowTheMode) {
 namespace {
 
 // A sheet whose property names come from a table that asks for a case.
-struct Cased {
-  std::unique_ptr<TSourceMemoParser> parser = std::make_unique<TSourceMemoParser>(nullptr);
-  TSM_Settings settings;
-  TMemoModel model;
+struct Cased : ParsedModel {
   Cased(std::string_view text, uint8_t mode, uint32_t options = smoKeywordCase) {
+    parser = std::make_unique<TSourceMemoParser>(nullptr);
     LoadStyleSheetScheme(*parser);
     std::vector<TSM_KeywordEntry> names;
     for (const char* name : {"margin", "color", "padding"}) names.push_back({name, cssStyleProperties, mode});
     parser->Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_-]", 0, names);
-    settings.Options = options;
-    model.SetSettings(&settings);
-    TMemoMetrics metrics;
-    metrics.ClientWidth = 40 * 8;
-    metrics.ClientHeight = 170;
-    model.SetMetrics(metrics);
-    model.SetParser(parser.get());
-    model.SetText(text);
-  }
-  void Type(int32_t at, std::string_view keys) {
-    model.SetSelection(at, at);
-    for (char c : keys) {
-      char key = c;
-      model.KeyPress(key);
-    }
+    Load(text, options, 40 * 8);
   }
 };
 
@@ -385,11 +377,11 @@ TEST(KeywordCase, KeywordsOffTheCaretLineTakeTheirTablesCase) {
     Cased s(text, c.mode, c.options);
     const TTextStore& store = s.model.Store();
     const int32_t endOfSecond = store.LineStart(2) - 1;
-    s.Type(endOfSecond, "x");
+    s.TypeAt(endOfSecond, "x");
     EXPECT_EQ(store.NodeAtLine(0)->View(), c.first) << int(c.mode);
     EXPECT_EQ(store.NodeAtLine(1)->View(), "b { mARGIN: 0 }x\r") << "the caret's line is left alone";
     EXPECT_EQ(s.model.GetSelStart(), endOfSecond + 1);
-    s.Type(endOfSecond + 1, "\r");
+    s.TypeAt(endOfSecond + 1, "\r");
     EXPECT_EQ(store.NodeAtLine(1)->View(), c.second) << int(c.mode);
     EXPECT_EQ(s.model.GetSelStart(), endOfSecond + 2) << "the caret stays where typing left it";
     ExpectCachesMatchAWholeLex(*s.parser, s.model, "after rewriting");
@@ -402,7 +394,7 @@ TEST(KeywordCase, KeywordsOffTheCaretLineTakeTheirTablesCase) {
 TEST(KeywordCase, ARewriteIsUndoneOnItsOwnAndStaysUndone) {
   Cased s("a { color: red }\rb { margin: 0 }\r", kcUpper);
   const TTextStore& store = s.model.Store();
-  s.Type(store.LineStart(2) - 1, "x");
+  s.TypeAt(store.LineStart(2) - 1, "x");
   ASSERT_EQ(store.NodeAtLine(0)->View(), "a { COLOR: red }\r");
   ASSERT_TRUE(s.model.UndoStep());
   EXPECT_EQ(store.NodeAtLine(0)->View(), "a { color: red }\r");
@@ -423,7 +415,7 @@ TEST(KeywordCase, EveryKeywordTheRunReachesIsRewritten) {
   text += "*/\r";
   Cased s(text, kcUpper);
   const TTextStore& store = s.model.Store();
-  s.Type(2, "*/");
+  s.TypeAt(2, "*/");
   std::string want = "/**/\r";
   for (int i = 0; i < 40; ++i) want += "p { COLOR: red; MARGIN: 0 }\r";
   want += "*/\r";

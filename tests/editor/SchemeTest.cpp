@@ -2,31 +2,12 @@
 
 #include <random>
 
+#include "LexedTokens.h"
+#include "TestSupport.h"
 #include "editor/Parser.h"
 #include "editor/SchemeBuilder.h"
-#include "TestSupport.h"
 
 namespace {
-
-struct Tok {
-  int kind;
-  std::string text;
-  bool operator==(const Tok&) const = default;
-};
-
-void PrintTo(const Tok& t, std::ostream* os) { *os << t.kind << ":\"" << t.text << "\""; }
-
-std::vector<Tok> Lex(TSourceMemoParser& parser, const std::string& text) {
-  TTextStore store;
-  store.SetText(text);
-  store.SetRawText(true);
-  const std::string stored = store.GetText();
-  std::vector<Tok> out;
-  LexDocument(parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
-    if (kind) out.push_back({kind, stored.substr(static_cast<size_t>(start), static_cast<size_t>(length))});
-  });
-  return out;
-}
 
 const char* const kSheet =
     "/* head\r\n   lines */\r\nH2, .head2 {\r\n  colour: navy;\r\n  color: #000080 ! important;\r\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
+#include "TreeListFixture.h"
 #include "classlib/Forms.h"
 #include "grids/InplaceTextEdit.h"
 #include "grids/TreeListControl.h"
@@ -24,21 +25,10 @@ protected:
     tree->SetParent(form.get());
     tree->SetBounds(8, 8, 480, 260);
   }
-  // Three columns: Name and Value in the first band, Note in the second.
+  // The three columns in two bands, with a font node of two children and two more nodes.
   void ThreeColumnsTwoBands() {
     tree->BeginUpdate();
-    tree->Bands().Add();
-    tree->Bands().Items(0)->SetCaption("Property");
-    tree->Bands().Items(1)->SetCaption("Remarks");
-    const char* captions[] = {"Name", "Value", "Note"};
-    for (int i = 0; i < 3; ++i) {
-      TgxTreeListColumn* c = tree->CreateColumn();
-      c->SetCaption(captions[i]);
-      c->SetWidth(110);
-      if (i == 2) c->SetBandIndex(1);
-    }
-    tree->SetShowBands(true);
-    tree->SetShowGrid(true);
+    AddThreeColumnsInTwoBands(*tree);
     TgxTreeListNode* font = Add(nullptr, {"font", "", "shorthand"});
     Add(font, {"font-size", "12px", ""});
     Add(font, {"font-weight", "bold", "inherited"});
@@ -47,11 +37,8 @@ protected:
     font->Expand(false);
     tree->EndUpdate();
   }
-  TgxTreeListNode* Add(TgxTreeListNode* parent, std::initializer_list<const char*> texts) {
-    TgxTreeListNode* n = parent ? parent->AddChild() : tree->Add();
-    int i = 0;
-    for (const char* t : texts) n->SetStrings(i++, t);
-    return n;
+  TgxTreeListNode* Add(TgxTreeListNode* parent, std::initializer_list<std::string> texts) {
+    return AddNode(*tree, parent, texts);
   }
   void Show() {
     form->Show();

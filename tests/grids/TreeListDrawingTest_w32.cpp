@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
+#include "TreeListFixture.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
 #include "grids/TreeListControl.h"
@@ -56,10 +57,7 @@ protected:
     tree->EndUpdate();
   }
   TgxTreeListNode* Add(TgxTreeListNode* parent, std::initializer_list<std::string> texts) {
-    TgxTreeListNode* n = parent ? parent->AddChild() : tree->Add();
-    int i = 0;
-    for (const std::string& t : texts) n->SetStrings(i++, t);
-    return n;
+    return AddNode(*tree, parent, texts);
   }
   void Show() {
     form->Show();

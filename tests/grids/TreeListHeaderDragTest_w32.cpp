@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
+#include "TreeListFixture.h"
 #include "classlib/Forms.h"
 #include "grids/TreeListControl.h"
 
@@ -25,25 +26,11 @@ protected:
     tree->SetParent(form.get());
     tree->SetBounds(8, 8, 520, 280);
     tree->BeginUpdate();
-    tree->Bands().Add();
-    tree->Bands().Items(0)->SetCaption("Property");
-    tree->Bands().Items(1)->SetCaption("Remarks");
-    const char* captions[] = {"Name", "Value", "Note"};
-    for (int i = 0; i < 3; ++i) {
-      TgxTreeListColumn* c = tree->CreateColumn();
-      c->SetCaption(captions[i]);
-      c->SetWidth(110);
-      if (i == 2) c->SetBandIndex(1);
-    }
-    tree->SetShowBands(true);
-    tree->SetShowGrid(true);
+    AddThreeColumnsInTwoBands(*tree);
     // A short window at the tree's lower right, clear of its panels.
     tree->SetCustomizingRowCount(6);
     const char* rows[][3] = {{"font", "", "shorthand"}, {"color", "red", ""}, {"margin", "0 auto", "centres"}};
-    for (auto& row : rows) {
-      TgxTreeListNode* n = tree->Add();
-      for (int i = 0; i < 3; ++i) n->SetStrings(i, row[i]);
-    }
+    for (auto& row : rows) AddNode(*tree, nullptr, {row[0], row[1], row[2]});
     tree->EndUpdate();
     tree->OnHideHeader = [this](TObject*, TgxTreeListColumn* c) { events.push_back("hide " + c->Caption()); };
     tree->OnShowHeader = [this](TObject*, TgxTreeListColumn* c, int, int, int) {

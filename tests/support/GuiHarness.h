@@ -12,6 +12,8 @@
 #include "classlib/Graphics.h"
 #include "classlib/Printers.h"
 
+class TForm;
+
 namespace gui {
 
 // Handles messages (and the idle processing) until none has come for a short while, at most timeoutMs.
@@ -48,6 +50,10 @@ void SendInputMouse(DWORD flags, TPoint screenPoint);
 // loops (menus, drags) an earlier step starts; returns once all have run (at most 10 s) and the
 // program is idle. Steps not reached by then are dropped.
 void RunSteps(std::vector<std::function<void()>> steps, int intervalMs = 60);
+
+// Shows the dialog modally; the script runs once from its modal loop, 50 ms after the dialog is on
+// screen, and should end the dialog. Returns the dialog's modal result.
+TModalResult RunModal(TForm& dialog, std::function<void()> script);
 
 // Puts the text on the clipboard as CF_TEXT for a paste, owned by the window (none: this task).
 void PutClipboardText(const std::string& text, HWND owner = nullptr);

@@ -9,6 +9,8 @@
 
 #include "classlib/Application.h"
 #include "classlib/Clipboard.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Forms.h"
 #include "classlib/WinGuards.h"
 
 namespace gui {
@@ -222,6 +224,19 @@ void RunSteps(std::vector<std::function<void()>> steps, int intervalMs) {
   PumpUntilIdle(300);
   KillTimer(nullptr, timer);
   gSteps.clear();
+}
+
+TModalResult RunModal(TForm& dialog, std::function<void()> script) {
+  dialog.OnShow = [&dialog, script](TObject*) {
+    // The dialog owns the timer, so it goes with the dialog.
+    auto* timer = new TTimer(&dialog);
+    timer->SetInterval(50);
+    timer->SetOnTimer([timer, script](TObject*) {
+      timer->SetEnabled(false);
+      script();
+    });
+  };
+  return dialog.ShowModal();
 }
 
 void PutClipboardText(const std::string& text, HWND owner) {
