@@ -516,7 +516,7 @@ void TWinControl::CreateWnd() {
   if (it == classes.end()) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
-    WNDPROC def = DefWindowProcA;
+    WNDPROC def = p.DefProc ? p.DefProc : DefWindowProcA;
     if (!p.SystemClass.empty()) {
       if (!GetClassInfoExA(nullptr, p.SystemClass.c_str(), &wc))
         throw EOutOfResources(FmtLoadStr(kCreateWindowFailed, {p.SystemClass}));
@@ -538,8 +538,13 @@ void TWinControl::CreateWnd() {
 
   HMENU id = (p.Style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)) : nullptr;
   creatingControl = this;
-  HWND hwnd = CreateWindowExA(p.ExStyle, className.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
-                              p.Height, p.WndParent, id, GetModuleHandleA(nullptr), nullptr);
+  HWND hwnd = nullptr;
+  try {
+    hwnd = CreateWindowHandle(p, className, id);
+  } catch (...) {
+    creatingControl = nullptr;
+    throw;
+  }
   creatingControl = nullptr;
   if (!hwnd) {
     handle_ = nullptr;
@@ -549,6 +554,13 @@ void TWinControl::CreateWnd() {
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 0);
   UpdateBoundsFromWindow();
 }
+
+HWND TWinControl::CreateWindowHandle(const TCreateParams& p, const std::string& className, HMENU id) {
+  return CreateWindowExA(p.ExStyle, className.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height,
+                         p.WndParent, id, GetModuleHandleA(nullptr), nullptr);
+}
+
+void TWinControl::DestroyWindowHandle(HWND window) { DestroyWindow(window); }
 
 void TWinControl::DestroyHandle() {
   if (!handle_) return;
@@ -566,7 +578,7 @@ void TWinControl::DestroyWnd() {
   if (defWndProc_) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defWndProc_));
   handle_ = nullptr;
   if (GetCapture() == hwnd) ReleaseCapture();
-  DestroyWindow(hwnd);
+  DestroyWindowHandle(hwnd);
 }
 
 void TWinControl::RecreateWnd() {
