@@ -73,7 +73,7 @@ TEST_F(MDIForms, FrameHoldsASystemClientBelowItsAlignedControlsAndFollowsItsSize
   ShowFrame();
   HWND client = frame->ClientHandle();
   ASSERT_NE(client, nullptr);
-  EXPECT_EQ(ClassOf(client), "MDICLIENT");
+  EXPECT_EQ(lstrcmpiA(ClassOf(client).c_str(), "MDICLIENT"), 0) << ClassOf(client);
   EXPECT_EQ(GetParent(client), frame->Handle());
   auto clientRectInFrame = [&] {
     RECT r;
