@@ -82,6 +82,13 @@ public:
   bool AcceptsClick(TgxBarItemControl* control) const override;
 
   TgxBarManager* Manager() const { return manager_; }
+  // The bars are worked on (the customizing dialog is open or the manager is in design mode); the
+  // run-time popups (toolbars, customizing, quick customizing) always answer no, so that their
+  // entries act as plain commands.
+  bool IsCustomizing() const;
+  // May this window's links be customized: in design mode always; a toolbar when its bar allows
+  // it, a menu of a sub-menu item that allows it, and every popup menu.
+  virtual bool CanCustomize() const;
   TCustomgxBarControl* ParentBarControl() const { return parentBar_; }
   void SetParentBarControl(TCustomgxBarControl* parent) { parentBar_ = parent; }
   // Menu mode: this window has the keyboard.
@@ -144,6 +151,7 @@ public:
   TgxBarViewKind ViewKind() const override { return TgxBarViewKind::Toolbar; }
   bool IsDocked() const override { return dock_ != nullptr; }
   bool IsVertical() const override;
+  bool CanCustomize() const override;
   void Relayout() override;
   // Lays out the entries in the current size (the dock calls it after placing the bar).
   void LayoutEntries();
@@ -298,6 +306,7 @@ public:
   ~TgxBarSubMenuControl() override;
   TgxBarViewKind ViewKind() const override { return TgxBarViewKind::SubMenu; }
   TgxBarItemLink* OpenedFromLink() const override { return openedFrom_; }
+  bool CanCustomize() const override;
   // The sub-item control that opened the menu (none for a popup menu).
   TgxBarSubItemControl* OwnerControl = nullptr;
   // Shows the menu at the screen point; `avoid` is the rectangle of what opened it (the menu goes

@@ -98,7 +98,7 @@ void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
   // which are worked on there.
   auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub);
   TgxBarManager* manager = parent->Manager();
-  auto* menu = container && !(manager && manager->CustomizingMode())
+  auto* menu = container && !(manager && manager->IsCustomizing())
                    ? new TContainerItemSubMenuControl(manager, *container, control.ItemLink())
                    : new TgxBarSubMenuControl(manager, &links);
   menu->SetParentBarControl(parent);
@@ -253,6 +253,12 @@ TCustomgxBarControl::~TCustomgxBarControl() {
 
 TgxCustomBarManager* TCustomgxBarControl::ViewManager() const { return manager_; }
 
+bool TCustomgxBarControl::IsCustomizing() const {
+  return manager_ && manager_->IsCustomizing() && !(links_ && links_->Temporary);
+}
+
+bool TCustomgxBarControl::CanCustomize() const { return manager_ && manager_->DesignMode(); }
+
 void TCustomgxBarControl::CreateParams(TCreateParams& p) {
   TCustomControl::CreateParams(p);
   p.Style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -334,7 +340,7 @@ void TCustomgxBarControl::SetActive(bool active) {
   if (active) {
     if (ActiveBarControl() != this) {
       // A new menu mode: menus start shortened again (all of them while customizing).
-      if (!ActiveBarControl()) TgxBarSubMenuControl::FullMenusShown = manager_ && manager_->CustomizingMode();
+      if (!ActiveBarControl()) TgxBarSubMenuControl::FullMenusShown = IsCustomizing();
       previousActive_ = AsBarControl(ActiveBarControl());
       SetActiveBarControl(this);
     }
@@ -414,7 +420,7 @@ void TCustomgxBarControl::Paint() {
     state.Pressed = c == pressed_ && pressedInside_;
     if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) state.Open = sub->SubMenu != nullptr && place != TgxPaintPlace::Menu;
     if (place == TgxPaintPlace::Menu && state.Selected && !c->Enabled() && false) state.Selected = false;
-    bool customizing = manager_ && manager_->CustomizingMode();
+    bool customizing = IsCustomizing();
     if (customizing) state.Selected = false;
     DrawItemControl(canvas, *c, l->ItemRect, place, state, glyphColumn);
     if (customizing && c == selected_) {
@@ -510,7 +516,7 @@ void TCustomgxBarControl::WndProc(TMessage& m) {
 
 void TCustomgxBarControl::WMMouseMove(TMessage& m) {
   TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-  if (manager_ && manager_->CustomizingMode()) return;  // the selection stays where it was pressed
+  if (IsCustomizing()) return;  // the selection stays where it was pressed
   if (pressed_) {
     bool inside = ControlAt(p) == pressed_;
     if (inside != pressedInside_) {
@@ -548,7 +554,7 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
 void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
   TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
   TgxBarItemControl* c = ControlAt(p);
-  if (manager_ && manager_->CustomizingMode()) {
+  if (IsCustomizing()) {
     // Customizing: a press selects the link (and its command in the dialog); a move past the drag
     // threshold drags it.
     if (!c || !c->ItemLink()) return;
@@ -560,7 +566,7 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
     TgxBarItem* item = link->Item();
     POINT sp{p.X, p.Y};
     ::ClientToScreen(Handle(), &sp);
-    if (DragDetect(Handle(), sp)) {
+    if (CanCustomize() && DragDetect(Handle(), sp)) {
       if (IsItemControlAlive(c)) DragItemLinkLoop(manager_, item, link, {sp.x, sp.y});
       return;
     }
@@ -583,7 +589,7 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
 void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
   if (IsValueControl(*c)) {
     // Fields are edited where they stand, on toolbars and in menus.
-    if (manager_ && manager_->CustomizingMode()) return;
+    if (IsCustomizing()) return;
     POINT pt;
     GetCursorPos(&pt);
     if (auto* combo = dynamic_cast<TCustomgxBarComboControl*>(c))
@@ -1219,7 +1225,7 @@ void TgxBarControl::Notification(TComponent* component, TOperation operation) {
 
 void TgxBarControl::ShowHiddenItems() {
   std::vector<TgxBarItemLink*> hidden = HiddenLinks();
-  if (!manager_ || manager_->CustomizingMode()) return;
+  if (!manager_ || IsCustomizing()) return;
   if (!hiddenMenu_) {
     hiddenMenu_ = new TgxBarPopupMenu(nullptr);
     hiddenMenu_->SetBarManager(manager_);
@@ -1312,6 +1318,8 @@ void TgxBarControl::AddQuickCustomizing(TgxBarItemLinks& menuLinks) {
 }
 
 bool TgxBarControl::IsVertical() const { return dock_ && !dock_->Horizontal(); }
+
+bool TgxBarControl::CanCustomize() const { return TCustomgxBarControl::CanCustomize() || (bar_ && bar_->AllowCustomizing); }
 
 void TgxBarControl::Relayout() {
   // A docked bar's size comes from its dock: the dock places every bar again.
@@ -1518,7 +1526,7 @@ void TgxBarControl::WndProc(TMessage& m) {
     case WM_MOUSEMOVE:
       TCustomgxBarControl::WndProc(m);
       if (dock_ && markState_ != 2 && manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard &&
-          !manager_->CustomizingMode()) {
+          !IsCustomizing()) {
         TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
         SetMarkState(MarkRect().Contains(p) ? 1 : 0);
       }
@@ -1540,8 +1548,8 @@ void TgxBarControl::WndProc(TMessage& m) {
       }
       return;
     case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(m.WParam) == Handle() && LOWORD(m.LParam) == HTCLIENT && !GetCapture() && manager_ &&
-          manager_->CustomizingMode()) {
+      if (reinterpret_cast<HWND>(m.WParam) == Handle() && LOWORD(m.LParam) == HTCLIENT && !GetCapture() &&
+          IsCustomizing()) {
         POINT pt;
         GetCursorPos(&pt);
         editSizing_ = EditEdgeAt(ScreenToClient({pt.x, pt.y}));
@@ -1555,12 +1563,12 @@ void TgxBarControl::WndProc(TMessage& m) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-      if (manager_ && manager_->CustomizingMode() && EditEdgeAt(p)) {
+      if (IsCustomizing() && EditEdgeAt(p)) {
         SizeEditLoop(p);
         return;
       }
       if (EndButtonRect().Contains(p)) {
-        if (manager_ && manager_->CustomizingMode()) return;
+        if (IsCustomizing()) return;
         CloseActiveChain();
         if (EndButtons() == TEndButtons::MDI) {
           for (int i = 0; i < 3; ++i)
@@ -1585,7 +1593,7 @@ void TgxBarControl::WndProc(TMessage& m) {
           return;
         }
         if (part == 2) {
-          if (manager_ && manager_->CustomizingMode() && m.Msg == WM_LBUTTONDBLCLK) return;
+          if (IsCustomizing() && m.Msg == WM_LBUTTONDBLCLK) return;
           if (m.Msg == WM_LBUTTONDBLCLK) {
             CancelBarDragRequest(this);
             RequestToggleBarDocking(this);
@@ -1625,7 +1633,7 @@ void TgxBarControl::WndProc(TMessage& m) {
       break;
     case WM_RBUTTONDOWN:
       if (GetCapture() == Handle()) ReleaseCapture();
-      if (manager_ && manager_->CustomizingMode()) {
+      if (IsCustomizing()) {
         TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
         if (TgxBarItemControl* c = ControlAt(p)) {
           SetSelectedControl(c);

@@ -5,8 +5,11 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "bars/BarTypes.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Forms.h"
 #include "classlib/StdCtrls.h"
@@ -16,6 +19,7 @@ class TgxBar;
 class TgxBarItem;
 class TgxBarItemLink;
 class TCustomgxBarControl;
+class TgxBarGroup;
 
 // The toolbar list: a check box at the left of each entry shows whether the bar is visible.
 class TgxBarCheckListBox : public TListBox {
@@ -35,11 +39,51 @@ class TgxBarCommandsListBox : public TListBox {
 public:
   explicit TgxBarCommandsListBox(TComponent* owner);
   std::function<void(int index)> OnStartDrag;
+  // Design mode: the right button opens the commands popup; Insert, Delete, Ctrl+Up and Ctrl+Down
+  // act on the commands.
+  std::function<void(TPoint screen)> OnContextPopup;
+  std::function<void(WORD key, TShiftState shift)> OnDesignKey;
   TgxBarManager* Manager = nullptr;
 
 protected:
   void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
   void WndProc(TMessage& message) override;
+};
+
+// A flat button that opens a popup menu and looks pressed while the menu is open (the "... modify"
+// buttons of the Commands page in design mode). The left or the right button opens it.
+class TgxBarCheckableButton : public TGraphicControl {
+public:
+  explicit TgxBarCheckableButton(TComponent* owner);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool v);
+  // Opens the menu at a screen point (below the button).
+  std::function<void(TPoint at)> OnPopup;
+  void Press();
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  bool checked_ = false;
+};
+
+// The category list of the Commands page: in design mode an entry can be dragged to another place
+// (the category moves there), and the right button selects the entry under the mouse.
+class TgxBarCategoriesListBox : public TListBox {
+public:
+  explicit TgxBarCategoriesListBox(TComponent* owner) : TListBox(owner) {}
+  bool Reorderable = false;
+  std::function<void(int from, int to)> OnMoveEntry;
+  std::function<void(TPoint screen)> OnContextPopup;
+  std::function<void(WORD key, TShiftState shift)> OnDesignKey;
+
+protected:
+  void WndProc(TMessage& message) override;
+
+private:
+  void DragEntry(int from, TPoint pressed);
 };
 
 class TgxBarCustomizingForm : public TForm {
@@ -52,7 +96,7 @@ public:
   TTabSheet *ToolbarsPage = nullptr, *CommandsPage = nullptr, *OptionsPage = nullptr;
   TgxBarCheckListBox* ToolbarList = nullptr;
   TButton *NewButton = nullptr, *RenameButton = nullptr, *DeleteButton = nullptr, *ResetButton = nullptr;
-  TListBox* CategoryList = nullptr;
+  TgxBarCategoriesListBox* CategoryList = nullptr;
   TgxBarCommandsListBox* CommandList = nullptr;
   TLabel* Description = nullptr;
   TCheckBox *RecentFirst = nullptr, *FullMenusAfterDelay = nullptr, *LargeIcons = nullptr, *ShowTips = nullptr,
@@ -85,6 +129,45 @@ public:
   // What the help button does.
   void ShowHelp();
   TgxBarItem* SelectedCommand();
+
+  // ---- Design mode: the dialog doubles as the editor of categories, commands and groups ----
+  TTabSheet *AllCommandsPage = nullptr, *GroupsPage = nullptr;
+  TgxBarCheckableButton *CategoriesModify = nullptr, *CommandsModify = nullptr;
+  TListBox* AllCommandsList = nullptr;
+  TCheckBox* ShortCutsOnly = nullptr;
+  TListBox *GroupList = nullptr, *GroupItemList = nullptr;
+  TButton *AddGroupButton = nullptr, *DeleteGroupButton = nullptr, *AddGroupItemsButton = nullptr,
+          *DeleteGroupItemButton = nullptr, *GroupItemUpButton = nullptr, *GroupItemDownButton = nullptr;
+  // The manager went into or out of design mode: the design pages and buttons come or go.
+  void DesignModeChanged();
+  // The categories popup: "Add...", "Insert...", "Rename...", "Delete", "Visible", "Items Visible:".
+  void ShowCategoriesPopup(TPoint at);
+  // The commands popup: "Add...", "Delete", "Clear", "Move Up", "Move Down", "SubMenu Editor...".
+  void ShowCommandsPopup(TPoint at);
+  // Category operations on the selected category (mode 0 add at the end, 1 insert before it).
+  void AddCategory(int mode);
+  void RenameCategory();
+  void DeleteCategory();
+  void ToggleCategoryVisible();
+  void SetCategoryItemsVisible(TgxBarItemVisible visible);
+  void MoveCategory(int from, int to);
+  // Command operations on the selected category's commands.
+  void AddCommand();
+  void DeleteCommand();
+  void ClearCommands();
+  void MoveCommand(int step);
+  void OpenSubMenuEditor();
+  // The items the All commands page lists (with the option, only those that may carry a shortcut).
+  void RefreshAllCommands();
+  const std::vector<TgxBarItem*>& AllCommands() const { return allCommands_; }
+  // The Groups page.
+  void RefreshGroups();
+  TgxBarGroup* SelectedGroup();
+  void AddGroup();
+  void DeleteGroup();
+  void AddItemsToGroup();
+  void DeleteGroupItem();
+  void MoveGroupItem(int step);
   // Customizing ends: the disabled windows come back, the manager leaves customizing mode (the
   // dialog goes afterwards); the dialog forgets the manager.
   void Finish();
@@ -95,8 +178,14 @@ protected:
 private:
   void CategoryChanged();
   void CommandChanged();
+  void BuildDesignParts();
+  void DropDesignParts();
+  void PlaceCommandLists();
+  void GroupChanged();
+  void FillGroupMembers();
+  void CommandsChangedKeepSelection(TgxBarItem* select);
   TgxBarManager* manager_;
-  std::vector<TgxBarItem*> commands_;
+  std::vector<TgxBarItem*> commands_, allCommands_;
   // The manager's help glyph on the button face (never selected into a canvas, so the button can
   // draw it).
   TBitmap helpGlyph_;
@@ -137,3 +226,7 @@ int DropIndexAt(TCustomgxBarControl* window, TPoint clientPoint);
 // The context menu of a link while customizing ("&Reset", "&Delete", "&Name:", the paint styles,
 // "Begin a &Group"...), at a screen point.
 void ShowCustomizingPopup(TgxBarManager* manager, TgxBarItemLink* link, TPoint at);
+
+// Whether an item may carry a shortcut (the All commands page's option): not a sub-menu, whose
+// key would only open it.
+bool ItemMayHaveShortCut(const TgxBarItem* item);

@@ -308,8 +308,16 @@ void TgxBarCommandsListBox::WndProc(TMessage& m) {
         SetItemIndex(index);
         Fire(OnClick, this);
       }
+      if (OnContextPopup) OnContextPopup(ClientToScreen(p));
       return;
     }
+    case WM_KEYDOWN:
+      if (OnDesignKey && (m.WParam == VK_INSERT || m.WParam == VK_DELETE ||
+                          ((m.WParam == VK_UP || m.WParam == VK_DOWN) && GetKeyState(VK_CONTROL) < 0))) {
+        OnDesignKey(static_cast<WORD>(m.WParam), (GetKeyState(VK_CONTROL) < 0 ? static_cast<TShiftState>(ssCtrl) : 0u));
+        return;
+      }
+      break;
     case WM_SETFOCUS:
       TListBox::WndProc(m);
       if (ItemIndex() < 0 && Items().Count() > 0) {
@@ -379,7 +387,7 @@ TgxBarCustomizingForm::TgxBarCustomizingForm(TgxBarManager* manager) : TForm(nul
   // Commands.
   auto* catLabel = Place<TLabel>(this, CommandsPage, 8, 6, 110, 14);
   catLabel->SetCaption(LoadResString(sCategories));
-  CategoryList = Place<TListBox>(this, CommandsPage, 8, 22, 116, 190);
+  CategoryList = Place<TgxBarCategoriesListBox>(this, CommandsPage, 8, 22, 116, 190);
   catLabel->FocusControl = CategoryList;
   CategoryList->OnClick = [this](TObject*) { CategoryChanged(); };
   auto* cmdLabel = Place<TLabel>(this, CommandsPage, 132, 6, 200, 14);
@@ -455,6 +463,7 @@ TgxBarCustomizingForm::TgxBarCustomizingForm(TgxBarManager* manager) : TForm(nul
   RefreshToolbars();
   RefreshCommands();
   RefreshOptions();
+  if (manager_->DesignMode()) BuildDesignParts();
 }
 
 TgxBarCustomizingForm::~TgxBarCustomizingForm() {
@@ -610,6 +619,8 @@ void TgxBarCustomizingForm::RefreshCommands() {
   if (command >= 0 && CommandList->Items().Count() > 0) CommandList->SetItemIndex(std::min(command, CommandList->Items().Count() - 1));
   bool flat = manager_->Style() == TgxBarManagerStyle::bmsFlat;
   CommandList->SetColor(flat ? clWindow : clBtnFace);
+  RefreshAllCommands();
+  RefreshGroups();
 }
 
 void TgxBarCustomizingForm::CategoryChanged() {
@@ -619,8 +630,9 @@ void TgxBarCustomizingForm::CategoryChanged() {
   if (category >= 0) {
     std::vector<TgxBarItem*> items;
     manager_->GetItemsByCategory(category, items);
+    // In design mode every command of the category is worked on, shown or not.
     for (auto* item : items)
-      if (item->Shows()) {
+      if (item->Shows() || manager_->DesignMode()) {
         commands_.push_back(item);
         CommandList->Items().AddObject(item->Caption(), item);
       }
@@ -804,7 +816,7 @@ bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoi
     RelayoutAfterDrop(AsBarWindow(from.BarControl()));
     return true;
   }
-  if (InsideOwnMenu(target, item)) return false;
+  if (InsideOwnMenu(target, item) || !target->CanCustomize()) return false;
   TgxBarItemLinks* links = target->ViewLinks();
   int index = DropIndexAt(target, target->ScreenToClient(screen));
   if (link && &link->Collection() == links && !copy) {
@@ -906,7 +918,7 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
   auto track = [&] {
     TCustomgxBarControl* target = BarWindowAt(m, at);
     if (target && OpenMenuUnderDrag(target, target->ScreenToClient(at), item, mark)) target = BarWindowAt(m, at);
-    bool own = target && InsideOwnMenu(target, item);
+    bool own = target && (InsideOwnMenu(target, item) || !target->CanCustomize());
     if (target && !own) {
       int index = DropIndexAt(target, target->ScreenToClient(at));
       mark.Show(MarkRectFor(target, index));
@@ -1010,6 +1022,15 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
   group->SetEnabled(link->Index() > 0);
   group->SetDown(link->BeginGroup());
   links.Items(links.Count() - 1)->SetBeginGroup(true);
+  if (m->DesignMode()) {
+    // The link's own visibility and recent-use flag are set while designing only.
+    auto* visible = add(8, TgxBarButtonStyle::bsChecked, [link] { link->SetVisible(!link->Visible()); });
+    visible->SetDown(link->Visible());
+    if (m->Style() != TgxBarManagerStyle::bmsStandard) {
+      auto* recent = add(9, TgxBarButtonStyle::bsChecked, [link] { link->SetMostRecentlyUsed(!link->MostRecentlyUsed()); });
+      recent->SetDown(link->MostRecentlyUsed());
+    }
+  }
   Fire(m->OnShowCustomizingPopup, m, &links);
   popup.Popup(at.X, at.Y);
   links.Clear();

@@ -10,6 +10,7 @@
 #include "bars/Bars.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
+#include "classlib/SysUtils.h"
 
 namespace {
 constexpr unsigned kDefaultButton2 = 0x100;  // MB_DEFBUTTON2
@@ -148,4 +149,15 @@ void TgxBar::Reset() {
   if (!m->HasDesignCopy()) return;
   if (MsgBox(FmtLoadStr(61407, {caption_}), MsgBoxDefaultCaption(), mb::OKCancel | mb::IconWarning) != mb::IdOK) return;
   m->ResetBarToDesign(this);
+}
+
+std::string NewItemName(const TgxCustomBarManager* manager, const std::string& itemClass) {
+  std::string base = itemClass.empty() ? itemClass : itemClass.substr(1);
+  for (int n = 1;; ++n) {
+    std::string name = base + std::to_string(n);
+    bool taken = false;
+    for (int i = 0; manager && i < manager->ItemCount() && !taken; ++i)
+      taken = SameText(manager->Items(i)->Name(), name);
+    if (!taken) return name;
+  }
 }

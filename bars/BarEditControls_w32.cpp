@@ -294,7 +294,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
   TgxBarWindowItem* item = WindowItem();
   if (focused) {
     if (editing_ || !bar || !item || !Enabled() || !bar->HandleAllocated()) return;
-    if (m && m->CustomizingMode()) return;
+    if (m && m->IsCustomizing()) return;
     if (!window_ || !IsWindow(window_) || GetParent(window_) != bar->Handle()) {
       window_ = nullptr;
       CreateFieldWindow();

@@ -70,7 +70,7 @@ bool TgxBarItemControl::IsSelectable() const {
   TgxBarItem* item = Item();
   if (!item) return false;
   auto* m = link_->Collection().BarManager();
-  if (m && m->CustomizingMode()) return true;
+  if (m && m->IsCustomizing() && !link_->Collection().Temporary) return true;
   return item->Enabled() || (parent_ && parent_->ViewKind() == TgxBarViewKind::SubMenu);
 }
 

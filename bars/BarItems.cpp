@@ -145,7 +145,8 @@ void TgxBarItem::SetDescription(const std::string& text) {
 }
 
 bool TgxBarItem::Enabled() const {
-  if (manager_ && manager_->CustomizingMode() && category_ >= 0) return true;
+  // While customizing every command can be dragged; in design mode the stored value shows.
+  if (manager_ && manager_->CustomizingMode() && !manager_->DesignMode() && category_ >= 0) return true;
   return enabled_;
 }
 

@@ -419,12 +419,20 @@ int TgxBarItemLinks::AvailableIndexOf(const TgxBarItemLink* link) const { return
 void TgxBarItemLinks::Recompute() {
   available_.clear();
   visibleLinks_.clear();
+  // In design mode every link with an item is worked on, hidden or not.
+  const bool design = manager_ && manager_->DesignMode() && !Temporary;
   for (auto& l : links_) {
-    if (!l->item_ || !l->item_->Shows()) continue;
+    if (!l->item_) continue;
+    if (design) {
+      available_.push_back(l.get());
+      visibleLinks_.push_back(l.get());
+      continue;
+    }
+    if (!l->item_->Shows()) continue;
     available_.push_back(l.get());
     if (l->visible_) visibleLinks_.push_back(l.get());
   }
-  if (recentLimit_ < 0) {
+  if (recentLimit_ < 0 || design) {
     shown_ = visibleLinks_;
   } else {
     shown_.clear();
@@ -448,7 +456,7 @@ void TgxBarItemLinks::Recompute() {
 }
 
 bool TgxBarItemLinks::RecentItemsApply() const {
-  if (!manager_ || manager_->Style() == TgxBarManagerStyle::bmsStandard) return false;
+  if (!manager_ || manager_->Style() == TgxBarManagerStyle::bmsStandard || manager_->DesignMode()) return false;
   const TgxBarItemLinks* list = this;
   for (int depth = 0; depth < 64; ++depth) {
     if (list->OwnerBar() || list->OwnerPopupMenu()) break;

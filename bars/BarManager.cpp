@@ -514,13 +514,25 @@ void TgxCustomBarManager::SetUpdateLock(bool lock) {
   UpdateLockChanged(lock);
 }
 
-void TgxCustomBarManager::SetCustomizingMode(bool on) {
-  if (on == customizingMode_) return;
-  customizingMode_ = on;
+void TgxCustomBarManager::RecomputeAllLinks() {
   for (int i = 0; i < bars_->Count(); ++i) bars_->Items(i)->ItemLinks().Recompute();
   for (auto* item : items_)
     if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item)) sub->ItemLinks().Recompute();
   for (auto* menu : popupMenus_) menu->ItemLinks().Recompute();
+}
+
+void TgxCustomBarManager::SetDesignMode(bool on) {
+  if (on == designMode_) return;
+  designMode_ = on;
+  RecomputeAllLinks();
+  if (!IsCustomizing()) selectedControl_ = nullptr;
+  DesignModeChanged();
+}
+
+void TgxCustomBarManager::SetCustomizingMode(bool on) {
+  if (on == customizingMode_) return;
+  customizingMode_ = on;
+  RecomputeAllLinks();
   // Items shown only in customizing mode get or lose their controls.
   for (auto* item : items_)
     if (item->Visible() == ivInCustomizing) item->VisibleChanged();

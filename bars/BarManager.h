@@ -165,6 +165,13 @@ public:
   void SetUpdateLock(bool lock);
   bool CustomizingMode() const { return customizingMode_; }
   void SetCustomizingMode(bool on);
+  // Design mode: the program (or a test) edits the bars themselves. Every link with an item shows,
+  // menus show all their entries, the bars behave as while customizing, and the customizing
+  // dialog doubles as the editor of categories, commands and groups.
+  bool DesignMode() const { return designMode_; }
+  void SetDesignMode(bool on);
+  // The customizing dialog is open or the manager is in design mode.
+  bool IsCustomizing() const { return customizingMode_ || designMode_; }
   TgxBarItemControl* SelectedControl() const { return selectedControl_; }
   void SetSelectedControl(TgxBarItemControl* control);
   bool Modified = false;
@@ -224,6 +231,7 @@ protected:
   // The window layer hears of the update lock (redraw switched off and on).
   virtual void UpdateLockChanged(bool lock) { (void)lock; }
   virtual void CustomizingModeChanged() {}
+  virtual void DesignModeChanged() {}
   // Destroys the bars, groups, popup menus and items; descendants call it first in their destructor.
   void DestroyParts();
   bool managerDestroying_ = false;
@@ -251,7 +259,8 @@ private:
   TgxBarManagerStyle style_ = TgxBarManagerStyle::bmsEnhanced;
   TgxStyleMetrics styleMetrics_;
   TgxSizeMetrics sizeMetrics_;
-  bool updateLock_ = false, customizingMode_ = false;
+  bool updateLock_ = false, customizingMode_ = false, designMode_ = false;
+  void RecomputeAllLinks();
   bool partsDestroyed_ = false;
 };
 
@@ -316,6 +325,9 @@ int ListedItemClassCount();
 // The class name of the index-th listed record; empty out of range.
 std::string ListedItemClass(int index);
 TgxBarItem* CreateItemOfClass(const std::string& itemClass, TComponent* owner);
+// The name a new item of the class gets: the class name without its leading "T" and the smallest
+// number n = 1, 2, ... that no item of the manager has as its name (compared without regard to case).
+std::string NewItemName(const TgxCustomBarManager* manager, const std::string& itemClass);
 // The control factory for an item: its own class's, else its nearest registered ancestor's, so that
 // every item kind the program makes gets a control.
 TgxControlFactory ControlFactoryFor(const TgxBarItem* item);

@@ -171,6 +171,7 @@ protected:
   void Notification(TComponent* component, TOperation operation) override;
   void UpdateLockChanged(bool lock) override;
   void CustomizingModeChanged() override;
+  void DesignModeChanged() override;
   void Loaded() override;
 
 private:

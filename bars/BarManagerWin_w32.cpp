@@ -4,6 +4,7 @@
 
 #include "bars/BarControls.h"
 #include "bars/BarCustomize.h"
+#include "bars/BarDesignEditors.h"
 #include "bars/BarDraw.h"
 #include "bars/BarHooks.h"
 #include "bars/Bars.h"
@@ -658,8 +659,22 @@ void TgxBarManager::CustomizingModeChanged() {
       c->SetSelectedControl(nullptr);
       if (c->HandleAllocated()) InvalidateRect(c->Handle(), nullptr, FALSE);
     }
-  if (!CustomizingMode())
+  if (!CustomizingMode()) {
+    if (TgxBarSubMenuEditor* editor = SubMenuEditor(); editor && editor->Manager() == this) CloseSubMenuEditor();
     if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) HideCustomizingForm();
+  }
+}
+
+void TgxBarManager::DesignModeChanged() {
+  CloseAllMenus();
+  for (int i = 0; i < Bars().Count(); ++i)
+    if (auto* c = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) {
+      if (!IsCustomizing()) c->SetSelectedControl(nullptr);
+      c->Relayout();
+      if (c->HandleAllocated()) InvalidateRect(c->Handle(), nullptr, FALSE);
+    }
+  // The open dialog shows or drops its design pages.
+  if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) form->DesignModeChanged();
 }
 
 void TgxBarManager::RefreshCustomizingForm() {

@@ -248,6 +248,15 @@ bool TgxBarSubMenuControl::Detachable() const {
 
 int TgxBarSubMenuControl::CaptionHeight() const { return Detachable() ? (FlatLook() ? 8 : 10) : 0; }
 
+bool TgxBarSubMenuControl::CanCustomize() const {
+  if (TCustomgxBarControl::CanCustomize() || (links_ && links_->OwnerPopupMenu())) return true;
+  TCustomgxBarSubItem* owner = links_ ? links_->OwnerSubItem() : nullptr;
+  // A sub-menu item says so itself; a container item's menu is worked on like any sub-menu while
+  // customizing (its generated entries are not shown then).
+  if (auto* sub = dynamic_cast<TgxBarSubItem*>(owner)) return sub->AllowCustomizing;
+  return owner != nullptr;
+}
+
 int TgxBarSubMenuControl::SideBarWidth() const {
   if (!links_) return 0;
   if (auto* sub = links_->OwnerSubItem()) return sub->BarSize();
@@ -435,7 +444,7 @@ void TgxBarSubMenuControl::ShowWindowNow() {
   TgxBarMenuAnimations kind = manager_ ? manager_->MenuAnimations() : TgxBarMenuAnimations::maNone;
   if (TgxBarManager* root = manager_) kind = root->MenuAnimations();
   bool animate = animate_ && kind != TgxBarMenuAnimations::maNone && links_ && links_->Count() > 0 && manager_ &&
-                 !manager_->CustomizingMode();
+                 !IsCustomizing();
   lastAnimationKind_ = 0;
   if (animate) {
     StartAnimation();
@@ -530,7 +539,7 @@ void TgxBarSubMenuControl::StartAnimation() {
 }
 
 void TgxBarSubMenuControl::SetExpandButtonState(int state) {
-  if (manager_ && manager_->CustomizingMode()) return;
+  if (IsCustomizing()) return;
   if (state == expandState_) return;
   expandState_ = state;
   if (!HandleAllocated()) return;
@@ -886,6 +895,9 @@ void TgxBarSubMenuControl::PaintTo(TCanvas& canvas) {
       sub->OnPaintBar(sub, canvas, band);
     else if (auto* popup = links_ ? links_->OwnerPopupMenu() : nullptr; popup && popup->OnPaintBar)
       popup->OnPaintBar(popup, canvas, band);
+    else if (manager_ && manager_->DesignMode())
+      // In design mode the band shows where it lies even before the program paints it.
+      FillGradient(canvas, band, clBtnShadow, clBtnFace);
   }
   if (!links_) return;
   int glyphColumn = GlyphColumnWidth();
@@ -964,7 +976,7 @@ void TgxBarSubMenuControl::MouseMoved(TPoint p, bool real) {
     KillTimer(Handle(), kScrollTimer);
     scrollTimer_ = 0;
   }
-  if (Detachable() && GetCapture() == nullptr && !(manager_ && manager_->CustomizingMode())) {
+  if (Detachable() && GetCapture() == nullptr && !(IsCustomizing())) {
     bool hot = p.Y < 0;
     if (hot != captionHot_) {
       captionHot_ = hot;

@@ -335,7 +335,7 @@ int32_t TkqSourceMemoBase::CaretLine(std::string& text) const {
     start -= node->Length;
   }
   int32_t end = start;
-  for (const TLineNode* n = node; n; n = n->Next) {
+  for (const TLineNode* n = node; n; n = n->Next()) {
     end += n->Length;
     if (n->EndsLine()) {
       --end;

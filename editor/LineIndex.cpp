@@ -298,12 +298,6 @@ void TLineIndex::Append(TLineNode* node, int32_t length, bool endsLine) {
 
 void TLineIndex::Finish() { Restructure(); }
 
-void TLineIndex::Rebuild(TLineNode* first) {
-  Clear();
-  for (TLineNode* n = first; n; n = n->Next) Append(n, n->Length, n->EndsLine());
-  Finish();
-}
-
 void TLineIndex::Resize(TLineNode* node, int32_t delta) {
   TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return;
@@ -333,6 +327,18 @@ void TLineIndex::Splice(int32_t line, int32_t count, const std::vector<TLineNode
   count = std::clamp(count, 0, all_.Lines - line);
   if (count > 0) RemoveAt(line, count);
   if (!inserted.empty()) InsertAt(line, inserted);
+}
+
+void TLineIndex::Repack() {
+  std::vector<TRow> rows;
+  rows.reserve(static_cast<size_t>(all_.Lines));
+  for (const auto& block : blocks_) ReadRows(*block, 0, block->Size(), rows);
+  blocks_.clear();
+  for (size_t from = 0; from < rows.size(); from += kLoadFill) {
+    TLineBlock* block = NewBlock(kLoadFill);
+    FillBlock(*block, rows.data() + from, std::min(rows.size() - from, static_cast<size_t>(kLoadFill)));
+  }
+  Restructure();
 }
 
 void TLineIndex::RemoveAt(int32_t line, int32_t count) {

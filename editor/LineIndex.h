@@ -58,6 +58,13 @@ public:
   TLineNode* NodeAt(int32_t offset, int32_t* start) const;
   // The node before an indexed node (none for the first).
   TLineNode* PrevOf(const TLineNode* node) const;
+  // The first node; none when there are no lines.
+  TLineNode* First() const { return blocks_.empty() || blocks_.front()->Nodes.empty() ? nullptr : blocks_.front()->Nodes.front(); }
+  // The block after one of this index's blocks (none after the last).
+  const TLineBlock* BlockAfter(const TLineBlock* block) const {
+    const auto next = static_cast<size_t>(block->Ordinal) + 1;
+    return next < blocks_.size() ? blocks_[next].get() : nullptr;
+  }
   // The line number of an indexed node (0 for another).
   int32_t LineOfNode(const TLineNode* node) const;
   // Offset of an indexed node's first character (0 for another).
@@ -76,8 +83,6 @@ public:
   // A node's hidden flag changed (it is counted by the flag as it now stands).
   void HiddenChanged(const TLineNode* node, bool hidden);
 
-  // Every node from the first one on, through their links.
-  void Rebuild(TLineNode* first);
   // Building afresh while the nodes are made (a load): Clear, Append every node in order, Finish.
   // The index takes the length and the line end given, not the node's.
   void Clear();
@@ -87,6 +92,9 @@ public:
   void Resize(TLineNode* node, int32_t delta);
   // Replaces count lines from line on by the given nodes.
   void Splice(int32_t line, int32_t count, const std::vector<TLineNode*>& inserted);
+  // The same lines in blocks filled as a load fills them: after many lines were added all over the
+  // text (re-wrapping it), which leaves blocks cut in halves.
+  void Repack();
 
 private:
   static constexpr int32_t kFill = 64;   // lines per block when blocks are cut

@@ -155,21 +155,17 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
 
 void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   TTextStore& store = FDoc->Store();
-  // While the whole text is re-cut the index is stale; the offset is only wanted for collapsed
-  // regions and for a change's end, and neither is there then.
-  const int32_t base = store.IndexBatched() ? 0 : store.NodeStart(first);
+  const int32_t base = store.NodeStart(first);
   // Only the no-wrap characters ask for the line's first segment: in a long wrapped line the walk
   // back to it would cost more than the re-cut.
-  // The node before comes from the index: while it is batched, every line is re-cut from its start.
-  const bool batched = store.IndexBatched();
-  const bool startsLine = batched || !first->Prev() || first->Prev()->EndsLine();
+  const bool startsLine = !first->Prev() || first->Prev()->EndsLine();
   const TLineNode* lineFirst = first;
-  if (FWordWrap && FUseNoWrap && !batched)
+  if (FWordWrap && FUseNoWrap)
     while (lineFirst->Prev() && !lineFirst->Prev()->EndsLine()) lineFirst = lineFirst->Prev();
   const bool wrap = WantsCut(lineFirst);
   // A whole logical line in one node that needs no cut: nothing to do. With word wrap that is most
   // lines of a sheet, so they are measured where they lie rather than copied first.
-  if (startsLine && (first->EndsLine() || !first->Next) && first->Length <= kMaxSegment) {
+  if (startsLine && (first->EndsLine() || !first->Next()) && first->Length <= kMaxSegment) {
     if (!wrap) return;
     if (!first->Hidden() && Fits(first->View(), 0, first->Length, nullptr, base, true)) return;
   }
@@ -191,8 +187,8 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
     } else {
       hidden.append(static_cast<size_t>(next->Length), 0);
     }
-    complete = next->EndsLine() || !next->Next;
-    next = next->Next;
+    complete = next->EndsLine() || !next->Next();
+    next = next->Next();
     ++nodes;
     return true;
   };
@@ -245,14 +241,15 @@ void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
   TTextStore& store = FDoc->Store();
   const TEdObjectCollection* regions = store.Regions();
   if (!first && !last && (!regions || regions->Items.Count() == 0) && store.HiddenLines() == 0) {
-    // The whole text without collapsed regions: line by line through the links, indexed once at the
-    // end. Nothing here needs a line's offset.
-    const TTextDocument::TIndexBatch batch(*FDoc);
+    // The whole text without collapsed regions: line by line, each next line found before its
+    // predecessor is re-cut.
     for (TLineNode* node = store.FirstNode(); node;) {
       TLineNode* next = TTextStore::NextLogicalLine(node);  // a re-cut leaves the next line's nodes alone
       Recut(node, INT_MAX);
       node = next;
     }
+    // The lines added all over the text cut most blocks of the index in halves.
+    if (FSegmentsMade > 0) FDoc->PackLineIndex();
     return;
   }
   TLineNode* node = first ? first : store.FirstNode();
@@ -286,7 +283,7 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
     // the nodes up to the change's end are looked at: a long wrapped line is not walked to its end.
     TLineNode* nextLine = nullptr;
     int32_t offset = store.NodeStart(at);
-    for (TLineNode* n = at; n && offset <= end; offset += n->Length, n = n->Next)
+    for (TLineNode* n = at; n && offset <= end; offset += n->Length, n = n->Next())
       if (n != at && n->Prev()->EndsLine()) {
         nextLine = n;
         break;

@@ -74,10 +74,10 @@ void WalkRuns(const TTextStore& store, const TExportInfo& info, int32_t start, i
       run(node->Text.get() + i, j - i, tokens ? token : -1);
       i = j;
     }
-    const bool last = nodeStart + node->Length >= end || !node->Next;
+    const bool last = nodeStart + node->Length >= end || !node->Next();
     if (node->EndsLine() || last) lineEnd();
     nodeStart += node->Length;
-    node = node->Next;
+    node = node->Next();
   }
 }
 

@@ -46,6 +46,6 @@ void AppendExternal(std::string& out, const TTextStore& store, int32_t position,
     if (endsHere) out.append(lineBreak);
     count -= take;
     offset = 0;
-    node = node->Next;
+    node = node->Next();
   }
 }

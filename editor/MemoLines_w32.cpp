@@ -29,7 +29,7 @@ bool TSourceMemoStrings::LineSpan(int index, int32_t& start, int32_t& end, int32
   // A logical line runs from a node that does not continue the one before to its line end.
   int logical = -1;
   int32_t position = 0;
-  for (const TLineNode* node = store.FirstNode(); node; position += node->Length, node = node->Next) {
+  for (const TLineNode* node = store.FirstNode(); node; position += node->Length, node = node->Next()) {
     if (!(node->MarkBits & lnmWrapped)) {
       if (node->Length == 0) break;  // the empty end of the text
       if (++logical == index) start = position;
@@ -50,7 +50,7 @@ int TSourceMemoStrings::Count() const {
   const TTextStore& store = memo_->Store();
   if (store.TextLength() == 0) return 0;
   int count = 0;
-  for (const TLineNode* node = store.FirstNode(); node; node = node->Next) {
+  for (const TLineNode* node = store.FirstNode(); node; node = node->Next()) {
     if (node->Length == 0) continue;  // the empty end of the text
     if (!LogicalLines || !(node->MarkBits & lnmWrapped)) ++count;
   }

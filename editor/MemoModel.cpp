@@ -151,7 +151,7 @@ void TMemoModel::DocumentChanging(TTextStore&, const TTextChange& change) {
     const int32_t longest = FStore->LongestLine();
     int32_t start = 0;
     const TLineNode* n = FStore->FindNode(change.Position, &start);
-    for (int32_t at = start; n && at <= change.Position - change.Count; at += n->Length, n = n->Next)
+    for (int32_t at = start; n && at <= change.Position - change.Count; at += n->Length, n = n->Next())
       if (n->Length >= longest) FLongestShrinks = true;
   }
 }
@@ -305,7 +305,7 @@ int32_t TMemoModel::FromExternal(int32_t position) const {
     ext = external(lo);
   }
   // Walk the nodes: each line end takes two external characters.
-  for (const TLineNode* n = first; n; n = n->Next) {
+  for (const TLineNode* n = first; n; n = n->Next()) {
     const int32_t nodeExt = n->Length + (n->EndsLine() ? 1 : 0);
     if (ext + nodeExt <= position) {
       ext += nodeExt;
@@ -340,7 +340,7 @@ void TMemoModel::SetSelLength(int32_t length) {
   int32_t at = start - nodeStart;
   while (node && taken < length) {
     if (at >= node->Length) {
-      node = node->Next;
+      node = node->Next();
       at = 0;
       continue;
     }
@@ -872,7 +872,7 @@ TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {
   if (FStore->HiddenLines() > 0) {
     rows = 0;
     const int32_t limit = VisibleLines() + 2;
-    for (const TLineNode* n = FStore->NodeAtLine(FTopLine); n && n != node && rows <= limit; n = n->Next)
+    for (const TLineNode* n = FStore->NodeAtLine(FTopLine); n && n != node && rows <= limit; n = n->Next())
       if (!(n->Flags & lnfInRegion)) ++rows;
   }
   const int32_t x = FMetrics.GutterWidth + ColumnToX(node, OffsetToColumn(node, offset - start)) -
@@ -940,7 +940,7 @@ void TMemoModel::EnsureCaretVisible() {
   const TLineNode* node = FStore->FindNode(FCaret, &start);
   int32_t caretLine = node->Index();
   int32_t offsetInLine = FCaret - start;
-  if (offsetInLine >= node->Length && node->EndsLine() && node->Next == nullptr) {
+  if (offsetInLine >= node->Length && node->EndsLine() && node->Next() == nullptr) {
     offsetInLine = 0;  // after the final line end: an empty row below the last one
   }
   while (caretLine > 0 && (FStore->NodeAtLine(caretLine)->Flags & lnfInRegion)) --caretLine;

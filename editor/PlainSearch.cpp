@@ -159,7 +159,7 @@ int32_t StreamSearch(TEdStream& stream, int32_t start, TSearchTables& record, bo
         }
       } else {
         nodeStart += node->Length;
-        node = node->Next;
+        node = node->Next();
         from = 0;
       }
     }

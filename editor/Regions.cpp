@@ -218,7 +218,7 @@ void ForEachCharacter(TTextStore& store, int32_t position, int32_t count, F&& f)
     UpdateHiddenState(store, node, first);
     first = false;
     offset = 0;
-    node = node->Next;
+    node = node->Next();
   }
 }
 
@@ -237,7 +237,7 @@ void GetHiddenBytes(const TTextStore& store, int32_t position, int32_t count, ui
     for (int32_t i = 0; i < take; ++i) bytes[done + i] = node->Hidden() ? node->Hidden()[offset + i] : 0;
     done += std::max(take, 0);
     offset = 0;
-    node = node->Next;
+    node = node->Next();
   }
   for (; done < count; ++done) bytes[done] = 0;
 }

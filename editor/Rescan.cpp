@@ -124,7 +124,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     }
     node->Flags &= ~(lnfChanged | lnfForceScan);
     ++lexed;
-    TLineNode* next = node->Next;
+    TLineNode* next = node->Next();
     if (!next) break;
     if (caseFound) {
       // The run ends at a rewrite; the lines after it are lexed by the next run.
@@ -178,7 +178,7 @@ int32_t TRescanner::RescanAll() {
 }
 
 void TRescanner::InvalidateTokens() {
-  for (TLineNode* n = FStore->FirstNode(); n; n = n->Next) {
+  for (TLineNode* n = FStore->FirstNode(); n; n = n->Next()) {
     n->ResetTokens();
     n->ScanState = 0;
     n->Flags = static_cast<uint16_t>((n->Flags | lnfChanged) & ~static_cast<uint32_t>(lnfTokensDropped));
@@ -192,7 +192,7 @@ void TRescanner::InvalidateTokens() {
 void TRescanner::Sweep(int32_t want, int32_t wantLast) {
   size_t kept = 0;
   int32_t line = 0;
-  for (TLineNode* n = FStore->FirstNode(); n; n = n->Next, ++line) {
+  for (TLineNode* n = FStore->FirstNode(); n; n = n->Next(), ++line) {
     if (!n->Tokens()) continue;
     if (KeepsTokens(line, want, wantLast)) {
       kept += static_cast<size_t>(n->Length) + 1;

@@ -48,9 +48,9 @@ private:
       node_ = node_->Prev();
       start_ -= node_->Length;
     }
-    while (node_ && offset >= start_ + node_->Length && node_->Next) {
+    while (node_ && offset >= start_ + node_->Length && node_->Next()) {
       start_ += node_->Length;
-      node_ = node_->Next;
+      node_ = node_->Next();
     }
     return node_ && offset >= start_ && offset < start_ + node_->Length;
   }
@@ -155,7 +155,7 @@ void TCustomSourceMemo::VerticalMove(int command, bool extend) {
   const int32_t column = CaretColumn();
   const TLineNode* node = store.NodeAtLine(target);
   // A wrapped row's end is the next row's start: the caret stays before it.
-  const int32_t limit = node->EndsLine() || !node->Next ? RowEnd(node) : std::max(0, node->Length - 1);
+  const int32_t limit = node->EndsLine() || !node->Next() ? RowEnd(node) : std::max(0, node->Length - 1);
   const int32_t offset = std::min(model_.ColumnToOffset(node, column), limit);
   keepColumn_ = true;
   MoveCaret(store.LineStart(target) + offset, !up, extend);
@@ -203,7 +203,7 @@ void TCustomSourceMemo::SetBookmark(int number) {
   while ((line->MarkBits & lnmWrapped) && line->Prev()) line = line->Prev();
   const auto bit = static_cast<uint16_t>(1u << number);
   TLineNode* holder = store.FirstNode();
-  while (holder && !(holder->MarkBits & bit)) holder = holder->Next;
+  while (holder && !(holder->MarkBits & bit)) holder = holder->Next();
   // A line holds one numbered bookmark at most: setting one takes the line's other away, and
   // setting the one it has removes it.
   if (holder) holder->MarkBits &= static_cast<uint16_t>(~lnmBookmarks);
@@ -223,11 +223,11 @@ void TCustomSourceMemo::GotoBookmark(int number) {
   TTextStore& store = model_.Store();
   const auto bit = static_cast<uint16_t>(1u << number);
   TLineNode* holder = store.FirstNode();
-  while (holder && !(holder->MarkBits & bit)) holder = holder->Next;
+  while (holder && !(holder->MarkBits & bit)) holder = holder->Next();
   if (!holder) return;
   // At the stored column, at most before the logical line's last character.
   const TLineNode* end = holder;
-  while (end->Next && (end->Next->MarkBits & lnmWrapped)) end = end->Next;
+  while (end->Next() && (end->Next()->MarkBits & lnmWrapped)) end = end->Next();
   const int32_t start = store.NodeStart(holder);
   const int32_t limit = store.NodeStart(end) + RowEnd(end);
   const int32_t offset = std::min(start + store.GetBookmarkColumn(number) - 1, limit);

@@ -256,7 +256,7 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
         RECT r{x, y, x + ps.CharWidth, y + ps.LineHeight};
         const char mark = static_cast<char>(0xB6);
         ExtTextOutA(dc, x, y, 0, &r, &mark, 1, nullptr);
-      } else if ((settings_->Options & smoWordWrap) && node->Next && (node->Next->MarkBits & lnmWrapped)) {
+      } else if ((settings_->Options & smoWordWrap) && node->Next() && (node->Next()->MarkBits & lnmWrapped)) {
         // The wrap arrow, a hook pointing down and back, inverting what lies under it.
         const int w = ps.CharWidth, mid = y + ps.LineHeight / 2;
         const int oldRop = SetROP2(dc, R2_NOT);

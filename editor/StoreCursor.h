@@ -35,8 +35,8 @@ private:
     length_ = node ? node->Length : 0;
   }
   void StepToNextNode() {
-    if (node_ && node_->Next) {
-      Load(node_->Next, nodeStart_ + length_);
+    if (node_ && node_->Next()) {
+      Load(node_->Next(), nodeStart_ + length_);
       offset_ = 0;
     } else {
       offset_ = length_;  // the end of the text
@@ -46,12 +46,12 @@ private:
     p = std::clamp(p, 0, total_);
     if (node_) {
       const int32_t end = nodeStart_ + length_;
-      if (p == end && !node_->Next) {
+      if (p == end && !node_->Next()) {
         offset_ = length_;
         return;
       }
-      if (node_->Next && p >= end && p < end + node_->Next->Length) {
-        Load(node_->Next, end);
+      if (node_->Next() && p >= end && p < end + node_->Next()->Length) {
+        Load(node_->Next(), end);
         offset_ = p - end;
         return;
       }

@@ -33,9 +33,9 @@ public:
   void Next() {
     if (pos_ >= total_) return;
     ++pos_;
-    if (node_ && pos_ - nodeStart_ >= node_->Length && node_->Next) {
+    if (node_ && pos_ - nodeStart_ >= node_->Length && node_->Next()) {
       nodeStart_ += node_->Length;
-      node_ = node_->Next;
+      node_ = node_->Next();
     }
   }
   void Prev() {

@@ -70,7 +70,7 @@ std::string StoredRange(const TTextStore& store, int32_t position, int32_t count
     out.append(node->Text.get() + offset, static_cast<size_t>(take));
     count -= take;
     offset = 0;
-    node = node->Next;
+    node = node->Next();
   }
   return out;
 }
@@ -425,7 +425,7 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   content.append(headA).append(tailB);
   // Deleting a line end joins the line with the next one.
   const bool lineEndGone = !deleted.empty() && deleted.back() == kLineEnd && tailB.empty();
-  TLineNode* join = lineEndGone && b->Next && !content.empty() ? b->Next : nullptr;
+  TLineNode* join = lineEndGone && b->Next() && !content.empty() ? b->Next() : nullptr;
   if (join) content.append(join->View());
   const bool depths = a->Hidden() || b->Hidden() || (join && join->Hidden());
   const bool wasInRegion = a->Flags & lnfInRegion;
@@ -436,10 +436,10 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   }
   const int32_t extra = static_cast<int32_t>(b->Index() - a->Index()) + (join ? 1 : 0);
   if (content.empty()) {
-    store_.RemoveNodes(key, a->Prev(), a, extra + 1);
+    store_.RemoveNodes(key, a, extra + 1);
     return;
   }
-  if (extra > 0) store_.RemoveNodes(key, a, a->Next, extra);
+  if (extra > 0) store_.RemoveNodes(key, a->Next(), extra);
   const int32_t oldLength = a->Length;
   a->SetText(key, content, depths ? hidden.data() : nullptr);
   store_.NodeResized(key, a, a->Length - oldLength);
@@ -469,18 +469,18 @@ TLineNode* TTextDocument::SplitNode(TLineNode* node, int32_t at) {
 TLineNode* TTextDocument::JoinSegments(TLineNode* node) {
   if (!node) return nullptr;
   while (node->Prev() && !node->Prev()->EndsLine()) node = node->Prev();
-  if (node->EndsLine() || !node->Next) return node;
+  if (node->EndsLine() || !node->Next()) return node;
   const TStoreKey key;
   std::string text(node->View());
   TDepths hidden = DepthsOf(*node, 0, text.size());
   int32_t count = 0;
-  for (TLineNode* n = node->Next; n; n = n->Next) {
+  for (TLineNode* n = node->Next(); n; n = n->Next()) {
     text.append(n->View());
     hidden += DepthsOf(*n, 0, static_cast<size_t>(n->Length));
     ++count;
     if (n->EndsLine()) break;
   }
-  store_.RemoveNodes(key, node, node->Next, count);
+  store_.RemoveNodes(key, node->Next(), count);
   const int32_t oldLength = node->Length;
   node->SetText(key, text, hidden.data());
   store_.NodeResized(key, node, node->Length - oldLength);

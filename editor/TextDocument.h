@@ -72,19 +72,8 @@ public:
   std::vector<TLineNode*> Resegment(TLineNode* first, int32_t count, const std::vector<int32_t>& cuts);
   // The store's longest line measured again (after re-wrapping shortened it).
   void RecomputeLongestLine();
-  // While one of these lives, the wrap operations above leave the line index stale and it is built
-  // again once at the end (for re-cutting every line; see TTextStore::BeginIndexBatch).
-  class TIndexBatch {
-  public:
-    explicit TIndexBatch(TTextDocument& doc) : store_(doc.store_) { store_.BeginIndexBatch(TStoreKey()); }
-    ~TIndexBatch() { store_.EndIndexBatch(TStoreKey()); }
-    TIndexBatch(const TIndexBatch&) = delete;
-    TIndexBatch& operator=(const TIndexBatch&) = delete;
-
-  private:
-    TTextStore& store_;
-  };
-
+  // The line index packed tight again (after re-wrapping the whole text).
+  void PackLineIndex() { store_.PackIndex(TStoreKey()); }
 private:
   void InsertStored(int32_t position, std::string_view text);
   void DeleteStored(int32_t position, int32_t count, std::string_view deleted);

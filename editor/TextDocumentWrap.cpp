@@ -16,7 +16,7 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
   bool allTokens = true, anyHidden = false;
   std::vector<std::pair<int32_t, uint32_t>> starts;  // old node starts with their scan state
   TLineNode* node = first;
-  for (int32_t i = 0; i < count && node; ++i, node = node->Next) {
+  for (int32_t i = 0; i < count && node; ++i, node = node->Next()) {
     starts.push_back({static_cast<int32_t>(text.size()), node->ScanState});
     text.append(node->View());
     if (node->Tokens())
@@ -39,7 +39,7 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
 
   const int32_t made = static_cast<int32_t>(pieces.size()) - 1;
   std::vector<TLineNode*> olds;
-  for (TLineNode* n = first; n && static_cast<int32_t>(olds.size()) < count; n = n->Next) olds.push_back(n);
+  for (TLineNode* n = first; n && static_cast<int32_t>(olds.size()) < count; n = n->Next()) olds.push_back(n);
   // A piece that starts where an old node started keeps that node's lexer state; others are not known.
   size_t old = 0;
   auto stateAt = [&](int32_t at) -> uint32_t {
@@ -73,7 +73,7 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
     (void)inRegion;
     result.push_back(n);
   }
-  if (made < count) store_.RemoveNodes(key, olds[static_cast<size_t>(made) - 1], olds[static_cast<size_t>(made)], count - made);
+  if (made < count) store_.RemoveNodes(key, olds[static_cast<size_t>(made)], count - made);
   if (made > count) {
     std::vector<std::unique_ptr<TLineNode>> nodes;
     for (int32_t i = count; i < made; ++i) {

@@ -63,8 +63,8 @@ TTextStore::~TTextStore() {
     FViews.Remove(&c);
     c.DocumentFreed(*this);
   });
-  FreeNodeChain(FFirstNode);
-  FFirstNode = nullptr;
+  FreeAllNodes();
+  index_.Clear();
 }
 
 void TTextStore::SetUndoStack(std::unique_ptr<TUndoStack> stack) { FUndoStack = std::move(stack); }
@@ -108,18 +108,22 @@ std::unique_ptr<TLineNode> TTextStore::NewNode() {
   return node;
 }
 
-void TTextStore::FreeNodeChain(TLineNode* first) {
-  while (first) {
-    TLineNode* next = first->Next;
-    if (first->InBlock) {
-      // The block goes with the store; what the node owns goes now.
-      first->Text.reset();
-      first->Extra.reset();
-      first->Next = nullptr;
-    } else {
-      delete first;  // nodes of the chain are owned by the store through their links
-    }
-    first = next;
+void TTextStore::FreeNode(TLineNode* node) {
+  node->Block = nullptr;
+  if (node->InBlock) {
+    // The block goes with the store; what the node owns goes now.
+    node->Text.reset();
+    node->Extra.reset();
+  } else {
+    delete node;  // the store owns its nodes through the line index
+  }
+}
+
+void TTextStore::FreeAllNodes() {
+  for (TLineNode* n = index_.First(); n;) {
+    TLineNode* next = n->Next();
+    FreeNode(n);
+    n = next;
   }
 }
 
@@ -131,50 +135,36 @@ int32_t TTextStore::ChainLength(const TLineNode* node) {
 }
 
 TLineNode* TTextStore::NextLogicalLine(TLineNode* node) {
-  while (node && !node->EndsLine()) node = node->Next;
-  return node ? node->Next : nullptr;
+  while (node && !node->EndsLine()) node = node->Next();
+  return node ? node->Next() : nullptr;
 }
 
 void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_ptr<TLineNode>> owned) {
   if (owned.empty()) return;
   std::vector<TLineNode*> nodes;
   nodes.reserve(owned.size());
-  TLineNode* next = after ? after->Next : FFirstNode;
-  TLineNode* prev = after;
-  for (auto& o : owned) {
-    TLineNode* node = o.release();
-    if (prev)
-      prev->Next = node;
-    else
-      FFirstNode = node;
+  for (const auto& node : owned) {
     FLongestLine = std::max(FLongestLine, node->Length);
     lengths_.Add(node->Length);
-    nodes.push_back(node);
-    prev = node;
+    nodes.push_back(node.get());
   }
-  prev->Next = next;
-  if (!indexBatch_) index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
+  index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
+  // Listed in the index, the nodes are the store's now.
+  for (auto& node : owned) node.release();
 }
 
-void TTextStore::RemoveNodes(TStoreKey, TLineNode* before, TLineNode* first, int32_t count) {
+void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (!first || count <= 0) return;
   const int32_t line = index_.LineOfNode(first);
-  TLineNode* last = first;
-  int32_t removed = 1;
-  for (; removed < count && last->Next; ++removed) last = last->Next;
-  TLineNode* after = last->Next;
-  if (before)
-    before->Next = after;
-  else
-    FFirstNode = after;
-  last->Next = nullptr;
-  for (TLineNode* n = first; n; n = n->Next) {
+  std::vector<TLineNode*> nodes;
+  for (TLineNode* n = first; n && static_cast<int32_t>(nodes.size()) < count; n = n->Next()) nodes.push_back(n);
+  for (TLineNode* n : nodes) {
     lengths_.Remove(n->Length);
     if (n == FTopNode) FTopNode = nullptr;
     if (n->Flags & lnfInRegion) --FHiddenLines;
   }
-  FreeNodeChain(first);
-  if (!indexBatch_) index_.Splice(line, removed, {});
+  index_.Splice(line, static_cast<int32_t>(nodes.size()), {});
+  for (TLineNode* n : nodes) FreeNode(n);
 }
 
 void TTextStore::SetInRegion(TLineNode* node, bool on) {
@@ -184,19 +174,14 @@ void TTextStore::SetInRegion(TLineNode* node, bool on) {
   else
     node->Flags &= ~lnfInRegion;
   FHiddenLines += on ? 1 : -1;
-  // In a batch the index is counted afresh at its end.
-  if (!indexBatch_) index_.HiddenChanged(node, on);
+  index_.HiddenChanged(node, on);
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
-  if (!indexBatch_) index_.Resize(node, delta);
+  index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);
   lengths_.Add(node->Length);
   FLongestLine = std::max(FLongestLine, node->Length);
-}
-
-void TTextStore::EndIndexBatch(TStoreKey) {
-  if (indexBatch_ > 0 && --indexBatch_ == 0) index_.Rebuild(FFirstNode);
 }
 
 void TTextStore::SetText(std::string_view text) { Load(text); }
@@ -242,8 +227,8 @@ inline const char* PastLineEnd(const char* p, const char* end) {
 }  // namespace
 
 void TTextStore::Load(std::string_view text) {
-  FreeNodeChain(FFirstNode);
-  FFirstNode = FTopNode = nullptr;
+  FreeAllNodes();
+  FTopNode = nullptr;
   FLongestLine = 1;
   // The new lines begin inside no region.
   FHiddenLines = 0;
@@ -287,7 +272,6 @@ void TTextStore::Load(std::string_view text) {
     textCapacity_ = characters;
   }
   char* out = textBlock_.get();
-  TLineNode* last = nullptr;
   int32_t longest = 1;
   const char* p = begin;
   for (size_t n = 0; n < lines; ++n) {
@@ -312,11 +296,8 @@ void TTextStore::Load(std::string_view text) {
     longest = std::max(longest, node->Length);
     lengths_.Add(node->Length);
     out += (length + 2) & ~size_t{1};  // the block starts even, so every line does
-    if (last) last->Next = node;
-    last = node;
     index_.Append(node, node->Length, endsLine);
   }
-  FFirstNode = nodeBlock_.get();
   FLongestLine = longest;
   index_.Finish();
 }
@@ -324,7 +305,7 @@ void TTextStore::Load(std::string_view text) {
 std::string TTextStore::GetText() const {
   std::string out;
   out.reserve(static_cast<size_t>(TextLength()) + static_cast<size_t>(NodeCount()));
-  for (const TLineNode* n = FFirstNode; n; n = n->Next) {
+  for (const TLineNode* n = FirstNode(); n; n = n->Next()) {
     out.append(n->View());
     if (!FRawText && n->EndsLine()) out.push_back('\n');
   }
@@ -357,7 +338,7 @@ int32_t TTextStore::ExternalLength(int32_t position, int32_t count) const {
     if (take > 0 && offset + take == node->Length && node->EndsLine()) ++extra;
     left -= std::max(take, 0);
     offset = 0;
-    node = node->Next;
+    node = node->Next();
   }
   return count + extra;
 }

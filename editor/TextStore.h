@@ -116,7 +116,6 @@ struct TLineExtra {
 struct TLineNode {
   TLineText Text;                       // Length + 1 bytes, zero-terminated
   std::unique_ptr<TLineExtra> Extra;    // none: no token cache, line colour, owned object, glyph rectangle or depths
-  TLineNode* Next = nullptr;             // the one link: the line index's blocks give the node before
   TLineBlock* Block = nullptr;          // the line index's block that holds the node
   int32_t Length = 0;                   // characters in Text, the line end included
   uint16_t Flags = 0;
@@ -129,9 +128,15 @@ struct TLineNode {
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
   // The node's line number in its document (0 for a node not indexed yet).
   int32_t Index() const { return Block ? Block->Owner->LineOfNode(this) : 0; }
-  // The node before this one in its document, from the line index: none for the first node and for
-  // a node not indexed yet. Stale while the store's index is batched.
+  // The nodes beside this one in its document, from the line index (the node keeps no links): none
+  // at either end of the text and for a node not indexed yet.
   TLineNode* Prev() const { return Block ? Block->Owner->PrevOf(this) : nullptr; }
+  TLineNode* Next() const {
+    if (!Block) return nullptr;
+    if (Slot + 1 < Block->Size()) return Block->Nodes[Slot + 1u];
+    const TLineBlock* after = Block->Owner->BlockAfter(Block);
+    return after && after->Size() > 0 ? after->Nodes.front() : nullptr;
+  }
   // Per character: the collapsed regions containing it (Length + 1 bytes); none while every
   // character shows. Kept with the rarely used parts, as few lines are ever folded.
   uint8_t* Hidden() const { return Extra ? Extra->Hidden.get() : nullptr; }
@@ -186,7 +191,7 @@ public:
   TTextStore();
   ~TTextStore() override;
 
-  TLineNode* FirstNode() const { return FFirstNode; }
+  TLineNode* FirstNode() const { return index_.First(); }
   TLineNode* TopNode() const { return FTopNode; }
   int32_t NodeCount() const { return index_.Count(); }
   int32_t TextLength() const { return index_.Total(); }
@@ -238,8 +243,6 @@ public:
   void NotifyBreakpoints(int32_t position, int32_t count);
 
   static std::unique_ptr<TLineNode> NewNode();
-  // Frees a node and every node after it; the caller unlinks the chain first.
-  static void FreeNodeChain(TLineNode* first);
   // Sum of the lengths of the nodes before the node, walking back node by node; 0 for none.
   static int32_t ChainLength(const TLineNode* node);
   // First node of the logical line after the one holding the node; none at the end of the text.
@@ -271,25 +274,21 @@ public:
   int32_t ExternalLength(int32_t position, int32_t count) const;
 
   // The raw structure operations of the change path.
-  // Links the nodes after a node (none: at the head) and indexes them.
+  // Puts the nodes after a node (none: at the head) into the line index.
   void LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_ptr<TLineNode>> nodes);
-  // Unlinks count nodes from first on and frees them; before is the node before first (none: first
-  // is the head), given by the caller as the index may be batched.
-  void RemoveNodes(TStoreKey, TLineNode* before, TLineNode* first, int32_t count);
+  // Takes count nodes from first on out of the line index and frees them.
+  void RemoveNodes(TStoreKey, TLineNode* first, int32_t count);
   // The node's length changed by delta.
   void NodeResized(TStoreKey, TLineNode* node, int32_t delta);
-  // Between these the three above leave the line index alone (node numbers, line starts and the
-  // node count are stale); the end indexes every node again in one pass. For re-cutting the whole
-  // text, where indexing after each line would take time in the square of the line count.
-  void BeginIndexBatch(TStoreKey) { ++indexBatch_; }
-  void EndIndexBatch(TStoreKey);
-  bool IndexBatched() const { return indexBatch_ > 0; }
+  // The line index packed again after lines were added all over the text.
+  void PackIndex(TStoreKey) { index_.Repack(); }
 
 private:
   void Load(std::string_view text);
-  void Reindex(int32_t fromLine, int32_t removed, const std::vector<TLineNode*>& inserted);
+  // Frees every node (the index still lists them; the caller clears it).
+  void FreeAllNodes();
+  static void FreeNode(TLineNode* node);
 
-  TLineNode* FFirstNode = nullptr;
   TLineNode* FTopNode = nullptr;
   // The nodes and the characters of the last load, in one block each.
   std::unique_ptr<TLineNode[]> nodeBlock_;
@@ -298,7 +297,6 @@ private:
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
   TLineLengthCounts lengths_;
-  int indexBatch_ = 0;
   int32_t FLongestLine = 1;
   std::unique_ptr<TUndoStack> FUndoStack;
   std::unique_ptr<TRangeObjectList> FRangeObjects;

@@ -20,8 +20,8 @@ void TEdStream::SetRange(TLineNode* node, int32_t offsetInNode, int32_t nodeStar
 }
 
 void TEdStream::StepToNextNode() {
-  if (FNode->Next) {
-    FNode = FNode->Next;
+  if (FNode->Next()) {
+    FNode = FNode->Next();
     FNodeOffset = 0;
     ++FPosition;
   } else if (FNodeOffset < FNode->Length) {
@@ -50,13 +50,13 @@ void TEdStream::SetPosition(int32_t p) {
   int32_t d = p - FPosition;
   if (d > 0) {
     while (d >= FNode->Length - FNodeOffset) {
-      if (!FNode->Next) {
+      if (!FNode->Next()) {
         FNodeOffset = FNode->Length;
         d = 0;
         break;
       }
       d -= FNode->Length - FNodeOffset;
-      FNode = FNode->Next;
+      FNode = FNode->Next();
       FNodeOffset = 0;
     }
     FNodeOffset += d;
@@ -82,8 +82,8 @@ long long TEdStream::Read(void* buffer, long long count) {
   while (done < count && FNode && FPosition < FSize) {
     int32_t avail = FNode->Length - FNodeOffset;
     if (avail <= 0) {
-      if (!FNode->Next) break;
-      FNode = FNode->Next;
+      if (!FNode->Next()) break;
+      FNode = FNode->Next();
       FNodeOffset = 0;
       continue;
     }
@@ -92,8 +92,8 @@ long long TEdStream::Read(void* buffer, long long count) {
     done += n;
     FNodeOffset += static_cast<int32_t>(n);
     FPosition += static_cast<int32_t>(n);
-    if (FNodeOffset >= FNode->Length && FNode->Next) {
-      FNode = FNode->Next;
+    if (FNodeOffset >= FNode->Length && FNode->Next()) {
+      FNode = FNode->Next();
       FNodeOffset = 0;
     }
   }

@@ -679,6 +679,90 @@ TEST_F(BarModel, UnusedTemporaryItemsAreFreed) {
   (void)unused;
 }
 
+// ---- Design mode ----
+
+// Every link with an item is worked on in design mode, whatever hides it at run time; the mode
+// counts as customizing for the bars, but the items keep their stored Enabled.
+TEST_F(BarModel, DesignModeShowsEveryLinkWithAnItem) {
+  auto* always = Button("always");
+  auto* never = Button("never");
+  auto* inCustomizing = Button("inCustomizing");
+  auto* hiddenLink = Button("hiddenLink");
+  never->SetVisible(ivNever);
+  inCustomizing->SetVisible(ivInCustomizing);
+  TgxBar* bar = manager->Bars().Add();
+  auto& links = bar->ItemLinks();
+  for (auto* b : {always, never, inCustomizing, hiddenLink}) links.AddItem(b);
+  links.Items(3)->SetVisible(false);
+  links.Add();  // a link without an item never shows
+  FakeView view(links, TgxBarViewKind::Toolbar);
+  links.SetBarControl(&view);
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"always"}));
+  manager->SetDesignMode(true);
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"always", "never", "inCustomizing", "hiddenLink"}));
+  for (int i = 0; i < 4; ++i) EXPECT_NE(links.Items(i)->Control(), nullptr) << i;
+  EXPECT_TRUE(manager->IsCustomizing());
+  EXPECT_FALSE(manager->CustomizingMode());
+  // Recent items never apply while designing: menus show all their entries.
+  EXPECT_FALSE(links.RecentItemsApply());
+  // Made visible or hidden meanwhile, a link still shows.
+  links.Items(0)->SetVisible(false);
+  EXPECT_EQ(links.ShownLinks().size(), 4u);
+  links.Items(0)->SetVisible(true);
+  // The stored Enabled answers in design mode, also while customizing.
+  never->SetEnabled(false);
+  manager->SetCustomizingMode(true);
+  EXPECT_FALSE(never->Enabled());
+  manager->SetCustomizingMode(false);
+  manager->SetDesignMode(false);
+  EXPECT_TRUE(links.RecentItemsApply());
+  EXPECT_FALSE(manager->IsCustomizing());
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"always"}));
+  EXPECT_EQ(links.Items(1)->Control(), nullptr);
+  // Outside design mode customizing enables every command again.
+  manager->SetCustomizingMode(true);
+  EXPECT_TRUE(never->Enabled());
+  manager->SetCustomizingMode(false);
+  links.SetBarControl(nullptr);
+}
+
+// A temporary list (the run-time popups) shows what it always shows, design mode or not.
+TEST_F(BarModel, DesignModeLeavesTemporaryListsAlone) {
+  auto* shown = Button("shown");
+  auto* hidden = Button("hidden");
+  hidden->SetVisible(ivNever);
+  TgxBarItemLinks links(manager, nullptr);
+  links.Temporary = true;
+  links.AddItem(shown);
+  links.AddItem(hidden);
+  manager->SetDesignMode(true);
+  links.Recompute();
+  EXPECT_EQ(Shown(links), (std::vector<std::string>{"shown"}));
+  manager->SetDesignMode(false);
+}
+
+TEST_F(BarModel, ANewItemIsNamedAfterItsClassWithTheNextFreeNumber) {
+  struct Case {
+    std::vector<std::string> Taken;
+    std::string ItemClass, Expected;
+  } cases[] = {
+      {{}, "TgxBarButton", "gxBarButton1"},
+      {{"gxBarButton1", "GXBARBUTTON2"}, "TgxBarButton", "gxBarButton3"},
+      {{"gxbarbutton2"}, "TgxBarButton", "gxBarButton1"},
+      {{"gxBarButton1"}, "TgxBarSubItem", "gxBarSubItem1"},
+      {{"gxBarSubItem1", "gxBarSubItem3"}, "TgxBarSubItem", "gxBarSubItem2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<TgxBarButton*> made;
+    for (const std::string& name : c.Taken) {
+      made.push_back(Button(name));
+      made.back()->SetName(name);
+    }
+    EXPECT_EQ(NewItemName(manager, c.ItemClass), c.Expected) << c.ItemClass << " after " << c.Taken.size();
+    for (auto* b : made) delete b;
+  }
+}
+
 TEST_F(BarModel, PopupMenusNeedAManager) {
   auto* menu = new TgxBarPopupMenu(form.get());
   EXPECT_EQ(menu->BarManager(), manager);

@@ -106,8 +106,9 @@ struct IndexModel {
       const TLineNode* node = nodes[static_cast<size_t>(line)].get();
       ASSERT_EQ(index.Node(line), node) << line;
       ASSERT_EQ(index.LineOfNode(node), line) << line;
-      // The node before comes from the blocks (across a block's start too).
+      // The nodes beside it come from the blocks (across a block's start and end too).
       ASSERT_EQ(index.PrevOf(node), line > 0 ? nodes[static_cast<size_t>(line) - 1].get() : nullptr) << line;
+      ASSERT_EQ(node->Next(), line + 1 < Count() ? nodes[static_cast<size_t>(line) + 1].get() : nullptr) << line;
       ASSERT_EQ(index.StartOfNode(node), start) << line;
       // Its first, middle and last characters find it.
       for (int32_t offset : {start, start + node->Length / 2, start + node->Length - 1}) {
@@ -169,23 +170,36 @@ TEST(LineIndex, FollowsRandomSplicesResizesAndFoldsInAnyLookupOrder) {
       }
       m.Check(context);
       if (testing::Test::HasFatalFailure()) return;
+      // Now and then the blocks are packed again, as after a re-wrap: every lookup still holds.
+      if (step % 30 == 29) {
+        m.index.Repack();
+        m.Check(context + " repacked");
+        if (testing::Test::HasFatalFailure()) return;
+      }
     }
   }
 }
 
-TEST(LineIndex, RebuildsFromLinkedNodesAndFromAppendedOnes) {
+TEST(LineIndex, BuildsFromSplicedNodesAndFromAppendedOnes) {
   std::vector<std::unique_ptr<TLineNode>> nodes;
+  std::vector<TLineNode*> all;
   for (int i = 0; i < 1000; ++i) {
     nodes.push_back(std::make_unique<TLineNode>());
     SetNodeText(*nodes.back(), 1 + i % 7, i % 4 != 3);
-    if (i > 0) nodes[static_cast<size_t>(i) - 1]->Next = nodes.back().get();
+    all.push_back(nodes.back().get());
   }
   TLineIndex linked, appended;
-  linked.Rebuild(nodes.front().get());
+  // All at once into an empty index: cut into blocks of the usual fill.
+  linked.Splice(0, 0, all);
+  for (int32_t i = 0; i < 1000; ++i) ASSERT_EQ(linked.Node(i), all[static_cast<size_t>(i)]) << i;
   // Appending takes the length and line end given, not the node's.
   appended.Clear();
   for (auto& n : nodes) appended.Append(n.get(), n->Length, n->EndsLine());
   appended.Finish();
+  // Walking from the first node through the blocks meets every node once, in order.
+  size_t walked = 0;
+  for (const TLineNode* n = appended.First(); n; n = n->Next(), ++walked) ASSERT_EQ(n, all[walked]) << walked;
+  EXPECT_EQ(walked, all.size());
   for (TLineIndex* index : {&linked, &appended}) {
     ASSERT_EQ(index->Count(), 1000);
     int32_t offset = 0, ends = 0;

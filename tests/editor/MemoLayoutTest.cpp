@@ -14,14 +14,14 @@ namespace {
 
 std::vector<std::string> Segments(const TTextStore& store) {
   std::vector<std::string> out;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) out.emplace_back(n->View());
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) out.emplace_back(n->View());
   return out;
 }
 
 // The line index agrees with the links: numbers, line starts, counts and the text length.
 void ExpectIndexed(const TTextStore& store) {
   int32_t line = 0, offset = 0;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next(), ++line) {
     ASSERT_EQ(n->Index(), line);
     ASSERT_EQ(store.NodeAtLine(line), n);
     ASSERT_EQ(store.LineStart(line), offset) << line;
@@ -217,7 +217,7 @@ TEST(WordWrap, CutsAtBlanksAndHardBreaksLongWords) {
     Wrapped w(c.text, c.columns);
     EXPECT_EQ(Segments(w.store), c.segments) << c.text << " at " << c.columns;
     // Every segment but a logical line's first continues it.
-    for (const TLineNode* n = w.store.FirstNode(); n; n = n->Next)
+    for (const TLineNode* n = w.store.FirstNode(); n; n = n->Next())
       EXPECT_EQ((n->MarkBits & lnmWrapped) != 0, n->Prev() && !n->Prev()->EndsLine());
     EXPECT_EQ(w.store.GetText(), [&] {
       std::string s = c.text;
@@ -305,7 +305,7 @@ TEST(WordWrap, ReCuttingAChangeMatchesWrappingTheWholeText) {
 // Every segment fits (blanks may hang at its end), continues its logical line, and the text is whole.
 void ExpectFittingSegments(const TTextStore& store, const std::string& stored, int32_t columns, bool wrap) {
   std::string all;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
     std::string_view v = n->View();
     all.append(v);
     EXPECT_EQ((n->MarkBits & lnmWrapped) != 0, n->Prev() && !n->Prev()->EndsLine());

@@ -458,7 +458,7 @@ TEST(MemoView, ScrollPositionsWithHiddenLinesMatchAWalkOverTheLines) {
       // The walk: hidden lines before each line, and the shown lines in order.
       std::vector<int32_t> hiddenBefore{0}, shown;
       int32_t line = 0;
-      for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
+      for (const TLineNode* n = store.FirstNode(); n; n = n->Next(), ++line) {
         const bool hidden = n->Flags & lnfInRegion;
         if (!hidden) shown.push_back(line);
         hiddenBefore.push_back(hiddenBefore.back() + (hidden ? 1 : 0));

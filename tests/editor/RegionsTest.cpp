@@ -9,7 +9,7 @@ namespace {
 
 std::string Text(const TTextStore& store) {
   std::string s;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) s += n->View();
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) s += n->View();
   return s;
 }
 
@@ -251,7 +251,7 @@ TEST(Regions, RandomEditsKeepDepthsInStepWithTheRegions) {
       doc.EndUndoGroup(ugTyping, {pos, pos});
       ASSERT_EQ(Depths(store), DepthsFromRegions(store)) << step;
       int flagged = 0;
-      for (const TLineNode* n = store.FirstNode(); n; n = n->Next) flagged += (n->Flags & lnfInRegion) ? 1 : 0;
+      for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) flagged += (n->Flags & lnfInRegion) ? 1 : 0;
       ASSERT_EQ(store.HiddenLines(), flagged) << step;
     }
     while (doc.UndoStep()) {

@@ -39,13 +39,13 @@ void ExpectTokensMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& mod
   const TTextStore& store = model.Store();
   const std::vector<uint8_t> kinds = WholeLex(parser, store);
   int32_t offset = 0, line = 0;
-  for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next, ++line) {
+  for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next(), ++line) {
     if (!n->Tokens()) continue;
     for (int32_t i = 0; i < n->Length; ++i)
       ASSERT_EQ(n->Tokens()[i], kinds[static_cast<size_t>(offset + i)]) << "cache of line " << line << " char " << i;
   }
   offset = line = 0;
-  for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next, ++line) {
+  for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next(), ++line) {
     const uint8_t* tokens = model.LineTokens(n);
     ASSERT_NE(tokens, nullptr) << "line " << line;
     for (int32_t i = 0; i < n->Length; ++i)
@@ -55,7 +55,7 @@ void ExpectTokensMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& mod
 
 // A small sheet keeps every line near the view: each has its cache, equal to a whole lex.
 void ExpectCachesMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& model, const std::string& context) {
-  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next) ASSERT_NE(n->Tokens(), nullptr) << context;
+  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next()) ASSERT_NE(n->Tokens(), nullptr) << context;
   ExpectTokensMatchAWholeLex(parser, model, context);
 }
 
@@ -109,19 +109,19 @@ TEST(Rescan, WithoutAParserNoLineGetsACache) {
   model.SetSelection(3, 3);
   char key = 'x';
   model.KeyPress(key);
-  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next) EXPECT_EQ(n->Tokens(), nullptr);
+  for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next()) EXPECT_EQ(n->Tokens(), nullptr);
   EXPECT_EQ(model.Rescanner().Pending(), -1);
 }
 
 TEST(Rescan, TypingInAWordLexesItsLineAndLeavesTheOthers) {
   Coloured c(kSheet);
   std::vector<const uint8_t*> caches;
-  for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next) caches.push_back(n->Tokens());
+  for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next()) caches.push_back(n->Tokens());
   c.TypeAt(17, "x");  // inside "margin" on line 1
   ExpectCachesMatchAWholeLex(*c.parser, c.model, "typed");
   EXPECT_LE(c.model.Rescanner().LastTouched() - c.model.Rescanner().FirstTouched(), 1);
   int32_t line = 0;
-  for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next, ++line)
+  for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next(), ++line)
     if (line >= 2) EXPECT_EQ(n->Tokens(), caches[static_cast<size_t>(line)]) << "line " << line << " lexed again";
 }
 
@@ -202,7 +202,7 @@ std::string LongSheet(int copies) {
 size_t CachedBytes(const TTextStore& store, int32_t keepFirst = -1, int32_t keepLast = -2, size_t* keptNear = nullptr) {
   size_t bytes = 0, near = 0;
   int32_t line = 0;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next(), ++line) {
     const size_t size = static_cast<size_t>(n->Length) + 1;
     if (n->Tokens()) bytes += size;
     if (line >= keepFirst && line <= keepLast) near += size;
@@ -218,7 +218,7 @@ TEST(Rescan, LinesFarFromTheViewKeepNoCacheAfterLoading) {
   const TTextStore& store = c.model.Store();
   ASSERT_GT(store.NodeCount(), 1000);
   int32_t line = 0;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next, ++line) {
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next(), ++line) {
     if (line > c.model.VisibleLines() + TRescanner::kKeepMargin + 1) {
       EXPECT_EQ(n->Tokens(), nullptr) << "line " << line;
       EXPECT_TRUE(n->Flags & lnfTokensDropped) << "line " << line;
@@ -428,7 +428,7 @@ TEST(KeywordCase, EveryKeywordTheRunReachesIsRewritten) {
   for (int i = 0; i < 40; ++i) want += "p { COLOR: red; MARGIN: 0 }\r";
   want += "*/\r";
   std::string got;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) got += n->View();
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) got += n->View();
   EXPECT_EQ(got, want);
   ExpectCachesMatchAWholeLex(*s.parser, s.model, "after many rewrites");
 }

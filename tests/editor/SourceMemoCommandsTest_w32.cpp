@@ -260,7 +260,7 @@ TEST_F(MemoCommands, BookmarksBySequencesOfTwoKeys) {
   int fired = -1;
   memo->OnBookmark = [&](TObject*, int n) { fired = n; };
   auto lineOf = [&](int bit) {
-    for (TLineNode* n = memo->Store().FirstNode(); n; n = n->Next)
+    for (TLineNode* n = memo->Store().FirstNode(); n; n = n->Next())
       if (n->MarkBits & (1u << bit)) return n->Index();
     return -1;
   };

@@ -334,7 +334,7 @@ TEST(CollapsibleLines, OnlyRuleHeadsFold) {
       "@font-face { }\r");
   const bool expected[] = {true, true, true, false, false, false, true, true, false, false, false, true};
   const TLineNode* node = c.model.Store().FirstNode();
-  for (size_t i = 0; i < std::size(expected); ++i, node = node->Next) {
+  for (size_t i = 0; i < std::size(expected); ++i, node = node->Next()) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(IsCollapsibleRuleLine(node, c.model.LineTokens(node)), expected[i]) << "line " << i << ": " << node->View();
   }

@@ -18,7 +18,7 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
     std::vector<const TLineNode*> nodes;
     std::vector<int32_t> starts, endsBefore;
     int32_t offset = 0, ends = 0;
-    for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
       nodes.push_back(n);
       starts.push_back(offset);
       endsBefore.push_back(ends);
@@ -39,7 +39,7 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
   std::string walked;
   int32_t count = 0, offset = 0, longest = 1, ends = 0;
   const TLineNode* prev = nullptr;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
     ASSERT_EQ(n->Prev(), prev);
     ASSERT_GT(n->Length, 0) << "no empty nodes";
     ASSERT_EQ(n->Text[n->Length], 0);
@@ -47,7 +47,7 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
     // A line end only ever ends a node.
     ASSERT_EQ(v.find(kLineEnd), n->EndsLine() ? v.size() - 1 : std::string_view::npos) << count;
     if (!n->EndsLine()) {
-      ASSERT_EQ(n->Next, nullptr) << "only the last node may lack its line end";
+      ASSERT_EQ(n->Next(), nullptr) << "only the last node may lack its line end";
     }
     ASSERT_EQ(n->Index(), count);
     ASSERT_EQ(store.LineEndsBefore(count), ends) << count;
@@ -293,7 +293,7 @@ TEST(TextDocument, WrapSegmentsSplitAndJoinWithoutChangingTheText) {
   EXPECT_EQ(store.LineStart(2), 8);
   EXPECT_EQ(store.FindNode(9, nullptr), third);
   EXPECT_EQ(doc.SplitNode(third, 0), nullptr);
-  EXPECT_EQ(TTextStore::NextLogicalLine(first), third->Next);
+  EXPECT_EQ(TTextStore::NextLogicalLine(first), third->Next());
   EXPECT_EQ(doc.JoinSegments(third), first);
   EXPECT_EQ(first->View(), "one two three\r");
   store.SetRawText(true);

@@ -52,7 +52,7 @@ TEST(TextStore, LinesEndInOneCarriageReturnWhateverTheInput) {
   EXPECT_EQ(n->Text[n->Length], 0);
   EXPECT_EQ(n->LineColor(), -1);
   EXPECT_EQ(n->LineValue(), -1);
-  const TLineNode* last = n->Next->Next->Next;
+  const TLineNode* last = n->Next()->Next()->Next();
   EXPECT_EQ(last->View(), "e\t");
   EXPECT_TRUE(last->Flags & lnfHasTab);
   EXPECT_FALSE(n->Flags & lnfHasTab);
@@ -113,7 +113,7 @@ TEST(TextStore, LoadingFindsEveryLineEndAndTabWhereverItFalls) {
     ASSERT_EQ(store.NodeCount(), static_cast<int32_t>(lines.size()));
     int32_t offset = 0;
     const TLineNode* n = store.FirstNode();
-    for (size_t i = 0; i < lines.size(); ++i, n = n->Next) {
+    for (size_t i = 0; i < lines.size(); ++i, n = n->Next()) {
       EXPECT_EQ(n->View(), lines[i].first) << i;
       EXPECT_EQ((n->Flags & lnfHasTab) != 0, lines[i].second) << i;
       EXPECT_EQ(store.LineStart(static_cast<int32_t>(i)), offset) << i;
@@ -159,7 +159,7 @@ TEST(TextStore, NextLogicalLineSkipsWrappedSegments) {
   EXPECT_EQ(a->View(), "one ");
   EXPECT_EQ(b->View(), "two\r");
   EXPECT_TRUE(b->MarkBits & lnmWrapped);
-  TLineNode* c = b->Next;
+  TLineNode* c = b->Next();
   EXPECT_EQ(c->View(), "three");
   EXPECT_EQ(TTextStore::NextLogicalLine(a), c);
   EXPECT_EQ(TTextStore::NextLogicalLine(b), c);
@@ -238,7 +238,7 @@ TEST(TextStore, LineColorOfADisplayLine) {
   TTextStore store;
   store.SetText("a\rb\rc");
   EXPECT_TRUE(store.SetLineColor(2, 0xFF));
-  EXPECT_EQ(store.FirstNode()->Next->LineColor(), 0xFF);
+  EXPECT_EQ(store.FirstNode()->Next()->LineColor(), 0xFF);
   EXPECT_TRUE(store.SetLineColor(0, 5));  // 0 means the first line
   EXPECT_EQ(store.FirstNode()->LineColor(), 5);
   EXPECT_FALSE(store.SetLineColor(9, 1));

@@ -11,7 +11,7 @@ namespace {
 
 std::string Text(const TTextStore& store) {
   std::string s;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) s += n->View();
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) s += n->View();
   return s;
 }
 

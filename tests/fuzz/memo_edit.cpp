@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < length && start + i < store.TextLength(); ++i) kinds[static_cast<size_t>(start + i)] = kind;
   });
   int32_t offset = 0, longest = 1;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
     longest = std::max(longest, n->Length);
     FUZZ_CHECK(n->Length >= 1 && n->Length <= TLineLayout::kMaxSegment);
     // A cache kept is right as it stands; read through the re-scan, every line is.
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     offset += n->Length;
   }
   offset = 0;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next) {
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
     const uint8_t* tokens = model.LineTokens(n);
     FUZZ_CHECK(tokens != nullptr);
     for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(tokens[i] == kinds[static_cast<size_t>(offset + i)]);

@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(static_cast<int32_t>(stored.size()) == length);
   FUZZ_CHECK(stored.find('\n') == std::string::npos);
   int32_t nodes = 0, sum = 0;
-  for (TLineNode* n = store.FirstNode(); n; n = n->Next) {
+  for (TLineNode* n = store.FirstNode(); n; n = n->Next()) {
     ++nodes;
     FUZZ_CHECK(n->Length >= 0);
-    FUZZ_CHECK(!n->Next || n->Next->Prev() == n);
+    FUZZ_CHECK(!n->Next() || n->Next()->Prev() == n);
     FUZZ_CHECK(n->Text[n->Length] == '\0');
     sum += n->Length;
   }
