@@ -427,6 +427,19 @@ void TControl::DefaultHandler(TMessage&) {}
 
 int TWinControl::nextId_ = 100;
 
+namespace {
+// The default procedures of our own window classes (DefWindowProcA, DefMDIChildProcA...): a control
+// with another one is a system control, which paints and erases itself.
+std::vector<WNDPROC>& OwnClassProcs() {
+  static std::vector<WNDPROC> procs{DefWindowProcA};
+  return procs;
+}
+bool IsSystemClassProc(WNDPROC proc) {
+  const auto& own = OwnClassProcs();
+  return proc && std::find(own.begin(), own.end(), proc) == own.end();
+}
+}  // namespace
+
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
   brush_.SetColor(Color());
 }
@@ -517,6 +530,7 @@ void TWinControl::CreateWnd() {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
     WNDPROC def = p.DefProc ? p.DefProc : DefWindowProcA;
+    if (p.SystemClass.empty() && IsSystemClassProc(def)) OwnClassProcs().push_back(def);
     if (!p.SystemClass.empty()) {
       if (!GetClassInfoExA(nullptr, p.SystemClass.c_str(), &wc))
         throw EOutOfResources(FmtLoadStr(kCreateWindowFailed, {p.SystemClass}));
@@ -1039,7 +1053,7 @@ void TWinControl::WMPaint(TMessage& m) {
   // A plain windowed control only paints its graphic children over what its class paints.
   bool graphics = std::any_of(controls_.begin(), controls_.end(),
                               [](TControl* c) { return dynamic_cast<TGraphicControl*>(c); });
-  if (!graphics || defWndProc_ != DefWindowProcA) {
+  if (!graphics || IsSystemClassProc(defWndProc_)) {
     DefaultHandler(m);
     return;
   }
@@ -1050,7 +1064,7 @@ void TWinControl::WMPaint(TMessage& m) {
 }
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {
-  if (defWndProc_ != DefWindowProcA) {
+  if (IsSystemClassProc(defWndProc_)) {
     DefaultHandler(m);
     return;
   }
@@ -1242,7 +1256,7 @@ void TWinControl::WMContextMenu(TMessage& m) {
   }
   // No menu anywhere: a system control shows its own; our windows would only pass the request to
   // parents that have just been asked.
-  if (defWndProc_ != DefWindowProcA) DefaultHandler(m);
+  if (IsSystemClassProc(defWndProc_)) DefaultHandler(m);
 }
 
 bool TWinControl::DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) {

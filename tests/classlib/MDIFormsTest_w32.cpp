@@ -272,6 +272,16 @@ TEST_F(MDIForms, ScreenshotOfAFrameWithTwoTiledChildren) {
   EXPECT_EQ(first.right - first.left, client.right);
   EXPECT_EQ(second.right - second.left, client.right);
   EXPECT_NE(first.top, second.top);
+  // Each child paints its own background in the form's colour (not the client's grey, nor what lay
+  // there before the children moved).
+  for (int i = 0; i < 2; ++i) {
+    TCustomForm* child = frame->MDIChildren(i);
+    TBitmap shot;
+    gui::CaptureToBitmap(*child, shot);
+    TRect r = child->ClientRect();
+    EXPECT_EQ(gui::PixelOf(shot, r.Right - 5, r.Bottom - 5), static_cast<TColor>(GetSysColor(COLOR_BTNFACE)))
+        << "child " << i;
+  }
 }
 
 }  // namespace
