@@ -120,6 +120,8 @@ protected:
   void WMLButtonUp(TMessage& m);
   void WMMouseLeave(TMessage& m);
   virtual void ControlPressed(TgxBarItemControl* control);
+  // True while mouse moves are to count as no move (no entry becomes hot).
+  virtual bool IgnoresMouseMoves() const { return false; }
   // After the selection moved (the menu restarts its expand timer).
   virtual void SelectionChanged() {}
   TgxBarManager* manager_;
@@ -213,14 +215,26 @@ public:
   // 0 none, 1 the left edge, 2 the right edge: the cursor lies within 7 pixels of that edge of the
   // selected edit entry (found at the last cursor check).
   int EditSizing() const { return editSizing_; }
-  // ---- The end of the main menu bar: its close button (the manager's ShowCloseButton) ----
-  bool ShowsEndButton() const;
+  // ---- The end of the main menu bar: its close button (the manager's ShowCloseButton), or, on an
+  // MDI frame whose active child is maximized, that child's minimize, restore and close buttons ----
+  enum class TEndButtons { None, Close, MDI };
+  TEndButtons EndButtons() const;
+  bool ShowsEndButton() const { return EndButtons() != TEndButtons::None; }
   // One button: the small caption button less 2 wide and less 4 high.
   static TSize EndButtonSize();
-  // In client coordinates, at the end of the bar (before the mark); empty when not shown.
+  // In client coordinates, at the end of the bar (before the mark): the close button, or the area
+  // of the three MDI buttons; empty when not shown.
   TRect EndButtonRect() const;
+  // The MDI buttons: 0 minimize, 1 restore, 2 close (2 pixels apart from restore); empty when not
+  // shown. Restore is always enabled, the others as the child's system menu has them.
+  TRect MDIButtonRect(int index) const;
+  bool MDIButtonEnabled(int index) const;
+  // The frame's active child window when it is maximized and has a system menu, else nullptr.
+  HWND MaximizedMDIChild() const;
   // 0 normal, 2 pressed (the mouse is down on it and over it).
   int EndButtonState() const { return endState_; }
+  // Which MDI button the press is on (0..2), -1 for none or the close button.
+  int PressedMDIButton() const { return endPressed_; }
   // ---- A borderless bar in the bottom dock keeps a 2-pixel strip above it and may show a size
   // grip right of its client area, which sizes the form ----
   bool ShowsSizeGrip() const;
@@ -236,6 +250,9 @@ protected:
   void WndProc(TMessage& message) override;
   void CalcLayout() override;
   void ControlPressed(TgxBarItemControl* control) override;
+  // A docked toolbar tracks no entry while its MDI frame's program is inactive, or while its
+  // (other) form is inactive and the active window is no bar window of its manager.
+  bool IgnoresMouseMoves() const override;
   void Notification(TComponent* component, TOperation operation) override;
 
 private:
@@ -256,6 +273,8 @@ private:
   void SetCloseButtonState(int state);
   void SetEndButtonState(int state);
   void DrawEndButton(HDC dc);
+  // Follows a press on an MDI button; on release over it the child gets the button's command.
+  void MDIButtonPressed(int index);
   // The end button's share of the bar's length and depth (0 when not shown).
   int EndAlong() const;
   int EndAcross() const;
@@ -274,7 +293,7 @@ private:
   TgxBar* bar_;
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;
-  int markState_ = 0, closeState_ = 0, ncPart_ = 0, endState_ = 0, editSizing_ = 0;
+  int markState_ = 0, closeState_ = 0, ncPart_ = 0, endState_ = 0, endPressed_ = -1, editSizing_ = 0;
   TgxBarPopupMenu* hiddenMenu_ = nullptr;
 };
 

@@ -524,7 +524,7 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
       RepaintControl(pressed_);
     }
   }
-  if (p == lastMouse_) return;
+  if (p == lastMouse_ || IgnoresMouseMoves()) return;
   lastMouse_ = p;
   StartMouseLeaveTracking(Handle());
   TgxBarItemControl* c = ControlAt(p);
@@ -914,17 +914,44 @@ void TgxBarControl::Paint() {
   if (ShowsEndButton()) DrawEndButton(Canvas().Handle());
 }
 
-bool TgxBarControl::ShowsEndButton() const {
-  return dock_ && bar_ && bar_->IsMainMenu() && manager_ && manager_->ShowCloseButton();
+bool TgxBarControl::IgnoresMouseMoves() const {
+  TCustomForm* form = manager_ && dock_ ? manager_->OwnerForm() : nullptr;
+  if (!form) return false;
+  if (form->FormStyle() == TFormStyle::fsMDIForm) return Application && !Application->Active();
+  return !form->Active() && !manager_->InMenuWindow(GetActiveWindow());
+}
+
+TgxBarControl::TEndButtons TgxBarControl::EndButtons() const {
+  if (!dock_ || !bar_ || !bar_->IsMainMenu() || !manager_) return TEndButtons::None;
+  if (manager_->ShowCloseButton()) return TEndButtons::Close;
+  return MaximizedMDIChild() ? TEndButtons::MDI : TEndButtons::None;
+}
+
+HWND TgxBarControl::MaximizedMDIChild() const {
+  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
+  if (!form || form->FormStyle() != TFormStyle::fsMDIForm || !form->ClientHandle()) return nullptr;
+  auto child = reinterpret_cast<HWND>(SendMessageA(form->ClientHandle(), WM_MDIGETACTIVE, 0, 0));
+  if (!child || !IsWindowVisible(child) || !IsZoomed(child)) return nullptr;
+  if (!(GetWindowLongPtrA(child, GWL_STYLE) & WS_SYSMENU)) return nullptr;
+  return child;
 }
 
 TSize TgxBarControl::EndButtonSize() {
   return {std::max(GetSystemMetrics(SM_CXSMSIZE) - 2, 8), std::max(GetSystemMetrics(SM_CYSMSIZE) - 4, 8)};
 }
 
+namespace {
+// The three MDI buttons take three button sizes and the 2-pixel gap before the close button.
+constexpr int kMDIGap = 2;
+constexpr UINT kMDIGlyphs[3] = {DFCS_CAPTIONMIN, DFCS_CAPTIONRESTORE, DFCS_CAPTIONCLOSE};
+constexpr WPARAM kMDICommands[3] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
+}  // namespace
+
 int TgxBarControl::EndAlong() const {
-  if (!ShowsEndButton()) return 0;
-  return IsVertical() ? EndButtonSize().cy : EndButtonSize().cx;
+  TEndButtons kind = EndButtons();
+  if (kind == TEndButtons::None) return 0;
+  int one = IsVertical() ? EndButtonSize().cy : EndButtonSize().cx;
+  return kind == TEndButtons::MDI ? 3 * one + kMDIGap : one;
 }
 
 int TgxBarControl::EndAcross() const {
@@ -935,12 +962,40 @@ int TgxBarControl::EndAcross() const {
 TRect TgxBarControl::EndButtonRect() const {
   if (!ShowsEndButton()) return {};
   TSize b = EndButtonSize();
+  int along = EndAlong();
   int mark = truncated_ || PermanentMark() ? kMark : 0;
-  if (IsVertical()) return Bounds((ClientWidth() - b.cx) / 2, ClientHeight() - mark - b.cy, b.cx, b.cy);
-  return Bounds(ClientWidth() - mark - b.cx, (ClientHeight() - b.cy) / 2, b.cx, b.cy);
+  if (IsVertical()) return Bounds((ClientWidth() - b.cx) / 2, ClientHeight() - mark - along, b.cx, along);
+  return Bounds(ClientWidth() - mark - along, (ClientHeight() - b.cy) / 2, along, b.cy);
+}
+
+TRect TgxBarControl::MDIButtonRect(int index) const {
+  if (index < 0 || index > 2 || EndButtons() != TEndButtons::MDI) return {};
+  TRect area = EndButtonRect();
+  TSize b = EndButtonSize();
+  int one = IsVertical() ? b.cy : b.cx;
+  int offset = index * one + (index == 2 ? kMDIGap : 0);
+  if (IsVertical()) return Bounds(area.Left, area.Top + offset, b.cx, b.cy);
+  return Bounds(area.Left + offset, area.Top, b.cx, b.cy);
+}
+
+bool TgxBarControl::MDIButtonEnabled(int index) const {
+  if (index == 1) return true;
+  HWND child = MaximizedMDIChild();
+  HMENU menu = child ? GetSystemMenu(child, FALSE) : nullptr;
+  if (!menu) return true;
+  UINT state = GetMenuState(menu, static_cast<UINT>(kMDICommands[index]), MF_BYCOMMAND);
+  return state == static_cast<UINT>(-1) || !(state & (MF_GRAYED | MF_DISABLED));
 }
 
 void TgxBarControl::DrawEndButton(HDC dc) {
+  if (EndButtons() == TEndButtons::MDI) {
+    for (int i = 0; i < 3; ++i) {
+      TRect b = MDIButtonRect(i);
+      RECT r{b.Left, b.Top, b.Right, b.Bottom};
+      DrawCaptionButton(dc, r, kMDIGlyphs[i], endState_ == 2 && endPressed_ == i, !MDIButtonEnabled(i));
+    }
+    return;
+  }
   TRect e = EndButtonRect();
   RECT r{e.Left, e.Top, e.Right, e.Bottom};
   bool pressed = endState_ == 2;
@@ -955,6 +1010,18 @@ void TgxBarControl::DrawEndButton(HDC dc) {
     DrawCloseButton(dc, r, pressed, true);
   }
   DrawEdge(dc, &r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+}
+
+void TgxBarControl::MDIButtonPressed(int index) {
+  HWND child = MaximizedMDIChild();
+  if (!child || !MDIButtonEnabled(index)) return;
+  endPressed_ = index;
+  bool released = ButtonLoop([this, index](TPoint screen) { return MDIButtonRect(index).Contains(ScreenToClient(screen)); },
+                             [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
+  if (!IsBarControlAlive(this)) return;
+  endPressed_ = -1;
+  Invalidate();
+  if (released && IsWindow(child)) SendMessageA(child, WM_SYSCOMMAND, kMDICommands[index], 0);
 }
 
 void TgxBarControl::SetEndButtonState(int state) {
@@ -1403,8 +1470,7 @@ void TgxBarControl::Float(int left, int top) {
   bounds = KeepReachable(bounds, GetWorkArea({(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2}));
   SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   HandleNeeded();
-  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
-  bool show = form && form->HandleAllocated() && IsWindowVisible(form->Handle());
+  bool show = manager_ && manager_->FloatingBarsMayShow();
   if (show) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
   SetVisible(show);
   Relayout();
@@ -1504,6 +1570,11 @@ void TgxBarControl::WndProc(TMessage& m) {
       if (EndButtonRect().Contains(p)) {
         if (IsCustomizing()) return;
         CloseActiveChain();
+        if (EndButtons() == TEndButtons::MDI) {
+          for (int i = 0; i < 3; ++i)
+            if (MDIButtonRect(i).Contains(p)) MDIButtonPressed(i);
+          return;
+        }
         bool released = ButtonLoop([this](TPoint screen) { return EndButtonRect().Contains(ScreenToClient(screen)); },
                                    [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
         if (released && manager_) manager_->DoCloseButtonClick();

@@ -68,6 +68,10 @@ int SmallCaptionHeight();
 // glyphs come from, the same button face with a cross drawn here.
 void DrawCloseButton(HDC dc, const RECT& r, bool pushed, bool flat = false);
 bool CaptionGlyphFontAvailable();
+// A caption button of the system (DrawFrameControl with DFC_CAPTION): glyph is DFCS_CAPTIONMIN,
+// DFCS_CAPTIONRESTORE or DFCS_CAPTIONCLOSE; inactive draws it disabled. Without the symbol font the
+// same face with glyphs drawn here.
+void DrawCaptionButton(HDC dc, const RECT& r, UINT glyph, bool pushed, bool inactive);
 bool LeftButtonDown();
 bool RightButtonDown();
 

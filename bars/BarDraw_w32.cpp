@@ -402,6 +402,60 @@ void DrawCloseButton(HDC dc, const RECT& r, bool pushed, bool flat) {
   }
 }
 
+void DrawCaptionButton(HDC dc, const RECT& r, UINT glyph, bool pushed, bool inactive) {
+  if (CaptionGlyphFontAvailable()) {
+    RECT c = r;
+    DrawFrameControl(dc, &c, DFC_CAPTION, glyph | (pushed ? DFCS_PUSHED : 0) | (inactive ? DFCS_INACTIVE : 0));
+    return;
+  }
+  RECT c = r;
+  FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &c, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  const int off = pushed ? 1 : 0;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int size = std::max(std::min(w, h) - 8, 3);
+  const int left = r.left + (w - size) / 2 + off, top = r.top + (h - size) / 2 + off;
+  // A disabled glyph: grey with a white shadow one pixel down and right.
+  auto glyphAt = [&](int dx, int dy, int colour) {
+    TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(colour)));
+    TSelectedObject chosen(dc, pen.Get());
+    auto line = [&](int x0, int y0, int x1, int y1) {
+      MoveToEx(dc, x0 + dx, y0 + dy, nullptr);
+      LineTo(dc, x1 + dx, y1 + dy);
+    };
+    switch (glyph) {
+      case DFCS_CAPTIONMIN:
+        for (int y = 0; y < 2; ++y) line(left, top + size - 2 + y, left + size - 1, top + size - 2 + y);
+        break;
+      case DFCS_CAPTIONRESTORE: {
+        const int s = std::max(size * 2 / 3, 3), back = size - s;
+        // The back window: its top edge (two thick) and right edge peek out.
+        for (int y = 0; y < 2; ++y) line(left + back, top + y, left + size, top + y);
+        line(left + size - 1, top, left + size - 1, top + s);
+        line(left + s, top + s, left + size, top + s);
+        // The front window.
+        for (int y = 0; y < 2; ++y) line(left, top + back + y, left + s, top + back + y);
+        line(left, top + back, left, top + size);
+        line(left + s - 1, top + back, left + s - 1, top + size);
+        line(left, top + size - 1, left + s, top + size - 1);
+        break;
+      }
+      default:
+        for (int x = 0; x < 2; ++x) {
+          line(left + x, top, left + size + x, top + size);
+          line(left + size - 1 + x, top, left - 1 + x, top + size);
+        }
+        break;
+    }
+  };
+  if (inactive) {
+    glyphAt(1, 1, COLOR_BTNHIGHLIGHT);
+    glyphAt(0, 0, COLOR_GRAYTEXT);
+  } else {
+    glyphAt(0, 0, COLOR_BTNTEXT);
+  }
+}
+
 bool LeftButtonDown() {
   return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
 }

@@ -25,19 +25,36 @@ bool gMouseGuard = false;
 
 TCustomgxBarControl* ActiveControl() { return dynamic_cast<TCustomgxBarControl*>(ActiveBarControl()); }
 
-// The manager that serves keys now: the active form's, else the main form's when it allows it.
+TgxBarManager* ManagerOf(TCustomForm* form) {
+  return form ? dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form)) : nullptr;
+}
+
+// The manager that serves keys now: the active form's (in a frame, its active child's). A child
+// without a manager or without a main menu bar leaves the keys to the main form's manager; any other
+// form without a manager does so only when the main form's manager allows it.
 TgxBarManager* ServingManager() {
   HWND active = GetActiveWindow();
-  TWinControl* c = active ? TWinControl::FindControl(active) : nullptr;
-  auto* form = dynamic_cast<TCustomForm*>(c);
-  if (form) {
-    if (auto* m = dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form))) return m;
-  }
+  auto* form = dynamic_cast<TCustomForm*>(active ? TWinControl::FindControl(active) : nullptr);
+  if (form && form->FormStyle() == TFormStyle::fsMDIForm)
+    if (TCustomForm* child = form->ActiveMDIChild()) form = child;
+  TgxBarManager* m = ManagerOf(form);
   TCustomForm* main = Application ? Application->MainForm() : nullptr;
+  if (form && form->FormStyle() == TFormStyle::fsMDIChild) {
+    if (m && m->MainMenuBar()) return m;
+    return ManagerOf(main);
+  }
+  if (m || (form && form->FormStyle() == TFormStyle::fsMDIForm)) return m;
   if (!main || main == form) return nullptr;
-  auto* m = dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(main));
+  m = ManagerOf(main);
   if (m && m->AllowCallFromAnotherForm && main->HandleAllocated() && IsWindowEnabled(main->Handle())) return m;
   return nullptr;
+}
+
+// The frame form whose MDI client holds a child form's window, or none.
+TCustomForm* FrameOfChild(TCustomForm* child) {
+  if (!child || child->FormStyle() != TFormStyle::fsMDIChild || !child->HandleAllocated()) return nullptr;
+  HWND client = GetParent(child->Handle());
+  return dynamic_cast<TCustomForm*>(client ? TWinControl::FindControl(GetParent(client)) : nullptr);
 }
 
 bool InMenuChain(HWND window) {
@@ -209,9 +226,16 @@ LRESULT CALLBACK BarCallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
               if (TCustomForm* owner = active->Manager()->OwnerForm(); owner && owner->HandleAllocated())
                 if (window != owner->Handle() && !IsChild(owner->Handle(), window)) window = owner->Handle();
           TWinControl* c = TWinControl::FindControl(window);
-          if (auto* form = dynamic_cast<TCustomForm*>(c))
-            if (auto* m = dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form)))
-              m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
+          if (auto* form = dynamic_cast<TCustomForm*>(c)) {
+            if (TgxBarManager* m = ManagerOf(form)) m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
+            // A child of a frame changes state: the frame's main menu bar shows its buttons or not.
+            switch (cwp->message) {
+              case WM_SIZE: case WM_MDIACTIVATE: case WM_SHOWWINDOW: case WM_DESTROY:
+                if (TgxBarManager* frameManager = ManagerOf(FrameOfChild(form))) frameManager->MDIChildChanged();
+                break;
+              default: break;
+            }
+          }
           return 0;
         },
         0);

@@ -159,6 +159,17 @@ public:
   // context of the item selected in the open menus, else of the entry under the help point.
   void HelpRequested(const HELPINFO& info);
   bool InMenuWindow(HWND window) const;
+  // The owner form gains or loses the activation (its own, or as an MDI child inside its frame):
+  // floating bars show again, or hide unless the activation stays with a window of this program
+  // that is no form (or is the customizing form while customizing). `to` is the window activated.
+  void FormActivated();
+  void FormDeactivated(HWND to);
+  // Floating bars are shown only while this holds: the owner form is visible, and, when it is an MDI
+  // child, it is the active child of the active frame (or the manager is customizing).
+  bool FloatingBarsMayShow() const;
+  // A child of the owner frame was activated, sized or closed: the main menu bar's end buttons
+  // (those of a maximized child) are measured and drawn anew.
+  void MDIChildChanged();
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -184,7 +195,7 @@ private:
   TFont font_;
   TBitmap helpButtonGlyph_;
   bool showHelpButton_ = false;
-  bool useSystemFont_ = false, scaled_ = true, assigningFont_ = false;
+  bool useSystemFont_ = false, scaled_ = true, assigningFont_ = false, inActivation_ = false;
   HFONT captionFont_ = nullptr;
   HBRUSH brushes_[5] = {};
   TColor brushColors_[5] = {};

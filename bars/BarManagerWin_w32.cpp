@@ -14,6 +14,7 @@
 #include "bars/BarViews.h"
 #include "classlib/Application.h"
 #include "classlib/Exception.h"
+#include "classlib/Guards.h"
 #include "classlib/ResStrings.h"
 
 namespace {
@@ -475,7 +476,21 @@ void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lPara
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND to = reinterpret_cast<HWND>(lParam);
-        if (!InMenuWindow(to)) CloseAllMenus();
+        if (InMenuWindow(to)) break;
+        FormDeactivated(to);
+      } else {
+        FormActivated();
+      }
+      // A frame's activation is its active child's too: that child's bars follow.
+      if (ownerForm_ && ownerForm_->FormStyle() == TFormStyle::fsMDIForm && !CustomizingMode())
+        if (TCustomForm* child = ownerForm_->ActiveMDIChild(); child && child->HandleAllocated())
+          SendMessageA(child->Handle(), WM_ACTIVATE, wParam, lParam);
+      break;
+    case WM_MDIACTIVATE:
+      if (ownerForm_ && ownerForm_->FormStyle() == TFormStyle::fsMDIChild && ownerForm_->HandleAllocated()) {
+        HWND activated = reinterpret_cast<HWND>(lParam);
+        if (activated == ownerForm_->Handle()) FormActivated();
+        else FormDeactivated(activated);
       }
       break;
     case WM_ACTIVATEAPP:
@@ -567,6 +582,68 @@ void TgxBarManager::HelpRequested(const HELPINFO& info) {
   bool popup = ownerForm_ && ownerForm_->HandleAllocated() &&
                (GetWindowLongPtrA(ownerForm_->Handle(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0;
   RequestBarHelp(context, popup, point);
+}
+
+namespace {
+// Each floating bar window of the manager.
+template <class F>
+void ForEachFloatingBar(TgxBarManager& m, F f) {
+  for (int i = 0; i < m.Bars().Count(); ++i) {
+    auto* c = dynamic_cast<TgxBarControl*>(m.Bars().Items(i)->Control());
+    if (c && !c->Dock() && c->HandleAllocated()) f(*c);
+  }
+}
+}  // namespace
+
+void TgxBarManager::FormActivated() {
+  if (inActivation_ || !ownerForm_ || !ownerForm_->HandleAllocated()) return;
+  TValueRestorer guard(inActivation_, true);
+  if (IsIconic(ownerForm_->Handle()) || !IsWindowVisible(ownerForm_->Handle())) return;
+  // A child is activated inside its frame: its bars show while the frame is the active window.
+  if (ownerForm_->FormStyle() == TFormStyle::fsMDIChild && !CustomizingMode()) {
+    HWND client = GetParent(ownerForm_->Handle());
+    if (!client || GetActiveWindow() != GetParent(client)) return;
+  }
+  ForEachFloatingBar(*this, [](TgxBarControl& c) {
+    if (!IsWindowVisible(c.Handle())) ShowWindow(c.Handle(), SW_SHOWNOACTIVATE);
+  });
+}
+
+void TgxBarManager::FormDeactivated(HWND to) {
+  if (inActivation_) return;
+  TValueRestorer guard(inActivation_, true);
+  CloseAllMenus();
+  // The bars stay for a window of this thread that is no form (a bar, a message box), or for the
+  // customizing form while customizing.
+  if (to && GetWindowThreadProcessId(to, nullptr) == GetCurrentThreadId() &&
+      !(Application && to == Application->Handle())) {
+    auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(to));
+    if (!form || (CustomizingMode() && form == CustomizingForm())) return;
+  }
+  ForEachFloatingBar(*this, [](TgxBarControl& c) {
+    if (IsWindowVisible(c.Handle()))
+      SetWindowPos(c.Handle(), nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  });
+  if (ownerForm_ && ownerForm_->HandleAllocated() && !ownerForm_->Destroying())
+    SendMessageA(ownerForm_->Handle(), WM_NCACTIVATE, FALSE, 0);
+}
+
+bool TgxBarManager::FloatingBarsMayShow() const {
+  if (!ownerForm_ || !ownerForm_->HandleAllocated() || !IsWindowVisible(ownerForm_->Handle())) return false;
+  if (ownerForm_->FormStyle() != TFormStyle::fsMDIChild || CustomizingMode()) return true;
+  HWND client = GetParent(ownerForm_->Handle());
+  HWND frame = client ? GetParent(client) : nullptr;
+  return frame && GetActiveWindow() == frame &&
+         reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == ownerForm_->Handle();
+}
+
+void TgxBarManager::MDIChildChanged() {
+  TgxBar* bar = MainMenuBar();
+  auto* c = bar ? dynamic_cast<TgxBarControl*>(bar->Control()) : nullptr;
+  if (!c || !c->HandleAllocated()) return;
+  c->PostRelayout();
+  InvalidateRect(c->Handle(), nullptr, FALSE);
 }
 
 bool TgxBarManager::InMenuWindow(HWND window) const {

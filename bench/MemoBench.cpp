@@ -46,7 +46,7 @@ namespace {
 
 // The line node's size in the shipped 32-bit build, which this machine may not run: the i686 build
 // of this benchmark checks it, and the native run estimates the 32-bit memory from it.
-constexpr size_t kNodeSize32 = 28;
+constexpr size_t kNodeSize32 = 24;
 #if defined(__i386__)
 static_assert(sizeof(TLineNode) == kNodeSize32, "the 32-bit node changed: update kNodeSize32");
 #endif
@@ -62,6 +62,7 @@ struct Figures {
   double undoUs = 0;     // per character undone
   double memory = 0;     // heap after loading and colouring / file size
   double memory32 = 0;   // the same estimated for 32-bit pointers (not measured)
+  double perLine = 0;    // heap bytes a line takes besides its characters
   int32_t lines = 0;
   bool restored = false;
 };
@@ -93,6 +94,7 @@ Figures Run(const std::string& sheet, bool wrap) {
   const long long held = gLive.load() - before;
   f.memory = static_cast<double>(held) / static_cast<double>(sheet.size());
   f.lines = model->LineCount();
+  f.perLine = static_cast<double>(held - static_cast<long long>(sheet.size())) / std::max(f.lines, 1);
   // 32-bit: the node's own size, and a 4-byte pointer less per line in the line index's blocks.
   const long long nodes = model->Store().NodeCount();
   const long long saved = nodes * static_cast<long long>(sizeof(TLineNode) - kNodeSize32 + sizeof(void*) - 4);
@@ -146,7 +148,8 @@ int main() {
   const std::string small = BuildRealisticSheet(512 * 1024);
   const std::string big = BuildRealisticSheet(5 * 1024 * 1024);
   Print("sheet", small.size(), Run(small, false));
-  Print("sheet", big.size(), Run(big, false));
+  const Figures plain = Run(big, false);
+  Print("sheet", big.size(), plain);
   Print("sheet, word wrap", big.size(), Run(big, true));
   // Minified: one line, no blanks between the rules.
   std::string minified;
@@ -162,8 +165,10 @@ int main() {
   // What a line costs besides its text: the node, the token cache (a byte a character, kept only
   // for the lines near the view) and the line index's entry; the sheet's lines are short, so the
   // node weighs most.
-  std::printf("a line node: %zu bytes (32-bit: %zu); the 5 MB sheet's lines average %.1f characters\n",
+  std::printf("a line node: %zu bytes (32-bit: %zu); the 5 MB sheet's lines average %.1f characters and take\n"
+              "  %.1f bytes each besides them (node, line index, the zero after the line and the load's padding)\n",
               sizeof(TLineNode), kNodeSize32,
-              static_cast<double>(big.size()) / static_cast<double>(std::count(big.begin(), big.end(), '\n')));
+              static_cast<double>(big.size()) / static_cast<double>(std::count(big.begin(), big.end(), '\n')),
+              plain.perLine);
   return 0;
 }

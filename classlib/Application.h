@@ -82,6 +82,7 @@ public:
 
 private:
   bool IsKeyMsg(MSG& msg);
+  bool IsMDIMsg(MSG& msg);
   void HintTimerExpired();
   void StartHintTimer(int delay, int kind);
   void StopHintTimer();

@@ -115,6 +115,7 @@ bool TApplication::ProcessMessage() {
                          msg.message == WM_NCLBUTTONDOWN))
       CancelHint();
     if (TDragManager::Active() && TDragManager::HandleMessage(msg)) return true;
+    if (IsMDIMsg(msg)) return true;
     if (IsKeyMsg(msg)) return true;
     for (HWND d : dialogWindows_)
       if (IsWindow(d) && IsDialogMessageA(d, &msg)) return true;
@@ -125,6 +126,14 @@ bool TApplication::ProcessMessage() {
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
   return true;
+}
+
+// The system keys of MDI children (Ctrl+F4 closes, Ctrl+F6 moves on) in a frame form's window.
+bool TApplication::IsMDIMsg(MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+  auto* frame = dynamic_cast<TCustomForm*>(TWinControl::FindControl(root));
+  return frame && frame->ClientHandle() && frame->ActiveMDIChild() && TranslateMDISysAccel(frame->ClientHandle(), &msg);
 }
 
 // Keys go to their control as CN_ messages first (shortcuts, dialog keys); true when used up there.

@@ -315,6 +315,9 @@ struct TCreateParams {
   std::string WinClassName = "MvControl";
   std::string SystemClass;
   UINT ClassStyle = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  // For our own classes: the procedure that handles what the control leaves (DefWindowProcA when
+  // none). Fixed per class name when the class is first registered.
+  WNDPROC DefProc = nullptr;
 };
 
 class TWinControl : public TControl {
@@ -389,6 +392,10 @@ protected:
   virtual int WindowHeight(int height) const { return height; }
   virtual void CreateWnd();
   virtual void DestroyWnd();
+  // The system calls that make and destroy the window itself (CreateWindowExA, DestroyWindow);
+  // windows made through another window (MDI children) replace them.
+  virtual HWND CreateWindowHandle(const TCreateParams& params, const std::string& className, HMENU id);
+  virtual void DestroyWindowHandle(HWND window);
   // Lays out the aligned children in the client area (AdjustClientRect may shrink it).
   virtual void AlignControls(TControl* control, TRect& rect);
   virtual void AdjustClientRect(TRect& rect) const { (void)rect; }

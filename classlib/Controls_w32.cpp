@@ -427,6 +427,19 @@ void TControl::DefaultHandler(TMessage&) {}
 
 int TWinControl::nextId_ = 100;
 
+namespace {
+// The default procedures of our own window classes (DefWindowProcA, DefMDIChildProcA...): a control
+// with another one is a system control, which paints and erases itself.
+std::vector<WNDPROC>& OwnClassProcs() {
+  static std::vector<WNDPROC> procs{DefWindowProcA};
+  return procs;
+}
+bool IsSystemClassProc(WNDPROC proc) {
+  const auto& own = OwnClassProcs();
+  return proc && std::find(own.begin(), own.end(), proc) == own.end();
+}
+}  // namespace
+
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
   brush_.SetColor(Color());
 }
@@ -516,7 +529,8 @@ void TWinControl::CreateWnd() {
   if (it == classes.end()) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
-    WNDPROC def = DefWindowProcA;
+    WNDPROC def = p.DefProc ? p.DefProc : DefWindowProcA;
+    if (p.SystemClass.empty() && IsSystemClassProc(def)) OwnClassProcs().push_back(def);
     if (!p.SystemClass.empty()) {
       if (!GetClassInfoExA(nullptr, p.SystemClass.c_str(), &wc))
         throw EOutOfResources(FmtLoadStr(kCreateWindowFailed, {p.SystemClass}));
@@ -538,8 +552,13 @@ void TWinControl::CreateWnd() {
 
   HMENU id = (p.Style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId_++)) : nullptr;
   creatingControl = this;
-  HWND hwnd = CreateWindowExA(p.ExStyle, className.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
-                              p.Height, p.WndParent, id, GetModuleHandleA(nullptr), nullptr);
+  HWND hwnd = nullptr;
+  try {
+    hwnd = CreateWindowHandle(p, className, id);
+  } catch (...) {
+    creatingControl = nullptr;
+    throw;
+  }
   creatingControl = nullptr;
   if (!hwnd) {
     handle_ = nullptr;
@@ -549,6 +568,13 @@ void TWinControl::CreateWnd() {
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 0);
   UpdateBoundsFromWindow();
 }
+
+HWND TWinControl::CreateWindowHandle(const TCreateParams& p, const std::string& className, HMENU id) {
+  return CreateWindowExA(p.ExStyle, className.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height,
+                         p.WndParent, id, GetModuleHandleA(nullptr), nullptr);
+}
+
+void TWinControl::DestroyWindowHandle(HWND window) { DestroyWindow(window); }
 
 void TWinControl::DestroyHandle() {
   if (!handle_) return;
@@ -566,7 +592,7 @@ void TWinControl::DestroyWnd() {
   if (defWndProc_) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defWndProc_));
   handle_ = nullptr;
   if (GetCapture() == hwnd) ReleaseCapture();
-  DestroyWindow(hwnd);
+  DestroyWindowHandle(hwnd);
 }
 
 void TWinControl::RecreateWnd() {
@@ -1027,7 +1053,7 @@ void TWinControl::WMPaint(TMessage& m) {
   // A plain windowed control only paints its graphic children over what its class paints.
   bool graphics = std::any_of(controls_.begin(), controls_.end(),
                               [](TControl* c) { return dynamic_cast<TGraphicControl*>(c); });
-  if (!graphics || defWndProc_ != DefWindowProcA) {
+  if (!graphics || IsSystemClassProc(defWndProc_)) {
     DefaultHandler(m);
     return;
   }
@@ -1038,7 +1064,7 @@ void TWinControl::WMPaint(TMessage& m) {
 }
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {
-  if (defWndProc_ != DefWindowProcA) {
+  if (IsSystemClassProc(defWndProc_)) {
     DefaultHandler(m);
     return;
   }
@@ -1230,7 +1256,7 @@ void TWinControl::WMContextMenu(TMessage& m) {
   }
   // No menu anywhere: a system control shows its own; our windows would only pass the request to
   // parents that have just been asked.
-  if (defWndProc_ != DefWindowProcA) DefaultHandler(m);
+  if (IsSystemClassProc(defWndProc_)) DefaultHandler(m);
 }
 
 bool TWinControl::DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) {

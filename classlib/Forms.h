@@ -1,12 +1,17 @@
 // Forms: top-level windows that hold controls, with their own modal loop, close events, the focused
 // control and dialog keys (Tab moves the focus, Return presses the default button, Escape the cancel
 // button). THintWindow is the pop-up that shows hints.
+//
+// Multiple-document forms: a form with FormStyle fsMDIForm (the frame) gets a system MDI client
+// window in the client area its aligned controls leave free; forms with fsMDIChild live inside the
+// main form's MDI client (the main form must be a frame by the time their window is made). Set the
+// style before the window is made.
 #pragma once
 #include "classlib/Controls.h"
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TFormStyle { fsNormal, fsStayOnTop, fsMDIChild, fsMDIForm };
 enum class TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
@@ -54,6 +59,21 @@ public:
   // Big and small icon of the window (not owned); none takes the application's.
   HICON Icon = nullptr;
 
+  // ---- Multiple documents ----
+  // The frame's MDI client window (nullptr for other forms or while the frame has no window).
+  HWND ClientHandle() const { return clientHandle_; }
+  // Of a frame: its active child form (nullptr when none), its child forms with a window, the
+  // most recently active first.
+  TCustomForm* ActiveMDIChild() const;
+  int MDIChildCount() const;
+  TCustomForm* MDIChildren(int index) const;
+  // Of a frame: arranges its child windows, or activates the next (previous) one.
+  void Cascade();
+  void Tile(bool horizontal = true);
+  void ArrangeIcons();
+  void Next();
+  void Previous();
+
   // Shortcuts of the action lists the form owns, then OnShortCut.
   virtual bool IsShortCut(WORD key, TShiftState shift);
 
@@ -68,6 +88,11 @@ protected:
   void WndProc(TMessage& message) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
+  HWND CreateWindowHandle(const TCreateParams& params, const std::string& className, HMENU id) override;
+  void DestroyWindowHandle(HWND window) override;
+  void DefaultHandler(TMessage& message) override;
+  void AlignControls(TControl* control, TRect& rect) override;
   void VisibleChanged() override;
   virtual void DoShow();
   virtual void DoHide();
@@ -76,6 +101,8 @@ protected:
   virtual void DoClose(TCloseAction& action);
   virtual void WMClose(TMessage& m);
   virtual void WMActivate(TMessage& m);
+  // An MDI child is activated or deactivated inside its frame.
+  virtual void WMMDIActivate(TMessage& m);
   virtual void CMDialogKey(TMessage& m);
   void Notification(TComponent* component, TOperation operation) override;
 
@@ -83,7 +110,11 @@ private:
   friend class TApplication;
   void CloseModal();
   void ApplyPosition();
+  void SetActiveState(bool active);
+  void PlaceClient();
+  std::vector<TCustomForm*> ChildForms() const;
   TWinControl* activeControl_ = nullptr;
+  HWND clientHandle_ = nullptr;
   TModalResult modalResult_ = mrNone;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
   TFormStyle formStyle_ = TFormStyle::fsNormal;

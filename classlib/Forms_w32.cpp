@@ -10,6 +10,8 @@
 
 namespace {
 constexpr int kCannotMakeModal = 60055;
+constexpr int kNoMDIFrame = 61620;
+constexpr UINT kFirstMDIChildId = 0xFF00;
 
 BOOL CALLBACK CollectEnabledWindow(HWND w, LPARAM lp) {
   return GuardCallback(
@@ -36,6 +38,10 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
 TCustomForm::~TCustomForm() {
   MarkDestroying();
   Fire(OnDestroy, this);
+  // The window of an MDI child goes through its MDI client, which only this class knows how to ask;
+  // a frame's children go before the frame's window takes their windows with it.
+  if (formStyle_ == TFormStyle::fsMDIChild) DestroyHandle();
+  for (TCustomForm* child : ChildForms()) child->DestroyHandle();
   if (Screen) Screen->RemoveForm(this);
   if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
 }
@@ -64,6 +70,21 @@ void TCustomForm::CreateParams(TCreateParams& p) {
       break;
   }
   if (formStyle_ == TFormStyle::fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
+  if (formStyle_ == TFormStyle::fsMDIChild) {
+    // A window inside the main form's MDI client, made through it.
+    TCustomForm* frame = Application ? Application->MainForm() : nullptr;
+    if (!frame || frame == this || frame->formStyle_ != TFormStyle::fsMDIForm) throw EInvalidOperation(LoadResString(kNoMDIFrame));
+    frame->HandleNeeded();
+    if (!frame->clientHandle_) throw EInvalidOperation(LoadResString(kNoMDIFrame));
+    p.WinClassName = "MvMDIChild";
+    p.DefProc = DefMDIChildProcA;
+    p.Style &= ~WS_POPUP;
+    p.Style |= WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    p.ExStyle &= ~(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME);
+    p.ExStyle |= WS_EX_MDICHILD;
+    p.WndParent = frame->clientHandle_;
+    return;
+  }
   // A dialog form stays above the form that was active when it was made.
   if (borderStyle_ == TFormBorderStyle::bsDialog || borderStyle_ == TFormBorderStyle::bsToolWindow ||
       borderStyle_ == TFormBorderStyle::bsSizeToolWin) {
@@ -74,11 +95,123 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
+  if (formStyle_ == TFormStyle::fsMDIForm) {
+    CLIENTCREATESTRUCT ccs{};
+    ccs.hWindowMenu = nullptr;
+    ccs.idFirstChild = kFirstMDIChildId;
+    // MDIS_ALLCHILDSTYLES: the children keep the styles their forms ask for (hidden until shown).
+    clientHandle_ = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+                                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_HSCROLL |
+                                        WS_VSCROLL | MDIS_ALLCHILDSTYLES,
+                                    0, 0, 0, 0, Handle(), nullptr, GetModuleHandleA(nullptr), &ccs);
+    if (!clientHandle_) throw EOutOfResources(LoadResString(kNoMDIFrame));
+    PlaceClient();
+  }
   HICON icon = Icon ? Icon : (Application ? Application->Icon : nullptr);
   if (icon) {
     SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   }
+}
+
+void TCustomForm::DestroyWnd() {
+  if (clientHandle_) {
+    for (TCustomForm* child : ChildForms()) child->DestroyHandle();
+    clientHandle_ = nullptr;
+  }
+  TWinControl::DestroyWnd();
+}
+
+HWND TCustomForm::CreateWindowHandle(const TCreateParams& p, const std::string& className, HMENU id) {
+  if (!(p.ExStyle & WS_EX_MDICHILD)) return TWinControl::CreateWindowHandle(p, className, id);
+  return CreateMDIWindowA(className.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent,
+                          GetModuleHandleA(nullptr), 0);
+}
+
+void TCustomForm::DestroyWindowHandle(HWND window) {
+  // The MDI client takes its child out of its list (and activates the next one) before it goes.
+  if (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_MDICHILD)
+    if (HWND client = GetParent(window)) SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
+  if (IsWindow(window)) TWinControl::DestroyWindowHandle(window);
+}
+
+void TCustomForm::DefaultHandler(TMessage& m) {
+  // A frame leaves its messages to the frame procedure, except the size: the client window is placed
+  // by the form, within what its aligned controls leave free.
+  if (clientHandle_ && HandleAllocated() && m.Msg < CM_BASE && m.Msg != WM_SIZE) {
+    m.Result = DefFrameProcA(Handle(), clientHandle_, m.Msg, m.WParam, m.LParam);
+    return;
+  }
+  TWinControl::DefaultHandler(m);
+}
+
+void TCustomForm::AlignControls(TControl* control, TRect& rect) {
+  TWinControl::AlignControls(control, rect);
+  PlaceClient();
+}
+
+void TCustomForm::PlaceClient() {
+  if (!clientHandle_ || !HandleAllocated()) return;
+  TRect r = ClientRect();
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (!c->Visible()) continue;
+    switch (c->Align()) {
+      case TAlign::alTop: r.Top = std::max(r.Top, c->Top() + c->Height()); break;
+      case TAlign::alBottom: r.Bottom = std::min(r.Bottom, c->Top()); break;
+      case TAlign::alLeft: r.Left = std::max(r.Left, c->Left() + c->Width()); break;
+      case TAlign::alRight: r.Right = std::min(r.Right, c->Left()); break;
+      default: break;
+    }
+  }
+  SetWindowPos(clientHandle_, nullptr, r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::vector<TCustomForm*> TCustomForm::ChildForms() const {
+  std::vector<TCustomForm*> out;
+  if (!clientHandle_) return out;
+  for (HWND w = GetWindow(clientHandle_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (auto* f = dynamic_cast<TCustomForm*>(FindControl(w)); f && f->formStyle_ == TFormStyle::fsMDIChild)
+      out.push_back(f);
+  return out;
+}
+
+TCustomForm* TCustomForm::ActiveMDIChild() const {
+  if (!clientHandle_) return nullptr;
+  auto w = reinterpret_cast<HWND>(SendMessageA(clientHandle_, WM_MDIGETACTIVE, 0, 0));
+  // A hidden child may stay the client's active one when no other could take over.
+  if (!w || !IsWindowVisible(w)) return nullptr;
+  auto* f = dynamic_cast<TCustomForm*>(FindControl(w));
+  return f && f->formStyle_ == TFormStyle::fsMDIChild ? f : nullptr;
+}
+
+int TCustomForm::MDIChildCount() const { return static_cast<int>(ChildForms().size()); }
+
+TCustomForm* TCustomForm::MDIChildren(int index) const {
+  std::vector<TCustomForm*> children = ChildForms();
+  if (index < 0 || index >= static_cast<int>(children.size())) return nullptr;
+  return children[static_cast<size_t>(index)];
+}
+
+void TCustomForm::Cascade() {
+  if (clientHandle_) SendMessageA(clientHandle_, WM_MDICASCADE, 0, 0);
+}
+
+void TCustomForm::Tile(bool horizontal) {
+  if (clientHandle_) SendMessageA(clientHandle_, WM_MDITILE, horizontal ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0);
+}
+
+void TCustomForm::ArrangeIcons() {
+  if (clientHandle_) SendMessageA(clientHandle_, WM_MDIICONARRANGE, 0, 0);
+}
+
+void TCustomForm::Next() {
+  if (TCustomForm* active = ActiveMDIChild()) SendMessageA(clientHandle_, WM_MDINEXT, reinterpret_cast<WPARAM>(active->Handle()), 0);
+}
+
+void TCustomForm::Previous() {
+  if (TCustomForm* active = ActiveMDIChild()) SendMessageA(clientHandle_, WM_MDINEXT, reinterpret_cast<WPARAM>(active->Handle()), 1);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
@@ -89,6 +222,14 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
 
 void TCustomForm::SetFormStyle(TFormStyle style) {
   if (style == formStyle_) return;
+  const bool mdi = [](TFormStyle s) { return s == TFormStyle::fsMDIChild || s == TFormStyle::fsMDIForm; }(style) ||
+                   formStyle_ == TFormStyle::fsMDIChild || formStyle_ == TFormStyle::fsMDIForm;
+  if (mdi && HandleAllocated()) {
+    DestroyHandle();
+    formStyle_ = style;
+    if (Visible()) VisibleChanged();
+    return;
+  }
   formStyle_ = style;
   if (HandleAllocated())
     SetWindowPos(Handle(), style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
@@ -98,7 +239,11 @@ void TCustomForm::SetFormStyle(TFormStyle style) {
 void TCustomForm::ApplyPosition() {
   if (Position == TPosition::poDesigned) return;
   TRect area = Screen ? Screen->WorkAreaRect() : Rect(0, 0, 800, 600);
-  if (Position == TPosition::poOwnerFormCenter) {
+  if (formStyle_ == TFormStyle::fsMDIChild && HandleAllocated()) {
+    RECT c{};
+    GetClientRect(GetParent(Handle()), &c);
+    area = {c.left, c.top, c.right, c.bottom};
+  } else if (Position == TPosition::poOwnerFormCenter) {
     if (auto* owner = dynamic_cast<TCustomForm*>(Owner()); owner && owner->Visible()) area = owner->BoundsRect();
   }
   SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(),
@@ -106,6 +251,27 @@ void TCustomForm::ApplyPosition() {
 }
 
 void TCustomForm::VisibleChanged() {
+  if (formStyle_ == TFormStyle::fsMDIChild) {
+    if (Visible()) {
+      HandleNeeded();
+      ApplyPosition();
+      DoShow();
+      HWND client = GetParent(Handle());
+      ShowWindow(Handle(), windowState_ == TWindowState::wsMinimized ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
+      // A shown child becomes the active one of its frame.
+      SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Handle()), 0);
+      if (windowState_ == TWindowState::wsMaximized) SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(Handle()), 0);
+    } else {
+      if (HandleAllocated()) {
+        HWND client = GetParent(Handle());
+        if (reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) == Handle())
+          SendMessageA(client, WM_MDINEXT, reinterpret_cast<WPARAM>(Handle()), 0);
+        ShowWindow(Handle(), SW_HIDE);
+      }
+      DoHide();
+    }
+    return;
+  }
   if (Visible()) {
     HandleNeeded();
     ApplyPosition();
@@ -135,6 +301,12 @@ TWindowState TCustomForm::WindowState() {
 
 void TCustomForm::SetWindowState(TWindowState state) {
   windowState_ = state;
+  if (formStyle_ == TFormStyle::fsMDIChild && state != TWindowState::wsMinimized && HandleAllocated() &&
+      IsWindowVisible(Handle())) {
+    SendMessageA(GetParent(Handle()), state == TWindowState::wsMaximized ? WM_MDIMAXIMIZE : WM_MDIRESTORE,
+                 reinterpret_cast<WPARAM>(Handle()), 0);
+    return;
+  }
   if (HandleAllocated() && IsWindowVisible(Handle()))
     ShowWindow(Handle(), state == TWindowState::wsMaximized   ? SW_MAXIMIZE
                          : state == TWindowState::wsMinimized ? SW_MINIMIZE
@@ -254,7 +426,8 @@ void TCustomForm::Close() {
     return;
   }
   if (!CloseQuery()) return;
-  TCloseAction action = TCloseAction::caHide;
+  // A document window of a frame goes when closed; any other form hides.
+  TCloseAction action = formStyle_ == TFormStyle::fsMDIChild ? TCloseAction::caFree : TCloseAction::caHide;
   DoClose(action);
   if (action == TCloseAction::caNone) return;
   if (Application && Application->MainForm() == this) {
@@ -290,9 +463,26 @@ void TCustomForm::WMActivate(TMessage& m) {
   active_ = active;
   if (active) {
     if (Screen) Screen->SetActive(this, activeControl_);
-    // The focus goes back to the control that had it.
-    if (activeControl_ && activeControl_->CanFocus()) ::SetFocus(activeControl_->Handle());
+    // The focus goes back to the control that had it; in a frame, to its active child's.
+    if (TCustomForm* child = ActiveMDIChild(); child && child->CanFocus()) {
+      if (Screen) Screen->SetActive(child, child->activeControl_);
+      child->SetFocus();
+    } else if (activeControl_ && activeControl_->CanFocus()) ::SetFocus(activeControl_->Handle());
     else if (TWinControl* first = FindNextControl(nullptr, true, true)) first->SetFocus();
+    Activate();
+  } else {
+    Deactivate();
+  }
+}
+
+void TCustomForm::WMMDIActivate(TMessage& m) {
+  DefaultHandler(m);
+  if (!HandleAllocated()) return;
+  bool active = reinterpret_cast<HWND>(m.LParam) == Handle();
+  if (active == active_) return;
+  active_ = active;
+  if (active) {
+    if (Screen) Screen->SetActive(this, activeControl_);
     Activate();
   } else {
     Deactivate();
@@ -329,6 +519,24 @@ void TCustomForm::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_CLOSE: WMClose(m); return;
     case WM_ACTIVATE: WMActivate(m); return;
+    case WM_MDIACTIVATE:
+      if (formStyle_ == TFormStyle::fsMDIChild) {
+        WMMDIActivate(m);
+        return;
+      }
+      break;
+    case WM_SIZE:
+      TWinControl::WndProc(m);
+      PlaceClient();
+      return;
+    case WM_SETFOCUS:
+      // An MDI child is given the focus by its frame: it goes on to the control that had it.
+      TWinControl::WndProc(m);
+      if (formStyle_ == TFormStyle::fsMDIChild && HandleAllocated() && GetFocus() == Handle()) {
+        if (activeControl_ && activeControl_->CanFocus()) ::SetFocus(activeControl_->Handle());
+        else if (TWinControl* first = FindNextControl(nullptr, true, true)) first->SetFocus();
+      }
+      return;
     case WM_ACTIVATEAPP:
       DefaultHandler(m);
       if (Application) Application->AppActivated(m.WParam != 0);

@@ -83,7 +83,7 @@ int32_t TLineIndex::SumBefore(int32_t line, int32_t TLineSums::*kind) const {
   int32_t slot = 0;
   TCounts before;
   const TLineBlock* block = Locate(line, &slot, &before);
-  return before.Sums.*kind + block->Before[static_cast<size_t>(slot)].*kind;
+  return before.Sums.*kind + block->Before(slot).*kind;
 }
 
 const TLineBlock* TLineIndex::Find(int32_t TLineSums::*kind, int32_t value, int32_t* slot) const {
@@ -92,11 +92,16 @@ const TLineBlock* TLineIndex::Find(int32_t TLineSums::*kind, int32_t value, int3
   if (b >= static_cast<int32_t>(blocks_.size())) return nullptr;
   const TLineBlock* block = blocks_[static_cast<size_t>(b)].get();
   value -= before.Sums.*kind;
-  // Node i counts up to Before[i + 1].
-  const auto first = block->Before.begin() + 1;
-  const auto found = std::partition_point(first, first + block->Size(),
-                                          [&](const TLineSums& s) { return s.*kind <= value; });
-  *slot = static_cast<int32_t>(found - first);
+  // Node i counts up to Before(i + 1): the first node whose count passes the value.
+  int32_t low = 0, high = block->Size();
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (block->Before(mid + 1).*kind <= value)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  *slot = low;
   hint_ = block;
   hintBefore_ = before;
   return block;
@@ -115,7 +120,7 @@ TLineNode* TLineIndex::NodeAt(int32_t offset, int32_t* start) const {
   if (!block || slot >= block->Size()) {
     block = Locate(all_.Lines - 1, &slot, nullptr);
   }
-  *start = hintBefore_.Sums.Chars + block->Before[static_cast<size_t>(slot)].Chars;
+  *start = hintBefore_.Sums.Chars + block->Chars[static_cast<size_t>(slot)];
   return block->Nodes[static_cast<size_t>(slot)];
 }
 
@@ -181,7 +186,7 @@ int32_t TLineIndex::LineOfNode(const TLineNode* node) const {
 int32_t TLineIndex::StartOfNode(const TLineNode* node) const {
   const TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return 0;
-  return tree_.Prefix(block->Ordinal).Sums.Chars + block->Before[node->Slot].Chars;
+  return tree_.Prefix(block->Ordinal).Sums.Chars + block->Chars[node->Slot];
 }
 
 // --- Blocks ---------------------------------------------------------------------------------------
@@ -197,9 +202,8 @@ TLineBlock* TLineIndex::NewBlock(int32_t lines) {
 
 void TLineIndex::ReadRows(const TLineBlock& block, int32_t from, int32_t to, std::vector<TRow>& rows) {
   for (int32_t i = from; i < to; ++i) {
-    TLineSums own = block.Before[static_cast<size_t>(i) + 1];
-    own -= block.Before[static_cast<size_t>(i)];
-    rows.push_back({block.Nodes[static_cast<size_t>(i)], own});
+    const auto at = static_cast<size_t>(i);
+    rows.push_back({block.Nodes[at], {block.Chars[at + 1] - block.Chars[at], block.EndsAt(i) ? 1 : 0}});
   }
 }
 
@@ -211,15 +215,16 @@ int32_t TLineIndex::CountHidden(const TLineBlock& block) {
 
 void TLineIndex::FillBlock(TLineBlock& block, const TRow* rows, size_t count) {
   block.Nodes.resize(count);
-  block.Before[0] = {};
+  block.Chars[0] = 0;
+  block.EndBits.fill(0);
   block.Hidden = 0;
   for (size_t i = 0; i < count; ++i) {
     TLineNode* node = rows[i].Node;
     node->Block = &block;
     node->Slot = static_cast<uint16_t>(i);
     block.Nodes[i] = node;
-    block.Before[i + 1] = block.Before[i];
-    block.Before[i + 1] += rows[i].Own;
+    block.Chars[i + 1] = block.Chars[i] + rows[i].Own.Chars;
+    block.SetEnd(static_cast<int32_t>(i), rows[i].Own.Ends != 0);
     block.Hidden += (node->Flags & lnfInRegion) ? 1 : 0;
   }
 }
@@ -227,14 +232,16 @@ void TLineIndex::FillBlock(TLineBlock& block, const TRow* rows, size_t count) {
 TLineIndex::TCounts TLineIndex::Cut(TLineBlock& block, int32_t from, int32_t count) {
   const auto size = static_cast<size_t>(block.Size());
   const auto f = static_cast<size_t>(from), c = static_cast<size_t>(count);
-  TCounts cut{count, block.Before[f + c]};
-  cut.Sums -= block.Before[f];
+  TCounts cut{count, block.Before(from + count)};
+  cut.Sums -= block.Before(from);
   // The cut nodes may be freed already: only their pointers are dropped.
   block.Nodes.erase(block.Nodes.begin() + from, block.Nodes.begin() + from + count);
-  for (size_t i = f + 1; i + c <= size; ++i) {
-    block.Before[i] = block.Before[i + c];
-    block.Before[i] -= cut.Sums;
-  }
+  for (size_t i = f + 1; i + c <= size; ++i) block.Chars[i] = block.Chars[i + c] - cut.Sums.Chars;
+  // The line ends of the nodes after the cut move down to their new places.
+  const auto ends = block.EndBits;
+  for (auto i = static_cast<int32_t>(f); i < static_cast<int32_t>(size); ++i) block.SetEnd(i, false);
+  for (auto i = static_cast<int32_t>(f + c); i < static_cast<int32_t>(size); ++i)
+    if ((ends[static_cast<size_t>(i >> 6)] >> (i & 63)) & 1u) block.SetEnd(i - count, true);
   for (size_t i = f; i < block.Nodes.size(); ++i) block.Nodes[i]->Slot = static_cast<uint16_t>(i);
   // The cut nodes' flags cannot be read: the block's hidden lines are counted again from those left.
   const int32_t hidden = CountHidden(block);
@@ -271,7 +278,7 @@ void TLineIndex::Restructure() {
   int32_t ordinal = 0;
   for (const auto& block : blocks_) {
     block->Ordinal = ordinal++;
-    counts.push_back({block->Size(), block->Before[static_cast<size_t>(block->Size())], block->Hidden});
+    counts.push_back({block->Size(), block->Before(block->Size()), block->Hidden});
     all_ += counts.back();
   }
   tree_.Build(counts);
@@ -292,7 +299,8 @@ void TLineIndex::Append(TLineNode* node, int32_t length, bool endsLine) {
   node->Block = block;
   node->Slot = static_cast<uint16_t>(slot);
   block->Nodes.push_back(node);
-  block->Before[slot + 1] = {block->Before[slot].Chars + length, block->Before[slot].Ends + (endsLine ? 1 : 0)};
+  block->Chars[slot + 1] = block->Chars[slot] + length;
+  block->SetEnd(static_cast<int32_t>(slot), endsLine);
   block->Hidden += (node->Flags & lnfInRegion) ? 1 : 0;
 }
 
@@ -303,9 +311,10 @@ void TLineIndex::Resize(TLineNode* node, int32_t delta) {
   if (!block || block->Owner != this) return;
   const auto slot = static_cast<size_t>(node->Slot);
   const auto size = static_cast<size_t>(block->Size());
-  const int32_t wasEnd = block->Before[slot + 1].Ends - block->Before[slot].Ends;
+  const int32_t wasEnd = block->EndsAt(node->Slot) ? 1 : 0;
   const TLineSums change{delta, (node->EndsLine() ? 1 : 0) - wasEnd};
-  for (size_t i = slot + 1; i <= size; ++i) block->Before[i] += change;
+  for (size_t i = slot + 1; i <= size; ++i) block->Chars[i] += delta;
+  block->SetEnd(node->Slot, node->EndsLine());
   tree_.Add(block->Ordinal, {0, change});
   all_.Sums += change;
   if (hint_ && block->Ordinal < hint_->Ordinal) hintBefore_.Sums += change;
@@ -400,16 +409,22 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
     const auto s = static_cast<size_t>(slot), a = static_cast<size_t>(added);
     const auto size = static_cast<size_t>(block->Size());
     block->Nodes.insert(block->Nodes.begin() + slot, inserted.begin(), inserted.end());
-    for (size_t i = size; i > s; --i) block->Before[i + a] = block->Before[i];
+    for (size_t i = size; i > s; --i) block->Chars[i + a] = block->Chars[i];
+    // The line ends of the nodes after the new ones move up to their new places.
+    const auto ends = block->EndBits;
+    for (auto i = static_cast<int32_t>(s); i < static_cast<int32_t>(size + a); ++i) block->SetEnd(i, false);
+    for (auto i = static_cast<int32_t>(s); i < static_cast<int32_t>(size); ++i)
+      if ((ends[static_cast<size_t>(i >> 6)] >> (i & 63)) & 1u) block->SetEnd(i + added, true);
     for (size_t i = 0; i < a; ++i) {
       const TLineNode* n = inserted[i];
-      block->Before[s + i + 1] = {block->Before[s + i].Chars + n->Length, block->Before[s + i].Ends + (n->EndsLine() ? 1 : 0)};
+      block->Chars[s + i + 1] = block->Chars[s + i] + n->Length;
+      block->SetEnd(static_cast<int32_t>(s + i), n->EndsLine());
     }
-    TCounts grown{added, block->Before[s + a]};
-    grown.Sums -= block->Before[s];
+    TCounts grown{added, block->Before(slot + added)};
+    grown.Sums -= block->Before(slot);
     for (const TLineNode* n : inserted) grown.Hidden += (n->Flags & lnfInRegion) ? 1 : 0;
     block->Hidden += grown.Hidden;
-    for (size_t i = s + a + 1; i <= size + a; ++i) block->Before[i] += grown.Sums;
+    for (size_t i = s + a + 1; i <= size + a; ++i) block->Chars[i] += grown.Sums.Chars;
     for (size_t i = s; i < block->Nodes.size(); ++i) {
       block->Nodes[i]->Block = block;
       block->Nodes[i]->Slot = static_cast<uint16_t>(i);

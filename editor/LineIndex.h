@@ -7,6 +7,7 @@
 // search inside one block; a length change of a line O(log n).
 #pragma once
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -29,11 +30,29 @@ struct TLineBlock {
   TLineIndex* Owner = nullptr;
   int32_t Ordinal = 0;               // the block's place in its index
   std::vector<TLineNode*> Nodes;
-  // Before[i]: the sums of the block's nodes before node i; Before[Nodes.size()] the whole block's.
-  // Kept in the block itself: a lookup reads the block and nothing else.
-  std::array<TLineSums, kMaxLines + 1> Before;
+  // Chars[i]: the characters of the block's nodes before node i; Chars[Nodes.size()] the whole
+  // block's. Kept in the block itself: a lookup reads the block and nothing else.
+  std::array<int32_t, kMaxLines + 1> Chars{};
+  // Bit i: node i ends in a line end. The line ends before a node are counted from these bits.
+  std::array<uint64_t, kMaxLines / 64> EndBits{};
   int32_t Hidden = 0;                // nodes that begin inside a collapsed region
   int32_t Size() const { return static_cast<int32_t>(Nodes.size()); }
+
+  bool EndsAt(int32_t i) const { return (EndBits[static_cast<size_t>(i >> 6)] >> (i & 63)) & 1u; }
+  void SetEnd(int32_t i, bool on) {
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    uint64_t& word = EndBits[static_cast<size_t>(i >> 6)];
+    word = on ? word | bit : word & ~bit;
+  }
+  // Line ends of the nodes before node i (0 <= i <= kMaxLines).
+  int32_t EndsBefore(int32_t i) const {
+    int32_t n = 0;
+    for (int32_t w = 0; w < (i >> 6); ++w) n += std::popcount(EndBits[static_cast<size_t>(w)]);
+    if (i & 63) n += std::popcount(EndBits[static_cast<size_t>(i >> 6)] & ((uint64_t{1} << (i & 63)) - 1));
+    return n;
+  }
+  // The sums of the block's nodes before node i.
+  TLineSums Before(int32_t i) const { return {Chars[static_cast<size_t>(i)], EndsBefore(i)}; }
 };
 
 class TLineIndex {

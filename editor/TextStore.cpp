@@ -16,10 +16,11 @@ uint8_t* TLineNode::MakeHidden() {
 }
 
 void TLineNode::ResetHidden() {
-  if (!Extra || !Extra->Hidden) return;
-  Extra->Hidden.reset();
+  TLineExtra* extra = Extra();
+  if (!extra || !extra->Hidden) return;
+  extra->Hidden.reset();
   // Nothing else kept in it: the line goes back to its plain size.
-  if (Extra->Empty()) Extra.reset();
+  if (extra->Empty()) Text.dropExtra();
 }
 
 uint8_t* TLineNode::MakeTokens() {
@@ -29,16 +30,25 @@ uint8_t* TLineNode::MakeTokens() {
 }
 
 void TLineNode::ResetTokens() {
-  if (!Extra || !Extra->Tokens) return;
-  Extra->Tokens.reset();
-  if (Extra->Empty()) Extra.reset();
+  TLineExtra* extra = Extra();
+  if (!extra || !extra->Tokens) return;
+  extra->Tokens.reset();
+  if (extra->Empty()) Text.dropExtra();
 }
 
 void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden) {
-  TLineText buffer(new char[text.size() + 1]);
-  if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
-  buffer[text.size()] = 0;
-  Text = std::move(buffer);
+  if (Text.inBlock() && text.size() <= static_cast<size_t>(Length)) {
+    // The load block is kept whole anyway: a line that shrinks (or is cut by word wrap) keeps its
+    // piece of it. The text may be a view of these very characters.
+    char* at = Text.get();
+    if (!text.empty()) std::memmove(at, text.data(), text.size());
+    at[text.size()] = 0;
+  } else {
+    TLineText buffer(new char[text.size() + 1]);
+    if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
+    buffer[text.size()] = 0;
+    Text = std::move(buffer);
+  }
   Length = static_cast<int32_t>(text.size());
   ResetTokens();
   Flags &= ~static_cast<uint16_t>(lnfTokensDropped);
@@ -113,7 +123,6 @@ void TTextStore::FreeNode(TLineNode* node) {
   if (node->InBlock) {
     // The block goes with the store; what the node owns goes now.
     node->Text.reset();
-    node->Extra.reset();
   } else {
     delete node;  // the store owns its nodes through the line index
   }
@@ -235,18 +244,25 @@ void TTextStore::Load(std::string_view text) {
   lengths_.Clear();
   const char* const begin = text.data();
   const char* const end = begin + text.size();
-  // Count the lines first, so that the nodes and the characters each take one block.
-  size_t lines = 0;
+  // Count the lines and their characters first, so that the nodes and the characters each take one
+  // block. Each line: its characters with one for its line end, a zero, and a byte to start the next
+  // one at an even address when its own count is even.
+  size_t lines = 0, characters = 0;
   for (const char* p = begin; p < end; ++lines) {
     bool tab = false;
-    p = NextLineEnd(p, end, &tab);
-    if (p < end) p = PastLineEnd(p, end);
+    const char* stop = NextLineEnd(p, end, &tab);
+    size_t length = static_cast<size_t>(stop - p);
+    if (stop < end) {
+      ++length;
+      p = PastLineEnd(stop, end);
+    } else {
+      p = end;
+    }
+    characters += (length + 2) & ~size_t{1};
   }
   // A block that the last load left is used again when the new text fills at least half of it:
   // loading into an open editor then touches no fresh memory (on some systems that costs more than
   // the load itself), and a small text does not keep a huge block alive.
-  // Each line: its characters, a zero, and a byte to start the next one at an even address.
-  const size_t characters = text.size() + 2 * lines;
   if (lines > nodeCapacity_ || lines * 2 < nodeCapacity_) {
     nodeBlock_.reset();
     nodeCapacity_ = 0;
@@ -322,7 +338,7 @@ TLineNode* TTextStore::FindNode(int32_t position, int32_t* nodeStart) const {
 bool TTextStore::SetLineColor(int32_t line, int32_t color) {
   TLineNode* node = NodeAtLine(line > 0 ? line - 1 : 0);
   if (!node) return false;
-  if (color != -1 || node->Extra) node->MakeExtra().LineColor = color;
+  if (color != -1 || node->Extra()) node->MakeExtra().LineColor = color;
   node->Flags |= lnfRepaint;
   return true;
 }

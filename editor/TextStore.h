@@ -62,6 +62,8 @@ class TStoreKey {
 // block is marked in the pointer's lowest bit, which is free because a load starts every line at an
 // even address and own buffers come aligned from the heap.
 class TLineText {
+  friend class TLineData;
+
 public:
   TLineText() = default;
   explicit TLineText(char* own) : bits_(reinterpret_cast<uintptr_t>(own)) {}
@@ -87,6 +89,8 @@ public:
   char& operator[](I i) const { return get()[i]; }
   explicit operator bool() const { return bits_ != 0; }
   bool operator==(std::nullptr_t) const { return bits_ == 0; }
+  // A piece of a load block, not an own buffer.
+  bool inBlock() const { return bits_ & 1u; }
   void reset() {
     if (bits_ && !(bits_ & 1u)) delete[] get();
     bits_ = 0;
@@ -110,12 +114,89 @@ struct TLineExtra {
     return !Tokens && !Owned && LineColor == -1 && LineValue == -1 && Bounds.Left == 0 && Bounds.Top == 0 &&
            Bounds.Right == 0 && Bounds.Bottom == 0 && !Hidden;
   }
+  TLineText Text;  // the line's characters while the parts above are kept
+};
+
+// A line's characters and its rarely used parts in one word: the characters as a TLineText holds
+// them, or (marked in the second lowest bit, with the lowest clear) the rarely used parts, which then
+// hold the characters. Heap blocks come aligned to at least 4, so both low bits of an own buffer and
+// of the parts are clear; a piece of a load block has the lowest bit set.
+class TLineData {
+public:
+  TLineData() = default;
+  TLineData(TLineData&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  TLineData& operator=(TLineData&& other) noexcept {
+    if (this != &other) {
+      reset();
+      bits_ = std::exchange(other.bits_, 0);
+    }
+    return *this;
+  }
+  TLineData(const TLineData&) = delete;
+  TLineData& operator=(const TLineData&) = delete;
+  ~TLineData() { reset(); }
+  // Replaces the characters; the rarely used parts stay.
+  TLineData& operator=(TLineText&& text) noexcept {
+    if (TLineExtra* e = extra()) {
+      e->Text = std::move(text);
+    } else {
+      TLineText old;
+      old.bits_ = std::exchange(bits_, std::exchange(text.bits_, 0));
+    }
+    return *this;
+  }
+
+  char* get() const {
+    if (TLineExtra* e = extra()) return e->Text.get();
+    return reinterpret_cast<char*>(bits_ & ~uintptr_t{1});
+  }
+  // The characters are a piece of a load block.
+  bool inBlock() const {
+    if (TLineExtra* e = extra()) return e->Text.inBlock();
+    return bits_ & 1u;
+  }
+  template <class I>
+  char& operator[](I i) const { return get()[i]; }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
+
+  TLineExtra* extra() const {
+    return (bits_ & 3u) == 2u ? reinterpret_cast<TLineExtra*>(bits_ & ~uintptr_t{3}) : nullptr;
+  }
+  // The rarely used parts, made (empty) when there are none; the characters move into them.
+  TLineExtra& makeExtra() {
+    if (TLineExtra* e = extra()) return *e;
+    auto made = std::make_unique<TLineExtra>();
+    made->Text.bits_ = std::exchange(bits_, 0);
+    TLineExtra* e = made.release();
+    bits_ = reinterpret_cast<uintptr_t>(e) | 2u;
+    return *e;
+  }
+  // Drops the rarely used parts; the characters stay.
+  void dropExtra() {
+    TLineExtra* e = extra();
+    if (!e) return;
+    bits_ = std::exchange(e->Text.bits_, 0);
+    delete e;
+  }
+  // Frees the characters and the rarely used parts.
+  void reset() {
+    if (TLineExtra* e = extra()) {
+      bits_ = 0;
+      delete e;
+      return;
+    }
+    TLineText old;
+    old.bits_ = std::exchange(bits_, 0);
+  }
+
+private:
+  uintptr_t bits_ = 0;
 };
 
 // Kept small: a document of short lines has hundreds of thousands of them.
 struct TLineNode {
-  TLineText Text;                       // Length + 1 bytes, zero-terminated
-  std::unique_ptr<TLineExtra> Extra;    // none: no token cache, line colour, owned object, glyph rectangle or depths
+  TLineData Text;                       // Length + 1 bytes, zero-terminated; with them the rarely used parts
   TLineBlock* Block = nullptr;          // the line index's block that holds the node
   int32_t Length = 0;                   // characters in Text, the line end included
   uint16_t Flags = 0;
@@ -139,31 +220,32 @@ struct TLineNode {
   }
   // Per character: the collapsed regions containing it (Length + 1 bytes); none while every
   // character shows. Kept with the rarely used parts, as few lines are ever folded.
-  uint8_t* Hidden() const { return Extra ? Extra->Hidden.get() : nullptr; }
+  uint8_t* Hidden() const { return Extra() ? Extra()->Hidden.get() : nullptr; }
   // The highlighting cache, Length + 1 bytes, or none: the re-scan's own; read it through the
   // re-scan, which lexes a line without one.
-  uint8_t* Tokens() const { return Extra ? Extra->Tokens.get() : nullptr; }
+  uint8_t* Tokens() const { return Extra() ? Extra()->Tokens.get() : nullptr; }
   // A cache of Length + 1 bytes (zero), replacing the one the line had.
   uint8_t* MakeTokens();
   void ResetTokens();
   // The depth bytes, made (all 0) when the line has none.
   uint8_t* MakeHidden();
   void ResetHidden();
-  int32_t LineColor() const { return Extra ? Extra->LineColor : -1; }
-  int32_t LineValue() const { return Extra ? Extra->LineValue : -1; }
-  TRect32 Bounds() const { return Extra ? Extra->Bounds : TRect32{}; }
-  TLineExtra& MakeExtra() {
-    if (!Extra) Extra = std::make_unique<TLineExtra>();
-    return *Extra;
-  }
+  int32_t LineColor() const { return Extra() ? Extra()->LineColor : -1; }
+  int32_t LineValue() const { return Extra() ? Extra()->LineValue : -1; }
+  TRect32 Bounds() const { return Extra() ? Extra()->Bounds : TRect32{}; }
+  // None: no token cache, line colour, owned object, glyph rectangle or depths.
+  TLineExtra* Extra() const { return Text.extra(); }
+  TLineExtra& MakeExtra() { return Text.makeExtra(); }
   // Takes the line colours of another node (a piece cut from the same line).
   void CopyLineColors(const TLineNode& from) {
-    if (!from.Extra && !Extra) return;
-    MakeExtra().LineColor = from.LineColor();
-    Extra->LineValue = from.LineValue();
+    if (!from.Extra() && !Extra()) return;
+    TLineExtra& extra = MakeExtra();
+    extra.LineColor = from.LineColor();
+    extra.LineValue = from.LineValue();
   }
   // Replaces the characters; drops the token cache, marks the line changed and notes a tab. The
-  // depth bytes of the new text come with it (none: every character visible).
+  // depth bytes of the new text come with it (none: every character visible). Characters in a load
+  // block that do not grow stay there.
   void SetText(TStoreKey, std::string_view text, const uint8_t* hidden = nullptr);
 };
 

@@ -175,20 +175,20 @@ TEST(TextStore, TheRarelyMadePartGoesWithTheLastThingKeptInIt) {
   TLineNode* n = store.FirstNode();
   // A cache alone: dropping it, or changing the text, frees the part.
   n->MakeTokens()[0] = 7;
-  ASSERT_NE(n->Extra, nullptr);
+  ASSERT_NE(n->Extra(), nullptr);
   EXPECT_EQ(n->Tokens()[0], 7);
   EXPECT_EQ(n->Tokens()[3], 0);
   n->ResetTokens();
-  EXPECT_EQ(n->Extra, nullptr);
+  EXPECT_EQ(n->Extra(), nullptr);
   n->MakeTokens();
   TTextDocument(store).Insert(1, "x");
   EXPECT_EQ(n->Tokens(), nullptr);
-  EXPECT_EQ(n->Extra, nullptr);
+  EXPECT_EQ(n->Extra(), nullptr);
   // A line colour or depth bytes stay when the cache goes, and the cache when they go.
   ASSERT_TRUE(store.SetLineColor(1, 0x123456));
   n->MakeTokens();
   n->ResetTokens();
-  ASSERT_NE(n->Extra, nullptr);
+  ASSERT_NE(n->Extra(), nullptr);
   EXPECT_EQ(n->LineColor(), 0x123456);
   TLineNode* second = store.NodeAtLine(1);
   second->MakeTokens();
@@ -196,7 +196,63 @@ TEST(TextStore, TheRarelyMadePartGoesWithTheLastThingKeptInIt) {
   second->ResetHidden();
   ASSERT_NE(second->Tokens(), nullptr);
   second->ResetTokens();
-  EXPECT_EQ(second->Extra, nullptr);
+  EXPECT_EQ(second->Extra(), nullptr);
+}
+
+// A loaded line's characters lie in the block the text was loaded into, which lives as long as the
+// text. A line that does not grow keeps them there (a cut by word wrap or a deletion costs no
+// copy); a longer one gets a buffer of its own. Around either the rarely made part may come and go:
+// the characters, their end and the line's neighbours stay as they were.
+TEST(TextStore, ALoadedLineKeepsItsPlaceInTheBlockWhileItDoesNotGrow) {
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText("abcdef\rxyz\rlast");
+  TLineNode* n = store.FirstNode();
+  const char* const loaded = n->Text.get();
+  ASSERT_TRUE(n->Text.inBlock());
+  enum Kind { kDelete, kInsert, kTokens, kDropTokens, kColour, kSplit };
+  struct Step {
+    const char* what;
+    Kind kind;
+    int32_t pos, count;
+    const char* text;
+    const char* line;  // the first line afterwards
+    bool inPlace;      // its characters still where the load put them
+  } steps[] = {
+      {"a cache made", kTokens, 0, 0, nullptr, "abcdef\r", true},
+      {"a deletion inside", kDelete, 1, 2, nullptr, "adef\r", true},
+      {"the cache dropped", kDropTokens, 0, 0, nullptr, "adef\r", true},
+      {"a line colour", kColour, 0, 0, nullptr, "adef\r", true},
+      {"the first character deleted", kDelete, 0, 1, nullptr, "def\r", true},
+      {"cut as word wrap cuts", kSplit, 2, 0, nullptr, "de", true},
+      {"grown", kInsert, 1, 0, "long text", "dlong texte", false},
+      {"shrunk again in its own buffer", kDelete, 1, 9, nullptr, "de", false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    switch (step.kind) {
+      case kDelete:
+        doc.Delete(step.pos, step.count);
+        break;
+      case kInsert: doc.Insert(step.pos, step.text); break;
+      case kTokens: n->MakeTokens()[1] = 5; break;
+      case kDropTokens: n->ResetTokens(); break;
+      case kColour: ASSERT_TRUE(store.SetLineColor(1, 0x00FF00)); break;
+      case kSplit: ASSERT_NE(doc.SplitNode(n, step.pos), nullptr); break;
+    }
+    ASSERT_EQ(store.FirstNode(), n);
+    EXPECT_EQ(n->View(), step.line);
+    EXPECT_EQ(n->Text[n->Length], 0);
+    EXPECT_EQ(n->Text.get() == loaded, step.inPlace);
+    EXPECT_EQ(n->Text.inBlock(), step.inPlace);
+    if (step.kind == kTokens) {
+      EXPECT_EQ(n->Tokens()[1], 5);
+    }
+  }
+  // The line colour stayed through every change, with the part that holds it.
+  EXPECT_EQ(n->LineColor(), 0x00FF00);
+  EXPECT_EQ(store.GetText(), "def\r\nxyz\r\nlast");
+  EXPECT_EQ(store.NodeAtLine(2)->View(), "xyz\r");
 }
 
 TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
