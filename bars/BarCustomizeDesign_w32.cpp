@@ -14,6 +14,7 @@
 #include "classlib/Application.h"
 #include "classlib/Menus.h"
 #include "classlib/MsgBox.h"
+#include "classlib/PlaceControl.h"
 #include "classlib/ResStrings.h"
 
 namespace {
@@ -25,14 +26,6 @@ constexpr int sAllCommandsPage = 61800, sGroupsPage = 61801, sAdd = 61802, sInse
               sCategoryColumn = 61824, sShortCutColumn = 61825, sShortCutsOnly = 61826, sGroupsLabel = 61827,
               sGroupItemsLabel = 61828, sAddGroup = 61829, sDeleteGroup = 61830, sAddGroupItems = 61831,
               sDeleteGroupItem = 61832, sGroupItemUp = 61833, sGroupItemDown = 61834;
-
-template <class T>
-T* Place(TComponent* owner, TWinControl* parent, int left, int top, int width, int height) {
-  auto* c = new T(owner);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 std::string AppTitle() { return Application ? Application->Title() : std::string(); }
 
@@ -249,10 +242,10 @@ void TgxBarCustomizingForm::PlaceCommandLists() {
 void TgxBarCustomizingForm::BuildDesignParts() {
   // The Commands page: the "... modify" buttons under the lists, the popups on the right button
   // and the keys.
-  CategoriesModify = Place<TgxBarCheckableButton>(this, CommandsPage, 8, 192, 116, 22);
+  CategoriesModify = Place<TgxBarCheckableButton>(CommandsPage, this, 8, 192, 116, 22);
   CategoriesModify->SetCaption(LoadResString(sModify));
   CategoriesModify->OnPopup = [this](TPoint at) { ShowCategoriesPopup(at); };
-  CommandsModify = Place<TgxBarCheckableButton>(this, CommandsPage, 132, 192, 210, 22);
+  CommandsModify = Place<TgxBarCheckableButton>(CommandsPage, this, 132, 192, 210, 22);
   CommandsModify->SetCaption(LoadResString(sModify));
   CommandsModify->OnPopup = [this](TPoint at) { ShowCommandsPopup(at); };
   PlaceCommandLists();
@@ -278,10 +271,10 @@ void TgxBarCustomizingForm::BuildDesignParts() {
   const int columns[] = {8, 180, 300};
   const int columnTexts[] = {sCaptionColumn, sCategoryColumn, sShortCutColumn};
   for (int c = 0; c < 3; ++c) {
-    auto* head = Place<TLabel>(this, AllCommandsPage, columns[c] + 3, 6, 100, 14);
+    auto* head = Place<TLabel>(AllCommandsPage, this, columns[c] + 3, 6, 100, 14);
     head->SetCaption(LoadResString(columnTexts[c]));
   }
-  AllCommandsList = Place<TListBox>(this, AllCommandsPage, 8, 22, 392, 206);
+  AllCommandsList = Place<TListBox>(AllCommandsPage, this, 8, 22, 392, 206);
   AllCommandsList->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
   AllCommandsList->SetItemHeight(18);
   AllCommandsList->OnDrawItem = [this](TWinControl*, int index, TRect r, TOwnerDrawState state) {
@@ -304,7 +297,7 @@ void TgxBarCustomizingForm::BuildDesignParts() {
     }
     canvas.Brush().SetStyle(TBrushStyle::bsSolid);
   };
-  ShortCutsOnly = Place<TCheckBox>(this, AllCommandsPage, 8, 234, 334, 18);
+  ShortCutsOnly = Place<TCheckBox>(AllCommandsPage, this, 8, 234, 334, 18);
   ShortCutsOnly->SetCaption(LoadResString(sShortCutsOnly));
   ShortCutsOnly->OnClick = [this](TObject*) { RefreshAllCommands(); };
 
@@ -312,35 +305,35 @@ void TgxBarCustomizingForm::BuildDesignParts() {
   GroupsPage = new TTabSheet(this);
   GroupsPage->SetPageControl(Pages);
   GroupsPage->SetCaption(LoadResString(sGroupsPage));
-  auto* groupsLabel = Place<TLabel>(this, GroupsPage, 8, 6, 150, 14);
+  auto* groupsLabel = Place<TLabel>(GroupsPage, this, 8, 6, 150, 14);
   groupsLabel->SetCaption(LoadResString(sGroupsLabel));
-  GroupList = Place<TListBox>(this, GroupsPage, 8, 22, 150, 198);
+  GroupList = Place<TListBox>(GroupsPage, this, 8, 22, 150, 198);
   groupsLabel->FocusControl = GroupList;
   GroupList->OnClick = [this](TObject*) {
     GroupItemList->SetItemIndex(-1);
     FillGroupMembers();
   };
-  AddGroupButton = Place<TButton>(this, GroupsPage, 8, 226, 72, 23);
+  AddGroupButton = Place<TButton>(GroupsPage, this, 8, 226, 72, 23);
   AddGroupButton->SetCaption(LoadResString(sAddGroup));
   AddGroupButton->OnClick = [this](TObject*) { AddGroup(); };
-  DeleteGroupButton = Place<TButton>(this, GroupsPage, 86, 226, 72, 23);
+  DeleteGroupButton = Place<TButton>(GroupsPage, this, 86, 226, 72, 23);
   DeleteGroupButton->SetCaption(LoadResString(sDeleteGroup));
   DeleteGroupButton->OnClick = [this](TObject*) { DeleteGroup(); };
-  auto* membersLabel = Place<TLabel>(this, GroupsPage, 166, 6, 234, 14);
+  auto* membersLabel = Place<TLabel>(GroupsPage, this, 166, 6, 234, 14);
   membersLabel->SetCaption(LoadResString(sGroupItemsLabel));
-  GroupItemList = Place<TListBox>(this, GroupsPage, 166, 22, 234, 168);
+  GroupItemList = Place<TListBox>(GroupsPage, this, 166, 22, 234, 168);
   membersLabel->FocusControl = GroupItemList;
   GroupItemList->OnClick = [this](TObject*) { GroupChanged(); };
-  AddGroupItemsButton = Place<TButton>(this, GroupsPage, 166, 196, 114, 23);
+  AddGroupItemsButton = Place<TButton>(GroupsPage, this, 166, 196, 114, 23);
   AddGroupItemsButton->SetCaption(LoadResString(sAddGroupItems));
   AddGroupItemsButton->OnClick = [this](TObject*) { AddItemsToGroup(); };
-  DeleteGroupItemButton = Place<TButton>(this, GroupsPage, 286, 196, 114, 23);
+  DeleteGroupItemButton = Place<TButton>(GroupsPage, this, 286, 196, 114, 23);
   DeleteGroupItemButton->SetCaption(LoadResString(sDeleteGroupItem));
   DeleteGroupItemButton->OnClick = [this](TObject*) { DeleteGroupItem(); };
-  GroupItemUpButton = Place<TButton>(this, GroupsPage, 166, 226, 114, 23);
+  GroupItemUpButton = Place<TButton>(GroupsPage, this, 166, 226, 114, 23);
   GroupItemUpButton->SetCaption(LoadResString(sGroupItemUp));
   GroupItemUpButton->OnClick = [this](TObject*) { MoveGroupItem(-1); };
-  GroupItemDownButton = Place<TButton>(this, GroupsPage, 286, 226, 114, 23);
+  GroupItemDownButton = Place<TButton>(GroupsPage, this, 286, 226, 114, 23);
   GroupItemDownButton->SetCaption(LoadResString(sGroupItemDown));
   GroupItemDownButton->OnClick = [this](TObject*) { MoveGroupItem(1); };
   RefreshAllCommands();

@@ -13,6 +13,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/MsgBox.h"
+#include "classlib/PlaceControl.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
 
@@ -35,14 +36,6 @@ TForm* gNameDialog = nullptr;
 
 std::string AppTitle() { return Application ? Application->Title() : std::string(); }
 std::vector<HWND> gDisabled;
-
-template <class T>
-T* Place(TComponent* owner, TWinControl* parent, int left, int top, int width, int height) {
-  auto* c = new T(owner);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 // A push button that shows a bitmap in place of its text while it has one.
 class TGlyphButton : public TButton {
@@ -360,9 +353,9 @@ TgxBarCustomizingForm::TgxBarCustomizingForm(TgxBarManager* manager) : TForm(nul
   OptionsPage->SetCaption(LoadResString(sOptionsPage));
 
   // Toolbars.
-  auto* barsLabel = Place<TLabel>(this, ToolbarsPage, 8, 6, 200, 14);
+  auto* barsLabel = Place<TLabel>(ToolbarsPage, this, 8, 6, 200, 14);
   barsLabel->SetCaption(LoadResString(sToolbarsLabel));
-  ToolbarList = Place<TgxBarCheckListBox>(this, ToolbarsPage, 8, 22, 226, 226);
+  ToolbarList = Place<TgxBarCheckListBox>(ToolbarsPage, this, 8, 22, 226, 226);
   barsLabel->FocusControl = ToolbarList;
   ToolbarList->IsChecked = [this](int i) {
     auto* bar = dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(i));
@@ -371,59 +364,59 @@ TgxBarCustomizingForm::TgxBarCustomizingForm(TgxBarManager* manager) : TForm(nul
   ToolbarList->IsInactive = [this](int i) { return !BarMayClose(dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(i))); };
   ToolbarList->OnToggle = [this](int i) { ToggleBar(i); };
   ToolbarList->OnClick = [this](TObject*) { UpdateToolbarButtons(); };
-  NewButton = Place<TButton>(this, ToolbarsPage, 242, 22, 100, 23);
+  NewButton = Place<TButton>(ToolbarsPage, this, 242, 22, 100, 23);
   NewButton->SetCaption(LoadResString(sNew));
   NewButton->OnClick = [this](TObject*) { NewToolbar(); };
-  RenameButton = Place<TButton>(this, ToolbarsPage, 242, 52, 100, 23);
+  RenameButton = Place<TButton>(ToolbarsPage, this, 242, 52, 100, 23);
   RenameButton->SetCaption(LoadResString(sRename));
   RenameButton->OnClick = [this](TObject*) { RenameToolbar(); };
-  DeleteButton = Place<TButton>(this, ToolbarsPage, 242, 82, 100, 23);
+  DeleteButton = Place<TButton>(ToolbarsPage, this, 242, 82, 100, 23);
   DeleteButton->SetCaption(LoadResString(sDelete));
   DeleteButton->OnClick = [this](TObject*) { DeleteToolbar(); };
-  ResetButton = Place<TButton>(this, ToolbarsPage, 242, 112, 100, 23);
+  ResetButton = Place<TButton>(ToolbarsPage, this, 242, 112, 100, 23);
   ResetButton->SetCaption(LoadResString(sReset));
   ResetButton->OnClick = [this](TObject*) { ResetToolbar(); };
 
   // Commands.
-  auto* catLabel = Place<TLabel>(this, CommandsPage, 8, 6, 110, 14);
+  auto* catLabel = Place<TLabel>(CommandsPage, this, 8, 6, 110, 14);
   catLabel->SetCaption(LoadResString(sCategories));
-  CategoryList = Place<TgxBarCategoriesListBox>(this, CommandsPage, 8, 22, 116, 190);
+  CategoryList = Place<TgxBarCategoriesListBox>(CommandsPage, this, 8, 22, 116, 190);
   catLabel->FocusControl = CategoryList;
   CategoryList->OnClick = [this](TObject*) { CategoryChanged(); };
-  auto* cmdLabel = Place<TLabel>(this, CommandsPage, 132, 6, 200, 14);
+  auto* cmdLabel = Place<TLabel>(CommandsPage, this, 132, 6, 200, 14);
   cmdLabel->SetCaption(LoadResString(sCommands));
-  CommandList = Place<TgxBarCommandsListBox>(this, CommandsPage, 132, 22, 210, 190);
+  CommandList = Place<TgxBarCommandsListBox>(CommandsPage, this, 132, 22, 210, 190);
   cmdLabel->FocusControl = CommandList;
   CommandList->Manager = manager_;
   CommandList->OnClick = [this](TObject*) { CommandChanged(); };
   CommandList->OnStartDrag = [this](int index) {
     if (index >= 0 && index < static_cast<int>(commands_.size())) DragItemLinkLoop(manager_, commands_[static_cast<size_t>(index)], nullptr);
   };
-  Description = Place<TLabel>(this, CommandsPage, 8, 218, 334, 36);
+  Description = Place<TLabel>(CommandsPage, this, 8, 218, 334, 36);
   Description->AutoSize = false;
   Description->WordWrap = true;
   Description->SetCaption(LoadResString(sCommandsHelp));
 
   // Options.
-  auto* personal = Place<TGroupBox>(this, OptionsPage, 8, 6, 334, 96);
+  auto* personal = Place<TGroupBox>(OptionsPage, this, 8, 6, 334, 96);
   personal->SetCaption(LoadResString(sPersonalized));
-  RecentFirst = Place<TCheckBox>(this, personal, 12, 20, 300, 18);
+  RecentFirst = Place<TCheckBox>(personal, this, 12, 20, 300, 18);
   RecentFirst->SetCaption(LoadResString(sRecentFirst));
-  FullMenusAfterDelay = Place<TCheckBox>(this, personal, 28, 42, 290, 18);
+  FullMenusAfterDelay = Place<TCheckBox>(personal, this, 28, 42, 290, 18);
   FullMenusAfterDelay->SetCaption(LoadResString(sFullMenus));
-  ResetUsageButton = Place<TButton>(this, personal, 12, 64, 150, 23);
+  ResetUsageButton = Place<TButton>(personal, this, 12, 64, 150, 23);
   ResetUsageButton->SetCaption(LoadResString(sResetUsage));
-  auto* other = Place<TGroupBox>(this, OptionsPage, 8, 108, 334, 128);
+  auto* other = Place<TGroupBox>(OptionsPage, this, 8, 108, 334, 128);
   other->SetCaption(LoadResString(sOther));
-  LargeIcons = Place<TCheckBox>(this, other, 12, 20, 300, 18);
+  LargeIcons = Place<TCheckBox>(other, this, 12, 20, 300, 18);
   LargeIcons->SetCaption(LoadResString(sLargeIcons));
-  ShowTips = Place<TCheckBox>(this, other, 12, 42, 300, 18);
+  ShowTips = Place<TCheckBox>(other, this, 12, 42, 300, 18);
   ShowTips->SetCaption(LoadResString(sShowTips));
-  ShortCutsInTips = Place<TCheckBox>(this, other, 28, 64, 290, 18);
+  ShortCutsInTips = Place<TCheckBox>(other, this, 28, 64, 290, 18);
   ShortCutsInTips->SetCaption(LoadResString(sShortCutsInTips));
-  auto* animLabel = Place<TLabel>(this, other, 12, 96, 110, 14);
+  auto* animLabel = Place<TLabel>(other, this, 12, 96, 110, 14);
   animLabel->SetCaption(LoadResString(sAnimations));
-  Animations = Place<TComboBox>(this, other, 126, 92, 120, 21);
+  Animations = Place<TComboBox>(other, this, 126, 92, 120, 21);
   Animations->SetStyle(TComboBoxStyle::csDropDownList);
   animLabel->FocusControl = Animations;
   for (int i = 0; i < 4; ++i) Animations->Items().Add(LoadResString(sAnimNone + i));

@@ -12,6 +12,7 @@
 #include "classlib/Application.h"
 #include "classlib/Exception.h"
 #include "classlib/MsgBox.h"
+#include "classlib/PlaceControl.h"
 #include "classlib/ResStrings.h"
 
 namespace {
@@ -23,14 +24,6 @@ constexpr int sOK = 39210, sCancel = 39211, sAddItemCaption = 61815, sNameLabel 
 TgxBarItemAddEditor* gItemEditor = nullptr;
 TfrmAddGroupItems* gGroupEditor = nullptr;
 TgxBarSubMenuEditor* gSubMenuEditor = nullptr;
-
-template <class T>
-T* Place(TComponent* owner, TWinControl* parent, int left, int top, int width, int height) {
-  auto* c = new T(owner);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 // The editors read like the dialog that opened them.
 void TakeDialogFont(TForm& form) {

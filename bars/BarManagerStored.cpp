@@ -103,17 +103,7 @@ void TgxBarItem::PublishProperties(TFiler& Filer) {
                 [this](int v) { SetShortCut(static_cast<TShortCut>(v)); }, ShortCut() != 0);
   Filer.Ident("Visible", ItemVisibleIdents(), [this] { return static_cast<int>(Visible()); },
               [this](int v) { SetVisible(static_cast<TgxBarItemVisible>(v)); }, Visible() != ivAlways);
-  Filer.DefineBinaryProperty(
-      "Glyph",
-      [this](TStream& s) {
-        std::string bytes(static_cast<size_t>(s.Size()), '\0');
-        if (!bytes.empty()) s.ReadBuffer(bytes.data(), s.Size());
-        SetGlyph(bytes);
-      },
-      [this](TStream& s) {
-        if (!Glyph().empty()) s.WriteBuffer(Glyph().data(), static_cast<long long>(Glyph().size()));
-      },
-      !Glyph().empty());
+  Filer.Bytes("Glyph", [this] { return Glyph(); }, [this](const std::string& v) { SetGlyph(v); }, !Glyph().empty());
 }
 
 void TgxBarButton::PublishProperties(TFiler& Filer) {

@@ -96,6 +96,21 @@ void TFiler::String(const std::string& Name, std::function<std::string()> Get,
       Name, [Set](TReader& r) { Set(r.ReadString()); }, [Get](TWriter& w) { w.WriteString(Get()); }, Stored);
 }
 
+void TFiler::Bytes(const std::string& Name, std::function<std::string()> Get,
+                   std::function<void(const std::string&)> Set, bool Stored) {
+  DefineProperty(
+      Name,
+      [Set](TReader& r) {
+        const std::vector<uint8_t> bytes = r.ReadBinary();
+        Set(std::string(bytes.begin(), bytes.end()));
+      },
+      [Get](TWriter& w) {
+        const std::string bytes = Get();
+        w.WriteBinary(bytes.data(), bytes.size());
+      },
+      Stored);
+}
+
 void TFiler::Boolean(const std::string& Name, std::function<bool()> Get, std::function<void(bool)> Set, bool Stored) {
   DefineProperty(
       Name, [Set](TReader& r) { Set(r.ReadBoolean()); }, [Get](TWriter& w) { w.WriteBoolean(Get()); }, Stored);

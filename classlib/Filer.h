@@ -61,6 +61,9 @@ public:
   void Integer(const std::string& Name, std::function<int()> Get, std::function<void(int)> Set, bool Stored = true);
   void String(const std::string& Name, std::function<std::string()> Get, std::function<void(const std::string&)> Set,
               bool Stored = true);
+  // Bytes held in a string (a glyph, a node stream), written as a block of bytes.
+  void Bytes(const std::string& Name, std::function<std::string()> Get, std::function<void(const std::string&)> Set,
+             bool Stored = true);
   void Boolean(const std::string& Name, std::function<bool()> Get, std::function<void(bool)> Set, bool Stored = true);
   // An enumeration written as the identifier of its value; an identifier not in the table is an error.
   void Ident(const std::string& Name, const TIdentTable& Table, std::function<int()> Get, std::function<void(int)> Set,

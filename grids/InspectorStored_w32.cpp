@@ -66,17 +66,7 @@ void TCustomgxInspectorControl::GetChildren(const TGetChildProc& Proc, TComponen
 void TCustomgxInspectorControl::DefineProperties(TFiler& Filer) {
   TCustomgxInspector::DefineProperties(Filer);
   const std::string data = WriteData();
-  Filer.DefineBinaryProperty(
-      "Data",
-      [this](TStream& s) {
-        std::string bytes(static_cast<size_t>(s.Size()), '\0');
-        if (!bytes.empty()) s.ReadBuffer(bytes.data(), s.Size());
-        ReadData(bytes);
-      },
-      [data](TStream& s) {
-        if (!data.empty()) s.WriteBuffer(data.data(), static_cast<long long>(data.size()));
-      },
-      !data.empty());
+  Filer.Bytes("Data", [data] { return data; }, [this](const std::string& v) { ReadData(v); }, !data.empty());
 }
 
 void TCustomgxInspectorControl::Loaded() {

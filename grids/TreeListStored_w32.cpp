@@ -138,15 +138,5 @@ void TCustomgxTreeListControl::PublishProperties(TFiler& Filer) {
 void TgxTreeList::DefineProperties(TFiler& Filer) {
   TCustomgxTreeListControl::DefineProperties(Filer);
   const std::string data = Data();
-  Filer.DefineBinaryProperty(
-      "Data",
-      [this](TStream& s) {
-        std::string bytes(static_cast<size_t>(s.Size()), '\0');
-        if (!bytes.empty()) s.ReadBuffer(bytes.data(), s.Size());
-        SetData(bytes);
-      },
-      [data](TStream& s) {
-        if (!data.empty()) s.WriteBuffer(data.data(), static_cast<long long>(data.size()));
-      },
-      !data.empty());
+  Filer.Bytes("Data", [data] { return data; }, [this](const std::string& v) { SetData(v); }, !data.empty());
 }
