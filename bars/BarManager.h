@@ -230,6 +230,9 @@ public:
 
   // Stored forms: the groups, then the items with a category, that Root owns.
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+  // In design mode the items of the same owner named after the manager ("Bars1Open") follow a new
+  // name ("Menus1Open"); nothing is renamed when one of the new names is taken.
+  void SetName(const std::string& name) override;
 
 protected:
   void Loaded() override;
