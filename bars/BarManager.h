@@ -150,6 +150,7 @@ public:
   void SetCategoryItemsVisible(int index, TgxBarItemVisible visible);
   bool CategoryVisible(int index) const;
   void SetCategoryVisible(int index, bool visible);
+  // The real index of the n-th visible category, -1 past the last; in design mode every category counts.
   int VisibleCategoryIndex(int n) const;
   int GroupCount() const { return static_cast<int>(groups_.size()); }
   TgxBarGroup* Groups(int index) const { return groups_.at(static_cast<size_t>(index)); }

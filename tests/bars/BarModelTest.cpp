@@ -170,6 +170,12 @@ TEST_F(BarModel, CategoryIndexesOutOfRange) {
   manager->SetCategoryVisible(0, false);
   EXPECT_EQ(manager->VisibleCategoryIndex(0), 1);
   EXPECT_EQ(manager->VisibleCategoryIndex(1), -1);
+  // In design mode every category counts, hidden or not.
+  manager->SetDesignMode(true);
+  EXPECT_EQ(manager->VisibleCategoryIndex(0), 0);
+  EXPECT_EQ(manager->VisibleCategoryIndex(1), 1);
+  EXPECT_EQ(manager->VisibleCategoryIndex(2), -1);
+  manager->SetDesignMode(false);
 }
 
 TEST_F(BarModel, ItemCategoryIsCheckedOutsideLoading) {
