@@ -11,6 +11,7 @@
 #include "bars/BarUtils.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
+#include "classlib/ScrollRequest.h"
 #include "classlib/SysUtils.h"
 
 namespace {
@@ -583,6 +584,11 @@ bool TgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LR
 
 // ---- The drop-down list ----
 
+namespace {
+// The top entry of a list scrolled to its end: the last rows entries show.
+int LastTopIndex(int count, int rows) { return std::max(0, count - std::min(rows, count)); }
+}  // namespace
+
 TgxBarDropDownListBox::TgxBarDropDownListBox(TgxBarCustomCombo& combo) : TCustomControl(nullptr), combo_(combo) {
   SetVisible(false);
   ControlStyle |= csOpaque;
@@ -670,8 +676,7 @@ void TgxBarDropDownListBox::SetItemIndex(int index) {
 }
 
 void TgxBarDropDownListBox::SetTopIndex(int index) {
-  int most = std::max(0, Count() - std::min(combo_.DropDownCount, Count()));
-  index = std::clamp(index, 0, most);
+  index = std::clamp(index, 0, LastTopIndex(Count(), combo_.DropDownCount));
   if (index == topIndex_) return;
   topIndex_ = index;
   UpdateScrollBar();
@@ -771,19 +776,9 @@ void TgxBarDropDownListBox::WndProc(TMessage& m) {
       return;
     }
     case WM_VSCROLL: {
-      int top = topIndex_;
-      switch (LOWORD(m.WParam)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= combo_.DropDownCount; break;
-        case SB_PAGEDOWN: top += combo_.DropDownCount; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = HIWORD(m.WParam); break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = Count(); break;
-        default: break;
-      }
-      SetTopIndex(top);
+      // A line is one entry, a page as many as the list is rows high; the thumb is read from the bar.
+      const TScrollSteps entries{1, combo_.DropDownCount, LastTopIndex(Count(), combo_.DropDownCount)};
+      SetTopIndex(ScrollTarget(Handle(), SB_VERT, LOWORD(m.WParam), topIndex_, entries).value_or(topIndex_));
       return;
     }
     case WM_MOUSEWHEEL:

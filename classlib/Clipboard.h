@@ -4,7 +4,6 @@
 // the block's real size.
 #pragma once
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 #include <string_view>
@@ -42,6 +41,3 @@ public:
   static int Attempts;
   static DWORD RetryDelayMs;
 };
-
-// The names in a list of dropped files (a CF_HDROP block or the handle of WM_DROPFILES), in order.
-std::vector<std::string> DroppedFileNames(HDROP drop);

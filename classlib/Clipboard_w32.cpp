@@ -68,16 +68,3 @@ std::string TClipboard::ReadText(HWND owner) noexcept {
     return {};
   }
 }
-
-std::vector<std::string> DroppedFileNames(HDROP drop) {
-  std::vector<std::string> names;
-  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < count; ++i) {
-    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-    std::string name(length + 1, '\0');
-    DragQueryFileA(drop, i, name.data(), length + 1);
-    name.resize(length);
-    names.push_back(std::move(name));
-  }
-  return names;
-}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "classlib/Application.h"
-#include "classlib/Clipboard.h"
+#include "classlib/DroppedFileNames.h"
 #include "classlib/Guards.h"
 #include "editor/MemoClipboard.h"
 #include "editor/Regions.h"
@@ -360,10 +360,12 @@ DWORD TCustomSourceMemo::DropText(const std::string& dropped, uint16_t flags, DW
     if ((model_.Options() & smoAcceptFiles) && OnDropFiles) {
       std::vector<std::string> files;
       for (size_t i = 0; i < text.size();) {
-        const size_t end = text.find("\r\n", i);
-        files.push_back(text.substr(i, end == std::string::npos ? std::string::npos : end - i));
-        i = end == std::string::npos ? text.size() : end + 2;
+        const size_t end = std::min(text.find("\r\n", i), text.size());
+        if (end > i) files.push_back(text.substr(i, end - i));
+        i = end + 2;
       }
+      // A list without a name drops nothing.
+      if (files.empty()) return DROPEFFECT_NONE;
       const TPoint at = position >= 0 ? PointFromOffset(position) : TPoint{-1, -1};
       OnDropFiles(this, files, at);
     }

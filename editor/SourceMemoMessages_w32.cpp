@@ -1,12 +1,15 @@
 // The memo's message interface: the standard edit-control messages and its private ones, one handler
 // each, and the keyboard.
+#include <windows.h>
 #include <windowsx.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "classlib/Clipboard.h"
+#include "classlib/DroppedFileNames.h"
+#include "classlib/Guards.h"
 #include "classlib/Streams.h"
 #include "editor/SourceMemo.h"
 #include "editor/UndoStack.h"
@@ -221,13 +224,15 @@ void TCustomSourceMemo::UndoRedo(bool redo) {
 
 void TCustomSourceMemo::WMDropFiles(TMessage& m) {
   auto drop = reinterpret_cast<HDROP>(m.WParam);
-  if ((model_.Options() & smoAcceptFiles) && OnDropFiles) {
-    const std::vector<std::string> files = DroppedFileNames(drop);
-    POINT p{-1, -1};
-    if (!DragQueryPoint(drop, &p)) p = {-1, -1};
-    OnDropFiles(this, files, TPoint{static_cast<int>(p.x), static_cast<int>(p.y)});
-  }
-  DragFinish(drop);
+  // The handle is released whatever the handler does.
+  TScopeExit finish([&] { DragFinish(drop); });
+  if (!(model_.Options() & smoAcceptFiles) || !OnDropFiles) return;
+  const std::vector<std::string> files = DroppedFileNames(drop);
+  // A list without a name drops nothing.
+  if (files.empty()) return;
+  POINT p{-1, -1};
+  if (!DragQueryPoint(drop, &p)) p = {-1, -1};
+  OnDropFiles(this, files, TPoint{static_cast<int>(p.x), static_cast<int>(p.y)});
 }
 
 void TCustomSourceMemo::EMGetSel(TMessage& m) {

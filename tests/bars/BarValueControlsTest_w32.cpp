@@ -247,6 +247,64 @@ TEST_F(BarValueControls, EscClosesTheListFirstAndAPressElsewhereClosesIt) {
   EXPECT_FALSE(ComboControl()->DroppedDown());
 }
 
+// The list's scroll bar: ten strings, eight rows, so the top entry goes from 0 to 2 and no further;
+// the bar's thumb follows the top entry.
+TEST_F(BarValueControls, TheListScrollsByEntriesAndPagesWithinItsEnd) {
+  ClickAt(Centre(ComboControl()->ButtonRect()));
+  ASSERT_TRUE(ListShowing());
+  HWND list = List()->Handle();
+  const struct {
+    const char* what;
+    int from;
+    WORD code;
+    int want;
+  } cases[] = {
+      {"line on", 0, SB_LINEDOWN, 1},
+      {"line on at the end", 2, SB_LINEDOWN, 2},
+      {"line back", 2, SB_LINEUP, 1},
+      {"line back at the start", 0, SB_LINEUP, 0},
+      {"page on stops at the end", 0, SB_PAGEDOWN, 2},
+      {"page back stops at the start", 1, SB_PAGEUP, 0},
+      {"end", 0, SB_BOTTOM, 2},
+      {"start", 2, SB_TOP, 0},
+      {"end of scrolling moves nothing", 1, SB_ENDSCROLL, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    List()->SetTopIndex(c.from);
+    SendMessageA(list, WM_VSCROLL, MAKEWPARAM(c.code, 0), 0);
+    EXPECT_EQ(List()->TopIndex(), c.want);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), c.want);
+  }
+  EXPECT_TRUE(ListShowing());
+
+  // The thumb dragged by the mouse to the bottom of the bar, then back to the top (just past the
+  // bar's ends: much further, the system puts the thumb back where it was taken).
+  List()->SetTopIndex(0);
+  gui::PumpUntilIdle(100);
+  SCROLLBARINFO bar{};
+  bar.cbSize = sizeof bar;
+  ASSERT_TRUE(GetScrollBarInfo(list, OBJID_VSCROLL, &bar));
+  const int x = (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2;
+  const int thumb = bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2;
+  std::vector<int> seen;
+  auto drag = [&](int fromY, int toY) {
+    gui::RunSteps({[&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, {x, fromY}); },
+                   [&] { gui::SendInputMouse(0, {x, (fromY + toY) / 2}); },
+                   [&] { gui::SendInputMouse(0, {x, toY}); },
+                   [&] { seen.push_back(List()->TopIndex()); },
+                   [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, {x, toY}); }});
+  };
+  drag(thumb, bar.rcScrollBar.bottom + 5);
+  EXPECT_EQ(seen, std::vector<int>{2});  // already while the thumb is held
+  EXPECT_EQ(List()->TopIndex(), 2);
+  EXPECT_TRUE(ListShowing());
+  ASSERT_TRUE(GetScrollBarInfo(list, OBJID_VSCROLL, &bar));
+  drag(bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2, bar.rcScrollBar.top - 5);
+  EXPECT_EQ(List()->TopIndex(), 0);
+  EXPECT_TRUE(ListShowing());
+}
+
 TEST_F(BarValueControls, AReadOnlyComboShowsItsTextButNeverDropsDown) {
   combo->SetItemIndex(4);
   combo->SetReadOnly(true);

@@ -299,6 +299,50 @@ TEST_F(MemoDrop, DataFromOtherProgramsTakesTheRichestFormatAndFilesNeedTheOption
   EXPECT_EQ(b->GetText(), "[]");
 }
 
+// A file list from the shell (WM_DROPFILES) or another program (CF_HDROP) that holds no name, or
+// only an empty one, reaches nobody: the system would read it as one empty name.
+TEST_F(MemoDrop, AFileListWithoutANameDropsNothing) {
+  auto listBlock = [](const std::string& list) {
+    std::string bytes(sizeof(DROPFILES), '\0');
+    reinterpret_cast<DROPFILES*>(bytes.data())->pFiles = sizeof(DROPFILES);
+    return bytes + list;
+  };
+  std::vector<std::vector<std::string>> events;
+  b->OnDropFiles = [&](TObject*, const std::vector<std::string>& names, TPoint) { events.push_back(names); };
+  b->Perform(SM_OPTIONS, smfSet, b->Perform(SM_OPTIONS) | smoAcceptFiles);
+  const struct {
+    const char* what;
+    std::string list;
+    std::vector<std::string> names;  // none: no event
+  } cases[] = {
+      {"no names", std::string("\0\0", 2), {}},
+      {"an empty name before a real one", std::string("\0b.css\0\0", 8), {"b.css"}},
+      {"two names", std::string("a.css\0b.css\0\0", 13), {"a.css", "b.css"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string block = listBlock(c.list);
+    // From the shell: the memo owns the handle and releases it.
+    events.clear();
+    SetText(b, "[]");
+    HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(drop), block.data(), block.size());
+    GlobalUnlock(drop);
+    b->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    if (c.names.empty()) EXPECT_TRUE(events.empty());
+    else EXPECT_EQ(events, std::vector<std::vector<std::string>>{c.names});
+    EXPECT_EQ(b->GetText(), "[]");
+    // From another program's data object: no names, no effect.
+    events.clear();
+    ComPtr<IDataObject> files(new TOfferedData({{CF_HDROP, block}}));
+    const DWORD effect = DropAt(b, files.get(), 1, MK_LBUTTON, DROPEFFECT_COPY);
+    EXPECT_EQ(effect, static_cast<DWORD>(c.names.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY));
+    if (c.names.empty()) EXPECT_TRUE(events.empty());
+    else EXPECT_EQ(events, std::vector<std::vector<std::string>>{c.names});
+    EXPECT_EQ(b->GetText(), "[]");
+  }
+}
+
 TEST_F(MemoDrop, ARealDragBetweenTwoMemoWindowsAndWithinOne) {
   SetText(a, "move me|stay");
   SetText(b, "[]");
