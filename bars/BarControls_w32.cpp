@@ -1450,7 +1450,11 @@ void TgxBarControl::DockAtPoint(TgxDockControl* dock, TPoint rowPoint, TPoint or
 }
 
 void TgxBarControl::Float(int left, int top) {
+  // Taken off its dock by the user (dragged, or its grip double-clicked), a bar on screen stays on
+  // screen even on a form that is not active (a press on a bar activates nothing).
+  bool wasOnScreen = false;
   if (dock_) {
+    wasOnScreen = HandleAllocated() && IsWindowVisible(Handle());
     TgxDockControl* d = dock_;
     d->RemoveBar(this);
     SetParent(nullptr);
@@ -1470,7 +1474,11 @@ void TgxBarControl::Float(int left, int top) {
   bounds = KeepReachable(bounds, GetWorkArea({(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2}));
   SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   HandleNeeded();
-  bool show = manager_ && manager_->FloatingBarsMayShow();
+  // Else a floating bar shows only while its form is in use (FloatingBarsMayShow); the form's
+  // activation shows it later.
+  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
+  bool show = manager_ && (manager_->FloatingBarsMayShow() ||
+                           (wasOnScreen && form && form->FormStyle() != TFormStyle::fsMDIChild));
   if (show) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
   SetVisible(show);
   Relayout();

@@ -164,8 +164,9 @@ public:
   // that is no form (or is the customizing form while customizing). `to` is the window activated.
   void FormActivated();
   void FormDeactivated(HWND to);
-  // Floating bars are shown only while this holds: the owner form is visible, and, when it is an MDI
-  // child, it is the active child of the active frame (or the manager is customizing).
+  // Floating bars are shown only while this holds: the owner form is visible and in use: customizing,
+  // or the active window (a bar window of this manager being active counts as the form), or, for an
+  // MDI child, the active child of the active frame.
   bool FloatingBarsMayShow() const;
   // A child of the owner frame was activated, sized or closed: the main menu bar's end buttons
   // (those of a maximized child) are measured and drawn anew.
@@ -183,6 +184,14 @@ protected:
   void DefineProperties(TFiler& Filer) override;
 
 private:
+  // One handler per owner-form message that needs more than a line.
+  void OwnerPosChanging(const WINDOWPOS& pos);
+  void OwnerPosChanged(const WINDOWPOS& pos);
+  void OwnerActivate(WPARAM wParam, LPARAM lParam);
+  void OwnerSysCommand(UINT command);
+  void OwnerAppDeactivated();
+  // The customizing dialog and the sub-menu editor of this manager follow the form on and off screen.
+  void ShowCustomizingWindows(bool show);
   TgxDockControl* docks_[5] = {};
   std::vector<std::unique_ptr<TgxBarPopupMenuLink>> popupMenuLinks_;
   static TComponent* CheckedOwner(TComponent* owner);

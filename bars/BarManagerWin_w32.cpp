@@ -470,22 +470,9 @@ void TgxBarManager::CloseAllMenus() {
 void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (ManagerDestroying() || (ownerForm_ && ownerForm_->Destroying() && msg != WM_DESTROY)) return;
   switch (msg) {
-    case WM_WINDOWPOSCHANGING:
-      if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) CloseAllMenus();
-      break;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND to = reinterpret_cast<HWND>(lParam);
-        if (InMenuWindow(to)) break;
-        FormDeactivated(to);
-      } else {
-        FormActivated();
-      }
-      // A frame's activation is its active child's too: that child's bars follow.
-      if (ownerForm_ && ownerForm_->FormStyle() == TFormStyle::fsMDIForm && !CustomizingMode())
-        if (TCustomForm* child = ownerForm_->ActiveMDIChild(); child && child->HandleAllocated())
-          SendMessageA(child->Handle(), WM_ACTIVATE, wParam, lParam);
-      break;
+    case WM_WINDOWPOSCHANGING: OwnerPosChanging(*reinterpret_cast<const WINDOWPOS*>(lParam)); break;
+    case WM_WINDOWPOSCHANGED: OwnerPosChanged(*reinterpret_cast<const WINDOWPOS*>(lParam)); break;
+    case WM_ACTIVATE: OwnerActivate(wParam, lParam); break;
     case WM_MDIACTIVATE:
       if (ownerForm_ && ownerForm_->FormStyle() == TFormStyle::fsMDIChild && ownerForm_->HandleAllocated()) {
         HWND activated = reinterpret_cast<HWND>(lParam);
@@ -494,23 +481,9 @@ void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lPara
       }
       break;
     case WM_ACTIVATEAPP:
-      if (!wParam) {
-        CloseAllMenus();
-        ActivateHint(false);
-      }
+      if (!wParam) OwnerAppDeactivated();
       break;
-    case WM_SYSCOMMAND: {
-      UINT cmd = static_cast<UINT>(wParam & 0xFFF0);
-      if (cmd == SC_MINIMIZE || cmd == SC_CLOSE || cmd == SC_MAXIMIZE || cmd == SC_RESTORE) {
-        CloseAllMenus();
-        for (int i = 0; i < Bars().Count(); ++i) {
-          auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
-          if (!c || c->Dock() || !c->HandleAllocated()) continue;
-          ShowWindow(c->Handle(), cmd == SC_MINIMIZE || cmd == SC_CLOSE ? SW_HIDE : SW_SHOWNOACTIVATE);
-        }
-      }
-      break;
-    }
+    case WM_SYSCOMMAND: OwnerSysCommand(static_cast<UINT>(wParam & 0xFFF0)); break;
     case WM_SETTINGCHANGE:
       if (wParam == SPI_SETNONCLIENTMETRICS) SystemFontChanged();
       if (wParam == SPI_SETWORKAREA) KeepFloatingBarsOnScreen();
@@ -526,6 +499,98 @@ void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lPara
       break;
     default: break;
   }
+}
+
+void TgxBarManager::OwnerPosChanging(const WINDOWPOS& pos) {
+  // A form going off screen takes its menus and floating bars with it.
+  if (pos.flags & SWP_HIDEWINDOW) FormDeactivated(nullptr);
+}
+
+void TgxBarManager::OwnerPosChanged(const WINDOWPOS& pos) {
+  if (!CustomizingMode()) return;
+  if (pos.flags & SWP_SHOWWINDOW) ShowCustomizingWindows(true);
+  else if (pos.flags & SWP_HIDEWINDOW) ShowCustomizingWindows(false);
+}
+
+void TgxBarManager::ShowCustomizingWindows(bool show) {
+  if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this && form->HandleAllocated())
+    ShowWindow(form->Handle(), show ? SW_SHOWNA : SW_HIDE);
+  TgxBarSubMenuEditor* editor = SubMenuEditor();
+  if (!editor || editor->Manager() != this || !editor->HandleAllocated()) return;
+  TgxBarItemLinks* links = editor->Links();
+  auto* menu = links ? dynamic_cast<TCustomgxBarControl*>(links->BarControl()) : nullptr;
+  if (menu && !IsBarControlAlive(menu)) menu = nullptr;
+  if (show) {
+    ShowWindow(editor->Handle(), SW_SHOWNA);
+    // The editor's menu window comes back under it (made again when it went meanwhile).
+    editor->PlaceMenu();
+    menu = links ? dynamic_cast<TCustomgxBarControl*>(links->BarControl()) : nullptr;
+    if (menu && IsBarControlAlive(menu) && menu->HandleAllocated() && !IsWindowVisible(menu->Handle()))
+      ShowWindow(menu->Handle(), SW_SHOWNA);
+  } else {
+    if (menu && menu->HandleAllocated()) ShowWindow(menu->Handle(), SW_HIDE);
+    ShowWindow(editor->Handle(), SW_HIDE);
+  }
+}
+
+void TgxBarManager::OwnerActivate(WPARAM wParam, LPARAM lParam) {
+  const bool activating = LOWORD(wParam) != WA_INACTIVE;
+  if (!activating) {
+    HWND to = reinterpret_cast<HWND>(lParam);
+    // The activation only passes to one of our own bar windows: nothing changes.
+    if (InMenuWindow(to)) return;
+    FormDeactivated(to);
+  } else {
+    FormActivated();
+  }
+  if (!ownerForm_ || !ownerForm_->HandleAllocated()) return;
+  // A frame's activation is its active child's too: that child's bars follow.
+  if (ownerForm_->FormStyle() == TFormStyle::fsMDIForm && !CustomizingMode())
+    if (TCustomForm* child = ownerForm_->ActiveMDIChild(); child && child->HandleAllocated())
+      SendMessageA(child->Handle(), WM_ACTIVATE, wParam, lParam);
+  // A form disabled while its bars are customized cannot take the input: the customizing dialog
+  // takes the activation in its place (unless it is disabled itself, under a modal box of its own).
+  if (activating && CustomizingMode() && !IsWindowEnabled(ownerForm_->Handle()))
+    if (TgxBarCustomizingForm* form = CustomizingForm();
+        form && form->Manager() == this && form->HandleAllocated() && IsWindowVisible(form->Handle()) &&
+        IsWindowEnabled(form->Handle()))
+      SendMessageA(form->Handle(), WM_ACTIVATE, wParam, lParam);
+}
+
+void TgxBarManager::OwnerSysCommand(UINT command) {
+  if (command != SC_MINIMIZE && command != SC_CLOSE && command != SC_MAXIMIZE && command != SC_RESTORE) return;
+  CloseAllMenus();
+  // A close may still be refused (the form asks to save, the user cancels): the floating bars go
+  // only with the form's window (hidden or destroyed), never on the request alone.
+  if (command == SC_CLOSE) return;
+  const bool hide = command == SC_MINIMIZE;
+  for (int i = 0; i < Bars().Count(); ++i) {
+    auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
+    if (!c || c->Dock() || !c->HandleAllocated()) continue;
+    ShowWindow(c->Handle(), hide ? SW_HIDE : SW_SHOWNOACTIVATE);
+    if (!hide) UpdateWindow(c->Handle());
+  }
+}
+
+void TgxBarManager::OwnerAppDeactivated() {
+  FormDeactivated(nullptr);
+  ActivateHint(false);
+  // No bar keeps an entry lit for a mouse that went to another program.
+  std::vector<HWND> windows;
+  auto note = [&](TgxBarItemControl* c) {
+    auto* bar = c ? dynamic_cast<TCustomgxBarControl*>(c->Parent()) : nullptr;
+    if (bar && IsBarControlAlive(bar) && bar->HandleAllocated() &&
+        std::find(windows.begin(), windows.end(), bar->Handle()) == windows.end())
+      windows.push_back(bar->Handle());
+  };
+  note(SelectedControl());
+  note(HintControl);
+  for (int i = 0; i < Bars().Count(); ++i)
+    if (auto* bar = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) note(bar->SelectedControl());
+  for (HWND w : windows)
+    if (IsWindow(w)) SendMessageA(w, WM_MOUSELEAVE, 0, 0);
+  SetSelectedControl(nullptr);
+  HintControl = nullptr;
 }
 
 TgxBarHelpHandler& HelpHandler() {
@@ -631,7 +696,12 @@ void TgxBarManager::FormDeactivated(HWND to) {
 
 bool TgxBarManager::FloatingBarsMayShow() const {
   if (!ownerForm_ || !ownerForm_->HandleAllocated() || !IsWindowVisible(ownerForm_->Handle())) return false;
-  if (ownerForm_->FormStyle() != TFormStyle::fsMDIChild || CustomizingMode()) return true;
+  if (CustomizingMode()) return true;
+  if (ownerForm_->FormStyle() != TFormStyle::fsMDIChild) {
+    // A floating bar of ours with the focus (an edit entry, say) keeps its form in use.
+    HWND active = GetActiveWindow();
+    return active == ownerForm_->Handle() || InMenuWindow(active);
+  }
   HWND client = GetParent(ownerForm_->Handle());
   HWND frame = client ? GetParent(client) : nullptr;
   return frame && GetActiveWindow() == frame &&
