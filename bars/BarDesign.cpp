@@ -8,12 +8,14 @@
 #include "bars/BarLinks.h"
 #include "bars/BarManager.h"
 #include "bars/Bars.h"
+#include "classlib/Exception.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
 
 namespace {
 constexpr unsigned kDefaultButton2 = 0x100;  // MB_DEFBUTTON2
+constexpr int kDuplicateName = 60011;
 
 std::unique_ptr<TgxBarItemLinks> CopyOf(TgxCustomBarManager* manager, const TgxBarItemLinks& source) {
   auto copy = std::make_unique<TgxBarItemLinks>(manager, nullptr);
@@ -160,4 +162,31 @@ std::string NewItemName(const TgxCustomBarManager* manager, const std::string& i
       taken = SameText(manager->Items(i)->Name(), name);
     if (!taken) return name;
   }
+}
+
+void TgxCustomBarManager::SetName(const std::string& name) {
+  const std::string old = Name();
+  if (!designMode_ || old.empty() || name.empty() || name == old) {
+    TComponent::SetName(name);
+    return;
+  }
+  // The items named after the manager, and their new names.
+  std::vector<std::pair<TgxBarItem*, std::string>> renamed;
+  for (TgxBarItem* item : items_) {
+    const std::string& n = item->Name();
+    if (item->Owner() == Owner() && n.size() > old.size() && SameText(std::string_view(n).substr(0, old.size()), old))
+      renamed.emplace_back(item, name + n.substr(old.size()));
+  }
+  // A new name that another component of the owner already has stops the whole rename, before
+  // anything changed: half the items under the old name would no longer match their manager.
+  if (Owner())
+    for (const auto& [item, to] : renamed)
+      if (TComponent* other = Owner()->FindComponent(to);
+          other && other != item &&
+          std::none_of(renamed.begin(), renamed.end(), [other](const auto& r) { return r.first == other; }))
+        throw EComponentError(FmtLoadStr(kDuplicateName, {to}));
+  TComponent::SetName(name);
+  // Cleared first, so that a new name may be an old one of another item of the set.
+  for (const auto& r : renamed) r.first->SetName(std::string());
+  for (const auto& [item, to] : renamed) item->SetName(to);
 }

@@ -226,6 +226,11 @@ LRESULT CALLBACK BarCallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
               if (TCustomForm* owner = active->Manager()->OwnerForm(); owner && owner->HandleAllocated())
                 if (window != owner->Handle() && !IsChild(owner->Handle(), window)) window = owner->Handle();
           TWinControl* c = TWinControl::FindControl(window);
+          // A form lets go of its window before destroying it: the last message still reaches its
+          // manager (to save the layout, or to keep the floating bars for the form's next window).
+          if (!c && cwp->message == WM_DESTROY)
+            if (TgxBarManager* m = BarManagerOfFormWindow(window))
+              m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
           if (auto* form = dynamic_cast<TCustomForm*>(c)) {
             if (TgxBarManager* m = ManagerOf(form)) m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
             // A child of a frame changes state: the frame's main menu bar shows its buttons or not.

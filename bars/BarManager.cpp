@@ -493,6 +493,7 @@ void TgxCustomBarManager::SetCategoryVisible(int index, bool visible) {
 }
 
 int TgxCustomBarManager::VisibleCategoryIndex(int n) const {
+  if (designMode_) return n >= 0 && n < categories_->Count() ? n : -1;
   for (int i = 0; i < categories_->Count(); ++i)
     if (CategoryVisible(i) && n-- == 0) return i;
   return -1;

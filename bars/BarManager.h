@@ -150,6 +150,7 @@ public:
   void SetCategoryItemsVisible(int index, TgxBarItemVisible visible);
   bool CategoryVisible(int index) const;
   void SetCategoryVisible(int index, bool visible);
+  // The real index of the n-th visible category, -1 past the last; in design mode every category counts.
   int VisibleCategoryIndex(int n) const;
   int GroupCount() const { return static_cast<int>(groups_.size()); }
   TgxBarGroup* Groups(int index) const { return groups_.at(static_cast<size_t>(index)); }
@@ -230,6 +231,9 @@ public:
 
   // Stored forms: the groups, then the items with a category, that Root owns.
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+  // In design mode the items of the same owner named after the manager ("Bars1Open") follow a new
+  // name ("Menus1Open"); nothing is renamed when one of the new names is taken.
+  void SetName(const std::string& name) override;
 
 protected:
   void Loaded() override;

@@ -82,6 +82,9 @@ bool RequestBarHelp(int context, bool popup, TPoint point);
 
 // Registers TgxBarManager for stored forms (done by every manager's constructor).
 void RegisterBarManagerClass();
+// The manager whose form's window this is (or was, while the window is being destroyed: the form
+// has let go of it by then), or none.
+TgxBarManager* BarManagerOfFormWindow(HWND window);
 
 class TgxBarManager : public TgxCustomBarManager {
 public:
@@ -92,6 +95,8 @@ public:
   ~TgxBarManager() override;
 
   TCustomForm* OwnerForm() const { return ownerForm_; }
+  // The owner form's window as this manager last saw it.
+  HWND FormWindow() const { return formWindow_; }
   TFont& Font() { return font_; }
   // With it the font is the system menu font (and follows it).
   bool UseSystemFont() const { return useSystemFont_; }
@@ -190,9 +195,14 @@ private:
   void OwnerActivate(WPARAM wParam, LPARAM lParam);
   void OwnerSysCommand(UINT command);
   void OwnerAppDeactivated();
+  void OwnerWindowGoing();
+  void OwnerWindowMade();
   // The customizing dialog and the sub-menu editor of this manager follow the form on and off screen.
   void ShowCustomizingWindows(bool show);
   TgxDockControl* docks_[5] = {};
+  // Floating bars hidden because the form's window went while the form lives on (it is being made
+  // again): shown again, last first, when the new window is made.
+  std::vector<TgxBar*> hiddenWithWindow_;
   std::vector<std::unique_ptr<TgxBarPopupMenuLink>> popupMenuLinks_;
   static TComponent* CheckedOwner(TComponent* owner);
   void MakeBrushes();
@@ -201,6 +211,7 @@ private:
   void ApplyFont();
   void ReadSystemFont();
   TCustomForm* ownerForm_ = nullptr;
+  HWND formWindow_ = nullptr;
   TFont font_;
   TBitmap helpButtonGlyph_;
   bool showHelpButton_ = false;

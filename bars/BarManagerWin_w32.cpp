@@ -150,6 +150,7 @@ TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwn
   BarsStartUp();
   InstallBarWindows();
   ownerForm_ = dynamic_cast<TCustomForm*>(Owner());
+  if (ownerForm_ && ownerForm_->HandleAllocated()) formWindow_ = ownerForm_->Handle();
   InstallBarHooks(this);
   if (!gHintWindow) gHintWindow = new TgxBarHintWindow(nullptr);
   font_.OnChange = [this](TObject*) { FontChanged(); };
@@ -467,7 +468,15 @@ void TgxBarManager::CloseAllMenus() {
   if (active && active->Manager() == this) TCustomgxBarControl::CloseActiveChain();
 }
 
+TgxBarManager* BarManagerOfFormWindow(HWND window) {
+  if (!window) return nullptr;
+  for (int i = 0; i < BarManagerCount(); ++i)
+    if (auto* m = dynamic_cast<TgxBarManager*>(BarManagers(i)); m && m->FormWindow() == window) return m;
+  return nullptr;
+}
+
 void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_DESTROY && ownerForm_ && ownerForm_->HandleAllocated()) formWindow_ = ownerForm_->Handle();
   if (ManagerDestroying() || (ownerForm_ && ownerForm_->Destroying() && msg != WM_DESTROY)) return;
   switch (msg) {
     case WM_WINDOWPOSCHANGING: OwnerPosChanging(*reinterpret_cast<const WINDOWPOS*>(lParam)); break;
@@ -494,8 +503,11 @@ void TgxBarManager::HandleOwnerFormMessage(UINT msg, WPARAM wParam, LPARAM lPara
         HelpRequested(*info);
       break;
     case WM_SYSCOLORCHANGE: SysColorsChanged(); break;
+    case WM_CREATE: OwnerWindowMade(); break;
     case WM_DESTROY:
+      formWindow_ = nullptr;
       if (ownerForm_ && ownerForm_->Destroying()) SaveLayout();
+      else OwnerWindowGoing();
       break;
     default: break;
   }
@@ -591,6 +603,30 @@ void TgxBarManager::OwnerAppDeactivated() {
     if (IsWindow(w)) SendMessageA(w, WM_MOUSELEAVE, 0, 0);
   SetSelectedControl(nullptr);
   HintControl = nullptr;
+}
+
+void TgxBarManager::OwnerWindowGoing() {
+  // The form lives on without a window, to get a new one (a new frame style, say): the floating
+  // bars' windows went with it, as it owned them. They are hidden now and shown again with the new
+  // window.
+  for (int i = 0; i < Bars().Count(); ++i) {
+    TgxBar* bar = Bars().Items(i);
+    auto* c = dynamic_cast<TgxBarControl*>(bar->Control());
+    if (!bar->Visible() || !c || c->Dock()) continue;
+    hiddenWithWindow_.push_back(bar);
+    bar->SetVisible(false);
+  }
+}
+
+void TgxBarManager::OwnerWindowMade() {
+  std::vector<TgxBar*> hidden;
+  hidden.swap(hiddenWithWindow_);
+  for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
+    // Only a bar that is still ours (it may have been deleted meanwhile).
+    bool alive = false;
+    for (int i = 0; i < Bars().Count() && !alive; ++i) alive = Bars().Items(i) == *it;
+    if (alive && !(*it)->Visible()) (*it)->SetVisible(true);
+  }
 }
 
 TgxBarHelpHandler& HelpHandler() {

@@ -24,8 +24,9 @@ public:
 
   TComponent* Owner() const { return owner_; }
   const std::string& Name() const { return name_; }
-  // Raises EComponentError when the owner already has a component of that name.
-  void SetName(const std::string& name);
+  // Raises EComponentError when the owner already has a component of that name. Descendants whose
+  // parts are named after them may rename those too.
+  virtual void SetName(const std::string& name);
   int Tag = 0;
 
   int ComponentCount() const { return static_cast<int>(components_.size()); }

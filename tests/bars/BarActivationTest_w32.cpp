@@ -4,7 +4,9 @@
 // dialog; the system commands and the program's deactivation reach the bars.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -384,6 +386,61 @@ TEST_F(BarActivation, TheProgramsDeactivationHidesBarsAndDropsTheSelection) {
   Reactivate();
   EXPECT_TRUE(Shown(floating));
   SetCursorPos(0, 0);
+}
+
+// A form that gets a new window (made a frame for child forms here) keeps its floating bars: they
+// went with the old window, which owned them, and come back with the new one; a hidden bar stays
+// hidden.
+TEST_F(BarActivation, FloatingBarsComeBackWhenTheFormsWindowIsMadeAgain) {
+  TgxBar* second = FloatingBar("Second", 460, 120);
+  TgxBar* hidden = FloatingBar("Hidden", 460, 200);
+  floating->SetVisible(true);
+  second->SetVisible(true);
+  ASSERT_TRUE(Shown(floating));
+  ASSERT_TRUE(Shown(second));
+  const HWND before = form->Handle();
+  form->SetFormStyle(TFormStyle::fsMDIForm);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(form->HandleAllocated());
+  ASSERT_FALSE(IsWindow(before)) << "the form has a new window";
+  for (TgxBar* bar : {floating, second}) {
+    SCOPED_TRACE(bar->Caption());
+    EXPECT_TRUE(bar->Visible());
+    ASSERT_NE(Window(bar), nullptr);
+    ASSERT_TRUE(Window(bar)->HandleAllocated());
+    EXPECT_TRUE(IsWindow(Window(bar)->Handle()));
+    EXPECT_EQ(GetWindow(Window(bar)->Handle(), GW_OWNER), form->Handle()) << "owned by the new window";
+  }
+  EXPECT_FALSE(hidden->Visible());
+  EXPECT_EQ(hidden->Control(), nullptr);
+  ASSERT_TRUE(IsWindowVisible(form->Handle()));
+  Activate(*form);
+  EXPECT_TRUE(Shown(floating));
+  EXPECT_TRUE(Shown(second));
+  EXPECT_TRUE(Shown(docked)) << "the docked bars come back with the form's children";
+  EXPECT_TRUE(Shown(menuBar));
+}
+
+// The layout is saved when the form goes (the form has let go of its window by the time the window
+// is destroyed); a form that only gets a new window saves nothing.
+TEST_F(BarActivation, TheLayoutIsSavedWhenTheFormGoesNotWhenItsWindowIsMadeAgain) {
+  TempDir dir;
+  const std::string path = dir.File("layout.ini");
+  form->SetName("fmOwner");
+  manager->SetName("gxBarManager1");
+  manager->StoreInIniFile = true;
+  manager->IniFileName = path;
+  floating->SetVisible(true);
+  form->SetBorderStyle(TFormBorderStyle::bsSingle);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing saved for a new window";
+  form.reset();
+  gui::PumpUntilIdle(200);
+  ASSERT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "saved as the form went";
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Caption=Floating"), std::string::npos) << text;
+  EXPECT_NE(text.find("FloatLeft=460"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -670,6 +670,8 @@ TEST_F(BarDesignMode, NothingIsStoredWhileDesigning) {
   manager->SetDesignMode(false);
   manager->SaveLayout();
   EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  // The form's destruction saves too: not into a folder that is gone by then.
+  manager->StoreInIniFile = false;
 }
 
 // ---- The group editor ----

@@ -170,6 +170,12 @@ TEST_F(BarModel, CategoryIndexesOutOfRange) {
   manager->SetCategoryVisible(0, false);
   EXPECT_EQ(manager->VisibleCategoryIndex(0), 1);
   EXPECT_EQ(manager->VisibleCategoryIndex(1), -1);
+  // In design mode every category counts, hidden or not.
+  manager->SetDesignMode(true);
+  EXPECT_EQ(manager->VisibleCategoryIndex(0), 0);
+  EXPECT_EQ(manager->VisibleCategoryIndex(1), 1);
+  EXPECT_EQ(manager->VisibleCategoryIndex(2), -1);
+  manager->SetDesignMode(false);
 }
 
 TEST_F(BarModel, ItemCategoryIsCheckedOutsideLoading) {
@@ -761,6 +767,53 @@ TEST_F(BarModel, ANewItemIsNamedAfterItsClassWithTheNextFreeNumber) {
     EXPECT_EQ(NewItemName(manager, c.ItemClass), c.Expected) << c.ItemClass << " after " << c.Taken.size();
     for (auto* b : made) delete b;
   }
+}
+
+// Renaming the manager in design mode carries the items named after it along; outside design mode,
+// or when a new name is taken, the items keep their names.
+TEST_F(BarModel, ItemsNamedAfterTheManagerFollowItsNewNameInDesignMode) {
+  manager->SetName("Bars1");
+  const std::vector<std::string> names{"Bars1Open", "BARS1Save", "Bars", "Bars2Open", "MyBars1Open", "Bars1Bars1Cut"};
+  std::vector<TgxBarButton*> buttons;
+  for (const std::string& n : names) {
+    buttons.push_back(Button(n));
+    buttons.back()->SetName(n);
+  }
+  TComponent foreign(nullptr);  // another owner: not renamed
+  auto* stranger = new TgxBarButton(&foreign);
+  stranger->SetName("Bars1Paste");
+  auto namesNow = [&] {
+    std::vector<std::string> out;
+    for (auto* b : buttons) out.push_back(b->Name());
+    out.push_back(stranger->Name());
+    return out;
+  };
+
+  manager->SetName("Menus");
+  EXPECT_EQ(namesNow(), (std::vector<std::string>{"Bars1Open", "BARS1Save", "Bars", "Bars2Open", "MyBars1Open",
+                                                  "Bars1Bars1Cut", "Bars1Paste"}))
+      << "outside design mode nothing follows";
+
+  manager->SetDesignMode(true);
+  manager->SetName("Bars1");  // the items begin with it again
+  manager->SetName("Bars1x");
+  EXPECT_EQ(manager->Name(), "Bars1x");
+  EXPECT_EQ(namesNow(), (std::vector<std::string>{"Bars1xOpen", "Bars1xSave", "Bars", "Bars2Open", "MyBars1Open",
+                                                  "Bars1xBars1Cut", "Bars1Paste"}));
+
+  // A new name of an item would clash with a component outside the set: nothing is renamed.
+  auto* taken = new TgxBarButton(form.get());
+  taken->SetName("ZOpen");
+  EXPECT_THROW(manager->SetName("Z"), EComponentError);
+  EXPECT_EQ(manager->Name(), "Bars1x");
+  EXPECT_EQ(buttons[0]->Name(), "Bars1xOpen");
+
+  // One item's new name may be another item's old one.
+  buttons[2]->SetName("Bars1xxOpen");
+  manager->SetName("Bars1xx");
+  EXPECT_EQ(buttons[0]->Name(), "Bars1xxOpen");
+  EXPECT_EQ(buttons[2]->Name(), "Bars1xxxOpen");
+  manager->SetDesignMode(false);
 }
 
 TEST_F(BarModel, PopupMenusNeedAManager) {
