@@ -1010,18 +1010,12 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
     owner->Delete(owner->IndexOf(link));
     m->DesignModified();
   });
-  // The link's name: the name editor asks for it; an empty one is refused.
-  auto* name = add(2, TgxBarButtonStyle::bsDefault, [m, link] {
-    std::string text = link->Caption();
-    if (!AskName(LoadResString(sCommandName), LoadResString(sPopupFirst + 2), text, nullptr)) return;
-    if (text.empty()) {
-      MsgBox(LoadResString(sBlankName), AppTitle(), mb::OK | mb::IconError);
-      return;
-    }
-    link->SetUserCaption(text);
-  });
+  // The link's name: the name editor asks for it once the popup has closed. Chosen by its key, the
+  // entry is clicked from inside the keyboard hook, while that key's message still waits in the
+  // queue: an editor opened there would take the key again and type it over the name.
+  bool askName = false;
+  add(2, TgxBarButtonStyle::bsDefault, [&askName] { askName = true; });
   links.Items(links.Count() - 1)->SetBeginGroup(true);
-  (void)name;
   auto* button = dynamic_cast<TgxBarButton*>(linkItem);
   bool styles = button != nullptr;
   TgxBarPaintStyle current = styles ? link->PaintStyle() : TgxBarPaintStyle::psStandard;
@@ -1055,4 +1049,13 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
   if (alive())
     if (auto* w = dynamic_cast<TCustomgxBarControl*>(owner->BarControl()); w && link->Control() && w->SelectedControl() == link->Control())
       w->SetSelectedControl(nullptr);
+  // An empty name is refused.
+  if (!askName || !alive()) return;
+  std::string text = link->Caption();
+  if (!AskName(LoadResString(sCommandName), LoadResString(sPopupFirst + 2), text, nullptr) || !alive()) return;
+  if (text.empty()) {
+    MsgBox(LoadResString(sBlankName), AppTitle(), mb::OK | mb::IconError);
+    return;
+  }
+  link->SetUserCaption(text);
 }

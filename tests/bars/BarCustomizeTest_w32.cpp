@@ -612,6 +612,50 @@ TEST_F(BarCustomize, TheCustomizingPopupChangesTheLinkUnderTheMouse) {
   EXPECT_EQ(TemporaryItemCount(), 0);
 }
 
+// The same popup driven as a person would: a right click of the system's mouse on the link, then keys
+// of the system's keyboard, which reach the open popup through the thread's keyboard hook. The name
+// editor that "&Name:" opens gets the keys typed after N, never N itself (it used to open while
+// that key's message still waited and take it as typed over the name).
+TEST_F(BarCustomize, TheCustomizingPopupTakesTheSystemsMouseAndKeys) {
+  ASSERT_NE(Open(), nullptr);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TgxBarItemLinks& links = toolbar->ItemLinks();
+  const struct {
+    const char* what;
+    std::vector<WORD> keys;
+    std::function<bool()> done;
+  } cases[] = {
+      {"accelerator of Begin a Group", {'G'}, [&] { return links.Items(1)->BeginGroup(); }},
+      {"arrows to Text Only (Always), then Enter",
+       {VK_END, VK_UP, VK_UP, VK_UP, VK_RETURN},
+       [&] { return links.Items(1)->PaintStyle() == TgxBarPaintStyle::psCaption; }},
+      {"Escape changes nothing", {VK_ESCAPE}, [&] { return links.Items(1)->PaintStyle() == TgxBarPaintStyle::psCaption; }},
+      {"a name typed into the name editor", {'N', VK_END, 'X', VK_RETURN}, [&] { return links.Items(1)->Caption() == "&Savex"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TRect& r = links.Items(1)->ItemRect;
+    const TPoint at = tools->ClientToScreen({r.Left + 3, r.Top + 3});
+    size_t entries = 0;
+    std::vector<std::function<void()>> steps = {
+        [&] { gui::SendInputMouse(MOUSEEVENTF_RIGHTDOWN, at); },
+        [&] { gui::SendInputMouse(MOUSEEVENTF_RIGHTUP, at); },
+        [&] {
+          if (auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl())) entries = w->ViewLinks()->ShownLinks().size();
+        }};
+    for (WORD key : c.keys) steps.push_back([key] { gui::SendInputKey(key); });
+    gui::RunSteps(steps, 150);
+    EXPECT_EQ(entries, 8u);
+    EXPECT_TRUE(c.done()) << links.Items(1)->Caption();
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(OpenNameEditor(), nullptr);
+  }
+  EXPECT_EQ(links.Count(), 2);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(TemporaryItemCount(), 0);
+}
+
 // The dialog's help button: shown while the manager shows help buttons; a click (the system's
 // mouse input) asks the program's help handler for the manager's help context, 0 (the contents)
 // when it has none; the manager's glyph, its transparent colour showing the face, replaces the text.

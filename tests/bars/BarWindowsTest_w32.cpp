@@ -215,6 +215,53 @@ TEST_F(BarWindows, AltAloneActivatesTheMainMenuBar) {
   EXPECT_EQ(ActiveBarControl(), nullptr);
 }
 
+// F10 alone activates the main menu bar as Alt alone does, unless the manager leaves F10 alone or a
+// modifier is held with it. A key left alone goes on to the window, whose default handling puts the
+// thread into the system's own menu mode (ended here again).
+TEST_F(BarWindows, F10ActivatesTheMainMenuBarWhenTheManagerUsesIt) {
+  const struct {
+    const char* what;
+    bool useF10;
+    TShiftState shift;
+    bool activates;
+  } cases[] = {
+      {"F10", true, 0, true},
+      {"F10 left alone by the manager", false, 0, false},
+      {"Ctrl+F10", true, ssCtrl, false},
+  };
+  auto systemMenuMode = [] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager->UseF10ForMenu = c.useF10;
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle(100);
+    decltype(ActiveBarControl()) active = nullptr;
+    bool inSystemMenu = false;
+    gui::RunSteps({[&] { gui::SendInputKey(VK_F10, c.shift); },
+                   [] {},
+                   [&] {
+                     active = ActiveBarControl();
+                     inSystemMenu = systemMenuMode();
+                   },
+                   [&] {
+                     if (inSystemMenu) EndMenu();
+                     else gui::SendInputKey(VK_ESCAPE);
+                   }},
+                  100);
+    gui::PumpUntil([&] { return ActiveBarControl() == nullptr; }, 2000);
+    EXPECT_EQ(active, c.activates ? menuBar->Control() : nullptr);
+    // The hook takes the key it acts on; any other goes on to the window.
+    EXPECT_EQ(inSystemMenu, !c.activates);
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_FALSE(systemMenuMode());
+    EXPECT_TRUE(log.empty());
+  }
+}
+
 TEST_F(BarWindows, AltWithAnAcceleratorOpensItsMenu) {
   gui::SendInputKey('E', ssAlt);
   gui::PumpUntil([&] { return Window(edit->ItemLinks()) != nullptr; }, 2000);
