@@ -217,7 +217,19 @@ void TCustomForm::Previous() {
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
   if (style == borderStyle_) return;
   borderStyle_ = style;
+  if (!HandleAllocated()) return;
+  // The window is made anew with the new frame; a form on screen stays on screen, in the same state,
+  // and keeps the activation it had (no second OnShow: it was never hidden to its user).
+  const bool shown = IsWindowVisible(Handle()) != FALSE;
+  const bool active = GetActiveWindow() == Handle();
+  const TWindowState state = WindowState();
   RecreateWnd();
+  if (!shown) return;
+  ShowWindow(Handle(), state == TWindowState::wsMaximized   ? SW_SHOWMAXIMIZED
+                       : state == TWindowState::wsMinimized ? SW_SHOWMINNOACTIVE
+                       : active                             ? SW_SHOW
+                                                            : SW_SHOWNA);
+  if (active) SetActiveWindow(Handle());
 }
 
 void TCustomForm::SetFormStyle(TFormStyle style) {

@@ -415,6 +415,33 @@ TEST_F(GuiTest, DraggingOneControlOntoAnother) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A new border style makes the window anew; a form on screen stays there, active, without a second
+// OnShow, and one never shown stays hidden.
+TEST_F(GuiTest, ANewBorderStyleKeepsTheFormOnScreen) {
+  ShowForm();
+  int shows = 0;
+  form->OnShow = [&](TObject*) { ++shows; };
+  HWND before = form->Handle();
+  form->SetBorderStyle(TFormBorderStyle::bsDialog);
+  HWND after = form->Handle();
+  EXPECT_NE(after, before) << "the frame comes with a new window";
+  EXPECT_TRUE(IsWindowVisible(after));
+  EXPECT_EQ(GetActiveWindow(), after);
+  EXPECT_FALSE(GetWindowLongA(after, GWL_STYLE) & WS_THICKFRAME);
+  EXPECT_EQ(shows, 0);
+  RECT r;
+  GetWindowRect(after, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 100);
+
+  TForm hidden(nullptr);
+  hidden.SetBounds(50, 50, 120, 80);
+  hidden.HandleNeeded();
+  hidden.SetBorderStyle(TFormBorderStyle::bsToolWindow);
+  EXPECT_FALSE(IsWindowVisible(hidden.Handle()));
+  EXPECT_EQ(GetActiveWindow(), after);
+}
+
 TEST_F(GuiTest, ModalFormEndsWithItsModalResultAndCloseQueryCanRefuse) {
   TForm dialog(nullptr);
   dialog.SetBounds(150, 150, 200, 100);
