@@ -12,6 +12,7 @@
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/Guards.h"
 #include "classlib/Menus.h"
 #include "classlib/UtilWindow.h"
 
@@ -165,8 +166,55 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   return DispatchShortCut(m, key) || MenuAccelerator(m, key);
 }
 
+// A command chosen from the keyboard runs from a posted message, once the hook has taken its key out
+// of the queue: run inside the hook, a handler with a loop of its own (a dialog, a message box) would
+// take that same key from the queue again and type it into its first field.
+struct ClickRequest {
+  TgxCustomBarManager* Manager;
+  TgxBarItem* Item;
+  TgxBarItemLink* Link;
+};
+
+bool IsLiveItem(const TgxCustomBarManager* manager, const TgxBarItem* item) {
+  for (int i = 0; i < BarManagerCount(); ++i)
+    if (BarManagers(i) == manager) {
+      for (int k = 0; k < manager->ItemCount(); ++k)
+        if (manager->Items(k) == item) return !item->ItemDestroying();
+      return false;
+    }
+  return false;
+}
+
+TUtilWindow& ClickPoster() {
+  static auto* w = new TUtilWindow([](TMessage& m) {
+    if (m.Msg != WM_USER + 10) return;
+    std::unique_ptr<ClickRequest> r(reinterpret_cast<ClickRequest*>(m.LParam));
+    // The item may have gone, or been disabled, while the message waited.
+    if (!IsLiveItem(r->Manager, r->Item) || !r->Item->Enabled()) return;
+    TgxBarItem* item = r->Item;
+    for (int i = 0; i < item->LinkCount(); ++i)
+      if (item->Links(i) == r->Link) item->ClickItemLink = r->Link;
+    item->RunClickHandlers();
+    if (IsLiveItem(r->Manager, item)) item->ClickItemLink = nullptr;
+  });
+  return *w;
+}
+
+bool DeferClickToLoop(TgxBarItem* item) {
+  TgxCustomBarManager* manager = item->BarManager();
+  if (!manager) return false;
+  PostMessageA(ClickPoster().Handle(), WM_USER + 10, 0,
+               reinterpret_cast<LPARAM>(new ClickRequest{manager, item, item->ClickItemLink}));
+  return true;
+}
+
 LRESULT CALLBACK BarKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
-  bool swallow = GuardCallback<bool>([&] { return KeyboardHook(code, wParam, lParam); }, false);
+  bool swallow = GuardCallback<bool>(
+      [&] {
+        TValueRestorer<TgxBarClickDeferrer> defer(BarClickDeferrer(), DeferClickToLoop);
+        return KeyboardHook(code, wParam, lParam);
+      },
+      false);
   LRESULT next = CallNextHookEx(gKeyboardHook, code, wParam, lParam);
   return swallow ? 1 : next;
 }

@@ -201,8 +201,18 @@ void TgxBarItem::Click() {
   if (CanClick()) ClickItem();
 }
 
+TgxBarClickDeferrer& BarClickDeferrer() {
+  static TgxBarClickDeferrer deferrer;
+  return deferrer;
+}
+
 void TgxBarItem::ClickItem() {
   if (!Enabled()) return;
+  if (const TgxBarClickDeferrer& defer = BarClickDeferrer(); defer && defer(this)) return;
+  RunClickHandlers();
+}
+
+void TgxBarItem::RunClickHandlers() {
   try {
     if (manager_) manager_->DoClickItem(this);
     DoClick();

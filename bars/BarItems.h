@@ -43,6 +43,12 @@ private:
   TgxBarItem& client_;
 };
 
+// While set, the handlers of a click are offered to it first; it returns true when it takes them
+// over, to run them later itself (the keyboard hook hands them to the message loop, so that a
+// command chosen by its key does not meet that key again in a dialog of its own).
+using TgxBarClickDeferrer = std::function<bool(TgxBarItem* Item)>;
+TgxBarClickDeferrer& BarClickDeferrer();
+
 class TgxBarItem : public TComponent {
 public:
   explicit TgxBarItem(TComponent* owner);
@@ -97,8 +103,11 @@ public:
 
   virtual bool CanClick() const { return true; }
   virtual void Click();
-  // Fires the manager's OnClickItem, then DoClick; an exception goes to the bar exception handler.
+  // Fires the manager's OnClickItem, then DoClick (handed to the click deferrer when one is set);
+  // an exception goes to the bar exception handler.
   virtual void ClickItem();
+  // Fires the click's handlers now.
+  void RunClickHandlers();
   virtual void DoClick();
   // May the item be reached through its caption's accelerator from this link.
   virtual bool AcceleratorEnabled(const TgxBarItemLink* link) const;

@@ -16,6 +16,7 @@
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/StdCtrls.h"
 
 namespace {
 
@@ -269,6 +270,44 @@ TEST_F(BarWindows, AltWithAnAcceleratorOpensItsMenu) {
   gui::SendInputKey('C');
   gui::PumpUntil([&] { return !log.empty(); }, 2000);
   EXPECT_EQ(log, (std::vector<std::string>{"copy"}));
+}
+
+// A command chosen by its key runs once the key has left the queue: a handler that gives the focus to
+// a field and runs a loop of its own, as a dialog does, does not get the key typed into the field.
+TEST_F(BarWindows, ACommandChosenByItsKeyDoesNotTypeThatKeyIntoItsDialog) {
+  auto* field = new TEdit(form.get());
+  field->SetParent(form.get());
+  field->SetBounds(20, 200, 150, 24);
+  auto dialog = [&](const char* name) {
+    return [this, field, name](TObject*) {
+      field->SetText("");
+      field->SetFocus();
+      gui::PumpUntilIdle(200);
+      log.push_back(std::string(name) + ":" + field->Text());
+    };
+  };
+  open->OnClick = dialog("open");
+  auto* quit = Button("&Quit", dialog("quit"));
+  quit->SetShortCut(scShift | 'Q');
+  file->ItemLinks().AddItem(quit);
+
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle(100);
+  gui::SendInputKey('F', ssAlt);
+  gui::PumpUntil([&] { return Window(file->ItemLinks()) != nullptr; }, 2000);
+  ASSERT_NE(Window(file->ItemLinks()), nullptr);
+  gui::SendInputKey('O');
+  gui::PumpUntil([&] { return !log.empty(); }, 2000);
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, (std::vector<std::string>{"open:"})) << "the menu's accelerator";
+
+  log.clear();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle(100);
+  gui::SendInputKey('Q', ssShift);
+  gui::PumpUntil([&] { return !log.empty(); }, 2000);
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, (std::vector<std::string>{"quit:"})) << "the shortcut";
 }
 
 TEST_F(BarWindows, AClickElsewhereClosesTheMenus) {
