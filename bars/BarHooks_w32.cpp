@@ -1,6 +1,7 @@
 #include "bars/BarHooks.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "bars/BarControls.h"
@@ -86,27 +87,26 @@ TgxBarManager* ContextMenuManagerFor(HWND window, TWinControl*& control) {
   return nullptr;
 }
 
-// The menu itself runs its own loop, so it is opened from a posted message, never inside the hook.
-struct ContextRequest {
-  HWND Window;
-  TPoint At;
-};
-TUtilWindow& ContextMenuPoster() {
+// Runs the work from a posted message, once the hook has returned.
+void PostToLoop(std::function<void()> work) {
   static auto* w = new TUtilWindow([](TMessage& m) {
     if (m.Msg != WM_USER + 9) return;
-    std::unique_ptr<ContextRequest> r(reinterpret_cast<ContextRequest*>(m.LParam));
-    if (!IsWindow(r->Window)) return;
-    TWinControl* control = nullptr;
-    if (TgxBarManager* manager = ContextMenuManagerFor(r->Window, control))
-      manager->ShowForControl(control, control->HandleAllocated() ? control->Handle() : r->Window, r->At);
+    std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(m.LParam));
+    (*posted)();
   });
-  return *w;
+  PostMessageA(w->Handle(), WM_USER + 9, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
 }
 
+// The menu itself runs its own loop, so it is opened from a posted message, never inside the hook.
 bool ShowContextMenuFor(HWND window, TPoint at) {
   TWinControl* control = nullptr;
   if (!ContextMenuManagerFor(window, control)) return false;
-  PostMessageA(ContextMenuPoster().Handle(), WM_USER + 9, 0, reinterpret_cast<LPARAM>(new ContextRequest{window, at}));
+  PostToLoop([window, at] {
+    if (!IsWindow(window)) return;
+    TWinControl* control = nullptr;
+    if (TgxBarManager* manager = ContextMenuManagerFor(window, control))
+      manager->ShowForControl(control, control->HandleAllocated() ? control->Handle() : window, at);
+  });
   return true;
 }
 
@@ -169,12 +169,6 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
 // A command chosen from the keyboard runs from a posted message, once the hook has taken its key out
 // of the queue: run inside the hook, a handler with a loop of its own (a dialog, a message box) would
 // take that same key from the queue again and type it into its first field.
-struct ClickRequest {
-  TgxCustomBarManager* Manager;
-  TgxBarItem* Item;
-  TgxBarItemLink* Link;
-};
-
 bool IsLiveItem(const TgxCustomBarManager* manager, const TgxBarItem* item) {
   for (int i = 0; i < BarManagerCount(); ++i)
     if (BarManagers(i) == manager) {
@@ -185,26 +179,17 @@ bool IsLiveItem(const TgxCustomBarManager* manager, const TgxBarItem* item) {
   return false;
 }
 
-TUtilWindow& ClickPoster() {
-  static auto* w = new TUtilWindow([](TMessage& m) {
-    if (m.Msg != WM_USER + 10) return;
-    std::unique_ptr<ClickRequest> r(reinterpret_cast<ClickRequest*>(m.LParam));
-    // The item may have gone, or been disabled, while the message waited.
-    if (!IsLiveItem(r->Manager, r->Item) || !r->Item->Enabled()) return;
-    TgxBarItem* item = r->Item;
-    for (int i = 0; i < item->LinkCount(); ++i)
-      if (item->Links(i) == r->Link) item->ClickItemLink = r->Link;
-    item->RunClickHandlers();
-    if (IsLiveItem(r->Manager, item)) item->ClickItemLink = nullptr;
-  });
-  return *w;
-}
-
 bool DeferClickToLoop(TgxBarItem* item) {
   TgxCustomBarManager* manager = item->BarManager();
   if (!manager) return false;
-  PostMessageA(ClickPoster().Handle(), WM_USER + 10, 0,
-               reinterpret_cast<LPARAM>(new ClickRequest{manager, item, item->ClickItemLink}));
+  PostToLoop([manager, item, link = item->ClickItemLink] {
+    // The item may have gone, or been disabled, while the message waited.
+    if (!IsLiveItem(manager, item) || !item->Enabled()) return;
+    for (int i = 0; i < item->LinkCount(); ++i)
+      if (item->Links(i) == link) item->ClickItemLink = link;
+    item->RunClickHandlers();
+    if (IsLiveItem(manager, item)) item->ClickItemLink = nullptr;
+  });
   return true;
 }
 
