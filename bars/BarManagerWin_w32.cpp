@@ -468,6 +468,17 @@ void TgxBarManager::CloseAllMenus() {
   if (active && active->Manager() == this) TCustomgxBarControl::CloseActiveChain();
 }
 
+namespace {
+// Each floating bar window of the manager.
+template <class F>
+void ForEachFloatingBar(TgxBarManager& m, F f) {
+  for (int i = 0; i < m.Bars().Count(); ++i) {
+    auto* c = dynamic_cast<TgxBarControl*>(m.Bars().Items(i)->Control());
+    if (c && !c->Dock() && c->HandleAllocated()) f(*c);
+  }
+}
+}  // namespace
+
 TgxBarManager* BarManagerOfFormWindow(HWND window) {
   if (!window) return nullptr;
   for (int i = 0; i < BarManagerCount(); ++i)
@@ -576,12 +587,10 @@ void TgxBarManager::OwnerSysCommand(UINT command) {
   // only with the form's window (hidden or destroyed), never on the request alone.
   if (command == SC_CLOSE) return;
   const bool hide = command == SC_MINIMIZE;
-  for (int i = 0; i < Bars().Count(); ++i) {
-    auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
-    if (!c || c->Dock() || !c->HandleAllocated()) continue;
-    ShowWindow(c->Handle(), hide ? SW_HIDE : SW_SHOWNOACTIVATE);
-    if (!hide) UpdateWindow(c->Handle());
-  }
+  ForEachFloatingBar(*this, [hide](TgxBarControl& c) {
+    ShowWindow(c.Handle(), hide ? SW_HIDE : SW_SHOWNOACTIVATE);
+    if (!hide) UpdateWindow(c.Handle());
+  });
 }
 
 void TgxBarManager::OwnerAppDeactivated() {
@@ -684,17 +693,6 @@ void TgxBarManager::HelpRequested(const HELPINFO& info) {
                (GetWindowLongPtrA(ownerForm_->Handle(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0;
   RequestBarHelp(context, popup, point);
 }
-
-namespace {
-// Each floating bar window of the manager.
-template <class F>
-void ForEachFloatingBar(TgxBarManager& m, F f) {
-  for (int i = 0; i < m.Bars().Count(); ++i) {
-    auto* c = dynamic_cast<TgxBarControl*>(m.Bars().Items(i)->Control());
-    if (c && !c->Dock() && c->HandleAllocated()) f(*c);
-  }
-}
-}  // namespace
 
 void TgxBarManager::FormActivated() {
   if (inActivation_ || !ownerForm_ || !ownerForm_->HandleAllocated()) return;

@@ -4,16 +4,10 @@
 #include <mutex>
 
 #include "classlib/Filer.h"
+#include "classlib/StdIdents.h"
 #include "grids/InspectorRows.h"
 
 namespace {
-const TIdentTable& AlignmentIdents() {
-  static const TIdentTable t = {{static_cast<int>(TAlignment::taLeftJustify), "taLeftJustify"},
-                                {static_cast<int>(TAlignment::taRightJustify), "taRightJustify"},
-                                {static_cast<int>(TAlignment::taCenter), "taCenter"}};
-  return t;
-}
-
 const TIdentTable& CharCaseIdents() {
   static const TIdentTable t = {{static_cast<int>(TEditCharCase::ecNormal), "ecNormal"},
                                 {static_cast<int>(TEditCharCase::ecUpperCase), "ecUpperCase"},

@@ -3,16 +3,10 @@
 #include <mutex>
 
 #include "classlib/Filer.h"
+#include "classlib/StdIdents.h"
 #include "grids/TreeListControl.h"
 
 namespace {
-
-const TIdentTable& AlignmentIdents() {
-  static const TIdentTable t = {{static_cast<int>(TAlignment::taLeftJustify), "taLeftJustify"},
-                                {static_cast<int>(TAlignment::taRightJustify), "taRightJustify"},
-                                {static_cast<int>(TAlignment::taCenter), "taCenter"}};
-  return t;
-}
 
 const TIdentTable& SortIdents() {
   static const TIdentTable t = {{csNone, "csNone"}, {csDown, "csDown"}, {csUp, "csUp"}};
