@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 
 const GUID LIBID_MarvaneLite = {0x5C21BCD5, 0xF27A, 0x11D2, {0xBB, 0x98, 0x00, 0xC0, 0x4F, 0x72, 0xDA, 0x55}};
@@ -29,13 +30,7 @@ TMVLiteAutomationTarget* AutomationTarget() { return target_; }
 // ---- Text ------------------------------------------------------------------------------------------
 
 std::string FromBstr(BSTR text) {
-  if (!text) return {};
-  int length = static_cast<int>(SysStringLen(text));
-  if (length == 0) return {};
-  int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), size, nullptr, nullptr);
-  return out;
+  return text ? ToAnsi(std::wstring_view(text, SysStringLen(text))) : std::string();
 }
 
 BSTR ToBstr(const std::string& text) {

@@ -10,6 +10,7 @@
 #include "app/GeckoErrorDlg.h"
 #include "app/TempFiles.h"
 #include "app/preview/PreviewView.h"
+#include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "classlib/Guards.h"
 #include "classlib/Report.h"
@@ -107,11 +108,7 @@ enum : DISPID {
 constexpr long kCommandForward = 1, kCommandBack = 2;
 
 std::string Narrow(const wchar_t* w) {
-  if (!w) return {};
-  int n = WideCharToMultiByte(CP_ACP, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(std::max(n, 1) - 1), '\0');
-  if (n > 1) WideCharToMultiByte(CP_ACP, 0, w, -1, s.data(), n, nullptr, nullptr);
-  return s;
+  return w ? ToAnsi(w) : std::string();
 }
 
 // A parameter as the control passes it: by value or by reference to a VARIANT.

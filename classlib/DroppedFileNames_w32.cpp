@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "classlib/AnsiText.h"
 #include "classlib/DroppedFileNames.h"
 #include "classlib/Guards.h"
 
@@ -29,12 +30,7 @@ std::vector<std::string> DroppedFileNames(HDROP drop) {
     // lie at an odd address: copied out first.
     std::wstring wide(span.Bytes / 2, L'\0');
     std::memcpy(wide.data(), p + span.Offset, span.Bytes);
-    const int chars = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), chars, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) continue;
-    std::string name(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), chars, name.data(), n, nullptr, nullptr);
-    names.push_back(std::move(name));
+    if (std::string name = ToAnsi(wide); !name.empty()) names.push_back(std::move(name));
   }
   return names;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "classlib/AnsiText.h"
 #include "classlib/ResStrings.h"
 
 #ifdef _WIN32
@@ -19,25 +20,6 @@ uint32_t ReadU32(const unsigned char* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;  // the tables are little-endian, like every machine this runs on
-}
-
-// UTF-16 code units to the ANSI code page; characters it lacks become its replacement character.
-std::string ToAnsi(const std::vector<wchar_t>& w) {
-  if (w.empty()) return {};
-#ifdef _WIN32
-  const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                        nullptr);
-  return out;
-#else
-  // The host build stands in Latin-1 for the code page.
-  std::string out;
-  for (wchar_t c : w) out += c < 256 ? static_cast<char>(c) : '?';
-  return out;
-#endif
 }
 
 const char* DefaultMessage(int id) {
@@ -135,7 +117,7 @@ std::string TCtStringResource::GetString(int id) const {
         const unsigned char* c = data_ + offset + 2 * i;
         w[i] = static_cast<wchar_t>(c[0] | (c[1] << 8));
       }
-      return ToAnsi(w);
+      return ToAnsi(std::wstring_view(w.data(), w.size()));
     }
     if (entryId < id) low = mid + 1;
     else high = mid - 1;

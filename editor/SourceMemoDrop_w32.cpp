@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "classlib/DroppedFileNames.h"
 #include "classlib/Guards.h"
@@ -161,10 +162,7 @@ bool ReadFormat(IDataObject* data, UINT format, std::string& text) {
     for (const std::string& name : DroppedFileNames(static_cast<HDROP>(medium.hGlobal))) text += name + "\r\n";
   } else if (format == CF_UNICODETEXT) {
     const auto* w = static_cast<const wchar_t*>(p);
-    const int chars = static_cast<int>(wcsnlen(w, size / sizeof(wchar_t)));
-    const int n = WideCharToMultiByte(CP_ACP, 0, w, chars, nullptr, 0, nullptr, nullptr);
-    text.assign(static_cast<size_t>(std::max(0, n)), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, w, chars, text.data(), n, nullptr, nullptr);
+    text = ToAnsi(std::wstring_view(w, wcsnlen(w, size / sizeof(wchar_t))));
   } else {
     const auto* c = static_cast<const char*>(p);
     text.assign(c, strnlen(c, size));
