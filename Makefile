@@ -22,18 +22,40 @@ WINTEST   = $(if $(HOST_I386),$(WIN),$(WIN64))
 
 all: build
 
+# Every build is made with Ninja, as unity builds (the sources of a target compiled a few to one unit,
+# MV_UNITY=OFF for one source a unit). A build folder configured earlier with another generator is
+# made anew.
+GEN = -G Ninja
+define configure
+	@if [ -f $(1)/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$$' $(1)/CMakeCache.txt; then \
+	  rm -rf $(1); fi
+	@cmake -S . -B $(1) $(GEN) $(2) >/dev/null
+endef
+# Every phase's time goes into $(BUILD)/phases.log too; make test prints them all at its end.
+export MV_PHASE_LOG := $(abspath $(BUILD))/phases.log
+PHASE = . tools/phase.sh; phase_begin
+# Ends a phase with the status of the command before it.
+END = rc=$$?; phase_end; exit $$rc
+
 deps:
-	@bash tools/install-deps.sh
+	@mkdir -p $(BUILD); : > $(MV_PHASE_LOG)
+	@$(PHASE) "deps"; bash tools/install-deps.sh; $(END)
 
 build: deps build-win32 build-wintest build-native
 
+# The shipped 32-bit programs, optimised with debug information (stripped when installed). Where
+# 32-bit code cannot run, only what ships is built: the programs and the help file.
+WIN32_TARGETS = $(if $(HOST_I386),all,mvlite2 mvclean2 mv_help)
 build-win32:
-	@cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(WIN) -j $(JOBS)
+	$(call configure,$(WIN),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@$(PHASE) "build win32 ($(WIN32_TARGETS))"; cmake --build $(WIN) -j $(JOBS) --target $(WIN32_TARGETS); $(END)
 
+# The 64-bit build the tests run on where 32-bit code cannot: optimised lightly, without debug
+# information, which only the shipped build needs.
 build-win64:
-	@cmake -S . -B $(WIN64) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(WIN64) -j $(JOBS)
+	$(call configure,$(WIN64),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG")
+	@$(PHASE) "build win64"; cmake --build $(WIN64) -j $(JOBS); $(END)
 
 # The Windows build the tests run on: the shipped 32-bit one where it can run, else the 64-bit one.
 build-wintest: deps
@@ -42,8 +64,8 @@ build-wintest: deps
 	  $(MAKE) --no-print-directory build-win64; fi
 
 build-native:
-	@cmake -S . -B $(NAT) -DMV_NATIVE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(NAT) -j $(JOBS)
+	$(call configure,$(NAT),-DMV_NATIVE=ON -DCMAKE_BUILD_TYPE=Debug)
+	@$(PHASE) "build native"; cmake --build $(NAT) -j $(JOBS); $(END)
 
 # The fuzz targets as libFuzzer programs: a native build of its own, made with clang.
 build-fuzz:
@@ -59,14 +81,14 @@ fuzz: deps build-fuzz
 # The installation folder: the programs with the style definitions and data files beside them.
 install: build-win32 build-wintest
 	@rm -rf $(INSTALL)
-	@cmake --install $(WINTEST) --prefix $(INSTALL) >/dev/null
+	@cmake --install $(WINTEST) --prefix $(INSTALL) --strip >/dev/null
 	@echo "Installed into $(INSTALL)"
 
 run: deps install
 	@bash tools/with-display.sh $(INSTALL)/mvlite2.exe
 
 test: build
-	@bash tools/run-tests.sh $(WINTEST) $(NAT)
+	@bash tools/run-tests.sh $(WINTEST) $(NAT); rc=$$?; echo "== where the time went"; cat $(MV_PHASE_LOG); exit $$rc
 
 # Only one side, for a quicker round while working (T=regex picks tests by name).
 test-win32: deps build-win32 build-wintest

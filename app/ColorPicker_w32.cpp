@@ -23,7 +23,7 @@ using namespace colorsets;
 
 namespace {
 
-std::unique_ptr<TfColorPicker> g_picker;
+std::unique_ptr<TfColorPicker> g_colorPicker_picker;
 
 std::string Hex2(int v) {
   static const char* digits = "0123456789ABCDEF";
@@ -48,9 +48,9 @@ std::string CustomKey() { return SettingsBaseKey() + "\\PickerCustomColors"; }
 
 }  // namespace
 
-TfColorPicker* ColorPicker(bool reset) { return SharedPicker(g_picker, reset); }
+TfColorPicker* ColorPicker(bool reset) { return SharedPicker(g_colorPicker_picker, reset); }
 
-void FreeColorPicker() { g_picker.reset(); }
+void FreeColorPicker() { g_colorPicker_picker.reset(); }
 
 std::string PickedColorText(const TkqColorRec& rec) {
   if (IsSystemColor(rec.Name)) return rec.Name;

@@ -83,13 +83,13 @@ void WriteDword(HKEY key, const std::string& name, DWORD value) {
   RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-std::string FileNameOf(const std::string& path) {
+std::string HostRegistrationFileNameOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool IsOurProgram(const std::string& path) {
-  std::string name = LowerCase(FileNameOf(path));
+  std::string name = LowerCase(HostRegistrationFileNameOf(path));
   return name == "marvane2.exe" || name == "mvlite2.exe";
 }
 
@@ -185,7 +185,7 @@ void SetHostIntegration(bool enable, THostReport& report) {
     std::string dir = ApplicationDir();
     RegisterAppPath("MVHook.dll", dir);
     std::string lite;
-    if (LowerCase(FileNameOf(RunningProgramPath())) != "mvlite2.exe" && LiteEditionPath(lite))
+    if (LowerCase(HostRegistrationFileNameOf(RunningProgramPath())) != "mvlite2.exe" && LiteEditionPath(lite))
       RunProgram(lite, "/REGSERVER", SW_SHOWNORMAL);  // the path is quoted by RunProgram
     if (GetAppPath("mvlite2.exe").empty() && LiteEditionPath(lite))
       RegisterAppPath("mvlite2.exe", ExtractPathWithSlash(lite));

@@ -8,13 +8,13 @@
 namespace htmlmarkup {
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char HtmlMarkupUpper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 // Does the tag text start with the given prefix (upper-case), ignoring case?
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+bool HtmlMarkupStartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
-    if (Upper(s[i]) != prefix[i]) return false;
+    if (HtmlMarkupUpper(s[i]) != prefix[i]) return false;
   return true;
 }
 
@@ -22,7 +22,7 @@ size_t FindNoCase(std::string_view hay, std::string_view needle) {
   if (needle.empty() || hay.size() < needle.size()) return std::string_view::npos;
   for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
     size_t j = 0;
-    while (j < needle.size() && Upper(hay[i + j]) == Upper(needle[j])) ++j;
+    while (j < needle.size() && HtmlMarkupUpper(hay[i + j]) == HtmlMarkupUpper(needle[j])) ++j;
     if (j == needle.size()) return i;
   }
   return std::string_view::npos;
@@ -52,7 +52,7 @@ constexpr NamedColor kColorNames[] = {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = Upper(c);
+  c = HtmlMarkupUpper(c);
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
@@ -110,40 +110,40 @@ TTagKind ClassifyTag(std::string_view tag) {
   if (tag.size() < 2 || tag[0] != '<') return TTagKind::None;
   if (tag[1] == '/') {
     if (tag.size() < 3) return TTagKind::None;
-    switch (Upper(tag[2])) {
+    switch (HtmlMarkupUpper(tag[2])) {
       case 'A': return TTagKind::EndAnchor;
       case 'B': return TTagKind::EndBold;
       case 'F': return TTagKind::EndFont;
       case 'I': return TTagKind::EndItalic;
       case 'P': return TTagKind::EndParagraph;
       case 'S':
-        if (StartsWithNoCase(tag, "</S>")) return TTagKind::EndStrikeOut;
-        if (StartsWithNoCase(tag, "</SU")) return TTagKind::EndSubSup;
+        if (HtmlMarkupStartsWithNoCase(tag, "</S>")) return TTagKind::EndStrikeOut;
+        if (HtmlMarkupStartsWithNoCase(tag, "</SU")) return TTagKind::EndSubSup;
         return TTagKind::None;
       case 'U': return TTagKind::EndUnderline;
       default: return TTagKind::None;
     }
   }
   std::string value;
-  switch (Upper(tag[1])) {
+  switch (HtmlMarkupUpper(tag[1])) {
     case 'A': return AttributeValue(tag, "href", value) ? TTagKind::Anchor : TTagKind::None;
     case 'B':
-      if (StartsWithNoCase(tag, "<B>")) return TTagKind::Bold;
-      if (StartsWithNoCase(tag, "<BR>")) return TTagKind::LineBreak;
-      if (StartsWithNoCase(tag, "<BODY")) return TTagKind::Body;
+      if (HtmlMarkupStartsWithNoCase(tag, "<B>")) return TTagKind::Bold;
+      if (HtmlMarkupStartsWithNoCase(tag, "<BR>")) return TTagKind::LineBreak;
+      if (HtmlMarkupStartsWithNoCase(tag, "<BODY")) return TTagKind::Body;
       return TTagKind::None;
     case 'F': return TTagKind::Font;
     case 'H': return TTagKind::Rule;
     case 'I':
-      if (StartsWithNoCase(tag, "<I>")) return TTagKind::Italic;
-      if (StartsWithNoCase(tag, "<IND")) return TTagKind::Indent;
-      if (StartsWithNoCase(tag, "<IMG")) return TTagKind::Image;
+      if (HtmlMarkupStartsWithNoCase(tag, "<I>")) return TTagKind::Italic;
+      if (HtmlMarkupStartsWithNoCase(tag, "<IND")) return TTagKind::Indent;
+      if (HtmlMarkupStartsWithNoCase(tag, "<IMG")) return TTagKind::Image;
       return TTagKind::None;
     case 'P': return TTagKind::Paragraph;
     case 'S':
-      if (StartsWithNoCase(tag, "<S>")) return TTagKind::StrikeOut;
-      if (StartsWithNoCase(tag, "<SUB>")) return TTagKind::Subscript;
-      if (StartsWithNoCase(tag, "<SUP>")) return TTagKind::Superscript;
+      if (HtmlMarkupStartsWithNoCase(tag, "<S>")) return TTagKind::StrikeOut;
+      if (HtmlMarkupStartsWithNoCase(tag, "<SUB>")) return TTagKind::Subscript;
+      if (HtmlMarkupStartsWithNoCase(tag, "<SUP>")) return TTagKind::Superscript;
       return TTagKind::None;
     case 'U': return TTagKind::Underline;
     default: return TTagKind::None;

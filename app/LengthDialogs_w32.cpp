@@ -22,7 +22,7 @@ bool IsCssNumber(const std::string& text) {
   return std::regex_match(text, number);
 }
 
-std::string Trimmed(const std::string& s) {
+std::string LengthDialogsTrimmed(const std::string& s) {
   size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
@@ -102,7 +102,7 @@ void TfLengthDlg::Step(int delta) {
 }
 
 void TfLengthDlg::OKClick() {
-  std::string number = Trimmed(txtLength->Text());
+  std::string number = LengthDialogsTrimmed(txtLength->Text());
   if (number.empty()) return;
   // Pasted text gets past the key filter: a number that is none is told, never taken.
   if (!IsCssNumber(number)) {
@@ -135,8 +135,8 @@ void TfPercentageDlg::OKClick() {
   std::string value = GetValue();
   if (value.empty()) return;
   std::string number = value.substr(0, value.size() - 1);
-  if (!IsCssNumber(Trimmed(number))) {
-    MsgBox(FmtLoadStr(61504, {Trimmed(txtValue->Text())}), Caption(), mb::OK | mb::IconWarning);
+  if (!IsCssNumber(LengthDialogsTrimmed(number))) {
+    MsgBox(FmtLoadStr(61504, {LengthDialogsTrimmed(txtValue->Text())}), Caption(), mb::OK | mb::IconWarning);
     txtValue->SetFocus();
     return;
   }

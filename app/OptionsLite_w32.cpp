@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kCaption = 61559, kGeneral = 61560, kEditor = 61561, kThirdParty = 61562, kCssFilter = 61563,
+constexpr int kOptionsLiteCaption = 61559, kGeneral = 61560, kEditor = 61561, kThirdParty = 61562, kCssFilter = 61563,
               kCssFilterNote = 61564, kQuickPreview = 61565, kAboutLite = 61566, kEditFont = 61567,
               kEllipsis = 61568, kTabWidth = 61569, kOptions = 61570, kAutoIndent = 61571, kTabsAsSpaces = 61572,
               kLineNumbers = 61573, kShowGutter = 61574, kShowHidden = 61575, kThirdPartyText = 61576,
@@ -38,7 +38,7 @@ std::function<void(int)> TfOptionsLite::OpenLinkHook = [](int id) { OpenWebSiteL
 int TfOptionsLite::WexlenPauseMs = 450;
 
 TfOptionsLite::TfOptionsLite(TComponent* owner) : TForm(owner) {
-  SetCaption(LoadResString(kCaption));
+  SetCaption(LoadResString(kOptionsLiteCaption));
   SetBorderStyle(TFormBorderStyle::bsDialog);
   Position = TPosition::poScreenCenter;
   SetColor(clBtnFace);

@@ -136,6 +136,9 @@ protected:
   friend void ReleaseBarControl(TCustomgxBarControl* control);
 };
 
+// The bar control behind a view, or nullptr for another kind of view.
+inline TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
+
 // Frees a bar window once the messages now waiting are handled (never inside its own handlers);
 // until then it is hidden, detached from its links and no longer counted as alive.
 void ReleaseBarControl(TCustomgxBarControl* control);

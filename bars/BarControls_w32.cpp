@@ -79,7 +79,6 @@ void EndBarModalLoop() {
 
 namespace {
 
-TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
 
 bool IsSubItem(TgxBarItemControl* c) { return dynamic_cast<TgxBarSubItemControl*>(c) != nullptr; }
 

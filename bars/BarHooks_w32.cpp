@@ -27,7 +27,7 @@ bool gMouseGuard = false;
 
 TCustomgxBarControl* ActiveControl() { return dynamic_cast<TCustomgxBarControl*>(ActiveBarControl()); }
 
-TgxBarManager* ManagerOf(TCustomForm* form) {
+TgxBarManager* BarHooksManagerOf(TCustomForm* form) {
   return form ? dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form)) : nullptr;
 }
 
@@ -39,15 +39,15 @@ TgxBarManager* ServingManager() {
   auto* form = dynamic_cast<TCustomForm*>(active ? TWinControl::FindControl(active) : nullptr);
   if (form && form->FormStyle() == TFormStyle::fsMDIForm)
     if (TCustomForm* child = form->ActiveMDIChild()) form = child;
-  TgxBarManager* m = ManagerOf(form);
+  TgxBarManager* m = BarHooksManagerOf(form);
   TCustomForm* main = Application ? Application->MainForm() : nullptr;
   if (form && form->FormStyle() == TFormStyle::fsMDIChild) {
     if (m && m->MainMenuBar()) return m;
-    return ManagerOf(main);
+    return BarHooksManagerOf(main);
   }
   if (m || (form && form->FormStyle() == TFormStyle::fsMDIForm)) return m;
   if (!main || main == form) return nullptr;
-  m = ManagerOf(main);
+  m = BarHooksManagerOf(main);
   if (m && m->AllowCallFromAnotherForm && main->HandleAllocated() && IsWindowEnabled(main->Handle())) return m;
   return nullptr;
 }
@@ -265,11 +265,11 @@ LRESULT CALLBACK BarCallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
             if (TgxBarManager* m = BarManagerOfFormWindow(window))
               m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
           if (auto* form = dynamic_cast<TCustomForm*>(c)) {
-            if (TgxBarManager* m = ManagerOf(form)) m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
+            if (TgxBarManager* m = BarHooksManagerOf(form)) m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
             // A child of a frame changes state: the frame's main menu bar shows its buttons or not.
             switch (cwp->message) {
               case WM_SIZE: case WM_MDIACTIVATE: case WM_SHOWWINDOW: case WM_DESTROY:
-                if (TgxBarManager* frameManager = ManagerOf(FrameOfChild(form))) frameManager->MDIChildChanged();
+                if (TgxBarManager* frameManager = BarHooksManagerOf(FrameOfChild(form))) frameManager->MDIChildChanged();
                 break;
               default: break;
             }

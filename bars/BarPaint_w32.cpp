@@ -13,12 +13,12 @@
 
 namespace {
 
-TgxBarManager* ManagerOf(TgxBarItemControl& c) {
+TgxBarManager* BarPaintManagerOf(TgxBarItemControl& c) {
   return c.ItemLink() ? dynamic_cast<TgxBarManager*>(c.ItemLink()->Collection().BarManager()) : nullptr;
 }
 
 bool HasGlyph(TgxBarItemControl& c) {
-  TgxBarManager* m = ManagerOf(c);
+  TgxBarManager* m = BarPaintManagerOf(c);
   if (c.ItemLink() && !c.ItemLink()->Glyph().empty()) return true;
   return m && m->Images && c.ImageIndex() >= 0 && c.ImageIndex() < m->Images->Count();
 }
@@ -32,7 +32,7 @@ TgxBarPaintStyle PaintStyleOf(TgxBarItemControl& c, TgxPaintPlace place) {
 }
 
 void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, bool enabled, bool pressed) {
-  TgxBarManager* m = ManagerOf(c);
+  TgxBarManager* m = BarPaintManagerOf(c);
   int size = m ? m->SizeMetricsOf().GlyphSize : 16;
   TRect g = Bounds(r.Left + (r.Width() - size) / 2, r.Top + (r.Height() - size) / 2, size, size);
   if (pressed) g.Offset(1, 1);
@@ -95,7 +95,7 @@ void DrawText(TCanvas& canvas, const std::string& text, TRect r, UINT flags, boo
 
 TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace place, int itemHeight, int glyphColumn) {
   if (IsValueControl(c)) return MeasureValueControl(canvas, c, place == TgxPaintPlace::Menu, itemHeight, glyphColumn);
-  TgxBarManager* m = ManagerOf(c);
+  TgxBarManager* m = BarPaintManagerOf(c);
   TgxSizeMetrics sm = m ? m->SizeMetricsOf() : TgxSizeMetrics{};
   std::string caption = StripAccelerator(c.Caption());
   int textWidth = canvas.TextWidth(caption);
@@ -183,7 +183,7 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   canvas.FillRect(r);
   bool pressedLook = state.Pressed || state.Open || (c.DrawnPressed() && !(button && button->ButtonStyle() == TgxBarButtonStyle::bsChecked));
   TRect face = r;
-  TgxBarManager* m = ManagerOf(c);
+  TgxBarManager* m = BarPaintManagerOf(c);
   int arrow = button && button->ButtonStyle() == TgxBarButtonStyle::bsDropDown && m ? m->SizeMetricsOf().ArrowWidth : 0;
   bool rotated = place == TgxPaintPlace::RotatedToolbar;
   if (rotated)

@@ -29,10 +29,9 @@ TgxBarSubMenuControl::TDepthReader TgxBarSubMenuControl::DisplayBitsPerPixel = [
 };
 
 namespace {
-constexpr UINT_PTR kScrollTimer = 1, kExpandOnSelection = 2, kExpandOnActivation = 3, kHoverTimer = 5;
+constexpr UINT_PTR kScrollTimer = 1, kExpandOnSelection = 2, kExpandOnActivation = 3, kMenuHoverTimer = 5;
 constexpr UINT kAnimationDone = WM_USER + 20;
 
-TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
 
 // One animation at a time, for the whole program. The user-interface thread fills the record before
 // it starts the worker, and empties it after the worker has ended.

@@ -6,7 +6,7 @@
 namespace {
 int Channel(TColor c, int shift) { return (static_cast<uint32_t>(c) >> shift) & 0xFF; }
 int Clamp255(int v) { return std::clamp(v, 0, 255); }
-int MulDiv(int a, int b, int c) {
+int RoundedMulDiv(int a, int b, int c) {
   if (c == 0) return -1;
   long long p = static_cast<long long>(a) * b;
   // Rounded to the nearest, halves away from zero, as the platform's MulDiv does.
@@ -44,14 +44,14 @@ TArrowShape ArrowShape(const TRect& r, bool down) {
 }
 
 TRect GradientBand(const TRect& r, int band, int& top) {
-  int bottom = r.Top + MulDiv(band + 1, r.Height(), 256);
+  int bottom = r.Top + RoundedMulDiv(band + 1, r.Height(), 256);
   TRect b{r.Left, top, r.Right, bottom};
   top = bottom;
   return b;
 }
 
 TColor GradientColor(TColor start, TColor end, int band) {
-  auto ch = [&](int shift) { return Channel(start, shift) + MulDiv(band, Channel(end, shift) - Channel(start, shift), 255); };
+  auto ch = [&](int shift) { return Channel(start, shift) + RoundedMulDiv(band, Channel(end, shift) - Channel(start, shift), 255); };
   return RGBColor(Clamp255(ch(0)), Clamp255(ch(8)), Clamp255(ch(16)));
 }
 

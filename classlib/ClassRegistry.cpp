@@ -15,20 +15,20 @@ struct TEntry {
   std::type_index type;
 };
 
-struct TRegistry {
+struct TClassTable {
   std::mutex lock;
   std::vector<TEntry> entries;
 };
 
-TRegistry& Registry() {
-  static TRegistry registry;
+TClassTable& Registry() {
+  static TClassTable registry;
   return registry;
 }
 
 }  // namespace
 
 void RegisterComponentClass(const std::string& name, TComponentClass create, std::type_index type) {
-  TRegistry& r = Registry();
+  TClassTable& r = Registry();
   std::lock_guard<std::mutex> guard(r.lock);
   for (const TEntry& e : r.entries)
     if (SameText(e.name, name)) {
@@ -39,13 +39,13 @@ void RegisterComponentClass(const std::string& name, TComponentClass create, std
 }
 
 void UnregisterComponentClass(const std::string& name) {
-  TRegistry& r = Registry();
+  TClassTable& r = Registry();
   std::lock_guard<std::mutex> guard(r.lock);
   std::erase_if(r.entries, [&](const TEntry& e) { return SameText(e.name, name); });
 }
 
 TComponentClass FindComponentClass(const std::string& name) {
-  TRegistry& r = Registry();
+  TClassTable& r = Registry();
   std::lock_guard<std::mutex> guard(r.lock);
   for (const TEntry& e : r.entries)
     if (SameText(e.name, name)) return e.create;
@@ -62,7 +62,7 @@ TComponent* CreateComponentByName(const std::string& name, TComponent* owner) { 
 
 std::string RegisteredClassName(const TComponent& component) {
   const std::type_index type(typeid(component));
-  TRegistry& r = Registry();
+  TClassTable& r = Registry();
   std::lock_guard<std::mutex> guard(r.lock);
   for (const TEntry& e : r.entries)
     if (e.type == type) return e.name;
@@ -70,7 +70,7 @@ std::string RegisteredClassName(const TComponent& component) {
 }
 
 std::vector<std::string> RegisteredClassNames() {
-  TRegistry& r = Registry();
+  TClassTable& r = Registry();
   std::lock_guard<std::mutex> guard(r.lock);
   std::vector<std::string> names;
   for (const TEntry& e : r.entries) names.push_back(e.name);

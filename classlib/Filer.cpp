@@ -605,7 +605,7 @@ TComponent* ReadComponentFromString(const std::string& Bytes, TComponent* Instan
 // --- Text form -----------------------------------------------------------------------------------
 
 namespace {
-std::string Quoted(const std::string& s) {
+std::string FilerQuoted(const std::string& s) {
   std::string out = "'";
   for (char ch : s) {
     const auto u = static_cast<unsigned char>(ch);
@@ -637,7 +637,7 @@ void TReader::DumpValue(std::string& Out, int Indent) {
       stream_.Seek(-1, TSeekOrigin::soCurrent);
       Out += std::to_string(ReadInt64());
       break;
-    case tString: Out += Quoted(ReadBytes(ReadU32())); break;
+    case tString: Out += FilerQuoted(ReadBytes(ReadU32())); break;
     case tBinary: Out += "{" + Hex(ReadBytes(ReadU32())) + "}"; break;
     case tFalse: Out += "False"; break;
     case tTrue: Out += "True"; break;

@@ -19,7 +19,7 @@ constexpr int kCaptionWarning = 61600, kCaptionError = 61601, kCaptionInformatio
               kCaptionConfirm = 61603;
 constexpr int kButtonYes = 61604;  // then No, OK, Cancel, Abort, Retry, Ignore, All in the buttons' order
 
-TMessageDlgHandler& Handler() {
+TMessageDlgHandler& MessageDlgHandlerSlot() {
   static TMessageDlgHandler handler;
   return handler;
 }
@@ -142,7 +142,7 @@ private:
 }  // namespace
 
 TModalResult MessageDlgPos(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int x, int y) {
-  if (Handler()) return Handler()(text, type, buttons, TPoint(x, y));
+  if (MessageDlgHandlerSlot()) return MessageDlgHandlerSlot()(text, type, buttons, TPoint(x, y));
   TMessageForm form(text, type, buttons);
   if (x == -1 && y == -1) {
     form.Position = TPosition::poScreenCenter;
@@ -160,7 +160,7 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
 }
 
 TMessageDlgHandler SetMessageDlgHandler(TMessageDlgHandler handler) {
-  TMessageDlgHandler old = std::move(Handler());
-  Handler() = std::move(handler);
+  TMessageDlgHandler old = std::move(MessageDlgHandlerSlot());
+  MessageDlgHandlerSlot() = std::move(handler);
   return old;
 }

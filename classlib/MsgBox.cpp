@@ -7,7 +7,7 @@
 #endif
 
 namespace {
-TMsgBoxHandler& Handler() {
+TMsgBoxHandler& MsgBoxHandlerSlot() {
   static TMsgBoxHandler handler;
   return handler;
 }
@@ -19,7 +19,7 @@ std::string& DefaultCaption() {
 
 int MsgBox(const std::string& text, const std::string& caption, unsigned flags) {
   const std::string& title = caption.empty() ? DefaultCaption() : caption;
-  if (Handler()) return Handler()(text, title, flags);
+  if (MsgBoxHandlerSlot()) return MsgBoxHandlerSlot()(text, title, flags);
 #ifdef _WIN32
   HWND owner = GetActiveWindow();
   return MessageBoxA(owner, text.c_str(), title.c_str(), flags | (owner ? 0 : MB_TASKMODAL));
@@ -35,8 +35,8 @@ int MsgBox(const std::string& text, const std::string& caption, unsigned flags) 
 }
 
 TMsgBoxHandler SetMsgBoxHandler(TMsgBoxHandler handler) {
-  TMsgBoxHandler old = std::move(Handler());
-  Handler() = std::move(handler);
+  TMsgBoxHandler old = std::move(MsgBoxHandlerSlot());
+  MsgBoxHandlerSlot() = std::move(handler);
   return old;
 }
 

@@ -9,14 +9,14 @@
 #endif
 
 namespace {
-TReportHandler& Handler() {
+TReportHandler& ReportHandlerSlot() {
   static TReportHandler handler;
   return handler;
 }
 }  // namespace
 
 bool Report(TObject* sender, const std::string& text, TReportKind kind) {
-  if (Handler()) return Handler()(sender, text, kind);
+  if (ReportHandlerSlot()) return ReportHandlerSlot()(sender, text, kind);
 #ifdef _WIN32
   OutputDebugStringA((text + "\n").c_str());
 #else
@@ -26,8 +26,8 @@ bool Report(TObject* sender, const std::string& text, TReportKind kind) {
 }
 
 TReportHandler SetReportHandler(TReportHandler handler) {
-  TReportHandler old = std::move(Handler());
-  Handler() = std::move(handler);
+  TReportHandler old = std::move(ReportHandlerSlot());
+  ReportHandlerSlot() = std::move(handler);
   return old;
 }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr int kListIndexError = 60001;
 constexpr int kDuplicateString = 60002;
 constexpr int kSortedListError = 60003;
-constexpr int kReadError = 60004;
+constexpr int kListReadError = 60004;
 
 // Runs a bulk change between BeginUpdate and EndUpdate; an exception still ends the update, or the
 // list would stay locked and never report a change again.
@@ -307,7 +307,7 @@ void TStrings::LoadFromStream(TStream& stream) {
   long long size = stream.Size() - stream.Position();
   // A size the string cannot hold is an error, not a silently shortened text.
   if (static_cast<unsigned long long>(size > 0 ? size : 0) > std::string().max_size())
-    throw EReadError(LoadResString(kReadError));
+    throw EReadError(LoadResString(kListReadError));
   std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
   if (!text.empty()) stream.ReadBuffer(text.data(), static_cast<long long>(text.size()));
   SetText(text);

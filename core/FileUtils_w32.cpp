@@ -15,7 +15,7 @@ constexpr int kFileInUse = 65248;
 constexpr int kPathInvalid = 65249;
 constexpr int kSaveError = 65250;
 constexpr int kReadOnly = 65279;
-constexpr int kStreamReadError = 60004;  // the class library's "Stream read error"
+constexpr int kFileStreamReadError = 60004;  // the class library's "Stream read error"
 
 TDateTime FileTimeToDateTime(const FILETIME& ft) {
   FILETIME local;
@@ -188,7 +188,7 @@ bool LoadFileToString(const std::string& fileName, std::string& text) {
   // A size beyond what a string holds (past 4 GB it would be cut to 32 bits) must never reach the
   // read, which would then run past the text.
   if (size < 0 || static_cast<unsigned long long>(size) > std::string().max_size())
-    throw EReadError(LoadResString(kStreamReadError));
+    throw EReadError(LoadResString(kFileStreamReadError));
   std::string content(static_cast<size_t>(size), '\0');
   if (size) f.ReadBuffer(content.data(), size);
   text = std::move(content);

@@ -246,7 +246,7 @@ std::array<int16_t, kIdCount> BuildIndex() {
   return index;
 }
 
-const SettingEntry* FindEntry(int id) {
+const SettingEntry* SettingsFindEntry(int id) {
   static const std::array<int16_t, kIdCount> index = BuildIndex();
   int i = index[id];
   return i < 0 ? nullptr : &kEntries[i];
@@ -367,7 +367,7 @@ void SetSettingsBackend(TSettingsBackend* backend) {
 TSettingLocation SettingLocation(int id) {
   CheckId(id);
   const std::string& base = TheStore().baseKey;
-  const SettingEntry* e = FindEntry(id);
+  const SettingEntry* e = SettingsFindEntry(id);
   if (!e) return {base, {}};
   if (!*e->subKey) return {base, e->valueName};
   return {base + "\\" + e->subKey, e->valueName};
@@ -375,7 +375,7 @@ TSettingLocation SettingLocation(int id) {
 
 Variant SettingDefault(int id) {
   CheckId(id);
-  const SettingEntry* e = FindEntry(id);
+  const SettingEntry* e = SettingsFindEntry(id);
   if (!e) return Variant(std::string());
   switch (e->kind) {
     case Def::Bool: return Variant(e->intValue != 0);

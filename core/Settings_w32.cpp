@@ -10,14 +10,14 @@
 
 namespace {
 
-bool IsStringType(TRegDataType t) { return t == TRegDataType::rdString || t == TRegDataType::rdExpandString; }
+bool IsSettingStringType(TRegDataType t) { return t == TRegDataType::rdString || t == TRegDataType::rdExpandString; }
 
 // A string value, or false when the key, the value or the right type is missing.
 bool ReadStringValue(TRegistry& reg, const std::string& key, const std::string& name, std::string& value) {
   bool ok = false;
   if (reg.OpenKeyReadOnly("\\" + key)) {
     try {
-      if (IsStringType(reg.GetDataType(name))) {
+      if (IsSettingStringType(reg.GetDataType(name))) {
         value = reg.ReadString(name);
         ok = true;
       }

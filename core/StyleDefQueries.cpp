@@ -30,7 +30,7 @@ void Replace(std::string& s, const std::string& from, const std::string& to) {
   for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsQueryBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The first c at or after from that stands outside a quoted text. A quote that is never closed
 // quotes nothing, so "a(b" still finds its bracket.
@@ -106,7 +106,7 @@ namespace {
 // Blanks, "/" and commas separate the parts of a value. (Commas used to separate only in the lists
 // of font-family and text-shadow and be blanks elsewhere; since the values between the commas of a
 // text-shadow are cut at blanks too, both come to the same parts.)
-bool IsSeparator(char c) { return IsBlank(c) || c == '/' || c == ','; }
+bool IsSeparator(char c) { return IsQueryBlank(c) || c == '/' || c == ','; }
 
 // The parts of a value, appended to parts: what SplitValue makes, without a string list (validation
 // splits every declaration).
@@ -123,7 +123,7 @@ void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
     const size_t close = FindOutsideQuotes(s, ')', open);
     if (close == std::string::npos) break;
     size_t start = open;
-    while (start > 0 && !IsBlank(s[start - 1])) --start;
+    while (start > 0 && !IsQueryBlank(s[start - 1])) --start;
     parts.emplace_back(s, start, close - start + 1);
     s.erase(start, close - start + 1);
   }

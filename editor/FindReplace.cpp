@@ -12,7 +12,7 @@ namespace {
 
 TUndoSelection Ordered(const TUndoSelection& s) { return {std::min(s.Anchor, s.Caret), std::max(s.Anchor, s.Caret)}; }
 
-int HexValue(char c) {
+int ReplaceHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -75,7 +75,7 @@ std::string TFindReplace::ExpandReplacement(const std::string& replacement,
       case 'x': {
         int value = -1;
         size_t j = i + 1;
-        for (; j < n && j < i + 3 && HexValue(replacement[j]) >= 0; ++j) value = std::max(value, 0) * 16 + HexValue(replacement[j]);
+        for (; j < n && j < i + 3 && ReplaceHexValue(replacement[j]) >= 0; ++j) value = std::max(value, 0) * 16 + ReplaceHexValue(replacement[j]);
         if (value < 0) return out;  // "\x" without a hex digit ends the replacement here
         // A 0 byte would end the line's text in the store: it inserts nothing.
         if (value > 0) out.push_back(static_cast<char>(value));

@@ -12,12 +12,10 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"
 #include "editor/InsightList.h"
+#include "editor/StyleIcons.h"
 #include "editor/StyleInsight.h"
 
 class TCustomSourceMemo;
-
-// The icon of a kind of entry (sik::...), loaded once; nullptr for another kind.
-HICON GetStyleIcon(int kind);
 
 class TkqInsightBase : public TListBox {
 public:

@@ -17,36 +17,9 @@ namespace {
 
 constexpr int kFontSampleText = 65287;  // "AaBbCc"
 
-struct TStyleIcons {
-  std::array<HICON, 7> Icons{};
-  std::array<bool, 7> Loaded{};
-  ~TStyleIcons() {
-    for (HICON i : Icons)
-      if (i) DestroyIcon(i);
-  }
-};
-
-TStyleIcons& StyleIcons() {
-  static TStyleIcons icons;
-  return icons;
-}
-
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsPopupWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
-
-HICON GetStyleIcon(int kind) {
-  static const char* const names[] = {"IDI_CSS_PROPERTY", "IDI_CSS_VALUE", "IDI_CSS_FONT", "IDI_CSS_FONT_GENERIC",
-                                      "IDI_CSS_FONT_GROUP", "IDI_CSS_COLOR", "IDI_CSS_INHERIT"};
-  if (kind < 0 || kind >= 7) return nullptr;
-  TStyleIcons& icons = StyleIcons();
-  const auto k = static_cast<size_t>(kind);
-  if (!icons.Loaded[k]) {
-    icons.Loaded[k] = true;
-    icons.Icons[k] = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), names[k], IMAGE_ICON, 16, 16, 0));
-  }
-  return icons.Icons[k];
-}
 
 // ---- TkqInsightBase ----
 
@@ -360,7 +333,7 @@ public:
   char FindNonBlank() override {
     const TRuleScanner scanner = Scanner();
     for (int32_t p = memo_.CaretOffset() - 1; p >= 0; --p)
-      if (!IsWhite(scanner.At(p))) return scanner.At(p);
+      if (!IsPopupWhite(scanner.At(p))) return scanner.At(p);
     return 0;
   }
   std::string GetPropertyAtCaret() override {

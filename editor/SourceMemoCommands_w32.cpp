@@ -18,7 +18,6 @@ constexpr int32_t kMaxVirtualColumn = 2047;
 
 // The last character position of a row that the caret may stand before: the line end, or the
 // end of the text for the last line.
-int32_t RowEnd(const TLineNode* node) { return node->EndsLine() ? node->Length - 1 : node->Length; }
 
 // The collapsed region that starts at the position, or none.
 TEdObjectItem* RegionStartingAt(const TTextStore& store, int32_t position) {
@@ -82,7 +81,7 @@ TPoint TCustomSourceMemo::CaretPoint() const {
   if (!model_.InVirtualSpace || p.Y < 0) return p;
   // The caret stands at its line's end; the columns past it are blank cells.
   const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), nullptr);
-  const int32_t endColumn = node ? model_.OffsetToColumn(node, RowEnd(node)) : 0;
+  const int32_t endColumn = node ? model_.OffsetToColumn(node, node->RowEnd()) : 0;
   p.X += std::max(0, model_.VirtualColumn - endColumn) * measure_.AverageWidth();
   return p;
 }
@@ -155,12 +154,12 @@ void TCustomSourceMemo::VerticalMove(int command, bool extend) {
   const int32_t column = CaretColumn();
   const TLineNode* node = store.NodeAtLine(target);
   // A wrapped row's end is the next row's start: the caret stays before it.
-  const int32_t limit = node->EndsLine() || !node->Next() ? RowEnd(node) : std::max(0, node->Length - 1);
+  const int32_t limit = node->EndsLine() || !node->Next() ? node->RowEnd() : std::max(0, node->Length - 1);
   const int32_t offset = std::min(model_.ColumnToOffset(node, column), limit);
   keepColumn_ = true;
   MoveCaret(store.LineStart(target) + offset, !up, extend);
   // Past the end of a shorter line: in virtual space, at the column aimed at.
-  if (VirtualSpaceAllowed() && column > model_.OffsetToColumn(node, RowEnd(node))) SetVirtualColumn(column, true);
+  if (VirtualSpaceAllowed() && column > model_.OffsetToColumn(node, node->RowEnd())) SetVirtualColumn(column, true);
 }
 
 void TCustomSourceMemo::DeleteChar(bool before) {
@@ -229,7 +228,7 @@ void TCustomSourceMemo::GotoBookmark(int number) {
   const TLineNode* end = holder;
   while (end->Next() && (end->Next()->MarkBits & lnmWrapped)) end = end->Next();
   const int32_t start = store.NodeStart(holder);
-  const int32_t limit = store.NodeStart(end) + RowEnd(end);
+  const int32_t limit = store.NodeStart(end) + end->RowEnd();
   const int32_t offset = std::min(start + store.GetBookmarkColumn(number) - 1, limit);
   TSelectionPair pair{std::max(start, offset), std::max(start, offset)};
   Perform(SM_SELECTION, smfSet | smfNoRedraw, reinterpret_cast<LPARAM>(&pair));
@@ -262,8 +261,8 @@ void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
       if (VirtualSpaceAllowed() && node) {
         if (model_.InVirtualSpace) {
           const int32_t column = model_.VirtualColumn - 1;
-          if (column > model_.OffsetToColumn(node, RowEnd(node))) SetVirtualColumn(column, extend);
-          else MoveCaret(start + RowEnd(node), false, extend);
+          if (column > model_.OffsetToColumn(node, node->RowEnd())) SetVirtualColumn(column, extend);
+          else MoveCaret(start + node->RowEnd(), false, extend);
           break;
         }
         // The caret does not wrap to the line before.
@@ -278,7 +277,7 @@ void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
           break;
         }
         if (node->EndsLine() && caret == start + node->Length - 1) {
-          SetVirtualColumn(model_.OffsetToColumn(node, RowEnd(node)) + 1, extend);
+          SetVirtualColumn(model_.OffsetToColumn(node, node->RowEnd()) + 1, extend);
           break;
         }
       }
@@ -288,7 +287,7 @@ void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
       if (node && !afterEnd) MoveCaret(start, false, extend);
       break;
     case 3:
-      if (node && !afterEnd) MoveCaret(start + RowEnd(node), true, extend);
+      if (node && !afterEnd) MoveCaret(start + node->RowEnd(), true, extend);
       break;
     case 4:
     case 5:

@@ -13,7 +13,6 @@
 
 namespace {
 
-int32_t RowEnd(const TLineNode* node) { return node->EndsLine() ? node->Length - 1 : node->Length; }
 
 // The undo group a drop into the memo opens.
 constexpr int32_t kGroupDrop = 13;
@@ -47,7 +46,7 @@ int32_t TCustomSourceMemo::CharAtPoint(int x, int y) {
   const TLineNode* node = model_.NodeOfLine(line, &start);
   if (!node) return -1;
   const int32_t offset = model_.OffsetFromPoint(x, y);
-  if (offset < start || offset >= start + RowEnd(node)) return -1;
+  if (offset < start || offset >= start + node->RowEnd()) return -1;
   // Right of the row's last character the mouse is over nothing.
   const TPoint after = PointFromOffset(offset + 1);
   const TPoint at = PointFromOffset(offset);
@@ -114,7 +113,7 @@ void TCustomSourceMemo::SelectWordAt(int32_t offset) {
   int32_t start = 0;
   const TLineNode* node = model_.GetLineAtOffset(offset, &start);
   if (!node) return;
-  const int32_t limit = RowEnd(node);
+  const int32_t limit = node->RowEnd();
   const int32_t at = std::clamp(offset - start, 0, limit);
   auto inWord = [&](char c) { return IsWordChar(c) || IsWordStartChar(c); };
   // The word around the caret, or the run of other characters it stands in.
@@ -250,7 +249,7 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
     const int32_t column = model_.XToVisualColumn(x);
     int32_t start = 0;
     const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), &start);
-    if (node && model_.Caret() == start + RowEnd(node) && column > model_.OffsetToColumn(node, RowEnd(node))) {
+    if (node && model_.Caret() == start + node->RowEnd() && column > model_.OffsetToColumn(node, node->RowEnd())) {
       model_.InVirtualSpace = true;
       model_.VirtualColumn = model_.DesiredColumn = std::min(column, 2047);
       UpdateStep();
@@ -446,7 +445,7 @@ bool TCustomSourceMemo::OverMarginLine(int x, int y) {
   const int32_t line = LineAtY(y);
   if (line < 0) return true;
   const TLineNode* node = model_.NodeOfLine(line, nullptr);
-  return !node || column > model_.OffsetToColumn(node, RowEnd(node));
+  return !node || column > model_.OffsetToColumn(node, node->RowEnd());
 }
 
 void TCustomSourceMemo::DrawMarginLine(int32_t column) {

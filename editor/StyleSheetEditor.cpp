@@ -57,9 +57,9 @@ private:
   int32_t total_ = 0;
 };
 
-bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsSheetBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 // The editor's whitespace: NUL, TAB, LF, CR, blank.
-bool IsWhitespace(char c) { return c == 0 || IsBlank(c); }
+bool IsWhitespace(char c) { return c == 0 || IsSheetBlank(c); }
 
 std::string Cleaned(std::string text) {
   StripCssComments(text, 0);
@@ -171,7 +171,7 @@ bool TRuleScanner::GetDeclarationAt(int32_t caret, bool skipBack, std::string& n
   TCharWalk w(store_, caret);
   if (skipBack) {
     // The end of the text counts as white space: a ";" typed last still finds its declaration.
-    while (w.Pos() > 0 && (w.Pos() >= Length() || IsBlank(w.Char()) || w.Char() == ';')) w.Prev();
+    while (w.Pos() > 0 && (w.Pos() >= Length() || IsSheetBlank(w.Char()) || w.Char() == ';')) w.Prev();
   } else if (w.Char() == ';') {
     w.Prev();  // the caret before the ";" still stands in its declaration
   }
@@ -179,7 +179,7 @@ bool TRuleScanner::GetDeclarationAt(int32_t caret, bool skipBack, std::string& n
   if (from < 0) return false;
   TCharWalk r(store_, from);
   r.Next();
-  while (r.Pos() < Length() && IsBlank(r.Char())) r.Next();
+  while (r.Pos() < Length() && IsSheetBlank(r.Char())) r.Next();
   const int32_t first = r.Pos();
   std::string n, v;
   bool inValue = false;
@@ -227,7 +227,7 @@ bool TRuleScanner::FindFoldableRule(int32_t from, bool blankLines, int32_t& star
   while (w.Pos() < length) {
     const char c = w.Char();
     if (c != kRuleOpenBrace) {
-      if (IsBlank(c)) {
+      if (IsSheetBlank(c)) {
         if (blanksFrom < 0) blanksFrom = w.Pos();
       } else {
         blanksFrom = -1;
@@ -240,7 +240,7 @@ bool TRuleScanner::FindFoldableRule(int32_t from, bool blankLines, int32_t& star
     blanksFrom = -1;
     w.Next();
     while (w.Pos() < length && w.Char() != kRuleOpenBrace && w.Char() != kRuleCloseBrace) {
-      if (IsBlank(w.Char())) {
+      if (IsSheetBlank(w.Char())) {
         if (blanksFrom < 0) blanksFrom = w.Pos();
       } else {
         blanksFrom = -1;

@@ -207,6 +207,8 @@ struct TLineNode {
 
   std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
+  // Characters of the line without its line end.
+  int32_t RowEnd() const { return EndsLine() ? Length - 1 : Length; }
   // The node's line number in its document (0 for a node not indexed yet).
   int32_t Index() const { return Block ? Block->Owner->LineOfNode(this) : 0; }
   // The nodes beside this one in its document, from the line index (the node keeps no links): none

@@ -11,7 +11,7 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trimmed(const std::string& s) {
+std::string TrimmedValue(const std::string& s) {
   size_t a = 0, b = s.size();
   while (a < b && IsBlank(s[a])) ++a;
   while (b > a && IsBlank(s[b - 1])) --b;
@@ -48,7 +48,7 @@ const long long kEpochShift = DaysFromCivil(1899, 12, 30);
 }  // namespace
 
 bool TextToFloat(const std::string& text, char decimalSeparator, double& value) {
-  const std::string s = Trimmed(text);
+  const std::string s = TrimmedValue(text);
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   size_t digits = 0;
@@ -77,7 +77,7 @@ bool TextToFloat(const std::string& text, char decimalSeparator, double& value) 
 }
 
 bool TextToInt(const std::string& text, int& value) {
-  const std::string s = Trimmed(text);
+  const std::string s = TrimmedValue(text);
   size_t i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
@@ -160,7 +160,7 @@ bool TextToTime(const std::string& text, double& time) {
   int count = 0;
   std::string field;
   auto take = [&]() -> bool {
-    const std::string f = Trimmed(field);
+    const std::string f = TrimmedValue(field);
     field.clear();
     if (count >= 3) return false;
     int v = 0;
@@ -383,7 +383,7 @@ std::string FormatDate(double date, const std::string& format) {
 }
 
 bool IsOpenableLink(const std::string& text) {
-  const std::string s = Trimmed(text);
+  const std::string s = TrimmedValue(text);
   for (char c : s)
     if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
   auto startsWith = [&](const char* prefix) {

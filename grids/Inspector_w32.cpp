@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr UINT_PTR kScrollTimer = 1, kHintTimer = 2, kHintHideTimer = 3;
+constexpr UINT_PTR kInspectorScrollTimer = 1, kHintTimer = 2, kHintHideTimer = 3;
 // Posted when the grid or its editor lost the focus: once the focus change is over, the grid knows
 // whether the focus left it altogether.
 constexpr UINT WM_INSPECTORLEAVE = WM_APP + 0x322;
@@ -45,7 +45,7 @@ TCustomgxInspector::~TCustomgxInspector() {
   if (Dragging()) EndDrag(false);
   FreeDragImage();
   CancelHint();
-  if (HandleAllocated()) KillTimer(Handle(), kScrollTimer);
+  if (HandleAllocated()) KillTimer(Handle(), kInspectorScrollTimer);
   DestroyNodes();
   editor_ = nullptr;
   editedNode_ = nullptr;
@@ -583,7 +583,7 @@ void TCustomgxInspector::MouseDown(TMouseButton button, TShiftState shift, int x
           clickNode_ = hit.Node;
         }
         Click();
-        SetTimer(Handle(), kScrollTimer, 60, nullptr);
+        SetTimer(Handle(), kInspectorScrollTimer, 60, nullptr);
       }
     } else if (hit.Kind == ihNone) {
       if (TgxInspectorNode* lastNode = LastNode()) {
@@ -635,7 +635,7 @@ void TCustomgxInspector::EndMousePress(int x, int y) {
     SetDividerPos(sizingPos_);
   } else if (mouseState_ == 2) {
     mouseState_ = 0;
-    KillTimer(Handle(), kScrollTimer);
+    KillTimer(Handle(), kInspectorScrollTimer);
     // The click that began on the edited value reaches the editor: the caret goes where it landed.
     const TgxInspectorHitInfo hit = HitTest(x, y);
     if (clickEditor_ && clickEditor_ == editor_ && clickNode_ == editedNode_ && hit.Kind == ihValue &&
@@ -769,7 +769,7 @@ void TCustomgxInspector::WMVScroll(TMessage& m) {
 
 void TCustomgxInspector::WMTimer(TMessage& m) {
   switch (m.WParam) {
-    case kScrollTimer: ScrollTimer(); break;
+    case kInspectorScrollTimer: ScrollTimer(); break;
     case kHintTimer: {
       KillTimer(Handle(), kHintTimer);
       const std::string text = pendingHint_;
@@ -874,7 +874,7 @@ void TCustomgxInspector::WndProc(TMessage& m) {
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(m.LParam) != Handle()) {
         if (mouseState_ == 2) {
-          KillTimer(Handle(), kScrollTimer);
+          KillTimer(Handle(), kInspectorScrollTimer);
           mouseState_ = 0;
         }
         if (mouseState_ == 1) CancelSizing();
@@ -1154,7 +1154,7 @@ void TCustomgxInspector::DragDrop(TObject* source, int x, int y) {
 
 void TCustomgxInspector::DoEndDrag(TObject* target, int x, int y) {
   if (mouseState_ == 3) {
-    if (HandleAllocated()) KillTimer(Handle(), kScrollTimer);
+    if (HandleAllocated()) KillTimer(Handle(), kInspectorScrollTimer);
     pressNode_ = nullptr;
     mouseState_ = 0;
     FreeDragImage();

@@ -26,7 +26,7 @@ char SysLower(char c) {
   return c;
 }
 
-char LocaleChar(LCTYPE type, char fallback) {
+char MaskLocaleChar(LCTYPE type, char fallback) {
   char buf[8] = {};
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buf, sizeof(buf)) > 1 && buf[0]) return buf[0];
   return fallback;
@@ -34,8 +34,8 @@ char LocaleChar(LCTYPE type, char fallback) {
 
 TMaskLocale SystemMaskLocale() {
   TMaskLocale l;
-  l.DateSeparator = LocaleChar(LOCALE_SDATE, '/');
-  l.TimeSeparator = LocaleChar(LOCALE_STIME, ':');
+  l.DateSeparator = MaskLocaleChar(LOCALE_SDATE, '/');
+  l.TimeSeparator = MaskLocaleChar(LOCALE_STIME, ':');
   l.IsAlpha = SysAlpha;
   l.IsAlphaNumeric = SysAlphaNumeric;
   l.IsLeadByte = SysLeadByte;

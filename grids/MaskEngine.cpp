@@ -36,7 +36,7 @@ char WesternLower(char ch) {
 
 bool NoLeadBytes(unsigned char) { return false; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsMaskDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -199,10 +199,10 @@ std::optional<char> TEditMask::Accept(int place, char ch) const {
   switch (mask_[static_cast<size_t>(pos)]) {
     case '0':
     case '9':
-      if (IsDigit(ch)) return ch;
+      if (IsMaskDigit(ch)) return ch;
       break;
     case '#':
-      if (IsDigit(ch) || ch == ' ' || ch == blank_ || ch == '+' || ch == '-') return ch;
+      if (IsMaskDigit(ch) || ch == ' ' || ch == blank_ || ch == '+' || ch == '-') return ch;
       break;
     case 'L':
     case 'l':

@@ -10,7 +10,7 @@
 
 namespace {
 // A * B / C rounded to the nearest, 0 for C = 0.
-int MulDivRound(int a, int b, int c) {
+int SizingMulDivRound(int a, int b, int c) {
   if (c == 0) return 0;
   int64_t p = static_cast<int64_t>(a) * b;
   int64_t half = (c > 0 ? c : -c) / 2;
@@ -34,7 +34,7 @@ void ShareOut(std::vector<int>& widths, size_t sized, int oldSized) {
   int total = s - (widths[sized] - oldSized);
   int given = 0;
   for (size_t k = 0; k + 1 < neighbours.size(); ++k) {
-    int w = MulDivRound(widths[neighbours[k]], total, s);
+    int w = SizingMulDivRound(widths[neighbours[k]], total, s);
     widths[neighbours[k]] = w;
     given += w;
   }
@@ -80,7 +80,7 @@ std::vector<int> TgxTreeListCore::GetBandDisplayWidths(int Area) {
   int given = 0;
   for (int i = 0; i + 1 < n; ++i) {
     int& x = w[static_cast<size_t>(i)];
-    if (CanBandSize(i) && sizable > 0) x = std::max(0, MulDivRound(rest, x, sizable));
+    if (CanBandSize(i) && sizable > 0) x = std::max(0, SizingMulDivRound(rest, x, sizable));
     given += x;
   }
   w.back() = std::max(0, available - given);
@@ -106,7 +106,7 @@ std::vector<int> TgxTreeListCore::GetRowColumnWidths(int Band, int Row, int Band
   int given = 0;
   for (int c = 0; c + 1 < n; ++c) {
     int& x = w[static_cast<size_t>(c)];
-    if (IsColumnSizing(GetColumnAtPos(Band, Row, c)) && sizable > 0) x = std::max(0, MulDivRound(rest, x, sizable));
+    if (IsColumnSizing(GetColumnAtPos(Band, Row, c)) && sizable > 0) x = std::max(0, SizingMulDivRound(rest, x, sizable));
     given += x;
   }
   // The row's widths add up to the band's width exactly.
@@ -175,7 +175,7 @@ void TgxTreeListCore::SizeColumnAuto(int Column, int NewWidth, int Area) {
       if (r == row) continue;
       for (int c = 0, n = GetColumnsInBandRow(band, r); c < n; ++c) {
         int col = GetColumnAtPos(band, r, c);
-        SetColumnWidth(col, MulDivRound(GetColumnStoredWidth(col), total, bandWidth));
+        SetColumnWidth(col, SizingMulDivRound(GetColumnStoredWidth(col), total, bandWidth));
       }
     }
   }
@@ -206,7 +206,7 @@ void TgxTreeListCore::SizeColumnInBand(int Column, int NewWidth, int Area) {
     w.front() -= indent;
     int sum = 0;
     for (size_t c = 0; c + 1 < w.size(); ++c) {
-      w[c] = MulDivRound(w[c], newBand, oldBand);
+      w[c] = SizingMulDivRound(w[c], newBand, oldBand);
       sum += w[c];
     }
     w.back() = newBand - sum;

@@ -11,7 +11,7 @@ constexpr int32_t kRecordSize = 24;
 // The least a node takes: its record size and record.
 constexpr size_t kMinNodeBytes = 4 + kRecordSize;
 
-void PutInt(std::string& out, int32_t v) {
+void TreeNodeStreamPutInt(std::string& out, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
 }
@@ -22,14 +22,14 @@ int TextCount(TgxTreeListNode* n) {
 }
 
 void WriteNode(TgxTreeListCore& tree, TgxTreeListNode* n, std::string& out) {
-  PutInt(out, kRecordSize);
-  PutInt(out, tree.GetImageIndex(n));
-  PutInt(out, tree.GetSelectedIndex(n));
-  PutInt(out, tree.GetStateIndex(n));
-  PutInt(out, static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(n->Data()))));
-  PutInt(out, n->Count());
+  TreeNodeStreamPutInt(out, kRecordSize);
+  TreeNodeStreamPutInt(out, tree.GetImageIndex(n));
+  TreeNodeStreamPutInt(out, tree.GetSelectedIndex(n));
+  TreeNodeStreamPutInt(out, tree.GetStateIndex(n));
+  TreeNodeStreamPutInt(out, static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(n->Data()))));
+  TreeNodeStreamPutInt(out, n->Count());
   int texts = TextCount(n);
-  PutInt(out, texts);
+  TreeNodeStreamPutInt(out, texts);
   for (int i = 0; i < texts; ++i) {
     std::string s = tree.GetNodeString(n, i);
     if (s.size() > 255) s.resize(255);
@@ -38,9 +38,9 @@ void WriteNode(TgxTreeListCore& tree, TgxTreeListNode* n, std::string& out) {
   }
 }
 
-class Reader {
+class NodeStreamReader {
 public:
-  explicit Reader(const std::string& data) : data_(data) {}
+  explicit NodeStreamReader(const std::string& data) : data_(data) {}
   size_t Remaining() const { return data_.size() - pos_; }
   int32_t Int() {
     Need(4);
@@ -81,7 +81,7 @@ private:
 std::string WriteTreeListData(TgxTreeListCore& Tree) {
   std::string out;
   if (Tree.Count() == 0) return out;
-  PutInt(out, Tree.Count());
+  TreeNodeStreamPutInt(out, Tree.Count());
   // Depth first with an explicit stack: parent before children, children in order.
   std::vector<std::pair<TgxTreeListNode*, int>> stack;
   for (int i = 0; i < Tree.Count(); ++i) {
@@ -105,7 +105,7 @@ void ReadTreeListData(TgxTreeListCore& Tree, const std::string& Data) {
   Tree.ClearNodes();
   Tree.BeginUpdate();
   try {
-    Reader r(Data);
+    NodeStreamReader r(Data);
     int32_t top = r.Int();
     r.CheckCount(top, kMinNodeBytes);
     // Each entry: a node still to read (nullptr parent: top level) and how many are left at its level.

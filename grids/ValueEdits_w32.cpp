@@ -30,7 +30,7 @@ int ShortCutOf(WORD key, TShiftState shift) {
   return chord;
 }
 
-void RemovePendingChar(HWND window) {
+void DropPendingChar(HWND window) {
   MSG msg;
   if (PeekMessageA(&msg, window, WM_CHAR, WM_CHAR, PM_REMOVE) && msg.message == WM_QUIT)
     PostQuitMessage(static_cast<int>(msg.wParam));
@@ -515,7 +515,7 @@ void TgxInplaceHyperLinkEdit::Activate() {
 
 void TgxInplaceHyperLinkEdit::KeyDown(WORD& key, TShiftState shift) {
   if (ShortCutOf(key, shift) == GetStartKey()) {
-    RemovePendingChar(Handle());
+    DropPendingChar(Handle());
     key = 0;
     Start();
     return;

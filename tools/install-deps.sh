@@ -17,12 +17,13 @@ fi
 # run on a 64-bit build. clang and its runtime libraries (libFuzzer) build the fuzz targets; fp-utils
 # brings chmcmd, which compiles the help file; unrtf reads the editor's RTF export back in its tests.
 # fonts-liberation gives Wine the metrics of Arial, Times New Roman and Courier New that the program's
-# dialogs and the window tests are laid out for (with DejaVu alone, text runs wider and layouts differ).
+# dialogs and the window tests are laid out for (with DejaVu alone, text runs wider and layouts differ);
+# fonts-wine holds Wine's own faces (the title-bar buttons' Marlett among them). Ninja runs the builds.
 for p in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          mingw-w64-i686-dev wine wine32:i386 xvfb cmake make g++ googletest x11-utils \
          g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
          mingw-w64-x86-64-dev mingw-w64-tools wine64 clang libclang-rt-dev fp-utils unrtf \
-         fonts-liberation; do
+         fonts-liberation fonts-wine ninja-build; do
   have_pkg "$p" || missing+=("$p")
 done
 

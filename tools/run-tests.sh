@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs every test: the native sanitizer build, then the Windows build under Wine.
-# Usage: tools/run-tests.sh <win32 build dir> <native build dir> [ctest arguments...]
+# Usage: tools/run-tests.sh <windows build dir> <native build dir> [ctest arguments...]
+# The Windows tests run side by side on MV_WIN_SLOTS slots (default: one a core, at most 4), each with
+# a Wine prefix, a wineserver and a virtual display of its own (tools/wine-run.sh picks a free one).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 WIN=$1; NAT=$2; shift 2
-. tools/wine-env.sh
+. tools/phase.sh
 
 passed=0; failed=0
 run_ctest() {
@@ -26,12 +28,47 @@ run_ctest() {
 
 if [ -d "$NAT" ]; then
   echo "== native build, AddressSanitizer and UBSan =="
+  phase_begin "native tests"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest "$NAT" -j"$(nproc)" "$@"
+  phase_end
 fi
+
 if [ -d "$WIN" ]; then
   echo "== Windows build under Wine =="
-  run_ctest "$WIN" "$@"
+  phase_begin "Windows tests"
+  . tools/wine-env.sh
+  slots=${MV_WIN_SLOTS:-$(nproc)}
+  [ "$slots" -gt 4 ] && slots=4
+  [ "$slots" -lt 1 ] && slots=1
+  slot_dir=$(mktemp -d)
+  # Slot 1 is the prefix and display wine-env.sh set up; the others get a copy of that prefix (made
+  # anew when the prefix is newer) and a display of their own.
+  echo "export WINEPREFIX='$WINEPREFIX' DISPLAY='$DISPLAY'" > "$slot_dir/1.env"
+  main_prefix=$WINEPREFIX main_display=$DISPLAY
+  for k in $(seq 2 "$slots"); do
+    copy="$main_prefix.slot$k"
+    if [ ! -f "$copy/.copied" ] || [ "$main_prefix/system.reg" -nt "$copy/.copied" ]; then
+      rm -rf "$copy" && cp -a "$main_prefix" "$copy" && touch "$copy/.copied"
+    fi
+    unset DISPLAY
+    mv_start_xvfb || exit 1
+    echo "export WINEPREFIX='$copy' DISPLAY='$DISPLAY'" > "$slot_dir/$k.env"
+    (export WINEPREFIX=$copy
+     wineserver -k >/dev/null 2>&1; wineserver -p300 </dev/null >/dev/null 2>&1
+     wine wineboot </dev/null >/dev/null 2>&1) &
+  done
+  wait
+  export WINEPREFIX=$main_prefix DISPLAY=$main_display
+  slot_cleanup() {
+    local k
+    for k in $(seq 2 "$slots"); do WINEPREFIX="$main_prefix.slot$k" wineserver -k >/dev/null 2>&1; done
+    rm -rf "$slot_dir"
+    mv_wine_cleanup
+  }
+  trap slot_cleanup EXIT
+  MV_WINE_SLOTS=$slot_dir run_ctest "$WIN" -j"$slots" "$@"
+  phase_end
 fi
 
 echo "test executables: $passed passed, $failed failed"

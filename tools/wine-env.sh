@@ -18,28 +18,37 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 mv_display_ok() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }
 
-MV_XVFB_PID=
-if ! mv_display_ok; then
-  # A virtual display of this run's own: windows of another run on a shared display would take the
-  # focus and the pointer from under the tests.
+# Starts a virtual display of this run's own on the first free number and sets DISPLAY to it; its
+# process id is added to MV_XVFB_PIDS.
+MV_XVFB_PIDS=
+mv_start_xvfb() {
+  local n pid
   for n in $(seq 100 199); do
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    MV_XVFB_PID=$!
+    pid=$!
     export DISPLAY=":$n"
     for _ in $(seq 1 50); do mv_display_ok && break; sleep 0.1; done
-    mv_display_ok && break
-    kill "$MV_XVFB_PID" 2>/dev/null; MV_XVFB_PID=
+    if mv_display_ok && kill -0 "$pid" 2>/dev/null; then MV_XVFB_PIDS="$MV_XVFB_PIDS $pid"; return 0; fi
+    kill "$pid" 2>/dev/null
   done
-  mv_display_ok || { echo "Xvfb did not start" >&2; exit 1; }
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
+if ! mv_display_ok; then
+  # A virtual display of this run's own: windows of another run on a shared display would take the
+  # focus and the pointer from under the tests.
+  mv_start_xvfb || exit 1
 fi
 
 # Ends what this run started: the prefix's Wine processes and the virtual display, also when the run
 # is interrupted.
 mv_wine_cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$MV_XVFB_PID" ]; then kill "$MV_XVFB_PID" 2>/dev/null || true; fi
-  MV_XVFB_PID=
+  local pid
+  for pid in $MV_XVFB_PIDS; do kill "$pid" 2>/dev/null || true; done
+  MV_XVFB_PIDS=
 }
 trap mv_wine_cleanup EXIT
 trap 'mv_wine_cleanup; exit 130' INT TERM

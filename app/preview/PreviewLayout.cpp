@@ -10,7 +10,7 @@ namespace preview {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool PreviewLayoutIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 bool IsBlockLevel(TDisplay d) {
   return d == TDisplay::dBlock || d == TDisplay::dListItem || d == TDisplay::dTable ||
@@ -33,7 +33,7 @@ std::string Transform(const std::string& text, TTextTransform t, bool& wordStart
         break;
       default: break;
     }
-    wordStart = IsSpace(c) || c == '-' || c == '(';
+    wordStart = PreviewLayoutIsSpace(c) || c == '-' || c == '(';
   }
   return out;
 }
@@ -255,7 +255,7 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
     // Blanks collapse: a blank after a blank (across elements) is dropped.
     size_t i = 0;
     const size_t len = text.size();
-    if (len && IsSpace(text[0])) {
+    if (len && PreviewLayoutIsSpace(text[0])) {
       if (!pieces.empty() && pieces.back().Kind == TPiece::pkWord && !pieces.back().SpaceAfter) {
         TPiece& prev = pieces.back();
         prev.SpaceAfter = true;
@@ -265,10 +265,10 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
       }
     }
     while (i < len) {
-      while (i < len && IsSpace(text[i])) ++i;
+      while (i < len && PreviewLayoutIsSpace(text[i])) ++i;
       if (i >= len) break;
       size_t start = i;
-      while (i < len && !IsSpace(text[i])) ++i;
+      while (i < len && !PreviewLayoutIsSpace(text[i])) ++i;
       word(text.substr(start, i - start), i < len);
     }
     return;

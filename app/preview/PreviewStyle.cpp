@@ -16,12 +16,12 @@ namespace preview {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsStyleSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 std::string Trim(const std::string& s) {
   size_t a = 0, b = s.size();
-  while (a < b && IsSpace(s[a])) ++a;
-  while (b > a && IsSpace(s[b - 1])) --b;
+  while (a < b && IsStyleSpace(s[a])) ++a;
+  while (b > a && IsStyleSpace(s[b - 1])) --b;
   return s.substr(a, b - a);
 }
 
@@ -40,7 +40,7 @@ std::vector<std::string> Tokens(const std::string& value) {
     if (c == '"' || c == '\'') quote = c;
     if (c == '(') ++depth;
     if (c == ')' && depth > 0) --depth;
-    if (IsSpace(c) && depth == 0) {
+    if (IsStyleSpace(c) && depth == 0) {
       if (!cur.empty()) out.push_back(cur);
       cur.clear();
     } else {
@@ -707,14 +707,14 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
     parts.push_back(part);
     // The combinator to the next part.
     bool blank = false;
-    while (i < n && IsSpace(text[i])) {
+    while (i < n && IsStyleSpace(text[i])) {
       ++i;
       blank = true;
     }
     if (i >= n) break;
     if (text[i] == '>' || text[i] == '+') {
       combinator = text[i++];
-      while (i < n && IsSpace(text[i])) ++i;
+      while (i < n && IsStyleSpace(text[i])) ++i;
       if (i >= n) return false;
     } else if (blank) {
       combinator = ' ';
@@ -781,7 +781,7 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
   const size_t n = sheet.size();
   rules_.reserve(rules_.size() + static_cast<size_t>(std::count(sheet.begin(), sheet.end(), '{')));
   while (i < n) {
-    while (i < n && (IsSpace(sheet[i]) || sheet[i] == '}' || sheet[i] == ';')) ++i;
+    while (i < n && (IsStyleSpace(sheet[i]) || sheet[i] == '}' || sheet[i] == ';')) ++i;
     if (i >= n) break;
     if (sheet[i] == '@') {
       // @media blocks: their rules count (a preview is a screen); other at-rules are skipped whole.

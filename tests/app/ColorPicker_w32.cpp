@@ -13,20 +13,20 @@
 
 namespace {
 
-const char* const kBase = "Software\\Kellamy\\MarvaneTest\\ColorPicker";
+const char* const kColorPickerBase = "Software\\Kellamy\\MarvaneTest\\ColorPicker";
 
 class ColorPickerTest : public testing::Test {
 protected:
   void SetUp() override {
-    RegRemoveKey(kBase);
-    SetSettingsBaseKey(kBase);
+    RegRemoveKey(kColorPickerBase);
+    SetSettingsBaseKey(kColorPickerBase);
     form = std::make_unique<TForm>(nullptr);
     form->SetBounds(100, 100, 360, 300);
   }
   void TearDown() override {
     form.reset();
     FreeColorPicker();
-    RegRemoveKey(kBase);
+    RegRemoveKey(kColorPickerBase);
     SetSettingsBaseKey(kSettingsBaseKey);
   }
   std::unique_ptr<TForm> form;

@@ -30,7 +30,7 @@
 
 namespace {
 
-const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\HostEdit";
+const std::string kHostEditTestBase = "Software\\Kellamy\\MarvaneTest\\HostEdit";
 
 // Runs steps on the message loop, one per timer tick, once a host's call waits in its own loop (a
 // step may itself make a call that waits; the next steps then run inside that wait).
@@ -61,10 +61,10 @@ private:
   UINT_PTR id_ = 0;
 };
 
-struct Bstr {
+struct HostEditBstr {
   BSTR b = nullptr;
-  explicit Bstr(const std::string& s) : b(ToBstr(s)) {}
-  ~Bstr() { SysFreeString(b); }
+  explicit HostEditBstr(const std::string& s) : b(ToBstr(s)) {}
+  ~HostEditBstr() { SysFreeString(b); }
   std::string Text() const { return FromBstr(b); }
 };
 
@@ -108,7 +108,7 @@ protected:
     form->kqStyleInspector->Model().PropertyValueChanged(*row, value);
   }
 
-  MainWindowSettings settings{kTestBase};
+  MainWindowSettings settings{kHostEditTestBase};
   MsgBoxScript quiet;
   std::unique_ptr<TfMVLiteMain> form;
   IApplication* app = nullptr;
@@ -193,7 +193,7 @@ TEST_F(HostEditTest, TheCaretEnteringAndLeavingRulesLoadsAndClearsTheInspector) 
 }
 
 TEST_F(HostEditTest, DoneGivesTheHostTheEditedInlineStyleOnOneLine) {
-  Bstr text("color: red; font-family: \"Bob's Font\"");
+  HostEditBstr text("color: red; font-family: \"Bob's Font\"");
   VARIANT_BOOL edited = VARIANT_FALSE;
   Steps steps({[&] {
                  EXPECT_EQ(form->EditMode(), emInline);
@@ -221,7 +221,7 @@ TEST_F(HostEditTest, CancelLeavesTheHostsTextAsItWasPassed) {
   EXPECT_EQ(std::wstring(text, SysStringLen(text)), passed);
   SysFreeString(text);
   // Closing the window without Done is a Cancel too.
-  Bstr block("p { color: red }\r\nh1 { margin: 0 }");
+  HostEditBstr block("p { color: red }\r\nh1 { margin: 0 }");
   Steps close({[&] { form->Close(); }});
   ASSERT_EQ(App().EditStyle(&block.b, stedBlock, 0, nullptr, &edited), S_OK);
   EXPECT_EQ(edited, VARIANT_FALSE);
@@ -231,7 +231,7 @@ TEST_F(HostEditTest, CancelLeavesTheHostsTextAsItWasPassed) {
 TEST_F(HostEditTest, EveryCallOnAKeptObjectWaitsForItsOwnDone) {
   IApplication& host = App();
   for (int round = 0; round < 3; ++round) {
-    Bstr text("color: red");
+    HostEditBstr text("color: red");
     VARIANT_BOOL edited = VARIANT_FALSE;
     bool ended = false;
     Steps steps({[&] { EXPECT_FALSE(ended); },
@@ -250,7 +250,7 @@ TEST_F(HostEditTest, EveryCallOnAKeptObjectWaitsForItsOwnDone) {
 
 TEST_F(HostEditTest, AWrappedStyleBlockComesBackInItsOwnShape) {
   const std::string passed = "\r\n\t<!--\r\n\th1 {\r\n\t\tcolor: red;\r\n\t}\r\n\tp {\r\n\t\tmargin: 0;\r\n\t}\r\n\t-->\r\n";
-  Bstr text(passed);
+  HostEditBstr text(passed);
   VARIANT_BOOL edited = VARIANT_FALSE;
   std::string shown;
   Steps steps({[&] { shown = StyleMemo->GetText(); }, [&] { form->actDone->Execute(); }});
@@ -267,7 +267,7 @@ TEST_F(HostEditTest, CancelInTheSaveQuestionKeepsTheUnsavedDocument) {
   ASSERT_TRUE(StyleMemo->Modified());
   // The user answers the save question with Cancel, each time it is asked.
   MsgBoxScript answers({mb::IdCancel, mb::IdCancel, mb::IdCancel});
-  Bstr text("color: blue");
+  HostEditBstr text("color: blue");
   VARIANT_BOOL edited = VARIANT_TRUE;
   Steps never({[&] { ADD_FAILURE() << "the call waited"; }}, 2000);
   ASSERT_EQ(App().EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
@@ -290,9 +290,9 @@ TEST_F(HostEditTest, AFileOpenedByAnotherClientEndsAPendingEditWithoutItsText) {
   const std::string file = dir.Write("other.css", "body { margin: 0 }\r\n");
   IApplication* other = nullptr;
   ASSERT_EQ(CreateApplicationObject(&other), S_OK);
-  Bstr text("color: red");
+  HostEditBstr text("color: red");
   VARIANT_BOOL edited = VARIANT_TRUE;
-  Bstr name(file);
+  HostEditBstr name(file);
   VARIANT_BOOL opened = VARIANT_FALSE;
   Steps steps({[&] { EXPECT_EQ(other->OpenFile(&name.b, &opened), S_OK); },
                // Should the user press Done now, the pending call must not take the file's text.
@@ -309,7 +309,7 @@ TEST_F(HostEditTest, AFileOpenedByAnotherClientEndsAPendingEditWithoutItsText) {
 TEST_F(HostEditTest, ASecondHostsCallWhileOneWaitsEndsTheFirstWithoutItsText) {
   IApplication* other = nullptr;
   ASSERT_EQ(CreateApplicationObject(&other), S_OK);
-  Bstr first("color: red"), second("margin: 0");
+  HostEditBstr first("color: red"), second("margin: 0");
   VARIANT_BOOL firstEdited = VARIANT_TRUE, secondEdited = VARIANT_FALSE;
   Steps steps({[&] { EXPECT_EQ(other->EditStyle(&second.b, stedInline, 0, nullptr, &secondEdited), S_OK); },
                [&] { form->actDone->Execute(); }});
@@ -324,7 +324,7 @@ TEST_F(HostEditTest, ASecondHostsCallWhileOneWaitsEndsTheFirstWithoutItsText) {
 TEST_F(HostEditTest, TheOwnerWindowAndHostNameLastOneCall) {
   HWND owner = CreateWindowA("STATIC", "host", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
-  Bstr text("color: red"), host("zdstudio");
+  HostEditBstr text("color: red"), host("zdstudio");
   VARIANT_BOOL edited = VARIANT_FALSE;
   HWND seenOwner = nullptr;
   std::string seenHost;
@@ -342,7 +342,7 @@ TEST_F(HostEditTest, TheOwnerWindowAndHostNameLastOneCall) {
 
   // The next call passes none: it has none, and a window that is gone is none either.
   DestroyWindow(owner);
-  Bstr again("color: red");
+  HostEditBstr again("color: red");
   Steps next({[&] {
                 seenOwner = form->OwnerWindow();
                 seenHost = form->HostName();
@@ -358,7 +358,7 @@ TEST_F(HostEditTest, EditStyleSheetTellsWhetherTheFileWasSaved) {
   TempDir dir;
   const std::string file = dir.Write("sheet.css", "h1 { color: red }\r\n");
   // Closed without saving: not modified.
-  Bstr name(file);
+  HostEditBstr name(file);
   VARIANT_BOOL modified = VARIANT_TRUE;
   Steps close({[&] {
     EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n");
@@ -375,7 +375,7 @@ TEST_F(HostEditTest, EditStyleSheetTellsWhetherTheFileWasSaved) {
   ASSERT_EQ(App().EditStyleSheet(name.b, &modified), S_OK);
   EXPECT_EQ(modified, VARIANT_TRUE);
   // A file that is not there opens nothing and waits for nothing.
-  Bstr missing(dir.Path() + "\\missing.css");
+  HostEditBstr missing(dir.Path() + "\\missing.css");
   MsgBoxScript told({mb::IdOK});
   ASSERT_EQ(App().EditStyleSheet(missing.b, &modified), S_OK);
   EXPECT_EQ(modified, VARIANT_FALSE);
@@ -389,7 +389,7 @@ TEST_F(HostEditTest, OpenFileTakesAFileAddressAndTheOlderMembersDoNotWait) {
     if (c == '\\') c = '/';
   url = "file:///" + url.substr(0, 1) + "|" + url.substr(2);
   for (size_t p = url.find(' '); p != std::string::npos; p = url.find(' ')) url.replace(p, 1, "%20");
-  Bstr name(url);
+  HostEditBstr name(url);
   VARIANT_BOOL opened = VARIANT_FALSE;
   ASSERT_EQ(App().OpenFile(&name.b, &opened), S_OK);
   EXPECT_EQ(opened, VARIANT_TRUE);
@@ -397,14 +397,14 @@ TEST_F(HostEditTest, OpenFileTakesAFileAddressAndTheOlderMembersDoNotWait) {
   EXPECT_EQ(StyleMemo->GetText(), "p { color: red }\r\n");
 
   // The version-4 protocol: the text goes in at once, Done is reported later, the result is read.
-  Bstr inlineStyle("color: red");
+  HostEditBstr inlineStyle("color: red");
   ASSERT_EQ(App().EditInlineStyle(inlineStyle.b), S_OK);
   EXPECT_EQ(form->EditMode(), emInline);
   BSTR result = nullptr;
   ASSERT_EQ(App().GetStyleTextAsInlineStyle(&result), S_OK);
   EXPECT_EQ(FromBstr(result), "color: red");
   SysFreeString(result);
-  Bstr block("h1 { color: red }");
+  HostEditBstr block("h1 { color: red }");
   ASSERT_EQ(App().EditStyleText(block.b), S_OK);
   EXPECT_EQ(form->EditMode(), emBlock);
   EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }");

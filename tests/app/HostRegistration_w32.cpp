@@ -13,8 +13,8 @@
 
 namespace {
 
-const std::string kTestRoot = "Software\\Kellamy\\MarvaneTest\\Hosts";
-const std::string kProgram = "C:\\Program Files\\Kellamy\\Marvane\\mvlite2.exe";
+const std::string kHostRegistrationTestRoot = "Software\\Kellamy\\MarvaneTest\\Hosts";
+const std::string kHostRegistrationProgram = "C:\\Program Files\\Kellamy\\Marvane\\mvlite2.exe";
 
 // A readable, exact dump of a key: every subkey, value name, type and data byte, sorted by name.
 std::string Export(const std::string& path) {
@@ -52,21 +52,21 @@ std::string Export(const std::string& path) {
 class HostRegistrationTest : public testing::Test {
 protected:
   void SetUp() override {
-    RegRemoveKey(kTestRoot);
+    RegRemoveKey(kHostRegistrationTestRoot);
     THostRegistryPlace place;
-    place.UserPrefix = kTestRoot + "\\User\\";
+    place.UserPrefix = kHostRegistrationTestRoot + "\\User\\";
     place.MachineRoot = HKEY_CURRENT_USER;
-    place.MachinePrefix = kTestRoot + "\\Machine\\";
+    place.MachinePrefix = kHostRegistrationTestRoot + "\\Machine\\";
     SetHostRegistryPlace(place);
-    SetHostEditorProgramForTests(kProgram);
+    SetHostEditorProgramForTests(kHostRegistrationProgram);
   }
   void TearDown() override {
     SetHostRegistryPlace({});
     SetHostEditorProgramForTests("");
-    RegRemoveKey(kTestRoot);
+    RegRemoveKey(kHostRegistrationTestRoot);
   }
-  std::string User(const std::string& k) { return kTestRoot + "\\User\\" + k; }
-  std::string Machine(const std::string& k) { return kTestRoot + "\\Machine\\" + k; }
+  std::string User(const std::string& k) { return kHostRegistrationTestRoot + "\\User\\" + k; }
+  std::string Machine(const std::string& k) { return kHostRegistrationTestRoot + "\\Machine\\" + k; }
   HKEY Create(const std::string& path) {
     HKEY k;
     RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
@@ -138,7 +138,7 @@ TEST_F(HostRegistrationTest, PelmarkRegisterTwiceAndUnregisterKeepTheOtherEditor
     EXPECT_TRUE(report.Ok());
   }
   EXPECT_TRUE(IsPelmarkEditor());
-  EXPECT_EQ(Editors(root, 1), (std::vector<std::string>{kProgram, "C:\\Tools\\cssed.exe"})) << "once, at the front";
+  EXPECT_EQ(Editors(root, 1), (std::vector<std::string>{kHostRegistrationProgram, "C:\\Tools\\cssed.exe"})) << "once, at the front";
   EXPECT_EQ(Extensions(root, 1), (std::vector<std::string>{".txt", ".CSS"})) << "the group's other extensions stay";
   EXPECT_EQ(Dword(root + "\\Editor Group1", "Primary Editor"), 0u);
   EXPECT_EQ(Dword(root, "Number of Groups"), 3u);
@@ -155,7 +155,7 @@ TEST_F(HostRegistrationTest, PelmarkRegisterTwiceAndUnregisterKeepTheOtherEditor
 
 TEST_F(HostRegistrationTest, PelmarkUnregisteringTheOnlyCssEditorRemovesTheGroupAndRenumbers) {
   std::string root = Pelmark({{{".htm"}, {"C:\\Tools\\htmled.exe"}},
-                              {{".css"}, {kProgram}},
+                              {{".css"}, {kHostRegistrationProgram}},
                               {{".js"}, {"C:\\Tools\\jsed.exe"}},
                               {{".php"}, {"C:\\Tools\\phped.exe"}}});
   std::string before2 = Export(root + "\\Extension Group2") + Export(root + "\\Editor Group2");
@@ -176,7 +176,7 @@ TEST_F(HostRegistrationTest, PelmarkWithoutACssGroupGetsANewOne) {
   SetPelmarkEditor(true, report);
   EXPECT_EQ(Dword(root, "Number of Groups"), 2u);
   EXPECT_EQ(Extensions(root, 1), (std::vector<std::string>{".css"}));
-  EXPECT_EQ(Editors(root, 1), (std::vector<std::string>{kProgram}));
+  EXPECT_EQ(Editors(root, 1), (std::vector<std::string>{kHostRegistrationProgram}));
   // Editions that are not installed are not created.
   EXPECT_EQ(Export(User(PelmarkRoot("Pelmark 3"))), "<missing>");
   SetPelmarkEditor(false, report);
@@ -210,8 +210,8 @@ TEST_F(HostRegistrationTest, AHostValueOfAnotherTypeIsLeftAndReported) {
 TEST_F(HostRegistrationTest, FrontPageTakesBothRootsAndLeavesAnotherEditorAlone) {
   THostReport report;
   SetFrontPageEditor(true, report);
-  EXPECT_EQ(Str(Machine(kFrontPageEditorsKey), "css"), "Marvane," + kProgram + ",1");
-  EXPECT_EQ(Str(User(kFrontPageEditorsKey), "css"), "Marvane," + kProgram + ",1");
+  EXPECT_EQ(Str(Machine(kFrontPageEditorsKey), "css"), "Marvane," + kHostRegistrationProgram + ",1");
+  EXPECT_EQ(Str(User(kFrontPageEditorsKey), "css"), "Marvane," + kHostRegistrationProgram + ",1");
   EXPECT_TRUE(IsFrontPageEditor());
   SetFrontPageEditor(false, report);
   EXPECT_EQ(Str(Machine(kFrontPageEditorsKey), "css"), "<none>");
@@ -238,7 +238,7 @@ TEST_F(HostRegistrationTest, WexlenValuesComeAndGoAndTheRestOfTheHostStays) {
   RegisterHostStyleEditor(kWexlenRoot, true, report);
   EXPECT_EQ(Str(User(kWexlenRoot), "StyleEditorWNDClass"), "TfMVLiteMain");
   EXPECT_EQ(Str(User(kWexlenRoot), "StyleEditorOleObject"), "MarvaneLite.Application");
-  EXPECT_EQ(Str(User(kWexlenRoot) + "\\FileLocations", "StyleEditorEXEPath"), kProgram);
+  EXPECT_EQ(Str(User(kWexlenRoot) + "\\FileLocations", "StyleEditorEXEPath"), kHostRegistrationProgram);
   RegisterHostStyleEditor(kWexlenRoot, false, report);
   EXPECT_EQ(Export(User(kWexlenRoot)), before);
   EXPECT_TRUE(report.Ok());

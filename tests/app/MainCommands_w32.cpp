@@ -47,7 +47,7 @@
 
 namespace {
 
-const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainCommands";
+const std::string kMainCommandsTestBase = "Software\\Kellamy\\MarvaneTest\\MainCommands";
 
 // Runs a script on the first form of type F that becomes the active window, from a thread timer that
 // fires inside whatever modal loop shows it.
@@ -125,7 +125,7 @@ protected:
   static gui::DialogScript::Answer Cancel() {
     return [](TCommonDialog&) { return false; };
   }
-  MainWindowSettings settings{kTestBase};
+  MainWindowSettings settings{kMainCommandsTestBase};
   // The preview tells once per run that it uses the program's own page engine.
   MsgBoxScript quiet;
   std::unique_ptr<TfMVLiteMain> form;

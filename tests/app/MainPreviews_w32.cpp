@@ -26,15 +26,15 @@
 
 namespace {
 
-const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainPreviews";
+const std::string kMainPreviewsTestBase = "Software\\Kellamy\\MarvaneTest\\MainPreviews";
 
 class MainPreviewsTest : public testing::Test {
 protected:
   void SetUp() override {
     backend.AppFolder = FixturePath("..\\..\\data\\");
     SetSettingsBackend(&backend);
-    SetSettingsBaseKey(kTestBase);
-    RegRemoveKey(kTestBase);
+    SetSettingsBaseKey(kMainPreviewsTestBase);
+    RegRemoveKey(kMainPreviewsTestBase);
     FreeStyleDefinitionCaches();
     SetSetting(sidMVLiteFirstRun, false);
     // The previews tell once per run that the program's own page engine shows them.
@@ -46,7 +46,7 @@ protected:
     Application->CancelTerminate();
     SetSettingsBaseKey(kSettingsBaseKey);
     SetSettingsBackend(nullptr);
-    RegRemoveKey(kTestBase);
+    RegRemoveKey(kMainPreviewsTestBase);
     FreeStyleDefinitionCaches();
   }
   void Create() {

@@ -16,13 +16,13 @@
 
 namespace {
 
-const char* const kBase = "Software\\Kellamy\\MarvaneTest\\PropertyHelp";
+const char* const kPropertyHelpBase = "Software\\Kellamy\\MarvaneTest\\PropertyHelp";
 
 class PropertyHelpTest : public testing::Test {
 protected:
   void SetUp() override {
-    RegRemoveKey(kBase);
-    SetSettingsBaseKey(kBase);
+    RegRemoveKey(kPropertyHelpBase);
+    SetSettingsBaseKey(kPropertyHelpBase);
     // Every level known, so that the labels carry no "-?".
     SetSetting(sidPropertySupportFile,
                temp.Write("property.dat", "[color]\nCSS1=Y\nCSS2=Y\nIE3=Y\nIE4=Y\nIE5=Y\nIE55=Y\nIE6=Y\n"
@@ -37,7 +37,7 @@ protected:
     form.reset();
     TkqPropertyHelp::Links = {};
     FreePropertySupportCache();
-    RegRemoveKey(kBase);
+    RegRemoveKey(kPropertyHelpBase);
     SetSettingsBaseKey(kSettingsBaseKey);
   }
   TkqPropertyHelp* NewPane() {
@@ -51,7 +51,7 @@ protected:
   }
   void WriteLevels(DWORD type, const std::vector<uint8_t>& bytes) {
     HKEY key;
-    std::string path = std::string(kBase) + "\\PropertyHelp";
+    std::string path = std::string(kPropertyHelpBase) + "\\PropertyHelp";
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, "LevelsToShow", 0, type, bytes.data(), static_cast<DWORD>(bytes.size()));

@@ -31,7 +31,7 @@
 
 namespace {
 
-const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\ScriptClient";
+const std::string kScriptClientTestBase = "Software\\Kellamy\\MarvaneTest\\ScriptClient";
 
 // Where Done and Cancel stand in the main window's client area in a host mode: measured on a window
 // of this process, made as the program makes it.
@@ -40,7 +40,7 @@ struct HostButtons {
 };
 
 HostButtons MeasureHostButtons() {
-  MainWindowSettings settings(kTestBase);
+  MainWindowSettings settings(kScriptClientTestBase);
   SetSetting(sidShowPreview, false);
   HostButtons at;
   {

@@ -13,17 +13,17 @@
 
 namespace {
 
-const char* const kBase = "Software\\Kellamy\\MarvaneTest\\Selector";
+const char* const kSelectorDlgBase = "Software\\Kellamy\\MarvaneTest\\Selector";
 
 class SelectorDlgTest : public testing::Test {
 protected:
   void SetUp() override {
-    RegRemoveKey(kBase);
-    SetSettingsBaseKey(kBase);
+    RegRemoveKey(kSelectorDlgBase);
+    SetSettingsBaseKey(kSelectorDlgBase);
     SetSetting(sidUserDir, FixturePath("../../data/user") + "\\");
   }
   void TearDown() override {
-    RegRemoveKey(kBase);
+    RegRemoveKey(kSelectorDlgBase);
     SetSettingsBaseKey(kSettingsBaseKey);
   }
   void Choose(TListBox& list, const std::string& entry) {
@@ -165,7 +165,7 @@ TEST_F(SelectorDlgTest, OKNeedsASelectorAndTheClassHistoryIsKept) {
     EXPECT_EQ(dlg.SelectorText(), ".remembered");
   }
   TStringList saved;
-  ASSERT_TRUE(RegReadList(std::string(kBase) + "\\SavedCombo\\SelectorClasses", saved));
+  ASSERT_TRUE(RegReadList(std::string(kSelectorDlgBase) + "\\SavedCombo\\SelectorClasses", saved));
   EXPECT_EQ(saved.Get(0), ".remembered");
   TfSelector again(nullptr);
   again.HandleNeeded();

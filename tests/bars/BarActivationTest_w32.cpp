@@ -26,7 +26,7 @@
 
 namespace {
 
-TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+TPoint BarActivationCentre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
 
 class BarActivation : public testing::Test {
 protected:
@@ -102,7 +102,7 @@ protected:
     if (manager->DesignMode()) {
       if (auto* entry = dynamic_cast<TgxBarSubItemControl*>(menuBar->ItemLinks().Items(0)->Control())) entry->Open(false);
     } else {
-      gui::Click(*bar, Centre(menuBar->ItemLinks().Items(0)->ItemRect));
+      gui::Click(*bar, BarActivationCentre(menuBar->ItemLinks().Items(0)->ItemRect));
     }
     gui::PumpUntilIdle(200);
     return FileMenu();
@@ -370,7 +370,7 @@ TEST_F(BarActivation, TheProgramsDeactivationHidesBarsAndDropsTheSelection) {
   TgxBarControl* tools = Window(docked);
   ASSERT_NE(tools, nullptr);
   const TRect r = docked->ItemLinks().Items(0)->ItemRect;
-  TPoint at = Centre(r);
+  TPoint at = BarActivationCentre(r);
   TPoint screen = tools->ClientToScreen(at);
   SetCursorPos(screen.X, screen.Y);
   SendMessageA(tools->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(at.X, at.Y));

@@ -23,7 +23,7 @@
 namespace {
 
 template <class T>
-T* ChildOf(TWinControl& parent, int nth = 0) {
+T* BarDesignChildOf(TWinControl& parent, int nth = 0) {
   for (int i = 0; i < parent.ControlCount(); ++i)
     if (auto* c = dynamic_cast<T*>(parent.Controls(i)); c && nth-- == 0) return c;
   return nullptr;
@@ -36,18 +36,18 @@ std::vector<std::string> ListOf(TListBox& list) {
 }
 
 // Types the answer into the open name editor and presses OK (an empty answer cancels).
-void AnswerNameEditor(const std::string& answer, std::string* proposed = nullptr, std::string* caption = nullptr) {
+void BarDesignAnswerNameEditor(const std::string& answer, std::string* proposed = nullptr, std::string* caption = nullptr) {
   TForm* editor = OpenNameEditor();
   ASSERT_NE(editor, nullptr) << "the name editor is open";
-  auto* edit = ChildOf<TEdit>(*editor);
+  auto* edit = BarDesignChildOf<TEdit>(*editor);
   if (proposed) *proposed = edit->Text();
   if (caption) *caption = editor->Caption();
   if (answer.empty()) {
-    ChildOf<TButton>(*editor, 1)->Click();
+    BarDesignChildOf<TButton>(*editor, 1)->Click();
     return;
   }
   edit->SetText(answer);
-  ChildOf<TButton>(*editor, 0)->Click();
+  BarDesignChildOf<TButton>(*editor, 0)->Click();
 }
 
 class BarDesignMode : public testing::Test {
@@ -253,22 +253,22 @@ TEST_F(BarDesignMode, AMenuShowsItsSideBandInDesignMode) {
 
 // ---- The customizing popup's design rows ----
 
-WORD gPopupKey = 0;
-std::vector<std::string> gPopupEntries;
+WORD gBarDesignPopupKey = 0;
+std::vector<std::string> gBarDesignPopupEntries;
 std::vector<bool> gPopupDown;
 VOID CALLBACK PressInPopup(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
   if (!w) return;
-  gPopupEntries.clear();
+  gBarDesignPopupEntries.clear();
   gPopupDown.clear();
   for (auto* l : w->ViewLinks()->ShownLinks()) {
-    gPopupEntries.push_back(l->Caption());
+    gBarDesignPopupEntries.push_back(l->Caption());
     auto* b = dynamic_cast<TgxBarButton*>(l->Item());
     gPopupDown.push_back(b && b->Down());
   }
-  if (gPopupEntries.size() == 10) gui::CaptureToFile(*w, "bars-design-customizing-popup");
-  SendMessageA(w->Handle(), WM_KEYDOWN, gPopupKey, 0);
+  if (gBarDesignPopupEntries.size() == 10) gui::CaptureToFile(*w, "bars-design-customizing-popup");
+  SendMessageA(w->Handle(), WM_KEYDOWN, gBarDesignPopupKey, 0);
 }
 
 TEST_F(BarDesignMode, TheCustomizingPopupTogglesVisibleAndMostRecentlyUsedInDesignModeOnly) {
@@ -276,8 +276,8 @@ TEST_F(BarDesignMode, TheCustomizingPopupTogglesVisibleAndMostRecentlyUsedInDesi
   ASSERT_NE(tools, nullptr);
   TgxBarItemLinks& links = toolbar->ItemLinks();
   auto rightClick = [&](int index, WORD key) {
-    gPopupKey = key;
-    gPopupEntries.clear();
+    gBarDesignPopupKey = key;
+    gBarDesignPopupEntries.clear();
     SetTimer(nullptr, 0, 200, PressInPopup);
     const TRect& r = links.Items(index)->ItemRect;
     SendMessageA(tools->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.Left + 3, r.Top + 3));
@@ -298,14 +298,14 @@ TEST_F(BarDesignMode, TheCustomizingPopupTogglesVisibleAndMostRecentlyUsedInDesi
     if (!c.Design) ShowCustomizingForm(manager);
     gui::PumpUntilIdle(100);
     rightClick(1, VK_ESCAPE);
-    ASSERT_EQ(gPopupEntries.size(), c.Entries) << c.Design;
+    ASSERT_EQ(gBarDesignPopupEntries.size(), c.Entries) << c.Design;
     // The rows show the link's flags.
     if (c.Entries > 8) {
-      EXPECT_EQ(gPopupEntries[8], "&Visible");
+      EXPECT_EQ(gBarDesignPopupEntries[8], "&Visible");
       EXPECT_TRUE(gPopupDown[8]);
     }
     if (c.Entries > 9) {
-      EXPECT_EQ(gPopupEntries[9], "&Most recently used");
+      EXPECT_EQ(gBarDesignPopupEntries[9], "&Most recently used");
       EXPECT_TRUE(gPopupDown[9]);
     }
     HideCustomizingForm();
@@ -380,23 +380,23 @@ TEST_F(BarDesignMode, CategoriesAreAddedInsertedRenamedAndDeletedAfterAsking) {
   TgxBarCustomizingForm* dlg = OpenDesign(1);
   ASSERT_NE(dlg, nullptr);
   std::string proposed = "?", caption;
-  gui::RunSteps({[&] { dlg->AddCategory(0); }, [&] { AnswerNameEditor("Tools", &proposed, &caption); }});
+  gui::RunSteps({[&] { dlg->AddCategory(0); }, [&] { BarDesignAnswerNameEditor("Tools", &proposed, &caption); }});
   EXPECT_EQ(caption, "Add Category");
   EXPECT_EQ(proposed, "");
   EXPECT_EQ(Categories(), (std::vector<std::string>{"File", "View", "Tools"}));
   EXPECT_EQ(dlg->CategoryList->ItemIndex(), 2);
   // Inserted before the selected one; the items keep their own category.
   SelectCategory(dlg, 1);
-  gui::RunSteps({[&] { dlg->AddCategory(1); }, [&] { AnswerNameEditor("Edit", nullptr, &caption); }});
+  gui::RunSteps({[&] { dlg->AddCategory(1); }, [&] { BarDesignAnswerNameEditor("Edit", nullptr, &caption); }});
   EXPECT_EQ(caption, "Insert Category");
   EXPECT_EQ(Categories(), (std::vector<std::string>{"File", "Edit", "View", "Tools"}));
   EXPECT_EQ(zoom->Category(), 2);
   EXPECT_EQ(dlg->CategoryList->ItemIndex(), 1);
   // Renamed with its own name proposed; a cancelled rename changes nothing.
-  gui::RunSteps({[&] { dlg->RenameCategory(); }, [&] { AnswerNameEditor("Format", &proposed, &caption); }});
+  gui::RunSteps({[&] { dlg->RenameCategory(); }, [&] { BarDesignAnswerNameEditor("Format", &proposed, &caption); }});
   EXPECT_EQ(caption, "Rename Category");
   EXPECT_EQ(proposed, "Edit");
-  gui::RunSteps({[&] { dlg->RenameCategory(); }, [&] { AnswerNameEditor(""); }});
+  gui::RunSteps({[&] { dlg->RenameCategory(); }, [&] { BarDesignAnswerNameEditor(""); }});
   EXPECT_EQ(Categories(), (std::vector<std::string>{"File", "Format", "View", "Tools"}));
   EXPECT_EQ(ListOf(*dlg->CategoryList), Categories());
 

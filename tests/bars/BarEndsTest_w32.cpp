@@ -19,7 +19,7 @@
 
 namespace {
 
-TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+TPoint BarEndsCentre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
 
 struct HelpCall {
   int Context;
@@ -114,7 +114,7 @@ TEST_F(BarEnds, TheMainMenuBarEndsWithACloseButtonThatActsOnlyWhenReleasedOverIt
   EXPECT_TRUE(Window(toolbar)->EndButtonRect().IsEmpty());
   gui::CaptureToFile(*w, "bars-menu-close-button");
 
-  TPoint on = w->ClientToScreen(Centre(end));
+  TPoint on = w->ClientToScreen(BarEndsCentre(end));
   TPoint off{on.X - 80, on.Y + 80};
   int pressedState = -1, offState = -1;
   HWND captured = nullptr;
@@ -156,7 +156,7 @@ TEST_F(BarEnds, AFlatCloseButtonHasAThinRaisedEdgeThatSinksWhilePressed) {
   EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, end.Left, end.Top + 3)), ColorToRGB(clBtnHighlight));
   EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, end.Right - 1, end.Top + 3)), ColorToRGB(clBtnShadow));
 
-  TPoint on = w->ClientToScreen(Centre(end));
+  TPoint on = w->ClientToScreen(BarEndsCentre(end));
   COLORREF pressedLeft = 0, pressedRight = 0;
   gui::RunSteps({[&] { gui::SendInputMouse(0, on); },
                  [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); },
@@ -212,7 +212,7 @@ TEST_F(BarEnds, ABorderlessBottomBarShowsTheSizeGripThatSizesTheForm) {
     TPoint At;  // client coordinates
     LRESULT Hit;
   };
-  for (const Probe& p : {Probe{Centre(grip), HTBOTTOMRIGHT}, Probe{{5, w->ClientHeight() / 2}, HTCLIENT},
+  for (const Probe& p : {Probe{BarEndsCentre(grip), HTBOTTOMRIGHT}, Probe{{5, w->ClientHeight() / 2}, HTCLIENT},
                          Probe{{grip.Left + 2, grip.Top - 1}, HTCLIENT}}) {
     TPoint s = w->ClientToScreen(p.At);
     EXPECT_EQ(SendMessageA(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(s.X, s.Y)), p.Hit) << p.At.X << "," << p.At.Y;
@@ -221,7 +221,7 @@ TEST_F(BarEnds, ABorderlessBottomBarShowsTheSizeGripThatSizesTheForm) {
   // Dragging the grip sizes the form from its bottom-right corner.
   RECT before;
   GetWindowRect(form->Handle(), &before);
-  TPoint from = w->ClientToScreen(Centre(grip));
+  TPoint from = w->ClientToScreen(BarEndsCentre(grip));
   TPoint to{from.X + 40, from.Y + 30};
   gui::RunSteps({[&] { gui::SendInputMouse(0, from); },
                  [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, from); },
@@ -297,7 +297,7 @@ TEST_F(BarEnds, HelpOnAToolbarEntryComesFromTheEntryUnderThePoint) {
   ASSERT_EQ(help.size(), 1u);
   EXPECT_EQ(help[0].Context, 103);
   EXPECT_FALSE(help[0].Popup);
-  EXPECT_EQ(help[0].Point, w->ClientToScreen(Centre(printLink->ItemRect)));
+  EXPECT_EQ(help[0].Point, w->ClientToScreen(BarEndsCentre(printLink->ItemRect)));
 
   // With the help button in the form's caption the help shows as a pop-up.
   SetWindowLongPtrA(form->Handle(), GWL_EXSTYLE, GetWindowLongPtrA(form->Handle(), GWL_EXSTYLE) | WS_EX_CONTEXTHELP);

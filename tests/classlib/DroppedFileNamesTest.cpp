@@ -19,7 +19,7 @@ std::string Block(const std::string& list, uint32_t first = kDropFilesHeaderSize
 }
 
 // The names a list holds, read back through their spans.
-std::vector<std::string> Names(const std::string& block) {
+std::vector<std::string> DroppedFileNamesNames(const std::string& block) {
   std::vector<std::string> out;
   const TDroppedFileList list = ParseDroppedFileList(block);
   for (const TDroppedNameSpan& s : list.Names) {
@@ -55,7 +55,7 @@ TEST(DroppedFileList, NamesAsTheSystemReadsThemWithoutEmptyOnes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(ParseDroppedFileList(c.block).Wide);
-    EXPECT_EQ(Names(c.block), c.want);
+    EXPECT_EQ(DroppedFileNamesNames(c.block), c.want);
   }
 }
 
@@ -76,7 +76,7 @@ TEST(DroppedFileList, ABrokenBlockGivesWhatIsWholeAndReadsNothingPastItsEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Names(c.block), c.want);
+    EXPECT_EQ(DroppedFileNamesNames(c.block), c.want);
   }
 }
 
@@ -105,7 +105,7 @@ TEST(DroppedFileList, WideNamesAreCountedInTwoByteCharacters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_TRUE(ParseDroppedFileList(c.block).Wide);
-    EXPECT_EQ(Names(c.block), c.want);
+    EXPECT_EQ(DroppedFileNamesNames(c.block), c.want);
   }
 }
 

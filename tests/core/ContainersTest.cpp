@@ -21,7 +21,7 @@ int Code(const std::function<void()>& f, std::string* message = nullptr) {
   return 0;
 }
 
-std::vector<std::string> Names(TCtDictionary& d) {
+std::vector<std::string> ContainersNames(TCtDictionary& d) {
   std::vector<std::string> out;
   d.Iterate([&](TCtDictionary&, TCtDictNode* n, void*) {
     out.push_back(n->Name);
@@ -90,10 +90,10 @@ TEST(Containers, MoveToFrontAndResizeKeepEverything) {
   d.Add("a", &a);
   d.Add("b", &b);
   d.Add("c", &c);
-  EXPECT_EQ(Names(d), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(ContainersNames(d), (std::vector<std::string>{"c", "b", "a"}));
   void* found = nullptr;
   ASSERT_TRUE(d.Exists("A", found));
-  EXPECT_EQ(Names(d), (std::vector<std::string>{"a", "c", "b"}));
+  EXPECT_EQ(ContainersNames(d), (std::vector<std::string>{"a", "c", "b"}));
 
   d.SetHashSize(139);
   EXPECT_EQ(d.Count(), 3);

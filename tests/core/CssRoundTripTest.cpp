@@ -10,7 +10,7 @@
 
 namespace {
 
-using Decls = std::vector<std::pair<std::string, std::string>>;
+using CssRoundTripDecls = std::vector<std::pair<std::string, std::string>>;
 
 // Runs of white space count as one blank: the formatter may join the lines of a value.
 std::string Squeeze(const std::string& s) {
@@ -27,16 +27,16 @@ std::string Squeeze(const std::string& s) {
   return out;
 }
 
-Decls Declarations(const std::string& text) {
+CssRoundTripDecls Declarations(const std::string& text) {
   TkqCssRule rule;
   rule.ParseDeclarations(text);
-  Decls d;
+  CssRoundTripDecls d;
   for (const auto& r : rule.Declarations())
     if (!r.Name.empty()) d.emplace_back(r.Name, Squeeze(r.Value));
   return d;
 }
 
-Decls Expected(const std::string& text, const std::string& name, const std::string& value) {
+CssRoundTripDecls Expected(const std::string& text, const std::string& name, const std::string& value) {
   TkqCssRule rule;
   rule.ParseDeclarations(text);
   TkqCssRule edited;
@@ -53,7 +53,7 @@ Decls Expected(const std::string& text, const std::string& name, const std::stri
     edited.Assign(rule);
     edited.SetValue(name, value);
   }
-  Decls d;
+  CssRoundTripDecls d;
   for (const auto& r : edited.Declarations())
     if (!r.Name.empty()) d.emplace_back(r.Name, Squeeze(r.Value));
   return d;

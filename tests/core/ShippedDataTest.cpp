@@ -27,7 +27,7 @@ struct ShippedData : testing::Test {
 };
 
 // Every declaration of a style sheet, in order.
-std::vector<TkqCssDeclarationRec> Declarations(std::string sheet) {
+std::vector<TkqCssDeclarationRec> SheetDeclarations(std::string sheet) {
   StripCssComments(sheet, 0);
   std::vector<TkqCssDeclarationRec> out;
   size_t open;
@@ -118,7 +118,7 @@ TEST_F(ShippedData, TemplatesAreValidForTheirDefinitions) {
     ++templates;
     TkqStyleDefinition def(nullptr);
     Load(def, definitionOf.count(name) ? definitionOf[name] : "CSS Level 2");
-    auto declarations = Declarations(ReadWholeFile(entry.path().string()));
+    auto declarations = SheetDeclarations(ReadWholeFile(entry.path().string()));
     EXPECT_FALSE(declarations.empty());
     for (const auto& d : declarations) {
       std::string error;
@@ -493,7 +493,7 @@ TEST_F(ShippedData, CssLevel2AcceptsRealSheetsOfItsTime) {
   int checked = 0;
   for (const char* sheet : {"meyer-reset.css", "yui2-reset.css", "yui2-base.css"}) {
     SCOPED_TRACE(sheet);
-    const auto declarations = Declarations(ReadWholeFile(FixturePath(std::string("sheets/") + sheet)));
+    const auto declarations = SheetDeclarations(ReadWholeFile(FixturePath(std::string("sheets/") + sheet)));
     EXPECT_FALSE(declarations.empty());
     for (const auto& d : declarations) {
       if (d.Name.front() == '-') continue;

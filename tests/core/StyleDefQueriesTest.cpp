@@ -15,7 +15,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using StyleDefQueriesStrings = std::vector<std::string>;
 
 class StyleDefQueries : public ::testing::Test {
 protected:
@@ -29,8 +29,8 @@ protected:
     SetScreenFontsHook(nullptr);
     SetSettingsBackend(nullptr);
   }
-  Strings Texts(const TkqCssDisplayValueArray& values) {
-    Strings texts;
+  StyleDefQueriesStrings Texts(const TkqCssDisplayValueArray& values) {
+    StyleDefQueriesStrings texts;
     for (const auto& v : values) texts.push_back(v.Text);
     return texts;
   }
@@ -46,7 +46,7 @@ TEST(StyleDefText, SplitValueKeepsGroupsAndQuotesWhole) {
   struct Case {
     const char* value;
     bool atCommas;
-    Strings parts;
+    StyleDefQueriesStrings parts;
   };
   const Case cases[] = {
       {"url(a b.gif) no-repeat", false, {"url(a b.gif)", "no-repeat"}},
@@ -226,7 +226,7 @@ TEST_F(StyleDefQueries, InheritAndColourFormsFollowTheDefinitionFlags) {
 TEST_F(StyleDefQueries, DisplayValuesOfColoursAndActions) {
   TkqCssDisplayValueArray values{{"stale", "stale", dvk::Plain}};
   ASSERT_TRUE(def_.GetDisplayValues("<color>|transparent", values, dvo::NoColors));
-  EXPECT_EQ(Texts(values), (Strings{"transparent"}));
+  EXPECT_EQ(Texts(values), (StyleDefQueriesStrings{"transparent"}));
 
   ASSERT_TRUE(def_.GetDisplayValues("<color>|transparent", values));
   ASSERT_EQ(values.size(), 18u);
@@ -251,7 +251,7 @@ TEST_F(StyleDefQueries, DisplayValuesOfColoursAndActions) {
   struct Case {
     const char* pattern;
     uint8_t options;
-    Strings texts;
+    StyleDefQueriesStrings texts;
   };
   const Case cases[] = {
       {"<length>|auto", 0, {"Length...", "auto"}},
@@ -288,12 +288,12 @@ TEST_F(StyleDefQueries, DisplayValuesOfFontNames) {
   TkqCssDisplayValueArray values;
   SetSetting(sidFontPickerShowAll, false);
   ASSERT_TRUE(def_.GetDisplayValues("<family-name>", values));
-  EXPECT_EQ(Texts(values), (Strings{"Verdana, sans-serif", "Georgia, serif", "Tahoma"}));
+  EXPECT_EQ(Texts(values), (StyleDefQueriesStrings{"Verdana, sans-serif", "Georgia, serif", "Tahoma"}));
   EXPECT_EQ(values[0].Kind, dvk::FontGroup);
   EXPECT_EQ(values[2].Kind, dvk::Font);
   SetSetting(sidFontPickerShowAll, true);
   ASSERT_TRUE(def_.GetDisplayValues("<family-name>", values));
-  EXPECT_EQ(Texts(values), (Strings{"Verdana, sans-serif", "Georgia, serif", "Arial"}));
+  EXPECT_EQ(Texts(values), (StyleDefQueriesStrings{"Verdana, sans-serif", "Georgia, serif", "Arial"}));
 
   // Without the application's lists the groups are all there is.
   SetUserFontsHook(nullptr);
@@ -393,9 +393,9 @@ TEST(StyleDefSelfReference, ExpansionStopsAndDoesNotMatch) {
   TkqCssPropertyDef p;
   ASSERT_TRUE(def.FindPropertyDef("cyclic-entries", p));
   ASSERT_TRUE(def.GetDisplayValues(p.ValuePattern, values));
-  Strings texts;
+  StyleDefQueriesStrings texts;
   for (const auto& v : values) texts.push_back(v.Text);
-  EXPECT_EQ(texts, (Strings{"plain", "x", "y"}));
+  EXPECT_EQ(texts, (StyleDefQueriesStrings{"plain", "x", "y"}));
   EXPECT_FALSE(def.GetDisplayValues("<selfish>", values));
   ASSERT_TRUE(def.GetDisplayValues("<loop>", values));
   EXPECT_EQ(values.size(), 1u);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kKey = "Software\\Kellamy\\MarvaneTest\\SysHelpers";
+const std::string kSysHelpersKey = "Software\\Kellamy\\MarvaneTest\\SysHelpers";
 
 LRESULT CALLBACK PlainWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(wnd, msg, wp, lp); }
 
@@ -55,16 +55,16 @@ protected:
   void TearDown() override { Clean(); }
   static void Clean() {
     TRegistry reg;
-    reg.DeleteKey("\\" + kKey);
+    reg.DeleteKey("\\" + kSysHelpersKey);
   }
   static void PutFormData(const std::string& sub, const std::vector<uint8_t>& bytes) {
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("\\" + kKey + (sub.empty() ? "" : "\\" + sub), true));
+    ASSERT_TRUE(reg.OpenKey("\\" + kSysHelpersKey + (sub.empty() ? "" : "\\" + sub), true));
     reg.WriteBinaryData("FormData", bytes.data(), bytes.size());
   }
   static bool GetFormData(const std::string& sub, TFormPlacementData& data) {
     TRegistry reg(KEY_READ);
-    if (!reg.OpenKeyReadOnly("\\" + kKey + (sub.empty() ? "" : "\\" + sub)) || !reg.ValueExists("FormData"))
+    if (!reg.OpenKeyReadOnly("\\" + kSysHelpersKey + (sub.empty() ? "" : "\\" + sub)) || !reg.ValueExists("FormData"))
       return false;
     return DecodeFormData(reg.ReadBinaryData("FormData"), data);
   }
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(SysHelpersW32, PlacementRoundTrip) {
   TestWindow form;
-  SaveFormPlacement(form.Handle(), kKey);
+  SaveFormPlacement(form.Handle(), kSysHelpersKey);
   TFormPlacementData data;
   ASSERT_TRUE(GetFormData("", data));
   EXPECT_EQ(data.Left, 100);
@@ -82,7 +82,7 @@ TEST_F(SysHelpersW32, PlacementRoundTrip) {
   EXPECT_EQ(data.WindowState, 0);
 
   form.Move(300, 200, 200, 100);
-  EXPECT_FALSE(RestoreFormPlacement(form.Handle(), kKey));
+  EXPECT_FALSE(RestoreFormPlacement(form.Handle(), kSysHelpersKey));
   RECT r = form.Rect();
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.top, 80);
@@ -92,21 +92,21 @@ TEST_F(SysHelpersW32, PlacementRoundTrip) {
 
 TEST_F(SysHelpersW32, SavingOneWindowKeepsTheOthers) {
   TestWindow main, picker(WS_OVERLAPPEDWINDOW, 40, 30, 300, 200);
-  SaveFormPlacement(picker.Handle(), kKey, "FontPicker");
+  SaveFormPlacement(picker.Handle(), kSysHelpersKey, "FontPicker");
   {
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("\\" + kKey, true));
+    ASSERT_TRUE(reg.OpenKey("\\" + kSysHelpersKey, true));
     reg.WriteString("Other", "kept");
   }
-  SaveFormPlacement(main.Handle(), kKey);
-  SaveFormPlacement(main.Handle(), kKey, "");
+  SaveFormPlacement(main.Handle(), kSysHelpersKey);
+  SaveFormPlacement(main.Handle(), kSysHelpersKey, "");
   TFormPlacementData data;
   ASSERT_TRUE(GetFormData("FontPicker", data)) << "the key below survives";
   EXPECT_EQ(data.Left, 40);
   ASSERT_TRUE(GetFormData("", data));
   EXPECT_EQ(data.Left, 100);
   TRegistry reg(KEY_READ);
-  ASSERT_TRUE(reg.OpenKeyReadOnly("\\" + kKey));
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\" + kSysHelpersKey));
   EXPECT_EQ(reg.ReadString("Other"), "kept");
 
   // No key at all: nothing is written anywhere, nothing breaks.
@@ -138,11 +138,11 @@ TEST_F(SysHelpersW32, RestoreWithoutAUsablePlacement) {
     Clean();
     if (c.keyExists) {
       TRegistry reg;
-      ASSERT_TRUE(reg.OpenKey("\\" + kKey, true));
+      ASSERT_TRUE(reg.OpenKey("\\" + kSysHelpersKey, true));
       if (!c.stored.empty()) reg.WriteBinaryData("FormData", c.stored.data(), c.stored.size());
     }
     TestWindow form;
-    RestoreFormPlacement(form.Handle(), kKey, "", c.keep);
+    RestoreFormPlacement(form.Handle(), kSysHelpersKey, "", c.keep);
     RECT r = form.Rect();
     if (c.expectDefault) {
       EXPECT_EQ(r.left, centred.left);
@@ -171,7 +171,7 @@ TEST_F(SysHelpersW32, RestoredPlacementStaysInsideTheWorkArea) {
     SCOPED_TRACE(c.what);
     PutFormData("", EncodeFormData(c.stored));
     TestWindow form;
-    RestoreFormPlacement(form.Handle(), kKey);
+    RestoreFormPlacement(form.Handle(), kSysHelpersKey);
     RECT r = form.Rect();
     EXPECT_EQ(r.right - r.left, c.width);
     EXPECT_GE(r.left, area.Left);
@@ -185,7 +185,7 @@ TEST_F(SysHelpersW32, MaximizedWindowsComeBackMaximized) {
     // Created maximized but never shown: the window manager's round trips stay out of the test.
     TestWindow form(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE);
     ASSERT_TRUE(IsZoomed(form.Handle()));
-    SaveFormPlacement(form.Handle(), kKey);
+    SaveFormPlacement(form.Handle(), kSysHelpersKey);
   }
   TFormPlacementData data;
   ASSERT_TRUE(GetFormData("", data));
@@ -195,7 +195,7 @@ TEST_F(SysHelpersW32, MaximizedWindowsComeBackMaximized) {
 
   TestWindow visible;
   ShowWindow(visible.Handle(), SW_SHOWNOACTIVATE);
-  EXPECT_TRUE(RestoreFormPlacement(visible.Handle(), kKey));
+  EXPECT_TRUE(RestoreFormPlacement(visible.Handle(), kSysHelpersKey));
   EXPECT_TRUE(IsZoomed(visible.Handle()));
   WINDOWPLACEMENT wp{};
   wp.length = sizeof wp;
@@ -203,11 +203,11 @@ TEST_F(SysHelpersW32, MaximizedWindowsComeBackMaximized) {
   EXPECT_EQ(wp.rcNormalPosition.right - wp.rcNormalPosition.left, 500);
 
   TestWindow noMaximizeBox(WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX);
-  EXPECT_FALSE(RestoreFormPlacement(noMaximizeBox.Handle(), kKey));
+  EXPECT_FALSE(RestoreFormPlacement(noMaximizeBox.Handle(), kSysHelpersKey));
   EXPECT_FALSE(IsZoomed(noMaximizeBox.Handle()));
 
   TestWindow hidden;
-  EXPECT_TRUE(RestoreFormPlacement(hidden.Handle(), kKey)) << "the caller shows it maximized";
+  EXPECT_TRUE(RestoreFormPlacement(hidden.Handle(), kSysHelpersKey)) << "the caller shows it maximized";
   EXPECT_FALSE(IsWindowVisible(hidden.Handle()));
 }
 
@@ -216,7 +216,7 @@ TEST_F(SysHelpersW32, RestoringAHiddenWindowNeverShowsIt) {
   for (DWORD state : {DWORD(0), DWORD(WS_MAXIMIZE)}) {
     SCOPED_TRACE(state);
     TestWindow form(WS_OVERLAPPEDWINDOW | state);
-    RestoreFormPlacement(form.Handle(), kKey);
+    RestoreFormPlacement(form.Handle(), kSysHelpersKey);
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
     ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
     EXPECT_FALSE(IsZoomed(form.Handle()));
@@ -232,23 +232,23 @@ TEST_F(SysHelpersW32, RestoringAHiddenWindowNeverShowsIt) {
 TEST_F(SysHelpersW32, CustomColorsRoundTrip) {
   TStringList colors;
   colors.Add("leftover");
-  LoadCustomColors(kKey, colors);
+  LoadCustomColors(kSysHelpersKey, colors);
   ASSERT_EQ(colors.Count(), 16);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(colors[i], std::string("Color") + char('A' + i) + "=FFFFFF");
 
   colors.Put(0, "ColorA=FF0000");
   colors.Put(15, "ColorP=00FF00");
-  SaveCustomColors(kKey, colors);
+  SaveCustomColors(kSysHelpersKey, colors);
   TStringList back;
-  LoadCustomColors(kKey, back);
+  LoadCustomColors(kSysHelpersKey, back);
   EXPECT_TRUE(back.Equals(colors));
 
   // Saving erases what was there: a shorter list leaves white behind it.
   TStringList two;
   two.Add("ColorA=123456");
   two.Add("ColorB=ABCDEF");
-  SaveCustomColors(kKey, two);
-  LoadCustomColors(kKey, back);
+  SaveCustomColors(kSysHelpersKey, two);
+  LoadCustomColors(kSysHelpersKey, back);
   ASSERT_EQ(back.Count(), 16);
   EXPECT_EQ(back[1], "ColorB=ABCDEF");
   EXPECT_EQ(back[15], "ColorP=FFFFFF");

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Stored(const TTextStore& store) { return StoredRange(store, 0, store.TextLength()); }
+std::string EditorSearchStored(const TTextStore& store) { return StoredRange(store, 0, store.TextLength()); }
 
 struct TMatch {
   bool Found = false;
@@ -82,7 +82,7 @@ std::string RandomPattern(std::mt19937& rng, int depth = 0) {
   return p;
 }
 
-std::string RandomText(std::mt19937& rng, size_t length) {
+std::string EditorSearchRandomText(std::mt19937& rng, size_t length) {
   static const char alphabet[] = "aabbcA C\r";
   std::string s;
   for (size_t i = 0; i < length; ++i) s.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
@@ -110,8 +110,8 @@ TEST(EditorRegExpr, SearchesLikeTheReferenceOnRandomTexts) {
     const bool caseSensitive = round % 3 != 0 || pattern.find('[') != std::string::npos;
     const std::regex re(reference, caseSensitive ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
     TTextStore store;
-    store.SetText(RandomText(rng, 1 + rng() % 60));
-    const std::string text = Stored(store);
+    store.SetText(EditorSearchRandomText(rng, 1 + rng() % 60));
+    const std::string text = EditorSearchStored(store);
     ed::TREParser editor;
     editor.CaseSensitive = caseSensitive;
     editor.SetPattern(pattern);
@@ -280,7 +280,7 @@ TEST(PlainSearch, FindsWhatANaiveScanFinds) {
     std::string text;
     for (size_t i = 1 + rng() % 80; i > 0; --i) text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
     store.SetText(text);
-    const std::string hay = Stored(store);
+    const std::string hay = EditorSearchStored(store);
     std::string needle;
     if (rng() % 2 && !hay.empty()) {
       const size_t at = rng() % hay.size();

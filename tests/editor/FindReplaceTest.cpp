@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Text(const TTextStore& store) { return StoredRange(store, 0, store.TextLength()); }
+std::string FindReplaceText(const TTextStore& store) { return StoredRange(store, 0, store.TextLength()); }
 
 struct TFixture {
   TTextStore Store;
@@ -108,7 +108,7 @@ TEST(FindReplace, ErrorsComeBackAsMessages) {
   EXPECT_EQ(r.Message, LoadResString(ed::kReTooComplex));  // never a silent "not found"
   EXPECT_EQ(f.Find.ReplaceAll("(a+)+b", "x", sfRegExpr, selection, &r), 0);
   EXPECT_TRUE(r.Error);
-  EXPECT_EQ(Text(f.Store), std::string(40, 'a'));
+  EXPECT_EQ(FindReplaceText(f.Store), std::string(40, 'a'));
 }
 
 TEST(FindReplace, ReplaceAllIsOneUndoStep) {
@@ -141,21 +141,21 @@ TEST(FindReplace, ReplaceAllIsOneUndoStep) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TFixture f(c.Text);
-    const std::string before = Text(f.Store);
+    const std::string before = FindReplaceText(f.Store);
     TUndoSelection selection = c.Selection;
     TFindResult r;
     EXPECT_EQ(f.Find.ReplaceAll(c.Search, c.Replacement, c.Flags, selection, &r), c.Count) << r.Message;
-    EXPECT_EQ(Text(f.Store), c.Expected);
+    EXPECT_EQ(FindReplaceText(f.Store), c.Expected);
     if (c.Count == 0) {
       EXPECT_FALSE(r.Found);
       EXPECT_FALSE(r.Message.empty());
       continue;
     }
     EXPECT_TRUE(f.Doc.Undo());
-    EXPECT_EQ(Text(f.Store), before);
+    EXPECT_EQ(FindReplaceText(f.Store), before);
     EXPECT_FALSE(f.Doc.Undo());
     EXPECT_TRUE(f.Doc.Redo());
-    EXPECT_EQ(Text(f.Store), c.Expected);
+    EXPECT_EQ(FindReplaceText(f.Store), c.Expected);
   }
 }
 
@@ -204,10 +204,10 @@ TEST(FindReplace, PromptingReplace) {
       offered.push_back(match);
       return asked < c.Answers.size() ? c.Answers[asked++] : A::raCancel;
     });
-    EXPECT_EQ(Text(f.Store), c.Expected);
+    EXPECT_EQ(FindReplaceText(f.Store), c.Expected);
     EXPECT_EQ(static_cast<int>(offered.size()), c.Asked);
     EXPECT_TRUE(f.Doc.Undo());
-    EXPECT_EQ(Text(f.Store), "xa xa xa");
+    EXPECT_EQ(FindReplaceText(f.Store), "xa xa xa");
   }
   // The prompts show the match selected; a regular expression offers its expanded replacement.
   TFixture f("a1 a22");
@@ -223,6 +223,6 @@ TEST(FindReplace, PromptingReplace) {
                                     &r),
             2);
   EXPECT_EQ(withs, (std::vector<std::string>{"<1>", "<22>"}));
-  EXPECT_EQ(Text(f.Store), "<1> <22>");
+  EXPECT_EQ(FindReplaceText(f.Store), "<1> <22>");
   EXPECT_TRUE(r.Found);
 }

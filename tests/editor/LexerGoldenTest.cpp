@@ -52,7 +52,7 @@ std::string KindName(uint8_t kind) {
 
 // The parser every editor of style sheets gets: the stored scheme, and property names as a style
 // definition supplies them.
-std::unique_ptr<TSourceMemoParser> StyleSheetParser() {
+std::unique_ptr<TSourceMemoParser> LexerGoldenStyleSheetParser() {
   auto parser = std::make_unique<TSourceMemoParser>(nullptr);
   LoadStyleSheetScheme(*parser);
   std::vector<TSM_KeywordEntry> names;
@@ -153,7 +153,7 @@ TEST_P(LexerGolden, TokenKindsMatchTheStyledFile) {
   const std::string path = FixturePath(std::string("lexer/") + GetParam());
   const std::string source = ReadWholeFile(path);
   ASSERT_FALSE(source.empty()) << path;
-  auto parser = StyleSheetParser();
+  auto parser = LexerGoldenStyleSheetParser();
   std::string expected;
   {
     std::ifstream in(path + ".styled", std::ios::binary);
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, LexerGolden, ::testing::Values("site.css", "res
                          });
 
 TEST(LexerLines, LineByLineEqualsWholeAcrossLineEndsOfEveryForm) {
-  auto parser = StyleSheetParser();
+  auto parser = LexerGoldenStyleSheetParser();
   const char* texts[] = {
       "p {\n  color: red;\n}\n",
       "/* one\ntwo { x }\nthree */ p {}",             // a comment over three lines
@@ -201,7 +201,7 @@ TEST(LexerLines, LineByLineEqualsWholeAcrossLineEndsOfEveryForm) {
 
 TEST(LexerLines, OneParserServesEditorsInDifferentStates) {
   // Two documents lexed token by token in turns through one parser keep apart.
-  auto parser = StyleSheetParser();
+  auto parser = LexerGoldenStyleSheetParser();
   TTextStore a, b;
   a.SetText("/* x */ p { color: red }");
   b.SetText("q { margin: 0 } /* y */");

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kSheet =
+const char* const kMemoExportSheet =
     "/* Site styles & <layout> */\r\n"
     "@media screen {\r\n"
     "  body { margin: 0; font-family: \"Trebuchet MS\", Verdana; color: #333; }\r\n"
@@ -81,7 +81,7 @@ std::string Body(const std::string& out, const std::string& afterHeader, const s
 }  // namespace
 
 TEST(MemoExport, HighlightedSheetMatchesTheGoldenFiles) {
-  Highlighted doc(kSheet);
+  Highlighted doc(kMemoExportSheet);
   const TTextStore& store = doc.model.Store();
   ExpectGolden("sheet.html", Html(store, doc.parser.Settings(), 0, store.TextLength()));
   ExpectGolden("sheet.rtf", Rtf(store, doc.parser.Settings(), 0, store.TextLength()));
@@ -206,7 +206,7 @@ TEST(MemoExport, SystemColoursAreResolvedNotWrittenAsTheirNumbers) {
 #ifndef _WIN32
 TEST(MemoExport, AnIndependentReaderReadsTheRtfBack) {
   if (std::system("command -v unrtf >/dev/null 2>&1") != 0) GTEST_SKIP() << "unrtf is not installed";
-  Highlighted doc(kSheet);
+  Highlighted doc(kMemoExportSheet);
   const TTextStore& store = doc.model.Store();
   TempDir dir;
   const std::string file = dir.Write("sheet.rtf", Rtf(store, doc.parser.Settings(), 0, store.TextLength()));

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Text(const TTextStore& store) {
+std::string RegionsText(const TTextStore& store) {
   std::string s;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) s += n->View();
   return s;
@@ -66,7 +66,7 @@ TEST(Regions, CollapsingTheEndOfTheTextAppendsALineEnd) {
   TTextDocument doc(store);
   doc.SetText("ab\rcd");
   ASSERT_NE(CollapseRegion(doc, 3, 5, 0), nullptr);
-  EXPECT_EQ(Text(store), "ab\rcd\r");
+  EXPECT_EQ(RegionsText(store), "ab\rcd\r");
   EXPECT_EQ(Depths(store), "000110");
 }
 
@@ -111,7 +111,7 @@ TEST(Regions, SerialisedTextRoundTripsWithClippedRegions) {
   TTextDocument target(other);
   target.SetText("xy\r");
   EXPECT_EQ(InsertTextWithRegions(target, 3, 3, half), 5);
-  EXPECT_EQ(Text(other), "xy\ref\rgh");
+  EXPECT_EQ(RegionsText(other), "xy\ref\rgh");
   ASSERT_EQ(other.Regions()->Items.Count(), 1u);
   const TEdObjectItem* pasted = other.Regions()->Items[0];
   EXPECT_EQ(pasted->Start(), 3);
@@ -134,11 +134,11 @@ TEST(Regions, ARegionPastedAtTheTextEndGetsALineEndCountedAsInserted) {
   target.SetText("xy\r");
   // The region may not hold the text's last line end, so one follows it; the caller is told of it.
   EXPECT_EQ(InsertTextWithRegions(target, 3, 3, whole), 6);
-  EXPECT_EQ(Text(other), "xy\rcdef\r\r");
+  EXPECT_EQ(RegionsText(other), "xy\rcdef\r\r");
   ASSERT_EQ(other.Regions()->Items.Count(), 1u);
   EXPECT_EQ(other.Regions()->Items[0]->End(), 8);
   EXPECT_TRUE(target.Undo());
-  EXPECT_EQ(Text(other), "xy\r");
+  EXPECT_EQ(RegionsText(other), "xy\r");
   EXPECT_EQ(other.Regions()->Items.Count(), 0u);
 }
 
@@ -161,7 +161,7 @@ TEST(Regions, TwoHalvesPastedTogetherBecomeOneRegion) {
   TTextDocument target(other);
   target.SetText("\r");
   InsertTextWithRegions(target, 0, 0, both);
-  EXPECT_EQ(Text(other), "0123456789\r");
+  EXPECT_EQ(RegionsText(other), "0123456789\r");
   ASSERT_EQ(other.Regions()->Items.Count(), 1u);
   EXPECT_EQ(other.Regions()->Items[0]->Start(), 2);
   EXPECT_EQ(other.Regions()->Items[0]->Length(), 6);
@@ -193,7 +193,7 @@ TEST(Regions, MalformedSerialisedStringsInsertPlainTextOrNothing) {
     TTextDocument doc(store);
     doc.SetText("X\r");
     InsertTextWithRegions(doc, 0, 0, c.serialised);
-    EXPECT_EQ(Text(store), c.text) << c.serialised;
+    EXPECT_EQ(RegionsText(store), c.text) << c.serialised;
     EXPECT_EQ(store.Regions()->Items.Count(), c.regions) << c.serialised;
     EXPECT_EQ(Depths(store), DepthsFromRegions(store)) << c.serialised;
     for (size_t i = 0; i < store.Regions()->Items.Count(); ++i) {
@@ -221,13 +221,13 @@ TEST(Regions, UndoingADeletionBringsItsRegionsBack) {
   doc.EndUndoGroup(ugCut, {0, 0});
   EXPECT_EQ(store.Regions()->Items.Count(), 0u);
   ASSERT_TRUE(doc.UndoStep());
-  EXPECT_EQ(Text(store), "a {\rb: c;\r}\rnext\r");
+  EXPECT_EQ(RegionsText(store), "a {\rb: c;\r}\rnext\r");
   ASSERT_EQ(store.Regions()->Items.Count(), 1u);
   EXPECT_EQ(store.Regions()->Items[0]->Start(), 2);
   EXPECT_EQ(store.Regions()->Items[0]->Data, 9);
   EXPECT_EQ(Depths(store), depths);
   ASSERT_TRUE(doc.RedoStep());
-  EXPECT_EQ(Text(store), "next\r");
+  EXPECT_EQ(RegionsText(store), "next\r");
 }
 
 TEST(Regions, RandomEditsKeepDepthsInStepWithTheRegions) {
@@ -256,7 +256,7 @@ TEST(Regions, RandomEditsKeepDepthsInStepWithTheRegions) {
     }
     while (doc.UndoStep()) {
     }
-    EXPECT_EQ(Text(store), original);
+    EXPECT_EQ(RegionsText(store), original);
     EXPECT_EQ(Depths(store), DepthsFromRegions(store));
   }
 }

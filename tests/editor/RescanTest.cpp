@@ -59,7 +59,7 @@ void ExpectCachesMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& mod
   ExpectTokensMatchAWholeLex(parser, model, context);
 }
 
-const char* const kSheet =
+const char* const kRescanSheet =
     "body {\r"
     "  margin: 0;\r"
     "  color: red;\r"
@@ -97,8 +97,8 @@ struct ParsedModel {
   }
 };
 
-struct Coloured : ParsedModel {
-  explicit Coloured(std::string_view text, uint32_t options = 0) {
+struct RescanColoured : ParsedModel {
+  explicit RescanColoured(std::string_view text, uint32_t options = 0) {
     parser = StyleSheetParser();
     Load(text, options, 14 * 8);
   }
@@ -107,13 +107,13 @@ struct Coloured : ParsedModel {
 }  // namespace
 
 TEST(Rescan, AfterLoadingEveryLineHasItsCache) {
-  Coloured c(kSheet);
+  RescanColoured c(kRescanSheet);
   ExpectCachesMatchAWholeLex(*c.parser, c.model, "loaded");
 }
 
 TEST(Rescan, WithoutAParserNoLineGetsACache) {
   TMemoModel model;
-  model.SetText(kSheet);
+  model.SetText(kRescanSheet);
   model.SetSelection(3, 3);
   char key = 'x';
   model.KeyPress(key);
@@ -122,7 +122,7 @@ TEST(Rescan, WithoutAParserNoLineGetsACache) {
 }
 
 TEST(Rescan, TypingInAWordLexesItsLineAndLeavesTheOthers) {
-  Coloured c(kSheet);
+  RescanColoured c(kRescanSheet);
   std::vector<const uint8_t*> caches;
   for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next()) caches.push_back(n->Tokens());
   c.TypeAt(17, "x");  // inside "margin" on line 1
@@ -134,7 +134,7 @@ TEST(Rescan, TypingInAWordLexesItsLineAndLeavesTheOthers) {
 }
 
 TEST(Rescan, OpeningAndClosingACommentReLexesTheLinesItReaches) {
-  Coloured c(kSheet);
+  RescanColoured c(kRescanSheet);
   const int32_t at = c.model.Store().LineStart(4);  // the start of "p.note {"
   c.TypeAt(at, "/*");
   ExpectCachesMatchAWholeLex(*c.parser, c.model, "comment opened");
@@ -158,7 +158,7 @@ TEST(Rescan, RandomEditsKeepEveryCacheEqualToAWholeLex) {
   const char* const pieces[] = {"/*", "*/", "{", "}", ";", ":", " ", "\r", "\"", "'", "url(", ")", "margin", "x",
                                 "#fff", "@media ", "1px"};
   for (uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
-    Coloured c(kSheet, options);
+    RescanColoured c(kRescanSheet, options);
     for (int step = 0; step < 300; ++step) {
       const int32_t length = c.model.TextLength();
       const int32_t at = static_cast<int32_t>(rng() % static_cast<uint32_t>(length + 1));
@@ -185,7 +185,7 @@ TEST(Rescan, RandomEditsKeepEveryCacheEqualToAWholeLex) {
 }
 
 TEST(Rescan, TokenUnderAnOffset) {
-  Coloured c(kSheet);
+  RescanColoured c(kRescanSheet);
   int32_t start = 0;
   std::string text;
   ASSERT_TRUE(c.model.GetTokenAt(10, &start, &text));  // inside "margin"
@@ -199,7 +199,7 @@ namespace {
 std::string LongSheet(int copies) {
   std::string text;
   for (int i = 0; i < copies; ++i) {
-    text += kSheet;
+    text += kRescanSheet;
     if (i % 7 == 3) text += "/* a comment\r  over lines { color: red }\r*/\r";
   }
   return text;
@@ -208,21 +208,21 @@ std::string LongSheet(int copies) {
 // Bytes held by token caches now, and those of the lines painting keeps (the rows asked for and the
 // margin around them).
 size_t CachedBytes(const TTextStore& store, int32_t keepFirst = -1, int32_t keepLast = -2, size_t* keptNear = nullptr) {
-  size_t bytes = 0, near = 0;
+  size_t bytes = 0, nearby = 0;
   int32_t line = 0;
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next(), ++line) {
     const size_t size = static_cast<size_t>(n->Length) + 1;
     if (n->Tokens()) bytes += size;
-    if (line >= keepFirst && line <= keepLast) near += size;
+    if (line >= keepFirst && line <= keepLast) nearby += size;
   }
-  if (keptNear) *keptNear = near;
+  if (keptNear) *keptNear = nearby;
   return bytes;
 }
 
 }  // namespace
 
 TEST(Rescan, LinesFarFromTheViewKeepNoCacheAfterLoading) {
-  Coloured c(LongSheet(120));
+  RescanColoured c(LongSheet(120));
   const TTextStore& store = c.model.Store();
   ASSERT_GT(store.NodeCount(), 1000);
   int32_t line = 0;
@@ -237,7 +237,7 @@ TEST(Rescan, LinesFarFromTheViewKeepNoCacheAfterLoading) {
 }
 
 TEST(Rescan, TypingFarFromTheViewSettlesAtTheNextLineWithoutItsCache) {
-  Coloured c(LongSheet(120));
+  RescanColoured c(LongSheet(120));
   const int32_t line = c.model.LineCount() - 40;
   ASSERT_EQ(c.model.Store().NodeAtLine(line)->Tokens(), nullptr);
   c.TypeAt(c.model.Store().LineStart(line) + 3, "x");
@@ -261,7 +261,7 @@ TEST(Rescan, TokensReadThroughTheRescanEqualAWholeLexOverEditsFoldsAndScrolling)
   constexpr int32_t kMargin = 20;
   for (const uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
     SCOPED_TRACE(options ? "word wrap" : "no wrap");
-    Coloured c(LongSheet(30), options);
+    RescanColoured c(LongSheet(30), options);
     c.model.Rescanner().SetCacheLimit(kLimit, kMargin);
     c.model.SetText(LongSheet(30));
     TEdObjectCollection& regions = *c.model.Store().Regions();
@@ -281,9 +281,9 @@ TEST(Rescan, TokensReadThroughTheRescanEqualAWholeLexOverEditsFoldsAndScrolling)
           c.model.ScrollTo(0, top);
           c.model.PrepareLines(top, last);
           if (before > kLimit) ++sweeps;
-          size_t near = 0;
-          const size_t held = CachedBytes(c.model.Store(), top - kMargin, last + kMargin, &near);
-          EXPECT_LE(held, kLimit + near + 512) << "step " << step;
+          size_t nearby = 0;
+          const size_t held = CachedBytes(c.model.Store(), top - kMargin, last + kMargin, &nearby);
+          EXPECT_LE(held, kLimit + nearby + 512) << "step " << step;
           op = "paint from line " + std::to_string(top);
           break;
         }

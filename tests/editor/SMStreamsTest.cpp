@@ -4,7 +4,7 @@
 #include "editor/SMStreams.h"
 
 namespace {
-std::vector<uint8_t> Bytes(const TMemoryStream& s) { return s.Bytes(); }
+std::vector<uint8_t> SMStreamsBytes(const TMemoryStream& s) { return s.Bytes(); }
 
 void Fill(TMemoryStream& s, const std::vector<uint8_t>& bytes) {
   s.Write(bytes.data(), static_cast<long long>(bytes.size()));
@@ -25,7 +25,7 @@ TEST(SMStreams, PrimitivesWriteLittleEndianWithoutPadding) {
   std::vector<uint8_t> expected = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0,
                                    2,    'a',  'b',  3,    0,    0,    0,    'x',  'y', 'z', 0,
                                    0,    0,    0,    0};
-  EXPECT_EQ(Bytes(s), expected);
+  EXPECT_EQ(SMStreamsBytes(s), expected);
 
   s.SetPosition(0);
   EXPECT_EQ(StreamReadByte(s), 0xAB);

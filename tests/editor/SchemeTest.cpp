@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kSheet =
+const char* const kSchemeSheet =
     "/* head\r\n   lines */\r\nH2, .head2 {\r\n  colour: navy;\r\n  color: #000080 ! important;\r\n"
     "  background: url(img/back.gif) no-repeat;\r\n  font: 12px 'Times New', \"Arial\";\r\n}\r\n";
 
@@ -46,8 +46,8 @@ TEST(Scheme, StoredSchemeLexesLikeTheBuiltTables) {
   BuildStyleSheetTables(built.Tables());
   TSourceMemoParser loaded(nullptr);
   LoadStyleSheetScheme(loaded);
-  const auto tokens = Lex(loaded, kSheet);
-  EXPECT_EQ(tokens, Lex(built, kSheet));
+  const auto tokens = Lex(loaded, kSchemeSheet);
+  EXPECT_EQ(tokens, Lex(built, kSchemeSheet));
   EXPECT_GT(tokens.size(), 20u);
   EXPECT_FALSE(loaded.Tables().NoStateTables);
   EXPECT_EQ(loaded.FirstGlobalSet(), TSet256::Of({ctkSelector, 29}));
@@ -124,7 +124,7 @@ TEST(Scheme, VersionsAndTheirItems) {
   // Version 53 has no trigger tables; version 60 is read like 54.
   ReadStored(parser, StoredScheme(source, 53));
   EXPECT_EQ(parser.Tables().Triggers[ctkUrl], nullptr);
-  EXPECT_EQ(Lex(parser, kSheet), Lex(source, kSheet));
+  EXPECT_EQ(Lex(parser, kSchemeSheet), Lex(source, kSchemeSheet));
   ReadStored(parser, StoredScheme(source, 60));
   EXPECT_NE(parser.Tables().Triggers[ctkUrl], nullptr);
 }
@@ -177,22 +177,22 @@ TEST(Scheme, EmptyParserAndDefaultLineStarts) {
 namespace {
 
 // Little-endian bytes built by hand, independent of the stream primitives.
-struct Bytes {
+struct SchemeBytes {
   std::string s;
-  Bytes& b(unsigned v) {
+  SchemeBytes& b(unsigned v) {
     s.push_back(static_cast<char>(v));
     return *this;
   }
-  Bytes& w(unsigned v) { return b(v & 255).b(v >> 8); }
-  Bytes& i(uint32_t v) { return w(v & 0xFFFF).w(v >> 16); }
-  Bytes& set(std::initializer_list<unsigned> members) {
+  SchemeBytes& w(unsigned v) { return b(v & 255).b(v >> 8); }
+  SchemeBytes& i(uint32_t v) { return w(v & 0xFFFF).w(v >> 16); }
+  SchemeBytes& set(std::initializer_list<unsigned> members) {
     std::string bits(32, '\0');
     for (unsigned m : members) bits[m / 8] = static_cast<char>(bits[m / 8] | (1 << (m % 8)));
     s += bits;
     return *this;
   }
   // A character group: members, range count 0, negated flag.
-  Bytes& group(std::initializer_list<unsigned> members) { return set(members).i(0).b(0); }
+  SchemeBytes& group(std::initializer_list<unsigned> members) { return set(members).i(0).b(0); }
 };
 
 }  // namespace
@@ -251,17 +251,17 @@ TEST(Scheme, ItemsAreStoredByteForByte) {
   TMemoryStream keywords;
   t.Keywords->SaveToStream(keywords);
 
-  Bytes ruleBytes;
+  SchemeBytes ruleBytes;
   ruleBytes.b(23).group({'y'}).b(1).b(0).i(10)  // start: kind, group, handler 0 / id 10
       .set({2})                                  // states
       .b(0).group({'x'}).b(0)                    // continuation without handler
       .b(0).b(1).b(1).i(0x01020304)              // terminator: mode, handler, kind, id
       .b(14);                                    // token kind
-  Bytes extra;
+  SchemeBytes extra;
   extra.i(1).w(0x1122).w(0x3344);
   extra.s += ruleBytes.s;
 
-  Bytes want;
+  SchemeBytes want;
   want.s = keywords.DataString();
   want.i(1).b(9).b(1).group({'x'}).b(0).b(1).b(0).b(2).group({'x'}).group({'y'});  // end rules
   want.i(1).b('a');
@@ -281,7 +281,7 @@ TEST(Scheme, ItemsAreStoredByteForByte) {
   want.b('c');
   want.s += ruleBytes.s + extra.s;            // the extra list after every entry
   want.set({14, 29}).set({}).set({0}).b(0x5A);
-  Bytes v54 = want;
+  SchemeBytes v54 = want;
   v54.w(1).b(12).set({'('}).set({1});         // trigger tables
 
   TMemoryStream out54, out53;
@@ -344,7 +344,7 @@ TEST(Scheme, DamagedImagesRaiseErrors) {
     TSourceMemoParser parser(nullptr);
     try {
       parser.Tables().LoadItems(s, kSchemeVersion);
-      Lex(parser, kSheet);
+      Lex(parser, kSchemeSheet);
     } catch (const Exception&) {
     }
   }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kSheet =
+const char* const kStyleMemoSheet =
     "/* Site styles */\r\n"
     "body {\r\n"
     "  margin: 0;\r\n"
@@ -106,7 +106,7 @@ protected:
 }  // namespace
 
 TEST_F(StyleMemoWindow, TheRuleUnderTheCaretIsReportedAsTheCaretMoves) {
-  Load(kSheet);
+  Load(kStyleMemoSheet);
   EXPECT_TRUE(events.empty());  // replacing the text reports nothing
   const int32_t body = Offset("body {") + 5, bodyEnd = Offset("}");
   gui::Click(*memo, At(Offset("margin")));
@@ -155,7 +155,7 @@ TEST_F(StyleMemoWindow, TheRuleUnderTheCaretIsReportedAsTheCaretMoves) {
 }
 
 TEST_F(StyleMemoWindow, MarkSelectAndFindRules) {
-  Load(kSheet);
+  Load(kStyleMemoSheet);
   memo->SetCaretPosition(Offset("font-weight"));
   memo->MarkCurrentRule();
   ASSERT_TRUE(memo->RuleMarked());
@@ -360,12 +360,12 @@ TEST_F(StyleMemoWindow, PastingOrCuttingARuleReportsChangedRules) {
 TEST_F(StyleMemoWindow, RulesFoldAndUnfold) {
   ShowGutter();
   memo->SetAllowRuleCollapse(true);
-  Load(kSheet);
+  Load(kStyleMemoSheet);
   memo->CollapseAllRules();
   gui::PumpUntilIdle();
   // Every rule, the one inside the media block too, but never the media block itself.
   EXPECT_EQ(Folds(), 4u);
-  EXPECT_EQ(memo->GetText(), kSheet);  // folding hides, it never changes the text
+  EXPECT_EQ(memo->GetText(), kStyleMemoSheet);  // folding hides, it never changes the text
   EXPECT_EQ(memo->CaretOffset(), 0);
   gui::CaptureToFile(*form, "style-memo-folded-rules");
   // The marker click unfolds its rule.
@@ -387,7 +387,7 @@ TEST_F(StyleMemoWindow, RulesFoldAndUnfold) {
   // Turning folding off unfolds everything; the text never changed.
   memo->SetAllowRuleCollapse(false);
   EXPECT_EQ(Folds(), 0u);
-  EXPECT_EQ(memo->GetText(), kSheet);
+  EXPECT_EQ(memo->GetText(), kStyleMemoSheet);
 }
 
 TEST_F(StyleMemoWindow, FoldingWithTheBraceOnItsOwnLineKeepsTheSelectorLine) {
@@ -407,7 +407,7 @@ TEST_F(StyleMemoWindow, FoldingWithTheBraceOnItsOwnLineKeepsTheSelectorLine) {
 }
 
 TEST_F(StyleMemoWindow, LinksUnderTheMouse) {
-  Load(kSheet);
+  Load(kStyleMemoSheet);
   std::vector<std::string> urls, hovers, properties;
   memo->OnURLClick = [&](TObject*, const std::string& url) { urls.push_back(url); };
   memo->OnURLHover = [&](TObject*, const std::string& url) { hovers.push_back(url); };
@@ -493,7 +493,7 @@ TEST_F(StyleMemoWindow, TheCompletionListOffersWhatTheCaretStandsAfter) {
 }
 
 TEST_F(StyleMemoWindow, OnlyASecondPressNearTheFirstMakesADoubleClick) {
-  Load(kSheet);
+  Load(kStyleMemoSheet);
   std::vector<std::string> urls;
   memo->OnURLClick = [&](TObject*, const std::string& url) { urls.push_back(url); };
   const TPoint url = At(Offset("images/head.png") + 3);

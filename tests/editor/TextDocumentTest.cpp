@@ -84,7 +84,7 @@ void ExpectStoreHolds(const TTextStore& store, const std::string& model, const s
   }
 }
 
-std::string RandomText(std::mt19937& rng, int maxLength) {
+std::string TextDocumentRandomText(std::mt19937& rng, int maxLength) {
   static const char alphabet[] = "ab c\r\r{};";
   std::uniform_int_distribution<int> len(1, maxLength), ch(0, sizeof alphabet - 2);
   std::string s;
@@ -118,7 +118,7 @@ TEST(TextDocument, RandomEditsMatchAPlainStringModel) {
       }
       std::string what;
       if (rng() % 2 || model.empty()) {
-        const std::string text = RandomText(rng, 6);
+        const std::string text = TextDocumentRandomText(rng, 6);
         what = "insert " + std::to_string(pos) + " " + testing::PrintToString(text);
         EXPECT_EQ(doc.Insert(pos, text), static_cast<int32_t>(text.size()));
         model.insert(static_cast<size_t>(pos), text);

@@ -7,15 +7,15 @@
 
 namespace {
 
-std::string Int(int32_t v) {
+std::string TreeNodeStreamInt(int32_t v) {
   std::string s;
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
   return s;
 }
 // A node record: size 24, the six integers, then the texts.
 std::string Node(int children, std::vector<std::string> texts = {}, int image = 0) {
-  std::string s = Int(24) + Int(image) + Int(-1) + Int(-1) + Int(0) + Int(children) +
-                  Int(static_cast<int32_t>(texts.size()));
+  std::string s = TreeNodeStreamInt(24) + TreeNodeStreamInt(image) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(0) + TreeNodeStreamInt(children) +
+                  TreeNodeStreamInt(static_cast<int32_t>(texts.size()));
   for (const std::string& t : texts) s += static_cast<char>(t.size()) + t;
   return s;
 }
@@ -59,7 +59,7 @@ TEST(TreeNodeStream, Layout) {
   TestTree t;
   EXPECT_EQ(WriteTreeListData(t), "");  // no nodes: the property is not written
   t.Add();
-  EXPECT_EQ(WriteTreeListData(t), Int(1) + Int(24) + Int(0) + Int(-1) + Int(-1) + Int(0) + Int(0) + Int(0));
+  EXPECT_EQ(WriteTreeListData(t), TreeNodeStreamInt(1) + TreeNodeStreamInt(24) + TreeNodeStreamInt(0) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(0) + TreeNodeStreamInt(0) + TreeNodeStreamInt(0));
   EXPECT_EQ(WriteTreeListData(t).size(), 32u);
   // A text longer than 255 characters is cut to 255 and reads back so.
   t.Items(0)->SetStrings(0, std::string(300, 'x'));
@@ -67,10 +67,10 @@ TEST(TreeNodeStream, Layout) {
   ReadTreeListData(back, WriteTreeListData(t));
   EXPECT_EQ(back.Items(0)->Strings(0), std::string(255, 'x'));
   // Reading always starts from an empty tree.
-  ReadTreeListData(back, Int(0));
+  ReadTreeListData(back, TreeNodeStreamInt(0));
   EXPECT_EQ(back.Count(), 0);
   // A longer record keeps its first six integers and skips the rest.
-  std::string longRecord = Int(1) + Int(28) + Int(7) + Int(-1) + Int(-1) + Int(0) + Int(0) + Int(1) + Int(99) +
+  std::string longRecord = TreeNodeStreamInt(1) + TreeNodeStreamInt(28) + TreeNodeStreamInt(7) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(0) + TreeNodeStreamInt(0) + TreeNodeStreamInt(1) + TreeNodeStreamInt(99) +
                            std::string("\x02hi", 3);
   ReadTreeListData(back, longRecord);
   EXPECT_EQ(back.Items(0)->ImageIndex(), 7);
@@ -78,27 +78,27 @@ TEST(TreeNodeStream, Layout) {
 }
 
 TEST(TreeNodeStream, CorruptStreamsAreErrorsAndLeaveTheTreeEmpty) {
-  const std::string good = Int(1) + Node(1, {"a"}) + Node(0, {"b"});
+  const std::string good = TreeNodeStreamInt(1) + Node(1, {"a"}) + Node(0, {"b"});
   struct Case {
     const char* name;
     std::string data;
   };
   const Case cases[] = {
       {"empty", ""},
-      {"count cut short", Int(1).substr(0, 3)},
-      {"no nodes after the count", Int(1)},
-      {"huge top-level count", Int(0x7FFFFFFF) + Node(0)},
-      {"negative count", Int(-1) + Node(0)},
-      {"record smaller than six integers", Int(1) + Int(8) + Int(0) + Int(0)},
-      {"record larger than the data", Int(1) + Int(1 << 30) + Node(0).substr(4)},
+      {"count cut short", TreeNodeStreamInt(1).substr(0, 3)},
+      {"no nodes after the count", TreeNodeStreamInt(1)},
+      {"huge top-level count", TreeNodeStreamInt(0x7FFFFFFF) + Node(0)},
+      {"negative count", TreeNodeStreamInt(-1) + Node(0)},
+      {"record smaller than six integers", TreeNodeStreamInt(1) + TreeNodeStreamInt(8) + TreeNodeStreamInt(0) + TreeNodeStreamInt(0)},
+      {"record larger than the data", TreeNodeStreamInt(1) + TreeNodeStreamInt(1 << 30) + Node(0).substr(4)},
       {"record cut short", good.substr(0, 20)},
-      {"text count beyond the data", Int(1) + Int(24) + Int(0) + Int(-1) + Int(-1) + Int(0) + Int(0) + Int(1000000)},
-      {"negative text count", Int(1) + Int(24) + Int(0) + Int(-1) + Int(-1) + Int(0) + Int(0) + Int(-5)},
-      {"text past the end", Int(1) + Int(24) + Int(0) + Int(-1) + Int(-1) + Int(0) + Int(0) + Int(1) + "\x09" "ab"},
-      {"child count beyond the data", Int(1) + Node(0x10000000)},
-      {"negative child count", Int(1) + Node(-3)},
-      {"child missing", Int(1) + Node(2, {"a"}) + Node(0, {"b"})},
-      {"second top-level node missing", Int(2) + Node(0)},
+      {"text count beyond the data", TreeNodeStreamInt(1) + TreeNodeStreamInt(24) + TreeNodeStreamInt(0) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(0) + TreeNodeStreamInt(0) + TreeNodeStreamInt(1000000)},
+      {"negative text count", TreeNodeStreamInt(1) + TreeNodeStreamInt(24) + TreeNodeStreamInt(0) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(0) + TreeNodeStreamInt(0) + TreeNodeStreamInt(-5)},
+      {"text past the end", TreeNodeStreamInt(1) + TreeNodeStreamInt(24) + TreeNodeStreamInt(0) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(-1) + TreeNodeStreamInt(0) + TreeNodeStreamInt(0) + TreeNodeStreamInt(1) + "\x09" "ab"},
+      {"child count beyond the data", TreeNodeStreamInt(1) + Node(0x10000000)},
+      {"negative child count", TreeNodeStreamInt(1) + Node(-3)},
+      {"child missing", TreeNodeStreamInt(1) + Node(2, {"a"}) + Node(0, {"b"})},
+      {"second top-level node missing", TreeNodeStreamInt(2) + Node(0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +122,7 @@ TEST(TreeNodeStream, CorruptStreamsAreErrorsAndLeaveTheTreeEmpty) {
 // A stored tree nested very deep reads, expands, collapses and goes away without deep recursion.
 TEST(TreeNodeStream, DeepNesting) {
   const int depth = 20000;
-  std::string data = Int(1);
+  std::string data = TreeNodeStreamInt(1);
   for (int i = 0; i < depth; ++i) data += Node(i + 1 < depth ? 1 : 0, {"n"});
   TestTree t;
   ReadTreeListData(t, data);

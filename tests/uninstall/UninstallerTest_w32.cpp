@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const AppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+const char* const UninstallerAppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
 struct Box {
   std::string text;
@@ -81,7 +81,7 @@ protected:
   void InstallProgram(const std::string& exe, bool exists = true) {
     std::string path = tmp_.File((exists ? "Other\\" : "Missing\\") + exe);
     if (exists) WriteFileAt(path);
-    SetRegString(hklm_, std::string(AppPaths) + exe, "", path);
+    SetRegString(hklm_, std::string(UninstallerAppPaths) + exe, "", path);
   }
 
   void ExpectAllPresent(const std::vector<std::string>& files) {
@@ -146,7 +146,7 @@ TEST_F(UninstallerTest, WarningNamesTheInstalledHost) {
   fixture_->Create();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
-    RegDeleteTreeA(hklm_, AppPaths);
+    RegDeleteTreeA(hklm_, UninstallerAppPaths);
     for (const auto& h : c.hosts) InstallProgram(h);
     for (const auto& h : c.missing) InstallProgram(h, false);
     boxes_.clear();
@@ -161,7 +161,7 @@ TEST_F(UninstallerTest, LaterFullEditionGetsThePlainQuestion) {
   fixture_->Create();
   for (const char* exe : {"marvane25.exe", "marvane3.exe", "marvane35.exe", "marvane4.exe"}) {
     SCOPED_TRACE(exe);
-    RegDeleteTreeA(hklm_, AppPaths);
+    RegDeleteTreeA(hklm_, UninstallerAppPaths);
     InstallProgram("wexlen4.exe");
     InstallProgram(exe);
     boxes_.clear();
@@ -255,7 +255,7 @@ TEST_F(UninstallerTest, FullEditionKeepsTheSharedParts) {
     ExpectKeys(fixture_->LiteKeys(), false);
     ExpectAllPresent(fixture_->SharedFiles());
     ExpectKeys(fixture_->SharedKeys(), true);
-    RegDeleteTreeA(hklm_, AppPaths);
+    RegDeleteTreeA(hklm_, UninstallerAppPaths);
     DeleteFileA((Dir() + "marvane2.exe").c_str());
   }
 }
