@@ -756,6 +756,8 @@ void TfMVLiteMain::ApplyEditorSettings() {
   member(sidWordWrap, smoWordWrap);
   s.Options = options;
   StyleMemo->LineNumbers = GetSetting(sidLineNumbers).AsBool();
+  // The wheel scrolls the editor unless the user (or a wheel driver of its own) says otherwise.
+  StyleMemo->IgnoreWheelEvents = GetSetting(sidIgnoreWheelEvents).AsBool();
   StyleMemo->AllowPropertyHelp = true;
   if (editMode_ != emInline) {
     StyleMemo->SetAllowRuleCollapse(GetSetting(sidEnableRuleCollapsing).AsBool());

@@ -346,7 +346,7 @@ std::unique_ptr<TBrowserEngine> MakeOwnBrowserEngine(TWinControl* parent) {
 }
 
 bool IEInstalled() {
-  return !IEExePath().empty() || ::IEMajorVersion() >= 1 || FileExists(GetSystemDir() + "mshtml.dll");
+  return !IEExePath().empty() || ::IEMajorVersion() >= 1 || FileExists(GetSystemDir() + "\\mshtml.dll");
 }
 
 // ---- TkqWebBrowser ----

@@ -14,8 +14,9 @@ std::string FileNameNoExt(std::string_view path);
 bool IsURL(std::string_view text);
 bool IsDrivePath(std::string_view text);
 
-// The program's folder and the system folder, each with a trailing "\".
+// The program's folder, with a trailing "\".
 std::string ApplicationDir();
+// The system folder as the system names it: no trailing "\".
 std::string GetSystemDir();
 // Last write time; 0 when there is no such file.
 TDateTime GetFileDateTime(const std::string& fileName);

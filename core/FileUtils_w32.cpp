@@ -118,7 +118,7 @@ std::string ApplicationDir() {
 std::string GetSystemDir() {
   char buf[MAX_PATH];
   UINT n = GetSystemDirectoryA(buf, MAX_PATH);
-  return AddTrailingSlash(std::string(buf, n < MAX_PATH ? n : 0));
+  return std::string(buf, n < MAX_PATH ? n : 0);
 }
 
 bool FileExists(const std::string& fileName) {

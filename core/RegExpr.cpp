@@ -34,7 +34,9 @@ std::string TREStyleSheetMessage(TREErrorKind kind) {
 }
 
 const TREDialect& TREStyleSheetDialect() {
-  static const TREDialect d{19, 65536, &TREStyleSheetMessage};
+  // Callers read only where a match starts and ends: a match of more pieces than the section table
+  // holds is still a match (its last section runs to the end), never an error out of a search.
+  static const TREDialect d{19, 65536, &TREStyleSheetMessage, false, true};
   return d;
 }
 

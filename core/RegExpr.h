@@ -74,7 +74,8 @@ struct TREDialect {
   bool MergeFullSections = false;
 };
 
-// The style-sheet dialect: 19 nested groups, 64 KB programs, English texts.
+// The style-sheet dialect: 19 nested groups, 64 KB programs, English texts; a match of more pieces
+// than the section table holds goes on.
 const TREDialect& TREStyleSheetDialect();
 std::string TREStyleSheetMessage(TREErrorKind kind);
 

@@ -11,6 +11,13 @@ bool IsWordChar(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
+// The searched text ends at its first zero, as the matcher reads it: nothing behind a zero is found,
+// whichever way the search runs.
+size_t TextEnd(const std::string& text) {
+  const void* zero = std::memchr(text.data(), 0, text.size());
+  return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
+}
+
 // Skip values are bytes; a smaller skip than the true one only costs a few more comparisons.
 uint8_t Skip(size_t v) { return static_cast<uint8_t>(std::min<size_t>(v, 255)); }
 
@@ -39,7 +46,7 @@ int TrvxRegExpr::Search(const std::string& text, int start, int& length) {
     if (pos > 0) length = static_cast<int>(pattern_.size());
     return pos;
   }
-  if (!parser_->Search(text.c_str(), text.size(), start - 1, (options_ & roForward) != 0)) return -1;
+  if (!parser_->Search(text.c_str(), TextEnd(text), start - 1, (options_ & roForward) != 0)) return -1;
   const int from = parser_->Section(0);
   length = parser_->Section(parser_->SectionCount()) - from;
   return from + 1;
@@ -89,9 +96,7 @@ int TrvxRegExpr::PlainSearch(const std::string& text, int start) {
   const bool caseSensitive = (options_ & roCaseSensitive) != 0;
   if (!tablesBuilt_ || pattern_ != plainPattern_) BuildSkipTables();
   const long m = static_cast<long>(pattern_.size());
-  // The text ends at its length: measuring it again on every call would make a search for every
-  // occurrence quadratic.
-  const long n = static_cast<long>(text.size());
+  const long n = static_cast<long>(TextEnd(text));
   if (m == 0 || m > n || start < 1) return 0;
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* p = reinterpret_cast<const unsigned char*>(

@@ -29,7 +29,7 @@ public:
   // ERegExprError with their message). True when it compiled.
   bool SetPattern(const std::string& pattern);
 
-  // Searches text from the 1-based position start. Returns the 1-based position of the match and
+  // Searches text, which ends at its first zero, from the 1-based position start. Returns the 1-based position of the match and
   // sets length to its length; below 1 when there is none (length then keeps its value). A pattern
   // whose search takes too long on this text raises ERegExprError (SearchTooComplex) rather than
   // leave the rest of the text unsearched: the caller tells the user.

@@ -21,7 +21,8 @@ enum : int {
 // Base + "/redir.asp?id=<id>&caller=<program>" for the program file given (path or name).
 std::string BuildWebSiteURL(int id, const std::string& programFile);
 // "?ver=2%2E10&app=<program>" + "&prev=<last page>" when there was one + "&host=<host>" when the Lite
-// program was started by a host editor; every value form-encoded.
+// program was started by a host editor; the version, the last page and the host form-encoded, the
+// program's name as its file has it (lower case).
 std::string BuildWebViewQuery(const std::string& programFile, const std::string& lastWebView,
                               const std::string& host);
 // Base + "/marvane/support/gecko.asp?ver=2%2E10&app=<program>".

@@ -16,6 +16,7 @@
 #include "classlib/Controls.h"
 #include "classlib/ImgList.h"
 #include "classlib/WinGuards.h"
+#include "editor/ColumnBlock.h"
 #include "editor/EditorSettings.h"
 #include "editor/MemoFile.h"
 #include "editor/MemoLines.h"
@@ -417,6 +418,70 @@ public:
   // Each page may have its printable rectangle changed.
   std::function<void(TObject* Sender, TRect& Rect)> OnPrintPageStart;
 
+  // ---- Column (block) selection. ----
+  // Possible with a fixed-pitch font while the caret may stand beyond line ends (smoVirtualSpace):
+  // then Alt with a drag of the mouse, or with Shift and the arrow keys, selects a block. Copy and
+  // cut take the block's lines; Delete, Backspace and typing take its characters out first.
+  bool CanColumnSelect() const;
+  bool ColumnSelecting() const { return columnMode_; }
+  const TColumnBlock& ColumnSelection() const { return block_; }
+  // Selects the block between its corners; false (nothing changes) when column selection is not
+  // possible.
+  bool SetColumnSelection(const TColumnBlock& block);
+  // The block's lines joined by line ends; empty without a block.
+  std::string ColumnSelectionText() const;
+  // Back to an ordinary selection, empty at the caret.
+  void EndColumnSelection();
+
+  // ---- Range objects: spans of the text with a value of the caller's, which follow the edits. ----
+  // A span of the text (ordered), drawn over it; the memo keeps it until its text is deleted.
+  TRangeObject* AddRangeObject(int32_t start, int32_t length, intptr_t data);
+  // The first range that holds start or begins inside [start, start + length); false (range left
+  // as it was) when there is none.
+  bool FindRangeObject(int32_t start, int32_t length, TRangeObject*& range) const;
+  int32_t RangeStart(const TRangeObject* range) const { return range->Start; }
+  int32_t RangeEnd(const TRangeObject* range) const { return range->End; }
+  intptr_t RangeData(const TRangeObject* range) const { return range->Data; }
+  // Move one end of the range (the two ends ordered again); the range keeps its place in the order.
+  void SetRangeStart(TRangeObject* range, int32_t position);
+  void SetRangeEnd(TRangeObject* range, int32_t position);
+  // Takes the range away (OnRangeDeleted is told); a range of another list is left alone.
+  void DeleteRangeObject(TRangeObject* range);
+  // Forgets every range, without events.
+  void ClearRangeObjects();
+  // A range went with its text, or moved or changed its size with an edit.
+  std::function<void(TObject* Sender, TRangeObject* Range)> OnRangeDeleted, OnRangeChanged;
+
+  // ---- Colours, options and layout by name (each a change of the settings in use, then shown). ----
+  void SetTextColor(int32_t color);      // style 0's foreground
+  void SetTextBackColor(int32_t color);  // style 0's background
+  void SetBackColor(int32_t color);      // the window's background (the margin strip)
+  void SetSelTextColor(int32_t color);
+  void SetSelBackColor(int32_t color);
+  bool GetWordWrap() const { return (model_.Options() & smoWordWrap) != 0; }
+  void SetWordWrap(bool on);
+  // The option set: member i is the flag kMemoOptionFlags[i] of the settings' mask.
+  static const std::array<uint32_t, 26> kMemoOptionFlags;
+  uint32_t GetOptions() const;
+  void SetOptions(uint32_t options);
+  int32_t GetDefaultTabStop() const { return model_.GetDefaultTabStop(); }
+  // Raises ESourceMemo "=Illegal default tab stop value, must be > 0" for 0 or below.
+  void SetDefaultTabStop(int32_t width);
+  // 1..19; other values are ignored.
+  void SetBlockIndent(int32_t step);
+  // 0: wrap at the window's edge.
+  void SetWrapColumn(int32_t column);
+  HFONT GetGutterFont() const { return GutterFont(); }
+  const TSM_Style& GetStyle(int index) const { return settings_->GetStyle(index); }
+  void SetStyle(int index, const TSM_Style& style);
+  void SetParser1(TSourceMemoParser* parser) { SetParser(1, parser); }
+  TUndoStack& GetUndoStack() const { return Document().UndoLog(); }
+  // In external characters (a line end counts two unless the document holds raw text).
+  int32_t GetTextLength() const { return model_.ToExternal(model_.TextLength()); }
+  // A window option whose change makes the window again (text, selection and undo stay).
+  bool RecreateOption() const { return recreateOption_; }
+  void SetRecreateOption(bool on);
+
 protected:
   // The search state shared by the dialogs and SM_FIND: the text searched last and where.
   TFindReplace& Finder();
@@ -546,6 +611,8 @@ private:
   void VerticalMove(int command, bool extend);
   void DeleteChar(bool before);
   void CMMouseEnterLeave(TMessage& m);
+  void CMCtl3DChanged(TMessage& m);
+  void CMWantSpecialKey(TMessage& m);
   bool keepColumn_ = false;
   void BuildCaret();
   void UpdateMetrics();
@@ -624,6 +691,11 @@ private:
   void DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count);
   void DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count);
   void DrawRanges(TPaintState& ps);
+  // The wrap mark's picture for the settings' font size, made on first use.
+  HBITMAP WrapMark();
+  TGdiObject<HBITMAP> wrapMark_;
+  int wrapMarkSize_ = 0;
+  int wrapMarkWidth_ = 0;
   // The header and footer of a page; returns the rectangle left for the text.
   TRect PrintPageFrame(HDC dc, TRect page, int lineHeight, int pageNumber);
 
@@ -674,6 +746,22 @@ private:
   // A file whose line ends are mixed: its bytes as loaded, written again while the text is as it was.
   std::string mixedOriginal_;
   std::unique_ptr<TSourceMemoStrings> lines_;
+
+  // Column selection.
+  bool columnMode_ = false;
+  bool columnDragging_ = false;
+  bool columnChanging_ = false;  // the block itself moves the model's selection
+  TColumnBlock block_;
+  // The display line and column under a client point, the column past the line's end too.
+  void ColumnCornerAt(int x, int y, int32_t& line, int32_t& column);
+  // Alt+Shift with an arrow key moves the block's caret corner; true when the key was that.
+  bool ColumnKey(WORD key, TShiftState shift);
+  // Copies the block (and deletes it for a cut) instead of the stream selection.
+  void CopyColumnBlock();
+  void RemoveColumnBlock(int32_t undoGroup);
+  bool recreateOption_ = false;
+  TRangeObjectList& RangeList();
+  void ForgetRangePointers();
 
   // OLE drag and drop.
   void RegisterDropTarget();

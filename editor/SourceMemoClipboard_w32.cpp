@@ -17,6 +17,10 @@ UINT TCustomSourceMemo::HtmlFormat() {
 }
 
 void TCustomSourceMemo::CopyToClipboard() {
+  if (columnMode_) {
+    CopyColumnBlock();
+    return;
+  }
   if (model_.SelectionEmpty()) return;
   const int32_t start = SelStart(), end = SelEnd();
   std::string rtf;
@@ -34,6 +38,12 @@ void TCustomSourceMemo::CopyToClipboard() {
 }
 
 void TCustomSourceMemo::CutToClipboard() {
+  if (columnMode_) {
+    if (model_.ReadOnly || block_.Empty()) return;
+    CopyColumnBlock();
+    RemoveColumnBlock(ugCut);
+    return;
+  }
   if (model_.ReadOnly || model_.SelectionEmpty()) return;
   // Copied first: a clipboard that cannot be had leaves the text as it is.
   CopyToClipboard();

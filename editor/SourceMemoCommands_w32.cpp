@@ -249,6 +249,20 @@ void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
     GotoBookmark(command - 30);
     return;
   }
+  if (columnMode_) {
+    // Copy, cut and deletion take the block; paste replaces it; anything else leaves it.
+    switch (command) {
+      case 12: CutToClipboard(); return;
+      case 13: CopyToClipboard(); return;
+      case 15:
+      case 16: RemoveColumnBlock(ugDeleteChar); return;
+      case 14:
+        if (model_.ReadOnly) return;
+        RemoveColumnBlock(ugPaste);
+        break;
+      default: EndColumnSelection(); break;
+    }
+  }
   const TTextStore& store = model_.Store();
   const int32_t length = store.TextLength();
   const int32_t caret = model_.Caret();

@@ -86,6 +86,8 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
       Invalidate();
       TCustomControl::WndProc(m);
       return;
+    case CM_CTL3DCHANGED: CMCtl3DChanged(m); return;
+    case CM_WANTSPECIALKEY: CMWantSpecialKey(m); return;
     case SM_SELECTION: SMSelection(m); return;
     case SM_OPTIONS: SMOptions(m); return;
     case SM_REPLACESEL: SMReplaceSel(m); return;
@@ -110,6 +112,23 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case SM_FIND: SMFind(m); return;
     case SM_REPLACEDIALOG: SMReplaceDialog(m); return;
     default: break;
+  }
+  TCustomControl::WndProc(m);
+}
+
+// ---- Control messages. ----
+
+void TCustomSourceMemo::CMCtl3DChanged(TMessage& m) {
+  TCustomControl::WndProc(m);
+  // The sunken edge stands for the single border while the look is three-dimensional.
+  if (borderStyle_ == TMemoBorderStyle::mbsSingle && HandleAllocated()) RecreateWnd();
+}
+
+void TCustomSourceMemo::CMWantSpecialKey(TMessage& m) {
+  // Enter is the memo's when it takes line breaks, not a dialog's default button.
+  if (m.WParam == VK_RETURN && model_.WantReturns) {
+    m.Result = 1;
+    return;
   }
   TCustomControl::WndProc(m);
 }
@@ -547,6 +566,10 @@ void TCustomSourceMemo::KeyDown(WORD& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
   keyHandled_ = false;
   if (!key) return;
+  if (ColumnKey(key, shift)) {
+    key = 0;
+    return;
+  }
   changeFlags_ |= mcfTyped;
   unsigned smShift = 0;
   if (shift & ssShift) smShift |= TSMShift::Shift;
@@ -590,6 +613,11 @@ void TCustomSourceMemo::KeyPress(char& key) {
     return;
   }
   if (!key || !Focused()) return;
+  if (columnMode_) {
+    // A character typed over a block takes the block's characters out first.
+    if (static_cast<unsigned char>(key) >= 32 && !model_.ReadOnly) RemoveColumnBlock(ugTyping);
+    else EndColumnSelection();
+  }
   changeFlags_ |= mcfTyped;
   model_.KeyPress(key);
   AfterChange();

@@ -174,6 +174,18 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
     if (handled) return;
   }
   if (button != TMouseButton::mbLeft || x < 0 || x > TextAreaWidth()) return;
+  if ((shift & ssAlt) && x >= TextLeft() && CanColumnSelect()) {
+    // Alt and a drag of the mouse: a column block from the press.
+    TColumnBlock b;
+    ColumnCornerAt(x, y, b.AnchorLine, b.AnchorColumn);
+    b.CaretLine = b.AnchorLine;
+    b.CaretColumn = b.AnchorColumn;
+    SetColumnSelection(b);
+    columnDragging_ = true;
+    pressPoint_ = {x, y};
+    return;
+  }
+  EndColumnSelection();
   // The click cycle: 1 to 2 and 2 to 3 within the double-click time and near the press before
   // (else back to 1), 3 to 4, 4 to 1.
   const bool quick = now - lastClickTime_ <= GetDoubleClickTime() && NearLastClick(x, y);
@@ -267,6 +279,7 @@ void TCustomSourceMemo::MouseUp(TMouseButton button, TShiftState shift, int x, i
   mouseSelecting_ = false;
   dragging_ = false;
   gutterSelecting_ = false;
+  columnDragging_ = false;
   if (marginDragging_) {
     marginDragging_ = false;
     DrawMarginLine(marginColumn_);
@@ -292,9 +305,11 @@ void TCustomSourceMemo::MouseMove(TShiftState shift, int x, int y) {
   const bool same = x == mousePos_.X && y == mousePos_.Y;
   mousePos_ = {x, y};
   TCustomControl::MouseMove(shift, x, y);
-  if (same && (mouseSelecting_ || marginDragging_)) return;
+  if (same && (mouseSelecting_ || marginDragging_ || columnDragging_)) return;
   // The system reports a move where the button went down (taking the mouse does): not a move.
-  if ((mouseSelecting_ || dragPending_ || marginDragging_) && x == pressPoint_.X && y == pressPoint_.Y) return;
+  if ((mouseSelecting_ || dragPending_ || marginDragging_ || columnDragging_) && x == pressPoint_.X &&
+      y == pressPoint_.Y)
+    return;
   if ((shift & ssCtrl) && model_.SelectionEmpty() && !mouseSelecting_) {
     // Ctrl over a range object selects it, ready to be dragged.
     if (TRangeObject* r = RangeAt(x, y)) {
@@ -306,6 +321,13 @@ void TCustomSourceMemo::MouseMove(TShiftState shift, int x, int y) {
   if (dragPending_ && !dragging_) {
     dragPending_ = false;
     if (model_.Options() & smoDragSelection) StartSelectionDrag();
+    return;
+  }
+  if (columnDragging_) {
+    AutoScroll(x, y);
+    TColumnBlock b = block_;
+    ColumnCornerAt(x, y, b.CaretLine, b.CaretColumn);
+    if (b.CaretLine != block_.CaretLine || b.CaretColumn != block_.CaretColumn) SetColumnSelection(b);
     return;
   }
   if (mouseSelecting_ || marginDragging_) AutoScroll(x, y);

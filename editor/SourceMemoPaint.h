@@ -45,7 +45,7 @@ struct TCustomSourceMemo::TPaintState {
 
   void SetColors(COLORREF text, COLORREF back) {
     if (static_cast<int32_t>(text) != TextColor) {
-      SetTextColor(DC, text);
+      ::SetTextColor(DC, text);
       TextColor = static_cast<int32_t>(text);
     }
     if (static_cast<int32_t>(back) != BackColor) {

@@ -163,12 +163,12 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     HFONT gutterFont = gutterFont_.Get();
     const COLORREF oldColor =
-        SetTextColor(dc, gutterFont ? Resolve(settings_->SecondFont().Color) : GetSysColor(COLOR_BTNTEXT));
+        ::SetTextColor(dc, gutterFont ? Resolve(settings_->SecondFont().Color) : GetSysColor(COLOR_BTNTEXT));
     HGDIOBJ oldFont = gutterFont ? SelectObject(dc, gutterFont) : nullptr;
     RECT nr{0, y, gw - kLineNumberInset - GutterReserve(), y + lineHeight_};
     DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
     if (oldFont) SelectObject(dc, oldFont);
-    SetTextColor(dc, oldColor);
+    ::SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
     ps.TextColor = -1;
   }
@@ -217,8 +217,20 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
     }
   }
   int32_t s = row.SelStart(), e = row.SelEnd();
-  const bool shown = !model_.SelectionEmpty() && (Focused() || !HideSelection || SearchDialogOpen()) && !ps.Printing;
-  const bool inRow = shown && s >= 0 && e >= 0 && s < E && !(s == e && e < L);
+  bool shown = !model_.SelectionEmpty() && (Focused() || !HideSelection || SearchDialogOpen()) && !ps.Printing;
+  bool inRow = shown && s >= 0 && e >= 0 && s < E && !(s == e && e < L);
+  // A column block: its columns on each of its lines, never the line's end; what lies beyond the
+  // text is filled after the row.
+  bool blockBeyond = false;
+  if (columnMode_) {
+    const int32_t line = model_.Store().LineOf(nodeStart);
+    shown = !block_.Empty() && line >= block_.FirstLine() && line <= block_.LastLine() &&
+            (Focused() || !HideSelection) && !ps.Printing;
+    s = block_.LeftColumn();
+    e = std::min(block_.RightColumn(), E - 1);
+    inRow = shown && s < e;
+    blockBeyond = shown && block_.RightColumn() > std::max(s, E - 1);
+  }
   if (!inRow) {
     if (F < E - 1) DrawSpan(ps, F, E - 1 - F, false);
     if (ps.X < ps.RightLimit) DrawRun(ps, 0, 0, 0, false);
@@ -248,6 +260,17 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
       }
     }
   }
+  if (blockBeyond) {
+    // The block past the row's text: one cell per column, as the font is fixed pitch.
+    const int32_t from = std::max(block_.LeftColumn(), E - 1) - ps.FirstColumn;
+    const int32_t to = block_.RightColumn() - ps.FirstColumn;
+    RECT r{std::max(ps.Left, ps.Left + from * ps.CharWidth), y,
+           std::min(ps.RightLimit, ps.Left + to * ps.CharWidth), y + ps.LineHeight};
+    if (r.left < r.right) {
+      SetRunColors(ps, 0, true);
+      ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    }
+  }
   // End-of-line and wrap marks.
   if ((settings_->Options & smoSpecialChars) && !ps.EndsInRegion) {
     int x = ps.EolX >= 0 ? ps.EolX : (F == 0 ? ps.Left : -1);
@@ -257,16 +280,12 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
         const char mark = static_cast<char>(0xB6);
         ExtTextOutA(dc, x, y, 0, &r, &mark, 1, nullptr);
       } else if ((settings_->Options & smoWordWrap) && node->Next() && (node->Next()->MarkBits & lnmWrapped)) {
-        // The wrap arrow, a hook pointing down and back, inverting what lies under it.
-        const int w = ps.CharWidth, mid = y + ps.LineHeight / 2;
-        const int oldRop = SetROP2(dc, R2_NOT);
-        MoveToEx(dc, x + 1, y + 2, nullptr);
-        LineTo(dc, x + w - 2, y + 2);
-        LineTo(dc, x + w - 2, mid + 2);
-        LineTo(dc, x + 1, mid + 2);
-        MoveToEx(dc, x + 3, mid, nullptr);
-        LineTo(dc, x + 3, mid + 5);
-        SetROP2(dc, oldRop);
+        // The wrap mark: the return arrow of the Symbol font, inverting what lies under it.
+        if (HBITMAP mark = WrapMark()) {
+          TMemoryDC source(CreateCompatibleDC(dc));
+          TSelectedObject sel(source.Get(), mark);
+          BitBlt(dc, x, y, wrapMarkWidth_, ps.LineHeight, source.Get(), 0, 0, SRCINVERT);
+        }
       }
     }
   }
@@ -417,7 +436,7 @@ void TCustomSourceMemo::ApplyStateColors(TPaintState& ps, bool selected) {
       ps.BackColor = -1;
     }
     if (colors.TextOn) {
-      SetTextColor(ps.DC, Resolve(colors.TextColor));
+      ::SetTextColor(ps.DC, Resolve(colors.TextColor));
       ps.TextColor = -1;
     }
   };
@@ -514,7 +533,7 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldText = GetTextColor(dc);
   // The inverse of the background the run was drawn on (a read-only or disabled memo's own).
-  SetTextColor(dc, (GetBkColor(dc) & 0xFFFFFF) ^ 0xFFFFFF);
+  ::SetTextColor(dc, (GetBkColor(dc) & 0xFFFFFF) ^ 0xFFFFFF);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t d = first + i;
     const int x = x0 + (starts ? starts[i] : i * cw);
@@ -533,6 +552,48 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
       ExtTextOutA(dc, x, top, 0, &r, ".", 1, nullptr);
     }
   }
-  SetTextColor(dc, oldText);
+  ::SetTextColor(dc, oldText);
   SetBkMode(dc, oldMode);
+}
+
+HBITMAP TCustomSourceMemo::WrapMark() {
+  const int size = settings_->FontSize;
+  if (wrapMark_ && wrapMarkSize_ == size) return wrapMark_.Get();
+  wrapMark_.Reset(nullptr);
+  TWindowDC screen(nullptr);
+  LOGFONTA lf{};
+  GetObjectA(GetStockObject(ANSI_VAR_FONT), sizeof lf, &lf);
+  lf.lfHeight = -MulDiv(size, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  lf.lfWidth = 0;
+  lf.lfCharSet = SYMBOL_CHARSET;
+  lstrcpynA(lf.lfFaceName, "Symbol", LF_FACESIZE);
+  TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
+  if (!font) return nullptr;
+  TMemoryDC memory(CreateCompatibleDC(screen));
+  TSelectedObject selFont(memory.Get(), font.Get());
+  const char glyph = static_cast<char>(0xBF);
+  const char four[] = {glyph, glyph, glyph, glyph};
+  SIZE extent{};
+  GetTextExtentPoint32A(memory.Get(), four, 4, &extent);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(memory.Get(), &tm);
+  const int width = std::max(1, static_cast<int>(extent.cx / 4));
+  const int height = tm.tmHeight + tm.tmExternalLeading + 11;
+  wrapMark_.Reset(CreateCompatibleBitmap(screen, width + 1, height));
+  if (!wrapMark_) return nullptr;
+  {
+    TSelectedObject selBitmap(memory.Get(), wrapMark_.Get());
+    // Black on white, then inverted: the glyph white on black, which SRCINVERT turns into the
+    // inverse of what it is drawn over.
+    RECT all{0, 0, width + 1, height};
+    FillRect(memory.Get(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RECT r{0, 0, width + 1, tm.tmHeight + tm.tmExternalLeading + 2};
+    ::SetTextColor(memory.Get(), 0);
+    SetBkColor(memory.Get(), 0xFFFFFF);
+    ExtTextOutA(memory.Get(), 0, 0, ETO_OPAQUE, &r, &glyph, 1, nullptr);
+    BitBlt(memory.Get(), 0, 0, width + 1, height, nullptr, 0, 0, DSTINVERT);
+  }
+  wrapMarkSize_ = size;
+  wrapMarkWidth_ = width;
+  return wrapMark_.Get();
 }

@@ -25,7 +25,7 @@ TRect TCustomSourceMemo::PrintPageFrame(HDC dc, TRect page, int lineHeight, int 
   const uint32_t options = model_.Options();
   if (OnPrintPageStart) OnPrintPageStart(this, page);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, 0);
+  ::SetTextColor(dc, 0);
   TGdiObject<HPEN> pen(CreatePen(PS_SOLID, std::max(1, lineHeight / 12), 0));
   TSelectedObject selPen(dc, pen.Get());
   TRect text = page;

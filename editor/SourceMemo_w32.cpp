@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <type_traits>
 
 #include "classlib/Application.h"
@@ -105,6 +106,8 @@ TCustomSourceMemo::~TCustomSourceMemo() {
   RevokeDropTarget();
   ReleaseWindowEntry();
   model_.RemoveClient(this);
+  // A document shown here may outlive the memo: its ranges report to nobody from now on.
+  if (TRangeObjectList* ranges = model_.Store().RangeObjects()) ranges->OnDelete = ranges->OnChange = nullptr;
   model_.SetMeasure(nullptr);
   model_.SetParser(nullptr);
   model_.SetSettings(nullptr);
@@ -557,7 +560,9 @@ bool TCustomSourceMemo::DoMouseWheel(TShiftState shift, int delta, TPoint mouseP
   if (!HandleAllocated() || !(GetWindowLongA(Handle(), GWL_STYLE) & WS_VSCROLL)) return false;
   UINT lines = 3;
   SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  Perform(EM_LINESCROLL, 0, static_cast<LPARAM>(lines) * (delta < 0 ? 1 : -1));
+  // A turn of several notches in one message scrolls that many times.
+  const LPARAM notches = std::max(1, std::abs(delta) / WHEEL_DELTA);
+  Perform(EM_LINESCROLL, 0, static_cast<LPARAM>(lines) * notches * (delta < 0 ? 1 : -1));
   return true;
 }
 
@@ -579,7 +584,15 @@ void TCustomSourceMemo::MemoInvalidateLines(TMemoModel&, int32_t first, int32_t 
   InvalidateRect(Handle(), &r, FALSE);
 }
 
-void TCustomSourceMemo::MemoCaretMoved(TMemoModel&) { changeFlags_ |= mcfCaretMoved; }
+void TCustomSourceMemo::MemoCaretMoved(TMemoModel&) {
+  changeFlags_ |= mcfCaretMoved;
+  // Anything but the block itself moving the selection ends the block.
+  if (columnMode_ && !columnChanging_) {
+    columnMode_ = columnDragging_ = false;
+    changeFlags_ |= mcfRepaintAll;
+    if (HandleAllocated()) Invalidate();
+  }
+}
 
 void TCustomSourceMemo::MemoScrolled(TMemoModel&) {
   changeFlags_ |= mcfScrolled;
@@ -593,6 +606,10 @@ void TCustomSourceMemo::MemoScrollRangeChanged(TMemoModel&) { UpdateScrollBars()
 
 void TCustomSourceMemo::MemoTextChanged(TMemoModel&, int32_t position, int32_t count) {
   changeFlags_ |= mcfTextChanged;
+  if (columnMode_ && !columnChanging_) {
+    columnMode_ = columnDragging_ = false;
+    if (HandleAllocated()) Invalidate();
+  }
   if (OnTextChange) OnTextChange(this, position, count);
 }
 

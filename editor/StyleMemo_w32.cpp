@@ -282,9 +282,14 @@ void TkqStyleMemo::ClearRuleMark() {
 }
 
 void TkqStyleMemo::ReformatCurrentRule(int style) {
+  // One undo group of its own, so that an undo of it is told apart from typing.
+  Model().BeginUndoGroup(ugReformatRule);
   BeginUpdate();
   {
-    TScopeExit end([this] { EndUpdate(); });
+    TScopeExit end([this] {
+      Model().EndUndoGroup(ugReformatRule);
+      EndUpdate();
+    });
     int32_t s = 0, e = 0;
     std::string body;
     if (FindRuleBounds(s, e, frbSelect, body)) {
@@ -577,7 +582,7 @@ void TkqStyleMemo::PaintCollapsedMarker(TEdObjectItem* region, HDC dc, TPoint& p
   GetTextExtentPoint32A(dc, kCollapsedMarker, length, &size);
   GetTextExtentPoint32A(dc, "Wy", 2, &wy);
   SetBkColor(dc, back);
-  SetTextColor(dc, fore);
+  ::SetTextColor(dc, fore);
   RECT r{point.X, point.Y, point.X + size.cx, point.Y + wy.cy + 1};
   ExtTextOutA(dc, point.X, point.Y, ETO_OPAQUE, &r, kCollapsedMarker, static_cast<UINT>(length), nullptr);
   point.X += size.cx;

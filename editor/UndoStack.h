@@ -26,6 +26,7 @@ enum : int32_t {
   ugBlockUnindent = 20, ugDeletePrevWord = 21, ugDeleteNextWord = 22, ugReplace = 23, ugReplaceSelection = 24,
   ugInsertRegions = 26, ugCollapse = 27, ugCompletion = 35, ugSavePoint = 37, ugBraceCompletion = 135,
   ugNewRule = 137,
+  ugReformatRule = 138,
 };
 
 // Operations of Navigate, its join bit and its results.

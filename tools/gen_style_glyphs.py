@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the selector tree's images and the style inspector's editor-button glyphs (16x16, 24-bit
-BMP, silver C0C0C0 is transparent), and the icons of the value lists (16x16 ICO, '.' transparent)
-into resources/app/. Run once; the files are kept in the repository."""
+BMP, silver C0C0C0 is transparent) into resources/app/. The value lists' icons are the completion
+list's (tools/gen_insight_icons.py). Run once; the files are kept in the repository."""
 import os
 import struct
 
@@ -59,82 +59,6 @@ GLYPHS = {
     ],
 }
 
-# The icons of properties and values in the value lists.
-ICONS = {
-    'css-property': [
-        '................', '................', '..BBBBBBBBBBBB..', '..B..........B..',
-        '..B.bbbbbb...B..', '..B..........B..', '..B.bbbbbbbb.B..', '..B..........B..',
-        '..B.bbbbb....B..', '..B..........B..', '..B.bbbbbbb..B..', '..B..........B..',
-        '..BBBBBBBBBBBB..', '................', '................', '................',
-    ],
-    'css-value': [
-        '................', '................', '................', '.......B........',
-        '......BBB.......', '.....BBBBB......', '....BBBBBBB.....', '...BBBBBBBBB....',
-        '....BBBBBBB.....', '.....BBBBB......', '......BBB.......', '.......B........',
-        '................', '................', '................', '................',
-    ],
-    'css-font': [
-        '................', '................', '................', '......kkkk......',
-        '.....kk..kk.....', '.....kk..kk.....', '....kk....kk....', '....kkkkkkkk....',
-        '...kk......kk...', '...kk......kk...', '..kkkk....kkkk..', '................',
-        '................', '................', '................', '................',
-    ],
-    'css-font-generic': [
-        '................', '................', '................', '......GGGG......',
-        '.....GG..GG.....', '.....GG..GG.....', '....GG....GG....', '....GGGGGGGG....',
-        '...GG......GG...', '...GG......GG...', '..GGGG....GGGG..', '................',
-        '................', '................', '................', '................',
-    ],
-    'css-font-group': [
-        '................', '................', '................', '...kk.....bb....',
-        '..k..k...b..b...', '..k..k...b..b...', '.kkkkkk.bbbbbb..', '.k....k.b....b..',
-        '.k....k.b....b..', 'kkk..kkkbb..bbb.', '................', '................',
-        '................', '................', '................', '................',
-    ],
-    'css-color': [
-        '................', '................', '................', '..kkkkk.kkkkk...',
-        '..krrrk.kgggk...', '..krrrk.kgggk...', '..kkkkk.kkkkk...', '................',
-        '..kkkkk.kkkkk...', '..kBBBk.kyyyk...', '..kBBBk.kyyyk...', '..kkkkk.kkkkk...',
-        '................', '................', '................', '................',
-    ],
-    'css-inherit': [
-        '................', '................', '.......g........', '......ggg.......',
-        '.....ggggg......', '....ggggggg.....', '......ggg.......', '......ggg.......',
-        '......ggg.......', '......ggg.......', '......ggg.......', '......ggg.......',
-        '................', '................', '................', '................',
-    ],
-}
-
-
-def write_ico(path, rows):
-    """One 16x16 image: 32-bit colour with alpha, and the AND mask ('.' is transparent)."""
-    h = len(rows)
-    w = len(rows[0])
-    xor = bytearray()
-    mask = bytearray()
-    for row in reversed(rows):
-        bits = 0
-        line = bytearray()
-        for x, ch in enumerate(row):
-            if ch == '.':
-                xor += bytes((0, 0, 0, 0))
-                bits |= 0x80 >> (x % 8)
-            else:
-                r, g, b = PALETTE[ch]
-                xor += bytes((b, g, r, 255))
-            if x % 8 == 7:
-                line.append(bits)
-                bits = 0
-        line += b'\0' * ((4 - len(line) % 4) % 4)
-        mask += line
-    info = struct.pack('<IiiHHIIiiII', 40, w, h * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = info + xor + mask
-    header = struct.pack('<HHH', 0, 1, 1)
-    entry = struct.pack('<BBBBHHII', w, h, 0, 0, 1, 32, len(image), 6 + 16)
-    with open(path, 'wb') as f:
-        f.write(header + entry + image)
-
-
 def write_bmp(path, rows):
     h = len(rows)
     w = len(rows[0])
@@ -158,9 +82,6 @@ def main():
     for name, rows in GLYPHS.items():
         assert len(rows) == 16 and all(len(r) == 16 for r in rows), name
         write_bmp(os.path.join(OUT, name + '.bmp'), rows)
-    for name, rows in ICONS.items():
-        assert len(rows) == 16 and all(len(r) == 16 for r in rows), name
-        write_ico(os.path.join(OUT, name + '.ico'), rows)
 
 
 if __name__ == '__main__':

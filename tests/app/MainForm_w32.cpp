@@ -443,3 +443,39 @@ TEST_F(MainFormTest, CtrlSpaceOpensTheCompletionListBelowTheCaretAndEnterTakesTh
   EXPECT_FALSE(StyleInsight->Showing());
   EXPECT_EQ(StyleMemo->GetText(), "h1 { color:red; }");
 }
+
+TEST_F(MainFormTest, TheMouseWheelScrollsTheEditorUnlessTheSettingSaysOtherwise) {
+  Create();
+  Show();
+  std::string sheet;
+  for (int i = 0; i < 200; ++i) sheet += ".r" + std::to_string(i) + " { margin: 0 }\r\n";
+  StyleMemo->SetText(sheet);
+  SetForegroundWindow(form->Handle());
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  // A turn of the wheel over the editor, through the system's input as a person's mouse sends it.
+  auto wheel = [](int notches) {
+    RECT r{};
+    GetWindowRect(StyleMemo->Handle(), &r);
+    INPUT in = gui::MouseInputAt(MOUSEEVENTF_WHEEL, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    in.mi.mouseData = static_cast<DWORD>(-notches * WHEEL_DELTA);
+    SendInput(1, &in, sizeof in);
+    gui::PumpUntilIdle();
+  };
+  // The setting's default: the wheel is not ignored.
+  EXPECT_FALSE(GetSetting(sidIgnoreWheelEvents).AsBool());
+  ASSERT_EQ(StyleMemo->TopLine(), 0);
+  wheel(2);
+  EXPECT_GT(StyleMemo->TopLine(), 0) << "the wheel scrolled the editor down";
+  const int32_t down = StyleMemo->TopLine();
+  wheel(-1);
+  EXPECT_LT(StyleMemo->TopLine(), down);
+  EXPECT_GT(StyleMemo->TopLine(), 0);
+  // Switched on, the editor leaves the wheel alone.
+  SetSetting(sidIgnoreWheelEvents, true);
+  form->ApplyEditorSettings();
+  const int32_t kept = StyleMemo->TopLine();
+  wheel(3);
+  EXPECT_EQ(StyleMemo->TopLine(), kept);
+  SetSetting(sidIgnoreWheelEvents, false);
+}

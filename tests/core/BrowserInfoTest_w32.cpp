@@ -56,7 +56,9 @@ TEST(BrowserInfoW32, EditionsAreNotFoundBesideTheTests) {
 TEST(BrowserInfoW32, WebSiteURLNamesTheRunningProgram) {
   std::string url;
   WebSiteURL(3, url);
-  EXPECT_NE(url.find("/redir.asp?id=3&caller=test%5Fcore"), std::string::npos) << url;
+  // The running program's name as its file has it, at the end of the link.
+  const std::string tail = "/redir.asp?id=3&caller=test_core";
+  EXPECT_EQ(url.rfind(tail), url.size() - tail.size()) << url;
 }
 
 }  // namespace

@@ -14,6 +14,17 @@ TEST(FileUtils, ApplicationDirEndsWithSeparator) {
   EXPECT_TRUE(FolderExists(dir));
 }
 
+TEST(FileUtils, SystemDirIsTheSystemsOwnName) {
+  char system[MAX_PATH];
+  const UINT n = GetSystemDirectoryA(system, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  const std::string dir = GetSystemDir();
+  EXPECT_EQ(dir, std::string(system, n));
+  ASSERT_FALSE(dir.empty());
+  EXPECT_NE(dir.back(), '\\');
+  EXPECT_TRUE(FileExists(dir + "\\kernel32.dll"));
+}
+
 TEST(FileUtils, MissingFiles) {
   TempDir tmp;
   EXPECT_EQ(GetFileSizeByName(tmp.File("none.css")), -1);

@@ -341,18 +341,39 @@ TEST(RegexSearch, PathologicalInputIsReportedAsTooComplex) {
   EXPECT_FALSE(p.MatchWhole(many.c_str()));
 }
 
-TEST(RegexSearch, TooManySectionsIsReportedAsTooComplex) {
+// A match of more pieces than the section table holds is still found where it is: a search never
+// ends in an error for running out of sections.
+TEST(RegexSearch, MoreSectionsThanTheTableHoldsStillMatch) {
   TREParser p;
-  // Every pass of a top-level group records a section.
-  p.SetPattern("x(ab)*y");
+  struct Case {
+    std::string pattern, text;
+    int start, length;  // of the match; start -1: none
+  };
+  std::string groups, as(300, 'a');
+  for (int i = 0; i < 300; ++i) groups += "(a)";
   std::string ok = "x", tooLong = "x";
   for (int i = 0; i < 200; ++i) ok += "ab";
   for (int i = 0; i < 300; ++i) tooLong += "ab";
-  ok += "y";
-  tooLong += "y";
-  EXPECT_TRUE(p.Search(ok.c_str(), 0, true));
-  EXPECT_EQ(p.Section(p.SectionCount()) - p.Section(0), static_cast<int>(ok.size()));
-  EXPECT_EQ(SearchError(p, tooLong), TREErrorKind::SearchTooComplex);
+  const Case cases[] = {
+      // Every pass of a top-level group records a section.
+      {"x(ab)*y", ok + "y", 0, 402},
+      {"x(ab)*y", "--" + tooLong + "y", 2, 602},
+      {"x(ab)*y", tooLong + "z", -1, 0},
+      // Each group of its own.
+      {groups, as, 0, 300},
+      {groups, "b" + as + "b", 1, 300},
+      {groups, as.substr(1), -1, 0},
+  };
+  for (const Case& c : cases) {
+    p.SetPattern(c.pattern);
+    const std::string name = c.pattern.substr(0, 9) + " in " + std::to_string(c.text.size());
+    bool found = false;
+    EXPECT_NO_THROW(found = p.Search(c.text.c_str(), c.text.size(), 0, true)) << name;
+    ASSERT_EQ(found, c.start >= 0) << name;
+    if (!found) continue;
+    EXPECT_EQ(p.Section(0), c.start) << name;
+    EXPECT_EQ(p.Section(p.SectionCount()) - p.Section(0), c.length) << name;
+  }
 }
 
 // A deeply nested "||" doubles its operands each time: the pattern text must stay bounded.

@@ -271,3 +271,40 @@ TEST(RegexObj, SearchesFromAnyStartOfALongText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text ends at its first zero, in both modes and both directions: nothing behind it is found.
+TEST(RegexObj, TheTextEndsAtItsFirstZero) {
+  const std::string text("x\0ab", 4);
+  struct Case {
+    uint8_t options;
+    int start;
+  };
+  const Case cases[] = {
+      {roPlainText | roForward, 1}, {roPlainText | roForward, 3}, {roPlainText, 4},
+      {roDefault, 1},               {roDefault, 3},               {roGreedy | roCaseSensitive, 4},
+  };
+  for (const Case& c : cases) {
+    auto r = CreateRegexObj("ab", c.options);
+    int length = -1;
+    EXPECT_LT(r->Search(text, c.start, length), 1) << int(c.options) << " from " << c.start;
+    EXPECT_EQ(length, -1);
+    // Before the zero it is found as ever.
+    EXPECT_EQ(r->Search(std::string("ab\0ab", 5), c.options & roForward ? 1 : 2, length), 1) << int(c.options);
+  }
+}
+
+// A pattern of many groups over a long text: a match, not an error out of the search.
+TEST(RegexObj, ManyGroupsOverALongTextMatch) {
+  std::string pattern;
+  for (int i = 0; i < 300; ++i) pattern += "(a)";
+  auto r = CreateRegexObj(pattern, roDefault);
+  int length = 0;
+  EXPECT_EQ(r->Search("x" + std::string(300, 'a'), 1, length), 2);
+  EXPECT_EQ(length, 300);
+  EXPECT_LT(r->Search(std::string(299, 'a'), 1, length), 1);
+  EXPECT_TRUE(r->MatchWhole(std::string(300, 'a')));
+}
+
+}  // namespace

@@ -170,6 +170,35 @@ TEST_F(EditorBase, RightClickKeepsTheSelectionOrMovesTheCaret) {
   EXPECT_GT(memo->TopLine(), 0);
 }
 
+// The wheel as a person's mouse sends it, through the system's input: ignored while the switch says
+// so, else the view moves by the system's wheel-scroll lines per notch.
+TEST_F(EditorBase, TheWheelThroughTheSystemsInputScrollsUnlessIgnored) {
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "line\r\n";
+  memo->SetText(many);
+  SetForegroundWindow(form->Handle());
+  memo->SetFocus();
+  gui::PumpUntilIdle();
+  auto wheel = [&](int notches) {
+    RECT r{};
+    GetWindowRect(memo->Handle(), &r);
+    INPUT in = gui::MouseInputAt(MOUSEEVENTF_WHEEL, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    in.mi.mouseData = static_cast<DWORD>(-notches * WHEEL_DELTA);
+    SendInput(1, &in, sizeof in);
+    gui::PumpUntilIdle();
+  };
+  ASSERT_TRUE(memo->IgnoreWheelEvents) << "the control's own default";
+  wheel(1);
+  EXPECT_EQ(memo->TopLine(), 0);
+  memo->IgnoreWheelEvents = false;
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  wheel(2);
+  EXPECT_EQ(memo->TopLine(), static_cast<int32_t>(2 * lines));
+  wheel(-1);
+  EXPECT_EQ(memo->TopLine(), static_cast<int32_t>(lines));
+}
+
 TEST_F(EditorBase, ScansAroundTheCaret) {
   memo->SetText("a {  \r\n  color : red; }");
   memo->SetSelection(5, 5);  // after "a {  "

@@ -103,6 +103,22 @@ TEST_F(MemoMouse, TripleClickEventAndThirdClickOnAnotherLine) {
   EXPECT_EQ(Sel(), std::make_pair(44, 44));
 }
 
+TEST_F(MemoMouse, AQuickSecondPressFarFromTheFirstStartsANewClickCycle) {
+  int tripled = 0;
+  memo->OnTripleClick = [&](TObject*, TPoint, int32_t) { ++tripled; };
+  // Three quick presses at one place: a triple click.
+  for (int i = 0; i < 3; ++i) gui::Click(*memo, At(27));
+  EXPECT_EQ(tripled, 1);
+  Pause();
+  // The second press lands outside the system's double-click rectangle around the first: it is a
+  // first click again, so the third press is only a second one.
+  gui::Click(*memo, At(2));
+  gui::Click(*memo, At(30));
+  gui::Click(*memo, At(30));
+  EXPECT_EQ(tripled, 1);
+  EXPECT_EQ(Sel(), std::make_pair(30, 30));
+}
+
 TEST_F(MemoMouse, DraggingPastTheEdgesScrollsAndExtends) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r\n";

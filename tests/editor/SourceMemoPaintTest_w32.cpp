@@ -266,3 +266,61 @@ TEST_F(MemoPaint, MarksInAProportionalFontSitInTheirCharactersCells) {
   EXPECT_EQ(elsewhere, 0);
   gui::CaptureToFile(*form, "memo-proportional-marks");
 }
+
+// A row that goes on in the next one ends in the wrap mark: the return arrow of the Symbol font
+// (character 0xBF), drawn inverting the ground under it.
+TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
+  Options(smoSpecialChars | smoWordWrap, smoShowGutter);
+  memo->Settings().WrapColumn = 10;
+  memo->Model().SettingsChanged();
+  Load("aaaa bbbb cccc dddd");
+  memo->SetSelection(memo->Model().TextLength(), memo->Model().TextLength());
+  ASSERT_GT(memo->Store().NodeCount(), 1);
+  Capture();
+  const TColor ground = Window();
+  const TLineNode* first = memo->Store().NodeAtLine(0);
+  const int drawn = first->Length - (first->Text[first->Length - 1] == ' ' ? 1 : 0);
+  const int x0 = memo->TextLeft() + drawn * memo->CharWidth();
+  // The glyph as the font draws it, black on white.
+  HDC screen = GetDC(nullptr);
+  LOGFONTA lf{};
+  GetObjectA(GetStockObject(ANSI_VAR_FONT), sizeof lf, &lf);
+  lf.lfHeight = -MulDiv(memo->Settings().FontSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  lf.lfWidth = 0;
+  lf.lfCharSet = SYMBOL_CHARSET;
+  lstrcpynA(lf.lfFaceName, "Symbol", LF_FACESIZE);
+  HFONT font = CreateFontIndirectA(&lf);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  const char glyph[] = {static_cast<char>(0xBF), static_cast<char>(0xBF), static_cast<char>(0xBF),
+                        static_cast<char>(0xBF)};
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, glyph, 4, &extent);
+  const int w = extent.cx / 4, h = memo->LineHeight();
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w + 1, h);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  RECT all{0, 0, w + 1, h};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(dc, 0);
+  SetBkColor(dc, 0xFFFFFF);
+  ExtTextOutA(dc, 0, 0, 0, nullptr, glyph, 1, nullptr);
+  int expected = 0, matching = 0, stray = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool ink = (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+      const TColor at = Px(x0 + x, y);
+      expected += ink;
+      if (ink && at == static_cast<TColor>(ground ^ 0xFFFFFF)) ++matching;
+      if (!ink && at != ground) ++stray;
+    }
+  SelectObject(dc, oldBitmap);
+  SelectObject(dc, oldFont);
+  DeleteObject(bitmap);
+  DeleteObject(font);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  gui::CaptureToFile(*form, "memo-wrap-mark");
+  ASSERT_GT(expected, 4) << "the font draws the arrow";
+  EXPECT_EQ(matching, expected) << "every pixel of the arrow, inverted";
+  EXPECT_EQ(stray, 0) << "nothing else in its cell";
+}

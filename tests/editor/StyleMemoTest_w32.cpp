@@ -15,6 +15,7 @@
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/StyleMemo.h"
+#include "editor/UndoStack.h"
 
 namespace {
 
@@ -243,6 +244,11 @@ TEST_F(StyleMemoWindow, AddReformatAndCompleteRules) {
   memo->ReformatCurrentRule(1);
   EXPECT_EQ(Stored(), "body { margin: 0; }\r");
   EXPECT_EQ(memo->CaretOffset(), Offset("{") + 1);
+  // A reformat is one undo step of its own: the caller is told which it took back or did again.
+  EXPECT_EQ(memo->Undo(), ugReformatRule);
+  EXPECT_EQ(Stored(), "body {\r  margin: 0;\r}\r");
+  EXPECT_EQ(memo->Redo(), ugReformatRule);
+  EXPECT_EQ(Stored(), "body { margin: 0; }\r");
 
   // Typing "{" completes the rule, with the caret on the tab's line.
   memo->AutoCompleteBraces = true;
