@@ -488,6 +488,15 @@ void TCustomgxTreeList::SetDropTarget(TgxTreeListNode* Node) {
 }
 
 bool TCustomgxTreeList::CheckNodeDelete(TgxTreeListNode* Node) {
+  // The edited node goes (alone, with its parent or with all nodes): the edit ends, written nowhere.
+  if (Node && Node == editNode_) {
+    editNode_ = nullptr;
+    if (IsDestroying() || Destroying()) {
+      state_ = TgxTreeListState::Idle;
+    } else {
+      CancelEditing();
+    }
+  }
   if (Node == dropTarget_) dropTarget_ = nullptr;
   if (Node == expandNode_) expandNode_ = nullptr;
   if (Node == dragNode_) dragNode_ = nullptr;

@@ -206,6 +206,8 @@ void TCustomgxTreeList::SetTopIndex(int Row) {
   Row = std::clamp(Row, 0, TopIndexForLast(rows - 1));
   int old = TopIndex();
   if (Row == old) return;
+  // The cells move: an open editor would stay where it is, over another cell. Its text is posted.
+  if (state_ == TgxTreeListState::Editing) EndEditing(true);
   TgxTreeListNode* oldTop = TopNode();
   TgxTreeListCore::SetTopIndex(Row);
   if (!HandleAllocated() || UpdateLock() > 0) return;
@@ -244,6 +246,7 @@ void TCustomgxTreeList::SetLeftCoord(int Value) {
   int maxLeft = std::max(0, GetScrollableWidth() - rows.Width());
   Value = std::clamp(Value, 0, maxLeft);
   if (Value == leftCoord_) return;
+  if (state_ == TgxTreeListState::Editing) EndEditing(true);
   int dx = leftCoord_ - Value;
   leftCoord_ = Value;
   UpdateScrollBars();

@@ -127,6 +127,8 @@ void TCustomgxTreeList::ColorChanged() {
 void TCustomgxTreeList::SetState(TgxTreeListState Value) { state_ = Value; }
 
 void TCustomgxTreeList::BeginUpdate() {
+  // The cells may change under an open editor: it is closed, its text dropped.
+  if (state_ == TgxTreeListState::Editing) CancelEditing();
   state_ = TgxTreeListState::Idle;
   TgxTreeListCore::BeginUpdate();
 }

@@ -1,0 +1,146 @@
+// The in-place editor of the tree list under Xvfb: what happens to an open edit when its node goes,
+// when the tree is updated or scrolled under it, and how typing and Enter open and move it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiHarness.h"
+#include "TreeListFixture.h"
+#include "classlib/Forms.h"
+#include "classlib/StdCtrls.h"
+#include "grids/InplaceTextEdit.h"
+#include "grids/TreeListControl.h"
+
+namespace {
+
+class TreeEditingTest : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(100, 100, 520, 320);
+    tree = new TgxTreeList(form.get());
+    tree->SetName("Tree");
+    tree->SetParent(form.get());
+    tree->SetBounds(8, 8, 480, 260);
+    other = new TButton(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(8, 275, 80, 24);
+    // Three columns of 200 pixels (wider together than the tree); a "font" node with two children
+    // and then 30 more rows (taller together than the tree).
+    tree->BeginUpdate();
+    AddThreeColumnsInTwoBands(*tree);
+    for (int i = 0; i < 3; ++i) tree->Columns(i)->SetWidth(200);
+    font = AddNode(*tree, nullptr, {"font", "", "shorthand"});
+    size = AddNode(*tree, font, {"font-size", "12px", ""});
+    AddNode(*tree, font, {"font-weight", "bold", ""});
+    font->Expand(false);
+    for (int i = 0; i < 30; ++i) AddNode(*tree, nullptr, {"row" + std::to_string(i), std::to_string(i), ""});
+    tree->EndUpdate();
+    tree->SetOptions(tree->Options() & ~aoRowSelect);
+    edited.clear();
+    tree->OnEdited = [this](TObject*, TgxTreeListNode* n) { edited.push_back(n); };
+    form->Show();
+    gui::PumpUntilIdle();
+    tree->SetFocus();
+  }
+  // Opens the editor on a cell and types a new text into it (not posted yet).
+  void EditCell(TgxTreeListNode* node, int column, const std::string& text) {
+    tree->SetFocusedNode(node, column, true);
+    tree->ShowEditor();
+    ASSERT_TRUE(tree->Editing());
+    tree->InplaceEditor()->SetText(text);
+  }
+  bool EditorOnScreen() {
+    TgxInplaceEdit* e = tree->InplaceEditor();
+    return e && e->HandleAllocated() && IsWindowVisible(e->Handle());
+  }
+  std::unique_ptr<TForm> form;
+  TgxTreeList* tree = nullptr;
+  TButton* other = nullptr;
+  TgxTreeListNode *font = nullptr, *size = nullptr;
+  std::vector<TgxTreeListNode*> edited;
+};
+
+}  // namespace
+
+TEST_F(TreeEditingTest, DeletingTheEditedNodeEndsTheEditWritingNowhere) {
+  struct Case {
+    const char* what;
+    std::function<void()> remove;
+  };
+  const Case cases[] = {
+      {"the node", [this] { size->Delete(); }},
+      {"its parent", [this] { font->Delete(); }},
+      {"all nodes", [this] { tree->ClearNodes(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    EditCell(size, 1, "14px");
+    c.remove();
+    EXPECT_FALSE(tree->Editing());
+    EXPECT_FALSE(EditorOnScreen());
+    // Neither Enter, nor the focus leaving, nor the editor's late focus message writes anything.
+    gui::PressKey(*tree, VK_RETURN);
+    other->SetFocus();
+    gui::PumpUntilIdle();
+    EXPECT_TRUE(edited.empty());
+    for (int i = 0; i < tree->Count(); ++i) EXPECT_NE(tree->Items(i)->Strings(1), "14px");
+    // The tree edits again as before.
+    if (tree->Count() == 0) AddNode(*tree, nullptr, {"new", "", ""});
+    EditCell(tree->Items(tree->Count() - 1), 1, "last");
+    gui::PressKey(*tree->InplaceEditor(), VK_RETURN);
+    EXPECT_EQ(tree->Items(tree->Count() - 1)->Strings(1), "last");
+    EXPECT_EQ(edited.size(), 1u);
+    form.reset();
+  }
+}
+
+TEST_F(TreeEditingTest, AnUpdateClosesTheEditorAndDropsItsText) {
+  EditCell(size, 1, "14px");
+  tree->BeginUpdate();
+  tree->EndUpdate();
+  EXPECT_FALSE(tree->Editing());
+  EXPECT_FALSE(EditorOnScreen());
+  EXPECT_EQ(::GetFocus(), tree->Handle()) << "the focus is back on the tree";
+  other->SetFocus();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(size->Strings(1), "12px");
+  EXPECT_TRUE(edited.empty());
+  // The next edit opens where it should and is posted.
+  EditCell(size, 1, "16px");
+  gui::PressKey(*tree->InplaceEditor(), VK_RETURN);
+  EXPECT_EQ(size->Strings(1), "16px");
+}
+
+TEST_F(TreeEditingTest, ScrollingPostsAndClosesAnOpenEdit) {
+  struct Case {
+    const char* how;
+    std::function<void()> scroll;
+  };
+  const Case cases[] = {
+      {"sideways", [this] { tree->SetLeftCoord(120); }},
+      {"down", [this] { tree->SetTopIndex(5); }},
+      {"a wheel turn over the editor",
+       [this] {
+         SendMessageA(tree->InplaceEditor()->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    SetUp();
+    EditCell(size, 1, "14px");
+    const int left = tree->InplaceEditor()->Left(), top = tree->InplaceEditor()->Top();
+    c.scroll();
+    gui::PumpUntilIdle();
+    ASSERT_TRUE(tree->LeftCoord() != 0 || tree->TopIndex() != 0) << "the tree scrolled";
+    EXPECT_FALSE(tree->Editing());
+    EXPECT_FALSE(EditorOnScreen()) << "left behind at " << left << "," << top;
+    EXPECT_EQ(size->Strings(1), "14px");
+    EXPECT_EQ(edited, std::vector<TgxTreeListNode*>{size});
+    form.reset();
+  }
+}
