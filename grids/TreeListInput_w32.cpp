@@ -83,11 +83,12 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
     if (state_ == TgxTreeListState::Editing) {
       // The editor hands over Enter, Escape and the moving keys.
       if (Key == VK_RETURN) {
-        // Enter in the new-item row adds its node.
+        // Enter in the new-item row adds its node; elsewhere it goes on to the next cell when the
+        // options say so (below).
         const bool newItem = editNewItem_;
         EndEditing(true);
         if (newItem) PostNewItemRow(true);
-        Key = 0;
+        if (newItem || !(IsEnterThrough(true) && IsEnterShowEditor())) Key = 0;
       } else if (Key == VK_ESCAPE) {
         CancelEditing();
         Key = 0;
@@ -164,12 +165,16 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
           break;
         }
         case VK_UP:
-          if (atFirst)
+          if (columnMode && MoveFocusBandRow(true))
+            break;
+          else if (atFirst)
             SetNewItemRowFocused(true);
           else
             MoveFocusRow(-1, Shift);
           break;
-        case VK_DOWN: MoveFocusRow(1, Shift); break;
+        case VK_DOWN:
+          if (!(columnMode && MoveFocusBandRow(false))) MoveFocusRow(1, Shift);
+          break;
         case VK_F2: ShowEditor(); break;
         case VK_RETURN:
           if (IsEnterThrough(true) && IsEnterShowEditor() && !IsRowSelect()) {
@@ -293,7 +298,51 @@ void TCustomgxTreeList::NewItemRowKey(WORD Key, TShiftState Shift, bool ColumnMo
   }
 }
 
+bool TCustomgxTreeList::MoveFocusBandRow(bool Up) {
+  const int column = FocusedColumn();
+  TgxTreeListNode* node = FocusedNode();
+  if (!IsVertThrough() || IsRowSelect() || column < 0 || !node || IsGroupRow(node)) return false;
+  const int band = GetColumnBandIndex(column), rows = GetBandRowCount(band);
+  if (rows < 2) return false;
+  int target = GetColumnRowIndex(column) + (Up ? -1 : 1), rowStep = 0;
+  // Past the top band row: the bottom one of the row above; past the bottom: the top one below.
+  if (target < 0) {
+    target = rows - 1;
+    rowStep = -1;
+  } else if (target >= rows) {
+    target = 0;
+    rowStep = 1;
+  }
+  const int count = GetColumnsInBandRow(band, target);
+  if (count <= 0) return true;
+  if (rowStep != 0) {
+    const int index = FocusedAbsoluteIndex() + rowStep;
+    if (index < 0 || index >= DisplayRowCount()) return true;  // the first or last node: nothing moves
+    node = NodeAtDisplayPos(index);
+  }
+  const int next = GetColumnAtPos(band, target, std::min(GetColumnColIndex(column), count - 1));
+  if (IsMultiSelect() && rowStep != 0) ClearSelection();
+  SetFocusedNode(node, next, true);
+  return true;
+}
+
 void TCustomgxTreeList::KeyPress(char& Key) {
+  if (IsEnterShowEditor() && state_ != TgxTreeListState::Editing) {
+    // Typing opens the editor of the focused cell, and the character goes to it.
+    const unsigned char ch = static_cast<unsigned char>(Key);
+    if (ch == VK_RETURN) {
+      ShowEditor();
+      Key = 0;
+      return;
+    }
+    if (ch == VK_BACK || ch == 22 || ch == 24 || ch >= 32) {
+      ShowEditorChar(Key);
+      if (editor_ && state_ == TgxTreeListState::Editing) {
+        Key = 0;
+        return;
+      }
+    }
+  }
   TCustomgxContainer::KeyPress(Key);
   if (state_ == TgxTreeListState::Editing || !FocusedNode()) return;
   TgxTreeListNode* focused = FocusedNode();

@@ -144,3 +144,86 @@ TEST_F(TreeEditingTest, ScrollingPostsAndClosesAnOpenEdit) {
     form.reset();
   }
 }
+
+TEST_F(TreeEditingTest, TypingOpensTheEditorWithTheCharacter) {
+  TgxTreeListNode* row3 = tree->Items(4);
+  tree->SetFocusedNode(row3, 1, true);
+  // Without aoEnterShowEditor a character does not edit.
+  gui::TypeText(*tree, "7");
+  EXPECT_FALSE(tree->Editing());
+  tree->SetOptionsEx(tree->OptionsEx() | aoEnterShowEditor);
+  gui::TypeText(*tree, "7");
+  ASSERT_TRUE(tree->Editing());
+  EXPECT_EQ(tree->InplaceEditor()->Text(), "37") << "typed at the end of the cell's text";
+  gui::PressKey(*tree->InplaceEditor(), VK_RETURN);
+  EXPECT_EQ(row3->Strings(1), "37");
+  // "+" is typed too rather than expanding the focused node.
+  tree->SetFocusedNode(font, 0, true);
+  font->Collapse(false);
+  gui::TypeText(*tree, "+");
+  ASSERT_TRUE(tree->Editing());
+  EXPECT_EQ(tree->InplaceEditor()->Text(), "font+");
+  EXPECT_FALSE(font->Expanded());
+}
+
+TEST_F(TreeEditingTest, EnterGoesOnToTheNextCellWhenTheOptionsSaySo) {
+  tree->SetOptions(tree->Options() | aoTabs);
+  TgxTreeListNode* row0 = tree->Items(1);
+  TgxTreeListNode* row1 = tree->Items(2);
+  // Without the options Enter only posts.
+  EditCell(row0, 1, "a");
+  gui::PressKey(*tree->InplaceEditor(), VK_RETURN);
+  EXPECT_FALSE(tree->Editing());
+  EXPECT_EQ(tree->FocusedColumn(), 1);
+  tree->SetOptionsEx(tree->OptionsEx() | aoEnterThrough | aoEnterShowEditor);
+  EditCell(row0, 1, "b");
+  gui::PressKey(*tree->InplaceEditor(), VK_RETURN);
+  EXPECT_EQ(row0->Strings(1), "b");
+  ASSERT_TRUE(tree->Editing());
+  EXPECT_EQ(tree->FocusedNode(), row0);
+  EXPECT_EQ(tree->FocusedColumn(), 2);
+  EXPECT_EQ(tree->InplaceEditor()->Text(), "") << "the new cell's text, no stray Enter typed";
+  tree->InplaceEditor()->SetText("c");
+  // Past the last column: the next row's first.
+  gui::PressKey(*tree->InplaceEditor(), VK_RETURN);
+  EXPECT_EQ(row0->Strings(2), "c");
+  ASSERT_TRUE(tree->Editing());
+  EXPECT_EQ(tree->FocusedNode(), row1);
+  EXPECT_EQ(tree->FocusedColumn(), 0);
+  EXPECT_EQ(tree->InplaceEditor()->Text(), "row1");
+}
+
+TEST_F(TreeEditingTest, UpAndDownGoThroughTheBandRowsWithVertThrough) {
+  // Band "Property" in two rows: Name and Value above, Note below.
+  tree->BeginUpdate();
+  tree->SetHeaderPanelRowCount(2);
+  tree->Columns(2)->SetBandIndex(0);
+  tree->Columns(2)->SetRowIndex(1);
+  tree->EndUpdate();
+  tree->SetOptionsEx(tree->OptionsEx() | aoVertThrough);
+  TgxTreeListNode* row0 = tree->Items(1);
+  TgxTreeListNode* row1 = tree->Items(2);
+  struct Step {
+    WORD key;
+    TgxTreeListNode* node;
+    int column;
+  };
+  tree->SetFocusedNode(row0, 1, true);
+  // Value (position 1 above) goes down to Note (the last of the shorter row), then on to the next
+  // row's top band row, where it keeps its position.
+  const Step steps[] = {{VK_DOWN, row0, 2}, {VK_DOWN, row1, 0}, {VK_UP, row0, 2}, {VK_UP, row0, 0}};
+  for (const Step& s : steps) {
+    gui::PressKey(*tree, s.key);
+    EXPECT_EQ(tree->FocusedNode(), s.node) << s.key;
+    EXPECT_EQ(tree->FocusedColumn(), s.column) << s.key;
+  }
+  // On the first node Up from the top band row moves nothing.
+  tree->SetFocusedNode(tree->Items(0), 0, true);
+  gui::PressKey(*tree, VK_UP);
+  EXPECT_EQ(tree->FocusedNode(), tree->Items(0));
+  EXPECT_EQ(tree->FocusedColumn(), 0);
+  // Without the option Down moves the row focus.
+  tree->SetOptionsEx(tree->OptionsEx() & ~aoVertThrough);
+  gui::PressKey(*tree, VK_DOWN);
+  EXPECT_EQ(tree->FocusedNode(), font->Items(0));
+}
