@@ -699,6 +699,19 @@ void TCustomgxTreeList::MouseMove(TShiftState Shift, int X, int Y) {
     MoveSizing(X, Y);
   } else if (state_ == TgxTreeListState::HeaderDragging || state_ == TgxTreeListState::BandDragging) {
     MoveDrag(X, Y);
+  } else if (state_ == TgxTreeListState::NodePressed && DragMode == TDragMode::dmAutomatic && !Dragging()) {
+    if (std::abs(X - downPoint_.X) > 5 || std::abs(Y - downPoint_.Y) > 5) {
+      // A pressed row pulled away: the drag takes it (and the selection it belongs to).
+      TgxTreeListNode* node = PressedNode() ? PressedNode() : GetNodeAt(downPoint_.X, downPoint_.Y);
+      if (node) {
+        if (IsMultiSelect() && !node->Selected()) ClearSelection();
+        SetFocusedNode(node, FocusedColumn(), false);
+        if (IsMultiSelect()) node->SetSelected(true);
+      }
+      deselectOnUp_ = false;
+      newItemRowClick_ = false;
+      BeginDrag(true, 0);
+    }
   } else if (state_ == TgxTreeListState::BandPressed || state_ == TgxTreeListState::HeaderPressed) {
     const bool band = state_ == TgxTreeListState::BandPressed;
     if ((std::abs(X - downPoint_.X) > 5 || std::abs(Y - downPoint_.Y) > 5) &&

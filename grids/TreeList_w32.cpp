@@ -159,6 +159,18 @@ void TCustomgxTreeList::WMNCPaint(TMessage& m) {
 void TCustomgxTreeList::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE: WMGetDlgCode(Message); return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // The tree starts node drags itself once a pressed row is pulled away (MouseMove): a drag of
+      // the class library from every press would take the mouse from sizing and header drags.
+      if (DragMode == TDragMode::dmAutomatic && !Dragging()) {
+        DragMode = TDragMode::dmManual;
+        const TScopeExit restore([this] { DragMode = TDragMode::dmAutomatic; });
+        TCustomgxContainer::WndProc(Message);
+        return;
+      }
+      TCustomgxContainer::WndProc(Message);
+      return;
     case WM_CANCELMODE:
     case CM_CANCELMODE:
       CancelMode();

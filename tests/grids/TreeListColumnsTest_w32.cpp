@@ -895,3 +895,45 @@ TEST_F(TreeColumnsTest, FlatSingleBorderIsOneSunkenPixel) {
   tree->SetLookAndFeel(lfStandard);
   EXPECT_TRUE(GetWindowLongPtrA(tree->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }
+
+TEST_F(TreeColumnsTest, AutomaticDragModeLeavesSizingAndHeaderDragsWorking) {
+  // With automatic drags a press must not start a drag of the whole control: the column edge and
+  // the header still take the mouse.
+  ThreeColumnsTwoBands();
+  tree->DragMode = TDragMode::dmAutomatic;
+  Show();
+  const int y = Header(0).Rect.Top + 5;
+  const int edge = Header(0).Rect.Right - 2;
+  gui::MouseDown(*tree, {edge, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::ColumnSizing);
+  gui::MouseMove(*tree, {edge + 30, y}, ssLeft);
+  EXPECT_FALSE(tree->Dragging());
+  gui::MouseUp(*tree, {edge + 30, y});
+  EXPECT_EQ(Header(0).Rect.Width(), 140);
+  // The Value header dragged in front of Name.
+  const TgxLayoutHeader value = Header(1);
+  const TPoint from{value.Rect.Left + 20, value.Rect.Top + 5};
+  gui::MouseDown(*tree, from);
+  gui::MouseMove(*tree, {from.X - 20, from.Y}, ssLeft);
+  EXPECT_EQ(tree->State(), TgxTreeListState::HeaderDragging);
+  EXPECT_FALSE(tree->Dragging());
+  const TPoint drop{Header(0).Rect.Left + 10, from.Y};
+  gui::MouseMove(*tree, drop, ssLeft);
+  const TPoint screen = tree->ClientToScreen(drop);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseUp(*tree, drop);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(tree->Columns(0)->Caption(), "Value");
+  // A pressed row still starts a node drag once pulled more than 5 pixels away.
+  TgxTreeListNode* color = tree->Items(1);
+  const TRect row = tree->GetNodeRowRect(color);
+  gui::MouseDown(*tree, {200, row.Top + 4});
+  gui::MouseMove(*tree, {205, row.Top + 4}, ssLeft);
+  EXPECT_FALSE(tree->Dragging());
+  gui::MouseMove(*tree, {200, row.Top + 20}, ssLeft);
+  EXPECT_TRUE(tree->Dragging());
+  EXPECT_EQ(tree->DragNode(), color);
+  tree->EndDrag(false);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+}
