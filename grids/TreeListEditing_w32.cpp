@@ -94,6 +94,8 @@ void TCustomgxTreeList::ShowEditorMouse(int X, int Y) {
   if (!PtInRect(&r, p)) return;
   SendMessageA(editor_->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   SendMessageA(editor_->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  // The editor opened by a click on its cell: a check box toggles, a drop-down opens, a link starts.
+  if (Editing()) editor_->Activate();
 }
 
 void TCustomgxTreeList::ShowEditorChar(char Ch) {
@@ -155,10 +157,13 @@ void TCustomgxTreeList::ForgetEditingCell() {
 }
 
 void TCustomgxTreeList::UpdateEditor() {
-  // The focus moved to another cell: the open edit is posted.
+  // The focus moved to another cell: the open edit is posted and the editor goes on to the new
+  // cell (unless that one may not be edited).
   if (state_ != TgxTreeListState::Editing) return;
   const bool moved = editNewItem_ ? !IsNewItemRowFocused() : FocusedNode() != editNode_;
-  if (moved || FocusedColumn() != editColumn_) EndEditing(true);
+  if (!moved && FocusedColumn() == editColumn_) return;
+  EndEditing(true);
+  if (HandleAllocated() && (FocusedNode() || IsNewItemRowFocused())) ShowEditor();
 }
 
 std::string TCustomgxTreeList::NewItemRowText(int Column) const {

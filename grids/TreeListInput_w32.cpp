@@ -809,8 +809,11 @@ void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
     if (state_ == TgxTreeListState::NodePressed) state_ = TgxTreeListState::Idle;
     newItemRowClick_ = false;
     if (IsImmediateEditor() && !IsRowSelect() && Button == TMouseButton::mbLeft && downColumn_ >= 0 &&
-        HitTest({X, Y}).Column == downColumn_ && !(Shift & (ssShift | ssCtrl)))
+        HitTest({X, Y}).Column == downColumn_ && !(Shift & (ssShift | ssCtrl))) {
       ShowEditorSelect();
+      // A click on the new editor within the double-click time makes this one a double click.
+      if (Editing()) editor_->ClickTime = static_cast<DWORD>(GetMessageTime());
+    }
   }
   EndSelectionUpdate();
   TCustomgxContainer::MouseUp(Button, Shift, X, Y);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "GuiHarness.h"
@@ -226,4 +228,52 @@ TEST_F(TreeEditingTest, UpAndDownGoThroughTheBandRowsWithVertThrough) {
   tree->SetOptionsEx(tree->OptionsEx() & ~aoVertThrough);
   gui::PressKey(*tree, VK_DOWN);
   EXPECT_EQ(tree->FocusedNode(), font->Items(0));
+}
+
+TEST_F(TreeEditingTest, FocusMovedByTheProgramTakesTheEditorAlong) {
+  TgxTreeListNode* row0 = tree->Items(1);
+  TgxTreeListNode* row1 = tree->Items(2);
+  EditCell(row0, 1, "posted");
+  tree->SetFocusedNode(row1, 0, false);
+  EXPECT_EQ(row0->Strings(1), "posted");
+  EXPECT_EQ(edited, std::vector<TgxTreeListNode*>{row0});
+  ASSERT_TRUE(tree->Editing());
+  EXPECT_EQ(tree->InplaceEditor()->Text(), "row1");
+  const TgxTreeListLayout L = tree->Layout();
+  EXPECT_EQ(tree->InplaceEditor()->Top(), TreeListCellRect(*tree, L, 4, L.HeaderOf(0)).Top) << "over row1's cell";
+  // A column that may not be edited takes the focus without the editor.
+  tree->Columns(2)->SetReadOnly(true);
+  tree->SetFocusedNode(row1, 2, false);
+  EXPECT_FALSE(tree->Editing());
+  EXPECT_EQ(row1->Strings(0), "row1");
+}
+
+TEST_F(TreeEditingTest, ImmediateEditorTurnsTheNextQuickClickIntoADoubleClick) {
+  // A double click in the editor selects the word under it; a plain click only places the caret.
+  tree->SetOptions(tree->Options() | aoImmediateEditor);
+  auto selection = [&] {
+    DWORD from = 0, to = 0;
+    SendMessageA(tree->InplaceEditor()->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                 reinterpret_cast<LPARAM>(&to));
+    return std::make_pair(from, to);
+  };
+  TgxTreeListNode* row0 = tree->Items(1);
+  row0->SetStrings(1, "alpha beta");
+  const TgxTreeListLayout L = tree->Layout();
+  const TRect cell = TreeListCellRect(*tree, L, 3, L.HeaderOf(1));
+  ASSERT_EQ(tree->GetNodeAt(cell.Left + 5, cell.Top + 3), row0);
+  gui::Click(*tree, {cell.Left + 5, cell.Top + 3});
+  ASSERT_TRUE(tree->Editing());
+  ASSERT_EQ(tree->FocusedNode(), row0);
+  EXPECT_NE(tree->InplaceEditor()->ClickTime, 0u) << "the opening click's time";
+  // The next click at once lands on the editor as a double click: "alpha" is selected.
+  gui::Click(*tree->InplaceEditor(), {8, 3});
+  auto [from, to] = selection();
+  EXPECT_GE(to - from, 4u) << from << ".." << to;
+  EXPECT_LT(to, 10u) << "one word, not the whole text";
+  // A click after the double-click time is a plain one.
+  Sleep(GetDoubleClickTime() + 50);
+  gui::Click(*tree->InplaceEditor(), {8, 3});
+  std::tie(from, to) = selection();
+  EXPECT_EQ(from, to);
 }
