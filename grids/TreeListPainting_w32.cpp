@@ -616,7 +616,8 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
         PaintCellText(dc, cell, p, text);
       }
       cellState.reset();
-      if (isFocusedNode && (rowSelect ? true : inFocusedColumn)) {
+      // The focus mark goes round the focused cell; a selected row shows itself without one.
+      if (isFocusedNode && !rowSelect && inFocusedColumn) {
         if (focusRect.IsEmpty())
           focusRect = cell;
         else

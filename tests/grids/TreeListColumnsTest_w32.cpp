@@ -937,3 +937,54 @@ TEST_F(TreeColumnsTest, AutomaticDragModeLeavesSizingAndHeaderDragsWorking) {
   gui::PumpUntilIdle();
   EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
 }
+
+TEST_F(TreeColumnsTest, HeaderCustomDrawCanChangeTheWholeFont) {
+  ThreeColumnsTwoBands();
+  Show();
+  // The height of the red text drawn in a header cell.
+  auto redTextHeight = [&](int column) {
+    TBitmap shot;
+    gui::CaptureToBitmap(*tree, shot);
+    const TRect r = Header(column).Rect;
+    int top = -1, bottom = -1;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (gui::PixelOf(shot, x, y) == clRed) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+  };
+  tree->SetHeaderPanelRowCount(2);
+  tree->OnCustomDrawColumnHeader = [](TObject*, TgxTreeListColumn* c, TCanvas&, const TRect&, std::string&,
+                                      TColor&, TFont& font, TAlignment&, TgxTreeListColumnSort&, bool&) {
+    font.SetColor(clRed);
+    if (c->Index() == 1) font.SetHeight(-24);
+  };
+  tree->Invalidate();
+  gui::PumpUntilIdle();
+  const int plain = redTextHeight(0), large = redTextHeight(1);
+  EXPECT_GT(plain, 0);
+  EXPECT_GT(large, plain + 4) << "the larger font of the handler is drawn";
+}
+
+TEST_F(TreeColumnsTest, RowSelectDrawsNoFocusRectangle) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() | aoRowSelect);
+  Show();
+  tree->SetFocus();
+  TgxTreeListNode* color = tree->Items(1);
+  tree->SetFocusedNode(color, 0, true);
+  color->SetSelected(true);
+  tree->Invalidate();
+  gui::PumpUntilIdle();
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  // The row's top and left edges inside the Value cell keep the highlight colour.
+  const TRect cell = TreeListCellRect(*tree, tree->Layout(), 3, tree->Layout().HeaderOf(1));
+  const TColor highlight = ColorToRGB(tree->HighlightColor);
+  int marked = 0;
+  for (int x = cell.Left + 1; x < cell.Right - 2; ++x) marked += gui::PixelOf(shot, x, cell.Top) != highlight;
+  for (int y = cell.Top; y < cell.Bottom - 2; ++y) marked += gui::PixelOf(shot, cell.Left + 1, y) != highlight;
+  EXPECT_EQ(marked, 0);
+}
