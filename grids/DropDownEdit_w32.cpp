@@ -8,6 +8,8 @@
 
 TgxInplaceDropDownEdit::TgxInplaceDropDownEdit(TComponent* owner) : TgxInplaceMaskEdit(owner) {
   buttonWidth_ = GetSystemMetrics(SM_CXVSCROLL);
+  // A press on the editor while its popup is open only closes the popup.
+  ClickTestsClient = true;
 }
 
 TgxInplaceDropDownEdit::~TgxInplaceDropDownEdit() = default;

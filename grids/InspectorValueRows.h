@@ -115,6 +115,8 @@ public:
   void SetMinValue(double v);
   double MaxValue() const { return maxSet_ ? max_ : 0; }
   void SetMaxValue(double v);
+  bool StoresMinValue() const { return minSet_ && min_ != 0; }
+  bool StoresMaxValue() const { return maxSet_ && max_ != 0; }
   TgxInspectorRowClass RowClass() const override { return RowClassOf<TgxInspectorCurrencyRow>; }
   TgxInplaceEditClass GetEditorClass() override { return EditorClassOf<TgxInspectorCurrencyEdit>; }
   void Assign(TgxInspectorRow* source) override;
@@ -158,6 +160,9 @@ public:
   void SetValueChecked(const std::string& v);
   const std::string& ValueUnchecked() const { return unchecked_; }
   void SetValueUnchecked(const std::string& v);
+  // Written to a form only when they differ from the texts of the string table.
+  bool StoresValueChecked() const;
+  bool StoresValueUnchecked() const;
   TgxToggleEvent OnToggleClick;
   // Checked or unchecked by the two texts ignoring case, else grayed.
   TgxCheckState StateOfText(const std::string& text) const;

@@ -233,6 +233,9 @@ void TgxInspectorCheckRow::Assign(TgxInspectorRow* source) {
   }
 }
 
+bool TgxInspectorCheckRow::StoresValueChecked() const { return checked_ != LoadResString(idTrue); }
+bool TgxInspectorCheckRow::StoresValueUnchecked() const { return unchecked_ != LoadResString(idFalse); }
+
 void TgxInspectorCheckRow::RestoreDefaults() {
   TgxInspectorRow::RestoreDefaults();
   border3D_ = false;

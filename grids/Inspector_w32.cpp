@@ -581,6 +581,8 @@ void TCustomgxInspector::MouseDown(TMouseButton button, TShiftState shift, int x
         if (hit.Kind == ihValue) {
           clickEditor_ = editor_;
           clickNode_ = hit.Node;
+          // A click on the new editor within the double-click time makes this one a double click.
+          if (editor_ && editor_->Showing()) editor_->ClickTime = static_cast<DWORD>(GetMessageTime());
         }
         Click();
         SetTimer(Handle(), kInspectorScrollTimer, 60, nullptr);

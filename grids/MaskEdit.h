@@ -88,4 +88,6 @@ private:
   TEditMask mask_;
   int caretPos_ = 0;
   int buttonDownX_ = 0;
+  // The first byte of a double-byte character typed, until its second byte comes.
+  char leadByte_ = 0;
 };

@@ -284,8 +284,16 @@ void TgxInplaceMaskEdit::KeyPress(char& key) {
   }
   key = 0;
   if (!CanModify() || ReadOnly) return;
+  // A double-byte character comes as two characters: both are placed together.
+  const char lead = leadByte_;
+  leadByte_ = 0;
+  if (!lead && mask_.Locale().IsLeadByte(static_cast<unsigned char>(typed))) {
+    leadByte_ = typed;
+    return;
+  }
   TMaskEditor e = Model();
-  if (e.TypeChar(typed, true) == TMaskEditor::TTyped::Refused) MessageBeep(0);
+  const TMaskEditor::TTyped result = lead ? e.TypeDoubleByte(lead, typed, true) : e.TypeChar(typed, true);
+  if (result == TMaskEditor::TTyped::Refused) MessageBeep(0);
   Apply(e);
 }
 

@@ -385,6 +385,27 @@ TMaskEditor::TTyped TMaskEditor::TypeChar(char ch, bool canModify) {
   return TTyped::Accepted;
 }
 
+TMaskEditor::TTyped TMaskEditor::TypeDoubleByte(char lead, char trail, bool canModify) {
+  if (!canModify) return TTyped::Refused;
+  if (SelEnd - SelStart > 1) {
+    BlankRange(SelStart, SelEnd);
+    SetCursor(mask_.NextInputPlace(SelStart));
+  }
+  int p = SelStart;
+  if (mask_.IsLiteralPlace(p)) p = mask_.NextInputPlace(p);
+  if (p < 0 || p + 1 >= mask_.MaxChars() || mask_.IsLiteralPlace(p) || mask_.IsLiteralPlace(p + 1))
+    return TTyped::Refused;
+  const int pos = mask_.MaskPos(p), next = mask_.MaskPos(p + 1);
+  if (pos < 0 || next < 0) return TTyped::Refused;
+  const char kind = mask_.Text()[static_cast<size_t>(pos)];
+  const bool takesLetters = kind == 'L' || kind == 'l' || kind == 'A' || kind == 'a' || kind == 'C' || kind == 'c';
+  if (!takesLetters || mask_.Text()[static_cast<size_t>(next)] != kind) return TTyped::Refused;
+  Text[static_cast<size_t>(p)] = lead;
+  Text[static_cast<size_t>(p) + 1] = trail;
+  SetCursor(mask_.NextInputPlace(p + 2));
+  return TTyped::Accepted;
+}
+
 bool TMaskEditor::DeleteKey(bool canModify) {
   if (!canModify) return false;
   const int start = SelStart;

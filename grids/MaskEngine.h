@@ -124,6 +124,9 @@ public:
   // A typed character (not Backspace): overwrites the place at the caret and moves on. A character
   // a place refuses that is the next literal jumps past that literal.
   TTyped TypeChar(char ch, bool canModify);
+  // A double-byte character: its two bytes go together into two places of the same kind that take
+  // letters or any character (the place at the caret and the next); refused elsewhere.
+  TTyped TypeDoubleByte(char lead, char trail, bool canModify);
   // Delete and Backspace blank places (literals stay); false when nothing could change.
   bool DeleteKey(bool canModify);
   bool Backspace(bool canModify);

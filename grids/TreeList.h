@@ -409,6 +409,9 @@ private:
   void StartClickEditTimer();
   void StopClickEditTimer();
   void MoveFocusColumn(int Delta, bool Through);
+  // Up or Down through the band rows of the focused column (aoVertThrough); false when the key
+  // moves the row focus as usual.
+  bool MoveFocusBandRow(bool Up);
   void FocusColumnAt(int Position);
   int TabColumnPosition(int From, int Delta);
 };

@@ -280,6 +280,8 @@ protected:
 private:
   friend class TgxTreeListColumn;
   friend class TgxTreeListBands;
+  // The font a custom-draw handler gave the header or band cell drawn next.
+  TFont customDrawFont_;
   static TgxTreeListTextNode* Text(TgxTreeListNode* Node) { return static_cast<TgxTreeListTextNode*>(Node); }
   const TgxVisibleHeaders& Headers();
   TComponent* ColumnOwner() { return Owner() ? Owner() : this; }

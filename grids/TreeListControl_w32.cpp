@@ -780,6 +780,9 @@ void TCustomgxTreeListControl::DrawHeaderHook(TCanvas& Canvas, const TRect& R, i
   Cell.Alignment = alignment;
   Cell.Sorted = sorted == csUp ? 2 : sorted == csDown ? 1 : 0;
   Cell.TextColor = font.Color();
+  // The whole font the handler chose, kept until the cell is drawn.
+  customDrawFont_.Assign(font);
+  Cell.Font = customDrawFont_.Handle();
   if (color != HeaderColor) Cell.Color = color;
 }
 
@@ -794,6 +797,8 @@ void TCustomgxTreeListControl::DrawBandHook(TCanvas& Canvas, const TRect& R, int
   OnCustomDrawBand(this, b, Canvas, R, Cell.Text, color, font, alignment, Done);
   Cell.Alignment = alignment;
   Cell.TextColor = font.Color();
+  customDrawFont_.Assign(font);
+  Cell.Font = customDrawFont_.Handle();
   if (color != BandColor) Cell.Color = color;
 }
 

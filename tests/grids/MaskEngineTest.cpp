@@ -236,3 +236,45 @@ TEST(MaskEditor, ClearBlanksEveryPlaceButKeepsLiterals) {
 }
 
 }  // namespace
+
+TEST(MaskEditor, ADoubleByteCharacterTakesTwoPlacesOfOneKind) {
+  TMaskLocale l = DefaultMaskLocale();
+  l.IsLeadByte = [](unsigned char c) { return c >= 0x81 && c <= 0x9F; };
+  const char lead = static_cast<char>(0x82), trail = static_cast<char>(0xA0);
+  struct Case {
+    const char* mask;
+    int place;
+    bool accepted;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"LLL-LL;0;_", 0, true, "two letter places"},
+      {"LLL-LL;0;_", 2, false, "the next place is a literal"},
+      {"ccc;0;_", 1, true, "any-character places"},
+      {"LA;0;_", 0, false, "places of different kinds"},
+      {"000;0;_", 0, false, "digit places"},
+      {"LL;0;_", 1, false, "the last place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TEditMask m(c.mask, l);
+    TMaskEditor e(m);
+    e.Text = m.Format("");
+    const std::string before = e.Text;
+    e.SetCursor(c.place);
+    const TMaskEditor::TTyped typed = e.TypeDoubleByte(lead, trail, true);
+    EXPECT_EQ(typed == TMaskEditor::TTyped::Accepted, c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(e.Text.substr(static_cast<size_t>(c.place), 2), std::string({lead, trail}));
+      EXPECT_EQ(e.SelStart, m.NextInputPlace(c.place + 2)) << "the caret goes past both bytes";
+    } else {
+      EXPECT_EQ(e.Text, before);
+    }
+  }
+  // A lead byte typed alone is refused.
+  TEditMask m("LL;0;_", l);
+  TMaskEditor e(m);
+  e.Text = m.Format("");
+  e.SetCursor(0);
+  EXPECT_EQ(e.TypeChar(lead, true), TMaskEditor::TTyped::Refused);
+}

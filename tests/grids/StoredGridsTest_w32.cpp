@@ -11,7 +11,10 @@
 #include "classlib/Exception.h"
 #include "classlib/Filer.h"
 #include "classlib/Forms.h"
+#include "grids/InspectorFormRows.h"
+#include "grids/InspectorRowKinds.h"
 #include "grids/InspectorRows.h"
+#include "grids/InspectorValueRows.h"
 #include "grids/TreeListControl.h"
 
 namespace {
@@ -251,6 +254,254 @@ TEST_F(StoredInspectorTest, OrderNamingARowNotStoredKeepsTheRowsRead) {
   TgxInspector* copy = NewInspector(*other);
   ReadComponentFromString(bytes, copy, other.get());
   EXPECT_EQ(Layout(copy), "a=1;");
+}
+
+// Every row kind with each of its settings away from the default: one row per kind, read back into
+// a new inspector, each setting checked on the row of the same name.
+struct RowKindCase {
+  const char* Kind;
+  TgxInspectorRowClass Class;
+  std::function<void(TgxInspectorRow&)> Set;
+  std::function<void(TgxInspectorRow&)> Check;
+};
+
+template <class R>
+RowKindCase Kind(const char* name, std::function<void(R&)> set, std::function<void(R&)> check) {
+  return {name, RowClassOf<R>, [set](TgxInspectorRow& r) { set(dynamic_cast<R&>(r)); },
+          [check](TgxInspectorRow& r) { check(dynamic_cast<R&>(r)); }};
+}
+
+std::vector<std::string> Lines(const TStrings& list) { return list.ToVector(); }
+TStringList& Filled(TStringList& list, std::initializer_list<const char*> items) {
+  list.Clear();
+  for (const char* i : items) list.Add(i);
+  return list;
+}
+
+const std::vector<RowKindCase>& RowKindCases() {
+  static const std::vector<RowKindCase> cases = {
+      Kind<TgxInspectorTextMaskRow>(
+          "mask", [](auto& r) { r.SetEditMask("!99/99/00;1;_"); r.SetText("12/05/24"); },
+          [](auto& r) { EXPECT_EQ(r.EditMask(), "!99/99/00;1;_"); EXPECT_EQ(r.Text(), "12/05/24"); }),
+      Kind<TgxInspectorTextDateRow>(
+          "date",
+          [](auto& r) {
+            r.DateButtons = DateButtonBit(TDateButton::btnClear);
+            r.DateOnError = TDateOnError::deNull;
+            r.DateValidation = true;
+            r.SaveTime = false;
+            r.SetUseEditMask(true);
+            r.SetPopupBorder(TgxPopupBorder::pbFrame3D);
+            r.SetDropDownRows(12);
+          },
+          [](auto& r) {
+            EXPECT_EQ(r.DateButtons, DateButtonBit(TDateButton::btnClear));
+            EXPECT_EQ(r.DateOnError, TDateOnError::deNull);
+            EXPECT_TRUE(r.DateValidation);
+            EXPECT_FALSE(r.SaveTime);
+            EXPECT_TRUE(r.UseEditMask());
+            EXPECT_EQ(r.PopupBorder(), TgxPopupBorder::pbFrame3D);
+            EXPECT_EQ(r.DropDownRows(), 12);
+          }),
+      Kind<TgxInspectorTextCheckRow>(
+          "check",
+          [](auto& r) {
+            r.SetBorder3D(true);
+            r.SetShowNullFieldStyle(TgxShowNullFieldStyle::nsGrayedChecked);
+            r.SetValueChecked("yes");
+            r.SetValueUnchecked("no");
+            r.SetText("yes");
+          },
+          [](auto& r) {
+            EXPECT_TRUE(r.Border3D());
+            EXPECT_EQ(r.ShowNullFieldStyle(), TgxShowNullFieldStyle::nsGrayedChecked);
+            EXPECT_EQ(r.ValueChecked(), "yes");
+            EXPECT_EQ(r.ValueUnchecked(), "no");
+            EXPECT_EQ(r.Text(), "yes");
+          }),
+      Kind<TgxInspectorTextCalcRow>(
+          "calc",
+          [](auto& r) {
+            r.SetBeepOnError(false);
+            r.SetButtonStyle(TgxButtonStyle::bsExtraFlat);
+            r.SetPrecision(7);
+            r.SetShowButtonFrame(true);
+            r.SetQuickClose(true);
+          },
+          [](auto& r) {
+            EXPECT_FALSE(r.BeepOnError());
+            EXPECT_EQ(r.ButtonStyle(), TgxButtonStyle::bsExtraFlat);
+            EXPECT_EQ(r.Precision(), 7);
+            EXPECT_TRUE(r.ShowButtonFrame());
+            EXPECT_TRUE(r.QuickClose());
+          }),
+      Kind<TgxInspectorTextButtonRow>(
+          "button",
+          [](auto& r) {
+            r.SetEditButtonStyle(TgxEditButtonStyle::ebsGlyph);
+            r.ClickKey = VK_F4;
+            TBitmap glyph;
+            glyph.SetSize(3, 2);
+            glyph.Canvas().Brush().SetColor(clRed);
+            glyph.Canvas().FillRect(TRect(0, 0, 3, 2));
+            r.SetGlyph(glyph);
+            r.HideEditCursor = true;
+          },
+          [](auto& r) {
+            EXPECT_EQ(r.EditButtonStyle(), TgxEditButtonStyle::ebsGlyph);
+            EXPECT_EQ(r.ClickKey, VK_F4);
+            ASSERT_EQ(r.Glyph().Width(), 3);
+            ASSERT_EQ(r.Glyph().Height(), 2);
+            EXPECT_EQ(gui::PixelOf(r.Glyph(), 2, 1), clRed);
+            EXPECT_TRUE(r.HideEditCursor);
+          }),
+      Kind<TgxInspectorTextSpinRow>(
+          "spin",
+          [](auto& r) {
+            r.SetEditorEnabled(false);
+            r.SetIncrement(0.1);
+            r.SetMinValue(-2.5);
+            r.SetMaxValue(1e10);
+            r.SetUseCtrlIncrement(false);
+            r.SetValueType(TgxValueType::vtFloat);
+          },
+          [](auto& r) {
+            EXPECT_FALSE(r.EditorEnabled());
+            EXPECT_EQ(r.Increment(), 0.1) << "exactly the same number";
+            EXPECT_EQ(r.MinValue(), -2.5);
+            EXPECT_EQ(r.MaxValue(), 1e10);
+            EXPECT_FALSE(r.UseCtrlIncrement());
+            EXPECT_EQ(r.ValueType(), TgxValueType::vtFloat);
+          }),
+      Kind<TgxInspectorTextPickRow>(
+          "pick",
+          [](auto& r) {
+            TStringList items;
+            r.SetItems(Filled(items, {"auto", "", "inherit"}));
+            r.SetRevertable(false);
+            r.SetImmediateDropDown(false);
+            r.SetDropDownListStyle(true);
+            r.SetDropDownRows(3);
+            r.SetCharCase(TEditCharCase::ecUpperCase);
+          },
+          [](auto& r) {
+            EXPECT_EQ(Lines(r.Items()), (std::vector<std::string>{"auto", "", "inherit"}));
+            EXPECT_FALSE(r.Revertable());
+            EXPECT_FALSE(r.ImmediateDropDown());
+            EXPECT_TRUE(r.DropDownListStyle());
+            EXPECT_EQ(r.DropDownRows(), 3);
+            EXPECT_EQ(r.CharCase(), TEditCharCase::ecUpperCase);
+          }),
+      Kind<TgxInspectorTextImageRow>(
+          "image",
+          [](auto& r) {
+            TStringList l;
+            r.SetImageIndexes(Filled(l, {"0", "2"}));
+            r.SetValues(Filled(l, {"left", "right"}));
+            r.SetDescriptions(Filled(l, {"Left side", "Right side"}));
+            r.SetListWidth(140);
+            r.SetMultiLineText(true);
+            r.SetShowDescription(true);
+            r.SetDefaultImages(false);
+          },
+          [](auto& r) {
+            EXPECT_EQ(Lines(r.ImageIndexes()), (std::vector<std::string>{"0", "2"}));
+            EXPECT_EQ(Lines(r.Values()), (std::vector<std::string>{"left", "right"}));
+            EXPECT_EQ(Lines(r.Descriptions()), (std::vector<std::string>{"Left side", "Right side"}));
+            EXPECT_EQ(r.ListWidth(), 140);
+            EXPECT_TRUE(r.MultiLineText());
+            EXPECT_TRUE(r.ShowDescription());
+            EXPECT_FALSE(r.DefaultImages());
+          }),
+      Kind<TgxInspectorTextTimeRow>(
+          "time", [](auto& r) { r.SetUseCtrlIncrement(false); }, [](auto& r) { EXPECT_FALSE(r.UseCtrlIncrement()); }),
+      Kind<TgxInspectorTextCurrencyRow>(
+          "currency",
+          [](auto& r) {
+            r.SetDecimalPlaces(4);
+            r.SetMinValue(0.01);
+            r.SetMaxValue(-3);
+          },
+          [](auto& r) {
+            EXPECT_EQ(r.DecimalPlaces(), 4);
+            EXPECT_EQ(r.MinValue(), 0.01);
+            EXPECT_EQ(r.MaxValue(), -3);
+          }),
+      Kind<TgxInspectorTextHyperLinkRow>(
+          "hyperlink",
+          [](auto& r) {
+            r.SetEditBackgroundColor(clYellow);
+            r.SetEditFontColor(clMaroon);
+            r.SetSingleClick(true);
+            r.StartKey = VK_F5;
+          },
+          [](auto& r) {
+            EXPECT_EQ(r.EditBackgroundColor(), clYellow);
+            EXPECT_EQ(r.EditFontColor(), clMaroon);
+            EXPECT_TRUE(r.SingleClick());
+            EXPECT_EQ(r.StartKey, VK_F5);
+          }),
+  };
+  return cases;
+}
+
+TEST_F(StoredInspectorTest, EveryRowKindKeepsItsSettings) {
+  auto form = NewForm();
+  TgxInspector* inspector = NewInspector(*form);
+  for (const RowKindCase& c : RowKindCases()) {
+    TgxInspectorRow* row = inspector->CreateRow(c.Class);
+    row->SetCaption(c.Kind);
+    c.Set(*row);
+  }
+  const std::string bytes = WriteComponentToString(*inspector, form.get());
+  auto other = NewForm();
+  TgxInspector* copy = NewInspector(*other);
+  ReadComponentFromString(bytes, copy, other.get());
+
+  ASSERT_EQ(copy->RowCount(), static_cast<int>(RowKindCases().size()));
+  int k = 0;
+  for (const RowKindCase& c : RowKindCases()) {
+    SCOPED_TRACE(c.Kind);
+    TgxInspectorRow* row = copy->Rows(k++);
+    ASSERT_EQ(row->Caption(), c.Kind);
+    ASSERT_EQ(row->RowClass(), c.Class);
+    c.Check(*row);
+  }
+  EXPECT_EQ(StoredFormToText(WriteComponentToString(*copy, other.get())), StoredFormToText(bytes));
+}
+
+TEST_F(StoredInspectorTest, SettingsAtTheirDefaultsAreNotWritten) {
+  // A row of every kind as made: none of the kinds' settings is written, and each reads back as made.
+  auto form = NewForm();
+  TgxInspector* inspector = NewInspector(*form);
+  for (const RowKindCase& c : RowKindCases()) inspector->CreateRow(c.Class)->SetCaption(c.Kind);
+  // A mask set to the default (empty) and an increment set back to 1 count as not set.
+  dynamic_cast<TgxInspectorMaskRow&>(*inspector->Rows(0)).SetEditMask("");
+  auto& spin = dynamic_cast<TgxInspectorSpinRow&>(*inspector->Rows(5));
+  spin.SetIncrement(2);
+  spin.SetIncrement(1);
+  const std::string text = StoredFormToText(WriteComponentToString(*inspector, form.get()));
+  for (const char* name : {"EditMask", "DateButtons", "SaveTime", "ValueChecked", "ValueUnchecked", "Precision",
+                           "ClickKey", "Glyph", "Increment", "MinValue", "MaxValue", "Items", "DropDownRows",
+                           "PopupBorder", "ListWidth", "Values", "DecimalPlaces", "EditFontColor", "StartKey",
+                           "UseCtrlIncrement", "ValueType"})
+    EXPECT_EQ(text.find(name), std::string::npos) << name << " in\n" << text;
+}
+
+TEST_F(StoredInspectorTest, ANumberSettingThatIsNoNumberIsAReadError) {
+  auto form = NewForm();
+  TgxInspector* inspector = NewInspector(*form);
+  auto* spin = static_cast<TgxInspectorSpinRow*>(inspector->CreateRow(RowClassOf<TgxInspectorTextSpinRow>));
+  spin->SetIncrement(2.5);
+  std::string bytes = WriteComponentToString(*inspector, form.get());
+  // The value's text is "2.5": damage it to "2x5", same length.
+  const size_t at = bytes.find("2.5");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 1] = 'x';
+  auto other = NewForm();
+  TgxInspector* copy = NewInspector(*other);
+  EXPECT_THROW(ReadComponentFromString(bytes, copy, other.get()), EReadError);
+  EXPECT_EQ(copy->RowCount(), 0);
 }
 
 }  // namespace

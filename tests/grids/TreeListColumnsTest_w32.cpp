@@ -895,3 +895,96 @@ TEST_F(TreeColumnsTest, FlatSingleBorderIsOneSunkenPixel) {
   tree->SetLookAndFeel(lfStandard);
   EXPECT_TRUE(GetWindowLongPtrA(tree->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }
+
+TEST_F(TreeColumnsTest, AutomaticDragModeLeavesSizingAndHeaderDragsWorking) {
+  // With automatic drags a press must not start a drag of the whole control: the column edge and
+  // the header still take the mouse.
+  ThreeColumnsTwoBands();
+  tree->DragMode = TDragMode::dmAutomatic;
+  Show();
+  const int y = Header(0).Rect.Top + 5;
+  const int edge = Header(0).Rect.Right - 2;
+  gui::MouseDown(*tree, {edge, y});
+  EXPECT_EQ(tree->State(), TgxTreeListState::ColumnSizing);
+  gui::MouseMove(*tree, {edge + 30, y}, ssLeft);
+  EXPECT_FALSE(tree->Dragging());
+  gui::MouseUp(*tree, {edge + 30, y});
+  EXPECT_EQ(Header(0).Rect.Width(), 140);
+  // The Value header dragged in front of Name.
+  const TgxLayoutHeader value = Header(1);
+  const TPoint from{value.Rect.Left + 20, value.Rect.Top + 5};
+  gui::MouseDown(*tree, from);
+  gui::MouseMove(*tree, {from.X - 20, from.Y}, ssLeft);
+  EXPECT_EQ(tree->State(), TgxTreeListState::HeaderDragging);
+  EXPECT_FALSE(tree->Dragging());
+  const TPoint drop{Header(0).Rect.Left + 10, from.Y};
+  gui::MouseMove(*tree, drop, ssLeft);
+  const TPoint screen = tree->ClientToScreen(drop);
+  SetCursorPos(screen.X, screen.Y);
+  gui::MouseUp(*tree, drop);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(tree->Columns(0)->Caption(), "Value");
+  // A pressed row still starts a node drag once pulled more than 5 pixels away.
+  TgxTreeListNode* color = tree->Items(1);
+  const TRect row = tree->GetNodeRowRect(color);
+  gui::MouseDown(*tree, {200, row.Top + 4});
+  gui::MouseMove(*tree, {205, row.Top + 4}, ssLeft);
+  EXPECT_FALSE(tree->Dragging());
+  gui::MouseMove(*tree, {200, row.Top + 20}, ssLeft);
+  EXPECT_TRUE(tree->Dragging());
+  EXPECT_EQ(tree->DragNode(), color);
+  tree->EndDrag(false);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+}
+
+TEST_F(TreeColumnsTest, HeaderCustomDrawCanChangeTheWholeFont) {
+  ThreeColumnsTwoBands();
+  Show();
+  // The height of the red text drawn in a header cell.
+  auto redTextHeight = [&](int column) {
+    TBitmap shot;
+    gui::CaptureToBitmap(*tree, shot);
+    const TRect r = Header(column).Rect;
+    int top = -1, bottom = -1;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (gui::PixelOf(shot, x, y) == clRed) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+  };
+  tree->SetHeaderPanelRowCount(2);
+  tree->OnCustomDrawColumnHeader = [](TObject*, TgxTreeListColumn* c, TCanvas&, const TRect&, std::string&,
+                                      TColor&, TFont& font, TAlignment&, TgxTreeListColumnSort&, bool&) {
+    font.SetColor(clRed);
+    if (c->Index() == 1) font.SetHeight(-24);
+  };
+  tree->Invalidate();
+  gui::PumpUntilIdle();
+  const int plain = redTextHeight(0), large = redTextHeight(1);
+  EXPECT_GT(plain, 0);
+  EXPECT_GT(large, plain + 4) << "the larger font of the handler is drawn";
+}
+
+TEST_F(TreeColumnsTest, RowSelectDrawsNoFocusRectangle) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() | aoRowSelect);
+  Show();
+  tree->SetFocus();
+  TgxTreeListNode* color = tree->Items(1);
+  tree->SetFocusedNode(color, 0, true);
+  color->SetSelected(true);
+  tree->Invalidate();
+  gui::PumpUntilIdle();
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  // The row's top and left edges inside the Value cell keep the highlight colour.
+  const TRect cell = TreeListCellRect(*tree, tree->Layout(), 3, tree->Layout().HeaderOf(1));
+  const TColor highlight = ColorToRGB(tree->HighlightColor);
+  int marked = 0;
+  for (int x = cell.Left + 1; x < cell.Right - 2; ++x) marked += gui::PixelOf(shot, x, cell.Top) != highlight;
+  for (int y = cell.Top; y < cell.Bottom - 2; ++y) marked += gui::PixelOf(shot, cell.Left + 1, y) != highlight;
+  EXPECT_EQ(marked, 0);
+}
