@@ -141,6 +141,8 @@ bool TfMVLiteMain::OpenFile(std::string& fileName) {
   if (!OpenDocument(name)) return false;
   // The name chosen in the open dialog goes back to the host, as the member promises.
   fileName = name.empty() ? fileName_ : name;
+  // Started by COM the window is still hidden: the user sees the file the host opened.
+  BringToFront();
   return true;
 }
 
@@ -175,7 +177,6 @@ bool TfMVLiteMain::EditStyleSheet(const std::string& fileName) {
   running_ = true;
   if (!OpenDocument(name)) return false;
   // Started by COM the window is still hidden: the user must see the sheet to end the edit.
-  Show();
   BringToFront();
   if (!WaitForEditEnd()) return false;
   const uint64_t after = LastWriteOf(name);

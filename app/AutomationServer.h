@@ -43,6 +43,10 @@ class TMVLiteAutomationTarget {
 public:
   virtual ~TMVLiteAutomationTarget() = default;
   virtual bool Initialized() = 0;
+  // False while the program is coming up (or when it failed to): every member but Initialized is
+  // then refused, with NotReadyReason as the error's text.
+  virtual bool AcceptsCalls() { return true; }
+  virtual std::string NotReadyReason();
   virtual void BringToFront() = 0;
   virtual std::string StyleText() = 0;
   virtual void SetStyleText(const std::string& text) = 0;

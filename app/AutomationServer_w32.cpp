@@ -1,5 +1,8 @@
 #include "app/AutomationServer.h"
 
+#include <ocidl.h>
+#include <olectl.h>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -20,6 +23,9 @@ std::string TMVLiteAutomationTarget::GetStyleTextAsInlineStyle() { throw ENotSer
 bool TMVLiteAutomationTarget::OpenFile(std::string&) { throw ENotServed(); }
 bool TMVLiteAutomationTarget::EditStyle(std::string&, MVStyleEditType, HWND, const std::string&) { throw ENotServed(); }
 bool TMVLiteAutomationTarget::EditStyleSheet(const std::string&) { throw ENotServed(); }
+std::string TMVLiteAutomationTarget::NotReadyReason() {
+  return "Marvane Lite has not finished starting up; try the call again.";
+}
 
 namespace {
 TMVLiteAutomationTarget* target_ = nullptr;
@@ -75,8 +81,46 @@ void ObjectReleased() {
 constexpr DISPID kOpenFileId = 6;
 constexpr DISPID kEditStyleId = 8;
 
+// The connection points of the automation object: the type library declares no event interface,
+// so a host that asks finds the container and no point in it.
+class TNoConnectionPoints final : public IEnumConnectionPoints {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumConnectionPoints)) {
+      *out = static_cast<IEnumConnectionPoints*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** points, ULONG* fetched) override {
+    if (fetched) *fetched = 0;
+    if (count > 1 && !fetched) return E_POINTER;
+    if (count > 0 && !points) return E_POINTER;
+    return count == 0 ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override { return count == 0 ? S_OK : S_FALSE; }
+  HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** out) override {
+    if (!out) return E_POINTER;
+    *out = new (std::nothrow) TNoConnectionPoints();
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+
+private:
+  std::atomic<ULONG> refs_{1};
+};
+
 // One automation object per client connection.
-class TMVLiteApplication final : public IApplication, public ISupportErrorInfo {
+class TMVLiteApplication final : public IApplication, public ISupportErrorInfo, public IConnectionPointContainer {
 public:
   TMVLiteApplication() { ObjectCreated(); }
   ~TMVLiteApplication() {
@@ -94,6 +138,8 @@ public:
       *out = static_cast<IApplication*>(this);
     else if (IsEqualIID(riid, IID_ISupportErrorInfo))
       *out = static_cast<ISupportErrorInfo*>(this);
+    else if (IsEqualIID(riid, IID_IConnectionPointContainer))
+      *out = static_cast<IConnectionPointContainer*>(this);
     else {
       *out = nullptr;
       return E_NOINTERFACE;
@@ -177,6 +223,18 @@ public:
     return IsEqualIID(riid, IID_IApplication) ? S_OK : S_FALSE;
   }
 
+  // IConnectionPointContainer
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
+    if (!out) return E_POINTER;
+    *out = new (std::nothrow) TNoConnectionPoints();
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID, IConnectionPoint** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return CONNECT_E_NOCONNECTION;
+  }
+
   // IApplication
   HRESULT STDMETHODCALLTYPE EditInlineStyle(BSTR wsStyleText) override {
     return Call([&](TMVLiteAutomationTarget& t) { t.EditInlineStyle(FromBstr(wsStyleText)); });
@@ -190,7 +248,13 @@ public:
   }
   HRESULT STDMETHODCALLTYPE get_Initialized(VARIANT_BOOL* Value) override {
     if (!Value) return E_POINTER;
-    return Call([&](TMVLiteAutomationTarget& t) { *Value = t.Initialized() ? VARIANT_TRUE : VARIANT_FALSE; });
+    // The one member a host may ask before the program is up: it asks to learn just that.
+    *Value = VARIANT_FALSE;
+    TMVLiteAutomationTarget* t = AutomationTarget();
+    if (!t) return S_OK;
+    return Call([&](TMVLiteAutomationTarget& target) {
+      *Value = target.Initialized() ? VARIANT_TRUE : VARIANT_FALSE;
+    }, false);
   }
   HRESULT STDMETHODCALLTYPE BringToFront() override {
     return Call([&](TMVLiteAutomationTarget& t) { t.BringToFront(); });
@@ -252,10 +316,16 @@ private:
   // The one exception boundary of a call: an exception becomes a failure HRESULT with its text as the
   // error information, and what the member had not written stays unwritten.
   template <class F>
-  HRESULT Call(F&& f) noexcept {
+  HRESULT Call(F&& f, bool needsReady = true) noexcept {
     TMVLiteAutomationTarget* t = AutomationTarget();
     if (!t) return E_UNEXPECTED;
     try {
+      // A call that arrives while the program is still coming up (or failed to) would meet a
+      // window without its editor: it is refused with the reason instead.
+      if (needsReady && !t->AcceptsCalls()) {
+        SetError(t->NotReadyReason());
+        return DISP_E_EXCEPTION;
+      }
       f(*t);
       return S_OK;
     } catch (const ENotServed&) {

@@ -10,13 +10,18 @@
 #include "app/ColorControls.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
+#include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/TrackBar.h"
 
 class TkqStyleDefinition;
 class TfColorPicker;
+class TkqCustomColorMenu;
 
 using TkqColorPickerEvent = std::function<void(TfColorPicker* Picker, const TkqColorRec& Color)>;
+
+// The program's id of the eye dropper's cursor.
+constexpr TCursor crEyeDropper = 1201;
 
 class TfColorPicker : public TForm {
 public:
@@ -35,6 +40,8 @@ public:
   bool ShowingList() const { return showList_; }
   void SetShowList(bool list);
   bool EyeDropperOn() const { return eyeDropOn_; }
+  // The screen cursor while the dropper is on: the program's "IDC_EYE_DROPPER".
+  static TCursor EyeDropperCursor();
   void SetEyeDropper(bool on);
   void AddCustomColor();
   void RemoveCustomColor();
@@ -59,6 +66,7 @@ public:
   TLabel* lblSelectedColor;
   TButton *btnOK, *btnCancel;
   TTimer* tmrEyeDrop;
+  TkqCustomColorMenu* mnuCustomColors;
 
   static const int kMaxCustomColors = 24;
 
@@ -82,6 +90,20 @@ private:
   bool settingTracks_ = false, typingHex_ = false;
   bool eyeDropOn_ = false, showList_ = false;
   bool inOwnDialog_ = false;
+};
+
+// The popup menu of the picker's colour views: its one entry, "Add to &Custom Colors", keeps the
+// selected colour as the add button does.
+class TkqCustomColorMenu : public TPopupMenuBase {
+public:
+  explicit TkqCustomColorMenu(TfColorPicker* picker);
+  void Popup(int x, int y) override;
+  // The entry, as its click does.
+  void AddSelected();
+  static const char* const EntryCaption;
+
+private:
+  TfColorPicker* picker_;
 };
 
 // The one shared picker, made on first use; reset clears its three handlers.

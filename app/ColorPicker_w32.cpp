@@ -137,6 +137,10 @@ TfColorPicker::TfColorPicker(TComponent* owner) : TForm(owner) {
 
   PlaceOkCancel(this, this, 138, 298, 75, 24, 6, btnOK, btnCancel, false);
 
+  mnuCustomColors = new TkqCustomColorMenu(this);
+  kqColorList->SetPopupMenu(mnuCustomColors);
+  kqColorChooser->SetPopupMenu(mnuCustomColors);
+  EyeDropperCursor();
   tmrEyeDrop = new TTimer(this);
   tmrEyeDrop->SetInterval(200);
   tmrEyeDrop->SetEnabled(false);
@@ -163,7 +167,14 @@ TfColorPicker::TfColorPicker(TComponent* owner) : TForm(owner) {
   cboColorSet->OnChange = [this](TObject*) { ApplyColorSet(); };
   spdColorList->OnClick = [this](TObject*) { SetShowList(!showList_); };
   spdColorDlg->OnClick = [this](TObject*) { WindowsColorDialog(); };
+  // Press and release both toggle: pressed on the dropper, dragged out over the screen and let go,
+  // the pixel under the pointer is the one picked. The dropper keeps the mouse while the button is
+  // down, so the release comes back to it wherever it happens.
   pnlEyeDrop->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { SetEyeDropper(!eyeDropOn_); };
+  pnlEyeDrop->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
+    if (eyeDropOn_) EyeDropTick();
+    SetEyeDropper(!eyeDropOn_);
+  };
   btnAddCustom->OnClick = [this](TObject*) { AddCustomColor(); };
   btnRemoveCustom->OnClick = [this](TObject*) { RemoveCustomColor(); };
   btnOK->OnClick = [this](TObject*) { OKClick(); };
@@ -294,11 +305,38 @@ void TfColorPicker::HexChanged() {
   typingHex_ = false;
 }
 
+// ---- The views' popup menu ----
+
+const char* const TkqCustomColorMenu::EntryCaption = "Add to &Custom Colors";
+
+TkqCustomColorMenu::TkqCustomColorMenu(TfColorPicker* picker) : TPopupMenuBase(picker), picker_(picker) {}
+
+void TkqCustomColorMenu::Popup(int x, int y) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, EntryCaption);
+  HWND owner = picker_->HandleAllocated() ? picker_->Handle() : nullptr;
+  UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+  DestroyMenu(menu);
+  if (chosen == 1) AddSelected();
+}
+
+void TkqCustomColorMenu::AddSelected() { picker_->AddCustomColor(); }
+
+TCursor TfColorPicker::EyeDropperCursor() {
+  static const TCursor id = [] {
+    HCURSOR own = LoadCursorA(GetModuleHandleA(nullptr), "IDC_EYE_DROPPER");
+    if (!own || !Screen) return crCross;
+    Screen->SetCursors(crEyeDropper, own);
+    return crEyeDropper;
+  }();
+  return id;
+}
+
 void TfColorPicker::SetEyeDropper(bool on) {
   eyeDropOn_ = on;
   if (tmrEyeDrop) tmrEyeDrop->SetEnabled(on);
   pnlEyeDrop->SetBevelOuter(on ? TBevelCut::bvLowered : TBevelCut::bvRaised);
-  if (Screen) Screen->SetCursor(on ? crCross : crDefault);
+  if (Screen) Screen->SetCursor(on ? EyeDropperCursor() : crDefault);
 }
 
 void TfColorPicker::EyeDropTick() {

@@ -32,7 +32,8 @@ TPreviewPageInfo TkqCssWebBrowser::Info() const {
 }
 
 bool TkqCssWebBrowser::Show(const std::string& html) {
-  if (CanWriteDocument()) return WriteDocument(html);
+  // An engine that cannot take the page into its document now gets it as a file instead.
+  if (CanWriteDocument() && WriteDocument(html)) return true;
   if (!SaveTextFile(previewFile_, html)) return false;
   RegisterTempFile(previewFile_);
   Navigate(previewFile_);

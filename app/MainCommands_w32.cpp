@@ -56,6 +56,8 @@ void TfMVLiteMain::WordWrapCommand() {
 void TfMVLiteMain::OptionsCommand() {
   TfOptionsLite dialog(this);
   dialog.PreviewBrowser = kqBrowsePreview;
+  // The inspector's rule preview takes the quick-preview switch too, once it has its browser.
+  dialog.RulePreviewBrowser = kqStyleInspector->RulePreview();
   if (dialog.ShowModal() == mrCancel || !dialog.EditorChanged()) return;
   ApplyEditorSettings();
 }

@@ -49,6 +49,7 @@ void TfMVLiteMain::ConnectEditLoop() {
   };
   // Docked elsewhere or floated, the pane's windows are new: the rule preview shows the rule again.
   kqAlignInspector->OnEndDock = [this](TObject*) {
+    ApplyDoubleBuffer();
     if (kqStyleInspector->PreviewVisible()) kqStyleInspector->RefreshRulePreview();
   };
 }

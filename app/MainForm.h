@@ -187,6 +187,10 @@ public:
 
   // ---- The automation target ----
   bool Initialized() override { return initialized_; }
+  bool AcceptsCalls() override { return initialized_; }
+  std::string NotReadyReason() override;
+  // Why the start-up stopped (empty when it did not).
+  const std::string& StartupFailure() const { return startupFailure_; }
   void BringToFront() override;
   std::string StyleText() override;
   void SetStyleText(const std::string& text) override;
@@ -244,6 +248,10 @@ private:
   void MoveStatusBarToBottom();
   void FitPanesToWindow();
   void PreviewPanelResized();
+  // The preview pane back at the bottom after it floated or docked: its engine reset, the preview
+  // shown again.
+  void PreviewPanelRealigned();
+  void ApplyDoubleBuffer();
   void RegisterAppPaths();
   // Documents and commands.
   bool WriteDocument(const std::string& Name);
@@ -272,6 +280,7 @@ private:
 
   uint8_t editMode_ = emFile;
   bool initialized_ = false;
+  std::string startupFailure_;
   bool loadingRule_ = false, ruleModified_ = false;
   bool cancelled_ = false, done_ = false;
   bool running_ = false;

@@ -102,8 +102,9 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args) : T
 }
 
 TfMVLiteMain::~TfMVLiteMain() {
-  FormDestroy();
+  // A host's call from here on would meet a window that is being taken apart.
   if (AutomationTarget() == this) SetAutomationTarget(nullptr);
+  FormDestroy();
 }
 
 TAction* TfMVLiteMain::NewAction(const std::string& name, const std::string& caption, TShortCut shortCut,
@@ -360,6 +361,9 @@ void TfMVLiteMain::BuildComponents() {
   kqAlignPreview->UnDockHeight = 100;
   kqAlignPreview->OnHide = [this](TObject*) { actViewPreview->SetChecked(false); };
   kqAlignPreview->OnResize = [this](TObject*) { PreviewPanelResized(); };
+  // Floated or docked again, the pane's windows are new: the engine that lived in the old ones starts
+  // afresh.
+  kqAlignPreview->OnEndDock = [this](TObject*) { PreviewPanelRealigned(); };
   kqBrowsePreview = new TkqCssWebBrowser(this);
   kqBrowsePreview->SetName("kqBrowsePreview");
   kqBrowsePreview->SetParent(kqAlignPreview);
@@ -500,8 +504,11 @@ void TfMVLiteMain::FormCreate() {
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
 
   if (!StyleDefinitionsExist()) {
-    MsgBox(FmtLoadStr(kNoDefinitions, {GetSetting(sidCSSDefDir).AsString()}), Application->Title(),
-           mb::OK | mb::IconError);
+    startupFailure_ = FmtLoadStr(kNoDefinitions, {GetSetting(sidCSSDefDir).AsString()});
+    // Started by COM nobody looks at this window: the host that started the program is told
+    // instead, through the error of its calls (a box here would wait for an answer, and hand the
+    // host's calls a window without its editor meanwhile).
+    if (!StartedForAutomation()) MsgBox(startupFailure_, Application->Title(), mb::OK | mb::IconError);
     Application->Terminate();
     return;
   }
@@ -549,6 +556,7 @@ void TfMVLiteMain::FormCreate() {
   if (ScreenDpiClass() != 0) staMain->SetHeight(24);
   if (maximized) SetWindowState(TWindowState::wsMaximized);
   imlAction->ResourceLoad(GetModuleHandleA(nullptr), "IDB_IMGLIST_MVLITE_TOOLBAR", static_cast<TColor>(0xFF00FF));
+  ApplyDoubleBuffer();
 
   if (StyleMemo && !StyleInsight) {
     StyleInsight = new TkqStyleInsight(this);
@@ -682,6 +690,21 @@ void TfMVLiteMain::MoveStatusBarToBottom() {
     staMain->SendToBack();
     Realign();
   }
+}
+
+void TfMVLiteMain::PreviewPanelRealigned() {
+  if (kqAlignPreview->Align() != TAlign::alBottom || kqBrowsePreview->BrowserType() != kwbMicrosoft) return;
+  kqBrowsePreview->ResetBrowserEngine();
+  Application->ProcessMessages();
+  RefreshPreview();
+}
+
+void TfMVLiteMain::ApplyDoubleBuffer() {
+  // The page control draws into one buffer with all its pages' controls: no flicker while the
+  // inspector is resized. Its window is made anew when the pane floats or docks: applied again then.
+  if (!GetSetting(sidDoubleBuffer).AsBool()) return;
+  LONG_PTR ex = GetWindowLongPtrA(pgInspector->Handle(), GWL_EXSTYLE);
+  if (!(ex & WS_EX_COMPOSITED)) SetWindowLongPtrA(pgInspector->Handle(), GWL_EXSTYLE, ex | WS_EX_COMPOSITED);
 }
 
 void TfMVLiteMain::PreviewPanelResized() {
@@ -945,45 +968,23 @@ bool TfMVLiteMain::CaretRuleBounds(size_t& open, size_t& close) {
 std::string TfMVLiteMain::GetText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
 
 bool TfMVLiteMain::GotoSelectorRule(const std::string& selector, bool selectRule) {
-  if (!StyleMemo || selector.empty()) return false;
-  std::string text = StyleMemo->GetText();
-  // The first rule whose selector list names the selector.
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t open = text.find('{', start);
-    if (open == std::string::npos) return false;
-    size_t close = text.find('}', open);
-    if (close == std::string::npos) close = text.size();
-    std::string list = text.substr(start, open - start);
-    size_t at = 0;
-    while ((at = list.find(selector, at)) != std::string::npos) {
-      auto boundary = [](char c) { return c == ',' || c == '}' || c == ';' || c == '/' || static_cast<unsigned char>(c) <= ' '; };
-      bool leftOk = at == 0 || boundary(list[at - 1]);
-      bool rightOk = at + selector.size() >= list.size() || boundary(list[at + selector.size()]);
-      if (leftOk && rightOk) {
-        size_t ruleStart = start + at;
-        int32_t from = StyleMemo->Model().FromExternal(static_cast<int32_t>(ruleStart));
-        int32_t to = StyleMemo->Model().FromExternal(static_cast<int32_t>(std::min(close + 1, text.size())));
-        if (selectRule)
-          StyleMemo->SetSelection(from, to);
-        else
-          StyleMemo->SetSelection(from, from);
-        StyleMemo->EnsureCaretVisible();
-        return true;
-      }
-      at += selector.size();
-    }
-    start = close + 1;
-  }
-  return false;
+  // The editor knows the sheet's rules (comments, rules nested in at-rules): it finds the rule,
+  // puts the caret inside it and marks it, and the inspector follows the caret into it.
+  return StyleMemo && StyleMemo->GotoSelectorRule(selector, selectRule);
 }
 
 // ---- The automation target ---------------------------------------------------------------------------
 
 void TfMVLiteMain::BringToFront() {
+  // Started by COM the window is still hidden: brought to the front, it shows.
+  if (!Visible()) Show();
   if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
   SetForegroundWindow(Handle());
   TForm::BringToFront();
+}
+
+std::string TfMVLiteMain::NotReadyReason() {
+  return startupFailure_.empty() ? TMVLiteAutomationTarget::NotReadyReason() : startupFailure_;
 }
 
 std::string TfMVLiteMain::StyleText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
@@ -1002,6 +1003,11 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = false;
     if (editMode_ == emFile) {
       if (!QuerySaveChanges()) return;
+      // The user answered the save question and asked the window to go: it goes out of sight
+      // (the program itself ends when the hosts let go), and a declined save is not asked again
+      // then.
+      if (StyleMemo && StyleMemo->Modified()) StyleMemo->Document().UndoLog().MarkSaved();
+      Hide();
     } else if (!done_) {
       cancelled_ = true;
     }

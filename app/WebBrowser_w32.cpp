@@ -537,10 +537,7 @@ void TkqWebBrowser::ShowEmptyDocument() {
                            "\"> </body></html>";
   internalNavigation_ = true;
   TScopeExit done([this] { internalNavigation_ = false; });
-  if (CanWriteDocument()) {
-    WriteDocument(html);
-    return;
-  }
+  if (CanWriteDocument() && WriteDocument(html)) return;
   const std::string file = GetTempFolder() + "mvempty.htm";
   RegisterTempFile(file);
   if (SaveTextFile(file, html)) Navigate(file);

@@ -201,6 +201,15 @@ void TUninstaller::RemoveComRegistration() {
   if (LowerCase(clsid) == LowerCase(mvids::ApplicationClsid))
     regtools::DeleteTree(env_.ClassesRoot, std::string("CLSID\\") + mvids::ApplicationClsid);
   regtools::DeleteTree(env_.ClassesRoot, mvids::ApplicationProgId);
+  // The program's start-up names its type library for the neutral locale too; that entry goes while
+  // it names this program (a library registered by someone else under the same key is theirs).
+  const std::string neutral = std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\2.1\\0";
+  for (const char* platform : {"\\win32", "\\win64"}) {
+    if (LowerCase(regtools::ReadDefault(env_.ClassesRoot, neutral + platform)).find("mvlite") != std::string::npos) {
+      regtools::DeleteTree(env_.ClassesRoot, neutral);
+      break;
+    }
+  }
 }
 
 void TUninstaller::RemoveCssFileType() {

@@ -4,6 +4,8 @@
 #include <objbase.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "app/AutomationServer.h"
 #include "app/ColorPicker.h"
@@ -35,6 +37,47 @@ bool InitComServer(uint8_t mode) {
   }
   return true;
 }
+// The automation target of a program whose start-up failed: every call is refused with the reason.
+class TFailedStart final : public TMVLiteAutomationTarget {
+public:
+  explicit TFailedStart(std::string reason) : reason_(std::move(reason)) {}
+  bool Initialized() override { return false; }
+  bool AcceptsCalls() override { return false; }
+  std::string NotReadyReason() override { return reason_; }
+  void BringToFront() override {}
+  std::string StyleText() override { return {}; }
+  void SetStyleText(const std::string&) override {}
+
+private:
+  std::string reason_;
+};
+
+// Serves the client that started the program until it lets go of its objects (or never comes).
+void ServeStartupFailure(const std::string& reason) {
+  TFailedStart failed(reason);
+  SetAutomationTarget(&failed);
+  Application->CancelTerminate();
+  ComServer::OnLastRelease = [] { Application->Terminate(); };
+  constexpr UINT kNoClientMs = 30000;
+  UINT_PTR timer = SetTimer(nullptr, 0, kNoClientMs, nullptr);
+  if (ComServer::RegisterClassObject()) {
+    while (!Application->Terminated()) {
+      MSG msg;
+      if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+      // A client that started the program and went away without an object: nobody is left to serve.
+      if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) {
+        if (!HasActiveComObjects()) break;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  KillTimer(nullptr, timer);
+  ComServer::OnLastRelease = nullptr;
+  ComServer::RevokeClassObject();
+  SetAutomationTarget(nullptr);
+}
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -54,7 +97,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const uint8_t mode = GetStartMode();
   if (!InitComServer(mode)) return 1;
   if (mode == smRegServer || mode == smUnregServer) return 0;
-  ComServer::RegisterClassObject();
   if (RegisterOnlyStart(ProgramArguments())) return 0;
 
   Application->SetTitle(LoadResString(kProgramTitle));
@@ -63,9 +105,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   {
     auto main = std::make_unique<TfMVLiteMain>(nullptr);
     if (!Application->Terminated()) {
-      // Started by COM, the program ends when its last automation object goes.
-      if (StartedForAutomation())
-        ComServer::OnLastRelease = [form = main.get()] { PostMessageA(form->Handle(), WM_CLOSE, 0, 0); };
+      // Hosts connect only to a program that is up: a client's creation waits through the
+      // start-up, so that no call can meet a window whose editor is not there yet.
+      ComServer::RegisterClassObject();
+      // Started by COM, the program ends when its last automation object goes; so does one the
+      // user asked to close while a host still held it.
+      ComServer::OnLastRelease = [form = main.get()] {
+        if (StartedForAutomation() || !form->Visible()) PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+      };
       Application->SetMainForm(main.get());
       // Started by COM the window shows when a host hands it a style to edit.
       if (StartedForAutomation())
@@ -74,6 +121,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Application->Run();
     } else {
       result = 1;
+      // Started by COM, the start-up's failure is the host's answer, not a box nobody waits for.
+      if (StartedForAutomation() && !main->StartupFailure().empty()) {
+        const std::string failure = main->StartupFailure();
+        main.reset();
+        ServeStartupFailure(failure);
+      }
     }
     ComServer::OnLastRelease = nullptr;
     // Objects hosts still hold must not call into a window that is gone.

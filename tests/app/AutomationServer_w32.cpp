@@ -5,6 +5,8 @@
 
 #include <windows.h>
 #include <oleauto.h>
+#include <ocidl.h>
+#include <olectl.h>
 
 #include <cstdlib>
 #include <map>
@@ -346,6 +348,8 @@ TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   class Plain : public TMVLiteAutomationTarget {
   public:
     bool Initialized() override { return false; }
+    bool AcceptsCalls() override { return up; }
+    bool up = true;
     void BringToFront() override {}
     std::string StyleText() override { return {}; }
     void SetStyleText(const std::string&) override {}
@@ -353,6 +357,12 @@ TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   SetAutomationTarget(&plain);
   BSTR text = SysAllocString(L"x");
   EXPECT_EQ(app->EditStyleText(text), E_NOTIMPL);
+  // A target that is not up yet: every member but Initialized is refused with the reason.
+  plain.up = false;
+  EXPECT_EQ(app->EditStyleText(text), DISP_E_EXCEPTION);
+  VARIANT_BOOL ready = VARIANT_TRUE;
+  EXPECT_EQ(app->get_Initialized(&ready), S_OK);
+  EXPECT_EQ(ready, VARIANT_FALSE);
   // An exception through IDispatch becomes an exception result with its text.
   SetAutomationTarget(&target);
   target.throwOnRead = true;
@@ -372,6 +382,29 @@ TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   EXPECT_EQ(lite, VARIANT_TRUE);
   EXPECT_EQ(app->GetStyleTextAsInlineStyle(nullptr), E_POINTER);
   SysFreeString(text);
+}
+
+TEST_F(AutomationTest, TheObjectIsAConnectionPointContainerWithoutPoints) {
+  IConnectionPointContainer* container = nullptr;
+  ASSERT_EQ(app->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+  IConnectionPoint* point = reinterpret_cast<IConnectionPoint*>(1);
+  EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, &point), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(point, nullptr);
+  IEnumConnectionPoints* points = nullptr;
+  ASSERT_EQ(container->EnumConnectionPoints(&points), S_OK);
+  IConnectionPoint* first = nullptr;
+  ULONG fetched = 7;
+  EXPECT_EQ(points->Next(1, &first, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(points->Reset(), S_OK);
+  points->Release();
+  // Back to the object it came from.
+  IApplication* same = nullptr;
+  ASSERT_EQ(container->QueryInterface(IID_IApplication, reinterpret_cast<void**>(&same)), S_OK);
+  EXPECT_EQ(same, app);
+  same->Release();
+  container->Release();
 }
 
 TEST_F(AutomationTest, TheServerCountsItsObjectsAndHearsOfTheLastRelease) {

@@ -193,6 +193,68 @@ TEST_F(ColorPickerTest, TheEyeDropperStopsWhenThePickerCloses) {
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
+TEST_F(ColorPickerTest, TheEyeDropperPicksWhereTheMouseIsLetGo) {
+  form->SetColor(clLime);
+  form->Show();
+  TfColorPicker* picker = ColorPicker(true);
+  picker->SetBounds(700, 100, picker->Width(), picker->Height());
+  picker->Show();
+  SetForegroundWindow(picker->Handle());
+  gui::PumpUntilIdle();
+  picker->SelectColor(RGBColor(1, 2, 3));
+  int previews = 0;
+  picker->OnPreview = [&](TfColorPicker*, const TkqColorRec&) { ++previews; };
+  const TPoint dropper = picker->pnlEyeDrop->ClientToScreen({picker->pnlEyeDrop->Width() / 2, 8});
+  const TPoint over = form->ClientToScreen({20, 20});
+  // Pressed on the dropper and dragged out with the system's mouse: it follows the pointer under
+  // its own cursor.
+  gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, dropper);
+  ASSERT_TRUE(gui::PumpUntil([&] { return picker->EyeDropperOn(); }, 3000));
+  EXPECT_EQ(Screen->Cursor(), crEyeDropper) << "the program's own dropper cursor";
+  EXPECT_NE(Screen->Cursors(crEyeDropper), Screen->Cursors(crArrow));
+  gui::SendInputMouse(0, over);
+  gui::PumpUntil([&] { return previews >= 1; }, 1000);
+  // Let go there: that pixel is the pick, and the dropper is off.
+  gui::SendInputMouse(MOUSEEVENTF_LEFTUP, over);
+  ASSERT_TRUE(gui::PumpUntil([&] { return !picker->EyeDropperOn(); }, 3000)) << "the release ends the dropper";
+  EXPECT_FALSE(picker->tmrEyeDrop->Enabled());
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  const TkqColorRec picked = picker->PickedColor();
+  EXPECT_NE(picked.Value, RGBColor(1, 2, 3)) << "a pixel was picked";
+  // Moving on picks nothing more: OK reports the colour under the release.
+  const int afterRelease = previews;
+  gui::SendInputMouse(0, picker->ClientToScreen({5, picker->ClientHeight() - 5}));
+  Sleep(500);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(previews, afterRelease);
+  EXPECT_EQ(picker->PickedColor().Value, picked.Value);
+  picker->CancelClick();
+}
+
+TEST_F(ColorPickerTest, TheViewsPopupMenuAddsTheSelectedColourToTheCustomColours) {
+  TfColorPicker* picker = ColorPicker(true);
+  picker->SetBounds(300, 100, picker->Width(), picker->Height());
+  picker->SetColorSet(1);
+  picker->SetShowList(true);
+  picker->Show();
+  SetForegroundWindow(picker->Handle());
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(picker->kqColorList->Visible());
+  EXPECT_EQ(picker->kqColorList->PopupMenu(), picker->mnuCustomColors);
+  EXPECT_EQ(picker->kqColorChooser->PopupMenu(), picker->mnuCustomColors);
+  EXPECT_STREQ(TkqCustomColorMenu::EntryCaption, "Add to &Custom Colors");
+  const int before = picker->kqCustomColorChooser->ColorCount();
+  picker->kqColorList->SetSelectedColorVal(RGBColor(0xFF, 0x7F, 0x50));
+  picker->SelectColorRec(picker->kqColorList->SelectedColor());
+  // The menu's entry, as its click does: the selected colour joins the custom colours, once.
+  picker->mnuCustomColors->AddSelected();
+  ASSERT_EQ(picker->kqCustomColorChooser->ColorCount(), before + 1);
+  EXPECT_EQ(picker->kqCustomColorChooser->Colors().back().Value, RGBColor(0xFF, 0x7F, 0x50));
+  picker->mnuCustomColors->AddSelected();
+  EXPECT_EQ(picker->kqCustomColorChooser->ColorCount(), before + 1);
+  picker->CancelClick();
+}
+
 TEST_F(ColorPickerTest, TheSetAndViewAreRememberedAcrossRuns) {
   {
     TfColorPicker picker(nullptr);

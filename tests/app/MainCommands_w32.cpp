@@ -12,6 +12,7 @@
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "TestSettings.h"
+#include "app/CssWebBrowser.h"
 #include "app/ColorPicker.h"
 #include "app/FontPicker.h"
 #include "app/LengthDialogs.h"
@@ -604,6 +605,27 @@ TEST_F(MainCommands, OptionsChangedOnOkReachTheEditorAndCancelChangesNothing) {
   EXPECT_EQ(GetSetting(sidTabWidth).AsInt(), 7);
   EXPECT_EQ(StyleMemo->Settings().DefaultTabStop, 7);
   EXPECT_NE(StyleMemo->LineNumbers, lineNumbers);
+}
+
+TEST_F(MainCommands, TheQuickPreviewSwitchReachesTheSheetAndTheRulePreview) {
+  // The inspector's rule preview has its browser once it showed a rule.
+  form->kqStyleInspector->SetPreviewVisible(true);
+  StyleMemo->SetText("p { color: red }");
+  StyleMemo->SetSelection(3, 3);
+  form->LoadRuleAtCaret();
+  form->kqStyleInspector->RefreshRulePreview();
+  ASSERT_NE(form->kqStyleInspector->RulePreview(), nullptr);
+  const bool before = GetSetting(sidAllowBrowseStr).AsBool();
+  ASSERT_EQ(form->kqStyleInspector->RulePreview()->AllowBrowseStr(), before);
+  auto ok = WhenShown::Form<TfOptionsLite>([](TfOptionsLite& dlg) {
+    dlg.chkPreview_Quick->SetChecked(!dlg.chkPreview_Quick->Checked());
+    dlg.btnOK->Click();
+  });
+  form->actOptions->Execute();
+  EXPECT_TRUE(ok->Ran());
+  EXPECT_EQ(GetSetting(sidAllowBrowseStr).AsBool(), !before);
+  EXPECT_EQ(form->kqBrowsePreview->AllowBrowseStr(), !before);
+  EXPECT_EQ(form->kqStyleInspector->RulePreview()->AllowBrowseStr(), !before) << "the rule preview takes it at once";
 }
 
 // ---- The value pickers behind the inspector's action entries ----

@@ -12,8 +12,10 @@
 #include "TestSettings.h"
 #include "app/AlignPanel.h"
 #include "app/AutomationServer.h"
+#include "app/CssWebBrowser.h"
 #include "app/EnhComboBox.h"
 #include "app/MainForm.h"
+#include "app/SelectorTree.h"
 #include "app/SpeedButton.h"
 #include "app/Splitter.h"
 #include "app/StatusBar.h"
@@ -144,6 +146,53 @@ TEST_F(MainFormTest, WithoutStyleDefinitionsTheStartStopsAndKeepsTheSavedLayout)
   RegCloseKey(key);
 }
 
+TEST_F(MainFormTest, AHostCallWhileTheStartUpWaitsIsRefusedNotLetIntoAWindowWithoutEditor) {
+  // The start-up's box runs a message loop before the editor exists: a host's call arriving there
+  // is answered with an automation error.
+  TempDir empty;
+  SetSetting(sidCSSDefDir, empty.Path() + "\\");
+  CoInitialize(nullptr);
+  IApplication* app = nullptr;
+  HRESULT inline_ = S_OK, block = S_OK, initialized = E_FAIL, front = S_OK;
+  VARIANT_BOOL ready = VARIANT_TRUE;
+  TMsgBoxHandler previous = SetMsgBoxHandler([&](const std::string&, const std::string&, unsigned) {
+    if (!app) CreateApplicationObject(&app);
+    if (!app) return mb::IdOK;
+    BSTR text = SysAllocString(L"color: red");
+    inline_ = app->EditInlineStyle(text);
+    block = app->EditStyleText(text);
+    initialized = app->get_Initialized(&ready);
+    front = app->BringToFront();
+    SysFreeString(text);
+    return mb::IdOK;
+  });
+  form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+  SetMsgBoxHandler(previous);
+  EXPECT_FALSE(form->IsInitialized());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(inline_, DISP_E_EXCEPTION);
+  EXPECT_EQ(block, DISP_E_EXCEPTION);
+  EXPECT_EQ(front, DISP_E_EXCEPTION);
+  EXPECT_EQ(initialized, S_OK);
+  EXPECT_EQ(ready, VARIANT_FALSE);
+  // The refusal says why.
+  BSTR text = SysAllocString(L"p {}");
+  EXPECT_EQ(app->EditStyleText(text), DISP_E_EXCEPTION);
+  IErrorInfo* info = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  BSTR description = nullptr;
+  info->GetDescription(&description);
+  EXPECT_EQ(FromBstr(description).rfind("No CSS definition files could be located", 0), 0u);
+  SysFreeString(description);
+  info->Release();
+  SysFreeString(text);
+  // The window gone, the object reaches nothing.
+  form.reset();
+  EXPECT_EQ(app->BringToFront(), E_UNEXPECTED);
+  app->Release();
+  CoUninitialize();
+}
+
 TEST_F(MainFormTest, StoredSizesAreKeptWithinTheWindow) {
   struct Case {
     int inspectorWidth, previewHeight;
@@ -266,12 +315,18 @@ TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(form->Running());
   }
-  // Yes or No ends the host's call but the window stays.
+  // Yes or No ends the host's call and the window goes out of sight (the program ends when the host
+  // lets go); a declined save is not asked for again.
   {
     MsgBoxScript boxes({mb::IdNo});
     EXPECT_FALSE(form->CloseQuery());
     EXPECT_FALSE(form->Running());
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(StyleMemo->Modified());
   }
+  form->Show();
+  StyleMemo->ReplaceSelection("h1 { }");
+  ASSERT_TRUE(StyleMemo->Modified());
   // In a host mode closing without Done cancels the edit.
   form->SetEditMode(emBlock);
   EXPECT_FALSE(form->CloseQuery());
@@ -303,6 +358,71 @@ TEST_F(MainFormTest, AStatusTextWithALifetimeClearsItself) {
   form->SetStatusText("stays", 0);
   gui::PumpUntilIdle(300);
   EXPECT_EQ(form->StatusText(), "stays");
+}
+
+TEST_F(MainFormTest, TheSelectorTreesJumpLandsInsideTheRuleTheEditorFinds) {
+  Create();
+  Show();
+  const std::string sheet =
+      "/* see p, h1 */\r\n"
+      "p { color: red }\r\n"
+      "@media print {\r\n"
+      "\th1 { margin: 0 }\r\n"
+      "}\r\n";
+  StyleMemo->SetText(sheet);
+  struct Case {
+    const char* selector;
+    const char* ruleText;  // the rule's selector and "{" as they stand in the sheet
+    const char* property;
+    const char* value;
+  };
+  // What the selector tree calls when a selector is chosen in it.
+  ASSERT_NE(form->kqSelectorTree->Editor(), nullptr);
+  TkqSelectorTreeEditor& tree = *form->kqSelectorTree->Editor();
+  for (const Case c : {Case{"p", "p {", "color", "red"}, Case{"h1", "\th1 {", "margin", "0"}}) {
+    SCOPED_TRACE(c.selector);
+    StyleMemo->SetSelection(0, 0);
+    ASSERT_TRUE(tree.GotoSelectorRule(c.selector, false));
+    // Right behind the rule's "{", not in the comment; the rule is marked and shown in the inspector.
+    const size_t open = sheet.find(c.ruleText) + std::string(c.ruleText).size();
+    EXPECT_EQ(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()), static_cast<int32_t>(open));
+    EXPECT_TRUE(StyleMemo->RuleMarked());
+    gui::PumpUntilIdle();
+    EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue(c.property), c.value);
+  }
+  EXPECT_FALSE(tree.GotoSelectorRule("see", false)) << "a word of a comment is no selector";
+}
+
+TEST_F(MainFormTest, ThePreviewBackAtTheBottomStartsItsEngineAfreshAndShowsTheSheetAgain) {
+  SetSetting(sidShowPreview, true);
+  Create();
+  Show();
+  StyleMemo->SetText("p.note { color: red }");
+  form->RefreshPreview();
+  ASSERT_TRUE(form->kqBrowsePreview->HasBrowserEngine());
+  DeleteFileA(form->kqBrowsePreview->PreviewFile().c_str());
+  int completed = 0;
+  form->kqBrowsePreview->OnDocumentComplete = [&](TObject*, const std::string&) { ++completed; };
+  // What the pane reports once it floated or docked again and stands at the bottom.
+  ASSERT_EQ(form->kqAlignPreview->Align(), TAlign::alBottom);
+  ASSERT_TRUE(form->kqAlignPreview->OnEndDock);
+  form->kqAlignPreview->OnEndDock(form->kqAlignPreview);
+  EXPECT_TRUE(form->kqBrowsePreview->HasBrowserEngine());
+  EXPECT_GE(completed, 1) << "the sheet shown again";
+  EXPECT_NE(ReadWholeFile(form->kqBrowsePreview->PreviewFile()).find("Element p.note"), std::string::npos)
+      << "a new engine takes its first page from the file";
+}
+
+TEST_F(MainFormTest, TheDoubleBufferSettingBuffersTheInspectorsPages) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    SetSetting(sidDoubleBuffer, on);
+    Create();
+    Show();
+    EXPECT_EQ((GetWindowLongPtrA(form->pgInspector->Handle(), GWL_EXSTYLE) & WS_EX_COMPOSITED) != 0, on);
+    form.reset();
+    gui::PumpUntilIdle(200);
+  }
 }
 
 TEST_F(MainFormTest, TheHelpKeyOpensTheContents) {

@@ -36,7 +36,9 @@ ProgramSettings::ProgramSettings() {
 }
 
 ProgramSettings::~ProgramSettings() {
-  for (auto& [place, value] : saved_) {
+  // Newest first: a value set twice gets back the one it had before the first.
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    auto& [place, value] = *it;
     if (value.IsEmpty())
       RegRemoveValue(place.first, place.second);
     else

@@ -148,6 +148,59 @@ TEST_F(BrowserTest, TheGeckoDialogShowsTheMessageAsText) {
 
 // Internet Explorer 5 and later take every page after the first straight into the document; 4
 // always goes through the temporary file; without string browsing allowed, so does every version.
+// An engine whose document refuses the page (a document still loading, a page engine without a
+// writable document): what it was asked to do is kept.
+class RefusingEngine : public TBrowserEngine {
+public:
+  std::vector<std::string>* navigated;
+  explicit RefusingEngine(std::vector<std::string>* log) : navigated(log) {}
+  void SetBounds(int, int, int, int) override {}
+  void SetVisible(bool) override {}
+  bool WriteDocument(const std::string&) override { return false; }
+  void Navigate(const std::string& url, int) override {
+    navigated->push_back(url);
+    if (OnDocumentComplete) OnDocumentComplete(url);
+  }
+  bool Busy() const override { return false; }
+  void Stop() override {}
+};
+class RefusingBrowser : public TkqCssWebBrowser {
+public:
+  using TkqCssWebBrowser::TkqCssWebBrowser;
+  std::vector<std::string> navigated;
+
+protected:
+  std::unique_ptr<TBrowserEngine> MakeMicrosoftEngine(std::string&) override {
+    return std::make_unique<RefusingEngine>(&navigated);
+  }
+};
+
+TEST_F(BrowserTest, APageTheDocumentRefusesGoesThroughTheTemporaryFile) {
+  TIEVersion version("8.0.6001.18702");
+  if (!version.Ok()) GTEST_SKIP() << "machine key not writable";
+  SetSetting(sidAllowBrowseStr, true);
+  auto* browser = new RefusingBrowser(form.get());
+  browser->SetParent(form.get());
+  browser->SetAlign(TAlign::alClient);
+  browser->SetBrowserType(kwbMicrosoft);
+  form->Show();
+  DeleteFileA(browser->PreviewFile().c_str());
+  ASSERT_TRUE(browser->CreateIEBrowser());
+  // The empty page: refused by the document, shown from its file.
+  ASSERT_EQ(browser->navigated.size(), 1u);
+  EXPECT_EQ(browser->navigated[0], GetTempFolder() + "mvempty.htm");
+  // Both previews may write into the document now, which refuses them: they are shown all the same.
+  ASSERT_TRUE(browser->CanWriteDocument());
+  ASSERT_TRUE(browser->PreviewDeclarations("color: red"));
+  ASSERT_EQ(browser->navigated.size(), 2u);
+  EXPECT_EQ(browser->navigated[1], browser->PreviewFile());
+  EXPECT_NE(ReadWholeFile(browser->PreviewFile()).find(".mvpreview{color: red}"), std::string::npos);
+  ASSERT_TRUE(browser->PreviewStyleSheet("p.note { color: red }", ""));
+  ASSERT_EQ(browser->navigated.size(), 3u);
+  EXPECT_NE(ReadWholeFile(browser->PreviewFile()).find("Element p.note"), std::string::npos);
+  delete browser;
+}
+
 TEST_F(BrowserTest, WritingOrATemporaryFileFollowsTheBrowserVersion) {
   struct Case {
     const char* version;

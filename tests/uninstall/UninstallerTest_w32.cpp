@@ -327,6 +327,32 @@ TEST_F(UninstallerTest, ComRegistrationGoesOnlyByTheProgramsOwnClassId) {
   }
 }
 
+TEST_F(UninstallerTest, TheNeutralLocaleTypeLibEntryGoesWhileItNamesThisProgram) {
+  const std::string neutral = std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\2.1\\0";
+  struct Case {
+    std::string platform, server;
+    bool deleted;
+  };
+  const std::vector<Case> cases = {
+      {"win32", "C:\\Program Files\\Marvane Lite\\mvlite2.exe", true},
+      {"win64", "C:\\Marvane\\MVLITE2.EXE", true},
+      {"win32", "C:\\Other\\server.exe", false},
+      {"win32", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform + " " + c.server);
+    fixture_->Create();
+    SetRegString(hkcr_, neutral + "\\" + c.platform, "", c.server);
+    // The locale entry the system's own registration wrote beside it is not the start-up's.
+    SetRegString(hkcr_, std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\2.1\\409\\win32", "", "x");
+    boxes_.clear();
+    EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+    EXPECT_EQ(RegKeyPresent(hkcr_, neutral), !c.deleted);
+    EXPECT_TRUE(RegKeyPresent(hkcr_, std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\2.1\\409"));
+    RegDeleteTreeA(hkcr_, "TypeLib");
+  }
+}
+
 TEST_F(UninstallerTest, CssFileTypeKeysGoOnlyWhileTheyPointHere) {
   struct Case {
     std::string command, icon;

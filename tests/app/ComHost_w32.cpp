@@ -1,0 +1,243 @@
+// A host's view of the built program started by COM: calls made as soon as the client has its object,
+// a start-up that fails, the window a host's OpenFile and BringToFront bring up, and a style sheet
+// edited for a host (EditStyleSheet) ended with the user's Exit.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleauto.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GuiHarness.h"
+#include "ProgramRun.h"
+#include "TestSupport.h"
+#include "app/AutomationServer.h"
+#include "core/FileUtils.h"
+
+namespace {
+
+struct ComScope {
+  ComScope() { CoInitialize(nullptr); }
+  ~ComScope() { CoUninitialize(); }
+};
+
+// The running copies of the program (this test's Wine prefix has no others).
+int RunningPrograms() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int n = 0;
+  for (BOOL more = Process32First(snap, &entry); more; more = Process32Next(snap, &entry))
+    if (_stricmp(entry.szExeFile, "mvlite2.exe") == 0) ++n;
+  CloseHandle(snap);
+  return n;
+}
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+    if (done()) return true;
+    Sleep(100);
+  }
+  return done();
+}
+
+// The program's message boxes that show now, with their texts.
+struct ProgramBox {
+  HWND window;
+  std::string text;
+};
+struct BoxSearch {
+  std::vector<ProgramBox> boxes;
+};
+BOOL CALLBACK CollectBox(HWND w, LPARAM p) {
+  auto* find = reinterpret_cast<BoxSearch*>(p);
+  char cls[32] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  if (process == GetCurrentProcessId() || !IsWindowVisible(w) || std::string(cls) != "#32770") return TRUE;
+  char text[1024] = {};
+  GetDlgItemTextA(w, 0xFFFF, text, sizeof text);
+  find->boxes.push_back({w, text});
+  return TRUE;
+}
+std::vector<ProgramBox> ProgramBoxes() {
+  BoxSearch find;
+  EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&find));
+  return find.boxes;
+}
+
+// The program's object, made as a host makes it: COM starts the program.
+IApplication* Connect() {
+  CLSID clsid{};
+  if (FAILED(CLSIDFromProgID(L"MarvaneLite.Application", &clsid))) return nullptr;
+  IApplication* app = nullptr;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IApplication, reinterpret_cast<void**>(&app));
+  EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  return SUCCEEDED(hr) ? app : nullptr;
+}
+
+HWND MainWindow() { return FindWindowA("TfMVLiteMain", nullptr); }
+
+class ComHostTest : public testing::Test {
+protected:
+  void SetUp() override {
+    program = BuiltProgram();
+    ASSERT_TRUE(FileExists(program)) << program;
+    ASSERT_EQ(RunProgramAndWait(program, "/RegServer"), 0u);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "the program ended after its hosts";
+  }
+  ComScope com;
+  std::string program;
+  ProgramSettings settings;
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(ComHostTest, ACallDuringAFailedStartUpGetsTheReasonAsAnAutomationError) {
+  // No style definitions: the start-up stops before the editor exists. The host's calls are answered
+  // with the reason; no box waits for a user who cannot see it, nothing crashes.
+  CreateDirectoryA(dir.File("nodefs").c_str(), nullptr);
+  settings.Set("FileLocations", "CSSDefDir", dir.File("nodefs") + "\\");
+  IApplication* app = Connect();
+  ASSERT_NE(app, nullptr);
+  VARIANT_BOOL initialized = VARIANT_TRUE;
+  EXPECT_EQ(app->get_Initialized(&initialized), S_OK);
+  EXPECT_EQ(initialized, VARIANT_FALSE);
+  BSTR text = SysAllocString(L"color: red");
+  BSTR host = SysAllocString(L"");
+  VARIANT_BOOL done = VARIANT_TRUE;
+  EXPECT_EQ(app->EditStyle(&text, stedInline, 0, host, &done), DISP_E_EXCEPTION);
+  EXPECT_EQ(FromBstr(text), "color: red");
+  // Through IDispatch, as a script calls: the reason comes back as the exception's text.
+  LPOLESTR member = const_cast<LPOLESTR>(L"EditStyleText");
+  DISPID id = 0;
+  ASSERT_EQ(app->GetIDsOfNames(IID_NULL, &member, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+  VARIANT arg;
+  VariantInit(&arg);
+  arg.vt = VT_BSTR;
+  arg.bstrVal = SysAllocString(L"p { }");
+  DISPPARAMS one = {&arg, nullptr, 1, 0};
+  EXCEPINFO info{};
+  EXPECT_EQ(app->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &one, nullptr, &info, nullptr),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(FromBstr(info.bstrDescription).rfind("No CSS definition files could be located", 0), 0u)
+      << FromBstr(info.bstrDescription);
+  SysFreeString(info.bstrDescription);
+  SysFreeString(info.bstrSource);
+  SysFreeString(info.bstrHelpFile);
+  VariantClear(&arg);
+  EXPECT_EQ(app->EditStyleText(text), DISP_E_EXCEPTION);
+  EXPECT_EQ(app->BringToFront(), DISP_E_EXCEPTION);
+  EXPECT_TRUE(ProgramBoxes().empty()) << "no box in a program started by COM";
+  EXPECT_EQ(MainWindow(), nullptr);
+  SysFreeString(text);
+  SysFreeString(host);
+  app->Release();
+}
+
+TEST_F(ComHostTest, TheFirstCallsComeAfterTheStartUpAndOpenFileAndBringToFrontShowTheWindow) {
+  const std::string sheet = dir.Write("host.css", "p { color: red }\r\n");
+  {
+    // The object is there only once the program is up: the first call already finds it initialized.
+    IApplication* app = Connect();
+    ASSERT_NE(app, nullptr);
+    VARIANT_BOOL initialized = VARIANT_FALSE;
+    EXPECT_EQ(app->get_Initialized(&initialized), S_OK);
+    EXPECT_EQ(initialized, VARIANT_TRUE);
+    ASSERT_NE(MainWindow(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(MainWindow())) << "started by COM the window waits hidden";
+    BSTR name = ToBstr(sheet);
+    VARIANT_BOOL opened = VARIANT_FALSE;
+    ASSERT_EQ(app->OpenFile(&name, &opened), S_OK);
+    EXPECT_EQ(opened, VARIANT_TRUE);
+    EXPECT_EQ(FromBstr(name), sheet);
+    EXPECT_TRUE(IsWindowVisible(MainWindow())) << "the user sees the file the host opened";
+    BSTR shown = nullptr;
+    EXPECT_EQ(app->get_StyleText(&shown), S_OK);
+    EXPECT_EQ(FromBstr(shown), "p { color: red }\r\n");
+    SysFreeString(shown);
+    SysFreeString(name);
+    app->Release();
+  }
+  ASSERT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000));
+  IApplication* app = Connect();
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(MainWindow(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(MainWindow()));
+  EXPECT_EQ(app->BringToFront(), S_OK);
+  EXPECT_TRUE(IsWindowVisible(MainWindow()));
+  app->Release();
+}
+
+TEST_F(ComHostTest, AStyleSheetEditForAHostEndsWithOneExitAndOneSaveQuestion) {
+  struct Case {
+    int answer;
+    bool modified;
+  };
+  for (const Case c : {Case{IDYES, true}, Case{IDNO, false}}) {
+    SCOPED_TRACE(c.answer == IDYES ? "saved" : "not saved");
+    const std::string sheet = dir.Write("edited.css", "p { color: red }\r\n");
+    settings.Set("MVLite", "InspectorDockSite", "1");
+    // The host's call waits in a thread of its own, as a host's would, until the user ends the edit.
+    std::atomic<int> result{-1};
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread hostCall([&] {
+      ComScope threadCom;
+      IApplication* app = Connect();
+      if (!app) return;
+      BSTR name = ToBstr(sheet);
+      VARIANT_BOOL modified = VARIANT_FALSE;
+      if (app->EditStyleSheet(name, &modified) == S_OK) result = modified == VARIANT_TRUE ? 1 : 0;
+      SysFreeString(name);
+      // The host holds its object a while after the call returned.
+      WaitForSingleObject(release, 30000);
+      app->Release();
+    });
+    ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 30000));
+    HWND main = MainWindow();
+    // The user types into the sheet and chooses Exit.
+    SetForegroundWindow(main);
+    Sleep(300);
+    RECT client{};
+    GetClientRect(main, &client);
+    POINT inEditor{client.right / 5, client.bottom / 2};
+    ClientToScreen(main, &inEditor);
+    gui::SendInputClick(TPoint{inEditor.x, inEditor.y});
+    Sleep(200);
+    gui::SendInputKey('X');
+    Sleep(300);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    std::vector<ProgramBox> boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Save changes to", 0), 0u) << boxes[0].text;
+    PostMessageA(boxes[0].window, WM_COMMAND, c.answer, 0);
+    // One Exit ends the host's call and takes the window away.
+    EXPECT_TRUE(WaitUntil([&] { return result != -1; }, 10000));
+    EXPECT_EQ(result, c.modified ? 1 : 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }, 5000)) << "the window went with the Exit";
+    EXPECT_EQ(ReadWholeFile(sheet).find_first_of("xX") != std::string::npos, c.modified) << "what was typed";
+    // The host lets go: the program ends without asking again.
+    SetEvent(release);
+    hostCall.join();
+    CloseHandle(release);
+    bool askedAgain = false;
+    EXPECT_TRUE(WaitUntil([&] {
+      for (const ProgramBox& box : ProgramBoxes()) {
+        askedAgain = true;
+        PostMessageA(box.window, WM_COMMAND, IDNO, 0);
+      }
+      return RunningPrograms() == 0;
+    }, 20000));
+    EXPECT_FALSE(askedAgain) << "the save question came a second time";
+  }
+}
