@@ -104,7 +104,7 @@ public:
   void EndEdit(bool accept);
   bool Editing() const { return edtCaption->Visible(); }
   void Move(int delta);
-  void Save();
+  bool Save();  // false when the groups could not be written (reported)
 
 private:
   void SelectionChanged();

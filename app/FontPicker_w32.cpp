@@ -390,15 +390,13 @@ TfFontGroupDlg::TfFontGroupDlg(TComponent* owner) : TForm(owner) {
   btnMoveUp->OnClick = [this](TObject*) { Move(-1); };
   btnMoveDown->OnClick = [this](TObject*) { Move(1); };
   btnOK->OnClick = [this](TObject*) {
-    Save();
-    SetModalResult(mrOk);
+    if (Save()) SetModalResult(mrOk);
   };
   btnCancel->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
   OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
     if (key == VK_RETURN) {
       if (Editing()) EndEdit(true);
-      else {
-        Save();
+      else if (Save()) {
         SetModalResult(mrOk);
       }
       key = 0;
@@ -444,7 +442,9 @@ void TfFontGroupDlg::Move(int delta) {
   lvwGroups->SetFocus();
 }
 
-void TfFontGroupDlg::Save() {
+bool TfFontGroupDlg::Save() {
   EndEdit(true);
-  SaveFontGroups(lvwGroups->Items());
+  // A failed write was reported: the dialog stays open with the user's changes, for another try or
+  // Cancel. Without a file there is nothing to keep the groups in, and nothing failed.
+  return SaveFontGroups(lvwGroups->Items()) || !FontGroupsFileExists();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classlib/ResStrings.h"
+#include "classlib/SafeSave.h"
 #include "classlib/WinGuards.h"
 
 namespace {
@@ -570,8 +571,4 @@ std::string TBitmap::SaveToString() const {
   return out;
 }
 
-void TBitmap::SaveToFile(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::binary);
-  std::string data = SaveToString();
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
+void TBitmap::SaveToFile(const std::string& fileName) const { SaveBytesToFile(fileName, SaveToString()); }

@@ -5,6 +5,7 @@
 
 #include "classlib/Exception.h"
 #include "classlib/ResStrings.h"
+#include "classlib/SafeSave.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -131,8 +132,7 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) const {
-  TFileStream f(fileName, fmCreate);
-  SaveToStream(f);
+  SaveBytesToFile(fileName, std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size()));
 }
 
 // --- TFileStream ---------------------------------------------------------------------------------

@@ -43,6 +43,7 @@ public:
   void LoadFromStream(TStream& source);
   void SaveToStream(TStream& dest) const;
   void LoadFromFile(const std::string& fileName);
+  // Written through SaveBytesToFile: a failed save raises and leaves the old file as it was.
   void SaveToFile(const std::string& fileName) const;
 
 private:

@@ -5,6 +5,7 @@
 #include "classlib/Exception.h"
 #include "classlib/Guards.h"
 #include "classlib/ResStrings.h"
+#include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
 
@@ -298,10 +299,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
   LoadFromStream(f);
 }
 
-void TStrings::SaveToFile(const std::string& fileName) const {
-  TFileStream f(fileName, fmCreate);
-  SaveToStream(f);
-}
+void TStrings::SaveToFile(const std::string& fileName) const { SaveBytesToFile(fileName, Text()); }
 
 void TStrings::LoadFromStream(TStream& stream) {
   long long size = stream.Size() - stream.Position();

@@ -66,6 +66,7 @@ public:
   void SetDelimitedText(const std::string& text, char delimiter);
 
   void LoadFromFile(const std::string& fileName);
+  // Written through SaveBytesToFile: a failed save raises and leaves the old file as it was.
   void SaveToFile(const std::string& fileName) const;
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;

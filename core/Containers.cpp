@@ -198,8 +198,9 @@ void TCtContainer::LoadFromFile(const std::string& name) {
 }
 
 void TCtContainer::StoreToFile(const std::string& name) {
-  TFileStream stream(name, fmCreate);
+  TMemoryStream stream;
   StoreToStream(stream);
+  stream.SaveToFile(name);
 }
 
 // --- dictionary ---

@@ -30,7 +30,7 @@ bool FileExists(const std::string& fileName);
 // False when the file does not exist; errors of the open or the read are raised.
 bool LoadFileToString(const std::string& fileName, std::string& text);
 // Writes the text exactly as given. Every failure is reported (Report, shown by the application) and
-// gives false: a read-only file, a missing folder, a file in use (with Retry), any other error. The text is
-// written to a temporary file beside the target first, so a failed save never damages the old file;
+// gives false: a read-only file, a missing folder, a file in use (with Retry), a full disk, any other
+// error. The text is written through SaveBytesSafely, so a failed save never damages the old file;
 // a file that another program holds open so that it can't be replaced is reported as in use.
 bool SaveTextFile(const std::string& fileName, const std::string& text);

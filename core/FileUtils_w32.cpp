@@ -5,6 +5,7 @@
 #include "classlib/Exception.h"
 #include "classlib/Report.h"
 #include "classlib/ResStrings.h"
+#include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 #include "classlib/WinGuards.h"
 #include "core/FileUtils.h"
@@ -38,70 +39,6 @@ TDateTime FileTimeToDateTime(const FILETIME& ft) {
 bool FindEntry(const std::string& name, WIN32_FIND_DATAA& data) {
   TFindHandle found(FindFirstFileA(name.c_str(), &data));
   return found.Valid();
-}
-
-// Writes the whole text to a new file; false with the system's error code when any step fails.
-bool WriteNewFile(const std::string& path, const std::string& text, DWORD& error) {
-  TFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    error = GetLastError();
-    return false;
-  }
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    DWORD chunk = static_cast<DWORD>(text.size() - done > (1u << 20) ? (1u << 20) : text.size() - done);
-    DWORD written = 0;
-    ok = WriteFile(file.Get(), text.data() + done, chunk, &written, nullptr) && written == chunk;
-    done += written;
-  }
-  if (ok) ok = FlushFileBuffers(file.Get()) != 0;
-  if (!ok) error = GetLastError();
-  // Closing can fail too (a full disk on a network share): that is a failed save.
-  if (!CloseHandle(file.Release()) && ok) {
-    ok = false;
-    error = GetLastError();
-  }
-  if (ok) return true;
-  if (error == 0) error = ERROR_WRITE_FAULT;
-  return false;
-}
-
-enum class SaveStep { Done, Failed, InUse };
-
-SaveStep TrySave(const std::string& fileName, const std::string& text, DWORD& error) {
-  DWORD attrs = GetFileAttributesA(fileName.c_str());
-  bool exists = attrs != INVALID_FILE_ATTRIBUTES;
-  // A file that another program holds open cannot be replaced: find that out before writing.
-  if (exists) {
-    HANDLE h = CreateFileA(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      error = GetLastError();
-      return error == ERROR_SHARING_VIOLATION ? SaveStep::InUse : SaveStep::Failed;
-    }
-    CloseHandle(h);
-  }
-  // The old file is replaced only by a complete new one: writing over it in place could leave it
-  // half written. A file that another program holds open so that it can't be replaced counts as in
-  // use, so the user can close it there and retry.
-  std::string folder = ExtractPathWithSlash(fileName);
-  char temp[MAX_PATH + 1];
-  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "mvs", 0, temp)) {
-    error = GetLastError();
-    return SaveStep::Failed;
-  }
-  TScopeExit removeTemp([&] { DeleteFileA(temp); });
-  if (!WriteNewFile(temp, text, error)) return SaveStep::Failed;
-  if (!MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
-    bool held = exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED);
-    return held ? SaveStep::InUse : SaveStep::Failed;
-  }
-  removeTemp.Dismiss();
-  // The new file keeps the old one's attributes (hidden, archive...).
-  if (exists) SetFileAttributesA(fileName.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
-  return SaveStep::Done;
 }
 
 }  // namespace
@@ -207,15 +144,18 @@ bool SaveTextFile(const std::string& fileName, const std::string& text) {
       Report(nullptr, FmtLoadStr(kPathInvalid, {folder}), TReportKind::rkError);
       return false;
     }
-    DWORD error = 0;
-    switch (TrySave(fileName, text, error)) {
-      case SaveStep::Done:
+    const TSafeSaveOutcome outcome = SaveBytesSafely(fileName, text);
+    switch (outcome.Result) {
+      case TSafeSaveResult::ssSaved:
         return true;
-      case SaveStep::InUse:
+      case TSafeSaveResult::ssInUse:
         if (Report(nullptr, FmtLoadStr(kFileInUse, {fileName}), TReportKind::rkRetryCancel)) continue;
         return false;
-      case SaveStep::Failed:
-        Report(nullptr, FmtLoadStr(kSaveError, {static_cast<long long>(error), fileName}), TReportKind::rkError);
+      case TSafeSaveResult::ssDiskFull:
+        Report(nullptr, DiskFullMessage(fileName), TReportKind::rkError);
+        return false;
+      case TSafeSaveResult::ssFailed:
+        Report(nullptr, FmtLoadStr(kSaveError, {static_cast<long long>(outcome.Error), fileName}), TReportKind::rkError);
         return false;
     }
   }

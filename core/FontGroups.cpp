@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "classlib/Exception.h"
+#include "classlib/Report.h"
 #include "classlib/Streams.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
@@ -21,11 +22,13 @@ bool FileOpens(const std::string& fileName) {
   }
 }
 
+// A failed write (a full disk, a file held elsewhere) leaves the old file whole and is reported.
 bool WriteGroups(const std::string& fileName, const TStrings& items) {
   try {
     items.SaveToFile(fileName);
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    Report(nullptr, e.Message(), TReportKind::rkError);
     return false;
   }
 }
@@ -44,6 +47,8 @@ bool LoadFontGroups(TStrings& Items) {
   Items.Assign(lines);
   return Items.Count() > 0;
 }
+
+bool FontGroupsFileExists() { return FileOpens(FontGroupsFile()); }
 
 bool SaveFontGroups(const TStrings& Items) {
   const std::string fileName = FontGroupsFile();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "classlib/ResStrings.h"
+#include "classlib/SafeSave.h"
 
 namespace {
 
@@ -61,14 +62,21 @@ public:
       Fail(kOpenInputFile, {c.InputFileName});
     }
     in_ = inFile_.get();
+    // The output is gathered in memory and saved whole at the end (Finish): a run that fails, or a
+    // disk that fills, leaves the old output file as it was.
     if (needOutput) {
-      try {
-        outFile_ = std::make_unique<TFileStream>(c.OutputFileName, fmCreate);
-      } catch (const EStreamError&) {
-        Fail(kOpenOutputFile, {c.OutputFileName});
-      }
-      out_ = outFile_.get();
+      outMemory_ = std::make_unique<TMemoryStream>();
+      out_ = outMemory_.get();
     }
+  }
+  // After a run that went well: the output file gets what was written.
+  void Finish() {
+    if (!outMemory_) return;
+    const std::vector<uint8_t>& bytes = outMemory_->Bytes();
+    const TSafeSaveOutcome saved = SaveBytesSafely(
+        c_.OutputFileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (saved.Result == TSafeSaveResult::ssDiskFull) throw ECompressorException(DiskFullMessage(c_.OutputFileName));
+    if (!saved.Saved()) Fail(kOpenOutputFile, {c_.OutputFileName});
   }
   TStream& In() { return *in_; }
   TStream& Out() { return *out_; }
@@ -94,7 +102,8 @@ private:
   TCompressor& c_;
   TStream* in_ = nullptr;
   TStream* out_ = nullptr;
-  std::unique_ptr<TFileStream> inFile_, outFile_;
+  std::unique_ptr<TFileStream> inFile_;
+  std::unique_ptr<TMemoryStream> outMemory_;
 };
 
 void PutLE32(uint8_t* p, uint32_t v) {
@@ -628,6 +637,7 @@ long long TCompressor::CompressBody() {
   if (method == cmLZH) {
     TLzh lzh(ends);
     lzh.Encode(size);
+    ends.Finish();
     return written + lzh.Produced();
   }
   std::vector<uint8_t> in(kIOBuffer), out;
@@ -644,6 +654,7 @@ long long TCompressor::CompressBody() {
     written += static_cast<long long>(out.size());
     if (want < kBlock) break;
   }
+  ends.Finish();
   return written;
 }
 
@@ -660,6 +671,7 @@ long long TCompressor::DecompressBody() {
     TLzh lzh(ends);
     lzh.Decode(size);
     if (lzh.Produced() != size) Fail(kLZHSizes);
+    ends.Finish();
     return lzh.Produced();
   }
   std::vector<uint8_t> in(kIOBuffer), out(kBlock);
@@ -677,6 +689,7 @@ long long TCompressor::DecompressBody() {
     if (n < kBlock) break;
   }
   if (total != size) Fail(kKHSizes);
+  ends.Finish();
   return static_cast<long long>(total);
 }
 

@@ -8,6 +8,12 @@ namespace {
 inline int32_t LowBit(int32_t i) { return i & -i; }
 }  // namespace
 
+void TLineIndex::Subtract(TCounts& from, const TCounts& c) {
+  from.Lines -= c.Lines;
+  from.Sums -= c.Sums;
+  from.Hidden -= c.Hidden;
+}
+
 // --- The tree over the blocks ---------------------------------------------------------------------
 
 void TLineIndex::TTree::Build(const std::vector<TCounts>& values) {
@@ -18,13 +24,10 @@ void TLineIndex::TTree::Build(const std::vector<TCounts>& values) {
     const int32_t parent = i + LowBit(i);
     if (parent <= n) Sums[static_cast<size_t>(parent)] += Sums[static_cast<size_t>(i)];
   }
-  TopStep = n > 0 ? 1 : 0;
-  while (TopStep > 0 && TopStep * 2 <= n) TopStep *= 2;
 }
 
-void TLineIndex::TTree::Add(int32_t block, const TCounts& delta) {
-  const auto n = static_cast<int32_t>(Sums.size()) - 1;
-  for (int32_t i = block + 1; i <= n; i += LowBit(i)) Sums[static_cast<size_t>(i)] += delta;
+void TLineIndex::TTree::Add(int32_t block, const TCounts& delta, int32_t settled) {
+  for (int32_t i = block + 1; i <= settled; i += LowBit(i)) Sums[static_cast<size_t>(i)] += delta;
 }
 
 TLineIndex::TCounts TLineIndex::TTree::Prefix(int32_t blocks) const {
@@ -33,14 +36,21 @@ TLineIndex::TCounts TLineIndex::TTree::Prefix(int32_t blocks) const {
   return sum;
 }
 
+void TLineIndex::TTree::SettleEntry(int32_t block, const TCounts& own) {
+  const int32_t i = block + 1;
+  TCounts sum = own;
+  for (int32_t j = i - 1; j > i - LowBit(i); j -= LowBit(j)) sum += Sums[static_cast<size_t>(j)];
+  Sums[static_cast<size_t>(i)] = sum;
+}
+
 template <class Get>
-int32_t TLineIndex::TTree::Search(Get get, int32_t value, TCounts* before) const {
-  const auto n = static_cast<int32_t>(Sums.size()) - 1;
+int32_t TLineIndex::TTree::Search(Get get, int32_t value, TCounts* before, int32_t settled) const {
   int32_t pos = 0;
   TCounts sum;
-  for (int32_t step = TopStep; step > 0; step /= 2) {
+  for (int32_t step = settled > 0 ? static_cast<int32_t>(std::bit_floor(static_cast<uint32_t>(settled))) : 0; step > 0;
+       step /= 2) {
     const int32_t next = pos + step;
-    if (next > n) continue;
+    if (next > settled) continue;
     const TCounts& s = Sums[static_cast<size_t>(next)];
     if (get(s) <= value) {
       pos = next;
@@ -52,6 +62,50 @@ int32_t TLineIndex::TTree::Search(Get get, int32_t value, TCounts* before) const
   return pos;
 }
 
+// --- Settling -------------------------------------------------------------------------------------
+
+TLineIndex::TCounts TLineIndex::CountsOf(const TLineBlock& block) {
+  return {block.Size(), block.Before(block.Size()), block.Hidden};
+}
+
+void TLineIndex::SettleNext() const {
+  TLineBlock& block = *blocks_[static_cast<size_t>(settled_)];
+  block.Ordinal = settled_;
+  tree_.SettleEntry(settled_, CountsOf(block));
+  ++settled_;
+}
+
+void TLineIndex::SettleThrough(const TLineBlock* block) const {
+  if (!block) return;
+  if (block->Ordinal >= 0 && block->Ordinal < settled_ && blocks_[static_cast<size_t>(block->Ordinal)].get() == block)
+    return;
+  while (settled_ < static_cast<int32_t>(blocks_.size())) {
+    const TLineBlock* next = blocks_[static_cast<size_t>(settled_)].get();
+    SettleNext();
+    if (next == block) return;
+  }
+}
+
+void TLineIndex::SettleAll() const {
+  while (settled_ < static_cast<int32_t>(blocks_.size())) SettleNext();
+}
+
+template <class Get>
+TLineIndex::TCounts TLineIndex::SettlePast(Get get, int32_t value) const {
+  TCounts settled = tree_.Prefix(settled_);
+  while (settled_ < static_cast<int32_t>(blocks_.size()) && get(settled) <= value) {
+    settled += CountsOf(*blocks_[static_cast<size_t>(settled_)]);
+    SettleNext();
+  }
+  return settled;
+}
+
+void TLineIndex::Unsettle(size_t from) {
+  hint_ = nullptr;
+  settled_ = std::min(settled_, static_cast<int32_t>(from));
+  tree_.Sums.resize(blocks_.size() + 1);
+}
+
 // --- Lookups --------------------------------------------------------------------------------------
 
 TLineBlock* TLineIndex::Locate(int32_t line, int32_t* slot, TCounts* before) const {
@@ -60,7 +114,9 @@ TLineBlock* TLineIndex::Locate(int32_t line, int32_t* slot, TCounts* before) con
   const TLineBlock* block = hint_;
   if (!block || line < hintBefore_.Lines || line >= hintBefore_.Lines + block->Size()) {
     // The blocks before the one holding the line hold at most line lines together.
-    const int32_t b = tree_.Search([](const TCounts& c) { return c.Lines; }, line, &hintBefore_);
+    const auto lines = [](const TCounts& c) { return c.Lines; };
+    SettlePast(lines, line);
+    const int32_t b = tree_.Search(lines, line, &hintBefore_, settled_);
     block = blocks_[static_cast<size_t>(b)].get();
     hint_ = block;
   }
@@ -88,7 +144,9 @@ int32_t TLineIndex::SumBefore(int32_t line, int32_t TLineSums::*kind) const {
 
 const TLineBlock* TLineIndex::Find(int32_t TLineSums::*kind, int32_t value, int32_t* slot) const {
   TCounts before;
-  const int32_t b = tree_.Search([kind](const TCounts& c) { return c.Sums.*kind; }, value, &before);
+  const auto get = [kind](const TCounts& c) { return c.Sums.*kind; };
+  SettlePast(get, value);
+  const int32_t b = tree_.Search(get, value, &before, settled_);
   if (b >= static_cast<int32_t>(blocks_.size())) return nullptr;
   const TLineBlock* block = blocks_[static_cast<size_t>(b)].get();
   value -= before.Sums.*kind;
@@ -159,7 +217,9 @@ int32_t TLineIndex::ShownLine(int32_t place) const {
   if (all_.Hidden == 0) return place;
   // The blocks wholly before the one that shows the wanted line.
   TCounts before;
-  const int32_t b = tree_.Search([](const TCounts& c) { return c.Lines - c.Hidden; }, place, &before);
+  const auto shownOf = [](const TCounts& c) { return c.Lines - c.Hidden; };
+  SettlePast(shownOf, place);
+  const int32_t b = tree_.Search(shownOf, place, &before, settled_);
   const TLineBlock& block = *blocks_[static_cast<size_t>(b)];
   int32_t rest = place - (before.Lines - before.Hidden);
   int32_t slot = 0;
@@ -174,18 +234,21 @@ TLineNode* TLineIndex::PrevOf(const TLineNode* node) const {
   const TLineBlock* block = node ? node->Block : nullptr;
   if (!block) return nullptr;
   if (node->Slot > 0) return block->Nodes[node->Slot - 1u];
+  SettleThrough(block);
   return block->Ordinal > 0 ? blocks_[static_cast<size_t>(block->Ordinal) - 1]->Nodes.back() : nullptr;
 }
 
 int32_t TLineIndex::LineOfNode(const TLineNode* node) const {
   const TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return 0;
+  SettleThrough(block);
   return tree_.Prefix(block->Ordinal).Lines + node->Slot;
 }
 
 int32_t TLineIndex::StartOfNode(const TLineNode* node) const {
   const TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return 0;
+  SettleThrough(block);
   return tree_.Prefix(block->Ordinal).Sums.Chars + block->Chars[node->Slot];
 }
 
@@ -272,6 +335,7 @@ bool TLineIndex::JoinSmall(size_t index) {
 
 void TLineIndex::Restructure() {
   hint_ = nullptr;
+  settled_ = static_cast<int32_t>(blocks_.size());
   std::vector<TCounts> counts;
   counts.reserve(blocks_.size());
   all_ = {};
@@ -291,6 +355,7 @@ void TLineIndex::Clear() {
   all_ = {};
   hint_ = nullptr;
   tree_.Build({});
+  settled_ = 0;
 }
 
 void TLineIndex::Append(TLineNode* node, int32_t length, bool endsLine) {
@@ -309,13 +374,15 @@ void TLineIndex::Finish() { Restructure(); }
 void TLineIndex::Resize(TLineNode* node, int32_t delta) {
   TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return;
+  // Settled before it changes: settling counts the block as it stands.
+  SettleThrough(block);
   const auto slot = static_cast<size_t>(node->Slot);
   const auto size = static_cast<size_t>(block->Size());
   const int32_t wasEnd = block->EndsAt(node->Slot) ? 1 : 0;
   const TLineSums change{delta, (node->EndsLine() ? 1 : 0) - wasEnd};
   for (size_t i = slot + 1; i <= size; ++i) block->Chars[i] += delta;
   block->SetEnd(node->Slot, node->EndsLine());
-  tree_.Add(block->Ordinal, {0, change});
+  tree_.Add(block->Ordinal, {0, change}, settled_);
   all_.Sums += change;
   if (hint_ && block->Ordinal < hint_->Ordinal) hintBefore_.Sums += change;
 }
@@ -323,10 +390,11 @@ void TLineIndex::Resize(TLineNode* node, int32_t delta) {
 void TLineIndex::HiddenChanged(const TLineNode* node, bool hidden) {
   TLineBlock* block = node ? node->Block : nullptr;
   if (!block || block->Owner != this) return;
+  SettleThrough(block);
   TCounts change;
   change.Hidden = hidden ? 1 : -1;
   block->Hidden += change.Hidden;
-  tree_.Add(block->Ordinal, change);
+  tree_.Add(block->Ordinal, change, settled_);
   all_ += change;
   if (hint_ && block->Ordinal < hint_->Ordinal) hintBefore_ += change;
 }
@@ -356,15 +424,14 @@ void TLineIndex::RemoveAt(int32_t line, int32_t count) {
   TLineBlock* first = Locate(line, &slot, &before);
   hint_ = nullptr;
   const auto b = static_cast<size_t>(first->Ordinal);
+  TCounts removed;
   if (slot + count <= first->Size()) {
-    TCounts cut = Cut(*first, slot, count);
+    removed = Cut(*first, slot, count);
+    Subtract(all_, removed);
     if (first->Size() >= kMin || blocks_.size() < 2) {
-      cut.Lines = -cut.Lines;
-      cut.Sums.Chars = -cut.Sums.Chars;
-      cut.Sums.Ends = -cut.Sums.Ends;
-      cut.Hidden = -cut.Hidden;
-      tree_.Add(first->Ordinal, cut);
-      all_ += cut;
+      TCounts change;
+      Subtract(change, removed);
+      tree_.Add(first->Ordinal, change, settled_);
       return;
     }
     JoinAround(b);
@@ -372,10 +439,14 @@ void TLineIndex::RemoveAt(int32_t line, int32_t count) {
   }
   // The lines run over blocks: the rest of the first, whole blocks, the start of the last.
   count -= first->Size() - slot;
-  Cut(*first, slot, first->Size() - slot);
+  removed = Cut(*first, slot, first->Size() - slot);
   size_t end = b + 1;
-  while (count > 0 && count >= blocks_[end]->Size()) count -= blocks_[end++]->Size();
-  if (count > 0) Cut(*blocks_[end], 0, count);
+  while (count > 0 && count >= blocks_[end]->Size()) {
+    removed += CountsOf(*blocks_[end]);
+    count -= blocks_[end++]->Size();
+  }
+  if (count > 0) removed += Cut(*blocks_[end], 0, count);
+  Subtract(all_, removed);
   blocks_.erase(blocks_.begin() + static_cast<long>(b) + 1, blocks_.begin() + static_cast<long>(end));
   JoinAround(b);
 }
@@ -385,7 +456,8 @@ void TLineIndex::JoinAround(size_t index) {
   // Only the blocks beside the removed lines can have got too small.
   for (size_t i = index > 0 ? index - 1 : 0; i < std::min(index + 2, blocks_.size());)
     if (!JoinSmall(i)) ++i;
-  Restructure();
+  // A join reaches at most two blocks back from the removed lines.
+  Unsettle(index >= 2 ? index - 2 : 0);
 }
 
 void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted) {
@@ -398,6 +470,7 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
   } else if (line >= all_.Lines) {
     block = blocks_.back().get();
     slot = block->Size();
+    SettleThrough(block);
   } else {
     TCounts before;
     block = Locate(line, &slot, &before);
@@ -429,10 +502,16 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
       block->Nodes[i]->Block = block;
       block->Nodes[i]->Slot = static_cast<uint16_t>(i);
     }
-    tree_.Add(block->Ordinal, grown);
+    tree_.Add(block->Ordinal, grown, settled_);
     all_ += grown;
     return;
   }
+  TCounts grown{added, {}};
+  for (const TLineNode* n : inserted) {
+    grown.Sums += TLineSums{n->Length, n->EndsLine() ? 1 : 0};
+    grown.Hidden += (n->Flags & lnfInRegion) ? 1 : 0;
+  }
+  all_ += grown;
   // Too many lines for one block: the block and the new lines are cut into blocks of the usual fill.
   std::vector<TRow> rows;
   rows.reserve(static_cast<size_t>(block->Size() + added));
@@ -452,7 +531,8 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
   FillBlock(*block, rows.data(), each);
   blocks_.insert(blocks_.begin() + block->Ordinal + 1, std::make_move_iterator(made.begin()),
                  std::make_move_iterator(made.end()));
-  Restructure();
+  // The blocks after the cut one are settled again as lookups reach them.
+  Unsettle(static_cast<size_t>(block->Ordinal));
 }
 
 void TLineLengthCounts::Clear() {

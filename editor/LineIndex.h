@@ -5,6 +5,10 @@
 // node: adding or removing lines touches one block (and the tree), never the lines after it. Line to
 // offset, offset to line, node to line and logical line to display line take O(log n), with one
 // search inside one block; a length change of a line O(log n).
+// Blocks cut or joined leave the blocks after them unsettled: their ordinals and tree entries are
+// brought up to date only as far as a lookup needs, block by block. A run of changes that goes
+// through the text (re-wrapping every line) so costs O(n log n), not a rebuild of the block list at
+// every cut block.
 #pragma once
 #include <array>
 #include <bit>
@@ -81,6 +85,7 @@ public:
   TLineNode* First() const { return blocks_.empty() || blocks_.front()->Nodes.empty() ? nullptr : blocks_.front()->Nodes.front(); }
   // The block after one of this index's blocks (none after the last).
   const TLineBlock* BlockAfter(const TLineBlock* block) const {
+    SettleThrough(block);
     const auto next = static_cast<size_t>(block->Ordinal) + 1;
     return next < blocks_.size() ? blocks_[next].get() : nullptr;
   }
@@ -131,14 +136,17 @@ private:
   };
   // A binary indexed tree over the blocks.
   struct TTree {
-    std::vector<TCounts> Sums;  // 1-based
-    int32_t TopStep = 0;        // the highest power of two up to the number of blocks
+    std::vector<TCounts> Sums;  // 1-based; entries past the settled blocks are not kept up
     void Build(const std::vector<TCounts>& values);
-    void Add(int32_t block, const TCounts& delta);
-    TCounts Prefix(int32_t blocks) const;  // over the first blocks
-    // The most blocks whose count (Get of their counts) stays at or below the value; their counts.
+    // Adds to the entries of the first settled blocks that hold the block.
+    void Add(int32_t block, const TCounts& delta, int32_t settled);
+    TCounts Prefix(int32_t blocks) const;  // over the first blocks (all settled)
+    // The entry of block `block` (0-based), from the entries before it, which are settled.
+    void SettleEntry(int32_t block, const TCounts& own);
+    // The most of the first `settled` blocks whose count (Get of their counts) stays at or below the
+    // value; their counts.
     template <class Get>
-    int32_t Search(Get get, int32_t value, TCounts* before) const;
+    int32_t Search(Get get, int32_t value, TCounts* before, int32_t settled) const;
   };
   // A node with what the index knows of it, while blocks are cut and joined.
   struct TRow {
@@ -171,13 +179,29 @@ private:
   // After lines were removed from the block at index (and maybe the one after it): drops it when
   // empty, joins small blocks there, restructures.
   void JoinAround(size_t index);
-  // After blocks were added, removed, cut or joined: ordinals, tree and totals again.
+  // Ordinals, tree and totals of every block afresh (after a load or a repack).
   void Restructure();
+  // Blocks were added, removed, cut or joined from the block at this place on: those from there are
+  // unsettled.
+  void Unsettle(size_t from);
+  // Settles the next unsettled block: its ordinal and its tree entry.
+  void SettleNext() const;
+  // Settles the blocks up to and including this one (a block of this index).
+  void SettleThrough(const TLineBlock* block) const;
+  void SettleAll() const;
+  // The counts of one block.
+  static TCounts CountsOf(const TLineBlock& block);
+  static void Subtract(TCounts& from, const TCounts& c);
+  // Settles blocks until the settled ones hold more than the value (Get of their counts), or all are.
+  template <class Get>
+  TCounts SettlePast(Get get, int32_t value) const;
   void InsertAt(int32_t line, const std::vector<TLineNode*>& inserted);
   void RemoveAt(int32_t line, int32_t count);
 
   std::vector<std::unique_ptr<TLineBlock>> blocks_;
-  TTree tree_;
+  mutable TTree tree_;
+  // The blocks before this place have their ordinals and tree entries; those from here on may not.
+  mutable int32_t settled_ = 0;
   TCounts all_;
   // The last block a line was looked up in, with the counts before it: neighbouring lookups go
   // there at once. Cleared by every change of lines; kept in step by length changes.

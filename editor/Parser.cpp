@@ -38,11 +38,56 @@ inline void Take(TEdStream& s, int32_t& len) {
 
 }  // namespace
 
+void TRTStack::Release(std::shared_ptr<const TEntry>& top) {
+  while (top && top.use_count() == 1) {
+    std::shared_ptr<const TEntry> below = std::move(top->Below);
+    top = std::move(below);
+  }
+  top.reset();
+}
+
+TRTStack::~TRTStack() { Release(top_); }
+
+TRTStack& TRTStack::operator=(const TRTStack& other) {
+  if (this == &other) return *this;
+  std::shared_ptr<const TEntry> kept = other.top_;
+  Release(top_);
+  top_ = std::move(kept);
+  return *this;
+}
+
+TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
+  if (this == &other) return *this;
+  std::shared_ptr<const TEntry> kept = std::move(other.top_);
+  Release(top_);
+  top_ = std::move(kept);
+  return *this;
+}
+
+void TRTStack::Push(const TSet256& set) {
+  auto entry = std::make_shared<TEntry>();
+  entry->Set = set;
+  entry->Depth = Count() + 1;
+  entry->Below = std::move(top_);
+  top_ = std::move(entry);
+}
+
 TSet256 TRTStack::Pop() {
-  if (items_.empty()) return {};
-  TSet256 top = items_.back();
-  items_.pop_back();
-  return top;
+  if (!top_) return {};
+  TSet256 set = top_->Set;
+  std::shared_ptr<const TEntry> below = top_->Below;
+  Release(top_);
+  top_ = std::move(below);
+  return set;
+}
+
+bool TRTStack::operator==(const TRTStack& other) const {
+  if (Count() != other.Count()) return false;
+  const TEntry* a = top_.get();
+  const TEntry* b = other.top_.get();
+  for (; a != b; a = a->Below.get(), b = b->Below.get())
+    if (!(a->Set == b->Set)) return false;
+  return true;
 }
 
 const std::array<TSourceMemoParser::THandler, 14> TSourceMemoParser::kHandlers = {

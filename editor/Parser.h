@@ -28,18 +28,38 @@ using TCustomParseEvent =
 using TVersionErrorEvent =
     std::function<void(TObject* Sender, uint16_t VersionEncountered, uint16_t VersionExpected)>;
 
-// A stack of state sets.
+// A stack of state sets, persistent: each entry points at the one below it and entries are never
+// changed, so copies share everything below their tops. The re-scan keeps a state for every line
+// start; deeply nested blocks would otherwise cost every line a copy of the whole stack.
 class TRTStack {
 public:
-  void Push(const TSet256& set) { items_.push_back(set); }
+  TRTStack() = default;
+  TRTStack(const TRTStack& other) = default;
+  TRTStack(TRTStack&& other) noexcept = default;
+  TRTStack& operator=(const TRTStack& other);
+  TRTStack& operator=(TRTStack&& other) noexcept;
+  ~TRTStack();
+
+  void Push(const TSet256& set);
   // The empty set when nothing is on the stack.
   TSet256 Pop();
-  bool Empty() const { return items_.empty(); }
-  size_t Count() const { return items_.size(); }
-  bool operator==(const TRTStack&) const = default;
+  bool Empty() const { return !top_; }
+  size_t Count() const { return top_ ? top_->Depth : 0; }
+  // The set on top; the empty set when nothing is on the stack.
+  TSet256 Top() const { return top_ ? top_->Set : TSet256{}; }
+  // Equal sets from the top down; stops where the two share their entries.
+  bool operator==(const TRTStack& other) const;
 
 private:
-  std::vector<TSet256> items_;
+  struct TEntry {
+    TSet256 Set;
+    size_t Depth = 1;
+    mutable std::shared_ptr<const TEntry> Below;
+  };
+  // Lets go of the top, freeing the entries no other stack holds one by one: freeing a deep stack
+  // entry by entry through its owners would recurse as deep as the stack.
+  static void Release(std::shared_ptr<const TEntry>& top);
+  std::shared_ptr<const TEntry> top_;
 };
 
 // Everything the lexer carries from one token to the next. The caller keeps it and passes it in

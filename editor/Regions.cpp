@@ -84,20 +84,31 @@ TEdObjectItem* TEdObjectList::Add(std::unique_ptr<TEdObjectItem> item) {
   item->Sequence = NextSequence;
   NextSequence = NextSequence >= 0x7FFFFFF0 ? 0 : NextSequence + 1;
   TEdObjectItem* p = item.get();
-  FItems.push_back(std::move(item));
-  if (FSorted) Sort();
+  // In its place at once: after the last one it does not go before, as a stable sort would put it.
+  // Regions added in the order of the text (folding every rule) go to the end.
+  auto at = FSorted ? std::upper_bound(FItems.begin(), FItems.end(), item, Before) : FItems.end();
+  FItems.insert(at, std::move(item));
   return p;
 }
 
 std::unique_ptr<TEdObjectItem> TEdObjectList::Take(TEdObjectItem* item) {
-  auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == item; });
-  if (it == FItems.end()) return nullptr;
-  std::unique_ptr<TEdObjectItem> taken = std::move(*it);
-  FItems.erase(it);
+  const int index = IndexOf(item);
+  if (index < 0) return nullptr;
+  std::unique_ptr<TEdObjectItem> taken = std::move(FItems[static_cast<size_t>(index)]);
+  FItems.erase(FItems.begin() + index);
   return taken;
 }
 
 int TEdObjectList::IndexOf(const TEdObjectItem* item) const {
+  if (!item) return -1;
+  if (FSorted) {
+    // The starts stay in order through every edit (an edit moves the starts after it alike), so the
+    // item lies among those of its start; only their lengths may have changed places.
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), item->Start(),
+                               [](const std::unique_ptr<TEdObjectItem>& a, int32_t start) { return a->Start() < start; });
+    for (; it != FItems.end() && (*it)->Start() == item->Start(); ++it)
+      if (it->get() == item) return static_cast<int>(it - FItems.begin());
+  }
   for (size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].get() == item) return static_cast<int>(i);
   return -1;
@@ -106,13 +117,26 @@ int TEdObjectList::IndexOf(const TEdObjectItem* item) const {
 TEdObjectItem* TEdObjectList::FindAt(int32_t position) const { return FindAt(position, Options & roTopLevelSearch); }
 
 TEdObjectItem* TEdObjectList::FindAt(int32_t position, bool topLevelOnly) const {
-  TEdObjectItem* found = nullptr;
-  for (const auto& item : FItems) {
-    if (item->Start() > position) break;
-    if (position < item->End() && (!topLevelOnly || item->TopLevel())) found = item.get();
-    // The innermost region holding the position comes last in the order.
+  if (!FSorted) {
+    TEdObjectItem* found = nullptr;
+    for (const auto& item : FItems) {
+      if (item->Start() > position) break;
+      if (position < item->End() && (!topLevelOnly || item->TopLevel())) found = item.get();
+      // The innermost region holding the position comes last in the order.
+    }
+    return found;
   }
-  return found;
+  // Back from the last region starting at or before the position: the first one holding it is the
+  // innermost. Top-level regions do not overlap, and every other region lies inside one that starts
+  // at or before it: past the first top-level region met, none can hold the position.
+  auto it = std::upper_bound(FItems.begin(), FItems.end(), position,
+                             [](int32_t p, const std::unique_ptr<TEdObjectItem>& a) { return p < a->Start(); });
+  while (it != FItems.begin()) {
+    const TEdObjectItem* item = (--it)->get();
+    if (position < item->End() && (!topLevelOnly || item->TopLevel())) return const_cast<TEdObjectItem*>(item);
+    if (item->TopLevel()) break;
+  }
+  return nullptr;
 }
 
 // --- Collection ----------------------------------------------------------------------------------
@@ -136,6 +160,8 @@ TEdObjectItem* TEdObjectCollection::Add(int32_t start, int32_t length, intptr_t 
   TEdObjectItem* added = Items.Add(std::move(item));
   for (size_t i = static_cast<size_t>(Items.IndexOf(added)) + 1; i < Items.Count(); ++i) {
     TEdObjectItem* other = Items[i];
+    // In order of their start, the later regions past its end cannot lie inside it.
+    if (Items.Sorted() && other->Start() >= added->End()) break;
     if (other->Start() >= added->Start() && other->End() <= added->End()) other->SetLevel(other->Level() + 1);
   }
   return added;
@@ -146,6 +172,7 @@ void TEdObjectCollection::Remove(TEdObjectItem* item) {
   if (index < 0) return;
   for (size_t i = static_cast<size_t>(index) + 1; i < Items.Count(); ++i) {
     TEdObjectItem* other = Items[i];
+    if (Items.Sorted() && other->Start() >= item->End()) break;
     if (other->Start() >= item->Start() && other->End() <= item->End()) other->SetLevel(other->Level() - 1);
   }
   Items.Take(item);
@@ -157,11 +184,10 @@ TEdObjectItem* TEdObjectCollection::NextAfter(const TEdObjectItem* item) const {
 }
 
 void TEdObjectCollection::Clear() {
-  while (Items.Count()) {
-    TEdObjectItem* item = Items[0];
-    ItemDeleted(*item);
-    Items.Take(item);
-  }
+  // Each is told of in order, then all go at once: taking them from the front one by one would move
+  // the rest every time.
+  for (size_t i = 0; i < Items.Count(); ++i) ItemDeleted(*Items[i]);
+  Items.Clear();
 }
 
 void TEdObjectCollection::AdjustForInsert(int32_t position, int32_t count) {
@@ -279,12 +305,18 @@ TEdObjectItem* CollapseRegion(TTextDocument& doc, int32_t start, int32_t end, in
   TTextStore& store = doc.Store();
   TEdObjectCollection& regions = *store.Regions();
   if (start > end) std::swap(start, end);
+  // A region never holds the last line end of the text. Undo and redo put back only what the log
+  // holds: the text after the region comes back in its own step.
+  auto keepLastLineEnd = [&] {
+    if (end == store.TextLength() && !doc.UndoLog().Undoing) doc.Insert(end, "\r");
+  };
   // The pieces of one region that were cut apart join again while a serialised text is read.
   if (origin && (regions.Items.Options & roMerge) && (regions.Items.Options & roSerialInsert)) {
     for (int32_t at : {start, start - 1, end}) {
       TEdObjectItem* piece = regions.Items.FindAt(at, false);
       if (!piece || piece->Sequence != origin->Sequence || !(piece->TimeStamp == origin->Stamp)) continue;
       if (piece->End() == start) {
+        keepLastLineEnd();
         AddDepth(store, start, end, 1);
         piece->SetLength(piece->Length() + end - start);
         return piece;
@@ -306,9 +338,7 @@ TEdObjectItem* CollapseRegion(TTextDocument& doc, int32_t start, int32_t end, in
     doc.BeginUndoGroup(ugCollapse, {start, end});
     doc.UndoLog().LogTransaction(uoCollapse, start, end, {static_cast<int32_t>(data), 0});
   }
-  // A region never holds the last line end of the text. Undo and redo put back only what the log
-  // holds: the text after the region comes back in its own step.
-  if (end == store.TextLength() && !doc.UndoLog().Undoing) doc.Insert(end, "\r");
+  keepLastLineEnd();
   const int smallest = AddDepth(store, start, end, 1);
   TEdObjectItem* item = regions.Add(start, end - start, data);
   item->SetLevel(smallest - 1);

@@ -10,6 +10,7 @@ size_t TLexStatePool::THash::operator()(const TLexState& s) const {
   auto mix = [&](size_t v) { h = (h ^ v) * (sizeof(size_t) == 8 ? 1099511628211ull & SIZE_MAX : 16777619u); };
   for (uint8_t b : s.States.Bits) mix(b);
   mix(s.Stack.Count());
+  for (uint8_t b : s.Stack.Top().Bits) mix(b);
   mix(s.LastContinued);
   mix(static_cast<size_t>(s.InContinuation) | static_cast<size_t>(s.TriggerPending) << 1);
   mix(static_cast<size_t>(static_cast<uint32_t>(s.ResumeBack)));

@@ -530,9 +530,9 @@ void TkqStyleMemo::CollapseAllRules() {
     TScopeExit end([this] { EndUpdate(); });
     ExpandAllRules();
     SetSelection(0, 0);
-    while (CollapseNextRule()) {
-    }
+    ::CollapseAllRules(Document(), FoldBlankLines());
     SetSelection(0, 0);
+    RegionsChanged();
   }
   SetSelection(0, 0);
 }

@@ -8,7 +8,9 @@
 #include "core/StyleDefs.h"
 #include "editor/CodeTemplates.h"
 #include "editor/EditorSettings.h"
+#include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
+#include "editor/TextDocument.h"
 #include "editor/TextStore.h"
 
 namespace {
@@ -277,6 +279,19 @@ TRuleTracker::TChange TRuleTracker::Check(const TRuleScanner& scanner, int32_t c
 }
 
 // --- Folding ---------------------------------------------------------------------------------------
+
+int32_t CollapseAllRules(TTextDocument& doc, bool blankLines) {
+  const TRuleScanner scanner(doc.Store());
+  int32_t from = 0, start = 0, end = 0, folded = 0;
+  while (scanner.FindFoldableRule(from, blankLines, start, end)) {
+    // A region may not hold the text's last line end; folding must not add one.
+    while (end == scanner.Length() && end - 1 > start && scanner.At(end - 1) == kLineEnd) --end;
+    if (!CollapseRegion(doc, start, end, 0)) break;
+    ++folded;
+    from = end;
+  }
+  return folded;
+}
 
 bool IsCollapsibleRuleLine(const TLineNode* node, const uint8_t* tokens) {
   if (!node || !node->Text || !tokens || node->Length <= 0) return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TTextStore;
+class TTextDocument;
 struct TLineNode;
 class TkqStyleDefinition;
 class TAutoReplace;
@@ -85,6 +86,10 @@ struct TRuleTracker {
   // moves one of them, never both); any other rule is entered, even straight from another one.
   TChange Check(const TRuleScanner& scanner, int32_t caret, int32_t selStart, int32_t selEnd);
 };
+
+// Folds every rule block that FindFoldableRule finds, from the start of the text on, one region each
+// (never holding the text's last line end); the number of rules folded.
+int32_t CollapseAllRules(TTextDocument& doc, bool blankLines);
 
 // The line starts a rule that can be folded: after blanks and class dots its first token is a
 // selector, and it is not an "@media" line. Only the first 51 characters are looked at; tokens are

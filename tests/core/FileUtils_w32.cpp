@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "classlib/Exception.h"
+#include "classlib/SafeSave.h"
 #include "core/FileUtils.h"
 
 TEST(FileUtils, ApplicationDirEndsWithSeparator) {
@@ -224,4 +225,30 @@ TEST(FileUtils, FailedSaveLeavesNoTemporaryFiles) {
   FindClose(f);
   EXPECT_EQ(files, 1);
   EXPECT_EQ(ReadWholeFile(path), "original");
+}
+
+TEST(FileUtils, AFullDiskSaysSoAndKeepsTheOldFile) {
+  // The disk takes half of a write and the call still succeeds, as Wine answers on a full disk; the
+  // last error left over from an earlier call ("already exists") must not become the message.
+  TempDir tmp;
+  std::string path = tmp.Write("full.css", "original");
+  const TSaveWriteLimit old = SetSaveWriteLimit([](uint32_t n) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return n / 2;
+  });
+  MsgBoxScript boxes({mb::IdOK});
+  const bool saved = SaveTextFile(path, "a new and longer text");
+  SetSaveWriteLimit(old);
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "There is not enough space on the disk to save " + path + ".");
+  EXPECT_EQ(ReadWholeFile(path), "original");
+  WIN32_FIND_DATAA data;
+  HANDLE f = FindFirstFileA(tmp.File("*").c_str(), &data);
+  int files = 0;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  } while (FindNextFileA(f, &data));
+  FindClose(f);
+  EXPECT_EQ(files, 1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "classlib/SafeSave.h"
 #include "classlib/StringList.h"
 #include "core/FontGroups.h"
 #include "core/Settings.h"
@@ -69,6 +70,27 @@ TEST_F(FontGroups, AddIfNewCreatesTheFileAndIgnoresCase) {
 }
 
 TEST_F(FontGroups, AddIfNewIsFalseWhenTheGroupCannotBeSaved) {
-  SetSetting(sidFontGroupsFile, dir_.File("no-such-folder/fontgrp.dat"));
+  const std::string file = dir_.File("no-such-folder/fontgrp.dat");
+  SetSetting(sidFontGroupsFile, file);
+  MsgBoxScript boxes({mb::IdOK});
   EXPECT_FALSE(AddFontGroupIfNew("Tahoma, sans-serif"));
+  // The user is told, with the file's name.
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find(file), std::string::npos) << boxes.Boxes()[0].text;
+}
+
+TEST_F(FontGroups, AFullDiskIsReportedAndKeepsTheFile) {
+  dir_.Write("fontgrp.dat", "Arial, sans-serif\r\n");
+  const TSaveWriteLimit old = SetSaveWriteLimit([](uint32_t n) { return n / 2; });
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TStringList groups{"Georgia, serif", "Verdana, sans-serif"};
+  const bool saved = SaveFontGroups(groups);
+  const bool added = AddFontGroupIfNew("Tahoma, sans-serif");
+  SetSaveWriteLimit(old);
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(ReadWholeFile(file_), "Arial, sans-serif\r\n");
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  for (const auto& box : boxes.Boxes()) EXPECT_EQ(box.text, DiskFullMessage(file_));
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
+#include "classlib/SafeSave.h"
 #include "editor/Compressor.h"
 #include "TestSupport.h"
 
@@ -200,6 +202,47 @@ TEST(Compressor, DamagedPackedDataNeverReadsOrWritesOutOfBounds) {
         Unpack(bad);
       } catch (const ECompressorException&) {
       }
+    }
+  }
+}
+
+TEST(Compressor, AFailedRunLeavesTheOldOutputFile) {
+  TempDir dir;
+  const std::string packed = dir.File("packed.bin");
+  {
+    TCompressor c;
+    c.InputFileName = dir.Write("in.css", StyleSheetText(20000));
+    c.OutputFileName = packed;
+    ASSERT_GT(c.Compress(), 8);
+  }
+  const std::string plain = dir.Write("plain.css", "p { color: red }");
+  struct Case {
+    const char* what;
+    std::string input, output, message;
+    std::function<uint32_t(uint32_t)> disk;  // none: room enough
+  } cases[] = {
+      {"input without a header", plain, dir.Write("out1.css", "old"),
+       plain + " : Compressor decompression : this file has no valid header !", nullptr},
+      {"a full disk", packed, dir.Write("out2.css", "old"), DiskFullMessage(dir.File("out2.css")),
+       [](uint32_t n) { return n / 3; }},
+      {"a missing folder", packed, dir.File("none/out3.css"),
+       "Compressor (de)compression : Failed to open output file : " + dir.File("none/out3.css"), nullptr},
+  };
+  for (const Case& c : cases) {
+    TCompressor k;
+    k.InputFileName = c.input;
+    k.OutputFileName = c.output;
+    const TSaveWriteLimit old = SetSaveWriteLimit(c.disk);
+    std::string message;
+    try {
+      k.Decompress();
+    } catch (const ECompressorException& e) {
+      message = e.what();
+    }
+    SetSaveWriteLimit(old);
+    EXPECT_EQ(message, c.message) << c.what;
+    if (c.disk || c.input == plain) {
+      EXPECT_EQ(ReadWholeFile(c.output), "old") << c.what;
     }
   }
 }

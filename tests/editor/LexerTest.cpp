@@ -290,6 +290,48 @@ struct Editor : TParserClient {
 };
 }  // namespace
 
+TEST(LexerStateStack, StacksCompareByTheirSetsWhateverTheirHistory) {
+  const TSet256 a = TSet256::Of({1}), b = TSet256::Of({2}), c = TSet256::Of({3});
+  TRTStack base;
+  base.Push(a);
+  base.Push(b);
+  // A copy shares the entries; pushing onto it leaves the original as it was.
+  TRTStack grown = base;
+  grown.Push(c);
+  EXPECT_EQ(base.Count(), 2u);
+  EXPECT_EQ(grown.Count(), 3u);
+  EXPECT_FALSE(grown == base);
+  // The same sets pushed afresh, and reached by a push and a pop, equal the shared ones.
+  TRTStack fresh;
+  fresh.Push(a);
+  fresh.Push(b);
+  fresh.Push(c);
+  EXPECT_TRUE(fresh == grown);
+  TRTStack popped = grown;
+  EXPECT_TRUE(popped.Pop() == c);
+  EXPECT_TRUE(popped == base);
+  EXPECT_TRUE(grown.Top() == c);
+  // Equal depth, another set below the top.
+  TRTStack other;
+  other.Push(c);
+  other.Push(b);
+  EXPECT_FALSE(other == base);
+  // Popping an empty stack gives the empty set.
+  TRTStack empty;
+  EXPECT_TRUE(empty.Pop() == TSet256{});
+  EXPECT_TRUE(empty == TRTStack{});
+}
+
+TEST(LexerStateStack, AVeryDeepStackIsFreedWithoutRecursion) {
+  TRTStack deep;
+  for (int i = 0; i < 300000; ++i) deep.Push(TSet256::Of({static_cast<unsigned>(i % 200)}));
+  TRTStack copy = deep;
+  deep = TRTStack{};
+  EXPECT_EQ(copy.Count(), 300000u);
+  copy = TRTStack{};  // the last owner: every entry freed, one by one
+  EXPECT_TRUE(copy.Empty());
+}
+
 TEST(LexerParser, ClientsAreListedOnceAndForgottenWhenFreed) {
   std::vector<std::string> log;
   auto parser = std::make_unique<TSourceMemoParser>(nullptr);

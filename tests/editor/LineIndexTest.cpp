@@ -180,6 +180,37 @@ TEST(LineIndex, FollowsRandomSplicesResizesAndFoldsInAnyLookupOrder) {
   }
 }
 
+TEST(LineIndex, ChangesOneAfterAnotherWithOnlyNearbyLookups) {
+  // As a re-wrap goes through the text: lines added at one place after another, lines removed and
+  // resized, with only the changed lines looked up between; blocks cut far apart stay unsettled
+  // until a lookup reaches them. Every lookup afterwards still holds.
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    IndexModel m(seed);
+    m.Splice(0, 0, 1500);
+    m.Check("seed " + std::to_string(seed));
+    for (int round = 0; round < 6; ++round) {
+      std::string context = "seed " + std::to_string(seed) + " round " + std::to_string(round);
+      int32_t line = std::uniform_int_distribution<int32_t>(0, 40)(m.rng);
+      while (line < m.Count()) {
+        const unsigned what = m.rng() % 8;
+        if (what < 4) {
+          m.Splice(line + 1, 0, 1 + static_cast<int32_t>(m.rng() % 90));
+        } else if (what < 5) {
+          m.Splice(line, std::min(m.Count() - line, 1 + static_cast<int32_t>(m.rng() % 150)), 0);
+        } else if (what < 6) {
+          m.Fold(line);
+        } else {
+          m.Resize(line);
+        }
+        if (line < m.Count()) m.index.LineOfNode(m.nodes[static_cast<size_t>(line)].get());
+        line += 1 + std::uniform_int_distribution<int32_t>(0, 200)(m.rng);
+      }
+      m.Check(context);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(LineIndex, BuildsFromSplicedNodesAndFromAppendedOnes) {
   std::vector<std::unique_ptr<TLineNode>> nodes;
   std::vector<TLineNode*> all;

@@ -168,6 +168,27 @@ TEST(Regions, TwoHalvesPastedTogetherBecomeOneRegion) {
   EXPECT_EQ(Depths(other), DepthsFromRegions(other));
 }
 
+TEST(Regions, TwoHalvesJoinedAtTheTextEndStillLeaveTheLastLineEndOut) {
+  // "abcd" with one region cut in two pieces, [0, 2) and [2, 4), read in that order: the second
+  // piece joins the first and reaches the end of the text.
+  auto piece = [](const char* from) {
+    return std::string(from) + "00000002;00000007;00000009;00000001;00000002;0101;";
+  };
+  const std::string serialised = "00000004;abcd00000002;" + piece("00000000;") + piece("00000002;");
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText("xy\r");
+  EXPECT_EQ(InsertTextWithRegions(doc, 3, 3, serialised), 5);
+  EXPECT_EQ(Text(store), "xy\rabcd\r");
+  ASSERT_EQ(store.Regions()->Items.Count(), 1u);
+  EXPECT_EQ(store.Regions()->Items[0]->Start(), 3);
+  EXPECT_EQ(store.Regions()->Items[0]->End(), 7);
+  EXPECT_EQ(Depths(store), DepthsFromRegions(store));
+  EXPECT_TRUE(doc.Undo());
+  EXPECT_EQ(Text(store), "xy\r");
+  EXPECT_EQ(store.Regions()->Items.Count(), 0u);
+}
+
 TEST(Regions, MalformedSerialisedStringsInsertPlainTextOrNothing) {
   struct Case {
     const char* serialised;

@@ -424,3 +424,20 @@ TEST(KeywordCase, EveryKeywordTheRunReachesIsRewritten) {
   EXPECT_EQ(got, want);
   ExpectCachesMatchAWholeLex(*s.parser, s.model, "after many rewrites");
 }
+
+TEST(Rescan, DeeplyNestedAtRulesLexAsTheWholeTextAndShareTheirStacks) {
+  // One at-rule block per line, each inside the one before: every line starts in a state of its own,
+  // and the states share the stack below their tops.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "@media screen {\r\n";
+  text += "p { color: red; }\r\n";
+  for (int i = 0; i < 3000; ++i) text += "}\r\n";
+  ParsedModel m;
+  m.parser = StyleSheetParser();
+  m.Load(text, 0, 400);
+  EXPECT_GE(m.model.Rescanner().Pool().Count(), 3000u);
+  ExpectTokensMatchAWholeLex(*m.parser, m.model, "nested");
+  // An edit deep inside settles where the states meet the stored ones again.
+  m.TypeAt(static_cast<int32_t>(text.find("color")), "x");
+  ExpectTokensMatchAWholeLex(*m.parser, m.model, "typed");
+}

@@ -3,11 +3,15 @@
 // lexer (however many), and validation as ":" and ";" are typed.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "core/StyleDefs.h"
 #include "editor/CodeTemplates.h"
 #include "editor/MemoModel.h"
 #include "editor/Parser.h"
+#include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/StyleSheetEditor.h"
 #include "editor/TextDocument.h"
@@ -155,6 +159,34 @@ TEST(RuleScanner, FindsTheNextFoldableRuleBlock) {
     const bool found = s.Scanner().FindFoldableRule(s.caret, c.blankLines, start, end);
     EXPECT_EQ(found, *c.fold != 0) << c.text;
     if (found) EXPECT_EQ(Range(s.store, start, end), c.fold) << c.text;
+  }
+}
+
+TEST(RuleFolding, CollapseAllFoldsEveryInnermostRuleAndLeavesTheLastLineEndOut) {
+  struct Case {
+    const char* text;
+    bool blankLines;
+    std::vector<std::string> folds;  // the text of each region, in order
+  } cases[] = {
+      {"a { x: 1 }\rb { y: 2 }\r", false, {"{ x: 1 }", "{ y: 2 }"}},
+      // With blank lines the line breaks after a rule go too, but never the text's last one.
+      {"a { x: 1 }\r\rb { y: 2 }\r", true, {" { x: 1 }\r\r", " { y: 2 }"}},
+      // The block of an at-rule holds another brace: only the rule inside it folds.
+      {"@media print {\r  p { c: d }\r}\rq{}", false, {"{ c: d }", "{}"}},
+      {"no rules here\r", false, {}},
+  };
+  for (const Case& c : cases) {
+    Sheet s(c.text);
+    EXPECT_EQ(CollapseAllRules(s.doc, c.blankLines), static_cast<int32_t>(c.folds.size())) << c.text;
+    const TEdObjectList& items = s.store.Regions()->Items;
+    ASSERT_EQ(items.Count(), c.folds.size()) << c.text;
+    for (size_t i = 0; i < items.Count(); ++i) {
+      EXPECT_EQ(Range(s.store, items[i]->Start(), items[i]->End()), c.folds[i]) << c.text;
+      EXPECT_LT(items[i]->End(), s.store.TextLength()) << c.text;
+      EXPECT_TRUE(items[i]->TopLevel());
+      EXPECT_EQ(items.FindAt(items[i]->Start()), items[i]);
+      EXPECT_EQ(items.IndexOf(items[i]), static_cast<int>(i));
+    }
   }
 }
 

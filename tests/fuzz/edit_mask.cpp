@@ -1,6 +1,7 @@
 // Edit masks: any mask string, any value formatted into it and read back, and any script of keys,
 // deletions and pastes on the masked text. The text always keeps the mask's length and the caret
-// and selection stay within it.
+// and selection stay within it. An empty mask masks nothing: the text is the value as it is, and the
+// in-place editor edits it as plain text without this engine.
 #include "FuzzSupport.h"
 #include "grids/MaskEngine.h"
 
@@ -11,6 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script = in.Rest();
 
   const TEditMask m(mask);
+  if (m.Empty()) {
+    FUZZ_CHECK(m.MaxChars() == 0);
+    FUZZ_CHECK(m.Format(value) == value);
+    FUZZ_CHECK(m.Value(value) == value && m.Unmasked(value) == value);
+    return 0;
+  }
   const int places = m.MaxChars();
   FUZZ_CHECK(places >= 0);
   const std::string text = m.Format(value);
