@@ -39,6 +39,3 @@ private:
   bool minimizePaths_ = false;
 };
 
-// A path shortened to fit a width in the canvas's font: folders after the drive are replaced by
-// "..." from the left until it fits (the file name itself is kept whole).
-std::string MinimizeName(const std::string& fileName, class TCanvas& canvas, int maxWidth);

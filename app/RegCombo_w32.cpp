@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "classlib/FileCtrl.h"
 #include "core/FileUtils.h"
 #include "core/RegUtils.h"
 #include "classlib/SysUtils.h"
@@ -135,23 +136,4 @@ void TkqRegCombo::DrawItem(int index, TRect rect, TOwnerDrawState state) {
   c.Font().SetColor(selected ? clHighlightText : clWindowText);
   c.Brush().SetStyle(TBrushStyle::bsClear);
   c.TextOut(rect.Left + 2, rect.Top, text);
-}
-
-std::string MinimizeName(const std::string& fileName, TCanvas& canvas, int maxWidth) {
-  if (canvas.TextWidth(fileName) <= maxWidth) return fileName;
-  // drive + "\...\" + the folders that still fit + file name
-  size_t driveEnd = fileName.find('\\');
-  if (driveEnd == std::string::npos) return fileName;
-  std::string drive = fileName.substr(0, driveEnd + 1);
-  std::string rest = fileName.substr(driveEnd + 1);
-  while (true) {
-    size_t slash = rest.find('\\');
-    if (slash == std::string::npos) break;
-    rest = rest.substr(slash + 1);
-    std::string candidate = drive + "...\\" + rest;
-    if (canvas.TextWidth(candidate) <= maxWidth) return candidate;
-  }
-  std::string shortest = drive + "...\\" + rest;
-  if (canvas.TextWidth(shortest) <= maxWidth) return shortest;
-  return "...\\" + rest;
 }

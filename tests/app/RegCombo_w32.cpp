@@ -7,6 +7,7 @@
 #include "GuiHarness.h"
 #include "app/RegCombo.h"
 #include "classlib/Application.h"
+#include "classlib/FileCtrl.h"
 #include "classlib/Forms.h"
 #include "core/RegUtils.h"
 
