@@ -35,7 +35,12 @@ TgxBarItem::TgxBarItem(TComponent* owner) : TComponent(owner) {
 TgxBarItem::~TgxBarItem() {
   DestroyLinks();
   RemoveTemporaryItem(this);
-  if (manager_) manager_->RemoveItem(this);
+  if (manager_) {
+    manager_->RemoveItem(this);
+    // An open customizing dialog lists the commands by pointer: it must drop this one before it
+    // paints again.
+    RefreshCustomizing();
+  }
   actionLink_.reset();
 }
 

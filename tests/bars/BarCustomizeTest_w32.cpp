@@ -724,6 +724,40 @@ TEST_F(BarCustomize, TheHelpButtonAsksTheHelpHandlerForTheManagersContext) {
   EXPECT_FALSE(IsWindowVisible(dlg->HelpButton->Handle()));
 }
 
+// An item freed by the program while the dialog is open leaves its lists at once: they hold the items
+// by pointer and the next paint of an entry reads its item.
+TEST_F(BarCustomize, AnItemFreedWhileTheDialogIsOpenLeavesItsLists) {
+  for (bool design : {false, true}) {
+    SCOPED_TRACE(design ? "design mode" : "run time");
+    manager->SetDesignMode(design);
+    TgxBarCustomizingForm* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    auto* extra = Button("&Extra", 1);
+    dlg->Pages->SetActivePage(dlg->CommandsPage);
+    dlg->CategoryList->SetItemIndex(1);
+    dlg->CategoryList->OnClick(dlg->CategoryList);
+    auto listed = [&] {
+      std::vector<std::string> out;
+      for (int i = 0; i < dlg->CommandList->Items().Count(); ++i) out.push_back(dlg->CommandList->Items().Get(i));
+      return out;
+    };
+    ASSERT_EQ(listed(), (std::vector<std::string>{"&File", "&Open", "&Save", "&Print", "&Extra"}));
+    dlg->CommandList->SetItemIndex(4);
+    dlg->CommandList->OnClick(dlg->CommandList);
+    ASSERT_EQ(dlg->SelectedCommand(), extra);
+    delete extra;
+    EXPECT_EQ(listed(), (std::vector<std::string>{"&File", "&Open", "&Save", "&Print"}));
+    EXPECT_NE(dlg->SelectedCommand(), static_cast<TgxBarItem*>(extra));
+    for (auto* item : dlg->AllCommands()) EXPECT_NE(item, static_cast<TgxBarItem*>(extra));
+    // Every entry paints from a live item.
+    RedrawWindow(dlg->CommandList->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    gui::PumpUntilIdle(200);
+    HideCustomizingForm();
+    gui::PumpUntilIdle(200);
+  }
+  manager->SetDesignMode(false);
+}
+
 TEST_F(BarCustomize, FreeingTheManagerClosesItsDialog) {
   ASSERT_NE(Open(), nullptr);
   delete manager;
