@@ -1226,6 +1226,9 @@ void TgxBarControl::Notification(TComponent* component, TOperation operation) {
 void TgxBarControl::ShowHiddenItems() {
   std::vector<TgxBarItemLink*> hidden = HiddenLinks();
   if (!manager_ || IsCustomizing()) return;
+  // A press on the mark while its menu is open reaches this bar from inside the menu's loop, after
+  // the press has closed the menu: it only closes, it does not open the menu again.
+  if (markState_ == 2) return;
   if (!hiddenMenu_) {
     hiddenMenu_ = new TgxBarPopupMenu(nullptr);
     hiddenMenu_->SetBarManager(manager_);

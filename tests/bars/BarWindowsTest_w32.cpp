@@ -724,6 +724,52 @@ TEST_F(BarWindows, TheMarkLightsUpUnderTheMouseAndOpensOutsideTheStandardStyle) 
 
 }  // namespace
 
+// A second click of the system's mouse on the mark while its menu is open closes the menu and leaves
+// it closed: the press that closes the menu must not open it again.
+TEST_F(BarWindows, ASecondClickOnTheMarkClosesItsMenu) {
+  for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle(200);
+  const TPoint at = tools->ClientToScreen(Centre(tools->MarkRect()));
+  auto menuOpen = [] {
+    auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+    return w && w->ViewKind() == TgxBarViewKind::SubMenu && IsWindowVisible(w->Handle());
+  };
+  bool openedFirst = false, openAfterSecond = true;
+  int markAfterSecond = -1;
+  gui::RunSteps(
+      {[&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); },
+       [&] { openedFirst = menuOpen(); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); },
+       [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); }, [] {},
+       [&] {
+         openAfterSecond = menuOpen();
+         markAfterSecond = tools->MarkState();
+         // Never leave a menu loop running behind the test.
+         if (auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl())) SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+       }},
+      150);
+  EXPECT_TRUE(openedFirst);
+  EXPECT_FALSE(openAfterSecond);
+  EXPECT_NE(markAfterSecond, 2);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  // A third click opens it again.
+  bool openedThird = false;
+  gui::RunSteps({[&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); },
+                 [&] {
+                   openedThird = menuOpen();
+                   if (auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl()))
+                     SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+                 }},
+                150);
+  EXPECT_TRUE(openedThird);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
 TEST_F(BarWindows, CaptionsTurnDownwardsOnAVerticalBar) {
   auto* caption = Button("&Long caption", [](TObject*) {});
   toolbar->ItemLinks().AddItem(caption);
