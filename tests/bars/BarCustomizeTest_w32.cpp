@@ -612,6 +612,47 @@ TEST_F(BarCustomize, TheCustomizingPopupChangesTheLinkUnderTheMouse) {
   EXPECT_EQ(TemporaryItemCount(), 0);
 }
 
+// Inside the name editor the customizing popup's "&Name:" entry opens: empties the field and presses
+// OK, noting whether OK could be pressed.
+bool gEmptyNameOkEnabled = false, gEmptyNameEditorSeen = false;
+VOID CALLBACK ConfirmEmptyName(HWND, UINT, UINT_PTR id, DWORD) {
+  TForm* editor = OpenNameEditor();
+  if (!editor || editor->ModalResult() != mrNone) return;
+  KillTimer(nullptr, id);
+  auto* edit = ChildOf<TEdit>(*editor);
+  auto* ok = ChildOf<TButton>(*editor, 0);
+  auto* cancel = ChildOf<TButton>(*editor, 1);
+  if (!edit || !ok || !cancel) return;
+  gEmptyNameEditorSeen = true;
+  edit->SetText("");
+  gEmptyNameOkEnabled = ok->Enabled();
+  if (gEmptyNameOkEnabled) ok->Click();
+  else cancel->Click();
+}
+
+// An empty name from the popup's "&Name:" entry is confirmed, then refused with its message: the link
+// keeps its caption.
+TEST_F(BarCustomize, AnEmptyNameFromTheCustomizingPopupIsRefusedWithItsMessage) {
+  ASSERT_NE(Open(), nullptr);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TgxBarItemLinks& links = toolbar->ItemLinks();
+  gEmptyNameOkEnabled = gEmptyNameEditorSeen = false;
+  gPopupKey = 'N';
+  SetTimer(nullptr, 0, 200, PressInCustomizingPopup);
+  SetTimer(nullptr, 0, 150, ConfirmEmptyName);
+  const TRect& r = links.Items(1)->ItemRect;
+  SendMessageA(tools->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.Left + 3, r.Top + 3));
+  gui::PumpUntilIdle(200);
+  EXPECT_TRUE(gEmptyNameEditorSeen);
+  EXPECT_TRUE(gEmptyNameOkEnabled);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"A command name cannot be blank. Please enter a name."}));
+  EXPECT_EQ(links.Items(1)->Caption(), "&Save");
+  EXPECT_EQ(links.Items(1)->UserDefine() & udCaption, 0);
+  EXPECT_EQ(OpenNameEditor(), nullptr);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
 // The same popup driven as a person would: a right click of the system's mouse on the link, then keys
 // of the system's keyboard, which reach the open popup through the thread's keyboard hook. The name
 // editor that "&Name:" opens gets the keys typed after N, never N itself (it used to open while
