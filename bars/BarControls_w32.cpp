@@ -1395,6 +1395,9 @@ int TgxBarControl::MinLength() {
     first = std::max(first, EndAlong());
   } else {
     first += EndAlong();
+    // Along a horizontal dock the bar at its minimum shows the mark (a permanent one, or because the
+    // entries after the first are hidden behind it): its pixels come on top of the first entry.
+    if (dock_ && (PermanentMark() || e.size() > 1)) first += kMark;
   }
   return first + BorderAlong();
 }

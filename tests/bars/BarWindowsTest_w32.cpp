@@ -770,6 +770,33 @@ TEST_F(BarWindows, ASecondClickOnTheMarkClosesItsMenu) {
   EXPECT_EQ(ActiveBarControl(), nullptr);
 }
 
+// Squeezed to its minimum along a horizontal dock, a toolbar still shows its first entry whole, with
+// the mark after it: the mark's pixels belong to the minimum.
+TEST_F(BarWindows, AToolbarAtItsMinimumShowsItsFirstEntryBeforeTheMark) {
+  open->SetCaption("&Open a style sheet from a file on the disk");
+  for (bool permanent : {true, false}) {
+    SCOPED_TRACE(permanent ? "mark always shown" : "mark only when truncated");
+    toolbar->ShowMark = permanent;
+    form->SetWidth(600);
+    gui::PumpUntilIdle();
+    auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+    ASSERT_NE(tools, nullptr);
+    TgxBarItemLink* first = toolbar->ItemLinks().Items(0);
+    const int firstLength = first->ItemRect.Width();
+    ASSERT_GT(firstLength, 150);
+    form->SetWidth(firstLength);  // narrower than the first entry and the mark
+    gui::PumpUntilIdle();
+    tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->Truncated());
+    const TRect mark = tools->MarkRect();
+    ASSERT_FALSE(mark.IsEmpty());
+    EXPECT_EQ(first->ItemRect.Width(), firstLength);
+    EXPECT_LE(first->ItemRect.Right, mark.Left);
+    EXPECT_GE(tools->ClientWidth(), firstLength + mark.Width());
+  }
+}
+
 TEST_F(BarWindows, CaptionsTurnDownwardsOnAVerticalBar) {
   auto* caption = Button("&Long caption", [](TObject*) {});
   toolbar->ItemLinks().AddItem(caption);
