@@ -407,12 +407,23 @@ void TCustomgxBarControl::Paint() {
     if (!l->Control() || l->ItemRect.IsEmpty()) continue;
     if (l->BeginGroup() && i > 0) {
       const TRect& r = l->ItemRect;
-      if (place == TgxPaintPlace::Menu)
+      bool stackedBar = place == TgxPaintPlace::VerticalToolbar || place == TgxPaintPlace::RotatedToolbar;
+      if (place != TgxPaintPlace::Menu && (stackedBar ? r.Top < kSeparator : r.Left < kSeparator)) {
+        // A group that starts a new line of a toolbar: a band across the whole bar (short of the
+        // mark) in the gap the layout left between the lines, right after the end of the lines before.
+        int lineEnd = 0;
+        for (size_t j = 0; j < i; ++j)
+          if (!shown[j]->ItemRect.IsEmpty()) lineEnd = std::max(lineEnd, stackedBar ? shown[j]->ItemRect.Right : shown[j]->ItemRect.Bottom);
+        TRect mark = toolbar ? toolbar->MarkRect() : TRect{};
+        if (stackedBar)
+          DrawSeparator(canvas, Rect(lineEnd, 0, lineEnd + kSeparator, ClientHeight() - (mark.IsEmpty() ? 0 : mark.Height())), true);
+        else
+          DrawSeparator(canvas, Rect(0, lineEnd, ClientWidth() - (mark.IsEmpty() ? 0 : mark.Width()), lineEnd + kSeparator), false);
+      } else if (place == TgxPaintPlace::Menu || stackedBar) {
         DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
-      else if (place == TgxPaintPlace::VerticalToolbar || place == TgxPaintPlace::RotatedToolbar)
-        DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
-      else if (r.Left >= kSeparator)
+      } else {
         DrawSeparator(canvas, Rect(r.Left - kSeparator, r.Top, r.Left, r.Bottom), true);
+      }
     }
     TgxPaintState state;
     TgxBarItemControl* c = l->Control();

@@ -797,6 +797,39 @@ TEST_F(BarWindows, AToolbarAtItsMinimumShowsItsFirstEntryBeforeTheMark) {
   }
 }
 
+// A group that starts a new line of a wrapping toolbar gets its separator as a band across the bar
+// (short of the mark) in the gap between the lines: the etched line's shadow row runs along it.
+TEST_F(BarWindows, AGroupStartingANewLineIsSeparatedByABandAcrossTheBar) {
+  for (int i = 0; i < 12; ++i)
+    toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}))->SetBeginGroup(true);
+  toolbar->SetMultiLine(true);
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  const auto& shown = toolbar->ItemLinks().ShownLinks();
+  size_t start = 0;
+  for (size_t i = 1; i < shown.size() && !start; ++i)
+    if (shown[i]->ItemRect.Left == 0 && shown[i]->ItemRect.Top > 0 && shown[i]->BeginGroup()) start = i;
+  ASSERT_GT(start, 0u) << "no line starts with a group";
+  int lineEnd = 0;
+  for (size_t j = 0; j < start; ++j) lineEnd = std::max(lineEnd, shown[j]->ItemRect.Bottom);
+  EXPECT_EQ(shown[start]->ItemRect.Top, lineEnd + 6);  // the layout leaves the band's room
+  tools->Invalidate();
+  gui::PumpUntilIdle(200);
+  TBitmap shot;
+  gui::CaptureToBitmap(*tools, shot);
+  gui::CaptureToFile(*tools, "bars-multiline-groups");
+  const int right = tools->ClientWidth() - tools->MarkRect().Width();
+  for (int x : {2, right / 2, right - 2}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, x, lineEnd + 2)), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, x, lineEnd + 3)), ColorToRGB(clBtnHighlight));
+  }
+  // Not under the mark, when there is one.
+  if (!tools->MarkRect().IsEmpty()) EXPECT_NE(ColorToRGB(gui::PixelOf(shot, right + 5, lineEnd + 2)), ColorToRGB(clBtnShadow));
+}
+
 TEST_F(BarWindows, CaptionsTurnDownwardsOnAVerticalBar) {
   auto* caption = Button("&Long caption", [](TObject*) {});
   toolbar->ItemLinks().AddItem(caption);
