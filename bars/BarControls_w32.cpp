@@ -406,12 +406,23 @@ void TCustomgxBarControl::Paint() {
     if (!l->Control() || l->ItemRect.IsEmpty()) continue;
     if (l->BeginGroup() && i > 0) {
       const TRect& r = l->ItemRect;
-      if (place == TgxPaintPlace::Menu)
+      bool stackedBar = place == TgxPaintPlace::VerticalToolbar || place == TgxPaintPlace::RotatedToolbar;
+      if (place != TgxPaintPlace::Menu && (stackedBar ? r.Top < kSeparator : r.Left < kSeparator)) {
+        // A group that starts a new line of a toolbar: a band across the whole bar (short of the
+        // mark) in the gap the layout left between the lines, right after the end of the lines before.
+        int lineEnd = 0;
+        for (size_t j = 0; j < i; ++j)
+          if (!shown[j]->ItemRect.IsEmpty()) lineEnd = std::max(lineEnd, stackedBar ? shown[j]->ItemRect.Right : shown[j]->ItemRect.Bottom);
+        TRect mark = toolbar ? toolbar->MarkRect() : TRect{};
+        if (stackedBar)
+          DrawSeparator(canvas, Rect(lineEnd, 0, lineEnd + kSeparator, ClientHeight() - (mark.IsEmpty() ? 0 : mark.Height())), true);
+        else
+          DrawSeparator(canvas, Rect(0, lineEnd, ClientWidth() - (mark.IsEmpty() ? 0 : mark.Width()), lineEnd + kSeparator), false);
+      } else if (place == TgxPaintPlace::Menu || stackedBar) {
         DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
-      else if (place == TgxPaintPlace::VerticalToolbar || place == TgxPaintPlace::RotatedToolbar)
-        DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
-      else if (r.Left >= kSeparator)
+      } else {
         DrawSeparator(canvas, Rect(r.Left - kSeparator, r.Top, r.Left, r.Bottom), true);
+      }
     }
     TgxPaintState state;
     TgxBarItemControl* c = l->Control();
@@ -1225,6 +1236,9 @@ void TgxBarControl::Notification(TComponent* component, TOperation operation) {
 void TgxBarControl::ShowHiddenItems() {
   std::vector<TgxBarItemLink*> hidden = HiddenLinks();
   if (!manager_ || IsCustomizing()) return;
+  // A press on the mark while its menu is open reaches this bar from inside the menu's loop, after
+  // the press has closed the menu: it only closes, it does not open the menu again.
+  if (markState_ == 2) return;
   if (!hiddenMenu_) {
     hiddenMenu_ = new TgxBarPopupMenu(nullptr);
     hiddenMenu_->SetBarManager(manager_);
@@ -1391,6 +1405,9 @@ int TgxBarControl::MinLength() {
     first = std::max(first, EndAlong());
   } else {
     first += EndAlong();
+    // Along a horizontal dock the bar at its minimum shows the mark (a permanent one, or because the
+    // entries after the first are hidden behind it): its pixels come on top of the first entry.
+    if (dock_ && (PermanentMark() || e.size() > 1)) first += kMark;
   }
   return first + BorderAlong();
 }

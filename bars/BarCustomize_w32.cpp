@@ -711,9 +711,10 @@ std::string NewToolbarName(TgxBarManager* manager) {
 
 namespace {
 // A small modal dialog asking for a name: OK only while the field is not empty; check may refuse
-// the entered name (it tells the user itself).
+// the entered name (it tells the user itself). With emptyConfirms OK stays enabled and an empty
+// text is confirmed too, for a caller that explains the refusal with a message of its own.
 bool AskName(const std::string& caption, const std::string& labelText, std::string& name,
-             const std::function<bool(const std::string&)>& check) {
+             const std::function<bool(const std::string&)>& check, bool emptyConfirms = false) {
   TForm dialog(nullptr);
   dialog.SetCaption(caption);
   dialog.SetBorderStyle(TFormBorderStyle::bsDialog);
@@ -734,11 +735,11 @@ bool AskName(const std::string& caption, const std::string& labelText, std::stri
   cancel->SetCaption(LoadResString(sCancel));
   cancel->Cancel = true;
   cancel->ModalResult = mrCancel;
-  ok->SetEnabled(!name.empty());
-  edit->OnChange = [&](TObject*) { ok->SetEnabled(!edit->Text().empty()); };
+  ok->SetEnabled(emptyConfirms || !name.empty());
+  edit->OnChange = [&](TObject*) { ok->SetEnabled(emptyConfirms || !edit->Text().empty()); };
   ok->OnClick = [&](TObject*) {
     std::string entered = edit->Text();
-    if (entered.empty()) return;
+    if (entered.empty() && !emptyConfirms) return;
     if (check && !check(entered)) {
       edit->SetFocus();
       return;
@@ -1049,10 +1050,11 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
   if (alive())
     if (auto* w = dynamic_cast<TCustomgxBarControl*>(owner->BarControl()); w && link->Control() && w->SelectedControl() == link->Control())
       w->SetSelectedControl(nullptr);
-  // An empty name is refused.
+  // The name editor confirms an empty name like any other, so that the user is told here why it is
+  // refused; the link keeps its caption.
   if (!askName || !alive()) return;
   std::string text = link->Caption();
-  if (!AskName(LoadResString(sCommandName), LoadResString(sPopupFirst + 2), text, nullptr) || !alive()) return;
+  if (!AskName(LoadResString(sCommandName), LoadResString(sPopupFirst + 2), text, nullptr, true) || !alive()) return;
   if (text.empty()) {
     MsgBox(LoadResString(sBlankName), AppTitle(), mb::OK | mb::IconError);
     return;

@@ -35,7 +35,12 @@ TgxBarItem::TgxBarItem(TComponent* owner) : TComponent(owner) {
 TgxBarItem::~TgxBarItem() {
   DestroyLinks();
   RemoveTemporaryItem(this);
-  if (manager_) manager_->RemoveItem(this);
+  if (manager_) {
+    manager_->RemoveItem(this);
+    // An open customizing dialog lists the commands by pointer: it must drop this one before it
+    // paints again.
+    RefreshCustomizing();
+  }
   actionLink_.reset();
 }
 
@@ -297,8 +302,13 @@ void TgxBarButton::SetAllowAllUp(bool v) {
 void TgxBarButton::SetButtonStyle(TgxBarButtonStyle style) {
   if (style == buttonStyle_) return;
   buttonStyle_ = style;
-  SetDown(false);
   if (style != TgxBarButtonStyle::bsChecked) groupIndex_ = 0;
+  // A new style always starts up, even for the only down button of a group that does not allow
+  // all up: SetDown's group rule would refuse that.
+  if (down_) {
+    down_ = false;
+    if (!Loading()) DownChanged();
+  }
   if (!Loading()) ForEachControl(0, [](TgxBarItemControl& c) { c.ButtonStyleChanged(); });
 }
 

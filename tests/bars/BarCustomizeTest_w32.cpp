@@ -612,6 +612,47 @@ TEST_F(BarCustomize, TheCustomizingPopupChangesTheLinkUnderTheMouse) {
   EXPECT_EQ(TemporaryItemCount(), 0);
 }
 
+// Inside the name editor the customizing popup's "&Name:" entry opens: empties the field and presses
+// OK, noting whether OK could be pressed.
+bool gEmptyNameOkEnabled = false, gEmptyNameEditorSeen = false;
+VOID CALLBACK ConfirmEmptyName(HWND, UINT, UINT_PTR id, DWORD) {
+  TForm* editor = OpenNameEditor();
+  if (!editor || editor->ModalResult() != mrNone) return;
+  KillTimer(nullptr, id);
+  auto* edit = ChildOf<TEdit>(*editor);
+  auto* ok = ChildOf<TButton>(*editor, 0);
+  auto* cancel = ChildOf<TButton>(*editor, 1);
+  if (!edit || !ok || !cancel) return;
+  gEmptyNameEditorSeen = true;
+  edit->SetText("");
+  gEmptyNameOkEnabled = ok->Enabled();
+  if (gEmptyNameOkEnabled) ok->Click();
+  else cancel->Click();
+}
+
+// An empty name from the popup's "&Name:" entry is confirmed, then refused with its message: the link
+// keeps its caption.
+TEST_F(BarCustomize, AnEmptyNameFromTheCustomizingPopupIsRefusedWithItsMessage) {
+  ASSERT_NE(Open(), nullptr);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  TgxBarItemLinks& links = toolbar->ItemLinks();
+  gEmptyNameOkEnabled = gEmptyNameEditorSeen = false;
+  gPopupKey = 'N';
+  SetTimer(nullptr, 0, 200, PressInCustomizingPopup);
+  SetTimer(nullptr, 0, 150, ConfirmEmptyName);
+  const TRect& r = links.Items(1)->ItemRect;
+  SendMessageA(tools->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.Left + 3, r.Top + 3));
+  gui::PumpUntilIdle(200);
+  EXPECT_TRUE(gEmptyNameEditorSeen);
+  EXPECT_TRUE(gEmptyNameOkEnabled);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"A command name cannot be blank. Please enter a name."}));
+  EXPECT_EQ(links.Items(1)->Caption(), "&Save");
+  EXPECT_EQ(links.Items(1)->UserDefine() & udCaption, 0);
+  EXPECT_EQ(OpenNameEditor(), nullptr);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
 // The same popup driven as a person would: a right click of the system's mouse on the link, then keys
 // of the system's keyboard, which reach the open popup through the thread's keyboard hook. The name
 // editor that "&Name:" opens gets the keys typed after N, never N itself (it used to open while
@@ -722,6 +763,40 @@ TEST_F(BarCustomize, TheHelpButtonAsksTheHelpHandlerForTheManagersContext) {
   EXPECT_EQ(asked.size(), 3u);
   manager->SetShowHelpButton(false);
   EXPECT_FALSE(IsWindowVisible(dlg->HelpButton->Handle()));
+}
+
+// An item freed by the program while the dialog is open leaves its lists at once: they hold the items
+// by pointer and the next paint of an entry reads its item.
+TEST_F(BarCustomize, AnItemFreedWhileTheDialogIsOpenLeavesItsLists) {
+  for (bool design : {false, true}) {
+    SCOPED_TRACE(design ? "design mode" : "run time");
+    manager->SetDesignMode(design);
+    TgxBarCustomizingForm* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    auto* extra = Button("&Extra", 1);
+    dlg->Pages->SetActivePage(dlg->CommandsPage);
+    dlg->CategoryList->SetItemIndex(1);
+    dlg->CategoryList->OnClick(dlg->CategoryList);
+    auto listed = [&] {
+      std::vector<std::string> out;
+      for (int i = 0; i < dlg->CommandList->Items().Count(); ++i) out.push_back(dlg->CommandList->Items().Get(i));
+      return out;
+    };
+    ASSERT_EQ(listed(), (std::vector<std::string>{"&File", "&Open", "&Save", "&Print", "&Extra"}));
+    dlg->CommandList->SetItemIndex(4);
+    dlg->CommandList->OnClick(dlg->CommandList);
+    ASSERT_EQ(dlg->SelectedCommand(), extra);
+    delete extra;
+    EXPECT_EQ(listed(), (std::vector<std::string>{"&File", "&Open", "&Save", "&Print"}));
+    EXPECT_NE(dlg->SelectedCommand(), static_cast<TgxBarItem*>(extra));
+    for (auto* item : dlg->AllCommands()) EXPECT_NE(item, static_cast<TgxBarItem*>(extra));
+    // Every entry paints from a live item.
+    RedrawWindow(dlg->CommandList->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    gui::PumpUntilIdle(200);
+    HideCustomizingForm();
+    gui::PumpUntilIdle(200);
+  }
+  manager->SetDesignMode(false);
 }
 
 TEST_F(BarCustomize, FreeingTheManagerClosesItsDialog) {

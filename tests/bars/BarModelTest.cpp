@@ -261,6 +261,31 @@ TEST_F(BarModel, CheckedButtonsAndTheirGroups) {
   EXPECT_EQ(plain->GroupIndex(), 0);
 }
 
+// A new ButtonStyle always brings the button up, also when it was the only down button of a group
+// that does not allow all up; a plain button must never be left down.
+TEST_F(BarModel, ChangingTheStyleOfTheLastDownButtonOfAGroupBringsItUp) {
+  for (auto style : {TgxBarButtonStyle::bsDefault, TgxBarButtonStyle::bsDropDown}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto* a = Button("a");
+    auto* b = Button("b");
+    for (auto* x : {a, b}) {
+      x->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+      x->SetGroupIndex(2);
+    }
+    a->SetDown(true);
+    ASSERT_TRUE(a->Down());
+    a->SetButtonStyle(style);
+    EXPECT_FALSE(a->Down());
+    EXPECT_EQ(a->GroupIndex(), 0);
+    b->SetDown(true);  // the rest of the group goes on as before
+    EXPECT_TRUE(b->Down());
+    b->SetDown(false);
+    EXPECT_TRUE(b->Down());
+    delete a;
+    delete b;
+  }
+}
+
 TEST_F(BarModel, ClickRunsTheManagerEventThenTheHandlerAndSurvivesAnException) {
   auto* a = Button("a");
   std::vector<std::string> log;

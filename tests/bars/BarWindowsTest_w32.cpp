@@ -724,6 +724,112 @@ TEST_F(BarWindows, TheMarkLightsUpUnderTheMouseAndOpensOutsideTheStandardStyle) 
 
 }  // namespace
 
+// A second click of the system's mouse on the mark while its menu is open closes the menu and leaves
+// it closed: the press that closes the menu must not open it again.
+TEST_F(BarWindows, ASecondClickOnTheMarkClosesItsMenu) {
+  for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle(200);
+  const TPoint at = tools->ClientToScreen(Centre(tools->MarkRect()));
+  auto menuOpen = [] {
+    auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+    return w && w->ViewKind() == TgxBarViewKind::SubMenu && IsWindowVisible(w->Handle());
+  };
+  bool openedFirst = false, openAfterSecond = true;
+  int markAfterSecond = -1;
+  gui::RunSteps(
+      {[&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); },
+       [&] { openedFirst = menuOpen(); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); },
+       [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); }, [] {},
+       [&] {
+         openAfterSecond = menuOpen();
+         markAfterSecond = tools->MarkState();
+         // Never leave a menu loop running behind the test.
+         if (auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl())) SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+       }},
+      150);
+  EXPECT_TRUE(openedFirst);
+  EXPECT_FALSE(openAfterSecond);
+  EXPECT_NE(markAfterSecond, 2);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  // A third click opens it again.
+  bool openedThird = false;
+  gui::RunSteps({[&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); },
+                 [&] {
+                   openedThird = menuOpen();
+                   if (auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl()))
+                     SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+                 }},
+                150);
+  EXPECT_TRUE(openedThird);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
+// Squeezed to its minimum along a horizontal dock, a toolbar still shows its first entry whole, with
+// the mark after it: the mark's pixels belong to the minimum.
+TEST_F(BarWindows, AToolbarAtItsMinimumShowsItsFirstEntryBeforeTheMark) {
+  open->SetCaption("&Open a style sheet from a file on the disk");
+  for (bool permanent : {true, false}) {
+    SCOPED_TRACE(permanent ? "mark always shown" : "mark only when truncated");
+    toolbar->ShowMark = permanent;
+    form->SetWidth(600);
+    gui::PumpUntilIdle();
+    auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+    ASSERT_NE(tools, nullptr);
+    TgxBarItemLink* first = toolbar->ItemLinks().Items(0);
+    const int firstLength = first->ItemRect.Width();
+    ASSERT_GT(firstLength, 150);
+    form->SetWidth(firstLength);  // narrower than the first entry and the mark
+    gui::PumpUntilIdle();
+    tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->Truncated());
+    const TRect mark = tools->MarkRect();
+    ASSERT_FALSE(mark.IsEmpty());
+    EXPECT_EQ(first->ItemRect.Width(), firstLength);
+    EXPECT_LE(first->ItemRect.Right, mark.Left);
+    EXPECT_GE(tools->ClientWidth(), firstLength + mark.Width());
+  }
+}
+
+// A group that starts a new line of a wrapping toolbar gets its separator as a band across the bar
+// (short of the mark) in the gap between the lines: the etched line's shadow row runs along it.
+TEST_F(BarWindows, AGroupStartingANewLineIsSeparatedByABandAcrossTheBar) {
+  for (int i = 0; i < 12; ++i)
+    toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}))->SetBeginGroup(true);
+  toolbar->SetMultiLine(true);
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  const auto& shown = toolbar->ItemLinks().ShownLinks();
+  size_t start = 0;
+  for (size_t i = 1; i < shown.size() && !start; ++i)
+    if (shown[i]->ItemRect.Left == 0 && shown[i]->ItemRect.Top > 0 && shown[i]->BeginGroup()) start = i;
+  ASSERT_GT(start, 0u) << "no line starts with a group";
+  int lineEnd = 0;
+  for (size_t j = 0; j < start; ++j) lineEnd = std::max(lineEnd, shown[j]->ItemRect.Bottom);
+  EXPECT_EQ(shown[start]->ItemRect.Top, lineEnd + 6);  // the layout leaves the band's room
+  tools->Invalidate();
+  gui::PumpUntilIdle(200);
+  TBitmap shot;
+  gui::CaptureToBitmap(*tools, shot);
+  gui::CaptureToFile(*tools, "bars-multiline-groups");
+  const int right = tools->ClientWidth() - tools->MarkRect().Width();
+  for (int x : {2, right / 2, right - 2}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, x, lineEnd + 2)), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, x, lineEnd + 3)), ColorToRGB(clBtnHighlight));
+  }
+  // Not under the mark, when there is one.
+  if (!tools->MarkRect().IsEmpty()) EXPECT_NE(ColorToRGB(gui::PixelOf(shot, right + 5, lineEnd + 2)), ColorToRGB(clBtnShadow));
+}
+
 TEST_F(BarWindows, CaptionsTurnDownwardsOnAVerticalBar) {
   auto* caption = Button("&Long caption", [](TObject*) {});
   toolbar->ItemLinks().AddItem(caption);
