@@ -27,6 +27,7 @@
 #include "core/SettingsBackend.h"
 #include "core/StyleDefs.h"
 #include "editor/SourceMemo.h"
+#include "grids/InplaceEdit.h"
 
 namespace {
 
@@ -97,6 +98,13 @@ protected:
   // As the program puts the caret: the editor follows it into and out of rules.
   static void PutCaret(size_t external) {
     StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(external)));
+  }
+  // Typed on the keyboard, Shift where the character needs it.
+  static void TypeKeys(const std::string& text) {
+    for (char c : text) {
+      const SHORT scan = VkKeyScanA(c);
+      gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
+    }
   }
   std::string Shown(const std::string& property) {
     return form->kqStyleInspector->Model().Rule().GetValue(property);
@@ -195,6 +203,66 @@ TEST_F(HostEditTest, AnInspectorChangeOfAnInlineStyleRewritesOnlyItsDeclaration)
   EXPECT_EQ(StyleMemo->GetText(), "{\r\n}");
   ChangeInInspector("color", "red");
   EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor : red;\r\n}");
+}
+
+TEST_F(HostEditTest, KeysTypedInAnInspectorCellBelongToTheCell) {
+  const std::string sheet = "h1 { color: red; margin: 0 }\r\np { color: green }\r\n";
+  // In a host's block and in file mode (the menu bar with Select All and Undo).
+  for (const bool host : {true, false}) {
+    if (host) {
+      ASSERT_TRUE(form->EditBlockText(sheet));
+    } else {
+      form->SetEditMode(emFile);
+      StyleMemo->SetText(sheet);
+    }
+    PutCaret(std::string("h1 { co").size());
+    form->LoadRuleAtCaret();
+    ASSERT_EQ(Shown("color"), "red");
+    const int32_t caret = Caret();
+
+    TkqStyleInspector& inspector = *form->kqStyleInspector;
+    SetForegroundWindow(form->Handle());
+    inspector.SetFocus();
+    TgxInspectorRow* row = inspector.FindPropertyRow("color");
+    ASSERT_NE(row, nullptr);
+    inspector.SetFocusedNode(row->Node());
+    gui::PumpUntilIdle();
+    TgxInplaceEdit* cell = inspector.Editor();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->Showing());
+    cell->SetFocus();
+    gui::PumpUntilIdle();
+    ASSERT_EQ(GetFocus(), cell->Handle());
+    cell->Perform(EM_SETSEL, 1, 1);
+
+    // Ctrl+A selects the cell's text; the document's caret and selection stay where they were.
+    gui::SendInputKey('A', ssCtrl);
+    DWORD from = 9, to = 9;
+    cell->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u) << host;
+    EXPECT_EQ(to, cell->Text().size()) << host;
+    EXPECT_EQ(Caret(), caret) << host;
+    EXPECT_EQ(StyleMemo->GetSelLength(), 0) << host;
+    EXPECT_EQ(GetFocus(), cell->Handle()) << host;
+
+    // What is typed replaces the cell's text, and Return writes it into the rule at the caret.
+    TypeKeys("#123abc");
+    EXPECT_EQ(cell->Text(), "#123abc") << host;
+    // Ctrl+Z takes back the typing in the cell, not a step of the document.
+    gui::SendInputKey('Z', ssCtrl);
+    EXPECT_EQ(cell->Text(), "red") << host;
+    EXPECT_EQ(StyleMemo->GetText(), sheet) << host;
+    cell->Perform(EM_SETSEL, 0, -1);
+    TypeKeys("#123abc");
+    gui::SendInputKey(VK_RETURN);
+    EXPECT_EQ(StyleMemo->GetText(), "h1 { color: #123abc; margin: 0 }\r\np { color: green }\r\n") << host;
+    EXPECT_EQ(Shown("color"), "#123abc") << host;
+  }
+  // Out of the cell the shortcut is the document's again.
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  gui::SendInputKey('A', ssCtrl);
+  EXPECT_EQ(StyleMemo->GetSelText(), StyleMemo->GetText());
 }
 
 TEST_F(HostEditTest, TheCaretEnteringAndLeavingRulesLoadsAndClearsTheInspector) {
