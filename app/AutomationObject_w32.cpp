@@ -150,20 +150,22 @@ bool TfMVLiteMain::EditStyle(std::string& styleText, MVStyleEditType styleType, 
                              const std::string& hostName) {
   if (styleType != stedInline && styleType != stedBlock) throw std::invalid_argument("Unknown style type.");
   const std::string original = styleText;
+  // The unit the text went in with is the one it comes back with, whatever the options say by then.
+  const std::string unit = HostIndentUnit();
   THostCallScope scope{*this};
   SetOwnerWindow(owner);
   SetHostName(hostName);
   // Every call waits for its own Done: a host that keeps its object gets a real edit each time.
   running_ = true;
   const bool putIn = styleType == stedInline ? EditInlineText(styleText)
-                                             : EditBlockText(BlockEditorText(styleText, HostIndentUnit()));
+                                             : EditBlockText(BlockEditorText(styleText, unit));
   // The user kept their open document: nothing was edited, the host keeps its text.
   if (!putIn) return false;
   if (!WaitForEditEnd()) return false;
   if (styleType == stedInline)
     styleText = GetStyleTextAsInlineStyle();
   else
-    styleText = HostBlockText(StyleText(), original, HostIndentUnit());
+    styleText = HostBlockResult(StyleText(), original, unit);
   return true;
 }
 

@@ -33,11 +33,19 @@ std::string BlockEditorText(const std::string& hostText, const std::string& inde
 // stay outside it).
 std::string HostBlockText(const std::string& editorText, const std::string& hostText, const std::string& indentUnit);
 
+// What the host gets back of its style block after Done: its own text where the editor's lines are
+// the ones BlockEditorText showed, byte for byte, and only the lines the user changed or added written
+// anew, indented as the host indents lines of their depth (else as HostBlockText would).
+std::string HostBlockResult(const std::string& editorText, const std::string& hostText, const std::string& indentUnit);
+
 // Line breaks of any kind made "\r\n".
 std::string CrLfLines(const std::string& text);
 
-// The declaration Name set to Value (an empty value removes it) in a rule's block text ("{...}"),
-// the block then laid out one declaration per line. False, and out untouched, when nothing changed.
+// The declaration Name set to Value (an empty value removes it) in a rule's block text ("{...}"). Only
+// that declaration changes: its value is replaced in place, a removed one takes its line (or its
+// blanks) along, a new one follows the last declaration as that one is written (its own line and
+// indentation, or the same line). A rule without declarations is laid out one declaration per line,
+// indented by indent. False, and out untouched, when nothing changed.
 bool RewriteRuleDeclaration(const std::string& block, const std::string& name, const std::string& value,
                             const std::string& indent, std::string& out);
 // The same for the whole text of an inline style (braces added where missing, the result trimmed).

@@ -65,6 +65,7 @@ void TfMVLiteMain::ConnectEditorEvents() {
 // ---- Edit modes ------------------------------------------------------------------------------------
 
 void TfMVLiteMain::SetEditMode(uint8_t mode) {
+  const uint8_t previous = editMode_;
   editMode_ = mode;
   cancelled_ = done_ = false;
   // Whatever text a waiting host call put in is no longer the one being edited.
@@ -86,9 +87,11 @@ void TfMVLiteMain::SetEditMode(uint8_t mode) {
     tbsSelectors->SetPageControl(nullptr);
     if (wasActive && initialized_) InspectorPageChanged();
   }
+  // An inline style hides the preview; whatever comes after it has the user's preview again (else a
+  // file opened after a host's inline style would store its hidden preview as the user's).
   if (mode == emInline)
     SetPreviewPaneVisible(false);
-  else if (mode == emBlock)
+  else if (mode == emBlock || previous == emInline)
     RestorePreviewLayout();
   for (TAction* a : {actFileNew, actFileOpen, actFileSave, actFileExit}) {
     a->SetVisible(mode == emFile);

@@ -108,6 +108,7 @@ public:
   // ---- State ----
   uint8_t EditMode() const { return editMode_; }
   bool IsInitialized() const { return initialized_; }
+  bool IsHostSession() const { return hostSession_; }
   bool Running() const { return running_; }
   bool Cancelled() const { return cancelled_; }
   bool DoneChosen() const { return done_; }
@@ -290,6 +291,9 @@ private:
   bool inspectorCalledBack_ = false;
   bool inspectorRulePreview_ = false;
   bool destroying_ = false;
+  // Started by COM for a host: the window's layout in this run is the host session's, never stored
+  // over the user's own.
+  bool hostSession_ = false;
   // The Help key's press was answered with a menu entry's topic: its release opens nothing more.
   bool helpKeyAnswered_ = false;
   std::string fileName_;

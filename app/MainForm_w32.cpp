@@ -11,6 +11,7 @@
 #include "app/OleProcs.h"
 #include "app/PropertyHelp.h"
 #include "app/SpeedButton.h"
+#include "app/StartUp.h"
 #include "app/StatusBar.h"
 #include "app/StyleInspector.h"
 #include "bars/BarItems.h"
@@ -527,7 +528,8 @@ void TfMVLiteMain::FormCreate() {
   kqDockLeft->ReLayout();
   kqDockRight->ReLayout();
 
-  if (StartedForAutomation()) {
+  hostSession_ = StartModeOf(args_) == smAutomation;
+  if (hostSession_) {
     SetEditMode(emInline);
     Application->ProcessMessages();
   } else {
@@ -571,7 +573,7 @@ void TfMVLiteMain::FormCreate() {
   LoadStyleDefinition(GetSetting(sidStyleDefFile).AsString());
   if (StyleMemo) actOptionsWordWrap->SetChecked((StyleMemo->Settings().Options & smoWordWrap) != 0);
 
-  bool automation = StartedForAutomation();
+  const bool automation = hostSession_;
   const bool firstRun = GetSetting(sidMVLiteFirstRun).AsBool();
   if (firstRun) {
     if (!automation && !IEInstalled()) {
@@ -1023,8 +1025,9 @@ void TfMVLiteMain::FormDestroy() {
   if (destroying_) return;
   destroying_ = true;
   // A start that stopped before it was done (no style definitions, no browser on the first run) has
-  // a half-built layout: the user's saved one stays as it was.
-  if (initialized_) {
+  // a half-built layout, and a host's session has the layout of its edits (hidden panes, a window
+  // never maximized): the user's saved one stays as it was.
+  if (initialized_ && !hostSession_) {
     SaveFormPlacement(Handle(), WindowPosKey());
     SaveInspectorLayout();
     SavePreviewLayout();

@@ -163,6 +163,13 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
     return false;
   }
   gAltAlone = false;
+  // A text box with the focus (a grid's cell editor, a dialog's field) keeps its own editing keys:
+  // Ctrl+A selects the box's text rather than the document's.
+  TShiftState state{};
+  if (shift) state |= ssShift;
+  if (ctrl) state |= ssCtrl;
+  if (alt) state |= ssAlt;
+  if (TextBoxTakesKey(GetFocus(), key, state)) return false;
   return DispatchShortCut(m, key) || MenuAccelerator(m, key);
 }
 

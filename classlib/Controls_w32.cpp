@@ -10,6 +10,7 @@
 #include "classlib/Application.h"
 #include "classlib/DragControl.h"
 #include "classlib/Exception.h"
+#include "classlib/Menus.h"
 #include "classlib/ResStrings.h"
 #include "classlib/WinGuards.h"
 
@@ -24,6 +25,11 @@ bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELA
 }  // namespace
 
 // ---- helpers ----
+
+bool TextBoxTakesKey(HWND window, WORD key, TShiftState shift) {
+  if (!window || !IsTextBoxKey(ShortCut(key, shift))) return false;
+  return (SendMessageA(window, WM_GETDLGCODE, key, 0) & DLGC_HASSETSEL) != 0;
+}
 
 TShiftState KeyboardShiftState() {
   TShiftState s = 0;
@@ -1161,7 +1167,8 @@ void TWinControl::CNKeyDown(TMessage& m) {
   WORD key = static_cast<WORD>(m.WParam);
   TShiftState shift = KeyboardShiftState();
   TCustomForm* form = ParentForm();
-  if (form && form->IsShortCut(key, shift)) {
+  // A text box keeps its own editing keys (Ctrl+A selects its text, not the form's Select All).
+  if (form && !TextBoxTakesKey(handle_, key, shift) && form->IsShortCut(key, shift)) {
     m.Result = 1;
     return;
   }

@@ -91,3 +91,17 @@ TShortCut TextToShortCut(const std::string& source) {
   }
   return scNone;
 }
+
+bool IsTextBoxKey(TShortCut shortCut) {
+  const uint16_t key = shortCut & 0xFF;
+  if (shortCut & scAlt) return false;
+  // Moving and deleting: alone, with Shift to select, with Ctrl by words.
+  switch (key) {
+    case 0x08: case 0x2E: case 0x24: case 0x23: case 0x25: case 0x27: return true;  // Back, Del, Home, End, arrows
+    case 0x2D: return (shortCut & (scShift | scCtrl)) != 0;  // Shift+Ins pastes, Ctrl+Ins copies
+    default: break;
+  }
+  // A shortcut made of a character key (with or without Shift) stays the form's, as it always was.
+  if (!(shortCut & scCtrl) || (shortCut & scShift)) return false;
+  return key == 'A' || key == 'C' || key == 'V' || key == 'X' || key == 'Z';
+}

@@ -19,6 +19,11 @@ std::string ShortCutToText(TShortCut shortCut);
 // The reverse, ignoring case and blanks around the parts; scNone for a text it does not know.
 TShortCut TextToShortCut(const std::string& text);
 
+// True for the editing keys a text box answers itself: moving and deleting (alone, with Shift, with
+// Ctrl), Shift+Ins and Ctrl+Ins, and Ctrl with A, C, V, X and Z (select all, copy, paste, cut, undo).
+// In a text box that has the focus they are the box's, not a shortcut of the form's commands.
+bool IsTextBoxKey(TShortCut shortCut);
+
 // What a control's PopupMenu is: anything that can pop up at a screen point (the bar manager's
 // popup menus derive from it). PopupComponent is the control it was opened for.
 class TPopupMenuBase : public TComponent {

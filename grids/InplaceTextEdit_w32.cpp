@@ -141,6 +141,12 @@ void TgxInplaceTextEdit::Reset() {
 
 void TgxInplaceTextEdit::KeyDown(WORD& key, TShiftState shift) {
   if (key == VK_ESCAPE) RestoreText();
+  // Ctrl+A selects the cell's text (the system's edit window does not always do it itself).
+  if (key == 'A' && (shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl) {
+    SelectAll();
+    key = 0;
+    return;
+  }
   TgxInplaceEdit::KeyDown(key, shift);
 }
 

@@ -27,6 +27,7 @@
 #include "core/SettingsBackend.h"
 #include "core/StyleDefs.h"
 #include "editor/SourceMemo.h"
+#include "grids/InplaceEdit.h"
 
 namespace {
 
@@ -98,6 +99,13 @@ protected:
   static void PutCaret(size_t external) {
     StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(external)));
   }
+  // Typed on the keyboard, Shift where the character needs it.
+  static void TypeKeys(const std::string& text) {
+    for (char c : text) {
+      const SHORT scan = VkKeyScanA(c);
+      gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
+    }
+  }
   std::string Shown(const std::string& property) {
     return form->kqStyleInspector->Model().Rule().GetValue(property);
   }
@@ -139,25 +147,42 @@ TEST_F(HostEditTest, AnInlineStyleIsEditedAsOneRuleAndSeveralRulesAsABlock) {
   EXPECT_EQ(form->pgInspector->Pages(1), form->tbsSelectors);
 }
 
-TEST_F(HostEditTest, AnInspectorChangeRewritesTheRuleAtTheCaretADeclarationALine) {
-  StyleMemo->SetText("h1 { color: red; margin: 0 }\r\np { color: green }\r\n");
-  PutCaret(std::string("h1 { color: red; margin: 0 }\r\np {").size());
+TEST_F(HostEditTest, AnInspectorChangeRewritesOnlyItsDeclarationInTheRulesOwnLayout) {
+  const std::string body = "body {\r\n  margin: 0;\r\n  font-family: -apple-system, \"Segoe UI\", Arial;\r\n"
+                           "  font-size: 1rem;\r\n  color: #212529;\r\n}\r\n";
+  const std::string sheet = "h1 { color: red; margin: 0 }\r\n" + body;
+  StyleMemo->SetText(sheet);
+  PutCaret(std::string("h1 {").size());
   form->LoadRuleAtCaret();
-  ASSERT_EQ(Shown("color"), "green");
+  ASSERT_EQ(Shown("color"), "red");
 
+  // A one-line rule stays on one line.
   ChangeInInspector("color", "blue");
-  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red; margin: 0 }\r\np {\r\n\tcolor: blue;\r\n}\r\n");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: blue; margin: 0 }\r\n" + body);
   // The caret stays in the rule: the next change goes to the same rule.
   form->LoadRuleAtCaret();
   EXPECT_EQ(Shown("color"), "blue");
-  ChangeInInspector("margin", "2px");
-  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red; margin: 0 }\r\np {\r\n\tcolor: blue;\r\n\tmargin : 2px;\r\n}\r\n");
+  ChangeInInspector("padding", "2px");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: blue; margin: 0; padding: 2px }\r\n" + body);
   // An empty value removes the declaration.
   form->LoadRuleAtCaret();
   ChangeInInspector("color", "");
-  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red; margin: 0 }\r\np {\r\n\tmargin : 2px;\r\n}\r\n");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { margin: 0; padding: 2px }\r\n" + body);
   // The change can be undone in the editor.
   EXPECT_TRUE(form->actEditUndo->Enabled());
+
+  // A rule a declaration a line keeps its indentation: only the edited line changes.
+  const std::string top = "h1 { margin: 0; padding: 2px }\r\n";
+  PutCaret(top.size() + std::string("body {").size());
+  form->LoadRuleAtCaret();
+  ASSERT_EQ(Shown("font-size"), "1rem");
+  ChangeInInspector("font-size", "2rem");
+  EXPECT_EQ(StyleMemo->GetText(), top + "body {\r\n  margin: 0;\r\n  font-family: -apple-system, \"Segoe UI\", Arial;\r\n"
+                                        "  font-size: 2rem;\r\n  color: #212529;\r\n}\r\n");
+  form->LoadRuleAtCaret();
+  ChangeInInspector("line-height", "1.5");
+  EXPECT_EQ(StyleMemo->GetText(), top + "body {\r\n  margin: 0;\r\n  font-family: -apple-system, \"Segoe UI\", Arial;\r\n"
+                                        "  font-size: 2rem;\r\n  color: #212529;\r\n  line-height: 1.5;\r\n}\r\n");
 
   // Outside every rule the inspector is emptied.
   PutCaret(0);
@@ -166,13 +191,78 @@ TEST_F(HostEditTest, AnInspectorChangeRewritesTheRuleAtTheCaretADeclarationALine
   EXPECT_EQ(Shown("margin"), "");
 }
 
-TEST_F(HostEditTest, AnInspectorChangeOfAnInlineStyleRewritesTheWholeText) {
+TEST_F(HostEditTest, AnInspectorChangeOfAnInlineStyleRewritesOnlyItsDeclaration) {
   ASSERT_TRUE(form->EditInlineText("color: red"));
   ChangeInInspector("color", "navy");
-  EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: navy;\r\n}");
+  EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: navy\r\n}");
   ChangeInInspector("margin", "1px");
-  std::string text = StyleMemo->GetText();
-  EXPECT_EQ(text, "{\r\n\tcolor: navy;\r\n\tmargin : 1px;\r\n}");
+  EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: navy;\r\n\tmargin: 1px\r\n}");
+  // Without declarations there is no layout to keep: a declaration a line.
+  ChangeInInspector("color", "");
+  ChangeInInspector("margin", "");
+  EXPECT_EQ(StyleMemo->GetText(), "{\r\n}");
+  ChangeInInspector("color", "red");
+  EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor : red;\r\n}");
+}
+
+TEST_F(HostEditTest, KeysTypedInAnInspectorCellBelongToTheCell) {
+  const std::string sheet = "h1 { color: red; margin: 0 }\r\np { color: green }\r\n";
+  // In a host's block and in file mode (the menu bar with Select All and Undo).
+  for (const bool host : {true, false}) {
+    if (host) {
+      ASSERT_TRUE(form->EditBlockText(sheet));
+    } else {
+      form->SetEditMode(emFile);
+      StyleMemo->SetText(sheet);
+    }
+    PutCaret(std::string("h1 { co").size());
+    form->LoadRuleAtCaret();
+    ASSERT_EQ(Shown("color"), "red");
+    const int32_t caret = Caret();
+
+    TkqStyleInspector& inspector = *form->kqStyleInspector;
+    SetForegroundWindow(form->Handle());
+    inspector.SetFocus();
+    TgxInspectorRow* row = inspector.FindPropertyRow("color");
+    ASSERT_NE(row, nullptr);
+    inspector.SetFocusedNode(row->Node());
+    gui::PumpUntilIdle();
+    TgxInplaceEdit* cell = inspector.Editor();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->Showing());
+    cell->SetFocus();
+    gui::PumpUntilIdle();
+    ASSERT_EQ(GetFocus(), cell->Handle());
+    cell->Perform(EM_SETSEL, 1, 1);
+
+    // Ctrl+A selects the cell's text; the document's caret and selection stay where they were.
+    gui::SendInputKey('A', ssCtrl);
+    DWORD from = 9, to = 9;
+    cell->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u) << host;
+    EXPECT_EQ(to, cell->Text().size()) << host;
+    EXPECT_EQ(Caret(), caret) << host;
+    EXPECT_EQ(StyleMemo->GetSelLength(), 0) << host;
+    EXPECT_EQ(GetFocus(), cell->Handle()) << host;
+
+    // What is typed replaces the cell's text, and Return writes it into the rule at the caret.
+    TypeKeys("#123abc");
+    EXPECT_EQ(cell->Text(), "#123abc") << host;
+    // Ctrl+Z takes back the typing in the cell, not a step of the document.
+    gui::SendInputKey('Z', ssCtrl);
+    EXPECT_EQ(cell->Text(), "red") << host;
+    EXPECT_EQ(StyleMemo->GetText(), sheet) << host;
+    cell->Perform(EM_SETSEL, 0, -1);
+    TypeKeys("#123abc");
+    gui::SendInputKey(VK_RETURN);
+    EXPECT_EQ(StyleMemo->GetText(), "h1 { color: #123abc; margin: 0 }\r\np { color: green }\r\n") << host;
+    EXPECT_EQ(Shown("color"), "#123abc") << host;
+  }
+  // Out of the cell the shortcut is the document's again.
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  gui::SendInputKey('A', ssCtrl);
+  EXPECT_EQ(StyleMemo->GetSelText(), StyleMemo->GetText());
 }
 
 TEST_F(HostEditTest, TheCaretEnteringAndLeavingRulesLoadsAndClearsTheInspector) {
@@ -244,7 +334,7 @@ TEST_F(HostEditTest, EveryCallOnAKeptObjectWaitsForItsOwnDone) {
     ended = true;
     EXPECT_EQ(steps.Ran(), 3u) << "round " << round;
     EXPECT_EQ(edited, VARIANT_TRUE);
-    EXPECT_EQ(text.Text(), "color: green;");
+    EXPECT_EQ(text.Text(), "color: green");
   }
 }
 
@@ -258,6 +348,33 @@ TEST_F(HostEditTest, AWrappedStyleBlockComesBackInItsOwnShape) {
   EXPECT_EQ(shown, "h1 {\r\n\tcolor: red;\r\n}\r\np {\r\n\tmargin: 0;\r\n}\r\n");
   EXPECT_EQ(edited, VARIANT_TRUE);
   EXPECT_EQ(text.Text(), passed);
+}
+
+TEST_F(HostEditTest, ABlockComesBackByteForByteButForWhatWasEdited) {
+  struct Case {
+    const char* name;
+    std::string passed;
+    std::function<void()> edit;
+    std::string want;
+  } cases[] = {
+      {"one rule, no line break", "p { color: blue }", [] {}, "p { color: blue }"},
+      {"nested, blanks", "@media print {\r\n  p {\r\n    margin: 0;\r\n  }\r\n}", [] {},
+       "@media print {\r\n  p {\r\n    margin: 0;\r\n  }\r\n}"},
+      {"indented first line", "  h1 {\n    color: red;\n  }\n  p { margin: 0 }\n", [] {},
+       "  h1 {\n    color: red;\n  }\n  p { margin: 0 }\n"},
+      // One value changed in the inspector: that line only, in the host's indentation.
+      {"edited", "  h1 {\n    color: red;\n    margin: 0;\n  }\n  p { margin: 0 }\n",
+       [this] { ChangeInInspector("color", "blue"); }, "  h1 {\n    color: blue;\n    margin: 0;\n  }\n  p { margin: 0 }\n"},
+  };
+  for (Case& c : cases) {
+    Bstr text(c.passed);
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({c.edit, [&] { form->actDone->Execute(); }});
+    ASSERT_EQ(App().EditStyle(&text.b, stedBlock, 0, nullptr, &edited), S_OK) << c.name;
+    EXPECT_EQ(steps.Ran(), 2u) << c.name;
+    EXPECT_EQ(edited, VARIANT_TRUE) << c.name;
+    EXPECT_EQ(text.Text(), c.want) << c.name;
+  }
 }
 
 TEST_F(HostEditTest, CancelInTheSaveQuestionKeepsTheUnsavedDocument) {

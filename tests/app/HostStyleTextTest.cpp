@@ -3,7 +3,12 @@
 // rewrite the inspector asks for.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/HostStyleText.h"
+#include "classlib/SysUtils.h"
 
 TEST(HostStyleText, AnInlineStyleIsShownAsOneRuleADeclarationALine) {
   struct Case {
@@ -104,26 +109,112 @@ TEST(HostStyleText, ABlockComesBackAsItWentIn) {
   EXPECT_EQ(HostBlockText(BlockEditorText(host, "\t"), host, "\t"), host);
 }
 
-TEST(HostStyleText, OneDeclarationRewrittenLaysTheRuleOutADeclarationALine) {
-  std::string out = "untouched";
-  EXPECT_TRUE(RewriteRuleDeclaration("{ color: red; margin: 0 }", "color", "blue", "\t", out));
-  EXPECT_EQ(out, "{\r\n\tcolor: blue;\r\n\tmargin: 0\r\n}");
-  EXPECT_TRUE(RewriteRuleDeclaration("{ color: red; margin: 0 }", "padding", "1px", "\t", out));
-  EXPECT_NE(out.find("padding"), std::string::npos);
-  // An empty value removes the declaration.
-  EXPECT_TRUE(RewriteRuleDeclaration("{\r\n\tcolor: red;\r\n\tmargin: 0;\r\n}", "color", "", "\t", out));
-  EXPECT_EQ(out, "{\r\n\tmargin: 0;\r\n}");
+TEST(HostStyleText, OneDeclarationRewrittenLeavesTheRestOfTheRuleAsWritten) {
+  // A sheet's own layout: two blanks of indentation, one-line rules, ":" without a blank.
+  const std::string body = "{\r\n  margin: 0;\r\n  font-family: \"Helvetica Neue\", Arial;\r\n  font-size: 1rem;\r\n"
+                           "  background: url(\"data:image/svg+xml;charset=utf8,%3Csvg%3E\") no-repeat;\r\n"
+                           "  color: #212529;\r\n}";
+  struct Case {
+    const char* name;
+    std::string block, property, value, want;
+  } cases[] = {
+      {"value in place", body, "font-size", "2rem",
+       "{\r\n  margin: 0;\r\n  font-family: \"Helvetica Neue\", Arial;\r\n  font-size: 2rem;\r\n"
+       "  background: url(\"data:image/svg+xml;charset=utf8,%3Csvg%3E\") no-repeat;\r\n  color: #212529;\r\n}"},
+      {"case of the name", body, "COLOR", "red",
+       "{\r\n  margin: 0;\r\n  font-family: \"Helvetica Neue\", Arial;\r\n  font-size: 1rem;\r\n"
+       "  background: url(\"data:image/svg+xml;charset=utf8,%3Csvg%3E\") no-repeat;\r\n  color: red;\r\n}"},
+      // A ";" inside the url() ends nothing: the whole value is replaced.
+      {"value with a string", body, "background", "none",
+       "{\r\n  margin: 0;\r\n  font-family: \"Helvetica Neue\", Arial;\r\n  font-size: 1rem;\r\n  background: none;\r\n"
+       "  color: #212529;\r\n}"},
+      {"removed with its line", body, "font-family", "",
+       "{\r\n  margin: 0;\r\n  font-size: 1rem;\r\n"
+       "  background: url(\"data:image/svg+xml;charset=utf8,%3Csvg%3E\") no-repeat;\r\n  color: #212529;\r\n}"},
+      {"added on a line of its own", body, "padding", "1px 2px",
+       "{\r\n  margin: 0;\r\n  font-family: \"Helvetica Neue\", Arial;\r\n  font-size: 1rem;\r\n"
+       "  background: url(\"data:image/svg+xml;charset=utf8,%3Csvg%3E\") no-repeat;\r\n  color: #212529;\r\n"
+       "  padding: 1px 2px;\r\n}"},
+      {"one line", "{ color: red; margin: 0 }", "color", "blue", "{ color: blue; margin: 0 }"},
+      {"one line, added", "{ color: red; margin: 0 }", "padding", "0", "{ color: red; margin: 0; padding: 0 }"},
+      {"one line, added after ;", "{color:red;}", "margin", "0", "{color:red; margin:0;}"},
+      {"one line, first removed", "{ color: red; margin: 0 }", "color", "", "{ margin: 0 }"},
+      {"one line, last removed", "{ color: red; margin: 0 }", "margin", "", "{ color: red; }"},
+      {"only one removed", "{ color: red }", "color", "", "{ }"},
+      {"a comment behind the last stays on its line", "{\n\tcolor: red; /* brand */\n}", "margin", "0",
+       "{\n\tcolor: red; /* brand */\n\tmargin: 0;\n}"},
+      {"the brace on the last line", "{\r\n    color: red }", "margin", "0", "{\r\n    color: red;\r\n    margin: 0 }"},
+      // color is not the end of background-color, and a name in a comment is none.
+      {"whole names only", "{ background-color: red; /* color: x */ }", "color", "blue",
+       "{ background-color: red; color: blue; /* color: x */ }"},
+      {"empty value given one", "{ color:; margin: 0 }", "color", "red", "{ color: red; margin: 0 }"},
+      // A rule without declarations has no layout to follow: one a line, the user's unit.
+      {"empty rule", "{ }", "color", "red", "{\r\n\tcolor : red;\r\n}"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "untouched";
+    EXPECT_TRUE(RewriteRuleDeclaration(c.block, c.property, c.value, "\t", out)) << c.name;
+    EXPECT_EQ(out, c.want) << c.name;
+  }
   // Nothing changes: nothing is written.
-  out = "untouched";
-  EXPECT_FALSE(RewriteRuleDeclaration("{ margin: 0 }", "color", "", "\t", out));
-  EXPECT_FALSE(RewriteRuleDeclaration("{ margin: 0 }", "", "x", "\t", out));
-  EXPECT_EQ(out, "untouched");
+  for (const auto& [property, value] : std::vector<std::pair<std::string, std::string>>{
+           {"color", ""}, {"", "x"}, {"margin", "0"}}) {
+    std::string out = "untouched";
+    EXPECT_FALSE(RewriteRuleDeclaration("{ margin: 0 }", property, value, "\t", out)) << property;
+    EXPECT_EQ(out, "untouched");
+  }
 
+  std::string out;
   EXPECT_TRUE(RewriteInlineDeclaration("  color: red  ", "color", "navy", "\t", out));
-  EXPECT_EQ(out, "{\r\n\tcolor: navy;\r\n}");
+  EXPECT_EQ(out, "{\r\ncolor: navy\r\n}");
   EXPECT_TRUE(RewriteInlineDeclaration("{\r\n\tcolor: red\r\n}", "margin", "0", "  ", out));
-  EXPECT_EQ(out.substr(0, 3), "{\r\n");
-  EXPECT_NE(out.find("\r\n  margin"), std::string::npos);
+  EXPECT_EQ(out, "{\r\n\tcolor: red;\r\n\tmargin: 0\r\n}");
+}
+
+TEST(HostStyleText, ABlockGivenBackUneditedIsTheHostsTextByteForByte) {
+  for (const std::string host : {
+           std::string("p { color: blue }"),
+           std::string("@media print {\r\n  p {\r\n    margin: 0;\r\n  }\r\n}\r\n"),
+           std::string("  body {\n    margin: 0;  \n  }\n\n  h1 { color: red }"),
+           std::string("\r\n\t<!--\r\n\th1 {\r\n\t\tcolor: red;\r\n\t}\r\n\t-->\r\n"),
+           std::string("<!-- p { color: red } -->"),
+           std::string("\r\n\r\n"),
+       }) {
+    for (const std::string unit : {"\t", "  "}) {
+      const std::string shown = BlockEditorText(host, unit);
+      EXPECT_EQ(HostBlockResult(shown, host, unit), host) << host;
+      // The editor may lose the last line break or use line feeds: still unedited.
+      std::string lf = shown;
+      for (size_t p = lf.find("\r\n"); p != std::string::npos; p = lf.find("\r\n", p)) lf.erase(p, 1);
+      EXPECT_EQ(HostBlockResult(TrimRight(lf), host, unit), host) << host;
+    }
+  }
+}
+
+TEST(HostStyleText, AnEditedBlockChangesOnlyTheLinesTheUserChanged) {
+  const std::string nested = "  @media print {\r\n    p {\r\n    margin: 0;\r\n    }\r\n  }\r\n";
+  struct Case {
+    const char* name;
+    std::string host, editor, want;
+  } cases[] = {
+      {"one value", "p { color: blue }", "p { color: red }\r\n", "p { color: red }"},
+      // The changed declaration keeps the host's indentation of its depth; the others are untouched.
+      {"nested", nested, "@media print {\r\np {\r\n\tmargin: 1px;\r\n}\r\n}\r\n",
+       "  @media print {\r\n    p {\r\n    margin: 1px;\r\n    }\r\n  }\r\n"},
+      {"added line", "h1 {\n    color: red;\n}\n", "h1 {\r\n\tcolor: red;\r\n\tmargin: 0;\r\n}\r\n",
+       "h1 {\n    color: red;\n    margin: 0;\n}\n"},
+      {"removed line", "h1 {\n  color: red;\n  margin: 0;\n}", "h1 {\r\n\tmargin: 0;\r\n}", "h1 {\n  margin: 0;\n}"},
+      // A line at a depth the host has no line of gets the host's first indentation in front.
+      {"new depth", "\th1 { color: red }\r\n", "h1 { color: red }\r\n\t\tb { }\r\n", "\th1 { color: red }\r\n\t\t\tb { }\r\n"},
+      {"new rule at the end", "h1 { color: red }", "h1 { color: red }\r\np { }", "h1 { color: red }\r\np { }"},
+      // The comment wrapper stays where it was when the lines inside change.
+      {"wrapped", "\r\n\t<!--\r\n\th1 {\r\n\t\tcolor: red;\r\n\t}\r\n\t-->\r\n", "h1 {\r\n\tcolor: blue;\r\n}\r\n",
+       "\r\n\t<!--\r\n\th1 {\r\n\t\tcolor: blue;\r\n\t}\r\n\t-->\r\n"},
+      // A marker on an edited line: the host's shape is written anew around the whole sheet.
+      {"marker on the line", "<!-- p { color: red } -->", "p { color: blue }\r\n",
+       "<!--\r\np { color: blue }\r\n-->\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostBlockResult(c.editor, c.host, "\t"), c.want) << c.name;
 }
 
 TEST(HostStyleText, TheIndentUnitFollowsTheSettings) {

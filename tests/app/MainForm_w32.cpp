@@ -37,6 +37,22 @@ namespace {
 
 const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainForm";
 
+// A registry value of the current user as its raw bytes; empty when there is none.
+std::string StoredBytes(const std::string& key, const std::string& name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+  DWORD size = 0;
+  std::string bytes;
+  if (RegQueryValueExA(k, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    bytes.resize(size);
+    if (RegQueryValueExA(k, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(bytes.data()), &size) !=
+        ERROR_SUCCESS)
+      bytes.clear();
+  }
+  RegCloseKey(k);
+  return bytes;
+}
+
 class MainFormTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -268,6 +284,62 @@ TEST_F(MainFormTest, InlineModeNeverShowsThePreviewNorSavesItsLayout) {
   // Back in file mode the window takes its minimize button back.
   form->SetEditMode(emFile);
   EXPECT_TRUE(GetWindowLongPtrA(form->Handle(), GWL_STYLE) & WS_MINIMIZEBOX);
+}
+
+TEST_F(MainFormTest, AHostsSessionLeavesTheUsersLayoutAsItWas) {
+  // The user's own layout: a maximized window, the preview shown, the inspector 250 wide on the right.
+  Create();
+  Show();
+  form->SetWindowState(TWindowState::wsMaximized);
+  form->SetPreviewPaneVisible(true);
+  form->kqAlignInspector->SetWidth(250);
+  form->kqDockRight->SetWidth(250);
+  gui::PumpUntilIdle();
+  form.reset();
+  ASSERT_TRUE(GetSetting(sidShowPreview).AsBool());
+  const int width = GetSetting(sidInspectorWidth).AsInt();
+  const std::string placement = StoredBytes(kTestBase + "\\WindowPos", "FormData");
+  ASSERT_FALSE(placement.empty());
+
+  // COM starts the program for a host: an inline style (no preview), a block, the window resized.
+  form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{"-Embedding"});
+  ASSERT_TRUE(form->IsInitialized());
+  EXPECT_TRUE(form->IsHostSession());
+  ASSERT_TRUE(form->EditInlineText("color: red"));
+  form->SetWindowState(TWindowState::wsNormal);
+  form->SetBounds(30, 30, 500, 400);
+  form->kqAlignInspector->SetWidth(120);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(form->EditBlockText("p { color: red }\r\nh1 { margin: 0 }"));
+  form->SetPreviewPaneVisible(false);
+  form.reset();
+  EXPECT_TRUE(GetSetting(sidShowPreview).AsBool());
+  EXPECT_EQ(GetSetting(sidInspectorWidth).AsInt(), width);
+  EXPECT_EQ(StoredBytes(kTestBase + "\\WindowPos", "FormData"), placement);
+
+  // The user's next start is laid out as the user left it.
+  Create();
+  Show();
+  EXPECT_FALSE(form->IsHostSession());
+  EXPECT_EQ(form->WindowState(), TWindowState::wsMaximized);
+  EXPECT_TRUE(form->PreviewPaneVisible());
+}
+
+TEST_F(MainFormTest, TheUsersPreviewComesBackAfterAnInlineStyle) {
+  SetSetting(sidShowPreview, true);
+  Create();
+  Show();
+  ASSERT_TRUE(form->PreviewPaneVisible());
+  // A host's inline style has no preview; the user's next file has it again, and it is stored so.
+  form->SetEditMode(emInline);
+  EXPECT_FALSE(form->PreviewPaneVisible());
+  form->SetEditMode(emFile);
+  EXPECT_TRUE(form->PreviewPaneVisible());
+  EXPECT_TRUE(form->actViewPreview->Checked());
+  form->SetEditMode(emInline);
+  form->SetEditMode(emFile);
+  form.reset();
+  EXPECT_TRUE(GetSetting(sidShowPreview).AsBool());
 }
 
 TEST_F(MainFormTest, ACommandLineFileThatIsNotThereIsToldAndTheProgramGoesOn) {

@@ -285,3 +285,48 @@ TEST_F(ScriptClientTest, AJScriptGetsDoneAsTrueAndCancelAsFalse) {
   EXPECT_NE(run.Output().find("second false"), std::string::npos) << run.Output();
   EXPECT_TRUE(run.Finished());
 }
+
+// The program's stored window placement as raw bytes; empty when there is none.
+std::string StoredPlacement() {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kellamy\\Marvane\\2.0\\WindowPos", 0, KEY_READ, &k) != ERROR_SUCCESS)
+    return {};
+  DWORD size = 0;
+  std::string bytes;
+  if (RegQueryValueExA(k, "FormData", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    bytes.resize(size);
+    if (RegQueryValueExA(k, "FormData", nullptr, nullptr, reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS)
+      bytes.clear();
+  }
+  RegCloseKey(k);
+  return bytes;
+}
+
+TEST_F(ScriptClientTest, ABlockComesBackAsItWentAndTheHostsSessionStoresNoLayout) {
+  // The user's own layout: an inspector wider than a host's window allows.
+  settings->Set("MVLite", "InspectorWidth", "1900");
+  const std::string placement = StoredPlacement();
+  ScriptRun run(dir, "block.vbs",
+                "Set app = CreateObject(\"MarvaneLite.Application\")\r\n"
+                "s = \"p { color: blue }\"\r\n"
+                "r = app.EditStyle(s, 1)\r\n"
+                "WScript.Echo \"one \" & r & \" [\" & Replace(Replace(s, vbCr, \"<CR>\"), vbLf, \"<LF>\") & \"]\"\r\n"
+                "s = \"@media print {\" & vbLf & \"  p {\" & vbLf & \"    margin: 0;\" & vbLf & \"  }\" & vbLf & \"}\"\r\n"
+                "r = app.EditStyle(s, 1)\r\n"
+                "WScript.Echo \"two \" & r & \" [\" & Replace(Replace(s, vbCr, \"<CR>\"), vbLf, \"<LF>\") & \"]\"\r\n");
+  ASSERT_TRUE(run.Started());
+  HWND w = ShownProgramWindow();
+  ASSERT_NE(w, nullptr);
+  ClickAt(w, buttons.done);
+  ASSERT_TRUE(run.WaitForOutput("one ")) << run.Output();
+  EXPECT_NE(run.Output().find("one True [p { color: blue }]"), std::string::npos) << run.Output();
+  Sleep(1000);
+  ClickAt(w, buttons.done);
+  ASSERT_TRUE(run.WaitForOutput("two ")) << run.Output();
+  EXPECT_NE(run.Output().find("two True [@media print {<LF>  p {<LF>    margin: 0;<LF>  }<LF>}]"), std::string::npos)
+      << run.Output();
+  EXPECT_TRUE(run.Finished());
+  for (int i = 0; i < 100 && FindWindowA("TfMVLiteMain", nullptr); ++i) Sleep(100);
+  EXPECT_EQ(RegReadValue("Software\\Kellamy\\Marvane\\2.0\\MVLite", "InspectorWidth", Variant()).AsString(), "1900");
+  EXPECT_EQ(StoredPlacement(), placement);
+}

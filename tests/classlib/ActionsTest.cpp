@@ -41,6 +41,16 @@ TEST(ShortCutTextTest, ReadingIgnoresCaseAndBlanksAndRefusesUnknownText) {
   EXPECT_EQ(shift, unsigned(ssAlt | ssShift));
 }
 
+TEST(ShortCutTextTest, ATextBoxKeepsItsOwnEditingKeys) {
+  for (const char* text : {"Ctrl+A", "Ctrl+C", "Ctrl+V", "Ctrl+X", "Ctrl+Z", "Ctrl+Ins", "Shift+Ins", "Shift+Del", "Del",
+                           "BkSp", "Home", "Shift+End", "Ctrl+Left", "Shift+Ctrl+Right", "Ctrl+BkSp"})
+    EXPECT_TRUE(IsTextBoxKey(TextToShortCut(text))) << text;
+  // The form's own commands stay shortcuts in a text box, and so do shortcuts made of a character key.
+  for (const char* text : {"Shift+Q", "Ctrl+D", "Ctrl+S", "Shift+Ctrl+S", "Ctrl+N", "Ctrl+O", "Shift+Ctrl+Z", "Shift+Ctrl+A", "F4",
+                           "F9", "F12", "Alt+X", "Alt+Left", "Ctrl+Space", "Ctrl+Alt+A", "Esc", "Enter", "Tab", "Up", "Ins"})
+    EXPECT_FALSE(IsTextBoxKey(TextToShortCut(text))) << text;
+}
+
 // A client that records what its link tells it.
 class RecordingLink : public TActionLink {
 public:
