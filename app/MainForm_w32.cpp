@@ -46,6 +46,8 @@ const char* const kMainWindowClass = "TfMVLiteMain";
 std::function<void(int, const std::string&)> TfMVLiteMain::OpenHelpTopic;
 
 namespace {
+// How long a notice stays on the status bar.
+constexpr int kNoticeSeconds = 20;
 constexpr int kNoDefinitions = 62201;
 constexpr int kNoInternetExplorer = 62202;
 constexpr int kTitleLite = 62203;
@@ -498,6 +500,8 @@ void TfMVLiteMain::FormCreate() {
   running_ = true;
   hostRepaintDone_ = false;
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
+  // The previews' notice comes while the user types: on the status bar, where it takes no keys.
+  TkqWebBrowser::NoticeHandler = [this](const std::string& notice) { SetStatusText(notice, kNoticeSeconds); };
 
   if (!StyleDefinitionsExist()) {
     MsgBox(FmtLoadStr(kNoDefinitions, {GetSetting(sidCSSDefDir).AsString()}), Application->Title(),
@@ -1014,6 +1018,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
 void TfMVLiteMain::FormDestroy() {
   if (destroying_) return;
   destroying_ = true;
+  TkqWebBrowser::NoticeHandler = nullptr;
   // A start that stopped before it was done (no style definitions, no browser on the first run) has
   // a half-built layout: the user's saved one stays as it was.
   if (initialized_) {
