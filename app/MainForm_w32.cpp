@@ -480,6 +480,18 @@ void TfMVLiteMain::BuildComponents() {
   tmrStatus->SetName("tmrStatus");
   tmrStatus->SetEnabled(false);
   tmrStatus->SetOnTimer([this](TObject* sender) { StatusTimer(sender); });
+  tmrNotice = new TTimer(this);
+  tmrNotice->SetName("tmrNotice");
+  tmrNotice->SetEnabled(false);
+  tmrNotice->SetInterval(1);
+  tmrNotice->SetOnTimer([this](TObject*) {
+    tmrNotice->SetEnabled(false);
+    // The status bar's first panel does not survive a text wider than itself yet: the notice's
+    // first clause only.
+    std::string shown = pendingNotice_;
+    if (const size_t reason = shown.find(", because"); reason != std::string::npos) shown = shown.substr(0, reason) + ".";
+    SetStatusText(shown, kNoticeSeconds);
+  });
 
   CSSParser = new TkqStyleMemoParser(this);
   CSSParser->SetName("CSSParser");
@@ -500,8 +512,12 @@ void TfMVLiteMain::FormCreate() {
   running_ = true;
   hostRepaintDone_ = false;
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
-  // The previews' notice comes while the user types: on the status bar, where it takes no keys.
-  TkqWebBrowser::NoticeHandler = [this](const std::string& notice) { SetStatusText(notice, kNoticeSeconds); };
+  // The previews' notice comes while the user types: on the status bar, where it takes no keys. It
+  // is told from deep inside the creation of a preview: shown once that is over.
+  TkqWebBrowser::NoticeHandler = [this](const std::string& notice) {
+    pendingNotice_ = notice;
+    tmrNotice->SetEnabled(true);
+  };
 
   if (!StyleDefinitionsExist()) {
     MsgBox(FmtLoadStr(kNoDefinitions, {GetSetting(sidCSSDefDir).AsString()}), Application->Title(),
