@@ -223,6 +223,10 @@ struct THtmlTextLabel::Layout {
     while (pos < Text.size()) {
       TPiece piece = NextPiece(Text, pos);
       if (piece.Kind == TPieceKind::Word) {
+        if (x == left && piece.Text == " ") {
+          pos += piece.Length;  // white space at the start of a drawn line
+          continue;
+        }
         Apply(s);
         TRect wr(0, 0, 0, 0);
         Canvas.DrawText(piece.Text, wr, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
@@ -448,9 +452,17 @@ TRect THtmlTextLabel::ContentRect() const {
 }
 
 namespace {
+// A line break of the markup is white space, as in any HTML: the lines are joined with a blank
+// where neither side has one ("powerful" at one line's end and "style" at the next's start must
+// not read "powerfulstyle"). A blank that then begins a drawn line takes no room.
 std::string Joined(const TStringList& list) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
   std::string joined;
-  for (int i = 0; i < list.Count(); ++i) joined += list.Get(i);
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string line = list.Get(i);
+    if (!joined.empty() && !line.empty() && !blank(joined.back()) && !blank(line.front())) joined += ' ';
+    joined += line;
+  }
   return joined;
 }
 }  // namespace

@@ -89,6 +89,8 @@ public:
   TgxBarPopupMenu* mnuPopupEdit = nullptr;
   TkqStyleDefinition* kqStyleDefinition = nullptr;
   TTimer* tmrStatus = nullptr;
+  // Puts the previews' notice on the status bar once the call that told it has returned.
+  TTimer* tmrNotice = nullptr;
   TkqStyleMemoParser* CSSParser = nullptr;
 
   // Actions of the menus, the toolbar and the editor's popup menu.
@@ -298,6 +300,7 @@ private:
   bool helpKeyAnswered_ = false;
   std::string fileName_;
   std::vector<std::string> args_;
+  std::string pendingNotice_;
 
   // ==== Host edits and the editor-inspector loop ====
   void ConnectEditLoop();

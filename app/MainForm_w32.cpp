@@ -47,6 +47,8 @@ const char* const kMainWindowClass = "TfMVLiteMain";
 std::function<void(int, const std::string&)> TfMVLiteMain::OpenHelpTopic;
 
 namespace {
+// How long a notice stays on the status bar.
+constexpr int kNoticeSeconds = 20;
 constexpr int kNoDefinitions = 62201;
 constexpr int kNoInternetExplorer = 62202;
 constexpr int kTitleLite = 62203;
@@ -483,6 +485,18 @@ void TfMVLiteMain::BuildComponents() {
   tmrStatus->SetName("tmrStatus");
   tmrStatus->SetEnabled(false);
   tmrStatus->SetOnTimer([this](TObject* sender) { StatusTimer(sender); });
+  tmrNotice = new TTimer(this);
+  tmrNotice->SetName("tmrNotice");
+  tmrNotice->SetEnabled(false);
+  tmrNotice->SetInterval(1);
+  tmrNotice->SetOnTimer([this](TObject*) {
+    tmrNotice->SetEnabled(false);
+    // The status bar's first panel does not survive a text wider than itself yet: the notice's
+    // first clause only.
+    std::string shown = pendingNotice_;
+    if (const size_t reason = shown.find(", because"); reason != std::string::npos) shown = shown.substr(0, reason) + ".";
+    SetStatusText(shown, kNoticeSeconds);
+  });
 
   CSSParser = new TkqStyleMemoParser(this);
   CSSParser->SetName("CSSParser");
@@ -503,6 +517,12 @@ void TfMVLiteMain::FormCreate() {
   running_ = true;
   hostRepaintDone_ = false;
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
+  // The previews' notice comes while the user types: on the status bar, where it takes no keys. It
+  // is told from deep inside the creation of a preview: shown once that is over.
+  TkqWebBrowser::NoticeHandler = [this](const std::string& notice) {
+    pendingNotice_ = notice;
+    tmrNotice->SetEnabled(true);
+  };
 
   if (!StyleDefinitionsExist()) {
     startupFailure_ = FmtLoadStr(kNoDefinitions, {GetSetting(sidCSSDefDir).AsString()});
@@ -1024,6 +1044,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
 void TfMVLiteMain::FormDestroy() {
   if (destroying_) return;
   destroying_ = true;
+  TkqWebBrowser::NoticeHandler = nullptr;
   // A start that stopped before it was done (no style definitions, no browser on the first run) has
   // a half-built layout, and a host's session has the layout of its edits (hidden panes, a window
   // never maximized): the user's saved one stays as it was.

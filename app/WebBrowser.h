@@ -84,6 +84,10 @@ public:
   static void ForgetReportedErrors();
   // Shows a failure of the Gecko engine: by default the Gecko error dialog, modally.
   static std::function<void(const std::string& Message)> GeckoErrorHandler;
+  // Shows a notice about the previews (which engine shows them), told once per run. It comes while
+  // the user types, so it must not take the focus: the main window puts it on its status bar.
+  // Without a handler it only goes to the debug output.
+  static std::function<void(const std::string& Notice)> NoticeHandler;
 
 protected:
   void Resize() override;

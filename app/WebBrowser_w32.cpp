@@ -367,6 +367,8 @@ std::function<void(const std::string&)> TkqWebBrowser::GeckoErrorHandler = [](co
   dlg.ShowModal();
 };
 
+std::function<void(const std::string&)> TkqWebBrowser::NoticeHandler;
+
 void TkqWebBrowser::ForgetReportedErrors() { reportedIE = reportedGecko = toldOwnEngine = false; }
 
 void TkqWebBrowser::FreeEngine() {
@@ -435,7 +437,9 @@ bool TkqWebBrowser::CreateIEBrowser() {
       // Which engine shows the previews, and why, is told once a run.
       if (!toldOwnEngine) {
         toldOwnEngine = true;
-        Report(this, FmtLoadStr(kOwnEngineNotice, {whyNot}), TReportKind::rkInformation);
+        const std::string notice = FmtLoadStr(kOwnEngineNotice, {whyNot});
+        if (NoticeHandler) NoticeHandler(notice);
+        else OutputDebugStringA(notice.c_str());
       }
     }
     BindEngineEvents();

@@ -60,7 +60,11 @@ bool ExtractSelectors(const std::string& sheet, TStrings& items) {
   std::string text = sheet;
   StripCssComments(text, 0);
   if (text.find('@') != std::string::npos) {
+    // Statements that end in ";" name no selector: without this the next rule's selector would
+    // start with them ("@charset "UTF-8"; body").
     DeleteAtRuns(text, "@import", ';');
+    DeleteAtRuns(text, "@charset", ';');
+    DeleteAtRuns(text, "@namespace", ';');
     DeleteAtRuns(text, "@media", '{');
   }
   // Walk from rule to rule: a selector is what stands between the previous brace and a "{".

@@ -652,23 +652,18 @@ void TMemoModel::CaretOutOfRegions() {
   }
 }
 
-bool TMemoModel::UndoStep() {
-  TEditScope scope(*this);
-  FNoCaseRewrite = true;
-  TUndoSelection sel{FAnchor, FCaret};
-  if (!FDoc->UndoStep(&sel)) return false;
-  SetSelectionQuiet(sel.Anchor, sel.Caret);
-  CaretOutOfRegions();
-  FCaretMoved = true;
-  EnsureCaretVisible();
-  return true;
-}
+bool TMemoModel::UndoStep() { return Replay(false, false); }
+bool TMemoModel::RedoStep() { return Replay(true, false); }
+bool TMemoModel::Undo() { return Replay(false, true); }
+bool TMemoModel::Redo() { return Replay(true, true); }
 
-bool TMemoModel::RedoStep() {
+bool TMemoModel::Replay(bool redo, bool joined) {
   TEditScope scope(*this);
   FNoCaseRewrite = true;
   TUndoSelection sel{FAnchor, FCaret};
-  if (!FDoc->RedoStep(&sel)) return false;
+  const bool done = joined ? (redo ? FDoc->Redo(&sel) : FDoc->Undo(&sel))
+                           : (redo ? FDoc->RedoStep(&sel) : FDoc->UndoStep(&sel));
+  if (!done) return false;
   SetSelectionQuiet(sel.Anchor, sel.Caret);
   CaretOutOfRegions();
   FCaretMoved = true;

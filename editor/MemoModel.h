@@ -172,6 +172,10 @@ public:
   // none. The selection of that moment comes back; lines are re-wrapped and re-scanned.
   bool UndoStep();
   bool RedoStep();
+  // What the user's Undo and Redo do: one group, and with it the typing or single-character
+  // deletion groups next to it that follow on from one another.
+  bool Undo();
+  bool Redo();
   bool CanUndo() const;
   bool CanRedo() const;
   bool Modified() const { return FDoc->Modified(); }
@@ -266,6 +270,7 @@ public:
   bool GetTokenAt(int32_t offset, int32_t* start, std::string* text) const;
 
 private:
+  bool Replay(bool redo, bool joined);
   // TDocumentClient: every change of the text, whoever makes it.
   void DocumentChanging(TTextStore& store, const TTextChange& change) override;
   void DocumentChanged(TTextStore& store, const TTextChange& change) override;

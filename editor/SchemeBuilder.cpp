@@ -82,6 +82,10 @@ const char* const kBlockAtRules[] = {
     "@starting-style", nullptr,
 };
 
+// At-rules that end in ";": their text up to it is a prelude too, so a string or url() in it is
+// coloured as one and the statement ends there, apart from the rule after it.
+const char* const kStatementAtRules[] = {"@charset", "@import", "@namespace", nullptr};
+
 void BuildStyleSheetTables(TSchemeTables& t) {
   t.Clear();
   const TSet256 outside = TSet256::Of({cssOutsideRule});
@@ -102,6 +106,8 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   afterName.AddChar('-');
   afterName.SetNegated(true);
   for (const char* const* name = kBlockAtRules; *name; ++name) kw.AddKeyword(*name, false, ctkAtRule, outside, afterName);
+  for (const char* const* name = kStatementAtRules; *name; ++name)
+    kw.AddKeyword(*name, false, ctkAtRule, outside, afterName);
   kw.AddKeyword("{", false, ctkBlockOpen, prelude, none);
   kw.AddKeyword("}", false, ctkBlockClose, inBlock, none);
   kw.AddKeyword(";", false, ctkAtRuleEnd, prelude, none);
@@ -112,7 +118,7 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   kw.AddKeyword("#", false, ctkColor, value, HexDigits());
   kw.AddKeyword("! important", false, ctkImportant, value, none);
   kw.AddKeyword("!important", false, ctkImportant, value, none);
-  kw.AddKeyword("url(", false, ctkUrl, value, none);
+  kw.AddKeyword("url(", false, ctkUrl, TSet256::Of({cssValue, cssAtPrelude}), none);
   kw.AddKeyword("%", false, ctkPercent, value, none);
 
   const int any = t.Group(AnyCharacter());
@@ -134,6 +140,33 @@ void BuildStyleSheetTables(TSchemeTables& t) {
 
   const TSM_CharGroup letters = Letters();
   const int lettersGroup = t.Group(letters);
+  // CSS names run over letters, digits, "-" and "_" ("sans-serif", "min-width", ".nav-item",
+  // "[data-id]", "--accent"), so hyphens take the colour of the name they stand in.
+  TSM_CharGroup nameChars = Letters();
+  nameChars.AddRange('0', '9');
+  nameChars.AddChar('-');
+  const int nameGroup = t.Group(nameChars);
+  TSM_CharGroup notName = nameChars;
+  notName.SetNegated(true);
+  const TTokenTerminator nameEnd = Terminator(0, {t.Group(notName)});
+  auto nameRule = [&](TSet256 states, uint8_t kind) {
+    TTokenRule r;
+    r.Start = Matcher(nameGroup, 23);
+    r.States = states;
+    r.Match = Matcher(nameGroup, 1);
+    r.Terminator = nameEnd;
+    r.Kind = kind;
+    return r;
+  };
+  // A value or condition word may begin with hyphens ("-webkit-box", "--gap" in var()), but "-"
+  // before a digit is a sign: the keyword "-" stands only before a name character other than a
+  // digit, and its end rule takes the rest of the name.
+  TSM_CharGroup nameAfterDash = Letters();
+  nameAfterDash.AddChar('-');
+  kw.AddKeyword("-", false, ctkValue, TSet256::Of({cssValue, cssAtPrelude}), nameAfterDash);
+  endRule(ctkValue, Matcher(nameGroup, 1), nameEnd);
+  TSM_CharGroup selectorStart = letters;
+  selectorStart.AddChar('-');
   auto handlerRule = [&](TSet256 states, int32_t id, uint8_t kind) {
     TTokenRule r;
     r.Start = HandlerStart(lettersGroup, id);
@@ -143,31 +176,32 @@ void BuildStyleSheetTables(TSchemeTables& t) {
     return r;
   };
   // Handler ids: 10 identifier, 12 single-quoted string, 16 digits, 18 double-quoted string.
-  AddStateRules(t, cssOutsideRule, letters, handlerRule(outside, 10, ctkSelector));
+  AddStateRules(t, cssOutsideRule, selectorStart, nameRule(outside, ctkSelector));
   AddStateRules(t, cssValue, GroupOf("\""), handlerRule(value, 18, ctkDoubleString));
   AddStateRules(t, cssValue, GroupOf("'"), handlerRule(value, 12, ctkSingleString));
   TSM_CharGroup digits;
   digits.AddRange('0', '9');
   AddStateRules(t, cssValue, digits, handlerRule(value, 16, ctkNumber));
-  AddStateRules(t, cssValue, letters, handlerRule(value, 10, ctkValue));
+  AddStateRules(t, cssValue, letters, nameRule(value, ctkValue));
   // The condition of an at-rule reads like a value: media types, features, numbers, strings.
   AddStateRules(t, cssAtPrelude, GroupOf("\""), handlerRule(prelude, 18, ctkDoubleString));
   AddStateRules(t, cssAtPrelude, GroupOf("'"), handlerRule(prelude, 12, ctkSingleString));
   AddStateRules(t, cssAtPrelude, digits, handlerRule(prelude, 16, ctkNumber));
-  AddStateRules(t, cssAtPrelude, letters, handlerRule(prelude, 10, ctkValue));
+  AddStateRules(t, cssAtPrelude, letters, nameRule(prelude, ctkValue));
 
   TTokenRule unknown;
   unknown.States = property;
-  TSM_CharGroup nameChars = Letters();
-  nameChars.AddRange('0', '9');
-  nameChars.AddChar('-');
-  nameChars.AddChar(' ');
-  nameChars.AddChar('\t');
+  TSM_CharGroup propertyChars = nameChars;
+  propertyChars.AddChar(' ');
+  propertyChars.AddChar('\t');
   unknown.Start = Matcher(lettersGroup, 23);
-  unknown.Match = Matcher(t.Group(nameChars), 1);
+  unknown.Match = Matcher(t.Group(propertyChars), 1);
   unknown.Terminator = Terminator(0, {t.Group(GroupOf(":;{}"))});
   unknown.Kind = ctkUnknownProperty;
-  AddStateRules(t, cssProperty, letters, unknown);
+  // A custom property ("--accent") or a vendor one ("-webkit-appearance") is a name like any other.
+  TSM_CharGroup propertyStart = letters;
+  propertyStart.AddChar('-');
+  AddStateRules(t, cssProperty, propertyStart, unknown);
 
   // A rule or an at-rule keeps the set to return to on the stack; its closing token takes it back.
   // Without one (a text lexed from the middle) the closing token falls back to the top level.

@@ -238,7 +238,7 @@ void TCustomSourceMemo::SMRedo(TMessage& m) {
 }
 
 void TCustomSourceMemo::UndoRedo(bool redo) {
-  if (redo ? model_.RedoStep() : model_.UndoStep()) AfterChange();
+  if (redo ? model_.Redo() : model_.Undo()) AfterChange();
 }
 
 void TCustomSourceMemo::WMDropFiles(TMessage& m) {

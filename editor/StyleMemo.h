@@ -156,6 +156,7 @@ private:
   void AfterButtonUp();
   void StopHelpAndCtrl();
   void CompleteBrace();
+  bool OvertypeCompletedBrace();
   bool ClipboardHoldsRule();
 
   // Folding.
@@ -187,6 +188,9 @@ private:
   std::string definitionName_;
   bool allowRuleCollapse_ = false;
   bool ruleMarked_ = false;
+  // The "}" of the last brace completion, counted back from the end of the text (typing above it
+  // leaves that distance alone); -1 when there is none to overtype.
+  int32_t completedBraceFromEnd_ = -1;
   int32_t markFirstLine_ = 0, markLastLine_ = 0;
   bool ruleEditPending_ = false;
   bool ctrlDown_ = false;

@@ -169,6 +169,7 @@ void TkqStyleMemo::ForgetTextState() {
     while (ranges->Head()) ranges->Delete(ranges->Head());
   ExpandAllRules();
   ruleMarked_ = false;
+  completedBraceFromEnd_ = -1;
 }
 
 uint8_t TkqStyleMemo::KindAt(int32_t offset) const {
@@ -635,15 +636,44 @@ void TkqStyleMemo::CompleteBrace() {
     });
     const int32_t c = SelStart();
     ReplaceSelection(completion.Text.c_str());
+    // Offsets in the completion text counted in the document's characters (a line end is one).
+    auto storedAt = [&](size_t index) {
+      return c + static_cast<int32_t>(ToStoreLineEnds(completion.Text.substr(0, index)).size());
+    };
+    const size_t close = completion.Text.rfind(kRuleCloseBrace);
+    completedBraceFromEnd_ = close == std::string::npos ? -1 : Model().TextLength() - storedAt(close);
     if (completion.CaretAt >= 0) {
-      // Where the "|" stood, counted in the document's characters (a line end is one).
-      const auto at = c + static_cast<int32_t>(ToStoreLineEnds(completion.Text.substr(0, static_cast<size_t>(completion.CaretAt))).size());
+      const auto at = storedAt(static_cast<size_t>(completion.CaretAt));
       SetSelection(at, at);
     }
   }
   Perform(EM_SCROLLCARET, 0, 0);
   DoNewSelector(std::string());
   DoRuleUpdated();
+}
+
+bool TkqStyleMemo::OvertypeCompletedBrace() {
+  if (completedBraceFromEnd_ < 0 || ReadOnly() || SelStart() != SelEnd()) return false;
+  const int32_t brace = Model().TextLength() - completedBraceFromEnd_;
+  TBraceOvertype overtype;
+  if (!ClosingBraceOvertype(Scanner(), CaretOffset(), brace, overtype)) return false;
+  completedBraceFromEnd_ = -1;
+  Model().BeginUndoGroup(ugTyping);
+  BeginUpdate();
+  {
+    TScopeExit end([this] {
+      Model().EndUndoGroup(ugTyping);
+      EndUpdate();
+    });
+    const int32_t erased = overtype.EraseEnd - overtype.EraseStart;
+    if (erased > 0) {
+      SetSelection(overtype.EraseStart, overtype.EraseEnd);
+      ReplaceSelection("");
+    }
+    SetSelection(brace - erased + 1, brace - erased + 1);
+  }
+  Perform(EM_SCROLLCARET, 0, 0);
+  return true;
 }
 
 bool TkqStyleMemo::ValidatePropertyAtCaret() {
@@ -897,6 +927,25 @@ void TkqStyleMemo::WndProc(TMessage& m) {
     TkqSourceMemoBase::WndProc(m);
     tracker_ = TRuleTracker();
     return;
+  }
+  switch (m.Msg) {
+    case WM_CHAR:
+      if (m.WParam == static_cast<WPARAM>(kRuleCloseBrace) && OvertypeCompletedBrace()) {
+        m.Result = 0;
+        return;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_UNDO:
+    case EM_UNDO:
+    case SM_REDO:
+    case WM_PASTE:
+    case WM_CUT:
+      // The caret or the text moves elsewhere: the completed brace is left as it stands.
+      completedBraceFromEnd_ = -1;
+      break;
+    default: break;
   }
   // A brace deleted by Delete or Backspace, alone or in a selection.
   const bool deleting = m.Msg == WM_KEYDOWN && (m.WParam == VK_DELETE || m.WParam == VK_BACK);

@@ -323,6 +323,29 @@ TBraceCompletion BraceCompletionText(const std::string& pattern) {
   return result;
 }
 
+bool ClosingBraceOvertype(const TRuleScanner& scanner, int32_t caret, int32_t brace, TBraceOvertype& result) {
+  if (caret < 0 || brace < caret || brace >= scanner.Length() || scanner.At(brace) != kRuleCloseBrace) return false;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  bool lineEnd = false;  // a line end between the caret and the brace
+  for (int32_t p = caret; p < brace; ++p) {
+    const char c = scanner.At(p);
+    if (c == kLineEnd) lineEnd = true;
+    else if (!blank(c)) return false;
+  }
+  result = {caret, caret};
+  if (!lineEnd) return true;  // the brace stands on the caret's line: step over it
+  int32_t braceLine = brace;
+  while (scanner.At(braceLine - 1) != kLineEnd) --braceLine;
+  int32_t lineStart = caret;
+  while (lineStart > 0 && blank(scanner.At(lineStart - 1))) --lineStart;
+  // Only blanks on the caret's line: that line and any blank ones after it go, and the brace keeps
+  // its own indentation. Otherwise the blanks and blank lines between the text and the brace go,
+  // those typed before the caret too.
+  if (lineStart == 0 || scanner.At(lineStart - 1) == kLineEnd) result = {lineStart, braceLine};
+  else result = {lineStart, braceLine - 1};
+  return true;
+}
+
 void SetPropertyKeywords(TSM_Settings& settings, const TkqStyleDefinition* definition) {
   std::vector<TSM_KeywordEntry> keywords;
   if (definition) {

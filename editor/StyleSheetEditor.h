@@ -104,6 +104,17 @@ struct TBraceCompletion {
 };
 TBraceCompletion BraceCompletionText(const std::string& pattern);
 
+// A "}" typed while the one that brace completion put in still waits below the caret takes that
+// brace's place instead of making a second one. Given the caret and where the completed "}" stands,
+// the text to take out [EraseStart, EraseEnd) before the caret goes behind that brace: the blank
+// line the caret stands on, or the blanks and blank lines between the typed text and the brace's
+// line, so that the brace stands on the line after the typed text. False when
+// anything but blanks and line ends stands between the caret and the brace, or there is no "}".
+struct TBraceOvertype {
+  int32_t EraseStart = 0, EraseEnd = 0;
+};
+bool ClosingBraceOvertype(const TRuleScanner& scanner, int32_t caret, int32_t brace, TBraceOvertype& result);
+
 // Gives the settings' property-name keyword table every property of the definition (none: an empty
 // table), all drawn as kStylePropertyKind.
 void SetPropertyKeywords(TSM_Settings& settings, const TkqStyleDefinition* definition);

@@ -67,6 +67,23 @@ TEST_F(HtmlLabelTest, AnchorsAreFoundWhereTheirWordsAreLaidOut) {
   EXPECT_EQ(label->AnchorAt({visit + 2, h * 3}), "") << "below the text";
 }
 
+TEST_F(HtmlLabelTest, ALineBreakOfTheMarkupIsWhiteSpace) {
+  label->SetBounds(10, 10, 40, 100);
+  label->SetAutoSizing(true);
+  // Words at the end of one markup line and the start of the next keep a blank between them.
+  label->HTMLText().SetText("A powerful\r\nstyle checker\r\nwhich <b>validates</b>\r\n<b>sheets</b>");
+  Show();
+  EXPECT_EQ(label->Width(), TextWidth("A powerful style checker which ") + TextWidth("validates sheets", fsBold) + 6);
+  // Lines that already meet at a blank get no second one; one that begins a drawn line takes no room.
+  label->SetAutoSizing(false);
+  label->SetBounds(10, 10, 300, 100);
+  const int h = LineHeight();
+  label->HTMLText().SetText("first <br>\r\n<a href=\"x\">second</a>");
+  gui::PumpUntilIdle();
+  EXPECT_EQ(label->RenderedSize().cy, 2 * h);
+  EXPECT_EQ(label->AnchorAt({1, h + h / 2}), "x");
+}
+
 TEST_F(HtmlLabelTest, LinesBreakAtTagsAndWrapAtTheWidth) {
   int h = LineHeight();
   label->SetHTML("first<br>second");

@@ -144,4 +144,23 @@ TEST_F(MainPreviewsTest, TypingInARuleRefreshesTheSheetPreviewOnlyWhenAskedToBut
   }
 }
 
+TEST_F(MainPreviewsTest, ThePreviewsNoticeGoesToTheStatusBarAndTheTypedKeysToTheEditor) {
+  // A fresh run: the notice of the page engine is still to be told.
+  TkqWebBrowser::ForgetReportedErrors();
+  MsgBoxScript boxes;  // any box at all fails the test
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidAutoUpdatePreview, true);
+  Create();
+  StyleMemo->SetText("");
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  // The preview has something to show first while the rule is being typed.
+  gui::TypeText(*StyleMemo, "a {");
+  gui::TypeText(*StyleMemo, "color: red;");
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_NE(StyleMemo->GetText().find("color: red;"), std::string::npos) << StyleMemo->GetText();
+  EXPECT_NE(form->StatusText().find("own page engine"), std::string::npos) << form->StatusText();
+  EXPECT_TRUE(StyleMemo->Focused());
+}
+
 }  // namespace

@@ -80,18 +80,29 @@ protected:
   std::unique_ptr<TForm> form;
 };
 
-TEST_F(BrowserTest, TheOwnEngineStandsInAndSaysSoOncePerRun) {
-  MsgBoxScript boxes({mb::IdOK});
+TEST_F(BrowserTest, TheOwnEngineStandsInAndSaysSoOncePerRunWithoutABox) {
+  // The notice comes while the user types: it is handed on, never put up in a box.
+  MsgBoxScript boxes;
+  std::vector<std::string> notices;
+  auto saved = TkqWebBrowser::NoticeHandler;
+  TkqWebBrowser::NoticeHandler = [&](const std::string& notice) { notices.push_back(notice); };
   auto* browser = MakeBrowser();
   form->Show();
   ASSERT_TRUE(browser->CreateIEBrowser());
   EXPECT_TRUE(browser->UsingOwnEngine()) << "Wine has no HTML engine for the system control";
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_NE(boxes.Boxes()[0].text.find("own page engine"), std::string::npos) << boxes.Boxes()[0].text;
+  EXPECT_TRUE(boxes.Boxes().empty());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("own page engine"), std::string::npos) << notices[0];
   // A second browser in the same run says nothing more.
   auto* second = MakeBrowser();
   EXPECT_TRUE(second->CreateIEBrowser());
-  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(notices.size(), 1u);
+  // Without a handler the notice shows nothing at all.
+  TkqWebBrowser::NoticeHandler = nullptr;
+  TkqWebBrowser::ForgetReportedErrors();
+  EXPECT_TRUE(MakeBrowser()->CreateIEBrowser());
+  EXPECT_TRUE(boxes.Boxes().empty());
+  TkqWebBrowser::NoticeHandler = saved;
 }
 
 TEST_F(BrowserTest, TheMozillaStandInShowsTheGeckoDialogOnceAndFallsBackInTheSettings) {

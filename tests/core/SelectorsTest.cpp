@@ -18,6 +18,8 @@ TEST(Selectors, ExtractFromSheet) {
       {"@media print { a {} }\r\n@import 'b.css';\r\n@MEDIA screen { b {} }\r\nc {} @media x", {"a", "b", "c"}},
       {"@import a;@import b;c {} @MEDIA print { d {} }", {"c", "d"}},
       {"a[title='@me'] {} @media print { b {} }", {"a[title='@me']", "b"}},
+      {"@charset \"UTF-8\";\r\nbody { margin: 0 }\r\np {}", {"body", "p"}},
+      {"@CHARSET 'x';@namespace svg url(http://www.w3.org/2000/svg);\r\nsvg|a {}", {"svg|a"}},
       {"{ a: b } no rules here", {}},
       {"", {}},
   };

@@ -99,8 +99,9 @@ TEST(Scheme, PropertyNamesOfTheSettingsCountInPropertyPosition) {
             (std::vector<Tok>{{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {cssStyleProperties, "color"}, {ctkColon, ":"},
                               {ctkValue, "red"}, {ctkSemicolon, ";"}, {ctkUnknownProperty, "colour"}, {ctkColon, ":"},
                               {ctkValue, "red"}, {ctkSemicolon, ";"},
-                              // "font" is followed by "-", a separator: the name table counts it
-                              {cssStyleProperties, "font"}, {ctkUnknownProperty, "size"}, {ctkColon, ":"},
+                              // "font" is followed by "-", a separator of this table: the name table
+                              // counts it, and the rest of the name is a name of its own
+                              {cssStyleProperties, "font"}, {ctkUnknownProperty, "-size"}, {ctkColon, ":"},
                               {ctkNumber, "2"},
                               {ctkCloseBrace, "}"}, {ctkSelector, "color"}, {ctkOpenBrace, "{"},
                               {ctkCloseBrace, "}"}}));

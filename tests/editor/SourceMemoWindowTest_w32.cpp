@@ -226,7 +226,8 @@ TEST_F(MemoWindow, UndoAndRedoAfterTypingPastingAndDeleting) {
   EXPECT_EQ(Text(), "abXY\r\n");
   EXPECT_EQ(Send(EM_CANUNDO), 1);
   EXPECT_EQ(memo->Perform(SM_CANREDO), 0);
-  const char* steps[] = {"abXY\r\nZ", "ab", "a", ""};
+  // The typed "ab" goes and comes back in one step.
+  const char* steps[] = {"abXY\r\nZ", "ab", ""};
   for (const char* expected : steps) {
     gui::PressKey(*memo, 'Z', ssCtrl);
     EXPECT_EQ(Text(), expected);
@@ -234,8 +235,7 @@ TEST_F(MemoWindow, UndoAndRedoAfterTypingPastingAndDeleting) {
   EXPECT_EQ(memo->Perform(SM_CANREDO), 1);
   // Redo by its key and by message, back to the end.
   gui::PressKey(*memo, 'Z', ssCtrl | ssShift);
-  EXPECT_EQ(Text(), "a");
-  memo->Perform(SM_REDO);
+  EXPECT_EQ(Text(), "ab");
   memo->Perform(SM_REDO);
   EXPECT_EQ(Text(), "abXY\r\nZ");
   EXPECT_EQ(Sel(), std::make_pair(6, 6));

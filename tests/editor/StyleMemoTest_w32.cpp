@@ -272,6 +272,88 @@ TEST_F(StyleMemoWindow, AddReformatAndCompleteRules) {
   EXPECT_EQ(memo->CaretOffset(), memo->Model().TextLength());
 }
 
+TEST_F(StyleMemoWindow, ATypedClosingBraceTakesThePlaceOfTheCompletedOne) {
+  struct Case {
+    const char* braceText;  // the completion text, "|" where the caret goes
+    const char* typed;      // "<" stands for the Left key
+    const char* result;
+  } cases[] = {
+      // The "}" right after the last declaration: the brace moves up under it.
+      {"\r\t|\r}", "a {color: red;}", "a {\r\tcolor: red;\r}"},
+      // After Enter the caret's line holds only its indentation: that line goes.
+      {"\r\t|\r}", "a {color: red;\r}", "a {\r\tcolor: red;\r}"},
+      {"\r\t|\r}", "a {color: red;  }", "a {\r\tcolor: red;\r}"},
+      {"\r\t|\r}", "a {}", "a {\r}"},
+      // Two rules typed one after the other: each ends with one brace.
+      {"\r\t|\r}", "a {x: 1;}\rb {y: 2;}", "a {\r\tx: 1;\r}\rb {\r\ty: 2;\r}"},
+      // The brace on the caret's line: stepped over.
+      {" | }", "a {color: red;}", "a { color: red; }"},
+      // Text between the caret and the brace: the typed brace is a brace of its own.
+      {"\r\t|\r}", "a {x: 1;<<}", "a {\r\tx: }1;\r}"},
+  };
+  memo->AutoCompleteBraces = true;
+  for (const Case& c : cases) {
+    Load("");
+    memo->AutoCompleteBraceStr = c.braceText;
+    for (const char* p = c.typed; *p; ++p) {
+      if (*p == '<') gui::PressKey(*memo, VK_LEFT);
+      else Type(std::string(1, *p));
+    }
+    EXPECT_EQ(Stored(), c.result) << c.typed;
+    if (std::string(c.typed).find('<') == std::string::npos)
+      EXPECT_EQ(memo->CaretOffset(), memo->Model().TextLength()) << c.typed;
+  }
+  // Once the caret went elsewhere with the mouse, a "}" is only typed.
+  Load("");
+  memo->AutoCompleteBraceStr = "\r\t|\r}";
+  Type("a {x: 1;");
+  const int32_t caret = memo->CaretOffset();
+  gui::Click(*memo, At(0));
+  memo->SetCaretPosition(caret);
+  Type("}");
+  EXPECT_EQ(Stored(), "a {\r\tx: 1;}\r}");
+  // Taking back the typed brace brings back the one that was overtyped.
+  Load("");
+  Type("a {x: 1;}");
+  ASSERT_EQ(Stored(), "a {\r\tx: 1;\r}");
+  gui::PressKey(*memo, 'Z', ssCtrl);
+  EXPECT_EQ(Stored(), "a {\r\t\r}");
+  EXPECT_EQ(memo->CaretOffset(), 5);
+}
+
+TEST_F(StyleMemoWindow, UndoTakesBackTypingInJoinedSteps) {
+  const std::string sheet = "p {\r\n\t\r\n}\r\n";
+  Load(sheet);
+  const int32_t start = Offset("\t") + 1;
+  memo->SetCaretPosition(start);
+  // A run of typing, line breaks and all, is one step; so is a run of Backspaces.
+  Type("color: red;\r\tmargin: 0;");
+  const std::string typed = Stored();
+  gui::PressKey(*memo, VK_BACK);
+  gui::PressKey(*memo, VK_BACK);
+  gui::PressKey(*memo, VK_BACK);
+  ASSERT_EQ(Stored().size(), typed.size() - 3);
+  gui::PressKey(*memo, 'Z', ssCtrl);
+  EXPECT_EQ(Stored(), typed);
+  gui::PressKey(*memo, 'Z', ssCtrl);
+  EXPECT_EQ(Stored(), "p {\r\t\r}\r");
+  EXPECT_EQ(memo->CaretOffset(), start);
+  // Redo brings the run back in one step as well.
+  gui::PressKey(*memo, 'Z', ssCtrl | ssShift);
+  EXPECT_EQ(Stored(), typed);
+  // Moving the caret between two runs keeps them apart.
+  Load(sheet);
+  memo->SetCaretPosition(start);
+  Type("ab");
+  gui::PressKey(*memo, VK_LEFT);
+  Type("X");
+  ASSERT_EQ(Stored(), "p {\r\taXb\r}\r");
+  gui::PressKey(*memo, 'Z', ssCtrl);
+  EXPECT_EQ(Stored(), "p {\r\tab\r}\r");
+  gui::PressKey(*memo, 'Z', ssCtrl);
+  EXPECT_EQ(Stored(), "p {\r\t\r}\r");
+}
+
 TEST_F(StyleMemoWindow, PropertiesAndValuesAreValidatedAsTyped) {
   Load("h1 {\r\n\r\n}\r\n");
   memo->SetCaretPosition(Offset("\r", 4) + 1);

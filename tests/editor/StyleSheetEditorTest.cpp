@@ -258,6 +258,39 @@ TEST(BraceCompletion, TheBarMarksTheCaret) {
   }
 }
 
+TEST(StyleSheetEditor, ATypedBraceTakesThePlaceOfTheCompletedOne) {
+  // "|" the caret, "}" at the end the completed brace; what is erased before the caret steps over
+  // it, or nothing at all.
+  struct Case {
+    const char* text;
+    bool overtyped;
+    const char* erased;
+  } cases[] = {
+      {"a {\r\tx: 1;|\r}", true, ""},            // the brace goes up under the declaration
+      {"a {\r\tx: 1;|  \r}", true, "  "},        // with the blanks after the caret
+      {"a {\r\tx: 1; \t|\r}", true, " \t"},      // and before it
+      {"a {\r\tx: 1;|\r\r  }", true, "\r"},      // and the blank lines before the brace's line
+      {"a {\r\tx: 1;\r\t|\r}", true, "\t\r"},    // a line of blanks goes whole
+      {"a {\r\t|\r  }", true, "\t\r"},           // the brace keeps its own indentation
+      {"a { x: 1;| }", true, ""},                  // on the caret's line: only stepped over
+      {"a {\r\tx: |1;\r}", false, ""},            // text between: a brace of its own
+      {"a {\r\tx: 1;|\r/* c */\r}", false, ""},
+  };
+  for (const Case& c : cases) {
+    Sheet s(c.text);
+    const int32_t brace = static_cast<int32_t>(StoredRange(s.store, 0, s.Scanner().Length()).rfind('}'));
+    TBraceOvertype o;
+    ASSERT_EQ(ClosingBraceOvertype(s.Scanner(), s.caret, brace, o), c.overtyped) << c.text;
+    if (!c.overtyped) continue;
+    EXPECT_EQ(StoredRange(s.store, o.EraseStart, o.EraseEnd - o.EraseStart), c.erased) << c.text;
+  }
+  // The brace must still be there.
+  Sheet s("a {\r\t|\r)");
+  TBraceOvertype o;
+  EXPECT_FALSE(ClosingBraceOvertype(s.Scanner(), s.caret, s.Scanner().Length() - 1, o));
+  EXPECT_FALSE(ClosingBraceOvertype(s.Scanner(), s.caret, s.Scanner().Length(), o));
+}
+
 namespace {
 
 std::string DefinitionWith(const TempDir& dir, int properties) {
