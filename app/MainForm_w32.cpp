@@ -966,6 +966,9 @@ bool TfMVLiteMain::GotoSelectorRule(const std::string& selector, bool selectRule
           StyleMemo->SetSelection(from, to);
         else
           StyleMemo->SetSelection(from, from);
+        // The rule comes up near the top, one line of what stands before it above it.
+        const auto line = static_cast<int32_t>(StyleMemo->Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(from), 0));
+        StyleMemo->SetTopLine(std::max<int32_t>(0, line - 1));
         StyleMemo->EnsureCaretVisible();
         return true;
       }
