@@ -81,6 +81,7 @@ public:
 
 protected:
   void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
   void Resize() override;
   void Deactivate() override;
 

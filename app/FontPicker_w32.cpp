@@ -244,6 +244,13 @@ void TfFontPicker::CreateParams(TCreateParams& p) {
   p.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_WINDOWEDGE;
 }
 
+void TfFontPicker::CreateWnd() {
+  TForm::CreateWnd();
+  // The controls were placed for the whole window before it had a frame: placed again within its
+  // client area, or the bottom row falls off the window.
+  Resize();
+}
+
 void TfFontPicker::Resize() {
   TForm::Resize();
   if (!btnCancel) return;

@@ -136,6 +136,7 @@ bool TfMVLiteMain::SaveDocumentAs(const std::string& Name) {
 
 bool TfMVLiteMain::CloseDocument() {
   if (!QuerySaveChanges()) return false;
+  const bool hadText = StyleMemo && StyleMemo->Model().TextLength() > 0;
   if (StyleMemo) {
     StyleMemo->Clear();
     StyleMemo->FileName.clear();
@@ -144,12 +145,7 @@ bool TfMVLiteMain::CloseDocument() {
   fileName_.clear();
   UpdateCaption();
   UpdateEditActions();
-  return true;
-}
-
-bool TfMVLiteMain::NewDocument() {
-  const bool hadText = StyleMemo && StyleMemo->Model().TextLength() > 0;
-  if (!CloseDocument()) return false;
+  // The panes let go of the closed sheet: the preview would go on showing it, the tree listing it.
   if (hadText) {
     RefreshSelectorTree();
     RefreshPreview();
@@ -157,6 +153,8 @@ bool TfMVLiteMain::NewDocument() {
   }
   return true;
 }
+
+bool TfMVLiteMain::NewDocument() { return CloseDocument(); }
 
 void TfMVLiteMain::SaveCommand() {
   if (SaveDocument()) SetStatusText(LoadResString(kDocumentSaved), 3);

@@ -13,8 +13,10 @@
 #include "classlib/Dialogs.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
+#include "classlib/WinGuards.h"
 #include "core/Settings.h"
 #include "core/WebLinks.h"
+#include "editor/SourceMemo.h"
 
 namespace {
 
@@ -174,9 +176,22 @@ void TfOptionsLite::LoadGeneral() {
   generalChanged_ = false;
 }
 
+namespace {
+// The face the editor draws for a named font: the named one where it is installed, else the one the
+// system puts in its place. The options name that one, so that what they say is what the editor shows.
+std::string DrawnFace(const std::string& name, int size, int charSet) {
+  TGdiObject<HFONT> font(CreateFontFor(name, size, static_cast<uint8_t>(charSet), nullptr, 0));
+  TWindowDC dc(nullptr);
+  TSelectedObject selected(dc, font.Get());
+  char face[LF_FACESIZE] = {};
+  return GetTextFaceA(dc, LF_FACESIZE, face) > 0 && face[0] ? std::string(face) : name;
+}
+}  // namespace
+
 void TfOptionsLite::LoadEditor() {
   TFont& font = pnlEditFont->Font();
-  font.SetName(GetSetting(sidFontName).AsString());
+  font.SetName(DrawnFace(GetSetting(sidFontName).AsString(), GetSetting(sidFontSize).AsInt(9),
+                         GetSetting(sidFontCharSet).AsInt(DEFAULT_CHARSET)));
   font.SetSize(GetSetting(sidFontSize).AsInt(9));
   font.SetCharset(GetSetting(sidFontCharSet).AsInt(DEFAULT_CHARSET));
   pnlEditFont->SetCaption(FontText(font));

@@ -81,7 +81,9 @@ void TgxBarItem::ActionChange(TBasicAction* action) {
   auto* a = dynamic_cast<TCustomAction*>(action);
   if (!a) return;
   SetCaption(a->Caption());
-  SetHint(a->Hint());
+  // An action without a hint of its own keeps the hint that follows the caption: a toolbar button
+  // would otherwise show no hint at all.
+  if (!a->Hint().empty() || GetShortHintText(hint_) != CleanCaption(caption_)) SetHint(a->Hint());
   SetEnabled(a->Enabled());
   SetVisible(ItemVisibleOf(a->Visible()));
   SetImageIndex(a->ImageIndex());

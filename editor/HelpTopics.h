@@ -1,6 +1,7 @@
 // Help by topic id: the page of the program's help file that a topic shows, and where a help page
 // goes (the help file, or the shell for a web address or a page given by its full path).
 #pragma once
+#include <functional>
 #include <string>
 
 // The page of a topic, folders separated by "/"; empty for an unknown id.
@@ -38,6 +39,14 @@ void ShowHelpTopic(int TopicId, const std::string& Window = {});
 // The property's reference page in the help file's property window (kCssPropertyWindow).
 void ShowPropertyHelp(const std::string& Property);
 
-// When HTML Help cannot show the help file, the first request of a run asks whether to fetch it;
-// after this the next one asks again (tests).
+// Where HTML Help cannot show pages (no HTML engine on the system), help pages go to a viewer that
+// the program installs: it shows the page of the help file in the named window, or returns false
+// with the reason. Without a viewer, or when it cannot, the first request of a run says why help
+// cannot be shown.
+using THelpPageViewer =
+    std::function<bool(const std::string& HelpFile, const std::string& Page, const std::string& Window, std::string& WhyNot)>;
+void SetHelpPageViewer(THelpPageViewer viewer);
+// True when HTML Help can show pages here.
+bool HtmlHelpCanShowPages();
+// After this the next request that cannot be shown tells why again (tests).
 void ForgetHtmlHelpPrompt();

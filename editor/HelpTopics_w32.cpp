@@ -1,20 +1,21 @@
-// Showing help pages: HTML Help for the pages of the help file, the shell for web addresses, and the
-// prompt (once per run) when HTML Help cannot show anything here.
+// Showing help pages: HTML Help for the pages of the help file, the shell for web addresses; where
+// HTML Help cannot show anything here, the program's own viewer, and when that cannot either, a
+// message (once per run) that says why.
 #include <windows.h>
 
-#include "classlib/MessageDlg.h"
+#include <utility>
+
 #include "classlib/Report.h"
 #include "classlib/ResStrings.h"
 #include "core/Settings.h"
 #include "core/SysHelpers.h"
-#include "core/WebLinks.h"
 #include "editor/HelpTopics.h"
 
 namespace {
 
-constexpr int kNoHtmlHelp = 65286;
 constexpr int kHelpPageRefused = 62000;
-constexpr int kHtmlHelpDownloadLink = 300;
+constexpr int kHelpNotShown = 62001;
+constexpr int kNoHelpViewer = 62002;
 constexpr UINT kHHDisplayTopic = 0;
 
 using THtmlHelpA = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
@@ -43,17 +44,47 @@ THtmlHelpA HtmlHelpEntry() {
   return entry;
 }
 
-// Calls HTML Help when it can show pages here; otherwise asks once per run whether to fetch it.
+THelpPageViewer& PageViewer() {
+  static THelpPageViewer viewer;
+  return viewer;
+}
+
+// "<file>::/<page>><window>" back into its parts (neither a path nor a page holds a ">").
+void SplitHelpTarget(const std::string& target, std::string& file, std::string& page, std::string& window) {
+  std::string rest = target;
+  const size_t bracket = rest.rfind('>');
+  if (bracket != std::string::npos) {
+    window = rest.substr(bracket + 1);
+    rest.erase(bracket);
+  }
+  const size_t sep = rest.find("::/");
+  file = rest.substr(0, sep);
+  page = sep == std::string::npos ? std::string() : rest.substr(sep + 3);
+}
+
+// Calls HTML Help when it can show pages here; otherwise the program's own viewer shows the page.
+// When it cannot, it says why; without a viewer the first request of a run says so. Nothing is
+// offered for download: the help file is there, only the system lacks what shows it.
 HWND EnsureHtmlHelp(HWND caller, const std::string& file, UINT command, DWORD_PTR data) {
   if (THtmlHelpA f = HtmlHelpEntry()) return f(caller, file.c_str(), command, data);
+  std::string helpFile, page, window, whyNot;
+  SplitHelpTarget(file, helpFile, page, window);
+  if (PageViewer()) {
+    if (!PageViewer()(helpFile, page, window, whyNot))
+      Report(nullptr, FmtLoadStr(kHelpNotShown, {whyNot}), TReportKind::rkError);
+    return nullptr;
+  }
   if (g_prompted) return nullptr;
   g_prompted = true;
-  if (MessageDlg(LoadResString(kNoHtmlHelp), TMsgDlgType::mtError, mbYes | mbNo) == mrYes)
-    OpenWebSiteLink(kHtmlHelpDownloadLink);
+  Report(nullptr, FmtLoadStr(kHelpNotShown, {LoadResString(kNoHelpViewer)}), TReportKind::rkError);
   return nullptr;
 }
 
 }  // namespace
+
+void SetHelpPageViewer(THelpPageViewer viewer) { PageViewer() = std::move(viewer); }
+
+bool HtmlHelpCanShowPages() { return HtmlHelpEntry() != nullptr; }
 
 void ForgetHtmlHelpPrompt() { g_prompted = false; }
 

@@ -315,8 +315,11 @@ void TCustomSourceMemo::CreateWnd() {
   RegisterDropTarget();
   if (!fontSetOnce_) {
     fontSetOnce_ = true;
-    Font().SetName("Courier New");
-    Font().SetSize(10);
+    // The first window takes its font from the settings (a new memo's hold Courier New, 10 points),
+    // not the reverse: the owner may have set the settings' font before the window was made.
+    TValueRestorer<bool> guard(fontChanging_, true);
+    Font().SetName(settings_->FontName.empty() ? "Courier New" : settings_->FontName);
+    Font().SetSize(settings_->FontSize > 0 ? settings_->FontSize : 10);
   }
   RecalcFontMetrics();
   UpdateScrollBars();

@@ -11,6 +11,7 @@
 #include "app/ColorPicker.h"
 #include "app/FontPicker.h"
 #include "app/FontLists.h"
+#include "app/HelpViewer.h"
 #include "app/MainForm.h"
 #include "app/OleProcs.h"
 #include "app/PropertyHelp.h"
@@ -86,6 +87,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The property help pane opens the CSS reference of the installed help file.
   TkqPropertyHelp::Links.HasPropertyHelp = [](const std::string& name) { return HasPropertyHelp(name); };
   TkqPropertyHelp::Links.OpenPropertyHelp = [](const std::string& name, bool) { ShowPropertyHelp(name); };
+  // Where the system's help viewer cannot show pages, the program's own help window shows them.
+  InstallHelpViewer();
   if (FAILED(CoInitialize(nullptr))) return 1;
   struct TComScope {
     ~TComScope() {
@@ -135,5 +138,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The shared pickers go while the application still stands (they store their settings).
   FreeColorPicker();
   FreeFontPicker();
+  SetHelpPageViewer(nullptr);
+  FreeHelpViewer();
   return result;
 }

@@ -764,4 +764,27 @@ std::string DumpLayout(const TLayoutBox& box) {
   return out.str();
 }
 
+namespace {
+bool LinkOfBox(const TLayoutBox& box, int x, int y, std::string& href) {
+  for (const TLineItem& item : box.Items) {
+    const TBoxRect& r = item.Rect;
+    if (x < r.X || x >= r.Right() || y < r.Y || y >= r.Bottom()) continue;
+    for (const THtmlNode* n = item.Node; n; n = n->Parent())
+      if (n->IsElement() && n->Tag() == "a" && n->HasAttribute("href")) {
+        href = n->Attribute("href");
+        return true;
+      }
+  }
+  for (const auto& child : box.Children)
+    if (LinkOfBox(*child, x, y, href)) return true;
+  return false;
+}
+}  // namespace
+
+std::string LinkAt(const TLayoutResult& layout, int x, int y) {
+  std::string href;
+  if (layout.Root) LinkOfBox(*layout.Root, x, y, href);
+  return href;
+}
+
 }  // namespace preview

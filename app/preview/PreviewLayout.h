@@ -60,6 +60,9 @@ struct TLayoutResult {
 TLayoutResult LayoutDocument(const THtmlDocument& document, const TStyleSheetSet& styles, int viewportWidth,
                              TTextMeasurer& measurer);
 
+// The address of the link (an a element's href) under a document point; empty when there is none.
+std::string LinkAt(const TLayoutResult& layout, int x, int y);
+
 // A readable dump of the boxes ("p 8,16 784x18" per line, children indented), for tests.
 std::string DumpLayout(const TLayoutBox& box);
 

@@ -2,6 +2,7 @@
 // Reading, styling and layout are windowless (HtmlDocument, PreviewStyle, PreviewLayout); this part
 // measures text with the screen's fonts and paints the boxes.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,8 @@ public:
   void ScrollTo(int x, int y);
   // Lays the page out again for the present width (done by itself on every resize).
   void Relayout();
+  // A click on a link of the page, with the link's address as written.
+  std::function<void(const std::string& href)> OnLinkClick;
 
 protected:
   void CreateParams(TCreateParams& params) override;
@@ -57,6 +60,8 @@ protected:
   void WMHScroll(TMessage& m);
   void WMMouseWheelScroll(TMessage& m);
   void KeyDown(WORD& key, TShiftState shift) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
   void UpdateScrollBars();

@@ -397,6 +397,19 @@ void TPreviewView::KeyDown(WORD& key, TShiftState shift) {
   key = 0;
 }
 
+void TPreviewView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TCustomControl::MouseUp(button, shift, x, y);
+  if (button != TMouseButton::mbLeft || !OnLinkClick) return;
+  const std::string href = LinkAt(layout_, x + scrollX_, y + scrollY_);
+  if (!href.empty()) OnLinkClick(href);
+}
+
+void TPreviewView::MouseMove(TShiftState shift, int x, int y) {
+  TCustomControl::MouseMove(shift, x, y);
+  // Links that lead somewhere show the hand.
+  if (OnLinkClick) SetCursor(LinkAt(layout_, x + scrollX_, y + scrollY_).empty() ? crDefault : crHandPoint);
+}
+
 void TPreviewView::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_VSCROLL: WMVScroll(m); return;

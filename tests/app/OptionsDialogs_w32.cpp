@@ -23,6 +23,7 @@
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
 #include "core/WebLinks.h"
+#include "editor/SourceMemo.h"
 
 namespace {
 
@@ -127,6 +128,20 @@ protected:
   std::function<void(const std::string&)> savedShellOpen;
 };
 
+// The face the editor draws for "Arial" at 9 points: Arial where it is installed, else the system's
+// stand-in, which the options name so that they say what the editor shows.
+std::string DrawnArial() {
+  HFONT font = CreateFontFor("Arial", 9, DEFAULT_CHARSET, nullptr, 0);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  char face[LF_FACESIZE] = {};
+  GetTextFaceA(dc, LF_FACESIZE, face);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return face;
+}
+
 }  // namespace
 
 TEST_F(DialogsTest, OptionsLoadTheSettingsAndOkStoresWhatWasChanged) {
@@ -136,7 +151,7 @@ TEST_F(DialogsTest, OptionsLoadTheSettingsAndOkStoresWhatWasChanged) {
   EXPECT_EQ(dlg.pgOptions->ActivePage(), dlg.tbsGeneral) << "the General page comes first";
   EXPECT_EQ(dlg.txtCssFilter->Text(), "css");
   EXPECT_TRUE(dlg.chkPreview_Quick->Checked());
-  EXPECT_EQ(dlg.pnlEditFont->Caption(), " Arial 9pt");
+  EXPECT_EQ(dlg.pnlEditFont->Caption(), " " + DrawnArial() + " 9pt");
   EXPECT_EQ(dlg.txtTabWidth->Text(), "4");
   EXPECT_FALSE(dlg.chkTabsAsSpaces->Checked()) << "tabs are kept by default";
   EXPECT_TRUE(dlg.chkAutoIndent->Checked());
@@ -239,7 +254,7 @@ TEST_F(DialogsTest, ABoldFontIsToldAndStoredRegular) {
   TfOptionsLite dlg(nullptr);
   gui::DialogScript script({[](TCommonDialog& d) {
     auto& fd = dynamic_cast<TFontDialog&>(d);
-    EXPECT_EQ(fd.Font().Name(), "Arial");
+    EXPECT_EQ(fd.Font().Name(), DrawnArial());
     EXPECT_EQ(fd.Font().Style(), 0);
     EXPECT_EQ(fd.Options & fdEffects, 0u) << "no effects part";
     fd.Font().SetName("Courier New");

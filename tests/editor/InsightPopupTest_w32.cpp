@@ -13,6 +13,7 @@
 #include "classlib/Report.h"
 #include "classlib/StringList.h"
 #include "core/CssColors.h"
+#include "core/FileUtils.h"
 #include "core/FontListHooks.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
@@ -187,7 +188,7 @@ TEST_F(InsightPopup, ValueListsOfAColourAndAFontProperty) {
   SetScreenFontsHook(nullptr);
 }
 
-TEST(HelpWindows, RefusedPagesAreReportedAndMissingHtmlHelpAsksOnce) {
+TEST(HelpWindows, RefusedPagesAreReportedAndHelpThatCannotShowSaysWhyOnceWithoutADownload) {
   std::vector<std::string> reports;
   TReportHandler saved = SetReportHandler([&](TObject*, const std::string& text, TReportKind kind) {
     EXPECT_EQ(kind, TReportKind::rkError);
@@ -196,24 +197,51 @@ TEST(HelpWindows, RefusedPagesAreReportedAndMissingHtmlHelpAsksOnce) {
   });
   OpenHelpFile("C:\\Windows\\system32\\calc.exe", "");
   OpenHelpFile("file:///C:/x.exe", "");
-  SetReportHandler(std::move(saved));
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_NE(reports[0].find("C:\\Windows\\system32\\calc.exe"), std::string::npos) << reports[0];
 
-  // Wine here has no HTML engine: HTML Help cannot show pages, and the first request says so.
+  // Wine here has no HTML engine: HTML Help cannot show pages. Without a viewer of the program's
+  // own the first request says why, plainly, and asks nothing (no box offers a download).
+  ASSERT_FALSE(HtmlHelpCanShowPages());
   int asked = 0;
-  TMessageDlgHandler previous = SetMessageDlgHandler([&](const std::string& text, TMsgDlgType type, TMsgDlgButtons b, TPoint) {
-    ++asked;
-    EXPECT_EQ(type, TMsgDlgType::mtError);
-    EXPECT_EQ(b, static_cast<TMsgDlgButtons>(mbYes | mbNo));
-    EXPECT_EQ(text.rfind("Marvane was unable to load Microsoft HTML Help", 0), 0u) << text;
-    return mrNo;
-  });
+  TMessageDlgHandler previous =
+      SetMessageDlgHandler([&](const std::string&, TMsgDlgType, TMsgDlgButtons, TPoint) { ++asked; return mrNo; });
+  reports.clear();
+  SetHelpPageViewer(nullptr);
   ForgetHtmlHelpPrompt();
   ShowHelpTopic(0);
   ShowHelpTopic(126);
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(reports.size(), 1u) << "once per run";
+  EXPECT_EQ(reports[0].rfind("Help cannot be shown: ", 0), 0u) << reports[0];
+  EXPECT_NE(reports[0].find("HTML engine"), std::string::npos) << reports[0];
+  EXPECT_EQ(reports[0].find("download"), std::string::npos) << reports[0];
+
+  // With a viewer the page goes there; what it cannot show is told with its reason, every time.
+  struct Shown {
+    std::string file, page, window;
+  };
+  std::vector<Shown> shown;
+  SetHelpPageViewer([&](const std::string& file, const std::string& page, const std::string& window, std::string& whyNot) {
+    shown.push_back({file, page, window});
+    whyNot = "no such page";
+    return page != "nothing.html";
+  });
+  reports.clear();
+  ShowHelpTopic(126, "DefaultWin");
+  OpenHelpFile("nothing.html", "");
+  OpenHelpFile("nothing.html", "");
+  SetHelpPageViewer(nullptr);
   SetMessageDlgHandler(std::move(previous));
-  EXPECT_EQ(asked, 1) << "once per run";
+  SetReportHandler(std::move(saved));
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].page, "2. Editing Style Sheets/find.html");
+  EXPECT_EQ(shown[0].window, "DefaultWin");
+  EXPECT_EQ(ExtractNameAfterSlash(shown[0].file), "MVLite.chm") << shown[0].file;
+  EXPECT_EQ(shown[1].window, "");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1], "Help cannot be shown: no such page");
 }
 
 TEST(HelpWindows, PropertyHelpOpensTheHelpFilesPropertyWindow) {
@@ -222,15 +250,18 @@ TEST(HelpWindows, PropertyHelpOpensTheHelpFilesPropertyWindow) {
     reports.push_back(text);
     return false;
   });
-  int asked = 0;
-  TMessageDlgHandler previous =
-      SetMessageDlgHandler([&](const std::string&, TMsgDlgType, TMsgDlgButtons, TPoint) { ++asked; return mrNo; });
-  ForgetHtmlHelpPrompt();
+  std::string page, window;
+  SetHelpPageViewer([&](const std::string&, const std::string& p, const std::string& w, std::string&) {
+    page = p;
+    window = w;
+    return true;
+  });
   ShowPropertyHelp("color");
-  SetMessageDlgHandler(std::move(previous));
+  SetHelpPageViewer(nullptr);
   SetReportHandler(std::move(saved));
   EXPECT_TRUE(reports.empty()) << "not refused";
-  EXPECT_EQ(asked, 1) << "HTML Help was asked for the page (and cannot show it here)";
+  EXPECT_EQ(window, "CssPropertyWin");
+  EXPECT_EQ(page.rfind("WDG CSS Reference/", 0), 0u) << page;
 }
 
 namespace {

@@ -1,0 +1,397 @@
+// What the user sees of the main window with a real sheet: the toolbar's hints, the editor's font
+// against the one the options name, the preview letting go of a closed sheet, the selector tree
+// bringing a rule up near the top, and help shown where the system's help viewer cannot.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "TestSettings.h"
+#include "app/AlignPanel.h"
+#include "app/CssWebBrowser.h"
+#include "app/FontPicker.h"
+#include "app/HelpViewer.h"
+#include "app/MainForm.h"
+#include "app/OptionsLite.h"
+#include "app/SelectorTree.h"
+#include "app/StatusBar.h"
+#include "app/preview/PreviewView.h"
+#include "bars/BarControls.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Application.h"
+#include "classlib/ComCtrls.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Report.h"
+#include "classlib/StdCtrls.h"
+#include "core/StyleDefs.h"
+#include "editor/HelpTopics.h"
+#include "editor/SourceMemo.h"
+#include "editor/StyleMemo.h"
+
+namespace {
+
+const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainLook";
+
+// The words of a page as the page engine holds them.
+std::string TextOf(const preview::THtmlNode& node) {
+  if (node.IsText()) return node.Text();
+  std::string text;
+  for (const auto& child : node.Children()) text += TextOf(*child);
+  return text;
+}
+
+preview::TPreviewView* PageViewIn(TWinControl& parent) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    if (auto* view = dynamic_cast<preview::TPreviewView*>(parent.Controls(i))) return view;
+    if (auto* inner = dynamic_cast<TWinControl*>(parent.Controls(i)))
+      if (auto* view = PageViewIn(*inner)) return view;
+  }
+  return nullptr;
+}
+
+class MainLookTest : public testing::Test {
+protected:
+  void SetUp() override { quiet.AnswerAllWith(mb::IdOK); }
+  void TearDown() override {
+    form.reset();
+    gui::PumpUntilIdle(200);
+    Application->CancelTerminate();
+  }
+  void Create() {
+    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+    ASSERT_TRUE(form->IsInitialized());
+    form->Show();
+    gui::PumpUntilIdle();
+  }
+  MainWindowSettings settings{kTestBase};
+  MsgBoxScript quiet;
+  std::unique_ptr<TfMVLiteMain> form;
+};
+
+}  // namespace
+
+TEST_F(MainLookTest, ToolbarButtonsShowTheirCommandAsHint) {
+  Create();
+  auto* bar = dynamic_cast<TgxBarControl*>(form->barToolbar->Control());
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    TAction* action;
+    const char* hint;
+  } cases[] = {
+      {form->actFileOpen, "Open"},
+      {form->actFileSave, "Save"},
+      {form->actEditNewSelector, "New Selector"},
+      {form->actViewPreview, "Preview"},
+      {form->actHelpContents, "Contents"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hint);
+    TgxBarItemLink* link = nullptr;
+    for (TgxBarItemLink* l : form->barToolbar->ItemLinks().ShownLinks())
+      if (l->Item() && l->Item()->Action() == c.action) link = l;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Item()->Hint(), c.hint);
+    // The pointer comes to rest on the button: its hint shows after the delay.
+    const TRect& r = link->ItemRect;
+    gui::MouseMove(*bar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow() && BarHintWindow()->HintShowing(); }, 3000));
+    EXPECT_EQ(BarHintWindow()->HintText(), c.hint);
+    if (c.action == form->actFileOpen) gui::CaptureToFile(*BarHintWindow(), "main-toolbar-hint");
+    gui::MouseMove(*bar, {r.Right + 400, r.Bottom + 40});
+    form->gxBarManager->ActivateHint(false);
+    gui::PumpUntilIdle(500);
+  }
+  // An action's own hint stays its own.
+  EXPECT_EQ(form->actDone->Hint(), "Return to editor");
+}
+
+TEST_F(MainLookTest, ASaveIsToldOnTheStatusBarForAWhile) {
+  TempDir dir;
+  const std::string file = dir.Write("site.css", "h1 { color: red }\r\n");
+  Create();
+  ASSERT_TRUE(form->OpenDocument(file));
+  gui::TypeText(*StyleMemo, "p{}");
+  auto darkPixels = [&] {
+    TBitmap shot;
+    gui::CaptureToBitmap(*form->staMain, shot);
+    int dark = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+      for (int x = 0; x < std::min(shot.Width(), 300); ++x)
+        if ((gui::PixelOf(shot, x, y) & 0xFF) < 80) ++dark;
+    return dark;
+  };
+  EXPECT_EQ(darkPixels(), 0) << "nothing to tell yet";
+  form->actFileSave->Execute();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(form->StatusText(), "Document saved.");
+  EXPECT_GT(darkPixels(), 20) << "the text is drawn on the bar";
+  gui::CaptureToFile(*form, "main-status-saved");
+  // It goes after three seconds.
+  EXPECT_TRUE(gui::PumpUntil([&] { return form->StatusText().empty(); }, 5000));
+  gui::PumpUntilIdle();
+  EXPECT_EQ(darkPixels(), 0);
+}
+
+TEST_F(MainLookTest, TheEditorDrawsTheFontTheOptionsName) {
+  // The face a font handle gets on screen (the named one, or the system's stand-in for a missing one).
+  auto drawnFace = [](HFONT font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return std::string(face);
+  };
+  const struct {
+    const char* name;
+    const char* size;
+  } cases[] = {
+      {nullptr, nullptr},  // as installed: Arial, 9 points
+      {"Courier New", "12"},
+      {"Tahoma", "10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "default");
+    if (c.name) {
+      SetSetting(sidFontName, c.name);
+      SetSetting(sidFontSize, c.size);
+    }
+    Create();
+    const std::string name = GetSetting(sidFontName).AsString();
+    const int size = GetSetting(sidFontSize).AsInt();
+    if (!c.name) {
+      EXPECT_EQ(name, "Arial");
+      EXPECT_EQ(size, 9);
+    }
+    // The editor asks for the font of the settings...
+    EXPECT_EQ(StyleMemo->Settings().FontName, name);
+    EXPECT_EQ(StyleMemo->Settings().FontSize, size);
+    LOGFONTA lf{};
+    ASSERT_NE(GetObjectA(StyleMemo->TextFont(), sizeof lf, &lf), 0);
+    EXPECT_STREQ(lf.lfFaceName, name.c_str());
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(lf.lfHeight, -MulDiv(size, GetDeviceCaps(screen, LOGPIXELSY), 72));
+    ReleaseDC(nullptr, screen);
+    // ...and the options name the face it draws.
+    const std::string face = drawnFace(StyleMemo->TextFont());
+    {
+      TfOptionsLite options(form.get());
+      EXPECT_EQ(options.pnlEditFont->Caption(), " " + face + " " + std::to_string(size) + "pt");
+      if (!c.name) gui::CaptureToFile(*options.pnlEditFont, "main-options-editor-font");
+    }
+    if (!c.name) {
+      StyleMemo->SetText("h1 {\r\n\tcolor: red;\r\n\tfont-family: Verdana, sans-serif;\r\n}\r\n");
+      gui::PumpUntilIdle();
+      gui::CaptureToFile(*form, "main-editor-font");
+    }
+    form.reset();
+    gui::PumpUntilIdle(200);
+  }
+}
+
+TEST_F(MainLookTest, TheFontPickerShowsItsControlsWhole) {
+  Create();
+  std::string chosen;
+  bool checked = false;
+  gui::RunSteps({
+      [&] { form->ShowValuePicker(nullptr, TkqCustomStyleAction::csaFont, "Verdana, sans-serif", chosen); },
+      [&] {
+        TfFontPicker* picker = FontPicker(false);
+        if (!picker || !picker->Visible()) return;
+        checked = true;
+        gui::CaptureWindowToFile(picker->Handle(), "main-font-picker");
+        const TRect client{0, 0, picker->ClientWidth(), picker->ClientHeight()};
+        for (TControl* c : std::initializer_list<TControl*>{picker->kqFontList, picker->txtSelectedFonts,
+                                                             picker->btnGroups, picker->btnOK, picker->btnCancel}) {
+          SCOPED_TRACE(c->Name());
+          EXPECT_GE(c->Left(), 0);
+          EXPECT_GE(c->Top(), 0);
+          EXPECT_LE(c->Left() + c->Width(), client.Right);
+          EXPECT_LE(c->Top() + c->Height(), client.Bottom);
+        }
+        // The buttons show their captions whole.
+        for (TButton* b : {picker->btnOK, picker->btnCancel}) {
+          HDC dc = GetDC(b->Handle());
+          HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(b->Handle(), WM_GETFONT, 0, 0)));
+          SIZE size{};
+          GetTextExtentPoint32A(dc, b->Caption().c_str(), static_cast<int>(b->Caption().size()), &size);
+          SelectObject(dc, old);
+          ReleaseDC(b->Handle(), dc);
+          EXPECT_LE(size.cx + 8, b->Width()) << b->Caption();
+        }
+        picker->btnCancel->Click();
+      },
+  }, 400);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(chosen.empty());
+  FreeFontPicker();
+}
+
+TEST_F(MainLookTest, ClosingTheSheetEmptiesThePreviewAndTheSelectorTree) {
+  SetSetting(sidShowPreview, true);
+  TempDir dir;
+  const std::string file = dir.Write("site.css", "h1 { color: red }\r\n.note { margin: 0 }\r\n");
+  Create();
+  ASSERT_TRUE(form->OpenDocument(file));
+  form->pgInspector->SetActivePage(form->tbsSelectors);
+  form->RefreshSelectorTree();
+  gui::PumpUntilIdle();
+  preview::TPreviewView* view = PageViewIn(*form->kqBrowsePreview);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(TextOf(view->Document().Root()).find("Element h1"), std::string::npos);
+  ASSERT_GT(form->kqSelectorTree->ElementsRoot() ? form->kqSelectorTree->ElementsRoot()->Count() : 0, 0);
+
+  form->actFileClose->Execute();
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(StyleMemo->GetText().empty());
+  view = PageViewIn(*form->kqBrowsePreview);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(TextOf(view->Document().Root()).find("Element h1"), std::string::npos) << "the closed sheet is gone";
+  EXPECT_EQ(TextOf(view->Document().Root()).find("Class note"), std::string::npos);
+  EXPECT_TRUE(!form->kqSelectorTree->ElementsRoot() || form->kqSelectorTree->ElementsRoot()->Count() == 0)
+      << "no selector of the closed sheet is listed";
+}
+
+TEST_F(MainLookTest, ThePreviewIsResizedByItsSplitterWithTheMouse) {
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidPreviewHeight, 150);
+  Create();
+  StyleMemo->SetText("h1 { color: red }\r\n");
+  form->RefreshPreview();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  TkqAlignPanel& preview = *form->kqAlignPreview;
+  ASSERT_TRUE(preview.Visible());
+  TPanel* strip = preview.SplitterStrip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->Visible());
+  ASSERT_GT(strip->Height(), 0);
+  // The strip is what lies under the pointer at the preview's top edge: nothing covers it.
+  const TPoint grip = strip->ClientToScreen({strip->Width() / 2, strip->Height() / 2});
+  EXPECT_EQ(WindowFromPoint(POINT{grip.X, grip.Y}), strip->Handle());
+  const int before = preview.Height();
+  gui::SendInputMouse(0, grip);
+  gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, grip);
+  gui::PumpUntilIdle(200);
+  gui::SendInputMouse(0, {grip.X, grip.Y - 40});
+  gui::PumpUntilIdle(200);
+  gui::SendInputMouse(0, {grip.X, grip.Y - 80});
+  gui::PumpUntilIdle(200);
+  gui::SendInputMouse(MOUSEEVENTF_LEFTUP, {grip.X, grip.Y - 80});
+  gui::PumpUntilIdle();
+  EXPECT_EQ(preview.Height(), before + 80);
+  // The status bar stays below it, and the new height is what the next start takes.
+  EXPECT_EQ(form->staMain->Top() + form->staMain->Height(), form->ClientHeight());
+  gui::CaptureToFile(*form, "main-preview-resized");
+  form.reset();
+  EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), before + 80);
+}
+
+TEST_F(MainLookTest, TheSelectorTreeBringsTheRuleUpNearTheTop) {
+  std::string sheet;
+  for (int i = 0; i < 80; ++i) sheet += ".c" + std::to_string(i) + " {\r\n\tcolor: red;\r\n}\r\n\r\n";
+  Create();
+  StyleMemo->SetText(sheet);
+  form->pgInspector->SetActivePage(form->tbsSelectors);
+  form->RefreshSelectorTree();
+  gui::PumpUntilIdle();
+  TgxTreeListNode* classes = form->kqSelectorTree->ClassesRoot();
+  ASSERT_NE(classes, nullptr);
+  const struct {
+    const char* selector;
+    int ruleLine;
+  } cases[] = {{".c60", 240}, {".c20", 80}, {".c0", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector);
+    TgxTreeListNode* node = nullptr;
+    for (int i = 0; i < classes->Count(); ++i)
+      if (classes->Items(i)->Strings(0) == c.selector) node = classes->Items(i);
+    ASSERT_NE(node, nullptr);
+    node->SetFocused(true);
+    gui::PumpUntilIdle();
+    const int32_t caretLine = static_cast<int32_t>(StyleMemo->Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+    EXPECT_EQ(caretLine, c.ruleLine);
+    // The rule stands one line below the top, not at the bottom edge.
+    EXPECT_EQ(StyleMemo->TopLine(), std::max(0, c.ruleLine - 1));
+  }
+  gui::CaptureToFile(*form, "main-selector-tree-jump");
+}
+
+TEST_F(MainLookTest, HelpIsShownByTheProgramWhereTheSystemViewerCannot) {
+  // Wine here has no HTML engine: HTML Help cannot show pages.
+  ASSERT_FALSE(HtmlHelpCanShowPages());
+  // The help folder of the build holds the compiled help file.
+  const char* bin = std::getenv("MV_BINARY_DIR");
+  if (!bin) GTEST_SKIP() << "the build folder is not known";
+  std::string helpDir = std::string(bin) + "/help/";
+  if (helpDir[0] == '/') helpDir = "Z:" + helpDir;
+  for (char& ch : helpDir)
+    if (ch == '/') ch = '\\';
+  SetSetting(sidHelpRootDir, helpDir);
+  std::vector<std::string> reports;
+  TReportHandler saved = SetReportHandler([&](TObject*, const std::string& text, TReportKind) {
+    reports.push_back(text);
+    return false;
+  });
+  InstallHelpViewer();
+  Create();
+  const std::string helpFile = helpDir + kHelpFileName;
+  std::string page, whyNot;
+  if (!ReadHelpFilePage(helpFile, "index.html", page, whyNot)) {
+    SetHelpPageViewer(nullptr);
+    SetReportHandler(std::move(saved));
+    GTEST_SKIP() << whyNot;
+  }
+  form->actHelpContents->Execute();
+  gui::PumpUntilIdle();
+  TfHelpViewer* viewer = HelpViewer();
+  EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+  EXPECT_TRUE(viewer->Visible());
+  EXPECT_EQ(viewer->Page(), "Marvane Lite/index.html");
+  EXPECT_FALSE(TextOf(viewer->View->Document().Root()).empty());
+  gui::CaptureToFile(*viewer, "main-help-contents");
+
+  // A link of the page leads to the page it names.
+  viewer->FollowLink("../2.%20Editing%20Style%20Sheets/FontPicker.html#top");
+  EXPECT_EQ(viewer->Page(), "2. Editing Style Sheets/FontPicker.html");
+  EXPECT_NE(viewer->Caption().find("Choosing fonts"), std::string::npos) << viewer->Caption();
+
+  // A page the help file does not have is told with its reason; nothing offers a download.
+  OpenHelpFile("no-such-page.html", "");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("no-such-page.html"), std::string::npos) << reports[0];
+  EXPECT_TRUE(quiet.Boxes().empty());
+  SetHelpPageViewer(nullptr);
+  FreeHelpViewer();
+  SetReportHandler(std::move(saved));
+}
+
+TEST(HelpLinks, LinksOfAPageLeadToPagesOfTheHelpFile) {
+  const struct {
+    const char* from;
+    const char* href;
+    const char* page;
+  } cases[] = {
+      {"index.html", "Marvane%20Lite/index.html", "Marvane Lite/index.html"},
+      {"2. Editing Style Sheets/Colors.html", "../help.css", "help.css"},
+      {"2. Editing Style Sheets/Colors.html", "FontPicker.html#list", "2. Editing Style Sheets/FontPicker.html"},
+      {"a/b.html", "./c.html", "a/c.html"},
+      {"a/b.html", "/index.html", "index.html"},
+      {"a/b.html", "#part", "a/b.html"},
+      {"index.html", "../../outside.html", ""},
+      {"index.html", "http://example.com/", ""},
+      {"index.html", "C:/Windows/win.ini", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveHelpLink(c.from, c.href), c.page) << c.from << " + " << c.href;
+}
