@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "TestSettings.h"
 #include "app/AutomationServer.h"
+#include "classlib/AnsiText.h"
 #include "app/MainForm.h"
 #include "bars/BarLinks.h"
 #include "bars/BarViews.h"
@@ -284,4 +285,41 @@ TEST_F(ScriptClientTest, AJScriptGetsDoneAsTrueAndCancelAsFalse) {
   ASSERT_TRUE(run.WaitForOutput("second ")) << run.Output();
   EXPECT_NE(run.Output().find("second false"), std::string::npos) << run.Output();
   EXPECT_TRUE(run.Finished());
+}
+
+TEST_F(ScriptClientTest, AHostsTextComesBackWithEveryCharacterAfterDone) {
+  // The host's text holds characters of no ANSI code page (and one beyond 16 bits); the script
+  // writes what comes back as the code of each UTF-16 unit, so the output file needs no encoding.
+  ScriptRun run(dir, "unicode.vbs",
+                "Set app = CreateObject(\"MarvaneLite.Application\")\r\n"
+                "s = \"font-family: 'Z\" & ChrW(&HFC) & \"rich Grotesk'; content: '\" & ChrW(&H2192) & \" \" & "
+                "ChrW(&H2605) & \" \" & ChrW(&H65E5) & ChrW(&H672C) & \" \" & ChrW(&HD83D) & ChrW(&HDE00) & \"'\"\r\n"
+                "r = app.EditStyle(s, 0)\r\n"
+                "codes = \"\"\r\n"
+                "For i = 1 To Len(s)\r\n"
+                "  codes = codes & Hex(AscW(Mid(s, i, 1)) And &HFFFF&) & \" \"\r\n"
+                "Next\r\n"
+                "WScript.Echo \"unicode \" & r & \" [\" & codes & \"]\"\r\n");
+  ASSERT_TRUE(run.Started());
+  HWND w = ShownProgramWindow();
+  ASSERT_NE(w, nullptr);
+  gui::CaptureWindowToFile(w, "script-client-unicode");
+  ClickAt(w, buttons.done);
+  ASSERT_TRUE(run.WaitForOutput("unicode ")) << run.Output();
+  ASSERT_TRUE(run.Finished());
+  const std::string out = run.Output();
+  EXPECT_NE(out.find("unicode True ["), std::string::npos) << out;
+  std::wstring back;
+  const size_t open = out.find('['), close = out.find(']');
+  ASSERT_NE(close, std::string::npos) << out;
+  for (size_t i = open + 1; i < close;) {
+    size_t end = out.find(' ', i);
+    if (end == std::string::npos || end > close) break;
+    back += static_cast<wchar_t>(std::stoul(out.substr(i, end - i), nullptr, 16));
+    i = end + 1;
+  }
+  // Done without edits: the declarations as the program writes an inline style, every character kept.
+  EXPECT_NE(back.find(L"font-family: 'Z\u00FCrich Grotesk'"), std::wstring::npos) << ToAnsi(back);
+  EXPECT_NE(back.find(L"content: '\u2192 \u2605 \u65E5\u672C \U0001F600'"), std::wstring::npos) << ToAnsi(back);
+  EXPECT_EQ(back.find(L'?'), std::wstring::npos) << ToAnsi(back);
 }
