@@ -64,6 +64,19 @@ TEST(AnsiText, EveryFileComesBackByteForByteAndInItsOwnForm) {
   }
 }
 
+TEST(AnsiText, EveryByteOfAnAnsiFileComesBack) {
+  // Also the bytes the ANSI code page leaves undefined: the file goes back as it came.
+  std::string bytes = "a { content: '";
+  for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+  bytes += "' }";
+  const TDecodedText decoded = DecodeFileText(bytes);
+  EXPECT_TRUE(decoded.Encoding == TFileEncoding::Legacy || decoded.Encoding == TFileEncoding::Raw);
+  TFileEncoding form = decoded.Encoding;
+  EXPECT_EQ(EncodeFileText(decoded.Text, form), bytes);
+  // Read as characters, each byte is one character.
+  if (decoded.Encoding == TFileEncoding::Legacy) EXPECT_TRUE(IsValidUtf8(decoded.Text));
+}
+
 TEST(AnsiText, TextThatGainedCharactersIsWrittenSoThatNoneIsLost) {
   const std::string e = "\xC3\xA9";               // é: in the ANSI code page
   const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本: not in it
