@@ -290,16 +290,16 @@ TEST_F(ScriptClientTest, AJScriptGetsDoneAsTrueAndCancelAsFalse) {
 TEST_F(ScriptClientTest, AHostsTextComesBackWithEveryCharacterAfterDone) {
   // The host's text holds characters of no ANSI code page (and one beyond 16 bits); the script
   // writes what comes back as the code of each UTF-16 unit, so the output file needs no encoding.
-  ScriptRun run(dir, "unicode.vbs",
-                "Set app = CreateObject(\"MarvaneLite.Application\")\r\n"
-                "s = \"font-family: 'Z\" & ChrW(&HFC) & \"rich Grotesk'; content: '\" & ChrW(&H2192) & \" \" & "
-                "ChrW(&H2605) & \" \" & ChrW(&H65E5) & ChrW(&H672C) & \" \" & ChrW(&HD83D) & ChrW(&HDE00) & \"'\"\r\n"
-                "r = app.EditStyle(s, 0)\r\n"
-                "codes = \"\"\r\n"
-                "For i = 1 To Len(s)\r\n"
-                "  codes = codes & Hex(AscW(Mid(s, i, 1)) And &HFFFF&) & \" \"\r\n"
-                "Next\r\n"
-                "WScript.Echo \"unicode \" & r & \" [\" & codes & \"]\"\r\n");
+  // (JScript: the script host's VBScript here lacks ChrW.)
+  ScriptRun run(dir, "unicode.js",
+                "var app = new ActiveXObject(\"MarvaneLite.Application\");\r\n"
+                "var s = \"font-family: 'Z\\u00FCrich Grotesk'; content: '\\u2192 \\u2605 \\u65E5\\u672C "
+                "\\uD83D\\uDE00'\";\r\n"
+                "var r = app.EditStyle(s, 0);\r\n"
+                "var t = app.GetStyleTextAsInlineStyle();\r\n"
+                "var codes = \"\";\r\n"
+                "for (var i = 0; i < t.length; i++) codes += t.charCodeAt(i).toString(16) + \" \";\r\n"
+                "WScript.Echo(\"unicode \" + r + \" [\" + codes + \"]\");\r\n");
   ASSERT_TRUE(run.Started());
   HWND w = ShownProgramWindow();
   ASSERT_NE(w, nullptr);
@@ -308,7 +308,7 @@ TEST_F(ScriptClientTest, AHostsTextComesBackWithEveryCharacterAfterDone) {
   ASSERT_TRUE(run.WaitForOutput("unicode ")) << run.Output();
   ASSERT_TRUE(run.Finished());
   const std::string out = run.Output();
-  EXPECT_NE(out.find("unicode True ["), std::string::npos) << out;
+  EXPECT_NE(out.find("unicode true ["), std::string::npos) << out;
   std::wstring back;
   const size_t open = out.find('['), close = out.find(']');
   ASSERT_NE(close, std::string::npos) << out;

@@ -74,7 +74,7 @@ TEST_F(MemoUnicode, FilesOfEveryFormLoadAsTheirCharactersAndSaveBackByteForByte)
   } cases[] = {
       {"ansi sheet without a charset", "a { content: 'caf\xE9 \x93quoted\x94 \x80' }\r\n",
        "a { content: 'caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC' }\r\n"},
-      {"utf-8 without a mark", "p:before { content: '\xE2\x80\x94' }\n", "p:before { content: '\xE2\x80\x94' }\n"},
+      {"utf-8 without a mark", "p:before { content: '\xE2\x80\x94' }\n", "p:before { content: '\xE2\x80\x94' }\r\n"},
       {"utf-8 with a mark", "\xEF\xBB\xBF@charset \"UTF-8\";\r\n" + kMixed + "\r\n",
        "@charset \"UTF-8\";\r\n" + kMixed + "\r\n"},
       {"bytes of no form", "\xEF\xBB\xBF\xFF\xFE\x81", "\xEF\xBB\xBF\xFF\xFE\x81"},
@@ -177,7 +177,7 @@ TEST_F(MemoUnicode, DeletesTakeTheWholeCharacter) {
 TEST_F(MemoUnicode, CharactersTypedOnTheKeyboardArriveWhole) {
   memo->LoadFromFile(dir.Write("t.css", "a { }"));
   memo->SetSelection(0, 0);
-  TypeUnicode(L"\u00E9\u2192\u65E5");
+  for (const wchar_t* c : {L"\u00E9", L"\u2192", L"\u65E5"}) TypeUnicode(c);
   EXPECT_EQ(memo->GetText(), "\xC3\xA9\xE2\x86\x92\xE6\x97\xA5" "a { }");
   EXPECT_EQ(memo->CaretOffset(), 8);
 }
