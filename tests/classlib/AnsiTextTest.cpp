@@ -74,7 +74,9 @@ TEST(AnsiText, EveryByteOfAnAnsiFileComesBack) {
   TFileEncoding form = decoded.Encoding;
   EXPECT_EQ(EncodeFileText(decoded.Text, form), bytes);
   // Read as characters, each byte is one character.
-  if (decoded.Encoding == TFileEncoding::Legacy) EXPECT_TRUE(IsValidUtf8(decoded.Text));
+  if (decoded.Encoding == TFileEncoding::Legacy) {
+    EXPECT_TRUE(IsValidUtf8(decoded.Text));
+  }
 }
 
 TEST(AnsiText, TextThatGainedCharactersIsWrittenSoThatNoneIsLost) {

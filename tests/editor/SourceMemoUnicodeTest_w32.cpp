@@ -84,7 +84,9 @@ TEST_F(MemoUnicode, FilesOfEveryFormLoadAsTheirCharactersAndSaveBackByteForByte)
     SCOPED_TRACE(c.name);
     const std::string in = dir.Write("in.css", c.bytes);
     memo->LoadFromFile(in);
-    if (!c.text.empty()) EXPECT_EQ(memo->GetText(), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(memo->GetText(), c.text);
+    }
     ASSERT_TRUE(memo->SaveToFile(dir.File("out.css")));
     EXPECT_EQ(ReadWholeFile(dir.File("out.css")), c.bytes);
   }
