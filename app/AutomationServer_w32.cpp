@@ -40,11 +40,8 @@ std::string FromBstr(BSTR text) {
 }
 
 BSTR ToBstr(const std::string& text) {
-  int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-  if (out && length > 0)
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out, length);
-  return out;
+  const std::wstring wide = FromAnsi(text);
+  return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 // ---- The type library --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The main window's document: the save question, opening, saving, closing and starting anew. A save
 // goes through the editor's safe save (a new file replaces the old one only when every byte arrived),
 // so a failed save leaves both the user's file and the modified document as they were.
+#include <algorithm>
 #include <exception>
 
 #include "app/FileTypes.h"
@@ -10,6 +11,7 @@
 #include "classlib/Dialogs.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
+#include "classlib/Streams.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
 #include "editor/SourceMemo.h"
@@ -23,6 +25,18 @@ constexpr int kDocumentSaved = 62304;
 constexpr int kOpenTitle = 62306;
 constexpr int kAllFilesFilter = 62307;
 constexpr int kCannotOpenBecause = 62308;
+constexpr int kDeviceNotOpened = 62390;
+constexpr int kDeviceNotSaved = 62391;
+constexpr int kLooksBinary = 62392;
+
+// The first bytes of a file, enough to tell text from binary data.
+std::string FileHead(const std::string& name) {
+  TFileStream file(name, fmOpenRead | fmShareDenyNone);
+  std::string head(1 << 20, '\0');
+  const long long n = file.Read(head.data(), static_cast<long long>(head.size()));
+  head.resize(static_cast<size_t>(std::max(0LL, n)));
+  return head;
+}
 
 // The editor's text as it is now is the saved one; undo and redo past it read as modified again.
 void MarkEditorSaved() {
@@ -60,15 +74,24 @@ bool TfMVLiteMain::OpenDocument(const std::string& Name) {
     name = cdgOpen->FileName;
     SetSetting(sidCssFileDir, ExtractPathWithSlash(name));
     Update();
-  } else if (!FileExists(name)) {
+  }
+  // A device ("nul.css") would open as an empty document and refuse every save.
+  if (IsDeviceName(name)) {
+    MsgBox(FmtLoadStr(kDeviceNotOpened, {name}), Application->Title(), mb::OK | mb::IconError);
     return false;
   }
+  if (!FileExists(name)) return false;
   if (GetSetting(sidShowHtmlWarning).AsBool() && IsHtmlFileName(name) &&
       MsgBox(FmtLoadStr(kLooksLikeHtml, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
     return false;
   // The editor reads the whole file before it replaces its text: a file it cannot take (in use, too
   // large, written in UTF-16) is told and the document stays as it was.
   try {
+    // Binary data is asked about before the document is replaced; the editor keeps every byte
+    // (NULs too) when the user goes on.
+    if (LooksBinary(FileHead(name)) &&
+        MsgBox(FmtLoadStr(kLooksBinary, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
+      return false;
     StyleMemo->LoadFromFile(name);
   } catch (const std::exception& e) {
     MsgBox(FmtLoadStr(kCannotOpenBecause, {name, e.what()}), Application->Title(), mb::OK | mb::IconError);
@@ -87,6 +110,10 @@ bool TfMVLiteMain::OpenDocument(const std::string& Name) {
 }
 
 bool TfMVLiteMain::WriteDocument(const std::string& Name) {
+  if (IsDeviceName(Name)) {
+    MsgBox(FmtLoadStr(kDeviceNotSaved, {Name}), Application->Title(), mb::OK | mb::IconError);
+    return false;
+  }
   // SaveToFile reports its own failures (read-only, missing folder, in use...).
   try {
     return StyleMemo && StyleMemo->SaveToFile(Name);
@@ -120,7 +147,7 @@ bool TfMVLiteMain::SaveDocumentAs(const std::string& Name) {
     name = cdgSave->FileName;
     SetSetting(sidCssFileDir, ExtractPathWithSlash(name));
   }
-  if (FileExists(name) &&
+  if (!IsDeviceName(name) && FileExists(name) &&
       MsgBox(FmtLoadStr(kAlreadyExists, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
     return false;
   if (!WriteDocument(name)) return false;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "classlib/ActnList.h"
+#include "classlib/AnsiText.h"
 #include "classlib/DragControl.h"
 #include "classlib/MsgBox.h"
 #include "classlib/Report.h"
@@ -92,9 +94,39 @@ void TApplication::ProcessMessages() {
   }
 }
 
+namespace {
+
+bool IsCharMessage(const MSG& msg) { return msg.message == WM_CHAR || msg.message == WM_SYSCHAR; }
+
+// A typed character to a window that takes the program's bytes: its UTF-8 bytes one by one (a pair
+// of surrogates waits for its second half). The system would give an ANSI window the character in
+// the keyboard's code page, without the characters that code page lacks.
+void DispatchCharBytes(const MSG& msg) {
+  static wchar_t high = 0;
+  const auto unit = static_cast<wchar_t>(msg.wParam);
+  if (IS_HIGH_SURROGATE(unit)) {
+    high = unit;
+    return;
+  }
+  std::wstring character(1, unit);
+  if (IS_LOW_SURROGATE(unit)) {
+    if (!high) return;
+    character.insert(character.begin(), high);
+  }
+  high = 0;
+  for (char byte : ToAnsi(character)) {
+    MSG one = msg;
+    one.wParam = static_cast<unsigned char>(byte);
+    DispatchMessageA(&one);
+  }
+}
+
+}  // namespace
+
 bool TApplication::ProcessMessage() {
   MSG msg;
-  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  // As UTF-16: a character that the keyboard's ANSI code page lacks is still whole here.
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
   if (msg.message == WM_QUIT) {
     terminated_ = true;
     return true;
@@ -118,13 +150,14 @@ bool TApplication::ProcessMessage() {
     if (IsMDIMsg(msg)) return true;
     if (IsKeyMsg(msg)) return true;
     for (HWND d : dialogWindows_)
-      if (IsWindow(d) && IsDialogMessageA(d, &msg)) return true;
+      if (IsWindow(d) && IsDialogMessageW(d, &msg)) return true;
   } catch (...) {
     HandleException(this);
     return true;
   }
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  if (IsCharMessage(msg) && TextIsUtf8() && msg.hwnd && GetPropA(msg.hwnd, kUtf8CharsProp)) DispatchCharBytes(msg);
+  else DispatchMessageW(&msg);  // an ANSI window gets it converted as the system converts it
   return true;
 }
 

@@ -29,6 +29,12 @@ public:
   void SetData(UINT format, std::string_view bytes, bool terminate);
   // The bytes of the format's block, at most the block's size; false when the format is absent.
   bool GetData(UINT format, std::string& bytes) const;
+  // The text as CF_TEXT and as CF_UNICODETEXT: other programs read it in their own code page with no
+  // character lost.
+  void SetText(std::string_view text);
+  // CF_UNICODETEXT when the clipboard has it (no character lost), else CF_TEXT; up to the first
+  // zero; false when it holds neither.
+  bool GetTextData(std::string& text) const;
   // CF_TEXT up to its first zero, within the block.
   std::string GetText() const;
   // The clipboard's text for a paste: empty when it holds none or another program keeps it open.

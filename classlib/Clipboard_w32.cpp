@@ -1,7 +1,9 @@
 #include "classlib/Clipboard.h"
 
 #include <cstring>
+#include <cwchar>
 
+#include "classlib/AnsiText.h"
 #include "classlib/ResStrings.h"
 
 namespace {
@@ -55,9 +57,28 @@ bool TClipboard::GetData(UINT format, std::string& bytes) const {
   return true;
 }
 
+void TClipboard::SetText(std::string_view text) {
+  SetData(CF_TEXT, text, true);
+  const std::wstring wide = FromAnsi(text);
+  SetData(CF_UNICODETEXT, std::string_view(reinterpret_cast<const char*>(wide.c_str()), (wide.size() + 1) * sizeof(wchar_t)),
+          false);
+}
+
+bool TClipboard::GetTextData(std::string& text) const {
+  std::string bytes;
+  if (IsClipboardFormatAvailable(CF_UNICODETEXT) && GetData(CF_UNICODETEXT, bytes)) {
+    const auto* w = reinterpret_cast<const wchar_t*>(bytes.data());
+    text = ToAnsi(std::wstring_view(w, wcsnlen(w, bytes.size() / sizeof(wchar_t))));
+    return true;
+  }
+  if (!GetData(CF_TEXT, text)) return false;
+  text.resize(strnlen(text.c_str(), text.size()));
+  return true;
+}
+
 std::string TClipboard::GetText() const {
   std::string text;
-  if (GetData(CF_TEXT, text)) text.resize(strnlen(text.c_str(), text.size()));
+  GetTextData(text);
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "classlib/AnsiText.h"
 #include "classlib/Exception.h"
 #include "classlib/ResStrings.h"
 
@@ -39,16 +40,29 @@ static int CompareByLocale(std::string_view a, std::string_view b, DWORD flags) 
 }
 int AnsiCompareText(std::string_view a, std::string_view b) { return CompareByLocale(a, b, NORM_IGNORECASE); }
 int AnsiCompareStr(std::string_view a, std::string_view b) { return CompareByLocale(a, b, 0); }
-std::string AnsiUpperCase(std::string_view s) {
+namespace {
+// UTF-8 text changes case character by character, never byte by byte: a byte alone is no character
+// (and the system would put its replacement character in its place). A change that would alter the
+// text's length, and text that is not well-formed, take the 7-bit case change only.
+std::string ChangeCase(std::string_view s, bool upper) {
   std::string r(s);
-  if (!r.empty()) CharUpperBuffA(r.data(), static_cast<DWORD>(r.size()));
-  return r;
+  if (r.empty()) return r;
+  if (!TextIsUtf8()) {
+    if (upper) CharUpperBuffA(r.data(), static_cast<DWORD>(r.size()));
+    else CharLowerBuffA(r.data(), static_cast<DWORD>(r.size()));
+    return r;
+  }
+  if (IsSevenBit(r) || !IsValidUtf8(r)) return upper ? UpperCase(r) : LowerCase(r);
+  std::wstring w = FromAnsi(r);
+  if (upper) CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
+  else CharLowerBuffW(w.data(), static_cast<DWORD>(w.size()));
+  std::string changed = ToAnsi(w);
+  return changed.size() == r.size() ? changed : (upper ? UpperCase(r) : LowerCase(r));
 }
-std::string AnsiLowerCase(std::string_view s) {
-  std::string r(s);
-  if (!r.empty()) CharLowerBuffA(r.data(), static_cast<DWORD>(r.size()));
-  return r;
-}
+}  // namespace
+
+std::string AnsiUpperCase(std::string_view s) { return ChangeCase(s, true); }
+std::string AnsiLowerCase(std::string_view s) { return ChangeCase(s, false); }
 #else
 int AnsiCompareText(std::string_view a, std::string_view b) { return CompareText(a, b); }
 int AnsiCompareStr(std::string_view a, std::string_view b) { return a.compare(b); }

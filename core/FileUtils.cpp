@@ -38,3 +38,35 @@ bool IsURL(std::string_view text) {
 }
 
 bool IsDrivePath(std::string_view text) { return text.size() < 2 || text[1] == ':'; }
+
+bool IsDeviceName(std::string_view path) {
+  if (path.substr(0, 4) == "\\\\.\\" || path.substr(0, 4) == "//./") return true;
+  // The last component (after a drive's colon too: "c:nul"), up to its first dot, without the blanks
+  // and dots the system drops at the end of a name.
+  const size_t slash = path.find_last_of("\\/:");
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
+  const std::string upper = UpperCase(name);
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  for (std::string_view device : kDevices)
+    if (upper == device) return true;
+  // COM1 to COM9 and LPT1 to LPT9 (COM0 and LPT0 are ordinary names).
+  return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) && upper[3] >= '1' &&
+         upper[3] <= '9';
+}
+
+bool LooksBinary(std::string_view bytes) {
+  // UTF-16 and UTF-32 text after its byte-order mark is text, whatever its zero bytes.
+  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ||
+      bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4))
+    return false;
+  if (bytes.find('\0') != std::string_view::npos) return true;
+  const std::string_view head = bytes.substr(0, 8192);
+  size_t controls = 0;
+  for (char c : head) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && c != '\t' && c != '\r' && c != '\n' && c != '\f' && u != 0x1A) ++controls;
+  }
+  return controls * 16 > head.size();
+}

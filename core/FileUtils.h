@@ -13,6 +13,14 @@ std::string ExtractPathWithSlash(std::string_view path);
 std::string FileNameNoExt(std::string_view path);
 bool IsURL(std::string_view text);
 bool IsDrivePath(std::string_view text);
+// A name the system takes for a device wherever it stands, whatever its extension ("nul.css",
+// "C:\work\COM1.txt", "con "), or a path into the device namespace ("\\.\"): no file can be read or
+// written under it.
+bool IsDeviceName(std::string_view path);
+// Bytes that are no text: a NUL byte, or control characters (other than tab, line ends, form feed
+// and the end-of-file mark) in more than one in sixteen of the first few thousand bytes. Text in UTF-16
+// or UTF-32 after its byte-order mark is not binary.
+bool LooksBinary(std::string_view bytes);
 
 // The program's folder, with a trailing "\".
 std::string ApplicationDir();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classlib/AnsiText.h"
 #include "editor/EditorSettings.h"
 #include "editor/SMExceptions.h"
 #include "editor/TextStore.h"
@@ -47,6 +48,7 @@ void TExpandedLine::Reserve(size_t entries) {
     buffer = std::move(bigger);
   };
   grow(FChars);
+  grow(FWide);
   grow(FTokens);
   grow(FHidden);
   grow(FTextToDisplay);
@@ -68,7 +70,7 @@ void TExpandedLine::Expand(const TLineNode* node, const uint8_t* tokens, const T
                            int32_t selEnd, int32_t firstColumn) {
   FLength = FTextLength = 0;
   FIdentity = true;
-  FHasTokens = FHasHidden = false;
+  FHasTokens = FHasHidden = FHasWide = false;
   FSelStart = selStart >= 0 ? selStart - firstColumn : selStart;
   FSelEnd = selEnd >= 0 ? selEnd - firstColumn : selEnd;
   if (!node || node->Length <= 0) {
@@ -81,7 +83,9 @@ void TExpandedLine::Expand(const TLineNode* node, const uint8_t* tokens, const T
   FHasHidden = node->Hidden() != nullptr;
   const char* text = node->Text.get();
   auto shown = [](char c) { return static_cast<uint8_t>(c) < 32 && c != '\t' && c != '\r' ? '.' : c; };
-  if (!(node->Flags & lnfHasTab)) {
+  // UTF-8 text with a character of several bytes: one column for each character.
+  const bool multiByte = TextIsUtf8() && !IsSevenBit(std::string_view(text, static_cast<size_t>(n)));
+  if (!(node->Flags & lnfHasTab) && !multiByte) {
     // No tab: a copy with control characters shown; both maps are the identity.
     Reserve(static_cast<size_t>(n) + 1);
     for (int32_t i = 0; i < n; ++i) FChars[static_cast<size_t>(i)] = shown(text[i]);
@@ -91,30 +95,37 @@ void TExpandedLine::Expand(const TLineNode* node, const uint8_t* tokens, const T
     return;
   }
   FIdentity = false;
+  FHasWide = multiByte;
   Reserve(static_cast<size_t>(n) + 1);
+  const std::string_view all(text, static_cast<size_t>(n));
   int32_t d = 0;
   const int32_t selStartText = FSelStart, selEndText = FSelEnd;
-  for (int32_t t = 0; t < n; ++t) {
+  for (int32_t t = 0; t < n;) {
     const char c = text[t];
     const int32_t target = c == '\t' ? std::max(tabs.NextTabStop(d), d + 1) : d + 1;
+    size_t bytes = 1;
+    const char32_t wide = multiByte ? DecodeUtf8At(all, static_cast<size_t>(t), &bytes) : 0;
     // Room for every column this character takes and for the line end's entry after it.
     Reserve(static_cast<size_t>(target) + 1);
-    FTextToDisplay[static_cast<size_t>(t)] = d;
+    for (size_t k = 0; k < bytes; ++k) FTextToDisplay[static_cast<size_t>(t) + k] = d;
     const uint8_t token = FHasTokens ? tokens[static_cast<size_t>(t)] : 0;
     const uint8_t depth = FHasHidden ? node->Hidden()[static_cast<size_t>(t)] : 0;
     for (int32_t col = d; col < target; ++col) {
       FChars[static_cast<size_t>(col)] = c == '\t' ? ' ' : shown(c);
+      if (multiByte) FWide[static_cast<size_t>(col)] = c == '\t' ? U' ' : bytes > 1 ? wide : static_cast<unsigned char>(shown(c));
       FTokens[static_cast<size_t>(col)] = token;
       FHidden[static_cast<size_t>(col)] = depth;
       FDisplayToText[static_cast<size_t>(col)] = t;
     }
-    // Every blank a tab adds moves selection ends that lie after it.
-    const int32_t added = target - d - 1;
-    if (added > 0) {
+    // Every blank a tab adds moves selection ends that lie after it, every byte beyond a character's
+    // first takes them back.
+    const int32_t added = target - d - 1 - static_cast<int32_t>(bytes - 1);
+    if (added != 0) {
       if (selStartText > t) FSelStart += added;
       if (selEndText > t) FSelEnd += added;
     }
     d = target;
+    t += static_cast<int32_t>(bytes);
   }
   FTextToDisplay[static_cast<size_t>(n)] = d;
   FDisplayToText[static_cast<size_t>(d)] = n;

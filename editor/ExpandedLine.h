@@ -47,6 +47,10 @@ public:
 
   int32_t Length() const { return FLength; }          // display columns, the line end included
   const char* Chars() const { return FChars.get(); }   // Length() characters
+  // The characters as code points, one per display column, when the line holds characters of more
+  // than one byte (UTF-8 text): a character is one column, whatever its bytes. None otherwise: Chars
+  // are the characters. Chars then holds each character's first byte.
+  const char32_t* Wide() const { return FHasWide ? FWide.get() : nullptr; }
   // Token and depth bytes per display column; none when the line has none.
   const uint8_t* Tokens() const { return FHasTokens ? FTokens.get() : nullptr; }
   const uint8_t* Hidden() const { return FHasHidden ? FHidden.get() : nullptr; }
@@ -66,6 +70,7 @@ private:
 
   size_t FCapacity = 0;
   std::unique_ptr<char[]> FChars;
+  std::unique_ptr<char32_t[]> FWide;
   std::unique_ptr<uint8_t[]> FTokens;
   std::unique_ptr<uint8_t[]> FHidden;
   std::unique_ptr<int32_t[]> FTextToDisplay;
@@ -75,5 +80,6 @@ private:
   bool FIdentity = true;  // no tab: both maps are the identity
   bool FHasTokens = false;
   bool FHasHidden = false;
+  bool FHasWide = false;
   int32_t FSelStart = -1, FSelEnd = -1;
 };

@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "classlib/AnsiText.h"
 #include "editor/Regions.h"
 #include "editor/TextDocument.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 bool Breakable(char c) {
   const auto u = static_cast<uint8_t>(c);
-  return u < 33 || u == 160;
+  // 160 is the no-break space of the ANSI code page; in UTF-8 it only continues a character.
+  return u < 33 || (u == 160 && !TextIsUtf8());
 }
 
 // The last character of a node's line that a column may stand on: the line end, or past the last
@@ -209,7 +211,9 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
         break;
       }
     }
-    const int32_t cut = NextCut(text, from, anyHidden ? hidden.data() : nullptr, base, wrap);
+    int32_t cut = NextCut(text, from, anyHidden ? hidden.data() : nullptr, base, wrap);
+    // A segment never ends inside a character of several bytes.
+    while (cut > from + 1 && InsideUtf8Char(text, static_cast<size_t>(cut))) --cut;
     if (cut >= static_cast<int32_t>(text.size()) && complete) break;
     if (cut >= static_cast<int32_t>(text.size())) {
       readNode();
@@ -297,9 +301,14 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
 int32_t TLineLayout::OffsetToColumn(const TLineNode* node, int32_t offset) const {
   if (!node) return 0;
   offset = std::clamp(offset, 0, LineLimit(node));
-  if (!(node->Flags & lnfHasTab)) return offset;
+  const bool utf8 = TextIsUtf8();
+  if (!(node->Flags & lnfHasTab) && !utf8) return offset;
   int32_t column = 0;
-  for (int32_t i = 0; i < offset; ++i) column = node->Text[i] == '\t' ? FTabs.NextTabStop(column) : column + 1;
+  // A byte that continues a UTF-8 character takes no column of its own.
+  const std::string_view text = node->View();
+  for (int32_t i = 0; i < offset; ++i)
+    if (!utf8 || !InsideUtf8Char(text, static_cast<size_t>(i)))
+      column = node->Text[i] == '\t' ? FTabs.NextTabStop(column) : column + 1;
   return column;
 }
 
@@ -307,11 +316,20 @@ int32_t TLineLayout::ColumnToOffset(const TLineNode* node, int32_t column) const
   if (!node) return 0;
   const int32_t limit = LineLimit(node);
   if (column <= 0) return 0;
-  if (!(node->Flags & lnfHasTab)) return std::min(column, limit);
+  const bool utf8 = TextIsUtf8();
+  if (!(node->Flags & lnfHasTab) && !utf8) return std::min(column, limit);
   int32_t col = 0;
+  const std::string_view text = node->View();
   for (int32_t i = 0; i < limit; ++i) {
+    if (utf8 && InsideUtf8Char(text, static_cast<size_t>(i))) continue;
     const int32_t next = node->Text[i] == '\t' ? FTabs.NextTabStop(col) : col + 1;
-    if (column < next) return column == col ? i : (node->Text[i] == '\t' ? i : i + 1);
+    if (column < next) {
+      if (column == col || node->Text[i] == '\t') return i;
+      // Past a character: past all its bytes.
+      int32_t after = i + 1;
+      while (utf8 && after < limit && InsideUtf8Char(text, static_cast<size_t>(after))) ++after;
+      return after;
+    }
     col = next;
   }
   return limit;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "classlib/AnsiText.h"
 #include "classlib/Guards.h"
 #include "editor/Bookmarks.h"
 #include "editor/EditorSettings.h"
@@ -249,10 +250,31 @@ uint8_t TMemoModel::TakeChangeFlags() {
 
 // --- Selection ------------------------------------------------------------------------------------
 
+int32_t TMemoModel::CharBoundary(int32_t offset, bool forward) const {
+  if (!TextIsUtf8()) return offset;
+  int32_t start = 0;
+  const TLineNode* node = offset > 0 ? FStore->FindNode(offset, &start) : nullptr;
+  if (!node) return offset;
+  // A character never spans nodes: lines end in a line end, and rows are cut between characters.
+  const std::string_view text = node->View();
+  size_t at = static_cast<size_t>(offset - start);
+  if (!InsideUtf8Char(text, at)) return offset;
+  if (forward) at = NextCharStart(text, at);
+  else at = PrevCharStart(text, at + 1);
+  return start + static_cast<int32_t>(at);
+}
+
+int32_t TMemoModel::NextCharOffset(int32_t offset) const {
+  int32_t start = 0;
+  const TLineNode* node = FStore->FindNode(offset, &start);
+  if (!node || offset < start || offset >= start + node->Length) return std::min(offset + 1, FStore->TextLength());
+  return start + static_cast<int32_t>(NextCharStart(node->View(), static_cast<size_t>(offset - start)));
+}
+
 void TMemoModel::SetSelectionQuiet(int32_t anchor, int32_t caret) {
   const int32_t length = FStore->TextLength();
-  anchor = std::clamp(anchor, 0, length);
-  caret = std::clamp(caret, 0, length);
+  anchor = CharBoundary(std::clamp(anchor, 0, length), false);
+  caret = CharBoundary(std::clamp(caret, 0, length), false);
   if (anchor == FAnchor && caret == FCaret) return;
   // The lines whose selection look changes: from the first to the last end of both selections.
   const int32_t lo = std::min({anchor, caret, FAnchor, FCaret}), hi = std::max({anchor, caret, FAnchor, FCaret});
@@ -464,11 +486,13 @@ void TMemoModel::InsertTyped(char c) {
     indent = LineIndentAt(FCaret);
     enterLine = std::max(0, FStore->LineOf(GetSelStart()));
   }
-  if (!InsertMode && SelectionEmpty() && c != kLineEnd && FCaret < FStore->TextLength()) {
+  // The later bytes of a typed UTF-8 character complete it: they take nothing in overwrite mode.
+  const bool completes = TextIsUtf8() && IsUtf8Continuation(c);
+  if (!InsertMode && SelectionEmpty() && c != kLineEnd && !completes && FCaret < FStore->TextLength()) {
     // Overwrite takes the character under the caret, never a line end.
     int32_t start = 0;
     const TLineNode* node = FStore->FindNode(FCaret, &start);
-    if (node && node->Text[FCaret - start] != kLineEnd) SetSelectionQuiet(FCaret, FCaret + 1);
+    if (node && node->Text[FCaret - start] != kLineEnd) SetSelectionQuiet(FCaret, NextCharOffset(FCaret));
   }
   ReplaceSelection(std::string_view(&c, 1));
   if (autoIndent) {

@@ -123,6 +123,11 @@ public:
   void SetSelection(int32_t anchor, int32_t caret);
   bool SelectionEmpty() const { return FAnchor == FCaret; }
   int32_t GetSelStart() const { return FAnchor < FCaret ? FAnchor : FCaret; }
+  // The start of the character that holds offset, or with forward the start of the next one when
+  // offset lies inside a character: a UTF-8 character of several bytes is one step of the caret.
+  int32_t CharBoundary(int32_t offset, bool forward) const;
+  // The offset after the character at offset (its last byte included).
+  int32_t NextCharOffset(int32_t offset) const;
   int32_t GetSelEnd() const { return FAnchor < FCaret ? FCaret : FAnchor; }
   // In external characters (see the units above), for reading and for writing alike.
   int32_t GetSelLength() const;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/AnsiText.h"
 #include "classlib/Controls.h"
 #include "classlib/ImgList.h"
 #include "classlib/WinGuards.h"
@@ -239,6 +240,9 @@ public:
   bool KeepUndoOnSave = false;
   // The line ends that plain text is saved with: those of the file loaded last.
   const TLineBreakForm& LineBreaks() const { return lineBreaks_; }
+  // How plain text is written to a file: the form of the file loaded last (Plain for new text). A save
+  // that had to leave a form which cannot hold the text's characters tells the new form here.
+  TFileEncoding Encoding = TFileEncoding::Plain;
   // The text as a list of lines.
   TSourceMemoStrings& Lines();
 
@@ -580,6 +584,8 @@ private:
   // Files: the text from bytes read, the bytes a save writes, the log after a save.
   void LoadBytes(std::string bytes);
   std::string SaveBytes();
+  // SaveBytes in the file's encoding (plain text) or as the export made them (RTF, HTML).
+  std::string FileBytes();
   void AfterSave();
   // The selection in the form the flags of SM_WRITESEL ask for.
   std::string SelectionBytes(WPARAM flags);

@@ -32,7 +32,7 @@ void TCustomSourceMemo::CopyToClipboard() {
   }
   TClipboard clipboard(HandleAllocated() ? Handle() : nullptr);
   clipboard.Clear();
-  if (ClipboardOptions & 1) clipboard.SetData(CF_TEXT, model_.GetSelText(), true);
+  if (ClipboardOptions & 1) clipboard.SetText(model_.GetSelText());
   if (!rtf.empty()) clipboard.SetData(rtfFormat_, rtf, false);
   clipboard.SetData(CustomTextFormat(), GetTextWithRegions(model_.Store(), start, end), true);
 }
@@ -71,7 +71,7 @@ void TCustomSourceMemo::PasteFromClipboard() {
   std::string text;
   {
     TClipboard clipboard(HandleAllocated() ? Handle() : nullptr);
-    if (!clipboard.GetData(format, text)) return;
+    if (format == CF_TEXT ? !clipboard.GetTextData(text) : !clipboard.GetData(format, text)) return;
   }
   // Another program's block need not end in a zero, nor stop at it: the text ends at the first
   // zero inside the block.

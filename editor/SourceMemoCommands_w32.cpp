@@ -109,7 +109,7 @@ int32_t TCustomSourceMemo::WordTarget(int32_t caret, bool forward) const {
 
 void TCustomSourceMemo::MoveCaret(int32_t to, bool forward, bool extend) {
   const TTextStore& store = model_.Store();
-  to = std::clamp(to, 0, store.TextLength());
+  to = model_.CharBoundary(std::clamp(to, 0, store.TextLength()), forward);
   // A collapsed region is passed in one step.
   if (TEdObjectItem* r = RegionAround(store, to)) to = forward ? r->End() : r->Start();
   SetSelection(extend ? model_.Anchor() : to, to);
@@ -183,7 +183,7 @@ void TCustomSourceMemo::DeleteChar(bool before) {
       model_.SetSelection(r && r->End() == caret ? r->Start() : caret - 1, caret);
     } else if (caret < store.TextLength()) {
       const TEdObjectItem* r = RegionStartingAt(store, caret);
-      model_.SetSelection(caret, r ? r->End() : caret + 1);
+      model_.SetSelection(caret, r ? r->End() : model_.NextCharOffset(caret));
     }
   }
   if (!model_.SelectionEmpty()) model_.ReplaceSelection({});

@@ -71,6 +71,7 @@ TSourceMemoStrings& TCustomSourceMemo::Lines() {
 void TCustomSourceMemo::Clear() {
   model_.Clear();
   mixedOriginal_.clear();
+  Encoding = TFileEncoding::Plain;
   changeFlags_ |= mcfTextChanged;
   changeFlags_ |= mcfRepaintAll;
   Invalidate();
@@ -92,7 +93,12 @@ void TCustomSourceMemo::LoadFromFile(const std::string& fileName) {
 
 void TCustomSourceMemo::LoadFromStream(TStream& stream) { LoadBytes(ReadRest(stream, nullptr)); }
 
-void TCustomSourceMemo::LoadBytes(std::string bytes) {
+void TCustomSourceMemo::LoadBytes(std::string fileBytes) {
+  // The characters in the program's code page; the form they came in is what a save writes again.
+  TDecodedText decoded = DecodeFileText(fileBytes);
+  fileBytes.clear();
+  Encoding = decoded.Encoding;
+  std::string bytes = std::move(decoded.Text);
   lineBreaks_ = DetectLineBreaks(bytes);
   {
     TValueRestorer<bool> loading(loading_, true);
@@ -151,6 +157,12 @@ std::string TCustomSourceMemo::SaveBytes() {
   return out;
 }
 
+std::string TCustomSourceMemo::FileBytes() {
+  std::string text = SaveBytes();
+  if (SaveFormat == msfRtf || SaveFormat == msfHtml) return text;
+  return EncodeFileText(text, Encoding);
+}
+
 void TCustomSourceMemo::AfterSave() {
   TUndoStack& log = model_.Document().UndoLog();
   if (KeepUndoOnSave) log.MarkSaved();
@@ -160,7 +172,7 @@ void TCustomSourceMemo::AfterSave() {
 
 void TCustomSourceMemo::SaveToStream(TStream* stream) {
   if (!stream) throw EFileSaveError(LoadResString(sidBadStream));
-  const std::string bytes = SaveBytes();
+  const std::string bytes = FileBytes();
   const long long start = stream->Position();
   // A stream that falls short is written again from the same place, never after the partial copy.
   bool complete = false;
@@ -175,7 +187,7 @@ void TCustomSourceMemo::SaveToStream(TStream* stream) {
 bool TCustomSourceMemo::SaveToFile(const std::string& fileName) {
   // The text is made whole first: a writer that fails leaves the file alone. SaveTextFile writes a
   // new file beside the old one and replaces it only when every byte arrived.
-  if (!SaveTextFile(fileName, SaveBytes())) return false;
+  if (!SaveTextFile(fileName, FileBytes())) return false;
   AfterSave();
   if (model_.Options() & smoRememberFileName) FileName = fileName;
   return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "editor/Regions.h"
@@ -277,8 +278,9 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
     if (x >= 0 && x < ps.RightLimit) {
       if (node->EndsLine()) {
         RECT r{x, y, x + ps.CharWidth, y + ps.LineHeight};
-        const char mark = static_cast<char>(0xB6);
-        ExtTextOutA(dc, x, y, 0, &r, &mark, 1, nullptr);
+        // The pilcrow by its code point: in a UTF-8 code page its ANSI byte alone is no character.
+        const wchar_t mark = L'\u00B6';
+        ExtTextOutW(dc, x, y, 0, &r, &mark, 1, nullptr);
       } else if ((settings_->Options & smoWordWrap) && node->Next() && (node->Next()->MarkBits & lnmWrapped)) {
         // The wrap mark: the return arrow of the Symbol font, inverting what lies under it.
         if (HBITMAP mark = WrapMark()) {
@@ -459,12 +461,39 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   const char* chars = ps.Line->Chars() + first;
   const bool fixed = ps.Fixed;
   const int cw = ps.CharWidth;
+  // A row with characters of several bytes is drawn from its code points, one column each.
+  const char32_t* wide = ps.Line->Wide() ? ps.Line->Wide() + first : nullptr;
+  std::wstring units;
+  std::vector<INT> unitAdvances;
+  auto makeUnits = [&](int32_t columns) {
+    units.clear();
+    unitAdvances.clear();
+    for (int32_t i = 0; i < columns; ++i) {
+      char32_t c = wide[i];
+      if (c < 32) c = U'.';
+      if (c >= 0x10000) {
+        // A pair of surrogates: the first takes the cell.
+        units += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        units += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        unitAdvances.push_back(cw);
+        unitAdvances.push_back(0);
+      } else {
+        units += static_cast<wchar_t>(c);
+        unitAdvances.push_back(cw);
+      }
+    }
+  };
   int width = 0;
   if (fixed) {
     width = count * cw;
   } else {
     SIZE sz{};
-    GetTextExtentPoint32A(dc, chars, count, &sz);
+    if (wide) {
+      makeUnits(count);
+      GetTextExtentPoint32W(dc, units.data(), static_cast<int>(units.size()), &sz);
+    } else {
+      GetTextExtentPoint32A(dc, chars, count, &sz);
+    }
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     width = sz.cx + tm.tmOverhang;
@@ -482,7 +511,11 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   }
   // Every character of a fixed-pitch run takes one cell, whatever its bold or italic face measures.
   if (fixed && static_cast<int32_t>(ps.Advances.size()) < n) ps.Advances.assign(static_cast<size_t>(n), cw);
-  if (n > 0) {
+  if (n > 0 && wide) {
+    makeUnits(n);
+    ExtTextOutW(dc, ps.X, ps.Top, ETO_OPAQUE | ETO_CLIPPED, &r, units.data(), static_cast<UINT>(units.size()),
+                fixed ? unitAdvances.data() : nullptr);
+  } else if (n > 0) {
     ExtTextOutA(dc, ps.X, ps.Top, ETO_OPAQUE | ETO_CLIPPED, &r, chars, static_cast<UINT>(n),
                 fixed ? ps.Advances.data() : nullptr);
   } else {
@@ -541,9 +574,9 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
     if (t < ps.Node->Length && ps.Node->Text[t] == '\t') {
       // One mark at a tab's first column, none over the rest of its expansion.
       if (d == 0 || ps.Line->DisplayToText(d - 1) != t) {
-        const char mark = static_cast<char>(0xBB);
+        const wchar_t mark = L'\u00BB';
         RECT r{x, ps.Top, x + cw, ps.Top + ps.LineHeight};
-        ExtTextOutA(dc, x, ps.Top, 0, &r, &mark, 1, nullptr);
+        ExtTextOutW(dc, x, ps.Top, 0, &r, &mark, 1, nullptr);
       }
     } else if (chars[d] == ' ') {
       const int w = advances ? advances[i] : cw;

@@ -312,6 +312,8 @@ void TCustomSourceMemo::CreateWnd() {
   controlProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TCustomSourceMemo::WindowEntry)));
   DragAcceptFiles(Handle(), (model_.Options() & smoAcceptFiles) != 0);
+  // Typed characters come as the bytes of the program's code page, each character whole.
+  SetPropA(Handle(), kUtf8CharsProp, reinterpret_cast<HANDLE>(1));
   RegisterDropTarget();
   if (!fontSetOnce_) {
     fontSetOnce_ = true;

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "TestSettings.h"
 #include "app/AutomationServer.h"
+#include "classlib/AnsiText.h"
 #include "app/MainForm.h"
 #include "bars/BarLinks.h"
 #include "bars/BarViews.h"
@@ -329,4 +330,41 @@ TEST_F(ScriptClientTest, ABlockComesBackAsItWentAndTheHostsSessionStoresNoLayout
   for (int i = 0; i < 100 && FindWindowA("TfMVLiteMain", nullptr); ++i) Sleep(100);
   EXPECT_EQ(RegReadValue("Software\\Kellamy\\Marvane\\2.0\\MVLite", "InspectorWidth", Variant()).AsString(), "1900");
   EXPECT_EQ(StoredPlacement(), placement);
+}
+
+TEST_F(ScriptClientTest, AHostsTextComesBackWithEveryCharacterAfterDone) {
+  // The host's text holds characters of no ANSI code page (and one beyond 16 bits); the script
+  // writes what comes back as the code of each UTF-16 unit, so the output file needs no encoding.
+  // (JScript: the script host's VBScript here lacks ChrW.)
+  ScriptRun run(dir, "unicode.js",
+                "var app = new ActiveXObject(\"MarvaneLite.Application\");\r\n"
+                "var s = \"font-family: 'Z\\u00FCrich Grotesk'; content: '\\u2192 \\u2605 \\u65E5\\u672C "
+                "\\uD83D\\uDE00'\";\r\n"
+                "var r = app.EditStyle(s, 0);\r\n"
+                "var t = app.GetStyleTextAsInlineStyle();\r\n"
+                "var codes = \"\";\r\n"
+                "for (var i = 0; i < t.length; i++) codes += t.charCodeAt(i).toString(16) + \" \";\r\n"
+                "WScript.Echo(\"unicode \" + r + \" [\" + codes + \"]\");\r\n");
+  ASSERT_TRUE(run.Started());
+  HWND w = ShownProgramWindow();
+  ASSERT_NE(w, nullptr);
+  gui::CaptureWindowToFile(w, "script-client-unicode");
+  ClickAt(w, buttons.done);
+  ASSERT_TRUE(run.WaitForOutput("unicode ")) << run.Output();
+  ASSERT_TRUE(run.Finished());
+  const std::string out = run.Output();
+  EXPECT_NE(out.find("unicode true ["), std::string::npos) << out;
+  std::wstring back;
+  const size_t open = out.find('['), close = out.find(']');
+  ASSERT_NE(close, std::string::npos) << out;
+  for (size_t i = open + 1; i < close;) {
+    size_t end = out.find(' ', i);
+    if (end == std::string::npos || end > close) break;
+    back += static_cast<wchar_t>(std::stoul(out.substr(i, end - i), nullptr, 16));
+    i = end + 1;
+  }
+  // Done without edits: the declarations as the program writes an inline style, every character kept.
+  EXPECT_NE(back.find(L"font-family: 'Z\u00FCrich Grotesk'"), std::wstring::npos) << ToAnsi(back);
+  EXPECT_NE(back.find(L"content: '\u2192 \u2605 \u65E5\u672C \U0001F600'"), std::wstring::npos) << ToAnsi(back);
+  EXPECT_EQ(back.find(L'?'), std::wstring::npos) << ToAnsi(back);
 }

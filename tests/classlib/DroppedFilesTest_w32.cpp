@@ -91,12 +91,12 @@ TEST(DroppedFiles, NoNameAndEmptyNamesGiveNothing) {
   EXPECT_EQ(DroppedFileNames(nullptr), Names{});
 }
 
-TEST(DroppedFiles, WideNamesComeInTheSystemCodePage) {
+TEST(DroppedFiles, WideNamesComeWithEveryCharacter) {
   EXPECT_EQ(Read(WideDropBlock({L"C:\\sheets\\site.css", L"b.css"})), (Names{"C:\\sheets\\site.css", "b.css"}));
-  // A character of the code page beyond ASCII (e-acute) as the system converts it.
-  char acute[4] = {};
-  ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, L"\u00e9", 1, acute, sizeof acute, nullptr, nullptr), 1);
-  EXPECT_EQ(Read(WideDropBlock({L"caf\u00e9.css"})), Names{std::string("caf") + acute + ".css"});
+  // Characters beyond ASCII, also of no ANSI code page, in the program's code page (UTF-8): the
+  // names open as they are.
+  EXPECT_EQ(Read(WideDropBlock({L"caf\u00e9.css", L"\u65e5\u672c.css"})),
+            (Names{"caf\xc3\xa9.css", "\xe6\x97\xa5\xe6\x9c\xac.css"}));
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST(StringRes, BinarySearchAndConversion) {
     EXPECT_EQ(t.GetString(e.first), std::string("t") + static_cast<char>('0' + (e.first & 7))) << e.first;
   }
   for (int missing : {-6, 1, 5, 12, 324, 326}) EXPECT_EQ(t.GetString(missing), "") << missing;
-  // Characters outside the code page come back as its replacement character.
-  EXPECT_EQ(t.GetString(400), "caf\xe9 ?");
+  // Every character comes back, in the program's code page (UTF-8).
+  EXPECT_EQ(t.GetString(400), "caf\xc3\xa9 \xe4\xb8\xad");
   EXPECT_EQ(t.GetString(401), "");
 }
 

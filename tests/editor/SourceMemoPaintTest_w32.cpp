@@ -248,7 +248,7 @@ TEST_F(MemoPaint, MarksInAProportionalFontSitInTheirCharactersCells) {
   };
   const int left = memo->TextLeft();
   const int tabFrom = left + extent("WWWWWW");
-  const int tabTo = std::max(left + extent("WWWWWW  "), tabFrom + extent("\xBB"));
+  const int tabTo = std::max(left + extent("WWWWWW  "), tabFrom + extent("\xC2\xBB"));  // the tab mark, in UTF-8
   const int blankFrom = left + extent("WWWWWW  iii"), blankTo = left + extent("WWWWWW  iii ");
   SelectObject(dc, old);
   ReleaseDC(memo->Handle(), dc);
