@@ -20,7 +20,7 @@ namespace {
 constexpr int kReadError = 60004;
 constexpr int kWriteError = 60005;
 constexpr int kFOpenError = 60006;
-constexpr int kFCreateError = 60007;
+constexpr int kStreamsFCreateError = 60007;
 constexpr int kBadPosition = 60012;
 // The most zeros a write may leave between the end of a memory stream and the written bytes.
 constexpr long long kMaxWriteGap = 16 << 20;
@@ -155,7 +155,7 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
     h = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-      throw EFCreateError(FmtLoadStr(kFCreateError, {fileName, SysErrorMessage(LastOSError())}));
+      throw EFCreateError(FmtLoadStr(kStreamsFCreateError, {fileName, SysErrorMessage(LastOSError())}));
   } else {
     static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
     static const DWORD share[] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,
@@ -226,7 +226,7 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
   int fd;
   if (mode == fmCreate) {
     fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) throw EFCreateError(FmtLoadStr(kFCreateError, {fileName, SysErrorMessage(errno)}));
+    if (fd < 0) throw EFCreateError(FmtLoadStr(kStreamsFCreateError, {fileName, SysErrorMessage(errno)}));
   } else {
     static const int access[] = {O_RDONLY, O_WRONLY, O_RDWR};
     unsigned a = mode & 3;

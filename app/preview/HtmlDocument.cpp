@@ -10,7 +10,7 @@ namespace preview {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool HtmlDocumentIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 bool OneOf(const std::string& tag, std::initializer_list<const char*> tags) {
   for (const char* t : tags)
@@ -138,9 +138,9 @@ std::vector<std::string> THtmlNode::Classes() const {
   const std::string value = Attribute("class");
   size_t i = 0;
   while (i < value.size()) {
-    while (i < value.size() && IsSpace(value[i])) ++i;
+    while (i < value.size() && HtmlDocumentIsSpace(value[i])) ++i;
     size_t start = i;
-    while (i < value.size() && !IsSpace(value[i])) ++i;
+    while (i < value.size() && !HtmlDocumentIsSpace(value[i])) ++i;
     if (i > start) classes.push_back(value.substr(start, i - start));
   }
   return classes;
@@ -211,21 +211,21 @@ private:
     bool closing = html[i + 1] == '/';
     size_t p = i + (closing ? 2 : 1);
     size_t nameStart = p;
-    while (p < n && !IsSpace(html[p]) && html[p] != '>' && html[p] != '/') ++p;
+    while (p < n && !HtmlDocumentIsSpace(html[p]) && html[p] != '>' && html[p] != '/') ++p;
     std::string name = LowerCase(html.substr(nameStart, p - nameStart));
     std::vector<std::pair<std::string, std::string>> attributes;
     // Attributes: name, name=value, name="value", name='value'.
     for (;;) {
-      while (p < n && (IsSpace(html[p]) || html[p] == '/')) ++p;
+      while (p < n && (HtmlDocumentIsSpace(html[p]) || html[p] == '/')) ++p;
       if (p >= n || html[p] == '>') break;
       size_t a = p;
-      while (p < n && !IsSpace(html[p]) && html[p] != '>' && html[p] != '=' && html[p] != '/') ++p;
+      while (p < n && !HtmlDocumentIsSpace(html[p]) && html[p] != '>' && html[p] != '=' && html[p] != '/') ++p;
       std::string attr = LowerCase(html.substr(a, p - a));
-      while (p < n && IsSpace(html[p])) ++p;
+      while (p < n && HtmlDocumentIsSpace(html[p])) ++p;
       std::string value;
       if (p < n && html[p] == '=') {
         ++p;
-        while (p < n && IsSpace(html[p])) ++p;
+        while (p < n && HtmlDocumentIsSpace(html[p])) ++p;
         if (p < n && (html[p] == '"' || html[p] == '\'')) {
           char quote = html[p++];
           size_t end = html.find(quote, p);
@@ -234,7 +234,7 @@ private:
           p = end < n ? end + 1 : n;
         } else {
           size_t v = p;
-          while (p < n && !IsSpace(html[p]) && html[p] != '>') ++p;
+          while (p < n && !HtmlDocumentIsSpace(html[p]) && html[p] != '>') ++p;
           value = html.substr(v, p - v);
         }
       }
@@ -371,12 +371,12 @@ private:
     std::string text = DecodeEntities(raw);
     if (InHead()) {
       // Only blanks are allowed before the body: anything else opens it.
-      if (std::all_of(text.begin(), text.end(), IsSpace)) return;
+      if (std::all_of(text.begin(), text.end(), HtmlDocumentIsSpace)) return;
       InBody();
     }
     const std::string& tag = Current()->Tag();
     if ((tag == "table" || tag == "tr" || tag == "ul" || tag == "ol" || tag == "select") &&
-        std::all_of(text.begin(), text.end(), IsSpace))
+        std::all_of(text.begin(), text.end(), HtmlDocumentIsSpace))
       return;
     Current()->Append(std::make_unique<THtmlNode>(TNodeKind::nkText, std::move(text)));
   }

@@ -20,9 +20,9 @@
 
 namespace {
 
-struct ComScope {
-  ComScope() { CoInitialize(nullptr); }
-  ~ComScope() { CoUninitialize(); }
+struct ComHostComScope {
+  ComHostComScope() { CoInitialize(nullptr); }
+  ~ComHostComScope() { CoUninitialize(); }
 };
 
 // The running copies of the program (this test's Wine prefix has no others).
@@ -94,7 +94,7 @@ protected:
   void TearDown() override {
     EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "the program ended after its hosts";
   }
-  ComScope com;
+  ComHostComScope com;
   std::string program;
   ProgramSettings settings;
   TempDir dir;
@@ -191,7 +191,7 @@ TEST_F(ComHostTest, AStyleSheetEditForAHostEndsWithOneExitAndOneSaveQuestion) {
     std::atomic<int> result{-1};
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::thread hostCall([&] {
-      ComScope threadCom;
+      ComHostComScope threadCom;
       IApplication* app = Connect();
       if (!app) return;
       BSTR name = ToBstr(sheet);

@@ -40,7 +40,7 @@
 
 namespace {
 
-const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\MainLook";
+const std::string kMainLookTestBase = "Software\\Kellamy\\MarvaneTest\\MainLook";
 
 // The words of a page as the page engine holds them.
 std::string TextOf(const preview::THtmlNode& node) {
@@ -73,7 +73,7 @@ protected:
     form->Show();
     gui::PumpUntilIdle();
   }
-  MainWindowSettings settings{kTestBase};
+  MainWindowSettings settings{kMainLookTestBase};
   MsgBoxScript quiet;
   std::unique_ptr<TfMVLiteMain> form;
 };

@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string kTestBase = "Software\\Kellamy\\MarvaneTest\\TextFiles";
+const std::string kTextFilesTestBase = "Software\\Kellamy\\MarvaneTest\\TextFiles";
 
 class TextFiles : public testing::Test {
 protected:
@@ -38,7 +38,7 @@ protected:
     gui::PumpUntilIdle(200);
     Application->CancelTerminate();
   }
-  MainWindowSettings settings{kTestBase};
+  MainWindowSettings settings{kTextFilesTestBase};
   MsgBoxScript quiet;
   std::unique_ptr<TfMVLiteMain> form;
   TempDir dir;

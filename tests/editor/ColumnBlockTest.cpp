@@ -10,10 +10,10 @@
 
 namespace {
 
-struct Memo {
+struct ColumnBlockMemo {
   TSM_Settings settings;
   TMemoModel model;
-  explicit Memo(std::string_view text) {
+  explicit ColumnBlockMemo(std::string_view text) {
     settings.Options = smoVirtualSpace;
     settings.DefaultTabStop = 4;
     model.SetSettings(&settings);
@@ -43,7 +43,7 @@ TEST(ColumnBlock, TheCharactersBetweenTwoColumnsOfEachLine) {
       // A right edge inside a tab leaves the tab out.
       {{0, 0, 0, 2}, "a"},
   };
-  Memo m(kText);
+  ColumnBlockMemo m(kText);
   for (const Case& c : cases) {
     EXPECT_EQ(ColumnBlockText(m.model, c.block), c.text)
         << c.block.AnchorLine << "," << c.block.AnchorColumn << " - " << c.block.CaretLine << "," << c.block.CaretColumn;
@@ -54,7 +54,7 @@ TEST(ColumnBlock, TheCharactersBetweenTwoColumnsOfEachLine) {
 }
 
 TEST(ColumnBlock, DeletionIsOneUndoStepAndLeavesTheCaretAtTheTopLeftCorner) {
-  Memo m(kText);
+  ColumnBlockMemo m(kText);
   const std::string before = m.Stored();
   EXPECT_EQ(DeleteColumnBlock(m.model, {3, 5, 0, 2}, ugDeleteChar), 5);
   EXPECT_EQ(m.Stored(), "a\rabf\r\rxy");
@@ -73,7 +73,7 @@ TEST(ColumnBlock, DeletionIsOneUndoStepAndLeavesTheCaretAtTheTopLeftCorner) {
 }
 
 TEST(ColumnBlock, OffsetsOfColumnsStopAtTheLineEnd) {
-  Memo m(kText);
+  ColumnBlockMemo m(kText);
   EXPECT_EQ(ColumnBlockOffset(m.model, 0, 0), 0);
   EXPECT_EQ(ColumnBlockOffset(m.model, 0, 4), 2);  // "b"
   EXPECT_EQ(ColumnBlockOffset(m.model, 0, 9), 3);  // the line's end, not past it

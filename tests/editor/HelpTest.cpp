@@ -29,7 +29,7 @@ struct MemorySettings {
   }
 };
 
-std::string SourcePath(const std::string& relative) { return FixturePath("../../" + relative); }
+std::string HelpSourcePath(const std::string& relative) { return FixturePath("../../" + relative); }
 
 }  // namespace
 
@@ -106,20 +106,20 @@ TEST(CssPropertyHelp, APropertyShowsItsPageOrTheListOfProperties) {
 
 TEST(CssPropertyHelp, TheShippedIndexNamesAPageForEveryPropertyOfEveryDefinition) {
   MemorySettings settings;
-  SetSetting(sidHelpRootDir, SourcePath("data/Help/"));
+  SetSetting(sidHelpRootDir, HelpSourcePath("data/Help/"));
   SetSetting(sidCSSHelpDir, std::string("C:\\Program Files\\Marvane\\Help\\WDG CSS Reference\\"));
   EXPECT_EQ(GetPropertyHelpLocation("color"), "WDG CSS Reference/colorbg/color.html");
   EXPECT_EQ(GetPropertyHelpLocation("font-family"), "WDG CSS Reference/font/font-family.html")
       << "the page of the font-family topic";
   int checked = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(SourcePath("data/cssdefs"))) {
+  for (const auto& entry : std::filesystem::directory_iterator(HelpSourcePath("data/cssdefs"))) {
     if (entry.path().extension() != ".def") continue;
     TkqStyleDefinition def(nullptr);
     ASSERT_TRUE(def.LoadFromFile(entry.path().string())) << entry.path();
     for (const std::string& name : def.PropertyNames) {
       const std::string page = GetPropertyHelpLocation(name);
       ASSERT_FALSE(page.empty()) << name;
-      EXPECT_TRUE(std::filesystem::exists(SourcePath("resources/help/" + page))) << page;
+      EXPECT_TRUE(std::filesystem::exists(HelpSourcePath("resources/help/" + page))) << page;
       ++checked;
     }
   }
@@ -149,7 +149,7 @@ TEST(HelpTopics, PagesOfTopicIds) {
   for (int id : {0, 1, 2, 5, 50, 51, 52, 55, 114, 126, 133, 150, 300, 301}) {
     std::string page = HelpTopicPage(id);
     page = page.substr(0, page.find('#'));
-    EXPECT_TRUE(std::filesystem::exists(SourcePath("resources/help/" + page))) << id << " " << page;
+    EXPECT_TRUE(std::filesystem::exists(HelpSourcePath("resources/help/" + page))) << id << " " << page;
   }
 }
 
