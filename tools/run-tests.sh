@@ -46,6 +46,7 @@ if [ -d "$WIN" ]; then
   # anew when the prefix is newer) and a display of their own.
   echo "export WINEPREFIX='$WINEPREFIX' DISPLAY='$DISPLAY'" > "$slot_dir/1.env"
   main_prefix=$WINEPREFIX main_display=$DISPLAY
+  booting=()
   for k in $(seq 2 "$slots"); do
     copy="$main_prefix.slot$k"
     if [ ! -f "$copy/.copied" ] || [ "$main_prefix/system.reg" -nt "$copy/.copied" ]; then
@@ -57,8 +58,10 @@ if [ -d "$WIN" ]; then
     (export WINEPREFIX=$copy
      wineserver -k >/dev/null 2>&1; wineserver -p300 </dev/null >/dev/null 2>&1
      wine wineboot </dev/null >/dev/null 2>&1) &
+    booting+=($!)
   done
-  wait
+  # (Only these: the virtual displays are children of this shell too, and never end by themselves.)
+  for pid in "${booting[@]}"; do wait "$pid"; done
   export WINEPREFIX=$main_prefix DISPLAY=$main_display
   slot_cleanup() {
     local k
