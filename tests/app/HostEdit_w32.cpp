@@ -367,7 +367,7 @@ TEST_F(HostEditTest, ABlockComesBackByteForByteButForWhatWasEdited) {
        [this] { ChangeInInspector("color", "blue"); }, "  h1 {\n    color: blue;\n    margin: 0;\n  }\n  p { margin: 0 }\n"},
   };
   for (Case& c : cases) {
-    Bstr text(c.passed);
+    HostEditBstr text(c.passed);
     VARIANT_BOOL edited = VARIANT_FALSE;
     Steps steps({c.edit, [&] { form->actDone->Execute(); }});
     ASSERT_EQ(App().EditStyle(&text.b, stedBlock, 0, nullptr, &edited), S_OK) << c.name;

@@ -179,13 +179,13 @@ TEST(Regions, TwoHalvesJoinedAtTheTextEndStillLeaveTheLastLineEndOut) {
   TTextDocument doc(store);
   doc.SetText("xy\r");
   EXPECT_EQ(InsertTextWithRegions(doc, 3, 3, serialised), 5);
-  EXPECT_EQ(Text(store), "xy\rabcd\r");
+  EXPECT_EQ(RegionsText(store), "xy\rabcd\r");
   ASSERT_EQ(store.Regions()->Items.Count(), 1u);
   EXPECT_EQ(store.Regions()->Items[0]->Start(), 3);
   EXPECT_EQ(store.Regions()->Items[0]->End(), 7);
   EXPECT_EQ(Depths(store), DepthsFromRegions(store));
   EXPECT_TRUE(doc.Undo());
-  EXPECT_EQ(Text(store), "xy\r");
+  EXPECT_EQ(RegionsText(store), "xy\r");
   EXPECT_EQ(store.Regions()->Items.Count(), 0u);
 }
 
