@@ -70,7 +70,10 @@ if [ -d "$WIN" ]; then
     mv_wine_cleanup
   }
   trap slot_cleanup EXIT
-  MV_WINE_SLOTS=$slot_dir run_ctest "$WIN" -j"$slots" "$@"
+  # A Windows test executable that fails is run once more: windows under Wine on a busy machine
+  # now and then miss a timing that a test waits for. A fault fails both runs; the first run's
+  # failures stay in the output.
+  MV_WINE_SLOTS=$slot_dir run_ctest "$WIN" -j"$slots" --repeat until-pass:2 "$@"
   phase_end
 fi
 

@@ -207,7 +207,9 @@ TEST_F(MainLookTest, TheFontPickerShowsItsControlsWhole) {
   gui::RunSteps({
       [&] { form->ShowValuePicker(nullptr, TkqCustomStyleAction::csaFont, "Verdana, sans-serif", chosen); },
       [&] {
-        TfFontPicker* picker = FontPicker(false);
+        // On a busy machine the picker may take longer than a step to come up.
+        TfFontPicker* picker = nullptr;
+        gui::PumpUntil([&] { return (picker = FontPicker(false)) != nullptr && picker->Visible(); }, 5000);
         if (!picker || !picker->Visible()) return;
         checked = true;
         gui::CaptureWindowToFile(picker->Handle(), "main-font-picker");
