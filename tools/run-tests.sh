@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: the native sanitizer build, then the Windows build under Wine.
 # Usage: tools/run-tests.sh <windows build dir> <native build dir> [ctest arguments...]
-# The Windows tests run side by side on MV_WIN_SLOTS slots (default: one a core, at most 4), each with
-# a Wine prefix, a wineserver and a virtual display of its own (tools/wine-run.sh picks a free one).
+# MV_WIN_SLOTS=N runs the Windows tests side by side on N slots (at most 4), each with a Wine prefix, a
+# wineserver and a virtual display of its own (tools/wine-run.sh picks a free one). The default is one:
+# run side by side on fresh prefixes, one test of test_app (the font picker's) did not see its window
+# come up, which it does when the executables run one after another.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 WIN=$1; NAT=$2; shift 2
@@ -38,7 +40,7 @@ if [ -d "$WIN" ]; then
   echo "== Windows build under Wine =="
   phase_begin "Windows tests"
   . tools/wine-env.sh
-  slots=${MV_WIN_SLOTS:-$(nproc)}
+  slots=${MV_WIN_SLOTS:-1}
   [ "$slots" -gt 4 ] && slots=4
   [ "$slots" -lt 1 ] && slots=1
   slot_dir=$(mktemp -d)
