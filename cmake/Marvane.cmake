@@ -115,19 +115,7 @@ function(mv_layer_tests folder)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
-  # The longest first when they run side by side (seconds under Wine, roughly).
-  set(cost_app 260)
-  set(cost_editor 200)
-  set(cost_bars 170)
-  set(cost_grids 110)
-  set(cost_classlib 30)
-  set(cost_uninstall 15)
-  set(cost_core 10)
-  set(cost 0)
-  if(DEFINED cost_${folder})
-    set(cost ${cost_${folder}})
-  endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900 COST ${cost}
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900
     ENVIRONMENT "MV_SOURCE_DIR=${CMAKE_SOURCE_DIR};MV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
