@@ -5,6 +5,8 @@ files are kept in the repository."""
 import os
 import struct
 
+from bmpfile import write_bmp24
+
 OUT = os.path.join(os.path.dirname(__file__), '..', 'resources', 'grids')
 
 GLYPHS = {
@@ -67,16 +69,7 @@ GLYPHS = {
 
 
 def write_bmp(path, rows):
-    h, w = len(rows), len(rows[0])
-    stride = (w * 3 + 3) & ~3
-    pixels = b''
-    for row in reversed(rows):
-        line = b''.join(b'\x00\x00\x00' if c == '#' else b'\xff\xff\xff' for c in row)
-        pixels += line + b'\x00' * (stride - len(line))
-    header = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    data = b'BM' + struct.pack('<IHHI', 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
-    with open(path, 'wb') as f:
-        f.write(data + header + pixels)
+    write_bmp24(path, [[(0, 0, 0) if c == '#' else (255, 255, 255) for c in row] for row in rows])
 
 
 def cross_shape():
@@ -165,17 +158,8 @@ def write_picture(path, directions):
             else:
                 row += '.'
         rows.append(row)
-    h, w = len(rows), len(rows[0])
-    stride = (w * 3 + 3) & ~3
-    colours = {'#': b'\x00\x00\x00', 'g': b'\xe0\xe0\xe0', '.': b'\xff\xff\xff'}
-    pixels = b''
-    for row in reversed(rows):
-        line = b''.join(colours[ch] for ch in row)
-        pixels += line + b'\x00' * (stride - len(line))
-    header = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    data = b'BM' + struct.pack('<IHHI', 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
-    with open(path, 'wb') as f:
-        f.write(data + header + pixels)
+    colours = {'#': (0, 0, 0), 'g': (224, 224, 224), '.': (255, 255, 255)}
+    write_bmp24(path, [[colours[ch] for ch in row] for row in rows])
 
 
 if __name__ == '__main__':

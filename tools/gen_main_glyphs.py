@@ -5,6 +5,8 @@ repository. The order of the strip is the order of the image indexes in app/Main
 import os
 import struct
 
+from bmpfile import write_bmp24
+
 OUT = os.path.join(os.path.dirname(__file__), '..', 'resources', 'app')
 
 PALETTE = {
@@ -108,27 +110,8 @@ STRIP = [
 ]
 
 
-def bmp_bytes(rows):
-    h = len(rows)
-    w = len(rows[0])
-    stride = (w * 3 + 3) & ~3
-    pixels = bytearray()
-    for row in reversed(rows):
-        line = bytearray()
-        for ch in row:
-            r, g, b = PALETTE[ch]
-            line += bytes((b, g, r))
-        line += b'\0' * (stride - len(line))
-        pixels += line
-    return w, h, pixels
-
-
 def write_bmp(path, rows):
-    w, h, pixels = bmp_bytes(rows)
-    header = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(pixels), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(header + info + pixels)
+    write_bmp24(path, [[PALETTE[ch] for ch in row] for row in rows])
 
 
 def icon_image(size):

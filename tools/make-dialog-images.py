@@ -3,6 +3,8 @@
 files) into resources/dialogs/. Run from the source tree to remake them."""
 import os, struct
 
+from bmpfile import write_bmp24
+
 # A 5 x 7 pixel font: enough letters for the pictures' words.
 FONT = {
     'A': ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
@@ -75,18 +77,7 @@ class Image:
                     self.set(cx + i, cy + j, c)
 
     def save_bmp(self, path):
-        row = (self.w * 3 + 3) & ~3
-        data = bytearray()
-        for y in range(self.h - 1, -1, -1):
-            line = bytearray()
-            for (r, g, b) in self.px[y]:
-                line += bytes((b, g, r))
-            line += b"\0" * (row - len(line))
-            data += line
-        header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-        with open(path, "wb") as f:
-            f.write(header + info + data)
+        write_bmp24(path, self.px)
 
     def save_ico(self, path, transparent):
         # One 32 x 32 image of 32 bits with its AND mask; pixels of the transparent colour are left out.

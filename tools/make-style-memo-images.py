@@ -3,25 +3,11 @@
 a rule that can be folded, a boxed plus for a folded one; 24-bit .bmp) and the property-help cursor
 (an arrow with a question mark, 32 x 32 monochrome .cur). Run from the source tree to remake them."""
 import os
-import struct
+
+from bmpfile import write_bmp24 as write_bmp
+from curfile import write_cur
 
 ROOT = os.path.join(os.path.dirname(__file__), '..', 'resources')
-
-
-def write_bmp(path, rows):
-    h, w = len(rows), len(rows[0])
-    stride = (w * 3 + 3) & ~3
-    pixels = bytearray()
-    for row in reversed(rows):
-        line = bytearray()
-        for (r, g, b) in row:
-            line += bytes((b, g, r))
-        line += b'\0' * (stride - len(line))
-        pixels += line
-    header = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(pixels), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(header + info + pixels)
 
 
 def glyph(plus):
@@ -71,29 +57,6 @@ def cursor_rows():
         base = rows[y].ljust(32)
         rows[y] = "".join(c if c != " " else base[i] for i, c in enumerate(line.ljust(32)))
     return rows
-
-
-def write_cur(path, rows, hot):
-    xor = bytearray()
-    andm = bytearray()
-    for y in range(31, -1, -1):
-        line = rows[y].ljust(32)[:32]
-        xbits = abits = 0
-        for x, c in enumerate(line):
-            bit = 1 << (31 - x)
-            if c == "o":
-                xbits |= bit
-            elif c != "#":
-                abits |= bit
-        xor += struct.pack(">I", xbits)
-        andm += struct.pack(">I", abits)
-    header = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 1, 0, 0, 0, 0, 2, 0)
-    palette = struct.pack("<II", 0x000000, 0xFFFFFF)
-    image = header + palette + bytes(xor) + bytes(andm)
-    icondir = struct.pack("<HHH", 0, 2, 1)
-    entry = struct.pack("<BBBBHHII", 32, 32, 2, 0, hot[0], hot[1], len(image), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(icondir + entry + image)
 
 
 write_bmp(os.path.join(ROOT, 'editor', 'collapse-rule.bmp'), glyph(False))
