@@ -9,19 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 WINBUILD=$1; TOOLCHAIN=$2; OUT=$3; JOBS=${4:-2}; SHEET=${5:-tests/fixtures/export/sample.css}
 
-SUDO=""
-if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-missing=()
-for p in libreoffice-writer-nogui chromium poppler-utils fonts-liberation python3; do
-  have_pkg "$p" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. tools/apt-lib.sh
+install_missing libreoffice-writer-nogui chromium poppler-utils fonts-liberation python3
 
 cmake -S . -B "$WINBUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$WINBUILD" -j "$JOBS" --target export_sample

@@ -2,15 +2,10 @@
 # Installs what building and testing need, each package only when it is absent.
 set -euo pipefail
 
-SUDO=""
-if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
-
-missing=()
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+. "$(dirname "$0")/apt-lib.sh"
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-  need_update=1
+  $APT_SUDO dpkg --add-architecture i386
 fi
 
 # The 64-bit compilers and wine64 serve machines that cannot run 32-bit code: there the Windows tests
@@ -19,17 +14,8 @@ fi
 # fonts-liberation gives Wine the metrics of Arial, Times New Roman and Courier New that the program's
 # dialogs and the window tests are laid out for (with DejaVu alone, text runs wider and layouts differ);
 # fonts-wine holds Wine's own faces (the title-bar buttons' Marlett among them). Ninja runs the builds.
-for p in g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
+install_missing g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          mingw-w64-i686-dev wine wine32:i386 xvfb cmake make g++ googletest x11-utils \
          g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
          mingw-w64-x86-64-dev mingw-w64-tools wine64 clang libclang-rt-dev fp-utils unrtf \
-         fonts-liberation fonts-wine ninja-build; do
-  have_pkg "$p" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+         fonts-liberation fonts-wine ninja-build
