@@ -57,9 +57,12 @@ void TRescanner::MarkChanged(int32_t first, int32_t last, int32_t linesAdded) {
   FPending = FPending < 0 ? start : std::min(FPending, start);
   FPendingEnd = std::max(FPendingEnd, last);
   // The changed lines are flagged, so that a run that settles between two changes far apart goes
-  // on at the next flagged line (from the line before it) instead of lexing all between.
+  // on at the next flagged line instead of lexing all between. A line whose text changed keeps its
+  // start state; one that lines before it were taken from (or that is re-scanned without a change
+  // of its text) is lexed from the line before it.
   for (const int32_t line : {first, last})
-    if (TLineNode* node = FStore->NodeAtLine(line)) node->Flags |= lnfForceScan;
+    if (TLineNode* node = FStore->NodeAtLine(line); node && (linesAdded < 0 || !(node->Flags & lnfChanged)))
+      node->Flags |= lnfForceScan;
 }
 
 int32_t TRescanner::KnownStart(int32_t line) const {
@@ -154,6 +157,14 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
         ++ahead;
       }
       if (!at || ahead > to) break;
+      if (!(at->Flags & lnfForceScan) && at->ScanState != 0) {
+        // Its text changed, but the line before stands as it was: its stored start state holds.
+        node = at;
+        nodeStart = atStart;
+        line = ahead;
+        state = FPool.State(node->ScanState);
+        continue;
+      }
       if (before->ScanState != 0) {
         // The line before the change lexes from its stored state, which the lines above keep.
         node = before;
