@@ -513,7 +513,11 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
   }
   all_ += grown;
   // Too many lines for one block: the block and the new lines are cut into blocks of the usual fill.
-  std::vector<TRow> rows;
+  // The rows go through a buffer kept from cut to cut, and every new block is made with room for
+  // the most lines a block holds: cutting blocks over and over (a re-wrap of the whole text) then
+  // allocates nothing but the blocks themselves.
+  std::vector<TRow>& rows = splitRows_;
+  rows.clear();
   rows.reserve(static_cast<size_t>(block->Size() + added));
   ReadRows(*block, 0, slot, rows);
   for (TLineNode* n : inserted) rows.push_back({n, {n->Length, n->EndsLine() ? 1 : 0}});
@@ -525,6 +529,7 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
   for (size_t from = each; from < size; from += each) {
     auto piece = std::make_unique<TLineBlock>();
     piece->Owner = this;
+    piece->Nodes.reserve(static_cast<size_t>(kMax));
     FillBlock(*piece, rows.data() + from, std::min(size, from + each) - from);
     made.push_back(std::move(piece));
   }
