@@ -150,14 +150,20 @@ const TLineBlock* TLineIndex::Find(int32_t TLineSums::*kind, int32_t value, int3
   if (b >= static_cast<int32_t>(blocks_.size())) return nullptr;
   const TLineBlock* block = blocks_[static_cast<size_t>(b)].get();
   value -= before.Sums.*kind;
-  // Node i counts up to Before(i + 1): the first node whose count passes the value.
+  // Node i counts up to Before(i + 1): the first node whose count passes the value. Characters are
+  // read straight from the block (Before counts the line ends too, bit by bit).
   int32_t low = 0, high = block->Size();
-  while (low < high) {
-    const int32_t mid = low + (high - low) / 2;
-    if (block->Before(mid + 1).*kind <= value)
-      low = mid + 1;
-    else
-      high = mid;
+  if (kind == &TLineSums::Chars) {
+    low = static_cast<int32_t>(std::upper_bound(block->Chars.begin() + 1, block->Chars.begin() + high + 1, value) -
+                               (block->Chars.begin() + 1));
+  } else {
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      if (block->Before(mid + 1).*kind <= value)
+        low = mid + 1;
+      else
+        high = mid;
+    }
   }
   *slot = low;
   hint_ = block;
