@@ -113,5 +113,6 @@ int main() {
   row("insert a character", small.insert, large.insert);
   row("insert a line end", small.lineInsert, large.lineInsert);
   std::printf("aim: lookups and character inserts at most 3 times slower at 5 MB than at 50 KB\n");
+  std::printf("aim: loads of the large sheet (new document, into an open one) at least 300 MB/s\n");
   return 0;
 }

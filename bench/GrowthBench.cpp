@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -153,9 +154,20 @@ void CollapsePart() {
 void WrapPart() {
   std::printf("word wrap over lines of 170 characters at 80 columns\n");
   std::printf("%8s %10s %12s\n", "lines", "seconds", "us/line");
+  double before = 0;
+  int linesBefore = 0;
   for (int lines : {40000, 160000, 640000}) {
     const double s = Wrap(lines, 80, LongLines(lines));
-    std::printf("%8d %10.3f %12.2f\n", lines, s, s * 1e6 / lines);
+    std::printf("%8d %10.3f %12.2f", lines, s, s * 1e6 / lines);
+    if (before > 0) {
+      // n log n allows the time per line to grow by the ratio of the logarithms.
+      const double allowed = std::log(static_cast<double>(lines)) / std::log(static_cast<double>(linesBefore));
+      const double grew = (s / lines) / (before / linesBefore);
+      std::printf("   per line x%.2f (aim: at most x%.2f, n log n) %s", grew, allowed, grew <= allowed ? "ok" : "TOO MUCH");
+    }
+    std::printf("\n");
+    before = s;
+    linesBefore = lines;
   }
   std::printf("\nword wrap at one column over short lines (every character a row)\n");
   std::printf("%8s %10s %12s\n", "lines", "seconds", "us/line");

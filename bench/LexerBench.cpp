@@ -86,6 +86,7 @@ int main() {
   std::printf("lexer      : %8.1f MB/s\n", megabytes / lexTime);
   std::printf("raw scan   : %8.1f MB/s (checksum %08x)\n", text.size() / 1048576.0 / rawTime, rawChecksum);
   std::printf("ratio      : %8.2f (lexer time / document walk; aim: at most 10)\n", lexTime / scanTime);
-  std::printf("raw ratio  : %8.2f (lexer time / raw byte scan)\n", lexTime / rawTime);
+  std::printf("raw ratio  : %8.2f (lexer time / raw byte scan; aim: at most 10, and the lexer at least 94 MB/s)\n",
+              lexTime / rawTime);
   return 0;
 }

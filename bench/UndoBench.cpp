@@ -3,9 +3,16 @@
 // that both stay the same per edit however long the log grows.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "BenchSheet.h"
+#include "editor/EditorSettings.h"
+#include "editor/FindReplace.h"
+#include "editor/MemoModel.h"
+#include "editor/Parser.h"
+#include "editor/SchemeBuilder.h"
 #include "editor/TextDocument.h"
 
 namespace {
@@ -51,6 +58,53 @@ Figures Run(int edits) {
   return f;
 }
 
+// Replace all over an 8 MB sheet (about 30,000 replacements in one undo group), then its undo and
+// redo; the undo must give back the text byte for byte. Best of three; milliseconds.
+void ReplaceAllUndo() {
+  const std::string sheet = BuildRealisticSheet(8u << 20);
+  for (const bool wrap : {false, true}) {
+    double replace = 1e9, undo = 1e9, redo = 1e9;
+    int count = 0;
+    bool same = true;
+    for (int run = 0; run < 3; ++run) {
+      // As the editor holds a sheet: coloured, laid out (wrapped at 120 columns or not).
+      auto parser = std::make_unique<TSourceMemoParser>(nullptr);
+      LoadStyleSheetScheme(*parser);
+      TSM_Settings settings;
+      settings.Options = smoAutoIndent;
+      if (wrap) settings.Options |= smoWordWrap;
+      auto model = std::make_unique<TMemoModel>();
+      model->SetSettings(&settings);
+      TMemoMetrics metrics;
+      metrics.GutterWidth = 40;
+      metrics.ClientWidth = 40 + 120 * 8;
+      metrics.LineHeight = 17;
+      metrics.ClientHeight = 50 * 17;
+      metrics.CharWidth = 8;
+      model->SetMetrics(metrics);
+      model->SetText(sheet);
+      model->SetParser(parser.get());
+      const std::string before = model->GetText();
+      TFindReplace finder(model->Document());
+      TUndoSelection selection{0, 0};
+      auto t0 = std::chrono::steady_clock::now();
+      count = finder.ReplaceAll("color", "colour", sfWrapAround | sfMatchCase, selection);
+      replace = std::min(replace, Seconds(t0));
+      t0 = std::chrono::steady_clock::now();
+      model->Undo();
+      undo = std::min(undo, Seconds(t0));
+      same = same && model->GetText() == before;
+      t0 = std::chrono::steady_clock::now();
+      model->Redo();
+      redo = std::min(redo, Seconds(t0));
+    }
+    std::printf("\nreplace all of %d matches in %.1f MB%s: replace %.1f ms, undo %.1f ms, redo %.1f ms%s\n", count,
+                static_cast<double>(sheet.size()) / (1 << 20), wrap ? ", word wrap" : "", replace * 1e3, undo * 1e3,
+                redo * 1e3, same ? "" : "  UNDO DID NOT RESTORE THE TEXT");
+    std::printf("undo of the replace all: aim at most 137 ms (CodeMirror 6); ratio %.2f\n", undo * 1e3 / 137.0);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -60,5 +114,6 @@ int main() {
     std::printf("%10d %12.3f %12.3f %12.3f %14.1f\n", edits, f.edit * 1e6, f.undo * 1e6, f.redo * 1e6, f.bytes);
   }
   std::printf("aim: the same time and memory per edit at 10,000 and at 100,000 edits\n");
+  ReplaceAllUndo();
   return 0;
 }

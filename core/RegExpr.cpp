@@ -744,14 +744,96 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
   Compiler c(dialect, program);
   try {
     c.Run(pattern);
+    program.Pairs.clear();
+    program.PairsFolded.clear();
+    program.PairStarts.clear();
+    program.PairStartsFolded.clear();
+    program.PairsKnown = false;
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
     program.HasFirstSet = false;
     program.Follows.clear();
+    program.Pairs.clear();
+    program.PairsFolded.clear();
+    program.PairsKnown = false;
     errorPosition = c.Position();
     throw;
   }
   errorPosition = 0;
+}
+
+
+// --- The pairs a match begins with ---
+
+namespace {
+
+void SetPair(std::vector<uint64_t>& bits, unsigned a, unsigned b) {
+  const unsigned pair = a << 8 | b;
+  bits[pair >> 6] |= uint64_t{1} << (pair & 63);
+}
+
+// The characters equal to c when letters are compared without case (as the matcher folds them).
+std::vector<unsigned> FoldedForms(unsigned char c) {
+  std::vector<unsigned> forms{c};
+  if (c >= 'a' && c <= 'z') forms.push_back(c - 32u);
+  if (c >= 'A' && c <= 'Z') forms.push_back(c + 32u);
+  return forms;
+}
+
+// Adds the pairs that the path from node begins with; false when some way from it meets anything
+// that takes a character before a literal of two characters or more.
+bool PairsFrom(const TREProgram& program, int node, std::vector<uint64_t>& pairs, std::vector<uint64_t>& folded,
+               int depth, int& alternatives) {
+  using namespace re;
+  const uint8_t* code = program.Code.data();
+  if (depth > 8 || ++alternatives > 256) return false;
+  while (node > 0 && static_cast<size_t>(node) < program.Code.size()) {
+    const uint8_t op = code[node];
+    if (op == NOTHING || op == SETCOUNTER || (op >= OPEN && op < CLOSE) || (op >= CLOSE && op < CLOSE + 20)) {
+      node = NextOf(code, node);
+      continue;
+    }
+    if (op == EXACTLY) {
+      const uint8_t* lit = code + node + kHeader;
+      if (U16(lit) < 2) return false;
+      SetPair(pairs, lit[2], lit[3]);
+      for (unsigned a : FoldedForms(lit[2]))
+        for (unsigned b : FoldedForms(lit[3])) SetPair(folded, a, b);
+      return true;
+    }
+    if (op != BRANCH) return false;
+    const int next = NextOf(code, node);
+    if (next <= 0 || code[next] != BRANCH) return PairsFrom(program, node + kHeader, pairs, folded, depth + 1, alternatives);
+    for (int b = node; b > 0 && code[b] == BRANCH; b = NextOf(code, b))
+      if (!PairsFrom(program, b + kHeader, pairs, folded, depth + 1, alternatives)) return false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TREComputePairs(TREProgram& program) {
+  program.PairsKnown = true;
+  program.Pairs.clear();
+  program.PairsFolded.clear();
+  program.PairStarts.clear();
+  program.PairStartsFolded.clear();
+  if (!program.Compiled()) return;
+  std::vector<uint64_t> pairs(1024, 0), folded(1024, 0);
+  int alternatives = 0;
+  if (!PairsFrom(program, 1, pairs, folded, 0, alternatives)) return;
+  const auto startsOf = [](const std::vector<uint64_t>& bits) {
+    std::vector<uint8_t> starts(256, 0);
+    starts[0] = 1;
+    for (unsigned c = 1; c < 256; ++c)
+      for (unsigned w = c * 4; w < c * 4 + 4 && !starts[c]; ++w) starts[c] = bits[w] != 0;
+    return starts;
+  };
+  program.PairStarts = startsOf(pairs);
+  program.PairStartsFolded = startsOf(folded);
+  program.Pairs = std::move(pairs);
+  program.PairsFolded = std::move(folded);
 }
 
 // --- TREParser ---
@@ -776,6 +858,8 @@ bool TREParser::Search(const char* text, size_t length, int startOffset, bool fo
   if (!program_.Compiled())
     throw ERegExprError(TREErrorKind::Internal006, 0, TREStyleSheetMessage(TREErrorKind::Internal006));
   if (!text || startOffset < 0 || static_cast<size_t>(startOffset) > length) return false;
+  // A search over text scans for the pairs a match begins with, found on the first search.
+  if (!program_.PairsKnown) TREComputePairs(program_);
   TREStringCursor cursor(text);
   cursor.SetPosition(startOffset);
   TREMatcher<TREStringCursor> m(program_, cursor, state_, Greedy, CaseSensitive, Limits);

@@ -101,6 +101,18 @@ struct TREProgram {
   uint8_t FirstFolded[256] = {};
   // Sorted by node; a node without one may be followed by anything.
   std::vector<TREFollowSet> Follows;
+  // When not empty, every match starts with two characters whose pair is in this set (a bit per
+  // pair: first character * 256 + second; PairsFolded when letters are compared without case):
+  // a forward search over a string scans for such pairs before it tries a position.
+  // Found by TREComputePairs (a program searched for rather than matched whole needs them).
+  std::vector<uint64_t> Pairs, PairsFolded;
+  // Per character: it begins a pair of the set, or it is the terminating zero.
+  std::vector<uint8_t> PairStarts, PairStartsFolded;
+  bool PairsKnown = false;
+  static bool HasPair(const uint64_t* bits, unsigned first, unsigned second) {
+    const unsigned pair = first << 8 | second;
+    return (bits[pair >> 6] >> (pair & 63)) & 1u;
+  }
   bool Compiled() const { return !Code.empty() && Code[0] == kMagic; }
   const TREFollowSet* FollowOf(int node) const {
     size_t lo = 0, hi = Follows.size();
@@ -117,6 +129,10 @@ struct TREProgram {
 // uncompiled. errorPosition receives the parse position of the error.
 void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgram& program,
                 int& errorPosition);
+
+// Finds the pairs of characters that every match of the compiled program begins with (none when
+// it cannot tell) and marks them known.
+void TREComputePairs(TREProgram& program);
 
 namespace re {
 // Op-codes. A node is: op (1 byte), link to the next node (4 bytes, signed, relative to the node;
@@ -200,7 +216,19 @@ public:
     aborted_ = false;
     Pos p = c_.Position();
     if (!forward && c_.AtEnd() && p > 0) --p;
+    const std::vector<uint64_t>& pairs = caseSensitive_ ? program_.Pairs : program_.PairsFolded;
+    const std::vector<uint8_t>& starts = caseSensitive_ ? program_.PairStarts : program_.PairStartsFolded;
     for (;;) {
+      if constexpr (requires(Cursor& c, const uint64_t* bits, const uint8_t* firsts) { c.SkipToPair(bits, firsts); }) {
+        if (forward && !pairs.empty()) {
+          // Straight to the next place where a match can begin; the places passed count towards
+          // the search's bound as the ones tried one by one would.
+          c_.SetPosition(p);
+          c_.SkipToPair(pairs.data(), starts.data());
+          budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
+          p = c_.Position();
+        }
+      }
       c_.SetPosition(p);
       budget_ += limits_.StepsPerStart;
       if (StartMayMatch()) {
@@ -549,6 +577,15 @@ struct TREStringCursor {
   void Next() { ++P; }
   Pos Position() const { return static_cast<Pos>(P - Start); }
   void SetPosition(Pos p) { P = Start + p; }
+  // Moves to the next place (this one included) where this character and the next form a pair of
+  // the set (TREProgram::Pairs), or to the end. starts[c] is set for the first characters of the
+  // pairs and for the terminating zero.
+  void SkipToPair(const uint64_t* bits, const uint8_t* starts) {
+    for (;; ++P) {
+      while (!starts[P[0]]) ++P;
+      if (P[0] == 0 || (P[1] != 0 && TREProgram::HasPair(bits, P[0], P[1]))) return;
+    }
+  }
 };
 
 // The style-sheet engine: a compiled pattern searched over zero-terminated strings. Driven by the

@@ -13,7 +13,9 @@ bool IsWordChar(unsigned char c) {
 
 // The searched text ends at its first zero, as the matcher reads it: nothing behind a zero is found,
 // whichever way the search runs.
-size_t TextEnd(const std::string& text) {
+constexpr size_t kRememberedEnd = 64 * 1024;
+
+size_t FirstZero(const std::string& text) {
   const void* zero = std::memchr(text.data(), 0, text.size());
   return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
 }
@@ -38,6 +40,19 @@ bool TrvxRegExpr::SetPattern(const std::string& pattern) {
   pattern_ = pattern;
   if (options_ & roPlainText) return true;
   return parser_->SetPattern(pattern);
+}
+
+size_t TrvxRegExpr::TextEnd(const std::string& text) {
+  // A search loop passes the same text from match to match: the end of a long one is looked for
+  // once, not once a match (which made a search of many matches quadratic). A short one is looked
+  // at every time: a string made anew in the same place and of the same length costs nothing then.
+  if (text.size() < kRememberedEnd) return FirstZero(text);
+  if (text.data() != endText_ || text.size() != endSize_ || (endAt_ < endSize_ && text[endAt_] != 0)) {
+    endText_ = text.data();
+    endSize_ = text.size();
+    endAt_ = FirstZero(text);
+  }
+  return endAt_;
 }
 
 int TrvxRegExpr::Search(const std::string& text, int start, int& length) {

@@ -33,6 +33,8 @@ public:
   // sets length to its length; below 1 when there is none (length then keeps its value). A pattern
   // whose search takes too long on this text raises ERegExprError (SearchTooComplex) rather than
   // leave the rest of the text unsearched: the caller tells the user.
+  // The end of a long text (64 KB and more) is remembered for the next search in the same string
+  // (same characters and length): such a text must not get a zero in place between two searches.
   int Search(const std::string& text, int start, int& length);
   // True when the whole text matches the pattern (regular-expression mode only; false in plain
   // mode). Unlike Search from position 1, every way of matching is tried until one covers all.
@@ -47,6 +49,8 @@ public:
 
 private:
   int PlainSearch(const std::string& text, int start);
+  // Where the text ends for the matcher: its first zero, or its length.
+  size_t TextEnd(const std::string& text);
   void BuildSkipTables();
 
   std::unique_ptr<TREParser> parser_;
@@ -56,6 +60,9 @@ private:
   uint8_t forwardSkipUpper_[256] = {}, backwardSkipUpper_[256] = {};
   uint8_t options_ = 0;
   std::string pattern_;
+  // The text whose end was looked for last, and that end.
+  const char* endText_ = nullptr;
+  size_t endSize_ = 0, endAt_ = 0;
 };
 
 // The program's own search object.

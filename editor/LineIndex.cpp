@@ -150,14 +150,20 @@ const TLineBlock* TLineIndex::Find(int32_t TLineSums::*kind, int32_t value, int3
   if (b >= static_cast<int32_t>(blocks_.size())) return nullptr;
   const TLineBlock* block = blocks_[static_cast<size_t>(b)].get();
   value -= before.Sums.*kind;
-  // Node i counts up to Before(i + 1): the first node whose count passes the value.
+  // Node i counts up to Before(i + 1): the first node whose count passes the value. Characters are
+  // read straight from the block (Before counts the line ends too, bit by bit).
   int32_t low = 0, high = block->Size();
-  while (low < high) {
-    const int32_t mid = low + (high - low) / 2;
-    if (block->Before(mid + 1).*kind <= value)
-      low = mid + 1;
-    else
-      high = mid;
+  if (kind == &TLineSums::Chars) {
+    low = static_cast<int32_t>(std::upper_bound(block->Chars.begin() + 1, block->Chars.begin() + high + 1, value) -
+                               (block->Chars.begin() + 1));
+  } else {
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      if (block->Before(mid + 1).*kind <= value)
+        low = mid + 1;
+      else
+        high = mid;
+    }
   }
   *slot = low;
   hint_ = block;
@@ -513,7 +519,11 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
   }
   all_ += grown;
   // Too many lines for one block: the block and the new lines are cut into blocks of the usual fill.
-  std::vector<TRow> rows;
+  // The rows go through a buffer kept from cut to cut, and every new block is made with room for
+  // the most lines a block holds: cutting blocks over and over (a re-wrap of the whole text) then
+  // allocates nothing but the blocks themselves.
+  std::vector<TRow>& rows = splitRows_;
+  rows.clear();
   rows.reserve(static_cast<size_t>(block->Size() + added));
   ReadRows(*block, 0, slot, rows);
   for (TLineNode* n : inserted) rows.push_back({n, {n->Length, n->EndsLine() ? 1 : 0}});
@@ -525,6 +535,7 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
   for (size_t from = each; from < size; from += each) {
     auto piece = std::make_unique<TLineBlock>();
     piece->Owner = this;
+    piece->Nodes.reserve(static_cast<size_t>(kMax));
     FillBlock(*piece, rows.data() + from, std::min(size, from + each) - from);
     made.push_back(std::move(piece));
   }

@@ -199,6 +199,8 @@ private:
   void RemoveAt(int32_t line, int32_t count);
 
   std::vector<std::unique_ptr<TLineBlock>> blocks_;
+  // The rows of a block being cut (kept from cut to cut).
+  std::vector<TRow> splitRows_;
   mutable TTree tree_;
   // The blocks before this place have their ordinals and tree entries; those from here on may not.
   mutable int32_t settled_ = 0;

@@ -171,11 +171,17 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
     if (!wrap) return;
     if (!first->Hidden() && Fits(first->View(), 0, first->Length, nullptr, base, true)) return;
   }
-  std::string text;
-  std::basic_string<uint8_t> hidden;
+  // The line's text and cuts go into buffers kept from line to line: a re-wrap of the whole text
+  // allocates nothing for them once they have grown.
+  std::string& text = scratchText_;
+  std::basic_string<uint8_t>& hidden = scratchHidden_;
+  std::vector<int32_t>& oldStarts = scratchStarts_;  // starts of the old nodes after first, relative to base
+  std::vector<int32_t>& cuts = scratchCuts_;
+  text.clear();
+  hidden.clear();
+  oldStarts.clear();
+  cuts.clear();
   bool anyHidden = false;
-  std::vector<int32_t> oldStarts;  // starts of the old nodes after first, relative to base
-  std::vector<int32_t> cuts;
   TLineNode* next = first;  // the next node to read
   bool complete = false;
   int32_t nodes = 0;

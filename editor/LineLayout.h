@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -127,4 +128,8 @@ private:
   int32_t FSegmentsMade = 0;
   bool FAnySegments = false;
   mutable TExpandedLine FExpanded;
+  // Recut's buffers, kept from line to line.
+  std::string scratchText_;
+  std::basic_string<uint8_t> scratchHidden_;
+  std::vector<int32_t> scratchStarts_, scratchCuts_;
 };

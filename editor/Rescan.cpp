@@ -56,6 +56,13 @@ void TRescanner::MarkChanged(int32_t first, int32_t last, int32_t linesAdded) {
   const int32_t start = std::max(0, first - 1);
   FPending = FPending < 0 ? start : std::min(FPending, start);
   FPendingEnd = std::max(FPendingEnd, last);
+  // The changed lines are flagged, so that a run that settles between two changes far apart goes
+  // on at the next flagged line instead of lexing all between. A line whose text changed keeps its
+  // start state; one that lines before it were taken from (or that is re-scanned without a change
+  // of its text) is lexed from the line before it.
+  for (const int32_t line : {first, last})
+    if (TLineNode* node = FStore->NodeAtLine(line); node && (linesAdded < 0 || !(node->Flags & lnfChanged)))
+      node->Flags |= lnfForceScan;
 }
 
 int32_t TRescanner::KnownStart(int32_t line) const {
@@ -72,7 +79,7 @@ bool TRescanner::KeepsTokens(int32_t line, int32_t want, int32_t wantLast) const
   return (line >= want && line <= wantLast) || (line >= FViewFirst - FKeepMargin && line <= FViewLast + FKeepMargin);
 }
 
-int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast) {
+int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast, bool skip) {
   FFirstTouched = FLastTouched = -1;
   if (!FParser || FStore->NodeCount() == 0) return 0;
   line = KnownStart(line);
@@ -129,10 +136,44 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
       break;
     }
     // Settled: the next line was lexed from the very state this line ends in, so it and every
-    // line after it stand as they are (whether their tokens are kept or not).
-    if (line >= to && (next->Tokens() || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
-        FPool.State(next->ScanState) == state)
-      break;
+    // line after it stand as they are (whether their tokens are kept or not), up to the next line
+    // whose text changed.
+    const bool settled = (next->Tokens() || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
+                         FPool.State(next->ScanState) == state;
+    if (settled && line >= to) break;
+    // (Not while keyword case is on: every line a run reaches is checked for a rewrite.)
+    if (settled && skip && !FCaseOn && !(next->Flags & (lnfChanged | lnfForceScan))) {
+      // A change further on: the lines up to the one before it stand, so lexing goes on there.
+      int32_t ahead = line + 1;
+      TLineNode* at = next;
+      TLineNode* before = node;
+      int32_t beforeStart = nodeStart;
+      int32_t atStart = lineEnd;
+      while (at && ahead <= to && !(at->Flags & (lnfChanged | lnfForceScan))) {
+        before = at;
+        beforeStart = atStart;
+        atStart += at->Length;
+        at = at->Next();
+        ++ahead;
+      }
+      if (!at || ahead > to) break;
+      if (!(at->Flags & lnfForceScan) && at->ScanState != 0) {
+        // Its text changed, but the line before stands as it was: its stored start state holds.
+        node = at;
+        nodeStart = atStart;
+        line = ahead;
+        state = FPool.State(node->ScanState);
+        continue;
+      }
+      if (before->ScanState != 0) {
+        // The line before the change lexes from its stored state, which the lines above keep.
+        node = before;
+        nodeStart = beforeStart;
+        line = ahead - 1;
+        state = FPool.State(node->ScanState);
+        continue;
+      }
+    }
     nodeStart = lineEnd;
     node = next;
     ++line;
@@ -154,7 +195,7 @@ int32_t TRescanner::Rescan() {
   if (FPending < 0) return 0;
   const int32_t line = FPending, to = FPendingEnd;
   FPending = FPendingEnd = -1;
-  return Run(line, to);
+  return Run(line, to, -1, -2, true);
 }
 
 int32_t TRescanner::RescanFromLine(int32_t line) {

@@ -94,8 +94,9 @@ public:
 private:
   // Lexes from the line on until the highlighting settles (or, when to >= 0, at least through the
   // line to). The first line never stops a run. Lines keep their token bytes when they had them,
-  // when they lie in want..wantLast or near the view.
-  int32_t Run(int32_t line, int32_t to, int32_t want = -1, int32_t wantLast = -2);
+  // when they lie in want..wantLast or near the view. With skip, a run that settles before the
+  // line to goes on at the next changed line instead (the lines between stand as they are).
+  int32_t Run(int32_t line, int32_t to, int32_t want = -1, int32_t wantLast = -2, bool skip = false);
   bool KeepsTokens(int32_t line, int32_t want, int32_t wantLast) const;
   // Drops the caches of the lines away from the view and from want..wantLast.
   void Sweep(int32_t want, int32_t wantLast);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/TextStore.h"
@@ -93,4 +94,13 @@ private:
   bool ReplayGroups(bool redo, TUndoSelection* selection);
 
   TTextStore& store_;
+  // Resegment's buffers, kept from call to call.
+  struct TSegmentScratch {
+    std::string Text;
+    std::basic_string<uint8_t> Tokens, Hidden;
+    std::vector<std::pair<int32_t, uint32_t>> Starts;
+    std::vector<int32_t> Pieces;
+    std::vector<TLineNode*> Olds;
+  };
+  TSegmentScratch segmentScratch_;
 };

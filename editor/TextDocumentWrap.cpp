@@ -10,11 +10,18 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
   std::vector<TLineNode*> result;
   if (!first || count <= 0) return result;
   const TStoreKey key;
-  // Gather the run: text, and token, depth and scan state where the old nodes had them.
-  std::string text;
-  std::basic_string<uint8_t> tokens, hidden;
+  // Gather the run: text, and token, depth and scan state where the old nodes had them (into
+  // buffers kept from call to call: a re-wrap of the whole text makes one call a line).
+  TSegmentScratch& scratch = segmentScratch_;
+  std::string& text = scratch.Text;
+  std::basic_string<uint8_t>& tokens = scratch.Tokens;
+  std::basic_string<uint8_t>& hidden = scratch.Hidden;
+  std::vector<std::pair<int32_t, uint32_t>>& starts = scratch.Starts;  // old node starts with their scan state
+  text.clear();
+  tokens.clear();
+  hidden.clear();
+  starts.clear();
   bool allTokens = true, anyHidden = false;
-  std::vector<std::pair<int32_t, uint32_t>> starts;  // old node starts with their scan state
   TLineNode* node = first;
   for (int32_t i = 0; i < count && node; ++i, node = node->Next()) {
     starts.push_back({static_cast<int32_t>(text.size()), node->ScanState});
@@ -31,14 +38,16 @@ std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count
     }
   }
   count = static_cast<int32_t>(starts.size());
-  std::vector<int32_t> pieces;  // piece starts
+  std::vector<int32_t>& pieces = scratch.Pieces;  // piece starts
+  pieces.clear();
   pieces.push_back(0);
   for (int32_t c : cuts)
     if (c > pieces.back() && c < static_cast<int32_t>(text.size())) pieces.push_back(c);
   pieces.push_back(static_cast<int32_t>(text.size()));
 
   const int32_t made = static_cast<int32_t>(pieces.size()) - 1;
-  std::vector<TLineNode*> olds;
+  std::vector<TLineNode*>& olds = scratch.Olds;
+  olds.clear();
   for (TLineNode* n = first; n && static_cast<int32_t>(olds.size()) < count; n = n->Next()) olds.push_back(n);
   // A piece that starts where an old node started keeps that node's lexer state; others are not known.
   size_t old = 0;

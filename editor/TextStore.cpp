@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
 
 #include "editor/Bookmarks.h"
 #include "editor/RangeObjects.h"
@@ -75,6 +76,8 @@ TTextStore::~TTextStore() {
   });
   FreeAllNodes();
   index_.Clear();
+  // Every node of the load block has let go of what it owned: the blocks can serve another store.
+  ParkBlocks(true, true);
 }
 
 void TTextStore::SetUndoStack(std::unique_ptr<TUndoStack> stack) { FUndoStack = std::move(stack); }
@@ -116,6 +119,73 @@ std::unique_ptr<TLineNode> TTextStore::NewNode() {
   node->Text = TLineText(new char[1]);
   node->Text[0] = 0;
   return node;
+}
+
+namespace {
+
+// The load blocks of the last store that was freed (or whose next load did not fit them), kept
+// for the next load of any store: a new document then gets memory that has been touched already.
+// Without them each load of a large sheet into a new document takes its blocks fresh from the
+// system, which gives them back as soon as they are freed, and on some systems (Windows' heap under
+// Wine, virtual machines) touching fresh memory costs several times the load itself. One pair is
+// kept, of at most kSpareLimit bytes of text.
+constexpr size_t kSpareLimit = 64u << 20;
+
+struct TSpareBlocks {
+  std::mutex Lock;
+  std::unique_ptr<TLineNode[]> Nodes;
+  size_t NodeCapacity = 0;
+  std::unique_ptr<char[]> Text;
+  size_t TextCapacity = 0;
+};
+
+// Never destroyed: a store that outlives the others (a static one) may still give its blocks back.
+TSpareBlocks& Spares() {
+  static TSpareBlocks* const spares = new TSpareBlocks;
+  return *spares;
+}
+
+// A block fits a load of the size when the load fills at least half of it.
+bool Fits(size_t capacity, size_t wanted) { return wanted <= capacity && wanted * 2 >= capacity; }
+
+}  // namespace
+
+void TTextStore::ParkBlocks(bool nodes, bool text) {
+  if (nodes && nodeBlock_ && nodeCapacity_ * sizeof(TLineNode) <= kSpareLimit) {
+    TSpareBlocks& spare = Spares();
+    const std::lock_guard<std::mutex> guard(spare.Lock);
+    spare.Nodes = std::move(nodeBlock_);
+    spare.NodeCapacity = nodeCapacity_;
+  }
+  if (text && textBlock_ && textCapacity_ <= kSpareLimit) {
+    TSpareBlocks& spare = Spares();
+    const std::lock_guard<std::mutex> guard(spare.Lock);
+    spare.Text = std::move(textBlock_);
+    spare.TextCapacity = textCapacity_;
+  }
+  if (nodes) {
+    nodeBlock_.reset();
+    nodeCapacity_ = 0;
+  }
+  if (text) {
+    textBlock_.reset();
+    textCapacity_ = 0;
+  }
+}
+
+void TTextStore::TakeSpareBlocks(size_t lines, size_t characters) {
+  TSpareBlocks& spare = Spares();
+  const std::lock_guard<std::mutex> guard(spare.Lock);
+  if (!nodeBlock_ && spare.Nodes && Fits(spare.NodeCapacity, lines)) {
+    nodeBlock_ = std::move(spare.Nodes);
+    nodeCapacity_ = spare.NodeCapacity;
+    spare.NodeCapacity = 0;
+  }
+  if (!textBlock_ && spare.Text && Fits(spare.TextCapacity, characters)) {
+    textBlock_ = std::move(spare.Text);
+    textCapacity_ = spare.TextCapacity;
+    spare.TextCapacity = 0;
+  }
 }
 
 void TTextStore::FreeNode(TLineNode* node) {
@@ -263,19 +333,13 @@ void TTextStore::Load(std::string_view text) {
   // A block that the last load left is used again when the new text fills at least half of it:
   // loading into an open editor then touches no fresh memory (on some systems that costs more than
   // the load itself), and a small text does not keep a huge block alive.
-  if (lines > nodeCapacity_ || lines * 2 < nodeCapacity_) {
-    nodeBlock_.reset();
-    nodeCapacity_ = 0;
-  }
-  if (characters > textCapacity_ || characters * 2 < textCapacity_) {
-    textBlock_.reset();
-    textCapacity_ = 0;
-  }
   index_.Clear();
+  ParkBlocks(!Fits(nodeCapacity_, lines), !Fits(textCapacity_, characters));
   if (lines == 0) {
     index_.Finish();
     return;
   }
+  TakeSpareBlocks(lines, characters);
   if (!nodeBlock_) {
     nodeBlock_ = std::make_unique<TLineNode[]>(lines);
     nodeCapacity_ = lines;

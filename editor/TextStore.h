@@ -371,6 +371,10 @@ private:
   void Load(std::string_view text);
   // Frees every node (the index still lists them; the caller clears it).
   void FreeAllNodes();
+  // Gives up the load blocks asked for (their nodes freed), keeping them for another load; and
+  // takes such blocks for a load of so many lines and characters where this store has none.
+  void ParkBlocks(bool nodes, bool text);
+  void TakeSpareBlocks(size_t lines, size_t characters);
   static void FreeNode(TLineNode* node);
 
   TLineNode* FTopNode = nullptr;

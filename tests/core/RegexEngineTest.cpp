@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/RegExpr.h"
 
@@ -442,3 +444,101 @@ TEST(RegexSearch, RepeatsFollowedByAnythingStillMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cursor over a zero-terminated string that offers no scan ahead: the matcher tries every place.
+struct TOneByOneCursor {
+  using Pos = int;
+  const unsigned char* Start;
+  const unsigned char* P;
+  explicit TOneByOneCursor(const char* text) : Start(reinterpret_cast<const unsigned char*>(text)), P(Start) {}
+  unsigned char Current() const { return *P; }
+  bool AtEnd() const { return *P == 0; }
+  void Next() { ++P; }
+  Pos Position() const { return static_cast<Pos>(P - Start); }
+  void SetPosition(Pos p) { P = Start + p; }
+};
+
+// Every match from the start to the end, one after another: (start, length).
+std::vector<std::pair<int, int>> AllMatches(TREParser& parser, const std::string& text) {
+  std::vector<std::pair<int, int>> out;
+  for (int at = 0; at <= static_cast<int>(text.size()) && parser.Search(text.c_str(), text.size(), at, true);) {
+    const int a = parser.Section(0), b = parser.Section(parser.SectionCount());
+    out.push_back({a, b - a});
+    at = b > a ? b : b + 1;
+  }
+  return out;
+}
+
+std::vector<std::pair<int, int>> AllMatchesOneByOne(const TREProgram& program, const std::string& text, bool caseSensitive) {
+  std::vector<std::pair<int, int>> out;
+  TREMatchState<int> state;
+  for (int at = 0; at <= static_cast<int>(text.size());) {
+    TOneByOneCursor cursor(text.c_str());
+    cursor.SetPosition(at);
+    TREMatcher<TOneByOneCursor> m(program, cursor, state, true, caseSensitive);
+    if (!m.Search(true)) break;
+    const int a = state.Sections[0], b = state.Sections[state.SectionCount];
+    out.push_back({a, b - a});
+    at = b > a ? b : b + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A search over a string goes straight to the places where the two characters a match begins with
+// stand: it finds the very matches that trying every place finds, with and without case.
+TEST(RegexSearch, ScanToLikelyStartsFindsWhatTryingEveryPlaceFinds) {
+  const std::string text =
+      "body { color: red; MARGIN: 0 } .Color-x { background-color: #ABC; margin-top: 2px }\r"
+      "a:hover { padding: 1px 2px; border: 1px solid } /* important */ p { color: Blue !IMPORTANT }\r"
+      "cc co col colo colour margins marg pa pad padd; url(x.png) URL(Y.PNG) xxabab abba\r";
+  const char* const patterns[] = {
+      "color|margin|padding|border",  // literals of two characters and more
+      "important",
+      "(color|margin)-?[a-z]*",       // in a group
+      "((col)|(mar))",                // groups in a group
+      "co(l|lo)+",                    // a literal before a repeat
+      "c|margin",                     // one alternative of a single character: no pairs
+      "a||b",                         // any order
+      "(ab){2}",                      // a counted loop
+      "url\\([^)]*\\)",
+      "x*ab",                         // may begin with another character than the literal
+      "[Cc]olor",                     // a class first
+      "\"color\"",                    // a quoted literal
+      "^a",                           // an anchor first
+      "ab|",                          // an empty alternative
+  };
+  for (const bool caseSensitive : {true, false}) {
+    for (const char* pattern : patterns) {
+      TREParser parser;
+      parser.Greedy = true;
+      parser.CaseSensitive = caseSensitive;
+      try {
+        parser.SetPattern(pattern);
+      } catch (const ERegExprError&) {
+        continue;  // a pattern this dialect refuses has nothing to compare
+      }
+      const auto scanned = AllMatches(parser, text);
+      const auto oneByOne = AllMatchesOneByOne(parser.Program(), text, caseSensitive);
+      EXPECT_EQ(scanned, oneByOne) << pattern << (caseSensitive ? "" : " (any case)");
+    }
+  }
+  // The patterns that the scan serves at all: literals of two characters or more at every start.
+  TREProgram program;
+  int error = 0;
+  for (const auto& [pattern, scans] : std::vector<std::pair<std::string, bool>>{
+           {"color|margin", true}, {"((bc|de)f)", true}, {"(a(bc|de))", false}, {"c|margin", false}, {"x*ab", false}, {"[ab]cd", false}}) {
+    TRECompile(pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(!program.Pairs.empty(), scans) << pattern;
+  }
+  // A compiled-again program forgets the pairs of the one before.
+  TREParser parser;
+  parser.SetPattern("margin");
+  EXPECT_EQ(AllMatches(parser, text).size(), 2u);
+  parser.SetPattern("x|ab");
+  EXPECT_EQ(AllMatches(parser, text), AllMatchesOneByOne(parser.Program(), text, true));
+}

@@ -295,6 +295,41 @@ TEST(RegexObj, TheTextEndsAtItsFirstZero) {
   }
 }
 
+// One object searching long texts one after another (the end of a long text is remembered between
+// searches): each text ends at its own first zero, whether it is a new string, the same string
+// grown or cut, or one of the same length with its zero elsewhere.
+TEST(RegexObj, EachLongTextEndsAtItsOwnFirstZero) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += "p { color: red }\n";  // 51 KB and more below
+  const std::string tail = "b { color: #abc }\n";
+  for (uint8_t options : {roDefault, static_cast<uint8_t>(roPlainText | roForward | roCaseSensitive)}) {
+    auto r = CreateRegexObj("#abc", options);
+    int length = 0;
+    std::string text = body + body + tail;
+    const int found = static_cast<int>(text.size() - tail.size()) + 12;
+    EXPECT_EQ(r->Search(text, 1, length), found) << int(options);
+    // A zero before the match, put in place: the text is shorter for the matcher.
+    std::string cut = text;
+    cut[100] = '\0';
+    EXPECT_LT(r->Search(cut, 1, length), 1) << int(options);
+    EXPECT_LT(r->Search(cut, 200, length), 1) << int(options);
+    // The same length with the zero after the match, then without a zero.
+    cut[100] = 'p';
+    cut[cut.size() - 2] = '\0';
+    EXPECT_EQ(r->Search(cut, 1, length), found) << int(options);
+    cut[cut.size() - 2] = '}';
+    EXPECT_EQ(r->Search(cut, 200, length), found) << int(options);
+    // The string grown and cut again around a match, searched from match to match.
+    text += std::string(1, '\0') + tail;
+    int count = 0;
+    for (int at = 1, hit; (hit = r->Search(text, at, length)) > 0; at = hit + length) ++count;
+    EXPECT_EQ(count, 1) << int(options);
+    EXPECT_TRUE(DeleteAllMatches(text, "#abc", options));
+    EXPECT_EQ(text.find("#abc"), text.rfind("#abc")) << int(options);  // the one behind the zero stays
+    EXPECT_NE(text.find("#abc"), std::string::npos) << int(options);
+  }
+}
+
 // A pattern of many groups over a long text: a match, not an error out of the search.
 TEST(RegexObj, ManyGroupsOverALongTextMatch) {
   std::string pattern;

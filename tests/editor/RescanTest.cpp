@@ -6,6 +6,7 @@
 #include <random>
 
 #include "editor/EditorSettings.h"
+#include "editor/FindReplace.h"
 #include "editor/MemoModel.h"
 #include "editor/Parser.h"
 #include "editor/Regions.h"
@@ -182,6 +183,80 @@ TEST(Rescan, RandomEditsKeepEveryCacheEqualToAWholeLex) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Undo and redo of a replace all change lines all over the text in one step: the re-scan that
+// follows lexes each change and what it reaches, and every line ends up as a whole lex has it,
+// also where a change opens or closes a comment or joins lines.
+TEST(Rescan, UndoAndRedoOfAReplaceAllMatchAWholeLex) {
+  std::string sheet;
+  for (int i = 0; i < 12; ++i) sheet += kRescanSheet;
+  const struct {
+    const char* find;
+    const char* with;
+  } cases[] = {
+      {"margin", "marg"},       // words of a keyword table
+      {"padding", "/*pad"},     // opens comments far apart
+      {"}", "}\n\n"},         // adds lines
+      {"{", "{ /* */ "},        // opens and closes on the line
+      {"em {", "em */ {"},      // closes comments that are not open
+      {"4px;", "4px;\x01"},    // 0x01 control bytes
+      {";", ""},                // deletes
+  };
+  for (uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
+    for (const auto& c : cases) {
+      const std::string context = std::string(c.find) + " -> " + c.with + ", options " + std::to_string(options);
+      RescanColoured r(sheet, options);
+      const std::string before = r.model.GetText();
+      TFindReplace finder(r.model.Document());
+      TUndoSelection selection{0, 0};
+      ASSERT_GT(finder.ReplaceAll(c.find, c.with, sfWrapAround | sfMatchCase, selection), 1) << context;
+      ExpectTokensMatchAWholeLex(*r.parser, r.model, context + ": replaced");
+      ASSERT_TRUE(r.model.Undo()) << context;
+      EXPECT_EQ(r.model.GetText(), before) << context;
+      ExpectTokensMatchAWholeLex(*r.parser, r.model, context + ": undone");
+      ASSERT_TRUE(r.model.Redo()) << context;
+      ExpectTokensMatchAWholeLex(*r.parser, r.model, context + ": redone");
+      // A comment opened at the top, then the step undone again: the comment reached every line.
+      r.model.SetSelection(0, 0);
+      r.model.ReplaceSelection("/*");
+      ASSERT_TRUE(r.model.UndoStep()) << context;
+      ASSERT_TRUE(r.model.Undo()) << context;
+      ExpectTokensMatchAWholeLex(*r.parser, r.model, context + ": comment and replacements undone");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Two changes far apart, re-scanned in one run: the run lexes around each and not the lines
+// between, which stand as they were.
+TEST(Rescan, ARunOverChangesFarApartLexesOnlyAroundThem) {
+  std::string sheet;
+  for (int i = 0; i < 100; ++i) sheet += kRescanSheet;
+  const std::unique_ptr<TSourceMemoParser> parser = StyleSheetParser();
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText(sheet);
+  TRescanner rescan(store);
+  rescan.SetParser(parser.get());
+  ASSERT_EQ(rescan.RescanAll(), store.NodeCount());
+  for (const int32_t line : {900, 10}) {  // last first, as an undo meets them
+    doc.Insert(store.LineStart(line) + 3, "x");
+    rescan.MarkChanged(line, line);
+  }
+  const int32_t lexed = rescan.Rescan();
+  EXPECT_LE(lexed, 8);
+  EXPECT_GE(lexed, 2);
+  EXPECT_GE(rescan.LastTouched(), 900);
+  // The same with a comment opened at the first change: it reaches on to the second one and beyond.
+  doc.Insert(store.LineStart(20), "/*");
+  rescan.MarkChanged(20, 20);
+  doc.Insert(store.LineStart(700), "a");
+  rescan.MarkChanged(700, 700);
+  EXPECT_GE(rescan.Rescan(), store.NodeCount() - 21);
+  doc.Insert(store.LineStart(20) + 2, "*/");  // closed again at once
+  rescan.MarkChanged(20, 20);
+  EXPECT_GE(rescan.Rescan(), store.NodeCount() - 21);
 }
 
 TEST(Rescan, TokenUnderAnOffset) {

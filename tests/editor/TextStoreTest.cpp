@@ -410,3 +410,40 @@ TEST(TextStream, PositionsOutsideTheTextAreClampedAndLaterMovesLandRight) {
     }
   }
 }
+
+// The load blocks of a freed store serve the next load of another one: every store keeps its own
+// text whichever blocks it got, while others load, change, and go, at sizes that fit the kept
+// blocks and sizes that do not.
+TEST(TextStore, StoresLoadedOneAfterAnotherKeepTheirOwnText) {
+  const auto sheet = [](int lines, char letter) {
+    std::string s;
+    for (int i = 0; i < lines; ++i) s += std::string(1, letter) + std::to_string(i) + " { margin: 0 }\r\n";
+    return s;
+  };
+  const auto stored = [](const std::string& text) { return ToStoreLineEnds(text); };
+  auto first = std::make_unique<TTextStore>();
+  first->SetText(sheet(20000, 'a'));
+  first.reset();  // its blocks are kept
+  TTextStore second;
+  second.SetText(sheet(15000, 'b'));  // fits them
+  TTextStore third;
+  third.SetText(sheet(15000, 'c'));  // the kept blocks are taken: new ones
+  EXPECT_EQ(second.GetText(), sheet(15000, 'b'));
+  EXPECT_EQ(third.GetText(), sheet(15000, 'c'));
+  {
+    TTextDocument doc(third);
+    doc.Insert(5, "xyz\r");
+    doc.Delete(100, 50);
+  }
+  EXPECT_EQ(second.GetText(), sheet(15000, 'b'));
+  for (const int lines : {14000, 100, 40000, 15000}) {  // reloads that fit the blocks and that do not
+    auto other = std::make_unique<TTextStore>();
+    other->SetText(sheet(lines, 'd'));
+    EXPECT_EQ(StoredRange(*other, 0, other->TextLength()), stored(sheet(lines, 'd'))) << lines;
+    EXPECT_EQ(other->NodeCount(), lines) << lines;
+    second.SetText(sheet(lines, 'e'));
+    EXPECT_EQ(StoredRange(second, 0, second.TextLength()), stored(sheet(lines, 'e'))) << lines;
+    other.reset();
+    EXPECT_EQ(StoredRange(third, 0, 40), stored(sheet(3, 'c')).insert(5, "xyz\r").substr(0, 40)) << lines;
+  }
+}
