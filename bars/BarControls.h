@@ -259,15 +259,39 @@ protected:
   void Notification(TComponent* component, TOperation operation) override;
 
 private:
+  // One handler per message (WM_SIZE and WM_SETCURSOR under names of their own: the plain names are
+  // the window base's virtual handlers, which the base's dispatch below calls).
   void WMNCCalcSize(TMessage& m);
+  void WMNCPaint(TMessage& m);
+  void WMNCActivate(TMessage& m);
+  void WMSetText(TMessage& m);
+  void WMNCHitTest(TMessage& m);
+  void WMWindowPosChanging(TMessage& m);
+  void WMWindowPosChanged(TMessage& m);
+  void WMMouseMove(TMessage& m);
+  void WMMouseLeave(TMessage& m);
+  void WMSizing(TMessage& m);
+  void WMBarSize(TMessage& m);
+  void WMBarSetCursor(TMessage& m);
+  void WMLButtonDown(TMessage& m);
+  void WMLButtonUp(TMessage& m);
+  void WMNCLButtonDown(TMessage& m);
+  void WMRButtonDown(TMessage& m);
+  void WMClose(TMessage& m);
+  // A press on the grip (or a floating bar's caption): a drag, or on a double click the docking
+  // toggles.
+  void GripPressed(TPoint p, bool doubleClick);
+  void EndButtonPressed(TPoint p);
+  // The frame of a docked and of a floating bar.
+  void DockedNCCalcSize(TMessage& m);
+  void DockedNCPaint(TMessage& m);
   // A floating bar is sized to fit its entries: by width from a side edge, by height from the top
   // or bottom edge; never by a corner.
-  void WMSizing(TMessage& m);
-  void WMFloatingHitTest(TMessage& m);
-  void WMNCPaint(TMessage& m);
-  void WMFloatingNCCalcSize(TMessage& m);
+  void FloatingSizing(TMessage& m);
+  void FloatingHitTest(TMessage& m);
+  void FloatingNCCalcSize(TMessage& m);
   void PaintFloatingFrame();
-  void WMWindowPosChanging(TMessage& m);
+  void FloatingPosChanging(TMessage& m);
   // Follows the mouse while it is down on the close button; true when released over it.
   bool CloseButtonLoop();
   // Follows the mouse while it is held down on a button of the bar: `over` tells whether a screen

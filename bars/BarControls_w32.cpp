@@ -1502,182 +1502,226 @@ void TgxBarControl::Float(int left, int top) {
 
 void TgxBarControl::WndProc(TMessage& m) {
   switch (m.Msg) {
-    case WM_NCCALCSIZE:
-      if (dock_) WMNCCalcSize(m);
-      else WMFloatingNCCalcSize(m);
-      return;
-    case WM_NCPAINT:
-      if (dock_) WMNCPaint(m);
-      else PaintFloatingFrame();
-      return;
-    case WM_NCACTIVATE:
-      if (!dock_) {
-        // The caption always shows in the active colours; the system's frame is never drawn.
-        PaintFloatingFrame();
-        m.Result = TRUE;
-        return;
-      }
-      break;
-    case WM_SETTEXT:
-      TCustomgxBarControl::WndProc(m);
-      if (!dock_ && HandleAllocated()) PaintFloatingFrame();
-      return;
-    case WM_NCHITTEST:
-      if (dock_) {
-        m.Result = HTCLIENT;
-        ncPart_ = 0;
-        if (ShowsSizeGrip()) {
-          TPoint p = ScreenToClient({static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))});
-          if (SizeGripRect().Contains(p)) m.Result = ncPart_ = HTBOTTOMRIGHT;
-        }
-        return;
-      }
-      WMFloatingHitTest(m);
-      return;
-    case WM_WINDOWPOSCHANGING:
-      if (!dock_ && !destroying_) WMWindowPosChanging(m);
-      break;
-    case WM_WINDOWPOSCHANGED:
-      TCustomgxBarControl::WndProc(m);
-      // A floating bar sized by its left or top edge moves too: the bar keeps where it floats.
-      if (!dock_ && bar_ && !destroying_ && !BarDragging() && IsWindowVisible(Handle())) {
-        RECT w;
-        GetWindowRect(Handle(), &w);
-        bar_->FloatLeft = w.left;
-        bar_->FloatTop = w.top;
-      }
-      return;
-    case WM_MOUSEMOVE:
-      TCustomgxBarControl::WndProc(m);
-      if (dock_ && markState_ != 2 && manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard &&
-          !IsCustomizing()) {
-        TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-        SetMarkState(MarkRect().Contains(p) ? 1 : 0);
-      }
-      return;
-    case WM_MOUSELEAVE:
-      if (markState_ == 1) SetMarkState(0);
-      break;
-    case WM_SIZING:
-      if (!dock_) {
-        WMSizing(m);
-        return;
-      }
-      break;
-    case WM_SIZE:
-      TCustomgxBarControl::WndProc(m);
-      if (!dock_ && bar_ && !destroying_ && m.WParam != SIZE_MINIMIZED) {
-        bar_->FloatClientWidth = ClientWidth();
-        bar_->FloatClientHeight = ClientHeight();
-      }
-      return;
-    case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(m.WParam) == Handle() && LOWORD(m.LParam) == HTCLIENT && !GetCapture() &&
-          IsCustomizing()) {
-        POINT pt;
-        GetCursorPos(&pt);
-        editSizing_ = EditEdgeAt(ScreenToClient({pt.x, pt.y}));
-        if (editSizing_ && Screen) {
-          ::SetCursor(Screen->Cursors(crGxBarEditSizing));
-          m.Result = TRUE;
-          return;
-        }
-      }
-      break;
+    case WM_NCCALCSIZE: WMNCCalcSize(m); return;
+    case WM_NCPAINT: WMNCPaint(m); return;
+    case WM_NCACTIVATE: WMNCActivate(m); return;
+    case WM_SETTEXT: WMSetText(m); return;
+    case WM_NCHITTEST: WMNCHitTest(m); return;
+    case WM_WINDOWPOSCHANGING: WMWindowPosChanging(m); return;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(m); return;
+    case WM_MOUSEMOVE: WMMouseMove(m); return;
+    case WM_MOUSELEAVE: WMMouseLeave(m); return;
+    case WM_SIZING: WMSizing(m); return;
+    case WM_SIZE: WMBarSize(m); return;
+    case WM_SETCURSOR: WMBarSetCursor(m); return;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-      if (IsCustomizing() && EditEdgeAt(p)) {
-        SizeEditLoop(p);
-        return;
-      }
-      if (EndButtonRect().Contains(p)) {
-        if (IsCustomizing()) return;
-        CloseActiveChain();
-        if (EndButtons() == TEndButtons::MDI) {
-          for (int i = 0; i < 3; ++i)
-            if (MDIButtonRect(i).Contains(p)) MDIButtonPressed(i);
-          return;
-        }
-        bool released = ButtonLoop([this](TPoint screen) { return EndButtonRect().Contains(ScreenToClient(screen)); },
-                                   [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
-        if (released && manager_) manager_->DoCloseButtonClick();
-        return;
-      }
-      if (MarkRect().Contains(p)) {
-        // The standard style's mark only shows that entries are hidden.
-        if (manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard) ShowHiddenItems();
-        return;
-      }
-      if (!dock_) {
-        // The caption and the margins answer as the client area; they are told apart here.
-        int part = FloatingPartAt(ClientToScreen(p));
-        if (part == 1) {
-          ShowHiddenItems();
-          return;
-        }
-        if (part == 2) {
-          if (IsCustomizing() && m.Msg == WM_LBUTTONDBLCLK) return;
-          if (m.Msg == WM_LBUTTONDBLCLK) {
-            CancelBarDragRequest(this);
-            RequestToggleBarDocking(this);
-          } else {
-            RequestBarDrag(this, ClientToScreen(p));
-          }
-          return;
-        }
-      }
-      // The grip lies before the client area.
-      if (dock_ && (IsVertical() ? p.Y < 0 : p.X < 0)) {
-        if (m.Msg == WM_LBUTTONDBLCLK) {
-          CancelBarDragRequest(this);
-          RequestToggleBarDocking(this);
-        } else {
-          RequestBarDrag(this, ClientToScreen(p));
-        }
-        return;
-      }
-      break;
-    }
-    case WM_LBUTTONUP: CancelBarDragRequest(this); break;
+    case WM_LBUTTONDBLCLK: WMLButtonDown(m); return;
+    case WM_LBUTTONUP: WMLButtonUp(m); return;
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      if (!dock_ && m.WParam == HTCLOSE) {
-        if (ShowsCloseButton() && CloseButtonLoop()) CloseBar();
-        return;
-      }
-      if (dock_ && m.WParam == HTBOTTOMRIGHT) {
-        // The grip sizes the form, not the bar: the form runs the system's sizing from its corner.
-        HWND form = GetAncestor(Handle(), GA_ROOT);
-        LONG_PTR style = form ? GetWindowLongPtrA(form, GWL_STYLE) : 0;
-        if (m.Msg == WM_NCLBUTTONDOWN && (style & WS_THICKFRAME) && !IsZoomed(form))
-          SendMessageA(form, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, m.LParam);
-        return;
-      }
-      break;
-    case WM_RBUTTONDOWN:
-      if (GetCapture() == Handle()) ReleaseCapture();
-      if (IsCustomizing()) {
-        TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-        if (TgxBarItemControl* c = ControlAt(p)) {
-          SetSelectedControl(c);
-          manager_->SetSelectedControl(c);
-          ShowCustomizingPopup(manager_, c->ItemLink(), ClientToScreen(p));
-        }
-        return;
-      }
-      if (manager_) {
-        POINT pt;
-        GetCursorPos(&pt);
-        manager_->ShowToolbarsPopup({pt.x, pt.y});
-      }
-      return;
-    case WM_CLOSE:
-      if (bar_ && bar_->AllowClose()) CloseBar();
-      return;
+    case WM_NCLBUTTONDBLCLK: WMNCLButtonDown(m); return;
+    case WM_RBUTTONDOWN: WMRButtonDown(m); return;
+    case WM_CLOSE: WMClose(m); return;
     default: break;
   }
   TCustomgxBarControl::WndProc(m);
+}
+
+namespace {
+TPoint PointOf(const TMessage& m) { return {static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))}; }
+}  // namespace
+
+void TgxBarControl::WMNCCalcSize(TMessage& m) {
+  if (dock_) DockedNCCalcSize(m);
+  else FloatingNCCalcSize(m);
+}
+
+void TgxBarControl::WMNCPaint(TMessage& m) {
+  if (dock_) DockedNCPaint(m);
+  else PaintFloatingFrame();
+}
+
+void TgxBarControl::WMNCActivate(TMessage& m) {
+  if (dock_) {
+    TCustomgxBarControl::WndProc(m);
+    return;
+  }
+  // The caption always shows in the active colours; the system's frame is never drawn.
+  PaintFloatingFrame();
+  m.Result = TRUE;
+}
+
+void TgxBarControl::WMSetText(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  if (!dock_ && HandleAllocated()) PaintFloatingFrame();
+}
+
+void TgxBarControl::WMNCHitTest(TMessage& m) {
+  if (!dock_) {
+    FloatingHitTest(m);
+    return;
+  }
+  m.Result = HTCLIENT;
+  ncPart_ = 0;
+  if (ShowsSizeGrip()) {
+    TPoint p = ScreenToClient(PointOf(m));
+    if (SizeGripRect().Contains(p)) m.Result = ncPart_ = HTBOTTOMRIGHT;
+  }
+}
+
+void TgxBarControl::WMWindowPosChanging(TMessage& m) {
+  if (!dock_ && !destroying_) FloatingPosChanging(m);
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMWindowPosChanged(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  // A floating bar sized by its left or top edge moves too: the bar keeps where it floats.
+  if (!dock_ && bar_ && !destroying_ && !BarDragging() && IsWindowVisible(Handle())) {
+    RECT w;
+    GetWindowRect(Handle(), &w);
+    bar_->FloatLeft = w.left;
+    bar_->FloatTop = w.top;
+  }
+}
+
+void TgxBarControl::WMMouseMove(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  if (dock_ && markState_ != 2 && manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard && !IsCustomizing())
+    SetMarkState(MarkRect().Contains(PointOf(m)) ? 1 : 0);
+}
+
+void TgxBarControl::WMMouseLeave(TMessage& m) {
+  if (markState_ == 1) SetMarkState(0);
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMSizing(TMessage& m) {
+  if (!dock_) FloatingSizing(m);
+  else TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMBarSize(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  if (!dock_ && bar_ && !destroying_ && m.WParam != SIZE_MINIMIZED) {
+    bar_->FloatClientWidth = ClientWidth();
+    bar_->FloatClientHeight = ClientHeight();
+  }
+}
+
+void TgxBarControl::WMBarSetCursor(TMessage& m) {
+  if (reinterpret_cast<HWND>(m.WParam) == Handle() && LOWORD(m.LParam) == HTCLIENT && !GetCapture() &&
+      IsCustomizing()) {
+    POINT pt;
+    GetCursorPos(&pt);
+    editSizing_ = EditEdgeAt(ScreenToClient({pt.x, pt.y}));
+    if (editSizing_ && Screen) {
+      ::SetCursor(Screen->Cursors(crGxBarEditSizing));
+      m.Result = TRUE;
+      return;
+    }
+  }
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMLButtonDown(TMessage& m) {
+  const TPoint p = PointOf(m);
+  const bool dbl = m.Msg == WM_LBUTTONDBLCLK;
+  if (IsCustomizing() && EditEdgeAt(p)) {
+    SizeEditLoop(p);
+    return;
+  }
+  if (EndButtonRect().Contains(p)) {
+    EndButtonPressed(p);
+    return;
+  }
+  if (MarkRect().Contains(p)) {
+    // The standard style's mark only shows that entries are hidden.
+    if (manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard) ShowHiddenItems();
+    return;
+  }
+  if (!dock_) {
+    // The caption and the margins answer as the client area; they are told apart here.
+    int part = FloatingPartAt(ClientToScreen(p));
+    if (part == 1) {
+      ShowHiddenItems();
+      return;
+    }
+    if (part == 2) {
+      if (!(IsCustomizing() && dbl)) GripPressed(p, dbl);
+      return;
+    }
+  }
+  // The grip lies before the client area.
+  if (dock_ && (IsVertical() ? p.Y < 0 : p.X < 0)) {
+    GripPressed(p, dbl);
+    return;
+  }
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::GripPressed(TPoint p, bool doubleClick) {
+  if (doubleClick) {
+    CancelBarDragRequest(this);
+    RequestToggleBarDocking(this);
+  } else {
+    RequestBarDrag(this, ClientToScreen(p));
+  }
+}
+
+void TgxBarControl::EndButtonPressed(TPoint p) {
+  if (IsCustomizing()) return;
+  CloseActiveChain();
+  if (EndButtons() == TEndButtons::MDI) {
+    for (int i = 0; i < 3; ++i)
+      if (MDIButtonRect(i).Contains(p)) MDIButtonPressed(i);
+    return;
+  }
+  bool released = ButtonLoop([this](TPoint screen) { return EndButtonRect().Contains(ScreenToClient(screen)); },
+                             [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
+  if (released && manager_) manager_->DoCloseButtonClick();
+}
+
+void TgxBarControl::WMLButtonUp(TMessage& m) {
+  CancelBarDragRequest(this);
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMNCLButtonDown(TMessage& m) {
+  if (!dock_ && m.WParam == HTCLOSE) {
+    if (ShowsCloseButton() && CloseButtonLoop()) CloseBar();
+    return;
+  }
+  if (dock_ && m.WParam == HTBOTTOMRIGHT) {
+    // The grip sizes the form, not the bar: the form runs the system's sizing from its corner.
+    HWND form = GetAncestor(Handle(), GA_ROOT);
+    LONG_PTR style = form ? GetWindowLongPtrA(form, GWL_STYLE) : 0;
+    if (m.Msg == WM_NCLBUTTONDOWN && (style & WS_THICKFRAME) && !IsZoomed(form))
+      SendMessageA(form, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, m.LParam);
+    return;
+  }
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMRButtonDown(TMessage& m) {
+  if (GetCapture() == Handle()) ReleaseCapture();
+  if (IsCustomizing()) {
+    const TPoint p = PointOf(m);
+    if (TgxBarItemControl* c = ControlAt(p)) {
+      SetSelectedControl(c);
+      manager_->SetSelectedControl(c);
+      ShowCustomizingPopup(manager_, c->ItemLink(), ClientToScreen(p));
+    }
+    return;
+  }
+  if (manager_) {
+    POINT pt;
+    GetCursorPos(&pt);
+    manager_->ShowToolbarsPopup({pt.x, pt.y});
+  }
+}
+
+void TgxBarControl::WMClose(TMessage&) {
+  if (bar_ && bar_->AllowClose()) CloseBar();
 }
 
 TSize TgxBarControl::FloatingSizeForWidth(int clientWidth) {
@@ -1705,7 +1749,7 @@ TSize TgxBarControl::FloatingSizeForHeight(int clientHeight) {
   return best;
 }
 
-void TgxBarControl::WMFloatingHitTest(TMessage& m) {
+void TgxBarControl::FloatingHitTest(TMessage& m) {
   ncPart_ = FloatingPartAt({static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))});
   // The mark and the caption answer as the client area: a press there moves the bar (or opens the
   // mark's menu) through the bar's own mouse handling.
@@ -1787,7 +1831,7 @@ int TgxBarControl::FloatingPartAt(TPoint screen) const {
   return HTCAPTION;
 }
 
-void TgxBarControl::WMFloatingNCCalcSize(TMessage& m) {
+void TgxBarControl::FloatingNCCalcSize(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   TSize frame = FloatingFrame(manager_);
   r->left += frame.cx + kFloatMarginX;
@@ -1914,7 +1958,7 @@ bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, co
   return alive && released && over;
 }
 
-void TgxBarControl::WMWindowPosChanging(TMessage& m) {
+void TgxBarControl::FloatingPosChanging(TMessage& m) {
   auto* wp = reinterpret_cast<WINDOWPOS*>(m.LParam);
   if ((wp->flags & SWP_NOMOVE) && (wp->flags & SWP_NOSIZE)) return;
   RECT cur;
@@ -1935,7 +1979,7 @@ void TgxBarControl::WMWindowPosChanging(TMessage& m) {
   wp->flags &= ~static_cast<UINT>(SWP_NOMOVE);
 }
 
-void TgxBarControl::WMSizing(TMessage& m) {
+void TgxBarControl::FloatingSizing(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   RECT window, client;
   GetWindowRect(Handle(), &window);
@@ -1964,7 +2008,7 @@ void TgxBarControl::WMSizing(TMessage& m) {
   m.Result = TRUE;
 }
 
-void TgxBarControl::WMNCCalcSize(TMessage& m) {
+void TgxBarControl::DockedNCCalcSize(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
     if (InBottomDockWithoutBorder()) r->top += 2;
@@ -1984,7 +2028,7 @@ void TgxBarControl::WMNCCalcSize(TMessage& m) {
   m.Result = 0;
 }
 
-void TgxBarControl::WMNCPaint(TMessage&) {
+void TgxBarControl::DockedNCPaint(TMessage&) {
   if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
     if (InBottomDockWithoutBorder()) PaintBottomStrip();
     return;
