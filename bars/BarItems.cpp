@@ -693,6 +693,8 @@ bool TCustomgxBarSubItem::WouldRecurse(const TgxBarItem* item) const {
 
 void TCustomgxBarSubItem::Loaded() {
   TgxBarItem::Loaded();
+  // Links read without a manager's form round them are found here.
+  itemLinks_->ResolveStoredLinks();
   itemLinks_->ApplyStoredState(true);
 }
 

@@ -217,6 +217,7 @@ class TgxBarWindowItem : public TgxBarItem {
 public:
   explicit TgxBarWindowItem(TComponent* owner) : TgxBarItem(owner) {}
   const char* ClassName() const override { return "TgxBarWindowItem"; }
+  void PublishProperties(TFiler& Filer) override;
   bool CanClick() const override { return false; }
   const std::string& Text() const { return text_; }
   // When the text differs: stored, the controls updated, OnChange, the controls updated again.
@@ -253,6 +254,7 @@ class TgxBarEdit : public TgxBarWindowItem {
 public:
   explicit TgxBarEdit(TComponent* owner) : TgxBarWindowItem(owner) {}
   const char* ClassName() const override { return "TgxBarEdit"; }
+  void PublishProperties(TFiler& Filer) override;
   // 0 is no limit; a value below 1 is stored as 0.
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int length);
@@ -280,6 +282,7 @@ public:
   explicit TCustomgxBarCombo(TComponent* owner) : TgxBarEdit(owner) {}
   ~TCustomgxBarCombo() override;
   const char* ClassName() const override { return "TCustomgxBarCombo"; }
+  void PublishProperties(TFiler& Filer) override;
   bool ShowEditor() const { return !hideEditor_; }
   void SetShowEditor(bool v);
   TgxBarCheckKeyForDropDownWindowEvent OnCheckKeyForDropDownWindow;
@@ -323,6 +326,7 @@ public:
   explicit TgxBarCustomCombo(TComponent* owner);
   ~TgxBarCustomCombo() override;
   const char* ClassName() const override { return "TgxBarCustomCombo"; }
+  void PublishProperties(TFiler& Filer) override;
   int DropDownCount = 8;
   int DropDownWidth = 0;
   // 0 is the text height.
@@ -391,6 +395,7 @@ public:
   explicit TCustomgxBarSubItem(TComponent* owner);
   ~TCustomgxBarSubItem() override;
   const char* ClassName() const override { return "TCustomgxBarSubItem"; }
+  void PublishProperties(TFiler& Filer) override;
   bool CanClick() const override { return false; }
 
   TgxBarItemLinks& ItemLinks() { return *itemLinks_; }
@@ -426,6 +431,7 @@ class TgxBarSubItem : public TCustomgxBarSubItem {
 public:
   explicit TgxBarSubItem(TComponent* owner) : TCustomgxBarSubItem(owner) {}
   const char* ClassName() const override { return "TgxBarSubItem"; }
+  void PublishProperties(TFiler& Filer) override;
   bool AllowCustomizing = true;
 };
 
@@ -452,6 +458,7 @@ public:
   explicit TgxBarListItem(TComponent* owner);
   ~TgxBarListItem() override;
   const char* ClassName() const override { return "TgxBarListItem"; }
+  void PublishProperties(TFiler& Filer) override;
   std::vector<std::string> Items;
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);

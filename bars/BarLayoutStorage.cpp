@@ -234,6 +234,7 @@ uint16_t U16(const std::string& d, size_t at) {
 }  // namespace
 
 void SetDockControlLookup(TgxDockControlLookup lookup) { gDockLookup = lookup; }
+TComponent* FindDockControl(TgxCustomBarManager& manager, const std::string& name) { return FindDock(manager, name); }
 
 bool IsSoundBitmapFile(const std::string& d) {
   // BITMAPFILEHEADER (14) + BITMAPINFOHEADER (40 at least).

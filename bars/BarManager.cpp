@@ -592,6 +592,7 @@ void TgxCustomBarManager::RemovePopupMenu(TgxBarPopupMenu* menu) {
 
 void TgxCustomBarManager::Loaded() {
   TComponent::Loaded();
+  ResolveStoredForm();
   {
     TgxBarUpdateLock lock(this);
     for (auto* item : std::vector<TgxBarItem*>(items_)) item->ApplyLoadedVisible();

@@ -239,6 +239,8 @@ protected:
   void Loaded() override;
   // Counts ReadStateCount up.
   void ReadState(TReader& Reader) override;
+  // What a stored form names and the form has only now: the items of the links, the dock controls.
+  void ResolveStoredForm();
   void PublishProperties(TFiler& Filer) override;
   // The categories' visibility: "Categories.ItemsVisibles" and "Categories.Visibles".
   void DefineProperties(TFiler& Filer) override;
