@@ -22,36 +22,53 @@ struct TgxBarDrag {
   TgxBarControl* Pending = nullptr;
 } gDrag;
 
+constexpr UINT_PTR kDockingTimer = 1;
+constexpr UINT kToggleDocking = WM_USER + 9, kStartDrag = WM_USER + 8;
+
+void DockingTimerFired();
+
+// The mover's window: the drag starts from a posted message, so no handler of the bar window is on
+// the stack while it re-creates its window between docked and floating; and the docking wait is a
+// timer of this window, so that it runs inside the same exception boundary as every message.
+TUtilWindow& Mover() {
+  static auto* w = new TUtilWindow([](TMessage& m) {
+    switch (m.Msg) {
+      case WM_TIMER:
+        if (m.WParam == kDockingTimer) DockingTimerFired();
+        return;
+      case kToggleDocking:
+        if (auto* c = reinterpret_cast<TgxBarControl*>(m.LParam); IsBarControlAlive(c)) ToggleBarDocking(c);
+        return;
+      case kStartDrag: {
+        auto* c = reinterpret_cast<TgxBarControl*>(m.LParam);
+        if (gDrag.Pending != c || !IsBarControlAlive(c)) return;
+        gDrag.Pending = nullptr;
+        DragBar(c, {static_cast<short>(LOWORD(m.WParam)), static_cast<short>(HIWORD(m.WParam))});
+        return;
+      }
+      default: return;
+    }
+  });
+  return *w;
+}
+
 void StopDockingTimer() {
-  if (gDrag.Timer) KillTimer(nullptr, gDrag.Timer);
+  if (gDrag.Timer) KillTimer(Mover().Handle(), kDockingTimer);
   gDrag.Timer = 0;
 }
 
-VOID CALLBACK DockingTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+void StartDockingTimer(UINT ms) {
+  StopDockingTimer();
+  gDrag.Timer = SetTimer(Mover().Handle(), kDockingTimer, ms, nullptr);
+}
+
+void DockingTimerFired() {
   StopDockingTimer();
   if (!gDrag.Control || !IsBarControlAlive(gDrag.Control)) return;
   gDrag.TimerFired = true;
   POINT pt;
   GetCursorPos(&pt);
   MoveBar(gDrag.Control, {pt.x, pt.y});
-}
-
-// The loop starts from a posted message, so no handler of the bar window is on the stack while it
-// re-creates its window between docked and floating.
-TUtilWindow& Mover() {
-  static auto* w = new TUtilWindow([](TMessage& m) {
-    if (m.Msg == WM_USER + 9) {
-      auto* c = reinterpret_cast<TgxBarControl*>(m.LParam);
-      if (IsBarControlAlive(c)) ToggleBarDocking(c);
-      return;
-    }
-    if (m.Msg != WM_USER + 8) return;
-    auto* c = reinterpret_cast<TgxBarControl*>(m.LParam);
-    if (gDrag.Pending != c || !IsBarControlAlive(c)) return;
-    gDrag.Pending = nullptr;
-    DragBar(c, {static_cast<short>(LOWORD(m.WParam)), static_cast<short>(HIWORD(m.WParam))});
-  });
-  return *w;
 }
 
 void RecordPosition(TgxBarControl* c) {
@@ -74,7 +91,7 @@ void RecordPosition(TgxBarControl* c) {
 
 void RequestBarDrag(TgxBarControl* control, TPoint screenPoint) {
   gDrag.Pending = control;
-  PostMessageA(Mover().Handle(), WM_USER + 8, MAKEWPARAM(screenPoint.X, screenPoint.Y), reinterpret_cast<LPARAM>(control));
+  PostMessageA(Mover().Handle(), kStartDrag, MAKEWPARAM(screenPoint.X, screenPoint.Y), reinterpret_cast<LPARAM>(control));
 }
 
 void CancelBarDragRequest(TgxBarControl* control) {
@@ -82,7 +99,7 @@ void CancelBarDragRequest(TgxBarControl* control) {
 }
 
 void RequestToggleBarDocking(TgxBarControl* control) {
-  PostMessageA(Mover().Handle(), WM_USER + 9, 0, reinterpret_cast<LPARAM>(control));
+  PostMessageA(Mover().Handle(), kToggleDocking, 0, reinterpret_cast<LPARAM>(control));
 }
 
 bool BarDragging() { return gDrag.Control != nullptr; }
@@ -116,8 +133,7 @@ void MoveBar(TgxBarControl* c, TPoint p) {
   // 3. A floating window waits a moment before it docks.
   bool floating = c->Dock() == nullptr;
   if (floating && target != dsNone && !skipWait && dragging && m->WaitForDockingTime() > 0) {
-    StopDockingTimer();
-    gDrag.Timer = SetTimer(nullptr, 0, static_cast<UINT>(m->WaitForDockingTime()), DockingTimerProc);
+    StartDockingTimer(static_cast<UINT>(m->WaitForDockingTime()));
     target = dsNone;
     dock = nullptr;
   }
