@@ -893,9 +893,6 @@ TgxBarControl::TgxBarControl(TgxBar* bar)
 }
 
 TgxBarControl::~TgxBarControl() {
-  TgxBarPopupMenu* menu = hiddenMenu_;
-  hiddenMenu_ = nullptr;
-  delete menu;
   if (dock_) dock_->RemoveBar(this);
 }
 
@@ -1240,9 +1237,10 @@ void TgxBarControl::ShowHiddenItems() {
   // the press has closed the menu: it only closes, it does not open the menu again.
   if (markState_ == 2) return;
   if (!hiddenMenu_) {
-    hiddenMenu_ = new TgxBarPopupMenu(nullptr);
+    // Owned by this window, which frees it; the manager frees its popup menus when it goes,
+    // possibly before this window, and this window is told.
+    hiddenMenu_ = new TgxBarPopupMenu(this);
     hiddenMenu_->SetBarManager(manager_);
-    // The manager frees its popup menus when it goes, possibly before this window.
     hiddenMenu_->FreeNotification(this);
   }
   TgxBarItemLinks& menuLinks = hiddenMenu_->ItemLinks();

@@ -217,6 +217,8 @@ private:
   bool showHelpButton_ = false;
   bool useSystemFont_ = false, scaled_ = true, assigningFont_ = false, inActivation_ = false;
   HFONT captionFont_ = nullptr;
+  // The hint window is one for all managers: each holds it, and the last to go frees it.
+  std::shared_ptr<TgxBarHintWindow> hintWindow_;
   HBRUSH brushes_[5] = {};
   TColor brushColors_[5] = {};
 };

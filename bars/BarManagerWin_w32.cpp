@@ -20,7 +20,9 @@
 namespace {
 constexpr int kOwnerNotForm = 61401;
 
-TgxBarHintWindow* gHintWindow = nullptr;
+// The shared hint window, held by the managers (see TgxBarManager::hintWindow_).
+std::weak_ptr<TgxBarHintWindow> gSharedHintWindow;
+TgxBarHintWindow* HintWindowNow() { return gSharedHintWindow.lock().get(); }
 // Hint state: one pending show, one hide and the moment after a hint was hidden, for all managers.
 UINT_PTR gShowTimer = 0, gHideTimer = 0, gPauseTimer = 0;
 TgxBarManager* gHintManager = nullptr;
@@ -40,7 +42,7 @@ VOID CALLBACK ShowTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 VOID CALLBACK HideTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   GuardCallback<int>([] {
     KillTimerVar(gHideTimer);
-    if (gHintWindow) gHintWindow->HideHint();
+    if (auto* w = HintWindowNow()) w->HideHint();
     return 0;
   }, 0);
 }
@@ -50,15 +52,16 @@ VOID CALLBACK PauseTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 
 void ShowHintNow() {
   TgxBarManager* m = gHintManager;
-  if (!m || !gHintWindow) return;
+  TgxBarHintWindow* w = HintWindowNow();
+  if (!m || !w) return;
   std::string text = m->HintControl ? m->HintTextFor(m->HintControl) : gHintText;
   if (text.empty()) {
-    gHintWindow->HideHint();
+    w->HideHint();
     return;
   }
   POINT pt;
   GetCursorPos(&pt);
-  gHintWindow->ShowHintText({pt.x, pt.y + 20}, text, m);
+  w->ShowHintText({pt.x, pt.y + 20}, text, m);
   KillTimerVar(gHideTimer);
   gHideTimer = SetTimer(nullptr, 0, 10000, HideTimerProc);
 }
@@ -71,7 +74,7 @@ TgxBarHintWindow::TgxBarHintWindow(TComponent* owner) : TCustomControl(owner) {
   SetColor(clInfoBk);
 }
 
-TgxBarHintWindow* BarHintWindow() { return gHintWindow; }
+TgxBarHintWindow* BarHintWindow() { return HintWindowNow(); }
 
 void TgxBarHintWindow::CreateParams(TCreateParams& p) {
   TCustomControl::CreateParams(p);
@@ -152,7 +155,11 @@ TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwn
   ownerForm_ = dynamic_cast<TCustomForm*>(Owner());
   if (ownerForm_ && ownerForm_->HandleAllocated()) formWindow_ = ownerForm_->Handle();
   InstallBarHooks(this);
-  if (!gHintWindow) gHintWindow = new TgxBarHintWindow(nullptr);
+  hintWindow_ = gSharedHintWindow.lock();
+  if (!hintWindow_) {
+    hintWindow_ = std::make_shared<TgxBarHintWindow>(nullptr);
+    gSharedHintWindow = hintWindow_;
+  }
   font_.OnChange = [this](TObject*) { FontChanged(); };
   MakeBrushes();
   SetUseSystemFont(true);
@@ -166,7 +173,7 @@ TgxBarManager::~TgxBarManager() {
     KillTimerVar(gPauseTimer);
     // The pause ends with its timer: the next manager's first hint waits its delay again.
     gRecentlyHidden = false;
-    if (gHintWindow) gHintWindow->HideHint();
+    if (auto* w = HintWindowNow()) w->HideHint();
     gHintManager = nullptr;
   }
   DestroyParts();
@@ -179,11 +186,6 @@ TgxBarManager::~TgxBarManager() {
   RemoveBarHooks(this);
   FreeBrushes();
   if (captionFont_) DeleteObject(captionFont_);
-  // The shared hint window goes with the last manager.
-  if (BarManagerCount() == 1 && gHintWindow) {
-    delete gHintWindow;
-    gHintWindow = nullptr;
-  }
 }
 
 void TgxBarManager::HandleClickException() { Application->HandleException(this); }
@@ -275,12 +277,13 @@ std::string TgxBarManager::HintTextFor(const TgxBarItemControl* control) const {
 }
 
 void TgxBarManager::ActivateHint(bool show, const std::string& text) {
-  if (IsCustomizing() || !ShowHint() || !gHintWindow) return;
+  TgxBarHintWindow* w = hintWindow_.get();
+  if (IsCustomizing() || !ShowHint() || !w) return;
   gHintText = text;
   gHintManager = this;
   if (show && (HintControl || !text.empty())) {
     KillTimerVar(gShowTimer);
-    if (!gHintWindow->HintShowing() && !gRecentlyHidden)
+    if (!w->HintShowing() && !gRecentlyHidden)
       gShowTimer = SetTimer(nullptr, 0, 1000, ShowTimerProc);
     else
       ShowHintNow();
@@ -288,8 +291,8 @@ void TgxBarManager::ActivateHint(bool show, const std::string& text) {
   }
   KillTimerVar(gShowTimer);
   KillTimerVar(gHideTimer);
-  if (gHintWindow->HintShowing()) {
-    gHintWindow->HideHint();
+  if (w->HintShowing()) {
+    w->HideHint();
     // The next hint within a moment shows at once.
     gRecentlyHidden = true;
     KillTimerVar(gPauseTimer);
