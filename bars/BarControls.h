@@ -67,6 +67,7 @@ public:
   ~TCustomgxBarControl() override;
 
   // ---- View interface ----
+  TCustomgxBarControl* BarWindow() override { return this; }
   TgxBarItemLinks* ViewLinks() const override { return links_; }
   TgxCustomBarManager* ViewManager() const override;
   void Relayout() override;
@@ -89,8 +90,8 @@ public:
   // May this window's links be customized: in design mode always; a toolbar when its bar allows
   // it, a menu of a sub-menu item that allows it, and every popup menu.
   virtual bool CanCustomize() const;
-  TCustomgxBarControl* ParentBarControl() const { return parentBar_; }
-  void SetParentBarControl(TCustomgxBarControl* parent) { parentBar_ = parent; }
+  TCustomgxBarControl* ParentBarControl() const { return parentBar_.Get(); }
+  void SetParentBarControl(TCustomgxBarControl* parent) { parentBar_.Reset(parent); }
   // Menu mode: this window has the keyboard.
   bool IsActive() const { return active_; }
   void SetActive(bool active);
@@ -128,8 +129,10 @@ protected:
   TgxBarItemLinks* links_;
   TgxBarItemControl* selected_ = nullptr;
   TgxBarItemControl* pressed_ = nullptr;
-  TCustomgxBarControl* parentBar_ = nullptr;
-  TCustomgxBarControl* previousActive_ = nullptr;
+  // The window this menu opened from, and the one active before this one: both tell this window when
+  // they go.
+  TgxWatch<TCustomgxBarControl> parentBar_;
+  TgxWatch<TCustomgxBarControl> previousActive_;
   bool active_ = false, destroying_ = false, pressedInside_ = false, relayoutPosted_ = false;
   int itemHeight_ = 19, textIndent_ = 4;
   TPoint lastMouse_{-1, -1};
@@ -137,7 +140,7 @@ protected:
 };
 
 // The bar control behind a view, or nullptr for another kind of view.
-inline TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
+inline TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return v ? v->BarWindow() : nullptr; }
 
 // Frees a bar window once the messages now waiting are handled (never inside its own handlers);
 // until then it is hidden, detached from its links and no longer counted as alive.
@@ -152,6 +155,7 @@ public:
   explicit TgxBarControl(TgxBar* bar);
   ~TgxBarControl() override;
   TgxBarViewKind ViewKind() const override { return TgxBarViewKind::Toolbar; }
+  TgxBarControl* AsToolbar() override { return this; }
   bool IsDocked() const override { return dock_ != nullptr; }
   bool IsVertical() const override;
   bool CanCustomize() const override;
@@ -332,6 +336,7 @@ public:
   TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLinks* links);
   ~TgxBarSubMenuControl() override;
   TgxBarViewKind ViewKind() const override { return TgxBarViewKind::SubMenu; }
+  TgxBarSubMenuControl* AsSubMenu() override { return this; }
   TgxBarItemLink* OpenedFromLink() const override { return openedFrom_; }
   bool CanCustomize() const override;
   // The sub-item control that opened the menu (none for a popup menu).

@@ -80,7 +80,7 @@ void EndBarModalLoop() {
 namespace {
 
 
-bool IsSubItem(TgxBarItemControl* c) { return dynamic_cast<TgxBarSubItemControl*>(c) != nullptr; }
+bool IsSubItem(TgxBarItemControl* c) { return SubItemControlOf(c) != nullptr; }
 
 TRect ScreenRectOf(TWinControl& w, const TRect& r) {
   TPoint a = w.ClientToScreen(r.TopLeft()), b = w.ClientToScreen(r.BottomRight());
@@ -89,7 +89,7 @@ TRect ScreenRectOf(TWinControl& w, const TRect& r) {
 
 void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
   auto* parent = AsBarControl(control.Parent());
-  auto* sub = dynamic_cast<TCustomgxBarSubItem*>(control.Item());
+  auto* sub = SubItemOf(control.Item());
   if (!parent || !sub || !IsBarControlAlive(parent)) return;
   TgxBarItemLinks& links = sub->ItemLinks();
   if (auto* other = AsBarControl(links.BarControl())) other->CloseMenu();
@@ -116,7 +116,7 @@ void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
 }
 
 void CloseSubMenuWindow(TgxBarSubItemControl& control) {
-  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(AsBarControl(control.SubMenu));
+  auto* menu = SubMenuOf(AsBarControl(control.SubMenu));
   control.SubMenu = nullptr;
   if (menu) menu->CloseMenu();
   if (auto* parent = AsBarControl(control.Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(&control);
@@ -124,7 +124,7 @@ void CloseSubMenuWindow(TgxBarSubItemControl& control) {
 
 TgxBarControlView* CreateToolbarWindow(TgxBarItemLinks* links) {
   TgxBar* bar = links->OwnerBar();
-  auto* manager = bar ? dynamic_cast<TgxBarManager*>(bar->BarManager()) : nullptr;
+  auto* manager = bar ? WindowedManagerOf(bar->BarManager()) : nullptr;
   if (!manager || !manager->OwnerForm()) return nullptr;
   auto* control = new TgxBarControl(bar);
   // The links make their controls first, so that docking measures real entries.
@@ -144,7 +144,7 @@ void DestroyToolbarWindow(TgxBarControlView* view) {
 
 // A popup menu: its window at the point, and (unless a button opened it) a loop until it closes.
 void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
-  auto* manager = dynamic_cast<TgxBarManager*>(popup.BarManager());
+  auto* manager = WindowedManagerOf(popup.BarManager());
   if (!manager) return;
   if (HWND capture = GetCapture()) {
     SendMessageA(capture, WM_CANCELMODE, 0, 0);
@@ -219,7 +219,7 @@ void ReleaseBarControl(TCustomgxBarControl* c) {
   if (c->links_ && c->links_->BarControl() == c) c->links_->SetBarControl(nullptr);
   c->links_ = nullptr;
   // A docked toolbar leaves its dock now, so the dock never frees it as its child.
-  if (auto* tb = dynamic_cast<TgxBarControl*>(c); tb && tb->Dock()) tb->Dock()->RemoveBar(tb);
+  if (auto* tb = ToolbarOf(c); tb && tb->Dock()) tb->Dock()->RemoveBar(tb);
   if (c->Parent()) c->SetParent(nullptr);
   PostMessageA(Releaser().Handle(), WM_USER + 7, 0, reinterpret_cast<LPARAM>(c));
 }
@@ -246,6 +246,7 @@ TCustomgxBarControl::~TCustomgxBarControl() {
     EndMouseLeaveTracking(Handle());
   }
   UnregisterBarControl(this);
+  dependants_.TellGone();
   if (manager_ && manager_->HintControl && manager_->HintControl->Parent() == this) manager_->HintControl = nullptr;
   if (links_ && links_->BarControl() == this) links_->SetBarControl(nullptr);
 }
@@ -314,7 +315,7 @@ void TCustomgxBarControl::SetSelectedControl(TgxBarItemControl* control) {
 
 void TCustomgxBarControl::SelectByKey(TgxBarItemControl* control) {
   if (selected_ && selected_ != control)
-    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+    if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   SetSelectedControl(control);
 }
 
@@ -330,7 +331,7 @@ void TCustomgxBarControl::ControlDestroyed(TgxBarItemControl* control) {
 void TCustomgxBarControl::CloseChain() { CloseWithParents(); }
 
 TgxBarControlView* TCustomgxBarControl::ParentView() const {
-  return parentBar_ && IsBarControlAlive(parentBar_) ? parentBar_ : nullptr;
+  return parentBar_.Get();
 }
 
 bool TCustomgxBarControl::AcceptsClick(TgxBarItemControl*) const { return !destroying_ && IsBarControlAlive(this); }
@@ -340,7 +341,7 @@ void TCustomgxBarControl::SetActive(bool active) {
     if (ActiveBarControl() != this) {
       // A new menu mode: menus start shortened again (all of them while customizing).
       if (!ActiveBarControl()) TgxBarSubMenuControl::FullMenusShown = IsCustomizing();
-      previousActive_ = AsBarControl(ActiveBarControl());
+      previousActive_.Reset(AsBarControl(ActiveBarControl()));
       SetActiveBarControl(this);
     }
     active_ = true;
@@ -351,16 +352,17 @@ void TCustomgxBarControl::SetActive(bool active) {
   active_ = false;
   SetSelectedControl(nullptr);
   if (ActiveBarControl() == this) {
-    TCustomgxBarControl* prev = previousActive_;
-    SetActiveBarControl(prev && IsBarControlAlive(prev) && prev->active_ ? prev : nullptr);
+    TCustomgxBarControl* prev = previousActive_.Get();
+    SetActiveBarControl(prev && prev->active_ ? prev : nullptr);
   }
-  previousActive_ = nullptr;
+  previousActive_.Reset(nullptr);
 }
 
 void TCustomgxBarControl::CloseWithParents() {
-  TCustomgxBarControl* parent = parentBar_;
+  // Closing may free this window; the parent is watched on its own.
+  TgxWatch<TCustomgxBarControl> parent(parentBar_.Get());
   CloseMenu();
-  if (parent && IsBarControlAlive(parent)) parent->CloseWithParents();
+  if (parent) parent->CloseWithParents();
 }
 
 void TCustomgxBarControl::CloseActiveChain() {
@@ -392,14 +394,14 @@ void TCustomgxBarControl::Paint() {
   canvas.Font().Assign(Font());
   DrawBackground(canvas);
   if (!links_) return;
-  auto* toolbar = dynamic_cast<TgxBarControl*>(this);
+  auto* toolbar = ToolbarOf(this);
   TgxPaintPlace place = ViewKind() == TgxBarViewKind::SubMenu ? TgxPaintPlace::Menu
                         : IsVertical() ? (toolbar && toolbar->Bar() && toolbar->Bar()->RotateWhenVertical
                                               ? TgxPaintPlace::RotatedToolbar
                                               : TgxPaintPlace::VerticalToolbar)
                                        : TgxPaintPlace::Toolbar;
   int glyphColumn = 0;
-  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(this)) glyphColumn = menu->GlyphColumnWidth();
+  if (auto* menu = SubMenuOf(this)) glyphColumn = menu->GlyphColumnWidth();
   const auto& shown = links_->ShownLinks();
   for (size_t i = 0; i < shown.size(); ++i) {
     TgxBarItemLink* l = shown[i];
@@ -428,7 +430,7 @@ void TCustomgxBarControl::Paint() {
     TgxBarItemControl* c = l->Control();
     state.Selected = c == selected_;
     state.Pressed = c == pressed_ && pressedInside_;
-    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) state.Open = sub->SubMenu != nullptr && place != TgxPaintPlace::Menu;
+    if (auto* sub = SubItemControlOf(c)) state.Open = sub->SubMenu != nullptr && place != TgxPaintPlace::Menu;
     if (place == TgxPaintPlace::Menu && state.Selected && !c->Enabled() && false) state.Selected = false;
     bool customizing = IsCustomizing();
     if (customizing) state.Selected = false;
@@ -500,7 +502,7 @@ void TCustomgxBarControl::WndProc(TMessage& m) {
     case WM_TIMER:
       if (m.WParam == kHoverTimer) {
         KillTimer(Handle(), kHoverTimer);
-        if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && !sub->SubMenu && sub->Enabled())
+        if (auto* sub = SubItemControlOf(selected_); sub && !sub->SubMenu && sub->Enabled())
           sub->Open(true);
         return;
       }
@@ -538,7 +540,7 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
   lastMouse_ = p;
   StartMouseLeaveTracking(Handle());
   TgxBarItemControl* c = ControlAt(p);
-  auto* oldSub = dynamic_cast<TgxBarSubItemControl*>(selected_);
+  auto* oldSub = SubItemControlOf(selected_);
   if (!c && oldSub && oldSub->SubMenu) return;  // an open sub-menu keeps its entry selected
   if (c == selected_) return;
   bool menuMode = active_ && oldSub && oldSub->SubMenu;
@@ -576,13 +578,15 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
     TgxBarItem* item = link->Item();
     POINT sp{p.X, p.Y};
     ::ClientToScreen(Handle(), &sp);
+    // Detecting a drag runs messages, which may free the control.
+    TgxWatch<TgxBarItemControl> pressed(c);
     if (CanCustomize() && DragDetect(Handle(), sp)) {
-      if (IsItemControlAlive(c)) DragItemLinkLoop(manager_, item, link, {sp.x, sp.y});
+      if (pressed) DragItemLinkLoop(manager_, item, link, {sp.x, sp.y});
       return;
     }
     // A click on the selected sub-item opens its menu, or closes it, so that its entries can be
     // worked on.
-    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c); wasSelected && sub && IsItemControlAlive(c)) {
+    if (auto* sub = SubItemControlOf(pressed.Get()); wasSelected && sub) {
       if (sub->SubMenu) sub->Close();
       else sub->Open(true);
     }
@@ -608,13 +612,13 @@ void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
       c->Click(true);
     return;
   }
-  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) {
+  if (auto* sub = SubItemControlOf(c)) {
     if (sub->SubMenu) sub->Close();
     else sub->Open(true);
     return;
   }
   if (auto* bc = dynamic_cast<TgxBarButtonControl*>(c)) {
-    auto* b = dynamic_cast<TgxBarButton*>(c->Item());
+    auto* b = ButtonOf(c->Item());
     if (b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown && manager_) {
       const TRect& r = c->ItemLink()->ItemRect;
       int arrow = ViewKind() == TgxBarViewKind::SubMenu ? 0 : manager_->SizeMetricsOf().ArrowWidth;
@@ -648,7 +652,7 @@ void TCustomgxBarControl::WMLButtonUp(TMessage& m) {
 
 void TCustomgxBarControl::WMMouseLeave(TMessage&) {
   lastMouse_ = {-1, -1};
-  auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_);
+  auto* sub = SubItemControlOf(selected_);
   if (sub && sub->SubMenu) return;
   if (!active_ || ViewKind() == TgxBarViewKind::SubMenu) SetSelectedControl(nullptr);
   if (HandleAllocated()) KillTimer(Handle(), kHoverTimer);
@@ -682,7 +686,7 @@ bool TCustomgxBarControl::HandleKey(WORD key) {
     if (!match->Control()) return true;
     SelectByKey(match->Control());
     if (again == match && match->Item()->Enabled()) {
-      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(match->Control())) {
+      if (auto* sub = SubItemControlOf(match->Control())) {
         sub->OpenedByKey = true;
         sub->Open(false);
       } else {
@@ -888,7 +892,7 @@ void TgxDockControl::RealignBars() {
 // ---- Toolbar window ----
 
 TgxBarControl::TgxBarControl(TgxBar* bar)
-    : TCustomgxBarControl(dynamic_cast<TgxBarManager*>(bar->BarManager()), &bar->ItemLinks()), bar_(bar) {
+    : TCustomgxBarControl(WindowedManagerOf(bar->BarManager()), &bar->ItemLinks()), bar_(bar) {
   SetCaption(bar->Caption());
 }
 
@@ -1023,9 +1027,10 @@ void TgxBarControl::MDIButtonPressed(int index) {
   HWND child = MaximizedMDIChild();
   if (!child || !MDIButtonEnabled(index)) return;
   endPressed_ = index;
+  TgxWatch<TgxBarControl> self(this);
   bool released = ButtonLoop([this, index](TPoint screen) { return MDIButtonRect(index).Contains(ScreenToClient(screen)); },
                              [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
-  if (!IsBarControlAlive(this)) return;
+  if (!self) return;
   endPressed_ = -1;
   Invalidate();
   if (released && IsWindow(child)) SendMessageA(child, WM_SYSCOMMAND, kMDICommands[index], 0);
@@ -1265,12 +1270,17 @@ void TgxBarControl::ShowHiddenItems() {
   }
   CloseActiveChain();
   SetMarkState(2);
-  TgxBarControl* self = this;
+  TgxWatch<TgxBarControl> self(this);
   hiddenMenu_->Popup(at.X, at.Y);
-  if (IsBarControlAlive(self)) SetMarkState(0);
+  // A command of the menu may have freed this window, and the menu with it.
+  if (!self) {
+    FreeUnusedTemporaryItems();
+    return;
+  }
+  SetMarkState(0);
   if (hiddenMenu_) {
     for (int i = 0; i < hiddenMenu_->ItemLinks().Count(); ++i)
-      if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(hiddenMenu_->ItemLinks().Items(i)->Item()); sub && sub->Tag == kQuickTag)
+      if (auto* sub = SubItemOf(hiddenMenu_->ItemLinks().Items(i)->Item()); sub && sub->Tag == kQuickTag)
         sub->ItemLinks().Clear();
     hiddenMenu_->ItemLinks().Clear();
   }
@@ -2129,7 +2139,7 @@ void TgxBarControl::ActivateFromKeyboard(TgxBarItemLink* select) {
 }
 
 void TgxBarControl::CloseMenu() {
-  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+  if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   SetSelectedControl(nullptr);
 }

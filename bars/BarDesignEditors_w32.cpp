@@ -235,7 +235,7 @@ void TfrmAddGroupItems::DrawEntry(int index, TRect r, TOwnerDrawState state) {
 }
 
 bool AddGroupItems(std::vector<TgxBarItem*>& result, TgxBarGroup* group) {
-  auto* manager = group ? dynamic_cast<TgxBarManager*>(group->BarManager()) : nullptr;
+  auto* manager = group ? WindowedManagerOf(group->BarManager()) : nullptr;
   if (!manager || gGroupEditor) return false;
   TfrmAddGroupItems editor(manager, group);
   OpenEditor<TfrmAddGroupItems> open(gGroupEditor, &editor);
@@ -281,7 +281,7 @@ void TgxBarSubMenuEditor::CreateParams(TCreateParams& params) {
 
 TCustomgxBarControl* TgxBarSubMenuEditor::MenuWindow() {
   if (!links_ || !manager_) return nullptr;
-  auto* menu = dynamic_cast<TCustomgxBarControl*>(links_->BarControl());
+  auto* menu = AsBarControl(links_->BarControl());
   if (menu && IsBarControlAlive(menu)) return menu;
   if (!HandleAllocated() || !IsWindowVisible(Handle())) return nullptr;
   auto* made = new TgxBarSubMenuControl(manager_, links_);
@@ -307,7 +307,7 @@ void TgxBarSubMenuEditor::PlaceMenu() {
 
 void TgxBarSubMenuEditor::CloseMenuWindow() {
   if (!links_) return;
-  if (auto* menu = dynamic_cast<TCustomgxBarControl*>(links_->BarControl()); menu && IsBarControlAlive(menu)) menu->CloseMenu();
+  if (auto* menu = AsBarControl(links_->BarControl()); menu && IsBarControlAlive(menu)) menu->CloseMenu();
 }
 
 void TgxBarSubMenuEditor::OwnerGone() {
@@ -331,7 +331,7 @@ void TgxBarSubMenuEditor::WndProc(TMessage& m) {
     case WM_MOVE:
       TForm::WndProc(m);
       if (links_)
-        if (auto* menu = dynamic_cast<TCustomgxBarControl*>(links_->BarControl());
+        if (auto* menu = AsBarControl(links_->BarControl());
             menu && IsBarControlAlive(menu) && menu->HandleAllocated()) {
           RECT own;
           GetWindowRect(Handle(), &own);
@@ -344,7 +344,7 @@ void TgxBarSubMenuEditor::WndProc(TMessage& m) {
       auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
       int width = Width();
       if (links_)
-        if (auto* menu = dynamic_cast<TCustomgxBarControl*>(links_->BarControl()); menu && IsBarControlAlive(menu)) width = menu->Width();
+        if (auto* menu = AsBarControl(links_->BarControl()); menu && IsBarControlAlive(menu)) width = menu->Width();
       if (width > 0 && Height() > 0) {
         info->ptMinTrackSize = {width, Height()};
         info->ptMaxTrackSize = {width, Height()};
@@ -380,7 +380,7 @@ TgxBarSubMenuEditor* ShowSubMenuEditor(TgxBarManager* manager, TgxBarItemLinks* 
   if (TgxBarCustomizingForm* dialog = CustomizingForm(); dialog && dialog->Manager() == manager)
     dialog->Pages->SetActivePage(dialog->CommandsPage);
   // A menu already open for the list (from a bar) closes: the editor shows its own.
-  if (auto* menu = dynamic_cast<TCustomgxBarControl*>(links->BarControl()); menu && IsBarControlAlive(menu)) menu->CloseMenu();
+  if (auto* menu = AsBarControl(links->BarControl()); menu && IsBarControlAlive(menu)) menu->CloseMenu();
   auto* editor = new TgxBarSubMenuEditor(manager, links);
   gSubMenuEditor = editor;
   editor->StartedCustomizing = started;

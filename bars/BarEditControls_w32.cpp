@@ -17,10 +17,10 @@
 namespace {
 constexpr const char* kFieldProp = "GxBarFieldControl";
 
-TCustomgxBarControl* BarWindowOf(const TgxBarItemControl& c) { return dynamic_cast<TCustomgxBarControl*>(c.Parent()); }
+TCustomgxBarControl* BarWindowOf(const TgxBarItemControl& c) { return AsBarControl(c.Parent()); }
 
 TgxBarManager* ManagerOf(const TgxBarItemControl& c) {
-  return c.ItemLink() ? dynamic_cast<TgxBarManager*>(c.ItemLink()->Collection().BarManager()) : nullptr;
+  return c.ItemLink() ? WindowedManagerOf(c.ItemLink()->Collection().BarManager()) : nullptr;
 }
 
 bool FlatStyle(const TgxBarItemControl& c) {
@@ -343,15 +343,13 @@ void TgxBarWinControl::SetFocused(bool focused) {
   }
   active_ = false;
   bool escape = GetKeyState(VK_ESCAPE) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
-  bool alive = true;
-  if (m && m->AlwaysSaveText && !escape && item) {
-    item->SetText(text);
-    alive = IsItemControlAlive(this);
-  }
-  if (!alive) return;
+  // Setting the text and the exit event may free this control.
+  TgxWatch<TgxBarItemControl> self(this);
+  if (m && m->AlwaysSaveText && !escape && item) item->SetText(text);
+  if (!self) return;
   ending_ = false;
   if (item) item->DoExit();
-  if (IsItemControlAlive(this)) Repaint();
+  if (self) Repaint();
 }
 
 // ---- TgxBarEditControl ----
@@ -376,7 +374,7 @@ TRect TgxBarEditControl::FieldRect() const {
   TRect r = TgxBarWinControl::FieldRect();
   if (r.IsEmpty()) return r;
   int lead = captionWidth_;
-  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(BarWindowOf(*this))) lead += menu->GlyphColumnWidth();
+  if (auto* menu = SubMenuOf(BarWindowOf(*this))) lead += menu->GlyphColumnWidth();
   r.Left = std::min(r.Left + lead, r.Right);
   r.Top += 1;
   r.Bottom -= 1;
@@ -410,8 +408,9 @@ void TgxBarEditControl::Commit(bool countUse) {
     TgxBarCustomCombo* combo = list->ListCombo();
     int index = list->CurIndex();
     if (combo && index >= 0 && index < combo->Items().Count() && combo->Items().Get(index) == text) {
+      TgxWatch<TgxBarItemControl> self(this);
       combo->SetItemIndex(index);
-      if (!IsItemControlAlive(this) || !window_ || !IsWindowVisible(window_)) return;
+      if (!self || !window_ || !IsWindowVisible(window_)) return;
     }
   }
   item->SetText(text);
@@ -425,10 +424,12 @@ bool TgxBarEditControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       case VK_TAB: {
         // Enter in a menu's field ends the menu like a chosen command; Tab leaves it open.
         bool closeMenus = wParam == VK_RETURN && InMenu();
-        TCustomgxBarControl* bar = BarWindowOf(*this);
+        // The command may free this control and its window.
+        TgxWatch<TCustomgxBarControl> bar(BarWindowOf(*this));
+        TgxWatch<TgxBarItemControl> self(this);
         Commit(wParam == VK_RETURN);
-        if (IsItemControlAlive(this) && editing_) SetFocused(false);
-        if (closeMenus && bar && IsBarControlAlive(bar)) bar->CloseWithParents();
+        if (self && editing_) SetFocused(false);
+        if (closeMenus && bar) bar->CloseWithParents();
         return true;
       }
       case VK_ESCAPE:
@@ -495,8 +496,9 @@ void TCustomgxBarComboControl::ControlInactivate(bool byMouse) {
 void TCustomgxBarComboControl::PressedAt(TPoint p) {
   if (!Enabled()) return;
   bool onButton = ButtonRect().Contains(p);
+  TgxWatch<TgxBarItemControl> self(this);
   if (!editing_) SetFocused(true);
-  if (onButton && IsItemControlAlive(this) && editing_) SetDroppedDown(!droppedDown_);
+  if (onButton && self && editing_) SetDroppedDown(!droppedDown_);
 }
 
 bool TCustomgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -553,8 +555,9 @@ void TgxBarComboControl::ChooseIndex(int index) {
   curIndex_ = index;
   SetFieldText(combo->Items().Get(index));
   SetDroppedDown(false);
+  TgxWatch<TgxBarItemControl> self(this);
   combo->SetItemIndex(index);
-  if (IsItemControlAlive(this) && editing_) SetFocused(false);
+  if (self && editing_) SetFocused(false);
 }
 
 bool TgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bars/BarTypes.h"
+#include "bars/BarWatch.h"
 #include "classlib/Object.h"
 #include "classlib/Types.h"
 
@@ -15,6 +16,7 @@ class TgxBarControlView;
 
 // Whether the control still exists (a command may free the control it was clicked through).
 class TgxBarItemControl;
+class TgxBarSubItemControl;
 bool IsItemControlAlive(const TgxBarItemControl* control);
 
 class TgxBarItemControl : public TObject {
@@ -26,6 +28,10 @@ public:
   TgxBarItemLink* ItemLink() const { return link_; }
   TgxBarItem* Item() const;
   TgxBarControlView* Parent() const { return parent_; }
+  // What holds a pointer to the control across a call that may free it (see TgxWatch).
+  TgxDependants& Dependants() { return dependants_; }
+  // The control as the control of a sub-item (it opens a menu), or nil.
+  virtual TgxBarSubItemControl* AsSubItemControl() { return nullptr; }
   bool Active() const { return active_; }
   // Drawn pressed while its command runs.
   bool DrawnPressed() const { return drawnPressed_; }
@@ -77,6 +83,7 @@ public:
 protected:
   virtual void PreClick(bool byMouse) { (void)byMouse; }
   virtual void ControlClick(bool byMouse);
+  TgxDependants dependants_;
   TgxBarItemLink* link_;
   TgxBarControlView* parent_;
   bool active_ = false;
@@ -103,6 +110,7 @@ protected:
 class TgxBarSubItemControl : public TgxBarItemControl {
 public:
   using TgxBarItemControl::TgxBarItemControl;
+  TgxBarSubItemControl* AsSubItemControl() override { return this; }
   ~TgxBarSubItemControl() override;
   bool WantsClick() const override { return false; }
   bool ClosesMenus() const override { return false; }
@@ -128,3 +136,7 @@ class TgxBarContainerItemControl : public TgxBarSubItemControl {
 public:
   using TgxBarSubItemControl::TgxBarSubItemControl;
 };
+
+inline TgxBarSubItemControl* SubItemControlOf(TgxBarItemControl* control) {
+  return control ? control->AsSubItemControl() : nullptr;
+}

@@ -54,6 +54,12 @@ public:
   explicit TgxBarItem(TComponent* owner);
   ~TgxBarItem() override;
   virtual const char* ClassName() const { return "TgxBarItem"; }
+  // The item as a sub-item (its own menu of links), or nil.
+  virtual TCustomgxBarSubItem* AsSubItem() { return nullptr; }
+  virtual const TCustomgxBarSubItem* AsSubItem() const { return nullptr; }
+  // The item as a button, or nil.
+  virtual TgxBarButton* AsButton() { return nullptr; }
+  virtual const TgxBarButton* AsButton() const { return nullptr; }
 
   TgxCustomBarManager* BarManager() const { return manager_; }
   // The form reader hands the item its manager as parent component.
@@ -168,6 +174,8 @@ public:
   explicit TgxBarButton(TComponent* owner) : TgxBarItem(owner) {}
   ~TgxBarButton() override;
   const char* ClassName() const override { return "TgxBarButton"; }
+  TgxBarButton* AsButton() override { return this; }
+  const TgxBarButton* AsButton() const override { return this; }
 
   bool AllowAllUp() const { return allowAllUp_; }
   void SetAllowAllUp(bool v);
@@ -395,6 +403,8 @@ public:
   explicit TCustomgxBarSubItem(TComponent* owner);
   ~TCustomgxBarSubItem() override;
   const char* ClassName() const override { return "TCustomgxBarSubItem"; }
+  TCustomgxBarSubItem* AsSubItem() override { return this; }
+  const TCustomgxBarSubItem* AsSubItem() const override { return this; }
   void PublishProperties(TFiler& Filer) override;
   bool CanClick() const override { return false; }
 
@@ -493,3 +503,9 @@ public:
   const char* ClassName() const override { return "TgxBarContainerItem"; }
   int AddListedItemLinks(TgxBarItemLinks& target, int index, TgxBarItemLink* ownerLink, bool fireGetData) override;
 };
+
+// The sub-item an item is, or nil (nil for no item).
+inline TCustomgxBarSubItem* SubItemOf(TgxBarItem* item) { return item ? item->AsSubItem() : nullptr; }
+inline const TCustomgxBarSubItem* SubItemOf(const TgxBarItem* item) { return item ? item->AsSubItem() : nullptr; }
+inline TgxBarButton* ButtonOf(TgxBarItem* item) { return item ? item->AsButton() : nullptr; }
+inline const TgxBarButton* ButtonOf(const TgxBarItem* item) { return item ? item->AsButton() : nullptr; }

@@ -196,7 +196,7 @@ const std::string& TgxBarItemLink::Glyph() const {
 
 TgxBarPaintStyle TgxBarItemLink::PaintStyle() const {
   if ((userDefine_ & udPaintStyle) || !item_) return userPaintStyle_;
-  if (auto* b = dynamic_cast<const TgxBarButton*>(item_)) return b->PaintStyle();
+  if (auto* b = ButtonOf(item_)) return b->PaintStyle();
   return TgxBarPaintStyle::psStandard;
 }
 
@@ -548,7 +548,7 @@ bool TgxBarItemLinks::FindShortCut(TShortCut shortCut) {
   for (auto* l : std::vector<TgxBarItemLink*>(available_)) {
     TgxBarItem* item = l->item_;
     if (!item || !item->Enabled()) continue;
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item)) {
+    if (auto* sub = SubItemOf(item)) {
       if (sub->ItemLinks().FindShortCut(shortCut)) return true;
       continue;
     }
@@ -556,7 +556,7 @@ bool TgxBarItemLinks::FindShortCut(TShortCut shortCut) {
       item->Click();
       return true;
     }
-    if (auto* b = dynamic_cast<TgxBarButton*>(item);
+    if (auto* b = ButtonOf(item);
         b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown && b->DropDownMenu() &&
         b->DropDownMenu()->ItemLinks().FindShortCut(shortCut))
       return true;
@@ -568,7 +568,7 @@ bool TgxBarItemLinks::HasItem(const TgxBarItem* item) const {
   for (auto& l : links_) {
     if (!l->item_) continue;
     if (l->item_ == item) return true;
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(l->item_); sub && sub->ItemLinks().HasItem(item)) return true;
+    if (auto* sub = SubItemOf(l->item_); sub && sub->ItemLinks().HasItem(item)) return true;
   }
   return false;
 }

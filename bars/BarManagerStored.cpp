@@ -375,7 +375,7 @@ void TgxCustomBarManager::ResolveStoredForm() {
     if (TComponent* d = FindDockControl(*this, dock)) bar->SetDockControl(d, bar->DockedDockingStyle);
   }
   for (TgxBarItem* item : std::vector<TgxBarItem*>(items_))
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item)) sub->ItemLinks().ResolveStoredLinks();
+    if (auto* sub = SubItemOf(item)) sub->ItemLinks().ResolveStoredLinks();
 }
 
 void TgxCustomBarManager::ReadState(TReader& Reader) {

@@ -93,6 +93,7 @@ public:
   // registered anywhere.
   explicit TgxBarManager(TComponent* owner);
   ~TgxBarManager() override;
+  TgxBarManager* WindowedManager() override { return this; }
 
   TCustomForm* OwnerForm() const { return ownerForm_; }
   // The owner form's window as this manager last saw it.
@@ -222,3 +223,8 @@ private:
   HBRUSH brushes_[5] = {};
   TColor brushColors_[5] = {};
 };
+
+// The windowed manager a manager is, or nil (nil for none).
+inline TgxBarManager* WindowedManagerOf(TgxCustomBarManager* manager) {
+  return manager ? manager->WindowedManager() : nullptr;
+}

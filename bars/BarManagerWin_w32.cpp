@@ -336,7 +336,7 @@ void TgxBarManager::UpdateLockChanged(bool lock) {
 
 void TgxBarManager::KeepFloatingBarsOnScreen() {
   for (int i = 0; i < Bars().Count(); ++i) {
-    auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
+    auto* c = ToolbarOf(Bars().Items(i)->Control());
     if (!c || c->Dock() || !c->HandleAllocated()) continue;
     RECT r;
     GetWindowRect(c->Handle(), &r);
@@ -467,7 +467,7 @@ void TgxBarManager::Notification(TComponent* component, TOperation operation) {
 }
 
 void TgxBarManager::CloseAllMenus() {
-  auto* active = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  auto* active = AsBarControl(ActiveBarControl());
   if (active && active->Manager() == this) TCustomgxBarControl::CloseActiveChain();
 }
 
@@ -476,7 +476,7 @@ namespace {
 template <class F>
 void ForEachFloatingBar(TgxBarManager& m, F f) {
   for (int i = 0; i < m.Bars().Count(); ++i) {
-    auto* c = dynamic_cast<TgxBarControl*>(m.Bars().Items(i)->Control());
+    auto* c = ToolbarOf(m.Bars().Items(i)->Control());
     if (c && !c->Dock() && c->HandleAllocated()) f(*c);
   }
 }
@@ -485,7 +485,7 @@ void ForEachFloatingBar(TgxBarManager& m, F f) {
 TgxBarManager* BarManagerOfFormWindow(HWND window) {
   if (!window) return nullptr;
   for (int i = 0; i < BarManagerCount(); ++i)
-    if (auto* m = dynamic_cast<TgxBarManager*>(BarManagers(i)); m && m->FormWindow() == window) return m;
+    if (auto* m = WindowedManagerOf(BarManagers(i)); m && m->FormWindow() == window) return m;
   return nullptr;
 }
 
@@ -544,13 +544,13 @@ void TgxBarManager::ShowCustomizingWindows(bool show) {
   TgxBarSubMenuEditor* editor = SubMenuEditor();
   if (!editor || editor->Manager() != this || !editor->HandleAllocated()) return;
   TgxBarItemLinks* links = editor->Links();
-  auto* menu = links ? dynamic_cast<TCustomgxBarControl*>(links->BarControl()) : nullptr;
+  auto* menu = links ? AsBarControl(links->BarControl()) : nullptr;
   if (menu && !IsBarControlAlive(menu)) menu = nullptr;
   if (show) {
     ShowWindow(editor->Handle(), SW_SHOWNA);
     // The editor's menu window comes back under it (made again when it went meanwhile).
     editor->PlaceMenu();
-    menu = links ? dynamic_cast<TCustomgxBarControl*>(links->BarControl()) : nullptr;
+    menu = links ? AsBarControl(links->BarControl()) : nullptr;
     if (menu && IsBarControlAlive(menu) && menu->HandleAllocated() && !IsWindowVisible(menu->Handle()))
       ShowWindow(menu->Handle(), SW_SHOWNA);
   } else {
@@ -602,7 +602,7 @@ void TgxBarManager::OwnerAppDeactivated() {
   // No bar keeps an entry lit for a mouse that went to another program.
   std::vector<HWND> windows;
   auto note = [&](TgxBarItemControl* c) {
-    auto* bar = c ? dynamic_cast<TCustomgxBarControl*>(c->Parent()) : nullptr;
+    auto* bar = c ? AsBarControl(c->Parent()) : nullptr;
     if (bar && IsBarControlAlive(bar) && bar->HandleAllocated() &&
         std::find(windows.begin(), windows.end(), bar->Handle()) == windows.end())
       windows.push_back(bar->Handle());
@@ -610,7 +610,7 @@ void TgxBarManager::OwnerAppDeactivated() {
   note(SelectedControl());
   note(HintControl);
   for (int i = 0; i < Bars().Count(); ++i)
-    if (auto* bar = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) note(bar->SelectedControl());
+    if (auto* bar = AsBarControl(Bars().Items(i)->Control())) note(bar->SelectedControl());
   for (HWND w : windows)
     if (IsWindow(w)) SendMessageA(w, WM_MOUSELEAVE, 0, 0);
   SetSelectedControl(nullptr);
@@ -623,7 +623,7 @@ void TgxBarManager::OwnerWindowGoing() {
   // window.
   for (int i = 0; i < Bars().Count(); ++i) {
     TgxBar* bar = Bars().Items(i);
-    auto* c = dynamic_cast<TgxBarControl*>(bar->Control());
+    auto* c = ToolbarOf(bar->Control());
     if (!bar->Visible() || !c || c->Dock()) continue;
     hiddenWithWindow_.push_back(bar);
     bar->SetVisible(false);
@@ -670,11 +670,12 @@ void TgxBarManager::SetHelpButtonGlyph(const TBitmap& glyph) {
 void TgxBarManager::HelpRequested(const HELPINFO& info) {
   int context = 0;
   TPoint point{info.MousePos.x, info.MousePos.y};
-  auto* active = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
-  if (active && active->Manager() == this && IsBarControlAlive(active)) {
+  auto* active = AsBarControl(ActiveBarControl());
+  // The active window is forgotten when it goes, and each window's parent tells it when it goes.
+  if (active && active->Manager() == this) {
     // The innermost open window with a selected entry answers; the bar the chain hangs from last.
     bool found = false;
-    for (TCustomgxBarControl* c = active; c && IsBarControlAlive(c); c = c->ParentBarControl())
+    for (TCustomgxBarControl* c = active; c; c = c->ParentBarControl())
       if (TgxBarItemControl* selected = c->SelectedControl(); selected && selected->Item()) {
         context = selected->Item()->HelpContext;
         found = true;
@@ -747,7 +748,7 @@ bool TgxBarManager::FloatingBarsMayShow() const {
 
 void TgxBarManager::MDIChildChanged() {
   TgxBar* bar = MainMenuBar();
-  auto* c = bar ? dynamic_cast<TgxBarControl*>(bar->Control()) : nullptr;
+  auto* c = bar ? ToolbarOf(bar->Control()) : nullptr;
   if (!c || !c->HandleAllocated()) return;
   c->PostRelayout();
   InvalidateRect(c->Handle(), nullptr, FALSE);
@@ -767,7 +768,7 @@ void TgxBarManager::Loaded() {
 void TgxBarManager::CustomizingModeChanged() {
   CloseAllMenus();
   for (int i = 0; i < Bars().Count(); ++i)
-    if (auto* c = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) {
+    if (auto* c = AsBarControl(Bars().Items(i)->Control())) {
       c->SetSelectedControl(nullptr);
       if (c->HandleAllocated()) InvalidateRect(c->Handle(), nullptr, FALSE);
     }
@@ -780,7 +781,7 @@ void TgxBarManager::CustomizingModeChanged() {
 void TgxBarManager::DesignModeChanged() {
   CloseAllMenus();
   for (int i = 0; i < Bars().Count(); ++i)
-    if (auto* c = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) {
+    if (auto* c = AsBarControl(Bars().Items(i)->Control())) {
       if (!IsCustomizing()) c->SetSelectedControl(nullptr);
       c->Relayout();
       if (c->HandleAllocated()) InvalidateRect(c->Handle(), nullptr, FALSE);
