@@ -150,6 +150,70 @@ void ReleaseBarControl(TCustomgxBarControl* control);
 void BeginBarModalLoop();
 void EndBarModalLoop();
 
+// The frame of a toolbar window and what only the frame decides: a docked bar's border, grip edge
+// and size grip, or a floating bar's own caption, close button and sizing edges. The window hands
+// each frame message to the frame of its state (docked while it has a dock, else floating).
+class TgxBarFrame {
+public:
+  explicit TgxBarFrame(TgxBarControl& bar) : bar_(bar) {}
+  virtual ~TgxBarFrame() = default;
+  TgxBarFrame(const TgxBarFrame&) = delete;
+  TgxBarFrame& operator=(const TgxBarFrame&) = delete;
+  virtual void NCCalcSize(TMessage& m) = 0;
+  virtual void NCPaint(TMessage& m) = 0;
+  // True when the frame answered the message itself.
+  virtual bool NCActivate(TMessage& m) = 0;
+  virtual void TextChanged() = 0;
+  virtual void NCHitTest(TMessage& m) = 0;
+  virtual void PosChanging(TMessage& m) = 0;
+  virtual void PosChanged() = 0;
+  virtual bool Sizing(TMessage& m) = 0;
+  virtual void Sized(TMessage& m) = 0;
+  virtual void MouseMoved(TPoint p) = 0;
+  // A press on the client area that no entry, end button or mark took (the grip, the caption);
+  // true when the frame took it.
+  virtual bool Pressed(TPoint p, bool doubleClick) = 0;
+  // A press on the non-client area; true when the frame took it.
+  virtual bool NCPressed(TMessage& m) = 0;
+
+protected:
+  TgxBarControl& bar_;
+};
+
+class TgxDockedBarFrame final : public TgxBarFrame {
+public:
+  using TgxBarFrame::TgxBarFrame;
+  void NCCalcSize(TMessage& m) override;
+  void NCPaint(TMessage& m) override;
+  bool NCActivate(TMessage&) override { return false; }
+  void TextChanged() override {}
+  void NCHitTest(TMessage& m) override;
+  void PosChanging(TMessage&) override {}
+  void PosChanged() override {}
+  bool Sizing(TMessage&) override { return false; }
+  void Sized(TMessage&) override {}
+  void MouseMoved(TPoint p) override;
+  bool Pressed(TPoint p, bool doubleClick) override;
+  bool NCPressed(TMessage& m) override;
+};
+
+class TgxFloatingBarFrame final : public TgxBarFrame {
+public:
+  using TgxBarFrame::TgxBarFrame;
+  void NCCalcSize(TMessage& m) override;
+  void NCPaint(TMessage& m) override;
+  bool NCActivate(TMessage& m) override;
+  void TextChanged() override;
+  void NCHitTest(TMessage& m) override;
+  void PosChanging(TMessage& m) override;
+  void PosChanged() override;
+  bool Sizing(TMessage& m) override;
+  void Sized(TMessage& m) override;
+  void MouseMoved(TPoint) override {}
+  bool Pressed(TPoint p, bool doubleClick) override;
+  bool NCPressed(TMessage& m) override;
+};
+
 class TgxBarControl : public TCustomgxBarControl {
 public:
   explicit TgxBarControl(TgxBar* bar);
@@ -321,6 +385,11 @@ private:
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);
   int BorderAlong() const;
   int BorderAcross() const;
+  friend class TgxDockedBarFrame;
+  friend class TgxFloatingBarFrame;
+  TgxBarFrame& Frame() { return dock_ ? static_cast<TgxBarFrame&>(dockedFrame_) : floatingFrame_; }
+  TgxDockedBarFrame dockedFrame_{*this};
+  TgxFloatingBarFrame floatingFrame_{*this};
   TgxBar* bar_;
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;

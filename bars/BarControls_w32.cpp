@@ -1538,64 +1538,34 @@ namespace {
 TPoint PointOf(const TMessage& m) { return {static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))}; }
 }  // namespace
 
-void TgxBarControl::WMNCCalcSize(TMessage& m) {
-  if (dock_) DockedNCCalcSize(m);
-  else FloatingNCCalcSize(m);
-}
+void TgxBarControl::WMNCCalcSize(TMessage& m) { Frame().NCCalcSize(m); }
 
-void TgxBarControl::WMNCPaint(TMessage& m) {
-  if (dock_) DockedNCPaint(m);
-  else PaintFloatingFrame();
-}
+void TgxBarControl::WMNCPaint(TMessage& m) { Frame().NCPaint(m); }
 
 void TgxBarControl::WMNCActivate(TMessage& m) {
-  if (dock_) {
-    TCustomgxBarControl::WndProc(m);
-    return;
-  }
-  // The caption always shows in the active colours; the system's frame is never drawn.
-  PaintFloatingFrame();
-  m.Result = TRUE;
+  if (!Frame().NCActivate(m)) TCustomgxBarControl::WndProc(m);
 }
 
 void TgxBarControl::WMSetText(TMessage& m) {
   TCustomgxBarControl::WndProc(m);
-  if (!dock_ && HandleAllocated()) PaintFloatingFrame();
+  Frame().TextChanged();
 }
 
-void TgxBarControl::WMNCHitTest(TMessage& m) {
-  if (!dock_) {
-    FloatingHitTest(m);
-    return;
-  }
-  m.Result = HTCLIENT;
-  ncPart_ = 0;
-  if (ShowsSizeGrip()) {
-    TPoint p = ScreenToClient(PointOf(m));
-    if (SizeGripRect().Contains(p)) m.Result = ncPart_ = HTBOTTOMRIGHT;
-  }
-}
+void TgxBarControl::WMNCHitTest(TMessage& m) { Frame().NCHitTest(m); }
 
 void TgxBarControl::WMWindowPosChanging(TMessage& m) {
-  if (!dock_ && !destroying_) FloatingPosChanging(m);
+  if (!destroying_) Frame().PosChanging(m);
   TCustomgxBarControl::WndProc(m);
 }
 
 void TgxBarControl::WMWindowPosChanged(TMessage& m) {
   TCustomgxBarControl::WndProc(m);
-  // A floating bar sized by its left or top edge moves too: the bar keeps where it floats.
-  if (!dock_ && bar_ && !destroying_ && !BarDragging() && IsWindowVisible(Handle())) {
-    RECT w;
-    GetWindowRect(Handle(), &w);
-    bar_->FloatLeft = w.left;
-    bar_->FloatTop = w.top;
-  }
+  if (!destroying_) Frame().PosChanged();
 }
 
 void TgxBarControl::WMMouseMove(TMessage& m) {
   TCustomgxBarControl::WndProc(m);
-  if (dock_ && markState_ != 2 && manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard && !IsCustomizing())
-    SetMarkState(MarkRect().Contains(PointOf(m)) ? 1 : 0);
+  Frame().MouseMoved(PointOf(m));
 }
 
 void TgxBarControl::WMMouseLeave(TMessage& m) {
@@ -1604,16 +1574,111 @@ void TgxBarControl::WMMouseLeave(TMessage& m) {
 }
 
 void TgxBarControl::WMSizing(TMessage& m) {
-  if (!dock_) FloatingSizing(m);
-  else TCustomgxBarControl::WndProc(m);
+  if (!Frame().Sizing(m)) TCustomgxBarControl::WndProc(m);
 }
 
 void TgxBarControl::WMBarSize(TMessage& m) {
   TCustomgxBarControl::WndProc(m);
-  if (!dock_ && bar_ && !destroying_ && m.WParam != SIZE_MINIMIZED) {
-    bar_->FloatClientWidth = ClientWidth();
-    bar_->FloatClientHeight = ClientHeight();
+  if (!destroying_) Frame().Sized(m);
+}
+
+// ---- The docked frame ----
+
+void TgxDockedBarFrame::NCCalcSize(TMessage& m) { bar_.DockedNCCalcSize(m); }
+
+void TgxDockedBarFrame::NCPaint(TMessage& m) { bar_.DockedNCPaint(m); }
+
+void TgxDockedBarFrame::NCHitTest(TMessage& m) {
+  m.Result = HTCLIENT;
+  bar_.ncPart_ = 0;
+  if (bar_.ShowsSizeGrip()) {
+    TPoint p = bar_.ScreenToClient(PointOf(m));
+    if (bar_.SizeGripRect().Contains(p)) m.Result = bar_.ncPart_ = HTBOTTOMRIGHT;
   }
+}
+
+void TgxDockedBarFrame::MouseMoved(TPoint p) {
+  TgxBarManager* manager = bar_.manager_;
+  if (bar_.markState_ != 2 && manager && manager->Style() != TgxBarManagerStyle::bmsStandard && !bar_.IsCustomizing())
+    bar_.SetMarkState(bar_.MarkRect().Contains(p) ? 1 : 0);
+}
+
+bool TgxDockedBarFrame::Pressed(TPoint p, bool doubleClick) {
+  // The grip lies before the client area.
+  if (!(bar_.IsVertical() ? p.Y < 0 : p.X < 0)) return false;
+  bar_.GripPressed(p, doubleClick);
+  return true;
+}
+
+bool TgxDockedBarFrame::NCPressed(TMessage& m) {
+  if (m.WParam != HTBOTTOMRIGHT) return false;
+  // The grip sizes the form, not the bar: the form runs the system's sizing from its corner.
+  HWND form = GetAncestor(bar_.Handle(), GA_ROOT);
+  LONG_PTR style = form ? GetWindowLongPtrA(form, GWL_STYLE) : 0;
+  if (m.Msg == WM_NCLBUTTONDOWN && (style & WS_THICKFRAME) && !IsZoomed(form))
+    SendMessageA(form, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, m.LParam);
+  return true;
+}
+
+// ---- The floating frame ----
+
+void TgxFloatingBarFrame::NCCalcSize(TMessage& m) { bar_.FloatingNCCalcSize(m); }
+
+void TgxFloatingBarFrame::NCPaint(TMessage&) { bar_.PaintFloatingFrame(); }
+
+bool TgxFloatingBarFrame::NCActivate(TMessage& m) {
+  // The caption always shows in the active colours; the system's frame is never drawn.
+  bar_.PaintFloatingFrame();
+  m.Result = TRUE;
+  return true;
+}
+
+void TgxFloatingBarFrame::TextChanged() {
+  if (bar_.HandleAllocated()) bar_.PaintFloatingFrame();
+}
+
+void TgxFloatingBarFrame::NCHitTest(TMessage& m) { bar_.FloatingHitTest(m); }
+
+void TgxFloatingBarFrame::PosChanging(TMessage& m) { bar_.FloatingPosChanging(m); }
+
+void TgxFloatingBarFrame::PosChanged() {
+  // A floating bar sized by its left or top edge moves too: the bar keeps where it floats.
+  if (bar_.bar_ && !BarDragging() && IsWindowVisible(bar_.Handle())) {
+    RECT w;
+    GetWindowRect(bar_.Handle(), &w);
+    bar_.bar_->FloatLeft = w.left;
+    bar_.bar_->FloatTop = w.top;
+  }
+}
+
+bool TgxFloatingBarFrame::Sizing(TMessage& m) {
+  bar_.FloatingSizing(m);
+  return true;
+}
+
+void TgxFloatingBarFrame::Sized(TMessage& m) {
+  if (bar_.bar_ && m.WParam != SIZE_MINIMIZED) {
+    bar_.bar_->FloatClientWidth = bar_.ClientWidth();
+    bar_.bar_->FloatClientHeight = bar_.ClientHeight();
+  }
+}
+
+bool TgxFloatingBarFrame::Pressed(TPoint p, bool doubleClick) {
+  // The caption and the margins answer as the client area; they are told apart here.
+  int part = bar_.FloatingPartAt(bar_.ClientToScreen(p));
+  if (part == 1) {
+    bar_.ShowHiddenItems();
+    return true;
+  }
+  if (part != 2) return false;
+  if (!(bar_.IsCustomizing() && doubleClick)) bar_.GripPressed(p, doubleClick);
+  return true;
+}
+
+bool TgxFloatingBarFrame::NCPressed(TMessage& m) {
+  if (m.WParam != HTCLOSE) return false;
+  if (bar_.ShowsCloseButton() && bar_.CloseButtonLoop()) bar_.CloseBar();
+  return true;
 }
 
 void TgxBarControl::WMBarSetCursor(TMessage& m) {
@@ -1647,23 +1712,7 @@ void TgxBarControl::WMLButtonDown(TMessage& m) {
     if (manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard) ShowHiddenItems();
     return;
   }
-  if (!dock_) {
-    // The caption and the margins answer as the client area; they are told apart here.
-    int part = FloatingPartAt(ClientToScreen(p));
-    if (part == 1) {
-      ShowHiddenItems();
-      return;
-    }
-    if (part == 2) {
-      if (!(IsCustomizing() && dbl)) GripPressed(p, dbl);
-      return;
-    }
-  }
-  // The grip lies before the client area.
-  if (dock_ && (IsVertical() ? p.Y < 0 : p.X < 0)) {
-    GripPressed(p, dbl);
-    return;
-  }
+  if (Frame().Pressed(p, dbl)) return;
   TCustomgxBarControl::WndProc(m);
 }
 
@@ -1695,19 +1744,7 @@ void TgxBarControl::WMLButtonUp(TMessage& m) {
 }
 
 void TgxBarControl::WMNCLButtonDown(TMessage& m) {
-  if (!dock_ && m.WParam == HTCLOSE) {
-    if (ShowsCloseButton() && CloseButtonLoop()) CloseBar();
-    return;
-  }
-  if (dock_ && m.WParam == HTBOTTOMRIGHT) {
-    // The grip sizes the form, not the bar: the form runs the system's sizing from its corner.
-    HWND form = GetAncestor(Handle(), GA_ROOT);
-    LONG_PTR style = form ? GetWindowLongPtrA(form, GWL_STYLE) : 0;
-    if (m.Msg == WM_NCLBUTTONDOWN && (style & WS_THICKFRAME) && !IsZoomed(form))
-      SendMessageA(form, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, m.LParam);
-    return;
-  }
-  TCustomgxBarControl::WndProc(m);
+  if (!Frame().NCPressed(m)) TCustomgxBarControl::WndProc(m);
 }
 
 void TgxBarControl::WMRButtonDown(TMessage& m) {
