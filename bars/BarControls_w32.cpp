@@ -90,7 +90,7 @@ TRect ScreenRectOf(TWinControl& w, const TRect& r) {
 void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
   auto* parent = AsBarControl(control.Parent());
   auto* sub = SubItemOf(control.Item());
-  if (!parent || !sub || !IsBarControlAlive(parent)) return;
+  if (!parent || !sub) return;
   TgxBarItemLinks& links = sub->ItemLinks();
   if (auto* other = AsBarControl(links.BarControl())) other->CloseMenu();
   // While customizing, a container item is an ordinary sub-item: its menu shows only its own links,
@@ -119,7 +119,8 @@ void CloseSubMenuWindow(TgxBarSubItemControl& control) {
   auto* menu = SubMenuOf(AsBarControl(control.SubMenu));
   control.SubMenu = nullptr;
   if (menu) menu->CloseMenu();
-  if (auto* parent = AsBarControl(control.Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(&control);
+  // A window frees its item controls before it goes: the control's window is there.
+  if (auto* parent = AsBarControl(control.Parent())) parent->RepaintControl(&control);
 }
 
 TgxBarControlView* CreateToolbarWindow(TgxBarItemLinks* links) {

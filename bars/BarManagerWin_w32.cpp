@@ -544,14 +544,14 @@ void TgxBarManager::ShowCustomizingWindows(bool show) {
   TgxBarSubMenuEditor* editor = SubMenuEditor();
   if (!editor || editor->Manager() != this || !editor->HandleAllocated()) return;
   TgxBarItemLinks* links = editor->Links();
+  // A window takes itself off its link list when it goes: the list names a window that is there.
   auto* menu = links ? AsBarControl(links->BarControl()) : nullptr;
-  if (menu && !IsBarControlAlive(menu)) menu = nullptr;
   if (show) {
     ShowWindow(editor->Handle(), SW_SHOWNA);
     // The editor's menu window comes back under it (made again when it went meanwhile).
     editor->PlaceMenu();
     menu = links ? AsBarControl(links->BarControl()) : nullptr;
-    if (menu && IsBarControlAlive(menu) && menu->HandleAllocated() && !IsWindowVisible(menu->Handle()))
+    if (menu && menu->HandleAllocated() && !IsWindowVisible(menu->Handle()))
       ShowWindow(menu->Handle(), SW_SHOWNA);
   } else {
     if (menu && menu->HandleAllocated()) ShowWindow(menu->Handle(), SW_HIDE);
@@ -603,7 +603,7 @@ void TgxBarManager::OwnerAppDeactivated() {
   std::vector<HWND> windows;
   auto note = [&](TgxBarItemControl* c) {
     auto* bar = c ? AsBarControl(c->Parent()) : nullptr;
-    if (bar && IsBarControlAlive(bar) && bar->HandleAllocated() &&
+    if (bar && bar->HandleAllocated() &&
         std::find(windows.begin(), windows.end(), bar->Handle()) == windows.end())
       windows.push_back(bar->Handle());
   };

@@ -760,7 +760,7 @@ void TgxBarSubMenuControl::CloseMenu() {
   TgxBarItemLinks* links = links_;
   if (owner && owner->SubMenu == this) {
     owner->SubMenu = nullptr;
-    if (auto* parent = AsBarControl(owner->Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(owner);
+    if (auto* parent = AsBarControl(owner->Parent())) parent->RepaintControl(owner);
   }
   ReleaseBarControl(this);
   // The list shows all its links again when it is next opened in another mode.
