@@ -554,7 +554,7 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
   }
   if (ViewKind() == TgxBarViewKind::SubMenu) {
     // A field being edited keeps the selection until a click elsewhere ends it.
-    if (auto* field = dynamic_cast<TgxBarWinControl*>(selected_); field && field->Editing()) return;
+    if (auto* field = WinControlOf(selected_); field && field->Editing()) return;
     if (oldSub && oldSub->SubMenu) oldSub->Close();
     SetSelectedControl(c);
     KillTimer(Handle(), kHoverTimer);
@@ -607,7 +607,7 @@ void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
     if (IsCustomizing()) return;
     POINT pt;
     GetCursorPos(&pt);
-    if (auto* combo = dynamic_cast<TCustomgxBarComboControl*>(c))
+    if (auto* combo = ComboControlOf(c))
       combo->PressedAt(ScreenToClient({pt.x, pt.y}));
     else
       c->Click(true);
@@ -618,7 +618,7 @@ void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
     else sub->Open(true);
     return;
   }
-  if (auto* bc = dynamic_cast<TgxBarButtonControl*>(c)) {
+  if (auto* bc = ButtonControlOf(c)) {
     auto* b = ButtonOf(c->Item());
     if (b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown && manager_) {
       const TRect& r = c->ItemLink()->ItemRect;
@@ -1048,7 +1048,7 @@ void TgxBarControl::SetEndButtonState(int state) {
 }
 
 int TgxBarControl::EditEdgeAt(TPoint p) const {
-  auto* edit = dynamic_cast<TgxBarEditControl*>(selected_);
+  auto* edit = EditControlOf(selected_);
   if (!edit || !edit->ItemLink() || IsVertical()) return 0;
   const TRect& r = edit->ItemLink()->ItemRect;
   if (!r.Contains(p)) return 0;
@@ -1058,7 +1058,7 @@ int TgxBarControl::EditEdgeAt(TPoint p) const {
 }
 
 void TgxBarControl::SizeEditLoop(TPoint start) {
-  auto* edit = dynamic_cast<TgxBarEditControl*>(selected_);
+  auto* edit = EditControlOf(selected_);
   int edge = EditEdgeAt(start);
   if (!edit || !edge) return;
   TgxBarItemLink* link = edit->ItemLink();

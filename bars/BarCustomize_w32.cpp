@@ -258,7 +258,7 @@ void TgxBarCommandsListBox::DrawItem(int index, TRect r, TOwnerDrawState state) 
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   canvas.Font().SetColor(clBtnText);
   std::string caption = Items().Get(index);
-  if (auto* w = dynamic_cast<TgxBarWindowItem*>(item)) {
+  if (auto* w = WindowItemOf(item)) {
     // A field shows its caption and a small field.
     int tw = canvas.TextWidth(StripAccelerator(caption)) + 6;
     canvas.DrawText(caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);

@@ -46,7 +46,7 @@ TgxBarDropDownListBox* ListBoxOf(TgxBarCustomCombo& combo) {
 
 HWND DropDownWindowOf(TCustomgxBarCombo& combo) {
   if (HWND own = static_cast<HWND>(combo.GetDropDownWindow())) return own;
-  if (auto* list = dynamic_cast<TgxBarCustomCombo*>(&combo)) {
+  if (auto* list = ListComboOf(&combo)) {
     TgxBarDropDownListBox* box = ListBoxOf(*list);
     box->HandleNeeded();
     return box->Handle();
@@ -56,12 +56,12 @@ HWND DropDownWindowOf(TCustomgxBarCombo& combo) {
 
 // Places the drop-down window for the control at the proposed screen point and shows it.
 void ShowComboDropDown(TCustomgxBarCombo& combo, int x, int y, TgxBarItemControl* control) {
-  auto* cc = dynamic_cast<TCustomgxBarComboControl*>(control);
+  auto* cc = ComboControlOf(control);
   auto* bar = cc ? BarWindowOf(*cc) : nullptr;
   if (!cc || !bar) return;
-  if (auto* list = dynamic_cast<TgxBarCustomCombo*>(&combo)) {
+  if (auto* list = ListComboOf(&combo)) {
     TgxBarDropDownListBox* box = ListBoxOf(*list);
-    box->Control = dynamic_cast<TgxBarComboControl*>(cc);
+    box->Control = ListComboControlOf(cc);
     box->Font().Assign(bar->Font());
     box->Font().SetColor(clWindowText);
   }
@@ -86,7 +86,7 @@ void ShowComboDropDown(TCustomgxBarCombo& combo, int x, int y, TgxBarItemControl
   y = std::max(y, 0);
   SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(window, SW_SHOWNOACTIVATE);
-  if (auto* list = dynamic_cast<TgxBarCustomCombo*>(&combo)) {
+  if (auto* list = ListComboOf(&combo)) {
     TgxBarDropDownListBox* box = ListBoxOf(*list);
     box->SetVisible(true);
     int index = cc->CurIndex();
@@ -96,7 +96,7 @@ void ShowComboDropDown(TCustomgxBarCombo& combo, int x, int y, TgxBarItemControl
 }
 
 void HideComboDropDown(TCustomgxBarCombo& combo) {
-  if (auto* list = dynamic_cast<TgxBarCustomCombo*>(&combo); list && list->ListBox()) {
+  if (auto* list = ListComboOf(&combo); list && list->ListBox()) {
     auto* box = static_cast<TgxBarDropDownListBox*>(list->ListBox());
     box->Control = nullptr;
     if (box->HandleAllocated()) ShowWindow(box->Handle(), SW_HIDE);
@@ -148,7 +148,7 @@ TgxBarWinControl::~TgxBarWinControl() {
   DestroyFieldWindow();
 }
 
-TgxBarWindowItem* TgxBarWinControl::WindowItem() const { return dynamic_cast<TgxBarWindowItem*>(Item()); }
+TgxBarWindowItem* TgxBarWinControl::WindowItem() const { return WindowItemOf(Item()); }
 
 TgxBarWinControl* TgxBarWinControl::FromWindow(HWND window) {
   return window ? static_cast<TgxBarWinControl*>(GetPropA(window, kFieldProp)) : nullptr;
@@ -245,7 +245,7 @@ void TgxBarWinControl::SetFieldText(const std::string& text) {
   settingText_ = true;
   SetWindowTextA(window_, text.c_str());
   settingText_ = false;
-  if (auto* combo = dynamic_cast<TCustomgxBarCombo*>(Item()); combo && !combo->ShowEditor()) Repaint();
+  if (auto* combo = ComboOf(Item()); combo && !combo->ShowEditor()) Repaint();
 }
 
 bool TgxBarWinControl::LiveText(std::string& text) const {
@@ -274,7 +274,7 @@ void TgxBarWinControl::UpdateControl() {
       SetFieldText(WindowItem()->Text());
       SendMessageA(window_, EM_SETSEL, 0, -1);
     }
-    if (auto* edit = dynamic_cast<TgxBarEdit*>(Item())) SendMessageA(window_, EM_SETREADONLY, edit->ReadOnly(), 0);
+    if (auto* edit = EditOf(Item())) SendMessageA(window_, EM_SETREADONLY, edit->ReadOnly(), 0);
   }
   Repaint();
 }
@@ -307,7 +307,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
     previousFocus_ = usable ? focus : form && form->HandleAllocated() ? form->Handle() : nullptr;
     SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(bar->Font().Handle()), 0);
     SendMessageA(window_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
-    if (auto* edit = dynamic_cast<TgxBarEdit*>(item)) {
+    if (auto* edit = EditOf(item)) {
       SendMessageA(window_, EM_LIMITTEXT, static_cast<WPARAM>(edit->MaxLength()), 0);
       SendMessageA(window_, EM_SETREADONLY, edit->ReadOnly(), 0);
     }
@@ -316,7 +316,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
     TRect r = EditRect();
     SetWindowPos(window_, HWND_TOP, r.Left, r.Top, r.Width(), r.Height(), SWP_NOACTIVATE);
     SetFieldText(item->Text());
-    if (auto* list = dynamic_cast<TgxBarComboControl*>(this))
+    if (auto* list = ListComboControlOf(this))
       if (auto* combo = list->ListCombo()) list->SetCurIndex(combo->ItemIndex());
     ShowWindow(window_, SW_SHOWNA);
     SetFocus(window_);
@@ -329,7 +329,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
   ending_ = true;
   editing_ = false;
   std::string text = GetFieldText();
-  if (auto* combo = dynamic_cast<TCustomgxBarComboControl*>(this)) combo->SetDroppedDown(false);
+  if (auto* combo = ComboControlOf(this)) combo->SetDroppedDown(false);
   HWND back = previousFocus_;
   previousFocus_ = nullptr;
   HWND focus = GetFocus();
@@ -356,7 +356,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
 
 TgxBarEditControl::TgxBarEditControl(TgxBarItemLink* link) : TgxBarWinControl(link) {}
 
-TgxBarEdit* TgxBarEditControl::Edit() const { return dynamic_cast<TgxBarEdit*>(Item()); }
+TgxBarEdit* TgxBarEditControl::Edit() const { return EditOf(Item()); }
 
 bool TgxBarEditControl::InMenu() const { return Parent() && Parent()->ViewKind() == TgxBarViewKind::SubMenu; }
 
@@ -404,7 +404,7 @@ void TgxBarEditControl::Commit(bool countUse) {
       // Counting a use never stops the command.
     }
   }
-  if (auto* list = dynamic_cast<TgxBarComboControl*>(this)) {
+  if (auto* list = ListComboControlOf(this)) {
     TgxBarCustomCombo* combo = list->ListCombo();
     int index = list->CurIndex();
     if (combo && index >= 0 && index < combo->Items().Count() && combo->Items().Get(index) == text) {
@@ -452,7 +452,7 @@ TCustomgxBarComboControl::~TCustomgxBarComboControl() {
   }
 }
 
-TCustomgxBarCombo* TCustomgxBarComboControl::Combo() const { return dynamic_cast<TCustomgxBarCombo*>(Item()); }
+TCustomgxBarCombo* TCustomgxBarComboControl::Combo() const { return ComboOf(Item()); }
 
 TRect TCustomgxBarComboControl::ButtonRect() const {
   TRect f = FieldRect();
@@ -516,7 +516,7 @@ bool TCustomgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lPar
         return true;
       }
       if (combo->CheckKeyForDropDownWindow(key, shift)) {
-        if (auto* list = dynamic_cast<TgxBarCustomCombo*>(combo)) {
+        if (auto* list = ListComboOf(combo)) {
           if (list->ListBox()) static_cast<TgxBarDropDownListBox*>(list->ListBox())->HandleKey(key);
         } else if (HWND window = static_cast<HWND>(combo->GetDropDownWindow())) {
           SendMessageA(window, msg, wParam, lParam);
@@ -533,7 +533,7 @@ bool TCustomgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lPar
 
 TgxBarComboControl::TgxBarComboControl(TgxBarItemLink* link) : TCustomgxBarComboControl(link) {}
 
-TgxBarCustomCombo* TgxBarComboControl::ListCombo() const { return dynamic_cast<TgxBarCustomCombo*>(Item()); }
+TgxBarCustomCombo* TgxBarComboControl::ListCombo() const { return ListComboOf(Item()); }
 
 void TgxBarComboControl::SetCurIndex(int index) {
   curIndex_ = index;
@@ -794,7 +794,7 @@ void TgxBarDropDownListBox::WndProc(TMessage& m) {
 
 // ---- Measuring and drawing ----
 
-bool IsValueControl(TgxBarItemControl& control) { return dynamic_cast<TgxBarEditControl*>(&control) != nullptr; }
+bool IsValueControl(TgxBarItemControl& control) { return EditControlOf(&control) != nullptr; }
 
 TSize MeasureValueControl(TCanvas& canvas, TgxBarItemControl& control, bool menu, int itemHeight, int glyphColumn) {
   auto& edit = static_cast<TgxBarEditControl&>(control);
@@ -807,7 +807,7 @@ TSize MeasureValueControl(TCanvas& canvas, TgxBarItemControl& control, bool menu
 void DrawValueControl(TCanvas& canvas, TgxBarItemControl& control, const TRect& r, bool menu, bool selected,
                       int glyphColumn) {
   auto& edit = static_cast<TgxBarEditControl&>(control);
-  auto* combo = dynamic_cast<TCustomgxBarComboControl*>(&control);
+  auto* combo = ComboControlOf(&control);
   bool enabled = control.Enabled();
   bool flat = FlatStyle(control);
   canvas.Brush().SetColor(menu ? (selected ? clHighlight : clMenu) : clBtnFace);
@@ -844,13 +844,13 @@ void DrawValueControl(TCanvas& canvas, TgxBarItemControl& control, const TRect& 
   TRect textRect = inner;
   if (combo) textRect.Right = std::max(textRect.Left, combo->ButtonRect().Left);
   if (!edit.Editing()) {
-    if (auto* list = dynamic_cast<TgxBarCustomCombo*>(control.Item())) {
+    if (auto* list = ListComboOf(control.Item())) {
       list->DrawCanvas = &canvas;
       list->DrawingInControl = true;
       list->DrawItem(list->ItemIndex(), textRect, 0);
       list->DrawingInControl = false;
       list->DrawCanvas = nullptr;
-    } else if (auto* item = dynamic_cast<TgxBarWindowItem*>(control.Item())) {
+    } else if (auto* item = WindowItemOf(control.Item())) {
       TRect t = textRect;
       t.Left += 2;
       t.Right -= 2;

@@ -123,7 +123,7 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (TCustomgxBarControl* active = ActiveControl(); active && active->HandleAllocated()) {
     TgxBarManager* m = active->Manager();
     // A field being edited in the open menu has the keys (and its window the focus).
-    if (auto* field = dynamic_cast<TgxBarWinControl*>(active->SelectedControl()); field && field->Editing())
+    if (auto* field = WinControlOf(active->SelectedControl()); field && field->Editing())
       return false;
     if (!m || !m->TearingOff) {
       // While the bars are worked on, an open bar takes only Escape; the run-time popups (the

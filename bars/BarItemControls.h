@@ -17,6 +17,11 @@ class TgxBarControlView;
 // Whether the control still exists (a command may free the control it was clicked through).
 class TgxBarItemControl;
 class TgxBarSubItemControl;
+class TgxBarButtonControl;
+class TgxBarWinControl;
+class TgxBarEditControl;
+class TCustomgxBarComboControl;
+class TgxBarComboControl;
 bool IsItemControlAlive(const TgxBarItemControl* control);
 
 class TgxBarItemControl : public TObject {
@@ -32,6 +37,13 @@ public:
   TgxDependants& Dependants() { return dependants_; }
   // The control as the control of a sub-item (it opens a menu), or nil.
   virtual TgxBarSubItemControl* AsSubItemControl() { return nullptr; }
+  // The control as a button's, or as a value field's: any, an edit field's, a combo field's, a
+  // string-list combo's.
+  virtual TgxBarButtonControl* AsButtonControl() { return nullptr; }
+  virtual TgxBarWinControl* AsWinControl() { return nullptr; }
+  virtual TgxBarEditControl* AsEditControl() { return nullptr; }
+  virtual TCustomgxBarComboControl* AsComboControl() { return nullptr; }
+  virtual TgxBarComboControl* AsListComboControl() { return nullptr; }
   bool Active() const { return active_; }
   // Drawn pressed while its command runs.
   bool DrawnPressed() const { return drawnPressed_; }
@@ -92,6 +104,7 @@ protected:
 
 class TgxBarButtonControl : public TgxBarItemControl {
 public:
+  TgxBarButtonControl* AsButtonControl() override { return this; }
   using TgxBarItemControl::TgxBarItemControl;
   bool ClosesMenus() const override;
   bool WantsKey(unsigned short key) const override;
@@ -140,3 +153,8 @@ public:
 inline TgxBarSubItemControl* SubItemControlOf(TgxBarItemControl* control) {
   return control ? control->AsSubItemControl() : nullptr;
 }
+inline TgxBarButtonControl* ButtonControlOf(TgxBarItemControl* c) { return c ? c->AsButtonControl() : nullptr; }
+inline TgxBarWinControl* WinControlOf(TgxBarItemControl* c) { return c ? c->AsWinControl() : nullptr; }
+inline TgxBarEditControl* EditControlOf(TgxBarItemControl* c) { return c ? c->AsEditControl() : nullptr; }
+inline TCustomgxBarComboControl* ComboControlOf(TgxBarItemControl* c) { return c ? c->AsComboControl() : nullptr; }
+inline TgxBarComboControl* ListComboControlOf(TgxBarItemControl* c) { return c ? c->AsListComboControl() : nullptr; }

@@ -23,6 +23,10 @@ class TgxBarItemControl;
 class TgxBarPopupMenu;
 class TgxBar;
 class TgxBarButton;
+class TgxBarWindowItem;
+class TgxBarEdit;
+class TCustomgxBarCombo;
+class TgxBarCustomCombo;
 
 using TgxBarClickItemEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItem* ClickedItem)>;
 
@@ -60,6 +64,12 @@ public:
   // The item as a button, or nil.
   virtual TgxBarButton* AsButton() { return nullptr; }
   virtual const TgxBarButton* AsButton() const { return nullptr; }
+  // The item as a value field: any, an edit field, a combo field, a combo with a string list.
+  virtual TgxBarWindowItem* AsWindowItem() { return nullptr; }
+  virtual const TgxBarWindowItem* AsWindowItem() const { return nullptr; }
+  virtual TgxBarEdit* AsEdit() { return nullptr; }
+  virtual TCustomgxBarCombo* AsCombo() { return nullptr; }
+  virtual TgxBarCustomCombo* AsListCombo() { return nullptr; }
 
   TgxCustomBarManager* BarManager() const { return manager_; }
   // The form reader hands the item its manager as parent component.
@@ -225,6 +235,8 @@ class TgxBarWindowItem : public TgxBarItem {
 public:
   explicit TgxBarWindowItem(TComponent* owner) : TgxBarItem(owner) {}
   const char* ClassName() const override { return "TgxBarWindowItem"; }
+  TgxBarWindowItem* AsWindowItem() override { return this; }
+  const TgxBarWindowItem* AsWindowItem() const override { return this; }
   void PublishProperties(TFiler& Filer) override;
   bool CanClick() const override { return false; }
   const std::string& Text() const { return text_; }
@@ -262,6 +274,7 @@ class TgxBarEdit : public TgxBarWindowItem {
 public:
   explicit TgxBarEdit(TComponent* owner) : TgxBarWindowItem(owner) {}
   const char* ClassName() const override { return "TgxBarEdit"; }
+  TgxBarEdit* AsEdit() override { return this; }
   void PublishProperties(TFiler& Filer) override;
   // 0 is no limit; a value below 1 is stored as 0.
   int MaxLength() const { return maxLength_; }
@@ -290,6 +303,7 @@ public:
   explicit TCustomgxBarCombo(TComponent* owner) : TgxBarEdit(owner) {}
   ~TCustomgxBarCombo() override;
   const char* ClassName() const override { return "TCustomgxBarCombo"; }
+  TCustomgxBarCombo* AsCombo() override { return this; }
   void PublishProperties(TFiler& Filer) override;
   bool ShowEditor() const { return !hideEditor_; }
   void SetShowEditor(bool v);
@@ -334,6 +348,7 @@ public:
   explicit TgxBarCustomCombo(TComponent* owner);
   ~TgxBarCustomCombo() override;
   const char* ClassName() const override { return "TgxBarCustomCombo"; }
+  TgxBarCustomCombo* AsListCombo() override { return this; }
   void PublishProperties(TFiler& Filer) override;
   int DropDownCount = 8;
   int DropDownWidth = 0;
@@ -509,3 +524,8 @@ inline TCustomgxBarSubItem* SubItemOf(TgxBarItem* item) { return item ? item->As
 inline const TCustomgxBarSubItem* SubItemOf(const TgxBarItem* item) { return item ? item->AsSubItem() : nullptr; }
 inline TgxBarButton* ButtonOf(TgxBarItem* item) { return item ? item->AsButton() : nullptr; }
 inline const TgxBarButton* ButtonOf(const TgxBarItem* item) { return item ? item->AsButton() : nullptr; }
+inline TgxBarWindowItem* WindowItemOf(TgxBarItem* item) { return item ? item->AsWindowItem() : nullptr; }
+inline const TgxBarWindowItem* WindowItemOf(const TgxBarItem* item) { return item ? item->AsWindowItem() : nullptr; }
+inline TgxBarEdit* EditOf(TgxBarItem* item) { return item ? item->AsEdit() : nullptr; }
+inline TCustomgxBarCombo* ComboOf(TgxBarItem* item) { return item ? item->AsCombo() : nullptr; }
+inline TgxBarCustomCombo* ListComboOf(TgxBarItem* item) { return item ? item->AsListCombo() : nullptr; }

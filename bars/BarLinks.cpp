@@ -202,7 +202,7 @@ TgxBarPaintStyle TgxBarItemLink::PaintStyle() const {
 
 int TgxBarItemLink::Width() const {
   if (userDefine_ & udWidth) return userWidth_;
-  if (auto* w = dynamic_cast<const TgxBarWindowItem*>(item_)) return w->Width();
+  if (auto* w = WindowItemOf(item_)) return w->Width();
   return 0;
 }
 
@@ -259,7 +259,7 @@ void TgxBarItemLink::CreateControl() {
   TgxBarControlView* view = collection_.BarControl();
   if (control_ || !view || !item_) return;
   TgxControlFactory factory;
-  if (dynamic_cast<TgxBarWindowItem*>(item_) && view->DrawsWindowItemsAsButtons())
+  if (WindowItemOf(item_) && view->DrawsWindowItemsAsButtons())
     factory = [](TgxBarItemLink* l) -> TgxBarItemControl* { return new TgxBarButtonControl(l); };
   else
     factory = ControlFactoryFor(item_);

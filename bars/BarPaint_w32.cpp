@@ -231,7 +231,7 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   if (arrow) {
     TRect a = rotated ? Rect(r.Left, face.Bottom, r.Right, r.Bottom) : Rect(face.Right, r.Top, r.Right, r.Bottom);
     RECT ac{a.Left, a.Top, a.Right, a.Bottom};
-    auto* bc = dynamic_cast<TgxBarButtonControl*>(&c);
+    auto* bc = ButtonControlOf(&c);
     bool stripPressed = bc && bc->DropDownPressed;
     if (stripPressed)
       DrawEdge(dc, &ac, BDR_SUNKENOUTER, BF_RECT);
