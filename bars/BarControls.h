@@ -67,6 +67,7 @@ public:
   ~TCustomgxBarControl() override;
 
   // ---- View interface ----
+  TCustomgxBarControl* BarWindow() override { return this; }
   TgxBarItemLinks* ViewLinks() const override { return links_; }
   TgxCustomBarManager* ViewManager() const override;
   void Relayout() override;
@@ -89,8 +90,8 @@ public:
   // May this window's links be customized: in design mode always; a toolbar when its bar allows
   // it, a menu of a sub-menu item that allows it, and every popup menu.
   virtual bool CanCustomize() const;
-  TCustomgxBarControl* ParentBarControl() const { return parentBar_; }
-  void SetParentBarControl(TCustomgxBarControl* parent) { parentBar_ = parent; }
+  TCustomgxBarControl* ParentBarControl() const { return parentBar_.Get(); }
+  void SetParentBarControl(TCustomgxBarControl* parent) { parentBar_.Reset(parent); }
   // Menu mode: this window has the keyboard.
   bool IsActive() const { return active_; }
   void SetActive(bool active);
@@ -128,8 +129,10 @@ protected:
   TgxBarItemLinks* links_;
   TgxBarItemControl* selected_ = nullptr;
   TgxBarItemControl* pressed_ = nullptr;
-  TCustomgxBarControl* parentBar_ = nullptr;
-  TCustomgxBarControl* previousActive_ = nullptr;
+  // The window this menu opened from, and the one active before this one: both tell this window when
+  // they go.
+  TgxWatch<TCustomgxBarControl> parentBar_;
+  TgxWatch<TCustomgxBarControl> previousActive_;
   bool active_ = false, destroying_ = false, pressedInside_ = false, relayoutPosted_ = false;
   int itemHeight_ = 19, textIndent_ = 4;
   TPoint lastMouse_{-1, -1};
@@ -137,7 +140,7 @@ protected:
 };
 
 // The bar control behind a view, or nullptr for another kind of view.
-inline TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
+inline TCustomgxBarControl* AsBarControl(TgxBarControlView* v) { return v ? v->BarWindow() : nullptr; }
 
 // Frees a bar window once the messages now waiting are handled (never inside its own handlers);
 // until then it is hidden, detached from its links and no longer counted as alive.
@@ -147,11 +150,76 @@ void ReleaseBarControl(TCustomgxBarControl* control);
 void BeginBarModalLoop();
 void EndBarModalLoop();
 
+// The frame of a toolbar window and what only the frame decides: a docked bar's border, grip edge
+// and size grip, or a floating bar's own caption, close button and sizing edges. The window hands
+// each frame message to the frame of its state (docked while it has a dock, else floating).
+class TgxBarFrame {
+public:
+  explicit TgxBarFrame(TgxBarControl& bar) : bar_(bar) {}
+  virtual ~TgxBarFrame() = default;
+  TgxBarFrame(const TgxBarFrame&) = delete;
+  TgxBarFrame& operator=(const TgxBarFrame&) = delete;
+  virtual void NCCalcSize(TMessage& m) = 0;
+  virtual void NCPaint(TMessage& m) = 0;
+  // True when the frame answered the message itself.
+  virtual bool NCActivate(TMessage& m) = 0;
+  virtual void TextChanged() = 0;
+  virtual void NCHitTest(TMessage& m) = 0;
+  virtual void PosChanging(TMessage& m) = 0;
+  virtual void PosChanged() = 0;
+  virtual bool Sizing(TMessage& m) = 0;
+  virtual void Sized(TMessage& m) = 0;
+  virtual void MouseMoved(TPoint p) = 0;
+  // A press on the client area that no entry, end button or mark took (the grip, the caption);
+  // true when the frame took it.
+  virtual bool Pressed(TPoint p, bool doubleClick) = 0;
+  // A press on the non-client area; true when the frame took it.
+  virtual bool NCPressed(TMessage& m) = 0;
+
+protected:
+  TgxBarControl& bar_;
+};
+
+class TgxDockedBarFrame final : public TgxBarFrame {
+public:
+  using TgxBarFrame::TgxBarFrame;
+  void NCCalcSize(TMessage& m) override;
+  void NCPaint(TMessage& m) override;
+  bool NCActivate(TMessage&) override { return false; }
+  void TextChanged() override {}
+  void NCHitTest(TMessage& m) override;
+  void PosChanging(TMessage&) override {}
+  void PosChanged() override {}
+  bool Sizing(TMessage&) override { return false; }
+  void Sized(TMessage&) override {}
+  void MouseMoved(TPoint p) override;
+  bool Pressed(TPoint p, bool doubleClick) override;
+  bool NCPressed(TMessage& m) override;
+};
+
+class TgxFloatingBarFrame final : public TgxBarFrame {
+public:
+  using TgxBarFrame::TgxBarFrame;
+  void NCCalcSize(TMessage& m) override;
+  void NCPaint(TMessage& m) override;
+  bool NCActivate(TMessage& m) override;
+  void TextChanged() override;
+  void NCHitTest(TMessage& m) override;
+  void PosChanging(TMessage& m) override;
+  void PosChanged() override;
+  bool Sizing(TMessage& m) override;
+  void Sized(TMessage& m) override;
+  void MouseMoved(TPoint) override {}
+  bool Pressed(TPoint p, bool doubleClick) override;
+  bool NCPressed(TMessage& m) override;
+};
+
 class TgxBarControl : public TCustomgxBarControl {
 public:
   explicit TgxBarControl(TgxBar* bar);
   ~TgxBarControl() override;
   TgxBarViewKind ViewKind() const override { return TgxBarViewKind::Toolbar; }
+  TgxBarControl* AsToolbar() override { return this; }
   bool IsDocked() const override { return dock_ != nullptr; }
   bool IsVertical() const override;
   bool CanCustomize() const override;
@@ -259,15 +327,39 @@ protected:
   void Notification(TComponent* component, TOperation operation) override;
 
 private:
+  // One handler per message (WM_SIZE and WM_SETCURSOR under names of their own: the plain names are
+  // the window base's virtual handlers, which the base's dispatch below calls).
   void WMNCCalcSize(TMessage& m);
+  void WMNCPaint(TMessage& m);
+  void WMNCActivate(TMessage& m);
+  void WMSetText(TMessage& m);
+  void WMNCHitTest(TMessage& m);
+  void WMWindowPosChanging(TMessage& m);
+  void WMWindowPosChanged(TMessage& m);
+  void WMMouseMove(TMessage& m);
+  void WMMouseLeave(TMessage& m);
+  void WMSizing(TMessage& m);
+  void WMBarSize(TMessage& m);
+  void WMBarSetCursor(TMessage& m);
+  void WMLButtonDown(TMessage& m);
+  void WMLButtonUp(TMessage& m);
+  void WMNCLButtonDown(TMessage& m);
+  void WMRButtonDown(TMessage& m);
+  void WMClose(TMessage& m);
+  // A press on the grip (or a floating bar's caption): a drag, or on a double click the docking
+  // toggles.
+  void GripPressed(TPoint p, bool doubleClick);
+  void EndButtonPressed(TPoint p);
+  // The frame of a docked and of a floating bar.
+  void DockedNCCalcSize(TMessage& m);
+  void DockedNCPaint(TMessage& m);
   // A floating bar is sized to fit its entries: by width from a side edge, by height from the top
   // or bottom edge; never by a corner.
-  void WMSizing(TMessage& m);
-  void WMFloatingHitTest(TMessage& m);
-  void WMNCPaint(TMessage& m);
-  void WMFloatingNCCalcSize(TMessage& m);
+  void FloatingSizing(TMessage& m);
+  void FloatingHitTest(TMessage& m);
+  void FloatingNCCalcSize(TMessage& m);
   void PaintFloatingFrame();
-  void WMWindowPosChanging(TMessage& m);
+  void FloatingPosChanging(TMessage& m);
   // Follows the mouse while it is down on the close button; true when released over it.
   bool CloseButtonLoop();
   // Follows the mouse while it is held down on a button of the bar: `over` tells whether a screen
@@ -293,6 +385,11 @@ private:
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);
   int BorderAlong() const;
   int BorderAcross() const;
+  friend class TgxDockedBarFrame;
+  friend class TgxFloatingBarFrame;
+  TgxBarFrame& Frame() { return dock_ ? static_cast<TgxBarFrame&>(dockedFrame_) : floatingFrame_; }
+  TgxDockedBarFrame dockedFrame_{*this};
+  TgxFloatingBarFrame floatingFrame_{*this};
   TgxBar* bar_;
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;
@@ -308,6 +405,7 @@ public:
   TgxBarSubMenuControl(TgxBarManager* manager, TgxBarItemLinks* links);
   ~TgxBarSubMenuControl() override;
   TgxBarViewKind ViewKind() const override { return TgxBarViewKind::SubMenu; }
+  TgxBarSubMenuControl* AsSubMenu() override { return this; }
   TgxBarItemLink* OpenedFromLink() const override { return openedFrom_; }
   bool CanCustomize() const override;
   // The sub-item control that opened the menu (none for a popup menu).

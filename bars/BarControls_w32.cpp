@@ -80,7 +80,7 @@ void EndBarModalLoop() {
 namespace {
 
 
-bool IsSubItem(TgxBarItemControl* c) { return dynamic_cast<TgxBarSubItemControl*>(c) != nullptr; }
+bool IsSubItem(TgxBarItemControl* c) { return SubItemControlOf(c) != nullptr; }
 
 TRect ScreenRectOf(TWinControl& w, const TRect& r) {
   TPoint a = w.ClientToScreen(r.TopLeft()), b = w.ClientToScreen(r.BottomRight());
@@ -89,8 +89,8 @@ TRect ScreenRectOf(TWinControl& w, const TRect& r) {
 
 void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
   auto* parent = AsBarControl(control.Parent());
-  auto* sub = dynamic_cast<TCustomgxBarSubItem*>(control.Item());
-  if (!parent || !sub || !IsBarControlAlive(parent)) return;
+  auto* sub = SubItemOf(control.Item());
+  if (!parent || !sub) return;
   TgxBarItemLinks& links = sub->ItemLinks();
   if (auto* other = AsBarControl(links.BarControl())) other->CloseMenu();
   // While customizing, a container item is an ordinary sub-item: its menu shows only its own links,
@@ -116,15 +116,16 @@ void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
 }
 
 void CloseSubMenuWindow(TgxBarSubItemControl& control) {
-  auto* menu = dynamic_cast<TgxBarSubMenuControl*>(AsBarControl(control.SubMenu));
+  auto* menu = SubMenuOf(AsBarControl(control.SubMenu));
   control.SubMenu = nullptr;
   if (menu) menu->CloseMenu();
-  if (auto* parent = AsBarControl(control.Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(&control);
+  // A window frees its item controls before it goes: the control's window is there.
+  if (auto* parent = AsBarControl(control.Parent())) parent->RepaintControl(&control);
 }
 
 TgxBarControlView* CreateToolbarWindow(TgxBarItemLinks* links) {
   TgxBar* bar = links->OwnerBar();
-  auto* manager = bar ? dynamic_cast<TgxBarManager*>(bar->BarManager()) : nullptr;
+  auto* manager = bar ? WindowedManagerOf(bar->BarManager()) : nullptr;
   if (!manager || !manager->OwnerForm()) return nullptr;
   auto* control = new TgxBarControl(bar);
   // The links make their controls first, so that docking measures real entries.
@@ -144,7 +145,7 @@ void DestroyToolbarWindow(TgxBarControlView* view) {
 
 // A popup menu: its window at the point, and (unless a button opened it) a loop until it closes.
 void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
-  auto* manager = dynamic_cast<TgxBarManager*>(popup.BarManager());
+  auto* manager = WindowedManagerOf(popup.BarManager());
   if (!manager) return;
   if (HWND capture = GetCapture()) {
     SendMessageA(capture, WM_CANCELMODE, 0, 0);
@@ -219,7 +220,7 @@ void ReleaseBarControl(TCustomgxBarControl* c) {
   if (c->links_ && c->links_->BarControl() == c) c->links_->SetBarControl(nullptr);
   c->links_ = nullptr;
   // A docked toolbar leaves its dock now, so the dock never frees it as its child.
-  if (auto* tb = dynamic_cast<TgxBarControl*>(c); tb && tb->Dock()) tb->Dock()->RemoveBar(tb);
+  if (auto* tb = ToolbarOf(c); tb && tb->Dock()) tb->Dock()->RemoveBar(tb);
   if (c->Parent()) c->SetParent(nullptr);
   PostMessageA(Releaser().Handle(), WM_USER + 7, 0, reinterpret_cast<LPARAM>(c));
 }
@@ -246,6 +247,7 @@ TCustomgxBarControl::~TCustomgxBarControl() {
     EndMouseLeaveTracking(Handle());
   }
   UnregisterBarControl(this);
+  dependants_.TellGone();
   if (manager_ && manager_->HintControl && manager_->HintControl->Parent() == this) manager_->HintControl = nullptr;
   if (links_ && links_->BarControl() == this) links_->SetBarControl(nullptr);
 }
@@ -314,7 +316,7 @@ void TCustomgxBarControl::SetSelectedControl(TgxBarItemControl* control) {
 
 void TCustomgxBarControl::SelectByKey(TgxBarItemControl* control) {
   if (selected_ && selected_ != control)
-    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+    if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   SetSelectedControl(control);
 }
 
@@ -330,7 +332,7 @@ void TCustomgxBarControl::ControlDestroyed(TgxBarItemControl* control) {
 void TCustomgxBarControl::CloseChain() { CloseWithParents(); }
 
 TgxBarControlView* TCustomgxBarControl::ParentView() const {
-  return parentBar_ && IsBarControlAlive(parentBar_) ? parentBar_ : nullptr;
+  return parentBar_.Get();
 }
 
 bool TCustomgxBarControl::AcceptsClick(TgxBarItemControl*) const { return !destroying_ && IsBarControlAlive(this); }
@@ -340,7 +342,7 @@ void TCustomgxBarControl::SetActive(bool active) {
     if (ActiveBarControl() != this) {
       // A new menu mode: menus start shortened again (all of them while customizing).
       if (!ActiveBarControl()) TgxBarSubMenuControl::FullMenusShown = IsCustomizing();
-      previousActive_ = AsBarControl(ActiveBarControl());
+      previousActive_.Reset(AsBarControl(ActiveBarControl()));
       SetActiveBarControl(this);
     }
     active_ = true;
@@ -351,16 +353,17 @@ void TCustomgxBarControl::SetActive(bool active) {
   active_ = false;
   SetSelectedControl(nullptr);
   if (ActiveBarControl() == this) {
-    TCustomgxBarControl* prev = previousActive_;
-    SetActiveBarControl(prev && IsBarControlAlive(prev) && prev->active_ ? prev : nullptr);
+    TCustomgxBarControl* prev = previousActive_.Get();
+    SetActiveBarControl(prev && prev->active_ ? prev : nullptr);
   }
-  previousActive_ = nullptr;
+  previousActive_.Reset(nullptr);
 }
 
 void TCustomgxBarControl::CloseWithParents() {
-  TCustomgxBarControl* parent = parentBar_;
+  // Closing may free this window; the parent is watched on its own.
+  TgxWatch<TCustomgxBarControl> parent(parentBar_.Get());
   CloseMenu();
-  if (parent && IsBarControlAlive(parent)) parent->CloseWithParents();
+  if (parent) parent->CloseWithParents();
 }
 
 void TCustomgxBarControl::CloseActiveChain() {
@@ -392,14 +395,14 @@ void TCustomgxBarControl::Paint() {
   canvas.Font().Assign(Font());
   DrawBackground(canvas);
   if (!links_) return;
-  auto* toolbar = dynamic_cast<TgxBarControl*>(this);
+  auto* toolbar = ToolbarOf(this);
   TgxPaintPlace place = ViewKind() == TgxBarViewKind::SubMenu ? TgxPaintPlace::Menu
                         : IsVertical() ? (toolbar && toolbar->Bar() && toolbar->Bar()->RotateWhenVertical
                                               ? TgxPaintPlace::RotatedToolbar
                                               : TgxPaintPlace::VerticalToolbar)
                                        : TgxPaintPlace::Toolbar;
   int glyphColumn = 0;
-  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(this)) glyphColumn = menu->GlyphColumnWidth();
+  if (auto* menu = SubMenuOf(this)) glyphColumn = menu->GlyphColumnWidth();
   const auto& shown = links_->ShownLinks();
   for (size_t i = 0; i < shown.size(); ++i) {
     TgxBarItemLink* l = shown[i];
@@ -428,7 +431,7 @@ void TCustomgxBarControl::Paint() {
     TgxBarItemControl* c = l->Control();
     state.Selected = c == selected_;
     state.Pressed = c == pressed_ && pressedInside_;
-    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) state.Open = sub->SubMenu != nullptr && place != TgxPaintPlace::Menu;
+    if (auto* sub = SubItemControlOf(c)) state.Open = sub->SubMenu != nullptr && place != TgxPaintPlace::Menu;
     if (place == TgxPaintPlace::Menu && state.Selected && !c->Enabled() && false) state.Selected = false;
     bool customizing = IsCustomizing();
     if (customizing) state.Selected = false;
@@ -500,7 +503,7 @@ void TCustomgxBarControl::WndProc(TMessage& m) {
     case WM_TIMER:
       if (m.WParam == kHoverTimer) {
         KillTimer(Handle(), kHoverTimer);
-        if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && !sub->SubMenu && sub->Enabled())
+        if (auto* sub = SubItemControlOf(selected_); sub && !sub->SubMenu && sub->Enabled())
           sub->Open(true);
         return;
       }
@@ -538,7 +541,7 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
   lastMouse_ = p;
   StartMouseLeaveTracking(Handle());
   TgxBarItemControl* c = ControlAt(p);
-  auto* oldSub = dynamic_cast<TgxBarSubItemControl*>(selected_);
+  auto* oldSub = SubItemControlOf(selected_);
   if (!c && oldSub && oldSub->SubMenu) return;  // an open sub-menu keeps its entry selected
   if (c == selected_) return;
   bool menuMode = active_ && oldSub && oldSub->SubMenu;
@@ -551,7 +554,7 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
   }
   if (ViewKind() == TgxBarViewKind::SubMenu) {
     // A field being edited keeps the selection until a click elsewhere ends it.
-    if (auto* field = dynamic_cast<TgxBarWinControl*>(selected_); field && field->Editing()) return;
+    if (auto* field = WinControlOf(selected_); field && field->Editing()) return;
     if (oldSub && oldSub->SubMenu) oldSub->Close();
     SetSelectedControl(c);
     KillTimer(Handle(), kHoverTimer);
@@ -576,13 +579,15 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
     TgxBarItem* item = link->Item();
     POINT sp{p.X, p.Y};
     ::ClientToScreen(Handle(), &sp);
+    // Detecting a drag runs messages, which may free the control.
+    TgxWatch<TgxBarItemControl> pressed(c);
     if (CanCustomize() && DragDetect(Handle(), sp)) {
-      if (IsItemControlAlive(c)) DragItemLinkLoop(manager_, item, link, {sp.x, sp.y});
+      if (pressed) DragItemLinkLoop(manager_, item, link, {sp.x, sp.y});
       return;
     }
     // A click on the selected sub-item opens its menu, or closes it, so that its entries can be
     // worked on.
-    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c); wasSelected && sub && IsItemControlAlive(c)) {
+    if (auto* sub = SubItemControlOf(pressed.Get()); wasSelected && sub) {
       if (sub->SubMenu) sub->Close();
       else sub->Open(true);
     }
@@ -602,19 +607,19 @@ void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
     if (IsCustomizing()) return;
     POINT pt;
     GetCursorPos(&pt);
-    if (auto* combo = dynamic_cast<TCustomgxBarComboControl*>(c))
+    if (auto* combo = ComboControlOf(c))
       combo->PressedAt(ScreenToClient({pt.x, pt.y}));
     else
       c->Click(true);
     return;
   }
-  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(c)) {
+  if (auto* sub = SubItemControlOf(c)) {
     if (sub->SubMenu) sub->Close();
     else sub->Open(true);
     return;
   }
-  if (auto* bc = dynamic_cast<TgxBarButtonControl*>(c)) {
-    auto* b = dynamic_cast<TgxBarButton*>(c->Item());
+  if (auto* bc = ButtonControlOf(c)) {
+    auto* b = ButtonOf(c->Item());
     if (b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown && manager_) {
       const TRect& r = c->ItemLink()->ItemRect;
       int arrow = ViewKind() == TgxBarViewKind::SubMenu ? 0 : manager_->SizeMetricsOf().ArrowWidth;
@@ -648,7 +653,7 @@ void TCustomgxBarControl::WMLButtonUp(TMessage& m) {
 
 void TCustomgxBarControl::WMMouseLeave(TMessage&) {
   lastMouse_ = {-1, -1};
-  auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_);
+  auto* sub = SubItemControlOf(selected_);
   if (sub && sub->SubMenu) return;
   if (!active_ || ViewKind() == TgxBarViewKind::SubMenu) SetSelectedControl(nullptr);
   if (HandleAllocated()) KillTimer(Handle(), kHoverTimer);
@@ -682,7 +687,7 @@ bool TCustomgxBarControl::HandleKey(WORD key) {
     if (!match->Control()) return true;
     SelectByKey(match->Control());
     if (again == match && match->Item()->Enabled()) {
-      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(match->Control())) {
+      if (auto* sub = SubItemControlOf(match->Control())) {
         sub->OpenedByKey = true;
         sub->Open(false);
       } else {
@@ -888,14 +893,11 @@ void TgxDockControl::RealignBars() {
 // ---- Toolbar window ----
 
 TgxBarControl::TgxBarControl(TgxBar* bar)
-    : TCustomgxBarControl(dynamic_cast<TgxBarManager*>(bar->BarManager()), &bar->ItemLinks()), bar_(bar) {
+    : TCustomgxBarControl(WindowedManagerOf(bar->BarManager()), &bar->ItemLinks()), bar_(bar) {
   SetCaption(bar->Caption());
 }
 
 TgxBarControl::~TgxBarControl() {
-  TgxBarPopupMenu* menu = hiddenMenu_;
-  hiddenMenu_ = nullptr;
-  delete menu;
   if (dock_) dock_->RemoveBar(this);
 }
 
@@ -1026,9 +1028,10 @@ void TgxBarControl::MDIButtonPressed(int index) {
   HWND child = MaximizedMDIChild();
   if (!child || !MDIButtonEnabled(index)) return;
   endPressed_ = index;
+  TgxWatch<TgxBarControl> self(this);
   bool released = ButtonLoop([this, index](TPoint screen) { return MDIButtonRect(index).Contains(ScreenToClient(screen)); },
                              [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
-  if (!IsBarControlAlive(this)) return;
+  if (!self) return;
   endPressed_ = -1;
   Invalidate();
   if (released && IsWindow(child)) SendMessageA(child, WM_SYSCOMMAND, kMDICommands[index], 0);
@@ -1045,7 +1048,7 @@ void TgxBarControl::SetEndButtonState(int state) {
 }
 
 int TgxBarControl::EditEdgeAt(TPoint p) const {
-  auto* edit = dynamic_cast<TgxBarEditControl*>(selected_);
+  auto* edit = EditControlOf(selected_);
   if (!edit || !edit->ItemLink() || IsVertical()) return 0;
   const TRect& r = edit->ItemLink()->ItemRect;
   if (!r.Contains(p)) return 0;
@@ -1055,7 +1058,7 @@ int TgxBarControl::EditEdgeAt(TPoint p) const {
 }
 
 void TgxBarControl::SizeEditLoop(TPoint start) {
-  auto* edit = dynamic_cast<TgxBarEditControl*>(selected_);
+  auto* edit = EditControlOf(selected_);
   int edge = EditEdgeAt(start);
   if (!edit || !edge) return;
   TgxBarItemLink* link = edit->ItemLink();
@@ -1240,9 +1243,10 @@ void TgxBarControl::ShowHiddenItems() {
   // the press has closed the menu: it only closes, it does not open the menu again.
   if (markState_ == 2) return;
   if (!hiddenMenu_) {
-    hiddenMenu_ = new TgxBarPopupMenu(nullptr);
+    // Owned by this window, which frees it; the manager frees its popup menus when it goes,
+    // possibly before this window, and this window is told.
+    hiddenMenu_ = new TgxBarPopupMenu(this);
     hiddenMenu_->SetBarManager(manager_);
-    // The manager frees its popup menus when it goes, possibly before this window.
     hiddenMenu_->FreeNotification(this);
   }
   TgxBarItemLinks& menuLinks = hiddenMenu_->ItemLinks();
@@ -1267,12 +1271,17 @@ void TgxBarControl::ShowHiddenItems() {
   }
   CloseActiveChain();
   SetMarkState(2);
-  TgxBarControl* self = this;
+  TgxWatch<TgxBarControl> self(this);
   hiddenMenu_->Popup(at.X, at.Y);
-  if (IsBarControlAlive(self)) SetMarkState(0);
+  // A command of the menu may have freed this window, and the menu with it.
+  if (!self) {
+    FreeUnusedTemporaryItems();
+    return;
+  }
+  SetMarkState(0);
   if (hiddenMenu_) {
     for (int i = 0; i < hiddenMenu_->ItemLinks().Count(); ++i)
-      if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(hiddenMenu_->ItemLinks().Items(i)->Item()); sub && sub->Tag == kQuickTag)
+      if (auto* sub = SubItemOf(hiddenMenu_->ItemLinks().Items(i)->Item()); sub && sub->Tag == kQuickTag)
         sub->ItemLinks().Clear();
     hiddenMenu_->ItemLinks().Clear();
   }
@@ -1502,182 +1511,263 @@ void TgxBarControl::Float(int left, int top) {
 
 void TgxBarControl::WndProc(TMessage& m) {
   switch (m.Msg) {
-    case WM_NCCALCSIZE:
-      if (dock_) WMNCCalcSize(m);
-      else WMFloatingNCCalcSize(m);
-      return;
-    case WM_NCPAINT:
-      if (dock_) WMNCPaint(m);
-      else PaintFloatingFrame();
-      return;
-    case WM_NCACTIVATE:
-      if (!dock_) {
-        // The caption always shows in the active colours; the system's frame is never drawn.
-        PaintFloatingFrame();
-        m.Result = TRUE;
-        return;
-      }
-      break;
-    case WM_SETTEXT:
-      TCustomgxBarControl::WndProc(m);
-      if (!dock_ && HandleAllocated()) PaintFloatingFrame();
-      return;
-    case WM_NCHITTEST:
-      if (dock_) {
-        m.Result = HTCLIENT;
-        ncPart_ = 0;
-        if (ShowsSizeGrip()) {
-          TPoint p = ScreenToClient({static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))});
-          if (SizeGripRect().Contains(p)) m.Result = ncPart_ = HTBOTTOMRIGHT;
-        }
-        return;
-      }
-      WMFloatingHitTest(m);
-      return;
-    case WM_WINDOWPOSCHANGING:
-      if (!dock_ && !destroying_) WMWindowPosChanging(m);
-      break;
-    case WM_WINDOWPOSCHANGED:
-      TCustomgxBarControl::WndProc(m);
-      // A floating bar sized by its left or top edge moves too: the bar keeps where it floats.
-      if (!dock_ && bar_ && !destroying_ && !BarDragging() && IsWindowVisible(Handle())) {
-        RECT w;
-        GetWindowRect(Handle(), &w);
-        bar_->FloatLeft = w.left;
-        bar_->FloatTop = w.top;
-      }
-      return;
-    case WM_MOUSEMOVE:
-      TCustomgxBarControl::WndProc(m);
-      if (dock_ && markState_ != 2 && manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard &&
-          !IsCustomizing()) {
-        TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-        SetMarkState(MarkRect().Contains(p) ? 1 : 0);
-      }
-      return;
-    case WM_MOUSELEAVE:
-      if (markState_ == 1) SetMarkState(0);
-      break;
-    case WM_SIZING:
-      if (!dock_) {
-        WMSizing(m);
-        return;
-      }
-      break;
-    case WM_SIZE:
-      TCustomgxBarControl::WndProc(m);
-      if (!dock_ && bar_ && !destroying_ && m.WParam != SIZE_MINIMIZED) {
-        bar_->FloatClientWidth = ClientWidth();
-        bar_->FloatClientHeight = ClientHeight();
-      }
-      return;
-    case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(m.WParam) == Handle() && LOWORD(m.LParam) == HTCLIENT && !GetCapture() &&
-          IsCustomizing()) {
-        POINT pt;
-        GetCursorPos(&pt);
-        editSizing_ = EditEdgeAt(ScreenToClient({pt.x, pt.y}));
-        if (editSizing_ && Screen) {
-          ::SetCursor(Screen->Cursors(crGxBarEditSizing));
-          m.Result = TRUE;
-          return;
-        }
-      }
-      break;
+    case WM_NCCALCSIZE: WMNCCalcSize(m); return;
+    case WM_NCPAINT: WMNCPaint(m); return;
+    case WM_NCACTIVATE: WMNCActivate(m); return;
+    case WM_SETTEXT: WMSetText(m); return;
+    case WM_NCHITTEST: WMNCHitTest(m); return;
+    case WM_WINDOWPOSCHANGING: WMWindowPosChanging(m); return;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(m); return;
+    case WM_MOUSEMOVE: WMMouseMove(m); return;
+    case WM_MOUSELEAVE: WMMouseLeave(m); return;
+    case WM_SIZING: WMSizing(m); return;
+    case WM_SIZE: WMBarSize(m); return;
+    case WM_SETCURSOR: WMBarSetCursor(m); return;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-      if (IsCustomizing() && EditEdgeAt(p)) {
-        SizeEditLoop(p);
-        return;
-      }
-      if (EndButtonRect().Contains(p)) {
-        if (IsCustomizing()) return;
-        CloseActiveChain();
-        if (EndButtons() == TEndButtons::MDI) {
-          for (int i = 0; i < 3; ++i)
-            if (MDIButtonRect(i).Contains(p)) MDIButtonPressed(i);
-          return;
-        }
-        bool released = ButtonLoop([this](TPoint screen) { return EndButtonRect().Contains(ScreenToClient(screen)); },
-                                   [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
-        if (released && manager_) manager_->DoCloseButtonClick();
-        return;
-      }
-      if (MarkRect().Contains(p)) {
-        // The standard style's mark only shows that entries are hidden.
-        if (manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard) ShowHiddenItems();
-        return;
-      }
-      if (!dock_) {
-        // The caption and the margins answer as the client area; they are told apart here.
-        int part = FloatingPartAt(ClientToScreen(p));
-        if (part == 1) {
-          ShowHiddenItems();
-          return;
-        }
-        if (part == 2) {
-          if (IsCustomizing() && m.Msg == WM_LBUTTONDBLCLK) return;
-          if (m.Msg == WM_LBUTTONDBLCLK) {
-            CancelBarDragRequest(this);
-            RequestToggleBarDocking(this);
-          } else {
-            RequestBarDrag(this, ClientToScreen(p));
-          }
-          return;
-        }
-      }
-      // The grip lies before the client area.
-      if (dock_ && (IsVertical() ? p.Y < 0 : p.X < 0)) {
-        if (m.Msg == WM_LBUTTONDBLCLK) {
-          CancelBarDragRequest(this);
-          RequestToggleBarDocking(this);
-        } else {
-          RequestBarDrag(this, ClientToScreen(p));
-        }
-        return;
-      }
-      break;
-    }
-    case WM_LBUTTONUP: CancelBarDragRequest(this); break;
+    case WM_LBUTTONDBLCLK: WMLButtonDown(m); return;
+    case WM_LBUTTONUP: WMLButtonUp(m); return;
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      if (!dock_ && m.WParam == HTCLOSE) {
-        if (ShowsCloseButton() && CloseButtonLoop()) CloseBar();
-        return;
-      }
-      if (dock_ && m.WParam == HTBOTTOMRIGHT) {
-        // The grip sizes the form, not the bar: the form runs the system's sizing from its corner.
-        HWND form = GetAncestor(Handle(), GA_ROOT);
-        LONG_PTR style = form ? GetWindowLongPtrA(form, GWL_STYLE) : 0;
-        if (m.Msg == WM_NCLBUTTONDOWN && (style & WS_THICKFRAME) && !IsZoomed(form))
-          SendMessageA(form, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, m.LParam);
-        return;
-      }
-      break;
-    case WM_RBUTTONDOWN:
-      if (GetCapture() == Handle()) ReleaseCapture();
-      if (IsCustomizing()) {
-        TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-        if (TgxBarItemControl* c = ControlAt(p)) {
-          SetSelectedControl(c);
-          manager_->SetSelectedControl(c);
-          ShowCustomizingPopup(manager_, c->ItemLink(), ClientToScreen(p));
-        }
-        return;
-      }
-      if (manager_) {
-        POINT pt;
-        GetCursorPos(&pt);
-        manager_->ShowToolbarsPopup({pt.x, pt.y});
-      }
-      return;
-    case WM_CLOSE:
-      if (bar_ && bar_->AllowClose()) CloseBar();
-      return;
+    case WM_NCLBUTTONDBLCLK: WMNCLButtonDown(m); return;
+    case WM_RBUTTONDOWN: WMRButtonDown(m); return;
+    case WM_CLOSE: WMClose(m); return;
     default: break;
   }
   TCustomgxBarControl::WndProc(m);
+}
+
+namespace {
+TPoint PointOf(const TMessage& m) { return {static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))}; }
+}  // namespace
+
+void TgxBarControl::WMNCCalcSize(TMessage& m) { Frame().NCCalcSize(m); }
+
+void TgxBarControl::WMNCPaint(TMessage& m) { Frame().NCPaint(m); }
+
+void TgxBarControl::WMNCActivate(TMessage& m) {
+  if (!Frame().NCActivate(m)) TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMSetText(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  Frame().TextChanged();
+}
+
+void TgxBarControl::WMNCHitTest(TMessage& m) { Frame().NCHitTest(m); }
+
+void TgxBarControl::WMWindowPosChanging(TMessage& m) {
+  if (!destroying_) Frame().PosChanging(m);
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMWindowPosChanged(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  if (!destroying_) Frame().PosChanged();
+}
+
+void TgxBarControl::WMMouseMove(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  Frame().MouseMoved(PointOf(m));
+}
+
+void TgxBarControl::WMMouseLeave(TMessage& m) {
+  if (markState_ == 1) SetMarkState(0);
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMSizing(TMessage& m) {
+  if (!Frame().Sizing(m)) TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMBarSize(TMessage& m) {
+  TCustomgxBarControl::WndProc(m);
+  if (!destroying_) Frame().Sized(m);
+}
+
+// ---- The docked frame ----
+
+void TgxDockedBarFrame::NCCalcSize(TMessage& m) { bar_.DockedNCCalcSize(m); }
+
+void TgxDockedBarFrame::NCPaint(TMessage& m) { bar_.DockedNCPaint(m); }
+
+void TgxDockedBarFrame::NCHitTest(TMessage& m) {
+  m.Result = HTCLIENT;
+  bar_.ncPart_ = 0;
+  if (bar_.ShowsSizeGrip()) {
+    TPoint p = bar_.ScreenToClient(PointOf(m));
+    if (bar_.SizeGripRect().Contains(p)) m.Result = bar_.ncPart_ = HTBOTTOMRIGHT;
+  }
+}
+
+void TgxDockedBarFrame::MouseMoved(TPoint p) {
+  TgxBarManager* manager = bar_.manager_;
+  if (bar_.markState_ != 2 && manager && manager->Style() != TgxBarManagerStyle::bmsStandard && !bar_.IsCustomizing())
+    bar_.SetMarkState(bar_.MarkRect().Contains(p) ? 1 : 0);
+}
+
+bool TgxDockedBarFrame::Pressed(TPoint p, bool doubleClick) {
+  // The grip lies before the client area.
+  if (!(bar_.IsVertical() ? p.Y < 0 : p.X < 0)) return false;
+  bar_.GripPressed(p, doubleClick);
+  return true;
+}
+
+bool TgxDockedBarFrame::NCPressed(TMessage& m) {
+  if (m.WParam != HTBOTTOMRIGHT) return false;
+  // The grip sizes the form, not the bar: the form runs the system's sizing from its corner.
+  HWND form = GetAncestor(bar_.Handle(), GA_ROOT);
+  LONG_PTR style = form ? GetWindowLongPtrA(form, GWL_STYLE) : 0;
+  if (m.Msg == WM_NCLBUTTONDOWN && (style & WS_THICKFRAME) && !IsZoomed(form))
+    SendMessageA(form, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, m.LParam);
+  return true;
+}
+
+// ---- The floating frame ----
+
+void TgxFloatingBarFrame::NCCalcSize(TMessage& m) { bar_.FloatingNCCalcSize(m); }
+
+void TgxFloatingBarFrame::NCPaint(TMessage&) { bar_.PaintFloatingFrame(); }
+
+bool TgxFloatingBarFrame::NCActivate(TMessage& m) {
+  // The caption always shows in the active colours; the system's frame is never drawn.
+  bar_.PaintFloatingFrame();
+  m.Result = TRUE;
+  return true;
+}
+
+void TgxFloatingBarFrame::TextChanged() {
+  if (bar_.HandleAllocated()) bar_.PaintFloatingFrame();
+}
+
+void TgxFloatingBarFrame::NCHitTest(TMessage& m) { bar_.FloatingHitTest(m); }
+
+void TgxFloatingBarFrame::PosChanging(TMessage& m) { bar_.FloatingPosChanging(m); }
+
+void TgxFloatingBarFrame::PosChanged() {
+  // A floating bar sized by its left or top edge moves too: the bar keeps where it floats.
+  if (bar_.bar_ && !BarDragging() && IsWindowVisible(bar_.Handle())) {
+    RECT w;
+    GetWindowRect(bar_.Handle(), &w);
+    bar_.bar_->FloatLeft = w.left;
+    bar_.bar_->FloatTop = w.top;
+  }
+}
+
+bool TgxFloatingBarFrame::Sizing(TMessage& m) {
+  bar_.FloatingSizing(m);
+  return true;
+}
+
+void TgxFloatingBarFrame::Sized(TMessage& m) {
+  if (bar_.bar_ && m.WParam != SIZE_MINIMIZED) {
+    bar_.bar_->FloatClientWidth = bar_.ClientWidth();
+    bar_.bar_->FloatClientHeight = bar_.ClientHeight();
+  }
+}
+
+bool TgxFloatingBarFrame::Pressed(TPoint p, bool doubleClick) {
+  // The caption and the margins answer as the client area; they are told apart here.
+  int part = bar_.FloatingPartAt(bar_.ClientToScreen(p));
+  if (part == 1) {
+    bar_.ShowHiddenItems();
+    return true;
+  }
+  if (part != 2) return false;
+  if (!(bar_.IsCustomizing() && doubleClick)) bar_.GripPressed(p, doubleClick);
+  return true;
+}
+
+bool TgxFloatingBarFrame::NCPressed(TMessage& m) {
+  if (m.WParam != HTCLOSE) return false;
+  if (bar_.ShowsCloseButton() && bar_.CloseButtonLoop()) bar_.CloseBar();
+  return true;
+}
+
+void TgxBarControl::WMBarSetCursor(TMessage& m) {
+  if (reinterpret_cast<HWND>(m.WParam) == Handle() && LOWORD(m.LParam) == HTCLIENT && !GetCapture() &&
+      IsCustomizing()) {
+    POINT pt;
+    GetCursorPos(&pt);
+    editSizing_ = EditEdgeAt(ScreenToClient({pt.x, pt.y}));
+    if (editSizing_ && Screen) {
+      ::SetCursor(Screen->Cursors(crGxBarEditSizing));
+      m.Result = TRUE;
+      return;
+    }
+  }
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMLButtonDown(TMessage& m) {
+  const TPoint p = PointOf(m);
+  const bool dbl = m.Msg == WM_LBUTTONDBLCLK;
+  if (IsCustomizing() && EditEdgeAt(p)) {
+    SizeEditLoop(p);
+    return;
+  }
+  if (EndButtonRect().Contains(p)) {
+    EndButtonPressed(p);
+    return;
+  }
+  if (MarkRect().Contains(p)) {
+    // The standard style's mark only shows that entries are hidden.
+    if (manager_ && manager_->Style() != TgxBarManagerStyle::bmsStandard) ShowHiddenItems();
+    return;
+  }
+  if (Frame().Pressed(p, dbl)) return;
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::GripPressed(TPoint p, bool doubleClick) {
+  if (doubleClick) {
+    CancelBarDragRequest(this);
+    RequestToggleBarDocking(this);
+  } else {
+    RequestBarDrag(this, ClientToScreen(p));
+  }
+}
+
+void TgxBarControl::EndButtonPressed(TPoint p) {
+  if (IsCustomizing()) return;
+  CloseActiveChain();
+  if (EndButtons() == TEndButtons::MDI) {
+    for (int i = 0; i < 3; ++i)
+      if (MDIButtonRect(i).Contains(p)) MDIButtonPressed(i);
+    return;
+  }
+  bool released = ButtonLoop([this](TPoint screen) { return EndButtonRect().Contains(ScreenToClient(screen)); },
+                             [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
+  if (released && manager_) manager_->DoCloseButtonClick();
+}
+
+void TgxBarControl::WMLButtonUp(TMessage& m) {
+  CancelBarDragRequest(this);
+  TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMNCLButtonDown(TMessage& m) {
+  if (!Frame().NCPressed(m)) TCustomgxBarControl::WndProc(m);
+}
+
+void TgxBarControl::WMRButtonDown(TMessage& m) {
+  if (GetCapture() == Handle()) ReleaseCapture();
+  if (IsCustomizing()) {
+    const TPoint p = PointOf(m);
+    if (TgxBarItemControl* c = ControlAt(p)) {
+      SetSelectedControl(c);
+      manager_->SetSelectedControl(c);
+      ShowCustomizingPopup(manager_, c->ItemLink(), ClientToScreen(p));
+    }
+    return;
+  }
+  if (manager_) {
+    POINT pt;
+    GetCursorPos(&pt);
+    manager_->ShowToolbarsPopup({pt.x, pt.y});
+  }
+}
+
+void TgxBarControl::WMClose(TMessage&) {
+  if (bar_ && bar_->AllowClose()) CloseBar();
 }
 
 TSize TgxBarControl::FloatingSizeForWidth(int clientWidth) {
@@ -1705,7 +1795,7 @@ TSize TgxBarControl::FloatingSizeForHeight(int clientHeight) {
   return best;
 }
 
-void TgxBarControl::WMFloatingHitTest(TMessage& m) {
+void TgxBarControl::FloatingHitTest(TMessage& m) {
   ncPart_ = FloatingPartAt({static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))});
   // The mark and the caption answer as the client area: a press there moves the bar (or opens the
   // mark's menu) through the bar's own mouse handling.
@@ -1787,7 +1877,7 @@ int TgxBarControl::FloatingPartAt(TPoint screen) const {
   return HTCAPTION;
 }
 
-void TgxBarControl::WMFloatingNCCalcSize(TMessage& m) {
+void TgxBarControl::FloatingNCCalcSize(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   TSize frame = FloatingFrame(manager_);
   r->left += frame.cx + kFloatMarginX;
@@ -1914,7 +2004,7 @@ bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, co
   return alive && released && over;
 }
 
-void TgxBarControl::WMWindowPosChanging(TMessage& m) {
+void TgxBarControl::FloatingPosChanging(TMessage& m) {
   auto* wp = reinterpret_cast<WINDOWPOS*>(m.LParam);
   if ((wp->flags & SWP_NOMOVE) && (wp->flags & SWP_NOSIZE)) return;
   RECT cur;
@@ -1935,7 +2025,7 @@ void TgxBarControl::WMWindowPosChanging(TMessage& m) {
   wp->flags &= ~static_cast<UINT>(SWP_NOMOVE);
 }
 
-void TgxBarControl::WMSizing(TMessage& m) {
+void TgxBarControl::FloatingSizing(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   RECT window, client;
   GetWindowRect(Handle(), &window);
@@ -1964,7 +2054,7 @@ void TgxBarControl::WMSizing(TMessage& m) {
   m.Result = TRUE;
 }
 
-void TgxBarControl::WMNCCalcSize(TMessage& m) {
+void TgxBarControl::DockedNCCalcSize(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
     if (InBottomDockWithoutBorder()) r->top += 2;
@@ -1984,7 +2074,7 @@ void TgxBarControl::WMNCCalcSize(TMessage& m) {
   m.Result = 0;
 }
 
-void TgxBarControl::WMNCPaint(TMessage&) {
+void TgxBarControl::DockedNCPaint(TMessage&) {
   if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
     if (InBottomDockWithoutBorder()) PaintBottomStrip();
     return;
@@ -2087,7 +2177,7 @@ void TgxBarControl::ActivateFromKeyboard(TgxBarItemLink* select) {
 }
 
 void TgxBarControl::CloseMenu() {
-  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+  if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   SetSelectedControl(nullptr);
 }

@@ -98,7 +98,7 @@ std::string MemberText(TComponent* member) {
 
 }  // namespace
 
-bool ItemMayHaveShortCut(const TgxBarItem* item) { return item && !dynamic_cast<const TCustomgxBarSubItem*>(item); }
+bool ItemMayHaveShortCut(const TgxBarItem* item) { return item && !SubItemOf(item); }
 
 // ---- The "... modify" button ----
 
@@ -406,7 +406,7 @@ void TgxBarCustomizingForm::ShowCommandsPopup(TPoint at) {
   int index = CommandList->ItemIndex();
   int count = static_cast<int>(commands_.size());
   bool has = index >= 0 && index < count;
-  bool isSub = has && dynamic_cast<TCustomgxBarSubItem*>(commands_[static_cast<size_t>(index)]) != nullptr;
+  bool isSub = has && SubItemOf(commands_[static_cast<size_t>(index)]) != nullptr;
   std::function<void()> chosen;
   {
     TDesignPopup popup(manager_);
@@ -550,7 +550,7 @@ void TgxBarCustomizingForm::MoveCommand(int step) {
 }
 
 void TgxBarCustomizingForm::OpenSubMenuEditor() {
-  auto* sub = dynamic_cast<TCustomgxBarSubItem*>(SelectedCommand());
+  auto* sub = SubItemOf(SelectedCommand());
   if (manager_ && sub) ShowSubMenuEditor(manager_, &sub->ItemLinks());
 }
 

@@ -75,7 +75,7 @@ TCustomgxBarControl* BarWindowAt(TgxBarManager* m, TPoint screen) {
     if (c) break;
   }
   for (int i = m->Bars().Count() - 1; i >= 0; --i) {
-    auto* c = dynamic_cast<TCustomgxBarControl*>(m->Bars().Items(i)->Control());
+    auto* c = AsBarControl(m->Bars().Items(i)->Control());
     if (!c || !c->HandleAllocated() || !IsWindowVisible(c->Handle())) continue;
     RECT r;
     GetWindowRect(c->Handle(), &r);
@@ -84,7 +84,7 @@ TCustomgxBarControl* BarWindowAt(TgxBarManager* m, TPoint screen) {
   return nullptr;
 }
 
-TCustomgxBarControl* AsBarWindow(TgxBarControlView* v) { return dynamic_cast<TCustomgxBarControl*>(v); }
+TCustomgxBarControl* AsBarWindow(TgxBarControlView* v) { return AsBarControl(v); }
 
 // Entries follow each other downwards: in menus and on vertical toolbars.
 bool Stacked(TCustomgxBarControl* w) { return w->IsVertical() || w->ViewKind() == TgxBarViewKind::SubMenu; }
@@ -92,7 +92,7 @@ bool Stacked(TCustomgxBarControl* w) { return w->IsVertical() || w->ViewKind() =
 // The window shows the sub-item's own list, or a list opened from it: dropping the sub-item there
 // would make it contain itself.
 bool InsideOwnMenu(TCustomgxBarControl* target, TgxBarItem* item) {
-  auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item);
+  auto* sub = SubItemOf(item);
   if (!sub) return false;
   for (TCustomgxBarControl* c = target; c; c = c->ParentBarControl())
     if (c->ViewLinks() == &sub->ItemLinks()) return true;
@@ -102,7 +102,7 @@ bool InsideOwnMenu(TCustomgxBarControl* target, TgxBarItem* item) {
 // The window's size follows its entries: a menu is measured and placed again, a toolbar laid out.
 void RelayoutAfterDrop(TCustomgxBarControl* w) {
   if (!w || !IsBarControlAlive(w)) return;
-  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(w))
+  if (auto* menu = SubMenuOf(w))
     menu->UpdateBounds();
   else
     w->Relayout();
@@ -258,7 +258,7 @@ void TgxBarCommandsListBox::DrawItem(int index, TRect r, TOwnerDrawState state) 
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   canvas.Font().SetColor(clBtnText);
   std::string caption = Items().Get(index);
-  if (auto* w = dynamic_cast<TgxBarWindowItem*>(item)) {
+  if (auto* w = WindowItemOf(item)) {
     // A field shows its caption and a small field.
     int tw = canvas.TextWidth(StripAccelerator(caption)) + 6;
     canvas.DrawText(caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
@@ -271,7 +271,7 @@ void TgxBarCommandsListBox::DrawItem(int index, TRect r, TOwnerDrawState state) 
     canvas.DrawText(caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
   }
   canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-  if (dynamic_cast<TCustomgxBarSubItem*>(item)) DrawArrow(canvas, TRect{entry.Right - 12, entry.Top, entry.Right - 2, entry.Bottom}, false, true, false, true);
+  if (SubItemOf(item)) DrawArrow(canvas, TRect{entry.Right - 12, entry.Top, entry.Right - 2, entry.Bottom}, false, true, false, true);
 }
 
 void TgxBarCommandsListBox::WndProc(TMessage& m) {
@@ -677,7 +677,7 @@ void ShowCustomizingForm(TgxBarManager* manager) {
   manager->SetCustomizingMode(true);
   // The forms with bars stay usable only through their bars while customizing.
   for (int i = 0; i < BarManagerCount(); ++i) {
-    auto* m = dynamic_cast<TgxBarManager*>(BarManagers(i));
+    auto* m = WindowedManagerOf(BarManagers(i));
     TCustomForm* form = m ? m->OwnerForm() : nullptr;
     if (!form || !form->HandleAllocated()) continue;
     for (HWND child = GetWindow(form->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -866,12 +866,12 @@ bool OpenMenuUnderDrag(TCustomgxBarControl* w, TPoint p, TgxBarItem* dragged, TI
   TgxBarItemControl* under = w->ControlAt(p);
   if (!under || !under->ItemLink()) return false;
   bool changed = false;
-  auto* sub = dynamic_cast<TgxBarSubItemControl*>(under);
+  auto* sub = SubItemControlOf(under);
   if (sub && sub->Item() == dragged) sub = nullptr;
   // Another entry's open menu goes.
   if (TgxBarItemLinks* links = w->ViewLinks())
     for (auto* l : links->ShownLinks()) {
-      auto* other = dynamic_cast<TgxBarSubItemControl*>(l->Control());
+      auto* other = SubItemControlOf(l->Control());
       if (!other || other == sub || !other->SubMenu || other == under) continue;
       mark.Hide();
       other->Close();
@@ -1017,7 +1017,7 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
   bool askName = false;
   add(2, TgxBarButtonStyle::bsDefault, [&askName] { askName = true; });
   links.Items(links.Count() - 1)->SetBeginGroup(true);
-  auto* button = dynamic_cast<TgxBarButton*>(linkItem);
+  auto* button = ButtonOf(linkItem);
   bool styles = button != nullptr;
   TgxBarPaintStyle current = styles ? link->PaintStyle() : TgxBarPaintStyle::psStandard;
   const TgxBarPaintStyle kStyles[] = {TgxBarPaintStyle::psStandard, TgxBarPaintStyle::psCaption,
@@ -1048,7 +1048,7 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
   links.Clear();
   FreeUnusedTemporaryItems();
   if (alive())
-    if (auto* w = dynamic_cast<TCustomgxBarControl*>(owner->BarControl()); w && link->Control() && w->SelectedControl() == link->Control())
+    if (auto* w = AsBarControl(owner->BarControl()); w && link->Control() && w->SelectedControl() == link->Control())
       w->SetSelectedControl(nullptr);
   // The name editor confirms an empty name like any other, so that the user is told here why it is
   // refused; the link keeps its caption.

@@ -66,7 +66,7 @@ void TgxCustomBarManager::TakeDesignCopy() {
     designBars_.push_back(std::move(d));
   }
   for (TgxBarItem* item : items_)
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item)) designSubItems_[sub] = CopyOf(this, sub->ItemLinks());
+    if (auto* sub = SubItemOf(item)) designSubItems_[sub] = CopyOf(this, sub->ItemLinks());
 }
 
 const TgxBarItemLinks* TgxCustomBarManager::DesignLinksOf(const TCustomgxBarSubItem* sub) const {
@@ -78,7 +78,7 @@ const TgxBarItemLinks* TgxCustomBarManager::DesignLinksOf(const TCustomgxBarSubI
 
 void TgxCustomBarManager::ResetSubItemsIn(TgxBarItemLinks& links, std::set<const void*>& done) {
   for (int i = 0; i < links.Count(); ++i) {
-    auto* sub = dynamic_cast<TCustomgxBarSubItem*>(links.Items(i)->Item());
+    auto* sub = SubItemOf(links.Items(i)->Item());
     if (!sub || !done.insert(sub).second) continue;
     if (const TgxBarItemLinks* design = DesignLinksOf(sub)) {
       sub->ItemLinks().Assign(*design);
@@ -140,7 +140,7 @@ void TgxCustomBarManager::ResetUsageData() {
   if (designBars_.empty() && designSubItems_.empty()) return;
   TgxBarUpdateLock lock(this);
   for (TgxBarItem* item : std::vector<TgxBarItem*>(items_))
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item))
+    if (auto* sub = SubItemOf(item))
       if (const TgxBarItemLinks* design = DesignLinksOf(sub)) sub->ItemLinks().CopyUsageData(*design);
   for (int i = 0; i < bars_->Count() && i < static_cast<int>(designBars_.size()); ++i)
     bars_->Items(i)->ItemLinks().CopyUsageData(*designBars_[static_cast<size_t>(i)]->Links);

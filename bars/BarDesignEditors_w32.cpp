@@ -235,7 +235,7 @@ void TfrmAddGroupItems::DrawEntry(int index, TRect r, TOwnerDrawState state) {
 }
 
 bool AddGroupItems(std::vector<TgxBarItem*>& result, TgxBarGroup* group) {
-  auto* manager = group ? dynamic_cast<TgxBarManager*>(group->BarManager()) : nullptr;
+  auto* manager = group ? WindowedManagerOf(group->BarManager()) : nullptr;
   if (!manager || gGroupEditor) return false;
   TfrmAddGroupItems editor(manager, group);
   OpenEditor<TfrmAddGroupItems> open(gGroupEditor, &editor);
@@ -281,8 +281,8 @@ void TgxBarSubMenuEditor::CreateParams(TCreateParams& params) {
 
 TCustomgxBarControl* TgxBarSubMenuEditor::MenuWindow() {
   if (!links_ || !manager_) return nullptr;
-  auto* menu = dynamic_cast<TCustomgxBarControl*>(links_->BarControl());
-  if (menu && IsBarControlAlive(menu)) return menu;
+  // A window takes itself off its link list when it goes: the list names a window that is there.
+  if (auto* menu = AsBarControl(links_->BarControl())) return menu;
   if (!HandleAllocated() || !IsWindowVisible(Handle())) return nullptr;
   auto* made = new TgxBarSubMenuControl(manager_, links_);
   links_->SetBarControl(made);
@@ -307,7 +307,7 @@ void TgxBarSubMenuEditor::PlaceMenu() {
 
 void TgxBarSubMenuEditor::CloseMenuWindow() {
   if (!links_) return;
-  if (auto* menu = dynamic_cast<TCustomgxBarControl*>(links_->BarControl()); menu && IsBarControlAlive(menu)) menu->CloseMenu();
+  if (auto* menu = AsBarControl(links_->BarControl())) menu->CloseMenu();
 }
 
 void TgxBarSubMenuEditor::OwnerGone() {
@@ -331,8 +331,8 @@ void TgxBarSubMenuEditor::WndProc(TMessage& m) {
     case WM_MOVE:
       TForm::WndProc(m);
       if (links_)
-        if (auto* menu = dynamic_cast<TCustomgxBarControl*>(links_->BarControl());
-            menu && IsBarControlAlive(menu) && menu->HandleAllocated()) {
+        if (auto* menu = AsBarControl(links_->BarControl());
+            menu && menu->HandleAllocated()) {
           RECT own;
           GetWindowRect(Handle(), &own);
           SetWindowPos(menu->Handle(), nullptr, own.left, own.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -344,7 +344,7 @@ void TgxBarSubMenuEditor::WndProc(TMessage& m) {
       auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
       int width = Width();
       if (links_)
-        if (auto* menu = dynamic_cast<TCustomgxBarControl*>(links_->BarControl()); menu && IsBarControlAlive(menu)) width = menu->Width();
+        if (auto* menu = AsBarControl(links_->BarControl())) width = menu->Width();
       if (width > 0 && Height() > 0) {
         info->ptMinTrackSize = {width, Height()};
         info->ptMaxTrackSize = {width, Height()};
@@ -380,7 +380,7 @@ TgxBarSubMenuEditor* ShowSubMenuEditor(TgxBarManager* manager, TgxBarItemLinks* 
   if (TgxBarCustomizingForm* dialog = CustomizingForm(); dialog && dialog->Manager() == manager)
     dialog->Pages->SetActivePage(dialog->CommandsPage);
   // A menu already open for the list (from a bar) closes: the editor shows its own.
-  if (auto* menu = dynamic_cast<TCustomgxBarControl*>(links->BarControl()); menu && IsBarControlAlive(menu)) menu->CloseMenu();
+  if (auto* menu = AsBarControl(links->BarControl())) menu->CloseMenu();
   auto* editor = new TgxBarSubMenuEditor(manager, links);
   gSubMenuEditor = editor;
   editor->StartedCustomizing = started;

@@ -17,6 +17,7 @@ class TgxBarCustomCombo;
 // Hosts a child window for editing.
 class TgxBarWinControl : public TgxBarItemControl {
 public:
+  TgxBarWinControl* AsWinControl() override { return this; }
   explicit TgxBarWinControl(TgxBarItemLink* link);
   ~TgxBarWinControl() override;
   HWND Window() const { return window_; }
@@ -62,6 +63,7 @@ private:
 
 class TgxBarEditControl : public TgxBarWinControl {
 public:
+  TgxBarEditControl* AsEditControl() override { return this; }
   explicit TgxBarEditControl(TgxBarItemLink* link);
   TgxBarEdit* Edit() const;
   // The caption part (0 when not shown) and the sizes.
@@ -84,6 +86,7 @@ protected:
 
 class TCustomgxBarComboControl : public TgxBarEditControl {
 public:
+  TCustomgxBarComboControl* AsComboControl() override { return this; }
   explicit TCustomgxBarComboControl(TgxBarItemLink* link) : TgxBarEditControl(link) {}
   ~TCustomgxBarComboControl() override;
   TCustomgxBarCombo* Combo() const;
@@ -103,6 +106,7 @@ protected:
 
 class TgxBarComboControl : public TCustomgxBarComboControl {
 public:
+  TgxBarComboControl* AsListComboControl() override { return this; }
   explicit TgxBarComboControl(TgxBarItemLink* link);
   TgxBarCustomCombo* ListCombo() const;
   int CurIndex() const override { return curIndex_; }

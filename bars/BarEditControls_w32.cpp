@@ -17,10 +17,10 @@
 namespace {
 constexpr const char* kFieldProp = "GxBarFieldControl";
 
-TCustomgxBarControl* BarWindowOf(const TgxBarItemControl& c) { return dynamic_cast<TCustomgxBarControl*>(c.Parent()); }
+TCustomgxBarControl* BarWindowOf(const TgxBarItemControl& c) { return AsBarControl(c.Parent()); }
 
 TgxBarManager* ManagerOf(const TgxBarItemControl& c) {
-  return c.ItemLink() ? dynamic_cast<TgxBarManager*>(c.ItemLink()->Collection().BarManager()) : nullptr;
+  return c.ItemLink() ? WindowedManagerOf(c.ItemLink()->Collection().BarManager()) : nullptr;
 }
 
 bool FlatStyle(const TgxBarItemControl& c) {
@@ -46,7 +46,7 @@ TgxBarDropDownListBox* ListBoxOf(TgxBarCustomCombo& combo) {
 
 HWND DropDownWindowOf(TCustomgxBarCombo& combo) {
   if (HWND own = static_cast<HWND>(combo.GetDropDownWindow())) return own;
-  if (auto* list = dynamic_cast<TgxBarCustomCombo*>(&combo)) {
+  if (auto* list = ListComboOf(&combo)) {
     TgxBarDropDownListBox* box = ListBoxOf(*list);
     box->HandleNeeded();
     return box->Handle();
@@ -56,12 +56,12 @@ HWND DropDownWindowOf(TCustomgxBarCombo& combo) {
 
 // Places the drop-down window for the control at the proposed screen point and shows it.
 void ShowComboDropDown(TCustomgxBarCombo& combo, int x, int y, TgxBarItemControl* control) {
-  auto* cc = dynamic_cast<TCustomgxBarComboControl*>(control);
+  auto* cc = ComboControlOf(control);
   auto* bar = cc ? BarWindowOf(*cc) : nullptr;
   if (!cc || !bar) return;
-  if (auto* list = dynamic_cast<TgxBarCustomCombo*>(&combo)) {
+  if (auto* list = ListComboOf(&combo)) {
     TgxBarDropDownListBox* box = ListBoxOf(*list);
-    box->Control = dynamic_cast<TgxBarComboControl*>(cc);
+    box->Control = ListComboControlOf(cc);
     box->Font().Assign(bar->Font());
     box->Font().SetColor(clWindowText);
   }
@@ -86,7 +86,7 @@ void ShowComboDropDown(TCustomgxBarCombo& combo, int x, int y, TgxBarItemControl
   y = std::max(y, 0);
   SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(window, SW_SHOWNOACTIVATE);
-  if (auto* list = dynamic_cast<TgxBarCustomCombo*>(&combo)) {
+  if (auto* list = ListComboOf(&combo)) {
     TgxBarDropDownListBox* box = ListBoxOf(*list);
     box->SetVisible(true);
     int index = cc->CurIndex();
@@ -96,7 +96,7 @@ void ShowComboDropDown(TCustomgxBarCombo& combo, int x, int y, TgxBarItemControl
 }
 
 void HideComboDropDown(TCustomgxBarCombo& combo) {
-  if (auto* list = dynamic_cast<TgxBarCustomCombo*>(&combo); list && list->ListBox()) {
+  if (auto* list = ListComboOf(&combo); list && list->ListBox()) {
     auto* box = static_cast<TgxBarDropDownListBox*>(list->ListBox());
     box->Control = nullptr;
     if (box->HandleAllocated()) ShowWindow(box->Handle(), SW_HIDE);
@@ -148,7 +148,7 @@ TgxBarWinControl::~TgxBarWinControl() {
   DestroyFieldWindow();
 }
 
-TgxBarWindowItem* TgxBarWinControl::WindowItem() const { return dynamic_cast<TgxBarWindowItem*>(Item()); }
+TgxBarWindowItem* TgxBarWinControl::WindowItem() const { return WindowItemOf(Item()); }
 
 TgxBarWinControl* TgxBarWinControl::FromWindow(HWND window) {
   return window ? static_cast<TgxBarWinControl*>(GetPropA(window, kFieldProp)) : nullptr;
@@ -245,7 +245,7 @@ void TgxBarWinControl::SetFieldText(const std::string& text) {
   settingText_ = true;
   SetWindowTextA(window_, text.c_str());
   settingText_ = false;
-  if (auto* combo = dynamic_cast<TCustomgxBarCombo*>(Item()); combo && !combo->ShowEditor()) Repaint();
+  if (auto* combo = ComboOf(Item()); combo && !combo->ShowEditor()) Repaint();
 }
 
 bool TgxBarWinControl::LiveText(std::string& text) const {
@@ -274,7 +274,7 @@ void TgxBarWinControl::UpdateControl() {
       SetFieldText(WindowItem()->Text());
       SendMessageA(window_, EM_SETSEL, 0, -1);
     }
-    if (auto* edit = dynamic_cast<TgxBarEdit*>(Item())) SendMessageA(window_, EM_SETREADONLY, edit->ReadOnly(), 0);
+    if (auto* edit = EditOf(Item())) SendMessageA(window_, EM_SETREADONLY, edit->ReadOnly(), 0);
   }
   Repaint();
 }
@@ -307,7 +307,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
     previousFocus_ = usable ? focus : form && form->HandleAllocated() ? form->Handle() : nullptr;
     SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(bar->Font().Handle()), 0);
     SendMessageA(window_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
-    if (auto* edit = dynamic_cast<TgxBarEdit*>(item)) {
+    if (auto* edit = EditOf(item)) {
       SendMessageA(window_, EM_LIMITTEXT, static_cast<WPARAM>(edit->MaxLength()), 0);
       SendMessageA(window_, EM_SETREADONLY, edit->ReadOnly(), 0);
     }
@@ -316,7 +316,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
     TRect r = EditRect();
     SetWindowPos(window_, HWND_TOP, r.Left, r.Top, r.Width(), r.Height(), SWP_NOACTIVATE);
     SetFieldText(item->Text());
-    if (auto* list = dynamic_cast<TgxBarComboControl*>(this))
+    if (auto* list = ListComboControlOf(this))
       if (auto* combo = list->ListCombo()) list->SetCurIndex(combo->ItemIndex());
     ShowWindow(window_, SW_SHOWNA);
     SetFocus(window_);
@@ -329,7 +329,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
   ending_ = true;
   editing_ = false;
   std::string text = GetFieldText();
-  if (auto* combo = dynamic_cast<TCustomgxBarComboControl*>(this)) combo->SetDroppedDown(false);
+  if (auto* combo = ComboControlOf(this)) combo->SetDroppedDown(false);
   HWND back = previousFocus_;
   previousFocus_ = nullptr;
   HWND focus = GetFocus();
@@ -343,22 +343,20 @@ void TgxBarWinControl::SetFocused(bool focused) {
   }
   active_ = false;
   bool escape = GetKeyState(VK_ESCAPE) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
-  bool alive = true;
-  if (m && m->AlwaysSaveText && !escape && item) {
-    item->SetText(text);
-    alive = IsItemControlAlive(this);
-  }
-  if (!alive) return;
+  // Setting the text and the exit event may free this control.
+  TgxWatch<TgxBarItemControl> self(this);
+  if (m && m->AlwaysSaveText && !escape && item) item->SetText(text);
+  if (!self) return;
   ending_ = false;
   if (item) item->DoExit();
-  if (IsItemControlAlive(this)) Repaint();
+  if (self) Repaint();
 }
 
 // ---- TgxBarEditControl ----
 
 TgxBarEditControl::TgxBarEditControl(TgxBarItemLink* link) : TgxBarWinControl(link) {}
 
-TgxBarEdit* TgxBarEditControl::Edit() const { return dynamic_cast<TgxBarEdit*>(Item()); }
+TgxBarEdit* TgxBarEditControl::Edit() const { return EditOf(Item()); }
 
 bool TgxBarEditControl::InMenu() const { return Parent() && Parent()->ViewKind() == TgxBarViewKind::SubMenu; }
 
@@ -376,7 +374,7 @@ TRect TgxBarEditControl::FieldRect() const {
   TRect r = TgxBarWinControl::FieldRect();
   if (r.IsEmpty()) return r;
   int lead = captionWidth_;
-  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(BarWindowOf(*this))) lead += menu->GlyphColumnWidth();
+  if (auto* menu = SubMenuOf(BarWindowOf(*this))) lead += menu->GlyphColumnWidth();
   r.Left = std::min(r.Left + lead, r.Right);
   r.Top += 1;
   r.Bottom -= 1;
@@ -406,12 +404,13 @@ void TgxBarEditControl::Commit(bool countUse) {
       // Counting a use never stops the command.
     }
   }
-  if (auto* list = dynamic_cast<TgxBarComboControl*>(this)) {
+  if (auto* list = ListComboControlOf(this)) {
     TgxBarCustomCombo* combo = list->ListCombo();
     int index = list->CurIndex();
     if (combo && index >= 0 && index < combo->Items().Count() && combo->Items().Get(index) == text) {
+      TgxWatch<TgxBarItemControl> self(this);
       combo->SetItemIndex(index);
-      if (!IsItemControlAlive(this) || !window_ || !IsWindowVisible(window_)) return;
+      if (!self || !window_ || !IsWindowVisible(window_)) return;
     }
   }
   item->SetText(text);
@@ -425,10 +424,12 @@ bool TgxBarEditControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       case VK_TAB: {
         // Enter in a menu's field ends the menu like a chosen command; Tab leaves it open.
         bool closeMenus = wParam == VK_RETURN && InMenu();
-        TCustomgxBarControl* bar = BarWindowOf(*this);
+        // The command may free this control and its window.
+        TgxWatch<TCustomgxBarControl> bar(BarWindowOf(*this));
+        TgxWatch<TgxBarItemControl> self(this);
         Commit(wParam == VK_RETURN);
-        if (IsItemControlAlive(this) && editing_) SetFocused(false);
-        if (closeMenus && bar && IsBarControlAlive(bar)) bar->CloseWithParents();
+        if (self && editing_) SetFocused(false);
+        if (closeMenus && bar) bar->CloseWithParents();
         return true;
       }
       case VK_ESCAPE:
@@ -451,7 +452,7 @@ TCustomgxBarComboControl::~TCustomgxBarComboControl() {
   }
 }
 
-TCustomgxBarCombo* TCustomgxBarComboControl::Combo() const { return dynamic_cast<TCustomgxBarCombo*>(Item()); }
+TCustomgxBarCombo* TCustomgxBarComboControl::Combo() const { return ComboOf(Item()); }
 
 TRect TCustomgxBarComboControl::ButtonRect() const {
   TRect f = FieldRect();
@@ -495,8 +496,9 @@ void TCustomgxBarComboControl::ControlInactivate(bool byMouse) {
 void TCustomgxBarComboControl::PressedAt(TPoint p) {
   if (!Enabled()) return;
   bool onButton = ButtonRect().Contains(p);
+  TgxWatch<TgxBarItemControl> self(this);
   if (!editing_) SetFocused(true);
-  if (onButton && IsItemControlAlive(this) && editing_) SetDroppedDown(!droppedDown_);
+  if (onButton && self && editing_) SetDroppedDown(!droppedDown_);
 }
 
 bool TCustomgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -514,7 +516,7 @@ bool TCustomgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lPar
         return true;
       }
       if (combo->CheckKeyForDropDownWindow(key, shift)) {
-        if (auto* list = dynamic_cast<TgxBarCustomCombo*>(combo)) {
+        if (auto* list = ListComboOf(combo)) {
           if (list->ListBox()) static_cast<TgxBarDropDownListBox*>(list->ListBox())->HandleKey(key);
         } else if (HWND window = static_cast<HWND>(combo->GetDropDownWindow())) {
           SendMessageA(window, msg, wParam, lParam);
@@ -531,7 +533,7 @@ bool TCustomgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lPar
 
 TgxBarComboControl::TgxBarComboControl(TgxBarItemLink* link) : TCustomgxBarComboControl(link) {}
 
-TgxBarCustomCombo* TgxBarComboControl::ListCombo() const { return dynamic_cast<TgxBarCustomCombo*>(Item()); }
+TgxBarCustomCombo* TgxBarComboControl::ListCombo() const { return ListComboOf(Item()); }
 
 void TgxBarComboControl::SetCurIndex(int index) {
   curIndex_ = index;
@@ -553,8 +555,9 @@ void TgxBarComboControl::ChooseIndex(int index) {
   curIndex_ = index;
   SetFieldText(combo->Items().Get(index));
   SetDroppedDown(false);
+  TgxWatch<TgxBarItemControl> self(this);
   combo->SetItemIndex(index);
-  if (IsItemControlAlive(this) && editing_) SetFocused(false);
+  if (self && editing_) SetFocused(false);
 }
 
 bool TgxBarComboControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -791,7 +794,7 @@ void TgxBarDropDownListBox::WndProc(TMessage& m) {
 
 // ---- Measuring and drawing ----
 
-bool IsValueControl(TgxBarItemControl& control) { return dynamic_cast<TgxBarEditControl*>(&control) != nullptr; }
+bool IsValueControl(TgxBarItemControl& control) { return EditControlOf(&control) != nullptr; }
 
 TSize MeasureValueControl(TCanvas& canvas, TgxBarItemControl& control, bool menu, int itemHeight, int glyphColumn) {
   auto& edit = static_cast<TgxBarEditControl&>(control);
@@ -804,7 +807,7 @@ TSize MeasureValueControl(TCanvas& canvas, TgxBarItemControl& control, bool menu
 void DrawValueControl(TCanvas& canvas, TgxBarItemControl& control, const TRect& r, bool menu, bool selected,
                       int glyphColumn) {
   auto& edit = static_cast<TgxBarEditControl&>(control);
-  auto* combo = dynamic_cast<TCustomgxBarComboControl*>(&control);
+  auto* combo = ComboControlOf(&control);
   bool enabled = control.Enabled();
   bool flat = FlatStyle(control);
   canvas.Brush().SetColor(menu ? (selected ? clHighlight : clMenu) : clBtnFace);
@@ -841,13 +844,13 @@ void DrawValueControl(TCanvas& canvas, TgxBarItemControl& control, const TRect& 
   TRect textRect = inner;
   if (combo) textRect.Right = std::max(textRect.Left, combo->ButtonRect().Left);
   if (!edit.Editing()) {
-    if (auto* list = dynamic_cast<TgxBarCustomCombo*>(control.Item())) {
+    if (auto* list = ListComboOf(control.Item())) {
       list->DrawCanvas = &canvas;
       list->DrawingInControl = true;
       list->DrawItem(list->ItemIndex(), textRect, 0);
       list->DrawingInControl = false;
       list->DrawCanvas = nullptr;
-    } else if (auto* item = dynamic_cast<TgxBarWindowItem*>(control.Item())) {
+    } else if (auto* item = WindowItemOf(control.Item())) {
       TRect t = textRect;
       t.Left += 2;
       t.Right -= 2;

@@ -25,10 +25,10 @@ bool gAltAlone = false;
 bool gKeysBlocked = false;
 bool gMouseGuard = false;
 
-TCustomgxBarControl* ActiveControl() { return dynamic_cast<TCustomgxBarControl*>(ActiveBarControl()); }
+TCustomgxBarControl* ActiveControl() { return AsBarControl(ActiveBarControl()); }
 
 TgxBarManager* BarHooksManagerOf(TCustomForm* form) {
-  return form ? dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form)) : nullptr;
+  return form ? WindowedManagerOf(TgxCustomBarManager::ManagerOfForm(form)) : nullptr;
 }
 
 // The manager that serves keys now: the active form's (in a frame, its active child's). A child
@@ -60,7 +60,8 @@ TCustomForm* FrameOfChild(TCustomForm* child) {
 }
 
 bool InMenuChain(HWND window) {
-  for (TCustomgxBarControl* c = ActiveControl(); c && IsBarControlAlive(c); c = c->ParentBarControl()) {
+  // The active window is forgotten when it goes, and each window's parent tells it when it goes.
+  for (TCustomgxBarControl* c = ActiveControl(); c; c = c->ParentBarControl()) {
     if (!c->HandleAllocated()) continue;
     if (c->Handle() == window || IsChild(c->Handle(), window)) return true;
   }
@@ -69,7 +70,7 @@ bool InMenuChain(HWND window) {
 
 bool ActivateMainMenu(TgxBarManager* m) {
   TgxBar* bar = m->MainMenuBar();
-  auto* control = bar ? dynamic_cast<TgxBarControl*>(bar->Control()) : nullptr;
+  auto* control = bar ? ToolbarOf(bar->Control()) : nullptr;
   if (!control || !control->HandleAllocated()) return false;
   control->ActivateFromKeyboard();
   return true;
@@ -80,7 +81,7 @@ bool ActivateMainMenu(TgxBarManager* m) {
 TgxBarManager* ContextMenuManagerFor(HWND window, TWinControl*& control) {
   control = ControlOfWindow(window);
   TCustomForm* form = control ? control->ParentForm() : nullptr;
-  auto* m = form ? dynamic_cast<TgxBarManager*>(TgxCustomBarManager::ManagerOfForm(form)) : nullptr;
+  auto* m = form ? WindowedManagerOf(TgxCustomBarManager::ManagerOfForm(form)) : nullptr;
   if (!m) return nullptr;
   for (int i = 0; i < m->PopupMenuLinkCount(); ++i)
     if (m->PopupMenuLinks(i)->Control() == control) return m;
@@ -122,7 +123,7 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (TCustomgxBarControl* active = ActiveControl(); active && active->HandleAllocated()) {
     TgxBarManager* m = active->Manager();
     // A field being edited in the open menu has the keys (and its window the focus).
-    if (auto* field = dynamic_cast<TgxBarWinControl*>(active->SelectedControl()); field && field->Editing())
+    if (auto* field = WinControlOf(active->SelectedControl()); field && field->Editing())
       return false;
     if (!m || !m->TearingOff) {
       // While the bars are worked on, an open bar takes only Escape; the run-time popups (the
@@ -313,7 +314,7 @@ void InstallBarHooks(TgxBarManager*) {
 void RemoveBarHooks(TgxBarManager* manager) {
   // Hooks go with the last windowed manager (the one going is still in the list).
   for (int i = 0; i < BarManagerCount(); ++i) {
-    auto* other = dynamic_cast<TgxBarManager*>(BarManagers(i));
+    auto* other = WindowedManagerOf(BarManagers(i));
     if (other && other != manager) return;
   }
   if (gCallWndHook) UnhookWindowsHookEx(gCallWndHook);
@@ -351,7 +352,7 @@ bool MenuAccelerator(TgxBarManager* m, WORD key) {
   for (int i = 0; i < m->Bars().Count(); ++i)
     if (m->Bars().Items(i) != m->MainMenuBar() && m->Bars().Items(i)->Visible()) order.push_back(m->Bars().Items(i));
   for (TgxBar* bar : order) {
-    auto* control = dynamic_cast<TgxBarControl*>(bar->Control());
+    auto* control = ToolbarOf(bar->Control());
     if (!control) continue;
     TgxBarItemLinks& links = bar->ItemLinks();
     TgxBarItemLink* link = links.FindAccelerator(key, shift, nullptr);
@@ -359,7 +360,7 @@ bool MenuAccelerator(TgxBarManager* m, WORD key) {
     bool unique = links.FindAccelerator(key, shift, link) == link;
     control->ActivateFromKeyboard(link);
     if (unique && link->Control()) {
-      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(link->Control())) {
+      if (auto* sub = SubItemControlOf(link->Control())) {
         sub->OpenedByKey = true;
         sub->Open(false);
       } else {

@@ -33,6 +33,7 @@ TgxBarItemControl::TgxBarItemControl(TgxBarItemLink* link)
 TgxBarItemControl::~TgxBarItemControl() {
   auto& live = LiveControls();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  dependants_.TellGone();
   if (parent_) parent_->ControlDestroyed(this);
   if (auto* m = link_ ? link_->Collection().BarManager() : nullptr; m && m->SelectedControl() == this)
     m->SetSelectedControl(nullptr);
@@ -107,7 +108,7 @@ void TgxBarItemControl::ControlClick(bool byMouse) {
     }
   }
   TgxBarControlView* view = parent_;
-  auto* button = dynamic_cast<TgxBarButton*>(item);
+  auto* button = ButtonOf(item);
   bool pressed = !button || button->UnclickAfterDoing;
   if (pressed && closes && view && view->KeepsOpenOnClick()) pressed = false;
   if (pressed) {
@@ -143,12 +144,12 @@ bool TgxBarItemControl::CanShowHint() const {
 
 bool TgxBarButtonControl::ClosesMenus() const {
   if (parent_ && parent_->ViewKind() == TgxBarViewKind::SubMenu)
-    if (auto* b = dynamic_cast<TgxBarButton*>(Item())) return b->CloseSubMenuOnClick;
+    if (auto* b = ButtonOf(Item())) return b->CloseSubMenuOnClick;
   return true;
 }
 
 bool TgxBarButtonControl::WantsKey(unsigned short key) const {
-  auto* b = dynamic_cast<TgxBarButton*>(Item());
+  auto* b = ButtonOf(Item());
   if (!b || b->ButtonStyle() != TgxBarButtonStyle::bsDropDown) return false;
   bool menu = parent_ && parent_->ViewKind() == TgxBarViewKind::SubMenu;
   constexpr unsigned short kUp = 0x26, kRight = 0x27, kDown = 0x28;
@@ -157,7 +158,7 @@ bool TgxBarButtonControl::WantsKey(unsigned short key) const {
 
 void TgxBarButtonControl::KeyDown(unsigned short key) {
   if (WantsKey(key))
-    if (auto* b = dynamic_cast<TgxBarButton*>(Item()); b && b->Enabled() && b->DropDownEnabled()) {
+    if (auto* b = ButtonOf(Item()); b && b->Enabled() && b->DropDownEnabled()) {
       ControlActivate(false);
       b->DropDown(0, 0, 0, 0);
     }
@@ -176,7 +177,7 @@ void TgxBarButtonControl::GlyphChanged() {
 }
 
 void TgxBarButtonControl::PressDropDown(int screenX, int screenY) {
-  auto* b = dynamic_cast<TgxBarButton*>(Item());
+  auto* b = ButtonOf(Item());
   if (!b || !b->Enabled() || !b->DropDownEnabled() || !b->DropDownMenu() || DropDownPressed) return;
   DropDownPressed = true;
   ControlActivate(true);
@@ -186,7 +187,7 @@ void TgxBarButtonControl::PressDropDown(int screenX, int screenY) {
 
 void TgxBarButtonControl::ControlClick(bool byMouse) {
   if (DropDownPressed) return;  // the click belongs to the drop-down part
-  if (auto* b = dynamic_cast<TgxBarButton*>(Item()); b && b->ButtonStyle() == TgxBarButtonStyle::bsChecked)
+  if (auto* b = ButtonOf(Item()); b && b->ButtonStyle() == TgxBarButtonStyle::bsChecked)
     b->SetDown(!b->Down());
   ControlInactivate(byMouse);
   TgxBarItemControl::ControlClick(byMouse);

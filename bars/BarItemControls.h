@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bars/BarTypes.h"
+#include "bars/BarWatch.h"
 #include "classlib/Object.h"
 #include "classlib/Types.h"
 
@@ -15,6 +16,12 @@ class TgxBarControlView;
 
 // Whether the control still exists (a command may free the control it was clicked through).
 class TgxBarItemControl;
+class TgxBarSubItemControl;
+class TgxBarButtonControl;
+class TgxBarWinControl;
+class TgxBarEditControl;
+class TCustomgxBarComboControl;
+class TgxBarComboControl;
 bool IsItemControlAlive(const TgxBarItemControl* control);
 
 class TgxBarItemControl : public TObject {
@@ -26,6 +33,17 @@ public:
   TgxBarItemLink* ItemLink() const { return link_; }
   TgxBarItem* Item() const;
   TgxBarControlView* Parent() const { return parent_; }
+  // What holds a pointer to the control across a call that may free it (see TgxWatch).
+  TgxDependants& Dependants() { return dependants_; }
+  // The control as the control of a sub-item (it opens a menu), or nil.
+  virtual TgxBarSubItemControl* AsSubItemControl() { return nullptr; }
+  // The control as a button's, or as a value field's: any, an edit field's, a combo field's, a
+  // string-list combo's.
+  virtual TgxBarButtonControl* AsButtonControl() { return nullptr; }
+  virtual TgxBarWinControl* AsWinControl() { return nullptr; }
+  virtual TgxBarEditControl* AsEditControl() { return nullptr; }
+  virtual TCustomgxBarComboControl* AsComboControl() { return nullptr; }
+  virtual TgxBarComboControl* AsListComboControl() { return nullptr; }
   bool Active() const { return active_; }
   // Drawn pressed while its command runs.
   bool DrawnPressed() const { return drawnPressed_; }
@@ -77,6 +95,7 @@ public:
 protected:
   virtual void PreClick(bool byMouse) { (void)byMouse; }
   virtual void ControlClick(bool byMouse);
+  TgxDependants dependants_;
   TgxBarItemLink* link_;
   TgxBarControlView* parent_;
   bool active_ = false;
@@ -85,6 +104,7 @@ protected:
 
 class TgxBarButtonControl : public TgxBarItemControl {
 public:
+  TgxBarButtonControl* AsButtonControl() override { return this; }
   using TgxBarItemControl::TgxBarItemControl;
   bool ClosesMenus() const override;
   bool WantsKey(unsigned short key) const override;
@@ -103,6 +123,7 @@ protected:
 class TgxBarSubItemControl : public TgxBarItemControl {
 public:
   using TgxBarItemControl::TgxBarItemControl;
+  TgxBarSubItemControl* AsSubItemControl() override { return this; }
   ~TgxBarSubItemControl() override;
   bool WantsClick() const override { return false; }
   bool ClosesMenus() const override { return false; }
@@ -128,3 +149,12 @@ class TgxBarContainerItemControl : public TgxBarSubItemControl {
 public:
   using TgxBarSubItemControl::TgxBarSubItemControl;
 };
+
+inline TgxBarSubItemControl* SubItemControlOf(TgxBarItemControl* control) {
+  return control ? control->AsSubItemControl() : nullptr;
+}
+inline TgxBarButtonControl* ButtonControlOf(TgxBarItemControl* c) { return c ? c->AsButtonControl() : nullptr; }
+inline TgxBarWinControl* WinControlOf(TgxBarItemControl* c) { return c ? c->AsWinControl() : nullptr; }
+inline TgxBarEditControl* EditControlOf(TgxBarItemControl* c) { return c ? c->AsEditControl() : nullptr; }
+inline TCustomgxBarComboControl* ComboControlOf(TgxBarItemControl* c) { return c ? c->AsComboControl() : nullptr; }
+inline TgxBarComboControl* ListComboControlOf(TgxBarItemControl* c) { return c ? c->AsListComboControl() : nullptr; }

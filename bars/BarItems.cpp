@@ -15,7 +15,7 @@
 void TgxBarItemActionLink::SetCaption(const std::string& v) { client_.SetCaption(v); }
 void TgxBarItemActionLink::SetHint(const std::string& v) { client_.SetHint(v); }
 void TgxBarItemActionLink::SetChecked(bool v) {
-  if (auto* button = dynamic_cast<TgxBarButton*>(&client_)) button->SetDown(v);
+  if (auto* button = ButtonOf(&client_)) button->SetDown(v);
 }
 void TgxBarItemActionLink::SetEnabled(bool v) { client_.SetEnabled(v); }
 void TgxBarItemActionLink::SetVisible(bool v) { client_.SetVisible(ItemVisibleOf(v)); }
@@ -89,7 +89,7 @@ void TgxBarItem::ActionChange(TBasicAction* action) {
   SetImageIndex(a->ImageIndex());
   SetShortCut(a->ShortCut());
   HelpContext = a->HelpContext;
-  if (auto* button = dynamic_cast<TgxBarButton*>(this)) button->SetDown(a->Checked());
+  if (auto* button = ButtonOf(this)) button->SetDown(a->Checked());
 }
 
 void TgxBarItem::Notification(TComponent* component, TOperation operation) {
@@ -119,7 +119,7 @@ void TgxBarItem::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   // The hint follows the caption while it was empty or was the cleaned caption.
   bool follows = false;
-  if (!dynamic_cast<TCustomgxBarSubItem*>(this))
+  if (!SubItemOf(this))
     follows = hint_.empty() || GetShortHintText(hint_) == CleanCaption(caption_);
   caption_ = caption;
   if (Loading()) return;
@@ -297,7 +297,7 @@ void TgxBarButton::SetAllowAllUp(bool v) {
   allowAllUp_ = v;
   if (Loading() || groupIndex_ == 0 || !BarManager()) return;
   for (int i = 0; i < BarManager()->ItemCount(); ++i)
-    if (auto* b = dynamic_cast<TgxBarButton*>(BarManager()->Items(i)); b && b != this && b->groupIndex_ == groupIndex_)
+    if (auto* b = ButtonOf(BarManager()->Items(i)); b && b != this && b->groupIndex_ == groupIndex_)
       b->allowAllUp_ = v;
 }
 
@@ -321,7 +321,7 @@ void TgxBarButton::SetDown(bool down) {
   if (!Loading() && groupIndex_ != 0 && BarManager()) {
     TgxBarButton* other = nullptr;
     for (int i = 0; i < BarManager()->ItemCount(); ++i) {
-      auto* b = dynamic_cast<TgxBarButton*>(BarManager()->Items(i));
+      auto* b = ButtonOf(BarManager()->Items(i));
       if (b && b != this && b->buttonStyle_ == TgxBarButtonStyle::bsChecked && b->groupIndex_ == groupIndex_ && b->down_)
         other = b;
     }
@@ -687,12 +687,14 @@ void TCustomgxBarSubItem::SetShowCaption(bool v) {
 
 bool TCustomgxBarSubItem::WouldRecurse(const TgxBarItem* item) const {
   if (item == this) return true;
-  auto* sub = dynamic_cast<const TCustomgxBarSubItem*>(item);
+  auto* sub = SubItemOf(item);
   return sub && sub->itemLinks_->HasItem(this);
 }
 
 void TCustomgxBarSubItem::Loaded() {
   TgxBarItem::Loaded();
+  // Links read without a manager's form round them are found here.
+  itemLinks_->ResolveStoredLinks();
   itemLinks_->ApplyStoredState(true);
 }
 

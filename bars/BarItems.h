@@ -23,6 +23,10 @@ class TgxBarItemControl;
 class TgxBarPopupMenu;
 class TgxBar;
 class TgxBarButton;
+class TgxBarWindowItem;
+class TgxBarEdit;
+class TCustomgxBarCombo;
+class TgxBarCustomCombo;
 
 using TgxBarClickItemEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItem* ClickedItem)>;
 
@@ -54,6 +58,18 @@ public:
   explicit TgxBarItem(TComponent* owner);
   ~TgxBarItem() override;
   virtual const char* ClassName() const { return "TgxBarItem"; }
+  // The item as a sub-item (its own menu of links), or nil.
+  virtual TCustomgxBarSubItem* AsSubItem() { return nullptr; }
+  virtual const TCustomgxBarSubItem* AsSubItem() const { return nullptr; }
+  // The item as a button, or nil.
+  virtual TgxBarButton* AsButton() { return nullptr; }
+  virtual const TgxBarButton* AsButton() const { return nullptr; }
+  // The item as a value field: any, an edit field, a combo field, a combo with a string list.
+  virtual TgxBarWindowItem* AsWindowItem() { return nullptr; }
+  virtual const TgxBarWindowItem* AsWindowItem() const { return nullptr; }
+  virtual TgxBarEdit* AsEdit() { return nullptr; }
+  virtual TCustomgxBarCombo* AsCombo() { return nullptr; }
+  virtual TgxBarCustomCombo* AsListCombo() { return nullptr; }
 
   TgxCustomBarManager* BarManager() const { return manager_; }
   // The form reader hands the item its manager as parent component.
@@ -168,6 +184,8 @@ public:
   explicit TgxBarButton(TComponent* owner) : TgxBarItem(owner) {}
   ~TgxBarButton() override;
   const char* ClassName() const override { return "TgxBarButton"; }
+  TgxBarButton* AsButton() override { return this; }
+  const TgxBarButton* AsButton() const override { return this; }
 
   bool AllowAllUp() const { return allowAllUp_; }
   void SetAllowAllUp(bool v);
@@ -217,6 +235,9 @@ class TgxBarWindowItem : public TgxBarItem {
 public:
   explicit TgxBarWindowItem(TComponent* owner) : TgxBarItem(owner) {}
   const char* ClassName() const override { return "TgxBarWindowItem"; }
+  TgxBarWindowItem* AsWindowItem() override { return this; }
+  const TgxBarWindowItem* AsWindowItem() const override { return this; }
+  void PublishProperties(TFiler& Filer) override;
   bool CanClick() const override { return false; }
   const std::string& Text() const { return text_; }
   // When the text differs: stored, the controls updated, OnChange, the controls updated again.
@@ -253,6 +274,8 @@ class TgxBarEdit : public TgxBarWindowItem {
 public:
   explicit TgxBarEdit(TComponent* owner) : TgxBarWindowItem(owner) {}
   const char* ClassName() const override { return "TgxBarEdit"; }
+  TgxBarEdit* AsEdit() override { return this; }
+  void PublishProperties(TFiler& Filer) override;
   // 0 is no limit; a value below 1 is stored as 0.
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int length);
@@ -280,6 +303,8 @@ public:
   explicit TCustomgxBarCombo(TComponent* owner) : TgxBarEdit(owner) {}
   ~TCustomgxBarCombo() override;
   const char* ClassName() const override { return "TCustomgxBarCombo"; }
+  TCustomgxBarCombo* AsCombo() override { return this; }
+  void PublishProperties(TFiler& Filer) override;
   bool ShowEditor() const { return !hideEditor_; }
   void SetShowEditor(bool v);
   TgxBarCheckKeyForDropDownWindowEvent OnCheckKeyForDropDownWindow;
@@ -323,6 +348,8 @@ public:
   explicit TgxBarCustomCombo(TComponent* owner);
   ~TgxBarCustomCombo() override;
   const char* ClassName() const override { return "TgxBarCustomCombo"; }
+  TgxBarCustomCombo* AsListCombo() override { return this; }
+  void PublishProperties(TFiler& Filer) override;
   int DropDownCount = 8;
   int DropDownWidth = 0;
   // 0 is the text height.
@@ -391,6 +418,9 @@ public:
   explicit TCustomgxBarSubItem(TComponent* owner);
   ~TCustomgxBarSubItem() override;
   const char* ClassName() const override { return "TCustomgxBarSubItem"; }
+  TCustomgxBarSubItem* AsSubItem() override { return this; }
+  const TCustomgxBarSubItem* AsSubItem() const override { return this; }
+  void PublishProperties(TFiler& Filer) override;
   bool CanClick() const override { return false; }
 
   TgxBarItemLinks& ItemLinks() { return *itemLinks_; }
@@ -426,6 +456,7 @@ class TgxBarSubItem : public TCustomgxBarSubItem {
 public:
   explicit TgxBarSubItem(TComponent* owner) : TCustomgxBarSubItem(owner) {}
   const char* ClassName() const override { return "TgxBarSubItem"; }
+  void PublishProperties(TFiler& Filer) override;
   bool AllowCustomizing = true;
 };
 
@@ -452,6 +483,7 @@ public:
   explicit TgxBarListItem(TComponent* owner);
   ~TgxBarListItem() override;
   const char* ClassName() const override { return "TgxBarListItem"; }
+  void PublishProperties(TFiler& Filer) override;
   std::vector<std::string> Items;
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
@@ -486,3 +518,14 @@ public:
   const char* ClassName() const override { return "TgxBarContainerItem"; }
   int AddListedItemLinks(TgxBarItemLinks& target, int index, TgxBarItemLink* ownerLink, bool fireGetData) override;
 };
+
+// The sub-item an item is, or nil (nil for no item).
+inline TCustomgxBarSubItem* SubItemOf(TgxBarItem* item) { return item ? item->AsSubItem() : nullptr; }
+inline const TCustomgxBarSubItem* SubItemOf(const TgxBarItem* item) { return item ? item->AsSubItem() : nullptr; }
+inline TgxBarButton* ButtonOf(TgxBarItem* item) { return item ? item->AsButton() : nullptr; }
+inline const TgxBarButton* ButtonOf(const TgxBarItem* item) { return item ? item->AsButton() : nullptr; }
+inline TgxBarWindowItem* WindowItemOf(TgxBarItem* item) { return item ? item->AsWindowItem() : nullptr; }
+inline const TgxBarWindowItem* WindowItemOf(const TgxBarItem* item) { return item ? item->AsWindowItem() : nullptr; }
+inline TgxBarEdit* EditOf(TgxBarItem* item) { return item ? item->AsEdit() : nullptr; }
+inline TCustomgxBarCombo* ComboOf(TgxBarItem* item) { return item ? item->AsCombo() : nullptr; }
+inline TgxBarCustomCombo* ListComboOf(TgxBarItem* item) { return item ? item->AsListCombo() : nullptr; }

@@ -32,7 +32,7 @@ std::optional<E> EnumValue(std::optional<int> v, int last) {
 std::vector<TCustomgxBarSubItem*> NamedSubItems(TgxCustomBarManager& m) {
   std::vector<TCustomgxBarSubItem*> out;
   for (int i = 0; i < m.ItemCount(); ++i)
-    if (auto* s = dynamic_cast<TCustomgxBarSubItem*>(m.Items(i)); s && !s->Name().empty()) out.push_back(s);
+    if (auto* s = SubItemOf(m.Items(i)); s && !s->Name().empty()) out.push_back(s);
   return out;
 }
 
@@ -234,6 +234,7 @@ uint16_t U16(const std::string& d, size_t at) {
 }  // namespace
 
 void SetDockControlLookup(TgxDockControlLookup lookup) { gDockLookup = lookup; }
+TComponent* FindDockControl(TgxCustomBarManager& manager, const std::string& name) { return FindDock(manager, name); }
 
 bool IsSoundBitmapFile(const std::string& d) {
   // BITMAPFILEHEADER (14) + BITMAPINFOHEADER (40 at least).

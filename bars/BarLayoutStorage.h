@@ -48,3 +48,5 @@ std::string NormalizeRegistryPath(const std::string& path);
 // Where a dock control is looked up by its component name (the windowed layer installs it).
 using TgxDockControlLookup = TComponent* (*)(TgxCustomBarManager& manager, const std::string& name);
 void SetDockControlLookup(TgxDockControlLookup lookup);
+// The dock control of that name (nil for none, an empty name or no lookup installed).
+TComponent* FindDockControl(TgxCustomBarManager& manager, const std::string& name);

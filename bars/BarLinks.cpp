@@ -5,6 +5,7 @@
 
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
+#include "bars/BarLayoutStorage.h"
 #include "bars/BarManager.h"
 #include "bars/BarUtils.h"
 #include "bars/BarViews.h"
@@ -195,13 +196,13 @@ const std::string& TgxBarItemLink::Glyph() const {
 
 TgxBarPaintStyle TgxBarItemLink::PaintStyle() const {
   if ((userDefine_ & udPaintStyle) || !item_) return userPaintStyle_;
-  if (auto* b = dynamic_cast<const TgxBarButton*>(item_)) return b->PaintStyle();
+  if (auto* b = ButtonOf(item_)) return b->PaintStyle();
   return TgxBarPaintStyle::psStandard;
 }
 
 int TgxBarItemLink::Width() const {
   if (userDefine_ & udWidth) return userWidth_;
-  if (auto* w = dynamic_cast<const TgxBarWindowItem*>(item_)) return w->Width();
+  if (auto* w = WindowItemOf(item_)) return w->Width();
   return 0;
 }
 
@@ -258,7 +259,7 @@ void TgxBarItemLink::CreateControl() {
   TgxBarControlView* view = collection_.BarControl();
   if (control_ || !view || !item_) return;
   TgxControlFactory factory;
-  if (dynamic_cast<TgxBarWindowItem*>(item_) && view->DrawsWindowItemsAsButtons())
+  if (WindowItemOf(item_) && view->DrawsWindowItemsAsButtons())
     factory = [](TgxBarItemLink* l) -> TgxBarItemControl* { return new TgxBarButtonControl(l); };
   else
     factory = ControlFactoryFor(item_);
@@ -547,7 +548,7 @@ bool TgxBarItemLinks::FindShortCut(TShortCut shortCut) {
   for (auto* l : std::vector<TgxBarItemLink*>(available_)) {
     TgxBarItem* item = l->item_;
     if (!item || !item->Enabled()) continue;
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item)) {
+    if (auto* sub = SubItemOf(item)) {
       if (sub->ItemLinks().FindShortCut(shortCut)) return true;
       continue;
     }
@@ -555,7 +556,7 @@ bool TgxBarItemLinks::FindShortCut(TShortCut shortCut) {
       item->Click();
       return true;
     }
-    if (auto* b = dynamic_cast<TgxBarButton*>(item);
+    if (auto* b = ButtonOf(item);
         b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown && b->DropDownMenu() &&
         b->DropDownMenu()->ItemLinks().FindShortCut(shortCut))
       return true;
@@ -567,7 +568,7 @@ bool TgxBarItemLinks::HasItem(const TgxBarItem* item) const {
   for (auto& l : links_) {
     if (!l->item_) continue;
     if (l->item_ == item) return true;
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(l->item_); sub && sub->ItemLinks().HasItem(item)) return true;
+    if (auto* sub = SubItemOf(l->item_); sub && sub->ItemLinks().HasItem(item)) return true;
   }
   return false;
 }
@@ -619,5 +620,68 @@ void TgxBarItemLinks::CopyRecentFlags(const TgxBarItemLinks& source) {
     links_[static_cast<size_t>(i)]->mostRecentlyUsed_ = source.Items(i)->MostRecentlyUsed();
   ApplyStoredState(false);
   std::stable_partition(recent_.begin(), recent_.end(), [&](auto* l) { return VisibleIndexOf(l) >= 0; });
+  Recompute();
+}
+
+// ---- Stored forms ----
+
+std::vector<TgxBarStoredLink> TgxBarItemLinks::StoredLinks() const {
+  std::vector<TgxBarStoredLink> out;
+  for (const auto& l : links_) {
+    // Links that a container item generated are not the list's own; items without a name or a
+    // category (temporary ones) are not stored, nor their links.
+    if (!l->item_ || l->item_->Name().empty() || l->item_->Category() < 0 || l->OwnerLink) continue;
+    TgxBarStoredLink s;
+    s.ItemName = l->item_->Name();
+    s.BeginGroup = l->beginGroup_;
+    s.Data = l->Data;
+    s.MostRecentlyUsed = l->mostRecentlyUsed_;
+    s.UserCaption = l->userCaption_;
+    s.UserDefine = l->userDefine_;
+    s.UserGlyph = l->userGlyph_;
+    s.UserPaintStyle = l->userPaintStyle_;
+    s.UserWidth = l->userWidth_;
+    s.Visible = l->visible_;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void TgxBarItemLinks::ResolveStoredLinks() {
+  if (PendingLinks.empty()) return;
+  const std::vector<TgxBarStoredLink> pending = std::move(PendingLinks);
+  PendingLinks.clear();
+  if (!manager_) return;
+  loading_ = true;
+  try {
+    Clear();
+    for (const TgxBarStoredLink& s : pending) {
+      TgxBarItem* item = manager_->ItemByName(s.ItemName);
+      if (!item) continue;
+      TgxBarItemLink* l = Add();
+      try {
+        l->SetItem(item);
+      } catch (const Exception&) {
+        // A cycle of sub-menus: the link goes again.
+        Delete(l->Index());
+        continue;
+      }
+      l->beginGroup_ = s.BeginGroup;
+      l->Data = s.Data;
+      l->mostRecentlyUsed_ = s.MostRecentlyUsed;
+      l->userDefine_ = s.UserDefine & (udCaption | udGlyph | udPaintStyle | udWidth);
+      l->userCaption_ = s.UserCaption;
+      // A glyph is taken only as a sound bitmap.
+      if (s.UserGlyph.size() <= kMaxStoredGlyph && IsSoundBitmapFile(s.UserGlyph)) l->userGlyph_ = s.UserGlyph;
+      else l->userDefine_ &= ~static_cast<TgxBarUserDefines>(udGlyph);
+      l->userPaintStyle_ = s.UserPaintStyle;
+      l->userWidth_ = s.UserWidth == 0 ? 0 : std::clamp(s.UserWidth, 20, 600);
+      l->LoadedVisible = s.Visible;
+    }
+  } catch (...) {
+    loading_ = false;
+    throw;
+  }
+  loading_ = false;
   Recompute();
 }

@@ -97,6 +97,21 @@ private:
   int userWidth_ = 0;
 };
 
+// A link as a stored form holds it: its item by name, found when the form has been read (the items
+// are read after the lists that link them).
+struct TgxBarStoredLink {
+  std::string ItemName;
+  bool BeginGroup = false;
+  int Data = 0;
+  bool MostRecentlyUsed = true;
+  std::string UserCaption;
+  TgxBarUserDefines UserDefine = 0;
+  std::string UserGlyph;
+  TgxBarPaintStyle UserPaintStyle = TgxBarPaintStyle::psStandard;
+  int UserWidth = 0;
+  bool Visible = true;
+};
+
 class TgxBarItemLinks : public TObject {
 public:
   // owner: the bar, sub-item or popup menu the list belongs to.
@@ -172,6 +187,13 @@ public:
   void CopyRecentFlags(const TgxBarItemLinks& source);
   // Use counts, MostRecentlyUsed flags and the recent order of the other list, position by position.
   void CopyUsageData(const TgxBarItemLinks& source);
+
+  // Stored forms: the links of the list as stored (those whose item has a name), and the links read
+  // from a form, made into links by ResolveStoredLinks once the items are there. A name that no item
+  // of the manager has, or an item that would make a cycle of sub-menus, drops its link.
+  std::vector<TgxBarStoredLink> StoredLinks() const;
+  std::vector<TgxBarStoredLink> PendingLinks;
+  void ResolveStoredLinks();
 
 private:
   friend class TgxBarItemLink;

@@ -520,7 +520,7 @@ void TgxCustomBarManager::SetUpdateLock(bool lock) {
 void TgxCustomBarManager::RecomputeAllLinks() {
   for (int i = 0; i < bars_->Count(); ++i) bars_->Items(i)->ItemLinks().Recompute();
   for (auto* item : items_)
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(item)) sub->ItemLinks().Recompute();
+    if (auto* sub = SubItemOf(item)) sub->ItemLinks().Recompute();
   for (auto* menu : popupMenus_) menu->ItemLinks().Recompute();
 }
 
@@ -592,6 +592,7 @@ void TgxCustomBarManager::RemovePopupMenu(TgxBarPopupMenu* menu) {
 
 void TgxCustomBarManager::Loaded() {
   TComponent::Loaded();
+  ResolveStoredForm();
   {
     TgxBarUpdateLock lock(this);
     for (auto* item : std::vector<TgxBarItem*>(items_)) item->ApplyLoadedVisible();

@@ -19,6 +19,7 @@ class TgxCustomBarManager;
 class TgxBarItem;
 class TgxBarItemLink;
 class TgxBarItemLinks;
+class TgxBarManager;
 class TgxBarItemControl;
 class TgxBar;
 class TgxBars;
@@ -84,6 +85,8 @@ public:
   // anywhere ("A Form should contain only a single TgxBarManager").
   explicit TgxCustomBarManager(TComponent* owner);
   ~TgxCustomBarManager() override;
+  // The manager with windows (the bars' windows work for it), or nil for a windowless one.
+  virtual TgxBarManager* WindowedManager() { return nullptr; }
 
   // The first manager whose owner is the form.
   static TgxCustomBarManager* ManagerOfForm(const TComponent* form);
@@ -239,6 +242,8 @@ protected:
   void Loaded() override;
   // Counts ReadStateCount up.
   void ReadState(TReader& Reader) override;
+  // What a stored form names and the form has only now: the items of the links, the dock controls.
+  void ResolveStoredForm();
   void PublishProperties(TFiler& Filer) override;
   // The categories' visibility: "Categories.ItemsVisibles" and "Categories.Visibles".
   void DefineProperties(TFiler& Filer) override;

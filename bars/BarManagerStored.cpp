@@ -1,9 +1,14 @@
-// The bar manager in stored forms: its options and categories as properties, its groups and items
-// as its children; items and groups keep the values set on them, a group its members by name.
+// The bar manager in stored forms: its options, categories and bars (each with its links) as
+// properties, its groups and items as its children; items and groups keep the values set on them, a
+// sub-menu its links, a group its members by name. Links name their items and bars their dock
+// controls: both are found once the whole form is read.
 #include <mutex>
 
 #include "bars/BarItems.h"
+#include "bars/BarLayoutStorage.h"
+#include "bars/BarLinks.h"
 #include "bars/BarManager.h"
+#include "bars/Bars.h"
 #include "classlib/Filer.h"
 
 namespace {
@@ -57,9 +62,108 @@ const TIdentTable& MenuAnimationIdents() {
   return t;
 }
 
+const TIdentTable& BorderStyleIdents() {
+  static const TIdentTable t = {{static_cast<int>(TgxBarBorderStyle::bbsNone), "bbsNone"},
+                                {static_cast<int>(TgxBarBorderStyle::bbsSingle), "bbsSingle"}};
+  return t;
+}
+
+const TIdentTable& UserDefineIdents() {
+  static const TIdentTable t = {{0, "udCaption"}, {1, "udGlyph"}, {2, "udPaintStyle"}, {3, "udWidth"}};
+  return t;
+}
+
 // A Boolean option held in a plain member.
 void Flag(TFiler& f, const char* name, bool& value, bool byDefault) {
   f.Boolean(name, [&value] { return value; }, [&value](bool v) { value = v; }, value != byDefault);
+}
+
+// One link, written from and read into its stored form.
+void PublishLink(TFiler& f, TgxBarStoredLink& l) {
+  f.Boolean("BeginGroup", [&l] { return l.BeginGroup; }, [&l](bool v) { l.BeginGroup = v; }, l.BeginGroup);
+  f.Integer("Data", [&l] { return l.Data; }, [&l](int v) { l.Data = v; }, l.Data != 0);
+  f.String("Item", [&l] { return l.ItemName; }, [&l](const std::string& v) { l.ItemName = v; }, true);
+  f.Boolean("MostRecentlyUsed", [&l] { return l.MostRecentlyUsed; }, [&l](bool v) { l.MostRecentlyUsed = v; },
+            !l.MostRecentlyUsed);
+  f.String("UserCaption", [&l] { return l.UserCaption; }, [&l](const std::string& v) { l.UserCaption = v; },
+           !l.UserCaption.empty());
+  f.SetOf("UserDefine", UserDefineIdents(), [&l] { return static_cast<unsigned>(l.UserDefine); },
+          [&l](unsigned v) { l.UserDefine = static_cast<TgxBarUserDefines>(v); }, l.UserDefine != 0);
+  f.Bytes("UserGlyph", [&l] { return l.UserGlyph; }, [&l](const std::string& v) { l.UserGlyph = v; },
+          !l.UserGlyph.empty());
+  f.Ident("UserPaintStyle", PaintStyleIdents(), [&l] { return static_cast<int>(l.UserPaintStyle); },
+          [&l](int v) { l.UserPaintStyle = static_cast<TgxBarPaintStyle>(v); },
+          l.UserPaintStyle != TgxBarPaintStyle::psStandard);
+  f.Integer("UserWidth", [&l] { return l.UserWidth; }, [&l](int v) { l.UserWidth = v; }, l.UserWidth != 0);
+  f.Boolean("Visible", [&l] { return l.Visible; }, [&l](bool v) { l.Visible = v; }, true);
+}
+
+// A link list as the collection "ItemLinks": written from the list's links, read into its pending
+// links (made into links when the form has been read).
+void PublishLinks(TFiler& f, TgxBarItemLinks& links) {
+  auto stored = std::make_shared<std::vector<TgxBarStoredLink>>(links.StoredLinks());
+  f.Collection(
+      "ItemLinks", static_cast<int>(stored->size()),
+      [stored](int i, TFiler& item) { PublishLink(item, (*stored)[static_cast<size_t>(i)]); },
+      [&links] { links.PendingLinks.clear(); },
+      [&links](TFiler& item) {
+        links.PendingLinks.emplace_back();
+        PublishLink(item, links.PendingLinks.back());
+      },
+      !stored->empty());
+}
+
+std::string DockName(const TComponent* dock) { return dock ? dock->Name() : std::string(); }
+
+void PublishBar(TFiler& f, TgxBar& b) {
+  f.Boolean("AllowClose", [&b] { return b.AllowClose(); }, [&b](bool v) { b.SetAllowClose(v); }, !b.AllowClose());
+  Flag(f, "AllowCustomizing", b.AllowCustomizing, true);
+  f.Boolean("AllowQuickCustomizing", [&b] { return b.AllowQuickCustomizing(); },
+            [&b](bool v) { b.SetAllowQuickCustomizing(v); }, !b.AllowQuickCustomizing());
+  Flag(f, "AllowReset", b.AllowReset, true);
+  f.Ident("BorderStyle", BorderStyleIdents(), [&b] { return static_cast<int>(b.BorderStyle); },
+          [&b](int v) { b.BorderStyle = static_cast<TgxBarBorderStyle>(v); },
+          b.BorderStyle != TgxBarBorderStyle::bbsSingle);
+  f.String("Caption", [&b] { return b.Caption(); }, [&b](const std::string& v) { b.SetCaption(v); },
+           !b.Caption().empty());
+  f.String("DockControl", [&b] { return DockName(b.DockControl()); },
+           [&b](const std::string& v) { b.LoadedDockControl = v; }, !DockName(b.DockControl()).empty());
+  f.String("DockedDockControl", [&b] { return DockName(b.DockedDockControl); },
+           [&b](const std::string& v) { b.LoadedDockedDockControl = v; }, !DockName(b.DockedDockControl).empty());
+  // The sides are those of the dock control when the bar has one.
+  f.Ident("DockedDockingStyle", DockingStyleIdents(), [&b] { return static_cast<int>(b.DockedDockingStyle); },
+          [&b](int v) { b.DockedDockingStyle = static_cast<TgxBarDockingStyle>(v); },
+          !b.DockControl() && b.DockedDockingStyle != dsTop);
+  f.Integer("DockedLeft", [&b] { return b.DockedLeft(); }, [&b](int v) { b.SetDockedLeft(v); }, b.DockedLeft() != 0);
+  f.Integer("DockedTop", [&b] { return b.DockedTop(); }, [&b](int v) { b.SetDockedTop(v); }, b.DockedTop() != 0);
+  f.Ident("DockingStyle", DockingStyleIdents(), [&b] { return static_cast<int>(b.DockingStyle()); },
+          [&b](int v) { b.SetDockingStyle(static_cast<TgxBarDockingStyle>(v)); },
+          !b.DockControl() && b.DockingStyle() != dsNone);
+  f.Integer("FloatLeft", [&b] { return b.FloatLeft; }, [&b](int v) { b.FloatLeft = v; }, b.FloatLeft != 0);
+  f.Integer("FloatTop", [&b] { return b.FloatTop; }, [&b](int v) { b.FloatTop = v; }, b.FloatTop != 0);
+  f.Integer("FloatClientWidth", [&b] { return b.FloatClientWidth; },
+            [&b](int v) { b.FloatClientWidth = v < 0 ? 0 : v; }, b.FloatClientWidth != 0);
+  f.Integer("FloatClientHeight", [&b] { return b.FloatClientHeight; },
+            [&b](int v) { b.FloatClientHeight = v < 0 ? 0 : v; }, b.FloatClientHeight != 0);
+  Flag(f, "Hidden", b.Hidden, false);
+  f.Boolean("IsMainMenu", [&b] { return b.IsMainMenu(); }, [&b](bool v) { b.SetIsMainMenu(v); }, b.IsMainMenu());
+  PublishLinks(f, b.ItemLinks());
+  f.Boolean("MultiLine", [&b] { return b.MultiLine(); }, [&b](bool v) { b.SetMultiLine(v); }, b.MultiLine());
+  f.String("Name", [&b] { return b.Name(); }, [&b](const std::string& v) { b.SetName(v); }, !b.Name().empty());
+  f.SetOf("NotDocking", DockingStyleIdents(), [&b] { return b.NotDocking; }, [&b](unsigned v) { b.NotDocking = v; },
+          b.NotDocking != 0);
+  f.Boolean("OneOnRow", [&b] { return b.OneOnRow; }, [&b](bool v) { b.OneOnRow = v; }, true);
+  Flag(f, "RotateWhenVertical", b.RotateWhenVertical, true);
+  f.Integer("Row", [&b] { return b.Row(); }, [&b](int v) { b.SetRow(v); }, true);
+  Flag(f, "ShowMark", b.ShowMark, true);
+  Flag(f, "SizeGrip", b.SizeGrip, true);
+  Flag(f, "UseOwnFont", b.UseOwnFont, false);
+  f.Boolean("UseRecentItems", [&b] { return b.UseRecentItems(); }, [&b](bool v) { b.SetUseRecentItems(v); },
+            !b.UseRecentItems());
+  Flag(f, "UseRestSpace", b.UseRestSpace, false);
+  // Kept while the form is read; the manager applies it when loading ends.
+  f.Boolean("Visible", [&b] { return b.Visible(); }, [&b](bool v) { b.SetVisible(v); }, true);
+  f.Boolean("WholeRow", [&b] { return b.WholeRow(); }, [&b](bool v) { b.SetWholeRow(v); }, true);
 }
 
 }  // namespace
@@ -124,6 +228,87 @@ void TgxBarButton::PublishProperties(TFiler& Filer) {
   Flag(Filer, "UnclickAfterDoing", UnclickAfterDoing, true);
 }
 
+void TgxBarWindowItem::PublishProperties(TFiler& Filer) {
+  TgxBarItem::PublishProperties(Filer);
+  Filer.String("Text", [this] { return Text(); }, [this](const std::string& v) { SetText(v); }, !Text().empty());
+}
+
+void TgxBarEdit::PublishProperties(TFiler& Filer) {
+  TgxBarWindowItem::PublishProperties(Filer);
+  Filer.Integer("MaxLength", [this] { return MaxLength(); }, [this](int v) { SetMaxLength(v); }, MaxLength() != 0);
+  Filer.Boolean("ReadOnly", [this] { return ReadOnly(); }, [this](bool v) { SetReadOnly(v); }, ReadOnly());
+  Filer.Boolean("ShowCaption", [this] { return ShowCaption(); }, [this](bool v) { SetShowCaption(v); }, ShowCaption());
+  Filer.Integer("Width", [this] { return Width(); }, [this](int v) { SetWidth(v); }, Width() != 100);
+}
+
+void TCustomgxBarCombo::PublishProperties(TFiler& Filer) {
+  TgxBarEdit::PublishProperties(Filer);
+  Filer.Boolean("ShowEditor", [this] { return ShowEditor(); }, [this](bool v) { SetShowEditor(v); }, !ShowEditor());
+}
+
+void TgxBarCustomCombo::PublishProperties(TFiler& Filer) {
+  TCustomgxBarCombo::PublishProperties(Filer);
+  Filer.Integer("DropDownCount", [this] { return DropDownCount; }, [this](int v) { DropDownCount = v; },
+                DropDownCount != 8);
+  Filer.Integer("DropDownWidth", [this] { return DropDownWidth; }, [this](int v) { DropDownWidth = v; },
+                DropDownWidth != 0);
+  Filer.Integer("ItemHeight", [this] { return ItemHeight(); }, [this](int v) { SetItemHeight(v); }, ItemHeight() != 0);
+  Filer.DefineProperty(
+      "Items",
+      [this](TReader& r) {
+        Items().Clear();
+        r.ReadListBegin();
+        while (!r.EndOfList()) Items().Add(r.ReadString());
+        r.ReadListEnd();
+        ItemsChanged();
+      },
+      [this](TWriter& w) {
+        w.WriteListBegin();
+        for (int i = 0; i < Items().Count(); ++i) w.WriteString(Items().Get(i));
+        w.WriteListEnd();
+      },
+      Items().Count() > 0);
+  Filer.Integer("ItemIndex", [this] { return ItemIndex(); }, [this](int v) { SetItemIndex(v); }, ItemIndex() != -1);
+  Filer.Boolean("Sorted", [this] { return Sorted(); }, [this](bool v) { SetSorted(v); }, Sorted());
+}
+
+void TCustomgxBarSubItem::PublishProperties(TFiler& Filer) {
+  TgxBarItem::PublishProperties(Filer);
+  Filer.Integer("BarSize", [this] { return BarSize(); }, [this](int v) { SetBarSize(v); }, BarSize() != 0);
+  Flag(Filer, "Detachable", Detachable, false);
+  // The bars are read before the items: the index finds its bar.
+  Filer.Integer("DetachingBar", [this] { return DetachingBar(); }, [this](int v) { SetDetachingBar(v); },
+                DetachingBar() != -1);
+  PublishLinks(Filer, ItemLinks());
+  Filer.Boolean("ShowCaption", [this] { return ShowCaption(); }, [this](bool v) { SetShowCaption(v); }, !ShowCaption());
+}
+
+void TgxBarSubItem::PublishProperties(TFiler& Filer) {
+  TCustomgxBarSubItem::PublishProperties(Filer);
+  Flag(Filer, "AllowCustomizing", AllowCustomizing, true);
+}
+
+void TgxBarListItem::PublishProperties(TFiler& Filer) {
+  TCustomgxBarSubItem::PublishProperties(Filer);
+  Filer.DefineProperty(
+      "Items",
+      [this](TReader& r) {
+        Items.clear();
+        r.ReadListBegin();
+        while (!r.EndOfList()) Items.push_back(r.ReadString());
+        r.ReadListEnd();
+      },
+      [this](TWriter& w) {
+        w.WriteListBegin();
+        for (const std::string& item : Items) w.WriteString(item);
+        w.WriteListEnd();
+      },
+      !Items.empty());
+  Filer.Integer("ItemIndex", [this] { return ItemIndex(); }, [this](int v) { SetItemIndex(v); }, ItemIndex() != -1);
+  Flag(Filer, "ShowCheck", ShowCheck, false);
+  Flag(Filer, "ShowNumbers", ShowNumbers, true);
+}
+
 // ---- Groups ----
 
 TComponent* TgxBarGroup::GetParentComponent() const { return manager_; }
@@ -179,6 +364,20 @@ void TgxCustomBarManager::GetChildren(const TGetChildProc& Proc, TComponent* Roo
     if (item->Owner() == Root && item->Category() >= 0) Proc(item);
 }
 
+void TgxCustomBarManager::ResolveStoredForm() {
+  for (int i = 0; i < bars_->Count(); ++i) {
+    TgxBar* bar = bars_->Items(i);
+    bar->ItemLinks().ResolveStoredLinks();
+    const std::string docked = std::move(bar->LoadedDockedDockControl), dock = std::move(bar->LoadedDockControl);
+    bar->LoadedDockedDockControl.clear();
+    bar->LoadedDockControl.clear();
+    if (TComponent* d = FindDockControl(*this, docked)) bar->DockedDockControl = d;
+    if (TComponent* d = FindDockControl(*this, dock)) bar->SetDockControl(d, bar->DockedDockingStyle);
+  }
+  for (TgxBarItem* item : std::vector<TgxBarItem*>(items_))
+    if (auto* sub = SubItemOf(item)) sub->ItemLinks().ResolveStoredLinks();
+}
+
 void TgxCustomBarManager::ReadState(TReader& Reader) {
   ++ReadStateCount;
   TComponent::ReadState(Reader);
@@ -194,6 +393,10 @@ void TgxCustomBarManager::PublishProperties(TFiler& Filer) {
                 AutoHideEmptyBars());
   Filer.Integer("ButtonArrowWidth", [this] { return ButtonArrowWidth(); }, [this](int v) { SetButtonArrowWidth(v); },
                 ButtonArrowWidth() != 9);
+  // The bars, each with its links; a bar of the form that the stored form does not have goes.
+  Filer.Collection(
+      "Bars", bars_->Count(), [this](int i, TFiler& item) { PublishBar(item, *bars_->Items(i)); },
+      [this] { bars_->Clear(); }, [this](TFiler& item) { PublishBar(item, *bars_->Add()); }, bars_->Count() > 0);
   Flag(Filer, "CanCustomize", CanCustomize, true);
   // The names; their visibility follows as "Categories.ItemsVisibles" and "Categories.Visibles".
   Filer.DefineProperty(

@@ -93,6 +93,7 @@ public:
   // registered anywhere.
   explicit TgxBarManager(TComponent* owner);
   ~TgxBarManager() override;
+  TgxBarManager* WindowedManager() override { return this; }
 
   TCustomForm* OwnerForm() const { return ownerForm_; }
   // The owner form's window as this manager last saw it.
@@ -217,6 +218,13 @@ private:
   bool showHelpButton_ = false;
   bool useSystemFont_ = false, scaled_ = true, assigningFont_ = false, inActivation_ = false;
   HFONT captionFont_ = nullptr;
+  // The hint window is one for all managers: each holds it, and the last to go frees it.
+  std::shared_ptr<TgxBarHintWindow> hintWindow_;
   HBRUSH brushes_[5] = {};
   TColor brushColors_[5] = {};
 };
+
+// The windowed manager a manager is, or nil (nil for none).
+inline TgxBarManager* WindowedManagerOf(TgxCustomBarManager* manager) {
+  return manager ? manager->WindowedManager() : nullptr;
+}

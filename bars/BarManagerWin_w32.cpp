@@ -20,7 +20,9 @@
 namespace {
 constexpr int kOwnerNotForm = 61401;
 
-TgxBarHintWindow* gHintWindow = nullptr;
+// The shared hint window, held by the managers (see TgxBarManager::hintWindow_).
+std::weak_ptr<TgxBarHintWindow> gSharedHintWindow;
+TgxBarHintWindow* HintWindowNow() { return gSharedHintWindow.lock().get(); }
 // Hint state: one pending show, one hide and the moment after a hint was hidden, for all managers.
 UINT_PTR gShowTimer = 0, gHideTimer = 0, gPauseTimer = 0;
 TgxBarManager* gHintManager = nullptr;
@@ -40,7 +42,7 @@ VOID CALLBACK ShowTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 VOID CALLBACK HideTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   GuardCallback<int>([] {
     KillTimerVar(gHideTimer);
-    if (gHintWindow) gHintWindow->HideHint();
+    if (auto* w = HintWindowNow()) w->HideHint();
     return 0;
   }, 0);
 }
@@ -50,15 +52,16 @@ VOID CALLBACK PauseTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 
 void ShowHintNow() {
   TgxBarManager* m = gHintManager;
-  if (!m || !gHintWindow) return;
+  TgxBarHintWindow* w = HintWindowNow();
+  if (!m || !w) return;
   std::string text = m->HintControl ? m->HintTextFor(m->HintControl) : gHintText;
   if (text.empty()) {
-    gHintWindow->HideHint();
+    w->HideHint();
     return;
   }
   POINT pt;
   GetCursorPos(&pt);
-  gHintWindow->ShowHintText({pt.x, pt.y + 20}, text, m);
+  w->ShowHintText({pt.x, pt.y + 20}, text, m);
   KillTimerVar(gHideTimer);
   gHideTimer = SetTimer(nullptr, 0, 10000, HideTimerProc);
 }
@@ -71,7 +74,7 @@ TgxBarHintWindow::TgxBarHintWindow(TComponent* owner) : TCustomControl(owner) {
   SetColor(clInfoBk);
 }
 
-TgxBarHintWindow* BarHintWindow() { return gHintWindow; }
+TgxBarHintWindow* BarHintWindow() { return HintWindowNow(); }
 
 void TgxBarHintWindow::CreateParams(TCreateParams& p) {
   TCustomControl::CreateParams(p);
@@ -152,7 +155,11 @@ TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwn
   ownerForm_ = dynamic_cast<TCustomForm*>(Owner());
   if (ownerForm_ && ownerForm_->HandleAllocated()) formWindow_ = ownerForm_->Handle();
   InstallBarHooks(this);
-  if (!gHintWindow) gHintWindow = new TgxBarHintWindow(nullptr);
+  hintWindow_ = gSharedHintWindow.lock();
+  if (!hintWindow_) {
+    hintWindow_ = std::make_shared<TgxBarHintWindow>(nullptr);
+    gSharedHintWindow = hintWindow_;
+  }
   font_.OnChange = [this](TObject*) { FontChanged(); };
   MakeBrushes();
   SetUseSystemFont(true);
@@ -166,7 +173,7 @@ TgxBarManager::~TgxBarManager() {
     KillTimerVar(gPauseTimer);
     // The pause ends with its timer: the next manager's first hint waits its delay again.
     gRecentlyHidden = false;
-    if (gHintWindow) gHintWindow->HideHint();
+    if (auto* w = HintWindowNow()) w->HideHint();
     gHintManager = nullptr;
   }
   DestroyParts();
@@ -179,11 +186,6 @@ TgxBarManager::~TgxBarManager() {
   RemoveBarHooks(this);
   FreeBrushes();
   if (captionFont_) DeleteObject(captionFont_);
-  // The shared hint window goes with the last manager.
-  if (BarManagerCount() == 1 && gHintWindow) {
-    delete gHintWindow;
-    gHintWindow = nullptr;
-  }
 }
 
 void TgxBarManager::HandleClickException() { Application->HandleException(this); }
@@ -275,12 +277,13 @@ std::string TgxBarManager::HintTextFor(const TgxBarItemControl* control) const {
 }
 
 void TgxBarManager::ActivateHint(bool show, const std::string& text) {
-  if (IsCustomizing() || !ShowHint() || !gHintWindow) return;
+  TgxBarHintWindow* w = hintWindow_.get();
+  if (IsCustomizing() || !ShowHint() || !w) return;
   gHintText = text;
   gHintManager = this;
   if (show && (HintControl || !text.empty())) {
     KillTimerVar(gShowTimer);
-    if (!gHintWindow->HintShowing() && !gRecentlyHidden)
+    if (!w->HintShowing() && !gRecentlyHidden)
       gShowTimer = SetTimer(nullptr, 0, 1000, ShowTimerProc);
     else
       ShowHintNow();
@@ -288,8 +291,8 @@ void TgxBarManager::ActivateHint(bool show, const std::string& text) {
   }
   KillTimerVar(gShowTimer);
   KillTimerVar(gHideTimer);
-  if (gHintWindow->HintShowing()) {
-    gHintWindow->HideHint();
+  if (w->HintShowing()) {
+    w->HideHint();
     // The next hint within a moment shows at once.
     gRecentlyHidden = true;
     KillTimerVar(gPauseTimer);
@@ -333,7 +336,7 @@ void TgxBarManager::UpdateLockChanged(bool lock) {
 
 void TgxBarManager::KeepFloatingBarsOnScreen() {
   for (int i = 0; i < Bars().Count(); ++i) {
-    auto* c = dynamic_cast<TgxBarControl*>(Bars().Items(i)->Control());
+    auto* c = ToolbarOf(Bars().Items(i)->Control());
     if (!c || c->Dock() || !c->HandleAllocated()) continue;
     RECT r;
     GetWindowRect(c->Handle(), &r);
@@ -464,7 +467,7 @@ void TgxBarManager::Notification(TComponent* component, TOperation operation) {
 }
 
 void TgxBarManager::CloseAllMenus() {
-  auto* active = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  auto* active = AsBarControl(ActiveBarControl());
   if (active && active->Manager() == this) TCustomgxBarControl::CloseActiveChain();
 }
 
@@ -473,7 +476,7 @@ namespace {
 template <class F>
 void ForEachFloatingBar(TgxBarManager& m, F f) {
   for (int i = 0; i < m.Bars().Count(); ++i) {
-    auto* c = dynamic_cast<TgxBarControl*>(m.Bars().Items(i)->Control());
+    auto* c = ToolbarOf(m.Bars().Items(i)->Control());
     if (c && !c->Dock() && c->HandleAllocated()) f(*c);
   }
 }
@@ -482,7 +485,7 @@ void ForEachFloatingBar(TgxBarManager& m, F f) {
 TgxBarManager* BarManagerOfFormWindow(HWND window) {
   if (!window) return nullptr;
   for (int i = 0; i < BarManagerCount(); ++i)
-    if (auto* m = dynamic_cast<TgxBarManager*>(BarManagers(i)); m && m->FormWindow() == window) return m;
+    if (auto* m = WindowedManagerOf(BarManagers(i)); m && m->FormWindow() == window) return m;
   return nullptr;
 }
 
@@ -541,14 +544,14 @@ void TgxBarManager::ShowCustomizingWindows(bool show) {
   TgxBarSubMenuEditor* editor = SubMenuEditor();
   if (!editor || editor->Manager() != this || !editor->HandleAllocated()) return;
   TgxBarItemLinks* links = editor->Links();
-  auto* menu = links ? dynamic_cast<TCustomgxBarControl*>(links->BarControl()) : nullptr;
-  if (menu && !IsBarControlAlive(menu)) menu = nullptr;
+  // A window takes itself off its link list when it goes: the list names a window that is there.
+  auto* menu = links ? AsBarControl(links->BarControl()) : nullptr;
   if (show) {
     ShowWindow(editor->Handle(), SW_SHOWNA);
     // The editor's menu window comes back under it (made again when it went meanwhile).
     editor->PlaceMenu();
-    menu = links ? dynamic_cast<TCustomgxBarControl*>(links->BarControl()) : nullptr;
-    if (menu && IsBarControlAlive(menu) && menu->HandleAllocated() && !IsWindowVisible(menu->Handle()))
+    menu = links ? AsBarControl(links->BarControl()) : nullptr;
+    if (menu && menu->HandleAllocated() && !IsWindowVisible(menu->Handle()))
       ShowWindow(menu->Handle(), SW_SHOWNA);
   } else {
     if (menu && menu->HandleAllocated()) ShowWindow(menu->Handle(), SW_HIDE);
@@ -599,15 +602,15 @@ void TgxBarManager::OwnerAppDeactivated() {
   // No bar keeps an entry lit for a mouse that went to another program.
   std::vector<HWND> windows;
   auto note = [&](TgxBarItemControl* c) {
-    auto* bar = c ? dynamic_cast<TCustomgxBarControl*>(c->Parent()) : nullptr;
-    if (bar && IsBarControlAlive(bar) && bar->HandleAllocated() &&
+    auto* bar = c ? AsBarControl(c->Parent()) : nullptr;
+    if (bar && bar->HandleAllocated() &&
         std::find(windows.begin(), windows.end(), bar->Handle()) == windows.end())
       windows.push_back(bar->Handle());
   };
   note(SelectedControl());
   note(HintControl);
   for (int i = 0; i < Bars().Count(); ++i)
-    if (auto* bar = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) note(bar->SelectedControl());
+    if (auto* bar = AsBarControl(Bars().Items(i)->Control())) note(bar->SelectedControl());
   for (HWND w : windows)
     if (IsWindow(w)) SendMessageA(w, WM_MOUSELEAVE, 0, 0);
   SetSelectedControl(nullptr);
@@ -620,7 +623,7 @@ void TgxBarManager::OwnerWindowGoing() {
   // window.
   for (int i = 0; i < Bars().Count(); ++i) {
     TgxBar* bar = Bars().Items(i);
-    auto* c = dynamic_cast<TgxBarControl*>(bar->Control());
+    auto* c = ToolbarOf(bar->Control());
     if (!bar->Visible() || !c || c->Dock()) continue;
     hiddenWithWindow_.push_back(bar);
     bar->SetVisible(false);
@@ -667,11 +670,12 @@ void TgxBarManager::SetHelpButtonGlyph(const TBitmap& glyph) {
 void TgxBarManager::HelpRequested(const HELPINFO& info) {
   int context = 0;
   TPoint point{info.MousePos.x, info.MousePos.y};
-  auto* active = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
-  if (active && active->Manager() == this && IsBarControlAlive(active)) {
+  auto* active = AsBarControl(ActiveBarControl());
+  // The active window is forgotten when it goes, and each window's parent tells it when it goes.
+  if (active && active->Manager() == this) {
     // The innermost open window with a selected entry answers; the bar the chain hangs from last.
     bool found = false;
-    for (TCustomgxBarControl* c = active; c && IsBarControlAlive(c); c = c->ParentBarControl())
+    for (TCustomgxBarControl* c = active; c; c = c->ParentBarControl())
       if (TgxBarItemControl* selected = c->SelectedControl(); selected && selected->Item()) {
         context = selected->Item()->HelpContext;
         found = true;
@@ -744,7 +748,7 @@ bool TgxBarManager::FloatingBarsMayShow() const {
 
 void TgxBarManager::MDIChildChanged() {
   TgxBar* bar = MainMenuBar();
-  auto* c = bar ? dynamic_cast<TgxBarControl*>(bar->Control()) : nullptr;
+  auto* c = bar ? ToolbarOf(bar->Control()) : nullptr;
   if (!c || !c->HandleAllocated()) return;
   c->PostRelayout();
   InvalidateRect(c->Handle(), nullptr, FALSE);
@@ -764,7 +768,7 @@ void TgxBarManager::Loaded() {
 void TgxBarManager::CustomizingModeChanged() {
   CloseAllMenus();
   for (int i = 0; i < Bars().Count(); ++i)
-    if (auto* c = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) {
+    if (auto* c = AsBarControl(Bars().Items(i)->Control())) {
       c->SetSelectedControl(nullptr);
       if (c->HandleAllocated()) InvalidateRect(c->Handle(), nullptr, FALSE);
     }
@@ -777,7 +781,7 @@ void TgxBarManager::CustomizingModeChanged() {
 void TgxBarManager::DesignModeChanged() {
   CloseAllMenus();
   for (int i = 0; i < Bars().Count(); ++i)
-    if (auto* c = dynamic_cast<TCustomgxBarControl*>(Bars().Items(i)->Control())) {
+    if (auto* c = AsBarControl(Bars().Items(i)->Control())) {
       if (!IsCustomizing()) c->SetSelectedControl(nullptr);
       c->Relayout();
       if (c->HandleAllocated()) InvalidateRect(c->Handle(), nullptr, FALSE);

@@ -4,6 +4,8 @@
 // caption or grip docks a floating bar back or floats a docked one.
 #include <climits>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 
 #include "bars/BarControls.h"
 #include "bars/BarDraw.h"
@@ -14,44 +16,68 @@
 namespace {
 // One move at a time, for the whole program.
 struct TgxBarDrag {
-  TgxBarControl* Control = nullptr;
+  // The window being moved; it tells the move when it goes.
+  TgxWatch<TgxBarControl> Control;
   TPoint Grab;  // pointer less the window's top-left corner
   UINT_PTR Timer = 0;
   bool TimerFired = false;
   // Set by a press on the grip or caption, cleared by the release: the loop starts only while set.
-  TgxBarControl* Pending = nullptr;
+  TgxWatch<TgxBarControl> Pending;
+  // The windows whose docking a double click asked to toggle, one per posted request, in order.
+  std::deque<std::unique_ptr<TgxWatch<TgxBarControl>>> Toggles;
 } gDrag;
 
+constexpr UINT_PTR kDockingTimer = 1;
+constexpr UINT kToggleDocking = WM_USER + 9, kStartDrag = WM_USER + 8;
+
+void DockingTimerFired();
+
+// The mover's window: the drag starts from a posted message, so no handler of the bar window is on
+// the stack while it re-creates its window between docked and floating; and the docking wait is a
+// timer of this window, so that it runs inside the same exception boundary as every message.
+TUtilWindow& Mover() {
+  static auto* w = new TUtilWindow([](TMessage& m) {
+    switch (m.Msg) {
+      case WM_TIMER:
+        if (m.WParam == kDockingTimer) DockingTimerFired();
+        return;
+      case kToggleDocking:
+        if (!gDrag.Toggles.empty()) {
+          std::unique_ptr<TgxWatch<TgxBarControl>> toggle = std::move(gDrag.Toggles.front());
+          gDrag.Toggles.pop_front();
+          if (toggle && *toggle) ToggleBarDocking(toggle->Get());
+        }
+        return;
+      case kStartDrag: {
+        auto* c = reinterpret_cast<TgxBarControl*>(m.LParam);
+        if (!c || gDrag.Pending.Get() != c) return;
+        gDrag.Pending.Reset(nullptr);
+        DragBar(c, {static_cast<short>(LOWORD(m.WParam)), static_cast<short>(HIWORD(m.WParam))});
+        return;
+      }
+      default: return;
+    }
+  });
+  return *w;
+}
+
 void StopDockingTimer() {
-  if (gDrag.Timer) KillTimer(nullptr, gDrag.Timer);
+  if (gDrag.Timer) KillTimer(Mover().Handle(), kDockingTimer);
   gDrag.Timer = 0;
 }
 
-VOID CALLBACK DockingTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+void StartDockingTimer(UINT ms) {
   StopDockingTimer();
-  if (!gDrag.Control || !IsBarControlAlive(gDrag.Control)) return;
+  gDrag.Timer = SetTimer(Mover().Handle(), kDockingTimer, ms, nullptr);
+}
+
+void DockingTimerFired() {
+  StopDockingTimer();
+  if (!gDrag.Control) return;
   gDrag.TimerFired = true;
   POINT pt;
   GetCursorPos(&pt);
-  MoveBar(gDrag.Control, {pt.x, pt.y});
-}
-
-// The loop starts from a posted message, so no handler of the bar window is on the stack while it
-// re-creates its window between docked and floating.
-TUtilWindow& Mover() {
-  static auto* w = new TUtilWindow([](TMessage& m) {
-    if (m.Msg == WM_USER + 9) {
-      auto* c = reinterpret_cast<TgxBarControl*>(m.LParam);
-      if (IsBarControlAlive(c)) ToggleBarDocking(c);
-      return;
-    }
-    if (m.Msg != WM_USER + 8) return;
-    auto* c = reinterpret_cast<TgxBarControl*>(m.LParam);
-    if (gDrag.Pending != c || !IsBarControlAlive(c)) return;
-    gDrag.Pending = nullptr;
-    DragBar(c, {static_cast<short>(LOWORD(m.WParam)), static_cast<short>(HIWORD(m.WParam))});
-  });
-  return *w;
+  MoveBar(gDrag.Control.Get(), {pt.x, pt.y});
 }
 
 void RecordPosition(TgxBarControl* c) {
@@ -73,25 +99,26 @@ void RecordPosition(TgxBarControl* c) {
 }  // namespace
 
 void RequestBarDrag(TgxBarControl* control, TPoint screenPoint) {
-  gDrag.Pending = control;
-  PostMessageA(Mover().Handle(), WM_USER + 8, MAKEWPARAM(screenPoint.X, screenPoint.Y), reinterpret_cast<LPARAM>(control));
+  gDrag.Pending.Reset(control);
+  PostMessageA(Mover().Handle(), kStartDrag, MAKEWPARAM(screenPoint.X, screenPoint.Y), reinterpret_cast<LPARAM>(control));
 }
 
 void CancelBarDragRequest(TgxBarControl* control) {
-  if (gDrag.Pending == control) gDrag.Pending = nullptr;
+  if (gDrag.Pending.Get() == control) gDrag.Pending.Reset(nullptr);
 }
 
 void RequestToggleBarDocking(TgxBarControl* control) {
-  PostMessageA(Mover().Handle(), WM_USER + 9, 0, reinterpret_cast<LPARAM>(control));
+  gDrag.Toggles.push_back(std::make_unique<TgxWatch<TgxBarControl>>(control));
+  PostMessageA(Mover().Handle(), kToggleDocking, 0, reinterpret_cast<LPARAM>(control));
 }
 
-bool BarDragging() { return gDrag.Control != nullptr; }
+bool BarDragging() { return static_cast<bool>(gDrag.Control); }
 
 void MoveBar(TgxBarControl* c, TPoint p) {
   TgxBar* bar = c->Bar();
   TgxBarManager* m = c->Manager();
   if (!bar || !m) return;
-  bool dragging = gDrag.Control == c;
+  bool dragging = gDrag.Control.Get() == c;
   bool skipWait = gDrag.TimerFired;
   gDrag.TimerFired = false;
   // 1. The dock under the point (the point less the grab offset as a second try).
@@ -116,8 +143,7 @@ void MoveBar(TgxBarControl* c, TPoint p) {
   // 3. A floating window waits a moment before it docks.
   bool floating = c->Dock() == nullptr;
   if (floating && target != dsNone && !skipWait && dragging && m->WaitForDockingTime() > 0) {
-    StopDockingTimer();
-    gDrag.Timer = SetTimer(nullptr, 0, static_cast<UINT>(m->WaitForDockingTime()), DockingTimerProc);
+    StartDockingTimer(static_cast<UINT>(m->WaitForDockingTime()));
     target = dsNone;
     dock = nullptr;
   }
@@ -159,7 +185,7 @@ void DragBar(TgxBarControl* c, TPoint start) {
   // 2. The grab offset: where the window was taken.
   RECT r;
   GetWindowRect(c->Handle(), &r);
-  gDrag.Control = c;
+  gDrag.Control.Reset(c);
   gDrag.Grab = {start.X - r.left, start.Y - r.top};
   gDrag.TimerFired = false;
   TCustomgxBarControl::CloseActiveChain();
@@ -212,7 +238,7 @@ void DragBar(TgxBarControl* c, TPoint start) {
   // 4. The end.
   StopDockingTimer();
   if (GetCapture() == capture) ReleaseCapture();
-  gDrag.Control = nullptr;
+  gDrag.Control.Reset(nullptr);
   if (IsBarControlAlive(c)) {
     if (TgxDockControl* dock = c->Dock()) dock->RealignBars();
     RecordPosition(c);

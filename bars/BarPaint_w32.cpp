@@ -14,7 +14,7 @@
 namespace {
 
 TgxBarManager* BarPaintManagerOf(TgxBarItemControl& c) {
-  return c.ItemLink() ? dynamic_cast<TgxBarManager*>(c.ItemLink()->Collection().BarManager()) : nullptr;
+  return c.ItemLink() ? WindowedManagerOf(c.ItemLink()->Collection().BarManager()) : nullptr;
 }
 
 bool HasGlyph(TgxBarItemControl& c) {
@@ -111,7 +111,7 @@ TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace pl
     case TgxBarPaintStyle::psCaptionGlyph: w = textWidth + sm.ButtonWidth + 4; break;
     default: break;
   }
-  auto* b = dynamic_cast<TgxBarButton*>(c.Item());
+  auto* b = ButtonOf(c.Item());
   if (b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown) w += sm.ArrowWidth;
   if (b && b->Lowered()) w += 2;
   if (c.HasSubMenu() && !HasGlyph(c)) h = std::max(itemHeight, 0);
@@ -137,7 +137,7 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
     return;
   }
   bool enabled = c.Enabled();
-  auto* button = dynamic_cast<TgxBarButton*>(c.Item());
+  auto* button = ButtonOf(c.Item());
   bool down = button && button->Down();
   HDC dc = canvas.Handle();
   std::string caption = c.Caption();
@@ -231,7 +231,7 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   if (arrow) {
     TRect a = rotated ? Rect(r.Left, face.Bottom, r.Right, r.Bottom) : Rect(face.Right, r.Top, r.Right, r.Bottom);
     RECT ac{a.Left, a.Top, a.Right, a.Bottom};
-    auto* bc = dynamic_cast<TgxBarButtonControl*>(&c);
+    auto* bc = ButtonControlOf(&c);
     bool stripPressed = bc && bc->DropDownPressed;
     if (stripPressed)
       DrawEdge(dc, &ac, BDR_SUNKENOUTER, BF_RECT);

@@ -231,8 +231,8 @@ void TgxBarSubMenuControl::CutShadowCorners() {
 
 bool TgxBarSubMenuControl::FlatLook() const {
   if (!manager_ || manager_->Style() != TgxBarManagerStyle::bmsFlat) return false;
-  auto* toolbar = dynamic_cast<TgxBarControl*>(parentBar_);
-  return toolbar && IsBarControlAlive(toolbar) && toolbar->Bar() && toolbar->Bar()->Caption() == "Main Menu";
+  auto* toolbar = ToolbarOf(parentBar_.Get());
+  return toolbar && toolbar->Bar() && toolbar->Bar()->Caption() == "Main Menu";
 }
 
 bool TgxBarSubMenuControl::RecentItemsActive() const {
@@ -574,7 +574,7 @@ void TgxBarSubMenuControl::Expand() {
   StopAnimation();
   StopExpandTimer();
   expanding_ = true;
-  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+  if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   ShowWindow(Handle(), SW_HIDE);
   SetVisible(false);
   recentCount_ = links_->RecentCount();
@@ -605,7 +605,7 @@ void TgxBarSubMenuControl::ExpandTimer(UINT_PTR id) {
     SetExpandButtonState(2);
   } else {
     bool childOpen = false;
-    if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_)) childOpen = sub->SubMenu != nullptr;
+    if (auto* sub = SubItemControlOf(selected_)) childOpen = sub->SubMenu != nullptr;
     if (!childOpen) SetExpandButtonState(1);
   }
 }
@@ -664,7 +664,7 @@ void TgxBarSubMenuControl::Detach() {
   stay.Inflate(15, 15);
   // The window that holds the mouse outlives the menus: the root toolbar of the chain.
   TCustomgxBarControl* root = this;
-  while (root->ParentBarControl() && IsBarControlAlive(root->ParentBarControl())) root = root->ParentBarControl();
+  while (root->ParentBarControl()) root = root->ParentBarControl();
   HWND capture = root->Handle();
   TgxBarManager* manager = manager_;
   SetCapture(capture);
@@ -679,7 +679,7 @@ void TgxBarSubMenuControl::Detach() {
     CloseActiveChain();
   };
   auto barWindow = [&]() -> HWND {
-    auto* w = dynamic_cast<TgxBarControl*>(bar->Control());
+    auto* w = ToolbarOf(bar->Control());
     return w && w->HandleAllocated() ? w->Handle() : nullptr;
   };
   MSG msg;
@@ -753,21 +753,21 @@ void TgxBarSubMenuControl::CloseMenu() {
     KillTimer(Handle(), kScrollTimer);
     StopExpandTimer();
   }
-  if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
+  if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   TgxBarSubItemControl* owner = OwnerControl;
   OwnerControl = nullptr;
   TgxBarItemLinks* links = links_;
   if (owner && owner->SubMenu == this) {
     owner->SubMenu = nullptr;
-    if (auto* parent = AsBarControl(owner->Parent()); parent && IsBarControlAlive(parent)) parent->RepaintControl(owner);
+    if (auto* parent = AsBarControl(owner->Parent())) parent->RepaintControl(owner);
   }
   ReleaseBarControl(this);
   // The list shows all its links again when it is next opened in another mode.
   if (links) links->SetRecentLimit(-1);
   FreeLessUsedPalette();
   if (owner)
-    if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(owner->Item())) {
+    if (auto* sub = SubItemOf(owner->Item())) {
       if (links) LinksClosing(*sub, *links);
       sub->DoCloseUp();
     }
@@ -1039,8 +1039,9 @@ void TgxBarSubMenuControl::WndProc(TMessage& m) {
         }
         TgxBarItemLink* last = links_ ? links_->LastSelectable() : nullptr;
         if (!ctrl && !shift && !alt && last && selected_ && selected_->ItemLink() == last) {
+          TgxWatch<TgxBarSubMenuControl> self(this);
           Expand();
-          if (IsBarControlAlive(this) && links_) {
+          if (self && links_) {
             // On into the entries that have just appeared.
             TgxBarItemLink* next = links_->NextSelectable(last, true);
             if (next && next->Control()) SelectByKey(next->Control());
@@ -1131,7 +1132,7 @@ void TgxBarSubMenuControl::SelectionChanged() {
 
 bool TgxBarSubMenuControl::HandleKey(WORD key) {
   TgxBarItemLink* sel = selected_ ? selected_->ItemLink() : nullptr;
-  auto* parentToolbar = dynamic_cast<TgxBarControl*>(parentBar_ && IsBarControlAlive(parentBar_) ? parentBar_ : nullptr);
+  auto* parentToolbar = ToolbarOf(parentBar_.Get());
   switch (key) {
     case VK_UP:
     case VK_DOWN: {
@@ -1146,7 +1147,7 @@ bool TgxBarSubMenuControl::HandleKey(WORD key) {
       CloseMenu();
       return true;
     case VK_RIGHT:
-      if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_)) {
+      if (auto* sub = SubItemControlOf(selected_)) {
         if (!sub->SubMenu) {
           sub->OpenedByKey = true;
           sub->Open(false);
@@ -1157,14 +1158,14 @@ bool TgxBarSubMenuControl::HandleKey(WORD key) {
         // On to the next menu of the menu bar.
         CloseMenu();
         parentToolbar->HandleKey(VK_RIGHT);
-        if (auto* next = dynamic_cast<TgxBarSubItemControl*>(parentToolbar->SelectedControl())) next->Open(false);
+        if (auto* next = SubItemControlOf(parentToolbar->SelectedControl())) next->Open(false);
       }
       return true;
     case VK_LEFT:
       if (parentToolbar && !parentToolbar->IsVertical()) {
         CloseMenu();
         parentToolbar->HandleKey(VK_LEFT);
-        if (auto* prev = dynamic_cast<TgxBarSubItemControl*>(parentToolbar->SelectedControl())) prev->Open(false);
+        if (auto* prev = SubItemControlOf(parentToolbar->SelectedControl())) prev->Open(false);
       } else {
         CloseMenu();
       }

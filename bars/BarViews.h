@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "bars/BarTypes.h"
+#include "bars/BarWatch.h"
 #include "classlib/Object.h"
 #include "classlib/Types.h"
 
@@ -14,6 +15,9 @@ class TgxBarItemLink;
 class TgxBarItemLinks;
 class TgxBarItemControl;
 class TgxCustomBarManager;
+class TCustomgxBarControl;
+class TgxBarControl;
+class TgxBarSubMenuControl;
 
 // Private messages of the bar windows: a re-layout request and a request to close the chain of open
 // menus are two different messages.
@@ -24,8 +28,16 @@ enum class TgxBarViewKind { Toolbar, SubMenu };
 
 class TgxBarControlView {
 public:
-  virtual ~TgxBarControlView() = default;
+  // The windows tell their dependants when they start to go; this is the last word.
+  virtual ~TgxBarControlView() { dependants_.TellGone(); }
+  // What holds a pointer to the window across a call that may free it (see TgxWatch).
+  TgxDependants& Dependants() { return dependants_; }
   virtual TgxBarViewKind ViewKind() const = 0;
+  // The window that is this view (every view of the windowed layer is one).
+  virtual TCustomgxBarControl* BarWindow() { return nullptr; }
+  // The window as a toolbar (the window of a bar) or as a drop-down menu; nil when it is the other.
+  virtual TgxBarControl* AsToolbar() { return nullptr; }
+  virtual TgxBarSubMenuControl* AsSubMenu() { return nullptr; }
   virtual TgxBarItemLinks* ViewLinks() const = 0;
   // The manager the window works for (a sub-menu opened from a link: that link's manager).
   virtual TgxCustomBarManager* ViewManager() const = 0;
@@ -54,6 +66,9 @@ public:
   virtual bool AcceptsClick(TgxBarItemControl* control) const = 0;
   // Keeps itself open when a command closes menus (a toolbar in customizing mode, for instance).
   virtual bool KeepsOpenOnClick() const { return false; }
+
+protected:
+  TgxDependants dependants_;
 };
 
 // Creation of the windows of link lists; installed by the windowed layer. Without it (the native
@@ -63,3 +78,6 @@ struct TgxBarViewFactory {
   std::function<void(TgxBarControlView* view)> DestroyBarControl;
 };
 TgxBarViewFactory& BarViewFactory();
+
+inline TgxBarControl* ToolbarOf(TgxBarControlView* view) { return view ? view->AsToolbar() : nullptr; }
+inline TgxBarSubMenuControl* SubMenuOf(TgxBarControlView* view) { return view ? view->AsSubMenu() : nullptr; }

@@ -84,6 +84,8 @@ public:
   // Values given while the form is read; applied when loading ends.
   bool LoadedVisible = false;
   bool HasLoadedVisible = false;
+  // The dock controls named in a stored form; found when loading ends.
+  std::string LoadedDockControl, LoadedDockedDockControl;
   // The window while the bar is visible.
   TgxBarControlView* Control() const;
   // Offers the shortcut to the links; true when an item took it.

@@ -211,6 +211,22 @@ TEST_F(ManagerTest, AManagerFreedRightAfterHidingAHintLeavesNoPauseBehind) {
   second->ActivateHint(false);
 }
 
+TEST_F(ManagerTest, TheHintWindowLivesAsLongAsAManager) {
+  const int before = BarManagerCount();
+  auto* first = new TgxBarManager(form.get());
+  TgxBarHintWindow* window = BarHintWindow();
+  ASSERT_NE(window, nullptr);
+  auto other = std::make_unique<TForm>(nullptr);
+  auto* second = new TgxBarManager(other.get());
+  EXPECT_EQ(BarHintWindow(), window) << "one hint window for all managers";
+  delete first;
+  ASSERT_EQ(BarHintWindow(), window) << "the other manager still holds it";
+  second->ActivateHint(true, "Paste");
+  ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
+  delete second;
+  if (before == 0) EXPECT_EQ(BarHintWindow(), nullptr) << "the last manager freed it";
+}
+
 TEST_F(ManagerTest, HintTextOfItems) {
   auto* m = new TgxBarManager(form.get());
   auto* save = new TgxBarButton(form.get());

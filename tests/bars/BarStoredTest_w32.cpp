@@ -3,11 +3,15 @@
 // form; a damaged form leaves that form without items.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "bars/BarControls.h"
 #include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/Bars.h"
 #include "bars/BarManagerWin.h"
 #include "classlib/Exception.h"
 #include "classlib/Filer.h"
@@ -170,6 +174,226 @@ TEST_F(StoredBarsTest, DamagedFormLeavesNoItemsOnTheNewForm) {
     EXPECT_EQ(other->ComponentCount(), before);
     EXPECT_FALSE(copy->Loading());
   }
+}
+
+// A small bitmap file image: 2 x 2, 24 bits.
+std::string TinyBitmap() {
+  std::string d(54 + 16, '\0');
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&d[at], &v, 4); };
+  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&d[at], &v, 2); };
+  d[0] = 'B';
+  d[1] = 'M';
+  put32(2, static_cast<uint32_t>(d.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  put16(26, 1);
+  put16(28, 24);
+  return d;
+}
+
+template <class T>
+T* Find(TComponent& form, const char* name) {
+  return dynamic_cast<T*>(form.FindComponent(name));
+}
+
+// The text of a stored form without the sizes of the edge docks (fitted to the bars when loading
+// ends).
+std::string WithoutDockSizes(const std::string& bytes) {
+  return std::regex_replace(StoredFormToText(bytes), std::regex("DockControlHeights = \\([^)]*\\)"), "");
+}
+
+// The bars, their links, a sub-menu and the value fields: a menu bar docked at the top with a File
+// menu, an edit field and a combo field; a floating toolbar, hidden, whose links carry the user's
+// own looks; a link to a temporary item (no category), which is not stored, like the item.
+class StoredBarsWithLinksTest : public StoredBarsTest {
+protected:
+  void SetUp() override {
+    StoredBarsTest::SetUp();
+    auto* file = new TgxBarSubItem(form.get());
+    file->SetName("FileMenu");
+    file->SetCaption("&File");
+    file->SetCategory(0);
+    file->SetBarSize(12);
+    file->AllowCustomizing = false;
+    file->ItemLinks().AddItem(Find<TgxBarItem>(*form, "New"));
+    TgxBarItemLink* wrapInMenu = file->ItemLinks().AddItem(Find<TgxBarItem>(*form, "Wrap"));
+    wrapInMenu->SetBeginGroup(true);
+    wrapInMenu->SetUserCaption("Wrap &lines");
+    auto* find = new TgxBarEdit(form.get());
+    find->SetName("FindEdit");
+    find->SetCaption("Find");
+    find->SetCategory(0);
+    find->SetText("color");
+    find->SetMaxLength(40);
+    find->SetReadOnly(true);
+    find->SetShowCaption(true);
+    find->SetWidth(150);
+    auto* units = new TgxBarCombo(form.get());
+    units->SetName("UnitCombo");
+    units->SetCategory(0);
+    for (const char* u : {"px", "em", "%"}) units->Items().Add(u);
+    units->SetItemIndex(1);
+    units->DropDownCount = 5;
+    units->DropDownWidth = 80;
+    units->SetItemHeight(18);
+    units->SetShowEditor(false);
+    auto* temporary = Find<TgxBarItem>(*form, "Temporary");
+    temporary->SetCaption("Gone");
+
+    TgxBar* menu = manager->Bars().Add();
+    menu->SetCaption("Main Menu");
+    menu->SetIsMainMenu(true);
+    menu->SetMultiLine(true);
+    menu->SetRow(0);
+    menu->SetDockingStyle(dsTop);
+    menu->AllowCustomizing = false;
+    menu->SetUseRecentItems(false);
+    menu->ItemLinks().AddItem(file);
+    menu->ItemLinks().AddItem(find);
+    menu->ItemLinks().AddItem(units)->SetBeginGroup(true);
+    menu->SetVisible(true);
+
+    TgxBar* tools = manager->Bars().Add();
+    tools->SetCaption("Tools");
+    tools->SetDockingStyle(dsNone);
+    tools->DockedDockingStyle = dsBottom;
+    tools->SetDockedLeft(14);
+    tools->FloatLeft = 300;
+    tools->FloatTop = 200;
+    tools->FloatClientWidth = 120;
+    tools->FloatClientHeight = 26;
+    tools->SetRow(2);
+    tools->OneOnRow = true;
+    tools->NotDocking = DockingSet(dsLeft);
+    tools->BorderStyle = TgxBarBorderStyle::bbsNone;
+    tools->Hidden = true;
+    tools->SetAllowClose(false);
+    TgxBarItemLink* copyLink = tools->ItemLinks().AddItem(Find<TgxBarItem>(*form, "Copy"));
+    copyLink->SetUserPaintStyle(TgxBarPaintStyle::psCaptionGlyph);
+    copyLink->SetUserGlyph(TinyBitmap());
+    copyLink->Data = 42;
+    TgxBarItemLink* findLink = tools->ItemLinks().AddItem(find);
+    findLink->SetUserWidth(220);
+    findLink->SetMostRecentlyUsed(false);
+    tools->ItemLinks().AddItem(temporary);
+    tools->ItemLinks().AddItem(Find<TgxBarItem>(*form, "New"))->SetVisible(false);
+    file->SetDetachingBar(1);
+  }
+};
+
+TEST_F(StoredBarsWithLinksTest, BarsLinksSubMenusAndFieldsComeBack) {
+  const std::string bytes = WriteComponentToString(*manager, form.get());
+  auto other = NewForm();
+  TgxBarManager* copy = NewManager(*other);
+  ReadComponentFromString(bytes, copy, other.get());
+
+  ASSERT_EQ(copy->Bars().Count(), 2);
+  TgxBar* menu = copy->Bars().Items(0);
+  EXPECT_EQ(menu->Caption(), "Main Menu");
+  EXPECT_EQ(menu->Name(), manager->Bars().Items(0)->Name());
+  EXPECT_TRUE(menu->IsMainMenu());
+  EXPECT_EQ(copy->MainMenuBar(), menu);
+  EXPECT_TRUE(menu->MultiLine());
+  EXPECT_EQ(menu->DockingStyle(), dsTop);
+  EXPECT_FALSE(menu->AllowCustomizing);
+  EXPECT_FALSE(menu->UseRecentItems());
+  EXPECT_TRUE(menu->Visible()) << "applied when loading ends";
+  EXPECT_NE(menu->Control(), nullptr);
+
+  // The menu bar's links name the items of the new form.
+  ASSERT_EQ(menu->ItemLinks().Count(), 3);
+  auto* file = dynamic_cast<TgxBarSubItem*>(menu->ItemLinks().Items(0)->Item());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file, other->FindComponent("FileMenu"));
+  EXPECT_EQ(menu->ItemLinks().Items(1)->Item(), other->FindComponent("FindEdit"));
+  EXPECT_EQ(menu->ItemLinks().Items(2)->Item(), other->FindComponent("UnitCombo"));
+  EXPECT_TRUE(menu->ItemLinks().Items(2)->BeginGroup());
+
+  // The sub-menu with its own links and values.
+  EXPECT_EQ(file->BarSize(), 12);
+  EXPECT_FALSE(file->AllowCustomizing);
+  EXPECT_EQ(file->DetachingBar(), 1);
+  ASSERT_EQ(file->ItemLinks().Count(), 2);
+  EXPECT_EQ(file->ItemLinks().Items(0)->Item(), other->FindComponent("New"));
+  TgxBarItemLink* wrap = file->ItemLinks().Items(1);
+  EXPECT_EQ(wrap->Item(), other->FindComponent("Wrap"));
+  EXPECT_TRUE(wrap->BeginGroup());
+  EXPECT_EQ(wrap->UserDefine(), udCaption);
+  EXPECT_EQ(wrap->Caption(), "Wrap &lines");
+
+  auto* find = Find<TgxBarEdit>(*other, "FindEdit");
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(find->Text(), "color");
+  EXPECT_EQ(find->MaxLength(), 40);
+  EXPECT_TRUE(find->ReadOnly());
+  EXPECT_TRUE(find->ShowCaption());
+  EXPECT_EQ(find->Width(), 150);
+  auto* units = Find<TgxBarCombo>(*other, "UnitCombo");
+  ASSERT_NE(units, nullptr);
+  ASSERT_EQ(units->Items().Count(), 3);
+  EXPECT_EQ(units->Items().Get(2), "%");
+  EXPECT_EQ(units->ItemIndex(), 1);
+  EXPECT_EQ(units->Text(), "em");
+  EXPECT_EQ(units->DropDownCount, 5);
+  EXPECT_EQ(units->DropDownWidth, 80);
+  EXPECT_EQ(units->ItemHeight(), 18);
+  EXPECT_FALSE(units->ShowEditor());
+
+  // The floating toolbar, kept hidden; the temporary item's link is gone.
+  TgxBar* tools = copy->Bars().Items(1);
+  EXPECT_EQ(tools->Caption(), "Tools");
+  EXPECT_FALSE(tools->Visible());
+  EXPECT_EQ(tools->DockingStyle(), dsNone);
+  EXPECT_EQ(tools->DockedDockingStyle, dsBottom);
+  EXPECT_EQ(tools->DockedLeft(), 14);
+  EXPECT_EQ(tools->FloatLeft, 300);
+  EXPECT_EQ(tools->FloatTop, 200);
+  EXPECT_EQ(tools->FloatClientWidth, 120);
+  EXPECT_EQ(tools->FloatClientHeight, 26);
+  EXPECT_EQ(tools->Row(), 2);
+  EXPECT_TRUE(tools->OneOnRow);
+  EXPECT_EQ(tools->NotDocking, DockingSet(dsLeft));
+  EXPECT_EQ(tools->BorderStyle, TgxBarBorderStyle::bbsNone);
+  EXPECT_TRUE(tools->Hidden);
+  EXPECT_FALSE(tools->AllowClose());
+  ASSERT_EQ(tools->ItemLinks().Count(), 3);
+  TgxBarItemLink* copyLink = tools->ItemLinks().Items(0);
+  EXPECT_EQ(copyLink->Item(), other->FindComponent("Copy"));
+  EXPECT_EQ(copyLink->UserDefine(), udPaintStyle | udGlyph);
+  EXPECT_EQ(copyLink->PaintStyle(), TgxBarPaintStyle::psCaptionGlyph);
+  EXPECT_EQ(copyLink->UserGlyph(), TinyBitmap());
+  EXPECT_EQ(copyLink->Data, 42);
+  TgxBarItemLink* findLink = tools->ItemLinks().Items(1);
+  EXPECT_EQ(findLink->Item(), find);
+  EXPECT_EQ(findLink->Width(), 220);
+  EXPECT_FALSE(findLink->MostRecentlyUsed());
+  TgxBarItemLink* hiddenLink = tools->ItemLinks().Items(2);
+  EXPECT_EQ(hiddenLink->Item(), other->FindComponent("New"));
+  EXPECT_FALSE(hiddenLink->Visible());
+  EXPECT_EQ(other->FindComponent("Temporary"), nullptr);
+  EXPECT_EQ(StoredFormToText(bytes).find("Temporary"), std::string::npos);
+
+  // Stored again, the copy gives the same form (but for the docks fitted to the bars).
+  EXPECT_EQ(WithoutDockSizes(WriteComponentToString(*copy, other.get())), WithoutDockSizes(bytes));
+  // What the new form read is its design.
+  ASSERT_EQ(copy->DesignBarCount(), 2);
+}
+
+TEST_F(StoredBarsWithLinksTest, AGlyphThatIsNoBitmapIsLeftOut) {
+  // The stored form carries a link glyph that is no bitmap: the glyph is left out, the rest is read.
+  std::string bytes = WriteComponentToString(*manager, form.get());
+  const size_t at = bytes.find(TinyBitmap());
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'X';
+  auto other = NewForm();
+  TgxBarManager* copy = NewManager(*other);
+  ReadComponentFromString(bytes, copy, other.get());
+  ASSERT_EQ(copy->Bars().Count(), 2);
+  TgxBarItemLink* copyLink = copy->Bars().Items(1)->ItemLinks().Items(0);
+  EXPECT_TRUE(copyLink->UserGlyph().empty());
+  EXPECT_EQ(copyLink->UserDefine(), udPaintStyle);
 }
 
 TEST_F(StoredBarsTest, ImageListsThatGoAreForgotten) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 #include "bars/BarUtils.h"
+#include "bars/BarWatch.h"
 
 namespace {
 
@@ -148,5 +150,35 @@ INSTANTIATE_TEST_SUITE_P(
         ReachCase{"top below the bottom: bottom edges meet", Bounds(100, 900, 200, 40), Bounds(100, 660, 200, 40)},
         ReachCase{"off a corner: both corrections", Bounds(3000, 5000, 200, 40), Bounds(800, 660, 200, 40)},
         ReachCase{"partly below stays", Bounds(100, 680, 200, 40), Bounds(100, 680, 200, 40)}));
+
+// Something a watch can hold: it tells its dependants when it goes.
+struct Watched {
+  ~Watched() { dependants.TellGone(); }
+  TgxDependants& Dependants() { return dependants; }
+  TgxDependants dependants;
+  int value = 7;
+};
+
+TEST(BarWatch, AWatchForgetsWhatGoesAndLeavesWhatStays) {
+  auto a = std::make_unique<Watched>();
+  auto b = std::make_unique<Watched>();
+  TgxWatch<Watched> first(a.get()), second(a.get());
+  EXPECT_EQ(first->value, 7);
+  {
+    // A watch that goes first takes itself off the list.
+    TgxWatch<Watched> shortLived(a.get());
+  }
+  second.Reset(b.get());
+  a.reset();
+  EXPECT_FALSE(first) << "told when its object went";
+  EXPECT_EQ(first.Get(), nullptr);
+  ASSERT_TRUE(second) << "moved to another object before the first went";
+  EXPECT_EQ(second.Get(), b.get());
+  // Watching again after being told works as at first.
+  first.Reset(b.get());
+  b.reset();
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(second);
+}
 
 }  // namespace

@@ -517,6 +517,38 @@ TEST_F(BarWindows, TheHiddenEntriesOfATruncatedToolbarOpenFromItsMark) {
   EXPECT_EQ(log, (std::vector<std::string>{first}));
 }
 
+TEST_F(BarWindows, AHiddenEntryThatHidesItsOwnToolbarLeavesNothingBehind) {
+  // The command chosen from the mark's menu frees the toolbar's window, and the menu that window
+  // owns, while the window is still waiting for the menu to close.
+  for (int i = 0; i < 12; ++i) {
+    std::string name = "B" + std::to_string(i);
+    toolbar->ItemLinks().AddItem(Button(name, [this, name](TObject*) {
+      log.push_back(name);
+      toolbar->SetVisible(false);
+    }));
+  }
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  TgxWatch<TgxBarControl> watch(tools);
+  TRect mark = tools->MarkRect();
+  gDowns = 1;
+  SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
+  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_FALSE(toolbar->Visible());
+  EXPECT_EQ(toolbar->Control(), nullptr);
+  EXPECT_FALSE(watch) << "the window told its watch when it went";
+  EXPECT_EQ(TemporaryItemCount(), 0);
+  // Shown again, the bar works as before.
+  toolbar->SetVisible(true);
+  ASSERT_NE(toolbar->Control(), nullptr);
+  EXPECT_TRUE(toolbar->Control()->ViewShowing());
+}
+
 size_t gQuickEntries = 0;
 std::string gQuickMenuCaption;
 VOID CALLBACK UseQuickCustomizing(HWND, UINT, UINT_PTR id, DWORD) {
