@@ -1,6 +1,6 @@
-// What the automation object asks of the main window: a host's style put into the editor, the wait
-// for the user's Done or Cancel, and the edited text given back in the host's own shape. Also Done
-// and Cancel themselves, which end that wait.
+// The main window's side of a host's call: the members of the automation object it serves, its part
+// of the host call (owner window, the editor, the message loop), and Done and Cancel, which end the
+// call's wait.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -18,7 +18,7 @@
 namespace {
 
 // The last write of a file, to the file system's precision; 0 when there is no such file.
-uint64_t LastWriteOf(const std::string& fileName) {
+uint64_t LastWriteTimeOf(const std::string& fileName) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExA(fileName.c_str(), GetFileExInfoStandard, &data)) return 0;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
@@ -47,31 +47,34 @@ bool CallRunningObject(const wchar_t* progId, const wchar_t* method) {
   return SUCCEEDED(hr);
 }
 
-// A host call's owner window and host name last only as long as the call.
-struct THostCallScope {
-  TfMVLiteMain& Form;
-  ~THostCallScope() {
-    Form.SetOwnerWindow(nullptr);
-    Form.SetHostName("");
-  }
-};
-
 }  // namespace
 
 // ---- The host -----------------------------------------------------------------------------------------
 
-void TfMVLiteMain::SetOwnerWindow(HWND owner) {
-  // A window that does not exist is no owner.
-  ownerWindow_ = owner && IsWindow(owner) ? owner : nullptr;
-  if (!ownerWindow_) return;
+bool TfMVLiteMain::TakeOwner(HWND owner) {
+  if (!IsWindow(owner)) return false;
   ::SetFocus(Application->Handle());
   if (HandleAllocated()) SetForegroundWindow(Handle());
+  return true;
 }
 
-void TfMVLiteMain::SetHostName(const std::string& name) { hostName_ = name; }
+std::string TfMVLiteMain::IndentUnit() { return HostIndentUnit(); }
+
+bool TfMVLiteMain::OpenSheet(const std::string& fileName) {
+  if (!OpenDocument(fileName)) return false;
+  // Started by COM the window is still hidden: the user must see the sheet to end the edit.
+  BringToFront();
+  return true;
+}
+
+uint64_t TfMVLiteMain::LastWriteOf(const std::string& fileName) { return LastWriteTimeOf(fileName); }
+
+void TfMVLiteMain::HandleMessage() { Application->HandleMessage(); }
+
+bool TfMVLiteMain::Terminated() { return Application->Terminated(); }
 
 bool TfMVLiteMain::TellVersion4Host(const char* method) {
-  if (ownerWindow_ || !HostEditorRunning() || !HostEditorIsVersion4()) return false;
+  if (OwnerWindow() || !HostEditorRunning() || !HostEditorIsVersion4()) return false;
   std::wstring wide(method, method + strlen(method));
   return CallRunningObject(L"GorvathClientApp.TGorvathClientApp", wide.c_str());
 }
@@ -79,12 +82,11 @@ bool TfMVLiteMain::TellVersion4Host(const char* method) {
 // ---- Done and Cancel -----------------------------------------------------------------------------------
 
 void TfMVLiteMain::DoneExecute(TObject*) {
-  done_ = true;
-  cancelled_ = false;
+  hostCall_.MarkDone();
   if (PropertiesPageActive()) FocusEditor();
   // A version-4 host that handed its text over without waiting hears of Done through its own
   // object; a call that waits ends here whatever host runs beside it.
-  if (waitingCalls_ == 0 && !ownerWindow_ && HostEditorRunning() && HostEditorIsVersion4()) {
+  if (!HostCallWaiting() && !OwnerWindow() && HostEditorRunning() && HostEditorIsVersion4()) {
     TellVersion4Host("StyleEditUpdated");
     return;
   }
@@ -93,43 +95,19 @@ void TfMVLiteMain::DoneExecute(TObject*) {
 
 void TfMVLiteMain::CancelExecute(TObject*) {
   if (!initialized_) return;
-  cancelled_ = true;
-  done_ = false;
+  hostCall_.MarkCancelled();
   Close();
-}
-
-// ---- The wait ---------------------------------------------------------------------------------------
-
-bool TfMVLiteMain::WaitForEditEnd() {
-  const uint64_t generation = editGeneration_;
-  ++waitingCalls_;
-  struct TCount {
-    int& n;
-    ~TCount() { --n; }
-  } count{waitingCalls_};
-  auto ended = [&] {
-    // Another text went into the editor (a file, another host's style): this call's text is gone.
-    return cancelled_ || Application->Terminated() || editGeneration_ != generation;
-  };
-  while (running_) {
-    Application->HandleMessage();
-    if (ended()) return false;
-  }
-  // A Cancel handled while the text was being put in ended the edit before the wait began.
-  return !ended();
 }
 
 // ---- The members of the automation object ----------------------------------------------------------
 
 void TfMVLiteMain::EditInlineStyle(const std::string& text) {
-  SetOwnerWindow(nullptr);
-  SetHostName("");
+  hostCall_.ForgetHost();
   EditInlineText(text);
 }
 
 void TfMVLiteMain::EditStyleText(const std::string& text) {
-  SetOwnerWindow(nullptr);
-  SetHostName("");
+  hostCall_.ForgetHost();
   EditBlockText(text);
 }
 
@@ -149,38 +127,7 @@ bool TfMVLiteMain::OpenFile(std::string& fileName) {
 bool TfMVLiteMain::EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner,
                              const std::string& hostName) {
   if (styleType != stedInline && styleType != stedBlock) throw std::invalid_argument("Unknown style type.");
-  const std::string original = styleText;
-  // The unit the text went in with is the one it comes back with, whatever the options say by then.
-  const std::string unit = HostIndentUnit();
-  THostCallScope scope{*this};
-  SetOwnerWindow(owner);
-  SetHostName(hostName);
-  // Every call waits for its own Done: a host that keeps its object gets a real edit each time.
-  running_ = true;
-  const bool putIn = styleType == stedInline ? EditInlineText(styleText)
-                                             : EditBlockText(BlockEditorText(styleText, unit));
-  // The user kept their open document: nothing was edited, the host keeps its text.
-  if (!putIn) return false;
-  if (!WaitForEditEnd()) return false;
-  if (styleType == stedInline)
-    styleText = GetStyleTextAsInlineStyle();
-  else
-    styleText = HostBlockResult(StyleText(), original, unit);
-  return true;
+  return hostCall_.EditStyle(styleText, styleType == stedBlock, owner, hostName);
 }
 
-bool TfMVLiteMain::EditStyleSheet(const std::string& fileName) {
-  std::string name = fileName;
-  FileURLToPath(name);
-  const uint64_t before = LastWriteOf(name);
-  THostCallScope scope{*this};
-  SetOwnerWindow(nullptr);
-  SetHostName("");
-  running_ = true;
-  if (!OpenDocument(name)) return false;
-  // Started by COM the window is still hidden: the user must see the sheet to end the edit.
-  BringToFront();
-  if (!WaitForEditEnd()) return false;
-  const uint64_t after = LastWriteOf(name);
-  return after != 0 && after != before;
-}
+bool TfMVLiteMain::EditStyleSheet(const std::string& fileName) { return hostCall_.EditStyleSheet(fileName); }
