@@ -9,8 +9,13 @@
 // The interface IApplication, the enumeration MVStyleEditType and the GUIDs, as widl makes them of
 // app/Marvane.idl. Its coclass is named Application, as the program's application object is: the
 // name of the coclass's forward declaration is moved out of the way.
+// The header gives the members' default values (an empty string literal as a BSTR) as widl writes
+// them.
 #define Application MarvaneLiteApplicationCoclass
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wwrite-strings"
 #include "Marvane.h"
+#pragma GCC diagnostic pop
 #undef Application
 
 #include <functional>
