@@ -6,36 +6,20 @@
 #include <windows.h>
 #include <oaidl.h>
 
+// The interface IApplication, the enumeration MVStyleEditType and the GUIDs, as widl makes them of
+// app/Marvane.idl. Its coclass is named Application, as the program's application object is: the
+// name of the coclass's forward declaration is moved out of the way.
+// The header gives the members' default values (an empty string literal as a BSTR) as widl writes
+// them.
+#define Application MarvaneLiteApplicationCoclass
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wwrite-strings"
+#include "Marvane.h"
+#pragma GCC diagnostic pop
+#undef Application
+
 #include <functional>
 #include <string>
-
-// The GUIDs of the type library "MarvaneLite" 2.1.
-extern const GUID LIBID_MarvaneLite;
-extern const IID IID_IApplication;
-extern const CLSID CLSID_Application;
-extern const GUID GUID_MVStyleEditType;
-constexpr WORD kMarvaneLiteMajor = 2, kMarvaneLiteMinor = 1;
-
-// Style types of EditStyle.
-enum MVStyleEditType { stedInline = 0, stedBlock = 1 };
-
-// The interface as the type library lays it out: the members in the order of their slots.
-struct IApplication : public IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE EditInlineStyle(BSTR wsStyleText) = 0;
-  virtual HRESULT STDMETHODCALLTYPE EditStyleText(BSTR wsStyleText) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetStyleTextAsInlineStyle(BSTR* Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_Initialized(VARIANT_BOOL* Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE BringToFront() = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_StyleText(BSTR* Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE put_StyleText(BSTR Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OpenFile(BSTR* wsFileName, VARIANT_BOOL* Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE EditStyle(BSTR* wsStyleText, MVStyleEditType enStyleType, long hWndOwner,
-                                              BSTR wsHostName, VARIANT_BOOL* Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE EditStyleSheet(BSTR wsFileName, VARIANT_BOOL* Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE IsMarvaneLite(VARIANT_BOOL* Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_PreviewFile(BSTR* Value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE put_PreviewFile(BSTR Value) = 0;
-};
 
 // What the automation object asks of the program. The main window is the target; a member that a
 // target does not serve raises, and the call fails with E_NOTIMPL.

@@ -82,7 +82,7 @@ void TfMVLiteMain::OpenWebLink(int LinkId) {
 
 void TfMVLiteMain::OpenNewsPage() {
   std::string url;
-  WebViewURL(hostName_, url);
+  WebViewURL(HostName(), url);
   OpenMakerPage(url);
 }
 

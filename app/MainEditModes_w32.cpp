@@ -67,9 +67,8 @@ void TfMVLiteMain::ConnectEditorEvents() {
 void TfMVLiteMain::SetEditMode(uint8_t mode) {
   const uint8_t previous = editMode_;
   editMode_ = mode;
-  cancelled_ = done_ = false;
   // Whatever text a waiting host call put in is no longer the one being edited.
-  ++editGeneration_;
+  hostCall_.NewText();
   bool fileOrBlock = mode == emFile || mode == emBlock;
   if (HandleAllocated()) {
     LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AutomationServer.h"
+#include "app/HostCall.h"
 #include "app/OleProcs.h"
 #include "app/SelectorTree.h"
 #include "classlib/ActnList.h"
@@ -52,7 +53,10 @@ extern TkqStyleInsight* StyleInsight;
 // Edit modes.
 constexpr uint8_t emFile = 0, emInline = 1, emBlock = 2;
 
-class TfMVLiteMain : public TForm, public TMVLiteAutomationTarget, private TkqSelectorTreeEditor {
+class TfMVLiteMain : public TForm,
+                     public TMVLiteAutomationTarget,
+                     private TkqSelectorTreeEditor,
+                     private THostCallWindow {
 public:
   // Builds the window's components and runs the creation steps; args are the program's arguments
   // (the file named there is opened). A failed check asks the application to terminate: then
@@ -111,11 +115,11 @@ public:
   uint8_t EditMode() const { return editMode_; }
   bool IsInitialized() const { return initialized_; }
   bool IsHostSession() const { return hostSession_; }
-  bool Running() const { return running_; }
-  bool Cancelled() const { return cancelled_; }
-  bool DoneChosen() const { return done_; }
-  HWND OwnerWindow() const { return ownerWindow_; }
-  const std::string& HostName() const { return hostName_; }
+  bool Running() const { return hostCall_.Running(); }
+  bool Cancelled() const { return hostCall_.Cancelled(); }
+  bool DoneChosen() const { return hostCall_.Done(); }
+  HWND OwnerWindow() const { return hostCall_.Owner(); }
+  const std::string& HostName() const { return hostCall_.HostName(); }
   // The document's file name (empty for a new one).
   const std::string& DocumentFileName() const { return fileName_; }
 
@@ -207,12 +211,12 @@ public:
   // The nested wait of a host's call: true when Done ended it; false on Cancel, a close without
   // Done, the program ending, or when the text the call waits on left the editor (another host's
   // text or a file was put in meanwhile).
-  bool WaitForEditEnd();
+  bool WaitForEditEnd() { return hostCall_.WaitForEditEnd(); }
   // A host's call waits for the user's Done or Cancel.
-  bool HostCallWaiting() const { return waitingCalls_ > 0; }
+  bool HostCallWaiting() const { return hostCall_.Waiting(); }
   // The host's window (none, or one that does not exist: none) and name, for one call.
-  void SetOwnerWindow(HWND owner);
-  void SetHostName(const std::string& name);
+  void SetOwnerWindow(HWND owner) { hostCall_.SetOwner(owner); }
+  void SetHostName(const std::string& name) { hostCall_.SetHostName(name); }
   void EditInlineStyle(const std::string& text) override;
   void EditStyleText(const std::string& text) override;
   std::string GetStyleTextAsInlineStyle() override;
@@ -285,10 +289,8 @@ private:
   bool initialized_ = false;
   std::string startupFailure_;
   bool loadingRule_ = false, ruleModified_ = false;
-  bool cancelled_ = false, done_ = false;
-  bool running_ = false;
-  HWND ownerWindow_ = nullptr;
-  std::string hostName_;
+  // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
+  THostCall hostCall_{*this};
   bool hostRepaintDone_ = false;
   bool inspectorCalledBack_ = false;
   bool inspectorRulePreview_ = false;
@@ -319,11 +321,16 @@ private:
   bool AskToSaveForHostEdit();
   // A version-4 host without an owner window is told through its own automation object.
   bool TellVersion4Host(const char* method);
-  // Counts the texts put into the editor by a mode switch: a waiting host call whose text was
-  // replaced ends.
-  uint64_t editGeneration_ = 0;
-  // Host calls waiting in WaitForEditEnd (a call made while another waits runs inside its wait).
-  int waitingCalls_ = 0;
+  // THostCallWindow: the window's part of a host call.
+  bool TakeOwner(HWND owner) override;
+  std::string IndentUnit() override;
+  bool PutInlineText(const std::string& hostText) override { return EditInlineText(hostText); }
+  bool PutBlockText(const std::string& editorText) override { return EditBlockText(editorText); }
+  bool OpenSheet(const std::string& fileName) override;
+  std::string EditorText() override { return StyleText(); }
+  uint64_t LastWriteOf(const std::string& fileName) override;
+  void HandleMessage() override;
+  bool Terminated() override;
   bool notifyRuleEnterExit_ = true;
   // True while an inspector change is written into the editor: the editor's events wait.
   bool writingBack_ = false;

@@ -513,8 +513,8 @@ void TfMVLiteMain::BuildComponents() {
 // ---- Creation --------------------------------------------------------------------------------------
 
 void TfMVLiteMain::FormCreate() {
-  initialized_ = cancelled_ = done_ = loadingRule_ = ruleModified_ = false;
-  running_ = true;
+  initialized_ = loadingRule_ = ruleModified_ = false;
+  hostCall_.Started();
   hostRepaintDone_ = false;
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
   // The previews' notice comes while the user types: on the status bar, where it takes no keys. It
@@ -903,10 +903,11 @@ void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) {
 }
 
 void TfMVLiteMain::NudgeHostWindow() {
-  if (!ownerWindow_ || hostName_.empty() || SameText(hostName_, "wexlen") || SameText(hostName_, "zdstudio"))
+  const std::string& host = HostName();
+  if (!OwnerWindow() || host.empty() || SameText(host, "wexlen") || SameText(host, "zdstudio"))
     RefreshHostWindows();
-  else if (IsWindow(ownerWindow_))
-    UpdateWindow(ownerWindow_);
+  else if (IsWindow(OwnerWindow()))
+    UpdateWindow(OwnerWindow());
 }
 
 void TfMVLiteMain::InspectorCallback() {
@@ -1017,7 +1018,7 @@ void TfMVLiteMain::SetStyleText(const std::string& text) {
 
 // ---- Close and destruction -----------------------------------------------------------------------------
 
-void TfMVLiteMain::FormClose(TObject*, TCloseAction&) { running_ = false; }
+void TfMVLiteMain::FormClose(TObject*, TCloseAction&) { hostCall_.SetRunning(false); }
 
 void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   if (kqAlignInspector->Floating()) kqAlignInspector->DockInto(*kqDockRight);
@@ -1030,15 +1031,15 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
       // then.
       if (StyleMemo && StyleMemo->Modified()) StyleMemo->Document().UndoLog().MarkSaved();
       Hide();
-    } else if (!done_) {
-      cancelled_ = true;
+    } else if (!DoneChosen()) {
+      hostCall_.MarkCancelled();
     }
-    if (!done_ && TellVersion4Host("StyleEditCancelled")) Application->ProcessMessages();
-    running_ = false;
+    if (!DoneChosen() && TellVersion4Host("StyleEditCancelled")) Application->ProcessMessages();
+    hostCall_.SetRunning(false);
     return;
   }
   if (editMode_ == emFile) CanClose = QuerySaveChanges();
-  running_ = CanClose;
+  hostCall_.SetRunning(CanClose);
 }
 
 void TfMVLiteMain::FormDestroy() {

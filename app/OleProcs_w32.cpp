@@ -4,7 +4,7 @@
 #include <oleauto.h>
 
 #include "app/AutomationServer.h"
-#include "uninstall/ClassIds.h"
+#include "MarvaneIds.h"
 
 namespace {
 HKEY classesRoot_ = nullptr;
@@ -18,8 +18,7 @@ std::wstring Widen(const std::string& s) {
 }
 // The library's key for the neutral locale; its entry for this program's platform below it.
 std::string NeutralTypeLibKey() {
-  return std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\" + std::to_string(kMarvaneLiteMajor) + "." +
-         std::to_string(kMarvaneLiteMinor) + "\\0";
+  return std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\" + mvids::MarvaneLiteVersion + "\\0";
 }
 std::string PlatformSubkey() { return sizeof(void*) == 8 ? "\\win64" : "\\win32"; }
 }  // namespace
@@ -82,7 +81,7 @@ void RegisterComServer(const std::string& serverPath) {
   CreateRegKey(clsidKey + "\\LocalServer32", "", LocalServerCommand(serverPath));
   CreateRegKey(clsidKey + "\\ProgID", "", mvids::ApplicationProgId);
   CreateRegKey(clsidKey + "\\TypeLib", "", mvids::MarvaneLiteLibid);
-  CreateRegKey(clsidKey + "\\Version", "", std::to_string(kMarvaneLiteMajor) + "." + std::to_string(kMarvaneLiteMinor));
+  CreateRegKey(clsidKey + "\\Version", "", mvids::MarvaneLiteVersion);
   CreateRegKey(mvids::ApplicationProgId, "", kApplicationDescription);
   CreateRegKey(std::string(mvids::ApplicationProgId) + "\\Clsid", "", mvids::ApplicationClsid);
 }
@@ -92,5 +91,5 @@ void UnregisterComServer() {
   RegDeleteTreeA(ClassesRoot(), (std::string("CLSID\\") + mvids::ApplicationClsid).c_str());
   RegDeleteTreeA(ClassesRoot(), mvids::ApplicationProgId);
   SYSKIND kind = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
-  UnRegisterTypeLib(LIBID_MarvaneLite, kMarvaneLiteMajor, kMarvaneLiteMinor, 0x0409, kind);
+  UnRegisterTypeLib(LIBID_MarvaneLite, mvids::MarvaneLiteMajor, mvids::MarvaneLiteMinor, 0x0409, kind);
 }

@@ -135,9 +135,10 @@ function(mv_generate_strings)
   add_custom_target(mv_strings DEPENDS ${MV_GENERATED}/strings.rc ${MV_GENERATED}/strings_table.inc)
 endfunction()
 
-# The type library of mvlite2's automation server: app/Marvane.idl compiled by widl (mingw-w64-tools)
-# into ${MV_GENERATED}/Marvane.tlb, which resources/mvlite2.rc binds in as TYPELIB 1. The standard OLE
-# library it imports is Wine's stdole2.tlb of the same architecture.
+# The automation interface of mvlite2, written once in app/Marvane.idl. widl (mingw-w64-tools) makes of
+# it the type library ${MV_GENERATED}/Marvane.tlb, which resources/mvlite2.rc binds in as TYPELIB 1, the
+# C/C++ header Marvane.h (the interface IApplication and the enumeration) and Marvane_i.c, the GUIDs'
+# definitions. The standard OLE library it imports is Wine's stdole2.tlb of the same architecture.
 function(mv_generate_typelib)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(widl_names x86_64-w64-mingw32-widl widl)
@@ -152,15 +153,56 @@ function(mv_generate_typelib)
   endif()
   find_program(MV_WIDL NAMES ${widl_names} NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   find_path(MV_STDOLE_DIR stdole2.tlb PATHS ${stdole_dirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(idl ${CMAKE_SOURCE_DIR}/app/Marvane.idl)
   add_custom_command(
-    OUTPUT ${MV_GENERATED}/Marvane.tlb
+    OUTPUT ${MV_GENERATED}/Marvane.tlb ${MV_GENERATED}/Marvane.h ${MV_GENERATED}/Marvane_i.c
     COMMAND ${CMAKE_COMMAND} -E make_directory ${MV_GENERATED}
-    COMMAND ${MV_WIDL} ${arch} -t -L ${MV_STDOLE_DIR} -o ${MV_GENERATED}/Marvane.tlb
-            ${CMAKE_SOURCE_DIR}/app/Marvane.idl
-    DEPENDS ${CMAKE_SOURCE_DIR}/app/Marvane.idl
-    COMMENT "Compiling the type library" VERBATIM)
-  add_custom_target(mv_typelib DEPENDS ${MV_GENERATED}/Marvane.tlb)
+    COMMAND ${MV_WIDL} ${arch} -t -L ${MV_STDOLE_DIR} -o ${MV_GENERATED}/Marvane.tlb ${idl}
+    COMMAND ${MV_WIDL} ${arch} -h -H ${MV_GENERATED}/Marvane.h -u -U ${MV_GENERATED}/Marvane_i.c ${idl}
+    DEPENDS ${idl}
+    COMMENT "Compiling the automation interface" VERBATIM)
+  add_custom_target(mv_typelib DEPENDS ${MV_GENERATED}/Marvane.tlb ${MV_GENERATED}/Marvane.h
+                    ${MV_GENERATED}/Marvane_i.c)
   add_dependencies(mv_strings mv_typelib)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/mvlite2.rc PROPERTIES
                               OBJECT_DEPENDS ${MV_GENERATED}/Marvane.tlb)
+endfunction()
+
+# The GUIDs of the interface's own types, defined once, in target. The base interfaces the IDL
+# declares for the slots' sake are the system's: their GUIDs come from its uuid library, so the
+# generated definitions of those are made under other names.
+function(mv_typelib_guids target)
+  set(guids ${MV_GENERATED}/Marvane_i.c)
+  set_source_files_properties(${guids} PROPERTIES GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON
+    COMPILE_DEFINITIONS "IID_IUnknown=MvIdlBase_IID_IUnknown;IID_IDispatch=MvIdlBase_IID_IDispatch")
+  target_sources(${target} PRIVATE ${guids})
+endfunction()
+
+# ${MV_GENERATED}/MarvaneIds.h: the ids the registry knows the automation server by, as strings, read
+# from app/Marvane.idl when CMake configures (the IDL's change reconfigures): the library's and the
+# coclass's GUIDs, the library's version, and the ProgID <library>.<coclass>. Both builds and the
+# uninstaller include it; the native build needs no widl for it.
+function(mv_generate_ids)
+  set(idl ${CMAKE_SOURCE_DIR}/app/Marvane.idl)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${idl})
+  file(READ ${idl} text)
+  set(guid "([0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+)")
+  if(NOT text MATCHES "uuid\\(${guid}\\),[^]]*version\\(([0-9]+)\\.([0-9]+)\\)[^]]*\\][ \t\r\n]*library[ \t\r\n]+([A-Za-z_0-9]+)")
+    message(FATAL_ERROR "app/Marvane.idl: no library with uuid and version")
+  endif()
+  string(TOUPPER "${CMAKE_MATCH_1}" libid)
+  set(major ${CMAKE_MATCH_2})
+  set(minor ${CMAKE_MATCH_3})
+  set(library ${CMAKE_MATCH_4})
+  if(NOT text MATCHES "uuid\\(${guid}\\)[^]]*\\][ \t\r\n]*coclass[ \t\r\n]+([A-Za-z_0-9]+)")
+    message(FATAL_ERROR "app/Marvane.idl: no coclass with uuid")
+  endif()
+  string(TOUPPER "${CMAKE_MATCH_1}" clsid)
+  set(coclass ${CMAKE_MATCH_2})
+  set(MV_IDS_LIBID "{${libid}}")
+  set(MV_IDS_CLSID "{${clsid}}")
+  set(MV_IDS_PROGID "${library}.${coclass}")
+  set(MV_IDS_MAJOR ${major})
+  set(MV_IDS_MINOR ${minor})
+  configure_file(${CMAKE_SOURCE_DIR}/app/MarvaneIds.h.in ${MV_GENERATED}/MarvaneIds.h @ONLY)
 endfunction()

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "uninstall/ClassIds.h"
+#include "MarvaneIds.h"
 #include "uninstall/FileTools.h"
 #include "uninstall/RegTools.h"
 
@@ -203,7 +203,7 @@ void TUninstaller::RemoveComRegistration() {
   regtools::DeleteTree(env_.ClassesRoot, mvids::ApplicationProgId);
   // The program's start-up names its type library for the neutral locale too; that entry goes while
   // it names this program (a library registered by someone else under the same key is theirs).
-  const std::string neutral = std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\2.1\\0";
+  const std::string neutral = std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\" + mvids::MarvaneLiteVersion + "\\0";
   for (const char* platform : {"\\win32", "\\win64"}) {
     if (LowerCase(regtools::ReadDefault(env_.ClassesRoot, neutral + platform)).find("mvlite") != std::string::npos) {
       regtools::DeleteTree(env_.ClassesRoot, neutral);

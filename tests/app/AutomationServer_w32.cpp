@@ -19,9 +19,12 @@
 #include "app/OleProcs.h"
 #include "core/FileUtils.h"
 #include "core/RegUtils.h"
-#include "uninstall/ClassIds.h"
+#include "MarvaneIds.h"
 
 namespace {
+
+// The enumeration MVStyleEditType's GUID, as hosts know it.
+const GUID kStyleEditTypeGuid = {0x5A56E5A4, 0x39FC, 0x11D3, {0xBC, 0xE9, 0x00, 0xC0, 0x4F, 0x72, 0xDA, 0x55}};
 
 struct ComScope {
   ComScope() { CoInitialize(nullptr); }
@@ -127,6 +130,37 @@ protected:
 
 }  // namespace
 
+// The registry's ids are read from the IDL by the build: they name the library and the class that
+// widl compiled from the same file, and the interface hosts know.
+TEST(TypeLibrary, TheRegistryIdsAreTheCompiledLibrarysOwn) {
+  ComScope com;
+  struct Case {
+    const char* text;
+    const GUID& compiled;
+    const char* known;
+  } cases[] = {
+      {mvids::MarvaneLiteLibid, LIBID_MarvaneLite, "{5C21BCD5-F27A-11D2-BB98-00C04F72DA55}"},
+      {mvids::ApplicationClsid, CLSID_Application, "{9A0EB8C5-3ADB-11D3-BCEE-00C04F72DA55}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string(c.text), c.known);
+    std::wstring wide(c.text, c.text + std::string(c.text).size());
+    GUID parsed{};
+    ASSERT_EQ(CLSIDFromString(wide.c_str(), &parsed), S_OK) << c.text;
+    EXPECT_TRUE(IsEqualGUID(parsed, c.compiled)) << c.text;
+  }
+  EXPECT_EQ(std::string(mvids::ApplicationProgId), "MarvaneLite.Application");
+  ITypeLib* lib = ProgramTypeLib();
+  ASSERT_NE(lib, nullptr);
+  TLIBATTR* attr = nullptr;
+  ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);
+  EXPECT_EQ(attr->wMajorVerNum, mvids::MarvaneLiteMajor);
+  EXPECT_EQ(attr->wMinorVerNum, mvids::MarvaneLiteMinor);
+  EXPECT_EQ(std::string(mvids::MarvaneLiteVersion),
+            std::to_string(attr->wMajorVerNum) + "." + std::to_string(attr->wMinorVerNum));
+  lib->ReleaseTLibAttr(attr);
+}
+
 TEST(TypeLibrary, TheResourceHoldsTheInterfaceAsHostsKnowIt) {
   ComScope com;
   ITypeLib* lib = ProgramTypeLib();
@@ -192,7 +226,7 @@ TEST(TypeLibrary, TheResourceHoldsTheInterfaceAsHostsKnowIt) {
   dispInfo->Release();
 
   ITypeInfo* enumInfo = nullptr;
-  ASSERT_EQ(lib->GetTypeInfoOfGuid(GUID_MVStyleEditType, &enumInfo), S_OK);
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(kStyleEditTypeGuid, &enumInfo), S_OK);
   std::map<std::string, long> values;
   ASSERT_EQ(enumInfo->GetTypeAttr(&attr), S_OK);
   for (UINT i = 0; i < attr->cVars; ++i) {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "UninstallFixture_w32.h"
-#include "uninstall/ClassIds.h"
+#include "MarvaneIds.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "uninstall/ClassIds.h"
+#include "MarvaneIds.h"
 
 namespace {
 const char* const AppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "UninstallFixture_w32.h"
-#include "uninstall/ClassIds.h"
+#include "MarvaneIds.h"
 #include "uninstall/Uninstaller.h"
 
 namespace {

@@ -1,0 +1,91 @@
+// A host editor's call into the program: its owner window and name for the length of the call, the
+// text it hands over put into the editor, and the nested wait for the user's Done or Cancel that ends
+// it. Also the edit state Done and Cancel and the window's close leave behind for that wait. The main
+// window owns one; it does the window's part (the editor, the message loop) through THostCallWindow.
+// No window here.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The host's window as the system names it (an HWND), never looked into here.
+struct HWND__;
+using THostWindow = HWND__*;
+
+// What a host call needs of the main window.
+class THostCallWindow {
+public:
+  virtual ~THostCallWindow() = default;
+  // owner is an existing window: the program comes to the front for it. False when there is no such
+  // window (it is then no owner).
+  virtual bool TakeOwner(THostWindow owner) = 0;
+  // The indentation unit the host's text is shown with now.
+  virtual std::string IndentUnit() = 0;
+  // The host's inline style or the editor's form of its style block into the editor; false when the
+  // user kept the open document (nothing changed).
+  virtual bool PutInlineText(const std::string& hostText) = 0;
+  virtual bool PutBlockText(const std::string& editorText) = 0;
+  // Opens the sheet in file mode where the user sees it; false when it did not open.
+  virtual bool OpenSheet(const std::string& fileName) = 0;
+  // The editor's whole text.
+  virtual std::string EditorText() = 0;
+  // The last write of a file; 0 when there is no such file.
+  virtual uint64_t LastWriteOf(const std::string& fileName) = 0;
+  // Handles one message of the program's loop (waiting for one when there is none).
+  virtual void HandleMessage() = 0;
+  // The program is ending.
+  virtual bool Terminated() = 0;
+};
+
+class THostCall {
+public:
+  explicit THostCall(THostCallWindow& window) : window_(window) {}
+  THostCall(const THostCall&) = delete;
+  THostCall& operator=(const THostCall&) = delete;
+
+  // ---- The host of the call ----
+  THostWindow Owner() const { return owner_; }
+  const std::string& HostName() const { return hostName_; }
+  // A window that does not exist is no owner.
+  void SetOwner(THostWindow owner);
+  void SetHostName(const std::string& name) { hostName_ = name; }
+  // No owner and no host name: the text that comes next is no waiting host's.
+  void ForgetHost();
+
+  // ---- The edit state ----
+  // The window is open for the user's edit (false once it was closed or asked to go).
+  bool Running() const { return running_; }
+  bool Cancelled() const { return cancelled_; }
+  bool Done() const { return done_; }
+  // A call waits for the user's Done or Cancel.
+  bool Waiting() const { return waiting_ > 0; }
+  // Counts the texts put into the editor: a waiting call whose text was replaced ends.
+  uint64_t Generation() const { return generation_; }
+  // The window came up: running, neither done nor cancelled.
+  void Started();
+  // Another text went into the editor (a mode switch): neither done nor cancelled, and whatever text
+  // a waiting call put in is no longer the one being edited.
+  void NewText();
+  void MarkDone();
+  void MarkCancelled();
+  void SetRunning(bool running) { running_ = running; }
+
+  // ---- The calls ----
+  // The nested wait: true when Done ended it; false on Cancel, a close without Done, the program
+  // ending, or when the text the call waits on left the editor.
+  bool WaitForEditEnd();
+  // A host's inline style (block false) or style block into the editor for owner and hostName; after
+  // Done styleText is the edited text in the host's shape, else it is left as the host passed it.
+  // False when the user kept the open document, cancelled, or the text left the editor.
+  bool EditStyle(std::string& styleText, bool block, THostWindow owner, const std::string& hostName);
+  // The sheet opened for the user; true when Done ended the edit and the file was written meanwhile.
+  bool EditStyleSheet(const std::string& fileName);
+
+private:
+  THostCallWindow& window_;
+  THostWindow owner_ = nullptr;
+  std::string hostName_;
+  bool running_ = false, done_ = false, cancelled_ = false;
+  uint64_t generation_ = 0;
+  // Calls waiting in WaitForEditEnd (a call made while another waits runs inside its wait).
+  int waiting_ = 0;
+};
