@@ -91,6 +91,7 @@ private:
   void ShowGroupsMenu();
   TkqStyleDefinition* definition_ = nullptr;
   std::vector<std::string> selected_;
+  std::string priority_;  // "!important" of the value, kept at its end
   bool editTyped_ = false, inOwnDialog_ = false;
 };
 

@@ -271,7 +271,7 @@ void TfFontPicker::SetDefinition(TkqStyleDefinition* definition) {
 
 void TfFontPicker::RebuildText() {
   txtSelectedFonts->SetText(fontvalue::BuildValue(
-      selected_, [this](const std::string& f) { return definition_ && definition_->IsGenericFamily(f); }));
+      selected_, [this](const std::string& f) { return definition_ && definition_->IsGenericFamily(f); }, priority_));
   editTyped_ = false;
 }
 
@@ -291,7 +291,7 @@ void TfFontPicker::SetValue(const std::string& text) {
   editTyped_ = false;
   kqFontList->Items().BeginUpdate();
   for (int i = 0; i < kqFontList->Items().Count(); ++i) kqFontList->SetChecked(i, false);
-  for (const std::string& name : fontvalue::SplitValue(text)) {
+  for (const std::string& name : fontvalue::SplitValue(text, &priority_)) {
     selected_.push_back(name);
     int i = kqFontList->Items().IndexOf(name);
     if (i >= 0) kqFontList->SetChecked(i, true);

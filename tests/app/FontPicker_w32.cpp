@@ -88,6 +88,37 @@ TEST_F(FontPickerTest, CheckedFontsFormTheValueInTheirOrderWithGenericsLast) {
   EXPECT_EQ(picked, "'Comic Sans MS', \"Times New Roman\", cursive, Unknown Font");
 }
 
+// A click on a font of a value that the picker was given makes a valid value again: a generic family
+// already there is not added twice, functions and "!important" are kept whole.
+TEST_F(FontPickerTest, ACheckOnAGivenValueKeepsItValid) {
+  RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Arial", "Times New Roman"});
+  TfFontPicker* picker = FontPicker(true);
+  picker->SetDefinition(&def);
+  picker->Show();
+  gui::PumpUntilIdle();
+  struct Case {
+    const char* given;
+    const char* clicked;
+    const char* value;
+  } cases[] = {
+      {"Arial", "sans-serif", "Arial, sans-serif"},
+      {"Arial, sans-serif", "sans-serif", "Arial"},
+      {"Arial, sans-serif", "serif", "Arial, sans-serif, serif"},
+      {"serif", "Times New Roman", "\"Times New Roman\", serif"},
+      {"var(--body-font)", "sans-serif", "var(--body-font), sans-serif"},
+      {"var(--body, Georgia), serif", "sans-serif", "var(--body, Georgia), serif, sans-serif"},
+      {"'Times New Roman', serif", "Arial", "\"Times New Roman\", Arial, serif"},
+      {"Arial, sans-serif !important", "serif", "Arial, sans-serif, serif !important"},
+      {"Arial !IMPORTANT", "Arial", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    picker->SetValue(c.given);
+    CheckByClick(*picker, c.clicked);
+    EXPECT_EQ(picker->SelectedText(), c.value) << "after a click on " << c.clicked;
+  }
+}
+
 TEST_F(FontPickerTest, AGroupIsAddedSavedAndReloadedInOrder) {
   RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Georgia", "Tahoma"});
   {
