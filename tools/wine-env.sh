@@ -58,17 +58,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi
-# Wine draws the title-bar buttons with glyphs of its own face Marlett (from fonts-wine), but this
-# Wine does not take the faces in its data folder: without the face in the prefix the buttons read
-# "0 1 r". The prefix's Fonts folder is read at every start, so the face is put there.
-mv_wine_fonts_dir=
-for d in /usr/share/wine/fonts /usr/local/share/wine/fonts /opt/wine*/share/wine/fonts; do
-  [ -f "$d/marlett.ttf" ] && { mv_wine_fonts_dir=$d; break; }
-done
-if [ -n "$mv_wine_fonts_dir" ] && [ -d "$WINEPREFIX/drive_c/windows/Fonts" ] &&
-   [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
-  cp "$mv_wine_fonts_dir/marlett.ttf" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" 2>/dev/null || true
-fi
 # No window manager runs on the test display: windows left to one make Wine wait two seconds each
 # time one is hidden, so Wine manages them itself.
 if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
