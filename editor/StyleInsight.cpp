@@ -136,7 +136,8 @@ bool TkqStyleInsightModel::GetInsertText(int index, std::string& text, const std
     // The font picker edits a font-family list as a whole: it starts from the value there is, and
     // its choice takes that value's place (put in at the caret, it would run into the old list).
     const bool wholeValue = Editor && AnsiSameText(PropertyName, "font-family") &&
-                            AnsiSameText(DeleteChar(r.Text, ';'), LoadResString(sdsActionFont));
+                            AnsiSameText(DeleteChar(r.Text, ';'), LoadResString(sdsActionFont)) &&
+                            AnsiSameText(Editor->GetPropertyAtCaret(), "font-family");
     std::string current, out;
     if (wholeValue && !Editor->GetValueAtCaret(typed.size(), current)) current.clear();
     if (!StyleDefinition || !StyleDefinition->DoCaptionAction(r.Text, current, out)) return false;
