@@ -119,6 +119,33 @@ TEST_F(FontPickerTest, ACheckOnAGivenValueKeepsItValid) {
   }
 }
 
+// The shared picker outlives the definition it was last shown with (the user switched definitions, or
+// the window that held it is gone): the next opening must not ask the freed one about its families.
+TEST_F(FontPickerTest, TheDefinitionItWasShownWithMayGoBeforeTheNextOpening) {
+  RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Arial"});
+  std::vector<std::string> generic;
+  ASSERT_TRUE(def.ExpandKnownType("<generic-family>", generic));
+  TfFontPicker* picker = FontPicker(true);
+  {
+    auto first = std::make_unique<TkqStyleDefinition>(nullptr);
+    ASSERT_TRUE(first->LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 1.def")));
+    picker->SetDefinition(first.get());
+    picker->Show();
+    gui::PumpUntilIdle();
+    picker->Hide();
+  }
+  EXPECT_EQ(picker->kqFontList->StyleDefinition(), nullptr) << "told that the definition went";
+  picker->SetDefinition(&def);
+  picker->SetValue("Arial, serif");
+  picker->Show();
+  gui::PumpUntilIdle();
+  std::vector<std::string> listed = generic;
+  listed.push_back("Arial");
+  EXPECT_EQ(picker->kqFontList->Items().ToVector(), listed) << "the families once, then the fonts";
+  EXPECT_EQ(picker->SelectedText(), "Arial, serif");
+  picker->Hide();
+}
+
 TEST_F(FontPickerTest, AGroupIsAddedSavedAndReloadedInOrder) {
   RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Georgia", "Tahoma"});
   {
