@@ -37,6 +37,7 @@ public:
   TNotifyEvent OnClickCheck;
 
 protected:
+  void Notification(TComponent* component, TOperation operation) override;
   void CreateWnd() override;
   void DrawItem(int index, TRect rect, TOwnerDrawState state) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -46,6 +47,7 @@ private:
   void Toggle(int index);
   bool IsGeneric(const std::string& name) const;
   std::vector<char> checks_;
+  std::vector<std::string> genericItems_;  // the definition's families that lead the list
   TStringList fonts_;
   TkqStyleDefinition* definition_ = nullptr;
   TkqFontListType fontListType_ = TkqFontListType::fltAll;
@@ -80,6 +82,7 @@ public:
   TButton *btnGroups = nullptr, *btnOK = nullptr, *btnCancel = nullptr;
 
 protected:
+  void Notification(TComponent* component, TOperation operation) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void Resize() override;
@@ -91,6 +94,7 @@ private:
   void ShowGroupsMenu();
   TkqStyleDefinition* definition_ = nullptr;
   std::vector<std::string> selected_;
+  std::string priority_;  // "!important" of the value, kept at its end
   bool editTyped_ = false, inOwnDialog_ = false;
 };
 

@@ -77,13 +77,25 @@ void TkqFontCheckListBox::SetFontListType(TkqFontListType t) {
 
 void TkqFontCheckListBox::SetStyleDefinition(TkqStyleDefinition* def) {
   if (def == definition_) return;
-  // The old definition's generic families lead the list: they go first.
-  while (Items().Count() > 0 && IsGeneric(Items().Get(0))) {
+  // The old definition's generic families lead the list: they go first. They are known by what was
+  // put there, not asked of the old definition, which may be gone.
+  size_t lead = 0;
+  while (Items().Count() > 0 && lead < genericItems_.size() && Items().Get(0) == genericItems_[lead]) {
     Items().Delete(0);
     if (!checks_.empty()) checks_.erase(checks_.begin());
+    ++lead;
   }
+  genericItems_.clear();
+  if (definition_) definition_->RemoveFreeNotification(this);
   definition_ = def;
+  if (definition_) definition_->FreeNotification(this);
   if (initialized_) Fill(true);
+}
+
+void TkqFontCheckListBox::Notification(TComponent* component, TOperation operation) {
+  TListBox::Notification(component, operation);
+  // The picker outlives the definitions it was shown with (the user switches definitions).
+  if (operation == TOperation::opRemove && component == definition_) definition_ = nullptr;
 }
 
 void TkqFontCheckListBox::Fill(bool keepChecks) {
@@ -97,10 +109,13 @@ void TkqFontCheckListBox::Fill(bool keepChecks) {
   Items().BeginUpdate();
   Items().Clear();
   if (fontListType_ != TkqFontListType::fltGeneric) Items().AddStrings(fonts_);
+  genericItems_.clear();
   if (fontListType_ != TkqFontListType::fltSystem && definition_) {
     std::vector<std::string> generic;
-    if (definition_->ExpandKnownType("<generic-family>", generic))
+    if (definition_->ExpandKnownType("<generic-family>", generic)) {
       for (size_t i = 0; i < generic.size(); ++i) Items().Insert(static_cast<int>(i), generic[i]);
+      genericItems_ = generic;
+    }
   }
   Items().EndUpdate();
   checks_.assign(static_cast<size_t>(Items().Count()), 0);
@@ -265,13 +280,22 @@ void TfFontPicker::Resize() {
 }
 
 void TfFontPicker::SetDefinition(TkqStyleDefinition* definition) {
+  if (definition_ != definition) {
+    if (definition_) definition_->RemoveFreeNotification(this);
+    if (definition) definition->FreeNotification(this);
+  }
   definition_ = definition;
   kqFontList->SetStyleDefinition(definition);
 }
 
+void TfFontPicker::Notification(TComponent* component, TOperation operation) {
+  TForm::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == definition_) definition_ = nullptr;
+}
+
 void TfFontPicker::RebuildText() {
   txtSelectedFonts->SetText(fontvalue::BuildValue(
-      selected_, [this](const std::string& f) { return definition_ && definition_->IsGenericFamily(f); }));
+      selected_, [this](const std::string& f) { return definition_ && definition_->IsGenericFamily(f); }, priority_));
   editTyped_ = false;
 }
 
@@ -291,7 +315,7 @@ void TfFontPicker::SetValue(const std::string& text) {
   editTyped_ = false;
   kqFontList->Items().BeginUpdate();
   for (int i = 0; i < kqFontList->Items().Count(); ++i) kqFontList->SetChecked(i, false);
-  for (const std::string& name : fontvalue::SplitValue(text)) {
+  for (const std::string& name : fontvalue::SplitValue(text, &priority_)) {
     selected_.push_back(name);
     int i = kqFontList->Items().IndexOf(name);
     if (i >= 0) kqFontList->SetChecked(i, true);

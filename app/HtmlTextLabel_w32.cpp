@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "app/HtmlMarkup.h"
+#include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
@@ -208,6 +211,30 @@ struct THtmlTextLabel::Layout {
     return false;
   }
 
+  // A word with its bottom at bottom, each character where the word's measure puts it. Drawn as it
+  // comes, a text may take more room than its measure says (Wine places the characters of a string
+  // by finer advances than those it measures with): the end of one word then runs into the blank
+  // and the next word, and "powerful style" reads "powerfulstyle".
+  void DrawWord(const std::string& word, int x, int bottom) {
+    Canvas.TextExtent(word);  // the font and its colour, selected
+    HDC dc = Canvas.Handle();
+    const std::wstring w = FromAnsi(word);
+    const int n = static_cast<int>(w.size());
+    if (n == 0) return;
+    std::vector<INT> ends(static_cast<size_t>(n)), advances(static_cast<size_t>(n));
+    INT fit = 0;
+    SIZE size{};
+    if (!GetTextExtentExPointW(dc, w.data(), n, INT_MAX, &fit, ends.data(), &size) || fit < n) {
+      TRect r(x, bottom - Canvas.TextHeight(word), x + size.cx, bottom);
+      Canvas.DrawText(word, r, DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE | DT_BOTTOM);
+      return;
+    }
+    for (int i = 0; i < n; ++i) advances[static_cast<size_t>(i)] = ends[static_cast<size_t>(i)] - (i ? ends[static_cast<size_t>(i - 1)] : 0);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    ExtTextOutW(dc, x, bottom - tm.tmHeight, 0, nullptr, w.data(), static_cast<UINT>(n), advances.data());
+  }
+
   // One line from pos: measured (m filled) or drawn / hit-tested with the measured m. Returns the
   // position after the line.
   size_t Line(State& s, size_t pos, Mode mode, int left, int top, Metrics& m) {
@@ -247,9 +274,13 @@ struct THtmlTextLabel::Layout {
               Canvas.FillRect(TRect(x, bottom - h, x + w, bottom));
               Canvas.Brush().SetStyle(TBrushStyle::bsClear);
             }
-            TRect dr(x, top, x + w, bottom);
-            Canvas.DrawText(piece.Text, dr,
-                            DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_BOTTOM);
+            if (piece.Text.find('\t') == std::string::npos) {
+              DrawWord(piece.Text, x, bottom);
+            } else {
+              TRect dr(x, top, x + w, bottom);
+              Canvas.DrawText(piece.Text, dr,
+                              DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_BOTTOM);
+            }
             Canvas.Brush().SetStyle(TBrushStyle::bsClear);
           } else if (s.AnchorOpen && !Hit && TRect(x, top, x + w, fullBottom).Contains(HitPoint)) {
             Hit = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/FontValue.h"
 #include "classlib/ResStrings.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
@@ -330,6 +331,25 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
 }
 
 std::string TkqStyleInspectorModel::CombineMembers(const TkqStyleRow& shortcut) const {
+  if (SameText(shortcut.PropertyName, "font-family")) {
+    // One list of families, whatever member holds which of them (a picker may give a member a whole
+    // list): joined by commas, each family once, a priority at the end. Joined by blanks the members
+    // would read "Arial, sans-serif sans-serif".
+    std::vector<std::string> names;
+    std::string priority;
+    for (const TkqStyleRow* member : shortcut.Children) {
+      std::string memberPriority;
+      for (const std::string& name : fontvalue::SplitValue(member->Value, &memberPriority)) {
+        const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); });
+        if (!known) names.push_back(name);
+      }
+      if (!memberPriority.empty()) priority = memberPriority;
+    }
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + fontvalue::QuoteFamily(name);
+    if (!out.empty() && !priority.empty()) out += " " + priority;
+    return out;
+  }
   const bool font = SameText(shortcut.PropertyName, "font");
   std::string out;
   for (const TkqStyleRow* member : shortcut.Children) {

@@ -10,6 +10,7 @@
 #include "app/FontPicker.h"
 #include "app/Splitter.h"
 #include "app/TempFiles.h"
+#include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Guards.h"
@@ -835,7 +836,8 @@ int TkqStyleInspector::PickListWidth(TPopupListbox* list) {
     const bool isBold = entry.Kind == dvk::Action || (!initial.empty() && AnsiSameText(entry.Text, initial));
     TSelectedObject font(dc, isBold ? bold.Handle() : list->Font().Handle());
     SIZE size{};
-    GetTextExtentPoint32A(dc, entry.Text.c_str(), static_cast<int>(entry.Text.size()), &size);
+    const std::wstring text = FromAnsi(entry.Text);
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
     int width = (plain ? 4 : 20) + size.cx + 6;
     if (entry.Kind == dvk::Font) {
       GetTextExtentPoint32A(dc, "   ", 3, &size);
@@ -844,8 +846,8 @@ int TkqStyleInspector::PickListWidth(TPopupListbox* list) {
       sampleFont.Assign(list->Font());
       sampleFont.SetName(entry.Text);
       TSelectedObject sample(dc, sampleFont.Handle());
-      const std::string text = LoadResString(kFontSample);
-      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      const std::wstring sampleText = FromAnsi(LoadResString(kFontSample));
+      GetTextExtentPoint32W(dc, sampleText.data(), static_cast<int>(sampleText.size()), &size);
       width += size.cx;
     }
     widest = std::max(widest, width);

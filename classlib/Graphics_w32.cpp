@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "classlib/AnsiText.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SafeSave.h"
 #include "classlib/WinGuards.h"
@@ -304,9 +305,12 @@ void TCanvas::DrawFocusRect(const TRect& r) {
 }
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (HDC dc = Prepare(useFont | useBrush)) {
-    ::TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+    // Drawn from UTF-16: the "A" calls read the bytes in the code page of the font's character set,
+    // not in the program's own (UTF-8) one, and would draw its other characters as strays.
+    const std::wstring w = FromAnsi(text);
+    ::TextOutW(dc, x, y, w.data(), static_cast<int>(w.size()));
     SIZE sz{};
-    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &sz);
+    GetTextExtentPoint32W(dc, w.data(), static_cast<int>(w.size()), &sz);
     penPos_ = {x + sz.cx, y};
   }
 }
@@ -315,21 +319,26 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   if (HDC dc = Prepare(useFont | useBrush)) {
     UINT options = ETO_CLIPPED;
     if (brush_.Style() != TBrushStyle::bsClear) options |= ETO_OPAQUE;
-    ExtTextOutA(dc, x, y, options, &rc, text.data(), static_cast<UINT>(text.size()), nullptr);
+    const std::wstring w = FromAnsi(text);
+    ExtTextOutW(dc, x, y, options, &rc, w.data(), static_cast<UINT>(w.size()), nullptr);
   }
 }
 int TCanvas::DrawText(const std::string& text, TRect& r, UINT flags) {
   RECT rc{r.Left, r.Top, r.Right, r.Bottom};
   int h = 0;
   if (HDC dc = Prepare(useFont | useBrush)) {
-    h = ::DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rc, flags);
+    const std::wstring w = FromAnsi(text);
+    h = ::DrawTextW(dc, w.data(), static_cast<int>(w.size()), &rc, flags & ~static_cast<UINT>(DT_MODIFYSTRING));
     if (flags & DT_CALCRECT) r = {rc.left, rc.top, rc.right, rc.bottom};
   }
   return h;
 }
 TSize TCanvas::TextExtent(const std::string& text) {
   SIZE sz{};
-  if (HDC dc = Prepare(useFont)) GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &sz);
+  if (HDC dc = Prepare(useFont)) {
+    const std::wstring w = FromAnsi(text);
+    GetTextExtentPoint32W(dc, w.data(), static_cast<int>(w.size()), &sz);
+  }
   return {sz.cx, sz.cy};
 }
 void TCanvas::Draw(int x, int y, TBitmap& bitmap) {

@@ -112,3 +112,9 @@ private:
   TCustomSourceMemo* memo_ = nullptr;
   std::unique_ptr<TMemoView> view_;
 };
+
+// The value of the declaration at a memo's caret, without the typed characters before the caret
+// (false when the caret is in no value), and its selection: the completion's font entry replaces
+// a font-family list as a whole.
+bool MemoValueAtCaret(TCustomSourceMemo& memo, size_t typed, std::string& value);
+void SelectMemoValueAtCaret(TCustomSourceMemo& memo);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "classlib/ResStrings.h"
+#include "classlib/SysUtils.h"
 #include "classlib/WinGuards.h"
 #include "core/StyleDefs.h"
 #include "core/SysHelpers.h"
@@ -342,6 +343,8 @@ public:
   }
   bool HasSelection() override { return memo_.SelStart() != memo_.SelEnd(); }
   char CharAfterSelection() override { return Scanner().At(memo_.SelEnd()); }
+  bool GetValueAtCaret(size_t typed, std::string& value) override { return MemoValueAtCaret(memo_, typed, value); }
+  void SelectValueAtCaret() override { SelectMemoValueAtCaret(memo_); }
 
 private:
   TRuleScanner Scanner() const { return TRuleScanner(memo_.Store()); }
@@ -396,4 +399,22 @@ void TkqStyleInsight::KeyPress(char key, bool& handled) {
 
 void TkqStyleInsight::GetInsertText(int index, std::string& text, bool& accept) {
   accept = model_.GetInsertText(index, text, Filter);
+  // The typed letters are in the selected value that the text replaces: nothing of it is cut off.
+  if (accept && model_.ReplacesValue) Filter.clear();
+}
+
+bool MemoValueAtCaret(TCustomSourceMemo& memo, size_t typed, std::string& value) {
+  const TRuleScanner scanner(memo.Store());
+  const int32_t caret = memo.CaretOffset();
+  int32_t from = 0, to = 0;
+  if (!scanner.GetValueRangeAt(caret, from, to)) return false;
+  const int32_t cut = std::max(from, caret - static_cast<int32_t>(typed));
+  value = Trim(StoredRange(memo.Store(), from, cut - from) + StoredRange(memo.Store(), caret, to - caret));
+  return true;
+}
+
+void SelectMemoValueAtCaret(TCustomSourceMemo& memo) {
+  const TRuleScanner scanner(memo.Store());
+  int32_t from = 0, to = 0;
+  if (scanner.GetValueRangeAt(memo.CaretOffset(), from, to)) memo.SetSelection(from, to);
 }

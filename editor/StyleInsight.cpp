@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include "classlib/ResStrings.h"
+#include "classlib/SysUtils.h"
 #include "core/CssColors.h"
 #include "core/StrUtils.h"
 #include "core/StyleDefQueries.h"
+#include "core/StyleDefStrings.h"
 #include "core/StyleDefs.h"
 
 const char* const TkqStyleInsightModel::kTriggers = "\r\t {";
@@ -115,6 +118,7 @@ void TkqStyleInsightModel::ShowValuesFor(const std::string& name) {
 bool TkqStyleInsightModel::GetInsertText(int index, std::string& text, const std::string& typed) {
   if (index < 0 || index >= static_cast<int>(Records.size())) return false;
   const TkqInsightRecord& r = Records[static_cast<size_t>(index)];
+  ReplacesValue = false;
   text = r.Text;
   if (Mode == smProperties) {
     text += ": ";
@@ -129,9 +133,21 @@ bool TkqStyleInsightModel::GetInsertText(int index, std::string& text, const std
       if (typed.empty() || insight::RestAfterFilter(written, typed) != written) text = written;
     }
   } else {
-    std::string out;
-    if (!StyleDefinition || !StyleDefinition->DoCaptionAction(r.Text, "", out)) return false;
+    // The font picker edits a font-family list as a whole: it starts from the value there is, and
+    // its choice takes that value's place (put in at the caret, it would run into the old list).
+    const bool wholeValue = Editor && AnsiSameText(PropertyName, "font-family") &&
+                            AnsiSameText(DeleteChar(r.Text, ';'), LoadResString(sdsActionFont)) &&
+                            AnsiSameText(Editor->GetPropertyAtCaret(), "font-family");
+    std::string current, out;
+    if (wholeValue && !Editor->GetValueAtCaret(typed.size(), current)) current.clear();
+    if (!StyleDefinition || !StyleDefinition->DoCaptionAction(r.Text, current, out)) return false;
     text = out;
+    if (wholeValue) {
+      Editor->SelectValueAtCaret();
+      ReplacesValue = true;
+      // A value that was there keeps the end it had.
+      if (!current.empty()) return true;
+    }
   }
   if (text.empty() || text.back() == ';') return true;
   // No second ";" when the declaration already ends after the selection.

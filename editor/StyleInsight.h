@@ -27,6 +27,15 @@ public:
   virtual bool HasSelection() = 0;
   // The character just after the selection; 0 at the end of the text.
   virtual char CharAfterSelection() = 0;
+  // The value of the declaration at the caret as it stands, without the typed characters just
+  // before the caret (the letters that chose the entry); false when the caret is in no value.
+  virtual bool GetValueAtCaret(size_t typed, std::string& value) {
+    (void)typed;
+    (void)value;
+    return false;
+  }
+  // Selects that whole value, so that the text inserted next takes its place.
+  virtual void SelectValueAtCaret() {}
 };
 
 class TkqStyleInsightModel {
@@ -40,6 +49,9 @@ public:
   TMode Mode = smNone;
   std::string PropertyName;
   TkqInsightRecordArray Records;
+  // Set by GetInsertText when the text is to replace the declaration's whole value (selected in the
+  // editor), the letters typed to choose the entry with it.
+  bool ReplacesValue = false;
 
   // A trigger character was typed: decides the mode; true when the delay is to start.
   bool TriggerFired(char key);

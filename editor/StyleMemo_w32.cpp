@@ -93,6 +93,8 @@ public:
   }
   bool HasSelection() override { return memo_.SelStart() != memo_.SelEnd(); }
   char CharAfterSelection() override { return memo_.Scanner().At(memo_.SelEnd()); }
+  bool GetValueAtCaret(size_t typed, std::string& value) override { return MemoValueAtCaret(memo_, typed, value); }
+  void SelectValueAtCaret() override { SelectMemoValueAtCaret(memo_); }
 
 private:
   TkqStyleMemo& memo_;

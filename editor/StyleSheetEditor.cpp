@@ -207,6 +207,22 @@ bool TRuleScanner::GetDeclarationAt(int32_t caret, bool skipBack, std::string& n
   return true;
 }
 
+bool TRuleScanner::GetValueRangeAt(int32_t caret, int32_t& from, int32_t& to) const {
+  if (caret < 0 || caret > Length() || !CaretInsideRule(caret)) return false;
+  const auto ends = [](char c) { return c == ';' || c == kRuleOpenBrace || c == kRuleCloseBrace; };
+  // Back to the declaration's start; its first ":" begins the value (url(http://...) has more).
+  int32_t colon = -1;
+  for (int32_t p = caret - 1; p >= 0 && !ends(At(p)); --p)
+    if (At(p) == ':') colon = p;
+  if (colon < 0) return false;
+  from = colon + 1;
+  while (from < caret && IsSheetBlank(At(from))) ++from;
+  to = caret;
+  while (to < Length() && !ends(At(to))) ++to;
+  while (to > caret && IsSheetBlank(At(to - 1))) --to;
+  return true;
+}
+
 int32_t TRuleScanner::FindForward(int32_t from, char c) const {
   for (TCharWalk w(store_, from); w.Pos() < Length(); w.Next())
     if (w.Char() == c) return w.Pos();

@@ -60,6 +60,10 @@ public:
   bool GetDeclarationAt(int32_t caret, bool skipBack, std::string& name, std::string& value, int32_t& start,
                         int32_t& end) const;
 
+  // The value of the declaration whose value the caret stands in: from after its first ":" (blanks
+  // skipped) to its ";" or the rule's brace (blanks before them left out); [from, to) holds the caret.
+  bool GetValueRangeAt(int32_t caret, int32_t& from, int32_t& to) const;
+
   // The nearest c at or after from / before from; -1 when there is none.
   int32_t FindForward(int32_t from, char c) const;
   int32_t FindBackward(int32_t from, char c) const;

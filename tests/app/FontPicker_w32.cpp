@@ -88,6 +88,64 @@ TEST_F(FontPickerTest, CheckedFontsFormTheValueInTheirOrderWithGenericsLast) {
   EXPECT_EQ(picked, "'Comic Sans MS', \"Times New Roman\", cursive, Unknown Font");
 }
 
+// A click on a font of a value that the picker was given makes a valid value again: a generic family
+// already there is not added twice, functions and "!important" are kept whole.
+TEST_F(FontPickerTest, ACheckOnAGivenValueKeepsItValid) {
+  RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Arial", "Times New Roman"});
+  TfFontPicker* picker = FontPicker(true);
+  picker->SetDefinition(&def);
+  picker->Show();
+  gui::PumpUntilIdle();
+  struct Case {
+    const char* given;
+    const char* clicked;
+    const char* value;
+  } cases[] = {
+      {"Arial", "sans-serif", "Arial, sans-serif"},
+      {"Arial, sans-serif", "sans-serif", "Arial"},
+      {"Arial, sans-serif", "serif", "Arial, sans-serif, serif"},
+      {"serif", "Times New Roman", "\"Times New Roman\", serif"},
+      {"var(--body-font)", "sans-serif", "var(--body-font), sans-serif"},
+      {"var(--body, Georgia), serif", "sans-serif", "var(--body, Georgia), serif, sans-serif"},
+      {"'Times New Roman', serif", "Arial", "\"Times New Roman\", Arial, serif"},
+      {"Arial, sans-serif !important", "serif", "Arial, sans-serif, serif !important"},
+      {"Arial !IMPORTANT", "Arial", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    picker->SetValue(c.given);
+    CheckByClick(*picker, c.clicked);
+    EXPECT_EQ(picker->SelectedText(), c.value) << "after a click on " << c.clicked;
+  }
+}
+
+// The shared picker outlives the definition it was last shown with (the user switched definitions, or
+// the window that held it is gone): the next opening must not ask the freed one about its families.
+TEST_F(FontPickerTest, TheDefinitionItWasShownWithMayGoBeforeTheNextOpening) {
+  RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Arial"});
+  std::vector<std::string> generic;
+  ASSERT_TRUE(def.ExpandKnownType("<generic-family>", generic));
+  TfFontPicker* picker = FontPicker(true);
+  {
+    auto first = std::make_unique<TkqStyleDefinition>(nullptr);
+    ASSERT_TRUE(first->LoadFromFile(FixturePath("../../data/cssdefs/CSS Level 1.def")));
+    picker->SetDefinition(first.get());
+    picker->Show();
+    gui::PumpUntilIdle();
+    picker->Hide();
+  }
+  EXPECT_EQ(picker->kqFontList->StyleDefinition(), nullptr) << "told that the definition went";
+  picker->SetDefinition(&def);
+  picker->SetValue("Arial, serif");
+  picker->Show();
+  gui::PumpUntilIdle();
+  std::vector<std::string> listed = generic;
+  listed.push_back("Arial");
+  EXPECT_EQ(picker->kqFontList->Items().ToVector(), listed) << "the families once, then the fonts";
+  EXPECT_EQ(picker->SelectedText(), "Arial, serif");
+  picker->Hide();
+}
+
 TEST_F(FontPickerTest, AGroupIsAddedSavedAndReloadedInOrder) {
   RegWriteList(std::string(kBase) + "\\UserFonts", TStringList{"Georgia", "Tahoma"});
   {

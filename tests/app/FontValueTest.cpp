@@ -40,3 +40,26 @@ TEST(FontValue, ValuesSplitIntoTheirNames) {
   EXPECT_EQ(SplitValue(""), std::vector<std::string>{});
   EXPECT_EQ(SplitValue("\"unclosed, quote"), (std::vector<std::string>{"unclosed, quote"}));
 }
+
+TEST(FontValue, FunctionsAndThePriorityAreNoNames) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> names;
+    const char* priority;
+  } cases[] = {
+      {"var(--f)", {"var(--f)"}, ""},
+      {"var(--f, \"A B\"), serif", {"var(--f, \"A B\")", "serif"}, ""},
+      {"Arial, sans-serif !important", {"Arial", "sans-serif"}, "!important"},
+      {"Arial,serif! Important ", {"Arial", "serif"}, "!important"},
+      {"\"Imp !important\"", {"Imp !important"}, ""},
+      {"var(--open, serif", {"var(--open, serif"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string priority = "?";
+    EXPECT_EQ(SplitValue(c.value, &priority), c.names) << c.value;
+    EXPECT_EQ(priority, c.priority) << c.value;
+  }
+  EXPECT_EQ(BuildValue({"var(--f, serif)", "Times New Roman", "serif"}, Generic, "!important"),
+            "var(--f, serif), \"Times New Roman\", serif !important");
+  EXPECT_EQ(BuildValue({}, Generic, "!important"), "");
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "app/HtmlTextLabel.h"
@@ -65,6 +67,43 @@ TEST_F(HtmlLabelTest, AnchorsAreFoundWhereTheirWordsAreLaidOut) {
   EXPECT_EQ(label->AnchorAt({visit + ours + TextWidth("page", fsUnderline) + 4, h / 2}), "")
       << "past the anchor";
   EXPECT_EQ(label->AnchorAt({visit + 2, h * 3}), "") << "below the text";
+}
+
+// Every blank between two words stays blank on the screen: no word is drawn wider than it measures
+// (the welcome box read "powerfulstyle" and "whichvalidates" when words ran into their blanks).
+TEST_F(HtmlLabelTest, TheBlanksBetweenWordsStayBlank) {
+  const std::vector<std::string> words = {"including ", "a ", "powerful ", "style ", "checker ", "which ", "validates ", "your"};
+  std::string text;
+  for (const std::string& w : words) text += w;
+  struct Face {
+    const char* name;
+    int size;
+  } faces[] = {{"MS Sans Serif", 8}, {"Arial", 10}, {"Tahoma", 8}};
+  label->SetHTML(text);
+  Show();
+  for (const Face& face : faces) {
+    SCOPED_TRACE(face.name);
+    label->Font().SetName(face.name);
+    label->Font().SetSize(face.size);
+    label->Invalidate();
+    gui::PumpUntilIdle();
+    TBitmap shot;
+    gui::CaptureToBitmap(*form, shot);
+    const TColor back = gui::PixelOf(shot, label->Left() + label->Width() - 2, label->Top() + 2);
+    const int h = LineHeight();
+    int x = label->Left();
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+      const std::string word = words[i].substr(0, words[i].size() - 1);
+      // The blank after the word: from the word's end to the next word's start; its middle column.
+      const int blankMiddle = x + (TextWidth(word) + TextWidth(words[i])) / 2;
+      int inked = 0;
+      for (int y = label->Top(); y < label->Top() + h; ++y)
+        if (gui::PixelOf(shot, blankMiddle, y) != back) ++inked;
+      EXPECT_EQ(inked, 0) << "the blank after \"" << word << "\" at " << blankMiddle;
+      x += TextWidth(words[i]);
+    }
+  }
+  gui::CaptureToFile(*form, "html-label-blanks");
 }
 
 TEST_F(HtmlLabelTest, ALineBreakOfTheMarkupIsWhiteSpace) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
@@ -22,6 +23,7 @@
 #include "app/OptionsLite.h"
 #include "app/SelectorTree.h"
 #include "app/StatusBar.h"
+#include "app/StyleInspector.h"
 #include "app/preview/PreviewView.h"
 #include "bars/BarControls.h"
 #include "bars/BarItems.h"
@@ -36,6 +38,7 @@
 #include "core/StyleDefs.h"
 #include "editor/HelpTopics.h"
 #include "editor/SourceMemo.h"
+#include "editor/InsightPopup.h"
 #include "editor/StyleMemo.h"
 
 namespace {
@@ -237,6 +240,97 @@ TEST_F(MainLookTest, TheFontPickerShowsItsControlsWhole) {
   }, 400);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(chosen.empty());
+  FreeFontPicker();
+}
+
+// The value list of a font-family member, dropped down by the keyboard, runs the font picker; what is
+// picked there keeps the declaration a valid list of families (it read "Arial sans-serif, serif").
+TEST_F(MainLookTest, TheFontPickerFromAMembersDropDownKeepsTheFamiliesAValidList) {
+  TempDir dir;
+  const std::string file = dir.Write("site.css", "body {\r\n  font-family: Arial, sans-serif;\r\n}\r\n");
+  Create();
+  ASSERT_TRUE(form->OpenDocument(file));
+  StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(StyleMemo->GetText().find("Arial"))));
+  gui::PumpUntilIdle();
+  TkqStyleInspector* inspector = form->kqStyleInspector;
+  TgxInspectorRow* family = inspector->FindPropertyRow("font-family");
+  ASSERT_NE(family, nullptr);
+  family->Node()->Expand(false);
+  TgxInspectorNode* generic = nullptr;
+  for (int i = 0; i < family->Node()->Count(); ++i) {
+    auto* member = static_cast<TgxInspectorRowNode*>(family->Node()->Items(i));
+    if (member->Row->GetEditText() == "sans-serif") generic = member;
+  }
+  ASSERT_NE(generic, nullptr);
+  inspector->SetFocusedNode(generic);
+  inspector->SetFocus();
+  gui::PumpUntilIdle();
+  ASSERT_NE(inspector->Editor(), nullptr);
+  bool picked = false;
+  gui::RunSteps({
+      [&] {
+        gui::PressKey(*inspector->Editor(), VK_DOWN, ssAlt);
+        gui::PressKey(*inspector->Editor(), VK_HOME);
+        gui::PressKey(*inspector->Editor(), VK_RETURN);  // "Font...": the picker, until it closes
+      },
+      [&] {
+        TfFontPicker* picker = nullptr;
+        gui::PumpUntil([&] { return (picker = FontPicker(false)) != nullptr && picker->Visible(); }, 5000);
+        if (!picker || !picker->Visible()) return;
+        const int serif = picker->kqFontList->Items().IndexOf("serif");
+        if (serif < 0) return;
+        const TRect r = picker->kqFontList->ItemRect(serif);
+        gui::Click(*picker->kqFontList, {5, r.Top + r.Height() / 2});
+        picked = picker->SelectedText() == "sans-serif, serif";
+        picker->btnOK->Click();
+      },
+  }, 400);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(picked) << "the picker came up with the member's value and took the click";
+  EXPECT_EQ(family->GetEditText(), "Arial, sans-serif, serif");
+  EXPECT_NE(StyleMemo->GetText().find("font-family: Arial, sans-serif, serif;"), std::string::npos) << StyleMemo->GetText();
+  FreeFontPicker();
+}
+
+// The completion list's "Font..." entry on a font-family value: the picker starts from the families
+// there are, and its choice takes their place (put in at the caret, it ran into the old list).
+TEST_F(MainLookTest, TheCompletionsFontEntryReplacesTheFamiliesItWasOpenedOn) {
+  TempDir dir;
+  const std::string file = dir.Write("site.css", "a {\r\n  font-family: Arial, sans-serif;\r\n}\r\n");
+  Create();
+  ASSERT_TRUE(form->OpenDocument(file));
+  StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(StyleMemo->GetText().find("Arial"))));
+  gui::PumpUntilIdle();
+  StyleMemo->ShowInsight();
+  gui::PumpUntilIdle();
+  TkqInsightBase* list = StyleMemo->Insight();
+  ASSERT_NE(list, nullptr);
+  int font = -1;
+  for (int i = 0; i < list->Count(); ++i) {
+    TkqInsightRecord record;
+    if (list->GetItemRecord(i, record) && record.Text == "Font...") font = i;
+  }
+  ASSERT_GE(font, 0) << "the value list of font-family offers the font picker";
+  list->SetItemIndex(font);
+  std::string given;
+  gui::RunSteps({
+      [&] { list->TakeSelected(); },  // the picker, until it closes
+      [&] {
+        TfFontPicker* picker = nullptr;
+        gui::PumpUntil([&] { return (picker = FontPicker(false)) != nullptr && picker->Visible(); }, 5000);
+        if (!picker || !picker->Visible()) return;
+        given = picker->SelectedText();
+        const int serif = picker->kqFontList->Items().IndexOf("serif");
+        if (serif >= 0) {
+          const TRect r = picker->kqFontList->ItemRect(serif);
+          gui::Click(*picker->kqFontList, {5, r.Top + r.Height() / 2});
+        }
+        picker->btnOK->Click();
+      },
+  }, 400);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(given, "Arial, sans-serif") << "the picker starts from the families there are";
+  EXPECT_NE(StyleMemo->GetText().find("  font-family: Arial, sans-serif, serif;\r\n}"), std::string::npos) << StyleMemo->GetText();
   FreeFontPicker();
 }
 

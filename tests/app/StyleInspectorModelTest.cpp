@@ -263,6 +263,34 @@ TEST_F(StyleInspectorModelTest, MembersAreCombinedIntoTheShorthand) {
   EXPECT_EQ(Row("font").Value, "italic 12px/2 \"Times New Roman\"");
 }
 
+// The members of font-family make one list of families again, however much of the list one of them
+// was given (the font picker hands a member the whole list it shows).
+TEST_F(StyleInspectorModelTest, FontFamilyMembersMakeOneValidList) {
+  LoadLevel2();
+  struct Case {
+    const char* rule;
+    const char* member;
+    const char* value;
+    const char* combined;
+  } cases[] = {
+      {"Arial, sans-serif", "<family-name>", "Arial, sans-serif", "Arial, sans-serif"},
+      {"Arial, sans-serif", "<generic-family>", "sans-serif, serif", "Arial, sans-serif, serif"},
+      {"Arial", "<generic-family>", "monospace", "Arial, monospace"},
+      {"\"Times New Roman\", serif", "<family-name>", "Times New Roman, Georgia", "\"Times New Roman\", Georgia, serif"},
+      {"Arial, serif", "<generic-family>", "var(--fallback, serif)", "Arial, var(--fallback, serif)"},
+      {"Arial, sans-serif", "<generic-family>", "sans-serif, serif !important", "Arial, sans-serif, serif !important"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    ShowRule(std::string("{ font-family: ") + c.rule + " }");
+    updates.clear();
+    ASSERT_TRUE(model.PropertyValueChanged(Member("font-family", c.member), c.value));
+    EXPECT_EQ(Row("font-family").Value, c.combined);
+    EXPECT_EQ(updates, std::vector<std::string>{std::string("font-family=") + c.combined});
+    EXPECT_EQ(model.Rule().GetValue("font-family"), c.combined);
+  }
+}
+
 // The rule's text after edits through the rows: exactly the text with the edited declaration set,
 // added or removed, everything else as it was.
 TEST_F(StyleInspectorModelTest, WritingBackChangesOnlyTheEditedDeclarations) {

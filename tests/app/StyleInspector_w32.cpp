@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,51 @@ TEST_F(StyleInspectorTest, ALoadedRuleShowsItsDeclarationsInTheRightRows) {
   inspector->LoadRuleText("{ color: red }");
   EXPECT_EQ(inspector->Count(), 0);
   EXPECT_EQ(focused.back(), "");
+}
+
+// Names and texts beyond the ANSI code page are drawn as the characters they are: the ink of a value
+// is as wide as its text drawn from UTF-16, not as wide as its UTF-8 bytes read one by one.
+TEST_F(StyleInspectorTest, ValuesBeyondTheAnsiCodePageAreDrawnAsTheirCharacters) {
+  inspector->LoadRuleText("{ font-family: 'Z\xC3\xBCrich Grotesk'; content: '\xE2\x86\x92 \xE2\x98\x85 \xE6\x97\xA5\xE6\x9C\xAC' }");
+  // Another row near the top focused: the two are drawn as values, not in an editor.
+  inspector->SetFocusedNode(Row("azimuth")->Node());
+  Show();
+  TBitmap shot;
+  gui::CaptureToBitmap(*inspector, shot);
+  gui::CaptureToFile(*form, "style-inspector-non-ansi");
+  for (const char* property : {"font-family", "content"}) {
+    SCOPED_TRACE(property);
+    const std::string text = Text(Row(property));
+    ASSERT_NE(text.find_first_of("\xC3\xE2"), std::string::npos) << "the row holds the characters: " << text;
+    // The text's width drawn from UTF-16, and read byte by byte as ANSI text (what went wrong).
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, inspector->Font().Handle());
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    SIZE right{}, wrong{};
+    GetTextExtentPoint32W(dc, wide.data(), length, &right);
+    std::wstring bytes;
+    for (char c : text) bytes += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    GetTextExtentPoint32W(dc, bytes.data(), static_cast<int>(bytes.size()), &wrong);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ASSERT_GT(std::abs(wrong.cx - right.cx), 8) << "the two readings differ enough to be told apart";
+    // The ink of the value cell, left of the cell's plain background at its right end.
+    const TRect r = inspector->GetNodeRect(Row(property)->Node());
+    const int from = inspector->DividerPos() + 2, to = r.Right - 2;
+    const TColor back = gui::PixelOf(shot, to - 1, r.Top + 2);
+    int first = -1, last = -1;
+    for (int x = from; x < to; ++x)
+      for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+        if (gui::PixelOf(shot, x, y) != back) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    ASSERT_GE(first, 0) << "the value is drawn";
+    EXPECT_NEAR(last - first + 1, right.cx, 4) << text;
+  }
 }
 
 TEST_F(StyleInspectorTest, AnEditIsReportedOnceWithItsPropertyAndValue) {
