@@ -26,8 +26,21 @@ class TgxBarControl;
 // A strip along an edge of the form in which toolbars lie in rows.
 class TgxDockControl : public TCustomControl {
 public:
-  TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style);
+  TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style, TComponent* owner = nullptr);
   ~TgxDockControl() override;
+  // Bars may dock here.
+  bool AllowDocking = true;
+  // A dock put on the form by the program (TgxBarDockControl), not one of the four edge docks.
+  virtual bool Placeable() const { return false; }
+  // The colour the dock paints with: the system's button face while the manager's AutoDockColor
+  // is on, else the manager's DockColor.
+  virtual TColor DockColor() const;
+  // A 1-pixel sunken frame round the dock (the manager's SunkenBorder).
+  virtual bool HasSunkenBorder() const;
+  // The manager's dock settings changed: the frame, the size and the colour are made anew.
+  void DockSettingsChanged();
+  // The bar controls in it, row by row.
+  std::vector<TgxBarControl*> BarControls() const;
   TgxBarManager* BarManager() const { return manager_; }
   TgxBarDockingStyle DockingStyle() const { return style_; }
   bool Horizontal() const { return style_ == dsTop || style_ == dsBottom; }
@@ -49,6 +62,13 @@ protected:
   void CreateParams(TCreateParams& params) override;
   void Paint() override;
   void WndProc(TMessage& message) override;
+  void SetDockStyle(TgxBarDockingStyle style) { style_ = style; }
+  void SetManager(TgxBarManager* manager) { manager_ = manager; }
+  // The dock's depth across its rows, for the bars' total depth (0 without bars).
+  virtual int DepthFor(int rowsDepth) const;
+  // The sunken frame in the non-client area.
+  void NCCalcSize(TMessage& m);
+  void NCPaint();
 
 private:
   struct Column {

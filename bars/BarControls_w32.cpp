@@ -130,7 +130,7 @@ TgxBarControlView* CreateToolbarWindow(TgxBarItemLinks* links) {
   // The links make their controls first, so that docking measures real entries.
   links->SetBarControl(control);
   if (bar->DockingStyle() != dsNone) {
-    control->DockIn(manager->EdgeDock(bar->DockingStyle()), bar->Row(), bar->OneOnRow || bar->WholeRow(),
+    control->DockIn(manager->DockOf(bar), bar->Row(), bar->OneOnRow || bar->WholeRow(),
                     bar->DockingStyle() == dsLeft || bar->DockingStyle() == dsRight ? bar->DockedTop() : bar->DockedLeft());
   } else {
     control->Float(bar->FloatLeft, bar->FloatTop);
@@ -700,8 +700,8 @@ bool TCustomgxBarControl::HandleKey(WORD key) {
 
 // ---- Dock control ----
 
-TgxDockControl::TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style)
-    : TCustomControl(nullptr), manager_(manager), style_(style) {
+TgxDockControl::TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style, TComponent* owner)
+    : TCustomControl(owner), manager_(manager), style_(style) {
   SetColor(clBtnFace);
   ControlStyle |= csOpaque;
   switch (style) {
@@ -728,6 +728,8 @@ void TgxDockControl::CreateParams(TCreateParams& p) {
 }
 
 void TgxDockControl::WndProc(TMessage& m) {
+  if (m.Msg == WM_NCCALCSIZE) return NCCalcSize(m);
+  if (m.Msg == WM_NCPAINT) return NCPaint();
   if (m.Msg == WM_ERASEBKGND) {
     m.Result = 1;
     return;
@@ -743,7 +745,7 @@ void TgxDockControl::WndProc(TMessage& m) {
 }
 
 void TgxDockControl::Paint() {
-  Canvas().Brush().SetColor(clBtnFace);
+  Canvas().Brush().SetColor(DockColor());
   Canvas().FillRect(ClientRect());
 }
 
@@ -849,7 +851,7 @@ void TgxDockControl::RealignBars() {
   if (realigning_ || Destroying() || !manager_ || manager_->UpdateLock()) return;
   realigning_ = true;
   int available = Horizontal() ? ClientWidth() : ClientHeight();
-  if (available <= 0 && Parent()) available = Horizontal() ? Parent()->ClientWidth() : Parent()->ClientHeight();
+  if (available <= 0 && Parent() && !Placeable()) available = Horizontal() ? Parent()->ClientWidth() : Parent()->ClientHeight();
   int across = 0;
   for (auto& row : rows_) {
     std::vector<TgxDockBar> bars;
@@ -879,8 +881,9 @@ void TgxDockControl::RealignBars() {
     }
     across += depth;
   }
-  if (Horizontal()) SetHeight(across);
-  else SetWidth(across);
+  int size = DepthFor(across);
+  if (Horizontal()) SetHeight(size);
+  else SetWidth(size);
   realigning_ = false;
   Invalidate();
 }

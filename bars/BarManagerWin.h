@@ -138,6 +138,23 @@ public:
   // The dock area along an edge of the owner form, made on first use (a child of the form).
   TgxDockControl* EdgeDock(TgxBarDockingStyle style);
   void DockDestroyed(TgxDockControl* dock);
+  // The docks the program put on its form for this manager's bars (TgxBarDockControl).
+  const std::vector<TgxDockControl*>& PlaceableDocks() const { return placeableDocks_; }
+  void AddPlaceableDock(TgxDockControl* dock);
+  // Every dock: the edge docks made so far, then the placeable ones.
+  std::vector<TgxDockControl*> AllDocks() const;
+  // The dock a bar goes into: its DockControl when that is a dock of this manager, else the edge
+  // dock of its DockingStyle.
+  TgxDockControl* DockOf(const TgxBar* bar);
+  // The docks' colour: the system's button face while AutoDockColor is on; setting DockColor turns
+  // it off. With SunkenBorder the docks draw a 1-pixel sunken frame. Each change repaints the docks.
+  bool AutoDockColor() const { return autoDockColor_; }
+  void SetAutoDockColor(bool v);
+  TColor DockColor() const { return dockColor_; }
+  void SetDockColor(TColor c);
+  bool SunkenBorder() const { return sunkenBorder_; }
+  void SetSunkenBorder(bool v);
+  bool SeparateDockAllows(TComponent* dock, TgxBar* bar) const override;
   void RebuildBarControls() override;
   void RefreshCustomizingForm() override;
   void SelectInCustomizingForm(TgxBarItem* item) override;
@@ -200,6 +217,9 @@ private:
   // The customizing dialog and the sub-menu editor of this manager follow the form on and off screen.
   void ShowCustomizingWindows(bool show);
   TgxDockControl* docks_[5] = {};
+  std::vector<TgxDockControl*> placeableDocks_;
+  bool autoDockColor_ = true, sunkenBorder_ = false;
+  TColor dockColor_ = clBtnFace;
   // Floating bars hidden because the form's window went while the form lives on (it is being made
   // again): shown again, last first, when the new window is made.
   std::vector<TgxBar*> hiddenWithWindow_;

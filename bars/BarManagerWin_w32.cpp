@@ -5,6 +5,7 @@
 #include "bars/BarControls.h"
 #include "bars/BarCustomize.h"
 #include "bars/BarDesignEditors.h"
+#include "bars/BarDockControl.h"
 #include "bars/BarDraw.h"
 #include "bars/BarHooks.h"
 #include "bars/Bars.h"
@@ -170,6 +171,9 @@ TgxBarManager::~TgxBarManager() {
     gHintManager = nullptr;
   }
   DestroyParts();
+  for (TgxDockControl* dock : std::vector<TgxDockControl*>(placeableDocks_))
+    if (auto* d = dynamic_cast<TgxBarDockControl*>(dock)) d->ManagerGone();
+  placeableDocks_.clear();
   for (TgxDockControl*& dock : docks_)
     if (dock) {
       TgxDockControl* d = dock;
@@ -310,21 +314,21 @@ TgxDockControl* TgxBarManager::EdgeDock(TgxBarDockingStyle style) {
 void TgxBarManager::DockDestroyed(TgxDockControl* dock) {
   for (TgxDockControl*& d : docks_)
     if (d == dock) d = nullptr;
+  placeableDocks_.erase(std::remove(placeableDocks_.begin(), placeableDocks_.end(), dock), placeableDocks_.end());
 }
 
 void TgxBarManager::RebuildBarControls() {
-  for (TgxDockControl* d : docks_)
-    if (d) d->RealignBars();
+  for (TgxDockControl* d : AllDocks()) d->RealignBars();
   for (int i = 0; i < Bars().Count(); ++i)
     if (TgxBarControlView* v = Bars().Items(i)->Control()) v->Relayout();
 }
 
 void TgxBarManager::UpdateLockChanged(bool lock) {
-  for (TgxDockControl* d : docks_)
-    if (d && d->HandleAllocated()) SendMessageA(d->Handle(), WM_SETREDRAW, !lock, 0);
+  for (TgxDockControl* d : AllDocks())
+    if (d->HandleAllocated()) SendMessageA(d->Handle(), WM_SETREDRAW, !lock, 0);
   if (!lock) {
-    for (TgxDockControl* d : docks_)
-      if (d) {
+    for (TgxDockControl* d : AllDocks())
+      {
         d->RealignBars();
         if (d->HandleAllocated()) RedrawWindow(d->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
       }
