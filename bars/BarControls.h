@@ -179,6 +179,8 @@ public:
   // Lays out the entries in the current size (the dock calls it after placing the bar).
   void LayoutEntries();
   TgxBar* Bar() const { return bar_; }
+  // Takes a new font: the metrics, the entries and the window's size follow.
+  void TakeFont(const TFont& font);
   TgxDockControl* Dock() const { return dock_; }
   void SetDock(TgxDockControl* dock) { dock_ = dock; }
   bool Truncated() const { return truncated_; }

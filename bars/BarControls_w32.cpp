@@ -893,6 +893,7 @@ void TgxDockControl::RealignBars() {
 TgxBarControl::TgxBarControl(TgxBar* bar)
     : TCustomgxBarControl(dynamic_cast<TgxBarManager*>(bar->BarManager()), &bar->ItemLinks()), bar_(bar) {
   SetCaption(bar->Caption());
+  if (manager_) Font().Assign(manager_->BarFont(bar));
 }
 
 TgxBarControl::~TgxBarControl() {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,11 @@ public:
   bool SunkenBorder() const { return sunkenBorder_; }
   void SetSunkenBorder(bool v);
   bool SeparateDockAllows(TComponent* dock, TgxBar* bar) const override;
+  // A bar's Font: a copy of the manager's font until the program changes it, which switches the
+  // bar's UseOwnFont on; the bar's window takes it at once. Without UseOwnFont the bar follows the
+  // manager's font (and with it a new system menu font).
+  TFont& BarFont(TgxBar* bar);
+  void SetBarUseOwnFont(TgxBar* bar, bool v);
   void RebuildBarControls() override;
   void RefreshCustomizingForm() override;
   void SelectInCustomizingForm(TgxBarItem* item) override;
@@ -218,6 +224,12 @@ private:
   void ShowCustomizingWindows(bool show);
   TgxDockControl* docks_[5] = {};
   std::vector<TgxDockControl*> placeableDocks_;
+  std::map<const TgxBar*, std::unique_ptr<TFont>> barFonts_;
+  bool copyingBarFont_ = false;
+  // The manager's font reaches the bars without a font of their own, and every toolbar on screen.
+  void FontToBars();
+  // The bar's window takes its font.
+  void BarFontChanged(TgxBar* bar);
   bool autoDockColor_ = true, sunkenBorder_ = false;
   TColor dockColor_ = clBtnFace;
   // Floating bars hidden because the form's window went while the form lives on (it is being made

@@ -261,6 +261,7 @@ void TgxBarManager::FontChanged() {
 
 void TgxBarManager::ApplyFont() {
   MakeCaptionFont(font_, captionFont_, true);
+  FontToBars();
   RebuildBarControls();
 }
 
