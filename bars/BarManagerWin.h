@@ -44,6 +44,10 @@ public:
   // Shows the menu for the window at a screen point, or (-1, -1) from the keyboard: at the caret, else
   // at the window's top-left corner. True when the menu was allowed to show.
   bool ShowPopupMenuLink(HWND window, TPoint screenPoint);
+  // The two halves of it: asks OnAction whether the menu may show (the point, in the window's
+  // client coordinates, as the handler left it), and shows it there.
+  bool AskPopup(HWND window, TPoint screenPoint, TPoint& clientPoint);
+  void PopupAt(HWND window, TPoint clientPoint);
 
 private:
   friend class TgxBarManager;
@@ -179,6 +183,10 @@ public:
   TgxBarPopupMenuLink* AddPopupMenuLink();
   // The first link of the control whose menu shows ends the search; false when none showed.
   bool ShowForControl(TWinControl* control, HWND window, TPoint screenPoint);
+  // The first link of the control whose OnAction lets its menu show, and the point to show it at;
+  // none when every link refuses (the click then goes on to the control).
+  TgxBarPopupMenuLink* AllowingLinkFor(TWinControl* control, HWND window, TPoint screenPoint, TPoint& clientPoint);
+  bool HasPopupMenuLink(const TgxBarPopupMenuLink* link) const;
   // Floating bars left outside the screen (after a display change) come back into the work area.
   void KeepFloatingBarsOnScreen();
   // Closes the open menus of this manager.

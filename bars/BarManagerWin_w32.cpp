@@ -410,6 +410,13 @@ void TgxBarPopupMenuLink::Assign(const TgxBarPopupMenuLink& source) {
 }
 
 bool TgxBarPopupMenuLink::ShowPopupMenuLink(HWND window, TPoint at) {
+  TPoint p;
+  if (!AskPopup(window, at, p)) return false;
+  PopupAt(window, p);
+  return true;
+}
+
+bool TgxBarPopupMenuLink::AskPopup(HWND window, TPoint at, TPoint& clientPoint) {
   MSG pending;
   PeekMessageA(&pending, window, WM_CONTEXTMENU, WM_CONTEXTMENU, PM_REMOVE);
   bool byMouse = at.X != -1;
@@ -432,12 +439,32 @@ bool TgxBarPopupMenuLink::ShowPopupMenuLink(HWND window, TPoint at) {
     MapWindowPoints(control_->Handle(), window, &c, 1);
     p = c;
   }
-  if (!allow || !popupMenu_) return allow;
+  clientPoint = {p.x, p.y};
+  return allow && popupMenu_;
+}
+
+void TgxBarPopupMenuLink::PopupAt(HWND window, TPoint clientPoint) {
+  if (!popupMenu_ || !IsWindow(window)) return;
   if (IsWindowEnabled(window)) SetFocus(window);
+  POINT p{clientPoint.X, clientPoint.Y};
   ClientToScreen(window, &p);
   popupMenu_->PopupComponent = control_;
   popupMenu_->Popup(p.x, p.y);
-  return true;
+}
+
+TgxBarPopupMenuLink* TgxBarManager::AllowingLinkFor(TWinControl* control, HWND window, TPoint at, TPoint& clientPoint) {
+  if (!control || !window || DesignMode()) return nullptr;
+  for (size_t i = 0; i < popupMenuLinks_.size(); ++i) {
+    TgxBarPopupMenuLink* link = popupMenuLinks_[i].get();
+    if (link->control_ == control && link->AskPopup(window, at, clientPoint)) return link;
+  }
+  return nullptr;
+}
+
+bool TgxBarManager::HasPopupMenuLink(const TgxBarPopupMenuLink* link) const {
+  for (auto& l : popupMenuLinks_)
+    if (l.get() == link) return true;
+  return false;
 }
 
 TgxBarPopupMenuLink* TgxBarManager::AddPopupMenuLink() {
