@@ -103,11 +103,12 @@ bool ShowContextMenuFor(HWND window, TPoint at) {
   TgxBarManager* manager = ContextMenuManagerFor(window, control);
   if (!manager) return false;
   // The links' OnAction decide now: a refused menu lets the click go on to the control. The menu
-  // itself shows once the hook has returned.
+  // itself shows once the hook has returned. A refused key stays swallowed: passed on, Shift+F10
+  // would put the window into its system menu.
   HWND shown = control->HandleAllocated() ? control->Handle() : window;
   TPoint client;
   TgxBarPopupMenuLink* link = manager->AllowingLinkFor(control, shown, at, client);
-  if (!link) return false;
+  if (!link) return at.X == -1;
   PostToLoop([window, shown, link, client] {
     if (!IsWindow(shown)) return;
     TWinControl* control = nullptr;
