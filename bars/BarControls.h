@@ -144,6 +144,14 @@ protected:
   virtual bool IgnoresMouseMoves() const { return false; }
   // After the selection moved (the menu restarts its expand timer).
   virtual void SelectionChanged() {}
+  // The mouse moved the selection of a menu from one entry to another: the sub-menu delays.
+  void SubMenuSelectionMoved(TgxBarSubItemControl* oldSub, TgxBarItemControl* c);
+  void StartSubMenuTimer(UINT_PTR id);
+  void StopSubMenuTimer();
+  void CloseLeftSubMenu();
+  void SubMenuCloseTimer();
+  // The sub-item whose menu closes when the close timer fires (the mouse left it).
+  TgxBarSubItemControl* closingSub_ = nullptr;
   TgxBarManager* manager_;
   TgxBarItemLinks* links_;
   TgxBarItemControl* selected_ = nullptr;

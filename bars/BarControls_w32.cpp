@@ -21,6 +21,10 @@
 
 namespace {
 constexpr UINT_PTR kHoverTimer = 5;
+// Closes the menu of a sub-item the mouse left (400 ms later).
+constexpr UINT_PTR kCloseTimer = 6;
+// The one window with a pending sub-menu timer (opening or closing), for the whole program.
+HWND gSubMenuTimerWindow = nullptr;
 constexpr int kSeparator = 6;
 constexpr int kMark = 11;
 // Round the entries of a floating bar, inside its frame and below its caption.
@@ -207,6 +211,7 @@ void InstallBarWindows() {
   TgxBarSubItemControl::OpenSubMenu = OpenSubMenuWindow;
   TgxBarSubItemControl::CloseSubMenu = CloseSubMenuWindow;
   TgxBarPopupMenu::ShowPopup = ShowPopupMenu;
+  TgxBarButtonControl::MenuCommandSound = [] { PlayMenuSound(1); };
   InstallValueControls();
 }
 
@@ -319,6 +324,7 @@ void TCustomgxBarControl::SelectByKey(TgxBarItemControl* control) {
 }
 
 void TCustomgxBarControl::ControlDestroyed(TgxBarItemControl* control) {
+  if (closingSub_ == control) closingSub_ = nullptr;
   if (selected_ == control) selected_ = nullptr;
   if (pressed_ == control) pressed_ = nullptr;
   if (manager_ && manager_->HintControl == control) {
@@ -498,8 +504,10 @@ void TCustomgxBarControl::WndProc(TMessage& m) {
       }
       break;
     case WM_TIMER:
+      if (m.WParam == kCloseTimer) return SubMenuCloseTimer();
       if (m.WParam == kHoverTimer) {
         KillTimer(Handle(), kHoverTimer);
+        CloseLeftSubMenu();
         if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && !sub->SubMenu && sub->Enabled())
           sub->Open(true);
         return;
@@ -552,10 +560,7 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
   if (ViewKind() == TgxBarViewKind::SubMenu) {
     // A field being edited keeps the selection until a click elsewhere ends it.
     if (auto* field = dynamic_cast<TgxBarWinControl*>(selected_); field && field->Editing()) return;
-    if (oldSub && oldSub->SubMenu) oldSub->Close();
-    SetSelectedControl(c);
-    KillTimer(Handle(), kHoverTimer);
-    if (IsSubItem(c)) SetTimer(Handle(), kHoverTimer, 400, nullptr);
+    SubMenuSelectionMoved(oldSub, c);
     return;
   }
   SetSelectedControl(c);
@@ -2094,4 +2099,63 @@ void TgxBarControl::CloseMenu() {
   if (auto* sub = dynamic_cast<TgxBarSubItemControl*>(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   SetSelectedControl(nullptr);
+}
+
+// ---- Sub-menu delays: a sub-item the mouse rests on opens its menu after 400 ms, and the menu of
+// one the mouse left closes after 400 ms, so that the mouse may cross other entries on its way into
+// that menu. One such timer is pending at a time; starting one stops the other. ----
+
+void TCustomgxBarControl::StartSubMenuTimer(UINT_PTR id) {
+  StopSubMenuTimer();
+  if (!HandleAllocated() || destroying_) return;
+  SetTimer(Handle(), id, 400, nullptr);
+  gSubMenuTimerWindow = Handle();
+}
+
+void TCustomgxBarControl::StopSubMenuTimer() {
+  if (gSubMenuTimerWindow && IsWindow(gSubMenuTimerWindow)) {
+    KillTimer(gSubMenuTimerWindow, kHoverTimer);
+    KillTimer(gSubMenuTimerWindow, kCloseTimer);
+  }
+  gSubMenuTimerWindow = nullptr;
+  if (HandleAllocated()) {
+    KillTimer(Handle(), kHoverTimer);
+    KillTimer(Handle(), kCloseTimer);
+  }
+}
+
+void TCustomgxBarControl::SubMenuSelectionMoved(TgxBarSubItemControl* oldSub, TgxBarItemControl* c) {
+  if (c && c == closingSub_) {
+    // Back on the entry whose menu was about to close: it stays open.
+    closingSub_ = nullptr;
+    StopSubMenuTimer();
+    SetSelectedControl(c);
+    return;
+  }
+  if (oldSub && oldSub->SubMenu) {
+    if (IsCustomizing() || destroying_) oldSub->Close();
+    else closingSub_ = oldSub;
+  }
+  SetSelectedControl(c);
+  if (IsCustomizing() || destroying_) {
+    StopSubMenuTimer();
+    if (IsSubItem(c)) SetTimer(Handle(), kHoverTimer, 400, nullptr);
+    return;
+  }
+  // The opening timer takes the place of the closing one: the left menu closes when the new opens.
+  if (IsSubItem(c)) StartSubMenuTimer(kHoverTimer);
+  else if (closingSub_) StartSubMenuTimer(kCloseTimer);
+  else StopSubMenuTimer();
+}
+
+void TCustomgxBarControl::CloseLeftSubMenu() {
+  TgxBarSubItemControl* sub = closingSub_;
+  closingSub_ = nullptr;
+  if (sub && sub != selected_ && sub->SubMenu) sub->Close();
+}
+
+void TCustomgxBarControl::SubMenuCloseTimer() {
+  KillTimer(Handle(), kCloseTimer);
+  if (gSubMenuTimerWindow == Handle()) gSubMenuTimerWindow = nullptr;
+  CloseLeftSubMenu();
 }

@@ -212,4 +212,66 @@ TEST_F(BarMouseHook, ARightClickGoesOnToTheControlWhenItsLinkRefusesTheMenu) {
   }
 }
 
+// The sub-menu delays with the system's mouse: the menu of a sub-item the mouse left stays for a
+// moment (so that the mouse may cross other entries on its way into it), then closes; coming back in
+// time keeps it; resting on another sub-item closes the old menu when the new one opens.
+TEST_F(BarMouseHook, TheMenuOfASubItemTheMouseLeftClosesAfterADelay) {
+  OpenMenus(false);
+  TCustomgxBarControl* fileMenu = MenuOf(file);
+  auto entry = [&](int i) { return fileMenu->ClientToScreen(Centre(file->ItemLinks().Items(i)->ItemRect)); };
+  auto rest = [&](int i) {
+    gui::SendInputMouse(0, {entry(i).X + 1, entry(i).Y});
+    gui::SendInputMouse(0, entry(i));
+  };
+  auto wait = [](int ms) { gui::PumpUntil([] { return false; }, ms); };
+
+  rest(0);
+  ASSERT_TRUE(gui::PumpUntil([&] { return MenuOf(recent) != nullptr; }, 2000)) << "resting on Recent opens it";
+  rest(1);  // onto Open
+  wait(150);
+  EXPECT_NE(MenuOf(recent), nullptr) << "the menu stays a moment after the mouse left its entry";
+  wait(600);
+  EXPECT_EQ(MenuOf(recent), nullptr) << "then it closes";
+
+  rest(0);
+  ASSERT_TRUE(gui::PumpUntil([&] { return MenuOf(recent) != nullptr; }, 2000));
+  rest(1);
+  wait(100);
+  rest(0);  // back in time
+  wait(700);
+  EXPECT_NE(MenuOf(recent), nullptr) << "back on its entry in time, the menu stays";
+
+  rest(2);  // onto More
+  wait(150);
+  EXPECT_NE(MenuOf(recent), nullptr);
+  EXPECT_EQ(MenuOf(more), nullptr);
+  ASSERT_TRUE(gui::PumpUntil([&] { return MenuOf(more) != nullptr; }, 2000));
+  EXPECT_EQ(MenuOf(recent), nullptr) << "the old menu closed when the new one opened";
+}
+
+TEST_F(BarMouseHook, AButtonClickedInAMenuPlaysTheMenuCommandSoundAndOneOnAToolbarDoesNot) {
+  // Without a sound device (as here) the sound fails silently.
+  PlayMenuSound(1);
+  PlayMenuSound(0);
+  static int sounds;
+  sounds = 0;
+  auto* saved = TgxBarButtonControl::MenuCommandSound;
+  ASSERT_NE(saved, nullptr);
+  TgxBarButtonControl::MenuCommandSound = [] { ++sounds; };
+  floating->SetVisible(true);
+  gui::PumpUntilIdle(200);
+  TgxBarControl* tools = Window(floating);
+  ASSERT_NE(tools, nullptr);
+  gui::Click(*tools, Centre(floating->ItemLinks().Items(0)->ItemRect));
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(sounds, 0);
+  OpenMenus(false);
+  TCustomgxBarControl* fileMenu = MenuOf(file);
+  gui::Click(*fileMenu, Centre(file->ItemLinks().Items(1)->ItemRect));  // &Open
+  gui::PumpUntilIdle(200);
+  TgxBarButtonControl::MenuCommandSound = saved;
+  EXPECT_EQ(sounds, 1);
+  EXPECT_EQ(MenuOf(file), nullptr);
+}
+
 }  // namespace
