@@ -46,6 +46,8 @@ public:
   bool Horizontal() const { return style_ == dsTop || style_ == dsBottom; }
   int RowCount() const { return static_cast<int>(rows_.size()); }
   int RowOf(const TgxBarControl* bar) const;
+  // How many bars lie in the row.
+  int BarsInRow(int row) const;
   // Puts a toolbar into a row: the given row (a new one inserted there when newRow), or by point.
   void DockBar(TgxBarControl* bar, int row, bool newRow, int along);
   void DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint);
@@ -189,6 +191,9 @@ public:
   TgxBar* Bar() const { return bar_; }
   // Takes a new font: the metrics, the entries and the window's size follow.
   void TakeFont(const TFont& font);
+  // A docked bar on screen keeps its place in the bar as the dock gives it: the side and the dock,
+  // the row (alone on it or not) and the position, also when the program docked it.
+  void RecordDockedPlace();
   TgxDockControl* Dock() const { return dock_; }
   void SetDock(TgxDockControl* dock) { dock_ = dock; }
   bool Truncated() const { return truncated_; }

@@ -883,6 +883,8 @@ void TgxDockControl::RealignBars() {
       else
         bar->SetBounds(across, bars[i].Start, depth, bars[i].Length);
       bar->LayoutEntries();
+      // A bar that kept its bounds hears of no move: it learns of a changed row here.
+      bar->RecordDockedPlace();
     }
     across += depth;
   }
@@ -1555,6 +1557,7 @@ void TgxBarControl::WndProc(TMessage& m) {
         bar_->FloatLeft = w.left;
         bar_->FloatTop = w.top;
       }
+      RecordDockedPlace();
       return;
     case WM_MOUSEMOVE:
       TCustomgxBarControl::WndProc(m);

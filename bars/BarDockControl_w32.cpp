@@ -25,6 +25,23 @@ std::vector<TgxBarControl*> TgxDockControl::BarControls() const {
   return result;
 }
 
+int TgxDockControl::BarsInRow(int row) const {
+  return row >= 0 && row < RowCount() ? static_cast<int>(rows_[static_cast<size_t>(row)].size()) : 0;
+}
+
+void TgxBarControl::RecordDockedPlace() {
+  if (!dock_ || !bar_ || destroying_ || BarDragging() || !HandleAllocated() || !IsWindowVisible(Handle())) return;
+  if (manager_ && manager_->ManagerDestroying()) return;
+  int row = dock_->RowOf(this);
+  if (row < 0) return;
+  bar_->DockedDockingStyle = dock_->DockingStyle();
+  bar_->DockedDockControl = dock_->Placeable() ? dock_ : nullptr;
+  bar_->SetRow(row);
+  bar_->OneOnRow = dock_->BarsInRow(row) == 1;
+  bar_->SetDockedLeft(Left());
+  bar_->SetDockedTop(Top());
+}
+
 void TgxDockControl::DockSettingsChanged() {
   if (HandleAllocated())
     SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,

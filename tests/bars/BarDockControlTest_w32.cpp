@@ -304,4 +304,48 @@ TEST_F(BarDockControlTest, ADockFreedFirstSendsItsBarsToTheEdgeAndAManagerFreedF
   delete second;
 }
 
+// Docked by the program, a bar knows where it lies at once, not only after the user moved it: its
+// side and dock, its row, whether it is alone there, and its position; and it follows when the dock
+// moves it.
+TEST_F(BarDockControlTest, ABarDockedByTheProgramRecordsWhereItLies) {
+  TgxBar* second = AddBar("Second", {"&Undo", "&Redo"});
+  TgxBar* third = AddBar("Third", {"&Find"});
+  for (TgxBar* bar : {tools, second}) {
+    bar->SetDockingStyle(dsLeft);
+    bar->SetDockingStyle(dsTop);
+    bar->SetRow(0);
+  }
+  second->SetDockedLeft(150);
+  third->SetDockControl(dock, dsTop);
+  third->SetRow(4);  // beyond the rows: it lands in the first free one
+  third->SetDockedLeft(60);
+  for (TgxBar* bar : {tools, second, third}) bar->SetVisible(true);
+  gui::PumpUntilIdle();
+  struct Expect {
+    TgxBar* Bar;
+    TgxDockControl* Dock;
+    int Row;
+    bool OneOnRow;
+  };
+  TgxDockControl* top = manager->EdgeDock(dsTop);
+  for (Expect e : {Expect{tools, top, 0, false}, Expect{second, top, 0, false}, Expect{third, dock, 0, true}}) {
+    SCOPED_TRACE(e.Bar->Caption());
+    TgxBarControl* w = Window(e.Bar);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Dock(), e.Dock);
+    EXPECT_EQ(e.Bar->Row(), e.Row);
+    EXPECT_EQ(e.Bar->OneOnRow, e.OneOnRow);
+    EXPECT_EQ(e.Bar->DockedDockingStyle, dsTop);
+    EXPECT_EQ(e.Bar->DockedDockControl, e.Dock == top ? nullptr : e.Dock);
+    EXPECT_EQ(e.Bar->DockedLeft(), w->Left());
+    EXPECT_EQ(e.Bar->DockedTop(), w->Top());
+  }
+  EXPECT_EQ(Window(second)->Left(), 150);
+  // The form narrows until the row no longer fits: the second bar is pushed left, and records it.
+  form->SetBounds(form->Left(), form->Top(), Window(tools)->Width() + Window(second)->Width() / 2 + 40, form->Height());
+  gui::PumpUntilIdle(300);
+  EXPECT_LT(Window(second)->Left(), 150);
+  EXPECT_EQ(second->DockedLeft(), Window(second)->Left());
+}
+
 }  // namespace
