@@ -26,13 +26,28 @@ class TgxBarControl;
 // A strip along an edge of the form in which toolbars lie in rows.
 class TgxDockControl : public TCustomControl {
 public:
-  TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style);
+  TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style, TComponent* owner = nullptr);
   ~TgxDockControl() override;
+  // Bars may dock here.
+  bool AllowDocking = true;
+  // A dock put on the form by the program (TgxBarDockControl), not one of the four edge docks.
+  virtual bool Placeable() const { return false; }
+  // The colour the dock paints with: the system's button face while the manager's AutoDockColor
+  // is on, else the manager's DockColor.
+  virtual TColor DockColor() const;
+  // A 1-pixel sunken frame round the dock (the manager's SunkenBorder).
+  virtual bool HasSunkenBorder() const;
+  // The manager's dock settings changed: the frame, the size and the colour are made anew.
+  void DockSettingsChanged();
+  // The bar controls in it, row by row.
+  std::vector<TgxBarControl*> BarControls() const;
   TgxBarManager* BarManager() const { return manager_; }
   TgxBarDockingStyle DockingStyle() const { return style_; }
   bool Horizontal() const { return style_ == dsTop || style_ == dsBottom; }
   int RowCount() const { return static_cast<int>(rows_.size()); }
   int RowOf(const TgxBarControl* bar) const;
+  // How many bars lie in the row.
+  int BarsInRow(int row) const;
   // Puts a toolbar into a row: the given row (a new one inserted there when newRow), or by point.
   void DockBar(TgxBarControl* bar, int row, bool newRow, int along);
   void DockBarAtPoint(TgxBarControl* bar, TPoint screenPoint);
@@ -49,6 +64,13 @@ protected:
   void CreateParams(TCreateParams& params) override;
   void Paint() override;
   void WndProc(TMessage& message) override;
+  void SetDockStyle(TgxBarDockingStyle style) { style_ = style; }
+  void SetManager(TgxBarManager* manager) { manager_ = manager; }
+  // The dock's depth across its rows, for the bars' total depth (0 without bars).
+  virtual int DepthFor(int rowsDepth) const;
+  // The sunken frame in the non-client area.
+  void NCCalcSize(TMessage& m);
+  void NCPaint();
 
 private:
   struct Column {
@@ -125,6 +147,14 @@ protected:
   virtual bool IgnoresMouseMoves() const { return false; }
   // After the selection moved (the menu restarts its expand timer).
   virtual void SelectionChanged() {}
+  // The mouse moved the selection of a menu from one entry to another: the sub-menu delays.
+  void SubMenuSelectionMoved(TgxBarSubItemControl* oldSub, TgxBarItemControl* c);
+  void StartSubMenuTimer(UINT_PTR id);
+  void StopSubMenuTimer();
+  void CloseLeftSubMenu();
+  void SubMenuCloseTimer();
+  // The sub-item whose menu closes when the close timer fires (the mouse left it).
+  TgxBarSubItemControl* closingSub_ = nullptr;
   TgxBarManager* manager_;
   TgxBarItemLinks* links_;
   TgxBarItemControl* selected_ = nullptr;
@@ -227,6 +257,11 @@ public:
   // Lays out the entries in the current size (the dock calls it after placing the bar).
   void LayoutEntries();
   TgxBar* Bar() const { return bar_; }
+  // Takes a new font: the metrics, the entries and the window's size follow.
+  void TakeFont(const TFont& font);
+  // A docked bar on screen keeps its place in the bar as the dock gives it: the side and the dock,
+  // the row (alone on it or not) and the position, also when the program docked it.
+  void RecordDockedPlace();
   TgxDockControl* Dock() const { return dock_; }
   void SetDock(TgxDockControl* dock) { dock_ = dock; }
   bool Truncated() const { return truncated_; }

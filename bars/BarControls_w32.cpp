@@ -21,6 +21,10 @@
 
 namespace {
 constexpr UINT_PTR kHoverTimer = 5;
+// Closes the menu of a sub-item the mouse left (400 ms later).
+constexpr UINT_PTR kCloseTimer = 6;
+// The one window with a pending sub-menu timer (opening or closing), for the whole program.
+HWND gSubMenuTimerWindow = nullptr;
 constexpr int kSeparator = 6;
 constexpr int kMark = 11;
 // Round the entries of a floating bar, inside its frame and below its caption.
@@ -131,7 +135,7 @@ TgxBarControlView* CreateToolbarWindow(TgxBarItemLinks* links) {
   // The links make their controls first, so that docking measures real entries.
   links->SetBarControl(control);
   if (bar->DockingStyle() != dsNone) {
-    control->DockIn(manager->EdgeDock(bar->DockingStyle()), bar->Row(), bar->OneOnRow || bar->WholeRow(),
+    control->DockIn(manager->DockOf(bar), bar->Row(), bar->OneOnRow || bar->WholeRow(),
                     bar->DockingStyle() == dsLeft || bar->DockingStyle() == dsRight ? bar->DockedTop() : bar->DockedLeft());
   } else {
     control->Float(bar->FloatLeft, bar->FloatTop);
@@ -208,6 +212,7 @@ void InstallBarWindows() {
   TgxBarSubItemControl::OpenSubMenu = OpenSubMenuWindow;
   TgxBarSubItemControl::CloseSubMenu = CloseSubMenuWindow;
   TgxBarPopupMenu::ShowPopup = ShowPopupMenu;
+  TgxBarButtonControl::MenuCommandSound = [] { PlayMenuSound(1); };
   InstallValueControls();
 }
 
@@ -321,6 +326,7 @@ void TCustomgxBarControl::SelectByKey(TgxBarItemControl* control) {
 }
 
 void TCustomgxBarControl::ControlDestroyed(TgxBarItemControl* control) {
+  if (closingSub_ == control) closingSub_ = nullptr;
   if (selected_ == control) selected_ = nullptr;
   if (pressed_ == control) pressed_ = nullptr;
   if (manager_ && manager_->HintControl == control) {
@@ -501,8 +507,10 @@ void TCustomgxBarControl::WndProc(TMessage& m) {
       }
       break;
     case WM_TIMER:
+      if (m.WParam == kCloseTimer) return SubMenuCloseTimer();
       if (m.WParam == kHoverTimer) {
         KillTimer(Handle(), kHoverTimer);
+        CloseLeftSubMenu();
         if (auto* sub = SubItemControlOf(selected_); sub && !sub->SubMenu && sub->Enabled())
           sub->Open(true);
         return;
@@ -555,10 +563,7 @@ void TCustomgxBarControl::WMMouseMove(TMessage& m) {
   if (ViewKind() == TgxBarViewKind::SubMenu) {
     // A field being edited keeps the selection until a click elsewhere ends it.
     if (auto* field = WinControlOf(selected_); field && field->Editing()) return;
-    if (oldSub && oldSub->SubMenu) oldSub->Close();
-    SetSelectedControl(c);
-    KillTimer(Handle(), kHoverTimer);
-    if (IsSubItem(c)) SetTimer(Handle(), kHoverTimer, 400, nullptr);
+    SubMenuSelectionMoved(oldSub, c);
     return;
   }
   SetSelectedControl(c);
@@ -705,8 +710,8 @@ bool TCustomgxBarControl::HandleKey(WORD key) {
 
 // ---- Dock control ----
 
-TgxDockControl::TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style)
-    : TCustomControl(nullptr), manager_(manager), style_(style) {
+TgxDockControl::TgxDockControl(TgxBarManager* manager, TgxBarDockingStyle style, TComponent* owner)
+    : TCustomControl(owner), manager_(manager), style_(style) {
   SetColor(clBtnFace);
   ControlStyle |= csOpaque;
   switch (style) {
@@ -733,6 +738,8 @@ void TgxDockControl::CreateParams(TCreateParams& p) {
 }
 
 void TgxDockControl::WndProc(TMessage& m) {
+  if (m.Msg == WM_NCCALCSIZE) return NCCalcSize(m);
+  if (m.Msg == WM_NCPAINT) return NCPaint();
   if (m.Msg == WM_ERASEBKGND) {
     m.Result = 1;
     return;
@@ -748,7 +755,7 @@ void TgxDockControl::WndProc(TMessage& m) {
 }
 
 void TgxDockControl::Paint() {
-  Canvas().Brush().SetColor(clBtnFace);
+  Canvas().Brush().SetColor(DockColor());
   Canvas().FillRect(ClientRect());
 }
 
@@ -854,7 +861,7 @@ void TgxDockControl::RealignBars() {
   if (realigning_ || Destroying() || !manager_ || manager_->UpdateLock()) return;
   realigning_ = true;
   int available = Horizontal() ? ClientWidth() : ClientHeight();
-  if (available <= 0 && Parent()) available = Horizontal() ? Parent()->ClientWidth() : Parent()->ClientHeight();
+  if (available <= 0 && Parent() && !Placeable()) available = Horizontal() ? Parent()->ClientWidth() : Parent()->ClientHeight();
   int across = 0;
   for (auto& row : rows_) {
     std::vector<TgxDockBar> bars;
@@ -881,11 +888,14 @@ void TgxDockControl::RealignBars() {
       else
         bar->SetBounds(across, bars[i].Start, depth, bars[i].Length);
       bar->LayoutEntries();
+      // A bar that kept its bounds hears of no move: it learns of a changed row here.
+      bar->RecordDockedPlace();
     }
     across += depth;
   }
-  if (Horizontal()) SetHeight(across);
-  else SetWidth(across);
+  int size = DepthFor(across);
+  if (Horizontal()) SetHeight(size);
+  else SetWidth(size);
   realigning_ = false;
   Invalidate();
 }
@@ -895,6 +905,7 @@ void TgxDockControl::RealignBars() {
 TgxBarControl::TgxBarControl(TgxBar* bar)
     : TCustomgxBarControl(WindowedManagerOf(bar->BarManager()), &bar->ItemLinks()), bar_(bar) {
   SetCaption(bar->Caption());
+  if (manager_) Font().Assign(manager_->BarFont(bar));
 }
 
 TgxBarControl::~TgxBarControl() {
@@ -1562,6 +1573,7 @@ void TgxBarControl::WMWindowPosChanging(TMessage& m) {
 void TgxBarControl::WMWindowPosChanged(TMessage& m) {
   TCustomgxBarControl::WndProc(m);
   if (!destroying_) Frame().PosChanged();
+  RecordDockedPlace();
 }
 
 void TgxBarControl::WMMouseMove(TMessage& m) {
@@ -2180,4 +2192,63 @@ void TgxBarControl::CloseMenu() {
   if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   SetSelectedControl(nullptr);
+}
+
+// ---- Sub-menu delays: a sub-item the mouse rests on opens its menu after 400 ms, and the menu of
+// one the mouse left closes after 400 ms, so that the mouse may cross other entries on its way into
+// that menu. One such timer is pending at a time; starting one stops the other. ----
+
+void TCustomgxBarControl::StartSubMenuTimer(UINT_PTR id) {
+  StopSubMenuTimer();
+  if (!HandleAllocated() || destroying_) return;
+  SetTimer(Handle(), id, 400, nullptr);
+  gSubMenuTimerWindow = Handle();
+}
+
+void TCustomgxBarControl::StopSubMenuTimer() {
+  if (gSubMenuTimerWindow && IsWindow(gSubMenuTimerWindow)) {
+    KillTimer(gSubMenuTimerWindow, kHoverTimer);
+    KillTimer(gSubMenuTimerWindow, kCloseTimer);
+  }
+  gSubMenuTimerWindow = nullptr;
+  if (HandleAllocated()) {
+    KillTimer(Handle(), kHoverTimer);
+    KillTimer(Handle(), kCloseTimer);
+  }
+}
+
+void TCustomgxBarControl::SubMenuSelectionMoved(TgxBarSubItemControl* oldSub, TgxBarItemControl* c) {
+  if (c && c == closingSub_) {
+    // Back on the entry whose menu was about to close: it stays open.
+    closingSub_ = nullptr;
+    StopSubMenuTimer();
+    SetSelectedControl(c);
+    return;
+  }
+  if (oldSub && oldSub->SubMenu) {
+    if (IsCustomizing() || destroying_) oldSub->Close();
+    else closingSub_ = oldSub;
+  }
+  SetSelectedControl(c);
+  if (IsCustomizing() || destroying_) {
+    StopSubMenuTimer();
+    if (IsSubItem(c)) SetTimer(Handle(), kHoverTimer, 400, nullptr);
+    return;
+  }
+  // The opening timer takes the place of the closing one: the left menu closes when the new opens.
+  if (IsSubItem(c)) StartSubMenuTimer(kHoverTimer);
+  else if (closingSub_) StartSubMenuTimer(kCloseTimer);
+  else StopSubMenuTimer();
+}
+
+void TCustomgxBarControl::CloseLeftSubMenu() {
+  TgxBarSubItemControl* sub = closingSub_;
+  closingSub_ = nullptr;
+  if (sub && sub != selected_ && sub->SubMenu) sub->Close();
+}
+
+void TCustomgxBarControl::SubMenuCloseTimer() {
+  KillTimer(Handle(), kCloseTimer);
+  if (gSubMenuTimerWindow == Handle()) gSubMenuTimerWindow = nullptr;
+  CloseLeftSubMenu();
 }

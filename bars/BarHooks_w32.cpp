@@ -101,12 +101,20 @@ void PostToLoop(std::function<void()> work) {
 // The menu itself runs its own loop, so it is opened from a posted message, never inside the hook.
 bool ShowContextMenuFor(HWND window, TPoint at) {
   TWinControl* control = nullptr;
-  if (!ContextMenuManagerFor(window, control)) return false;
-  PostToLoop([window, at] {
-    if (!IsWindow(window)) return;
+  TgxBarManager* manager = ContextMenuManagerFor(window, control);
+  if (!manager) return false;
+  // The links' OnAction decide now: a refused menu lets the click go on to the control. The menu
+  // itself shows once the hook has returned. A refused key stays swallowed: passed on, Shift+F10
+  // would put the window into its system menu.
+  HWND shown = control->HandleAllocated() ? control->Handle() : window;
+  TPoint client;
+  TgxBarPopupMenuLink* link = manager->AllowingLinkFor(control, shown, at, client);
+  if (!link) return at.X == -1;
+  PostToLoop([window, shown, link, client] {
+    if (!IsWindow(shown)) return;
     TWinControl* control = nullptr;
-    if (TgxBarManager* manager = ContextMenuManagerFor(window, control))
-      manager->ShowForControl(control, control->HandleAllocated() ? control->Handle() : window, at);
+    if (TgxBarManager* m = ContextMenuManagerFor(window, control); m && m->HasPopupMenuLink(link) && link->Control() == control)
+      link->PopupAt(shown, client);
   });
   return true;
 }
@@ -212,6 +220,20 @@ LRESULT CALLBACK BarKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
   return swallow ? 1 : next;
 }
 
+// A left-button release outside the bars ends menu mode of a toolbar and closes a sub-menu opened
+// from a menu; a root drop-down or popup menu stays open (its button may still be going up), and so
+// does a menu while it unfolds or while its manager is customizing.
+bool LeftReleaseCloses(TCustomgxBarControl* active, HWND target) {
+  if (!active || dynamic_cast<TCustomgxBarControl*>(ControlOfWindow(target))) return false;
+  TgxBarManager* m = active->Manager();
+  if (!m || m->IsCustomizing()) return false;
+  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(active)) {
+    if (menu->Animating()) return false;
+    return dynamic_cast<TgxBarSubMenuControl*>(menu->ParentBarControl()) != nullptr;
+  }
+  return dynamic_cast<TgxBarControl*>(active) != nullptr;
+}
+
 bool MouseHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code < 0 || gMouseGuard) return false;
   auto* mh = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
@@ -233,14 +255,19 @@ bool MouseHook(int code, WPARAM wParam, LPARAM lParam) {
   bool swallow = false;
   gMouseGuard = true;
   bool inChain = InMenuChain(target);
+  TgxBarManager* activeManager = ActiveControl()->Manager();
+  bool draggingLinks = activeManager && activeManager->Dragging;
   switch (msg) {
+    case WM_LBUTTONUP: case WM_NCLBUTTONUP:
+      if (!inChain && !draggingLinks && LeftReleaseCloses(ActiveControl(), target)) TCustomgxBarControl::CloseActiveChain();
+      break;
     case WM_RBUTTONUP: case WM_NCRBUTTONUP: case WM_MBUTTONUP: case WM_NCMBUTTONUP:
       swallow = !inChain;
       break;
     case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN:
     case WM_NCMBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
-      if (!inChain) TCustomgxBarControl::CloseActiveChain();
+      if (!inChain && !draggingLinks) TCustomgxBarControl::CloseActiveChain();
       break;
     default: break;
   }
@@ -253,6 +280,19 @@ LRESULT CALLBACK BarMouseHookProc(int code, WPARAM wParam, LPARAM lParam) {
   bool swallow = GuardCallback<bool>([&] { return MouseHook(code, wParam, lParam); }, false);
   LRESULT next = CallNextHookEx(gMouseHook, code, wParam, lParam);
   return swallow ? 1 : next;
+}
+
+// A toolbar window that loses the activation (a floating one took it from a click on an edit entry)
+// hands it to its manager as its form would, unless it passes to that form or another toolbar of
+// the same manager.
+void ToolbarDeactivated(TgxBarControl& toolbar, WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) != WA_INACTIVE) return;
+  TgxBarManager* m = toolbar.Manager();
+  if (!m) return;
+  HWND to = reinterpret_cast<HWND>(lParam);
+  if (m->OwnerForm() && m->OwnerForm()->HandleAllocated() && to == m->OwnerForm()->Handle()) return;
+  if (auto* other = dynamic_cast<TgxBarControl*>(TWinControl::FindControl(to)); other && other->Manager() == m) return;
+  m->HandleOwnerFormMessage(WM_ACTIVATE, wParam, lParam);
 }
 
 LRESULT CALLBACK BarCallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -272,6 +312,8 @@ LRESULT CALLBACK BarCallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
           if (!c && cwp->message == WM_DESTROY)
             if (TgxBarManager* m = BarManagerOfFormWindow(window))
               m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
+          if (auto* toolbar = dynamic_cast<TgxBarControl*>(c); toolbar && cwp->message == WM_ACTIVATE)
+            ToolbarDeactivated(*toolbar, cwp->wParam, cwp->lParam);
           if (auto* form = dynamic_cast<TCustomForm*>(c)) {
             if (TgxBarManager* m = BarHooksManagerOf(form)) m->HandleOwnerFormMessage(cwp->message, cwp->wParam, cwp->lParam);
             // A child of a frame changes state: the frame's main menu bar shows its buttons or not.

@@ -185,8 +185,11 @@ void TgxBarButtonControl::PressDropDown(int screenX, int screenY) {
   b->DropDown(screenX, screenY, 0, 0);
 }
 
+void (*TgxBarButtonControl::MenuCommandSound)() = nullptr;
+
 void TgxBarButtonControl::ControlClick(bool byMouse) {
   if (DropDownPressed) return;  // the click belongs to the drop-down part
+  if (MenuCommandSound && Parent() && Parent()->ViewKind() == TgxBarViewKind::SubMenu) MenuCommandSound();
   if (auto* b = ButtonOf(Item()); b && b->ButtonStyle() == TgxBarButtonStyle::bsChecked)
     b->SetDown(!b->Down());
   ControlInactivate(byMouse);

@@ -115,6 +115,9 @@ public:
   bool DropDownPressed = false;
   // Opens the drop-down menu at this screen point when the strip may be pressed.
   void PressDropDown(int screenX, int screenY);
+  // Plays the menu-command sound when a button in a drop-down menu is clicked (installed by the
+  // windowed layer; none in the native build).
+  static void (*MenuCommandSound)();
 
 protected:
   void ControlClick(bool byMouse) override;

@@ -559,7 +559,7 @@ bool TgxCustomBarManager::CanDock(TgxBar* bar, TgxBarDockingStyle style, TCompon
   else if (!dockControl || isEdgeDock)
     can = !InDockingSet(NotDocking, style);
   else
-    can = true;  // a separate dock control decides for itself (the windowed layer asks it)
+    can = SeparateDockAllows(dockControl, bar);
   if (OnDocking) OnDocking(bar, style, dockControl, can);
   return can;
 }

@@ -213,6 +213,8 @@ public:
   // May the bar dock with this style at this dock control (nil: floating or an edge dock of the
   // form; isEdgeDock tells which).
   virtual bool CanDock(TgxBar* bar, TgxBarDockingStyle style, TComponent* dockControl, bool isEdgeDock);
+  // A dock control of the program's own decides for itself whether the bar may dock in it.
+  virtual bool SeparateDockAllows(TComponent* dock, TgxBar* bar) const { (void)dock; (void)bar; return true; }
   // An exception raised by a click handler, inside a catch block. The windowed manager shows it.
   virtual void HandleClickException();
   // The windows of the bars: rebuild after a change of metrics, repaint, relayout.

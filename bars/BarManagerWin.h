@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ public:
   // Shows the menu for the window at a screen point, or (-1, -1) from the keyboard: at the caret, else
   // at the window's top-left corner. True when the menu was allowed to show.
   bool ShowPopupMenuLink(HWND window, TPoint screenPoint);
+  // The two halves of it: asks OnAction whether the menu may show (the point, in the window's
+  // client coordinates, as the handler left it), and shows it there.
+  bool AskPopup(HWND window, TPoint screenPoint, TPoint& clientPoint);
+  void PopupAt(HWND window, TPoint clientPoint);
 
 private:
   friend class TgxBarManager;
@@ -139,6 +144,28 @@ public:
   // The dock area along an edge of the owner form, made on first use (a child of the form).
   TgxDockControl* EdgeDock(TgxBarDockingStyle style);
   void DockDestroyed(TgxDockControl* dock);
+  // The docks the program put on its form for this manager's bars (TgxBarDockControl).
+  const std::vector<TgxDockControl*>& PlaceableDocks() const { return placeableDocks_; }
+  void AddPlaceableDock(TgxDockControl* dock);
+  // Every dock: the edge docks made so far, then the placeable ones.
+  std::vector<TgxDockControl*> AllDocks() const;
+  // The dock a bar goes into: its DockControl when that is a dock of this manager, else the edge
+  // dock of its DockingStyle.
+  TgxDockControl* DockOf(const TgxBar* bar);
+  // The docks' colour: the system's button face while AutoDockColor is on; setting DockColor turns
+  // it off. With SunkenBorder the docks draw a 1-pixel sunken frame. Each change repaints the docks.
+  bool AutoDockColor() const { return autoDockColor_; }
+  void SetAutoDockColor(bool v);
+  TColor DockColor() const { return dockColor_; }
+  void SetDockColor(TColor c);
+  bool SunkenBorder() const { return sunkenBorder_; }
+  void SetSunkenBorder(bool v);
+  bool SeparateDockAllows(TComponent* dock, TgxBar* bar) const override;
+  // A bar's Font: a copy of the manager's font until the program changes it, which switches the
+  // bar's UseOwnFont on; the bar's window takes it at once. Without UseOwnFont the bar follows the
+  // manager's font (and with it a new system menu font).
+  TFont& BarFont(TgxBar* bar);
+  void SetBarUseOwnFont(TgxBar* bar, bool v);
   void RebuildBarControls() override;
   void RefreshCustomizingForm() override;
   void SelectInCustomizingForm(TgxBarItem* item) override;
@@ -157,6 +184,10 @@ public:
   TgxBarPopupMenuLink* AddPopupMenuLink();
   // The first link of the control whose menu shows ends the search; false when none showed.
   bool ShowForControl(TWinControl* control, HWND window, TPoint screenPoint);
+  // The first link of the control whose OnAction lets its menu show, and the point to show it at;
+  // none when every link refuses (the click then goes on to the control).
+  TgxBarPopupMenuLink* AllowingLinkFor(TWinControl* control, HWND window, TPoint screenPoint, TPoint& clientPoint);
+  bool HasPopupMenuLink(const TgxBarPopupMenuLink* link) const;
   // Floating bars left outside the screen (after a display change) come back into the work area.
   void KeepFloatingBarsOnScreen();
   // Closes the open menus of this manager.
@@ -201,6 +232,15 @@ private:
   // The customizing dialog and the sub-menu editor of this manager follow the form on and off screen.
   void ShowCustomizingWindows(bool show);
   TgxDockControl* docks_[5] = {};
+  std::vector<TgxDockControl*> placeableDocks_;
+  std::map<const TgxBar*, std::unique_ptr<TFont>> barFonts_;
+  bool copyingBarFont_ = false;
+  // The manager's font reaches the bars without a font of their own, and every toolbar on screen.
+  void FontToBars();
+  // The bar's window takes its font.
+  void BarFontChanged(TgxBar* bar);
+  bool autoDockColor_ = true, sunkenBorder_ = false;
+  TColor dockColor_ = clBtnFace;
   // Floating bars hidden because the form's window went while the form lives on (it is being made
   // again): shown again, last first, when the new window is made.
   std::vector<TgxBar*> hiddenWithWindow_;

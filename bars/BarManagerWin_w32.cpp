@@ -5,6 +5,7 @@
 #include "bars/BarControls.h"
 #include "bars/BarCustomize.h"
 #include "bars/BarDesignEditors.h"
+#include "bars/BarDockControl.h"
 #include "bars/BarDraw.h"
 #include "bars/BarHooks.h"
 #include "bars/Bars.h"
@@ -177,6 +178,9 @@ TgxBarManager::~TgxBarManager() {
     gHintManager = nullptr;
   }
   DestroyParts();
+  for (TgxDockControl* dock : std::vector<TgxDockControl*>(placeableDocks_))
+    if (auto* d = dynamic_cast<TgxBarDockControl*>(dock)) d->ManagerGone();
+  placeableDocks_.clear();
   for (TgxDockControl*& dock : docks_)
     if (dock) {
       TgxDockControl* d = dock;
@@ -259,6 +263,7 @@ void TgxBarManager::FontChanged() {
 
 void TgxBarManager::ApplyFont() {
   MakeCaptionFont(font_, captionFont_, true);
+  FontToBars();
   RebuildBarControls();
 }
 
@@ -313,21 +318,21 @@ TgxDockControl* TgxBarManager::EdgeDock(TgxBarDockingStyle style) {
 void TgxBarManager::DockDestroyed(TgxDockControl* dock) {
   for (TgxDockControl*& d : docks_)
     if (d == dock) d = nullptr;
+  placeableDocks_.erase(std::remove(placeableDocks_.begin(), placeableDocks_.end(), dock), placeableDocks_.end());
 }
 
 void TgxBarManager::RebuildBarControls() {
-  for (TgxDockControl* d : docks_)
-    if (d) d->RealignBars();
+  for (TgxDockControl* d : AllDocks()) d->RealignBars();
   for (int i = 0; i < Bars().Count(); ++i)
     if (TgxBarControlView* v = Bars().Items(i)->Control()) v->Relayout();
 }
 
 void TgxBarManager::UpdateLockChanged(bool lock) {
-  for (TgxDockControl* d : docks_)
-    if (d && d->HandleAllocated()) SendMessageA(d->Handle(), WM_SETREDRAW, !lock, 0);
+  for (TgxDockControl* d : AllDocks())
+    if (d->HandleAllocated()) SendMessageA(d->Handle(), WM_SETREDRAW, !lock, 0);
   if (!lock) {
-    for (TgxDockControl* d : docks_)
-      if (d) {
+    for (TgxDockControl* d : AllDocks())
+      {
         d->RealignBars();
         if (d->HandleAllocated()) RedrawWindow(d->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
       }
@@ -408,6 +413,13 @@ void TgxBarPopupMenuLink::Assign(const TgxBarPopupMenuLink& source) {
 }
 
 bool TgxBarPopupMenuLink::ShowPopupMenuLink(HWND window, TPoint at) {
+  TPoint p;
+  if (!AskPopup(window, at, p)) return false;
+  PopupAt(window, p);
+  return true;
+}
+
+bool TgxBarPopupMenuLink::AskPopup(HWND window, TPoint at, TPoint& clientPoint) {
   MSG pending;
   PeekMessageA(&pending, window, WM_CONTEXTMENU, WM_CONTEXTMENU, PM_REMOVE);
   bool byMouse = at.X != -1;
@@ -430,12 +442,32 @@ bool TgxBarPopupMenuLink::ShowPopupMenuLink(HWND window, TPoint at) {
     MapWindowPoints(control_->Handle(), window, &c, 1);
     p = c;
   }
-  if (!allow || !popupMenu_) return allow;
+  clientPoint = {p.x, p.y};
+  return allow && popupMenu_;
+}
+
+void TgxBarPopupMenuLink::PopupAt(HWND window, TPoint clientPoint) {
+  if (!popupMenu_ || !IsWindow(window)) return;
   if (IsWindowEnabled(window)) SetFocus(window);
+  POINT p{clientPoint.X, clientPoint.Y};
   ClientToScreen(window, &p);
   popupMenu_->PopupComponent = control_;
   popupMenu_->Popup(p.x, p.y);
-  return true;
+}
+
+TgxBarPopupMenuLink* TgxBarManager::AllowingLinkFor(TWinControl* control, HWND window, TPoint at, TPoint& clientPoint) {
+  if (!control || !window || DesignMode()) return nullptr;
+  for (size_t i = 0; i < popupMenuLinks_.size(); ++i) {
+    TgxBarPopupMenuLink* link = popupMenuLinks_[i].get();
+    if (link->control_ == control && link->AskPopup(window, at, clientPoint)) return link;
+  }
+  return nullptr;
+}
+
+bool TgxBarManager::HasPopupMenuLink(const TgxBarPopupMenuLink* link) const {
+  for (auto& l : popupMenuLinks_)
+    if (l.get() == link) return true;
+  return false;
 }
 
 TgxBarPopupMenuLink* TgxBarManager::AddPopupMenuLink() {

@@ -89,7 +89,8 @@ void RecordPosition(TgxBarControl* c) {
     bar->SetRow(dock->RowOf(c));
     bar->SetDockedLeft(c->Left());
     bar->SetDockedTop(c->Top());
-    bar->WindowDockingChanged(dock->DockingStyle());
+    if (dock->Placeable()) bar->WindowDockedIn(dock, dock->DockingStyle());
+    else bar->WindowDockingChanged(dock->DockingStyle());
   } else {
     bar->FloatLeft = r.left;
     bar->FloatTop = r.top;
@@ -124,7 +125,19 @@ void MoveBar(TgxBarControl* c, TPoint p) {
   // 1. The dock under the point (the point less the grab offset as a second try).
   TgxBarDockingStyle target = dsNone;
   TgxDockControl* dock = nullptr;
+  TComponent* dockComponent = nullptr;
   auto find = [&](TPoint q) {
+    // The program's own docks first: they lie inside the form, where the edge docks' zones reach.
+    for (TgxDockControl* d : m->PlaceableDocks()) {
+      if (!d->HandleAllocated() || !IsWindowVisible(d->Handle())) continue;
+      if (!m->CanDock(bar, d->DockingStyle(), d, false)) continue;
+      if (d->DockingZone().Contains(q)) {
+        target = d->DockingStyle();
+        dock = d;
+        dockComponent = d;
+        return true;
+      }
+    }
     for (TgxBarDockingStyle side : {dsLeft, dsRight, dsTop, dsBottom}) {
       if (!m->CanDock(bar, side, nullptr, true)) continue;
       TgxDockControl* d = m->EdgeDock(side);
@@ -139,7 +152,7 @@ void MoveBar(TgxBarControl* c, TPoint p) {
   bool ctrl = dragging && GetKeyState(VK_CONTROL) < 0;
   if (!ctrl && !find(p) && dragging) find({p.X - gDrag.Grab.X, p.Y - gDrag.Grab.Y});
   // 2. The manager has the last word.
-  if (!m->CanDock(bar, target, nullptr, target != dsNone)) return;
+  if (!m->CanDock(bar, target, dockComponent, target != dsNone && !dockComponent)) return;
   // 3. A floating window waits a moment before it docks.
   bool floating = c->Dock() == nullptr;
   if (floating && target != dsNone && !skipWait && dragging && m->WaitForDockingTime() > 0) {
@@ -260,8 +273,12 @@ void ToggleBarDocking(TgxBarControl* c) {
   }
   bool never = bar->DockedDockingStyle == dsNone;
   TgxBarDockingStyle style = never ? dsTop : bar->DockedDockingStyle;
-  if (!m->CanDock(bar, style, nullptr, true)) return;
-  TgxDockControl* dock = m->EdgeDock(style);
+  // Back into the program's dock it was docked in last, while that dock is still there.
+  TgxDockControl* dock = nullptr;
+  for (TgxDockControl* d : m->PlaceableDocks())
+    if (d == bar->DockedDockControl) dock = d;
+  if (!m->CanDock(bar, dock ? dock->DockingStyle() : style, dock, !dock)) return;
+  if (!dock) dock = m->EdgeDock(style);
   if (!dock) return;
   // Docked this way it takes a row of its own at the end.
   bar->OneOnRow = true;

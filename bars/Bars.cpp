@@ -101,11 +101,25 @@ void TgxBar::SetDockingStyle(TgxBarDockingStyle style) {
 
 void TgxBar::WindowDockingChanged(TgxBarDockingStyle style) {
   dockControl_ = nullptr;
-  if (style != dsNone) DockedDockingStyle = style;
+  if (style != dsNone) {
+    DockedDockingStyle = style;
+    DockedDockControl = nullptr;
+  }
   if (style == dockingStyle_) return;
   dockingStyle_ = style;
   auto* m = BarManager();
   if (m->OnBarDockingStyleChange) m->OnBarDockingStyleChange(m, this);
+}
+
+void TgxBar::WindowDockedIn(TComponent* dockControl, TgxBarDockingStyle style) {
+  if (!dockControl) return WindowDockingChanged(style);
+  bool changed = dockControl != dockControl_ || style != dockingStyle_;
+  dockControl_ = dockControl;
+  DockedDockControl = dockControl;
+  dockingStyle_ = style;
+  if (style != dsNone) DockedDockingStyle = style;
+  auto* m = BarManager();
+  if (changed && m->OnBarDockingStyleChange) m->OnBarDockingStyleChange(m, this);
 }
 
 void TgxBar::SetIsMainMenu(bool v) {

@@ -53,6 +53,8 @@ public:
   void SetDockingStyle(TgxBarDockingStyle style);
   // The window was docked at this side (dsNone: floated) by the user: recorded without re-making it.
   void WindowDockingChanged(TgxBarDockingStyle style);
+  // The window was docked by the user in a dock control of the program's (at that dock's side).
+  void WindowDockedIn(TComponent* dockControl, TgxBarDockingStyle style);
   int FloatLeft = 0, FloatTop = 0, FloatClientWidth = 0, FloatClientHeight = 0;
   bool Hidden = false;
   bool IsMainMenu() const { return isMainMenu_; }
