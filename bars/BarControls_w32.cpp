@@ -15,6 +15,7 @@
 #include "bars/BarUtils.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/CaptureLoop.h"
 #include "classlib/ResStrings.h"
 #include "classlib/UtilWindow.h"
 #include "classlib/WinGuards.h"
@@ -1104,32 +1105,27 @@ void TgxBarControl::SizeEditLoop(TPoint start) {
     drawn = true;
   };
   follow(start.X);
-  SetCapture(window);
   BeginBarModalLoop();
   bool released = false;
-  MSG msg;
-  while (GetCapture() == window && IsBarControlAlive(this)) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
+  TCaptureLoop loop;
+  loop.StillThere = [this] { return IsBarControlAlive(this); };
+  loop.OnMessage = [&](MSG& msg) {
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
       POINT pt;
       GetCursorPos(&pt);
       follow(ScreenToClient({pt.x, pt.y}).X);
       if (msg.message == WM_LBUTTONUP) {
         released = true;
-        break;
+        return TCaptureStep::csEnd;
       }
-      continue;
+      return TCaptureStep::csSwallow;
     }
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return TCaptureStep::csEnd;
+    return TCaptureStep::csDispatch;
+  };
+  loop.Run(window);
   if (drawn) invert(shown);
   bool alive = IsBarControlAlive(this);
-  if (alive && GetCapture() == window) ReleaseCapture();
   EndBarModalLoop();
   if (!alive || !released || delta == 0) return;
   link->SetUserWidth(width + delta);
@@ -1986,15 +1982,11 @@ bool TgxBarControl::CloseButtonLoop() {
 bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, const std::function<void(bool)>& show) {
   HWND window = Handle();
   show(true);
-  SetCapture(window);
   BeginBarModalLoop();
   bool over = true, released = false;
-  MSG msg;
-  while (GetCapture() == window && IsBarControlAlive(this)) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
+  TCaptureLoop loop;
+  loop.StillThere = [this] { return IsBarControlAlive(this); };
+  loop.OnMessage = [&](MSG& msg) {
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
       POINT pt{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
       ::ClientToScreen(msg.hwnd, &pt);
@@ -2002,15 +1994,14 @@ bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, co
       show(over);
       if (msg.message == WM_LBUTTONUP) {
         released = true;
-        break;
+        return TCaptureStep::csEnd;
       }
-      continue;
+      return TCaptureStep::csSwallow;
     }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+    return TCaptureStep::csDispatch;
+  };
+  loop.Run(window);
   bool alive = IsBarControlAlive(this);
-  if (alive && GetCapture() == window) ReleaseCapture();
   if (alive) show(false);
   EndBarModalLoop();
   return alive && released && over;

@@ -12,6 +12,7 @@
 #include "bars/BarUtils.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/CaptureLoop.h"
 #include "classlib/Menus.h"
 #include "classlib/MsgBox.h"
 #include "classlib/PlaceControl.h"
@@ -179,15 +180,10 @@ void TgxBarCategoriesListBox::WndProc(TMessage& m) {
 
 void TgxBarCategoriesListBox::DragEntry(int from, TPoint) {
   // The entry follows the mouse (the entry under it is selected) until the button goes up there.
-  SetCapture(Handle());
   int to = from;
   bool dropped = false;
-  MSG msg;
-  while (GetCapture() == Handle()) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
+  TCaptureLoop loop;
+  loop.OnMessage = [&](MSG& msg) {
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
       TPoint p = ScreenToClient({msg.pt.x, msg.pt.y});
       int count = Items().Count();
@@ -199,17 +195,16 @@ void TgxBarCategoriesListBox::DragEntry(int from, TPoint) {
       }
       if (msg.message == WM_LBUTTONUP) {
         dropped = true;
-        break;
+        return TCaptureStep::csEnd;
       }
-      continue;
+      return TCaptureStep::csSwallow;
     }
     if ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || msg.message == WM_CANCELMODE ||
         msg.message == WM_RBUTTONDOWN)
-      break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  if (GetCapture() == Handle()) ReleaseCapture();
+      return TCaptureStep::csEnd;
+    return TCaptureStep::csDispatch;
+  };
+  loop.Run(Handle());
   if (dropped && to != from && OnMoveEntry) {
     OnMoveEntry(from, to);
   } else {

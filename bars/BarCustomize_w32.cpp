@@ -12,6 +12,7 @@
 #include "bars/BarUtils.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/CaptureLoop.h"
 #include "classlib/MsgBox.h"
 #include "classlib/PlaceControl.h"
 #include "classlib/ResStrings.h"
@@ -910,7 +911,6 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
   if (!holder) return;
   const int startCategory = gForm ? gForm->CategoryList->ItemIndex() : -1;
   m->Dragging = true;
-  SetCapture(holder);
   // The callers start the loop once the mouse has passed the drag threshold: it has moved.
   bool copy = GetKeyState(VK_CONTROL) < 0, dropped = false;
   POINT start;
@@ -942,36 +942,31 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
     bool noDrop = own || (!target && (!link || copy));
     SetCursor(DragCursor(noDrop ? "GXBARDRAGNODROPCURSOR" : copy ? "GXBARDRAGCOPYCURSOR" : "GXBARDRAGCURSOR"));
   };
-  MSG msg;
-  while (GetCapture() == holder) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
+  TCaptureLoop loop;
+  loop.OnMessage = [&](MSG& msg) {
     if (msg.message == WM_MOUSEMOVE) {
       at = {msg.pt.x, msg.pt.y};
       track();
-      continue;
+      return TCaptureStep::csSwallow;
     }
     if (msg.message == WM_LBUTTONUP) {
       at = {msg.pt.x, msg.pt.y};
       dropped = true;
-      break;
+      return TCaptureStep::csEnd;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
-      if (msg.wParam == VK_ESCAPE) break;
+      if (msg.wParam == VK_ESCAPE) return TCaptureStep::csEnd;
       if (msg.wParam == VK_CONTROL) {
         copy = msg.message == WM_KEYDOWN;
         track();
       }
-      continue;
+      return TCaptureStep::csSwallow;
     }
-    if (msg.message == WM_CANCELMODE || msg.message == WM_RBUTTONDOWN) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+    if (msg.message == WM_CANCELMODE || msg.message == WM_RBUTTONDOWN) return TCaptureStep::csEnd;
+    return TCaptureStep::csDispatch;
+  };
+  loop.Run(holder);
   mark.Hide();
-  if (GetCapture() == holder) ReleaseCapture();
   SetCursor(oldCursor);
   m->Dragging = false;
   if (dropped) DropItemLink(m, item, link, at, copy, grabbed ? &grab : nullptr);

@@ -11,6 +11,7 @@
 #include "bars/BarDraw.h"
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
+#include "classlib/CaptureLoop.h"
 #include "classlib/UtilWindow.h"
 
 namespace {
@@ -204,16 +205,12 @@ void DragBar(TgxBarControl* c, TPoint start) {
   TCustomgxBarControl::CloseActiveChain();
   // 3. The form's window holds the mouse: the bar's own window is made anew when it docks or floats.
   HWND capture = form->Handle();
-  SetCapture(capture);
   BeginBarModalLoop();
   TPoint last{INT_MIN, INT_MIN};
   bool started = false;
-  MSG msg;
-  while (GetCapture() == capture && IsBarControlAlive(c)) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
+  TCaptureLoop loop;
+  loop.StillThere = [c] { return IsBarControlAlive(c); };
+  loop.OnMessage = [&](MSG& msg) {
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
       if (msg.wParam == VK_CONTROL) {
         // Docking is decided again at once.
@@ -225,32 +222,31 @@ void DragBar(TgxBarControl* c, TPoint start) {
         msg.hwnd = capture;
         msg.lParam = MAKELPARAM(pt.x, pt.y);
       } else {
-        if (msg.wParam == VK_ESCAPE) break;
-        continue;
+        if (msg.wParam == VK_ESCAPE) return TCaptureStep::csEnd;
+        return TCaptureStep::csSwallow;
       }
     }
-    if (msg.message == WM_LBUTTONUP) break;
+    if (msg.message == WM_LBUTTONUP) return TCaptureStep::csEnd;
     if (msg.message == WM_MOUSEMOVE) {
       POINT pt{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
       ::ClientToScreen(msg.hwnd, &pt);
       TPoint p{pt.x, pt.y};
-      if (p == last) continue;
+      if (p == last) return TCaptureStep::csSwallow;
       // A bar moves only once the mouse has passed the system's drag threshold.
       if (!started) {
         if (std::abs(p.X - start.X) < GetSystemMetrics(SM_CXDRAG) && std::abs(p.Y - start.Y) < GetSystemMetrics(SM_CYDRAG))
-          continue;
+          return TCaptureStep::csSwallow;
         started = true;
       }
       last = p;
       MoveBar(c, p);
-      continue;
+      return TCaptureStep::csSwallow;
     }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+    return TCaptureStep::csDispatch;
+  };
+  loop.Run(capture);
   // 4. The end.
   StopDockingTimer();
-  if (GetCapture() == capture) ReleaseCapture();
   gDrag.Control.Reset(nullptr);
   if (IsBarControlAlive(c)) {
     if (TgxDockControl* dock = c->Dock()) dock->RealignBars();

@@ -16,6 +16,7 @@
 #include "bars/BarPaint.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/CaptureLoop.h"
 #include "classlib/ResStrings.h"
 #include "classlib/WinGuards.h"
 
@@ -667,7 +668,6 @@ void TgxBarSubMenuControl::Detach() {
   while (root->ParentBarControl()) root = root->ParentBarControl();
   HWND capture = root->Handle();
   TgxBarManager* manager = manager_;
-  SetCapture(capture);
   manager->TearingOff = true;
   BeginBarModalLoop();
   bool detached = false, chainOpen = true, dropped = false;
@@ -682,24 +682,20 @@ void TgxBarSubMenuControl::Detach() {
     auto* w = ToolbarOf(bar->Control());
     return w && w->HandleAllocated() ? w->Handle() : nullptr;
   };
-  MSG msg;
-  while (GetCapture() == capture) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
+  TCaptureLoop loop;
+  loop.OnMessage = [&](MSG& msg) {
     if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam == VK_ESCAPE) {
       closeChain();
-      break;
+      return TCaptureStep::csEnd;
     }
     if (msg.message == WM_LBUTTONUP) {
       dropped = true;
-      break;
+      return TCaptureStep::csEnd;
     }
     if (msg.message == WM_MOUSEMOVE) {
       POINT pt{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
       ::ClientToScreen(msg.hwnd, &pt);
-      if (pt.x == last.x && pt.y == last.y) continue;
+      if (pt.x == last.x && pt.y == last.y) return TCaptureStep::csSwallow;
       last = pt;
       bool inside = stay.Contains({pt.x, pt.y});
       if (!detached && !inside) {
@@ -725,12 +721,11 @@ void TgxBarSubMenuControl::Detach() {
           SetWindowPos(w, nullptr, pt.x - (br.right - br.left) / 2, pt.y - SmallCaptionHeight() / 2, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-      continue;
+      return TCaptureStep::csSwallow;
     }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  if (GetCapture() == capture) ReleaseCapture();
+    return TCaptureStep::csDispatch;
+  };
+  loop.Run(capture);
   manager->TearingOff = false;
   TScopeExit endLoop([] { EndBarModalLoop(); });
   if (detached && !dropped) bar->SetVisible(false);

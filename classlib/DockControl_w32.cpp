@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include "classlib/CaptureLoop.h"
+#include "classlib/WeakRef.h"
 #include "classlib/WinGuards.h"
 
 #include "classlib/Application.h"
@@ -62,7 +64,7 @@ void TFloatDockForm::CaptionDrag(TPoint start) {
   GetWindowRect(window, &from);
   TPoint grab{start.X - from.left, start.Y - from.top};
   TDockSiteIntf* site = nullptr;
-  TRect moved;
+  TRect moved, drawn;
   bool shown = false;
   auto follow = [&] {
     POINT p;
@@ -72,41 +74,31 @@ void TFloatDockForm::CaptionDrag(TPoint start) {
     TRect frame = site ? site->DockFrameRect() : moved;
     if (shown && frame == dragFrame_) return;
     if (shown) DrawXorFrame(dragFrame_, 4);
-    dragFrame_ = frame;
+    dragFrame_ = drawn = frame;
     DrawXorFrame(dragFrame_, 4);
     shown = true;
   };
   follow();
-  SetCapture(window);
-  bool dropped = false, ended = false;
-  MSG msg;
-  while (!ended && GetCapture() == window) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    switch (msg.message) {
-      case WM_MOUSEMOVE: follow(); break;
-      case WM_LBUTTONUP:
-        follow();
-        dropped = ended = true;
-        break;
+  TCaptureLoop loop;
+  loop.OnMove = [&](const MSG&) { follow(); };
+  loop.OnButtonUp = [&](const MSG&) { follow(); };
+  loop.OnMessage = [](MSG& m) {
+    switch (m.message) {
+      case WM_RBUTTONDOWN: return TCaptureStep::csEnd;
       case WM_KEYDOWN:
-      case WM_SYSKEYDOWN:
-        if (msg.wParam == VK_ESCAPE) ended = true;
-        break;
-      case WM_RBUTTONDOWN: ended = true; break;
+      case WM_SYSKEYDOWN: return m.wParam == VK_ESCAPE ? TCaptureStep::csDefault : TCaptureStep::csSwallow;
       case WM_KEYUP:
       case WM_SYSKEYUP:
-      case WM_CHAR: break;
-      default:
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-        break;
+      case WM_CHAR: return TCaptureStep::csSwallow;
+      default: return TCaptureStep::csDefault;
     }
-  }
-  if (GetCapture() == window) ReleaseCapture();
-  if (shown) DrawXorFrame(dragFrame_, 4);
+  };
+  // The form may be freed inside the loop (its client gone): only locals after it then.
+  TWeakRef<TFloatDockForm> self(this);
+  loop.StillThere = [&self] { return self.Alive(); };
+  const bool dropped = loop.Run(window) == TCaptureEnd::ceButtonUp;
+  if (shown) DrawXorFrame(drawn, 4);
+  if (!self) return;
   dragFrame_ = TRect{};
   if (!dropped || !client_) return;
   if (site && OnDockRequest)

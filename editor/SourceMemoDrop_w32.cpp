@@ -11,6 +11,7 @@
 #include "classlib/Application.h"
 #include "classlib/DroppedFileNames.h"
 #include "classlib/Guards.h"
+#include "classlib/WeakRef.h"
 #include "editor/MemoClipboard.h"
 #include "editor/Regions.h"
 #include "editor/SourceMemo.h"
@@ -170,11 +171,11 @@ bool ReadFormat(IDataObject* data, UINT format, std::string& text) {
   return true;
 }
 
-// The drop target of a memo window. It finds its memo through the window each time, so a call
-// that comes after the memo is gone does nothing.
+// The drop target of a memo window. It holds its memo weakly and serves it only while the memo has
+// the window it was made for, so a call that comes after the memo or its window is gone does nothing.
 class TSrcMemoDropTarget : public TComObject<IDropTarget> {
 public:
-  explicit TSrcMemoDropTarget(HWND window) : window_(window) {}
+  explicit TSrcMemoDropTarget(TCustomSourceMemo* memo) : memo_(memo), window_(memo->Handle()) {}
   ~TSrcMemoDropTarget() override { ReleaseData(); }
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override {
@@ -271,7 +272,10 @@ public:
   bool Accept = false;
 
 private:
-  TCustomSourceMemo* Memo() const { return static_cast<TCustomSourceMemo*>(TWinControl::FindControl(window_)); }
+  TCustomSourceMemo* Memo() const {
+    TCustomSourceMemo* memo = memo_.Get();
+    return memo && memo->HandleAllocated() && memo->Handle() == window_ ? memo : nullptr;
+  }
   TPoint ClientPoint(POINTL p) const {
     POINT q{p.x, p.y};
     ScreenToClient(window_, &q);
@@ -281,6 +285,7 @@ private:
     if (data_) data_->Release();
     data_ = nullptr;
   }
+  TWeakRef<TCustomSourceMemo> memo_;
   HWND window_;
   IDataObject* data_ = nullptr;
 };
@@ -289,7 +294,7 @@ private:
 
 void TCustomSourceMemo::RegisterDropTarget() {
   RevokeDropTarget();
-  auto* target = new TSrcMemoDropTarget(Handle());
+  auto* target = new TSrcMemoDropTarget(this);
   if (SUCCEEDED(RegisterDragDrop(Handle(), target))) dropTarget_ = target;
   else target->Release();
 }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "classlib/CaptureLoop.h"
 #include "classlib/DroppedFileNames.h"
 #include "classlib/Guards.h"
 #include "classlib/Streams.h"
@@ -589,12 +590,7 @@ void TCustomSourceMemo::KeyDown(WORD& key, TShiftState shift) {
   key = 0;
   // The bound key's character is not typed: it is taken out of the queue (where the translation put
   // it before this key down was handled), or swallowed when it comes before the key's release.
-  keyHandled_ = true;
-  MSG pending;
-  if (HandleAllocated() && PeekMessageA(&pending, Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD)) {
-    PeekMessageA(&pending, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD);
-    keyHandled_ = false;
-  }
+  keyHandled_ = !(HandleAllocated() && SwallowPendingChar(Handle()));
   if (command >= 0) ExecuteCommand(command, extendSelection_);
 }
 

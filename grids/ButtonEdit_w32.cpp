@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "classlib/CaptureLoop.h"
 #include "classlib/WinGuards.h"
 
 TgxInplaceButtonEdit::TgxInplaceButtonEdit(TComponent* owner) : TgxInplaceMaskEdit(owner) {
@@ -100,9 +101,7 @@ void TgxInplaceButtonEdit::KeyDown(WORD& key, TShiftState shift) {
   if (shift & ssAlt) chord |= 0x8000;
   if (HasButton() && chord == GetClickKey() && !GetReadOnly() && !ReadOnly) {
     // The key's character must not type or beep.
-    MSG msg;
-    if (PeekMessageA(&msg, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE) && msg.message == WM_QUIT)
-      PostQuitMessage(static_cast<int>(msg.wParam));
+    SwallowPendingChar(Handle());
     key = 0;
     DoButtonClick();
     return;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "classlib/Application.h"
+#include "classlib/CaptureLoop.h"
 #include "classlib/Forms.h"
 #include "classlib/WinGuards.h"
 
@@ -15,14 +16,6 @@ namespace {
 // The drop-down that the thread's mouse hook serves; one at a time.
 HHOOK popupHook = nullptr;
 TgxInplacePopupControl* hookPopup = nullptr;
-
-// Takes one WM_CHAR for the window out of the queue, so that the Tab or Return that an editor
-// passed on does not also beep or type. A WM_QUIT met on the way is posted again.
-void RemovePendingChar(HWND window) {
-  MSG msg;
-  if (PeekMessageA(&msg, window, WM_CHAR, WM_CHAR, PM_REMOVE) && msg.message == WM_QUIT)
-    PostQuitMessage(static_cast<int>(msg.wParam));
-}
 
 bool IsButtonDownMessage(WPARAM msg) {
   switch (msg) {
@@ -231,7 +224,8 @@ void TgxInplaceEdit::WndProc(TMessage& m) {
       if (container_ && container_->WantTabs()) m.Result |= DLGC_WANTTAB;
       return;
     case WM_KEYDOWN:
-      if (m.WParam == VK_TAB || m.WParam == VK_RETURN) RemovePendingChar(Handle());
+      // The Tab or Return that an editor passes on must not also beep or type.
+      if (m.WParam == VK_TAB || m.WParam == VK_RETURN) SwallowPendingChar(Handle());
       break;
     case CM_SHOWINGCHANGED: return;
     default: break;

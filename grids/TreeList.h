@@ -378,8 +378,6 @@ private:
   // One footer cell (framed, its text from GetFooterCellText, drawn through DrawFooterHook).
   void PaintFooterCell(HDC dc, TRect R, TgxTreeListNode* Node, int Column, int FooterIndex, TColor Background,
                        TColor TextColor);
-  // Cleared when the tree goes, so that a loop running inside one of its handlers can tell.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int editColumn_ = -1;
   TgxTreeListNode* editNode_ = nullptr;
   // The open edit is the new-item row's; a press on the new-item row (for the release's editor).

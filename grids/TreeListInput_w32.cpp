@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "classlib/Application.h"
+#include "classlib/CaptureLoop.h"
+#include "classlib/WeakRef.h"
 #include "classlib/WinGuards.h"
 #include "grids/TreeListPaint.h"
 #include "grids/TreeListWindow.h"
@@ -871,7 +873,6 @@ void TCustomgxTreeList::CopyToClipboard() {
 void TCustomgxTreeList::Pan() {
   if (panning_ || !HandleAllocated()) return;
   const HWND wnd = Handle();
-  const std::shared_ptr<bool> alive = alive_;
   const LONG style = GetWindowLongA(wnd, GWL_STYLE);
   const bool canHorz = (style & WS_HSCROLL) != 0, canVert = (style & WS_VSCROLL) != 0;
   POINT start{};
@@ -904,23 +905,25 @@ void TCustomgxTreeList::Pan() {
   unsigned ticks = 0;
   ::SetCursor(Screen->Cursors(cursorFor(0)));
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
-  SetCapture(wnd);
-  panning_ = true;
   POINT last = start;
   const TSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  MSG msg;
-  while (*alive && GetCapture() == wnd) {
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == -1) break;
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (!*alive) break;
-    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
-      if (msg.wParam == VK_ESCAPE) break;
-      continue;  // other keys do nothing while panning
-    }
+  // The tree may be freed inside the loop: only handles and locals after it then.
+  TWeakRef<TCustomgxTreeList> self(this);
+  TCaptureLoop loop;
+  loop.EndButton = 0;
+  loop.StillThere = [&self] { return self.Alive(); };
+  loop.OnMove = [&](const MSG&) {
+    POINT p{};
+    GetCursorPos(&p);
+    if (p.x == last.x && p.y == last.y) return;
+    last = p;
+    PanDirection({start.x, start.y}, {p.x, p.y}, W, H, canHorz, canVert, screen, direction, speed, leftDeadZone);
+    ::SetCursor(Screen->Cursors(cursorFor(direction)));
+  };
+  loop.OnMessage = [&](MSG& msg) {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)
+      // Other keys do nothing while panning.
+      return msg.wParam == VK_ESCAPE ? TCaptureStep::csEnd : TCaptureStep::csSwallow;
     if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) {
       ++ticks;
       if (direction != 0 && ticks % static_cast<unsigned>(12 - speed + 1) == 0) {
@@ -928,36 +931,24 @@ void TCustomgxTreeList::Pan() {
         WPARAM code = direction <= 2 ? SB_LINEUP : SB_LINEDOWN;
         SendMessageA(wnd, m, code, 0);
       }
-      continue;
+      return TCaptureStep::csSwallow;
     }
-    if (msg.message == WM_MOUSEMOVE) {
-      POINT p{};
-      GetCursorPos(&p);
-      if (p.x != last.x || p.y != last.y) {
-        last = p;
-        PanDirection({start.x, start.y}, {p.x, p.y}, W, H, canHorz, canVert, screen, direction, speed, leftDeadZone);
-        ::SetCursor(Screen->Cursors(cursorFor(direction)));
-      }
-      continue;
-    }
-    if (msg.message == WM_MBUTTONUP) {
-      // A middle click without moving leaves panning on until the next button.
-      if (leftDeadZone) break;
-      continue;
-    }
+    if (msg.message == WM_MOUSEMOVE) return TCaptureStep::csDefault;
+    // A middle click without moving leaves panning on until the next button.
+    if (msg.message == WM_MBUTTONUP) return leftDeadZone ? TCaptureStep::csEnd : TCaptureStep::csSwallow;
     if (msg.message == WM_PAINT && msg.hwnd == circle) {
       ValidateRect(circle, nullptr);
-      continue;
+      return TCaptureStep::csSwallow;
     }
-    if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSEWHEEL) break;  // ends panning, swallowed
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  // Only handles from here on: the tree may be gone.
-  if (GetCapture() == wnd && IsWindow(wnd)) ReleaseCapture();
+    // Any other mouse message ends panning and is swallowed.
+    if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSEWHEEL) return TCaptureStep::csEnd;
+    return TCaptureStep::csDispatch;
+  };
+  panning_ = true;
+  loop.Run(wnd);
   KillTimer(nullptr, timer);
   if (circle && IsWindow(circle)) DestroyWindow(circle);
-  if (*alive) {
+  if (self) {
     panning_ = false;
     ::SetCursor(Screen->Cursors(crArrow));
   }

@@ -33,7 +33,6 @@ TCustomgxTreeList::TCustomgxTreeList(TComponent* AOwner) : TCustomgxContainer(AO
 }
 
 TCustomgxTreeList::~TCustomgxTreeList() {
-  *alive_ = false;
   if (TgxTreeListCustomizeForm* form = std::exchange(customizeForm_, nullptr)) {
     form->Detach();
     delete form;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "classlib/CaptureLoop.h"
 #include "classlib/Forms.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
@@ -28,12 +29,6 @@ int ShortCutOf(WORD key, TShiftState shift) {
   if (shift & ssCtrl) chord |= 0x4000;
   if (shift & ssAlt) chord |= 0x8000;
   return chord;
-}
-
-void DropPendingChar(HWND window) {
-  MSG msg;
-  if (PeekMessageA(&msg, window, WM_CHAR, WM_CHAR, PM_REMOVE) && msg.message == WM_QUIT)
-    PostQuitMessage(static_cast<int>(msg.wParam));
 }
 
 // The editor's own error: the text stays selected in the editor, which keeps the focus.
@@ -515,7 +510,7 @@ void TgxInplaceHyperLinkEdit::Activate() {
 
 void TgxInplaceHyperLinkEdit::KeyDown(WORD& key, TShiftState shift) {
   if (ShortCutOf(key, shift) == GetStartKey()) {
-    DropPendingChar(Handle());
+    SwallowPendingChar(Handle());
     key = 0;
     Start();
     return;

@@ -507,3 +507,29 @@ TEST_F(MemoDrop, TheViewScrollsWhileTextIsDraggedNearItsEdges) {
   target->DragLeave();
   EXPECT_EQ(b->GetText(), text);
 }
+
+TEST_F(MemoDrop, ATargetHeldPastItsMemoDoesNothing) {
+  // OLE may hold the target after the memo went (a drag under way when its window closed): every
+  // call then answers "no drop" and touches nothing.
+  SetText(b, "x");
+  const POINTL p = ScreenPointOf(b, 0);
+  ComPtr<IDropTarget> target(b->DropTarget());
+  target->AddRef();
+  ComPtr<IDataObject> data(new TOfferedData({{CF_TEXT, std::string("dropped", 8)}}));
+  DWORD effect = DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data.get(), MK_LBUTTON, p, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY)) << "taken while the memo lives";
+  delete b;
+  b = nullptr;
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(target->DragOver(MK_LBUTTON, p, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(target->Drop(data.get(), MK_LBUTTON, p, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(target->DragEnter(data.get(), MK_LBUTTON, p, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_EQ(target->DragLeave(), S_OK);
+  EXPECT_EQ(a->GetText(), "") << "nothing went to the other memo";
+}
