@@ -16,9 +16,14 @@
 #include "core/Settings.h"
 #include "editor/StyleMemo.h"
 
-TEditLoop::TEditLoop(TfMVLiteMain& form) : form_(form) {}
+TEditLoop::TEditLoop(TfMVLiteMain& form) : form_(form), pause_(std::make_unique<TTimer>(nullptr)) {
+  pause_->SetEnabled(false);
+  pause_->SetInterval(kPauseMs);
+  pause_->SetOnTimer([this](TObject*) { RunPending(); });
+}
 
-TEditLoop::~TEditLoop() = default;
+// The timer goes with the loop: a pause that ends after the window has gone finds nothing to run.
+TEditLoop::~TEditLoop() { pause_->SetEnabled(false); }
 
 // ---- Wiring ----------------------------------------------------------------------------------------
 
@@ -45,14 +50,16 @@ void TEditLoop::ConnectEditor() {
   StyleMemo->OnRulesChanged = [this](TObject*) { RulesChanged(); };
 }
 
-// ---- Refreshes -------------------------------------------------------------------------------------
+// ---- The pause -------------------------------------------------------------------------------------
 
 void TEditLoop::Defer(uint8_t what) {
   pending_ |= what;
-  RunPending();
+  pause_->SetEnabled(false);
+  pause_->SetEnabled(true);
 }
 
 void TEditLoop::RunPending() {
+  pause_->SetEnabled(false);
   const uint8_t what = std::exchange(pending_, uint8_t{0});
   if (!StyleMemo || Application->Terminated()) return;
   if (what & elrSelectorTree) RefreshSelectorTree();
@@ -194,6 +201,8 @@ std::string TEditLoop::GetText() { return StyleMemo ? StyleMemo->GetText() : std
 
 bool TEditLoop::GotoSelectorRule(const std::string& selector, bool selectRule) {
   // The editor knows the sheet's rules (comments, rules nested in at-rules): it finds the rule, puts
-  // the caret inside it and marks it, and the inspector follows the caret into it.
-  return StyleMemo && StyleMemo->GotoSelectorRule(selector, selectRule);
+  // the caret inside it and marks it. A jump is no typing: the inspector shows the rule at once.
+  if (!StyleMemo || !StyleMemo->GotoSelectorRule(selector, selectRule)) return false;
+  LoadRuleAtCaret();
+  return true;
 }

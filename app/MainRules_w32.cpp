@@ -30,7 +30,7 @@ void TfMVLiteMain::UndoRedoCommand(bool redo) {
   if (group == kGroupNewRule || group == kGroupReformatRule) RefreshSelectorTree();
   UpdateEditActions();
   if (InspectorHasFocus()) LoadRuleAtCaret();
-  // Undo and redo are keys of the typing: the sheet's preview follows them as it follows the typing.
+  // Undo is a key the user may hold down: the sheet's preview waits for the pause.
   editLoop_->PreviewTyping();
 }
 
