@@ -60,14 +60,33 @@ void PumpFor(double ms) {
   }
 }
 
-// One typed character: the character and the release of its key, as the keyboard sends them.
-double Key(HWND editor, char c) {
+// Where a key's time goes: handling the character, the release of its key, the painting, and the
+// rest (other messages, the idle processing).
+struct TKeyTimes {
+  double Total = 0, Char = 0, KeyUp = 0, Paint = 0, Rest = 0;
+};
+
+// One typed character: the character and the release of its key, as the keyboard sends them, each
+// handled as the message loop would hand it over, then the painting and whatever else follows.
+TKeyTimes Key(HWND editor, char c) {
+  TKeyTimes t;
   const SHORT vk = VkKeyScanA(c);
   const auto t0 = std::chrono::steady_clock::now();
-  PostMessageA(editor, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-  PostMessageA(editor, WM_KEYUP, static_cast<WPARAM>(vk & 0xff), static_cast<LPARAM>(0xC0000001u));
+  MSG msg{editor, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1, 0, {}};
+  DispatchMessageA(&msg);
+  t.Char = Ms(t0);
+  const auto t1 = std::chrono::steady_clock::now();
+  msg = MSG{editor, WM_KEYUP, static_cast<WPARAM>(vk & 0xff), static_cast<LPARAM>(0xC0000001u), 0, {}};
+  DispatchMessageA(&msg);
+  t.KeyUp = Ms(t1);
+  const auto t2 = std::chrono::steady_clock::now();
+  RedrawWindow(GetAncestor(editor, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  t.Paint = Ms(t2);
+  const auto t3 = std::chrono::steady_clock::now();
   Settle();
-  return Ms(t0);
+  t.Rest = Ms(t3);
+  t.Total = Ms(t0);
+  return t;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -85,7 +104,7 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
     std::fwrite(sheet.data(), 1, sheet.size(), f);
     std::fclose(f);
   }
-  std::vector<double> times;
+  std::vector<double> times, chars, ups, paints, rests;
   {
     TfMVLiteMain form(nullptr, {file});
     form.Show();
@@ -103,7 +122,12 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
     PumpFor(1000);
     const std::string typed = " color: red;";
     for (int i = 0; i < keys; ++i) {
-      times.push_back(Key(StyleMemo->Handle(), typed[static_cast<size_t>(i) % typed.size()]));
+      const TKeyTimes t = Key(StyleMemo->Handle(), typed[static_cast<size_t>(i) % typed.size()]);
+      times.push_back(t.Total);
+      chars.push_back(t.Char);
+      ups.push_back(t.KeyUp);
+      paints.push_back(t.Paint);
+      rests.push_back(t.Rest);
       PumpFor(pauseMs);
     }
     // The pause after the typing: what waited for it runs before the window goes.
@@ -112,6 +136,8 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
   std::remove(file.c_str());
   std::printf("%-34s %9zu bytes  keys %3d  median %6.1f ms  95th %6.1f ms  max %6.1f ms\n", name, sheet.size(),
               keys, Percentile(times, 0.5), Percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
+  std::printf("%-34s medians: character %.1f ms, key release %.1f ms, painting %.1f ms, the rest %.1f ms\n", "",
+              Percentile(chars, 0.5), Percentile(ups, 0.5), Percentile(paints, 0.5), Percentile(rests, 0.5));
   std::fflush(stdout);
 }
 #endif
