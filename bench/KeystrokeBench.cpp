@@ -105,6 +105,9 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
     std::fclose(f);
   }
   std::vector<double> times, chars, ups, paints, rests;
+  // Said before the window opens the sheet: a run that stops there shows where.
+  std::printf("%s: opening %zu bytes...\n", name, sheet.size());
+  std::fflush(stdout);
   {
     TfMVLiteMain form(nullptr, {file});
     form.Show();
