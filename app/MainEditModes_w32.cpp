@@ -1,12 +1,11 @@
-// The main window's edit modes and the loop that keeps the editor, the style inspector, the selector
-// tree and the preview in step: the rule at the caret goes into the inspector, an inspector change
-// is written into the rule, and the tree and the preview follow the sheet.
+// The main window's edit modes, a host's text put into the editor, and the forwards to the loop that
+// keeps the editor, the style inspector, the selector tree and the preview in step (TEditLoop).
 #include <algorithm>
 
 #include "app/AlignPanel.h"
 #include "app/CssWebBrowser.h"
+#include "app/EditLoop.h"
 #include "app/HostStyleText.h"
-#include "app/MainEditorRules.h"
 #include "app/MainForm.h"
 #include "app/PropertyHelp.h"
 #include "app/SpeedButton.h"
@@ -22,7 +21,7 @@
 namespace {
 
 // The caret right behind the first "{" of the text, when there is one.
-void CaretBehindFirstBrace(TkqMainEditor& editor) {
+void CaretBehindFirstBrace(TkqStyleMemo& editor) {
   std::string text = editor.GetText();
   size_t brace = text.find('{');
   if (brace == std::string::npos) return;
@@ -37,29 +36,12 @@ void CaretBehindFirstBrace(TkqMainEditor& editor) {
 void TfMVLiteMain::ConnectEditLoop() {
   actDone->OnExecute = [this](TObject* s) { DoneExecute(s); };
   actCancel->OnExecute = [this](TObject* s) { CancelExecute(s); };
-  pgInspector->OnChange = [this](TObject*) { InspectorPageChanged(); };
-  kqStyleInspector->OnPropertyUpdated = [this](TObject* s, const std::string& name, const std::string& value) {
-    InspectorPropertyUpdated(s, name, value);
-  };
-  kqStyleInspector->OnEnter = [this](TObject*) {
-    if (editMode_ != emInline) MainEditorRules::MarkRule();
-  };
-  kqStyleInspector->OnExit = [this](TObject*) {
-    MainEditorRules::ClearMark();
-  };
+  editLoop_->ConnectPanes();
   // Docked elsewhere or floated, the pane's windows are new: the rule preview shows the rule again.
   kqAlignInspector->OnEndDock = [this](TObject*) {
     ApplyDoubleBuffer();
     if (kqStyleInspector->PreviewVisible()) kqStyleInspector->RefreshRulePreview();
   };
-}
-
-void TfMVLiteMain::ConnectEditorEvents() {
-  // The editor's own OnChange drives its modified, text and selection reports: listen to those.
-  StyleMemo->OnTextChanged = [this](TObject*) { EditorChanged(); };
-  StyleMemo->OnSelectionChanged = [this](TObject*) { EditorChanged(); };
-  MainEditorRules::ConnectRuleEvents([this] { EditorRuleEntered(); }, [this] { EditorRuleExited(); },
-                                     [this] { EditorRuleUpdated(); }, [this] { EditorRulesChanged(); });
 }
 
 // ---- Edit modes ------------------------------------------------------------------------------------
@@ -75,7 +57,7 @@ void TfMVLiteMain::SetEditMode(uint8_t mode) {
     style = mode == emFile ? (style | WS_MINIMIZEBOX) : (style & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
     SetWindowLongPtrA(Handle(), GWL_STYLE, style);
   }
-  SetNotifyOnRuleEnterExit(fileOrBlock);
+  editLoop_->SetNotifyOnRuleEnterExit(fileOrBlock);
   actEditNewSelector->SetVisible(fileOrBlock);
   actViewPreview->SetVisible(fileOrBlock);
   // An inline style has no selectors: its page leaves the page control, tab and all.
@@ -84,7 +66,7 @@ void TfMVLiteMain::SetEditMode(uint8_t mode) {
   } else if (!fileOrBlock && tbsSelectors->PageControl()) {
     bool wasActive = pgInspector->ActivePage() == tbsSelectors;
     tbsSelectors->SetPageControl(nullptr);
-    if (wasActive && initialized_) InspectorPageChanged();
+    if (wasActive && initialized_) editLoop_->InspectorPageChanged();
   }
   // An inline style hides the preview; whatever comes after it has the user's preview again (else a
   // file opened after a host's inline style would store its hidden preview as the user's).
@@ -104,12 +86,7 @@ void TfMVLiteMain::SetEditMode(uint8_t mode) {
   UpdateEditActions();
 }
 
-void TfMVLiteMain::SetNotifyOnRuleEnterExit(bool on) {
-  notifyRuleEnterExit_ = on;
-  MainEditorRules::SetRuleNotify(on);
-}
-
-bool TfMVLiteMain::NotifiesRuleEnterExit() const { return notifyRuleEnterExit_; }
+bool TfMVLiteMain::NotifiesRuleEnterExit() const { return editLoop_->NotifiesRuleEnterExit(); }
 
 bool TfMVLiteMain::AskToSaveForHostEdit() { return QuerySaveChanges(); }
 
@@ -143,136 +120,17 @@ bool TfMVLiteMain::EditBlockText(const std::string& Text, bool ask) {
   return true;
 }
 
-// ---- Editor -> inspector ---------------------------------------------------------------------------
+// ---- The loop's established names -------------------------------------------------------------------
 
-void TfMVLiteMain::LoadRuleAtCaret() {
-  if (!StyleMemo || !PropertiesPageActive()) return;
-  loadingRule_ = true;
-  TScopeExit loaded([this] { loadingRule_ = false; });
-  std::string block;
-  if (editMode_ == emInline) {
-    block = StyleMemo->GetText();
-  } else if (!MainEditorRules::RuleAroundCaret(block)) {
-    ClearInspector();
-    return;
-  }
-  if (!kqStyleInspector->StyleDefinition()) kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
-  kqStyleInspector->SetEnabled(true);
-  kqStyleInspector->LoadRuleText(block);
-  ruleModified_ = false;
-  ruleTracker_.Check(TRuleScanner(StyleMemo->Store()), StyleMemo->CaretOffset(), StyleMemo->SelStart(),
-                     StyleMemo->SelEnd());
-}
-
-void TfMVLiteMain::ClearInspector() {
-  kqStyleInspector->SetEnabled(false);
-  kqStyleInspector->ClearValues();
-  kqStyleInspector->Invalidate();
-  ruleModified_ = false;
-  kqPropertyHelp->SetCurrentProperty("");
-}
-
-// ---- Inspector -> editor ---------------------------------------------------------------------------
-
+void TfMVLiteMain::LoadRuleAtCaret() { editLoop_->LoadRuleAtCaret(); }
+void TfMVLiteMain::ClearInspector() { editLoop_->ClearInspector(); }
+void TfMVLiteMain::RefreshPreview() { editLoop_->RefreshPreview(); }
+void TfMVLiteMain::RefreshSelectorTree() { editLoop_->RefreshSelectorTree(); }
 void TfMVLiteMain::InspectorPropertyUpdated(TObject*, const std::string& PropertyName, const std::string& Value) {
-  if (!StyleMemo || loadingRule_ || writingBack_) return;
-  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
-  writingBack_ = true;
-  TScopeExit written([this] { writingBack_ = false; });
-  const std::string indent = HostIndentUnit();
-  int32_t caret = StyleMemo->CaretOffset();
-  MainEditorRules::BeginUpdate();
-  {
-    TScopeExit update([] { MainEditorRules::EndUpdate(); });
-    std::string text;
-    if (editMode_ == emInline) {
-      if (RewriteInlineDeclaration(StyleMemo->GetText(), PropertyName, Value, indent, text)) {
-        StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
-        StyleMemo->ReplaceSelection(text.c_str());
-        caret = StyleMemo->CaretOffset();
-      }
-    } else if (MainEditorRules::SelectRuleAtCaret()) {
-      const int32_t start = std::min(StyleMemo->SelStart(), StyleMemo->SelEnd());
-      if (RewriteRuleDeclaration(StyleMemo->GetSelText(), PropertyName, Value, indent, text)) {
-        StyleMemo->ReplaceSelection(text.c_str());
-        // Right behind the rule's "{": the caret stays in the rule, so the next change finds it.
-        caret = start + 1;
-      }
-    }
-    StyleMemo->SetSelection(caret, caret);
-    if (editMode_ != emInline) MainEditorRules::MarkRule();
-  }
-  ruleTracker_.Check(TRuleScanner(StyleMemo->Store()), StyleMemo->CaretOffset(), StyleMemo->SelStart(),
-                     StyleMemo->SelEnd());
-  ruleModified_ = true;
-  RefreshPreview();
-  UpdateEditActions();
+  editLoop_->InspectorPropertyUpdated(PropertyName, Value);
 }
 
-// ---- Editor events ---------------------------------------------------------------------------------
-
-void TfMVLiteMain::EditorChanged() {
-  UpdateEditActions();
-  if (!MainEditorRules::ReportsRules()) {
-    // The plain memo reports only that something changed: the caret's rule is followed here.
-    if (!initialized_ || writingBack_ || loadingRule_ || !notifyRuleEnterExit_ || editMode_ == emInline) return;
-    switch (ruleTracker_.Check(TRuleScanner(StyleMemo->Store()), StyleMemo->CaretOffset(), StyleMemo->SelStart(),
-                               StyleMemo->SelEnd())) {
-      case TRuleTracker::rcEntered: EditorRuleEntered(); break;
-      case TRuleTracker::rcExited: EditorRuleExited(); break;
-      case TRuleTracker::rcNone:
-        // Typed in the rule the caret stays in: the rule was edited in the text.
-        if (ruleTracker_.InsideRule && (StyleMemo->PendingChangeFlags() & mcfTextChanged)) EditorRuleUpdated();
-        break;
-    }
-  }
-}
-
-void TfMVLiteMain::EditorRuleEntered() {
-  if (writingBack_) return;
-  LoadRuleAtCaret();
-}
-
-void TfMVLiteMain::EditorRuleExited() {
-  if (writingBack_) return;
-  ClearInspector();
-}
-
-void TfMVLiteMain::EditorRuleUpdated() {
-  if (writingBack_) return;
-  LoadRuleAtCaret();
-  if (GetSetting(sidAutoUpdatePreview).AsBool()) RefreshPreview();
-}
-
-void TfMVLiteMain::EditorRulesChanged() {
-  if (writingBack_) return;
-  RefreshSelectorTree();
-  RefreshPreview();
-  LoadRuleAtCaret();
-}
-
-void TfMVLiteMain::InspectorPageChanged() {
-  bool properties = PropertiesPageActive();
-  bool selectors = InspectorVisible() && pgInspector->ActivePage() == tbsSelectors;
-  SetNotifyOnRuleEnterExit(properties || selectors);
-  if (properties)
-    LoadRuleAtCaret();
-  else if (selectors)
-    RefreshSelectorTree();
-}
-
-// ---- The panes -------------------------------------------------------------------------------------
-
-void TfMVLiteMain::RefreshPreview() {
-  if (Application->Terminated() || editMode_ == emInline || !PreviewPaneVisible() || !StyleMemo) return;
-  std::string base = fileName_.empty() ? std::string() : ExtractPathWithSlash(fileName_);
-  kqBrowsePreview->PreviewStyleSheet(StyleMemo->GetText(), base);
-}
-
-void TfMVLiteMain::RefreshSelectorTree() {
-  if (!InspectorVisible() || pgInspector->ActivePage() != tbsSelectors) return;
-  kqSelectorTree->Refresh("", false);
-}
+// ---- The edit actions ------------------------------------------------------------------------------
 
 void TfMVLiteMain::UpdateEditActions() {
   if (!initialized_ || !StyleMemo) return;

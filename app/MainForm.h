@@ -40,12 +40,12 @@ class TgxBar;
 class TgxBarPopupMenu;
 class TkqStyleDefinition;
 class TkqStyleMemoParser;
+class TEditLoop;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
 // destruction; the whole main window uses it.
-using TkqMainEditor = TkqStyleMemo;
-extern TkqMainEditor* StyleMemo;
+extern TkqStyleMemo* StyleMemo;
 // The editor's completion list, held the same way.
 class TkqStyleInsight;
 extern TkqStyleInsight* StyleInsight;
@@ -53,10 +53,7 @@ extern TkqStyleInsight* StyleInsight;
 // Edit modes.
 constexpr uint8_t emFile = 0, emInline = 1, emBlock = 2;
 
-class TfMVLiteMain : public TForm,
-                     public TMVLiteAutomationTarget,
-                     private TkqSelectorTreeEditor,
-                     private THostCallWindow {
+class TfMVLiteMain : public TForm, public TMVLiteAutomationTarget, private THostCallWindow {
 public:
   // Builds the window's components and runs the creation steps; args are the program's arguments
   // (the file named there is opened). A failed check asks the application to terminate: then
@@ -148,7 +145,9 @@ public:
   void NudgeHostWindow();
   void ShowHelpContents();
 
-  // ---- Edit modes and the panes (the editor-inspector loop builds on these) ----
+  // ---- Edit modes and the panes (the editor-inspector loop keeps them in step) ----
+  // The loop between the editor and the inspector, the selector tree and the preview.
+  TEditLoop& EditLoop() { return *editLoop_; }
   void SetEditMode(uint8_t mode);
   void LoadRuleAtCaret();
   void ClearInspector();
@@ -233,10 +232,6 @@ protected:
   void WndProc(TMessage& message) override;
 
 private:
-  // TkqSelectorTreeEditor
-  std::string GetText() override;
-  bool GotoSelectorRule(const std::string& selector, bool selectRule) override;
-
   void BuildComponents();
   void BuildActions();
   void BuildBars();
@@ -279,8 +274,6 @@ private:
   void BarHelpRequested(int Topic);
   void BindEditorCommands();
   bool PickUrl(std::string& NewValue);
-  // The rule around the caret as external offsets of the text: its first character and its "}".
-  bool CaretRuleBounds(size_t& open, size_t& close);
 
   TAction* NewAction(const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,
                      TNotifyEvent onExecute);
@@ -288,7 +281,6 @@ private:
   uint8_t editMode_ = emFile;
   bool initialized_ = false;
   std::string startupFailure_;
-  bool loadingRule_ = false, ruleModified_ = false;
   // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
   THostCall hostCall_{*this};
   bool hostRepaintDone_ = false;
@@ -307,14 +299,6 @@ private:
   // ==== Host edits and the editor-inspector loop ====
   void ConnectEditLoop();
   bool EditBlockText(const std::string& Text, bool ask);
-  void ConnectEditorEvents();
-  void SetNotifyOnRuleEnterExit(bool on);
-  void EditorRuleEntered();
-  void EditorRuleExited();
-  void EditorRuleUpdated();
-  void EditorRulesChanged();
-  void EditorChanged();
-  void InspectorPageChanged();
   void DoneExecute(TObject* Sender);
   void CancelExecute(TObject* Sender);
   // The save question before a host's text replaces the document: true to go on.
@@ -331,11 +315,7 @@ private:
   uint64_t LastWriteOf(const std::string& fileName) override;
   void HandleMessage() override;
   bool Terminated() override;
-  bool notifyRuleEnterExit_ = true;
-  // True while an inspector change is written into the editor: the editor's events wait.
-  bool writingBack_ = false;
-  // Rule entering and leaving for an editor that does not report them itself.
-  TRuleTracker ruleTracker_;
+  std::unique_ptr<TEditLoop> editLoop_;
 };
 
 // The window class hosts look for to find the program's main window.

@@ -6,6 +6,7 @@
 #include "app/AboutDlgs.h"
 #include "app/AlignPanel.h"
 #include "app/CssWebBrowser.h"
+#include "app/EditLoop.h"
 #include "app/EnhComboBox.h"
 #include "app/HostRegistration.h"
 #include "app/OleProcs.h"
@@ -41,7 +42,7 @@
 #include "editor/InsightPopup.h"
 #include "editor/StyleMemo.h"
 
-TkqMainEditor* StyleMemo = nullptr;
+TkqStyleMemo* StyleMemo = nullptr;
 TkqStyleInsight* StyleInsight = nullptr;
 const char* const kMainWindowClass = "TfMVLiteMain";
 std::function<void(int, const std::string&)> TfMVLiteMain::OpenHelpTopic;
@@ -77,27 +78,12 @@ enum : int {
   imgOrder, imgHelp, imgCut, imgCopy, imgPaste, imgUndo, imgRedo, imgCategorize, imgRulePreview
 };
 
-// The rule around an offset of a sheet: from its "{" to its "}"; false outside every rule. Comments
-// and strings are not looked into: a plain scan serves the plain editor's commands.
-bool RuleBoundsAt(const std::string& text, size_t caret, size_t& open, size_t& close) {
-  if (text.empty()) return false;
-  caret = std::min(caret, text.size());
-  size_t before = text.rfind('{', caret == 0 ? 0 : caret - 1);
-  if (before == std::string::npos) return false;
-  size_t closeBefore = text.rfind('}', caret == 0 ? 0 : caret - 1);
-  if (closeBefore != std::string::npos && closeBefore > before) return false;
-  size_t after = text.find('}', before);
-  if (after == std::string::npos) after = text.size();
-  open = before;
-  close = after;
-  return true;
-}
-
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------------------
 
-TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args) : TForm(owner), args_(std::move(args)) {
+TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
+    : TForm(owner), args_(std::move(args)), editLoop_(std::make_unique<TEditLoop>(*this)) {
   SetName("fMVLiteMain");
   BuildComponents();
   SetAutomationTarget(this);
@@ -513,7 +499,7 @@ void TfMVLiteMain::BuildComponents() {
 // ---- Creation --------------------------------------------------------------------------------------
 
 void TfMVLiteMain::FormCreate() {
-  initialized_ = loadingRule_ = ruleModified_ = false;
+  initialized_ = false;
   hostCall_.Started();
   hostRepaintDone_ = false;
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
@@ -588,7 +574,7 @@ void TfMVLiteMain::FormCreate() {
     StyleInsight->SetDelay(GetSetting(sidInsightDelay).AsInt());
     StyleMemo->SetInsight(StyleInsight);
   }
-  kqSelectorTree->SetEditor(this);
+  kqSelectorTree->SetEditor(editLoop_.get());
 
   LoadStyleDefinition(GetSetting(sidStyleDefFile).AsString());
   if (StyleMemo) actOptionsWordWrap->SetChecked((StyleMemo->Settings().Options & smoWordWrap) != 0);
@@ -750,7 +736,7 @@ void TfMVLiteMain::CreateEditor() {
   if (StyleMemo) return;
   std::string scheme = GetSetting(sidCSSColorCoding2).AsString();
   if (!scheme.empty()) CSSParser->ApplyColorScheme(scheme);
-  StyleMemo = new TkqMainEditor(this);
+  StyleMemo = new TkqStyleMemo(this);
   StyleMemo->SetName("StyleMemo");
   StyleMemo->SetVisible(false);
   StyleMemo->SetParent(pnlEditor);
@@ -763,7 +749,7 @@ void TfMVLiteMain::CreateEditor() {
   StyleMemo->AutoReplaceEnabled = false;
   StyleMemo->Document().UndoLog().Limit = 0x40000;
   StyleMemo->SetPopupMenu(mnuPopupEdit);
-  ConnectEditorEvents();
+  editLoop_->ConnectEditor();
   BindEditorCommands();
   ApplyEditorSettings();
   StyleMemo->SetVisible(true);
@@ -976,24 +962,6 @@ void TfMVLiteMain::FormShow(TObject*) { FocusEditor(); }
 void TfMVLiteMain::CreateParams(TCreateParams& params) {
   TForm::CreateParams(params);
   params.WinClassName = kMainWindowClass;
-}
-
-// ---- Rules ------------------------------------------------------------------------------------------
-
-bool TfMVLiteMain::CaretRuleBounds(size_t& open, size_t& close) {
-  if (!StyleMemo) return false;
-  size_t caret = static_cast<size_t>(std::max<int32_t>(0, StyleMemo->Model().ToExternal(StyleMemo->CaretOffset())));
-  return RuleBoundsAt(StyleMemo->GetText(), caret, open, close);
-}
-
-// ---- The selector tree's view of the editor ---------------------------------------------------------
-
-std::string TfMVLiteMain::GetText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
-
-bool TfMVLiteMain::GotoSelectorRule(const std::string& selector, bool selectRule) {
-  // The editor knows the sheet's rules (comments, rules nested in at-rules): it finds the rule,
-  // puts the caret inside it and marks it, and the inspector follows the caret into it.
-  return StyleMemo && StyleMemo->GotoSelectorRule(selector, selectRule);
 }
 
 // ---- The automation target ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "TestSettings.h"
 #include "app/AutomationServer.h"
+#include "app/EditLoop.h"
 #include "app/MainForm.h"
 #include "app/StyleInspector.h"
 #include "bars/Bars.h"
@@ -271,13 +272,18 @@ TEST_F(HostEditTest, TheCaretEnteringAndLeavingRulesLoadsAndClearsTheInspector) 
   PutCaret(6);
   gui::PumpUntilIdle();
   // Real key presses move the caret: down to the empty line (outside), then into the next rule.
+  // The inspector follows once the keys pause.
+  auto paused = [this] {
+    ASSERT_TRUE(gui::PumpUntil([this] { return form->EditLoop().Pending() == 0; }));
+    gui::PumpUntilIdle();
+  };
   gui::PressKey(*StyleMemo, VK_DOWN);
-  gui::PumpUntilIdle();
+  paused();
   EXPECT_FALSE(form->kqStyleInspector->Enabled());
   gui::PressKey(*StyleMemo, VK_DOWN);
   gui::PressKey(*StyleMemo, VK_END);
   gui::PressKey(*StyleMemo, VK_LEFT);
-  gui::PumpUntilIdle();
+  paused();
   EXPECT_TRUE(form->kqStyleInspector->Enabled());
   EXPECT_EQ(Shown("color"), "green");
 }

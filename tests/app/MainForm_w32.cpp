@@ -13,6 +13,7 @@
 #include "app/AlignPanel.h"
 #include "app/AutomationServer.h"
 #include "app/CssWebBrowser.h"
+#include "app/EditLoop.h"
 #include "app/EnhComboBox.h"
 #include "app/MainForm.h"
 #include "app/SelectorTree.h"
@@ -563,10 +564,15 @@ TEST_F(MainFormTest, TheEditorTracksFoldsAndMarksTheRulesOfTheSheet) {
     const std::string text = StyleMemo->GetText();
     return StyleMemo->Model().FromExternal(static_cast<int32_t>(text.find(what)));
   };
+  // (The inspector follows the caret once the editor rests.)
+  auto inspectorAfterPause = [this] {
+    EXPECT_TRUE(gui::PumpUntil([this] { return form->EditLoop().Pending() == 0; }));
+    return form->kqStyleInspector->Enabled();
+  };
   StyleMemo->SetCaretPosition(offsetOf("padding: 1em"));
-  EXPECT_TRUE(form->kqStyleInspector->Enabled());
+  EXPECT_TRUE(inspectorAfterPause());
   StyleMemo->SetCaretPosition(0);
-  EXPECT_FALSE(form->kqStyleInspector->Enabled());
+  EXPECT_FALSE(inspectorAfterPause());
 
   // A rule folded behind its marker and another marked, as the user sees them.
   StyleMemo->SetCaretPosition(offsetOf("h1, h2, h3"));

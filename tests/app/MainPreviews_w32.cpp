@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "app/AlignPanel.h"
 #include "app/CssWebBrowser.h"
+#include "app/EditLoop.h"
 #include "app/MainForm.h"
 #include "app/SpeedButton.h"
 #include "app/StyleInspector.h"
@@ -127,6 +128,9 @@ TEST_F(MainPreviewsTest, TypingInARuleRefreshesTheSheetPreviewOnlyWhenAskedToBut
     gui::PumpUntilIdle();
     gui::TypeText(*StyleMemo, "5;");
     ASSERT_NE(StyleMemo->GetText().find("margin: 05; }"), std::string::npos);
+    // The panes follow once the typing pauses.
+    ASSERT_TRUE(gui::PumpUntil([&] { return form->EditLoop().Pending() == 0; }));
+    gui::PumpUntilIdle();
     EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("margin"), "05") << "the inspector follows the text";
     if (autoUpdate) EXPECT_GE(refreshed, 1);
     else EXPECT_EQ(refreshed, 0);
@@ -157,6 +161,9 @@ TEST_F(MainPreviewsTest, ThePreviewsNoticeGoesToTheStatusBarAndTheTypedKeysToThe
   // The preview has something to show first while the rule is being typed.
   gui::TypeText(*StyleMemo, "a {");
   gui::TypeText(*StyleMemo, "color: red;");
+  // The preview follows once the typing pauses.
+  ASSERT_TRUE(gui::PumpUntil([&] { return form->EditLoop().Pending() == 0; }));
+  gui::PumpUntilIdle();
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_NE(StyleMemo->GetText().find("color: red;"), std::string::npos) << StyleMemo->GetText();
   EXPECT_NE(form->StatusText().find("own page engine"), std::string::npos) << form->StatusText();

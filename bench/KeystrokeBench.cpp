@@ -1,0 +1,168 @@
+// Keystroke to screen in the real main window: characters posted to the editor one by one, each timed
+// from its WM_CHAR until the window has nothing left to do (every message handled, the idle
+// processing run, the caret painted), with the style inspector and the preview shown and the preview
+// following the typing. Three sheets: three lines, one of the size of a framework's sheet (about
+// 150 KB), and one of 16 MB. The keys come at a typist's pace; what waits for a pause in the typing
+// is not part of a key's time. Windows only. Run it with tools/run-bench.sh keystroke (make bench
+// B=keystroke).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifndef MV_NATIVE
+#include <windows.h>
+
+#include "BenchSheet.h"
+#include "app/MainForm.h"
+#include "classlib/Application.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+#endif
+
+namespace {
+
+#ifndef MV_NATIVE
+double Ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string WinPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+const std::string kSource = WinPath(MV_SOURCE_DIR);
+
+// Everything the window has to do now: messages, the idle processing, the paints they leave.
+void Settle() {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (;;) {
+    while (Application->ProcessMessage()) {
+    }
+    Application->Idle();
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || Ms(t0) > 5000) return;
+  }
+}
+
+// Handles what comes for ms milliseconds, as the program does between two keys.
+void PumpFor(double ms) {
+  const auto t0 = std::chrono::steady_clock::now();
+  while (Ms(t0) < ms) {
+    if (!Application->ProcessMessage()) {
+      Application->Idle();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+  }
+}
+
+// Where a key's time goes: handling the character, the release of its key, the painting, and the
+// rest (other messages, the idle processing).
+struct TKeyTimes {
+  double Total = 0, Char = 0, KeyUp = 0, Paint = 0, Rest = 0;
+};
+
+// One typed character: the character and the release of its key, as the keyboard sends them, each
+// handled as the message loop would hand it over, then the painting and whatever else follows.
+TKeyTimes Key(HWND editor, char c) {
+  TKeyTimes t;
+  const SHORT vk = VkKeyScanA(c);
+  const auto t0 = std::chrono::steady_clock::now();
+  MSG msg{editor, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1, 0, {}};
+  DispatchMessageA(&msg);
+  t.Char = Ms(t0);
+  const auto t1 = std::chrono::steady_clock::now();
+  msg = MSG{editor, WM_KEYUP, static_cast<WPARAM>(vk & 0xff), static_cast<LPARAM>(0xC0000001u), 0, {}};
+  DispatchMessageA(&msg);
+  t.KeyUp = Ms(t1);
+  const auto t2 = std::chrono::steady_clock::now();
+  RedrawWindow(GetAncestor(editor, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  t.Paint = Ms(t2);
+  const auto t3 = std::chrono::steady_clock::now();
+  Settle();
+  t.Rest = Ms(t3);
+  t.Total = Ms(t0);
+  return t;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
+  // The sheet as a file the window opens from its command line, as a user's would be.
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  const std::string file = std::string(folder) + "mv-keystroke-bench.css";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(sheet.data(), 1, sheet.size(), f);
+    std::fclose(f);
+  }
+  std::vector<double> times, chars, ups, paints, rests;
+  // Said before the window opens the sheet: a run that stops there shows where.
+  std::printf("%s: opening %zu bytes...\n", name, sheet.size());
+  std::fflush(stdout);
+  {
+    TfMVLiteMain form(nullptr, {file});
+    form.Show();
+    form.SetInspectorVisible(true);
+    form.SetPreviewPaneVisible(true);
+    Settle();
+    PumpFor(300);
+    // The caret in a rule halfway down the sheet, right behind its "{".
+    size_t brace = sheet.find('{', sheet.find("\n.btn-", sheet.size() / 2));
+    if (brace == std::string::npos) brace = sheet.find('{');
+    const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1));
+    StyleMemo->SetFocus();
+    StyleMemo->SetCaretPosition(at);
+    Settle();
+    PumpFor(1000);
+    const std::string typed = " color: red;";
+    for (int i = 0; i < keys; ++i) {
+      const TKeyTimes t = Key(StyleMemo->Handle(), typed[static_cast<size_t>(i) % typed.size()]);
+      times.push_back(t.Total);
+      chars.push_back(t.Char);
+      ups.push_back(t.KeyUp);
+      paints.push_back(t.Paint);
+      rests.push_back(t.Rest);
+      PumpFor(pauseMs);
+    }
+    // The pause after the typing: what waited for it runs before the window goes.
+    PumpFor(1000);
+  }
+  std::remove(file.c_str());
+  std::printf("%-34s %9zu bytes  keys %3d  median %6.1f ms  95th %6.1f ms  max %6.1f ms\n", name, sheet.size(),
+              keys, Percentile(times, 0.5), Percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
+  std::printf("%-34s medians: character %.1f ms, key release %.1f ms, painting %.1f ms, the rest %.1f ms\n", "",
+              Percentile(chars, 0.5), Percentile(ups, 0.5), Percentile(paints, 0.5), Percentile(rests, 0.5));
+  std::fflush(stdout);
+}
+#endif
+
+}  // namespace
+
+int main() {
+#ifdef MV_NATIVE
+  std::printf("keystroke: the main window needs Windows; run the Windows build.\n");
+#else
+  TMemorySettingsBackend backend;
+  backend.AppFolder = kSource + "\\data\\";
+  SetSettingsBackend(&backend);
+  SetSetting(sidMVLiteFirstRun, false);
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidAutoUpdatePreview, true);
+  SetSetting(sidShowInspectorPreview, true);
+  std::printf("keystroke to screen, inspector and preview shown, a key every 80 ms (aim: under 16 ms per key)\n");
+  Run("three lines", "h1 { color: navy }\np { margin: 0 }\na { color: red }\n", 60, 80);
+  Run("a framework's sheet", BuildRealisticSheet(150 * 1024), 60, 80);
+  Run("16 MB", BuildRealisticSheet(16u << 20), 36, 80);
+  SetSettingsBackend(nullptr);
+#endif
+  return 0;
+}

@@ -1,0 +1,200 @@
+// The loop between the editor and the panes beside it, through the real main window: keys typed in a
+// rule leave the inspector, the selector tree and the preview alone until the typing pauses, then
+// each is brought up to date once; an inspector change written into the rule does not come back to
+// the inspector; the window may go while refreshes still wait.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "TestSettings.h"
+#include "app/CssWebBrowser.h"
+#include "app/EditLoop.h"
+#include "app/MainForm.h"
+#include "app/SelectorTree.h"
+#include "app/StyleInspector.h"
+#include "classlib/Application.h"
+#include "classlib/ComCtrls.h"
+#include "core/Settings.h"
+#include "editor/StyleMemo.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kEditLoopTestBase = "Software\\Kellamy\\MarvaneTest\\EditLoop";
+
+class EditLoopTest : public testing::Test {
+protected:
+  void SetUp() override {
+    quiet.AnswerAllWith(mb::IdOK);
+    SetSetting(sidShowPreview, true);
+    SetSetting(sidAutoUpdatePreview, true);
+  }
+  void TearDown() override {
+    form.reset();
+    gui::PumpUntilIdle(200);
+    Application->CancelTerminate();
+  }
+  void Create() {
+    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
+    ASSERT_TRUE(form->IsInitialized());
+    form->Show();
+    gui::PumpUntilIdle();
+    form->kqBrowsePreview->OnDocumentComplete = [this](TObject*, const std::string&) { ++previews; };
+  }
+  TEditLoop& Loop() { return form->EditLoop(); }
+  // The sheet in the editor, the caret behind the "{" of the rule that begins with rule, focused,
+  // the inspector showing that rule and nothing waiting.
+  void Edit(const std::string& sheet, const std::string& rule) {
+    StyleMemo->SetText(sheet);
+    PutCaret(sheet.find('{', sheet.find(rule)) + 1);
+    StyleMemo->SetFocus();
+    form->LoadRuleAtCaret();
+    WaitForPause();
+    previews = 0;
+  }
+  static void PutCaret(size_t external) {
+    StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(external)));
+  }
+  // Pumps until the waiting refreshes have run; false when they never did.
+  bool WaitForPause() {
+    const bool ran = gui::PumpUntil([this] { return Loop().Pending() == 0; }, 3000);
+    gui::PumpUntilIdle();
+    return ran;
+  }
+  std::string Shown(const std::string& property) { return form->kqStyleInspector->Model().Rule().GetValue(property); }
+
+  MainWindowSettings settings{kEditLoopTestBase};
+  MsgBoxScript quiet;
+  std::unique_ptr<TfMVLiteMain> form;
+  int previews = 0;
+};
+
+TEST_F(EditLoopTest, TypingInARuleRefreshesThePanesOnceAfterThePause) {
+  Create();
+  Edit("h1 { color: red; margin: 0 }\r\np { color: green }\r\n", "h1");
+  const std::string sheet = StyleMemo->GetText();
+  PutCaret(sheet.find("0 }") + 1);
+  gui::PumpUntilIdle();
+
+  // Two declarations' worth of keys, each ended with ";": the rule changed twice while typing.
+  gui::TypeText(*StyleMemo, "5; padding: 2px;");
+  const auto typed = Clock::now();
+  ASSERT_NE(StyleMemo->GetText().find("margin: 05; padding: 2px; }"), std::string::npos) << StyleMemo->GetText();
+  EXPECT_EQ(previews, 0) << "the preview waits for the pause";
+  EXPECT_EQ(Shown("margin"), "0") << "the inspector waits for the pause";
+  EXPECT_EQ(Loop().Pending() & (elrInspector | elrPreview), elrInspector | elrPreview);
+
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count(),
+            static_cast<long long>(TEditLoop::kPauseMs) - 20);
+  EXPECT_EQ(previews, 1) << "one refresh for all the keys";
+  EXPECT_EQ(Shown("margin"), "05");
+  EXPECT_EQ(Shown("padding"), "2px");
+}
+
+TEST_F(EditLoopTest, ThePreviewFollowsTheTypingOnlyWhenAskedToButTheInspectorAlways) {
+  SetSetting(sidAutoUpdatePreview, false);
+  Create();
+  Edit("h1 { color: red }\r\n", "h1");
+  PutCaret(std::string("h1 { color: red").size());
+  gui::TypeText(*StyleMemo, "dish;");
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_EQ(Shown("color"), "reddish");
+  EXPECT_EQ(previews, 0);
+}
+
+TEST_F(EditLoopTest, TheInspectorShowsTheRuleAtTheCaretOnceTheKeysStop) {
+  Create();
+  Edit("h1 { color: red }\r\n\r\np { color: green }\r\n", "h1");
+  ASSERT_EQ(Shown("color"), "red");
+  // Down to the empty line between the rules (outside every rule), then into the next one.
+  struct Step {
+    const char* what;
+    std::vector<WORD> keys;
+    bool inspectorEnabled;
+    const char* color;
+  } steps[] = {
+      {"outside the rules", {VK_DOWN}, false, ""},
+      {"in the next rule", {VK_DOWN, VK_END, VK_LEFT}, true, "green"},
+      {"back in the first", {VK_UP, VK_UP, VK_HOME, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT}, true, "red"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::string before = Shown("color");
+    gui::PressKey(*StyleMemo, step.keys.front());
+    EXPECT_EQ(Shown("color"), before) << "not while the keys come";
+    for (size_t i = 1; i < step.keys.size(); ++i) gui::PressKey(*StyleMemo, step.keys[i]);
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(form->kqStyleInspector->Enabled(), step.inspectorEnabled);
+    EXPECT_EQ(Shown("color"), step.color);
+  }
+}
+
+TEST_F(EditLoopTest, AnInspectorChangeIsWrittenIntoTheRuleAndDoesNotBounceBack) {
+  Create();
+  Edit("h1 { color: red; margin: 0 }\r\n", "h1");
+  // What the loop is doing whenever the editor reports a change of its text.
+  std::vector<TEditLoopState> seen;
+  TNotifyEvent textChanged = StyleMemo->OnTextChanged;
+  StyleMemo->OnTextChanged = [&](TObject* sender) {
+    seen.push_back(Loop().State());
+    if (textChanged) textChanged(sender);
+  };
+  TkqStyleRow* row = form->kqStyleInspector->Model().FindRow("color");
+  ASSERT_NE(row, nullptr);
+  form->kqStyleInspector->Model().PropertyValueChanged(*row, "blue");
+
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: blue; margin: 0 }\r\n");
+  ASSERT_FALSE(seen.empty());
+  for (TEditLoopState state : seen) EXPECT_EQ(state, TEditLoopState::elsWritingBack);
+  EXPECT_EQ(Loop().State(), TEditLoopState::elsIdle);
+  // The preview shows the change at once; nothing waits to reload the inspector from the text.
+  EXPECT_EQ(Loop().Pending(), 0);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(previews, 1);
+  EXPECT_TRUE(StyleMemo->CaretInsideRule()) << "the next change finds the rule";
+  StyleMemo->OnTextChanged = textChanged;
+}
+
+TEST_F(EditLoopTest, TheSelectorTreeFollowsANewRuleAfterThePause) {
+  Create();
+  form->pgInspector->SetActivePage(form->tbsSelectors);
+  Edit("h1 { color: red }\r\n", "h1");
+  const int rebuilt = form->kqSelectorTree->RebuildCount();
+  // A rule's "}" deleted with the key: the sheet's rules changed.
+  PutCaret(std::string("h1 { color: red }").size());
+  gui::PressKey(*StyleMemo, VK_BACK);
+  EXPECT_EQ(form->kqSelectorTree->RebuildCount(), rebuilt);
+  EXPECT_NE(Loop().Pending() & elrSelectorTree, 0);
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_GT(form->kqSelectorTree->RebuildCount(), rebuilt);
+}
+
+TEST_F(EditLoopTest, AJumpFromTheSelectorTreeShowsTheRuleAtOnce) {
+  Create();
+  Edit("h1 { color: red }\r\np { color: green }\r\n", "h1");
+  ASSERT_TRUE(form->kqSelectorTree->Editor()->GotoSelectorRule("p", false));
+  EXPECT_EQ(Shown("color"), "green");
+  EXPECT_EQ(Loop().Pending() & elrInspector, 0);
+}
+
+TEST_F(EditLoopTest, TheWindowMayCloseWhileRefreshesWait) {
+  Create();
+  Edit("h1 { color: red }\r\n", "h1");
+  gui::TypeText(*StyleMemo, "x;");
+  ASSERT_NE(Loop().Pending(), 0);
+  form.reset();
+  // The pause passes without the window: nothing is left to run.
+  gui::PumpUntil([] { return false; }, static_cast<int>(TEditLoop::kPauseMs) * 2);
+  EXPECT_EQ(StyleMemo, nullptr);
+}
+
+}  // namespace
