@@ -150,8 +150,10 @@ TEST_F(TreeDrawingTest, PreviewTextUnderTheRowsThatHaveOne) {
   EXPECT_EQ(L.RowEntries[0].PreviewLines, 1);
   EXPECT_EQ(L.RowEntries[1].PreviewLines, 0);
   EXPECT_EQ(L.RowEntries[3].PreviewLines, 2);
-  EXPECT_EQ(L.RowEntries[0].Height, L.RowEntries[1].Height + line + 2);
-  EXPECT_EQ(L.RowEntries[3].Height, L.RowEntries[1].Height + 2 * line + 2);
+  // The preview lines, 2 pixels round them and, with grid and preview grid lines, the line between
+  // the cells and the preview.
+  EXPECT_EQ(L.RowEntries[0].Height, L.RowEntries[1].Height + line + 3);
+  EXPECT_EQ(L.RowEntries[3].Height, L.RowEntries[1].Height + 2 * line + 3);
   TgxTreeListNode* second = tree->Items(1);
   TRect preview = TreeListPreviewRect(*tree, L, 3);
   ASSERT_EQ(L.RowEntries[3].Node, second);
@@ -443,6 +445,57 @@ TEST_F(TreeDrawingTest, DraggedNodeExpandsTheNodeUnderItAndScrollsAtTheTop) {
   EXPECT_EQ(tree->FocusedNode(), tree->Items(0));
   gui::MouseUp(*tree, top);
   EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+}
+
+// The grid line under every row is RowSeparatorLineWidth pixels high and adds to the row's height;
+// the cells stay above it. With preview grid lines the cell line already holds one pixel of it.
+TEST_F(TreeDrawingTest, RowSeparatorLinesCountInTheRowHeight) {
+  TwoColumns();
+  tree->GridLineColor = clRed;
+  tree->SetDefaultRowHeight(24);
+  Show();
+  const int line = 24;
+  struct Case {
+    bool grid, previewGrid;
+    int width, pitch, redLines;
+  };
+  const Case cases[] = {
+      {true, true, 1, line, 1},      {true, true, 3, line + 2, 3}, {true, false, 1, line + 1, 1},
+      {true, false, 4, line + 4, 4}, {false, true, 4, line, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "grid " << c.grid << " preview grid " << c.previewGrid << " width "
+                                    << c.width);
+    tree->BeginUpdate();
+    tree->SetShowGrid(c.grid);
+    tree->SetShowPreviewGrid(c.previewGrid);
+    tree->SetRowSeparatorLineWidth(c.width);
+    tree->EndUpdate();
+    ASSERT_EQ(tree->DefaultRowHeight(), line) << "the cell line stays as it was";
+    gui::PumpUntilIdle();
+    const TgxTreeListLayout L = tree->Layout();
+    ASSERT_GE(L.RowEntries.size(), 3u);
+    const TgxLayoutRow& row = L.RowEntries[1];
+    EXPECT_EQ(row.Height, c.pitch);
+    EXPECT_EQ(L.RowEntries[2].Top - row.Top, c.pitch);
+    // The cells (and the editor over them) end above the separator.
+    const TRect cell = TreeListCellRect(*tree, L, 1, L.HeaderOf(1));
+    EXPECT_LE(cell.Bottom, row.Top + row.Height - c.redLines);
+    EXPECT_GE(cell.Bottom - cell.Top, line - 1);
+    // On the screen: the separator's lines at the row's bottom, none above them in the cell.
+    PaintNow();
+    TBitmap shot;
+    gui::CaptureToBitmap(*tree, shot);
+    const int x = (cell.Left + cell.Right) / 2 + 20;
+    int red = 0;
+    for (int y = row.Top; y < row.Top + row.Height; ++y)
+      if (gui::PixelOf(shot, x, y) == clRed) {
+        ++red;
+        EXPECT_GE(y, row.Top + row.Height - c.redLines) << "a grid line at " << y;
+      }
+    EXPECT_EQ(red, c.redLines);
+    if (c.grid && c.width == 3) gui::CaptureToFile(*form, "treelist-row-separators");
+  }
 }
 
 TEST_F(TreeDrawingTest, BandHeaderAndPreviewFontsFollowTheParentFont) {
