@@ -95,6 +95,7 @@ void TCustomgxTreeList::DrawHeaderPiece(HDC DC, const TRect& R, bool Band, int I
   } else {
     cell.Alignment = static_cast<TAlignment>(GetColumnHeaderAlignment(Index));
     cell.Text = GetColumnHeaderCaption(Index);
+    cell.Glyph = GetColumnHeaderGlyph(Index);
     const TgxTreeListColumnSort sorted = GetColumnSorted(Index);
     cell.Sorted = sorted == csUp ? 2 : sorted == csDown ? 1 : 0;
   }

@@ -135,6 +135,7 @@ void TCustomgxTreeList::PaintHeaders(HDC dc, const TgxTreeListLayout& L) {
       cell.TextColor = headerFont_.Color();
       cell.Alignment = static_cast<TAlignment>(GetColumnHeaderAlignment(h.Column));
       cell.Text = GetColumnHeaderCaption(h.Column);
+      cell.Glyph = GetColumnHeaderGlyph(h.Column);
       cell.Sorted = h.Sorted == csUp ? 2 : h.Sorted == csDown ? 1 : 0;
       cell.MultiLine = GetColumnHeaderLineCount(h.Column) > 1;
       cell.Flat = flat;
