@@ -408,6 +408,8 @@ private:
   void DragScrollTick();
   void FocusScrollTick();
   void DragExpandTick();
+  // Expands (or collapses) the node under the pointer when it has children, during a node drag.
+  void DragKeyExpand(bool Expand);
   void StartClickEditTimer();
   void StopClickEditTimer();
   void MoveFocusColumn(int Delta, bool Through);

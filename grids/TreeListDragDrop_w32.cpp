@@ -570,6 +570,22 @@ void TCustomgxTreeList::FocusScrollTick() {
   ShowDragFeedback();
 }
 
+void TCustomgxTreeList::DragKeyExpand(bool Expand) {
+  POINT p{};
+  GetCursorPos(&p);
+  const TPoint client = ScreenToClient({p.x, p.y});
+  TgxTreeListNode* node = GetNodeAt(client.X, client.Y);
+  if (!node || node->Count() == 0 || node->Expanded() == Expand) return;
+  // The drag picture is taken off while the rows move under it.
+  HideDragFeedback();
+  if (Expand)
+    node->Expand(false);
+  else
+    node->Collapse(false);
+  UpdateWindow(Handle());
+  ShowDragFeedback();
+}
+
 void TCustomgxTreeList::DragExpandTick() {
   KillTimer(Handle(), kDragExpandTimer);
   dragTimers_ &= ~4u;

@@ -447,6 +447,58 @@ TEST_F(TreeDrawingTest, DraggedNodeExpandsTheNodeUnderItAndScrollsAtTheTop) {
   EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
 }
 
+// The drag takes the keys from every window; "+" and "-" of the number pad still reach the tree and
+// expand or collapse the node under the pointer. Other keys change nothing.
+TEST_F(TreeDrawingTest, PlusAndMinusDuringANodeDragExpandAndCollapseTheNodeUnderIt) {
+  TwoColumns();
+  tree->SetOptionsEx(tree->OptionsEx() & ~(aoDragScroll | aoDragExpand));
+  tree->Items(1)->Collapse(false);
+  tree->DragMode = TDragMode::dmAutomatic;
+  tree->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  Show();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  TgxTreeListNode* dragged = tree->Items(0)->Items(0);
+  TgxTreeListNode* group = tree->Items(1);
+  TgxTreeListNode* leaf = tree->Items(0)->Items(1);
+  auto moveTo = [&](TPoint p) {
+    TPoint screen = tree->ClientToScreen(p);
+    SetCursorPos(screen.X, screen.Y);
+    gui::MouseMove(*tree, p, ssLeft);
+  };
+  const TPoint start{200, tree->GetNodeRowRect(dragged).Top + 4};
+  moveTo(start);
+  gui::MouseDown(*tree, start);
+  const TPoint over{200, tree->GetNodeRowRect(group).Top + 4};
+  moveTo(over);
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodeDragging);
+  ASSERT_TRUE(tree->Dragging());
+
+  struct Case {
+    WORD key;
+    bool expanded;
+  };
+  const Case cases[] = {{VK_ADD, true}, {VK_ADD, true}, {VK_SUBTRACT, false}, {VK_DOWN, false}, {'A', false},
+                        {VK_ADD, true}};
+  for (const Case& c : cases) {
+    gui::PressKey(*tree, c.key);
+    EXPECT_EQ(group->Expanded(), c.expanded) << "key " << c.key;
+    EXPECT_TRUE(tree->Dragging()) << "the drag goes on after key " << c.key;
+  }
+  // The rows under the pointer changed: the first child of the expanded node is there now.
+  EXPECT_EQ(tree->GetNodeRowRect(group->Items(0)).Top, tree->GetNodeRowRect(group).Bottom);
+  // A node without children stays as it is.
+  moveTo({200, tree->GetNodeRowRect(leaf).Top + 4});
+  gui::PressKey(*tree, VK_SUBTRACT);
+  EXPECT_TRUE(tree->Items(0)->Expanded());
+  EXPECT_TRUE(group->Expanded());
+  // Escape still ends the drag without a drop.
+  gui::PressKey(*tree, VK_ESCAPE);
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  gui::MouseUp(*tree, {200, 10});
+}
+
 // The grid line under every row is RowSeparatorLineWidth pixels high and adds to the row's height;
 // the cells stay above it. With preview grid lines the cell line already holds one pixel of it.
 TEST_F(TreeDrawingTest, RowSeparatorLinesCountInTheRowHeight) {
