@@ -29,6 +29,30 @@ int SysCharLength(unsigned char c) {
   if (c >= 0xF0 && c <= 0xF4) return 4;
   return 0;
 }
+// A whole character of the code page as UTF-16; empty when the bytes are none.
+std::wstring SysWide(const std::string& ch) {
+  wchar_t w[4] = {};
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ch.data(), static_cast<int>(ch.size()), w, 4);
+  return n > 0 ? std::wstring(w, static_cast<size_t>(n)) : std::wstring();
+}
+int SysCharClass(const std::string& ch) {
+  const std::wstring w = SysWide(ch);
+  if (w.empty()) return -1;
+  WORD types[4] = {};
+  if (!GetStringTypeW(CT_CTYPE1, w.data(), static_cast<int>(w.size()), types)) return 0;
+  if (types[0] & C1_ALPHA) return 1;
+  if (types[0] & C1_DIGIT) return 2;
+  return 0;
+}
+std::string SysChangeCase(const std::string& ch, bool upper) {
+  std::wstring w = SysWide(ch);
+  if (w.empty()) return ch;
+  if (upper) CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
+  else CharLowerBuffW(w.data(), static_cast<DWORD>(w.size()));
+  char out[16] = {};
+  const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), out, sizeof(out), nullptr, nullptr);
+  return n > 0 ? std::string(out, static_cast<size_t>(n)) : ch;
+}
 char SysUpper(char c) {
   CharUpperBuffA(&c, 1);
   return c;
@@ -52,6 +76,8 @@ TMaskLocale SystemMaskLocale() {
   l.IsAlphaNumeric = SysAlphaNumeric;
   l.IsLeadByte = SysLeadByte;
   l.CharLength = SysCharLength;
+  l.CharClass = SysCharClass;
+  l.ChangeCase = SysChangeCase;
   l.ToUpper = SysUpper;
   l.ToLower = SysLower;
   l.Japanese = PRIMARYLANGID(GetSystemDefaultLangID()) == LANG_JAPANESE;

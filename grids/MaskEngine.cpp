@@ -500,6 +500,18 @@ TMaskEditor::TTyped TMaskEditor::TypeMultiByte(const std::string& bytes, bool ca
   const char kind = mask_.Text()[static_cast<size_t>(pos)];
   const bool takesLetters = kind == 'L' || kind == 'l' || kind == 'A' || kind == 'a' || kind == 'C' || kind == 'c';
   if (!takesLetters) return TTyped::Refused;
+  // Letters at letter places, letters and digits at letter-or-digit places, any character at the others.
+  const TMaskLocale& locale = mask_.Locale();
+  const int kindOf = locale.CharClass ? locale.CharClass(bytes) : 1;
+  const bool letters = kind == 'L' || kind == 'l', lettersOrDigits = kind == 'A' || kind == 'a';
+  if (kindOf < 0 || (letters && kindOf != 1) || (lettersOrDigits && kindOf != 1 && kindOf != 2))
+    return TTyped::Refused;
+  std::string placed = bytes;
+  if (locale.ChangeCase && kindOf == 1 && mask_.CaseAt(p) != TMaskCase::None) {
+    // Converted by the directive in force, when its other case has as many bytes.
+    const std::string converted = locale.ChangeCase(bytes, mask_.CaseAt(p) == TMaskCase::Upper);
+    if (converted.size() == bytes.size()) placed = converted;
+  }
   for (int k = 1; k < n; ++k) {
     const int next = mask_.MaskPos(p + k);
     if (next < 0 || mask_.IsLiteralPlace(p + k) || mask_.Text()[static_cast<size_t>(next)] != kind)
@@ -507,7 +519,7 @@ TMaskEditor::TTyped TMaskEditor::TypeMultiByte(const std::string& bytes, bool ca
   }
   // The character it overwrites goes as a whole.
   BlankRange(p, p + n);
-  for (int k = 0; k < n; ++k) Text[static_cast<size_t>(p + k)] = bytes[static_cast<size_t>(k)];
+  for (int k = 0; k < n; ++k) Text[static_cast<size_t>(p + k)] = placed[static_cast<size_t>(k)];
   SetCursor(mask_.NextInputPlace(p + n));
   return TTyped::Accepted;
 }

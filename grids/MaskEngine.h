@@ -24,6 +24,11 @@ struct TMaskLocale {
   // multi-byte character (a lead byte, or a UTF-8 start byte), 0 for a byte that only continues one.
   // Unset: 2 for a lead byte, else 1.
   int (*CharLength)(unsigned char c) = nullptr;
+  // What a whole multi-byte character is: -1 not a character of the code page, 0 neither letter nor
+  // digit, 1 a letter, 2 a digit. Unset: every one is a letter.
+  int (*CharClass)(const std::string& ch) = nullptr;
+  // The character in upper (or lower) case, or unchanged. Unset: unchanged.
+  std::string (*ChangeCase)(const std::string& ch, bool upper) = nullptr;
   char (*ToUpper)(char c) = nullptr;
   char (*ToLower)(char c) = nullptr;
   // Half-width katakana count as letters.

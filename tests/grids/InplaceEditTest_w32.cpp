@@ -380,6 +380,20 @@ TEST_F(InplaceEditTest, MaskEditorKeepsTheBytesOfAUtf8CharacterTogether) {
   EXPECT_EQ(value, "z x");
 }
 
+// With the system's own UTF-8 code page (as the program runs), letters of several bytes are told
+// from other characters and change case by the mask's directives.
+TEST_F(InplaceEditTest, MaskEditorKnowsTheLettersOfTheUtf8CodePage) {
+  if (GetACP() != CP_UTF8) GTEST_SKIP() << "the code page is not UTF-8 here";
+  container->mask = ">LL<LL;0;_";
+  container->text = "";
+  auto* editor = Open<TgxInplaceMaskEdit>();
+  gui::PressKey(*editor, VK_HOME);
+  gui::TypeText(*editor, "\xE2\x82\xAC");  // a euro sign is no letter
+  EXPECT_EQ(editor->Text(), "____");
+  gui::TypeText(*editor, "\xC3\xA9\xC3\x89");  // é upper-cased, then É lower-cased
+  EXPECT_EQ(editor->Text(), "\xC3\x89\xC3\xA9");
+}
+
 TEST_F(InplaceEditTest, HintNearTheScreenCornerStaysOnTheScreen) {
   TgxContainerHintWindow hint(nullptr);
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);

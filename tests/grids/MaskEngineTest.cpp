@@ -445,3 +445,49 @@ TEST(EditMask, MultiByteCharactersOfAValueAreNeverCut) {
     EXPECT_EQ(m.Value(c.text), c.read) << c.mask;
   }
 }
+
+// A character of several bytes is checked whole against its place, as a single byte is: letters at
+// letter places, letters and digits at letter-or-digit places, any character of the code page at the
+// others; a letter is converted by the case directive in force.
+TEST(MaskEditor, AMultiByteCharacterIsCheckedAndConvertedWhole) {
+  const std::string eUpper = "\xC3\x89", arabicThree = "\xD9\xA3", broken = "\xC3\x28";
+  TMaskLocale l = Utf8Locale();
+  l.CharClass = [](const std::string& ch) {
+    if (ch == "\xC3\xA9" || ch == "\xC3\x89") return 1;
+    if (ch == "\xD9\xA3") return 2;
+    if (ch == "\xC3\x28") return -1;
+    return 0;
+  };
+  l.ChangeCase = [](const std::string& ch, bool upper) {
+    if (upper && ch == "\xC3\xA9") return std::string("\xC3\x89");
+    if (!upper && ch == "\xC3\x89") return std::string("\xC3\xA9");
+    return ch;
+  };
+  struct Case {
+    const char* mask;
+    std::string typed;
+    bool accepted;
+    std::string placed;
+  };
+  const Case cases[] = {
+      {"LL;0;_", kEAcute, true, kEAcute},
+      {"LLL;0;_", kEuro, false, ""},
+      {"LL;0;_", arabicThree, false, ""},
+      {"AA;0;_", arabicThree, true, arabicThree},
+      {"ccc;0;_", kEuro, true, kEuro},
+      {"cc;0;_", broken, false, ""},
+      {">LL;0;_", kEAcute, true, eUpper},
+      {"<LL;0;_", eUpper, true, kEAcute},
+      {">cc;0;_", kEAcute, true, eUpper},
+      {">ccc;0;_", kEuro, true, kEuro},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    TEditMask m(c.mask, l);
+    TMaskEditor e(m);
+    e.Text = m.Format("");
+    e.SetCursor(0);
+    EXPECT_EQ(e.TypeMultiByte(c.typed, true) == TMaskEditor::TTyped::Accepted, c.accepted);
+    if (c.accepted) EXPECT_EQ(e.Text.substr(0, c.placed.size()), c.placed);
+  }
+}
