@@ -76,6 +76,9 @@ enum : UINT {
   // Alt with a key that is no shortcut: WParam the key; Result non-zero when a control's accelerator
   // ("&S" in a caption) used it.
   CM_DIALOGCHAR,
+  // A key pressed while the control's drag lasts (the drag takes the keys from every window): WParam
+  // the key; Result non-zero when the control used it.
+  CM_DRAGKEY,
   CN_BASE = 0xBC00,
   CN_COMMAND = CN_BASE + WM_COMMAND,
   CN_NOTIFY = CN_BASE + WM_NOTIFY,

@@ -161,6 +161,8 @@ bool TDragManager::HandleMessage(const MSG& msg) {
         Cancel();
         return true;
       }
+      // Other keys are the dragged control's to use (a tree expands the node under the drag).
+      if (d.started && d.source) d.source->Perform(CM_DRAGKEY, msg.wParam, 0);
       return d.started;
     default: return false;
   }

@@ -43,6 +43,8 @@ public:
   // The mask for a new edit; asks the container.
   virtual std::string GetMask();
 
+  // The character classes and separators of the code page: the system's unless set.
+  void SetMaskLocale(const TMaskLocale& locale) { mask_ = TEditMask(mask_.Text(), locale); }
   char MaskBlank() const { return mask_.Blank(); }
   int MaxChars() const { return mask_.MaxChars(); }
   bool MaskSave() const { return mask_.SaveLiterals(); }
@@ -79,6 +81,10 @@ protected:
 
 private:
   TMaskEditor Model();
+  // Between the byte places of the text and the positions of the edit window.
+  bool EditCountsBytes(const std::string& text);
+  int EditPos(const std::string& text, int place);
+  int PlaceOf(const std::string& text, int pos);
   void Apply(const TMaskEditor& model);
   // ValidateEdit with the error shown to the user; false when the text failed.
   bool ValidateShown();
@@ -88,6 +94,7 @@ private:
   TEditMask mask_;
   int caretPos_ = 0;
   int buttonDownX_ = 0;
-  // The first byte of a double-byte character typed, until its second byte comes.
-  char leadByte_ = 0;
+  // The first bytes of a multi-byte character typed, until its last byte comes.
+  std::string pending_;
+  int pendingLength_ = 0;
 };

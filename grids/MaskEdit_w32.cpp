@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "classlib/Application.h"
 #include "classlib/Clipboard.h"
 #include "classlib/ResStrings.h"
@@ -17,6 +19,40 @@ constexpr UINT WM_MASKVALIDATE = WM_APP + 0x321;
 bool SysAlpha(unsigned char c) { return IsCharAlphaA(static_cast<CHAR>(c)) != FALSE; }
 bool SysAlphaNumeric(unsigned char c) { return IsCharAlphaNumericA(static_cast<CHAR>(c)) != FALSE; }
 bool SysLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
+// The program runs with the UTF-8 code page, where a character takes up to four bytes; other
+// multi-byte code pages have lead bytes.
+int SysCharLength(unsigned char c) {
+  if (GetACP() != CP_UTF8) return IsDBCSLeadByte(c) ? 2 : 1;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 0;
+}
+// A whole character of the code page as UTF-16; empty when the bytes are none.
+std::wstring SysWide(const std::string& ch) {
+  wchar_t w[4] = {};
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ch.data(), static_cast<int>(ch.size()), w, 4);
+  return n > 0 ? std::wstring(w, static_cast<size_t>(n)) : std::wstring();
+}
+int SysCharClass(const std::string& ch) {
+  const std::wstring w = SysWide(ch);
+  if (w.empty()) return -1;
+  WORD types[4] = {};
+  if (!GetStringTypeW(CT_CTYPE1, w.data(), static_cast<int>(w.size()), types)) return 0;
+  if (types[0] & C1_ALPHA) return 1;
+  if (types[0] & C1_DIGIT) return 2;
+  return 0;
+}
+std::string SysChangeCase(const std::string& ch, bool upper) {
+  std::wstring w = SysWide(ch);
+  if (w.empty()) return ch;
+  if (upper) CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
+  else CharLowerBuffW(w.data(), static_cast<DWORD>(w.size()));
+  char out[16] = {};
+  const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), out, sizeof(out), nullptr, nullptr);
+  return n > 0 ? std::string(out, static_cast<size_t>(n)) : ch;
+}
 char SysUpper(char c) {
   CharUpperBuffA(&c, 1);
   return c;
@@ -39,6 +75,9 @@ TMaskLocale SystemMaskLocale() {
   l.IsAlpha = SysAlpha;
   l.IsAlphaNumeric = SysAlphaNumeric;
   l.IsLeadByte = SysLeadByte;
+  l.CharLength = SysCharLength;
+  l.CharClass = SysCharClass;
+  l.ChangeCase = SysChangeCase;
   l.ToUpper = SysUpper;
   l.ToLower = SysLower;
   l.Japanese = PRIMARYLANGID(GetSystemDefaultLangID()) == LANG_JAPANESE;
@@ -100,11 +139,35 @@ void TgxInplaceMaskEdit::GetEditingText(std::string& s) {
   else s = mask_.Value(text);
 }
 
+// The edit window counts its positions in bytes of the text, or (where it keeps its text in UTF-16,
+// as under Wine) in UTF-16 units: the places of the mask are bytes, so they are translated.
+bool TgxInplaceMaskEdit::EditCountsBytes(const std::string& text) {
+  return static_cast<size_t>(SendMessageA(Handle(), EM_LINELENGTH, 0, 0)) == text.size();
+}
+
+int TgxInplaceMaskEdit::EditPos(const std::string& text, int place) {
+  place = std::clamp(place, 0, static_cast<int>(text.size()));
+  if (EditCountsBytes(text)) return place;
+  return MultiByteToWideChar(CP_ACP, 0, text.data(), place, nullptr, 0);
+}
+
+int TgxInplaceMaskEdit::PlaceOf(const std::string& text, int pos) {
+  if (EditCountsBytes(text)) return pos;
+  // Character by character, until the UTF-16 units of the text before it reach the position.
+  int place = 0;
+  for (const auto& [at, n] : mask_.SplitChars(text)) {
+    if (MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(at), nullptr, 0) >= pos) break;
+    place = static_cast<int>(at) + n;
+  }
+  return place;
+}
+
 void TgxInplaceMaskEdit::GetSel(int& start, int& stop) {
   DWORD s = 0, e = 0;
   SendMessageA(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-  start = static_cast<int>(s);
-  stop = static_cast<int>(e);
+  const std::string text = Text();
+  start = PlaceOf(text, static_cast<int>(s));
+  stop = PlaceOf(text, static_cast<int>(e));
 }
 
 std::string TgxInplaceMaskEdit::GetMask() { return Container() ? Container()->GetEditMask() : std::string(); }
@@ -148,6 +211,7 @@ void TgxInplaceMaskEdit::RestoreText() {
 
 void TgxInplaceMaskEdit::Reset() {
   TgxInplaceTextEdit::Reset();
+  pending_.clear();
   SetValue("");
   SetEditMask(GetMask());
   if (Container()) SetValue(Container()->GetEditText());
@@ -180,14 +244,27 @@ void TgxInplaceMaskEdit::Apply(const TMaskEditor& e) {
       --oldEnd;
       --newEnd;
     }
+    // The run starts and ends between characters: a multi-byte character is replaced whole.
+    auto boundary = [&](const std::string& text, size_t at) {
+      for (const auto& [start, n] : mask_.SplitChars(text))
+        if (start + static_cast<size_t>(n) > at) return start == at;
+      return true;
+    };
+    while (first > 0 && !boundary(old, first)) --first;
+    while (oldEnd < old.size() && (!boundary(old, oldEnd) || !boundary(e.Text, newEnd))) {
+      ++oldEnd;
+      ++newEnd;
+    }
     std::string piece = e.Text.substr(first, newEnd - first);
-    SendMessageA(Handle(), EM_SETSEL, first, oldEnd);
+    SendMessageA(Handle(), EM_SETSEL, EditPos(old, static_cast<int>(first)), EditPos(old, static_cast<int>(oldEnd)));
     SendMessageA(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(piece.c_str()));
     SetModified(true);
   }
   // The caret on the left of the one selected character.
-  if (e.SelEnd > e.SelStart) SendMessageA(Handle(), EM_SETSEL, e.SelEnd, e.SelStart);
-  else SendMessageA(Handle(), EM_SETSEL, e.SelStart, e.SelStart);
+  const std::string text = Text();
+  const int start = EditPos(text, e.SelStart), end = EditPos(text, e.SelEnd);
+  if (end > start) SendMessageA(Handle(), EM_SETSEL, end, start);
+  else SendMessageA(Handle(), EM_SETSEL, start, start);
   caretPos_ = e.CaretPos;
 }
 
@@ -284,15 +361,23 @@ void TgxInplaceMaskEdit::KeyPress(char& key) {
   }
   key = 0;
   if (!CanModify() || ReadOnly) return;
-  // A double-byte character comes as two characters: both are placed together.
-  const char lead = leadByte_;
-  leadByte_ = 0;
-  if (!lead && mask_.Locale().IsLeadByte(static_cast<unsigned char>(typed))) {
-    leadByte_ = typed;
-    return;
+  // A multi-byte character comes as one character message per byte: its bytes are collected and
+  // placed together.
+  if (pending_.empty()) {
+    const int length = mask_.CharLength(static_cast<unsigned char>(typed));
+    if (length > 1) {
+      pending_.assign(1, typed);
+      pendingLength_ = length;
+      return;
+    }
+  } else {
+    pending_ += typed;
+    if (static_cast<int>(pending_.size()) < pendingLength_) return;
   }
+  const std::string bytes = pending_.empty() ? std::string(1, typed) : pending_;
+  pending_.clear();
   TMaskEditor e = Model();
-  const TMaskEditor::TTyped result = lead ? e.TypeDoubleByte(lead, typed, true) : e.TypeChar(typed, true);
+  const TMaskEditor::TTyped result = e.TypeMultiByte(bytes, true);
   if (result == TMaskEditor::TTyped::Refused) MessageBeep(0);
   Apply(e);
 }

@@ -52,6 +52,11 @@ TMaskLocale DefaultMaskLocale() {
 
 // ---- TEditMask ----
 
+int TEditMask::CharLength(unsigned char c) const {
+  if (locale_.CharLength) return locale_.CharLength(c);
+  return locale_.IsLeadByte(c) ? 2 : 1;
+}
+
 TEditMask::TEditMask(const std::string& editMask, const TMaskLocale& locale) : mask_(editMask), locale_(locale) {
   const TMaskLocale defaults = DefaultMaskLocale();
   if (!locale_.IsAlpha) locale_.IsAlpha = defaults.IsAlpha;
@@ -88,18 +93,20 @@ TEditMask::TEditMask(const std::string& editMask, const TMaskLocale& locale) : m
     auto set = [&](int at, TMaskCharType t) {
       if (at < properEnd_) types_[static_cast<size_t>(at)] = t;
     };
-    if (locale_.IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < properEnd_) {
-      set(i, TMaskCharType::mcLiteral);
-      set(++i, TMaskCharType::mcLiteral);
+    // Every byte of a multi-byte character is a literal.
+    const int length = CharLength(static_cast<unsigned char>(c));
+    if (length > 1 && i + 1 < properEnd_) {
+      for (int k = 0; k < length && i < properEnd_; ++k) set(i++, TMaskCharType::mcLiteral);
+      --i;
       continue;
     }
     switch (c) {
       case '\\':
         set(i, TMaskCharType::mcDirective);
         if (i + 1 < properEnd_) {
-          const bool lead = locale_.IsLeadByte(static_cast<unsigned char>(mask_[static_cast<size_t>(i) + 1]));
+          const int escaped = CharLength(static_cast<unsigned char>(mask_[static_cast<size_t>(i) + 1]));
           set(++i, TMaskCharType::mcLiteral);
-          if (lead && i + 1 < properEnd_) set(++i, TMaskCharType::mcLiteral);
+          for (int k = 1; k < escaped && i + 1 < properEnd_; ++k) set(++i, TMaskCharType::mcLiteral);
         }
         break;
       case '!':
@@ -186,8 +193,8 @@ std::optional<char> TEditMask::Accept(int place, char ch) const {
     return std::nullopt;
   }
   const auto uc = static_cast<unsigned char>(ch);
-  // Lead bytes of double-byte characters are not typed into places.
-  if (locale_.IsLeadByte(uc)) return std::nullopt;
+  // Bytes of multi-byte characters are not typed into places one by one.
+  if (CharLength(uc) != 1) return std::nullopt;
   auto convert = [&](char c) {
     if (locale_.Japanese && static_cast<unsigned char>(c) >= 0xA1 && static_cast<unsigned char>(c) <= 0xDF) return c;
     switch (CaseAt(place)) {
@@ -221,22 +228,73 @@ std::optional<char> TEditMask::Accept(int place, char ch) const {
   return std::nullopt;
 }
 
+std::vector<std::pair<size_t, int>> TEditMask::SplitChars(const std::string& text) const {
+  std::vector<std::pair<size_t, int>> chars;
+  for (size_t i = 0; i < text.size();) {
+    int n = std::max(1, CharLength(static_cast<unsigned char>(text[i])));
+    if (i + static_cast<size_t>(n) > text.size()) n = 1;
+    chars.emplace_back(i, n);
+    i += static_cast<size_t>(n);
+  }
+  return chars;
+}
+
 std::string TEditMask::FormatPlain(const std::string& value) const {
   std::string out(static_cast<size_t>(maxChars_), blank_);
+  // The value goes in character by character; one of several bytes that does not fit before the
+  // next literal leaves the places there blank and goes on after the literal, never cut by it.
+  const std::vector<std::pair<size_t, int>> chars = SplitChars(value);
+  auto room = [&](int from, int step, int n) {
+    int k = 0;
+    for (int q = from; k < n && q >= 0 && q < maxChars_ && !IsLiteralPlace(q); q += step) ++k;
+    return k == n;
+  };
   if (!reverse_) {
-    size_t v = 0;
-    for (int p = 0; p < maxChars_; ++p)
-      out[static_cast<size_t>(p)] = IsLiteralPlace(p) ? LiteralAt(p) : (v < value.size() ? value[v++] : blank_);
+    size_t c = 0;
+    for (int p = 0; p < maxChars_;) {
+      if (IsLiteralPlace(p)) {
+        out[static_cast<size_t>(p)] = LiteralAt(p);
+        ++p;
+        continue;
+      }
+      if (c >= chars.size()) {
+        ++p;
+        continue;
+      }
+      const auto [at, n] = chars[c];
+      if (!room(p, 1, n)) {
+        ++p;
+        continue;
+      }
+      out.replace(static_cast<size_t>(p), static_cast<size_t>(n), value, at, static_cast<size_t>(n));
+      p += n;
+      ++c;
+    }
   } else {
-    int v = static_cast<int>(value.size()) - 1;
-    for (int p = maxChars_ - 1; p >= 0; --p)
-      out[static_cast<size_t>(p)] = IsLiteralPlace(p) ? LiteralAt(p) : (v >= 0 ? value[static_cast<size_t>(v--)] : blank_);
+    int c = static_cast<int>(chars.size()) - 1;
+    for (int p = maxChars_ - 1; p >= 0;) {
+      if (IsLiteralPlace(p)) {
+        out[static_cast<size_t>(p)] = LiteralAt(p);
+        --p;
+        continue;
+      }
+      if (c < 0) {
+        --p;
+        continue;
+      }
+      const auto [at, n] = chars[static_cast<size_t>(c)];
+      if (!room(p, -1, n)) {
+        --p;
+        continue;
+      }
+      out.replace(static_cast<size_t>(p - n + 1), static_cast<size_t>(n), value, at, static_cast<size_t>(n));
+      p -= n;
+      --c;
+    }
   }
   return out;
 }
 
-// Each literal of the mask is matched with the next equal character of the value; the piece
-// between two literals is fitted to its field.
 std::string TEditMask::FormatSaved(const std::string& value) const {
   std::string out(static_cast<size_t>(maxChars_), blank_);
   size_t v = 0;
@@ -259,8 +317,21 @@ std::string TEditMask::FormatSaved(const std::string& value) const {
     }
     std::string piece = v < pieceEnd ? value.substr(v, pieceEnd - v) : std::string();
     v = std::max(v, pieceEnd);
-    if (piece.size() > width) piece = reverse_ ? piece.substr(piece.size() - width) : piece.substr(0, width);
-    else if (reverse_) piece.insert(0, width - piece.size(), blank_);
+    if (piece.size() > width) {
+      // Cut at a character's edge: a multi-byte character that does not fit whole is left out.
+      size_t keep = 0;
+      const std::vector<std::pair<size_t, int>> chars = SplitChars(piece);
+      if (!reverse_) {
+        for (const auto& [at, n] : chars)
+          if (at + static_cast<size_t>(n) <= width) keep = at + static_cast<size_t>(n);
+        piece.erase(keep);
+      } else {
+        for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+          if (piece.size() - it->first <= width) keep = piece.size() - it->first;
+        piece.erase(0, piece.size() - keep);
+      }
+    }
+    if (reverse_) piece.insert(0, width - piece.size(), blank_);
     else piece.append(width - piece.size(), blank_);
     std::copy(piece.begin(), piece.end(), out.begin() + p);
     p = runEnd;
@@ -338,14 +409,33 @@ int TEditMask::NextLiteralPlace(int place) const {
 
 // ---- TMaskEditor ----
 
+void TMaskEditor::CharSpan(int place, int& start, int& end) const {
+  start = place;
+  end = place + 1;
+  const int size = std::min(mask_.MaxChars(), static_cast<int>(Text.size()));
+  if (place < 0 || place >= size) return;
+  for (int i = 0; i < size;) {
+    int n = std::max(1, mask_.CharLength(static_cast<unsigned char>(Text[static_cast<size_t>(i)])));
+    if (i + n > size) n = 1;
+    if (place < i + n) {
+      start = i;
+      end = i + n;
+      return;
+    }
+    i += n;
+  }
+}
+
 void TMaskEditor::SetCursor(int place) {
   const int max = mask_.MaxChars();
   place = std::clamp(place, 0, max);
   if (place >= max) {
     SelStart = SelEnd = max;
   } else {
-    SelStart = place;
-    SelEnd = place + 1;
+    // A place inside a multi-byte character goes back to its first byte; the whole character is
+    // selected, so that typing replaces all of it.
+    CharSpan(place, SelStart, SelEnd);
+    place = SelStart;
   }
   CaretPos = place;
 }
@@ -357,6 +447,13 @@ void TMaskEditor::CheckCursor() {
 void TMaskEditor::BlankRange(int from, int to) {
   from = std::max(from, 0);
   to = std::min(to, std::min(mask_.MaxChars(), static_cast<int>(Text.size())));
+  if (from >= to) return;
+  // Whole characters: no byte of a multi-byte character stays behind.
+  int start = 0, end = 0;
+  CharSpan(from, start, end);
+  from = start;
+  CharSpan(to - 1, start, end);
+  to = end;
   for (int p = from; p < to; ++p)
     if (!mask_.IsLiteralPlace(p)) Text[static_cast<size_t>(p)] = mask_.Blank();
 }
@@ -380,29 +477,50 @@ TMaskEditor::TTyped TMaskEditor::TypeChar(char ch, bool canModify) {
     }
     return TTyped::Refused;
   }
+  // A multi-byte character typed over goes as a whole.
+  BlankRange(p, p + 1);
   Text[static_cast<size_t>(p)] = *accepted;
   SetCursor(mask_.NextInputPlace(p + 1));
   return TTyped::Accepted;
 }
 
-TMaskEditor::TTyped TMaskEditor::TypeDoubleByte(char lead, char trail, bool canModify) {
-  if (!canModify) return TTyped::Refused;
-  if (SelEnd - SelStart > 1) {
+TMaskEditor::TTyped TMaskEditor::TypeMultiByte(const std::string& bytes, bool canModify) {
+  const int n = static_cast<int>(bytes.size());
+  if (!canModify || n < 1) return TTyped::Refused;
+  if (n == 1) return TypeChar(bytes[0], canModify);
+  if (SelEnd - SelStart > n) {
     BlankRange(SelStart, SelEnd);
     SetCursor(mask_.NextInputPlace(SelStart));
   }
   int p = SelStart;
-  if (mask_.IsLiteralPlace(p)) p = mask_.NextInputPlace(p);
-  if (p < 0 || p + 1 >= mask_.MaxChars() || mask_.IsLiteralPlace(p) || mask_.IsLiteralPlace(p + 1))
-    return TTyped::Refused;
-  const int pos = mask_.MaskPos(p), next = mask_.MaskPos(p + 1);
-  if (pos < 0 || next < 0) return TTyped::Refused;
+  if (p >= 0 && p < mask_.MaxChars() && mask_.IsLiteralPlace(p)) p = mask_.NextInputPlace(p);
+  if (p < 0 || p + n > mask_.MaxChars()) return TTyped::Refused;
+  const int pos = mask_.MaskPos(p);
+  if (pos < 0) return TTyped::Refused;
   const char kind = mask_.Text()[static_cast<size_t>(pos)];
   const bool takesLetters = kind == 'L' || kind == 'l' || kind == 'A' || kind == 'a' || kind == 'C' || kind == 'c';
-  if (!takesLetters || mask_.Text()[static_cast<size_t>(next)] != kind) return TTyped::Refused;
-  Text[static_cast<size_t>(p)] = lead;
-  Text[static_cast<size_t>(p) + 1] = trail;
-  SetCursor(mask_.NextInputPlace(p + 2));
+  if (!takesLetters) return TTyped::Refused;
+  // Letters at letter places, letters and digits at letter-or-digit places, any character at the others.
+  const TMaskLocale& locale = mask_.Locale();
+  const int kindOf = locale.CharClass ? locale.CharClass(bytes) : 1;
+  const bool letters = kind == 'L' || kind == 'l', lettersOrDigits = kind == 'A' || kind == 'a';
+  if (kindOf < 0 || (letters && kindOf != 1) || (lettersOrDigits && kindOf != 1 && kindOf != 2))
+    return TTyped::Refused;
+  std::string placed = bytes;
+  if (locale.ChangeCase && kindOf == 1 && mask_.CaseAt(p) != TMaskCase::None) {
+    // Converted by the directive in force, when its other case has as many bytes.
+    const std::string converted = locale.ChangeCase(bytes, mask_.CaseAt(p) == TMaskCase::Upper);
+    if (converted.size() == bytes.size()) placed = converted;
+  }
+  for (int k = 1; k < n; ++k) {
+    const int next = mask_.MaskPos(p + k);
+    if (next < 0 || mask_.IsLiteralPlace(p + k) || mask_.Text()[static_cast<size_t>(next)] != kind)
+      return TTyped::Refused;
+  }
+  // The character it overwrites goes as a whole.
+  BlankRange(p, p + n);
+  for (int k = 0; k < n; ++k) Text[static_cast<size_t>(p + k)] = placed[static_cast<size_t>(k)];
+  SetCursor(mask_.NextInputPlace(p + n));
   return TTyped::Accepted;
 }
 
@@ -428,8 +546,11 @@ bool TMaskEditor::Backspace(bool canModify) {
     SetCursor(SelStart);
     return false;
   }
-  BlankRange(p, p + 1);
-  SetCursor(p);
+  // The whole character before the caret goes.
+  int start = 0, end = 0;
+  CharSpan(p, start, end);
+  BlankRange(start, end);
+  SetCursor(start);
   return true;
 }
 
@@ -438,7 +559,7 @@ void TMaskEditor::Left(bool shift) {
     CaretPos = std::max(CaretPos - 1, 0);
     return;
   }
-  if (SelEnd - SelStart > 1) SetCursor(SelStart);
+  if (SelEnd - SelStart > 1 && !OneCharSelected()) SetCursor(SelStart);
   else SetCursor(mask_.PrevInputPlace(CaretPos));
 }
 
@@ -447,8 +568,14 @@ void TMaskEditor::Right(bool shift) {
     CaretPos = std::min(CaretPos + 1, mask_.MaxChars());
     return;
   }
-  if (SelEnd - SelStart > 1) SetCursor(SelEnd);
+  if (SelEnd - SelStart > 1 || OneCharSelected()) SetCursor(SelEnd);
   else SetCursor(CaretPos + 1);
+}
+
+bool TMaskEditor::OneCharSelected() const {
+  int start = 0, end = 0;
+  CharSpan(SelStart, start, end);
+  return SelEnd > SelStart && start == SelStart && end == SelEnd;
 }
 
 void TMaskEditor::Home() { SetCursor(0); }
@@ -466,7 +593,26 @@ void TMaskEditor::Paste(const std::string& text) {
       ++p;
       continue;
     }
+    const int length = mask_.CharLength(static_cast<unsigned char>(c));
+    if (length == 0) {
+      ++i;  // a byte that only continues a character: nothing to place
+      continue;
+    }
+    if (length > 1) {
+      // A multi-byte character goes into its places whole, or leaves one blank place.
+      SetCursor(p);
+      if (i + static_cast<size_t>(length) <= text.size() &&
+          TypeMultiByte(text.substr(i, static_cast<size_t>(length)), true) == TTyped::Accepted) {
+        p += length;
+      } else {
+        BlankRange(p, p + 1);
+        ++p;
+      }
+      i += static_cast<size_t>(length);
+      continue;
+    }
     std::optional<char> accepted = mask_.Accept(p, c);
+    BlankRange(p, p + 1);
     Text[static_cast<size_t>(p)] = accepted ? *accepted : mask_.Blank();
     ++p;
     ++i;

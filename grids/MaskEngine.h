@@ -20,6 +20,15 @@ struct TMaskLocale {
   bool (*IsAlphaNumeric)(unsigned char c) = nullptr;
   // A lead byte of a double-byte character; none in single-byte code pages.
   bool (*IsLeadByte)(unsigned char c) = nullptr;
+  // The bytes of the character that starts with c: 1 for a single byte, 2 to 4 for the first byte of a
+  // multi-byte character (a lead byte, or a UTF-8 start byte), 0 for a byte that only continues one.
+  // Unset: 2 for a lead byte, else 1.
+  int (*CharLength)(unsigned char c) = nullptr;
+  // What a whole multi-byte character is: -1 not a character of the code page, 0 neither letter nor
+  // digit, 1 a letter, 2 a digit. Unset: every one is a letter.
+  int (*CharClass)(const std::string& ch) = nullptr;
+  // The character in upper (or lower) case, or unchanged. Unset: unchanged.
+  std::string (*ChangeCase)(const std::string& ch, bool upper) = nullptr;
   char (*ToUpper)(char c) = nullptr;
   char (*ToLower)(char c) = nullptr;
   // Half-width katakana count as letters.
@@ -54,6 +63,10 @@ public:
   bool Reverse() const { return reverse_; }
   const TMaskLocale& Locale() const { return locale_; }
 
+  // The bytes of the character that starts with c (see TMaskLocale::CharLength).
+  int CharLength(unsigned char c) const;
+  // The characters of a text: where each starts and its bytes.
+  std::vector<std::pair<size_t, int>> SplitChars(const std::string& text) const;
   // The type of the character at a position of the mask string (from 0).
   TMaskCharType CharType(int maskPos) const;
   // The mask position of a place, -1 at or past MaxChars.
@@ -124,9 +137,14 @@ public:
   // A typed character (not Backspace): overwrites the place at the caret and moves on. A character
   // a place refuses that is the next literal jumps past that literal.
   TTyped TypeChar(char ch, bool canModify);
-  // A double-byte character: its two bytes go together into two places of the same kind that take
-  // letters or any character (the place at the caret and the next); refused elsewhere.
-  TTyped TypeDoubleByte(char lead, char trail, bool canModify);
+  // A multi-byte character: its bytes go together into as many places of the same kind that take
+  // letters or any character (from the place at the caret on); refused elsewhere. Never split.
+  TTyped TypeMultiByte(const std::string& bytes, bool canModify);
+  TTyped TypeDoubleByte(char lead, char trail, bool canModify) {
+    return TypeMultiByte(std::string{lead, trail}, canModify);
+  }
+  // The places [start, end) of the character of the text that covers a place.
+  void CharSpan(int place, int& start, int& end) const;
   // Delete and Backspace blank places (literals stay); false when nothing could change.
   bool DeleteKey(bool canModify);
   bool Backspace(bool canModify);
@@ -142,5 +160,7 @@ public:
 
 private:
   void BlankRange(int from, int to);
+  // The selection is exactly the one character at its start.
+  bool OneCharSelected() const;
   TEditMask mask_;
 };

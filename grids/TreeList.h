@@ -236,6 +236,8 @@ public:
   virtual void DoDragOverBand(int /*Band*/, TPoint /*P*/, bool& /*Accept*/) {}
   virtual void DoDragEndHeader(int /*Column*/, TPoint /*P*/, TgxHeaderPosInfo& /*PosInfo*/, bool& /*Accept*/) {}
   virtual void DoDragEndBand(int /*Band*/, TPoint /*P*/, int& /*NewIndex*/, bool& /*Accept*/) {}
+  // The picture a column shows at the left of its header (none in this class).
+  virtual TBitmap* GetColumnHeaderGlyph(int /*Column*/) { return nullptr; }
   // Drawing hooks: a handler that draws the piece itself sets Done.
   virtual void DrawHeaderHook(TCanvas& /*Canvas*/, const TRect& /*R*/, int /*Column*/, TgxHeaderCell& /*Cell*/,
                               bool& /*Done*/) {}
@@ -404,6 +406,8 @@ private:
   void DragScrollTick();
   void FocusScrollTick();
   void DragExpandTick();
+  // Expands (or collapses) the node under the pointer when it has children, during a node drag.
+  void DragKeyExpand(bool Expand);
   void StartClickEditTimer();
   void StopClickEditTimer();
   void MoveFocusColumn(int Delta, bool Through);

@@ -146,6 +146,7 @@ public:
   std::string GetColumnHeaderCaption(int Column) override;
   std::string GetColumnCaption(int Column) override;
   int GetColumnHeaderAlignment(int Column) override;
+  TBitmap* GetColumnHeaderGlyph(int Column) override;
   int GetColumnAlignment(int Column) override;
   int GetColumnHeaderLineCount(int Column) override;
   TgxTreeListColumnSort GetColumnSorted(int Column) override;

@@ -490,6 +490,11 @@ int TCustomgxTreeListControl::GetColumnHeaderAlignment(int Column) {
   return c ? static_cast<int>(c->HeaderAlignment()) : 0;
 }
 
+TBitmap* TCustomgxTreeListControl::GetColumnHeaderGlyph(int Column) {
+  TgxTreeListColumn* c = Columns(Column);
+  return c && c->HasHeaderGlyph() && !c->HeaderGlyph()->Empty() ? c->HeaderGlyph() : nullptr;
+}
+
 int TCustomgxTreeListControl::GetColumnAlignment(int Column) {
   TgxTreeListColumn* c = Columns(Column);
   return c ? static_cast<int>(c->Alignment()) : 0;

@@ -95,6 +95,7 @@ void TCustomgxTreeList::DrawHeaderPiece(HDC DC, const TRect& R, bool Band, int I
   } else {
     cell.Alignment = static_cast<TAlignment>(GetColumnHeaderAlignment(Index));
     cell.Text = GetColumnHeaderCaption(Index);
+    cell.Glyph = GetColumnHeaderGlyph(Index);
     const TgxTreeListColumnSort sorted = GetColumnSorted(Index);
     cell.Sorted = sorted == csUp ? 2 : sorted == csDown ? 1 : 0;
   }
@@ -565,6 +566,22 @@ void TCustomgxTreeList::FocusScrollTick() {
   }
   HideDragFeedback();
   SetFocusedNode(NodeAtDisplayPos(next), FocusedColumn(), true);
+  UpdateWindow(Handle());
+  ShowDragFeedback();
+}
+
+void TCustomgxTreeList::DragKeyExpand(bool Expand) {
+  POINT p{};
+  GetCursorPos(&p);
+  const TPoint client = ScreenToClient({p.x, p.y});
+  TgxTreeListNode* node = GetNodeAt(client.X, client.Y);
+  if (!node || node->Count() == 0 || node->Expanded() == Expand) return;
+  // The drag picture is taken off while the rows move under it.
+  HideDragFeedback();
+  if (Expand)
+    node->Expand(false);
+  else
+    node->Collapse(false);
   UpdateWindow(Handle());
   ShowDragFeedback();
 }

@@ -665,7 +665,10 @@ void TCustomgxTreeList::EndSizing(bool Apply) {
     }
     case TgxTreeListState::RowSizing: {
       TRect row = node ? GetNodeRowRect(node) : TRect{-1, -1, -1, -1};
-      if (node && row.Left != -1 && pos > row.Top) SetRowHeight(std::max(minRowHeight_, pos - row.Top));
+      // The row ends at the line: the grid line under it is added to the row height.
+      const int separator = RowSeparatorHeight() - (ShowGrid() && ShowPreviewGrid() ? 1 : 0);
+      if (node && row.Left != -1 && pos > row.Top)
+        SetRowHeight(std::max(minRowHeight_, pos - row.Top - separator));
       break;
     }
     default: break;

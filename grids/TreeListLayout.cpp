@@ -171,7 +171,7 @@ void CalcTreeListLayout(TgxTreeListCore& Tree, const TRect& Client, TgxTreeListL
   L.Indicator = {left, y, left + indicator, rowsBottom};
   L.Footer = {left, rowsBottom, right, Client.Bottom};
   if (L.Footer.Height() <= 0) L.Footer = {};
-  L.RowSeparatorWidth = Tree.ShowGrid() ? Tree.RowSeparatorLineWidth() : 0;
+  L.RowSeparatorWidth = Tree.RowSeparatorHeight();
   L.LeftCoord = LeftCoord;
   L.BandTop = Client.Top + std::max(0, s.TopPanelHeight);
   L.BandBottom = L.BandTop + std::max(0, s.BandPanelHeight);
@@ -196,8 +196,9 @@ void CalcTreeListLayout(TgxTreeListCore& Tree, const TRect& Client, TgxTreeListL
     row.PreviewLines = Tree.IsShowPreview() ? Tree.GetPreviewLineCount(n) : 0;
     if (Tree.IsRowAutoHeight()) {
       // The text lines follow from the measured height: the row less its preview and footers.
-      int cells = row.Height - row.FooterHeight;
-      if (row.PreviewLines > 0) cells -= row.PreviewLines * s.PreviewLineHeight + 2;
+      const int bothGrids = Tree.ShowGrid() && Tree.ShowPreviewGrid() ? 1 : 0;
+      int cells = row.Height - row.FooterHeight - (Tree.RowSeparatorHeight() - bothGrids);
+      if (row.PreviewLines > 0) cells -= row.PreviewLines * s.PreviewLineHeight + 2 + bothGrids;
       const int line = cells / std::max(1, Tree.GetHeaderPanelRowCount());
       row.LineCount = 1 + std::max(0, line - std::max(1, s.RowHeight)) / std::max(1, s.TextLineHeight);
     }
@@ -248,7 +249,7 @@ TRect TreeListPreviewRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, int
   const TgxLayoutRow& row = L.RowEntries[static_cast<size_t>(Row)];
   if (row.PreviewLines <= 0) return none;
   const int cells = Tree.CellLineHeight(row.LineCount) * std::max(1, Tree.GetHeaderPanelRowCount());
-  const int bottom = row.Top + row.Height - row.FooterHeight;
+  const int bottom = row.Top + row.Height - Tree.RowSeparatorHeight() - row.FooterHeight;
   return {TreeListRowsLeft(L), std::min(bottom, row.Top + cells), TreeListRowsRight(L), bottom};
 }
 
@@ -263,7 +264,7 @@ TRect TreeListRowFooterRect(TgxTreeListCore& Tree, const TgxTreeListLayout& L, i
   const int treeLeft = L.HasColumns() ? L.TreeLeft : L.Rows.Left - L.LeftCoord;
   const int steps = std::max(0, level - (Tree.ShowRoot() ? 0 : 1));
   const int line = Tree.Sizes.RowFooterLineHeight;
-  const int top = row.Top + row.Height - row.FooterHeight + Index * line;
+  const int top = row.Top + row.Height - Tree.RowSeparatorHeight() - row.FooterHeight + Index * line;
   const int right = TreeListRowsRight(L);
   return {std::min(right, std::max(TreeListRowsLeft(L), treeLeft + steps * step)), top, right, top + line};
 }
@@ -497,8 +498,9 @@ TgxTreeListHitInfo TreeListHitTest(TgxTreeListCore& Tree, const TgxTreeListLayou
       else
         h.Kind = htIndent;
     } else if (row.PreviewLines > 0) {
-      int previewTop = row.Top + row.Height - row.FooterHeight - row.PreviewLines * Tree.Sizes.PreviewLineHeight - 2;
-      if (P.Y >= previewTop && P.Y < row.Top + row.Height - row.FooterHeight) h.Kind = htPreview;
+      const int previewBottom = row.Top + row.Height - Tree.RowSeparatorHeight() - row.FooterHeight;
+      const int previewTop = previewBottom - row.PreviewLines * Tree.Sizes.PreviewLineHeight - 2;
+      if (P.Y >= previewTop && P.Y < previewBottom) h.Kind = htPreview;
     }
     if (h.Kind == htLabel || h.Kind == htPreview) {
       if (!columns) {

@@ -135,6 +135,7 @@ void TCustomgxTreeList::PaintHeaders(HDC dc, const TgxTreeListLayout& L) {
       cell.TextColor = headerFont_.Color();
       cell.Alignment = static_cast<TAlignment>(GetColumnHeaderAlignment(h.Column));
       cell.Text = GetColumnHeaderCaption(h.Column);
+      cell.Glyph = GetColumnHeaderGlyph(h.Column);
       cell.Sorted = h.Sorted == csUp ? 2 : h.Sorted == csDown ? 1 : 0;
       cell.MultiLine = GetColumnHeaderLineCount(h.Column) > 1;
       cell.Flat = flat;
@@ -333,8 +334,6 @@ void TCustomgxTreeList::PaintPreview(HDC dc, const TgxTreeListLayout& L, int Row
   const TgxLayoutRow& row = L.RowEntries[static_cast<size_t>(Row)];
   TRect r = TreeListPreviewRect(*this, L, Row);
   if (r.IsEmpty()) return;
-  // The row's grid line is the strip's last pixel when nothing follows it.
-  if (ShowGrid() && row.FooterCount == 0) r.Bottom -= 1;
   // The preview is part of the row where the selection covers the whole row.
   const bool selected =
       row.Selected && (IsRowSelect() || IsMultiSelect()) && (focused || !HideSelection());
@@ -538,8 +537,9 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
   // The font a custom-drawn cell may change: the column's, in the colour of the cell's state.
   TFont cellFont;
   if (ShowGrid()) {
-    points.reserve(L.RowEntries.size() * (L.Headers.size() + 1) * 2);
-    counts.reserve(L.RowEntries.size() * (L.Headers.size() + 1));
+    const size_t perRow = L.Headers.size() + static_cast<size_t>(RowSeparatorHeight()) + 1;
+    points.reserve(L.RowEntries.size() * perRow * 2);
+    counts.reserve(L.RowEntries.size() * perRow);
   }
   auto segment = [&](int x1, int y1, int x2, int y2) {
     points.push_back({x1, y1});
@@ -628,7 +628,9 @@ void TCustomgxTreeList::PaintCells(HDC dc, const TgxTreeListLayout& L, bool focu
     }
     if (ShowGrid()) {
       const int rowsLeft = TreeListRowsLeft(L);
-      segment(rowsLeft, row.Top + row.Height - 1, L.CellsRight + 1, row.Top + row.Height - 1);
+      // The row separator: RowSeparatorLineWidth lines at the row's bottom.
+      for (int k = 1; k <= RowSeparatorHeight(); ++k)
+        segment(rowsLeft, row.Top + row.Height - k, L.CellsRight + 1, row.Top + row.Height - k);
       // The line between the cells and the preview.
       const TRect preview = TreeListPreviewRect(*this, L, static_cast<int>(r));
       if (ShowPreviewGrid() && !preview.IsEmpty() && preview.Top > row.Top)

@@ -170,6 +170,16 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
       }
       TCustomgxContainer::WndProc(Message);
       return;
+    case CM_DRAGKEY:
+      // During a node drag "+" and "-" of the number pad expand and collapse the node under the pointer.
+      if (DragMode == TDragMode::dmAutomatic && Dragging() &&
+          (Message.WParam == VK_ADD || Message.WParam == VK_SUBTRACT)) {
+        DragKeyExpand(Message.WParam == VK_ADD);
+        Message.Result = 1;
+        return;
+      }
+      TCustomgxContainer::WndProc(Message);
+      return;
     case WM_CANCELMODE:
     case CM_CANCELMODE:
       CancelMode();

@@ -774,9 +774,13 @@ int TgxTreeListCore::MeasureRowHeight(TgxTreeListNode* Node) {
   // One cell line for each header row, as high as the row's wrapped texts need with aoRowAutoHeight.
   const int lines = IsRowAutoHeight() ? GetRowLineCount(Node) : 1;
   int h = CellLineHeight(lines) * std::max(1, GetHeaderPanelRowCount());
+  // The grid line under the row; with preview grid lines as well, the cells' line height already
+  // holds the pixel of the line between the cells and what follows them.
+  const bool bothGrids = ShowGrid() && ShowPreviewGrid();
+  h += RowSeparatorHeight() - (bothGrids ? 1 : 0);
   if (IsShowPreview()) {
     int lines = GetPreviewLineCount(Node);
-    if (lines > 0) h += lines * Sizes.PreviewLineHeight + 2;
+    if (lines > 0) h += lines * Sizes.PreviewLineHeight + 2 + (bothGrids ? 1 : 0);
   }
   if (IsShowRowFooter()) h += GetRowFooterCount(Node) * Sizes.RowFooterLineHeight;
   return h;

@@ -376,6 +376,9 @@ public:
   int CellLineHeight(int LineCount) const {
     return std::max(1, Sizes.RowHeight) + std::max(0, LineCount - 1) * std::max(1, Sizes.TextLineHeight);
   }
+  // The pixels of the grid line under every row (RowSeparatorLineWidth while grid lines are shown):
+  // the last pixels of the row, below its cells, preview and row footers.
+  int RowSeparatorHeight() const { return showGrid_ ? std::max(1, rowSeparatorLineWidth_) : 0; }
   // The node's row is measured again on its next use (its texts changed).
   void ForgetRowHeight(TgxTreeListNode* Node);
   // A row that ends groups (it is the last row shown under their parents) carries one footer for

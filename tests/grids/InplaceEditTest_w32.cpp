@@ -340,6 +340,60 @@ TEST_F(InplaceEditTest, MaskEditorPastesPlaceByPlace) {
   EXPECT_EQ(editor->Text(), "____");
 }
 
+// In the UTF-8 code page a character typed comes as one character message per byte: the editor
+// places them together, and deletes and types over the character as a whole.
+TEST_F(InplaceEditTest, MaskEditorKeepsTheBytesOfAUtf8CharacterTogether) {
+  container->mask = "cc-cc;0;_";
+  container->text = "";
+  auto* editor = Open<TgxInplaceMaskEdit>();
+  TMaskLocale utf8;
+  utf8.CharLength = [](unsigned char c) { return c < 0x80 ? 1 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0; };
+  editor->SetMaskLocale(utf8);
+  const std::string eAcute = "\xC3\xA9", euro = "\xE2\x82\xAC";
+  // The selection in byte places of the text (the edit window may count UTF-16 units).
+  auto places = [&] {
+    int start = 0, stop = 0;
+    editor->GetSel(start, stop);
+    return std::make_pair(start, stop);
+  };
+  gui::PressKey(*editor, VK_HOME);
+  gui::TypeText(*editor, eAcute);
+  EXPECT_EQ(editor->Text(), eAcute + "-__");
+  EXPECT_EQ(places(), std::make_pair(3, 4)) << "past the literal, on the next place";
+  // A character with more bytes than the places before the next literal is refused whole.
+  gui::TypeText(*editor, "x" + euro);
+  EXPECT_EQ(editor->Text(), eAcute + "-x_");
+  // Backspace takes the whole character before the caret; typing over it replaces all its bytes.
+  gui::PressKey(*editor, VK_HOME);
+  EXPECT_EQ(places(), std::make_pair(0, 2)) << "both bytes selected";
+  gui::PressKey(*editor, VK_RIGHT);
+  EXPECT_EQ(places(), std::make_pair(2, 3)) << "over the whole character";
+  gui::PressKey(*editor, VK_BACK);
+  EXPECT_EQ(editor->Text(), "__-x_");
+  EXPECT_EQ(places(), std::make_pair(0, 1));
+  gui::TypeText(*editor, eAcute);
+  gui::PressKey(*editor, VK_HOME);
+  gui::TypeText(*editor, "z");
+  EXPECT_EQ(editor->Text(), "z_-x_");
+  std::string value;
+  editor->GetEditingText(value);
+  EXPECT_EQ(value, "z x");
+}
+
+// With the system's own UTF-8 code page (as the program runs), letters of several bytes are told
+// from other characters and change case by the mask's directives.
+TEST_F(InplaceEditTest, MaskEditorKnowsTheLettersOfTheUtf8CodePage) {
+  if (GetACP() != CP_UTF8) GTEST_SKIP() << "the code page is not UTF-8 here";
+  container->mask = ">LL<LL;0;_";
+  container->text = "";
+  auto* editor = Open<TgxInplaceMaskEdit>();
+  gui::PressKey(*editor, VK_HOME);
+  gui::TypeText(*editor, "\xE2\x82\xAC");  // a euro sign is no letter
+  EXPECT_EQ(editor->Text(), "____");
+  gui::TypeText(*editor, "\xC3\xA9\xC3\x89");  // é upper-cased, then É lower-cased
+  EXPECT_EQ(editor->Text(), "\xC3\x89\xC3\xA9");
+}
+
 TEST_F(InplaceEditTest, HintNearTheScreenCornerStaysOnTheScreen) {
   TgxContainerHintWindow hint(nullptr);
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);

@@ -46,6 +46,9 @@ public:
   }
   bool CanEditModify() override { return true; }
   bool CanEditAcceptKey(char) override { return true; }
+  // The grid's own answer unless a test asks for immediate editing.
+  bool immediate = false;
+  bool IsImmediateEditor() override { return immediate || TCustomgxInspector::IsImmediateEditor(); }
 
 protected:
   void GetNodeTexts(TgxInspectorNode* node, std::string& caption, std::string& value) override {
@@ -369,3 +372,29 @@ TEST_F(InspectorTest, ARowIsDraggedOntoAnotherAndEscapeCancelsADrag) {
 }
 
 }  // namespace
+
+// The inspector is no immediate editor: the click that opens a value's editor (passed on to the editor
+// when the button comes up) and a quick click on the editor after it are two single clicks, not a
+// double click, which a value row takes as choosing its value. A container that answers
+// IsImmediateEditor makes the opening click's pass-through one.
+TEST_F(InspectorTest, TheOpeningClickAndAQuickClickAfterItAreNoDoubleClick) {
+  EXPECT_FALSE(static_cast<TCustomgxContainer*>(inspector)->IsImmediateEditor());
+  Show();
+  for (bool immediate : {false, true}) {
+    SCOPED_TRACE(immediate ? "immediate editor" : "the inspector's answer");
+    inspector->immediate = immediate;
+    gui::Click(*inspector, CellPoint("color", true));
+    TgxInplaceEdit* editor = inspector->Editor();
+    ASSERT_NE(editor, nullptr);
+    std::vector<bool> doubles;
+    editor->OnMouseDown = [&](TObject*, TMouseButton, TShiftState shift, int, int) {
+      doubles.push_back((shift & ssDouble) != 0);
+    };
+    gui::Click(*inspector, CellPoint("font-size", true));
+    ASSERT_EQ(inspector->Editor(), editor);
+    ASSERT_TRUE(editor->Showing());
+    gui::Click(*editor, {4, 4});
+    EXPECT_EQ(doubles, (std::vector<bool>{immediate, false}));
+    editor->OnMouseDown = nullptr;
+  }
+}

@@ -278,3 +278,216 @@ TEST(MaskEditor, ADoubleByteCharacterTakesTwoPlacesOfOneKind) {
   e.SetCursor(0);
   EXPECT_EQ(e.TypeChar(lead, true), TMaskEditor::TTyped::Refused);
 }
+
+namespace {
+// The UTF-8 code page: a character of two to four bytes, continuation bytes on their own start none.
+int Utf8Length(unsigned char c) {
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 0;
+}
+TMaskLocale Utf8Locale() {
+  TMaskLocale l = DefaultMaskLocale();
+  l.CharLength = Utf8Length;
+  return l;
+}
+const std::string kEAcute = "\xC3\xA9";      // two bytes
+const std::string kEuro = "\xE2\x82\xAC";    // three bytes
+}  // namespace
+
+// In the UTF-8 code page a character is never split: typed, it takes as many places of one kind as
+// it has bytes, and nowhere else.
+TEST(MaskEditor, AUtf8CharacterTakesItsPlacesTogether) {
+  struct Case {
+    const char* mask;
+    int place;
+    std::string bytes;
+    bool accepted;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"LLLL;0;_", 0, kEAcute, true, "two letter places"},
+      {"cccc;0;_", 1, kEuro, true, "three any-character places"},
+      {"cc-cc;0;_", 0, kEuro, false, "a literal among the places"},
+      {"cc-cc;0;_", 1, kEAcute, false, "the next place is the literal"},
+      {"LLA;0;_", 1, kEAcute, false, "places of different kinds"},
+      {"ccc;0;_", 1, kEuro, false, "not enough places left"},
+      {"0000;0;_", 0, kEAcute, false, "digit places"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TEditMask m(c.mask, Utf8Locale());
+    TMaskEditor e(m);
+    e.Text = m.Format("");
+    const std::string before = e.Text;
+    e.SetCursor(c.place);
+    EXPECT_EQ(e.TypeMultiByte(c.bytes, true) == TMaskEditor::TTyped::Accepted, c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(e.Text.substr(static_cast<size_t>(c.place), c.bytes.size()), c.bytes);
+      EXPECT_EQ(e.SelStart, m.NextInputPlace(c.place + static_cast<int>(c.bytes.size())));
+    } else {
+      EXPECT_EQ(e.Text, before);
+    }
+  }
+  // Its bytes one by one are refused.
+  TEditMask m("cccc;0;_", Utf8Locale());
+  TMaskEditor e(m);
+  e.Text = m.Format("");
+  e.SetCursor(0);
+  for (char byte : kEuro) EXPECT_EQ(e.TypeChar(byte, true), TMaskEditor::TTyped::Refused);
+  EXPECT_EQ(e.Text, "____");
+}
+
+// Once in the text, the character is selected, moved over, deleted and typed over as a whole.
+TEST(MaskEditor, AUtf8CharacterIsEditedAsAWhole) {
+  TEditMask m("cccccc;0;_", Utf8Locale());
+  auto editor = [&] {
+    TMaskEditor e(m);
+    e.Text = "a" + kEuro + "b_";
+    return e;
+  };
+  // The caret on one of its later bytes goes back to its first; all its bytes are selected.
+  TMaskEditor e = editor();
+  e.SetCursor(2);
+  EXPECT_EQ(e.CaretPos, 1);
+  EXPECT_EQ(e.SelStart, 1);
+  EXPECT_EQ(e.SelEnd, 4);
+  // Right and Left step over it.
+  e.Right(false);
+  EXPECT_EQ(e.SelStart, 4);
+  e.Left(false);
+  EXPECT_EQ(e.SelStart, 1);
+  e.Left(false);
+  EXPECT_EQ(e.SelStart, 0);
+  e.Right(false);
+  e.Right(false);
+  EXPECT_EQ(e.SelStart, 4);
+
+  struct Case {
+    const char* what;
+    int place;
+    std::string (*edit)(TMaskEditor&);
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Delete", 1, [](TMaskEditor& x) { x.DeleteKey(true); return std::string(); }, "a___b_"},
+      {"Delete on a later byte", 3, [](TMaskEditor& x) { x.DeleteKey(true); return std::string(); }, "a___b_"},
+      {"Backspace after it", 4, [](TMaskEditor& x) { x.Backspace(true); return std::string(); }, "a___b_"},
+      {"one byte typed over it", 1, [](TMaskEditor& x) { x.TypeChar('z', true); return std::string(); },
+       "az__b_"},
+      {"a shorter character over it", 1,
+       [](TMaskEditor& x) { x.TypeMultiByte(kEAcute, true); return std::string(); }, "a" + kEAcute + "_b_"},
+      {"typed over its neighbour", 0,
+       [](TMaskEditor& x) { x.TypeMultiByte(kEAcute, true); return std::string(); }, kEAcute + "__b_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMaskEditor x = editor();
+    x.SetCursor(c.place);
+    c.edit(x);
+    EXPECT_EQ(x.Text, c.text);
+  }
+}
+
+TEST(MaskEditor, PastedUtf8CharactersStayWhole) {
+  struct Case {
+    const char* mask;
+    std::string pasted;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"cccccc;0;_", "a" + kEuro + "b", "a" + kEuro + "b_"},
+      // One that does not fit before the literal leaves a blank; the next goes on after the literal.
+      {"cc-cccc;0;_", "a" + kEuro + "b", "a_-b___"},
+      // A stray continuation byte places nothing.
+      {"cccc;0;_", std::string("x\xA9y"), "xy__"},
+  };
+  for (const Case& c : cases) {
+    TEditMask m(c.mask, Utf8Locale());
+    TMaskEditor e(m);
+    e.Text = m.Format("");
+    e.SetCursor(0);
+    e.Paste(c.pasted);
+    EXPECT_EQ(e.Text, c.text) << c.mask;
+  }
+}
+
+// Literal characters of several bytes in the mask are literal places, all their bytes.
+TEST(EditMask, MultiByteLiteralsOfTheMask) {
+  TEditMask m(kEuro + " 99\\" + kEAcute + ";0;_", Utf8Locale());
+  EXPECT_EQ(m.MaxChars(), 8);
+  for (int p : {0, 1, 2, 3, 6, 7}) EXPECT_TRUE(m.IsLiteralPlace(p)) << p;
+  for (int p : {4, 5}) EXPECT_FALSE(m.IsLiteralPlace(p)) << p;
+  EXPECT_EQ(m.Format("12"), kEuro + " 12" + kEAcute);
+}
+
+// A value set by the program is laid into the places a character at a time: a character of several
+// bytes that does not fit before a literal goes on after it, one that does not fit at all is left out
+// whole, and the value read back has it unchanged.
+TEST(EditMask, MultiByteCharactersOfAValueAreNeverCut) {
+  struct Case {
+    std::string mask, value, text, read;
+  };
+  const Case cases[] = {
+      {"cccccc;0;_", "a" + kEuro + "b", "a" + kEuro + "b_", "a" + kEuro + "b"},
+      {"cc-ccc;0;_", "a" + kEuro, "a_-" + kEuro, "a " + kEuro},
+      {"!ccc-cc;0;_", kEuro + "a", kEuro + "-_a", kEuro + " a"},
+      // With the literals saved, a piece too long for its field is cut between characters.
+      {"cc-cc;1;_", "a" + kEAcute + "-xy", "a_-xy", "a -xy"},
+      {"cc-cc;1;_", kEAcute + "-" + kEAcute, kEAcute + "-" + kEAcute, kEAcute + "-" + kEAcute},
+      {"!cc-cc;1;_", "a" + kEAcute + "b-x", "_b-_x", " b- x"},
+  };
+  for (const Case& c : cases) {
+    TEditMask m(c.mask, Utf8Locale());
+    EXPECT_EQ(m.Format(c.value), c.text) << c.mask;
+    EXPECT_EQ(m.Value(c.text), c.read) << c.mask;
+  }
+}
+
+// A character of several bytes is checked whole against its place, as a single byte is: letters at
+// letter places, letters and digits at letter-or-digit places, any character of the code page at the
+// others; a letter is converted by the case directive in force.
+TEST(MaskEditor, AMultiByteCharacterIsCheckedAndConvertedWhole) {
+  const std::string eUpper = "\xC3\x89", arabicThree = "\xD9\xA3", broken = "\xC3\x28";
+  TMaskLocale l = Utf8Locale();
+  l.CharClass = [](const std::string& ch) {
+    if (ch == "\xC3\xA9" || ch == "\xC3\x89") return 1;
+    if (ch == "\xD9\xA3") return 2;
+    if (ch == "\xC3\x28") return -1;
+    return 0;
+  };
+  l.ChangeCase = [](const std::string& ch, bool upper) {
+    if (upper && ch == "\xC3\xA9") return std::string("\xC3\x89");
+    if (!upper && ch == "\xC3\x89") return std::string("\xC3\xA9");
+    return ch;
+  };
+  struct Case {
+    const char* mask;
+    std::string typed;
+    bool accepted;
+    std::string placed;
+  };
+  const Case cases[] = {
+      {"LL;0;_", kEAcute, true, kEAcute},
+      {"LLL;0;_", kEuro, false, ""},
+      {"LL;0;_", arabicThree, false, ""},
+      {"AA;0;_", arabicThree, true, arabicThree},
+      {"ccc;0;_", kEuro, true, kEuro},
+      {"cc;0;_", broken, false, ""},
+      {">LL;0;_", kEAcute, true, eUpper},
+      {"<LL;0;_", eUpper, true, kEAcute},
+      {">cc;0;_", kEAcute, true, eUpper},
+      {">ccc;0;_", kEuro, true, kEuro},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    TEditMask m(c.mask, l);
+    TMaskEditor e(m);
+    e.Text = m.Format("");
+    e.SetCursor(0);
+    EXPECT_EQ(e.TypeMultiByte(c.typed, true) == TMaskEditor::TTyped::Accepted, c.accepted);
+    if (c.accepted) EXPECT_EQ(e.Text.substr(0, c.placed.size()), c.placed);
+  }
+}

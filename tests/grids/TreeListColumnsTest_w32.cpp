@@ -2,6 +2,7 @@
 // under Xvfb a tree with three columns in two bands: painting, header clicks, sizing and dragging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -987,4 +988,72 @@ TEST_F(TreeColumnsTest, RowSelectDrawsNoFocusRectangle) {
   for (int x = cell.Left + 1; x < cell.Right - 2; ++x) marked += gui::PixelOf(shot, x, cell.Top) != highlight;
   for (int y = cell.Top; y < cell.Bottom - 2; ++y) marked += gui::PixelOf(shot, cell.Left + 1, y) != highlight;
   EXPECT_EQ(marked, 0);
+}
+
+// A column's header glyph is drawn at the left of its header, its background colour left out, and the
+// caption moves right of it; a sorted column keeps its arrow at the right end beside the glyph.
+TEST_F(TreeColumnsTest, HeaderGlyphIsDrawnLeftOfTheCaption) {
+  ThreeColumnsTwoBands();
+  tree->HeaderFont().SetColor(clBlue);
+  tree->SetShowGrid(true);
+  tree->SetRowSeparatorLineWidth(2);
+  Show();
+  // The glyph: a green 6 x 6 square on white (the white taken as its background).
+  TBitmap glyph;
+  glyph.SetSize(12, 12);
+  glyph.Canvas().Brush().SetColor(clWhite);
+  glyph.Canvas().FillRect({0, 0, 12, 12});
+  glyph.Canvas().Brush().SetColor(clLime);
+  glyph.Canvas().FillRect({3, 3, 9, 9});
+  struct Seen {
+    int green = 0, greenLeft = -1, greenRight = -1, textLeft = -1, white = 0;
+  };
+  auto look = [&](int column) {
+    tree->Invalidate();
+    gui::PumpUntilIdle();
+    TBitmap shot;
+    gui::CaptureToBitmap(*tree, shot);
+    const TRect r = Header(column).Rect;
+    Seen s;
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 2; ++x) {
+        const TColor c = gui::PixelOf(shot, x, y);
+        if (c == clLime) {
+          ++s.green;
+          if (s.greenLeft < 0 || x < s.greenLeft) s.greenLeft = x;
+          s.greenRight = std::max(s.greenRight, x);
+        } else if (c == clBlue && (s.textLeft < 0 || x < s.textLeft)) {
+          s.textLeft = x;
+        } else if (c == clWhite && x < r.Left + 20) {
+          ++s.white;
+        }
+      }
+    return s;
+  };
+  const Seen plain = look(1);
+  EXPECT_EQ(plain.green, 0);
+  ASSERT_GE(plain.textLeft, 0);
+
+  tree->Columns(1)->SetHeaderGlyph(&glyph);
+  const Seen with = look(1);
+  EXPECT_EQ(with.green, 36) << "the whole square, once";
+  EXPECT_EQ(with.white, 0) << "the glyph's background is not drawn";
+  EXPECT_LT(with.greenLeft, Header(1).Rect.Left + 8);
+  EXPECT_GT(with.textLeft, with.greenRight) << "the caption starts right of the glyph";
+  EXPECT_GE(with.textLeft, plain.textLeft + 12);
+  EXPECT_EQ(look(0).green, 0) << "only the column with the glyph shows it";
+
+  // Sorted: the arrow takes the right end, the glyph stays at the left.
+  tree->Columns(1)->SetSorted(csUp);
+  const Seen sorted = look(1);
+  EXPECT_EQ(sorted.green, 36);
+  EXPECT_EQ(sorted.greenLeft, with.greenLeft);
+  gui::CaptureToFile(*form, "treelist-header-glyph");
+
+  // Taken away, the header is as before.
+  tree->Columns(1)->SetHeaderGlyph(nullptr);
+  tree->Columns(1)->SetSorted(csNone);
+  const Seen after = look(1);
+  EXPECT_EQ(after.green, 0);
+  EXPECT_EQ(after.textLeft, plain.textLeft);
 }

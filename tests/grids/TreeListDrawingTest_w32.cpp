@@ -150,8 +150,10 @@ TEST_F(TreeDrawingTest, PreviewTextUnderTheRowsThatHaveOne) {
   EXPECT_EQ(L.RowEntries[0].PreviewLines, 1);
   EXPECT_EQ(L.RowEntries[1].PreviewLines, 0);
   EXPECT_EQ(L.RowEntries[3].PreviewLines, 2);
-  EXPECT_EQ(L.RowEntries[0].Height, L.RowEntries[1].Height + line + 2);
-  EXPECT_EQ(L.RowEntries[3].Height, L.RowEntries[1].Height + 2 * line + 2);
+  // The preview lines, 2 pixels round them and, with grid and preview grid lines, the line between
+  // the cells and the preview.
+  EXPECT_EQ(L.RowEntries[0].Height, L.RowEntries[1].Height + line + 3);
+  EXPECT_EQ(L.RowEntries[3].Height, L.RowEntries[1].Height + 2 * line + 3);
   TgxTreeListNode* second = tree->Items(1);
   TRect preview = TreeListPreviewRect(*tree, L, 3);
   ASSERT_EQ(L.RowEntries[3].Node, second);
@@ -443,6 +445,109 @@ TEST_F(TreeDrawingTest, DraggedNodeExpandsTheNodeUnderItAndScrollsAtTheTop) {
   EXPECT_EQ(tree->FocusedNode(), tree->Items(0));
   gui::MouseUp(*tree, top);
   EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+}
+
+// The drag takes the keys from every window; "+" and "-" of the number pad still reach the tree and
+// expand or collapse the node under the pointer. Other keys change nothing.
+TEST_F(TreeDrawingTest, PlusAndMinusDuringANodeDragExpandAndCollapseTheNodeUnderIt) {
+  TwoColumns();
+  tree->SetOptionsEx(tree->OptionsEx() & ~(aoDragScroll | aoDragExpand));
+  tree->Items(1)->Collapse(false);
+  tree->DragMode = TDragMode::dmAutomatic;
+  tree->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  Show();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  TgxTreeListNode* dragged = tree->Items(0)->Items(0);
+  TgxTreeListNode* group = tree->Items(1);
+  TgxTreeListNode* leaf = tree->Items(0)->Items(1);
+  auto moveTo = [&](TPoint p) {
+    TPoint screen = tree->ClientToScreen(p);
+    SetCursorPos(screen.X, screen.Y);
+    gui::MouseMove(*tree, p, ssLeft);
+  };
+  const TPoint start{200, tree->GetNodeRowRect(dragged).Top + 4};
+  moveTo(start);
+  gui::MouseDown(*tree, start);
+  const TPoint over{200, tree->GetNodeRowRect(group).Top + 4};
+  moveTo(over);
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodeDragging);
+  ASSERT_TRUE(tree->Dragging());
+
+  struct Case {
+    WORD key;
+    bool expanded;
+  };
+  const Case cases[] = {{VK_ADD, true}, {VK_ADD, true}, {VK_SUBTRACT, false}, {VK_DOWN, false}, {'A', false},
+                        {VK_ADD, true}};
+  for (const Case& c : cases) {
+    gui::PressKey(*tree, c.key);
+    EXPECT_EQ(group->Expanded(), c.expanded) << "key " << c.key;
+    EXPECT_TRUE(tree->Dragging()) << "the drag goes on after key " << c.key;
+  }
+  // The rows under the pointer changed: the first child of the expanded node is there now.
+  EXPECT_EQ(tree->GetNodeRowRect(group->Items(0)).Top, tree->GetNodeRowRect(group).Bottom);
+  // A node without children stays as it is.
+  moveTo({200, tree->GetNodeRowRect(leaf).Top + 4});
+  gui::PressKey(*tree, VK_SUBTRACT);
+  EXPECT_TRUE(tree->Items(0)->Expanded());
+  EXPECT_TRUE(group->Expanded());
+  // Escape still ends the drag without a drop.
+  gui::PressKey(*tree, VK_ESCAPE);
+  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  gui::MouseUp(*tree, {200, 10});
+}
+
+// The grid line under every row is RowSeparatorLineWidth pixels high and adds to the row's height;
+// the cells stay above it. With preview grid lines the cell line already holds one pixel of it.
+TEST_F(TreeDrawingTest, RowSeparatorLinesCountInTheRowHeight) {
+  TwoColumns();
+  tree->GridLineColor = clRed;
+  tree->SetDefaultRowHeight(24);
+  Show();
+  const int line = 24;
+  struct Case {
+    bool grid, previewGrid;
+    int width, pitch, redLines;
+  };
+  const Case cases[] = {
+      {true, true, 1, line, 1},      {true, true, 3, line + 2, 3}, {true, false, 1, line + 1, 1},
+      {true, false, 4, line + 4, 4}, {false, true, 4, line, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "grid " << c.grid << " preview grid " << c.previewGrid << " width "
+                                    << c.width);
+    tree->BeginUpdate();
+    tree->SetShowGrid(c.grid);
+    tree->SetShowPreviewGrid(c.previewGrid);
+    tree->SetRowSeparatorLineWidth(c.width);
+    tree->EndUpdate();
+    ASSERT_EQ(tree->DefaultRowHeight(), line) << "the cell line stays as it was";
+    gui::PumpUntilIdle();
+    const TgxTreeListLayout L = tree->Layout();
+    ASSERT_GE(L.RowEntries.size(), 3u);
+    const TgxLayoutRow& row = L.RowEntries[1];
+    EXPECT_EQ(row.Height, c.pitch);
+    EXPECT_EQ(L.RowEntries[2].Top - row.Top, c.pitch);
+    // The cells (and the editor over them) end above the separator.
+    const TRect cell = TreeListCellRect(*tree, L, 1, L.HeaderOf(1));
+    EXPECT_LE(cell.Bottom, row.Top + row.Height - c.redLines);
+    EXPECT_GE(cell.Bottom - cell.Top, line - 1);
+    // On the screen: the separator's lines at the row's bottom, none above them in the cell.
+    PaintNow();
+    TBitmap shot;
+    gui::CaptureToBitmap(*tree, shot);
+    const int x = (cell.Left + cell.Right) / 2 + 20;
+    int red = 0;
+    for (int y = row.Top; y < row.Top + row.Height; ++y)
+      if (gui::PixelOf(shot, x, y) == clRed) {
+        ++red;
+        EXPECT_GE(y, row.Top + row.Height - c.redLines) << "a grid line at " << y;
+      }
+    EXPECT_EQ(red, c.redLines);
+    if (c.grid && c.width == 3) gui::CaptureToFile(*form, "treelist-row-separators");
+  }
 }
 
 TEST_F(TreeDrawingTest, BandHeaderAndPreviewFontsFollowTheParentFont) {

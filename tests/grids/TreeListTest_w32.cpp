@@ -455,4 +455,19 @@ TEST_F(TreeListTest, RowsAreSizedByDraggingARowEdge) {
   EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
   gui::MouseUp(*tree, {5, r.Bottom + 30});
   EXPECT_EQ(tree->Sizes.RowHeight, before);
+  // With grid lines the row separator is part of the row: the sized row is as high as from its top to
+  // the line (every row takes the height).
+  tree->SetShowGrid(true);
+  for (auto [previewGrid, width] : {std::pair{true, 1}, std::pair{false, 1}, std::pair{false, 3}}) {
+    tree->SetShowPreviewGrid(previewGrid);
+    tree->SetRowSeparatorLineWidth(width);
+    gui::PumpUntilIdle();
+    r = tree->GetNodeRowRect(tree->Items(1));
+    const int line = r.Bottom + 12;
+    gui::MouseDown(*tree, {5, r.Bottom - 1});
+    gui::MouseMove(*tree, {5, line});
+    gui::MouseUp(*tree, {5, line});
+    EXPECT_EQ(tree->GetNodeRowRect(tree->Items(1)).Height(), line - r.Top)
+        << "preview grid " << previewGrid << ", separator " << width;
+  }
 }
