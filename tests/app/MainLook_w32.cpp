@@ -19,6 +19,7 @@
 #include "app/CssWebBrowser.h"
 #include "app/FontPicker.h"
 #include "app/HelpViewer.h"
+#include "app/EditLoop.h"
 #include "app/MainForm.h"
 #include "app/OptionsLite.h"
 #include "app/SelectorTree.h"
@@ -251,6 +252,8 @@ TEST_F(MainLookTest, TheFontPickerFromAMembersDropDownKeepsTheFamiliesAValidList
   Create();
   ASSERT_TRUE(form->OpenDocument(file));
   StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(StyleMemo->GetText().find("Arial"))));
+  // The inspector follows the caret once it rests.
+  ASSERT_TRUE(gui::PumpUntil([this] { return form->EditLoop().Pending() == 0; }));
   gui::PumpUntilIdle();
   TkqStyleInspector* inspector = form->kqStyleInspector;
   TgxInspectorRow* family = inspector->FindPropertyRow("font-family");
