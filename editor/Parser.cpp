@@ -17,14 +17,15 @@ constexpr int kHandlerCount = 14;
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The keyword tables read the document through this view of the stream.
-class TEdKeywordSource final : public TKeywordSource {
+// The keyword tables read the document through this view of the stream; its calls are made
+// directly, not through the keyword source interface.
+class TEdKeywordSource {
 public:
   explicit TEdKeywordSource(TEdStream& s) : s_(&s) {}
-  char Current() const override { return s_->Eof() ? '\0' : s_->Peek(); }
-  void Advance() override { s_->Next(); }
-  long long Position() const override { return s_->GetPosition(); }
-  void SetPosition(long long pos) override { s_->SetPosition(static_cast<int32_t>(pos)); }
+  char Current() const { return s_->Eof() ? '\0' : s_->Peek(); }
+  void Advance() { s_->Next(); }
+  long long Position() const { return s_->GetPosition(); }
+  void SetPosition(long long pos) { s_->SetPosition(static_cast<int32_t>(pos)); }
 
 private:
   TEdStream* s_;
@@ -345,14 +346,37 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
                                int32_t& len) const {
   const bool hasTerminator = t.Exists();
   bool due = m.Kind != 0 && hasTerminator;
+  if (m.HasHandler || t.IsHandler) {
+    for (;;) {
+      if (s.Eof()) return true;
+      if (due && TestTerminator(t, s, len)) return true;
+      if (!Continue(m, endRule, s, len)) {
+        if (due || !hasTerminator) return false;
+        due = true;
+        continue;
+      }
+      if (!hasTerminator) return true;
+      due = true;
+    }
+  }
+  // Groups on both sides, the usual case: a character at a time with the groups looked up once
+  // (when first needed, so that a bad group index raises where it did before).
+  const TSM_CharGroup* match = nullptr;
+  const TSM_CharGroup* first = nullptr;
   for (;;) {
     if (s.Eof()) return true;
-    if (due && TestTerminator(t, s, len)) return true;
-    if (!Continue(m, endRule, s, len)) {
+    const uint8_t c = static_cast<uint8_t>(s.Peek());
+    if (due) {
+      if (!first) first = &tables_.Groups.Get(t.Groups[0]);
+      if (first->Has(c) && TestTerminator(t, s, len)) return true;
+    }
+    if (!match) match = &tables_.Groups.Get(m.Group);
+    if (!match->Has(c)) {
       if (due || !hasTerminator) return false;
       due = true;
       continue;
     }
+    Take(s, len);
     if (!hasTerminator) return true;
     due = true;
   }
@@ -389,10 +413,10 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
     long long kwStart = 0;
     int kwLength = 0;
     if (schemeStart)
-      keyword = keywords.MatchIn(state.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
+      keyword = keywords.MatchWith(state.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
     if (!keyword && settingsStart) {
       s.SetPosition(p0);
-      keyword = settingsKeywords->MatchIn(state.States, source, caseSensitive_, kwStart, kwLength, false);
+      keyword = settingsKeywords->MatchWith(state.States, source, caseSensitive_, kwStart, kwLength, false);
       fromSettings = keyword != nullptr;
     }
     if (keyword) {
