@@ -17,6 +17,20 @@ constexpr int kHandlerCount = 14;
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Moves the stream to a position. The lexer mostly steps back a few characters to where a token or
+// a tried match began, within the line node the stream stands in: that costs no walk over nodes.
+inline void SeekTo(TEdStream& s, int32_t p) {
+  if (p == s.GetPosition()) return;
+  if (TLineNode* node = s.Node()) {
+    const int32_t offset = s.NodeOffset() + (p - s.GetPosition());
+    if (offset >= 0 && offset < node->Length) {
+      s.SetRange(node, offset, p - offset);
+      return;
+    }
+  }
+  s.SetPosition(p);
+}
+
 // The keyword tables read the document through this view of the stream; its calls are made
 // directly, not through the keyword source interface.
 class TEdKeywordSource {
@@ -25,7 +39,7 @@ public:
   char Current() const { return s_->Eof() ? '\0' : s_->Peek(); }
   void Advance() { s_->Next(); }
   long long Position() const { return s_->GetPosition(); }
-  void SetPosition(long long pos) { s_->SetPosition(static_cast<int32_t>(pos)); }
+  void SetPosition(long long pos) { SeekTo(*s_, static_cast<int32_t>(pos)); }
 
 private:
   TEdStream* s_;
@@ -307,7 +321,7 @@ bool TSourceMemoParser::Continue(const TCharMatch& m, bool endRule, TEdStream& s
     const int number = endRule && m.HandlerId >= 10 && m.HandlerId <= 20 ? m.HandlerId - 7 : m.HandlerId;
     const int32_t pos = s.GetPosition(), before = len;
     if (CallHandler(m, number, s, len, nullptr) && s.GetPosition() > pos) return true;
-    s.SetPosition(pos);
+    SeekTo(s, pos);
     len = before;
     return false;
   }
@@ -335,7 +349,7 @@ bool TSourceMemoParser::TestTerminator(const TTokenTerminator& t, TEdStream& s, 
     }
   }
   if (!match || t.Mode == 0) {
-    s.SetPosition(start);
+    SeekTo(s, start);
     return match;
   }
   len += taken;
@@ -393,7 +407,7 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
   // Every way of giving up below takes the first character as plain text, so the caller's loop
   // always moves on.
   auto plain = [&]() -> uint8_t {
-    s.SetPosition(p0);
+    SeekTo(s, p0);
     s.Next();
     token.Length = 1;
     return 0;
@@ -415,7 +429,7 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
     if (schemeStart)
       keyword = keywords.MatchWith(state.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
     if (!keyword && settingsStart) {
-      s.SetPosition(p0);
+      SeekTo(s, p0);
       keyword = settingsKeywords->MatchWith(state.States, source, caseSensitive_, kwStart, kwLength, false);
       fromSettings = keyword != nullptr;
     }
@@ -426,7 +440,7 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
         if (!Extend(rule->Match, rule->Terminator, true, s, len)) return plain();
       }
     } else {
-      s.SetPosition(p0);
+      SeekTo(s, p0);
     }
   }
 
@@ -446,7 +460,7 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
   }
   if (len <= 0) return plain();
   // The stream stands where the token ends, whatever a handler did to it.
-  s.SetPosition(p0 + len);
+  SeekTo(s, p0 + len);
 
   const TTokenInfo* info = fromSettings ? nullptr : tables_.Infos[kind].get();
   if (info) {
@@ -560,7 +574,7 @@ bool TSourceMemoParser::HNumber(TEdStream& s, int32_t& len) const {
       len += taken;
       return;
     }
-    s.SetPosition(pos);
+    SeekTo(s, pos);
   };
   tryPart([&](int32_t& taken) {
     if (s.Eof() || s.Peek() != '.') return false;
@@ -581,7 +595,7 @@ bool TSourceMemoParser::HSignedNumber(TEdStream& s, int32_t& len) const {
   int32_t taken = 0;
   if (!s.Eof() && (s.Peek() == '+' || s.Peek() == '-')) Take(s, taken);
   if (!HNumber(s, taken)) {
-    s.SetPosition(pos);
+    SeekTo(s, pos);
     return false;
   }
   len += taken;
@@ -628,7 +642,7 @@ bool TSourceMemoParser::HEmail(TEdStream& s, int32_t& len) const {
     Take(s, taken);
   }
   if (!at) {
-    s.SetPosition(pos);
+    SeekTo(s, pos);
     return false;
   }
   s.Prev();
@@ -664,7 +678,7 @@ bool TSourceMemoParser::HToCommentClose(TEdStream& s, int32_t& len) const {
       }
       if (run >= 2 && !s.Eof() && s.Peek() == '>') {
         taken += run - 2;
-        s.SetPosition(runStart + run - 2);
+        SeekTo(s, runStart + run - 2);
         len += taken;
         return taken > 0;
       }
