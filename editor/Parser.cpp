@@ -31,18 +31,51 @@ inline void SeekTo(TEdStream& s, int32_t p) {
   s.SetPosition(p);
 }
 
-// The keyword tables read the document through this view of the stream; its calls are made
-// directly, not through the keyword source interface.
-class TEdKeywordSource {
+// Reads the document under a stream straight from the text of the line node it stands in, and
+// moves the stream only when it leaves the node or when asked to (Sync): the keyword walk and a
+// token's run of characters would otherwise pay for the stream's checks at every character. The
+// stream must not be moved by anyone else until Sync, after which Load picks it up again.
+class TTextCursor {
 public:
-  explicit TEdKeywordSource(TEdStream& s) : s_(&s) {}
-  char Current() const { return s_->Eof() ? '\0' : s_->Peek(); }
-  void Advance() { s_->Next(); }
-  long long Position() const { return s_->GetPosition(); }
-  void SetPosition(long long pos) { SeekTo(*s_, static_cast<int32_t>(pos)); }
+  explicit TTextCursor(TEdStream& s) : s_(&s) { Load(); }
+
+  void Load() {
+    node_ = s_->Node();
+    pos_ = s_->GetPosition();
+    off_ = s_->NodeOffset();
+    text_ = node_ ? node_->Text.get() : nullptr;
+    len_ = node_ && !s_->Eof() ? node_->Length : off_;
+  }
+  void Sync() const { SeekTo(*s_, pos_); }
+  bool AtEnd() { return off_ >= len_ && !Refill(); }
+  // The character under the cursor; call only when not AtEnd.
+  char Peek() const { return text_[off_]; }
+
+  // As a keyword source: 0 at the end of the text.
+  char Current() { return AtEnd() ? '\0' : text_[off_]; }
+  void Advance() {
+    if (AtEnd()) return;
+    ++off_;
+    ++pos_;
+  }
+  long long Position() const { return pos_; }
+  void SetPosition(long long pos) {
+    SeekTo(*s_, static_cast<int32_t>(pos));
+    Load();
+  }
 
 private:
+  // Past the end of the node: the stream steps into the next one; false at the end of the text.
+  bool Refill() {
+    Sync();
+    Load();
+    return off_ < len_;
+  }
+
   TEdStream* s_;
+  const TLineNode* node_ = nullptr;
+  const char* text_ = nullptr;
+  int32_t pos_ = 0, off_ = 0, len_ = 0;
 };
 
 // Takes the character under the stream.
@@ -373,25 +406,40 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
       due = true;
     }
   }
-  // Groups on both sides, the usual case: a character at a time with the groups looked up once
-  // (when first needed, so that a bad group index raises where it did before).
+  // Groups on both sides, the usual case: a character at a time straight from the text, with the
+  // groups looked up once (when first needed, so that a bad group index raises where it did before).
   const TSM_CharGroup* match = nullptr;
   const TSM_CharGroup* first = nullptr;
+  TTextCursor cursor(s);
   for (;;) {
-    if (s.Eof()) return true;
-    const uint8_t c = static_cast<uint8_t>(s.Peek());
+    if (cursor.AtEnd()) {
+      cursor.Sync();
+      return true;
+    }
+    const uint8_t c = static_cast<uint8_t>(cursor.Peek());
     if (due) {
       if (!first) first = &tables_.Groups.Get(t.Groups[0]);
-      if (first->Has(c) && TestTerminator(t, s, len)) return true;
+      if (first->Has(c)) {
+        cursor.Sync();
+        if (TestTerminator(t, s, len)) return true;
+        cursor.Load();
+      }
     }
     if (!match) match = &tables_.Groups.Get(m.Group);
     if (!match->Has(c)) {
-      if (due || !hasTerminator) return false;
+      if (due || !hasTerminator) {
+        cursor.Sync();
+        return false;
+      }
       due = true;
       continue;
     }
-    Take(s, len);
-    if (!hasTerminator) return true;
+    cursor.Advance();
+    ++len;
+    if (!hasTerminator) {
+      cursor.Sync();
+      return true;
+    }
     due = true;
   }
 }
@@ -423,7 +471,7 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
   const TKeywordEnd* keyword = nullptr;
   bool fromSettings = false;
   if (schemeStart || settingsStart) {
-    TEdKeywordSource source(s);
+    TTextCursor source(s);
     long long kwStart = 0;
     int kwLength = 0;
     if (schemeStart)
