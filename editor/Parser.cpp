@@ -59,8 +59,16 @@ public:
     ++pos_;
   }
   long long Position() const { return pos_; }
+  // Within the node only the cursor moves; the stream follows at Sync.
   void SetPosition(long long pos) {
-    SeekTo(*s_, static_cast<int32_t>(pos));
+    const int32_t p = static_cast<int32_t>(pos);
+    const int32_t off = off_ + (p - pos_);
+    if (off >= 0 && off < len_) {
+      off_ = off;
+      pos_ = p;
+      return;
+    }
+    SeekTo(*s_, p);
     Load();
   }
 
@@ -477,10 +485,11 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
     if (schemeStart)
       keyword = keywords.MatchWith(state.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
     if (!keyword && settingsStart) {
-      SeekTo(s, p0);
+      source.SetPosition(p0);
       keyword = settingsKeywords->MatchWith(state.States, source, caseSensitive_, kwStart, kwLength, false);
       fromSettings = keyword != nullptr;
     }
+    source.Sync();
     if (keyword) {
       kind = keyword->Kind;
       len = kwLength;
