@@ -88,6 +88,13 @@ public:
                              int& length, bool check = true) const;
   // The same over any source with Current, Advance, Position and SetPosition, called directly: the
   // lexer walks the document with it, a call per character through the interface being too slow.
+  // Whether a walk from this character can get past its first node in the given states: when not,
+  // the walk with check off matches nothing and need not be made.
+  bool MayStartIn(char c, const TSet256& states, bool caseSensitive) const {
+    const char folded = caseSensitive ? c : LowerChar(c);
+    const Node* node = roots_[static_cast<uint8_t>(folded)];
+    return node && folded != '\0' && node->Ch == folded && node->States.Meets(states);
+  }
   template <class Source>
   const TKeywordEnd* MatchWith(const TSet256& states, Source& source, bool caseSensitive, long long& start,
                                int& length, bool check = true) const;

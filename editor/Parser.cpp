@@ -470,12 +470,12 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
   };
   if (state.Table == -2) state.Table = SelectStateTable(state.States);
 
-  // Most characters cannot start a keyword of either table: they skip both walks.
+  // Most characters cannot start a keyword of either table in the current states: they skip both walks.
   const TKeywords& keywords = *tables_.Keywords;
   const TKeywords* settingsKeywords = settings_->SettingsKeywords();
   const uint8_t uc = static_cast<uint8_t>(c);
-  const bool schemeStart = keywords.Starts().Has(uc);
-  const bool settingsStart = settingsKeywords && settingsKeywords->Starts().Has(uc);
+  const bool schemeStart = keywords.MayStartIn(c, state.States, keywords.CaseSensitive());
+  const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_);
   const TKeywordEnd* keyword = nullptr;
   bool fromSettings = false;
   if (schemeStart || settingsStart) {
