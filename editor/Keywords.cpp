@@ -104,37 +104,7 @@ const TSet256& TKeywords::BuildStarts() const {
 
 const TKeywordEnd* TKeywords::MatchIn(const TSet256& CurrentStates, TKeywordSource& source, bool caseSensitive,
                                       long long& start, int& length, bool check) const {
-  start = source.Position();
-  length = 0;
-  auto fold = [caseSensitive](char c) { return caseSensitive ? c : LowerChar(c); };
-
-  const TKeywordEnd* best = nullptr;
-  long long bestEnd = start;
-  int count = 0;
-  char cur = fold(source.Current());
-  const Node* node = roots_[static_cast<uint8_t>(cur)];
-  // The end of the text reads as 0, which no keyword holds.
-  while (node && node->Ch == cur && cur != '\0') {
-    if (!check && !node->States.Meets(CurrentStates)) break;
-    source.Advance();
-    ++count;
-    char next = source.Current();
-    for (const TKeywordEnd* e = node->Ends; e; e = e->Next) {
-      if (!e->States.Meets(CurrentStates)) continue;
-      const TSM_CharGroup& follow = groups_.Get(e->FollowGroup);
-      if (follow.IsEmpty() || follow.Has(static_cast<uint8_t>(next))) {
-        best = e;
-        length = count;
-        bestEnd = source.Position();
-        break;
-      }
-    }
-    cur = fold(next);
-    node = node->Child;
-    while (node && static_cast<uint8_t>(node->Ch) < static_cast<uint8_t>(cur)) node = node->Sibling;
-  }
-  source.SetPosition(best ? bestEnd : start);
-  return best;
+  return MatchWith(CurrentStates, source, caseSensitive, start, length, check);
 }
 
 void TKeywords::Clear() {

@@ -86,6 +86,18 @@ public:
   // The same in the given states instead of CurrentStates: the lexer passes its own run state.
   const TKeywordEnd* MatchIn(const TSet256& states, TKeywordSource& source, bool caseSensitive, long long& start,
                              int& length, bool check = true) const;
+  // The same over any source with Current, Advance, Position and SetPosition, called directly: the
+  // lexer walks the document with it, a call per character through the interface being too slow.
+  // Whether a walk from this character can get past its first node in the given states: when not,
+  // the walk with check off matches nothing and need not be made.
+  bool MayStartIn(char c, const TSet256& states, bool caseSensitive) const {
+    const char folded = caseSensitive ? c : LowerChar(c);
+    const Node* node = roots_[static_cast<uint8_t>(folded)];
+    return node && folded != '\0' && node->Ch == folded && node->States.Meets(states);
+  }
+  template <class Source>
+  const TKeywordEnd* MatchWith(const TSet256& states, Source& source, bool caseSensitive, long long& start,
+                               int& length, bool check = true) const;
   // First characters of the keywords (both cases when matched without case): a character outside
   // it cannot start a keyword.
   const TSet256& Starts() const { return startsValid_ ? starts_ : BuildStarts(); }
@@ -143,3 +155,39 @@ protected:
 private:
   TStringList list_;
 };
+
+template <class Source>
+const TKeywordEnd* TKeywords::MatchWith(const TSet256& CurrentStates, Source& source, bool caseSensitive,
+                                        long long& start, int& length, bool check) const {
+  start = source.Position();
+  length = 0;
+  auto fold = [caseSensitive](char c) { return caseSensitive ? c : LowerChar(c); };
+
+  const TKeywordEnd* best = nullptr;
+  long long bestEnd = start;
+  int count = 0;
+  char cur = fold(source.Current());
+  const Node* node = roots_[static_cast<uint8_t>(cur)];
+  // The end of the text reads as 0, which no keyword holds.
+  while (node && node->Ch == cur && cur != '\0') {
+    if (!check && !node->States.Meets(CurrentStates)) break;
+    source.Advance();
+    ++count;
+    char next = source.Current();
+    for (const TKeywordEnd* e = node->Ends; e; e = e->Next) {
+      if (!e->States.Meets(CurrentStates)) continue;
+      const TSM_CharGroup& follow = groups_.Get(e->FollowGroup);
+      if (follow.IsEmpty() || follow.Has(static_cast<uint8_t>(next))) {
+        best = e;
+        length = count;
+        bestEnd = source.Position();
+        break;
+      }
+    }
+    cur = fold(next);
+    node = node->Child;
+    while (node && static_cast<uint8_t>(node->Ch) < static_cast<uint8_t>(cur)) node = node->Sibling;
+  }
+  source.SetPosition(best ? bestEnd : start);
+  return best;
+}

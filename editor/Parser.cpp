@@ -17,17 +17,73 @@ constexpr int kHandlerCount = 14;
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The keyword tables read the document through this view of the stream.
-class TEdKeywordSource final : public TKeywordSource {
+// Moves the stream to a position. The lexer mostly steps back a few characters to where a token or
+// a tried match began, within the line node the stream stands in: that costs no walk over nodes.
+inline void SeekTo(TEdStream& s, int32_t p) {
+  if (p == s.GetPosition()) return;
+  if (TLineNode* node = s.Node()) {
+    const int32_t offset = s.NodeOffset() + (p - s.GetPosition());
+    if (offset >= 0 && offset < node->Length) {
+      s.SetRange(node, offset, p - offset);
+      return;
+    }
+  }
+  s.SetPosition(p);
+}
+
+// Reads the document under a stream straight from the text of the line node it stands in, and
+// moves the stream only when it leaves the node or when asked to (Sync): the keyword walk and a
+// token's run of characters would otherwise pay for the stream's checks at every character. The
+// stream must not be moved by anyone else until Sync, after which Load picks it up again.
+class TTextCursor {
 public:
-  explicit TEdKeywordSource(TEdStream& s) : s_(&s) {}
-  char Current() const override { return s_->Eof() ? '\0' : s_->Peek(); }
-  void Advance() override { s_->Next(); }
-  long long Position() const override { return s_->GetPosition(); }
-  void SetPosition(long long pos) override { s_->SetPosition(static_cast<int32_t>(pos)); }
+  explicit TTextCursor(TEdStream& s) : s_(&s) { Load(); }
+
+  void Load() {
+    node_ = s_->Node();
+    pos_ = s_->GetPosition();
+    off_ = s_->NodeOffset();
+    text_ = node_ ? node_->Text.get() : nullptr;
+    len_ = node_ && !s_->Eof() ? node_->Length : off_;
+  }
+  void Sync() const { SeekTo(*s_, pos_); }
+  bool AtEnd() { return off_ >= len_ && !Refill(); }
+  // The character under the cursor; call only when not AtEnd.
+  char Peek() const { return text_[off_]; }
+
+  // As a keyword source: 0 at the end of the text.
+  char Current() { return AtEnd() ? '\0' : text_[off_]; }
+  void Advance() {
+    if (AtEnd()) return;
+    ++off_;
+    ++pos_;
+  }
+  long long Position() const { return pos_; }
+  // Within the node only the cursor moves; the stream follows at Sync.
+  void SetPosition(long long pos) {
+    const int32_t p = static_cast<int32_t>(pos);
+    const int32_t off = off_ + (p - pos_);
+    if (off >= 0 && off < len_) {
+      off_ = off;
+      pos_ = p;
+      return;
+    }
+    SeekTo(*s_, p);
+    Load();
+  }
 
 private:
+  // Past the end of the node: the stream steps into the next one; false at the end of the text.
+  bool Refill() {
+    Sync();
+    Load();
+    return off_ < len_;
+  }
+
   TEdStream* s_;
+  const TLineNode* node_ = nullptr;
+  const char* text_ = nullptr;
+  int32_t pos_ = 0, off_ = 0, len_ = 0;
 };
 
 // Takes the character under the stream.
@@ -306,7 +362,7 @@ bool TSourceMemoParser::Continue(const TCharMatch& m, bool endRule, TEdStream& s
     const int number = endRule && m.HandlerId >= 10 && m.HandlerId <= 20 ? m.HandlerId - 7 : m.HandlerId;
     const int32_t pos = s.GetPosition(), before = len;
     if (CallHandler(m, number, s, len, nullptr) && s.GetPosition() > pos) return true;
-    s.SetPosition(pos);
+    SeekTo(s, pos);
     len = before;
     return false;
   }
@@ -334,7 +390,7 @@ bool TSourceMemoParser::TestTerminator(const TTokenTerminator& t, TEdStream& s, 
     }
   }
   if (!match || t.Mode == 0) {
-    s.SetPosition(start);
+    SeekTo(s, start);
     return match;
   }
   len += taken;
@@ -345,15 +401,53 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
                                int32_t& len) const {
   const bool hasTerminator = t.Exists();
   bool due = m.Kind != 0 && hasTerminator;
+  if (m.HasHandler || t.IsHandler) {
+    for (;;) {
+      if (s.Eof()) return true;
+      if (due && TestTerminator(t, s, len)) return true;
+      if (!Continue(m, endRule, s, len)) {
+        if (due || !hasTerminator) return false;
+        due = true;
+        continue;
+      }
+      if (!hasTerminator) return true;
+      due = true;
+    }
+  }
+  // Groups on both sides, the usual case: a character at a time straight from the text, with the
+  // groups looked up once (when first needed, so that a bad group index raises where it did before).
+  const TSM_CharGroup* match = nullptr;
+  const TSM_CharGroup* first = nullptr;
+  TTextCursor cursor(s);
   for (;;) {
-    if (s.Eof()) return true;
-    if (due && TestTerminator(t, s, len)) return true;
-    if (!Continue(m, endRule, s, len)) {
-      if (due || !hasTerminator) return false;
+    if (cursor.AtEnd()) {
+      cursor.Sync();
+      return true;
+    }
+    const uint8_t c = static_cast<uint8_t>(cursor.Peek());
+    if (due) {
+      if (!first) first = &tables_.Groups.Get(t.Groups[0]);
+      if (first->Has(c)) {
+        cursor.Sync();
+        if (TestTerminator(t, s, len)) return true;
+        cursor.Load();
+      }
+    }
+    if (!match) match = &tables_.Groups.Get(m.Group);
+    if (!match->Has(c)) {
+      if (due || !hasTerminator) {
+        cursor.Sync();
+        return false;
+      }
       due = true;
       continue;
     }
-    if (!hasTerminator) return true;
+    cursor.Advance();
+    ++len;
+    if (!hasTerminator) {
+      cursor.Sync();
+      return true;
+    }
     due = true;
   }
 }
@@ -369,32 +463,33 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
   // Every way of giving up below takes the first character as plain text, so the caller's loop
   // always moves on.
   auto plain = [&]() -> uint8_t {
-    s.SetPosition(p0);
+    SeekTo(s, p0);
     s.Next();
     token.Length = 1;
     return 0;
   };
   if (state.Table == -2) state.Table = SelectStateTable(state.States);
 
-  // Most characters cannot start a keyword of either table: they skip both walks.
+  // Most characters cannot start a keyword of either table in the current states: they skip both walks.
   const TKeywords& keywords = *tables_.Keywords;
   const TKeywords* settingsKeywords = settings_->SettingsKeywords();
   const uint8_t uc = static_cast<uint8_t>(c);
-  const bool schemeStart = keywords.Starts().Has(uc);
-  const bool settingsStart = settingsKeywords && settingsKeywords->Starts().Has(uc);
+  const bool schemeStart = keywords.MayStartIn(c, state.States, keywords.CaseSensitive());
+  const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_);
   const TKeywordEnd* keyword = nullptr;
   bool fromSettings = false;
   if (schemeStart || settingsStart) {
-    TEdKeywordSource source(s);
+    TTextCursor source(s);
     long long kwStart = 0;
     int kwLength = 0;
     if (schemeStart)
-      keyword = keywords.MatchIn(state.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
+      keyword = keywords.MatchWith(state.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
     if (!keyword && settingsStart) {
-      s.SetPosition(p0);
-      keyword = settingsKeywords->MatchIn(state.States, source, caseSensitive_, kwStart, kwLength, false);
+      source.SetPosition(p0);
+      keyword = settingsKeywords->MatchWith(state.States, source, caseSensitive_, kwStart, kwLength, false);
       fromSettings = keyword != nullptr;
     }
+    source.Sync();
     if (keyword) {
       kind = keyword->Kind;
       len = kwLength;
@@ -402,7 +497,7 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
         if (!Extend(rule->Match, rule->Terminator, true, s, len)) return plain();
       }
     } else {
-      s.SetPosition(p0);
+      SeekTo(s, p0);
     }
   }
 
@@ -422,7 +517,7 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
   }
   if (len <= 0) return plain();
   // The stream stands where the token ends, whatever a handler did to it.
-  s.SetPosition(p0 + len);
+  SeekTo(s, p0 + len);
 
   const TTokenInfo* info = fromSettings ? nullptr : tables_.Infos[kind].get();
   if (info) {
@@ -536,7 +631,7 @@ bool TSourceMemoParser::HNumber(TEdStream& s, int32_t& len) const {
       len += taken;
       return;
     }
-    s.SetPosition(pos);
+    SeekTo(s, pos);
   };
   tryPart([&](int32_t& taken) {
     if (s.Eof() || s.Peek() != '.') return false;
@@ -557,7 +652,7 @@ bool TSourceMemoParser::HSignedNumber(TEdStream& s, int32_t& len) const {
   int32_t taken = 0;
   if (!s.Eof() && (s.Peek() == '+' || s.Peek() == '-')) Take(s, taken);
   if (!HNumber(s, taken)) {
-    s.SetPosition(pos);
+    SeekTo(s, pos);
     return false;
   }
   len += taken;
@@ -604,7 +699,7 @@ bool TSourceMemoParser::HEmail(TEdStream& s, int32_t& len) const {
     Take(s, taken);
   }
   if (!at) {
-    s.SetPosition(pos);
+    SeekTo(s, pos);
     return false;
   }
   s.Prev();
@@ -640,7 +735,7 @@ bool TSourceMemoParser::HToCommentClose(TEdStream& s, int32_t& len) const {
       }
       if (run >= 2 && !s.Eof() && s.Peek() == '>') {
         taken += run - 2;
-        s.SetPosition(runStart + run - 2);
+        SeekTo(s, runStart + run - 2);
         len += taken;
         return taken > 0;
       }

@@ -125,6 +125,38 @@ TEST(Keywords, UncheckedWalkStopsAtNodesOfOtherStates) {
   EXPECT_EQ(length, 2);
 }
 
+TEST(Keywords, StartTestAgreesWithTheUncheckedWalk) {
+  // The lexer skips a walk when the start test says no: for every character, state and case mode,
+  // wherever an unchecked walk matches the test must say yes; and it says no in states that no
+  // keyword of the character's first node is valid in.
+  for (bool caseSensitive : {false, true}) {
+    TKeywords k;
+    FillCssKeywords(k);
+    k.AddKeyword("Margin", caseSensitive, 50, TSet256::Of({3}), TSM_CharGroup());
+    k.AddKeyword("m", caseSensitive, 51, TSet256::Of({2}), TSM_CharGroup());
+    for (unsigned state = 0; state < 5; ++state) {
+      const TSet256 states = TSet256::Of({state});
+      k.CurrentStates = states;
+      for (unsigned c = 0; c < 256; ++c) {
+        // Each character followed by the rest of the keywords that begin with it.
+        std::string text(1, static_cast<char>(c));
+        text += "argin! important rl(";
+        TStringKeywordSource src(text);
+        long long start;
+        int length;
+        if (k.Match(src, caseSensitive, start, length, false))
+          EXPECT_TRUE(k.MayStartIn(static_cast<char>(c), states, caseSensitive))
+              << "character " << c << ", state " << state << ", case " << caseSensitive;
+      }
+    }
+    EXPECT_FALSE(k.MayStartIn('\0', TSet256::Full(), caseSensitive));
+    EXPECT_EQ(k.MayStartIn('M', TSet256::Of({2}), caseSensitive), !caseSensitive);
+    EXPECT_FALSE(k.MayStartIn('m', TSet256::Of({0}), caseSensitive));
+    EXPECT_TRUE(k.MayStartIn('{', TSet256::Of({0}), caseSensitive));
+    EXPECT_FALSE(k.MayStartIn('{', TSet256::Of({1}), caseSensitive));
+  }
+}
+
 TEST(Keywords, SyntaxKeywordsStreamLayoutAndRoundTrip) {
   TSyntaxKeywords k;
   k.AddKeyword("#", false, 27, TSet256::Of({1}), Group("[0-9a-fA-F]"));

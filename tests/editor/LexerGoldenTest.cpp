@@ -173,7 +173,8 @@ TEST_P(LexerGolden, TokenKindsMatchTheStyledFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheets, LexerGolden, ::testing::Values("site.css", "reset.css", "hacks.css", "at-rules.css"),
+INSTANTIATE_TEST_SUITE_P(Sheets, LexerGolden, ::testing::Values("site.css", "reset.css", "hacks.css", "at-rules.css",
+                                                                  "tricky.css"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
