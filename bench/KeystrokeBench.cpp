@@ -15,7 +15,7 @@
 #include <windows.h>
 
 #include "BenchSheet.h"
-#include "app/MainForm.h"
+#include "app/window/MainForm.h"
 #include "classlib/Application.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"

@@ -10,7 +10,7 @@
 #include <windows.h>
 #endif
 
-#include "app/CssPreviewPages.h"
+#include "app/preview/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
 #include "app/preview/PreviewLayout.h"
 #include "app/preview/PreviewStyle.h"

@@ -10,7 +10,7 @@
 #ifndef MV_NATIVE
 #include <windows.h>
 
-#include "app/MainForm.h"
+#include "app/window/MainForm.h"
 #include "classlib/Application.h"
 #include "core/RegUtils.h"
 #include "core/Settings.h"

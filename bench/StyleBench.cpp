@@ -8,14 +8,14 @@
 #include <string>
 
 #include "BenchSheet.h"
-#include "app/SelectorTreeModel.h"
-#include "app/StyleInspectorModel.h"
+#include "app/inspector/SelectorTreeModel.h"
+#include "app/inspector/StyleInspectorModel.h"
 #include "classlib/StringList.h"
 #include "core/Selectors.h"
 #include "core/StyleDefs.h"
 #ifndef MV_NATIVE
-#include "app/SelectorTree.h"
-#include "app/StyleInspector.h"
+#include "app/inspector/SelectorTree.h"
+#include "app/inspector/StyleInspector.h"
 #include "classlib/Forms.h"
 #endif
 

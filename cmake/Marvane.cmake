@@ -135,7 +135,7 @@ function(mv_generate_strings)
   add_custom_target(mv_strings DEPENDS ${MV_GENERATED}/strings.rc ${MV_GENERATED}/strings_table.inc)
 endfunction()
 
-# The automation interface of mvlite2, written once in app/Marvane.idl. widl (mingw-w64-tools) makes of
+# The automation interface of mvlite2, written once in app/host/Marvane.idl. widl (mingw-w64-tools) makes of
 # it the type library ${MV_GENERATED}/Marvane.tlb, which resources/mvlite2.rc binds in as TYPELIB 1, the
 # C/C++ header Marvane.h (the interface IApplication and the enumeration) and Marvane_i.c, the GUIDs'
 # definitions. The standard OLE library it imports is Wine's stdole2.tlb of the same architecture.
@@ -153,7 +153,7 @@ function(mv_generate_typelib)
   endif()
   find_program(MV_WIDL NAMES ${widl_names} NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   find_path(MV_STDOLE_DIR stdole2.tlb PATHS ${stdole_dirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  set(idl ${CMAKE_SOURCE_DIR}/app/Marvane.idl)
+  set(idl ${CMAKE_SOURCE_DIR}/app/host/Marvane.idl)
   add_custom_command(
     OUTPUT ${MV_GENERATED}/Marvane.tlb ${MV_GENERATED}/Marvane.h ${MV_GENERATED}/Marvane_i.c
     COMMAND ${CMAKE_COMMAND} -E make_directory ${MV_GENERATED}
@@ -179,23 +179,23 @@ function(mv_typelib_guids target)
 endfunction()
 
 # ${MV_GENERATED}/MarvaneIds.h: the ids the registry knows the automation server by, as strings, read
-# from app/Marvane.idl when CMake configures (the IDL's change reconfigures): the library's and the
+# from app/host/Marvane.idl when CMake configures (the IDL's change reconfigures): the library's and the
 # coclass's GUIDs, the library's version, and the ProgID <library>.<coclass>. Both builds and the
 # uninstaller include it; the native build needs no widl for it.
 function(mv_generate_ids)
-  set(idl ${CMAKE_SOURCE_DIR}/app/Marvane.idl)
+  set(idl ${CMAKE_SOURCE_DIR}/app/host/Marvane.idl)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${idl})
   file(READ ${idl} text)
   set(guid "([0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+)")
   if(NOT text MATCHES "uuid\\(${guid}\\),[^]]*version\\(([0-9]+)\\.([0-9]+)\\)[^]]*\\][ \t\r\n]*library[ \t\r\n]+([A-Za-z_0-9]+)")
-    message(FATAL_ERROR "app/Marvane.idl: no library with uuid and version")
+    message(FATAL_ERROR "app/host/Marvane.idl: no library with uuid and version")
   endif()
   string(TOUPPER "${CMAKE_MATCH_1}" libid)
   set(major ${CMAKE_MATCH_2})
   set(minor ${CMAKE_MATCH_3})
   set(library ${CMAKE_MATCH_4})
   if(NOT text MATCHES "uuid\\(${guid}\\)[^]]*\\][ \t\r\n]*coclass[ \t\r\n]+([A-Za-z_0-9]+)")
-    message(FATAL_ERROR "app/Marvane.idl: no coclass with uuid")
+    message(FATAL_ERROR "app/host/Marvane.idl: no coclass with uuid")
   endif()
   string(TOUPPER "${CMAKE_MATCH_1}" clsid)
   set(coclass ${CMAKE_MATCH_2})
@@ -204,5 +204,5 @@ function(mv_generate_ids)
   set(MV_IDS_PROGID "${library}.${coclass}")
   set(MV_IDS_MAJOR ${major})
   set(MV_IDS_MINOR ${minor})
-  configure_file(${CMAKE_SOURCE_DIR}/app/MarvaneIds.h.in ${MV_GENERATED}/MarvaneIds.h @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/app/host/MarvaneIds.h.in ${MV_GENERATED}/MarvaneIds.h @ONLY)
 endfunction()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the main window's action images (a strip of 16x16 glyphs, 24-bit BMP, magenta FF00FF is
 transparent) and the program's icon into resources/app/. Run once; the files are kept in the
-repository. The order of the strip is the order of the image indexes in app/MainForm_w32.cpp."""
+repository. The order of the strip is the order of the image indexes in app/window/MainForm_w32.cpp."""
 import os
 import struct
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <utility>
 
-#include "app/AutomationServer.h"
-#include "app/ColorPicker.h"
-#include "app/FontPicker.h"
-#include "app/FontLists.h"
-#include "app/HelpViewer.h"
-#include "app/MainForm.h"
-#include "app/OleProcs.h"
-#include "app/PropertyHelp.h"
+#include "app/host/AutomationServer.h"
+#include "app/pickers/ColorPicker.h"
+#include "app/pickers/FontPicker.h"
+#include "app/pickers/FontLists.h"
+#include "app/window/HelpViewer.h"
+#include "app/window/MainForm.h"
+#include "app/host/OleProcs.h"
+#include "app/window/PropertyHelp.h"
 #include "classlib/Application.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"

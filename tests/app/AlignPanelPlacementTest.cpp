@@ -1,7 +1,7 @@
 // Where a pane's floating window lands after a drop, on one monitor and on several.
 #include <gtest/gtest.h>
 
-#include "app/AlignPanelPlacement.h"
+#include "app/widgets/AlignPanelPlacement.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
-#include "app/AlignPanel.h"
+#include "app/widgets/AlignPanel.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
 

@@ -15,8 +15,8 @@
 
 #include "ProgramRun.h"
 #include "TestSupport.h"
-#include "app/AutomationServer.h"
-#include "app/OleProcs.h"
+#include "app/host/AutomationServer.h"
+#include "app/host/OleProcs.h"
 #include "core/FileUtils.h"
 #include "core/RegUtils.h"
 #include "MarvaneIds.h"

@@ -6,7 +6,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
-#include "app/ColorPicker.h"
+#include "app/pickers/ColorPicker.h"
 #include "classlib/Application.h"
 #include "core/RegUtils.h"
 #include "core/Settings.h"

@@ -1,7 +1,7 @@
 // The colour picker's sets and the chooser's box grid.
 #include <gtest/gtest.h>
 
-#include "app/ColorSets.h"
+#include "app/pickers/ColorSets.h"
 
 using namespace colorsets;
 

@@ -15,7 +15,7 @@
 #include "GuiHarness.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
-#include "app/AutomationServer.h"
+#include "app/host/AutomationServer.h"
 #include "core/FileUtils.h"
 
 namespace {

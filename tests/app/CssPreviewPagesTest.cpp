@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CssPreviewPages.h"
+#include "app/preview/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
 
 namespace {

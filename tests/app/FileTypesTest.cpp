@@ -2,7 +2,7 @@
 // lists in the settings.
 #include <gtest/gtest.h>
 
-#include "app/FileTypes.h"
+#include "app/window/FileTypes.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/FontLists.h"
+#include "app/pickers/FontLists.h"
 #include "classlib/StringList.h"
 #include "core/FontListHooks.h"
 #include "core/RegUtils.h"

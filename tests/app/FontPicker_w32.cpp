@@ -5,7 +5,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
-#include "app/FontPicker.h"
+#include "app/pickers/FontPicker.h"
 #include "classlib/Application.h"
 #include "classlib/ExtCtrls.h"
 #include "core/FontGroups.h"

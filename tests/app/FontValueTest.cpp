@@ -1,7 +1,7 @@
 // The font picker's value text.
 #include <gtest/gtest.h>
 
-#include "app/FontValue.h"
+#include "app/pickers/FontValue.h"
 
 using namespace fontvalue;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/HostCall.h"
-#include "app/HostStyleText.h"
+#include "app/host/HostCall.h"
+#include "app/host/HostStyleText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "app/HostRegistration.h"
+#include "app/host/HostRegistration.h"
 #include "core/RegUtils.h"
 
 namespace {

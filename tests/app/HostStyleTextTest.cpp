@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/HostStyleText.h"
+#include "app/host/HostStyleText.h"
 #include "classlib/SysUtils.h"
 
 TEST(HostStyleText, AnInlineStyleIsShownAsOneRuleADeclarationALine) {

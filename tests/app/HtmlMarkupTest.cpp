@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HtmlMarkup.h"
+#include "app/widgets/HtmlMarkup.h"
 
 using namespace htmlmarkup;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
-#include "app/HtmlTextLabel.h"
+#include "app/widgets/HtmlTextLabel.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
 

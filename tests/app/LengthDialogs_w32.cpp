@@ -5,7 +5,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
-#include "app/LengthDialogs.h"
+#include "app/pickers/LengthDialogs.h"
 #include "classlib/Application.h"
 #include "classlib/ExtCtrls.h"
 #include "core/Settings.h"

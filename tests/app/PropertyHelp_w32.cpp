@@ -6,7 +6,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
-#include "app/PropertyHelp.h"
+#include "app/window/PropertyHelp.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
 #include "core/PropertySupport.h"

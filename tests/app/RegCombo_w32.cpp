@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "GuiHarness.h"
-#include "app/RegCombo.h"
+#include "app/widgets/RegCombo.h"
 #include "classlib/Application.h"
 #include "classlib/FileCtrl.h"
 #include "classlib/Forms.h"

@@ -1,7 +1,7 @@
 // The selector builder's rules.
 #include <gtest/gtest.h>
 
-#include "app/SelectorBuilder.h"
+#include "app/pickers/SelectorBuilder.h"
 
 using namespace selbuild;
 

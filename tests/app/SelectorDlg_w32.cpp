@@ -5,7 +5,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
-#include "app/SelectorDlg.h"
+#include "app/pickers/SelectorDlg.h"
 #include "classlib/Application.h"
 #include "classlib/ExtCtrls.h"
 #include "core/RegUtils.h"

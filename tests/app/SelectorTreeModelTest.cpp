@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/SelectorTreeModel.h"
+#include "app/inspector/SelectorTreeModel.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
-#include "app/SelectorTree.h"
+#include "app/inspector/SelectorTree.h"
 #include "classlib/Forms.h"
 #include "classlib/WinGuards.h"
 #include "grids/TreeListColumns.h"

@@ -2,7 +2,7 @@
 // on it, and the texts of a failed registration.
 #include <gtest/gtest.h>
 
-#include "app/StartUp.h"
+#include "app/window/StartUp.h"
 
 namespace {
 using Args = std::vector<std::string>;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "GuiHarness.h"
-#include "app/StatusBar.h"
+#include "app/widgets/StatusBar.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
 

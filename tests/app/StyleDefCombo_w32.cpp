@@ -5,7 +5,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
-#include "app/EnhComboBox.h"
+#include "app/widgets/EnhComboBox.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
 #include "core/InstalledDefs.h"

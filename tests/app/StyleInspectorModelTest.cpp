@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/StyleInspectorModel.h"
+#include "app/inspector/StyleInspectorModel.h"
 #include "classlib/SysUtils.h"
 #include "core/CssText.h"
 

@@ -12,7 +12,7 @@
 #include "ProgramRun.h"
 #include "TestSettings.h"
 #include "TestSupport.h"
-#include "app/MainForm.h"
+#include "app/window/MainForm.h"
 #include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "core/FileUtils.h"

@@ -1,7 +1,7 @@
 // The text rules of the length and percentage dialogs.
 #include <gtest/gtest.h>
 
-#include "app/ValueDialogs.h"
+#include "app/pickers/ValueDialogs.h"
 
 using namespace valuedlg;
 

@@ -1,0 +1,93 @@
+#include "app/host/HostCall.h"
+
+#include "app/host/HostStyleText.h"
+#include "core/HtmlUtils.h"
+
+namespace {
+
+// A host call's owner window and host name last only as long as the call.
+struct THostCallHostScope {
+  THostCall& Call;
+  ~THostCallHostScope() { Call.ForgetHost(); }
+};
+
+}  // namespace
+
+void THostCall::SetOwner(THostWindow owner) {
+  owner_ = owner && window_.TakeOwner(owner) ? owner : nullptr;
+}
+
+void THostCall::ForgetHost() {
+  owner_ = nullptr;
+  hostName_.clear();
+}
+
+void THostCall::Started() {
+  running_ = true;
+  done_ = cancelled_ = false;
+}
+
+void THostCall::NewText() {
+  done_ = cancelled_ = false;
+  ++generation_;
+}
+
+void THostCall::MarkDone() {
+  done_ = true;
+  cancelled_ = false;
+}
+
+void THostCall::MarkCancelled() {
+  cancelled_ = true;
+  done_ = false;
+}
+
+bool THostCall::WaitForEditEnd() {
+  const uint64_t generation = generation_;
+  ++waiting_;
+  struct TCount {
+    int& n;
+    ~TCount() { --n; }
+  } count{waiting_};
+  auto ended = [&] {
+    // Another text went into the editor (a file, another host's style): this call's text is gone.
+    return cancelled_ || window_.Terminated() || generation_ != generation;
+  };
+  while (running_) {
+    window_.HandleMessage();
+    if (ended()) return false;
+  }
+  // A Cancel handled while the text was being put in ended the edit before the wait began.
+  return !ended();
+}
+
+bool THostCall::EditStyle(std::string& styleText, bool block, THostWindow owner, const std::string& hostName) {
+  // The unit the text went in with is the one it comes back with, whatever the options say by then.
+  const std::string unit = window_.IndentUnit();
+  THostCallHostScope scope{*this};
+  SetOwner(owner);
+  SetHostName(hostName);
+  // Every call waits for its own Done: a host that keeps its object gets a real edit each time.
+  running_ = true;
+  // The host's text stays where it is until Done: the editor's copy is the only one made.
+  const bool putIn = block ? window_.PutBlockText(BlockEditorText(styleText, unit)) : window_.PutInlineText(styleText);
+  // The user kept their open document: nothing was edited, the host keeps its text.
+  if (!putIn) return false;
+  if (!WaitForEditEnd()) return false;
+  std::string edited = window_.EditorText();
+  styleText = block ? HostBlockResult(edited, styleText, unit) : InlineStyleOf(edited);
+  return true;
+}
+
+bool THostCall::EditStyleSheet(const std::string& fileName) {
+  std::string name = fileName;
+  FileURLToPath(name);
+  const uint64_t before = window_.LastWriteOf(name);
+  THostCallHostScope scope{*this};
+  ForgetHost();
+  running_ = true;
+  if (!window_.OpenSheet(name)) return false;
+  if (!WaitForEditEnd()) return false;
+  const uint64_t after = window_.LastWriteOf(name);
+  return after != 0 && after != before;
+}

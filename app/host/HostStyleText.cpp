@@ -1,0 +1,544 @@
+#include "app/host/HostStyleText.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "classlib/SysUtils.h"
+#include "core/CssText.h"
+#include "core/Settings.h"
+
+namespace {
+
+// Lines as a string list reads them: "\r\n", "\r" and "\n" each end one; a final break adds no
+// empty line.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+void RemoveAll(std::string& text, const std::string& what) {
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p)) text.erase(p, what.size());
+}
+
+void ReplaceAllOf(std::string& text, const std::string& what, const std::string& with) {
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + with.size()))
+    text.replace(p, what.size(), with);
+}
+
+// What the editor shows of one line of the host's block (as BlockEditorText makes it).
+std::string ShownLine(const std::string& hostLine, const std::string& indentUnit) {
+  std::string line = hostLine;
+  RemoveAll(line, "<!--");
+  RemoveAll(line, "-->");
+  line = Trim(line);
+  if (!line.empty() && line.find(':') != std::string::npos && line.find('{') == std::string::npos)
+    line = indentUnit + line;
+  return line;
+}
+
+// The indentation of the host's first line, tabs taken as the user's indentation unit (its last
+// character never counts).
+std::string HostFirstIndent(const std::string& o, const std::string& indentUnit) {
+  std::string indent;
+  size_t first = o.find_first_not_of("\r\n");
+  if (first != std::string::npos)
+    for (size_t i = first; i + 1 < o.size() && (o[i] == '\t' || o[i] == ' '); ++i) indent += o[i] == '\t' ? indentUnit : " ";
+  return indent;
+}
+
+}  // namespace
+
+std::string HostIndentUnit(bool useTabs, int tabWidth) {
+  if (useTabs) return "\t";
+  return std::string(static_cast<size_t>(std::clamp(tabWidth, 0, 64)), ' ');
+}
+
+std::string HostIndentUnit() {
+  return HostIndentUnit(GetSetting(sidUseTabs).AsBool(), GetSetting(sidTabWidth).AsInt(4));
+}
+
+bool HoldsSeveralRules(const std::string& text) { return std::count(text.begin(), text.end(), '}') >= 2; }
+
+std::string BracedDeclarations(const std::string& text) {
+  std::string t = Trim(text);
+  if (t.find('{') == std::string::npos) t = "{\r\n" + t;
+  if (t.find('}') == std::string::npos) t += "\r\n}";
+  return t;
+}
+
+std::string InlineEditorText(const std::string& hostText, const std::string& indent) {
+  std::string t = BracedDeclarations(hostText);
+  FormatDeclarationBlock(t, cssFormatMultiLine, indent);
+  return t;
+}
+
+std::string SingleQuoted(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      // A comment is no value: its quotes only change.
+      size_t end = text.find("*/", i + 2);
+      end = end == std::string::npos ? n : end + 2;
+      for (; i < end; ++i) out += text[i] == '"' ? '\'' : text[i];
+      --i;
+      continue;
+    }
+    const size_t close = (c == '"' || c == '\'') ? CssStringEnd(text, i) : std::string::npos;
+    if (close == std::string::npos) {
+      out += c == '"' ? '\'' : c;
+      continue;
+    }
+    // A quoted value comes out in single quotes; a quote inside it that would now end it early is
+    // escaped, so the value stays what it was.
+    out += '\'';
+    for (size_t j = i + 1; j < close; ++j) {
+      const char d = text[j];
+      if (d == '\\' && j + 1 < close) {
+        out += '\\';
+        out += text[j + 1] == '"' ? '\'' : text[j + 1];
+        ++j;
+      } else if (d == '\'' || d == '"') {
+        out += "\\'";
+      } else {
+        out += d;
+      }
+    }
+    out += '\'';
+    i = close;
+  }
+  return out;
+}
+
+std::string InlineStyleOf(const std::string& editorText) {
+  std::string t = Trim(editorText);
+  if (t.empty() || HoldsSeveralRules(t)) return t;
+  FormatDeclarationBlock(t, 0, "\t");
+  // The formatted block is "{ ... }": its own braces are the first "{" and the last "}" (a "}"
+  // inside a quoted value is the value's).
+  size_t open = t.find('{');
+  if (open != std::string::npos) t.erase(0, open + 1);
+  size_t close = t.rfind('}');
+  if (close != std::string::npos) t.erase(close);
+  ReplaceAllOf(t, " :", ":");
+  return Trim(SingleQuoted(t));
+}
+
+std::string BlockEditorText(const std::string& hostText, const std::string& indentUnit) {
+  std::string t = hostText;
+  RemoveAll(t, "<!--");
+  RemoveAll(t, "-->");
+  std::vector<std::string> lines = SplitLines(Trim(t));
+  for (std::string& line : lines) line = ShownLine(line, indentUnit);
+  return JoinLines(lines);
+}
+
+std::string CrLfLines(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string HostBlockText(const std::string& editorText, const std::string& hostText, const std::string& indentUnit) {
+  const std::string& o = hostText;
+  std::string t = CrLfLines(editorText);
+
+  // The host's leading line breaks (its last character is never one of them).
+  std::string leading;
+  for (size_t i = 0; i + 1 < o.size() && (o[i] == '\r' || o[i] == '\n'); ++i)
+    if (o[i] == '\r') leading += "\r\n";
+
+  // The indentation of the host's first line, tabs taken as the user's indentation unit. (Not the
+  // first indented line anywhere: in a block whose first line stands at the margin that is a
+  // declaration's, and every round trip would shift the whole block once more.)
+  const std::string indent = HostFirstIndent(o, indentUnit);
+
+  if (!indent.empty()) {
+    std::vector<std::string> lines = SplitLines(t);
+    for (std::string& line : lines)
+      if (!Trim(line).empty()) line = indent + line;
+    t = JoinLines(lines);
+  }
+  if (o.find("<!--") != std::string::npos && o.find("-->") != std::string::npos)
+    t = indent + "<!--\r\n" + TrimRight(t) + "\r\n" + indent + "-->\r\n";
+  // The leading breaks stand before the comment, where the host had them.
+  return leading + t;
+}
+
+namespace {
+
+// A line of the host's text as it came, with its own line break ("" for a last line without one).
+struct THostLine {
+  std::string text, lineBreak;
+};
+
+std::vector<THostLine> HostLines(const std::string& text) {
+  std::vector<THostLine> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    size_t stop = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
+    lines.push_back({text.substr(start, i - start), text.substr(i, stop - i)});
+    i = stop - 1;
+    start = stop;
+  }
+  if (start < text.size()) lines.push_back({text.substr(start), ""});
+  return lines;
+}
+
+std::string LeadOf(const std::string& line) {
+  size_t n = 0;
+  while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+  return line.substr(0, n);
+}
+
+// For every line of b, the index of the line of a it is kept from, or npos for a line that is new:
+// the longest common run of lines, found after the equal head and tail are set aside.
+std::vector<size_t> KeptLines(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<size_t> from(b.size(), std::string::npos);
+  size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) from[head] = head, ++head;
+  size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    from[b.size() - 1 - tail] = a.size() - 1 - tail;
+    ++tail;
+  }
+  const size_t n = a.size() - head - tail, m = b.size() - head - tail;
+  // A middle too large to compare line by line is taken as rewritten.
+  if (n == 0 || m == 0 || n * m > 4000000) return from;
+  std::vector<std::vector<uint32_t>> run(n + 1, std::vector<uint32_t>(m + 1, 0));
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = m; j-- > 0;)
+      run[i][j] = a[head + i] == b[head + j] ? run[i + 1][j + 1] + 1 : std::max(run[i + 1][j], run[i][j + 1]);
+  for (size_t i = 0, j = 0; i < n && j < m;) {
+    if (a[head + i] == b[head + j]) {
+      from[head + j] = head + i;
+      ++i, ++j;
+    } else if (run[i + 1][j] >= run[i][j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return from;
+}
+
+}  // namespace
+
+std::string HostBlockResult(const std::string& editorText, const std::string& hostText, const std::string& indentUnit) {
+  const std::vector<THostLine> host = HostLines(hostText);
+  // The host lines the editor showed: from the first to the last that showed anything.
+  std::vector<std::string> shown;
+  size_t first = host.size(), last = 0;
+  for (size_t i = 0; i < host.size(); ++i) {
+    shown.push_back(ShownLine(host[i].text, indentUnit));
+    if (shown.back().empty()) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  std::vector<std::string> edited;
+  for (const THostLine& line : HostLines(CrLfLines(editorText))) edited.push_back(line.text);
+  if (first == host.size()) {
+    if (edited.empty()) return hostText;
+    return HostBlockText(editorText, hostText, indentUnit);
+  }
+  const std::vector<std::string> before(shown.begin() + static_cast<ptrdiff_t>(first),
+                                        shown.begin() + static_cast<ptrdiff_t>(last) + 1);
+  // Nothing edited: the host's text exactly as it came.
+  if (edited == before) return hostText;
+
+  const std::vector<size_t> kept = KeptLines(before, edited);
+  std::vector<bool> stays(before.size(), false);
+  for (size_t k : kept)
+    if (k != std::string::npos) stays[k] = true;
+  // A comment marker on a line that goes with the edit: the host's wrapper is written anew.
+  for (size_t i = 0; i < before.size(); ++i) {
+    const std::string& text = host[first + i].text;
+    if (!stays[i] && (text.find("<!--") != std::string::npos || text.find("-->") != std::string::npos))
+      return HostBlockText(editorText, hostText, indentUnit);
+  }
+
+  // A new or changed line is indented as the host indents its lines of the same depth in the editor;
+  // a depth the host has no line of gets the host's first indentation in front.
+  std::vector<std::pair<std::string, std::string>> leads;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i].empty()) continue;
+    const std::string lead = LeadOf(before[i]);
+    if (std::none_of(leads.begin(), leads.end(), [&](const auto& l) { return l.first == lead; }))
+      leads.emplace_back(lead, LeadOf(host[first + i].text));
+  }
+  const std::string indent = HostFirstIndent(hostText, indentUnit);
+
+  // New lines end as the host's lines do.
+  std::string lineBreak = "\r\n";
+  for (const THostLine& line : host)
+    if (!line.lineBreak.empty()) {
+      lineBreak = line.lineBreak;
+      break;
+    }
+
+  std::vector<THostLine> out;
+  for (size_t j = 0; j < edited.size(); ++j) {
+    if (kept[j] != std::string::npos) {
+      out.push_back(host[first + kept[j]]);
+      continue;
+    }
+    const std::string& line = edited[j];
+    const std::string lead = LeadOf(line);
+    std::string text;
+    if (Trim(line).empty()) {
+      text = "";
+    } else {
+      auto known = std::find_if(leads.begin(), leads.end(), [&](const auto& l) { return l.first == lead; });
+      text = known != leads.end() ? known->second + line.substr(lead.size())
+                                  : indent + line;
+    }
+    out.push_back({text, lineBreak});
+  }
+  for (size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i].lineBreak.empty()) out[i].lineBreak = lineBreak;
+  if (!out.empty()) out.back().lineBreak = host[last].lineBreak;
+
+  std::string result;
+  for (size_t i = 0; i < first; ++i) result += host[i].text + host[i].lineBreak;
+  for (const THostLine& line : out) result += line.text + line.lineBreak;
+  for (size_t i = last + 1; i < host.size(); ++i) result += host[i].text + host[i].lineBreak;
+  return result;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n' || c == '\f'; }
+
+// One declaration as it stands in a block's text: [nameStart, nameEnd) the name, [valueStart,
+// valueEnd) the value without the blanks and comments around it, end right behind its ";" (or its
+// value when it has none).
+struct TDeclarationSpan {
+  size_t nameStart, nameEnd, valueStart, valueEnd, end;
+  bool semicolon;
+};
+
+// The end of the comment, string or parenthesis that opens at i (a position behind it), or i when
+// none opens there. Unclosed ones run to limit.
+size_t SkipEnclosed(const std::string& s, size_t i, size_t limit) {
+  if (s.compare(i, 2, "/*") == 0) {
+    size_t e = s.find("*/", i + 2);
+    return e == std::string::npos || e + 2 > limit ? limit : e + 2;
+  }
+  if (s[i] == '"' || s[i] == '\'') {
+    size_t e = CssStringEnd(s, i);
+    return e == std::string::npos || e >= limit ? i : e + 1;
+  }
+  if (s[i] == '(') {
+    int depth = 0;
+    for (size_t j = i; j < limit; ++j) {
+      size_t k = j == i ? j : SkipEnclosed(s, j, limit);
+      if (k != j) {
+        j = k - 1;
+        continue;
+      }
+      if (s[j] == '(') ++depth;
+      if (s[j] == ')' && --depth == 0) return j + 1;
+    }
+    return limit;
+  }
+  return i;
+}
+
+// The declarations between the block's first "{" and its last "}", in order. A name without ":"
+// makes none.
+std::vector<TDeclarationSpan> DeclarationSpans(const std::string& s, size_t bodyStart, size_t bodyEnd) {
+  std::vector<TDeclarationSpan> spans;
+  size_t i = bodyStart;
+  while (i < bodyEnd) {
+    if (IsSpace(s[i]) || s[i] == ';') {
+      ++i;
+      continue;
+    }
+    if (s.compare(i, 2, "/*") == 0) {
+      i = SkipEnclosed(s, i, bodyEnd);
+      continue;
+    }
+    TDeclarationSpan d{i, i, 0, 0, 0, false};
+    size_t j = i;
+    size_t colon = std::string::npos;
+    for (; j < bodyEnd; ++j) {
+      size_t k = SkipEnclosed(s, j, bodyEnd);
+      if (k != j) {
+        j = k - 1;
+        continue;
+      }
+      if (s[j] == ':' || s[j] == ';') break;
+      if (!IsSpace(s[j])) d.nameEnd = j + 1;
+    }
+    if (j >= bodyEnd || s[j] == ';') {
+      i = j + 1;
+      continue;
+    }
+    colon = j;
+    d.valueStart = d.valueEnd = colon + 1;
+    bool started = false;
+    for (j = colon + 1; j < bodyEnd && s[j] != ';'; ++j) {
+      size_t k = SkipEnclosed(s, j, bodyEnd);
+      if (k != j && s[j] == '/') {
+        j = k - 1;
+        continue;
+      }
+      if (IsSpace(s[j])) continue;
+      if (!started) d.valueStart = j;
+      started = true;
+      d.valueEnd = k != j ? k : j + 1;
+      if (k != j) j = k - 1;
+    }
+    d.semicolon = j < bodyEnd;
+    d.end = d.semicolon ? j + 1 : d.valueEnd;
+    spans.push_back(d);
+    i = d.end;
+  }
+  return spans;
+}
+
+// The blanks and tabs in front of position at when nothing else stands between it and the start of
+// its line (and that line does not begin before from); npos otherwise.
+size_t LineStartBefore(const std::string& s, size_t at, size_t from) {
+  size_t p = at;
+  while (p > from && IsBlank(s[p - 1])) --p;
+  if (p > from && (s[p - 1] == '\r' || s[p - 1] == '\n')) return p;
+  return std::string::npos;
+}
+
+std::string LineBreakOf(const std::string& s) {
+  if (s.find("\r\n") != std::string::npos) return "\r\n";
+  if (s.find('\n') != std::string::npos) return "\n";
+  if (s.find('\r') != std::string::npos) return "\r";
+  return "\r\n";
+}
+
+}  // namespace
+
+bool RewriteRuleDeclaration(const std::string& block, const std::string& name, const std::string& value,
+                            const std::string& indent, std::string& out) {
+  const std::string wanted = LowerCase(Trim(name));
+  if (wanted.empty()) return false;
+  const size_t open = block.find('{');
+  const size_t bodyStart = open == std::string::npos ? 0 : open + 1;
+  size_t bodyEnd = block.rfind('}');
+  if (bodyEnd == std::string::npos || bodyEnd < bodyStart) bodyEnd = block.size();
+  const std::vector<TDeclarationSpan> spans = DeclarationSpans(block, bodyStart, bodyEnd);
+  const TDeclarationSpan* found = nullptr;
+  for (const TDeclarationSpan& d : spans)
+    if (LowerCase(block.substr(d.nameStart, d.nameEnd - d.nameStart)) == wanted) {
+      found = &d;
+      break;
+    }
+
+  std::string t = block;
+  if (found && !value.empty()) {
+    // Only the value changes; the blanks around it, the name and the ";" stay as written.
+    std::string text = value;
+    if (found->valueStart == found->valueEnd && found->valueStart > 0 && t[found->valueStart - 1] == ':')
+      text = " " + text;
+    t.replace(found->valueStart, found->valueEnd - found->valueStart, text);
+  } else if (found) {
+    // The declaration goes: on a line of its own the whole line, else with the blanks that parted it
+    // from what follows (or, when nothing follows, from what stands before it).
+    const TDeclarationSpan& d = *found;
+    size_t after = d.end;
+    while (after < bodyEnd && IsBlank(t[after])) ++after;
+    const bool lineEnds = after >= t.size() || t[after] == '\r' || t[after] == '\n';
+    const size_t lineStart = LineStartBefore(t, d.nameStart, bodyStart);
+    if (lineEnds && lineStart != std::string::npos && after < t.size()) {
+      size_t stop = after + (t.compare(after, 2, "\r\n") == 0 ? 2 : 1);
+      t.erase(lineStart, stop - lineStart);
+    } else if (lineEnds || after >= bodyEnd) {
+      size_t from = d.nameStart;
+      while (from > bodyStart && IsBlank(t[from - 1])) --from;
+      t.erase(from, d.end - from);
+    } else {
+      t.erase(d.nameStart, after - d.nameStart);
+    }
+  } else if (value.empty()) {
+    return false;
+  } else if (spans.empty()) {
+    // No declaration to take the layout from: one a line, indented by the user's unit.
+    if (!SetBlockProperty(name, value, t)) return false;
+    FormatDeclarationBlock(t, cssFormatMultiLine, indent);
+  } else {
+    // A new declaration behind the last one, written as that one is: on a line of its own, indented
+    // as the rule's declarations, when the rule has them a line each; else on the same line.
+    const TDeclarationSpan& last = spans.back();
+    std::string separator = t.substr(last.nameEnd, last.valueStart - last.nameEnd);
+    if (separator.find_first_of("\r\n") != std::string::npos || separator.find(':') == std::string::npos)
+      separator = ": ";
+    const std::string declaration = Trim(name) + separator + value + (last.semicolon ? ";" : "");
+    size_t at = last.end;
+    if (!last.semicolon) {
+      t.insert(last.valueEnd, ";");
+      at = last.valueEnd + 1;
+      bodyEnd += 1;
+    }
+    const bool multiLine = t.substr(bodyStart, bodyEnd - bodyStart).find_first_of("\r\n") != std::string::npos;
+    if (multiLine) {
+      std::string lineIndent = indent;
+      bool own = false;
+      for (auto d = spans.rbegin(); d != spans.rend() && !own; ++d) {
+        size_t start = LineStartBefore(block, d->nameStart, bodyStart);
+        if (start != std::string::npos) {
+          lineIndent = block.substr(start, d->nameStart - start);
+          own = true;
+        }
+      }
+      // Behind whatever ends the last declaration's line (a comment), unless the "}" stands there.
+      size_t lineEnd = at;
+      while (lineEnd < bodyEnd && t[lineEnd] != '\r' && t[lineEnd] != '\n') ++lineEnd;
+      if (lineEnd < bodyEnd) {
+        while (lineEnd > at && IsBlank(t[lineEnd - 1])) --lineEnd;
+        at = lineEnd;
+      }
+      t.insert(at, LineBreakOf(block) + lineIndent + declaration);
+    } else {
+      t.insert(at, " " + declaration);
+    }
+  }
+  if (t == block) return false;
+  out = t;
+  return true;
+}
+
+bool RewriteInlineDeclaration(const std::string& text, const std::string& name, const std::string& value,
+                              const std::string& indent, std::string& out) {
+  std::string t;
+  if (!RewriteRuleDeclaration(BracedDeclarations(text), name, value, indent, t)) return false;
+  t = Trim(t);
+  if (t == text) return false;
+  out = t;
+  return true;
+}

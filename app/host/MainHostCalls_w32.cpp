@@ -1,0 +1,133 @@
+// The main window's side of a host's call: the members of the automation object it serves, its part
+// of the host call (owner window, the editor, the message loop), and Done and Cancel, which end the
+// call's wait.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "app/host/HostRegistration.h"
+#include "app/host/HostStyleText.h"
+#include "app/window/MainForm.h"
+#include "classlib/Application.h"
+#include "core/FileUtils.h"
+#include "core/HtmlUtils.h"
+#include "editor/SourceMemo.h"
+
+namespace {
+
+// The last write of a file, to the file system's precision; 0 when there is no such file.
+uint64_t LastWriteTimeOf(const std::string& fileName) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(fileName.c_str(), GetFileExInfoStandard, &data)) return 0;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
+  return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Calls a method without arguments on the running automation object of a ProgID; false when there is
+// none or the call failed.
+bool CallRunningObject(const wchar_t* progId, const wchar_t* method) {
+  CLSID clsid{};
+  if (FAILED(CLSIDFromProgID(progId, &clsid))) return false;
+  IUnknown* unknown = nullptr;
+  if (FAILED(GetActiveObject(clsid, nullptr, &unknown)) || !unknown) return false;
+  IDispatch* dispatch = nullptr;
+  HRESULT hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  unknown->Release();
+  if (FAILED(hr) || !dispatch) return false;
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR name = const_cast<LPOLESTR>(method);
+  hr = dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+  if (SUCCEEDED(hr)) {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+  }
+  dispatch->Release();
+  return SUCCEEDED(hr);
+}
+
+}  // namespace
+
+// ---- The host -----------------------------------------------------------------------------------------
+
+bool TfMVLiteMain::TakeOwner(HWND owner) {
+  if (!IsWindow(owner)) return false;
+  ::SetFocus(Application->Handle());
+  if (HandleAllocated()) SetForegroundWindow(Handle());
+  return true;
+}
+
+std::string TfMVLiteMain::IndentUnit() { return HostIndentUnit(); }
+
+bool TfMVLiteMain::OpenSheet(const std::string& fileName) {
+  if (!OpenDocument(fileName)) return false;
+  // Started by COM the window is still hidden: the user must see the sheet to end the edit.
+  BringToFront();
+  return true;
+}
+
+uint64_t TfMVLiteMain::LastWriteOf(const std::string& fileName) { return LastWriteTimeOf(fileName); }
+
+void TfMVLiteMain::HandleMessage() { Application->HandleMessage(); }
+
+bool TfMVLiteMain::Terminated() { return Application->Terminated(); }
+
+bool TfMVLiteMain::TellVersion4Host(const char* method) {
+  if (OwnerWindow() || !HostEditorRunning() || !HostEditorIsVersion4()) return false;
+  std::wstring wide(method, method + strlen(method));
+  return CallRunningObject(L"GorvathClientApp.TGorvathClientApp", wide.c_str());
+}
+
+// ---- Done and Cancel -----------------------------------------------------------------------------------
+
+void TfMVLiteMain::DoneExecute(TObject*) {
+  hostCall_.MarkDone();
+  if (PropertiesPageActive()) FocusEditor();
+  // A version-4 host that handed its text over without waiting hears of Done through its own
+  // object; a call that waits ends here whatever host runs beside it.
+  if (!HostCallWaiting() && !OwnerWindow() && HostEditorRunning() && HostEditorIsVersion4()) {
+    TellVersion4Host("StyleEditUpdated");
+    return;
+  }
+  Close();
+}
+
+void TfMVLiteMain::CancelExecute(TObject*) {
+  if (!initialized_) return;
+  hostCall_.MarkCancelled();
+  Close();
+}
+
+// ---- The members of the automation object ----------------------------------------------------------
+
+void TfMVLiteMain::EditInlineStyle(const std::string& text) {
+  hostCall_.ForgetHost();
+  EditInlineText(text);
+}
+
+void TfMVLiteMain::EditStyleText(const std::string& text) {
+  hostCall_.ForgetHost();
+  EditBlockText(text);
+}
+
+std::string TfMVLiteMain::GetStyleTextAsInlineStyle() { return InlineStyleOf(StyleText()); }
+
+bool TfMVLiteMain::OpenFile(std::string& fileName) {
+  std::string name = fileName;
+  FileURLToPath(name);
+  if (!OpenDocument(name)) return false;
+  // The name chosen in the open dialog goes back to the host, as the member promises.
+  fileName = name.empty() ? fileName_ : name;
+  // Started by COM the window is still hidden: the user sees the file the host opened.
+  BringToFront();
+  return true;
+}
+
+bool TfMVLiteMain::EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner,
+                             const std::string& hostName) {
+  if (styleType != stedInline && styleType != stedBlock) throw std::invalid_argument("Unknown style type.");
+  return hostCall_.EditStyle(styleText, styleType == stedBlock, owner, hostName);
+}
+
+bool TfMVLiteMain::EditStyleSheet(const std::string& fileName) { return hostCall_.EditStyleSheet(fileName); }

@@ -1,0 +1,211 @@
+#include "app/preview/CssPreviewPages.h"
+
+#include <cctype>
+#include <unordered_set>
+#include <vector>
+
+#include "classlib/StringList.h"
+#include "classlib/SysUtils.h"
+#include "core/Selectors.h"
+#include "core/StrUtils.h"
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A name that may stand as a tag: letters, digits, "-" and "_", beginning with a letter.
+bool IsTagName(const std::string& name) {
+  if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string StyleElementText(const std::string& sheet) {
+  // "<\/" is "</" to CSS (an escaped slash) but ends nothing in HTML.
+  std::string out = sheet;
+  ReplaceAll(out, "</", "<\\/");
+  return out;
+}
+
+std::string PreviewImageURL(const std::string& programFolder) {
+  std::string url = programFolder + "IMG.gif";
+  ReplaceAll(url, "\\", "/");
+  ReplaceAll(url, ":", "|");
+  return "file:///" + url;
+}
+
+void SplitElementClass(const std::string& text, std::string& element, std::string& cls) {
+  size_t dot = text.find('.');
+  element = dot == std::string::npos ? text : text.substr(0, dot);
+  cls = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+}
+
+bool SampleTags(const std::string& element, const std::string& cls, const TPreviewPageInfo& info, std::string& openTags,
+                std::string& closeTags) {
+  openTags.clear();
+  closeTags.clear();
+  const std::string up = Upper(element);
+  if (element.empty() || up == "BODY" || up == "HTML") return false;
+  if (element[0] == '#') {
+    openTags = "<div id=\"" + HtmlEscape(element.substr(1)) + "\">";
+    closeTags = "</div>";
+    return true;
+  }
+  // A name that is no tag name (markup in a broken or hostile sheet) gets a neutral sample.
+  const std::string tag = IsTagName(element) ? element : std::string("span");
+  auto anchorHead = [&](const std::string& u) { return u == "A" || StartsWith(u, "A ") || StartsWith(u, "A.") || StartsWith(u, "A:"); };
+  if (anchorHead(up)) {
+    openTags = "<a href=\"" + HtmlEscape(info.AnchorURL) + "\" target=\"_blank\">";
+    closeTags = "</a>";
+  } else if (StartsWith(up, "TABLE") || StartsWith(up, "TD") || StartsWith(up, "TR")) {
+    openTags = "<table><tr><td>";
+    closeTags = "</td></tr></table>";
+  } else if (StartsWith(up, "TH")) {
+    openTags = "<table><tr><th>";
+    closeTags = "</th></tr></table>";
+  } else if (StartsWith(up, "UL")) {
+    openTags = "<ul><li>";
+    closeTags = "</ul>";
+  } else if (StartsWith(up, "OL") || StartsWith(up, "LI")) {
+    openTags = "<ol><li>";
+    closeTags = "</ol>";
+  } else if (StartsWith(up, "IMG")) {
+    openTags = "<img src=\"" + HtmlEscape(info.ImageURL) + "\" alt=\"image\">";
+  } else if (StartsWith(up, "INPUT")) {
+    openTags = "<form><" + tag + " value=\"Element INPUT\">";
+    closeTags = "</form>";
+  } else if (StartsWith(up, "OPTION") || StartsWith(up, "SELECT")) {
+    openTags = "<form><select><option>Element OPTION";
+    closeTags = "</option></select></form>";
+  } else if (StartsWith(up, "TEXTAREA")) {
+    openTags = "<form><" + tag + ">";
+    closeTags = "</" + tag + "></form>";
+  } else {
+    openTags = "<" + tag + ">";
+    closeTags = "</" + tag + ">";
+  }
+  if (!cls.empty()) {
+    const std::string attr = " class=\"" + HtmlEscape(cls) + "\"";
+    const std::string own = "<" + LowerCase(tag) + ">";
+    size_t at = LowerCase(openTags).find(own);
+    if (at != std::string::npos) openTags.insert(at + own.size() - 1, attr);
+    else if (!openTags.empty()) openTags.insert(openTags.size() - 1, attr);
+  }
+  return true;
+}
+
+std::string RulePreviewPage(const std::string& textIn, const TPreviewPageInfo& info) {
+  std::string text = textIn;
+  if (text.find('{') == std::string::npos) text = "{" + text;
+  if (text.find('}') == std::string::npos) text += "}";
+  return info.Dtd + "\r\n" + "<html><head><title>Preview</title>" + "<style type=\"text/css\">" + ".mvpreview" +
+         StyleElementText(text) + "</style>" + "</head><body>" + "<div class=\"mvpreview\">" +
+         info.SampleText + "</div>" + "</body></html>";
+}
+
+std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info) {
+  std::vector<std::string> lines;
+  lines.push_back(info.Dtd);
+  lines.push_back("<html><head><title>Preview</title>");
+  if (!baseFolder.empty()) lines.push_back("<base href=\"" + HtmlEscape(AddTrailingSlash(baseFolder)) + "\">");
+  lines.push_back("<style type=\"text/css\"><!--");
+  lines.push_back(StyleElementText(sheet));
+  lines.push_back("--></style>");
+  lines.push_back("</head>");
+  lines.push_back("<body>");
+
+  TStringList selectors;
+  ExtractSelectors(sheet, selectors);
+  std::unordered_set<std::string> rendered;
+  for (int i = 0; i < selectors.Count(); ++i) {
+    TStringList parts;
+    SplitSelectorList(selectors[i], parts, ',');
+    for (int k = 0; k < parts.Count(); ++k) {
+      const std::string written = parts[k];
+      std::string s = written;
+      ReplaceAll(s, "  ", " ");
+      ReplaceAll(s, "+ ", "+");
+      ReplaceAll(s, " +", "+");
+      ReplaceAll(s, "> ", ">");
+      ReplaceAll(s, " >", ">");
+      if (size_t colon = s.find(':'); colon != std::string::npos) s.erase(colon);
+      const std::string up = Upper(s);
+      if (s.empty() || up == "@FONT-FACE" || up == "@PAGE" || s.find('[') != std::string::npos ||
+          s.find('*') != std::string::npos)
+        continue;
+      if (!rendered.insert(s).second) continue;
+
+      char combinator = 0;
+      const char* kind = nullptr;
+      if (s.find('>') != std::string::npos) combinator = '>', kind = "Child";
+      else if (s.find('+') != std::string::npos) combinator = '+', kind = "Adjacent";
+      else if (s.find(' ') != std::string::npos) combinator = ' ', kind = "Contextual";
+      if (combinator) {
+        std::string open, close;
+        size_t start = 0;
+        for (;;) {
+          size_t at = s.find(combinator, start);
+          std::string piece = Trim(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+          std::string element, cls;
+          SplitElementClass(piece, element, cls);
+          std::string o, c;
+          if (!cls.empty() && element.empty()) {
+            open += "<span class=\"" + HtmlEscape(cls) + "\">";
+            close = "</span>" + close;
+          } else if (SampleTags(element, cls, info, o, c)) {
+            open += o;
+            close = c + close;
+          }
+          if (at == std::string::npos) break;
+          start = at + 1;
+        }
+        lines.push_back(open + kind + " " + HtmlEscape(s) + close + "<br>");
+        continue;
+      }
+      std::string element, cls;
+      SplitElementClass(s, element, cls);
+      if (!cls.empty() && element.empty()) {
+        lines.push_back("<div class=\"" + HtmlEscape(cls) + "\">" + "Class " + HtmlEscape(cls) + "</div>");
+        continue;
+      }
+      std::string sample;
+      const std::string upWritten = Upper(written);
+      if (!element.empty() && element[0] == '#') sample = "ID " + HtmlEscape(element.substr(1));
+      else if (upWritten == "INPUT" || upWritten == "OPTION" || upWritten == "SELECT") sample.clear();
+      else sample = "Element " + HtmlEscape(written);
+      std::string open, close;
+      if (SampleTags(element, cls, info, open, close)) lines.push_back(open + sample + close + "<br>");
+    }
+  }
+  lines.push_back("</body></html>");
+  std::string page;
+  for (const std::string& line : lines) page += line + "\r\n";
+  return page;
+}

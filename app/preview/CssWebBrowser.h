@@ -1,0 +1,34 @@
+// The CSS previews: the rule preview (a declaration block on a sample text) and the sheet preview
+// (the whole sheet with one sample per selector), made into pages (CssPreviewPages) and shown in the
+// browser host.
+#pragma once
+#include <string>
+
+#include "app/preview/CssPreviewPages.h"
+#include "app/preview/WebBrowser.h"
+
+class TkqCssWebBrowser : public TkqWebBrowser {
+public:
+  explicit TkqCssWebBrowser(TComponent* owner);
+  ~TkqCssWebBrowser() override;
+
+  // The temporary page of the previews that are not written straight into the document.
+  const std::string& PreviewFile() const { return previewFile_; }
+  // Another page for this preview (the inspector's rule preview has its own).
+  void SetPreviewFile(const std::string& fileName);
+  const std::string& ImageURL() const { return imageURL_; }
+
+  bool PreviewDeclarations(const std::string& text);
+  // BaseFolder: where the sheet's relative addresses point; empty for the folder the settings give
+  // to previews of sheets without a file.
+  bool PreviewStyleSheet(const std::string& text, const std::string& baseFolder);
+
+private:
+  bool Show(const std::string& html);
+  TPreviewPageInfo Info() const;
+  std::string previewFile_, imageURL_;
+};
+
+// The base folder of a sheet's preview: the sheet's own folder, or for a sheet without a file the
+// previews' folder of the settings (never the process's current folder, which is not ours to rely on).
+std::string PreviewBaseFolder(const std::string& sheetFileName);

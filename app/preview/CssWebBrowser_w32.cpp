@@ -1,0 +1,53 @@
+#include "app/preview/CssWebBrowser.h"
+
+#include <windows.h>
+
+#include "app/preview/TempFiles.h"
+#include "core/FileUtils.h"
+#include "core/SettingIds.h"
+#include "core/Settings.h"
+#include "core/WebLinks.h"
+
+TkqCssWebBrowser::TkqCssWebBrowser(TComponent* owner)
+    : TkqWebBrowser(owner), previewFile_(GetTempFolder() + "preview.htm"), imageURL_(PreviewImageURL(ShortPathName(ApplicationDir()))) {
+  RegisterTempFile(previewFile_);
+}
+
+TkqCssWebBrowser::~TkqCssWebBrowser() { DeleteFileA(previewFile_.c_str()); }
+
+void TkqCssWebBrowser::SetPreviewFile(const std::string& fileName) {
+  if (fileName == previewFile_) return;
+  DeleteFileA(previewFile_.c_str());
+  previewFile_ = fileName;
+  RegisterTempFile(previewFile_);
+}
+
+TPreviewPageInfo TkqCssWebBrowser::Info() const {
+  TPreviewPageInfo info;
+  info.Dtd = GetSetting(sidPreviewDTD).AsString();
+  info.SampleText = GetSetting(sidPreviewSampleText).AsString();
+  info.ImageURL = imageURL_;
+  info.AnchorURL = kMakerWebSite;
+  return info;
+}
+
+bool TkqCssWebBrowser::Show(const std::string& html) {
+  // An engine that cannot take the page into its document now gets it as a file instead.
+  if (CanWriteDocument() && WriteDocument(html)) return true;
+  if (!SaveTextFile(previewFile_, html)) return false;
+  RegisterTempFile(previewFile_);
+  Navigate(previewFile_);
+  return true;
+}
+
+bool TkqCssWebBrowser::PreviewDeclarations(const std::string& text) { return Show(RulePreviewPage(text, Info())); }
+
+bool TkqCssWebBrowser::PreviewStyleSheet(const std::string& text, const std::string& baseFolder) {
+  std::string base = baseFolder.empty() ? PreviewBaseFolder("") : baseFolder;
+  return Show(SheetPreviewPage(text, base, Info()));
+}
+
+std::string PreviewBaseFolder(const std::string& sheetFileName) {
+  if (!sheetFileName.empty()) return ExtractPathWithSlash(sheetFileName);
+  return GetSetting(sidPreviewFileDir).AsString();
+}

@@ -1,0 +1,86 @@
+// The loop that keeps the panes beside the editor in step with it: the rule at the caret shown in
+// the style inspector, an inspector change written back into that rule, and the selector tree and
+// the preview following the sheet. It asks the editor only through the editor's own rule questions.
+// Keys come first: what the editor's events ask of the panes waits for a pause in the typing and is
+// then done once for all the keys before it, so that a key costs the same in any size of sheet.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/inspector/SelectorTree.h"
+
+class TfMVLiteMain;
+class TObject;
+class TTimer;
+
+// What the loop is doing: the editor's and the inspector's events it causes itself are not answered
+// while it does them (an inspector change written into the rule does not come back to the inspector).
+enum class TEditLoopState : uint8_t {
+  elsIdle,
+  // The rule at the caret goes into the inspector.
+  elsLoadingRule,
+  // An inspector change goes into the editor.
+  elsWritingBack,
+};
+
+// The panes' refreshes that wait for the pause.
+enum : uint8_t { elrInspector = 1, elrSelectorTree = 2, elrPreview = 4 };
+
+class TEditLoop : public TkqSelectorTreeEditor {
+public:
+  // How long the typing must rest before the waiting refreshes are done.
+  static constexpr unsigned kPauseMs = 250;
+
+  explicit TEditLoop(TfMVLiteMain& form);
+  ~TEditLoop() override;
+  TEditLoop(const TEditLoop&) = delete;
+  TEditLoop& operator=(const TEditLoop&) = delete;
+
+  // The inspector's and the page control's events (once, when the form has made them).
+  void ConnectPanes();
+  // The editor's events (once the editor is made).
+  void ConnectEditor();
+
+  TEditLoopState State() const { return state_; }
+  // The refreshes waiting for the pause (elr* bits).
+  uint8_t Pending() const { return pending_; }
+  // Does the waiting refreshes now.
+  void RunPending();
+
+  // ---- Now, for the commands that change the document or the panes ----
+  void LoadRuleAtCaret();
+  void ClearInspector();
+  void RefreshPreview();
+  void RefreshSelectorTree();
+  // The pages of the inspector pane: the one shown is kept up to date.
+  void InspectorPageChanged();
+  // Whether the editor reports the caret entering and leaving rules.
+  void SetNotifyOnRuleEnterExit(bool on);
+  bool NotifiesRuleEnterExit() const { return notifyRuleEnterExit_; }
+  // The sheet's preview after the pause, when it follows the typing (after undo and redo, keys the
+  // user may hold down).
+  void PreviewTyping();
+  // The inspector's change of one declaration written into the editor (an empty value removes it).
+  void InspectorPropertyUpdated(const std::string& PropertyName, const std::string& Value);
+
+  // ---- The selector tree's view of the editor ----
+  std::string GetText() override;
+  bool GotoSelectorRule(const std::string& selector, bool selectRule) override;
+
+private:
+  void EditorChanged();
+  void RuleEntered();
+  void RuleExited();
+  void RuleUpdated();
+  void RulesChanged();
+  // Asks for refreshes after the pause (each call starts the pause again).
+  void Defer(uint8_t what);
+  void Done(uint8_t what) { pending_ = static_cast<uint8_t>(pending_ & ~what); }
+
+  TfMVLiteMain& form_;
+  std::unique_ptr<TTimer> pause_;
+  TEditLoopState state_ = TEditLoopState::elsIdle;
+  uint8_t pending_ = 0;
+  bool notifyRuleEnterExit_ = true;
+};

@@ -1,0 +1,208 @@
+#include "app/window/EditLoop.h"
+
+#include <algorithm>
+
+#include "app/widgets/AlignPanel.h"
+#include "app/preview/CssWebBrowser.h"
+#include "app/host/HostStyleText.h"
+#include "app/window/MainForm.h"
+#include "app/window/PropertyHelp.h"
+#include "app/inspector/StyleInspector.h"
+#include "classlib/Application.h"
+#include "classlib/ComCtrls.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Guards.h"
+#include "core/FileUtils.h"
+#include "core/Settings.h"
+#include "editor/StyleMemo.h"
+
+TEditLoop::TEditLoop(TfMVLiteMain& form) : form_(form), pause_(std::make_unique<TTimer>(nullptr)) {
+  pause_->SetEnabled(false);
+  pause_->SetInterval(kPauseMs);
+  pause_->SetOnTimer([this](TObject*) { RunPending(); });
+}
+
+// The timer goes with the loop: a pause that ends after the window has gone finds nothing to run.
+TEditLoop::~TEditLoop() { pause_->SetEnabled(false); }
+
+// ---- Wiring ----------------------------------------------------------------------------------------
+
+void TEditLoop::ConnectPanes() {
+  form_.pgInspector->OnChange = [this](TObject*) { InspectorPageChanged(); };
+  form_.kqStyleInspector->OnPropertyUpdated = [this](TObject*, const std::string& name, const std::string& value) {
+    InspectorPropertyUpdated(name, value);
+  };
+  // The rule the inspector shows is marked in the editor while the inspector has the focus.
+  form_.kqStyleInspector->OnEnter = [this](TObject*) {
+    if (StyleMemo && form_.EditMode() != emInline) StyleMemo->MarkCurrentRule();
+  };
+  form_.kqStyleInspector->OnExit = [](TObject*) {
+    if (StyleMemo) StyleMemo->ClearRuleMark();
+  };
+}
+
+void TEditLoop::ConnectEditor() {
+  StyleMemo->OnTextChanged = [this](TObject*) { EditorChanged(); };
+  StyleMemo->OnSelectionChanged = [this](TObject*) { EditorChanged(); };
+  StyleMemo->OnEnterRule = [this](TObject*, int32_t, int32_t) { RuleEntered(); };
+  StyleMemo->OnExitRule = [this](TObject*) { RuleExited(); };
+  StyleMemo->OnRuleUpdated = [this](TObject*) { RuleUpdated(); };
+  StyleMemo->OnRulesChanged = [this](TObject*) { RulesChanged(); };
+}
+
+// ---- The pause -------------------------------------------------------------------------------------
+
+void TEditLoop::Defer(uint8_t what) {
+  pending_ |= what;
+  pause_->SetEnabled(false);
+  pause_->SetEnabled(true);
+}
+
+void TEditLoop::RunPending() {
+  pause_->SetEnabled(false);
+  const uint8_t what = std::exchange(pending_, uint8_t{0});
+  if (!StyleMemo || Application->Terminated()) return;
+  if (what & elrSelectorTree) RefreshSelectorTree();
+  if (what & elrPreview) RefreshPreview();
+  if (what & elrInspector) LoadRuleAtCaret();
+}
+
+// ---- Editor -> inspector ---------------------------------------------------------------------------
+
+void TEditLoop::LoadRuleAtCaret() {
+  if (!StyleMemo || !form_.PropertiesPageActive()) return;
+  Done(elrInspector);
+  TValueRestorer<TEditLoopState> loading(state_, TEditLoopState::elsLoadingRule);
+  std::string block;
+  if (form_.EditMode() == emInline) {
+    block = StyleMemo->GetText();
+  } else {
+    int32_t open = 0, close = 0;
+    std::string body;
+    if (!StyleMemo->FindRuleBounds(open, close, 0, body)) {
+      ClearInspector();
+      return;
+    }
+    block = "{" + body + "}";
+  }
+  TkqStyleInspector& inspector = *form_.kqStyleInspector;
+  if (!inspector.StyleDefinition()) inspector.SetStyleDefinition(form_.kqStyleDefinition);
+  inspector.SetEnabled(true);
+  inspector.LoadRuleText(block);
+}
+
+void TEditLoop::ClearInspector() {
+  Done(elrInspector);
+  TkqStyleInspector& inspector = *form_.kqStyleInspector;
+  inspector.SetEnabled(false);
+  inspector.ClearValues();
+  inspector.Invalidate();
+  form_.kqPropertyHelp->SetCurrentProperty("");
+}
+
+// ---- Inspector -> editor ---------------------------------------------------------------------------
+
+void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const std::string& Value) {
+  if (!StyleMemo || state_ != TEditLoopState::elsIdle) return;
+  const bool inlineStyle = form_.EditMode() == emInline;
+  if (form_.EditMode() != emFile) form_.NudgeHostWindow();
+  TValueRestorer<TEditLoopState> writing(state_, TEditLoopState::elsWritingBack);
+  const std::string indent = HostIndentUnit();
+  int32_t caret = StyleMemo->CaretOffset();
+  StyleMemo->BeginUpdate();
+  {
+    TScopeExit update([] { StyleMemo->EndUpdate(); });
+    std::string text;
+    if (inlineStyle) {
+      if (RewriteInlineDeclaration(StyleMemo->GetText(), PropertyName, Value, indent, text)) {
+        StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
+        StyleMemo->ReplaceSelection(text.c_str());
+        caret = StyleMemo->CaretOffset();
+      }
+    } else if (StyleMemo->SelectCurrentRule()) {
+      const int32_t start = std::min(StyleMemo->SelStart(), StyleMemo->SelEnd());
+      if (RewriteRuleDeclaration(StyleMemo->GetSelText(), PropertyName, Value, indent, text)) {
+        StyleMemo->ReplaceSelection(text.c_str());
+        // Right behind the rule's "{": the caret stays in the rule, so the next change finds it.
+        caret = start + 1;
+      }
+    }
+    StyleMemo->SetSelection(caret, caret);
+    if (!inlineStyle) StyleMemo->MarkCurrentRule();
+  }
+  // The inspector shows the change already; the sheet's preview shows it now.
+  Done(elrInspector);
+  RefreshPreview();
+  form_.UpdateEditActions();
+}
+
+// ---- Editor events ---------------------------------------------------------------------------------
+// Whatever the editor reports while the loop writes into it is the loop's own doing.
+
+void TEditLoop::EditorChanged() { form_.UpdateEditActions(); }
+
+void TEditLoop::RuleEntered() {
+  if (state_ == TEditLoopState::elsWritingBack) return;
+  Defer(elrInspector);
+}
+
+void TEditLoop::RuleExited() {
+  if (state_ == TEditLoopState::elsWritingBack) return;
+  Defer(elrInspector);
+}
+
+void TEditLoop::RuleUpdated() {
+  if (state_ == TEditLoopState::elsWritingBack) return;
+  Defer(GetSetting(sidAutoUpdatePreview).AsBool() ? elrInspector | elrPreview : elrInspector);
+}
+
+void TEditLoop::RulesChanged() {
+  if (state_ == TEditLoopState::elsWritingBack) return;
+  Defer(elrSelectorTree | elrPreview | elrInspector);
+}
+
+void TEditLoop::PreviewTyping() {
+  if (GetSetting(sidAutoUpdatePreview).AsBool()) Defer(elrPreview);
+}
+
+void TEditLoop::InspectorPageChanged() {
+  const bool properties = form_.PropertiesPageActive();
+  const bool selectors = form_.InspectorVisible() && form_.pgInspector->ActivePage() == form_.tbsSelectors;
+  SetNotifyOnRuleEnterExit(properties || selectors);
+  if (properties)
+    LoadRuleAtCaret();
+  else if (selectors)
+    RefreshSelectorTree();
+}
+
+void TEditLoop::SetNotifyOnRuleEnterExit(bool on) {
+  notifyRuleEnterExit_ = on;
+  if (StyleMemo) StyleMemo->NotifyOnRuleEnterExit = on;
+}
+
+// ---- The panes -------------------------------------------------------------------------------------
+
+void TEditLoop::RefreshPreview() {
+  Done(elrPreview);
+  if (Application->Terminated() || form_.EditMode() == emInline || !form_.PreviewPaneVisible() || !StyleMemo) return;
+  const std::string& file = form_.DocumentFileName();
+  form_.kqBrowsePreview->PreviewStyleSheet(StyleMemo->GetText(), file.empty() ? std::string() : ExtractPathWithSlash(file));
+}
+
+void TEditLoop::RefreshSelectorTree() {
+  Done(elrSelectorTree);
+  if (!form_.InspectorVisible() || form_.pgInspector->ActivePage() != form_.tbsSelectors) return;
+  form_.kqSelectorTree->Refresh("", false);
+}
+
+// ---- The selector tree's view of the editor --------------------------------------------------------
+
+std::string TEditLoop::GetText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
+
+bool TEditLoop::GotoSelectorRule(const std::string& selector, bool selectRule) {
+  // The editor knows the sheet's rules (comments, rules nested in at-rules): it finds the rule, puts
+  // the caret inside it and marks it. A jump is no typing: the inspector shows the rule at once.
+  if (!StyleMemo || !StyleMemo->GotoSelectorRule(selector, selectRule)) return false;
+  LoadRuleAtCaret();
+  return true;
+}

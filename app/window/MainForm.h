@@ -1,0 +1,322 @@
+// TfMVLiteMain: the program's only main window. Its creation performs most of the start-up (settings,
+// the check for style definitions, the pane layout, the edit mode, the editor, the style definition,
+// the first run, the command-line file, App Paths); its layout holds the editor, the style inspector
+// with the selector tree in a docking panel, the preview below, the menu bar, the toolbar and the
+// status bar; its close request decides whether the program ends, whether to ask to save, and how a
+// host's pending edit ends. It is the target of the automation objects.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/host/AutomationServer.h"
+#include "app/host/HostCall.h"
+#include "app/host/OleProcs.h"
+#include "app/inspector/SelectorTree.h"
+#include "classlib/ActnList.h"
+#include "classlib/Forms.h"
+// Whole: the main window's files reach the editor through the global StyleMemo below.
+#include "editor/StyleMemo.h"
+
+class TPanel;
+class TTimer;
+class TImageList;
+class TOpenDialog;
+class TSaveDialog;
+class TPageControl;
+class TTabSheet;
+class TkqAlignPanel;
+class TkqAlignPanelDockSite;
+class TkqCssWebBrowser;
+class TkqStyleDefCombo;
+class TkqStyleInspector;
+class TkqPropertyHelp;
+class TkqSpeedButton;
+class TsbStatusBar;
+class TgxBarManager;
+class TgxBar;
+class TgxBarPopupMenu;
+class TkqStyleDefinition;
+class TkqStyleMemoParser;
+class TEditLoop;
+enum class TkqCustomStyleAction : uint8_t;
+
+// The editor of the main window. One global reference, valid from the window's creation of it to its
+// destruction; the whole main window uses it.
+extern TkqStyleMemo* StyleMemo;
+// The editor's completion list, held the same way.
+class TkqStyleInsight;
+extern TkqStyleInsight* StyleInsight;
+
+// Edit modes.
+constexpr uint8_t emFile = 0, emInline = 1, emBlock = 2;
+
+class TfMVLiteMain : public TForm, public TMVLiteAutomationTarget, private THostCallWindow {
+public:
+  // Builds the window's components and runs the creation steps; args are the program's arguments
+  // (the file named there is opened). A failed check asks the application to terminate: then
+  // Initialized() stays false and the caller does not run the window.
+  explicit TfMVLiteMain(TComponent* owner, std::vector<std::string> args = ProgramArguments());
+  ~TfMVLiteMain() override;
+
+  // ---- Components ----
+  TPanel* pnlEditor = nullptr;
+  TkqAlignPanel* kqAlignPreview = nullptr;
+  TkqCssWebBrowser* kqBrowsePreview = nullptr;
+  TkqAlignPanelDockSite* kqDockLeft = nullptr;
+  TkqAlignPanelDockSite* kqDockRight = nullptr;
+  TkqAlignPanel* kqAlignInspector = nullptr;
+  TPageControl* pgInspector = nullptr;
+  TTabSheet* tbsPropertyInspector = nullptr;
+  TTabSheet* tbsSelectors = nullptr;
+  TPanel* pnlInspector = nullptr;
+  TPanel* pnlInspectorToolbar = nullptr;
+  TkqSpeedButton* spdInspectorCategorized = nullptr;
+  TkqSpeedButton* spdInspectorPreview = nullptr;
+  TkqStyleDefCombo* kqStyleDefCombo = nullptr;
+  TkqStyleInspector* kqStyleInspector = nullptr;
+  TkqPropertyHelp* kqPropertyHelp = nullptr;
+  TkqSelectorTree* kqSelectorTree = nullptr;
+  TsbStatusBar* staMain = nullptr;
+  TgxBarManager* gxBarManager = nullptr;
+  TgxBar* barMainMenu = nullptr;
+  TgxBar* barToolbar = nullptr;
+  TActionList* aclMain = nullptr;
+  TImageList* imlAction = nullptr;
+  TOpenDialog* cdgOpen = nullptr;
+  TSaveDialog* cdgSave = nullptr;
+  TgxBarPopupMenu* mnuPopupEdit = nullptr;
+  TkqStyleDefinition* kqStyleDefinition = nullptr;
+  TTimer* tmrStatus = nullptr;
+  // Puts the previews' notice on the status bar once the call that told it has returned.
+  TTimer* tmrNotice = nullptr;
+  TkqStyleMemoParser* CSSParser = nullptr;
+
+  // Actions of the menus, the toolbar and the editor's popup menu.
+  TAction *actDone = nullptr, *actCancel = nullptr;
+  TAction *actFileNew = nullptr, *actFileOpen = nullptr, *actFileClose = nullptr, *actFileSave = nullptr,
+          *actFileSaveAs = nullptr, *actFileExit = nullptr;
+  TAction *actEditUndo = nullptr, *actEditRedo = nullptr, *actEditCut = nullptr, *actEditCopy = nullptr,
+          *actEditPaste = nullptr, *actEditSelectAll = nullptr, *actEditNewSelector = nullptr;
+  TAction *actViewPreview = nullptr, *actViewInspector = nullptr, *actViewInsight = nullptr,
+          *actViewToggleFocus = nullptr;
+  TAction *actOptionsWordWrap = nullptr, *actOptions = nullptr;
+  TAction *actHelpContents = nullptr, *actHelpHome = nullptr, *actHelpOrder = nullptr,
+          *actHelpMarvaneNews = nullptr, *actHelpAbout = nullptr;
+  TAction *actOptionsExpandAll = nullptr, *actOptionsCollapseAll = nullptr, *actToolsRuleFormatMultiple = nullptr,
+          *actToolsRuleFormatSingle = nullptr;
+
+  // ---- State ----
+  uint8_t EditMode() const { return editMode_; }
+  bool IsInitialized() const { return initialized_; }
+  bool IsHostSession() const { return hostSession_; }
+  bool Running() const { return hostCall_.Running(); }
+  bool Cancelled() const { return hostCall_.Cancelled(); }
+  bool DoneChosen() const { return hostCall_.Done(); }
+  HWND OwnerWindow() const { return hostCall_.Owner(); }
+  const std::string& HostName() const { return hostCall_.HostName(); }
+  // The document's file name (empty for a new one).
+  const std::string& DocumentFileName() const { return fileName_; }
+
+  // ---- Layout ----
+  void RestoreInspectorLayout();
+  void SaveInspectorLayout();
+  void RestorePreviewLayout();
+  void SavePreviewLayout();
+  void SetInspectorVisible(bool v);
+  void SetPreviewPaneVisible(bool v);
+  bool InspectorVisible() const;
+  bool PreviewPaneVisible() const;
+  bool PropertiesPageActive() const;
+
+  // ---- Editor, definition, caption, status ----
+  void CreateEditor();
+  void ApplyEditorSettings();
+  void LoadStyleDefinition(const std::string& FileName);
+  void UpdateCaption();
+  void FocusEditor();
+  void SetStatusText(const std::string& Text, int Seconds);
+  const std::string& StatusText() const;
+  void OpenCommandLineFile();
+  // The same for other arguments (without the program).
+  void OpenCommandLineFile(const std::vector<std::string>& args);
+  void NudgeHostWindow();
+  void ShowHelpContents();
+
+  // ---- Edit modes and the panes (the editor-inspector loop keeps them in step) ----
+  // The loop between the editor and the inspector, the selector tree and the preview.
+  TEditLoop& EditLoop() { return *editLoop_; }
+  void SetEditMode(uint8_t mode);
+  void LoadRuleAtCaret();
+  void ClearInspector();
+  void RefreshPreview();
+  void RefreshSelectorTree();
+  void UpdateEditActions();
+
+  // ---- Documents and commands ----
+  // The save question of file mode: true when the caller may go on (saved, not wanted, nothing to
+  // save, or a host mode); false for Cancel or a save that failed.
+  bool QuerySaveChanges();
+  // Opens a document in file mode (a host mode is left first); an empty name asks with the open
+  // dialog. False when the user stopped it, the file is not there, or it cannot be read (told).
+  bool OpenDocument(const std::string& Name);
+  // Writes the document to its file (an unnamed one asks for a name); true when written.
+  bool SaveDocument();
+  // Writes the document under a new name (empty: asked with the save dialog); true when written.
+  bool SaveDocumentAs(const std::string& Name);
+  // Empties the editor after the save question; false when the user stopped it.
+  bool CloseDocument();
+  bool NewDocument();
+  // The selector dialog; a chosen selector becomes a new rule with Body after the rule at the caret.
+  void NewSelector(const std::string& Body);
+  // Opens the property's page of the CSS reference (help topic 2 when it has none).
+  void ShowPropertyHelpTopic(const std::string& Property);
+  bool InspectorHasFocus() const;
+  bool CaretInsideRule();
+  // The style definition's custom action: the picker of the kind, modal; NewValue stays empty when
+  // nothing was chosen.
+  void ShowValuePicker(TObject* Sender, TkqCustomStyleAction Action, const std::string& CurrentValue,
+                       std::string& NewValue);
+  // Opens a web page of the maker (nothing else is opened); tests replace the shell here.
+  static std::function<void(const std::string& URL)> OpenWebPage;
+  // Opens a page of the help file in a help window (tests replace the help system here).
+  static std::function<void(const std::string& Page, const std::string& Window)> OpenHelpPage;
+
+  // ---- Close request ----
+  // Opens a help topic in the help window (the help system hooks in here).
+  static std::function<void(int Topic, const std::string& Window)> OpenHelpTopic;
+
+  // The help topic the Help key opens now.
+  int HelpContentsTopic() const;
+
+  // ---- The automation target ----
+  bool Initialized() override { return initialized_; }
+  bool AcceptsCalls() override { return initialized_; }
+  std::string NotReadyReason() override;
+  // Why the start-up stopped (empty when it did not).
+  const std::string& StartupFailure() const { return startupFailure_; }
+  void BringToFront() override;
+  std::string StyleText() override;
+  void SetStyleText(const std::string& text) override;
+
+  // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, AutomationObject_w32.cpp) ====
+  // A host's inline style into the editor as one rule (a text of several rules goes in as a block);
+  // a host's style block into the editor as it is. False when the user kept the open document in
+  // the save question: then nothing changed.
+  bool EditInlineText(const std::string& Text);
+  bool EditBlockText(const std::string& Text);
+  // The nested wait of a host's call: true when Done ended it; false on Cancel, a close without
+  // Done, the program ending, or when the text the call waits on left the editor (another host's
+  // text or a file was put in meanwhile).
+  bool WaitForEditEnd() { return hostCall_.WaitForEditEnd(); }
+  // A host's call waits for the user's Done or Cancel.
+  bool HostCallWaiting() const { return hostCall_.Waiting(); }
+  // The host's window (none, or one that does not exist: none) and name, for one call.
+  void SetOwnerWindow(HWND owner) { hostCall_.SetOwner(owner); }
+  void SetHostName(const std::string& name) { hostCall_.SetHostName(name); }
+  void EditInlineStyle(const std::string& text) override;
+  void EditStyleText(const std::string& text) override;
+  std::string GetStyleTextAsInlineStyle() override;
+  bool OpenFile(std::string& fileName) override;
+  bool EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner, const std::string& hostName) override;
+  bool EditStyleSheet(const std::string& fileName) override;
+  // The inspector's change of one declaration written into the editor (an empty value removes it).
+  void InspectorPropertyUpdated(TObject* Sender, const std::string& PropertyName, const std::string& Value);
+  // Whether the editor reports the caret entering and leaving rules.
+  bool NotifiesRuleEnterExit() const;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void WndProc(TMessage& message) override;
+
+private:
+  void BuildComponents();
+  void BuildActions();
+  void BuildBars();
+  void FormCreate();
+  void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormDestroy();
+  void FormActivate(TObject* Sender);
+  void FormDeactivate(TObject* Sender);
+  void AppMessageHook(MSG& Msg, bool& Handled);
+  void AppActivate(TObject* Sender);
+  void InspectorCallback();
+  void LayoutInspectorToolbar();
+  void StatusTimer(TObject* Sender);
+  void MoveStatusBarToBottom();
+  void FitPanesToWindow();
+  void PreviewPanelResized();
+  // The preview pane back at the bottom after it floated or docked: its engine reset, the preview
+  // shown again.
+  void PreviewPanelRealigned();
+  void ApplyDoubleBuffer();
+  void RegisterAppPaths();
+  // Documents and commands.
+  bool WriteDocument(const std::string& Name);
+  void SaveCommand();
+  void UndoRedoCommand(bool redo);
+  void FormatRuleCommand(int style);
+  void FoldRulesCommand(bool expand);
+  bool RuleCollapsingOn() const;
+  void PopupEditOpening();
+  void ToggleFocusCommand();
+  void WordWrapCommand();
+  void OptionsCommand();
+  void OpenMakerPage(const std::string& URL);
+  void OpenWebLink(int LinkId);
+  void OpenNewsPage();
+  void ShowTopic(int Topic, const std::string& Window);
+  // Help asked for on a menu entry or toolbar button: its topic.
+  void BarHelpRequested(int Topic);
+  void BindEditorCommands();
+  bool PickUrl(std::string& NewValue);
+
+  TAction* NewAction(const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,
+                     TNotifyEvent onExecute);
+
+  uint8_t editMode_ = emFile;
+  bool initialized_ = false;
+  std::string startupFailure_;
+  // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
+  THostCall hostCall_{*this};
+  bool hostRepaintDone_ = false;
+  bool inspectorCalledBack_ = false;
+  bool inspectorRulePreview_ = false;
+  bool destroying_ = false;
+  // Started by COM for a host: the window's layout in this run is the host session's, never stored
+  // over the user's own.
+  bool hostSession_ = false;
+  // The Help key's press was answered with a menu entry's topic: its release opens nothing more.
+  bool helpKeyAnswered_ = false;
+  std::string fileName_;
+  std::vector<std::string> args_;
+  std::string pendingNotice_;
+
+  // ==== Host edits and the editor-inspector loop ====
+  void ConnectEditLoop();
+  bool EditBlockText(const std::string& Text, bool ask);
+  void DoneExecute(TObject* Sender);
+  void CancelExecute(TObject* Sender);
+  // The save question before a host's text replaces the document: true to go on.
+  bool AskToSaveForHostEdit();
+  // A version-4 host without an owner window is told through its own automation object.
+  bool TellVersion4Host(const char* method);
+  // THostCallWindow: the window's part of a host call.
+  bool TakeOwner(HWND owner) override;
+  std::string IndentUnit() override;
+  bool PutInlineText(const std::string& hostText) override { return EditInlineText(hostText); }
+  bool PutBlockText(const std::string& editorText) override { return EditBlockText(editorText); }
+  bool OpenSheet(const std::string& fileName) override;
+  std::string EditorText() override { return StyleText(); }
+  uint64_t LastWriteOf(const std::string& fileName) override;
+  void HandleMessage() override;
+  bool Terminated() override;
+  std::unique_ptr<TEditLoop> editLoop_;
+};
+
+// The window class hosts look for to find the program's main window.
+extern const char* const kMainWindowClass;  // "TfMVLiteMain"
