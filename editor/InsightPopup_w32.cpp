@@ -11,7 +11,7 @@
 #include "core/StyleDefs.h"
 #include "core/SysHelpers.h"
 #include "editor/SourceMemo.h"
-#include "editor/StyleSheetEditor.h"
+#include "editor/RuleScanner.h"
 #include "editor/TextDocument.h"
 
 namespace {

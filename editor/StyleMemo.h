@@ -2,7 +2,7 @@
 // caret and reports entering and leaving it, marks, selects and reformats rules, adds rules and goes
 // to a selector's rule, folds rule blocks behind a "{ + }" marker, completes a typed "{", validates
 // properties and declarations as they are typed against the style definition, and reports clicks on
-// URLs and property names. The rule logic itself is windowless (editor/StyleSheetEditor.h).
+// URLs and property names. The rule logic itself is windowless (editor/RuleScanner.h).
 #pragma once
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 // The window headers first: the class library's string list and windows.h agree on its names then.
 #include "editor/EditorBase.h"
 #include "core/StyleDefs.h"
-#include "editor/StyleSheetEditor.h"
+#include "editor/RuleScanner.h"
 
 using TkqCssEnterRuleEvent = std::function<void(TObject* Sender, int32_t lRuleStart, int32_t lRuleEnd)>;
 using TkqCssURLClickEvent = std::function<void(TObject* Sender, const std::string& URL)>;

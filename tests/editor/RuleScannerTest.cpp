@@ -13,7 +13,7 @@
 #include "editor/Parser.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
-#include "editor/StyleSheetEditor.h"
+#include "editor/RuleScanner.h"
 #include "editor/TextDocument.h"
 
 namespace {
@@ -258,7 +258,7 @@ TEST(BraceCompletion, TheBarMarksTheCaret) {
   }
 }
 
-TEST(StyleSheetEditor, ATypedBraceTakesThePlaceOfTheCompletedOne) {
+TEST(RuleScanner, ATypedBraceTakesThePlaceOfTheCompletedOne) {
   // "|" the caret, "}" at the end the completed brace; what is erased before the caret steps over
   // it, or nothing at all.
   struct Case {

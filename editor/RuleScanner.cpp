@@ -1,4 +1,4 @@
-#include "editor/StyleSheetEditor.h"
+#include "editor/RuleScanner.h"
 
 #include <algorithm>
 
