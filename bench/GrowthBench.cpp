@@ -18,7 +18,7 @@
 #include "editor/Parser.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
-#include "editor/StyleSheetEditor.h"
+#include "editor/RuleScanner.h"
 #include "editor/TextDocument.h"
 
 // Live and peak heap bytes, counted by the global allocation functions of this program.

@@ -10,7 +10,7 @@
 #include "BenchSheet.h"
 #include "classlib/SysUtils.h"
 #include "core/StyleDefs.h"
-#include "editor/StyleSheetEditor.h"
+#include "editor/RuleScanner.h"
 #include "editor/TextDocument.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // each answer stays inside the text and agrees with the others (a rule found is a rule the caret is
 // in; its braces are where the answer says).
 #include "FuzzSupport.h"
-#include "editor/StyleSheetEditor.h"
+#include "editor/RuleScanner.h"
 #include "editor/TextDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
