@@ -216,6 +216,7 @@ protected:
   void DesignModeChanged() override;
   void Loaded() override;
   void PublishProperties(TFiler& Filer) override;
+  void PublishBarFont(TFiler& Filer, TgxBar& bar) override;
   // "DockControlHeights": the widths of the left and right edge docks, then the heights of the top
   // and bottom ones.
   void DefineProperties(TFiler& Filer) override;
