@@ -409,6 +409,26 @@ TEST_F(StoredBarsWithLinksTest, BarsLinksSubMenusAndFieldsComeBack) {
   ASSERT_EQ(copy->DesignBarCount(), 2);
 }
 
+// A bar's own font goes with the bar: a bar made afterwards, even one that the allocator puts at the
+// freed bar's address (as reading a stored form into a manager with bars does), starts with the
+// manager's font.
+TEST_F(StoredBarsTest, ABarsOwnFontGoesWithTheBar) {
+  TgxBar* first = manager->Bars().Add();
+  manager->BarFont(first).SetName("Courier New");
+  ASSERT_TRUE(first->UseOwnFont);
+  const void* freed = first;
+  manager->Bars().Clear();
+  std::vector<TgxBar*> made;
+  TgxBar* again = nullptr;
+  for (int i = 0; i < 64 && !again; ++i) {
+    made.push_back(manager->Bars().Add());
+    if (static_cast<const void*>(made.back()) == freed) again = made.back();
+  }
+  if (!again) GTEST_SKIP() << "no bar was made at the freed address";
+  EXPECT_FALSE(again->UseOwnFont);
+  EXPECT_TRUE(manager->BarFont(again).SameAs(manager->Font()));
+}
+
 // The automatic dock colour and a colour of the manager's own, in every order the program may set
 // them: the stored form gives back both.
 TEST_F(StoredBarsTest, DockColorAndItsAutomaticSwitchComeBackTogether) {
