@@ -1455,9 +1455,28 @@ void TgxBarControl::CalcLayout() {
   int limit = vertical ? ClientHeight() : ClientWidth();
   if (truncated_ || PermanentMark()) limit -= kMark;
   limit -= EndAlong();
-  TgxBarEntriesLayout r = LayoutBarEntries(entries, std::max(limit, 1), bar_->MultiLine() || !dock_, kSeparator);
-  truncated_ = truncated_ || r.Truncated;
+  const bool oneLine = dock_ && !bar_->MultiLine();
+  TgxBarEntriesLayout r = LayoutBarEntries(entries, std::max(limit, 1), !oneLine, kSeparator);
   const auto& shown = links_->ShownLinks();
+  const int recentCount = oneLine && r.Truncated ? links_->RecentCount() : -1;
+  if (recentCount > 0) {
+    // In recent-items mode a cut bar keeps on show the buttons the recent-items rule counts as used
+    // lately (most recent first), then its leading ones. Worked out here only: the links' recent
+    // limit is not touched, as changing it lays the bar out again.
+    const int n = static_cast<int>(entries.size());
+    std::vector<int> rank(entries.size());
+    for (int i = 0; i < n; ++i) rank[static_cast<size_t>(i)] = n + i;
+    int position = 0;
+    for (TgxBarItemLink* l : links_->RecentOrder()) {
+      if (position >= recentCount) break;
+      if (links_->VisibleIndexOf(l) < 0) continue;
+      int i = links_->ShownIndexOf(l);
+      if (i >= 0 && i < n) rank[static_cast<size_t>(i)] = position;
+      ++position;
+    }
+    r = LayoutRecentEntries(entries, rank, std::max(limit, 1), kSeparator);
+  }
+  truncated_ = truncated_ || r.Truncated;
   for (size_t i = 0; i < shown.size() && i < entries.size(); ++i) {
     if (entries[i].Hidden) continue;
     TRect rc = entries[i].Rect;

@@ -33,6 +33,7 @@ public:
   void ManagerGone() { SetManager(nullptr); }
 
 protected:
+  void PublishProperties(TFiler& Filer) override;
   void Paint() override;
   void ColorChanged() override;
   int DepthFor(int rowsDepth) const override;

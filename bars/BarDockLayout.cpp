@@ -169,3 +169,38 @@ TgxBarEntriesLayout LayoutBarEntries(std::vector<TgxBarEntry>& entries, int limi
   out.Depth = top;
   return out;
 }
+
+TgxBarEntriesLayout LayoutRecentEntries(std::vector<TgxBarEntry>& entries, const std::vector<int>& recentRank,
+                                        int limit, int separator) {
+  const size_t n = entries.size();
+  // The entries in recent order (ties and missing ranks keep the line's order).
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  auto rank = [&](size_t i) { return i < recentRank.size() ? recentRank[i] : static_cast<int>(n + i); };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
+  // The first `count` of the recent order, in the line's order.
+  std::vector<size_t> kept;
+  auto layoutKept = [&](size_t count, std::vector<TgxBarEntry>& subset) {
+    kept.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count));
+    std::sort(kept.begin(), kept.end());
+    subset.clear();
+    for (size_t i : kept) subset.push_back(entries[i]);
+    return LayoutBarEntries(subset, limit, false, separator);
+  };
+  std::vector<TgxBarEntry> subset;
+  size_t fits = n == 0 ? 0 : 1;
+  for (size_t count = 2; count <= n; ++count) {
+    if (layoutKept(count, subset).Truncated) break;
+    fits = count;
+  }
+  TgxBarEntriesLayout out = layoutKept(fits, subset);
+  for (auto& e : entries) {
+    e.Rect = {};
+    e.LineStart = e.SeparatorBefore = false;
+    e.Line = 0;
+    e.Hidden = true;
+  }
+  for (size_t k = 0; k < kept.size(); ++k) entries[kept[k]] = subset[k];
+  out.Truncated = fits < n;
+  return out;
+}

@@ -55,3 +55,9 @@ struct TgxBarEntriesLayout {
   bool Truncated = false;
 };
 TgxBarEntriesLayout LayoutBarEntries(std::vector<TgxBarEntry>& entries, int limit, bool wrap, int separator = 6);
+// One line in recent-items mode: the entries kept are the most recently used ones (recentRank[i] is
+// entry i's place in the recent order, 0 the most recent), as many as fit at the limit, laid out in
+// their own order; the others are hidden (behind the mark). The most recent entry always shows.
+// Nothing but the entries is changed.
+TgxBarEntriesLayout LayoutRecentEntries(std::vector<TgxBarEntry>& entries, const std::vector<int>& recentRank,
+                                        int limit, int separator = 6);

@@ -56,7 +56,7 @@ void TgxBarManager::FontToBars() {
 }
 
 void TgxBarManager::BarFontChanged(TgxBar* bar) {
-  if (auto* c = dynamic_cast<TgxBarControl*>(bar->Control())) c->TakeFont(BarFont(bar));
+  if (TgxBarControlView* view = bar->Control(); TgxBarControl* c = view ? view->AsToolbar() : nullptr) c->TakeFont(BarFont(bar));
 }
 
 void TgxBarControl::TakeFont(const TFont& font) {

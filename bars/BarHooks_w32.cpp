@@ -227,11 +227,12 @@ bool LeftReleaseCloses(TCustomgxBarControl* active, HWND target) {
   if (!active || dynamic_cast<TCustomgxBarControl*>(ControlOfWindow(target))) return false;
   TgxBarManager* m = active->Manager();
   if (!m || m->IsCustomizing()) return false;
-  if (auto* menu = dynamic_cast<TgxBarSubMenuControl*>(active)) {
+  if (TgxBarSubMenuControl* menu = active->AsSubMenu()) {
     if (menu->Animating()) return false;
-    return dynamic_cast<TgxBarSubMenuControl*>(menu->ParentBarControl()) != nullptr;
+    TCustomgxBarControl* parent = menu->ParentBarControl();
+    return parent && parent->AsSubMenu();
   }
-  return dynamic_cast<TgxBarControl*>(active) != nullptr;
+  return active->AsToolbar() != nullptr;
 }
 
 bool MouseHook(int code, WPARAM wParam, LPARAM lParam) {

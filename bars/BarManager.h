@@ -223,6 +223,10 @@ public:
   virtual void RefreshCustomizingForm() {}
   // The open customizing dialog shows the item in its category (design mode: the item moved).
   virtual void SelectInCustomizingForm(TgxBarItem* item) { (void)item; }
+  // Stored forms: a bar's own font (kept by the windowed manager), written after its UseOwnFont.
+  virtual void PublishBarFont(TFiler& Filer, TgxBar& bar) { (void)Filer; (void)bar; }
+  // A bar of this manager is being freed: what is kept for it goes.
+  virtual void BarGoing(TgxBar* bar) { (void)bar; }
   void BarVisibilityChanged(TgxBar* bar);
 
   // Bookkeeping of the parts (they register themselves).

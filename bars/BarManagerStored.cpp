@@ -158,6 +158,7 @@ void PublishBar(TFiler& f, TgxBar& b) {
   Flag(f, "ShowMark", b.ShowMark, true);
   Flag(f, "SizeGrip", b.SizeGrip, true);
   Flag(f, "UseOwnFont", b.UseOwnFont, false);
+  if (TgxCustomBarManager* m = b.BarManager()) m->PublishBarFont(f, b);
   f.Boolean("UseRecentItems", [&b] { return b.UseRecentItems(); }, [&b](bool v) { b.SetUseRecentItems(v); },
             !b.UseRecentItems());
   Flag(f, "UseRestSpace", b.UseRestSpace, false);

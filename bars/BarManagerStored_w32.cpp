@@ -3,16 +3,45 @@
 #include <mutex>
 
 #include "bars/BarControls.h"
+#include "bars/BarDockControl.h"
 #include "bars/BarManagerWin.h"
 #include "classlib/Filer.h"
 
 void RegisterBarManagerClass() {
   static std::once_flag once;
-  std::call_once(once, [] { RegisterComponentClass<TgxBarManager>("TgxBarManager"); });
+  std::call_once(once, [] {
+    RegisterComponentClass<TgxBarManager>("TgxBarManager");
+    RegisterComponentClass<TgxBarDockControl>("TgxBarDockControl");
+  });
+}
+
+// A font as its parts ("Font.Name" and so on), read back part by part into the same font.
+void PublishFont(TFiler& Filer, TFont& font, bool stored) {
+  Filer.Integer("Font.Charset", [&font] { return font.Charset(); }, [&font](int v) { font.SetCharset(v); }, stored);
+  Filer.Integer("Font.Color", [&font] { return static_cast<int>(font.Color()); },
+                [&font](int v) { font.SetColor(static_cast<TColor>(v)); }, stored);
+  Filer.Integer("Font.Height", [&font] { return font.Height(); }, [&font](int v) { font.SetHeight(v); }, stored);
+  Filer.String("Font.Name", [&font] { return font.Name(); }, [&font](const std::string& v) { font.SetName(v); },
+               stored);
+  Filer.Integer("Font.Style", [&font] { return static_cast<int>(font.Style()); },
+                [&font](int v) { font.SetStyle(static_cast<TFontStyles>(v) & 15u); }, stored);
+}
+
+void TgxBarManager::PublishBarFont(TFiler& Filer, TgxBar& bar) {
+  // Only a bar with a font of its own stores it; reading a part gives the bar its own font.
+  PublishFont(Filer, BarFont(&bar), bar.UseOwnFont);
 }
 
 void TgxBarManager::PublishProperties(TFiler& Filer) {
   TgxCustomBarManager::PublishProperties(Filer);
+  // The colour before the switch: setting DockColor turns AutoDockColor off, which the switch read
+  // after it puts right.
+  Filer.Integer("DockColor", [this] { return static_cast<int>(DockColor()); },
+                [this](int v) { SetDockColor(static_cast<TColor>(v)); }, DockColor() != clBtnFace);
+  Filer.Boolean("AutoDockColor", [this] { return AutoDockColor(); }, [this](bool v) { SetAutoDockColor(v); },
+                !AutoDockColor() || DockColor() != clBtnFace);
+  Filer.Boolean("SunkenBorder", [this] { return SunkenBorder(); }, [this](bool v) { SetSunkenBorder(v); },
+                SunkenBorder());
   Filer.Integer("ImageListBkColor", [this] { return static_cast<int>(ImageListBkColor); },
                 [this](int v) { ImageListBkColor = static_cast<TColor>(v); }, ImageListBkColor != clFuchsia);
   Filer.Boolean("Scaled", [this] { return Scaled(); }, [this](bool v) { SetScaled(v); }, !Scaled());
@@ -49,4 +78,28 @@ void TgxBarManager::DefineProperties(TFiler& Filer) {
         w.WriteListEnd();
       },
       true);
+}
+
+void TgxBarDockControl::PublishProperties(TFiler& Filer) {
+  TgxDockControl::PublishProperties(Filer);
+  static const TIdentTable kAligns = {{static_cast<int>(TAlign::alNone), "alNone"},
+                                      {static_cast<int>(TAlign::alTop), "alTop"},
+                                      {static_cast<int>(TAlign::alBottom), "alBottom"},
+                                      {static_cast<int>(TAlign::alLeft), "alLeft"},
+                                      {static_cast<int>(TAlign::alRight), "alRight"},
+                                      {static_cast<int>(TAlign::alClient), "alClient"}};
+  Filer.Ident("Align", kAligns, [this] { return static_cast<int>(Align()); },
+              [this](int v) { SetAlign(static_cast<TAlign>(v)); }, Align() != TAlign::alTop);
+  Filer.Boolean("AllowDocking", [this] { return AllowDocking; }, [this](bool v) { AllowDocking = v; }, !AllowDocking);
+  Filer.Boolean("AllowZeroSizeInDesignTime", [this] { return AllowZeroSizeInDesignTime(); },
+                [this](bool v) { SetAllowZeroSizeInDesignTime(v); }, AllowZeroSizeInDesignTime());
+  Filer.Integer("Color", [this] { return static_cast<int>(Color()); },
+                [this](int v) { SetColor(static_cast<TColor>(v)); }, !ParentColor());
+  Filer.Boolean("ParentColor", [this] { return ParentColor(); }, [this](bool v) { SetParentColor(v); }, !ParentColor());
+  // SunkenBorder switches UseOwnSunkenBorder on: the switch is read after it.
+  Filer.Boolean("SunkenBorder", [this] { return SunkenBorder(); }, [this](bool v) { SetSunkenBorder(v); },
+                SunkenBorder());
+  Filer.Boolean("UseOwnColor", [this] { return UseOwnColor(); }, [this](bool v) { SetUseOwnColor(v); }, UseOwnColor());
+  Filer.Boolean("UseOwnSunkenBorder", [this] { return UseOwnSunkenBorder(); },
+                [this](bool v) { SetUseOwnSunkenBorder(v); }, UseOwnSunkenBorder() || SunkenBorder());
 }

@@ -216,6 +216,9 @@ protected:
   void DesignModeChanged() override;
   void Loaded() override;
   void PublishProperties(TFiler& Filer) override;
+  void PublishBarFont(TFiler& Filer, TgxBar& bar) override;
+  // Its font goes with it: a bar made later at the same address starts from the manager's font.
+  void BarGoing(TgxBar* bar) override { barFonts_.erase(bar); }
   // "DockControlHeights": the widths of the left and right edge docks, then the heights of the top
   // and bottom ones.
   void DefineProperties(TFiler& Filer) override;

@@ -25,6 +25,7 @@ TgxBar::~TgxBar() {
   DetachingItems.clear();
   if (m->MainMenuBar() == this) m->SetMainMenuBar(nullptr);
   itemLinks_.reset();
+  m->BarGoing(this);
 }
 
 TgxCustomBarManager* TgxBar::BarManager() const { return &collection_.BarManager(); }

@@ -138,6 +138,53 @@ TEST(BarEntries, ASingleLineTooNarrowIsTruncated) {
   EXPECT_EQ(r.Length, 46);
 }
 
+// In recent-items mode a line that does not fit keeps the most recently used entries that fit,
+// in their own order along the line.
+TEST(BarEntries, ARecentLineKeepsTheMostRecentEntriesThatFit) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, bool>> entries;
+    std::vector<int> rank;
+    int limit;
+    std::vector<int> lefts;  // -1: hidden
+    bool truncated;
+  };
+  const Case cases[] = {
+      // Recent order 1, 3, 2, 0: the first two fit (30 + 40), the third would not.
+      {"most recent first", {{20, false}, {30, false}, {20, false}, {40, false}}, {3, 0, 2, 1}, 75,
+       {-1, 0, -1, 30}, true},
+      {"everything fits", {{20, false}, {30, false}, {20, false}}, {2, 0, 1}, 1000, {0, 20, 50}, false},
+      {"the most recent alone, wider than the line", {{20, false}, {90, false}}, {1, 0}, 50, {-1, 0}, true},
+      // The group's separator counts: 20 + 6 + 20 passes 45.
+      {"a separator that does not fit", {{20, false}, {20, true}, {20, false}}, {0, 1, 2}, 45, {0, -1, -1}, true},
+      // Without the group start between them the next two fit.
+      {"a group start left out", {{20, false}, {20, true}, {20, false}}, {0, 2, 1}, 45, {0, -1, 20}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TgxBarEntry> e;
+    for (auto [len, group] : c.entries) {
+      TgxBarEntry x;
+      x.Length = len;
+      x.Depth = 22;
+      x.BeginGroup = group;
+      e.push_back(x);
+    }
+    auto r = LayoutRecentEntries(e, c.rank, c.limit);
+    EXPECT_EQ(r.Truncated, c.truncated);
+    for (size_t i = 0; i < e.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(e[i].Hidden, c.lefts[i] < 0);
+      if (c.lefts[i] < 0) {
+        EXPECT_TRUE(e[i].Rect.IsEmpty());
+      } else {
+        EXPECT_EQ(e[i].Rect.Left, c.lefts[i]);
+        EXPECT_EQ(e[i].Rect.Right, c.lefts[i] + e[i].Length);
+      }
+    }
+  }
+}
+
 TEST(BarEntries, WrappingBreaksBeforeTheLastGroupStart) {
   // a b | c d: the line breaks before c (the group start), not before d.
   auto e = Entries({{30, false}, {30, false}, {30, true}, {30, false}});

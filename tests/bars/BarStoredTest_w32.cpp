@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 
 #include "bars/BarControls.h"
+#include "bars/BarDockControl.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/Bars.h"
@@ -280,6 +282,15 @@ protected:
     tools->ItemLinks().AddItem(temporary);
     tools->ItemLinks().AddItem(Find<TgxBarItem>(*form, "New"))->SetVisible(false);
     file->SetDetachingBar(1);
+    // The toolbar's own font (setting it switches UseOwnFont on); the menu bar follows the manager's.
+    TFont& toolsFont = manager->BarFont(tools);
+    toolsFont.SetName("Courier New");
+    toolsFont.SetHeight(-17);
+    toolsFont.SetStyle(fsBold | fsItalic);
+    toolsFont.SetColor(static_cast<TColor>(0x123456));
+    // The docks' looks.
+    manager->SetDockColor(static_cast<TColor>(0x00C0FFEE));
+    manager->SetSunkenBorder(true);
   }
 };
 
@@ -375,10 +386,137 @@ TEST_F(StoredBarsWithLinksTest, BarsLinksSubMenusAndFieldsComeBack) {
   EXPECT_EQ(other->FindComponent("Temporary"), nullptr);
   EXPECT_EQ(StoredFormToText(bytes).find("Temporary"), std::string::npos);
 
+  // The toolbar's own font; the menu bar stores none and keeps the manager's.
+  EXPECT_TRUE(tools->UseOwnFont);
+  const TFont& toolsFont = copy->BarFont(tools);
+  EXPECT_EQ(toolsFont.Name(), "Courier New");
+  EXPECT_EQ(toolsFont.Height(), -17);
+  EXPECT_EQ(toolsFont.Style(), fsBold | fsItalic);
+  EXPECT_EQ(toolsFont.Color(), static_cast<TColor>(0x123456));
+  EXPECT_FALSE(menu->UseOwnFont);
+  EXPECT_TRUE(copy->BarFont(menu).SameAs(copy->Font()));
+  const std::string text = StoredFormToText(bytes);
+  EXPECT_EQ(text.find("Font.Name"), text.rfind("Font.Name")) << "one bar stores a font";
+
+  // The docks' colour (the automatic one switched off by it) and their sunken frame.
+  EXPECT_FALSE(copy->AutoDockColor());
+  EXPECT_EQ(copy->DockColor(), static_cast<TColor>(0x00C0FFEE));
+  EXPECT_TRUE(copy->SunkenBorder());
+
   // Stored again, the copy gives the same form (but for the docks fitted to the bars).
   EXPECT_EQ(WithoutDockSizes(WriteComponentToString(*copy, other.get())), WithoutDockSizes(bytes));
   // What the new form read is its design.
   ASSERT_EQ(copy->DesignBarCount(), 2);
+}
+
+// A bar's own font goes with the bar: a bar made afterwards, even one that the allocator puts at the
+// freed bar's address (as reading a stored form into a manager with bars does), starts with the
+// manager's font.
+TEST_F(StoredBarsTest, ABarsOwnFontGoesWithTheBar) {
+  TgxBar* first = manager->Bars().Add();
+  manager->BarFont(first).SetName("Courier New");
+  ASSERT_TRUE(first->UseOwnFont);
+  const void* freed = first;
+  manager->Bars().Clear();
+  std::vector<TgxBar*> made;
+  TgxBar* again = nullptr;
+  for (int i = 0; i < 64 && !again; ++i) {
+    made.push_back(manager->Bars().Add());
+    if (static_cast<const void*>(made.back()) == freed) again = made.back();
+  }
+  if (!again) GTEST_SKIP() << "no bar was made at the freed address";
+  EXPECT_FALSE(again->UseOwnFont);
+  EXPECT_TRUE(manager->BarFont(again).SameAs(manager->Font()));
+}
+
+// The automatic dock colour and a colour of the manager's own, in every order the program may set
+// them: the stored form gives back both.
+TEST_F(StoredBarsTest, DockColorAndItsAutomaticSwitchComeBackTogether) {
+  struct Case {
+    const char* name;
+    std::function<void(TgxBarManager&)> set;
+    bool autoColor;
+    TColor color;
+  };
+  const TColor own = static_cast<TColor>(0x00406080);
+  const Case cases[] = {
+      {"untouched", [](TgxBarManager&) {}, true, clBtnFace},
+      {"own colour", [&](TgxBarManager& m) { m.SetDockColor(own); }, false, own},
+      {"own colour, then automatic again",
+       [&](TgxBarManager& m) {
+         m.SetDockColor(own);
+         m.SetAutoDockColor(true);
+       },
+       true, own},
+      {"automatic off with the system colour", [](TgxBarManager& m) { m.SetAutoDockColor(false); }, false, clBtnFace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = NewForm();
+    TgxBarManager* m = NewManager(*source);
+    c.set(*m);
+    const std::string bytes = WriteComponentToString(*m, source.get());
+    auto other = NewForm();
+    TgxBarManager* copy = NewManager(*other);
+    ReadComponentFromString(bytes, copy, other.get());
+    EXPECT_EQ(copy->AutoDockColor(), c.autoColor);
+    EXPECT_EQ(copy->DockColor(), c.color);
+    EXPECT_FALSE(copy->SunkenBorder());
+  }
+}
+
+// A placeable dock stores its side, its own colour and its own sunken frame; SunkenBorder (which
+// switches UseOwnSunkenBorder on) and the switch come back as they were set.
+TEST_F(StoredBarsTest, PlaceableDockSettingsComeBack) {
+  struct Case {
+    const char* name;
+    std::function<void(TgxBarDockControl&)> set;
+  };
+  const Case cases[] = {
+      {"defaults", [](TgxBarDockControl&) {}},
+      {"own colour and sunken frame, on the left",
+       [](TgxBarDockControl& d) {
+         d.SetAlign(TAlign::alLeft);
+         d.SetColor(static_cast<TColor>(0x00224466));
+         d.SetUseOwnColor(true);
+         d.SetSunkenBorder(true);
+         d.SetAllowZeroSizeInDesignTime(true);
+         d.AllowDocking = false;
+       }},
+      {"no sunken frame of its own, though set once",
+       [](TgxBarDockControl& d) {
+         d.SetAlign(TAlign::alBottom);
+         d.SetSunkenBorder(true);
+         d.SetUseOwnSunkenBorder(false);
+       }},
+      {"its own frame switched off", [](TgxBarDockControl& d) { d.SetSunkenBorder(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* dock = new TgxBarDockControl(form.get());
+    dock->SetName("PlacedDock");
+    dock->SetParent(form.get());
+    dock->SetBarManager(manager);
+    c.set(*dock);
+    const std::string bytes = WriteComponentToString(*dock, form.get());
+    auto other = NewForm();
+    TgxBarManager* otherManager = NewManager(*other);
+    auto* copy = new TgxBarDockControl(other.get());
+    copy->SetParent(other.get());
+    copy->SetBarManager(otherManager);
+    ReadComponentFromString(bytes, copy, other.get());
+    EXPECT_EQ(copy->Align(), dock->Align());
+    EXPECT_EQ(copy->DockingStyle(), dock->DockingStyle());
+    EXPECT_EQ(copy->AllowDocking, dock->AllowDocking);
+    EXPECT_EQ(copy->AllowZeroSizeInDesignTime(), dock->AllowZeroSizeInDesignTime());
+    EXPECT_EQ(copy->UseOwnColor(), dock->UseOwnColor());
+    EXPECT_EQ(copy->DockColor(), dock->DockColor());
+    EXPECT_EQ(copy->SunkenBorder(), dock->SunkenBorder());
+    EXPECT_EQ(copy->UseOwnSunkenBorder(), dock->UseOwnSunkenBorder());
+    EXPECT_EQ(copy->HasSunkenBorder(), dock->HasSunkenBorder());
+    EXPECT_EQ(StoredFormToText(WriteComponentToString(*copy, other.get())), StoredFormToText(bytes));
+    delete dock;
+  }
 }
 
 TEST_F(StoredBarsWithLinksTest, AGlyphThatIsNoBitmapIsLeftOut) {

@@ -3,6 +3,8 @@
 // from, a toolbar too narrow for its buttons, and an item freed while its menu is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "GuiHarness.h"
@@ -515,6 +517,50 @@ TEST_F(BarWindows, TheHiddenEntriesOfATruncatedToolbarOpenFromItsMark) {
   // The hidden entries, then "Add or Remove Buttons".
   EXPECT_EQ(gShownInMenu, hidden.size() + 1);
   EXPECT_EQ(log, (std::vector<std::string>{first}));
+}
+
+// In recent-items mode a toolbar cut by its dock keeps the buttons used lately (as the recent-items
+// rule counts them) on show, then its leading ones, and hides the others behind the mark; working
+// that out leaves the links' recent limit alone. Buttons used alike keep the leading ones on show.
+TEST_F(BarWindows, ATruncatedToolbarInRecentModeShowsItsMostRecentlyUsedButtons) {
+  std::vector<TgxBarItemLink*> added;
+  for (int i = 0; i < 12; ++i)
+    added.push_back(toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {})));
+  ASSERT_TRUE(toolbar->ItemLinks().RecentItemsApply());
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
+  auto* before = toolbar->Control() ? toolbar->Control()->AsToolbar() : nullptr;
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(before->Truncated());
+  EXPECT_FALSE(toolbar->ItemLinks().Items(0)->ItemRect.IsEmpty()) << "used alike: the leading buttons show";
+  EXPECT_TRUE(added[9]->ItemRect.IsEmpty());
+  for (int use = 0; use < 30; ++use) {
+    added[11]->MarkUsed(true);
+    added[9]->MarkUsed(true);
+  }
+  form->SetWidth(221);
+  gui::PumpUntilIdle();
+  auto* tools = toolbar->Control() ? toolbar->Control()->AsToolbar() : nullptr;
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->Truncated());
+  EXPECT_EQ(toolbar->ItemLinks().RecentLimit(), -1);
+  std::vector<TgxBarItemLink*> hidden = tools->HiddenLinks();
+  auto isHidden = [&](TgxBarItemLink* l) { return std::find(hidden.begin(), hidden.end(), l) != hidden.end(); };
+  // The two used last show, in their order along the bar; the one between them, never used, does not.
+  EXPECT_FALSE(isHidden(added[9]));
+  EXPECT_FALSE(isHidden(added[11]));
+  EXPECT_TRUE(isHidden(added[10]));
+  EXPECT_LT(added[9]->ItemRect.Left, added[11]->ItemRect.Left);
+  EXPECT_LE(added[11]->ItemRect.Right, tools->MarkRect().Left);
+  gui::CaptureToFile(*tools, "bars-truncated-recent");
+
+  // Out of recent-items mode the bar shows its leading buttons again.
+  toolbar->SetUseRecentItems(false);
+  gui::PumpUntilIdle();
+  tools = toolbar->Control()->AsToolbar();
+  hidden = tools->HiddenLinks();
+  EXPECT_TRUE(isHidden(added[9]));
+  EXPECT_TRUE(isHidden(added[11]));
 }
 
 TEST_F(BarWindows, AHiddenEntryThatHidesItsOwnToolbarLeavesNothingBehind) {
