@@ -658,7 +658,8 @@ void TCustomSourceMemo::PaintNow() {
 
 void TCustomSourceMemo::AfterChange(bool paintNow) {
   EnsureCaretVisible();
-  UpdateScrollBars();
+  // Setting a bar draws it at once: after a typed character the paint that follows sets them.
+  if (paintNow) UpdateScrollBars();
   UpdateStep();
   if (paintNow) PaintNow();
 }
