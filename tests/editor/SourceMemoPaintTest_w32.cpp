@@ -363,3 +363,22 @@ TEST_F(MemoPaint, ATypedCharacterInvalidatesOnlyItsRowAndPaintsLater) {
   const int column = at - static_cast<int32_t>(text.find(".rule-500"));
   EXPECT_GT(Ink(column, line - memo->TopLine(), Window()), 0);
 }
+
+// The bars follow the typing once its paint has run: a line that grows widens the horizontal range.
+TEST_F(MemoPaint, TypingPastTheLongestLineWidensTheHorizontalRangeOnItsPaint) {
+  Options(0, smoWordWrap);
+  Load("ab");
+  memo->SetSelection(2, 2);
+  gui::PumpUntilIdle();
+  auto horizontalMax = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(memo->Handle(), SB_HORZ, &si);
+    return si.nMax;
+  };
+  const int before = horizontalMax();
+  for (int i = 0; i < 40; ++i) SendMessageA(memo->Handle(), WM_CHAR, 'x', 1);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(horizontalMax(), before + 40);
+}
