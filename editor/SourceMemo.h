@@ -607,7 +607,9 @@ private:
   WNDPROC controlProc_ = nullptr;
 
   void UseSettings(TSM_Settings* settings);
-  void AfterChange();
+  // After an edit: the caret shown, the bars and the reports brought up to date, and the rows the edit
+  // touched painted at once unless paintNow is false (a typed character paints in the next WM_PAINT).
+  void AfterChange(bool paintNow = true);
   void UndoRedo(bool redo);
   // Where the word moves go from an offset: the start of the word before, or of the next word.
   int32_t WordTarget(int32_t caret, bool forward) const;
@@ -723,8 +725,16 @@ private:
   bool flatWanted_ = false;
   int flatStyle_ = 1;
   bool flatInUse_ = false;
-  // The scroll bar calls, to the flat bars while they are in use.
+  // The scroll bar calls, to the flat bars while they are in use. A bar is set only when its range,
+  // page or position differ from what it was last given: setting a bar redraws it at once, and the
+  // bars are brought up to date after every key and every paint.
   void SetBarInfo(int bar, SCROLLINFO& info);
+  struct TBarSet {
+    bool Valid = false;
+    int Min = 0, Max = 0, Pos = 0;
+    UINT Page = 0;
+  };
+  TBarSet barsSet_[2];
   TMemoBorderStyle borderStyle_ = TMemoBorderStyle::mbsSingle;
   bool fontSetOnce_ = false;
   int32_t vScale_ = 1;

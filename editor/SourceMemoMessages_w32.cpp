@@ -616,5 +616,7 @@ void TCustomSourceMemo::KeyPress(char& key) {
   }
   changeFlags_ |= mcfTyped;
   model_.KeyPress(key);
-  AfterChange();
+  // The rows the character touched are invalid: they paint with the next WM_PAINT, once the key's
+  // messages are handled, not inside this one.
+  AfterChange(false);
 }

@@ -293,6 +293,10 @@ int TCustomSourceMemo::TextAreaHeight() const {
 }
 
 void TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info) {
+  TBarSet& last = barsSet_[bar == SB_VERT ? 1 : 0];
+  if (last.Valid && last.Min == info.nMin && last.Max == info.nMax && last.Page == info.nPage && last.Pos == info.nPos)
+    return;
+  last = {true, info.nMin, info.nMax, info.nPos, info.nPage};
   if (flatInUse_)
     FlatScrollBarApi().SetInfo(Handle(), bar, &info, TRUE);
   else
@@ -302,6 +306,8 @@ void TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info) {
 void TCustomSourceMemo::CreateWnd() {
   TCustomControl::CreateWnd();
   flatInUse_ = false;
+  // A new window's bars know nothing yet.
+  barsSet_[0] = barsSet_[1] = TBarSet();
   if (flatWanted_ && FlatScrollBarApi().Present() && FlatScrollBarApi().Initialize(Handle())) {
     static const INT_PTR kModes[] = {FSB_ENCARTA_MODE, FSB_FLAT_MODE, FSB_REGULAR_MODE};
     flatInUse_ = true;
@@ -650,11 +656,12 @@ void TCustomSourceMemo::PaintNow() {
   ::UpdateWindow(Handle());
 }
 
-void TCustomSourceMemo::AfterChange() {
+void TCustomSourceMemo::AfterChange(bool paintNow) {
   EnsureCaretVisible();
-  UpdateScrollBars();
+  // Setting a bar draws it at once: after a typed character the paint that follows sets them.
+  if (paintNow) UpdateScrollBars();
   UpdateStep();
-  PaintNow();
+  if (paintNow) PaintNow();
 }
 
 void TCustomSourceMemo::SettingsChanged(bool recalc) {

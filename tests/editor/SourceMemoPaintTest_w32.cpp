@@ -324,3 +324,61 @@ TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
   EXPECT_EQ(matching, expected) << "every pixel of the arrow, inverted";
   EXPECT_EQ(stray, 0) << "nothing else in its cell";
 }
+
+// A typed character leaves its row to the next WM_PAINT: right after the WM_CHAR, the window's
+// update region is that row alone, not the rows below it nor the whole window, and nothing was
+// painted inside the key's handling. Then the row paints with the character in it.
+TEST_F(MemoPaint, ATypedCharacterInvalidatesOnlyItsRowAndPaintsLater) {
+  Options(smoShowGutter, smoWordWrap);
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += ".rule-" + std::to_string(i) + " { color: red; }\r\n";
+  Load(text);
+  // The caret inside the rule of the middle line, that line somewhere in the middle of the view.
+  const int32_t line = 500;
+  const int32_t at = static_cast<int32_t>(text.find(".rule-500 {") + std::strlen(".rule-500 {"));
+  memo->SetSelection(memo->Model().FromExternal(at), memo->Model().FromExternal(at));
+  memo->Perform(SM_TOPLINE, smfSet, line - 3);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(memo->TopLine(), line - 3);
+  const TPoint caret = memo->CaretPoint();
+  ASSERT_GT(caret.Y, 0);
+  const int rowTop = caret.Y, rowBottom = caret.Y + memo->LineHeight();
+
+  SendMessageA(memo->Handle(), WM_CHAR, 'x', 1);
+  ASSERT_NE(memo->GetText().find(".rule-500 {x color"), std::string::npos);
+  RECT box{};
+  const HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const int kind = GetUpdateRgn(memo->Handle(), region, FALSE);
+  GetRgnBox(region, &box);
+  DeleteObject(region);
+  EXPECT_NE(kind, NULLREGION) << "the row was painted inside the WM_CHAR";
+  EXPECT_EQ(box.top, rowTop);
+  EXPECT_EQ(box.bottom, rowBottom);
+
+  // The normal paint draws it: the region is empty afterwards and the row shows the new letter.
+  gui::PumpUntilIdle();
+  RECT left{};
+  EXPECT_FALSE(GetUpdateRect(memo->Handle(), &left, FALSE));
+  Capture();
+  const int column = at - static_cast<int32_t>(text.find(".rule-500"));
+  EXPECT_GT(Ink(column, line - memo->TopLine(), Window()), 0);
+}
+
+// The bars follow the typing once its paint has run: a line that grows widens the horizontal range.
+TEST_F(MemoPaint, TypingPastTheLongestLineWidensTheHorizontalRangeOnItsPaint) {
+  Options(0, smoWordWrap);
+  Load("ab");
+  memo->SetSelection(2, 2);
+  gui::PumpUntilIdle();
+  auto horizontalMax = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(memo->Handle(), SB_HORZ, &si);
+    return si.nMax;
+  };
+  const int before = horizontalMax();
+  for (int i = 0; i < 40; ++i) SendMessageA(memo->Handle(), WM_CHAR, 'x', 1);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(horizontalMax(), before + 40);
+}
