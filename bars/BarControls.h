@@ -205,11 +205,20 @@ public:
   virtual bool Pressed(TPoint p, bool doubleClick) = 0;
   // A press on the non-client area; true when the frame took it.
   virtual bool NCPressed(TMessage& m) = 0;
+  // The mark's look changed: the frame shows it where the mark lies.
+  virtual void MarkChanged() = 0;
+  // Where the mark's menu opens, on the screen.
+  virtual TPoint MarkMenuPoint() const = 0;
+  // What the frame adds to the entries' length and depth (borders and grip).
+  virtual int BorderAlong() const = 0;
+  virtual int BorderAcross() const = 0;
 
 protected:
   TgxBarControl& bar_;
 };
 
+// A docked bar: a raised border with the grip along its start, or, borderless in the bottom dock,
+// a 2-pixel strip above and the size grip right of the client area, which sizes the form.
 class TgxDockedBarFrame final : public TgxBarFrame {
 public:
   using TgxBarFrame::TgxBarFrame;
@@ -225,8 +234,23 @@ public:
   void MouseMoved(TPoint p) override;
   bool Pressed(TPoint p, bool doubleClick) override;
   bool NCPressed(TMessage& m) override;
+  void MarkChanged() override;
+  TPoint MarkMenuPoint() const override;
+  int BorderAlong() const override;
+  int BorderAcross() const override;
+  // A borderless bar in the bottom dock keeps the strip above it and shows the grip with SizeGrip.
+  bool InBottomDockWithoutBorder() const;
+  bool ShowsSizeGrip() const;
+  // In client coordinates: right of the client area, over its bottom.
+  TRect SizeGripRect() const;
+
+private:
+  int GripSize() const;
+  void PaintBottomStrip();
 };
 
+// A floating bar: a tool window that draws its own frame and small caption (the bar's caption, the
+// mark at its left end, the close button at its right end) and is sized to fit its entries.
 class TgxFloatingBarFrame final : public TgxBarFrame {
 public:
   using TgxBarFrame::TgxBarFrame;
@@ -242,6 +266,42 @@ public:
   void MouseMoved(TPoint) override {}
   bool Pressed(TPoint p, bool doubleClick) override;
   bool NCPressed(TMessage& m) override;
+  void MarkChanged() override;
+  TPoint MarkMenuPoint() const override;
+  int BorderAlong() const override { return 0; }
+  int BorderAcross() const override { return 0; }
+  // The part under a screen point: 1 the mark, 2 the caption (and the margins round the entries),
+  // 10..17 the sizing edges as hit-test codes (corners answer as edges), 20 the close button; 0 the
+  // client area or outside (or the bar is docked).
+  int PartAt(TPoint screenPoint) const;
+  // 0 normal, 2 pressed (the mouse is down on it and over it).
+  int CloseButtonState() const { return closeState_; }
+  // A bar that may be closed (AllowClose, not the main menu bar) shows a close button.
+  bool ShowsCloseButton() const;
+  // The mark shows at the left end of the caption (ShowMark, AllowQuickCustomizing, a style other
+  // than the standard one).
+  bool ShowsMark() const;
+  // In window coordinates: the caption band, the close button and the mark in it (empty when not
+  // shown or docked), and the client area.
+  TRect CaptionBandRect() const;
+  TRect CloseButtonRect() const;
+  TRect MarkRect() const;
+  TRect ClientRectInWindow() const;
+  // What the window adds to its client size (frame and caption), for the manager's style.
+  static TSize BorderSize(const TgxBarManager* manager);
+  // The client size for entries wrapped at a client width, or for a client height.
+  TSize SizeForWidth(int clientWidth) const;
+  TSize SizeForHeight(int clientHeight) const;
+  // The client width the bar floats at: the width it was given, else its entries on one line.
+  int NaturalClientWidth() const;
+
+private:
+  void Paint();
+  void DrawMark(HDC dc);
+  void SetCloseButtonState(int state);
+  // Follows the mouse while it is down on the close button; true when released over it.
+  bool CloseButtonLoop();
+  int closeState_ = 0;
 };
 
 class TgxBarControl : public TCustomgxBarControl {
@@ -270,9 +330,6 @@ public:
   int FullLength();
   int DepthFor(int length);
   void SetTruncated(bool t) { truncated_ = t; }
-  // The floating window's size for entries wrapped at a client width, or for a client height.
-  TSize FloatingSizeForWidth(int clientWidth);
-  TSize FloatingSizeForHeight(int clientHeight);
   // The mark at the end of a docked bar, in client coordinates: shown when the bar is truncated, or
   // always with ShowMark, AllowQuickCustomizing and a style other than the standard one.
   TRect MarkRect() const;
@@ -293,28 +350,12 @@ public:
   // The mark's look: 0 normal, 1 hot, 2 open (its menu is shown). Only the mark is repainted.
   int MarkState() const { return markState_; }
   void SetMarkState(int state);
-  // ---- Floating: the window's own frame and caption ----
-  // The part of a floating bar under a screen point: 1 the mark, 2 the caption (and the margins
-  // round the entries), 10..17 the sizing edges as hit-test codes (corners answer as edges), 20 the
-  // close button; 0 the client area or outside.
-  int FloatingPartAt(TPoint screenPoint) const;
-  // The part under the mouse at the last hit test.
+  // The frames of the two states (the one in use follows the dock).
+  const TgxDockedBarFrame& DockedFrame() const { return dockedFrame_; }
+  const TgxFloatingBarFrame& FloatingFrame() const { return floatingFrame_; }
+  // The frame's part under the mouse at the last hit test (a hit-test code, or the floating
+  // caption's parts, see TgxFloatingBarFrame::PartAt).
   int NonClientPart() const { return ncPart_; }
-  // 0 normal, 2 pressed (the mouse is down on it and over it).
-  int CloseButtonState() const { return closeState_; }
-  // A floating bar that may be closed (AllowClose, not the main menu bar) shows a close button.
-  bool ShowsCloseButton() const;
-  // A floating bar shows the mark at the left end of its caption (ShowMark, AllowQuickCustomizing,
-  // a style other than the standard one).
-  bool ShowsFloatingMark() const;
-  // In window coordinates: the caption band, the close button and the mark in it (empty when not
-  // shown), and the client area.
-  TRect CaptionBandRect() const;
-  TRect CloseButtonRect() const;
-  TRect FloatingMarkRect() const;
-  TRect ClientRectInWindow() const;
-  // What a floating window adds to its client size (frame and caption), for the manager's style.
-  static TSize FloatingBorderSize(const TgxBarManager* manager);
   // The bar's close action: the manager's OnBarClose, then the bar hides.
   void CloseBar();
   // ---- Customizing: the side edges of the selected edit entry size its field ----
@@ -341,11 +382,6 @@ public:
   int EndButtonState() const { return endState_; }
   // Which MDI button the press is on (0..2), -1 for none or the close button.
   int PressedMDIButton() const { return endPressed_; }
-  // ---- A borderless bar in the bottom dock keeps a 2-pixel strip above it and may show a size
-  // grip right of its client area, which sizes the form ----
-  bool ShowsSizeGrip() const;
-  // In client coordinates: right of the client area, over its bottom.
-  TRect SizeGripRect() const;
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
   void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
   void CloseMenu() override;
@@ -385,22 +421,9 @@ private:
   // toggles.
   void GripPressed(TPoint p, bool doubleClick);
   void EndButtonPressed(TPoint p);
-  // The frame of a docked and of a floating bar.
-  void DockedNCCalcSize(TMessage& m);
-  void DockedNCPaint(TMessage& m);
-  // A floating bar is sized to fit its entries: by width from a side edge, by height from the top
-  // or bottom edge; never by a corner.
-  void FloatingSizing(TMessage& m);
-  void FloatingHitTest(TMessage& m);
-  void FloatingNCCalcSize(TMessage& m);
-  void PaintFloatingFrame();
-  void FloatingPosChanging(TMessage& m);
-  // Follows the mouse while it is down on the close button; true when released over it.
-  bool CloseButtonLoop();
   // Follows the mouse while it is held down on a button of the bar: `over` tells whether a screen
   // point lies on the button, `show` draws it pressed or not. True when released over it.
   bool ButtonLoop(const std::function<bool(TPoint)>& over, const std::function<void(bool)>& show);
-  void SetCloseButtonState(int state);
   void SetEndButtonState(int state);
   void DrawEndButton(HDC dc);
   // Follows a press on an MDI button; on release over it the child gets the button's command.
@@ -408,27 +431,25 @@ private:
   // The end button's share of the bar's length and depth (0 when not shown).
   int EndAlong() const;
   int EndAcross() const;
-  bool InBottomDockWithoutBorder() const;
   // Which edge of the selected edit entry lies under a client point (see EditSizing).
   int EditEdgeAt(TPoint p) const;
   // Follows the mouse from a press on an edit entry's edge; on release the link takes the width.
   void SizeEditLoop(TPoint start);
-  void PaintBottomStrip();
   void DrawDockedMark(HDC dc);
-  void DrawFloatingMark(HDC dc);
   void Paint() override;
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);
-  int BorderAlong() const;
-  int BorderAcross() const;
   friend class TgxDockedBarFrame;
   friend class TgxFloatingBarFrame;
   TgxBarFrame& Frame() { return dock_ ? static_cast<TgxBarFrame&>(dockedFrame_) : floatingFrame_; }
+  const TgxBarFrame& Frame() const {
+    return dock_ ? static_cast<const TgxBarFrame&>(dockedFrame_) : floatingFrame_;
+  }
   TgxDockedBarFrame dockedFrame_{*this};
   TgxFloatingBarFrame floatingFrame_{*this};
   TgxBar* bar_;
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;
-  int markState_ = 0, closeState_ = 0, ncPart_ = 0, endState_ = 0, endPressed_ = -1, editSizing_ = 0;
+  int markState_ = 0, ncPart_ = 0, endState_ = 0, endPressed_ = -1, editSizing_ = 0;
   TgxBarPopupMenu* hiddenMenu_ = nullptr;
 };
 

@@ -28,6 +28,13 @@ constexpr UINT_PTR kCloseTimer = 6;
 HWND gSubMenuTimerWindow = nullptr;
 constexpr int kSeparator = 6;
 constexpr int kMark = 11;
+
+// The length of entries in one line, the separators of groups included.
+int OneLineLength(const std::vector<TgxBarEntry>& e) {
+  int sum = 0;
+  for (size_t i = 0; i < e.size(); ++i) sum += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
+  return sum;
+}
 // Round the entries of a floating bar, inside its frame and below its caption.
 constexpr int kFloatMarginX = 4, kFloatMarginTop = 2, kFloatMarginBottom = 1;
 
@@ -45,7 +52,7 @@ NONCLIENTMETRICSA BarNonClientMetrics() {
 int SmallCaptionBandHeight() { return std::max(static_cast<int>(BarNonClientMetrics().iSmCaptionHeight), 1); }
 
 // The frame of a floating bar: 3 pixels in the flat style, otherwise the system's sizing frame.
-TSize FloatingFrame(const TgxBarManager* manager) {
+TSize FloatingEdge(const TgxBarManager* manager) {
   if (manager && manager->Style() == TgxBarManagerStyle::bmsFlat) return {3, 3};
   return {GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME)};
 }
@@ -1133,18 +1140,6 @@ void TgxBarControl::SizeEditLoop(TPoint start) {
   Relayout();
 }
 
-bool TgxBarControl::InBottomDockWithoutBorder() const {
-  return dock_ && bar_ && dock_->DockingStyle() == dsBottom && bar_->BorderStyle == TgxBarBorderStyle::bbsNone;
-}
-
-bool TgxBarControl::ShowsSizeGrip() const { return InBottomDockWithoutBorder() && bar_->SizeGrip; }
-
-TRect TgxBarControl::SizeGripRect() const {
-  if (!ShowsSizeGrip()) return {};
-  int cx = GetSystemMetrics(SM_CXHSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
-  return Rect(ClientWidth(), ClientHeight() - cy, ClientWidth() + cx, ClientHeight());
-}
-
 void TgxBarControl::DrawDockedMark(HDC dc) {
   TRect m = MarkRect();
   RECT r{m.Left, m.Top, m.Right, m.Bottom};
@@ -1226,16 +1221,7 @@ void TgxBarControl::SetMarkState(int state) {
     else if (old == 1 && !selected_) manager_->ActivateHint(false);
   }
   if (!HandleAllocated() || destroying_) return;
-  if (dock_) {
-    TRect m = MarkRect();
-    RECT r{m.Left, m.Top, m.Right, m.Bottom};
-    if (!m.IsEmpty()) InvalidateRect(Handle(), &r, FALSE);
-  } else if (ShowsFloatingMark()) {
-    HWND w = Handle();
-    const TWindowDC dc(w, TDCArea::Whole);
-    if (!dc) return;
-    DrawFloatingMark(dc);
-  }
+  Frame().MarkChanged();
 }
 
 void TgxBarControl::Notification(TComponent* component, TOperation operation) {
@@ -1265,17 +1251,7 @@ void TgxBarControl::ShowHiddenItems() {
     copy->SetBeginGroup(l->OwnBeginGroup() && copy->Index() > 0);
   }
   AddQuickCustomizing(menuLinks);
-  TPoint at;
-  if (dock_) {
-    TRect m = MarkRect();
-    at = ClientToScreen(IsVertical() ? TPoint{m.Right, m.Top} : TPoint{m.Left, m.Bottom});
-  } else {
-    // Below the mark at the left end of the caption.
-    RECT w;
-    GetWindowRect(Handle(), &w);
-    TRect m = FloatingMarkRect();
-    at = {w.left + m.Left, w.top + CaptionBandRect().Bottom};
-  }
+  TPoint at = Frame().MarkMenuPoint();
   CloseActiveChain();
   SetMarkState(2);
   TgxWatch<TgxBarControl> self(this);
@@ -1377,18 +1353,6 @@ void TgxBarControl::CreateParams(TCreateParams& p) {
   p.WndParent = manager_ && manager_->OwnerForm() ? manager_->OwnerForm()->Handle() : nullptr;
 }
 
-int TgxBarControl::BorderAlong() const {
-  if (!dock_) return 0;
-  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return ShowsSizeGrip() ? GetSystemMetrics(SM_CXHSCROLL) : 0;
-  return 4 + (manager_ ? manager_->StyleMetricsOf().GripSize : 6);
-}
-
-int TgxBarControl::BorderAcross() const {
-  if (!dock_) return 0;
-  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return InBottomDockWithoutBorder() ? 2 : 0;
-  return 4;
-}
-
 std::vector<TgxBarEntry> TgxBarControl::MeasureEntries(bool vertical) {
   std::vector<TgxBarEntry> out;
   if (!links_) return out;
@@ -1425,26 +1389,25 @@ int TgxBarControl::MinLength() {
     // entries after the first are hidden behind it): its pixels come on top of the first entry.
     if (dock_ && (PermanentMark() || e.size() > 1)) first += kMark;
   }
-  return first + BorderAlong();
+  return first + Frame().BorderAlong();
 }
 
 int TgxBarControl::FullLength() {
   auto e = MeasureEntries(IsVertical());
-  int sum = 0;
-  for (size_t i = 0; i < e.size(); ++i) sum += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
+  int sum = OneLineLength(e);
   if (PermanentMark()) sum += kMark;
   sum += EndAlong();
-  return std::max(sum + BorderAlong(), MinLength());
+  return std::max(sum + Frame().BorderAlong(), MinLength());
 }
 
 int TgxBarControl::DepthFor(int length) {
   auto e = MeasureEntries(IsVertical());
-  int limit = length - BorderAlong() - EndAlong();
+  int limit = length - Frame().BorderAlong() - EndAlong();
   TgxBarEntriesLayout r = LayoutBarEntries(e, std::max(limit, 1), bar_->MultiLine() || !dock_, kSeparator);
   int depth = r.Depth;
   if (e.empty()) depth = manager_ ? manager_->SizeMetricsOf().ButtonHeight : 23;
   depth = std::max(depth, EndAcross());
-  return depth + BorderAcross();
+  return depth + Frame().BorderAcross();
 }
 
 void TgxBarControl::CalcLayout() {
@@ -1511,14 +1474,11 @@ void TgxBarControl::Float(int left, int top) {
     SetParent(nullptr);
     if (HandleAllocated()) DestroyHandle();
   }
+  // Measuring makes the floating window: its first size may already have given the bar a width.
   auto e = MeasureEntries(false);
-  int w = bar_->FloatClientWidth > 0 ? bar_->FloatClientWidth : 0;
-  if (w <= 0) {
-    for (size_t i = 0; i < e.size(); ++i) w += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
-    w = std::max(w, 24);
-  }
+  int w = floatingFrame_.NaturalClientWidth();
   auto r = LayoutBarEntries(e, w, true, kSeparator);
-  TSize border = FloatingBorderSize(manager_);
+  TSize border = TgxFloatingBarFrame::BorderSize(manager_);
   TRect bounds = Bounds(left, top, w + border.cx, std::max(r.Depth, 23) + border.cy);
   // A place stored on another screen setup may lie off every monitor now: the bar comes back within
   // reach of the nearest one.
@@ -1612,17 +1572,114 @@ void TgxBarControl::WMBarSize(TMessage& m) {
 
 // ---- The docked frame ----
 
-void TgxDockedBarFrame::NCCalcSize(TMessage& m) { bar_.DockedNCCalcSize(m); }
+int TgxDockedBarFrame::GripSize() const {
+  TgxBarManager* manager = bar_.manager_;
+  return manager ? manager->StyleMetricsOf().GripSize : 6;
+}
 
-void TgxDockedBarFrame::NCPaint(TMessage& m) { bar_.DockedNCPaint(m); }
+bool TgxDockedBarFrame::InBottomDockWithoutBorder() const {
+  return bar_.dock_ && bar_.bar_ && bar_.dock_->DockingStyle() == dsBottom &&
+         bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone;
+}
+
+bool TgxDockedBarFrame::ShowsSizeGrip() const { return InBottomDockWithoutBorder() && bar_.bar_->SizeGrip; }
+
+TRect TgxDockedBarFrame::SizeGripRect() const {
+  if (!ShowsSizeGrip()) return {};
+  int cx = GetSystemMetrics(SM_CXHSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  return Rect(bar_.ClientWidth(), bar_.ClientHeight() - cy, bar_.ClientWidth() + cx, bar_.ClientHeight());
+}
+
+int TgxDockedBarFrame::BorderAlong() const {
+  if (!bar_.dock_) return 0;
+  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return ShowsSizeGrip() ? GetSystemMetrics(SM_CXHSCROLL) : 0;
+  return 4 + GripSize();
+}
+
+int TgxDockedBarFrame::BorderAcross() const {
+  if (!bar_.dock_) return 0;
+  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return InBottomDockWithoutBorder() ? 2 : 0;
+  return 4;
+}
+
+void TgxDockedBarFrame::NCCalcSize(TMessage& m) {
+  auto* r = reinterpret_cast<RECT*>(m.LParam);
+  m.Result = 0;
+  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+    if (InBottomDockWithoutBorder()) r->top += 2;
+    if (ShowsSizeGrip()) r->right -= GetSystemMetrics(SM_CXHSCROLL);
+    return;
+  }
+  InflateRect(r, -2, -2);
+  if (bar_.IsVertical())
+    r->top += GripSize();
+  else
+    r->left += GripSize();
+}
+
+void TgxDockedBarFrame::NCPaint(TMessage&) {
+  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+    if (InBottomDockWithoutBorder()) PaintBottomStrip();
+    return;
+  }
+  HWND window = bar_.Handle();
+  const TWindowDC dc(window, TDCArea::Whole);
+  if (!dc) return;
+  RECT w;
+  GetWindowRect(window, &w);
+  OffsetRect(&w, -w.left, -w.top);
+  const bool vertical = bar_.IsVertical();
+  const int grip = GripSize();
+  RECT client = w;
+  InflateRect(&client, -2, -2);
+  if (vertical) client.top += grip;
+  else client.left += grip;
+  // The ring between the client area and the border, in the face colour.
+  TGdiObject<HRGN> ring(CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1));
+  TGdiObject<HRGN> inner(CreateRectRgn(client.left, client.top, client.right, client.bottom));
+  CombineRgn(ring.Get(), ring.Get(), inner.Get(), RGN_DIFF);
+  FillRgn(dc, ring.Get(), GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &w, BDR_RAISEDINNER, BF_RECT);
+  // The grip: a raised bar (two in the standard style) along the start of the bar.
+  RECT r = w;
+  InflateRect(&r, -2, -2);
+  TgxBarManager* manager = bar_.manager_;
+  TgxBarManagerStyle style = manager ? manager->Style() : TgxBarManagerStyle::bmsEnhanced;
+  int metricA = manager ? manager->StyleMetricsOf().MetricA : 1;
+  int shorten = style == TgxBarManagerStyle::bmsEnhanced ? 1 : style == TgxBarManagerStyle::bmsFlat ? 3 : 0;
+  int count = style == TgxBarManagerStyle::bmsStandard ? 2 : 1;
+  for (int k = 0; k < count; ++k) {
+    RECT g;
+    if (vertical)
+      g = {r.left + shorten, r.top + metricA + 3 * k, r.right - shorten, r.top + metricA + 3 * k + 3};
+    else
+      g = {r.left + metricA + 3 * k, r.top + shorten, r.left + metricA + 3 * k + 3, r.bottom - shorten};
+    DrawEdge(dc, &g, BDR_RAISEDINNER, BF_RECT);
+  }
+}
+
+void TgxDockedBarFrame::PaintBottomStrip() {
+  HWND window = bar_.Handle();
+  const TWindowDC dc(window, TDCArea::Whole);
+  if (!dc) return;
+  RECT w;
+  GetWindowRect(window, &w);
+  OffsetRect(&w, -w.left, -w.top);
+  RECT strip{w.left, w.top, w.right, std::min(w.top + 2, w.bottom)};
+  FillRect(dc, &strip, GetSysColorBrush(COLOR_BTNFACE));
+  if (!ShowsSizeGrip()) return;
+  int cx = GetSystemMetrics(SM_CXHSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  RECT grip{w.right - cx, std::max(w.bottom - cy, strip.bottom), w.right, w.bottom};
+  RECT column{grip.left, strip.bottom, grip.right, grip.top};
+  if (column.bottom > column.top) FillRect(dc, &column, GetSysColorBrush(COLOR_BTNFACE));
+  DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+}
 
 void TgxDockedBarFrame::NCHitTest(TMessage& m) {
   m.Result = HTCLIENT;
   bar_.ncPart_ = 0;
-  if (bar_.ShowsSizeGrip()) {
-    TPoint p = bar_.ScreenToClient(PointOf(m));
-    if (bar_.SizeGripRect().Contains(p)) m.Result = bar_.ncPart_ = HTBOTTOMRIGHT;
-  }
+  if (ShowsSizeGrip() && SizeGripRect().Contains(bar_.ScreenToClient(PointOf(m))))
+    m.Result = bar_.ncPart_ = HTBOTTOMRIGHT;
 }
 
 void TgxDockedBarFrame::MouseMoved(TPoint p) {
@@ -1648,26 +1705,270 @@ bool TgxDockedBarFrame::NCPressed(TMessage& m) {
   return true;
 }
 
+TPoint TgxDockedBarFrame::MarkMenuPoint() const {
+  TRect m = bar_.MarkRect();
+  return bar_.ClientToScreen(bar_.IsVertical() ? TPoint{m.Right, m.Top} : TPoint{m.Left, m.Bottom});
+}
+
+void TgxDockedBarFrame::MarkChanged() {
+  // The mark lies in the client area, at the end of the bar.
+  TRect m = bar_.MarkRect();
+  RECT r{m.Left, m.Top, m.Right, m.Bottom};
+  if (!m.IsEmpty()) InvalidateRect(bar_.Handle(), &r, FALSE);
+}
+
 // ---- The floating frame ----
 
-void TgxFloatingBarFrame::NCCalcSize(TMessage& m) { bar_.FloatingNCCalcSize(m); }
+TSize TgxFloatingBarFrame::BorderSize(const TgxBarManager* manager) {
+  TSize frame = FloatingEdge(manager);
+  return {2 * frame.cx + 2 * kFloatMarginX, 2 * frame.cy + GetSystemMetrics(SM_CYSMCAPTION) + kFloatMarginTop + kFloatMarginBottom};
+}
 
-void TgxFloatingBarFrame::NCPaint(TMessage&) { bar_.PaintFloatingFrame(); }
+TSize TgxFloatingBarFrame::SizeForWidth(int clientWidth) const {
+  auto e = bar_.MeasureEntries(false);
+  TgxBarEntriesLayout r = LayoutBarEntries(e, std::max(clientWidth, 1), true, kSeparator);
+  int w = std::max(r.Length, 24), h = std::max(r.Depth, 23);
+  if (e.empty()) w = std::max(clientWidth, 24);
+  return {w, h};
+}
+
+TSize TgxFloatingBarFrame::SizeForHeight(int clientHeight) const {
+  // From the full line length downwards, until the lines reach the height asked for.
+  int full = OneLineLength(bar_.MeasureEntries(false));
+  TSize best = SizeForWidth(std::max(full, 24));
+  int previousWidth = -1;
+  for (int w = full; w > 0; --w) {
+    TSize s = SizeForWidth(w);
+    if (s.cx == previousWidth) continue;
+    previousWidth = s.cx;
+    best = s;
+    if (s.cy >= clientHeight) break;
+  }
+  return best;
+}
+
+int TgxFloatingBarFrame::NaturalClientWidth() const {
+  TgxBar* bar = bar_.bar_;
+  if (bar && bar->FloatClientWidth > 0) return bar->FloatClientWidth;
+  return std::max(OneLineLength(bar_.MeasureEntries(false)), 24);
+}
+
+bool TgxFloatingBarFrame::ShowsCloseButton() const {
+  TgxBar* bar = bar_.bar_;
+  return bar && bar->AllowClose() && !bar->IsMainMenu();
+}
+
+bool TgxFloatingBarFrame::ShowsMark() const {
+  TgxBar* bar = bar_.bar_;
+  TgxBarManager* manager = bar_.manager_;
+  return !bar_.dock_ && bar && bar->ShowMark && bar->AllowQuickCustomizing() && manager &&
+         manager->Style() != TgxBarManagerStyle::bmsStandard;
+}
+
+TRect TgxFloatingBarFrame::CaptionBandRect() const {
+  if (bar_.dock_ || !bar_.HandleAllocated()) return {};
+  RECT w;
+  GetWindowRect(bar_.Handle(), &w);
+  TSize frame = FloatingEdge(bar_.manager_);
+  return Rect(frame.cx, frame.cy, w.right - w.left - frame.cx, frame.cy + SmallCaptionBandHeight());
+}
+
+TRect TgxFloatingBarFrame::CloseButtonRect() const {
+  TRect band = CaptionBandRect();
+  if (band.IsEmpty() || !ShowsCloseButton()) return {};
+  return Rect(std::max(band.Right - band.Height(), band.Left), band.Top, band.Right, band.Bottom);
+}
+
+TRect TgxFloatingBarFrame::MarkRect() const {
+  TRect band = CaptionBandRect();
+  if (band.IsEmpty() || !ShowsMark()) return {};
+  return Rect(band.Left, band.Top, std::min(band.Left + kMark + 2, band.Right), band.Bottom);
+}
+
+TRect TgxFloatingBarFrame::ClientRectInWindow() const {
+  if (!bar_.HandleAllocated()) return {};
+  HWND window = bar_.Handle();
+  RECT w, c;
+  GetWindowRect(window, &w);
+  GetClientRect(window, &c);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&c), 2);
+  return Rect(c.left - w.left, c.top - w.top, c.right - w.left, c.bottom - w.top);
+}
+
+int TgxFloatingBarFrame::PartAt(TPoint screen) const {
+  if (bar_.dock_ || !bar_.HandleAllocated()) return 0;
+  RECT w;
+  GetWindowRect(bar_.Handle(), &w);
+  TPoint q{screen.X - w.left, screen.Y - w.top};
+  int width = w.right - w.left, height = w.bottom - w.top;
+  if (!Rect(0, 0, width, height).Contains(q)) return 0;
+  if (MarkRect().Contains(q)) return 1;
+  if (CloseButtonRect().Contains(q)) return HTCLOSE;
+  if (ClientRectInWindow().Contains(q)) return 0;
+  TSize frame = FloatingEdge(bar_.manager_);
+  bool left = q.X < frame.cx, right = q.X >= width - frame.cx;
+  bool top = q.Y < frame.cy, bottom = q.Y >= height - frame.cy;
+  // Corners answer as edges: across within the caption height of the top or bottom, else the side.
+  int caption = SmallCaptionHeight();
+  if (top) return HTTOP;
+  if (bottom) return HTBOTTOM;
+  if (left || right) {
+    if (q.Y < caption) return HTTOP;
+    if (q.Y >= height - caption) return HTBOTTOM;
+    return left ? HTLEFT : HTRIGHT;
+  }
+  return HTCAPTION;
+}
+
+void TgxFloatingBarFrame::NCCalcSize(TMessage& m) {
+  auto* r = reinterpret_cast<RECT*>(m.LParam);
+  TSize frame = FloatingEdge(bar_.manager_);
+  r->left += frame.cx + kFloatMarginX;
+  r->right -= frame.cx + kFloatMarginX;
+  r->top += frame.cy + GetSystemMetrics(SM_CYSMCAPTION) + kFloatMarginTop;
+  r->bottom -= frame.cy + kFloatMarginBottom;
+  if (r->right < r->left) r->right = r->left;
+  if (r->bottom < r->top) r->bottom = r->top;
+  m.Result = 0;
+}
+
+void TgxFloatingBarFrame::NCPaint(TMessage&) { Paint(); }
+
+void TgxFloatingBarFrame::Paint() {
+  if (bar_.dock_ || !bar_.HandleAllocated() || bar_.destroying_) return;
+  HWND window = bar_.Handle();
+  const TWindowDC dc(window, TDCArea::Whole);
+  if (!dc) return;
+  TSavedDC saved(dc);
+  RECT w;
+  GetWindowRect(window, &w);
+  OffsetRect(&w, -w.left, -w.top);
+  TRect client = ClientRectInWindow();
+  ExcludeClipRect(dc, client.Left, client.Top, client.Right, client.Bottom);
+  TgxBarManager* manager = bar_.manager_;
+  // The frame: a raised edge (a shadow line in the flat style), the rest in the face colour.
+  FillRect(dc, &w, GetSysColorBrush(COLOR_BTNFACE));
+  if (manager && manager->Style() == TgxBarManagerStyle::bmsFlat)
+    FrameRect(dc, &w, GetSysColorBrush(COLOR_BTNSHADOW));
+  else
+    DrawEdge(dc, &w, EDGE_RAISED, BF_RECT);
+  // The caption band.
+  TRect band = CaptionBandRect();
+  RECT b{band.Left, band.Top, band.Right, band.Bottom};
+  FillRect(dc, &b, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  TRect close = CloseButtonRect(), mark = MarkRect();
+  RECT text{mark.IsEmpty() ? band.Left + 2 : mark.Right + 3, band.Top, close.IsEmpty() ? band.Right : close.Left, band.Bottom};
+  if (text.right - text.left >= 1) {
+    TSavedDC textState(dc);
+    NONCLIENTMETRICSA metrics = BarNonClientMetrics();
+    LOGFONTA lf = metrics.lfSmCaptionFont;
+    if (manager && !manager->UseSystemFont()) {
+      // The bar font's face, never smaller than 11 pixels.
+      LOGFONTA own{};
+      GetObjectA(bar_.Font().Handle(), sizeof own, &own);
+      lstrcpynA(lf.lfFaceName, own.lfFaceName, LF_FACESIZE);
+      if (std::abs(lf.lfHeight) < 11) lf.lfHeight = -11;
+    }
+    TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
+    TSelectedObject selected(dc, font.Get());
+    std::string caption = bar_.bar_ ? bar_.bar_->Caption() : std::string();
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    ExtTextOutA(dc, text.left, (band.Top + band.Bottom - extent.cy) / 2, ETO_CLIPPED, &text, caption.c_str(),
+                static_cast<UINT>(caption.size()), nullptr);
+  }
+  if (!close.IsEmpty()) {
+    RECT c{close.Left, close.Top, close.Right, close.Bottom};
+    FrameRect(dc, &c, GetSysColorBrush(COLOR_ACTIVECAPTION));
+    InflateRect(&c, -1, -1);
+    DrawCloseButton(dc, c, closeState_ == 2);
+  }
+  DrawMark(dc);
+}
+
+void TgxFloatingBarFrame::DrawMark(HDC dc) {
+  TRect m = MarkRect();
+  if (m.IsEmpty()) return;
+  TSavedDC saved(dc);
+  RECT r{m.Left, m.Top, m.Right, m.Bottom};
+  FillRect(dc, &r, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  // A small triangle pointing down.
+  TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_CAPTIONTEXT)));
+  SelectObject(dc, pen.Get());
+  SelectObject(dc, GetSysColorBrush(COLOR_CAPTIONTEXT));
+  int x = (m.Left + m.Right - 7) / 2, y = (m.Top + m.Bottom - 4) / 2;
+  POINT triangle[3] = {{x, y}, {x + 6, y}, {x + 3, y + 3}};
+  Polygon(dc, triangle, 3);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+}
+
+TPoint TgxFloatingBarFrame::MarkMenuPoint() const {
+  // Below the mark at the left end of the caption.
+  RECT w;
+  GetWindowRect(bar_.Handle(), &w);
+  return {w.left + MarkRect().Left, w.top + CaptionBandRect().Bottom};
+}
+
+void TgxFloatingBarFrame::MarkChanged() {
+  if (!ShowsMark()) return;
+  const TWindowDC dc(bar_.Handle(), TDCArea::Whole);
+  if (!dc) return;
+  DrawMark(dc);
+}
+
+void TgxFloatingBarFrame::SetCloseButtonState(int state) {
+  if (state == closeState_) return;
+  closeState_ = state;
+  Paint();
+}
+
+bool TgxFloatingBarFrame::CloseButtonLoop() {
+  bar_.CloseActiveChain();
+  return bar_.ButtonLoop([this](TPoint screen) { return PartAt(screen) == HTCLOSE; },
+                         [this](bool pressed) { SetCloseButtonState(pressed ? 2 : 0); });
+}
 
 bool TgxFloatingBarFrame::NCActivate(TMessage& m) {
   // The caption always shows in the active colours; the system's frame is never drawn.
-  bar_.PaintFloatingFrame();
+  Paint();
   m.Result = TRUE;
   return true;
 }
 
 void TgxFloatingBarFrame::TextChanged() {
-  if (bar_.HandleAllocated()) bar_.PaintFloatingFrame();
+  if (bar_.HandleAllocated()) Paint();
 }
 
-void TgxFloatingBarFrame::NCHitTest(TMessage& m) { bar_.FloatingHitTest(m); }
+void TgxFloatingBarFrame::NCHitTest(TMessage& m) {
+  bar_.ncPart_ = PartAt(PointOf(m));
+  // The mark and the caption answer as the client area: a press there moves the bar (or opens the
+  // mark's menu) through the bar's own mouse handling.
+  m.Result = bar_.ncPart_ >= HTLEFT ? bar_.ncPart_ : HTCLIENT;
+}
 
-void TgxFloatingBarFrame::PosChanging(TMessage& m) { bar_.FloatingPosChanging(m); }
+void TgxFloatingBarFrame::PosChanging(TMessage& m) {
+  auto* wp = reinterpret_cast<WINDOWPOS*>(m.LParam);
+  if ((wp->flags & SWP_NOMOVE) && (wp->flags & SWP_NOSIZE)) return;
+  RECT cur;
+  GetWindowRect(bar_.Handle(), &cur);
+  TRect r = Bounds(wp->flags & SWP_NOMOVE ? cur.left : wp->x, wp->flags & SWP_NOMOVE ? cur.top : wp->y,
+                   wp->flags & SWP_NOSIZE ? cur.right - cur.left : wp->cx, wp->flags & SWP_NOSIZE ? cur.bottom - cur.top : wp->cy);
+  // Within reach of the monitor under the cursor.
+  POINT cursor;
+  GetCursorPos(&cursor);
+  TRect k = KeepReachable(r, GetWorkArea({cursor.x, cursor.y}));
+  if (k == r) return;
+  wp->x = k.Left;
+  wp->y = k.Top;
+  if (wp->flags & SWP_NOSIZE) {
+    wp->cx = k.Width();
+    wp->cy = k.Height();
+  }
+  wp->flags &= ~static_cast<UINT>(SWP_NOMOVE);
+}
 
 void TgxFloatingBarFrame::PosChanged() {
   // A floating bar sized by its left or top edge moves too: the bar keeps where it floats.
@@ -1680,7 +1981,34 @@ void TgxFloatingBarFrame::PosChanged() {
 }
 
 bool TgxFloatingBarFrame::Sizing(TMessage& m) {
-  bar_.FloatingSizing(m);
+  // Sized to fit the entries: by width from a side edge, by height from the top or bottom edge;
+  // never by a corner.
+  auto* r = reinterpret_cast<RECT*>(m.LParam);
+  RECT window, client;
+  GetWindowRect(bar_.Handle(), &window);
+  GetClientRect(bar_.Handle(), &client);
+  int bw = (window.right - window.left) - client.right, bh = (window.bottom - window.top) - client.bottom;
+  switch (m.WParam) {
+    case WMSZ_LEFT:
+    case WMSZ_RIGHT: {
+      TSize s = SizeForWidth(r->right - r->left - bw);
+      if (m.WParam == WMSZ_LEFT) r->left = r->right - s.cx - bw;
+      else r->right = r->left + s.cx + bw;
+      r->bottom = r->top + s.cy + bh;
+      break;
+    }
+    case WMSZ_TOP:
+    case WMSZ_BOTTOM: {
+      TSize s = SizeForHeight(r->bottom - r->top - bh);
+      if (m.WParam == WMSZ_TOP) r->top = r->bottom - s.cy - bh;
+      else r->bottom = r->top + s.cy + bh;
+      r->right = r->left + s.cx + bw;
+      break;
+    }
+    default: *r = window; break;
+  }
+  if (r->top < -15) OffsetRect(r, 0, -15 - r->top);
+  m.Result = TRUE;
   return true;
 }
 
@@ -1693,7 +2021,7 @@ void TgxFloatingBarFrame::Sized(TMessage& m) {
 
 bool TgxFloatingBarFrame::Pressed(TPoint p, bool doubleClick) {
   // The caption and the margins answer as the client area; they are told apart here.
-  int part = bar_.FloatingPartAt(bar_.ClientToScreen(p));
+  int part = PartAt(bar_.ClientToScreen(p));
   if (part == 1) {
     bar_.ShowHiddenItems();
     return true;
@@ -1705,7 +2033,7 @@ bool TgxFloatingBarFrame::Pressed(TPoint p, bool doubleClick) {
 
 bool TgxFloatingBarFrame::NCPressed(TMessage& m) {
   if (m.WParam != HTCLOSE) return false;
-  if (bar_.ShowsCloseButton() && bar_.CloseButtonLoop()) bar_.CloseBar();
+  if (ShowsCloseButton() && CloseButtonLoop()) bar_.CloseBar();
   return true;
 }
 
@@ -1797,205 +2125,10 @@ void TgxBarControl::WMClose(TMessage&) {
   if (bar_ && bar_->AllowClose()) CloseBar();
 }
 
-TSize TgxBarControl::FloatingSizeForWidth(int clientWidth) {
-  auto e = MeasureEntries(false);
-  TgxBarEntriesLayout r = LayoutBarEntries(e, std::max(clientWidth, 1), true, kSeparator);
-  int w = std::max(r.Length, 24), h = std::max(r.Depth, 23);
-  if (e.empty()) w = std::max(clientWidth, 24);
-  return {w, h};
-}
-
-TSize TgxBarControl::FloatingSizeForHeight(int clientHeight) {
-  // From the full line length downwards, until the lines reach the height asked for.
-  auto e = MeasureEntries(false);
-  int full = 0;
-  for (size_t i = 0; i < e.size(); ++i) full += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparator : 0);
-  TSize best = FloatingSizeForWidth(std::max(full, 24));
-  int previousWidth = -1;
-  for (int w = full; w > 0; --w) {
-    TSize s = FloatingSizeForWidth(w);
-    if (s.cx == previousWidth) continue;
-    previousWidth = s.cx;
-    best = s;
-    if (s.cy >= clientHeight) break;
-  }
-  return best;
-}
-
-void TgxBarControl::FloatingHitTest(TMessage& m) {
-  ncPart_ = FloatingPartAt({static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))});
-  // The mark and the caption answer as the client area: a press there moves the bar (or opens the
-  // mark's menu) through the bar's own mouse handling.
-  m.Result = ncPart_ >= HTLEFT ? ncPart_ : HTCLIENT;
-}
-
 void TgxBarControl::CloseBar() {
   if (!bar_) return;
   if (manager_ && manager_->OnBarClose) manager_->OnBarClose(manager_, bar_);
   bar_->SetVisible(false);
-}
-
-bool TgxBarControl::ShowsCloseButton() const { return bar_ && bar_->AllowClose() && !bar_->IsMainMenu(); }
-
-bool TgxBarControl::ShowsFloatingMark() const {
-  return !dock_ && bar_ && bar_->ShowMark && bar_->AllowQuickCustomizing() && manager_ &&
-         manager_->Style() != TgxBarManagerStyle::bmsStandard;
-}
-
-TSize TgxBarControl::FloatingBorderSize(const TgxBarManager* manager) {
-  TSize frame = FloatingFrame(manager);
-  return {2 * frame.cx + 2 * kFloatMarginX, 2 * frame.cy + GetSystemMetrics(SM_CYSMCAPTION) + kFloatMarginTop + kFloatMarginBottom};
-}
-
-TRect TgxBarControl::CaptionBandRect() const {
-  auto* self = const_cast<TgxBarControl*>(this);
-  if (dock_ || !self->HandleAllocated()) return {};
-  RECT w;
-  GetWindowRect(self->Handle(), &w);
-  TSize frame = FloatingFrame(manager_);
-  return Rect(frame.cx, frame.cy, w.right - w.left - frame.cx, frame.cy + SmallCaptionBandHeight());
-}
-
-TRect TgxBarControl::CloseButtonRect() const {
-  TRect band = CaptionBandRect();
-  if (band.IsEmpty() || !ShowsCloseButton()) return {};
-  return Rect(std::max(band.Right - band.Height(), band.Left), band.Top, band.Right, band.Bottom);
-}
-
-TRect TgxBarControl::FloatingMarkRect() const {
-  TRect band = CaptionBandRect();
-  if (band.IsEmpty() || !ShowsFloatingMark()) return {};
-  return Rect(band.Left, band.Top, std::min(band.Left + kMark + 2, band.Right), band.Bottom);
-}
-
-TRect TgxBarControl::ClientRectInWindow() const {
-  auto* self = const_cast<TgxBarControl*>(this);
-  if (!self->HandleAllocated()) return {};
-  RECT w, c;
-  GetWindowRect(self->Handle(), &w);
-  GetClientRect(self->Handle(), &c);
-  MapWindowPoints(self->Handle(), nullptr, reinterpret_cast<POINT*>(&c), 2);
-  return Rect(c.left - w.left, c.top - w.top, c.right - w.left, c.bottom - w.top);
-}
-
-int TgxBarControl::FloatingPartAt(TPoint screen) const {
-  auto* self = const_cast<TgxBarControl*>(this);
-  if (dock_ || !self->HandleAllocated()) return 0;
-  RECT w;
-  GetWindowRect(self->Handle(), &w);
-  TPoint q{screen.X - w.left, screen.Y - w.top};
-  int width = w.right - w.left, height = w.bottom - w.top;
-  if (!Rect(0, 0, width, height).Contains(q)) return 0;
-  if (FloatingMarkRect().Contains(q)) return 1;
-  if (CloseButtonRect().Contains(q)) return HTCLOSE;
-  if (ClientRectInWindow().Contains(q)) return 0;
-  TSize frame = FloatingFrame(manager_);
-  bool left = q.X < frame.cx, right = q.X >= width - frame.cx;
-  bool top = q.Y < frame.cy, bottom = q.Y >= height - frame.cy;
-  // Corners answer as edges: across within the caption height of the top or bottom, else the side.
-  int caption = SmallCaptionHeight();
-  if (top) return HTTOP;
-  if (bottom) return HTBOTTOM;
-  if (left || right) {
-    if (q.Y < caption) return HTTOP;
-    if (q.Y >= height - caption) return HTBOTTOM;
-    return left ? HTLEFT : HTRIGHT;
-  }
-  return HTCAPTION;
-}
-
-void TgxBarControl::FloatingNCCalcSize(TMessage& m) {
-  auto* r = reinterpret_cast<RECT*>(m.LParam);
-  TSize frame = FloatingFrame(manager_);
-  r->left += frame.cx + kFloatMarginX;
-  r->right -= frame.cx + kFloatMarginX;
-  r->top += frame.cy + GetSystemMetrics(SM_CYSMCAPTION) + kFloatMarginTop;
-  r->bottom -= frame.cy + kFloatMarginBottom;
-  if (r->right < r->left) r->right = r->left;
-  if (r->bottom < r->top) r->bottom = r->top;
-  m.Result = 0;
-}
-
-void TgxBarControl::PaintFloatingFrame() {
-  if (dock_ || !HandleAllocated() || destroying_) return;
-  HWND window = Handle();
-  const TWindowDC dc(window, TDCArea::Whole);
-  if (!dc) return;
-  TSavedDC saved(dc);
-  RECT w;
-  GetWindowRect(window, &w);
-  OffsetRect(&w, -w.left, -w.top);
-  TRect client = ClientRectInWindow();
-  ExcludeClipRect(dc, client.Left, client.Top, client.Right, client.Bottom);
-  // The frame: a raised edge (a shadow line in the flat style), the rest in the face colour.
-  FillRect(dc, &w, GetSysColorBrush(COLOR_BTNFACE));
-  if (manager_ && manager_->Style() == TgxBarManagerStyle::bmsFlat)
-    FrameRect(dc, &w, GetSysColorBrush(COLOR_BTNSHADOW));
-  else
-    DrawEdge(dc, &w, EDGE_RAISED, BF_RECT);
-  // The caption band.
-  TRect band = CaptionBandRect();
-  RECT b{band.Left, band.Top, band.Right, band.Bottom};
-  FillRect(dc, &b, GetSysColorBrush(COLOR_ACTIVECAPTION));
-  TRect close = CloseButtonRect(), mark = FloatingMarkRect();
-  RECT text{mark.IsEmpty() ? band.Left + 2 : mark.Right + 3, band.Top, close.IsEmpty() ? band.Right : close.Left, band.Bottom};
-  if (text.right - text.left >= 1) {
-    TSavedDC textState(dc);
-    NONCLIENTMETRICSA metrics = BarNonClientMetrics();
-    LOGFONTA lf = metrics.lfSmCaptionFont;
-    if (manager_ && !manager_->UseSystemFont()) {
-      // The bar font's face, never smaller than 11 pixels.
-      LOGFONTA own{};
-      GetObjectA(Font().Handle(), sizeof own, &own);
-      lstrcpynA(lf.lfFaceName, own.lfFaceName, LF_FACESIZE);
-      if (std::abs(lf.lfHeight) < 11) lf.lfHeight = -11;
-    }
-    TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
-    TSelectedObject selected(dc, font.Get());
-    std::string caption = bar_ ? bar_->Caption() : std::string();
-    SIZE extent{};
-    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-    ExtTextOutA(dc, text.left, (band.Top + band.Bottom - extent.cy) / 2, ETO_CLIPPED, &text, caption.c_str(),
-                static_cast<UINT>(caption.size()), nullptr);
-  }
-  if (!close.IsEmpty()) {
-    RECT c{close.Left, close.Top, close.Right, close.Bottom};
-    FrameRect(dc, &c, GetSysColorBrush(COLOR_ACTIVECAPTION));
-    InflateRect(&c, -1, -1);
-    DrawCloseButton(dc, c, closeState_ == 2);
-  }
-  DrawFloatingMark(dc);
-}
-
-void TgxBarControl::DrawFloatingMark(HDC dc) {
-  TRect m = FloatingMarkRect();
-  if (m.IsEmpty()) return;
-  TSavedDC saved(dc);
-  RECT r{m.Left, m.Top, m.Right, m.Bottom};
-  FillRect(dc, &r, GetSysColorBrush(COLOR_ACTIVECAPTION));
-  // A small triangle pointing down.
-  TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_CAPTIONTEXT)));
-  SelectObject(dc, pen.Get());
-  SelectObject(dc, GetSysColorBrush(COLOR_CAPTIONTEXT));
-  int x = (m.Left + m.Right - 7) / 2, y = (m.Top + m.Bottom - 4) / 2;
-  POINT triangle[3] = {{x, y}, {x + 6, y}, {x + 3, y + 3}};
-  Polygon(dc, triangle, 3);
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  SelectObject(dc, GetStockObject(WHITE_BRUSH));
-}
-
-void TgxBarControl::SetCloseButtonState(int state) {
-  if (state == closeState_) return;
-  closeState_ = state;
-  PaintFloatingFrame();
-}
-
-bool TgxBarControl::CloseButtonLoop() {
-  CloseActiveChain();
-  return ButtonLoop([this](TPoint screen) { return FloatingPartAt(screen) == HTCLOSE; },
-                    [this](bool pressed) { SetCloseButtonState(pressed ? 2 : 0); });
 }
 
 bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, const std::function<void(bool)>& show) {
@@ -2024,132 +2157,6 @@ bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, co
   if (alive) show(false);
   EndBarModalLoop();
   return alive && released && over;
-}
-
-void TgxBarControl::FloatingPosChanging(TMessage& m) {
-  auto* wp = reinterpret_cast<WINDOWPOS*>(m.LParam);
-  if ((wp->flags & SWP_NOMOVE) && (wp->flags & SWP_NOSIZE)) return;
-  RECT cur;
-  GetWindowRect(Handle(), &cur);
-  TRect r = Bounds(wp->flags & SWP_NOMOVE ? cur.left : wp->x, wp->flags & SWP_NOMOVE ? cur.top : wp->y,
-                   wp->flags & SWP_NOSIZE ? cur.right - cur.left : wp->cx, wp->flags & SWP_NOSIZE ? cur.bottom - cur.top : wp->cy);
-  // Within reach of the monitor under the cursor.
-  POINT cursor;
-  GetCursorPos(&cursor);
-  TRect k = KeepReachable(r, GetWorkArea({cursor.x, cursor.y}));
-  if (k == r) return;
-  wp->x = k.Left;
-  wp->y = k.Top;
-  if (wp->flags & SWP_NOSIZE) {
-    wp->cx = k.Width();
-    wp->cy = k.Height();
-  }
-  wp->flags &= ~static_cast<UINT>(SWP_NOMOVE);
-}
-
-void TgxBarControl::FloatingSizing(TMessage& m) {
-  auto* r = reinterpret_cast<RECT*>(m.LParam);
-  RECT window, client;
-  GetWindowRect(Handle(), &window);
-  GetClientRect(Handle(), &client);
-  int bw = (window.right - window.left) - client.right, bh = (window.bottom - window.top) - client.bottom;
-  switch (m.WParam) {
-    case WMSZ_LEFT:
-    case WMSZ_RIGHT: {
-      TSize s = FloatingSizeForWidth(r->right - r->left - bw);
-      if (m.WParam == WMSZ_LEFT) r->left = r->right - s.cx - bw;
-      else r->right = r->left + s.cx + bw;
-      r->bottom = r->top + s.cy + bh;
-      break;
-    }
-    case WMSZ_TOP:
-    case WMSZ_BOTTOM: {
-      TSize s = FloatingSizeForHeight(r->bottom - r->top - bh);
-      if (m.WParam == WMSZ_TOP) r->top = r->bottom - s.cy - bh;
-      else r->bottom = r->top + s.cy + bh;
-      r->right = r->left + s.cx + bw;
-      break;
-    }
-    default: *r = window; break;
-  }
-  if (r->top < -15) OffsetRect(r, 0, -15 - r->top);
-  m.Result = TRUE;
-}
-
-void TgxBarControl::DockedNCCalcSize(TMessage& m) {
-  auto* r = reinterpret_cast<RECT*>(m.LParam);
-  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
-    if (InBottomDockWithoutBorder()) r->top += 2;
-    if (ShowsSizeGrip()) r->right -= GetSystemMetrics(SM_CXHSCROLL);
-    m.Result = 0;
-    return;
-  }
-  int grip = manager_ ? manager_->StyleMetricsOf().GripSize : 6;
-  r->left += 2;
-  r->top += 2;
-  r->right -= 2;
-  r->bottom -= 2;
-  if (IsVertical())
-    r->top += grip;
-  else
-    r->left += grip;
-  m.Result = 0;
-}
-
-void TgxBarControl::DockedNCPaint(TMessage&) {
-  if (bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
-    if (InBottomDockWithoutBorder()) PaintBottomStrip();
-    return;
-  }
-  HWND window = Handle();
-  const TWindowDC dc(window, TDCArea::Whole);
-  if (!dc) return;
-  RECT w;
-  GetWindowRect(Handle(), &w);
-  OffsetRect(&w, -w.left, -w.top);
-  int grip = manager_ ? manager_->StyleMetricsOf().GripSize : 6;
-  RECT client = w;
-  InflateRect(&client, -2, -2);
-  if (IsVertical()) client.top += grip;
-  else client.left += grip;
-  // The ring between the client area and the border, in the face colour.
-  TGdiObject<HRGN> ring(CreateRectRgn(w.left + 1, w.top + 1, w.right - 1, w.bottom - 1));
-  TGdiObject<HRGN> inner(CreateRectRgn(client.left, client.top, client.right, client.bottom));
-  CombineRgn(ring.Get(), ring.Get(), inner.Get(), RGN_DIFF);
-  FillRgn(dc, ring.Get(), GetSysColorBrush(COLOR_BTNFACE));
-  DrawEdge(dc, &w, BDR_RAISEDINNER, BF_RECT);
-  // The grip: a raised bar (two in the standard style) along the start of the bar.
-  RECT r = w;
-  InflateRect(&r, -2, -2);
-  TgxBarManagerStyle style = manager_ ? manager_->Style() : TgxBarManagerStyle::bmsEnhanced;
-  int metricA = manager_ ? manager_->StyleMetricsOf().MetricA : 1;
-  int shorten = style == TgxBarManagerStyle::bmsEnhanced ? 1 : style == TgxBarManagerStyle::bmsFlat ? 3 : 0;
-  int count = style == TgxBarManagerStyle::bmsStandard ? 2 : 1;
-  for (int k = 0; k < count; ++k) {
-    RECT g;
-    if (IsVertical())
-      g = {r.left + shorten, r.top + metricA + 3 * k, r.right - shorten, r.top + metricA + 3 * k + 3};
-    else
-      g = {r.left + metricA + 3 * k, r.top + shorten, r.left + metricA + 3 * k + 3, r.bottom - shorten};
-    DrawEdge(dc, &g, BDR_RAISEDINNER, BF_RECT);
-  }
-}
-
-void TgxBarControl::PaintBottomStrip() {
-  HWND window = Handle();
-  const TWindowDC dc(window, TDCArea::Whole);
-  if (!dc) return;
-  RECT w;
-  GetWindowRect(window, &w);
-  OffsetRect(&w, -w.left, -w.top);
-  RECT strip{w.left, w.top, w.right, std::min(w.top + 2, w.bottom)};
-  FillRect(dc, &strip, GetSysColorBrush(COLOR_BTNFACE));
-  if (!ShowsSizeGrip()) return;
-  int cx = GetSystemMetrics(SM_CXHSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
-  RECT grip{w.right - cx, std::max(w.bottom - cy, strip.bottom), w.right, w.bottom};
-  RECT column{grip.left, strip.bottom, grip.right, grip.top};
-  if (column.bottom > column.top) FillRect(dc, &column, GetSysColorBrush(COLOR_BTNFACE));
-  DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
 }
 
 bool TgxBarControl::HandleKey(WORD key) {

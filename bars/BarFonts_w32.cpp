@@ -6,10 +6,6 @@
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
 
-namespace {
-constexpr int kSeparatorSize = 6;  // a group's separator band along a toolbar
-}
-
 TFont& TgxBarManager::BarFont(TgxBar* bar) {
   std::unique_ptr<TFont>& font = barFonts_[bar];
   if (!font) {
@@ -71,13 +67,8 @@ void TgxBarControl::TakeFont(const TFont& font) {
   }
   // Floating: the window is sized anew for its entries, at the width the bar was given, else on one
   // line.
-  int width = bar_ && bar_->FloatClientWidth > 0 ? bar_->FloatClientWidth : 0;
-  if (width <= 0) {
-    auto e = MeasureEntries(false);
-    for (size_t i = 0; i < e.size(); ++i) width += e[i].Length + (i > 0 && e[i].BeginGroup ? kSeparatorSize : 0);
-  }
-  TSize size = FloatingSizeForWidth(std::max(width, 24));
-  TSize border = FloatingBorderSize(manager_);
+  TSize size = floatingFrame_.SizeForWidth(std::max(floatingFrame_.NaturalClientWidth(), 24));
+  TSize border = TgxFloatingBarFrame::BorderSize(manager_);
   SetWindowPos(Handle(), nullptr, 0, 0, size.cx + border.cx, size.cy + border.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   Relayout();

@@ -104,7 +104,7 @@ TEST_F(BarDockControlTest, ABarDraggedWithTheMouseDocksInThePlaceableDockAndBack
   ASSERT_EQ(w->Dock(), nullptr);
   RECT r;
   GetWindowRect(w->Handle(), &r);
-  TRect band = w->CaptionBandRect();
+  TRect band = w->FloatingFrame().CaptionBandRect();
   TPoint grab{r.left + band.Left + 24, r.top + (band.Top + band.Bottom) / 2};
   TPoint target = dock->ClientToScreen({120, 0});
   gui::RunSteps({[&] { gui::SendInputMouse(0, grab); },
@@ -132,7 +132,7 @@ TEST_F(BarDockControlTest, ABarDraggedWithTheMouseDocksInThePlaceableDockAndBack
   ASSERT_EQ(w->Dock(), nullptr);
   EXPECT_EQ(dock->Height(), 0);
   GetWindowRect(w->Handle(), &r);
-  band = w->CaptionBandRect();
+  band = w->FloatingFrame().CaptionBandRect();
   TPoint caption = w->ScreenToClient({r.left + band.Left + 24, r.top + (band.Top + band.Bottom) / 2});
   PostMessageA(w->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON,
                MAKELPARAM(static_cast<WORD>(caption.X), static_cast<WORD>(caption.Y)));

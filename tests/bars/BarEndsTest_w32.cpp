@@ -195,8 +195,8 @@ TEST_F(BarEnds, ABorderlessBottomBarShowsTheSizeGripThatSizesTheForm) {
   gui::PumpUntilIdle(300);
   TgxBarControl* w = Window(status);
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(w->ShowsSizeGrip());
-  EXPECT_FALSE(Window(bordered)->ShowsSizeGrip());
+  ASSERT_TRUE(w->DockedFrame().ShowsSizeGrip());
+  EXPECT_FALSE(Window(bordered)->DockedFrame().ShowsSizeGrip());
   int cx = GetSystemMetrics(SM_CXHSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
   RECT win;
   GetWindowRect(w->Handle(), &win);
@@ -204,7 +204,7 @@ TEST_F(BarEnds, ABorderlessBottomBarShowsTheSizeGripThatSizesTheForm) {
   EXPECT_EQ(client.Y - win.top, 2);
   EXPECT_EQ(client.X, win.left);
   EXPECT_EQ(w->ClientWidth(), win.right - win.left - cx);
-  TRect grip = w->SizeGripRect();
+  TRect grip = w->DockedFrame().SizeGripRect();
   EXPECT_EQ(grip, Rect(w->ClientWidth(), w->ClientHeight() - cy, w->ClientWidth() + cx, w->ClientHeight()));
   gui::CaptureWindowToFile(w->Handle(), "bars-bottom-size-grip");
 

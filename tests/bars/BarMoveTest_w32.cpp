@@ -84,7 +84,7 @@ protected:
     TgxBarControl* w = Window();
     RECT r;
     GetWindowRect(w->Handle(), &r);
-    TRect band = w->CaptionBandRect();
+    TRect band = w->FloatingFrame().CaptionBandRect();
     return {r.left + band.Left + 20, r.top + (band.Top + band.Bottom) / 2};
   }
   // The press on the caption, as the bar window gets it (the caption answers as the client area).
@@ -317,19 +317,19 @@ TEST_F(BarMove, AFloatingBarDrawsItsOwnFrameAndCaption) {
   RECT window, client;
   GetWindowRect(w->Handle(), &window);
   GetClientRect(w->Handle(), &client);
-  TSize border = TgxBarControl::FloatingBorderSize(manager);
+  TSize border = TgxFloatingBarFrame::BorderSize(manager);
   EXPECT_EQ(window.right - window.left - client.right, border.cx);
   EXPECT_EQ(window.bottom - window.top - client.bottom, border.cy);
   int width = window.right - window.left, height = window.bottom - window.top;
 
-  TRect band = w->CaptionBandRect(), close = w->CloseButtonRect(), mark = w->FloatingMarkRect();
+  TRect band = w->FloatingFrame().CaptionBandRect(), close = w->FloatingFrame().CloseButtonRect(), mark = w->FloatingFrame().MarkRect();
   ASSERT_FALSE(band.IsEmpty());
   ASSERT_FALSE(close.IsEmpty());
   ASSERT_FALSE(mark.IsEmpty());
   EXPECT_EQ(close.Right, band.Right);
   EXPECT_EQ(close.Width(), band.Height());
   EXPECT_EQ(mark.Left, band.Left);
-  EXPECT_LE(band.Bottom, w->ClientRectInWindow().Top);
+  EXPECT_LE(band.Bottom, w->FloatingFrame().ClientRectInWindow().Top);
 
   auto centre = [](const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; };
   TPoint text{(mark.Right + close.Left) / 2, (band.Top + band.Bottom) / 2};
@@ -350,7 +350,7 @@ TEST_F(BarMove, AFloatingBarDrawsItsOwnFrameAndCaption) {
       {"top-left corner", {0, 0}, HTTOP, HTTOP},
       {"left edge near the top", {0, caption - 2}, HTTOP, HTTOP},
       {"right edge near the bottom", {width - 1, height - 3}, HTBOTTOM, HTBOTTOM},
-      {"client", centre(w->ClientRectInWindow()), HTCLIENT, 0},
+      {"client", centre(w->FloatingFrame().ClientRectInWindow()), HTCLIENT, 0},
   };
   for (const Case& c : cases) {
     TPoint s = ScreenOf(w, c.at);
@@ -372,7 +372,7 @@ TEST_F(BarMove, AFloatingBarDrawsItsOwnFrameAndCaption) {
   // A bar that may not be closed has no close button: its caption runs to the end.
   tools->SetAllowClose(false);
   gui::PumpUntilIdle(200);
-  EXPECT_TRUE(w->CloseButtonRect().IsEmpty());
+  EXPECT_TRUE(w->FloatingFrame().CloseButtonRect().IsEmpty());
   TPoint formerClose = ScreenOf(w, centre(close));
   EXPECT_EQ(SendMessageA(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(formerClose.X, formerClose.Y)), HTCLIENT);
   EXPECT_EQ(w->NonClientPart(), HTCAPTION);
@@ -387,7 +387,7 @@ TEST_F(BarMove, TheCloseButtonClosesTheBarOnlyWhenReleasedOverIt) {
     ++closes;
   };
   TgxBarControl* w = Window();
-  TRect close = w->CloseButtonRect();
+  TRect close = w->FloatingFrame().CloseButtonRect();
   TPoint on = ScreenOf(w, {(close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2});
   TPoint off{on.X - 60, on.Y + 60};
   int pressedState = -1, offState = -1;
@@ -396,12 +396,12 @@ TEST_F(BarMove, TheCloseButtonClosesTheBarOnlyWhenReleasedOverIt) {
   gui::RunSteps({[&] { gui::SendInputMouse(0, on); },
                  [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); },
                  [&] {
-                   pressedState = w->CloseButtonState();
+                   pressedState = w->FloatingFrame().CloseButtonState();
                    captured = GetCapture();
                    gui::CaptureWindowToFile(w->Handle(), "bars-floating-close-pressed");
                  },
                  [&] { gui::SendInputMouse(0, off); },
-                 [&] { offState = w->CloseButtonState(); },
+                 [&] { offState = w->FloatingFrame().CloseButtonState(); },
                  [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, off); }});
   EXPECT_EQ(pressedState, 2);
   EXPECT_EQ(captured, w->Handle());
@@ -469,7 +469,7 @@ VOID CALLBACK NoteMenuAndClose(HWND, UINT, UINT_PTR id, DWORD) {
 TEST_F(BarMove, TheMarkInTheCaptionOpensTheQuickCustomizingMenu) {
   FloatIt();
   TgxBarControl* w = Window();
-  TRect mark = w->FloatingMarkRect();
+  TRect mark = w->FloatingFrame().MarkRect();
   ASSERT_FALSE(mark.IsEmpty());
   TPoint p = w->ScreenToClient(ScreenOf(w, {(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2}));
   gFirstMenuEntry.clear();
