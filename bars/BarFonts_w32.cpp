@@ -10,10 +10,7 @@ TFont& TgxBarManager::BarFont(TgxBar* bar) {
   std::unique_ptr<TFont>& font = barFonts_[bar];
   if (!font) {
     font = std::make_unique<TFont>();
-    copyingBarFont_ = true;
-    font->Assign(font_);
-    font->SetColor(font_.Color());
-    copyingBarFont_ = false;
+    CopyManagerFont(*font);
     font->OnChange = [this, bar](TObject*) {
       if (copyingBarFont_) return;
       // Changed by the program: the bar keeps this font from now on.
@@ -26,12 +23,18 @@ TFont& TgxBarManager::BarFont(TgxBar* bar) {
 
 void TgxBarManager::SetBarUseOwnFont(TgxBar* bar, bool v) {
   bar->UseOwnFont = v;
-  if (v) return;
-  TFont& font = BarFont(bar);
+  if (!v) ResetBarFont(bar);
+}
+
+void TgxBarManager::CopyManagerFont(TFont& font) {
   copyingBarFont_ = true;
   font.Assign(font_);
   font.SetColor(font_.Color());
   copyingBarFont_ = false;
+}
+
+void TgxBarManager::ResetBarFont(TgxBar* bar) {
+  CopyManagerFont(BarFont(bar));
   BarFontChanged(bar);
 }
 
@@ -41,13 +44,7 @@ void TgxBarManager::FontToBars() {
     it = Bars().IndexOf(it->first) < 0 ? barFonts_.erase(it) : std::next(it);
   for (int i = 0; i < Bars().Count(); ++i) {
     TgxBar* bar = Bars().Items(i);
-    if (bar->UseOwnFont) continue;
-    TFont& font = BarFont(bar);
-    copyingBarFont_ = true;
-    font.Assign(font_);
-    font.SetColor(font_.Color());
-    copyingBarFont_ = false;
-    BarFontChanged(bar);
+    if (!bar->UseOwnFont) ResetBarFont(bar);
   }
 }
 

@@ -238,6 +238,11 @@ private:
   std::vector<TgxDockControl*> placeableDocks_;
   std::map<const TgxBar*, std::unique_ptr<TFont>> barFonts_;
   bool copyingBarFont_ = false;
+  // Makes a bar's font a copy of the manager's (colour included) without it counting as the
+  // program's change.
+  void CopyManagerFont(TFont& font);
+  // The bar's font becomes the manager's again, and its window takes it.
+  void ResetBarFont(TgxBar* bar);
   // The manager's font reaches the bars without a font of their own, and every toolbar on screen.
   void FontToBars();
   // The bar's window takes its font.
