@@ -32,6 +32,9 @@ public:
   bool AllowDocking = true;
   // A dock put on the form by the program (TgxBarDockControl), not one of the four edge docks.
   virtual bool Placeable() const { return false; }
+  // The manager goes before the dock: a placeable dock keeps its bars' places but has no manager
+  // (the edge docks go with the manager).
+  virtual void ManagerGone() {}
   // The colour the dock paints with: the system's button face while the manager's AutoDockColor
   // is on, else the manager's DockColor.
   virtual TColor DockColor() const;

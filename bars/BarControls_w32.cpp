@@ -107,7 +107,7 @@ void OpenSubMenuWindow(TgxBarSubItemControl& control, bool byMouse) {
   if (auto* other = AsBarControl(links.BarControl())) other->CloseMenu();
   // While customizing, a container item is an ordinary sub-item: its menu shows only its own links,
   // which are worked on there.
-  auto* container = dynamic_cast<TCustomgxBarContainerItem*>(sub);
+  auto* container = ContainerItemOf(sub);
   TgxBarManager* manager = parent->Manager();
   auto* menu = container && !(manager && manager->IsCustomizing())
                    ? new TContainerItemSubMenuControl(manager, *container, control.ItemLink())
@@ -181,7 +181,8 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   // Commands posted meanwhile are kept and delivered once the menu has closed.
   std::vector<MSG> kept;
   MSG msg;
-  while (popup.Running && IsBarControlAlive(menu) && !menu->Closed()) {
+  TgxWatch<TgxBarSubMenuControl> shown(menu);
+  while (popup.Running && shown && !shown->Closed()) {
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
@@ -194,7 +195,7 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
     DispatchMessageA(&msg);
   }
   popup.Running = false;
-  if (IsBarControlAlive(menu)) menu->CloseMenu();
+  if (shown) shown->CloseMenu();
   EndBarModalLoop();
   for (const MSG& k : kept) PostMessageA(k.hwnd, k.message, k.wParam, k.lParam);
 }
@@ -207,7 +208,7 @@ TContainerItemSubMenuControl::TContainerItemSubMenuControl(TgxBarManager* manage
 }
 
 void TContainerItemSubMenuControl::LinksClosing(TCustomgxBarSubItem& item, TgxBarItemLinks& links) {
-  if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(&item)) container->DeleteListedItemLinks(links, 0);
+  if (auto* container = ContainerItemOf(&item)) container->DeleteListedItemLinks(links, 0);
   listed_ = 0;
 }
 
@@ -349,7 +350,7 @@ TgxBarControlView* TCustomgxBarControl::ParentView() const {
   return parentBar_.Get();
 }
 
-bool TCustomgxBarControl::AcceptsClick(TgxBarItemControl*) const { return !destroying_ && IsBarControlAlive(this); }
+bool TCustomgxBarControl::AcceptsClick(TgxBarItemControl*) const { return !destroying_; }
 
 void TCustomgxBarControl::SetActive(bool active) {
   if (active) {
@@ -1114,8 +1115,9 @@ void TgxBarControl::SizeEditLoop(TPoint start) {
   follow(start.X);
   BeginBarModalLoop();
   bool released = false;
+  TgxWatch<TgxBarControl> self(this);
   TCaptureLoop loop;
-  loop.StillThere = [this] { return IsBarControlAlive(this); };
+  loop.StillThere = [&self] { return static_cast<bool>(self); };
   loop.OnMessage = [&](MSG& msg) {
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
       POINT pt;
@@ -1132,7 +1134,7 @@ void TgxBarControl::SizeEditLoop(TPoint start) {
   };
   loop.Run(window);
   if (drawn) invert(shown);
-  bool alive = IsBarControlAlive(this);
+  bool alive = static_cast<bool>(self);
   EndBarModalLoop();
   if (!alive || !released || delta == 0) return;
   link->SetUserWidth(width + delta);
@@ -2136,8 +2138,9 @@ bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, co
   show(true);
   BeginBarModalLoop();
   bool over = true, released = false;
+  TgxWatch<TgxBarControl> self(this);
   TCaptureLoop loop;
-  loop.StillThere = [this] { return IsBarControlAlive(this); };
+  loop.StillThere = [&self] { return static_cast<bool>(self); };
   loop.OnMessage = [&](MSG& msg) {
     if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
       POINT pt{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
@@ -2153,7 +2156,7 @@ bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, co
     return TCaptureStep::csDispatch;
   };
   loop.Run(window);
-  bool alive = IsBarControlAlive(this);
+  bool alive = static_cast<bool>(self);
   if (alive) show(false);
   EndBarModalLoop();
   return alive && released && over;

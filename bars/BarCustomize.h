@@ -99,6 +99,8 @@ public:
   TgxBarCategoriesListBox* CategoryList = nullptr;
   TgxBarCommandsListBox* CommandList = nullptr;
   TLabel* Description = nullptr;
+  // The personalized menus' options (shown outside the standard style).
+  TGroupBox* Personalized = nullptr;
   TCheckBox *RecentFirst = nullptr, *FullMenusAfterDelay = nullptr, *LargeIcons = nullptr, *ShowTips = nullptr,
             *ShortCutsInTips = nullptr;
   TButton* ResetUsageButton = nullptr;

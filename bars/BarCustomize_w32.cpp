@@ -20,6 +20,14 @@
 
 namespace {
 
+// The dialog's lists hold what this dialog put there: the toolbar list its bars, the command list
+// its items.
+template <class T>
+T* EntryObject(TListBox& list, int index) {
+  if (index < 0 || index >= list.Items().Count()) return nullptr;
+  return static_cast<T*>(list.Items().GetObject(index));
+}
+
 // Texts of the dialogs (the numbers the texts are known by in translations).
 constexpr int sDeleteToolbar = 39006, sBlankName = 39010, sToolbarExists = 39011, sOK = 39210, sCancel = 39211;
 constexpr int sCustomName = 39317, sRenameToolbar = 39318, sAddCategory = 39314, sCategoryName = 39324,
@@ -101,9 +109,10 @@ bool InsideOwnMenu(TCustomgxBarControl* target, TgxBarItem* item) {
 }
 
 // The window's size follows its entries: a menu is measured and placed again, a toolbar laid out.
-void RelayoutAfterDrop(TCustomgxBarControl* w) {
-  if (!w || !IsBarControlAlive(w)) return;
-  if (auto* menu = SubMenuOf(w))
+// The window is watched from before the drop changed any list: a change may have freed it.
+void RelayoutAfterDrop(const TgxWatch<TCustomgxBarControl>& w) {
+  if (!w) return;
+  if (auto* menu = SubMenuOf(w.Get()))
     menu->UpdateBounds();
   else
     w->Relayout();
@@ -227,7 +236,7 @@ TgxBarCommandsListBox::TgxBarCommandsListBox(TComponent* owner) : TListBox(owner
 
 void TgxBarCommandsListBox::DrawItem(int index, TRect r, TOwnerDrawState state) {
   TCanvas& canvas = Canvas();
-  auto* item = dynamic_cast<TgxBarItem*>(Items().GetObject(index));
+  auto* item = EntryObject<TgxBarItem>(*this, index);
   bool selected = (state & odSelected) != 0;
   bool flat = Manager && Manager->Style() == TgxBarManagerStyle::bmsFlat;
   canvas.Brush().SetColor(flat ? clWindow : clBtnFace);
@@ -359,10 +368,10 @@ TgxBarCustomizingForm::TgxBarCustomizingForm(TgxBarManager* manager) : TForm(nul
   ToolbarList = Place<TgxBarCheckListBox>(ToolbarsPage, this, 8, 22, 226, 226);
   barsLabel->FocusControl = ToolbarList;
   ToolbarList->IsChecked = [this](int i) {
-    auto* bar = dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(i));
+    auto* bar = EntryObject<TgxBar>(*ToolbarList, i);
     return bar && bar->Visible();
   };
-  ToolbarList->IsInactive = [this](int i) { return !BarMayClose(dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(i))); };
+  ToolbarList->IsInactive = [this](int i) { return !BarMayClose(EntryObject<TgxBar>(*ToolbarList, i)); };
   ToolbarList->OnToggle = [this](int i) { ToggleBar(i); };
   ToolbarList->OnClick = [this](TObject*) { UpdateToolbarButtons(); };
   NewButton = Place<TButton>(ToolbarsPage, this, 242, 22, 100, 23);
@@ -399,7 +408,7 @@ TgxBarCustomizingForm::TgxBarCustomizingForm(TgxBarManager* manager) : TForm(nul
   Description->SetCaption(LoadResString(sCommandsHelp));
 
   // Options.
-  auto* personal = Place<TGroupBox>(OptionsPage, this, 8, 6, 334, 96);
+  auto* personal = Personalized = Place<TGroupBox>(OptionsPage, this, 8, 6, 334, 96);
   personal->SetCaption(LoadResString(sPersonalized));
   RecentFirst = Place<TCheckBox>(personal, this, 12, 20, 300, 18);
   RecentFirst->SetCaption(LoadResString(sRecentFirst));
@@ -515,7 +524,7 @@ void TgxBarCustomizingForm::ShowHelp() {
 
 TgxBar* TgxBarCustomizingForm::SelectedBar() {
   int i = ToolbarList->ItemIndex();
-  return i >= 0 ? dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(i)) : nullptr;
+  return EntryObject<TgxBar>(*ToolbarList, i);
 }
 
 void TgxBarCustomizingForm::RefreshToolbars() {
@@ -541,7 +550,7 @@ void TgxBarCustomizingForm::UpdateToolbarButtons() {
 }
 
 void TgxBarCustomizingForm::ToggleBar(int index) {
-  auto* bar = dynamic_cast<TgxBar*>(ToolbarList->Items().GetObject(index));
+  auto* bar = EntryObject<TgxBar>(*ToolbarList, index);
   if (!bar) return;
   if (!BarMayClose(bar)) {
     MessageBeep(0);
@@ -659,7 +668,7 @@ void TgxBarCustomizingForm::SelectItem(TgxBarItem* item) {
 
 void TgxBarCustomizingForm::RefreshOptions() {
   bool standard = manager_->Style() == TgxBarManagerStyle::bmsStandard;
-  if (auto* personal = dynamic_cast<TGroupBox*>(RecentFirst->Parent())) personal->SetVisible(!standard);
+  Personalized->SetVisible(!standard);
   RecentFirst->SetChecked(manager_->MenusShowRecentItemsFirst());
   FullMenusAfterDelay->SetChecked(manager_->ShowFullMenusAfterDelay());
   FullMenusAfterDelay->SetEnabled(manager_->MenusShowRecentItemsFirst());
@@ -817,10 +826,11 @@ bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoi
     TgxBarItemLinks& from = link->Collection();
     from.Delete(from.IndexOf(link));
     m->DesignModified();
-    RelayoutAfterDrop(AsBarWindow(from.BarControl()));
+    RelayoutAfterDrop(TgxWatch<TCustomgxBarControl>(AsBarWindow(from.BarControl())));
     return true;
   }
   if (InsideOwnMenu(target, item) || !target->CanCustomize()) return false;
+  TgxWatch<TCustomgxBarControl> shown(target);
   TgxBarItemLinks* links = target->ViewLinks();
   int index = DropIndexAt(target, target->ScreenToClient(screen));
   if (link && &link->Collection() == links && !copy) {
@@ -834,26 +844,26 @@ bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoi
       if (std::abs(moved) <= 3 || link->BeginGroup() == (moved > 0)) return false;
       link->SetBeginGroup(moved > 0);
       m->DesignModified();
-      RelayoutAfterDrop(target);
+      RelayoutAfterDrop(shown);
       return true;
     }
   }
   m->SetSelectedControl(nullptr);
   TgxBarItemLink* placed = links->AddItem(item, index);
-  TCustomgxBarControl* source = nullptr;
+  TgxWatch<TCustomgxBarControl> source;
   if (link) {
     placed->Assign(*link);
     if (!copy) {
       TgxBarItemLinks& from = link->Collection();
-      if (&from != links) source = AsBarWindow(from.BarControl());
+      if (&from != links) source.Reset(AsBarWindow(from.BarControl()));
       from.Delete(from.IndexOf(link));
     }
   }
   m->DesignModified();
-  RelayoutAfterDrop(target);
+  RelayoutAfterDrop(shown);
   RelayoutAfterDrop(source);
-  if (placed->Control()) {
-    target->SetSelectedControl(placed->Control());
+  if (shown && placed->Control()) {
+    shown->SetSelectedControl(placed->Control());
     m->SetSelectedControl(placed->Control());
   }
   return true;

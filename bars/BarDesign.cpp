@@ -18,7 +18,7 @@ constexpr unsigned kDefaultButton2 = 0x100;  // MB_DEFBUTTON2
 constexpr int kDuplicateName = 60011;
 
 std::unique_ptr<TgxBarItemLinks> CopyOf(TgxCustomBarManager* manager, const TgxBarItemLinks& source) {
-  auto copy = std::make_unique<TgxBarItemLinks>(manager, nullptr);
+  auto copy = std::make_unique<TgxBarItemLinks>(manager);
   copy->Temporary = true;
   copy->UseRecentItems = source.UseRecentItems;
   copy->Assign(source);

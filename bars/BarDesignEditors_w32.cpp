@@ -182,7 +182,8 @@ TfrmAddGroupItems::TfrmAddGroupItems(TgxBarManager* manager, TgxBarGroup* group)
 
 TgxBarItem* TfrmAddGroupItems::EntryItem(int index) {
   if (index < 0 || index >= ItemList->Items().Count()) return nullptr;
-  return dynamic_cast<TgxBarItem*>(ItemList->Items().GetObject(index));
+  // The list holds the items it shows (nil for a category's heading).
+  return static_cast<TgxBarItem*>(ItemList->Items().GetObject(index));
 }
 
 std::vector<TgxBarItem*> TfrmAddGroupItems::Chosen() {

@@ -29,8 +29,7 @@ public:
   bool Placeable() const override { return true; }
   TColor DockColor() const override;
   bool HasSunkenBorder() const override;
-  // The manager goes: the dock keeps its bars' places but has no manager.
-  void ManagerGone() { SetManager(nullptr); }
+  void ManagerGone() override { SetManager(nullptr); }
 
 protected:
   void PublishProperties(TFiler& Filer) override;

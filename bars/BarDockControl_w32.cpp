@@ -84,9 +84,8 @@ std::vector<TgxDockControl*> TgxBarManager::AllDocks() const {
 
 TgxDockControl* TgxBarManager::DockOf(const TgxBar* bar) {
   if (!bar) return nullptr;
-  if (auto* d = dynamic_cast<TgxDockControl*>(bar->DockControl());
-      d && std::find(placeableDocks_.begin(), placeableDocks_.end(), d) != placeableDocks_.end())
-    return d;
+  for (TgxDockControl* d : placeableDocks_)
+    if (d == bar->DockControl()) return d;
   return EdgeDock(bar->DockingStyle());
 }
 

@@ -11,28 +11,10 @@
 void (*TgxBarSubItemControl::OpenSubMenu)(TgxBarSubItemControl& control, bool byMouse) = nullptr;
 void (*TgxBarSubItemControl::CloseSubMenu)(TgxBarSubItemControl& control) = nullptr;
 
-namespace {
-// Controls alive now: a command may free the control it was clicked through (its item, its menu).
-std::vector<const TgxBarItemControl*>& LiveControls() {
-  static auto* list = new std::vector<const TgxBarItemControl*>;
-  return *list;
-}
-bool IsLive(const TgxBarItemControl* c) {
-  auto& l = LiveControls();
-  return std::find(l.begin(), l.end(), c) != l.end();
-}
-}  // namespace
-
-bool IsItemControlAlive(const TgxBarItemControl* control) { return IsLive(control); }
-
 TgxBarItemControl::TgxBarItemControl(TgxBarItemLink* link)
-    : link_(link), parent_(link ? link->Collection().BarControl() : nullptr) {
-  LiveControls().push_back(this);
-}
+    : link_(link), parent_(link ? link->Collection().BarControl() : nullptr) {}
 
 TgxBarItemControl::~TgxBarItemControl() {
-  auto& live = LiveControls();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   dependants_.TellGone();
   if (parent_) parent_->ControlDestroyed(this);
   if (auto* m = link_ ? link_->Collection().BarManager() : nullptr; m && m->SelectedControl() == this)
@@ -77,9 +59,11 @@ bool TgxBarItemControl::IsSelectable() const {
 
 void TgxBarItemControl::Click(bool byMouse) {
   if (!Enabled()) return;
-  TgxBarControlView* view = parent_;
+  // What comes before the click may free the window, and its controls with it.
+  TgxWatch<TgxBarControlView> view(parent_);
+  TgxWatch<TgxBarItemControl> self(this);
   PreClick(byMouse);
-  if (view && view->AcceptsClick(this)) ControlClick(byMouse);
+  if (self && view && view->AcceptsClick(this)) ControlClick(byMouse);
 }
 
 void TgxBarItemControl::ControlActivate(bool byMouse) {
@@ -116,6 +100,7 @@ void TgxBarItemControl::ControlClick(bool byMouse) {
     Repaint();
   }
   // Closing the menus frees the controls of the menus: keep only the item from here on.
+  TgxWatch<TgxBarItemControl> self(this);
   if (closes && view && !view->KeepsOpenOnClick()) view->CloseChain();
   if (wants) {
     item->ClickItemLink = ownerLink;
@@ -125,7 +110,7 @@ void TgxBarItemControl::ControlClick(bool byMouse) {
     } clear{item};
     item->ClickItem();
   }
-  if (pressed && IsLive(this)) {
+  if (pressed && self) {
     drawnPressed_ = false;
     Repaint();
   }

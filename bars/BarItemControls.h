@@ -22,7 +22,6 @@ class TgxBarWinControl;
 class TgxBarEditControl;
 class TCustomgxBarComboControl;
 class TgxBarComboControl;
-bool IsItemControlAlive(const TgxBarItemControl* control);
 
 class TgxBarItemControl : public TObject {
 public:

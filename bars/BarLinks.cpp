@@ -98,7 +98,7 @@ void TgxBarItemLink::SetItem(TgxBarItem* item) {
   item_ = item;
   item->AddLink(this);
   collection_.Recompute();
-  auto* ownerComponent = dynamic_cast<TComponent*>(collection_.Owner());
+  TComponent* ownerComponent = collection_.OwnerComponent();
   if (!collection_.Loading() && !(ownerComponent && ownerComponent->Loading())) ApplyMostRecentlyUsedRule();
   Changed();
 }
@@ -278,7 +278,12 @@ void TgxBarItemLink::Changed() {
 
 // ---- TgxBarItemLinks ----
 
-TgxBarItemLinks::TgxBarItemLinks(TgxCustomBarManager* manager, TObject* owner) : manager_(manager), owner_(owner) {}
+TgxBarItemLinks::TgxBarItemLinks(TgxCustomBarManager* manager, TgxBar* owner) : manager_(manager), ownerBar_(owner) {}
+TgxBarItemLinks::TgxBarItemLinks(TgxCustomBarManager* manager, TCustomgxBarSubItem* owner)
+    : manager_(manager), ownerSubItem_(owner) {}
+TgxBarItemLinks::TgxBarItemLinks(TgxCustomBarManager* manager, TgxBarPopupMenu* owner)
+    : manager_(manager), ownerPopupMenu_(owner) {}
+TgxBarItemLinks::TgxBarItemLinks(TgxCustomBarManager* manager) : manager_(manager) {}
 
 TgxBarItemLinks::~TgxBarItemLinks() {
   destroying_ = true;
@@ -286,9 +291,10 @@ TgxBarItemLinks::~TgxBarItemLinks() {
   while (!links_.empty()) Delete(Count() - 1);
 }
 
-TgxBar* TgxBarItemLinks::OwnerBar() const { return dynamic_cast<TgxBar*>(owner_); }
-TCustomgxBarSubItem* TgxBarItemLinks::OwnerSubItem() const { return dynamic_cast<TCustomgxBarSubItem*>(owner_); }
-TgxBarPopupMenu* TgxBarItemLinks::OwnerPopupMenu() const { return dynamic_cast<TgxBarPopupMenu*>(owner_); }
+TComponent* TgxBarItemLinks::OwnerComponent() const {
+  if (ownerSubItem_) return ownerSubItem_;
+  return ownerPopupMenu_;
+}
 
 TgxBarItemLink* TgxBarItemLinks::Items(int index) const {
   return index >= 0 && index < Count() ? links_[static_cast<size_t>(index)].get() : nullptr;

@@ -114,16 +114,20 @@ struct TgxBarStoredLink {
 
 class TgxBarItemLinks : public TObject {
 public:
-  // owner: the bar, sub-item or popup menu the list belongs to.
-  TgxBarItemLinks(TgxCustomBarManager* manager, TObject* owner);
+  // owner: the bar, sub-item or popup menu the list belongs to; a list of none (a design copy).
+  TgxBarItemLinks(TgxCustomBarManager* manager, TgxBar* owner);
+  TgxBarItemLinks(TgxCustomBarManager* manager, TCustomgxBarSubItem* owner);
+  TgxBarItemLinks(TgxCustomBarManager* manager, TgxBarPopupMenu* owner);
+  explicit TgxBarItemLinks(TgxCustomBarManager* manager);
   ~TgxBarItemLinks() override;
 
   TgxCustomBarManager* BarManager() const { return manager_; }
   void SetBarManager(TgxCustomBarManager* manager) { manager_ = manager; }
-  TObject* Owner() const { return owner_; }
-  TgxBar* OwnerBar() const;
-  TCustomgxBarSubItem* OwnerSubItem() const;
-  TgxBarPopupMenu* OwnerPopupMenu() const;
+  TgxBar* OwnerBar() const { return ownerBar_; }
+  TCustomgxBarSubItem* OwnerSubItem() const { return ownerSubItem_; }
+  TgxBarPopupMenu* OwnerPopupMenu() const { return ownerPopupMenu_; }
+  // The owner as a component (the sub-item or popup menu; nil for a bar or none).
+  TComponent* OwnerComponent() const;
 
   int Count() const { return static_cast<int>(links_.size()); }
   TgxBarItemLink* Items(int index) const;
@@ -200,7 +204,9 @@ private:
   void CollectionChanged();
   bool InRecentChain() const;
   TgxCustomBarManager* manager_;
-  TObject* owner_;
+  TgxBar* ownerBar_ = nullptr;
+  TCustomgxBarSubItem* ownerSubItem_ = nullptr;
+  TgxBarPopupMenu* ownerPopupMenu_ = nullptr;
   std::vector<std::unique_ptr<TgxBarItemLink>> links_;
   std::vector<TgxBarItemLink*> available_, visibleLinks_, shown_, recent_;
   TgxBarControlView* barControl_ = nullptr;

@@ -153,7 +153,8 @@ TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwn
   RegisterBarManagerClass();
   BarsStartUp();
   InstallBarWindows();
-  ownerForm_ = dynamic_cast<TCustomForm*>(Owner());
+  // The owner was found to be a form before the manager was made.
+  ownerForm_ = static_cast<TCustomForm*>(Owner());
   if (ownerForm_ && ownerForm_->HandleAllocated()) formWindow_ = ownerForm_->Handle();
   InstallBarHooks(this);
   hintWindow_ = gSharedHintWindow.lock();
@@ -178,8 +179,7 @@ TgxBarManager::~TgxBarManager() {
     gHintManager = nullptr;
   }
   DestroyParts();
-  for (TgxDockControl* dock : std::vector<TgxDockControl*>(placeableDocks_))
-    if (auto* d = dynamic_cast<TgxBarDockControl*>(dock)) d->ManagerGone();
+  for (TgxDockControl* dock : std::vector<TgxDockControl*>(placeableDocks_)) dock->ManagerGone();
   placeableDocks_.clear();
   for (TgxDockControl*& dock : docks_)
     if (dock) {

@@ -208,8 +208,9 @@ void DragBar(TgxBarControl* c, TPoint start) {
   BeginBarModalLoop();
   TPoint last{INT_MIN, INT_MIN};
   bool started = false;
+  TgxWatch<TgxBarControl> moved(c);
   TCaptureLoop loop;
-  loop.StillThere = [c] { return IsBarControlAlive(c); };
+  loop.StillThere = [&moved] { return static_cast<bool>(moved); };
   loop.OnMessage = [&](MSG& msg) {
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
       if (msg.wParam == VK_CONTROL) {
@@ -248,7 +249,7 @@ void DragBar(TgxBarControl* c, TPoint start) {
   // 4. The end.
   StopDockingTimer();
   gDrag.Control.Reset(nullptr);
-  if (IsBarControlAlive(c)) {
+  if (moved) {
     if (TgxDockControl* dock = c->Dock()) dock->RealignBars();
     RecordPosition(c);
   }

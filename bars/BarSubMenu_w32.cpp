@@ -253,8 +253,7 @@ bool TgxBarSubMenuControl::CanCustomize() const {
   TCustomgxBarSubItem* owner = links_ ? links_->OwnerSubItem() : nullptr;
   // A sub-menu item says so itself; a container item's menu is worked on like any sub-menu while
   // customizing (its generated entries are not shown then).
-  if (auto* sub = dynamic_cast<TgxBarSubItem*>(owner)) return sub->AllowCustomizing;
-  return owner != nullptr;
+  return owner && owner->MenuCustomizable();
 }
 
 int TgxBarSubMenuControl::SideBarWidth() const {
@@ -472,7 +471,8 @@ void TgxBarSubMenuControl::StopAnimation() {
 void TgxBarSubMenuControl::StartAnimation() {
   // A running animation ends before its record and picture are reused; the menu it ran for is
   // shown whole, as when a key or the mouse stops it.
-  if (TgxBarSubMenuControl* running = gAnimation.Menu; running && running != this && IsBarControlAlive(running))
+  // The record names a menu only while its worker runs, and a menu that goes ends its worker first.
+  if (TgxBarSubMenuControl* running = gAnimation.Menu; running && running != this)
     running->StopAnimation();
   JoinAnimationThread(true);
   TgxBarMenuAnimations kind = manager_->MenuAnimations();

@@ -762,7 +762,7 @@ TEST_F(BarModel, DesignModeLeavesTemporaryListsAlone) {
   auto* shown = Button("shown");
   auto* hidden = Button("hidden");
   hidden->SetVisible(ivNever);
-  TgxBarItemLinks links(manager, nullptr);
+  TgxBarItemLinks links(manager);
   links.Temporary = true;
   links.AddItem(shown);
   links.AddItem(hidden);
