@@ -92,9 +92,11 @@ std::string NewGroupName(TComponent* form) {
   }
 }
 
-std::string MemberText(TComponent* member) {
-  if (auto* item = dynamic_cast<TgxBarItem*>(member); item && item->Name().empty()) return StripAccelerator(item->Caption());
-  return member ? member->Name() : std::string();
+// A group's member by name; an item without a name by its caption.
+std::string MemberText(const TgxBarGroup& group, int index) {
+  TgxBarItem* item = group.ItemAt(index);
+  if (item && item->Name().empty()) return StripAccelerator(item->Caption());
+  return group.Items(index)->Name();
 }
 
 }  // namespace
@@ -612,7 +614,7 @@ void TgxBarCustomizingForm::FillGroupMembers() {
   int keep = GroupItemList->ItemIndex();
   GroupItemList->Items().Clear();
   if (TgxBarGroup* g = SelectedGroup())
-    for (int i = 0; i < g->Count(); ++i) GroupItemList->Items().AddObject(MemberText(g->Items(i)), g->Items(i));
+    for (int i = 0; i < g->Count(); ++i) GroupItemList->Items().AddObject(MemberText(*g, i), g->Items(i));
   int count = GroupItemList->Items().Count();
   if (keep >= 0 && count > 0) GroupItemList->SetItemIndex(std::min(keep, count - 1));
   GroupChanged();

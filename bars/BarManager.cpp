@@ -657,9 +657,9 @@ void TgxBarGroup::SetEnabled(bool v) {
   if (v == enabled_) return;
   enabled_ = v;
   TgxBarUpdateLock lock(Loading() || Destroying() ? nullptr : manager_);
-  for (auto* m : std::vector<TComponent*>(members_)) {
-    if (auto* item = dynamic_cast<TgxBarItem*>(m)) item->SetEnabled(v);
-    else if (auto* group = dynamic_cast<TgxBarGroup*>(m)) group->SetEnabled(v);
+  for (const TMember& m : std::vector<TMember>(members_)) {
+    if (m.Item) m.Item->SetEnabled(v);
+    else m.Group->SetEnabled(v);
   }
 }
 
@@ -667,45 +667,44 @@ void TgxBarGroup::SetVisible(TgxBarItemVisible v) {
   if (v == visible_) return;
   visible_ = v;
   TgxBarUpdateLock lock(Loading() || Destroying() ? nullptr : manager_);
-  for (auto* m : std::vector<TComponent*>(members_)) {
-    if (auto* item = dynamic_cast<TgxBarItem*>(m)) item->SetVisible(v);
-    else if (auto* group = dynamic_cast<TgxBarGroup*>(m)) group->SetVisible(v);
+  for (const TMember& m : std::vector<TMember>(members_)) {
+    if (m.Item) m.Item->SetVisible(v);
+    else m.Group->SetVisible(v);
   }
 }
 
 bool TgxBarGroup::Contains(const TgxBarGroup* group) const {
-  for (auto* m : members_) {
-    if (m == group) return true;
-    if (auto* g = dynamic_cast<TgxBarGroup*>(m); g && g->Contains(group)) return true;
+  for (const TMember& m : members_) {
+    if (m.Group == group) return true;
+    if (m.Group && m.Group->Contains(group)) return true;
   }
   return false;
 }
 
 void TgxBarGroup::Add(TComponent* member) {
   if (!member || IndexOf(member) >= 0) return;
-  if (auto* g = dynamic_cast<TgxBarGroup*>(member)) {
-    if (g == this || g->Contains(this)) throw Exception(LoadResString(kRecursiveGroups));
-  } else if (!dynamic_cast<TgxBarItem*>(member)) {
-    return;
-  }
-  members_.push_back(member);
+  // Anything may be offered (a stored form names its members): only items and groups join.
+  auto* g = dynamic_cast<TgxBarGroup*>(member);
+  auto* item = g ? nullptr : dynamic_cast<TgxBarItem*>(member);
+  if (g && (g == this || g->Contains(this))) throw Exception(LoadResString(kRecursiveGroups));
+  if (!g && !item) return;
+  members_.push_back({member, item, g});
   member->FreeNotification(this);
 }
 
 void TgxBarGroup::Remove(TComponent* member) {
-  auto it = std::find(members_.begin(), members_.end(), member);
-  if (it == members_.end()) return;
-  members_.erase(it);
+  int i = IndexOf(member);
+  if (i >= 0) members_.erase(members_.begin() + i);
 }
 
 int TgxBarGroup::IndexOf(const TComponent* member) const {
-  auto it = std::find(members_.begin(), members_.end(), member);
+  auto it = std::find_if(members_.begin(), members_.end(), [member](const TMember& m) { return m.Component == member; });
   return it == members_.end() ? -1 : static_cast<int>(it - members_.begin());
 }
 
 void TgxBarGroup::Move(int from, int to) {
   if (from < 0 || to < 0 || from >= Count() || to >= Count() || from == to) return;
-  TComponent* m = members_[static_cast<size_t>(from)];
+  TMember m = members_[static_cast<size_t>(from)];
   members_.erase(members_.begin() + from);
   members_.insert(members_.begin() + to, m);
 }
@@ -713,7 +712,8 @@ void TgxBarGroup::Move(int from, int to) {
 void TgxBarGroup::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation != TOperation::opRemove) return;
-  members_.erase(std::remove(members_.begin(), members_.end(), component), members_.end());
+  members_.erase(std::remove_if(members_.begin(), members_.end(), [component](const TMember& m) { return m.Component == component; }),
+                 members_.end());
   if (component == manager_) manager_ = nullptr;
 }
 

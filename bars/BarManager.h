@@ -321,7 +321,9 @@ public:
   TgxBarItemVisible Visible() const { return visible_; }
   void SetVisible(TgxBarItemVisible v);
   int Count() const { return static_cast<int>(members_.size()); }
-  TComponent* Items(int index) const { return members_.at(static_cast<size_t>(index)); }
+  TComponent* Items(int index) const { return members_.at(static_cast<size_t>(index)).Component; }
+  // The member as an item, or nil for a group.
+  TgxBarItem* ItemAt(int index) const { return members_.at(static_cast<size_t>(index)).Item; }
   // Items and groups only, each once; a group that contains this one raises
   // "You cannot create recursive groups".
   void Add(TComponent* member);
@@ -346,7 +348,13 @@ private:
   void SetBarManager(TgxCustomBarManager* manager);
   std::vector<std::string> loadedMembers_;
   TgxCustomBarManager* manager_;
-  std::vector<TComponent*> members_;
+  // A member is an item or a group, told apart once when it is added.
+  struct TMember {
+    TComponent* Component;
+    TgxBarItem* Item;
+    TgxBarGroup* Group;
+  };
+  std::vector<TMember> members_;
   bool enabled_ = true;
   TgxBarItemVisible visible_ = ivAlways;
 };

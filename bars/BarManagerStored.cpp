@@ -337,7 +337,7 @@ void TgxBarGroup::DefineProperties(TFiler& Filer) {
       },
       [this](TWriter& w) {
         w.WriteListBegin();
-        for (TComponent* m : members_) w.WriteString(m->Name());
+        for (int i = 0; i < Count(); ++i) w.WriteString(Items(i)->Name());
         w.WriteListEnd();
       },
       !members_.empty());

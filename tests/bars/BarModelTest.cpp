@@ -670,7 +670,16 @@ TEST_F(BarModel, GroupsSwitchTheirMembersAndRefuseCycles) {
   g1->Add(g2);
   g2->Add(b);
   g1->Add(a);
+  // Only items and groups join.
+  TComponent other(nullptr);
+  g1->Add(&other);
   EXPECT_EQ(g1->Count(), 2);
+  EXPECT_EQ(g1->ItemAt(0), a);
+  EXPECT_EQ(g1->ItemAt(1), nullptr);
+  // Moved, a member stays what it is.
+  g1->Move(0, 1);
+  EXPECT_EQ(g1->Items(0), g2);
+  EXPECT_EQ(g1->ItemAt(1), a);
   g1->SetEnabled(false);
   EXPECT_FALSE(a->Enabled());
   EXPECT_FALSE(b->Enabled());
