@@ -693,6 +693,7 @@ private:
   void PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y);
   void DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected);
   void DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected);
+  void DrawRowText(TPaintState& ps);
   void SetRunColors(TPaintState& ps, uint8_t style, bool selected);
   // The disabled and read-only colours over those set for a run.
   void ApplyStateColors(TPaintState& ps, bool selected);

@@ -42,6 +42,16 @@ struct TCustomSourceMemo::TPaintState {
   // The font of a style while syntax colouring is on (none: the base font stays).
   std::function<HFONT(uint8_t)> StyleFont;
   std::vector<INT> Advances;
+  // The text of the row's runs, kept until every background of the row is down and then drawn
+  // transparently, clipped to the row: a run's background never covers ink of the glyph before it
+  // (italic faces, and hinted upright ones, reach past their advance).
+  struct TRunText {
+    HFONT Font = nullptr;
+    COLORREF Color = 0;
+    int X = 0;
+    int32_t First = 0, Count = 0;
+  };
+  std::vector<TRunText> Texts;
 
   void SetColors(COLORREF text, COLORREF back) {
     if (static_cast<int32_t>(text) != TextColor) {

@@ -382,3 +382,105 @@ TEST_F(MemoPaint, TypingPastTheLongestLineWidensTheHorizontalRangeOnItsPaint) {
   gui::PumpUntilIdle();
   EXPECT_EQ(horizontalMax(), before + 40);
 }
+
+// A glyph whose ink reaches past its advance (an italic "m", a hinted upright one) keeps that ink
+// when the next token has another background: the next run's background must not erase it. The
+// reference is the same token drawn alone by the device, with nothing after it.
+TEST_F(MemoPaint, TheNextTokensBackgroundDoesNotClipTheLastGlyphOfAToken) {
+  Options(smoSyntaxColouring, smoWordWrap | smoShowGutter | smoSpecialChars);
+  struct Case {
+    const char* face;
+    int size;
+    uint8_t fontStyle;  // bit 0 bold, bit 1 italic
+    const char* token;  // the coloured token; a blank and ";" in another background follow it
+  };
+  const Case cases[] = {
+      {"Courier New", 12, 2, "mmm"},
+      {"Courier New", 12, 3, "Wmf"},
+      {"Arial", 9, 2, "1rem"},
+      {"Arial", 9, 0, "1rem"},
+      {"Times New Roman", 14, 2, "ff"},
+      // Faces a bare Wine prefix has under their own names (it maps the ones above to a fixed face).
+      {"Liberation Serif", 14, 2, "elf"},
+      {"DejaVu Serif", 12, 3, "Wmf"},
+      {"Liberation Sans", 9, 2, "1rem"},
+      {"DejaVu Sans", 9, 0, "1rem"},
+  };
+  const COLORREF white = 0xFFFFFF, green = 0xC0FFC0;
+  int overhanging = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.size) + " style " + std::to_string(c.fontStyle) +
+                 " \"" + c.token + "\"");
+    memo->Font().SetName(c.face);
+    memo->Font().SetSize(c.size);
+    gui::PumpUntilIdle();
+    TSM_Settings& settings = memo->Settings();
+    TSM_Style token = settings.GetStyle(0);
+    token.Defined = 1;
+    token.FontStyle = c.fontStyle;
+    token.Foreground = 0;
+    token.Background = static_cast<int32_t>(white);
+    token.UseDefaultForeground = token.UseDefaultBackground = 0;
+    settings.SetStyle(1, token);
+    TSM_Style next = token;
+    next.FontStyle = 0;
+    next.Background = static_cast<int32_t>(green);
+    settings.SetStyle(2, next);
+    settings.SetTokenStyle(1, 1);
+    settings.SetTokenStyle(2, 2);
+    const std::string text = std::string(c.token) + "  ;";
+    Load(text);
+    const int n = static_cast<int>(std::strlen(c.token));
+    std::vector<char> tokens(static_cast<size_t>(memo->Store().NodeAtLine(0)->Length), 0);
+    for (int i = 0; i < n; ++i) tokens[static_cast<size_t>(i)] = 1;
+    for (int i = n; i < n + 3; ++i) tokens[static_cast<size_t>(i)] = 2;
+    TMemoBuffer buffer{tokens.data(), static_cast<int32_t>(tokens.size())};
+    TLineRange first{0, 0};
+    memo->Perform(SM_SETTOKENS, reinterpret_cast<WPARAM>(&first), reinterpret_cast<LPARAM>(&buffer));
+    memo->SetSelection(memo->Model().TextLength(), memo->Model().TextLength());
+    Capture();
+
+    // The token drawn alone, black on white, as the memo places its characters.
+    const HFONT font = reinterpret_cast<HFONT>(settings.GetStyle(1).FontHandle);
+    ASSERT_NE(font, nullptr);
+    const int h = memo->LineHeight(), cw = memo->CharWidth(), w = 8 * cw + 64;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, 0);
+    std::vector<INT> cells(static_cast<size_t>(n), cw);
+    int advance = n * cw;
+    if (!memo->FixedPitch()) {
+      SIZE sz{};
+      GetTextExtentPoint32A(dc, c.token, n, &sz);
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      advance = sz.cx + tm.tmOverhang;
+    }
+    ExtTextOutA(dc, 0, 0, 0, nullptr, c.token, static_cast<UINT>(n), memo->FixedPitch() ? cells.data() : nullptr);
+    int ink = 0, kept = 0;
+    const int left = memo->TextLeft();
+    for (int y = 0; y < h; ++y)
+      for (int x = advance; x < w && left + x < memo->ClientWidth(); ++x) {
+        const COLORREF p = GetPixel(dc, x, y) & 0xFFFFFF;
+        if (GetRValue(p) >= 0x80 || GetGValue(p) >= 0x80 || GetBValue(p) >= 0x80) continue;  // faint or none
+        ++ink;
+        kept += Px(left + x, y) != static_cast<TColor>(green);
+      }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    if (ink == 0) continue;  // this face's glyphs end within their advance here
+    ++overhanging;
+    EXPECT_EQ(kept, ink) << "ink of the last glyph past its advance was covered by the next token's background";
+    if (overhanging == 1) gui::CaptureToFile(*form, "memo-overhanging-glyph");
+  }
+  ASSERT_GT(overhanging, 0) << "no case had a glyph reaching past its advance";
+}
