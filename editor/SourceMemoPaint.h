@@ -16,6 +16,10 @@ inline COLORREF Resolve(int32_t color) {
   return static_cast<COLORREF>(color) & 0xFFFFFFu;
 }
 
+// A return arrow (a stem down the right side, a bar to the left, a head at its end) in the pen
+// selected into the device, within a cell of the width and of the glyph height given: the wrap mark
+// where the Symbol face the system gives has no such character.
+void DrawReturnArrow(HDC dc, int width, int height);
 }  // namespace memopaint
 
 // One row being painted: the device, the row's display copy and the colours last set.

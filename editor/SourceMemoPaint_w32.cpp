@@ -37,6 +37,18 @@ void MakeUnits(const char32_t* wide, int32_t columns, int cell, std::wstring& un
 
 }  // namespace
 
+void memopaint::DrawReturnArrow(HDC dc, int width, int height) {
+  if (width < 3 || height < 3) return;
+  const int margin = std::max(1, width / 6);
+  const int left = margin, right = std::max(left + 2, width - margin - 1);
+  const int top = std::max(0, height / 4), bar = std::max(top + 2, height * 5 / 8);
+  const int head = std::clamp(std::min(right - left, bar) / 2, 1, 4);
+  POINT stem[] = {{right, top}, {right, bar}, {left, bar}};
+  Polyline(dc, stem, 3);
+  POINT upper[] = {{left + head, bar - head}, {left, bar}, {left + head + 1, bar + head + 1}};
+  Polyline(dc, upper, 3);
+}
+
 void TCustomSourceMemo::Paint() {
   if (!HandleAllocated() || !redraw_ || updateLock_ || !Parent() || destroying_) return;
   HDC target = Canvas().Handle();
@@ -641,6 +653,11 @@ HBITMAP TCustomSourceMemo::WrapMark() {
   GetTextMetricsA(memory.Get(), &tm);
   const int width = std::max(1, static_cast<int>(extent.cx / 4));
   const int height = tm.tmHeight + tm.tmExternalLeading + 11;
+  // A Symbol face without the return arrow (another face given for the name, or one that lacks the
+  // character) would draw a box or nothing: then the arrow is drawn here in the same cell.
+  WORD index = 0xFFFF;
+  const bool hasGlyph =
+      GetGlyphIndicesA(memory.Get(), &glyph, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && index != 0xFFFF && index != 0;
   wrapMark_.Reset(CreateCompatibleBitmap(screen, width + 1, height));
   if (!wrapMark_) return nullptr;
   {
@@ -653,6 +670,14 @@ HBITMAP TCustomSourceMemo::WrapMark() {
     ::SetTextColor(memory.Get(), 0);
     SetBkColor(memory.Get(), 0xFFFFFF);
     ExtTextOutA(memory.Get(), 0, 0, ETO_OPAQUE, &r, &glyph, 1, nullptr);
+    bool ink = false;
+    for (int y = 0; hasGlyph && !ink && y < r.bottom; ++y)
+      for (int x = 0; !ink && x < width; ++x) ink = (GetPixel(memory.Get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
+    if (!ink) {
+      ExtTextOutA(memory.Get(), 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+      TSelectedObject pen(memory.Get(), GetStockObject(BLACK_PEN));
+      DrawReturnArrow(memory.Get(), width, tm.tmHeight);
+    }
     BitBlt(memory.Get(), 0, 0, width + 1, height, nullptr, 0, 0, DSTINVERT);
   }
   wrapMarkSize_ = size;

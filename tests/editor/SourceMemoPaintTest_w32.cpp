@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "classlib/Forms.h"
 #include "editor/Bookmarks.h"
 #include "editor/SourceMemo.h"
+#include "editor/SourceMemoPaint.h"
 
 namespace {
 
@@ -267,9 +269,72 @@ TEST_F(MemoPaint, MarksInAProportionalFontSitInTheirCharactersCells) {
   gui::CaptureToFile(*form, "memo-proportional-marks");
 }
 
-// A row that goes on in the next one ends in the wrap mark: the return arrow of the Symbol font
-// (character 0xBF), drawn inverting the ground under it.
-TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
+// Whether the ink of a cell has the shape of a return arrow: a bar across most of it, a stem down
+// its right part, a point (the head) at its left end; a box (a face without the character) has
+// edges all round instead, and an empty cell nothing.
+static testing::AssertionResult LooksLikeAReturnArrow(const std::function<bool(int, int)>& ink, int w, int h) {
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (ink(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return testing::AssertionFailure() << "no ink at all";
+  const int bw = right - left + 1, bh = bottom - top + 1;
+  if (bw < 3 || bh < 3) return testing::AssertionFailure() << "ink of " << bw << " x " << bh << " only";
+  auto rowInk = [&](int y) {
+    int n = 0;
+    for (int x = left; x <= right; ++x) n += ink(x, y);
+    return n;
+  };
+  auto columnInk = [&](int x) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y) n += ink(x, y);
+    return n;
+  };
+  int widestRow = 0;
+  for (int y = top; y <= bottom; ++y) widestRow = std::max(widestRow, rowInk(y));
+  int stem = 0;
+  for (int x = left + bw / 2; x <= right; ++x) stem = std::max(stem, columnInk(x));
+  if (widestRow * 2 < bw) return testing::AssertionFailure() << "no bar: widest row " << widestRow << " of " << bw;
+  if (stem * 3 < bh) return testing::AssertionFailure() << "no stem at the right: " << stem << " of " << bh;
+  if (columnInk(left) * 2 > bh) return testing::AssertionFailure() << "a left edge, not a head: " << columnInk(left);
+  if (rowInk(top) * 2 > bw) return testing::AssertionFailure() << "a top edge: " << rowInk(top) << " of " << bw;
+  return testing::AssertionSuccess();
+}
+
+// The arrow the memo draws itself has that shape at the sizes of common fonts.
+TEST(MemoWrapArrow, TheDrawnArrowHasTheShapeOfAReturnArrow) {
+  const std::pair<int, int> cells[] = {{5, 9}, {7, 13}, {8, 16}, {10, 19}, {13, 24}, {20, 37}};
+  for (const auto& [w, h] : cells) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w + 1, h + 11);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT all{0, 0, w + 1, h + 11};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    memopaint::DrawReturnArrow(dc, w, h);
+    EXPECT_TRUE(LooksLikeAReturnArrow([&](int x, int y) { return (GetPixel(dc, x, y) & 0xFFFFFF) == 0; }, w + 1, h + 11));
+    // Nothing outside its cell.
+    int outside = 0;
+    for (int y = 0; y < h + 11; ++y)
+      for (int x = 0; x < w + 1; ++x) outside += (x >= w || y >= h) && (GetPixel(dc, x, y) & 0xFFFFFF) == 0;
+    EXPECT_EQ(outside, 0);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+}
+
+// A row that goes on in the next one ends in the wrap mark, drawn inverting the ground under it: the
+// return arrow of the Symbol font (character 0xBF) where the face the system gives for "Symbol" has
+// it, else an arrow of the memo's own in the same cell. Never an empty cell or a box.
+TEST_F(MemoPaint, TheWrapMarkIsAReturnArrowInverted) {
   Options(smoSpecialChars | smoWordWrap, smoShowGutter);
   memo->Settings().WrapColumn = 10;
   memo->Model().SettingsChanged();
@@ -281,7 +346,7 @@ TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
   const TLineNode* first = memo->Store().NodeAtLine(0);
   const int drawn = first->Length - (first->Text[first->Length - 1] == ' ' ? 1 : 0);
   const int x0 = memo->TextLeft() + drawn * memo->CharWidth();
-  // The glyph as the font draws it, black on white.
+  // The glyph as the font draws it, black on white, when the face has it.
   HDC screen = GetDC(nullptr);
   LOGFONTA lf{};
   GetObjectA(GetStockObject(ANSI_VAR_FONT), sizeof lf, &lf);
@@ -296,6 +361,11 @@ TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
                         static_cast<char>(0xBF)};
   SIZE extent{};
   GetTextExtentPoint32A(dc, glyph, 4, &extent);
+  WORD index = 0xFFFF;
+  const bool hasGlyph = GetGlyphIndicesA(dc, glyph, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && index != 0xFFFF && index != 0;
+  char face[LF_FACESIZE] = "";
+  GetTextFaceA(dc, LF_FACESIZE, face);
+  SCOPED_TRACE(std::string("the face given for Symbol: ") + face + (hasGlyph ? ", with" : ", without") + " the arrow");
   const int w = extent.cx / 4, h = memo->LineHeight();
   HBITMAP bitmap = CreateCompatibleBitmap(screen, w + 1, h);
   HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
@@ -320,9 +390,19 @@ TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   gui::CaptureToFile(*form, "memo-wrap-mark");
-  ASSERT_GT(expected, 4) << "the font draws the arrow";
-  EXPECT_EQ(matching, expected) << "every pixel of the arrow, inverted";
-  EXPECT_EQ(stray, 0) << "nothing else in its cell";
+  gui::CaptureWindowToFile(form->Handle(), "memo-wrap-mark-window");
+  ASSERT_GT(w, 2);
+  // Every pixel of the cell is the ground or its inverse, and the inverse has the arrow's shape.
+  int other = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) other += Px(x0 + x, y) != ground && Px(x0 + x, y) != static_cast<TColor>(ground ^ 0xFFFFFF);
+  EXPECT_EQ(other, 0);
+  EXPECT_TRUE(LooksLikeAReturnArrow([&](int x, int y) { return Px(x0 + x, y) == static_cast<TColor>(ground ^ 0xFFFFFF); }, w, h));
+  if (hasGlyph && expected > 4) {
+    // The face's own arrow, pixel for pixel.
+    EXPECT_EQ(matching, expected) << "every pixel of the arrow, inverted";
+    EXPECT_EQ(stray, 0) << "nothing else in its cell";
+  }
 }
 
 // A typed character leaves its row to the next WM_PAINT: right after the WM_CHAR, the window's
