@@ -705,6 +705,12 @@ private:
   TGdiObject<HBITMAP> wrapMark_;
   int wrapMarkSize_ = 0;
   int wrapMarkWidth_ = 0;
+  // The off-screen picture the rows are drawn into, kept between paints: made again only when the
+  // client size or the screen's colour depth changes.
+  TGdiObject<HBITMAP> paintBitmap_;
+  int paintBitmapWidth_ = 0, paintBitmapHeight_ = 0, paintBitmapDepth_ = 0;
+  // Invalidates the rows of the node line (nothing when it is out of view).
+  void InvalidateRow(int32_t line);
   // The header and footer of a page; returns the rectangle left for the text.
   TRect PrintPageFrame(HDC dc, TRect page, int lineHeight, int pageNumber);
 

@@ -61,10 +61,16 @@ void TCustomSourceMemo::Paint() {
   const int w = std::max(1, ClientWidth()), h = std::max(1, ClientHeight());
   // Double buffered: the rows are drawn off screen and copied at once, so nothing flickers.
   TWindowDC screen(Handle());
+  const int depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  if (!paintBitmap_ || paintBitmapWidth_ != w || paintBitmapHeight_ != h || paintBitmapDepth_ != depth) {
+    paintBitmap_.Reset(CreateCompatibleBitmap(screen, w, h));
+    paintBitmapWidth_ = w;
+    paintBitmapHeight_ = h;
+    paintBitmapDepth_ = depth;
+  }
   TMemoryDC memory(CreateCompatibleDC(screen));
-  TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, w, h));
   {
-    TSelectedObject selBitmap(memory.Get(), bitmap.Get());
+    TSelectedObject selBitmap(memory.Get(), paintBitmap_.Get());
     PaintTo(memory.Get(), {clip.left, clip.top, clip.right, clip.bottom});
     BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, memory.Get(), clip.left,
            clip.top, SRCCOPY);

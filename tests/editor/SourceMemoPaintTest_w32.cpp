@@ -564,3 +564,157 @@ TEST_F(MemoPaint, TheNextTokensBackgroundDoesNotClipTheLastGlyphOfAToken) {
   }
   ASSERT_GT(overhanging, 0) << "no case had a glyph reaching past its advance";
 }
+
+namespace {
+
+// The update regions the memo's window paints while something runs: collected from each WM_PAINT
+// before the window takes it, since the memo paints at once after most changes.
+class PaintedRegions {
+public:
+  explicit PaintedRegions(HWND window) : region_(CreateRectRgn(0, 0, 0, 0)) {
+    window_ = window;
+    collected_ = region_;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~PaintedRegions() {
+    UnhookWindowsHookEx(hook_);
+    collected_ = nullptr;
+    DeleteObject(region_);
+  }
+  // Also what is still waiting to be painted.
+  RECT Box() const {
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(window_, pending, FALSE);
+    CombineRgn(region_, region_, pending, RGN_OR);
+    DeleteObject(pending);
+    RECT box{};
+    GetRgnBox(region_, &box);
+    return box;
+  }
+  // Whether the rows from top to bottom, all across, were all painted.
+  bool Covers(int top, int bottom, int width) const {
+    HRGN row = CreateRectRgn(0, top, width, bottom);
+    HRGN rest = CreateRectRgn(0, 0, 0, 0);
+    const int kind = CombineRgn(rest, row, region_, RGN_DIFF);
+    DeleteObject(rest);
+    DeleteObject(row);
+    return kind == NULLREGION;
+  }
+
+private:
+  static LRESULT CALLBACK Hook(int code, WPARAM w, LPARAM l) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && collected_ && m->hwnd == window_ && m->message == WM_PAINT) {
+      HRGN update = CreateRectRgn(0, 0, 0, 0);
+      if (GetUpdateRgn(m->hwnd, update, FALSE) != NULLREGION) CombineRgn(collected_, collected_, update, RGN_OR);
+      DeleteObject(update);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  static inline HWND window_ = nullptr;
+  static inline HRGN collected_ = nullptr;
+  HRGN region_;
+  HHOOK hook_;
+};
+
+}  // namespace
+
+// With the caret-line frame on, a caret that goes to the next line repaints the row the frame
+// leaves and the row it goes round, not the whole editor.
+TEST_F(MemoPaint, TheCaretLineFrameRepaintsOnlyTheRowsItLeavesAndReaches) {
+  Options(0, smoWordWrap | smoShowGutter);
+  memo->CaretLineFrame = true;
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "line " + std::to_string(i) + "\r\n";
+  Load(text);
+  const int32_t third = memo->Store().LineStart(3);
+  memo->SetSelection(third + 2, third + 2);
+  gui::PumpUntilIdle();
+  const int h = memo->LineHeight();
+  for (const WORD key : {VK_DOWN, VK_UP}) {
+    SCOPED_TRACE(key == VK_DOWN ? "down" : "up");
+    const int from = memo->CaretPoint().Y;
+    RECT box{};
+    {
+      PaintedRegions painted(memo->Handle());
+      SendMessageA(memo->Handle(), WM_KEYDOWN, key, 1);
+      SendMessageA(memo->Handle(), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+      box = painted.Box();
+      const int to = memo->CaretPoint().Y;
+      ASSERT_EQ(std::abs(to - from), h);
+      EXPECT_EQ(box.top, std::min(from, to));
+      EXPECT_EQ(box.bottom, std::max(from, to) + h);
+      EXPECT_TRUE(painted.Covers(std::min(from, to), std::max(from, to) + h, memo->ClientWidth()));
+    }
+    gui::PumpUntilIdle();
+    // The frame is round the caret's row, and gone from the row it left.
+    Capture();
+    const TColor frame = static_cast<TColor>(Window() ^ 0xFFFFFF);
+    const int x = CellX(30);
+    const int to = memo->CaretPoint().Y;
+    EXPECT_EQ(Px(x, to), frame);
+    EXPECT_EQ(Px(x, to + h - 1), frame);
+    EXPECT_EQ(Px(x, from), Window());
+    EXPECT_EQ(Px(x, from + h - 1), Window());
+  }
+}
+
+// While the line being typed stays inside the window, the horizontal bar's range follows it without
+// the bar being drawn again (it shows disabled throughout); once the line passes the window's width
+// the bar turns enabled and shows so. After every key the bar on the screen is the bar as drawn
+// afresh, and its range is the longest line's length.
+TEST_F(MemoPaint, TheHorizontalBarOnTheScreenFollowsAGrowingLine) {
+  Options(0, smoWordWrap);
+  Load("ab");
+  memo->SetSelection(2, 2);
+  gui::PumpUntilIdle();
+  const HWND w = memo->Handle();
+  SCROLLBARINFO bar{};
+  bar.cbSize = sizeof bar;
+  ASSERT_TRUE(GetScrollBarInfo(w, OBJID_HSCROLL, &bar));
+  RECT window{};
+  GetWindowRect(w, &window);
+  const RECT r{bar.rcScrollBar.left - window.left, bar.rcScrollBar.top - window.top,
+               bar.rcScrollBar.right - window.left, bar.rcScrollBar.bottom - window.top};
+  ASSERT_GT(r.right - r.left, 20);
+  auto barPixels = [&] {
+    HDC dc = GetWindowDC(w);
+    std::vector<COLORREF> px;
+    for (int y = r.top; y < r.bottom; y += 2)
+      for (int x = r.left; x < r.right; x += 2) px.push_back(GetPixel(dc, x, y));
+    ReleaseDC(w, dc);
+    return px;
+  };
+  auto disabled = [&] {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    GetScrollBarInfo(w, OBJID_HSCROLL, &info);
+    return (info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE) != 0;
+  };
+  auto horizontalMax = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(w, SB_HORZ, &si);
+    return si.nMax;
+  };
+  const int columns = memo->ClientWidth() / memo->CharWidth();
+  int length = 2;
+  bool wasDisabled = false, isEnabled = false;
+  while (length < columns + 6) {
+    SendMessageA(w, WM_CHAR, 'x', 1);
+    ++length;
+    gui::PumpUntilIdle();
+    if (length % 4 != 0 && length < columns - 4) continue;  // a sample of the keys, all near the edge
+    SCOPED_TRACE("line of " + std::to_string(length));
+    EXPECT_EQ(horizontalMax(), length);
+    wasDisabled |= disabled();
+    isEnabled = !disabled();
+    const std::vector<COLORREF> shown = barPixels();
+    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    gui::PumpUntilIdle();
+    EXPECT_TRUE(shown == barPixels()) << "the bar on the screen is not the bar as drawn afresh";
+  }
+  EXPECT_TRUE(wasDisabled);
+  EXPECT_TRUE(isEnabled);
+}
