@@ -625,7 +625,7 @@ TEST_F(MemoPaint, TheCaretLineFrameRepaintsOnlyTheRowsItLeavesAndReaches) {
   Options(0, smoWordWrap | smoShowGutter);
   memo->CaretLineFrame = true;
   std::string text;
-  for (int i = 0; i < 12; ++i) text += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 8; ++i) text += "line " + std::to_string(i) + "\r\n";
   Load(text);
   const int32_t third = memo->Store().LineStart(3);
   memo->SetSelection(third + 2, third + 2);
@@ -656,6 +656,23 @@ TEST_F(MemoPaint, TheCaretLineFrameRepaintsOnlyTheRowsItLeavesAndReaches) {
     EXPECT_EQ(Px(x, to + h - 1), frame);
     EXPECT_EQ(Px(x, from), Window());
     EXPECT_EQ(Px(x, from + h - 1), Window());
+  }
+  // Onto the empty row after the final line break, and back: that row is the caret's own.
+  memo->SetSelection(memo->Store().LineStart(7), memo->Store().LineStart(7));
+  gui::PumpUntilIdle();
+  for (const WORD key : {VK_DOWN, VK_UP}) {
+    SCOPED_TRACE(key == VK_DOWN ? "onto the last row" : "back from it");
+    const int from = memo->CaretPoint().Y;
+    gui::PressKey(*memo, key);
+    gui::PumpUntilIdle();
+    Capture();
+    const int to = memo->CaretPoint().Y;
+    ASSERT_EQ(std::abs(to - from), h);
+    ASSERT_LE(to + h, memo->ClientHeight());
+    const TColor frame = static_cast<TColor>(Window() ^ 0xFFFFFF);
+    EXPECT_EQ(Px(CellX(30), to), frame);
+    EXPECT_EQ(Px(CellX(30), to + h - 1), frame);
+    EXPECT_EQ(Px(CellX(30), from), Window());
   }
 }
 
