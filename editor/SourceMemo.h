@@ -693,6 +693,7 @@ private:
   void PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y);
   void DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected);
   void DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected);
+  void DrawRowText(TPaintState& ps);
   void SetRunColors(TPaintState& ps, uint8_t style, bool selected);
   // The disabled and read-only colours over those set for a run.
   void ApplyStateColors(TPaintState& ps, bool selected);
@@ -704,6 +705,12 @@ private:
   TGdiObject<HBITMAP> wrapMark_;
   int wrapMarkSize_ = 0;
   int wrapMarkWidth_ = 0;
+  // The off-screen picture the rows are drawn into, kept between paints: made again only when the
+  // client size or the screen's colour depth changes.
+  TGdiObject<HBITMAP> paintBitmap_;
+  int paintBitmapWidth_ = 0, paintBitmapHeight_ = 0, paintBitmapDepth_ = 0;
+  // Invalidates the rows of the node line (nothing when it is out of view).
+  void InvalidateRow(int32_t line);
   // The header and footer of a page; returns the rectangle left for the text.
   TRect PrintPageFrame(HDC dc, TRect page, int lineHeight, int pageNumber);
 

@@ -16,6 +16,10 @@ inline COLORREF Resolve(int32_t color) {
   return static_cast<COLORREF>(color) & 0xFFFFFFu;
 }
 
+// A return arrow (a stem down the right side, a bar to the left, a head at its end) in the pen
+// selected into the device, within a cell of the width and of the glyph height given: the wrap mark
+// where the Symbol face the system gives has no such character.
+void DrawReturnArrow(HDC dc, int width, int height);
 }  // namespace memopaint
 
 // One row being painted: the device, the row's display copy and the colours last set.
@@ -42,6 +46,16 @@ struct TCustomSourceMemo::TPaintState {
   // The font of a style while syntax colouring is on (none: the base font stays).
   std::function<HFONT(uint8_t)> StyleFont;
   std::vector<INT> Advances;
+  // The text of the row's runs, kept until every background of the row is down and then drawn
+  // transparently, clipped to the row: a run's background never covers ink of the glyph before it
+  // (italic faces, and hinted upright ones, reach past their advance).
+  struct TRunText {
+    HFONT Font = nullptr;
+    COLORREF Color = 0;
+    int X = 0;
+    int32_t First = 0, Count = 0;
+  };
+  std::vector<TRunText> Texts;
 
   void SetColors(COLORREF text, COLORREF back) {
     if (static_cast<int32_t>(text) != TextColor) {

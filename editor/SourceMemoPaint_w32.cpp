@@ -14,6 +14,41 @@
 
 using namespace memopaint;
 
+namespace {
+
+// The UTF-16 units of a run of code points, one cell each (a surrogate pair's first unit takes it).
+void MakeUnits(const char32_t* wide, int32_t columns, int cell, std::wstring& units, std::vector<INT>& advances) {
+  units.clear();
+  advances.clear();
+  for (int32_t i = 0; i < columns; ++i) {
+    char32_t c = wide[i];
+    if (c < 32) c = U'.';
+    if (c >= 0x10000) {
+      units += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      advances.push_back(cell);
+      advances.push_back(0);
+    } else {
+      units += static_cast<wchar_t>(c);
+      advances.push_back(cell);
+    }
+  }
+}
+
+}  // namespace
+
+void memopaint::DrawReturnArrow(HDC dc, int width, int height) {
+  if (width < 3 || height < 3) return;
+  const int margin = std::max(1, width / 6);
+  const int left = margin, right = std::max(left + 2, width - margin - 1);
+  const int top = std::max(0, height / 4), bar = std::max(top + 2, height * 5 / 8);
+  const int head = std::clamp(std::min(right - left, bar) / 2, 1, 4);
+  POINT stem[] = {{right, top}, {right, bar}, {left, bar}};
+  Polyline(dc, stem, 3);
+  POINT upper[] = {{left + head, bar - head}, {left, bar}, {left + head + 1, bar + head + 1}};
+  Polyline(dc, upper, 3);
+}
+
 void TCustomSourceMemo::Paint() {
   if (!HandleAllocated() || !redraw_ || updateLock_ || !Parent() || destroying_) return;
   HDC target = Canvas().Handle();
@@ -26,10 +61,16 @@ void TCustomSourceMemo::Paint() {
   const int w = std::max(1, ClientWidth()), h = std::max(1, ClientHeight());
   // Double buffered: the rows are drawn off screen and copied at once, so nothing flickers.
   TWindowDC screen(Handle());
+  const int depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  if (!paintBitmap_ || paintBitmapWidth_ != w || paintBitmapHeight_ != h || paintBitmapDepth_ != depth) {
+    paintBitmap_.Reset(CreateCompatibleBitmap(screen, w, h));
+    paintBitmapWidth_ = w;
+    paintBitmapHeight_ = h;
+    paintBitmapDepth_ = depth;
+  }
   TMemoryDC memory(CreateCompatibleDC(screen));
-  TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, w, h));
   {
-    TSelectedObject selBitmap(memory.Get(), bitmap.Get());
+    TSelectedObject selBitmap(memory.Get(), paintBitmap_.Get());
     PaintTo(memory.Get(), {clip.left, clip.top, clip.right, clip.bottom});
     BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, memory.Get(), clip.left,
            clip.top, SRCCOPY);
@@ -184,6 +225,7 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   ps.EolX = -1;
   ps.EndsInRegion = false;
   ps.RowEnded = false;
+  ps.Texts.clear();
   // The display copy of the row: tabs expanded to their stops, the selection in display columns.
   const TExpandedLine& row = model_.ExpandLine(node);
   ps.Line = &row;
@@ -291,6 +333,8 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
       }
     }
   }
+  // The characters over all of it: ink past a glyph's advance stays, also over the marks' cells.
+  DrawRowText(ps);
   DrawRanges(ps);
 }
 
@@ -465,31 +509,13 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   const char32_t* wide = ps.Line->Wide() ? ps.Line->Wide() + first : nullptr;
   std::wstring units;
   std::vector<INT> unitAdvances;
-  auto makeUnits = [&](int32_t columns) {
-    units.clear();
-    unitAdvances.clear();
-    for (int32_t i = 0; i < columns; ++i) {
-      char32_t c = wide[i];
-      if (c < 32) c = U'.';
-      if (c >= 0x10000) {
-        // A pair of surrogates: the first takes the cell.
-        units += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-        units += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        unitAdvances.push_back(cw);
-        unitAdvances.push_back(0);
-      } else {
-        units += static_cast<wchar_t>(c);
-        unitAdvances.push_back(cw);
-      }
-    }
-  };
   int width = 0;
   if (fixed) {
     width = count * cw;
   } else {
     SIZE sz{};
     if (wide) {
-      makeUnits(count);
+      MakeUnits(wide, count, cw, units, unitAdvances);
       GetTextExtentPoint32W(dc, units.data(), static_cast<int>(units.size()), &sz);
     } else {
       GetTextExtentPoint32A(dc, chars, count, &sz);
@@ -511,20 +537,41 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   }
   // Every character of a fixed-pitch run takes one cell, whatever its bold or italic face measures.
   if (fixed && static_cast<int32_t>(ps.Advances.size()) < n) ps.Advances.assign(static_cast<size_t>(n), cw);
-  if (n > 0 && wide) {
-    makeUnits(n);
-    ExtTextOutW(dc, ps.X, ps.Top, ETO_OPAQUE | ETO_CLIPPED, &r, units.data(), static_cast<UINT>(units.size()),
-                fixed ? unitAdvances.data() : nullptr);
-  } else if (n > 0) {
-    ExtTextOutA(dc, ps.X, ps.Top, ETO_OPAQUE | ETO_CLIPPED, &r, chars, static_cast<UINT>(n),
-                fixed ? ps.Advances.data() : nullptr);
-  } else {
-    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-  }
+  // The background now; the characters once the whole row's backgrounds are down.
+  ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  if (n > 0)
+    ps.Texts.push_back({static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT)), GetTextColor(dc), ps.X, first, n});
   const int x0 = ps.X;
   ps.X = r.right;
   if ((settings_->Options & smoSpecialChars) && !ps.Printing && n > 0) DrawMarks(ps, x0, first, n);
   if (settings_->Options & smoSpecialChars) ps.EolX = ps.X;
+}
+
+void TCustomSourceMemo::DrawRowText(TPaintState& ps) {
+  if (ps.Texts.empty()) return;
+  HDC dc = ps.DC;
+  const RECT row{ps.Left, ps.Top, ps.RightLimit, ps.Top + ps.LineHeight};
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColor = GetTextColor(dc);
+  const HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
+  std::wstring units;
+  std::vector<INT> unitAdvances;
+  for (const TPaintState::TRunText& t : ps.Texts) {
+    SelectObject(dc, t.Font);
+    ::SetTextColor(dc, t.Color);
+    if (const char32_t* wide = ps.Line->Wide()) {
+      MakeUnits(wide + t.First, t.Count, ps.CharWidth, units, unitAdvances);
+      ExtTextOutW(dc, t.X, ps.Top, ETO_CLIPPED, &row, units.data(), static_cast<UINT>(units.size()),
+                  ps.Fixed ? unitAdvances.data() : nullptr);
+    } else {
+      ExtTextOutA(dc, t.X, ps.Top, ETO_CLIPPED, &row, ps.Line->Chars() + t.First, static_cast<UINT>(t.Count),
+                  ps.Fixed ? ps.Advances.data() : nullptr);
+    }
+  }
+  SelectObject(dc, oldFont);
+  ::SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
+  ps.Texts.clear();
 }
 
 void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_t count) {
@@ -612,6 +659,11 @@ HBITMAP TCustomSourceMemo::WrapMark() {
   GetTextMetricsA(memory.Get(), &tm);
   const int width = std::max(1, static_cast<int>(extent.cx / 4));
   const int height = tm.tmHeight + tm.tmExternalLeading + 11;
+  // A Symbol face without the return arrow (another face given for the name, or one that lacks the
+  // character) would draw a box or nothing: then the arrow is drawn here in the same cell.
+  WORD index = 0xFFFF;
+  const bool hasGlyph =
+      GetGlyphIndicesA(memory.Get(), &glyph, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && index != 0xFFFF && index != 0;
   wrapMark_.Reset(CreateCompatibleBitmap(screen, width + 1, height));
   if (!wrapMark_) return nullptr;
   {
@@ -624,6 +676,14 @@ HBITMAP TCustomSourceMemo::WrapMark() {
     ::SetTextColor(memory.Get(), 0);
     SetBkColor(memory.Get(), 0xFFFFFF);
     ExtTextOutA(memory.Get(), 0, 0, ETO_OPAQUE, &r, &glyph, 1, nullptr);
+    bool ink = false;
+    for (int y = 0; hasGlyph && !ink && y < r.bottom; ++y)
+      for (int x = 0; !ink && x < width; ++x) ink = (GetPixel(memory.Get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
+    if (!ink) {
+      ExtTextOutA(memory.Get(), 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+      TSelectedObject pen(memory.Get(), GetStockObject(BLACK_PEN));
+      DrawReturnArrow(memory.Get(), width, tm.tmHeight);
+    }
     BitBlt(memory.Get(), 0, 0, width + 1, height, nullptr, 0, 0, DSTINVERT);
   }
   wrapMarkSize_ = size;

@@ -296,11 +296,16 @@ void TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info) {
   TBarSet& last = barsSet_[bar == SB_VERT ? 1 : 0];
   if (last.Valid && last.Min == info.nMin && last.Max == info.nMax && last.Page == info.nPage && last.Pos == info.nPos)
     return;
+  // A bar whose page takes its whole range is shown disabled, whatever the range: while it stays so,
+  // a new range (a line growing inside the window) changes nothing on the screen and is not redrawn.
+  auto disabled = [](int min, int max, UINT page) { return page > 0 && static_cast<int64_t>(page) > static_cast<int64_t>(max) - min; };
+  const BOOL redraw =
+      !(last.Valid && last.Pos == info.nPos && disabled(last.Min, last.Max, last.Page) && disabled(info.nMin, info.nMax, info.nPage));
   last = {true, info.nMin, info.nMax, info.nPos, info.nPage};
   if (flatInUse_)
-    FlatScrollBarApi().SetInfo(Handle(), bar, &info, TRUE);
+    FlatScrollBarApi().SetInfo(Handle(), bar, &info, redraw);
   else
-    SetScrollInfo(Handle(), bar, &info, TRUE);
+    SetScrollInfo(Handle(), bar, &info, redraw);
 }
 
 void TCustomSourceMemo::CreateWnd() {
@@ -595,6 +600,14 @@ void TCustomSourceMemo::MemoInvalidateLines(TMemoModel&, int32_t first, int32_t 
   InvalidateRect(Handle(), &r, FALSE);
 }
 
+void TCustomSourceMemo::InvalidateRow(int32_t line) {
+  if (!HandleAllocated() || destroying_ || line < 0 || line >= model_.Store().NodeCount()) return;
+  const int top = RowTop(line);
+  if (top < 0 || top >= ClientHeight()) return;
+  RECT r{0, top, ClientWidth(), top + lineHeight_};
+  InvalidateRect(Handle(), &r, FALSE);
+}
+
 void TCustomSourceMemo::MemoCaretMoved(TMemoModel&) {
   changeFlags_ |= mcfCaretMoved;
   // Anything but the block itself moving the selection ends the block.
@@ -636,7 +649,11 @@ void TCustomSourceMemo::Change() {
 void TCustomSourceMemo::UpdateStep() {
   if (updateLock_ || destroying_) return;
   const int32_t line = std::max(0, model_.Store().LineOf(model_.Caret()));
-  if (line != lastCaretLine_ && CaretLineFrame) Invalidate();
+  if (line != lastCaretLine_ && CaretLineFrame) {
+    // The frame leaves the old caret row and goes round the new one: those two rows only.
+    InvalidateRow(lastCaretLine_);
+    InvalidateRow(line);
+  }
   lastCaretLine_ = line;
   // A line count of more digits (or numbers switched on or off) widens or narrows the gutter.
   int digits = 0;

@@ -63,6 +63,18 @@ fi
 if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 fi
+# Wine's own faces are not loaded from /usr/share/wine/fonts by this Wine: the ones the windows need go
+# into the prefix's font folder, registered as Windows registers them. Marlett draws the title bar's
+# buttons (without it they show as the letters "0 1 r").
+mv_font_dir="$WINEPREFIX/drive_c/windows/Fonts"
+for mv_font in "marlett.ttf:Marlett (TrueType)"; do
+  mv_file=${mv_font%%:*}
+  [ -f "/usr/share/wine/fonts/$mv_file" ] || continue
+  [ -f "$mv_font_dir/$mv_file" ] && continue
+  mkdir -p "$mv_font_dir" && cp "/usr/share/wine/fonts/$mv_file" "$mv_font_dir/" &&
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "${mv_font#*:}" /d "$mv_file" /f \
+      </dev/null >/dev/null 2>&1 || true
+done
 # Keep the server running between the test executables (and a while after the last one), and start
 # Wine's own background processes now with no inherited output: started by a test executable under
 # ctest, they would hold its output pipe open until they end.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "classlib/Forms.h"
 #include "editor/Bookmarks.h"
 #include "editor/SourceMemo.h"
+#include "editor/SourceMemoPaint.h"
 
 namespace {
 
@@ -267,9 +269,72 @@ TEST_F(MemoPaint, MarksInAProportionalFontSitInTheirCharactersCells) {
   gui::CaptureToFile(*form, "memo-proportional-marks");
 }
 
-// A row that goes on in the next one ends in the wrap mark: the return arrow of the Symbol font
-// (character 0xBF), drawn inverting the ground under it.
-TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
+// Whether the ink of a cell has the shape of a return arrow: a bar across most of it, a stem down
+// its right part, a point (the head) at its left end; a box (a face without the character) has
+// edges all round instead, and an empty cell nothing.
+static testing::AssertionResult LooksLikeAReturnArrow(const std::function<bool(int, int)>& ink, int w, int h) {
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (ink(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return testing::AssertionFailure() << "no ink at all";
+  const int bw = right - left + 1, bh = bottom - top + 1;
+  if (bw < 3 || bh < 3) return testing::AssertionFailure() << "ink of " << bw << " x " << bh << " only";
+  auto rowInk = [&](int y) {
+    int n = 0;
+    for (int x = left; x <= right; ++x) n += ink(x, y);
+    return n;
+  };
+  auto columnInk = [&](int x) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y) n += ink(x, y);
+    return n;
+  };
+  int widestRow = 0;
+  for (int y = top; y <= bottom; ++y) widestRow = std::max(widestRow, rowInk(y));
+  int stem = 0;
+  for (int x = left + bw / 2; x <= right; ++x) stem = std::max(stem, columnInk(x));
+  if (widestRow * 2 < bw) return testing::AssertionFailure() << "no bar: widest row " << widestRow << " of " << bw;
+  if (stem * 3 < bh) return testing::AssertionFailure() << "no stem at the right: " << stem << " of " << bh;
+  if (columnInk(left) * 2 > bh) return testing::AssertionFailure() << "a left edge, not a head: " << columnInk(left);
+  if (rowInk(top) * 2 > bw) return testing::AssertionFailure() << "a top edge: " << rowInk(top) << " of " << bw;
+  return testing::AssertionSuccess();
+}
+
+// The arrow the memo draws itself has that shape at the sizes of common fonts.
+TEST(MemoWrapArrow, TheDrawnArrowHasTheShapeOfAReturnArrow) {
+  const std::pair<int, int> cells[] = {{5, 9}, {7, 13}, {8, 16}, {10, 19}, {13, 24}, {20, 37}};
+  for (const auto& [w, h] : cells) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w + 1, h + 11);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT all{0, 0, w + 1, h + 11};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    memopaint::DrawReturnArrow(dc, w, h);
+    EXPECT_TRUE(LooksLikeAReturnArrow([&](int x, int y) { return (GetPixel(dc, x, y) & 0xFFFFFF) == 0; }, w + 1, h + 11));
+    // Nothing outside its cell.
+    int outside = 0;
+    for (int y = 0; y < h + 11; ++y)
+      for (int x = 0; x < w + 1; ++x) outside += (x >= w || y >= h) && (GetPixel(dc, x, y) & 0xFFFFFF) == 0;
+    EXPECT_EQ(outside, 0);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+}
+
+// A row that goes on in the next one ends in the wrap mark, drawn inverting the ground under it: the
+// return arrow of the Symbol font (character 0xBF) where the face the system gives for "Symbol" has
+// it, else an arrow of the memo's own in the same cell. Never an empty cell or a box.
+TEST_F(MemoPaint, TheWrapMarkIsAReturnArrowInverted) {
   Options(smoSpecialChars | smoWordWrap, smoShowGutter);
   memo->Settings().WrapColumn = 10;
   memo->Model().SettingsChanged();
@@ -281,7 +346,7 @@ TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
   const TLineNode* first = memo->Store().NodeAtLine(0);
   const int drawn = first->Length - (first->Text[first->Length - 1] == ' ' ? 1 : 0);
   const int x0 = memo->TextLeft() + drawn * memo->CharWidth();
-  // The glyph as the font draws it, black on white.
+  // The glyph as the font draws it, black on white, when the face has it.
   HDC screen = GetDC(nullptr);
   LOGFONTA lf{};
   GetObjectA(GetStockObject(ANSI_VAR_FONT), sizeof lf, &lf);
@@ -296,6 +361,11 @@ TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
                         static_cast<char>(0xBF)};
   SIZE extent{};
   GetTextExtentPoint32A(dc, glyph, 4, &extent);
+  WORD index = 0xFFFF;
+  const bool hasGlyph = GetGlyphIndicesA(dc, glyph, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && index != 0xFFFF && index != 0;
+  char face[LF_FACESIZE] = "";
+  GetTextFaceA(dc, LF_FACESIZE, face);
+  SCOPED_TRACE(std::string("the face given for Symbol: ") + face + (hasGlyph ? ", with" : ", without") + " the arrow");
   const int w = extent.cx / 4, h = memo->LineHeight();
   HBITMAP bitmap = CreateCompatibleBitmap(screen, w + 1, h);
   HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
@@ -320,9 +390,19 @@ TEST_F(MemoPaint, TheWrapMarkIsTheSymbolFontsReturnArrowInverted) {
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   gui::CaptureToFile(*form, "memo-wrap-mark");
-  ASSERT_GT(expected, 4) << "the font draws the arrow";
-  EXPECT_EQ(matching, expected) << "every pixel of the arrow, inverted";
-  EXPECT_EQ(stray, 0) << "nothing else in its cell";
+  gui::CaptureWindowToFile(form->Handle(), "memo-wrap-mark-window");
+  ASSERT_GT(w, 2);
+  // Every pixel of the cell is the ground or its inverse, and the inverse has the arrow's shape.
+  int other = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) other += Px(x0 + x, y) != ground && Px(x0 + x, y) != static_cast<TColor>(ground ^ 0xFFFFFF);
+  EXPECT_EQ(other, 0);
+  EXPECT_TRUE(LooksLikeAReturnArrow([&](int x, int y) { return Px(x0 + x, y) == static_cast<TColor>(ground ^ 0xFFFFFF); }, w, h));
+  if (hasGlyph && expected > 4) {
+    // The face's own arrow, pixel for pixel.
+    EXPECT_EQ(matching, expected) << "every pixel of the arrow, inverted";
+    EXPECT_EQ(stray, 0) << "nothing else in its cell";
+  }
 }
 
 // A typed character leaves its row to the next WM_PAINT: right after the WM_CHAR, the window's
@@ -381,4 +461,277 @@ TEST_F(MemoPaint, TypingPastTheLongestLineWidensTheHorizontalRangeOnItsPaint) {
   for (int i = 0; i < 40; ++i) SendMessageA(memo->Handle(), WM_CHAR, 'x', 1);
   gui::PumpUntilIdle();
   EXPECT_EQ(horizontalMax(), before + 40);
+}
+
+// A glyph whose ink reaches past its advance (an italic "m", a hinted upright one) keeps that ink
+// when the next token has another background: the next run's background must not erase it. The
+// reference is the same token drawn alone by the device, with nothing after it.
+TEST_F(MemoPaint, TheNextTokensBackgroundDoesNotClipTheLastGlyphOfAToken) {
+  Options(smoSyntaxColouring, smoWordWrap | smoShowGutter | smoSpecialChars);
+  struct Case {
+    const char* face;
+    int size;
+    uint8_t fontStyle;  // bit 0 bold, bit 1 italic
+    const char* token;  // the coloured token; a blank and ";" in another background follow it
+  };
+  const Case cases[] = {
+      {"Courier New", 12, 2, "mmm"},
+      {"Courier New", 12, 3, "Wmf"},
+      {"Arial", 9, 2, "1rem"},
+      {"Arial", 9, 0, "1rem"},
+      {"Times New Roman", 14, 2, "ff"},
+      // Faces a bare Wine prefix has under their own names (it maps the ones above to a fixed face).
+      {"Liberation Serif", 14, 2, "elf"},
+      {"DejaVu Serif", 12, 3, "Wmf"},
+      {"Liberation Sans", 9, 2, "1rem"},
+      {"DejaVu Sans", 9, 0, "1rem"},
+  };
+  const COLORREF white = 0xFFFFFF, green = 0xC0FFC0;
+  int overhanging = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.size) + " style " + std::to_string(c.fontStyle) +
+                 " \"" + c.token + "\"");
+    memo->Font().SetName(c.face);
+    memo->Font().SetSize(c.size);
+    gui::PumpUntilIdle();
+    TSM_Settings& settings = memo->Settings();
+    TSM_Style token = settings.GetStyle(0);
+    token.Defined = 1;
+    token.FontStyle = c.fontStyle;
+    token.Foreground = 0;
+    token.Background = static_cast<int32_t>(white);
+    token.UseDefaultForeground = token.UseDefaultBackground = 0;
+    settings.SetStyle(1, token);
+    TSM_Style next = token;
+    next.FontStyle = 0;
+    next.Background = static_cast<int32_t>(green);
+    settings.SetStyle(2, next);
+    settings.SetTokenStyle(1, 1);
+    settings.SetTokenStyle(2, 2);
+    const std::string text = std::string(c.token) + "  ;";
+    Load(text);
+    const int n = static_cast<int>(std::strlen(c.token));
+    std::vector<char> tokens(static_cast<size_t>(memo->Store().NodeAtLine(0)->Length), 0);
+    for (int i = 0; i < n; ++i) tokens[static_cast<size_t>(i)] = 1;
+    for (int i = n; i < n + 3; ++i) tokens[static_cast<size_t>(i)] = 2;
+    TMemoBuffer buffer{tokens.data(), static_cast<int32_t>(tokens.size())};
+    TLineRange first{0, 0};
+    memo->Perform(SM_SETTOKENS, reinterpret_cast<WPARAM>(&first), reinterpret_cast<LPARAM>(&buffer));
+    memo->SetSelection(memo->Model().TextLength(), memo->Model().TextLength());
+    Capture();
+
+    // The token drawn alone, black on white, as the memo places its characters.
+    const HFONT font = reinterpret_cast<HFONT>(settings.GetStyle(1).FontHandle);
+    ASSERT_NE(font, nullptr);
+    const int h = memo->LineHeight(), cw = memo->CharWidth(), w = 8 * cw + 64;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, 0);
+    std::vector<INT> cells(static_cast<size_t>(n), cw);
+    int advance = n * cw;
+    if (!memo->FixedPitch()) {
+      SIZE sz{};
+      GetTextExtentPoint32A(dc, c.token, n, &sz);
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      advance = sz.cx + tm.tmOverhang;
+    }
+    ExtTextOutA(dc, 0, 0, 0, nullptr, c.token, static_cast<UINT>(n), memo->FixedPitch() ? cells.data() : nullptr);
+    int ink = 0, kept = 0;
+    const int left = memo->TextLeft();
+    for (int y = 0; y < h; ++y)
+      for (int x = advance; x < w && left + x < memo->ClientWidth(); ++x) {
+        const COLORREF p = GetPixel(dc, x, y) & 0xFFFFFF;
+        if (GetRValue(p) >= 0x80 || GetGValue(p) >= 0x80 || GetBValue(p) >= 0x80) continue;  // faint or none
+        ++ink;
+        kept += Px(left + x, y) != static_cast<TColor>(green);
+      }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    if (ink == 0) continue;  // this face's glyphs end within their advance here
+    ++overhanging;
+    EXPECT_EQ(kept, ink) << "ink of the last glyph past its advance was covered by the next token's background";
+    if (overhanging == 1) gui::CaptureToFile(*form, "memo-overhanging-glyph");
+  }
+  ASSERT_GT(overhanging, 0) << "no case had a glyph reaching past its advance";
+}
+
+namespace {
+
+// The update regions the memo's window paints while something runs: collected from each WM_PAINT
+// before the window takes it, since the memo paints at once after most changes.
+class PaintedRegions {
+public:
+  explicit PaintedRegions(HWND window) : region_(CreateRectRgn(0, 0, 0, 0)) {
+    window_ = window;
+    collected_ = region_;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~PaintedRegions() {
+    UnhookWindowsHookEx(hook_);
+    collected_ = nullptr;
+    DeleteObject(region_);
+  }
+  // Also what is still waiting to be painted.
+  RECT Box() const {
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(window_, pending, FALSE);
+    CombineRgn(region_, region_, pending, RGN_OR);
+    DeleteObject(pending);
+    RECT box{};
+    GetRgnBox(region_, &box);
+    return box;
+  }
+  // Whether the rows from top to bottom, all across, were all painted.
+  bool Covers(int top, int bottom, int width) const {
+    HRGN row = CreateRectRgn(0, top, width, bottom);
+    HRGN rest = CreateRectRgn(0, 0, 0, 0);
+    const int kind = CombineRgn(rest, row, region_, RGN_DIFF);
+    DeleteObject(rest);
+    DeleteObject(row);
+    return kind == NULLREGION;
+  }
+
+private:
+  static LRESULT CALLBACK Hook(int code, WPARAM w, LPARAM l) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && collected_ && m->hwnd == window_ && m->message == WM_PAINT) {
+      HRGN update = CreateRectRgn(0, 0, 0, 0);
+      if (GetUpdateRgn(m->hwnd, update, FALSE) != NULLREGION) CombineRgn(collected_, collected_, update, RGN_OR);
+      DeleteObject(update);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  static inline HWND window_ = nullptr;
+  static inline HRGN collected_ = nullptr;
+  HRGN region_;
+  HHOOK hook_;
+};
+
+}  // namespace
+
+// With the caret-line frame on, a caret that goes to the next line repaints the row the frame
+// leaves and the row it goes round, not the whole editor.
+TEST_F(MemoPaint, TheCaretLineFrameRepaintsOnlyTheRowsItLeavesAndReaches) {
+  Options(0, smoWordWrap | smoShowGutter);
+  memo->CaretLineFrame = true;
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += "line " + std::to_string(i) + "\r\n";
+  Load(text);
+  const int32_t third = memo->Store().LineStart(3);
+  memo->SetSelection(third + 2, third + 2);
+  gui::PumpUntilIdle();
+  const int h = memo->LineHeight();
+  for (const WORD key : {VK_DOWN, VK_UP}) {
+    SCOPED_TRACE(key == VK_DOWN ? "down" : "up");
+    const int from = memo->CaretPoint().Y;
+    RECT box{};
+    {
+      PaintedRegions painted(memo->Handle());
+      SendMessageA(memo->Handle(), WM_KEYDOWN, key, 1);
+      SendMessageA(memo->Handle(), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+      box = painted.Box();
+      const int to = memo->CaretPoint().Y;
+      ASSERT_EQ(std::abs(to - from), h);
+      EXPECT_EQ(box.top, std::min(from, to));
+      EXPECT_EQ(box.bottom, std::max(from, to) + h);
+      EXPECT_TRUE(painted.Covers(std::min(from, to), std::max(from, to) + h, memo->ClientWidth()));
+    }
+    gui::PumpUntilIdle();
+    // The frame is round the caret's row, and gone from the row it left.
+    Capture();
+    const TColor frame = static_cast<TColor>(Window() ^ 0xFFFFFF);
+    const int x = CellX(30);
+    const int to = memo->CaretPoint().Y;
+    EXPECT_EQ(Px(x, to), frame);
+    EXPECT_EQ(Px(x, to + h - 1), frame);
+    EXPECT_EQ(Px(x, from), Window());
+    EXPECT_EQ(Px(x, from + h - 1), Window());
+  }
+  // Onto the empty row after the final line break, and back: that row is the caret's own.
+  memo->SetSelection(memo->Store().LineStart(7), memo->Store().LineStart(7));
+  gui::PumpUntilIdle();
+  for (const WORD key : {VK_DOWN, VK_UP}) {
+    SCOPED_TRACE(key == VK_DOWN ? "onto the last row" : "back from it");
+    const int from = memo->CaretPoint().Y;
+    gui::PressKey(*memo, key);
+    gui::PumpUntilIdle();
+    Capture();
+    const int to = memo->CaretPoint().Y;
+    ASSERT_EQ(std::abs(to - from), h);
+    ASSERT_LE(to + h, memo->ClientHeight());
+    const TColor frame = static_cast<TColor>(Window() ^ 0xFFFFFF);
+    EXPECT_EQ(Px(CellX(30), to), frame);
+    EXPECT_EQ(Px(CellX(30), to + h - 1), frame);
+    EXPECT_EQ(Px(CellX(30), from), Window());
+  }
+}
+
+// While the line being typed stays inside the window, the horizontal bar's range follows it without
+// the bar being drawn again (it shows disabled throughout); once the line passes the window's width
+// the bar turns enabled and shows so. After every key the bar on the screen is the bar as drawn
+// afresh, and its range is the longest line's length.
+TEST_F(MemoPaint, TheHorizontalBarOnTheScreenFollowsAGrowingLine) {
+  Options(0, smoWordWrap);
+  Load("ab");
+  memo->SetSelection(2, 2);
+  gui::PumpUntilIdle();
+  const HWND w = memo->Handle();
+  SCROLLBARINFO bar{};
+  bar.cbSize = sizeof bar;
+  ASSERT_TRUE(GetScrollBarInfo(w, OBJID_HSCROLL, &bar));
+  RECT window{};
+  GetWindowRect(w, &window);
+  const RECT r{bar.rcScrollBar.left - window.left, bar.rcScrollBar.top - window.top,
+               bar.rcScrollBar.right - window.left, bar.rcScrollBar.bottom - window.top};
+  ASSERT_GT(r.right - r.left, 20);
+  auto barPixels = [&] {
+    HDC dc = GetWindowDC(w);
+    std::vector<COLORREF> px;
+    for (int y = r.top; y < r.bottom; y += 2)
+      for (int x = r.left; x < r.right; x += 2) px.push_back(GetPixel(dc, x, y));
+    ReleaseDC(w, dc);
+    return px;
+  };
+  auto disabled = [&] {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    GetScrollBarInfo(w, OBJID_HSCROLL, &info);
+    return (info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE) != 0;
+  };
+  auto horizontalMax = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(w, SB_HORZ, &si);
+    return si.nMax;
+  };
+  const int columns = memo->ClientWidth() / memo->CharWidth();
+  int length = 2;
+  bool wasDisabled = false, isEnabled = false;
+  while (length < columns + 6) {
+    SendMessageA(w, WM_CHAR, 'x', 1);
+    ++length;
+    gui::PumpUntilIdle();
+    if (length % 4 != 0 && length < columns - 4) continue;  // a sample of the keys, all near the edge
+    SCOPED_TRACE("line of " + std::to_string(length));
+    EXPECT_EQ(horizontalMax(), length);
+    wasDisabled |= disabled();
+    isEnabled = !disabled();
+    const std::vector<COLORREF> shown = barPixels();
+    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    gui::PumpUntilIdle();
+    EXPECT_TRUE(shown == barPixels()) << "the bar on the screen is not the bar as drawn afresh";
+  }
+  EXPECT_TRUE(wasDisabled);
+  EXPECT_TRUE(isEnabled);
 }
