@@ -2,6 +2,7 @@
 // restore and close buttons of a maximized child, the children's floating bars follow the MDI
 // activation, the keyboard serves the active child's manager (or the main form's), and docked
 // toolbars of inactive forms track no entry.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,6 +24,16 @@
 namespace {
 
 TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
+int ColourDistance(TColor a, TColor b) {
+  const auto ca = static_cast<COLORREF>(a), cb = static_cast<COLORREF>(b);
+  return std::abs(GetRValue(ca) - GetRValue(cb)) + std::abs(GetGValue(ca) - GetGValue(cb)) +
+         std::abs(GetBValue(ca) - GetBValue(cb));
+}
+
+bool NearerTextThanFace(TColor pixel, TColor text, TColor face) {
+  return ColourDistance(pixel, text) < ColourDistance(pixel, face);
+}
 
 // A click on a bar's button: both messages are queued first, since the press follows the mouse in a
 // loop of its own until the release comes.
@@ -158,7 +169,8 @@ TEST_F(BarMDI, AMaximizedChildPutsItsThreeButtonsAtTheEndOfTheFramesMainMenuBar)
     EXPECT_LE(frameMenu->ItemLinks().Items(i)->ItemRect.Right, area.Left);
 
   // Drawn as caption buttons: a raised edge (its light top-left corner is no face colour) with a
-  // dark glyph inside.
+  // dark glyph inside. The caption face's glyphs may be smoothed, so a glyph pixel is one nearer the
+  // text colour than the face colour.
   gui::CaptureToFile(*w, "bars-mdi-end-buttons");
   TBitmap shot;
   gui::CaptureToBitmap(*w, shot);
@@ -168,7 +180,7 @@ TEST_F(BarMDI, AMaximizedChildPutsItsThreeButtonsAtTheEndOfTheFramesMainMenuBar)
     EXPECT_NE(gui::PixelOf(shot, r.Left, r.Top), face);
     bool glyph = false;
     for (int y = r.Top + 2; y < r.Bottom - 2 && !glyph; ++y)
-      for (int x = r.Left + 2; x < r.Right - 2 && !glyph; ++x) glyph = gui::PixelOf(shot, x, y) == text;
+      for (int x = r.Left + 2; x < r.Right - 2 && !glyph; ++x) glyph = NearerTextThanFace(gui::PixelOf(shot, x, y), text, face);
     EXPECT_TRUE(glyph) << "button at " << r.Left;
   }
   // The gap before the close button is the bar's own face.
