@@ -170,6 +170,45 @@ TEST_F(BarQuick, TheMarkOpensAWindowOfTheHiddenEntriesBelowIt) {
   EXPECT_EQ(TemporaryItemCount(), temporaries);
 }
 
+// Below the mark of a horizontal toolbar, beside the mark of a vertical one; kept inside the work
+// area when the mark lies at its edge.
+TEST_F(BarQuick, TheWindowOpensNextToTheMarkInsideTheWorkArea) {
+  const TRect work = GetWorkArea({form->Left(), form->Top()});
+  struct Case {
+    const char* What;
+    TgxBarDockingStyle Side;
+    int FormLeft;
+  } cases[] = {{"top dock", dsTop, 50}, {"left dock", dsLeft, 50}, {"top dock at the screen's right edge", dsTop, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    form->SetLeft(c.FormLeft ? c.FormLeft : work.Right - form->Width());
+    toolbar->SetDockingStyle(c.Side);
+    gui::PumpUntilIdle(200);
+    TgxBarControl* tools = Tools();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_FALSE(tools->MarkRect().IsEmpty());
+    TgxBarQuickControl* quick = OpenQuick();
+    ASSERT_NE(quick, nullptr);
+    TRect m = tools->MarkRect();
+    TPoint markTopLeft = tools->ClientToScreen(m.TopLeft()), markBottomRight = tools->ClientToScreen(m.BottomRight());
+    RECT w;
+    GetWindowRect(quick->Handle(), &w);
+    EXPECT_LE(w.right, work.Right);
+    EXPECT_GE(w.left, work.Left);
+    EXPECT_LE(w.bottom, work.Bottom);
+    if (c.Side == dsLeft) {
+      EXPECT_EQ(w.left, markBottomRight.X);
+      EXPECT_EQ(w.top, markTopLeft.Y);
+    } else {
+      EXPECT_EQ(w.top, markBottomRight.Y);
+      if (c.FormLeft) EXPECT_EQ(w.left, markTopLeft.X);
+      else EXPECT_EQ(w.right, work.Right);
+    }
+    quick->CloseMenu();
+    gui::PumpUntilIdle(200);
+  }
+}
+
 TEST_F(BarQuick, AddOrRemoveButtonsFlipsAButtonAtOnceAndStaysOpen) {
   TgxBarQuickControl* quick = OpenQuick();
   ASSERT_NE(quick, nullptr);
