@@ -22,6 +22,7 @@ class TgxBarItemLink;
 class TgxBarItemControl;
 class TgxBarSubItemControl;
 class TgxBarControl;
+class TgxBarQuickControl;
 
 // A strip along an edge of the form in which toolbars lie in rows.
 class TgxDockControl : public TCustomControl {
@@ -337,12 +338,14 @@ public:
   // always with ShowMark, AllowQuickCustomizing and a style other than the standard one.
   TRect MarkRect() const;
   bool PermanentMark() const;
-  // Opens the menu of the entries that do not fit (a click on the mark).
+  // A click on the mark: opens the quick-customizing window (the entries that do not fit and "&Add
+  // or Remove Buttons"), or closes it when it is open.
   void ShowHiddenItems();
-  // The quick-customizing entry of the mark's menu: "&Add or Remove Buttons" with a checked entry
-  // per link of the toolbar (and "&Reset Toolbar" for a designed bar).
-  void AddQuickCustomizing(TgxBarItemLinks& menuLinks);
-  static constexpr int kQuickTag = -7301;
+  // The open quick-customizing window of this toolbar, or nil.
+  TgxBarQuickControl* QuickControl() const;
+  // The quick-customizing window is gone (hidden): the mark is no longer pressed in. When it went on
+  // a press on the mark, that same press does not open it again.
+  void QuickControlGone(TgxBarQuickControl* quick);
   // The links hidden behind the mark.
   std::vector<TgxBarItemLink*> HiddenLinks() const;
   // Switches between docked (in the dock) and floating (at the screen point).
@@ -398,7 +401,6 @@ protected:
   // A docked toolbar tracks no entry while its MDI frame's program is inactive, or while its
   // (other) form is inactive and the active window is no bar window of its manager.
   bool IgnoresMouseMoves() const override;
-  void Notification(TComponent* component, TOperation operation) override;
 
 private:
   // One handler per message (WM_SIZE and WM_SETCURSOR under names of their own: the plain names are
@@ -443,6 +445,7 @@ private:
   std::vector<TgxBarEntry> MeasureEntries(bool vertical);
   friend class TgxDockedBarFrame;
   friend class TgxFloatingBarFrame;
+  friend class TgxBarQuickControl;
   TgxBarFrame& Frame() { return dock_ ? static_cast<TgxBarFrame&>(dockedFrame_) : floatingFrame_; }
   const TgxBarFrame& Frame() const {
     return dock_ ? static_cast<const TgxBarFrame&>(dockedFrame_) : floatingFrame_;
@@ -453,7 +456,9 @@ private:
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;
   int markState_ = 0, ncPart_ = 0, endState_ = 0, endPressed_ = -1, editSizing_ = 0;
-  TgxBarPopupMenu* hiddenMenu_ = nullptr;
+  // The open quick-customizing window, and a press on the mark that closed it (not to open it again).
+  TgxWatch<TCustomgxBarControl> quick_;
+  bool markPressClosedQuick_ = false;
 };
 
 // The drop-down menu window of a sub-item or popup menu: one column of entries, optionally a side

@@ -12,6 +12,7 @@
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
 #include "bars/BarPaint.h"
+#include "bars/BarQuickControl.h"
 #include "bars/BarUtils.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
@@ -223,6 +224,7 @@ void InstallBarWindows() {
   TgxBarPopupMenu::ShowPopup = ShowPopupMenu;
   TgxBarButtonControl::MenuCommandSound = [] { PlayMenuSound(1); };
   InstallValueControls();
+  InstallQuickCustomizing();
 }
 
 void ReleaseBarControl(TCustomgxBarControl* c) {
@@ -918,6 +920,10 @@ TgxBarControl::TgxBarControl(TgxBar* bar)
 }
 
 TgxBarControl::~TgxBarControl() {
+  if (TgxBarQuickControl* quick = QuickControl()) {
+    quick_.Reset(nullptr);
+    quick->CloseMenu();
+  }
   if (dock_) dock_->RemoveBar(this);
 }
 
@@ -1217,6 +1223,12 @@ void TgxBarControl::SetMarkState(int state) {
   if (state == markState_) return;
   int old = markState_;
   markState_ = state;
+  // Leaving the open state frees the quick-customizing window.
+  if (old == 2)
+    if (TgxBarQuickControl* quick = QuickControl()) {
+      quick_.Reset(nullptr);
+      quick->CloseMenu();
+    }
   // The hot mark has a hint of its own.
   if (manager_ && !destroying_) {
     if (state == 1) manager_->ActivateHint(true, LoadResString(61409));
@@ -1226,102 +1238,46 @@ void TgxBarControl::SetMarkState(int state) {
   Frame().MarkChanged();
 }
 
-void TgxBarControl::Notification(TComponent* component, TOperation operation) {
-  TCustomgxBarControl::Notification(component, operation);
-  if (operation == TOperation::opRemove && component == hiddenMenu_) hiddenMenu_ = nullptr;
-}
-
 void TgxBarControl::ShowHiddenItems() {
-  std::vector<TgxBarItemLink*> hidden = HiddenLinks();
   if (!manager_ || IsCustomizing()) return;
-  // A press on the mark while its menu is open reaches this bar from inside the menu's loop, after
-  // the press has closed the menu: it only closes, it does not open the menu again.
-  if (markState_ == 2) return;
-  if (!hiddenMenu_) {
-    // Owned by this window, which frees it; the manager frees its popup menus when it goes,
-    // possibly before this window, and this window is told.
-    hiddenMenu_ = new TgxBarPopupMenu(this);
-    hiddenMenu_->SetBarManager(manager_);
-    hiddenMenu_->FreeNotification(this);
-  }
-  TgxBarItemLinks& menuLinks = hiddenMenu_->ItemLinks();
-  menuLinks.Temporary = true;
-  menuLinks.Clear();
-  for (auto* l : hidden) {
-    TgxBarItemLink* copy = menuLinks.AddItem(l->Item());
-    if (l->UserDefine() & udCaption) copy->SetUserCaption(l->UserCaption());
-    copy->SetBeginGroup(l->OwnBeginGroup() && copy->Index() > 0);
-  }
-  AddQuickCustomizing(menuLinks);
-  TPoint at = Frame().MarkMenuPoint();
-  CloseActiveChain();
-  SetMarkState(2);
-  TgxWatch<TgxBarControl> self(this);
-  hiddenMenu_->Popup(at.X, at.Y);
-  // A command of the menu may have freed this window, and the menu with it.
-  if (!self) {
-    FreeUnusedTemporaryItems();
+  // The press that closed the open window (the mouse hook closes the bars' windows on a press outside
+  // them) only closes it.
+  if (markPressClosedQuick_) {
+    markPressClosedQuick_ = false;
     return;
   }
-  SetMarkState(0);
-  if (hiddenMenu_) {
-    for (int i = 0; i < hiddenMenu_->ItemLinks().Count(); ++i)
-      if (auto* sub = SubItemOf(hiddenMenu_->ItemLinks().Items(i)->Item()); sub && sub->Tag == kQuickTag)
-        sub->ItemLinks().Clear();
-    hiddenMenu_->ItemLinks().Clear();
+  if (quick_) {
+    SetMarkState(1);
+    return;
   }
-  FreeUnusedTemporaryItems();
+  CloseActiveChain();
+  TgxBarQuickControl* quick = TgxBarQuickControl::Open(*this);
+  if (!quick) return;
+  quick_.Reset(quick);
+  SetMarkState(2);
 }
 
-void TgxBarControl::AddQuickCustomizing(TgxBarItemLinks& menuLinks) {
-  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
-  if (!form || !bar_) return;
-  auto temporary = [&](TgxBarItem* item) {
-    item->SetBarManager(manager_);
-    AddTemporaryItem(item);
-    return item;
-  };
-  auto* addRemove = static_cast<TgxBarSubItem*>(temporary(new TgxBarSubItem(form)));
-  addRemove->SetCaption(LoadResString(39301));
-  addRemove->Tag = kQuickTag;
-  addRemove->SetEnabled(bar_->AllowQuickCustomizing());
-  menuLinks.AddItem(addRemove)->SetBeginGroup(menuLinks.Count() > 0);
-  // One checked entry per link of the toolbar: its check shows the link's Visible, a click flips it.
-  TgxBar* bar = bar_;
-  TgxBarItemLinks& entries = addRemove->ItemLinks();
-  entries.Temporary = true;
-  for (int i = 0; i < bar->ItemLinks().Count(); ++i) {
-    TgxBarItemLink* link = bar->ItemLinks().Items(i);
-    if (!link->Item()) continue;
-    auto* b = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
-    b->SetCaption(link->Caption());
-    b->SetHint(link->Item()->Hint());
-    b->SetImageIndex(link->Item()->ImageIndex());
-    b->SetShortCut(link->Item()->ShortCut());
-    b->SetEnabled(link->Item()->Enabled());
-    b->SetButtonStyle(TgxBarButtonStyle::bsChecked);
-    b->SetDown(link->Visible());
-    b->Tag = i;
-    b->OnClick = [bar](TObject* sender) {
-      if (TgxBarItemLink* l = bar->ItemLinks().Items(static_cast<TgxBarButton*>(sender)->Tag)) l->SetVisible(!l->Visible());
-    };
-    entries.AddItem(b);
+TgxBarQuickControl* TgxBarControl::QuickControl() const {
+  TCustomgxBarControl* c = quick_.Get();
+  return c && c == TgxBarQuickControl::Current() ? static_cast<TgxBarQuickControl*>(c) : nullptr;
+}
+
+void TgxBarControl::QuickControlGone(TgxBarQuickControl* quick) {
+  if (quick_.Get() != quick) return;
+  quick_.Reset(nullptr);
+  if (destroying_ || !HandleAllocated()) return;
+  POINT pt;
+  GetCursorPos(&pt);
+  bool onMark = false;
+  if (dock_) {
+    onMark = MarkRect().Contains(ScreenToClient({pt.x, pt.y}));
+  } else if (ShowsFloatingMark()) {
+    RECT w;
+    GetWindowRect(Handle(), &w);
+    onMark = FloatingMarkRect().Contains({pt.x - w.left, pt.y - w.top});
   }
-  bool resetEntry = manager_->AllowReset && bar->AllowReset && bar->Index() < manager_->DesignBarCount();
-  if (resetEntry) {
-    auto* reset = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
-    reset->SetCaption(LoadResString(39303));
-    reset->OnClick = [bar](TObject*) { bar->Reset(); };
-    entries.AddItem(reset)->SetBeginGroup(true);
-  }
-  if (manager_->CanCustomize) {
-    auto* customize = static_cast<TgxBarButton*>(temporary(new TgxBarButton(form)));
-    customize->SetCaption(LoadResString(61408));
-    customize->SetEnabled(CustomizingForm() == nullptr);
-    TgxBarManager* m = manager_;
-    customize->OnClick = [m](TObject*) { ShowCustomizingForm(m); };
-    entries.AddItem(customize)->SetBeginGroup(!resetEntry);
-  }
+  markPressClosedQuick_ = onMark && (LeftButtonDown() || GetKeyState(VK_LBUTTON) < 0);
+  if (markState_ == 2) SetMarkState(onMark ? 1 : 0);
 }
 
 bool TgxBarControl::IsVertical() const { return dock_ && !dock_->Horizontal(); }
@@ -1559,6 +1515,7 @@ void TgxBarControl::WMMouseMove(TMessage& m) {
 }
 
 void TgxBarControl::WMMouseLeave(TMessage& m) {
+  markPressClosedQuick_ = false;
   if (markState_ == 1) SetMarkState(0);
   TCustomgxBarControl::WndProc(m);
 }

@@ -88,6 +88,10 @@ public:
   std::string Hint() const;
   unsigned short ShortCut() const;
   virtual bool CanShowHint() const;
+  // A menu entry with a check box in front of it (the quick-customizing entries): the width of the
+  // box's area, 0 for none, and whether the box is ticked.
+  virtual int CheckAreaWidth() const { return 0; }
+  virtual bool CheckAreaTicked() const { return false; }
 
   void Repaint();
 

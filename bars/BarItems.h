@@ -121,6 +121,8 @@ public:
   bool ItemDestroying() const { return itemDestroying_; }
 
   virtual bool CanClick() const { return true; }
+  // Whether a toolbar's quick-customizing menu may list a link of this item.
+  virtual bool ShowsInQuickCustomizing() const { return true; }
   virtual void Click();
   // Fires the manager's OnClickItem, then DoClick (handed to the click deferrer when one is set);
   // an exception goes to the bar exception handler.

@@ -180,6 +180,7 @@ void RegisterBarClasses() {
     RegisterComponentClass<TgxBarSubItem>("TgxBarSubItem");
     RegisterComponentClass<TgxBarListItem>("TgxBarListItem");
     RegisterComponentClass<TgxBarContainerItem>("TgxBarContainerItem");
+    RegisterComponentClass<TgxBarPopupMenu>("TgxBarPopupMenu");
   });
 }
 
@@ -310,6 +311,23 @@ void TgxBarListItem::PublishProperties(TFiler& Filer) {
   Flag(Filer, "ShowNumbers", ShowNumbers, true);
 }
 
+// ---- Popup menus ----
+
+TComponent* TgxBarPopupMenu::GetParentComponent() const { return manager_; }
+
+void TgxBarPopupMenu::SetParentComponent(TComponent* Value) {
+  if (auto* manager = dynamic_cast<TgxCustomBarManager*>(Value)) SetBarManager(manager);
+}
+
+void TgxBarPopupMenu::PublishProperties(TFiler& Filer) {
+  TPopupMenuBase::PublishProperties(Filer);
+  Filer.Integer("BarSize", [this] { return BarSize(); }, [this](int v) { SetBarSize(v); }, BarSize() != 0);
+  PublishLinks(Filer, ItemLinks());
+  Flag(Filer, "UseOwnFont", UseOwnFont, false);
+  Filer.Boolean("UseRecentItems", [this] { return UseRecentItems(); }, [this](bool v) { SetUseRecentItems(v); },
+                UseRecentItems());
+}
+
 // ---- Groups ----
 
 TComponent* TgxBarGroup::GetParentComponent() const { return manager_; }
@@ -363,6 +381,9 @@ void TgxCustomBarManager::GetChildren(const TGetChildProc& Proc, TComponent* Roo
   // Items without a category are temporary: never stored.
   for (TgxBarItem* item : std::vector<TgxBarItem*>(items_))
     if (item->Owner() == Root && item->Category() >= 0) Proc(item);
+  // The popup menus of the form, after the items their links name.
+  for (TgxBarPopupMenu* menu : std::vector<TgxBarPopupMenu*>(popupMenus_))
+    if (menu->Owner() == Root) Proc(menu);
 }
 
 void TgxCustomBarManager::ResolveStoredForm() {
@@ -377,6 +398,7 @@ void TgxCustomBarManager::ResolveStoredForm() {
   }
   for (TgxBarItem* item : std::vector<TgxBarItem*>(items_))
     if (auto* sub = SubItemOf(item)) sub->ItemLinks().ResolveStoredLinks();
+  for (TgxBarPopupMenu* menu : std::vector<TgxBarPopupMenu*>(popupMenus_)) menu->ItemLinks().ResolveStoredLinks();
 }
 
 void TgxCustomBarManager::ReadState(TReader& Reader) {

@@ -8,6 +8,7 @@
 #include "bars/BarDockControl.h"
 #include "bars/BarDraw.h"
 #include "bars/BarHooks.h"
+#include "bars/BarQuickControl.h"
 #include "bars/Bars.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
@@ -168,6 +169,7 @@ TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwn
 }
 
 TgxBarManager::~TgxBarManager() {
+  QuickControlsManagerGoing(this);
   if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) HideCustomizingForm();
   if (gHintManager == this) {
     KillTimerVar(gShowTimer);

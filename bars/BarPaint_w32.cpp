@@ -91,6 +91,76 @@ void DrawText(TCanvas& canvas, const std::string& text, TRect r, UINT flags, boo
   canvas.Brush().SetStyle(TBrushStyle::bsSolid);
 }
 
+// A drop-down menu entry: the glyph column (glyph, or the check of a down button), the caption, the
+// shortcut and a sub-menu's arrow.
+void DrawMenuEntry(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxPaintState state, int glyphColumn) {
+  bool enabled = c.Enabled();
+  auto* button = ButtonOf(c.Item());
+  bool down = button && button->Down();
+  HDC dc = canvas.Handle();
+  std::string caption = c.Caption();
+  bool hot = state.Selected && (enabled || true);
+  canvas.Brush().SetColor(hot ? clHighlight : state.LessUsed ? MixSysColor(COLOR_BTNFACE, 20, 20, 20) : clMenu);
+  canvas.FillRect(r);
+  TRect glyphRect = Rect(r.Left, r.Top, r.Left + glyphColumn, r.Bottom);
+  if (down) {
+    if (HasGlyph(c)) {
+      RECT g{glyphRect.Left + 1, glyphRect.Top + 1, glyphRect.Right - 1, glyphRect.Bottom - 1};
+      DrawEdge(dc, &g, BDR_SUNKENOUTER, BF_RECT);
+    } else {
+      // A check mark in the text colour.
+      TRect m = glyphRect;
+      m.Inflate(-(glyphRect.Width() - 9) / 2, -(glyphRect.Height() - 9) / 2);
+      canvas.Pen().SetColor(hot ? clHighlightText : (enabled ? clMenuText : clGrayText));
+      for (int k = 0; k < 3; ++k) {
+        canvas.MoveTo(m.Left + 1, m.Top + 3 + k);
+        canvas.LineTo(m.Left + 3, m.Top + 5 + k);
+        canvas.LineTo(m.Left + 8, m.Top + k);
+      }
+    }
+  }
+  if (HasGlyph(c)) DrawControlGlyph(canvas, c, glyphRect, enabled, false);
+  TRect text = Rect(r.Left + glyphColumn + 3, r.Top, r.Right - glyphColumn, r.Bottom);
+  TColor colour = hot ? clHighlightText : clMenuText;
+  DrawText(canvas, caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled || hot, enabled ? colour : clGrayText);
+  if (c.ShortCut()) {
+    DrawText(canvas, ShortCutToText(c.ShortCut()), text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX,
+             enabled || hot, enabled ? colour : clGrayText);
+  }
+  if (c.HasSubMenu()) {
+    TRect a = Rect(r.Right - glyphColumn, r.Top, r.Right - 2, r.Bottom);
+    DrawArrow(canvas, a, false, enabled, hot, true);
+  }
+}
+
+// An entry with a check box in front (a quick-customizing entry): the box in its own area, then the
+// entry as any menu entry. In the flat look the selected entry is framed in the highlight colour
+// rather than filled with it.
+void DrawCheckAreaEntry(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxPaintState state, int glyphColumn) {
+  const int area = c.CheckAreaWidth();
+  TgxBarManager* m = BarPaintManagerOf(c);
+  const bool flat = m && m->Style() == TgxBarManagerStyle::bmsFlat;
+  const bool framed = flat && state.Selected;
+  canvas.Brush().SetColor(state.Selected && !flat ? clHighlight : clMenu);
+  TRect box = Rect(r.Left, r.Top, r.Left + area, r.Bottom);
+  canvas.FillRect(box);
+  const int side = std::min(13, std::min(area - 2, r.Height() - 2));
+  RECT check{box.Left + (area - side) / 2, box.Top + (box.Height() - side) / 2, 0, 0};
+  check.right = check.left + side;
+  check.bottom = check.top + side;
+  DrawFrameControl(canvas.Handle(), &check, DFC_BUTTON,
+                   DFCS_BUTTONCHECK | (c.CheckAreaTicked() ? DFCS_CHECKED : 0) | (flat ? DFCS_FLAT : 0) |
+                       (c.Enabled() ? 0 : DFCS_INACTIVE));
+  TgxPaintState rest = state;
+  if (framed) rest.Selected = false;
+  TRect entry = Rect(r.Left + area, r.Top, r.Right, r.Bottom);
+  DrawMenuEntry(canvas, c, entry, rest, glyphColumn);
+  if (framed) {
+    RECT f{r.Left, r.Top, r.Right, r.Bottom};
+    FrameRect(canvas.Handle(), &f, GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
+}
+
 }  // namespace
 
 TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace place, int itemHeight, int glyphColumn) {
@@ -100,7 +170,7 @@ TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace pl
   std::string caption = StripAccelerator(c.Caption());
   int textWidth = canvas.TextWidth(caption);
   if (place == TgxPaintPlace::Menu) {
-    int w = textWidth + 2 * glyphColumn + 6;
+    int w = textWidth + 2 * glyphColumn + 6 + c.CheckAreaWidth();
     if (c.ShortCut()) w += canvas.TextWidth(ShortCutToText(c.ShortCut())) + glyphColumn - 6;
     return {w, std::max(itemHeight, glyphColumn)};
   }
@@ -142,39 +212,12 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   HDC dc = canvas.Handle();
   std::string caption = c.Caption();
 
+  if (place == TgxPaintPlace::Menu && c.CheckAreaWidth() > 0) {
+    DrawCheckAreaEntry(canvas, c, r, state, glyphColumn);
+    return;
+  }
   if (place == TgxPaintPlace::Menu) {
-    bool hot = state.Selected && (enabled || true);
-    canvas.Brush().SetColor(hot ? clHighlight : state.LessUsed ? MixSysColor(COLOR_BTNFACE, 20, 20, 20) : clMenu);
-    canvas.FillRect(r);
-    TRect glyphRect = Rect(r.Left, r.Top, r.Left + glyphColumn, r.Bottom);
-    if (down) {
-      if (HasGlyph(c)) {
-        RECT g{glyphRect.Left + 1, glyphRect.Top + 1, glyphRect.Right - 1, glyphRect.Bottom - 1};
-        DrawEdge(dc, &g, BDR_SUNKENOUTER, BF_RECT);
-      } else {
-        // A check mark in the text colour.
-        TRect m = glyphRect;
-        m.Inflate(-(glyphRect.Width() - 9) / 2, -(glyphRect.Height() - 9) / 2);
-        canvas.Pen().SetColor(hot ? clHighlightText : (enabled ? clMenuText : clGrayText));
-        for (int k = 0; k < 3; ++k) {
-          canvas.MoveTo(m.Left + 1, m.Top + 3 + k);
-          canvas.LineTo(m.Left + 3, m.Top + 5 + k);
-          canvas.LineTo(m.Left + 8, m.Top + k);
-        }
-      }
-    }
-    if (HasGlyph(c)) DrawControlGlyph(canvas, c, glyphRect, enabled, false);
-    TRect text = Rect(r.Left + glyphColumn + 3, r.Top, r.Right - glyphColumn, r.Bottom);
-    TColor colour = hot ? clHighlightText : clMenuText;
-    DrawText(canvas, caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled || hot, enabled ? colour : clGrayText);
-    if (c.ShortCut()) {
-      DrawText(canvas, ShortCutToText(c.ShortCut()), text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX,
-               enabled || hot, enabled ? colour : clGrayText);
-    }
-    if (c.HasSubMenu()) {
-      TRect a = Rect(r.Right - glyphColumn, r.Top, r.Right - 2, r.Bottom);
-      DrawArrow(canvas, a, false, enabled, hot, true);
-    }
+    DrawMenuEntry(canvas, c, r, state, glyphColumn);
     return;
   }
 

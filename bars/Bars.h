@@ -159,6 +159,13 @@ public:
   // Installed by the windowed layer: shows the menu window of this popup at the point.
   static std::function<void(TgxBarPopupMenu& menu, int x, int y)> ShowPopup;
 
+  // Stored forms: a popup menu is a child of its manager, stored with its links, which find their
+  // items once the form is read.
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+  void PublishProperties(TFiler& Filer) override;
+
 protected:
   void Notification(TComponent* component, TOperation operation) override;
   void Loaded() override;

@@ -14,6 +14,7 @@
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
+#include "bars/BarQuickControl.h"
 #include "bars/Bars.h"
 
 namespace {
@@ -455,27 +456,30 @@ TEST_F(BarMove, AFloatingBarStaysWithinReachOfTheScreen) {
   EXPECT_EQ(r.bottom, work.Bottom);
 }
 
-std::string gFirstMenuEntry;
-VOID CALLBACK NoteMenuAndClose(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
-  if (!w || w->ViewKind() != TgxBarViewKind::SubMenu) return;
-  const auto& shown = w->ViewLinks()->ShownLinks();
-  if (!shown.empty() && shown.front()->Control()) gFirstMenuEntry = shown.front()->Control()->Caption();
-  gui::CaptureToFile(*w, "bars-floating-mark-menu");
-  SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-}
-
-TEST_F(BarMove, TheMarkInTheCaptionOpensTheQuickCustomizingMenu) {
+TEST_F(BarMove, TheMarkInTheCaptionOpensTheQuickCustomizingWindow) {
   FloatIt();
   TgxBarControl* w = Window();
   TRect mark = w->FloatingFrame().MarkRect();
   ASSERT_FALSE(mark.IsEmpty());
   TPoint p = w->ScreenToClient(ScreenOf(w, {(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2}));
-  gFirstMenuEntry.clear();
-  SetTimer(nullptr, 0, 200, NoteMenuAndClose);
   SendMessageA(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(p.X), static_cast<WORD>(p.Y)));
-  EXPECT_EQ(gFirstMenuEntry, "&Add or Remove Buttons");
+  SendMessageA(w->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(p.X), static_cast<WORD>(p.Y)));
+  gui::PumpUntilIdle(200);
+  TgxBarQuickControl* quick = w->QuickControl();
+  ASSERT_NE(quick, nullptr);
+  // Every button fits: only "Add or Remove Buttons", below the mark in the caption.
+  const auto& shown = quick->TemporaryBar()->ItemLinks().ShownLinks();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front()->Caption(), "&Add or Remove Buttons");
+  RECT bar, q;
+  GetWindowRect(w->Handle(), &bar);
+  GetWindowRect(quick->Handle(), &q);
+  EXPECT_EQ(q.left, bar.left + mark.Left);
+  EXPECT_EQ(q.top, bar.top + w->CaptionBandRect().Bottom);
+  gui::CaptureWindowToFile(quick->Handle(), "bars-floating-mark-quick");
+  SendMessageA(quick->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  gui::PumpUntilIdle(200);
+  EXPECT_EQ(TgxBarQuickControl::Current(), nullptr);
   EXPECT_EQ(Window(), w);
   EXPECT_EQ(w->Dock(), nullptr);
   EXPECT_FALSE(BarDragging());

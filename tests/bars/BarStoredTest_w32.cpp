@@ -3,7 +3,6 @@
 // form; a damaged form leaves that form without items.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -19,6 +18,8 @@
 #include "classlib/Filer.h"
 #include "classlib/Forms.h"
 #include "classlib/ImgList.h"
+
+#include "BarTestFixtures.h"
 
 namespace {
 
@@ -178,23 +179,6 @@ TEST_F(StoredBarsTest, DamagedFormLeavesNoItemsOnTheNewForm) {
   }
 }
 
-// A small bitmap file image: 2 x 2, 24 bits.
-std::string TinyBitmap() {
-  std::string d(54 + 16, '\0');
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&d[at], &v, 4); };
-  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&d[at], &v, 2); };
-  d[0] = 'B';
-  d[1] = 'M';
-  put32(2, static_cast<uint32_t>(d.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 2);
-  put32(22, 2);
-  put16(26, 1);
-  put16(28, 24);
-  return d;
-}
-
 template <class T>
 T* Find(TComponent& form, const char* name) {
   return dynamic_cast<T*>(form.FindComponent(name));
@@ -288,10 +272,33 @@ protected:
     toolsFont.SetHeight(-17);
     toolsFont.SetStyle(fsBold | fsItalic);
     toolsFont.SetColor(static_cast<TColor>(0x123456));
+    // A popup menu of the form with links of its own (one to the temporary item, not stored); one
+    // owned elsewhere is not the form's and is not stored.
+    auto* popup = new TgxBarPopupMenu(form.get());
+    popup->SetName("EditPopup");
+    popup->SetBarSize(8);
+    popup->SetUseRecentItems(true);
+    popup->UseOwnFont = true;
+    popup->ItemLinks().AddItem(Find<TgxBarItem>(*form, "Copy"))->SetUserCaption("&Copy rule");
+    popup->ItemLinks().AddItem(temporary);
+    TgxBarItemLink* wrapInPopup = popup->ItemLinks().AddItem(Find<TgxBarItem>(*form, "Wrap"));
+    wrapInPopup->SetBeginGroup(true);
+    wrapInPopup->SetMostRecentlyUsed(false);
+    popup->ItemLinks().AddItem(file)->SetVisible(false);
+    elsewhere = std::make_unique<TComponent>(nullptr);
+    auto* notStored = new TgxBarPopupMenu(elsewhere.get());
+    notStored->SetBarManager(manager);
+    notStored->SetName("ElsewherePopup");
+    notStored->ItemLinks().AddItem(Find<TgxBarItem>(*form, "New"));
     // The docks' looks.
     manager->SetDockColor(static_cast<TColor>(0x00C0FFEE));
     manager->SetSunkenBorder(true);
   }
+  void TearDown() override {
+    elsewhere.reset();
+    StoredBarsTest::TearDown();
+  }
+  std::unique_ptr<TComponent> elsewhere;
 };
 
 TEST_F(StoredBarsWithLinksTest, BarsLinksSubMenusAndFieldsComeBack) {
@@ -397,6 +404,30 @@ TEST_F(StoredBarsWithLinksTest, BarsLinksSubMenusAndFieldsComeBack) {
   EXPECT_TRUE(copy->BarFont(menu).SameAs(copy->Font()));
   const std::string text = StoredFormToText(bytes);
   EXPECT_EQ(text.find("Font.Name"), text.rfind("Font.Name")) << "one bar stores a font";
+
+  // The popup menu, kept by the new manager, with its links and values; the one owned elsewhere is
+  // not in the form.
+  auto* popup = Find<TgxBarPopupMenu>(*other, "EditPopup");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->BarManager(), copy);
+  ASSERT_EQ(copy->PopupMenuCount(), 1);
+  EXPECT_EQ(copy->PopupMenus(0), popup);
+  EXPECT_EQ(popup->BarSize(), 8);
+  EXPECT_TRUE(popup->UseRecentItems());
+  EXPECT_TRUE(popup->UseOwnFont);
+  ASSERT_EQ(popup->ItemLinks().Count(), 3);
+  TgxBarItemLink* copyInPopup = popup->ItemLinks().Items(0);
+  EXPECT_EQ(copyInPopup->Item(), other->FindComponent("Copy"));
+  EXPECT_EQ(copyInPopup->Caption(), "&Copy rule");
+  TgxBarItemLink* wrapInPopup = popup->ItemLinks().Items(1);
+  EXPECT_EQ(wrapInPopup->Item(), other->FindComponent("Wrap"));
+  EXPECT_TRUE(wrapInPopup->BeginGroup());
+  EXPECT_FALSE(wrapInPopup->MostRecentlyUsed());
+  TgxBarItemLink* fileInPopup = popup->ItemLinks().Items(2);
+  EXPECT_EQ(fileInPopup->Item(), file);
+  EXPECT_FALSE(fileInPopup->Visible());
+  EXPECT_EQ(text.find("ElsewherePopup"), std::string::npos);
+  EXPECT_EQ(other->FindComponent("ElsewherePopup"), nullptr);
 
   // The docks' colour (the automatic one switched off by it) and their sunken frame.
   EXPECT_FALSE(copy->AutoDockColor());

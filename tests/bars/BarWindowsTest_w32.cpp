@@ -16,6 +16,7 @@
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
+#include "bars/BarQuickControl.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/StdCtrls.h"
@@ -511,12 +512,16 @@ TEST_F(BarWindows, TheHiddenEntriesOfATruncatedToolbarOpenFromItsMark) {
   TRect mark = tools->MarkRect();
   ASSERT_FALSE(mark.IsEmpty());
   gui::CaptureToFile(*tools, "bars-truncated");
-  gDowns = 1;
-  SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
   SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
-  // The hidden entries, then "Add or Remove Buttons".
-  EXPECT_EQ(gShownInMenu, hidden.size() + 1);
+  TgxBarQuickControl* quick = tools->QuickControl();
+  ASSERT_NE(quick, nullptr);
+  // The hidden entries, then "Add or Remove Buttons"; the first is chosen from the keyboard.
+  EXPECT_EQ(quick->TemporaryBar()->ItemLinks().ShownLinks().size(), hidden.size() + 1);
+  SendMessageA(quick->Handle(), WM_KEYDOWN, VK_HOME, 0);
+  SendMessageA(quick->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  gui::PumpUntilIdle(200);
   EXPECT_EQ(log, (std::vector<std::string>{first}));
+  EXPECT_EQ(TgxBarQuickControl::Current(), nullptr);
 }
 
 // In recent-items mode a toolbar cut by its dock keeps the buttons used lately (as the recent-items
@@ -580,9 +585,10 @@ TEST_F(BarWindows, AHiddenEntryThatHidesItsOwnToolbarLeavesNothingBehind) {
   ASSERT_TRUE(tools->Truncated());
   TgxWatch<TgxBarControl> watch(tools);
   TRect mark = tools->MarkRect();
-  gDowns = 1;
-  SetTimer(nullptr, 0, 200, ChooseInActiveMenu);
   SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
+  TgxBarQuickControl* quick = tools->QuickControl();
+  ASSERT_NE(quick, nullptr);
+  gui::Click(*quick, Centre(quick->TemporaryBar()->ItemLinks().ShownLinks().front()->ItemRect));
   gui::PumpUntilIdle(200);
   EXPECT_EQ(log.size(), 1u);
   EXPECT_FALSE(toolbar->Visible());
@@ -593,22 +599,6 @@ TEST_F(BarWindows, AHiddenEntryThatHidesItsOwnToolbarLeavesNothingBehind) {
   toolbar->SetVisible(true);
   ASSERT_NE(toolbar->Control(), nullptr);
   EXPECT_TRUE(toolbar->Control()->ViewShowing());
-}
-
-size_t gQuickEntries = 0;
-std::string gQuickMenuCaption;
-VOID CALLBACK UseQuickCustomizing(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
-  if (!w) return;
-  SendMessageA(w->Handle(), WM_KEYDOWN, VK_END, 0);
-  if (w->SelectedControl()) gQuickMenuCaption = w->SelectedControl()->Caption();
-  SendMessageA(w->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
-  auto* sub = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
-  if (!sub || sub == w) return;
-  gQuickEntries = sub->ViewLinks()->ShownLinks().size();
-  gui::CaptureToFile(*sub, "bars-quick-customizing");
-  SendMessageA(sub->Handle(), WM_KEYDOWN, VK_RETURN, 0);
 }
 
 TEST_F(BarWindows, AToolbarWhoseButtonsFitStillShowsTheMark) {
@@ -636,29 +626,6 @@ TEST_F(BarWindows, AToolbarWhoseButtonsFitStillShowsTheMark) {
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(!tools->MarkRect().IsEmpty(), c.Shown) << c.ShowMark << c.AllowQuick << static_cast<int>(c.Style);
   }
-}
-
-TEST_F(BarWindows, AddOrRemoveButtonsHidesAButtonAtOnce) {
-  for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
-  form->SetWidth(220);
-  gui::PumpUntilIdle();
-  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
-  ASSERT_NE(tools, nullptr);
-  ASSERT_TRUE(tools->Truncated());
-  int temporaries = TemporaryItemCount();
-  TRect mark = tools->MarkRect();
-  SetTimer(nullptr, 0, 200, UseQuickCustomizing);
-  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
-  gui::PumpUntilIdle(300);
-  EXPECT_EQ(gQuickMenuCaption, "&Add or Remove Buttons");
-  // One entry per link of the toolbar (no reset entry: this manager has no design copy), then
-  // "&Customize...".
-  EXPECT_EQ(gQuickEntries, static_cast<size_t>(toolbar->ItemLinks().Count()) + 1);
-  // The first entry was chosen: the toolbar's first button is hidden, and no entry was run.
-  EXPECT_FALSE(toolbar->ItemLinks().Items(0)->Visible());
-  EXPECT_EQ(toolbar->ItemLinks().ShownIndexOf(toolbar->ItemLinks().Items(0)), -1);
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(TemporaryItemCount(), temporaries);
 }
 
 }  // namespace
@@ -743,19 +710,6 @@ TEST_F(BarWindows, PopupMenuLinksOpenOnTheRightButtonTheAppsKeyAndShiftF10) {
   EXPECT_EQ(link->Control(), nullptr);
 }
 
-// Inside the loop of the mark's menu: what the mark shows meanwhile, then Escape.
-TgxBarControl* gMarkBar = nullptr;
-int gMarkStateInMenu = -1;
-bool gMenuSeen = false;
-VOID CALLBACK NoteMarkAndClose(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
-  if (!w || w->ViewKind() != TgxBarViewKind::SubMenu) return;
-  gMenuSeen = true;
-  gMarkStateInMenu = gMarkBar->MarkState();
-  SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-}
-
 TEST_F(BarWindows, TheMarkLightsUpUnderTheMouseAndOpensOutsideTheStandardStyle) {
   for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
   form->SetWidth(220);
@@ -773,13 +727,12 @@ TEST_F(BarWindows, TheMarkLightsUpUnderTheMouseAndOpensOutsideTheStandardStyle) 
   EXPECT_EQ(BarHintWindow()->HintText(), "More Buttons");
   gui::MouseMove(*tools, {2, 2});
   EXPECT_EQ(tools->MarkState(), 0);
-  // Pressed in while its menu is open, normal again afterwards.
-  gMarkBar = tools;
-  gMenuSeen = false;
-  SetTimer(nullptr, 0, 200, NoteMarkAndClose);
+  // Pressed in while its window is open, normal again afterwards.
   SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
-  EXPECT_TRUE(gMenuSeen);
-  EXPECT_EQ(gMarkStateInMenu, 2);
+  ASSERT_NE(tools->QuickControl(), nullptr);
+  EXPECT_EQ(tools->MarkState(), 2);
+  SendMessageA(tools->QuickControl()->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(tools->QuickControl(), nullptr);
   EXPECT_EQ(tools->MarkState(), 0);
 
   // The standard style: embossed chevrons on a plain mark that neither lights up nor opens.
@@ -791,62 +744,14 @@ TEST_F(BarWindows, TheMarkLightsUpUnderTheMouseAndOpensOutsideTheStandardStyle) 
   mark = tools->MarkRect();
   gui::MouseMove(*tools, Centre(mark));
   EXPECT_EQ(tools->MarkState(), 0);
-  gMarkBar = tools;
-  gMenuSeen = false;
-  SetTimer(nullptr, 0, 200, NoteMarkAndClose);
   SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
   gui::PumpUntilIdle(400);
-  EXPECT_FALSE(gMenuSeen);
+  EXPECT_EQ(tools->QuickControl(), nullptr);
+  EXPECT_EQ(TgxBarQuickControl::Current(), nullptr);
   gui::CaptureToFile(*tools, "bars-mark-standard");
 }
 
 }  // namespace
-
-// A second click of the system's mouse on the mark while its menu is open closes the menu and leaves
-// it closed: the press that closes the menu must not open it again.
-TEST_F(BarWindows, ASecondClickOnTheMarkClosesItsMenu) {
-  for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i), [](TObject*) {}));
-  form->SetWidth(220);
-  gui::PumpUntilIdle();
-  auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
-  ASSERT_NE(tools, nullptr);
-  ASSERT_TRUE(tools->Truncated());
-  SetForegroundWindow(form->Handle());
-  gui::PumpUntilIdle(200);
-  const TPoint at = tools->ClientToScreen(Centre(tools->MarkRect()));
-  auto menuOpen = [] {
-    auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
-    return w && w->ViewKind() == TgxBarViewKind::SubMenu && IsWindowVisible(w->Handle());
-  };
-  bool openedFirst = false, openAfterSecond = true;
-  int markAfterSecond = -1;
-  gui::RunSteps(
-      {[&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); },
-       [&] { openedFirst = menuOpen(); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); },
-       [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); }, [] {},
-       [&] {
-         openAfterSecond = menuOpen();
-         markAfterSecond = tools->MarkState();
-         // Never leave a menu loop running behind the test.
-         if (auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl())) SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-       }},
-      150);
-  EXPECT_TRUE(openedFirst);
-  EXPECT_FALSE(openAfterSecond);
-  EXPECT_NE(markAfterSecond, 2);
-  EXPECT_EQ(ActiveBarControl(), nullptr);
-  // A third click opens it again.
-  bool openedThird = false;
-  gui::RunSteps({[&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, at); }, [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, at); },
-                 [&] {
-                   openedThird = menuOpen();
-                   if (auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl()))
-                     SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-                 }},
-                150);
-  EXPECT_TRUE(openedThird);
-  EXPECT_EQ(ActiveBarControl(), nullptr);
-}
 
 // Squeezed to its minimum along a horizontal dock, a toolbar still shows its first entry whole, with
 // the mark after it: the mark's pixels belong to the minimum.
