@@ -283,7 +283,6 @@ private:
   std::string startupFailure_;
   // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
   THostCall hostCall_{*this};
-  bool hostRepaintDone_ = false;
   bool inspectorCalledBack_ = false;
   bool inspectorRulePreview_ = false;
   bool destroying_ = false;

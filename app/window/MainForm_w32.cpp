@@ -501,7 +501,6 @@ void TfMVLiteMain::BuildComponents() {
 void TfMVLiteMain::FormCreate() {
   initialized_ = false;
   hostCall_.Started();
-  hostRepaintDone_ = false;
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
   // The previews' notice comes while the user types: on the status bar, where it takes no keys. It
   // is told from deep inside the creation of a preview: shown once that is over.
