@@ -3,7 +3,7 @@
 // the first run, the command-line file, App Paths); its layout holds the editor, the style inspector
 // with the selector tree in a docking panel, the preview below, the menu bar, the toolbar and the
 // status bar; its close request decides whether the program ends, whether to ask to save, and how a
-// host's pending edit ends. It is the target of the automation objects.
+// host's pending edit ends. The automation objects reach it through its target (MakeMainAutomation).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,6 +13,7 @@
 
 #include "app/host/AutomationServer.h"
 #include "app/host/HostCall.h"
+#include "app/host/MainAutomation.h"
 #include "app/host/OleProcs.h"
 #include "app/inspector/SelectorTree.h"
 #include "classlib/ActnList.h"
@@ -53,11 +54,11 @@ extern TkqStyleInsight* StyleInsight;
 // Edit modes.
 constexpr uint8_t emFile = 0, emInline = 1, emBlock = 2;
 
-class TfMVLiteMain : public TForm, public TMVLiteAutomationTarget, private THostCallWindow {
+class TfMVLiteMain : public TForm, public TMainAutomationWindow, private THostCallWindow {
 public:
   // Builds the window's components and runs the creation steps; args are the program's arguments
   // (the file named there is opened). A failed check asks the application to terminate: then
-  // Initialized() stays false and the caller does not run the window.
+  // IsInitialized() stays false and the caller does not run the window.
   explicit TfMVLiteMain(TComponent* owner, std::vector<std::string> args = ProgramArguments());
   ~TfMVLiteMain() override;
 
@@ -110,7 +111,7 @@ public:
 
   // ---- State ----
   uint8_t EditMode() const { return editMode_; }
-  bool IsInitialized() const { return initialized_; }
+  bool IsInitialized() const override { return initialized_; }
   bool IsHostSession() const { return hostSession_; }
   bool Running() const { return hostCall_.Running(); }
   bool Cancelled() const { return hostCall_.Cancelled(); }
@@ -118,7 +119,7 @@ public:
   HWND OwnerWindow() const { return hostCall_.Owner(); }
   const std::string& HostName() const { return hostCall_.HostName(); }
   // The document's file name (empty for a new one).
-  const std::string& DocumentFileName() const { return fileName_; }
+  const std::string& DocumentFileName() const override { return fileName_; }
 
   // ---- Layout ----
   void RestoreInspectorLayout();
@@ -161,7 +162,7 @@ public:
   bool QuerySaveChanges();
   // Opens a document in file mode (a host mode is left first); an empty name asks with the open
   // dialog. False when the user stopped it, the file is not there, or it cannot be read (told).
-  bool OpenDocument(const std::string& Name);
+  bool OpenDocument(const std::string& Name) override;
   // Writes the document to its file (an unnamed one asks for a name); true when written.
   bool SaveDocument();
   // Writes the document under a new name (empty: asked with the save dialog); true when written.
@@ -191,22 +192,20 @@ public:
   // The help topic the Help key opens now.
   int HelpContentsTopic() const;
 
-  // ---- The automation target ----
-  bool Initialized() override { return initialized_; }
-  bool AcceptsCalls() override { return initialized_; }
-  std::string NotReadyReason() override;
+  // ---- What the automation members need (MainAutomation_w32.cpp) ----
   // Why the start-up stopped (empty when it did not).
-  const std::string& StartupFailure() const { return startupFailure_; }
+  const std::string& StartupFailure() const override { return startupFailure_; }
   void BringToFront() override;
   std::string StyleText() override;
   void SetStyleText(const std::string& text) override;
+  THostCall& HostCall() override { return hostCall_; }
 
-  // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, AutomationObject_w32.cpp) ====
+  // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, MainHostCalls_w32.cpp) ====
   // A host's inline style into the editor as one rule (a text of several rules goes in as a block);
   // a host's style block into the editor as it is. False when the user kept the open document in
   // the save question: then nothing changed.
-  bool EditInlineText(const std::string& Text);
-  bool EditBlockText(const std::string& Text);
+  bool EditInlineText(const std::string& Text) override;
+  bool EditBlockText(const std::string& Text) override;
   // The nested wait of a host's call: true when Done ended it; false on Cancel, a close without
   // Done, the program ending, or when the text the call waits on left the editor (another host's
   // text or a file was put in meanwhile).
@@ -216,12 +215,6 @@ public:
   // The host's window (none, or one that does not exist: none) and name, for one call.
   void SetOwnerWindow(HWND owner) { hostCall_.SetOwner(owner); }
   void SetHostName(const std::string& name) { hostCall_.SetHostName(name); }
-  void EditInlineStyle(const std::string& text) override;
-  void EditStyleText(const std::string& text) override;
-  std::string GetStyleTextAsInlineStyle() override;
-  bool OpenFile(std::string& fileName) override;
-  bool EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner, const std::string& hostName) override;
-  bool EditStyleSheet(const std::string& fileName) override;
   // The inspector's change of one declaration written into the editor (an empty value removes it).
   void InspectorPropertyUpdated(TObject* Sender, const std::string& PropertyName, const std::string& Value);
   // Whether the editor reports the caret entering and leaving rules.
@@ -315,6 +308,8 @@ private:
   void HandleMessage() override;
   bool Terminated() override;
   std::unique_ptr<TEditLoop> editLoop_;
+  // The automation objects' target while the window stands.
+  std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };
 
 // The window class hosts look for to find the program's main window.

@@ -86,13 +86,13 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
     : TForm(owner), args_(std::move(args)), editLoop_(std::make_unique<TEditLoop>(*this)) {
   SetName("fMVLiteMain");
   BuildComponents();
-  SetAutomationTarget(this);
+  SetAutomationTarget(automation_.get());
   FormCreate();
 }
 
 TfMVLiteMain::~TfMVLiteMain() {
   // A host's call from here on would meet a window that is being taken apart.
-  if (AutomationTarget() == this) SetAutomationTarget(nullptr);
+  if (AutomationTarget() == automation_.get()) SetAutomationTarget(nullptr);
   FormDestroy();
 }
 
@@ -963,7 +963,7 @@ void TfMVLiteMain::CreateParams(TCreateParams& params) {
   params.WinClassName = kMainWindowClass;
 }
 
-// ---- The automation target ---------------------------------------------------------------------------
+// ---- What the automation members need ---------------------------------------------------------------------------
 
 void TfMVLiteMain::BringToFront() {
   // Started by COM the window is still hidden: brought to the front, it shows.
@@ -971,10 +971,6 @@ void TfMVLiteMain::BringToFront() {
   if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
   SetForegroundWindow(Handle());
   TForm::BringToFront();
-}
-
-std::string TfMVLiteMain::NotReadyReason() {
-  return startupFailure_.empty() ? TMVLiteAutomationTarget::NotReadyReason() : startupFailure_;
 }
 
 std::string TfMVLiteMain::StyleText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
