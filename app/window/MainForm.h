@@ -4,6 +4,9 @@
 // with the selector tree in a docking panel, the preview below, the menu bar, the toolbar and the
 // status bar; its close request decides whether the program ends, whether to ask to save, and how a
 // host's pending edit ends. The automation objects reach it through its target (MakeMainAutomation).
+// The form holds the components and their wiring; what the window does is in the parts it owns
+// (TMainCommands, TMainDocument, TMainEditModes, TMainPickers, TEditLoop), and the form's public
+// names for it are forwards to them.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -42,6 +45,10 @@ class TgxBarPopupMenu;
 class TkqStyleDefinition;
 class TkqStyleMemoParser;
 class TEditLoop;
+class TMainCommands;
+class TMainDocument;
+class TMainPickers;
+class TMainEditModes;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
@@ -110,7 +117,7 @@ public:
           *actToolsRuleFormatSingle = nullptr;
 
   // ---- State ----
-  uint8_t EditMode() const { return editMode_; }
+  uint8_t EditMode() const;
   bool IsInitialized() const override { return initialized_; }
   bool IsHostSession() const { return hostSession_; }
   bool Running() const { return hostCall_.Running(); }
@@ -119,7 +126,7 @@ public:
   HWND OwnerWindow() const { return hostCall_.Owner(); }
   const std::string& HostName() const { return hostCall_.HostName(); }
   // The document's file name (empty for a new one).
-  const std::string& DocumentFileName() const override { return fileName_; }
+  const std::string& DocumentFileName() const override;
 
   // ---- Layout ----
   void RestoreInspectorLayout();
@@ -156,7 +163,7 @@ public:
   void RefreshSelectorTree();
   void UpdateEditActions();
 
-  // ---- Documents and commands ----
+  // ---- Documents (TMainDocument), pickers (TMainPickers) and commands (TMainCommands) ----
   // The save question of file mode: true when the caller may go on (saved, not wanted, nothing to
   // save, or a host mode); false for Cancel or a save that failed.
   bool QuerySaveChanges();
@@ -226,8 +233,6 @@ protected:
 
 private:
   void BuildComponents();
-  void BuildActions();
-  void BuildBars();
   void FormCreate();
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
@@ -248,30 +253,9 @@ private:
   void PreviewPanelRealigned();
   void ApplyDoubleBuffer();
   void RegisterAppPaths();
-  // Documents and commands.
-  bool WriteDocument(const std::string& Name);
-  void SaveCommand();
-  void UndoRedoCommand(bool redo);
-  void FormatRuleCommand(int style);
-  void FoldRulesCommand(bool expand);
-  bool RuleCollapsingOn() const;
-  void PopupEditOpening();
-  void ToggleFocusCommand();
-  void WordWrapCommand();
-  void OptionsCommand();
-  void OpenMakerPage(const std::string& URL);
-  void OpenWebLink(int LinkId);
-  void OpenNewsPage();
-  void ShowTopic(int Topic, const std::string& Window);
   // Help asked for on a menu entry or toolbar button: its topic.
   void BarHelpRequested(int Topic);
-  void BindEditorCommands();
-  bool PickUrl(std::string& NewValue);
 
-  TAction* NewAction(const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,
-                     TNotifyEvent onExecute);
-
-  uint8_t editMode_ = emFile;
   bool initialized_ = false;
   std::string startupFailure_;
   // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
@@ -284,17 +268,13 @@ private:
   bool hostSession_ = false;
   // The Help key's press was answered with a menu entry's topic: its release opens nothing more.
   bool helpKeyAnswered_ = false;
-  std::string fileName_;
   std::vector<std::string> args_;
   std::string pendingNotice_;
 
   // ==== Host edits and the editor-inspector loop ====
   void ConnectEditLoop();
-  bool EditBlockText(const std::string& Text, bool ask);
   void DoneExecute(TObject* Sender);
   void CancelExecute(TObject* Sender);
-  // The save question before a host's text replaces the document: true to go on.
-  bool AskToSaveForHostEdit();
   // A version-4 host without an owner window is told through its own automation object.
   bool TellVersion4Host(const char* method);
   // THostCallWindow: the window's part of a host call.
@@ -308,6 +288,14 @@ private:
   void HandleMessage() override;
   bool Terminated() override;
   std::unique_ptr<TEditLoop> editLoop_;
+  // The actions, their handlers and their enabling.
+  std::unique_ptr<TMainCommands> commands_;
+  // The document, its file and the caption that names it.
+  std::unique_ptr<TMainDocument> document_;
+  // The value pickers and the selector dialog.
+  std::unique_ptr<TMainPickers> pickers_;
+  // The edit mode and a host's text put into the editor.
+  std::unique_ptr<TMainEditModes> modes_;
   // The automation objects' target while the window stands.
   std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };
