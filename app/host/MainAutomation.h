@@ -1,8 +1,9 @@
 // The automation target of the program's main window: every member of the automation object that
 // the main window serves is written in MainAutomation_w32.cpp, against the narrow part of the window
-// below. A new member is its line in Marvane.idl, its virtual in TMVLiteAutomationTarget with its
-// forward in AutomationObject_w32.cpp, and its body in MainAutomation_w32.cpp; the window is not
-// touched unless the member needs something of it that is not here yet.
+// below. A new member is its line in Marvane.idl, its one-line virtual in TMVLiteAutomationTarget
+// (not served by default), its one-line forward in AutomationObject_w32.cpp, and its body in
+// MainAutomation_w32.cpp; the window is not touched unless the member needs something of it that is
+// not here yet.
 #pragma once
 #include <memory>
 #include <string>
