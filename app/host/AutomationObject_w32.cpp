@@ -1,6 +1,8 @@
 // The automation object of mvlite2: the members of IApplication, each taking the call across the
 // COM boundary (wide strings there, the program's text here) to the program's automation target.
-// A new member is its line in app/host/Marvane.idl and its body here.
+// A new member is its line in app/host/Marvane.idl, its forward here and its virtual in
+// TMVLiteAutomationTarget; the main window's body of it is in MainAutomation_w32.cpp (see
+// MainAutomation.h).
 #include "app/host/AutomationObject.h"
 
 #include <new>

@@ -18,11 +18,18 @@
 #pragma GCC diagnostic pop
 #undef Application
 
+#include <exception>
 #include <functional>
 #include <string>
 
-// What the automation object asks of the program. The main window is the target; a member that a
-// target does not serve raises, and the call fails with E_NOTIMPL.
+// Raised by a target for a member it does not serve.
+class ENotServed : public std::exception {
+public:
+  const char* what() const noexcept override { return "not served"; }
+};
+
+// What the automation object asks of the program. The main window's target is in MainAutomation_w32.cpp;
+// a member that a target does not serve raises, and the call fails with E_NOTIMPL.
 class TMVLiteAutomationTarget {
 public:
   virtual ~TMVLiteAutomationTarget() = default;
@@ -34,23 +41,17 @@ public:
   virtual void BringToFront() = 0;
   virtual std::string StyleText() = 0;
   virtual void SetStyleText(const std::string& text) = 0;
-  virtual void EditInlineStyle(const std::string& text);
-  virtual void EditStyleText(const std::string& text);
-  virtual std::string GetStyleTextAsInlineStyle();
+  virtual void EditInlineStyle(const std::string&) { throw ENotServed(); }
+  virtual void EditStyleText(const std::string&) { throw ENotServed(); }
+  virtual std::string GetStyleTextAsInlineStyle() { throw ENotServed(); }
   // fileName: in, the name passed (a file URL already made a path); out, the name opened.
-  virtual bool OpenFile(std::string& fileName);
-  virtual bool EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner, const std::string& hostName);
-  virtual bool EditStyleSheet(const std::string& fileName);
+  virtual bool OpenFile(std::string&) { throw ENotServed(); }
+  virtual bool EditStyle(std::string&, MVStyleEditType, HWND, const std::string&) { throw ENotServed(); }
+  virtual bool EditStyleSheet(const std::string&) { throw ENotServed(); }
 };
 // The target the automation objects call; none: every call fails with E_UNEXPECTED.
 void SetAutomationTarget(TMVLiteAutomationTarget* target);
 TMVLiteAutomationTarget* AutomationTarget();
-
-// Raised by a target for a member it does not serve.
-class ENotServed : public std::exception {
-public:
-  const char* what() const noexcept override { return "not served"; }
-};
 
 // The process-wide server object.
 namespace ComServer {

@@ -14,12 +14,6 @@
 
 // ---- The target ---------------------------------------------------------------------------------
 
-void TMVLiteAutomationTarget::EditInlineStyle(const std::string&) { throw ENotServed(); }
-void TMVLiteAutomationTarget::EditStyleText(const std::string&) { throw ENotServed(); }
-std::string TMVLiteAutomationTarget::GetStyleTextAsInlineStyle() { throw ENotServed(); }
-bool TMVLiteAutomationTarget::OpenFile(std::string&) { throw ENotServed(); }
-bool TMVLiteAutomationTarget::EditStyle(std::string&, MVStyleEditType, HWND, const std::string&) { throw ENotServed(); }
-bool TMVLiteAutomationTarget::EditStyleSheet(const std::string&) { throw ENotServed(); }
 std::string TMVLiteAutomationTarget::NotReadyReason() {
   return "Marvane Lite has not finished starting up; try the call again.";
 }

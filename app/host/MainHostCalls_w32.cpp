@@ -1,11 +1,9 @@
-// The main window's side of a host's call: the members of the automation object it serves, its part
-// of the host call (owner window, the editor, the message loop), and Done and Cancel, which end the
-// call's wait.
+// The main window's side of a host's call: its part of the host call (owner window, the editor, the
+// message loop), and Done and Cancel, which end the call's wait.
 #include <windows.h>
 #include <oleauto.h>
 
 #include <cstring>
-#include <stdexcept>
 
 #include "app/host/HostRegistration.h"
 #include "app/host/HostStyleText.h"
@@ -98,36 +96,3 @@ void TfMVLiteMain::CancelExecute(TObject*) {
   hostCall_.MarkCancelled();
   Close();
 }
-
-// ---- The members of the automation object ----------------------------------------------------------
-
-void TfMVLiteMain::EditInlineStyle(const std::string& text) {
-  hostCall_.ForgetHost();
-  EditInlineText(text);
-}
-
-void TfMVLiteMain::EditStyleText(const std::string& text) {
-  hostCall_.ForgetHost();
-  EditBlockText(text);
-}
-
-std::string TfMVLiteMain::GetStyleTextAsInlineStyle() { return InlineStyleOf(StyleText()); }
-
-bool TfMVLiteMain::OpenFile(std::string& fileName) {
-  std::string name = fileName;
-  FileURLToPath(name);
-  if (!OpenDocument(name)) return false;
-  // The name chosen in the open dialog goes back to the host, as the member promises.
-  fileName = name.empty() ? fileName_ : name;
-  // Started by COM the window is still hidden: the user sees the file the host opened.
-  BringToFront();
-  return true;
-}
-
-bool TfMVLiteMain::EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner,
-                             const std::string& hostName) {
-  if (styleType != stedInline && styleType != stedBlock) throw std::invalid_argument("Unknown style type.");
-  return hostCall_.EditStyle(styleText, styleType == stedBlock, owner, hostName);
-}
-
-bool TfMVLiteMain::EditStyleSheet(const std::string& fileName) { return hostCall_.EditStyleSheet(fileName); }

@@ -1,11 +1,23 @@
-// The main window's commands around the panes and the program: focus, word wrap, options, help and
-// the maker's web pages.
+// The main window's commands: the actions of the menus, the toolbar and the editor's popup menu with
+// their handlers and help topics, the enabling of the edit actions, focus, word wrap, options, the
+// commands on the editor's text, help and the maker's web pages.
+#include "app/window/MainCommands.h"
+
+#include <utility>
+
 #include "app/preview/CssWebBrowser.h"
+#include "app/window/AboutDlgs.h"
+#include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
 #include "app/window/OptionsLite.h"
 #include "app/inspector/StyleInspector.h"
+#include "bars/BarItems.h"
+#include "bars/BarLinks.h"
+#include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
+#include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
 #include "core/Settings.h"
 #include "core/SysHelpers.h"
@@ -13,92 +25,414 @@
 #include "editor/CssHelp.h"
 #include "editor/HelpTopics.h"
 #include "editor/SourceMemo.h"
+#include "editor/StyleMemo.h"
+#include "editor/UndoStack.h"
 
 namespace {
 // The help topic of a property the reference does not know.
 constexpr int kPropertyHelpFallbackTopic = 2;
+constexpr int kDocumentSaved = 62304;
+// Undo groups of the style-sheet editor that add or reshape whole rules.
+constexpr int32_t kGroupNewRule = 137, kGroupReformatRule = 138;
+
+// Help topics of the commands that have a page of their own; F1 on any other entry opens the contents.
+enum : int {
+  kTopicDocuments = 101,
+  kTopicNewSelector = 102,
+  kTopicStyleInspector = 113,
+  kTopicStyleInsight = 114,
+  kTopicPreview = 117,
+  kTopicHostEditors = 142,
+  kTopicFullEdition = 301,
+};
+
 }  // namespace
 
 std::function<void(const std::string& URL)> TfMVLiteMain::OpenWebPage;
 std::function<void(const std::string& Page, const std::string& Window)> TfMVLiteMain::OpenHelpPage;
 
-// ---- Focus, view and options -----------------------------------------------------------------------------
+// ---- The actions ----------------------------------------------------------------------------------------
 
-bool TfMVLiteMain::InspectorHasFocus() const {
-  if (!kqStyleInspector->HandleAllocated()) return false;
-  HWND focus = GetFocus();
-  HWND inspector = kqStyleInspector->Handle();
-  return focus && (focus == inspector || IsChild(inspector, focus));
+void TMainCommands::BuildActions() {
+  TfMVLiteMain& f = form_;
+  auto NewAction = [&f](const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,
+                        TNotifyEvent onExecute) {
+    auto* a = new TAction(&f);
+    a->SetName(name);
+    a->SetCaption(caption);
+    a->SetShortCut(shortCut);
+    a->SetImageIndex(imageIndex);
+    a->SetActionList(f.aclMain);
+    a->OnExecute = std::move(onExecute);
+    return a;
+  };
+  f.aclMain = new TActionList(&f);
+  f.aclMain->SetName("aclMain");
+  f.aclMain->SetImages(f.imlAction);
+  f.actDone = NewAction("actDone", "Done", scCtrl | 'D', imgDone, nullptr);
+  f.actDone->SetHint("Return to editor");
+  f.actCancel = NewAction("actCancel", "Cancel", scNone, imgCancel, nullptr);
+  f.actFileNew = NewAction("actFileNew", "&New", scCtrl | 'N', imgNew, [&f](TObject*) { f.NewDocument(); });
+  f.actFileOpen = NewAction("actFileOpen", "&Open", scCtrl | 'O', imgOpen, [&f](TObject*) { f.OpenDocument(""); });
+  f.actFileClose = NewAction("actFileClose", "&Close", scNone, -1, [&f](TObject*) { f.CloseDocument(); });
+  f.actFileSave = NewAction("actFileSave", "&Save", scCtrl | 'S', imgSave, [this](TObject*) { SaveCommand(); });
+  f.actFileSaveAs = NewAction("actFileSaveAs", "Save &As", scShift | scCtrl | 'S', -1,
+                            [&f](TObject*) { f.SaveDocumentAs(""); });
+  f.actFileExit = NewAction("actFileExit", "E&xit", scAlt | 'X', -1, [&f](TObject*) { f.Close(); });
+  f.actEditUndo = NewAction("actEditUndo", "&Undo", scCtrl | 'Z', imgUndo, [this](TObject*) { UndoRedoCommand(false); });
+  f.actEditRedo = NewAction("actEditRedo", "&Redo", scShift | scCtrl | 'Z', imgRedo,
+                          [this](TObject*) { UndoRedoCommand(true); });
+  // The editor's own keys cut, copy and paste; the actions serve the menus.
+  f.actEditCut = NewAction("actEditCut", "Cu&t", scNone, imgCut, [this](TObject*) {
+    if (StyleMemo) StyleMemo->CutToClipboard();
+    UpdateEditActions();
+  });
+  f.actEditCopy = NewAction("actEditCopy", "&Copy", scNone, imgCopy, [this](TObject*) {
+    if (StyleMemo) StyleMemo->CopyToClipboard();
+    UpdateEditActions();
+  });
+  f.actEditPaste = NewAction("actEditPaste", "&Paste", scNone, imgPaste, [this](TObject*) {
+    if (StyleMemo) StyleMemo->PasteFromClipboard();
+    UpdateEditActions();
+  });
+  f.actEditSelectAll = NewAction("actEditSelectAll", "Se&lect All", scCtrl | 'A', -1, [this](TObject*) {
+    if (StyleMemo) StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
+    UpdateEditActions();
+  });
+  f.actEditNewSelector = NewAction("actEditNewSelector", "New &Selector", scNone, imgNewSelector,
+                                 [&f](TObject*) { f.NewSelector(""); });
+  f.actViewPreview = NewAction("actViewPreview", "&Preview", VK_F12, imgPreview,
+                             [&f](TObject*) { f.SetPreviewPaneVisible(!f.PreviewPaneVisible()); });
+  f.actViewInspector = NewAction("actViewInspector", "Style &Inspector", VK_F9, imgInspector,
+                               [&f](TObject*) { f.SetInspectorVisible(!f.InspectorVisible()); });
+  f.actViewInsight = NewAction("actViewInsight", "Show I&nsight", scCtrl | VK_SPACE, -1, [](TObject*) {
+    if (StyleMemo) StyleMemo->ShowInsight();
+  });
+  f.actViewToggleFocus = NewAction("actViewToggleFocus", "&Toggle Editor/Inspector &Focus", VK_F4, -1,
+                                 [this](TObject*) { ToggleFocusCommand(); });
+  f.actOptionsWordWrap = NewAction("actOptionsWordWrap", "&Word wrap", scNone, imgWordWrap,
+                                 [this](TObject*) { WordWrapCommand(); });
+  f.actOptions = NewAction("actOptions", "&Options", VK_F8, -1, [this](TObject*) { OptionsCommand(); });
+  f.actHelpContents = NewAction("actHelpContents", "&Contents", scNone, imgHelp, [&f](TObject*) { f.ShowHelpContents(); });
+  f.actHelpHome = NewAction("actHelpHome", "&Marvane Online", scNone, -1, [this](TObject*) { OpenWebLink(wlHome); });
+  f.actHelpOrder = NewAction("actHelpOrder", "&Order", scNone, imgOrder, [this](TObject*) { OpenWebLink(wlOrder); });
+  f.actHelpMarvaneNews = NewAction("actHelpMarvaneNews", "Marvane &News Online", scNone, -1,
+                                 [this](TObject*) { OpenNewsPage(); });
+  f.actHelpMarvaneNews->SetHint("Check Online for New Version of Marvane Lite");
+  f.actHelpAbout = NewAction("actHelpAbout", "&About", scNone, -1, [&f](TObject*) {
+    TfAboutDlg dlg(&f);
+    dlg.ShowModal();
+  });
+  f.actOptionsExpandAll = NewAction("actOptionsExpandAll", "&Expand All Rules", scNone, -1,
+                                  [this](TObject*) { FoldRulesCommand(true); });
+  f.actOptionsCollapseAll = NewAction("actOptionsCollapseAll", "Collapse All Rules", scNone, -1,
+                                    [this](TObject*) { FoldRulesCommand(false); });
+  f.actToolsRuleFormatMultiple = NewAction("actToolsRuleFormatMultiple", "Format rule as &multiple lines", scNone, -1,
+                                         [this](TObject*) { FormatRuleCommand(2); });
+  f.actToolsRuleFormatSingle = NewAction("actToolsRuleFormatSingle", "Format rule as &single line", scNone, -1,
+                                       [this](TObject*) { FormatRuleCommand(1); });
+
+  // The bar items take their help topics from the actions.
+  const std::pair<TAction*, int> topics[] = {
+      {f.actFileNew, kTopicDocuments},          {f.actFileOpen, kTopicDocuments},
+      {f.actFileClose, kTopicDocuments},        {f.actFileSave, kTopicDocuments},
+      {f.actFileSaveAs, kTopicDocuments},       {f.actEditNewSelector, kTopicNewSelector},
+      {f.actViewInspector, kTopicStyleInspector}, {f.actViewToggleFocus, kTopicStyleInspector},
+      {f.actViewInsight, kTopicStyleInsight},   {f.actViewPreview, kTopicPreview},
+      {f.actDone, kTopicHostEditors},           {f.actCancel, kTopicHostEditors},
+      {f.actHelpOrder, kTopicFullEdition},
+  };
+  for (const auto& [action, topic] : topics) action->HelpContext = topic;
 }
 
-void TfMVLiteMain::ToggleFocusCommand() {
-  if (StyleMemo && StyleMemo->Focused()) {
-    if (!InspectorVisible()) SetInspectorVisible(true);
-    if (pgInspector->ActivePage() != tbsPropertyInspector) {
-      pgInspector->SetActivePage(tbsPropertyInspector);
-      LoadRuleAtCaret();
-    }
-    if (kqStyleInspector->CanFocus()) kqStyleInspector->SetFocus();
-  } else {
-    FocusEditor();
+// ---- The menus, the toolbar and the popup menu -------------------------------------------------------
+
+void TMainCommands::BuildBars() {
+  TfMVLiteMain& f = form_;
+  f.gxBarManager = new TgxBarManager(&f);
+  f.gxBarManager->SetName("gxBarManager");
+  f.gxBarManager->Images = f.imlAction;
+  f.gxBarManager->CanCustomize = false;
+  // A bar stays where it stands, and the toolbars popup lists no bars.
+  f.gxBarManager->OnDocking = [](TgxBar*, TgxBarDockingStyle, TComponent*, bool& canDock) { canDock = false; };
+  f.gxBarManager->OnShowToolbarsPopup = [](TgxCustomBarManager*, TgxBarItemLinks* links) {
+    if (links) links->Clear();
+  };
+
+  auto button = [&f](TAction* action, TgxBarPaintStyle style = TgxBarPaintStyle::psStandard) {
+    auto* b = new TgxBarButton(&f);
+    b->SetBarManager(f.gxBarManager);
+    b->SetAction(action);
+    b->SetPaintStyle(style);
+    return b;
+  };
+  auto sub = [&f](const std::string& caption) {
+    auto* s = new TgxBarSubItem(&f);
+    s->SetBarManager(f.gxBarManager);
+    s->SetCaption(caption);
+    return s;
+  };
+  auto add = [](TgxBarItemLinks& links, TgxBarItem* item, bool beginGroup = false) {
+    links.AddItem(item)->SetBeginGroup(beginGroup);
+  };
+
+  TgxBarButton* bNew = button(f.actFileNew);
+  TgxBarButton* bOpen = button(f.actFileOpen);
+  TgxBarButton* bSave = button(f.actFileSave);
+  TgxBarButton* bNewSelector = button(f.actEditNewSelector);
+  TgxBarButton* bWordWrap = button(f.actOptionsWordWrap);
+  bWordWrap->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  TgxBarButton* bInspector = button(f.actViewInspector);
+  bInspector->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  TgxBarButton* bPreview = button(f.actViewPreview);
+  bPreview->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  TgxBarButton* bHelp = button(f.actHelpContents);
+  TgxBarButton* bOrder = button(f.actHelpOrder);
+
+  TgxBarSubItem* file = sub("&File");
+  add(file->ItemLinks(), bNew);
+  add(file->ItemLinks(), bOpen);
+  add(file->ItemLinks(), button(f.actFileClose), true);
+  add(file->ItemLinks(), bSave, true);
+  add(file->ItemLinks(), button(f.actFileSaveAs));
+  add(file->ItemLinks(), button(f.actFileExit), true);
+  TgxBarSubItem* edit = sub("&Edit");
+  add(edit->ItemLinks(), button(f.actEditUndo));
+  add(edit->ItemLinks(), button(f.actEditRedo));
+  TgxBarButton* bCut = button(f.actEditCut);
+  TgxBarButton* bCopy = button(f.actEditCopy);
+  TgxBarButton* bPaste = button(f.actEditPaste);
+  TgxBarButton* bSelectAll = button(f.actEditSelectAll);
+  add(edit->ItemLinks(), bCut, true);
+  add(edit->ItemLinks(), bCopy);
+  add(edit->ItemLinks(), bPaste);
+  add(edit->ItemLinks(), bSelectAll, true);
+  add(edit->ItemLinks(), bNewSelector, true);
+  TgxBarSubItem* view = sub("&View");
+  add(view->ItemLinks(), bPreview);
+  add(view->ItemLinks(), bInspector);
+  add(view->ItemLinks(), button(f.actViewToggleFocus), true);
+  TgxBarSubItem* options = sub("&Options");
+  add(options->ItemLinks(), bWordWrap);
+  TgxBarButton* bOptions = button(f.actOptions);
+  bOptions->SetCaption("&Options...");
+  add(options->ItemLinks(), bOptions, true);
+  TgxBarSubItem* help = sub("&Help");
+  add(help->ItemLinks(), bHelp);
+  add(help->ItemLinks(), button(f.actHelpHome), true);
+  add(help->ItemLinks(), bOrder);
+  add(help->ItemLinks(), button(f.actHelpMarvaneNews));
+  add(help->ItemLinks(), button(f.actHelpAbout), true);
+
+  f.barMainMenu = f.gxBarManager->Bars().Add();
+  f.barMainMenu->SetName("barMainMenu");
+  f.barMainMenu->SetCaption("Main Menu");
+  f.barMainMenu->SetIsMainMenu(true);
+  f.barMainMenu->SetDockingStyle(dsTop);
+  f.barMainMenu->SetRow(0);
+  f.barMainMenu->AllowCustomizing = false;
+  f.barMainMenu->SetAllowQuickCustomizing(false);
+  f.barMainMenu->SetAllowClose(false);
+  f.barMainMenu->NotDocking = dsLeft | dsRight;
+  for (TgxBarSubItem* s : {file, edit, view, options, help}) add(f.barMainMenu->ItemLinks(), s);
+
+  f.barToolbar = f.gxBarManager->Bars().Add();
+  f.barToolbar->SetName("barToolbar");
+  f.barToolbar->SetCaption("Toolbar");
+  f.barToolbar->SetDockingStyle(dsTop);
+  f.barToolbar->SetRow(1);
+  f.barToolbar->AllowCustomizing = false;
+  f.barToolbar->SetAllowQuickCustomizing(false);
+  f.barToolbar->SetAllowClose(false);
+  f.barToolbar->NotDocking = dsLeft | dsRight;
+  add(f.barToolbar->ItemLinks(), bNew);
+  add(f.barToolbar->ItemLinks(), bOpen);
+  add(f.barToolbar->ItemLinks(), bSave, true);
+  add(f.barToolbar->ItemLinks(), button(f.actDone, TgxBarPaintStyle::psCaptionGlyph), true);
+  add(f.barToolbar->ItemLinks(), button(f.actCancel, TgxBarPaintStyle::psCaptionGlyph), true);
+  add(f.barToolbar->ItemLinks(), bNewSelector, true);
+  add(f.barToolbar->ItemLinks(), bWordWrap, true);
+  add(f.barToolbar->ItemLinks(), bInspector, true);
+  add(f.barToolbar->ItemLinks(), bPreview);
+  add(f.barToolbar->ItemLinks(), bOrder, true);
+  add(f.barToolbar->ItemLinks(), bHelp, true);
+  f.barToolbar->SetVisible(true);
+
+  // The editor's popup menu.
+  f.mnuPopupEdit = new TgxBarPopupMenu(&f);
+  f.mnuPopupEdit->SetName("mnuPopupEdit");
+  f.mnuPopupEdit->SetBarManager(f.gxBarManager);
+  add(f.mnuPopupEdit->ItemLinks(), bCut);
+  add(f.mnuPopupEdit->ItemLinks(), bCopy);
+  add(f.mnuPopupEdit->ItemLinks(), bPaste);
+  add(f.mnuPopupEdit->ItemLinks(), bSelectAll, true);
+  add(f.mnuPopupEdit->ItemLinks(), button(f.actOptionsExpandAll), true);
+  add(f.mnuPopupEdit->ItemLinks(), button(f.actOptionsCollapseAll));
+  add(f.mnuPopupEdit->ItemLinks(), button(f.actToolsRuleFormatMultiple), true);
+  add(f.mnuPopupEdit->ItemLinks(), button(f.actToolsRuleFormatSingle));
+}
+
+void TMainCommands::BindEditor() {
+  if (StyleMemo)
+    StyleMemo->OnPropertyClick = [this](TObject*, const std::string& property) { ShowPropertyHelpTopic(property); };
+  form_.mnuPopupEdit->OnPopup = [this](TObject*) { PopupEditOpening(); };
+}
+
+// ---- Enabling ---------------------------------------------------------------------------------------------
+
+void TMainCommands::UpdateEditActions() {
+  if (!form_.IsInitialized() || !StyleMemo) return;
+  form_.actEditUndo->SetEnabled(StyleMemo->Perform(EM_CANUNDO, 0, 0) != 0);
+  form_.actEditRedo->SetEnabled(StyleMemo->Perform(SM_CANREDO, 0, 0) != 0);
+  bool selection = StyleMemo->GetSelLength() > 0;
+  form_.actEditCut->SetEnabled(selection);
+  form_.actEditCopy->SetEnabled(selection);
+  form_.actEditPaste->SetEnabled(IsClipboardFormatAvailable(CF_TEXT) != 0);
+}
+
+void TMainCommands::PopupEditOpening() {
+  UpdateEditActions();
+  const bool formatting = form_.EditMode() != emInline;
+  const bool inRule = formatting && form_.CaretInsideRule();
+  for (TAction* a : {form_.actToolsRuleFormatMultiple, form_.actToolsRuleFormatSingle}) {
+    a->SetVisible(formatting);
+    a->SetEnabled(inRule);
+  }
+  const bool folding = inRule && RuleCollapsingOn();
+  for (TAction* a : {form_.actOptionsExpandAll, form_.actOptionsCollapseAll}) {
+    a->SetVisible(folding);
+    a->SetEnabled(folding);
   }
 }
 
-void TfMVLiteMain::WordWrapCommand() {
+// ---- The document -----------------------------------------------------------------------------------------
+
+void TMainCommands::SaveCommand() {
+  if (form_.SaveDocument()) form_.SetStatusText(LoadResString(kDocumentSaved), 3);
+}
+
+// ---- Undo, redo and rules ------------------------------------------------------------------------------
+
+void TMainCommands::UndoRedoCommand(bool redo) {
+  if (!StyleMemo) return;
+  const bool can = StyleMemo->Perform(redo ? static_cast<UINT>(SM_CANREDO) : static_cast<UINT>(EM_CANUNDO), 0, 0) != 0;
+  int32_t group = 0;
+  if (can) {
+    // The group the step takes back (or does again): adding or reshaping a rule changes the tree.
+    TUndoStack& log = StyleMemo->Document().UndoLog();
+    int64_t value = 0;
+    log.Navigate(unStart, value);
+    if (log.Navigate(redo ? unPeekUp : unPeekDown, value)) group = static_cast<int32_t>(value);
+    StyleMemo->Perform(redo ? static_cast<UINT>(SM_REDO) : static_cast<UINT>(WM_UNDO), 0, 0);
+  }
+  if (group == kGroupNewRule || group == kGroupReformatRule) form_.RefreshSelectorTree();
+  UpdateEditActions();
+  if (InspectorHasFocus()) form_.LoadRuleAtCaret();
+  // Undo is a key the user may hold down: the sheet's preview waits for the pause.
+  form_.EditLoop().PreviewTyping();
+}
+
+void TMainCommands::FormatRuleCommand(int style) {
+  if (!StyleMemo) return;
+  StyleMemo->ReformatCurrentRule(style);
+  UpdateEditActions();
+  if (form_.PropertiesPageActive()) form_.LoadRuleAtCaret();
+  form_.RefreshPreview();
+}
+
+void TMainCommands::FoldRulesCommand(bool expand) {
+  if (!StyleMemo) return;
+  if (expand)
+    StyleMemo->ExpandAllRules();
+  else
+    StyleMemo->CollapseAllRules();
+}
+
+bool TMainCommands::RuleCollapsingOn() const { return StyleMemo && StyleMemo->AllowRuleCollapse(); }
+
+// ---- Focus, view and options -----------------------------------------------------------------------------
+
+bool TMainCommands::InspectorHasFocus() const {
+  if (!form_.kqStyleInspector->HandleAllocated()) return false;
+  HWND focus = GetFocus();
+  HWND inspector = form_.kqStyleInspector->Handle();
+  return focus && (focus == inspector || IsChild(inspector, focus));
+}
+
+void TMainCommands::ToggleFocusCommand() {
+  if (StyleMemo && StyleMemo->Focused()) {
+    if (!form_.InspectorVisible()) form_.SetInspectorVisible(true);
+    if (form_.pgInspector->ActivePage() != form_.tbsPropertyInspector) {
+      form_.pgInspector->SetActivePage(form_.tbsPropertyInspector);
+      form_.LoadRuleAtCaret();
+    }
+    if (form_.kqStyleInspector->CanFocus()) form_.kqStyleInspector->SetFocus();
+  } else {
+    form_.FocusEditor();
+  }
+}
+
+void TMainCommands::WordWrapCommand() {
   if (!StyleMemo) return;
   uint32_t options = static_cast<uint32_t>(StyleMemo->Perform(SM_OPTIONS, 0, 0));
   bool wrap = (options & smoWordWrap) == 0;
   StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(wrap ? options | smoWordWrap : options & ~smoWordWrap));
   SetSetting(sidWordWrap, wrap);
-  actOptionsWordWrap->SetChecked(wrap);
+  form_.actOptionsWordWrap->SetChecked(wrap);
 }
 
-void TfMVLiteMain::OptionsCommand() {
-  TfOptionsLite dialog(this);
-  dialog.PreviewBrowser = kqBrowsePreview;
+void TMainCommands::OptionsCommand() {
+  TfOptionsLite dialog(&form_);
+  dialog.PreviewBrowser = form_.kqBrowsePreview;
   // The inspector's rule preview takes the quick-preview switch too, once it has its browser.
-  dialog.RulePreviewBrowser = kqStyleInspector->RulePreview();
+  dialog.RulePreviewBrowser = form_.kqStyleInspector->RulePreview();
   if (dialog.ShowModal() == mrCancel || !dialog.EditorChanged()) return;
-  ApplyEditorSettings();
+  form_.ApplyEditorSettings();
 }
 
 // ---- Help and the maker's pages ---------------------------------------------------------------------
 
-void TfMVLiteMain::OpenMakerPage(const std::string& URL) {
+void TMainCommands::OpenMakerPage(const std::string& URL) {
   // Only the maker's own pages are opened, whatever a setting or a page may hold.
   const std::string site = std::string(kMakerWebSite) + "/";
   if (URL.compare(0, site.size(), site) != 0) return;
-  if (OpenWebPage)
-    OpenWebPage(URL);
+  if (TfMVLiteMain::OpenWebPage)
+    TfMVLiteMain::OpenWebPage(URL);
   else
     ShellOpen(URL);
 }
 
-void TfMVLiteMain::OpenWebLink(int LinkId) {
+void TMainCommands::OpenWebLink(int LinkId) {
   std::string url;
   WebSiteURL(LinkId, url);
   OpenMakerPage(url);
 }
 
-void TfMVLiteMain::OpenNewsPage() {
+void TMainCommands::OpenNewsPage() {
   std::string url;
-  WebViewURL(HostName(), url);
+  WebViewURL(form_.HostName(), url);
   OpenMakerPage(url);
 }
 
-void TfMVLiteMain::ShowPropertyHelpTopic(const std::string& Property) {
+void TMainCommands::ShowPropertyHelpTopic(const std::string& Property) {
   std::string location = GetPropertyHelpLocation(Trim(AnsiLowerCase(Property)));
   if (location.empty())
     ShowTopic(kPropertyHelpFallbackTopic, "DefaultWin");
-  else if (OpenHelpPage)
-    OpenHelpPage(location, "DefaultWin");
+  else if (TfMVLiteMain::OpenHelpPage)
+    TfMVLiteMain::OpenHelpPage(location, "DefaultWin");
   else
     OpenHelpFile(location, "DefaultWin");
 }
 
-void TfMVLiteMain::ShowTopic(int Topic, const std::string& Window) {
-  if (OpenHelpTopic)
-    OpenHelpTopic(Topic, Window);
+void TMainCommands::ShowTopic(int Topic, const std::string& Window) {
+  if (TfMVLiteMain::OpenHelpTopic)
+    TfMVLiteMain::OpenHelpTopic(Topic, Window);
   else
     ShowHelpTopic(Topic, Window);
 }
+
+// ---- The form's established names -----------------------------------------------------------------
+
+void TfMVLiteMain::UpdateEditActions() { commands_->UpdateEditActions(); }
+bool TfMVLiteMain::InspectorHasFocus() const { return commands_->InspectorHasFocus(); }
+void TfMVLiteMain::ShowPropertyHelpTopic(const std::string& Property) { commands_->ShowPropertyHelpTopic(Property); }

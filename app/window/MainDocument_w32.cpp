@@ -1,10 +1,13 @@
-// The main window's document: the save question, opening, saving, closing and starting anew. A save
+// The main window's document: the save question, opening, saving, closing and starting anew, and the
+// caption and title that name it. A save
 // goes through the editor's safe save (a new file replaces the old one only when every byte arrived),
 // so a failed save leaves both the user's file and the modified document as they were.
 #include <algorithm>
 #include <exception>
 
 #include "app/window/FileTypes.h"
+#include "app/window/MainCommands.h"
+#include "app/window/MainDocument.h"
 #include "app/window/MainForm.h"
 #include "app/inspector/StyleInspector.h"
 #include "classlib/Application.h"
@@ -17,11 +20,14 @@
 #include "editor/SourceMemo.h"
 
 namespace {
+constexpr int kTitleLite = 62203;
+constexpr int kCaptionLite = 62204;
+constexpr int kTitleFull = 62205;
+constexpr int kCaptionFull = 62206;
 constexpr int kSaveChangesTo = 62300;
 constexpr int kSaveNewDocument = 62301;
 constexpr int kLooksLikeHtml = 62302;
 constexpr int kAlreadyExists = 62303;
-constexpr int kDocumentSaved = 62304;
 constexpr int kOpenTitle = 62306;
 constexpr int kAllFilesFilter = 62307;
 constexpr int kCannotOpenBecause = 62308;
@@ -44,13 +50,13 @@ void MarkEditorSaved() {
 }
 }  // namespace
 
-bool TfMVLiteMain::QuerySaveChanges() {
-  if (editMode_ != emFile || !StyleMemo || !StyleMemo->Modified()) return true;
+bool TMainDocument::QuerySaveChanges() {
+  if (form_.EditMode() != emFile || !StyleMemo || !StyleMemo->Modified()) return true;
   std::string question =
       fileName_.empty() ? LoadResString(kSaveNewDocument) : FmtLoadStr(kSaveChangesTo, {fileName_});
   switch (MsgBox(question, Application->Title(), mb::YesNoCancel | mb::IconQuestion)) {
     case mb::IdYes:
-      return SaveDocument();
+      return Save();
     case mb::IdNo:
       return true;
     default:
@@ -58,22 +64,22 @@ bool TfMVLiteMain::QuerySaveChanges() {
   }
 }
 
-bool TfMVLiteMain::OpenDocument(const std::string& Name) {
+bool TMainDocument::Open(const std::string& Name) {
   if (!QuerySaveChanges()) return false;
-  if (editMode_ != emFile) SetEditMode(emFile);
+  if (form_.EditMode() != emFile) form_.SetEditMode(emFile);
   std::string name = Name;
   if (name.empty()) {
-    cdgOpen->FileName.clear();
-    cdgOpen->Title = LoadResString(kOpenTitle);
-    cdgOpen->DefaultExt = "css";
-    cdgOpen->Options = ofHideReadOnly | ofEnableSizing | ofPathMustExist | ofFileMustExist;
-    cdgOpen->InitialDir = GetSetting(sidCssFileDir).AsString();
-    cdgOpen->Filter = CssFileFilter() + LoadResString(kAllFilesFilter);
-    cdgOpen->FilterIndex = 1;
-    if (!cdgOpen->Execute()) return false;
-    name = cdgOpen->FileName;
+    form_.cdgOpen->FileName.clear();
+    form_.cdgOpen->Title = LoadResString(kOpenTitle);
+    form_.cdgOpen->DefaultExt = "css";
+    form_.cdgOpen->Options = ofHideReadOnly | ofEnableSizing | ofPathMustExist | ofFileMustExist;
+    form_.cdgOpen->InitialDir = GetSetting(sidCssFileDir).AsString();
+    form_.cdgOpen->Filter = CssFileFilter() + LoadResString(kAllFilesFilter);
+    form_.cdgOpen->FilterIndex = 1;
+    if (!form_.cdgOpen->Execute()) return false;
+    name = form_.cdgOpen->FileName;
     SetSetting(sidCssFileDir, ExtractPathWithSlash(name));
-    Update();
+    form_.Update();
   }
   // A device ("nul.css") would open as an empty document and refuse every save.
   if (IsDeviceName(name)) {
@@ -102,14 +108,14 @@ bool TfMVLiteMain::OpenDocument(const std::string& Name) {
   fileName_ = name;
   StyleMemo->FileName = name;
   UpdateCaption();
-  RefreshSelectorTree();
-  RefreshPreview();
-  LoadRuleAtCaret();
-  UpdateEditActions();
+  form_.RefreshSelectorTree();
+  form_.RefreshPreview();
+  form_.LoadRuleAtCaret();
+  commands_.UpdateEditActions();
   return true;
 }
 
-bool TfMVLiteMain::WriteDocument(const std::string& Name) {
+bool TMainDocument::Write(const std::string& Name) {
   if (IsDeviceName(Name)) {
     MsgBox(FmtLoadStr(kDeviceNotSaved, {Name}), Application->Title(), mb::OK | mb::IconError);
     return false;
@@ -123,45 +129,45 @@ bool TfMVLiteMain::WriteDocument(const std::string& Name) {
   }
 }
 
-bool TfMVLiteMain::SaveDocument() {
-  if (fileName_.empty()) return SaveDocumentAs("");
-  if (!WriteDocument(fileName_)) return false;
+bool TMainDocument::Save() {
+  if (fileName_.empty()) return SaveAs("");
+  if (!Write(fileName_)) return false;
   MarkEditorSaved();
-  UpdateEditActions();
-  RefreshPreview();
-  LoadRuleAtCaret();
+  commands_.UpdateEditActions();
+  form_.RefreshPreview();
+  form_.LoadRuleAtCaret();
   return true;
 }
 
-bool TfMVLiteMain::SaveDocumentAs(const std::string& Name) {
+bool TMainDocument::SaveAs(const std::string& Name) {
   std::string name = Name;
   if (name.empty()) {
-    cdgSave->FileName = ExtractNameAfterSlash(fileName_);
-    cdgSave->DefaultExt = GetSetting(sidDefaultExt).AsString();
+    form_.cdgSave->FileName = ExtractNameAfterSlash(fileName_);
+    form_.cdgSave->DefaultExt = GetSetting(sidDefaultExt).AsString();
     // The question about an existing file is the window's own.
-    cdgSave->Options = ofHideReadOnly | ofEnableSizing | ofPathMustExist;
-    cdgSave->InitialDir = GetSetting(sidCssFileDir).AsString();
-    cdgSave->Filter = CssFileFilter() + HtmlFileFilter() + LoadResString(kAllFilesFilter);
-    cdgSave->FilterIndex = 1;
-    if (!cdgSave->Execute()) return false;
-    name = cdgSave->FileName;
+    form_.cdgSave->Options = ofHideReadOnly | ofEnableSizing | ofPathMustExist;
+    form_.cdgSave->InitialDir = GetSetting(sidCssFileDir).AsString();
+    form_.cdgSave->Filter = CssFileFilter() + HtmlFileFilter() + LoadResString(kAllFilesFilter);
+    form_.cdgSave->FilterIndex = 1;
+    if (!form_.cdgSave->Execute()) return false;
+    name = form_.cdgSave->FileName;
     SetSetting(sidCssFileDir, ExtractPathWithSlash(name));
   }
   if (!IsDeviceName(name) && FileExists(name) &&
       MsgBox(FmtLoadStr(kAlreadyExists, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
     return false;
-  if (!WriteDocument(name)) return false;
+  if (!Write(name)) return false;
   MarkEditorSaved();
   fileName_ = name;
   StyleMemo->FileName = name;
   UpdateCaption();
-  UpdateEditActions();
-  RefreshPreview();
-  LoadRuleAtCaret();
+  commands_.UpdateEditActions();
+  form_.RefreshPreview();
+  form_.LoadRuleAtCaret();
   return true;
 }
 
-bool TfMVLiteMain::CloseDocument() {
+bool TMainDocument::Close() {
   if (!QuerySaveChanges()) return false;
   const bool hadText = StyleMemo && StyleMemo->Model().TextLength() > 0;
   if (StyleMemo) {
@@ -171,18 +177,47 @@ bool TfMVLiteMain::CloseDocument() {
   }
   fileName_.clear();
   UpdateCaption();
-  UpdateEditActions();
+  commands_.UpdateEditActions();
   // The panes let go of the closed sheet: the preview would go on showing it, the tree listing it.
   if (hadText) {
-    RefreshSelectorTree();
-    RefreshPreview();
-    ClearInspector();
+    form_.RefreshSelectorTree();
+    form_.RefreshPreview();
+    form_.ClearInspector();
   }
   return true;
 }
 
-bool TfMVLiteMain::NewDocument() { return CloseDocument(); }
 
-void TfMVLiteMain::SaveCommand() {
-  if (SaveDocument()) SetStatusText(LoadResString(kDocumentSaved), 3);
+// ---- The caption and the title ------------------------------------------------------------------------
+
+std::string TMainDocument::ProgramCaption() { return LoadResString(kCaptionLite); }
+
+void TMainDocument::UpdateCaption() {
+  std::string caption, title;
+  const uint8_t mode = form_.EditMode();
+  if (mode == emInline || mode == emBlock) {
+    bool full = FullEditionInstalled();
+    caption = LoadResString(full ? kCaptionFull : kCaptionLite);
+    title = LoadResString(full ? kTitleFull : kTitleLite);
+  } else {
+    caption = LoadResString(kCaptionLite);
+    title = LoadResString(kTitleLite);
+    if (!fileName_.empty()) {
+      caption += " [" + fileName_ + "]";
+      title = ExtractNameAfterSlash(fileName_) + " - " + LoadResString(kTitleLite);
+    }
+  }
+  if (form_.Caption() != caption) form_.SetCaption(caption);
+  if (Application->Title() != title) Application->SetTitle(title);
 }
+
+// ---- The form's established names ------------------------------------------------------------------------
+
+const std::string& TfMVLiteMain::DocumentFileName() const { return document_->FileName(); }
+bool TfMVLiteMain::QuerySaveChanges() { return document_->QuerySaveChanges(); }
+bool TfMVLiteMain::OpenDocument(const std::string& Name) { return document_->Open(Name); }
+bool TfMVLiteMain::SaveDocument() { return document_->Save(); }
+bool TfMVLiteMain::SaveDocumentAs(const std::string& Name) { return document_->SaveAs(Name); }
+bool TfMVLiteMain::CloseDocument() { return document_->Close(); }
+bool TfMVLiteMain::NewDocument() { return document_->Close(); }
+void TfMVLiteMain::UpdateCaption() { document_->UpdateCaption(); }

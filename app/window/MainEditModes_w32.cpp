@@ -1,11 +1,15 @@
-// The main window's edit modes, a host's text put into the editor, and the forwards to the loop that
-// keeps the editor, the style inspector, the selector tree and the preview in step (TEditLoop).
+// The main window's edit modes and a host's text put into the editor (TMainEditModes), and the wiring of
+// Done and Cancel and of the loop that keeps the editor, the style inspector, the selector tree and the
+// preview in step (TEditLoop).
 #include <algorithm>
 
 #include "app/widgets/AlignPanel.h"
 #include "app/preview/CssWebBrowser.h"
 #include "app/window/EditLoop.h"
 #include "app/host/HostStyleText.h"
+#include "app/window/MainCommands.h"
+#include "app/window/MainDocument.h"
+#include "app/window/MainEditModes.h"
 #include "app/window/MainForm.h"
 #include "app/window/PropertyHelp.h"
 #include "app/widgets/SpeedButton.h"
@@ -46,98 +50,78 @@ void TfMVLiteMain::ConnectEditLoop() {
 
 // ---- Edit modes ------------------------------------------------------------------------------------
 
-void TfMVLiteMain::SetEditMode(uint8_t mode) {
-  const uint8_t previous = editMode_;
-  editMode_ = mode;
+void TMainEditModes::SetMode(uint8_t mode) {
+  const uint8_t previous = mode_;
+  mode_ = mode;
+  TfMVLiteMain& f = form_;
   // Whatever text a waiting host call put in is no longer the one being edited.
-  hostCall_.NewText();
+  f.HostCall().NewText();
   bool fileOrBlock = mode == emFile || mode == emBlock;
-  if (HandleAllocated()) {
-    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
+  if (f.HandleAllocated()) {
+    LONG_PTR style = GetWindowLongPtrA(f.Handle(), GWL_STYLE);
     style = mode == emFile ? (style | WS_MINIMIZEBOX) : (style & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
-    SetWindowLongPtrA(Handle(), GWL_STYLE, style);
+    SetWindowLongPtrA(f.Handle(), GWL_STYLE, style);
   }
-  editLoop_->SetNotifyOnRuleEnterExit(fileOrBlock);
-  actEditNewSelector->SetVisible(fileOrBlock);
-  actViewPreview->SetVisible(fileOrBlock);
+  f.EditLoop().SetNotifyOnRuleEnterExit(fileOrBlock);
+  f.actEditNewSelector->SetVisible(fileOrBlock);
+  f.actViewPreview->SetVisible(fileOrBlock);
   // An inline style has no selectors: its page leaves the page control, tab and all.
-  if (fileOrBlock && !tbsSelectors->PageControl()) {
-    tbsSelectors->SetPageControl(pgInspector);
-  } else if (!fileOrBlock && tbsSelectors->PageControl()) {
-    bool wasActive = pgInspector->ActivePage() == tbsSelectors;
-    tbsSelectors->SetPageControl(nullptr);
-    if (wasActive && initialized_) editLoop_->InspectorPageChanged();
+  if (fileOrBlock && !f.tbsSelectors->PageControl()) {
+    f.tbsSelectors->SetPageControl(f.pgInspector);
+  } else if (!fileOrBlock && f.tbsSelectors->PageControl()) {
+    bool wasActive = f.pgInspector->ActivePage() == f.tbsSelectors;
+    f.tbsSelectors->SetPageControl(nullptr);
+    if (wasActive && f.IsInitialized()) f.EditLoop().InspectorPageChanged();
   }
   // An inline style hides the preview; whatever comes after it has the user's preview again (else a
   // file opened after a host's inline style would store its hidden preview as the user's).
   if (mode == emInline)
-    SetPreviewPaneVisible(false);
+    f.SetPreviewPaneVisible(false);
   else if (mode == emBlock || previous == emInline)
-    RestorePreviewLayout();
-  for (TAction* a : {actFileNew, actFileOpen, actFileSave, actFileExit}) {
+    f.RestorePreviewLayout();
+  for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileSave, f.actFileExit}) {
     a->SetVisible(mode == emFile);
     a->SetEnabled(mode == emFile);
   }
-  barMainMenu->SetVisible(mode == emFile);
-  actDone->SetVisible(mode != emFile);
-  actCancel->SetVisible(mode != emFile);
-  ApplyEditorSettings();
-  UpdateCaption();
-  UpdateEditActions();
+  f.barMainMenu->SetVisible(mode == emFile);
+  f.actDone->SetVisible(mode != emFile);
+  f.actCancel->SetVisible(mode != emFile);
+  f.ApplyEditorSettings();
+  document_.UpdateCaption();
+  commands_.UpdateEditActions();
 }
 
-bool TfMVLiteMain::NotifiesRuleEnterExit() const { return editLoop_->NotifiesRuleEnterExit(); }
-
-bool TfMVLiteMain::AskToSaveForHostEdit() { return QuerySaveChanges(); }
-
-bool TfMVLiteMain::EditInlineText(const std::string& Text) {
+bool TMainEditModes::EditInlineText(const std::string& Text) {
   // The user's unsaved document is never replaced against their answer.
-  if (!AskToSaveForHostEdit()) return false;
+  if (!document_.QuerySaveChanges()) return false;
   if (HoldsSeveralRules(Text)) return EditBlockText(Text, false);
-  SetEditMode(emInline);
-  Show();
+  SetMode(emInline);
+  form_.Show();
   StyleMemo->SetText(InlineEditorText(Text, HostIndentUnit()));
   CaretBehindFirstBrace(*StyleMemo);
-  LoadRuleAtCaret();
-  UpdateCaption();
-  UpdateEditActions();
+  form_.LoadRuleAtCaret();
+  document_.UpdateCaption();
+  commands_.UpdateEditActions();
   return true;
 }
 
-bool TfMVLiteMain::EditBlockText(const std::string& Text) { return EditBlockText(Text, true); }
-
-bool TfMVLiteMain::EditBlockText(const std::string& Text, bool ask) {
-  if (ask && !AskToSaveForHostEdit()) return false;
-  SetEditMode(emBlock);
-  Show();
+bool TMainEditModes::EditBlockText(const std::string& Text, bool ask) {
+  if (ask && !document_.QuerySaveChanges()) return false;
+  SetMode(emBlock);
+  form_.Show();
   StyleMemo->SetText(Text);
   StyleMemo->SetSelection(0, 0);
   CaretBehindFirstBrace(*StyleMemo);
-  LoadRuleAtCaret();
-  RefreshSelectorTree();
-  RefreshPreview();
-  UpdateEditActions();
+  form_.LoadRuleAtCaret();
+  form_.RefreshSelectorTree();
+  form_.RefreshPreview();
+  commands_.UpdateEditActions();
   return true;
 }
 
-// ---- The loop's established names -------------------------------------------------------------------
+// ---- The form's established names ------------------------------------------------------------------------
 
-void TfMVLiteMain::LoadRuleAtCaret() { editLoop_->LoadRuleAtCaret(); }
-void TfMVLiteMain::ClearInspector() { editLoop_->ClearInspector(); }
-void TfMVLiteMain::RefreshPreview() { editLoop_->RefreshPreview(); }
-void TfMVLiteMain::RefreshSelectorTree() { editLoop_->RefreshSelectorTree(); }
-void TfMVLiteMain::InspectorPropertyUpdated(TObject*, const std::string& PropertyName, const std::string& Value) {
-  editLoop_->InspectorPropertyUpdated(PropertyName, Value);
-}
-
-// ---- The edit actions ------------------------------------------------------------------------------
-
-void TfMVLiteMain::UpdateEditActions() {
-  if (!initialized_ || !StyleMemo) return;
-  actEditUndo->SetEnabled(StyleMemo->Perform(EM_CANUNDO, 0, 0) != 0);
-  actEditRedo->SetEnabled(StyleMemo->Perform(SM_CANREDO, 0, 0) != 0);
-  bool selection = StyleMemo->GetSelLength() > 0;
-  actEditCut->SetEnabled(selection);
-  actEditCopy->SetEnabled(selection);
-  actEditPaste->SetEnabled(IsClipboardFormatAvailable(CF_TEXT) != 0);
-}
+uint8_t TfMVLiteMain::EditMode() const { return modes_->Mode(); }
+void TfMVLiteMain::SetEditMode(uint8_t mode) { modes_->SetMode(mode); }
+bool TfMVLiteMain::EditInlineText(const std::string& Text) { return modes_->EditInlineText(Text); }
+bool TfMVLiteMain::EditBlockText(const std::string& Text) { return modes_->EditBlockText(Text, true); }

@@ -3,7 +3,10 @@
 // the first run, the command-line file, App Paths); its layout holds the editor, the style inspector
 // with the selector tree in a docking panel, the preview below, the menu bar, the toolbar and the
 // status bar; its close request decides whether the program ends, whether to ask to save, and how a
-// host's pending edit ends. It is the target of the automation objects.
+// host's pending edit ends. The automation objects reach it through its target (MakeMainAutomation).
+// The form holds the components and their wiring; what the window does is in the parts it owns
+// (TMainCommands, TMainDocument, TMainEditModes, TMainPickers, TEditLoop), and the form's public
+// names for it are forwards to them.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,6 +16,7 @@
 
 #include "app/host/AutomationServer.h"
 #include "app/host/HostCall.h"
+#include "app/host/MainAutomation.h"
 #include "app/host/OleProcs.h"
 #include "app/inspector/SelectorTree.h"
 #include "classlib/ActnList.h"
@@ -41,6 +45,10 @@ class TgxBarPopupMenu;
 class TkqStyleDefinition;
 class TkqStyleMemoParser;
 class TEditLoop;
+class TMainCommands;
+class TMainDocument;
+class TMainPickers;
+class TMainEditModes;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
@@ -53,11 +61,11 @@ extern TkqStyleInsight* StyleInsight;
 // Edit modes.
 constexpr uint8_t emFile = 0, emInline = 1, emBlock = 2;
 
-class TfMVLiteMain : public TForm, public TMVLiteAutomationTarget, private THostCallWindow {
+class TfMVLiteMain : public TForm, public TMainAutomationWindow, private THostCallWindow {
 public:
   // Builds the window's components and runs the creation steps; args are the program's arguments
   // (the file named there is opened). A failed check asks the application to terminate: then
-  // Initialized() stays false and the caller does not run the window.
+  // IsInitialized() stays false and the caller does not run the window.
   explicit TfMVLiteMain(TComponent* owner, std::vector<std::string> args = ProgramArguments());
   ~TfMVLiteMain() override;
 
@@ -109,8 +117,8 @@ public:
           *actToolsRuleFormatSingle = nullptr;
 
   // ---- State ----
-  uint8_t EditMode() const { return editMode_; }
-  bool IsInitialized() const { return initialized_; }
+  uint8_t EditMode() const;
+  bool IsInitialized() const override { return initialized_; }
   bool IsHostSession() const { return hostSession_; }
   bool Running() const { return hostCall_.Running(); }
   bool Cancelled() const { return hostCall_.Cancelled(); }
@@ -118,7 +126,7 @@ public:
   HWND OwnerWindow() const { return hostCall_.Owner(); }
   const std::string& HostName() const { return hostCall_.HostName(); }
   // The document's file name (empty for a new one).
-  const std::string& DocumentFileName() const { return fileName_; }
+  const std::string& DocumentFileName() const override;
 
   // ---- Layout ----
   void RestoreInspectorLayout();
@@ -155,13 +163,13 @@ public:
   void RefreshSelectorTree();
   void UpdateEditActions();
 
-  // ---- Documents and commands ----
+  // ---- Documents (TMainDocument), pickers (TMainPickers) and commands (TMainCommands) ----
   // The save question of file mode: true when the caller may go on (saved, not wanted, nothing to
   // save, or a host mode); false for Cancel or a save that failed.
   bool QuerySaveChanges();
   // Opens a document in file mode (a host mode is left first); an empty name asks with the open
   // dialog. False when the user stopped it, the file is not there, or it cannot be read (told).
-  bool OpenDocument(const std::string& Name);
+  bool OpenDocument(const std::string& Name) override;
   // Writes the document to its file (an unnamed one asks for a name); true when written.
   bool SaveDocument();
   // Writes the document under a new name (empty: asked with the save dialog); true when written.
@@ -191,22 +199,20 @@ public:
   // The help topic the Help key opens now.
   int HelpContentsTopic() const;
 
-  // ---- The automation target ----
-  bool Initialized() override { return initialized_; }
-  bool AcceptsCalls() override { return initialized_; }
-  std::string NotReadyReason() override;
+  // ---- What the automation members need (MainAutomation_w32.cpp) ----
   // Why the start-up stopped (empty when it did not).
-  const std::string& StartupFailure() const { return startupFailure_; }
+  const std::string& StartupFailure() const override { return startupFailure_; }
   void BringToFront() override;
   std::string StyleText() override;
   void SetStyleText(const std::string& text) override;
+  THostCall& HostCall() override { return hostCall_; }
 
-  // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, AutomationObject_w32.cpp) ====
+  // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, MainHostCalls_w32.cpp) ====
   // A host's inline style into the editor as one rule (a text of several rules goes in as a block);
   // a host's style block into the editor as it is. False when the user kept the open document in
   // the save question: then nothing changed.
-  bool EditInlineText(const std::string& Text);
-  bool EditBlockText(const std::string& Text);
+  bool EditInlineText(const std::string& Text) override;
+  bool EditBlockText(const std::string& Text) override;
   // The nested wait of a host's call: true when Done ended it; false on Cancel, a close without
   // Done, the program ending, or when the text the call waits on left the editor (another host's
   // text or a file was put in meanwhile).
@@ -216,12 +222,6 @@ public:
   // The host's window (none, or one that does not exist: none) and name, for one call.
   void SetOwnerWindow(HWND owner) { hostCall_.SetOwner(owner); }
   void SetHostName(const std::string& name) { hostCall_.SetHostName(name); }
-  void EditInlineStyle(const std::string& text) override;
-  void EditStyleText(const std::string& text) override;
-  std::string GetStyleTextAsInlineStyle() override;
-  bool OpenFile(std::string& fileName) override;
-  bool EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner, const std::string& hostName) override;
-  bool EditStyleSheet(const std::string& fileName) override;
   // The inspector's change of one declaration written into the editor (an empty value removes it).
   void InspectorPropertyUpdated(TObject* Sender, const std::string& PropertyName, const std::string& Value);
   // Whether the editor reports the caret entering and leaving rules.
@@ -233,8 +233,6 @@ protected:
 
 private:
   void BuildComponents();
-  void BuildActions();
-  void BuildBars();
   void FormCreate();
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
@@ -255,35 +253,13 @@ private:
   void PreviewPanelRealigned();
   void ApplyDoubleBuffer();
   void RegisterAppPaths();
-  // Documents and commands.
-  bool WriteDocument(const std::string& Name);
-  void SaveCommand();
-  void UndoRedoCommand(bool redo);
-  void FormatRuleCommand(int style);
-  void FoldRulesCommand(bool expand);
-  bool RuleCollapsingOn() const;
-  void PopupEditOpening();
-  void ToggleFocusCommand();
-  void WordWrapCommand();
-  void OptionsCommand();
-  void OpenMakerPage(const std::string& URL);
-  void OpenWebLink(int LinkId);
-  void OpenNewsPage();
-  void ShowTopic(int Topic, const std::string& Window);
   // Help asked for on a menu entry or toolbar button: its topic.
   void BarHelpRequested(int Topic);
-  void BindEditorCommands();
-  bool PickUrl(std::string& NewValue);
 
-  TAction* NewAction(const std::string& name, const std::string& caption, TShortCut shortCut, int imageIndex,
-                     TNotifyEvent onExecute);
-
-  uint8_t editMode_ = emFile;
   bool initialized_ = false;
   std::string startupFailure_;
   // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
   THostCall hostCall_{*this};
-  bool hostRepaintDone_ = false;
   bool inspectorCalledBack_ = false;
   bool inspectorRulePreview_ = false;
   bool destroying_ = false;
@@ -292,17 +268,13 @@ private:
   bool hostSession_ = false;
   // The Help key's press was answered with a menu entry's topic: its release opens nothing more.
   bool helpKeyAnswered_ = false;
-  std::string fileName_;
   std::vector<std::string> args_;
   std::string pendingNotice_;
 
   // ==== Host edits and the editor-inspector loop ====
   void ConnectEditLoop();
-  bool EditBlockText(const std::string& Text, bool ask);
   void DoneExecute(TObject* Sender);
   void CancelExecute(TObject* Sender);
-  // The save question before a host's text replaces the document: true to go on.
-  bool AskToSaveForHostEdit();
   // A version-4 host without an owner window is told through its own automation object.
   bool TellVersion4Host(const char* method);
   // THostCallWindow: the window's part of a host call.
@@ -316,6 +288,16 @@ private:
   void HandleMessage() override;
   bool Terminated() override;
   std::unique_ptr<TEditLoop> editLoop_;
+  // The actions, their handlers and their enabling.
+  std::unique_ptr<TMainCommands> commands_;
+  // The document, its file and the caption that names it.
+  std::unique_ptr<TMainDocument> document_;
+  // The value pickers and the selector dialog.
+  std::unique_ptr<TMainPickers> pickers_;
+  // The edit mode and a host's text put into the editor.
+  std::unique_ptr<TMainEditModes> modes_;
+  // The automation objects' target while the window stands.
+  std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };
 
 // The window class hosts look for to find the program's main window.

@@ -7,6 +7,10 @@
 #include "app/widgets/AlignPanel.h"
 #include "app/preview/CssWebBrowser.h"
 #include "app/window/EditLoop.h"
+#include "app/window/MainCommands.h"
+#include "app/window/MainDocument.h"
+#include "app/window/MainEditModes.h"
+#include "app/window/MainPickers.h"
 #include "app/widgets/EnhComboBox.h"
 #include "app/host/HostRegistration.h"
 #include "app/host/OleProcs.h"
@@ -52,276 +56,43 @@ namespace {
 constexpr int kNoticeSeconds = 20;
 constexpr int kNoDefinitions = 62201;
 constexpr int kNoInternetExplorer = 62202;
-constexpr int kTitleLite = 62203;
-constexpr int kCaptionLite = 62204;
-constexpr int kTitleFull = 62205;
-constexpr int kCaptionFull = 62206;
 constexpr int kCannotOpenFile = 62207;
-
-// Help topics of the commands that have a page of their own; F1 on any other entry opens the contents.
-enum : int {
-  kTopicDocuments = 101,
-  kTopicNewSelector = 102,
-  kTopicStyleInspector = 113,
-  kTopicStyleInsight = 114,
-  kTopicPreview = 117,
-  kTopicHostEditors = 142,
-  kTopicFullEdition = 301,
-};
 
 // The window's placement, beside the settings.
 std::string WindowPosKey() { return SettingsBaseKey() + "\\WindowPos"; }
-
-// Images of the action strip, in the order of the bitmap.
-enum : int {
-  imgNew, imgOpen, imgSave, imgDone, imgCancel, imgNewSelector, imgWordWrap, imgInspector, imgPreview,
-  imgOrder, imgHelp, imgCut, imgCopy, imgPaste, imgUndo, imgRedo, imgCategorize, imgRulePreview
-};
 
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------------------
 
 TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
-    : TForm(owner), args_(std::move(args)), editLoop_(std::make_unique<TEditLoop>(*this)) {
+    : TForm(owner), args_(std::move(args)), editLoop_(std::make_unique<TEditLoop>(*this)),
+      commands_(std::make_unique<TMainCommands>(*this)),
+      document_(std::make_unique<TMainDocument>(*this, *commands_)),
+      pickers_(std::make_unique<TMainPickers>(*this, *document_, *commands_)),
+      modes_(std::make_unique<TMainEditModes>(*this, *document_, *commands_)) {
   SetName("fMVLiteMain");
   BuildComponents();
-  SetAutomationTarget(this);
+  SetAutomationTarget(automation_.get());
   FormCreate();
 }
 
 TfMVLiteMain::~TfMVLiteMain() {
   // A host's call from here on would meet a window that is being taken apart.
-  if (AutomationTarget() == this) SetAutomationTarget(nullptr);
+  if (AutomationTarget() == automation_.get()) SetAutomationTarget(nullptr);
   FormDestroy();
 }
 
-TAction* TfMVLiteMain::NewAction(const std::string& name, const std::string& caption, TShortCut shortCut,
-                                 int imageIndex, TNotifyEvent onExecute) {
-  auto* a = new TAction(this);
-  a->SetName(name);
-  a->SetCaption(caption);
-  a->SetShortCut(shortCut);
-  a->SetImageIndex(imageIndex);
-  a->SetActionList(aclMain);
-  a->OnExecute = std::move(onExecute);
-  return a;
-}
-
-void TfMVLiteMain::BuildActions() {
-  aclMain = new TActionList(this);
-  aclMain->SetName("aclMain");
-  aclMain->SetImages(imlAction);
-  actDone = NewAction("actDone", "Done", scCtrl | 'D', imgDone, nullptr);
-  actDone->SetHint("Return to editor");
-  actCancel = NewAction("actCancel", "Cancel", scNone, imgCancel, nullptr);
-  actFileNew = NewAction("actFileNew", "&New", scCtrl | 'N', imgNew, [this](TObject*) { NewDocument(); });
-  actFileOpen = NewAction("actFileOpen", "&Open", scCtrl | 'O', imgOpen, [this](TObject*) { OpenDocument(""); });
-  actFileClose = NewAction("actFileClose", "&Close", scNone, -1, [this](TObject*) { CloseDocument(); });
-  actFileSave = NewAction("actFileSave", "&Save", scCtrl | 'S', imgSave, [this](TObject*) { SaveCommand(); });
-  actFileSaveAs = NewAction("actFileSaveAs", "Save &As", scShift | scCtrl | 'S', -1,
-                            [this](TObject*) { SaveDocumentAs(""); });
-  actFileExit = NewAction("actFileExit", "E&xit", scAlt | 'X', -1, [this](TObject*) { Close(); });
-  actEditUndo = NewAction("actEditUndo", "&Undo", scCtrl | 'Z', imgUndo, [this](TObject*) { UndoRedoCommand(false); });
-  actEditRedo = NewAction("actEditRedo", "&Redo", scShift | scCtrl | 'Z', imgRedo,
-                          [this](TObject*) { UndoRedoCommand(true); });
-  // The editor's own keys cut, copy and paste; the actions serve the menus.
-  actEditCut = NewAction("actEditCut", "Cu&t", scNone, imgCut, [this](TObject*) {
-    if (StyleMemo) StyleMemo->CutToClipboard();
-    UpdateEditActions();
-  });
-  actEditCopy = NewAction("actEditCopy", "&Copy", scNone, imgCopy, [this](TObject*) {
-    if (StyleMemo) StyleMemo->CopyToClipboard();
-    UpdateEditActions();
-  });
-  actEditPaste = NewAction("actEditPaste", "&Paste", scNone, imgPaste, [this](TObject*) {
-    if (StyleMemo) StyleMemo->PasteFromClipboard();
-    UpdateEditActions();
-  });
-  actEditSelectAll = NewAction("actEditSelectAll", "Se&lect All", scCtrl | 'A', -1, [this](TObject*) {
-    if (StyleMemo) StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
-    UpdateEditActions();
-  });
-  actEditNewSelector = NewAction("actEditNewSelector", "New &Selector", scNone, imgNewSelector,
-                                 [this](TObject*) { NewSelector(""); });
-  actViewPreview = NewAction("actViewPreview", "&Preview", VK_F12, imgPreview,
-                             [this](TObject*) { SetPreviewPaneVisible(!PreviewPaneVisible()); });
-  actViewInspector = NewAction("actViewInspector", "Style &Inspector", VK_F9, imgInspector,
-                               [this](TObject*) { SetInspectorVisible(!InspectorVisible()); });
-  actViewInsight = NewAction("actViewInsight", "Show I&nsight", scCtrl | VK_SPACE, -1, [](TObject*) {
-    if (StyleMemo) StyleMemo->ShowInsight();
-  });
-  actViewToggleFocus = NewAction("actViewToggleFocus", "&Toggle Editor/Inspector &Focus", VK_F4, -1,
-                                 [this](TObject*) { ToggleFocusCommand(); });
-  actOptionsWordWrap = NewAction("actOptionsWordWrap", "&Word wrap", scNone, imgWordWrap,
-                                 [this](TObject*) { WordWrapCommand(); });
-  actOptions = NewAction("actOptions", "&Options", VK_F8, -1, [this](TObject*) { OptionsCommand(); });
-  actHelpContents = NewAction("actHelpContents", "&Contents", scNone, imgHelp, [this](TObject*) { ShowHelpContents(); });
-  actHelpHome = NewAction("actHelpHome", "&Marvane Online", scNone, -1, [this](TObject*) { OpenWebLink(wlHome); });
-  actHelpOrder = NewAction("actHelpOrder", "&Order", scNone, imgOrder, [this](TObject*) { OpenWebLink(wlOrder); });
-  actHelpMarvaneNews = NewAction("actHelpMarvaneNews", "Marvane &News Online", scNone, -1,
-                                 [this](TObject*) { OpenNewsPage(); });
-  actHelpMarvaneNews->SetHint("Check Online for New Version of Marvane Lite");
-  actHelpAbout = NewAction("actHelpAbout", "&About", scNone, -1, [this](TObject*) {
-    TfAboutDlg dlg(this);
-    dlg.ShowModal();
-  });
-  actOptionsExpandAll = NewAction("actOptionsExpandAll", "&Expand All Rules", scNone, -1,
-                                  [this](TObject*) { FoldRulesCommand(true); });
-  actOptionsCollapseAll = NewAction("actOptionsCollapseAll", "Collapse All Rules", scNone, -1,
-                                    [this](TObject*) { FoldRulesCommand(false); });
-  actToolsRuleFormatMultiple = NewAction("actToolsRuleFormatMultiple", "Format rule as &multiple lines", scNone, -1,
-                                         [this](TObject*) { FormatRuleCommand(2); });
-  actToolsRuleFormatSingle = NewAction("actToolsRuleFormatSingle", "Format rule as &single line", scNone, -1,
-                                       [this](TObject*) { FormatRuleCommand(1); });
-
-  // The bar items take their help topics from the actions.
-  const std::pair<TAction*, int> topics[] = {
-      {actFileNew, kTopicDocuments},          {actFileOpen, kTopicDocuments},
-      {actFileClose, kTopicDocuments},        {actFileSave, kTopicDocuments},
-      {actFileSaveAs, kTopicDocuments},       {actEditNewSelector, kTopicNewSelector},
-      {actViewInspector, kTopicStyleInspector}, {actViewToggleFocus, kTopicStyleInspector},
-      {actViewInsight, kTopicStyleInsight},   {actViewPreview, kTopicPreview},
-      {actDone, kTopicHostEditors},           {actCancel, kTopicHostEditors},
-      {actHelpOrder, kTopicFullEdition},
-  };
-  for (const auto& [action, topic] : topics) action->HelpContext = topic;
-}
-
-void TfMVLiteMain::BuildBars() {
-  gxBarManager = new TgxBarManager(this);
-  gxBarManager->SetName("gxBarManager");
-  gxBarManager->Images = imlAction;
-  gxBarManager->CanCustomize = false;
-  // A bar stays where it stands, and the toolbars popup lists no bars.
-  gxBarManager->OnDocking = [](TgxBar*, TgxBarDockingStyle, TComponent*, bool& canDock) { canDock = false; };
-  gxBarManager->OnShowToolbarsPopup = [](TgxCustomBarManager*, TgxBarItemLinks* links) {
-    if (links) links->Clear();
-  };
-
-  auto button = [this](TAction* action, TgxBarPaintStyle style = TgxBarPaintStyle::psStandard) {
-    auto* b = new TgxBarButton(this);
-    b->SetBarManager(gxBarManager);
-    b->SetAction(action);
-    b->SetPaintStyle(style);
-    return b;
-  };
-  auto sub = [this](const std::string& caption) {
-    auto* s = new TgxBarSubItem(this);
-    s->SetBarManager(gxBarManager);
-    s->SetCaption(caption);
-    return s;
-  };
-  auto add = [](TgxBarItemLinks& links, TgxBarItem* item, bool beginGroup = false) {
-    links.AddItem(item)->SetBeginGroup(beginGroup);
-  };
-
-  TgxBarButton* bNew = button(actFileNew);
-  TgxBarButton* bOpen = button(actFileOpen);
-  TgxBarButton* bSave = button(actFileSave);
-  TgxBarButton* bNewSelector = button(actEditNewSelector);
-  TgxBarButton* bWordWrap = button(actOptionsWordWrap);
-  bWordWrap->SetButtonStyle(TgxBarButtonStyle::bsChecked);
-  TgxBarButton* bInspector = button(actViewInspector);
-  bInspector->SetButtonStyle(TgxBarButtonStyle::bsChecked);
-  TgxBarButton* bPreview = button(actViewPreview);
-  bPreview->SetButtonStyle(TgxBarButtonStyle::bsChecked);
-  TgxBarButton* bHelp = button(actHelpContents);
-  TgxBarButton* bOrder = button(actHelpOrder);
-
-  TgxBarSubItem* file = sub("&File");
-  add(file->ItemLinks(), bNew);
-  add(file->ItemLinks(), bOpen);
-  add(file->ItemLinks(), button(actFileClose), true);
-  add(file->ItemLinks(), bSave, true);
-  add(file->ItemLinks(), button(actFileSaveAs));
-  add(file->ItemLinks(), button(actFileExit), true);
-  TgxBarSubItem* edit = sub("&Edit");
-  add(edit->ItemLinks(), button(actEditUndo));
-  add(edit->ItemLinks(), button(actEditRedo));
-  TgxBarButton* bCut = button(actEditCut);
-  TgxBarButton* bCopy = button(actEditCopy);
-  TgxBarButton* bPaste = button(actEditPaste);
-  TgxBarButton* bSelectAll = button(actEditSelectAll);
-  add(edit->ItemLinks(), bCut, true);
-  add(edit->ItemLinks(), bCopy);
-  add(edit->ItemLinks(), bPaste);
-  add(edit->ItemLinks(), bSelectAll, true);
-  add(edit->ItemLinks(), bNewSelector, true);
-  TgxBarSubItem* view = sub("&View");
-  add(view->ItemLinks(), bPreview);
-  add(view->ItemLinks(), bInspector);
-  add(view->ItemLinks(), button(actViewToggleFocus), true);
-  TgxBarSubItem* options = sub("&Options");
-  add(options->ItemLinks(), bWordWrap);
-  TgxBarButton* bOptions = button(actOptions);
-  bOptions->SetCaption("&Options...");
-  add(options->ItemLinks(), bOptions, true);
-  TgxBarSubItem* help = sub("&Help");
-  add(help->ItemLinks(), bHelp);
-  add(help->ItemLinks(), button(actHelpHome), true);
-  add(help->ItemLinks(), bOrder);
-  add(help->ItemLinks(), button(actHelpMarvaneNews));
-  add(help->ItemLinks(), button(actHelpAbout), true);
-
-  barMainMenu = gxBarManager->Bars().Add();
-  barMainMenu->SetName("barMainMenu");
-  barMainMenu->SetCaption("Main Menu");
-  barMainMenu->SetIsMainMenu(true);
-  barMainMenu->SetDockingStyle(dsTop);
-  barMainMenu->SetRow(0);
-  barMainMenu->AllowCustomizing = false;
-  barMainMenu->SetAllowQuickCustomizing(false);
-  barMainMenu->SetAllowClose(false);
-  barMainMenu->NotDocking = dsLeft | dsRight;
-  for (TgxBarSubItem* s : {file, edit, view, options, help}) add(barMainMenu->ItemLinks(), s);
-
-  barToolbar = gxBarManager->Bars().Add();
-  barToolbar->SetName("barToolbar");
-  barToolbar->SetCaption("Toolbar");
-  barToolbar->SetDockingStyle(dsTop);
-  barToolbar->SetRow(1);
-  barToolbar->AllowCustomizing = false;
-  barToolbar->SetAllowQuickCustomizing(false);
-  barToolbar->SetAllowClose(false);
-  barToolbar->NotDocking = dsLeft | dsRight;
-  add(barToolbar->ItemLinks(), bNew);
-  add(barToolbar->ItemLinks(), bOpen);
-  add(barToolbar->ItemLinks(), bSave, true);
-  add(barToolbar->ItemLinks(), button(actDone, TgxBarPaintStyle::psCaptionGlyph), true);
-  add(barToolbar->ItemLinks(), button(actCancel, TgxBarPaintStyle::psCaptionGlyph), true);
-  add(barToolbar->ItemLinks(), bNewSelector, true);
-  add(barToolbar->ItemLinks(), bWordWrap, true);
-  add(barToolbar->ItemLinks(), bInspector, true);
-  add(barToolbar->ItemLinks(), bPreview);
-  add(barToolbar->ItemLinks(), bOrder, true);
-  add(barToolbar->ItemLinks(), bHelp, true);
-  barToolbar->SetVisible(true);
-
-  // The editor's popup menu.
-  mnuPopupEdit = new TgxBarPopupMenu(this);
-  mnuPopupEdit->SetName("mnuPopupEdit");
-  mnuPopupEdit->SetBarManager(gxBarManager);
-  add(mnuPopupEdit->ItemLinks(), bCut);
-  add(mnuPopupEdit->ItemLinks(), bCopy);
-  add(mnuPopupEdit->ItemLinks(), bPaste);
-  add(mnuPopupEdit->ItemLinks(), bSelectAll, true);
-  add(mnuPopupEdit->ItemLinks(), button(actOptionsExpandAll), true);
-  add(mnuPopupEdit->ItemLinks(), button(actOptionsCollapseAll));
-  add(mnuPopupEdit->ItemLinks(), button(actToolsRuleFormatMultiple), true);
-  add(mnuPopupEdit->ItemLinks(), button(actToolsRuleFormatSingle));
-}
-
 void TfMVLiteMain::BuildComponents() {
-  SetCaption(LoadResString(kCaptionLite));
+  SetCaption(TMainDocument::ProgramCaption());
   SetBounds(40, 30, 860, 620);
   SetColor(clBtnFace);
   KeyPreview = true;
 
   imlAction = new TImageList(this);
   imlAction->SetName("imlAction");
-  BuildActions();
-  BuildBars();
+  commands_->BuildActions();
+  commands_->BuildBars();
 
   staMain = new TsbStatusBar(this);
   staMain->SetName("staMain");
@@ -501,7 +272,6 @@ void TfMVLiteMain::BuildComponents() {
 void TfMVLiteMain::FormCreate() {
   initialized_ = false;
   hostCall_.Started();
-  hostRepaintDone_ = false;
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
   // The previews' notice comes while the user types: on the status bar, where it takes no keys. It
   // is told from deep inside the creation of a preview: shown once that is over.
@@ -599,7 +369,7 @@ void TfMVLiteMain::FormCreate() {
       TfWelcomeLiteDlg welcome(this);
       welcome.ShowModal();
     }
-    if (editMode_ == emFile) OpenCommandLineFile();
+    if (EditMode() == emFile) OpenCommandLineFile();
   }
 
   RegisterAppPaths();
@@ -660,7 +430,7 @@ void TfMVLiteMain::RestorePreviewLayout() {
 }
 
 void TfMVLiteMain::SavePreviewLayout() {
-  if (editMode_ == emInline) return;
+  if (EditMode() == emInline) return;
   SetSetting(sidPreviewHeight, kqAlignPreview->Height());
   SetSetting(sidShowPreview, PreviewPaneVisible());
 }
@@ -683,7 +453,7 @@ void TfMVLiteMain::SetInspectorVisible(bool v) {
 }
 
 void TfMVLiteMain::SetPreviewPaneVisible(bool v) {
-  if (editMode_ == emInline) v = false;
+  if (EditMode() == emInline) v = false;
   kqAlignPreview->SetVisible(v);
   actViewPreview->SetChecked(v);
   if (!initialized_ || !v) return;
@@ -750,7 +520,7 @@ void TfMVLiteMain::CreateEditor() {
   StyleMemo->Document().UndoLog().Limit = 0x40000;
   StyleMemo->SetPopupMenu(mnuPopupEdit);
   editLoop_->ConnectEditor();
-  BindEditorCommands();
+  commands_->BindEditor();
   ApplyEditorSettings();
   StyleMemo->SetVisible(true);
 }
@@ -790,7 +560,7 @@ void TfMVLiteMain::ApplyEditorSettings() {
   // The wheel scrolls the editor unless the user (or a wheel driver of its own) says otherwise.
   StyleMemo->IgnoreWheelEvents = GetSetting(sidIgnoreWheelEvents).AsBool();
   StyleMemo->AllowPropertyHelp = true;
-  if (editMode_ != emInline) {
+  if (EditMode() != emInline) {
     StyleMemo->SetAllowRuleCollapse(GetSetting(sidEnableRuleCollapsing).AsBool());
     s.GutterWidth = 36;
   }
@@ -838,24 +608,6 @@ void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
   }
 }
 
-void TfMVLiteMain::UpdateCaption() {
-  std::string caption, title;
-  if (editMode_ == emInline || editMode_ == emBlock) {
-    bool full = FullEditionInstalled();
-    caption = LoadResString(full ? kCaptionFull : kCaptionLite);
-    title = LoadResString(full ? kTitleFull : kTitleLite);
-  } else {
-    caption = LoadResString(kCaptionLite);
-    title = LoadResString(kTitleLite);
-    if (!fileName_.empty()) {
-      caption += " [" + fileName_ + "]";
-      title = ExtractNameAfterSlash(fileName_) + " - " + LoadResString(kTitleLite);
-    }
-  }
-  if (Caption() != caption) SetCaption(caption);
-  if (Application->Title() != title) Application->SetTitle(title);
-}
-
 void TfMVLiteMain::FocusEditor() {
   if (!initialized_ || !Visible() || !StyleMemo) return;
   if (StyleMemo->CanFocus()) StyleMemo->SetFocus();
@@ -899,21 +651,21 @@ void TfMVLiteMain::NudgeHostWindow() {
 void TfMVLiteMain::InspectorCallback() {
   if (inspectorCalledBack_) return;
   inspectorCalledBack_ = true;
-  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
+  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
 }
 
 int TfMVLiteMain::HelpContentsTopic() const {
-  return (editMode_ == emInline || editMode_ == emBlock) && HostEditorRunning() ? 135 : 300;
+  return (EditMode() == emInline || EditMode() == emBlock) && HostEditorRunning() ? 135 : 300;
 }
 
-void TfMVLiteMain::ShowHelpContents() { ShowTopic(HelpContentsTopic(), "DefaultWin"); }
+void TfMVLiteMain::ShowHelpContents() { commands_->ShowTopic(HelpContentsTopic(), "DefaultWin"); }
 
 void TfMVLiteMain::BarHelpRequested(int Topic) {
   // F1 in an open menu is answered on its press (the menus' keyboard hook takes the press, and the
   // key state is not yet that of the press there); the release that follows must not open the
   // contents over the entry's page.
   helpKeyAnswered_ = true;
-  ShowTopic(Topic, "DefaultWin");
+  commands_->ShowTopic(Topic, "DefaultWin");
 }
 
 void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
@@ -941,20 +693,20 @@ void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
 }
 
 void TfMVLiteMain::AppActivate(TObject*) {
-  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
+  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
 }
 
 void TfMVLiteMain::FormActivate(TObject*) {
-  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
+  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
 }
 
 void TfMVLiteMain::FormDeactivate(TObject*) {
-  if (editMode_ == emInline || editMode_ == emBlock) NudgeHostWindow();
+  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
 }
 
 void TfMVLiteMain::WndProc(TMessage& message) {
   TForm::WndProc(message);
-  if (message.Msg == WM_EXITSIZEMOVE && (editMode_ == emInline || editMode_ == emBlock)) NudgeHostWindow();
+  if (message.Msg == WM_EXITSIZEMOVE && (EditMode() == emInline || EditMode() == emBlock)) NudgeHostWindow();
 }
 
 void TfMVLiteMain::FormShow(TObject*) { FocusEditor(); }
@@ -964,7 +716,7 @@ void TfMVLiteMain::CreateParams(TCreateParams& params) {
   params.WinClassName = kMainWindowClass;
 }
 
-// ---- The automation target ---------------------------------------------------------------------------
+// ---- What the automation members need ---------------------------------------------------------------------------
 
 void TfMVLiteMain::BringToFront() {
   // Started by COM the window is still hidden: brought to the front, it shows.
@@ -972,10 +724,6 @@ void TfMVLiteMain::BringToFront() {
   if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
   SetForegroundWindow(Handle());
   TForm::BringToFront();
-}
-
-std::string TfMVLiteMain::NotReadyReason() {
-  return startupFailure_.empty() ? TMVLiteAutomationTarget::NotReadyReason() : startupFailure_;
 }
 
 std::string TfMVLiteMain::StyleText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
@@ -992,7 +740,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   if (kqAlignInspector->Floating()) kqAlignInspector->DockInto(*kqDockRight);
   if (HasActiveComObjects()) {
     CanClose = false;
-    if (editMode_ == emFile) {
+    if (EditMode() == emFile) {
       if (!QuerySaveChanges()) return;
       // The user answered the save question and asked the window to go: it goes out of sight
       // (the program itself ends when the hosts let go), and a declined save is not asked again
@@ -1006,7 +754,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
     hostCall_.SetRunning(false);
     return;
   }
-  if (editMode_ == emFile) CanClose = QuerySaveChanges();
+  if (EditMode() == emFile) CanClose = QuerySaveChanges();
   hostCall_.SetRunning(CanClose);
 }
 

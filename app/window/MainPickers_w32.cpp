@@ -1,10 +1,15 @@
 // The value pickers behind the style inspector's action entries ("Font...", "Color...", "URL...",
-// "Length...", "Percentage..."): each is shown modally and its choice handed back as CSS text.
+// "Length...", "Percentage..."): each is shown modally and its choice handed back as CSS text; and the
+// selector dialog of a new rule.
 #include "app/pickers/ColorPicker.h"
 #include "app/window/FileTypes.h"
 #include "app/pickers/FontPicker.h"
 #include "app/pickers/LengthDialogs.h"
+#include "app/window/MainCommands.h"
+#include "app/window/MainDocument.h"
 #include "app/window/MainForm.h"
+#include "app/window/MainPickers.h"
+#include "app/pickers/SelectorDlg.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ResStrings.h"
 #include "core/CssColors.h"
@@ -16,32 +21,32 @@ namespace {
 constexpr int kSelectUrlTitle = 62305;
 }  // namespace
 
-bool TfMVLiteMain::PickUrl(std::string& NewValue) {
-  TOpenDialog dialog(this);
+bool TMainPickers::PickUrl(std::string& NewValue) {
+  TOpenDialog dialog(&form_);
   dialog.Filter = UrlFileFilter();
   dialog.Title = LoadResString(kSelectUrlTitle);
   dialog.InitialDir = GetSetting(sidURLDir).AsString();
   dialog.Options = ofHideReadOnly | ofEnableSizing;
   if (!dialog.Execute() || dialog.FileName.empty()) return false;
   SetSetting(sidURLDir, ExtractPathWithSlash(dialog.FileName));
-  NewValue = CssUrlValue(DocumentUrl(dialog.FileName, fileName_), GetSetting(sidQuoteURLs).AsBool());
+  NewValue = CssUrlValue(DocumentUrl(dialog.FileName, document_.FileName()), GetSetting(sidQuoteURLs).AsBool());
   return true;
 }
 
-void TfMVLiteMain::ShowValuePicker(TObject*, TkqCustomStyleAction Action, const std::string& CurrentValue,
+void TMainPickers::ShowValuePicker(TkqCustomStyleAction Action, const std::string& CurrentValue,
                                    std::string& NewValue) {
   NewValue.clear();
   switch (Action) {
     case TkqCustomStyleAction::csaFont: {
       TfFontPicker* picker = FontPicker(true);
-      picker->SetDefinition(kqStyleDefinition);
+      picker->SetDefinition(form_.kqStyleDefinition);
       picker->SetValue(CurrentValue);
       if (picker->ShowModal() == mrOk) NewValue = picker->SelectedText();
       break;
     }
     case TkqCustomStyleAction::csaColor: {
       TfColorPicker* picker = ColorPicker(true);
-      picker->SetDefinition(kqStyleDefinition);
+      picker->SetDefinition(form_.kqStyleDefinition);
       if (IsValidCssColor(CurrentValue)) picker->SelectColor(CssTextToColor(CurrentValue));
       if (picker->ShowModal() == mrOk) NewValue = PickedColorText(picker->PickedColor());
       break;
@@ -50,14 +55,14 @@ void TfMVLiteMain::ShowValuePicker(TObject*, TkqCustomStyleAction Action, const 
       PickUrl(NewValue);
       break;
     case TkqCustomStyleAction::csaLength: {
-      TfLengthDlg dialog(this);
-      dialog.SetDefinition(kqStyleDefinition);
+      TfLengthDlg dialog(&form_);
+      dialog.SetDefinition(form_.kqStyleDefinition);
       dialog.SetValue(CurrentValue);
       if (dialog.ShowModal() == mrOk) NewValue = dialog.GetValue();
       break;
     }
     case TkqCustomStyleAction::csaPercentage: {
-      TfPercentageDlg dialog(this);
+      TfPercentageDlg dialog(&form_);
       dialog.SetValue(CurrentValue);
       if (dialog.ShowModal() == mrOk) NewValue = dialog.GetValue();
       break;
@@ -66,3 +71,24 @@ void TfMVLiteMain::ShowValuePicker(TObject*, TkqCustomStyleAction Action, const 
       break;
   }
 }
+
+void TMainPickers::NewSelector(const std::string& Body) {
+  if (!StyleMemo) return;
+  TfSelector dialog(&form_);
+  if (dialog.ShowModal() == mrCancel) return;
+  std::string selector = dialog.SelectorText();
+  if (selector.empty()) return;
+  StyleMemo->AddNewRule(selector, Body);
+  form_.RefreshSelectorTree();
+  form_.FocusEditor();
+  commands_.UpdateEditActions();
+  if (form_.PropertiesPageActive()) form_.LoadRuleAtCaret();
+}
+
+// ---- The form's established names ------------------------------------------------------------------------
+
+void TfMVLiteMain::ShowValuePicker(TObject*, TkqCustomStyleAction Action, const std::string& CurrentValue,
+                                   std::string& NewValue) {
+  pickers_->ShowValuePicker(Action, CurrentValue, NewValue);
+}
+void TfMVLiteMain::NewSelector(const std::string& Body) { pickers_->NewSelector(Body); }

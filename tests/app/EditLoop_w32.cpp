@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
-#include "TestSupport.h"
-#include "TestSettings.h"
+#include "MainWindowFixture.h"
 #include "app/preview/CssWebBrowser.h"
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
@@ -30,23 +29,17 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kEditLoopTestBase = "Software\\Kellamy\\MarvaneTest\\EditLoop";
 
-class EditLoopTest : public testing::Test {
+class EditLoopTest : public MainWindowFixture {
 protected:
+  EditLoopTest() : MainWindowFixture(kEditLoopTestBase) {}
   void SetUp() override {
-    quiet.AnswerAllWith(mb::IdOK);
+    MainWindowFixture::SetUp();
     SetSetting(sidShowPreview, true);
     SetSetting(sidAutoUpdatePreview, true);
   }
-  void TearDown() override {
-    form.reset();
-    gui::PumpUntilIdle(200);
-    Application->CancelTerminate();
-  }
   void Create() {
-    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
-    ASSERT_TRUE(form->IsInitialized());
-    form->Show();
-    gui::PumpUntilIdle();
+    MainWindowFixture::Create();
+    if (HasFatalFailure()) return;
     form->kqBrowsePreview->OnDocumentComplete = [this](TObject*, const std::string&) { ++previews; };
   }
   TEditLoop& Loop() { return form->EditLoop(); }
@@ -71,9 +64,6 @@ protected:
   }
   std::string Shown(const std::string& property) { return form->kqStyleInspector->Model().Rule().GetValue(property); }
 
-  MainWindowSettings settings{kEditLoopTestBase};
-  MsgBoxScript quiet;
-  std::unique_ptr<TfMVLiteMain> form;
   int previews = 0;
 };
 

@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "GuiHarness.h"
-#include "TestSupport.h"
-#include "TestSettings.h"
+#include "MainWindowFixture.h"
 #include "app/widgets/AlignPanel.h"
 #include "app/host/AutomationServer.h"
 #include "app/preview/CssWebBrowser.h"
@@ -54,28 +53,10 @@ std::string StoredBytes(const std::string& key, const std::string& name) {
   return bytes;
 }
 
-class MainFormTest : public testing::Test {
+class MainFormTest : public MainWindowFixture {
 protected:
-  void SetUp() override {
-    // The preview tells once per run that it uses the program's own page engine.
-    quiet.AnswerAllWith(mb::IdOK);
-  }
-  void TearDown() override {
-    form.reset();
-    gui::PumpUntilIdle(200);
-    Application->CancelTerminate();
-  }
-  void Create() {
-    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
-    ASSERT_TRUE(form->IsInitialized());
-  }
-  void Show() {
-    form->Show();
-    gui::PumpUntilIdle();
-  }
-  MainWindowSettings settings{kTestBase};
-  MsgBoxScript quiet;
-  std::unique_ptr<TfMVLiteMain> form;
+  // The window is shown only where a test asks for it.
+  MainFormTest() : MainWindowFixture(kTestBase, false) {}
 };
 
 }  // namespace

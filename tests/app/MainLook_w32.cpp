@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
-#include "TestSupport.h"
-#include "TestSettings.h"
+#include "MainWindowFixture.h"
 #include "app/widgets/AlignPanel.h"
 #include "app/preview/CssWebBrowser.h"
 #include "app/pickers/FontPicker.h"
@@ -63,23 +62,9 @@ preview::TPreviewView* PageViewIn(TWinControl& parent) {
   return nullptr;
 }
 
-class MainLookTest : public testing::Test {
+class MainLookTest : public MainWindowFixture {
 protected:
-  void SetUp() override { quiet.AnswerAllWith(mb::IdOK); }
-  void TearDown() override {
-    form.reset();
-    gui::PumpUntilIdle(200);
-    Application->CancelTerminate();
-  }
-  void Create() {
-    form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{});
-    ASSERT_TRUE(form->IsInitialized());
-    form->Show();
-    gui::PumpUntilIdle();
-  }
-  MainWindowSettings settings{kMainLookTestBase};
-  MsgBoxScript quiet;
-  std::unique_ptr<TfMVLiteMain> form;
+  MainLookTest() : MainWindowFixture(kMainLookTestBase) {}
 };
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The main window's document: its file name, the save question, opening, saving, closing and
+// starting anew, and the window's caption and the program's title that name it.
+#pragma once
+#include <string>
+
+class TfMVLiteMain;
+class TMainCommands;
+
+class TMainDocument {
+public:
+  TMainDocument(TfMVLiteMain& form, TMainCommands& commands) : form_(form), commands_(commands) {}
+  TMainDocument(const TMainDocument&) = delete;
+  TMainDocument& operator=(const TMainDocument&) = delete;
+
+  // The document's file name (empty for a new one).
+  const std::string& FileName() const { return fileName_; }
+  // The save question of file mode: true when the caller may go on (saved, not wanted, nothing to
+  // save, or a host mode); false for Cancel or a save that failed.
+  bool QuerySaveChanges();
+  // Opens a document in file mode (a host mode is left first); an empty name asks with the open
+  // dialog. False when the user stopped it, the file is not there, or it cannot be read (told).
+  bool Open(const std::string& Name);
+  // Writes the document to its file (an unnamed one asks for a name); true when written.
+  bool Save();
+  // Writes the document under a new name (empty: asked with the save dialog); true when written.
+  bool SaveAs(const std::string& Name);
+  // Empties the editor after the save question; false when the user stopped it.
+  bool Close();
+  // The window's caption and the program's title for the edit mode and the document.
+  void UpdateCaption();
+  // The window's caption before any document.
+  static std::string ProgramCaption();
+
+private:
+  bool Write(const std::string& Name);
+
+  TfMVLiteMain& form_;
+  TMainCommands& commands_;
+  std::string fileName_;
+};
