@@ -19,8 +19,6 @@ namespace {
 constexpr int kPropertyHelpFallbackTopic = 2;
 }  // namespace
 
-std::function<void(const std::string& URL)> TfMVLiteMain::OpenWebPage;
-std::function<void(const std::string& Page, const std::string& Window)> TfMVLiteMain::OpenHelpPage;
 
 // ---- Focus, view and options -----------------------------------------------------------------------------
 
@@ -68,10 +66,7 @@ void TfMVLiteMain::OpenMakerPage(const std::string& URL) {
   // Only the maker's own pages are opened, whatever a setting or a page may hold.
   const std::string site = std::string(kMakerWebSite) + "/";
   if (URL.compare(0, site.size(), site) != 0) return;
-  if (OpenWebPage)
-    OpenWebPage(URL);
-  else
-    ShellOpen(URL);
+  CurrentShell().Open(URL);
 }
 
 void TfMVLiteMain::OpenWebLink(int LinkId) {
@@ -90,15 +85,10 @@ void TfMVLiteMain::ShowPropertyHelpTopic(const std::string& Property) {
   std::string location = GetPropertyHelpLocation(Trim(AnsiLowerCase(Property)));
   if (location.empty())
     ShowTopic(kPropertyHelpFallbackTopic, "DefaultWin");
-  else if (OpenHelpPage)
-    OpenHelpPage(location, "DefaultWin");
   else
-    OpenHelpFile(location, "DefaultWin");
+    CurrentShell().OpenHelpPage(location, "DefaultWin");
 }
 
 void TfMVLiteMain::ShowTopic(int Topic, const std::string& Window) {
-  if (OpenHelpTopic)
-    OpenHelpTopic(Topic, Window);
-  else
-    ShowHelpTopic(Topic, Window);
+  CurrentShell().OpenHelpTopic(Topic, Window);
 }
