@@ -74,8 +74,6 @@ std::string BuildCommandLine(const std::string& program, const std::string& para
 // Starts the program (in a new console, not waited for) with the given show command; true when it
 // started. A bare program name is looked for along the search path.
 bool RunProgram(const std::string& program, const std::string& parameters, int showCommand);
-// Opens a document or a web address with the shell's "open" verb; true when the shell accepted it.
-bool ShellOpen(const std::string& fileOrUrl);
 
 // ---- Keyboard and focus --------------------------------------------------------------------------
 bool IsKeyDown(int virtualKey);

@@ -193,18 +193,6 @@ bool RunProgram(const std::string& program, const std::string& parameters, int s
   return true;
 }
 
-bool ShellOpen(const std::string& fileOrUrl) {
-  SHELLEXECUTEINFOA info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpVerb = "open";
-  info.lpFile = fileOrUrl.c_str();
-  info.nShow = SW_SHOW;
-  BOOL ok = ShellExecuteExA(&info);
-  TKernelHandle process(info.hProcess);
-  return ok != FALSE;
-}
-
 bool IsKeyDown(int virtualKey) { return GetAsyncKeyState(virtualKey) < 0; }
 
 void TrySetFocus(HWND__* control) {

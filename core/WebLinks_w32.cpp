@@ -1,4 +1,5 @@
 #include "classlib/Application.h"
+#include "classlib/Shell.h"
 #include "core/BrowserInfo.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
@@ -16,7 +17,7 @@ void WebSiteURL(int id, std::string& url) { url = BuildWebSiteURL(id, LongProgra
 void OpenWebSiteLink(int id) {
   std::string url;
   WebSiteURL(id, url);
-  ShellOpen(url);
+  CurrentShell().Open(url);
 }
 
 void WebViewQuery(const std::string& host, std::string& query) {
@@ -33,7 +34,7 @@ void OpenGeckoSupportPage() {
   // Starting the browser can take a while: show the hourglass and keep the windows painted meanwhile.
   const TCursor previous = Screen ? Screen->Cursor() : crDefault;
   if (Screen) Screen->SetCursor(crHourGlass);
-  ShellOpen(BuildGeckoSupportURL(LongProgramPath()));
+  CurrentShell().Open(BuildGeckoSupportURL(LongProgramPath()));
   if (Application) Application->ProcessMessages();
   if (Screen) Screen->SetCursor(previous);
 }

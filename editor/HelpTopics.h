@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "classlib/Shell.h"
+
 // The page of a topic, folders separated by "/"; empty for an unknown id.
 void HelpTopicPage(int TopicId, std::string& Page);
 std::string HelpTopicPage(int TopicId);
@@ -32,6 +34,14 @@ THelpTarget ResolveHelpPage(const std::string& Page, const std::string& Window, 
 // The page of the CSS reference that describes a property: its page in the property help index, or
 // the reference's list of properties when the index has none.
 std::string PropertyHelpPage(const std::string& Property);
+
+// The program's shell: the system's, with help pages shown through OpenHelpFile. The program
+// installs it at its start (SetShell).
+class TProgramShell final : public TShell {
+public:
+  void OpenHelpPage(const std::string& Page, const std::string& Window) override;
+  void OpenHelpTopic(int Topic, const std::string& Window) override;
+};
 
 // Shows a help page (the help folder from the settings); a refused page is reported.
 void OpenHelpFile(const std::string& Page, const std::string& Window);

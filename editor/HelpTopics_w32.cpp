@@ -7,6 +7,7 @@
 
 #include "classlib/Report.h"
 #include "classlib/ResStrings.h"
+#include "classlib/Shell.h"
 #include "core/Settings.h"
 #include "core/SysHelpers.h"
 #include "editor/HelpTopics.h"
@@ -91,7 +92,7 @@ void ForgetHtmlHelpPrompt() { g_prompted = false; }
 void OpenHelpFile(const std::string& Page, const std::string& Window) {
   const THelpTarget t = ResolveHelpPage(Page, Window, GetSetting(sidHelpRootDir).AsString());
   switch (t.Kind) {
-    case THelpTargetKind::htkShell: ShellOpen(t.Target); return;
+    case THelpTargetKind::htkShell: CurrentShell().Open(t.Target); return;
     case THelpTargetKind::htkHelpFile: EnsureHtmlHelp(nullptr, t.Target, kHHDisplayTopic, 0); return;
     case THelpTargetKind::htkRefused: Report(nullptr, FmtLoadStr(kHelpPageRefused, {Page}), TReportKind::rkError); return;
   }
@@ -100,3 +101,7 @@ void OpenHelpFile(const std::string& Page, const std::string& Window) {
 void ShowHelpTopic(int TopicId, const std::string& Window) { OpenHelpFile(HelpTopicPage(TopicId), Window); }
 
 void ShowPropertyHelp(const std::string& Property) { OpenHelpFile(PropertyHelpPage(Property), kCssPropertyWindow); }
+
+void TProgramShell::OpenHelpPage(const std::string& Page, const std::string& Window) { OpenHelpFile(Page, Window); }
+
+void TProgramShell::OpenHelpTopic(int Topic, const std::string& Window) { ShowHelpTopic(Topic, Window); }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "classlib/ClientList.h"
 #include "classlib/StdCtrls.h"
 #include "grids/Inspector.h"
 #include "grids/RowOrder.h"
@@ -150,6 +151,13 @@ public:
   using TgxTextValueRow::TgxTextValueRow;
 };
 
+// What an inspector of row components tells those who follow its look.
+class TgxInspectorLayoutClient : public TModelClient {
+public:
+  // The rows were laid out again (a row's value or look changed).
+  virtual void InspectorLaidOut(TCustomgxInspectorControl& Inspector) = 0;
+};
+
 class TCustomgxInspectorControl : public TCustomgxInspector {
 public:
   explicit TCustomgxInspectorControl(TComponent* owner);
@@ -169,7 +177,7 @@ public:
   TgxInspectorEditedEvent OnEdited;
   TgxInspectorRowDrawValue OnDrawCaption, OnDrawValue;
   // Told after each relayout.
-  std::function<void()> ChangeObserver;
+  TClientList<TgxInspectorLayoutClient>& LayoutClients() { return layoutClients_; }
   TgxInspectorRow* FocusedRow() const;
 
   // The form property "Data": empty when there is no node or the order is not stored.
@@ -222,6 +230,7 @@ protected:
   bool modified_ = false;
 
 private:
+  TClientList<TgxInspectorLayoutClient> layoutClients_;
   friend class TgxInspectorRow;
   void AddRow(TgxInspectorRow* row);
   // Names a new row and adds it.

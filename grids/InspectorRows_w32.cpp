@@ -364,7 +364,7 @@ void TCustomgxInspectorControl::AfterLayout() {
   const bool keep = modified_;
   RefreshEditor();
   if (FocusedNode() == focused) modified_ = keep;
-  if (ChangeObserver) ChangeObserver();
+  layoutClients_.Notify([this](TgxInspectorLayoutClient& c) { c.InspectorLaidOut(*this); });
 }
 
 int TCustomgxInspectorControl::GetEditCharCase() {

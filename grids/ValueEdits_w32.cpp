@@ -8,6 +8,7 @@
 #include "classlib/CaptureLoop.h"
 #include "classlib/Forms.h"
 #include "classlib/ResStrings.h"
+#include "classlib/Shell.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinGuards.h"
 
@@ -497,9 +498,7 @@ void TgxInplaceHyperLinkEdit::Start() {
     if (!Trim(text).empty()) MessageBeep(0);
     return;
   }
-  HWND owner = nullptr;
-  if (TCustomForm* form = ParentForm(); form && form->HandleAllocated()) owner = form->Handle();
-  ShellExecuteA(owner, "OPEN", Trim(text).c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+  CurrentShell().Open(Trim(text), TShellShow::ssMaximized);
 }
 
 void TgxInplaceHyperLinkEdit::Activate() {

@@ -86,7 +86,7 @@ using TkqStyleValidateNotify = std::function<void(TObject* Sender, const std::st
                                                   const std::string& sValue, const std::string& sErrorText,
                                                   bool bValidated)>;
 
-class TkqStyleInspector : public TgxInspector {
+class TkqStyleInspector : public TgxInspector, private TkqStyleInspectorModelClient {
 public:
   explicit TkqStyleInspector(TComponent* owner);
   ~TkqStyleInspector() override;
@@ -203,6 +203,11 @@ private:
   void ShowRows();
   // Shows the model's values in the grid rows.
   void SyncValues();
+  // What the model tells: shown in the rows, passed on as the inspector's events.
+  void ValuesChanged() override;
+  void PropertyUpdated(const std::string& sProperty, const std::string& sValue) override;
+  void Validated(const std::string& sProperty, const std::string& sValue, const std::string& sErrorText,
+                 bool bValidated) override;
   void FirstLoadStep();
   void SaveExpanded();
   void RestoreExpanded();

@@ -364,7 +364,7 @@ std::string TkqStyleInspectorModel::CombineMembers(const TkqStyleRow& shortcut) 
 // ---- Editing ----
 
 void TkqStyleInspectorModel::ValuesChanged() {
-  if (OnValuesChanged) OnValuesChanged();
+  clients_.Notify([](TkqStyleInspectorModelClient& c) { c.ValuesChanged(); });
 }
 
 void TkqStyleInspectorModel::FillPickList(TkqStyleRow& row) {
@@ -453,7 +453,7 @@ bool TkqStyleInspectorModel::PropertyValueChanged(TkqStyleRow& row, const std::s
   }
   WriteRowsToRule();
   ValuesChanged();
-  if (OnPropertyUpdated) OnPropertyUpdated(property, reported);
+  clients_.Notify([&](TkqStyleInspectorModelClient& c) { c.PropertyUpdated(property, reported); });
   return true;
 }
 
@@ -467,7 +467,7 @@ bool TkqStyleInspectorModel::ValidateRowValue(TkqStyleRow& row, const std::strin
   } else {
     valid = definition_->ValidateDeclaration(row.Property(), value, error);
   }
-  if (OnValidate) OnValidate(row.Property(), value, error, valid);
+  clients_.Notify([&](TkqStyleInspectorModelClient& c) { c.Validated(row.Property(), value, error, valid); });
   return valid;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/ClientList.h"
 #include "classlib/Types.h"
 #include "core/CssRule.h"
 #include "core/StyleDefs.h"
@@ -65,10 +66,22 @@ bool StepSpinValue(const std::string& value, bool up, std::string& result);
 // put above the row when it would pass the monitor's bottom.
 TPoint PickerPosition(int anchorX, int rowTop, int rowBottom, TSize size, const TRect& monitor);
 
-using TkqStylePropertyUpdatedEvent = std::function<void(const std::string& sProperty, const std::string& sValue)>;
-using TkqStyleValidateEvent =
-    std::function<void(const std::string& sProperty, const std::string& sValue, const std::string& sErrorText,
-                       bool bValidated)>;
+// What the model tells the views of its rows.
+class TkqStyleInspectorModelClient : public TModelClient {
+public:
+  // Values of rows changed (the view shows them again); told before PropertyUpdated.
+  virtual void ValuesChanged() {}
+  // An edit set a property of the rule: its value as the rule now has it (a shorthand's combined
+  // value for an edited member).
+  virtual void PropertyUpdated(const std::string& sProperty, const std::string& sValue) {
+    (void)sProperty, (void)sValue;
+  }
+  // An edited value was checked against the definition.
+  virtual void Validated(const std::string& sProperty, const std::string& sValue, const std::string& sErrorText,
+                         bool bValidated) {
+    (void)sProperty, (void)sValue, (void)sErrorText, (void)bValidated;
+  }
+};
 
 class TkqStyleInspectorModel {
 public:
@@ -135,11 +148,8 @@ public:
   // One spinner click on the row. False when the value cannot be stepped (the spinner goes).
   bool SpinStep(TkqStyleRow& row, bool up);
 
-  // ---- Events. ----
-  TkqStylePropertyUpdatedEvent OnPropertyUpdated;
-  TkqStyleValidateEvent OnValidate;
-  // Values of rows changed (the window shows them again); fired before OnPropertyUpdated.
-  std::function<void()> OnValuesChanged;
+  // The views told of changes.
+  TClientList<TkqStyleInspectorModelClient>& Clients() { return clients_; }
 
 private:
   TkqStyleRow* NewRow(uint8_t kind, TkqStyleRow* parent);
@@ -147,6 +157,7 @@ private:
   // The shortcut value made of its members.
   std::string CombineMembers(const TkqStyleRow& shortcut) const;
   void ValuesChanged();
+  TClientList<TkqStyleInspectorModelClient> clients_;
   TkqStyleDefinition* definition_ = nullptr;
   TkqCssRule rule_;
   std::string ruleText_;

@@ -124,14 +124,7 @@ TkqStyleInspector::TkqStyleInspector(TComponent* owner) : TgxInspector(owner) {
                        TColor& color, bool& done) { DrawRowValue(row, canvas, rect, text, font, color, done); };
   OnEditing = [this](TObject*, TgxInspectorNode* node, TgxInspectorRow* row, bool& allow) { Editing(node, row, allow); };
   OnEdited = [this](TObject*, TgxInspectorNode* node, TgxInspectorRow* row) { Edited(node, row); };
-  model_.OnValuesChanged = [this] { SyncValues(); };
-  model_.OnPropertyUpdated = [this](const std::string& property, const std::string& value) {
-    RefreshRulePreview();
-    if (OnPropertyUpdated) OnPropertyUpdated(this, property, value);
-  };
-  model_.OnValidate = [this](const std::string& property, const std::string& value, const std::string& error, bool ok) {
-    if (OnValidate) OnValidate(this, property, value, error, ok);
-  };
+  model_.Clients().Add(this);
   editorButton_ = new TkqEditorButton(this);
   editorButton_->SetVisible(false);
   editorButton_->SetWidth(23);
@@ -158,9 +151,7 @@ TkqStyleInspector::TkqStyleInspector(TComponent* owner) : TgxInspector(owner) {
 }
 
 TkqStyleInspector::~TkqStyleInspector() {
-  model_.OnValuesChanged = nullptr;
-  model_.OnPropertyUpdated = nullptr;
-  model_.OnValidate = nullptr;
+  model_.Clients().Remove(this);
   ClosePicker();
   FreeRulePreview();
 }
@@ -353,6 +344,18 @@ void TkqStyleInspector::ShowRows() {
       if (TgxInspectorRow* parent = RowOfData(data->Parent)) row->Node()->MoveTo(parent->Node(), natAddChild);
     }
   }
+}
+
+void TkqStyleInspector::ValuesChanged() { SyncValues(); }
+
+void TkqStyleInspector::PropertyUpdated(const std::string& sProperty, const std::string& sValue) {
+  RefreshRulePreview();
+  if (OnPropertyUpdated) OnPropertyUpdated(this, sProperty, sValue);
+}
+
+void TkqStyleInspector::Validated(const std::string& sProperty, const std::string& sValue,
+                                  const std::string& sErrorText, bool bValidated) {
+  if (OnValidate) OnValidate(this, sProperty, sValue, sErrorText, bValidated);
 }
 
 void TkqStyleInspector::SyncValues() {

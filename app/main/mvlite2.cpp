@@ -86,9 +86,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   InstallFontListHooks();
   // The property help pane opens the CSS reference of the installed help file.
   TkqPropertyHelp::Links.HasPropertyHelp = [](const std::string& name) { return HasPropertyHelp(name); };
-  TkqPropertyHelp::Links.OpenPropertyHelp = [](const std::string& name, bool) { ShowPropertyHelp(name); };
   // Where the system's help viewer cannot show pages, the program's own help window shows them.
   InstallHelpViewer();
+  // Web pages, documents and help go out through the program's shell.
+  static TProgramShell programShell;
+  SetShell(&programShell);
   if (FAILED(CoInitialize(nullptr))) return 1;
   struct TComScope {
     ~TComScope() {

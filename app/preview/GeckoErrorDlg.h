@@ -18,7 +18,4 @@ public:
   TkqPicture* imgWarning;
   THtmlTextLabel* htmlGecko;
   TButton* btnOK;
-
-  // Where the link goes; tests replace it. By default OpenGeckoSupportPage.
-  static std::function<void()> OpenSupportHook;
 };

@@ -15,7 +15,6 @@ constexpr int kMessageRoom = 28;
 
 }  // namespace
 
-std::function<void()> TfGeckoErrorDlg::OpenSupportHook = [] { OpenGeckoSupportPage(); };
 
 TfGeckoErrorDlg::TfGeckoErrorDlg(TComponent* owner) : TForm(owner) {
   SetCaption(LoadResString(kCaption));
@@ -43,7 +42,7 @@ TfGeckoErrorDlg::TfGeckoErrorDlg(TComponent* owner) : TForm(owner) {
   SetActiveControl(btnOK);
 
   htmlGecko->OnAnchorClick = [](TObject*, const std::string& anchor) {
-    if (anchor == "gecko" && OpenSupportHook) OpenSupportHook();
+    if (anchor == "gecko") OpenGeckoSupportPage();
   };
 }
 

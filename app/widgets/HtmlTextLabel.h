@@ -50,9 +50,6 @@ public:
   // The size the markup takes when laid out without wrapping (what AutoSizing gives, less 6).
   TSize RenderedSize();
 
-  // Where web and mail anchors go; tests replace it. By default the shell's "open".
-  static std::function<void(const std::string& Url)> ShellOpenHook;
-
 protected:
   void Paint() override;
   void WndProc(TMessage& message) override;

@@ -12,15 +12,12 @@
 #include "app/widgets/HtmlMarkup.h"
 #include "classlib/AnsiText.h"
 #include "classlib/Application.h"
+#include "classlib/Shell.h"
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
 #include "core/SysHelpers.h"
 
 using namespace htmlmarkup;
-
-std::function<void(const std::string&)> THtmlTextLabel::ShellOpenHook = [](const std::string& url) {
-  ShellOpen(url);
-};
 
 namespace {
 
@@ -616,7 +613,7 @@ void THtmlTextLabel::FollowAnchor(const std::string& target) {
   // Only web and mail addresses reach the shell: a markup text must never start a program or open a
   // local file through an anchor.
   if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0) {
-    if (ShellOpenHook) ShellOpenHook(target);
+    CurrentShell().Open(target);
     return;
   }
   if (lower.find("://") != std::string::npos || lower.find("mailto:") != std::string::npos) return;

@@ -20,9 +20,6 @@ public:
   THtmlTextLabel* htmlWelcome;
   TLabel* lblURL;
   TButton* btnOK;
-
-  // Where the dialog's links go (web link ids); tests replace it. By default OpenWebSiteLink.
-  static std::function<void(int LinkId)> OpenLinkHook;
 };
 
 class TfAboutDlg : public TForm {

@@ -34,7 +34,6 @@ std::string MakerHost() {
 
 // ---- TfWelcomeLiteDlg ----
 
-std::function<void(int)> TfWelcomeLiteDlg::OpenLinkHook = [](int id) { OpenWebSiteLink(id); };
 
 TfWelcomeLiteDlg::TfWelcomeLiteDlg(TComponent* owner) : TForm(owner) {
   SetCaption(LoadResString(kWelcomeCaption));
@@ -71,10 +70,10 @@ TfWelcomeLiteDlg::TfWelcomeLiteDlg(TComponent* owner) : TForm(owner) {
   SetActiveControl(btnOK);
 
   imgMaker->OnClick = [](TObject*) {
-    if (OpenLinkHook) OpenLinkHook(wlHome);
+    OpenWebSiteLink(wlHome);
   };
   lblURL->OnClick = [](TObject*) {
-    if (OpenLinkHook) OpenLinkHook(wlWelcome);
+    OpenWebSiteLink(wlWelcome);
   };
   // The pictures are drawn before the box waits for the user.
   if (Application) Application->ProcessMessages();

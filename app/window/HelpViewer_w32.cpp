@@ -10,6 +10,7 @@
 #include "app/preview/PreviewView.h"
 #include "classlib/Application.h"
 #include "classlib/ResStrings.h"
+#include "classlib/Shell.h"
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
 #include "core/SysHelpers.h"
@@ -162,7 +163,7 @@ bool TfHelpViewer::ShowPage(const std::string& HelpFile, const std::string& Page
 void TfHelpViewer::FollowLink(const std::string& Href) {
   const std::string lower = Lower(Href);
   if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0) {
-    ShellOpen(Href);
+    CurrentShell().Open(Href);
     return;
   }
   const std::string page = ResolveHelpLink(page_, Href);

@@ -48,8 +48,6 @@ enum : int {
 
 }  // namespace
 
-std::function<void(const std::string& URL)> TfMVLiteMain::OpenWebPage;
-std::function<void(const std::string& Page, const std::string& Window)> TfMVLiteMain::OpenHelpPage;
 
 // ---- The actions ----------------------------------------------------------------------------------------
 
@@ -396,10 +394,7 @@ void TMainCommands::OpenMakerPage(const std::string& URL) {
   // Only the maker's own pages are opened, whatever a setting or a page may hold.
   const std::string site = std::string(kMakerWebSite) + "/";
   if (URL.compare(0, site.size(), site) != 0) return;
-  if (TfMVLiteMain::OpenWebPage)
-    TfMVLiteMain::OpenWebPage(URL);
-  else
-    ShellOpen(URL);
+  CurrentShell().Open(URL);
 }
 
 void TMainCommands::OpenWebLink(int LinkId) {
@@ -418,17 +413,12 @@ void TMainCommands::ShowPropertyHelpTopic(const std::string& Property) {
   std::string location = GetPropertyHelpLocation(Trim(AnsiLowerCase(Property)));
   if (location.empty())
     ShowTopic(kPropertyHelpFallbackTopic, "DefaultWin");
-  else if (TfMVLiteMain::OpenHelpPage)
-    TfMVLiteMain::OpenHelpPage(location, "DefaultWin");
   else
-    OpenHelpFile(location, "DefaultWin");
+    CurrentShell().OpenHelpPage(location, "DefaultWin");
 }
 
 void TMainCommands::ShowTopic(int Topic, const std::string& Window) {
-  if (TfMVLiteMain::OpenHelpTopic)
-    TfMVLiteMain::OpenHelpTopic(Topic, Window);
-  else
-    ShowHelpTopic(Topic, Window);
+  CurrentShell().OpenHelpTopic(Topic, Window);
 }
 
 // ---- The form's established names -----------------------------------------------------------------

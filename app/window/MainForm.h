@@ -187,14 +187,8 @@ public:
   // nothing was chosen.
   void ShowValuePicker(TObject* Sender, TkqCustomStyleAction Action, const std::string& CurrentValue,
                        std::string& NewValue);
-  // Opens a web page of the maker (nothing else is opened); tests replace the shell here.
-  static std::function<void(const std::string& URL)> OpenWebPage;
-  // Opens a page of the help file in a help window (tests replace the help system here).
-  static std::function<void(const std::string& Page, const std::string& Window)> OpenHelpPage;
 
   // ---- Close request ----
-  // Opens a help topic in the help window (the help system hooks in here).
-  static std::function<void(int Topic, const std::string& Window)> OpenHelpTopic;
 
   // The help topic the Help key opens now.
   int HelpContentsTopic() const;

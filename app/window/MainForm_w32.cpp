@@ -49,7 +49,6 @@
 TkqStyleMemo* StyleMemo = nullptr;
 TkqStyleInsight* StyleInsight = nullptr;
 const char* const kMainWindowClass = "TfMVLiteMain";
-std::function<void(int, const std::string&)> TfMVLiteMain::OpenHelpTopic;
 
 namespace {
 // How long a notice stays on the status bar.

@@ -35,8 +35,6 @@ public:
   // The text of the font panel for a font: " Arial 9pt".
   static std::string FontText(const TFont& font);
 
-  // Where the dialog's links go (web link ids); tests replace it. By default OpenWebSiteLink.
-  static std::function<void(int LinkId)> OpenLinkHook;
   // The pause after the Wexlen integration, in milliseconds.
   static int WexlenPauseMs;
 

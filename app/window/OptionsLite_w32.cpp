@@ -36,7 +36,6 @@ TLabel* PlaceLabel(TWinControl* parent, TComponent* owner, int left, int top, co
 
 }  // namespace
 
-std::function<void(int)> TfOptionsLite::OpenLinkHook = [](int id) { OpenWebSiteLink(id); };
 int TfOptionsLite::WexlenPauseMs = 450;
 
 TfOptionsLite::TfOptionsLite(TComponent* owner) : TForm(owner) {
@@ -153,7 +152,7 @@ TfOptionsLite::TfOptionsLite(TComponent* owner) : TForm(owner) {
   chkPelmark->OnClick = [this](TObject*) { pelmarkChanged_ = true; };
   btnWexlen->OnClick = [this](TObject*) { btnWexlenClick(); };
   htmlThirdParty->OnAnchorClick = [](TObject*, const std::string&) {
-    if (OpenLinkHook) OpenLinkHook(wlIntegration);
+    OpenWebSiteLink(wlIntegration);
   };
   btnOK->OnClick = [this](TObject*) { btnOKClick(); };
   OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {

@@ -33,11 +33,10 @@ private:
   int pressed_ = 0;  // -1 left, 1 right
 };
 
-// How the pane reaches the CSS property reference; the program installs them at start-up.
+// How the pane learns whether the CSS property reference describes a property; the program
+// installs it at start-up. The reference itself is opened through the shell.
 struct TkqPropertyHelpLinks {
   std::function<bool(const std::string& Property)> HasPropertyHelp;
-  // Opens the reference page of the property; with no page, the general help topic.
-  std::function<void(const std::string& Property, bool HasPage)> OpenPropertyHelp;
 };
 
 class TkqPropertyHelp : public TCustomPanel {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classlib/Shell.h"
 #include "core/Settings.h"
+#include "editor/HelpTopics.h"
 
 // ---- TScroller ----
 
@@ -297,5 +299,6 @@ void TkqPropertyHelp::MouseUp(TMouseButton button, TShiftState shift, int x, int
 }
 
 void TkqPropertyHelp::OpenHelp() {
-  if (Links.OpenPropertyHelp) Links.OpenPropertyHelp(currentProperty_, hasHelp_);
+  // The property's page of the reference, or the reference's list of properties when it has none.
+  CurrentShell().OpenHelpPage(PropertyHelpPage(currentProperty_), kCssPropertyWindow);
 }

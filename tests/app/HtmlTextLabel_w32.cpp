@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
+#include "TestSupport.h"
 #include "app/widgets/HtmlTextLabel.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
@@ -23,11 +24,8 @@ protected:
     label->SetBounds(10, 10, 380, 180);
     label->Font().SetName("Arial");
     label->Font().SetSize(10);
-    savedOpen = THtmlTextLabel::ShellOpenHook;
-    THtmlTextLabel::ShellOpenHook = [this](const std::string& url) { opened.push_back(url); };
   }
   void TearDown() override {
-    THtmlTextLabel::ShellOpenHook = savedOpen;
     form.reset();
   }
   void Show() {
@@ -49,8 +47,8 @@ protected:
   }
   std::unique_ptr<TForm> form;
   THtmlTextLabel* label = nullptr;
-  std::vector<std::string> opened;
-  std::function<void(const std::string&)> savedOpen;
+  ShellRecorder shell;
+  std::vector<std::string>& opened = shell.Opened;
 };
 
 }  // namespace

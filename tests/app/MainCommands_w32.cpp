@@ -517,12 +517,11 @@ TEST_F(MainCommands, TheActionsCarryTheirCaptionsAndKeys) {
 }
 
 TEST_F(MainCommands, TheWebCommandsOpenOnlyTheMakersPages) {
-  std::vector<std::string> opened;
-  TfMVLiteMain::OpenWebPage = [&](const std::string& url) { opened.push_back(url); };
+  ShellRecorder shell;
   form->actHelpHome->Execute();
   form->actHelpOrder->Execute();
   form->actHelpMarvaneNews->Execute();
-  TfMVLiteMain::OpenWebPage = nullptr;
+  const std::vector<std::string>& opened = shell.Opened;
   ASSERT_EQ(opened.size(), 3u);
   const std::string site = std::string(kMakerWebSite) + "/";
   for (const std::string& url : opened) EXPECT_EQ(url.compare(0, site.size(), site), 0) << url;
@@ -532,20 +531,13 @@ TEST_F(MainCommands, TheWebCommandsOpenOnlyTheMakersPages) {
 }
 
 TEST_F(MainCommands, PropertyHelpOpensTheReferencePageOrTheGeneralTopic) {
-  std::vector<std::string> pages;
-  std::vector<int> topics;
-  TfMVLiteMain::OpenHelpPage = [&](const std::string& page, const std::string& window) {
-    pages.push_back(page);
-    EXPECT_EQ(window, "DefaultWin");
-  };
-  TfMVLiteMain::OpenHelpTopic = [&](int topic, const std::string&) { topics.push_back(topic); };
+  ShellRecorder shell;
   form->ShowPropertyHelpTopic("  Color ");
   form->ShowPropertyHelpTopic("no-such-property");
-  TfMVLiteMain::OpenHelpPage = nullptr;
-  TfMVLiteMain::OpenHelpTopic = nullptr;
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_FALSE(pages[0].empty());
-  EXPECT_EQ(topics, std::vector<int>{2});
+  ASSERT_EQ(shell.HelpPages.size(), 1u);
+  EXPECT_FALSE(shell.HelpPages[0].Page.empty());
+  EXPECT_EQ(shell.HelpPages[0].Window, "DefaultWin");
+  EXPECT_EQ(shell.HelpTopics, (std::vector<ShellRecorder::HelpTopic>{{2, "DefaultWin"}}));
 }
 
 TEST_F(MainCommands, ToggleFocusGoesBetweenEditorAndInspector) {
@@ -919,18 +911,15 @@ TEST_F(MainMenus, EveryCommandRunsFromItsMenuItem) {
   }
 
   // Help: contents, the maker's pages, about.
-  std::vector<int> topics;
-  std::vector<std::string> pages;
-  TfMVLiteMain::OpenHelpTopic = [&](int topic, const std::string&) { topics.push_back(topic); };
-  TfMVLiteMain::OpenWebPage = [&](const std::string& url) { pages.push_back(url); };
-  RunMenu("&Help", "&Contents");
-  RunMenu("&Help", "&Marvane Online");
-  RunMenu("&Help", "&Order");
-  RunMenu("&Help", "Marvane &News Online");
-  TfMVLiteMain::OpenHelpTopic = nullptr;
-  TfMVLiteMain::OpenWebPage = nullptr;
-  EXPECT_EQ(topics, std::vector<int>{300});
-  EXPECT_EQ(pages.size(), 3u);
+  {
+    ShellRecorder shell;
+    RunMenu("&Help", "&Contents");
+    RunMenu("&Help", "&Marvane Online");
+    RunMenu("&Help", "&Order");
+    RunMenu("&Help", "Marvane &News Online");
+    EXPECT_EQ(shell.HelpTopics, (std::vector<ShellRecorder::HelpTopic>{{300, "DefaultWin"}}));
+    EXPECT_EQ(shell.Opened.size(), 3u);
+  }
   {
     auto about = WhenShown::Form<TfAboutDlg>([](TfAboutDlg& dlg) { dlg.SetModalResult(mrOk); });
     RunMenu("&Help", "&About");
@@ -962,10 +951,15 @@ TEST_F(MainMenus, EveryCommandRunsFromItsMenuItem) {
 // menus' keyboard hook): the selected entry's topic, asked for once; an entry without a topic of
 // its own opens the contents. Help asked for on a toolbar button gives the button's topic.
 TEST_F(MainMenus, F1OnAMenuEntryOpensItsTopicOnceAndOtherwiseTheContents) {
-  std::vector<int> topics;
-  TfMVLiteMain::OpenHelpTopic = [&](int topic, const std::string& window) {
-    topics.push_back(topic);
-    EXPECT_EQ(window, "DefaultWin");
+  ShellRecorder shell;
+  // The topics asked for, each in the main help window.
+  auto topics = [&shell] {
+    std::vector<int> asked;
+    for (const ShellRecorder::HelpTopic& h : shell.HelpTopics) {
+      asked.push_back(h.Topic);
+      EXPECT_EQ(h.Window, "DefaultWin") << h.Topic;
+    }
+    return asked;
   };
   SetForegroundWindow(form->Handle());
   form->FocusEditor();
@@ -990,7 +984,7 @@ TEST_F(MainMenus, F1OnAMenuEntryOpensItsTopicOnceAndOtherwiseTheContents) {
   bool shot = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Menu) + " / " + c.Entry);
-    topics.clear();
+    shell.HelpTopics.clear();
     TgxBarItemLink* top = LinkOf(form->barMainMenu->ItemLinks(), c.Menu);
     ASSERT_NE(top, nullptr);
     auto* sub = dynamic_cast<TgxBarSubItem*>(top->Item());
@@ -1010,17 +1004,17 @@ TEST_F(MainMenus, F1OnAMenuEntryOpensItsTopicOnceAndOtherwiseTheContents) {
       shot = true;
     }
     pressF1();
-    EXPECT_EQ(topics, std::vector<int>{c.Topic});
+    EXPECT_EQ(topics(), std::vector<int>{c.Topic});
     EXPECT_EQ(ActiveBarControl(), nullptr);
     EXPECT_EQ(sub->ItemLinks().BarControl(), nullptr);
   }
 
   // F1 in the editor: the contents, once.
-  topics.clear();
+  shell.HelpTopics.clear();
   form->FocusEditor();
   gui::PumpUntilIdle();
   pressF1();
-  EXPECT_EQ(topics, std::vector<int>{300});
+  EXPECT_EQ(topics(), std::vector<int>{300});
 
   // Help asked for on a toolbar button, as the system sends it to the window under the help
   // pointer: that button's topic; a button without one asks nothing.
@@ -1037,16 +1031,15 @@ TEST_F(MainMenus, F1OnAMenuEntryOpensItsTopicOnceAndOtherwiseTheContents) {
     info.MousePos = {s.X, s.Y};
     SendMessageA(toolbar->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
   };
-  topics.clear();
+  shell.HelpTopics.clear();
   askOn("Style &Inspector");
   askOn("&Word wrap");
   askOn("&New");
-  EXPECT_EQ(topics, (std::vector<int>{113, 101}));
+  EXPECT_EQ(topics(), (std::vector<int>{113, 101}));
 
   // A request without a context (the customizing dialog's help button): the contents.
-  topics.clear();
+  shell.HelpTopics.clear();
   EXPECT_TRUE(RequestBarHelp(0, false, {}));
   EXPECT_TRUE(RequestBarHelp(117, false, {}));
-  EXPECT_EQ(topics, (std::vector<int>{300, 117}));
-  TfMVLiteMain::OpenHelpTopic = nullptr;
+  EXPECT_EQ(topics(), (std::vector<int>{300, 117}));
 }

@@ -480,11 +480,7 @@ TEST_F(MainFormTest, TheDoubleBufferSettingBuffersTheInspectorsPages) {
 }
 
 TEST_F(MainFormTest, TheHelpKeyOpensTheContents) {
-  std::vector<int> topics;
-  TfMVLiteMain::OpenHelpTopic = [&](int topic, const std::string& window) {
-    topics.push_back(topic);
-    EXPECT_EQ(window, "DefaultWin");
-  };
+  ShellRecorder shell;
   Create();
   Show();
   MSG msg{form->Handle(), WM_KEYUP, VK_HELP, 0, 0, {}};
@@ -496,8 +492,7 @@ TEST_F(MainFormTest, TheHelpKeyOpensTheContents) {
   handled = false;
   Application->OnMessage(msg, handled);
   EXPECT_FALSE(handled);
-  EXPECT_EQ(topics, std::vector<int>{300});
-  TfMVLiteMain::OpenHelpTopic = nullptr;
+  EXPECT_EQ(shell.HelpTopics, (std::vector<ShellRecorder::HelpTopic>{{300, "DefaultWin"}}));
 }
 
 TEST_F(MainFormTest, AShippedTemplateOpenInTheProgram) {

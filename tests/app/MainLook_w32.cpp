@@ -429,6 +429,9 @@ TEST_F(MainLookTest, HelpIsShownByTheProgramWhereTheSystemViewerCannot) {
     return false;
   });
   InstallHelpViewer();
+  // Help goes through the program's shell, as it does in the program.
+  TProgramShell programShell;
+  TShellScope shellScope(programShell);
   Create();
   const std::string helpFile = helpDir + kHelpFileName;
   std::string page, whyNot;

@@ -55,18 +55,9 @@ protected:
       messages.push_back(text);
       return mb::IdOK;
     });
-    savedOptionsLink = TfOptionsLite::OpenLinkHook;
-    savedWelcomeLink = TfWelcomeLiteDlg::OpenLinkHook;
-    savedShellOpen = THtmlTextLabel::ShellOpenHook;
-    TfOptionsLite::OpenLinkHook = [this](int id) { links.push_back(id); };
-    TfWelcomeLiteDlg::OpenLinkHook = [this](int id) { links.push_back(id); };
-    THtmlTextLabel::ShellOpenHook = [this](const std::string& url) { opened.push_back(url); };
     TfOptionsLite::WexlenPauseMs = 0;
   }
   void TearDown() override {
-    TfOptionsLite::OpenLinkHook = savedOptionsLink;
-    TfWelcomeLiteDlg::OpenLinkHook = savedWelcomeLink;
-    THtmlTextLabel::ShellOpenHook = savedShellOpen;
     TfOptionsLite::WexlenPauseMs = 450;
     SetMsgBoxHandler(savedMsgBox);
     SetHostRegistryPlace({});
@@ -121,11 +112,17 @@ protected:
   }
 
   TMemorySettingsBackend backend;
-  std::vector<std::string> messages, opened;
-  std::vector<int> links;
+  // The address of one of the maker's numbered links.
+  static std::string LinkUrl(int id) {
+    std::string url;
+    WebSiteURL(id, url);
+    return url;
+  }
+
+  std::vector<std::string> messages;
+  ShellRecorder shell;
+  std::vector<std::string>& opened = shell.Opened;
   TMsgBoxHandler savedMsgBox;
-  std::function<void(int)> savedOptionsLink, savedWelcomeLink;
-  std::function<void(const std::string&)> savedShellOpen;
 };
 
 // The face the editor draws for "Arial" at 9 points: Arial where it is installed, else the system's
@@ -223,7 +220,7 @@ TEST_F(DialogsTest, TheHostBoxesRegisterAndUnregisterOnOk) {
     gui::Click(*dlg.btnOK, {30, 12});
   });
   EXPECT_EQ(r, mrOk);
-  EXPECT_EQ(links, std::vector<int>{wlIntegration});
+  EXPECT_EQ(opened, std::vector<std::string>{LinkUrl(wlIntegration)});
   EXPECT_EQ(Str(User(kFrontPageEditorsKey), "css"), "<none>") << "gone from both roots";
   EXPECT_EQ(Str(Machine(kFrontPageEditorsKey), "css"), "<none>");
   EXPECT_TRUE(IsPelmarkEditor());
@@ -331,9 +328,11 @@ TEST_F(DialogsTest, WelcomeShowsItsPicturesAndOpensItsLinks) {
     gui::PressKey(*dlg.btnOK, VK_RETURN);
   });
   EXPECT_EQ(r, mrOk);
-  EXPECT_EQ(links, (std::vector<int>{wlHome, wlWelcome}));
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_NE(opened[0].find("id=1&"), std::string::npos) << opened[0];
+  // The maker's picture, the address under it, then the anchor of the text.
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0], LinkUrl(wlHome));
+  EXPECT_EQ(opened[1], LinkUrl(wlWelcome));
+  EXPECT_NE(opened[2].find("id=1&"), std::string::npos) << opened[2];
 }
 
 TEST_F(DialogsTest, AboutShowsTheEditionOfTheRunningProgram) {

@@ -13,6 +13,7 @@
 #include "core/RegUtils.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
+#include "editor/HelpTopics.h"
 
 namespace {
 
@@ -108,9 +109,9 @@ TEST_F(PropertyHelpTest, UnknownSupportGetsAQuestionMarkAndNoCircle) {
 }
 
 TEST_F(PropertyHelpTest, TheHelpButtonOpensThePropertyPageOrTheGeneralTopic) {
-  std::vector<std::pair<std::string, bool>> opened;
+  ShellRecorder shell;
+  const std::vector<ShellRecorder::HelpPage>& opened = shell.HelpPages;
   TkqPropertyHelp::Links.HasPropertyHelp = [](const std::string& p) { return p == "color"; };
-  TkqPropertyHelp::Links.OpenPropertyHelp = [&](const std::string& p, bool page) { opened.emplace_back(p, page); };
   auto* pane = NewPane();
   form->Show();
   gui::PumpUntilIdle();
@@ -131,8 +132,10 @@ TEST_F(PropertyHelpTest, TheHelpButtonOpensThePropertyPageOrTheGeneralTopic) {
   gui::MouseDown(*pane, mid);
   gui::MouseUp(*pane, {5, 5});
   ASSERT_EQ(opened.size(), 2u);
-  EXPECT_EQ(opened[0], std::make_pair(std::string("color"), true));
-  EXPECT_EQ(opened[1], std::make_pair(std::string("-moz-opacity"), false));
+  // The reference's page of the property, else its list of properties; in the reference's window.
+  EXPECT_EQ(opened[0], (ShellRecorder::HelpPage{PropertyHelpPage("color"), kCssPropertyWindow}));
+  EXPECT_EQ(opened[1], (ShellRecorder::HelpPage{PropertyHelpPage("-moz-opacity"), kCssPropertyWindow}));
+  EXPECT_FALSE(opened[1].Page.empty());
 }
 
 TEST_F(PropertyHelpTest, ANarrowStripGetsAScrollerThatStopsAtTheLastLabel) {

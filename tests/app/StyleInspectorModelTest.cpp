@@ -3,6 +3,7 @@
 // entries, and the rule written back with only the edited declarations changed.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -100,15 +101,17 @@ TEST(StyleInspectorText, APickerOpensUnderItsRowAndStaysOnItsMonitor) {
 }
 
 // A model on a shipped or fixture definition, recording what it reports.
-class StyleInspectorModelTest : public testing::Test {
+class StyleInspectorModelTest : public testing::Test, private TkqStyleInspectorModelClient {
 protected:
   void Load(const std::string& defPath) {
     ASSERT_TRUE(def.LoadFromFile(FixturePath(defPath)));
     model.SetDefinition(&def);
-    model.OnPropertyUpdated = [this](const std::string& p, const std::string& v) { updates.push_back(p + "=" + v); };
-    model.OnValidate = [this](const std::string& p, const std::string& v, const std::string& e, bool ok) {
-      checks.push_back(p + "=" + v + (ok ? " ok" : " bad: " + e));
-    };
+    model.Clients().Add(this);
+  }
+  void ValuesChanged() override { ++valuesTold; }
+  void PropertyUpdated(const std::string& p, const std::string& v) override { updates.push_back(p + "=" + v); }
+  void Validated(const std::string& p, const std::string& v, const std::string& e, bool ok) override {
+    checks.push_back(p + "=" + v + (ok ? " ok" : " bad: " + e));
   }
   void LoadLevel2() { Load("../../data/cssdefs/CSS Level 2.def"); }
   void ShowRule(const std::string& text) {
@@ -136,7 +139,30 @@ protected:
   TkqStyleDefinition def{nullptr};
   TkqStyleInspectorModel model;
   std::vector<std::string> updates, checks;
+  int valuesTold = 0;
 };
+
+// Every view listed is told, the values before the property; a view that went is told nothing.
+TEST_F(StyleInspectorModelTest, AnEditTellsEveryViewTheValuesThenTheProperty) {
+  struct TView final : ::TkqStyleInspectorModelClient {
+    std::vector<std::string> told;
+    void ValuesChanged() override { told.push_back("values"); }
+    void PropertyUpdated(const std::string& p, const std::string& v) override { told.push_back(p + "=" + v); }
+  };
+  LoadLevel2();
+  ShowRule("{ width: 1px }");
+  auto second = std::make_unique<TView>();
+  {
+    TView gone;
+    model.Clients().Add(&gone);
+    model.Clients().Add(second.get());
+  }
+  ASSERT_TRUE(model.PropertyValueChanged(Row("width"), "2px"));
+  EXPECT_EQ(second->told, (std::vector<std::string>{"values", "width=2px"}));
+  EXPECT_EQ(valuesTold, 1);
+  EXPECT_EQ(updates, std::vector<std::string>{"width=2px"});
+  EXPECT_EQ(model.Clients().Count(), 2u) << "the fixture and the view that stayed";
+}
 
 TEST_F(StyleInspectorModelTest, NoDefinitionNoRows) {
   model.SetRuleText("{ color: red }");

@@ -109,9 +109,8 @@ TEST_F(BrowserTest, TheMozillaStandInShowsTheGeckoDialogOnceAndFallsBackInTheSet
   SetSetting(sidPreviewBrowser, 1);
   // The dialog is closed from its own modal loop, once it is up; what it shows is kept.
   std::string shownHtml;
-  int shown = 0, supportOpened = 0;
-  auto savedSupport = TfGeckoErrorDlg::OpenSupportHook;
-  TfGeckoErrorDlg::OpenSupportHook = [&] { ++supportOpened; };
+  int shown = 0;
+  ShellRecorder shell;
   TTimer closer(nullptr);
   closer.SetInterval(100);
   closer.SetOnTimer([&](TObject*) {
@@ -143,9 +142,9 @@ TEST_F(BrowserTest, TheMozillaStandInShowsTheGeckoDialogOnceAndFallsBackInTheSet
   EXPECT_FALSE(browser->CreateGeckoBrowser());
   EXPECT_EQ(GetSetting(sidPreviewBrowser).AsInt(), 0) << "every time";
   closer.SetEnabled(false);
-  TfGeckoErrorDlg::OpenSupportHook = savedSupport;
   EXPECT_EQ(shown, 1) << "told once";
-  EXPECT_EQ(supportOpened, 1);
+  ASSERT_EQ(shell.Opened.size(), 1u) << "the support page, once";
+  EXPECT_NE(shell.Opened[0].find("/marvane/support/gecko.asp?"), std::string::npos) << shell.Opened[0];
   EXPECT_NE(shownHtml.find("<font color=\"clBtnShadow\">[The Mozilla"), std::string::npos) << shownHtml;
 }
 

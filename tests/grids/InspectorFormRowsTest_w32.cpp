@@ -224,10 +224,13 @@ TEST_F(FormRowsTest, ImageIndexesAndARemovedImageList) {
   ASSERT_TRUE(editor->DroppedDown());
   EXPECT_EQ(editor->ImageList()->Images(), images);
   editor->CloseUp(false);
-  int repaints = 0;
-  inspector->ChangeObserver = [&] { ++repaints; };
+  struct TLayoutCount final : TgxInspectorLayoutClient {
+    int count = 0;
+    void InspectorLaidOut(TCustomgxInspectorControl&) override { ++count; }
+  } repaints;
+  inspector->LayoutClients().Add(&repaints);
   images->SetSize(20, 20);
-  EXPECT_GT(repaints, 0) << "the row follows its image list";
+  EXPECT_GT(repaints.count, 0) << "the row follows its image list";
   delete images;
   images = nullptr;
   EXPECT_EQ(image->Images(), nullptr);

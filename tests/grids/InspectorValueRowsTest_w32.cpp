@@ -173,6 +173,32 @@ TEST_F(ValueRowsTest, TheHyperlinkStartKeyCallsTheRow) {
   EXPECT_EQ(editor->Text(), "http://example.org/") << "no line break typed";
 }
 
+TEST_F(ValueRowsTest, WithoutAStartHandlerOnlyWebAndMailLinksGoToTheShellMaximized) {
+  struct Case {
+    const char* text;
+    const char* opened;  // nullptr: nothing is opened
+  } cases[] = {
+      {"http://example.org/", "http://example.org/"},
+      {"  mailto:someone@example.org ", "mailto:someone@example.org"},
+      {"C:\\Windows\\notepad.exe", nullptr},
+      {"file:///C:/x.exe", nullptr},
+  };
+  for (const Case& c : cases) {
+    ShellRecorder shell;
+    link->SetText(c.text);
+    auto* editor = Open<TgxInplaceHyperLinkEdit>(link);
+    ASSERT_NE(editor, nullptr) << c.text;
+    gui::PressKey(*editor, VK_RETURN, ssCtrl);
+    if (c.opened) {
+      EXPECT_EQ(shell.Opened, std::vector<std::string>{c.opened}) << c.text;
+      EXPECT_EQ(shell.Shows, std::vector<TShellShow>{TShellShow::ssMaximized}) << c.text;
+    } else {
+      EXPECT_TRUE(shell.Opened.empty()) << c.text;
+    }
+    inspector->HideEditor();
+  }
+}
+
 TEST_F(ValueRowsTest, TheCalendarOpensChoosesWithKeysAndMouseAndEscapeKeepsTheValue) {
   const double fifth = EncodeDate(2001, 3, 5);
   auto* editor = Open<TgxInplaceDateEdit>(date);

@@ -6,10 +6,28 @@
 
 #include "classlib/MsgBox.h"
 #include "classlib/Report.h"
+#include "classlib/Shell.h"
 #ifdef _WIN32
 #include "classlib/Dialogs.h"
 #include "classlib/MessageDlg.h"
 #endif
+
+namespace {
+// Nothing outside the tests starts: a shell request that no test expects fails the test.
+class TUnexpectedShell final : public TShell {
+public:
+  bool Open(const std::string& FileOrUrl, TShellShow) override {
+    ADD_FAILURE() << "unexpected shell open: " << FileOrUrl;
+    return false;
+  }
+  void OpenHelpPage(const std::string& Page, const std::string& Window) override {
+    ADD_FAILURE() << "unexpected help page: " << Page << " in " << Window;
+  }
+  void OpenHelpTopic(int Topic, const std::string& Window) override {
+    ADD_FAILURE() << "unexpected help topic: " << Topic << " in " << Window;
+  }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -30,6 +48,8 @@ int main(int argc, char** argv) {
     return mrCancel;
   });
 #endif
+  static TUnexpectedShell unexpectedShell;
+  SetShell(&unexpectedShell);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   return RUN_ALL_TESTS();
 }

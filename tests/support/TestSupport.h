@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "classlib/MsgBox.h"
+#include "classlib/Shell.h"
 
 // A file below tests/fixtures of the source tree, as a path the running program can open.
 std::string FixturePath(const std::string& name);
@@ -49,4 +50,36 @@ private:
   std::vector<Box> boxes_;
   int fallback_ = 0;
   TMsgBoxHandler previous_;
+};
+
+// Takes the shell's requests while it lives and records them; nothing is opened.
+class ShellRecorder final : public TShell {
+public:
+  struct HelpPage {
+    std::string Page, Window;
+    bool operator==(const HelpPage&) const = default;
+  };
+  struct HelpTopic {
+    int Topic;
+    std::string Window;
+    bool operator==(const HelpTopic&) const = default;
+  };
+  ShellRecorder() : previous_(SetShell(this)) {}
+  ~ShellRecorder() override { SetShell(previous_); }
+
+  bool Open(const std::string& FileOrUrl, TShellShow Show = TShellShow::ssNormal) override {
+    Opened.push_back(FileOrUrl);
+    Shows.push_back(Show);
+    return true;
+  }
+  void OpenHelpPage(const std::string& Page, const std::string& Window) override { HelpPages.push_back({Page, Window}); }
+  void OpenHelpTopic(int Topic, const std::string& Window) override { HelpTopics.push_back({Topic, Window}); }
+
+  std::vector<std::string> Opened;
+  std::vector<TShellShow> Shows;
+  std::vector<HelpPage> HelpPages;
+  std::vector<HelpTopic> HelpTopics;
+
+private:
+  TShell* previous_;
 };
