@@ -13,6 +13,8 @@
 #include <new>
 #include <string>
 
+#define BENCH_COUNT_HEAP
+#include "BenchKit.h"
 #include "editor/EditorSettings.h"
 #include "editor/MemoModel.h"
 #include "editor/Parser.h"
@@ -21,39 +23,8 @@
 #include "editor/RuleScanner.h"
 #include "editor/TextDocument.h"
 
-// Live and peak heap bytes, counted by the global allocation functions of this program.
-namespace {
-std::atomic<long long> gLive{0};
-std::atomic<long long> gPeak{0};
-constexpr size_t kHeader = 16;
-}  // namespace
-
-void* operator new(size_t size) {
-  void* p = std::malloc(size + kHeader);
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = size;
-  const long long live = gLive += static_cast<long long>(size);
-  long long peak = gPeak.load();
-  while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
-  }
-  return static_cast<char*>(p) + kHeader;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  char* block = static_cast<char*>(p) - kHeader;
-  gLive -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
-  std::free(block);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 double Mb(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 

@@ -12,35 +12,13 @@
 #include <new>
 #include <string>
 
-#include "BenchSheet.h"
+#define BENCH_COUNT_HEAP
+#include "BenchKit.h"
 #include "editor/EditorSettings.h"
 #include "editor/MemoModel.h"
 #include "editor/Parser.h"
 #include "editor/SchemeBuilder.h"
 
-// Live heap bytes, counted by the global allocation functions of this program.
-namespace {
-std::atomic<long long> gLive{0};
-constexpr size_t kHeader = 16;
-}  // namespace
-
-void* operator new(size_t size) {
-  void* p = std::malloc(size + kHeader);
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = size;
-  gLive += static_cast<long long>(size);
-  return static_cast<char*>(p) + kHeader;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  char* block = static_cast<char*>(p) - kHeader;
-  gLive -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
-  std::free(block);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -50,10 +28,6 @@ constexpr size_t kNodeSize32 = 24;
 #if defined(__i386__)
 static_assert(sizeof(TLineNode) == kNodeSize32, "the 32-bit node changed: update kNodeSize32");
 #endif
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct Figures {
   double loadMBs = 0, colourMBs = 0;
@@ -69,20 +43,10 @@ struct Figures {
 
 Figures Run(const std::string& sheet, bool wrap) {
   Figures f;
-  auto parser = std::make_unique<TSourceMemoParser>(nullptr);
-  LoadStyleSheetScheme(*parser);
+  auto parser = BenchParser();
   TSM_Settings settings;
-  settings.Options = smoAutoIndent | (wrap ? smoWordWrap : 0);
   const long long before = gLive.load();
-  auto model = std::make_unique<TMemoModel>();
-  model->SetSettings(&settings);
-  TMemoMetrics metrics;
-  metrics.GutterWidth = 40;
-  metrics.ClientWidth = 40 + 120 * 8;
-  metrics.LineHeight = 17;
-  metrics.ClientHeight = 50 * 17;
-  metrics.CharWidth = 8;
-  model->SetMetrics(metrics);
+  auto model = BenchModel(settings, wrap);
   const double mb = static_cast<double>(sheet.size()) / (1024.0 * 1024.0);
 
   auto t0 = std::chrono::steady_clock::now();

@@ -9,25 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "BenchSheet.h"
+#include "BenchKit.h"
 #include "core/RegexObj.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Best of three runs; count gets the matches.
-double Best(const std::function<long()>& run, long& count) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto t = std::chrono::steady_clock::now();
-    count = run();
-    best = std::min(best, Seconds(t));
-  }
-  return best;
-}
 
 struct TCase {
   const char* name;
@@ -39,8 +24,8 @@ struct TCase {
 }  // namespace
 
 int main() {
-  const std::string sheet = BuildRealisticSheet(5u << 20);
-  const double mb = static_cast<double>(sheet.size()) / 1048576.0;
+  const std::string sheet = SearchSheet();
+  const double mb = Megabytes(sheet.size());
   const TCase cases[] = {
       {"ambiguous nested repeat", "([0-9]+)+px", true, 0},
       {"literal alternation", "color|margin|padding|border|width|height|display|float|position|content", true, 570},

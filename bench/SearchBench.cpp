@@ -12,32 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "BenchSheet.h"
+#include "BenchKit.h"
 #include "editor/EditorRegExpr.h"
 #include "editor/PlainSearch.h"
 #include "editor/TextDocument.h"
 
-namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Best of three runs; count gets the matches.
-double Best(const std::function<long()>& run, long& count) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto t = std::chrono::steady_clock::now();
-    count = run();
-    best = std::min(best, Seconds(t));
-  }
-  return best;
-}
-
-}  // namespace
-
 int main() {
-  const std::string sheet = BuildRealisticSheet(5u << 20);
+  const std::string sheet = SearchSheet();
   TTextStore store;
   store.SetText(sheet);
   // The standard searches run over the same characters as the document holds.

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "BenchSheet.h"
+#include "BenchKit.h"
 #include "editor/EditorSettings.h"
 #include "editor/FindReplace.h"
 #include "editor/MemoModel.h"
@@ -16,10 +16,6 @@
 #include "editor/TextDocument.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct Figures {
   double edit, undo, redo;  // seconds per edit
@@ -68,20 +64,9 @@ void ReplaceAllUndo() {
     bool same = true;
     for (int run = 0; run < 3; ++run) {
       // As the editor holds a sheet: coloured, laid out (wrapped at 120 columns or not).
-      auto parser = std::make_unique<TSourceMemoParser>(nullptr);
-      LoadStyleSheetScheme(*parser);
+      auto parser = BenchParser();
       TSM_Settings settings;
-      settings.Options = smoAutoIndent;
-      if (wrap) settings.Options |= smoWordWrap;
-      auto model = std::make_unique<TMemoModel>();
-      model->SetSettings(&settings);
-      TMemoMetrics metrics;
-      metrics.GutterWidth = 40;
-      metrics.ClientWidth = 40 + 120 * 8;
-      metrics.LineHeight = 17;
-      metrics.ClientHeight = 50 * 17;
-      metrics.CharWidth = 8;
-      model->SetMetrics(metrics);
+      auto model = BenchModel(settings, wrap);
       model->SetText(sheet);
       model->SetParser(parser.get());
       const std::string before = model->GetText();

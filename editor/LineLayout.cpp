@@ -65,6 +65,7 @@ int32_t TLineLayout::NextCut(std::string_view text, int32_t from, const uint8_t*
   const int32_t size = static_cast<int32_t>(text.size());
   const TTextMeasure& m = Measure();
   const int32_t fixed = std::max(1, m.FixedCharWidth());
+  const int32_t* widths = m.WidthTable();
   const int32_t hardEnd = std::min(size, from + kMaxSegment);
   int32_t x = 0;
   int32_t i = from;
@@ -96,7 +97,8 @@ int32_t TLineLayout::NextCut(std::string_view text, int32_t from, const uint8_t*
       const int32_t column = x / fixed;
       w = FTabs.NextTabStop(column) * fixed - x;
     } else {
-      w = m.CharWidth(static_cast<uint8_t>(static_cast<uint8_t>(c) < 32 ? '.' : c));
+      const auto shown = static_cast<uint8_t>(static_cast<uint8_t>(c) < 32 ? '.' : c);
+      w = widths ? widths[shown] : m.CharWidth(shown);
     }
     if (wrap && x + w > FWrapWidth && i > from) {
       cut = i;
@@ -134,6 +136,7 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
   while (end > from + 1 && Breakable(text[static_cast<size_t>(end - 1)])) --end;
   const TTextMeasure& m = Measure();
   const int32_t fixed = std::max(1, m.FixedCharWidth());
+  const int32_t* widths = m.WidthTable();
   int32_t x = 0;
   for (int32_t i = from; i < end;) {
     const char c = text[static_cast<size_t>(i)];
@@ -145,9 +148,12 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
         if (const TEdObjectItem* region = regions->Items.FindAt(textStart + i, true)) w = m.FoldedWidth(*region);
       x += w;
       i = j;
+    } else if (c == '\t') {
+      x += FTabs.NextTabStop(x / fixed) * fixed - x;
+      ++i;
     } else {
-      x += c == '\t' ? FTabs.NextTabStop(x / fixed) * fixed - x
-                     : m.CharWidth(static_cast<uint8_t>(static_cast<uint8_t>(c) < 32 ? '.' : c));
+      const auto shown = static_cast<uint8_t>(static_cast<uint8_t>(c) < 32 ? '.' : c);
+      x += widths ? widths[shown] : m.CharWidth(shown);
       ++i;
     }
     if (x > FWrapWidth && i - from > 1) return false;
@@ -155,9 +161,8 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
   return true;
 }
 
-void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
+bool TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   TTextStore& store = FDoc->Store();
-  const int32_t base = store.NodeStart(first);
   // Only the no-wrap characters ask for the line's first segment: in a long wrapped line the walk
   // back to it would cost more than the re-cut.
   const bool startsLine = !first->Prev() || first->Prev()->EndsLine();
@@ -168,9 +173,10 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   // A whole logical line in one node that needs no cut: nothing to do. With word wrap that is most
   // lines of a sheet, so they are measured where they lie rather than copied first.
   if (startsLine && (first->EndsLine() || !first->Next()) && first->Length <= kMaxSegment) {
-    if (!wrap) return;
-    if (!first->Hidden() && Fits(first->View(), 0, first->Length, nullptr, base, true)) return;
+    if (!wrap) return false;
+    if (!first->Hidden() && Fits(first->View(), 0, first->Length, nullptr, 0, true)) return false;
   }
+  const int32_t base = store.NodeStart(first);
   // The line's text and cuts go into buffers kept from line to line: a re-wrap of the whole text
   // allocates nothing for them once they have grown.
   std::string& text = scratchText_;
@@ -240,9 +246,10 @@ void TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   // Nothing to do when the cuts are the old ones.
   bool same = count == static_cast<int32_t>(cuts.size()) + 1;
   for (size_t i = 0; same && i < cuts.size(); ++i) same = oldStarts[i] == cuts[i];
-  if (same) return;
+  if (same) return false;
   FSegmentsMade += static_cast<int32_t>(cuts.size()) + 1;
   FDoc->Resegment(first, count, cuts);
+  return true;
 }
 
 void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
@@ -281,18 +288,28 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
   // Old cuts at or after this offset lie in text the change left as it was (after a deletion the
   // node that lost characters may still start at the position itself).
   const int32_t end = count > 0 ? position + count : position + 1;
-  TLineNode* node = store.FindNode(position, nullptr);
+  int32_t nodeStart = 0;
+  TLineNode* node = store.FindNode(position, &nodeStart);
   // Start two segments back: the cut before the change can move when the change is near it.
-  for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev(); ++i) node = node->Prev();
+  bool startKnown = true;
+  for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev(); ++i) {
+    node = node->Prev();
+    startKnown = false;
+  }
   const int32_t firstLine = node ? node->Index() : 0;
+  int32_t index = firstLine;
   while (node) {
-    const int32_t index = node->Index();
-    Recut(node, end);
-    TLineNode* at = store.NodeAtLine(index);
+    // Most changes (an undo or a replace all makes thousands) touch one line that needs no new
+    // cut: then the node stays where it was and is not looked up again.
+    TLineNode* at = node;
+    if (Recut(node, end)) {
+      at = store.NodeAtLine(index);
+      startKnown = false;
+    }
     // The logical lines the change reaches into are cut too (an inserted text with line ends). Only
     // the nodes up to the change's end are looked at: a long wrapped line is not walked to its end.
     TLineNode* nextLine = nullptr;
-    int32_t offset = store.NodeStart(at);
+    int32_t offset = startKnown ? nodeStart : store.NodeStart(at);
     for (TLineNode* n = at; n && offset <= end; offset += n->Length, n = n->Next())
       if (n != at && n->Prev()->EndsLine()) {
         nextLine = n;
@@ -300,6 +317,8 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
       }
     if (!nextLine) break;
     node = nextLine;
+    index = node->Index();
+    startKnown = false;
   }
   return firstLine;
 }

@@ -2,6 +2,7 @@
 // every line longer than kMaxSegment characters), and maps between offsets in a line, tab-expanded
 // columns and pixels. Windowless: the window hands in how wide its font draws each character.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,17 +32,23 @@ public:
     (void)region;
     return FixedCharWidth();
   }
+  // The widths of the 256 characters when the measure keeps them in a table (entry c is
+  // CharWidth(c) for c from 32 on): wrapping reads them without a call per character. None: the
+  // layout asks CharWidth.
+  virtual const int32_t* WidthTable() const { return nullptr; }
 };
 
 class TFixedPitchMeasure final : public TTextMeasure {
 public:
-  explicit TFixedPitchMeasure(int32_t width = 8) : FWidth(width > 0 ? width : 8) {}
+  explicit TFixedPitchMeasure(int32_t width = 8) : FWidth(width > 0 ? width : 8) { FWidths.fill(FWidth); }
   int32_t CharWidth(uint8_t) const override { return FWidth; }
   int32_t FixedCharWidth() const override { return FWidth; }
   bool FixedPitch() const override { return true; }
+  const int32_t* WidthTable() const override { return FWidths.data(); }
 
 private:
   int32_t FWidth;
+  std::array<int32_t, 256> FWidths;
 };
 
 // Where a segment may end (characters below 33 and 160 are breakable). Mode 0: the break for a
@@ -115,7 +122,8 @@ private:
   bool Fits(std::string_view text, int32_t from, int32_t to, const uint8_t* hidden, int32_t textStart, bool wrap) const;
   // Re-cuts the run of nodes from first (the first segment to re-cut) on; stops where a new cut
   // meets an old one at or after keepFrom (an offset in the document), or at the logical line's end.
-  void Recut(TLineNode* first, int32_t keepFrom);
+  // False when the nodes were left as they were (first is then still the line's node).
+  bool Recut(TLineNode* first, int32_t keepFrom);
 
   TTextDocument* FDoc;
   const TTextMeasure* FMeasure = nullptr;

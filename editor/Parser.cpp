@@ -120,8 +120,63 @@ TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// Stack entries come and go with every "{" and "}" of a sheet: the blocks of those freed are kept
+// for the next push (a few per thread) instead of going back to the heap each time.
+struct TEntryBlocks {
+  static constexpr int kKept = 32;
+  void* Blocks[kKept];
+  int Count = 0;
+  size_t Size = 0;  // every block is of one size: the entry with its count
+  ~TEntryBlocks();
+};
+// Stays readable after the blocks of the thread are gone (it needs no destruction): an entry freed
+// late in the thread's exit goes straight back to the heap.
+thread_local bool tEntryBlocksGone = false;
+thread_local TEntryBlocks tEntryBlocks;
+
+TEntryBlocks::~TEntryBlocks() {
+  tEntryBlocksGone = true;
+  while (Count > 0) ::operator delete(Blocks[--Count]);
+}
+
+template <class T>
+struct TEntryAllocator {
+  using value_type = T;
+  TEntryAllocator() = default;
+  template <class U>
+  TEntryAllocator(const TEntryAllocator<U>&) {}
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (!tEntryBlocksGone) {
+      TEntryBlocks& kept = tEntryBlocks;
+      if (kept.Count > 0 && kept.Size == bytes) return static_cast<T*>(kept.Blocks[--kept.Count]);
+    }
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* p, size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (!tEntryBlocksGone) {
+      TEntryBlocks& kept = tEntryBlocks;
+      if (kept.Count == 0) kept.Size = bytes;
+      if (kept.Size == bytes && kept.Count < TEntryBlocks::kKept) {
+        kept.Blocks[kept.Count++] = p;
+        return;
+      }
+    }
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const TEntryAllocator<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace
+
 void TRTStack::Push(const TSet256& set) {
-  auto entry = std::make_shared<TEntry>();
+  auto entry = std::allocate_shared<TEntry>(TEntryAllocator<TEntry>());
   entry->Set = set;
   entry->Depth = Count() + 1;
   entry->Below = std::move(top_);
@@ -750,44 +805,3 @@ bool TSourceMemoParser::HToCommentClose(TEdStream& s, int32_t& len) const {
 
 // --- Document helpers ---------------------------------------------------------------------------
 
-void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store, const TTokenSink& onToken) {
-  auto stream = CreateStreamAt(store, 0);
-  TLexState state = parser.StartState(0);
-  TTokenRec token;
-  while (!stream->Eof()) {
-    const int32_t start = stream->GetPosition();
-    const TLineNode* node = stream->Node();
-    const uint8_t kind = parser.LexToken(*stream, token, state);
-    if (token.Length <= 0) break;
-    onToken(kind, start, token.Length);
-    if (stream->Node() != node) parser.NextLine(state);
-  }
-}
-
-TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
-                  int32_t nodeStart, TLexState state, const TTokenSink& onToken,
-                  const TKeywordCaseSink* onKeywordCase) {
-  if (!node) return state;
-  const int32_t lineEnd = nodeStart + node->Length;
-  const int32_t from = std::max(0, nodeStart - state.ResumeBack);
-  state.ResumeBack = 0;
-  auto stream = CreateStreamAt(store, from);
-  TTokenRec token;
-  while (!stream->Eof() && stream->GetPosition() < lineEnd) {
-    const int32_t start = stream->GetPosition();
-    const TLineNode* at = stream->Node();
-    const TLexState before = state;
-    const uint8_t kind = parser.LexToken(*stream, token, state);
-    if (token.Length <= 0) break;
-    onToken(kind, start, token.Length);
-    if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
-    if (start + token.Length > lineEnd) {
-      // The token runs on over the line end: the next line lexes it again from its start.
-      TLexState resume = before;
-      resume.ResumeBack = lineEnd - start;
-      return resume;
-    }
-    if (stream->Node() != at) parser.NextLine(state);
-  }
-  return state;
-}

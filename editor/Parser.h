@@ -226,18 +226,58 @@ private:
   TLexState run_;  // the run state of the single-caller operations
 };
 
-using TTokenSink = std::function<void(uint8_t kind, int32_t start, int32_t length)>;
 // A keyword whose table asks for a case: where it stands and the case (TKeywordCase).
 using TKeywordCaseSink = std::function<void(int32_t start, int32_t length, uint8_t mode)>;
 
+// The token sinks below are any callable taking (uint8_t kind, int32_t start, int32_t length): it is
+// called once a token, so it is taken as it is and called directly, not through a std::function.
+
 // Lexes a whole document from its start in state 0, carrying the state from line to line, and hands
 // every token (kind, start, length) to the callback.
-void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store, const TTokenSink& onToken);
+template <class TSink>
+void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store, TSink&& onToken) {
+  auto stream = CreateStreamAt(store, 0);
+  TLexState state = parser.StartState(0);
+  TTokenRec token;
+  while (!stream->Eof()) {
+    const int32_t start = stream->GetPosition();
+    const TLineNode* node = stream->Node();
+    const uint8_t kind = parser.LexToken(*stream, token, state);
+    if (token.Length <= 0) break;
+    onToken(kind, start, token.Length);
+    if (stream->Node() != node) parser.NextLine(state);
+  }
+}
 
 // Lexes one line node that starts at nodeStart, beginning in the state at its start (a token that
 // runs on from an earlier line is lexed again from where it began). Every token that touches the
 // line is handed to the callback with its real start; returns the state at the start of the next
 // line, so a re-scan can resume at any line.
+template <class TSink>
 TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
-                  int32_t nodeStart, TLexState state, const TTokenSink& onToken,
-                  const TKeywordCaseSink* onKeywordCase = nullptr);
+                  int32_t nodeStart, TLexState state, TSink&& onToken,
+                  const TKeywordCaseSink* onKeywordCase = nullptr) {
+  if (!node) return state;
+  const int32_t lineEnd = nodeStart + node->Length;
+  const int32_t from = nodeStart - state.ResumeBack > 0 ? nodeStart - state.ResumeBack : 0;
+  state.ResumeBack = 0;
+  auto stream = CreateStreamAt(store, from);
+  TTokenRec token;
+  while (!stream->Eof() && stream->GetPosition() < lineEnd) {
+    const int32_t start = stream->GetPosition();
+    const TLineNode* at = stream->Node();
+    const TLexState before = state;
+    const uint8_t kind = parser.LexToken(*stream, token, state);
+    if (token.Length <= 0) break;
+    onToken(kind, start, token.Length);
+    if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
+    if (start + token.Length > lineEnd) {
+      // The token runs on over the line end: the next line lexes it again from its start.
+      TLexState resume = before;
+      resume.ResumeBack = lineEnd - start;
+      return resume;
+    }
+    if (stream->Node() != at) parser.NextLine(state);
+  }
+  return state;
+}

@@ -142,6 +142,7 @@ public:
   int32_t CharWidth(uint8_t c) const override { return widths_[c < 32 ? '.' : c]; }
   int32_t FixedCharWidth() const override { return fixedPitch_ ? fixedWidth_ : 8; }
   bool FixedPitch() const override { return fixedPitch_; }
+  const int32_t* WidthTable() const override { return widths_.data(); }
   int32_t AverageWidth() const { return average_; }
   int32_t TextHeight() const { return height_; }
   int32_t Leading() const { return leading_; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "LexedTokens.h"
 #include "editor/Parser.h"
 #include "editor/SchemeBuilder.h"
@@ -351,6 +353,61 @@ TEST(LexerStateStack, AVeryDeepStackIsFreedWithoutRecursion) {
   EXPECT_EQ(copy.Count(), 300000u);
   copy = TRTStack{};  // the last owner: every entry freed, one by one
   EXPECT_TRUE(copy.Empty());
+}
+
+TEST(LexerStateStack, EntriesFreedAndTakenAgainLeaveSharedStacksAsTheyWere) {
+  const TSet256 a = TSet256::Of({1}), b = TSet256::Of({2});
+  TRTStack kept;
+  kept.Push(a);
+  kept.Push(b);
+  struct THeld {
+    TRTStack Stack;
+    size_t Count;
+    unsigned Top, Next;
+  };
+  std::vector<THeld> held;
+  TRTStack work = kept;
+  // Pushes and pops as a sheet's braces make them: the entries popped are freed and their blocks
+  // taken again by the next pushes, while some of the stacks made on the way are still held.
+  for (unsigned i = 0; i < 500; ++i) {
+    work.Push(TSet256::Of({10 + i % 50}));
+    work.Push(TSet256::Of({100 + i % 7}));
+    if (i % 9 == 0) held.push_back({work, work.Count(), 100 + i % 7, 10 + i % 50});
+    work.Pop();
+    if (i % 3 != 0) work.Pop();
+    if (held.size() > 20) held.erase(held.begin());
+  }
+  EXPECT_EQ(kept.Count(), 2u);
+  EXPECT_TRUE(kept.Top() == b);
+  ASSERT_FALSE(held.empty());
+  for (const THeld& h : held) {
+    TRTStack copy = h.Stack;
+    ASSERT_EQ(copy.Count(), h.Count);
+    EXPECT_TRUE(copy.Pop() == TSet256::Of({h.Top}));
+    EXPECT_TRUE(copy.Pop() == TSet256::Of({h.Next}));
+    while (copy.Count() > 2) copy.Pop();
+    EXPECT_TRUE(copy == kept);
+  }
+  // Stacks made on one thread and let go on another (whose kept blocks outlive the first).
+  std::vector<TRTStack> made(8);
+  std::thread maker([&] {
+    for (size_t i = 0; i < made.size(); ++i)
+      for (unsigned d = 0; d <= i; ++d) made[i].Push(TSet256::Of({d}));
+    TRTStack scratch;
+    for (int i = 0; i < 100; ++i) {
+      scratch.Push(a);
+      scratch.Pop();
+    }
+  });
+  maker.join();
+  for (size_t i = 0; i < made.size(); ++i) {
+    ASSERT_EQ(made[i].Count(), i + 1);
+    EXPECT_TRUE(made[i].Top() == TSet256::Of({static_cast<unsigned>(i)}));
+  }
+  made.clear();
+  TRTStack after;
+  after.Push(b);
+  EXPECT_TRUE(after.Top() == b);
 }
 
 TEST(LexerParser, ClientsAreListedOnceAndForgottenWhenFreed) {

@@ -1,6 +1,7 @@
 // Tab stops, the display copy of a line, word breaks and the cutting of lines into segments.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "editor/EditorSettings.h"
@@ -298,6 +299,63 @@ TEST(WordWrap, ReCuttingAChangeMatchesWrappingTheWholeText) {
       ExpectIndexed(w.store);
       ASSERT_EQ(Segments(w.store), Segments(fresh.store)) << "round " << round << " step " << step << ": " << op
                                                           << " " << ::testing::PrintToString(before);
+    }
+  }
+}
+
+namespace {
+
+// A proportional font: narrow i and l, wide m and w, "." for the control characters.
+class TProportionalMeasure : public TTextMeasure {
+public:
+  int32_t CharWidth(uint8_t c) const override {
+    if (c < 32) c = '.';
+    return c == 'i' || c == 'l' || c == '.' ? 3 : c == 'm' || c == 'w' ? 12 : 7;
+  }
+  int32_t FixedCharWidth() const override { return 7; }
+  bool FixedPitch() const override { return false; }
+};
+
+// The same widths read from a table. The entries below 32 are never to be read (those characters
+// are drawn, and so measured, as "."): they hold a width that would show.
+class TTabledMeasure final : public TProportionalMeasure {
+public:
+  TTabledMeasure() {
+    for (int c = 0; c < 256; ++c) table_[static_cast<size_t>(c)] = c < 32 ? 500 : CharWidth(static_cast<uint8_t>(c));
+  }
+  const int32_t* WidthTable() const override { return table_.data(); }
+
+private:
+  std::array<int32_t, 256> table_{};
+};
+
+}  // namespace
+
+TEST(WordWrap, AWidthTableCutsAsTheCharacterWidthsDo) {
+  std::mt19937 rng(5);
+  const char alphabet[] = "imwl xa\t\x01\x1f\r";
+  for (int round = 0; round < 20; ++round) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+    const int32_t width = 40 + 9 * round;
+    TProportionalMeasure called;
+    TTabledMeasure tabled;
+    Wrapped a(text, 1), b(text, 1);
+    for (Wrapped* w : {&a, &b}) {
+      w->layout.SetMeasure(w == &a ? static_cast<const TTextMeasure*>(&called) : &tabled);
+      w->layout.SetWrapWidth(width);
+      w->layout.RewrapAll();
+    }
+    ASSERT_EQ(Segments(a.store), Segments(b.store)) << "round " << round;
+    // And after changes, which re-cut only around themselves.
+    for (int step = 0; step < 10; ++step) {
+      const int32_t at = static_cast<int32_t>(rng() % static_cast<uint32_t>(a.store.TextLength() + 1));
+      const std::string piece(static_cast<size_t>(rng() % 5 + 1), alphabet[rng() % (sizeof alphabet - 1)]);
+      for (Wrapped* w : {&a, &b}) {
+        const int32_t n = w->doc.Insert(at, piece);
+        w->layout.RewrapChange(at, n);
+      }
+      ASSERT_EQ(Segments(a.store), Segments(b.store)) << "round " << round << " step " << step;
     }
   }
 }
