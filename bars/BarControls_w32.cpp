@@ -1271,10 +1271,10 @@ void TgxBarControl::QuickControlGone(TgxBarQuickControl* quick) {
   bool onMark = false;
   if (dock_) {
     onMark = MarkRect().Contains(ScreenToClient({pt.x, pt.y}));
-  } else if (ShowsFloatingMark()) {
+  } else if (floatingFrame_.ShowsMark()) {
     RECT w;
     GetWindowRect(Handle(), &w);
-    onMark = FloatingMarkRect().Contains({pt.x - w.left, pt.y - w.top});
+    onMark = floatingFrame_.MarkRect().Contains({pt.x - w.left, pt.y - w.top});
   }
   markPressClosedQuick_ = onMark && (LeftButtonDown() || GetKeyState(VK_LBUTTON) < 0);
   if (markState_ == 2) SetMarkState(onMark ? 1 : 0);

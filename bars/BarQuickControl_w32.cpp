@@ -266,8 +266,9 @@ void TgxBarQuickControl::PlaceAtMark(TgxBarControl& toolbar, TSize client) {
   } else {
     RECT wr{};
     if (toolbar.HandleAllocated()) GetWindowRect(toolbar.Handle(), &wr);
-    TRect m = toolbar.FloatingMarkRect();
-    mark = {wr.left + m.Left, wr.top + m.Top, wr.left + m.Right, wr.top + toolbar.CaptionBandRect().Bottom};
+    const TgxFloatingBarFrame& frame = toolbar.FloatingFrame();
+    TRect m = frame.MarkRect();
+    mark = {wr.left + m.Left, wr.top + m.Top, wr.left + m.Right, wr.top + frame.CaptionBandRect().Bottom};
   }
   const bool beside = toolbar.IsVertical();
   int left = beside ? mark.Right : mark.Left, top = beside ? mark.Top : mark.Bottom;

@@ -475,7 +475,7 @@ TEST_F(BarMove, TheMarkInTheCaptionOpensTheQuickCustomizingWindow) {
   GetWindowRect(w->Handle(), &bar);
   GetWindowRect(quick->Handle(), &q);
   EXPECT_EQ(q.left, bar.left + mark.Left);
-  EXPECT_EQ(q.top, bar.top + w->CaptionBandRect().Bottom);
+  EXPECT_EQ(q.top, bar.top + w->FloatingFrame().CaptionBandRect().Bottom);
   gui::CaptureWindowToFile(quick->Handle(), "bars-floating-mark-quick");
   SendMessageA(quick->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
   gui::PumpUntilIdle(200);
