@@ -3,6 +3,7 @@
 // are tested as text. The sheet's text and selectors are escaped where they enter the page: a sheet
 // holding "</style><script>" or quotes in a selector cannot add markup of its own.
 #pragma once
+#include <cstddef>
 #include <string>
 
 struct TPreviewPageInfo {
@@ -14,8 +15,20 @@ struct TPreviewPageInfo {
 
 // The rule preview page of a declaration block ("color: red" or "{ color: red }").
 std::string RulePreviewPage(const std::string& text, const TPreviewPageInfo& info);
+// The most samples a sheet preview shows. The page of a sheet of many thousand selectors would take
+// minutes to style and lay out (every sample is matched against the rules ending in its element,
+// and a huge sheet has thousands of those), and no one reads that far: the samples stop and a last
+// line tells how many were left out. The whole sheet still styles the samples shown. Up to a sheet
+// of 1 MB the limit is kSheetPreviewSamples; a larger sheet gets fewer, in proportion, never fewer
+// than kSheetPreviewLeastSamples.
+constexpr int kSheetPreviewSamples = 2000;
+constexpr int kSheetPreviewLeastSamples = 200;
+int SheetPreviewSampleLimit(size_t sheetSize);
+
 // The sheet preview page; BaseFolder (when not empty) becomes the page's base for relative URLs.
-std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info);
+// At most sampleLimit samples (below 0: the limit for the sheet's size).
+std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
+                             int sampleLimit = -1);
 
 // The opening and closing tags of the sample of an element (with its class); false when the
 // element has none (empty, BODY, HTML).
