@@ -138,8 +138,22 @@ int SheetPreviewSampleLimit(size_t sheetSize) {
   return static_cast<int>(std::max<size_t>(kSheetPreviewLeastSamples, scaled));
 }
 
+std::string SheetPreviewKey(const std::string& selector) {
+  std::string s = Trim(selector);
+  ReplaceAll(s, "  ", " ");
+  ReplaceAll(s, "+ ", "+");
+  ReplaceAll(s, " +", "+");
+  ReplaceAll(s, "> ", ">");
+  ReplaceAll(s, " >", ">");
+  if (size_t colon = s.find(':'); colon != std::string::npos) s.erase(colon);
+  return s;
+}
+
+std::string SheetPreviewMark(int n) { return "mvsample-" + std::to_string(n); }
+
 std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
-                             int sampleLimit) {
+                             int sampleLimit, std::unordered_map<std::string, int>* marks) {
+  if (marks) marks->clear();
   if (sampleLimit < 0) sampleLimit = SheetPreviewSampleLimit(sheet.size());
   std::vector<std::string> lines;
   lines.push_back(info.Dtd);
@@ -160,13 +174,7 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
     SplitSelectorList(selectors[i], parts, ',');
     for (int k = 0; k < parts.Count(); ++k) {
       const std::string written = parts[k];
-      std::string s = written;
-      ReplaceAll(s, "  ", " ");
-      ReplaceAll(s, "+ ", "+");
-      ReplaceAll(s, " +", "+");
-      ReplaceAll(s, "> ", ">");
-      ReplaceAll(s, " >", ">");
-      if (size_t colon = s.find(':'); colon != std::string::npos) s.erase(colon);
+      const std::string s = SheetPreviewKey(written);
       const std::string up = Upper(s);
       if (s.empty() || up == "@FONT-FACE" || up == "@PAGE" || s.find('[') != std::string::npos ||
           s.find('*') != std::string::npos)
@@ -178,6 +186,10 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
         continue;
       }
       ++samples;
+      if (marks) {
+        (*marks)[s] = samples;
+        lines.push_back("<mvmark id=\"" + SheetPreviewMark(samples) + "\"></mvmark>");
+      }
 
       char combinator = 0;
       const char* kind = nullptr;
