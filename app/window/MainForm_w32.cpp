@@ -653,8 +653,9 @@ void TfMVLiteMain::FitPanesToWindow() {
   if (!panesPlaced_ || !HandleAllocated() || IsIconic(Handle())) return;
   TValueRestorer<bool> fitting(fittingPanes_, true);
   // Only a docked inspector shares the window; a floating one keeps its own window's size.
+  // A hidden inspector's site is collapsed: it stays so, and gets its share when shown.
   TkqAlignPanelDockSite* site = kqAlignInspector->HostDockSite();
-  if (site && !kqAlignInspector->Floating()) {
+  if (site && !kqAlignInspector->Floating() && kqAlignInspector->Visible()) {
     const int width = inspectorShare_.SizeFor(ClientWidth(), 40, 60);
     if (kqAlignInspector->Width() != width) {
       kqAlignInspector->SetWidth(width);
@@ -671,7 +672,7 @@ void TfMVLiteMain::FitPanesToWindow() {
 
 void TfMVLiteMain::FollowPaneSizes() {
   if (!panesPlaced_ || fittingPanes_ || Destroying()) return;
-  if (kqAlignInspector->HostDockSite() && !kqAlignInspector->Floating())
+  if (kqAlignInspector->HostDockSite() && !kqAlignInspector->Floating() && kqAlignInspector->Visible())
     inspectorShare_.Follow(kqAlignInspector->Width(), ClientWidth());
   if (!kqAlignPreview->Floating()) previewShare_.Follow(kqAlignPreview->Height(), ClientHeight());
 }
@@ -711,9 +712,15 @@ bool TfMVLiteMain::PropertiesPageActive() const {
 }
 
 void TfMVLiteMain::SetInspectorVisible(bool v) {
-  kqAlignInspector->SetVisible(v);
-  actViewInspector->SetChecked(v);
-  if (kqAlignInspector->HostDockSite()) kqAlignInspector->HostDockSite()->ReLayout();
+  {
+    // The site folding away or taking its old size back is no new size of the user's.
+    TValueRestorer<bool> fitting(fittingPanes_, true);
+    kqAlignInspector->SetVisible(v);
+    actViewInspector->SetChecked(v);
+    if (kqAlignInspector->HostDockSite()) kqAlignInspector->HostDockSite()->ReLayout();
+  }
+  // Shown again in a window that changed size meanwhile: its share of this one.
+  if (v) FitPanesToWindow();
   if (!initialized_) return;
   if (PropertiesPageActive())
     LoadRuleAtCaret();

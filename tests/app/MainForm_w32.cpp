@@ -306,6 +306,19 @@ TEST_F(MainFormTest, MaximizedThePanesKeepTheirShareAndTheRestoredWindowsSizesAr
   gui::PumpUntilIdle();
   EXPECT_EQ(form->kqAlignPreview->Height(), 95);
 
+  // A hidden inspector leaves no empty site behind when the window grows; shown, it has its share.
+  form->SetInspectorVisible(false);
+  ShowWindow(form->Handle(), SW_MAXIMIZE);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(form->kqDockRight->Collapsed());
+  EXPECT_EQ(form->kqDockRight->Width(), 0);
+  form->SetInspectorVisible(true);
+  gui::PumpUntilIdle();
+  EXPECT_NEAR(form->kqAlignInspector->Width(), 200.0 * form->ClientWidth() / normal.clientWidth, 1.0);
+  ShowWindow(form->Handle(), SW_RESTORE);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(form->kqAlignInspector->Width(), 200);
+
   // Closed maximized: the sizes of the restored window are stored, and come back at the next start.
   ShowWindow(form->Handle(), SW_MAXIMIZE);
   gui::PumpUntilIdle();
