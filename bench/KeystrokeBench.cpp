@@ -4,10 +4,11 @@
 // following the typing. Three sheets: three lines, one of the size of a framework's sheet (about
 // 150 KB), and one of 16 MB. The keys come at a typist's pace; what waits for a pause in the typing
 // is not part of a key's time. Windows only. Run it with tools/run-bench.sh keystroke (make bench
-// B=keystroke).
+// B=keystroke). An argument runs only the sheet of that many megabytes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,15 +106,18 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
     std::fclose(f);
   }
   std::vector<double> times, chars, ups, paints, rests;
+  double openMs = 0;
   // Said before the window opens the sheet: a run that stops there shows where.
   std::printf("%s: opening %zu bytes...\n", name, sheet.size());
   std::fflush(stdout);
   {
+    const auto opening = std::chrono::steady_clock::now();
     TfMVLiteMain form(nullptr, {file});
     form.Show();
     form.SetInspectorVisible(true);
     form.SetPreviewPaneVisible(true);
     Settle();
+    openMs = Ms(opening);
     PumpFor(300);
     // The caret in a rule halfway down the sheet, right behind its "{".
     size_t brace = sheet.find('{', sheet.find("\n.btn-", sheet.size() / 2));
@@ -139,6 +143,7 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
   std::remove(file.c_str());
   std::printf("%-34s %9zu bytes  keys %3d  median %6.1f ms  95th %6.1f ms  max %6.1f ms\n", name, sheet.size(),
               keys, Percentile(times, 0.5), Percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
+  std::printf("%-34s opened, with the inspector and the preview, in %.1f s\n", "", openMs / 1000);
   std::printf("%-34s medians: character %.1f ms, key release %.1f ms, painting %.1f ms, the rest %.1f ms\n", "",
               Percentile(chars, 0.5), Percentile(ups, 0.5), Percentile(paints, 0.5), Percentile(rests, 0.5));
   std::fflush(stdout);
@@ -147,8 +152,10 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
 #ifdef MV_NATIVE
+  (void)argc;
+  (void)argv;
   std::printf("keystroke: the main window needs Windows; run the Windows build.\n");
 #else
   TMemorySettingsBackend backend;
@@ -159,6 +166,12 @@ int main() {
   SetSetting(sidAutoUpdatePreview, true);
   SetSetting(sidShowInspectorPreview, true);
   std::printf("keystroke to screen, inspector and preview shown, a key every 80 ms (aim: under 16 ms per key)\n");
+  if (argc > 1) {
+    const unsigned mb = static_cast<unsigned>(std::atoi(argv[1]));
+    Run((std::to_string(mb) + " MB").c_str(), BuildRealisticSheet(size_t{mb} << 20), 36, 80);
+    SetSettingsBackend(nullptr);
+    return 0;
+  }
   Run("three lines", "h1 { color: navy }\np { margin: 0 }\na { color: red }\n", 60, 80);
   Run("a framework's sheet", BuildRealisticSheet(150 * 1024), 60, 80);
   Run("16 MB", BuildRealisticSheet(16u << 20), 36, 80);

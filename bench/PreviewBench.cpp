@@ -1,6 +1,8 @@
 // The sheet preview of a real-size sheet (2,000 rules): the page generated, read, styled and laid
-// out by the preview engine, with the time of each step. Text is measured by a fixed-pitch measurer
-// here, so the figures are those of the engine itself; the window adds the system's text measuring.
+// out by the preview engine, with the time of each step (an argument: instead a sheet of that many
+// kilobytes of a framework's rules repeated, bench_preview 16384 for 16 MB). Text is measured by a
+// fixed-pitch measurer here, so the figures are those of the engine itself; the window adds the
+// system's text measuring.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include <windows.h>
 #endif
 
+#include "BenchSheet.h"
 #include "app/preview/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
 #include "app/preview/PreviewLayout.h"
@@ -72,8 +75,8 @@ void Time(TStep& step, F&& f) {
 
 }  // namespace
 
-int main() {
-  const std::string sheet = BuildSheet(2000);
+int main(int argc, char** argv) {
+  const std::string sheet = argc > 1 ? BuildRealisticSheet(std::stoul(argv[1]) << 10) : BuildSheet(2000);
   TPreviewPageInfo info;
   info.SampleText = "Sample Text";
   info.AnchorURL = "http://www.kellamy.com";
@@ -92,8 +95,9 @@ int main() {
   Time(steps[3], [&] { styles.ComputeStyles(document); });
   Time(steps[4], [&] { layout = preview::LayoutDocument(document, styles, 800, measurer); });
 
-  std::printf("sheet: %zu bytes, 2000 rules; page: %zu bytes; %zu rules read; laid out %d x %d\n", sheet.size(),
-              page.size(), styles.Rules().size(), layout.Width, layout.Height);
+  std::printf("sheet: %zu bytes, %s; page: %zu bytes; %zu rules read; laid out %d x %d\n", sheet.size(),
+              argc > 1 ? "a framework's rules repeated" : "2000 rules", page.size(), styles.Rules().size(), layout.Width,
+              layout.Height);
   std::printf("%-14s %10s %10s\n", "step", "wall ms", "cpu ms");
   double wall = 0, cpu = 0;
   for (const TStep& s : steps) {

@@ -1,5 +1,6 @@
 #include "app/preview/CssPreviewPages.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_set>
 #include <vector>
@@ -130,7 +131,30 @@ std::string RulePreviewPage(const std::string& textIn, const TPreviewPageInfo& i
          info.SampleText + "</div>" + "</body></html>";
 }
 
-std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info) {
+int SheetPreviewSampleLimit(size_t sheetSize) {
+  constexpr size_t kFullSheet = 1u << 20;
+  if (sheetSize <= kFullSheet) return kSheetPreviewSamples;
+  const size_t scaled = kSheetPreviewSamples * kFullSheet / sheetSize;
+  return static_cast<int>(std::max<size_t>(kSheetPreviewLeastSamples, scaled));
+}
+
+std::string SheetPreviewKey(const std::string& selector) {
+  std::string s = Trim(selector);
+  ReplaceAll(s, "  ", " ");
+  ReplaceAll(s, "+ ", "+");
+  ReplaceAll(s, " +", "+");
+  ReplaceAll(s, "> ", ">");
+  ReplaceAll(s, " >", ">");
+  if (size_t colon = s.find(':'); colon != std::string::npos) s.erase(colon);
+  return s;
+}
+
+std::string SheetPreviewMark(int n) { return "mvsample-" + std::to_string(n); }
+
+std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
+                             int sampleLimit, std::unordered_map<std::string, int>* marks) {
+  if (marks) marks->clear();
+  if (sampleLimit < 0) sampleLimit = SheetPreviewSampleLimit(sheet.size());
   std::vector<std::string> lines;
   lines.push_back(info.Dtd);
   lines.push_back("<html><head><title>Preview</title>");
@@ -144,23 +168,28 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
   TStringList selectors;
   ExtractSelectors(sheet, selectors);
   std::unordered_set<std::string> rendered;
+  int samples = 0, left = 0;
   for (int i = 0; i < selectors.Count(); ++i) {
     TStringList parts;
     SplitSelectorList(selectors[i], parts, ',');
     for (int k = 0; k < parts.Count(); ++k) {
       const std::string written = parts[k];
-      std::string s = written;
-      ReplaceAll(s, "  ", " ");
-      ReplaceAll(s, "+ ", "+");
-      ReplaceAll(s, " +", "+");
-      ReplaceAll(s, "> ", ">");
-      ReplaceAll(s, " >", ">");
-      if (size_t colon = s.find(':'); colon != std::string::npos) s.erase(colon);
+      const std::string s = SheetPreviewKey(written);
       const std::string up = Upper(s);
       if (s.empty() || up == "@FONT-FACE" || up == "@PAGE" || s.find('[') != std::string::npos ||
           s.find('*') != std::string::npos)
         continue;
       if (!rendered.insert(s).second) continue;
+      // Past the limit the selectors are only counted.
+      if (samples >= sampleLimit) {
+        ++left;
+        continue;
+      }
+      ++samples;
+      if (marks) {
+        (*marks)[s] = samples;
+        lines.push_back("<mvmark id=\"" + SheetPreviewMark(samples) + "\"></mvmark>");
+      }
 
       char combinator = 0;
       const char* kind = nullptr;
@@ -204,8 +233,14 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
       if (SampleTags(element, cls, info, open, close)) lines.push_back(open + sample + close + "<br>");
     }
   }
+  if (left > 0)
+    lines.push_back("<hr><p>" + std::to_string(left) + (left == 1 ? " more selector is" : " more selectors are") +
+                    " not shown: the preview shows the first " + std::to_string(samples) + ".</p>");
   lines.push_back("</body></html>");
+  size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
   std::string page;
-  for (const std::string& line : lines) page += line + "\r\n";
+  page.reserve(size);
+  for (const std::string& line : lines) page.append(line).append("\r\n");
   return page;
 }

@@ -3,7 +3,9 @@
 // are tested as text. The sheet's text and selectors are escaped where they enter the page: a sheet
 // holding "</style><script>" or quotes in a selector cannot add markup of its own.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 
 struct TPreviewPageInfo {
   std::string Dtd;         // the document type line the user set (may be empty)
@@ -14,8 +16,28 @@ struct TPreviewPageInfo {
 
 // The rule preview page of a declaration block ("color: red" or "{ color: red }").
 std::string RulePreviewPage(const std::string& text, const TPreviewPageInfo& info);
+// The most samples a sheet preview shows. The page of a sheet of many thousand selectors would take
+// minutes to style and lay out (every sample is matched against the rules ending in its element,
+// and a huge sheet has thousands of those), and no one reads that far: the samples stop and a last
+// line tells how many were left out. The whole sheet still styles the samples shown. Up to a sheet
+// of 1 MB the limit is kSheetPreviewSamples; a larger sheet gets fewer, in proportion, never fewer
+// than kSheetPreviewLeastSamples.
+constexpr int kSheetPreviewSamples = 2000;
+constexpr int kSheetPreviewLeastSamples = 200;
+int SheetPreviewSampleLimit(size_t sheetSize);
+
+// The sheet preview's key of one selector (of a list): the selector as its sample shows it, blanks
+// around combinators dropped, a pseudo-class cut off. Selectors with one key share one sample.
+std::string SheetPreviewKey(const std::string& selector);
+// The id of the mark that stands before the sample of the N-th key (from 1).
+std::string SheetPreviewMark(int n);
+
 // The sheet preview page; BaseFolder (when not empty) becomes the page's base for relative URLs.
-std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info);
+// At most sampleLimit samples (below 0: the limit for the sheet's size). With marks, every sample
+// is preceded by an empty element with the id SheetPreviewMark(n), and marks gets each key's n:
+// the preview can be scrolled to the sample of a selector.
+std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
+                             int sampleLimit = -1, std::unordered_map<std::string, int>* marks = nullptr);
 
 // The opening and closing tags of the sample of an element (with its class); false when the
 // element has none (empty, BODY, HTML).

@@ -22,11 +22,16 @@ public:
   // BaseFolder: where the sheet's relative addresses point; empty for the folder the settings give
   // to previews of sheets without a file.
   bool PreviewStyleSheet(const std::string& text, const std::string& baseFolder);
+  // The sheet preview shows the sample of the first selector of a rule's selector list ("h1, p")
+  // at its top; false when the sheet preview has no sample of it (or its engine cannot scroll).
+  bool FollowSelector(const std::string& selectors);
 
 private:
   bool Show(const std::string& html);
   TPreviewPageInfo Info() const;
   std::string previewFile_, imageURL_;
+  // The sheet preview's samples by their key (CssPreviewPages), empty while it shows none.
+  std::unordered_map<std::string, int> sampleMarks_;
 };
 
 // The base folder of a sheet's preview: the sheet's own folder, or for a sheet without a file the

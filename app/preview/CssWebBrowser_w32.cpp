@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "app/preview/TempFiles.h"
+#include "classlib/StringList.h"
+#include "core/Selectors.h"
 #include "core/FileUtils.h"
 #include "core/SettingIds.h"
 #include "core/Settings.h"
@@ -40,11 +42,22 @@ bool TkqCssWebBrowser::Show(const std::string& html) {
   return true;
 }
 
-bool TkqCssWebBrowser::PreviewDeclarations(const std::string& text) { return Show(RulePreviewPage(text, Info())); }
+bool TkqCssWebBrowser::PreviewDeclarations(const std::string& text) {
+  sampleMarks_.clear();
+  return Show(RulePreviewPage(text, Info()));
+}
 
 bool TkqCssWebBrowser::PreviewStyleSheet(const std::string& text, const std::string& baseFolder) {
   std::string base = baseFolder.empty() ? PreviewBaseFolder("") : baseFolder;
-  return Show(SheetPreviewPage(text, base, Info()));
+  return Show(SheetPreviewPage(text, base, Info(), -1, &sampleMarks_));
+}
+
+bool TkqCssWebBrowser::FollowSelector(const std::string& selectors) {
+  TStringList parts;
+  SplitSelectorList(selectors, parts, ',');
+  if (parts.Count() == 0) return false;
+  auto it = sampleMarks_.find(SheetPreviewKey(parts[0]));
+  return it != sampleMarks_.end() && ScrollToMark(SheetPreviewMark(it->second));
 }
 
 std::string PreviewBaseFolder(const std::string& sheetFileName) {

@@ -855,6 +855,36 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
   }
 }
 
+namespace {
+
+// The id or a class ("#id", ".class") an ancestor of the element must have for the selector to
+// match: that of the nearest part joined to the last one by descendant and child combinators only.
+// Empty when there is none (a lone part, a "+" on the way, ancestors of type only).
+std::string AncestorFeature(const std::vector<TSelectorPart>& parts) {
+  for (size_t i = parts.size() - 1; i > 0; --i) {
+    if (parts[i].Combinator != ' ' && parts[i].Combinator != '>') return {};
+    const TSelectorPart& p = parts[i - 1];
+    if (p.Never) return {};
+    if (!p.Id.empty()) return "#" + p.Id;
+    if (!p.Classes.empty()) return "." + p.Classes.front();
+  }
+  return {};
+}
+
+// The ids and classes of an element's ancestors, as AncestorFeature gives them.
+std::vector<std::string> AncestorFeatures(const THtmlNode& element) {
+  std::vector<std::string> features;
+  for (const THtmlNode* p = element.Parent(); p && p->IsElement(); p = p->Parent()) {
+    if (p->HasAttribute("id")) features.push_back("#" + p->Attribute("id"));
+    for (const std::string& c : p->Classes()) features.push_back("." + c);
+  }
+  std::sort(features.begin(), features.end());
+  features.erase(std::unique(features.begin(), features.end()), features.end());
+  return features;
+}
+
+}  // namespace
+
 void TStyleSheetSet::BuildIndex() {
   index_.clear();
   for (const TStyleRule& r : rules_) {
@@ -863,7 +893,10 @@ void TStyleSheetSet::BuildIndex() {
                       : !last.Classes.empty() ? "." + last.Classes.front()
                       : (!last.Type.empty() && last.Type != "*") ? last.Type
                                                                  : std::string("*");
-    index_[key].push_back(&r);
+    TRuleBucket& bucket = index_[key];
+    const std::string feature = AncestorFeature(r.Parts);
+    if (feature.empty()) bucket.Any.push_back(&r);
+    else bucket.ByAncestor[feature].push_back(&r);
   }
 }
 
@@ -959,11 +992,20 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   // and of the style attribute. Only the last declaration of each property counts; the winners are
   // applied in that same order, so a shorthand and its parts keep their precedence.
   std::vector<const TStyleRule*> matched;
+  const std::vector<std::string> ancestors = AncestorFeatures(element);
   auto gather = [&](const std::string& key) {
     auto it = index_.find(key);
     if (it == index_.end()) return;
-    for (const TStyleRule* r : it->second)
-      if (SelectorMatches(r->Parts, element)) matched.push_back(r);
+    auto match = [&](const std::vector<const TStyleRule*>& rules) {
+      for (const TStyleRule* r : rules)
+        if (SelectorMatches(r->Parts, element)) matched.push_back(r);
+    };
+    match(it->second.Any);
+    if (it->second.ByAncestor.empty()) return;
+    for (const std::string& feature : ancestors) {
+      auto byAncestor = it->second.ByAncestor.find(feature);
+      if (byAncestor != it->second.ByAncestor.end()) match(byAncestor->second);
+    }
   };
   gather("*");
   gather(element.Tag());

@@ -112,8 +112,15 @@ private:
   std::vector<TStyleRule> rules_;
   int nextOrder_ = 0;
   // Rules by the key of their last part ("#id", ".class", "tag" or "*"), so an element is matched
-  // only against rules that can apply to it.
-  std::unordered_map<std::string, std::vector<const TStyleRule*>> index_;
+  // only against rules that can apply to it. Within a key, a rule that needs an ancestor with an id
+  // or a class ("#nav a", ".menu > li") is kept by that id or class: an element is matched only
+  // against those of its own ancestors (a sheet of thousands of "#nav-N a" rules would otherwise
+  // match every link against every one of them).
+  struct TRuleBucket {
+    std::vector<const TStyleRule*> Any;
+    std::unordered_map<std::string, std::vector<const TStyleRule*>> ByAncestor;
+  };
+  std::unordered_map<std::string, TRuleBucket> index_;
   // The computed styles, made in one store (a page has thousands of elements) and found by element.
   std::deque<TComputedStyle> styleStore_;
   std::unordered_map<const THtmlNode*, const TComputedStyle*> styles_;

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "classlib/ScrollRequest.h"
+#include "classlib/SysUtils.h"
 #include "classlib/WinGuards.h"
 
 namespace preview {
@@ -304,6 +306,49 @@ void TPreviewView::LoadHtml(const std::string& html, const std::string& baseFold
   scrollX_ = scrollY_ = 0;
   laidOutWidth_ = -1;
   Relayout();
+}
+
+namespace {
+
+// The first text node after the element with the id, in the order of the document.
+const THtmlNode* TextAfterMark(const THtmlNode& root, const std::string& id) {
+  bool passed = false;
+  const THtmlNode* found = nullptr;
+  // Depth first without recursion: a page of any depth.
+  std::vector<const THtmlNode*> pending{&root};
+  while (!pending.empty() && !found) {
+    const THtmlNode* n = pending.back();
+    pending.pop_back();
+    if (passed && n->IsText() && !Trim(n->Text()).empty()) found = n;
+    else if (!passed && n->IsElement() && n->Attribute("id") == id) passed = true;
+    for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) pending.push_back(it->get());
+  }
+  return found;
+}
+
+// The top of the first line item of the element's text; -1 when it is not laid out.
+int ItemTop(const TLayoutBox& root, const THtmlNode* element) {
+  std::vector<const TLayoutBox*> pending{&root};
+  while (!pending.empty()) {
+    const TLayoutBox* box = pending.back();
+    pending.pop_back();
+    for (const TLineItem& item : box->Items)
+      if (item.Node == element) return item.Rect.Y;
+    for (auto it = box->Children.rbegin(); it != box->Children.rend(); ++it) pending.push_back(it->get());
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool TPreviewView::ScrollToMark(const std::string& id) {
+  const THtmlNode* text = TextAfterMark(document_.Root(), id);
+  if (!text || !layout_.Root) return false;
+  const int top = ItemTop(*layout_.Root, text->Parent());
+  if (top < 0) return false;
+  // A few pixels of what comes before: the sample does not stick to the edge.
+  ScrollTo(scrollX_, std::max(0, top - 6));
+  return true;
 }
 
 void TPreviewView::Clear(TColor color) {

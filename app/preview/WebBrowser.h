@@ -28,6 +28,8 @@ public:
   // True when the engine tells of every navigation itself (OnBeforeNavigate): then the host does
   // not ask before its own navigations.
   virtual bool ReportsNavigation() const { return false; }
+  // Scrolls the page to the element with this id; false when the engine cannot.
+  virtual bool ScrollToMark(const std::string&) { return false; }
   // Fired when a navigation has finished (with its address).
   std::function<void(const std::string& url)> OnDocumentComplete;
   // What the system control tells while it works: the status text, the progress, the state of its
@@ -65,6 +67,8 @@ public:
   bool CanWriteDocument() const;
   bool WriteDocument(const std::string& html);
   virtual void Navigate(const std::string& url);
+  // Scrolls the page shown to the element with this id (the program's own engine only).
+  bool ScrollToMark(const std::string& id) { return engine_ && engine_->ScrollToMark(id); }
   void ShowEmptyDocument();
 
   // The engine in use (nullptr when none); for tests and the preview's own checks.

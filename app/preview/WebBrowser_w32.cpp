@@ -70,6 +70,7 @@ public:
     view_->LoadHtml(html);
     return true;
   }
+  bool ScrollToMark(const std::string& id) override { return view_->ScrollToMark(id); }
   void Navigate(const std::string& url, int) override {
     std::string path = url;
     FileURLToPath(path);

@@ -13,12 +13,17 @@
 
 namespace {
 
-constexpr int kStripThickness = 4;
 constexpr int kEdgeMargin = 16;
 constexpr UINT WM_DOCK_DEFERRED = WM_APP + 1;
 enum DeferredAction : WPARAM { daFloat = 1, daDock = 2 };
 
 int CaptionHeight() { return AlignPanelCaptionHeight(); }
+
+// A splitter is as thick as the system's sizing border, where the user looks for one, and never
+// thinner than 4 pixels: 3 is hard to find with the mouse.
+int StripThickness(bool acrossWidth) {
+  return std::max(4, GetSystemMetrics(acrossWidth ? SM_CXSIZEFRAME : SM_CYSIZEFRAME));
+}
 
 TRect ScreenBounds(const TControl& c) {
   TPoint tl = c.Parent() ? c.Parent()->ClientToScreen({c.Left(), c.Top()}) : TPoint{c.Left(), c.Top()};
@@ -201,24 +206,25 @@ void TkqAlignPanel::LayoutStrip() {
   switch (splitPosition_) {
     case TkqAlignPanelSplitPos::kqspLeft:
       strip_->SetAlign(TAlign::alLeft);
-      strip_->SetWidth(kStripThickness);
+      strip_->SetWidth(StripThickness(true));
       strip_->SetCursor(crHSplit);
       break;
     case TkqAlignPanelSplitPos::kqspRight:
       strip_->SetAlign(TAlign::alRight);
-      strip_->SetWidth(kStripThickness);
+      strip_->SetWidth(StripThickness(true));
       strip_->SetCursor(crHSplit);
       break;
     case TkqAlignPanelSplitPos::kqspTop:
       strip_->SetAlign(TAlign::alTop);
-      strip_->SetHeight(3);
+      strip_->SetHeight(StripThickness(false));
       strip_->SetCursor(crVSplit);
-      // Above the caption bar.
-      strip_->SetTop(-1);
+      // Above the caption bar, on the pane's very edge: parts aligned to the same edge take it in
+      // their order, and the strip comes first.
+      strip_->SendToBack();
       break;
     case TkqAlignPanelSplitPos::kqspBottom:
       strip_->SetAlign(TAlign::alBottom);
-      strip_->SetHeight(3);
+      strip_->SetHeight(StripThickness(false));
       strip_->SetCursor(crVSplit);
       break;
   }
@@ -504,8 +510,8 @@ TkqAlignPanelDockSite::TkqAlignPanelDockSite(TComponent* owner) : TCustomPanel(o
   savedHeight_ = Height();
   splitter_ = new TPanel(this);
   splitter_->SetBevelOuter(TBevelCut::bvNone);
-  splitter_->SetWidth(4);
-  splitter_->SetHeight(4);
+  splitter_->SetWidth(StripThickness(true));
+  splitter_->SetHeight(StripThickness(false));
   splitter_->Hide();
   splitter_->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int y) { SplitterMouseDown(b, x, y); };
   splitter_->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { SplitterMouseMove(s, x, y); };

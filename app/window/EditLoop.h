@@ -52,6 +52,8 @@ public:
   void LoadRuleAtCaret();
   void ClearInspector();
   void RefreshPreview();
+  // The sheet preview shows the sample of the rule at the caret (file mode, the preview shown).
+  void FollowRuleInPreview();
   void RefreshSelectorTree();
   // The pages of the inspector pane: the one shown is kept up to date.
   void InspectorPageChanged();

@@ -64,7 +64,10 @@ void TEditLoop::RunPending() {
   if (!StyleMemo || Application->Terminated()) return;
   if (what & elrSelectorTree) RefreshSelectorTree();
   if (what & elrPreview) RefreshPreview();
-  if (what & elrInspector) LoadRuleAtCaret();
+  if (what & elrInspector) {
+    LoadRuleAtCaret();
+    FollowRuleInPreview();
+  }
 }
 
 // ---- Editor -> inspector ---------------------------------------------------------------------------
@@ -187,6 +190,14 @@ void TEditLoop::RefreshPreview() {
   if (Application->Terminated() || form_.EditMode() == emInline || !form_.PreviewPaneVisible() || !StyleMemo) return;
   const std::string& file = form_.DocumentFileName();
   form_.kqBrowsePreview->PreviewStyleSheet(StyleMemo->GetText(), file.empty() ? std::string() : ExtractPathWithSlash(file));
+  // The page shown anew starts at its top: back to the rule at the caret.
+  FollowRuleInPreview();
+}
+
+void TEditLoop::FollowRuleInPreview() {
+  if (!StyleMemo || form_.EditMode() != emFile || !form_.PreviewPaneVisible()) return;
+  std::string selector;
+  if (StyleMemo->GetSelectorAtCaret(selector)) form_.kqBrowsePreview->FollowSelector(selector);
 }
 
 void TEditLoop::RefreshSelectorTree() {
@@ -204,5 +215,6 @@ bool TEditLoop::GotoSelectorRule(const std::string& selector, bool selectRule) {
   // the caret inside it and marks it. A jump is no typing: the inspector shows the rule at once.
   if (!StyleMemo || !StyleMemo->GotoSelectorRule(selector, selectRule)) return false;
   LoadRuleAtCaret();
+  FollowRuleInPreview();
   return true;
 }

@@ -19,6 +19,7 @@
 #include "app/host/MainAutomation.h"
 #include "app/host/OleProcs.h"
 #include "app/inspector/SelectorTree.h"
+#include "app/widgets/PaneShare.h"
 #include "classlib/ActnList.h"
 #include "classlib/Forms.h"
 // Whole: the main window's files reach the editor through the global StyleMemo below.
@@ -240,7 +241,12 @@ private:
   void LayoutInspectorToolbar();
   void StatusTimer(TObject* Sender);
   void MoveStatusBarToBottom();
+  // The panes beside the editor keep their share of the client as the window changes size.
   void FitPanesToWindow();
+  // The shares start from the stored sizes in the window as placed at the start.
+  void StartPaneShares();
+  // A pane's size changed: by the user (a splitter) or the program, not by fitting, it is the new share.
+  void FollowPaneSizes();
   void PreviewPanelResized();
   // The preview pane back at the bottom after it floated or docked: its engine reset, the preview
   // shown again.
@@ -264,6 +270,11 @@ private:
   bool helpKeyAnswered_ = false;
   std::vector<std::string> args_;
   std::string pendingNotice_;
+  // The preview's height and the docked inspector's width as shares of the client, and the client's
+  // size in the normal (not maximized) window, where the stored sizes are measured.
+  TPaneShare previewShare_, inspectorShare_;
+  int normalClientWidth_ = 0, normalClientHeight_ = 0;
+  bool panesPlaced_ = false, fittingPanes_ = false;
 
   // ==== Host edits and the editor-inspector loop ====
   void ConnectEditLoop();

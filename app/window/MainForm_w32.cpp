@@ -27,6 +27,7 @@
 #include "classlib/ComCtrls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/Guards.h"
 #include "classlib/ImgList.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
@@ -144,6 +145,7 @@ void TfMVLiteMain::BuildComponents() {
   kqAlignInspector->UnDockHeight = 314;
   kqAlignInspector->DefaultDockSite = kqDockRight;
   kqAlignInspector->OnHide = [this](TObject*) { actViewInspector->SetChecked(false); };
+  kqAlignInspector->OnResize = [this](TObject*) { FollowPaneSizes(); };
   kqAlignInspector->SetParent(kqDockRight);
 
   pgInspector = new TPageControl(this);
@@ -325,8 +327,8 @@ void TfMVLiteMain::FormCreate() {
   kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
 
   bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
-  // The restored window may be smaller than the one the panes were sized in: they still fit in it.
-  FitPanesToWindow();
+  // The stored sizes are those of the restored window; a maximized one gives the panes their share.
+  StartPaneShares();
   Icon = Application->Icon;
 
   CreateEditor();
@@ -405,18 +407,55 @@ void TfMVLiteMain::RestoreInspectorLayout() {
   LayoutInspectorToolbar();
 }
 
-void TfMVLiteMain::FitPanesToWindow() {
-  int maxWidth = std::max(40, ClientWidth() - 60);
-  if (kqAlignInspector->Width() > maxWidth) {
-    kqAlignInspector->SetWidth(maxWidth);
-    if (kqAlignInspector->HostDockSite()) kqAlignInspector->HostDockSite()->SetWidth(maxWidth);
-  }
-  int maxHeight = std::max(20, ClientHeight() - 100);
-  if (kqAlignPreview->Height() > maxHeight) kqAlignPreview->SetHeight(maxHeight);
+void TfMVLiteMain::StartPaneShares() {
+  normalClientWidth_ = ClientWidth();
+  normalClientHeight_ = ClientHeight();
+  inspectorShare_.Set(std::max(40, GetSetting(sidInspectorWidth).AsInt()), normalClientWidth_);
+  // A host's session shows no preview and stores none: the pane keeps the size it has.
+  const int previewHeight = hostSession_ ? kqAlignPreview->Height() : GetSetting(sidPreviewHeight).AsInt();
+  previewShare_.Set(std::max(20, previewHeight), normalClientHeight_);
+  panesPlaced_ = true;
+  FitPanesToWindow();
 }
 
+void TfMVLiteMain::FitPanesToWindow() {
+  if (!panesPlaced_ || !HandleAllocated() || IsIconic(Handle())) return;
+  TValueRestorer<bool> fitting(fittingPanes_, true);
+  // Only a docked inspector shares the window; a floating one keeps its own window's size.
+  // A hidden inspector's site is collapsed: it stays so, and gets its share when shown.
+  TkqAlignPanelDockSite* site = kqAlignInspector->HostDockSite();
+  if (site && !kqAlignInspector->Floating() && kqAlignInspector->Visible()) {
+    const int width = inspectorShare_.SizeFor(ClientWidth(), 40, 60);
+    if (kqAlignInspector->Width() != width) {
+      kqAlignInspector->SetWidth(width);
+      site->SetWidth(width);
+    }
+    inspectorShare_.Fitted(kqAlignInspector->Width());
+  }
+  if (!kqAlignPreview->Floating()) {
+    const int height = previewShare_.SizeFor(ClientHeight(), 20, 100);
+    if (kqAlignPreview->Height() != height) kqAlignPreview->SetHeight(height);
+    previewShare_.Fitted(kqAlignPreview->Height());
+  }
+}
+
+void TfMVLiteMain::FollowPaneSizes() {
+  if (!panesPlaced_ || fittingPanes_ || Destroying()) return;
+  if (kqAlignInspector->HostDockSite() && !kqAlignInspector->Floating() && kqAlignInspector->Visible())
+    inspectorShare_.Follow(kqAlignInspector->Width(), ClientWidth());
+  if (!kqAlignPreview->Floating()) previewShare_.Follow(kqAlignPreview->Height(), ClientHeight());
+}
+
+namespace {
+// The window is neither maximized nor minimized: its client is the one stored sizes are measured in.
+bool NormalWindow(HWND window) { return !IsZoomed(window) && !IsIconic(window); }
+}  // namespace
+
 void TfMVLiteMain::SaveInspectorLayout() {
-  SetSetting(sidInspectorWidth, kqAlignInspector->Width());
+  // Maximized, the pane's share of the window the next start restores is stored.
+  const bool normal = !panesPlaced_ || !HandleAllocated() || NormalWindow(Handle());
+  SetSetting(sidInspectorWidth,
+             normal ? kqAlignInspector->Width() : inspectorShare_.SizeFor(normalClientWidth_, 40, 60));
   SetSetting(sidInspectorDockSite, kqAlignInspector->HostDockSite() == kqDockLeft ? 0 : 1);
   SetSetting(sidShowStyleTab, InspectorVisible());
 }
@@ -430,7 +469,8 @@ void TfMVLiteMain::RestorePreviewLayout() {
 
 void TfMVLiteMain::SavePreviewLayout() {
   if (EditMode() == emInline) return;
-  SetSetting(sidPreviewHeight, kqAlignPreview->Height());
+  const bool normal = !panesPlaced_ || !HandleAllocated() || NormalWindow(Handle());
+  SetSetting(sidPreviewHeight, normal ? kqAlignPreview->Height() : previewShare_.SizeFor(normalClientHeight_, 20, 100));
   SetSetting(sidShowPreview, PreviewPaneVisible());
 }
 
@@ -441,9 +481,15 @@ bool TfMVLiteMain::PropertiesPageActive() const {
 }
 
 void TfMVLiteMain::SetInspectorVisible(bool v) {
-  kqAlignInspector->SetVisible(v);
-  actViewInspector->SetChecked(v);
-  if (kqAlignInspector->HostDockSite()) kqAlignInspector->HostDockSite()->ReLayout();
+  {
+    // The site folding away or taking its old size back is no new size of the user's.
+    TValueRestorer<bool> fitting(fittingPanes_, true);
+    kqAlignInspector->SetVisible(v);
+    actViewInspector->SetChecked(v);
+    if (kqAlignInspector->HostDockSite()) kqAlignInspector->HostDockSite()->ReLayout();
+  }
+  // Shown again in a window that changed size meanwhile: its share of this one.
+  if (v) FitPanesToWindow();
   if (!initialized_) return;
   if (PropertiesPageActive())
     LoadRuleAtCaret();
@@ -485,6 +531,7 @@ void TfMVLiteMain::ApplyDoubleBuffer() {
 }
 
 void TfMVLiteMain::PreviewPanelResized() {
+  FollowPaneSizes();
   if (kqAlignPreview->Align() == TAlign::alBottom) MoveStatusBarToBottom();
 }
 
@@ -705,6 +752,13 @@ void TfMVLiteMain::FormDeactivate(TObject*) {
 
 void TfMVLiteMain::WndProc(TMessage& message) {
   TForm::WndProc(message);
+  if (message.Msg == WM_SIZE && message.WParam != SIZE_MINIMIZED) {
+    if (message.WParam == SIZE_RESTORED && panesPlaced_) {
+      normalClientWidth_ = ClientWidth();
+      normalClientHeight_ = ClientHeight();
+    }
+    FitPanesToWindow();
+  }
   if (message.Msg == WM_EXITSIZEMOVE && (EditMode() == emInline || EditMode() == emBlock)) NudgeHostWindow();
 }
 

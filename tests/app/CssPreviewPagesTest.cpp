@@ -77,6 +77,38 @@ TEST(CssPreviewPages, SheetPreviewHasOneSamplePerSelector) {
   for (const Case& c : cases) EXPECT_EQ(BodyLines(c.sheet), c.lines) << c.sheet;
 }
 
+TEST(CssPreviewPages, AHugeSheetsPreviewStopsAtTheSampleLimitAndSaysHowManyItLeftOut) {
+  // Six different selectors, one written twice; a limit of four.
+  const std::string sheet = ".a { } .b { } .a { } .c { } .d { } .e { } .f { x: y }";
+  struct Case {
+    int limit;
+    int samples;
+    const char* note;  // nullptr: no note
+  } cases[] = {
+      {4, 4, "<hr><p>2 more selectors are not shown: the preview shows the first 4.</p>"},
+      {5, 5, "<hr><p>1 more selector is not shown: the preview shows the first 5.</p>"},
+      {6, 6, nullptr},
+      {-1, 6, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const std::string page = SheetPreviewPage(sheet, "", Info(), c.limit);
+    int samples = 0;
+    for (size_t at = page.find("Class "); at != std::string::npos; at = page.find("Class ", at + 1)) ++samples;
+    EXPECT_EQ(samples, c.samples);
+    EXPECT_EQ(page.find("Class a", page.find("Class a") + 1), std::string::npos) << "a selector twice is one sample";
+    if (c.note) EXPECT_NE(page.find(std::string(c.note) + "\r\n</body>"), std::string::npos);
+    else EXPECT_EQ(page.find("not shown"), std::string::npos);
+    // The samples shown are styled by the whole sheet, rules past the limit too.
+    EXPECT_NE(page.find(".f { x: y }"), std::string::npos);
+  }
+  // The limit for a sheet's size: the full one up to a megabyte, then fewer, down to the least.
+  EXPECT_EQ(SheetPreviewSampleLimit(0), kSheetPreviewSamples);
+  EXPECT_EQ(SheetPreviewSampleLimit(1u << 20), kSheetPreviewSamples);
+  EXPECT_EQ(SheetPreviewSampleLimit(2u << 20), kSheetPreviewSamples / 2);
+  EXPECT_EQ(SheetPreviewSampleLimit(size_t{1} << 30), kSheetPreviewLeastSamples);
+}
+
 TEST(CssPreviewPages, TheBaseFolderAndTheSheetGoIntoTheHead) {
   std::string page = SheetPreviewPage("p { }", "C:\\My Site", Info());
   EXPECT_NE(page.find("<html><head><title>Preview</title>\r\n<base href=\"C:\\My Site\\\">\r\n"

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "GuiHarness.h"
@@ -215,10 +216,12 @@ TEST_F(MainFormTest, StoredSizesAreKeptWithinTheWindow) {
 TEST_F(MainFormTest, TheLayoutIsSavedAtTheEndAndRestoredAtTheNextStart) {
   Create();
   Show();
+  // The window first: a pane keeps its share of a window resized after it.
+  form->SetBounds(70, 60, 700, 520);
+  gui::PumpUntilIdle();
   form->kqAlignInspector->DockInto(*form->kqDockLeft);
   form->kqDockLeft->SetWidth(220);
   form->SetPreviewPaneVisible(false);
-  form->SetBounds(70, 60, 700, 520);
   gui::PumpUntilIdle();
   form.reset();
   EXPECT_EQ(GetSetting(sidInspectorDockSite).AsInt(), 0);
@@ -234,6 +237,130 @@ TEST_F(MainFormTest, TheLayoutIsSavedAtTheEndAndRestoredAtTheNextStart) {
   EXPECT_FALSE(form->actViewPreview->Checked());
   EXPECT_EQ(form->Width(), 700);
   EXPECT_EQ(form->Height(), 520);
+}
+
+// The preview's height and the inspector's width in the window as it is now.
+struct PaneSizes {
+  int preview, inspector, clientHeight, clientWidth;
+};
+PaneSizes PanesOf(TfMVLiteMain& form) {
+  return {form.kqAlignPreview->Height(), form.kqAlignInspector->Width(), form.ClientHeight(), form.ClientWidth()};
+}
+
+TEST_F(MainFormTest, MaximizedThePanesKeepTheirShareAndTheRestoredWindowsSizesAreStored) {
+  SetSetting(sidShowPreview, true);
+  Create();
+  Show();
+  form->SetBounds(40, 40, 640, 480);
+  gui::PumpUntilIdle();
+  // Sizes given in this window (as a splitter drag would).
+  form->kqAlignPreview->SetHeight(95);
+  form->kqAlignInspector->HostDockSite()->SetWidth(200);
+  gui::PumpUntilIdle();
+  const PaneSizes normal = PanesOf(*form);
+  ASSERT_EQ(normal.preview, 95);
+  ASSERT_EQ(normal.inspector, 200);
+
+  ShowWindow(form->Handle(), SW_MAXIMIZE);
+  gui::PumpUntilIdle();
+  const PaneSizes maximized = PanesOf(*form);
+  ASSERT_GT(maximized.clientHeight, normal.clientHeight + 200) << "the desktop is larger than the window";
+  // Each pane its share of the larger client (to the pixel), not the ~95 pixels of the small window.
+  EXPECT_NEAR(maximized.preview, 95.0 * maximized.clientHeight / normal.clientHeight, 1.0);
+  EXPECT_NEAR(maximized.inspector, 200.0 * maximized.clientWidth / normal.clientWidth, 1.0);
+  // The preview's rectangle is where its height says: at the bottom, above the status bar.
+  RECT preview;
+  GetWindowRect(form->kqAlignPreview->Handle(), &preview);
+  EXPECT_EQ(preview.bottom - preview.top, maximized.preview);
+
+  ShowWindow(form->Handle(), SW_RESTORE);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(form->kqAlignPreview->Height(), 95) << "restored, the size the user gave";
+  EXPECT_EQ(form->kqAlignInspector->Width(), 200);
+
+  // A smaller window: a smaller preview, leaving the editor its part; larger again, its share back.
+  form->SetBounds(40, 40, 640, 260);
+  gui::PumpUntilIdle();
+  EXPECT_NEAR(form->kqAlignPreview->Height(), 95.0 * form->ClientHeight() / normal.clientHeight, 1.0);
+  EXPECT_LE(form->kqAlignPreview->Height(), std::max(20, form->ClientHeight() - 100));
+  form->SetBounds(40, 40, 640, 480);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(form->kqAlignPreview->Height(), 95);
+
+  // A hidden inspector leaves no empty site behind when the window grows; shown, it has its share.
+  form->SetInspectorVisible(false);
+  ShowWindow(form->Handle(), SW_MAXIMIZE);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(form->kqDockRight->Collapsed());
+  EXPECT_EQ(form->kqDockRight->Width(), 0);
+  form->SetInspectorVisible(true);
+  gui::PumpUntilIdle();
+  EXPECT_NEAR(form->kqAlignInspector->Width(), 200.0 * form->ClientWidth() / normal.clientWidth, 1.0);
+  ShowWindow(form->Handle(), SW_RESTORE);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(form->kqAlignInspector->Width(), 200);
+
+  // Closed maximized: the sizes of the restored window are stored, and come back at the next start.
+  ShowWindow(form->Handle(), SW_MAXIMIZE);
+  gui::PumpUntilIdle();
+  form.reset();
+  EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), 95);
+  EXPECT_EQ(GetSetting(sidInspectorWidth).AsInt(), 200);
+  Create();
+  Show();
+  EXPECT_EQ(form->WindowState(), TWindowState::wsMaximized);
+  EXPECT_NEAR(form->kqAlignPreview->Height(), 95.0 * form->ClientHeight() / normal.clientHeight, 1.0);
+  ShowWindow(form->Handle(), SW_RESTORE);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(form->kqAlignPreview->Height(), 95);
+  EXPECT_EQ(form->kqAlignInspector->Width(), 200);
+}
+
+TEST_F(MainFormTest, ThePreviewsSplitterIsFoundByTheMouseAndADragResizesThePane) {
+  SetSetting(sidShowPreview, true);
+  Create();
+  Show();
+  form->SetBounds(40, 40, 640, 480);
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  form->kqAlignPreview->SetHeight(120);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(form->kqAlignPreview->Height(), 120);
+  TPanel* strip = form->kqAlignPreview->SplitterStrip();
+  ASSERT_TRUE(strip->Visible());
+  EXPECT_GE(strip->Height(), std::max(4, GetSystemMetrics(SM_CYSIZEFRAME)));
+  // The strip lies on the preview's top edge, over the caption and the page.
+  RECT stripRect, previewRect;
+  GetWindowRect(strip->Handle(), &stripRect);
+  GetWindowRect(form->kqAlignPreview->Handle(), &previewRect);
+  EXPECT_EQ(stripRect.top, previewRect.top);
+  EXPECT_EQ(stripRect.right - stripRect.left, previewRect.right - previewRect.left);
+
+  // The system's mouse over the strip finds it and shows the resize cursor.
+  const TPoint grab{(stripRect.left + stripRect.right) / 2, (stripRect.top + stripRect.bottom) / 2};
+  gui::SendInputMouse(0, grab);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(WindowFromPoint(POINT{grab.X, grab.Y}), strip->Handle());
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZENS));
+
+  // Pressed, moved 60 pixels up, let go: the preview is 60 pixels taller.
+  gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, grab);
+  gui::PumpUntilIdle();
+  for (int dy = 10; dy <= 60; dy += 10) {
+    gui::SendInputMouse(0, {grab.X, grab.Y - dy});
+    gui::PumpUntilIdle(300);
+  }
+  gui::SendInputMouse(MOUSEEVENTF_LEFTUP, {grab.X, grab.Y - 60});
+  gui::PumpUntilIdle();
+  EXPECT_EQ(form->kqAlignPreview->Height(), 180);
+
+  // The dragged size is the pane's new share: maximized it grows from there, and it is stored.
+  const int client = form->ClientHeight();
+  ShowWindow(form->Handle(), SW_MAXIMIZE);
+  gui::PumpUntilIdle();
+  EXPECT_NEAR(form->kqAlignPreview->Height(), 180.0 * form->ClientHeight() / client, 1.0);
+  form.reset();
+  EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), 180);
 }
 
 TEST_F(MainFormTest, TheAssignedPropertyColourIsANumberOrACssColour) {

@@ -347,6 +347,34 @@ TEST_F(MainLookTest, ClosingTheSheetEmptiesThePreviewAndTheSelectorTree) {
       << "no selector of the closed sheet is listed";
 }
 
+TEST_F(MainLookTest, AHugeSheetOpensWithThePreviewShowingItsFirstSamplesAndTheTextWhole) {
+  // A sheet of several megabytes whose selectors end in the same few elements, the kind that made
+  // the preview match every sample against every rule: each line a selector of its own.
+  std::string sheet;
+  for (int i = 0; sheet.size() < (3u << 20); ++i)
+    sheet += "#nav-" + std::to_string(i) + " a, table.d" + std::to_string(i) + " td { color: #" +
+             std::to_string(100000 + i % 800000) + "; }\r\n";
+  SetSetting(sidShowPreview, true);
+  TempDir dir;
+  const std::string file = dir.Write("huge.css", sheet);
+  Create();
+  ASSERT_TRUE(form->OpenDocument(file));
+  gui::PumpUntilIdle();
+  EXPECT_EQ(StyleMemo->GetText(), sheet) << "the editor has the whole sheet";
+  preview::TPreviewView* view = PageViewIn(*form->kqBrowsePreview);
+  ASSERT_NE(view, nullptr);
+  const std::string shown = TextOf(view->Document().Root());
+  // The first samples are there, styled by the sheet; the page stops at the limit and says so.
+  EXPECT_NE(shown.find("Contextual #nav-0 a"), std::string::npos);
+  const int limit = SheetPreviewSampleLimit(sheet.size());
+  ASSERT_LT(limit, kSheetPreviewSamples);
+  EXPECT_NE(shown.find("Contextual table.d" + std::to_string(limit / 2 - 1) + " td"), std::string::npos);
+  EXPECT_EQ(shown.find("Contextual #nav-" + std::to_string(limit / 2) + " a"), std::string::npos);
+  EXPECT_NE(shown.find("not shown: the preview shows the first " + std::to_string(limit)), std::string::npos);
+  ASSERT_EQ(view->Document().StyleTexts().size(), 1u);
+  EXPECT_GE(view->Document().StyleTexts()[0].size(), sheet.size()) << "the whole sheet styles the samples";
+}
+
 TEST_F(MainLookTest, ThePreviewIsResizedByItsSplitterWithTheMouse) {
   SetSetting(sidShowPreview, true);
   SetSetting(sidPreviewHeight, 150);

@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "app/widgets/AlignPanel.h"
 #include "app/preview/CssWebBrowser.h"
+#include "app/preview/PreviewView.h"
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
 #include "app/widgets/SpeedButton.h"
@@ -171,3 +173,58 @@ TEST_F(MainPreviewsTest, ThePreviewsNoticeGoesToTheStatusBarAndTheTypedKeysToThe
 }
 
 }  // namespace
+
+TEST_F(MainPreviewsTest, TheSheetPreviewFollowsTheRuleAtTheCaret) {
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidPreviewHeight, 150);
+  Create();
+  std::string sheet;
+  for (int i = 0; i < 60; ++i) sheet += ".c" + std::to_string(i) + ", p.x" + std::to_string(i) + " {\r\n\tcolor: red;\r\n}\r\n";
+  StyleMemo->SetText(sheet);
+  form->RefreshPreview();
+  gui::PumpUntilIdle();
+  preview::TPreviewView* view = nullptr;
+  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
+    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  ASSERT_NE(view, nullptr);
+  ASSERT_GT(view->Layout().Height, view->ClientHeight() * 3) << "a page longer than the view";
+  // The top of the sample line of a class, in the page.
+  auto sampleTop = [&](const std::string& cls) {
+    std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
+    while (!boxes.empty()) {
+      const preview::TLayoutBox* box = boxes.back();
+      boxes.pop_back();
+      for (const preview::TLineItem& item : box->Items)
+        if (item.Text == cls || item.Text == "Class " + cls) return item.Rect.Y;
+      for (const auto& child : box->Children) boxes.push_back(child.get());
+    }
+    return -1;
+  };
+  const struct {
+    const char* rule;  // the caret goes right behind its "{"
+    const char* sample;
+  } cases[] = {{".c40,", "c40"}, {".c7,", "c7"}, {".c59,", "c59"}, {".c0,", "c0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const size_t brace = sheet.find('{', sheet.find(c.rule));
+    StyleMemo->SetFocus();
+    StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1)));
+    ASSERT_TRUE(gui::PumpUntil([&] { return form->EditLoop().Pending() == 0; }));
+    gui::PumpUntilIdle();
+    const int top = sampleTop(c.sample);
+    ASSERT_GE(top, 0);
+    // The sample is in view, at the top unless the page ends before.
+    EXPECT_GE(top, view->ScrollY());
+    EXPECT_LT(top + 10, view->ScrollY() + view->ClientHeight());
+    if (view->ScrollY() < view->Layout().Height - view->ClientHeight()) EXPECT_LT(top - view->ScrollY(), 20);
+  }
+  // A new page of the sheet keeps showing the rule at the caret.
+  const size_t brace = sheet.find('{', sheet.find(".c33,"));
+  StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1)));
+  ASSERT_TRUE(gui::PumpUntil([&] { return form->EditLoop().Pending() == 0; }));
+  form->RefreshPreview();
+  gui::PumpUntilIdle();
+  EXPECT_GE(sampleTop("c33"), view->ScrollY());
+  EXPECT_LT(sampleTop("c33") - view->ScrollY(), 20);
+  gui::CaptureToFile(*form, "main-preview-follows-caret");
+}

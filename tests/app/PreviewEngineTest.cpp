@@ -138,6 +138,44 @@ TEST(PreviewCascade, SpecificityOrderImportanceAndInheritance) {
   EXPECT_EQ(s.Of("l").Decoration, tdUnderline);
 }
 
+TEST(PreviewCascade, RulesThatNeedAnAncestorsIdOrClassApplyUnderThatAncestorOnly) {
+  Styled s(R"(<style>
+    #nav a { font-size: 11px }
+    #other a { font-size: 99px }
+    .menu > b { font-size: 12px }
+    div.box span em { font-size: 13px }
+    .side + p b { font-size: 14px }
+    .outer .mid > i { font-size: 15px }
+    #nav .item u { font-size: 17px }
+    </style>
+    <div id=nav><p><a id=a1 href="#">x</a></p><span class=item><u id=u1>u</u></span></div>
+    <div><a id=a2>y</a></div>
+    <div class=menu><b id=li1>one</b><span><b id=li2>two</b></span></div>
+    <div class="x box"><span><em id=em1>em</em></span></div><div><span><em id=em2>em</em></span></div>
+    <div class=side></div><p><b id=b1>b</b></p><p><b id=b2>b</b></p>
+    <div class=outer><div class=mid><i id=i1>i</i></div><div><i id=i2>i</i></div></div>
+    <div class=mid><i id=i3>i</i></div>)");
+  const struct {
+    const char* id;
+    int size;
+    const char* why;
+  } cases[] = {
+      {"a1", 11, "a link anywhere under #nav"},
+      {"a2", 16, "no #nav above: the default"},
+      {"li1", 12, "child of .menu"},
+      {"li2", 16, "a grandchild of .menu is no child"},
+      {"em1", 13, "under div.box, the other classes of the box aside"},
+      {"em2", 16, "a div without the class"},
+      {"b1", 14, "the p right after .side"},
+      {"b2", 16, "a later p"},
+      {"i1", 15, ".mid under .outer"},
+      {"i2", 16, "under .outer but not .mid"},
+      {"i3", 16, ".mid but not under .outer"},
+      {"u1", 17, "under .item, itself under #nav"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s.Of(c.id).Font.Size, c.size) << c.id << ": " << c.why;
+}
+
 TEST(PreviewCascade, LengthsInEveryUnit) {
   struct Case {
     const char* value;
