@@ -222,6 +222,7 @@ void TgxBarQuickControl::BuildAddRemoveMenu() {
   if (manager_->CanCustomize) {
     auto* customize = QuickTemporary(new TgxBarQuickCustExtButton(form), manager_);
     customize->SetCaption(LoadResString(kCustomizeEntry));
+    customize->Tag = 1000;
     customize->SetEnabled(CustomizingForm() == nullptr);
     TgxBarManager* m = manager_;
     customize->OnClick = [m](TObject*) { ShowCustomizingForm(m); };

@@ -274,6 +274,8 @@ TEST_F(BarQuick, ResetToolbarPutsADesignedToolbarBack) {
   EXPECT_EQ(shown[11]->Caption(), "&Reset Toolbar");
   EXPECT_TRUE(shown[11]->BeginGroup());
   EXPECT_FALSE(shown[12]->BeginGroup()) << "the customize entry follows the reset entry in its group";
+  EXPECT_EQ(shown[12]->Caption(), "&Customize...");
+  EXPECT_EQ(shown[12]->Item()->Tag, 1000) << "tagged as the manager's customize entry";
   EXPECT_FALSE(Ticked(*menu, 0)) << "B1 is hidden";
   ClickEntry(*menu, 11);
   SetMsgBoxHandler(previous);
