@@ -267,7 +267,7 @@ public:
   void PosChanged() override;
   bool Sizing(TMessage& m) override;
   void Sized(TMessage& m) override;
-  void MouseMoved(TPoint) override {}
+  void MouseMoved(TPoint p) override;
   bool Pressed(TPoint p, bool doubleClick) override;
   bool NCPressed(TMessage& m) override;
   void MarkChanged() override;

@@ -1614,6 +1614,13 @@ void TgxDockedBarFrame::NCPaint(TMessage&) {
     else
       g = {r.left + metricA + 3 * k, r.top + shorten, r.left + metricA + 3 * k + 3, r.bottom - shorten};
     DrawEdge(dc, &g, BDR_RAISEDINNER, BF_RECT);
+    // The standard grip's bars are lit at the corner where their shadow sides meet the start.
+    if (style == TgxBarManagerStyle::bmsStandard) {
+      if (vertical)
+        SetPixel(dc, g.right - 1, g.top, GetSysColor(COLOR_BTNHIGHLIGHT));
+      else
+        SetPixel(dc, g.left, g.bottom - 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    }
   }
 }
 
@@ -1637,8 +1644,10 @@ void TgxDockedBarFrame::PaintBottomStrip() {
 void TgxDockedBarFrame::NCHitTest(TMessage& m) {
   m.Result = HTCLIENT;
   bar_.ncPart_ = 0;
-  if (ShowsSizeGrip() && SizeGripRect().Contains(bar_.ScreenToClient(PointOf(m))))
-    m.Result = bar_.ncPart_ = HTBOTTOMRIGHT;
+  const TPoint p = bar_.ScreenToClient(PointOf(m));
+  TgxBarManager* manager = bar_.manager_;
+  if (manager && manager->Style() != TgxBarManagerStyle::bmsStandard && bar_.MarkRect().Contains(p)) bar_.ncPart_ = 1;
+  if (ShowsSizeGrip() && SizeGripRect().Contains(p)) m.Result = bar_.ncPart_ = HTBOTTOMRIGHT;
 }
 
 void TgxDockedBarFrame::MouseMoved(TPoint p) {
@@ -1978,6 +1987,13 @@ void TgxFloatingBarFrame::Sized(TMessage& m) {
   }
 }
 
+void TgxFloatingBarFrame::MouseMoved(TPoint p) {
+  // The mark in the caption lights up (and gives its hint) as a docked bar's mark does.
+  TgxBarManager* manager = bar_.manager_;
+  if (bar_.markState_ != 2 && ShowsMark() && manager && !bar_.IsCustomizing())
+    bar_.SetMarkState(PartAt(bar_.ClientToScreen(p)) == 1 ? 1 : 0);
+}
+
 bool TgxFloatingBarFrame::Pressed(TPoint p, bool doubleClick) {
   // The caption and the margins answer as the client area; they are told apart here.
   int part = PartAt(bar_.ClientToScreen(p));
@@ -1986,7 +2002,7 @@ bool TgxFloatingBarFrame::Pressed(TPoint p, bool doubleClick) {
     return true;
   }
   if (part != 2) return false;
-  if (!(bar_.IsCustomizing() && doubleClick)) bar_.GripPressed(p, doubleClick);
+  bar_.GripPressed(p, doubleClick);
   return true;
 }
 
@@ -2034,7 +2050,8 @@ void TgxBarControl::WMLButtonDown(TMessage& m) {
 void TgxBarControl::GripPressed(TPoint p, bool doubleClick) {
   if (doubleClick) {
     CancelBarDragRequest(this);
-    RequestToggleBarDocking(this);
+    // While the bars are being designed a double click leaves the bar where it is.
+    if (!(manager_ && manager_->DesignMode())) RequestToggleBarDocking(this);
   } else {
     RequestBarDrag(this, ClientToScreen(p));
   }

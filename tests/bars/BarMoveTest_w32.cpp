@@ -380,6 +380,85 @@ TEST_F(BarMove, AFloatingBarDrawsItsOwnFrameAndCaption) {
   gui::CaptureWindowToFile(w->Handle(), "bars-floating-no-close");
 }
 
+// While the bars are being designed, double clicks on the grip or the caption leave the bar where
+// it is; outside design mode the same clicks float and dock it.
+TEST_F(BarMove, DoubleClicksInDesignModeLeaveTheBarWhereItIs) {
+  auto doubleClick = [this](TPoint client) {
+    PostMessageA(Window()->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)));
+    gui::PumpUntilIdle(300);
+  };
+  manager->SetDesignMode(true);
+  doubleClick({-4, 6});
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_NE(Window()->Dock(), nullptr) << "the grip's double click in design mode";
+  manager->SetDesignMode(false);
+  FloatIt();
+  manager->SetDesignMode(true);
+  doubleClick(Window()->ScreenToClient(CaptionPoint()));
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Window()->Dock(), nullptr) << "the caption's double click in design mode";
+  manager->SetDesignMode(false);
+  doubleClick(Window()->ScreenToClient(CaptionPoint()));
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_NE(Window()->Dock(), nullptr);
+}
+
+// The mark in a floating bar's caption lights up under the mouse and gives its hint, as a docked
+// bar's mark does; the rest of the caption does not light it.
+TEST_F(BarMove, AFloatingBarsMarkLightsUpUnderTheMouse) {
+  FloatIt();
+  TgxBarControl* w = Window();
+  TRect mark = w->FloatingFrame().MarkRect();
+  ASSERT_FALSE(mark.IsEmpty());
+  const TPoint onMark = w->ScreenToClient(ScreenOf(w, {(mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2}));
+  gui::MouseMove(*w, w->ScreenToClient(CaptionPoint()));
+  EXPECT_EQ(w->MarkState(), 0);
+  gui::MouseMove(*w, onMark);
+  EXPECT_EQ(w->MarkState(), 1);
+  ASSERT_NE(BarHintWindow(), nullptr);
+  EXPECT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
+  EXPECT_EQ(BarHintWindow()->HintText(), "More Buttons");
+  gui::MouseMove(*w, {2, 2});
+  EXPECT_EQ(w->MarkState(), 0);
+  // Pressed, it opens the quick window; the mark stays open while the window is.
+  gui::MouseMove(*w, onMark);
+  SendMessageA(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(onMark.X), static_cast<WORD>(onMark.Y)));
+  ASSERT_NE(w->QuickControl(), nullptr);
+  EXPECT_EQ(w->MarkState(), 2);
+  gui::MouseMove(*w, {2, 2});
+  EXPECT_EQ(w->MarkState(), 2);
+  w->QuickControl()->CloseMenu();
+  gui::PumpUntilIdle(200);
+  EXPECT_NE(w->MarkState(), 2);
+}
+
+// The standard style's grip is two raised bars, each lit at the corner where it meets the start of
+// the bar (bottom left in a horizontal dock).
+TEST_F(BarMove, TheStandardGripShowsTwoLitBars) {
+  manager->SetStyle(TgxBarManagerStyle::bmsStandard);
+  gui::PumpUntilIdle(300);
+  TgxBarControl* w = Window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->Dock(), nullptr);
+  SendMessageA(w->Handle(), WM_NCPAINT, 1, 0);
+  RECT window;
+  GetWindowRect(w->Handle(), &window);
+  const int height = window.bottom - window.top;
+  const int start = 2 + manager->StyleMetricsOf().MetricA;
+  gui::CaptureWindowToFile(w->Handle(), "bars-standard-grip");
+  HDC dc = GetWindowDC(w->Handle());
+  const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE("bar " + std::to_string(k));
+    const int left = start + 3 * k, bottom = height - 2;
+    EXPECT_EQ(GetPixel(dc, left, bottom - 1), light) << "the lit corner";
+    EXPECT_EQ(GetPixel(dc, left + 1, bottom - 1), shadow) << "the shadow side";
+    EXPECT_EQ(GetPixel(dc, left, height / 2), light) << "the lit side";
+  }
+  ReleaseDC(w->Handle(), dc);
+}
+
 TEST_F(BarMove, TheCloseButtonClosesTheBarOnlyWhenReleasedOverIt) {
   FloatIt();
   int closes = 0;

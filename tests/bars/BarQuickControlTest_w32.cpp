@@ -288,6 +288,29 @@ TEST_F(BarQuick, ResetToolbarPutsADesignedToolbarBack) {
   EXPECT_EQ(TemporaryItemCount(), temporaries);
 }
 
+// The mark of a docked bar answers the hit test as the client area and is named as the mark; an
+// entry is no part of the frame.
+TEST_F(BarQuick, TheMarkIsNamedByTheHitTest) {
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  auto hit = [&](TPoint client) {
+    TPoint s = tools->ClientToScreen(client);
+    return SendMessageA(tools->Handle(), WM_NCHITTEST, 0, MAKELPARAM(s.X, s.Y));
+  };
+  EXPECT_EQ(hit(QuickCentre(tools->MarkRect())), HTCLIENT);
+  EXPECT_EQ(tools->NonClientPart(), 1);
+  EXPECT_EQ(hit(QuickCentre(toolbar->ItemLinks().Items(0)->ItemRect)), HTCLIENT);
+  EXPECT_EQ(tools->NonClientPart(), 0);
+  // The standard style's mark only shows that entries are hidden.
+  manager->SetStyle(TgxBarManagerStyle::bmsStandard);
+  gui::PumpUntilIdle(200);
+  tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_FALSE(tools->MarkRect().IsEmpty());
+  EXPECT_EQ(hit(QuickCentre(tools->MarkRect())), HTCLIENT);
+  EXPECT_EQ(tools->NonClientPart(), 0);
+}
+
 // A toolbar whose buttons all fit still offers the menu; a toolbar that does not allow quick
 // customizing shows it disabled.
 TEST_F(BarQuick, TheAddOrRemoveEntryFollowsAllowQuickCustomizing) {
