@@ -412,6 +412,37 @@ TEST_F(BarQuick, AnItemFreedWhileTheWindowIsOpen) {
   EXPECT_EQ(TemporaryItemCount(), temporaries);
 }
 
+// A press on the window's empty space leaves it open. Closed with the keyboard while the mouse rests
+// on the mark (no button down), the next press on the mark opens it again: only the press that
+// closed it is kept from reopening it.
+TEST_F(BarQuick, OnlyThePressThatClosedTheWindowIsKeptFromReopeningIt) {
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  const TPoint onMark = QuickCentre(tools->MarkRect());
+  const TPoint screen = tools->ClientToScreen(onMark);
+  SetCursorPos(screen.X, screen.Y);
+  TgxBarQuickControl* quick = OpenQuick();
+  ASSERT_NE(quick, nullptr);
+  TgxBarItemLink* last = quick->TemporaryBar()->ItemLinks().ShownLinks().back();
+  const TPoint empty{quick->ClientWidth() - 2, last->ItemRect.Top - 8};
+  ASSERT_EQ(quick->ControlAt(empty), nullptr);
+  SendMessageA(quick->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(empty.X, empty.Y));
+  SendMessageA(quick->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(empty.X, empty.Y));
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(TgxBarQuickControl::Current(), quick);
+  SetCursorPos(screen.X, screen.Y);
+  SendMessageA(quick->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  gui::PumpUntilIdle(200);
+  ASSERT_EQ(TgxBarQuickControl::Current(), nullptr);
+  SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(onMark.X, onMark.Y));
+  SendMessageA(tools->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(onMark.X, onMark.Y));
+  gui::PumpUntilIdle(200);
+  EXPECT_NE(TgxBarQuickControl::Current(), nullptr);
+  EXPECT_EQ(tools->MarkState(), 2);
+  if (TgxBarQuickControl* q = TgxBarQuickControl::Current()) q->CloseMenu();
+  gui::PumpUntilIdle(200);
+}
+
 // Through the system's mouse: the first click on the mark opens the window, a second one closes it
 // (the press that closes it does not open it again), a third opens it again.
 TEST_F(BarQuick, ASecondClickOnTheMarkClosesTheWindow) {
