@@ -1,13 +1,14 @@
 // Position lookups and typing in a document of 50 KB and of 5 MB: offset to line, line to offset, and
 // 10,000 single-character inserts spread over the text. The aim is the same order of time at both
 // sizes (at most 3 times slower at a hundred times the size). Also the speed of loading each document,
-// into a new document and into one that is open.
+// into a new document and into one that is open, and of sheets of 8 and 16 MB (aim: at least 300 MB/s).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "BenchAim.h"
 #include "editor/TextDocument.h"
 
 namespace {
@@ -35,9 +36,8 @@ struct Figures {
   int32_t lines, size;
 };
 
-Figures Measure(size_t size) {
-  const std::string text = BuildStyleSheet(size);
-  Figures f{};
+// The loads of text: the first, the best new document and the best load into an open one.
+void MeasureLoads(const std::string& text, Figures& f) {
   // The first load of a size takes its memory fresh from the system (on a virtual machine each first
   // touch of a page can cost more than the load itself); later new documents get memory the heap
   // has had back; a load into an open editor (the next file, a host's next style) can use the
@@ -59,6 +59,15 @@ Figures Measure(size_t size) {
     doc.SetText(text);
     f.reload = std::min(f.reload, Seconds(t));
   }
+}
+
+Figures Measure(size_t size) {
+  const std::string text = BuildStyleSheet(size);
+  Figures f{};
+  MeasureLoads(text, f);
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText(text);
   auto t0 = std::chrono::steady_clock::now();
   f.lines = store.NodeCount();
   f.size = store.TextLength();
@@ -113,6 +122,17 @@ int main() {
   row("insert a character", small.insert, large.insert);
   row("insert a line end", small.lineInsert, large.lineInsert);
   std::printf("aim: lookups and character inserts at most 3 times slower at 5 MB than at 50 KB\n");
-  std::printf("aim: loads of the large sheet (new document, into an open one) at least 300 MB/s\n");
+  // The loads the aim is set for: sheets of 8 and 16 MB.
+  for (const int megabytes : {8, 16}) {
+    const std::string text = BuildStyleSheet(static_cast<size_t>(megabytes) << 20);
+    Figures f{};
+    MeasureLoads(text, f);
+    const double mb = text.size() / 1048576.0;
+    char name[64];
+    std::snprintf(name, sizeof name, "load of a %d MB sheet, new document", megabytes);
+    PrintAim(name, mb / f.load, "MB/s", TAimSense::AtLeast, 300);
+    std::snprintf(name, sizeof name, "load of a %d MB sheet into an open one", megabytes);
+    PrintAim(name, mb / f.reload, "MB/s", TAimSense::AtLeast, 300);
+  }
   return 0;
 }

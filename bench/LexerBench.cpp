@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAim.h"
 #include "editor/Parser.h"
 #include "editor/SchemeBuilder.h"
 
@@ -86,7 +87,7 @@ int main() {
   std::printf("lexer      : %8.1f MB/s\n", megabytes / lexTime);
   std::printf("raw scan   : %8.1f MB/s (checksum %08x)\n", text.size() / 1048576.0 / rawTime, rawChecksum);
   std::printf("ratio      : %8.2f (lexer time / document walk; aim: at most 10)\n", lexTime / scanTime);
-  std::printf("raw ratio  : %8.2f (lexer time / raw byte scan; aim: at most 10, and the lexer at least 94 MB/s)\n",
-              lexTime / rawTime);
+  std::printf("raw ratio  : %8.2f (lexer time / raw byte scan; aim: at most 10)\n", lexTime / rawTime);
+  PrintAim("lexing an 8 MB sheet", megabytes / lexTime, "MB/s", TAimSense::AtLeast, 94);
   return 0;
 }

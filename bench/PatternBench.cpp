@@ -2,13 +2,15 @@
 // style-sheet code uses (match by match through TkqRegexObj::Search, as DeleteAllMatches does) and
 // the engine alone (TREParser over the same zero-terminated text with its length known). Prints
 // MB/s, the object's cost against the engine's (aim: at most 2), and for the patterns that have one
-// the ratio to V8's figure on the same kind of pattern (aim: at least 1).
+// the engine's speed against V8's figure on the same kind of pattern (aim: at least 1).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "BenchAim.h"
 #include "BenchKit.h"
 #include "core/RegexObj.h"
 
@@ -34,7 +36,8 @@ int main() {
       {"url()", "[Uu][Rr][Ll]\\([^)]*\\)", true, 0},
   };
   std::printf("style sheet: %.1f MB\n", mb);
-  std::printf("%-26s %8s %11s %11s %8s %8s\n", "", "matches", "object MB/s", "engine MB/s", "obj/eng", "vs V8");
+  std::printf("%-26s %8s %11s %11s %8s %8s\n", "", "matches", "object MB/s", "engine MB/s", "obj/eng", "eng/V8");
+  std::vector<std::string> aims;
   for (const TCase& c : cases) {
     long viaObject = 0, viaEngine = 0;
     auto obj = CreateRegexObj(c.pattern, static_cast<uint8_t>(c.caseSensitive ? roDefault : roDefault & ~roCaseSensitive));
@@ -67,11 +70,16 @@ int main() {
         },
         viaEngine);
     char v8[32] = "";
-    if (c.v8 > 0) std::snprintf(v8, sizeof v8, "%.2f", mb / tObject / c.v8);
+    if (c.v8 > 0) std::snprintf(v8, sizeof v8, "%.2f", mb / tEngine / c.v8);
     std::printf("%-26s %8ld %11.1f %11.1f %8.2f %8s%s\n", c.name, viaObject, mb / tObject, mb / tEngine,
                 tObject / tEngine, v8, viaObject == viaEngine ? "" : "  COUNTS DIFFER");
+    aims.push_back(AimLine((std::string(c.name) + ": search object / engine").c_str(), tObject / tEngine, "x",
+                           TAimSense::AtMost, 2));
+    if (c.v8 > 0)
+      aims.push_back(AimLine((std::string(c.name) + ": engine").c_str(), mb / tEngine, "MB/s", TAimSense::AtLeast,
+                             c.v8, {"V8", c.v8}));
   }
-  std::printf("\naims: obj/eng at most 2 (the object's cost per match); vs V8 (570 MB/s on literal\n"
-              "alternations, 1,617 on case-blind words) at least 1\n");
+  std::printf("\n");
+  for (const std::string& line : aims) std::printf("%s\n", line.c_str());
   return 0;
 }

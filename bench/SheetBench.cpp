@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAim.h"
 #include "BenchSheet.h"
 #include "core/CssRule.h"
 #include "core/CssText.h"
@@ -140,6 +141,6 @@ int main() {
   std::printf("validation, CSS Level 2: %zu declarations, %ld valid\n", declarations.size(), valid);
   std::printf("  %.1f MB/s of sheet, %.0f declarations/ms (%.1f MB/s with every error text made)\n", mb / tValidate,
               declarations.size() / tValidate / 1000.0, mb / tWithTexts);
-  std::printf("  (aim: validation at least 30 MB/s of sheet)\n");
+  PrintAim("validation of a bootstrap-like sheet", mb / tValidate, "MB/s", TAimSense::AtLeast, 30);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "BenchAim.h"
 #include "BenchKit.h"
 #include "editor/EditorSettings.h"
 #include "editor/FindReplace.h"
@@ -86,7 +87,8 @@ void ReplaceAllUndo() {
     std::printf("\nreplace all of %d matches in %.1f MB%s: replace %.1f ms, undo %.1f ms, redo %.1f ms%s\n", count,
                 static_cast<double>(sheet.size()) / (1 << 20), wrap ? ", word wrap" : "", replace * 1e3, undo * 1e3,
                 redo * 1e3, same ? "" : "  UNDO DID NOT RESTORE THE TEXT");
-    std::printf("undo of the replace all: aim at most 137 ms (CodeMirror 6); ratio %.2f\n", undo * 1e3 / 137.0);
+    PrintAim(wrap ? "undo of a replace-all (8 MB, word wrap)" : "undo of a replace-all (8 MB)", undo * 1e3, "ms",
+             TAimSense::AtMost, 137, {"CodeMirror 6", 137});
   }
 }
 

@@ -580,11 +580,15 @@ struct TREStringCursor {
   // Moves to the next place (this one included) where this character and the next form a pair of
   // the set (TREProgram::Pairs), or to the end. starts[c] is set for the first characters of the
   // pairs and for the terminating zero.
+  // The scan runs on a local pointer: the tables are bytes, which may alias the cursor, so a scan
+  // on P itself would store it back at every character.
   void SkipToPair(const uint64_t* bits, const uint8_t* starts) {
-    for (;; ++P) {
-      while (!starts[P[0]]) ++P;
-      if (P[0] == 0 || (P[1] != 0 && TREProgram::HasPair(bits, P[0], P[1]))) return;
+    const unsigned char* p = P;
+    for (;; ++p) {
+      while (!starts[p[0]]) ++p;
+      if (p[0] == 0 || (p[1] != 0 && TREProgram::HasPair(bits, p[0], p[1]))) break;
     }
+    P = p;
   }
 };
 
