@@ -50,6 +50,7 @@ class TMainCommands;
 class TMainDocument;
 class TMainPickers;
 class TMainEditModes;
+class TMainStatus;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
@@ -239,7 +240,6 @@ private:
   void AppActivate(TObject* Sender);
   void InspectorCallback();
   void LayoutInspectorToolbar();
-  void StatusTimer(TObject* Sender);
   void MoveStatusBarToBottom();
   // The panes beside the editor keep their share of the client as the window changes size.
   void FitPanesToWindow();
@@ -269,7 +269,6 @@ private:
   // The Help key's press was answered with a menu entry's topic: its release opens nothing more.
   bool helpKeyAnswered_ = false;
   std::vector<std::string> args_;
-  std::string pendingNotice_;
   // The preview's height and the docked inspector's width as shares of the client, and the client's
   // size in the normal (not maximized) window, where the stored sizes are measured.
   TPaneShare previewShare_, inspectorShare_;
@@ -301,6 +300,8 @@ private:
   std::unique_ptr<TMainPickers> pickers_;
   // The edit mode and a host's text put into the editor.
   std::unique_ptr<TMainEditModes> modes_;
+  // The status text, its lifetime and the previews' notices.
+  std::unique_ptr<TMainStatus> status_;
   // The automation objects' target while the window stands.
   std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };

@@ -11,6 +11,7 @@
 #include "app/window/MainDocument.h"
 #include "app/window/MainEditModes.h"
 #include "app/window/MainPickers.h"
+#include "app/window/MainStatus.h"
 #include "app/widgets/EnhComboBox.h"
 #include "app/host/HostRegistration.h"
 #include "app/host/OleProcs.h"
@@ -52,8 +53,6 @@ TkqStyleInsight* StyleInsight = nullptr;
 const char* const kMainWindowClass = "TfMVLiteMain";
 
 namespace {
-// How long a notice stays on the status bar.
-constexpr int kNoticeSeconds = 20;
 constexpr int kNoDefinitions = 62201;
 constexpr int kNoInternetExplorer = 62202;
 constexpr int kCannotOpenFile = 62207;
@@ -70,7 +69,8 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
       commands_(std::make_unique<TMainCommands>(*this)),
       document_(std::make_unique<TMainDocument>(*this, *commands_)),
       pickers_(std::make_unique<TMainPickers>(*this, *document_, *commands_)),
-      modes_(std::make_unique<TMainEditModes>(*this, *document_, *commands_)) {
+      modes_(std::make_unique<TMainEditModes>(*this, *document_, *commands_)),
+      status_(std::make_unique<TMainStatus>(*this)) {
   SetName("fMVLiteMain");
   BuildComponents();
   SetAutomationTarget(automation_.get());
@@ -242,19 +242,10 @@ void TfMVLiteMain::BuildComponents() {
   tmrStatus = new TTimer(this);
   tmrStatus->SetName("tmrStatus");
   tmrStatus->SetEnabled(false);
-  tmrStatus->SetOnTimer([this](TObject* sender) { StatusTimer(sender); });
   tmrNotice = new TTimer(this);
   tmrNotice->SetName("tmrNotice");
   tmrNotice->SetEnabled(false);
-  tmrNotice->SetInterval(1);
-  tmrNotice->SetOnTimer([this](TObject*) {
-    tmrNotice->SetEnabled(false);
-    // The status bar's first panel does not survive a text wider than itself yet: the notice's
-    // first clause only.
-    std::string shown = pendingNotice_;
-    if (const size_t reason = shown.find(", because"); reason != std::string::npos) shown = shown.substr(0, reason) + ".";
-    SetStatusText(shown, kNoticeSeconds);
-  });
+  status_->ConnectTimers();
 
   CSSParser = new TkqStyleMemoParser(this);
   CSSParser->SetName("CSSParser");
@@ -274,12 +265,7 @@ void TfMVLiteMain::FormCreate() {
   initialized_ = false;
   hostCall_.Started();
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
-  // The previews' notice comes while the user types: on the status bar, where it takes no keys. It
-  // is told from deep inside the creation of a preview: shown once that is over.
-  TkqWebBrowser::NoticeHandler = [this](const std::string& notice) {
-    pendingNotice_ = notice;
-    tmrNotice->SetEnabled(true);
-  };
+  status_->ListenForNotices();
 
   if (!StyleDefinitionsExist()) {
     startupFailure_ = FmtLoadStr(kNoDefinitions, {GetSetting(sidCSSDefDir).AsString()});
@@ -659,19 +645,8 @@ void TfMVLiteMain::FocusEditor() {
   if (StyleMemo->CanFocus()) StyleMemo->SetFocus();
 }
 
-void TfMVLiteMain::SetStatusText(const std::string& Text, int Seconds) {
-  tmrStatus->SetEnabled(false);
-  staMain->Panels().Items(0)->SetText(Text);
-  staMain->Update();
-  if (Seconds > 0) {
-    tmrStatus->SetInterval(static_cast<unsigned>(Seconds) * 1000u);
-    tmrStatus->SetEnabled(true);
-  }
-}
-
-const std::string& TfMVLiteMain::StatusText() const { return staMain->Panels().Items(0)->Text(); }
-
-void TfMVLiteMain::StatusTimer(TObject*) { SetStatusText("", 0); }
+void TfMVLiteMain::SetStatusText(const std::string& Text, int Seconds) { status_->SetText(Text, Seconds); }
+const std::string& TfMVLiteMain::StatusText() const { return status_->Text(); }
 
 void TfMVLiteMain::OpenCommandLineFile() { OpenCommandLineFile(args_); }
 
@@ -814,7 +789,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
 void TfMVLiteMain::FormDestroy() {
   if (destroying_) return;
   destroying_ = true;
-  TkqWebBrowser::NoticeHandler = nullptr;
+  status_->StopListening();
   // A start that stopped before it was done (no style definitions, no browser on the first run) has
   // a half-built layout, and a host's session has the layout of its edits (hidden panes, a window
   // never maximized): the user's saved one stays as it was.
