@@ -51,6 +51,7 @@ class TMainDocument;
 class TMainPickers;
 class TMainEditModes;
 class TMainStatus;
+class TMainHelp;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
@@ -236,7 +237,6 @@ private:
   void FormDestroy();
   void FormActivate(TObject* Sender);
   void FormDeactivate(TObject* Sender);
-  void AppMessageHook(MSG& Msg, bool& Handled);
   void AppActivate(TObject* Sender);
   void InspectorCallback();
   void LayoutInspectorToolbar();
@@ -253,8 +253,6 @@ private:
   void PreviewPanelRealigned();
   void ApplyDoubleBuffer();
   void RegisterAppPaths();
-  // Help asked for on a menu entry or toolbar button: its topic.
-  void BarHelpRequested(int Topic);
 
   bool initialized_ = false;
   std::string startupFailure_;
@@ -266,8 +264,6 @@ private:
   // Started by COM for a host: the window's layout in this run is the host session's, never stored
   // over the user's own.
   bool hostSession_ = false;
-  // The Help key's press was answered with a menu entry's topic: its release opens nothing more.
-  bool helpKeyAnswered_ = false;
   std::vector<std::string> args_;
   // The preview's height and the docked inspector's width as shares of the client, and the client's
   // size in the normal (not maximized) window, where the stored sizes are measured.
@@ -302,6 +298,8 @@ private:
   std::unique_ptr<TMainEditModes> modes_;
   // The status text, its lifetime and the previews' notices.
   std::unique_ptr<TMainStatus> status_;
+  // The Help key and the bars' help requests.
+  std::unique_ptr<TMainHelp> help_;
   // The automation objects' target while the window stands.
   std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };

@@ -10,6 +10,7 @@
 #include "app/window/MainCommands.h"
 #include "app/window/MainDocument.h"
 #include "app/window/MainEditModes.h"
+#include "app/window/MainHelp.h"
 #include "app/window/MainPickers.h"
 #include "app/window/MainStatus.h"
 #include "app/widgets/EnhComboBox.h"
@@ -70,7 +71,7 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
       document_(std::make_unique<TMainDocument>(*this, *commands_)),
       pickers_(std::make_unique<TMainPickers>(*this, *document_, *commands_)),
       modes_(std::make_unique<TMainEditModes>(*this, *document_, *commands_)),
-      status_(std::make_unique<TMainStatus>(*this)) {
+      status_(std::make_unique<TMainStatus>(*this)), help_(std::make_unique<TMainHelp>(*this, *commands_)) {
   SetName("fMVLiteMain");
   BuildComponents();
   SetAutomationTarget(automation_.get());
@@ -361,9 +362,7 @@ void TfMVLiteMain::FormCreate() {
 
   RegisterAppPaths();
 
-  Application->OnMessage = [this](MSG& msg, bool& handled) { AppMessageHook(msg, handled); };
-  // Context 0 (the customizing dialog's help button without a context of its own): the contents.
-  SetBarHelpHandler([this](int context, bool, TPoint) { BarHelpRequested(context ? context : HelpContentsTopic()); });
+  help_->Connect();
   Application->OnActivate = [this](TObject* s) { AppActivate(s); };
 
   UpdateCaption();
@@ -675,43 +674,8 @@ void TfMVLiteMain::InspectorCallback() {
   if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
 }
 
-int TfMVLiteMain::HelpContentsTopic() const {
-  return (EditMode() == emInline || EditMode() == emBlock) && HostEditorRunning() ? 135 : 300;
-}
-
-void TfMVLiteMain::ShowHelpContents() { commands_->ShowTopic(HelpContentsTopic(), "DefaultWin"); }
-
-void TfMVLiteMain::BarHelpRequested(int Topic) {
-  // F1 in an open menu is answered on its press (the menus' keyboard hook takes the press, and the
-  // key state is not yet that of the press there); the release that follows must not open the
-  // contents over the entry's page.
-  helpKeyAnswered_ = true;
-  commands_->ShowTopic(Topic, "DefaultWin");
-}
-
-void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
-  const bool helpKey = Msg.wParam == VK_F1 || Msg.wParam == VK_HELP;
-  // Any other press seen here (a key, a button; not the help key's own repeat) comes after that
-  // release would have: a request that came without the key never eats a later F1.
-  switch (Msg.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (!helpKey || (Msg.lParam & (1 << 30)) == 0) helpKeyAnswered_ = false;
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN: helpKeyAnswered_ = false; break;
-    default: break;
-  }
-  if (Msg.message != WM_KEYUP || !helpKey) return;
-  if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_SHIFT)) return;
-  Handled = true;
-  Msg.wParam = VK_F1;
-  if (std::exchange(helpKeyAnswered_, false)) return;
-  ShowHelpContents();
-}
+int TfMVLiteMain::HelpContentsTopic() const { return help_->ContentsTopic(); }
+void TfMVLiteMain::ShowHelpContents() { help_->ShowContents(); }
 
 void TfMVLiteMain::AppActivate(TObject*) {
   if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
@@ -800,9 +764,8 @@ void TfMVLiteMain::FormDestroy() {
   }
   kqBrowsePreview->SetBrowserType(kwbNone);
   kqStyleInspector->FreeRulePreview();
-  Application->OnMessage = nullptr;
+  help_->Disconnect();
   Application->OnActivate = nullptr;
-  SetBarHelpHandler(nullptr);
   if (StyleInsight) {
     StyleInsight->Hide();
     if (StyleMemo) StyleMemo->SetInsight(nullptr);
