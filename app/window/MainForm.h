@@ -235,10 +235,6 @@ private:
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormDestroy();
-  void FormActivate(TObject* Sender);
-  void FormDeactivate(TObject* Sender);
-  void AppActivate(TObject* Sender);
-  void InspectorCallback();
   void LayoutInspectorToolbar();
   void MoveStatusBarToBottom();
   // The panes beside the editor keep their share of the client as the window changes size.
@@ -258,7 +254,6 @@ private:
   std::string startupFailure_;
   // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
   THostCall hostCall_{*this};
-  bool inspectorCalledBack_ = false;
   bool inspectorRulePreview_ = false;
   bool destroying_ = false;
   // Started by COM for a host: the window's layout in this run is the host session's, never stored

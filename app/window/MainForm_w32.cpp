@@ -221,7 +221,7 @@ void TfMVLiteMain::BuildComponents() {
   kqStyleInspector->SetParent(pnlInspector);
   kqStyleInspector->SetAlign(TAlign::alClient);
   kqStyleInspector->OnProperty = [this](TObject*, const std::string& property) {
-    if (!inspectorCalledBack_) InspectorCallback();
+    modes_->InspectorReported();
     kqPropertyHelp->SetCurrentProperty(property);
   };
 
@@ -255,8 +255,9 @@ void TfMVLiteMain::BuildComponents() {
   OnShow = [this](TObject* s) { FormShow(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
-  OnActivate = [this](TObject* s) { FormActivate(s); };
-  OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+  // The host's window catches up whenever this one is left or entered.
+  OnActivate = [this](TObject*) { modes_->NudgeHostWhileHostEdits(); };
+  OnDeactivate = [this](TObject*) { modes_->NudgeHostWhileHostEdits(); };
   ConnectEditLoop();
 }
 
@@ -363,7 +364,7 @@ void TfMVLiteMain::FormCreate() {
   RegisterAppPaths();
 
   help_->Connect();
-  Application->OnActivate = [this](TObject* s) { AppActivate(s); };
+  Application->OnActivate = [this](TObject*) { modes_->NudgeHostWhileHostEdits(); };
 
   UpdateCaption();
   FocusEditor();
@@ -660,34 +661,8 @@ void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) {
   OpenDocument(LongPathName(name));
 }
 
-void TfMVLiteMain::NudgeHostWindow() {
-  const std::string& host = HostName();
-  if (!OwnerWindow() || host.empty() || SameText(host, "wexlen") || SameText(host, "zdstudio"))
-    RefreshHostWindows();
-  else if (IsWindow(OwnerWindow()))
-    UpdateWindow(OwnerWindow());
-}
-
-void TfMVLiteMain::InspectorCallback() {
-  if (inspectorCalledBack_) return;
-  inspectorCalledBack_ = true;
-  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
-}
-
 int TfMVLiteMain::HelpContentsTopic() const { return help_->ContentsTopic(); }
 void TfMVLiteMain::ShowHelpContents() { help_->ShowContents(); }
-
-void TfMVLiteMain::AppActivate(TObject*) {
-  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
-}
-
-void TfMVLiteMain::FormActivate(TObject*) {
-  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
-}
-
-void TfMVLiteMain::FormDeactivate(TObject*) {
-  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
-}
 
 void TfMVLiteMain::WndProc(TMessage& message) {
   TForm::WndProc(message);
@@ -698,7 +673,7 @@ void TfMVLiteMain::WndProc(TMessage& message) {
     }
     FitPanesToWindow();
   }
-  if (message.Msg == WM_EXITSIZEMOVE && (EditMode() == emInline || EditMode() == emBlock)) NudgeHostWindow();
+  if (message.Msg == WM_EXITSIZEMOVE) modes_->NudgeHostWhileHostEdits();
 }
 
 void TfMVLiteMain::FormShow(TObject*) { FocusEditor(); }
