@@ -52,6 +52,7 @@ class TMainPickers;
 class TMainEditModes;
 class TMainStatus;
 class TMainHelp;
+class TMainEditor;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
@@ -295,6 +296,8 @@ private:
   std::unique_ptr<TMainStatus> status_;
   // The Help key and the bars' help requests.
   std::unique_ptr<TMainHelp> help_;
+  // The editor and its completion list.
+  std::unique_ptr<TMainEditor> editor_;
   // The automation objects' target while the window stands.
   std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };

@@ -10,6 +10,7 @@
 #include "app/window/MainCommands.h"
 #include "app/window/MainDocument.h"
 #include "app/window/MainEditModes.h"
+#include "app/window/MainEditor.h"
 #include "app/window/MainHelp.h"
 #include "app/window/MainPickers.h"
 #include "app/window/MainStatus.h"
@@ -71,7 +72,8 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
       document_(std::make_unique<TMainDocument>(*this, *commands_)),
       pickers_(std::make_unique<TMainPickers>(*this, *document_, *commands_)),
       modes_(std::make_unique<TMainEditModes>(*this, *document_, *commands_)),
-      status_(std::make_unique<TMainStatus>(*this)), help_(std::make_unique<TMainHelp>(*this, *commands_)) {
+      status_(std::make_unique<TMainStatus>(*this)), help_(std::make_unique<TMainHelp>(*this, *commands_)),
+      editor_(std::make_unique<TMainEditor>(*this, *editLoop_, *commands_)) {
   SetName("fMVLiteMain");
   BuildComponents();
   SetAutomationTarget(automation_.get());
@@ -325,14 +327,7 @@ void TfMVLiteMain::FormCreate() {
   imlAction->ResourceLoad(GetModuleHandleA(nullptr), "IDB_IMGLIST_MVLITE_TOOLBAR", static_cast<TColor>(0xFF00FF));
   ApplyDoubleBuffer();
 
-  if (StyleMemo && !StyleInsight) {
-    StyleInsight = new TkqStyleInsight(this);
-    StyleInsight->SetName("StyleInsight");
-    // A pop-up of its own, owned by the editor's window (a child of the editor's panel would be
-    // clipped by it).
-    StyleInsight->SetDelay(GetSetting(sidInsightDelay).AsInt());
-    StyleMemo->SetInsight(StyleInsight);
-  }
+  editor_->CreateInsight();
   kqSelectorTree->SetEditor(editLoop_.get());
 
   LoadStyleDefinition(GetSetting(sidStyleDefFile).AsString());
@@ -534,81 +529,8 @@ void TfMVLiteMain::LayoutInspectorToolbar() {
 
 // ---- Editor ----------------------------------------------------------------------------------------
 
-void TfMVLiteMain::CreateEditor() {
-  if (StyleMemo) return;
-  std::string scheme = GetSetting(sidCSSColorCoding2).AsString();
-  if (!scheme.empty()) CSSParser->ApplyColorScheme(scheme);
-  StyleMemo = new TkqStyleMemo(this);
-  StyleMemo->SetName("StyleMemo");
-  StyleMemo->SetVisible(false);
-  StyleMemo->SetParent(pnlEditor);
-  StyleMemo->SetAlign(TAlign::alClient);
-  StyleMemo->SetBorderStyle(TMemoBorderStyle::mbsSingle);
-  StyleMemo->SetParser(1, CSSParser);
-  StyleMemo->SetActiveParser(1);
-  StyleMemo->SetAllowRuleCollapse(false);
-  StyleMemo->AllowPropertyHelp = false;
-  StyleMemo->AutoReplaceEnabled = false;
-  StyleMemo->Document().UndoLog().Limit = 0x40000;
-  StyleMemo->SetPopupMenu(mnuPopupEdit);
-  editLoop_->ConnectEditor();
-  commands_->BindEditor();
-  ApplyEditorSettings();
-  StyleMemo->SetVisible(true);
-}
-
-void TfMVLiteMain::ApplyEditorSettings() {
-  if (!StyleMemo) return;
-  TSM_Settings& s = StyleMemo->Settings();
-  if (s.FontName != GetSetting(sidFontName).AsString()) s.FontName = GetSetting(sidFontName).AsString();
-  if (s.FontSize != GetSetting(sidFontSize).AsInt()) s.FontSize = GetSetting(sidFontSize).AsInt();
-  if (s.CharSet != GetSetting(sidFontCharSet).AsInt()) s.CharSet = static_cast<uint8_t>(GetSetting(sidFontCharSet).AsInt());
-  auto rgb = [](int color) {
-    return static_cast<int32_t>(ColorToRGB(static_cast<TColor>(color)));
-  };
-  s.SelBackColor = rgb(GetSetting(sidHighlightColor).AsInt());
-  s.SelTextColor = rgb(GetSetting(sidHighlightTextColor).AsInt());
-  TSM_Style text = s.GetStyle(0);
-  text.Foreground = rgb(GetSetting(sidForeColor).AsInt());
-  text.Background = rgb(GetSetting(sidBackColor).AsInt());
-  s.SetStyle(0, text);
-  s.BackColor = text.Background;
-
-  uint32_t options = smoSyntaxColouring | smoDoubleClickWord | smoKeepColumn | smoDragSelection | smoAcceptFiles;
-  auto member = [&options](int id, uint32_t flag) {
-    if (GetSetting(id).AsBool())
-      options |= flag;
-    else
-      options &= ~flag;
-  };
-  member(sidAutoIndent, smoAutoIndent);
-  member(sidUseTabs, smoTabCharacters);
-  member(sidCursorAfterEOL, smoVirtualSpace);
-  member(sidShowHidden, smoSpecialChars);
-  member(sidShowGutter, smoShowGutter);
-  member(sidWordWrap, smoWordWrap);
-  s.Options = options;
-  StyleMemo->LineNumbers = GetSetting(sidLineNumbers).AsBool();
-  // The wheel scrolls the editor unless the user (or a wheel driver of its own) says otherwise.
-  StyleMemo->IgnoreWheelEvents = GetSetting(sidIgnoreWheelEvents).AsBool();
-  StyleMemo->AllowPropertyHelp = true;
-  if (EditMode() != emInline) {
-    StyleMemo->SetAllowRuleCollapse(GetSetting(sidEnableRuleCollapsing).AsBool());
-    s.GutterWidth = 36;
-  }
-  StyleMemo->SetRuleMarkColor(static_cast<TColor>(GetSetting(sidRuleMarkColor).AsInt()));
-  StyleMemo->AutoCompleteBraces = GetSetting(sidAutoCompleteBraces).AsBool();
-  s.DefaultTabStop = std::max(1, GetSetting(sidTabWidth).AsInt());
-  s.BlockIndent = (options & smoTabCharacters) ? 1 : s.DefaultTabStop;
-  // The gutter's line numbers: grey Arial, 8 points.
-  TSM_Font gutter = s.SecondFont();
-  gutter.Name = "Arial";
-  gutter.Size = 8;
-  gutter.Color = 0x808080;
-  s.SetSecondFont(gutter);
-  StyleMemo->Perform(SM_SETTINGSCHANGED, 0, 0);
-  StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(options));
-}
+void TfMVLiteMain::CreateEditor() { editor_->Create(); }
+void TfMVLiteMain::ApplyEditorSettings() { editor_->ApplySettings(); }
 
 void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
   std::string name = FileName;
@@ -640,10 +562,7 @@ void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
   }
 }
 
-void TfMVLiteMain::FocusEditor() {
-  if (!initialized_ || !Visible() || !StyleMemo) return;
-  if (StyleMemo->CanFocus()) StyleMemo->SetFocus();
-}
+void TfMVLiteMain::FocusEditor() { editor_->Focus(); }
 
 void TfMVLiteMain::SetStatusText(const std::string& Text, int Seconds) { status_->SetText(Text, Seconds); }
 const std::string& TfMVLiteMain::StatusText() const { return status_->Text(); }
@@ -741,14 +660,5 @@ void TfMVLiteMain::FormDestroy() {
   kqStyleInspector->FreeRulePreview();
   help_->Disconnect();
   Application->OnActivate = nullptr;
-  if (StyleInsight) {
-    StyleInsight->Hide();
-    if (StyleMemo) StyleMemo->SetInsight(nullptr);
-    delete StyleInsight;
-    StyleInsight = nullptr;
-  }
-  if (StyleMemo) {
-    delete StyleMemo;
-    StyleMemo = nullptr;
-  }
+  editor_->Destroy();
 }
