@@ -53,6 +53,7 @@ class TMainEditModes;
 class TMainStatus;
 class TMainHelp;
 class TMainEditor;
+class TMainInspector;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
@@ -236,7 +237,6 @@ private:
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormDestroy();
-  void LayoutInspectorToolbar();
   void MoveStatusBarToBottom();
   // The panes beside the editor keep their share of the client as the window changes size.
   void FitPanesToWindow();
@@ -255,7 +255,6 @@ private:
   std::string startupFailure_;
   // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
   THostCall hostCall_{*this};
-  bool inspectorRulePreview_ = false;
   bool destroying_ = false;
   // Started by COM for a host: the window's layout in this run is the host session's, never stored
   // over the user's own.
@@ -298,6 +297,8 @@ private:
   std::unique_ptr<TMainHelp> help_;
   // The editor and its completion list.
   std::unique_ptr<TMainEditor> editor_;
+  // The style definition and the inspector's toolbar and settings.
+  std::unique_ptr<TMainInspector> inspector_;
   // The automation objects' target while the window stands.
   std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };

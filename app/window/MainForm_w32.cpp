@@ -12,6 +12,7 @@
 #include "app/window/MainEditModes.h"
 #include "app/window/MainEditor.h"
 #include "app/window/MainHelp.h"
+#include "app/window/MainInspector.h"
 #include "app/window/MainPickers.h"
 #include "app/window/MainStatus.h"
 #include "app/widgets/EnhComboBox.h"
@@ -73,7 +74,8 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
       pickers_(std::make_unique<TMainPickers>(*this, *document_, *commands_)),
       modes_(std::make_unique<TMainEditModes>(*this, *document_, *commands_)),
       status_(std::make_unique<TMainStatus>(*this)), help_(std::make_unique<TMainHelp>(*this, *commands_)),
-      editor_(std::make_unique<TMainEditor>(*this, *editLoop_, *commands_)) {
+      editor_(std::make_unique<TMainEditor>(*this, *editLoop_, *commands_)),
+      inspector_(std::make_unique<TMainInspector>(*this)) {
   SetName("fMVLiteMain");
   BuildComponents();
   SetAutomationTarget(automation_.get());
@@ -178,14 +180,10 @@ void TfMVLiteMain::BuildComponents() {
   pnlInspectorToolbar->SetHeight(26);
   pnlInspectorToolbar->SetBevelOuter(TBevelCut::bvNone);
   pnlInspectorToolbar->SetCaption("");
-  pnlInspectorToolbar->OnResize = [this](TObject*) { LayoutInspectorToolbar(); };
   kqStyleDefCombo = new TkqStyleDefCombo(this);
   kqStyleDefCombo->SetName("kqStyleDefCombo");
   kqStyleDefCombo->SetParent(pnlInspectorToolbar);
   kqStyleDefCombo->SetBounds(2, 2, 180, 22);
-  kqStyleDefCombo->OnDefinitionSelected = [this](TObject*, const std::string& file) {
-    if (initialized_) LoadStyleDefinition(file);
-  };
   spdInspectorCategorized = new TkqSpeedButton(this);
   spdInspectorCategorized->SetName("spdInspectorCategorized");
   spdInspectorCategorized->SetParent(pnlInspectorToolbar);
@@ -194,9 +192,6 @@ void TfMVLiteMain::BuildComponents() {
   spdInspectorCategorized->AllowAllUp = true;
   spdInspectorCategorized->Images = imlAction;
   spdInspectorCategorized->ImageIndex = imgCategorize;
-  spdInspectorCategorized->OnClick = [this](TObject*) {
-    kqStyleInspector->SetCategorized(spdInspectorCategorized->Down());
-  };
   spdInspectorPreview = new TkqSpeedButton(this);
   spdInspectorPreview->SetName("spdInspectorPreview");
   spdInspectorPreview->SetParent(pnlInspectorToolbar);
@@ -206,12 +201,7 @@ void TfMVLiteMain::BuildComponents() {
   spdInspectorPreview->SetDown(true);
   spdInspectorPreview->Images = imlAction;
   spdInspectorPreview->ImageIndex = imgRulePreview;
-  spdInspectorPreview->OnClick = [this](TObject*) {
-    inspectorRulePreview_ = spdInspectorPreview->Down();
-    kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
-    kqStyleInspector->RefreshRulePreview();
-    SetSetting(sidShowInspectorPreview, inspectorRulePreview_);
-  };
+  inspector_->ConnectToolbar();
 
   kqPropertyHelp = new TkqPropertyHelp(this);
   kqPropertyHelp->SetName("kqPropertyHelp");
@@ -282,15 +272,7 @@ void TfMVLiteMain::FormCreate() {
   }
 
   RestoreInspectorLayout();
-  inspectorRulePreview_ = GetSetting(sidShowInspectorPreview).AsBool();
-
-  std::string assigned = GetSetting(sidAssignedPropColor).AsString();
-  if (!assigned.empty()) {
-    TColor color = assigned[0] >= '0' && assigned[0] <= '9' ? static_cast<TColor>(StrToIntDef(assigned, 0))
-                                                              : CssTextToColor(assigned);
-    kqStyleInspector->SetAssignedPropColor(color);
-  }
-  if (GetSetting(sidAltStyle).AsBool()) kqStyleInspector->SetPaintStyle(TgxInspectorPaintStyle::ipsStandard);
+  inspector_->ApplyLook();
   if (GetSetting(sidFlatMenuStyle).AsBool()) gxBarManager->SetStyle(TgxBarManagerStyle::bmsFlat);
   kqDockLeft->ReLayout();
   kqDockRight->ReLayout();
@@ -307,14 +289,7 @@ void TfMVLiteMain::FormCreate() {
   actViewPreview->SetChecked(PreviewPaneVisible());
   actViewInspector->SetChecked(PropertiesPageActive() && InspectorVisible());
 
-  inspectorRulePreview_ = GetSetting(sidShowInspectorPreview).AsBool();
-  kqStyleInspector->SetCategorized(GetSetting(sidCategorizeInspector).AsBool());
-  kqStyleInspector->SetDefaultLengthUnit(GetSetting(sidDefaultLengthUnit).AsString());
-  spdInspectorPreview->SetDown(inspectorRulePreview_);
-  spdInspectorCategorized->SetDown(kqStyleInspector->Categorized());
-  // The rule preview lies under the grid in the inspector's panel, shown only when asked for.
-  kqStyleInspector->SetPreviewParent(pnlInspector);
-  kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
+  inspector_->ApplySettings();
 
   bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
   // The stored sizes are those of the restored window; a maximized one gives the panes their share.
@@ -385,7 +360,7 @@ void TfMVLiteMain::RestoreInspectorLayout() {
   kqAlignInspector->SetWidth(width);
   site->SetWidth(width);
   SetInspectorVisible(GetSetting(sidShowStyleTab).AsBool());
-  LayoutInspectorToolbar();
+  inspector_->LayoutToolbar();
 }
 
 void TfMVLiteMain::StartPaneShares() {
@@ -516,51 +491,12 @@ void TfMVLiteMain::PreviewPanelResized() {
   if (kqAlignPreview->Align() == TAlign::alBottom) MoveStatusBarToBottom();
 }
 
-void TfMVLiteMain::LayoutInspectorToolbar() {
-  int w = pnlInspectorToolbar->ClientWidth();
-  int buttons = spdInspectorCategorized->Width() + spdInspectorPreview->Width();
-  int comboWidth = std::max(20, w - buttons - 6);
-  kqStyleDefCombo->SetBounds(2, 2, comboWidth, kqStyleDefCombo->Height());
-  spdInspectorCategorized->SetBounds(kqStyleDefCombo->Left() + comboWidth + 2, 2, spdInspectorCategorized->Width(),
-                                     spdInspectorCategorized->Height());
-  spdInspectorPreview->SetBounds(spdInspectorCategorized->Left() + spdInspectorCategorized->Width(), 2,
-                                 spdInspectorPreview->Width(), spdInspectorPreview->Height());
-}
-
 // ---- Editor ----------------------------------------------------------------------------------------
 
 void TfMVLiteMain::CreateEditor() { editor_->Create(); }
 void TfMVLiteMain::ApplyEditorSettings() { editor_->ApplySettings(); }
 
-void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
-  std::string name = FileName;
-  if (!FileExists(name)) {
-    name = StyleDefinitionFileName("CSS Level 1");
-    SetSetting(sidStyleDefFile, name);
-  }
-  TCursor old = Screen->Cursor();
-  Screen->SetCursor(crHourGlass);
-  bool loaded = false;
-  try {
-    loaded = kqStyleDefinition->LoadFromFile(name);
-  } catch (const std::exception&) {
-    loaded = false;
-  }
-  Screen->SetCursor(old);
-  if (!loaded) return;
-  if (initialized_) {
-    SetSetting(sidStyleDefFile, name);
-    kqStyleInspector->ClearValues();
-    kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
-  }
-  if (StyleMemo) StyleMemo->SetStyleDefinition(kqStyleDefinition);
-  if (StyleInsight) StyleInsight->SetStyleDefinition(kqStyleDefinition);
-  kqStyleDefCombo->SelectDefinition(name);
-  if (initialized_) {
-    LoadRuleAtCaret();
-    FocusEditor();
-  }
-}
+void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) { inspector_->LoadStyleDefinition(FileName); }
 
 void TfMVLiteMain::FocusEditor() { editor_->Focus(); }
 
