@@ -58,7 +58,6 @@ const char* const kMainWindowClass = "TfMVLiteMain";
 namespace {
 constexpr int kNoDefinitions = 62201;
 constexpr int kNoInternetExplorer = 62202;
-constexpr int kCannotOpenFile = 62207;
 
 // The window's placement, beside the settings.
 std::string WindowPosKey() { return SettingsBaseKey() + "\\WindowPos"; }
@@ -505,16 +504,7 @@ const std::string& TfMVLiteMain::StatusText() const { return status_->Text(); }
 
 void TfMVLiteMain::OpenCommandLineFile() { OpenCommandLineFile(args_); }
 
-void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) {
-  std::string name = CommandLineFileName(args);
-  if (name.empty()) return;
-  // A file that is not there is said so: a user who named it wants to know why nothing opened.
-  if (!FileExists(name)) {
-    MsgBox(FmtLoadStr(kCannotOpenFile, {name}), Application->Title(), mb::OK | mb::IconError);
-    return;
-  }
-  OpenDocument(LongPathName(name));
-}
+void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) { document_->OpenCommandLineFile(args); }
 
 int TfMVLiteMain::HelpContentsTopic() const { return help_->ContentsTopic(); }
 void TfMVLiteMain::ShowHelpContents() { help_->ShowContents(); }
