@@ -5,8 +5,9 @@
 // status bar; its close request decides whether the program ends, whether to ask to save, and how a
 // host's pending edit ends. The automation objects reach it through its target (MakeMainAutomation).
 // The form holds the components and their wiring; what the window does is in the parts it owns
-// (TMainCommands, TMainDocument, TMainEditModes, TMainPickers, TEditLoop), and the form's public
-// names for it are forwards to them.
+// (TMainCommands, TMainDocument, TMainEditModes, TMainPickers, TMainEditor, TMainInspector,
+// TMainStatus, TMainHelp, TEditLoop), and the form's public names for it are forwards to them. Its
+// own are the start-up's order, the pane layout, the close request and what the automation needs.
 #pragma once
 #include <cstdint>
 #include <functional>
