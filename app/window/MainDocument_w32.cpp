@@ -16,6 +16,7 @@
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
+#include "core/BrowserInfo.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
 #include "editor/SourceMemo.h"
