@@ -2,6 +2,7 @@
 // starting anew, and the window's caption and the program's title that name it.
 #pragma once
 #include <string>
+#include <vector>
 
 class TfMVLiteMain;
 class TMainCommands;
@@ -26,6 +27,9 @@ public:
   bool SaveAs(const std::string& Name);
   // Empties the editor after the save question; false when the user stopped it.
   bool Close();
+  // Opens the file the program's arguments name (without the program), if any; a named file that is
+  // not there is said so.
+  void OpenCommandLineFile(const std::vector<std::string>& args);
   // The window's caption and the program's title for the edit mode and the document.
   void UpdateCaption();
   // The window's caption before any document.

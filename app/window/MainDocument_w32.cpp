@@ -9,18 +9,21 @@
 #include "app/window/MainCommands.h"
 #include "app/window/MainDocument.h"
 #include "app/window/MainForm.h"
+#include "app/window/StartUp.h"
 #include "app/inspector/StyleInspector.h"
 #include "classlib/Application.h"
 #include "classlib/Dialogs.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
+#include "core/BrowserInfo.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
 #include "editor/SourceMemo.h"
 
 namespace {
 constexpr int kTitleLite = 62203;
+constexpr int kCannotOpenFile = 62207;
 constexpr int kCaptionLite = 62204;
 constexpr int kTitleFull = 62205;
 constexpr int kCaptionFull = 62206;
@@ -209,6 +212,17 @@ void TMainDocument::UpdateCaption() {
   }
   if (form_.Caption() != caption) form_.SetCaption(caption);
   if (Application->Title() != title) Application->SetTitle(title);
+}
+
+void TMainDocument::OpenCommandLineFile(const std::vector<std::string>& args) {
+  std::string name = CommandLineFileName(args);
+  if (name.empty()) return;
+  // A file that is not there is said so: a user who named it wants to know why nothing opened.
+  if (!FileExists(name)) {
+    MsgBox(FmtLoadStr(kCannotOpenFile, {name}), Application->Title(), mb::OK | mb::IconError);
+    return;
+  }
+  Open(LongPathName(name));
 }
 
 // ---- The form's established names ------------------------------------------------------------------------

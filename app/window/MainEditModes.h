@@ -1,5 +1,6 @@
 // The main window's edit modes: a file (emFile), a host's inline style (emInline) or a host's style
-// block (emBlock), what each shows of the window, and a host's text put into the editor.
+// block (emBlock), what each shows of the window, a host's text put into the editor, and the nudge
+// that has the host's window catch up with the edit.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,10 +23,18 @@ public:
   // the save question (asked when ask is true): then nothing changed.
   bool EditInlineText(const std::string& Text);
   bool EditBlockText(const std::string& Text, bool ask);
+  // The host's window repainted (some hosts: all the host editors' windows), so that it shows the
+  // edit as it goes.
+  void NudgeHostWindow();
+  // The same while a host's text is edited (inline or block); nothing in file mode.
+  void NudgeHostWhileHostEdits();
+  // The inspector reported a property: the first report of the window's life nudges the host.
+  void InspectorReported();
 
 private:
   TfMVLiteMain& form_;
   TMainDocument& document_;
   TMainCommands& commands_;
   uint8_t mode_ = 0;  // emFile
+  bool inspectorReported_ = false;
 };

@@ -6,6 +6,7 @@
 #include "app/widgets/AlignPanel.h"
 #include "app/preview/CssWebBrowser.h"
 #include "app/window/EditLoop.h"
+#include "app/host/HostRegistration.h"
 #include "app/host/HostStyleText.h"
 #include "app/window/MainCommands.h"
 #include "app/window/MainDocument.h"
@@ -19,6 +20,7 @@
 #include "classlib/ComCtrls.h"
 #include "classlib/Guards.h"
 #include "core/FileUtils.h"
+#include "classlib/SysUtils.h"
 #include "core/Settings.h"
 #include "editor/SourceMemo.h"
 
@@ -119,9 +121,31 @@ bool TMainEditModes::EditBlockText(const std::string& Text, bool ask) {
   return true;
 }
 
+// ---- The host's window -----------------------------------------------------------------------------
+
+void TMainEditModes::NudgeHostWindow() {
+  TfMVLiteMain& f = form_;
+  const std::string& host = f.HostName();
+  if (!f.OwnerWindow() || host.empty() || SameText(host, "wexlen") || SameText(host, "zdstudio"))
+    RefreshHostWindows();
+  else if (IsWindow(f.OwnerWindow()))
+    UpdateWindow(f.OwnerWindow());
+}
+
+void TMainEditModes::NudgeHostWhileHostEdits() {
+  if (mode_ == emInline || mode_ == emBlock) NudgeHostWindow();
+}
+
+void TMainEditModes::InspectorReported() {
+  if (inspectorReported_) return;
+  inspectorReported_ = true;
+  NudgeHostWhileHostEdits();
+}
+
 // ---- The form's established names ------------------------------------------------------------------------
 
 uint8_t TfMVLiteMain::EditMode() const { return modes_->Mode(); }
 void TfMVLiteMain::SetEditMode(uint8_t mode) { modes_->SetMode(mode); }
 bool TfMVLiteMain::EditInlineText(const std::string& Text) { return modes_->EditInlineText(Text); }
 bool TfMVLiteMain::EditBlockText(const std::string& Text) { return modes_->EditBlockText(Text, true); }
+void TfMVLiteMain::NudgeHostWindow() { modes_->NudgeHostWindow(); }

@@ -5,8 +5,9 @@
 // status bar; its close request decides whether the program ends, whether to ask to save, and how a
 // host's pending edit ends. The automation objects reach it through its target (MakeMainAutomation).
 // The form holds the components and their wiring; what the window does is in the parts it owns
-// (TMainCommands, TMainDocument, TMainEditModes, TMainPickers, TEditLoop), and the form's public
-// names for it are forwards to them.
+// (TMainCommands, TMainDocument, TMainEditModes, TMainPickers, TMainEditor, TMainInspector,
+// TMainStatus, TMainHelp, TEditLoop), and the form's public names for it are forwards to them. Its
+// own are the start-up's order, the pane layout, the close request and what the automation needs.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,10 @@ class TMainCommands;
 class TMainDocument;
 class TMainPickers;
 class TMainEditModes;
+class TMainStatus;
+class TMainHelp;
+class TMainEditor;
+class TMainInspector;
 enum class TkqCustomStyleAction : uint8_t;
 
 // The editor of the main window. One global reference, valid from the window's creation of it to its
@@ -233,13 +238,6 @@ private:
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormDestroy();
-  void FormActivate(TObject* Sender);
-  void FormDeactivate(TObject* Sender);
-  void AppMessageHook(MSG& Msg, bool& Handled);
-  void AppActivate(TObject* Sender);
-  void InspectorCallback();
-  void LayoutInspectorToolbar();
-  void StatusTimer(TObject* Sender);
   void MoveStatusBarToBottom();
   // The panes beside the editor keep their share of the client as the window changes size.
   void FitPanesToWindow();
@@ -253,23 +251,16 @@ private:
   void PreviewPanelRealigned();
   void ApplyDoubleBuffer();
   void RegisterAppPaths();
-  // Help asked for on a menu entry or toolbar button: its topic.
-  void BarHelpRequested(int Topic);
 
   bool initialized_ = false;
   std::string startupFailure_;
   // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
   THostCall hostCall_{*this};
-  bool inspectorCalledBack_ = false;
-  bool inspectorRulePreview_ = false;
   bool destroying_ = false;
   // Started by COM for a host: the window's layout in this run is the host session's, never stored
   // over the user's own.
   bool hostSession_ = false;
-  // The Help key's press was answered with a menu entry's topic: its release opens nothing more.
-  bool helpKeyAnswered_ = false;
   std::vector<std::string> args_;
-  std::string pendingNotice_;
   // The preview's height and the docked inspector's width as shares of the client, and the client's
   // size in the normal (not maximized) window, where the stored sizes are measured.
   TPaneShare previewShare_, inspectorShare_;
@@ -301,6 +292,14 @@ private:
   std::unique_ptr<TMainPickers> pickers_;
   // The edit mode and a host's text put into the editor.
   std::unique_ptr<TMainEditModes> modes_;
+  // The status text, its lifetime and the previews' notices.
+  std::unique_ptr<TMainStatus> status_;
+  // The Help key and the bars' help requests.
+  std::unique_ptr<TMainHelp> help_;
+  // The editor and its completion list.
+  std::unique_ptr<TMainEditor> editor_;
+  // The style definition and the inspector's toolbar and settings.
+  std::unique_ptr<TMainInspector> inspector_;
   // The automation objects' target while the window stands.
   std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };

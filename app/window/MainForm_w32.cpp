@@ -10,7 +10,11 @@
 #include "app/window/MainCommands.h"
 #include "app/window/MainDocument.h"
 #include "app/window/MainEditModes.h"
+#include "app/window/MainEditor.h"
+#include "app/window/MainHelp.h"
+#include "app/window/MainInspector.h"
 #include "app/window/MainPickers.h"
+#include "app/window/MainStatus.h"
 #include "app/widgets/EnhComboBox.h"
 #include "app/host/HostRegistration.h"
 #include "app/host/OleProcs.h"
@@ -52,11 +56,8 @@ TkqStyleInsight* StyleInsight = nullptr;
 const char* const kMainWindowClass = "TfMVLiteMain";
 
 namespace {
-// How long a notice stays on the status bar.
-constexpr int kNoticeSeconds = 20;
 constexpr int kNoDefinitions = 62201;
 constexpr int kNoInternetExplorer = 62202;
-constexpr int kCannotOpenFile = 62207;
 
 // The window's placement, beside the settings.
 std::string WindowPosKey() { return SettingsBaseKey() + "\\WindowPos"; }
@@ -70,7 +71,10 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
       commands_(std::make_unique<TMainCommands>(*this)),
       document_(std::make_unique<TMainDocument>(*this, *commands_)),
       pickers_(std::make_unique<TMainPickers>(*this, *document_, *commands_)),
-      modes_(std::make_unique<TMainEditModes>(*this, *document_, *commands_)) {
+      modes_(std::make_unique<TMainEditModes>(*this, *document_, *commands_)),
+      status_(std::make_unique<TMainStatus>(*this)), help_(std::make_unique<TMainHelp>(*this, *commands_)),
+      editor_(std::make_unique<TMainEditor>(*this, *editLoop_, *commands_)),
+      inspector_(std::make_unique<TMainInspector>(*this)) {
   SetName("fMVLiteMain");
   BuildComponents();
   SetAutomationTarget(automation_.get());
@@ -175,14 +179,10 @@ void TfMVLiteMain::BuildComponents() {
   pnlInspectorToolbar->SetHeight(26);
   pnlInspectorToolbar->SetBevelOuter(TBevelCut::bvNone);
   pnlInspectorToolbar->SetCaption("");
-  pnlInspectorToolbar->OnResize = [this](TObject*) { LayoutInspectorToolbar(); };
   kqStyleDefCombo = new TkqStyleDefCombo(this);
   kqStyleDefCombo->SetName("kqStyleDefCombo");
   kqStyleDefCombo->SetParent(pnlInspectorToolbar);
   kqStyleDefCombo->SetBounds(2, 2, 180, 22);
-  kqStyleDefCombo->OnDefinitionSelected = [this](TObject*, const std::string& file) {
-    if (initialized_) LoadStyleDefinition(file);
-  };
   spdInspectorCategorized = new TkqSpeedButton(this);
   spdInspectorCategorized->SetName("spdInspectorCategorized");
   spdInspectorCategorized->SetParent(pnlInspectorToolbar);
@@ -191,9 +191,6 @@ void TfMVLiteMain::BuildComponents() {
   spdInspectorCategorized->AllowAllUp = true;
   spdInspectorCategorized->Images = imlAction;
   spdInspectorCategorized->ImageIndex = imgCategorize;
-  spdInspectorCategorized->OnClick = [this](TObject*) {
-    kqStyleInspector->SetCategorized(spdInspectorCategorized->Down());
-  };
   spdInspectorPreview = new TkqSpeedButton(this);
   spdInspectorPreview->SetName("spdInspectorPreview");
   spdInspectorPreview->SetParent(pnlInspectorToolbar);
@@ -203,12 +200,7 @@ void TfMVLiteMain::BuildComponents() {
   spdInspectorPreview->SetDown(true);
   spdInspectorPreview->Images = imlAction;
   spdInspectorPreview->ImageIndex = imgRulePreview;
-  spdInspectorPreview->OnClick = [this](TObject*) {
-    inspectorRulePreview_ = spdInspectorPreview->Down();
-    kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
-    kqStyleInspector->RefreshRulePreview();
-    SetSetting(sidShowInspectorPreview, inspectorRulePreview_);
-  };
+  inspector_->ConnectToolbar();
 
   kqPropertyHelp = new TkqPropertyHelp(this);
   kqPropertyHelp->SetName("kqPropertyHelp");
@@ -220,7 +212,7 @@ void TfMVLiteMain::BuildComponents() {
   kqStyleInspector->SetParent(pnlInspector);
   kqStyleInspector->SetAlign(TAlign::alClient);
   kqStyleInspector->OnProperty = [this](TObject*, const std::string& property) {
-    if (!inspectorCalledBack_) InspectorCallback();
+    modes_->InspectorReported();
     kqPropertyHelp->SetCurrentProperty(property);
   };
 
@@ -242,19 +234,10 @@ void TfMVLiteMain::BuildComponents() {
   tmrStatus = new TTimer(this);
   tmrStatus->SetName("tmrStatus");
   tmrStatus->SetEnabled(false);
-  tmrStatus->SetOnTimer([this](TObject* sender) { StatusTimer(sender); });
   tmrNotice = new TTimer(this);
   tmrNotice->SetName("tmrNotice");
   tmrNotice->SetEnabled(false);
-  tmrNotice->SetInterval(1);
-  tmrNotice->SetOnTimer([this](TObject*) {
-    tmrNotice->SetEnabled(false);
-    // The status bar's first panel does not survive a text wider than itself yet: the notice's
-    // first clause only.
-    std::string shown = pendingNotice_;
-    if (const size_t reason = shown.find(", because"); reason != std::string::npos) shown = shown.substr(0, reason) + ".";
-    SetStatusText(shown, kNoticeSeconds);
-  });
+  status_->ConnectTimers();
 
   CSSParser = new TkqStyleMemoParser(this);
   CSSParser->SetName("CSSParser");
@@ -263,8 +246,9 @@ void TfMVLiteMain::BuildComponents() {
   OnShow = [this](TObject* s) { FormShow(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
-  OnActivate = [this](TObject* s) { FormActivate(s); };
-  OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+  // The host's window catches up whenever this one is left or entered.
+  OnActivate = [this](TObject*) { modes_->NudgeHostWhileHostEdits(); };
+  OnDeactivate = [this](TObject*) { modes_->NudgeHostWhileHostEdits(); };
   ConnectEditLoop();
 }
 
@@ -274,12 +258,7 @@ void TfMVLiteMain::FormCreate() {
   initialized_ = false;
   hostCall_.Started();
   kqPropertyHelp->SetVisible(GetSetting(sidShowPropertyHelp).AsBool());
-  // The previews' notice comes while the user types: on the status bar, where it takes no keys. It
-  // is told from deep inside the creation of a preview: shown once that is over.
-  TkqWebBrowser::NoticeHandler = [this](const std::string& notice) {
-    pendingNotice_ = notice;
-    tmrNotice->SetEnabled(true);
-  };
+  status_->ListenForNotices();
 
   if (!StyleDefinitionsExist()) {
     startupFailure_ = FmtLoadStr(kNoDefinitions, {GetSetting(sidCSSDefDir).AsString()});
@@ -292,15 +271,7 @@ void TfMVLiteMain::FormCreate() {
   }
 
   RestoreInspectorLayout();
-  inspectorRulePreview_ = GetSetting(sidShowInspectorPreview).AsBool();
-
-  std::string assigned = GetSetting(sidAssignedPropColor).AsString();
-  if (!assigned.empty()) {
-    TColor color = assigned[0] >= '0' && assigned[0] <= '9' ? static_cast<TColor>(StrToIntDef(assigned, 0))
-                                                              : CssTextToColor(assigned);
-    kqStyleInspector->SetAssignedPropColor(color);
-  }
-  if (GetSetting(sidAltStyle).AsBool()) kqStyleInspector->SetPaintStyle(TgxInspectorPaintStyle::ipsStandard);
+  inspector_->ApplyLook();
   if (GetSetting(sidFlatMenuStyle).AsBool()) gxBarManager->SetStyle(TgxBarManagerStyle::bmsFlat);
   kqDockLeft->ReLayout();
   kqDockRight->ReLayout();
@@ -317,14 +288,7 @@ void TfMVLiteMain::FormCreate() {
   actViewPreview->SetChecked(PreviewPaneVisible());
   actViewInspector->SetChecked(PropertiesPageActive() && InspectorVisible());
 
-  inspectorRulePreview_ = GetSetting(sidShowInspectorPreview).AsBool();
-  kqStyleInspector->SetCategorized(GetSetting(sidCategorizeInspector).AsBool());
-  kqStyleInspector->SetDefaultLengthUnit(GetSetting(sidDefaultLengthUnit).AsString());
-  spdInspectorPreview->SetDown(inspectorRulePreview_);
-  spdInspectorCategorized->SetDown(kqStyleInspector->Categorized());
-  // The rule preview lies under the grid in the inspector's panel, shown only when asked for.
-  kqStyleInspector->SetPreviewParent(pnlInspector);
-  kqStyleInspector->SetPreviewVisible(inspectorRulePreview_);
+  inspector_->ApplySettings();
 
   bool maximized = RestoreFormPlacement(Handle(), WindowPosKey());
   // The stored sizes are those of the restored window; a maximized one gives the panes their share.
@@ -337,14 +301,7 @@ void TfMVLiteMain::FormCreate() {
   imlAction->ResourceLoad(GetModuleHandleA(nullptr), "IDB_IMGLIST_MVLITE_TOOLBAR", static_cast<TColor>(0xFF00FF));
   ApplyDoubleBuffer();
 
-  if (StyleMemo && !StyleInsight) {
-    StyleInsight = new TkqStyleInsight(this);
-    StyleInsight->SetName("StyleInsight");
-    // A pop-up of its own, owned by the editor's window (a child of the editor's panel would be
-    // clipped by it).
-    StyleInsight->SetDelay(GetSetting(sidInsightDelay).AsInt());
-    StyleMemo->SetInsight(StyleInsight);
-  }
+  editor_->CreateInsight();
   kqSelectorTree->SetEditor(editLoop_.get());
 
   LoadStyleDefinition(GetSetting(sidStyleDefFile).AsString());
@@ -375,10 +332,8 @@ void TfMVLiteMain::FormCreate() {
 
   RegisterAppPaths();
 
-  Application->OnMessage = [this](MSG& msg, bool& handled) { AppMessageHook(msg, handled); };
-  // Context 0 (the customizing dialog's help button without a context of its own): the contents.
-  SetBarHelpHandler([this](int context, bool, TPoint) { BarHelpRequested(context ? context : HelpContentsTopic()); });
-  Application->OnActivate = [this](TObject* s) { AppActivate(s); };
+  help_->Connect();
+  Application->OnActivate = [this](TObject*) { modes_->NudgeHostWhileHostEdits(); };
 
   UpdateCaption();
   FocusEditor();
@@ -404,7 +359,7 @@ void TfMVLiteMain::RestoreInspectorLayout() {
   kqAlignInspector->SetWidth(width);
   site->SetWidth(width);
   SetInspectorVisible(GetSetting(sidShowStyleTab).AsBool());
-  LayoutInspectorToolbar();
+  inspector_->LayoutToolbar();
 }
 
 void TfMVLiteMain::StartPaneShares() {
@@ -535,220 +490,24 @@ void TfMVLiteMain::PreviewPanelResized() {
   if (kqAlignPreview->Align() == TAlign::alBottom) MoveStatusBarToBottom();
 }
 
-void TfMVLiteMain::LayoutInspectorToolbar() {
-  int w = pnlInspectorToolbar->ClientWidth();
-  int buttons = spdInspectorCategorized->Width() + spdInspectorPreview->Width();
-  int comboWidth = std::max(20, w - buttons - 6);
-  kqStyleDefCombo->SetBounds(2, 2, comboWidth, kqStyleDefCombo->Height());
-  spdInspectorCategorized->SetBounds(kqStyleDefCombo->Left() + comboWidth + 2, 2, spdInspectorCategorized->Width(),
-                                     spdInspectorCategorized->Height());
-  spdInspectorPreview->SetBounds(spdInspectorCategorized->Left() + spdInspectorCategorized->Width(), 2,
-                                 spdInspectorPreview->Width(), spdInspectorPreview->Height());
-}
-
 // ---- Editor ----------------------------------------------------------------------------------------
 
-void TfMVLiteMain::CreateEditor() {
-  if (StyleMemo) return;
-  std::string scheme = GetSetting(sidCSSColorCoding2).AsString();
-  if (!scheme.empty()) CSSParser->ApplyColorScheme(scheme);
-  StyleMemo = new TkqStyleMemo(this);
-  StyleMemo->SetName("StyleMemo");
-  StyleMemo->SetVisible(false);
-  StyleMemo->SetParent(pnlEditor);
-  StyleMemo->SetAlign(TAlign::alClient);
-  StyleMemo->SetBorderStyle(TMemoBorderStyle::mbsSingle);
-  StyleMemo->SetParser(1, CSSParser);
-  StyleMemo->SetActiveParser(1);
-  StyleMemo->SetAllowRuleCollapse(false);
-  StyleMemo->AllowPropertyHelp = false;
-  StyleMemo->AutoReplaceEnabled = false;
-  StyleMemo->Document().UndoLog().Limit = 0x40000;
-  StyleMemo->SetPopupMenu(mnuPopupEdit);
-  editLoop_->ConnectEditor();
-  commands_->BindEditor();
-  ApplyEditorSettings();
-  StyleMemo->SetVisible(true);
-}
+void TfMVLiteMain::CreateEditor() { editor_->Create(); }
+void TfMVLiteMain::ApplyEditorSettings() { editor_->ApplySettings(); }
 
-void TfMVLiteMain::ApplyEditorSettings() {
-  if (!StyleMemo) return;
-  TSM_Settings& s = StyleMemo->Settings();
-  if (s.FontName != GetSetting(sidFontName).AsString()) s.FontName = GetSetting(sidFontName).AsString();
-  if (s.FontSize != GetSetting(sidFontSize).AsInt()) s.FontSize = GetSetting(sidFontSize).AsInt();
-  if (s.CharSet != GetSetting(sidFontCharSet).AsInt()) s.CharSet = static_cast<uint8_t>(GetSetting(sidFontCharSet).AsInt());
-  auto rgb = [](int color) {
-    return static_cast<int32_t>(ColorToRGB(static_cast<TColor>(color)));
-  };
-  s.SelBackColor = rgb(GetSetting(sidHighlightColor).AsInt());
-  s.SelTextColor = rgb(GetSetting(sidHighlightTextColor).AsInt());
-  TSM_Style text = s.GetStyle(0);
-  text.Foreground = rgb(GetSetting(sidForeColor).AsInt());
-  text.Background = rgb(GetSetting(sidBackColor).AsInt());
-  s.SetStyle(0, text);
-  s.BackColor = text.Background;
+void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) { inspector_->LoadStyleDefinition(FileName); }
 
-  uint32_t options = smoSyntaxColouring | smoDoubleClickWord | smoKeepColumn | smoDragSelection | smoAcceptFiles;
-  auto member = [&options](int id, uint32_t flag) {
-    if (GetSetting(id).AsBool())
-      options |= flag;
-    else
-      options &= ~flag;
-  };
-  member(sidAutoIndent, smoAutoIndent);
-  member(sidUseTabs, smoTabCharacters);
-  member(sidCursorAfterEOL, smoVirtualSpace);
-  member(sidShowHidden, smoSpecialChars);
-  member(sidShowGutter, smoShowGutter);
-  member(sidWordWrap, smoWordWrap);
-  s.Options = options;
-  StyleMemo->LineNumbers = GetSetting(sidLineNumbers).AsBool();
-  // The wheel scrolls the editor unless the user (or a wheel driver of its own) says otherwise.
-  StyleMemo->IgnoreWheelEvents = GetSetting(sidIgnoreWheelEvents).AsBool();
-  StyleMemo->AllowPropertyHelp = true;
-  if (EditMode() != emInline) {
-    StyleMemo->SetAllowRuleCollapse(GetSetting(sidEnableRuleCollapsing).AsBool());
-    s.GutterWidth = 36;
-  }
-  StyleMemo->SetRuleMarkColor(static_cast<TColor>(GetSetting(sidRuleMarkColor).AsInt()));
-  StyleMemo->AutoCompleteBraces = GetSetting(sidAutoCompleteBraces).AsBool();
-  s.DefaultTabStop = std::max(1, GetSetting(sidTabWidth).AsInt());
-  s.BlockIndent = (options & smoTabCharacters) ? 1 : s.DefaultTabStop;
-  // The gutter's line numbers: grey Arial, 8 points.
-  TSM_Font gutter = s.SecondFont();
-  gutter.Name = "Arial";
-  gutter.Size = 8;
-  gutter.Color = 0x808080;
-  s.SetSecondFont(gutter);
-  StyleMemo->Perform(SM_SETTINGSCHANGED, 0, 0);
-  StyleMemo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(options));
-}
+void TfMVLiteMain::FocusEditor() { editor_->Focus(); }
 
-void TfMVLiteMain::LoadStyleDefinition(const std::string& FileName) {
-  std::string name = FileName;
-  if (!FileExists(name)) {
-    name = StyleDefinitionFileName("CSS Level 1");
-    SetSetting(sidStyleDefFile, name);
-  }
-  TCursor old = Screen->Cursor();
-  Screen->SetCursor(crHourGlass);
-  bool loaded = false;
-  try {
-    loaded = kqStyleDefinition->LoadFromFile(name);
-  } catch (const std::exception&) {
-    loaded = false;
-  }
-  Screen->SetCursor(old);
-  if (!loaded) return;
-  if (initialized_) {
-    SetSetting(sidStyleDefFile, name);
-    kqStyleInspector->ClearValues();
-    kqStyleInspector->SetStyleDefinition(kqStyleDefinition);
-  }
-  if (StyleMemo) StyleMemo->SetStyleDefinition(kqStyleDefinition);
-  if (StyleInsight) StyleInsight->SetStyleDefinition(kqStyleDefinition);
-  kqStyleDefCombo->SelectDefinition(name);
-  if (initialized_) {
-    LoadRuleAtCaret();
-    FocusEditor();
-  }
-}
-
-void TfMVLiteMain::FocusEditor() {
-  if (!initialized_ || !Visible() || !StyleMemo) return;
-  if (StyleMemo->CanFocus()) StyleMemo->SetFocus();
-}
-
-void TfMVLiteMain::SetStatusText(const std::string& Text, int Seconds) {
-  tmrStatus->SetEnabled(false);
-  staMain->Panels().Items(0)->SetText(Text);
-  staMain->Update();
-  if (Seconds > 0) {
-    tmrStatus->SetInterval(static_cast<unsigned>(Seconds) * 1000u);
-    tmrStatus->SetEnabled(true);
-  }
-}
-
-const std::string& TfMVLiteMain::StatusText() const { return staMain->Panels().Items(0)->Text(); }
-
-void TfMVLiteMain::StatusTimer(TObject*) { SetStatusText("", 0); }
+void TfMVLiteMain::SetStatusText(const std::string& Text, int Seconds) { status_->SetText(Text, Seconds); }
+const std::string& TfMVLiteMain::StatusText() const { return status_->Text(); }
 
 void TfMVLiteMain::OpenCommandLineFile() { OpenCommandLineFile(args_); }
 
-void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) {
-  std::string name = CommandLineFileName(args);
-  if (name.empty()) return;
-  // A file that is not there is said so: a user who named it wants to know why nothing opened.
-  if (!FileExists(name)) {
-    MsgBox(FmtLoadStr(kCannotOpenFile, {name}), Application->Title(), mb::OK | mb::IconError);
-    return;
-  }
-  OpenDocument(LongPathName(name));
-}
+void TfMVLiteMain::OpenCommandLineFile(const std::vector<std::string>& args) { document_->OpenCommandLineFile(args); }
 
-void TfMVLiteMain::NudgeHostWindow() {
-  const std::string& host = HostName();
-  if (!OwnerWindow() || host.empty() || SameText(host, "wexlen") || SameText(host, "zdstudio"))
-    RefreshHostWindows();
-  else if (IsWindow(OwnerWindow()))
-    UpdateWindow(OwnerWindow());
-}
-
-void TfMVLiteMain::InspectorCallback() {
-  if (inspectorCalledBack_) return;
-  inspectorCalledBack_ = true;
-  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
-}
-
-int TfMVLiteMain::HelpContentsTopic() const {
-  return (EditMode() == emInline || EditMode() == emBlock) && HostEditorRunning() ? 135 : 300;
-}
-
-void TfMVLiteMain::ShowHelpContents() { commands_->ShowTopic(HelpContentsTopic(), "DefaultWin"); }
-
-void TfMVLiteMain::BarHelpRequested(int Topic) {
-  // F1 in an open menu is answered on its press (the menus' keyboard hook takes the press, and the
-  // key state is not yet that of the press there); the release that follows must not open the
-  // contents over the entry's page.
-  helpKeyAnswered_ = true;
-  commands_->ShowTopic(Topic, "DefaultWin");
-}
-
-void TfMVLiteMain::AppMessageHook(MSG& Msg, bool& Handled) {
-  const bool helpKey = Msg.wParam == VK_F1 || Msg.wParam == VK_HELP;
-  // Any other press seen here (a key, a button; not the help key's own repeat) comes after that
-  // release would have: a request that came without the key never eats a later F1.
-  switch (Msg.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (!helpKey || (Msg.lParam & (1 << 30)) == 0) helpKeyAnswered_ = false;
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN: helpKeyAnswered_ = false; break;
-    default: break;
-  }
-  if (Msg.message != WM_KEYUP || !helpKey) return;
-  if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_SHIFT)) return;
-  Handled = true;
-  Msg.wParam = VK_F1;
-  if (std::exchange(helpKeyAnswered_, false)) return;
-  ShowHelpContents();
-}
-
-void TfMVLiteMain::AppActivate(TObject*) {
-  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
-}
-
-void TfMVLiteMain::FormActivate(TObject*) {
-  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
-}
-
-void TfMVLiteMain::FormDeactivate(TObject*) {
-  if (EditMode() == emInline || EditMode() == emBlock) NudgeHostWindow();
-}
+int TfMVLiteMain::HelpContentsTopic() const { return help_->ContentsTopic(); }
+void TfMVLiteMain::ShowHelpContents() { help_->ShowContents(); }
 
 void TfMVLiteMain::WndProc(TMessage& message) {
   TForm::WndProc(message);
@@ -759,7 +518,7 @@ void TfMVLiteMain::WndProc(TMessage& message) {
     }
     FitPanesToWindow();
   }
-  if (message.Msg == WM_EXITSIZEMOVE && (EditMode() == emInline || EditMode() == emBlock)) NudgeHostWindow();
+  if (message.Msg == WM_EXITSIZEMOVE) modes_->NudgeHostWhileHostEdits();
 }
 
 void TfMVLiteMain::FormShow(TObject*) { FocusEditor(); }
@@ -814,7 +573,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
 void TfMVLiteMain::FormDestroy() {
   if (destroying_) return;
   destroying_ = true;
-  TkqWebBrowser::NoticeHandler = nullptr;
+  status_->StopListening();
   // A start that stopped before it was done (no style definitions, no browser on the first run) has
   // a half-built layout, and a host's session has the layout of its edits (hidden panes, a window
   // never maximized): the user's saved one stays as it was.
@@ -825,17 +584,7 @@ void TfMVLiteMain::FormDestroy() {
   }
   kqBrowsePreview->SetBrowserType(kwbNone);
   kqStyleInspector->FreeRulePreview();
-  Application->OnMessage = nullptr;
+  help_->Disconnect();
   Application->OnActivate = nullptr;
-  SetBarHelpHandler(nullptr);
-  if (StyleInsight) {
-    StyleInsight->Hide();
-    if (StyleMemo) StyleMemo->SetInsight(nullptr);
-    delete StyleInsight;
-    StyleInsight = nullptr;
-  }
-  if (StyleMemo) {
-    delete StyleMemo;
-    StyleMemo = nullptr;
-  }
+  editor_->Destroy();
 }

@@ -528,6 +528,28 @@ TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
   }
 }
 
+TEST_F(MainFormTest, AStyleDefinitionThatIsMissingFallsBackAndOneThatDoesNotLoadChangesNothing) {
+  Create();
+  const std::string level1 = StyleDefinitionFileName("CSS Level 1");
+  const std::string level2 = StyleDefinitionFileName("CSS Level 2");
+  auto expectInUse = [&](const std::string& file, const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(GetSetting(sidStyleDefFile).AsString(), file);
+    EXPECT_EQ(form->kqStyleDefCombo->SelectedDefinitionFile(), file);
+    EXPECT_EQ(form->kqStyleDefinition->FileName, file);
+    EXPECT_EQ(form->kqStyleInspector->StyleDefinition(), form->kqStyleDefinition);
+  };
+  form->LoadStyleDefinition(level2);
+  expectInUse(level2, "a definition chosen");
+
+  TempDir dir;
+  form->LoadStyleDefinition(dir.Write("broken.def", "no [definition] here\n\x01\x02\n"));
+  expectInUse(level2, "a file that is no definition keeps the one in use");
+
+  form->LoadStyleDefinition(dir.File("gone.def"));
+  expectInUse(level1, "a file that is not there: the first level of CSS");
+}
+
 TEST_F(MainFormTest, AStatusTextWithALifetimeClearsItself) {
   Create();
   Show();
