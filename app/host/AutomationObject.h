@@ -6,10 +6,12 @@
 #include <olectl.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/host/AutomationServer.h"
+#include "app/host/MainAutomation.h"
 
 namespace ComServer {
 // The automation objects count themselves here.
@@ -60,8 +62,9 @@ private:
 };
 
 // What every automation object is: counted by the server, its dispatch through the type library,
-// its error information, and a connection point container without points. The members of
-// IApplication are the automation object's own (AutomationObject_w32.cpp).
+// its error information, a connection point container without points, and the way its calls reach
+// the main window. The members of IApplication are the automation object's own
+// (MainAutomation_w32.cpp).
 class TAutomationObject : public IApplication, public ISupportErrorInfo, public IConnectionPointContainer {
 public:
   TAutomationObject() { ComServer::ObjectCreated(); }
@@ -178,29 +181,35 @@ public:
   }
 
 protected:
+  // A call into the main window: refused while there is none (E_UNEXPECTED, or the reason a failed
+  // start-up gave) and while it is coming up, since it would meet a window without its editor.
+  template <class F>
+  HRESULT Call(F&& f) noexcept {
+    TMainAutomationWindow* window = AutomationWindow();
+    if (!window && AutomationRefusal().empty()) return E_UNEXPECTED;
+    return Guarded([&] {
+      if (!window || !window->IsInitialized()) throw std::runtime_error(NotReadyReason(window));
+      f(*window);
+    });
+  }
   // The one exception boundary of a call: an exception becomes a failure HRESULT with its text as the
   // error information, and what the member had not written stays unwritten.
   template <class F>
-  HRESULT Call(F&& f, bool needsReady = true) noexcept {
-    TMVLiteAutomationTarget* t = AutomationTarget();
-    if (!t) return E_UNEXPECTED;
+  static HRESULT Guarded(F&& f) noexcept {
     try {
-      // A call that arrives while the program is still coming up (or failed to) would meet a
-      // window without its editor: it is refused with the reason instead.
-      if (needsReady && !t->AcceptsCalls()) {
-        SetError(t->NotReadyReason());
-        return DISP_E_EXCEPTION;
-      }
-      f(*t);
+      f();
       return S_OK;
-    } catch (const ENotServed&) {
-      return E_NOTIMPL;
     } catch (const std::exception& e) {
       SetError(e.what());
       return DISP_E_EXCEPTION;
     } catch (...) {
       return E_UNEXPECTED;
     }
+  }
+  static std::string NotReadyReason(TMainAutomationWindow* window) {
+    if (!window) return AutomationRefusal();
+    const std::string& failure = window->StartupFailure();
+    return failure.empty() ? "Marvane Lite has not finished starting up; try the call again." : failure;
   }
   static void SetError(const std::string& text) {
     ICreateErrorInfo* create = nullptr;
