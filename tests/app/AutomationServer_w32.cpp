@@ -428,6 +428,22 @@ TEST_F(AutomationTest, AScriptsVariablesAndLeftOutArgumentsAreTakenAsAScriptPass
     VariantClear(&variable);
     if (c.args == 4) VariantClear(&args[3]);
   }
+  // Without the style type, a required argument, nothing is filled in: the call fails and reaches
+  // nothing.
+  {
+    VARIANT variable = Str(L"color: red");
+    VARIANT byRef;
+    VariantInit(&byRef);
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &variable;
+    VARIANT result;
+    VariantInit(&result);
+    window.calls.clear();
+    EXPECT_TRUE(FAILED(Call(L"EditStyle", DISPATCH_METHOD, {byRef}, &result)));
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_EQ(FromBstr(variable.bstrVal), "color: red");
+    VariantClear(&variable);
+  }
   // OpenFile the same way: the variable receives the name chosen.
   VARIANT name;
   VariantInit(&name);
