@@ -6,20 +6,18 @@
 #include <olectl.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/host/AutomationServer.h"
+#include "app/host/MainAutomation.h"
 
 namespace ComServer {
 // The automation objects count themselves here.
 void ObjectCreated();
 void ObjectReleased();
 }  // namespace ComServer
-
-// The dispatch ids whose arguments a script passes in a shape of its own.
-constexpr DISPID kOpenFileId = 6;
-constexpr DISPID kEditStyleId = 8;
 
 // The connection points of the automation object: the type library declares no event interface,
 // so a host that asks finds the container and no point in it.
@@ -60,8 +58,9 @@ private:
 };
 
 // What every automation object is: counted by the server, its dispatch through the type library,
-// its error information, and a connection point container without points. The members of
-// IApplication are the automation object's own (AutomationObject_w32.cpp).
+// its error information, a connection point container without points, and the way its calls reach
+// the main window. The members of IApplication are the automation object's own
+// (MainAutomation_w32.cpp).
 class TAutomationObject : public IApplication, public ISupportErrorInfo, public IConnectionPointContainer {
 public:
   TAutomationObject() { ComServer::ObjectCreated(); }
@@ -118,14 +117,23 @@ public:
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* excep, UINT* argErr) override {
-    if (!params || params->cNamedArgs != 0 || params->cArgs == 0 || (id != kEditStyleId && id != kOpenFileId))
-      return DispInvoke(static_cast<IApplication*>(this), typeInfo_, id, flags, params, result, excep, argErr);
+    FUNCDESC* func = params && params->cNamedArgs == 0 && params->cArgs > 0 ? FindFunc(id, flags) : nullptr;
+    if (!func) return DispInvoke(static_cast<IApplication*>(this), typeInfo_, id, flags, params, result, excep, argErr);
+    struct TFuncRelease {
+      ITypeInfo* info;
+      FUNCDESC* func;
+      ~TFuncRelease() { info->ReleaseFuncDesc(func); }
+    } release{typeInfo_, func};
+    const UINT given = params->cArgs;
+    const UINT count = static_cast<UINT>(func->cParams);
     // The arguments in reverse order, as DISPPARAMS holds them: the first written one is the last.
-    std::vector<VARIANTARG> args(params->rgvarg, params->rgvarg + params->cArgs);
-    // A script passes its variable by reference as a VARIANT; the [in, out] string parameter wants
+    std::vector<VARIANTARG> args(params->rgvarg, params->rgvarg + given);
+    // A script passes its variable by reference as a VARIANT; an [in, out] string parameter wants
     // the string itself: the variable is made a string, and its string passed by reference.
-    VARIANTARG& text = args.back();
-    if (text.vt == (VT_BYREF | VT_VARIANT) && text.pvarVal) {
+    for (UINT i = 0; i < given && i < count; ++i) {
+      if (!IsInOutString(func->lprgelemdescParam[i])) continue;
+      VARIANTARG& text = args[given - 1 - i];
+      if (text.vt != (VT_BYREF | VT_VARIANT) || !text.pvarVal) continue;
       VARIANT* variable = text.pvarVal;
       if (variable->vt == (VT_BYREF | VT_BSTR)) {
         text.vt = VT_BYREF | VT_BSTR;
@@ -135,28 +143,16 @@ public:
         text.pbstrVal = &variable->bstrVal;
       }
     }
-    // EditStyle's host name is optional without a default: left out, the type library would hand
-    // the member an error code in place of a string. A script that leaves out the trailing
-    // arguments passes an empty host name (and no owner window).
-    UINT filled = 0;
-    BSTR emptyHost = nullptr;
-    if (id == kEditStyleId && args.size() >= 2 && args.size() < 4) {
-      filled = static_cast<UINT>(4 - args.size());
-      std::vector<VARIANTARG> front(filled);
-      for (VARIANTARG& v : front) VariantInit(&v);
-      emptyHost = SysAllocString(L"");
-      front[0].vt = VT_BSTR;
-      front[0].bstrVal = emptyHost;
-      if (filled == 2) {
-        front[1].vt = VT_I4;
-        front[1].lVal = 0;
-      }
-      args.insert(args.begin(), front.begin(), front.end());
-    }
+    // An optional string without a default (EditStyle's host name), left out, would reach the member
+    // as an error code in place of a string: a script that leaves out the trailing arguments passes
+    // an empty string there, and their defaults before it.
+    std::vector<VARIANTARG> front = LeftOutArguments(*func, given);
+    const UINT filled = static_cast<UINT>(front.size());
+    args.insert(args.begin(), front.begin(), front.end());
     DISPPARAMS all = {args.data(), nullptr, static_cast<UINT>(args.size()), 0};
     HRESULT hr = DispInvoke(static_cast<IApplication*>(this), typeInfo_, id, flags, &all, result, excep, argErr);
     if (FAILED(hr) && argErr && *argErr >= filled) *argErr -= filled;
-    SysFreeString(emptyHost);
+    for (VARIANTARG& v : front) VariantClear(&v);
     return hr;
   }
 
@@ -178,29 +174,35 @@ public:
   }
 
 protected:
+  // A call into the main window: refused while there is none (E_UNEXPECTED, or the reason a failed
+  // start-up gave) and while it is coming up, since it would meet a window without its editor.
+  template <class F>
+  HRESULT Call(F&& f) noexcept {
+    TMainAutomationWindow* window = AutomationWindow();
+    if (!window && AutomationRefusal().empty()) return E_UNEXPECTED;
+    return Guarded([&] {
+      if (!window || !window->IsInitialized()) throw std::runtime_error(NotReadyReason(window));
+      f(*window);
+    });
+  }
   // The one exception boundary of a call: an exception becomes a failure HRESULT with its text as the
   // error information, and what the member had not written stays unwritten.
   template <class F>
-  HRESULT Call(F&& f, bool needsReady = true) noexcept {
-    TMVLiteAutomationTarget* t = AutomationTarget();
-    if (!t) return E_UNEXPECTED;
+  static HRESULT Guarded(F&& f) noexcept {
     try {
-      // A call that arrives while the program is still coming up (or failed to) would meet a
-      // window without its editor: it is refused with the reason instead.
-      if (needsReady && !t->AcceptsCalls()) {
-        SetError(t->NotReadyReason());
-        return DISP_E_EXCEPTION;
-      }
-      f(*t);
+      f();
       return S_OK;
-    } catch (const ENotServed&) {
-      return E_NOTIMPL;
     } catch (const std::exception& e) {
       SetError(e.what());
       return DISP_E_EXCEPTION;
     } catch (...) {
       return E_UNEXPECTED;
     }
+  }
+  static std::string NotReadyReason(TMainAutomationWindow* window) {
+    if (!window) return AutomationRefusal();
+    const std::string& failure = window->StartupFailure();
+    return failure.empty() ? "Marvane Lite has not finished starting up; try the call again." : failure;
   }
   static void SetError(const std::string& text) {
     ICreateErrorInfo* create = nullptr;
@@ -215,6 +217,59 @@ protected:
       info->Release();
     }
     create->Release();
+  }
+
+  // The member a call names, with its parameters; nullptr when the type library has none such.
+  FUNCDESC* FindFunc(DISPID id, WORD flags) {
+    TYPEATTR* attr = nullptr;
+    if (FAILED(typeInfo_->GetTypeAttr(&attr))) return nullptr;
+    const UINT funcs = attr->cFuncs;
+    typeInfo_->ReleaseTypeAttr(attr);
+    for (UINT i = 0; i < funcs; ++i) {
+      FUNCDESC* func = nullptr;
+      if (FAILED(typeInfo_->GetFuncDesc(i, &func))) continue;
+      if (func->memid == id && (func->invkind & flags)) return func;
+      typeInfo_->ReleaseFuncDesc(func);
+    }
+    return nullptr;
+  }
+  static bool IsInOutString(const ELEMDESC& param) {
+    const USHORT paramFlags = param.paramdesc.wParamFlags;
+    return (paramFlags & PARAMFLAG_FOUT) && !(paramFlags & PARAMFLAG_FRETVAL) && param.tdesc.vt == VT_PTR &&
+           param.tdesc.lptdesc && param.tdesc.lptdesc->vt == VT_BSTR;
+  }
+  static bool IsBareOptionalString(const ELEMDESC& param) {
+    const USHORT paramFlags = param.paramdesc.wParamFlags;
+    return (paramFlags & PARAMFLAG_FOPT) && !(paramFlags & PARAMFLAG_FHASDEFAULT) && param.tdesc.vt == VT_BSTR;
+  }
+  // The arguments a call left out up to the last optional string without a default (in DISPPARAMS'
+  // order: the last of them first); none when there is no such string or a required one is missing.
+  static std::vector<VARIANTARG> LeftOutArguments(const FUNCDESC& func, UINT given) {
+    UINT upTo = 0;
+    for (UINT i = given; i < static_cast<UINT>(func.cParams); ++i) {
+      const ELEMDESC& param = func.lprgelemdescParam[i];
+      const USHORT paramFlags = param.paramdesc.wParamFlags;
+      if (paramFlags & PARAMFLAG_FRETVAL) continue;
+      if (!(paramFlags & (PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT))) return {};
+      if (IsBareOptionalString(param)) upTo = i + 1;
+    }
+    if (upTo <= given) return {};
+    std::vector<VARIANTARG> front(upTo - given);
+    for (UINT i = given; i < upTo; ++i) {
+      VARIANTARG& v = front[upTo - 1 - i];
+      VariantInit(&v);
+      const ELEMDESC& param = func.lprgelemdescParam[i];
+      if (IsBareOptionalString(param)) {
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(L"");
+      } else if ((param.paramdesc.wParamFlags & PARAMFLAG_FHASDEFAULT) && param.paramdesc.pparamdescex) {
+        VariantCopy(&v, &param.paramdesc.pparamdescex->varDefaultValue);
+      } else {
+        v.vt = VT_ERROR;
+        v.scode = DISP_E_PARAMNOTFOUND;
+      }
+    }
+    return front;
   }
 
   std::atomic<ULONG> refs_{1};

@@ -1,7 +1,7 @@
 // The automation server of mvlite2: the dual interface IApplication that host HTML editors call,
 // the class object COM asks for a new automation object per client connection, and the process-wide
 // server object that counts the live automation objects. Every call arrives on the user-interface
-// thread (apartment threading) and goes to the program's automation target, the main window.
+// thread (apartment threading) and goes to the main window (MainAutomation.h).
 #pragma once
 #include <windows.h>
 #include <oaidl.h>
@@ -18,40 +18,8 @@
 #pragma GCC diagnostic pop
 #undef Application
 
-#include <exception>
 #include <functional>
 #include <string>
-
-// Raised by a target for a member it does not serve.
-class ENotServed : public std::exception {
-public:
-  const char* what() const noexcept override { return "not served"; }
-};
-
-// What the automation object asks of the program. The main window's target is in MainAutomation_w32.cpp;
-// a member that a target does not serve raises, and the call fails with E_NOTIMPL.
-class TMVLiteAutomationTarget {
-public:
-  virtual ~TMVLiteAutomationTarget() = default;
-  virtual bool Initialized() = 0;
-  // False while the program is coming up (or when it failed to): every member but Initialized is
-  // then refused, with NotReadyReason as the error's text.
-  virtual bool AcceptsCalls() { return true; }
-  virtual std::string NotReadyReason();
-  virtual void BringToFront() = 0;
-  virtual std::string StyleText() = 0;
-  virtual void SetStyleText(const std::string& text) = 0;
-  virtual void EditInlineStyle(const std::string&) { throw ENotServed(); }
-  virtual void EditStyleText(const std::string&) { throw ENotServed(); }
-  virtual std::string GetStyleTextAsInlineStyle() { throw ENotServed(); }
-  // fileName: in, the name passed (a file URL already made a path); out, the name opened.
-  virtual bool OpenFile(std::string&) { throw ENotServed(); }
-  virtual bool EditStyle(std::string&, MVStyleEditType, HWND, const std::string&) { throw ENotServed(); }
-  virtual bool EditStyleSheet(const std::string&) { throw ENotServed(); }
-};
-// The target the automation objects call; none: every call fails with E_UNEXPECTED.
-void SetAutomationTarget(TMVLiteAutomationTarget* target);
-TMVLiteAutomationTarget* AutomationTarget();
 
 // The process-wide server object.
 namespace ComServer {
@@ -74,3 +42,6 @@ ITypeLib* ProgramTypeLib();
 // Text across the COM boundary: wide strings there, the system code page here.
 std::string FromBstr(BSTR text);
 BSTR ToBstr(const std::string& text);
+// An [in, out] string given back: the caller's string freed and replaced by text.
+void ReplaceBstr(BSTR* where, const std::string& text);
+inline VARIANT_BOOL ToVariantBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }

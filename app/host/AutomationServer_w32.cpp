@@ -8,21 +8,27 @@
 #include <vector>
 
 #include "app/host/AutomationObject.h"
+#include "app/host/MainAutomation.h"
 
 #include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 
-// ---- The target ---------------------------------------------------------------------------------
-
-std::string TMVLiteAutomationTarget::NotReadyReason() {
-  return "Marvane Lite has not finished starting up; try the call again.";
-}
+// ---- The window ----------------------------------------------------------------------------------
 
 namespace {
-TMVLiteAutomationTarget* target_ = nullptr;
+TMainAutomationWindow* window_ = nullptr;
+std::string refusal_;
+}  // namespace
+void SetAutomationWindow(TMainAutomationWindow* window) {
+  window_ = window;
+  refusal_.clear();
 }
-void SetAutomationTarget(TMVLiteAutomationTarget* target) { target_ = target; }
-TMVLiteAutomationTarget* AutomationTarget() { return target_; }
+TMainAutomationWindow* AutomationWindow() { return window_; }
+void RefuseAutomationCalls(const std::string& reason) {
+  window_ = nullptr;
+  refusal_ = reason;
+}
+const std::string& AutomationRefusal() { return refusal_; }
 
 // ---- Text ------------------------------------------------------------------------------------------
 
@@ -33,6 +39,12 @@ std::string FromBstr(BSTR text) {
 BSTR ToBstr(const std::string& text) {
   const std::wstring wide = FromAnsi(text);
   return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+void ReplaceBstr(BSTR* where, const std::string& text) {
+  BSTR replaced = ToBstr(text);
+  SysFreeString(*where);
+  *where = replaced;
 }
 
 // ---- The type library --------------------------------------------------------------------------------

@@ -1,15 +1,11 @@
-// The automation target of the program's main window: every member of the automation object that
-// the main window serves is written in MainAutomation_w32.cpp, against the narrow part of the window
-// below. A new member is its line in Marvane.idl, its one-line virtual in TMVLiteAutomationTarget
-// (not served by default), its one-line forward in AutomationObject_w32.cpp, and its body in
-// MainAutomation_w32.cpp; the window is not touched unless the member needs something of it that is
-// not here yet.
+// The main window as the automation objects see it: the narrow part of the window their members
+// need, and the window they call. Every member's body is in MainAutomation_w32.cpp, the automation
+// object's own method: a new member is its line in Marvane.idl and its method there; the window is not
+// touched unless the member needs something of it that is not below yet.
 #pragma once
-#include <memory>
 #include <string>
 
 class THostCall;
-class TMVLiteAutomationTarget;
 
 // What the automation members need of the main window.
 class TMainAutomationWindow {
@@ -34,5 +30,12 @@ public:
   virtual THostCall& HostCall() = 0;
 };
 
-// The target the main window hands the automation objects while it stands.
-std::unique_ptr<TMVLiteAutomationTarget> MakeMainAutomation(TMainAutomationWindow& window);
+// The window the automation objects call while it stands. None: every call fails with E_UNEXPECTED
+// (Initialized answers false).
+void SetAutomationWindow(TMainAutomationWindow* window);
+TMainAutomationWindow* AutomationWindow();
+// A program whose start-up failed serves its client without a window: every call but Initialized is
+// refused with the reason as the error's text, until a window (or none) is set again.
+void RefuseAutomationCalls(const std::string& reason);
+// The reason calls are refused without a window; empty when none was given.
+const std::string& AutomationRefusal();

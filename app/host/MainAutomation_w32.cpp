@@ -1,66 +1,114 @@
-// The members of the automation object as the main window serves them.
+// The automation object of mvlite2: every member of IApplication, written here once. Each takes the
+// call across the COM boundary (wide strings and VARIANT_BOOLs there, the program's text here) and
+// does its work on the main window through the narrow part of it the members need (MainAutomation.h).
+// A new member is its line in Marvane.idl and its method here.
 #include "app/host/MainAutomation.h"
 
+#include <new>
 #include <stdexcept>
 
-#include "app/host/AutomationServer.h"
+#include "app/host/AutomationObject.h"
 #include "app/host/HostCall.h"
 #include "app/host/HostStyleText.h"
-#include "core/FileUtils.h"
+#include "core/HtmlUtils.h"
 
 namespace {
 
-class TMainAutomation final : public TMVLiteAutomationTarget {
+class TMVLiteApplication final : public TAutomationObject {
 public:
-  explicit TMainAutomation(TMainAutomationWindow& window) : window_(window) {}
-
-  bool Initialized() override { return window_.IsInitialized(); }
-  bool AcceptsCalls() override { return window_.IsInitialized(); }
-  std::string NotReadyReason() override {
-    const std::string& failure = window_.StartupFailure();
-    return failure.empty() ? TMVLiteAutomationTarget::NotReadyReason() : failure;
+  // IApplication
+  HRESULT STDMETHODCALLTYPE EditInlineStyle(BSTR wsStyleText) override {
+    return Call([&](TMainAutomationWindow& w) {
+      w.HostCall().ForgetHost();
+      w.EditInlineText(FromBstr(wsStyleText));
+    });
   }
-
-  void BringToFront() override { window_.BringToFront(); }
-  std::string StyleText() override { return window_.StyleText(); }
-  void SetStyleText(const std::string& text) override { window_.SetStyleText(text); }
-
-  void EditInlineStyle(const std::string& text) override {
-    window_.HostCall().ForgetHost();
-    window_.EditInlineText(text);
+  HRESULT STDMETHODCALLTYPE EditStyleText(BSTR wsStyleText) override {
+    return Call([&](TMainAutomationWindow& w) {
+      w.HostCall().ForgetHost();
+      w.EditBlockText(FromBstr(wsStyleText));
+    });
   }
-
-  void EditStyleText(const std::string& text) override {
-    window_.HostCall().ForgetHost();
-    window_.EditBlockText(text);
+  HRESULT STDMETHODCALLTYPE GetStyleTextAsInlineStyle(BSTR* Value) override {
+    if (!Value) return E_POINTER;
+    return Call([&](TMainAutomationWindow& w) { *Value = ToBstr(InlineStyleOf(w.StyleText())); });
   }
-
-  std::string GetStyleTextAsInlineStyle() override { return InlineStyleOf(window_.StyleText()); }
-
-  bool OpenFile(std::string& fileName) override {
-    std::string name = fileName;
-    FileURLToPath(name);
-    if (!window_.OpenDocument(name)) return false;
-    // The name chosen in the open dialog goes back to the host, as the member promises.
-    fileName = name.empty() ? window_.DocumentFileName() : name;
-    // Started by COM the window is still hidden: the user sees the file the host opened.
-    window_.BringToFront();
-    return true;
+  HRESULT STDMETHODCALLTYPE get_Initialized(VARIANT_BOOL* Value) override {
+    if (!Value) return E_POINTER;
+    // The one member a host may ask before the program is up (or without a window): it asks to
+    // learn just that.
+    *Value = VARIANT_FALSE;
+    return Guarded([&] {
+      if (TMainAutomationWindow* w = AutomationWindow()) *Value = ToVariantBool(w->IsInitialized());
+    });
   }
-
-  bool EditStyle(std::string& styleText, MVStyleEditType styleType, HWND owner, const std::string& hostName) override {
-    if (styleType != stedInline && styleType != stedBlock) throw std::invalid_argument("Unknown style type.");
-    return window_.HostCall().EditStyle(styleText, styleType == stedBlock, owner, hostName);
+  HRESULT STDMETHODCALLTYPE BringToFront() override {
+    return Call([&](TMainAutomationWindow& w) { w.BringToFront(); });
   }
-
-  bool EditStyleSheet(const std::string& fileName) override { return window_.HostCall().EditStyleSheet(fileName); }
-
-private:
-  TMainAutomationWindow& window_;
+  HRESULT STDMETHODCALLTYPE get_StyleText(BSTR* Value) override {
+    if (!Value) return E_POINTER;
+    return Call([&](TMainAutomationWindow& w) { *Value = ToBstr(w.StyleText()); });
+  }
+  HRESULT STDMETHODCALLTYPE put_StyleText(BSTR Value) override {
+    return Call([&](TMainAutomationWindow& w) { w.SetStyleText(FromBstr(Value)); });
+  }
+  HRESULT STDMETHODCALLTYPE OpenFile(BSTR* wsFileName, VARIANT_BOOL* Value) override {
+    if (!wsFileName || !Value) return E_POINTER;
+    return Call([&](TMainAutomationWindow& w) {
+      std::string name = FromBstr(*wsFileName);
+      FileURLToPath(name);
+      const bool opened = w.OpenDocument(name);
+      if (opened) {
+        // Started by COM the window is still hidden: the user sees the file the host opened.
+        w.BringToFront();
+        // The name chosen in the open dialog goes back to the host, as the member promises.
+        ReplaceBstr(wsFileName, name.empty() ? w.DocumentFileName() : name);
+      }
+      *Value = ToVariantBool(opened);
+    });
+  }
+  HRESULT STDMETHODCALLTYPE EditStyle(BSTR* wsStyleText, MVStyleEditType enStyleType, long hWndOwner,
+                                      BSTR wsHostName, VARIANT_BOOL* Value) override {
+    if (!wsStyleText || !Value) return E_POINTER;
+    return Call([&](TMainAutomationWindow& w) {
+      if (enStyleType != stedInline && enStyleType != stedBlock) throw std::invalid_argument("Unknown style type.");
+      std::string text = FromBstr(*wsStyleText);
+      HWND owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(hWndOwner));
+      const bool done = w.HostCall().EditStyle(text, enStyleType == stedBlock, owner, FromBstr(wsHostName));
+      *Value = ToVariantBool(done);
+      if (done) ReplaceBstr(wsStyleText, text);
+    });
+  }
+  HRESULT STDMETHODCALLTYPE EditStyleSheet(BSTR wsFileName, VARIANT_BOOL* Value) override {
+    if (!Value) return E_POINTER;
+    return Call([&](TMainAutomationWindow& w) {
+      *Value = ToVariantBool(w.HostCall().EditStyleSheet(FromBstr(wsFileName)));
+    });
+  }
+  HRESULT STDMETHODCALLTYPE IsMarvaneLite(VARIANT_BOOL* Value) override {
+    if (!Value) return E_POINTER;
+    *Value = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PreviewFile(BSTR* Value) override {
+    if (!Value) return E_POINTER;
+    *Value = SysAllocString(L"");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_PreviewFile(BSTR) override { return S_OK; }
 };
 
 }  // namespace
 
-std::unique_ptr<TMVLiteAutomationTarget> MakeMainAutomation(TMainAutomationWindow& window) {
-  return std::make_unique<TMainAutomation>(window);
+HRESULT CreateApplicationObject(IApplication** result) {
+  if (!result) return E_POINTER;
+  *result = nullptr;
+  auto* app = new (std::nothrow) TMVLiteApplication();
+  if (!app) return E_OUTOFMEMORY;
+  if (!app->Init()) {
+    app->Release();
+    return TYPE_E_CANTLOADLIBRARY;
+  }
+  *result = app;
+  return S_OK;
 }

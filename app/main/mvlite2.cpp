@@ -5,9 +5,9 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "app/host/AutomationServer.h"
+#include "app/host/MainAutomation.h"
 #include "app/pickers/ColorPicker.h"
 #include "app/pickers/FontPicker.h"
 #include "app/pickers/FontLists.h"
@@ -38,25 +38,10 @@ bool InitComServer(uint8_t mode) {
   }
   return true;
 }
-// The automation target of a program whose start-up failed: every call is refused with the reason.
-class TFailedStart final : public TMVLiteAutomationTarget {
-public:
-  explicit TFailedStart(std::string reason) : reason_(std::move(reason)) {}
-  bool Initialized() override { return false; }
-  bool AcceptsCalls() override { return false; }
-  std::string NotReadyReason() override { return reason_; }
-  void BringToFront() override {}
-  std::string StyleText() override { return {}; }
-  void SetStyleText(const std::string&) override {}
-
-private:
-  std::string reason_;
-};
-
 // Serves the client that started the program until it lets go of its objects (or never comes).
 void ServeStartupFailure(const std::string& reason) {
-  TFailedStart failed(reason);
-  SetAutomationTarget(&failed);
+  // No window: every call is refused with the reason.
+  RefuseAutomationCalls(reason);
   Application->CancelTerminate();
   ComServer::OnLastRelease = [] { Application->Terminate(); };
   constexpr UINT kNoClientMs = 30000;
@@ -77,7 +62,7 @@ void ServeStartupFailure(const std::string& reason) {
   KillTimer(nullptr, timer);
   ComServer::OnLastRelease = nullptr;
   ComServer::RevokeClassObject();
-  SetAutomationTarget(nullptr);
+  SetAutomationWindow(nullptr);
 }
 }  // namespace
 
@@ -135,7 +120,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     ComServer::OnLastRelease = nullptr;
     // Objects hosts still hold must not call into a window that is gone.
-    SetAutomationTarget(nullptr);
+    SetAutomationWindow(nullptr);
   }
   // The shared pickers go while the application still stands (they store their settings).
   FreeColorPicker();

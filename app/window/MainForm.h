@@ -3,7 +3,7 @@
 // the first run, the command-line file, App Paths); its layout holds the editor, the style inspector
 // with the selector tree in a docking panel, the preview below, the menu bar, the toolbar and the
 // status bar; its close request decides whether the program ends, whether to ask to save, and how a
-// host's pending edit ends. The automation objects reach it through its target (MakeMainAutomation).
+// host's pending edit ends. The automation objects reach it through TMainAutomationWindow.
 // The form holds the components and their wiring; what the window does is in the parts it owns
 // (TMainCommands, TMainDocument, TMainEditModes, TMainPickers, TMainEditor, TMainInspector,
 // TMainStatus, TMainHelp, TEditLoop), and the form's public names for it are forwards to them. Its
@@ -300,8 +300,6 @@ private:
   std::unique_ptr<TMainEditor> editor_;
   // The style definition and the inspector's toolbar and settings.
   std::unique_ptr<TMainInspector> inspector_;
-  // The automation objects' target while the window stands.
-  std::unique_ptr<TMVLiteAutomationTarget> automation_ = MakeMainAutomation(*this);
 };
 
 // The window class hosts look for to find the program's main window.

@@ -77,13 +77,13 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
       inspector_(std::make_unique<TMainInspector>(*this)) {
   SetName("fMVLiteMain");
   BuildComponents();
-  SetAutomationTarget(automation_.get());
+  SetAutomationWindow(this);
   FormCreate();
 }
 
 TfMVLiteMain::~TfMVLiteMain() {
   // A host's call from here on would meet a window that is being taken apart.
-  if (AutomationTarget() == automation_.get()) SetAutomationTarget(nullptr);
+  if (AutomationWindow() == this) SetAutomationWindow(nullptr);
   FormDestroy();
 }
 

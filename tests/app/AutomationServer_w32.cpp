@@ -10,12 +10,15 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/host/AutomationServer.h"
+#include "app/host/HostCall.h"
+#include "app/host/MainAutomation.h"
 #include "app/host/OleProcs.h"
 #include "core/FileUtils.h"
 #include "core/RegUtils.h"
@@ -31,16 +34,26 @@ struct ComScope {
   ~ComScope() { CoUninitialize(); }
 };
 
-// Records what the automation object asked for.
-class RecordingTarget : public TMVLiteAutomationTarget {
+// The main window as the automation object reaches it, recording what reached it. It is also the
+// window's side of the host call it owns, as the main window is: a host's edit ends with Done at the
+// first message the call waits for, and the editor then holds editedText.
+class RecordingWindow : public TMainAutomationWindow, private THostCallWindow {
 public:
   std::vector<std::string> calls;
-  std::string text = "p { color: red }";
+  // The editor holds an inline style as a declaration block.
+  std::string text = "{ color: red }";
+  std::string editedText = "{ color: green }";
+  std::string documentName = "C:\\chosen.css";
+  std::string startupFailure;
+  bool up = true;
   bool throwOnRead = false;
-  bool Initialized() override {
-    calls.push_back("Initialized");
-    return true;
-  }
+  bool throwOnPut = false;
+  uint64_t lastWrite = 7;
+  bool savedWhileEditing = false;
+
+  // TMainAutomationWindow
+  bool IsInitialized() const override { return up; }
+  const std::string& StartupFailure() const override { return startupFailure; }
   void BringToFront() override { calls.push_back("BringToFront"); }
   std::string StyleText() override {
     calls.push_back("StyleText");
@@ -51,38 +64,59 @@ public:
     calls.push_back("SetStyleText " + t);
     text = t;
   }
-  void EditInlineStyle(const std::string& t) override { calls.push_back("EditInlineStyle " + t); }
-  void EditStyleText(const std::string& t) override { calls.push_back("EditStyleText " + t); }
-  std::string GetStyleTextAsInlineStyle() override {
-    calls.push_back("GetStyleTextAsInlineStyle");
-    return "color: red";
-  }
-  bool OpenFile(std::string& name) override {
-    calls.push_back("OpenFile " + name);
-    name += ".opened";
+  bool OpenDocument(const std::string& name) override {
+    calls.push_back("OpenDocument " + name);
     return true;
   }
-  bool EditStyle(std::string& t, MVStyleEditType type, HWND owner, const std::string& host) override {
-    calls.push_back("EditStyle " + t + " " + std::to_string(type) + " " +
-                    std::to_string(reinterpret_cast<LONG_PTR>(owner)) + " " + host);
-    t = "edited";
+  const std::string& DocumentFileName() const override { return documentName; }
+  bool EditInlineText(const std::string& t) override {
+    calls.push_back("EditInlineText " + t + Host());
     return true;
   }
-  bool EditStyleSheet(const std::string& name) override {
-    calls.push_back("EditStyleSheet " + name);
-    return false;
+  bool EditBlockText(const std::string& t) override {
+    calls.push_back("EditBlockText " + t + Host());
+    return true;
   }
+  THostCall& HostCall() override { return hostCall_; }
+
+private:
+  // The host the window was told of, as " owner host".
+  std::string Host() const {
+    return " " + std::to_string(reinterpret_cast<LONG_PTR>(hostCall_.Owner())) + " " + hostCall_.HostName();
+  }
+  // THostCallWindow
+  bool TakeOwner(THostWindow) override { return true; }
+  std::string IndentUnit() override { return "  "; }
+  bool PutInlineText(const std::string& t) override {
+    if (throwOnPut) throw std::runtime_error("The window is closing.");
+    return EditInlineText(t);
+  }
+  bool PutBlockText(const std::string& t) override { return EditBlockText(t); }
+  bool OpenSheet(const std::string& name) override {
+    calls.push_back("OpenSheet " + name);
+    return true;
+  }
+  std::string EditorText() override { return editedText; }
+  uint64_t LastWriteOf(const std::string&) override { return lastWrite; }
+  void HandleMessage() override {
+    if (savedWhileEditing) ++lastWrite;
+    hostCall_.MarkDone();
+    hostCall_.SetRunning(false);
+  }
+  bool Terminated() override { return false; }
+
+  THostCall hostCall_{*this};
 };
 
 class AutomationTest : public testing::Test {
 protected:
   void SetUp() override {
-    SetAutomationTarget(&target);
+    SetAutomationWindow(&window);
     ASSERT_EQ(CreateApplicationObject(&app), S_OK);
   }
   void TearDown() override {
     if (app) app->Release();
-    SetAutomationTarget(nullptr);
+    SetAutomationWindow(nullptr);
   }
   DISPID Id(const wchar_t* name) {
     DISPID id = DISPID_UNKNOWN;
@@ -123,8 +157,18 @@ protected:
     v.lVal = i;
     return v;
   }
+  static std::string ErrorText() {
+    IErrorInfo* error = nullptr;
+    if (GetErrorInfo(0, &error) != S_OK || !error) return "<none>";
+    BSTR description = nullptr;
+    error->GetDescription(&description);
+    std::string text = FromBstr(description);
+    SysFreeString(description);
+    error->Release();
+    return text;
+  }
   ComScope com;
-  RecordingTarget target;
+  RecordingWindow window;
   IApplication* app = nullptr;
 };
 
@@ -252,8 +296,8 @@ TEST(TypeLibrary, TheResourceHoldsTheInterfaceAsHostsKnowIt) {
   coclass->Release();
 }
 
-// Every member reached through IDispatch lands in its own C++ member: a slot out of order would call
-// the wrong one.
+// Every member reached through IDispatch lands in its own C++ member and does its own work on the
+// window: a slot out of order would call the wrong one.
 TEST_F(AutomationTest, EveryMemberCalledByNameReachesItsOwnMember) {
   VARIANT result;
   VariantInit(&result);
@@ -261,7 +305,10 @@ TEST_F(AutomationTest, EveryMemberCalledByNameReachesItsOwnMember) {
   EXPECT_EQ(result.vt, VT_BOOL);
   EXPECT_EQ(result.boolVal, VARIANT_TRUE);
 
+  // The older members hand over text that is no waiting host's: the last host is forgotten.
+  window.HostCall().SetHostName("wexlen");
   EXPECT_EQ(Call(L"EditInlineStyle", DISPATCH_METHOD, {Str(L"color: red")}, nullptr), S_OK);
+  window.HostCall().SetHostName("wexlen");
   EXPECT_EQ(Call(L"EditStyleText", DISPATCH_METHOD, {Str(L"p {}")}, nullptr), S_OK);
   EXPECT_EQ(Call(L"GetStyleTextAsInlineStyle", DISPATCH_METHOD, {}, &result), S_OK);
   EXPECT_EQ(FromBstr(result.bstrVal), "color: red");
@@ -274,56 +321,76 @@ TEST_F(AutomationTest, EveryMemberCalledByNameReachesItsOwnMember) {
   EXPECT_EQ(FromBstr(result.bstrVal), "h1 { margin: 0 }");
   VariantClear(&result);
   EXPECT_EQ(Call(L"EditStyleSheet", DISPATCH_METHOD, {Str(L"a.css")}, &result), S_OK);
-  EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+  EXPECT_EQ(result.boolVal, VARIANT_FALSE) << "the sheet was not written meanwhile";
   EXPECT_EQ(Call(L"PreviewFile", DISPATCH_PROPERTYPUT, {Str(L"x.htm")}, nullptr), S_OK);
   EXPECT_EQ(Call(L"PreviewFile", DISPATCH_PROPERTYGET, {}, &result), S_OK);
   EXPECT_EQ(FromBstr(result.bstrVal), "");
   VariantClear(&result);
 
-  EXPECT_EQ(target.calls,
-            (std::vector<std::string>{"EditInlineStyle color: red", "EditStyleText p {}", "GetStyleTextAsInlineStyle",
-                                      "Initialized", "BringToFront", "SetStyleText h1 { margin: 0 }", "StyleText",
-                                      "EditStyleSheet a.css"}));
+  EXPECT_EQ(window.calls,
+            (std::vector<std::string>{"EditInlineText color: red 0 ", "EditBlockText p {} 0 ", "StyleText",
+                                      "BringToFront", "SetStyleText h1 { margin: 0 }", "StyleText",
+                                      "OpenSheet a.css"}));
+  // A sheet saved while the user edited it is reported modified.
+  window.savedWhileEditing = true;
+  EXPECT_EQ(Call(L"EditStyleSheet", DISPATCH_METHOD, {Str(L"a.css")}, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
 }
 
 TEST_F(AutomationTest, InOutArgumentsComeBackOnlyWhenTheCallSucceeded) {
-  // EditStyle through the vtable, as a compiled host calls it.
+  // EditStyle through the vtable, as a compiled host calls it: the window gets the host's text with
+  // its owner and name, the host the edited text in its own shape.
   BSTR text = SysAllocString(L"color: red");
   BSTR host = SysAllocString(L"wexlen");
   VARIANT_BOOL done = VARIANT_FALSE;
-  EXPECT_EQ(app->EditStyle(&text, stedBlock, 0x1234, host, &done), S_OK);
+  EXPECT_EQ(app->EditStyle(&text, stedInline, 0x1234, host, &done), S_OK);
   EXPECT_EQ(done, VARIANT_TRUE);
-  EXPECT_EQ(FromBstr(text), "edited");
-  ASSERT_FALSE(target.calls.empty());
-  EXPECT_EQ(target.calls.back(), "EditStyle color: red 1 4660 wexlen");
+  EXPECT_EQ(FromBstr(text), "color: green");
+  ASSERT_FALSE(window.calls.empty());
+  EXPECT_EQ(window.calls.back(), "EditInlineText color: red 4660 wexlen");
+  EXPECT_EQ(window.HostCall().HostName(), "") << "the host lasts one call";
+  SysFreeString(text);
+  text = SysAllocString(L"p { color: red }");
+  EXPECT_EQ(app->EditStyle(&text, stedBlock, 0, nullptr, &done), S_OK);
+  EXPECT_EQ(window.calls.back().rfind("EditBlockText p", 0), 0u) << window.calls.back();
+  EXPECT_NE(FromBstr(text).find("color: green"), std::string::npos) << FromBstr(text);
 
-  BSTR name = SysAllocString(L"C:\\a.css");
-  EXPECT_EQ(app->OpenFile(&name, &done), S_OK);
-  EXPECT_EQ(FromBstr(name), "C:\\a.css.opened");
-  SysFreeString(name);
+  // OpenFile gives back the name opened: a file address as a path, the dialog's choice for none.
+  struct OpenCase {
+    const wchar_t* passed;
+    const char* opened;
+    const char* back;
+  } opens[] = {
+      {L"C:\\a.css", "C:\\a.css", "C:\\a.css"},
+      {L"file:///C|/My%20Docs/a.css", "C:\\My Docs\\a.css", "C:\\My Docs\\a.css"},
+      {L"", "", "C:\\chosen.css"},
+  };
+  for (const OpenCase& c : opens) {
+    window.calls.clear();
+    BSTR name = SysAllocString(c.passed);
+    done = VARIANT_FALSE;
+    EXPECT_EQ(app->OpenFile(&name, &done), S_OK);
+    EXPECT_EQ(done, VARIANT_TRUE);
+    EXPECT_EQ(FromBstr(name), c.back);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("OpenDocument ") + c.opened, "BringToFront"}));
+    SysFreeString(name);
+  }
 
-  // A target that fails leaves the text as the host passed it, with the failure's text.
-  class Failing : public RecordingTarget {
-  public:
-    bool EditStyle(std::string& t, MVStyleEditType, HWND, const std::string&) override {
-      t = "half-edited";
-      throw std::runtime_error("The window is closing.");
-    }
-  } failing;
-  SetAutomationTarget(&failing);
+  // A window that fails leaves the text as the host passed it, with the failure's text.
+  window.throwOnPut = true;
   SysFreeString(text);
   text = SysAllocString(L"color: blue");
   done = VARIANT_FALSE;
   EXPECT_EQ(app->EditStyle(&text, stedInline, 0, nullptr, &done), DISP_E_EXCEPTION);
   EXPECT_EQ(FromBstr(text), "color: blue");
   EXPECT_EQ(done, VARIANT_FALSE);
-  IErrorInfo* error = nullptr;
-  ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
-  BSTR description = nullptr;
-  error->GetDescription(&description);
-  EXPECT_EQ(FromBstr(description), "The window is closing.");
-  SysFreeString(description);
-  error->Release();
+  EXPECT_EQ(ErrorText(), "The window is closing.");
+  // A style type the enumeration does not hold reaches nothing.
+  window.calls.clear();
+  EXPECT_EQ(app->EditStyle(&text, static_cast<MVStyleEditType>(5), 0, nullptr, &done), DISP_E_EXCEPTION);
+  EXPECT_EQ(ErrorText(), "Unknown style type.");
+  EXPECT_EQ(FromBstr(text), "color: blue");
+  EXPECT_TRUE(window.calls.empty());
   SysFreeString(text);
   SysFreeString(host);
 }
@@ -350,22 +417,38 @@ TEST_F(AutomationTest, AScriptsVariablesAndLeftOutArgumentsAreTakenAsAScriptPass
     args.resize(static_cast<size_t>(c.args));
     VARIANT result;
     VariantInit(&result);
-    target.calls.clear();
+    window.calls.clear();
     ASSERT_EQ(Call(L"EditStyle", DISPATCH_METHOD, args, &result), S_OK) << c.args;
     EXPECT_EQ(result.vt, VT_BOOL);
     ASSERT_EQ(variable.vt, VT_BSTR);
-    EXPECT_EQ(FromBstr(variable.bstrVal), "edited");
-    ASSERT_EQ(target.calls.size(), 1u);
+    EXPECT_EQ(FromBstr(variable.bstrVal), "color: green");
+    ASSERT_EQ(window.calls.size(), 1u);
     std::string text = c.held == VT_BSTR ? "color: red" : "";
-    EXPECT_EQ(target.calls[0], "EditStyle " + text + " 0 0 " + (c.args == 4 ? "zdstudio" : "")) << c.args;
+    EXPECT_EQ(window.calls[0], "EditInlineText " + text + " 0 " + (c.args == 4 ? "zdstudio" : "")) << c.args;
     VariantClear(&variable);
     if (c.args == 4) VariantClear(&args[3]);
   }
-  // OpenFile the same way.
+  // Without the style type, a required argument, nothing is filled in: the call fails and reaches
+  // nothing.
+  {
+    VARIANT variable = Str(L"color: red");
+    VARIANT byRef;
+    VariantInit(&byRef);
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &variable;
+    VARIANT result;
+    VariantInit(&result);
+    window.calls.clear();
+    EXPECT_TRUE(FAILED(Call(L"EditStyle", DISPATCH_METHOD, {byRef}, &result)));
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_EQ(FromBstr(variable.bstrVal), "color: red");
+    VariantClear(&variable);
+  }
+  // OpenFile the same way: the variable receives the name chosen.
   VARIANT name;
   VariantInit(&name);
   name.vt = VT_BSTR;
-  name.bstrVal = SysAllocString(L"C:\\a.css");
+  name.bstrVal = SysAllocString(L"");
   VARIANT byRef;
   VariantInit(&byRef);
   byRef.vt = VT_BYREF | VT_VARIANT;
@@ -373,33 +456,54 @@ TEST_F(AutomationTest, AScriptsVariablesAndLeftOutArgumentsAreTakenAsAScriptPass
   VARIANT result;
   VariantInit(&result);
   ASSERT_EQ(Call(L"OpenFile", DISPATCH_METHOD, {byRef}, &result), S_OK);
-  EXPECT_EQ(FromBstr(name.bstrVal), "C:\\a.css.opened");
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(FromBstr(name.bstrVal), "C:\\chosen.css");
   VariantClear(&name);
 }
 
 TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
-  // A member the target does not serve.
-  class Plain : public TMVLiteAutomationTarget {
-  public:
-    bool Initialized() override { return false; }
-    bool AcceptsCalls() override { return up; }
-    bool up = true;
-    void BringToFront() override {}
-    std::string StyleText() override { return {}; }
-    void SetStyleText(const std::string&) override {}
-  } plain;
-  SetAutomationTarget(&plain);
   BSTR text = SysAllocString(L"x");
-  EXPECT_EQ(app->EditStyleText(text), E_NOTIMPL);
-  // A target that is not up yet: every member but Initialized is refused with the reason.
-  plain.up = false;
-  EXPECT_EQ(app->EditStyleText(text), DISP_E_EXCEPTION);
   VARIANT_BOOL ready = VARIANT_TRUE;
+  // A window that is not up yet: every member but Initialized is refused with the reason, and
+  // nothing reaches the window.
+  window.up = false;
+  struct NotUp {
+    const char* failure;
+    const char* error;
+  } notUp[] = {
+      {"", "Marvane Lite has not finished starting up; try the call again."},
+      {"No CSS definition files could be located.", "No CSS definition files could be located."},
+  };
+  for (const NotUp& c : notUp) {
+    window.startupFailure = c.failure;
+    EXPECT_EQ(app->EditStyleText(text), DISP_E_EXCEPTION);
+    EXPECT_EQ(ErrorText(), c.error);
+    EXPECT_EQ(app->BringToFront(), DISP_E_EXCEPTION);
+    EXPECT_EQ(app->get_Initialized(&ready), S_OK);
+    EXPECT_EQ(ready, VARIANT_FALSE);
+  }
+  EXPECT_TRUE(window.calls.empty());
+  window.up = true;
+  window.startupFailure.clear();
+
+  // A program whose start-up failed serves its client without a window: refused with the reason.
+  RefuseAutomationCalls("No CSS definition files could be located.");
+  ready = VARIANT_TRUE;
   EXPECT_EQ(app->get_Initialized(&ready), S_OK);
   EXPECT_EQ(ready, VARIANT_FALSE);
+  VARIANT_BOOL done = VARIANT_TRUE;
+  BSTR style = SysAllocString(L"color: red");
+  EXPECT_EQ(app->EditStyle(&style, stedInline, 0, nullptr, &done), DISP_E_EXCEPTION);
+  EXPECT_EQ(ErrorText(), "No CSS definition files could be located.");
+  EXPECT_EQ(FromBstr(style), "color: red");
+  SysFreeString(style);
+  VARIANT_BOOL lite = VARIANT_FALSE;
+  EXPECT_EQ(app->IsMarvaneLite(&lite), S_OK);
+  EXPECT_EQ(lite, VARIANT_TRUE);
+
   // An exception through IDispatch becomes an exception result with its text.
-  SetAutomationTarget(&target);
-  target.throwOnRead = true;
+  SetAutomationWindow(&window);
+  window.throwOnRead = true;
   VARIANT result;
   VariantInit(&result);
   EXCEPINFO info{};
@@ -408,10 +512,12 @@ TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   SysFreeString(info.bstrDescription);
   SysFreeString(info.bstrSource);
   SysFreeString(info.bstrHelpFile);
-  // Without a main window no call reaches anything.
-  SetAutomationTarget(nullptr);
+  // Without a main window (and no reason given) no call reaches anything.
+  SetAutomationWindow(nullptr);
   EXPECT_EQ(app->BringToFront(), E_UNEXPECTED);
-  VARIANT_BOOL lite = VARIANT_FALSE;
+  ready = VARIANT_TRUE;
+  EXPECT_EQ(app->get_Initialized(&ready), S_OK);
+  EXPECT_EQ(ready, VARIANT_FALSE);
   EXPECT_EQ(app->IsMarvaneLite(&lite), S_OK);
   EXPECT_EQ(lite, VARIANT_TRUE);
   EXPECT_EQ(app->GetStyleTextAsInlineStyle(nullptr), E_POINTER);
