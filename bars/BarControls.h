@@ -165,8 +165,8 @@ protected:
   TgxBarItemControl* pressed_ = nullptr;
   // The window this menu opened from, and the one active before this one: both tell this window when
   // they go.
-  TgxWatch<TCustomgxBarControl> parentBar_;
-  TgxWatch<TCustomgxBarControl> previousActive_;
+  TWatch<TCustomgxBarControl> parentBar_;
+  TWatch<TCustomgxBarControl> previousActive_;
   bool active_ = false, destroying_ = false, pressedInside_ = false, relayoutPosted_ = false;
   int itemHeight_ = 19, textIndent_ = 4;
   TPoint lastMouse_{-1, -1};
@@ -457,7 +457,7 @@ private:
   bool truncated_ = false;
   int markState_ = 0, ncPart_ = 0, endState_ = 0, endPressed_ = -1, editSizing_ = 0;
   // The open quick-customizing window, and a press on the mark that closed it (not to open it again).
-  TgxWatch<TCustomgxBarControl> quick_;
+  TWatch<TCustomgxBarControl> quick_;
   bool markPressClosedQuick_ = false;
 };
 

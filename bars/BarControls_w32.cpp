@@ -182,7 +182,7 @@ void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   // Commands posted meanwhile are kept and delivered once the menu has closed.
   std::vector<MSG> kept;
   MSG msg;
-  TgxWatch<TgxBarSubMenuControl> shown(menu);
+  TWatch<TgxBarSubMenuControl> shown(menu);
   while (popup.Running && shown && !shown->Closed()) {
     if (!GetMessageA(&msg, nullptr, 0, 0)) {
       PostQuitMessage(static_cast<int>(msg.wParam));
@@ -378,7 +378,7 @@ void TCustomgxBarControl::SetActive(bool active) {
 
 void TCustomgxBarControl::CloseWithParents() {
   // Closing may free this window; the parent is watched on its own.
-  TgxWatch<TCustomgxBarControl> parent(parentBar_.Get());
+  TWatch<TCustomgxBarControl> parent(parentBar_.Get());
   CloseMenu();
   if (parent) parent->CloseWithParents();
 }
@@ -596,7 +596,7 @@ void TCustomgxBarControl::WMLButtonDown(TMessage& m) {
     POINT sp{p.X, p.Y};
     ::ClientToScreen(Handle(), &sp);
     // Detecting a drag runs messages, which may free the control.
-    TgxWatch<TgxBarItemControl> pressed(c);
+    TWatch<TgxBarItemControl> pressed(c);
     if (CanCustomize() && DragDetect(Handle(), sp)) {
       if (pressed) DragItemLinkLoop(manager_, item, link, {sp.x, sp.y});
       return;
@@ -1054,7 +1054,7 @@ void TgxBarControl::MDIButtonPressed(int index) {
   HWND child = MaximizedMDIChild();
   if (!child || !MDIButtonEnabled(index)) return;
   endPressed_ = index;
-  TgxWatch<TgxBarControl> self(this);
+  TWatch<TgxBarControl> self(this);
   bool released = ButtonLoop([this, index](TPoint screen) { return MDIButtonRect(index).Contains(ScreenToClient(screen)); },
                              [this](bool pressed) { SetEndButtonState(pressed ? 2 : 0); });
   if (!self) return;
@@ -1121,7 +1121,7 @@ void TgxBarControl::SizeEditLoop(TPoint start) {
   follow(start.X);
   BeginBarModalLoop();
   bool released = false;
-  TgxWatch<TgxBarControl> self(this);
+  TWatch<TgxBarControl> self(this);
   TCaptureLoop loop;
   loop.StillThere = [&self] { return static_cast<bool>(self); };
   loop.OnMessage = [&](MSG& msg) {
@@ -2112,7 +2112,7 @@ bool TgxBarControl::ButtonLoop(const std::function<bool(TPoint)>& overButton, co
   show(true);
   BeginBarModalLoop();
   bool over = true, released = false;
-  TgxWatch<TgxBarControl> self(this);
+  TWatch<TgxBarControl> self(this);
   TCaptureLoop loop;
   loop.StillThere = [&self] { return static_cast<bool>(self); };
   loop.OnMessage = [&](MSG& msg) {

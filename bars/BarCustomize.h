@@ -21,11 +21,13 @@ class TgxBarItemLink;
 class TCustomgxBarControl;
 class TgxBarGroup;
 
+using TgxBarIndexEvent = std::function<void(int index)>;
+
 // The toolbar list: a check box at the left of each entry shows whether the bar is visible.
 class TgxBarCheckListBox : public TListBox {
 public:
   explicit TgxBarCheckListBox(TComponent* owner);
-  std::function<void(int index)> OnToggle;
+  TgxBarIndexEvent OnToggle;
   std::function<bool(int index)> IsChecked, IsInactive;
 
 protected:
@@ -33,16 +35,19 @@ protected:
   void WndProc(TMessage& message) override;
 };
 
+using TgxBarPointEvent = std::function<void(TPoint screen)>;
+using TgxBarDesignKeyEvent = std::function<void(WORD key, TShiftState shift)>;
+
 // The command list: each entry drawn like the item on a menu; a press and a move past the drag
 // threshold drags the command.
 class TgxBarCommandsListBox : public TListBox {
 public:
   explicit TgxBarCommandsListBox(TComponent* owner);
-  std::function<void(int index)> OnStartDrag;
+  TgxBarIndexEvent OnStartDrag;
   // Design mode: the right button opens the commands popup; Insert, Delete, Ctrl+Up and Ctrl+Down
   // act on the commands.
-  std::function<void(TPoint screen)> OnContextPopup;
-  std::function<void(WORD key, TShiftState shift)> OnDesignKey;
+  TgxBarPointEvent OnContextPopup;
+  TgxBarDesignKeyEvent OnDesignKey;
   TgxBarManager* Manager = nullptr;
 
 protected:
@@ -58,7 +63,7 @@ public:
   bool Checked() const { return checked_; }
   void SetChecked(bool v);
   // Opens the menu at a screen point (below the button).
-  std::function<void(TPoint at)> OnPopup;
+  TgxBarPointEvent OnPopup;
   void Press();
 
 protected:
@@ -69,15 +74,17 @@ private:
   bool checked_ = false;
 };
 
+using TgxBarMoveEntryEvent = std::function<void(int from, int to)>;
+
 // The category list of the Commands page: in design mode an entry can be dragged to another place
 // (the category moves there), and the right button selects the entry under the mouse.
 class TgxBarCategoriesListBox : public TListBox {
 public:
   explicit TgxBarCategoriesListBox(TComponent* owner) : TListBox(owner) {}
   bool Reorderable = false;
-  std::function<void(int from, int to)> OnMoveEntry;
-  std::function<void(TPoint screen)> OnContextPopup;
-  std::function<void(WORD key, TShiftState shift)> OnDesignKey;
+  TgxBarMoveEntryEvent OnMoveEntry;
+  TgxBarPointEvent OnContextPopup;
+  TgxBarDesignKeyEvent OnDesignKey;
 
 protected:
   void WndProc(TMessage& message) override;

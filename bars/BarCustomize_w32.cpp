@@ -110,7 +110,7 @@ bool InsideOwnMenu(TCustomgxBarControl* target, TgxBarItem* item) {
 
 // The window's size follows its entries: a menu is measured and placed again, a toolbar laid out.
 // The window is watched from before the drop changed any list: a change may have freed it.
-void RelayoutAfterDrop(const TgxWatch<TCustomgxBarControl>& w) {
+void RelayoutAfterDrop(const TWatch<TCustomgxBarControl>& w) {
   if (!w) return;
   if (auto* menu = SubMenuOf(w.Get()))
     menu->UpdateBounds();
@@ -826,11 +826,11 @@ bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoi
     TgxBarItemLinks& from = link->Collection();
     from.Delete(from.IndexOf(link));
     m->DesignModified();
-    RelayoutAfterDrop(TgxWatch<TCustomgxBarControl>(AsBarWindow(from.BarControl())));
+    RelayoutAfterDrop(TWatch<TCustomgxBarControl>(AsBarWindow(from.BarControl())));
     return true;
   }
   if (InsideOwnMenu(target, item) || !target->CanCustomize()) return false;
-  TgxWatch<TCustomgxBarControl> shown(target);
+  TWatch<TCustomgxBarControl> shown(target);
   TgxBarItemLinks* links = target->ViewLinks();
   int index = DropIndexAt(target, target->ScreenToClient(screen));
   if (link && &link->Collection() == links && !copy) {
@@ -850,7 +850,7 @@ bool DropItemLink(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, TPoi
   }
   m->SetSelectedControl(nullptr);
   TgxBarItemLink* placed = links->AddItem(item, index);
-  TgxWatch<TCustomgxBarControl> source;
+  TWatch<TCustomgxBarControl> source;
   if (link) {
     placed->Assign(*link);
     if (!copy) {

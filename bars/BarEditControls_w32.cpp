@@ -344,7 +344,7 @@ void TgxBarWinControl::SetFocused(bool focused) {
   active_ = false;
   bool escape = GetKeyState(VK_ESCAPE) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
   // Setting the text and the exit event may free this control.
-  TgxWatch<TgxBarItemControl> self(this);
+  TWatch<TgxBarItemControl> self(this);
   if (m && m->AlwaysSaveText && !escape && item) item->SetText(text);
   if (!self) return;
   ending_ = false;
@@ -408,7 +408,7 @@ void TgxBarEditControl::Commit(bool countUse) {
     TgxBarCustomCombo* combo = list->ListCombo();
     int index = list->CurIndex();
     if (combo && index >= 0 && index < combo->Items().Count() && combo->Items().Get(index) == text) {
-      TgxWatch<TgxBarItemControl> self(this);
+      TWatch<TgxBarItemControl> self(this);
       combo->SetItemIndex(index);
       if (!self || !window_ || !IsWindowVisible(window_)) return;
     }
@@ -425,8 +425,8 @@ bool TgxBarEditControl::FieldMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         // Enter in a menu's field ends the menu like a chosen command; Tab leaves it open.
         bool closeMenus = wParam == VK_RETURN && InMenu();
         // The command may free this control and its window.
-        TgxWatch<TCustomgxBarControl> bar(BarWindowOf(*this));
-        TgxWatch<TgxBarItemControl> self(this);
+        TWatch<TCustomgxBarControl> bar(BarWindowOf(*this));
+        TWatch<TgxBarItemControl> self(this);
         Commit(wParam == VK_RETURN);
         if (self && editing_) SetFocused(false);
         if (closeMenus && bar) bar->CloseWithParents();
@@ -496,7 +496,7 @@ void TCustomgxBarComboControl::ControlInactivate(bool byMouse) {
 void TCustomgxBarComboControl::PressedAt(TPoint p) {
   if (!Enabled()) return;
   bool onButton = ButtonRect().Contains(p);
-  TgxWatch<TgxBarItemControl> self(this);
+  TWatch<TgxBarItemControl> self(this);
   if (!editing_) SetFocused(true);
   if (onButton && self && editing_) SetDroppedDown(!droppedDown_);
 }
@@ -555,7 +555,7 @@ void TgxBarComboControl::ChooseIndex(int index) {
   curIndex_ = index;
   SetFieldText(combo->Items().Get(index));
   SetDroppedDown(false);
-  TgxWatch<TgxBarItemControl> self(this);
+  TWatch<TgxBarItemControl> self(this);
   combo->SetItemIndex(index);
   if (self && editing_) SetFocused(false);
 }

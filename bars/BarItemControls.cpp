@@ -60,8 +60,8 @@ bool TgxBarItemControl::IsSelectable() const {
 void TgxBarItemControl::Click(bool byMouse) {
   if (!Enabled()) return;
   // What comes before the click may free the window, and its controls with it.
-  TgxWatch<TgxBarControlView> view(parent_);
-  TgxWatch<TgxBarItemControl> self(this);
+  TWatch<TgxBarControlView> view(parent_);
+  TWatch<TgxBarItemControl> self(this);
   PreClick(byMouse);
   if (self && view && view->AcceptsClick(this)) ControlClick(byMouse);
 }
@@ -100,7 +100,7 @@ void TgxBarItemControl::ControlClick(bool byMouse) {
     Repaint();
   }
   // Closing the menus frees the controls of the menus: keep only the item from here on.
-  TgxWatch<TgxBarItemControl> self(this);
+  TWatch<TgxBarItemControl> self(this);
   if (closes && view && !view->KeepsOpenOnClick()) view->CloseChain();
   if (wants) {
     item->ClickItemLink = ownerLink;

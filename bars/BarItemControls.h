@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bars/BarTypes.h"
-#include "bars/BarWatch.h"
+#include "classlib/Dependants.h"
 #include "classlib/Object.h"
 #include "classlib/Types.h"
 
@@ -32,8 +32,8 @@ public:
   TgxBarItemLink* ItemLink() const { return link_; }
   TgxBarItem* Item() const;
   TgxBarControlView* Parent() const { return parent_; }
-  // What holds a pointer to the control across a call that may free it (see TgxWatch).
-  TgxDependants& Dependants() { return dependants_; }
+  // What holds a pointer to the control across a call that may free it (see TWatch).
+  TDependants& Dependants() { return dependants_; }
   // The control as the control of a sub-item (it opens a menu), or nil.
   virtual TgxBarSubItemControl* AsSubItemControl() { return nullptr; }
   // The control as a button's, or as a value field's: any, an edit field's, a combo field's, a
@@ -98,7 +98,7 @@ public:
 protected:
   virtual void PreClick(bool byMouse) { (void)byMouse; }
   virtual void ControlClick(bool byMouse);
-  TgxDependants dependants_;
+  TDependants dependants_;
   TgxBarItemLink* link_;
   TgxBarControlView* parent_;
   bool active_ = false;

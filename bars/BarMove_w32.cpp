@@ -18,14 +18,14 @@ namespace {
 // One move at a time, for the whole program.
 struct TgxBarDrag {
   // The window being moved; it tells the move when it goes.
-  TgxWatch<TgxBarControl> Control;
+  TWatch<TgxBarControl> Control;
   TPoint Grab;  // pointer less the window's top-left corner
   UINT_PTR Timer = 0;
   bool TimerFired = false;
   // Set by a press on the grip or caption, cleared by the release: the loop starts only while set.
-  TgxWatch<TgxBarControl> Pending;
+  TWatch<TgxBarControl> Pending;
   // The windows whose docking a double click asked to toggle, one per posted request, in order.
-  std::deque<std::unique_ptr<TgxWatch<TgxBarControl>>> Toggles;
+  std::deque<std::unique_ptr<TWatch<TgxBarControl>>> Toggles;
 } gDrag;
 
 constexpr UINT_PTR kDockingTimer = 1;
@@ -44,7 +44,7 @@ TUtilWindow& Mover() {
         return;
       case kToggleDocking:
         if (!gDrag.Toggles.empty()) {
-          std::unique_ptr<TgxWatch<TgxBarControl>> toggle = std::move(gDrag.Toggles.front());
+          std::unique_ptr<TWatch<TgxBarControl>> toggle = std::move(gDrag.Toggles.front());
           gDrag.Toggles.pop_front();
           if (toggle && *toggle) ToggleBarDocking(toggle->Get());
         }
@@ -110,7 +110,7 @@ void CancelBarDragRequest(TgxBarControl* control) {
 }
 
 void RequestToggleBarDocking(TgxBarControl* control) {
-  gDrag.Toggles.push_back(std::make_unique<TgxWatch<TgxBarControl>>(control));
+  gDrag.Toggles.push_back(std::make_unique<TWatch<TgxBarControl>>(control));
   PostMessageA(Mover().Handle(), kToggleDocking, 0, reinterpret_cast<LPARAM>(control));
 }
 
@@ -208,7 +208,7 @@ void DragBar(TgxBarControl* c, TPoint start) {
   BeginBarModalLoop();
   TPoint last{INT_MIN, INT_MIN};
   bool started = false;
-  TgxWatch<TgxBarControl> moved(c);
+  TWatch<TgxBarControl> moved(c);
   TCaptureLoop loop;
   loop.StillThere = [&moved] { return static_cast<bool>(moved); };
   loop.OnMessage = [&](MSG& msg) {

@@ -101,7 +101,7 @@ private:
   friend void QuickControlsManagerGoing(TgxBarManager* manager);
   std::unique_ptr<TgxBars> bars_;
   std::unique_ptr<TgxBar> tempBar_;
-  TgxWatch<TCustomgxBarControl> toolbar_;
+  TWatch<TCustomgxBarControl> toolbar_;
   TWeakRef<TgxBarSubItem> addRemove_;
   bool closed_ = false;
 };

@@ -1034,7 +1034,7 @@ void TgxBarSubMenuControl::WndProc(TMessage& m) {
         }
         TgxBarItemLink* last = links_ ? links_->LastSelectable() : nullptr;
         if (!ctrl && !shift && !alt && last && selected_ && selected_->ItemLink() == last) {
-          TgxWatch<TgxBarSubMenuControl> self(this);
+          TWatch<TgxBarSubMenuControl> self(this);
           Expand();
           if (self && links_) {
             // On into the entries that have just appeared.

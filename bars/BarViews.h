@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "bars/BarTypes.h"
-#include "bars/BarWatch.h"
+#include "classlib/Dependants.h"
 #include "classlib/Object.h"
 #include "classlib/Types.h"
 
@@ -30,8 +30,8 @@ class TgxBarControlView {
 public:
   // The windows tell their dependants when they start to go; this is the last word.
   virtual ~TgxBarControlView() { dependants_.TellGone(); }
-  // What holds a pointer to the window across a call that may free it (see TgxWatch).
-  TgxDependants& Dependants() { return dependants_; }
+  // What holds a pointer to the window across a call that may free it (see TWatch).
+  TDependants& Dependants() { return dependants_; }
   virtual TgxBarViewKind ViewKind() const = 0;
   // The window that is this view (every view of the windowed layer is one).
   virtual TCustomgxBarControl* BarWindow() { return nullptr; }
@@ -68,7 +68,7 @@ public:
   virtual bool KeepsOpenOnClick() const { return false; }
 
 protected:
-  TgxDependants dependants_;
+  TDependants dependants_;
 };
 
 // Creation of the windows of link lists; installed by the windowed layer. Without it (the native

@@ -31,15 +31,18 @@ enum class TCaptureEnd {
   ceQuit          // WM_QUIT came (it is posted again for the outer loop)
 };
 
+using TCaptureMessageEvent = std::function<TCaptureStep(MSG& Msg)>;
+using TCaptureMouseEvent = std::function<void(const MSG& Msg)>;
+
 class TCaptureLoop {
 public:
   // Sees every message first and may change it (a key turned into a mouse move); csDefault leaves
   // it to the loop.
-  std::function<TCaptureStep(MSG& Msg)> OnMessage;
+  TCaptureMessageEvent OnMessage;
   // A mouse move; the message is dropped after.
-  std::function<void(const MSG& Msg)> OnMove;
+  TCaptureMouseEvent OnMove;
   // The release of EndButton; the loop ends after it.
-  std::function<void(const MSG& Msg)> OnButtonUp;
+  TCaptureMouseEvent OnButtonUp;
   // The button release that ends the loop; 0 for none.
   UINT EndButton = WM_LBUTTONUP;
   // Asked before each message, when set: false ends the loop as if the window were gone (the

@@ -19,6 +19,8 @@ public:
   virtual void DockClient(TControl& client);
 };
 
+using TDockRequestEvent = std::function<void(TDockSiteIntf& Site)>;
+
 // The tool window a floating control lies in. Closing it hides the control; the window goes when
 // the control docks again or is freed.
 class TFloatDockForm : public TForm {
@@ -27,7 +29,7 @@ public:
   ~TFloatDockForm() override;
   TControl* Client() const { return client_; }
   // The window was moved by its caption and let go over a dock site that takes the client.
-  std::function<void(TDockSiteIntf& Site)> OnDockRequest;
+  TDockRequestEvent OnDockRequest;
   // While the window is dragged by its caption (with OnDockRequest set), the window stays and a
   // frame shows where it would go: the site's drop frame over a site that takes the client, else
   // the window's moved rectangle. Empty when no drag runs.

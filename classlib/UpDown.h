@@ -5,11 +5,13 @@
 
 #include "classlib/Controls.h"
 
+using TUDClickEvent = std::function<void(TObject* Sender, int Delta)>;
+
 class TUpDown : public TWinControl {
 public:
   explicit TUpDown(TComponent* owner);
   // Delta +1 for the up arrow, -1 for the down arrow.
-  std::function<void(TObject* Sender, int Delta)> OnClick;
+  TUDClickEvent OnClick;
 
 protected:
   void CreateParams(TCreateParams& params) override;

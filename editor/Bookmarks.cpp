@@ -66,7 +66,7 @@ TCustBookmark* TCustomBookmarks::FindFrom(int32_t position) const {
 void TCustomBookmarks::Remove(TCustBookmark* mark) {
   Unlink(mark);
   const std::string name = mark->Name;
-  if (OnDelete) OnDelete(this, name);
+  clients_.Notify([&](TMarksClient& c) { c.MarkDeleted(*this, name); });
   FNames.erase(name);
 }
 
@@ -95,14 +95,14 @@ void TCustomBookmarks::AdjustForDelete(int32_t count, int32_t position) {
 
 TSM_BreakpointData::~TSM_BreakpointData() {
   Valid = false;
-  if (OnDestroy) OnDestroy(this, this);
+  if (Owner) Owner->clients_.Notify([this](TBreakpointsClient& c) { c.BreakpointFreed(*this); });
 }
 
 void TSM_BreakpointData::SetEnabled(bool value) {
   if (value == FEnabled) return;
   FEnabled = value;
   if (Owner) Owner->ItemChanged(this);
-  if (OnChange) OnChange(this, this);
+  if (Owner) Owner->clients_.Notify([this](TBreakpointsClient& c) { c.BreakpointEnabledChanged(*this); });
 }
 
 TSM_Breakpoints::~TSM_Breakpoints() = default;
@@ -137,13 +137,13 @@ TSM_BreakpointData* TSM_Breakpoints::Find(int32_t position) {
 }
 
 void TSM_Breakpoints::Changed(TObject* item) {
-  if (OnChange) OnChange(this, item);
+  clients_.Notify([&](TBreakpointsClient& c) { c.BreakpointsChanged(*this, item); });
   Modified = false;
 }
 
 void TSM_Breakpoints::ItemChanged(TSM_BreakpointData* item) {
   Modified = true;
-  if (OnLineChange) OnLineChange(this, item);
+  clients_.Notify([&](TBreakpointsClient& c) { c.BreakpointLineChanged(*this, item); });
 }
 
 bool TSM_Breakpoints::GetLineInfo(int32_t position, TLineInfo& info) {

@@ -2,12 +2,12 @@
 // (the execution point). The numbered bookmarks are bits of the line nodes (see TextStore.h).
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "classlib/ClientList.h"
 #include "editor/SMStreams.h"
 
 class TTextStore;
@@ -17,6 +17,31 @@ struct TCustBookmark {
   int32_t Position = 0;
   TCustBookmark* Next = nullptr;
   TCustBookmark* Prev = nullptr;
+};
+
+class TCustomBookmarks;
+class TSM_Breakpoints;
+class TSM_BreakpointData;
+
+// What the named marks tell their clients (the memo showing the document).
+class TMarksClient : public TModelClient {
+public:
+  // A deletion or a clear removed the mark of that name.
+  virtual void MarkDeleted(TCustomBookmarks& marks, const std::string& name) = 0;
+};
+
+// What a breakpoint list tells its clients (the memo and its gutter). Each step does nothing unless
+// the client wants it.
+class TBreakpointsClient : public TModelClient {
+public:
+  // The list was saved or read (Changed), with the breakpoint concerned when there is one.
+  virtual void BreakpointsChanged(TSM_Breakpoints& list, TObject* item) {}
+  // A breakpoint's line or state changed.
+  virtual void BreakpointLineChanged(TSM_Breakpoints& list, TSM_BreakpointData* breakpoint) {}
+  // A breakpoint was switched on or off (after BreakpointLineChanged).
+  virtual void BreakpointEnabledChanged(TSM_BreakpointData& breakpoint) {}
+  // The breakpoint is being freed.
+  virtual void BreakpointFreed(TSM_BreakpointData& breakpoint) {}
 };
 
 // Named marks, kept in ascending order of position, and found by name (ignoring case).
@@ -32,14 +57,15 @@ public:
   // The first mark at or after the position.
   TCustBookmark* FindFrom(int32_t position) const;
   size_t Count() const { return FNames.size(); }
-  // Removes every mark, telling OnDelete of each.
+  // Removes every mark, telling the clients of each.
   void Clear();
   // Marks at or after the position move by count.
   void AdjustForInsert(int32_t count, int32_t position);
   // Marks inside the deleted characters (after its first position) are removed; marks after them move
   // back by count; a mark at the first position stays.
   void AdjustForDelete(int32_t count, int32_t position);
-  std::function<void(TObject* sender, const std::string& name)> OnDelete;
+  void AddClient(TMarksClient* client) { clients_.Add(client); }
+  void RemoveClient(TMarksClient* client) { clients_.Remove(client); }
 
 private:
   struct TNoCase {
@@ -50,6 +76,7 @@ private:
   void Remove(TCustBookmark* mark);
   TCustBookmark* FFirst = nullptr;
   std::map<std::string, std::unique_ptr<TCustBookmark>, TNoCase> FNames;
+  TClientList<TMarksClient> clients_;
 };
 
 class TSM_Breakpoints;
@@ -66,8 +93,7 @@ public:
   void SetEnabled(bool value);
   int32_t Value1, Value2;  // the caller's values, kept with the breakpoint
   std::string Condition;
-  TSM_Breakpoints* Owner = nullptr;
-  std::function<void(TObject* sender, TObject* object)> OnDestroy, OnChange;
+  TSM_Breakpoints* Owner = nullptr;  // its list, whose clients hear of its change and its end
 
 private:
   bool FEnabled;
@@ -90,7 +116,8 @@ public:
   int32_t EnabledTextColor = 0xFFFFFF, EnabledBackColor = 0xFF;
   TObject* Owner;  // the memo
   bool Modified = false;
-  std::function<void(TObject* sender, TObject* breakpoint)> OnLineChange, OnChange;
+  void AddClient(TBreakpointsClient* client) { clients_.Add(client); }
+  void RemoveClient(TBreakpointsClient* client) { clients_.Remove(client); }
 
   // Adds a breakpoint at a line start; the list owns it.
   TSM_BreakpointData* Add(int32_t position, bool enabled = true);
@@ -110,6 +137,7 @@ protected:
   friend class TSM_BreakpointData;
   void ItemChanged(TSM_BreakpointData* item);
   std::unique_ptr<TSM_Base> NewInstance() const override { return std::make_unique<TSM_Breakpoints>(); }
+  TClientList<TBreakpointsClient> clients_;  // before the items: they tell it as they go
   std::vector<std::unique_ptr<TSM_BreakpointData>> FItems;
 };
 

@@ -17,6 +17,9 @@
 
 class TCustomSourceMemo;
 
+using TInsightSelectEvent = std::function<void(TObject* Sender, const std::string& Value)>;
+using TInsightPositionEvent = std::function<void(TObject* Sender, int& X, int& Y)>;
+
 class TkqInsightBase : public TListBox {
 public:
   explicit TkqInsightBase(TComponent* owner);
@@ -30,8 +33,8 @@ public:
   // Never below 250 ms.
   void SetDelay(int ms) { delay_ = insight::ClampDelay(ms); }
   bool SingleClickSelect = false;
-  std::function<void(TObject* Sender, const std::string& Value)> OnItemSelected;
-  std::function<void(TObject* Sender, int& X, int& Y)> OnRequestPosition;
+  TInsightSelectEvent OnItemSelected;
+  TInsightPositionEvent OnRequestPosition;
   std::string LastSelected;
   // The window whose form owns the pop-up (the editor).
   TWinControl* Host = nullptr;

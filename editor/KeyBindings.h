@@ -76,12 +76,14 @@ private:
   int lastCommand_ = -1;
 };
 
+using TKeyCommandEvent = std::function<void(TObject* sender, int& command)>;
+
 class TKeyboardActionContoller : public TSM_Base {
 public:
   TKeyboardActionContoller();
 
   // Called when a binding completes; the handler may change the command.
-  std::function<void(TObject* sender, int& command)> OnCommand;
+  TKeyCommandEvent OnCommand;
 
   TKeyStore& Keys() { return *keys_; }
   const TKeyStore& Keys() const { return *keys_; }

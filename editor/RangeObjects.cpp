@@ -93,7 +93,7 @@ void TRangeObjectList::Move(TRangeObject* range, int32_t start, int32_t end) {
 void TRangeObjectList::Delete(TRangeObject* range) {
   if (!range) return;
   Unlink(range);
-  if (OnDelete) OnDelete(range);
+  clients_.Notify([range](TRangeObjectsClient& c) { c.RangeDeleted(range); });
   delete range;
 }
 
@@ -107,7 +107,7 @@ void TRangeObjectList::AdjustForInsert(int32_t position, int32_t count) {
     } else {
       continue;
     }
-    if (OnChange) OnChange(r);
+    Changed(r);
   }
 }
 
@@ -130,9 +130,13 @@ void TRangeObjectList::AdjustForDelete(int32_t s, int32_t e) {
       } else if (start != r->Start || start + length != r->End) {
         r->Start = start;
         r->End = start + length;
-        if (OnChange) OnChange(r);
+        Changed(r);
       }
     }
     r = next;
   }
+}
+
+void TRangeObjectList::Changed(TRangeObject* range) {
+  clients_.Notify([range](TRangeObjectsClient& c) { c.RangeChanged(range); });
 }

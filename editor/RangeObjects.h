@@ -2,8 +2,7 @@
 // shrink and go when their text is deleted).
 #pragma once
 #include <cstdint>
-#include <functional>
-
+#include "classlib/ClientList.h"
 #include "classlib/Object.h"
 
 struct TRangeObject {
@@ -13,6 +12,15 @@ struct TRangeObject {
   intptr_t Data = 0;
   TRangeObject* Prev = nullptr;
   TRangeObject* Next = nullptr;
+};
+
+// What a range list tells its clients (the memo showing the document).
+class TRangeObjectsClient : public TModelClient {
+public:
+  // The range is out of the list and is freed after the call.
+  virtual void RangeDeleted(TRangeObject* range) = 0;
+  // The range's start or end moved with an edit.
+  virtual void RangeChanged(TRangeObject* range) = 0;
 };
 
 // The ranges of a document in ascending order of start.
@@ -31,17 +39,20 @@ public:
   TRangeObject* FindOverlapping(int32_t start, int32_t end, TRangeObject* after = nullptr) const;
   // Gives the range a new span (ordered) and puts it in its place in the order.
   void Move(TRangeObject* range, int32_t start, int32_t end);
-  // Takes the range out, tells OnDelete and frees it.
+  // Takes the range out, tells the clients and frees it.
   void Delete(TRangeObject* range);
   void AdjustForInsert(int32_t position, int32_t count);
   void AdjustForDelete(int32_t start, int32_t end);
   size_t Count() const;
 
-  std::function<void(TRangeObject* range)> OnDelete, OnChange;
+  void AddClient(TRangeObjectsClient* client) { clients_.Add(client); }
+  void RemoveClient(TRangeObjectsClient* client) { clients_.Remove(client); }
 
 private:
   void Unlink(TRangeObject* range);
   void InsertBefore(TRangeObject* range, TRangeObject* before);
   void InsertAfter(TRangeObject* range, TRangeObject* after);
+  void Changed(TRangeObject* range);
   TRangeObject* FHead = nullptr;
+  TClientList<TRangeObjectsClient> clients_;
 };

@@ -20,23 +20,27 @@ TRegionStamp TRegionStamp::Now() {
   return s;
 }
 
+void TEdObjectItem::Changed() {
+  if (Owner) Owner->ItemChanged(*this);
+}
+
 void TEdObjectItem::SetLength(int32_t length) {
   if (length == FLength) return;
   FLength = length;
-  if (OnChange) OnChange(*this);
+  Changed();
 }
 
 void TEdObjectItem::SetStart(int32_t start) {
   if (start == FStart) return;
   FStart = start;
-  if (OnChange) OnChange(*this);
+  Changed();
 }
 
 void TEdObjectItem::SetLevel(int32_t level) {
   level = std::max(level, 0);
   const bool wasTop = TopLevel();
   FLevel = level;
-  if (wasTop != TopLevel() && OnLevelChange) OnLevelChange(*this);
+  if (wasTop != TopLevel() && Owner) Owner->ItemLevelChanged(*this);
 }
 
 void TEdObjectItem::AdjustForInsert(int32_t p, int32_t count) {
@@ -47,7 +51,7 @@ void TEdObjectItem::AdjustForInsert(int32_t p, int32_t count) {
   if (start == FStart && length == FLength) return;
   FStart = start;
   FLength = length;
-  if (OnChange) OnChange(*this);
+  Changed();
 }
 
 void TEdObjectItem::AdjustForDelete(int32_t p, int32_t count) {
@@ -61,7 +65,7 @@ void TEdObjectItem::AdjustForDelete(int32_t p, int32_t count) {
   if (start == FStart && length == FLength) return;
   FStart = start;
   FLength = length;
-  if (OnChange) OnChange(*this);
+  Changed();
 }
 
 // --- List ----------------------------------------------------------------------------------------
@@ -144,19 +148,20 @@ TEdObjectItem* TEdObjectList::FindAt(int32_t position, bool topLevelOnly) const 
 TEdObjectCollection::~TEdObjectCollection() { Clear(); }
 
 void TEdObjectCollection::ItemChanged(TEdObjectItem& item) {
-  if (OnChange) OnChange(item);
+  clients_.Notify([&](TRegionsClient& c) { c.RegionChanged(item); });
 }
 
 void TEdObjectCollection::ItemDeleted(TEdObjectItem& item) {
-  if (OnDelete) OnDelete(item);
+  clients_.Notify([&](TRegionsClient& c) { c.RegionDeleted(item); });
+}
+
+void TEdObjectCollection::ItemLevelChanged(TEdObjectItem& item) {
+  clients_.Notify([&](TRegionsClient& c) { c.RegionLevelChanged(item); });
 }
 
 TEdObjectItem* TEdObjectCollection::Add(int32_t start, int32_t length, intptr_t data) {
   auto item = std::make_unique<TEdObjectItem>(start, data, length);
-  item->OnChange = [this](TEdObjectItem& i) { ItemChanged(i); };
-  item->OnLevelChange = [this](TEdObjectItem& i) {
-    if (OnLevelChange) OnLevelChange(i);
-  };
+  item->Owner = this;
   TEdObjectItem* added = Items.Add(std::move(item));
   for (size_t i = static_cast<size_t>(Items.IndexOf(added)) + 1; i < Items.Count(); ++i) {
     TEdObjectItem* other = Items[i];

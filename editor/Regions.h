@@ -4,12 +4,12 @@
 // (clipboard, drag, undo) travels in the serialised form written and read here.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "classlib/ClientList.h"
 #include "classlib/Object.h"
 
 class TTextStore;
@@ -25,6 +25,21 @@ struct TRegionStamp {
   static TRegionStamp Now();
 };
 
+class TEdObjectCollection;
+class TEdObjectItem;
+
+// What the regions of a document tell their clients (the memo showing it). Each step does nothing
+// unless the client wants it.
+class TRegionsClient : public TModelClient {
+public:
+  // The region's start or length changed.
+  virtual void RegionChanged(TEdObjectItem& item) {}
+  // The region goes (it is freed after the call).
+  virtual void RegionDeleted(TEdObjectItem& item) {}
+  // The region became top-level or stopped being so.
+  virtual void RegionLevelChanged(TEdObjectItem& item) {}
+};
+
 class TEdObjectItem : public TObject {
 public:
   TEdObjectItem(int32_t start, intptr_t data, int32_t length)
@@ -38,19 +53,22 @@ public:
   intptr_t Data;
   int32_t Level() const { return FLevel; }
   bool TopLevel() const { return FLevel == 0; }
-  // Below 0 becomes 0; a change of TopLevel fires OnLevelChange.
+  // Below 0 becomes 0; a change of TopLevel is told to the collection.
   void SetLevel(int32_t level);
   TRegionStamp TimeStamp;
   int32_t Sequence = 0;
   bool Deleted = false;
   int32_t MarkerX = 0, MarkerWidth = 0;  // where painting last drew the folded marker
-  std::function<void(TEdObjectItem&)> OnChange, OnLevelChange;
+  // The collection that made the region and owns it (none for a region made elsewhere): told of its
+  // changes.
+  TEdObjectCollection* Owner = nullptr;
 
   // Only for positions before the region's end.
   void AdjustForInsert(int32_t position, int32_t count);
   void AdjustForDelete(int32_t position, int32_t count);
 
 private:
+  void Changed();
   int32_t FLength;
   int32_t FStart;
   int32_t FLevel = 0;
@@ -95,7 +113,8 @@ public:
   ~TEdObjectCollection() override;
 
   TEdObjectList Items;
-  std::function<void(TEdObjectItem&)> OnChange, OnDelete, OnLevelChange;
+  void AddClient(TRegionsClient* client) { clients_.Add(client); }
+  void RemoveClient(TRegionsClient* client) { clients_.Remove(client); }
 
   // Adds a region and raises the level of each later region that lies wholly inside it.
   TEdObjectItem* Add(int32_t start, int32_t length, intptr_t data);
@@ -110,6 +129,10 @@ public:
 
   virtual void ItemChanged(TEdObjectItem& item);
   virtual void ItemDeleted(TEdObjectItem& item);
+  void ItemLevelChanged(TEdObjectItem& item);
+
+private:
+  TClientList<TRegionsClient> clients_;
 };
 
 // After a change of a node's depth bytes: frees them when all are 0, and keeps the node's

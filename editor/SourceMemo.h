@@ -125,6 +125,7 @@ using TGutterGlyphEvent = std::function<void(TObject* Sender, TLineNode* Line, i
 // A click on a range object; true ends the memo's own handling of the click.
 using TRangeClickEvent =
     std::function<bool(TObject* Sender, TMouseButton Button, TShiftState Shift, TRangeObject* Range, int X, int Y)>;
+using TRangeNotifyEvent = std::function<void(TObject* Sender, TRangeObject* Range)>;
 using TRangeHoverEvent = std::function<void(TObject* Sender, TShiftState Shift, TRangeObject* Range, int X, int Y)>;
 using TTripleClickEvent = std::function<void(TObject* Sender, TPoint Point, int32_t Offset)>;
 using THotTokenClickEvent = std::function<void(TObject* Sender, const std::string& Text, uint8_t Token)>;
@@ -153,7 +154,11 @@ private:
   bool fixedPitch_ = true;
 };
 
-class TCustomSourceMemo : public TCustomControl, public TParserClient, public TMemoClient {
+
+using TClipboardFormatEvent = std::function<void(TObject* Sender, uint16_t& Flags)>;
+using TPrintPageStartEvent = std::function<void(TObject* Sender, TRect& Rect)>;
+
+class TCustomSourceMemo : public TCustomControl, public TParserClient, public TMemoClient, public TRangeObjectsClient {
 public:
   explicit TCustomSourceMemo(TComponent* owner);
   ~TCustomSourceMemo() override;
@@ -258,7 +263,7 @@ public:
   // The richest format offered replaces the selection (undo group 16); nothing when read-only.
   void PasteFromClipboard();
   // May change the paste flags (cpf... of MemoClipboard.h) before the format is chosen.
-  std::function<void(TObject* Sender, uint16_t& Flags)> OnPasteFormat;
+  TClipboardFormatEvent OnPasteFormat;
   static UINT HtmlFormat();
 
   // ---- OLE drag and drop. ----
@@ -273,7 +278,7 @@ public:
   // Inserts dropped data at the drop position (the drop target calls it); the effect carried out.
   DWORD DropText(const std::string& text, uint16_t flags, DWORD effect);
   // May change the drop flags (cpf... of MemoClipboard.h) before the format is read.
-  std::function<void(TObject* Sender, uint16_t& Flags)> OnDropFormat;
+  TClipboardFormatEvent OnDropFormat;
   bool DragOverState() const { return dragOver_; }
   int32_t DropCaretPosition() const { return dropPosition_; }
   // Shows the drop caret at the character under a client point; (-1, -1) takes it away.
@@ -421,7 +426,7 @@ public:
   // The file name printed in the header and given to the print job.
   std::string FileName;
   // Each page may have its printable rectangle changed.
-  std::function<void(TObject* Sender, TRect& Rect)> OnPrintPageStart;
+  TPrintPageStartEvent OnPrintPageStart;
 
   // ---- Column (block) selection. ----
   // Possible with a fixed-pitch font while the caret may stand beyond line ends (smoVirtualSpace):
@@ -455,7 +460,7 @@ public:
   // Forgets every range, without events.
   void ClearRangeObjects();
   // A range went with its text, or moved or changed its size with an edit.
-  std::function<void(TObject* Sender, TRangeObject* Range)> OnRangeDeleted, OnRangeChanged;
+  TRangeNotifyEvent OnRangeDeleted, OnRangeChanged;
 
   // ---- Colours, options and layout by name (each a change of the settings in use, then shown). ----
   void SetTextColor(int32_t color);      // style 0's foreground
@@ -536,6 +541,9 @@ protected:
   void MemoScrolled(TMemoModel& memo) override;
   void MemoScrollRangeChanged(TMemoModel& memo) override;
   void MemoTextChanged(TMemoModel& memo, int32_t position, int32_t count) override;
+  // TRangeObjectsClient
+  void RangeDeleted(TRangeObject* range) override;
+  void RangeChanged(TRangeObject* range) override;
 
 private:
   // The lines adapter edits through the model and the update step.

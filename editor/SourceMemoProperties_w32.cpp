@@ -12,16 +12,19 @@ TRangeObjectList& TCustomSourceMemo::RangeList() {
   if (!store.RangeObjects()) store.SetRangeObjects(std::make_unique<TRangeObjectList>());
   TRangeObjectList& list = *store.RangeObjects();
   // A list made elsewhere (by a descendant's own ranges) reports to the memo from now on too.
-  list.OnDelete = [this](TRangeObject* range) {
-    if (range == rangeUnderMouse_) rangeUnderMouse_ = nullptr;
-    if (range == hoverRange_) hoverRange_ = nullptr;
-    if (range == lastRangeClicked_) lastRangeClicked_ = nullptr;
-    if (OnRangeDeleted) OnRangeDeleted(this, range);
-  };
-  list.OnChange = [this](TRangeObject* range) {
-    if (OnRangeChanged) OnRangeChanged(this, range);
-  };
+  list.AddClient(this);
   return list;
+}
+
+void TCustomSourceMemo::RangeDeleted(TRangeObject* range) {
+  if (range == rangeUnderMouse_) rangeUnderMouse_ = nullptr;
+  if (range == hoverRange_) hoverRange_ = nullptr;
+  if (range == lastRangeClicked_) lastRangeClicked_ = nullptr;
+  if (OnRangeDeleted) OnRangeDeleted(this, range);
+}
+
+void TCustomSourceMemo::RangeChanged(TRangeObject* range) {
+  if (OnRangeChanged) OnRangeChanged(this, range);
 }
 
 void TCustomSourceMemo::ForgetRangePointers() {

@@ -107,7 +107,7 @@ TCustomSourceMemo::~TCustomSourceMemo() {
   ReleaseWindowEntry();
   model_.RemoveClient(this);
   // A document shown here may outlive the memo: its ranges report to nobody from now on.
-  if (TRangeObjectList* ranges = model_.Store().RangeObjects()) ranges->OnDelete = ranges->OnChange = nullptr;
+  if (TRangeObjectList* ranges = model_.Store().RangeObjects()) ranges->RemoveClient(this);
   model_.SetMeasure(nullptr);
   model_.SetParser(nullptr);
   model_.SetSettings(nullptr);

@@ -10,6 +10,8 @@
 
 class TMacroKeywords;
 
+using TTemplateInsertEvent = std::function<void(int Index)>;
+
 class TTemplatePopup : public TCustomControl {
 public:
   explicit TTemplatePopup(TComponent* owner);
@@ -31,7 +33,7 @@ public:
   const std::string& Name(int index) const { return names_.at(static_cast<size_t>(index)); }
   int ItemHeight() const { return itemHeight_; }
   // The highlighted entry is to be inserted (Return or a double click).
-  std::function<void(int Index)> OnInsert;
+  TTemplateInsertEvent OnInsert;
 
   static constexpr int kVisibleItems = 8;
 

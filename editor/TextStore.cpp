@@ -109,9 +109,8 @@ uint16_t TTextStore::GetBookmarkColumn(int number) const {
 
 void TTextStore::NotifyBreakpoints(int32_t position, int32_t count) {
   if (FBreakpoints) FBreakpoints->AdjustLines(*this, position, count);
-  Fire(OnBreakpointsShift, position, count);
   if (FCodeBreaks) FCodeBreaks->AdjustLines(*this, position, count);
-  Fire(OnCodeBreaksShift, position, count);
+  FViews.Notify([&](TDocumentClient& v) { v.DocumentMarksShifted(*this, position, count); });
 }
 
 std::unique_ptr<TLineNode> TTextStore::NewNode() {

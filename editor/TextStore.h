@@ -266,6 +266,10 @@ public:
   virtual void DocumentChanged(TTextStore& store, const TTextChange& change) { (void)store, (void)change; }
   // The whole text was replaced.
   virtual void DocumentLoaded(TTextStore& store) { (void)store; }
+  // The breakpoint lists followed an insertion (count > 0) or a deletion (count < 0) at the position.
+  virtual void DocumentMarksShifted(TTextStore& store, int32_t position, int32_t count) {
+    (void)store, (void)position, (void)count;
+  }
   // The store is being destroyed; the client is no longer listed when this returns.
   virtual void DocumentFreed(TTextStore& store) { (void)store; }
 };
@@ -321,9 +325,8 @@ public:
   void SetBookmarkColumn(int number, uint16_t column);
   uint16_t GetBookmarkColumn(int number) const;
 
-  // Passes an insertion (count > 0) or deletion (count < 0) to the breakpoint lists.
-  using TLineShiftHandler = std::function<void(int32_t position, int32_t count)>;
-  TLineShiftHandler OnBreakpointsShift, OnCodeBreaksShift;
+  // Passes an insertion (count > 0) or deletion (count < 0) to the breakpoint lists, then tells the
+  // views.
   void NotifyBreakpoints(int32_t position, int32_t count);
 
   static std::unique_ptr<TLineNode> NewNode();

@@ -16,7 +16,7 @@ TStack::~TStack() {
 }
 
 void TStack::Discard(TCell& cell) {
-  if (cell.Item && OnFreeItem) OnFreeItem(*cell.Item);
+  if (cell.Item) DoFreeItem(*cell.Item);
   cell.Item.reset();
 }
 
@@ -134,7 +134,7 @@ void TUndoStack::Clear() {
   ResetToTop();
   while (!cells_.empty()) {
     std::unique_ptr<TUndoRecord> r = Pop();
-    if (r && OnFreeItem) OnFreeItem(*r);
+    if (r) DoFreeItem(*r);
   }
   FCurrent = -1;
   SavedCount = -1;

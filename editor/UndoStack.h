@@ -76,9 +76,11 @@ public:
   // Which state of the document the current position stands for: the serial number of the current
   // cell, or of the last cell taken off below it. Serial numbers are never reused.
   uint64_t StateId() const;
-  std::function<void(TUndoRecord&)> OnFreeItem;
 
 protected:
+  // A step for a stack that keeps more with its records: each record that the stack discards itself
+  // passes here just before it is freed (from the destructor, the base step only).
+  virtual void DoFreeItem(TUndoRecord& item) { (void)item; }
   struct TCell {
     std::unique_ptr<TUndoRecord> Item;
     int32_t Size = 0;

@@ -32,6 +32,8 @@ private:
 void PaintLayout(HDC dc, const TLayoutResult& layout, const TStyleSheetSet& styles, TGdiTextMeasurer& measurer,
                  int originX, int originY, const RECT& clip);
 
+using TPreviewLinkClickEvent = std::function<void(const std::string& href)>;
+
 class TPreviewView : public TCustomControl {
 public:
   explicit TPreviewView(TComponent* owner);
@@ -52,7 +54,7 @@ public:
   // Lays the page out again for the present width (done by itself on every resize).
   void Relayout();
   // A click on a link of the page, with the link's address as written.
-  std::function<void(const std::string& href)> OnLinkClick;
+  TPreviewLinkClickEvent OnLinkClick;
 
 protected:
   void CreateParams(TCreateParams& params) override;

@@ -12,6 +12,12 @@
 
 enum TkqBrowserType { kwbNone, kwbMicrosoft, kwbNetscape };
 
+using TEngineDocumentCompleteEvent = std::function<void(const std::string& url)>;
+using TEngineStatusTextEvent = std::function<void(const std::string& text)>;
+using TEngineProgressEvent = std::function<void(int progress, int progressMax)>;
+using TEngineCommandStateEvent = std::function<void(int command, bool enable)>;
+using TEngineBeforeNavigateEvent = std::function<void(const std::string& url, bool& cancel)>;
+
 // What the host asks of an engine.
 class TBrowserEngine {
 public:
@@ -31,13 +37,13 @@ public:
   // Scrolls the page to the element with this id; false when the engine cannot.
   virtual bool ScrollToMark(const std::string&) { return false; }
   // Fired when a navigation has finished (with its address).
-  std::function<void(const std::string& url)> OnDocumentComplete;
+  TEngineDocumentCompleteEvent OnDocumentComplete;
   // What the system control tells while it works: the status text, the progress, the state of its
   // forward (1) and back (0) commands, and each navigation before it starts (cancel stops it).
-  std::function<void(const std::string& text)> OnStatusText;
-  std::function<void(int progress, int progressMax)> OnProgress;
-  std::function<void(int command, bool enable)> OnCommandState;
-  std::function<void(const std::string& url, bool& cancel)> OnBeforeNavigate;
+  TEngineStatusTextEvent OnStatusText;
+  TEngineProgressEvent OnProgress;
+  TEngineCommandStateEvent OnCommandState;
+  TEngineBeforeNavigateEvent OnBeforeNavigate;
 };
 
 using TProgressChangeEvent = std::function<void(TObject* Sender, int Progress, int ProgressMax)>;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "bars/BarUtils.h"
-#include "bars/BarWatch.h"
+#include "classlib/Dependants.h"
 
 namespace {
 
@@ -154,19 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
 // Something a watch can hold: it tells its dependants when it goes.
 struct Watched {
   ~Watched() { dependants.TellGone(); }
-  TgxDependants& Dependants() { return dependants; }
-  TgxDependants dependants;
+  TDependants& Dependants() { return dependants; }
+  TDependants dependants;
   int value = 7;
 };
 
 TEST(BarWatch, AWatchForgetsWhatGoesAndLeavesWhatStays) {
   auto a = std::make_unique<Watched>();
   auto b = std::make_unique<Watched>();
-  TgxWatch<Watched> first(a.get()), second(a.get());
+  TWatch<Watched> first(a.get()), second(a.get());
   EXPECT_EQ(first->value, 7);
   {
     // A watch that goes first takes itself off the list.
-    TgxWatch<Watched> shortLived(a.get());
+    TWatch<Watched> shortLived(a.get());
   }
   second.Reset(b.get());
   a.reset();

@@ -583,7 +583,7 @@ TEST_F(BarWindows, AHiddenEntryThatHidesItsOwnToolbarLeavesNothingBehind) {
   auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
   ASSERT_NE(tools, nullptr);
   ASSERT_TRUE(tools->Truncated());
-  TgxWatch<TgxBarControl> watch(tools);
+  TWatch<TgxBarControl> watch(tools);
   TRect mark = tools->MarkRect();
   SendMessageA(tools->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(mark.Left + 4, mark.Top + 4));
   TgxBarQuickControl* quick = tools->QuickControl();

@@ -18,6 +18,20 @@ void Apply(TTextDocument& doc, const Edit& e) {
     doc.Delete(e.pos, e.count);
 }
 
+// Counts what a range list tells.
+struct RangeCounter final : TRangeObjectsClient {
+  int deleted = 0, changed = 0;
+  void RangeDeleted(TRangeObject*) override { ++deleted; }
+  void RangeChanged(TRangeObject*) override { ++changed; }
+};
+
+// Records the names of the marks that a list removes.
+struct MarkRecorder final : TMarksClient {
+  explicit MarkRecorder(std::vector<std::string>& names) : names(names) {}
+  void MarkDeleted(TCustomBookmarks&, const std::string& name) override { names.push_back(name); }
+  std::vector<std::string>& names;
+};
+
 }  // namespace
 
 TEST(Marks, NamedMarksMoveWithTheText) {
@@ -35,7 +49,8 @@ TEST(Marks, NamedMarksMoveWithTheText) {
     TTextStore store;
     TTextDocument doc(store);
     doc.SetText("0123456789");
-    store.Marks()->OnDelete = [&](TObject*, const std::string& name) { deleted.push_back(name); };
+    MarkRecorder recorder(deleted);
+    store.Marks()->AddClient(&recorder);
     store.Marks()->Add("Here", 4);
     store.Marks()->Add("end", 10);
     Apply(doc, c.edit);
@@ -49,7 +64,7 @@ TEST(Marks, NamedMarksMoveWithTheText) {
       EXPECT_EQ(m->Position, c.expected) << c.edit.insert << " " << c.edit.pos << " " << c.edit.count;
       EXPECT_TRUE(deleted.empty());
     }
-    store.Marks()->OnDelete = nullptr;
+    store.Marks()->RemoveClient(&recorder);
     // The list stays in ascending order.
     for (const TCustBookmark* a = store.Marks()->First(); a && a->Next; a = a->Next) EXPECT_LE(a->Position, a->Next->Position);
   }
@@ -91,6 +106,33 @@ TEST(Marks, BreakpointsFollowTheirLines) {
   EXPECT_NE(bp.Find(9), nullptr);
 }
 
+TEST(Marks, BreakpointListsTellTheirClients) {
+  struct Log final : TBreakpointsClient {
+    std::vector<std::string> lines;
+    void BreakpointLineChanged(TSM_Breakpoints&, TSM_BreakpointData* b) override {
+      lines.push_back("line " + std::to_string(b->Position));
+    }
+    void BreakpointEnabledChanged(TSM_BreakpointData& b) override {
+      lines.push_back(std::string(b.Enabled() ? "on " : "off ") + std::to_string(b.Position));
+    }
+    void BreakpointFreed(TSM_BreakpointData& b) override { lines.push_back("freed " + std::to_string(b.Position)); }
+  };
+  Log log;
+  {
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText("ab\rcd\ref\r");
+    TSM_Breakpoints& bp = *store.Breakpoints();
+    bp.AddClient(&log);
+    bp.Add(3);
+    bp.Find(3)->SetEnabled(false);
+    bp.Find(3)->SetEnabled(false);  // no change: nothing told
+    doc.Delete(3, 3);               // the line "cd" with its line end: it goes
+    bp.Add(0);
+  }  // the store frees the last one
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"line 3", "off 3", "freed 3", "freed 0"}));
+}
+
 TEST(Marks, TheCodeBreakMarkIsDisabledWhenItsLineGoes) {
   TTextStore store;
   TTextDocument doc(store);
@@ -128,9 +170,10 @@ TEST(Ranges, RangesFollowInsertsAndDeletes) {
     doc.SetText("0123456789abcdef");
     store.SetRangeObjects(std::make_unique<TRangeObjectList>());
     TRangeObjectList& list = *store.RangeObjects();
-    int deleted = 0, changed = 0;
-    list.OnDelete = [&](TRangeObject*) { ++deleted; };
-    list.OnChange = [&](TRangeObject*) { ++changed; };
+    RangeCounter counter;
+    list.AddClient(&counter);
+    int& deleted = counter.deleted;
+    int& changed = counter.changed;
     TRangeObject* r = list.Add(8, 4, 0, 77);  // given backwards: ordered
     Apply(doc, c.edit);
     if (c.start < 0) {
@@ -148,8 +191,9 @@ TEST(Ranges, RangesFollowInsertsAndDeletes) {
 
 TEST(Ranges, EmptyRangesAndOrder) {
   TRangeObjectList list;
-  int deleted = 0;
-  list.OnDelete = [&](TRangeObject*) { ++deleted; };
+  RangeCounter counter;
+  list.AddClient(&counter);
+  int& deleted = counter.deleted;
   TRangeObject* atStart = list.Add(2, 2, 0, 1);
   TRangeObject* atEnd = list.Add(5, 5, 0, 2);
   list.AdjustForDelete(2, 5);  // an empty range at the start goes, one at the end stays

@@ -87,8 +87,12 @@ TEST(Regions, RegionsFollowEditsAndDepthsStayInStep) {
   EXPECT_EQ(r->Start(), 2);
   EXPECT_EQ(r->Length(), 4);
   EXPECT_EQ(Depths(store), DepthsFromRegions(store));
-  int deleted = 0;
-  store.Regions()->OnDelete = [&](TEdObjectItem&) { ++deleted; };
+  struct Counter final : TRegionsClient {
+    int deleted = 0;
+    void RegionDeleted(TEdObjectItem&) override { ++deleted; }
+  } counter;
+  store.Regions()->AddClient(&counter);
+  const int& deleted = counter.deleted;
   doc.Delete(1, 6);  // the whole of it
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(store.Regions()->Items.Count(), 0u);

@@ -232,12 +232,13 @@ TEST(TextDocument, ViewsAreToldBeforeAndAfterEachChange) {
     }
     void DocumentLoaded(TTextStore& store) override { log.push_back("loaded " + std::to_string(store.TextLength())); }
     void DocumentFreed(TTextStore&) override { log.push_back("freed"); }
+    void DocumentMarksShifted(TTextStore&, int32_t p, int32_t n) override { shifts.push_back({p, n}); }
+    std::vector<std::pair<int32_t, int32_t>> shifts;
   };
   View view;
-  std::vector<std::pair<int32_t, int32_t>> shifts;
+  const std::vector<std::pair<int32_t, int32_t>>& shifts = view.shifts;
   {
     TTextStore store;
-    store.OnBreakpointsShift = [&](int32_t p, int32_t n) { shifts.push_back({p, n}); };
     store.AddView(&view);
     TTextDocument doc(store);
     doc.SetText("ab\rcd");
