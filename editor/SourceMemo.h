@@ -527,6 +527,8 @@ protected:
   static constexpr int kLineNumberInset = 4;
   // The update step: change notification, then the caret.
   void UpdateStep();
+  // Whether the window has rows waiting for a paint that will run (and so make the caret).
+  bool PaintPending();
   void PaintNow();
   void SettingsChanged(bool recalc);
 

@@ -59,8 +59,9 @@ void TCustomSourceMemo::Paint() {
     caretMade_ = false;
   }
   const int w = std::max(1, ClientWidth()), h = std::max(1, ClientHeight());
-  // Double buffered: the rows are drawn off screen and copied at once, so nothing flickers.
-  TWindowDC screen(Handle());
+  // Double buffered: the rows are drawn off screen and copied at once, so nothing flickers. The
+  // paint's own device is the window's: the bitmap and its device are made compatible with it.
+  HDC screen = target;
   const int depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
   if (!paintBitmap_ || paintBitmapWidth_ != w || paintBitmapHeight_ != h || paintBitmapDepth_ != depth) {
     paintBitmap_.Reset(CreateCompatibleBitmap(screen, w, h));

@@ -665,7 +665,15 @@ void TCustomSourceMemo::UpdateStep() {
     if (GutterWidth() != before) GutterLayoutChanged();
   }
   Change();
-  BuildCaret();
+  // Every paint makes the caret anew at its end: with rows waiting to be painted, the paint about to
+  // come puts it where the change left it, and making it here as well would only be undone.
+  if (!PaintPending()) BuildCaret();
+}
+
+bool TCustomSourceMemo::PaintPending() {
+  if (!HandleAllocated() || !redraw_ || updateLock_ || !Parent() || destroying_) return false;
+  RECT r{};
+  return GetUpdateRect(Handle(), &r, FALSE) != FALSE;
 }
 
 void TCustomSourceMemo::PaintNow() {

@@ -444,6 +444,43 @@ TEST_F(MemoPaint, ATypedCharacterInvalidatesOnlyItsRowAndPaintsLater) {
   EXPECT_GT(Ink(column, line - memo->TopLine(), Window()), 0);
 }
 
+// The caret is made at the end of each paint. A typed character leaves its row to the next paint,
+// and that paint puts the caret behind the character: the key itself does not make it (the caret
+// stays where the last paint left it until then). A key that leaves nothing to paint (a cursor key
+// without the caret-line frame) moves the caret at once.
+TEST_F(MemoPaint, TheCaretFollowsATypedCharacterWithItsPaintAndACursorKeyAtOnce) {
+  Options(0, smoWordWrap | smoShowGutter);
+  Load("abc\r\ndef\r\n");
+  memo->SetSelection(1, 1);
+  gui::PumpUntilIdle();
+  auto shown = [] {
+    POINT p{};
+    GetCaretPos(&p);
+    return TPoint{p.x, p.y};
+  };
+  const TPoint before = memo->CaretPoint();
+  ASSERT_EQ(shown().X, before.X);
+  ASSERT_EQ(shown().Y, before.Y);
+
+  SendMessageA(memo->Handle(), WM_CHAR, 'x', 1);
+  RECT pending{};
+  ASSERT_TRUE(GetUpdateRect(memo->Handle(), &pending, FALSE));
+  EXPECT_EQ(shown().X, before.X) << "the caret was made inside the key's handling";
+  gui::PumpUntilIdle();
+  const TPoint typed = memo->CaretPoint();
+  EXPECT_EQ(typed.X, before.X + memo->CharWidth());
+  EXPECT_EQ(shown().X, typed.X);
+  EXPECT_EQ(shown().Y, typed.Y);
+
+  SendMessageA(memo->Handle(), WM_KEYDOWN, VK_RIGHT, 1);
+  SendMessageA(memo->Handle(), WM_KEYUP, VK_RIGHT, static_cast<LPARAM>(0xC0000001u));
+  EXPECT_FALSE(GetUpdateRect(memo->Handle(), &pending, FALSE));
+  const TPoint moved = memo->CaretPoint();
+  EXPECT_EQ(moved.X, typed.X + memo->CharWidth());
+  EXPECT_EQ(shown().X, moved.X);
+  EXPECT_EQ(shown().Y, moved.Y);
+}
+
 // The bars follow the typing once its paint has run: a line that grows widens the horizontal range.
 TEST_F(MemoPaint, TypingPastTheLongestLineWidensTheHorizontalRangeOnItsPaint) {
   Options(0, smoWordWrap);
