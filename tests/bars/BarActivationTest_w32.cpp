@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
@@ -31,15 +32,10 @@ TPoint BarActivationCentre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.
 class BarActivation : public testing::Test {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(20, 20, 420, 240);
-    form->SetCaption("Owner");
+    form = MakeBarTestForm(20, 20, 420, 240, "Owner");
     manager = new TgxBarManager(form.get());
     manager->Categories().Add("File");
-    menuBar = manager->Bars().Add();
-    menuBar->SetCaption("Main Menu");
-    menuBar->SetIsMainMenu(true);
-    menuBar->SetDockingStyle(dsTop);
+    menuBar = AddMainMenuBar(*manager);
     file = new TgxBarSubItem(form.get());
     file->SetCaption("&File");
     file->SetCategory(0);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
@@ -68,18 +69,13 @@ protected:
   void SetUp() override {
     gNameAnswers.clear();
     gNameEditorsSeen = 0;
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(40, 40, 520, 320);
-    form->SetCaption("Customizing");
+    form = MakeBarTestForm(40, 40, 520, 320, "Customizing");
     other = new TEdit(form.get());
     other->SetParent(form.get());
     other->SetBounds(10, 150, 120, 22);
     manager = new TgxBarManager(form.get());
     manager->Categories().Add("File");
-    menuBar = manager->Bars().Add();
-    menuBar->SetCaption("Main Menu");
-    menuBar->SetIsMainMenu(true);
-    menuBar->SetDockingStyle(dsTop);
+    menuBar = AddMainMenuBar(*manager);
     toolbar = manager->Bars().Add();
     toolbar->SetCaption("Standard");
     toolbar->SetDockingStyle(dsTop);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
@@ -30,14 +31,9 @@ struct HelpCall {
 class BarEnds : public testing::Test {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(70, 70, 500, 320);
-    form->SetCaption("Bar ends");
+    form = MakeBarTestForm(70, 70, 500, 320, "Bar ends");
     manager = new TgxBarManager(form.get());
-    menuBar = manager->Bars().Add();
-    menuBar->SetCaption("Main Menu");
-    menuBar->SetIsMainMenu(true);
-    menuBar->SetDockingStyle(dsTop);
+    menuBar = AddMainMenuBar(*manager);
     menuBar->SetRow(0);
     toolbar = manager->Bars().Add();
     toolbar->SetCaption("Toolbar");

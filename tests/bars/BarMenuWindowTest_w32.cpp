@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
@@ -46,14 +47,9 @@ void CaptureFrameToFile(HWND window, const std::string& name) {
 class MenuWindow : public testing::Test {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(40, 40, 520, 300);
-    form->SetCaption("Menus");
+    form = MakeBarTestForm(40, 40, 520, 300, "Menus");
     manager = new TgxBarManager(form.get());
-    menuBar = manager->Bars().Add();
-    menuBar->SetCaption("Main Menu");
-    menuBar->SetIsMainMenu(true);
-    menuBar->SetDockingStyle(dsTop);
+    menuBar = AddMainMenuBar(*manager);
     file = Sub("&File");
     const char* names[] = {"&New", "&Open", "&Save", "Save &as", "&Print", "&Close"};
     for (const char* n : names) {

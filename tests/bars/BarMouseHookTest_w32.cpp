@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
@@ -40,14 +41,9 @@ protected:
 class BarMouseHook : public testing::Test {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(40, 40, 480, 300);
-    form->SetCaption("Hooks");
+    form = MakeBarTestForm(40, 40, 480, 300, "Hooks");
     manager = new TgxBarManager(form.get());
-    menuBar = manager->Bars().Add();
-    menuBar->SetCaption("Main Menu");
-    menuBar->SetIsMainMenu(true);
-    menuBar->SetDockingStyle(dsTop);
+    menuBar = AddMainMenuBar(*manager);
     file = new TgxBarSubItem(form.get());
     file->SetCaption("&File");
     recent = new TgxBarSubItem(form.get());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
@@ -27,14 +28,9 @@ TPoint QuickCentre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.
 class BarQuick : public testing::Test {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(50, 50, 480, 320);
-    form->SetCaption("Quick");
+    form = MakeBarTestForm(50, 50, 480, 320, "Quick");
     manager = new TgxBarManager(form.get());
-    menuBar = manager->Bars().Add();
-    menuBar->SetCaption("Main Menu");
-    menuBar->SetIsMainMenu(true);
-    menuBar->SetDockingStyle(dsTop);
+    menuBar = AddMainMenuBar(*manager);
     menuBar->SetRow(0);
     auto* file = new TgxBarSubItem(form.get());
     file->SetCaption("&File");

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
@@ -22,9 +23,7 @@ namespace {
 class BarValueControls : public testing::Test {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(60, 60, 560, 300);
-    form->SetCaption("Fields");
+    form = MakeBarTestForm(60, 60, 560, 300, "Fields");
     memo = new TEdit(form.get());
     memo->SetParent(form.get());
     memo->SetBounds(10, 120, 200, 24);
@@ -343,10 +342,7 @@ TEST_F(BarValueControls, AFieldFreedWhileEditedGivesTheFocusBack) {
 // (not to the menu's accelerators), Enter commits and closes the menus, Esc gives the keys back to the
 // still open menu.
 TEST_F(BarValueControls, AFieldInADropDownMenuIsEditedWhereItStands) {
-  TgxBar* menuBar = manager->Bars().Add();
-  menuBar->SetCaption("Main Menu");
-  menuBar->SetIsMainMenu(true);
-  menuBar->SetDockingStyle(dsTop);
+  TgxBar* menuBar = AddMainMenuBar(*manager);
   auto* tools = new TgxBarSubItem(form.get());
   tools->SetCaption("&Tools");
   auto* go = new TgxBarButton(form.get());

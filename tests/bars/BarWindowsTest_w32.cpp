@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
@@ -51,14 +52,9 @@ VOID CALLBACK ChooseInActiveMenu(HWND, UINT, UINT_PTR id, DWORD) {
 class BarWindows : public testing::Test {
 protected:
   void SetUp() override {
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(50, 50, 480, 320);
-    form->SetCaption("Bars");
+    form = MakeBarTestForm(50, 50, 480, 320, "Bars");
     manager = new TgxBarManager(form.get());
-    menuBar = manager->Bars().Add();
-    menuBar->SetCaption("Main Menu");
-    menuBar->SetIsMainMenu(true);
-    menuBar->SetDockingStyle(dsTop);
+    menuBar = AddMainMenuBar(*manager);
     menuBar->SetRow(0);
     toolbar = manager->Bars().Add();
     toolbar->SetCaption("Toolbar");
