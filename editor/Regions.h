@@ -33,11 +33,11 @@ class TEdObjectItem;
 class TRegionsClient : public TModelClient {
 public:
   // The region's start or length changed.
-  virtual void RegionChanged(TEdObjectItem& item) {}
+  virtual void RegionChanged(TEdObjectItem& /*item*/) {}
   // The region goes (it is freed after the call).
-  virtual void RegionDeleted(TEdObjectItem& item) {}
+  virtual void RegionDeleted(TEdObjectItem& /*item*/) {}
   // The region became top-level or stopped being so.
-  virtual void RegionLevelChanged(TEdObjectItem& item) {}
+  virtual void RegionLevelChanged(TEdObjectItem& /*item*/) {}
 };
 
 class TEdObjectItem : public TObject {

@@ -110,6 +110,10 @@ TEST_F(MainLookTest, ASaveIsToldOnTheStatusBarForAWhile) {
   Create();
   ASSERT_TRUE(form->OpenDocument(file));
   gui::TypeText(*StyleMemo, "p{}");
+  // The first preview of a run tells its notice on the bar: that is not what this test is about.
+  gui::PumpUntilIdle();
+  form->SetStatusText("", 0);
+  gui::PumpUntilIdle();
   auto darkPixels = [&] {
     TBitmap shot;
     gui::CaptureToBitmap(*form->staMain, shot);
