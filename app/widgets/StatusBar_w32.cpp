@@ -152,16 +152,6 @@ int TodayNumber() {
   return st.wYear * 400 + st.wMonth * 32 + st.wDay;
 }
 
-void Frame(TCanvas& c, const TRect& r, TColor topLeft, TColor bottomRight) {
-  c.Pen().SetColor(topLeft);
-  c.MoveTo(r.Left, r.Bottom - 1);
-  c.LineTo(r.Left, r.Top);
-  c.LineTo(r.Right - 1, r.Top);
-  c.Pen().SetColor(bottomRight);
-  c.LineTo(r.Right - 1, r.Bottom - 1);
-  c.LineTo(r.Left - 1, r.Bottom - 1);
-}
-
 }  // namespace
 
 const char* const TsbStatusBar::kMonitorLibrary = "KbLockMon.dll";
@@ -767,8 +757,9 @@ void TsbStatusBar::Paint() {
   for (int i = 0; i < panels_->Count(); ++i) {
     TsbStatusPanel* panel = panels_->Items(i);
     TRect r = PanelRect(i);
-    if (panel->bevel_ == TStatusPanelBevel::pbLowered) Frame(c, r, clBtnShadow, clBtnHighlight);
-    else if (panel->bevel_ == TStatusPanelBevel::pbRaised) Frame(c, r, clBtnHighlight, clBtnShadow);
+    TRect frame = r;  // the panel draws its text in the whole rectangle, over the frame's inside
+    if (panel->bevel_ == TStatusPanelBevel::pbLowered) DrawBevel(c, frame, TBevelCut::bvLowered, 1);
+    else if (panel->bevel_ == TStatusPanelBevel::pbRaised) DrawBevel(c, frame, TBevelCut::bvRaised, 1);
     if (OnDrawPanel) OnDrawPanel(this, panel, r);
     panel->Draw(c, r);
   }
