@@ -396,7 +396,9 @@ TEST(PreviewLayoutTest, BadInputLaysOutWithoutFailing) {
                                "<ul><li><ul><li><ul><li>deep</ul></ul></ul>", "<p style=\"width:-1px\">",
                                "<style>p { margin: -50px } @media screen { p { color: red } } @font-face { x: y }"
                                "p{width:1e30px} }}}</style><p>x</p>",
-                               "<img><input type=checkbox><select></select><textarea rows=9999 cols=-1></textarea>"};
+                               "<img><input type=checkbox><select></select><textarea rows=9999 cols=-1></textarea>",
+                               "<i style=\"display:inline-block;width:1e30%;padding:999999px\">x</i><i style=\"display:inline-block;"
+                               "margin:-999999px\"><table><td>cell</table></i><b style=\"display:inline-block\"></b>"};
   for (const char* page : pages) {
     Laid l(page, 120);
     ASSERT_TRUE(l.result.Root) << page;
