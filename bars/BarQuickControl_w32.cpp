@@ -412,7 +412,7 @@ void TgxBarQuickControl::RefreshLinks() {
   TgxBarControl* toolbar = Toolbar();
   if (closed_ || destroying_ || !toolbar || !tempBar_ || !addRemove_ || !HandleAllocated()) return;
   TgxBarItemLinks& links = tempBar_->ItemLinks();
-  // Nothing to do while the entries stand for what the toolbar does not show.
+  // Nothing to do while the entries are still those of the links the toolbar does not show.
   std::vector<TgxBarItem*> wanted, have;
   for (TgxBarItemLink* l : toolbar->HiddenLinks()) wanted.push_back(l->Item());
   for (int i = 0; i < links.Count(); ++i)
