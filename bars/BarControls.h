@@ -141,6 +141,8 @@ protected:
   void Paint() override;
   virtual void CalcLayout() = 0;
   virtual void DrawBackground(TCanvas& canvas);
+  // What the entries (and the separators between them) are drawn on, as the window's background.
+  virtual TColor EntryFace() const { return clBtnFace; }
   void CalcFontMetrics();
   void WMMouseMove(TMessage& m);
   void WMLButtonDown(TMessage& m);

@@ -418,6 +418,7 @@ void TCustomgxBarControl::Paint() {
                                               ? TgxPaintPlace::RotatedToolbar
                                               : TgxPaintPlace::VerticalToolbar)
                                        : TgxPaintPlace::Toolbar;
+  const TColor face = EntryFace();
   int glyphColumn = 0;
   if (auto* menu = SubMenuOf(this)) glyphColumn = menu->GlyphColumnWidth();
   const auto& shown = links_->ShownLinks();
@@ -435,16 +436,17 @@ void TCustomgxBarControl::Paint() {
           if (!shown[j]->ItemRect.IsEmpty()) lineEnd = std::max(lineEnd, stackedBar ? shown[j]->ItemRect.Right : shown[j]->ItemRect.Bottom);
         TRect mark = toolbar ? toolbar->MarkRect() : TRect{};
         if (stackedBar)
-          DrawSeparator(canvas, Rect(lineEnd, 0, lineEnd + kSeparator, ClientHeight() - (mark.IsEmpty() ? 0 : mark.Height())), true);
+          DrawSeparator(canvas, Rect(lineEnd, 0, lineEnd + kSeparator, ClientHeight() - (mark.IsEmpty() ? 0 : mark.Height())), true, face);
         else
-          DrawSeparator(canvas, Rect(0, lineEnd, ClientWidth() - (mark.IsEmpty() ? 0 : mark.Width()), lineEnd + kSeparator), false);
+          DrawSeparator(canvas, Rect(0, lineEnd, ClientWidth() - (mark.IsEmpty() ? 0 : mark.Width()), lineEnd + kSeparator), false, face);
       } else if (place == TgxPaintPlace::Menu || stackedBar) {
-        DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false);
+        DrawSeparator(canvas, Rect(r.Left, r.Top - kSeparator, r.Right, r.Top), false, face);
       } else {
-        DrawSeparator(canvas, Rect(r.Left - kSeparator, r.Top, r.Left, r.Bottom), true);
+        DrawSeparator(canvas, Rect(r.Left - kSeparator, r.Top, r.Left, r.Bottom), true, face);
       }
     }
     TgxPaintState state;
+    state.Face = face;
     TgxBarItemControl* c = l->Control();
     state.Selected = c == selected_;
     state.Pressed = c == pressed_ && pressedInside_;

@@ -19,6 +19,7 @@ struct TgxPaintState {
   bool Pressed = false;   // the mouse holds it down
   bool Open = false;      // its sub-menu is open
   bool LessUsed = false;  // a menu entry outside the recent items (lighter background)
+  TColor Face = clBtnFace;  // what a toolbar entry is drawn on: its window's background
 };
 
 // Length along and depth across the bar (swap for vertical toolbars is the caller's).
@@ -27,4 +28,4 @@ TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& control, TgxPaintPl
 void DrawItemControl(TCanvas& canvas, TgxBarItemControl& control, const TRect& r, TgxPaintPlace place,
                      TgxPaintState state, int glyphColumn);
 // The etched separator band: vertical (between toolbar entries) or horizontal (menus, wrapped lines).
-void DrawSeparator(TCanvas& canvas, const TRect& r, bool vertical);
+void DrawSeparator(TCanvas& canvas, const TRect& r, bool vertical, TColor face = clBtnFace);

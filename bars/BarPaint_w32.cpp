@@ -188,8 +188,8 @@ TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace pl
   return {w, std::max(h, itemHeight)};
 }
 
-void DrawSeparator(TCanvas& canvas, const TRect& r, bool vertical) {
-  canvas.Brush().SetColor(clBtnFace);
+void DrawSeparator(TCanvas& canvas, const TRect& r, bool vertical, TColor face) {
+  canvas.Brush().SetColor(face);
   canvas.FillRect(r);
   RECT rc;
   if (vertical)
@@ -222,7 +222,7 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   }
 
   // Toolbar entries.
-  canvas.Brush().SetColor(clBtnFace);
+  canvas.Brush().SetColor(state.Face);
   canvas.FillRect(r);
   bool pressedLook = state.Pressed || state.Open || (c.DrawnPressed() && !(button && button->ButtonStyle() == TgxBarButtonStyle::bsChecked));
   TRect face = r;

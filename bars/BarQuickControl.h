@@ -71,18 +71,25 @@ public:
   // The timer's check: closes the window when it is no longer in the bars' active chain.
   void CheckActive();
   static constexpr UINT kTimerInterval = 200;
+  // Shows again what the toolbar does not show (after a button of it was shown or hidden): the
+  // entries are made anew, the "&Add or Remove Buttons" entry kept (its menu stays open), and the
+  // window takes the size they need next to the mark.
+  void RefreshLinks();
 
 protected:
   void CreateParams(TCreateParams& params) override;
   void WndProc(TMessage& message) override;
   void CalcLayout() override;
   void DrawBackground(TCanvas& canvas) override;
+  TColor EntryFace() const override;
   void ControlPressed(TgxBarItemControl* control) override;
 
 private:
   TgxBarQuickControl(TgxBarControl& toolbar, std::unique_ptr<TgxBars> bars, std::unique_ptr<TgxBar> bar);
   // Fills the temporary bar: a copy of each link the toolbar does not show, then the sub item.
   void FillLinks(TgxBarControl& toolbar);
+  // A copy of each link the toolbar does not show, from position at on.
+  void AddHiddenCopies(TgxBarControl& toolbar, int at);
   // The menu of "&Add or Remove Buttons", built when it opens and emptied when it closes.
   void BuildAddRemoveMenu();
   void ClearAddRemoveMenu();

@@ -17,6 +17,9 @@ constexpr int kQuickSeparator = 6;
 constexpr int kQuickLineWidth = 160;
 constexpr int kAddOrRemoveButtons = 39301, kResetToolbar = 39303, kCustomizeEntry = 61408;
 constexpr UINT_PTR kQuickTimer = 1;
+// The window's own requests (the wParam of WM_GXBAR_RELAYOUT): empty the closed menu; show again what
+// the toolbar does not show.
+constexpr WPARAM kClearMenuRequest = 1, kRefreshRequest = 2;
 
 TgxBarQuickControl* gOpenQuick = nullptr;
 // Every quick window from its making until it is freed (a closed one waits for the release).
@@ -162,17 +165,22 @@ TgxBarControl* TgxBarQuickControl::Toolbar() const {
 
 bool TgxBarQuickControl::Flat() const { return manager_ && manager_->Style() == TgxBarManagerStyle::bmsFlat; }
 
-void TgxBarQuickControl::FillLinks(TgxBarControl& toolbar) {
+void TgxBarQuickControl::AddHiddenCopies(TgxBarControl& toolbar, int at) {
   TgxBarItemLinks& links = tempBar_->ItemLinks();
-  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
-  if (!form) return;
   // The links the toolbar does not show: no place on it, or an empty one.
   for (TgxBarItemLink* l : toolbar.HiddenLinks()) {
-    TgxBarItemLink* copy = links.AddItem(l->Item());
+    TgxBarItemLink* copy = links.AddItem(l->Item(), at++);
     copy->Assign(*l);
     copy->SetVisible(true);
     copy->SetBeginGroup(l->OwnBeginGroup() && copy->Index() > 0);
   }
+}
+
+void TgxBarQuickControl::FillLinks(TgxBarControl& toolbar) {
+  TgxBarItemLinks& links = tempBar_->ItemLinks();
+  TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
+  if (!form) return;
+  AddHiddenCopies(toolbar, 0);
   addRemove_ = QuickTemporary(new TgxBarSubItem(form), manager_);
   addRemove_->SetCaption(LoadResString(kAddOrRemoveButtons));
   addRemove_->SetEnabled(toolbar.Bar()->AllowQuickCustomizing());
@@ -181,7 +189,7 @@ void TgxBarQuickControl::FillLinks(TgxBarControl& toolbar) {
   addRemove_->OnPopup = [this](TObject*) { BuildAddRemoveMenu(); };
   addRemove_->OnCloseUp = [this](TObject*) {
     // Emptied once the menu's window has gone (the close-up comes while it goes).
-    if (HandleAllocated()) PostMessageA(Handle(), WM_GXBAR_RELAYOUT, 1, 0);
+    if (HandleAllocated()) PostMessageA(Handle(), WM_GXBAR_RELAYOUT, kClearMenuRequest, 0);
   };
   links.AddItem(addRemove_.Get())->SetBeginGroup(links.Count() > 0);
   links.SetBarControl(this);
@@ -203,11 +211,14 @@ void TgxBarQuickControl::BuildAddRemoveMenu() {
     entry->SetImageIndex(link->Item()->ImageIndex());
     entry->SetShortCut(link->Item()->ShortCut());
     entry->SetEnabled(link->Item()->Enabled());
-    entry->OnClick = [entry](TObject*) {
+    entry->OnClick = [this, entry](TObject*) {
       entry->Toggle();
       // The check box follows the link.
       for (int k = 0; k < entry->LinkCount(); ++k)
         if (TgxBarItemControl* c = entry->Links(k)->Control()) c->Repaint();
+      // Other buttons may now fit on the toolbar, or no longer: the window shows them again once the
+      // toolbar has laid them out.
+      if (HandleAllocated()) PostMessageA(Handle(), WM_GXBAR_RELAYOUT, kRefreshRequest, 0);
     };
     TgxBarItemLink* added = entries.AddItem(entry);
     if (!link->UserGlyph().empty()) added->SetUserGlyph(link->UserGlyph());
@@ -260,6 +271,16 @@ void TgxBarQuickControl::PlaceAtMark(TgxBarControl& toolbar, TSize client) {
   // The mark in screen coordinates: at the end of a docked bar, at the left of a floating bar's
   // caption.
   TRect mark;
+  if (toolbar.Dock() && toolbar.MarkRect().IsEmpty()) {
+    // No mark any more (a bar whose buttons all fit shows none in some looks): the window stays where
+    // it is, kept inside the work area.
+    RECT wr{};
+    GetWindowRect(Handle(), &wr);
+    const TRect work = GetWorkArea({wr.left, wr.top});
+    SetBounds(std::max(work.Left, std::min<int>(wr.left, work.Right - w)),
+              std::max(work.Top, std::min<int>(wr.top, work.Bottom - h)), w, h);
+    return;
+  }
   if (toolbar.Dock()) {
     TRect m = toolbar.MarkRect();
     TPoint a = toolbar.ClientToScreen(m.TopLeft()), b = toolbar.ClientToScreen(m.BottomRight());
@@ -321,8 +342,12 @@ void TgxBarQuickControl::WndProc(TMessage& m) {
     case WM_SETCURSOR: TCustomgxBarControl::WndProc(m); return;
     default: break;
   }
-  if (m.Msg == WM_GXBAR_RELAYOUT && m.WParam == 1) {
+  if (m.Msg == WM_GXBAR_RELAYOUT && m.WParam == kClearMenuRequest) {
     ClearAddRemoveMenu();
+    return;
+  }
+  if (m.Msg == WM_GXBAR_RELAYOUT && m.WParam == kRefreshRequest) {
+    RefreshLinks();
     return;
   }
   TgxBarControl::WndProc(m);
@@ -376,8 +401,47 @@ void TgxBarQuickControl::ControlPressed(TgxBarItemControl* control) {
 }
 
 void TgxBarQuickControl::DrawBackground(TCanvas& canvas) {
-  canvas.Brush().SetColor(Flat() ? clWindow : clBtnFace);
+  canvas.Brush().SetColor(EntryFace());
   canvas.FillRect(ClientRect());
+}
+
+// In the flat look the entries lie on the window colour as the whole window does.
+TColor TgxBarQuickControl::EntryFace() const { return Flat() ? clWindow : clBtnFace; }
+
+void TgxBarQuickControl::RefreshLinks() {
+  TgxBarControl* toolbar = Toolbar();
+  if (closed_ || destroying_ || !toolbar || !tempBar_ || !addRemove_ || !HandleAllocated()) return;
+  TgxBarItemLinks& links = tempBar_->ItemLinks();
+  // Nothing to do while the entries are still those of the links the toolbar does not show.
+  std::vector<TgxBarItem*> wanted, have;
+  for (TgxBarItemLink* l : toolbar->HiddenLinks()) wanted.push_back(l->Item());
+  for (int i = 0; i < links.Count(); ++i)
+    if (links.Items(i)->Item() != addRemove_.Get()) have.push_back(links.Items(i)->Item());
+  if (wanted == have) return;
+  // Where the sub item's menu hangs from, to move the menu with it.
+  TgxBarItemLink* subLink = nullptr;
+  for (int i = 0; i < links.Count(); ++i)
+    if (links.Items(i)->Item() == addRemove_.Get()) subLink = links.Items(i);
+  const TPoint subBefore = subLink ? ClientToScreen(subLink->ItemRect.TopLeft()) : TPoint{};
+  for (int i = links.Count() - 1; i >= 0; --i)
+    if (links.Items(i) != subLink) links.Delete(i);
+  AddHiddenCopies(*toolbar, 0);
+  if (subLink) subLink->SetBeginGroup(links.Count() > 1);
+  PlaceAtMark(*toolbar, ClientSizeFor());
+  Relayout();
+  if (!subLink) return;
+  const TPoint subAfter = ClientToScreen(subLink->ItemRect.TopLeft());
+  TCustomgxBarControl* menu = AsBarControl(addRemove_->ItemLinks().BarControl());
+  if (menu && menu->HandleAllocated() && (subAfter.X != subBefore.X || subAfter.Y != subBefore.Y)) {
+    RECT r{};
+    GetWindowRect(menu->Handle(), &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    int left = r.left + subAfter.X - subBefore.X, top = r.top + subAfter.Y - subBefore.Y;
+    const TRect work = GetWorkArea({left, top});
+    left = std::max(work.Left, std::min(left, work.Right - w));
+    top = std::max(work.Top, std::min(top, work.Bottom - h));
+    SetWindowPos(menu->Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void TgxBarQuickControl::CalcLayout() {

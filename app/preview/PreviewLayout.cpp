@@ -77,7 +77,41 @@ struct TPiece {
   const THtmlNode* Node = nullptr;
   int Chain = 0;  // index into the chains of inline ancestors
   bool NoWrap = false;
+  // An inline block: its box laid out at 0,0 without its margins (moved into place with its line),
+  // its left and top margins, and the narrowest it can be (for the widths of table columns).
+  std::shared_ptr<TLayoutBox> Block;
+  int MarginLeft = 0, MarginTop = 0;
+  int MinWidth = -1;
 };
+
+// Moves a laid-out box with everything in it.
+void ShiftBox(TLayoutBox& box, int dx, int dy) {
+  box.Border.X += dx;
+  box.Border.Y += dy;
+  box.Content.X += dx;
+  box.Content.Y += dy;
+  for (TBoxRect& line : box.Lines) {
+    line.X += dx;
+    line.Y += dy;
+  }
+  for (TLineItem& item : box.Items) {
+    item.Rect.X += dx;
+    item.Rect.Y += dy;
+    item.Baseline += dy;
+    if (item.Block) ShiftBox(*item.Block, dx, dy);
+  }
+  for (auto& child : box.Children) ShiftBox(*child, dx, dy);
+}
+
+// The baseline of the last line inside a box (its last child's, else its own last line's); -1 when
+// the box holds no line.
+int LastBaseline(const TLayoutBox& box) {
+  for (auto it = box.Children.rbegin(); it != box.Children.rend(); ++it)
+    if (int b = LastBaseline(**it); b >= 0) return b;
+  for (auto it = box.Items.rbegin(); it != box.Items.rend(); ++it)
+    if (it->Kind != TLineItem::ikMarker) return it->Baseline;
+  return -1;
+}
 
 class TLayoutEngine {
 public:
@@ -108,12 +142,18 @@ private:
   void Collect(const THtmlNode& n, const TComputedStyle& inherited, std::vector<TPiece>& pieces,
                std::vector<std::vector<const THtmlNode*>>& chains, int chain, bool& wordStart);
   TPiece Atomic(const THtmlNode& e, const TComputedStyle& s);
+  // An inline block: a block of its own inside the line, as wide as its content (or its width).
+  TPiece InlineBlock(const THtmlNode& e, const TComputedStyle& s);
   std::unique_ptr<TLayoutBox> Table(const THtmlNode& node, const TComputedStyle& style, int x, int y, int containing);
   void InlineIntrinsic(const std::vector<const THtmlNode*>& nodes, const TComputedStyle& style, int& minW, int& maxW);
 
   const TStyleSheetSet& styles_;
   TTextMeasurer& measurer_;
   std::unordered_map<std::string, int> widths_;
+  // The content width of the block whose inline content is being collected (what an inline block
+  // may take), and whether the content is only measured (no inline block laid out).
+  int available_ = 0;
+  bool measuring_ = false;
 };
 
 int TLayoutEngine::Width(const TPreviewFont& f, const std::string& t) {
@@ -207,6 +247,43 @@ TPiece TLayoutEngine::Atomic(const THtmlNode& e, const TComputedStyle& s) {
   return p;
 }
 
+TPiece TLayoutEngine::InlineBlock(const THtmlNode& e, const TComputedStyle& s) {
+  TPiece p;
+  p.Kind = TPiece::pkAtomic;
+  p.Style = &s;
+  p.Node = &e;
+  if (measuring_) {
+    auto [minW, maxW] = Intrinsic(e, s);
+    p.Width = maxW;
+    p.MinWidth = minW;
+    return p;
+  }
+  const int available = std::max(0, available_);
+  const TEdges m = ResolveEdges(s.Margin, available), pad = ResolveEdges(s.Padding, available), b = BorderEdges(s);
+  const int edges = pad.L + pad.R + b.L + b.R;
+  int borderW;
+  if (!s.Width.IsAuto()) {
+    borderW = std::max(0, s.Width.Resolve(available)) + edges;
+  } else {
+    // Shrunk to its content: no wider than its widest line, no narrower than its longest word.
+    auto [minW, maxW] = Intrinsic(e, s);
+    borderW = std::max(edges, std::min(std::max(minW, available), maxW) - m.L - m.R);
+  }
+  std::shared_ptr<TLayoutBox> box = Block(&e, s, 0, 0, available, borderW);
+  // Its baseline is that of its last line; an inline block without a line sits on its bottom margin
+  // edge.
+  const int outerH = box->Border.H + m.T + m.B;
+  const int baseline = LastBaseline(*box);
+  p.Ascent = baseline >= 0 ? baseline - box->Border.Y + m.T : outerH;
+  p.Descent = outerH - p.Ascent;
+  p.Width = borderW + m.L + m.R;
+  p.MinWidth = p.Width;
+  p.MarginLeft = m.L;
+  p.MarginTop = m.T;
+  p.Block = std::move(box);
+  return p;
+}
+
 void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited, std::vector<TPiece>& pieces,
                             std::vector<std::vector<const THtmlNode*>>& chains, int chain, bool& wordStart) {
   if (n.IsText()) {
@@ -285,7 +362,7 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
     return;
   }
   if (IsAtomicTag(n.Tag()) || s->Display == TDisplay::dInlineBlock) {
-    TPiece p = Atomic(n, *s);
+    TPiece p = IsAtomicTag(n.Tag()) ? Atomic(n, *s) : InlineBlock(n, *s);
     p.Chain = chain;
     pieces.push_back(p);
     wordStart = false;
@@ -316,7 +393,15 @@ void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>&
   std::vector<TPiece> pieces;
   std::vector<std::vector<const THtmlNode*>> chains(1);
   bool wordStart = true;
-  for (const THtmlNode* n : nodes) Collect(*n, blockStyle, pieces, chains, 0, wordStart);
+  {
+    const int outerAvailable = available_;
+    const bool outerMeasuring = measuring_;
+    available_ = box.Content.W;
+    measuring_ = false;
+    for (const THtmlNode* n : nodes) Collect(*n, blockStyle, pieces, chains, 0, wordStart);
+    available_ = outerAvailable;
+    measuring_ = outerMeasuring;
+  }
   // Nothing but blanks makes no line (unless a list marker needs one).
   bool content = std::any_of(pieces.begin(), pieces.end(), [](const TPiece& p) {
     return (p.Kind == TPiece::pkWord && !p.Text.empty()) || p.Kind == TPiece::pkAtomic || p.Kind == TPiece::pkBreak ||
@@ -380,7 +465,7 @@ void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>&
       if (blockStyle.ListStyle != TListStyle::lsNone) box.Items.push_back(marker);
     }
     for (size_t k = i; k < end; ++k) {
-      const TPiece& p = pieces[k];
+      TPiece& p = pieces[k];
       if (p.Kind == TPiece::pkWord || p.Kind == TPiece::pkAtomic) {
         TLineItem item;
         item.Kind = p.Kind == TPiece::pkWord ? TLineItem::ikText : TLineItem::ikAtomic;
@@ -389,7 +474,13 @@ void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>&
         item.Text = p.Text;
         int w = p.Width + (p.SpaceAfter && k + 1 < end ? p.SpaceWidth : 0);
         if (p.SpaceAfter && k + 1 < end) item.Text += ' ';
-        if (p.Kind == TPiece::pkAtomic) {
+        if (p.Block) {
+          // The inline block goes where its line puts it.
+          const int top = baseline - p.Ascent;
+          ShiftBox(*p.Block, x + p.MarginLeft - p.Block->Border.X, top + p.MarginTop - p.Block->Border.Y);
+          item.Rect = {x, top, p.Width, p.Ascent + p.Descent};
+          item.Block = std::move(p.Block);
+        } else if (p.Kind == TPiece::pkAtomic) {
           item.Rect = {x, baseline - p.Ascent, p.Width, p.Ascent};
         } else {
           TFontMetrics m = Metrics(p.Style->Font);
@@ -516,7 +607,10 @@ void TLayoutEngine::InlineIntrinsic(const std::vector<const THtmlNode*>& nodes, 
   std::vector<TPiece> pieces;
   std::vector<std::vector<const THtmlNode*>> chains(1);
   bool wordStart = true;
+  const bool outerMeasuring = measuring_;
+  measuring_ = true;
   for (const THtmlNode* n : nodes) Collect(*n, style, pieces, chains, 0, wordStart);
+  measuring_ = outerMeasuring;
   int line = 0, word = 0;
   for (const TPiece& p : pieces) {
     if (p.Kind == TPiece::pkBreak) {
@@ -526,7 +620,8 @@ void TLayoutEngine::InlineIntrinsic(const std::vector<const THtmlNode*>& nodes, 
       continue;
     }
     line += p.Width + (p.SpaceAfter ? p.SpaceWidth : 0);
-    word += p.Width;
+    // An inline block may be narrower than its widest line: it wraps inside.
+    word += p.MinWidth >= 0 ? p.MinWidth : p.Width;
     if (p.SpaceAfter || p.Kind == TPiece::pkAtomic || !p.NoWrap) {
       if (p.SpaceAfter || p.Kind == TPiece::pkAtomic) {
         minW = std::max(minW, word);
@@ -707,6 +802,7 @@ void Dump(const TLayoutBox& box, int depth, std::ostringstream& out) {
       case TLineItem::ikMarker: out << "marker \"" << item.Text << '"'; break;
     }
     out << ' ' << item.Rect.X << ',' << item.Rect.Y << ' ' << item.Rect.W << 'x' << item.Rect.H << '\n';
+    if (item.Block) Dump(*item.Block, depth + 2, out);
   }
   for (const auto& c : box.Children) Dump(*c, depth + 1, out);
 }
@@ -749,6 +845,7 @@ TLayoutResult LayoutDocument(const THtmlDocument& document, const TStyleSheetSet
     for (const TLineItem& item : b.Items) {
       right = std::max(right, item.Rect.Right());
       bottom = std::max(bottom, item.Rect.Bottom());
+      if (item.Block) extent(*item.Block);
     }
     for (const auto& c : b.Children) extent(*c);
   };
@@ -768,6 +865,8 @@ namespace {
 bool LinkOfBox(const TLayoutBox& box, int x, int y, std::string& href) {
   for (const TLineItem& item : box.Items) {
     const TBoxRect& r = item.Rect;
+    // A link inside an inline block first, then the block itself (a link made an inline block).
+    if (item.Block && LinkOfBox(*item.Block, x, y, href)) return true;
     if (x < r.X || x >= r.Right() || y < r.Y || y >= r.Bottom()) continue;
     for (const THtmlNode* n = item.Node; n; n = n->Parent())
       if (n->IsElement() && n->Tag() == "a" && n->HasAttribute("href")) {

@@ -30,14 +30,20 @@ struct TBoxRect {
   int Bottom() const { return Y + H; }
 };
 
-// A piece of a line: a run of text, an atomic box (image, form control) or a list marker.
+struct TLayoutBox;
+
+// A piece of a line: a run of text, an atomic box (image, form control, inline block) or a list
+// marker.
 struct TLineItem {
   enum TKind { ikText, ikAtomic, ikMarker } Kind = ikText;
-  TBoxRect Rect;           // in document coordinates
+  TBoxRect Rect;           // in document coordinates; an atomic box's margins are inside it
   int Baseline = 0;        // document y of the baseline
   std::string Text;        // already transformed
   const TComputedStyle* Style = nullptr;
   const THtmlNode* Node = nullptr;  // the element of an atomic box; the text's parent element
+  // An inline block (display: inline-block): its own box, laid out inside the line, with its
+  // decoration and content. Nil for the other atomic boxes.
+  std::shared_ptr<TLayoutBox> Block;
 };
 
 struct TLayoutBox {

@@ -245,7 +245,10 @@ struct TPainter {
       if (!Visible(item.Rect)) continue;
       switch (item.Kind) {
         case TLineItem::ikText: Text(item); break;
-        case TLineItem::ikAtomic: PaintAtomic(dc, item, measurer); break;
+        case TLineItem::ikAtomic:
+          if (item.Block) Box(*item.Block);
+          else PaintAtomic(dc, item, measurer);
+          break;
         case TLineItem::ikMarker: PaintMarker(dc, item, measurer); break;
       }
     }
@@ -332,9 +335,13 @@ int ItemTop(const TLayoutBox& root, const THtmlNode* element) {
   while (!pending.empty()) {
     const TLayoutBox* box = pending.back();
     pending.pop_back();
-    for (const TLineItem& item : box->Items)
+    std::vector<const TLayoutBox*> blocks;  // inline blocks: looked into before the children below
+    for (const TLineItem& item : box->Items) {
       if (item.Node == element) return item.Rect.Y;
+      if (item.Block) blocks.push_back(item.Block.get());
+    }
     for (auto it = box->Children.rbegin(); it != box->Children.rend(); ++it) pending.push_back(it->get());
+    pending.insert(pending.end(), blocks.rbegin(), blocks.rend());
   }
   return -1;
 }

@@ -396,7 +396,9 @@ TEST(PreviewLayoutTest, BadInputLaysOutWithoutFailing) {
                                "<ul><li><ul><li><ul><li>deep</ul></ul></ul>", "<p style=\"width:-1px\">",
                                "<style>p { margin: -50px } @media screen { p { color: red } } @font-face { x: y }"
                                "p{width:1e30px} }}}</style><p>x</p>",
-                               "<img><input type=checkbox><select></select><textarea rows=9999 cols=-1></textarea>"};
+                               "<img><input type=checkbox><select></select><textarea rows=9999 cols=-1></textarea>",
+                               "<i style=\"display:inline-block;width:1e30%;padding:999999px\">x</i><i style=\"display:inline-block;"
+                               "margin:-999999px\"><table><td>cell</table></i><b style=\"display:inline-block\"></b>"};
   for (const char* page : pages) {
     Laid l(page, 120);
     ASSERT_TRUE(l.result.Root) << page;
@@ -404,6 +406,111 @@ TEST(PreviewLayoutTest, BadInputLaysOutWithoutFailing) {
   }
   Laid zero("<p>words that cannot fit</p>", 0);
   EXPECT_GT(zero.result.Height, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Inline blocks: a box of their own inside the line, shrunk to their text. ".b" is a button-like
+// box: 4px padding and a 1px border take 5px on each side, so "Go" (16 wide) makes a 26x26 box.
+const char* const kInlineBlockSheet =
+    "<style>body { margin: 0 } .b { display: inline-block; padding: 4px; border: 1px solid }</style>";
+
+TEST(PreviewLayoutTest, AnInlineBlockHoldsItsTextInsideTheLine) {
+  Laid l(std::string(kInlineBlockSheet) + "<div>a <span class=b>Go</span> b</div>", 400);
+  // The box raises the line to hold it; the text around sits on the box's baseline (that of "Go").
+  EXPECT_EQ(l.Dump(),
+            "html 0,0 400x26\n"
+            "  body 0,0 400x26\n"
+            "    div 0,0 400x26\n"
+            "      \"a \" 0,5 16x16\n"
+            "      [span] 16,0 26x26\n"
+            "        span 16,0 26x26\n"
+            "          \"Go\" 21,5 16x16\n"
+            "      \" b\" 42,5 16x16\n");
+  EXPECT_EQ(l.result.Height, 26);
+}
+
+TEST(PreviewLayoutTest, InlineBlocksShareLinesAndWrapAsAWhole) {
+  struct Case {
+    const char* what;
+    const char* body;
+    int width;
+    std::vector<const char*> expected;  // lines of the dump, in order
+  };
+  const Case cases[] = {
+      {"side by side, no blank between", "<span class=b>One</span><span class=b>Two</span>", 400,
+       {"[span] 0,0 34x26", "\"One\" 5,5 24x16", "[span] 34,0 34x26", "\"Two\" 39,5 24x16"}},
+      {"a blank between", "<span class=b>One</span> <span class=b>Two</span>", 400,
+       {"[span] 0,0 34x26", "[span] 42,0 34x26", "\"Two\" 47,5 24x16"}},
+      {"the second does not fit: next line", "<span class=b>One</span> <span class=b>Two</span>", 60,
+       {"div 0,0 60x52", "[span] 0,0 34x26", "[span] 0,26 34x26", "\"Two\" 5,31 24x16"}},
+      {"a set width", "<span class=b style=\"width: 100px\">Go</span>x", 400,
+       {"[span] 0,0 110x26", "\"Go\" 5,5 16x16", "\"x\" 110,5 8x16"}},
+      {"a set width and centred text", "<span class=b style=\"width: 100px; text-align: center\">Go</span>", 400,
+       {"[span] 0,0 110x26", "\"Go\" 47,5 16x16"}},
+      {"margins beside and above", "<span class=b style=\"margin: 3px 6px\">Go</span>x", 400,
+       {"[span] 0,0 38x32", "span 6,3 26x26", "\"Go\" 11,8 16x16", "\"x\" 38,8 8x16"}},
+      {"longer than the line: as wide as the line, wrapped inside",
+       "<span class=b>aaaa bbbb cccc</span> x", 90,
+       {"[span] 0,0 90x42", "span 0,0 90x42", "\"aaaa bbbb\" 5,5 72x16", "\"cccc\" 5,21 32x16", "\"x\" 0,42 8x16"}},
+  };
+  for (const Case& c : cases) {
+    Laid l(std::string(kInlineBlockSheet) + "<div>" + c.body + "</div>", c.width);
+    const std::string dump = l.Dump();
+    size_t at = 0;
+    for (const char* line : c.expected) {
+      size_t found = dump.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": " << line << "\n" << dump;
+      if (found != std::string::npos) at = found;
+    }
+  }
+}
+
+// The baseline of an inline block is that of its last line; one without a line sits on its bottom
+// edge. In a table cell it counts as wide as its text for the column.
+TEST(PreviewLayoutTest, InlineBlockBaselinesAndWidthsInTables) {
+  Laid twoLines(std::string(kInlineBlockSheet) + "<div>x<span class=b>a<br>b</span></div>", 400);
+  // "b" on the box's second line: its baseline (5 + 16 + 13) is the line's.
+  std::string dump = twoLines.Dump();
+  EXPECT_NE(dump.find("\"x\" 0,21 8x16"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("[span] 8,0 18x42"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"b\" 13,21 8x16"), std::string::npos) << dump;
+
+  Laid empty("<style>body { margin: 0 } i { display: inline-block; width: 30px; height: 20px; background: red }"
+             "</style><div>x<i></i>y</div>",
+             400);
+  dump = empty.Dump();
+  EXPECT_NE(dump.find("\"x\" 0,7 8x16"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("[i] 8,0 30x20"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("    i 8,0 30x20"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"y\" 38,7 8x16"), std::string::npos) << dump;
+  EXPECT_EQ(empty.result.Height, 23) << "the descent of the text hangs below the box";
+
+  Laid table(std::string(kInlineBlockSheet) + "<table><tr><td><span class=b>Go</span><td>z</table>", 400);
+  dump = table.Dump();
+  // Cell padding 1px: the first column is as wide as the box.
+  EXPECT_NE(dump.find("td 2,2 28x28"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"Go\" 8,8 16x16"), std::string::npos) << dump;
+}
+
+// A link made an inline block is found under any point of its box; a link inside one under its text.
+TEST(PreviewLayoutTest, LinksInAndAsInlineBlocks) {
+  Laid l(std::string(kInlineBlockSheet) + "<div><a class=b href=\"one\">Go</a><span class=b><a href=\"two\">In</a></span></div>",
+         400);
+  EXPECT_EQ(LinkAt(l.result, 1, 1), "one") << "on the padding of the box";
+  EXPECT_EQ(LinkAt(l.result, 31, 10), "two");
+  EXPECT_EQ(LinkAt(l.result, 27, 1), "") << "the padding of the span is no link";
+}
+
+TEST(PreviewLayoutTest, NestedInlineBlocksLayOutWithoutFailing) {
+  std::string page = std::string(kInlineBlockSheet) + "<div>";
+  for (int i = 0; i < 60; ++i) page += "<span class=b>w" + std::to_string(i) + " ";
+  Laid l(page, 300);
+  ASSERT_TRUE(l.result.Root);
+  EXPECT_NE(l.Dump().find("\"w59\""), std::string::npos);
+  EXPECT_GT(l.result.Width, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -316,6 +317,50 @@ TEST_F(BrowserTest, ASheetPreviewScrollsThroughItsSamples) {
   gui::PumpUntilIdle();
   EXPECT_GT(view->ScrollY(), 0);
   gui::CaptureToFile(*form, "preview-sheet-bottom");
+}
+
+// An inline block (a button-like class) is drawn as a box with its text: border, background and the
+// text inside it, where the layout put them.
+TEST_F(BrowserTest, AnInlineBlockSampleIsDrawnAsABoxWithItsText) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->PreviewStyleSheet(".btn { display: inline-block; padding: 4px 10px; border: 2px solid #0000FF;"
+                                         " background: #FFFF80; color: #C00000; font: bold 16px Arial }",
+                                         ""));
+  gui::PumpUntilIdle();
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  // The sample's box, as laid out.
+  const preview::TLayoutBox* box = nullptr;
+  std::function<void(const preview::TLayoutBox&)> find = [&](const preview::TLayoutBox& b) {
+    for (const preview::TLineItem& item : b.Items)
+      if (item.Block && item.Node && item.Node->Attribute("class") == "btn") box = item.Block.get();
+    for (const auto& c : b.Children) find(*c);
+  };
+  ASSERT_TRUE(view->Layout().Root);
+  find(*view->Layout().Root);
+  ASSERT_NE(box, nullptr);
+  const std::string file = gui::CaptureToFile(*view, "preview-inline-block");
+  TBitmap shot;
+  gui::CaptureToBitmap(*view, shot);
+  const preview::TBoxRect r = box->Border;
+  ASSERT_LE(r.Right(), shot.Width());
+  ASSERT_LE(r.Bottom(), shot.Height());
+  EXPECT_EQ(gui::PixelOf(shot, r.X, r.Y + r.H / 2), static_cast<TColor>(0xFF0000)) << "the left border; " << file;
+  EXPECT_EQ(gui::PixelOf(shot, r.Right() - 1, r.Y + r.H / 2), static_cast<TColor>(0xFF0000)) << file;
+  EXPECT_EQ(gui::PixelOf(shot, r.X + 4, r.Y + 4), static_cast<TColor>(0x80FFFF)) << "the padding; " << file;
+  int red = 0;
+  for (int y = r.Y; y < r.Bottom(); ++y)
+    for (int x = r.X; x < r.Right(); ++x) {
+      TColor p = gui::PixelOf(shot, x, y);
+      if ((p & 0xFF) > 0x90 && ((p >> 8) & 0xFF) < 0x50 && ((p >> 16) & 0xFF) < 0x50) ++red;
+    }
+  EXPECT_GT(red, 40) << "the text \"Class btn\" inside the box; " << file;
+  EXPECT_GT(r.W, 60) << "as wide as its text";
+  EXPECT_LT(r.W, view->ClientWidth() / 2) << "shrunk to its text";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and items freed while it is open.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +250,105 @@ TEST_F(BarQuick, AddOrRemoveButtonsFlipsAButtonAtOnceAndStaysOpen) {
   gui::PumpUntilIdle(300);
   EXPECT_EQ(TgxBarQuickControl::Current(), nullptr);
   EXPECT_EQ(TemporaryItemCount(), temporaries);
+}
+
+// The window follows the toolbar while buttons are flipped in its open menu: a button that now fits
+// on the toolbar leaves the window, one that no longer fits joins it, and the window takes the size
+// of what it holds, next to the mark, with the menu still open.
+TEST_F(BarQuick, FlippingAButtonRefreshesTheWindowWithItsMenuOpen) {
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  auto hiddenOnToolbar = [&] {
+    std::vector<std::string> out;
+    for (TgxBarItemLink* l : Tools()->HiddenLinks()) out.push_back(l->Caption());
+    out.push_back("&Add or Remove Buttons");
+    return out;
+  };
+  const std::vector<std::string> before = hiddenOnToolbar();
+  ASSERT_GE(before.size(), 3u);
+  TgxBarQuickControl* quick = OpenQuick();
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(Captions(quick->TemporaryBar()->ItemLinks()), before);
+  RECT w0;
+  GetWindowRect(quick->Handle(), &w0);
+  TgxBarSubMenuControl* menu = OpenAddRemove(*quick);
+  ASSERT_NE(menu, nullptr);
+  gui::CaptureWindowToFile(quick->Handle(), "bars-quick-refresh-before");
+
+  struct Step {
+    const char* what;
+    int entry;  // the entry of the menu flipped (the toolbar's link of that index)
+  } steps[] = {{"B0 hidden: the first of the hidden buttons fits now", 0},
+               {"B1 hidden too", 1},
+               {"B0 shown again: the last button that fitted no longer does", 0},
+               {"a button that did not fit hidden: it leaves the window", 11}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::vector<std::string> was = Captions(quick->TemporaryBar()->ItemLinks());
+    ClickEntry(*menu, step.entry);
+    const std::vector<std::string> expected = hiddenOnToolbar();
+    EXPECT_NE(expected, was) << "the toolbar shows other buttons";
+    EXPECT_EQ(Captions(quick->TemporaryBar()->ItemLinks()), expected);
+    // Every entry has its place, the sub item on the last line; the window holds them all.
+    TgxBarItemLink* addRemove = quick->TemporaryBar()->ItemLinks().ShownLinks().back();
+    EXPECT_EQ(addRemove->Item(), quick->AddRemoveItem());
+    EXPECT_EQ(addRemove->BeginGroup(), expected.size() > 1);
+    for (TgxBarItemLink* l : quick->TemporaryBar()->ItemLinks().ShownLinks()) {
+      EXPECT_FALSE(l->ItemRect.IsEmpty()) << l->Caption();
+      EXPECT_LE(l->ItemRect.Bottom, quick->ClientHeight()) << l->Caption();
+      EXPECT_LE(l->ItemRect.Right, quick->ClientWidth()) << l->Caption();
+    }
+    EXPECT_EQ(addRemove->ItemRect.Bottom, quick->ClientHeight()) << "no room left below the last entry";
+    RECT w;
+    GetWindowRect(quick->Handle(), &w);
+    EXPECT_EQ(w.top, w0.top) << "still below the mark";
+    const TRect work = GetWorkArea({w.left, w.top});
+    EXPECT_GE(w.left, work.Left);
+    EXPECT_LE(w.right, work.Right);
+    // The menu is still open, and hangs next to its entry.
+    ASSERT_EQ(SubMenuOf(quick->AddRemoveItem()->ItemLinks().BarControl()), menu);
+    EXPECT_EQ(TgxBarQuickControl::Current(), quick);
+    RECT mw;
+    GetWindowRect(menu->Handle(), &mw);
+    const TPoint entryBottom = quick->ClientToScreen({0, addRemove->ItemRect.Bottom});
+    EXPECT_LE(std::abs(mw.top - entryBottom.Y), 4) << "the menu follows its entry";
+  }
+  gui::CaptureWindowToFile(quick->Handle(), "bars-quick-refresh-after");
+  // A hidden entry of the refreshed window still runs its command.
+  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  gui::PumpUntilIdle(100);
+  TgxBarItemLink* first = quick->TemporaryBar()->ItemLinks().ShownLinks().front();
+  const std::string caption = first->Caption();
+  gui::Click(*quick, QuickCentre(first->ItemRect));
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(log, (std::vector<std::string>{caption}));
+  EXPECT_EQ(TgxBarQuickControl::Current(), nullptr);
+  EXPECT_EQ(TemporaryItemCount(), temporaries);
+}
+
+// In the flat look the window is drawn on the window colour, its hidden buttons too (no patches of
+// the face colour).
+TEST_F(BarQuick, TheFlatLookDrawsTheEntriesOnTheWindowColour) {
+  manager->SetStyle(TgxBarManagerStyle::bmsFlat);
+  gui::PumpUntilIdle(200);
+  TgxBarQuickControl* quick = OpenQuick();
+  ASSERT_NE(quick, nullptr);
+  gui::PumpUntilIdle(100);
+  const std::string file = gui::CaptureWindowToFile(quick->Handle(), "bars-quick-window-flat");
+  TBitmap shot;
+  gui::CaptureToBitmap(*quick, shot);
+  const TColor window = static_cast<TColor>(ColorToRGB(clWindow));
+  ASSERT_NE(window, static_cast<TColor>(ColorToRGB(clBtnFace))) << "the two colours tell apart";
+  const auto& shown = quick->TemporaryBar()->ItemLinks().ShownLinks();
+  ASSERT_GE(shown.size(), 2u);
+  for (TgxBarItemLink* l : shown) {
+    const TRect& r = l->ItemRect;
+    // A corner of the entry and the gap above it.
+    EXPECT_EQ(gui::PixelOf(shot, r.Left + 1, r.Top + 1), window) << l->Caption() << " " << file;
+    EXPECT_EQ(gui::PixelOf(shot, r.Right - 2, r.Bottom - 2), window) << l->Caption() << " " << file;
+  }
+  quick->CloseMenu();
+  gui::PumpUntilIdle(200);
 }
 
 TEST_F(BarQuick, ResetToolbarPutsADesignedToolbarBack) {
