@@ -61,6 +61,7 @@ void ReplaceAllUndo() {
   const std::string sheet = BuildRealisticSheet(8u << 20);
   for (const bool wrap : {false, true}) {
     double replace = 1e9, undo = 1e9, redo = 1e9;
+    double undos[3] = {};
     int count = 0;
     bool same = true;
     for (int run = 0; run < 3; ++run) {
@@ -78,7 +79,8 @@ void ReplaceAllUndo() {
       replace = std::min(replace, Seconds(t0));
       t0 = std::chrono::steady_clock::now();
       model->Undo();
-      undo = std::min(undo, Seconds(t0));
+      undos[run] = Seconds(t0);
+      undo = std::min(undo, undos[run]);
       same = same && model->GetText() == before;
       t0 = std::chrono::steady_clock::now();
       model->Redo();
@@ -87,6 +89,8 @@ void ReplaceAllUndo() {
     std::printf("\nreplace all of %d matches in %.1f MB%s: replace %.1f ms, undo %.1f ms, redo %.1f ms%s\n", count,
                 static_cast<double>(sheet.size()) / (1 << 20), wrap ? ", word wrap" : "", replace * 1e3, undo * 1e3,
                 redo * 1e3, same ? "" : "  UNDO DID NOT RESTORE THE TEXT");
+    std::printf("undo in each run: %.1f (first, cold), %.1f, %.1f ms\n", undos[0] * 1e3, undos[1] * 1e3,
+                undos[2] * 1e3);
     PrintAim(wrap ? "undo of a replace-all (8 MB, word wrap)" : "undo of a replace-all (8 MB)", undo * 1e3, "ms",
              TAimSense::AtMost, 137, {"CodeMirror 6", 137});
   }
@@ -94,7 +98,12 @@ void ReplaceAllUndo() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "replace": the replace-all figures only (for profiling them).
+  if (argc > 1 && std::string(argv[1]) == "replace") {
+    ReplaceAllUndo();
+    return 0;
+  }
   std::printf("%10s %12s %12s %12s %14s\n", "edits", "edit us", "undo us", "redo us", "log bytes/edit");
   for (int edits : {10000, 100000}) {
     const Figures f = Run(edits);

@@ -144,11 +144,19 @@ int32_t TLineIndex::SumBefore(int32_t line, int32_t TLineSums::*kind) const {
 
 const TLineBlock* TLineIndex::Find(int32_t TLineSums::*kind, int32_t value, int32_t* slot) const {
   TCounts before;
-  const auto get = [kind](const TCounts& c) { return c.Sums.*kind; };
-  SettlePast(get, value);
-  const int32_t b = tree_.Search(get, value, &before, settled_);
-  if (b >= static_cast<int32_t>(blocks_.size())) return nullptr;
-  const TLineBlock* block = blocks_[static_cast<size_t>(b)].get();
+  const TLineBlock* block = nullptr;
+  if (hint_ && value >= hintBefore_.Sums.*kind &&
+      value - hintBefore_.Sums.*kind < hint_->Before(hint_->Size()).*kind) {
+    // Within the block of the last lookup (an edit looks up the same place several times over).
+    block = hint_;
+    before = hintBefore_;
+  } else {
+    const auto get = [kind](const TCounts& c) { return c.Sums.*kind; };
+    SettlePast(get, value);
+    const int32_t b = tree_.Search(get, value, &before, settled_);
+    if (b >= static_cast<int32_t>(blocks_.size())) return nullptr;
+    block = blocks_[static_cast<size_t>(b)].get();
+  }
   value -= before.Sums.*kind;
   // Node i counts up to Before(i + 1): the first node whose count passes the value. Characters are
   // read straight from the block (Before counts the line ends too, bit by bit).

@@ -154,6 +154,10 @@ void TMemoModel::DocumentChanging(TTextStore&, const TTextChange& change) {
     const TLineNode* n = FStore->FindNode(change.Position, &start);
     for (int32_t at = start; n && at <= change.Position - change.Count; at += n->Length, n = n->Next())
       if (n->Length >= longest) FLongestShrinks = true;
+  } else if (change.Text.find(kLineEnd) != std::string_view::npos) {
+    // So may a line end put into it, which cuts it in two.
+    const TLineNode* n = FStore->FindNode(change.Position, nullptr);
+    if (n && n->Length >= FStore->LongestLine()) FLongestShrinks = true;
   }
 }
 

@@ -325,6 +325,6 @@ private:
   bool FScrollRangeChanged = false;
   bool FCaretMoved = false;
   bool FScrolled = false;
-  bool FLongestShrinks = false;  // a deletion touched the longest line
+  bool FLongestShrinks = false;  // a deletion touched the longest line, or a line end cut it
   int32_t FLinesBefore = 0;
 };

@@ -349,11 +349,20 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
   const bool regions = store_.Regions() && store_.Regions()->Items.Count() > 0;
   const uint8_t depth = regions ? DepthAt(store_, position)
                         : node && node->Hidden() && (node->Flags & lnfInRegion) ? node->Hidden()[0] : 0;
-  const TDepths inserted(text.size(), depth);
   const size_t offset = node ? static_cast<size_t>(position - start) : 0;
-  std::vector<TLineNode*> touched;
   // A changed line keeps its "begins inside a region" state while it stays hidden; new lines take it.
   const bool wasInRegion = node && (node->Flags & lnfInRegion);
+  if (node && !node->Hidden() && !depth && (offset < static_cast<size_t>(node->Length) || !node->EndsLine()) &&
+      text.find(kLineEnd) == std::string_view::npos) {
+    // Within one line without folds: the common case of typing, and of undo and redo.
+    const int32_t oldLength = node->Length;
+    node->EditText(key, static_cast<int32_t>(offset), 0, text);
+    store_.NodeResized(key, node, node->Length - oldLength);
+    UpdateHiddenState(store_, node, !wasInRegion);
+    return;
+  }
+  const TDepths inserted(text.size(), depth);
+  std::vector<TLineNode*> touched;
   bool oldNodeFirst = false;
   if (!node || (offset == static_cast<size_t>(node->Length) && node->EndsLine())) {
     // An empty document, or the end of a text that ends with a line end: the text becomes new lines.
@@ -415,9 +424,19 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   const TStoreKey key;
   int32_t startA = 0, startB = 0;
   TLineNode* a = store_.FindNode(position, &startA);
-  TLineNode* b = store_.FindNode(position + count - 1, &startB);
+  // Most deletions stay within their first line: its node is the last one too.
+  TLineNode* b = a && position + count - 1 < startA + a->Length ? a : store_.FindNode(position + count - 1, &startB);
+  if (b == a) startB = startA;
   if (!a || !b) return;
   if (TLineNode* top = store_.TopNode(); top && position < store_.NodeStart(top)) store_.SetTopNode(nullptr);
+  if (a == b && !a->Hidden() && (deleted.empty() || deleted.back() != kLineEnd) && count < a->Length) {
+    // Within one line without folds, leaving some of it: in place.
+    const bool wasInRegion = a->Flags & lnfInRegion;
+    a->EditText(key, position - startA, count, {});
+    store_.NodeResized(key, a, -count);
+    UpdateHiddenState(store_, a, !wasInRegion);
+    return;
+  }
   const std::string_view headA = a->View().substr(0, static_cast<size_t>(position - startA));
   const std::string_view tailB = b->View().substr(static_cast<size_t>(position + count - startB));
   std::string content;

@@ -69,8 +69,8 @@ public:
   // Cuts the count nodes from first on (first and the segments that follow it in its logical line)
   // again at the given offsets, relative to first's start, ascending and inside the run; the text
   // stays as it is. Token, depth and scan bytes are kept; every node but the first continues the
-  // logical line. Returns the new run of nodes (first stays its first node).
-  std::vector<TLineNode*> Resegment(TLineNode* first, int32_t count, const std::vector<int32_t>& cuts);
+  // logical line. Returns the new run of nodes (first stays its first node), valid until the next call.
+  const std::vector<TLineNode*>& Resegment(TLineNode* first, int32_t count, const std::vector<int32_t>& cuts);
   // The store's longest line measured again (after re-wrapping shortened it).
   void RecomputeLongestLine();
   // The line index packed tight again (after re-wrapping the whole text).
@@ -101,6 +101,7 @@ private:
     std::vector<std::pair<int32_t, uint32_t>> Starts;
     std::vector<int32_t> Pieces;
     std::vector<TLineNode*> Olds;
+    std::vector<TLineNode*> Made;
   };
   TSegmentScratch segmentScratch_;
 };

@@ -6,13 +6,16 @@
 #include "editor/Regions.h"
 #include "editor/TextDocument.h"
 
-std::vector<TLineNode*> TTextDocument::Resegment(TLineNode* first, int32_t count, const std::vector<int32_t>& cuts) {
-  std::vector<TLineNode*> result;
+const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_t count,
+                                                        const std::vector<int32_t>& cuts) {
+  // Gather the run: text, and token, depth and scan state where the old nodes had them (into
+  // buffers kept from call to call: a re-wrap of the whole text makes one call a line, an undo of
+  // many changes one a change).
+  TSegmentScratch& scratch = segmentScratch_;
+  std::vector<TLineNode*>& result = scratch.Made;
+  result.clear();
   if (!first || count <= 0) return result;
   const TStoreKey key;
-  // Gather the run: text, and token, depth and scan state where the old nodes had them (into
-  // buffers kept from call to call: a re-wrap of the whole text makes one call a line).
-  TSegmentScratch& scratch = segmentScratch_;
   std::string& text = scratch.Text;
   std::basic_string<uint8_t>& tokens = scratch.Tokens;
   std::basic_string<uint8_t>& hidden = scratch.Hidden;

@@ -37,28 +37,72 @@ void TLineNode::ResetTokens() {
   if (extra->Empty()) Text.dropExtra();
 }
 
-void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden) {
-  if (Text.inBlock() && text.size() <= static_cast<size_t>(Length)) {
-    // The load block is kept whole anyway: a line that shrinks (or is cut by word wrap) keeps its
-    // piece of it. The text may be a view of these very characters.
-    char* at = Text.get();
-    if (!text.empty()) std::memmove(at, text.data(), text.size());
-    at[text.size()] = 0;
-  } else {
-    TLineText buffer(new char[text.size() + 1]);
-    if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
-    buffer[text.size()] = 0;
-    Text = std::move(buffer);
-  }
-  Length = static_cast<int32_t>(text.size());
+namespace {
+
+// Own line buffers are sized in steps of this many bytes (the heap's own step on the systems built
+// for): a line edited again and again, as typing and undo and redo do, mostly keeps its buffer.
+constexpr size_t kTextStep = 16;
+// An own buffer that an edit would leave with more bytes spare than this is replaced by one that fits.
+constexpr size_t kMostSpare = 63;
+
+}  // namespace
+
+bool TLineNode::PutInPlace(std::string_view head, std::string_view text, std::string_view tail) {
+  const size_t size = head.size() + text.size() + tail.size();
+  // A piece of the load block is kept whole anyway: a line that shrinks keeps its piece of it.
+  const bool inBlock = Text.inBlock();
+  const size_t room = static_cast<size_t>(Length) + 1 + (inBlock ? 0 : Spare);
+  if (!Text || size + 1 > room || (!inBlock && room - size - 1 > kMostSpare)) return false;
+  // head is the buffer's own start or empty; tail may be any part of the buffer, text another string
+  // or (for SetText) the buffer too: moved, never copied over itself.
+  char* at = Text.get();
+  if (!head.empty() && head.data() != at) std::memmove(at, head.data(), head.size());
+  if (!tail.empty()) std::memmove(at + head.size() + text.size(), tail.data(), tail.size());
+  if (!text.empty()) std::memmove(at + head.size(), text.data(), text.size());
+  at[size] = 0;
+  if (!inBlock) Spare = static_cast<uint8_t>(room - size - 1);
+  Length = static_cast<int32_t>(size);
+  return true;
+}
+
+void TLineNode::PutInNewBuffer(std::string_view head, std::string_view text, std::string_view tail) {
+  const size_t size = head.size() + text.size() + tail.size();
+  const size_t capacity = (size + 1 + kTextStep - 1) / kTextStep * kTextStep;
+  TLineText buffer(new char[capacity]);
+  char* at = buffer.get();
+  if (!head.empty()) std::memcpy(at, head.data(), head.size());
+  if (!text.empty()) std::memcpy(at + head.size(), text.data(), text.size());
+  if (!tail.empty()) std::memcpy(at + head.size() + text.size(), tail.data(), tail.size());
+  at[size] = 0;
+  Text = std::move(buffer);
+  Spare = static_cast<uint8_t>(capacity - size - 1);
+  Length = static_cast<int32_t>(size);
+}
+
+void TLineNode::TextChanged() {
   ResetTokens();
   Flags &= ~static_cast<uint16_t>(lnfTokensDropped);
+  Flags |= lnfRepaint | lnfChanged;
+  if (View().find('\t') != std::string_view::npos) Flags |= lnfHasTab;
+}
+
+void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden) {
+  // The text may be a view of these very characters.
+  if (!PutInPlace({}, text, {})) PutInNewBuffer({}, text, {});
   // The change path works out the depth of every character of the new text.
   ResetHidden();
   if (hidden && std::any_of(hidden, hidden + text.size(), [](uint8_t b) { return b != 0; }))
     std::memcpy(MakeHidden(), hidden, text.size());
-  Flags |= lnfRepaint | lnfChanged;
-  if (text.find('\t') != std::string_view::npos) Flags |= lnfHasTab;
+  TextChanged();
+}
+
+void TLineNode::EditText(TStoreKey, int32_t offset, int32_t count, std::string_view text) {
+  const std::string_view old = View();
+  const std::string_view head = old.substr(0, static_cast<size_t>(offset));
+  const std::string_view tail = old.substr(static_cast<size_t>(offset + count));
+  if (!PutInPlace(head, text, tail)) PutInNewBuffer(head, text, tail);
+  ResetHidden();
+  TextChanged();
 }
 
 // The log and the mark lists are made with the store; the range list when the first range comes.

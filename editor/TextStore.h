@@ -204,6 +204,9 @@ struct TLineNode {
   uint32_t ScanState = 0;               // the lexer state at the line's start, kept by the re-scan; 0: not known
   uint16_t Slot = 0;                    // the node's place in its block of the line index
   bool InBlock = false;                 // made in a block of nodes that the store frees as a whole
+  // Bytes of an own character buffer past Length + 1 (none for a piece of a load block): edits that
+  // fit them change the line in place. Whoever gives Text another buffer sets it to 0.
+  uint8_t Spare = 0;
 
   std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
@@ -249,6 +252,18 @@ struct TLineNode {
   // depth bytes of the new text come with it (none: every character visible). Characters in a load
   // block that do not grow stay there.
   void SetText(TStoreKey, std::string_view text, const uint8_t* hidden = nullptr);
+  // Replaces count characters from the offset by the text, as SetText of the line so edited with no
+  // depth bytes does (for a line without them), in place when the buffer has room. The text is not
+  // a view of the line's own characters.
+  void EditText(TStoreKey, int32_t offset, int32_t count, std::string_view text);
+
+private:
+  // The text into the line's buffer when it has room for it, and whether it had.
+  bool PutInPlace(std::string_view head, std::string_view text, std::string_view tail);
+  // The characters into a new own buffer with room to grow.
+  void PutInNewBuffer(std::string_view head, std::string_view text, std::string_view tail);
+  // What every change of the characters does besides them.
+  void TextChanged();
 };
 
 // What a document tells the editors that show it, before and after each change of its text.

@@ -1,6 +1,8 @@
 #include "editor/UndoStack.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "editor/SMExceptions.h"
 
@@ -247,6 +249,37 @@ TUndoSelection TUndoStack::SelectionAt(int64_t cell) const {
   return {r->Data, r->Extra};
 }
 
+// A group's first record and the last one (its outer markers) keep in Extra how far the first
+// marker of its end triple lies above the first marker of its begin triple: an undo or redo of a group
+// of many changes finds its far end without a walk over its records. Set when the group closes with
+// all its records in place, and trusted while the two cells are still that far apart in serial
+// numbers too: then every record between is the group's own (cells go only at the ends of the log,
+// and those put in later get higher numbers). A marker without it (0) is walked from as before.
+bool TUndoStack::SameGroupRun(int64_t low, int64_t high) const {
+  return low >= 0 && high < static_cast<int64_t>(cells_.size()) &&
+         cells_[static_cast<size_t>(high)].Serial - cells_[static_cast<size_t>(low)].Serial ==
+             static_cast<uint64_t>(high - low);
+}
+
+int64_t TUndoStack::GroupEndAbove(int64_t begin, int32_t id) const {
+  const TUndoRecord* r = cells_[static_cast<size_t>(begin)].Item.get();
+  if (r->Extra <= 0) return -1;
+  const int64_t end = begin + r->Extra;
+  return SameGroupRun(begin, end) && IsMarker(end, umGroupEnd) && cells_[static_cast<size_t>(end)].Item->Data == id
+             ? end
+             : -1;
+}
+
+int64_t TUndoStack::GroupBeginBelow(int64_t end, int32_t id) const {
+  const TUndoRecord* r = cells_[static_cast<size_t>(end)].Item.get();
+  if (r->Extra <= 0) return -1;
+  const int64_t begin = end - r->Extra;
+  return SameGroupRun(begin, end) && IsMarker(begin, umGroupBegin) &&
+                 cells_[static_cast<size_t>(begin)].Item->Data == id
+             ? begin
+             : -1;
+}
+
 int32_t TUndoStack::StepDown(int64_t& value) {
   int64_t end = Cursor;
   while (end >= 0 && !IsMarker(end, umGroupEnd)) --end;
@@ -254,8 +287,11 @@ int32_t TUndoStack::StepDown(int64_t& value) {
   const int32_t id = cells_[static_cast<size_t>(end)].Item->Data;
   value = end;
   // Past the group's end triple (marker, selection, marker), then down past its begin markers.
-  int64_t begin = end - 3;
-  while (begin >= 0 && !IsMarker(begin, umGroupBegin)) --begin;
+  int64_t begin = GroupBeginBelow(end, id);
+  if (begin < 0) {
+    begin = end - 3;
+    while (begin >= 0 && !IsMarker(begin, umGroupBegin)) --begin;
+  }
   Cursor = begin >= 2 ? begin - 3 : -1;
   return id;
 }
@@ -272,8 +308,11 @@ int32_t TUndoStack::StepUp(int64_t& value) {
     return unrNoGroup;
   }
   const int32_t id = cells_[static_cast<size_t>(begin)].Item->Data;
-  int64_t end = begin + 3;
-  while (end <= top && !(IsMarker(end, umGroupEnd))) ++end;
+  int64_t end = GroupEndAbove(begin, id);
+  if (end < 0) {
+    end = begin + 3;
+    while (end <= top && !(IsMarker(end, umGroupEnd))) ++end;
+  }
   if (end > top) {
     Cursor = top;
     AtEnd = true;
@@ -344,7 +383,10 @@ void TUndoStack::BeginUndoGroup(int32_t id, TUndoSelection selection) {
   if (GroupOpen || Undoing) return;
   GroupOpen = true;
   GroupId = id;
+  const uint64_t first = nextSerial_;
   LogTransaction(uoGroupBegin, id, 0, selection);
+  // Known when the begin triple went in (logging may be off).
+  groupBeginSerial_ = nextSerial_ == first + 3 ? first : 0;
 }
 
 void TUndoStack::EndUndoGroup(int32_t id, TUndoSelection selection) {
@@ -352,6 +394,21 @@ void TUndoStack::EndUndoGroup(int32_t id, TUndoSelection selection) {
   // The group is whole from here on: it may be trimmed.
   GroupOpen = false;
   GroupId = 0;
+  const uint64_t first = nextSerial_;
   LogTransaction(uoGroupEnd, id, 0, selection);
+  const uint64_t beginSerial = std::exchange(groupBeginSerial_, 0);
+  if (beginSerial == 0 || nextSerial_ != first + 3 || cells_.size() < 6) return;
+  // The distance is kept only when nothing of the group was taken out or replaced on the way: its
+  // records are then numbered one after the other.
+  const int64_t endFirst = static_cast<int64_t>(cells_.size()) - 3;
+  const int64_t beginFirst = endFirst - static_cast<int64_t>(first - beginSerial);
+  if (beginFirst < 0 || cells_[static_cast<size_t>(beginFirst)].Serial != beginSerial ||
+      cells_[static_cast<size_t>(endFirst)].Serial != first || !IsMarker(beginFirst, umGroupBegin) ||
+      cells_[static_cast<size_t>(beginFirst)].Item->Data != id)
+    return;
+  const int64_t distance = endFirst - beginFirst;
+  if (distance > INT32_MAX) return;
+  cells_[static_cast<size_t>(beginFirst)].Item->Extra = static_cast<int32_t>(distance);
+  cells_.back().Item->Extra = static_cast<int32_t>(distance);
 }
 

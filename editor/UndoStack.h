@@ -153,6 +153,14 @@ private:
   int32_t StepDown(int64_t& value);
   int32_t StepUp(int64_t& value);
 
+  // The group's far end from one of its outer markers, when the marker knows it (-1: walk there).
+  int64_t GroupEndAbove(int64_t begin, int32_t id) const;
+  int64_t GroupBeginBelow(int64_t end, int32_t id) const;
+  // The cells from low to high were pushed one after the other, with none taken out between.
+  bool SameGroupRun(int64_t low, int64_t high) const;
+  // The serial number of the open group's first record (0: not known).
+  uint64_t groupBeginSerial_ = 0;
+
   // An open transaction of op 1 or 4 (0: none), with what its beginning remembered.
   int32_t transactionOp_ = 0;
   TUndoSelection transactionSelection_;

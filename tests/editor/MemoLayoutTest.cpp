@@ -6,7 +6,9 @@
 
 #include "editor/EditorSettings.h"
 #include "editor/ExpandedLine.h"
+#include "editor/FindReplace.h"
 #include "editor/LineLayout.h"
+#include "editor/MemoModel.h"
 #include "editor/Regions.h"
 #include "editor/SMExceptions.h"
 #include "editor/TextDocument.h"
@@ -299,6 +301,88 @@ TEST(WordWrap, ReCuttingAChangeMatchesWrappingTheWholeText) {
       ExpectIndexed(w.store);
       ASSERT_EQ(Segments(w.store), Segments(fresh.store)) << "round " << round << " step " << step << ": " << op
                                                           << " " << ::testing::PrintToString(before);
+    }
+  }
+}
+
+namespace {
+
+// An editor model on a sheet, wrapped (or not) at 24 columns of its measure.
+struct WrappedModel {
+  TSM_Settings settings;
+  TMemoModel model;
+  WrappedModel(std::string_view text, bool wrap) {
+    settings.Options = wrap ? smoWordWrap : 0;
+    model.SetSettings(&settings);
+    TMemoMetrics metrics;
+    metrics.ClientWidth = 24 * model.Layout().Measure().FixedCharWidth();
+    metrics.ClientHeight = 170;
+    model.SetMetrics(metrics);
+    model.SetText(text);
+  }
+};
+
+// The model's lines as a fresh load of its text lays them out: the same segments, each continuing
+// its logical line where a fresh one does and marked when it holds a tab, and an index that agrees.
+void ExpectLinesOfAFreshLoad(const WrappedModel& m, bool wrap, const std::string& context) {
+  SCOPED_TRACE(context);
+  const TTextStore& store = m.model.Store();
+  WrappedModel fresh(m.model.GetText(), wrap);
+  ASSERT_EQ(Segments(store), Segments(fresh.model.Store()));
+  ExpectIndexed(store);
+  for (const TLineNode *n = store.FirstNode(), *f = fresh.model.Store().FirstNode(); n && f;
+       n = n->Next(), f = f->Next()) {
+    ASSERT_EQ(n->MarkBits & lnmWrapped, f->MarkBits & lnmWrapped) << n->View();
+    if (n->View().find('\t') != std::string_view::npos) ASSERT_TRUE(n->Flags & lnfHasTab) << n->View();
+    ASSERT_EQ(n->Text[n->Length], 0) << n->View();
+  }
+  // The longest line sizes the horizontal scroll range, which word wrap does without.
+  if (!wrap) ASSERT_EQ(store.LongestLine(), fresh.model.Store().LongestLine());
+}
+
+}  // namespace
+
+// Undo, redo and undo again of a replace all, which change lines all over the text in one step:
+// after each the text is the one before or after the replacement, laid out as a fresh load of it,
+// whether the replacements grow the lines (past the room their buffers had), shrink them, re-cut
+// their segments or add and remove line ends.
+TEST(WordWrap, UndoRedoAndUndoOfAReplaceAllLeaveTheLinesOfAFreshLoad) {
+  std::string sheet;
+  for (int i = 0; i < 30; ++i) {
+    sheet += "p.c" + std::to_string(i) + " { color: red; margin: 0 }\r\n";
+    sheet += "\tcolor:\tblue;\r\n";
+    sheet += "a { background: url(x.png) no-repeat; color: #" + std::string(static_cast<size_t>(i), 'f') + " }\r\n";
+  }
+  const struct {
+    const char* find;
+    std::string with;
+  } cases[] = {
+      {"color", "colour"},                 // one more character
+      {"color", "c"},                      // fewer
+      {"color", std::string(90, 'k')},     // far more than any spare room: new buffers
+      {": ", ":\t"},                       // tabs come and go
+      {"; ", ";\r\n"},                     // line ends added
+      {"{", ""},                           // deleted
+  };
+  for (const bool wrap : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string& with = c.with;
+      const std::string context = std::string(c.find) + " -> " + with + (wrap ? ", word wrap" : "");
+      WrappedModel m(sheet, wrap);
+      const std::string before = m.model.GetText();
+      TFindReplace finder(m.model.Document());
+      TUndoSelection selection{0, 0};
+      ASSERT_GT(finder.ReplaceAll(c.find, with, sfWrapAround | sfMatchCase, selection), 30) << context;
+      const std::string after = m.model.GetText();
+      ExpectLinesOfAFreshLoad(m, wrap, context + ": replaced");
+      for (const char* step : {"undone", "redone", "undone again"}) {
+        const bool undo = step[0] != 'r';
+        ASSERT_TRUE(undo ? m.model.Undo() : m.model.Redo()) << context << ": " << step;
+        EXPECT_EQ(m.model.GetText(), undo ? before : after) << context << ": " << step;
+        ExpectLinesOfAFreshLoad(m, wrap, context + ": " + step);
+        if (HasFatalFailure()) return;
+      }
+      EXPECT_FALSE(m.model.Undo()) << context;
     }
   }
 }

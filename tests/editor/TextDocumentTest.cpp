@@ -140,6 +140,50 @@ TEST(TextDocument, RandomEditsMatchAPlainStringModel) {
   }
 }
 
+// Inserts and deletes inside one line, small and large, change it in place while its buffer has
+// room and move it to a new one when not: the line always holds the text, zero-terminated, and is
+// marked once it holds a tab, whether it was loaded or grew a buffer of its own.
+TEST(TextDocument, EditsInsideALineKeepItWholeAsItGrowsAndShrinks) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    std::mt19937 rng(seed);
+    TTextStore store;
+    TTextDocument doc(store);
+    std::string line = "p { color: red; margin: 0 }";
+    std::string model = "a {}\r" + line + "\rb {}";
+    doc.SetText(model);
+    const int32_t start = 5;
+    for (int step = 0; step < 300; ++step) {
+      const auto length = static_cast<int32_t>(line.size());
+      const int32_t at = std::uniform_int_distribution<int32_t>(0, length)(rng);
+      // Mostly a few characters, as typing and undo bring; now and then many.
+      const int32_t most = rng() % 8 == 0 ? 120 : 8;
+      std::string what;
+      if (rng() % 2 || length < 2) {
+        std::string text;
+        for (int32_t i = std::uniform_int_distribution<int32_t>(1, most)(rng); i > 0; --i)
+          text.push_back("ab \t;"[rng() % 5]);
+        what = "insert " + std::to_string(at) + " " + testing::PrintToString(text);
+        doc.Insert(start + at, text);
+        line.insert(static_cast<size_t>(at), text);
+      } else {
+        // Never the whole line: it stays a line.
+        const int32_t count = std::min(std::uniform_int_distribution<int32_t>(1, most)(rng), length - 1);
+        const int32_t from = std::min(at, length - count);
+        what = "delete " + std::to_string(from) + " " + std::to_string(count);
+        doc.Delete(start + from, count);
+        line.erase(static_cast<size_t>(from), static_cast<size_t>(count));
+      }
+      const std::string context = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + what;
+      ExpectStoreHolds(store, "a {}\r" + line + "\rb {}", context);
+      const TLineNode* n = store.NodeAtLine(1);
+      ASSERT_EQ(n->View(), line + "\r") << context;
+      ASSERT_EQ(n->Text[n->Length], 0) << context;
+      if (line.find('\t') != std::string::npos) ASSERT_TRUE(n->Flags & lnfHasTab) << context;
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(TextDocument, TheLineIndexFollowsLargeInsertsAndDeletes) {
   // Pastes and deletions of hundreds of lines at a time, so the index's blocks of lines are split,
   // emptied and joined again; every step checked against a walk.

@@ -423,3 +423,45 @@ TEST(Undo, StreamReplacementUndoesToThePlainOldText) {
   EXPECT_EQ(log.Cells(), 0);
   EXPECT_THROW(log.LogTransaction(uoReplaceStream, 2, 0, {0, 3}), ESourceMemo);
 }
+
+// A group of many changes is undone and redone whole, walked from either end. One whose upper part
+// a new edit replaced (the position was left inside it) is walked up from as before: to the first
+// group end above it, not to where its own end was.
+TEST(Undo, AGroupOfManyChangesIsWalkedWholeAndACutOneAsBefore) {
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText("abcdefgh");
+  TUndoStack& log = doc.UndoLog();
+  doc.BeginUndoGroup(ugPaste, {0, 0});
+  for (int32_t at : {1, 3, 5, 7}) doc.Insert(at, "x");
+  doc.EndUndoGroup(ugPaste, {0, 0});
+  ASSERT_EQ(log.Cells(), 30);  // begin 3, four inserts 24, end 3
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Text(store), "abcdefgh");
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(Text(store), "axbxcxdxefgh");
+  int64_t value = 0;
+  log.Navigate(unStart, value);
+  EXPECT_EQ(log.Navigate(unStepDown, value), ugPaste);
+  EXPECT_EQ(value, 29);
+  EXPECT_EQ(log.Cursor, -1);
+  EXPECT_EQ(log.Navigate(unStepUp, value), ugPaste);
+  EXPECT_EQ(value, 29);
+
+  // Back inside the group's first insert, then two pastes of one insert each: they take cells 6-17
+  // and 18-29, the second ending where the group's own end was.
+  for (int i = 0; i < 24; ++i) log.Back();
+  for (int32_t at : {0, 1}) {
+    doc.BeginUndoGroup(ugPaste, {at, at});
+    doc.Insert(at, "y");
+    doc.EndUndoGroup(ugPaste, {at, at + 1});
+  }
+  ASSERT_EQ(log.Cells(), 30);
+  log.Navigate(unStart, value);
+  log.Cursor = -1;
+  log.AtEnd = false;
+  EXPECT_EQ(log.Navigate(unStepUp, value), ugPaste);
+  EXPECT_EQ(value, 17);  // the first paste's end
+  EXPECT_EQ(log.Navigate(unStepUp, value), ugPaste);
+  EXPECT_EQ(value, 29);
+}
