@@ -1,7 +1,9 @@
 #include "core/RegExpr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <map>
 
 using namespace re;
 
@@ -74,6 +76,7 @@ public:
     prog_.Dialect = &d_;
     ComputeFirstSet();
     ComputeFollowSets();
+    ComputeAlternations();
   }
 
   int Position() const { return pos_; }
@@ -587,6 +590,9 @@ private:
     std::memset(prog_.First, 0, 256);
     std::memset(prog_.FirstFolded, 0, 256);
     prog_.HasFirstSet = FirstSetOf(1, prog_.First, prog_.FirstFolded);
+    std::memcpy(prog_.FirstStops, prog_.First, 256);
+    std::memcpy(prog_.FirstStopsFolded, prog_.FirstFolded, 256);
+    prog_.FirstStops[0] = prog_.FirstStopsFolded[0] = 1;
   }
 
   // Fills first and folded with what the path from node can begin with; false when that path can
@@ -630,6 +636,77 @@ private:
       TREFollowSet set{};
       set.Node = target;
       if (FirstSetOf(target, set.Chars, set.Folded, true)) prog_.Follows.push_back(set);
+    }
+  }
+
+  // The lookup tables of the chains of three alternatives or more that are reachable from the start,
+  // where at least two alternatives begin with a known set of characters.
+  void ComputeAlternations() {
+    prog_.Alternations.clear();
+    const uint8_t* code = prog_.Code.data();
+    const size_t size = prog_.Code.size();
+    std::vector<bool> seen(size, false), inside(size, false);
+    std::vector<int> stack{1}, heads;
+    while (!stack.empty()) {
+      const int node = stack.back();
+      stack.pop_back();
+      if (node <= 0 || static_cast<size_t>(node) >= size || seen[static_cast<size_t>(node)]) continue;
+      seen[static_cast<size_t>(node)] = true;
+      const uint8_t op = code[node];
+      if (op == END) continue;
+      const int next = NextOf(code, node);
+      if (op == BRANCH && next != 0 && code[next] == BRANCH) {
+        heads.push_back(node);
+        inside[static_cast<size_t>(next)] = true;  // a later link of the same chain
+      }
+      if (op == BRANCH) stack.push_back(node + kHeader);
+      if (op == LOOP) stack.push_back(node + kHeader + kLoopOperand);
+      if (next != 0) stack.push_back(next);
+    }
+    std::sort(heads.begin(), heads.end());
+    // Each alternative costs a walk of the program: a bound keeps huge patterns quick to compile.
+    int walks = 4096;
+    for (int head : heads) {
+      if (inside[static_cast<size_t>(head)]) continue;
+      std::vector<int> alternatives;
+      for (int b = head; b != 0 && code[b] == BRANCH; b = NextOf(code, b)) alternatives.push_back(b + kHeader);
+      if (alternatives.size() < 3) continue;
+      walks -= static_cast<int>(alternatives.size());
+      if (walks < 0 || prog_.Alternations.size() >= 64) break;
+      // Per alternative: what it can begin with, or nothing known (it may take any character first).
+      struct Starts {
+        bool known;
+        uint8_t chars[256], folded[256];
+      };
+      std::vector<Starts> starts(alternatives.size());
+      int known = 0;
+      for (size_t i = 0; i < alternatives.size(); ++i) {
+        Starts& s = starts[i];
+        std::memset(s.chars, 0, 256);
+        std::memset(s.folded, 0, 256);
+        // As from inside a loop: a loop met on the way may have run its minimum already.
+        s.known = FirstSetOf(alternatives[i], s.chars, s.folded, true);
+        known += s.known;
+      }
+      if (known < 2) continue;
+      TREAlternation& table = prog_.Alternations.emplace_back();
+      table.Node = head;
+      std::map<std::vector<int>, uint32_t> shared;
+      const auto fill = [&](uint32_t* at, bool folded) {
+        for (unsigned c = 0; c < 256; ++c) {
+          std::vector<int> list;
+          for (size_t i = 0; i < alternatives.size(); ++i)
+            if (!starts[i].known || (folded ? starts[i].folded : starts[i].chars)[c]) list.push_back(alternatives[i]);
+          auto [it, added] = shared.emplace(list, static_cast<uint32_t>(table.Lists.size()));
+          if (added) {
+            table.Lists.insert(table.Lists.end(), list.begin(), list.end());
+            table.Lists.push_back(0);
+          }
+          at[c] = it->second;
+        }
+      };
+      fill(table.Exact, false);
+      fill(table.Folded, true);
     }
   }
 
@@ -748,13 +825,16 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     program.PairsFolded.clear();
     program.PairStarts.clear();
     program.PairStartsFolded.clear();
+    program.PairTable.clear();
     program.PairsKnown = false;
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
     program.HasFirstSet = false;
     program.Follows.clear();
+    program.Alternations.clear();
     program.Pairs.clear();
     program.PairsFolded.clear();
+    program.PairTable.clear();
     program.PairsKnown = false;
     errorPosition = c.Position();
     throw;
@@ -819,6 +899,7 @@ void TREComputePairs(TREProgram& program) {
   program.PairsFolded.clear();
   program.PairStarts.clear();
   program.PairStartsFolded.clear();
+  program.PairTable.clear();
   if (!program.Compiled()) return;
   std::vector<uint64_t> pairs(1024, 0), folded(1024, 0);
   int alternatives = 0;
@@ -834,6 +915,22 @@ void TREComputePairs(TREProgram& program) {
   program.PairStartsFolded = startsOf(folded);
   program.Pairs = std::move(pairs);
   program.PairsFolded = std::move(folded);
+}
+
+void TREComputePairTable(TREProgram& program) {
+  program.PairTable.clear();
+  if (program.Pairs.empty()) return;
+  program.PairTable.assign(65536, 0);
+  for (unsigned second = 0; second < 256; ++second) program.PairTable[second << 8] = 3;
+  const auto mark = [&program](const std::vector<uint64_t>& bits, uint8_t bit) {
+    for (unsigned w = 0; w < bits.size(); ++w)
+      for (uint64_t word = bits[w]; word != 0; word &= word - 1) {
+        const unsigned pair = w * 64 + static_cast<unsigned>(std::countr_zero(word));
+        program.PairTable[(pair >> 8) | (pair & 0xFF) << 8] |= bit;
+      }
+  };
+  mark(program.Pairs, 1);
+  mark(program.PairsFolded, 2);
 }
 
 // --- TREParser ---
@@ -860,7 +957,17 @@ bool TREParser::Search(const char* text, size_t length, int startOffset, bool fo
   if (!text || startOffset < 0 || static_cast<size_t>(startOffset) > length) return false;
   // A search over text scans for the pairs a match begins with, found on the first search.
   if (!program_.PairsKnown) TREComputePairs(program_);
+  // Over a long way to the end, a table of the pairs lets the scan take eight places at a time.
+  constexpr size_t kLongText = 16384;
+  if (forward && length - static_cast<size_t>(startOffset) >= kLongText && program_.PairTable.empty() &&
+      !program_.Pairs.empty())
+    TREComputePairTable(program_);
   TREStringCursor cursor(text);
+  cursor.End = cursor.Start + length;
+  if (forward && !program_.PairTable.empty()) {
+    cursor.PairTable = program_.PairTable.data();
+    cursor.PairBit = CaseSensitive ? 1 : 2;
+  }
   cursor.SetPosition(startOffset);
   TREMatcher<TREStringCursor> m(program_, cursor, state_, Greedy, CaseSensitive, Limits);
   if (m.Search(forward)) return true;
