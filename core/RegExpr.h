@@ -144,6 +144,8 @@ struct TREProgram {
     return lo < Follows.size() && Follows[lo].Node == node ? &Follows[lo] : nullptr;
   }
   const TREAlternation* AlternationOf(int node) const {
+    // Most often the only one, or the one at the start of the program (the lowest node).
+    if (!Alternations.empty() && Alternations.front().Node == node) return &Alternations.front();
     size_t lo = 0, hi = Alternations.size();
     while (lo < hi) {
       const size_t mid = (lo + hi) / 2;
@@ -387,6 +389,24 @@ private:
     }
   }
 
+  // Takes the literal of an EXACTLY node (its operand at op) at the cursor; false when it is not there.
+  bool Literal(const uint8_t* op) {
+    const int len = re::U16(op);
+    const uint8_t* lit = op + 2;
+    if (caseSensitive_) {
+      for (int i = 0; i < len; ++i) {
+        if (c_.AtEnd() || c_.Current() != lit[i]) return false;
+        c_.Next();
+      }
+    } else {
+      for (int i = 0; i < len; ++i) {
+        if (c_.AtEnd() || re::Fold(c_.Current()) != re::Fold(lit[i])) return false;
+        c_.Next();
+      }
+    }
+    return true;
+  }
+
   // The alternatives of the chain at node that can begin at the cursor (0-terminated), or null when
   // each is to be tried in turn (no table for the chain, or a 0 byte at the cursor).
   const int* AlternativesHere(int node) const {
@@ -452,16 +472,9 @@ private:
           if (!Append()) return false;
           c_.Next();
           break;
-        case re::EXACTLY: {
-          if (!Append()) return false;
-          const int len = re::U16(opnd);
-          const uint8_t* lit = opnd + 2;
-          for (int i = 0; i < len; ++i) {
-            if (c_.AtEnd() || !Eq(c_.Current(), lit[i])) return false;
-            c_.Next();
-          }
+        case re::EXACTLY:
+          if (!Append() || !Literal(opnd)) return false;
           break;
-        }
         case re::NOTHING:
         case re::BACK:
           break;
@@ -472,15 +485,27 @@ private:
           }
           const Saved saved = Save();
           if (const int* alt = AlternativesHere(scan)) {
-            // Only the alternatives that can begin with the character here, in their order.
-            if (*alt == 0) return false;
-            while (alt[1] != 0) {
-              if (Match(*alt)) return true;
+            // Only the alternatives that can begin with the character here, in their order. One
+            // that begins with a literal is entered only when the literal is there.
+            int from;
+            for (;; ++alt) {
+              from = *alt;
+              if (from == 0) return false;
+              if (code_[from] == re::EXACTLY) {
+                if (++steps_ > budget_) return Abort();
+                if (!Append()) return false;
+                if (!Literal(code_ + from + re::kHeader)) {
+                  Restore(saved);
+                  continue;
+                }
+                from = re::NextOf(code_, from);
+              }
+              if (alt[1] == 0) break;  // the last one left: no choice to remember
+              if (Match(from)) return true;
               if (aborted_) return false;
               Restore(saved);
-              ++alt;
             }
-            scan = *alt;  // the last one left: no choice to remember
+            scan = from;
             continue;
           }
           do {
@@ -651,8 +676,12 @@ struct TREStringCursor {
     const unsigned char* p = P;
     if (End) {
       while (End - p >= 8) {  // p[0] to p[7] lie in the text or are its terminator
-        if (stops[p[0]] | stops[p[1]] | stops[p[2]] | stops[p[3]] | stops[p[4]] | stops[p[5]] | stops[p[6]] | stops[p[7]])
-          break;
+        if (stops[p[0]] | stops[p[1]] | stops[p[2]] | stops[p[3]] | stops[p[4]] | stops[p[5]] | stops[p[6]] | stops[p[7]]) {
+          unsigned found = 0;  // the first of the eight, found without a branch per place
+          for (unsigned i = 0; i < 8; ++i) found |= (stops[p[i]] != 0 ? 1u : 0u) << i;
+          P = p + std::countr_zero(found);
+          return;
+        }
         p += 8;
       }
     }
@@ -678,7 +707,14 @@ struct TREStringCursor {
       };
       static_assert(std::endian::native == std::endian::little);
       while (End - p >= 8) {  // p[0] to p[8] lie in the text or are its terminator
-        if ((at(p) | at(p + 1) | at(p + 2) | at(p + 3) | at(p + 4) | at(p + 5) | at(p + 6) | at(p + 7)) & bit) break;
+        if ((at(p) | at(p + 1) | at(p + 2) | at(p + 3) | at(p + 4) | at(p + 5) | at(p + 6) | at(p + 7)) & bit) {
+          // The first of the eight, found without a branch per place.
+          const unsigned shift = bit == 1 ? 0 : 1;
+          unsigned found = 0;
+          for (unsigned i = 0; i < 8; ++i) found |= (at(p + i) >> shift & 1u) << i;
+          P = p + std::countr_zero(found);
+          return;
+        }
         p += 8;
       }
     }
