@@ -862,8 +862,11 @@ std::vector<unsigned> FoldedForms(unsigned char c) {
 
 // Adds the pairs that the path from node begins with; false when some way from it meets anything
 // that takes a character before a literal of two characters or more.
+// With thirds, also marks for each pair (at first | second << 8) the third characters that can follow
+// it in a match, a bit per (character & 7), which letters share with their other case; all bits
+// when the literal has only two characters.
 bool PairsFrom(const TREProgram& program, int node, std::vector<uint64_t>& pairs, std::vector<uint64_t>& folded,
-               int depth, int& alternatives) {
+               int depth, int& alternatives, uint8_t* thirds = nullptr) {
   using namespace re;
   const uint8_t* code = program.Code.data();
   if (depth > 8 || ++alternatives > 256) return false;
@@ -877,15 +880,19 @@ bool PairsFrom(const TREProgram& program, int node, std::vector<uint64_t>& pairs
       const uint8_t* lit = code + node + kHeader;
       if (U16(lit) < 2) return false;
       SetPair(pairs, lit[2], lit[3]);
+      const uint8_t third = U16(lit) >= 3 ? static_cast<uint8_t>(1u << (lit[4] & 7)) : 0xFF;
       for (unsigned a : FoldedForms(lit[2]))
-        for (unsigned b : FoldedForms(lit[3])) SetPair(folded, a, b);
+        for (unsigned b : FoldedForms(lit[3])) {
+          SetPair(folded, a, b);
+          if (thirds) thirds[a | b << 8] |= third;
+        }
       return true;
     }
     if (op != BRANCH) return false;
     const int next = NextOf(code, node);
-    if (next <= 0 || code[next] != BRANCH) return PairsFrom(program, node + kHeader, pairs, folded, depth + 1, alternatives);
+    if (next <= 0 || code[next] != BRANCH) return PairsFrom(program, node + kHeader, pairs, folded, depth + 1, alternatives, thirds);
     for (int b = node; b > 0 && code[b] == BRANCH; b = NextOf(code, b))
-      if (!PairsFrom(program, b + kHeader, pairs, folded, depth + 1, alternatives)) return false;
+      if (!PairsFrom(program, b + kHeader, pairs, folded, depth + 1, alternatives, thirds)) return false;
     return true;
   }
   return false;
@@ -920,17 +927,18 @@ void TREComputePairs(TREProgram& program) {
 void TREComputePairTable(TREProgram& program) {
   program.PairTable.clear();
   if (program.Pairs.empty()) return;
+  std::vector<uint64_t> pairs(1024, 0), folded(1024, 0);
+  std::vector<uint8_t> thirds(65536, 0);
+  int alternatives = 0;
+  if (!PairsFrom(program, 1, pairs, folded, 0, alternatives, thirds.data())) return;
   program.PairTable.assign(65536, 0);
-  for (unsigned second = 0; second < 256; ++second) program.PairTable[second << 8] = 3;
-  const auto mark = [&program](const std::vector<uint64_t>& bits, uint8_t bit) {
-    for (unsigned w = 0; w < bits.size(); ++w)
-      for (uint64_t word = bits[w]; word != 0; word &= word - 1) {
-        const unsigned pair = w * 64 + static_cast<unsigned>(std::countr_zero(word));
-        program.PairTable[(pair >> 8) | (pair & 0xFF) << 8] |= bit;
-      }
-  };
-  mark(program.Pairs, 1);
-  mark(program.PairsFolded, 2);
+  for (unsigned at = 0; at < 65536; ++at) {
+    const unsigned pair = (at & 0xFF) << 8 | at >> 8;
+    const unsigned flags = (TREProgram::HasPair(program.Pairs.data(), pair >> 8, pair & 0xFF) ? 1u : 0u) |
+                           (TREProgram::HasPair(program.PairsFolded.data(), pair >> 8, pair & 0xFF) ? 2u : 0u);
+    if (flags) program.PairTable[at] = static_cast<uint16_t>(flags | thirds[at] << 8);
+  }
+  for (unsigned second = 0; second < 256; ++second) program.PairTable[second << 8] = 0xFF03;  // a zero: the end
 }
 
 // --- TREParser ---

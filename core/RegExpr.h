@@ -125,10 +125,12 @@ struct TREProgram {
   // Per character: it begins a pair of the set, or it is the terminating zero.
   std::vector<uint8_t> PairStarts, PairStartsFolded;
   bool PairsKnown = false;
-  // The same pairs one byte each, indexed by first character | second << 8: bit 1 set for the pairs
-  // of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a scan
-  // stops at the end of the text). A search over a long text makes it (TREComputePairTable).
-  std::vector<uint8_t> PairTable;
+  // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
+  // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
+  // scan stops at the end of the text). The high byte holds the third characters that can follow
+  // the pair, a bit per (character & 7) (all for a zero). A search over a long text makes it
+  // (TREComputePairTable).
+  std::vector<uint16_t> PairTable;
   static bool HasPair(const uint64_t* bits, unsigned first, unsigned second) {
     const unsigned pair = first << 8 | second;
     return (bits[pair >> 6] >> (pair & 63)) & 1u;
@@ -662,7 +664,7 @@ struct TREStringCursor {
   const unsigned char* End = nullptr;  // the terminating zero, when the length of the text is known
   // When set (with End), the pairs of the set as TREProgram::PairTable holds them, and the bit of
   // that table that the search reads.
-  const uint8_t* PairTable = nullptr;
+  const uint16_t* PairTable = nullptr;
   uint8_t PairBit = 0;
   explicit TREStringCursor(const char* text) : Start(reinterpret_cast<const unsigned char*>(text)), P(Start) {}
   unsigned char Current() const { return *P; }
@@ -698,9 +700,9 @@ struct TREStringCursor {
   void SkipToPair(const uint64_t* bits, const uint8_t* starts) {
     const unsigned char* p = P;
     if (PairTable && End) {
-      const uint8_t* table = PairTable;
-      const uint8_t bit = PairBit;
-      const auto at = [table](const unsigned char* q) {
+      const uint16_t* table = PairTable;
+      const unsigned bit = PairBit;
+      const auto at = [table](const unsigned char* q) -> unsigned {
         uint16_t pair;  // first | second << 8 as the table is laid out (the words are little-endian)
         std::memcpy(&pair, q, 2);
         return table[pair];
@@ -708,12 +710,18 @@ struct TREStringCursor {
       static_assert(std::endian::native == std::endian::little);
       while (End - p >= 8) {  // p[0] to p[8] lie in the text or are its terminator
         if ((at(p) | at(p + 1) | at(p + 2) | at(p + 3) | at(p + 4) | at(p + 5) | at(p + 6) | at(p + 7)) & bit) {
-          // The first of the eight, found without a branch per place.
+          // The places of the eight whose pair is in the set, found without a branch per place...
           const unsigned shift = bit == 1 ? 0 : 1;
           unsigned found = 0;
           for (unsigned i = 0; i < 8; ++i) found |= (at(p + i) >> shift & 1u) << i;
-          P = p + std::countr_zero(found);
-          return;
+          // ...then the first of them that the third character does not rule out.
+          for (; found != 0; found &= found - 1) {
+            const unsigned char* q = p + std::countr_zero(found);
+            if (End - q < 2 || (at(q) >> 8 >> (q[2] & 7) & 1u)) {
+              P = q;
+              return;
+            }
+          }
         }
         p += 8;
       }

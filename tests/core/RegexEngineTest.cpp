@@ -662,7 +662,7 @@ TEST(RegexSearch, ScansOverLongTextsFindWhatTryingEveryPlaceFinds) {
     text += i % 7 == 0 ? "a { COLOR:" + std::string(static_cast<size_t>(i % 19), ' ') + "#AbC; margin: 0 url(x.png) }\r"
                        : "p.x-" + std::to_string(i) + " { border: 0; color: red }\r";  // matches at every alignment
   for (const std::string& tail : {std::string("color"), std::string("xcolor"), std::string("#abc"), std::string("co")}) {
-    for (const char* pattern : {"color|margin|border", "#[0-9a-fA-F]{3}", "[Uu][Rr][Ll]\\(", "co"}) {
+    for (const char* pattern : {"color|margin|border", "#[0-9a-fA-F]{3}", "[Uu][Rr][Ll]\\(", "co", "x-1|COL|maR|(bo)rder"}) {
       for (const bool caseSensitive : {true, false}) {
         const std::string whole = text + tail;
         TREParser parser;
