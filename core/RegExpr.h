@@ -395,6 +395,9 @@ private:
   bool Literal(const uint8_t* op) {
     const int len = re::U16(op);
     const uint8_t* lit = op + 2;
+    if constexpr (requires(Cursor& c) { c.TakeLiteral(lit, len, true); }) {
+      return c_.TakeLiteral(lit, len, caseSensitive_);
+    }
     if (caseSensitive_) {
       for (int i = 0; i < len; ++i) {
         if (c_.AtEnd() || c_.Current() != lit[i]) return false;
@@ -502,7 +505,8 @@ private:
                 }
                 from = re::NextOf(code_, from);
               }
-              if (alt[1] == 0) break;  // the last one left: no choice to remember
+              // The last one left, or one at the end of the program: no choice to remember.
+              if (alt[1] == 0 || (code_[from] == re::END && !anchorEnd_)) break;
               if (Match(from)) return true;
               if (aborted_) return false;
               Restore(saved);
@@ -672,6 +676,20 @@ struct TREStringCursor {
   void Next() { ++P; }
   Pos Position() const { return static_cast<Pos>(P - Start); }
   void SetPosition(Pos p) { P = Start + p; }
+  // Takes the len characters of lit when they stand at the cursor (letters in either case unless
+  // caseSensitive); else the cursor stays.
+  bool TakeLiteral(const uint8_t* lit, int len, bool caseSensitive) {
+    const unsigned char* p = P;  // on a local pointer, as the scans below
+    if (caseSensitive) {
+      for (int i = 0; i < len; ++i)
+        if (p[i] != lit[i] || p[i] == 0) return false;
+    } else {
+      for (int i = 0; i < len; ++i)
+        if (re::Fold(p[i]) != re::Fold(lit[i]) || p[i] == 0) return false;
+    }
+    P = p + len;
+    return true;
+  }
   // Moves to the next place (this one included) whose character is set in stops, or to the end;
   // stops[0] is set. Eight places per step while the end of the text lies ahead.
   void SkipToFirst(const uint8_t* stops) {
