@@ -322,7 +322,9 @@ private:
   bool Attempt(Pos p, bool anchorEnd) {
     anchorEnd_ = anchorEnd;
     c_.SetPosition(p);
-    for (int i = 0; i < s_.HighWater; ++i) s_.Sections[i] = 0;
+    // The entries above HighWater are 0 already; most matches write no more than the first four.
+    s_.Sections[0] = s_.Sections[1] = s_.Sections[2] = s_.Sections[3] = 0;
+    for (int i = 4; i < s_.HighWater; ++i) s_.Sections[i] = 0;
     s_.HighWater = 0;
     s_.SectionCount = 0;
     s_.PendingSection = -1;
