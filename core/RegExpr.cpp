@@ -597,14 +597,19 @@ private:
 
   // Fills first and folded with what the path from node can begin with; false when that path can
   // match empty (or is too deep to tell), so that any character may follow.
+  // The marks of the nodes visited are cleared one by one afterwards, so that a walk costs what it
+  // visits (firstVisits_ counts them), not the size of the program.
   bool FirstSetOf(int node, uint8_t* first, uint8_t* folded, bool follow = false) {
-    std::vector<bool> visited(prog_.Code.size(), false);
+    if (visited_.size() != prog_.Code.size()) visited_.assign(prog_.Code.size(), false);
     followMode_ = follow;
     firstOut_ = first;
     foldedOut_ = folded;
     firstDepth_ = 0;
     firstTooDeep_ = false;
-    const bool nullable = First(node, visited);
+    const bool nullable = First(node, visited_);
+    firstVisits_ += static_cast<long long>(touched_.size());
+    for (int n : touched_) visited_[static_cast<size_t>(n)] = false;
+    touched_.clear();
     return !nullable && !firstTooDeep_;
   }
 
@@ -664,15 +669,17 @@ private:
       if (next != 0) stack.push_back(next);
     }
     std::sort(heads.begin(), heads.end());
-    // Each alternative costs a walk of the program: a bound keeps huge patterns quick to compile.
-    int walks = 4096;
+    // Each alternative costs a walk from its start: a bound on the nodes visited (and on the tables
+    // and the alternatives looked at) keeps huge patterns quick to compile.
+    firstVisits_ = 0;
+    long long alternativesLeft = 16384;
     for (int head : heads) {
       if (inside[static_cast<size_t>(head)]) continue;
       std::vector<int> alternatives;
       for (int b = head; b != 0 && code[b] == BRANCH; b = NextOf(code, b)) alternatives.push_back(b + kHeader);
       if (alternatives.size() < 3) continue;
-      walks -= static_cast<int>(alternatives.size());
-      if (walks < 0 || prog_.Alternations.size() >= 64) break;
+      alternativesLeft -= static_cast<long long>(alternatives.size());
+      if (alternativesLeft < 0 || firstVisits_ > (1 << 20) || prog_.Alternations.size() >= 64) break;
       // Per alternative: what it can begin with, or nothing known (it may take any character first).
       struct Starts {
         bool known;
@@ -707,6 +714,9 @@ private:
       };
       fill(table.Exact, false);
       fill(table.Folded, true);
+      // Many alternatives that may begin with anything, among many that may not, would make each
+      // list long: such a choice is left to the trial of each alternative in turn.
+      if (table.Lists.size() > 65536) prog_.Alternations.pop_back();
     }
   }
 
@@ -759,6 +769,7 @@ private:
     while (node != 0) {
       if (visited[static_cast<size_t>(node)]) return false;  // that path is being looked at already
       visited[static_cast<size_t>(node)] = true;
+      touched_.push_back(node);
       const uint8_t op = code[node];
       switch (op) {
         case END: return true;
@@ -810,6 +821,9 @@ private:
   int firstDepth_ = 0;
   bool firstTooDeep_ = false;
   bool followMode_ = false;
+  std::vector<bool> visited_;
+  std::vector<int> touched_;
+  long long firstVisits_ = 0;
   uint8_t* firstOut_ = nullptr;
   uint8_t* foldedOut_ = nullptr;
 };

@@ -689,3 +689,35 @@ TEST(RegexSearch, ScansOverLongTextsFindWhatTryingEveryPlaceFinds) {
     EXPECT_EQ(found, AllMatchesOneByOne(parser.Program(), zero, false)) << pattern;
   }
 }
+
+// A choice among thousands of words compiles (with or without the lookup, whatever its bounds) and
+// finds what trying each word in turn finds.
+TEST(RegexMatch, LongListsOfAlternatives) {
+  std::string words, text;
+  for (int i = 0; i < 3000; ++i) words += (i ? "|w" : "w") + std::to_string(i) + "x";
+  std::string optional;  // alternatives that may take nothing, so that what follows may come first
+  for (int i = 0; i < 100; ++i) optional += "|(v" + std::to_string(i) + ")?";
+  for (int i = 0; i < 3000; i += 13) text += "w" + std::to_string(i) + "x v12 w" + std::to_string(i) + "y ";
+  for (const std::string& pattern : {words, "(" + words + optional + ") "}) {
+    TREProgram program;
+    int error = 0;
+    static const TREDialect unbounded{19, 0, &TREStyleSheetMessage, false, true};  // no limit on the size
+    TRECompile(pattern, unbounded, program, error);
+    TREProgram plain = program;
+    plain.Alternations.clear();
+    EXPECT_FALSE(program.Alternations.empty()) << pattern.substr(0, 40);
+    const auto found = AllSections(program, text, true, true);
+    EXPECT_EQ(found, AllSections(plain, text, true, true)) << pattern.substr(0, 40);
+    EXPECT_GT(found.size(), 200u);
+  }
+  // Many that may take nothing at the end of the pattern (and so begin with anything) among words
+  // that begin with many characters would make every list long: that choice has no lookup.
+  std::string varied, many;
+  for (int i = 0; i < 2000; ++i) many += "|(v" + std::to_string(i) + ")?";
+  for (int i = 0; i < 520; ++i) varied += "|" + std::string(1, static_cast<char>((i % 2 ? 'a' : 'A') + i / 2 % 26)) + "x";
+  TREProgram program;
+  int error = 0;
+  static const TREDialect unbounded{19, 0, &TREStyleSheetMessage, false, true};
+  TRECompile("(" + words + varied + many + ")", unbounded, program, error);
+  EXPECT_TRUE(program.Alternations.empty());
+}
