@@ -1,7 +1,9 @@
 #include "core/RegExpr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <map>
 
 using namespace re;
 
@@ -74,6 +76,7 @@ public:
     prog_.Dialect = &d_;
     ComputeFirstSet();
     ComputeFollowSets();
+    ComputeAlternations();
   }
 
   int Position() const { return pos_; }
@@ -587,18 +590,26 @@ private:
     std::memset(prog_.First, 0, 256);
     std::memset(prog_.FirstFolded, 0, 256);
     prog_.HasFirstSet = FirstSetOf(1, prog_.First, prog_.FirstFolded);
+    std::memcpy(prog_.FirstStops, prog_.First, 256);
+    std::memcpy(prog_.FirstStopsFolded, prog_.FirstFolded, 256);
+    prog_.FirstStops[0] = prog_.FirstStopsFolded[0] = 1;
   }
 
   // Fills first and folded with what the path from node can begin with; false when that path can
   // match empty (or is too deep to tell), so that any character may follow.
+  // The marks of the nodes visited are cleared one by one afterwards, so that a walk costs what it
+  // visits (firstVisits_ counts them), not the size of the program.
   bool FirstSetOf(int node, uint8_t* first, uint8_t* folded, bool follow = false) {
-    std::vector<bool> visited(prog_.Code.size(), false);
+    if (visited_.size() != prog_.Code.size()) visited_.assign(prog_.Code.size(), false);
     followMode_ = follow;
     firstOut_ = first;
     foldedOut_ = folded;
     firstDepth_ = 0;
     firstTooDeep_ = false;
-    const bool nullable = First(node, visited);
+    const bool nullable = First(node, visited_);
+    firstVisits_ += static_cast<long long>(touched_.size());
+    for (int n : touched_) visited_[static_cast<size_t>(n)] = false;
+    touched_.clear();
     return !nullable && !firstTooDeep_;
   }
 
@@ -630,6 +641,82 @@ private:
       TREFollowSet set{};
       set.Node = target;
       if (FirstSetOf(target, set.Chars, set.Folded, true)) prog_.Follows.push_back(set);
+    }
+  }
+
+  // The lookup tables of the chains of three alternatives or more that are reachable from the start,
+  // where at least two alternatives begin with a known set of characters.
+  void ComputeAlternations() {
+    prog_.Alternations.clear();
+    const uint8_t* code = prog_.Code.data();
+    const size_t size = prog_.Code.size();
+    std::vector<bool> seen(size, false), inside(size, false);
+    std::vector<int> stack{1}, heads;
+    while (!stack.empty()) {
+      const int node = stack.back();
+      stack.pop_back();
+      if (node <= 0 || static_cast<size_t>(node) >= size || seen[static_cast<size_t>(node)]) continue;
+      seen[static_cast<size_t>(node)] = true;
+      const uint8_t op = code[node];
+      if (op == END) continue;
+      const int next = NextOf(code, node);
+      if (op == BRANCH && next != 0 && code[next] == BRANCH) {
+        heads.push_back(node);
+        inside[static_cast<size_t>(next)] = true;  // a later link of the same chain
+      }
+      if (op == BRANCH) stack.push_back(node + kHeader);
+      if (op == LOOP) stack.push_back(node + kHeader + kLoopOperand);
+      if (next != 0) stack.push_back(next);
+    }
+    std::sort(heads.begin(), heads.end());
+    // Each alternative costs a walk from its start: a bound on the nodes visited (and on the tables
+    // and the alternatives looked at) keeps huge patterns quick to compile.
+    firstVisits_ = 0;
+    long long alternativesLeft = 16384;
+    for (int head : heads) {
+      if (inside[static_cast<size_t>(head)]) continue;
+      std::vector<int> alternatives;
+      for (int b = head; b != 0 && code[b] == BRANCH; b = NextOf(code, b)) alternatives.push_back(b + kHeader);
+      if (alternatives.size() < 3) continue;
+      alternativesLeft -= static_cast<long long>(alternatives.size());
+      if (alternativesLeft < 0 || firstVisits_ > (1 << 20) || prog_.Alternations.size() >= 64) break;
+      // Per alternative: what it can begin with, or nothing known (it may take any character first).
+      struct Starts {
+        bool known;
+        uint8_t chars[256], folded[256];
+      };
+      std::vector<Starts> starts(alternatives.size());
+      int known = 0;
+      for (size_t i = 0; i < alternatives.size(); ++i) {
+        Starts& s = starts[i];
+        std::memset(s.chars, 0, 256);
+        std::memset(s.folded, 0, 256);
+        // As from inside a loop: a loop met on the way may have run its minimum already.
+        s.known = FirstSetOf(alternatives[i], s.chars, s.folded, true);
+        known += s.known;
+      }
+      if (known < 2) continue;
+      TREAlternation& table = prog_.Alternations.emplace_back();
+      table.Node = head;
+      std::map<std::vector<int>, uint32_t> shared;
+      const auto fill = [&](uint32_t* at, bool folded) {
+        for (unsigned c = 0; c < 256; ++c) {
+          std::vector<int> list;
+          for (size_t i = 0; i < alternatives.size(); ++i)
+            if (!starts[i].known || (folded ? starts[i].folded : starts[i].chars)[c]) list.push_back(alternatives[i]);
+          auto [it, added] = shared.emplace(list, static_cast<uint32_t>(table.Lists.size()));
+          if (added) {
+            table.Lists.insert(table.Lists.end(), list.begin(), list.end());
+            table.Lists.push_back(0);
+          }
+          at[c] = it->second;
+        }
+      };
+      fill(table.Exact, false);
+      fill(table.Folded, true);
+      // Many alternatives that may begin with anything, among many that may not, would make each
+      // list long: such a choice is left to the trial of each alternative in turn.
+      if (table.Lists.size() > 65536) prog_.Alternations.pop_back();
     }
   }
 
@@ -682,6 +769,7 @@ private:
     while (node != 0) {
       if (visited[static_cast<size_t>(node)]) return false;  // that path is being looked at already
       visited[static_cast<size_t>(node)] = true;
+      touched_.push_back(node);
       const uint8_t op = code[node];
       switch (op) {
         case END: return true;
@@ -733,6 +821,9 @@ private:
   int firstDepth_ = 0;
   bool firstTooDeep_ = false;
   bool followMode_ = false;
+  std::vector<bool> visited_;
+  std::vector<int> touched_;
+  long long firstVisits_ = 0;
   uint8_t* firstOut_ = nullptr;
   uint8_t* foldedOut_ = nullptr;
 };
@@ -748,13 +839,16 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     program.PairsFolded.clear();
     program.PairStarts.clear();
     program.PairStartsFolded.clear();
+    program.PairTable.clear();
     program.PairsKnown = false;
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
     program.HasFirstSet = false;
     program.Follows.clear();
+    program.Alternations.clear();
     program.Pairs.clear();
     program.PairsFolded.clear();
+    program.PairTable.clear();
     program.PairsKnown = false;
     errorPosition = c.Position();
     throw;
@@ -782,8 +876,11 @@ std::vector<unsigned> FoldedForms(unsigned char c) {
 
 // Adds the pairs that the path from node begins with; false when some way from it meets anything
 // that takes a character before a literal of two characters or more.
+// With thirds, also marks for each pair (at first | second << 8) the third characters that can follow
+// it in a match, a bit per (character & 7), which letters share with their other case; all bits
+// when the literal has only two characters.
 bool PairsFrom(const TREProgram& program, int node, std::vector<uint64_t>& pairs, std::vector<uint64_t>& folded,
-               int depth, int& alternatives) {
+               int depth, int& alternatives, uint8_t* thirds = nullptr) {
   using namespace re;
   const uint8_t* code = program.Code.data();
   if (depth > 8 || ++alternatives > 256) return false;
@@ -797,15 +894,19 @@ bool PairsFrom(const TREProgram& program, int node, std::vector<uint64_t>& pairs
       const uint8_t* lit = code + node + kHeader;
       if (U16(lit) < 2) return false;
       SetPair(pairs, lit[2], lit[3]);
+      const uint8_t third = U16(lit) >= 3 ? static_cast<uint8_t>(1u << (lit[4] & 7)) : 0xFF;
       for (unsigned a : FoldedForms(lit[2]))
-        for (unsigned b : FoldedForms(lit[3])) SetPair(folded, a, b);
+        for (unsigned b : FoldedForms(lit[3])) {
+          SetPair(folded, a, b);
+          if (thirds) thirds[a | b << 8] |= third;
+        }
       return true;
     }
     if (op != BRANCH) return false;
     const int next = NextOf(code, node);
-    if (next <= 0 || code[next] != BRANCH) return PairsFrom(program, node + kHeader, pairs, folded, depth + 1, alternatives);
+    if (next <= 0 || code[next] != BRANCH) return PairsFrom(program, node + kHeader, pairs, folded, depth + 1, alternatives, thirds);
     for (int b = node; b > 0 && code[b] == BRANCH; b = NextOf(code, b))
-      if (!PairsFrom(program, b + kHeader, pairs, folded, depth + 1, alternatives)) return false;
+      if (!PairsFrom(program, b + kHeader, pairs, folded, depth + 1, alternatives, thirds)) return false;
     return true;
   }
   return false;
@@ -819,6 +920,7 @@ void TREComputePairs(TREProgram& program) {
   program.PairsFolded.clear();
   program.PairStarts.clear();
   program.PairStartsFolded.clear();
+  program.PairTable.clear();
   if (!program.Compiled()) return;
   std::vector<uint64_t> pairs(1024, 0), folded(1024, 0);
   int alternatives = 0;
@@ -834,6 +936,23 @@ void TREComputePairs(TREProgram& program) {
   program.PairStartsFolded = startsOf(folded);
   program.Pairs = std::move(pairs);
   program.PairsFolded = std::move(folded);
+}
+
+void TREComputePairTable(TREProgram& program) {
+  program.PairTable.clear();
+  if (program.Pairs.empty()) return;
+  std::vector<uint64_t> pairs(1024, 0), folded(1024, 0);
+  std::vector<uint8_t> thirds(65536, 0);
+  int alternatives = 0;
+  if (!PairsFrom(program, 1, pairs, folded, 0, alternatives, thirds.data())) return;
+  program.PairTable.assign(65536, 0);
+  for (unsigned at = 0; at < 65536; ++at) {
+    const unsigned pair = (at & 0xFF) << 8 | at >> 8;
+    const unsigned flags = (TREProgram::HasPair(program.Pairs.data(), pair >> 8, pair & 0xFF) ? 1u : 0u) |
+                           (TREProgram::HasPair(program.PairsFolded.data(), pair >> 8, pair & 0xFF) ? 2u : 0u);
+    if (flags) program.PairTable[at] = static_cast<uint16_t>(flags | thirds[at] << 8);
+  }
+  for (unsigned second = 0; second < 256; ++second) program.PairTable[second << 8] = 0xFF03;  // a zero: the end
 }
 
 // --- TREParser ---
@@ -860,7 +979,17 @@ bool TREParser::Search(const char* text, size_t length, int startOffset, bool fo
   if (!text || startOffset < 0 || static_cast<size_t>(startOffset) > length) return false;
   // A search over text scans for the pairs a match begins with, found on the first search.
   if (!program_.PairsKnown) TREComputePairs(program_);
+  // Over a long way to the end, a table of the pairs lets the scan take eight places at a time.
+  constexpr size_t kLongText = 16384;
+  if (forward && length - static_cast<size_t>(startOffset) >= kLongText && program_.PairTable.empty() &&
+      !program_.Pairs.empty())
+    TREComputePairTable(program_);
   TREStringCursor cursor(text);
+  cursor.End = cursor.Start + length;
+  if (forward && !program_.PairTable.empty()) {
+    cursor.PairTable = program_.PairTable.data();
+    cursor.PairBit = CaseSensitive ? 1 : 2;
+  }
   cursor.SetPosition(startOffset);
   TREMatcher<TREStringCursor> m(program_, cursor, state_, Greedy, CaseSensitive, Limits);
   if (m.Search(forward)) return true;

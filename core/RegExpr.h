@@ -18,6 +18,7 @@
 // the intervals "{n}", "{n,}", "{,m}", "{n,m}". Escapes: \b 8, \f 12, \n 13 (CR), \r 10 (LF), \t 9,
 // "\ " blank, \xHH, octal \ooo; any other escaped character stands for itself.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -87,6 +88,16 @@ struct TREFollowSet {
   uint8_t Folded[256];  // when letters are compared without case
 };
 
+// A choice among several alternatives, looked up by the character at the cursor: for each character,
+// the alternatives that can begin there (their first nodes, in the order of the pattern). The others
+// cannot match there, so the matcher does not try them.
+struct TREAlternation {
+  int Node;                 // the first BRANCH of the chain
+  uint32_t Exact[256];      // per character: where its list starts in Lists (a list ends with 0)
+  uint32_t Folded[256];     // the same when letters are compared without case
+  std::vector<int> Lists;
+};
+
 // The compiled program. Code[0] holds the magic byte once compiled; node 1 is the first node.
 struct TREProgram {
   static constexpr uint8_t kMagic = 0x9C;
@@ -99,8 +110,13 @@ struct TREProgram {
   bool HasFirstSet = false;
   uint8_t First[256] = {};
   uint8_t FirstFolded[256] = {};
+  // First and FirstFolded with the zero added: where a forward scan for a start stops.
+  uint8_t FirstStops[256] = {};
+  uint8_t FirstStopsFolded[256] = {};
   // Sorted by node; a node without one may be followed by anything.
   std::vector<TREFollowSet> Follows;
+  // Sorted by node; a chain of alternatives without one tries each alternative in turn.
+  std::vector<TREAlternation> Alternations;
   // When not empty, every match starts with two characters whose pair is in this set (a bit per
   // pair: first character * 256 + second; PairsFolded when letters are compared without case):
   // a forward search over a string scans for such pairs before it tries a position.
@@ -109,6 +125,12 @@ struct TREProgram {
   // Per character: it begins a pair of the set, or it is the terminating zero.
   std::vector<uint8_t> PairStarts, PairStartsFolded;
   bool PairsKnown = false;
+  // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
+  // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
+  // scan stops at the end of the text). The high byte holds the third characters that can follow
+  // the pair, a bit per (character & 7) (all for a zero). A search over a long text makes it
+  // (TREComputePairTable).
+  std::vector<uint16_t> PairTable;
   static bool HasPair(const uint64_t* bits, unsigned first, unsigned second) {
     const unsigned pair = first << 8 | second;
     return (bits[pair >> 6] >> (pair & 63)) & 1u;
@@ -123,6 +145,17 @@ struct TREProgram {
     }
     return lo < Follows.size() && Follows[lo].Node == node ? &Follows[lo] : nullptr;
   }
+  const TREAlternation* AlternationOf(int node) const {
+    // Most often the only one, or the one at the start of the program (the lowest node).
+    if (!Alternations.empty() && Alternations.front().Node == node) return &Alternations.front();
+    size_t lo = 0, hi = Alternations.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (Alternations[mid].Node < node) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo < Alternations.size() && Alternations[lo].Node == node ? &Alternations[lo] : nullptr;
+  }
 };
 
 // Compiles pattern into program (replacing it). Raises ERegExprError; on failure program is left
@@ -133,6 +166,8 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
 // Finds the pairs of characters that every match of the compiled program begins with (none when
 // it cannot tell) and marks them known.
 void TREComputePairs(TREProgram& program);
+// Fills program.PairTable from the pairs (TREComputePairs first); leaves it empty when there are none.
+void TREComputePairTable(TREProgram& program);
 
 namespace re {
 // Op-codes. A node is: op (1 byte), link to the next node (4 bytes, signed, relative to the node;
@@ -229,6 +264,15 @@ public:
           p = c_.Position();
         }
       }
+      if constexpr (requires(Cursor& c, const uint8_t* stops) { c.SkipToFirst(stops); }) {
+        if (forward && pairs.empty() && program_.HasFirstSet) {
+          // Straight to the next character that a match can begin with, counted as above.
+          c_.SetPosition(p);
+          c_.SkipToFirst(caseSensitive_ ? program_.FirstStops : program_.FirstStopsFolded);
+          budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
+          p = c_.Position();
+        }
+      }
       c_.SetPosition(p);
       budget_ += limits_.StepsPerStart;
       if (StartMayMatch()) {
@@ -278,7 +322,9 @@ private:
   bool Attempt(Pos p, bool anchorEnd) {
     anchorEnd_ = anchorEnd;
     c_.SetPosition(p);
-    for (int i = 0; i < s_.HighWater; ++i) s_.Sections[i] = 0;
+    // The entries above HighWater are 0 already; most matches write no more than the first four.
+    s_.Sections[0] = s_.Sections[1] = s_.Sections[2] = s_.Sections[3] = 0;
+    for (int i = 4; i < s_.HighWater; ++i) s_.Sections[i] = 0;
     s_.HighWater = 0;
     s_.SectionCount = 0;
     s_.PendingSection = -1;
@@ -347,6 +393,38 @@ private:
     }
   }
 
+  // Takes the literal of an EXACTLY node (its operand at op) at the cursor; false when it is not there.
+  bool Literal(const uint8_t* op) {
+    const int len = re::U16(op);
+    const uint8_t* lit = op + 2;
+    if constexpr (requires(Cursor& c) { c.TakeLiteral(lit, len, true); }) {
+      return c_.TakeLiteral(lit, len, caseSensitive_);
+    }
+    if (caseSensitive_) {
+      for (int i = 0; i < len; ++i) {
+        if (c_.AtEnd() || c_.Current() != lit[i]) return false;
+        c_.Next();
+      }
+    } else {
+      for (int i = 0; i < len; ++i) {
+        if (c_.AtEnd() || re::Fold(c_.Current()) != re::Fold(lit[i])) return false;
+        c_.Next();
+      }
+    }
+    return true;
+  }
+
+  // The alternatives of the chain at node that can begin at the cursor (0-terminated), or null when
+  // each is to be tried in turn (no table for the chain, or a 0 byte at the cursor).
+  const int* AlternativesHere(int node) const {
+    if (program_.Alternations.empty()) return nullptr;
+    const unsigned char ch = c_.Current();
+    if (ch == 0) return nullptr;
+    const TREAlternation* alt = program_.AlternationOf(node);
+    if (!alt) return nullptr;
+    return alt->Lists.data() + (caseSensitive_ ? alt->Exact : alt->Folded)[ch];
+  }
+
   struct Saved {
     Pos pos;
     int count, pending;
@@ -401,16 +479,9 @@ private:
           if (!Append()) return false;
           c_.Next();
           break;
-        case re::EXACTLY: {
-          if (!Append()) return false;
-          const int len = re::U16(opnd);
-          const uint8_t* lit = opnd + 2;
-          for (int i = 0; i < len; ++i) {
-            if (c_.AtEnd() || !Eq(c_.Current(), lit[i])) return false;
-            c_.Next();
-          }
+        case re::EXACTLY:
+          if (!Append() || !Literal(opnd)) return false;
           break;
-        }
         case re::NOTHING:
         case re::BACK:
           break;
@@ -420,6 +491,31 @@ private:
             continue;
           }
           const Saved saved = Save();
+          if (const int* alt = AlternativesHere(scan)) {
+            // Only the alternatives that can begin with the character here, in their order. One
+            // that begins with a literal is entered only when the literal is there.
+            int from;
+            for (;; ++alt) {
+              from = *alt;
+              if (from == 0) return false;
+              if (code_[from] == re::EXACTLY) {
+                if (++steps_ > budget_) return Abort();
+                if (!Append()) return false;
+                if (!Literal(code_ + from + re::kHeader)) {
+                  Restore(saved);
+                  continue;
+                }
+                from = re::NextOf(code_, from);
+              }
+              // The last one left, or one at the end of the program: no choice to remember.
+              if (alt[1] == 0 || (code_[from] == re::END && !anchorEnd_)) break;
+              if (Match(from)) return true;
+              if (aborted_) return false;
+              Restore(saved);
+            }
+            scan = from;
+            continue;
+          }
           do {
             if (CannotStart(scan + re::kHeader)) {
               scan = re::NextOf(code_, scan);
@@ -571,19 +667,85 @@ struct TREStringCursor {
   using Pos = int;
   const unsigned char* Start;
   const unsigned char* P;
+  const unsigned char* End = nullptr;  // the terminating zero, when the length of the text is known
+  // When set (with End), the pairs of the set as TREProgram::PairTable holds them, and the bit of
+  // that table that the search reads.
+  const uint16_t* PairTable = nullptr;
+  uint8_t PairBit = 0;
   explicit TREStringCursor(const char* text) : Start(reinterpret_cast<const unsigned char*>(text)), P(Start) {}
   unsigned char Current() const { return *P; }
   bool AtEnd() const { return *P == 0; }
   void Next() { ++P; }
   Pos Position() const { return static_cast<Pos>(P - Start); }
   void SetPosition(Pos p) { P = Start + p; }
+  // Takes the len characters of lit when they stand at the cursor (letters in either case unless
+  // caseSensitive); else the cursor stays.
+  bool TakeLiteral(const uint8_t* lit, int len, bool caseSensitive) {
+    const unsigned char* p = P;  // on a local pointer, as the scans below
+    if (caseSensitive) {
+      for (int i = 0; i < len; ++i)
+        if (p[i] != lit[i] || p[i] == 0) return false;
+    } else {
+      for (int i = 0; i < len; ++i)
+        if (re::Fold(p[i]) != re::Fold(lit[i]) || p[i] == 0) return false;
+    }
+    P = p + len;
+    return true;
+  }
+  // Moves to the next place (this one included) whose character is set in stops, or to the end;
+  // stops[0] is set. Eight places per step while the end of the text lies ahead.
+  void SkipToFirst(const uint8_t* stops) {
+    const unsigned char* p = P;
+    if (End) {
+      while (End - p >= 8) {  // p[0] to p[7] lie in the text or are its terminator
+        if (stops[p[0]] | stops[p[1]] | stops[p[2]] | stops[p[3]] | stops[p[4]] | stops[p[5]] | stops[p[6]] | stops[p[7]]) {
+          unsigned found = 0;  // the first of the eight, found without a branch per place
+          for (unsigned i = 0; i < 8; ++i) found |= (stops[p[i]] != 0 ? 1u : 0u) << i;
+          P = p + std::countr_zero(found);
+          return;
+        }
+        p += 8;
+      }
+    }
+    while (!stops[p[0]]) ++p;
+    P = p;
+  }
   // Moves to the next place (this one included) where this character and the next form a pair of
   // the set (TREProgram::Pairs), or to the end. starts[c] is set for the first characters of the
   // pairs and for the terminating zero.
-  // The scan runs on a local pointer: the tables are bytes, which may alias the cursor, so a scan
+  // With a table of pairs (PairTable above), the scan first runs eight places per step with no
+  // branch per character, as long as the end of the text lies ahead.
+  // The scans run on a local pointer: the tables are bytes, which may alias the cursor, so a scan
   // on P itself would store it back at every character.
   void SkipToPair(const uint64_t* bits, const uint8_t* starts) {
     const unsigned char* p = P;
+    if (PairTable && End) {
+      const uint16_t* table = PairTable;
+      const unsigned bit = PairBit;
+      const auto at = [table](const unsigned char* q) -> unsigned {
+        uint16_t pair;  // first | second << 8 as the table is laid out (the words are little-endian)
+        std::memcpy(&pair, q, 2);
+        return table[pair];
+      };
+      static_assert(std::endian::native == std::endian::little);
+      while (End - p >= 8) {  // p[0] to p[8] lie in the text or are its terminator
+        if ((at(p) | at(p + 1) | at(p + 2) | at(p + 3) | at(p + 4) | at(p + 5) | at(p + 6) | at(p + 7)) & bit) {
+          // The places of the eight whose pair is in the set, found without a branch per place...
+          const unsigned shift = bit == 1 ? 0 : 1;
+          unsigned found = 0;
+          for (unsigned i = 0; i < 8; ++i) found |= (at(p + i) >> shift & 1u) << i;
+          // ...then the first of them that the third character does not rule out.
+          for (; found != 0; found &= found - 1) {
+            const unsigned char* q = p + std::countr_zero(found);
+            if (End - q < 2 || (at(q) >> 8 >> (q[2] & 7) & 1u)) {
+              P = q;
+              return;
+            }
+          }
+        }
+        p += 8;
+      }
+    }
     for (;; ++p) {
       while (!starts[p[0]]) ++p;
       if (p[0] == 0 || (p[1] != 0 && TREProgram::HasPair(bits, p[0], p[1]))) break;

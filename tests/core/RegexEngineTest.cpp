@@ -542,3 +542,182 @@ TEST(RegexSearch, ScanToLikelyStartsFindsWhatTryingEveryPlaceFinds) {
   parser.SetPattern("x|ab");
   EXPECT_EQ(AllMatches(parser, text), AllMatchesOneByOne(parser.Program(), text, true));
 }
+
+namespace {
+
+// Every match one after another with every section of each: what a caller can read of a search.
+struct TSectionsFound {
+  int count;
+  std::vector<int> sections;
+  bool operator==(const TSectionsFound&) const = default;
+};
+
+std::vector<TSectionsFound> AllSections(const TREProgram& program, const std::string& text, bool caseSensitive, bool greedy) {
+  std::vector<TSectionsFound> out;
+  TREMatchState<int> state;
+  for (int at = 0; at <= static_cast<int>(text.size());) {
+    TOneByOneCursor cursor(text.c_str());
+    cursor.SetPosition(at);
+    TREMatcher<TOneByOneCursor> m(program, cursor, state, greedy, caseSensitive);
+    if (!m.Search(true)) break;
+    TSectionsFound f{state.SectionCount, {}};
+    for (int i = 0; i <= state.SectionCount; ++i) f.sections.push_back(state.Sections[i]);
+    out.push_back(f);
+    const int a = state.Sections[0], b = state.Sections[state.SectionCount];
+    at = b > a ? b : b + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A choice among several alternatives goes straight to those that can begin with the character at
+// hand; the leftmost alternative that leads to a match still wins, as when each is tried in turn.
+TEST(RegexMatch, AlternativesAreTriedInTheirOrder) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    bool caseSensitive;
+    int pos, len;
+  } cases[] = {
+      {"ab|abc|abd", "abc", true, 0, 2},        // a shorter alternative before a longer one
+      {"abc|ab|abd", "abd", true, 0, 2},
+      {"x(ab|abc|abd)c", "xabcc", true, 0, 4},  // the first one that lets the rest match
+      {"x(abc|ab|ad)d", "xabd", true, 0, 4},
+      {"x(ab|abc|a)c", "xabcc", true, 0, 4},
+      {"x(|b|c)", "xb", true, 0, 1},            // an empty alternative first
+      {"x(b|c|)d", "xd", true, 0, 2},           // and last
+      {"x(b|c|)d", "xcd", true, 0, 3},
+      {"color|Cursor|clip", "CURSOR", false, 0, 6},  // without case
+      {"color|Cursor|clip", "CURSOR", true, -1, 0},
+      {"cursor|Cursor|clip", "a Cursor", true, 2, 6},
+      {"x(B|b|bc)c", "xbcc", false, 0, 3},
+      {"[0-9]+px|auto|a[b-d]", "x9px", true, 1, 3},  // a class among literals
+      {"a.|ab|ac", "ab", true, 0, 2},
+      {"a[xy]z|a|ay", "ayz", true, 0, 3},
+      {"(\\s*|x|y)z", "x  z", true, 1, 3},     // an alternative that may take nothing
+      {"^top|to|t", "x\rtop", true, 2, 3},      // an anchor among literals (it takes the CR)
+      {"^top|to|t", "xtop", true, 1, 2},
+      {"\xe9t\xe9|\xe9" "cole|ab", "l'\xe9" "cole", true, 2, 5},  // characters above 127
+      {"\xc9t\xc9|x|y", "\xe9t\xe9", false, -1, 0},            // which have no case
+      {"(a|b|c)+d", "cabd", true, 0, 4},
+      {"((ab|ac|a)c){2}", "acacc", true, 0, 5},  // "a" first, then "ac"
+  };
+  for (const auto& c : cases) {
+    Found f = Find(c.pattern, c.text, c.caseSensitive);
+    EXPECT_EQ(f.ok ? f.pos : -1, c.pos) << c.pattern << " on " << c.text;
+    if (c.pos >= 0) {
+      EXPECT_EQ(f.len, c.len) << c.pattern << " on " << c.text;
+    }
+  }
+}
+
+// The same matches and the same sections with the lookup of alternatives as without it, greedy or
+// lazy, with and without case.
+TEST(RegexMatch, LookupOfAlternativesChangesNoMatchNorSection) {
+  const std::string text =
+      "color: red; COLOR: blue; content: \"\"; col colour co c; border-color: #abc; b bo bor\r"
+      "(margin)(MARGIN) marg x123px auto abd abc ab aab aac\r\xe9" "cole \xc9T\xc9 zz";
+  const char* const patterns[] = {
+      "color|colour|col|content|border",
+      "(col|co|c)(our|or|)",
+      "(border|bo|b)-(color|col)",
+      "((margin)|(MARGIN)|(marg))",
+      "[0-9]+px|auto|a(b|bc|bd)|[a-c]+",
+      "^(color|COLOR|content)",
+      "(ab|a|aa)(b|c|bc)+",
+      "(\\s|x|\\\")+",
+      "\xe9" "cole|\xc9t\xc9|zz",
+      "(a|b|c|)\\d",
+  };
+  for (const bool caseSensitive : {true, false}) {
+    for (const bool greedy : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram program;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), program, error);
+        TREProgram plain = program;
+        plain.Alternations.clear();
+        EXPECT_EQ(AllSections(program, text, caseSensitive, greedy), AllSections(plain, text, caseSensitive, greedy))
+            << pattern << (caseSensitive ? "" : " (any case)") << (greedy ? "" : " (lazy)");
+      }
+    }
+  }
+  // Which choices get a lookup: three alternatives or more, two of which begin with known characters.
+  for (const auto& [pattern, looked] : std::vector<std::pair<std::string, bool>>{
+           {"color|margin|padding", true}, {"x(a|b|c)", true}, {"a|b", false}, {"(a|.*|b*)", false},
+           {"(a|.*|bc)", true}}) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(pattern, TREStyleSheetDialect(), program, error);
+    EXPECT_EQ(!program.Alternations.empty(), looked) << pattern;
+  }
+}
+
+// Over a long text the scans for where a match can begin take several places at a time: they find
+// what trying every place finds, up to the last character and never past a zero inside the text.
+TEST(RegexSearch, ScansOverLongTextsFindWhatTryingEveryPlaceFinds) {
+  std::string text;
+  for (int i = 0; text.size() < 40000; ++i)
+    text += i % 7 == 0 ? "a { COLOR:" + std::string(static_cast<size_t>(i % 19), ' ') + "#AbC; margin: 0 url(x.png) }\r"
+                       : "p.x-" + std::to_string(i) + " { border: 0; color: red }\r";  // matches at every alignment
+  for (const std::string& tail : {std::string("color"), std::string("xcolor"), std::string("#abc"), std::string("co")}) {
+    for (const char* pattern : {"color|margin|border", "#[0-9a-fA-F]{3}", "[Uu][Rr][Ll]\\(", "co", "x-1|COL|maR|(bo)rder"}) {
+      for (const bool caseSensitive : {true, false}) {
+        const std::string whole = text + tail;
+        TREParser parser;
+        parser.Greedy = true;
+        parser.CaseSensitive = caseSensitive;
+        parser.SetPattern(pattern);
+        const auto scanned = AllMatches(parser, whole);
+        EXPECT_EQ(scanned, AllMatchesOneByOne(parser.Program(), whole, caseSensitive))
+            << pattern << " before " << tail << (caseSensitive ? "" : " (any case)");
+        EXPECT_GT(scanned.size(), 100u) << pattern;
+      }
+    }
+  }
+  // A zero inside the text ends it: nothing after it is found.
+  std::string zero = text;
+  zero[20000] = '\0';
+  for (const char* pattern : {"color|margin|border", "#[0-9a-fA-F]{3}", "border"}) {
+    TREParser parser;
+    parser.CaseSensitive = false;
+    parser.SetPattern(pattern);
+    const auto found = AllMatches(parser, zero);
+    ASSERT_FALSE(found.empty()) << pattern;
+    EXPECT_LT(found.back().first, 20000) << pattern;
+    EXPECT_EQ(found, AllMatchesOneByOne(parser.Program(), zero, false)) << pattern;
+  }
+}
+
+// A choice among thousands of words compiles (with or without the lookup, whatever its bounds) and
+// finds what trying each word in turn finds.
+TEST(RegexMatch, LongListsOfAlternatives) {
+  std::string words, text;
+  for (int i = 0; i < 3000; ++i) words += (i ? "|w" : "w") + std::to_string(i) + "x";
+  std::string optional;  // alternatives that may take nothing, so that what follows may come first
+  for (int i = 0; i < 100; ++i) optional += "|(v" + std::to_string(i) + ")?";
+  for (int i = 0; i < 3000; i += 13) text += "w" + std::to_string(i) + "x v12 w" + std::to_string(i) + "y ";
+  for (const std::string& pattern : {words, "(" + words + optional + ") "}) {
+    TREProgram program;
+    int error = 0;
+    static const TREDialect unbounded{19, 0, &TREStyleSheetMessage, false, true};  // no limit on the size
+    TRECompile(pattern, unbounded, program, error);
+    TREProgram plain = program;
+    plain.Alternations.clear();
+    EXPECT_FALSE(program.Alternations.empty()) << pattern.substr(0, 40);
+    const auto found = AllSections(program, text, true, true);
+    EXPECT_EQ(found, AllSections(plain, text, true, true)) << pattern.substr(0, 40);
+    EXPECT_GT(found.size(), 200u);
+  }
+  // Many that may take nothing at the end of the pattern (and so begin with anything) among words
+  // that begin with many characters would make every list long: that choice has no lookup.
+  std::string varied, many;
+  for (int i = 0; i < 2000; ++i) many += "|(v" + std::to_string(i) + ")?";
+  for (int i = 0; i < 520; ++i) varied += "|" + std::string(1, static_cast<char>((i % 2 ? 'a' : 'A') + i / 2 % 26)) + "x";
+  TREProgram program;
+  int error = 0;
+  static const TREDialect unbounded{19, 0, &TREStyleSheetMessage, false, true};
+  TRECompile("(" + words + varied + many + ")", unbounded, program, error);
+  EXPECT_TRUE(program.Alternations.empty());
+}
