@@ -53,6 +53,8 @@ std::string KeywordInCase(std::string_view text, uint8_t mode);
 struct TKeywordEnd {
   TSet256 States;
   int FollowGroup = 0;
+  // The follow group itself, kept by the table; none when it places no condition (an empty group).
+  const TSM_CharGroup* Follow = nullptr;
   uint8_t Kind = 0;
   // The case its letters are given while highlighting; set by the table's owner, never stored.
   uint8_t Case = kcNone;
@@ -90,17 +92,22 @@ public:
   // lexer walks the document with it, a call per character through the interface being too slow.
   // Whether a walk from this character can get past its first node in the given states: when not,
   // the walk with check off matches nothing and need not be made.
-  bool MayStartIn(char c, const TSet256& states, bool caseSensitive) const {
+  [[gnu::always_inline]] bool MayStartIn(char c, const TSet256& states, bool caseSensitive) const {
+    // Most characters start no keyword at all: one bit says so.
+    if (!Starts().Has(static_cast<uint8_t>(c))) return false;
     const char folded = caseSensitive ? c : LowerChar(c);
     const Node* node = roots_[static_cast<uint8_t>(folded)];
     return node && folded != '\0' && node->Ch == folded && node->States.Meets(states);
   }
   template <class Source>
-  const TKeywordEnd* MatchWith(const TSet256& states, Source& source, bool caseSensitive, long long& start,
+  [[gnu::always_inline]] inline const TKeywordEnd* MatchWith(const TSet256& states, Source& source, bool caseSensitive, long long& start,
                                int& length, bool check = true) const;
   // First characters of the keywords (both cases when matched without case): a character outside
   // it cannot start a keyword.
   const TSet256& Starts() const { return startsValid_ ? starts_ : BuildStarts(); }
+  // Changes with every change of the keywords, and differs between tables: what a caller worked out
+  // from the table holds while it stays the same.
+  uint64_t Generation() const { return generation_; }
   virtual void Clear();
   bool IsEmpty() const;
 
@@ -115,11 +122,17 @@ private:
     Node* Child = nullptr;
     TKeywordEnd* Ends = nullptr;
     TSet256 States;
+    // The same states as the node above it (set with the starts): the walk that got here needs no
+    // second test of them.
+    mutable bool AsParent = false;
   };
+  static void MarkAsParent(const Node* list, const TSet256& parentStates);
   Node* NewNode(char ch);
   const TSet256& BuildStarts() const;
 
+  void Changed();
   bool caseSensitive_ = false;
+  uint64_t generation_ = 0;
   mutable TSet256 starts_;
   mutable bool startsValid_ = false;
   TSM_CharGroupManager groups_;
@@ -168,16 +181,18 @@ const TKeywordEnd* TKeywords::MatchWith(const TSet256& CurrentStates, Source& so
   int count = 0;
   char cur = fold(source.Current());
   const Node* node = roots_[static_cast<uint8_t>(cur)];
+  if (!check) Starts();  // brings the nodes' AsParent up to date
   // The end of the text reads as 0, which no keyword holds.
+  bool first = true;
   while (node && node->Ch == cur && cur != '\0') {
-    if (!check && !node->States.Meets(CurrentStates)) break;
+    if (!check && (first || !node->AsParent) && !node->States.Meets(CurrentStates)) break;
+    first = false;
     source.Advance();
     ++count;
     char next = source.Current();
     for (const TKeywordEnd* e = node->Ends; e; e = e->Next) {
       if (!e->States.Meets(CurrentStates)) continue;
-      const TSM_CharGroup& follow = groups_.Get(e->FollowGroup);
-      if (follow.IsEmpty() || follow.Has(static_cast<uint8_t>(next))) {
+      if (!e->Follow || e->Follow->Has(static_cast<uint8_t>(next))) {
         best = e;
         length = count;
         bestEnd = source.Position();

@@ -138,8 +138,27 @@ public:
   bool ModifyProperties() override;
 
   TLexState StartState(int state) const override;
-  uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const override;
+  uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const final;
   void NextLine(TLexState& state) const override;
+  // The first characters of the keywords of both tables, for LexNext: worked out again when either
+  // table changed. Taken once for a run of tokens, during which the tables stay as they are.
+  const TSet256& KeywordStarts() const;
+  // LexToken for callers that know this type: a character that starts no token rule and no keyword
+  // (spaces, commas, line ends) is taken right here, and only the others cost a call.
+  uint8_t LexNext(TEdStream& stream, TTokenRec& token, TLexState& state, const TSet256& keywordStarts) const {
+    if (state.Table != -2 && !stream.Eof()) {
+      const uint8_t c = static_cast<uint8_t>(stream.Peek());
+      const TStateTable* table =
+          state.Table >= 0 ? tables_.StateTables[static_cast<size_t>(state.Table)].get() : nullptr;
+      if (!(table ? table->Rules[c] : tables_.DefaultTable[c]) && !keywordStarts.Has(c)) {
+        stream.Next();
+        token.Length = 1;
+        token.KeywordCase = 0;
+        return 0;
+      }
+    }
+    return TSourceMemoParser::LexToken(stream, token, state);
+  }
 
   // Frees every table; the state back to {0}; the settings to their defaults.
   void Clear();
@@ -224,6 +243,11 @@ private:
   mutable TCompressor compressor_;  // borrowed by every write and read of the scheme
   bool caseSensitive_ = false;
   TLexState run_;  // the run state of the single-caller operations
+  struct TKeywordStartsCache {
+    uint64_t Scheme = 0, Settings = 0;  // the generations of the tables it was worked out from
+    TSet256 Starts;
+  };
+  mutable TKeywordStartsCache keywordStarts_;
 };
 
 // A keyword whose table asks for a case: where it stands and the case (TKeywordCase).
@@ -239,10 +263,12 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   auto stream = CreateStreamAt(store, 0);
   TLexState state = parser.StartState(0);
   TTokenRec token;
+  const auto* known = dynamic_cast<const TSourceMemoParser*>(&parser);
+  const TSet256* starts = known ? &known->KeywordStarts() : nullptr;
   while (!stream->Eof()) {
     const int32_t start = stream->GetPosition();
     const TLineNode* node = stream->Node();
-    const uint8_t kind = parser.LexToken(*stream, token, state);
+    const uint8_t kind = known ? known->LexNext(*stream, token, state, *starts) : parser.LexToken(*stream, token, state);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (stream->Node() != node) parser.NextLine(state);
@@ -263,11 +289,13 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
   state.ResumeBack = 0;
   auto stream = CreateStreamAt(store, from);
   TTokenRec token;
+  const auto* known = dynamic_cast<const TSourceMemoParser*>(&parser);
+  const TSet256* starts = known ? &known->KeywordStarts() : nullptr;
   while (!stream->Eof() && stream->GetPosition() < lineEnd) {
     const int32_t start = stream->GetPosition();
     const TLineNode* at = stream->Node();
     const TLexState before = state;
-    const uint8_t kind = parser.LexToken(*stream, token, state);
+    const uint8_t kind = known ? known->LexNext(*stream, token, state, *starts) : parser.LexToken(*stream, token, state);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
