@@ -99,6 +99,18 @@ public:
     const Node* node = roots_[static_cast<uint8_t>(folded)];
     return node && folded != '\0' && node->Ch == folded && node->States.Meets(states);
   }
+  // What MatchWith with check off finds at this character whatever follows it, when that is sure from
+  // the character alone: a keyword of that one character, valid in the states, with no follow group and
+  // no longer keyword through it. None when the walk has to be made.
+  [[gnu::always_inline]] const TKeywordEnd* WholeAt(char c, const TSet256& states, bool caseSensitive) const {
+    const char folded = caseSensitive ? c : LowerChar(c);
+    const Node* node = roots_[static_cast<uint8_t>(folded)];
+    if (!node || folded == '\0' || node->Ch != folded || node->Child) return nullptr;
+    // The node's states are those of its ends: an end that meets the states lets the walk past it.
+    for (const TKeywordEnd* e = node->Ends; e; e = e->Next)
+      if (e->States.Meets(states)) return e->Follow ? nullptr : e;
+    return nullptr;
+  }
   template <class Source>
   [[gnu::always_inline]] inline const TKeywordEnd* MatchWith(const TSet256& states, Source& source, bool caseSensitive, long long& start,
                                int& length, bool check = true) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "classlib/Guards.h"
 #include "classlib/Report.h"
@@ -13,6 +14,16 @@ namespace {
 constexpr int sidVersionError = 4129;
 constexpr int kInvalidTriggerToken = 61105;
 constexpr int kHandlerCount = 14;
+constexpr int kDigitsHandler = 9;  // HDigits in the handler table
+
+const TSet256& DigitSet() {
+  static const TSet256 digits = [] {
+    TSet256 set;
+    set.IncludeRange('0', '9');
+    return set;
+  }();
+  return digits;
+}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -65,6 +76,22 @@ public:
     if (!AtEnd()) Step();
   }
   [[gnu::always_inline]] long long Position() const { return Pos(); }
+  // Steps over the characters in the set (a group's members, or those outside them when negated) and
+  // answers how many: a run of a name or of digits at a time, straight over the node's text.
+  [[gnu::always_inline]] int32_t SkipIn(const TSet256& set, bool negated) {
+    int32_t taken = 0;
+    for (;;) {
+      const char* p = at_;
+      while (p < end_) {
+        const uint8_t c = static_cast<uint8_t>(*p);
+        if ((((set.Bits[c >> 3] >> (c & 7)) & 1) != 0) == negated) break;
+        ++p;
+      }
+      taken += static_cast<int32_t>(p - at_);
+      at_ = p;
+      if (p < end_ || !Refill()) return taken;
+    }
+  }
   // Within the node only the cursor moves; the stream follows at Sync.
   [[gnu::always_inline]] void SetPosition(long long pos) {
     const long long off = pos - base_;
@@ -97,6 +124,17 @@ private:
 inline void Take(TEdStream& s, int32_t& len) {
   s.Next();
   ++len;
+}
+
+inline bool SameSet(const TSet256& a, const TSet256& b) {
+  uint64_t differ = 0;
+  for (size_t i = 0; i < a.Bits.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.Bits.data() + i, sizeof x);
+    std::memcpy(&y, b.Bits.data() + i, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
 }
 
 // A terminator made of groups, tested at the cursor: whether its characters follow. When they do
@@ -154,11 +192,8 @@ bool TestTerminatorAt(const TSM_CharGroupManager& groups, const TTokenTerminator
     // terminator (one group, the complement, only looked at) says as well. The rest is one run.
     if (t.Count == 1 && t.Mode == 0 && !cursor.AtEnd()) {
       if (!first) first = &groups.Get(t.Groups[0]);
-      if (first->Negated() != match->Negated() && first->Members() == match->Members()) {
-        while (!cursor.AtEnd() && match->Has(static_cast<uint8_t>(cursor.Peek()))) {
-          cursor.Step();
-          ++len;
-        }
+      if (first->Negated() != match->Negated() && SameSet(first->Members(), match->Members())) {
+        len += cursor.SkipIn(match->Members(), match->Negated());
         return true;
       }
     }
@@ -259,9 +294,13 @@ void TRTStack::Push(const TSet256& set) {
 TSet256 TRTStack::Pop() {
   if (!top_) return {};
   TSet256 set = top_->Set;
-  std::shared_ptr<const TEntry> below = top_->Below;
-  Release(top_);
-  top_ = std::move(below);
+  if (top_.use_count() == 1) {
+    // The entry is this stack's alone: what lies below it moves up, and it goes, holding nothing.
+    std::shared_ptr<const TEntry> below = std::move(top_->Below);
+    top_ = std::move(below);
+  } else {
+    top_ = top_->Below;
+  }
   return set;
 }
 
@@ -596,65 +635,83 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
     token.Length = 1;
     return 0;
   };
-  // The token is read through the cursor while it stays with groups of characters; a handler reads the
-  // stream, which the cursor hands over to (onStream) first.
-  TTextCursor cursor(s);
-  bool onStream = false;
   const TKeywordEnd* keyword = nullptr;
   bool fromSettings = false;
-  if (schemeStart || settingsStart) {
-    long long kwStart = 0;
-    int kwLength = 0;
-    if (schemeStart)
-      keyword = keywords.MatchWith(state.States, cursor, keywords.CaseSensitive(), kwStart, kwLength, false);
-    if (!keyword && settingsStart) {
-      cursor.SetPosition(p0);
-      keyword = settingsKeywords->MatchWith(state.States, cursor, caseSensitive_, kwStart, kwLength, false);
-      fromSettings = keyword != nullptr;
+  // Punctuation ("{", ":", ";"): a keyword of one character that nothing longer starts with, decided
+  // by the character alone, with no end rule to run it on.
+  if (schemeStart) {
+    const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
+    if (whole && !tables_.EndRules[whole->Kind]) {
+      keyword = whole;
+      kind = whole->Kind;
+      len = 1;
+      s.Next();
     }
-    if (keyword) {
-      kind = keyword->Kind;
-      len = kwLength;
-      if (const TTokenEndRule* end = tables_.EndRules[kind].get()) {
-        if (end->Match.HasHandler || end->Terminator.IsHandler) {
+  }
+  if (!keyword) {
+    // The token is read through the cursor while it stays with groups of characters; a handler reads
+    // the stream, which the cursor hands over to (onStream) first.
+    TTextCursor cursor(s);
+    bool onStream = false;
+    if (schemeStart || settingsStart) {
+      long long kwStart = 0;
+      int kwLength = 0;
+      if (schemeStart)
+        keyword = keywords.MatchWith(state.States, cursor, keywords.CaseSensitive(), kwStart, kwLength, false);
+      if (!keyword && settingsStart) {
+        cursor.SetPosition(p0);
+        keyword = settingsKeywords->MatchWith(state.States, cursor, caseSensitive_, kwStart, kwLength, false);
+        fromSettings = keyword != nullptr;
+      }
+      if (keyword) {
+        kind = keyword->Kind;
+        len = kwLength;
+        if (const TTokenEndRule* end = tables_.EndRules[kind].get()) {
+          if (end->Match.HasHandler || end->Terminator.IsHandler) {
+            cursor.Sync();
+            onStream = true;
+            if (!Extend(end->Match, end->Terminator, true, s, len)) return plain();
+          } else if (!ExtendOverGroups(tables_.Groups, end->Match, end->Terminator, cursor, len)) {
+            return plain();
+          }
+        }
+      } else {
+        cursor.SetPosition(p0);
+      }
+    }
+
+    if (!keyword) {
+      if (!ruleApplies) return plain();
+      kind = rule->Kind;
+      if (rule->Start.HasHandler && rule->Start.HandlerKind == 0 && rule->Start.HandlerId - 7 == kDigitsHandler) {
+        // Numbers, the most common handler, read straight from the text.
+        const int32_t digits = cursor.SkipIn(DigitSet(), false);
+        if (digits == 0) return plain();
+        len += digits;
+      } else if (rule->Start.HasHandler) {
+        cursor.Sync();
+        onStream = true;
+        if (!CallHandler(rule->Start, rule->Start.HandlerId - 7, s, len, &kind)) return plain();
+      } else {
+        cursor.Advance();
+        ++len;
+        if (rule->Match.HasHandler || rule->Terminator.IsHandler) {
           cursor.Sync();
           onStream = true;
-          if (!Extend(end->Match, end->Terminator, true, s, len)) return plain();
-        } else if (!ExtendOverGroups(tables_.Groups, end->Match, end->Terminator, cursor, len)) {
+          if (!Extend(rule->Match, rule->Terminator, false, s, len)) return plain();
+        } else if (!ExtendOverGroups(tables_.Groups, rule->Match, rule->Terminator, cursor, len)) {
           return plain();
         }
       }
-    } else {
-      cursor.SetPosition(p0);
     }
-  }
-
-  if (!keyword) {
-    if (!ruleApplies) return plain();
-    kind = rule->Kind;
-    if (rule->Start.HasHandler) {
+    if (len <= 0) return plain();
+    // The stream stands where the token ends, whatever a handler did to it.
+    if (onStream) {
+      SeekTo(s, p0 + len);
+    } else {
+      cursor.SetPosition(p0 + len);
       cursor.Sync();
-      onStream = true;
-      if (!CallHandler(rule->Start, rule->Start.HandlerId - 7, s, len, &kind)) return plain();
-    } else {
-      cursor.Advance();
-      ++len;
-      if (rule->Match.HasHandler || rule->Terminator.IsHandler) {
-        cursor.Sync();
-        onStream = true;
-        if (!Extend(rule->Match, rule->Terminator, false, s, len)) return plain();
-      } else if (!ExtendOverGroups(tables_.Groups, rule->Match, rule->Terminator, cursor, len)) {
-        return plain();
-      }
     }
-  }
-  if (len <= 0) return plain();
-  // The stream stands where the token ends, whatever a handler did to it.
-  if (onStream) {
-    SeekTo(s, p0 + len);
-  } else {
-    cursor.SetPosition(p0 + len);
-    cursor.Sync();
   }
 
   const TTokenInfo* info = fromSettings ? nullptr : tables_.Infos[kind].get();
