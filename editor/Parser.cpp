@@ -137,6 +137,21 @@ inline bool SameSet(const TSet256& a, const TSet256& b) {
   return differ == 0;
 }
 
+// The characters of the match group that cannot start the terminator.
+inline TSet256 RunSet(const TSM_CharGroup& match, const TSM_CharGroup& terminator) {
+  const uint64_t flipMatch = match.Negated() ? ~uint64_t{0} : 0;
+  const uint64_t flipTerminator = terminator.Negated() ? ~uint64_t{0} : 0;
+  TSet256 run;
+  for (size_t i = 0; i < run.Bits.size(); i += 8) {
+    uint64_t m, t;
+    std::memcpy(&m, match.Members().Bits.data() + i, sizeof m);
+    std::memcpy(&t, terminator.Members().Bits.data() + i, sizeof t);
+    const uint64_t r = (m ^ flipMatch) & ~(t ^ flipTerminator);
+    std::memcpy(run.Bits.data() + i, &r, sizeof r);
+  }
+  return run;
+}
+
 // A terminator made of groups, tested at the cursor: whether its characters follow. When they do
 // and it takes them (a mode other than 0), the cursor moves past them and len counts them; else the
 // cursor stays.
@@ -171,6 +186,8 @@ bool TestTerminatorAt(const TSM_CharGroupManager& groups, const TTokenTerminator
   bool due = m.Kind != 0 && hasTerminator;
   const TSM_CharGroup* match = nullptr;
   const TSM_CharGroup* first = nullptr;
+  TSet256 run;
+  bool haveRun = false;
   for (;;) {
     if (cursor.AtEnd()) return true;
     const uint8_t c = static_cast<uint8_t>(cursor.Peek());
@@ -188,14 +205,22 @@ bool TestTerminatorAt(const TSM_CharGroupManager& groups, const TTokenTerminator
     ++len;
     if (!hasTerminator) return true;
     due = true;
-    // A name and the like: the token ends at the first character outside its group, which the
-    // terminator (one group, the complement, only looked at) says as well. The rest is one run.
-    if (t.Count == 1 && t.Mode == 0 && !cursor.AtEnd()) {
+    // Up to the next character that could start the terminator or that is outside the group, every
+    // step is the same as this one: those characters are taken as one run.
+    if (!cursor.AtEnd()) {
       if (!first) first = &groups.Get(t.Groups[0]);
-      if (first->Negated() != match->Negated() && SameSet(first->Members(), match->Members())) {
+      // A name and the like: the terminator, only looked at, is the group's complement. The token
+      // ends at the first character outside the group.
+      if (t.Count == 1 && t.Mode == 0 && first->Negated() != match->Negated() &&
+          SameSet(first->Members(), match->Members())) {
         len += cursor.SkipIn(match->Members(), match->Negated());
         return true;
       }
+      if (!haveRun) {
+        run = RunSet(*match, *first);
+        haveRun = true;
+      }
+      len += cursor.SkipIn(run, false);
     }
   }
 }
