@@ -253,6 +253,24 @@ TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
   return *this;
 }
 
+// Under AddressSanitizer a kept block is marked unusable while it waits, so that a stack entry used
+// after it was freed is reported as it would be had the block gone back to the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define MV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef MV_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#define MV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define MV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define MV_POISON(p, n) ((void)(p), (void)(n))
+#define MV_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
 // Stack entries come and go with every "{" and "}" of a sheet: the blocks of those freed are kept
@@ -271,7 +289,11 @@ thread_local TEntryBlocks tEntryBlocks;
 
 TEntryBlocks::~TEntryBlocks() {
   tEntryBlocksGone = true;
-  while (Count > 0) ::operator delete(Blocks[--Count]);
+  while (Count > 0) {
+    void* block = Blocks[--Count];
+    MV_UNPOISON(block, Size);
+    ::operator delete(block);
+  }
 }
 
 template <class T>
@@ -284,7 +306,11 @@ struct TEntryAllocator {
     const size_t bytes = n * sizeof(T);
     if (!tEntryBlocksGone) {
       TEntryBlocks& kept = tEntryBlocks;
-      if (kept.Count > 0 && kept.Size == bytes) return static_cast<T*>(kept.Blocks[--kept.Count]);
+      if (kept.Count > 0 && kept.Size == bytes) {
+        void* block = kept.Blocks[--kept.Count];
+        MV_UNPOISON(block, bytes);
+        return static_cast<T*>(block);
+      }
     }
     return static_cast<T*>(::operator new(bytes));
   }
@@ -294,6 +320,7 @@ struct TEntryAllocator {
       TEntryBlocks& kept = tEntryBlocks;
       if (kept.Count == 0) kept.Size = bytes;
       if (kept.Size == bytes && kept.Count < TEntryBlocks::kKept) {
+        MV_POISON(p, bytes);
         kept.Blocks[kept.Count++] = p;
         return;
       }
@@ -626,6 +653,10 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
 }
 
 uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& state) const {
+  return Lex(s, token, state, nullptr);
+}
+
+uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep) const {
   token.Length = 0;
   token.KeywordCase = 0;
   if (s.Eof()) return 0;
@@ -743,6 +774,10 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
   if (info) {
     if (!info->Valid.Meets(state.States)) return plain();
     if (info->StackOps != 0 || !info->KeepsState) {
+      if (keep && info->StackOps != 0 && !keep->Kept) {
+        keep->Stack = state.Stack;
+        keep->Kept = true;
+      }
       TSet256 states = state.States;
       // Popping an empty stack leaves the set as it is: a closing token without its opener (a line
       // lexed without its context) must not empty the state set, which would leave every later
