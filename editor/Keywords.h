@@ -112,8 +112,9 @@ public:
     return nullptr;
   }
   template <class Source>
-  [[gnu::always_inline]] inline const TKeywordEnd* MatchWith(const TSet256& states, Source& source, bool caseSensitive, long long& start,
-                               int& length, bool check = true) const;
+  [[gnu::always_inline]] inline const TKeywordEnd* MatchWith(const TSet256& states, Source& source,
+                                                             bool caseSensitive, long long& start, int& length,
+                                                             bool check = true) const;
   // First characters of the keywords (both cases when matched without case): a character outside
   // it cannot start a keyword.
   const TSet256& Starts() const { return startsValid_ ? starts_ : BuildStarts(); }

@@ -180,8 +180,8 @@ bool TestTerminatorAt(const TSM_CharGroupManager& groups, const TTokenTerminator
 // Runs a token on over the characters of the match group up to the terminator, both made of groups:
 // a character at a time straight from the text, with the groups looked up once (when first needed, so
 // that a bad group index raises where it would have at a step). The cursor ends where the token does.
-[[gnu::always_inline]] inline bool ExtendOverGroups(const TSM_CharGroupManager& groups, const TCharMatch& m, const TTokenTerminator& t,
-                      TTextCursor& cursor, int32_t& len) {
+[[gnu::always_inline]] inline bool ExtendOverGroups(const TSM_CharGroupManager& groups, const TCharMatch& m,
+                                                    const TTokenTerminator& t, TTextCursor& cursor, int32_t& len) {
   const bool hasTerminator = t.Exists();
   bool due = m.Kind != 0 && hasTerminator;
   const TSM_CharGroup* match = nullptr;

@@ -279,7 +279,8 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   while (!stream->Eof()) {
     const int32_t start = stream->GetPosition();
     const TLineNode* node = stream->Node();
-    const uint8_t kind = known ? known->LexNext(*stream, token, state, *starts) : parser.LexToken(*stream, token, state);
+    const uint8_t kind =
+        known ? known->LexNext(*stream, token, state, *starts) : parser.LexToken(*stream, token, state);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (stream->Node() != node) parser.NextLine(state);
