@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,15 @@
 #include "classlib/StringList.h"
 #include "editor/CharGroups.h"
 #include "editor/SMStreams.h"
+
+// TSet256::Meets for the lexer's state sets, whose members are nearly always among the first 64: the
+// first word decides when the sets share one there, and only otherwise are the others looked at.
+[[gnu::always_inline]] inline bool StatesMeet(const TSet256& a, const TSet256& b) {
+  uint64_t x, y;
+  std::memcpy(&x, a.Bits.data(), sizeof x);
+  std::memcpy(&y, b.Bits.data(), sizeof y);
+  return (x & y) != 0 || a.Meets(b);
+}
 
 // The characters a keyword table is matched over. Current is 0 at the end of the text.
 class TKeywordSource {
@@ -97,7 +107,7 @@ public:
     if (!Starts().Has(static_cast<uint8_t>(c))) return false;
     const char folded = caseSensitive ? c : LowerChar(c);
     const Node* node = roots_[static_cast<uint8_t>(folded)];
-    return node && folded != '\0' && node->Ch == folded && node->States.Meets(states);
+    return node && folded != '\0' && node->Ch == folded && StatesMeet(node->States, states);
   }
   // What MatchWith with check off finds at this character whatever follows it, when that is sure from
   // the character alone: a keyword of that one character, valid in the states, with no follow group and
@@ -108,7 +118,7 @@ public:
     if (!node || folded == '\0' || node->Ch != folded || node->Child) return nullptr;
     // The node's states are those of its ends: an end that meets the states lets the walk past it.
     for (const TKeywordEnd* e = node->Ends; e; e = e->Next)
-      if (e->States.Meets(states)) return e->Follow ? nullptr : e;
+      if (StatesMeet(e->States, states)) return e->Follow ? nullptr : e;
     return nullptr;
   }
   template <class Source>
@@ -198,13 +208,13 @@ const TKeywordEnd* TKeywords::MatchWith(const TSet256& CurrentStates, Source& so
   // The end of the text reads as 0, which no keyword holds.
   bool first = true;
   while (node && node->Ch == cur && cur != '\0') {
-    if (!check && (first || !node->AsParent) && !node->States.Meets(CurrentStates)) break;
+    if (!check && (first || !node->AsParent) && !StatesMeet(node->States, CurrentStates)) break;
     first = false;
     source.Advance();
     ++count;
     char next = source.Current();
     for (const TKeywordEnd* e = node->Ends; e; e = e->Next) {
-      if (!e->States.Meets(CurrentStates)) continue;
+      if (!StatesMeet(e->States, CurrentStates)) continue;
       if (!e->Follow || e->Follow->Has(static_cast<uint8_t>(next))) {
         best = e;
         length = count;

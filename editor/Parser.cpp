@@ -667,7 +667,7 @@ uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state,
   // The table is looked up by state each time: the tables may have been rebuilt since.
   const TStateTable* table = state.Table >= 0 ? tables_.StateTables[static_cast<size_t>(state.Table)].get() : nullptr;
   const TTokenRule* rule = table ? table->Rules[uc].get() : tables_.DefaultTable[uc].get();
-  const bool ruleApplies = rule && rule->States.Meets(state.States);
+  const bool ruleApplies = rule && StatesMeet(rule->States, state.States);
   // Most characters cannot start a keyword of either table in the current states: they skip both walks,
   // and those that start no token rule either are plain text straight away.
   const TKeywords& keywords = *tables_.Keywords;
@@ -772,7 +772,7 @@ uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state,
 
   const TTokenInfo* info = fromSettings ? nullptr : tables_.Infos[kind].get();
   if (info) {
-    if (!info->Valid.Meets(state.States)) return plain();
+    if (!StatesMeet(info->Valid, state.States)) return plain();
     if (info->StackOps != 0 || !info->KeepsState) {
       if (keep && info->StackOps != 0 && !keep->Kept) {
         keep->Stack = state.Stack;
