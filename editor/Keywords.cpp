@@ -1,5 +1,7 @@
 #include "editor/Keywords.h"
 
+#include <atomic>
+
 #include "classlib/ResStrings.h"
 #include "editor/SMStrings.h"
 
@@ -19,9 +21,21 @@ std::string KeywordInCase(std::string_view text, uint8_t mode) {
   return out;
 }
 
+namespace {
+// Every table's generations come from one count, so no two tables (nor a table and a later one at
+// its address) ever share one.
+std::atomic<uint64_t> gKeywordGenerations{0};
+}  // namespace
+
 TKeywords::TKeywords() {
   groups_.Register(TSM_CharGroup());
   CurrentStates.Include(0);
+  Changed();
+}
+
+void TKeywords::Changed() {
+  startsValid_ = false;
+  generation_ = gKeywordGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 TKeywords::~TKeywords() = default;
@@ -43,7 +57,7 @@ TKeywordEnd* TKeywords::AddKeyword(const std::string& keyword, bool caseSensitiv
     for (; e; e = e->Next)
       if (e->States.Meets(states)) throw EKeywords(FmtLoadStr(sidSMDuplicateKeyword, {keyword}));
 
-  startsValid_ = false;
+  Changed();
   Node** link = &roots_[static_cast<uint8_t>(kw[0])];
   Node* node = nullptr;
   for (char ch : kw) {
@@ -62,6 +76,8 @@ TKeywordEnd* TKeywords::AddKeyword(const std::string& keyword, bool caseSensitiv
   auto end = std::make_unique<TKeywordEnd>();
   end->States = states;
   end->FollowGroup = groups_.Register(followGroup);
+  const TSM_CharGroup& follow = groups_.Get(end->FollowGroup);
+  end->Follow = follow.IsEmpty() ? nullptr : &follow;
   end->Kind = kind;
   TKeywordEnd** tail = &node->Ends;
   while (*tail) tail = &(*tail)->Next;
@@ -89,10 +105,21 @@ const TKeywordEnd* TKeywords::Match(TKeywordSource& source, bool caseSensitive, 
   return MatchIn(CurrentStates, source, caseSensitive, start, length, check);
 }
 
+void TKeywords::MarkAsParent(const Node* list, const TSet256& parentStates) {
+  // Iterative over siblings, recursive only as deep as the longest keyword.
+  for (const Node* n = list; n; n = n->Sibling) {
+    n->AsParent = n->States == parentStates;
+    MarkAsParent(n->Child, n->States);
+  }
+}
+
 const TSet256& TKeywords::BuildStarts() const {
   starts_.Clear();
   for (unsigned c = 1; c < 256; ++c) {
     if (!roots_[c]) continue;
+    // A root's own list holds only itself (siblings of a root are roots of other characters).
+    roots_[c]->AsParent = false;
+    MarkAsParent(roots_[c]->Child, roots_[c]->States);
     starts_.Include(c);
     // A table matched without case folds the text to lower case first.
     const char ch = static_cast<char>(c);
@@ -108,7 +135,7 @@ const TKeywordEnd* TKeywords::MatchIn(const TSet256& CurrentStates, TKeywordSour
 }
 
 void TKeywords::Clear() {
-  startsValid_ = false;
+  Changed();
   roots_.fill(nullptr);
   nodes_.clear();
   ends_.clear();

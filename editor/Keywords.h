@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,15 @@
 #include "classlib/StringList.h"
 #include "editor/CharGroups.h"
 #include "editor/SMStreams.h"
+
+// TSet256::Meets for the lexer's state sets, whose members are nearly always among the first 64: the
+// first word decides when the sets share one there, and only otherwise are the others looked at.
+[[gnu::always_inline]] inline bool StatesMeet(const TSet256& a, const TSet256& b) {
+  uint64_t x, y;
+  std::memcpy(&x, a.Bits.data(), sizeof x);
+  std::memcpy(&y, b.Bits.data(), sizeof y);
+  return (x & y) != 0 || a.Meets(b);
+}
 
 // The characters a keyword table is matched over. Current is 0 at the end of the text.
 class TKeywordSource {
@@ -53,6 +63,8 @@ std::string KeywordInCase(std::string_view text, uint8_t mode);
 struct TKeywordEnd {
   TSet256 States;
   int FollowGroup = 0;
+  // The follow group itself, kept by the table; none when it places no condition (an empty group).
+  const TSM_CharGroup* Follow = nullptr;
   uint8_t Kind = 0;
   // The case its letters are given while highlighting; set by the table's owner, never stored.
   uint8_t Case = kcNone;
@@ -90,17 +102,35 @@ public:
   // lexer walks the document with it, a call per character through the interface being too slow.
   // Whether a walk from this character can get past its first node in the given states: when not,
   // the walk with check off matches nothing and need not be made.
-  bool MayStartIn(char c, const TSet256& states, bool caseSensitive) const {
+  [[gnu::always_inline]] bool MayStartIn(char c, const TSet256& states, bool caseSensitive) const {
+    // Most characters start no keyword at all: one bit says so.
+    if (!Starts().Has(static_cast<uint8_t>(c))) return false;
     const char folded = caseSensitive ? c : LowerChar(c);
     const Node* node = roots_[static_cast<uint8_t>(folded)];
-    return node && folded != '\0' && node->Ch == folded && node->States.Meets(states);
+    return node && folded != '\0' && node->Ch == folded && StatesMeet(node->States, states);
+  }
+  // What MatchWith with check off finds at this character whatever follows it, when that is sure from
+  // the character alone: a keyword of that one character, valid in the states, with no follow group and
+  // no longer keyword through it. None when the walk has to be made.
+  [[gnu::always_inline]] const TKeywordEnd* WholeAt(char c, const TSet256& states, bool caseSensitive) const {
+    const char folded = caseSensitive ? c : LowerChar(c);
+    const Node* node = roots_[static_cast<uint8_t>(folded)];
+    if (!node || folded == '\0' || node->Ch != folded || node->Child) return nullptr;
+    // The node's states are those of its ends: an end that meets the states lets the walk past it.
+    for (const TKeywordEnd* e = node->Ends; e; e = e->Next)
+      if (StatesMeet(e->States, states)) return e->Follow ? nullptr : e;
+    return nullptr;
   }
   template <class Source>
-  const TKeywordEnd* MatchWith(const TSet256& states, Source& source, bool caseSensitive, long long& start,
-                               int& length, bool check = true) const;
+  [[gnu::always_inline]] inline const TKeywordEnd* MatchWith(const TSet256& states, Source& source,
+                                                             bool caseSensitive, long long& start, int& length,
+                                                             bool check = true) const;
   // First characters of the keywords (both cases when matched without case): a character outside
   // it cannot start a keyword.
   const TSet256& Starts() const { return startsValid_ ? starts_ : BuildStarts(); }
+  // Changes with every change of the keywords, and differs between tables: what a caller worked out
+  // from the table holds while it stays the same.
+  uint64_t Generation() const { return generation_; }
   virtual void Clear();
   bool IsEmpty() const;
 
@@ -115,11 +145,17 @@ private:
     Node* Child = nullptr;
     TKeywordEnd* Ends = nullptr;
     TSet256 States;
+    // The same states as the node above it (set with the starts): the walk that got here needs no
+    // second test of them.
+    mutable bool AsParent = false;
   };
+  static void MarkAsParent(const Node* list, const TSet256& parentStates);
   Node* NewNode(char ch);
   const TSet256& BuildStarts() const;
 
+  void Changed();
   bool caseSensitive_ = false;
+  uint64_t generation_ = 0;
   mutable TSet256 starts_;
   mutable bool startsValid_ = false;
   TSM_CharGroupManager groups_;
@@ -168,16 +204,18 @@ const TKeywordEnd* TKeywords::MatchWith(const TSet256& CurrentStates, Source& so
   int count = 0;
   char cur = fold(source.Current());
   const Node* node = roots_[static_cast<uint8_t>(cur)];
+  if (!check) Starts();  // brings the nodes' AsParent up to date
   // The end of the text reads as 0, which no keyword holds.
+  bool first = true;
   while (node && node->Ch == cur && cur != '\0') {
-    if (!check && !node->States.Meets(CurrentStates)) break;
+    if (!check && (first || !node->AsParent) && !StatesMeet(node->States, CurrentStates)) break;
+    first = false;
     source.Advance();
     ++count;
     char next = source.Current();
     for (const TKeywordEnd* e = node->Ends; e; e = e->Next) {
-      if (!e->States.Meets(CurrentStates)) continue;
-      const TSM_CharGroup& follow = groups_.Get(e->FollowGroup);
-      if (follow.IsEmpty() || follow.Has(static_cast<uint8_t>(next))) {
+      if (!StatesMeet(e->States, CurrentStates)) continue;
+      if (!e->Follow || e->Follow->Has(static_cast<uint8_t>(next))) {
         best = e;
         length = count;
         bestEnd = source.Position();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "classlib/Guards.h"
 #include "classlib/Report.h"
@@ -13,18 +14,28 @@ namespace {
 constexpr int sidVersionError = 4129;
 constexpr int kInvalidTriggerToken = 61105;
 constexpr int kHandlerCount = 14;
+constexpr int kDigitsHandler = 9;  // HDigits in the handler table
+
+const TSet256& DigitSet() {
+  static const TSet256 digits = [] {
+    TSet256 set;
+    set.IncludeRange('0', '9');
+    return set;
+  }();
+  return digits;
+}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Moves the stream to a position. The lexer mostly steps back a few characters to where a token or
 // a tried match began, within the line node the stream stands in: that costs no walk over nodes.
-inline void SeekTo(TEdStream& s, int32_t p) {
+[[gnu::always_inline]] inline void SeekTo(TEdStream& s, int32_t p) {
   if (p == s.GetPosition()) return;
   if (TLineNode* node = s.Node()) {
     const int32_t offset = s.NodeOffset() + (p - s.GetPosition());
     if (offset >= 0 && offset < node->Length) {
-      s.SetRange(node, offset, p - offset);
+      s.MoveInNode(node, offset, p);
       return;
     }
   }
@@ -39,57 +50,179 @@ class TTextCursor {
 public:
   explicit TTextCursor(TEdStream& s) : s_(&s) { Load(); }
 
-  void Load() {
+  [[gnu::always_inline]] void Load() {
     node_ = s_->Node();
-    pos_ = s_->GetPosition();
-    off_ = s_->NodeOffset();
+    const int32_t off = s_->NodeOffset();
+    base_ = s_->GetPosition() - off;
     text_ = node_ ? node_->Text.get() : nullptr;
-    len_ = node_ && !s_->Eof() ? node_->Length : off_;
+    at_ = text_ + off;
+    end_ = text_ + (node_ && !s_->Eof() ? node_->Length : off);
   }
-  void Sync() const { SeekTo(*s_, pos_); }
-  bool AtEnd() { return off_ >= len_ && !Refill(); }
+  [[gnu::always_inline]] void Sync() const {
+    if (at_ < end_)
+      s_->MoveInNode(node_, static_cast<int32_t>(at_ - text_), Pos());
+    else
+      SeekTo(*s_, Pos());
+  }
+  [[gnu::always_inline]] bool AtEnd() { return at_ >= end_ && !Refill(); }
   // The character under the cursor; call only when not AtEnd.
-  char Peek() const { return text_[off_]; }
+  [[gnu::always_inline]] char Peek() const { return *at_; }
+  // Steps over the character under the cursor; call only when not AtEnd.
+  [[gnu::always_inline]] void Step() { ++at_; }
 
   // As a keyword source: 0 at the end of the text.
-  char Current() { return AtEnd() ? '\0' : text_[off_]; }
-  void Advance() {
-    if (AtEnd()) return;
-    ++off_;
-    ++pos_;
+  [[gnu::always_inline]] char Current() { return at_ < end_ || Refill() ? *at_ : '\0'; }
+  [[gnu::always_inline]] void Advance() {
+    if (!AtEnd()) Step();
   }
-  long long Position() const { return pos_; }
+  [[gnu::always_inline]] long long Position() const { return Pos(); }
+  // Steps over the characters in the set (a group's members, or those outside them when negated) and
+  // answers how many: a run of a name or of digits at a time, straight over the node's text.
+  [[gnu::always_inline]] int32_t SkipIn(const TSet256& set, bool negated) {
+    int32_t taken = 0;
+    for (;;) {
+      const char* p = at_;
+      while (p < end_) {
+        const uint8_t c = static_cast<uint8_t>(*p);
+        if ((((set.Bits[c >> 3] >> (c & 7)) & 1) != 0) == negated) break;
+        ++p;
+      }
+      taken += static_cast<int32_t>(p - at_);
+      at_ = p;
+      if (p < end_ || !Refill()) return taken;
+    }
+  }
   // Within the node only the cursor moves; the stream follows at Sync.
-  void SetPosition(long long pos) {
-    const int32_t p = static_cast<int32_t>(pos);
-    const int32_t off = off_ + (p - pos_);
-    if (off >= 0 && off < len_) {
-      off_ = off;
-      pos_ = p;
+  [[gnu::always_inline]] void SetPosition(long long pos) {
+    const long long off = pos - base_;
+    if (off >= 0 && off < end_ - text_) {
+      at_ = text_ + off;
       return;
     }
-    SeekTo(*s_, p);
+    SeekTo(*s_, static_cast<int32_t>(pos));
     Load();
   }
 
 private:
+  [[gnu::always_inline]] int32_t Pos() const { return base_ + static_cast<int32_t>(at_ - text_); }
   // Past the end of the node: the stream steps into the next one; false at the end of the text.
-  bool Refill() {
+  [[gnu::noinline]] bool Refill() {
     Sync();
     Load();
-    return off_ < len_;
+    return at_ < end_;
   }
 
   TEdStream* s_;
-  const TLineNode* node_ = nullptr;
+  TLineNode* node_ = nullptr;
   const char* text_ = nullptr;
-  int32_t pos_ = 0, off_ = 0, len_ = 0;
+  const char* at_ = nullptr;   // the character under the cursor
+  const char* end_ = nullptr;  // the end of the node's text, or where the text ends
+  int32_t base_ = 0;           // the position of the node's first character
 };
 
 // Takes the character under the stream.
 inline void Take(TEdStream& s, int32_t& len) {
   s.Next();
   ++len;
+}
+
+inline bool SameSet(const TSet256& a, const TSet256& b) {
+  uint64_t differ = 0;
+  for (size_t i = 0; i < a.Bits.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.Bits.data() + i, sizeof x);
+    std::memcpy(&y, b.Bits.data() + i, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+
+// The characters of the match group that cannot start the terminator.
+inline TSet256 RunSet(const TSM_CharGroup& match, const TSM_CharGroup& terminator) {
+  const uint64_t flipMatch = match.Negated() ? ~uint64_t{0} : 0;
+  const uint64_t flipTerminator = terminator.Negated() ? ~uint64_t{0} : 0;
+  TSet256 run;
+  for (size_t i = 0; i < run.Bits.size(); i += 8) {
+    uint64_t m, t;
+    std::memcpy(&m, match.Members().Bits.data() + i, sizeof m);
+    std::memcpy(&t, terminator.Members().Bits.data() + i, sizeof t);
+    const uint64_t r = (m ^ flipMatch) & ~(t ^ flipTerminator);
+    std::memcpy(run.Bits.data() + i, &r, sizeof r);
+  }
+  return run;
+}
+
+// A terminator made of groups, tested at the cursor: whether its characters follow. When they do
+// and it takes them (a mode other than 0), the cursor moves past them and len counts them; else the
+// cursor stays.
+bool TestTerminatorAt(const TSM_CharGroupManager& groups, const TTokenTerminator& t, TTextCursor& cursor,
+                      int32_t& len) {
+  if (t.Count == 0) return true;
+  const long long start = cursor.Position();
+  int32_t taken = 0;
+  bool match = true;
+  for (int i = 0; i < t.Count; ++i) {
+    if (cursor.AtEnd() || !groups.Get(t.Groups[static_cast<size_t>(i)]).Has(static_cast<uint8_t>(cursor.Peek()))) {
+      match = false;
+      break;
+    }
+    cursor.Step();
+    ++taken;
+  }
+  if (!match || t.Mode == 0) {
+    cursor.SetPosition(start);
+    return match;
+  }
+  len += taken;
+  return true;
+}
+
+// Runs a token on over the characters of the match group up to the terminator, both made of groups:
+// a character at a time straight from the text, with the groups looked up once (when first needed, so
+// that a bad group index raises where it would have at a step). The cursor ends where the token does.
+[[gnu::always_inline]] inline bool ExtendOverGroups(const TSM_CharGroupManager& groups, const TCharMatch& m,
+                                                    const TTokenTerminator& t, TTextCursor& cursor, int32_t& len) {
+  const bool hasTerminator = t.Exists();
+  bool due = m.Kind != 0 && hasTerminator;
+  const TSM_CharGroup* match = nullptr;
+  const TSM_CharGroup* first = nullptr;
+  TSet256 run;
+  bool haveRun = false;
+  for (;;) {
+    if (cursor.AtEnd()) return true;
+    const uint8_t c = static_cast<uint8_t>(cursor.Peek());
+    if (due) {
+      if (!first) first = &groups.Get(t.Groups[0]);
+      if (first->Has(c) && TestTerminatorAt(groups, t, cursor, len)) return true;
+    }
+    if (!match) match = &groups.Get(m.Group);
+    if (!match->Has(c)) {
+      if (due || !hasTerminator) return false;
+      due = true;
+      continue;
+    }
+    cursor.Step();
+    ++len;
+    if (!hasTerminator) return true;
+    due = true;
+    // Up to the next character that could start the terminator or that is outside the group, every
+    // step is the same as this one: those characters are taken as one run.
+    if (!cursor.AtEnd()) {
+      if (!first) first = &groups.Get(t.Groups[0]);
+      // A name and the like: the terminator, only looked at, is the group's complement. The token
+      // ends at the first character outside the group.
+      if (t.Count == 1 && t.Mode == 0 && first->Negated() != match->Negated() &&
+          SameSet(first->Members(), match->Members())) {
+        len += cursor.SkipIn(match->Members(), match->Negated());
+        return true;
+      }
+      if (!haveRun) {
+        run = RunSet(*match, *first);
+        haveRun = true;
+      }
+      len += cursor.SkipIn(run, false);
+    }
+  }
 }
 
 }  // namespace
@@ -120,6 +253,24 @@ TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
   return *this;
 }
 
+// Under AddressSanitizer a kept block is marked unusable while it waits, so that a stack entry used
+// after it was freed is reported as it would be had the block gone back to the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define MV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef MV_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#define MV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define MV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define MV_POISON(p, n) ((void)(p), (void)(n))
+#define MV_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
 // Stack entries come and go with every "{" and "}" of a sheet: the blocks of those freed are kept
@@ -138,7 +289,11 @@ thread_local TEntryBlocks tEntryBlocks;
 
 TEntryBlocks::~TEntryBlocks() {
   tEntryBlocksGone = true;
-  while (Count > 0) ::operator delete(Blocks[--Count]);
+  while (Count > 0) {
+    void* block = Blocks[--Count];
+    MV_UNPOISON(block, Size);
+    ::operator delete(block);
+  }
 }
 
 template <class T>
@@ -151,7 +306,11 @@ struct TEntryAllocator {
     const size_t bytes = n * sizeof(T);
     if (!tEntryBlocksGone) {
       TEntryBlocks& kept = tEntryBlocks;
-      if (kept.Count > 0 && kept.Size == bytes) return static_cast<T*>(kept.Blocks[--kept.Count]);
+      if (kept.Count > 0 && kept.Size == bytes) {
+        void* block = kept.Blocks[--kept.Count];
+        MV_UNPOISON(block, bytes);
+        return static_cast<T*>(block);
+      }
     }
     return static_cast<T*>(::operator new(bytes));
   }
@@ -161,6 +320,7 @@ struct TEntryAllocator {
       TEntryBlocks& kept = tEntryBlocks;
       if (kept.Count == 0) kept.Size = bytes;
       if (kept.Size == bytes && kept.Count < TEntryBlocks::kKept) {
+        MV_POISON(p, bytes);
         kept.Blocks[kept.Count++] = p;
         return;
       }
@@ -186,9 +346,13 @@ void TRTStack::Push(const TSet256& set) {
 TSet256 TRTStack::Pop() {
   if (!top_) return {};
   TSet256 set = top_->Set;
-  std::shared_ptr<const TEntry> below = top_->Below;
-  Release(top_);
-  top_ = std::move(below);
+  if (top_.use_count() == 1) {
+    // The entry is this stack's alone: what lies below it moves up, and it goes, holding nothing.
+    std::shared_ptr<const TEntry> below = std::move(top_->Below);
+    top_ = std::move(below);
+  } else {
+    top_ = top_->Below;
+  }
   return set;
 }
 
@@ -258,6 +422,19 @@ TLexState TSourceMemoParser::StartState(int state) const {
   TLexState st;
   SetStates(st, start.Empty() ? tables_.DefaultStates : start);
   return st;
+}
+
+const TSet256& TSourceMemoParser::KeywordStarts() const {
+  const TKeywords* settingsKeywords = settings_->SettingsKeywords();
+  const uint64_t scheme = tables_.Keywords->Generation();
+  const uint64_t settings = settingsKeywords ? settingsKeywords->Generation() : 0;
+  if (keywordStarts_.Scheme != scheme || keywordStarts_.Settings != settings) {
+    keywordStarts_.Starts = tables_.Keywords->Starts();
+    if (settingsKeywords) keywordStarts_.Starts |= settingsKeywords->Starts();
+    keywordStarts_.Scheme = scheme;
+    keywordStarts_.Settings = settings;
+  }
+  return keywordStarts_.Starts;
 }
 
 void TSourceMemoParser::NextLine(TLexState& state) const {
@@ -469,50 +646,41 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
       due = true;
     }
   }
-  // Groups on both sides, the usual case: a character at a time straight from the text, with the
-  // groups looked up once (when first needed, so that a bad group index raises where it did before).
-  const TSM_CharGroup* match = nullptr;
-  const TSM_CharGroup* first = nullptr;
   TTextCursor cursor(s);
-  for (;;) {
-    if (cursor.AtEnd()) {
-      cursor.Sync();
-      return true;
-    }
-    const uint8_t c = static_cast<uint8_t>(cursor.Peek());
-    if (due) {
-      if (!first) first = &tables_.Groups.Get(t.Groups[0]);
-      if (first->Has(c)) {
-        cursor.Sync();
-        if (TestTerminator(t, s, len)) return true;
-        cursor.Load();
-      }
-    }
-    if (!match) match = &tables_.Groups.Get(m.Group);
-    if (!match->Has(c)) {
-      if (due || !hasTerminator) {
-        cursor.Sync();
-        return false;
-      }
-      due = true;
-      continue;
-    }
-    cursor.Advance();
-    ++len;
-    if (!hasTerminator) {
-      cursor.Sync();
-      return true;
-    }
-    due = true;
-  }
+  const bool extended = ExtendOverGroups(tables_.Groups, m, t, cursor, len);
+  cursor.Sync();
+  return extended;
 }
 
 uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& state) const {
-  const int32_t p0 = s.GetPosition();
+  return Lex(s, token, state, nullptr);
+}
+
+uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep) const {
   token.Length = 0;
   token.KeywordCase = 0;
   if (s.Eof()) return 0;
   const char c = s.Peek();
+  const uint8_t uc = static_cast<uint8_t>(c);
+  if (state.Table == -2) state.Table = SelectStateTable(state.States);
+
+  // The table is looked up by state each time: the tables may have been rebuilt since.
+  const TStateTable* table = state.Table >= 0 ? tables_.StateTables[static_cast<size_t>(state.Table)].get() : nullptr;
+  const TTokenRule* rule = table ? table->Rules[uc].get() : tables_.DefaultTable[uc].get();
+  const bool ruleApplies = rule && StatesMeet(rule->States, state.States);
+  // Most characters cannot start a keyword of either table in the current states: they skip both walks,
+  // and those that start no token rule either are plain text straight away.
+  const TKeywords& keywords = *tables_.Keywords;
+  const TKeywords* settingsKeywords = settings_->SettingsKeywords();
+  const bool schemeStart = keywords.MayStartIn(c, state.States, keywords.CaseSensitive());
+  const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_);
+  if (!schemeStart && !settingsStart && !ruleApplies) {
+    s.Next();
+    token.Length = 1;
+    return 0;
+  }
+
+  const int32_t p0 = s.GetPosition();
   int32_t len = 0;
   uint8_t kind = 0;
   // Every way of giving up below takes the first character as plain text, so the caller's loop
@@ -523,80 +691,114 @@ uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& s
     token.Length = 1;
     return 0;
   };
-  if (state.Table == -2) state.Table = SelectStateTable(state.States);
-
-  // Most characters cannot start a keyword of either table in the current states: they skip both walks.
-  const TKeywords& keywords = *tables_.Keywords;
-  const TKeywords* settingsKeywords = settings_->SettingsKeywords();
-  const uint8_t uc = static_cast<uint8_t>(c);
-  const bool schemeStart = keywords.MayStartIn(c, state.States, keywords.CaseSensitive());
-  const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_);
   const TKeywordEnd* keyword = nullptr;
   bool fromSettings = false;
-  if (schemeStart || settingsStart) {
-    TTextCursor source(s);
-    long long kwStart = 0;
-    int kwLength = 0;
-    if (schemeStart)
-      keyword = keywords.MatchWith(state.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
-    if (!keyword && settingsStart) {
-      source.SetPosition(p0);
-      keyword = settingsKeywords->MatchWith(state.States, source, caseSensitive_, kwStart, kwLength, false);
-      fromSettings = keyword != nullptr;
-    }
-    source.Sync();
-    if (keyword) {
-      kind = keyword->Kind;
-      len = kwLength;
-      if (const TTokenEndRule* rule = tables_.EndRules[kind].get()) {
-        if (!Extend(rule->Match, rule->Terminator, true, s, len)) return plain();
-      }
-    } else {
-      SeekTo(s, p0);
+  // Punctuation ("{", ":", ";"): a keyword of one character that nothing longer starts with, decided
+  // by the character alone, with no end rule to run it on.
+  if (schemeStart) {
+    const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
+    if (whole && !tables_.EndRules[whole->Kind]) {
+      keyword = whole;
+      kind = whole->Kind;
+      len = 1;
+      s.Next();
     }
   }
-
   if (!keyword) {
-    // The table is looked up by state each time: the tables may have been rebuilt since.
-    const TStateTable* table =
-        state.Table >= 0 ? tables_.StateTables[static_cast<size_t>(state.Table)].get() : nullptr;
-    const TTokenRule* rule = table ? table->Rules[uc].get() : tables_.DefaultTable[uc].get();
-    if (!rule || !rule->States.Meets(state.States)) return plain();
-    kind = rule->Kind;
-    if (rule->Start.HasHandler) {
-      if (!CallHandler(rule->Start, rule->Start.HandlerId - 7, s, len, &kind)) return plain();
+    // The token is read through the cursor while it stays with groups of characters; a handler reads
+    // the stream, which the cursor hands over to (onStream) first.
+    TTextCursor cursor(s);
+    bool onStream = false;
+    if (schemeStart || settingsStart) {
+      long long kwStart = 0;
+      int kwLength = 0;
+      if (schemeStart)
+        keyword = keywords.MatchWith(state.States, cursor, keywords.CaseSensitive(), kwStart, kwLength, false);
+      if (!keyword && settingsStart) {
+        cursor.SetPosition(p0);
+        keyword = settingsKeywords->MatchWith(state.States, cursor, caseSensitive_, kwStart, kwLength, false);
+        fromSettings = keyword != nullptr;
+      }
+      if (keyword) {
+        kind = keyword->Kind;
+        len = kwLength;
+        if (const TTokenEndRule* end = tables_.EndRules[kind].get()) {
+          if (end->Match.HasHandler || end->Terminator.IsHandler) {
+            cursor.Sync();
+            onStream = true;
+            if (!Extend(end->Match, end->Terminator, true, s, len)) return plain();
+          } else if (!ExtendOverGroups(tables_.Groups, end->Match, end->Terminator, cursor, len)) {
+            return plain();
+          }
+        }
+      } else {
+        cursor.SetPosition(p0);
+      }
+    }
+
+    if (!keyword) {
+      if (!ruleApplies) return plain();
+      kind = rule->Kind;
+      if (rule->Start.HasHandler && rule->Start.HandlerKind == 0 && rule->Start.HandlerId - 7 == kDigitsHandler) {
+        // Numbers, the most common handler, read straight from the text.
+        const int32_t digits = cursor.SkipIn(DigitSet(), false);
+        if (digits == 0) return plain();
+        len += digits;
+      } else if (rule->Start.HasHandler) {
+        cursor.Sync();
+        onStream = true;
+        if (!CallHandler(rule->Start, rule->Start.HandlerId - 7, s, len, &kind)) return plain();
+      } else {
+        cursor.Advance();
+        ++len;
+        if (rule->Match.HasHandler || rule->Terminator.IsHandler) {
+          cursor.Sync();
+          onStream = true;
+          if (!Extend(rule->Match, rule->Terminator, false, s, len)) return plain();
+        } else if (!ExtendOverGroups(tables_.Groups, rule->Match, rule->Terminator, cursor, len)) {
+          return plain();
+        }
+      }
+    }
+    if (len <= 0) return plain();
+    // The stream stands where the token ends, whatever a handler did to it.
+    if (onStream) {
+      SeekTo(s, p0 + len);
     } else {
-      Take(s, len);
-      if (!Extend(rule->Match, rule->Terminator, false, s, len)) return plain();
+      cursor.SetPosition(p0 + len);
+      cursor.Sync();
     }
   }
-  if (len <= 0) return plain();
-  // The stream stands where the token ends, whatever a handler did to it.
-  SeekTo(s, p0 + len);
 
   const TTokenInfo* info = fromSettings ? nullptr : tables_.Infos[kind].get();
   if (info) {
-    TSet256 states = state.States;
-    if (!info->Valid.Meets(states)) return plain();
-    // Popping an empty stack leaves the set as it is: a closing token without its opener (a line
-    // lexed without its context) must not empty the state set, which would leave every later
-    // character plain.
-    auto pop = [&] {
-      if (!state.Stack.Empty()) states = state.Stack.Pop();
-    };
-    if (info->StackOps & tsPopBefore)
-      pop();
-    else if (info->StackOps & tsPushBefore)
-      state.Stack.Push(states);
-    if (!info->KeepsState) {
-      for (size_t i = 0; i < states.Bits.size(); ++i)
-        states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
+    if (!StatesMeet(info->Valid, state.States)) return plain();
+    if (info->StackOps != 0 || !info->KeepsState) {
+      if (keep && info->StackOps != 0 && !keep->Kept) {
+        keep->Stack = state.Stack;
+        keep->Kept = true;
+      }
+      TSet256 states = state.States;
+      // Popping an empty stack leaves the set as it is: a closing token without its opener (a line
+      // lexed without its context) must not empty the state set, which would leave every later
+      // character plain.
+      auto pop = [&] {
+        if (!state.Stack.Empty()) states = state.Stack.Pop();
+      };
+      if (info->StackOps & tsPopBefore)
+        pop();
+      else if (info->StackOps & tsPushBefore)
+        state.Stack.Push(states);
+      if (!info->KeepsState) {
+        for (size_t i = 0; i < states.Bits.size(); ++i)
+          states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
+      }
+      if (info->StackOps & tsPopAfter)
+        pop();
+      else if (info->StackOps & tsPushAfter)
+        state.Stack.Push(states);
+      if (!(states == state.States)) SetStates(state, states);
     }
-    if (info->StackOps & tsPopAfter)
-      pop();
-    else if (info->StackOps & tsPushAfter)
-      state.Stack.Push(states);
-    if (!(states == state.States)) SetStates(state, states);
     if (info->SpansLines) {
       state.LastContinued = kind;
       state.ContinuationEnd = p0 + len;

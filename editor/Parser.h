@@ -64,7 +64,7 @@ private:
 
 // Everything the lexer carries from one token to the next. The caller keeps it and passes it in
 // (the re-scan keeps one per line); the parser itself holds none of it, so any number of editors
-// can share one parser.
+// can share one parser. (LexLine saves and restores it field by field: a new field goes there too.)
 struct TLexState {
   TSet256 States;              // the current state set
   TRTStack Stack;              // the state stack
@@ -82,6 +82,14 @@ struct TLexState {
            InContinuation == other.InContinuation && TriggerPending == other.TriggerPending &&
            ResumeBack == other.ResumeBack;
   }
+};
+
+// The state stack as it was before a token, kept by the lexer only when the token changes it: LexLine
+// goes back to the state before a token that runs on over the line end, and copying the stack for
+// every token would cost a count of references each time.
+struct TStackKeep {
+  TRTStack Stack;
+  bool Kept = false;
 };
 
 class TSourceMemoParser;
@@ -138,8 +146,28 @@ public:
   bool ModifyProperties() override;
 
   TLexState StartState(int state) const override;
-  uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const override;
+  uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const final;
   void NextLine(TLexState& state) const override;
+  // The first characters of the keywords of both tables, for LexNext: worked out again when either
+  // table changed. Taken once for a run of tokens, during which the tables stay as they are.
+  const TSet256& KeywordStarts() const;
+  // LexToken for callers that know this type: a character that starts no token rule and no keyword
+  // (spaces, commas, line ends) is taken right here, and only the others cost a call.
+  uint8_t LexNext(TEdStream& stream, TTokenRec& token, TLexState& state, const TSet256& keywordStarts,
+                  TStackKeep* keep = nullptr) const {
+    if (state.Table != -2 && !stream.Eof()) {
+      const uint8_t c = static_cast<uint8_t>(stream.Peek());
+      const TStateTable* table =
+          state.Table >= 0 ? tables_.StateTables[static_cast<size_t>(state.Table)].get() : nullptr;
+      if (!(table ? table->Rules[c] : tables_.DefaultTable[c]) && !keywordStarts.Has(c)) {
+        stream.Next();
+        token.Length = 1;
+        token.KeywordCase = 0;
+        return 0;
+      }
+    }
+    return Lex(stream, token, state, keep);
+  }
 
   // Frees every table; the state back to {0}; the settings to their defaults.
   void Clear();
@@ -193,6 +221,8 @@ private:
   using THandler = bool (TSourceMemoParser::*)(TEdStream&, int32_t&) const;
   static const std::array<THandler, 14> kHandlers;
 
+  // LexToken, keeping the stack as it was when the token changes it and keep is given.
+  uint8_t Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep) const;
   // Sets the state set and chooses the token table for it.
   void SetStates(TLexState& state, const TSet256& states) const;
   int16_t SelectStateTable(const TSet256& states) const;
@@ -224,6 +254,11 @@ private:
   mutable TCompressor compressor_;  // borrowed by every write and read of the scheme
   bool caseSensitive_ = false;
   TLexState run_;  // the run state of the single-caller operations
+  struct TKeywordStartsCache {
+    uint64_t Scheme = 0, Settings = 0;  // the generations of the tables it was worked out from
+    TSet256 Starts;
+  };
+  mutable TKeywordStartsCache keywordStarts_;
 };
 
 // A keyword whose table asks for a case: where it stands and the case (TKeywordCase).
@@ -239,10 +274,13 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   auto stream = CreateStreamAt(store, 0);
   TLexState state = parser.StartState(0);
   TTokenRec token;
+  const auto* known = dynamic_cast<const TSourceMemoParser*>(&parser);
+  const TSet256* starts = known ? &known->KeywordStarts() : nullptr;
   while (!stream->Eof()) {
     const int32_t start = stream->GetPosition();
     const TLineNode* node = stream->Node();
-    const uint8_t kind = parser.LexToken(*stream, token, state);
+    const uint8_t kind =
+        known ? known->LexNext(*stream, token, state, *starts) : parser.LexToken(*stream, token, state);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (stream->Node() != node) parser.NextLine(state);
@@ -263,19 +301,53 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
   state.ResumeBack = 0;
   auto stream = CreateStreamAt(store, from);
   TTokenRec token;
+  const auto* known = dynamic_cast<const TSourceMemoParser*>(&parser);
+  if (!known) {
+    while (!stream->Eof() && stream->GetPosition() < lineEnd) {
+      const int32_t start = stream->GetPosition();
+      const TLineNode* at = stream->Node();
+      const TLexState before = state;
+      const uint8_t kind = parser.LexToken(*stream, token, state);
+      if (token.Length <= 0) break;
+      onToken(kind, start, token.Length);
+      if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
+      if (start + token.Length > lineEnd) {
+        // The token runs on over the line end: the next line lexes it again from its start.
+        TLexState resume = before;
+        resume.ResumeBack = lineEnd - start;
+        return resume;
+      }
+      if (stream->Node() != at) parser.NextLine(state);
+    }
+    return state;
+  }
+  const TSet256& starts = known->KeywordStarts();
+  TStackKeep keep;
   while (!stream->Eof() && stream->GetPosition() < lineEnd) {
     const int32_t start = stream->GetPosition();
     const TLineNode* at = stream->Node();
-    const TLexState before = state;
-    const uint8_t kind = parser.LexToken(*stream, token, state);
+    // The state before the token, all but its stack, which the lexer keeps when the token changes it.
+    const TSet256 states = state.States;
+    const int32_t continuationEnd = state.ContinuationEnd;
+    const uint8_t lastContinued = state.LastContinued;
+    const bool inContinuation = state.InContinuation, triggerPending = state.TriggerPending;
+    const int16_t table = state.Table;
+    keep.Kept = false;
+    const uint8_t kind = known->LexNext(*stream, token, state, starts, &keep);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
     if (start + token.Length > lineEnd) {
       // The token runs on over the line end: the next line lexes it again from its start.
-      TLexState resume = before;
-      resume.ResumeBack = lineEnd - start;
-      return resume;
+      if (keep.Kept) state.Stack = std::move(keep.Stack);
+      state.States = states;
+      state.ContinuationEnd = continuationEnd;
+      state.LastContinued = lastContinued;
+      state.InContinuation = inContinuation;
+      state.TriggerPending = triggerPending;
+      state.Table = table;
+      state.ResumeBack = lineEnd - start;
+      return state;
     }
     if (stream->Node() != at) parser.NextLine(state);
   }

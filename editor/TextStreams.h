@@ -24,6 +24,14 @@ public:
   explicit TEdStream(const TTextStore* store);
 
   void SetRange(TLineNode* node, int32_t offsetInNode, int32_t nodeStart);
+  // Moves to a character of the given node, which must be a node of this stream's document with the
+  // offset inside it and the position where that character is: the lexer's step back within a line
+  // without a walk and without taking the document's length again.
+  void MoveInNode(TLineNode* node, int32_t offsetInNode, int32_t position) {
+    FNode = node;
+    FNodeOffset = offsetInNode;
+    FPosition = position;
+  }
 
   char Peek() override { return FNode ? FNode->Text[FNodeOffset] : 0; }
   int32_t GetPosition() override { return FPosition; }

@@ -157,6 +157,58 @@ TEST(Keywords, StartTestAgreesWithTheUncheckedWalk) {
   }
 }
 
+TEST(Keywords, OneCharacterKeywordDecidedByItsCharacterAgreesWithTheWalk) {
+  TKeywords k;
+  FillCssKeywords(k);
+  k.AddKeyword("-", false, 60, TSet256::Of({1}), TSM_CharGroup());
+  k.AddKeyword("->", false, 61, TSet256::Of({2}), TSM_CharGroup());   // "-" leads on: never decided alone
+  k.AddKeyword(":", false, 62, TSet256::Of({3}), Group("[a-z]"));     // a follow group in state 3
+  k.AddKeyword(":", false, 63, TSet256::Of({4}), TSM_CharGroup());    // none in state 4
+  struct Case {
+    char c;
+    unsigned state;
+    int kind;  // -1: the walk has to be made
+  };
+  const Case cases[] = {
+      {'{', 0, 21}, {'{', 1, -1}, {'}', 2, 22}, {'!', 1, -1}, {'#', 1, -1}, {'-', 1, -1},
+      {':', 3, -1}, {':', 4, 63}, {':', 0, -1}, {'x', 0, -1}, {'\0', 0, -1},
+  };
+  for (const Case& c : cases) {
+    const TKeywordEnd* e = k.WholeAt(c.c, TSet256::Of({c.state}), false);
+    EXPECT_EQ(e ? e->Kind : -1, c.kind) << int(c.c) << " in state " << c.state;
+  }
+  // Wherever it decides, the walk finds the same end, one character long, whatever follows.
+  for (unsigned state = 0; state < 5; ++state) {
+    const TSet256 states = TSet256::Of({state});
+    k.CurrentStates = states;
+    for (unsigned c = 0; c < 256; ++c) {
+      const TKeywordEnd* whole = k.WholeAt(static_cast<char>(c), states, false);
+      if (!whole) continue;
+      for (const char* rest : {"", "a", ">", "{", "important"}) {
+        const std::string text = std::string(1, static_cast<char>(c)) + rest;
+        TStringKeywordSource src(text);
+        long long start;
+        int length;
+        EXPECT_EQ(k.Match(src, false, start, length, false), whole) << c << rest << " in state " << state;
+        EXPECT_EQ(length, 1);
+      }
+    }
+  }
+}
+
+TEST(Keywords, GenerationChangesWithTheKeywordsAndDiffersBetweenTables) {
+  TKeywords a, b;
+  EXPECT_NE(a.Generation(), b.Generation());
+  const uint64_t before = a.Generation();
+  a.AddKeyword("x", false, 1, TSet256::Of({0}), TSM_CharGroup());
+  const uint64_t added = a.Generation();
+  EXPECT_NE(added, before);
+  EXPECT_EQ(a.Generation(), added) << "reading changes nothing";
+  a.Clear();
+  EXPECT_NE(a.Generation(), added);
+  EXPECT_NE(a.Generation(), b.Generation());
+}
+
 TEST(Keywords, SyntaxKeywordsStreamLayoutAndRoundTrip) {
   TSyntaxKeywords k;
   k.AddKeyword("#", false, 27, TSet256::Of({1}), Group("[0-9a-fA-F]"));

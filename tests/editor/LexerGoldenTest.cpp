@@ -174,7 +174,7 @@ TEST_P(LexerGolden, TokenKindsMatchTheStyledFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, LexerGolden, ::testing::Values("site.css", "reset.css", "hacks.css", "at-rules.css",
-                                                                  "tricky.css"),
+                                                                  "tricky.css", "runs.css"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
@@ -224,4 +224,18 @@ TEST(LexerLines, OneParserServesEditorsInDifferentStates) {
   }
   EXPECT_EQ(ta, LexWhole(*parser, a));
   EXPECT_EQ(tb, LexWhole(*parser, b));
+}
+
+TEST(LexerLines, TokenThatChangesTheStackAndRunsOverTheLineEndIsLexedAgainFromTheStateBeforeIt) {
+  // A scheme where a comment opens a level: the line it starts on must hand the next line the state
+  // (stack included) from before the comment, as lexing the whole text has it there.
+  auto parser = LexerGoldenStyleSheetParser();
+  TTokenInfo& comment = *parser->Tables().Infos[ctkComment];
+  comment.KeepsState = 0;
+  comment.StackOps = tsPushBefore;
+  comment.Removed = TSet256::Full();
+  comment.Added = TSet256::Of({cssValue});
+  for (const char* text : {"a{/* x\ny */ b}\nc{}", "/* one\ntwo\nthree */ x\n/* a */\n/*\n*/ }}", "p{q:/*\n*/}"})
+    for (const char* end : {"\n", "\r\n"})
+      ExpectLineByLineEqualsWhole(*parser, WithLineEnds(text, end), testing::PrintToString(std::string(text)));
 }

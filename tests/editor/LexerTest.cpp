@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "LexedTokens.h"
@@ -270,6 +271,76 @@ TEST(LexerHandlers, TokenNotValidInTheStateYieldsItsFirstCharacter) {
     lengths.push_back(length);
   });
   EXPECT_EQ(lengths, (std::vector<int32_t>{1, 1, 1, 1}));
+}
+
+namespace {
+
+// The style-sheet parser as the editors get it: the stored scheme, with property names.
+void LoadSheetParser(TSourceMemoParser& parser) {
+  LoadStyleSheetScheme(parser);
+  std::vector<TSM_KeywordEntry> names;
+  for (const char* name : {"margin", "margin-right", "color", "font", "font-family", "width"})
+    names.push_back({name, cssStyleProperties});
+  parser.Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_-]", 0, names);
+}
+
+struct Lexed {
+  uint8_t kind;
+  int32_t start, length;
+  bool operator==(const Lexed&) const = default;
+};
+
+}  // namespace
+
+TEST(LexerEntries, DocumentLexingAgreesWithTokenByTokenCallsThroughTheBase) {
+  // The document and line lexers take characters that start nothing themselves: on sheets with every
+  // kind of token, cut anywhere, that must hand out what the parser's own entry does.
+  TSourceMemoParser parser(nullptr);
+  LoadSheetParser(parser);
+  const TCustomSourceMemoParser& base = parser;
+  const char* const pieces[] = {
+      "a", "{", "}", ":", ";", " ", "\n", "\r\n", "/*", "*/", "*", "url(", ")", "\"", "'", "\\", "#", "f0",
+      "12", ".5", "e3", "%", "!", " important", "-", "--x", "margin", "Color", "width", "@media ", "@import ",
+      "screen", "\xC3\xA9", "\xFF", ",", "\t", "px"};
+  std::mt19937 random(20261214);
+  for (int n = 0; n < 400; ++n) {
+    std::string text;
+    const int count = static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+    TTextStore store;
+    store.SetText(text);
+    std::vector<Lexed> whole, oneByOne;
+    LexDocument(parser, store, [&](uint8_t k, int32_t s, int32_t l) { whole.push_back({k, s, l}); });
+    auto stream = CreateStreamAt(store, 0);
+    TLexState state = base.StartState(0);
+    TTokenRec token;
+    while (!stream->Eof()) {
+      const int32_t start = stream->GetPosition();
+      const TLineNode* node = stream->Node();
+      const uint8_t kind = base.LexToken(*stream, token, state);
+      ASSERT_GT(token.Length, 0);
+      oneByOne.push_back({kind, start, token.Length});
+      if (stream->Node() != node) base.NextLine(state);
+    }
+    ASSERT_EQ(whole.size(), oneByOne.size()) << text;
+    for (size_t i = 0; i < whole.size(); ++i)
+      ASSERT_TRUE(whole[i] == oneByOne[i]) << text << ": token " << i << " at " << oneByOne[i].start;
+  }
+}
+
+TEST(LexerEntries, LexingFollowsKeywordsAddedAfterAnEarlierRun) {
+  TSourceMemoParser parser(nullptr);
+  LoadStyleSheetScheme(parser);
+  EXPECT_EQ(Lex(parser, "a{margin:0}"), (std::vector<Tok>{{ctkSelector, "a"}, {ctkOpenBrace, "{"},
+                                                            {ctkUnknownProperty, "margin"}, {ctkColon, ":"},
+                                                            {ctkNumber, "0"}, {ctkCloseBrace, "}"}}));
+  // The property names arrive with a style definition, after the sheet was first coloured.
+  parser.Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_-]", 0,
+                                    {{"margin", cssStyleProperties}});
+  EXPECT_EQ(Lex(parser, "a{margin:0}")[2], (Tok{cssStyleProperties, "margin"}));
+  // A keyword of the scheme's own table that starts with a character no keyword started with.
+  parser.Tables().Keywords->AddKeyword("~", false, 77, TSet256::Of({cssOutsideRule}), TSM_CharGroup());
+  EXPECT_EQ(Lex(parser, "~a{}")[0], (Tok{77, "~"}));
 }
 
 TEST(LexerHandlers, StateStackPushesAndPops) {
