@@ -175,17 +175,18 @@ void BuildStyleSheetTables(TSchemeTables& t) {
     r.Kind = kind;
     return r;
   };
-  // Handler ids: 10 identifier, 12 single-quoted string, 16 digits, 18 double-quoted string.
+  // Handler ids: 10 identifier, 16 digits, 13 and 20 strings in double and single quotes (a backslash
+  // takes the next character with it, as CSS escapes do: "a\"b" is one string).
   AddStateRules(t, cssOutsideRule, selectorStart, nameRule(outside, ctkSelector));
-  AddStateRules(t, cssValue, GroupOf("\""), handlerRule(value, 18, ctkDoubleString));
-  AddStateRules(t, cssValue, GroupOf("'"), handlerRule(value, 12, ctkSingleString));
+  AddStateRules(t, cssValue, GroupOf("\""), handlerRule(value, 13, ctkDoubleString));
+  AddStateRules(t, cssValue, GroupOf("'"), handlerRule(value, 20, ctkSingleString));
   TSM_CharGroup digits;
   digits.AddRange('0', '9');
   AddStateRules(t, cssValue, digits, handlerRule(value, 16, ctkNumber));
   AddStateRules(t, cssValue, letters, nameRule(value, ctkValue));
   // The condition of an at-rule reads like a value: media types, features, numbers, strings.
-  AddStateRules(t, cssAtPrelude, GroupOf("\""), handlerRule(prelude, 18, ctkDoubleString));
-  AddStateRules(t, cssAtPrelude, GroupOf("'"), handlerRule(prelude, 12, ctkSingleString));
+  AddStateRules(t, cssAtPrelude, GroupOf("\""), handlerRule(prelude, 13, ctkDoubleString));
+  AddStateRules(t, cssAtPrelude, GroupOf("'"), handlerRule(prelude, 20, ctkSingleString));
   AddStateRules(t, cssAtPrelude, digits, handlerRule(prelude, 16, ctkNumber));
   AddStateRules(t, cssAtPrelude, letters, nameRule(prelude, ctkValue));
 

@@ -61,9 +61,15 @@ TEST_F(Lexer, TokenKindsOfStyleSheetSnippets) {
        {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "w"}, {ctkColon, ":"}, {ctkNumber, "10"},
         {ctkPercent, "%"}, {ctkImportant, "!important"}, {ctkSemicolon, ";"}, {ctkUnknownProperty, "x"},
         {ctkColon, ":"}, {ctkNumber, "1"}, {ctkImportant, "! important"}, {ctkCloseBrace, "}"}}},
+      // Strings end at their own unescaped quote: a backslash takes the next character with it, and two
+      // quotes in a row are two strings, as in CSS.
       {"p{f:\"Times New\", 'A''s'}", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "f"},
                                       {ctkColon, ":"}, {ctkDoubleString, "\"Times New\""},
-                                      {ctkSingleString, "'A''s'"}, {ctkCloseBrace, "}"}}},
+                                      {ctkSingleString, "'A'"}, {ctkSingleString, "'s'"}, {ctkCloseBrace, "}"}}},
+      {"p{q:\"a\\\"b\";r:'c\\'d\\\\'}",
+       {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkUnknownProperty, "q"}, {ctkColon, ":"},
+        {ctkDoubleString, "\"a\\\"b\""}, {ctkSemicolon, ";"}, {ctkUnknownProperty, "r"}, {ctkColon, ":"},
+        {ctkSingleString, "'c\\'d\\\\'"}, {ctkCloseBrace, "}"}}},
       {"/* a */ b /**/", {{ctkComment, "/* a */"}, {ctkSelector, "b"}, {ctkComment, "/**/"}}},
       {"p{/*x*/m:0}", {{ctkSelector, "p"}, {ctkOpenBrace, "{"}, {ctkComment, "/*x*/"},
                        {ctkUnknownProperty, "m"}, {ctkColon, ":"}, {ctkNumber, "0"}, {ctkCloseBrace, "}"}}},
