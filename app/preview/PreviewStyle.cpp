@@ -663,6 +663,8 @@ bool IsCustomName(std::string_view name) { return name.size() >= 2 && name[0] ==
 // doubles a value at every step is cut short there, as invalid, instead of exhausting stack or memory.
 constexpr int kVarDepthLimit = 64;
 constexpr size_t kVarBudget = 256 * 1024;
+// The most tables of custom properties a lookup goes through (see TCustomProperties).
+constexpr int kCustomLayers = 8;
 
 }  // namespace
 
@@ -729,10 +731,14 @@ bool SubstituteVars(std::string_view text, std::string& out, int depth, size_t& 
   return append(text.substr(copied));
 }
 
+TCustomProperties::TValue TCustomProperties::Find(std::string_view name) const {
+  for (const TCustomProperties* t = this; t; t = t->Inherited.get())
+    if (auto it = t->Own.find(name); it != t->Own.end()) return it->second;
+  return nullptr;
+}
+
 const std::string* CustomPropertyValue(const TComputedStyle& style, std::string_view name) {
-  if (!style.Custom) return nullptr;
-  auto it = style.Custom->find(name);
-  return it == style.Custom->end() || !it->second ? nullptr : it->second.get();
+  return style.Custom ? style.Custom->Find(name).get() : nullptr;
 }
 
 namespace {
@@ -798,17 +804,24 @@ public:
     std::string_view Name;
     std::shared_ptr<const std::string> Raw;
   };
-  TCustomResolver(const TCustomProperties* inherited, std::vector<TDeclared>& declared, size_t& budget)
-      : inherited_(inherited), declared_(declared), budget_(budget), state_(declared.size()) {
+  TCustomResolver(std::shared_ptr<const TCustomProperties> inherited, std::vector<TDeclared>& declared, size_t& budget)
+      : inherited_(std::move(inherited)), declared_(declared), budget_(budget), state_(declared.size()) {
     for (size_t k = 0; k < declared_.size(); ++k) index_[declared_[k].Name] = k;
   }
 
-  std::shared_ptr<TCustomProperties> Resolve() {
-    auto props = inherited_ ? std::make_shared<TCustomProperties>(*inherited_) : std::make_shared<TCustomProperties>();
+  std::shared_ptr<const TCustomProperties> Resolve() {
     for (size_t k = 0; k < declared_.size(); ++k) ResolveOne(k, 0);
-    for (size_t k = 0; k < declared_.size(); ++k) {
-      if (state_[k].Value) (*props)[std::string(declared_[k].Name)] = state_[k].Value;
-      else if (auto it = props->find(declared_[k].Name); it != props->end()) props->erase(it);
+    auto props = std::make_shared<TCustomProperties>();
+    props->Own.reserve(declared_.size());
+    for (size_t k = 0; k < declared_.size(); ++k) props->Own.emplace(declared_[k].Name, state_[k].Value);
+    if (inherited_ && inherited_->Layers < kCustomLayers) {
+      props->Inherited = inherited_;
+      props->Layers = inherited_->Layers + 1;
+    } else if (inherited_) {
+      // A long chain of tables (nested elements each declaring some) is made one again, so that a
+      // lookup stays short.
+      for (const TCustomProperties* t = inherited_.get(); t; t = t->Inherited.get())
+        for (const auto& [name, value] : t->Own) props->Own.emplace(name, value);  // the nearest stays
     }
     return props;
   }
@@ -822,9 +835,7 @@ private:
   };
 
   std::shared_ptr<const std::string> Inherited(std::string_view name) const {
-    if (!inherited_) return nullptr;
-    auto it = inherited_->find(name);
-    return it == inherited_->end() ? nullptr : it->second;
+    return inherited_ ? inherited_->Find(name) : nullptr;
   }
 
   bool Lookup(std::string_view name, int depth, std::shared_ptr<const std::string>& value) {
@@ -866,7 +877,7 @@ private:
     return st.Value;
   }
 
-  const TCustomProperties* inherited_;
+  std::shared_ptr<const TCustomProperties> inherited_;
   std::vector<TDeclared>& declared_;
   size_t& budget_;
   std::vector<TState> state_;
@@ -1094,12 +1105,13 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
     // The declarations are read once for the whole group of selectors.
     TStyleRule read;
     read.UserAgent = userAgent;
+    std::vector<TStyleRule::TCustomDeclaration> customRead;
     for (const TkqCssDeclarationRec& d : declarations.Declarations()) {
       std::string value = d.Value;
       bool important = StripImportant(value);
       value = Trim(value);
       if (std::string written = Trim(d.Name); IsCustomName(written)) {
-        read.Custom.push_back({std::move(written), std::make_shared<const std::string>(std::move(value)), important});
+        customRead.push_back({std::move(written), std::make_shared<const std::string>(std::move(value)), important});
         continue;
       }
       std::string name = LowerCase(Trim(d.Name));
@@ -1112,6 +1124,8 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
       read.Declarations.emplace_back(std::move(name), std::move(value));
       read.Important.push_back(important);
     }
+    std::shared_ptr<const std::vector<TStyleRule::TCustomDeclaration>> custom;
+    if (!customRead.empty()) custom = std::make_shared<const std::vector<TStyleRule::TCustomDeclaration>>(std::move(customRead));
     // One rule per selector of a group; a selector this engine cannot read drops only itself.
     size_t start = 0;
     for (;;) {
@@ -1124,7 +1138,7 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
         rule.Declarations = read.Declarations;
         rule.Important = read.Important;
         rule.PropertyIds = read.PropertyIds;
-        rule.Custom = read.Custom;
+        rule.Custom = custom;
         rules_.push_back(std::move(rule));
       }
       if (comma == std::string::npos) break;
@@ -1333,12 +1347,13 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
     };
     for (bool important : {false, true}) {
       for (const TStyleRule* r : matched)
-        for (const TStyleRule::TCustomDeclaration& d : r->Custom)
-          if (d.Important == important) offerCustom(d);
+        if (r->Custom)
+          for (const TStyleRule::TCustomDeclaration& d : *r->Custom)
+            if (d.Important == important) offerCustom(d);
       for (const TStyleRule::TCustomDeclaration& d : inlineCustom)
         if (d.Important == important) offerCustom(d);
     }
-    if (!declared.empty()) s.Custom = TCustomResolver(parent.Custom.get(), declared, varBudget).Resolve();
+    if (!declared.empty()) s.Custom = TCustomResolver(parent.Custom, declared, varBudget).Resolve();
   }
 
   struct Winner {
@@ -1386,10 +1401,7 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   // A value with var() is read once its references are replaced; when it cannot be, or what comes
   // of it cannot be read, the property is as if not set.
   const TVarLookup lookup = [&s](std::string_view name, int, std::shared_ptr<const std::string>& value) {
-    if (!s.Custom) return false;
-    auto it = s.Custom->find(name);
-    if (it == s.Custom->end()) return false;
-    value = it->second;
+    value = s.Custom ? s.Custom->Find(name) : nullptr;
     return value != nullptr;
   };
   auto apply = [&](const std::pair<std::string, std::string>& decl) {

@@ -57,14 +57,21 @@ struct TPreviewFont {
 };
 
 // The custom properties of an element by name (case kept), with their values once var() references
-// in them were replaced. A value is shared by all the elements that have it; so is the whole table
-// when an element declares none of its own.
+// in them were replaced. An element that declares none shares its parent's table; one that does has
+// a table of its own declarations over its parent's, so that the hundreds a framework declares on the
+// root are not copied into every element that sets one.
 struct TCustomNameHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using TCustomProperties =
-    std::unordered_map<std::string, std::shared_ptr<const std::string>, TCustomNameHash, std::equal_to<>>;
+struct TCustomProperties {
+  using TValue = std::shared_ptr<const std::string>;
+  // The value of a name; null when there is none.
+  TValue Find(std::string_view name) const;
+  std::shared_ptr<const TCustomProperties> Inherited;
+  std::unordered_map<std::string, TValue, TCustomNameHash, std::equal_to<>> Own;  // null: hides an inherited one
+  int Layers = 1;  // tables down the chain, this one included
+};
 
 struct TComputedStyle {
   TDisplay Display = TDisplay::dInline;
@@ -112,7 +119,7 @@ struct TStyleRule {
     std::shared_ptr<const std::string> Value;  // trimmed, var() references still in it
     bool Important = false;
   };
-  std::vector<TCustomDeclaration> Custom;
+  std::shared_ptr<const std::vector<TCustomDeclaration>> Custom;  // shared by the selectors of a group; may be null
 };
 
 // Reads a selector; false when the engine cannot read it.

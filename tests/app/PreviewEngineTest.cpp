@@ -372,6 +372,17 @@ TEST(PreviewCustomProperties, ShorthandsReadTheirValuesAfterReplacing) {
   EXPECT_EQ(s.Of("b").Background, 0xFD6E0D) << "the variant's custom property";
 }
 
+TEST(PreviewCustomProperties, DeeplyNestedElementsEachDeclaringSomeKeepWhatTheyInherit) {
+  std::string html = "<style>:root { --root: #ff0000; --hidden: #ff0000 } div { --level: #0000ff }"
+                     " .mid { --hidden: initial } p { color: var(--hidden, var(--root)); background: var(--level) }</style>";
+  for (int i = 0; i < 30; ++i) html += i == 5 ? "<div class=mid>" : "<div>";
+  html += "<p id=t>deep</p>";
+  Styled s(html);
+  EXPECT_EQ(s.Of("t").Color, 0x0000FF) << "the root's, through 30 elements that declare their own";
+  EXPECT_EQ(s.Of("t").Background, 0xFF0000);
+  EXPECT_EQ(CustomPropertyValue(s.Of("t"), "--hidden"), nullptr) << "initial on the way hides the root's";
+}
+
 TEST(PreviewCustomProperties, HostileChainsEndWithoutExhaustingStackOrMemory) {
   const int links = 10000;
   std::string css = ":root { --v0: #00ff00;";
