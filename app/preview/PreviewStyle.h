@@ -166,7 +166,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
 bool ParseLength(const std::string& text, float fontSize, TLength& length, bool allowPercent = true);
 // A CSS colour text; false for what is not one.
 bool ParseColor(const std::string& text, TColor& color);
-// Whether a value holds a var() reference (outside strings or not: a quick test).
+// Whether a value holds a var() reference (a quick test: one inside a quoted text counts too).
 bool HasVarReference(std::string_view value);
 // Replaces each var(--name) or var(--name, fallback) of a value by lookup's value of the name, or
 // else by its fallback (itself may hold var()). False when a name has neither, when references
