@@ -1,11 +1,15 @@
 // The sheet preview of a real-size sheet (2,000 rules): the page generated, read, styled and laid
 // out by the preview engine, with the time of each step (an argument: instead a sheet of that many
-// kilobytes of a framework's rules repeated, bench_preview 16384 for 16 MB). Text is measured by a
+// kilobytes of a framework's rules repeated, bench_preview 16384 for 16 MB; or a sheet file, repeated
+// to a size when a number of kilobytes follows: bench_preview bootstrap.css 16384). Text is measured by a
 // fixed-pitch measurer here, so the figures are those of the engine itself; the window adds the
 // system's text measuring.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #ifdef _WIN32
@@ -76,7 +80,22 @@ void Time(TStep& step, F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string sheet = argc > 1 ? BuildRealisticSheet(std::stoul(argv[1]) << 10) : BuildSheet(2000);
+  std::string sheet;
+  const bool fromFile = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]));
+  if (fromFile) {
+    std::ifstream in(argv[1], std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string one = text.str();
+    if (one.empty()) {
+      std::fprintf(stderr, "cannot read %s\n", argv[1]);
+      return 1;
+    }
+    const size_t size = argc > 2 ? std::stoul(argv[2]) << 10 : one.size();
+    while (sheet.size() < size) sheet += one + "\n";
+  } else {
+    sheet = argc > 1 ? BuildRealisticSheet(std::stoul(argv[1]) << 10) : BuildSheet(2000);
+  }
   TPreviewPageInfo info;
   info.SampleText = "Sample Text";
   info.AnchorURL = "http://www.kellamy.com";
@@ -96,7 +115,7 @@ int main(int argc, char** argv) {
   Time(steps[4], [&] { layout = preview::LayoutDocument(document, styles, 800, measurer); });
 
   std::printf("sheet: %zu bytes, %s; page: %zu bytes; %zu rules read; laid out %d x %d\n", sheet.size(),
-              argc > 1 ? "a framework's rules repeated" : "2000 rules", page.size(), styles.Rules().size(), layout.Width,
+              fromFile ? argv[1] : argc > 1 ? "a framework's rules repeated" : "2000 rules", page.size(), styles.Rules().size(), layout.Width,
               layout.Height);
   std::printf("%-14s %10s %10s\n", "step", "wall ms", "cpu ms");
   double wall = 0, cpu = 0;

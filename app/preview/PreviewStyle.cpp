@@ -606,6 +606,287 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
   return false;
 }
 
+// ---- Custom properties and var() ----
+
+bool IsKnownProperty(std::string_view name) {
+  static const std::unordered_map<std::string_view, bool> names = [] {
+    static std::deque<std::string> made;  // the texts of the side names below
+    std::unordered_map<std::string_view, bool> m;
+    for (const char* n : {"display", "color", "background-color", "background", "font-family", "font-size",
+                          "font-weight", "font-style", "font-variant", "font", "text-align", "text-decoration",
+                          "text-transform", "line-height", "letter-spacing", "word-spacing", "margin", "padding",
+                          "border", "border-width", "border-style", "border-color", "width", "height",
+                          "list-style-type", "list-style", "white-space"})
+      m.emplace(n, true);
+    for (const char* side : {"top", "right", "bottom", "left"}) {
+      for (const char* prefix : {"margin-", "padding-", "border-"}) m.emplace(made.emplace_back(std::string(prefix) + side), true);
+      for (const char* part : {"-width", "-style", "-color"})
+        m.emplace(made.emplace_back(std::string("border-") + side + part), true);
+    }
+    return m;
+  }();
+  return names.count(name) != 0;
+}
+
+namespace {
+
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether "var(" starts at i (any case, not the end of a longer name).
+bool VarAt(std::string_view text, size_t i) {
+  return i + 4 <= text.size() && (text[i] | 0x20) == 'v' && (text[i + 1] | 0x20) == 'a' &&
+         (text[i + 2] | 0x20) == 'r' && text[i + 3] == '(' && (i == 0 || !IsNameChar(text[i - 1]));
+}
+
+// The end of a quoted text starting at i (the index after its closing quote, or the text's end).
+size_t QuotedEnd(std::string_view text, size_t i) {
+  const char quote = text[i];
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '\\') ++i;
+    else if (text[i] == quote) return i + 1;
+  }
+  return text.size();
+}
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && IsStyleSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsStyleSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsCustomName(std::string_view name) { return name.size() >= 2 && name[0] == '-' && name[1] == '-'; }
+
+// How deep var() references may nest, through custom properties and fallbacks together, and how much
+// text the references of one element may produce: a sheet with a long chain of references or one that
+// doubles a value at every step is cut short there, as invalid, instead of exhausting stack or memory.
+constexpr int kVarDepthLimit = 64;
+constexpr size_t kVarBudget = 256 * 1024;
+// The most tables of custom properties a lookup goes through (see TCustomProperties).
+constexpr int kCustomLayers = 8;
+
+}  // namespace
+
+bool HasVarReference(std::string_view value) {
+  for (size_t p = value.find('('); p != std::string_view::npos; p = value.find('(', p + 1))
+    if (p >= 3 && VarAt(value, p - 3)) return true;
+  return false;
+}
+
+bool SubstituteVars(std::string_view text, std::string& out, int depth, size_t& budget, const TVarLookup& lookup) {
+  if (depth > kVarDepthLimit) return false;
+  auto append = [&](std::string_view part) {
+    if (part.size() > budget) return false;
+    budget -= part.size();
+    out.append(part);
+    return true;
+  };
+  size_t copied = 0;  // text before this is in out
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      i = QuotedEnd(text, i);
+      continue;
+    }
+    if (c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (!VarAt(text, i)) {
+      ++i;
+      continue;
+    }
+    if (!append(text.substr(copied, i - copied))) return false;
+    // The reference's end (an unclosed one ends with the value) and its first comma.
+    size_t k = i + 4, comma = std::string_view::npos;
+    int nesting = 1;
+    while (k < text.size()) {
+      const char d = text[k];
+      if (d == '"' || d == '\'') {
+        k = QuotedEnd(text, k);
+        continue;
+      }
+      if (d == '\\') k += 1;
+      else if (d == '(') ++nesting;
+      else if (d == ')' && --nesting == 0) break;
+      else if (d == ',' && nesting == 1 && comma == std::string_view::npos) comma = k;
+      ++k;
+    }
+    const size_t close = std::min(k, text.size());
+    const std::string_view name = TrimView(text.substr(i + 4, (comma == std::string_view::npos ? close : comma) - i - 4));
+    if (!IsCustomName(name) || std::any_of(name.begin(), name.end(), IsStyleSpace)) return false;
+    std::shared_ptr<const std::string> value;
+    if (lookup(name, depth + 1, value) && value) {
+      if (!append(*value)) return false;
+    } else if (comma != std::string_view::npos) {
+      if (!SubstituteVars(TrimView(text.substr(comma + 1, close - comma - 1)), out, depth + 1, budget, lookup))
+        return false;
+    } else {
+      return false;
+    }
+    i = copied = std::min(close + 1, text.size());
+  }
+  return append(text.substr(copied));
+}
+
+TCustomProperties::TValue TCustomProperties::Find(std::string_view name) const {
+  for (const TCustomProperties* t = this; t; t = t->Inherited.get())
+    if (auto it = t->Own.find(name); it != t->Own.end()) return it->second;
+  return nullptr;
+}
+
+const std::string* CustomPropertyValue(const TComputedStyle& style, std::string_view name) {
+  return style.Custom ? style.Custom->Find(name).get() : nullptr;
+}
+
+namespace {
+
+// A property whose value turned out invalid once its var() references were replaced is as if not
+// set: an inherited property takes the parent's value, another its initial value.
+void UnsetProperty(TComputedStyle& s, const TComputedStyle& parent, const std::string& name) {
+  static const TComputedStyle initial;
+  const std::string_view n = name;
+  auto lineHeight = [&] {
+    s.LineHeightScale = parent.LineHeightScale;
+    s.LineHeight = parent.LineHeightScale > 0 ? 0 : parent.LineHeight;
+  };
+  if (n == "display") s.Display = initial.Display;
+  else if (n == "color") s.Color = parent.Color;
+  else if (n == "background" || n == "background-color") s.Background = initial.Background;
+  else if (n == "font-family") s.Font.Families = parent.Font.Families, s.Font.Family = parent.Font.Family;
+  else if (n == "font-size") s.Font.Size = parent.Font.Size;
+  else if (n == "font-weight") s.Font.Weight = parent.Font.Weight;
+  else if (n == "font-style") s.Font.Italic = parent.Font.Italic;
+  else if (n == "font") s.Font = parent.Font, lineHeight();
+  else if (n == "line-height") lineHeight();
+  else if (n == "text-align") s.TextAlign = parent.TextAlign;
+  else if (n == "text-decoration") s.Decoration = parent.Decoration;
+  else if (n == "text-transform") s.Transform = parent.Transform;
+  else if (n == "letter-spacing") s.LetterSpacing = parent.LetterSpacing;
+  else if (n == "word-spacing") s.WordSpacing = parent.WordSpacing;
+  else if (n == "list-style" || n == "list-style-type") s.ListStyle = parent.ListStyle;
+  else if (n == "white-space") s.WhiteSpace = parent.WhiteSpace;
+  else if (n == "width") s.Width = initial.Width;
+  else if (n == "height") s.Height = initial.Height;
+  else if (n == "margin") std::copy(std::begin(initial.Margin), std::end(initial.Margin), s.Margin);
+  else if (n == "padding") std::copy(std::begin(initial.Padding), std::end(initial.Padding), s.Padding);
+  else if (n == "border") std::copy(std::begin(initial.Border), std::end(initial.Border), s.Border);
+  else if (n == "border-width") for (int i = 0; i < 4; ++i) s.Border[i].Width = initial.Border[i].Width;
+  else if (n == "border-style") for (int i = 0; i < 4; ++i) s.Border[i].Style = initial.Border[i].Style;
+  else if (n == "border-color") for (int i = 0; i < 4; ++i) s.Border[i].Color = initial.Border[i].Color;
+  else if (n.rfind("margin-", 0) == 0 || n.rfind("padding-", 0) == 0) {
+    const bool margin = n[0] == 'm';
+    if (int side = SideIndex(name.substr(margin ? 7 : 8)); side >= 0)
+      (margin ? s.Margin : s.Padding)[side] = (margin ? initial.Margin : initial.Padding)[side];
+  } else if (n.rfind("border-", 0) == 0) {
+    const std::string rest = name.substr(7);
+    const size_t dash = rest.find('-');
+    const int side = SideIndex(rest.substr(0, dash));
+    if (side < 0) return;
+    TBorderSide& b = s.Border[side];
+    const TBorderSide& i = initial.Border[side];
+    const std::string part = dash == std::string::npos ? std::string() : rest.substr(dash + 1);
+    if (part.empty()) b = i;
+    else if (part == "width") b.Width = i.Width;
+    else if (part == "style") b.Style = i.Style;
+    else if (part == "color") b.Color = i.Color;
+  }
+}
+
+// The custom properties of one element: those it declares (the cascade's winners, raw) resolved
+// against each other and the inherited ones. A property in a cycle of references, or referring to
+// one that has no value and giving no fallback, has no value.
+class TCustomResolver {
+public:
+  struct TDeclared {
+    std::string_view Name;
+    std::shared_ptr<const std::string> Raw;
+  };
+  TCustomResolver(std::shared_ptr<const TCustomProperties> inherited, std::vector<TDeclared>& declared, size_t& budget)
+      : inherited_(std::move(inherited)), declared_(declared), budget_(budget), state_(declared.size()) {
+    for (size_t k = 0; k < declared_.size(); ++k) index_[declared_[k].Name] = k;
+  }
+
+  std::shared_ptr<const TCustomProperties> Resolve() {
+    for (size_t k = 0; k < declared_.size(); ++k) ResolveOne(k, 0);
+    auto props = std::make_shared<TCustomProperties>();
+    props->Own.reserve(declared_.size());
+    for (size_t k = 0; k < declared_.size(); ++k) props->Own.emplace(declared_[k].Name, state_[k].Value);
+    if (inherited_ && inherited_->Layers < kCustomLayers) {
+      props->Inherited = inherited_;
+      props->Layers = inherited_->Layers + 1;
+    } else if (inherited_) {
+      // A long chain of tables (nested elements each declaring some) is made one again, so that a
+      // lookup stays short.
+      for (const TCustomProperties* t = inherited_.get(); t; t = t->Inherited.get())
+        for (const auto& [name, value] : t->Own) props->Own.emplace(name, value);  // the nearest stays
+    }
+    return props;
+  }
+
+private:
+  enum class TStep { Pending, Active, Done };
+  struct TState {
+    TStep Step = TStep::Pending;
+    bool Cyclic = false;
+    std::shared_ptr<const std::string> Value;
+  };
+
+  std::shared_ptr<const std::string> Inherited(std::string_view name) const {
+    return inherited_ ? inherited_->Find(name) : nullptr;
+  }
+
+  bool Lookup(std::string_view name, int depth, std::shared_ptr<const std::string>& value) {
+    auto it = index_.find(name);
+    value = it != index_.end() ? ResolveOne(it->second, depth) : Inherited(name);
+    return value != nullptr;
+  }
+
+  std::shared_ptr<const std::string> ResolveOne(size_t k, int depth) {
+    TState& st = state_[k];
+    if (st.Step == TStep::Done) return st.Value;
+    if (st.Step == TStep::Active) {
+      // A cycle: every property on it from this one up has no value, fallbacks or not.
+      auto from = std::find(active_.begin(), active_.end(), k);
+      for (auto a = from; a != active_.end(); ++a) state_[*a].Cyclic = true;
+      return nullptr;
+    }
+    if (depth > kVarDepthLimit) return nullptr;  // left pending: a shallower start may still reach it
+    const std::string& raw = *declared_[k].Raw;
+    const std::string keyword = raw.size() <= 7 ? LowerCase(raw) : std::string();
+    if (keyword == "inherit" || keyword == "unset") {
+      st.Value = Inherited(declared_[k].Name);
+    } else if (keyword == "initial") {
+      st.Value = nullptr;
+    } else if (!HasVarReference(raw)) {
+      st.Value = declared_[k].Raw;
+    } else {
+      st.Step = TStep::Active;
+      active_.push_back(k);
+      std::string out;
+      const bool ok = SubstituteVars(raw, out, depth, budget_,
+                                     [this](std::string_view name, int d, std::shared_ptr<const std::string>& v) {
+                                       return Lookup(name, d, v);
+                                     });
+      active_.pop_back();
+      if (ok && !st.Cyclic) st.Value = std::make_shared<const std::string>(Trim(out));
+    }
+    st.Step = TStep::Done;
+    return st.Value;
+  }
+
+  std::shared_ptr<const TCustomProperties> inherited_;
+  std::vector<TDeclared>& declared_;
+  size_t& budget_;
+  std::vector<TState> state_;
+  std::unordered_map<std::string_view, size_t> index_;
+  std::vector<size_t> active_;
+};
+
+}  // namespace
+
 // ---- Property numbers ----
 
 namespace {
@@ -699,6 +980,7 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
           if (pseudo == "link") part.Link = true;
           else if (pseudo == "visited") part.Visited = true;
           else if (pseudo == "first-child") part.FirstChild = true;
+          else if (pseudo == "root") part.Root = true;
           else part.Never = true;  // :hover, :active, :focus: no pointer in a preview
         }
       }
@@ -739,6 +1021,7 @@ bool PartMatches(const TSelectorPart& part, const THtmlNode& e) {
   if (part.Link && !(e.Tag() == "a" && e.HasAttribute("href"))) return false;
   if (part.Visited) return false;  // a preview has no history
   if (part.FirstChild && e.PreviousElement()) return false;
+  if (part.Root && e.Parent() && e.Parent()->IsElement()) return false;
   return true;
 }
 
@@ -822,19 +1105,27 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
     // The declarations are read once for the whole group of selectors.
     TStyleRule read;
     read.UserAgent = userAgent;
+    std::vector<TStyleRule::TCustomDeclaration> customRead;
     for (const TkqCssDeclarationRec& d : declarations.Declarations()) {
       std::string value = d.Value;
       bool important = StripImportant(value);
-      std::string name = LowerCase(Trim(d.Name));
       value = Trim(value);
+      if (std::string written = Trim(d.Name); IsCustomName(written)) {
+        customRead.push_back({std::move(written), std::make_shared<const std::string>(std::move(value)), important});
+        continue;
+      }
+      std::string name = LowerCase(Trim(d.Name));
       // A declaration the engine cannot read is dropped here, as CSS drops it: then the last
-      // declaration of a property is the one that counts.
+      // declaration of a property is the one that counts. One with var() is judged per element,
+      // once its references are replaced.
       static TComputedStyle probe, probeParent;
-      if (!ApplyDeclaration(probe, probeParent, name, value)) continue;
+      if (HasVarReference(value) ? !IsKnownProperty(name) : !ApplyDeclaration(probe, probeParent, name, value)) continue;
       read.PropertyIds.push_back(PropertyId(name));
       read.Declarations.emplace_back(std::move(name), std::move(value));
       read.Important.push_back(important);
     }
+    std::shared_ptr<const std::vector<TStyleRule::TCustomDeclaration>> custom;
+    if (!customRead.empty()) custom = std::make_shared<const std::vector<TStyleRule::TCustomDeclaration>>(std::move(customRead));
     // One rule per selector of a group; a selector this engine cannot read drops only itself.
     size_t start = 0;
     for (;;) {
@@ -847,6 +1138,7 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
         rule.Declarations = read.Declarations;
         rule.Important = read.Important;
         rule.PropertyIds = read.PropertyIds;
+        rule.Custom = custom;
         rules_.push_back(std::move(rule));
       }
       if (comma == std::string::npos) break;
@@ -1024,14 +1316,44 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   PresentationalHints(element, hints);
   std::vector<std::pair<std::string, std::string>> inlineDecls;
   std::vector<bool> inlineImportant;
+  std::vector<TStyleRule::TCustomDeclaration> inlineCustom;
   if (element.HasAttribute("style")) {
     TkqCssRule rule;
     rule.ParseDeclarations("{" + element.Attribute("style") + "}");
     for (const TkqCssDeclarationRec& d : rule.Declarations()) {
       std::string value = d.Value;
-      inlineImportant.push_back(StripImportant(value));
+      const bool important = StripImportant(value);
+      if (std::string written = Trim(d.Name); IsCustomName(written)) {
+        inlineCustom.push_back({std::move(written), std::make_shared<const std::string>(Trim(value)), important});
+        continue;
+      }
+      inlineImportant.push_back(important);
       inlineDecls.emplace_back(LowerCase(Trim(d.Name)), Trim(value));
     }
+  }
+
+  // The custom properties: inherited as they are, unless the element declares some of its own.
+  // Those cascade as the others do (the last of the strongest wins), then their references are
+  // replaced.
+  size_t varBudget = kVarBudget;
+  s.Custom = parent.Custom;
+  {
+    std::vector<TCustomResolver::TDeclared> declared;
+    std::unordered_map<std::string_view, size_t> declaredAt;
+    auto offerCustom = [&](const TStyleRule::TCustomDeclaration& d) {
+      auto [it, added] = declaredAt.emplace(d.Name, declared.size());
+      if (added) declared.push_back({d.Name, d.Value});
+      else declared[it->second].Raw = d.Value;
+    };
+    for (bool important : {false, true}) {
+      for (const TStyleRule* r : matched)
+        if (r->Custom)
+          for (const TStyleRule::TCustomDeclaration& d : *r->Custom)
+            if (d.Important == important) offerCustom(d);
+      for (const TStyleRule::TCustomDeclaration& d : inlineCustom)
+        if (d.Important == important) offerCustom(d);
+    }
+    if (!declared.empty()) s.Custom = TCustomResolver(parent.Custom, declared, varBudget).Resolve();
   }
 
   struct Winner {
@@ -1049,7 +1371,8 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   // passed over, so that it does not hide what came before it.
   auto offerChecked = [&](const std::pair<std::string, std::string>& decl) {
     static TComputedStyle probe, probeParent;
-    if (ApplyDeclaration(probe, probeParent, decl.first, decl.second)) offer(PropertyId(decl.first), decl);
+    if (HasVarReference(decl.second) ? IsKnownProperty(decl.first) : ApplyDeclaration(probe, probeParent, decl.first, decl.second))
+      offer(PropertyId(decl.first), decl);
   };
   auto offerRules = [&](bool userAgent, bool important) {
     for (const TStyleRule* r : matched) {
@@ -1075,11 +1398,26 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   };
   std::vector<Applied> applied;
   for (const Winner& w : order) applied.push_back({w.decl});
+  // A value with var() is read once its references are replaced; when it cannot be, or what comes
+  // of it cannot be read, the property is as if not set.
+  const TVarLookup lookup = [&s](std::string_view name, int, std::shared_ptr<const std::string>& value) {
+    value = s.Custom ? s.Custom->Find(name) : nullptr;
+    return value != nullptr;
+  };
+  auto apply = [&](const std::pair<std::string, std::string>& decl) {
+    if (!HasVarReference(decl.second)) {
+      ApplyDeclaration(s, parent, decl.first, decl.second);
+      return;
+    }
+    std::string value;
+    if (!SubstituteVars(decl.second, value, 0, varBudget, lookup) || !ApplyDeclaration(s, parent, decl.first, value))
+      UnsetProperty(s, parent, decl.first);
+  };
   // Font sizes first: ems of the other properties are of this element's size.
   for (const Applied& a : applied)
-    if (std::string_view(a.decl->first) == "font-size" || std::string_view(a.decl->first) == "font") ApplyDeclaration(s, parent, a.decl->first, a.decl->second);
+    if (std::string_view(a.decl->first) == "font-size" || std::string_view(a.decl->first) == "font") apply(*a.decl);
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
-  for (const Applied& a : applied) ApplyDeclaration(s, parent, a.decl->first, a.decl->second);
+  for (const Applied& a : applied) apply(*a.decl);
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
   for (TBorderSide& b : s.Border)
     if (b.Color == clNone) b.Color = s.Color;

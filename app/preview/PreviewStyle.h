@@ -1,11 +1,15 @@
 // Styles of the preview engine: the page's style sheets read with the program's CSS model, matched
 // against the document (type, class, id, descendant, child and adjacent selectors, :link and :visited,
 // :first-child), cascaded by importance, specificity and order, inherited, and computed to pixels.
+// Custom properties ("--name: value") cascade and inherit like the others, and var() references in
+// a value are replaced by them before the value is read.
 // What the engine does not know is ignored without error.
 #pragma once
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +56,23 @@ struct TPreviewFont {
   }
 };
 
+// The custom properties of an element by name (case kept), with their values once var() references
+// in them were replaced. An element that declares none shares its parent's table; one that does has
+// a table of its own declarations over its parent's, so that the hundreds a framework declares on the
+// root are not copied into every element that sets one.
+struct TCustomNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+struct TCustomProperties {
+  using TValue = std::shared_ptr<const std::string>;
+  // The value of a name; null when there is none.
+  TValue Find(std::string_view name) const;
+  std::shared_ptr<const TCustomProperties> Inherited;
+  std::unordered_map<std::string, TValue, TCustomNameHash, std::equal_to<>> Own;  // null: hides an inherited one
+  int Layers = 1;  // tables down the chain, this one included
+};
+
 struct TComputedStyle {
   TDisplay Display = TDisplay::dInline;
   TColor Color = 0;
@@ -68,7 +89,11 @@ struct TComputedStyle {
   TLength Width = TLength::Auto(), Height = TLength::Auto();
   TListStyle ListStyle = TListStyle::lsDisc;
   TWhiteSpace WhiteSpace = TWhiteSpace::wsNormal;
+  std::shared_ptr<const TCustomProperties> Custom;  // null when there is none
 };
+
+// A custom property's value for the element; null when it has none (or it turned out invalid).
+const std::string* CustomPropertyValue(const TComputedStyle& style, std::string_view name);
 
 // One rule of a sheet, with its selector read into compound parts.
 struct TSelectorPart {
@@ -76,6 +101,7 @@ struct TSelectorPart {
   std::string Id;
   std::vector<std::string> Classes;
   bool Link = false, Visited = false, FirstChild = false;
+  bool Root = false;  // :root, the document's root element
   bool Never = false;  // a pseudo-class or attribute test the engine does not know: matches nothing
   char Combinator = 0;  // how it joins the part before it: ' ', '>', '+' (0 for the first)
 };
@@ -88,6 +114,12 @@ struct TStyleRule {
   std::vector<std::pair<std::string, std::string>> Declarations;  // name lower-case, value trimmed
   std::vector<bool> Important;
   std::vector<int> PropertyIds;  // a number per property name, for the cascade
+  struct TCustomDeclaration {
+    std::string Name;  // as written: custom property names are case-sensitive
+    std::shared_ptr<const std::string> Value;  // trimmed, var() references still in it
+    bool Important = false;
+  };
+  std::shared_ptr<const std::vector<TCustomDeclaration>> Custom;  // shared by the selectors of a group; may be null
 };
 
 // Reads a selector; false when the engine cannot read it.
@@ -134,6 +166,15 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
 bool ParseLength(const std::string& text, float fontSize, TLength& length, bool allowPercent = true);
 // A CSS colour text; false for what is not one.
 bool ParseColor(const std::string& text, TColor& color);
+// Whether a value holds a var() reference (a quick test: one inside a quoted text counts too).
+bool HasVarReference(std::string_view value);
+// Replaces each var(--name) or var(--name, fallback) of a value by lookup's value of the name, or
+// else by its fallback (itself may hold var()). False when a name has neither, when references
+// nest deeper than depthLimit, or when the text would grow past budget (taken off as it is used).
+using TVarLookup = std::function<bool(std::string_view name, int depth, std::shared_ptr<const std::string>& value)>;
+bool SubstituteVars(std::string_view text, std::string& out, int depth, size_t& budget, const TVarLookup& lookup);
+// Whether the engine reads the property at all (a value with var() can be judged only per element).
+bool IsKnownProperty(std::string_view name);
 // A small number for each property name the engine has read, and how many there are.
 int PropertyId(const std::string& name);
 int PropertyCount();

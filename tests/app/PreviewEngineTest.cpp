@@ -264,6 +264,185 @@ TEST(PreviewCascade, SelectorsTheEngineCannotReadMatchNothing) {
   EXPECT_EQ(s.Of("p").Font.Size, 10) << "the rest of the sheet still applies";
 }
 
+// ---- Custom properties and var() ----
+
+TEST(PreviewCustomProperties, ReferencesTakeTheElementsComputedValues) {
+  struct Case {
+    const char* css;
+    const char* body;
+    TColor color;  // of the element with id t
+    const char* why;
+  };
+  const TColor red = 0x0000FF, green = 0x008000, blue = 0xFF0000, lime = 0x00FF00, olive = 0x008080;
+  const Case cases[] = {
+      {":root { --main: #ff0000 } p { color: var(--main) }", "<p id=t>x</p>", red, "a colour from :root"},
+      {":root { --c: red } .x { --c: blue } p { color: var(--c) }", "<p id=t class=x>x</p>", blue,
+       "a class overrides the root's"},
+      {".x { --c: blue } span { color: var(--c) }", "<div class=x><p><span id=t>x</span></p></div>", blue,
+       "inherited into a grandchild"},
+      {"#t { --c: red } .x { --c: blue } p { color: var(--c) }", "<p id=t class=x>x</p>", red,
+       "the more specific rule wins"},
+      {".x { --c: blue !important } #t { --c: red } p { color: var(--c) }", "<p id=t class=x>x</p>", blue,
+       "an important custom property beats specificity"},
+      {"p { --c: red; --c: blue; color: var(--c) }", "<p id=t>x</p>", blue, "the last declaration counts"},
+      {":root { --Main: red; --main: blue } p { color: var(--Main) }", "<p id=t>x</p>", red,
+       "names are case-sensitive"},
+      {"p { color: var(--missing, green) }", "<p id=t>x</p>", green, "a fallback"},
+      {":root { --c: blue } p { color: var(--a, var(--b, var(--c, lime))) }", "<p id=t>x</p>", blue,
+       "a fallback that refers in turn"},
+      {"p { color: var(--a, var(--b, var(--c, lime))) }", "<p id=t>x</p>", lime, "the innermost fallback"},
+      {"p { color: var(--c,) green }", "<p id=t>x</p>", green, "an empty fallback"},
+      {":root { --a: var(--b); --b: var(--c); --c: olive } p { color: var(--a) }", "<p id=t>x</p>", olive,
+       "references to properties declared later"},
+      {":root { --a: var(--b) } .x { --b: red } p { color: var(--a, green) }", "<p id=t class=x>x</p>", green,
+       "a reference is replaced where the custom property is declared"},
+      {"body { color: green } p { color: var(--missing) }", "<p id=t>x</p>", green,
+       "a missing name without fallback: the colour inherits"},
+      {"body { color: green } :root { --a: var(--b); --b: var(--a) } p { color: var(--a) }", "<p id=t>x</p>", green,
+       "a cycle: no value"},
+      {":root { --a: var(--b, blue); --b: var(--a, blue) } p { color: var(--a, green) }", "<p id=t>x</p>", green,
+       "properties on a cycle have no value even with fallbacks"},
+      {":root { --s: var(--s) } p { color: var(--s, lime) }", "<p id=t>x</p>", lime, "a self-reference"},
+      {":root { --a: var(--b); --b: var(--b) } p { color: var(--a, lime) }", "<p id=t>x</p>", lime,
+       "a reference to a cycle"},
+      {"body { color: green } :root { --c: 12px } p { color: var(--c) }", "<p id=t>x</p>", green,
+       "a value that is no colour once replaced"},
+      {":root { --c: red } p { --c: initial; color: var(--c, lime) }", "<p id=t>x</p>", lime, "initial: no value"},
+      {":root { --c: red } div { --c: blue } p { --c: inherit; color: var(--c) }", "<div><p id=t>x</p></div>", blue,
+       "inherit: the parent's"},
+      {":root { --c: blue } p { color: VAR( --c ) }", "<p id=t>x</p>", blue, "any case, blanks inside"},
+      {"body { color: green } p { color: var(c) }", "<p id=t>x</p>", green, "a name without dashes"},
+      {"body { color: green } p { color: var(--c) var(--d) }", "<p id=t>x</p>", green, "two references, no value"},
+      {":root { --c: #0000ff } p { color: red; color: var(--c) }", "<p id=t>x</p>", blue, "kept though unread"},
+      {"", "<p id=t style=\"--c: #00ff00; color: var(--c)\">x</p>", lime, "in a style attribute"},
+      {"p { --c: #00ff00 } #t { color: var(--c) }", "<div><p id=t style=\"color: var(--nope)\">x</p></div>", 0,
+       "a style attribute's reference without value: inherited from the root"},
+  };
+  for (const Case& c : cases) {
+    Styled s(std::string("<style>") + c.css + "</style>" + c.body);
+    EXPECT_EQ(s.Of("t").Color, c.color) << c.why << ": " << c.css;
+  }
+}
+
+TEST(PreviewCustomProperties, InvalidReferencesLeaveTheInitialValueOfPropertiesThatDoNotInherit) {
+  Styled s(R"(<style>
+    :root { --bg: yellow }
+    div { background-color: red; width: 50px; padding: 7px; border: 2px solid }
+    #a { background-color: var(--missing); width: var(--missing); padding-top: var(--nope) }
+    #b { background: var(--bg) } #c { border: var(--missing) }
+    </style><div id=a></div><div id=b></div><div id=c></div>)");
+  EXPECT_EQ(s.Of("a").Background, clNone) << "transparent, not the red it overrode";
+  EXPECT_TRUE(s.Of("a").Width.IsAuto());
+  EXPECT_EQ(s.Of("a").Padding[0].Resolve(0), 0);
+  EXPECT_EQ(s.Of("a").Padding[1].Resolve(0), 7);
+  EXPECT_EQ(s.Of("b").Background, 0x00FFFF);
+  EXPECT_EQ(s.Of("c").Border[0].Used(), 0);
+  ASSERT_NE(CustomPropertyValue(s.Of("a"), "--bg"), nullptr);
+  EXPECT_EQ(*CustomPropertyValue(s.Of("a"), "--bg"), "yellow") << "inherited from the root";
+  EXPECT_EQ(CustomPropertyValue(s.Of("a"), "--missing"), nullptr);
+}
+
+TEST(PreviewCustomProperties, ShorthandsReadTheirValuesAfterReplacing) {
+  Styled s(R"(<style>
+    :root { --bs-border-width: 2px; --bs-border-color: #0000ff; --fs: 10px }
+    .btn { --bs-btn-padding-x: 12px; --bs-btn-padding-y: 6px; --bs-btn-bg: #ffff00;
+           padding: var(--bs-btn-padding-y) var(--bs-btn-padding-x);
+           border: var(--bs-border-width) solid var(--bs-border-color);
+           margin: var(--m, 1px 2px); background: var(--bs-btn-bg);
+           font: bold var(--fs)/2 serif; padding-left: var(--left) }
+    .btn { --left: 3em }
+    .btn-primary { --bs-btn-bg: #0d6efd }
+    </style><a id=a class=btn>one</a><a id=b class="btn btn-primary">two</a>)");
+  const TComputedStyle& a = s.Of("a");
+  EXPECT_EQ(a.Padding[0].Resolve(0), 6);
+  EXPECT_EQ(a.Padding[1].Resolve(0), 12);
+  EXPECT_EQ(a.Padding[2].Resolve(0), 6);
+  EXPECT_EQ(a.Padding[3].Resolve(0), 30) << "ems of the font size read from a var() too";
+  for (int side = 0; side < 4; ++side) {
+    EXPECT_EQ(a.Border[side].Used(), 2) << side;
+    EXPECT_EQ(a.Border[side].Style, preview::TBorderStyle::bsSolid) << side;
+    EXPECT_EQ(a.Border[side].Color, 0xFF0000) << side;
+  }
+  EXPECT_EQ(a.Margin[0].Resolve(0), 1);
+  EXPECT_EQ(a.Margin[1].Resolve(0), 2);
+  EXPECT_EQ(a.Background, 0x00FFFF);
+  EXPECT_EQ(a.Font.Size, 10);
+  EXPECT_EQ(a.Font.Weight, 700);
+  EXPECT_EQ(a.LineHeight, 20);
+  EXPECT_EQ(s.Of("b").Background, 0xFD6E0D) << "the variant's custom property";
+}
+
+TEST(PreviewCustomProperties, DeeplyNestedElementsEachDeclaringSomeKeepWhatTheyInherit) {
+  std::string html = "<style>:root { --root: #ff0000; --hidden: #ff0000 } div { --level: #0000ff }"
+                     " .mid { --hidden: initial } p { color: var(--hidden, var(--root)); background: var(--level) }</style>";
+  for (int i = 0; i < 30; ++i) html += i == 5 ? "<div class=mid>" : "<div>";
+  html += "<p id=t>deep</p>";
+  Styled s(html);
+  EXPECT_EQ(s.Of("t").Color, 0x0000FF) << "the root's, through 30 elements that declare their own";
+  EXPECT_EQ(s.Of("t").Background, 0xFF0000);
+  EXPECT_EQ(CustomPropertyValue(s.Of("t"), "--hidden"), nullptr) << "initial on the way hides the root's";
+}
+
+TEST(PreviewCustomProperties, HostileChainsEndWithoutExhaustingStackOrMemory) {
+  const int links = 10000;
+  std::string css = ":root { --v0: #00ff00;";
+  for (int i = 1; i < links; ++i) css += " --v" + std::to_string(i) + ": var(--v" + std::to_string(i - 1) + ");";
+  // The same chain with every link declared before the one it refers to.
+  for (int i = 0; i + 1 < links; ++i) css += " --w" + std::to_string(i) + ": var(--w" + std::to_string(i + 1) + ");";
+  css += " --w" + std::to_string(links - 1) + ": #00ff00;";
+  // A value that doubles at every link.
+  css += " --d0: 0123456789;";
+  for (int i = 1; i < 64; ++i) css += " --d" + std::to_string(i) + ": var(--d" + std::to_string(i - 1) + ") var(--d" + std::to_string(i - 1) + ");";
+  css += " --self: var(--self); }";
+  std::string nested;
+  for (int i = 0; i < links; ++i) nested += "var(--n" + std::to_string(i) + ", ";
+  nested += "#00ff00" + std::string(links, ')');
+  css += "#v { color: var(--v" + std::to_string(links - 1) + ") } #w { color: var(--w0) } #d { color: var(--d63) }"
+         "#s { color: var(--self) } #n { color: " + nested + " } body { color: #0000ff }";
+  Styled s("<style>" + css + "</style><p id=v>v</p><p id=w>w</p><p id=d>d</p><p id=s>s</p><p id=n>n</p>");
+  EXPECT_EQ(s.Of("v").Color, 0x00FF00) << "each link refers to one already replaced";
+  EXPECT_EQ(s.Of("w").Color, 0xFF0000) << "too deep to follow: no value, the colour inherits";
+  EXPECT_EQ(s.Of("d").Color, 0xFF0000) << "too long: no value";
+  EXPECT_EQ(s.Of("s").Color, 0xFF0000);
+  EXPECT_EQ(s.Of("n").Color, 0xFF0000) << "fallbacks nested too deep";
+  EXPECT_EQ(CustomPropertyValue(s.Of("v"), "--d63"), nullptr);
+  ASSERT_NE(CustomPropertyValue(s.Of("v"), "--d10"), nullptr);
+  EXPECT_EQ(CustomPropertyValue(s.Of("v"), "--d10")->size(), 10u * 1024 + 1023);
+}
+
+TEST(PreviewCustomProperties, SubstitutionLeavesStringsAndOtherFunctionsAlone) {
+  struct Case {
+    const char* text;
+    const char* out;  // nullptr: invalid
+  };
+  const Case cases[] = {
+      {"1px var(--a) 3px", "1px A 3px"},
+      {"rgb(var(--a), 2, 3)", "rgb(A, 2, 3)"},
+      {"\"var(--a)\" var(--a)", "\"var(--a)\" A"},
+      {"myvar(--a)", "myvar(--a)"},
+      {"var(--b, x, y)", "x, y"},
+      {"var(--b, f(1, 2))", "f(1, 2)"},
+      {"var(--a", "A"},
+      {"var(--b)", nullptr},
+      {"var(a)", nullptr},
+      {"var(--a b)", nullptr},
+  };
+  const TVarLookup lookup = [](std::string_view name, int, std::shared_ptr<const std::string>& value) {
+    if (name != "--a") return false;
+    value = std::make_shared<const std::string>("A");
+    return true;
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    size_t budget = 1000;
+    const bool ok = SubstituteVars(c.text, out, 0, budget, lookup);
+    EXPECT_EQ(ok, c.out != nullptr) << c.text;
+    if (ok && c.out) EXPECT_EQ(out, c.out) << c.text;
+  }
+  EXPECT_TRUE(HasVarReference("1px VAR(--x)"));
+  EXPECT_FALSE(HasVarReference("somevar(--x) var"));
+}
+
 // ---- Layout ----
 
 struct Laid {
