@@ -61,21 +61,27 @@ void PumpFor(double ms) {
   }
 }
 
-// Where a key's time goes: handling the character, the release of its key, the painting, and the
-// rest (other messages, the idle processing).
+// Where a key's time goes: handling the press of its key, the character, the release of the key,
+// the painting, and the rest (other messages, the idle processing).
 struct TKeyTimes {
-  double Total = 0, Char = 0, KeyUp = 0, Paint = 0, Rest = 0;
+  double Total = 0, KeyDown = 0, Char = 0, KeyUp = 0, Paint = 0, Rest = 0;
 };
 
-// One typed character: the character and the release of its key, as the keyboard sends them, each
-// handled as the message loop would hand it over, then the painting and whatever else follows.
+// One typed character: the press of its key, the character and the release of the key, as the
+// keyboard sends them, each handled as the message loop would hand it over, then the painting and
+// whatever else follows. The press matters: it is what ends the wait of the completion list that a
+// blank or a ";" started, so that the list does not come up in the middle of a word being typed.
 TKeyTimes Key(HWND editor, char c) {
   TKeyTimes t;
   const SHORT vk = VkKeyScanA(c);
   const auto t0 = std::chrono::steady_clock::now();
-  MSG msg{editor, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1, 0, {}};
+  MSG msg{editor, WM_KEYDOWN, static_cast<WPARAM>(vk & 0xff), 1, 0, {}};
   DispatchMessageA(&msg);
-  t.Char = Ms(t0);
+  t.KeyDown = Ms(t0);
+  const auto tc = std::chrono::steady_clock::now();
+  msg = MSG{editor, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1, 0, {}};
+  DispatchMessageA(&msg);
+  t.Char = Ms(tc);
   const auto t1 = std::chrono::steady_clock::now();
   msg = MSG{editor, WM_KEYUP, static_cast<WPARAM>(vk & 0xff), static_cast<LPARAM>(0xC0000001u), 0, {}};
   DispatchMessageA(&msg);
@@ -105,7 +111,7 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
     std::fwrite(sheet.data(), 1, sheet.size(), f);
     std::fclose(f);
   }
-  std::vector<double> times, chars, ups, paints, rests;
+  std::vector<double> times, downs, chars, ups, paints, rests;
   double openMs = 0;
   // Said before the window opens the sheet: a run that stops there shows where.
   std::printf("%s: opening %zu bytes...\n", name, sheet.size());
@@ -128,13 +134,20 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
     Settle();
     PumpFor(1000);
     const std::string typed = " color: red;";
+    // MV_BENCH_KEYS=1 prints every key's times, to see which steps make the slow ones.
+    const char* trace = std::getenv("MV_BENCH_KEYS");
+    const bool traceKeys = trace && *trace && *trace != '0';
     for (int i = 0; i < keys; ++i) {
       const TKeyTimes t = Key(StyleMemo->Handle(), typed[static_cast<size_t>(i) % typed.size()]);
       times.push_back(t.Total);
+      downs.push_back(t.KeyDown);
       chars.push_back(t.Char);
       ups.push_back(t.KeyUp);
       paints.push_back(t.Paint);
       rests.push_back(t.Rest);
+      if (traceKeys)
+        std::printf("  key %2d '%c': %6.1f ms  press %5.1f  character %5.1f  release %5.1f  painting %5.1f  rest %5.1f\n",
+                    i, typed[static_cast<size_t>(i) % typed.size()], t.Total, t.KeyDown, t.Char, t.KeyUp, t.Paint, t.Rest);
       PumpFor(pauseMs);
     }
     // The pause after the typing: what waited for it runs before the window goes.
@@ -144,8 +157,9 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
   std::printf("%-34s %9zu bytes  keys %3d  median %6.1f ms  95th %6.1f ms  max %6.1f ms\n", name, sheet.size(),
               keys, Percentile(times, 0.5), Percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
   std::printf("%-34s opened, with the inspector and the preview, in %.1f s\n", "", openMs / 1000);
-  std::printf("%-34s medians: character %.1f ms, key release %.1f ms, painting %.1f ms, the rest %.1f ms\n", "",
-              Percentile(chars, 0.5), Percentile(ups, 0.5), Percentile(paints, 0.5), Percentile(rests, 0.5));
+  std::printf("%-34s medians: key press %.1f ms, character %.1f ms, key release %.1f ms, painting %.1f ms, the rest %.1f ms\n",
+              "", Percentile(downs, 0.5), Percentile(chars, 0.5), Percentile(ups, 0.5), Percentile(paints, 0.5),
+              Percentile(rests, 0.5));
   std::fflush(stdout);
 }
 #endif

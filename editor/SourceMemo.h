@@ -301,7 +301,16 @@ public:
   int TextAreaWidth() const;
   int TextAreaHeight() const;
   void ScrollTo(int32_t left, int32_t top, bool autoScroll, bool redraw);
-  void UpdateScrollBars();
+  // How the bars are brought up to date. A change of a bar's range alone (a line growing, a line
+  // added, the thumb where it was) may wait for a pause in the typing: setting a bar redraws it,
+  // which can cost more than the key itself, and a key after key would redraw it for every one. A
+  // bar whose position or page changes gets its range with it at once.
+  enum class TBarUpdate : uint8_t { buNow, buRangeMayWait };
+  void UpdateScrollBars(TBarUpdate how = TBarUpdate::buNow);
+  // A range waits to be set (the pause ends it, and so does the user reaching for a bar).
+  bool ScrollRangeWaiting() const { return barWaits_[0] || barWaits_[1]; }
+  // How long the typing must rest before a waiting range is set.
+  static constexpr unsigned kScrollRangePauseMs = 250;
   void EnsureCaretVisible();
   // Client point of an offset ((-1, -1) above the view) and the offset at a client point.
   TPoint PointFromOffset(int32_t offset) const;
@@ -745,8 +754,14 @@ private:
   bool flatInUse_ = false;
   // The scroll bar calls, to the flat bars while they are in use. A bar is set only when its range,
   // page or position differ from what it was last given: setting a bar redraws it at once, and the
-  // bars are brought up to date after every key and every paint.
-  void SetBarInfo(int bar, SCROLLINFO& info);
+  // bars are brought up to date after every key and every paint. With rangeMayWait, a new range with
+  // the same page and position is not set but left waiting (the answer is true).
+  bool SetBarInfo(int bar, SCROLLINFO& info, bool rangeMayWait);
+  // The bars' ranges that wait for the pause, and its timer on the window.
+  bool barWaits_[2] = {false, false};
+  static constexpr UINT_PTR kScrollRangeTimer = 0x5C01;
+  void WMTimer(TMessage& m);
+  void WMNCLButtonDown(TMessage& m);
   struct TBarSet {
     bool Valid = false;
     int Min = 0, Max = 0, Pos = 0;

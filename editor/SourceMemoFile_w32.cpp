@@ -76,6 +76,8 @@ void TCustomSourceMemo::Clear() {
   changeFlags_ |= mcfRepaintAll;
   Invalidate();
   AfterChange();
+  // A new text is no typing: its bars are right at once.
+  UpdateScrollBars();
 }
 
 // ---- Loading. ----
@@ -113,6 +115,7 @@ void TCustomSourceMemo::LoadBytes(std::string fileBytes) {
   changeFlags_ |= mcfRepaintAll;
   Invalidate();
   AfterChange();
+  UpdateScrollBars();
 }
 
 // ---- Saving. ----

@@ -57,6 +57,8 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case WM_GETDLGCODE: WMGetDlgCode(m); return;
     case WM_VSCROLL: WMVScroll(m); return;
     case WM_HSCROLL: WMHScroll(m); return;
+    case WM_TIMER: WMTimer(m); return;
+    case WM_NCLBUTTONDOWN: WMNCLButtonDown(m); return;
     case WM_CUT:
     case WM_COPY:
     case WM_PASTE: WMClipboard(m); return;
@@ -182,6 +184,8 @@ void TCustomSourceMemo::WMGetDlgCode(TMessage& m) {
 }
 
 void TCustomSourceMemo::WMVScroll(TMessage& m) {
+  // The bar's positions count in its true range.
+  if (ScrollRangeWaiting()) UpdateScrollBars();
   const int code = LOWORD(m.WParam);
   const int pos = static_cast<short>(HIWORD(m.WParam));
   int32_t top = model_.TopLine();
@@ -205,6 +209,7 @@ void TCustomSourceMemo::WMVScroll(TMessage& m) {
 }
 
 void TCustomSourceMemo::WMHScroll(TMessage& m) {
+  if (ScrollRangeWaiting()) UpdateScrollBars();
   const int code = LOWORD(m.WParam);
   const int pos = static_cast<short>(HIWORD(m.WParam));
   int32_t left = model_.FirstColumn();

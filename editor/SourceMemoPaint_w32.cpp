@@ -77,7 +77,7 @@ void TCustomSourceMemo::Paint() {
            clip.top, SRCCOPY);
   }
   BuildCaret();
-  UpdateScrollBars();
+  UpdateScrollBars(TBarUpdate::buRangeMayWait);
 }
 
 void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {

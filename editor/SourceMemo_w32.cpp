@@ -292,10 +292,12 @@ int TCustomSourceMemo::TextAreaHeight() const {
   return flatInUse_ && ScrollBarShown(SB_HORZ) ? std::max(0, h - GetSystemMetrics(SM_CYHSCROLL)) : h;
 }
 
-void TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info) {
+bool TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info, bool rangeMayWait) {
   TBarSet& last = barsSet_[bar == SB_VERT ? 1 : 0];
   if (last.Valid && last.Min == info.nMin && last.Max == info.nMax && last.Page == info.nPage && last.Pos == info.nPos)
-    return;
+    return false;
+  // The thumb stays where it is: the new range shows after the pause, in one redraw for all the keys.
+  if (rangeMayWait && last.Valid && last.Page == info.nPage && last.Pos == info.nPos) return true;
   // A bar whose page takes its whole range is shown disabled, whatever the range: while it stays so,
   // a new range (a line growing inside the window) changes nothing on the screen and is not redrawn.
   auto disabled = [](int min, int max, UINT page) { return page > 0 && static_cast<int64_t>(page) > static_cast<int64_t>(max) - min; };
@@ -306,6 +308,7 @@ void TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info) {
     FlatScrollBarApi().SetInfo(Handle(), bar, &info, redraw);
   else
     SetScrollInfo(Handle(), bar, &info, redraw);
+  return false;
 }
 
 void TCustomSourceMemo::CreateWnd() {
@@ -313,6 +316,7 @@ void TCustomSourceMemo::CreateWnd() {
   flatInUse_ = false;
   // A new window's bars know nothing yet.
   barsSet_[0] = barsSet_[1] = TBarSet();
+  barWaits_[0] = barWaits_[1] = false;
   if (flatWanted_ && FlatScrollBarApi().Present() && FlatScrollBarApi().Initialize(Handle())) {
     static const INT_PTR kModes[] = {FSB_ENCARTA_MODE, FSB_FLAT_MODE, FSB_REGULAR_MODE};
     flatInUse_ = true;
@@ -542,7 +546,7 @@ void TCustomSourceMemo::ScrollTo(int32_t left, int32_t top, bool autoScroll, boo
   }
 }
 
-void TCustomSourceMemo::UpdateScrollBars() {
+void TCustomSourceMemo::UpdateScrollBars(TBarUpdate how) {
   if (!HandleAllocated() || !redraw_ || updateLock_ || loading_ || !Visible() || destroying_) return;
   const bool horz = scrollBars_ == TMemoScrollBars::msbHorizontal || scrollBars_ == TMemoScrollBars::msbBoth;
   const bool vert = scrollBars_ == TMemoScrollBars::msbVertical || scrollBars_ == TMemoScrollBars::msbBoth;
@@ -555,15 +559,21 @@ void TCustomSourceMemo::UpdateScrollBars() {
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  const bool waited = ScrollRangeWaiting();
   auto set = [&](int bar, const TMemoScrollBar& b) {
     si.nMin = b.Min;
     si.nMax = b.Max;
     si.nPage = static_cast<UINT>(std::max(0, b.Page));
     si.nPos = b.Pos;
-    SetBarInfo(bar, si);
+    barWaits_[bar == SB_VERT ? 1 : 0] = SetBarInfo(bar, si, how == TBarUpdate::buRangeMayWait);
   };
   if (horz) set(SB_HORZ, info.Horz);
   if (vert) set(SB_VERT, info.Vert);
+  // Every key that leaves a range waiting starts the pause again.
+  if (ScrollRangeWaiting())
+    SetTimer(Handle(), kScrollRangeTimer, kScrollRangePauseMs, nullptr);
+  else if (waited)
+    KillTimer(Handle(), kScrollRangeTimer);
 }
 
 void TCustomSourceMemo::EnsureCaretVisible() {
@@ -626,7 +636,7 @@ void TCustomSourceMemo::MemoScrolled(TMemoModel&) {
   }
 }
 
-void TCustomSourceMemo::MemoScrollRangeChanged(TMemoModel&) { UpdateScrollBars(); }
+void TCustomSourceMemo::MemoScrollRangeChanged(TMemoModel&) { UpdateScrollBars(TBarUpdate::buRangeMayWait); }
 
 void TCustomSourceMemo::MemoTextChanged(TMemoModel&, int32_t position, int32_t count) {
   changeFlags_ |= mcfTextChanged;
@@ -684,7 +694,7 @@ void TCustomSourceMemo::PaintNow() {
 void TCustomSourceMemo::AfterChange(bool paintNow) {
   EnsureCaretVisible();
   // Setting a bar draws it at once: after a typed character the paint that follows sets them.
-  if (paintNow) UpdateScrollBars();
+  if (paintNow) UpdateScrollBars(TBarUpdate::buRangeMayWait);
   UpdateStep();
   if (paintNow) PaintNow();
 }
@@ -704,6 +714,23 @@ void TCustomSourceMemo::WMSize(TMessage& m) {
   UpdateScrollBars();
   Invalidate();
   m.Result = 0;
+}
+
+void TCustomSourceMemo::WMTimer(TMessage& m) {
+  if (m.WParam != kScrollRangeTimer) {
+    TCustomControl::WndProc(m);
+    return;
+  }
+  // The typing rests: the ranges that waited are set.
+  KillTimer(Handle(), kScrollRangeTimer);
+  UpdateScrollBars();
+  m.Result = 0;
+}
+
+void TCustomSourceMemo::WMNCLButtonDown(TMessage& m) {
+  // A click on a bar may start dragging its thumb: the bar has its true range first.
+  if (ScrollRangeWaiting()) UpdateScrollBars();
+  TCustomControl::WndProc(m);
 }
 
 void TCustomSourceMemo::WMEraseBkgnd(TMessage& m) {

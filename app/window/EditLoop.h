@@ -72,6 +72,7 @@ public:
 
 private:
   void EditorChanged();
+  void TextChanged();
   void RuleEntered();
   void RuleExited();
   void RuleUpdated();

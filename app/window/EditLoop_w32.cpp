@@ -42,7 +42,7 @@ void TEditLoop::ConnectPanes() {
 }
 
 void TEditLoop::ConnectEditor() {
-  StyleMemo->OnTextChanged = [this](TObject*) { EditorChanged(); };
+  StyleMemo->OnTextChanged = [this](TObject*) { TextChanged(); };
   StyleMemo->OnSelectionChanged = [this](TObject*) { EditorChanged(); };
   StyleMemo->OnEnterRule = [this](TObject*, int32_t, int32_t) { RuleEntered(); };
   StyleMemo->OnExitRule = [this](TObject*) { RuleExited(); };
@@ -142,7 +142,20 @@ void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const 
 // ---- Editor events ---------------------------------------------------------------------------------
 // Whatever the editor reports while the loop writes into it is the loop's own doing.
 
-void TEditLoop::EditorChanged() { form_.UpdateEditActions(); }
+void TEditLoop::EditorChanged() {
+  // The pause is one of the typing, not of the events: a key that asks for nothing still shows that
+  // the typing goes on, and what waits keeps waiting.
+  if (pending_ && state_ == TEditLoopState::elsIdle) Defer(0);
+  form_.UpdateEditActions();
+}
+
+void TEditLoop::TextChanged() {
+  // The editor reports a change of the caret before one of the text: when this change moved the
+  // caret too (every typed key does), its report brought the actions up to date a moment ago, with
+  // the text as it is now. Once per key is enough.
+  if (StyleMemo && (StyleMemo->PendingChangeFlags() & mcfCaretMoved) && StyleMemo->OnSelectionChanged) return;
+  EditorChanged();
+}
 
 void TEditLoop::RuleEntered() {
   if (state_ == TEditLoopState::elsWritingBack) return;

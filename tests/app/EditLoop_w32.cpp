@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,36 @@ TEST_F(EditLoopTest, TypingInARuleRefreshesThePanesOnceAfterThePause) {
   EXPECT_EQ(previews, 1) << "one refresh for all the keys";
   EXPECT_EQ(Shown("margin"), "05");
   EXPECT_EQ(Shown("padding"), "2px");
+}
+
+// The pause is one of the typing: keys that ask for nothing themselves, coming closer together than
+// the pause, keep what an earlier key asked for waiting until they stop.
+TEST_F(EditLoopTest, KeysThatKeepComingKeepTheRefreshesWaiting) {
+  Create();
+  Edit("h1 { color: red; margin: 0 }\r\n", "h1");
+  PutCaret(std::string("h1 { color: red;").size());
+  gui::TypeText(*StyleMemo, " x;");
+  ASSERT_NE(Loop().Pending() & elrInspector, 0);
+  // The next word, a key every 100 ms for more than twice the pause.
+  const int keys = static_cast<int>(TEditLoop::kPauseMs) * 2 / 100 + 1;
+  std::vector<uint8_t> waiting;
+  std::vector<int> shown;
+  std::vector<std::function<void()>> steps;
+  for (int i = 0; i < keys; ++i)
+    steps.push_back([&] {
+      gui::TypeText(*StyleMemo, "p");
+      waiting.push_back(Loop().Pending());
+      shown.push_back(previews);
+    });
+  gui::RunSteps(steps, 100);
+  ASSERT_EQ(waiting.size(), static_cast<size_t>(keys));
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    SCOPED_TRACE("key " + std::to_string(i));
+    EXPECT_NE(waiting[i] & elrInspector, 0);
+    EXPECT_EQ(shown[i], 0);
+  }
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_EQ(previews, 1);
 }
 
 TEST_F(EditLoopTest, ThePreviewFollowsTheTypingOnlyWhenAskedToButTheInspectorAlways) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -481,23 +482,88 @@ TEST_F(MemoPaint, TheCaretFollowsATypedCharacterWithItsPaintAndACursorKeyAtOnce)
   EXPECT_EQ(shown().Y, moved.Y);
 }
 
-// The bars follow the typing once its paint has run: a line that grows widens the horizontal range.
-TEST_F(MemoPaint, TypingPastTheLongestLineWidensTheHorizontalRangeOnItsPaint) {
+// A change of a bar's range alone (a line growing, lines added, the thumb where it was) waits for a
+// pause in the typing and then comes in one step: the bar is not redrawn for every key.
+TEST_F(MemoPaint, ABarsRangeAloneFollowsTheTypingAfterThePause) {
+  Options(0, smoWordWrap);
+  std::string lines;
+  for (int i = 0; i < 60; ++i) lines += "line\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string typed;
+    int bar;
+  } cases[] = {
+      {"a line growing", "ab", std::string(10, 'x'), SB_HORZ},
+      {"lines added", lines, "\r\r\r", SB_VERT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.text);
+    memo->SetSelection(2, 2);
+    gui::PumpUntilIdle();
+    auto bar = [&] {
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_ALL;
+      GetScrollInfo(memo->Handle(), c.bar, &si);
+      return si;
+    };
+    const SCROLLINFO before = bar();
+    for (char ch : c.typed) SendMessageA(memo->Handle(), WM_CHAR, static_cast<unsigned char>(ch), 1);
+    UpdateWindow(memo->Handle());
+    const int grown = static_cast<int>(c.typed.size());
+    ASSERT_EQ(memo->LeftColumn(), 0);
+    ASSERT_EQ(memo->TopLine(), 0);
+    // The keys and their paint: the bar as it was, its new range waiting.
+    EXPECT_TRUE(memo->ScrollRangeWaiting());
+    EXPECT_EQ(bar().nMax, before.nMax);
+    EXPECT_EQ(bar().nPos, before.nPos);
+    // The pause: the range is the text's.
+    const auto typed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(gui::PumpUntil([&] { return bar().nMax == before.nMax + grown; }, 2000)) << bar().nMax;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed).count(),
+              static_cast<long long>(TCustomSourceMemo::kScrollRangePauseMs) - 30);
+    EXPECT_FALSE(memo->ScrollRangeWaiting());
+    EXPECT_EQ(bar().nPos, before.nPos);
+  }
+}
+
+// A bar that must move, or that the user reaches for, has its true range at once.
+TEST_F(MemoPaint, AScrollWithTheTypingOrFromTheBarTakesTheNewRangeAtOnce) {
   Options(0, smoWordWrap);
   Load("ab");
   memo->SetSelection(2, 2);
   gui::PumpUntilIdle();
-  auto horizontalMax = [&] {
+  auto horizontal = [&] {
     SCROLLINFO si{};
     si.cbSize = sizeof si;
-    si.fMask = SIF_RANGE;
+    si.fMask = SIF_ALL;
     GetScrollInfo(memo->Handle(), SB_HORZ, &si);
-    return si.nMax;
+    return si;
   };
-  const int before = horizontalMax();
-  for (int i = 0; i < 40; ++i) SendMessageA(memo->Handle(), WM_CHAR, 'x', 1);
-  gui::PumpUntilIdle();
-  EXPECT_EQ(horizontalMax(), before + 40);
+  // Keys within the window leave the range waiting; the bar's own scroll message takes it first.
+  for (int i = 0; i < 5; ++i) SendMessageA(memo->Handle(), WM_CHAR, 'x', 1);
+  UpdateWindow(memo->Handle());
+  ASSERT_TRUE(memo->ScrollRangeWaiting());
+  SendMessageA(memo->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 0);
+  EXPECT_FALSE(memo->ScrollRangeWaiting());
+  EXPECT_EQ(horizontal().nMax, 7);
+  // Typing past the right edge scrolls the view: the thumb moves, with the range of the line now.
+  const int columns = (memo->ClientWidth() - memo->TextLeft()) / memo->CharWidth();
+  int length = 7;
+  while (memo->LeftColumn() == 0 && length < columns + 20) {
+    SendMessageA(memo->Handle(), WM_CHAR, 'x', 1);
+    ++length;
+  }
+  UpdateWindow(memo->Handle());
+  ASSERT_GT(memo->LeftColumn(), 0);
+  // (The system keeps the thumb within the range: it shows the end of the line.)
+  const SCROLLINFO moved = horizontal();
+  EXPECT_EQ(moved.nMax, length);
+  EXPECT_EQ(moved.nPos, std::min<int>(memo->LeftColumn(), moved.nMax - static_cast<int>(moved.nPage) + 1));
+  EXPECT_GT(moved.nPos, 0);
+  EXPECT_FALSE(memo->ScrollRangeWaiting());
 }
 
 // A glyph whose ink reaches past its advance (an italic "m", a hinted upright one) keeps that ink
@@ -716,7 +782,7 @@ TEST_F(MemoPaint, TheCaretLineFrameRepaintsOnlyTheRowsItLeavesAndReaches) {
 // While the line being typed stays inside the window, the horizontal bar's range follows it without
 // the bar being drawn again (it shows disabled throughout); once the line passes the window's width
 // the bar turns enabled and shows so. After every key the bar on the screen is the bar as drawn
-// afresh, and its range is the longest line's length.
+// afresh, and once the typing rests its range is the longest line's length.
 TEST_F(MemoPaint, TheHorizontalBarOnTheScreenFollowsAGrowingLine) {
   Options(0, smoWordWrap);
   Load("ab");
@@ -761,7 +827,8 @@ TEST_F(MemoPaint, TheHorizontalBarOnTheScreenFollowsAGrowingLine) {
     gui::PumpUntilIdle();
     if (length % 4 != 0 && length < columns - 4) continue;  // a sample of the keys, all near the edge
     SCOPED_TRACE("line of " + std::to_string(length));
-    EXPECT_EQ(horizontalMax(), length);
+    // A new range alone comes with the pause in the typing.
+    EXPECT_TRUE(gui::PumpUntil([&] { return horizontalMax() == length; }, 2000)) << horizontalMax();
     wasDisabled |= disabled();
     isEnabled = !disabled();
     const std::vector<COLORREF> shown = barPixels();
