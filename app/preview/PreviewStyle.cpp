@@ -26,6 +26,24 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
+bool IsCalc(std::string_view text) {
+  return text.size() > 5 && (text[0] | 0x20) == 'c' && (text[1] | 0x20) == 'a' && (text[2] | 0x20) == 'l' &&
+         (text[3] | 0x20) == 'c' && text[4] == '(';
+}
+
+// A length that may not be negative (a width, a padding): a negative one is invalid, except that
+// of a calc(), which browsers bring up to zero.
+bool ParseSize(const std::string& text, float fontSize, TLength& length, bool allowPercent = true) {
+  TLength len;
+  if (!ParseLength(text, fontSize, len, allowPercent)) return false;
+  if (!len.IsAuto() && len.Value < 0) {
+    if (!IsCalc(Trim(text)) || len.Unit != TLength::luPx) return false;
+    len.Value = 0;
+  }
+  length = len;
+  return true;
+}
+
 // Splits a value at blanks, keeping parenthesised parts ("rgb(1, 2, 3)") and quoted texts whole.
 std::vector<std::string> Tokens(const std::string& value) {
   std::vector<std::string> out;
@@ -179,7 +197,7 @@ bool ParseBorderShorthand(const std::string& value, float fontSize, TBorderSide&
   for (const std::string& t : Tokens(LowerCase(value))) {
     TLength len;
     TStyleColor color;
-    if (BorderWidthKeyword(t, result.Width) || ParseLength(t, fontSize, len, false)) {
+    if (BorderWidthKeyword(t, result.Width) || ParseSize(t, fontSize, len, false)) {
       if (len.Unit == TLength::luPx && !BorderWidthKeyword(t, result.Width)) result.Width = len.Value;
     } else if (ParseBorderStyle(t, result.Style)) {
     } else if (ParseColor(t, color)) {
@@ -305,7 +323,14 @@ bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const T
   if (i >= t.size()) return false;
   std::string sizePart = LowerCase(t[i++]);
   std::string lineHeight;
-  if (size_t slash = sizePart.find('/'); slash != std::string::npos) {
+  // The slash before the line height, not one inside calc().
+  size_t slash = std::string::npos;
+  for (size_t k = 0, depth = 0; k < sizePart.size() && slash == std::string::npos; ++k) {
+    if (sizePart[k] == '(') ++depth;
+    else if (sizePart[k] == ')' && depth > 0) --depth;
+    else if (sizePart[k] == '/' && depth == 0) slash = k;
+  }
+  if (slash != std::string::npos) {
     lineHeight = sizePart.substr(slash + 1);
     sizePart = sizePart.substr(0, slash);
     if (lineHeight.empty() && i < t.size()) lineHeight = LowerCase(t[i++]);
@@ -486,11 +511,6 @@ private:
   float fontSize_;
   bool allowPercent_;
 };
-
-bool IsCalc(std::string_view text) {
-  return text.size() > 5 && (text[0] | 0x20) == 'c' && (text[1] | 0x20) == 'a' && (text[2] | 0x20) == 'l' &&
-         (text[3] | 0x20) == 'c' && text[4] == '(';
-}
 
 }  // namespace
 
@@ -854,7 +874,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
   if (n == "margin" || n == "padding") {
     const bool margin = n == "margin";
     return FourSides(v, margin ? style.Margin : style.Padding, [&](const std::string& t, TLength& len) {
-      return ParseMarginValue(t, fs, len, margin) && (margin || len.Value >= 0);
+      return margin ? ParseMarginValue(t, fs, len, true) : ParseSize(t, fs, len) && !len.IsAuto();
     });
   }
   if (name.rfind("margin-", 0) == 0 || name.rfind("padding-", 0) == 0) {
@@ -862,7 +882,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     int side = SideIndex(name.substr(margin ? 7 : 8));
     if (side < 0) return false;
     TLength len;
-    if (!ParseMarginValue(v, fs, len, margin) || (!margin && len.Value < 0)) return false;
+    if (margin ? !ParseMarginValue(v, fs, len, true) : !ParseSize(v, fs, len) || len.IsAuto()) return false;
     (margin ? style.Margin : style.Padding)[side] = len;
     return true;
   }
@@ -877,7 +897,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
       TLength len;
       float w;
       if (BorderWidthKeyword(t, w)) {
-      } else if (ParseLength(t, fs, len, false) && !len.IsAuto() && len.Value >= 0) {
+      } else if (ParseSize(t, fs, len, false) && !len.IsAuto()) {
         w = len.Value;
       } else {
         return false;
@@ -915,7 +935,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     if (part == "width") {
       TLength len;
       if (BorderWidthKeyword(v, b.Width)) return true;
-      if (!ParseLength(v, fs, len, false) || len.IsAuto() || len.Value < 0) return false;
+      if (!ParseSize(v, fs, len, false) || len.IsAuto()) return false;
       b.Width = len.Value;
       return true;
     }
@@ -931,7 +951,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
   }
   if (n == "width" || n == "height") {
     TLength len;
-    if (!ParseLength(v, fs, len) || (!len.IsAuto() && len.Value < 0)) return false;
+    if (!ParseSize(v, fs, len)) return false;
     (n == "width" ? style.Width : style.Height) = len;
     return true;
   }

@@ -479,6 +479,8 @@ TEST(PreviewUnits, RelativeUnitsAndCalcResolveAsInBrowsers) {
       {"calc(10px/4)", "2.5px"},
       {"calc(-1 * -5px)", "5px"},
       {"calc( 1px  +  ( ( ( 2px ) ) ) )", "3px"},
+      {"calc(10px - 2rem)", "0px"},         // a negative calc() is brought up to zero
+      {"-1px", "auto"},                     // where a plain negative width is invalid
       {"calc(1px / 0)", "auto"},            // division by zero
       {"calc(1px / (2 - 2))", "auto"},      // the same, computed
       {"calc(1px / 1px)", "auto"},          // a length divides nothing
@@ -516,12 +518,17 @@ TEST(PreviewUnits, RelativeUnitsAndCalcResolveAsInBrowsers) {
 TEST(PreviewUnits, FontSizesLineHeightsAndTheRootsOwnRem) {
   // rem in the root's own font size is of the initial 16px; below it, of the root's size.
   Styled s("<style>html { font-size: 1.25rem } #h { font-size: calc(1.375rem + 1.5vw); line-height: calc(1.5 * 2) }"
-           " #p { padding: 1rem calc(1rem + 1px) 2em 0 }</style><h1 id=h>t</h1><p id=p>t</p>");
+           " #p { padding: 1rem calc(1rem + 1px) 2em calc(1px - 1em) }"
+           " #f { font: bold calc(1rem / 2)/calc(1 + 1) Arial }</style><h1 id=h>t</h1><p id=p>t</p><p id=f>t</p>");
   EXPECT_NEAR(s.Of("h").Font.Size, 1.375f * 20 + 15.36f, 0.01) << "1.5vw of the default 1024px view";
   EXPECT_NEAR(s.Of("h").LineHeight, s.Of("h").Font.Size * 3, 0.01);
   EXPECT_EQ(LengthText(s.Of("p").Padding[0]), "20px");
   EXPECT_EQ(LengthText(s.Of("p").Padding[1]), "21px");
   EXPECT_EQ(LengthText(s.Of("p").Padding[2]), "40px");
+  EXPECT_EQ(LengthText(s.Of("p").Padding[3]), "0px");
+  EXPECT_EQ(s.Of("f").Font.Size, 10) << "the slash inside calc() is no line height's";
+  EXPECT_EQ(s.Of("f").LineHeight, 20);
+  EXPECT_EQ(s.Of("f").Font.Family, "Arial");
   // vw and vh are of the view the styles are computed for.
   THtmlDocument doc;
   doc.Parse("<style>#v { width: 50vw; height: 10vh }</style><div id=v>t</div>");
