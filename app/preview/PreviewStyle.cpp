@@ -11,6 +11,7 @@
 #include "core/CssColors.h"
 #include "core/CssRule.h"
 #include "core/CssText.h"
+#include "core/SysColors.h"
 
 namespace preview {
 
@@ -23,6 +24,24 @@ std::string Trim(const std::string& s) {
   while (a < b && IsStyleSpace(s[a])) ++a;
   while (b > a && IsStyleSpace(s[b - 1])) --b;
   return s.substr(a, b - a);
+}
+
+bool IsCalc(std::string_view text) {
+  return text.size() > 5 && (text[0] | 0x20) == 'c' && (text[1] | 0x20) == 'a' && (text[2] | 0x20) == 'l' &&
+         (text[3] | 0x20) == 'c' && text[4] == '(';
+}
+
+// A length that may not be negative (a width, a padding): a negative one is invalid, except that
+// of a calc(), which browsers bring up to zero.
+bool ParseSize(const std::string& text, float fontSize, TLength& length, bool allowPercent = true) {
+  TLength len;
+  if (!ParseLength(text, fontSize, len, allowPercent)) return false;
+  if (!len.IsAuto() && len.Value < 0) {
+    if (!IsCalc(Trim(text)) || len.Unit != TLength::luPx) return false;
+    len.Value = 0;
+  }
+  length = len;
+  return true;
 }
 
 // Splits a value at blanks, keeping parenthesised parts ("rgb(1, 2, 3)") and quoted texts whole.
@@ -177,12 +196,13 @@ bool ParseBorderShorthand(const std::string& value, float fontSize, TBorderSide&
   bool any = false;
   for (const std::string& t : Tokens(LowerCase(value))) {
     TLength len;
-    TColor color;
-    if (BorderWidthKeyword(t, result.Width) || ParseLength(t, fontSize, len, false)) {
+    TStyleColor color;
+    if (BorderWidthKeyword(t, result.Width) || ParseSize(t, fontSize, len, false)) {
       if (len.Unit == TLength::luPx && !BorderWidthKeyword(t, result.Width)) result.Width = len.Value;
     } else if (ParseBorderStyle(t, result.Style)) {
     } else if (ParseColor(t, color)) {
-      result.Color = color;
+      result.Color = color.Current ? clNone : color.Color;
+      result.ColorAlpha = color.Current ? 255 : color.Alpha;
     } else {
       return false;
     }
@@ -245,7 +265,7 @@ bool ParseFontSize(const std::string& v, float parentSize, float& size) {
   // Ems and percentages of a font size are of the parent's size.
   if (!ParseLength(v, parentSize, len)) return false;
   if (len.Unit == TLength::luAuto) return false;
-  size = len.Unit == TLength::luPercent ? parentSize * len.Value / 100 : len.Value;
+  size = len.Of(parentSize);
   if (size < 0) return false;
   return true;
 }
@@ -268,8 +288,13 @@ bool ParseLineHeight(const std::string& v, TComputedStyle& style) {
   }
   char* end = nullptr;
   double number = std::strtod(v.c_str(), &end);
+  float calcNumber = 0;
+  if (ParseCalcNumber(v, calcNumber)) {
+    number = calcNumber;
+    end = const_cast<char*>(v.c_str() + v.size());
+  }
   if (end && *end == 0 && end != v.c_str()) {
-    if (number < 0) return false;
+    if (!(number >= 0) || number > 1e4) return false;
     style.LineHeightScale = static_cast<float>(number);
     style.LineHeight = style.Font.Size * static_cast<float>(number);
     return true;
@@ -277,7 +302,7 @@ bool ParseLineHeight(const std::string& v, TComputedStyle& style) {
   TLength len;
   if (!ParseLength(v, style.Font.Size, len) || len.IsAuto()) return false;
   style.LineHeightScale = 0;
-  style.LineHeight = len.Unit == TLength::luPercent ? style.Font.Size * len.Value / 100 : len.Value;
+  style.LineHeight = len.Of(style.Font.Size);
   return style.LineHeight >= 0;
 }
 
@@ -298,7 +323,14 @@ bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const T
   if (i >= t.size()) return false;
   std::string sizePart = LowerCase(t[i++]);
   std::string lineHeight;
-  if (size_t slash = sizePart.find('/'); slash != std::string::npos) {
+  // The slash before the line height, not one inside calc().
+  size_t slash = std::string::npos;
+  for (size_t k = 0, depth = 0; k < sizePart.size() && slash == std::string::npos; ++k) {
+    if (sizePart[k] == '(') ++depth;
+    else if (sizePart[k] == ')' && depth > 0) --depth;
+    else if (sizePart[k] == '/' && depth == 0) slash = k;
+  }
+  if (slash != std::string::npos) {
     lineHeight = sizePart.substr(slash + 1);
     sizePart = sizePart.substr(0, slash);
     if (lineHeight.empty() && i < t.size()) lineHeight = LowerCase(t[i++]);
@@ -329,13 +361,179 @@ bool ParseMarginValue(const std::string& t, float fontSize, TLength& len, bool a
 
 }  // namespace
 
+namespace {
+
+TUnitBasis gUnitBasis;
+
+// A number with its unit in pixels; false for a unit the engine does not know (a percentage is
+// handled by the caller).
+bool UnitToPx(double v, std::string_view unit, float fontSize, double& px) {
+  const TUnitBasis& b = gUnitBasis;
+  if (unit == "px") px = v;
+  else if (unit == "pt") px = v * 96 / 72;
+  else if (unit == "pc") px = v * 16;
+  else if (unit == "in") px = v * 96;
+  else if (unit == "cm") px = v * 96 / 2.54;
+  else if (unit == "mm") px = v * 96 / 25.4;
+  else if (unit == "q") px = v * 96 / 101.6;
+  else if (unit == "em") px = v * fontSize;
+  else if (unit == "rem") px = v * b.RootFontSize;
+  // The x-height and the width of a "0" taken as half the font size, as most fonts come near.
+  else if (unit == "ex" || unit == "ch") px = v * fontSize / 2;
+  else if (unit == "vw") px = v * b.ViewWidth / 100;
+  else if (unit == "vh") px = v * b.ViewHeight / 100;
+  else if (unit == "vmin") px = v * std::min(b.ViewWidth, b.ViewHeight) / 100;
+  else if (unit == "vmax") px = v * std::max(b.ViewWidth, b.ViewHeight) / 100;
+  else return false;
+  return true;
+}
+
+// Reads calc(): + - * / over numbers, lengths and percentages, with parentheses (nested calc()
+// counts as one). A term of the wrong type (a length times a length, a number plus a length), a
+// division by zero or a result out of range makes the whole value invalid, as in browsers. The
+// parentheses may nest only so deep; terms are read in a loop, so a long sum costs its length only.
+class TCalcReader {
+public:
+  struct TValue {
+    bool Number = true;    // a plain number (in N), else a length of Px plus Percent
+    double N = 0, Px = 0, Percent = 0;
+    bool HasPercent = false;
+  };
+  TCalcReader(std::string_view text, float fontSize, bool allowPercent)
+      : text_(text), fontSize_(fontSize), allowPercent_(allowPercent) {}
+  // The value of a whole "calc(...)" text.
+  bool Read(TValue& value) {
+    if (!Function()) return false;
+    if (!Sum(value, 1) || !Take(')')) return false;
+    Blanks();
+    return pos_ == text_.size();
+  }
+
+private:
+  static constexpr int kDepthLimit = 32;
+  void Blanks() {
+    while (pos_ < text_.size() && IsStyleSpace(text_[pos_])) ++pos_;
+  }
+  bool Take(char c) {
+    Blanks();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  // "calc(" (any case) at the reading position.
+  bool Function() {
+    Blanks();
+    if (text_.size() - pos_ >= 5 && LowerCase(std::string(text_.substr(pos_, 4))) == "calc" && text_[pos_ + 4] == '(') {
+      pos_ += 5;
+      return true;
+    }
+    return false;
+  }
+  static bool Finite(const TValue& v) {
+    auto ok = [](double d) { return std::isfinite(d) && std::fabs(d) <= 1e9; };
+    return ok(v.N) && ok(v.Px) && ok(v.Percent);
+  }
+  bool Sum(TValue& value, int depth) {
+    if (!Product(value, depth)) return false;
+    for (;;) {
+      Blanks();
+      if (pos_ >= text_.size() || (text_[pos_] != '+' && text_[pos_] != '-')) return true;
+      const bool minus = text_[pos_++] == '-';
+      TValue right;
+      if (!Product(right, depth) || right.Number != value.Number) return false;
+      const double sign = minus ? -1 : 1;
+      value.N += sign * right.N;
+      value.Px += sign * right.Px;
+      value.Percent += sign * right.Percent;
+      value.HasPercent = value.HasPercent || right.HasPercent;
+      if (!Finite(value)) return false;
+    }
+  }
+  bool Product(TValue& value, int depth) {
+    if (!Term(value, depth)) return false;
+    for (;;) {
+      Blanks();
+      if (pos_ >= text_.size() || (text_[pos_] != '*' && text_[pos_] != '/')) return true;
+      const bool divide = text_[pos_++] == '/';
+      TValue right;
+      if (!Term(right, depth)) return false;
+      if (divide) {
+        if (!right.Number || right.N == 0) return false;
+        value.N /= right.N, value.Px /= right.N, value.Percent /= right.N;
+      } else if (right.Number) {
+        value.N *= right.N, value.Px *= right.N, value.Percent *= right.N;
+      } else if (value.Number) {
+        const double k = value.N;
+        value = right;
+        value.Px *= k, value.Percent *= k;
+      } else {
+        return false;
+      }
+      if (!Finite(value)) return false;
+    }
+  }
+  bool Term(TValue& value, int depth) {
+    Blanks();
+    if (pos_ >= text_.size()) return false;
+    if (text_[pos_] == '(' || Function()) {
+      if (text_[pos_] == '(') ++pos_;
+      if (depth >= kDepthLimit) return false;
+      return Sum(value, depth + 1) && Take(')');
+    }
+    // A number, its sign included, then its unit.
+    const std::string rest(text_.substr(pos_, std::min<size_t>(64, text_.size() - pos_)));
+    char* end = nullptr;
+    const double v = std::strtod(rest.c_str(), &end);
+    if (end == rest.c_str() || rest[0] == 'i' || rest[0] == 'I' || rest[0] == 'n' || rest[0] == 'N') return false;
+    size_t unitEnd = static_cast<size_t>(end - rest.c_str());
+    const size_t unitStart = unitEnd;
+    while (unitEnd < rest.size() && (std::isalpha(static_cast<unsigned char>(rest[unitEnd])) || rest[unitEnd] == '%')) ++unitEnd;
+    const std::string unit = LowerCase(rest.substr(unitStart, unitEnd - unitStart));
+    pos_ += unitEnd;
+    value = TValue{};
+    if (unit.empty()) {
+      value.N = v;
+    } else if (unit == "%") {
+      if (!allowPercent_) return false;
+      value.Number = false;
+      value.Percent = v;
+      value.HasPercent = true;
+    } else {
+      value.Number = false;
+      if (!UnitToPx(v, unit, fontSize_, value.Px)) return false;
+    }
+    return Finite(value);
+  }
+  std::string_view text_;
+  size_t pos_ = 0;
+  float fontSize_;
+  bool allowPercent_;
+};
+
+}  // namespace
+
+const TUnitBasis& UnitBasis() { return gUnitBasis; }
+TUnitBasisScope::TUnitBasisScope(const TUnitBasis& basis) : saved_(gUnitBasis) { gUnitBasis = basis; }
+TUnitBasisScope::~TUnitBasisScope() { gUnitBasis = saved_; }
+
 int TLength::Resolve(int containing, int fallback) const {
   switch (Unit) {
     case luPx: return static_cast<int>(std::lround(Value));
-    case luPercent: return static_cast<int>(std::lround(containing * Value / 100));
+    case luPercent: return static_cast<int>(std::lround(containing * Value / 100 + Offset));
     case luAuto: return fallback;
   }
   return fallback;
+}
+
+bool ParseCalcNumber(const std::string& textIn, float& number) {
+  const std::string text = Trim(textIn);
+  if (!IsCalc(text)) return false;
+  TCalcReader::TValue v;
+  if (!TCalcReader(text, 16, false).Read(v) || !v.Number) return false;
+  number = static_cast<float>(v.N);
+  return true;
 }
 
 bool ParseLength(const std::string& textIn, float fontSize, TLength& length, bool allowPercent) {
@@ -345,46 +543,210 @@ bool ParseLength(const std::string& textIn, float fontSize, TLength& length, boo
     length = TLength::Auto();
     return true;
   }
+  if (IsCalc(text)) {
+    TCalcReader::TValue v;
+    if (!TCalcReader(text, fontSize, allowPercent).Read(v)) return false;
+    // A plain number is no length, not even zero.
+    if (v.Number || std::fabs(v.Px) > 1e6 || std::fabs(v.Percent) > 1e6) return false;
+    if (v.HasPercent) length = {TLength::luPercent, static_cast<float>(v.Percent), static_cast<float>(v.Px)};
+    else length = TLength::Px(static_cast<float>(v.Px));
+    return true;
+  }
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str()) return false;
+  if (end == text.c_str() || text[0] == 'i' || text[0] == 'n') return false;
   std::string unit = end;
   double px;
   if (unit.empty()) {
     if (v != 0) return false;  // a unit is required except for zero
     px = 0;
-  } else if (unit == "px") px = v;
-  else if (unit == "pt") px = v * 96 / 72;
-  else if (unit == "pc") px = v * 16;
-  else if (unit == "in") px = v * 96;
-  else if (unit == "cm") px = v * 96 / 2.54;
-  else if (unit == "mm") px = v * 96 / 25.4;
-  else if (unit == "em") px = v * fontSize;
-  else if (unit == "ex") px = v * fontSize / 2;
-  else if (unit == "%" && allowPercent) {
-    length = {TLength::luPercent, static_cast<float>(v)};
+  } else if (unit == "%" && allowPercent) {
+    if (!std::isfinite(v) || std::fabs(v) > 1e6) return false;
+    length = {TLength::luPercent, static_cast<float>(v), 0};
     return true;
-  } else return false;
+  } else if (!UnitToPx(v, unit, fontSize, px)) {
+    return false;
+  }
   if (!std::isfinite(px) || std::fabs(px) > 1e6) return false;
   length = TLength::Px(static_cast<float>(px));
   return true;
 }
 
-bool ParseColor(const std::string& textIn, TColor& color) {
-  std::string text = LowerCase(Trim(textIn));
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+TColor MakeRgb(int r, int g, int b) { return static_cast<TColor>(r | (g << 8) | (b << 16)); }
+
+// The arguments of a colour function: "1, 2, 3" or "1 2 3 / 0.5"; the alpha, if any, last.
+bool ColorArguments(std::string_view inner, std::vector<std::string>& args, bool& hasAlpha) {
+  args.clear();
+  hasAlpha = false;
+  const bool commas = inner.find(',') != std::string_view::npos;
+  std::string cur;
+  auto flush = [&] {
+    if (!cur.empty()) args.push_back(cur);
+    cur.clear();
+  };
+  for (char c : inner) {
+    if (commas ? c == ',' : IsStyleSpace(c) || c == '/') {
+      if (commas && Trim(cur).empty()) return false;  // an empty argument
+      cur = Trim(cur);
+      flush();
+      if (!commas && c == '/') {
+        if (hasAlpha || args.size() != 3) return false;
+        hasAlpha = true;
+      }
+    } else {
+      cur += c;
+    }
+  }
+  cur = Trim(cur);
+  flush();
+  if (commas) hasAlpha = args.size() == 4;
+  else if (args.size() != (hasAlpha ? 4u : 3u)) return false;
+  return args.size() == 3 || args.size() == 4;
+}
+
+// A number or a percentage of full; the value clamped to 0..full.
+bool ColorComponent(const std::string& t, double full, double& out, bool percentOnly = false) {
+  if (t.empty() || t[0] == 'i' || t[0] == 'n') return false;
+  char* end = nullptr;
+  double v = std::strtod(t.c_str(), &end);
+  if (end == t.c_str() || !std::isfinite(v)) return false;
+  if (std::string_view(end) == "%") v = v * full / 100;
+  else if (*end || percentOnly) return false;
+  out = std::clamp(v, 0.0, full);
+  return true;
+}
+
+bool AlphaComponent(const std::string& t, std::uint8_t& alpha) {
+  double a;
+  if (!t.empty() && t.back() == '%') {
+    if (!ColorComponent(t, 255, a)) return false;
+  } else {
+    if (!ColorComponent(t, 1, a)) return false;
+    a *= 255;
+  }
+  alpha = static_cast<std::uint8_t>(std::lround(a));
+  return true;
+}
+
+bool ParseHue(const std::string& t, double& degrees) {
+  if (t.empty() || t[0] == 'i' || t[0] == 'n') return false;
+  char* end = nullptr;
+  double v = std::strtod(t.c_str(), &end);
+  if (end == t.c_str() || !std::isfinite(v) || std::fabs(v) > 1e9) return false;
+  std::string_view unit = end;
+  if (unit == "turn") v *= 360;
+  else if (unit == "rad") v *= 180 / 3.14159265358979323846;
+  else if (unit == "grad") v *= 0.9;
+  else if (!unit.empty() && unit != "deg") return false;
+  degrees = std::fmod(std::fmod(v, 360) + 360, 360);
+  return true;
+}
+
+TColor HslToRgb(double h, double s, double l) {
+  auto channel = [&](double n) {
+    const double k = std::fmod(n + h / 30, 12);
+    const double a = s * std::min(l, 1 - l);
+    return static_cast<int>(std::lround(255 * (l - a * std::max(-1.0, std::min({k - 3, 9 - k, 1.0})))));
+  };
+  return MakeRgb(channel(0), channel(8), channel(4));
+}
+
+}  // namespace
+
+bool ParseColor(const std::string& textIn, TStyleColor& color) {
+  const std::string text = LowerCase(Trim(textIn));
   if (text.empty()) return false;
-  if (text[0] == '#') {
-    std::string hex = text.substr(1);
-    if ((hex.size() != 3 && hex.size() != 6) ||
-        !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+  TStyleColor c;
+  if (text == "transparent") {
+    c.Alpha = 0;
+  } else if (text == "currentcolor") {
+    c.Current = true;
+  } else if (text[0] == '#') {
+    const std::string hex = text.substr(1);
+    const size_t n = hex.size();
+    if ((n != 3 && n != 4 && n != 6 && n != 8) ||
+        !std::all_of(hex.begin(), hex.end(), [](char ch) { return HexDigit(ch) >= 0; }))
       return false;
-  } else if (text.rfind("rgb(", 0) == 0) {
+    int v[4] = {0, 0, 0, 255};
+    const bool shortForm = n <= 4;
+    for (size_t i = 0; i < (shortForm ? n : n / 2); ++i)
+      v[i] = shortForm ? HexDigit(hex[i]) * 17 : HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]);
+    c.Color = MakeRgb(v[0], v[1], v[2]);
+    c.Alpha = static_cast<std::uint8_t>(v[3]);
+  } else if (size_t open = text.find('('); open != std::string::npos) {
+    const std::string fn = text.substr(0, open);
     if (text.back() != ')') return false;
-  } else if (!IsNamedColor(text) && !IsSystemColor(text)) {
+    std::vector<std::string> args;
+    bool hasAlpha;
+    if (!ColorArguments(std::string_view(text).substr(open + 1, text.size() - open - 2), args, hasAlpha)) return false;
+    if (hasAlpha && !AlphaComponent(args[3], c.Alpha)) return false;
+    if (fn == "rgb" || fn == "rgba") {
+      double v[3];
+      for (int i = 0; i < 3; ++i)
+        if (!ColorComponent(args[i], 255, v[i])) return false;
+      c.Color = MakeRgb(static_cast<int>(std::lround(v[0])), static_cast<int>(std::lround(v[1])),
+                        static_cast<int>(std::lround(v[2])));
+    } else if (fn == "hsl" || fn == "hsla") {
+      double h, s, l;
+      // Saturation and lightness are percentages (a plain number counts as one).
+      auto fraction = [](const std::string& t, double& out) {
+        if (!ColorComponent(t.back() == '%' ? t : t + "%", 1, out)) return false;
+        return true;
+      };
+      if (!ParseHue(args[0], h) || !fraction(args[1], s) || !fraction(args[2], l)) return false;
+      c.Color = HslToRgb(h, s, l);
+    } else {
+      return false;
+    }
+  } else if (IsNamedColor(text) || IsSystemColor(text)) {
+    c.Color = CssTextToColor(text);
+  } else {
     return false;
   }
-  color = CssTextToColor(text);
+  color = c;
   return true;
+}
+
+bool ParseColor(const std::string& text, TColor& color) {
+  TStyleColor c;
+  if (!ParseColor(text, c) || c.Current) return false;
+  color = c.Alpha == 0 ? clNone : c.Color;
+  return true;
+}
+
+TColor BlendColor(TColor fore, TColor back, int alpha) {
+  if (alpha >= 255 || back == clNone) return fore;
+  fore = ResolveSysColor(fore);
+  back = ResolveSysColor(back);
+  auto mix = [&](int shift) {
+    const int f = (fore >> shift) & 0xFF, b = (back >> shift) & 0xFF;
+    return (f * alpha + b * (255 - alpha) + 127) / 255;
+  };
+  return MakeRgb(mix(0), mix(8), mix(16));
+}
+
+void ResolveColors(TComputedStyle& s, const TComputedStyle& parent) {
+  s.Behind = parent.Background != clNone ? parent.Background : parent.Behind;
+  if (s.Background != clNone && s.BackgroundAlpha < 255)
+    s.Background = s.BackgroundAlpha == 0 ? clNone : BlendColor(s.Background, s.Behind, s.BackgroundAlpha);
+  const TColor ground = s.Background != clNone ? s.Background : s.Behind;
+  if (s.ColorAlpha < 255) s.Color = BlendColor(s.Color, ground, s.ColorAlpha);
+  if (s.BackgroundIsColor) s.Background = s.Color;
+  for (TBorderSide& b : s.Border) {
+    if (b.Color == clNone) b.Color = s.Color;
+    else if (b.ColorAlpha < 255) b.Color = BlendColor(b.Color, ground, b.ColorAlpha);
+    b.ColorAlpha = 255;
+  }
+  s.ColorAlpha = s.BackgroundAlpha = 255;
+  s.BackgroundIsColor = false;
 }
 
 bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const std::string& name,
@@ -395,8 +757,9 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
   const std::string v = LowerCase(value);
   const float fs = style.Font.Size;
   if (v == "inherit") {
-    if (n == "color") style.Color = parent.Color;
-    else if (n == "background-color" || n == "background") style.Background = parent.Background;
+    if (n == "color") style.Color = parent.Color, style.ColorAlpha = 255;
+    else if (n == "background-color" || n == "background")
+      style.Background = parent.Background, style.BackgroundAlpha = 255, style.BackgroundIsColor = false;
     else if (n == "font-family") style.Font.Families = parent.Font.Families, style.Font.Family = parent.Font.Family;
     else if (n == "font-size") style.Font.Size = parent.Font.Size;
     else if (n == "font-weight") style.Font.Weight = parent.Font.Weight;
@@ -428,29 +791,34 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
       }
     return false;
   }
-  if (n == "color") return ParseColor(v, style.Color);
+  if (n == "color") {
+    TStyleColor c;
+    if (!ParseColor(v, c)) return false;
+    style.Color = c.Current ? parent.Color : c.Color;
+    style.ColorAlpha = c.Current ? 255 : c.Alpha;
+    return true;
+  }
+  auto setBackground = [&style](const TStyleColor& c) {
+    style.Background = c.Alpha == 0 && !c.Current ? clNone : c.Color;
+    style.BackgroundAlpha = c.Current ? 255 : c.Alpha;
+    style.BackgroundIsColor = c.Current;
+  };
   if (n == "background-color") {
-    if (v == "transparent") {
-      style.Background = clNone;
-      return true;
-    }
-    return ParseColor(v, style.Background);
+    TStyleColor c;
+    if (!ParseColor(v, c)) return false;
+    setBackground(c);
+    return true;
   }
   if (n == "background") {
     // Only the colour of the shorthand is drawn; images and positions are left out.
-    TColor color = clNone;
-    bool any = false;
+    TStyleColor color;
+    color.Alpha = 0;
     for (const std::string& t : Tokens(v)) {
-      TColor c;
-      if (ParseColor(t, c)) {
-        color = c;
-        any = true;
-      } else if (t == "transparent" || t == "none") {
-        any = true;
-      }
+      TStyleColor c;
+      if (ParseColor(t, c)) color = c;
     }
-    style.Background = color;
-    return any || !v.empty();
+    setBackground(color);
+    return !v.empty();
   }
   if (n == "font-family") return ParseFontFamily(value, style.Font);
   if (n == "font-size") return ParseFontSize(v, parent.Font.Size, style.Font.Size);
@@ -506,7 +874,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
   if (n == "margin" || n == "padding") {
     const bool margin = n == "margin";
     return FourSides(v, margin ? style.Margin : style.Padding, [&](const std::string& t, TLength& len) {
-      return ParseMarginValue(t, fs, len, margin) && (margin || len.Value >= 0);
+      return margin ? ParseMarginValue(t, fs, len, true) : ParseSize(t, fs, len) && !len.IsAuto();
     });
   }
   if (name.rfind("margin-", 0) == 0 || name.rfind("padding-", 0) == 0) {
@@ -514,7 +882,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     int side = SideIndex(name.substr(margin ? 7 : 8));
     if (side < 0) return false;
     TLength len;
-    if (!ParseMarginValue(v, fs, len, margin) || (!margin && len.Value < 0)) return false;
+    if (margin ? !ParseMarginValue(v, fs, len, true) : !ParseSize(v, fs, len) || len.IsAuto()) return false;
     (margin ? style.Margin : style.Padding)[side] = len;
     return true;
   }
@@ -529,7 +897,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
       TLength len;
       float w;
       if (BorderWidthKeyword(t, w)) {
-      } else if (ParseLength(t, fs, len, false) && !len.IsAuto() && len.Value >= 0) {
+      } else if (ParseSize(t, fs, len, false) && !len.IsAuto()) {
         w = len.Value;
       } else {
         return false;
@@ -545,9 +913,12 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     return true;
   }
   if (n == "border-color") {
-    TColor colors[4] = {};
-    if (!FourSides(v, colors, [](const std::string& t, TColor& c) { return ParseColor(t, c); })) return false;
-    for (int i = 0; i < 4; ++i) style.Border[i].Color = colors[i];
+    TStyleColor colors[4] = {};
+    if (!FourSides(v, colors, [](const std::string& t, TStyleColor& c) { return ParseColor(t, c); })) return false;
+    for (int i = 0; i < 4; ++i) {
+      style.Border[i].Color = colors[i].Current ? clNone : colors[i].Color;
+      style.Border[i].ColorAlpha = colors[i].Current ? 255 : colors[i].Alpha;
+    }
     return true;
   }
   if (name.rfind("border-", 0) == 0) {
@@ -564,17 +935,23 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     if (part == "width") {
       TLength len;
       if (BorderWidthKeyword(v, b.Width)) return true;
-      if (!ParseLength(v, fs, len, false) || len.IsAuto() || len.Value < 0) return false;
+      if (!ParseSize(v, fs, len, false) || len.IsAuto()) return false;
       b.Width = len.Value;
       return true;
     }
     if (part == "style") return ParseBorderStyle(v, b.Style);
-    if (part == "color") return ParseColor(v, b.Color);
+    if (part == "color") {
+      TStyleColor c;
+      if (!ParseColor(v, c)) return false;
+      b.Color = c.Current ? clNone : c.Color;
+      b.ColorAlpha = c.Current ? 255 : c.Alpha;
+      return true;
+    }
     return false;
   }
   if (n == "width" || n == "height") {
     TLength len;
-    if (!ParseLength(v, fs, len) || (!len.IsAuto() && len.Value < 0)) return false;
+    if (!ParseSize(v, fs, len)) return false;
     (n == "width" ? style.Width : style.Height) = len;
     return true;
   }
@@ -753,8 +1130,9 @@ void UnsetProperty(TComputedStyle& s, const TComputedStyle& parent, const std::s
     s.LineHeight = parent.LineHeightScale > 0 ? 0 : parent.LineHeight;
   };
   if (n == "display") s.Display = initial.Display;
-  else if (n == "color") s.Color = parent.Color;
-  else if (n == "background" || n == "background-color") s.Background = initial.Background;
+  else if (n == "color") s.Color = parent.Color, s.ColorAlpha = 255;
+  else if (n == "background" || n == "background-color")
+    s.Background = initial.Background, s.BackgroundAlpha = 255, s.BackgroundIsColor = false;
   else if (n == "font-family") s.Font.Families = parent.Font.Families, s.Font.Family = parent.Font.Family;
   else if (n == "font-size") s.Font.Size = parent.Font.Size;
   else if (n == "font-weight") s.Font.Weight = parent.Font.Weight;
@@ -775,7 +1153,7 @@ void UnsetProperty(TComputedStyle& s, const TComputedStyle& parent, const std::s
   else if (n == "border") std::copy(std::begin(initial.Border), std::end(initial.Border), s.Border);
   else if (n == "border-width") for (int i = 0; i < 4; ++i) s.Border[i].Width = initial.Border[i].Width;
   else if (n == "border-style") for (int i = 0; i < 4; ++i) s.Border[i].Style = initial.Border[i].Style;
-  else if (n == "border-color") for (int i = 0; i < 4; ++i) s.Border[i].Color = initial.Border[i].Color;
+  else if (n == "border-color") for (int i = 0; i < 4; ++i) s.Border[i].Color = initial.Border[i].Color, s.Border[i].ColorAlpha = 255;
   else if (n.rfind("margin-", 0) == 0 || n.rfind("padding-", 0) == 0) {
     const bool margin = n[0] == 'm';
     if (int side = SideIndex(name.substr(margin ? 7 : 8)); side >= 0)
@@ -791,7 +1169,7 @@ void UnsetProperty(TComputedStyle& s, const TComputedStyle& parent, const std::s
     if (part.empty()) b = i;
     else if (part == "width") b.Width = i.Width;
     else if (part == "style") b.Style = i.Style;
-    else if (part == "color") b.Color = i.Color;
+    else if (part == "color") b.Color = i.Color, b.ColorAlpha = 255;
   }
 }
 
@@ -1198,6 +1576,9 @@ void TStyleSheetSet::ComputeStyles(const THtmlDocument& document) {
   BuildIndex();
   TComputedStyle initial;
   initial.Display = TDisplay::dBlock;
+  TUnitBasis basis;
+  if (viewWidth_ > 0 && viewHeight_ > 0) basis.ViewWidth = static_cast<float>(viewWidth_), basis.ViewHeight = static_cast<float>(viewHeight_);
+  TUnitBasisScope scope(basis);
   const THtmlNode* html = document.HtmlElement();
   if (html) ComputeElement(*html, initial);
 }
@@ -1419,10 +1800,11 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
   for (const Applied& a : applied) apply(*a.decl);
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
-  for (TBorderSide& b : s.Border)
-    if (b.Color == clNone) b.Color = s.Color;
+  ResolveColors(s, parent);
 
   styles_[&element] = &s;
+  // rem is of the root element's font size (of the initial size within the root itself).
+  if (element.Parent() == nullptr || !element.Parent()->IsElement()) gUnitBasis.RootFontSize = s.Font.Size;
   for (const auto& c : element.Children())
     if (c->IsElement()) ComputeElement(*c, s);
 }

@@ -5,6 +5,7 @@
 // a value are replaced by them before the value is read.
 // What the engine does not know is ignored without error.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,12 +28,16 @@ enum class TListStyle { lsDisc, lsCircle, lsSquare, lsDecimal, lsLowerAlpha, lsU
                         lsUpperRoman, lsNone };
 enum TTextDecoration : unsigned { tdUnderline = 1, tdOverline = 2, tdLineThrough = 4 };
 
-// A length as the cascade leaves it: pixels, a percentage of the containing block's width, or auto.
+// A length as the cascade leaves it: pixels, a percentage of the containing block's width (plus
+// Offset pixels, as calc(100% - 2rem) gives), or auto.
 struct TLength {
   enum TUnit { luPx, luPercent, luAuto } Unit = luPx;
   float Value = 0;
-  static TLength Px(float v) { return {luPx, v}; }
-  static TLength Auto() { return {luAuto, 0}; }
+  float Offset = 0;  // pixels added to a percentage
+  static TLength Px(float v) { return {luPx, v, 0}; }
+  static TLength Auto() { return {luAuto, 0, 0}; }
+  // Pixels of a percentage of base (a font size); the pixels themselves otherwise.
+  float Of(float base) const { return Unit == luPercent ? base * Value / 100 + Offset : Value; }
   bool IsAuto() const { return Unit == luAuto; }
   // Pixels against a containing width; auto gives fallback.
   int Resolve(int containing, int fallback = 0) const;
@@ -42,6 +47,7 @@ struct TBorderSide {
   float Width = 0;  // pixels; 0 when the style is none
   TBorderStyle Style = TBorderStyle::bsNone;
   TColor Color = clNone;  // clNone: the element's colour
+  std::uint8_t ColorAlpha = 255;  // until the style's colours are resolved (see ResolveColors)
   int Used() const { return Style == TBorderStyle::bsNone ? 0 : static_cast<int>(Width + 0.5f); }
 };
 
@@ -90,6 +96,34 @@ struct TComputedStyle {
   TListStyle ListStyle = TListStyle::lsDisc;
   TWhiteSpace WhiteSpace = TWhiteSpace::wsNormal;
   std::shared_ptr<const TCustomProperties> Custom;  // null when there is none
+  // Translucent colours are blended when the style is computed, with what the element is drawn on:
+  // its own background, else Behind, the nearest background of its ancestors (the page's white when
+  // none has one). Until then the declared opacity of the colours is kept here.
+  TColor Behind = clWhite;
+  std::uint8_t ColorAlpha = 255, BackgroundAlpha = 255;
+  bool BackgroundIsColor = false;  // background-color: currentColor
+};
+
+// Blends the translucent colours of a style once all its declarations are applied (parent: the style
+// of the element it is drawn on); the style then holds plain colours only.
+void ResolveColors(TComputedStyle& style, const TComputedStyle& parent);
+
+// What relative lengths are measured against: the root element's font size (rem) and the size of the
+// view (vw, vh). The styles being computed set it; outside that it holds the defaults.
+struct TUnitBasis {
+  float RootFontSize = 16;
+  float ViewWidth = 1024, ViewHeight = 768;
+};
+const TUnitBasis& UnitBasis();
+// Sets the basis for as long as it lives, then puts the one before back.
+class TUnitBasisScope {
+public:
+  explicit TUnitBasisScope(const TUnitBasis& basis);
+  ~TUnitBasisScope();
+  TUnitBasisScope(const TUnitBasisScope&) = delete;
+  TUnitBasisScope& operator=(const TUnitBasisScope&) = delete;
+private:
+  TUnitBasis saved_;
 };
 
 // A custom property's value for the element; null when it has none (or it turned out invalid).
@@ -136,6 +170,8 @@ public:
 
   // Computes the style of every element of the document (an element's style before its children's).
   void ComputeStyles(const THtmlDocument& document);
+  // The size of the view vw and vh are of (taken when the styles are computed).
+  void SetViewSize(int width, int height) { viewWidth_ = width; viewHeight_ = height; }
   const TComputedStyle* StyleOf(const THtmlNode& element) const;
 
 private:
@@ -143,6 +179,7 @@ private:
   void BuildIndex();
   std::vector<TStyleRule> rules_;
   int nextOrder_ = 0;
+  int viewWidth_ = 0, viewHeight_ = 0;  // 0: not known
   // Rules by the key of their last part ("#id", ".class", "tag" or "*"), so an element is matched
   // only against rules that can apply to it. Within a key, a rule that needs an ancestor with an id
   // or a class ("#nav a", ".menu > li") is kept by that id or class: an element is matched only
@@ -162,10 +199,22 @@ private:
 // value is not understood. Public for the tests.
 bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const std::string& name,
                       const std::string& value);
-// A length in pixels for a font of the given size ("12pt", "1.5em", "50%" of percentBase...).
+// A length in pixels for a font of the given size ("12pt", "1.5em", "2rem", "50%", "calc(100% - 1em)").
 bool ParseLength(const std::string& text, float fontSize, TLength& length, bool allowPercent = true);
-// A CSS colour text; false for what is not one.
+// A calc() of plain numbers ("calc(1.5 * 2)"); false for anything else.
+bool ParseCalcNumber(const std::string& text, float& number);
+// A CSS colour text, as read: its opacity (0 to 255) and whether it is currentColor.
+struct TStyleColor {
+  TColor Color = 0;
+  std::uint8_t Alpha = 255;
+  bool Current = false;
+};
+bool ParseColor(const std::string& text, TStyleColor& color);
+// A CSS colour text as a plain colour: clNone for transparent ones, the opacity left out of others,
+// false for currentColor and for what is not a colour.
 bool ParseColor(const std::string& text, TColor& color);
+// fore laid over back with the opacity alpha (0 to 255); system colours are taken as they show.
+TColor BlendColor(TColor fore, TColor back, int alpha);
 // Whether a value holds a var() reference (a quick test: one inside a quoted text counts too).
 bool HasVarReference(std::string_view value);
 // Replaces each var(--name) or var(--name, fallback) of a value by lookup's value of the name, or

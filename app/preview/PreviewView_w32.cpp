@@ -305,6 +305,8 @@ void TPreviewView::LoadHtml(const std::string& html, const std::string& baseFold
   document_.Parse(html);
   styles_ = std::make_unique<TStyleSheetSet>();
   for (const std::string& sheet : document_.StyleTexts()) styles_->AddSheet(sheet);
+  // vw and vh are of the view as the page is loaded.
+  if (HandleAllocated()) styles_->SetViewSize(ClientWidth(), ClientHeight());
   styles_->ComputeStyles(document_);
   scrollX_ = scrollY_ = 0;
   laidOutWidth_ = -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -441,6 +442,203 @@ TEST(PreviewCustomProperties, SubstitutionLeavesStringsAndOtherFunctionsAlone) {
   }
   EXPECT_TRUE(HasVarReference("1px VAR(--x)"));
   EXPECT_FALSE(HasVarReference("somevar(--x) var"));
+}
+
+// ---- Units, calc() and colours ----
+
+// A width as "12px", "50%+3px" or "auto" (to compare in one text).
+std::string LengthText(const TLength& l) {
+  char buf[64];
+  if (l.IsAuto()) return "auto";
+  if (l.Unit == TLength::luPx) std::snprintf(buf, sizeof buf, "%gpx", std::round(l.Value * 100) / 100);
+  else std::snprintf(buf, sizeof buf, "%g%%%+gpx", std::round(l.Value * 100) / 100, std::round(l.Offset * 100) / 100);
+  return buf;
+}
+
+TEST(PreviewUnits, RelativeUnitsAndCalcResolveAsInBrowsers) {
+  // The root's font size is 10px (rem), the element's 20px (em); the view has the default 1024 by 768.
+  struct Case {
+    const char* value;
+    const char* width;  // "auto": the declaration is invalid and dropped
+  };
+  const Case cases[] = {
+      {"2rem", "20px"},
+      {"2em", "40px"},
+      {"2ex", "20px"},
+      {"3ch", "30px"},
+      {"10vw", "102.4px"},
+      {"10vh", "76.8px"},
+      {"10vmin", "76.8px"},
+      {"1.5REM", "15px"},
+      {"calc(10px + 2rem)", "30px"},
+      {"CALC(1px + 1px)", "2px"},
+      {"calc(100% - 2rem)", "100%-20px"},
+      {"calc(50% + 10px - 25%)", "25%+10px"},
+      {"calc((1px + 2px) * 3)", "9px"},
+      {"calc(2 * (3px + calc(1em / 4)))", "16px"},
+      {"calc(10px/4)", "2.5px"},
+      {"calc(-1 * -5px)", "5px"},
+      {"calc( 1px  +  ( ( ( 2px ) ) ) )", "3px"},
+      {"calc(10px - 2rem)", "0px"},         // a negative calc() is brought up to zero
+      {"-1px", "auto"},                     // where a plain negative width is invalid
+      {"calc(1px / 0)", "auto"},            // division by zero
+      {"calc(1px / (2 - 2))", "auto"},      // the same, computed
+      {"calc(1px / 1px)", "auto"},          // a length divides nothing
+      {"calc(1px * 2px)", "auto"},          // nor multiplies a length
+      {"calc(1px + 2)", "auto"},            // a number and a length do not add
+      {"calc(5)", "auto"},                  // a number is not a width
+      {"calc(1px + )", "auto"},
+      {"calc(1px", "auto"},
+      {"calc()", "auto"},
+      {"calc(1px) 2px", "auto"},
+      {"calc(1foo + 2px)", "auto"},
+      {"calc(min(1px, 2px))", "auto"},      // functions the engine does not know
+      {"calc(1e300px * 1e300)", "auto"},    // out of range
+      {"1e9px", "auto"},
+  };
+  for (const Case& c : cases) {
+    Styled s(std::string("<html><head><style>html { font-size: 10px } #p { font-size: 20px } #c { width: ") +
+             c.value + " }</style></head><body><div id=p><div id=c>t</div></div></body></html>");
+    EXPECT_EQ(LengthText(s.Of("c").Width), c.width) << c.value;
+  }
+  // A percentage with pixels resolves against the containing width.
+  TLength mixed;
+  ASSERT_TRUE(ParseLength("calc(50% - 1.5rem)", 16, mixed));
+  EXPECT_EQ(mixed.Resolve(400), 176);
+  // Where the property takes no percentage, calc() may not hold one; an invalid value leaves what
+  // an earlier declaration gave.
+  TComputedStyle style, parent;
+  EXPECT_FALSE(ApplyDeclaration(style, parent, "border-top-width", "calc(10% + 1px)"));
+  EXPECT_TRUE(ApplyDeclaration(style, parent, "border-top-width", "calc(0.5rem + 1px)"));
+  EXPECT_EQ(style.Border[0].Width, 9);
+  Styled kept("<style>#c { margin-left: 7px; margin-left: calc(1px / 0) }</style><div id=c>t</div>");
+  EXPECT_EQ(LengthText(kept.Of("c").Margin[3]), "7px");
+}
+
+TEST(PreviewUnits, FontSizesLineHeightsAndTheRootsOwnRem) {
+  // rem in the root's own font size is of the initial 16px; below it, of the root's size.
+  Styled s("<style>html { font-size: 1.25rem } #h { font-size: calc(1.375rem + 1.5vw); line-height: calc(1.5 * 2) }"
+           " #p { padding: 1rem calc(1rem + 1px) 2em calc(1px - 1em) }"
+           " #f { font: bold calc(1rem / 2)/calc(1 + 1) Arial }</style><h1 id=h>t</h1><p id=p>t</p><p id=f>t</p>");
+  EXPECT_NEAR(s.Of("h").Font.Size, 1.375f * 20 + 15.36f, 0.01) << "1.5vw of the default 1024px view";
+  EXPECT_NEAR(s.Of("h").LineHeight, s.Of("h").Font.Size * 3, 0.01);
+  EXPECT_EQ(LengthText(s.Of("p").Padding[0]), "20px");
+  EXPECT_EQ(LengthText(s.Of("p").Padding[1]), "21px");
+  EXPECT_EQ(LengthText(s.Of("p").Padding[2]), "40px");
+  EXPECT_EQ(LengthText(s.Of("p").Padding[3]), "0px");
+  EXPECT_EQ(s.Of("f").Font.Size, 10) << "the slash inside calc() is no line height's";
+  EXPECT_EQ(s.Of("f").LineHeight, 20);
+  EXPECT_EQ(s.Of("f").Font.Family, "Arial");
+  // vw and vh are of the view the styles are computed for.
+  THtmlDocument doc;
+  doc.Parse("<style>#v { width: 50vw; height: 10vh }</style><div id=v>t</div>");
+  TStyleSheetSet sized;
+  for (const std::string& text : doc.StyleTexts()) sized.AddSheet(text);
+  sized.SetViewSize(600, 300);
+  sized.ComputeStyles(doc);
+  const THtmlNode* v = doc.Body()->Children().front().get();
+  ASSERT_NE(sized.StyleOf(*v), nullptr);
+  EXPECT_EQ(LengthText(sized.StyleOf(*v)->Width), "300px");
+  EXPECT_EQ(LengthText(sized.StyleOf(*v)->Height), "30px");
+  // The basis is put back once the styles are computed.
+  EXPECT_EQ(UnitBasis().RootFontSize, 16);
+  TLength len;
+  ASSERT_TRUE(ParseLength("1rem", 30, len));
+  EXPECT_EQ(len.Value, 16);
+}
+
+TEST(PreviewUnits, HostileCalcEndsQuicklyWithoutFailing) {
+  // Parentheses nested far deeper than any sheet does: invalid, not a stack overflow.
+  std::string deep = "calc(" + std::string(100000, '(') + "1px" + std::string(100000, ')') + ")";
+  TLength len;
+  EXPECT_FALSE(ParseLength(deep, 16, len));
+  std::string deepCalc;
+  for (int i = 0; i < 10000; ++i) deepCalc += "calc(";
+  deepCalc += "1px" + std::string(10000, ')');
+  EXPECT_FALSE(ParseLength(deepCalc, 16, len));
+  // Ten thousand terms in a row are read in one pass.
+  std::string sum = "calc(1px";
+  for (int i = 1; i < 10000; ++i) sum += i % 2 ? " + 2px * 1" : " - 1px / 1";
+  sum += ")";
+  ASSERT_TRUE(ParseLength(sum, 16, len));
+  EXPECT_EQ(len.Value, 1 + 5000 * 2 - 4999);
+  // Garbage of every kind after "calc(" reads as invalid.
+  for (const char* bad : {"calc(\x01\xff)", "calc(((((", "calc())))", "calc(+)", "calc(*2px)", "calc(1px 2px)",
+                          "calc(nan * 1px)", "calc(inf * 1px)", "calc(1px + -)", "calc(1px/)"})
+    EXPECT_FALSE(ParseLength(bad, 16, len)) << bad;
+  // The same in a page: the element keeps its initial width.
+  Styled s("<style>#c { width: " + deep.substr(0, 20000) + " }</style><div id=c>t</div>");
+  EXPECT_TRUE(s.Of("c").Width.IsAuto());
+}
+
+TEST(PreviewUnits, ColourFunctionsAndHexWithAlpha) {
+  auto rgb = [](int r, int g, int b) { return static_cast<TColor>(r | g << 8 | b << 16); };
+  struct Case {
+    const char* text;
+    bool ok;
+    TColor color;
+    int alpha;
+  };
+  const Case cases[] = {
+      {"rgb(255, 0, 0)", true, rgb(255, 0, 0), 255},
+      {"RGBA(0,0,255,0.5)", true, rgb(0, 0, 255), 128},
+      {"rgb(0 128 0 / 50%)", true, rgb(0, 128, 0), 128},
+      {"rgba(0 128 0/.25)", true, rgb(0, 128, 0), 64},
+      {"rgb(100%, 0%, 50%)", true, rgb(255, 0, 128), 255},
+      {"rgb(300, -5, 0)", true, rgb(255, 0, 0), 255},
+      {"rgba(1, 2, 3, 7)", true, rgb(1, 2, 3), 255},
+      {"hsl(120, 100%, 50%)", true, rgb(0, 255, 0), 255},
+      {"hsla(240deg 100% 50% / 0.25)", true, rgb(0, 0, 255), 64},
+      {"hsl(0.5turn, 100%, 25%)", true, rgb(0, 128, 128), 255},
+      {"hsl(-120, 100%, 50%)", true, rgb(0, 0, 255), 255},
+      {"hsl(0, 0%, 100%)", true, rgb(255, 255, 255), 255},
+      {"#f008", true, rgb(255, 0, 0), 0x88},
+      {"#11223344", true, rgb(0x11, 0x22, 0x33), 0x44},
+      {"#abc", true, rgb(0xaa, 0xbb, 0xcc), 255},
+      {"transparent", true, 0, 0},
+      {"red", true, rgb(255, 0, 0), 255},
+      {"rgb(1, 2)", false, 0, 0},
+      {"rgb(1,,2,3)", false, 0, 0},
+      {"rgb(1 2 3 4)", false, 0, 0},
+      {"rgb(1 2 / 3)", false, 0, 0},
+      {"rgba(1, 2, 3, 4, 5)", false, 0, 0},
+      {"rgb(1px, 2, 3)", false, 0, 0},
+      {"rgb(1, 2, 3", false, 0, 0},
+      {"hsl(x, 1%, 1%)", false, 0, 0},
+      {"lab(50% 10 10)", false, 0, 0},
+      {"#12345", false, 0, 0},
+      {"#ggg", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TStyleColor color;
+    ASSERT_EQ(ParseColor(c.text, color), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(color.Color, c.color) << c.text;
+    EXPECT_EQ(color.Alpha, c.alpha) << c.text;
+  }
+  TStyleColor current;
+  ASSERT_TRUE(ParseColor("currentColor", current));
+  EXPECT_TRUE(current.Current);
+}
+
+TEST(PreviewUnits, TranslucentColoursBlendWithWhatIsBehind) {
+  auto grey = [](int v) { return static_cast<TColor>(v | v << 8 | v << 16); };
+  Styled s(
+      "<style>#a { background: #000 } #b { background-color: rgba(255, 255, 255, 0.5); color: rgb(0 0 0 / 50%) }"
+      " #c { background-color: transparent; color: #fff0 } #d { color: red; border: 1px solid currentColor;"
+      " background-color: currentcolor } #e { color: currentColor; border-bottom: 2px solid rgba(0, 0, 0, 0.5) }"
+      " #f { background: url(x.png) hsla(0, 0%, 0%, 0.5) no-repeat }</style>"
+      "<div id=a><p id=b>x<span id=c>y</span><span id=e>z</span></p></div><p id=d>w</p><p id=f>v</p>");
+  EXPECT_EQ(s.Of("b").Background, grey(128)) << "half white over black";
+  EXPECT_EQ(s.Of("b").Color, grey(64)) << "half black over that grey";
+  EXPECT_EQ(s.Of("c").Background, clNone) << "transparent draws nothing";
+  EXPECT_EQ(s.Of("c").Color, grey(128)) << "an invisible text takes the colour behind it";
+  EXPECT_EQ(s.Of("d").Background, 0x0000FF);
+  EXPECT_EQ(s.Of("d").Border[0].Color, 0x0000FF);
+  EXPECT_EQ(s.Of("e").Color, grey(64)) << "currentColor as colour is the inherited one";
+  EXPECT_EQ(s.Of("e").Border[2].Color, grey(64)) << "half black over the grey of #b";
+  EXPECT_EQ(s.Of("f").Background, grey(127)) << "half black over the white page";
+  EXPECT_EQ(s.Of("b").ColorAlpha, 255) << "computed styles hold plain colours";
 }
 
 // ---- Layout ----

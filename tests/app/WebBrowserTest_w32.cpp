@@ -363,6 +363,43 @@ TEST_F(BrowserTest, AnInlineBlockSampleIsDrawnAsABoxWithItsText) {
   EXPECT_LT(r.W, view->ClientWidth() / 2) << "shrunk to its text";
 }
 
+TEST_F(BrowserTest, AFrameworkSampleDrawsItsRemCalcAndTranslucentColours) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  auto* browser = MakeBrowser();
+  form->Show();
+  // As a framework writes a button: custom properties, rem, calc() and a half-transparent fill.
+  ASSERT_TRUE(browser->PreviewStyleSheet(
+      ".btn { --btn-bg: rgba(0, 0, 255, 0.5); --btn-border: hsl(120, 100%, 25%); display: inline-block;"
+      " padding: calc(0.25rem + 2px) 1rem; border: calc(0.0625rem + 2px) solid var(--btn-border);"
+      " background-color: var(--btn-bg); color: #fff; font: 16px Arial }",
+      ""));
+  gui::PumpUntilIdle();
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  const preview::TLayoutBox* box = nullptr;
+  std::function<void(const preview::TLayoutBox&)> find = [&](const preview::TLayoutBox& b) {
+    for (const preview::TLineItem& item : b.Items)
+      if (item.Block && item.Node && item.Node->Attribute("class") == "btn") box = item.Block.get();
+    for (const auto& c : b.Children) find(*c);
+  };
+  ASSERT_TRUE(view->Layout().Root);
+  find(*view->Layout().Root);
+  ASSERT_NE(box, nullptr);
+  const std::string file = gui::CaptureToFile(*view, "preview-framework-button");
+  TBitmap shot;
+  gui::CaptureToBitmap(*view, shot);
+  const preview::TBoxRect r = box->Border;
+  ASSERT_LE(r.Right(), shot.Width());
+  ASSERT_LE(r.Bottom(), shot.Height());
+  EXPECT_EQ(box->Content.X - r.X, 3 + 16) << "the border and the left padding; " << file;
+  EXPECT_EQ(box->Content.Y - r.Y, 3 + 6) << "the border and the top padding; " << file;
+  EXPECT_EQ(gui::PixelOf(shot, r.X + 2, r.Y + r.H / 2), static_cast<TColor>(0x008000)) << "the border; " << file;
+  EXPECT_EQ(gui::PixelOf(shot, r.X + 5, r.Y + 5), static_cast<TColor>(0xFF7F7F))
+      << "half blue over the white page; " << file;
+}
+
 }  // namespace
 
 namespace {
