@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -104,7 +105,9 @@ TEST(StyleInspectorText, APickerOpensUnderItsRowAndStaysOnItsMonitor) {
 class StyleInspectorModelTest : public testing::Test, private TkqStyleInspectorModelClient {
 protected:
   void Load(const std::string& defPath) {
-    ASSERT_TRUE(def.LoadFromFile(FixturePath(defPath)));
+    // A definition that cannot be read ends the test: every test here reads rows it would make.
+    if (!def.LoadFromFile(FixturePath(defPath)))
+      throw std::runtime_error("cannot read " + defPath + " (ctest sets MV_SOURCE_DIR to find it)");
     model.SetDefinition(&def);
     model.Clients().Add(this);
   }
@@ -120,7 +123,8 @@ protected:
   }
   TkqStyleRow& Row(const std::string& property) {
     TkqStyleRow* row = model.FindRow(property);
-    EXPECT_NE(row, nullptr) << property;
+    // Ends the test (a definition that did not load has no rows) instead of reading through null.
+    if (!row) throw std::runtime_error("no row for " + property);
     return *row;
   }
   // The member whose component is Pattern.
