@@ -140,6 +140,9 @@ public:
   virtual uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const = 0;
   // The state carried over a line end.
   virtual void NextLine(TLexState& state) const = 0;
+  // This parser as the one type the line and document runs know, or none: a virtual call, where a
+  // dynamic_cast for every line of a re-scan costs a walk of the type information.
+  virtual const TSourceMemoParser* AsSourceMemoParser() const { return nullptr; }
 };
 
 class TSourceMemoParser : public TCustomSourceMemoParser {
@@ -164,6 +167,7 @@ public:
   TLexState StartState(int state) const override;
   uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const final;
   void NextLine(TLexState& state) const override;
+  const TSourceMemoParser* AsSourceMemoParser() const final { return this; }
   // The first characters of the keywords of both tables, for LexNext: worked out again when either
   // table changed. Taken once for a run of tokens, during which the tables stay as they are.
   const TSet256& KeywordStarts() const;
@@ -291,7 +295,7 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   TEdStream stream(store, store.FirstNode(), 0, 0);
   TLexState state = parser.StartState(0);
   TTokenRec token;
-  const auto* known = dynamic_cast<const TSourceMemoParser*>(&parser);
+  const TSourceMemoParser* known = parser.AsSourceMemoParser();
   const TSet256* starts = known ? &known->KeywordStarts() : nullptr;
   TRTStack::TBlocks* const blocks = TRTStack::ThreadBlocks();
   while (!stream.Eof()) {
@@ -322,7 +326,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
   TEdStream stream(store, node, 0, nodeStart);
   if (from < nodeStart) stream.SetPosition(from);
   TTokenRec token;
-  const auto* known = dynamic_cast<const TSourceMemoParser*>(&parser);
+  const TSourceMemoParser* known = parser.AsSourceMemoParser();
   if (!known) {
     while (!stream.Eof() && stream.GetPosition() < lineEnd) {
       const int32_t start = stream.GetPosition();
