@@ -37,6 +37,7 @@ struct TkqStyleDefinition::Caches {
   // Properties by lower-cased name (the first of a name wins); the properties whose names are not
   // plain ASCII are looked at one by one, through the locale.
   std::unordered_map<std::string, size_t> propertyIndex;
+  std::string lookupKey;  // the name FindProperty looks up, lower-cased (kept for its buffer)
   std::vector<size_t> otherProperties;
   const TkqCssPropertyDef* indexedData = nullptr;
   size_t indexedSize = 0;

@@ -32,6 +32,21 @@ void Replace(std::string& s, const std::string& from, const std::string& to) {
 
 bool IsQueryBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The text without the control characters and blanks at its ends, as Trim has it, without copies.
+std::string_view TrimmedView(std::string_view s) {
+  size_t from = 0, to = s.size();
+  while (to > 0 && static_cast<unsigned char>(s[to - 1]) <= ' ') --to;
+  while (from < to && static_cast<unsigned char>(s[from]) <= ' ') ++from;
+  return s.substr(from, to - from);
+}
+
+void TrimInPlace(std::string& s) {
+  const std::string_view kept = TrimmedView(s);
+  const size_t from = static_cast<size_t>(kept.data() - s.data());
+  s.resize(from + kept.size());
+  s.erase(0, from);
+}
+
 // The first c at or after from that stands outside a quoted text. A quote that is never closed
 // quotes nothing, so "a(b" still finds its bracket.
 size_t FindOutsideQuotes(const std::string& s, char c, size_t from) {
@@ -111,7 +126,7 @@ bool IsSeparator(char c) { return IsQueryBlank(c) || c == '/' || c == ','; }
 // The parts of a value, appended to parts: what SplitValue makes, without a string list (validation
 // splits every declaration).
 void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
-  std::string s = Trim(Value);
+  std::string s(TrimmedView(Value));
   if (s.empty()) return;
   s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
 
@@ -183,7 +198,12 @@ const TkqCssPropertyDef* TkqStyleDefinition::FindProperty(const std::string& Nam
     return nullptr;
   }
   size_t found = Properties.size();
-  const auto hit = c.propertyIndex.find(LowerCase(Name));
+  // The lower-cased name is made in a buffer kept for it: a lookup costs no allocation.
+  std::string& key = c.lookupKey;
+  key.assign(Name);
+  for (char& ch : key)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  const auto hit = c.propertyIndex.find(key);
   if (hit != c.propertyIndex.end()) found = hit->second;
   for (size_t i : c.otherProperties)
     if (i < found && AnsiSameText(Properties[i].Name, Name)) found = i;
@@ -541,9 +561,9 @@ bool TkqStyleDefinition::ValidateFontShorthand(const std::string& Value, std::st
 bool TkqStyleDefinition::Validate(const std::string& Property, const std::string& Value, TkqValidationError& Error) {
   Error.Clear();
   if (SameText(Property, "filter")) return true;
-  std::string value = Trim(LowerName(Value));
+  std::string value = LowerName(TrimmedView(Value));
   StripImportant(value);
-  value = Trim(value);
+  TrimInPlace(value);
   const TkqCssPropertyDef* def = FindProperty(Property);
   if (!def) {
     Error.Id = sdsNoSuchProperty;
@@ -568,19 +588,27 @@ bool TkqStyleDefinition::Validate(const std::string& Property, const std::string
     return false;
   }
   const bool lengthProperty = SameText(Property, "padding") || SameText(Property, "margin");
+  // The compiled value definitions, looked up once for all the parts (the first few of them).
+  constexpr size_t kMemo = 16;
+  const CompiledValue* compiledOf[kMemo] = {};
   for (const std::string& part : parts) {
     if (InheritValue && part == "inherit") continue;
     // The reason of the last value definition tried: a string id, or a pattern's own message.
     int reason = 0;
     const std::string* patternError = nullptr;
     bool accepted = false;
-    for (const TkqCssValueDef& valueDef : def->Values) {
-      const std::string& text = valueDef.Value;
+    for (size_t index = 0; index < def->Values.size(); ++index) {
+      const std::string& text = def->Values[index].Value;
       if (SameName(part, text)) {
         accepted = true;
         break;
       }
-      const CompiledValue& compiled = Compiled(text);
+      const CompiledValue* memo = index < kMemo ? compiledOf[index] : nullptr;
+      if (!memo) {
+        memo = &Compiled(text);
+        if (index < kMemo) compiledOf[index] = memo;
+      }
+      const CompiledValue& compiled = *memo;
       if (compiled.hasLength && part.find(' ') == std::string::npos && LooksLikeNumber(part) &&
           std::isalpha(static_cast<unsigned char>(part.back()))) {
         std::string unit = StripNumber(part);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "classlib/Guards.h"
 #include "classlib/Report.h"
@@ -227,29 +228,21 @@ bool TestTerminatorAt(const TSM_CharGroupManager& groups, const TTokenTerminator
 
 }  // namespace
 
-void TRTStack::Release(std::shared_ptr<const TEntry>& top) {
-  while (top && top.use_count() == 1) {
-    std::shared_ptr<const TEntry> below = std::move(top->Below);
-    top = std::move(below);
-  }
-  top.reset();
-}
-
-TRTStack::~TRTStack() { Release(top_); }
-
 TRTStack& TRTStack::operator=(const TRTStack& other) {
   if (this == &other) return *this;
-  std::shared_ptr<const TEntry> kept = other.top_;
-  Release(top_);
-  top_ = std::move(kept);
+  Hold(other.top_);
+  const TEntry* old = top_;
+  top_ = other.top_;
+  Release(old, nullptr);
   return *this;
 }
 
 TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
   if (this == &other) return *this;
-  std::shared_ptr<const TEntry> kept = std::move(other.top_);
-  Release(top_);
-  top_ = std::move(kept);
+  const TEntry* old = top_;
+  top_ = other.top_;
+  other.top_ = nullptr;
+  Release(old, nullptr);
   return *this;
 }
 
@@ -271,96 +264,91 @@ TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
 #define MV_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace {
-
 // Stack entries come and go with every "{" and "}" of a sheet: the blocks of those freed are kept
 // for the next push (a few per thread) instead of going back to the heap each time.
-struct TEntryBlocks {
+struct TRTStack::TBlocks {
   static constexpr int kKept = 32;
   void* Blocks[kKept];
   int Count = 0;
-  size_t Size = 0;  // every block is of one size: the entry with its count
-  ~TEntryBlocks();
+  ~TBlocks();
 };
+
+namespace {
 // Stays readable after the blocks of the thread are gone (it needs no destruction): an entry freed
 // late in the thread's exit goes straight back to the heap.
 thread_local bool tEntryBlocksGone = false;
-thread_local TEntryBlocks tEntryBlocks;
+thread_local TRTStack::TBlocks tEntryBlocks;
+}  // namespace
 
-TEntryBlocks::~TEntryBlocks() {
+TRTStack::TBlocks::~TBlocks() {
   tEntryBlocksGone = true;
   while (Count > 0) {
     void* block = Blocks[--Count];
-    MV_UNPOISON(block, Size);
+    MV_UNPOISON(block, sizeof(TEntry));
     ::operator delete(block);
   }
 }
 
-template <class T>
-struct TEntryAllocator {
-  using value_type = T;
-  TEntryAllocator() = default;
-  template <class U>
-  TEntryAllocator(const TEntryAllocator<U>&) {}
-  T* allocate(size_t n) {
-    const size_t bytes = n * sizeof(T);
-    if (!tEntryBlocksGone) {
-      TEntryBlocks& kept = tEntryBlocks;
-      if (kept.Count > 0 && kept.Size == bytes) {
-        void* block = kept.Blocks[--kept.Count];
-        MV_UNPOISON(block, bytes);
-        return static_cast<T*>(block);
-      }
-    }
-    return static_cast<T*>(::operator new(bytes));
-  }
-  void deallocate(T* p, size_t n) {
-    const size_t bytes = n * sizeof(T);
-    if (!tEntryBlocksGone) {
-      TEntryBlocks& kept = tEntryBlocks;
-      if (kept.Count == 0) kept.Size = bytes;
-      if (kept.Size == bytes && kept.Count < TEntryBlocks::kKept) {
-        MV_POISON(p, bytes);
-        kept.Blocks[kept.Count++] = p;
-        return;
-      }
-    }
-    ::operator delete(p);
-  }
-  template <class U>
-  bool operator==(const TEntryAllocator<U>&) const {
-    return true;
-  }
-};
+TRTStack::TBlocks* TRTStack::ThreadBlocks() { return tEntryBlocksGone ? nullptr : &tEntryBlocks; }
 
-}  // namespace
-
-void TRTStack::Push(const TSet256& set) {
-  auto entry = std::allocate_shared<TEntry>(TEntryAllocator<TEntry>());
-  entry->Set = set;
-  entry->Depth = Count() + 1;
-  entry->Below = std::move(top_);
-  top_ = std::move(entry);
+void TRTStack::Free(const TEntry* entry, TBlocks* blocks) {
+  entry->~TEntry();
+  void* block = const_cast<TEntry*>(entry);
+  if (!blocks) blocks = ThreadBlocks();
+  if (blocks && blocks->Count < TBlocks::kKept) {
+    MV_POISON(block, sizeof(TEntry));
+    blocks->Blocks[blocks->Count++] = block;
+    return;
+  }
+  ::operator delete(block);
 }
 
-TSet256 TRTStack::Pop() {
-  if (!top_) return {};
-  TSet256 set = top_->Set;
-  if (top_.use_count() == 1) {
-    // The entry is this stack's alone: what lies below it moves up, and it goes, holding nothing.
-    std::shared_ptr<const TEntry> below = std::move(top_->Below);
-    top_ = std::move(below);
+void TRTStack::Release(const TEntry* top, TBlocks* blocks) {
+  // The last count of an entry also lets go of the one it held of the entry below.
+  while (top && top->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const TEntry* below = top->Below;
+    Free(top, blocks);
+    top = below;
+  }
+}
+
+void TRTStack::Push(const TSet256& set, TBlocks* blocks) {
+  if (!blocks) blocks = ThreadBlocks();
+  void* block;
+  if (blocks && blocks->Count > 0) {
+    block = blocks->Blocks[--blocks->Count];
+    MV_UNPOISON(block, sizeof(TEntry));
   } else {
-    top_ = top_->Below;
+    block = ::operator new(sizeof(TEntry));
+  }
+  auto* entry = new (block) TEntry;
+  entry->Set = set;
+  entry->Depth = Count() + 1;
+  entry->Below = top_;  // the stack's count of its old top goes to the new entry
+  top_ = entry;
+}
+
+TSet256 TRTStack::Pop(TBlocks* blocks) {
+  if (!top_) return {};
+  const TEntry* old = top_;
+  TSet256 set = old->Set;
+  top_ = old->Below;
+  if (old->Refs.load(std::memory_order_acquire) == 1) {
+    // The entry is this stack's alone (no other can take a count of it now): its count of the entry
+    // below moves to the stack, and it goes.
+    Free(old, blocks);
+  } else {
+    Hold(top_);
+    Release(old, blocks);
   }
   return set;
 }
 
 bool TRTStack::operator==(const TRTStack& other) const {
   if (Count() != other.Count()) return false;
-  const TEntry* a = top_.get();
-  const TEntry* b = other.top_.get();
-  for (; a != b; a = a->Below.get(), b = b->Below.get())
+  const TEntry* a = top_;
+  const TEntry* b = other.top_;
+  for (; a != b; a = a->Below, b = b->Below)
     if (!(a->Set == b->Set)) return false;
   return true;
 }
@@ -653,10 +641,11 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
 }
 
 uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& state) const {
-  return Lex(s, token, state, nullptr);
+  return Lex(s, token, state, nullptr, nullptr);
 }
 
-uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep) const {
+uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep,
+                               TRTStack::TBlocks* blocks) const {
   token.Length = 0;
   token.KeywordCase = 0;
   if (s.Eof()) return 0;
@@ -783,12 +772,12 @@ uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state,
       // lexed without its context) must not empty the state set, which would leave every later
       // character plain.
       auto pop = [&] {
-        if (!state.Stack.Empty()) states = state.Stack.Pop();
+        if (!state.Stack.Empty()) states = state.Stack.Pop(blocks);
       };
       if (info->StackOps & tsPopBefore)
         pop();
       else if (info->StackOps & tsPushBefore)
-        state.Stack.Push(states);
+        state.Stack.Push(states, blocks);
       if (!info->KeepsState) {
         for (size_t i = 0; i < states.Bits.size(); ++i)
           states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
@@ -796,7 +785,7 @@ uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state,
       if (info->StackOps & tsPopAfter)
         pop();
       else if (info->StackOps & tsPushAfter)
-        state.Stack.Push(states);
+        state.Stack.Push(states, blocks);
       if (!(states == state.States)) SetStates(state, states);
     }
     if (info->SpansLines) {

@@ -2,6 +2,7 @@
 // tables of a compiled scheme (keywords, per-state token rules, token end rules, state records).
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,16 +34,24 @@ using TVersionErrorEvent =
 // start; deeply nested blocks would otherwise cost every line a copy of the whole stack.
 class TRTStack {
 public:
+  // The blocks of freed entries kept for the next push, one set per thread: a lexing run takes its
+  // thread's once (ThreadBlocks) and hands them to every push and pop, so that the stack's
+  // operations cost no thread-local lookup. Only the thread they belong to may use them.
+  struct TBlocks;
+  // The calling thread's blocks; none while the thread is ending.
+  static TBlocks* ThreadBlocks();
+
   TRTStack() = default;
-  TRTStack(const TRTStack& other) = default;
-  TRTStack(TRTStack&& other) noexcept = default;
+  TRTStack(const TRTStack& other) noexcept : top_(other.top_) { Hold(top_); }
+  TRTStack(TRTStack&& other) noexcept : top_(other.top_) { other.top_ = nullptr; }
   TRTStack& operator=(const TRTStack& other);
   TRTStack& operator=(TRTStack&& other) noexcept;
-  ~TRTStack();
+  ~TRTStack() { Release(top_, nullptr); }
 
-  void Push(const TSet256& set);
+  // Without blocks, the thread's are looked up.
+  void Push(const TSet256& set, TBlocks* blocks = nullptr);
   // The empty set when nothing is on the stack.
-  TSet256 Pop();
+  TSet256 Pop(TBlocks* blocks = nullptr);
   bool Empty() const { return !top_; }
   size_t Count() const { return top_ ? top_->Depth : 0; }
   // The set on top; the empty set when nothing is on the stack.
@@ -51,15 +60,22 @@ public:
   bool operator==(const TRTStack& other) const;
 
 private:
+  // Entries are shared by the stacks copied from one another and counted by hand: each holds one
+  // count of the entry below it.
   struct TEntry {
     TSet256 Set;
     size_t Depth = 1;
-    mutable std::shared_ptr<const TEntry> Below;
+    const TEntry* Below = nullptr;
+    mutable std::atomic<uint32_t> Refs{1};
   };
-  // Lets go of the top, freeing the entries no other stack holds one by one: freeing a deep stack
-  // entry by entry through its owners would recurse as deep as the stack.
-  static void Release(std::shared_ptr<const TEntry>& top);
-  std::shared_ptr<const TEntry> top_;
+  static void Hold(const TEntry* entry) {
+    if (entry) entry->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Lets go of one count of the entry, freeing the entries no other stack holds one by one (a loop:
+  // freeing a deep stack through its owners would recurse as deep as the stack).
+  static void Release(const TEntry* top, TBlocks* blocks);
+  static void Free(const TEntry* entry, TBlocks* blocks);
+  const TEntry* top_ = nullptr;
 };
 
 // Everything the lexer carries from one token to the next. The caller keeps it and passes it in
@@ -124,6 +140,9 @@ public:
   virtual uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const = 0;
   // The state carried over a line end.
   virtual void NextLine(TLexState& state) const = 0;
+  // This parser as the one type the line and document runs know, or none: a virtual call, where a
+  // dynamic_cast for every line of a re-scan costs a walk of the type information.
+  virtual const TSourceMemoParser* AsSourceMemoParser() const { return nullptr; }
 };
 
 class TSourceMemoParser : public TCustomSourceMemoParser {
@@ -148,13 +167,15 @@ public:
   TLexState StartState(int state) const override;
   uint8_t LexToken(TEdStream& stream, TTokenRec& token, TLexState& state) const final;
   void NextLine(TLexState& state) const override;
+  const TSourceMemoParser* AsSourceMemoParser() const final { return this; }
   // The first characters of the keywords of both tables, for LexNext: worked out again when either
   // table changed. Taken once for a run of tokens, during which the tables stay as they are.
   const TSet256& KeywordStarts() const;
   // LexToken for callers that know this type: a character that starts no token rule and no keyword
   // (spaces, commas, line ends) is taken right here, and only the others cost a call.
+  // The blocks, when given, are the calling thread's (TRTStack::ThreadBlocks).
   uint8_t LexNext(TEdStream& stream, TTokenRec& token, TLexState& state, const TSet256& keywordStarts,
-                  TStackKeep* keep = nullptr) const {
+                  TStackKeep* keep = nullptr, TRTStack::TBlocks* blocks = nullptr) const {
     if (state.Table != -2 && !stream.Eof()) {
       const uint8_t c = static_cast<uint8_t>(stream.Peek());
       const TStateTable* table =
@@ -166,7 +187,7 @@ public:
         return 0;
       }
     }
-    return Lex(stream, token, state, keep);
+    return Lex(stream, token, state, keep, blocks);
   }
 
   // Frees every table; the state back to {0}; the settings to their defaults.
@@ -222,7 +243,7 @@ private:
   static const std::array<THandler, 14> kHandlers;
 
   // LexToken, keeping the stack as it was when the token changes it and keep is given.
-  uint8_t Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep) const;
+  uint8_t Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
   // Sets the state set and chooses the token table for it.
   void SetStates(TLexState& state, const TSet256& states) const;
   int16_t SelectStateTable(const TSet256& states) const;
@@ -271,43 +292,47 @@ using TKeywordCaseSink = std::function<void(int32_t start, int32_t length, uint8
 // every token (kind, start, length) to the callback.
 template <class TSink>
 void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store, TSink&& onToken) {
-  auto stream = CreateStreamAt(store, 0);
+  TEdStream stream(store, store.FirstNode(), 0, 0);
   TLexState state = parser.StartState(0);
   TTokenRec token;
-  const auto* known = dynamic_cast<const TSourceMemoParser*>(&parser);
+  const TSourceMemoParser* known = parser.AsSourceMemoParser();
   const TSet256* starts = known ? &known->KeywordStarts() : nullptr;
-  while (!stream->Eof()) {
-    const int32_t start = stream->GetPosition();
-    const TLineNode* node = stream->Node();
+  TRTStack::TBlocks* const blocks = TRTStack::ThreadBlocks();
+  while (!stream.Eof()) {
+    const int32_t start = stream.GetPosition();
+    const TLineNode* node = stream.Node();
     const uint8_t kind =
-        known ? known->LexNext(*stream, token, state, *starts) : parser.LexToken(*stream, token, state);
+        known ? known->LexNext(stream, token, state, *starts, nullptr, blocks) : parser.LexToken(stream, token, state);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
-    if (stream->Node() != node) parser.NextLine(state);
+    if (stream.Node() != node) parser.NextLine(state);
   }
 }
 
 // Lexes one line node that starts at nodeStart, beginning in the state at its start (a token that
 // runs on from an earlier line is lexed again from where it began). Every token that touches the
 // line is handed to the callback with its real start; returns the state at the start of the next
-// line, so a re-scan can resume at any line.
+// line, so a re-scan can resume at any line. A caller that lexes many lines in a row on one thread
+// passes that thread's stack blocks (TRTStack::ThreadBlocks), looked up once.
 template <class TSink>
 TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
                   int32_t nodeStart, TLexState state, TSink&& onToken,
-                  const TKeywordCaseSink* onKeywordCase = nullptr) {
+                  const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr) {
   if (!node) return state;
   const int32_t lineEnd = nodeStart + node->Length;
   const int32_t from = nodeStart - state.ResumeBack > 0 ? nodeStart - state.ResumeBack : 0;
   state.ResumeBack = 0;
-  auto stream = CreateStreamAt(store, from);
+  // On the line itself, stepping back over the lines a token runs on from.
+  TEdStream stream(store, node, 0, nodeStart);
+  if (from < nodeStart) stream.SetPosition(from);
   TTokenRec token;
-  const auto* known = dynamic_cast<const TSourceMemoParser*>(&parser);
+  const TSourceMemoParser* known = parser.AsSourceMemoParser();
   if (!known) {
-    while (!stream->Eof() && stream->GetPosition() < lineEnd) {
-      const int32_t start = stream->GetPosition();
-      const TLineNode* at = stream->Node();
+    while (!stream.Eof() && stream.GetPosition() < lineEnd) {
+      const int32_t start = stream.GetPosition();
+      const TLineNode* at = stream.Node();
       const TLexState before = state;
-      const uint8_t kind = parser.LexToken(*stream, token, state);
+      const uint8_t kind = parser.LexToken(stream, token, state);
       if (token.Length <= 0) break;
       onToken(kind, start, token.Length);
       if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
@@ -317,15 +342,16 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
         resume.ResumeBack = lineEnd - start;
         return resume;
       }
-      if (stream->Node() != at) parser.NextLine(state);
+      if (stream.Node() != at) parser.NextLine(state);
     }
     return state;
   }
   const TSet256& starts = known->KeywordStarts();
+  if (!blocks) blocks = TRTStack::ThreadBlocks();
   TStackKeep keep;
-  while (!stream->Eof() && stream->GetPosition() < lineEnd) {
-    const int32_t start = stream->GetPosition();
-    const TLineNode* at = stream->Node();
+  while (!stream.Eof() && stream.GetPosition() < lineEnd) {
+    const int32_t start = stream.GetPosition();
+    const TLineNode* at = stream.Node();
     // The state before the token, all but its stack, which the lexer keeps when the token changes it.
     const TSet256 states = state.States;
     const int32_t continuationEnd = state.ContinuationEnd;
@@ -333,7 +359,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     const bool inContinuation = state.InContinuation, triggerPending = state.TriggerPending;
     const int16_t table = state.Table;
     keep.Kept = false;
-    const uint8_t kind = known->LexNext(*stream, token, state, starts, &keep);
+    const uint8_t kind = known->LexNext(stream, token, state, starts, &keep, blocks);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
@@ -349,7 +375,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
       state.ResumeBack = lineEnd - start;
       return state;
     }
-    if (stream->Node() != at) parser.NextLine(state);
+    if (stream.Node() != at) parser.NextLine(state);
   }
   return state;
 }

@@ -20,8 +20,9 @@ void TEdStream::SetRange(TLineNode* node, int32_t offsetInNode, int32_t nodeStar
 }
 
 void TEdStream::StepToNextNode() {
-  if (FNode->Next()) {
-    FNode = FNode->Next();
+  // The next node is found through the line index: once a step, not once to test and again to move.
+  if (TLineNode* next = FNode->Next()) {
+    FNode = next;
     FNodeOffset = 0;
     ++FPosition;
   } else if (FNodeOffset < FNode->Length) {
@@ -82,8 +83,9 @@ long long TEdStream::Read(void* buffer, long long count) {
   while (done < count && FNode && FPosition < FSize) {
     int32_t avail = FNode->Length - FNodeOffset;
     if (avail <= 0) {
-      if (!FNode->Next()) break;
-      FNode = FNode->Next();
+      TLineNode* next = FNode->Next();
+      if (!next) break;
+      FNode = next;
       FNodeOffset = 0;
       continue;
     }
@@ -92,8 +94,8 @@ long long TEdStream::Read(void* buffer, long long count) {
     done += n;
     FNodeOffset += static_cast<int32_t>(n);
     FPosition += static_cast<int32_t>(n);
-    if (FNodeOffset >= FNode->Length && FNode->Next()) {
-      FNode = FNode->Next();
+    if (TLineNode* next = FNodeOffset >= FNode->Length ? FNode->Next() : nullptr) {
+      FNode = next;
       FNodeOffset = 0;
     }
   }

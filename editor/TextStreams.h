@@ -22,6 +22,12 @@ class TEdStream final : public TCustomEdStream {
 public:
   // Reads the given document; its length is taken now, so a changed document needs a new range.
   explicit TEdStream(const TTextStore* store);
+  // Reads the document from a character of one of its nodes, which starts at nodeStart: no search
+  // for the node and nothing on the heap, for the lexer's line by line runs.
+  TEdStream(const TTextStore& store, const TLineNode* node, int32_t offsetInNode, int32_t nodeStart)
+      : TEdStream(&store) {
+    if (node) SetRange(const_cast<TLineNode*>(node), offsetInNode, nodeStart);
+  }
 
   void SetRange(TLineNode* node, int32_t offsetInNode, int32_t nodeStart);
   // Moves to a character of the given node, which must be a node of this stream's document with the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "TestSupport.h"
 #include "editor/Parser.h"
@@ -224,6 +225,53 @@ TEST(LexerLines, OneParserServesEditorsInDifferentStates) {
   }
   EXPECT_EQ(ta, LexWhole(*parser, a));
   EXPECT_EQ(tb, LexWhole(*parser, b));
+}
+
+TEST(LexerLines, TwoThreadsLexWithOneParserAsOneThreadDoes) {
+  // Each lexing run keeps the freed stack entries of its own thread for its next pushes: two threads
+  // lexing nested blocks with one parser at once must not take each other's entries.
+  auto parser = LexerGoldenStyleSheetParser();
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    for (int d = 0; d < 12; ++d) text += "@media screen {\n";
+    text += "p { color: red; /* a\ncomment */ margin: 0 }\n";
+    for (int d = 0; d < 12; ++d) text += "}\n";
+  }
+  TTextStore store;
+  store.SetText(text);
+  const std::vector<Token> expected = LexWhole(*parser, store);
+  const std::vector<TLexState> starts = LineStartStates(*parser, store);
+  // Each thread reads a document of its own: only the parser is shared.
+  auto lexLines = [&](const TTextStore& store) {
+    std::vector<Token> got;
+    TLexState state = starts[0];
+    for (int32_t line = 0; line < store.NodeCount(); ++line) {
+      const TLineNode* node = store.NodeAtLine(line);
+      const int32_t from = store.LineStart(line);
+      state = LexLine(*parser, store, node, from, state, [&](uint8_t k, int32_t s, int32_t n) {
+        if (s >= from) got.push_back({k, s, n});  // a token over several lines: kept with its first
+      });
+    }
+    return got;
+  };
+  const std::vector<Token> byLines = lexLines(store);
+  ASSERT_EQ(byLines, expected);
+  std::vector<Token> results[2][2];
+  std::thread threads[2];
+  for (int t = 0; t < 2; ++t)
+    threads[t] = std::thread([&, t] {
+      TTextStore own;
+      own.SetText(text);
+      for (int round = 0; round < 10; ++round) {
+        results[t][0] = LexWhole(*parser, own);
+        results[t][1] = lexLines(own);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_EQ(results[t][0], expected) << "thread " << t << ", whole";
+    EXPECT_EQ(results[t][1], expected) << "thread " << t << ", line by line";
+  }
 }
 
 TEST(LexerLines, TokenThatChangesTheStackAndRunsOverTheLineEndIsLexedAgainFromTheStateBeforeIt) {
