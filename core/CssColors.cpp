@@ -313,7 +313,20 @@ std::string ColorToCssText(TColor color) {
   return text;
 }
 
+namespace {
+// Where the text starts after leading blanks and control characters (as Trim counts them).
+size_t FirstNonBlank(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  return i;
+}
+}  // namespace
+
 bool IsValidRgbColor(const std::string& text) {
+  // Most values are not colour functions: those are turned away before any copy is made.
+  const size_t i = FirstNonBlank(text);
+  if (text.size() - i < 3 || (text[i] | 0x20) != 'r' || (text[i + 1] | 0x20) != 'g' || (text[i + 2] | 0x20) != 'b')
+    return false;
   const std::string t = Trim(AnsiLowerCase(text));
   if (t.compare(0, 3, "rgb") != 0) return false;
   const std::string rest = Trim(t.substr(3));
@@ -333,6 +346,8 @@ bool IsValidRgbColor(const std::string& text) {
 }
 
 bool IsValidHexColor(const std::string& text) {
+  const size_t i = FirstNonBlank(text);
+  if (i == text.size() || text[i] != '#') return false;
   const std::string t = Trim(text);
   if (t.empty() || t[0] != '#' || (t.size() != 4 && t.size() != 7)) return false;
   for (size_t i = 1; i < t.size(); ++i)
@@ -341,6 +356,7 @@ bool IsValidHexColor(const std::string& text) {
 }
 
 bool IsValidCssColor(const std::string& text) {
-  return IsValidHexColor(text) || IsValidRgbColor(text) || IsStandardColor(Trim(text)) ||
-         IsNamedColor(Trim(text)) || IsSystemColor(Trim(text));
+  if (IsValidHexColor(text) || IsValidRgbColor(text)) return true;
+  const std::string t = Trim(text);
+  return IsStandardColor(t) || IsNamedColor(t) || IsSystemColor(t);
 }
