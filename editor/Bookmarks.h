@@ -35,13 +35,13 @@ public:
 class TBreakpointsClient : public TModelClient {
 public:
   // The list was saved or read (Changed), with the breakpoint concerned when there is one.
-  virtual void BreakpointsChanged(TSM_Breakpoints& list, TObject* item) {}
+  virtual void BreakpointsChanged(TSM_Breakpoints& /*list*/, TObject* /*item*/) {}
   // A breakpoint's line or state changed.
-  virtual void BreakpointLineChanged(TSM_Breakpoints& list, TSM_BreakpointData* breakpoint) {}
+  virtual void BreakpointLineChanged(TSM_Breakpoints& /*list*/, TSM_BreakpointData* /*breakpoint*/) {}
   // A breakpoint was switched on or off (after BreakpointLineChanged).
-  virtual void BreakpointEnabledChanged(TSM_BreakpointData& breakpoint) {}
+  virtual void BreakpointEnabledChanged(TSM_BreakpointData& /*breakpoint*/) {}
   // The breakpoint is being freed.
-  virtual void BreakpointFreed(TSM_BreakpointData& breakpoint) {}
+  virtual void BreakpointFreed(TSM_BreakpointData& /*breakpoint*/) {}
 };
 
 // Named marks, kept in ascending order of position, and found by name (ignoring case).
