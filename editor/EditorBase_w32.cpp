@@ -239,7 +239,7 @@ int TkqSourceMemoBase::UndoRedo(bool redo) {
   BeginUpdate();
   {
     TScopeExit end([this] { EndUpdate(); });
-    Perform(redo ? SM_REDO : EM_UNDO);
+    Perform(redo ? static_cast<UINT>(SM_REDO) : static_cast<UINT>(EM_UNDO));
   }
   if (AllowUndoAfterSave() && wasModified && !Modified() && OnUndoHitLastSave) OnUndoHitLastSave(this);
   CheckModifiedChanged();
