@@ -947,7 +947,7 @@ void TMemoModel::ScrollTo(int32_t left, int32_t top) {
   // A hidden line cannot be the top one: the next shown line is.
   while (top < count - 1 && (FStore->NodeAtLine(top)->Flags & lnfInRegion)) ++top;
   if (left == FFirstColumn && top == FTopLine) return;
-  if (top != FTopLine || left != FFirstColumn) Invalidate(0, -1);
+  // No lines are invalid for a scroll: the scroll report lets the view move what it has drawn.
   FTopLine = top;
   FFirstColumn = left;
   FScrolled = true;
@@ -988,7 +988,6 @@ void TMemoModel::EnsureCaretVisible() {
     FFirstColumn = left;
     FScrolled = true;
     FChangeFlags |= mcfScrolled;
-    Invalidate(0, -1);
   }
 }
 

@@ -748,6 +748,12 @@ private:
   bool fontChanging_ = false;
   uint8_t changeFlags_ = 0;
   int32_t lastCaretLine_ = 0;
+  // The top line and the first column the pixels on screen were drawn for: a scroll moves those
+  // pixels by the difference and paints only what it uncovers.
+  int32_t shownTop_ = 0, shownColumn_ = 0;
+  // Moves the drawn text by the scroll from the shown position to the model's; false when it cannot
+  // (the caller repaints everything).
+  bool ScrollPixels();
   TMemoScrollBars scrollBars_ = TMemoScrollBars::msbBoth;
   bool flatWanted_ = false;
   int flatStyle_ = 1;

@@ -73,6 +73,9 @@ void TCustomSourceMemo::Paint() {
   {
     TSelectedObject selBitmap(memory.Get(), paintBitmap_.Get());
     PaintTo(memory.Get(), {clip.left, clip.top, clip.right, clip.bottom});
+    // A scroll moves what is on screen now: it was drawn for this top line and first column.
+    shownTop_ = model_.TopLine();
+    shownColumn_ = model_.FirstColumn();
     BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, memory.Get(), clip.left,
            clip.top, SRCCOPY);
   }

@@ -631,9 +631,64 @@ void TCustomSourceMemo::MemoCaretMoved(TMemoModel&) {
 void TCustomSourceMemo::MemoScrolled(TMemoModel&) {
   changeFlags_ |= mcfScrolled;
   if (HandleAllocated()) {
-    Invalidate();
+    if (!ScrollPixels()) Invalidate();
     UpdateScrollBars();
   }
+  shownTop_ = model_.TopLine();
+  shownColumn_ = model_.FirstColumn();
+}
+
+bool TCustomSourceMemo::ScrollPixels() {
+  if (!redraw_ || updateLock_ || loading_ || destroying_ || !Parent() || !IsWindowVisible(Handle())) return false;
+  const int32_t rows = model_.TopLine() - shownTop_;
+  const int32_t columns = model_.FirstColumn() - shownColumn_;
+  if (rows == 0 && columns == 0) return true;
+  // One direction at a time, in whole cells of a fixed font, with every line of the store a row.
+  if ((rows != 0 && columns != 0) || (columns != 0 && !measure_.FixedPitch())) return false;
+  if (rows != 0 && model_.Store().HiddenLines() > 0) return false;
+  const int width = TextAreaWidth(), height = TextAreaHeight();
+  const int cell = measure_.AverageWidth();
+  const int64_t dx = -static_cast<int64_t>(columns) * cell, dy = -static_cast<int64_t>(rows) * lineHeight_;
+  // Sideways the text area alone moves (the gutter stays); up and down the gutter goes with its rows.
+  RECT area{rows != 0 ? 0 : TextLeft(), 0, width, height};
+  if (area.right - area.left <= 0 || area.bottom <= 0) return true;
+  if (std::abs(dx) >= area.right - area.left || std::abs(dy) >= area.bottom) return false;
+  HWND wnd = Handle();
+  // What waits to be painted waits where it has gone as well as where it was.
+  TGdiObject<HRGN> pending(CreateRectRgn(0, 0, 0, 0));
+  const int pendingKind = GetUpdateRgn(wnd, pending.Get(), FALSE);
+  if (caretMade_) HideCaret(wnd);
+  ScrollWindowEx(wnd, static_cast<int>(dx), static_cast<int>(dy), &area, &area, nullptr, nullptr, SW_INVALIDATE);
+  if (caretMade_) ShowCaret(wnd);
+  if (pendingKind != NULLREGION && pendingKind != ERROR) {
+    // The rows a change made invalid were reckoned for the new view already; the system may have
+    // moved them with the pixels.
+    InvalidateRgn(wnd, pending.Get(), FALSE);
+    OffsetRgn(pending.Get(), static_cast<int>(dx), static_cast<int>(dy));
+    InvalidateRgn(wnd, pending.Get(), FALSE);
+  }
+  // The column beside the uncovered strip: a glyph may reach into its neighbour's cell.
+  if (dx != 0) {
+    RECT edge = dx < 0 ? RECT{static_cast<LONG>(area.right + dx - cell), 0, static_cast<LONG>(area.right + dx), area.bottom}
+                       : RECT{static_cast<LONG>(area.left + dx), 0, static_cast<LONG>(area.left + dx + cell), area.bottom};
+    InvalidateRect(wnd, &edge, FALSE);
+  }
+  // The strips outside the text area (flat bars) and the caret-line frame reaching into them are
+  // drawn again whole.
+  const int cw = ClientWidth(), ch = ClientHeight();
+  if (width < cw) {
+    RECT r{width, 0, cw, ch};
+    InvalidateRect(wnd, &r, FALSE);
+  }
+  if (height < ch) {
+    RECT r{0, height, cw, ch};
+    InvalidateRect(wnd, &r, FALSE);
+  }
+  if (CaretLineFrame && rows != 0) {
+    // The frame belongs to the caret's row on screen, wherever the rows went.
+    InvalidateRow(std::max(0, model_.Store().LineOf(model_.Caret())));
+  }
+  return true;
 }
 
 void TCustomSourceMemo::MemoScrollRangeChanged(TMemoModel&) { UpdateScrollBars(TBarUpdate::buRangeMayWait); }

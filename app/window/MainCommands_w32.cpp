@@ -93,6 +93,11 @@ void TMainCommands::BuildActions() {
     if (StyleMemo) StyleMemo->PasteFromClipboard();
     UpdateEditActions();
   });
+  // Their state is the editor's (a selection, something to undo, text on the clipboard), set by
+  // UpdateEditActions whenever the editor reports a change: the idle update of the action list, which
+  // enables every action with a handler and no update event, must leave it as it is.
+  for (TAction* a : {f.actEditUndo, f.actEditRedo, f.actEditCut, f.actEditCopy, f.actEditPaste})
+    a->DisableIfNoHandler = false;
   f.actEditSelectAll = NewAction("actEditSelectAll", "Se&lect All", scCtrl | 'A', -1, [this](TObject*) {
     if (StyleMemo) StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
     UpdateEditActions();

@@ -219,3 +219,41 @@ TEST_F(EditLoopTest, TheWindowMayCloseWhileRefreshesWait) {
 }
 
 }  // namespace
+
+// The edit actions follow the state after the key, and the idle update of the actions leaves them
+// so: a character typed over a selection leaves none, and Cut, Copy go grey while Undo lights up;
+// selecting again brings them back; an emptied undo buffer leaves nothing to undo.
+TEST_F(EditLoopTest, TheEditActionsFollowTheSelectionAfterTheKey) {
+  Create();
+  Edit("h1 { color: red }\r\n", "h1");
+  const std::string sheet = StyleMemo->GetText();
+  const int32_t red = static_cast<int32_t>(sheet.find("red"));
+  StyleMemo->SetSelection(StyleMemo->Model().FromExternal(red), StyleMemo->Model().FromExternal(red + 3));
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(form->actEditCut->Enabled());
+  ASSERT_TRUE(form->actEditCopy->Enabled());
+
+  gui::TypeText(*StyleMemo, "b");
+  gui::PumpUntilIdle();
+  ASSERT_NE(StyleMemo->GetText().find("color: b }"), std::string::npos) << StyleMemo->GetText();
+  EXPECT_EQ(StyleMemo->GetSelLength(), 0);
+  EXPECT_FALSE(form->actEditCut->Enabled());
+  EXPECT_FALSE(form->actEditCopy->Enabled());
+  EXPECT_TRUE(form->actEditUndo->Enabled());
+
+  // Shift+Left selects the character again.
+  gui::PressKey(*StyleMemo, VK_LEFT, ssShift);
+  EXPECT_EQ(StyleMemo->GetSelLength(), 1);
+  EXPECT_TRUE(form->actEditCut->Enabled());
+  EXPECT_TRUE(form->actEditCopy->Enabled());
+
+  // An emptied undo buffer leaves nothing to undo (the buffer is cleared, not marked), and the
+  // action says so at its next update.
+  StyleMemo->Perform(EM_EMPTYUNDOBUFFER);
+  EXPECT_EQ(StyleMemo->Perform(EM_CANUNDO), 0);
+  EXPECT_FALSE(StyleMemo->CanUndo());
+  gui::PressKey(*StyleMemo, VK_RIGHT);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(form->actEditUndo->Enabled());
+  EXPECT_FALSE(form->actEditCut->Enabled());
+}

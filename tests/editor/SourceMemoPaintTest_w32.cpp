@@ -839,3 +839,94 @@ TEST_F(MemoPaint, TheHorizontalBarOnTheScreenFollowsAGrowingLine) {
   EXPECT_TRUE(wasDisabled);
   EXPECT_TRUE(isEnabled);
 }
+
+// A scroll moves the pixels already drawn and paints only what it uncovers: the result must be the
+// very image a full repaint of the same state gives, gutter, caret-line frame, selection, margin
+// line and all, for every way of scrolling.
+TEST_F(MemoPaint, AScrolledViewLooksExactlyLikeAFullRepaint) {
+  Options(smoRightMargin | smoShowGutter | smoSpecialChars, smoWordWrap);
+  memo->CaretLineFrame = true;
+  memo->Settings().RightMargin = 30;
+  gui::PumpUntilIdle();
+  std::string text;
+  for (int i = 0; i < 80; ++i) {
+    text += "line " + std::to_string(i) + " {\tcolor: red; margin: " + std::to_string(i * 7) + "px; ";
+    text += std::string(static_cast<size_t>(i % 9) * 6, 'w') + "}\r\n";
+  }
+  Load(text);
+  ASSERT_TRUE(memo->FixedPitch());
+  HWND wnd = memo->Handle();
+  auto screen = [&](TBitmap& bitmap) {
+    HideCaret(wnd);
+    gui::CaptureToBitmap(*memo, bitmap);
+    ShowCaret(wnd);
+  };
+  // The number of pixels that differ between what the scroll left and a full repaint.
+  auto differences = [&](const std::string& name) {
+    gui::PumpUntilIdle();
+    TBitmap scrolled, full;
+    screen(scrolled);
+    memo->Repaint();
+    gui::PumpUntilIdle();
+    screen(full);
+    int n = 0;
+    for (int y = 0; y < memo->ClientHeight(); ++y)
+      for (int x = 0; x < memo->ClientWidth(); ++x) n += gui::PixelOf(scrolled, x, y) != gui::PixelOf(full, x, y);
+    if (n) gui::CaptureToFile(*memo, "memo-scroll-" + name);
+    return n;
+  };
+  const int32_t line3 = memo->Store().LineStart(3), line4 = memo->Store().LineStart(4);
+  struct Case {
+    const char* name;
+    std::function<void()> scroll;
+    // What the scroll itself may paint: the strip it uncovers (gutter left alone when sideways), or
+    // everything (a jump further than the window).
+    enum { Strip, Sideways, All } paints;
+  } cases[] = {
+      {"typing sideways",
+       [&] {
+         memo->SetSelection(line3 + 20, line3 + 20);
+         gui::PumpUntilIdle();
+         for (int i = 0; i < 200 && memo->LeftColumn() == 0; ++i) SendMessageA(wnd, WM_CHAR, 'x', 1);
+       },
+       Case::Strip},
+      {"bar right", [&] { SendMessageA(wnd, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0); }, Case::Sideways},
+      {"bar page right", [&] { SendMessageA(wnd, WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0); }, Case::All},
+      {"bar left", [&] { SendMessageA(wnd, WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0); }, Case::Sideways},
+      {"line down", [&] { SendMessageA(wnd, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0); }, Case::Strip},
+      {"page down", [&] { SendMessageA(wnd, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0); }, Case::Strip},
+      {"line up", [&] { SendMessageA(wnd, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0); }, Case::Strip},
+      {"wheel", [&] { SendMessageA(wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0); }, Case::Strip},
+      {"home", [&] {
+         memo->SetSelection(line4 + 5, line4 + 5);
+         gui::PumpUntilIdle();
+         SendMessageA(wnd, WM_KEYDOWN, VK_HOME, 1);
+         SendMessageA(wnd, WM_KEYUP, VK_HOME, static_cast<LPARAM>(0xC0000001u));
+       },
+       Case::All},
+  };
+  for (const bool selection : {false, true}) {
+    memo->Perform(SM_TOPLINE, smfSet, 0);
+    memo->SetSelection(0, 0);
+    gui::PumpUntilIdle();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (selection ? " with a selection" : ""));
+      const int32_t top = memo->Model().TopLine(), left = memo->LeftColumn();
+      {
+        PaintedRegions painted(wnd);
+        c.scroll();
+        UpdateWindow(wnd);
+        const RECT box = painted.Box();
+        if (c.paints != Case::All) EXPECT_FALSE(painted.Covers(0, memo->ClientHeight(), memo->ClientWidth()));
+        if (c.paints == Case::Sideways) EXPECT_GE(box.left, memo->TextLeft()) << "the gutter stays";
+      }
+      // A selection over several rows, some of them moved, some uncovered.
+      if (selection) {
+        const int32_t from = memo->Store().LineStart(memo->Model().TopLine() + 1) + 3;
+        memo->SetSelection(from, memo->Store().LineStart(memo->Model().TopLine() + 4) + 12);
+      }
+      EXPECT_TRUE(memo->Model().TopLine() != top || memo->LeftColumn() != left) << "the view did not scroll";
+      EXPECT_EQ(differences(c.name), 0);
+    }
+  }
+}
