@@ -77,6 +77,17 @@ protected:
     browser->SetBrowserType(kwbMicrosoft);
     return browser;
   }
+  // The inline block laid out for the sample of a class, or none.
+  static const preview::TLayoutBox* InlineBlockOfClass(preview::TPreviewView& view, const std::string& cls) {
+    const preview::TLayoutBox* found = nullptr;
+    std::function<void(const preview::TLayoutBox&)> find = [&](const preview::TLayoutBox& b) {
+      for (const preview::TLineItem& item : b.Items)
+        if (item.Block && item.Node && item.Node->Attribute("class") == cls) found = item.Block.get();
+      for (const auto& c : b.Children) find(*c);
+    };
+    if (view.Layout().Root) find(*view.Layout().Root);
+    return found;
+  }
   TMemorySettingsBackend settings_;
   std::unique_ptr<TForm> form;
 };
@@ -334,14 +345,7 @@ TEST_F(BrowserTest, AnInlineBlockSampleIsDrawnAsABoxWithItsText) {
   auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
   ASSERT_TRUE(view);
   // The sample's box, as laid out.
-  const preview::TLayoutBox* box = nullptr;
-  std::function<void(const preview::TLayoutBox&)> find = [&](const preview::TLayoutBox& b) {
-    for (const preview::TLineItem& item : b.Items)
-      if (item.Block && item.Node && item.Node->Attribute("class") == "btn") box = item.Block.get();
-    for (const auto& c : b.Children) find(*c);
-  };
-  ASSERT_TRUE(view->Layout().Root);
-  find(*view->Layout().Root);
+  const preview::TLayoutBox* box = InlineBlockOfClass(*view, "btn");
   ASSERT_NE(box, nullptr);
   const std::string file = gui::CaptureToFile(*view, "preview-inline-block");
   TBitmap shot;
@@ -378,14 +382,8 @@ TEST_F(BrowserTest, AFrameworkSampleDrawsItsRemCalcAndTranslucentColours) {
   gui::PumpUntilIdle();
   auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
   ASSERT_TRUE(view);
-  const preview::TLayoutBox* box = nullptr;
-  std::function<void(const preview::TLayoutBox&)> find = [&](const preview::TLayoutBox& b) {
-    for (const preview::TLineItem& item : b.Items)
-      if (item.Block && item.Node && item.Node->Attribute("class") == "btn") box = item.Block.get();
-    for (const auto& c : b.Children) find(*c);
-  };
-  ASSERT_TRUE(view->Layout().Root);
-  find(*view->Layout().Root);
+  // The sample's box, as laid out.
+  const preview::TLayoutBox* box = InlineBlockOfClass(*view, "btn");
   ASSERT_NE(box, nullptr);
   const std::string file = gui::CaptureToFile(*view, "preview-framework-button");
   TBitmap shot;
