@@ -113,26 +113,8 @@ void TSchemeTables::Clear() {
   DefaultStates = TSet256::Of({0});
   Flags = 0;
   NoStateTables = true;
-  keywordStartsCount_ = -1;
 }
 
-const TSet256& TSchemeTables::KeywordStarts() {
-  const TStringList& words = Keywords->Keywords();
-  if (keywordStartsCount_ != words.Count()) {
-    keywordStarts_.Clear();
-    for (int i = 0; i < words.Count(); ++i) {
-      const std::string& w = words[i];
-      if (w.empty()) continue;
-      keywordStarts_.Include(static_cast<uint8_t>(w[0]));
-      if (!Keywords->CaseSensitive()) {
-        keywordStarts_.Include(static_cast<uint8_t>(LowerChar(w[0])));
-        keywordStarts_.Include(static_cast<uint8_t>(UpperChar(w[0])));
-      }
-    }
-    keywordStartsCount_ = words.Count();
-  }
-  return keywordStarts_;
-}
 
 void TSchemeTables::SaveItems(TStream& s, uint16_t version) const {
   Keywords->SaveToStream(s);

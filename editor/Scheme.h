@@ -97,14 +97,6 @@ public:
   // Clears, then reads; item 10 only for versions above 53. Bad records raise EReadError.
   void LoadItems(TStream& stream, uint16_t version);
 
-  // First characters of the keywords (both cases when the table ignores case): a character
-  // outside it cannot start a keyword, so the lexer skips the table walk.
-  const TSet256& KeywordStarts();
-
   // Registers a group and returns its index (for the scheme builder).
   int Group(const TSM_CharGroup& group) { return Groups.Register(group); }
-
-private:
-  TSet256 keywordStarts_;
-  int keywordStartsCount_ = -1;
 };
