@@ -31,7 +31,9 @@ public:
   bool IsButtonPoint(TPoint p) override;
   void AdjustEditRect() override;
   bool IsFocused() override;
+  // A drop-down whose whole face is its button opens through the activation, not the opening click.
   void Activate() override;
+  void MouseClick(TPoint p) override;
   void FirstShow() override;
   void Hide() override;
 

@@ -53,6 +53,10 @@ void TgxInplaceDropDownEdit::Activate() {
   if (IsWholeAreaButton() && !droppedDown_) DropDown();
 }
 
+void TgxInplaceDropDownEdit::MouseClick(TPoint p) {
+  if (!IsWholeAreaButton()) TgxInplaceMaskEdit::MouseClick(p);
+}
+
 void TgxInplaceDropDownEdit::FirstShow() {
   if (GetAutoDropDown()) DropDown();
 }

@@ -104,6 +104,10 @@ public:
   virtual void Reset();
   virtual void Deactivate() {}
   virtual void Activate() {}
+  // The click (p in the editor's client coordinates) that opened the editor, passed on: here a press
+  // and release there, so that the caret lands where the cell was clicked or a button is pressed.
+  // Editors whose activation is the answer to that click pass nothing.
+  virtual void MouseClick(TPoint p);
   virtual bool IsFlat();
   virtual bool IsFocused();
   virtual bool IsShowButtonAlways();

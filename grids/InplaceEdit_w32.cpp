@@ -136,6 +136,12 @@ bool TgxInplaceEdit::IsMouseOnEditor(TPoint p) {
   return false;
 }
 
+void TgxInplaceEdit::MouseClick(TPoint p) {
+  if (!HandleAllocated() || !ClientRect().Contains(p)) return;
+  SendMessageA(Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.X, p.Y));
+  SendMessageA(Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+}
+
 void TgxInplaceEdit::Hide() {
   showing_ = false;
   if (!HandleAllocated()) return;

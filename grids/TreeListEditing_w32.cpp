@@ -89,12 +89,10 @@ void TCustomgxTreeList::ShowEditorMouse(int X, int Y) {
   if (!Editing() || !editor_->HandleAllocated()) return;
   POINT p{X, Y};
   MapWindowPoints(Handle(), editor_->Handle(), &p, 1);
-  RECT r;
-  ::GetClientRect(editor_->Handle(), &r);
-  if (!PtInRect(&r, p)) return;
-  SendMessageA(editor_->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-  SendMessageA(editor_->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-  // The editor opened by a click on its cell: a check box toggles, a drop-down opens, a link starts.
+  // The click goes on to the editor (the caret lands there, a button is pressed), and the editor
+  // opened by a click on its cell acts once: a check box toggles, a list-only drop-down opens, a
+  // link that starts on one click starts.
+  editor_->MouseClick({p.x, p.y});
   if (Editing()) editor_->Activate();
 }
 

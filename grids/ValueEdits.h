@@ -125,7 +125,9 @@ public:
   bool GetReadOnly() override { return readOnly_ || TgxInplaceEdit::GetReadOnly(); }
   void SetReadOnly(bool value) override { readOnly_ = value; }
   void Reset() override;
+  // The activation toggles the box: the opening click itself does nothing more.
   void Activate() override;
+  void MouseClick(TPoint) override {}
   bool Pressed() const { return pressed_; }
 
 protected:
@@ -152,8 +154,13 @@ public:
   virtual int GetStartKey() { return 16397; }
   void Reset() override;
   void Activate() override;
+  // Places the caret; the opening click starts the link only through the activation.
+  void MouseClick(TPoint p) override;
 
 protected:
   void KeyDown(WORD& key, TShiftState shift) override;
   void WndProc(TMessage& message) override;
+
+private:
+  bool passingClick_ = false, pressed_ = false;
 };

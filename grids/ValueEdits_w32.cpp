@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "classlib/CaptureLoop.h"
 #include "classlib/Forms.h"
@@ -507,6 +508,11 @@ void TgxInplaceHyperLinkEdit::Activate() {
   Start();
 }
 
+void TgxInplaceHyperLinkEdit::MouseClick(TPoint p) {
+  const TValueRestorer<bool> passing(passingClick_, true);
+  TgxInplaceTextEdit::MouseClick(p);
+}
+
 void TgxInplaceHyperLinkEdit::KeyDown(WORD& key, TShiftState shift) {
   if (ShortCutOf(key, shift) == GetStartKey()) {
     SwallowPendingChar(Handle());
@@ -519,10 +525,18 @@ void TgxInplaceHyperLinkEdit::KeyDown(WORD& key, TShiftState shift) {
 
 void TgxInplaceHyperLinkEdit::WndProc(TMessage& m) {
   switch (m.Msg) {
-    case WM_LBUTTONUP:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // Only a click of the user's own on the open editor starts the link on its release: not the
+      // click that opened the editor, passed on or released over it.
+      pressed_ = !passingClick_;
+      break;
+    case WM_LBUTTONUP: {
       TgxInplaceTextEdit::WndProc(m);
-      if (ClientRect().Contains({GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)})) Start();
+      const bool pressed = std::exchange(pressed_, false);
+      if (pressed && ClientRect().Contains({GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)})) Start();
       return;
+    }
     case WM_SETCURSOR:
       ::SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
       m.Result = 1;

@@ -371,3 +371,29 @@ TEST_F(ValueRowsTest, SaveTimeKeepsTheTimeOfDayOfAChosenDay) {
 }
 
 }  // namespace
+
+TEST_F(ValueRowsTest, APressOnTheEditorWhileItsCalendarIsOpenOnlyClosesIt) {
+  auto* editor = Open<TgxInplaceDateEdit>(date);
+  ASSERT_NE(editor, nullptr);
+  int presses = 0;
+  editor->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+  TRect button;
+  editor->GetButtonRect(button);
+  const TPoint face{4, editor->ClientHeight() / 2};
+  const TPoint onButton{(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2};
+  ASSERT_LT(face.X, button.Left);
+  for (TPoint p : {face, onButton}) {
+    SCOPED_TRACE(p.X);
+    gui::PressKey(*editor, VK_DOWN, ssAlt);
+    TgxGridDatePopup* calendar = editor->Calendar();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(IsWindowVisible(calendar->Handle()));
+    gui::SendInputClick(editor->ClientToScreen(p));
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(IsWindowVisible(calendar->Handle())) << "closed, and not opened again by the press";
+    EXPECT_FALSE(editor->DroppedDown());
+    EXPECT_EQ(presses, 0) << "the press never reaches the editor";
+    EXPECT_EQ(inspector->Editor(), editor);
+  }
+  EXPECT_TRUE(errors.empty());
+}
