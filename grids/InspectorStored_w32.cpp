@@ -128,8 +128,22 @@ using Time = TgxInspectorTimeRow;
 using Currency = TgxInspectorCurrencyRow;
 using HyperLink = TgxInspectorHyperLinkRow;
 
+// The kinds whose editor types text in a letter case of the row's choosing.
+bool HasCharCaseSetting(TgxInspectorRow& row) {
+  return dynamic_cast<Mask*>(&row) || dynamic_cast<Button*>(&row) || dynamic_cast<Pick*>(&row) ||
+         dynamic_cast<HyperLink*>(&row);
+}
+
+void PublishCharCase(TgxInspectorRow& row, TFiler& f) {
+  f.Ident("CharCase", CharCaseIdents(), [&row] { return static_cast<int>(row.CharCase()); },
+          [&row](int v) { row.SetCharCase(static_cast<TEditCharCase>(v)); },
+          row.CharCase() != TEditCharCase::ecNormal);
+}
+
 const std::vector<TRowSetting>& RowSettings() {
   static const std::vector<TRowSetting> table = {
+      // The letter case, also of the kinds that keep no text of their own.
+      {HasCharCaseSetting, PublishCharCase},
       // The rows with a popup.
       Of<DropDown>([](DropDown& r, TFiler& f) {
         f.Integer("DropDownRows", [&r] { return r.DropDownRows(); }, [&r](int v) { r.SetDropDownRows(v); },
@@ -369,8 +383,8 @@ void TgxInspectorRow::PublishProperties(TFiler& Filer) {
 
 void TgxInspectorRow::PublishTextValue(TFiler& Filer, std::function<std::string()> Get,
                                        std::function<void(const std::string&)> Set) {
-  Filer.Ident("CharCase", CharCaseIdents(), [this] { return static_cast<int>(CharCase()); },
-              [this](int v) { SetCharCase(static_cast<TEditCharCase>(v)); }, CharCase() != TEditCharCase::ecNormal);
+  // A kind with the setting of its own has published it already.
+  if (!HasCharCaseSetting(*this)) PublishCharCase(*this, Filer);
   const bool stored = !Get().empty();
   Filer.String("Text", std::move(Get), std::move(Set), stored);
 }

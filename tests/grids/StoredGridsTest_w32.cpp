@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -505,3 +506,27 @@ TEST_F(StoredInspectorTest, ANumberSettingThatIsNoNumberIsAReadError) {
 }
 
 }  // namespace
+
+TEST_F(StoredInspectorTest, TheLetterCaseIsKeptForEveryKindThatHasIt) {
+  // The kinds without a text of their own as well, each writing it once.
+  const TgxInspectorRowClass withCase[] = {RowClassOf<TgxInspectorMaskRow>, RowClassOf<TgxInspectorButtonRow>,
+                                           RowClassOf<TgxInspectorPickRow>, RowClassOf<TgxInspectorHyperLinkRow>,
+                                           RowClassOf<TgxInspectorTextMaskRow>, RowClassOf<TgxInspectorTextRow>};
+  auto form = NewForm();
+  TgxInspector* inspector = NewInspector(*form);
+  for (TgxInspectorRowClass c : withCase) inspector->CreateRow(c)->SetCharCase(TEditCharCase::ecLowerCase);
+  inspector->CreateRow(RowClassOf<TgxInspectorCheckRow>);
+  const std::string bytes = WriteComponentToString(*inspector, form.get());
+  const std::string text = StoredFormToText(bytes);
+  size_t written = 0;
+  for (size_t at = text.find("CharCase"); at != std::string::npos; at = text.find("CharCase", at + 1)) ++written;
+  EXPECT_EQ(written, std::size(withCase)) << text;
+  auto other = NewForm();
+  TgxInspector* copy = NewInspector(*other);
+  ReadComponentFromString(bytes, copy, other.get());
+  ASSERT_EQ(copy->RowCount(), static_cast<int>(std::size(withCase)) + 1);
+  for (int i = 0; i < copy->RowCount(); ++i)
+    EXPECT_EQ(copy->Rows(i)->CharCase(),
+              i < static_cast<int>(std::size(withCase)) ? TEditCharCase::ecLowerCase : TEditCharCase::ecNormal)
+        << i;
+}
