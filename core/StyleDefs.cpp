@@ -303,6 +303,10 @@ bool TkqStyleDefinition::LoadFromFile(const std::string& FileName) {
     return false;
   }
 
+  // Every load starts from a clean definition, the flags of [definition] and [at-rules] included: a
+  // flag whose key the file leaves out is false, not what the definition loaded before had. A file
+  // then means the same whichever definition the user had open before it (carried-over flags would
+  // make a sheet valid after one switch and invalid after starting with the same file).
   TkqStyleDefContent fresh;
   fresh.FileName = FileName;
   fresh.Name = StyleDefinitionName(FileName);
