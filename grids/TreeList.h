@@ -68,6 +68,14 @@ public:
   virtual TColor GetColumnColor(int /*Column*/) { return Color(); }
   virtual HFONT GetColumnFont(int /*Column*/) { return Font().Handle(); }
   virtual TColor GetColumnFontColor(int /*Column*/) { return Font().Color(); }
+  // Whether a column draws in a font of its own rather than the tree's.
+  virtual bool HasColumnFont(int /*Column*/) { return false; }
+  // The height of a text line in a column's own font, with the row's spacing; 0 for a column that
+  // draws in the tree's font.
+  virtual int GetCellLineHeight(int Column);
+  // The tallest such line of the shown columns (0 when none has a font of its own): no row is
+  // lower. The same for every node here.
+  virtual int GetNodeLineCount(TgxTreeListNode* Node);
   // The width of the columns that scroll sideways; 0 with aoAutoWidth.
   virtual int GetScrollableWidth();
   // Middle-button panning: a round picture at the pointer, and the tree scrolls towards the pointer,
@@ -386,6 +394,8 @@ private:
   bool editNewItem_ = false;
   std::vector<std::string> newItemTexts_;
   bool newItemRowClick_ = false;
+  // The press of a row was cut short by an update: its release may still open the editor.
+  bool pressedClickPending_ = false;
   // Leaves the new-item row for the top row (Down, PageDown), at the column position Position (-1: the
   // focused column).
   void LeaveNewItemRow(TShiftState Shift, int Position = -1);

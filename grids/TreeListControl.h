@@ -53,6 +53,12 @@ using TgxTLCustomDrawFooterNode = std::function<void(
 using TgxTLCustomDrawPreview = std::function<void(TObject* Sender, TCanvas& ACanvas, const TRect& ARect,
                                                   TgxTreeListNode* ANode, bool ASelected, const std::string& AText,
                                                   bool& ADone)>;
+// The last say over a cell, after OnCustomDrawCell and the column's own handler: the text as it will
+// be drawn, the colour to fill with, and Done when the handler drew the cell itself.
+using TgxTLCustomDraw = std::function<void(TObject* Sender, TCanvas& ACanvas, const TRect& ARect,
+                                           TgxTreeListNode* ANode, TgxTreeListColumn* AColumn,
+                                           const std::string& AText, TFont& AFont, TColor& AColor, bool ASelected,
+                                           bool AFocused, bool& ADone)>;
 using TgxTLCustomDrawPreviewCell = std::function<void(
     TObject* Sender, TCanvas& ACanvas, const TRect& ARect, TgxTreeListNode* ANode, bool ASelected, std::string& AText,
     TColor& AColor, TColor& ATextColor, TFont& AFont, bool& ADone)>;
@@ -74,7 +80,8 @@ public:
   void SetNodeString(TgxTreeListNode* Node, int Column, const std::string& Value) override;
   void SetNodeValue(TgxTreeListNode* Node, int Column, const Variant& Value) override;
   std::string GetCellText(TgxTreeListNode* Node, int Column) override { return GetNodeString(Node, Column); }
-  bool CanEditModify() override { return FocusedColumnObject() != nullptr; }
+  // Only in a focused column that is not read-only (it may have become so while its cell is edited).
+  bool CanEditModify() override { return FocusedColumnObject() && !FocusedColumnObject()->ReadOnly(); }
   // A read-only column or one without an editor refuses editing before OnEditing is asked.
   void DoEditing(TgxTreeListNode* Node, bool& Allow) override;
   TgxInplaceEdit* CreateEditor(int Column) override;
@@ -155,6 +162,7 @@ public:
   TColor GetColumnColor(int Column) override;
   HFONT GetColumnFont(int Column) override;
   TColor GetColumnFontColor(int Column) override;
+  bool HasColumnFont(int Column) override;
   bool IsBandHeaderWidth() override { return TCustomgxTreeList::IsBandHeaderWidth() || !ShowBands(); }
   bool IsDefaultLayout() override { return defaultLayout_ && !ShowBands(); }
   void SetBandWidth(int Band, int Width) override;
@@ -261,6 +269,8 @@ public:
   TgxTreeListDragEndBandEvent OnDragEndBand;
   TNotifyEvent OnChangedColumnsWidth, OnBandButtonClick, OnHeaderButtonClick;
   TgxTLCustomDrawCell OnCustomDrawCell;
+  // Fired for the cells of node rows only (the new-item row has no node to give).
+  TgxTLCustomDraw OnCustomDraw;
   TgxTLCustomDrawHeader OnCustomDrawColumnHeader;
   TgxTLCustomDrawBand OnCustomDrawBand;
   TgxTLCustomDrawFooter OnCustomDrawFooter;

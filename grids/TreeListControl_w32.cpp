@@ -533,6 +533,11 @@ HFONT TCustomgxTreeListControl::GetColumnFont(int Column) {
   return c ? c->Font().Handle() : Font().Handle();
 }
 
+bool TCustomgxTreeListControl::HasColumnFont(int Column) {
+  TgxTreeListColumn* c = Columns(Column);
+  return c && c->FontChanged();
+}
+
 TColor TCustomgxTreeListControl::GetColumnFontColor(int Column) {
   TgxTreeListColumn* c = Columns(Column);
   return c ? c->Font().Color() : Font().Color();
@@ -809,14 +814,14 @@ void TCustomgxTreeListControl::DrawBandHook(TCanvas& Canvas, const TRect& R, int
 
 bool TCustomgxTreeListControl::HasCustomDrawCell(int Column) {
   TgxTreeListColumn* c = Columns(Column);
-  return c && (OnCustomDrawCell || c->HasCustomDrawCell());
+  return c && (OnCustomDrawCell || OnCustomDraw || c->HasCustomDrawCell());
 }
 
 void TCustomgxTreeListControl::CustomDrawCellHook(TCanvas& Canvas, const TRect& R, TgxTreeListNode* Node, int Column,
                                                   bool Selected, bool Focused, std::string& Text, TColor& Color,
                                                   TFont& Font, TAlignment& Alignment, bool& Done) {
   TgxTreeListColumn* c = Columns(Column);
-  if (!c || (!OnCustomDrawCell && !c->HasCustomDrawCell())) return;
+  if (!c || (!OnCustomDrawCell && !OnCustomDraw && !c->HasCustomDrawCell())) return;
   TFont& font = Font;
   // The tree's handler first; the column's only when the tree's did not draw the cell.
   // A cell without a node is one of the new-item row.
@@ -825,6 +830,8 @@ void TCustomgxTreeListControl::CustomDrawCellHook(TCanvas& Canvas, const TRect& 
     OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, newItemRow, Text, Color, font, Alignment, Done);
   if (!Done && c->HasCustomDrawCell())
     c->OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, newItemRow, Text, Color, font, Alignment, Done);
+  if (!Done && OnCustomDraw && !newItemRow)
+    OnCustomDraw(this, Canvas, R, Node, c, Text, font, Color, Selected, Focused, Done);
 }
 
 Variant TgxTreeList::GetSortValue(TgxTreeListNode* Node, int Column) {

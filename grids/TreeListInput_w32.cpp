@@ -121,8 +121,11 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
     } else if (ctrl) {
       switch (Key) {
         case VK_SPACE:
-          focused->SetSelected(!focused->Selected());
-          SetSelectionAnchor(focused);
+          // In a cell that may be edited the space belongs to the editor.
+          if (IsRowSelect() || !IsEditing()) {
+            focused->SetSelected(!focused->Selected());
+            SetSelectionAnchor(focused);
+          }
           break;
         case VK_PRIOR: PageMove(false); break;
         case VK_NEXT: PageMove(true); break;
@@ -370,6 +373,7 @@ void TCustomgxTreeList::KeyPress(char& Key) {
 void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   deselectOnUp_ = false;
   newItemRowClick_ = false;
+  pressedClickPending_ = false;
   const bool wasEditing = state_ == TgxTreeListState::Editing;
   // A press anywhere on the tree posts an open edit.
   if (state_ == TgxTreeListState::Editing) EndEditing(false);
@@ -472,16 +476,20 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
         hit.Node->SetExpanded(!hit.Node->Expanded());
         if (dbl && left && CanDblClick()) TCustomgxContainer::DblClick();
         return;
+      case htIndent:
+      case htRight:
+        // The indent and the empty part right of the cells belong to no cell: a press there moves
+        // nothing; a double click is the control's.
+        if (dbl && left && CanDblClick()) TCustomgxContainer::DblClick();
+        break;
       case htIcon:
       case htStateIcon:
       case htLabel:
       case htRowFooter:
       case htPreview:
       case htIndicator:
-      case htIndent:
-      case htRight:
         if (dbl && left && hit.Kind != htIndicator) {
-          if (hit.Kind != htIndent && hit.Kind != htRight) hit.Node->SetExpanded(!hit.Node->Expanded());
+          hit.Node->SetExpanded(!hit.Node->Expanded());
           if (CanDblClick()) TCustomgxContainer::DblClick();
           break;
         }
@@ -810,9 +818,10 @@ void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
     SetSelectionAnchor(FocusedNode());
   }
   deselectOnUp_ = false;
-  if (state_ == TgxTreeListState::NodePressed || newItemRowClick_) {
+  if (state_ == TgxTreeListState::NodePressed || newItemRowClick_ || pressedClickPending_) {
     if (state_ == TgxTreeListState::NodePressed) state_ = TgxTreeListState::Idle;
     newItemRowClick_ = false;
+    pressedClickPending_ = false;
     if (IsImmediateEditor() && !IsRowSelect() && Button == TMouseButton::mbLeft && downColumn_ >= 0 &&
         HitTest({X, Y}).Column == downColumn_ && !(Shift & (ssShift | ssCtrl))) {
       ShowEditorSelect();

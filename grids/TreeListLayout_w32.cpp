@@ -36,7 +36,9 @@ void TCustomgxTreeList::CalcLayout() {
   s.ImageHeight = images_ ? images_->Height() : 0;
   s.StateImageWidth = stateImages_ ? stateImages_->Width() : 0;
   s.StateImageHeight = stateImages_ ? stateImages_->Height() : 0;
-  int minimum = std::max({16, s.ImageHeight, s.StateImageHeight, s.TextLineHeight + 3});
+  // A column with a font of its own (a larger one) raises the rows as well.
+  int minimum =
+      std::max({16, s.ImageHeight, s.StateImageHeight, s.TextLineHeight + kRowTextSpacing, GetNodeLineCount(nullptr)});
   if (ShowGrid() && ShowPreviewGrid()) minimum += 1;
   if (OptionsEx() & aoInvertSelect) minimum += 2;
   // The row height follows the fonts unless it was set larger.
@@ -45,6 +47,21 @@ void TCustomgxTreeList::CalcLayout() {
   s.RowHeight = DefaultRowHeight();
   if (ShowNewItemRow() && std::max(1, GetHeaderPanelRowCount()) == 1)
     s.NewItemRowHeight = DefaultRowHeight() + (standard ? 6 : 5);
+}
+
+int TCustomgxTreeList::GetCellLineHeight(int Column) {
+  return HasColumnFont(Column) ? TextHeight(GetColumnFont(Column)) + kRowTextSpacing : 0;
+}
+
+int TCustomgxTreeList::GetNodeLineCount(TgxTreeListNode* /*Node*/) {
+  int height = 0;
+  for (int b = 0; b < GetVisibleBandCount(); ++b)
+    for (int r = 0; r < GetBandRowCount(b); ++r)
+      for (int c = 0; c < GetColumnsInBandRow(b, r); ++c) {
+        const int column = GetColumnAtPos(b, r, c);
+        if (column >= 0) height = std::max(height, GetCellLineHeight(column));
+      }
+  return height;
 }
 
 int TCustomgxTreeList::RowsHeight() {
@@ -234,8 +251,18 @@ void TCustomgxTreeList::ScrollVert(int DY) {
   ScrollWindowEx(Handle(), 0, DY, &r, &r, nullptr, nullptr, SW_INVALIDATE);
   ShowDragFeedback();
   if (TreeLineStyle == tlDot) {
-    // Dotted tree lines are redrawn so that their dots stay on the same pixels.
-    RECT strip{rows.Left, rows.Top, rows.Left + (Count() > 0 ? 16 * 8 : 0), rows.Bottom};
+    // Dotted tree lines are redrawn so that their dots stay on the same pixels: the strip from the
+    // rows' left edge to the end of the deepest indent shown (within the tree column).
+    const TgxTreeListLayout L = Layout();
+    const bool columns = L.HasColumns();
+    if (columns && L.TreeHeader < 0) return;
+    const int treeLeft = columns ? L.TreeLeft : rows.Left - LeftCoord();
+    int indent = 0;
+    for (const TgxLayoutRow& row : L.RowEntries) indent = std::max(indent, GetTreeElements(row.Node).Text);
+    int right = treeLeft + indent;
+    if (columns) right = std::min(right, L.Headers[static_cast<size_t>(L.TreeHeader)].Visible.Right);
+    if (right <= rows.Left) return;
+    RECT strip{rows.Left, rows.Top, right, rows.Bottom};
     InvalidateRect(Handle(), &strip, FALSE);
   }
 }

@@ -21,7 +21,9 @@ constexpr TCursor crGxTlPanFull = -1126;
 // use from the bitmap resources; white is transparent. Their size is that of the first one.
 TCustomImageList& IndicatorGlyphs();
 // The shared 12 x 12 bitmaps: index 0 is the work bitmap of drag images, 1 and 2 the state glyphs of
-// the node rows, drawn with 3-D edges. Made by the first tree; remade after a system colour change.
+// the node rows, drawn with 3-D edges. Made by the first tree; drawn again by every call (a tree
+// calls it after a system colour change). The checkerboard brush below is a two-colour pattern that
+// takes the context's colours, so it needs no such renewal.
 void CreateGlyphBitmaps();
 TBitmap& SharedGlyphBitmap(int Index);
 // A device context of the screen kept for measuring text.

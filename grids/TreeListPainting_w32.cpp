@@ -227,15 +227,18 @@ void TCustomgxTreeList::Paint() {
       treeState.emplace(dc);
       IntersectClipRect(dc, t.Visible.Left, top, t.Visible.Right, bottom);
     }
-    // Outlook group rows: every indent step up to the text in its level's colour, and a line under it.
+    // Outlook group rows: every indent step up to the text in its level's colour.
     if (treeShown && group) {
       for (int k = 0; k <= e.LineLevel; ++k) {
         const int right = k == e.LineLevel ? treeLeft + e.Text : treeLeft + (k + 1) * step;
         FillR(dc, treeLeft + k * step, top, right, partBottom, levels.For(k + (ShowRoot() ? 0 : 1)));
       }
+    }
+    // A node with children gets a line under its indent: in the outlook style always, in the
+    // standard style where no grid line runs under the row.
+    if (treeShown && node->Count() > 0 && (outlook || !ShowGrid()))
       FillR(dc, treeLeft + std::max(0, e.LineLevel) * step, partBottom - 1, treeLeft + e.Text, partBottom,
             GetSysColorBrush(COLOR_BTNSHADOW));
-    }
     // Tree lines: one step per ancestor, then the row's own step.
     if (treeShown && PaintStyle() == psStandard && ShowLines() && e.LineLevel >= 0) {
       TgxTreeListNode* a = node->Parent();

@@ -31,11 +31,15 @@ inline bool IsSizing(TgxTreeListState s) {
 }
 
 // The height of "Wg" in a font.
-inline int TextHeight(const TFont& font) {
+inline int TextHeight(HFONT font) {
   HDC dc = MeasureDC();
-  TSelectedObject selected(dc, font.Handle());
+  TSelectedObject selected(dc, font);
   SIZE size{};
   GetTextExtentPoint32A(dc, "Wg", 2, &size);
   return size.cy;
 }
+inline int TextHeight(const TFont& font) { return TextHeight(font.Handle()); }
+
+// The pixels a row's text line takes beyond the height of its font.
+constexpr int kRowTextSpacing = 3;
 }  // namespace gx_treelist_window

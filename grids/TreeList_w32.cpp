@@ -128,6 +128,9 @@ void TCustomgxTreeList::SetState(TgxTreeListState Value) { state_ = Value; }
 void TCustomgxTreeList::BeginUpdate() {
   // The cells may change under an open editor: it is closed, its text dropped.
   if (state_ == TgxTreeListState::Editing) CancelEditing();
+  // An update begun while a row is pressed (an OnChangeNode handler of the press) still lets the
+  // release open the editor.
+  if (state_ == TgxTreeListState::NodePressed) pressedClickPending_ = true;
   state_ = TgxTreeListState::Idle;
   TgxTreeListCore::BeginUpdate();
 }
@@ -229,6 +232,12 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
         previewFont_.SetColor(clBlue);
       }
       return;
+    case CM_SYSCOLORCHANGE:
+      // The shared glyph boxes are drawn in the system's button colours.
+      CreateGlyphBitmaps();
+      InvalidateTree();
+      TCustomgxContainer::WndProc(Message);
+      return;
     case CM_TREELISTPAN:
       // Nothing of the tree may be touched after Pan: it may have been freed inside the loop.
       Pan();
@@ -318,5 +327,11 @@ void TCustomgxTreeList::WMHScroll(TMessage& m) {
     if (GetTextExtentPoint32A(dc, "0", 1, &size) && size.cx > 0) step = size.cx;
   }
   const TScrollSteps pixels{step, rows.Width(), GetScrollableWidth()};
-  if (const auto left = ScrollTarget(Handle(), SB_HORZ, LOWORD(m.WParam), leftCoord_, pixels)) SetLeftCoord(*left);
+  const unsigned code = LOWORD(m.WParam);
+  auto left = ScrollTarget(Handle(), SB_HORZ, code, leftCoord_, pixels);
+  if (!left) return;
+  // A dragged thumb moves the columns in steps of 4 pixels, but still reaches the right end.
+  const int rightEnd = std::max(0, GetScrollableWidth() - rows.Width());
+  if (IsThumbCode(code) && *left < rightEnd) *left -= *left % 4;
+  SetLeftCoord(*left);
 }

@@ -11,7 +11,10 @@
 #include "GuiHarness.h"
 #include "TreeListFixture.h"
 #include "classlib/Forms.h"
+#include "TestSupport.h"
 #include "grids/InplaceTextEdit.h"
+#include "grids/PickEdit.h"
+#include "grids/ValueEdits.h"
 #include "grids/TreeListControl.h"
 
 namespace {
@@ -1056,4 +1059,225 @@ TEST_F(TreeColumnsTest, HeaderGlyphIsDrawnLeftOfTheCaption) {
   const Seen after = look(1);
   EXPECT_EQ(after.green, 0);
   EXPECT_EQ(after.textLeft, plain.textLeft);
+}
+
+TEST_F(TreeColumnsTest, TheThumbMovesTheColumnsInStepsOfFourPixels) {
+  tree->BeginUpdate();
+  for (int width : {300, 301}) tree->CreateColumn()->SetWidth(width);
+  for (int r = 0; r < 5; ++r) Add(nullptr, {"name", "value"});
+  tree->EndUpdate();
+  Show();
+  TRect rows;
+  tree->GetRowsRect(rows);
+  auto rightEnd = [&] { return tree->GetScrollableWidth() - rows.Width(); };
+  // The right end lies off the steps of 4, so that it shows whether it is reached.
+  for (int extra = 0; rightEnd() % 4 == 0 && extra < 4; ++extra) {
+    tree->Columns(1)->SetWidth(tree->Columns(1)->Width() + 1);
+    gui::PumpUntilIdle();
+  }
+  ASSERT_GT(rightEnd(), 50);
+  ASSERT_NE(rightEnd() % 4, 0);
+  struct Case {
+    int thumb, left;
+    WORD code;
+  };
+  const Case cases[] = {{37, 36, SB_THUMBTRACK}, {40, 40, SB_THUMBTRACK},    {3, 0, SB_THUMBPOSITION},
+                        {rightEnd(), rightEnd(), SB_THUMBTRACK}, {rightEnd() - 1, (rightEnd() - 1) / 4 * 4, SB_THUMBPOSITION}};
+  for (const Case& c : cases) {
+    SetScrollPos(tree->Handle(), SB_HORZ, c.thumb, FALSE);
+    SendMessageA(tree->Handle(), WM_HSCROLL, MAKEWPARAM(c.code, c.thumb), 0);
+    EXPECT_EQ(tree->LeftCoord(), c.left) << c.thumb;
+  }
+  // The line steps are not rounded.
+  tree->SetLeftCoord(0);
+  SendMessageA(tree->Handle(), WM_HSCROLL, SB_LINERIGHT, 0);
+  const int line = tree->LeftCoord();
+  EXPECT_GT(line, 0);
+  SendMessageA(tree->Handle(), WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(tree->LeftCoord(), 2 * line);
+}
+
+TEST_F(TreeColumnsTest, CtrlSpaceTogglesTheSelectionOnlyWhereNoCellIsEdited) {
+  ThreeColumnsTwoBands();
+  Show();
+  tree->SetFocus();
+  const TgxTreeListOptions base = tree->Options() & ~(aoRowSelect | aoEditing);
+  struct Case {
+    bool rowSelect, editing, toggles;
+  } cases[] = {{true, true, true}, {false, true, false}, {false, false, true}};
+  TgxTreeListNode* color = tree->Items(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row select " << c.rowSelect << ", editing " << c.editing);
+    tree->SetOptions(base | aoMultiSelect | (c.rowSelect ? aoRowSelect : 0) | (c.editing ? aoEditing : 0));
+    tree->SetFocusedNode(color, 1, false);
+    tree->ClearSelection();
+    tree->Items(0)->SetSelected(true);
+    color->SetSelected(true);
+    gui::PressKey(*tree, VK_SPACE, ssCtrl);
+    EXPECT_EQ(color->Selected(), !c.toggles);
+    EXPECT_TRUE(tree->Items(0)->Selected());
+    EXPECT_FALSE(tree->Editing());
+  }
+}
+
+TEST_F(TreeColumnsTest, APressOnTheIndentOrRightOfTheCellsMovesNothing) {
+  ThreeColumnsTwoBands();
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  Show();
+  tree->SetFocus();
+  int dblClicks = 0;
+  tree->OnDblClick = [&](TObject*) { ++dblClicks; };
+  TgxTreeListNode* color = tree->Items(1);
+  TgxTreeListNode* size = tree->Items(0)->Items(0);
+  tree->SetFocusedNode(color, 1, false);
+  const TgxTreeListLayout L = tree->Layout();
+  const TRect sizeRow = tree->GetNodeRowRect(size);
+  const TRect marginRow = tree->GetNodeRowRect(tree->Items(2));
+  const TPoint indent{L.TreeLeft + 3, (sizeRow.Top + sizeRow.Bottom) / 2};
+  const TPoint right{L.CellsRight + 20, (marginRow.Top + marginRow.Bottom) / 2};
+  ASSERT_EQ(tree->HitTest(indent).Kind, htIndent);
+  ASSERT_EQ(tree->HitTest(right).Kind, htRight);
+  for (TPoint p : {indent, right}) {
+    gui::Click(*tree, p);
+    EXPECT_EQ(tree->FocusedNode(), color);
+    EXPECT_EQ(tree->FocusedColumn(), 1);
+    EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  }
+  // A double click there is still the control's.
+  gui::DoubleClick(*tree, right);
+  EXPECT_EQ(dblClicks, 1);
+  EXPECT_EQ(tree->FocusedNode(), color);
+  // A press on a cell of those rows does move the focus.
+  gui::Click(*tree, {Header(1).Rect.Left + 5, indent.Y});
+  EXPECT_EQ(tree->FocusedNode(), size);
+}
+
+namespace {
+// Editors of other kinds in a tree's cells: a list that opens on any click on its face, a check box
+// of "yes" and "no", and a link.
+class ListOnlyPickEdit : public TgxInplacePickEdit {
+public:
+  using TgxInplacePickEdit::TgxInplacePickEdit;
+  TStrings* GetItems() override { return &items; }
+  void GetCurrentText(std::string& text) override { text = Text(); }
+  bool IsWholeAreaButton() override { return true; }
+  TStringList items;
+};
+
+class YesNoEdit : public TgxInplaceCheckEdit {
+public:
+  using TgxInplaceCheckEdit::TgxInplaceCheckEdit;
+  TgxCheckState GetStateOfText(const std::string& text) override {
+    return text == "yes" ? TgxCheckState::csChecked : TgxCheckState::csUnchecked;
+  }
+  void Toggle() override {
+    ++toggles;
+    SetText(Text() == "yes" ? "no" : "yes");
+  }
+  int toggles = 0;
+};
+
+class LinkEdit : public TgxInplaceHyperLinkEdit {
+public:
+  using TgxInplaceHyperLinkEdit::TgxInplaceHyperLinkEdit;
+  bool GetSingleClick() override { return singleClick; }
+  static inline bool singleClick = false;
+};
+
+class EditorKindsTree : public TgxTreeList {
+public:
+  using TgxTreeList::TgxTreeList;
+  TgxInplaceEdit* CreateEditor(int Column) override {
+    switch (Column) {
+      case 1: {
+        auto* e = new ListOnlyPickEdit(this);
+        e->items.SetCommaText("auto,none");
+        return e;
+      }
+      case 2: return new YesNoEdit(this);
+      case 3: return new LinkEdit(this);
+      default: return TgxTreeList::CreateEditor(Column);
+    }
+  }
+  bool IsEditorOf(TgxInplaceEdit* Editor, int Column) override {
+    switch (Column) {
+      case 1: return dynamic_cast<ListOnlyPickEdit*>(Editor) != nullptr;
+      case 2: return dynamic_cast<YesNoEdit*>(Editor) != nullptr;
+      case 3: return dynamic_cast<LinkEdit*>(Editor) != nullptr;
+      default: return dynamic_cast<TgxInplaceTextEdit*>(Editor) && !dynamic_cast<LinkEdit*>(Editor) &&
+                      TgxTreeList::IsEditorOf(Editor, Column);
+    }
+  }
+};
+}  // namespace
+
+TEST(TreeEditorKindsTest, AClickThatOpensACellsEditorActivatesItOnce) {
+  auto form = std::make_unique<TForm>(nullptr);
+  form->SetBounds(100, 100, 560, 320);
+  auto* tree = new EditorKindsTree(form.get());
+  tree->SetName("Tree");
+  tree->SetParent(form.get());
+  tree->SetBounds(8, 8, 530, 260);
+  tree->BeginUpdate();
+  AddThreeColumnsInTwoBands(*tree);
+  TgxTreeListColumn* link = tree->CreateColumn();
+  link->SetCaption("Link");
+  link->SetWidth(150);
+  link->SetBandIndex(1);
+  AddNode(*tree, nullptr, {"a", "auto", "yes", "http://example.org/a"});
+  TgxTreeListNode* b = AddNode(*tree, nullptr, {"b", "none", "no", "http://example.org/b"});
+  tree->EndUpdate();
+  tree->SetOptions(tree->Options() & ~aoRowSelect);
+  // Direct editing: a click on a cell opens its editor at once and passes the click on.
+  tree->SetOptionsEx(tree->OptionsEx() | aoShowButtonAlways);
+  form->Show();
+  gui::PumpUntilIdle();
+  tree->SetFocus();
+  tree->SetFocusedNode(tree->Items(0), 0, false);
+  ShellRecorder shell;
+  const TgxTreeListLayout L = tree->Layout();
+  const TRect row = tree->GetNodeRowRect(b);
+  auto cell = [&](int column) {
+    const TgxLayoutHeader& h = L.Headers[static_cast<size_t>(L.HeaderOf(column))];
+    return TPoint{(h.Rect.Left + h.Rect.Right) / 2, (row.Top + row.Bottom) / 2};
+  };
+
+  // The check box toggles once.
+  gui::Click(*tree, cell(2));
+  ASSERT_TRUE(tree->Editing());
+  auto* check = dynamic_cast<YesNoEdit*>(tree->InplaceEditor());
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->toggles, 1);
+  EXPECT_EQ(check->Text(), "yes");
+
+  // The list opens (the press that posts the check's edit opens it).
+  gui::Click(*tree, cell(1));
+  EXPECT_EQ(b->Strings(2), "yes");
+  ASSERT_TRUE(tree->Editing());
+  auto* pick = dynamic_cast<ListOnlyPickEdit*>(tree->InplaceEditor());
+  ASSERT_NE(pick, nullptr);
+  EXPECT_TRUE(pick->DroppedDown());
+  ASSERT_NE(pick->PickList(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(pick->PickList()->Handle()));
+  EXPECT_EQ(pick->PickList()->ItemIndex(), 1) << "on the cell's value";
+  gui::CaptureWithPopupToFile(*form, pick->PickList()->Handle(), "treelist-list-editor-opened-by-click");
+  gui::PressKey(*pick, VK_ESCAPE);
+  EXPECT_FALSE(pick->DroppedDown());
+
+  // A link starts on the opening click only when one click should start it, and then once.
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single);
+    LinkEdit::singleClick = single;
+    shell.Opened.clear();
+    tree->SetFocusedNode(tree->Items(0), 0, false);
+    gui::Click(*tree, cell(3));
+    ASSERT_TRUE(tree->Editing());
+    ASSERT_NE(dynamic_cast<LinkEdit*>(tree->InplaceEditor()), nullptr);
+    EXPECT_EQ(shell.Opened, single ? std::vector<std::string>{"http://example.org/b"} : std::vector<std::string>{});
+  }
+  // A click of its own on the open link starts it.
+  LinkEdit::singleClick = false;
+  shell.Opened.clear();
+  gui::Click(*tree->InplaceEditor(), {5, 5});
+  EXPECT_EQ(shell.Opened, std::vector<std::string>{"http://example.org/b"});
 }

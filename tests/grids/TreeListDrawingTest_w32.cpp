@@ -11,6 +11,7 @@
 #include "TreeListFixture.h"
 #include "classlib/Application.h"
 #include "classlib/Forms.h"
+#include "classlib/Guards.h"
 #include "grids/TreeListControl.h"
 
 namespace {
@@ -675,4 +676,181 @@ TEST_F(TreeDrawingTest, RowAutoHeightFitsTheWrappedCellTexts) {
   tree->SetOptionsEx(tree->OptionsEx() & ~aoRowAutoHeight);
   EXPECT_EQ(rowOf(wrapped).Height, rh);
   EXPECT_EQ(rowOf(wrapped).LineCount, -1);
+}
+
+namespace {
+// The row entry of a node in a layout, -1 when it is not shown.
+int RowOf(const TgxTreeListLayout& L, TgxTreeListNode* node) {
+  for (size_t i = 0; i < L.RowEntries.size(); ++i)
+    if (L.RowEntries[i].Node == node) return static_cast<int>(i);
+  return -1;
+}
+
+int TextHeightOf(HFONT font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, "Wg", 2, &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cy;
+}
+}  // namespace
+
+TEST_F(TreeDrawingTest, CustomDrawHasTheLastSayOverACell) {
+  TwoColumns();
+  // The cell handler brackets the values; the last handler sees the bracketed text and colours the
+  // value cells, drawing one of them itself.
+  tree->OnCustomDrawCell = [](TObject*, TCanvas&, const TRect&, TgxTreeListNode*, TgxTreeListColumn* column, bool, bool,
+                              bool, std::string& text, TColor&, TFont&, TAlignment&, bool&) {
+    if (column->Index() == 1) text = "[" + text + "]";
+  };
+  TgxTreeListNode* second = tree->Items(1);
+  TgxTreeListNode* third = tree->Items(2);
+  std::vector<std::string> seen;
+  tree->OnCustomDraw = [&](TObject* sender, TCanvas& canvas, const TRect& r, TgxTreeListNode* node,
+                           TgxTreeListColumn* column, const std::string& text, TFont&, TColor& color, bool, bool,
+                           bool& done) {
+    EXPECT_EQ(sender, tree);
+    if (column->Index() != 1) return;
+    seen.push_back(text);
+    if (node == third) {
+      canvas.Brush().SetColor(clLime);
+      canvas.FillRect(r);
+      done = true;
+    } else {
+      color = clYellow;
+    }
+  };
+  Show();
+  PaintNow();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "[1]"), seen.end());
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  TgxTreeListLayout L = tree->Layout();
+  const TRect yellow = TreeListCellRect(*tree, L, RowOf(L, second), L.HeaderOf(1));
+  const TRect lime = TreeListCellRect(*tree, L, RowOf(L, third), L.HeaderOf(1));
+  ASSERT_FALSE(yellow.IsEmpty());
+  ASSERT_FALSE(lime.IsEmpty());
+  const int area = (yellow.Width() - 2) * (yellow.Height() - 2);
+  EXPECT_GT(Count(shot, yellow, ColorToRGB(clYellow)), area / 2);
+  EXPECT_GT(Count(shot, lime, ColorToRGB(clLime)), area * 9 / 10) << "drawn by the handler, no text over it";
+  gui::CaptureToFile(*form, "treelist-custom-draw");
+
+  // A cell the cell handler draws itself is not offered again.
+  tree->OnCustomDrawCell = [](TObject*, TCanvas&, const TRect&, TgxTreeListNode*, TgxTreeListColumn*, bool, bool, bool,
+                              std::string&, TColor&, TFont&, TAlignment&, bool& done) { done = true; };
+  seen.clear();
+  PaintNow();
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(TreeDrawingTest, ParentRowsHaveALineUnderTheirIndentWhereNoGridLineRuns) {
+  TwoColumns();
+  tree->TreeLineColor = clRed;
+  tree->SetFocusedNode(tree->Items(3), 0, false);
+  Show();
+  const TColor shadow = static_cast<TColor>(GetSysColor(COLOR_BTNSHADOW));
+  TgxTreeListNode* group = tree->Items(1);
+  TgxTreeListNode* child = group->Items(0);
+  // The bottom pixel of a row, two pixels left of its text.
+  auto underIndent = [&](TgxTreeListNode* node) {
+    PaintNow();
+    TBitmap shot;
+    gui::CaptureToBitmap(*tree, shot);
+    const TgxTreeListLayout L = tree->Layout();
+    const TgxLayoutRow& row = L.RowEntries[static_cast<size_t>(RowOf(L, node))];
+    const int y = row.Top + row.Height - 1 - tree->RowSeparatorHeight();
+    return gui::PixelOf(shot, L.TreeLeft + tree->GetTreeElements(node).Text - 2, y);
+  };
+  tree->SetShowGrid(false);
+  EXPECT_EQ(underIndent(group), shadow) << "a node with children";
+  EXPECT_NE(underIndent(child), shadow) << "a node without";
+  gui::CaptureToFile(*form, "treelist-line-under-indent");
+  // With grid lines the row's grid line runs under it instead: no second line above that one.
+  tree->SetShowGrid(true);
+  EXPECT_NE(underIndent(group), shadow);
+}
+
+TEST_F(TreeDrawingTest, DottedTreeLinesStayInStepDeepInTheTreeWhenScrolled) {
+  // Twelve levels, each node followed by a sibling so that every level draws its line through the
+  // rows below; rows of an odd height, so that a scroll moves the dots out of step.
+  tree->BeginUpdate();
+  TgxTreeListColumn* name = tree->CreateColumn();
+  name->SetWidth(420);
+  TgxTreeListNode* parent = nullptr;
+  for (int level = 0; level < 12; ++level) {
+    TgxTreeListNode* n = Add(parent, {"level " + std::to_string(level)});
+    Add(parent, {"after " + std::to_string(level)});
+    if (parent) parent->Expand(false);
+    parent = n;
+  }
+  for (int i = 0; i < 30; ++i) Add(parent, {"leaf " + std::to_string(i)});
+  parent->Expand(false);
+  tree->SetDefaultRowHeight(21);
+  tree->EndUpdate();
+  ASSERT_EQ(tree->TreeLineStyle, tlDot);
+  Show();
+  tree->SetTopIndex(1);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(tree->TopIndex(), 1);
+  TBitmap scrolled, whole;
+  gui::CaptureToBitmap(*tree, scrolled);
+  PaintNow();
+  gui::CaptureToBitmap(*tree, whole);
+  const TgxTreeListLayout L = tree->Layout();
+  // The deepest indent shown reaches past 8 levels.
+  const int indentEnd = L.TreeLeft + tree->GetTreeElements(L.RowEntries.back().Node).Text;
+  ASSERT_GT(indentEnd - L.Rows.Left, 16 * 10);
+  int differing = 0;
+  for (int y = L.Rows.Top; y < L.Rows.Bottom; ++y)
+    for (int x = L.Rows.Left; x < indentEnd; ++x) differing += gui::PixelOf(scrolled, x, y) != gui::PixelOf(whole, x, y);
+  EXPECT_EQ(differing, 0);
+  gui::CaptureToFile(*form, "treelist-deep-dotted-lines");
+}
+
+TEST_F(TreeDrawingTest, AColumnWithALargerFontOfItsOwnRaisesTheRows) {
+  TwoColumns();
+  Show();
+  const int plain = tree->Sizes.RowHeight;
+  EXPECT_EQ(tree->GetNodeLineCount(nullptr), 0) << "no column has a font of its own";
+  TgxTreeListColumn* value = tree->Columns(1);
+  value->Font().SetSize(26);
+  gui::PumpUntilIdle();
+  const int line = TextHeightOf(value->Font().Handle()) + 3;
+  ASSERT_GT(line, plain);
+  EXPECT_EQ(tree->GetCellLineHeight(1), line);
+  EXPECT_EQ(tree->GetCellLineHeight(0), 0);
+  EXPECT_EQ(tree->GetNodeLineCount(tree->Items(0)), line);
+  // One pixel more for the line between the cells and what follows them, as for the plain rows.
+  EXPECT_EQ(tree->Sizes.RowHeight, line + 1);
+  TgxTreeListLayout L = tree->Layout();
+  ASSERT_FALSE(L.RowEntries.empty());
+  EXPECT_EQ(L.RowEntries[0].Height, tree->Sizes.RowHeight);
+  gui::CaptureToFile(*form, "treelist-column-font-rows");
+  // A hidden column raises nothing; a smaller font of its own lowers nothing.
+  value->SetVisible(false);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(tree->Sizes.RowHeight, plain);
+  value->SetVisible(true);
+  value->Font().SetSize(5);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(tree->Sizes.RowHeight, plain);
+}
+
+TEST_F(TreeDrawingTest, ASystemColourChangeRedrawsTheSharedGlyphs) {
+  TwoColumns();
+  Show();
+  int element = COLOR_BTNFACE;
+  const COLORREF before = GetSysColor(element);
+  const COLORREF changed = before == RGB(10, 200, 30) ? RGB(200, 10, 30) : RGB(10, 200, 30);
+  const TScopeExit restore([&] {
+    SetSysColors(1, &element, &before);
+    gui::PumpUntilIdle();
+  });
+  ASSERT_TRUE(SetSysColors(1, &element, &changed));
+  gui::PumpUntilIdle();
+  // The inside of the raised box and of the sunken one, clear of edges and the check mark.
+  EXPECT_EQ(gui::PixelOf(SharedGlyphBitmap(1), 6, 6), static_cast<TColor>(changed));
+  EXPECT_EQ(gui::PixelOf(SharedGlyphBitmap(2), 8, 9), static_cast<TColor>(changed));
 }

@@ -277,3 +277,37 @@ TEST_F(TreeEditingTest, ImmediateEditorTurnsTheNextQuickClickIntoADoubleClick) {
   std::tie(from, to) = selection();
   EXPECT_EQ(from, to);
 }
+
+TEST_F(TreeEditingTest, AnUpdateInOnChangeNodeLeavesTheImmediateEditorToTheClick) {
+  tree->SetOptions(tree->Options() | aoImmediateEditor);
+  int changes = 0;
+  tree->OnChangeNode = [&](TObject*, TgxTreeListNode*, TgxTreeListNode*) {
+    ++changes;
+    tree->BeginUpdate();
+    tree->EndUpdate();
+  };
+  TgxTreeListNode* row1 = tree->Items(2);
+  const TgxTreeListLayout L = tree->Layout();
+  const TRect cell = TreeListCellRect(*tree, L, 4, L.HeaderOf(1));
+  ASSERT_EQ(tree->GetNodeAt(cell.Left + 5, cell.Top + 3), row1);
+  gui::Click(*tree, {cell.Left + 5, cell.Top + 3});
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(tree->FocusedNode(), row1);
+  ASSERT_TRUE(tree->Editing()) << "the release opens the editor all the same";
+  EXPECT_EQ(tree->InplaceEditor()->Text(), "1");
+}
+
+TEST_F(TreeEditingTest, AColumnMadeReadOnlyDuringAnEditTakesNoMoreChanges) {
+  EditCell(size, 1, "14px");
+  TgxInplaceEdit* editor = tree->InplaceEditor();
+  tree->Columns(1)->SetReadOnly(true);
+  ASSERT_TRUE(tree->Editing());
+  SendMessageA(editor->Handle(), EM_SETSEL, 4, 4);
+  gui::TypeText(*editor, "x");
+  gui::PutClipboardText("y");
+  editor->Perform(WM_PASTE);
+  EXPECT_EQ(editor->Text(), "14px");
+  tree->Columns(1)->SetReadOnly(false);
+  gui::TypeText(*editor, "x");
+  EXPECT_EQ(editor->Text(), "14pxx");
+}
