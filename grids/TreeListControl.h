@@ -87,6 +87,8 @@ public:
   TgxInplaceEdit* CreateEditor(int Column) override;
   bool IsEditorOf(TgxInplaceEdit* Editor, int Column) override;
   std::string GetEditMask() override;
+  // The focused column's font when it has one of its own.
+  const TFont& GetEditFont() override;
   bool IsEditReadOnly() override;
   // The new-item row: a read-only column or one without an editor is not edited there.
   bool CanEditNewItemRow(int Column) override;

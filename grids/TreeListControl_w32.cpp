@@ -186,6 +186,11 @@ std::string TCustomgxTreeListControl::GetEditMask() {
   return c ? c->EditMask() : std::string();
 }
 
+const TFont& TCustomgxTreeListControl::GetEditFont() {
+  TgxTreeListColumn* c = FocusedColumnObject();
+  return c && c->FontChanged() ? c->Font() : Font();
+}
+
 bool TCustomgxTreeListControl::IsEditReadOnly() {
   TgxTreeListColumn* c = Columns(FocusedColumn());
   return !c || c->ReadOnly();

@@ -70,11 +70,9 @@ void TCustomgxTreeList::ShowEditor() {
   editNewItem_ = newItem;
   editNode_ = newItem ? nullptr : FocusedNode();
   editColumn_ = column;
-  editor_->SetEditingText(GetEditText());
-  if (auto* text = dynamic_cast<TgxInplaceTextEdit*>(editor_)) {
-    text->SavedText = GetEditText();
-    text->SetModified(false);
-  }
+  // Loaded for this cell: its text, the column's colour and font, its mask and limits.
+  editor_->Reset();
+  if (auto* text = dynamic_cast<TgxInplaceTextEdit*>(editor_)) text->SetModified(false);
   editor_->ShowAt(r);
   editor_->CaretToEnd();
 }
@@ -225,7 +223,7 @@ void TCustomgxTreeList::LeaveNewItemRow(TShiftState Shift, int Position) {
 }
 
 TColor TCustomgxTreeList::GetEditColor() {
-  TColor c = Color();
+  TColor c = FocusedColumn() >= 0 ? GetColumnColor(FocusedColumn()) : Color();
   if (OnGetEditColor) OnGetEditColor(this, c);
   return c;
 }

@@ -186,6 +186,8 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
     case WM_CANCELMODE:
     case CM_CANCELMODE:
       CancelMode();
+      // The editor's open list or calendar closes as well.
+      if (Message.Msg == CM_CANCELMODE && editor_) editor_->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
       TCustomgxContainer::WndProc(Message);
       return;
     case WM_TIMER:
@@ -231,6 +233,11 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
         previewFont_.Assign(Font());
         previewFont_.SetColor(clBlue);
       }
+      return;
+    case CM_CTL3DCHANGED:
+      // The single border is a client edge with Ctl3D and a plain border without it.
+      TCustomgxContainer::WndProc(Message);
+      if (borderSingle_ && LookAndFeel() == lfStandard && HandleAllocated()) RecreateWnd();
       return;
     case CM_SYSCOLORCHANGE:
       // The shared glyph boxes are drawn in the system's button colours.
@@ -296,6 +303,8 @@ void TCustomgxTreeList::WMKillFocus(TMessage& m) {
   HWND to = reinterpret_cast<HWND>(m.WParam);
   const bool toEditor = editor_ && editor_->HandleAllocated() && to == editor_->Handle();
   if (!toEditor && state_ == TgxTreeListState::Editing && !Destroying()) EndEditing(false);
+  // A row pressed but not yet dragged is let go: no drag starts from a tree that lost the focus.
+  if (!toEditor && state_ == TgxTreeListState::NodePressed) state_ = TgxTreeListState::Idle;
   TCustomgxContainer::WMKillFocus(m);
   InvalidateSelection();
 }

@@ -1263,6 +1263,12 @@ TEST(TreeEditorKindsTest, AClickThatOpensACellsEditorActivatesItOnce) {
   gui::CaptureWithPopupToFile(*form, pick->PickList()->Handle(), "treelist-list-editor-opened-by-click");
   gui::PressKey(*pick, VK_ESCAPE);
   EXPECT_FALSE(pick->DroppedDown());
+  // A cancel of the tree's mouse modes closes it too.
+  gui::PressKey(*pick, VK_DOWN, ssAlt);
+  ASSERT_TRUE(pick->DroppedDown());
+  tree->Perform(CM_CANCELMODE);
+  EXPECT_FALSE(pick->DroppedDown());
+  EXPECT_TRUE(tree->Editing());
 
   // A link starts on the opening click only when one click should start it, and then once.
   for (bool single : {false, true}) {

@@ -311,3 +311,39 @@ TEST_F(TreeEditingTest, AColumnMadeReadOnlyDuringAnEditTakesNoMoreChanges) {
   gui::TypeText(*editor, "x");
   EXPECT_EQ(editor->Text(), "14pxx");
 }
+
+TEST_F(TreeEditingTest, ARowPressedWhenTheFocusGoesElsewhereStartsNoDrag) {
+  tree->DragMode = TDragMode::dmAutomatic;
+  const TRect row = tree->GetNodeRowRect(tree->Items(2));
+  const TPoint start{40, row.Top + 4}, away{40, row.Top + 60};
+  gui::MouseDown(*tree, start);
+  ASSERT_EQ(tree->State(), TgxTreeListState::NodePressed);
+  other->SetFocus();
+  gui::PumpUntilIdle();
+  gui::MouseMove(*tree, away);
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_EQ(tree->DragNode(), nullptr);
+  gui::MouseUp(*tree, away);
+  EXPECT_FALSE(tree->Dragging());
+}
+
+TEST_F(TreeEditingTest, TheEditorTakesTheColumnsColourAndFont) {
+  TgxTreeListColumn* value = tree->Columns(1);
+  value->SetColor(clYellow);
+  value->Font().SetSize(14);
+  value->Font().SetColor(clMaroon);
+  EditCell(size, 1, "14px");
+  TgxInplaceEdit* editor = tree->InplaceEditor();
+  EXPECT_EQ(ColorToRGB(editor->Color()), ColorToRGB(clYellow));
+  EXPECT_EQ(editor->Font().Size(), 14);
+  EXPECT_EQ(editor->Font().Color(), clMaroon);
+  gui::CaptureToFile(*form, "treelist-editor-column-look");
+  // A column without a look of its own: the tree's; OnGetEditColor has the last word.
+  tree->OnGetEditColor = [](TObject*, TColor& color) {
+    if (color == clWindow) color = clAqua;
+  };
+  EditCell(size, 2, "x");
+  editor = tree->InplaceEditor();
+  EXPECT_EQ(ColorToRGB(editor->Color()), ColorToRGB(clAqua));
+  EXPECT_EQ(editor->Font().Size(), tree->Font().Size());
+}

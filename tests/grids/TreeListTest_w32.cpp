@@ -471,3 +471,21 @@ TEST_F(TreeListTest, RowsAreSizedByDraggingARowEdge) {
         << "preview grid " << previewGrid << ", separator " << width;
   }
 }
+
+TEST_F(TreeListTest, TheSingleBorderFollowsCtl3D) {
+  Fill(3);
+  Show();
+  auto style = [&] { return static_cast<DWORD>(GetWindowLongA(tree->Handle(), GWL_STYLE)); };
+  auto exStyle = [&] { return static_cast<DWORD>(GetWindowLongA(tree->Handle(), GWL_EXSTYLE)); };
+  EXPECT_TRUE(exStyle() & WS_EX_CLIENTEDGE);
+  tree->SetCtl3D(false);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(exStyle() & WS_EX_CLIENTEDGE);
+  EXPECT_TRUE(style() & WS_BORDER);
+  EXPECT_EQ(tree->Count(), 3) << "the nodes stay";
+  // Following the form's setting again.
+  tree->SetParentCtl3D(true);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(exStyle() & WS_EX_CLIENTEDGE);
+  EXPECT_FALSE(style() & WS_BORDER);
+}
