@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -694,4 +695,87 @@ TEST_F(HostEditTest, TheInspectorTakingTheFocusMarksTheRuleItShowsInEveryMode) {
     gui::PumpUntilIdle();
     EXPECT_FALSE(StyleMemo->RuleMarked()) << c.name;
   }
+}
+
+namespace {
+
+// A version-4 host editor running beside the program: its main window (the class and caption the
+// program looks for) and its automation object, registered as the running one of its ProgID, which
+// records the methods the program calls on it.
+class Version4Host final : public IDispatch {
+public:
+  std::vector<std::string> Calls;
+
+  Version4Host() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TfGorvathClientMain";
+    RegisterClassA(&wc);
+    window_ = CreateWindowA("TfGorvathClientMain", "Wexlen 4.0 - [page.htm]", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                            nullptr, wc.hInstance, nullptr);
+    RegSetValueA(HKEY_CLASSES_ROOT, "GorvathClientApp.TGorvathClientApp\\CLSID", REG_SZ, kClsidText,
+                 static_cast<DWORD>(strlen(kClsidText)));
+    CLSID clsid{};
+    CLSIDFromString(const_cast<LPOLESTR>(L"{6D1F6A3E-0C55-4F43-9A43-5B0B4A7E2C11}"), &clsid);
+    RegisterActiveObject(this, clsid, ACTIVEOBJECT_STRONG, &cookie_);
+  }
+  ~Version4Host() {
+    RevokeActiveObject(cookie_, nullptr);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "GorvathClientApp.TGorvathClientApp");
+    DestroyWindow(window_);
+    UnregisterClassA("TfGorvathClientMain", GetModuleHandleA(nullptr));
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  // Lives as long as the test's scope.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    for (UINT i = 0; i < count; ++i) {
+      const std::wstring name = names[i];
+      ids[i] = name == L"StyleEditUpdated" ? 1 : name == L"StyleEditCancelled" ? 2 : DISPID_UNKNOWN;
+      if (ids[i] == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    Calls.push_back(id == 1 ? "StyleEditUpdated" : "StyleEditCancelled");
+    return S_OK;
+  }
+
+private:
+  static constexpr const char* kClsidText = "{6D1F6A3E-0C55-4F43-9A43-5B0B4A7E2C11}";
+  HWND window_ = nullptr;
+  DWORD cookie_ = 0;
+};
+
+}  // namespace
+
+TEST_F(HostEditTest, AVersion4HostHearsOfDoneAndThenOfTheEndOfTheEdit) {
+  Version4Host host;
+  // The older protocol: the text goes in at once; Done tells the host, and the window stays for it.
+  ASSERT_EQ(App().EditInlineStyle(HostEditBstr("color: red").b), S_OK);
+  form->actDone->Execute();
+  Application->ProcessMessages();
+  EXPECT_EQ(host.Calls, std::vector<std::string>{"StyleEditUpdated"});
+  EXPECT_TRUE(form->Visible());
+  // The user closes the window: after Done too, the host hears that the edit is over.
+  EXPECT_FALSE(form->CloseQuery());
+  EXPECT_EQ(host.Calls, (std::vector<std::string>{"StyleEditUpdated", "StyleEditCancelled"}));
+  // Closed without Done, the same.
+  form->Show();
+  ASSERT_EQ(App().EditInlineStyle(HostEditBstr("color: red").b), S_OK);
+  EXPECT_FALSE(form->CloseQuery());
+  EXPECT_EQ(host.Calls.back(), "StyleEditCancelled");
+  EXPECT_EQ(host.Calls.size(), 3u);
 }
