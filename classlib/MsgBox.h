@@ -9,6 +9,8 @@ namespace mb {
 constexpr unsigned OK = 0x0, OKCancel = 0x1, AbortRetryIgnore = 0x2, YesNoCancel = 0x3, YesNo = 0x4,
                    RetryCancel = 0x5;
 constexpr unsigned IconError = 0x10, IconQuestion = 0x20, IconWarning = 0x30, IconInformation = 0x40;
+// The second button answers Enter.
+constexpr unsigned DefButton2 = 0x100;
 constexpr int IdOK = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7;
 }  // namespace mb
 

@@ -82,6 +82,9 @@ public:
   bool FindRuleBounds(int32_t& ruleStart, int32_t& ruleEnd, uint8_t mode, std::string& body);
   bool SelectCurrentRule();
   void MarkCurrentRule();
+  // Marks the lines from the one holding offset first to the one holding offset last as the current
+  // rule (a rule the scanner does not find from the caret: a host's inline style, "{" at offset 0).
+  void MarkRuleLines(int32_t first, int32_t last);
   void ClearRuleMark();
   // 1: one line, 2: one declaration per line.
   void ReformatCurrentRule(int style);

@@ -245,13 +245,7 @@ bool TkqStyleMemo::FindRuleBounds(int32_t& ruleStart, int32_t& ruleEnd, uint8_t 
     TSelectionPair pair{e + 1, s};
     Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&pair));
   }
-  if (mode & frbMark) {
-    if (ruleMarked_) ClearRuleMark();
-    markFirstLine_ = static_cast<int32_t>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(s), 0)) + 1;
-    markLastLine_ = static_cast<int32_t>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(e), 0)) + 1;
-    MarkLines(markFirstLine_, markLastLine_, static_cast<int32_t>(ruleMarkColor_));
-    ruleMarked_ = true;
-  }
+  if (mode & frbMark) MarkRuleLines(s, e);
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == kRuleOpenBrace || c == kRuleCloseBrace; }),
              text.end());
   ruleStart = s;
@@ -271,6 +265,14 @@ void TkqStyleMemo::MarkCurrentRule() {
   int32_t s = 0, e = 0;
   std::string body;
   FindRuleBounds(s, e, frbMark, body);
+}
+
+void TkqStyleMemo::MarkRuleLines(int32_t first, int32_t last) {
+  if (ruleMarked_) ClearRuleMark();
+  markFirstLine_ = static_cast<int32_t>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(first), 0)) + 1;
+  markLastLine_ = static_cast<int32_t>(Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(last), 0)) + 1;
+  MarkLines(markFirstLine_, markLastLine_, static_cast<int32_t>(ruleMarkColor_));
+  ruleMarked_ = true;
 }
 
 void TkqStyleMemo::MarkLines(int32_t first, int32_t last, int32_t color) {

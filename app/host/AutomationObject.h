@@ -15,8 +15,12 @@
 
 namespace ComServer {
 // The automation objects count themselves here.
-void ObjectCreated();
-void ObjectReleased();
+void ObjectCreated(IUnknown* object);
+void ObjectReleased(IUnknown* object);
+// A host's call is in progress (it may wait for the user a long while): counted here, so that the
+// clients are cut off only between calls.
+void CallStarted();
+void CallEnded();
 }  // namespace ComServer
 
 // The connection points of the automation object: the type library declares no event interface,
@@ -63,7 +67,7 @@ private:
 // (MainAutomation_w32.cpp).
 class TAutomationObject : public IApplication, public ISupportErrorInfo, public IConnectionPointContainer {
 public:
-  TAutomationObject() { ComServer::ObjectCreated(); }
+  TAutomationObject() { ComServer::ObjectCreated(static_cast<IApplication*>(this)); }
   virtual ~TAutomationObject() {
     if (typeInfo_) typeInfo_->Release();
   }
@@ -92,8 +96,9 @@ public:
   ULONG STDMETHODCALLTYPE Release() override {
     ULONG left = --refs_;
     if (left == 0) {
+      IUnknown* self = static_cast<IApplication*>(this);
       delete this;
-      ComServer::ObjectReleased();
+      ComServer::ObjectReleased(self);
     }
     return left;
   }
@@ -180,6 +185,10 @@ protected:
   HRESULT Call(F&& f) noexcept {
     TMainAutomationWindow* window = AutomationWindow();
     if (!window && AutomationRefusal().empty()) return E_UNEXPECTED;
+    ComServer::CallStarted();
+    struct TCallEnd {
+      ~TCallEnd() { ComServer::CallEnded(); }
+    } callEnd;
     return Guarded([&] {
       if (!window || !window->IsInitialized()) throw std::runtime_error(NotReadyReason(window));
       f(*window);

@@ -31,6 +31,10 @@ bool RegisterClassObject();
 void RevokeClassObject();
 // Called when the last automation object is released (the program started by COM then closes).
 extern std::function<void()> OnLastRelease;
+// The user closed the window: the clients' hold on the automation objects is cut (as soon as no
+// call is in progress), so that a host that died holding an object keeps the program no longer. A
+// live host's next call on its object fails as disconnected; it makes a new one.
+void DisconnectClients();
 }  // namespace ComServer
 bool HasActiveComObjects();
 

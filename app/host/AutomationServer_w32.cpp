@@ -3,11 +3,13 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
 
 #include "app/host/AutomationObject.h"
+#include "app/host/HostText.h"
 #include "app/host/MainAutomation.h"
 
 #include "classlib/AnsiText.h"
@@ -32,13 +34,23 @@ const std::string& AutomationRefusal() { return refusal_; }
 
 // ---- Text ------------------------------------------------------------------------------------------
 
+// In UTF-8 the host's unpaired surrogates are kept (HostText.h); a code page of its own has no room
+// for them.
 std::string FromBstr(BSTR text) {
-  return text ? ToAnsi(std::wstring_view(text, SysStringLen(text))) : std::string();
+  if (!text) return {};
+  const std::wstring_view wide(text, SysStringLen(text));
+  if (!TextIsUtf8()) return ToAnsi(wide);
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  return HostUtf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
 BSTR ToBstr(const std::string& text) {
-  const std::wstring wide = FromAnsi(text);
-  return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  if (!TextIsUtf8()) {
+    const std::wstring wide = FromAnsi(text);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  }
+  const std::u16string units = HostUtf8ToUtf16(text);
+  return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units.data()), static_cast<UINT>(units.size()));
 }
 
 void ReplaceBstr(BSTR* where, const std::string& text) {
@@ -63,17 +75,38 @@ ITypeLib* ProgramTypeLib() {
 // ---- The server object --------------------------------------------------------------------------------
 
 namespace {
-int objectCount_ = 0;
+std::vector<IUnknown*> liveObjects_;
+int callsInProgress_ = 0;
+UINT_PTR disconnectTimer_ = 0;
 DWORD classCookie_ = 0;
+
+void CALLBACK DisconnectClientsWhenIdle(HWND, UINT, UINT_PTR, DWORD) {
+  // A call that waits for the user is answered first; its client may still be alive.
+  if (callsInProgress_ > 0) return;
+  KillTimer(nullptr, disconnectTimer_);
+  disconnectTimer_ = 0;
+  // Held while they are cut off: an object whose clients were its only holders goes at the end.
+  const std::vector<IUnknown*> objects = liveObjects_;
+  for (IUnknown* object : objects) object->AddRef();
+  for (IUnknown* object : objects) CoDisconnectObject(object, 0);
+  for (IUnknown* object : objects) object->Release();
+}
 }  // namespace
 
 std::function<void()> ComServer::OnLastRelease;
-int ComServer::ObjectCount() { return objectCount_; }
+int ComServer::ObjectCount() { return static_cast<int>(liveObjects_.size()); }
 bool HasActiveComObjects() { return ComServer::ObjectCount() > 0; }
 
-void ComServer::ObjectCreated() { ++objectCount_; }
-void ComServer::ObjectReleased() {
-  if (--objectCount_ == 0 && ComServer::OnLastRelease) ComServer::OnLastRelease();
+void ComServer::ObjectCreated(IUnknown* object) { liveObjects_.push_back(object); }
+void ComServer::ObjectReleased(IUnknown* object) {
+  liveObjects_.erase(std::remove(liveObjects_.begin(), liveObjects_.end(), object), liveObjects_.end());
+  if (liveObjects_.empty() && ComServer::OnLastRelease) ComServer::OnLastRelease();
+}
+void ComServer::CallStarted() { ++callsInProgress_; }
+void ComServer::CallEnded() { --callsInProgress_; }
+
+void ComServer::DisconnectClients() {
+  if (!disconnectTimer_) disconnectTimer_ = SetTimer(nullptr, 0, 100, DisconnectClientsWhenIdle);
 }
 
 namespace {

@@ -64,6 +64,7 @@ bool THostCall::WaitForEditEnd() {
 bool THostCall::EditStyle(std::string& styleText, bool block, THostWindow owner, const std::string& hostName) {
   // The unit the text went in with is the one it comes back with, whatever the options say by then.
   const std::string unit = window_.IndentUnit();
+  const int tabWidth = window_.TabWidth();
   THostCallHostScope scope{*this};
   SetOwner(owner);
   SetHostName(hostName);
@@ -75,7 +76,7 @@ bool THostCall::EditStyle(std::string& styleText, bool block, THostWindow owner,
   if (!putIn) return false;
   if (!WaitForEditEnd()) return false;
   std::string edited = window_.EditorText();
-  styleText = block ? HostBlockResult(edited, styleText, unit) : InlineStyleOf(edited);
+  styleText = block ? HostBlockResult(edited, styleText, unit, tabWidth) : InlineStyleOf(edited);
   return true;
 }
 

@@ -18,8 +18,9 @@ public:
   // owner is an existing window: the program comes to the front for it. False when there is no such
   // window (it is then no owner).
   virtual bool TakeOwner(THostWindow owner) = 0;
-  // The indentation unit the host's text is shown with now.
+  // The indentation unit the host's text is shown with now, and the editor's tab width.
   virtual std::string IndentUnit() = 0;
+  virtual int TabWidth() = 0;
   // The host's inline style or the editor's form of its style block into the editor; false when the
   // user kept the open document (nothing changed).
   virtual bool PutInlineText(const std::string& hostText) = 0;

@@ -219,6 +219,46 @@ std::string LeadOf(const std::string& line) {
   return line.substr(0, n);
 }
 
+// How deep an editor line is indented: whole indentation units (tabs reaching to the next tab stop,
+// so a tab and its width in blanks are the same depth), and the blanks left over.
+struct TLineDepth {
+  size_t Level = 0, Rest = 0;
+};
+
+// The editor's depths and the host's indentation: its first line's, and the step it indents a level
+// deeper by.
+class TLeadDepths {
+public:
+  TLeadDepths(const std::string& hostText, const std::string& indentUnit, int tabWidth)
+      : tabWidth_(static_cast<size_t>(std::max(tabWidth, 1))),
+        unitColumns_(std::max<size_t>(Columns(indentUnit), 1)),
+        firstIndent_(HostFirstIndent(hostText, indentUnit)) {
+    // The host's step: a tab where it indents with tabs, else the editor's unit in blanks.
+    bool tabs = false, blanks = false;
+    for (const THostLine& line : HostLines(hostText)) {
+      const std::string lead = LeadOf(line.text);
+      tabs = tabs || lead.find('\t') != std::string::npos;
+      blanks = blanks || lead.find(' ') != std::string::npos;
+    }
+    step_ = tabs ? "\t" : blanks ? std::string(unitColumns_, ' ') : indentUnit;
+  }
+  TLineDepth Of(const std::string& line) const {
+    const size_t columns = Columns(LeadOf(line));
+    return {columns / unitColumns_, columns % unitColumns_};
+  }
+  const std::string& FirstIndent() const { return firstIndent_; }
+  const std::string& Step() const { return step_; }
+
+private:
+  size_t Columns(const std::string& lead) const {
+    size_t column = 0;
+    for (char c : lead) column = c == '\t' ? (column / tabWidth_ + 1) * tabWidth_ : column + 1;
+    return column;
+  }
+  size_t tabWidth_, unitColumns_;
+  std::string firstIndent_, step_;
+};
+
 // For every line of b, the index of the line of a it is kept from, or npos for a line that is new:
 // the longest common run of lines, found after the equal head and tail are set aside.
 std::vector<size_t> KeptLines(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -252,7 +292,8 @@ std::vector<size_t> KeptLines(const std::vector<std::string>& a, const std::vect
 
 }  // namespace
 
-std::string HostBlockResult(const std::string& editorText, const std::string& hostText, const std::string& indentUnit) {
+std::string HostBlockResult(const std::string& editorText, const std::string& hostText, const std::string& indentUnit,
+                            int tabWidth) {
   const std::vector<THostLine> host = HostLines(hostText);
   // The host lines the editor showed: from the first to the last that showed anything.
   std::vector<std::string> shown;
@@ -285,16 +326,28 @@ std::string HostBlockResult(const std::string& editorText, const std::string& ho
       return HostBlockText(editorText, hostText, indentUnit);
   }
 
-  // A new or changed line is indented as the host indents its lines of the same depth in the editor;
-  // a depth the host has no line of gets the host's first indentation in front.
-  std::vector<std::pair<std::string, std::string>> leads;
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i].empty()) continue;
-    const std::string lead = LeadOf(before[i]);
-    if (std::none_of(leads.begin(), leads.end(), [&](const auto& l) { return l.first == lead; }))
-      leads.emplace_back(lead, LeadOf(host[first + i].text));
-  }
-  const std::string indent = HostFirstIndent(hostText, indentUnit);
+  // A new or changed line is indented as the host indents its lines of the same depth in the editor
+  // (the nearest such line), whatever blanks or tabs the editor gave it; a depth the host has no line
+  // of goes on from the nearest shallower line by the host's own step.
+  const TLeadDepths depths(hostText, indentUnit, tabWidth);
+  std::vector<TLineDepth> shownDepths;
+  for (const std::string& line : before) shownDepths.push_back(depths.Of(line));
+  auto hostLeadNear = [&](size_t anchor, const TLineDepth& depth) {
+    // The shown lines before the anchor back to the first, then on from it to the last.
+    std::vector<size_t> order;
+    for (size_t i = std::min(anchor, before.size()); i-- > 0;) order.push_back(i);
+    for (size_t i = anchor; i < before.size(); ++i) order.push_back(i);
+    for (size_t i : order)
+      if (!before[i].empty() && shownDepths[i].Level == depth.Level) return LeadOf(host[first + i].text);
+    size_t base = before.size();
+    for (size_t i : order)
+      if (!before[i].empty() && shownDepths[i].Level < depth.Level &&
+          (base == before.size() || shownDepths[i].Level > shownDepths[base].Level))
+        base = i;
+    std::string lead = base == before.size() ? depths.FirstIndent() : LeadOf(host[first + base].text);
+    for (size_t l = base == before.size() ? 0 : shownDepths[base].Level; l < depth.Level; ++l) lead += depths.Step();
+    return lead;
+  };
 
   // New lines end as the host's lines do.
   std::string lineBreak = "\r\n";
@@ -305,20 +358,19 @@ std::string HostBlockResult(const std::string& editorText, const std::string& ho
     }
 
   std::vector<THostLine> out;
+  // The shown line the next new line stands nearest to: the one after the last kept line.
+  size_t anchor = 0;
   for (size_t j = 0; j < edited.size(); ++j) {
     if (kept[j] != std::string::npos) {
       out.push_back(host[first + kept[j]]);
+      anchor = kept[j] + 1;
       continue;
     }
     const std::string& line = edited[j];
-    const std::string lead = LeadOf(line);
     std::string text;
-    if (Trim(line).empty()) {
-      text = "";
-    } else {
-      auto known = std::find_if(leads.begin(), leads.end(), [&](const auto& l) { return l.first == lead; });
-      text = known != leads.end() ? known->second + line.substr(lead.size())
-                                  : indent + line;
+    if (!Trim(line).empty()) {
+      const TLineDepth depth = depths.Of(line);
+      text = hostLeadNear(anchor, depth) + std::string(depth.Rest, ' ') + line.substr(LeadOf(line).size());
     }
     out.push_back({text, lineBreak});
   }

@@ -35,8 +35,11 @@ std::string HostBlockText(const std::string& editorText, const std::string& host
 
 // What the host gets back of its style block after Done: its own text where the editor's lines are
 // the ones BlockEditorText showed, byte for byte, and only the lines the user changed or added written
-// anew, indented as the host indents lines of their depth (else as HostBlockText would).
-std::string HostBlockResult(const std::string& editorText, const std::string& hostText, const std::string& indentUnit);
+// anew, indented as the host indents the nearest of its lines of their depth in the editor (tabs or
+// blanks alike, a tab reaching to the next of the editor's tab stops, tabWidth apart); a deeper
+// depth than the host has goes on from its nearest shallower line by the host's own step.
+std::string HostBlockResult(const std::string& editorText, const std::string& hostText, const std::string& indentUnit,
+                            int tabWidth);
 
 // Line breaks of any kind made "\r\n".
 std::string CrLfLines(const std::string& text);

@@ -28,6 +28,11 @@ public:
   virtual bool EditBlockText(const std::string& text) = 0;
   // The host call in progress.
   virtual THostCall& HostCall() = 0;
+  // Another text is about to take the editor (another host's, a file): a host's text holding edits
+  // that were neither given back with Done nor dropped with Cancel is the user's to drop. They are
+  // asked; when they keep their edits this throws, with the text that tells the caller the editor is
+  // busy.
+  virtual void ClaimEditor() = 0;
 };
 
 // The window the automation objects call while it stands. None: every call fails with E_UNEXPECTED

@@ -19,12 +19,14 @@ public:
   // IApplication
   HRESULT STDMETHODCALLTYPE EditInlineStyle(BSTR wsStyleText) override {
     return Call([&](TMainAutomationWindow& w) {
+      w.ClaimEditor();
       w.HostCall().ForgetHost();
       w.EditInlineText(FromBstr(wsStyleText));
     });
   }
   HRESULT STDMETHODCALLTYPE EditStyleText(BSTR wsStyleText) override {
     return Call([&](TMainAutomationWindow& w) {
+      w.ClaimEditor();
       w.HostCall().ForgetHost();
       w.EditBlockText(FromBstr(wsStyleText));
     });
@@ -50,13 +52,17 @@ public:
     return Call([&](TMainAutomationWindow& w) { *Value = ToBstr(w.StyleText()); });
   }
   HRESULT STDMETHODCALLTYPE put_StyleText(BSTR Value) override {
-    return Call([&](TMainAutomationWindow& w) { w.SetStyleText(FromBstr(Value)); });
+    return Call([&](TMainAutomationWindow& w) {
+      w.ClaimEditor();
+      w.SetStyleText(FromBstr(Value));
+    });
   }
   HRESULT STDMETHODCALLTYPE OpenFile(BSTR* wsFileName, VARIANT_BOOL* Value) override {
     if (!wsFileName || !Value) return E_POINTER;
     return Call([&](TMainAutomationWindow& w) {
       std::string name = FromBstr(*wsFileName);
       FileURLToPath(name);
+      w.ClaimEditor();
       const bool opened = w.OpenDocument(name);
       if (opened) {
         // Started by COM the window is still hidden: the user sees the file the host opened.
@@ -72,6 +78,8 @@ public:
     if (!wsStyleText || !Value) return E_POINTER;
     return Call([&](TMainAutomationWindow& w) {
       if (enStyleType != stedInline && enStyleType != stedBlock) throw std::invalid_argument("Unknown style type.");
+      // Asked before this call's host takes the place of the one being edited.
+      w.ClaimEditor();
       std::string text = FromBstr(*wsStyleText);
       HWND owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(hWndOwner));
       const bool done = w.HostCall().EditStyle(text, enStyleType == stedBlock, owner, FromBstr(wsHostName));
@@ -82,6 +90,7 @@ public:
   HRESULT STDMETHODCALLTYPE EditStyleSheet(BSTR wsFileName, VARIANT_BOOL* Value) override {
     if (!Value) return E_POINTER;
     return Call([&](TMainAutomationWindow& w) {
+      w.ClaimEditor();
       *Value = ToVariantBool(w.HostCall().EditStyleSheet(FromBstr(wsFileName)));
     });
   }

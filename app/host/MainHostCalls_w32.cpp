@@ -7,10 +7,13 @@
 
 #include "app/host/HostRegistration.h"
 #include "app/host/HostStyleText.h"
+#include "app/window/MainEditModes.h"
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
+#include "classlib/Guards.h"
 #include "core/FileUtils.h"
 #include "core/HtmlUtils.h"
+#include "core/Settings.h"
 #include "editor/SourceMemo.h"
 
 namespace {
@@ -58,6 +61,8 @@ bool TfMVLiteMain::TakeOwner(HWND owner) {
 
 std::string TfMVLiteMain::IndentUnit() { return HostIndentUnit(); }
 
+int TfMVLiteMain::TabWidth() { return GetSetting(sidTabWidth).AsInt(4); }
+
 bool TfMVLiteMain::OpenSheet(const std::string& fileName) {
   if (!OpenDocument(fileName)) return false;
   // Started by COM the window is still hidden: the user must see the sheet to end the edit.
@@ -81,6 +86,7 @@ bool TfMVLiteMain::TellVersion4Host(const char* method) {
 
 void TfMVLiteMain::DoneExecute(TObject*) {
   hostCall_.MarkDone();
+  modes_->HostEditsSettled();
   if (PropertiesPageActive()) FocusEditor();
   // A version-4 host that handed its text over without waiting hears of Done through its own
   // object; a call that waits ends here whatever host runs beside it.
@@ -88,11 +94,14 @@ void TfMVLiteMain::DoneExecute(TObject*) {
     TellVersion4Host("StyleEditUpdated");
     return;
   }
+  TValueRestorer<bool> ending(endingHostEdit_, true);
   Close();
 }
 
 void TfMVLiteMain::CancelExecute(TObject*) {
   if (!initialized_) return;
   hostCall_.MarkCancelled();
+  modes_->HostEditsSettled();
+  TValueRestorer<bool> ending(endingHostEdit_, true);
   Close();
 }

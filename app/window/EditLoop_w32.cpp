@@ -32,9 +32,14 @@ void TEditLoop::ConnectPanes() {
   form_.kqStyleInspector->OnPropertyUpdated = [this](TObject*, const std::string& name, const std::string& value) {
     InspectorPropertyUpdated(name, value);
   };
-  // The rule the inspector shows is marked in the editor while the inspector has the focus.
+  // The rule the inspector shows is marked in the editor while the inspector has the focus: an inline
+  // style's one rule is the whole text.
   form_.kqStyleInspector->OnEnter = [this](TObject*) {
-    if (StyleMemo && form_.EditMode() != emInline) StyleMemo->MarkCurrentRule();
+    if (!StyleMemo) return;
+    if (form_.EditMode() == emInline)
+      StyleMemo->MarkRuleLines(0, std::max(StyleMemo->Model().TextLength() - 1, 0));
+    else
+      StyleMemo->MarkCurrentRule();
   };
   form_.kqStyleInspector->OnExit = [](TObject*) {
     if (StyleMemo) StyleMemo->ClearRuleMark();

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "classlib/Exception.h"
+
+// The user keeps the edits of a host's text that another host's call (or a file) would replace.
+MV_DECLARE_EXCEPTION(EEditorBusy, Exception);
+
 class TfMVLiteMain;
 class TMainCommands;
 class TMainDocument;
@@ -23,6 +28,13 @@ public:
   // the save question (asked when ask is true): then nothing changed.
   bool EditInlineText(const std::string& Text);
   bool EditBlockText(const std::string& Text, bool ask);
+  // A host's text holds edits that were neither given back with Done nor dropped with Cancel.
+  bool HoldsPendingHostEdits() const;
+  // Done or Cancel settled the host's edits: what the editor holds now is no longer pending.
+  void HostEditsSettled();
+  // Another text is about to take the editor: pending host edits are the user's to drop (asked);
+  // kept, EEditorBusy is thrown with the text the caller is given.
+  void ClaimEditor();
   // The host's window repainted (some hosts: all the host editors' windows), so that it shows the
   // edit as it goes.
   void NudgeHostWindow();

@@ -19,12 +19,17 @@
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Guards.h"
+#include "classlib/MsgBox.h"
+#include "classlib/ResStrings.h"
 #include "core/FileUtils.h"
 #include "classlib/SysUtils.h"
 #include "core/Settings.h"
 #include "editor/SourceMemo.h"
 
 namespace {
+
+constexpr int kDropHostEdits = 62260;
+constexpr int kEditorBusy = 62261;
 
 // The caret right behind the first "{" of the text, when there is one.
 void CaretBehindFirstBrace(TkqStyleMemo& editor) {
@@ -121,6 +126,27 @@ bool TMainEditModes::EditBlockText(const std::string& Text, bool ask) {
   return true;
 }
 
+// ---- Pending host edits ------------------------------------------------------------------------
+
+bool TMainEditModes::HoldsPendingHostEdits() const {
+  return (mode_ == emInline || mode_ == emBlock) && StyleMemo && StyleMemo->Modified();
+}
+
+void TMainEditModes::HostEditsSettled() {
+  // Given back or dropped: the text as it stands is the settled one; typing on makes it pending
+  // again.
+  if ((mode_ == emInline || mode_ == emBlock) && StyleMemo) StyleMemo->Document().UndoLog().MarkSaved();
+}
+
+void TMainEditModes::ClaimEditor() {
+  if (!HoldsPendingHostEdits()) return;
+  // Keeping the edits is the answer that loses nothing: it is the one Enter gives.
+  if (MsgBox(LoadResString(kDropHostEdits), Application->Title(), mb::YesNo | mb::IconQuestion | mb::DefButton2) ==
+      mb::IdYes)
+    return;
+  throw EEditorBusy(LoadResString(kEditorBusy));
+}
+
 // ---- The host's window -----------------------------------------------------------------------------
 
 void TMainEditModes::NudgeHostWindow() {
@@ -149,3 +175,4 @@ void TfMVLiteMain::SetEditMode(uint8_t mode) { modes_->SetMode(mode); }
 bool TfMVLiteMain::EditInlineText(const std::string& Text) { return modes_->EditInlineText(Text); }
 bool TfMVLiteMain::EditBlockText(const std::string& Text) { return modes_->EditBlockText(Text, true); }
 void TfMVLiteMain::NudgeHostWindow() { modes_->NudgeHostWindow(); }
+void TfMVLiteMain::ClaimEditor() { modes_->ClaimEditor(); }

@@ -206,6 +206,7 @@ public:
   std::string StyleText() override;
   void SetStyleText(const std::string& text) override;
   THostCall& HostCall() override { return hostCall_; }
+  void ClaimEditor() override;
 
   // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, MainHostCalls_w32.cpp) ====
   // A host's inline style into the editor as one rule (a text of several rules goes in as a block);
@@ -237,6 +238,9 @@ private:
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // The user's close while hosts hold objects: the window goes out of sight, and the hosts' hold on
+  // the program is cut so that it ends (see ComServer::DisconnectClients).
+  void PutAwayForHosts();
   void FormDestroy();
   void MoveStatusBarToBottom();
   // The panes beside the editor keep their share of the client as the window changes size.
@@ -257,6 +261,10 @@ private:
   // The host call in progress: its host, the edit state Done and Cancel leave, the wait.
   THostCall hostCall_{*this};
   bool destroying_ = false;
+  // Done or Cancel asks the window to close: that close ends the host's edit, nothing more.
+  bool endingHostEdit_ = false;
+  // The user answered the close (and its save question) and the window went out of sight.
+  bool answeredClose_ = false;
   // Started by COM for a host: the window's layout in this run is the host session's, never stored
   // over the user's own.
   bool hostSession_ = false;
@@ -276,6 +284,7 @@ private:
   // THostCallWindow: the window's part of a host call.
   bool TakeOwner(HWND owner) override;
   std::string IndentUnit() override;
+  int TabWidth() override;
   bool PutInlineText(const std::string& hostText) override { return EditInlineText(hostText); }
   bool PutBlockText(const std::string& editorText) override { return EditBlockText(editorText); }
   bool OpenSheet(const std::string& fileName) override;

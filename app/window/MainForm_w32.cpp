@@ -521,7 +521,11 @@ void TfMVLiteMain::WndProc(TMessage& message) {
   if (message.Msg == WM_EXITSIZEMOVE) modes_->NudgeHostWhileHostEdits();
 }
 
-void TfMVLiteMain::FormShow(TObject*) { FocusEditor(); }
+void TfMVLiteMain::FormShow(TObject*) {
+  // Shown again (a host brought it back), the window is the user's: a close asks again.
+  answeredClose_ = false;
+  FocusEditor();
+}
 
 void TfMVLiteMain::CreateParams(TCreateParams& params) {
   TForm::CreateParams(params);
@@ -552,22 +556,34 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   if (kqAlignInspector->Floating()) kqAlignInspector->DockInto(*kqDockRight);
   if (HasActiveComObjects()) {
     CanClose = false;
+    // What this close ends: a host's call that waits, or a host's text not yet given back or dropped.
+    const bool endsSession = HostCallWaiting() || (EditMode() != emFile && !DoneChosen() && !Cancelled());
     if (EditMode() == emFile) {
       if (!QuerySaveChanges()) return;
-      // The user answered the save question and asked the window to go: it goes out of sight
-      // (the program itself ends when the hosts let go), and a declined save is not asked again
-      // then.
-      if (StyleMemo && StyleMemo->Modified()) StyleMemo->Document().UndoLog().MarkSaved();
-      Hide();
     } else if (!DoneChosen()) {
       hostCall_.MarkCancelled();
+      modes_->HostEditsSettled();
     }
-    if (!DoneChosen() && TellVersion4Host("StyleEditCancelled")) Application->ProcessMessages();
+    // A version-4 host hears that the edit is over, after Done as after Cancel.
+    if (TellVersion4Host("StyleEditCancelled")) Application->ProcessMessages();
     hostCall_.SetRunning(false);
+    // Done and Cancel, and a close that ends a host's edit, leave the window to its host. The user's
+    // close of a file, or of a window whose host edit is over, takes it out of sight.
+    if (!endingHostEdit_ && (EditMode() == emFile || !endsSession)) PutAwayForHosts();
     return;
   }
-  if (EditMode() == emFile) CanClose = QuerySaveChanges();
+  // The user answered the save question when the window went out of sight: the end that follows
+  // when the hosts let go does not ask again.
+  if (EditMode() == emFile && !(answeredClose_ && !Visible())) CanClose = QuerySaveChanges();
   hostCall_.SetRunning(CanClose);
+}
+
+void TfMVLiteMain::PutAwayForHosts() {
+  answeredClose_ = true;
+  Hide();
+  // The program ends when the hosts let go; one that died holding an object never would. The host
+  // editor whose window is up is alive: its objects are left to it.
+  if (!HostEditorRunning()) ComServer::DisconnectClients();
 }
 
 void TfMVLiteMain::FormDestroy() {

@@ -78,6 +78,11 @@ public:
     return true;
   }
   THostCall& HostCall() override { return hostCall_; }
+  // The user keeps the edits of another host's text.
+  bool busy = false;
+  void ClaimEditor() override {
+    if (busy) throw std::runtime_error("The editor is busy.");
+  }
 
 private:
   // The host the window was told of, as " owner host".
@@ -87,6 +92,7 @@ private:
   // THostCallWindow
   bool TakeOwner(THostWindow) override { return true; }
   std::string IndentUnit() override { return "  "; }
+  int TabWidth() override { return 4; }
   bool PutInlineText(const std::string& t) override {
     if (throwOnPut) throw std::runtime_error("The window is closing.");
     return EditInlineText(t);

@@ -8,6 +8,8 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,67 @@ IApplication* Connect() {
 }
 
 HWND MainWindow() { return FindWindowA("TfMVLiteMain", nullptr); }
+
+// A host of its own process (tests/app/hostclient): it calls the program through COM as the
+// arguments ask and writes what each call gave into its output file.
+class HostClientRun {
+public:
+  HostClientRun(const TempDir& dir, const std::string& name, const std::string& args) {
+    output_ = dir.File(name + ".out");
+    const char* bin = std::getenv("MV_BINARY_DIR");
+    std::string program = std::string(bin ? bin : "") + "/tests/app/hostclient/mvhostclient.exe";
+    if (program[0] == '/') program = "Z:" + program;
+    for (char& c : program)
+      if (c == '/') c = '\\';
+    std::string commandLine = "\"" + program + "\" \"" + output_ + "\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    started_ = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != 0;
+  }
+  ~HostClientRun() {
+    if (!started_) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_; }
+  std::string Output() const { return FileExists(output_) ? ReadWholeFile(output_) : std::string(); }
+  bool WaitForOutput(const std::string& text, DWORD timeoutMs = 60000) const {
+    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeoutMs);
+  }
+  // The host dies where it stands, in the middle of its call: nothing of it tells COM.
+  void Kill() {
+    TerminateProcess(pi_.hProcess, 9);
+    WaitForSingleObject(pi_.hProcess, 10000);
+  }
+  bool Finished(DWORD timeoutMs = 30000) const { return WaitForSingleObject(pi_.hProcess, timeoutMs) == WAIT_OBJECT_0; }
+
+private:
+  std::string output_;
+  PROCESS_INFORMATION pi_{};
+  bool started_ = false;
+};
+
+// The user types into the program's editor (at the window's left middle, where the editor is).
+void TypeIntoEditor(HWND main, WORD key) {
+  SetForegroundWindow(main);
+  Sleep(300);
+  RECT client{};
+  GetClientRect(main, &client);
+  POINT inEditor{client.right / 5, client.bottom / 3};
+  ClientToScreen(main, &inEditor);
+  gui::SendInputClick(TPoint{inEditor.x, inEditor.y});
+  Sleep(200);
+  gui::SendInputKey(key);
+  Sleep(300);
+}
+
+// Done, as the user presses it: Ctrl+D.
+void PressDone(HWND main) {
+  SetForegroundWindow(main);
+  Sleep(300);
+  gui::SendInputKey('D', ssCtrl);
+}
 
 class ComHostTest : public testing::Test {
 protected:
@@ -239,5 +302,80 @@ TEST_F(ComHostTest, AStyleSheetEditForAHostEndsWithOneExitAndOneSaveQuestion) {
       return RunningPrograms() == 0;
     }, 20000));
     EXPECT_FALSE(askedAgain) << "the save question came a second time";
+  }
+}
+
+TEST_F(ComHostTest, ASecondHostAsksBeforeTheUsersEditsOfTheFirstHostsStyleGoAndIsToldTheEditorIsBusy) {
+  struct Case {
+    int answer;
+    const char* first;   // what the first host's call gives
+    const char* second;  // what the second host's call gives
+  } cases[] = {
+      // Kept: the second host is turned away, the first one's edit goes on to its Done.
+      {IDNO, "edit True [", "edit error Marvane Lite is busy"},
+      // Dropped on the user's word: the first host's call ends without a text, the second one's
+      // edit goes on to its Done.
+      {IDYES, "edit False [color: red]", "edit True [margin: 0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer == IDNO ? "kept" : "dropped");
+    HostClientRun first(dir, "first", "edit-inline \"color: red\"");
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+    HWND main = MainWindow();
+    TypeIntoEditor(main, 'X');
+    HostClientRun second(dir, "second", "edit-inline \"margin: 0\"");
+    std::vector<ProgramBox> boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 30000)) << "the question";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("A program asks Marvane Lite to edit another text", 0), 0u) << boxes[0].text;
+    gui::CaptureWindowToFile(boxes[0].window, "host-edits-question");
+    PostMessageA(boxes[0].window, WM_COMMAND, c.answer, 0);
+    if (c.answer == IDNO) {
+      ASSERT_TRUE(second.WaitForOutput("edit ")) << second.Output();
+      EXPECT_NE(second.Output().find(c.second), std::string::npos) << second.Output();
+      EXPECT_EQ(first.Output().find("edit "), std::string::npos) << "the first host's call goes on";
+      PressDone(main);
+      ASSERT_TRUE(first.WaitForOutput("edit ")) << first.Output();
+      EXPECT_NE(first.Output().find(c.first), std::string::npos) << first.Output();
+      EXPECT_NE(first.Output().find_first_of("xX"), std::string::npos) << "what the user typed: " << first.Output();
+    } else {
+      // The second call runs inside the first one's wait: the first returns once the second has.
+      Sleep(1000);
+      PressDone(main);
+      ASSERT_TRUE(second.WaitForOutput("edit ")) << second.Output();
+      EXPECT_NE(second.Output().find(c.second), std::string::npos) << second.Output();
+      ASSERT_TRUE(first.WaitForOutput("edit ")) << first.Output();
+      EXPECT_NE(first.Output().find(c.first), std::string::npos) << first.Output();
+    }
+    EXPECT_TRUE(first.Finished());
+    EXPECT_TRUE(second.Finished());
+    ASSERT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "the program ended after its hosts";
+  }
+}
+
+TEST_F(ComHostTest, AHostKilledDuringItsEditLeavesAWindowTheUserEndsAndCloses) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> endEdit;
+  } cases[] = {
+      {"Done", [](HWND main) { PressDone(main); }},
+      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostClientRun host(dir, "killed", "edit-inline \"color: red\"");
+    ASSERT_TRUE(host.Started());
+    ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+    HWND main = MainWindow();
+    TypeIntoEditor(main, 'X');
+    host.Kill();
+    // The user ends the edit; the window is then theirs to close, and the program ends with it.
+    c.endEdit(main);
+    Sleep(1000);
+    EXPECT_TRUE(ProgramBoxes().empty());
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(main) || !IsWindowVisible(main); }, 10000)) << "the window went";
+    EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "no dead host keeps the program";
   }
 }

@@ -36,6 +36,7 @@ public:
     return false;
   }
   std::string IndentUnit() override { return Unit; }
+  int TabWidth() override { return 4; }
   bool PutInlineText(const std::string& hostText) override { return PutIn(InlineEditorText(hostText, Unit)); }
   bool PutBlockText(const std::string& editorText) override { return PutIn(editorText); }
   bool OpenSheet(const std::string& fileName) override {

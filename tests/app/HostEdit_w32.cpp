@@ -6,8 +6,10 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "GuiHarness.h"
@@ -531,4 +533,249 @@ TEST_F(HostEditTest, OpenFileTakesAFileAddressAndTheOlderMembersDoNotWait) {
   ASSERT_EQ(App().EditStyleText(block.b), S_OK);
   EXPECT_EQ(form->EditMode(), emBlock);
   EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }");
+}
+
+namespace {
+std::string HostEditErrorText() {
+  IErrorInfo* error = nullptr;
+  if (GetErrorInfo(0, &error) != S_OK || !error) return "<none>";
+  BSTR description = nullptr;
+  error->GetDescription(&description);
+  std::string text = FromBstr(description);
+  SysFreeString(description);
+  error->Release();
+  return text;
+}
+}  // namespace
+
+TEST_F(HostEditTest, AnotherCallAsksBeforeItDropsTheUsersEditsOfAHostsTextAndIsTurnedAwayWhenTheyAreKept) {
+  TempDir dir;
+  const std::string file = dir.Write("other.css", "body { margin: 0 }\r\n");
+  IApplication* other = nullptr;
+  ASSERT_EQ(CreateApplicationObject(&other), S_OK);
+  // Every member that would put another text into the editor, as the second host calls it.
+  const std::vector<std::pair<const char*, std::function<HRESULT()>>> calls = {
+      {"EditStyle",
+       [&] {
+         HostEditBstr text("margin: 0");
+         VARIANT_BOOL edited = VARIANT_TRUE;
+         const HRESULT hr = other->EditStyle(&text.b, stedInline, 0, nullptr, &edited);
+         EXPECT_EQ(text.Text(), "margin: 0");
+         return hr;
+       }},
+      {"EditInlineStyle", [&] { return other->EditInlineStyle(HostEditBstr("margin: 0").b); }},
+      {"EditStyleText", [&] { return other->EditStyleText(HostEditBstr("p { margin: 0 }").b); }},
+      {"StyleText", [&] { return other->put_StyleText(HostEditBstr("p { margin: 0 }").b); }},
+      {"OpenFile",
+       [&] {
+         HostEditBstr name(file);
+         VARIANT_BOOL opened = VARIANT_TRUE;
+         return other->OpenFile(&name.b, &opened);
+       }},
+      {"EditStyleSheet",
+       [&] {
+         VARIANT_BOOL modified = VARIANT_TRUE;
+         return other->EditStyleSheet(HostEditBstr(file).b, &modified);
+       }},
+  };
+  HostEditBstr first("color: red");
+  VARIANT_BOOL firstEdited = VARIANT_FALSE;
+  std::string typed;
+  std::vector<MsgBoxScript::Box> asked;
+  Steps steps({[&] {
+                 // The user types into the host's style.
+                 PutCaret(StyleMemo->GetText().find("red") + 3);
+                 StyleMemo->ReplaceSelection(" !important");
+                 typed = StyleMemo->GetText();
+               },
+               [&] {
+                 MsgBoxScript keep(std::vector<int>(calls.size(), mb::IdNo));
+                 for (const auto& [name, call] : calls) {
+                   EXPECT_EQ(call(), DISP_E_EXCEPTION) << name;
+                   EXPECT_EQ(HostEditErrorText().rfind("Marvane Lite is busy", 0), 0u) << name;
+                   EXPECT_EQ(StyleMemo->GetText(), typed) << name << ": the user's edits stay";
+                   EXPECT_EQ(form->EditMode(), emInline) << name;
+                   EXPECT_TRUE(form->HostCallWaiting()) << name;
+                 }
+                 asked = keep.Boxes();
+               },
+               [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&first.b, stedInline, 0, nullptr, &firstEdited), S_OK);
+  ASSERT_EQ(asked.size(), calls.size());
+  EXPECT_EQ(asked[0].text.rfind("A program asks Marvane Lite to edit another text", 0), 0u) << asked[0].text;
+  EXPECT_EQ(asked[0].flags & 0xFFF, mb::YesNo | mb::IconQuestion | mb::DefButton2) << "Enter keeps the edits";
+  EXPECT_EQ(firstEdited, VARIANT_TRUE);
+  EXPECT_EQ(first.Text(), "color: red !important");
+
+  // Given back with Done, the edits are no longer the user's to lose: the next call asks nothing.
+  {
+    MsgBoxScript none;
+    EXPECT_EQ(other->put_StyleText(HostEditBstr("{ color: blue }").b), S_OK);
+    EXPECT_TRUE(none.Boxes().empty());
+  }
+
+  // Dropped on the user's word: the first host's call ends without a text, the second one's edit
+  // goes on.
+  HostEditBstr again("color: red"), second("margin: 0");
+  VARIANT_BOOL againEdited = VARIANT_TRUE, secondEdited = VARIANT_FALSE;
+  MsgBoxScript drop({mb::IdYes});
+  Steps more({[&] {
+                PutCaret(StyleMemo->GetText().find("red") + 3);
+                StyleMemo->ReplaceSelection(" !important");
+              },
+              [&] { EXPECT_EQ(other->EditStyle(&second.b, stedInline, 0, nullptr, &secondEdited), S_OK); },
+              [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(App().EditStyle(&again.b, stedInline, 0, nullptr, &againEdited), S_OK);
+  EXPECT_EQ(drop.Boxes().size(), 1u);
+  EXPECT_EQ(againEdited, VARIANT_FALSE);
+  EXPECT_EQ(again.Text(), "color: red");
+  EXPECT_EQ(secondEdited, VARIANT_TRUE);
+  other->Release();
+}
+
+TEST_F(HostEditTest, AHostsUnpairedSurrogatesComeBackAfterDoneWithoutAnEdit) {
+  // Half characters a host cut off (or a script wrote alone): every unit comes back as it went.
+  const std::wstring inlineStyle = L"content: '\xD83D'; font-family: 'a\xDE00z'";
+  const std::wstring block = L"p { content: '\xDBFF' }\r\nh1 { content: '\xDC00\xD800' }\r\n";
+  for (const auto& [text, type] : {std::pair{inlineStyle, stedInline}, std::pair{block, stedBlock}}) {
+    BSTR passed = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({[&] { form->actDone->Execute(); }});
+    ASSERT_EQ(App().EditStyle(&passed, type, 0, nullptr, &edited), S_OK);
+    EXPECT_EQ(edited, VARIANT_TRUE);
+    EXPECT_EQ(std::wstring(passed, SysStringLen(passed)), text) << (type == stedBlock ? "block" : "inline");
+    SysFreeString(passed);
+  }
+}
+
+TEST_F(HostEditTest, ALineTypedIntoAHostsBlockTakesTheHostsIndentation) {
+  // A style element as HTML pages indent it: two blanks before the rule, four before a declaration.
+  const std::string host = "  h1 {\n    margin: 0;\n  }\n";
+  for (const bool tabs : {true, false}) {
+    SCOPED_TRACE(tabs ? "tabs" : "blanks");
+    SetSetting(sidUseTabs, tabs);
+    SetSetting(sidTabWidth, 4);
+    form->ApplyEditorSettings();
+    StyleMemo->SetText("");
+    HostEditBstr text(host);
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({[&] {
+                   // The user presses Enter behind the declaration and types the next one.
+                   PutCaret(StyleMemo->GetText().find("0;") + 2);
+                   SetForegroundWindow(form->Handle());
+                   StyleMemo->SetFocus();
+                   gui::SendInputKey(VK_RETURN);
+                   TypeKeys("padding: 1px;");
+                   gui::PumpUntilIdle();
+                 },
+                 [&] { form->actDone->Execute(); }});
+    ASSERT_EQ(App().EditStyle(&text.b, stedBlock, 0, nullptr, &edited), S_OK);
+    EXPECT_EQ(edited, VARIANT_TRUE);
+    EXPECT_EQ(text.Text(), "  h1 {\n    margin: 0;\n    padding: 1px;\n  }\n");
+  }
+}
+
+TEST_F(HostEditTest, TheInspectorTakingTheFocusMarksTheRuleItShowsInEveryMode) {
+  struct Case {
+    const char* name;
+    std::function<void()> putIn;
+  } cases[] = {
+      {"inline style", [&] { form->EditInlineText("color: red"); }},
+      {"style block", [&] { form->EditBlockText("p { color: red }\r\n"); }},
+  };
+  for (const Case& c : cases) {
+    c.putIn();
+    StyleMemo->SetFocus();
+    gui::PumpUntilIdle();
+    ASSERT_FALSE(StyleMemo->RuleMarked()) << c.name;
+    form->kqStyleInspector->SetFocus();
+    gui::PumpUntilIdle();
+    EXPECT_TRUE(StyleMemo->RuleMarked()) << c.name;
+    StyleMemo->SetFocus();
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(StyleMemo->RuleMarked()) << c.name;
+  }
+}
+
+namespace {
+
+// A version-4 host editor running beside the program: its main window (the class and caption the
+// program looks for) and its automation object, registered as the running one of its ProgID, which
+// records the methods the program calls on it.
+class Version4Host final : public IDispatch {
+public:
+  std::vector<std::string> Calls;
+
+  Version4Host() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TfGorvathClientMain";
+    RegisterClassA(&wc);
+    window_ = CreateWindowA("TfGorvathClientMain", "Wexlen 4.0 - [page.htm]", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                            nullptr, wc.hInstance, nullptr);
+    RegSetValueA(HKEY_CLASSES_ROOT, "GorvathClientApp.TGorvathClientApp\\CLSID", REG_SZ, kClsidText,
+                 static_cast<DWORD>(strlen(kClsidText)));
+    CLSID clsid{};
+    CLSIDFromString(const_cast<LPOLESTR>(L"{6D1F6A3E-0C55-4F43-9A43-5B0B4A7E2C11}"), &clsid);
+    RegisterActiveObject(this, clsid, ACTIVEOBJECT_STRONG, &cookie_);
+  }
+  ~Version4Host() {
+    RevokeActiveObject(cookie_, nullptr);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "GorvathClientApp.TGorvathClientApp");
+    DestroyWindow(window_);
+    UnregisterClassA("TfGorvathClientMain", GetModuleHandleA(nullptr));
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  // Lives as long as the test's scope.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    for (UINT i = 0; i < count; ++i) {
+      const std::wstring name = names[i];
+      ids[i] = name == L"StyleEditUpdated" ? 1 : name == L"StyleEditCancelled" ? 2 : DISPID_UNKNOWN;
+      if (ids[i] == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    Calls.push_back(id == 1 ? "StyleEditUpdated" : "StyleEditCancelled");
+    return S_OK;
+  }
+
+private:
+  static constexpr const char* kClsidText = "{6D1F6A3E-0C55-4F43-9A43-5B0B4A7E2C11}";
+  HWND window_ = nullptr;
+  DWORD cookie_ = 0;
+};
+
+}  // namespace
+
+TEST_F(HostEditTest, AVersion4HostHearsOfDoneAndThenOfTheEndOfTheEdit) {
+  Version4Host host;
+  // The older protocol: the text goes in at once; Done tells the host, and the window stays for it.
+  ASSERT_EQ(App().EditInlineStyle(HostEditBstr("color: red").b), S_OK);
+  form->actDone->Execute();
+  Application->ProcessMessages();
+  EXPECT_EQ(host.Calls, std::vector<std::string>{"StyleEditUpdated"});
+  EXPECT_TRUE(form->Visible());
+  // The user closes the window: after Done too, the host hears that the edit is over.
+  EXPECT_FALSE(form->CloseQuery());
+  EXPECT_EQ(host.Calls, (std::vector<std::string>{"StyleEditUpdated", "StyleEditCancelled"}));
+  // Closed without Done, the same.
+  form->Show();
+  ASSERT_EQ(App().EditInlineStyle(HostEditBstr("color: red").b), S_OK);
+  EXPECT_FALSE(form->CloseQuery());
+  EXPECT_EQ(host.Calls.back(), "StyleEditCancelled");
+  EXPECT_EQ(host.Calls.size(), 3u);
 }

@@ -182,11 +182,11 @@ TEST(HostStyleText, ABlockGivenBackUneditedIsTheHostsTextByteForByte) {
        }) {
     for (const std::string unit : {"\t", "  "}) {
       const std::string shown = BlockEditorText(host, unit);
-      EXPECT_EQ(HostBlockResult(shown, host, unit), host) << host;
+      EXPECT_EQ(HostBlockResult(shown, host, unit, 4), host) << host;
       // The editor may lose the last line break or use line feeds: still unedited.
       std::string lf = shown;
       for (size_t p = lf.find("\r\n"); p != std::string::npos; p = lf.find("\r\n", p)) lf.erase(p, 1);
-      EXPECT_EQ(HostBlockResult(TrimRight(lf), host, unit), host) << host;
+      EXPECT_EQ(HostBlockResult(TrimRight(lf), host, unit, 4), host) << host;
     }
   }
 }
@@ -214,7 +214,7 @@ TEST(HostStyleText, AnEditedBlockChangesOnlyTheLinesTheUserChanged) {
       {"marker on the line", "<!-- p { color: red } -->", "p { color: blue }\r\n",
        "<!--\r\np { color: blue }\r\n-->\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(HostBlockResult(c.editor, c.host, "\t"), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(HostBlockResult(c.editor, c.host, "\t", 4), c.want) << c.name;
 }
 
 TEST(HostStyleText, TheIndentUnitFollowsTheSettings) {
@@ -223,4 +223,38 @@ TEST(HostStyleText, TheIndentUnitFollowsTheSettings) {
   EXPECT_EQ(HostIndentUnit(false, -2), "");
   EXPECT_EQ(HostIndentUnit(false, 9999).size(), 64u);
   EXPECT_EQ(CrLfLines("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
+}
+
+TEST(HostStyleText, ALineAddedInTheEditorTakesTheHostsIndentationOfItsDepth) {
+  // The host's block as HTML pages hold it: two blanks before a rule, four before a declaration.
+  const std::string page = "  h1 {\n    margin: 0;\n  }\n";
+  const std::string nested = "@media print {\n  p {\n    margin: 0;\n  }\n}\n";
+  struct Case {
+    const char* name;
+    std::string host, unit, editor, want;
+  } cases[] = {
+      // The editor shows a declaration one unit deep; a new line is indented by a tab or by blanks,
+      // whichever the editor's settings gave it: the same depth either way.
+      {"a tab", page, "\t", "h1 {\r\n\tmargin: 0;\r\n\tpadding: 1px;\r\n}\r\n",
+       "  h1 {\n    margin: 0;\n    padding: 1px;\n  }\n"},
+      {"blanks as wide as a tab", page, "\t", "h1 {\r\n\tmargin: 0;\r\n    padding: 1px;\r\n}\r\n",
+       "  h1 {\n    margin: 0;\n    padding: 1px;\n  }\n"},
+      {"a tab where the unit is blanks", page, "    ", "h1 {\r\n    margin: 0;\r\n\tpadding: 1px;\r\n}\r\n",
+       "  h1 {\n    margin: 0;\n    padding: 1px;\n  }\n"},
+      {"a new rule at the margin", page, "\t", "h1 {\r\n\tmargin: 0;\r\n}\r\np {\r\n\tcolor: red;\r\n}\r\n",
+       "  h1 {\n    margin: 0;\n  }\n  p {\n    color: red;\n  }\n"},
+      // Blanks short of a unit stay on top of the depth's indentation.
+      {"blanks past the depth", page, "\t", "h1 {\r\n\tmargin: 0;\r\n\t  padding: 1px;\r\n}\r\n",
+       "  h1 {\n    margin: 0;\n      padding: 1px;\n  }\n"},
+      // Depth 0 stands for two host depths in a nested block: the nearest line of the depth counts.
+      {"inside a media rule", nested, "\t",
+       "@media print {\r\np {\r\n\tmargin: 0;\r\n}\r\nh1 {\r\n\tcolor: red;\r\n}\r\n}\r\n",
+       "@media print {\n  p {\n    margin: 0;\n  }\n  h1 {\n    color: red;\n  }\n}\n"},
+      // Deeper than any line of the host: its step on from the nearest shallower line.
+      {"a deeper depth", page, "\t", "h1 {\r\n\tmargin: 0;\r\n\t\tpadding: 1px;\r\n}\r\n",
+       "  h1 {\n    margin: 0;\n        padding: 1px;\n  }\n"},
+      {"a host indenting with tabs", "\th1 {\n\t\tmargin: 0;\n\t}\n", "  ",
+       "h1 {\r\n  margin: 0;\r\n    padding: 1px;\r\n}\r\n", "\th1 {\n\t\tmargin: 0;\n\t\t\tpadding: 1px;\n\t}\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostBlockResult(c.editor, c.host, c.unit, 4), c.want) << c.name;
 }

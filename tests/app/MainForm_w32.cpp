@@ -497,13 +497,33 @@ TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
     EXPECT_TRUE(form->Running());
   }
   // Yes or No ends the host's call and the window goes out of sight (the program ends when the host
-  // lets go); a declined save is not asked for again.
+  // lets go). The declined save leaves the text unsaved: a host that shows the window again shows
+  // it modified, and the close after that asks again.
   {
     MsgBoxScript boxes({mb::IdNo});
     EXPECT_FALSE(form->CloseQuery());
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->Visible());
-    EXPECT_FALSE(StyleMemo->Modified());
+    EXPECT_TRUE(StyleMemo->Modified());
+  }
+  IApplication* host = nullptr;
+  ASSERT_EQ(CreateApplicationObject(&host), S_OK);
+  EXPECT_EQ(host->BringToFront(), S_OK);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(StyleMemo->Modified());
+  {
+    MsgBoxScript boxes({mb::IdNo});
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << "shown again, the window asks again";
+  }
+  host->Release();
+  // The hosts let go of the window the user closed: it goes without asking a second time.
+  {
+    MsgBoxScript boxes;
+    app->Release();
+    EXPECT_TRUE(form->CloseQuery());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ASSERT_EQ(CreateApplicationObject(&app), S_OK);
   }
   form->Show();
   StyleMemo->ReplaceSelection("h1 { }");
@@ -515,6 +535,7 @@ TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
   app->Release();
   // Without objects file mode asks, a host mode closes without asking.
   form->SetEditMode(emFile);
+  StyleMemo->ReplaceSelection("p { }");
   {
     MsgBoxScript boxes({mb::IdCancel, mb::IdNo});
     EXPECT_FALSE(form->CloseQuery());
