@@ -144,7 +144,7 @@ TEST(FileUtils, SaveToReadOnlyFileWarnsAndKeepsIt) {
   MsgBoxScript boxes({mb::IdOK});
   EXPECT_FALSE(SaveTextFile(path, "new"));
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save - file " + path + " is read-only.");
+  EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save - file " + path + " is read-only." + kSaveAs);
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadWholeFile(path), "original");
 }
@@ -155,7 +155,7 @@ TEST(FileUtils, SaveIntoMissingFolderNamesTheFolder) {
   MsgBoxScript boxes({mb::IdOK});
   EXPECT_FALSE(SaveTextFile(folder + "x.css", "new"));
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "The path " + folder + " is invalid.");
+  EXPECT_EQ(boxes.Boxes()[0].text, "The path " + folder + " is invalid." + kSaveAs);
 }
 
 TEST(FileUtils, SaveToFileInUseOffersRetry) {
@@ -168,7 +168,7 @@ TEST(FileUtils, SaveToFileInUseOffersRetry) {
     MsgBoxScript boxes({mb::IdCancel});
     EXPECT_FALSE(SaveTextFile(path, "new"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "File " + path + " is in use by another program.");
+    EXPECT_EQ(boxes.Boxes()[0].text, "File " + path + " is in use by another program." + kSaveAs);
     EXPECT_EQ(boxes.Boxes()[0].flags & 0xF, mb::RetryCancel);
   }
   // Retry after the other program let go of the file: saved.
@@ -204,7 +204,7 @@ TEST(FileUtils, SaveIntoAFileOthersHoldOpenForWriting) {
   EXPECT_TRUE(SaveTextFile(path, "new"));
   SetMsgBoxHandler(old);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "File " + path + " is in use by another program.");
+  EXPECT_EQ(texts[0], "File " + path + " is in use by another program." + kSaveAs);
   EXPECT_EQ(before, "a much longer original text");
   EXPECT_EQ(ReadWholeFile(path), "new");
 }
@@ -241,7 +241,7 @@ TEST(FileUtils, AFullDiskSaysSoAndKeepsTheOldFile) {
   SetSaveWriteLimit(old);
   EXPECT_FALSE(saved);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "There is not enough space on the disk to save " + path + ".");
+  EXPECT_EQ(boxes.Boxes()[0].text, "There is not enough space on the disk to save " + path + "." + kSaveAs);
   EXPECT_EQ(ReadWholeFile(path), "original");
   WIN32_FIND_DATAA data;
   HANDLE f = FindFirstFileA(tmp.File("*").c_str(), &data);
