@@ -8,6 +8,11 @@
 #include "classlib/SafeSave.h"
 #include "core/FileUtils.h"
 
+namespace {
+// Every refusal of a save ends with the way out.
+const std::string kSaveAs = "\r\n\r\nUse Save As to save the text under another name or in another folder.";
+}  // namespace
+
 TEST(FileUtils, ApplicationDirEndsWithSeparator) {
   std::string dir = ApplicationDir();
   ASSERT_FALSE(dir.empty());
@@ -251,4 +256,39 @@ TEST(FileUtils, AFullDiskSaysSoAndKeepsTheOldFile) {
   } while (FindNextFileA(f, &data));
   FindClose(f);
   EXPECT_EQ(files, 1);
+}
+
+TEST(FileUtils, AFolderThatTakesNoNewFilesStillHasItsFilesSaved) {
+  // Where the folder lets its files change but refuses new ones, the save writes the file in place
+  // (after a copy of the old text in the temporary folder); a new file there is refused with its
+  // reason and the way out.
+  TempDir tmp;
+  std::string path = tmp.Write("locked.css", "original text");
+  const std::string folder = tmp.Path();
+  const TSaveFolderRefusal old = SetSaveFolderRefusal([&](const std::string& f) {
+    return _stricmp(f.c_str(), (folder + "\\").c_str()) == 0 ? ERROR_ACCESS_DENIED : 0;
+  });
+  MsgBoxScript boxes({mb::IdOK});
+  EXPECT_TRUE(SaveTextFile(path, "new"));
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_FALSE(SaveTextFile(tmp.File("made.css"), "new"));
+  SetSaveFolderRefusal(old);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Error #5.  Unable to save file " + tmp.File("made.css") + ". " +
+                                       SysErrorMessage(ERROR_ACCESS_DENIED) + kSaveAs);
+}
+
+TEST(FileUtils, WithNoRoomForACopyOfTheOldTextTheSaveIsRefusedWithItsReason) {
+  TempDir tmp;
+  std::string path = tmp.Write("locked.css", "original text");
+  const TSaveFolderRefusal old = SetSaveFolderRefusal([](const std::string&) { return ERROR_ACCESS_DENIED; });
+  MsgBoxScript boxes({mb::IdOK});
+  EXPECT_FALSE(SaveTextFile(path, "new"));
+  SetSaveFolderRefusal(old);
+  EXPECT_EQ(ReadWholeFile(path), "original text");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save file " + path +
+                                       ": its folder does not allow new files, and no copy of the old text could be "
+                                       "kept in the temporary folder first: " +
+                                       SysErrorMessage(ERROR_ACCESS_DENIED) + " The file was not changed." + kSaveAs);
 }
