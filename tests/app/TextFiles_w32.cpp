@@ -193,6 +193,29 @@ TEST_F(TextFiles, ARefusedSaveNamesItsReasonAndTheWayOut) {
   EXPECT_FALSE(StyleMemo->Modified());
 }
 
+TEST_F(TextFiles, RefusalsOfOpeningNameTheFileOnceAndAsTyped) {
+  // A sheet in UTF-16: the editor's own words name the file, once.
+  const std::string wide = dir.Write("wide.css", std::string("\xFF\xFE" "a\0{\0}\0", 8));
+  {
+    MsgBoxScript boxes({mb::IdOK});
+    EXPECT_FALSE(form->OpenDocument(wide));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string& text = boxes.Boxes()[0].text;
+    EXPECT_EQ(text.find(wide), text.rfind(wide)) << text;
+    EXPECT_NE(text.find("UTF-16"), std::string::npos) << text;
+  }
+  // A device named on the command line is refused under the name typed, not the system's.
+  for (const char* typed : {"nul", "COM1.css"}) {
+    SCOPED_TRACE(typed);
+    MsgBoxScript boxes({mb::IdOK});
+    form->OpenCommandLineFile({typed});
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "\"" + std::string(typed) + "\" is the name of a device, not of a file: it cannot be opened as a document.");
+  }
+  EXPECT_EQ(form->DocumentFileName(), "");
+}
+
 TEST_F(TextFiles, ABinaryFileIsAskedAboutAndKeptWholeWhenOpened) {
   const std::string keep = dir.Write("keep.css", "keep { }");
   ASSERT_TRUE(form->OpenDocument(keep));
