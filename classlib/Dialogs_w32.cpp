@@ -1,6 +1,8 @@
 #include "classlib/Dialogs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "classlib/Application.h"
@@ -11,6 +13,45 @@ namespace {
 TDialogHandler& Handler() {
   static TDialogHandler handler;
   return handler;
+}
+
+// The file dialogs place themselves at the owner's top-left corner, which for a maximized window
+// is the corner of the screen: a thread hook moves the dialog over the middle of its owner (kept
+// on the owner's monitor) when it first becomes active.
+struct TFileDialogPlacement {
+  HWND owner = nullptr;
+  HHOOK hook = nullptr;
+  bool placed = false;
+};
+thread_local TFileDialogPlacement* gFileDialogPlacement = nullptr;
+
+void CentreOverOwner(HWND dialog, HWND owner) {
+  RECT d{}, o{};
+  if (!GetWindowRect(dialog, &d)) return;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST), &monitor);
+  if (!owner || !GetWindowRect(owner, &o) || IsIconic(owner)) o = monitor.rcWork;
+  const int w = d.right - d.left, h = d.bottom - d.top;
+  int x = o.left + (o.right - o.left - w) / 2, y = o.top + (o.bottom - o.top - h) / 2;
+  const RECT& work = monitor.rcWork;
+  x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - w));
+  y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - h));
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK FileDialogCbtHook(int code, WPARAM wParam, LPARAM lParam) {
+  TFileDialogPlacement* placement = gFileDialogPlacement;
+  if (code == HCBT_ACTIVATE && placement && !placement->placed) {
+    HWND w = reinterpret_cast<HWND>(wParam);
+    char name[16] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::strcmp(name, "#32770") == 0 && GetWindow(w, GW_OWNER) == placement->owner) {
+      placement->placed = true;
+      CentreOverOwner(w, placement->owner);
+    }
+  }
+  return CallNextHookEx(placement ? placement->hook : nullptr, code, wParam, lParam);
 }
 }  // namespace
 
@@ -65,7 +106,13 @@ bool TOpenDialog::RunFileDialog(HWND owner, bool save) {
   if (Options & ofNoReadOnlyReturn) ofn.Flags |= OFN_NOREADONLYRETURN;
   if (Options & ofEnableSizing) ofn.Flags |= OFN_ENABLESIZING;
 
+  TFileDialogPlacement placement;
+  placement.owner = owner;
+  placement.hook = SetWindowsHookExA(WH_CBT, FileDialogCbtHook, nullptr, GetCurrentThreadId());
+  TFileDialogPlacement* outer = std::exchange(gFileDialogPlacement, &placement);
   BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+  gFileDialogPlacement = outer;
+  if (placement.hook) UnhookWindowsHookEx(placement.hook);
   if (!ok) return false;
   FilterIndex = static_cast<int>(ofn.nFilterIndex);
   files_.Clear();

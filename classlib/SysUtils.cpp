@@ -34,9 +34,24 @@ bool SameText(std::string_view a, std::string_view b) {
 #ifdef _WIN32
 static int CompareByLocale(std::string_view a, std::string_view b, DWORD flags) {
   if (a.size() > INT_MAX || b.size() > INT_MAX) return CompareText(a, b);
-  int r = CompareStringA(LOCALE_USER_DEFAULT, flags, a.data(), static_cast<int>(a.size()), b.data(),
-                         static_cast<int>(b.size()));
-  return r == 0 ? CompareText(a, b) : r - 2;
+  int r = 0;
+  if (!TextIsUtf8() || (IsSevenBit(a) && IsSevenBit(b))) {
+    r = CompareStringA(LOCALE_USER_DEFAULT, flags | LOCALE_USE_CP_ACP, a.data(), static_cast<int>(a.size()),
+                       b.data(), static_cast<int>(b.size()));
+  } else if (IsValidUtf8(a) && IsValidUtf8(b)) {
+    // UTF-8 text is compared as the characters it holds: the "A" form of the call would read it in
+    // the locale's own 8-bit code page, byte by byte.
+    const std::wstring wa = FromAnsi(a), wb = FromAnsi(b);
+    r = CompareStringW(LOCALE_USER_DEFAULT, flags, wa.data(), static_cast<int>(wa.size()), wb.data(),
+                       static_cast<int>(wb.size()));
+  }
+  // Bytes that are no UTF-8 would all read as the same replacement character: they are compared as
+  // bytes instead.
+  if (r == 0) {
+    if (flags & NORM_IGNORECASE) return CompareText(a, b);
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+  }
+  return r - 2;
 }
 int AnsiCompareText(std::string_view a, std::string_view b) { return CompareByLocale(a, b, NORM_IGNORECASE); }
 int AnsiCompareStr(std::string_view a, std::string_view b) { return CompareByLocale(a, b, 0); }

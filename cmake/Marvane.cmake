@@ -164,8 +164,9 @@ function(mv_generate_typelib)
   add_custom_target(mv_typelib DEPENDS ${MV_GENERATED}/Marvane.tlb ${MV_GENERATED}/Marvane.h
                     ${MV_GENERATED}/Marvane_i.c)
   add_dependencies(mv_strings mv_typelib)
+  # The resource compiler's includes are not scanned: the generated ones are named here.
   set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/mvlite2.rc PROPERTIES
-                              OBJECT_DEPENDS ${MV_GENERATED}/Marvane.tlb)
+                              OBJECT_DEPENDS "${MV_GENERATED}/Marvane.tlb;${MV_GENERATED}/strings.rc")
 endfunction()
 
 # The GUIDs of the interface's own types, defined once, in target. The base interfaces the IDL

@@ -16,6 +16,7 @@ constexpr int kFileInUse = 65248;
 constexpr int kPathInvalid = 65249;
 constexpr int kSaveError = 65250;
 constexpr int kReadOnly = 65279;
+constexpr int kSaveWayOut = 65264;
 constexpr int kFileStreamReadError = 60004;  // the class library's "Stream read error"
 
 TDateTime FileTimeToDateTime(const FILETIME& ft) {
@@ -132,16 +133,21 @@ bool LoadFileToString(const std::string& fileName, std::string& text) {
   return true;
 }
 
+namespace {
+// Every refusal says what stopped the save and how the user still keeps the text.
+std::string WithWayOut(const std::string& message) { return message + "\r\n\r\n" + LoadResString(kSaveWayOut); }
+}  // namespace
+
 bool SaveTextFile(const std::string& fileName, const std::string& text) {
   for (;;) {
     DWORD attrs = GetFileAttributesA(fileName.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
-      Report(nullptr, FmtLoadStr(kReadOnly, {fileName}), TReportKind::rkWarning);
+      Report(nullptr, WithWayOut(FmtLoadStr(kReadOnly, {fileName})), TReportKind::rkWarning);
       return false;
     }
     std::string folder = ExtractPathWithSlash(fileName);
     if (!FolderExists(folder)) {
-      Report(nullptr, FmtLoadStr(kPathInvalid, {folder}), TReportKind::rkError);
+      Report(nullptr, WithWayOut(FmtLoadStr(kPathInvalid, {folder})), TReportKind::rkError);
       return false;
     }
     const TSafeSaveOutcome outcome = SaveBytesSafely(fileName, text);
@@ -149,13 +155,19 @@ bool SaveTextFile(const std::string& fileName, const std::string& text) {
       case TSafeSaveResult::ssSaved:
         return true;
       case TSafeSaveResult::ssInUse:
-        if (Report(nullptr, FmtLoadStr(kFileInUse, {fileName}), TReportKind::rkRetryCancel)) continue;
+        if (Report(nullptr, WithWayOut(FmtLoadStr(kFileInUse, {fileName})), TReportKind::rkRetryCancel)) continue;
         return false;
-      case TSafeSaveResult::ssDiskFull:
-        Report(nullptr, DiskFullMessage(fileName), TReportKind::rkError);
+      case TSafeSaveResult::ssReadOnly:
+        Report(nullptr, WithWayOut(FmtLoadStr(kReadOnly, {fileName})), TReportKind::rkWarning);
         return false;
       case TSafeSaveResult::ssFailed:
-        Report(nullptr, FmtLoadStr(kSaveError, {static_cast<long long>(outcome.Error), fileName}), TReportKind::rkError);
+        Report(nullptr,
+               WithWayOut(FmtLoadStr(kSaveError, {static_cast<long long>(outcome.Error), fileName}) + " " +
+                          SysErrorMessage(outcome.Error)),
+               TReportKind::rkError);
+        return false;
+      default:  // a full disk, no room for a safe copy, an old text kept aside
+        Report(nullptr, WithWayOut(SaveFailureMessage(fileName, outcome)), TReportKind::rkError);
         return false;
     }
   }

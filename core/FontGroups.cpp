@@ -4,12 +4,15 @@
 
 #include "classlib/Exception.h"
 #include "classlib/Report.h"
+#include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
 #include "core/Settings.h"
 
 namespace {
+
+constexpr int kFontGroupsFileMissing = 65265;
 
 std::string FontGroupsFile() { return GetSetting(sidFontGroupsFile).AsString(); }
 
@@ -22,7 +25,8 @@ bool FileOpens(const std::string& fileName) {
   }
 }
 
-// A failed write (a full disk, a file held elsewhere) leaves the old file whole and is reported.
+// A failed write (a full disk, a file held elsewhere, a read-only file) leaves the old file whole,
+// read-only mark and all, and is reported.
 bool WriteGroups(const std::string& fileName, const TStrings& items) {
   try {
     items.SaveToFile(fileName);
@@ -52,7 +56,12 @@ bool FontGroupsFileExists() { return FileOpens(FontGroupsFile()); }
 
 bool SaveFontGroups(const TStrings& Items) {
   const std::string fileName = FontGroupsFile();
-  return FileOpens(fileName) && WriteGroups(fileName, Items);
+  // Groups are kept only in a file that is there; a missing one is said, not passed over.
+  if (!FileOpens(fileName)) {
+    Report(nullptr, FmtLoadStr(kFontGroupsFileMissing, {fileName}), TReportKind::rkError);
+    return false;
+  }
+  return WriteGroups(fileName, Items);
 }
 
 bool AddFontGroupIfNew(const std::string& Group) {

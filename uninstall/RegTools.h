@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace regtools {
 
@@ -14,6 +15,8 @@ std::string ReadDefault(HKEY root, const std::string& path);
 // Deletes the key with all its subkeys and values. An empty path is refused: it would name the root.
 void DeleteTree(HKEY root, const std::string& path);
 void DeleteValue(HKEY root, const std::string& path, const std::string& valueName);
+// The names of the key's direct subkeys; empty when the key is missing.
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& path);
 // True when the App Paths entry of exeName (HKLM) names a file that exists.
 bool AppPathNamesFile(HKEY localMachine, const std::string& exeName);
 

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "MarvaneIds.h"
 #include "uninstall/FileTools.h"
@@ -35,6 +36,10 @@ const std::vector<std::string> StyleDefinitionFiles = {
     "CSS Level 1.def", "CSS Mobile Profile 1.0.def", "WebTV Plus.def", "Safe List.def", "property.dat"};
 // The help files the program reads: the Lite help, the property help and the reference's topic index.
 const std::vector<std::string> HelpFiles = {"MVLite.chm", "MVPro.chm", "RefWDGCSS1.xml"};
+// The pages the program's own help window shows, installed beside the help file.
+const std::vector<std::string> HelpPages = {
+#include "HelpPages.inc"
+};
 const std::vector<std::string> TemplateFiles = {"sample.css",   "sample2.css", "ocean.css",
                                                 "charcoal.css", "headline.css", "bugs.css",
                                                 "greenback.css", "scrollbars.css"};
@@ -62,6 +67,9 @@ bool IsWindowsNT() {
 
 TUninstallEnv SystemUninstallEnv() {
   TUninstallEnv env;
+  env.RemoveAtRestart = [](const std::string& path) {
+    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+  };
   env.DesktopDir = ShellFolder(CSIDL_DESKTOP);
   env.ProgramsDir = ShellFolder(IsWindowsNT() ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
   return env;
@@ -141,7 +149,7 @@ TUninstallResult TUninstaller::Run(const std::vector<std::string>& args) {
   std::vector<std::string> left;
   if (!fullEdition) {
     RemoveSharedParts();
-    if (!filetools::RemoveEmptyFolder(dir_)) left.push_back(WithoutTrailingSlash(dir_));
+    if (!RemoveFolderOrSchedule(dir_)) left.push_back(WithoutTrailingSlash(dir_));
   }
 
   ask_(FinishedText(left), MB_OK | MB_ICONINFORMATION);
@@ -173,7 +181,12 @@ void TUninstaller::RemoveOwnFiles() {
     DeleteFileIfExists(startDir_ + "Third Party Integration.lnk");
   }
   DeleteFileIfExists(dir_ + "Help\\MVLite.chm");
-  ClearFolder(dir_ + "backup\\", BackupFiles);
+  // The uninstaller runs from the backup folder: its own file goes at the restart.
+  const std::string backup = dir_ + "backup\\";
+  if (filetools::FolderExists(backup)) {
+    for (const auto& f : BackupFiles) DeleteOrSchedule(backup + f);
+    RemoveFolderOrSchedule(backup);
+  }
 }
 
 void TUninstaller::RemoveSharedParts() {
@@ -185,7 +198,7 @@ void TUninstaller::RemoveSharedParts() {
   if (!startDir_.empty()) ClearFolder(startDir_, {"Purchase Marvane.lnk"});
 
   ClearFolder(dir_ + "cssdefs\\", StyleDefinitionFiles);
-  ClearFolder(dir_ + "Help\\", HelpFiles);
+  ClearHelpFolder();
   ClearFolder(dir_ + "user\\templates\\", TemplateFiles);
   ClearFolder(dir_ + "user\\", UserDataFiles);
   DeleteFileIfExists(dir_ + "IMG.gif");
@@ -201,15 +214,91 @@ void TUninstaller::RemoveComRegistration() {
   if (LowerCase(clsid) == LowerCase(mvids::ApplicationClsid))
     regtools::DeleteTree(env_.ClassesRoot, std::string("CLSID\\") + mvids::ApplicationClsid);
   regtools::DeleteTree(env_.ClassesRoot, mvids::ApplicationProgId);
-  // The program's start-up names its type library for the neutral locale too; that entry goes while
-  // it names this program (a library registered by someone else under the same key is theirs).
-  const std::string neutral = std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\" + mvids::MarvaneLiteVersion + "\\0";
-  for (const char* platform : {"\\win32", "\\win64"}) {
-    if (LowerCase(regtools::ReadDefault(env_.ClassesRoot, neutral + platform)).find("mvlite") != std::string::npos) {
-      regtools::DeleteTree(env_.ClassesRoot, neutral);
-      break;
+  RemoveTypeLibrary();
+}
+
+void TUninstaller::RemoveTypeLibrary() {
+  // Every locale's entry of the library that names this program goes (the neutral one the start-up
+  // writes, the one the system's registration writes for the library's own locale); then the version
+  // and the library when nothing else is registered under them, and the interfaces they described.
+  const std::string library = std::string("TypeLib\\") + mvids::MarvaneLiteLibid;
+  const std::string version = library + "\\" + mvids::MarvaneLiteVersion;
+  // Locales are hexadecimal numbers; FLAGS and HELPDIR stand beside them.
+  const auto isLocale = [](const std::string& name) {
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  };
+  for (const std::string& locale : regtools::SubkeyNames(env_.ClassesRoot, version)) {
+    if (!isLocale(locale)) continue;
+    for (const char* platform : {"\\win32", "\\win64"}) {
+      const std::string server = regtools::ReadDefault(env_.ClassesRoot, version + "\\" + locale + platform);
+      if (LowerCase(server).find("mvlite") != std::string::npos) {
+        regtools::DeleteTree(env_.ClassesRoot, version + "\\" + locale);
+        break;
+      }
     }
   }
+  const std::vector<std::string> rest = regtools::SubkeyNames(env_.ClassesRoot, version);
+  if (regtools::KeyExists(env_.ClassesRoot, version) && std::none_of(rest.begin(), rest.end(), isLocale))
+    regtools::DeleteTree(env_.ClassesRoot, version);
+  if (regtools::KeyExists(env_.ClassesRoot, library) && regtools::SubkeyNames(env_.ClassesRoot, library).empty())
+    regtools::DeleteTree(env_.ClassesRoot, library);
+  if (regtools::KeyExists(env_.ClassesRoot, library)) return;
+  for (const std::string& iid : regtools::SubkeyNames(env_.ClassesRoot, "Interface")) {
+    const std::string key = "Interface\\" + iid;
+    if (LowerCase(regtools::ReadDefault(env_.ClassesRoot, key + "\\TypeLib")) == LowerCase(mvids::MarvaneLiteLibid))
+      regtools::DeleteTree(env_.ClassesRoot, key);
+  }
+}
+
+void TUninstaller::ClearHelpFolder() {
+  const std::string help = dir_ + "Help\\";
+  if (!filetools::FolderExists(help)) return;
+  for (const auto& f : HelpFiles) DeleteFileIfExists(help + f);
+  // The pages, then their folders, deepest first, each only when nothing else is left in it.
+  std::vector<std::string> folders;
+  for (const auto& page : HelpPages) {
+    DeleteFileIfExists(help + page);
+    for (size_t slash = page.find('\\'); slash != std::string::npos; slash = page.find('\\', slash + 1))
+      folders.push_back(page.substr(0, slash));
+  }
+  std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const auto& folder : folders) filetools::RemoveEmptyFolder(help + folder);
+  filetools::RemoveEmptyFolder(help);
+}
+
+void TUninstaller::DeleteOrSchedule(const std::string& path) {
+  DeleteFileIfExists(path);
+  if (filetools::FileExists(path) && env_.RemoveAtRestart && env_.RemoveAtRestart(path))
+    scheduled_.push_back(LowerCase(WithoutTrailingSlash(path)));
+}
+
+bool TUninstaller::Scheduled(const std::string& path) const {
+  return std::find(scheduled_.begin(), scheduled_.end(), LowerCase(WithoutTrailingSlash(path))) != scheduled_.end();
+}
+
+bool TUninstaller::OnlyScheduledIn(const std::string& folder) const {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((WithTrailingSlash(folder) + "*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  bool only = true;
+  do {
+    const std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    only = Scheduled(WithTrailingSlash(folder) + name);
+  } while (only && FindNextFileA(find, &entry));
+  FindClose(find);
+  return only;
+}
+
+bool TUninstaller::RemoveFolderOrSchedule(const std::string& folder) {
+  if (filetools::RemoveEmptyFolder(folder)) return true;
+  // Left for the restart only when all it still holds goes then too; the files go before the folder.
+  if (!OnlyScheduledIn(folder) || !env_.RemoveAtRestart || !env_.RemoveAtRestart(WithoutTrailingSlash(folder)))
+    return false;
+  scheduled_.push_back(LowerCase(WithoutTrailingSlash(folder)));
+  return true;
 }
 
 void TUninstaller::RemoveCssFileType() {

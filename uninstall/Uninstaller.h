@@ -17,6 +17,9 @@ struct TUninstallEnv {
   // shell does not know them, and then nothing is deleted there.
   std::string DesktopDir;
   std::string ProgramsDir;
+  // Has a file or an empty folder removed when the system restarts (the running uninstaller cannot
+  // delete itself); true when it is scheduled. Empty: nothing can be scheduled.
+  std::function<bool(const std::string& path)> RemoveAtRestart;
 };
 
 // The system's registry roots and shell folders.
@@ -51,12 +54,23 @@ private:
   void RemoveOwnFiles();
   void RemoveSharedParts();
   void RemoveComRegistration();
+  void RemoveTypeLibrary();
   void RemoveCssFileType();
   // Deletes the named files of a folder, then the folder when nothing else is left in it.
   void ClearFolder(const std::string& folder, const std::vector<std::string>& files);
+  // The help file's folder with the pages installed beside it, in their own folders.
+  void ClearHelpFolder();
+  // A file that cannot go now (the running uninstaller) is left to the restart.
+  void DeleteOrSchedule(const std::string& path);
+  // The folder goes now when empty, or at the restart when all that is left in it is scheduled too;
+  // true when nothing of it needs the user.
+  bool RemoveFolderOrSchedule(const std::string& folder);
+  bool OnlyScheduledIn(const std::string& folder) const;
+  bool Scheduled(const std::string& path) const;
 
   TUninstallEnv env_;
   TUninstallAsk ask_;
   std::string dir_;       // the installation folder, with trailing backslash
   std::string startDir_;  // the Start-menu group, with trailing backslash, or empty
+  std::vector<std::string> scheduled_;  // removed at the restart, lower-cased, without trailing backslash
 };

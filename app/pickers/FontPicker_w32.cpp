@@ -475,7 +475,7 @@ void TfFontGroupDlg::Move(int delta) {
 
 bool TfFontGroupDlg::Save() {
   EndEdit(true);
-  // A failed write was reported: the dialog stays open with the user's changes, for another try or
-  // Cancel. Without a file there is nothing to keep the groups in, and nothing failed.
-  return SaveFontGroups(lvwGroups->Items()) || !FontGroupsFileExists();
+  // A failed write, or a groups file that is not there, was reported: the dialog stays open with the
+  // user's changes, for another try or Cancel.
+  return SaveFontGroups(lvwGroups->Items());
 }

@@ -103,7 +103,11 @@ bool TMainDocument::Open(const std::string& Name) {
       return false;
     StyleMemo->LoadFromFile(name);
   } catch (const std::exception& e) {
-    MsgBox(FmtLoadStr(kCannotOpenBecause, {name, e.what()}), Application->Title(), mb::OK | mb::IconError);
+    // The editor's own refusals (UTF-16, too large) name the file already: they are shown as they are.
+    const std::string reason = e.what();
+    const std::string message =
+        reason.find(name) != std::string::npos ? reason : FmtLoadStr(kCannotOpenBecause, {name, reason});
+    MsgBox(message, Application->Title(), mb::OK | mb::IconError);
     return false;
   }
   StyleMemo->SetSelection(0, 0);
@@ -217,6 +221,11 @@ void TMainDocument::UpdateCaption() {
 void TMainDocument::OpenCommandLineFile(const std::vector<std::string>& args) {
   std::string name = CommandLineFileName(args);
   if (name.empty()) return;
+  // A device is named as the user typed it ("nul", not the system's "\\.\nul").
+  if (IsDeviceName(name)) {
+    MsgBox(FmtLoadStr(kDeviceNotOpened, {name}), Application->Title(), mb::OK | mb::IconError);
+    return;
+  }
   // A file that is not there is said so: a user who named it wants to know why nothing opened.
   if (!FileExists(name)) {
     MsgBox(FmtLoadStr(kCannotOpenFile, {name}), Application->Title(), mb::OK | mb::IconError);

@@ -209,3 +209,37 @@ TEST_F(FontPickerTest, ThePickersSizeIsKept) {
   EXPECT_EQ(again.Width(), 300);
   EXPECT_EQ(again.Height(), 280);
 }
+
+TEST_F(FontPickerTest, TheGroupsDialogStaysOpenAndSaysWhyWhenItsFileCannotBeWritten) {
+  struct Case {
+    const char* what;
+    bool readOnly;  // else the file is missing
+    std::string message;
+  } cases[] = {
+      {"read-only", true, "Unable to save - file " + groupsFile + " is read-only."},
+      {"missing", false, "Unable to save the font groups - file " + groupsFile + " does not exist."},
+  };
+  const std::string before = ReadWholeFile(groupsFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.readOnly) SetFileAttributesA(groupsFile.c_str(), FILE_ATTRIBUTE_READONLY);
+    else DeleteFileA(groupsFile.c_str());
+    TfFontGroupDlg dlg(nullptr);
+    dlg.Show();
+    gui::PumpUntilIdle();
+    gui::Click(*dlg.lvwGroups, {5, dlg.lvwGroups->ItemRect(0).Top + 3});
+    gui::Click(*dlg.btnDelete, {5, 5});
+    MsgBoxScript boxes({mb::IdOK});
+    gui::Click(*dlg.btnOK, {5, 5});
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, c.message);
+    EXPECT_EQ(dlg.ModalResult(), mrNone) << "the dialog stays open with the user's changes";
+    if (c.readOnly) {
+      EXPECT_EQ(ReadWholeFile(groupsFile), before);
+      EXPECT_TRUE(GetFileAttributesA(groupsFile.c_str()) & FILE_ATTRIBUTE_READONLY) << "still read-only";
+      SetFileAttributesA(groupsFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+    } else {
+      EXPECT_EQ(GetFileAttributesA(groupsFile.c_str()), INVALID_FILE_ATTRIBUTES) << "no file made";
+    }
+  }
+}

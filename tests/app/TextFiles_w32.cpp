@@ -15,6 +15,8 @@
 #include "app/window/MainForm.h"
 #include "classlib/AnsiText.h"
 #include "classlib/Application.h"
+#include "classlib/Guards.h"
+#include "classlib/SafeSave.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
 #include "editor/SourceMemo.h"
@@ -136,6 +138,82 @@ TEST_F(TextFiles, ADeviceIsNeitherOpenedNorSavedAndTheUserIsToldWhy) {
     EXPECT_EQ(form->DocumentFileName(), "");
   }
   EXPECT_EQ(StyleMemo->GetText(), "keep { }");
+}
+
+TEST_F(TextFiles, ASaveWritesTheFileTheUserOpenedThroughALinkOrASecondName) {
+  CreateDirectoryA(dir.File("real").c_str(), nullptr);
+  const std::string target = dir.Write("real\\site.css", "a { }");
+  const std::string link = dir.File("site.css");
+  ASSERT_TRUE(MakeSymbolicLink(target, link));
+  // The folder's removal stumbles on a link under Wine: the link goes first.
+  TScopeExit removeLink([&] { DeleteFileA(link.c_str()); });
+  const std::string second = dir.File("real\\second.css");
+  ASSERT_TRUE(CreateHardLinkA(second.c_str(), target.c_str(), nullptr));
+  for (const std::string& name : {link, second}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(form->OpenDocument(name));
+    StyleMemo->SetSelection(0, 0);
+    StyleMemo->ReplaceSelection("b ");
+    ASSERT_TRUE(form->SaveDocument());
+    EXPECT_EQ(form->DocumentFileName(), name) << "the name the user opened stays the document's";
+    // Every name of the file shows the saved text...
+    const std::string saved = StyleMemo->GetText();
+    for (const std::string& each : {target, link, second}) EXPECT_EQ(ReadWholeFile(each), saved) << each;
+    // ...and is still a name of the same file.
+    dir.Write("real\\site.css", "a { }");
+    for (const std::string& each : {link, second}) EXPECT_EQ(ReadWholeFile(each), "a { }") << each;
+  }
+}
+
+TEST_F(TextFiles, ARefusedSaveNamesItsReasonAndTheWayOut) {
+  const std::string file = dir.Write("kept.css", "a { }");
+  ASSERT_TRUE(form->OpenDocument(file));
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("b ");
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+  {
+    MsgBoxScript boxes({mb::IdOK});
+    EXPECT_FALSE(form->SaveDocument());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save - file " + file +
+                                         " is read-only.\r\n\r\nUse Save As to save the text under another "
+                                         "name or in another folder.");
+  }
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(StyleMemo->Modified());
+  EXPECT_EQ(ReadWholeFile(file), "a { }");
+  // A folder that takes no new files: the file the user may change is saved all the same.
+  const std::string folder = dir.Path() + "\\";
+  const TSaveFolderRefusal old = SetSaveFolderRefusal(
+      [&](const std::string& f) { return _stricmp(f.c_str(), folder.c_str()) == 0 ? ERROR_ACCESS_DENIED : 0; });
+  const bool saved = form->SaveDocument();
+  SetSaveFolderRefusal(old);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(ReadWholeFile(file), "b a { }");
+  EXPECT_FALSE(StyleMemo->Modified());
+}
+
+TEST_F(TextFiles, RefusalsOfOpeningNameTheFileOnceAndAsTyped) {
+  // A sheet in UTF-16: the editor's own words name the file, once.
+  const std::string wide = dir.Write("wide.css", std::string("\xFF\xFE" "a\0{\0}\0", 8));
+  {
+    MsgBoxScript boxes({mb::IdOK});
+    EXPECT_FALSE(form->OpenDocument(wide));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string& text = boxes.Boxes()[0].text;
+    EXPECT_EQ(text.find(wide), text.rfind(wide)) << text;
+    EXPECT_NE(text.find("UTF-16"), std::string::npos) << text;
+  }
+  // A device named on the command line is refused under the name typed, not the system's.
+  for (const char* typed : {"nul", "COM1.css"}) {
+    SCOPED_TRACE(typed);
+    MsgBoxScript boxes({mb::IdOK});
+    form->OpenCommandLineFile({typed});
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "\"" + std::string(typed) + "\" is the name of a device, not of a file: it cannot be opened as a document.");
+  }
+  EXPECT_EQ(form->DocumentFileName(), "");
 }
 
 TEST_F(TextFiles, ABinaryFileIsAskedAboutAndKeptWholeWhenOpened) {

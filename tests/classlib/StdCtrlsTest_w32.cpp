@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "classlib/Application.h"
 #include "classlib/Dialogs.h"
+#include "classlib/Guards.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/ImgList.h"
 #include "classlib/StdCtrls.h"
@@ -434,3 +435,66 @@ TEST(DialogSeamTest, KeysReachTheSystemsModelessFindDialog) {
 }
 
 }  // namespace
+
+namespace {
+struct TOwnedDialogSearch {
+  HWND owner, found;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND w, LPARAM p) {
+  auto* search = reinterpret_cast<TOwnedDialogSearch*>(p);
+  char name[16] = {};
+  GetClassNameA(w, name, sizeof name);
+  if (std::string(name) == "#32770" && GetWindow(w, GW_OWNER) == search->owner && IsWindowVisible(w)) {
+    search->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The system's dialog owned by the window, once it is on screen.
+HWND OwnedDialog(HWND owner) {
+  TOwnedDialogSearch search{owner, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+}  // namespace
+
+TEST(FileDialogs, OpenAndSaveStandOverTheMiddleOfAMaximizedOwner) {
+  // The system's own dialogs this time.
+  const TDialogHandler seam = SetDialogHandler({});
+  TScopeExit restoreSeam([&] { SetDialogHandler(seam); });
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 500, 400);
+  form.Show();
+  form.SetWindowState(TWindowState::wsMaximized);
+  gui::PumpUntilIdle();
+  RECT owner{};
+  GetWindowRect(form.Handle(), &owner);
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    TOpenDialog open(nullptr);
+    TSaveDialog saveDialog(nullptr);
+    TOpenDialog& dialog = save ? saveDialog : open;
+    dialog.Filter = "Style sheets|*.css";
+    RECT shown{};
+    bool seen = false;
+    SetForegroundWindow(form.Handle());
+    SetActiveWindow(form.Handle());
+    gui::RunSteps({[&] { dialog.Execute(); },
+                   [&] {
+                     HWND d = OwnedDialog(form.Handle());
+                     if (!d) return;
+                     seen = true;
+                     GetWindowRect(d, &shown);
+                     PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                   }},
+                  400);
+    ASSERT_TRUE(seen) << "no dialog owned by the window";
+    // (The dialog may settle its size after it was placed: near the middle is enough.)
+    const int ownerX = (owner.left + owner.right) / 2, ownerY = (owner.top + owner.bottom) / 2;
+    const int x = (shown.left + shown.right) / 2, y = (shown.top + shown.bottom) / 2;
+    EXPECT_NEAR(x, ownerX, 40) << shown.left << "," << shown.top;
+    EXPECT_NEAR(y, ownerY, 40) << shown.left << "," << shown.top;
+  }
+}

@@ -8,6 +8,11 @@
 #include "classlib/SafeSave.h"
 #include "core/FileUtils.h"
 
+namespace {
+// Every refusal of a save ends with the way out.
+const std::string kSaveAs = "\r\n\r\nUse Save As to save the text under another name or in another folder.";
+}  // namespace
+
 TEST(FileUtils, ApplicationDirEndsWithSeparator) {
   std::string dir = ApplicationDir();
   ASSERT_FALSE(dir.empty());
@@ -144,7 +149,7 @@ TEST(FileUtils, SaveToReadOnlyFileWarnsAndKeepsIt) {
   MsgBoxScript boxes({mb::IdOK});
   EXPECT_FALSE(SaveTextFile(path, "new"));
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save - file " + path + " is read-only.");
+  EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save - file " + path + " is read-only." + kSaveAs);
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadWholeFile(path), "original");
 }
@@ -155,7 +160,7 @@ TEST(FileUtils, SaveIntoMissingFolderNamesTheFolder) {
   MsgBoxScript boxes({mb::IdOK});
   EXPECT_FALSE(SaveTextFile(folder + "x.css", "new"));
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "The path " + folder + " is invalid.");
+  EXPECT_EQ(boxes.Boxes()[0].text, "The path " + folder + " is invalid." + kSaveAs);
 }
 
 TEST(FileUtils, SaveToFileInUseOffersRetry) {
@@ -168,7 +173,7 @@ TEST(FileUtils, SaveToFileInUseOffersRetry) {
     MsgBoxScript boxes({mb::IdCancel});
     EXPECT_FALSE(SaveTextFile(path, "new"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "File " + path + " is in use by another program.");
+    EXPECT_EQ(boxes.Boxes()[0].text, "File " + path + " is in use by another program." + kSaveAs);
     EXPECT_EQ(boxes.Boxes()[0].flags & 0xF, mb::RetryCancel);
   }
   // Retry after the other program let go of the file: saved.
@@ -204,7 +209,7 @@ TEST(FileUtils, SaveIntoAFileOthersHoldOpenForWriting) {
   EXPECT_TRUE(SaveTextFile(path, "new"));
   SetMsgBoxHandler(old);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "File " + path + " is in use by another program.");
+  EXPECT_EQ(texts[0], "File " + path + " is in use by another program." + kSaveAs);
   EXPECT_EQ(before, "a much longer original text");
   EXPECT_EQ(ReadWholeFile(path), "new");
 }
@@ -241,7 +246,7 @@ TEST(FileUtils, AFullDiskSaysSoAndKeepsTheOldFile) {
   SetSaveWriteLimit(old);
   EXPECT_FALSE(saved);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "There is not enough space on the disk to save " + path + ".");
+  EXPECT_EQ(boxes.Boxes()[0].text, "There is not enough space on the disk to save " + path + "." + kSaveAs);
   EXPECT_EQ(ReadWholeFile(path), "original");
   WIN32_FIND_DATAA data;
   HANDLE f = FindFirstFileA(tmp.File("*").c_str(), &data);
@@ -251,4 +256,39 @@ TEST(FileUtils, AFullDiskSaysSoAndKeepsTheOldFile) {
   } while (FindNextFileA(f, &data));
   FindClose(f);
   EXPECT_EQ(files, 1);
+}
+
+TEST(FileUtils, AFolderThatTakesNoNewFilesStillHasItsFilesSaved) {
+  // Where the folder lets its files change but refuses new ones, the save writes the file in place
+  // (after a copy of the old text in the temporary folder); a new file there is refused with its
+  // reason and the way out.
+  TempDir tmp;
+  std::string path = tmp.Write("locked.css", "original text");
+  const std::string folder = tmp.Path();
+  const TSaveFolderRefusal old = SetSaveFolderRefusal([&](const std::string& f) {
+    return _stricmp(f.c_str(), (folder + "\\").c_str()) == 0 ? ERROR_ACCESS_DENIED : 0;
+  });
+  MsgBoxScript boxes({mb::IdOK});
+  EXPECT_TRUE(SaveTextFile(path, "new"));
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_FALSE(SaveTextFile(tmp.File("made.css"), "new"));
+  SetSaveFolderRefusal(old);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Error #5.  Unable to save file " + tmp.File("made.css") + ". " +
+                                       SysErrorMessage(ERROR_ACCESS_DENIED) + kSaveAs);
+}
+
+TEST(FileUtils, WithNoRoomForACopyOfTheOldTextTheSaveIsRefusedWithItsReason) {
+  TempDir tmp;
+  std::string path = tmp.Write("locked.css", "original text");
+  const TSaveFolderRefusal old = SetSaveFolderRefusal([](const std::string&) { return ERROR_ACCESS_DENIED; });
+  MsgBoxScript boxes({mb::IdOK});
+  EXPECT_FALSE(SaveTextFile(path, "new"));
+  SetSaveFolderRefusal(old);
+  EXPECT_EQ(ReadWholeFile(path), "original text");
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save file " + path +
+                                       ": its folder does not allow new files, and no copy of the old text could be "
+                                       "kept in the temporary folder first: " +
+                                       SysErrorMessage(ERROR_ACCESS_DENIED) + " The file was not changed." + kSaveAs);
 }

@@ -41,8 +41,13 @@ TEST_F(FontGroups, NoFileLeavesTheListAndSavesNothing) {
   TStringList groups{"kept"};
   EXPECT_FALSE(LoadFontGroups(groups));
   EXPECT_EQ(groups.ToVector(), (std::vector<std::string>{"kept"}));
-  // Saving goes only into a file that exists.
-  EXPECT_FALSE(SaveFontGroups(groups));
+  // Saving goes only into a file that exists, and says so when it is not there.
+  {
+    MsgBoxScript boxes({mb::IdOK});
+    EXPECT_FALSE(SaveFontGroups(groups));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to save the font groups - file " + file_ + " does not exist.");
+  }
   EXPECT_FALSE(LoadFontGroups(groups));
 
   dir_.Write("fontgrp.dat", "");

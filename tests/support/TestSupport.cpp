@@ -9,7 +9,52 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+namespace {
+// The Unix name of a Windows path, from Wine's own export; empty outside Wine.
+std::string UnixNameOf(const std::string& path) {
+  using TUnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<TUnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return {};
+  const std::wstring wide = fs::path(path).wstring();
+  char* name = unixName(wide.c_str());
+  if (!name) return {};
+  std::string result = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+}  // namespace
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  const std::string unixTarget = UnixNameOf(target), unixLink = UnixNameOf(link);
+  if (unixTarget.empty() || unixLink.empty()) return false;
+  std::string command = "Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, 30000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Wine passes no exit code back from a Unix program: the link is looked for instead.
+  for (int i = 0; i < 50 && GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+  return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+#else
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+  return !ec;
+}
+#endif
 
 std::string FixturePath(const std::string& name) {
   const char* src = std::getenv("MV_SOURCE_DIR");

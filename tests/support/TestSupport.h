@@ -29,6 +29,11 @@ private:
 
 std::string ReadWholeFile(const std::string& path);
 
+// A symbolic link named `link` that leads to `target`, made as the system below makes one: under
+// Wine a Unix link, made by the Unix `ln` (Wine follows such links and has no way of its own to make
+// them). False when none could be made.
+bool MakeSymbolicLink(const std::string& target, const std::string& link);
+
 // Answers the message boxes shown while it lives, in order, and records them. When the answers run
 // out, boxes get mb::IdCancel and the test fails.
 class MsgBoxScript {

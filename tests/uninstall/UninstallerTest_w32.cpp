@@ -57,6 +57,11 @@ protected:
     env.ClassesRoot = hkcr_;
     env.DesktopDir = tmp_.File("Desktop\\");
     env.ProgramsDir = tmp_.File("Programs\\");
+    if (scheduleAtRestart_)
+      env.RemoveAtRestart = [this](const std::string& path) {
+        atRestart_.push_back(path);
+        return true;
+      };
     TUninstaller u(env, [&](const std::string& text, unsigned flags) {
       boxes_.push_back({text, flags});
       if (answers.empty()) {
@@ -99,6 +104,8 @@ protected:
   HKEY hklm_ = nullptr, hkcu_ = nullptr, hkcr_ = nullptr;
   std::unique_ptr<FixtureInstallation> fixture_;
   std::vector<Box> boxes_;
+  bool scheduleAtRestart_ = false;
+  std::vector<std::string> atRestart_;  // what was left for the restart, in order
 };
 
 TEST_F(UninstallerTest, WithoutAFolderItOnlyExplains) {
@@ -229,6 +236,16 @@ TEST_F(UninstallerTest, RemovesEverythingTheInstallationShips) {
   namespace fs = std::filesystem;
   fs::copy(data, Dir(), fs::copy_options::recursive);
   fs::remove(Dir() + "README.md");
+  // The help window's pages beside the help file, in their folders, as the install puts them.
+  const fs::path help = fs::path(data).parent_path() / "resources" / "help";
+  for (const auto& entry : fs::recursive_directory_iterator(help)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".html" && ext != ".css")) continue;
+    const fs::path to = fs::path(Dir() + "Help") / fs::relative(entry.path(), help);
+    fs::create_directories(to.parent_path());
+    fs::copy_file(entry.path(), to);
+  }
+  ASSERT_TRUE(PathExists(Dir() + "Help\\help.css"));
   WriteFileAt(Dir() + "mvlite2.exe");
 
   EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
@@ -402,3 +419,68 @@ TEST_F(UninstallerTest, ProjectFolderIsRefusedBeforeAnythingIsDeleted) {
 }
 
 }  // namespace
+
+TEST_F(UninstallerTest, TheTypeLibrarysEntriesGoWhileTheyNameThisProgram) {
+  // As the system's registration of the library leaves them, beside the start-up's neutral entry.
+  const std::string version = std::string("TypeLib\\") + mvids::MarvaneLiteLibid + "\\2.1";
+  const std::string iid = "{5C21BCD5-F27A-11D2-BB98-00C04F72DA55}";
+  struct Case {
+    const char* what;
+    std::string otherLocaleServer;  // a locale registered by someone else; empty: none
+    bool libraryGone;
+  } cases[] = {
+      {"only this program's", "", true},
+      {"another program's locale stays", "C:\\Other\\server.exe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_->Create();
+    SetRegString(hkcr_, version, "", "MarvaneLite");
+    SetRegString(hkcr_, version + "\\FLAGS", "", "0");
+    SetRegString(hkcr_, version + "\\HELPDIR", "", DirNoSlash());
+    SetRegString(hkcr_, version + "\\409\\win32", "", Dir() + "mvlite2.exe");
+    SetRegString(hkcr_, version + "\\0\\win32", "", Dir() + "mvlite2.exe");
+    if (!c.otherLocaleServer.empty()) SetRegString(hkcr_, version + "\\407\\win32", "", c.otherLocaleServer);
+    SetRegString(hkcr_, "Interface\\" + iid + "\\TypeLib", "", mvids::MarvaneLiteLibid);
+    SetRegString(hkcr_, "Interface\\{00000000-1111-2222-3333-444444444444}\\TypeLib", "", "{other}");
+    boxes_.clear();
+    EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+    EXPECT_FALSE(RegKeyPresent(hkcr_, version + "\\409"));
+    EXPECT_FALSE(RegKeyPresent(hkcr_, version + "\\0"));
+    EXPECT_EQ(RegKeyPresent(hkcr_, std::string("TypeLib\\") + mvids::MarvaneLiteLibid), !c.libraryGone);
+    EXPECT_EQ(RegKeyPresent(hkcr_, "Interface\\" + iid), !c.libraryGone);
+    EXPECT_TRUE(RegKeyPresent(hkcr_, "Interface\\{00000000-1111-2222-3333-444444444444}"));
+    RegDeleteTreeA(hkcr_, "TypeLib");
+    RegDeleteTreeA(hkcr_, "Interface");
+  }
+}
+
+TEST_F(UninstallerTest, TheRunningUninstallerIsLeftForTheRestartAndNothingIsNamed) {
+  // The uninstaller runs from backup\mvclean2.exe: a running program's file cannot be deleted.
+  fixture_->Create();
+  const std::string self = Dir() + "backup\\mvclean2.exe";
+  ASSERT_TRUE(PathExists(self));
+  HANDLE running = CreateFileA(self.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
+  scheduleAtRestart_ = true;
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  CloseHandle(running);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.");
+  // The file first, then its folder, then the installation folder.
+  EXPECT_EQ(atRestart_, (std::vector<std::string>{self, Dir() + "backup", DirNoSlash()}));
+  EXPECT_FALSE(PathExists(Dir() + "backup\\litelic.txt"));
+
+  // A file of the user's beside it still has the folder named.
+  fixture_->Create();
+  WriteFileAt(Dir() + "notes.txt");
+  running = CreateFileA(self.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  boxes_.clear();
+  atRestart_.clear();
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  CloseHandle(running);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  However, some files will need to be manually "
+                            "removed from \"" + DirNoSlash() + "\"");
+  EXPECT_EQ(atRestart_, (std::vector<std::string>{self, Dir() + "backup"}));
+}
