@@ -57,9 +57,8 @@ void TRescanner::MarkChanged(int32_t first, int32_t last, int32_t linesAdded) {
   FPending = FPending < 0 ? start : std::min(FPending, start);
   FPendingEnd = std::max(FPendingEnd, last);
   // The changed lines are flagged, so that a run that settles between two changes far apart goes
-  // on at the next flagged line instead of lexing all between. A line whose text changed keeps its
-  // start state; one that lines before it were taken from (or that is re-scanned without a change
-  // of its text) is lexed from the line before it.
+  // on at the next flagged line instead of lexing all between; it goes on from the line before it
+  // (a token of that line may run on into the changed text).
   for (const int32_t line : {first, last})
     if (TLineNode* node = FStore->NodeAtLine(line); node && (linesAdded < 0 || !(node->Flags & lnfChanged)))
       node->Flags |= lnfForceScan;
@@ -158,14 +157,9 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
         ++ahead;
       }
       if (!at || ahead > to) break;
-      if (!(at->Flags & lnfForceScan) && at->ScanState != 0) {
-        // Its text changed, but the line before stands as it was: its stored start state holds.
-        node = at;
-        nodeStart = atStart;
-        line = ahead;
-        state = FPool.State(node->ScanState);
-        continue;
-      }
+      // Not from the changed line's own stored start state: a token of the line before may run on
+      // into it (a word cut by the wrap), and where that token ends, and so the state the changed
+      // line starts in, depends on the changed text.
       if (before->ScanState != 0) {
         // The line before the change lexes from its stored state, which the lines above keep.
         node = before;
