@@ -3,7 +3,9 @@
 // and undo them. Each figure is printed for a sheet of 500 KB and of 5 MB, and for a 5 MB minified
 // sheet (one line) with word wrap on; with the memory the heap holds after loading and colouring,
 // relative to the file's size. The aim: no step but loading grows with the size of the document,
-// and memory under 3 times the file's size.
+// and memory under 3 times the file's size. Last, keys typed inside a comment left open in the
+// middle of the minified sheet, against one lex of the whole line: a key there re-scans every row
+// after it, and must cost about what that one lex costs.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -98,6 +100,46 @@ Figures Run(const std::string& sheet, bool wrap) {
   return f;
 }
 
+// A comment opened in the middle of a one-line sheet without comments, and keys typed inside it:
+// the key that opens it re-scans every row after it (each now starts inside the comment), and so
+// may a key typed in it; either should cost about one lex of the line, not one for every row.
+void OpenComment(std::string sheet, bool wrap) {
+  for (size_t at; (at = sheet.find("/*")) != std::string::npos;) {
+    const size_t end = sheet.find("*/", at + 2);
+    sheet.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+  }
+  auto parser = BenchParser();
+  TSM_Settings settings;
+  auto model = BenchModel(settings, wrap);
+  model->SetText(sheet);
+  model->SetParser(parser.get());
+  const int32_t middle = model->TextLength() / 2;
+  model->SetSelection(middle, middle);
+  char slash = '/', star = '*';
+  model->KeyPress(slash);
+  auto t0 = std::chrono::steady_clock::now();
+  model->KeyPress(star);
+  const double openMs = Seconds(t0) * 1e3;
+  constexpr int kKeys = 10;
+  double worstMs = 0;
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kKeys; ++i) {
+    const auto t1 = std::chrono::steady_clock::now();
+    char key = "abc de"[i % 6];
+    model->KeyPress(key);
+    worstMs = std::max(worstMs, Seconds(t1) * 1e3);
+  }
+  const double keyMs = Seconds(t0) * 1e3 / kKeys;
+  long long tokens = 0;
+  t0 = std::chrono::steady_clock::now();
+  LexDocument(*parser, model->Store(), [&](uint8_t, int32_t, int32_t) { ++tokens; });
+  const double lexMs = Seconds(t0) * 1e3;
+  std::printf("%-22s %7.1f MB %7d rows: the key opening it %9.1f ms, a key in it %7.1f ms (worst %7.1f), one lex %6.1f ms\n",
+              wrap ? "open comment, wrap" : "open comment, no wrap", static_cast<double>(sheet.size()) / (1024.0 * 1024.0),
+              model->LineCount(), openMs, keyMs, worstMs, lexMs);
+  if (tokens == 42) std::printf(" ");
+}
+
 void Print(const char* name, size_t size, const Figures& f) {
   std::printf("%-22s %7.1f MB %9d %9.1f %9.1f %9.3f %9.1f %9.1f %7.2fx %7.2fx %s\n", name,
               static_cast<double>(size) / (1024.0 * 1024.0), f.lines, f.loadMBs, f.colourMBs, f.pageMs, f.typeUs,
@@ -106,7 +148,17 @@ void Print(const char* name, size_t size, const Figures& f) {
 
 }  // namespace
 
-int main() {
+// An argument "comment" runs only the open comment rows (without word wrap unless a second
+// argument "wrap" follows).
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "comment") {
+    std::string minified;
+    for (char c : BuildRealisticSheet(5 * 1024 * 1024))
+      if (c != '\n') minified.push_back(c);
+    OpenComment(minified, false);
+    if (argc > 2 && std::string(argv[2]) == "wrap") OpenComment(minified, true);
+    return 0;
+  }
   std::printf("%-22s %10s %9s %9s %9s %9s %9s %9s %8s %8s\n", "sheet", "size", "lines", "load MB/s", "colour",
               "page ms", "type us", "undo us", "memory", "32-bit*");
   const std::string small = BuildRealisticSheet(512 * 1024);
@@ -122,7 +174,10 @@ int main() {
     if (c != '\n') minified.push_back(c);
   Print("minified, word wrap", minified.size(), Run(minified, true));
   Print("minified, no wrap", minified.size(), Run(minified, false));
-  std::printf("aim: no step but loading grows with the size; memory under 3x the file size\n");
+  OpenComment(minified, false);
+  OpenComment(minified, true);
+  std::printf("aim: no step but loading grows with the size; memory under 3x the file size; a key in an open\n"
+              "  comment costs about one lex of the line\n");
   std::printf("* 32-bit: estimated from this build's heap with the 32-bit node (%zu bytes) and 4-byte pointers in\n"
               "  the line index, not measured (this build's pointers are %zu bytes)\n",
               kNodeSize32, sizeof(void*));

@@ -62,6 +62,9 @@ public:
   int Count() const { return static_cast<int>(records_.size()); }
   // Takes the selected entry (Enter, a double click).
   void TakeSelected();
+  // The characters typed before the list opened become its filter: the first line that begins with
+  // them is selected. False when none does.
+  bool Narrow(const std::string& typed);
 
 protected:
   void CreateParams(TCreateParams& params) override;

@@ -165,6 +165,16 @@ void TkqInsightBase::Popup(int x, int y, int width) {
   SetBounds(x, y, w, h);
   Filter.clear();
   SetWindowPos(Handle(), HWND_TOPMOST, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // Enter takes the selected entry: a list that opens has one, the first line to start with.
+  SelectLine(0);
+}
+
+bool TkqInsightBase::Narrow(const std::string& typed) {
+  const int index = insight::FindPrefix(records_, typed);
+  if (index < 0) return false;
+  Filter = typed;
+  SelectLine(index);
+  return true;
 }
 
 void TkqInsightBase::PopupAtRequestedPosition() {

@@ -216,11 +216,38 @@ bool TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
     while (!complete && static_cast<int32_t>(text.size()) < from + kMaxSegment + 2) readNode();
     if (base + from >= keepFrom && pastChange >= kRealignAfter) {
       // The new cuts keep missing the old ones (text without break chances shifts every cut
-      // after a change): end this segment at the next old cut when the text up to it fits.
+      // after a change): end this segment at an old cut. Never with a row much shorter than a
+      // fresh cut makes (after typing, the old cut lies a character or two past the new one: a
+      // stray row of one character): an old cut too near is passed, and this row and the next
+      // share the text up to the old cut after it.
       while (nextOld < oldStarts.size() && oldStarts[nextOld] <= from) ++nextOld;
-      if (nextOld < oldStarts.size() && Fits(text, from, oldStarts[nextOld], anyHidden ? hidden.data() : nullptr, base, wrap)) {
-        keepNodes = static_cast<int32_t>(nextOld) + 1;
-        break;
+      if (nextOld < oldStarts.size()) {
+        const uint8_t* h = anyHidden ? hidden.data() : nullptr;
+        const int32_t half = (NextCut(text, from, h, base, wrap) - from + 1) / 2;
+        const int32_t old = oldStarts[nextOld];
+        if (old - from >= half) {
+          if (Fits(text, from, old, h, base, wrap)) {
+            keepNodes = static_cast<int32_t>(nextOld) + 1;
+            break;
+          }
+        } else {
+          while (nextOld + 1 >= oldStarts.size() && readNode()) {
+          }
+          if (nextOld + 1 < oldStarts.size()) {
+            const int32_t after = oldStarts[nextOld + 1];
+            if (Fits(text, from, after, h, base, wrap)) {
+              keepNodes = static_cast<int32_t>(nextOld) + 2;
+              break;
+            }
+            int32_t mid = from + (after - from) / 2;
+            while (mid > from + 1 && InsideUtf8Char(text, static_cast<size_t>(mid))) --mid;
+            if (!(h && h[mid] && h[mid - 1]) && Fits(text, from, mid, h, base, wrap) && Fits(text, mid, after, h, base, wrap)) {
+              cuts.push_back(mid);
+              keepNodes = static_cast<int32_t>(nextOld) + 2;
+              break;
+            }
+          }
+        }
       }
     }
     int32_t cut = NextCut(text, from, anyHidden ? hidden.data() : nullptr, base, wrap);

@@ -841,6 +841,15 @@ void TMemoModel::SetCaretLineCol(int32_t column, int32_t line) {
   SetSelection(offset, offset);
 }
 
+int32_t TMemoModel::FileLineOfRow(int32_t line) const {
+  if (line < 0 || line >= FStore->NodeCount()) return 0;
+  if (line > 0) {
+    const TLineNode* node = FStore->NodeAtLine(line);
+    if (node && node->Prev() && !node->Prev()->EndsLine()) return 0;
+  }
+  return FStore->LineEndsBefore(line) + 1;
+}
+
 void TMemoModel::GetCaretLineCol(int32_t* column, int32_t* line) const {
   int32_t start = 0;
   const TLineNode* node = GetLineAtOffset(FCaret, &start);

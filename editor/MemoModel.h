@@ -217,6 +217,11 @@ public:
   int32_t ColumnToOffset(const TLineNode* node, int32_t column) const { return FLayout.ColumnToOffset(node, column); }
   int32_t XToColumn(const TLineNode* node, int32_t x) const { return FLayout.XToColumn(node, x); }
   int32_t ColumnToX(const TLineNode* node, int32_t column) const { return FLayout.ColumnToX(node, column); }
+  // The line of the file (1-based) that a display line begins; 0 for a row that goes on with the
+  // line above it (a further segment of a long line, a word-wrapped row) and outside the text.
+  int32_t FileLineOfRow(int32_t line) const;
+  // The lines of the file: its line ends plus one.
+  int32_t FileLineCount() const { return FStore->LineEndCount() + 1; }
   // Logical line and column, both 1-based, of an offset, and back (columns count characters).
   void PosToLineCol(int32_t offset, int32_t* line, int32_t* column) const;
   int32_t LineColToPos(int32_t line, int32_t column) const;

@@ -309,24 +309,59 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   }
 }
 
+// The last token that ran on over a line end, kept by a caller that lexes line after line over a
+// text that does not change meanwhile (a re-scan). The lines it runs into take it from here instead
+// of lexing it again from its start: a comment left open in a line of megabytes, cut into rows,
+// would otherwise be read again to its end for every row.
+struct TLongToken {
+  int32_t Start = -1;   // where it begins; -1: none kept
+  TLexState Before;     // the state it was lexed in (no ResumeBack)
+  TLexState After;      // the state the lexer left after it
+  int32_t Length = 0;
+  uint8_t Kind = 0;
+  uint8_t KeywordCase = 0;
+  void Clear() {
+    Start = -1;
+    Before = After = TLexState();  // lets go of the stack entries
+  }
+};
+
 // Lexes one line node that starts at nodeStart, beginning in the state at its start (a token that
 // runs on from an earlier line is lexed again from where it began). Every token that touches the
 // line is handed to the callback with its real start; returns the state at the start of the next
 // line, so a re-scan can resume at any line. A caller that lexes many lines in a row on one thread
-// passes that thread's stack blocks (TRTStack::ThreadBlocks), looked up once.
+// passes that thread's stack blocks (TRTStack::ThreadBlocks), looked up once, and may pass a
+// TLongToken kept from line to line (cleared whenever the text changes).
 template <class TSink>
 TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
                   int32_t nodeStart, TLexState state, TSink&& onToken,
-                  const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr) {
+                  const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
+                  TLongToken* longToken = nullptr) {
   if (!node) return state;
   const int32_t lineEnd = nodeStart + node->Length;
   const int32_t from = nodeStart - state.ResumeBack > 0 ? nodeStart - state.ResumeBack : 0;
   state.ResumeBack = 0;
   // On the line itself, stepping back over the lines a token runs on from.
   TEdStream stream(store, node, 0, nodeStart);
-  if (from < nodeStart) stream.SetPosition(from);
   TTokenRec token;
   const TSourceMemoParser* known = parser.AsSourceMemoParser();
+  if (known && longToken && from < nodeStart && longToken->Start == from && longToken->Before == state) {
+    // The token this line resumes is the one kept: taken as it was lexed, without a walk back to
+    // its start (which lies rows back: as many rows as the token is long).
+    onToken(longToken->Kind, from, longToken->Length);
+    if (onKeywordCase && longToken->KeywordCase != 0) (*onKeywordCase)(from, longToken->Length, longToken->KeywordCase);
+    if (from + longToken->Length > lineEnd) {
+      TLexState resume = longToken->Before;
+      resume.ResumeBack = lineEnd - from;
+      return resume;
+    }
+    // It ends on this line, having begun on another.
+    state = longToken->After;
+    stream.SetPosition(from + longToken->Length);
+    parser.NextLine(state);
+  } else if (from < nodeStart) {
+    stream.SetPosition(from);
+  }
   if (!known) {
     while (!stream.Eof() && stream.GetPosition() < lineEnd) {
       const int32_t start = stream.GetPosition();
@@ -364,7 +399,15 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     onToken(kind, start, token.Length);
     if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
     if (start + token.Length > lineEnd) {
-      // The token runs on over the line end: the next line lexes it again from its start.
+      // The token runs on over the line end: the next line lexes it again from its start (or takes
+      // it as kept).
+      if (longToken) {
+        longToken->After = state;
+        longToken->Start = start;
+        longToken->Length = token.Length;
+        longToken->Kind = kind;
+        longToken->KeywordCase = token.KeywordCase;
+      }
       if (keep.Kept) state.Stack = std::move(keep.Stack);
       state.States = states;
       state.ContinuationEnd = continuationEnd;
@@ -372,6 +415,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
       state.InContinuation = inContinuation;
       state.TriggerPending = triggerPending;
       state.Table = table;
+      if (longToken) longToken->Before = state;
       state.ResumeBack = lineEnd - start;
       return state;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classlib/Guards.h"
+
 // --- State pool ----------------------------------------------------------------------------------
 
 size_t TLexStatePool::THash::operator()(const TLexState& s) const {
@@ -57,9 +59,8 @@ void TRescanner::MarkChanged(int32_t first, int32_t last, int32_t linesAdded) {
   FPending = FPending < 0 ? start : std::min(FPending, start);
   FPendingEnd = std::max(FPendingEnd, last);
   // The changed lines are flagged, so that a run that settles between two changes far apart goes
-  // on at the next flagged line instead of lexing all between. A line whose text changed keeps its
-  // start state; one that lines before it were taken from (or that is re-scanned without a change
-  // of its text) is lexed from the line before it.
+  // on at the next flagged line instead of lexing all between; it goes on from the line before it
+  // (a token of that line may run on into the changed text).
   for (const int32_t line : {first, last})
     if (TLineNode* node = FStore->NodeAtLine(line); node && (linesAdded < 0 || !(node->Flags & lnfChanged)))
       node->Flags |= lnfForceScan;
@@ -91,6 +92,8 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
   bool caseFound = false;
   if (FCaseOn) FConversionAt = -1;  // a rewrite found before and not taken is found again
   TRTStack::TBlocks* const blocks = TRTStack::ThreadBlocks();  // once for the run, not per line
+  FLongToken.Clear();
+  const TScopeExit forget([this] { FLongToken.Clear(); });  // holds stack entries of this thread
   // The first keyword of a line (the caret's line excepted) whose letters are not in its case.
   const TKeywordCaseSink onKeywordCase = [&](int32_t start, int32_t count, uint8_t mode) {
     if (caseFound || start < nodeStart || start + count > nodeStart + node->Length) return;
@@ -107,7 +110,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     const auto size = static_cast<size_t>(length) + 1;
     const int32_t lineEnd = nodeStart + length;
     const bool findCase = FCaseOn && line != FCaretLine && !caseFound;
-    state = LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, blocks);
+    state = LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, blocks, &FLongToken);
     const uint8_t* out = FScratch.data();
     // A line without a cache may have shown other tokens before: it counts as changed.
     const bool changed = !node->Tokens() || std::memcmp(node->Tokens(), out, static_cast<size_t>(length)) != 0;
@@ -158,14 +161,9 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
         ++ahead;
       }
       if (!at || ahead > to) break;
-      if (!(at->Flags & lnfForceScan) && at->ScanState != 0) {
-        // Its text changed, but the line before stands as it was: its stored start state holds.
-        node = at;
-        nodeStart = atStart;
-        line = ahead;
-        state = FPool.State(node->ScanState);
-        continue;
-      }
+      // Not from the changed line's own stored start state: a token of the line before may run on
+      // into it (a word cut by the wrap), and where that token ends, and so the state the changed
+      // line starts in, depends on the changed text.
       if (before->ScanState != 0) {
         // The line before the change lexes from its stored state, which the lines above keep.
         node = before;
@@ -260,7 +258,8 @@ void TRescanner::EnsureScanned(int32_t first, int32_t last) {
 }
 
 TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, const TLexState& state,
-                                     const TKeywordCaseSink* onKeywordCase, TRTStack::TBlocks* blocks) {
+                                     const TKeywordCaseSink* onKeywordCase, TRTStack::TBlocks* blocks,
+                                     TLongToken* longToken) {
   const auto size = static_cast<size_t>(node->Length) + 1;
   if (FScratch.size() < size) FScratch.resize(size);
   uint8_t* out = FScratch.data();
@@ -270,7 +269,7 @@ TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, c
   return LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) {
     const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
     if (upto > from) std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
-  }, onKeywordCase, blocks);
+  }, onKeywordCase, blocks, longToken);
 }
 
 const uint8_t* TRescanner::LexAgain(const TLineNode* node) {

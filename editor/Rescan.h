@@ -104,7 +104,7 @@ private:
   // the keyword case sink told when given; returns the state at the line's end.
   TLexState LexIntoScratch(const TLineNode* node, int32_t nodeStart, const TLexState& state,
                            const TKeywordCaseSink* onKeywordCase,
-                           TRTStack::TBlocks* blocks = nullptr);
+                           TRTStack::TBlocks* blocks = nullptr, TLongToken* longToken = nullptr);
   // The line's tokens lexed from its stored state into the scratch buffer.
   const uint8_t* LexAgain(const TLineNode* node);
   // The nearest line at or before the given one whose start state is known.
@@ -112,6 +112,9 @@ private:
 
   TTextStore* FStore;
   const TCustomSourceMemoParser* FParser = nullptr;
+  // The token that ran on over the last line end of a run: the lines it runs into take it as it was
+  // lexed (kept for one run only: the text does not change during one).
+  TLongToken FLongToken;
   TLexStatePool FPool;
   int32_t FPending = -1;
   int32_t FPendingEnd = -1;  // the last changed line: a run never settles before it

@@ -204,8 +204,11 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
     ImageList_Draw(gutterImages_->Handle(), g, dc, x, gy, ILD_TRANSPARENT);
     x += gutterImages_->Width() + 1;
   }
-  if (LineNumbers) {
-    const std::string number = std::to_string(line + 1);
+  // The file's line numbers: a row that goes on with the line above (a further segment of a long
+  // line, a wrapped row) has none of its own.
+  const int32_t fileLine = LineNumbers ? model_.FileLineOfRow(line) : 0;
+  if (fileLine > 0) {
+    const std::string number = std::to_string(fileLine);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     HFONT gutterFont = gutterFont_.Get();
     const COLORREF oldColor =

@@ -144,9 +144,10 @@ void TCustomSourceMemo::PrintSelection() {
           }
       }
       room();
-      if (numbers && from == 0) {
+      // The file's line number, on the first row of the file's line only.
+      if (const int32_t fileLine = numbers && from == 0 ? model_.FileLineOfRow(line) : 0; fileLine > 0) {
         char label[16];
-        std::snprintf(label, sizeof label, "%6d:", line + 1);
+        std::snprintf(label, sizeof label, "%6d:", fileLine);
         ps.SetColors(0, 0xFFFFFF);
         RECT r{text.Left, y, text.Left + numberWidth, y + ps.LineHeight};
         ExtTextOutA(dc, text.Left, y, ETO_OPAQUE, &r, label, 7, nullptr);

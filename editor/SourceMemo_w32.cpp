@@ -431,7 +431,7 @@ void TCustomSourceMemo::GutterLayoutChanged() {
 void TCustomSourceMemo::MeasureLineNumbers() {
   int digits = 0;
   if (LineNumbers)
-    for (int32_t n = std::max<int32_t>(1, model_.Store().NodeCount()); n > 0; n /= 10) ++digits;
+    for (int32_t n = model_.FileLineCount(); n > 0; n /= 10) ++digits;
   numberDigits_ = digits;
   numbersWidth_ = 0;
   if (!digits) return;
@@ -723,7 +723,7 @@ void TCustomSourceMemo::UpdateStep() {
   // A line count of more digits (or numbers switched on or off) widens or narrows the gutter.
   int digits = 0;
   if (LineNumbers)
-    for (int32_t n = std::max<int32_t>(1, model_.Store().NodeCount()); n > 0; n /= 10) ++digits;
+    for (int32_t n = model_.FileLineCount(); n > 0; n /= 10) ++digits;
   if (digits != numberDigits_) {
     const int before = GutterWidth();
     MeasureLineNumbers();

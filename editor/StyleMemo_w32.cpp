@@ -444,9 +444,27 @@ void TkqStyleMemo::ShowInsight() {
   }
   if (ReadOnly()) return;
   const TRuleScanner scanner = Scanner();
+  // The start of a name typed just before the caret ("backg"): the list opens narrowed to it, and
+  // what comes before the name decides the list.
+  const int32_t caret = CaretOffset();
+  int32_t wordStart = caret;
+  auto nameChar = [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
+  };
+  while (wordStart > 0 && nameChar(scanner.At(wordStart - 1))) --wordStart;
+  const std::string typed = StoredRange(Store(), wordStart, caret - wordStart);
   int32_t at = 0;
   char c = 0;
-  if (!FindNonBlank(false, at, c)) c = 0;
+  if (!typed.empty()) {
+    // The nearest of ";", "{", "}" and ":" before the name: after ":" it is (part of) a value.
+    for (at = wordStart - 1; at >= 0; --at) {
+      c = scanner.At(at);
+      if (c == ';' || c == ':' || c == kRuleOpenBrace || c == kRuleCloseBrace) break;
+    }
+    if (at < 0) c = 0;
+  } else if (!FindNonBlank(false, at, c)) {
+    c = 0;
+  }
   if (c == ':') {
     // The property before the ":", back to the ";" or "{" that starts its declaration.
     int32_t p = at - 1;
@@ -464,6 +482,9 @@ void TkqStyleMemo::ShowInsight() {
   if (list->Count() == 0) return;
   const TPoint p = GetInsightPosition(list->AutoWidth(), list->PopupHeight());
   list->Popup(p.X, p.Y, -1);
+  // The name typed so far narrows the list as if typed while it showed; no entry begins with it:
+  // no list.
+  if (!typed.empty() && !list->Narrow(typed)) list->Hide();
 }
 
 void TkqStyleMemo::InsightInserted() {

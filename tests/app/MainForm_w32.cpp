@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "GuiHarness.h"
@@ -786,6 +787,60 @@ TEST_F(MainFormTest, CtrlSpaceOpensTheCompletionListBelowTheCaretAndEnterTakesTh
   gui::PumpUntilIdle();
   EXPECT_FALSE(StyleInsight->Showing());
   EXPECT_EQ(StyleMemo->GetText(), "h1 { color:red; }");
+}
+
+TEST_F(MainFormTest, CtrlSpaceAfterAPartOfANameNarrowsToItAndEnterAtOnceTakesTheFirstEntry) {
+  Create();
+  Show();
+  ASSERT_NE(StyleInsight, nullptr);
+  SetForegroundWindow(form->Handle());
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  auto firstProperty = [](const std::string& prefix) {
+    for (int i = 0; i < StyleInsight->Count(); ++i)
+      if (StyleInsight->Items()[i].rfind(prefix, 0) == 0) return StyleInsight->Items()[i];
+    return std::string();
+  };
+  struct Case {
+    const char* name;
+    std::string text;  // the caret at its end
+    std::string typed; // the part of a name before the caret
+  };
+  const Case cases[] = {
+      {"right after the brace", "h1 {", ""},
+      {"a part of a name at a line's start", "h1 {\r\nbackg", "backg"},
+      {"a part of a name after a declaration", "h1 { margin: 0; PADD", "PADD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyleInsight->Hide();  // the values the last entry asked for
+    StyleMemo->SetText(c.text);
+    StyleMemo->SetCaretPosition(StyleMemo->Model().TextLength());
+    gui::PumpUntilIdle();
+    gui::SendInputKey(VK_SPACE, ssCtrl);
+    ASSERT_TRUE(gui::PumpUntil([] { return StyleInsight->Showing(); }, 5000));
+    EXPECT_EQ(StyleInsight->Mode(), TkqStyleInsightModel::smProperties);
+    // Enter at once takes the entry selected: the first that begins with what was typed.
+    ASSERT_GE(StyleInsight->ItemIndex(), 0);
+    std::string lower = c.typed;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string entry = firstProperty(lower);
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(StyleInsight->Items()[StyleInsight->ItemIndex()], entry);
+    if (!c.typed.empty()) gui::CaptureWindowToFile(form->Handle(), "main-window-insight-narrowed");
+    gui::SendInputKey(VK_RETURN);
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(StyleInsight->Showing());
+    // Only the rest of the name goes in, and no line break.
+    EXPECT_EQ(StyleMemo->GetText(), c.text + entry.substr(c.typed.size()) + ": ");
+  }
+  // Nothing begins with what was typed: no list.
+  StyleInsight->Hide();
+  StyleMemo->SetText("h1 { zzzq");
+  StyleMemo->SetCaretPosition(StyleMemo->Model().TextLength());
+  gui::SendInputKey(VK_SPACE, ssCtrl);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(StyleInsight->Showing());
 }
 
 TEST_F(MainFormTest, TheMouseWheelScrollsTheEditorUnlessTheSettingSaysOtherwise) {

@@ -144,6 +144,24 @@ void ExpectLineByLineEqualsWhole(const TSourceMemoParser& parser, const std::str
       ASSERT_TRUE(end == starts[static_cast<size_t>(line + 1)]) << what << ", line " << line;
     }
   }
+  // Line after line as a re-scan lexes, a token over several lines taken as kept by the lines it
+  // runs into: the same tokens and the same states.
+  TLongToken kept;
+  TLexState state = starts[0];
+  for (int32_t line = 0; line < store.NodeCount(); ++line) {
+    const TLineNode* node = store.NodeAtLine(line);
+    const int32_t from = store.LineStart(line), to = from + node->Length;
+    std::vector<Token> got;
+    state = LexLine(parser, store, node, from, state, [&](uint8_t k, int32_t s, int32_t n) { got.push_back({k, s, n}); },
+                    nullptr, nullptr, &kept);
+    std::vector<Token> expected;
+    for (const Token& t : whole)
+      if (t.start < to && t.start + t.length > from) expected.push_back(t);
+    ASSERT_EQ(got, expected) << what << ", line " << line << " with the kept token";
+    if (line + 1 < store.NodeCount()) {
+      ASSERT_TRUE(state == starts[static_cast<size_t>(line + 1)]) << what << ", line " << line << " with the kept token";
+    }
+  }
 }
 
 class LexerGolden : public ::testing::TestWithParam<const char*> {};

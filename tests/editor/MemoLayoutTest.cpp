@@ -488,6 +488,49 @@ TEST(WordWrap, TypingInAVeryLongLineReCutsOnlyNearTheChange) {
   }
 }
 
+TEST(WordWrap, TypingInAVeryLongLineLeavesNoStrayShortRows) {
+  // A minified sheet without a blank: every row of a fresh layout is full, and rows cut again after
+  // typing stay at least half full (a row of one character in the middle of the line is a stray).
+  std::string text;
+  while (text.size() < 300000) text += "a{color:red;margin:0;padding:1px}";
+  text += "\r";
+  struct Case {
+    bool wrap;
+    int32_t columns;
+    int32_t full;  // characters of a full row
+  };
+  for (const Case c : {Case{false, 80, TLineLayout::kMaxSegment}, Case{true, 10, 10}, Case{true, 33, 33}}) {
+    SCOPED_TRACE(c.wrap ? "wrapped at " + std::to_string(c.columns) : std::string("not wrapped"));
+    Wrapped w(text, c.columns, c.wrap);
+    std::string model = text;
+    std::mt19937 random(7);
+    auto shortRows = [&] {
+      std::vector<std::string> found;
+      for (const TLineNode* n = w.store.FirstNode(); n; n = n->Next())
+        if (!n->EndsLine() && n->Next() && n->Length < c.full / 2)
+          found.push_back(std::to_string(n->Index()) + ": " + std::string(n->View()));
+      return found;
+    };
+    const int32_t middle = w.store.TextLength() / 2;
+    for (int i = 0; i < 120; ++i) {
+      // Typing on at one place, now and then somewhere else, and a deletion between.
+      const int32_t at = i % 40 < 30 ? middle + i : static_cast<int32_t>(random() % (w.store.TextLength() - 1));
+      if (i % 9 == 8) {
+        w.doc.Delete(at, 1);
+        model.erase(static_cast<size_t>(at), 1);
+        w.layout.RewrapChange(at, -1);
+      } else {
+        w.doc.Insert(at, "q");
+        model.insert(static_cast<size_t>(at), "q");
+        w.layout.RewrapChange(at, 1);
+      }
+      ASSERT_LE(w.layout.LastSegmentsMade(), TLineLayout::kRealignAfter + 6) << i;
+      ASSERT_EQ(shortRows(), std::vector<std::string>()) << "after change " << i << " at " << at;
+    }
+    ExpectFittingSegments(w.store, model, c.columns, c.wrap);
+  }
+}
+
 TEST(LineColumns, OffsetsAndColumnsRoundTripThroughTabs) {
   TTextStore store;
   TTextDocument doc(store);

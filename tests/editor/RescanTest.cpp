@@ -516,3 +516,40 @@ TEST(Rescan, DeeplyNestedAtRulesLexAsTheWholeTextAndShareTheirStacks) {
   m.TypeAt(static_cast<int32_t>(text.find("color")), "x");
   ExpectTokensMatchAWholeLex(*m.parser, m.model, "typed");
 }
+
+TEST(Rescan, AChangeThatAWrappedTokenRunsIntoIsLexedFromTheRowBefore) {
+  // Wrapped four characters wide, a word of twelve letters takes three rows and the row after
+  // starts with "{". Deleting the "{" (typed and undone, or by hand) joins the next letters to the
+  // word: the changed row now starts inside the word, which only a lex of the row before can tell.
+  // The rows must be coloured, and keep start states, as the text they hold, not as they held.
+  struct Case {
+    const char* name;
+    bool undo;
+  };
+  for (const Case c : {Case{"deleted", false}, Case{"typed and undone", true}}) {
+    SCOPED_TRACE(c.name);
+    ParsedModel m;
+    m.parser = StyleSheetParser();
+    m.model.Rescanner().SetCacheLimit(64, 2);
+    const std::string text = c.undo ? "a{color:red}aaaabbbbccccddd" : "a{color:red}aaaabbbbcccc{ddd";
+    m.Load(text, smoWordWrap, 4 * 8);
+    const int32_t at = static_cast<int32_t>(text.find("cccc")) + 4;
+    if (c.undo) {
+      m.TypeAt(at, "{");
+      ASSERT_TRUE(m.model.Undo());
+    } else {
+      m.model.DeleteRange(at, 1);
+    }
+    ASSERT_EQ(m.model.GetText(), "a{color:red}aaaabbbbccccddd");
+    // Every stored start state is the state a lex of the whole text has there.
+    const TTextStore& store = m.model.Store();
+    TLexState state = m.parser->StartState(0);
+    int32_t offset = 0;
+    for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
+      if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan)))
+        EXPECT_TRUE(m.model.Rescanner().Pool().State(n->ScanState) == state) << "row " << n->Index() << " " << n->View();
+      state = LexLine(*m.parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
+    }
+    ExpectTokensMatchAWholeLex(*m.parser, m.model, c.name);
+  }
+}

@@ -930,3 +930,88 @@ TEST_F(MemoPaint, AScrolledViewLooksExactlyLikeAFullRepaint) {
     }
   }
 }
+
+TEST_F(MemoPaint, LineNumbersCountTheFilesLinesNotItsRows) {
+  Options(smoShowGutter, smoWordWrap);
+  memo->LineNumbers = true;
+  const TColor face = static_cast<TColor>(ColorToRGB(memo->Settings().FaceColor));
+  const int h = memo->LineHeight();
+  // The gutter's number column of a row, as painted.
+  auto numberStrip = [&](int row) {
+    std::vector<TColor> strip;
+    for (int y = row * h; y < (row + 1) * h; ++y)
+      for (int x = 0; x < memo->GutterWidth() - 3; ++x) strip.push_back(Px(x, y));
+    return strip;
+  };
+  auto ink = [&](int row) {
+    const std::vector<TColor> strip = numberStrip(row);
+    return std::count_if(strip.begin(), strip.end(), [&](TColor c) { return c != face; });
+  };
+  // What "3" and "4" look like: on the third and fourth rows of four short lines.
+  Load("a\r\nb\r\nc\r\nd");
+  const int gutterOfFewLines = memo->GutterWidth();
+  Capture();
+  const std::vector<TColor> three = numberStrip(2), four = numberStrip(3);
+  ASSERT_GT(ink(2), 0);
+
+  // The second line is cut into three rows of at most 2,047 characters: they share its number.
+  Load("a\r\n" + std::string(5000, 'x') + "\r\nb\r\nc");
+  ASSERT_EQ(memo->Store().NodeCount(), 6);
+  memo->SetSelection(0, 0);
+  Capture();
+  struct Row {
+    int row;
+    int32_t fileLine;  // 0: no number
+  };
+  for (const Row r : {Row{0, 1}, Row{1, 2}, Row{2, 0}, Row{3, 0}, Row{4, 3}, Row{5, 4}}) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(memo->Model().FileLineOfRow(r.row), r.fileLine);
+    if (r.fileLine == 0) EXPECT_EQ(ink(r.row), 0) << "a continuation row has no number";
+    else EXPECT_GT(ink(r.row), 0);
+  }
+  EXPECT_TRUE(numberStrip(4) == three) << "the row after the long line is the file's third line";
+  EXPECT_TRUE(numberStrip(5) == four);
+  EXPECT_EQ(memo->GutterWidth(), gutterOfFewLines) << "four lines need one digit, whatever their rows";
+  gui::CaptureToFile(*form, "memo-line-numbers-long-line");
+
+  // Word wrap: six long lines take many rows, numbered 1 to 6.
+  std::string six;
+  for (int i = 0; i < 6; ++i) {
+    std::string line;
+    for (int w = 0; w < 60; ++w) line += "word ";
+    six += (i ? "\r\n" : "") + line;
+  }
+  Options(smoWordWrap);
+  Load(six);
+  ASSERT_GT(memo->Store().NodeCount(), 12);
+  std::vector<int32_t> numbers;
+  for (int32_t row = 0; row < memo->Store().NodeCount(); ++row)
+    if (const int32_t n = memo->Model().FileLineOfRow(row)) numbers.push_back(n);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  memo->SetSelection(0, 0);
+  Capture();
+  EXPECT_GT(ink(0), 0);
+  EXPECT_EQ(ink(1), 0) << "the first line's wrapped row";
+  EXPECT_EQ(memo->GutterWidth(), gutterOfFewLines);
+}
+
+TEST_F(MemoPaint, TypingIntoAVeryLongLineLeavesNoStrayRows) {
+  // A minified sheet without a blank in one line of 60 rows; typed into near its start, the rows
+  // after the change are cut again and must all stay at least half full.
+  Options(smoShowGutter, smoWordWrap);
+  memo->LineNumbers = true;
+  std::string sheet;
+  while (sheet.size() < 60 * 2047) sheet += "a{color:red;margin:0;padding:1px}";
+  Load(sheet);
+  memo->SetSelection(100, 100);
+  for (int i = 0; i < 20; ++i) SendMessageA(memo->Handle(), WM_CHAR, 'q', 0);
+  gui::PumpUntilIdle();
+  sheet.insert(100, std::string(20, 'q'));
+  EXPECT_EQ(memo->GetText(), sheet);
+  std::vector<int32_t> shortRows;
+  for (const TLineNode* n = memo->Store().FirstNode(); n && n->Next(); n = n->Next())
+    if (n->Length < TLineLayout::kMaxSegment / 2) shortRows.push_back(n->Index());
+  EXPECT_EQ(shortRows, std::vector<int32_t>());
+  Capture();
+  for (int row = 1; row < memo->Store().NodeCount() && row < 5; ++row) EXPECT_EQ(memo->Model().FileLineOfRow(row), 0);
+}
