@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <limits>
+
 #include "app/preview/TempFiles.h"
 #include "classlib/StringList.h"
 #include "core/Selectors.h"
@@ -49,7 +51,9 @@ bool TkqCssWebBrowser::PreviewDeclarations(const std::string& text) {
 
 bool TkqCssWebBrowser::PreviewStyleSheet(const std::string& text, const std::string& baseFolder) {
   std::string base = baseFolder.empty() ? PreviewBaseFolder("") : baseFolder;
-  return Show(SheetPreviewPage(text, base, Info(), -1, &sampleMarks_));
+  // The sample limit is the program's own page engine's: a browser engine gets every sample.
+  const int limit = UsingOwnEngine() ? -1 : std::numeric_limits<int>::max();
+  return Show(SheetPreviewPage(text, base, Info(), limit, &sampleMarks_));
 }
 
 bool TkqCssWebBrowser::FollowSelector(const std::string& selectors) {
