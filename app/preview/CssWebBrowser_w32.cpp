@@ -52,9 +52,8 @@ bool TkqCssWebBrowser::PreviewDeclarations(const std::string& text) {
 bool TkqCssWebBrowser::PreviewStyleSheet(const std::string& text, const std::string& baseFolder) {
   std::string base = baseFolder.empty() ? PreviewBaseFolder("") : baseFolder;
   // The sample limit is the program's own page engine's: a browser engine gets every sample. The
-  // engine that will show the page is made first (showing it would make it the same way); while
-  // none is known the limit holds.
-  if (!HasBrowserEngine() && BrowserType() == kwbMicrosoft) CreateIEBrowser();
+  // engine is not made here (a new engine takes its first page from the file, made before it):
+  // while none is there yet the limit holds.
   const bool browserEngine = HasBrowserEngine() && !UsingOwnEngine();
   const int limit = browserEngine ? std::numeric_limits<int>::max() : -1;
   return Show(SheetPreviewPage(text, base, Info(), limit, &sampleMarks_));
