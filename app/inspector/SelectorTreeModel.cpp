@@ -1,6 +1,7 @@
 #include "app/inspector/SelectorTreeModel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <numeric>
 #include <unordered_set>
@@ -68,6 +69,114 @@ struct FoldedEqual {
 };
 }  // namespace
 
+namespace {
+
+// At-rules whose blocks hold style rules: only their heads go.
+bool HoldsStyleRules(const std::string& name) {
+  static const char* const kNames[] = {"media", "supports", "container", "layer", "document", "-moz-document",
+                                       "scope", "starting-style"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+// Past a comment or a quoted text that begins at i; i itself when none does.
+size_t PastCommentOrQuote(const std::string& s, size_t i) {
+  if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+    const size_t end = s.find("*/", i + 2);
+    return end == std::string::npos ? s.size() : end + 2;
+  }
+  if (s[i] == '"' || s[i] == '\'') {
+    // A quote ends at its partner or at the end of the line (an unclosed one ends nothing more).
+    for (size_t k = i + 1; k < s.size(); ++k) {
+      if (s[k] == '\\') ++k;
+      else if (s[k] == s[i]) return k + 1;
+      else if (s[k] == '\n') return k;
+    }
+    return s.size();
+  }
+  return i;
+}
+
+// The sheet without its at-rules, as described for ExtractRuleSelectors; blanks stand where they were.
+std::string WithoutAtRules(const std::string& sheet) {
+  std::string out;
+  out.reserve(sheet.size());
+  const size_t n = sheet.size();
+  char last = '}';  // the last character that counts: an at-rule begins a statement
+  size_t i = 0;
+  while (i < n) {
+    const size_t past = PastCommentOrQuote(sheet, i);
+    if (past != i) {
+      if (sheet[i] != '/') last = sheet[i];
+      out.append(sheet, i, past - i);
+      i = past;
+      continue;
+    }
+    const char c = sheet[i];
+    if (c != '@' || (last != '{' && last != '}' && last != ';')) {
+      out += c;
+      if (!std::isspace(static_cast<unsigned char>(c))) last = c;
+      ++i;
+      continue;
+    }
+    std::string name;
+    size_t k = i + 1;
+    while (k < n && (std::isalnum(static_cast<unsigned char>(sheet[k])) || sheet[k] == '-' || sheet[k] == '_'))
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(sheet[k++])));
+    // The head ends at its block's "{" or at the ";" of a statement.
+    int parens = 0;
+    while (k < n) {
+      const size_t over = PastCommentOrQuote(sheet, k);
+      if (over != k) {
+        k = over;
+        continue;
+      }
+      if (sheet[k] == '(') ++parens;
+      else if (sheet[k] == ')' && parens > 0) --parens;
+      else if (parens == 0 && (sheet[k] == '{' || sheet[k] == ';' || sheet[k] == '}')) break;
+      ++k;
+    }
+    if (k >= n || sheet[k] != '{') {
+      // A statement (or a head cut off by the end of its block or of the sheet).
+      i = k < n && sheet[k] == ';' ? k + 1 : k;
+      out += ' ';
+      last = ';';
+      continue;
+    }
+    if (HoldsStyleRules(name)) {
+      // The rules inside stay; the block's closing brace only ends the rule before it.
+      out += ' ';
+      i = k + 1;
+      last = '{';
+      continue;
+    }
+    // The whole block goes: keyframe steps, descriptors.
+    int depth = 0;
+    while (k < n) {
+      const size_t over = PastCommentOrQuote(sheet, k);
+      if (over != k) {
+        k = over;
+        continue;
+      }
+      if (sheet[k] == '{') ++depth;
+      else if (sheet[k] == '}' && --depth == 0) break;
+      ++k;
+    }
+    out += ' ';
+    i = k < n ? k + 1 : n;
+    last = '}';
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ExtractRuleSelectors(const std::string& sheet, TStrings& Items) {
+  if (sheet.find('@') == std::string::npos) return ExtractSelectors(sheet, Items);
+  return ExtractSelectors(WithoutAtRules(sheet), Items);
+}
+
 int SelectorKind(const std::string& selector) {
   if (selector.find('.') != std::string::npos) return selkind::Class;
   if (selector.find('#') != std::string::npos) return selkind::ID;
@@ -103,7 +212,7 @@ void TkqSelectorCache::Clear() {
 TkqSelectorChange TkqSelectorCache::Update(std::string sheet, bool force) {
   if (!force && sheet == text_ && selectors_.Count() > 0) return TkqSelectorChange::Unchanged;
   TStringList raw;
-  if (!ExtractSelectors(sheet, raw)) {
+  if (!ExtractRuleSelectors(sheet, raw)) {
     Clear();
     return TkqSelectorChange::NoSelectors;
   }

@@ -15,6 +15,13 @@ int SelectorKind(const std::string& selector);
 // The selector as a node shows it: tabs as blanks, trimmed, line breaks removed.
 std::string SelectorDisplayText(const std::string& selector);
 
+// The selectors of a sheet's style rules, appended to Items as written (the way ExtractSelectors
+// gives them): rules inside @media, @supports, @container, @layer, @document, @scope and
+// @starting-style keep their selectors, while at-rule heads ("@keyframes spin", "@font-face"),
+// statements ("@custom-media --narrow (...);", "@layer a, b;") and what the other at-rule blocks
+// hold (keyframe steps such as "from" and "50%", descriptors) are no selectors.
+bool ExtractRuleSelectors(const std::string& sheet, TStrings& Items);
+
 enum class TkqSelectorChange { Unchanged, Changed, NoSelectors };
 
 // The selectors last shown and the text they came from.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/inspector/SelectorTreeModel.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
 #include "core/Selectors.h"
@@ -166,7 +167,9 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
   lines.push_back("<body>");
 
   TStringList selectors;
-  ExtractSelectors(sheet, selectors);
+  // Selectors of style rules only: at-rule heads and statements ("@custom-media ...;") and keyframe
+  // steps have no sample.
+  ExtractRuleSelectors(sheet, selectors);
   std::unordered_set<std::string> rendered;
   int samples = 0, left = 0;
   for (int i = 0; i < selectors.Count(); ++i) {

@@ -21,7 +21,8 @@ std::string RulePreviewPage(const std::string& text, const TPreviewPageInfo& inf
 // and a huge sheet has thousands of those), and no one reads that far: the samples stop and a last
 // line tells how many were left out. The whole sheet still styles the samples shown. Up to a sheet
 // of 1 MB the limit is kSheetPreviewSamples; a larger sheet gets fewer, in proportion, never fewer
-// than kSheetPreviewLeastSamples.
+// than kSheetPreviewLeastSamples. The limit is for the program's own page engine: the sheet preview
+// gives a browser engine every sample.
 constexpr int kSheetPreviewSamples = 2000;
 constexpr int kSheetPreviewLeastSamples = 200;
 int SheetPreviewSampleLimit(size_t sheetSize);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <limits>
+
 #include "app/preview/TempFiles.h"
 #include "classlib/StringList.h"
 #include "core/Selectors.h"
@@ -49,7 +51,12 @@ bool TkqCssWebBrowser::PreviewDeclarations(const std::string& text) {
 
 bool TkqCssWebBrowser::PreviewStyleSheet(const std::string& text, const std::string& baseFolder) {
   std::string base = baseFolder.empty() ? PreviewBaseFolder("") : baseFolder;
-  return Show(SheetPreviewPage(text, base, Info(), -1, &sampleMarks_));
+  // The sample limit is the program's own page engine's: a browser engine gets every sample. The
+  // engine is not made here (a new engine takes its first page from the file, made before it):
+  // while none is there yet the limit holds.
+  const bool browserEngine = HasBrowserEngine() && !UsingOwnEngine();
+  const int limit = browserEngine ? std::numeric_limits<int>::max() : -1;
+  return Show(SheetPreviewPage(text, base, Info(), limit, &sampleMarks_));
 }
 
 bool TkqCssWebBrowser::FollowSelector(const std::string& selectors) {

@@ -1,5 +1,7 @@
 #include "app/preview/PreviewStyle.h"
 
+#include "app/preview/MediaQueries.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -1441,11 +1443,22 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
   size_t i = 0;
   const size_t n = sheet.size();
   rules_.reserve(rules_.size() + static_cast<size_t>(std::count(sheet.begin(), sheet.end(), '{')));
+  // The @media blocks open at this point: the block the rules go into, and the ones around it.
+  int media = -1;
+  std::vector<int> outerMedia;
   while (i < n) {
-    while (i < n && (IsStyleSpace(sheet[i]) || sheet[i] == '}' || sheet[i] == ';')) ++i;
+    while (i < n && (IsStyleSpace(sheet[i]) || sheet[i] == '}' || sheet[i] == ';')) {
+      // A brace where a rule would begin closes the innermost @media block (a stray one nothing).
+      if (sheet[i] == '}' && !outerMedia.empty()) {
+        media = outerMedia.back();
+        outerMedia.pop_back();
+      }
+      ++i;
+    }
     if (i >= n) break;
     if (sheet[i] == '@') {
-      // @media blocks: their rules count (a preview is a screen); other at-rules are skipped whole.
+      // @media blocks: their rules count where the queries match the view; other at-rules are
+      // skipped whole.
       size_t brace = sheet.find('{', i), semi = sheet.find(';', i);
       if (semi != std::string::npos && (brace == std::string::npos || semi < brace)) {
         i = semi + 1;
@@ -1453,8 +1466,11 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
       }
       if (brace == std::string::npos) break;
       std::string head = LowerCase(sheet.substr(i, brace - i));
-      if (head.rfind("@media", 0) == 0) {
-        i = brace + 1;  // the rules inside are read as usual; the closing brace is skipped above
+      if (head.rfind("@media", 0) == 0 && (head.size() == 6 || !(std::isalnum(static_cast<unsigned char>(head[6])) || head[6] == '-'))) {
+        media_.push_back({Trim(head.substr(6)), media});
+        outerMedia.push_back(media);
+        media = static_cast<int>(media_.size()) - 1;
+        i = brace + 1;  // the rules inside are read as usual
         continue;
       }
       int depth = 0;
@@ -1513,6 +1529,7 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
       if (ParseSelector(one, rule.Parts, rule.Specificity)) {
         rule.Order = nextOrder_++;
         rule.UserAgent = userAgent;
+        rule.Media = media;
         rule.Declarations = read.Declarations;
         rule.Important = read.Important;
         rule.PropertyIds = read.PropertyIds;
@@ -1558,6 +1575,8 @@ std::vector<std::string> AncestorFeatures(const THtmlNode& element) {
 void TStyleSheetSet::BuildIndex() {
   index_.clear();
   for (const TStyleRule& r : rules_) {
+    // Rules of @media blocks that do not match the view take no part.
+    if (r.Media >= 0 && !mediaMatches_[static_cast<size_t>(r.Media)]) continue;
     const TSelectorPart& last = r.Parts.back();
     std::string key = !last.Id.empty()        ? "#" + last.Id
                       : !last.Classes.empty() ? "." + last.Classes.front()
@@ -1570,9 +1589,31 @@ void TStyleSheetSet::BuildIndex() {
   }
 }
 
+std::vector<char> TStyleSheetSet::MediaMatches(int width, int height) const {
+  TMediaEnvironment env;
+  if (width > 0 && height > 0) env.Width = width, env.Height = height;
+  // A block comes after the one it stands in.
+  std::vector<char> matches(media_.size());
+  for (size_t k = 0; k < media_.size(); ++k)
+    matches[k] = (media_[k].Parent < 0 || matches[static_cast<size_t>(media_[k].Parent)]) &&
+                 MediaQueryListMatches(media_[k].Queries, env);
+  return matches;
+}
+
+bool TStyleSheetSet::RuleApplies(const TStyleRule& rule) const {
+  if (rule.Media < 0) return true;
+  const size_t k = static_cast<size_t>(rule.Media);
+  return k < mediaMatches_.size() ? mediaMatches_[k] != 0 : MediaMatches(viewWidth_, viewHeight_)[k] != 0;
+}
+
+bool TStyleSheetSet::MediaChangesFor(int width, int height) const {
+  return !media_.empty() && MediaMatches(width, height) != MediaMatches(viewWidth_, viewHeight_);
+}
+
 void TStyleSheetSet::ComputeStyles(const THtmlDocument& document) {
   styles_.clear();
   styleStore_.clear();
+  mediaMatches_ = MediaMatches(viewWidth_, viewHeight_);
   BuildIndex();
   TComputedStyle initial;
   initial.Display = TDisplay::dBlock;

@@ -145,6 +145,7 @@ struct TStyleRule {
   int Specificity = 0;  // ids * 10000 + classes * 100 + types
   int Order = 0;
   bool UserAgent = false;
+  int Media = -1;  // the @media block the rule stands in (TStyleSheetSet::MediaBlocks), -1 for none
   std::vector<std::pair<std::string, std::string>> Declarations;  // name lower-case, value trimmed
   std::vector<bool> Important;
   std::vector<int> PropertyIds;  // a number per property name, for the cascade
@@ -164,9 +165,23 @@ class TStyleSheetSet {
 public:
   // The engine's own sheet of HTML defaults comes first.
   TStyleSheetSet();
-  // Adds the rules of a sheet text (comments, @import and @media heads handled; at-rules skipped).
+  // Adds the rules of a sheet text (comments and @import handled, the rules of @media blocks kept
+  // with their queries; other at-rules skipped).
   void AddSheet(const std::string& text, bool userAgent = false);
   const std::vector<TStyleRule>& Rules() const { return rules_; }
+  // The @media blocks of the sheets, in their order: the query list of the head and the block the
+  // block stands in (-1 for none).
+  struct TMediaBlock {
+    std::string Queries;
+    int Parent = -1;
+  };
+  const std::vector<TMediaBlock>& MediaBlocks() const { return media_; }
+  // Whether a rule applies to a view of the size set (its @media blocks, nested ones too, match a
+  // screen of that size); rules outside @media always do.
+  bool RuleApplies(const TStyleRule& rule) const;
+  // Whether a view of another size would match other @media blocks (the styles must then be
+  // computed again for it).
+  bool MediaChangesFor(int width, int height) const;
 
   // Computes the style of every element of the document (an element's style before its children's).
   void ComputeStyles(const THtmlDocument& document);
@@ -177,7 +192,10 @@ public:
 private:
   void ComputeElement(const THtmlNode& element, const TComputedStyle& parent);
   void BuildIndex();
+  std::vector<char> MediaMatches(int width, int height) const;
   std::vector<TStyleRule> rules_;
+  std::vector<TMediaBlock> media_;
+  std::vector<char> mediaMatches_;  // by block, for the view size set
   int nextOrder_ = 0;
   int viewWidth_ = 0, viewHeight_ = 0;  // 0: not known
   // Rules by the key of their last part ("#id", ".class", "tag" or "*"), so an element is matched

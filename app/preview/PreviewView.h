@@ -48,8 +48,8 @@ public:
   int ScrollX() const { return scrollX_; }
   int ScrollY() const { return scrollY_; }
   void ScrollTo(int x, int y);
-  // Scrolls the first text after the element with this id to the top of the view (a few pixels
-  // below it); false when the page has no such element or no text after it.
+  // Scrolls the first text after the element with this id (or the anchor of this name) to the top
+  // of the view (a few pixels below it); false when the page has no such element or no text after it.
   bool ScrollToMark(const std::string& id);
   // Lays the page out again for the present width (done by itself on every resize).
   void Relayout();

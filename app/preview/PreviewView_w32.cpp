@@ -315,7 +315,8 @@ void TPreviewView::LoadHtml(const std::string& html, const std::string& baseFold
 
 namespace {
 
-// The first text node after the element with the id, in the order of the document.
+// The first text node after the element with the id (or the anchor of that name), in the order of
+// the document.
 const THtmlNode* TextAfterMark(const THtmlNode& root, const std::string& id) {
   bool passed = false;
   const THtmlNode* found = nullptr;
@@ -325,7 +326,8 @@ const THtmlNode* TextAfterMark(const THtmlNode& root, const std::string& id) {
     const THtmlNode* n = pending.back();
     pending.pop_back();
     if (passed && n->IsText() && !Trim(n->Text()).empty()) found = n;
-    else if (!passed && n->IsElement() && n->Attribute("id") == id) passed = true;
+    else if (!passed && n->IsElement() && (n->Attribute("id") == id || (n->Tag() == "a" && n->Attribute("name") == id)))
+      passed = true;
     for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) pending.push_back(it->get());
   }
   return found;
@@ -367,6 +369,11 @@ void TPreviewView::Clear(TColor color) {
 
 void TPreviewView::Relayout() {
   int width = HandleAllocated() ? ClientWidth() : Width();
+  // The page's @media blocks are of the view: another size may bring others in.
+  if (HandleAllocated() && styles_->MediaChangesFor(ClientWidth(), ClientHeight())) {
+    styles_->SetViewSize(ClientWidth(), ClientHeight());
+    styles_->ComputeStyles(document_);
+  }
   layout_ = LayoutDocument(document_, *styles_, std::max(width, 0), measurer_);
   laidOutWidth_ = width;
   UpdateScrollBars();
@@ -375,7 +382,8 @@ void TPreviewView::Relayout() {
 
 void TPreviewView::Resize() {
   TCustomControl::Resize();
-  if (HandleAllocated() && ClientWidth() != laidOutWidth_) Relayout();
+  if (HandleAllocated() && (ClientWidth() != laidOutWidth_ || styles_->MediaChangesFor(ClientWidth(), ClientHeight())))
+    Relayout();
   else UpdateScrollBars();
 }
 

@@ -9,8 +9,11 @@
 
 #include "app/preview/PreviewView.h"
 #include "classlib/Application.h"
+#include "classlib/CaptureLoop.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/ResStrings.h"
 #include "classlib/Shell.h"
+#include "classlib/StdCtrls.h"
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
 #include "core/SysHelpers.h"
@@ -21,6 +24,9 @@ namespace {
 constexpr int kNoHelpFile = 62003;
 constexpr int kNoHelpPage = 62004;
 constexpr int kHelpCaption = 62005;
+constexpr int kHelpBack = 62006;
+constexpr int kHelpContents = 62007;
+constexpr int kContentsTopic = 300;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -136,28 +142,97 @@ TfHelpViewer::TfHelpViewer(TComponent* owner) : TForm(owner) {
   SetCaption(LoadResString(kHelpCaption));
   SetBounds(80, 60, 680, 560);
   Position = TPosition::poScreenCenter;
+  Bar = new TPanel(this);
+  Bar->SetParent(this);
+  Bar->SetAlign(TAlign::alTop);
+  Bar->SetHeight(32);
+  Bar->SetBevelOuter(TBevelCut::bvNone);
+  Bar->SetCaption("");
+  BackButton = new TButton(this);
+  BackButton->SetParent(Bar);
+  BackButton->SetBounds(6, 4, 80, 24);
+  BackButton->SetCaption(LoadResString(kHelpBack));
+  BackButton->OnClick = [this](TObject*) { GoBack(); };
+  ContentsButton = new TButton(this);
+  ContentsButton->SetParent(Bar);
+  ContentsButton->SetBounds(92, 4, 80, 24);
+  ContentsButton->SetCaption(LoadResString(kHelpContents));
+  ContentsButton->OnClick = [this](TObject*) { ShowContents(); };
   View = new preview::TPreviewView(this);
   View->SetParent(this);
   View->SetAlign(TAlign::alClient);
   View->OnLinkClick = [this](const std::string& href) { FollowLink(href); };
+  SetActiveControl(View);
+  // Back from the keyboard wherever the focus is in the window.
+  KeyPreview = true;
+  OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { KeyPressed(key, shift); };
+  UpdateButtons();
 }
 
-bool TfHelpViewer::ShowPage(const std::string& HelpFile, const std::string& Page, std::string& WhyNot) {
-  const std::string page = ResolveHelpLink("", Page.empty() ? "index.html" : Page);
+bool TfHelpViewer::Load(const std::string& helpFile, const std::string& pageIn, std::string& whyNot) {
+  const size_t hash = pageIn.find('#');
+  const std::string mark = hash == std::string::npos ? std::string() : pageIn.substr(hash + 1);
+  const std::string page = ResolveHelpLink("", pageIn.empty() ? "index.html" : pageIn);
   std::string html;
-  if (page.empty() || !ReadHelpFilePage(HelpFile, page, html, WhyNot)) {
-    if (WhyNot.empty()) WhyNot = FmtLoadStr(kNoHelpPage, {HelpFile, Page});
+  if (page.empty() || !ReadHelpFilePage(helpFile, page, html, whyNot)) {
+    if (whyNot.empty()) whyNot = FmtLoadStr(kNoHelpPage, {helpFile, pageIn});
     return false;
   }
-  helpFile_ = HelpFile;
+  helpFile_ = helpFile;
   page_ = page;
-  View->LoadHtml(WithLinkedSheets(html, HelpFile, page));
+  View->LoadHtml(WithLinkedSheets(html, helpFile, page));
+  if (!mark.empty()) View->ScrollToMark(mark);
   const std::string& title = View->Document().Title();
   SetCaption(title.empty() ? LoadResString(kHelpCaption) : LoadResString(kHelpCaption) + " - " + title);
   if (!Visible()) Show();
   if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
   BringToFront();
   return true;
+}
+
+bool TfHelpViewer::ShowPage(const std::string& HelpFile, const std::string& Page, std::string& WhyNot) {
+  TVisited before{helpFile_, page_, View->ScrollY()};
+  if (!Load(HelpFile, Page, WhyNot)) return false;
+  // The page left is remembered; showing the same page again (a mark on it aside) adds nothing.
+  if (!before.Page.empty() && (before.HelpFile != helpFile_ || before.Page != page_ || Page.find('#') != std::string::npos))
+    history_.push_back(std::move(before));
+  UpdateButtons();
+  return true;
+}
+
+bool TfHelpViewer::GoBack() {
+  while (!history_.empty()) {
+    const TVisited to = history_.back();
+    history_.pop_back();
+    std::string whyNot;
+    // A page that went away since is passed over.
+    if (!Load(to.HelpFile, to.Page, whyNot)) continue;
+    View->ScrollTo(View->ScrollX(), to.ScrollY);
+    UpdateButtons();
+    return true;
+  }
+  UpdateButtons();
+  return false;
+}
+
+void TfHelpViewer::ShowContents() {
+  std::string whyNot;
+  ShowPage(helpFile_, HelpTopicPage(kContentsTopic), whyNot);
+}
+
+void TfHelpViewer::UpdateButtons() {
+  BackButton->SetEnabled(CanGoBack());
+  ContentsButton->SetEnabled(!helpFile_.empty());
+}
+
+void TfHelpViewer::KeyPressed(WORD& key, TShiftState shift) {
+  const TShiftState mods = shift & (ssAlt | ssCtrl | ssShift);
+  const bool back = (key == VK_LEFT && mods == ssAlt) || (key == VK_BACK && mods == TShiftState{});
+  if (!back) return;
+  GoBack();
+  key = 0;
+  // Backspace leaves its character behind.
+  if (HandleAllocated()) SwallowPendingChar(GetFocus());
 }
 
 void TfHelpViewer::FollowLink(const std::string& Href) {
@@ -167,8 +242,9 @@ void TfHelpViewer::FollowLink(const std::string& Href) {
     return;
   }
   const std::string page = ResolveHelpLink(page_, Href);
+  const size_t hash = Href.find('#');
   std::string whyNot;
-  if (!page.empty()) ShowPage(helpFile_, page, whyNot);
+  if (!page.empty()) ShowPage(helpFile_, hash == std::string::npos ? page : page + Href.substr(hash), whyNot);
 }
 
 TfHelpViewer* HelpViewer() {

@@ -73,6 +73,11 @@ TEST(CssPreviewPages, SheetPreviewHasOneSamplePerSelector) {
         "<img src=\"file:///C|/Program Files/Marvane/IMG.gif\" alt=\"image\">Element img<br>",
         "<form><textarea>Element textarea</textarea></form><br>"}},
       {"body { } html { }", {}},
+      // At-rules have no samples; the rules inside @media and the like do.
+      {"@custom-media --narrow (max-width: 30em);\np { }", {"<p>Element p</p><br>"}},
+      {"@keyframes spin { from { x: 1 } 50% { x: 2 } to { x: 3 } } @media screen and (min-width: 1px) { h1 { } }"
+       " @container card (min-width: 400px) { em { } } @layer base; @layer base { b { } }",
+       {"<h1>Element h1</h1><br>", "<em>Element em</em><br>", "<b>Element b</b><br>"}},
   };
   for (const Case& c : cases) EXPECT_EQ(BodyLines(c.sheet), c.lines) << c.sheet;
 }

@@ -3,6 +3,7 @@
 // leads nowhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -99,7 +100,7 @@ const Topic kTopics[] = {
     {149, "CSS tips and tricks", true},
     {150, "Keyboard shortcuts", true},
     {151, "The preview's document type", true},
-    {300, "About Marvane Lite", true},
+    {300, "Contents", true},
     {301, "The full edition", true},
 };
 
@@ -126,6 +127,48 @@ TEST(HelpPages, EveryTopicTheProgramCanOpenHasItsPage) {
   // A topic added to the program without a page here is caught.
   for (int id = -1; id <= 1000; ++id)
     if (!HelpTopicPage(id).empty()) EXPECT_TRUE(listed.count(id)) << id << " " << HelpTopicPage(id);
+}
+
+// The links of a page's own tags, as the pages they lead to (relative to the help folder, "#" parts
+// dropped).
+std::set<std::string> LinkedPages(const std::string& page) {
+  std::set<std::string> pages;
+  const std::string html = ReadWholeFile(HelpPath(page));
+  const std::string folder = page.find('/') == std::string::npos ? std::string() : page.substr(0, page.rfind('/') + 1);
+  for (size_t at = html.find("<a href=\""); at != std::string::npos; at = html.find("<a href=\"", at + 1)) {
+    const size_t begin = at + 9, end = html.find('"', begin);
+    std::string target = Unescape(html.substr(begin, end - begin));
+    target = target.substr(0, target.find('#'));
+    const std::filesystem::path resolved = std::filesystem::path(folder + target).lexically_normal();
+    pages.insert(resolved.generic_string());
+  }
+  return pages;
+}
+
+TEST(HelpPages, TheContentsPageLeadsToEveryTopicOfTheContents) {
+  const std::string contentsPage = HelpTopicPage(300);
+  const std::set<std::string> linked = LinkedPages(contentsPage);
+  const std::string contents = ReadWholeFile(HelpPath("MVLite.hhc"));
+  int topics = 0;
+  // Every page of the help file's contents but the reference's property pages (the property list
+  // leads to those), and the contents page itself.
+  const std::string key = "name=\"Local\" value=\"";
+  for (size_t at = contents.find(key); at != std::string::npos; at = contents.find(key, at + 1)) {
+    const size_t begin = at + key.size();
+    const std::string page = Unescape(contents.substr(begin, contents.find('"', begin) - begin));
+    const bool propertyPage = page.rfind("WDG CSS Reference/", 0) == 0 && std::count(page.begin(), page.end(), '/') == 2;
+    if (propertyPage || page == contentsPage) continue;
+    ++topics;
+    EXPECT_TRUE(linked.count(page)) << page;
+  }
+  EXPECT_GT(topics, 40);
+  // The property list is one of them, and it leads to every property page.
+  EXPECT_TRUE(linked.count("WDG CSS Reference/properties.html"));
+  const std::set<std::string> properties = LinkedPages("WDG CSS Reference/properties.html");
+  for (const char* property : {"font-family", "color", "margin"})
+    EXPECT_TRUE(std::any_of(properties.begin(), properties.end(),
+                            [&](const std::string& p) { return p.find("/" + std::string(property) + ".html") != std::string::npos; }))
+        << property;
 }
 
 TEST(HelpPages, EveryLinkBetweenPagesLeadsToAPage) {

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "GuiHarness.h"
+#include "TestSupport.h"
 #include "MainWindowFixture.h"
 #include "app/widgets/AlignPanel.h"
 #include "app/preview/CssWebBrowser.h"
@@ -30,6 +32,7 @@
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
+#include "classlib/ActnList.h"
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/ExtCtrls.h"
@@ -37,6 +40,7 @@
 #include "classlib/StdCtrls.h"
 #include "core/StyleDefs.h"
 #include "editor/HelpTopics.h"
+#include "editor/KeyBindings.h"
 #include "editor/SourceMemo.h"
 #include "editor/InsightPopup.h"
 #include "editor/StyleMemo.h"
@@ -494,6 +498,176 @@ TEST_F(MainLookTest, HelpIsShownByTheProgramWhereTheSystemViewerCannot) {
   SetHelpPageViewer(nullptr);
   FreeHelpViewer();
   SetReportHandler(std::move(saved));
+}
+
+namespace {
+
+// The help folder of the build (with the compiled help file and its pages); empty when the build
+// folder is not known.
+std::string BuiltHelpDir() {
+  const char* bin = std::getenv("MV_BINARY_DIR");
+  if (!bin) return {};
+  std::string helpDir = std::string(bin) + "/help/";
+  if (helpDir[0] == '/') helpDir = "Z:" + helpDir;
+  for (char& ch : helpDir)
+    if (ch == '/') ch = '\\';
+  return helpDir;
+}
+
+// The first text of a link on the page shown whose words begin with the given text, as the view
+// lays it out; null when there is none.
+const preview::TLineItem* LinkText(preview::TPreviewView& view, const std::string& words) {
+  const preview::TLineItem* found = nullptr;
+  std::function<void(const preview::TLayoutBox&)> walk = [&](const preview::TLayoutBox& box) {
+    for (const preview::TLineItem& item : box.Items) {
+      if (!found && item.Kind == preview::TLineItem::ikText && item.Node && item.Node->Tag() == "a" &&
+          item.Text.rfind(words, 0) == 0)
+        found = &item;
+      if (item.Block) walk(*item.Block);
+    }
+    for (const auto& child : box.Children) walk(*child);
+  };
+  if (view.Layout().Root) walk(*view.Layout().Root);
+  return found;
+}
+
+// Clicks the link as a user does: scrolled into view, the mouse on its words.
+bool ClickLink(preview::TPreviewView& view, const std::string& words) {
+  const preview::TLineItem* item = LinkText(view, words);
+  if (!item) return false;
+  view.ScrollTo(0, item->Rect.Y - 40);
+  gui::PumpUntilIdle();
+  gui::Click(view, TPoint{item->Rect.X + item->Rect.W / 2 - view.ScrollX(), item->Rect.Y + item->Rect.H / 2 - view.ScrollY()});
+  gui::PumpUntilIdle();
+  return true;
+}
+
+}  // namespace
+
+TEST_F(MainLookTest, TheHelpContentsLeadToTheTopicsAndBackReturnsByButtonAndKeys) {
+  ASSERT_FALSE(HtmlHelpCanShowPages());
+  const std::string helpDir = BuiltHelpDir();
+  if (helpDir.empty()) GTEST_SKIP() << "the build folder is not known";
+  SetSetting(sidHelpRootDir, helpDir);
+  std::vector<std::string> reports;
+  TReportHandler saved = SetReportHandler([&](TObject*, const std::string& text, TReportKind) {
+    reports.push_back(text);
+    return false;
+  });
+  InstallHelpViewer();
+  TProgramShell programShell;
+  TShellScope shellScope(programShell);
+  Create();
+  std::string probe, whyNot;
+  if (!ReadHelpFilePage(helpDir + kHelpFileName, "index.html", probe, whyNot)) {
+    SetHelpPageViewer(nullptr);
+    SetReportHandler(std::move(saved));
+    GTEST_SKIP() << whyNot;
+  }
+  // Help > Contents: the contents page, a link for every topic.
+  form->actHelpContents->Execute();
+  gui::PumpUntilIdle();
+  TfHelpViewer* viewer = HelpViewer();
+  preview::TPreviewView& view = *viewer->View;
+  ASSERT_TRUE(viewer->Visible());
+  EXPECT_EQ(viewer->Page(), "Marvane Lite/index.html");
+  EXPECT_FALSE(viewer->BackButton->Enabled()) << "nothing to go back to yet";
+  for (const char* topic : {"Getting started", "The style inspector", "Choosing fonts", "The preview pane",
+                            "Keyboard shortcuts", "Using Marvane Lite with HTML editors", "CSS reference"})
+    EXPECT_NE(LinkText(view, topic), nullptr) << topic;
+  gui::CaptureToFile(*viewer, "help-contents");
+
+  // A click on a link shows its page; Back (the button) comes back to the contents where it was.
+  ASSERT_TRUE(ClickLink(view, "Keyboard shortcuts"));
+  EXPECT_EQ(viewer->Page(), "Appendix/KeyboardShortcuts.html");
+  EXPECT_NE(TextOf(view.Document().Root()).find("Delete current line"), std::string::npos);
+  EXPECT_TRUE(viewer->BackButton->Enabled());
+  gui::CaptureToFile(*viewer, "help-keyboard");
+  gui::Click(*viewer->BackButton, TPoint{10, 10});
+  gui::PumpUntilIdle();
+  EXPECT_EQ(viewer->Page(), "Marvane Lite/index.html");
+  EXPECT_GT(view.ScrollY(), 0) << "scrolled as it was when the link was clicked";
+  EXPECT_FALSE(viewer->BackButton->Enabled());
+
+  // Alt+Left and Backspace go back too, wherever the focus is in the window.
+  ASSERT_TRUE(ClickLink(view, "Previewing styles"));
+  EXPECT_EQ(viewer->Page(), "3. Previewing Styles/index.html");
+  ASSERT_TRUE(ClickLink(view, "The preview's document type"));
+  EXPECT_EQ(viewer->Page(), "3. Previewing Styles/DocType.html");
+  gui::PressKey(view, VK_LEFT, ssAlt);
+  EXPECT_EQ(viewer->Page(), "3. Previewing Styles/index.html");
+  gui::PressKey(*viewer->ContentsButton, VK_BACK);
+  EXPECT_EQ(viewer->Page(), "Marvane Lite/index.html");
+  // The Contents button from any page.
+  ASSERT_TRUE(ClickLink(view, "The preview pane"));
+  EXPECT_EQ(viewer->Page(), "3. Previewing Styles/InternalPreviewer.html");
+  gui::Click(*viewer->ContentsButton, TPoint{10, 10});
+  gui::PumpUntilIdle();
+  EXPECT_EQ(viewer->Page(), "Marvane Lite/index.html");
+  EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+  SetHelpPageViewer(nullptr);
+  FreeHelpViewer();
+  SetReportHandler(std::move(saved));
+}
+
+// The keyboard page lists the keys as the program has them: each key of its tables does what the
+// row says (the main window's command of that caption, the editor's command of that name), and
+// every command of the main window and of the editor that has a key is listed (the bookmarks are
+// told in a sentence).
+TEST_F(MainLookTest, TheKeyboardPageListsTheKeysAsTheProgramHasThem) {
+  Create();
+  const std::string html = ReadWholeFile(FixturePath("../../resources/help/Appendix/KeyboardShortcuts.html"));
+  ASSERT_FALSE(html.empty());
+  // The rows of the two tables: Window, then Editor.
+  std::vector<std::vector<std::pair<std::string, std::string>>> tables;
+  for (size_t t = html.find("<table"); t != std::string::npos; t = html.find("<table", t + 1)) {
+    tables.emplace_back();
+    const size_t end = html.find("</table>", t);
+    for (size_t r = html.find("<tr><th>", t); r != std::string::npos && r < end; r = html.find("<tr><th>", r + 1)) {
+      const size_t keyEnd = html.find("</th><td>", r);
+      const size_t textEnd = html.find("</td>", keyEnd);
+      tables.back().emplace_back(html.substr(r + 8, keyEnd - r - 8), html.substr(keyEnd + 9, textEnd - keyEnd - 9));
+    }
+  }
+  ASSERT_EQ(tables.size(), 2u);
+  auto plain = [](std::string caption) {
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    return caption;
+  };
+  // The main window's commands.
+  std::set<TCustomAction*> listedActions;
+  for (const auto& [key, text] : tables[0]) {
+    const TShortCut shortCut = TextToShortCut(key);
+    ASSERT_NE(shortCut, scNone) << key;
+    TCustomAction* found = nullptr;
+    for (int i = 0; i < form->aclMain->ActionCount(); ++i)
+      if (auto* a = dynamic_cast<TCustomAction*>(form->aclMain->Actions(i)); a && a->ShortCut() == shortCut) found = a;
+    ASSERT_NE(found, nullptr) << key << " is no key of the main window";
+    EXPECT_EQ(text.rfind(plain(found->Caption()), 0), 0u) << key << ": " << text << " / " << found->Caption();
+    listedActions.insert(found);
+  }
+  for (int i = 0; i < form->aclMain->ActionCount(); ++i)
+    if (auto* a = dynamic_cast<TCustomAction*>(form->aclMain->Actions(i)); a && a->ShortCut() != scNone)
+      EXPECT_TRUE(listedActions.count(a)) << a->Caption() << " is not listed";
+  // The editor's commands, by their names.
+  const TKeyboardActionContoller& keys = StyleMemo->Settings().KeyBindings();
+  std::set<int> listedCommands;
+  for (const auto& [key, text] : tables[1]) {
+    const size_t comma = key.find(", ");
+    const TShortCut first = TextToShortCut(key.substr(0, comma));
+    const TShortCut second = comma == std::string::npos ? scNone : TextToShortCut(key.substr(comma + 2));
+    ASSERT_NE(first, scNone) << key;
+    int command = -1;
+    for (const TKeyStore::Binding& b : keys.Keys().Bindings())
+      if (b.First == first && b.Second == second) command = b.Command;
+    ASSERT_GE(command, 0) << key << " is no key of the editor";
+    EXPECT_EQ(text, keys.CommandName(command)) << key;
+    listedCommands.insert(command);
+  }
+  for (const TKeyStore::Binding& b : keys.Keys().Bindings())
+    if (b.Command < 20 || b.Command > 39) EXPECT_TRUE(listedCommands.count(b.Command)) << keys.CommandName(b.Command);
+  // No promise of keys that do nothing.
+  for (const char* missing : {">Ctrl+F<", ">Ctrl+H<", ">F3<"}) EXPECT_EQ(html.find(missing), std::string::npos) << missing;
 }
 
 TEST(HelpLinks, LinksOfAPageLeadToPagesOfTheHelpFile) {

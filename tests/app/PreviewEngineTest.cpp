@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/preview/HtmlDocument.h"
+#include "app/preview/MediaQueries.h"
 #include "app/preview/PreviewLayout.h"
 #include "app/preview/PreviewStyle.h"
 
@@ -545,6 +547,160 @@ TEST(PreviewUnits, FontSizesLineHeightsAndTheRootsOwnRem) {
   TLength len;
   ASSERT_TRUE(ParseLength("1rem", 30, len));
   EXPECT_EQ(len.Value, 16);
+}
+
+// ---- Media queries ----
+
+TEST(PreviewMedia, QueriesAreJudgedForAScreenOfTheViewsSizeInTheLightScheme) {
+  const TMediaEnvironment view{800, 600};
+  const struct {
+    const char* queries;
+    bool matches;
+  } cases[] = {
+      // Media types, "not", "only" and lists.
+      {"", true},
+      {"screen", true},
+      {"all", true},
+      {"print", false},
+      {"speech", false},
+      {"handheld", false},
+      {"wobbly", false},
+      {"only screen", true},
+      {"not print", true},
+      {"not screen", false},
+      {"not all and (monochrome)", true},
+      {"print, screen", true},
+      {"print, (max-width: 100px)", false},
+      {"SCREEN AND (MIN-WIDTH: 769PX)", true},
+      // Widths and heights, in the forms frameworks write.
+      {"screen and (min-width: 769px)", true},
+      {"screen and (min-width: 801px)", false},
+      {"(max-width: 800px)", true},
+      {"(max-width: 799px)", false},
+      {"screen and (min-width: 769px) and (max-width: 1023px)", true},
+      {"screen and (min-width: 1024px) and (max-width: 1215px)", false},
+      {"screen and (min-width: 769px), print", true},
+      {"(min-width: 50em)", true},
+      {"(min-width: 50.5em)", false},
+      {"(max-width: 8.4in)", true},
+      {"(max-width: 8.3in)", false},
+      {"(min-width: 0)", true},
+      {"(min-width: 600)", false},
+      {"(min-height: 600px)", true},
+      {"(min-height: 601px)", false},
+      // Ranges.
+      {"(width >= 600px)", true},
+      {"(width > 800px)", false},
+      {"(width = 800px)", true},
+      {"(600px < width)", true},
+      {"(400px <= width <= 700px)", false},
+      {"(700px <= width <= 900px)", true},
+      {"(900px >= width > 700px)", true},
+      {"(700px < width > 900px)", false},
+      {"(height < 600px)", false},
+      // Conditions.
+      {"(min-width: 600px) or (max-width: 100px)", true},
+      {"(min-width: 600px) and (max-width: 100px)", false},
+      {"not (min-width: 900px)", true},
+      {"((min-width: 600px) and (max-width: 900px)) or (color)", true},
+      {"(not (min-width: 900px))", true},
+      // The rest of what the view is.
+      {"(orientation: landscape)", true},
+      {"(orientation: portrait)", false},
+      {"(prefers-color-scheme: light)", true},
+      {"(prefers-color-scheme: dark)", false},
+      {"not all and (prefers-color-scheme: dark)", true},
+      {"(prefers-reduced-motion: no-preference)", true},
+      {"(prefers-reduced-motion: reduce)", false},
+      {"(prefers-reduced-motion)", false},
+      {"(hover: hover)", true},
+      {"(hover: none)", false},
+      {"(hover)", true},
+      {"(pointer: fine)", true},
+      {"(pointer: coarse)", false},
+      {"(any-pointer: fine)", true},
+      {"(min-resolution: 2dppx)", false},
+      {"(min-resolution: 96dpi)", true},
+      {"(max-resolution: 1x)", true},
+      {"(-webkit-min-device-pixel-ratio: 2)", false},
+      {"(min-aspect-ratio: 4/3)", true},
+      {"(min-aspect-ratio: 16/9)", false},
+      {"(color)", true},
+      {"(min-color: 8)", true},
+      {"(monochrome)", false},
+      // What the engine does not know or cannot read does not match, negated or not.
+      {"(unknown-feature)", false},
+      {"not (unknown-feature)", false},
+      {"(unknown-feature: 1)", false},
+      {"(--narrow)", false},
+      {"(unknown-feature) or (min-width: 1px)", true},
+      {"(min-orientation: landscape)", false},
+      {"(prefers-color-scheme: blue)", false},
+      {"selector(a > b)", false},
+      {"screen and", false},
+      {"(min-width: 600px", false},
+      {"(min-width: 1px) and (color) or (hover)", false},
+      {"screen (min-width: 1px)", false},
+      {"screen and (min-width: 1px) or (color)", false},
+      {"not", false},
+      {")(", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MediaQueryListMatches(c.queries, view), c.matches) << c.queries;
+  // Portrait and narrow.
+  EXPECT_TRUE(MediaQueryListMatches("(orientation: portrait) and (max-width: 768px)", {300, 500}));
+  EXPECT_TRUE(MediaQueryListMatches("(orientation: portrait)", {500, 500}));
+}
+
+TEST(PreviewMedia, RulesOfMediaBlocksApplyWhereTheirQueriesMatchTheView) {
+  THtmlDocument doc;
+  doc.Parse(R"(<style>
+    p { color: black }
+    @media print { p { color: red } }
+    @media (prefers-color-scheme: dark) { p { background: black } }
+    @media screen and (max-width: 500px) { p { color: green } }
+    @media (min-width: 600px) { p.big { font-size: 20px } @media (orientation: portrait) { p { font-weight: bold } } }
+    @media print { @media screen { p { font-style: italic } } }
+    @media (min-width: 600px) { @supports (display: grid) { p { text-align: center } } p.after { letter-spacing: 2px } }
+    @media(min-width:1px){p.tight{word-spacing:3px}}
+    @mediafoo { p { text-transform: uppercase } }
+    p.after { text-indent: 1px }
+    </style><p id=p class="big after tight">t</p>)");
+  auto styled = [&](int width, int height) {
+    auto set = std::make_unique<TStyleSheetSet>();
+    for (const std::string& text : doc.StyleTexts()) set->AddSheet(text);
+    set->SetViewSize(width, height);
+    set->ComputeStyles(doc);
+    return set;
+  };
+  const THtmlNode& p = *doc.Body()->Children().front();
+  {
+    // A wide screen: the print and dark blocks never apply; a narrow one's neither.
+    auto set = styled(800, 600);
+    const TComputedStyle& s = *set->StyleOf(p);
+    EXPECT_EQ(s.Color, static_cast<TColor>(0));
+    EXPECT_EQ(s.Background, clNone);
+    EXPECT_EQ(s.Font.Size, 20);
+    EXPECT_EQ(s.Font.Weight, 400) << "a nested block that does not match";
+    EXPECT_FALSE(s.Font.Italic);
+    EXPECT_EQ(s.TextAlign, TTextAlign::taLeft) << "@supports is skipped";
+    EXPECT_EQ(s.LetterSpacing, 2) << "the rule after a skipped block inside @media";
+    EXPECT_EQ(s.WordSpacing, 3);
+    EXPECT_EQ(s.Transform, TTextTransform::ttNone);
+    EXPECT_FALSE(set->MediaChangesFor(1000, 700));
+    EXPECT_TRUE(set->MediaChangesFor(400, 300));
+  }
+  {
+    auto set = styled(400, 700);
+    const TComputedStyle& s = *set->StyleOf(p);
+    EXPECT_EQ(s.Color, static_cast<TColor>(0x008000));
+    EXPECT_EQ(s.Font.Size, 16);
+    EXPECT_EQ(s.LetterSpacing, 0);
+  }
+  {
+    // Portrait and wide: the nested block applies.
+    auto set = styled(700, 900);
+    EXPECT_EQ(set->StyleOf(p)->Font.Weight, 700);
+  }
 }
 
 TEST(PreviewUnits, HostileCalcEndsQuicklyWithoutFailing) {

@@ -53,4 +53,38 @@ TEST(SelectorTreeModel, OnlyAChangedSetOfSelectorsChangesTheList) {
   EXPECT_EQ(cache.Update("", false), TkqSelectorChange::NoSelectors);
 }
 
+TEST(SelectorTreeModel, AtRulesAndKeyframeStepsAreNoSelectorsButRulesInsideBlocksAre) {
+  const struct {
+    const char* sheet;
+    const char* selectors;
+  } cases[] = {
+      {"@keyframes spinAround { from { transform: rotate(0) } 50% { opacity: .5 } to { transform: rotate(359deg) } }\n"
+       ".button { }",
+       ".button"},
+      {"@-webkit-keyframes pulse { 0% { } 100% { } } a { }", "a"},
+      {"@media screen and (min-width: 769px) { .column { } @media (hover) { a:hover { } } }", ".column|a:hover"},
+      {"@supports (display: grid) { .grid { } } @supports not (gap: 1px) { .old { } }", ".grid|.old"},
+      {"@container sidebar (min-width: 400px) { .card h2 { } }", ".card h2"},
+      {"@layer reset, base;\n@layer base { html { } @layer inner { p { } } }", "html|p"},
+      {"@charset \"UTF-8\";\n@import url(\"a.css\") screen;\n@namespace svg url(http://www.w3.org/2000/svg);\nbody { }", "body"},
+      {"@custom-media --narrow (max-width: 30em);\n@media (--narrow) { .nav { } }", ".nav"},
+      {"@font-face { font-family: \"X\"; src: url(x.woff) } @page :first { margin: 1in } h1 { }", "h1"},
+      {"@property --x { syntax: '<length>'; inherits: false; initial-value: 0 } @counter-style thumbs { symbols: a } em { }",
+       "em"},
+      {"@scope (.card) to (.content) { img { } } @starting-style { .fade { } }", ".fade|img"},
+      // An "@" inside a value, a quote or a comment begins nothing.
+      {".logo { background: url(logo@2x.png) } .q { content: \"@media {\" } /* @keyframes x { from { } } */ .r { }",
+       ".logo|.q|.r"},
+      // An at-rule cut off by the end of the sheet takes nothing with it before it.
+      {"p { } @media screen { h1 { }", "h1|p"},
+      {"p { } @keyframes x { from {", "p"},
+      {"@media print", ""},
+  };
+  for (const auto& c : cases) {
+    TkqSelectorCache cache;
+    cache.Update(c.sheet, false);
+    EXPECT_EQ(Joined(cache.Selectors()), c.selectors) << c.sheet;
+  }
+}
+
 }  // namespace

@@ -223,6 +223,47 @@ TEST_F(BrowserTest, APageTheDocumentRefusesGoesThroughTheTemporaryFile) {
   delete browser;
 }
 
+// The sample limit of a large sheet's preview is the own page engine's; a browser engine is given
+// every sample.
+TEST_F(BrowserTest, OnlyTheOwnEngineStopsAtTheSampleLimit) {
+  TIEVersion version("8.0.6001.18702");
+  if (!version.Ok()) GTEST_SKIP() << "machine key not writable";
+  SetSetting(sidAllowBrowseStr, true);
+  std::string sheet;
+  for (int i = 0; i < kSheetPreviewSamples + 5; ++i) sheet += ".c" + std::to_string(i) + " { }\n";
+  const std::string last = "Class c" + std::to_string(kSheetPreviewSamples + 4) + "<";
+  form->Show();
+  {
+    auto* browser = new RefusingBrowser(form.get());
+    browser->SetParent(form.get());
+    browser->SetBrowserType(kwbMicrosoft);
+    ASSERT_TRUE(browser->CreateIEBrowser());
+    ASSERT_FALSE(browser->UsingOwnEngine());
+    ASSERT_TRUE(browser->PreviewStyleSheet(sheet, ""));
+    const std::string page = ReadWholeFile(browser->PreviewFile());
+    EXPECT_NE(page.find(last), std::string::npos);
+    EXPECT_EQ(page.find("not shown"), std::string::npos);
+    delete browser;
+  }
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  auto* own = MakeBrowser();
+  ASSERT_TRUE(own->CreateIEBrowser());
+  ASSERT_TRUE(own->UsingOwnEngine());
+  ASSERT_TRUE(own->PreviewStyleSheet(sheet, ""));
+  gui::PumpUntilIdle();
+  auto* view = dynamic_cast<preview::TPreviewView*>(own->Controls(0));
+  ASSERT_TRUE(view);
+  std::string words;
+  std::function<void(const preview::THtmlNode&)> collect = [&](const preview::THtmlNode& n) {
+    if (n.IsText()) words += n.Text() + "<";
+    for (const auto& c : n.Children()) collect(*c);
+  };
+  collect(view->Document().Root());
+  EXPECT_EQ(words.find(last), std::string::npos);
+  EXPECT_NE(words.find("5 more selectors are not shown"), std::string::npos);
+}
+
 TEST_F(BrowserTest, WritingOrATemporaryFileFollowsTheBrowserVersion) {
   struct Case {
     const char* version;
@@ -365,6 +406,69 @@ TEST_F(BrowserTest, AnInlineBlockSampleIsDrawnAsABoxWithItsText) {
   EXPECT_GT(red, 40) << "the text \"Class btn\" inside the box; " << file;
   EXPECT_GT(r.W, 60) << "as wide as its text";
   EXPECT_LT(r.W, view->ClientWidth() / 2) << "shrunk to its text";
+}
+
+// The own engine is a screen of the pane's size in the light scheme: print and dark-scheme blocks
+// never apply, width blocks follow the pane as it is resized.
+TEST_F(BrowserTest, MediaBlocksFollowThePanesSizeAndLeavePrintAndTheDarkSchemeOut) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->PreviewStyleSheet(
+      ".box { display: block; background: #FFFF80; padding: 20px; color: #000000 }\n"
+      "@media print { .box { background: #FF0000 } }\n"
+      "@media (prefers-color-scheme: dark) { .box { background: #000080 } body { background: #000000 } }\n"
+      "@media screen and (min-width: 600px) { .box { background: #00FF00 } }\n"
+      "@media screen and (max-width: 599px) { .box { border-left: 10px solid #0000FF } }\n"
+      "@custom-media --wide (min-width: 600px);\n",
+      ""));
+  gui::PumpUntilIdle();
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  auto boxOf = [&]() -> const preview::TLayoutBox* {
+    const preview::TLayoutBox* found = nullptr;
+    std::function<void(const preview::TLayoutBox&)> find = [&](const preview::TLayoutBox& b) {
+      if (b.Node && b.Node->Attribute("class") == "box") found = &b;
+      for (const auto& c : b.Children) find(*c);
+    };
+    if (view->Layout().Root) find(*view->Layout().Root);
+    return found;
+  };
+  struct Case {
+    int formWidth;
+    TColor fill, leftEdge;
+  };
+  // Narrow: the light fill with the narrow pane's border; wide: the wide pane's fill, no border.
+  const Case cases[] = {{420, static_cast<TColor>(0x80FFFF), static_cast<TColor>(0xFF0000)},
+                        {760, static_cast<TColor>(0x00FF00), static_cast<TColor>(0x00FF00)},
+                        {420, static_cast<TColor>(0x80FFFF), static_cast<TColor>(0xFF0000)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formWidth);
+    form->SetBounds(100, 100, c.formWidth, 300);
+    gui::PumpUntilIdle();
+    const preview::TLayoutBox* box = boxOf();
+    ASSERT_NE(box, nullptr);
+    const std::string file = gui::CaptureToFile(*view, "preview-media-" + std::to_string(c.formWidth));
+    TBitmap shot;
+    gui::CaptureToBitmap(*view, shot);
+    const preview::TBoxRect r = box->Border;
+    ASSERT_LE(r.X + 30, shot.Width());
+    ASSERT_LE(r.Bottom(), shot.Height());
+    EXPECT_EQ(gui::PixelOf(shot, r.X + 30, r.Y + 4), c.fill) << file;
+    EXPECT_EQ(gui::PixelOf(shot, r.X + 3, r.Y + r.H / 2), c.leftEdge) << file;
+    // The page's own background stays white (the dark block is not applied).
+    EXPECT_EQ(gui::PixelOf(shot, shot.Width() - 30, r.Bottom() + 10), static_cast<TColor>(0xFFFFFF)) << file;
+    // "@custom-media" is no selector: no sample of it.
+    std::string words;
+    std::function<void(const preview::THtmlNode&)> collect = [&](const preview::THtmlNode& n) {
+      if (n.IsText()) words += n.Text();
+      for (const auto& ch : n.Children()) collect(*ch);
+    };
+    collect(view->Document().Root());
+    EXPECT_EQ(words.find("custom-media"), std::string::npos);
+  }
 }
 
 TEST_F(BrowserTest, AFrameworkSampleDrawsItsRemCalcAndTranslucentColours) {

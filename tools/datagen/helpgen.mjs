@@ -1,6 +1,6 @@
 // Writes the CSS property reference of the help file into resources/help/WDG CSS Reference/ (a page
 // per property and the property list), the help file's contents and index (resources/help/MVLite.hhc,
-// MVLite.hhk) and the reference's topic index data/Help/RefWDGCSS1.xml. Syntax, initial value and
+// MVLite.hhk), the contents as a page of links (resources/help/Marvane Lite/index.html) and the reference's topic index data/Help/RefWDGCSS1.xml. Syntax, initial value and
 // inheritance come from mdn-data, as for the shipped definitions; where mdn-data has no entry (the
 // CSS2 properties it no longer carries, Internet Explorer's own), from the shipped definitions
 // themselves; browser support from the shipped property.dat. Run with `npm run help` in this folder.
@@ -160,7 +160,7 @@ for (const name of names) {
 
 const groups = [...new Set(names.map((n) => props.get(n).group))];
 const listBody = [`<h1>CSS properties</h1>`, '<p>Every property that a style definition of the program offers, by group.</p>',
-  ...groups.map((g) => [`<h2>${esc(g)}</h2>`, '<ul>',
+  ...groups.map((g) => [`<h2 id="${groupFolders[g] || 'other'}">${esc(g)}</h2>`, '<ul>',
     ...names.filter((n) => props.get(n).group === g).map((n) => `<li><a href="${folderOf(props.get(n))}/${n}.html">${esc(n)}</a></li>`),
     '</ul>'].join(CRLF))].join(CRLF);
 fs.writeFileSync(path.join(refDir, 'properties.html'), page('CSS properties', '../help.css', listBody), 'latin1');
@@ -177,9 +177,10 @@ fs.writeFileSync(path.join(root, 'data/Help/RefWDGCSS1.xml'), xml, 'latin1');
 const ed = '2. Editing Style Sheets', pv = '3. Previewing Styles', ck = '4. The Style Checker';
 const st = '5. Site Management', or = '6. The Orphan Style Finder', mp = '7. Mappings';
 const tp = 'Third-Party Integration';
+const contentsPage = 'Marvane Lite/index.html';
 const ownPages = [
   ['Marvane Lite', 'index.html'],
-  ['About Marvane Lite', 'Marvane Lite/index.html'],
+  ['Contents', contentsPage],
   ['Getting started', '1. Getting Started/New.html', [
     ['Creating, opening and saving style sheets', '1. Getting Started/New.html'],
     ['Opening a style sheet from the web', '1. Getting Started/OpenFromWeb.html'],
@@ -245,6 +246,25 @@ const sitemap = (items) => ['<!DOCTYPE HTML PUBLIC "-//IETF//DTD HTML//EN">', '<
   '</body></html>', ''].join(CRLF);
 fs.writeFileSync(path.join(helpDir, 'MVLite.hhc'), sitemap([...tree(ownPages),
   item('CSS reference', `${refName}/properties.html`), '<ul>', ...refItems, '</ul>']), 'latin1');
+
+// The contents page (the topic the Help key and Help > Contents open): the same tree as the help
+// file's contents, as links, so that every topic can be reached from it in any viewer.
+const href = (local) => esc(encodeURI(`../${local}`));
+const linkTree = (entries) => ['<ul>', ...entries.filter(([, l]) => l !== contentsPage).map(([n, l, sub]) =>
+  `<li><a href="${href(l)}">${esc(n)}</a>${sub ? CRLF + linkTree(sub) : ''}</li>`), '</ul>'].join(CRLF);
+const refTree = linkTree([['CSS reference: every property', `${refName}/properties.html`, [
+  ['CSS units', `${refName}/units.html`], ['CSS structure and rules', `${refName}/structure.html`],
+  ...groups.map((g) => [`${g} properties`, `${refName}/properties.html#${groupFolders[g] || 'other'}`]),
+]]]);
+const contentsBody = ['<h1>Contents</h1>',
+  '<p>Open a style sheet (<kbd>Ctrl+O</kbd>) or start a new one, type rules in the editor and watch the',
+  'style inspector follow the caret. Choose the style definition that matches the browsers you write for:',
+  'the editor checks each declaration against it and offers only what it allows.</p>',
+  '<p>Marvane Lite also edits the style of a page for the HTML editors that call it: it shows the style',
+  'text, and the host gets the edited text back when you press Done.</p>',
+  linkTree(ownPages), refTree].join(CRLF);
+fs.writeFileSync(path.join(helpDir, contentsPage), page('Contents', '../help.css', contentsBody), 'latin1');
+
 const indexEntries = leaves(ownPages).sort(([a], [b]) => a.localeCompare(b, 'en'));
 fs.writeFileSync(path.join(helpDir, 'MVLite.hhk'), sitemap([...indexEntries.map(([n, l]) => item(n, l)),
   ...names.map((n) => item(n, `${refName}/${folderOf(props.get(n))}/${n}.html`))]), 'latin1');
