@@ -92,6 +92,17 @@ function(mv_program name)
   mv_static_runtime(${name})
 endfunction()
 
+# How long a test executable may run before ctest ends it, in seconds: some three times what it takes
+# under Wine on a busy machine (app about 130 s, bars 75, editor 55, grids 30, the others a few
+# seconds), so that a hang costs CI minutes and not its budget (a failing Windows executable runs
+# twice). A crash ends it at once. The native ones take seconds under the sanitizers (editor 20).
+set(MV_TEST_TIMEOUT_app 450)
+set(MV_TEST_TIMEOUT_bars 300)
+set(MV_TEST_TIMEOUT_editor 240)
+set(MV_TEST_TIMEOUT_grids 180)
+set(MV_TEST_TIMEOUT_WINDOWS 120)  # every other folder
+set(MV_TEST_TIMEOUT_NATIVE 180)
+
 # The test executable of one folder, with the program's resources linked in so that string-table
 # lookups and bitmaps work as they do in the program.
 function(mv_layer_tests folder)
@@ -115,7 +126,14 @@ function(mv_layer_tests folder)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900
+  if(MV_NATIVE)
+    set(timeout ${MV_TEST_TIMEOUT_NATIVE})
+  elseif(DEFINED MV_TEST_TIMEOUT_${folder})
+    set(timeout ${MV_TEST_TIMEOUT_${folder}})
+  else()
+    set(timeout ${MV_TEST_TIMEOUT_WINDOWS})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "MV_SOURCE_DIR=${CMAKE_SOURCE_DIR};MV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
