@@ -182,8 +182,13 @@ function(mv_generate_typelib)
   add_custom_target(mv_typelib DEPENDS ${MV_GENERATED}/Marvane.tlb ${MV_GENERATED}/Marvane.h
                     ${MV_GENERATED}/Marvane_i.c)
   add_dependencies(mv_strings mv_typelib)
+  # The resource compiler reports none of the scripts it includes: the script is compiled again when
+  # one of them (the generated string tables among them) or the type library changes.
+  file(GLOB rc_parts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc)
+  set(MV_RC_DEPENDS ${MV_GENERATED}/Marvane.tlb ${MV_GENERATED}/strings.rc ${MV_GENERATED}/strres.rc ${rc_parts}
+      PARENT_SCOPE)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/mvlite2.rc PROPERTIES
-                              OBJECT_DEPENDS ${MV_GENERATED}/Marvane.tlb)
+                              OBJECT_DEPENDS "${MV_GENERATED}/Marvane.tlb;${MV_GENERATED}/strings.rc;${MV_GENERATED}/strres.rc;${rc_parts}")
 endfunction()
 
 # The GUIDs of the interface's own types, defined once, in target. The base interfaces the IDL
