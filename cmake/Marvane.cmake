@@ -78,10 +78,15 @@ function(mv_layer folder)
   endif()
 endfunction()
 
-# Link flags of every Windows executable: no DLLs of the compiler's runtime needed at run time.
+# Link flags of every Windows executable: no DLLs of the compiler's runtime needed at run time. The
+# 32-bit ones may use addresses above 2 GB (up to 4 GB on a 64-bit system): a large sheet with its undo
+# history and the preview's copy fits where 2 GB ran out. Nothing here keeps addresses in signed ints.
 function(mv_static_runtime target)
   if(NOT MV_NATIVE)
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      target_link_options(${target} PRIVATE -Wl,--large-address-aware)
+    endif()
   endif()
 endfunction()
 
