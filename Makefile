@@ -12,11 +12,12 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 1
 comma := ,
 
-.PHONY: all deps build build-win32 build-win64 build-wintest build-native build-fuzz install run test test-win32 \
+.PHONY: all deps build build-win32 build-win64 build-wintest build-shipped build-native build-fuzz install run test test-win32 \
         test-native bench fuzz check-export clean
 
 # The program ships as 32-bit. A machine that cannot run 32-bit code (some virtual machines) runs the
 # Windows tests and the program on the 64-bit build under wine64. Decided when a recipe runs, after deps.
+# MV_WIN64=1 takes the 64-bit way on purpose, to check it on a machine that runs both.
 HOST_I386 = $(shell bash tools/host-runs-i386.sh && echo yes)
 WINTEST   = $(if $(HOST_I386),$(WIN),$(WIN64))
 
@@ -52,16 +53,26 @@ build-win32:
 
 # The 64-bit build the tests run on where 32-bit code cannot: optimised lightly, without debug
 # information, which only the shipped build needs.
+WIN64_TARGETS = all
 build-win64:
 	$(call configure,$(WIN64),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG")
-	@$(PHASE) "build win64"; cmake --build $(WIN64) -j $(JOBS); $(END)
+	@$(PHASE) "build win64 ($(WIN64_TARGETS))"; cmake --build $(WIN64) -j $(JOBS) --target $(WIN64_TARGETS); $(END)
 
 # The Windows build the tests run on: the shipped 32-bit one where it can run, else the 64-bit one.
 build-wintest: deps
 	@if ! bash tools/host-runs-i386.sh; then \
-	  echo "This machine cannot run 32-bit code: the Windows tests run on the 64-bit build under wine64."; \
+	  if [ -n "$${MV_WIN64:-}" ] && [ "$${MV_WIN64}" != 0 ]; then \
+	    echo "MV_WIN64 is set: the Windows tests run on the 64-bit build under wine64."; \
+	  else echo "This machine cannot run 32-bit code: the Windows tests run on the 64-bit build under wine64."; fi; \
 	  $(MAKE) --no-print-directory build-win64; fi
+
+# What ships, and nothing else (no tests, no benchmarks): the programs and the help file, of the build
+# that runs here. make install and make run build only these.
+SHIPPED = mvlite2 mvclean2 mv_help
+build-shipped: deps
+	@if bash tools/host-runs-i386.sh; then $(MAKE) --no-print-directory build-win32 WIN32_TARGETS="$(SHIPPED)"; \
+	else $(MAKE) --no-print-directory build-win64 WIN64_TARGETS="$(SHIPPED)"; fi
 
 build-native:
 	$(call configure,$(NAT),-DMV_NATIVE=ON -DCMAKE_BUILD_TYPE=Debug)
@@ -79,7 +90,7 @@ fuzz: deps build-fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz.sh $(FUZZ) $(subst $(comma), ,$(T))
 
 # The installation folder: the programs with the style definitions and data files beside them.
-install: build-win32 build-wintest
+install: build-shipped
 	@rm -rf $(INSTALL)
 	@cmake --install $(WINTEST) --prefix $(INSTALL) --strip >/dev/null
 	@echo "Installed into $(INSTALL)"

@@ -78,10 +78,15 @@ function(mv_layer folder)
   endif()
 endfunction()
 
-# Link flags of every Windows executable: no DLLs of the compiler's runtime needed at run time.
+# Link flags of every Windows executable: no DLLs of the compiler's runtime needed at run time. The
+# 32-bit ones may use addresses above 2 GB (up to 4 GB on a 64-bit system): a large sheet with its undo
+# history and the preview's copy fits where 2 GB ran out. Nothing here keeps addresses in signed ints.
 function(mv_static_runtime target)
   if(NOT MV_NATIVE)
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      target_link_options(${target} PRIVATE -Wl,--large-address-aware)
+    endif()
   endif()
 endfunction()
 
@@ -91,6 +96,17 @@ function(mv_program name)
   mv_common_options(${name})
   mv_static_runtime(${name})
 endfunction()
+
+# How long a test executable may run before ctest ends it, in seconds: some three times what it takes
+# under Wine on a busy machine (app about 130 s, bars 75, editor 55, grids 30, the others a few
+# seconds), so that a hang costs CI minutes and not its budget (a failing Windows executable runs
+# twice). A crash ends it at once. The native ones take seconds under the sanitizers (editor 20).
+set(MV_TEST_TIMEOUT_app 450)
+set(MV_TEST_TIMEOUT_bars 300)
+set(MV_TEST_TIMEOUT_editor 240)
+set(MV_TEST_TIMEOUT_grids 180)
+set(MV_TEST_TIMEOUT_WINDOWS 120)  # every other folder
+set(MV_TEST_TIMEOUT_NATIVE 180)
 
 # The test executable of one folder, with the program's resources linked in so that string-table
 # lookups and bitmaps work as they do in the program.
@@ -115,7 +131,14 @@ function(mv_layer_tests folder)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900
+  if(MV_NATIVE)
+    set(timeout ${MV_TEST_TIMEOUT_NATIVE})
+  elseif(DEFINED MV_TEST_TIMEOUT_${folder})
+    set(timeout ${MV_TEST_TIMEOUT_${folder}})
+  else()
+    set(timeout ${MV_TEST_TIMEOUT_WINDOWS})
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
     ENVIRONMENT "MV_SOURCE_DIR=${CMAKE_SOURCE_DIR};MV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
@@ -164,9 +187,13 @@ function(mv_generate_typelib)
   add_custom_target(mv_typelib DEPENDS ${MV_GENERATED}/Marvane.tlb ${MV_GENERATED}/Marvane.h
                     ${MV_GENERATED}/Marvane_i.c)
   add_dependencies(mv_strings mv_typelib)
-  # The resource compiler's includes are not scanned: the generated ones are named here.
+  # The resource compiler reports none of the scripts it includes: the script is compiled again when
+  # one of them (the generated string tables among them) or the type library changes.
+  file(GLOB rc_parts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc)
+  set(MV_RC_DEPENDS ${MV_GENERATED}/Marvane.tlb ${MV_GENERATED}/strings.rc ${MV_GENERATED}/strres.rc ${rc_parts}
+      PARENT_SCOPE)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/mvlite2.rc PROPERTIES
-                              OBJECT_DEPENDS "${MV_GENERATED}/Marvane.tlb;${MV_GENERATED}/strings.rc")
+                              OBJECT_DEPENDS "${MV_GENERATED}/Marvane.tlb;${MV_GENERATED}/strings.rc;${MV_GENERATED}/strres.rc;${rc_parts}")
 endfunction()
 
 # The GUIDs of the interface's own types, defined once, in target. The base interfaces the IDL

@@ -264,24 +264,9 @@ TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
 #define MV_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-// Stack entries come and go with every "{" and "}" of a sheet: the blocks of those freed are kept
-// for the next push (a few per thread) instead of going back to the heap each time.
-struct TRTStack::TBlocks {
-  static constexpr int kKept = 32;
-  void* Blocks[kKept];
-  int Count = 0;
-  ~TBlocks();
-};
-
-namespace {
-// Stays readable after the blocks of the thread are gone (it needs no destruction): an entry freed
-// late in the thread's exit goes straight back to the heap.
-thread_local bool tEntryBlocksGone = false;
-thread_local TRTStack::TBlocks tEntryBlocks;
-}  // namespace
-
+// Stack entries come and go with every "{" and "}" of a sheet: a lexing run keeps the blocks of those
+// freed for its next pushes (a few) instead of giving them back to the heap each time.
 TRTStack::TBlocks::~TBlocks() {
-  tEntryBlocksGone = true;
   while (Count > 0) {
     void* block = Blocks[--Count];
     MV_UNPOISON(block, sizeof(TEntry));
@@ -289,12 +274,9 @@ TRTStack::TBlocks::~TBlocks() {
   }
 }
 
-TRTStack::TBlocks* TRTStack::ThreadBlocks() { return tEntryBlocksGone ? nullptr : &tEntryBlocks; }
-
 void TRTStack::Free(const TEntry* entry, TBlocks* blocks) {
   entry->~TEntry();
   void* block = const_cast<TEntry*>(entry);
-  if (!blocks) blocks = ThreadBlocks();
   if (blocks && blocks->Count < TBlocks::kKept) {
     MV_POISON(block, sizeof(TEntry));
     blocks->Blocks[blocks->Count++] = block;
@@ -313,7 +295,6 @@ void TRTStack::Release(const TEntry* top, TBlocks* blocks) {
 }
 
 void TRTStack::Push(const TSet256& set, TBlocks* blocks) {
-  if (!blocks) blocks = ThreadBlocks();
   void* block;
   if (blocks && blocks->Count > 0) {
     block = blocks->Blocks[--blocks->Count];

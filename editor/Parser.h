@@ -34,12 +34,24 @@ using TVersionErrorEvent =
 // start; deeply nested blocks would otherwise cost every line a copy of the whole stack.
 class TRTStack {
 public:
-  // The blocks of freed entries kept for the next push, one set per thread: a lexing run takes its
-  // thread's once (ThreadBlocks) and hands them to every push and pop, so that the stack's
-  // operations cost no thread-local lookup. Only the thread they belong to may use them.
-  struct TBlocks;
-  // The calling thread's blocks; none while the thread is ending.
-  static TBlocks* ThreadBlocks();
+  // The blocks of freed entries kept for the next push during one lexing run: the run holds them on
+  // its own stack and hands them to every push and pop; they go back to the heap when the run ends.
+  // Pushes and pops given none take from and give back to the heap. A run's blocks are used by the
+  // thread of the run only. (Nothing with a destructor lives in thread-local storage: the Windows
+  // builds' emulated storage may be gone before such a destructor runs when a thread ends.)
+  class TBlocks {
+  public:
+    TBlocks() = default;
+    TBlocks(const TBlocks&) = delete;
+    TBlocks& operator=(const TBlocks&) = delete;
+    ~TBlocks();
+
+  private:
+    friend class TRTStack;
+    static constexpr int kKept = 32;
+    void* Blocks[kKept];
+    int Count = 0;
+  };
 
   TRTStack() = default;
   TRTStack(const TRTStack& other) noexcept : top_(other.top_) { Hold(top_); }
@@ -48,7 +60,7 @@ public:
   TRTStack& operator=(TRTStack&& other) noexcept;
   ~TRTStack() { Release(top_, nullptr); }
 
-  // Without blocks, the thread's are looked up.
+  // Without blocks, the entry comes from the heap (and goes back there).
   void Push(const TSet256& set, TBlocks* blocks = nullptr);
   // The empty set when nothing is on the stack.
   TSet256 Pop(TBlocks* blocks = nullptr);
@@ -173,7 +185,7 @@ public:
   const TSet256& KeywordStarts() const;
   // LexToken for callers that know this type: a character that starts no token rule and no keyword
   // (spaces, commas, line ends) is taken right here, and only the others cost a call.
-  // The blocks, when given, are the calling thread's (TRTStack::ThreadBlocks).
+  // The blocks, when given, are those of the caller's run.
   uint8_t LexNext(TEdStream& stream, TTokenRec& token, TLexState& state, const TSet256& keywordStarts,
                   TStackKeep* keep = nullptr, TRTStack::TBlocks* blocks = nullptr) const {
     if (state.Table != -2 && !stream.Eof()) {
@@ -297,12 +309,12 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   TTokenRec token;
   const TSourceMemoParser* known = parser.AsSourceMemoParser();
   const TSet256* starts = known ? &known->KeywordStarts() : nullptr;
-  TRTStack::TBlocks* const blocks = TRTStack::ThreadBlocks();
+  TRTStack::TBlocks blocks;
   while (!stream.Eof()) {
     const int32_t start = stream.GetPosition();
     const TLineNode* node = stream.Node();
     const uint8_t kind =
-        known ? known->LexNext(stream, token, state, *starts, nullptr, blocks) : parser.LexToken(stream, token, state);
+        known ? known->LexNext(stream, token, state, *starts, nullptr, &blocks) : parser.LexToken(stream, token, state);
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (stream.Node() != node) parser.NextLine(state);
@@ -329,9 +341,9 @@ struct TLongToken {
 // Lexes one line node that starts at nodeStart, beginning in the state at its start (a token that
 // runs on from an earlier line is lexed again from where it began). Every token that touches the
 // line is handed to the callback with its real start; returns the state at the start of the next
-// line, so a re-scan can resume at any line. A caller that lexes many lines in a row on one thread
-// passes that thread's stack blocks (TRTStack::ThreadBlocks), looked up once, and may pass a
-// TLongToken kept from line to line (cleared whenever the text changes).
+// line, so a re-scan can resume at any line. A caller that lexes many lines in a row passes the stack
+// blocks of its run (without them the line is a run of its own), and may pass a TLongToken kept from
+// line to line (cleared whenever the text changes).
 template <class TSink>
 TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
                   int32_t nodeStart, TLexState state, TSink&& onToken,
@@ -382,7 +394,8 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     return state;
   }
   const TSet256& starts = known->KeywordStarts();
-  if (!blocks) blocks = TRTStack::ThreadBlocks();
+  TRTStack::TBlocks own;
+  if (!blocks) blocks = &own;
   TStackKeep keep;
   while (!stream.Eof() && stream.GetPosition() < lineEnd) {
     const int32_t start = stream.GetPosition();

@@ -91,9 +91,10 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
   int32_t lexed = 0;
   bool caseFound = false;
   if (FCaseOn) FConversionAt = -1;  // a rewrite found before and not taken is found again
-  TRTStack::TBlocks* const blocks = TRTStack::ThreadBlocks();  // once for the run, not per line
+  TRTStack::TBlocks blocks;  // the freed stack entries kept for the run's next pushes
   FLongToken.Clear();
-  const TScopeExit forget([this] { FLongToken.Clear(); });  // holds stack entries of this thread
+  // The kept token holds stack entries: it lets go of them before the run's blocks go.
+  const TScopeExit forget([this] { FLongToken.Clear(); });
   // The first keyword of a line (the caret's line excepted) whose letters are not in its case.
   const TKeywordCaseSink onKeywordCase = [&](int32_t start, int32_t count, uint8_t mode) {
     if (caseFound || start < nodeStart || start + count > nodeStart + node->Length) return;
@@ -110,7 +111,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     const auto size = static_cast<size_t>(length) + 1;
     const int32_t lineEnd = nodeStart + length;
     const bool findCase = FCaseOn && line != FCaretLine && !caseFound;
-    state = LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, blocks, &FLongToken);
+    state = LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, &blocks, &FLongToken);
     const uint8_t* out = FScratch.data();
     // A line without a cache may have shown other tokens before: it counts as changed.
     const bool changed = !node->Tokens() || std::memcmp(node->Tokens(), out, static_cast<size_t>(length)) != 0;

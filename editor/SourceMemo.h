@@ -602,7 +602,8 @@ private:
   void SMInsertStream(TMessage& m);
   void SMWriteSel(TMessage& m);
   // Files: the text from bytes read, the bytes a save writes, the log after a save.
-  void LoadBytes(std::string bytes);
+  // The file's name, when there is one, is for the messages.
+  void LoadBytes(std::string bytes, const std::string* fileName);
   std::string SaveBytes();
   // SaveBytes in the file's encoding (plain text) or as the export made them (RTF, HTML).
   std::string FileBytes();

@@ -1,6 +1,8 @@
 // The memo's files and streams: loading replaces the text and starts a new undo history; saving
 // writes the text in its save format and never leaves a file half written.
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "classlib/Exception.h"
 #include "classlib/Guards.h"
@@ -21,6 +23,8 @@ constexpr int sidWideFile = 61732;
 constexpr int sidWideText = 61733;
 constexpr int sidFileTooLarge = 61734;
 constexpr int sidTextTooLarge = 61735;
+constexpr int sidNoMemoryForFile = 61736;
+constexpr int sidNoMemoryForText = 61737;
 
 // Far beyond any style sheet, and well inside what the store's offsets and a 32-bit address space
 // take (the store keeps several bytes per character).
@@ -48,6 +52,25 @@ std::string ReadRest(TStream& stream, const std::string* fileName) {
     throw ESourceMemo(LoadResString(sidWideText));
   }
   return bytes;
+}
+
+// The message of a text that does not fit in the memory left: the file's name when there is one.
+std::string NoMemoryMessage(const std::string* fileName) {
+  return fileName ? FmtLoadStr(sidNoMemoryForFile, {*fileName}) : LoadResString(sidNoMemoryForText);
+}
+
+// Whether the memory a text of these bytes needs is there, tried before the editor's text is replaced so
+// that a text that does not fit is refused while everything is as it was. The store takes one block for
+// the characters and one for the lines; layout, lexer states and line index take about as much again.
+// (Blocks this large are what run out first in a 32-bit address space.)
+void CheckRoomForText(const std::string& bytes, const std::string* fileName) {
+  const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  const size_t need[] = {bytes.size() + 2 * lines, lines * sizeof(TLineNode), bytes.size() + 64 * lines};
+  std::unique_ptr<char[]> held[std::size(need)];
+  for (size_t i = 0; i < std::size(need); ++i) {
+    held[i].reset(new (std::nothrow) char[need[i]]);
+    if (!held[i]) throw ENoMemoryForText(NoMemoryMessage(fileName));
+  }
 }
 
 // Writes everything, going on after a short write; false when the stream takes no more.
@@ -85,29 +108,57 @@ void TCustomSourceMemo::Clear() {
 void TCustomSourceMemo::LoadFromFile(const std::string& fileName) {
   if (!FileExists(fileName)) throw EFOpenError(FmtLoadStr(sidFileCannotBeRead, {fileName}));
   std::string bytes;
-  {
+  try {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     bytes = ReadRest(file, &fileName);
+  } catch (const std::bad_alloc&) {
+    throw ENoMemoryForText(NoMemoryMessage(&fileName));
   }
-  LoadBytes(std::move(bytes));
+  LoadBytes(std::move(bytes), &fileName);
   if (model_.Options() & smoRememberFileName) FileName = fileName;
 }
 
-void TCustomSourceMemo::LoadFromStream(TStream& stream) { LoadBytes(ReadRest(stream, nullptr)); }
+void TCustomSourceMemo::LoadFromStream(TStream& stream) {
+  std::string bytes;
+  try {
+    bytes = ReadRest(stream, nullptr);
+  } catch (const std::bad_alloc&) {
+    throw ENoMemoryForText(NoMemoryMessage(nullptr));
+  }
+  LoadBytes(std::move(bytes), nullptr);
+}
 
-void TCustomSourceMemo::LoadBytes(std::string fileBytes) {
+void TCustomSourceMemo::LoadBytes(std::string fileBytes, const std::string* fileName) {
   // The characters in the program's code page; the form they came in is what a save writes again.
-  TDecodedText decoded = DecodeFileText(fileBytes);
-  fileBytes.clear();
-  Encoding = decoded.Encoding;
-  std::string bytes = std::move(decoded.Text);
+  std::string bytes;
+  try {
+    TDecodedText decoded = DecodeFileText(fileBytes);
+    fileBytes = std::string();
+    bytes = std::move(decoded.Text);
+    CheckRoomForText(bytes, fileName);
+    Encoding = decoded.Encoding;
+  } catch (const std::bad_alloc&) {
+    throw ENoMemoryForText(NoMemoryMessage(fileName));
+  }
   lineBreaks_ = DetectLineBreaks(bytes);
-  {
+  try {
     TValueRestorer<bool> loading(loading_, true);
     // The whole text in one step: one layout and one re-scan, and no line end split between blocks.
     model_.SetText(bytes);
     model_.InVirtualSpace = false;
     model_.DesiredColumn = 0;
+  } catch (const std::bad_alloc&) {
+    // Out of memory part way (the room was there when tried): what the editor holds is neither text,
+    // and no save may write it over the file. The editor is emptied and forgets the file's name.
+    bytes = std::string();
+    mixedOriginal_ = std::string();
+    model_.Clear();
+    FileName.clear();
+    changeFlags_ |= mcfTextChanged | mcfCaretMoved | mcfRepaintAll;
+    Invalidate();
+    AfterChange();
+    UpdateScrollBars();
+    throw ENoMemoryForText(NoMemoryMessage(fileName));
   }
   if (lineBreaks_.Uniform) mixedOriginal_.clear();
   else mixedOriginal_ = std::move(bytes);

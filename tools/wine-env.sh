@@ -3,12 +3,14 @@
 if bash tools/host-runs-i386.sh; then
   export WINEPREFIX="${WINEPREFIX:-$(pwd)/.wine}"
   export WINEARCH=win32
+  MV_WINE=wine  # the loader to start a program with, also where a function will not do (timeout)
 else
   # Only 64-bit code runs here: the 64-bit build's programs run with wine64 on a prefix of their own.
   export WINEPREFIX="${WINEPREFIX:-$(pwd)/.wine64}"
   export WINEARCH=win64
   export WINELOADER=/usr/lib/wine/wine64
   export WINESERVER=/usr/lib/wine/wineserver64
+  MV_WINE=/usr/lib/wine/wine64
   wine() { /usr/lib/wine/wine64 "$@"; }
   wineboot() { /usr/lib/wine/wine64 wineboot "$@"; }
 fi
@@ -62,6 +64,11 @@ fi
 # time one is hidden, so Wine manages them itself.
 if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+fi
+# A program that crashes ends at once with its backtrace in the output: Wine's crash box would wait
+# for a click that never comes, and the test run would sit until its timeout.
+if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
 fi
 # Wine's own faces are not loaded from /usr/share/wine/fonts by this Wine: the ones the windows need go
 # into the prefix's font folder, registered as Windows registers them. Marlett draws the title bar's

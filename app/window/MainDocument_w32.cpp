@@ -19,6 +19,7 @@
 #include "core/BrowserInfo.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
+#include "editor/SMExceptions.h"
 #include "editor/SourceMemo.h"
 
 namespace {
@@ -102,6 +103,20 @@ bool TMainDocument::Open(const std::string& Name) {
         MsgBox(FmtLoadStr(kLooksBinary, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
       return false;
     StyleMemo->LoadFromFile(name);
+  } catch (const ENoMemoryForText& e) {
+    // Too large for the memory left. Refused before anything changed, the document stays; a load that
+    // ran out part way left the editor empty and without a name: the window forgets the file too, so
+    // that no save can write the empty text over it.
+    MsgBox(e.what(), Application->Title(), mb::OK | mb::IconError);
+    if (!fileName_.empty() && StyleMemo->FileName.empty()) {
+      fileName_.clear();
+      MarkEditorSaved();
+      UpdateCaption();
+      form_.RefreshSelectorTree();
+      form_.RefreshPreview();
+      commands_.UpdateEditActions();
+    }
+    return false;
   } catch (const std::exception& e) {
     // The editor's own refusals (UTF-16, too large) name the file already: they are shown as they are.
     const std::string reason = e.what();

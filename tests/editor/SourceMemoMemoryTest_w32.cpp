@@ -1,0 +1,129 @@
+// The memo when memory runs out while it loads a text: a text that does not fit is refused with its
+// message and the editor keeps what it had; a load that runs out part way empties the editor and
+// forgets the file's name, so that no save can write a broken text over the file. Large allocations
+// are made to fail here instead of filling the address space.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "GuiHarness.h"
+#include "TestSupport.h"
+#include "classlib/Forms.h"
+#include "classlib/Streams.h"
+#include "editor/SMExceptions.h"
+#include "editor/SourceMemo.h"
+
+namespace {
+// Allocations of at least this many bytes fail while it is not zero: the nothrow ones (with which the
+// editor tries the room it needs) when memoNothrowFails is set, the others when memoThrowingFails is.
+std::atomic<size_t> memoFailFrom{0};
+std::atomic<bool> memoNothrowFails{false}, memoThrowingFails{false};
+
+bool MemoAllocationFails(size_t n, bool nothrow) {
+  const size_t from = memoFailFrom.load(std::memory_order_relaxed);
+  return from != 0 && n >= from && (nothrow ? memoNothrowFails : memoThrowingFails).load(std::memory_order_relaxed);
+}
+}  // namespace
+
+// Every allocation of this test program passes through these (the default ones take malloc too).
+void* operator new(size_t n) {
+  if (MemoAllocationFails(n, false)) throw std::bad_alloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return ::operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  if (MemoAllocationFails(n, true)) return nullptr;
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t& tag) noexcept { return ::operator new(n, tag); }
+
+namespace {
+
+class MemoMemory : public testing::Test {
+protected:
+  void SetUp() override {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(60, 60, 520, 300);
+    memo = new TCustomSourceMemo(form.get());
+    memo->SetParent(form.get());
+    memo->SetBounds(4, 4, 500, 260);
+    form->Show();
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    memoFailFrom = 0;
+    memoNothrowFails = memoThrowingFails = false;
+  }
+  // Two megabytes of short lines: read and decoded in blocks below the limit the tests set (3 MB),
+  // the block of its lines far above it.
+  static std::string LargeSheet() {
+    std::string s;
+    while (s.size() < (2u << 20) - 8) s += "a{}\r\n";
+    return s;
+  }
+  static constexpr size_t kLimit = 3u << 20;
+
+  TempDir dir;
+  std::unique_ptr<TForm> form;
+  TCustomSourceMemo* memo = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MemoMemory, ATextThatDoesNotFitIsRefusedAndTheEditorKeepsItsText) {
+  const std::string large = dir.Write("large.css", LargeSheet());
+  memo->LoadFromFile(dir.Write("small.css", "h1 { color: red; }\r\n"));
+  memo->FileName = "small.css";
+  const std::string before = memo->GetText();
+  // The room tried first is not there; and the file cannot even be read (a smaller limit).
+  for (const size_t limit : {kLimit, size_t{1} << 20}) {
+    memoFailFrom = limit;
+    memoNothrowFails = memoThrowingFails = true;
+    try {
+      memo->LoadFromFile(large);
+      ADD_FAILURE() << "the large file was loaded";
+    } catch (const ENoMemoryForText& e) {
+      EXPECT_NE(std::string(e.what()).find("large.css"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << e.what();
+    }
+  }
+  // From a stream the same (no file's name in the message).
+  memoFailFrom = 0;
+  TMemoryStream stream;
+  stream.LoadFromFile(large);
+  stream.SetPosition(0);
+  memoFailFrom = kLimit;
+  EXPECT_THROW(memo->LoadFromStream(stream), ENoMemoryForText);
+  memoFailFrom = 0;
+  EXPECT_EQ(memo->GetText(), before);
+  EXPECT_EQ(memo->FileName, "small.css");
+  EXPECT_FALSE(memo->Modified());
+  // Room again: the same file loads.
+  memo->LoadFromFile(large);
+  EXPECT_EQ(memo->GetTextLength(), static_cast<int32_t>(LargeSheet().size()));
+}
+
+TEST_F(MemoMemory, ALoadThatRunsOutPartWayEmptiesTheEditorAndForgetsTheFile) {
+  const std::string large = dir.Write("large.css", LargeSheet());
+  memo->LoadFromFile(dir.Write("small.css", "h1 { color: red; }\r\n"));
+  memo->FileName = "small.css";
+  // The room is there when tried, but the store's own blocks fail.
+  memoFailFrom = kLimit;
+  memoThrowingFails = true;
+  EXPECT_THROW(memo->LoadFromFile(large), ENoMemoryForText);
+  memoFailFrom = 0;
+  EXPECT_EQ(memo->GetTextLength(), 0);
+  EXPECT_TRUE(memo->FileName.empty());
+  // The editor works on: typing and painting an emptied editor is sound.
+  memo->ReplaceSelection("a { }");
+  memo->Repaint();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(memo->GetText(), "a { }");
+}
