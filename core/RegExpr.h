@@ -125,6 +125,11 @@ struct TREProgram {
   // Per character: it begins a pair of the set, or it is the terminating zero.
   std::vector<uint8_t> PairStarts, PairStartsFolded;
   bool PairsKnown = false;
+  // When above 1, every match begins with the literal of this many characters at LeadNode (an
+  // EXACTLY node): a forward search over a text looks for it a word at a time before it tries a
+  // place. Found by TREComputePairs with the pairs.
+  int LeadNode = 0, LeadLength = 0;
+  const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
   // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
   // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
   // scan stops at the end of the text). The high byte holds the third characters that can follow
@@ -208,6 +213,31 @@ inline int NextOf(const uint8_t* code, int node) {
 }
 inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// A word-at-a-time look for a character: the words of the machine, each byte of a word a place.
+using Word = uintptr_t;
+constexpr Word kOnes = ~Word{0} / 255;
+constexpr Word kHighs = kOnes * 0x80;
+// The high bit of each byte that is zero is set (bytes above the first zero may be set too).
+inline Word ZeroBytes(Word v) { return (v - kOnes) & ~v & kHighs; }
+// The places of a word that hold c (compared without case when foldCase and c is a letter), as the
+// high bits of their bytes; a place may be marked that does not hold it (above one that does).
+struct TCharProbe {
+  Word Or = 0, Want = 0;
+  TCharProbe(unsigned char c, bool foldCase) {
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    const unsigned char orBits = foldCase && letter ? 0x20 : 0;
+    Or = kOnes * orBits;
+    Want = kOnes * static_cast<unsigned char>(c | orBits);
+  }
+  Word Places(Word w) const { return ZeroBytes((w | Or) ^ Want); }
+};
+// Does the literal stand at p (letters in either case unless caseSensitive)? A zero never matches.
+inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool caseSensitive) {
+  for (int i = 0; i < len; ++i)
+    if (p[i] == 0 || (caseSensitive ? p[i] != lit[i] : Fold(p[i]) != Fold(lit[i]))) return false;
+  return true;
+}
 }  // namespace re
 
 // Bounds of one search. Hitting one ends the search without an answer: the caller raises
@@ -254,6 +284,16 @@ public:
     const std::vector<uint64_t>& pairs = caseSensitive_ ? program_.Pairs : program_.PairsFolded;
     const std::vector<uint8_t>& starts = caseSensitive_ ? program_.PairStarts : program_.PairStartsFolded;
     for (;;) {
+      if constexpr (requires(Cursor& c, const uint8_t* lit) { c.SkipToLiteral(lit, 2, true); }) {
+        if (forward && program_.LeadLength > 1) {
+          // Straight to the next place where the literal every match begins with stands, counted
+          // as the places passed are below.
+          c_.SetPosition(p);
+          c_.SkipToLiteral(program_.Lead(), program_.LeadLength, caseSensitive_);
+          budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
+          p = c_.Position();
+        }
+      }
       if constexpr (requires(Cursor& c, const uint64_t* bits, const uint8_t* firsts) { c.SkipToPair(bits, firsts); }) {
         if (forward && !pairs.empty()) {
           // Straight to the next place where a match can begin; the places passed count towards
@@ -691,6 +731,30 @@ struct TREStringCursor {
     }
     P = p + len;
     return true;
+  }
+  // Moves to the next place (this one included) where the literal stands, or to the end of the text
+  // (its first zero). A word at a time while the end lies ahead: the places whose first and last
+  // characters fit are found together, then checked.
+  void SkipToLiteral(const uint8_t* lit, int len, bool caseSensitive) {
+    const unsigned char* p = P;
+    if (End) {
+      const re::TCharProbe first(lit[0], !caseSensitive), last(lit[len - 1], !caseSensitive);
+      while (End - p >= len - 1 + static_cast<long>(sizeof(re::Word))) {
+        re::Word a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + len - 1, sizeof b);
+        for (re::Word hit = (first.Places(a) & last.Places(b)) | re::ZeroBytes(a); hit != 0; hit &= hit - 1) {
+          const unsigned char* q = p + std::countr_zero(hit) / 8;
+          if (*q == 0 || re::LiteralAt(q, lit, len, caseSensitive)) {
+            P = q;
+            return;
+          }
+        }
+        p += sizeof(re::Word);
+      }
+    }
+    while (*p != 0 && !re::LiteralAt(p, lit, len, caseSensitive)) ++p;
+    P = p;
   }
   // Moves to the next place (this one included) whose character is set in stops, or to the end;
   // stops[0] is set. Eight places per step while the end of the text lies ahead.

@@ -510,7 +510,13 @@ TEST(RegexSearch, ScanToLikelyStartsFindsWhatTryingEveryPlaceFinds) {
       "\"color\"",                    // a quoted literal
       "^a",                           // an anchor first
       "ab|",                          // an empty alternative
+      "(imp)ortant",                  // a literal in a group, looked for a word at a time
+      "\"url(\"[^)]*\\)",             // a literal before more
+      "Color-x",
+      "bb",                           // a literal of two characters
   };
+  // The text ends for the matcher at its first zero, whatever its length says.
+  for (const std::string& searched : {text, text + std::string(1, '\0') + "important color margin url(z)"})
   for (const bool caseSensitive : {true, false}) {
     for (const char* pattern : patterns) {
       TREParser parser;
@@ -521,8 +527,8 @@ TEST(RegexSearch, ScanToLikelyStartsFindsWhatTryingEveryPlaceFinds) {
       } catch (const ERegExprError&) {
         continue;  // a pattern this dialect refuses has nothing to compare
       }
-      const auto scanned = AllMatches(parser, text);
-      const auto oneByOne = AllMatchesOneByOne(parser.Program(), text, caseSensitive);
+      const auto scanned = AllMatches(parser, searched);
+      const auto oneByOne = AllMatchesOneByOne(parser.Program(), searched, caseSensitive);
       EXPECT_EQ(scanned, oneByOne) << pattern << (caseSensitive ? "" : " (any case)");
     }
   }
