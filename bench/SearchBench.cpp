@@ -24,6 +24,8 @@
 int main(int argc, char** argv) {
   const std::string sheet = SearchSheet();
   TAnchorJobs jobs(argc, argv);
+  // bench_search KEY: that search alone (hex6, hex36, url, names), for profiling it.
+  const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   TTextStore store;
   store.SetText(sheet);
   // The standard searches run over the same characters as the document holds.
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
 
   // Plain: a word, with and without case.
   for (const bool caseSensitive : {true, false}) {
+    if (!only.empty()) break;
     const std::string word = caseSensitive ? "important" : "BORDER";
     const std::string key = caseSensitive ? "plain-important" : "plain-border-any-case";
     if (jobs.Asked()) {
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
       {"color|margin|padding|border|width|height|display|float|position|content", "ten property names", "names"},
   };
   for (const auto& p : patterns) {
+    if (!only.empty() && only != p[2]) continue;
     if (jobs.Asked()) {
       jobs.Add(std::string("find.") + p[2], "cm6-regexp", jobs.Input("search-sheet.css", text), p[0]);
       continue;

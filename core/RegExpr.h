@@ -129,6 +129,11 @@ struct TREProgram {
   // EXACTLY node): a forward search over a text looks for it a word at a time before it tries a
   // place. Found by TREComputePairs with the pairs.
   int LeadNode = 0, LeadLength = 0;
+  // When above 0, every match begins with an unbounded repeat of the simple node at LeadRepeat (a
+  // class, one character, any): where an attempt that began on such a character failed, one that
+  // begins a character later fails too (the repeat would have taken that character first), so a
+  // forward search goes on behind the run. Found by TREComputePairs.
+  int LeadRepeat = 0;
   const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
   // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
   // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
@@ -318,6 +323,17 @@ public:
       if (StartMayMatch()) {
         if (Attempt(p, false)) return true;
         if (aborted_) return false;
+        if (forward && program_.LeadRepeat > 0) {
+          // Every place up to the end of the run of the repeat's characters from here fails as this
+          // one did: the search goes on at the end of the run, counted as the places passed.
+          c_.SetPosition(p);
+          while (!c_.AtEnd() && One(program_.LeadRepeat)) c_.Next();
+          if (c_.Position() > p) {
+            budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p - 1);
+            p = c_.Position();
+            continue;
+          }
+        }
       }
       if (forward) {
         c_.SetPosition(p);
@@ -588,6 +604,13 @@ private:
           const int body = scan + re::kHeader + re::kLoopOperand;
           if (k == 0 && IsSimpleLoop(scan, body))
             return MatchRepeat(body, min, max == re::kUnlimited ? -1 : max, next, true);
+          // The only loop of the program, unbounded and past its minimum: whether it can go on from
+          // here to a match depends on the place alone (not on the passes made nor on where the
+          // attempt began), so a place where it could not is remembered for the rest of the search
+          // (ambiguous nested repeats such as "(x+)+y" then fail in linear time).
+          const bool remember = program_.CounterCount == 1 && max == re::kUnlimited && k >= min && k >= 1;
+          const Pos here = c_.Position();
+          if (remember && failedLoop_[static_cast<unsigned>(here) & (kFailedLoopSlots - 1)] == here + 1) return false;
           if (max == re::kUnlimited || k < max) {
             const Saved saved = Save();
             s_.Counters[counter] = k + 1;
@@ -598,6 +621,11 @@ private:
             Restore(saved);
           }
           if (k < min) return false;
+          if (remember) {
+            if (Match(next)) return true;
+            if (!aborted_) failedLoop_[static_cast<unsigned>(here) & (kFailedLoopSlots - 1)] = here + 1;
+            return false;
+          }
           break;
         }
         default:
@@ -698,6 +726,10 @@ private:
   bool zeroWidthAnchors_, mergeFullSections_;
   bool anchorEnd_ = false;
   bool aborted_ = false;
+  // Places (plus one) where the program's only loop could not go on to a match, by place modulo
+  // the slots (a place that shares a slot with a later one is forgotten, which costs time only).
+  static constexpr unsigned kFailedLoopSlots = 64;
+  Pos failedLoop_[kFailedLoopSlots] = {};
   int depth_ = 0;
   long long steps_ = 0, budget_ = 0;
 };

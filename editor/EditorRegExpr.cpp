@@ -74,6 +74,7 @@ bool TREParser::Search(TEdStream& stream, bool forward) {
   // begins with, else its first characters) before it tries one; over a long way to the end, a
   // table of the pairs lets that scan take eight places a step.
   if (forward && !program_.PairsKnown) TREComputePairs(program_);
+  if (!StartScans) program_.LeadNode = program_.LeadLength = program_.LeadRepeat = 0;
   constexpr int32_t kLongText = 16384;
   if (forward && StartScans && stream.Store()->TextLength() - StartPosition >= kLongText &&
       program_.PairTable.empty() && !program_.Pairs.empty())

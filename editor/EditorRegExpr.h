@@ -72,7 +72,8 @@ public:
   TRELimits Limits;
   // A forward search goes straight to the places where a match can begin (the pairs of characters
   // or the first characters every match begins with), eight places a step over a long text. Off,
-  // it tries every place in turn: the same matches, slower (the tests compare the two).
+  // it tries every place in turn, and the parser forgets what a match begins with until a pattern
+  // is compiled again: the same matches, slower (the tests compare the two).
   bool StartScans = true;
 
 private:

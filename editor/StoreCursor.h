@@ -60,6 +60,66 @@ public:
     }
   }
 
+  // Moves to the next place (this one included) where the literal stands, or to the end of the text;
+  // a word at a time inside a line. A place whose literal would run into the next line node is
+  // stopped at when the characters it has in this node fit (the matcher tries it).
+  void SkipToLiteral(const uint8_t* lit, int len, bool caseSensitive) {
+    const re::TCharProbe first(lit[0], !caseSensitive), last(lit[len - 1], !caseSensitive);
+    // The first character in both cases (once when the case counts or it is no letter).
+    const unsigned char first0 = caseSensitive ? lit[0] : re::Fold(lit[0]);
+    const unsigned char first1 = first0 >= 'a' && first0 <= 'z' && !caseSensitive ? first0 - 32 : first0;
+    const auto fits = [&](const unsigned char* q, int count) {
+      for (int k = 0; k < count; ++k)
+        if (caseSensitive ? q[k] != lit[k] : re::Fold(q[k]) != re::Fold(lit[k])) return false;
+      return true;
+    };
+    while (Scans) {
+      const auto* t = reinterpret_cast<const unsigned char*>(text_);
+      int32_t i = offset_;
+      const int32_t n = length_;
+      while (n - i >= len - 1 + static_cast<int32_t>(sizeof(re::Word))) {
+        re::Word a, b;
+        std::memcpy(&a, t + i, sizeof a);
+        std::memcpy(&b, t + i + len - 1, sizeof b);
+        for (re::Word hit = first.Places(a) & last.Places(b); hit != 0; hit &= hit - 1) {
+          const int32_t q = i + static_cast<int32_t>(std::countr_zero(hit) / 8);
+          if (fits(t + q, len)) {
+            offset_ = q;
+            return;
+          }
+        }
+        i += static_cast<int32_t>(sizeof(re::Word));
+      }
+      // The rest of the line: one more word, ending where the last literal that fits in the line
+      // would end and overlapping the places already looked at, which are masked off.
+      const int32_t span = len - 1 + static_cast<int32_t>(sizeof(re::Word));
+      if (i < n && n >= span) {
+        const int32_t j = n - span, done = i - j;  // 0 < done <= the word's size
+        if (done < static_cast<int32_t>(sizeof(re::Word))) {
+          re::Word a, b;
+          std::memcpy(&a, t + j, sizeof a);
+          std::memcpy(&b, t + j + len - 1, sizeof b);
+          for (re::Word hit = first.Places(a) & last.Places(b) & (~re::Word{0} << (8 * done)); hit != 0; hit &= hit - 1) {
+            const int32_t q = j + static_cast<int32_t>(std::countr_zero(hit) / 8);
+            if (fits(t + q, len)) {
+              offset_ = q;
+              return;
+            }
+          }
+        }
+        i = std::max(i, n - len + 1);
+      }
+      // Short lines, and the places whose literal would run into the next node: the first
+      // character picks the places to check.
+      for (; i < n; ++i)
+        if ((t[i] == first0 || t[i] == first1) && fits(t + i, std::min<int32_t>(len, n - i))) {
+          offset_ = i;
+          return;
+        }
+      if (!StepToFollowingNode()) return;
+    }
+  }
+
   // Moves to the next place (this one included) where this character and the next form a pair of
   // the set (TREProgram::Pairs: bits, and starts for the characters that begin one), or to the end
   // of the text. A place whose next character lies in the next line node is always stopped at (the
@@ -109,11 +169,17 @@ private:
   // From the end of this node's characters to the start of the next node; false at the end of the
   // text (the cursor then stands there).
   bool StepToFollowingNode() {
-    if (!node_ || !node_->Next()) {
+    const TLineNode* next = nullptr;
+    if (node_) {
+      // Most often the next one in the same block of the line index.
+      const TLineBlock* block = node_->Block;
+      next = block && node_->Slot + 1 < block->Size() ? block->Nodes[node_->Slot + 1u] : node_->Next();
+    }
+    if (!next) {
       offset_ = length_;
       return false;
     }
-    Load(node_->Next(), nodeStart_ + length_);
+    Load(next, nodeStart_ + length_);
     offset_ = 0;
     return true;
   }

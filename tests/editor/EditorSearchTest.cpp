@@ -286,6 +286,9 @@ TEST(EditorRegExpr, StartScansFindWhatTryingEveryPlaceFinds) {
       "x*ab",
       "^co",                          // an anchor first
       "or$",
+      "([0-9]+)+px",                  // a repeat first: a failed place skips the rest of its run
+      "[a-z]+-?[a-z]*:",
+      "[^\\n]*x\\n",
   };
   TTextStore store;
   store.SetText(sheet);
