@@ -24,6 +24,9 @@
 #include <limits>
 #include <string>
 #include <vector>
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "classlib/Exception.h"
 #include "classlib/Object.h"
@@ -237,12 +240,58 @@ struct TCharProbe {
   }
   Word Places(Word w) const { return ZeroBytes((w | Or) ^ Want); }
 };
+#if defined(__i386__) || defined(__x86_64__)
+// Sixteen places a step with the SSE2 instructions (every x86-64 processor has them; a 32-bit
+// build asks the processor once): from p on, the first place before limit (which leaves len - 1
+// + 16 characters readable behind it) where the literal stands or a zero is, else the place where
+// the steps ended (below limit + 16).
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit, int len,
+                                            bool caseSensitive);
+inline bool HasSse2() {
+#if defined(__x86_64__)
+  return true;
+#else
+  static const bool has = __builtin_cpu_supports("sse2");
+  return has;
+#endif
+}
+#endif
 // Does the literal stand at p (letters in either case unless caseSensitive)? A zero never matches.
 inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool caseSensitive) {
   for (int i = 0; i < len; ++i)
     if (p[i] == 0 || (caseSensitive ? p[i] != lit[i] : Fold(p[i]) != Fold(lit[i]))) return false;
   return true;
 }
+#if defined(__i386__) || defined(__x86_64__)
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit, int len,
+                                            bool caseSensitive) {
+  const auto orOf = [caseSensitive](unsigned char c) -> char {
+    return !caseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0;
+  };
+  const __m128i orFirst = _mm_set1_epi8(orOf(lit[0])), orLast = _mm_set1_epi8(orOf(lit[len - 1]));
+  const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0] | orOf(lit[0])));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(lit[len - 1] | orOf(lit[len - 1])));
+  const __m128i zero = _mm_setzero_si128();
+  for (; p < limit; p += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, orFirst), first),
+                                       _mm_cmpeq_epi8(_mm_or_si128(b, orLast), last));
+    for (unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(a, zero))));
+         hit != 0; hit &= hit - 1) {
+      const unsigned char* q = p + std::countr_zero(hit);
+      if (*q == 0 || LiteralAt(q, lit, len, caseSensitive)) return q;
+    }
+  }
+  return p;
+}
+#endif
 }  // namespace re
 
 // Bounds of one search. Hitting one ends the search without an answer: the caller raises
@@ -769,6 +818,16 @@ struct TREStringCursor {
   // characters fit are found together, then checked.
   void SkipToLiteral(const uint8_t* lit, int len, bool caseSensitive) {
     const unsigned char* p = P;
+#if defined(__i386__) || defined(__x86_64__)
+    if (End && End - p >= len - 1 + 16 && re::HasSse2()) {
+      const unsigned char* limit = End - (len - 1) - 15;  // the last place from which 16 more can be read
+      p = re::FindLiteralSse2(p, limit, lit, len, caseSensitive);
+      if (p < limit) {
+        P = p;
+        return;
+      }
+    }
+#endif
     if (End) {
       const re::TCharProbe first(lit[0], !caseSensitive), last(lit[len - 1], !caseSensitive);
       while (End - p >= len - 1 + static_cast<long>(sizeof(re::Word))) {
