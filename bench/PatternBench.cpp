@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   const std::string sheet = SearchSheet();
   const double mb = Megabytes(sheet.size());
   TAnchorJobs jobs(argc, argv);
+  // bench_pattern KEY: that pattern alone (digits, declarations, alternation, word, hex, url), for profiling it.
+  const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   const TCase cases[] = {
       {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, false},
       {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, false},
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
               "obj/eng", "obj/std", "V8 MB/s");
   std::vector<std::string> aims;
   for (const TCase& c : cases) {
+    if (!only.empty() && only != c.key) continue;
     long viaObject = 0, viaEngine = 0, viaStd = 0;
     auto obj = CreateRegexObj(c.pattern, static_cast<uint8_t>(c.caseSensitive ? roDefault : roDefault & ~roCaseSensitive));
     const double tObject = Best(

@@ -18,6 +18,7 @@
 // the intervals "{n}", "{n,}", "{,m}", "{n,m}". Escapes: \b 8, \f 12, \n 13 (CR), \r 10 (LF), \t 9,
 // "\ " blank, \xHH, octal \ooo; any other escaped character stands for itself.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -269,8 +270,8 @@ inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool 
 #if defined(__i386__)
 __attribute__((target("sse2")))
 #endif
-inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit, int len,
-                                            bool caseSensitive) {
+[[gnu::noinline]] inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit,
+                                                              const uint8_t* lit, int len, bool caseSensitive) {
   const auto orOf = [caseSensitive](unsigned char c) -> char {
     return !caseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0;
   };
@@ -653,13 +654,9 @@ private:
           const int body = scan + re::kHeader + re::kLoopOperand;
           if (k == 0 && IsSimpleLoop(scan, body))
             return MatchRepeat(body, min, max == re::kUnlimited ? -1 : max, next, true);
-          // The only loop of the program, unbounded and past its minimum: whether it can go on from
-          // here to a match depends on the place alone (not on the passes made nor on where the
-          // attempt began), so a place where it could not is remembered for the rest of the search
-          // (ambiguous nested repeats such as "(x+)+y" then fail in linear time).
-          const bool remember = program_.CounterCount == 1 && max == re::kUnlimited && k >= min && k >= 1;
-          const Pos here = c_.Position();
-          if (remember && failedLoop_[static_cast<unsigned>(here) & (kFailedLoopSlots - 1)] == here + 1) return false;
+          // The only loop of the program, unbounded and past its minimum: see GoOnRemembered.
+          if (program_.CounterCount == 1 && max == re::kUnlimited && k >= min && k >= 1)
+            return GoOnRemembered(counter, k, body, next);
           if (max == re::kUnlimited || k < max) {
             const Saved saved = Save();
             s_.Counters[counter] = k + 1;
@@ -670,11 +667,6 @@ private:
             Restore(saved);
           }
           if (k < min) return false;
-          if (remember) {
-            if (Match(next)) return true;
-            if (!aborted_) failedLoop_[static_cast<unsigned>(here) & (kFailedLoopSlots - 1)] = here + 1;
-            return false;
-          }
           break;
         }
         default:
@@ -697,6 +689,30 @@ private:
       }
       scan = next;
     }
+    return false;
+  }
+
+  // The program's only loop, unbounded and past its minimum, at the cursor: another pass of its body,
+  // else the rest of the program. Whether that can reach a match depends on the place alone (not on
+  // the passes made nor on where the attempt began), so a place where it could not is remembered for
+  // the rest of the search: ambiguous nested repeats such as "(x+)+y" then fail in linear time.
+  [[gnu::noinline]] bool GoOnRemembered(int counter, int k, int body, int next) {
+    if (!failedLoopKept_) {
+      // Cleared when first needed: most searches never need it.
+      std::fill(failedLoop_, failedLoop_ + kFailedLoopSlots, Pos{});
+      failedLoopKept_ = true;
+    }
+    const Pos here = c_.Position();
+    Pos& slot = failedLoop_[static_cast<unsigned>(here) & (kFailedLoopSlots - 1)];
+    if (slot == here + 1) return false;
+    const Saved saved = Save();
+    s_.Counters[counter] = k + 1;
+    if (Match(body)) return true;
+    if (aborted_) return false;
+    s_.Counters[counter] = k;
+    Restore(saved);
+    if (Match(next)) return true;
+    if (!aborted_) slot = here + 1;
     return false;
   }
 
@@ -778,7 +794,8 @@ private:
   // Places (plus one) where the program's only loop could not go on to a match, by place modulo
   // the slots (a place that shares a slot with a later one is forgotten, which costs time only).
   static constexpr unsigned kFailedLoopSlots = 64;
-  Pos failedLoop_[kFailedLoopSlots] = {};
+  Pos failedLoop_[kFailedLoopSlots];
+  bool failedLoopKept_ = false;
   int depth_ = 0;
   long long steps_ = 0, budget_ = 0;
 };
@@ -816,7 +833,7 @@ struct TREStringCursor {
   // Moves to the next place (this one included) where the literal stands, or to the end of the text
   // (its first zero). A word at a time while the end lies ahead: the places whose first and last
   // characters fit are found together, then checked.
-  void SkipToLiteral(const uint8_t* lit, int len, bool caseSensitive) {
+  [[gnu::noinline]] void SkipToLiteral(const uint8_t* lit, int len, bool caseSensitive) {
     const unsigned char* p = P;
 #if defined(__i386__) || defined(__x86_64__)
     if (End && End - p >= len - 1 + 16 && re::HasSse2()) {
