@@ -22,7 +22,9 @@ src=$(sed -n "s/^mv_benchmark($name \([A-Za-z]*\.cpp\))$/\1/p" bench/CMakeLists.
 if grep -q TAnchorJobs "bench/${src:-none}" 2>/dev/null; then
   "build/bench-native/bench/bench_$name" --anchor-jobs "$anchors" >/dev/null
 fi
-if [ -s "$anchors/jobs.tsv" ]; then
+if [ -s "$anchors/jobs.tsv" ] && ! command -v node >/dev/null; then
+  echo "== no node here: the anchors (CodeMirror 6, V8) are not measured"
+elif [ -s "$anchors/jobs.tsv" ]; then
   (cd bench/anchors && { [ -d node_modules ] || npm ci --no-audit --no-fund >/dev/null; })
   echo "== anchors, measured on the same inputs (node $(node --version))"
   node bench/anchors/anchors.mjs "$anchors" >"$anchors/figures.txt"
