@@ -1,12 +1,14 @@
 // Lexes a large style sheet with the style-sheet scheme and compares the throughput with a plain
 // character walk over the same document (the stream the lexer reads through), and with a raw byte
-// scan of the same text in memory.
+// scan of the same text in memory; and highlight-all (the editor colouring the whole sheet: every
+// line lexed and its start state kept) against that byte loop (aim: at least a sixth of its speed).
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "BenchAim.h"
+#include "BenchKit.h"
 #include "editor/Parser.h"
 #include "editor/SchemeBuilder.h"
 
@@ -26,10 +28,6 @@ std::string BuildStyleSheet(size_t target) {
   std::string s;
   for (size_t i = 0; s.size() < target; ++i) s += rules[i % (sizeof rules / sizeof rules[0])];
   return s;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 }  // namespace
@@ -82,12 +80,27 @@ int main() {
     lexTime = std::min(lexTime, Seconds(t0));
   }
 
-  std::printf("style sheet: %.1f MB, %lld tokens (checksum %08x)\n", megabytes, tokens, checksum);
+  // Highlight-all: a window's model given the sheet, then the parser, which colours every line.
+  double colourTime = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    auto colourParser = BenchParser();
+    TSM_Settings settings;
+    auto model = BenchModel(settings, false);
+    model->SetText(text);
+    const auto t0 = std::chrono::steady_clock::now();
+    model->SetParser(colourParser.get());
+    colourTime = std::min(colourTime, Seconds(t0));
+  }
+
+  std::printf("style sheet: %.1f MB, %lld tokens (checksum %08x); word of this build: %zu-bit\n", megabytes, tokens,
+              checksum, sizeof(void*) * 8);
   std::printf("plain scan : %8.1f MB/s\n", megabytes / scanTime);
   std::printf("lexer      : %8.1f MB/s\n", megabytes / lexTime);
   std::printf("raw scan   : %8.1f MB/s (checksum %08x)\n", text.size() / 1048576.0 / rawTime, rawChecksum);
   std::printf("ratio      : %8.2f (lexer time / document walk; aim: at most 10)\n", lexTime / scanTime);
   std::printf("raw ratio  : %8.2f (lexer time / raw byte scan; aim: at most 10)\n", lexTime / rawTime);
+  std::printf("highlight-all: %8.1f MB/s\n", megabytes / colourTime);
   PrintAim("lexing an 8 MB sheet", megabytes / lexTime, "MB/s", TAimSense::AtLeast, 94);
+  PrintAim("highlight-all, speed of the byte loop's", rawTime / colourTime, "x", TAimSense::AtLeast, 1.0 / 6);
   return 0;
 }

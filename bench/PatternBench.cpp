@@ -1,12 +1,16 @@
-// Searching a 5 MB style sheet for every match of a few patterns, two ways: the search object the
-// style-sheet code uses (match by match through TkqRegexObj::Search, as DeleteAllMatches does) and
-// the engine alone (TREParser over the same zero-terminated text with its length known). Prints
-// MB/s, the object's cost against the engine's (aim: at most 2), and for the patterns that have one
-// the engine's speed against V8's figure on the same kind of pattern (aim: at least 1).
+// Searching a 5 MB style sheet for every match of a few patterns, three ways: the search object the
+// style-sheet code uses (match by match through TkqRegexObj::Search, as DeleteAllMatches does), the
+// engine alone (TREParser over the same zero-terminated text with its length known) and std::regex
+// over the same text; beside V8's figure for the same pattern on the same sheet (measured by
+// bench/anchors through tools/run-bench.sh). Prints MB/s and the aims: the object's cost at most twice
+// the engine's, the object at least 5 times std::regex's speed, and the engine at least V8's speed on
+// the case-blind word.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,28 +22,41 @@ namespace {
 
 struct TCase {
   const char* name;
-  const char* pattern;
+  const char* key;      // of its anchor
+  const char* pattern;  // the same for all three (and V8)
   bool caseSensitive;
-  double v8;  // V8's MB/s on this kind of pattern, 0: none
+  bool versusV8;        // an aim against V8's figure
 };
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const std::string sheet = SearchSheet();
   const double mb = Megabytes(sheet.size());
+  TAnchorJobs jobs(argc, argv);
+  // bench_pattern KEY: that pattern alone (digits, declarations, alternation, word, hex, url), for profiling it.
+  const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   const TCase cases[] = {
-      {"ambiguous nested repeat", "([0-9]+)+px", true, 0},
-      {"literal alternation", "color|margin|padding|border|width|height|display|float|position|content", true, 570},
-      {"case-blind word", "important", false, 1617},
-      {"hex colour", "#[0-9a-fA-F]{3,6}", true, 0},
-      {"url()", "[Uu][Rr][Ll]\\([^)]*\\)", true, 0},
+      {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, false},
+      {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, false},
+      {"literal alternation", "alternation", "color|margin|padding|border|width|height|display|float|position|content",
+       true, false},
+      {"case-blind word", "word", "important", false, true},
+      {"hex colour", "hex", "#[0-9a-fA-F]{3,6}", true, false},
+      {"url()", "url", "[Uu][Rr][Ll]\\([^)]*\\)", true, false},
   };
-  std::printf("style sheet: %.1f MB\n", mb);
-  std::printf("%-26s %8s %11s %11s %8s %8s\n", "", "matches", "object MB/s", "engine MB/s", "obj/eng", "eng/V8");
+  if (jobs.Asked()) {
+    const std::string input = jobs.Input("pattern-sheet.css", sheet);
+    for (const TCase& c : cases) jobs.Add(std::string("pattern.") + c.key, "v8-regexp", input, c.pattern, !c.caseSensitive);
+    return 0;
+  }
+  std::printf("style sheet: %.1f MB; word of this build: %zu-bit\n", mb, sizeof(void*) * 8);
+  std::printf("%-26s %8s %11s %11s %11s %8s %8s %8s\n", "", "matches", "object MB/s", "engine MB/s", "std MB/s",
+              "obj/eng", "obj/std", "V8 MB/s");
   std::vector<std::string> aims;
   for (const TCase& c : cases) {
-    long viaObject = 0, viaEngine = 0;
+    if (!only.empty() && only != c.key) continue;
+    long viaObject = 0, viaEngine = 0, viaStd = 0;
     auto obj = CreateRegexObj(c.pattern, static_cast<uint8_t>(c.caseSensitive ? roDefault : roDefault & ~roCaseSensitive));
     const double tObject = Best(
         [&] {
@@ -69,15 +86,25 @@ int main() {
           return n;
         },
         viaEngine);
-    char v8[32] = "";
-    if (c.v8 > 0) std::snprintf(v8, sizeof v8, "%.2f", mb / tEngine / c.v8);
-    std::printf("%-26s %8ld %11.1f %11.1f %8.2f %8s%s\n", c.name, viaObject, mb / tObject, mb / tEngine,
-                tObject / tEngine, v8, viaObject == viaEngine ? "" : "  COUNTS DIFFER");
+    const std::regex re(c.pattern, c.caseSensitive ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
+    const double tStd = Best(
+        [&] { return static_cast<long>(std::distance(std::sregex_iterator(sheet.begin(), sheet.end(), re), std::sregex_iterator())); },
+        viaStd);
+    const std::string key = std::string("pattern.") + c.key;
+    const double v8 = MeasuredAnchor(key);
+    const bool v8Same = v8 <= 0 || MeasuredAnchor(key + ".matches") == viaObject;
+    char v8Text[32] = "-";
+    if (v8 > 0) std::snprintf(v8Text, sizeof v8Text, "%.1f", v8);
+    std::printf("%-26s %8ld %11.1f %11.1f %11.1f %8.2f %8.2f %8s%s\n", c.name, viaObject, mb / tObject, mb / tEngine,
+                mb / tStd, tObject / tEngine, tStd / tObject, v8Text,
+                viaObject == viaEngine && viaObject == viaStd && v8Same ? "" : "  COUNTS DIFFER");
     aims.push_back(AimLine((std::string(c.name) + ": search object / engine").c_str(), tObject / tEngine, "x",
                            TAimSense::AtMost, 2));
-    if (c.v8 > 0)
-      aims.push_back(AimLine((std::string(c.name) + ": engine").c_str(), mb / tEngine, "MB/s", TAimSense::AtLeast,
-                             c.v8, {"V8", c.v8}));
+    aims.push_back(AimLine((std::string(c.name) + ": std::regex / search object").c_str(), tStd / tObject, "x",
+                           TAimSense::AtLeast, 5));
+    if (c.versusV8 && v8 > 0)
+      aims.push_back(AimLine((std::string(c.name) + ": search object").c_str(), mb / tObject, "MB/s",
+                             TAimSense::AtLeast, v8, {"V8", v8}));
   }
   std::printf("\n");
   for (const std::string& line : aims) std::printf("%s\n", line.c_str());

@@ -135,12 +135,13 @@ int main() {
     for (const auto& d : declarations) valid += css2.ValidateDeclaration(d.Name, d.Value, error);
   });
   std::string text;
-  const double tWithTexts = Best(1, [&] {
+  const double tWithTexts = Best(3, [&] {
     for (const auto& d : declarations) css2.ValidateDeclaration(d.Name, d.Value, text);
   });
   std::printf("validation, CSS Level 2: %zu declarations, %ld valid\n", declarations.size(), valid);
   std::printf("  %.1f MB/s of sheet, %.0f declarations/ms (%.1f MB/s with every error text made)\n", mb / tValidate,
               declarations.size() / tValidate / 1000.0, mb / tWithTexts);
-  PrintAim("validation of a bootstrap-like sheet", mb / tValidate, "MB/s", TAimSense::AtLeast, 30);
+  std::printf("word of this build: %zu-bit\n", sizeof(void*) * 8);
+  PrintAim("validation of a bootstrap-like sheet, error texts", mb / tWithTexts, "MB/s", TAimSense::AtLeast, 30);
   return 0;
 }

@@ -58,6 +58,7 @@ Figures Run(int edits) {
 // Replace all over an 8 MB sheet (about 30,000 replacements in one undo group), then its undo and
 // redo; the undo must give back the text byte for byte. Best of three; milliseconds.
 void ReplaceAllUndo() {
+  const double cm6 = MeasuredAnchor("undo.replace-all");  // 0: not measured (run through tools/run-bench.sh)
   const std::string sheet = BuildRealisticSheet(8u << 20);
   for (const bool wrap : {false, true}) {
     double replace = 1e9, undo = 1e9, redo = 1e9;
@@ -92,13 +93,20 @@ void ReplaceAllUndo() {
     std::printf("undo in each run: %.1f (first, cold), %.1f, %.1f ms\n", undos[0] * 1e3, undos[1] * 1e3,
                 undos[2] * 1e3);
     PrintAim(wrap ? "undo of a replace-all (8 MB, word wrap)" : "undo of a replace-all (8 MB)", undo * 1e3, "ms",
-             TAimSense::AtMost, 137, {"CodeMirror 6", 137});
+             TAimSense::AtMost, cm6 > 0 ? cm6 : 137, cm6 > 0 ? TAimAnchor{"CodeMirror 6", cm6} : TAimAnchor{});
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The anchor: CodeMirror 6's undo of the same replace-all on the same sheet.
+  TAnchorJobs jobs(argc, argv);
+  if (jobs.Asked()) {
+    jobs.Add("undo.replace-all", "cm6-undo", jobs.Input("undo-sheet.css", BuildRealisticSheet(8u << 20)), "color",
+             false, "colour");
+    return 0;
+  }
   // "replace": the replace-all figures only (for profiling them).
   if (argc > 1 && std::string(argv[1]) == "replace") {
     ReplaceAllUndo();

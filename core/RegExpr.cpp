@@ -841,6 +841,7 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     program.PairStartsFolded.clear();
     program.PairTable.clear();
     program.PairsKnown = false;
+    program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
     program.HasFirstSet = false;
@@ -850,6 +851,7 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     program.PairsFolded.clear();
     program.PairTable.clear();
     program.PairsKnown = false;
+    program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
     errorPosition = c.Position();
     throw;
   }
@@ -914,7 +916,67 @@ bool PairsFrom(const TREProgram& program, int node, std::vector<uint64_t>& pairs
 
 }  // namespace
 
+namespace {
+
+// The EXACTLY node that every match begins with (through groups and single alternatives), or 0.
+int LeadingLiteral(const TREProgram& program) {
+  using namespace re;
+  const uint8_t* code = program.Code.data();
+  for (int node = 1, steps = 0; node > 0 && static_cast<size_t>(node) < program.Code.size() && steps < 64; ++steps) {
+    const uint8_t op = code[node];
+    if (op == EXACTLY) return node;
+    if (op == NOTHING || (op > OPEN && op < CLOSE)) {
+      node = NextOf(code, node);
+    } else if (op == BRANCH) {
+      const int next = NextOf(code, node);
+      if (next > 0 && code[next] == BRANCH) return 0;  // a choice
+      node += kHeader;
+    } else {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// The simple node of the unbounded repeat that every match begins with (through groups, single
+// alternatives and loops that run at least once), or 0.
+int LeadingRepeat(const TREProgram& program) {
+  using namespace re;
+  const uint8_t* code = program.Code.data();
+  for (int node = 1, steps = 0; node > 0 && static_cast<size_t>(node) < program.Code.size() && steps < 64; ++steps) {
+    const uint8_t op = code[node];
+    if (op == STAR || op == PLUS) {
+      const int operand = node + kHeader;
+      const uint8_t inner = code[operand];
+      const bool simple = inner == ANY || inner == ANYOF || inner == ANYBUT || (inner == EXACTLY && U16(code + operand + kHeader) == 1);
+      return simple ? operand : 0;
+    }
+    if (op == NOTHING || op == SETCOUNTER || (op > OPEN && op < CLOSE)) {
+      node = NextOf(code, node);
+    } else if (op == BRANCH) {
+      const int next = NextOf(code, node);
+      if (next > 0 && code[next] == BRANCH) return 0;  // a choice
+      node += kHeader;
+    } else if (op == LOOP && U16(code + node + kHeader + 1) >= 1) {
+      node += kHeader + kLoopOperand;  // its body, which runs at least once
+    } else {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 void TREComputePairs(TREProgram& program) {
+  program.LeadNode = program.LeadLength = 0;
+  program.LeadRepeat = program.Compiled() ? LeadingRepeat(program) : 0;
+  if (program.Compiled()) {
+    if (const int lead = LeadingLiteral(program); lead > 0 && re::U16(program.Code.data() + lead + re::kHeader) > 1) {
+      program.LeadNode = lead;
+      program.LeadLength = re::U16(program.Code.data() + lead + re::kHeader);
+    }
+  }
   program.PairsKnown = true;
   program.Pairs.clear();
   program.PairsFolded.clear();

@@ -18,12 +18,16 @@
 // the intervals "{n}", "{n,}", "{,m}", "{n,m}". Escapes: \b 8, \f 12, \n 13 (CR), \r 10 (LF), \t 9,
 // "\ " blank, \xHH, octal \ooo; any other escaped character stands for itself.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "classlib/Exception.h"
 #include "classlib/Object.h"
@@ -125,6 +129,16 @@ struct TREProgram {
   // Per character: it begins a pair of the set, or it is the terminating zero.
   std::vector<uint8_t> PairStarts, PairStartsFolded;
   bool PairsKnown = false;
+  // When above 1, every match begins with the literal of this many characters at LeadNode (an
+  // EXACTLY node): a forward search over a text looks for it a word at a time before it tries a
+  // place. Found by TREComputePairs with the pairs.
+  int LeadNode = 0, LeadLength = 0;
+  // When above 0, every match begins with an unbounded repeat of the simple node at LeadRepeat (a
+  // class, one character, any): where an attempt that began on such a character failed, one that
+  // begins a character later fails too (the repeat would have taken that character first), so a
+  // forward search goes on behind the run. Found by TREComputePairs.
+  int LeadRepeat = 0;
+  const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
   // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
   // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
   // scan stops at the end of the text). The high byte holds the third characters that can follow
@@ -208,6 +222,77 @@ inline int NextOf(const uint8_t* code, int node) {
 }
 inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// A word-at-a-time look for a character: the words of the machine, each byte of a word a place.
+using Word = uintptr_t;
+constexpr Word kOnes = ~Word{0} / 255;
+constexpr Word kHighs = kOnes * 0x80;
+// The high bit of each byte that is zero is set (bytes above the first zero may be set too).
+inline Word ZeroBytes(Word v) { return (v - kOnes) & ~v & kHighs; }
+// The places of a word that hold c (compared without case when foldCase and c is a letter), as the
+// high bits of their bytes; a place may be marked that does not hold it (above one that does).
+struct TCharProbe {
+  Word Or = 0, Want = 0;
+  TCharProbe(unsigned char c, bool foldCase) {
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    const unsigned char orBits = foldCase && letter ? 0x20 : 0;
+    Or = kOnes * orBits;
+    Want = kOnes * static_cast<unsigned char>(c | orBits);
+  }
+  Word Places(Word w) const { return ZeroBytes((w | Or) ^ Want); }
+};
+#if defined(__i386__) || defined(__x86_64__)
+// Sixteen places a step with the SSE2 instructions (every x86-64 processor has them; a 32-bit
+// build asks the processor once): from p on, the first place before limit (which leaves len - 1
+// + 16 characters readable behind it) where the literal stands or a zero is, else the place where
+// the steps ended (below limit + 16).
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit, int len,
+                                            bool caseSensitive);
+inline bool HasSse2() {
+#if defined(__x86_64__)
+  return true;
+#else
+  static const bool has = __builtin_cpu_supports("sse2");
+  return has;
+#endif
+}
+#endif
+// Does the literal stand at p (letters in either case unless caseSensitive)? A zero never matches.
+inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool caseSensitive) {
+  for (int i = 0; i < len; ++i)
+    if (p[i] == 0 || (caseSensitive ? p[i] != lit[i] : Fold(p[i]) != Fold(lit[i]))) return false;
+  return true;
+}
+#if defined(__i386__) || defined(__x86_64__)
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+[[gnu::noinline]] inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit,
+                                                              const uint8_t* lit, int len, bool caseSensitive) {
+  const auto orOf = [caseSensitive](unsigned char c) -> char {
+    return !caseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0;
+  };
+  const __m128i orFirst = _mm_set1_epi8(orOf(lit[0])), orLast = _mm_set1_epi8(orOf(lit[len - 1]));
+  const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0] | orOf(lit[0])));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(lit[len - 1] | orOf(lit[len - 1])));
+  const __m128i zero = _mm_setzero_si128();
+  for (; p < limit; p += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, orFirst), first),
+                                       _mm_cmpeq_epi8(_mm_or_si128(b, orLast), last));
+    for (unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(a, zero))));
+         hit != 0; hit &= hit - 1) {
+      const unsigned char* q = p + std::countr_zero(hit);
+      if (*q == 0 || LiteralAt(q, lit, len, caseSensitive)) return q;
+    }
+  }
+  return p;
+}
+#endif
 }  // namespace re
 
 // Bounds of one search. Hitting one ends the search without an answer: the caller raises
@@ -254,6 +339,16 @@ public:
     const std::vector<uint64_t>& pairs = caseSensitive_ ? program_.Pairs : program_.PairsFolded;
     const std::vector<uint8_t>& starts = caseSensitive_ ? program_.PairStarts : program_.PairStartsFolded;
     for (;;) {
+      if constexpr (requires(Cursor& c, const uint8_t* lit) { c.SkipToLiteral(lit, 2, true); }) {
+        if (forward && program_.LeadLength > 1) {
+          // Straight to the next place where the literal every match begins with stands, counted
+          // as the places passed are below.
+          c_.SetPosition(p);
+          c_.SkipToLiteral(program_.Lead(), program_.LeadLength, caseSensitive_);
+          budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
+          p = c_.Position();
+        }
+      }
       if constexpr (requires(Cursor& c, const uint64_t* bits, const uint8_t* firsts) { c.SkipToPair(bits, firsts); }) {
         if (forward && !pairs.empty()) {
           // Straight to the next place where a match can begin; the places passed count towards
@@ -278,6 +373,17 @@ public:
       if (StartMayMatch()) {
         if (Attempt(p, false)) return true;
         if (aborted_) return false;
+        if (forward && program_.LeadRepeat > 0) {
+          // Every place up to the end of the run of the repeat's characters from here fails as this
+          // one did: the search goes on at the end of the run, counted as the places passed.
+          c_.SetPosition(p);
+          while (!c_.AtEnd() && One(program_.LeadRepeat)) c_.Next();
+          if (c_.Position() > p) {
+            budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p - 1);
+            p = c_.Position();
+            continue;
+          }
+        }
       }
       if (forward) {
         c_.SetPosition(p);
@@ -548,6 +654,9 @@ private:
           const int body = scan + re::kHeader + re::kLoopOperand;
           if (k == 0 && IsSimpleLoop(scan, body))
             return MatchRepeat(body, min, max == re::kUnlimited ? -1 : max, next, true);
+          // The only loop of the program, unbounded and past its minimum: see GoOnRemembered.
+          if (program_.CounterCount == 1 && max == re::kUnlimited && k >= min && k >= 1)
+            return GoOnRemembered(counter, k, body, next);
           if (max == re::kUnlimited || k < max) {
             const Saved saved = Save();
             s_.Counters[counter] = k + 1;
@@ -580,6 +689,30 @@ private:
       }
       scan = next;
     }
+    return false;
+  }
+
+  // The program's only loop, unbounded and past its minimum, at the cursor: another pass of its body,
+  // else the rest of the program. Whether that can reach a match depends on the place alone (not on
+  // the passes made nor on where the attempt began), so a place where it could not is remembered for
+  // the rest of the search: ambiguous nested repeats such as "(x+)+y" then fail in linear time.
+  [[gnu::noinline]] bool GoOnRemembered(int counter, int k, int body, int next) {
+    if (!failedLoopKept_) {
+      // Cleared when first needed: most searches never need it.
+      std::fill(failedLoop_, failedLoop_ + kFailedLoopSlots, Pos{});
+      failedLoopKept_ = true;
+    }
+    const Pos here = c_.Position();
+    Pos& slot = failedLoop_[static_cast<unsigned>(here) & (kFailedLoopSlots - 1)];
+    if (slot == here + 1) return false;
+    const Saved saved = Save();
+    s_.Counters[counter] = k + 1;
+    if (Match(body)) return true;
+    if (aborted_) return false;
+    s_.Counters[counter] = k;
+    Restore(saved);
+    if (Match(next)) return true;
+    if (!aborted_) slot = here + 1;
     return false;
   }
 
@@ -658,6 +791,11 @@ private:
   bool zeroWidthAnchors_, mergeFullSections_;
   bool anchorEnd_ = false;
   bool aborted_ = false;
+  // Places (plus one) where the program's only loop could not go on to a match, by place modulo
+  // the slots (a place that shares a slot with a later one is forgotten, which costs time only).
+  static constexpr unsigned kFailedLoopSlots = 64;
+  Pos failedLoop_[kFailedLoopSlots];
+  bool failedLoopKept_ = false;
   int depth_ = 0;
   long long steps_ = 0, budget_ = 0;
 };
@@ -691,6 +829,40 @@ struct TREStringCursor {
     }
     P = p + len;
     return true;
+  }
+  // Moves to the next place (this one included) where the literal stands, or to the end of the text
+  // (its first zero). A word at a time while the end lies ahead: the places whose first and last
+  // characters fit are found together, then checked.
+  [[gnu::noinline]] void SkipToLiteral(const uint8_t* lit, int len, bool caseSensitive) {
+    const unsigned char* p = P;
+#if defined(__i386__) || defined(__x86_64__)
+    if (End && End - p >= len - 1 + 16 && re::HasSse2()) {
+      const unsigned char* limit = End - (len - 1) - 15;  // the last place from which 16 more can be read
+      p = re::FindLiteralSse2(p, limit, lit, len, caseSensitive);
+      if (p < limit) {
+        P = p;
+        return;
+      }
+    }
+#endif
+    if (End) {
+      const re::TCharProbe first(lit[0], !caseSensitive), last(lit[len - 1], !caseSensitive);
+      while (End - p >= len - 1 + static_cast<long>(sizeof(re::Word))) {
+        re::Word a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + len - 1, sizeof b);
+        for (re::Word hit = (first.Places(a) & last.Places(b)) | re::ZeroBytes(a); hit != 0; hit &= hit - 1) {
+          const unsigned char* q = p + std::countr_zero(hit) / 8;
+          if (*q == 0 || re::LiteralAt(q, lit, len, caseSensitive)) {
+            P = q;
+            return;
+          }
+        }
+        p += sizeof(re::Word);
+      }
+    }
+    while (*p != 0 && !re::LiteralAt(p, lit, len, caseSensitive)) ++p;
+    P = p;
   }
   // Moves to the next place (this one included) whose character is set in stops, or to the end;
   // stops[0] is set. Eight places per step while the end of the text lies ahead.

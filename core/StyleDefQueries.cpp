@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <cctype>
@@ -522,10 +523,26 @@ bool TkqStyleDefinition::MatchValuePattern(const std::string& ValuePattern, cons
 
 // ---- Validation ----
 
+namespace {
+
+// The string table's texts of the errors, each loaded once: a sheet's declarations make the same
+// few errors over and over, and loading a text (under Windows a look through the resources) cost
+// more than the check that found the error.
+const std::string& ValidationErrorFormat(int id) {
+  static std::mutex lock;
+  static std::map<int, std::string> formats;  // never erased: a text handed out stays in place
+  const std::lock_guard<std::mutex> hold(lock);
+  auto it = formats.find(id);
+  if (it == formats.end()) it = formats.emplace(id, LoadResString(id)).first;
+  return it->second;
+}
+
+}  // namespace
+
 std::string TkqValidationError::Text() const {
   if (!Message.empty()) return Message;
   if (!Id) return std::string();
-  return FmtLoadStr(Id, {Arg1, Arg2});
+  return Format(ValidationErrorFormat(Id), {Arg1, Arg2});
 }
 
 void TkqValidationError::Clear() {

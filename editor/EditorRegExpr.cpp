@@ -70,7 +70,21 @@ bool TREParser::Search(TEdStream& stream, bool forward) {
   if (!program_.Compiled()) Raise(TREErrorKind::Internal006, 0);
   StartPosition = stream.GetPosition();
   if (!stream.Store()) return false;
+  // A forward search scans for the places a match can begin (the pairs of characters a match
+  // begins with, else its first characters) before it tries one; over a long way to the end, a
+  // table of the pairs lets that scan take eight places a step.
+  if (forward && !program_.PairsKnown) TREComputePairs(program_);
+  if (!StartScans) program_.LeadNode = program_.LeadLength = program_.LeadRepeat = 0;
+  constexpr int32_t kLongText = 16384;
+  if (forward && StartScans && stream.Store()->TextLength() - StartPosition >= kLongText &&
+      program_.PairTable.empty() && !program_.Pairs.empty())
+    TREComputePairTable(program_);
   TStoreCursor cursor(*stream.Store(), StartPosition);
+  cursor.Scans = StartScans;
+  if (forward && StartScans && !program_.PairTable.empty()) {
+    cursor.PairTable = program_.PairTable.data();
+    cursor.PairBit = CaseSensitive ? 1 : 2;
+  }
   TREMatcher<TStoreCursor> matcher(program_, cursor, state_, true, CaseSensitive, Limits);
   if (matcher.Search(forward)) {
     stream.SetPosition(cursor.Position());

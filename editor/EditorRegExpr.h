@@ -70,6 +70,11 @@ public:
   // case" switched off); classes stay exact.
   bool CaseSensitive = true;
   TRELimits Limits;
+  // A forward search goes straight to the places where a match can begin (the pairs of characters
+  // or the first characters every match begins with), eight places a step over a long text. Off,
+  // it tries every place in turn, and the parser forgets what a match begins with until a pattern
+  // is compiled again: the same matches, slower (the tests compare the two).
+  bool StartScans = true;
 
 private:
   [[noreturn]] void Raise(TREErrorKind kind, int position);

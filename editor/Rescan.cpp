@@ -10,13 +10,24 @@
 size_t TLexStatePool::THash::operator()(const TLexState& s) const {
   size_t h = 1469598103934665603ull & SIZE_MAX;
   auto mix = [&](size_t v) { h = (h ^ v) * (sizeof(size_t) == 8 ? 1099511628211ull & SIZE_MAX : 16777619u); };
-  for (uint8_t b : s.States.Bits) mix(b);
+  // The two sets a word at a time: a line's state is hashed once a line, and byte by byte the sets
+  // alone took a fifth of colouring a whole sheet.
+  const auto mixSet = [&](const TSet256& set) {
+    for (size_t at = 0; at < set.Bits.size(); at += sizeof(size_t)) {
+      size_t word;
+      std::memcpy(&word, set.Bits.data() + at, sizeof word);
+      mix(word);
+    }
+  };
+  mixSet(s.States);
   mix(s.Stack.Count());
-  for (uint8_t b : s.Stack.Top().Bits) mix(b);
+  mixSet(s.Stack.Top());
   mix(s.LastContinued);
   mix(static_cast<size_t>(s.InContinuation) | static_cast<size_t>(s.TriggerPending) << 1);
   mix(static_cast<size_t>(static_cast<uint32_t>(s.ResumeBack)));
-  return h;
+  // A multiply carries a word's bits upward only: its high half is folded down, so that the bits a
+  // bucket is chosen by depend on every byte of the sets.
+  return h ^ (h >> (4 * sizeof(size_t)));
 }
 
 uint32_t TLexStatePool::Intern(const TLexState& state) {

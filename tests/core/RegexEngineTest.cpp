@@ -471,7 +471,10 @@ std::vector<std::pair<int, int>> AllMatches(TREParser& parser, const std::string
   return out;
 }
 
-std::vector<std::pair<int, int>> AllMatchesOneByOne(const TREProgram& program, const std::string& text, bool caseSensitive) {
+std::vector<std::pair<int, int>> AllMatchesOneByOne(const TREProgram& compiled, const std::string& text, bool caseSensitive) {
+  // Without the leading repeat's skip after a failed attempt either: every place is tried.
+  TREProgram program = compiled;
+  program.LeadRepeat = 0;
   std::vector<std::pair<int, int>> out;
   TREMatchState<int> state;
   for (int at = 0; at <= static_cast<int>(text.size());) {
@@ -510,7 +513,19 @@ TEST(RegexSearch, ScanToLikelyStartsFindsWhatTryingEveryPlaceFinds) {
       "\"color\"",                    // a quoted literal
       "^a",                           // an anchor first
       "ab|",                          // an empty alternative
+      "(imp)ortant",                  // a literal in a group, looked for a word at a time
+      "\"url(\"[^)]*\\)",             // a literal before more
+      "Color-x",
+      "bb",                           // a literal of two characters
+      "([0-9]+)+px",                  // a repeat first, in a group in a loop: a failed place skips its run
+      "[a-z]+-?[a-z]*:",
+      "(c*o)+l",
+      "[^ ]*x",
+      "([0-9]+){2}p",                 // a loop that runs twice
+      "(a*)*b",
   };
+  // The text ends for the matcher at its first zero, whatever its length says.
+  for (const std::string& searched : {text, text + "12345px 1.42857143 999 12 px 0px cccol ooool" + std::string(1, '\0') + "important color 9px"})
   for (const bool caseSensitive : {true, false}) {
     for (const char* pattern : patterns) {
       TREParser parser;
@@ -521,8 +536,8 @@ TEST(RegexSearch, ScanToLikelyStartsFindsWhatTryingEveryPlaceFinds) {
       } catch (const ERegExprError&) {
         continue;  // a pattern this dialect refuses has nothing to compare
       }
-      const auto scanned = AllMatches(parser, text);
-      const auto oneByOne = AllMatchesOneByOne(parser.Program(), text, caseSensitive);
+      const auto scanned = AllMatches(parser, searched);
+      const auto oneByOne = AllMatchesOneByOne(parser.Program(), searched, caseSensitive);
       EXPECT_EQ(scanned, oneByOne) << pattern << (caseSensitive ? "" : " (any case)");
     }
   }

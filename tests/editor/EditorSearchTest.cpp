@@ -244,6 +244,74 @@ TEST(EditorRegExpr, LongMatchesAndGroups) {
 
 namespace {
 
+// Every match from the start to the end, one after another as find-all takes them.
+std::vector<TMatch> EditorAllMatches(ed::TREParser& re, const TTextStore& store) {
+  std::vector<TMatch> out;
+  for (int32_t at = 0; at <= store.TextLength();) {
+    const TMatch m = EditorSearch(re, store, at, true);
+    if (!m.Found) break;
+    out.push_back(m);
+    at = m.End > m.Start ? m.End : m.End + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A forward search goes straight to the places where a match can begin (the pairs of characters, or
+// the first characters, a match begins with; over a long text eight places a step through a table):
+// it finds the very matches that trying every place finds, over lines short and long, with matches
+// that begin at a line's last character or run across line ends, with and without case.
+TEST(EditorRegExpr, StartScansFindWhatTryingEveryPlaceFinds) {
+  std::string sheet;
+  for (int i = 0; sheet.size() < 40000; ++i) {
+    sheet += "p.x" + std::to_string(i) + " { color: #A0b1C2; margin: 0 }\n.Color-y { background-color: #abc;\n";
+    sheet += "  MARGIN-top: 2px; padding: 1px url(a.png) URL(B.PNG) }\n/* important */ co\nlor col\nor ma";
+    if (i % 7 == 0) sheet += std::string(i % 50, 'x') + "\n";  // lines of every length, node ends everywhere
+    if (i % 11 == 0) sheet += "\ncolor\n\n#\n";
+  }
+  sheet += std::string(1, '\0') + "color";  // a zero inside the text is a character like any other
+  const char* const patterns[] = {
+      "color|margin|padding|border",  // pairs of a literal alternation
+      "important",                    // one literal
+      "#[0-9a-fA-F]{3,6}",            // a first character, then a class
+      "url\\([^)]*\\)",
+      "(color|margin)-?[a-z]*",
+      "co\\nlor",                     // a literal across a line end
+      "lor\\n",                       // a line end at a node's end
+      "\\nco",                        // a pair that begins with the line end
+      "r\\n\\n#",
+      "[Cc]olor",                     // a class first: every place is a start
+      "c|margin",                     // a single-character alternative: first characters only
+      "x*ab",
+      "^co",                          // an anchor first
+      "or$",
+      "([0-9]+)+px",                  // a repeat first: a failed place skips the rest of its run
+      "[a-z]+-?[a-z]*:",
+      "[^\\n]*x\\n",
+  };
+  TTextStore store;
+  store.SetText(sheet);
+  for (const bool caseSensitive : {true, false}) {
+    for (const char* pattern : patterns) {
+      SCOPED_TRACE(std::string(pattern) + (caseSensitive ? "" : " (any case)"));
+      ed::TREParser scanned, oneByOne;
+      scanned.CaseSensitive = oneByOne.CaseSensitive = caseSensitive;
+      oneByOne.StartScans = false;
+      scanned.SetPattern(pattern);
+      oneByOne.SetPattern(pattern);
+      const std::vector<TMatch> expected = EditorAllMatches(oneByOne, store);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(EditorAllMatches(scanned, store), expected);
+      // From every place near the end of a line, on a short way to the end (no table) too.
+      for (int32_t from = store.TextLength() - 300; from <= store.TextLength(); from += 7)
+        ASSERT_EQ(EditorSearch(scanned, store, from, true), EditorSearch(oneByOne, store, from, true)) << from;
+    }
+  }
+}
+
+namespace {
+
 // The reference: every place the text occurs, checked one by one.
 int32_t NaiveSearch(const std::string& hay, int32_t start, const std::string& needle, bool wholeWord, bool caseSensitive,
                     bool backward) {
