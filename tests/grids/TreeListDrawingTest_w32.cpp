@@ -773,6 +773,7 @@ TEST_F(TreeDrawingTest, CustomDrawIsOfferedTheNewItemRowWithoutANode) {
             200);
   // The node rows keep their colour.
   EXPECT_EQ(Count(shot, L.Rows, ColorToRGB(clAqua)), 0);
+  gui::CaptureToFile(*form, "treelist-new-item-custom-draw");
 }
 
 TEST_F(TreeDrawingTest, ParentRowsHaveALineUnderTheirIndentWhereNoGridLineRuns) {
