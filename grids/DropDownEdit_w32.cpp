@@ -148,13 +148,16 @@ void TgxInplaceDropDownEdit::WndProc(TMessage& m) {
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      // A press anywhere on the editor while its list is open only closes the list (the list does
+      // not watch presses outside itself; the pop-ups that do swallow such a press before it
+      // arrives).
+      if (popup_ && droppedDown_) {
+        CloseUp(false);
+        return;
+      }
       const TPoint p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
       if (IsButtonPoint(p) || IsWholeAreaButton()) {
         if (GetFocus() != Handle() && CanFocus()) ::SetFocus(Handle());
-        if (popup_ && droppedDown_ && KeysToPopup) {
-          CloseUp(false);
-          return;
-        }
         SetCapture(Handle());
         tracking_ = true;
         pressed_ = true;

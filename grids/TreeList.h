@@ -402,6 +402,8 @@ private:
   void NewItemRowKey(WORD Key, TShiftState Shift, bool ColumnMode);
   TgxInplaceEdit* editor_ = nullptr;
   bool hadFocusOnDown_ = false;
+  // The time of the last left press: an editor opened by its click counts double clicks from it.
+  DWORD leftDownTime_ = 0;
   TgxTreeListNode* downNode_ = nullptr;
   int downColumn_ = -1;
   // Node drags: the node dragged, the node waiting to expand, the directions of the side scroll

@@ -271,7 +271,7 @@ public:
   TgxTreeListDragEndBandEvent OnDragEndBand;
   TNotifyEvent OnChangedColumnsWidth, OnBandButtonClick, OnHeaderButtonClick;
   TgxTLCustomDrawCell OnCustomDrawCell;
-  // Fired for the cells of node rows only (the new-item row has no node to give).
+  // Fired for every cell after OnCustomDrawCell; a cell of the new-item row comes without a node.
   TgxTLCustomDraw OnCustomDraw;
   TgxTLCustomDrawHeader OnCustomDrawColumnHeader;
   TgxTLCustomDrawBand OnCustomDrawBand;

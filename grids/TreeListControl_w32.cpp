@@ -835,7 +835,7 @@ void TCustomgxTreeListControl::CustomDrawCellHook(TCanvas& Canvas, const TRect& 
     OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, newItemRow, Text, Color, font, Alignment, Done);
   if (!Done && c->HasCustomDrawCell())
     c->OnCustomDrawCell(this, Canvas, R, Node, c, Selected, Focused, newItemRow, Text, Color, font, Alignment, Done);
-  if (!Done && OnCustomDraw && !newItemRow)
+  if (!Done && OnCustomDraw)
     OnCustomDraw(this, Canvas, R, Node, c, Text, font, Color, Selected, Focused, Done);
 }
 

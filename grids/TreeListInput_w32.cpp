@@ -378,7 +378,15 @@ void TCustomgxTreeList::MouseDown(TMouseButton Button, TShiftState Shift, int X,
   // A press anywhere on the tree posts an open edit.
   if (state_ == TgxTreeListState::Editing) EndEditing(false);
   hadFocusOnDown_ = IsTreeFocused();
-  if (CanFocus() && !Focused()) SetFocus();
+  if (CanFocus() && !Focused()) {
+    SetFocus();
+    // The focus went elsewhere (a handler of leaving the other control or of entering this one
+    // sent it on): the press is not the tree's.
+    if (!IsTreeFocused()) {
+      TCustomgxContainer::MouseDown(Button, Shift, X, Y);
+      return;
+    }
+  }
   TgxTreeListHitInfo hit = HitTest({X, Y});
   const bool left = Button == TMouseButton::mbLeft;
   const bool dbl = (Shift & ssDouble) != 0;
@@ -825,8 +833,9 @@ void TCustomgxTreeList::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
     if (IsImmediateEditor() && !IsRowSelect() && Button == TMouseButton::mbLeft && downColumn_ >= 0 &&
         HitTest({X, Y}).Column == downColumn_ && !(Shift & (ssShift | ssCtrl))) {
       ShowEditorSelect();
-      // A click on the new editor within the double-click time makes this one a double click.
-      if (Editing()) editor_->ClickTime = static_cast<DWORD>(GetMessageTime());
+      // A press on the new editor within the double-click time of this click's press makes a
+      // double click.
+      if (Editing()) editor_->ClickTime = leftDownTime_;
     }
   }
   EndSelectionUpdate();

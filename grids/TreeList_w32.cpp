@@ -163,6 +163,7 @@ void TCustomgxTreeList::WndProc(TMessage& Message) {
     case WM_GETDLGCODE: WMGetDlgCode(Message); return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      leftDownTime_ = static_cast<DWORD>(GetMessageTime());
       // The tree starts node drags itself once a pressed row is pulled away (MouseMove): a drag of
       // the class library from every press would take the mouse from sizing and header drags.
       if (DragMode == TDragMode::dmAutomatic && !Dragging()) {

@@ -292,3 +292,32 @@ TEST_F(PickRowTest, AGridThatDrawsTheListIsHandedItAndTypingSkipsDialogEntries) 
 }
 
 }  // namespace
+
+TEST_F(PickRowTest, APressOnTheEditorWhileItsListIsOpenOnlyClosesIt) {
+  TgxInplacePickEdit* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  int presses = 0;
+  editor->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+  TRect button;
+  editor->GetButtonRect(button);
+  const TPoint face{4, editor->ClientHeight() / 2};
+  ASSERT_LT(face.X, button.Left);
+  for (TPoint p : {face, ButtonMiddle(*editor)}) {
+    SCOPED_TRACE(p.X);
+    gui::PressKey(*editor, VK_DOWN, ssAlt);
+    ASSERT_TRUE(ListShown(*editor));
+    gui::PressKey(*editor, VK_DOWN);
+    gui::SendInputClick(editor->ClientToScreen(p));
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(ListShown(*editor)) << "closed, and not opened again by the press";
+    EXPECT_FALSE(editor->DroppedDown());
+    EXPECT_EQ(presses, 0) << "the press never reaches the editor";
+    EXPECT_EQ(editor->Text(), "auto") << "closed without taking the item";
+    EXPECT_EQ(inspector->Editor(), editor);
+  }
+  // With the list closed a press on the face is the editor's.
+  gui::SendInputClick(editor->ClientToScreen(face));
+  gui::PumpUntilIdle();
+  EXPECT_EQ(presses, 1);
+  EXPECT_FALSE(ListShown(*editor));
+}

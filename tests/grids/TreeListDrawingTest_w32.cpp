@@ -745,6 +745,37 @@ TEST_F(TreeDrawingTest, CustomDrawHasTheLastSayOverACell) {
   EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(TreeDrawingTest, CustomDrawIsOfferedTheNewItemRowWithoutANode) {
+  TwoColumns();
+  std::vector<std::string> newItemTexts;
+  tree->OnCustomDrawCell = [](TObject*, TCanvas&, const TRect&, TgxTreeListNode*, TgxTreeListColumn* column, bool, bool,
+                              bool newItemRow, std::string& text, TColor&, TFont&, TAlignment&, bool&) {
+    if (newItemRow) text = "new " + std::to_string(column->Index());
+  };
+  tree->OnCustomDraw = [&](TObject*, TCanvas&, const TRect&, TgxTreeListNode* node, TgxTreeListColumn*,
+                           const std::string& text, TFont&, TColor& color, bool, bool, bool&) {
+    if (node) return;
+    newItemTexts.push_back(text);
+    color = clAqua;
+  };
+  tree->SetShowNewItemRow(true);
+  Show();
+  PaintNow();
+  ASSERT_TRUE(tree->IsNewItemRowShown());
+  std::sort(newItemTexts.begin(), newItemTexts.end());
+  newItemTexts.erase(std::unique(newItemTexts.begin(), newItemTexts.end()), newItemTexts.end());
+  EXPECT_EQ(newItemTexts, (std::vector<std::string>{"new 0", "new 1"}));
+  const TgxTreeListLayout L = tree->Layout();
+  TBitmap shot;
+  gui::CaptureToBitmap(*tree, shot);
+  EXPECT_GT(Count(shot, {L.Rows.Left, L.NewItemRow.Top, L.Rows.Right, L.NewItemRow.Top + tree->DefaultRowHeight()},
+                  ColorToRGB(clAqua)),
+            200);
+  // The node rows keep their colour.
+  EXPECT_EQ(Count(shot, L.Rows, ColorToRGB(clAqua)), 0);
+  gui::CaptureToFile(*form, "treelist-new-item-custom-draw");
+}
+
 TEST_F(TreeDrawingTest, ParentRowsHaveALineUnderTheirIndentWhereNoGridLineRuns) {
   TwoColumns();
   tree->TreeLineColor = clRed;

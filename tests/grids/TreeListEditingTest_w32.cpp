@@ -278,6 +278,61 @@ TEST_F(TreeEditingTest, ImmediateEditorTurnsTheNextQuickClickIntoADoubleClick) {
   EXPECT_EQ(from, to);
 }
 
+TEST_F(TreeEditingTest, TheDoubleClickTimeOfAnOpenedEditorCountsFromThePress) {
+  // A press held past the double-click time: the next click on the editor it opens is a plain one.
+  tree->SetOptions(tree->Options() | aoImmediateEditor);
+  TgxTreeListNode* row0 = tree->Items(1);
+  row0->SetStrings(1, "alpha beta");
+  const TgxTreeListLayout L = tree->Layout();
+  const TRect cell = TreeListCellRect(*tree, L, 3, L.HeaderOf(1));
+  ASSERT_EQ(tree->GetNodeAt(cell.Left + 5, cell.Top + 3), row0);
+  const TPoint at{cell.Left + 5, cell.Top + 3};
+  gui::MouseMove(*tree, at);
+  gui::MouseDown(*tree, at);
+  gui::PumpUntilIdle();
+  Sleep(GetDoubleClickTime() + 100);
+  gui::MouseUp(*tree, at);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(tree->Editing());
+  gui::Click(*tree->InplaceEditor(), {8, 3});
+  DWORD from = 0, to = 0;
+  SendMessageA(tree->InplaceEditor()->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+               reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, to) << "no word selected: " << from << ".." << to;
+}
+
+TEST_F(TreeEditingTest, APressWhoseFocusIsSentElsewhereDoesNothingMore) {
+  // Entering the tree hands the focus on at once (as a check of the form could): the press neither
+  // moves the focused row nor selects nor opens anything.
+  tree->SetOptions(tree->Options() | aoImmediateEditor | aoMultiSelect);
+  TgxTreeListNode* before = tree->FocusedNode();
+  ASSERT_NE(before, nullptr);
+  other->SetFocus();
+  gui::PumpUntilIdle();
+  int entered = 0;
+  tree->OnEnter = [&](TObject*) {
+    ++entered;
+    other->SetFocus();
+  };
+  TgxTreeListNode* row1 = tree->Items(2);
+  ASSERT_NE(row1, before);
+  const TRect cell = TreeListCellRect(*tree, tree->Layout(), 4, tree->Layout().HeaderOf(1));
+  ASSERT_EQ(tree->GetNodeAt(cell.Left + 5, cell.Top + 3), row1);
+  gui::Click(*tree, {cell.Left + 5, cell.Top + 3});
+  gui::PumpUntilIdle();
+  EXPECT_GE(entered, 1);
+  EXPECT_TRUE(other->Focused());
+  EXPECT_EQ(tree->FocusedNode(), before);
+  EXPECT_FALSE(row1->Selected());
+  EXPECT_EQ(tree->State(), TgxTreeListState::Idle);
+  EXPECT_FALSE(tree->Editing());
+  // Once the tree keeps the focus a press acts as usual.
+  tree->OnEnter = nullptr;
+  gui::Click(*tree, {cell.Left + 5, cell.Top + 3});
+  gui::PumpUntilIdle();
+  EXPECT_EQ(tree->FocusedNode(), row1);
+}
+
 TEST_F(TreeEditingTest, AnUpdateInOnChangeNodeLeavesTheImmediateEditorToTheClick) {
   tree->SetOptions(tree->Options() | aoImmediateEditor);
   int changes = 0;
