@@ -245,12 +245,13 @@ struct TCharProbe {
 // Sixteen places a step with the SSE2 instructions (every x86-64 processor has them; a 32-bit
 // build asks the processor once): from p on, the first place before limit (which leaves len - 1
 // + 16 characters readable behind it) where the literal stands or a zero is, else the place where
-// the steps ended (below limit + 16).
+// the steps ended (below limit + 16). With zeroStops false a zero is passed like any other
+// character (text whose lines lie apart by zeros, scanned for a literal with no zero).
 #if defined(__i386__)
 __attribute__((target("sse2")))
 #endif
 inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit, int len,
-                                            bool caseSensitive);
+                                            bool caseSensitive, bool zeroStops = true);
 inline bool HasSse2() {
 #if defined(__x86_64__)
   return true;
@@ -271,23 +272,24 @@ inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool 
 __attribute__((target("sse2")))
 #endif
 [[gnu::noinline]] inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit,
-                                                              const uint8_t* lit, int len, bool caseSensitive) {
+                                                              const uint8_t* lit, int len, bool caseSensitive,
+                                                              bool zeroStops) {
   const auto orOf = [caseSensitive](unsigned char c) -> char {
     return !caseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0;
   };
   const __m128i orFirst = _mm_set1_epi8(orOf(lit[0])), orLast = _mm_set1_epi8(orOf(lit[len - 1]));
   const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0] | orOf(lit[0])));
   const __m128i last = _mm_set1_epi8(static_cast<char>(lit[len - 1] | orOf(lit[len - 1])));
-  const __m128i zero = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128(), zeroMask = zeroStops ? _mm_set1_epi8(-1) : zero;
   for (; p < limit; p += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
     const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, orFirst), first),
                                        _mm_cmpeq_epi8(_mm_or_si128(b, orLast), last));
-    for (unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(a, zero))));
-         hit != 0; hit &= hit - 1) {
+    const __m128i zeros = _mm_and_si128(_mm_cmpeq_epi8(a, zero), zeroMask);
+    for (unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, zeros))); hit != 0; hit &= hit - 1) {
       const unsigned char* q = p + std::countr_zero(hit);
-      if (*q == 0 || LiteralAt(q, lit, len, caseSensitive)) return q;
+      if ((zeroStops && *q == 0) || LiteralAt(q, lit, len, caseSensitive)) return q;
     }
   }
   return p;

@@ -79,7 +79,11 @@ bool TREParser::Search(TEdStream& stream, bool forward) {
   if (forward && StartScans && stream.Store()->TextLength() - StartPosition >= kLongText &&
       program_.PairTable.empty() && !program_.Pairs.empty())
     TREComputePairTable(program_);
-  TStoreCursor cursor(*stream.Store(), StartPosition);
+  // A stream on a character of its node (the document as it was made for) hands the cursor that node.
+  const TLineNode* node = stream.Node();
+  const bool onNode = node && stream.NodeOffset() < node->Length && stream.StreamSize() == stream.Store()->TextLength();
+  TStoreCursor cursor = onNode ? TStoreCursor(*stream.Store(), node, StartPosition - stream.NodeOffset(), stream.NodeOffset())
+                               : TStoreCursor(*stream.Store(), StartPosition);
   cursor.Scans = StartScans;
   if (forward && StartScans && !program_.PairTable.empty()) {
     cursor.PairTable = program_.PairTable.data();
@@ -87,7 +91,12 @@ bool TREParser::Search(TEdStream& stream, bool forward) {
   }
   TREMatcher<TStoreCursor> matcher(program_, cursor, state_, true, CaseSensitive, Limits);
   if (matcher.Search(forward)) {
-    stream.SetPosition(cursor.Position());
+    // The stream goes where the cursor stands without walking the lines between (a character of a
+    // node; the end of the text by the walk).
+    if (cursor.Node() && cursor.NodeOffset() < cursor.Node()->Length)
+      stream.MoveInNode(const_cast<TLineNode*>(cursor.Node()), cursor.NodeOffset(), cursor.Position());
+    else
+      stream.SetPosition(cursor.Position());
     return true;
   }
   if (matcher.Aborted()) Raise(TREErrorKind::SearchTooComplex, 0);

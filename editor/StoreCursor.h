@@ -16,6 +16,12 @@ public:
   TStoreCursor(const TTextStore& store, int32_t position) : store_(store), total_(store.TextLength()) {
     Seek(position);
   }
+  // At a character of a node of the store that starts at nodeStart: no look-up.
+  TStoreCursor(const TTextStore& store, const TLineNode* node, int32_t nodeStart, int32_t offset)
+      : store_(store), total_(store.TextLength()) {
+    Load(node, nodeStart);
+    offset_ = offset;
+  }
   // The character under the cursor; 0 at the end of the text.
   unsigned char Current() const { return offset_ < length_ ? static_cast<unsigned char>(text_[offset_]) : 0; }
   bool AtEnd() const { return nodeStart_ + offset_ >= total_; }
@@ -23,6 +29,10 @@ public:
     if (++offset_ >= length_) StepToNextNode();
   }
   Pos Position() const { return nodeStart_ + offset_; }
+  // The node the cursor stands on, where it starts and the offset in it.
+  const TLineNode* Node() const { return node_; }
+  int32_t NodeStart() const { return nodeStart_; }
+  int32_t NodeOffset() const { return offset_; }
   void SetPosition(Pos p) {
     if (p >= nodeStart_ && p < nodeStart_ + length_)
       offset_ = p - nodeStart_;
@@ -73,7 +83,11 @@ public:
         if (caseSensitive ? q[k] != lit[k] : re::Fold(q[k]) != re::Fold(lit[k])) return false;
       return true;
     };
+    // A literal with no line end and no zero never runs across the end of a line as loaded: the
+    // lines still as the load left them are scanned as one run of characters.
+    const bool flat = !std::memchr(lit, kLineEnd, static_cast<size_t>(len)) && !std::memchr(lit, 0, static_cast<size_t>(len));
     while (Scans) {
+      if (flat && ScanLoadRun(lit, len, caseSensitive, first, last, fits)) return;
       const auto* t = reinterpret_cast<const unsigned char*>(text_);
       int32_t i = offset_;
       const int32_t n = length_;
@@ -166,6 +180,113 @@ public:
   }
 
 private:
+  // Where the cursor stands on a line still as the document was loaded, scans from there to the
+  // end of those lines as one run for the literal (with no line end and no zero in it: a place
+  // found lies inside one line) and goes to the first place found: true. With none, goes to the end
+  // of the text when the run reaches it (true), else to the line after the run (false: the caller
+  // scans on line by line). False at once elsewhere.
+  template <class Fits>
+  bool ScanLoadRun(const uint8_t* lit, int len, bool caseSensitive, const re::TCharProbe& first, const re::TCharProbe& last,
+                   const Fits& fits) {
+    const TLineNode* nodes = store_.LoadNodes();
+    const int32_t count = store_.IntactLines();
+    if (!node_ || !node_->InBlock || count <= 0) return false;
+    const auto at = reinterpret_cast<uintptr_t>(node_), base = reinterpret_cast<uintptr_t>(nodes);
+    if (at < base || (at - base) / sizeof(TLineNode) >= static_cast<uintptr_t>(count)) return false;
+    const int32_t k = static_cast<int32_t>((at - base) / sizeof(TLineNode));
+    const TLineNode& lastNode = nodes[count - 1];
+    const auto* t = reinterpret_cast<const unsigned char*>(text_);
+    const auto* end = reinterpret_cast<const unsigned char*>(lastNode.Text.get()) + lastNode.Length;
+    const auto* p = t + offset_;
+    const auto* hit = end;
+#if defined(__i386__) || defined(__x86_64__)
+    if (end - p >= len - 1 + 16 && re::HasSse2()) {
+      const unsigned char* limit = end - (len - 1) - 15;  // the last place from which 16 more can be read
+      p = re::FindLiteralSse2(p, limit, lit, len, caseSensitive, false);
+      if (p < limit) hit = p;
+    }
+#else
+    (void)caseSensitive;
+#endif
+    constexpr int32_t kWord = static_cast<int32_t>(sizeof(re::Word));
+    while (end - p >= len - 1 + kWord && hit == end) {
+      re::Word a, b;
+      std::memcpy(&a, p, sizeof a);
+      std::memcpy(&b, p + len - 1, sizeof b);
+      for (re::Word places = first.Places(a) & last.Places(b); places != 0; places &= places - 1) {
+        const auto* q = p + std::countr_zero(places) / 8;
+        if (fits(q, len)) {
+          hit = q;
+          break;
+        }
+      }
+      p += kWord;
+    }
+    for (; hit == end && end - p >= len; ++p)
+      if (fits(p, len)) hit = p;
+    if (hit == end) {
+      if (count >= store_.NodeCount()) {
+        Load(&lastNode, total_ - lastNode.Length);
+        offset_ = length_;
+        return true;
+      }
+      Load(store_.NodeAtLine(count), store_.LineStart(count));
+      offset_ = 0;
+      return false;
+    }
+    // The line holding the place: as many lines on as line ends were passed; its characters begin
+    // after the zero (and the even address's byte) that follow the last line end.
+    int32_t ends = 0, oddEnds = 0;
+    CountLineEnds(t + offset_, hit, ends, oddEnds);
+    const int32_t position = nodeStart_ + offset_ + static_cast<int32_t>(hit - (t + offset_)) - ends - oddEnds;
+    const TLineNode& line = nodes[k + ends];
+    const int32_t offset = static_cast<int32_t>(hit - reinterpret_cast<const unsigned char*>(line.Text.get()));
+    Load(&line, position - offset);
+    offset_ = offset;
+    return true;
+  }
+
+  // The line ends from p to before to, and how many of them stand at odd addresses.
+  static void CountLineEnds(const unsigned char* p, const unsigned char* to, int32_t& ends, int32_t& oddEnds) {
+#if defined(__i386__) || defined(__x86_64__)
+    if (to - p >= 16 && re::HasSse2()) {
+      p = CountLineEndsSse2(p, to, ends, oddEnds);
+    }
+#endif
+    for (; p < to; ++p)
+      if (*p == static_cast<unsigned char>(kLineEnd)) {
+        ++ends;
+        oddEnds += static_cast<int32_t>(reinterpret_cast<uintptr_t>(p) & 1u);
+      }
+  }
+#if defined(__i386__) || defined(__x86_64__)
+  // Sixteen places a step while sixteen lie before to; returns where it stopped.
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  static const unsigned char* CountLineEndsSse2(const unsigned char* p, const unsigned char* to, int32_t& ends,
+                                                int32_t& oddEnds) {
+    const __m128i cr = _mm_set1_epi8(kLineEnd), zero = _mm_setzero_si128();
+    // The bytes at odd addresses: the high byte of each pair when p is even.
+    const __m128i odd = _mm_set1_epi16(reinterpret_cast<uintptr_t>(p) & 1u ? 0x00FF : static_cast<short>(0xFF00));
+    __m128i sumAll = zero, sumOdd = zero;
+    while (to - p >= 16) {
+      // Counts per byte lane, up to 255 steps before they are added up.
+      __m128i all = zero, atOdd = zero;
+      for (int n = 0; n < 255 && to - p >= 16; ++n, p += 16) {
+        const __m128i e = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr);
+        all = _mm_sub_epi8(all, e);
+        atOdd = _mm_sub_epi8(atOdd, _mm_and_si128(e, odd));
+      }
+      sumAll = _mm_add_epi64(sumAll, _mm_sad_epu8(all, zero));
+      sumOdd = _mm_add_epi64(sumOdd, _mm_sad_epu8(atOdd, zero));
+    }
+    ends += _mm_cvtsi128_si32(sumAll) + _mm_cvtsi128_si32(_mm_srli_si128(sumAll, 8));
+    oddEnds += _mm_cvtsi128_si32(sumOdd) + _mm_cvtsi128_si32(_mm_srli_si128(sumOdd, 8));
+    return p;
+  }
+#endif
+
   // From the end of this node's characters to the start of the next node; false at the end of the
   // text (the cursor then stands there).
   bool StepToFollowingNode() {

@@ -242,6 +242,7 @@ void TTextStore::FreeNode(TLineNode* node) {
 }
 
 void TTextStore::FreeAllNodes() {
+  intactLines_ = 0;
   for (TLineNode* n = index_.First(); n;) {
     TLineNode* next = n->Next();
     FreeNode(n);
@@ -270,7 +271,9 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
     lengths_.Add(node->Length);
     nodes.push_back(node.get());
   }
-  index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
+  const int32_t line = after ? index_.LineOfNode(after) + 1 : 0;
+  LoadChangedAt(line);
+  index_.Splice(line, 0, nodes);
   // Listed in the index, the nodes are the store's now.
   for (auto& node : owned) node.release();
 }
@@ -278,6 +281,7 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (!first || count <= 0) return;
   const int32_t line = index_.LineOfNode(first);
+  LoadChangedAt(line);
   std::vector<TLineNode*> nodes;
   for (TLineNode* n = first; n && static_cast<int32_t>(nodes.size()) < count; n = n->Next()) nodes.push_back(n);
   for (TLineNode* n : nodes) {
@@ -300,6 +304,12 @@ void TTextStore::SetInRegion(TLineNode* node, bool on) {
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
+  // A node of the load block among the first lines left as loaded stands at its own place there.
+  if (node->InBlock && intactLines_ > 0) {
+    const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(nodeBlock_.get());
+    if (at >= first && (at - first) / sizeof(TLineNode) < static_cast<uintptr_t>(intactLines_))
+      LoadChangedAt(static_cast<int32_t>((at - first) / sizeof(TLineNode)));
+  }
   index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);
   lengths_.Add(node->Length);
@@ -411,6 +421,7 @@ void TTextStore::Load(std::string_view text) {
       p = end;
     }
     out[length] = 0;
+    if (length % 2 == 0) out[length + 1] = 0;  // the byte that starts the next line even
     TLineNode* node = &nodeBlock_[n];
     node->InBlock = true;
     node->Text = TLineText::InBlock(out);
@@ -423,6 +434,7 @@ void TTextStore::Load(std::string_view text) {
   }
   FLongestLine = longest;
   index_.Finish();
+  intactLines_ = static_cast<int32_t>(lines);
 }
 
 std::string TTextStore::GetText() const {

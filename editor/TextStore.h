@@ -385,6 +385,14 @@ public:
   // The line index packed again after lines were added all over the text.
   void PackIndex(TStoreKey) { index_.Repack(); }
 
+  // The nodes of the last load, and how many of the document's first lines are still those nodes in
+  // their order, each with its characters where the load put them (changed in place at most, never in
+  // length): their characters lie in one block in line order, line n at Text of LoadNodes()[n], each
+  // line followed by a zero and, where its length is even, one more zero. A search scans them as one
+  // run. Any change of the lines or their lengths at a line ends the run there.
+  const TLineNode* LoadNodes() const { return nodeBlock_.get(); }
+  int32_t IntactLines() const { return intactLines_; }
+
 private:
   void Load(std::string_view text);
   // Frees every node (the index still lists them; the caller clears it).
@@ -394,11 +402,14 @@ private:
   void ParkBlocks(bool nodes, bool text);
   void TakeSpareBlocks(size_t lines, size_t characters);
   static void FreeNode(TLineNode* node);
+  // The lines from this one on may no longer be as the last load left them.
+  void LoadChangedAt(int32_t line) { intactLines_ = std::min(intactLines_, std::max(line, 0)); }
 
   TLineNode* FTopNode = nullptr;
   // The nodes and the characters of the last load, in one block each.
   std::unique_ptr<TLineNode[]> nodeBlock_;
   std::unique_ptr<char[]> textBlock_;
+  int32_t intactLines_ = 0;
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;

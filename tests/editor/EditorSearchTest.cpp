@@ -310,6 +310,63 @@ TEST(EditorRegExpr, StartScansFindWhatTryingEveryPlaceFinds) {
   }
 }
 
+// A literal a match begins with is looked for over the lines still as they were loaded as one run
+// of characters: edits that change a line in place, shorten, lengthen, cut or join lines, wrap a
+// line and undo end that run where they happen, and the matches stay those that trying every place
+// finds (and that the stored text holds).
+TEST(EditorRegExpr, StartScansFollowEditsOfALoadedText) {
+  std::string sheet;
+  for (int i = 0; i < 3000; ++i) {
+    sheet += "a" + std::string(i % 9, 'b') + " { background: url(x" + std::to_string(i) + ".png) }\n";
+    if (i % 5 == 0) sheet += "/* !important */\n\n";
+    if (i % 13 == 0) sheet += "URL(Y.PNG)\n";
+  }
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText(sheet);
+  const char* const patterns[] = {"url\\([^)]*\\)", "important", "png\\) }", "co\\nlor", "\\) }\\n"};
+  auto compare = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    const std::string text = EditorSearchStored(store);
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        SCOPED_TRACE(std::string(pattern) + (caseSensitive ? "" : " (any case)"));
+        ed::TREParser scanned, oneByOne;
+        scanned.CaseSensitive = oneByOne.CaseSensitive = caseSensitive;
+        oneByOne.StartScans = false;
+        scanned.SetPattern(pattern);
+        oneByOne.SetPattern(pattern);
+        const std::vector<TMatch> found = EditorAllMatches(scanned, store);
+        EXPECT_EQ(found, EditorAllMatches(oneByOne, store));
+        if (std::string(pattern) == "important") {
+          size_t count = 0;
+          for (size_t at = text.find("important"); at != std::string::npos; at = text.find("important", at + 1)) ++count;
+          EXPECT_EQ(found.size(), count);
+        }
+      }
+    }
+  };
+  compare("as loaded");
+  const int32_t middle = store.LineStart(store.NodeCount() / 2);
+  doc.Replace(middle, 3, "url");  // the same length: in place
+  compare("a line changed in place");
+  doc.Replace(store.LineStart(store.NodeCount() * 3 / 4), 5, "url(");  // shorter
+  compare("a line shortened");
+  doc.Insert(store.LineStart(store.NodeCount() / 3) + 2, "important url(z) co\nlor\n");
+  compare("lines added");
+  doc.Delete(store.LineStart(100) + 4, store.LineStart(140) - store.LineStart(100));
+  compare("lines joined");
+  TLineNode* wrapped = store.NodeAtLine(20);
+  doc.SplitNode(wrapped, wrapped->Length / 2);
+  compare("a line wrapped");
+  doc.JoinSegments(store.NodeAtLine(20));
+  while (doc.Undo()) {
+  }
+  compare("undone");
+  doc.Insert(0, "url(first)");  // the first line
+  compare("the first line changed");
+}
+
 namespace {
 
 // The reference: every place the text occurs, checked one by one.
