@@ -250,7 +250,7 @@ struct TCharProbe {
 #if defined(__i386__)
 __attribute__((target("sse2")))
 #endif
-inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit, int len,
+[[gnu::noinline]] inline const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit, int len,
                                             bool caseSensitive, bool zeroStops = true);
 inline bool HasSse2() {
 #if defined(__x86_64__)
