@@ -264,6 +264,28 @@ TEST_F(EditLoopTest, TheEmptiedInspectorKeepsNothingOfTheOldRule) {
   gui::CaptureToFile(*form, "inspector-after-another-sheet");
 }
 
+// A comment typed on the keyboard into a line clicked into (Shift for "*", the system's own input):
+// the line gets the characters typed and nothing else.
+TEST_F(EditLoopTest, ACommentTypedIntoALineClickedIntoIsTypedAsItIs) {
+  Create();
+  Edit("h1 {\r\n  color: red;\r\n}\r\n", "h1");
+  SetForegroundWindow(form->Handle());
+  // The caret to the end of the second line, then away: the click brings it back.
+  PutCaret(std::string("h1 {\r\n  color: red;").size());
+  TPoint end = StyleMemo->CaretPoint();
+  PutCaret(0);
+  POINT onTheLine{StyleMemo->Width() - 40, end.Y + 3};
+  ClientToScreen(StyleMemo->Handle(), &onTheLine);
+  gui::SendInputClick(TPoint{onTheLine.x, onTheLine.y});
+  ASSERT_EQ(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()), 19);
+  for (char c : std::string("/* x */")) {
+    const SHORT scan = VkKeyScanA(c);
+    gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
+  }
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_EQ(StyleMemo->GetText(), "h1 {\r\n  color: red;/* x */\r\n}\r\n");
+}
+
 TEST_F(EditLoopTest, TheWindowMayCloseWhileRefreshesWait) {
   Create();
   Edit("h1 { color: red }\r\n", "h1");
