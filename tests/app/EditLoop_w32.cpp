@@ -264,26 +264,39 @@ TEST_F(EditLoopTest, TheEmptiedInspectorKeepsNothingOfTheOldRule) {
   gui::CaptureToFile(*form, "inspector-after-another-sheet");
 }
 
-// A comment typed on the keyboard into a line clicked into (Shift for "*", the system's own input):
-// the line gets the characters typed and nothing else.
+// A declaration and a comment typed on the keyboard into a line clicked into (Shift for "*", the
+// system's own input): the line gets the characters typed and nothing else, and shows them as a
+// fresh paint of the text does (the "/" that the "*" made a comment's start too).
 TEST_F(EditLoopTest, ACommentTypedIntoALineClickedIntoIsTypedAsItIs) {
   Create();
-  Edit("h1 {\r\n  color: red;\r\n}\r\n", "h1");
+  Edit("h1 {\r\n  \r\n}\r\n", "h1");
   SetForegroundWindow(form->Handle());
   // The caret to the end of the second line, then away: the click brings it back.
-  PutCaret(std::string("h1 {\r\n  color: red;").size());
+  PutCaret(std::string("h1 {\r\n  ").size());
   TPoint end = StyleMemo->CaretPoint();
   PutCaret(0);
   POINT onTheLine{StyleMemo->Width() - 40, end.Y + 3};
   ClientToScreen(StyleMemo->Handle(), &onTheLine);
   gui::SendInputClick(TPoint{onTheLine.x, onTheLine.y});
-  ASSERT_EQ(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()), 19);
-  for (char c : std::string("/* x */")) {
+  ASSERT_EQ(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()), 8);
+  for (char c : std::string("color:/*")) {
     const SHORT scan = VkKeyScanA(c);
     gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
   }
   ASSERT_TRUE(WaitForPause());
-  EXPECT_EQ(StyleMemo->GetText(), "h1 {\r\n  color: red;/* x */\r\n}\r\n");
+  EXPECT_EQ(StyleMemo->GetText(), "h1 {\r\n  color:/*\r\n}\r\n");
+  // The line shows its comment as a fresh paint of the text does (the "/" before the "*" too).
+  TBitmap typed, fresh;
+  gui::CaptureToBitmap(*StyleMemo, typed);
+  StyleMemo->Invalidate();
+  gui::CaptureToBitmap(*StyleMemo, fresh);
+  const TPoint caret = StyleMemo->PointFromOffset(StyleMemo->CaretOffset());
+  int differ = 0;
+  for (int y = 0; y < StyleMemo->ClientHeight(); ++y)
+    for (int x = 0; x < StyleMemo->ClientWidth(); ++x)
+      if (y < caret.Y || y >= caret.Y + StyleMemo->LineHeight() || x < caret.X - 2 || x > caret.X + 2)
+        differ += gui::PixelOf(typed, x, y) != gui::PixelOf(fresh, x, y);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(EditLoopTest, TheWindowMayCloseWhileRefreshesWait) {
