@@ -214,6 +214,10 @@ void TkqStyleInspector::ClearValues() {
   ClosePicker();
   model_.ClearValues();
   HideButtons();
+  // Nothing of the old rule stays in sight: rows put first for having a value there go back to the
+  // definition's order, and the rule preview empties.
+  if (model_.SortAssignedValues && Count() > 0) RebuildRows({});
+  else if (created_) RefreshRulePreview();
 }
 
 // ---- Rows ----

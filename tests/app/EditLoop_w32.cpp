@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
+#include "TestSupport.h"
 #include "MainWindowFixture.h"
 #include "app/preview/CssWebBrowser.h"
 #include "app/window/EditLoop.h"
@@ -205,6 +206,97 @@ TEST_F(EditLoopTest, AJumpFromTheSelectorTreeShowsTheRuleAtOnce) {
   ASSERT_TRUE(form->kqSelectorTree->Editor()->GotoSelectorRule("p", false));
   EXPECT_EQ(Shown("color"), "green");
   EXPECT_EQ(Loop().Pending() & elrInspector, 0);
+}
+
+TgxInspectorRow* InspectorRowAt(TkqStyleInspector& inspector, int index) {
+  return static_cast<TgxInspectorRowNode*>(inspector.NodeAtVisibleIndex(index))->Row;
+}
+
+// The rows of the inspector from top to bottom, by caption.
+std::vector<std::string> InspectorRowOrder(TkqStyleInspector& inspector) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < inspector.VisibleNodeCount(); ++i)
+    captions.push_back(InspectorRowAt(inspector, i)->Caption());
+  return captions;
+}
+
+// A rule's declarations put their rows first; when the caret finds no rule (another sheet opened, the
+// caret moved out of every rule), the greyed inspector shows none of that rule: neither its values
+// nor its order of rows, but the rows of an empty rule.
+TEST_F(EditLoopTest, TheEmptiedInspectorKeepsNothingOfTheOldRule) {
+  TempDir dir;
+  const std::string first = dir.Write("first.css", "h1 { z-index: 3; word-spacing: 2px }\r\n\r\np { }\r\n");
+  const std::string second = dir.Write("second.css", "/* none yet */\r\nem { }\r\n");
+  Create();
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  if (!inspector.StyleDefinition()) inspector.SetStyleDefinition(form->kqStyleDefinition);
+  inspector.LoadRuleText("{}");
+  const std::vector<std::string> emptyOrder = InspectorRowOrder(inspector);
+  ASSERT_GT(emptyOrder.size(), 2u);
+  ASSERT_NE(emptyOrder.front(), "word-spacing");
+
+  struct Case {
+    const char* what;
+    std::function<void()> leaveTheRule;
+  } cases[] = {
+      {"another sheet opened", [&] { ASSERT_TRUE(form->OpenDocument(second)); }},
+      {"the caret out of the rule", [&] { gui::PressKey(*StyleMemo, VK_DOWN); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(form->OpenDocument(first));
+    PutCaret(StyleMemo->GetText().find('{') + 1);
+    StyleMemo->SetFocus();
+    form->LoadRuleAtCaret();
+    ASSERT_TRUE(WaitForPause());
+    ASSERT_TRUE(inspector.Enabled());
+    ASSERT_EQ(Shown("z-index"), "3");
+    ASSERT_EQ(InspectorRowOrder(inspector).front(), "word-spacing");
+
+    c.leaveTheRule();
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_FALSE(inspector.Enabled());
+    EXPECT_EQ(inspector.Model().Rule().Count(), 0);
+    EXPECT_EQ(InspectorRowOrder(inspector), emptyOrder);
+    for (int i = 0; i < inspector.VisibleNodeCount(); ++i)
+      EXPECT_EQ(InspectorRowAt(inspector, i)->GetEditText(), "");
+  }
+  gui::CaptureToFile(*form, "inspector-after-another-sheet");
+}
+
+// A declaration and a comment typed on the keyboard into a line clicked into (Shift for "*", the
+// system's own input): the line gets the characters typed and nothing else, and shows them as a
+// fresh paint of the text does (the "/" that the "*" made a comment's start too).
+TEST_F(EditLoopTest, ACommentTypedIntoALineClickedIntoIsTypedAsItIs) {
+  Create();
+  Edit("h1 {\r\n  \r\n}\r\n", "h1");
+  SetForegroundWindow(form->Handle());
+  // The caret to the end of the second line, then away: the click brings it back.
+  PutCaret(std::string("h1 {\r\n  ").size());
+  TPoint end = StyleMemo->CaretPoint();
+  PutCaret(0);
+  POINT onTheLine{StyleMemo->Width() - 40, end.Y + 3};
+  ClientToScreen(StyleMemo->Handle(), &onTheLine);
+  gui::SendInputClick(TPoint{onTheLine.x, onTheLine.y});
+  ASSERT_EQ(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()), 8);
+  for (char c : std::string("color:/*")) {
+    const SHORT scan = VkKeyScanA(c);
+    gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
+  }
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_EQ(StyleMemo->GetText(), "h1 {\r\n  color:/*\r\n}\r\n");
+  // The line shows its comment as a fresh paint of the text does (the "/" before the "*" too).
+  TBitmap typed, fresh;
+  gui::CaptureToBitmap(*StyleMemo, typed);
+  StyleMemo->Invalidate();
+  gui::CaptureToBitmap(*StyleMemo, fresh);
+  const TPoint caret = StyleMemo->PointFromOffset(StyleMemo->CaretOffset());
+  int differ = 0;
+  for (int y = 0; y < StyleMemo->ClientHeight(); ++y)
+    for (int x = 0; x < StyleMemo->ClientWidth(); ++x)
+      if (y < caret.Y || y >= caret.Y + StyleMemo->LineHeight() || x < caret.X - 2 || x > caret.X + 2)
+        differ += gui::PixelOf(typed, x, y) != gui::PixelOf(fresh, x, y);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(EditLoopTest, TheWindowMayCloseWhileRefreshesWait) {
