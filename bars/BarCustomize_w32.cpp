@@ -260,8 +260,8 @@ void TgxBarCommandsListBox::DrawItem(int index, TRect r, TOwnerDrawState state) 
       } catch (...) {
         // A broken glyph draws nothing.
       }
-    } else if (Manager->Images && item->ImageIndex() >= 0) {
-      DrawGlyph(canvas, g, Manager->Images, item->ImageIndex(), nullptr, Manager->ImageListBkColor, look);
+    } else if (Manager->Images() && item->ImageIndex() >= 0) {
+      DrawGlyph(canvas, g, Manager->Images(), item->ImageIndex(), nullptr, Manager->ImageListBkColor, look);
     }
   }
   TRect text{entry.Left + glyph + 4, entry.Top, entry.Right - 12, entry.Bottom};

@@ -119,9 +119,17 @@ public:
   // Re-reads the system menu font.
   void SystemFontChanged();
 
-  TCustomImageList* Images = nullptr;
-  TCustomImageList* HotImages = nullptr;
-  TCustomImageList* LargeImages = nullptr;
+  // The item images (16 pixels), those shown under the mouse, and those of the large-icon mode. A
+  // change of a list, or of what it holds, re-lays out and repaints every item that draws from it.
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* list);
+  TCustomImageList* HotImages() const { return hotImages_; }
+  void SetHotImages(TCustomImageList* list);
+  TCustomImageList* LargeImages() const { return largeImages_; }
+  void SetLargeImages(TCustomImageList* list);
+  // The list a glyph is drawn from: the large images in large-icon mode, the hot images for a
+  // control under the mouse; each only when it holds the index, else the plain images.
+  TCustomImageList* ImagesFor(int imageIndex, bool hot) const;
   TColor ImageListBkColor = clFuchsia;
 
   TkqxPaintSubMenuItemEvent OnPaintSubMenuItem;
@@ -224,6 +232,12 @@ protected:
   void DefineProperties(TFiler& Filer) override;
 
 private:
+  enum class TgxImageListKind { ikImages, ikHot, ikLarge };
+  void SetImageList(TCustomImageList*& slot, TChangeLink& link, TCustomImageList* list, TgxImageListKind kind);
+  void ImageListChanged(TgxImageListKind kind);
+  TCustomImageList *images_ = nullptr, *hotImages_ = nullptr, *largeImages_ = nullptr;
+  TChangeLink imagesLink_, hotImagesLink_, largeImagesLink_;
+
   // One handler per owner-form message that needs more than a line.
   void OwnerPosChanging(const WINDOWPOS& pos);
   void OwnerPosChanged(const WINDOWPOS& pos);

@@ -164,6 +164,9 @@ TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwn
     gSharedHintWindow = hintWindow_;
   }
   font_.OnChange = [this](TObject*) { FontChanged(); };
+  imagesLink_.OnChange = [this](TObject*) { ImageListChanged(TgxImageListKind::ikImages); };
+  hotImagesLink_.OnChange = [this](TObject*) { ImageListChanged(TgxImageListKind::ikHot); };
+  largeImagesLink_.OnChange = [this](TObject*) { ImageListChanged(TgxImageListKind::ikLarge); };
   MakeBrushes();
   SetUseSystemFont(true);
 }
@@ -192,6 +195,52 @@ TgxBarManager::~TgxBarManager() {
   RemoveBarHooks(this);
   FreeBrushes();
   if (captionFont_) DeleteObject(captionFont_);
+}
+
+void TgxBarManager::SetImages(TCustomImageList* list) {
+  SetImageList(images_, imagesLink_, list, TgxImageListKind::ikImages);
+}
+void TgxBarManager::SetHotImages(TCustomImageList* list) {
+  SetImageList(hotImages_, hotImagesLink_, list, TgxImageListKind::ikHot);
+}
+void TgxBarManager::SetLargeImages(TCustomImageList* list) {
+  SetImageList(largeImages_, largeImagesLink_, list, TgxImageListKind::ikLarge);
+}
+
+void TgxBarManager::SetImageList(TCustomImageList*& slot, TChangeLink& link, TCustomImageList* list,
+                                 TgxImageListKind kind) {
+  if (slot == list) return;
+  if (slot) {
+    slot->UnRegisterChanges(&link);
+    slot->RemoveFreeNotification(this);
+  }
+  slot = list;
+  if (slot) {
+    slot->RegisterChanges(&link);
+    slot->FreeNotification(this);
+  }
+  ImageListChanged(kind);
+}
+
+// Items drawn from the list take its new images: a button that gains or loses its glyph is laid out
+// again (a toolbar button without one shows its caption), the others repaint.
+void TgxBarManager::ImageListChanged(TgxImageListKind kind) {
+  if (Loading() || Destroying() || ManagerDestroying() || (ownerForm_ && ownerForm_->Destroying())) return;
+  if (kind == TgxImageListKind::ikLarge && !LargeIcons()) return;
+  const bool wasLocked = UpdateLock();
+  SetUpdateLock(true);
+  for (int i = 0; i < ItemCount(); ++i)
+    if (TgxBarItem* item = Items(i); item && item->ImageIndex() >= 0) item->GlyphChanged();
+  SetUpdateLock(wasLocked);
+}
+
+TCustomImageList* TgxBarManager::ImagesFor(int imageIndex, bool hot) const {
+  auto holds = [imageIndex](const TCustomImageList* list) {
+    return list && imageIndex >= 0 && imageIndex < list->Count();
+  };
+  if (LargeIcons() && holds(largeImages_)) return largeImages_;
+  if (hot && holds(hotImages_)) return hotImages_;
+  return images_;
 }
 
 void TgxBarManager::HandleClickException() { Application->HandleException(this); }
@@ -491,9 +540,9 @@ void TgxBarManager::Notification(TComponent* component, TOperation operation) {
   TgxCustomBarManager::Notification(component, operation);
   if (operation != TOperation::opRemove) return;
   // An image list that goes is no longer drawn from.
-  if (component == Images) Images = nullptr;
-  if (component == HotImages) HotImages = nullptr;
-  if (component == LargeImages) LargeImages = nullptr;
+  if (component == images_) SetImages(nullptr);
+  if (component == hotImages_) SetHotImages(nullptr);
+  if (component == largeImages_) SetLargeImages(nullptr);
   for (auto& link : popupMenuLinks_) {
     if (link->control_ == component) link->control_ = nullptr;
     if (link->popupMenu_ == component) link->popupMenu_ = nullptr;

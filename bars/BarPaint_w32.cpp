@@ -20,7 +20,8 @@ TgxBarManager* BarPaintManagerOf(TgxBarItemControl& c) {
 bool HasGlyph(TgxBarItemControl& c) {
   TgxBarManager* m = BarPaintManagerOf(c);
   if (c.ItemLink() && !c.ItemLink()->Glyph().empty()) return true;
-  return m && m->Images && c.ImageIndex() >= 0 && c.ImageIndex() < m->Images->Count();
+  TCustomImageList* images = m ? m->ImagesFor(c.ImageIndex(), false) : nullptr;
+  return images && c.ImageIndex() >= 0 && c.ImageIndex() < images->Count();
 }
 
 // The effective paint style on a toolbar: a standard button without a glyph shows its caption.
@@ -31,7 +32,9 @@ TgxBarPaintStyle PaintStyleOf(TgxBarItemControl& c, TgxPaintPlace place) {
   return ps;
 }
 
-void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, bool enabled, bool pressed) {
+// hot: the control is under the mouse (drawn from the hot images where they hold its image).
+void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, bool enabled, bool pressed,
+                      bool hot = false) {
   TgxBarManager* m = BarPaintManagerOf(c);
   int size = m ? m->SizeMetricsOf().GlyphSize : 16;
   TRect g = Bounds(r.Left + (r.Width() - size) / 2, r.Top + (r.Height() - size) / 2, size, size);
@@ -46,8 +49,8 @@ void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, boo
       return;  // a broken glyph draws nothing
     }
     DrawGlyph(canvas, g, nullptr, -1, &bmp, bmp.EffectiveTransparentColor(), look);
-  } else if (m && m->Images) {
-    DrawGlyph(canvas, g, m->Images, c.ImageIndex(), nullptr, m->ImageListBkColor, look);
+  } else if (TCustomImageList* images = m ? m->ImagesFor(c.ImageIndex(), hot && enabled) : nullptr) {
+    DrawGlyph(canvas, g, images, c.ImageIndex(), nullptr, m->ImageListBkColor, look);
   }
 }
 
@@ -119,7 +122,7 @@ void DrawMenuEntry(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxPai
       }
     }
   }
-  if (HasGlyph(c)) DrawControlGlyph(canvas, c, glyphRect, enabled, false);
+  if (HasGlyph(c)) DrawControlGlyph(canvas, c, glyphRect, enabled, false, hot);
   TRect text = Rect(r.Left + glyphColumn + 3, r.Top, r.Right - glyphColumn, r.Bottom);
   TColor colour = hot ? clHighlightText : clMenuText;
   DrawText(canvas, caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled || hot, enabled ? colour : clGrayText);
@@ -257,19 +260,19 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
       int bw = m ? m->SizeMetricsOf().ButtonWidth : 22;
       if (rotated) {
         // The glyph at the top, the caption running down below it.
-        DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Right, face.Top + bw), enabled, shift);
+        DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Right, face.Top + bw), enabled, shift, state.Selected);
         TRect t = Rect(face.Left, face.Top + bw, face.Right, face.Bottom);
         if (shift) t.Offset(1, 1);
         DrawRotatedText(canvas, caption, t, enabled, clBtnText);
         break;
       }
-      DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Left + bw, face.Bottom), enabled, shift);
+      DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Left + bw, face.Bottom), enabled, shift, state.Selected);
       TRect t = Rect(face.Left + bw, face.Top, face.Right, face.Bottom);
       if (shift) t.Offset(1, 1);
       DrawText(canvas, caption, t, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled, clBtnText);
       break;
     }
-    default: DrawControlGlyph(canvas, c, face, enabled, shift); break;
+    default: DrawControlGlyph(canvas, c, face, enabled, shift, state.Selected); break;
   }
   if (arrow) {
     TRect a = rotated ? Rect(r.Left, face.Bottom, r.Right, r.Bottom) : Rect(face.Right, r.Top, r.Right, r.Bottom);

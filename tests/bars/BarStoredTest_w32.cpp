@@ -568,15 +568,15 @@ TEST_F(StoredBarsWithLinksTest, AGlyphThatIsNoBitmapIsLeftOut) {
 TEST_F(StoredBarsTest, ImageListsThatGoAreForgotten) {
   auto* images = new TImageList(form.get());
   auto* hot = new TImageList(form.get());
-  manager->Images = images;
-  manager->HotImages = hot;
-  manager->LargeImages = images;
+  manager->SetImages(images);
+  manager->SetHotImages(hot);
+  manager->SetLargeImages(images);
   delete images;
-  EXPECT_EQ(manager->Images, nullptr);
-  EXPECT_EQ(manager->LargeImages, nullptr);
-  EXPECT_EQ(manager->HotImages, hot) << "another list stays";
+  EXPECT_EQ(manager->Images(), nullptr);
+  EXPECT_EQ(manager->LargeImages(), nullptr);
+  EXPECT_EQ(manager->HotImages(), hot) << "another list stays";
   delete hot;
-  EXPECT_EQ(manager->HotImages, nullptr);
+  EXPECT_EQ(manager->HotImages(), nullptr);
 }
 
 }  // namespace
