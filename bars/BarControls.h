@@ -320,6 +320,8 @@ public:
   bool IsVertical() const override;
   bool CanCustomize() const override;
   void Relayout() override;
+  void FrameChanged() override;
+  void FontChanged() override;
   // Lays out the entries in the current size (the dock calls it after placing the bar).
   void LayoutEntries();
   TgxBar* Bar() const { return bar_; }

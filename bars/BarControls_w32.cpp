@@ -414,7 +414,7 @@ void TCustomgxBarControl::Paint() {
   if (!links_) return;
   auto* toolbar = ToolbarOf(this);
   TgxPaintPlace place = ViewKind() == TgxBarViewKind::SubMenu ? TgxPaintPlace::Menu
-                        : IsVertical() ? (toolbar && toolbar->Bar() && toolbar->Bar()->RotateWhenVertical
+                        : IsVertical() ? (toolbar && toolbar->Bar() && toolbar->Bar()->RotateWhenVertical()
                                               ? TgxPaintPlace::RotatedToolbar
                                               : TgxPaintPlace::VerticalToolbar)
                                        : TgxPaintPlace::Toolbar;
@@ -886,7 +886,7 @@ void TgxDockControl::RealignBars() {
       TgxBar* model = c.Bar->Bar();
       b.WholeRow = model && model->WholeRow();
       b.MultiLine = model && model->MultiLine();
-      b.UseRestSpace = model && model->UseRestSpace;
+      b.UseRestSpace = model && model->UseRestSpace();
       b.HasMark = true;
       TgxBarControl* bar = c.Bar;
       b.DepthFor = [bar](int length) { return bar->DepthFor(length); };
@@ -930,7 +930,7 @@ TgxBarControl::~TgxBarControl() {
 }
 
 bool TgxBarControl::PermanentMark() const {
-  return dock_ && bar_ && bar_->ShowMark && bar_->AllowQuickCustomizing() && manager_ &&
+  return dock_ && bar_ && bar_->ShowMark() && bar_->AllowQuickCustomizing() && manager_ &&
          manager_->Style() != TgxBarManagerStyle::bmsStandard;
 }
 
@@ -1302,6 +1302,19 @@ void TgxBarControl::Relayout() {
 
 void TgxBarControl::LayoutEntries() { TCustomgxBarControl::Relayout(); }
 
+void TgxBarControl::FrameChanged() {
+  if (destroying_) return;
+  if (HandleAllocated())
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Relayout();
+}
+
+void TgxBarControl::FontChanged() {
+  if (destroying_ || !manager_ || !bar_) return;
+  // The entries are measured anew (turned captions are as long as they are wide).
+  TakeFont(Font());
+}
+
 void TgxBarControl::CreateParams(TCreateParams& p) {
   TCustomgxBarControl::CreateParams(p);
   p.WinClassName = "GxBarControl";
@@ -1318,7 +1331,7 @@ std::vector<TgxBarEntry> TgxBarControl::MeasureEntries(bool vertical) {
   if (!links_) return out;
   HandleNeeded();
   Canvas().Font().Assign(Font());
-  bool rotated = vertical && bar_->RotateWhenVertical;
+  bool rotated = vertical && bar_->RotateWhenVertical();
   for (auto* l : links_->ShownLinks()) {
     TgxBarEntry e;
     if (l->Control()) {
@@ -1540,10 +1553,10 @@ int TgxDockedBarFrame::GripSize() const {
 
 bool TgxDockedBarFrame::InBottomDockWithoutBorder() const {
   return bar_.dock_ && bar_.bar_ && bar_.dock_->DockingStyle() == dsBottom &&
-         bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone;
+         bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone;
 }
 
-bool TgxDockedBarFrame::ShowsSizeGrip() const { return InBottomDockWithoutBorder() && bar_.bar_->SizeGrip; }
+bool TgxDockedBarFrame::ShowsSizeGrip() const { return InBottomDockWithoutBorder() && bar_.bar_->SizeGrip(); }
 
 TRect TgxDockedBarFrame::SizeGripRect() const {
   if (!ShowsSizeGrip()) return {};
@@ -1553,20 +1566,20 @@ TRect TgxDockedBarFrame::SizeGripRect() const {
 
 int TgxDockedBarFrame::BorderAlong() const {
   if (!bar_.dock_) return 0;
-  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return ShowsSizeGrip() ? GetSystemMetrics(SM_CXHSCROLL) : 0;
+  if (bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone) return ShowsSizeGrip() ? GetSystemMetrics(SM_CXHSCROLL) : 0;
   return 4 + GripSize();
 }
 
 int TgxDockedBarFrame::BorderAcross() const {
   if (!bar_.dock_) return 0;
-  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return InBottomDockWithoutBorder() ? 2 : 0;
+  if (bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone) return InBottomDockWithoutBorder() ? 2 : 0;
   return 4;
 }
 
 void TgxDockedBarFrame::NCCalcSize(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   m.Result = 0;
-  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+  if (bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone) {
     if (InBottomDockWithoutBorder()) r->top += 2;
     if (ShowsSizeGrip()) r->right -= GetSystemMetrics(SM_CXHSCROLL);
     return;
@@ -1579,7 +1592,7 @@ void TgxDockedBarFrame::NCCalcSize(TMessage& m) {
 }
 
 void TgxDockedBarFrame::NCPaint(TMessage&) {
-  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+  if (bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone) {
     if (InBottomDockWithoutBorder()) PaintBottomStrip();
     return;
   }
@@ -1731,7 +1744,7 @@ bool TgxFloatingBarFrame::ShowsCloseButton() const {
 bool TgxFloatingBarFrame::ShowsMark() const {
   TgxBar* bar = bar_.bar_;
   TgxBarManager* manager = bar_.manager_;
-  return !bar_.dock_ && bar && bar->ShowMark && bar->AllowQuickCustomizing() && manager &&
+  return !bar_.dock_ && bar && bar->ShowMark() && bar->AllowQuickCustomizing() && manager &&
          manager->Style() != TgxBarManagerStyle::bmsStandard;
 }
 

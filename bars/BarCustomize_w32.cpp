@@ -532,7 +532,7 @@ void TgxBarCustomizingForm::RefreshToolbars() {
   ToolbarList->Items().Clear();
   for (int i = 0; i < manager_->Bars().Count(); ++i) {
     TgxBar* bar = manager_->Bars().Items(i);
-    if (bar->Hidden) continue;
+    if (bar->Hidden()) continue;
     ToolbarList->Items().AddObject(bar->Caption(), bar);
   }
   if (ToolbarList->Items().Count() > 0)

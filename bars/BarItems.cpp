@@ -111,6 +111,11 @@ void TgxBarItem::ForEachControl(TgxBarUserDefines skipIf, F f) {
     if (link->Control() && !(link->UserDefine() & skipIf)) f(*link->Control());
 }
 
+void TgxBarItem::SetName(const std::string& name) {
+  TComponent::SetName(name);
+  if (manager_ && manager_->IsCustomizing()) manager_->RefreshCustomizingForm();
+}
+
 void TgxBarItem::RefreshCustomizing() {
   if (manager_ && category_ >= 0 && manager_->CustomizingMode()) manager_->RefreshCustomizingForm();
 }
@@ -241,6 +246,19 @@ void TgxBarItem::DoClick() {
 bool TgxBarItem::AcceleratorEnabled(const TgxBarItemLink* link) const {
   (void)link;
   return Enabled();
+}
+
+void TgxBarItem::AssignTo(TCustomAction& action) const {
+  action.SetCaption(Caption());
+  if (const auto* button = dynamic_cast<const TgxBarButton*>(this)) action.SetChecked(button->Down());
+  action.SetEnabled(Enabled());
+  action.HelpContext = HelpContext;
+  action.SetHint(Hint());
+  action.SetImageIndex(ImageIndex());
+  action.SetShortCut(ShortCut());
+  if (Visible() == ivNever) action.SetVisible(false);
+  else if (Visible() == ivAlways) action.SetVisible(true);
+  action.OnExecute = OnClick;
 }
 
 void TgxBarItem::AddLink(TgxBarItemLink* link) {
@@ -390,6 +408,12 @@ bool TgxBarButton::AcceleratorEnabled(const TgxBarItemLink* link) const {
   TgxBarPaintStyle ps = link->PaintStyle();
   if (ps == TgxBarPaintStyle::psStandard && link->Glyph().empty() && ImageIndex() < 0) ps = TgxBarPaintStyle::psCaption;
   return ps == TgxBarPaintStyle::psCaption || ps == TgxBarPaintStyle::psCaptionGlyph;
+}
+
+bool TgxBarEdit::AcceleratorEnabled(const TgxBarItemLink* link) const {
+  if (!Enabled()) return false;
+  if (ShowCaption()) return true;
+  return !link || !link->Collection().OwnerBar();
 }
 
 void TgxBarButton::DropDown(int x, int y, int avoidWidth, int avoidHeight) {

@@ -59,6 +59,8 @@ public:
   explicit TgxBarItem(TComponent* owner);
   ~TgxBarItem() override;
   virtual const char* ClassName() const { return "TgxBarItem"; }
+  // An open customizing dialog shows the new name at once.
+  void SetName(const std::string& name) override;
   // The item as a sub-item (its own menu of links), or nil.
   virtual TCustomgxBarSubItem* AsSubItem() { return nullptr; }
   virtual const TCustomgxBarSubItem* AsSubItem() const { return nullptr; }
@@ -132,6 +134,10 @@ public:
   virtual void DoClick();
   // May the item be reached through its caption's accelerator from this link.
   virtual bool AcceleratorEnabled(const TgxBarItemLink* link) const;
+  // Hands the item's values to an action: caption, check state (buttons), effective enabled state,
+  // help context, hint, image, shortcut, visibility (ivInCustomizing leaves it) and the click
+  // handler as its OnExecute.
+  virtual void AssignTo(TCustomAction& action) const;
   // Called by the manager when a bar goes (sub-items detaching into it forget it).
   virtual void BarNotification(TOperation operation, TgxBar* bar) { (void)operation, (void)bar; }
   // Applies the streamed Visible when loading ends.
@@ -289,6 +295,9 @@ public:
   // The caption beside the field on toolbars (always shown in menus).
   bool ShowCaption() const { return showCaption_; }
   void SetShowCaption(bool v);
+  // Its letter reaches it when enabled and its caption shows: in menus, or on a toolbar with
+  // ShowCaption.
+  bool AcceleratorEnabled(const TgxBarItemLink* link) const override;
 
 private:
   int maxLength_ = 0;

@@ -625,6 +625,11 @@ TgxBarUpdateLock::~TgxBarUpdateLock() {
 
 // ---- Groups ----
 
+void TgxBarGroup::SetName(const std::string& name) {
+  TComponent::SetName(name);
+  if (manager_ && manager_->IsCustomizing()) manager_->RefreshCustomizingForm();
+}
+
 TgxBarGroup::TgxBarGroup(TComponent* owner, TgxCustomBarManager* manager) : TComponent(owner), manager_(nullptr) {
   SetBarManager(manager);
 }

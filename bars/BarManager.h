@@ -219,6 +219,8 @@ public:
   virtual void HandleClickException();
   // The windows of the bars: rebuild after a change of metrics, repaint, relayout.
   virtual void RebuildBarControls() {}
+  // A dock control of this manager's form (edge or placed): the only kind a bar docks in.
+  virtual bool OwnsDockControl(const TComponent* control) const { return control != nullptr; }
   // Tells an open customizing dialog to refresh.
   virtual void RefreshCustomizingForm() {}
   // The open customizing dialog shows the item in its category (design mode: the item moved).
@@ -316,6 +318,8 @@ public:
   ~TgxBarGroup() override;
   TgxCustomBarManager* BarManager() const { return manager_; }
   int Index() const;
+  // An open customizing dialog shows the new name at once.
+  void SetName(const std::string& name) override;
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
   TgxBarItemVisible Visible() const { return visible_; }

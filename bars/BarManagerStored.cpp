@@ -121,9 +121,9 @@ void PublishBar(TFiler& f, TgxBar& b) {
   f.Boolean("AllowQuickCustomizing", [&b] { return b.AllowQuickCustomizing(); },
             [&b](bool v) { b.SetAllowQuickCustomizing(v); }, !b.AllowQuickCustomizing());
   Flag(f, "AllowReset", b.AllowReset, true);
-  f.Ident("BorderStyle", BorderStyleIdents(), [&b] { return static_cast<int>(b.BorderStyle); },
-          [&b](int v) { b.BorderStyle = static_cast<TgxBarBorderStyle>(v); },
-          b.BorderStyle != TgxBarBorderStyle::bbsSingle);
+  f.Ident("BorderStyle", BorderStyleIdents(), [&b] { return static_cast<int>(b.BorderStyle()); },
+          [&b](int v) { b.SetBorderStyle(static_cast<TgxBarBorderStyle>(v)); },
+          b.BorderStyle() != TgxBarBorderStyle::bbsSingle);
   f.String("Caption", [&b] { return b.Caption(); }, [&b](const std::string& v) { b.SetCaption(v); },
            !b.Caption().empty());
   f.String("DockControl", [&b] { return DockName(b.DockControl()); },
@@ -145,7 +145,7 @@ void PublishBar(TFiler& f, TgxBar& b) {
             [&b](int v) { b.FloatClientWidth = v < 0 ? 0 : v; }, b.FloatClientWidth != 0);
   f.Integer("FloatClientHeight", [&b] { return b.FloatClientHeight; },
             [&b](int v) { b.FloatClientHeight = v < 0 ? 0 : v; }, b.FloatClientHeight != 0);
-  Flag(f, "Hidden", b.Hidden, false);
+  f.Boolean("Hidden", [&b] { return b.Hidden(); }, [&b](bool v) { b.SetHidden(v); }, b.Hidden() != false);
   f.Boolean("IsMainMenu", [&b] { return b.IsMainMenu(); }, [&b](bool v) { b.SetIsMainMenu(v); }, b.IsMainMenu());
   PublishLinks(f, b.ItemLinks());
   f.Boolean("MultiLine", [&b] { return b.MultiLine(); }, [&b](bool v) { b.SetMultiLine(v); }, b.MultiLine());
@@ -153,15 +153,15 @@ void PublishBar(TFiler& f, TgxBar& b) {
   f.SetOf("NotDocking", DockingStyleIdents(), [&b] { return b.NotDocking; }, [&b](unsigned v) { b.NotDocking = v; },
           b.NotDocking != 0);
   f.Boolean("OneOnRow", [&b] { return b.OneOnRow; }, [&b](bool v) { b.OneOnRow = v; }, true);
-  Flag(f, "RotateWhenVertical", b.RotateWhenVertical, true);
+  f.Boolean("RotateWhenVertical", [&b] { return b.RotateWhenVertical(); }, [&b](bool v) { b.SetRotateWhenVertical(v); }, b.RotateWhenVertical() != true);
   f.Integer("Row", [&b] { return b.Row(); }, [&b](int v) { b.SetRow(v); }, true);
-  Flag(f, "ShowMark", b.ShowMark, true);
-  Flag(f, "SizeGrip", b.SizeGrip, true);
+  f.Boolean("ShowMark", [&b] { return b.ShowMark(); }, [&b](bool v) { b.SetShowMark(v); }, b.ShowMark() != true);
+  f.Boolean("SizeGrip", [&b] { return b.SizeGrip(); }, [&b](bool v) { b.SetSizeGrip(v); }, b.SizeGrip() != true);
   Flag(f, "UseOwnFont", b.UseOwnFont, false);
   if (TgxCustomBarManager* m = b.BarManager()) m->PublishBarFont(f, b);
   f.Boolean("UseRecentItems", [&b] { return b.UseRecentItems(); }, [&b](bool v) { b.SetUseRecentItems(v); },
             !b.UseRecentItems());
-  Flag(f, "UseRestSpace", b.UseRestSpace, false);
+  f.Boolean("UseRestSpace", [&b] { return b.UseRestSpace(); }, [&b](bool v) { b.SetUseRestSpace(v); }, b.UseRestSpace() != false);
   // Kept while the form is read; the manager applies it when loading ends.
   f.Boolean("Visible", [&b] { return b.Visible(); }, [&b](bool v) { b.SetVisible(v); }, true);
   f.Boolean("WholeRow", [&b] { return b.WholeRow(); }, [&b](bool v) { b.SetWholeRow(v); }, true);

@@ -157,6 +157,7 @@ public:
   void AddPlaceableDock(TgxDockControl* dock);
   // Every dock: the edge docks made so far, then the placeable ones.
   std::vector<TgxDockControl*> AllDocks() const;
+  bool OwnsDockControl(const TComponent* control) const override;
   // The dock a bar goes into: its DockControl when that is a dock of this manager, else the edge
   // dock of its DockingStyle.
   TgxDockControl* DockOf(const TgxBar* bar);

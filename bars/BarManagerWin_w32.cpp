@@ -234,6 +234,13 @@ void TgxBarManager::ImageListChanged(TgxImageListKind kind) {
   SetUpdateLock(wasLocked);
 }
 
+bool TgxBarManager::OwnsDockControl(const TComponent* control) const {
+  if (!control) return false;
+  for (TgxDockControl* dock : AllDocks())
+    if (dock == control) return true;
+  return false;
+}
+
 TCustomImageList* TgxBarManager::ImagesFor(int imageIndex, bool hot) const {
   auto holds = [imageIndex](const TCustomImageList* list) {
     return list && imageIndex >= 0 && imageIndex < list->Count();
@@ -417,7 +424,7 @@ void TgxBarManager::ShowToolbarsPopup(TPoint at) {
   links.Temporary = true;
   for (int i = 0; i < Bars().Count(); ++i) {
     TgxBar* bar = Bars().Items(i);
-    if (bar->Hidden) continue;
+    if (bar->Hidden()) continue;
     auto* b = new TgxBarButton(ownerForm_);
     b->SetBarManager(this);
     AddTemporaryItem(b);

@@ -153,8 +153,10 @@ TEST_F(MainBars, TheToolbarIsLaidOutTheSameWhoeverStartsTheProgram) {
 TEST_F(MainBars, TheInspectorPageAndTheStatusBarHaveTheirDesignedValues) {
   SetSetting(sidShowPropertyHelp, true);
   Create();
-  // The inspector's divider as designed; once shown it keeps its share of the inspector's width.
-  EXPECT_EQ(form->kqStyleInspector->DividerPos(), 121);
+  // The inspector's divider: 121 as designed, kept in its share of the inspector's width as the
+  // page is laid out (the grid's own default, 75, would stand near 86 here).
+  EXPECT_GE(form->kqStyleInspector->DividerPos(), 121);
+  EXPECT_LT(form->kqStyleInspector->DividerPos(), form->kqStyleInspector->ClientWidth() * 2 / 3);
   Show();
   // The help pane: one line of its small font high, flat, at the bottom of the inspector page.
   TkqPropertyHelp& help = *form->kqPropertyHelp;

@@ -437,6 +437,60 @@ TEST_F(BarModel, AcceleratorsMatchTheirKey) {
   for (unsigned short k = 'A'; k <= 'Z'; ++k) EXPECT_FALSE(lamp->AcceleratorMatch(k, 0));
 }
 
+// An edit's letter reaches it only where its caption shows.
+TEST_F(BarModel, AnEditsAcceleratorWorksWhereItsCaptionShows) {
+  auto* edit = new TgxBarEdit(form.get());
+  edit->SetCaption("&Find");
+  TgxBar* bar = manager->Bars().Add();
+  auto* sub = new TgxBarSubItem(form.get());
+  TgxBarItemLink* onBar = bar->ItemLinks().AddItem(edit);
+  TgxBarItemLink* inMenu = sub->ItemLinks().AddItem(edit);
+  struct Case {
+    bool Enabled, ShowCaption, OnBar, InMenu;
+  } cases[] = {{true, false, false, true}, {true, true, true, true}, {false, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Enabled << c.ShowCaption);
+    edit->SetEnabled(c.Enabled);
+    edit->SetShowCaption(c.ShowCaption);
+    EXPECT_EQ(edit->AcceleratorEnabled(onBar), c.OnBar);
+    EXPECT_EQ(edit->AcceleratorEnabled(inMenu), c.InMenu);
+  }
+}
+
+// An item's values handed to an action; a visibility only while customizing leaves the action's.
+TEST_F(BarModel, AnItemAssignsItsValuesToAnAction) {
+  auto* b = Button("&Save");
+  b->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  b->SetDown(true);
+  b->SetEnabled(false);
+  b->HelpContext = 42;
+  b->SetHint("Save the sheet|Writes the file");
+  b->SetImageIndex(3);
+  b->SetShortCut(scCtrl | 'S');
+  int clicks = 0;
+  b->OnClick = [&](TObject*) { ++clicks; };
+  TAction action(nullptr);
+  b->SetVisible(ivNever);
+  b->AssignTo(action);
+  EXPECT_EQ(action.Caption(), "&Save");
+  EXPECT_TRUE(action.Checked());
+  EXPECT_FALSE(action.Enabled());
+  EXPECT_EQ(action.HelpContext, 42);
+  EXPECT_EQ(action.Hint(), "Save the sheet|Writes the file");
+  EXPECT_EQ(action.ImageIndex(), 3);
+  EXPECT_EQ(action.ShortCut(), scCtrl | 'S');
+  EXPECT_FALSE(action.Visible());
+  ASSERT_TRUE(action.OnExecute);
+  action.OnExecute(&action);
+  EXPECT_EQ(clicks, 1);
+  b->SetVisible(ivInCustomizing);
+  b->AssignTo(action);
+  EXPECT_FALSE(action.Visible()) << "unchanged";
+  b->SetVisible(ivAlways);
+  b->AssignTo(action);
+  EXPECT_TRUE(action.Visible());
+}
+
 TEST_F(BarModel, ShortcutsReachClickableItemsThroughSubMenus) {
   auto* save = Button("Save");
   save->SetShortCut(0x4000 | 'S');

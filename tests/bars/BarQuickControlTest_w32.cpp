@@ -117,7 +117,7 @@ TEST_F(BarQuick, TheMarkOpensAWindowOfTheHiddenEntriesBelowIt) {
   // Its bar is hidden and temporary: not one of the manager's bars.
   TgxBar* bar = quick->TemporaryBar();
   ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(bar->Hidden);
+  EXPECT_TRUE(bar->Hidden());
   EXPECT_EQ(manager->Bars().IndexOf(bar), -1);
   EXPECT_EQ(manager->Bars().Count(), 2);
   // The hidden entries, then "Add or Remove Buttons" on a line of its own, beginning a group.

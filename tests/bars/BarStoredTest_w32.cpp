@@ -253,8 +253,8 @@ protected:
     tools->SetRow(2);
     tools->OneOnRow = true;
     tools->NotDocking = DockingSet(dsLeft);
-    tools->BorderStyle = TgxBarBorderStyle::bbsNone;
-    tools->Hidden = true;
+    tools->SetBorderStyle(TgxBarBorderStyle::bbsNone);
+    tools->SetHidden(true);
     tools->SetAllowClose(false);
     TgxBarItemLink* copyLink = tools->ItemLinks().AddItem(Find<TgxBarItem>(*form, "Copy"));
     copyLink->SetUserPaintStyle(TgxBarPaintStyle::psCaptionGlyph);
@@ -373,8 +373,8 @@ TEST_F(StoredBarsWithLinksTest, BarsLinksSubMenusAndFieldsComeBack) {
   EXPECT_EQ(tools->Row(), 2);
   EXPECT_TRUE(tools->OneOnRow);
   EXPECT_EQ(tools->NotDocking, DockingSet(dsLeft));
-  EXPECT_EQ(tools->BorderStyle, TgxBarBorderStyle::bbsNone);
-  EXPECT_TRUE(tools->Hidden);
+  EXPECT_EQ(tools->BorderStyle(), TgxBarBorderStyle::bbsNone);
+  EXPECT_TRUE(tools->Hidden());
   EXPECT_FALSE(tools->AllowClose());
   ASSERT_EQ(tools->ItemLinks().Count(), 3);
   TgxBarItemLink* copyLink = tools->ItemLinks().Items(0);
