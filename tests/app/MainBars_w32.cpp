@@ -192,3 +192,27 @@ TEST_F(MainBars, TheInspectorPageAndTheStatusBarHaveTheirDesignedValues) {
   EXPECT_LE(form->htmlStatus->Top() + form->htmlStatus->Height(), form->staMain->Height());
   gui::CaptureToFile(*form, "main_inspector_page_and_status_bar");
 }
+
+// Made too narrow for the whole toolbar, the window shows the toolbar's first entries in their
+// designed order (no entries brought forward for being used often), and the rest behind its mark.
+TEST_F(MainBars, ANarrowWindowCutsTheToolbarWithoutReorderingIt) {
+  Create();
+  Show();
+  const std::vector<std::string> whole = CaptionsOf(ShownToolbarEntries(*form));
+  ASSERT_GE(whole.size(), 8u);
+  // Used often: the last entries would move to the front in a recent-items layout.
+  for (TgxBarItemLink* l : form->barToolbar->ItemLinks().ShownLinks())
+    for (int i = 0; i < 5 && l->Item() && l->Item()->Caption() == "&Order"; ++i) l->MarkUsed(true);
+  form->SetBounds(40, 30, 190, 400);
+  gui::PumpUntilIdle();
+  auto* bar = dynamic_cast<TgxBarControl*>(form->barToolbar->Control());
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> visible;
+  for (TgxBarItemLink* l : form->barToolbar->ItemLinks().ShownLinks())
+    if (l->Item() && !l->ItemRect.IsEmpty() && l->ItemRect.Right <= bar->ClientWidth()) visible.push_back(l->Item()->Caption());
+  ASSERT_FALSE(visible.empty());
+  ASSERT_LT(visible.size(), whole.size()) << "the toolbar is cut";
+  EXPECT_EQ(visible, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(visible.size())));
+  EXPECT_FALSE(bar->HiddenLinks().empty());
+  gui::CaptureToFile(*form, "main_bars_truncated");
+}
