@@ -478,6 +478,8 @@ public:
   bool CanCustomize() const override;
   // The sub-item control that opened the menu (none for a popup menu).
   TgxBarSubItemControl* OwnerControl = nullptr;
+  // The window that owns the menu's window (none: a menu of no window).
+  HWND OwnerWindow = nullptr;
   // Shows the menu at the screen point; `avoid` is the rectangle of what opened it (the menu goes
   // below it, or to its right for a menu opened from a menu), kept within the work area.
   void ShowAt(TPoint at, const TRect& avoid, bool fromMenu);

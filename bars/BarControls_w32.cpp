@@ -17,6 +17,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/CaptureLoop.h"
+#include "classlib/Forms.h"
 #include "classlib/ResStrings.h"
 #include "classlib/UtilWindow.h"
 #include "classlib/WinGuards.h"
@@ -160,12 +161,19 @@ void DestroyToolbarWindow(TgxBarControlView* view) {
 void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   auto* manager = WindowedManagerOf(popup.BarManager());
   if (!manager) return;
+  // Whatever the mouse was doing in the form ends: the menu takes it now.
+  auto* ownerForm = dynamic_cast<TCustomForm*>(popup.Owner());
+  if (!ownerForm) ownerForm = dynamic_cast<TCustomForm*>(manager->Owner());
+  if (ownerForm) ownerForm->SendCancelMode(nullptr);
   if (HWND capture = GetCapture()) {
     SendMessageA(capture, WM_CANCELMODE, 0, 0);
     ReleaseCapture();
   }
   TgxBarItemLinks& links = popup.ItemLinks();
   auto* menu = new TgxBarSubMenuControl(manager, &links);
+  // A menu of a windowed control is owned by its window: it goes with that window's form.
+  if (auto* ownerWindow = dynamic_cast<TWinControl*>(popup.Owner()); ownerWindow && ownerWindow->HandleAllocated())
+    menu->OwnerWindow = ownerWindow->Handle();
   links.SetBarControl(menu);
   TgxBarPopupMenu* self = &popup;
   menu->OnCloseUp = [self](TObject*) {

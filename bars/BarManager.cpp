@@ -596,6 +596,7 @@ void TgxCustomBarManager::Loaded() {
   {
     TgxBarUpdateLock lock(this);
     for (auto* item : std::vector<TgxBarItem*>(items_)) item->ApplyLoadedVisible();
+    ResolveStoredReferences();
     for (int i = 0; i < bars_->Count(); ++i) {
       TgxBar* bar = bars_->Items(i);
       bar->ItemLinks().ApplyStoredState(true);

@@ -252,6 +252,8 @@ protected:
   void ReadState(TReader& Reader) override;
   // What a stored form names and the form has only now: the items of the links, the dock controls.
   void ResolveStoredForm();
+  // The items' actions and drop-down menus, once the items have their stored visibility.
+  void ResolveStoredReferences();
   void PublishProperties(TFiler& Filer) override;
   // The categories' visibility: "Categories.ItemsVisibles" and "Categories.Visibles".
   void DefineProperties(TFiler& Filer) override;

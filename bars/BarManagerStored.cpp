@@ -192,23 +192,37 @@ void TgxBarItem::SetParentComponent(TComponent* Value) {
   if (auto* manager = dynamic_cast<TgxCustomBarManager*>(Value)) SetBarManager(manager);
 }
 
+// A value that the item's action supplies is left to the action.
+bool TgxBarItem::StoredBesideAction(int value) const {
+  return !actionLink_ || !actionLink_->IsLinked(static_cast<TgxBarItemActionLink::TValue>(value));
+}
+
 void TgxBarItem::PublishProperties(TFiler& Filer) {
+  using V = TgxBarItemActionLink::TValue;
+  auto own = [this](V v) { return StoredBesideAction(static_cast<int>(v)); };
   TComponent::PublishProperties(Filer);
+  Filer.String("Action", [this] { return Action() ? Action()->Name() : std::string(); },
+               [this](const std::string& v) { LoadedAction = v; }, Action() && !Action()->Name().empty());
   Filer.Ident("Align", ItemAlignIdents(), [this] { return static_cast<int>(Align()); },
               [this](int v) { SetAlign(static_cast<TgxBarItemAlign>(v)); }, Align() != TgxBarItemAlign::iaLeft);
   Filer.String("Caption", [this] { return Caption(); }, [this](const std::string& v) { SetCaption(v); },
-               !Caption().empty());
+               !Caption().empty() && own(V::Caption));
   Filer.Integer("Category", [this] { return Category(); }, [this](int v) { SetCategory(v); }, true);
   Filer.String("Description", [this] { return Description(); }, [this](const std::string& v) { SetDescription(v); },
                !Description().empty());
-  Filer.Boolean("Enabled", [this] { return StoredEnabled(); }, [this](bool v) { SetEnabled(v); }, !StoredEnabled());
-  Filer.Integer("HelpContext", [this] { return HelpContext; }, [this](int v) { HelpContext = v; }, HelpContext != 0);
-  Filer.String("Hint", [this] { return Hint(); }, [this](const std::string& v) { SetHint(v); }, !Hint().empty());
-  Filer.Integer("ImageIndex", [this] { return ImageIndex(); }, [this](int v) { SetImageIndex(v); }, ImageIndex() != -1);
+  Filer.Boolean("Enabled", [this] { return StoredEnabled(); }, [this](bool v) { SetEnabled(v); },
+                !StoredEnabled() && own(V::Enabled));
+  Filer.Integer("HelpContext", [this] { return HelpContext; }, [this](int v) { HelpContext = v; },
+                HelpContext != 0 && own(V::HelpContext));
+  Filer.String("Hint", [this] { return Hint(); }, [this](const std::string& v) { SetHint(v); },
+               !Hint().empty() && own(V::Hint));
+  Filer.Integer("ImageIndex", [this] { return ImageIndex(); }, [this](int v) { SetImageIndex(v); },
+                ImageIndex() != -1 && own(V::ImageIndex));
   Filer.Integer("ShortCut", [this] { return static_cast<int>(ShortCut()); },
-                [this](int v) { SetShortCut(static_cast<TShortCut>(v)); }, ShortCut() != 0);
+                [this](int v) { SetShortCut(static_cast<TShortCut>(v)); }, ShortCut() != 0 && own(V::ShortCut));
   Filer.Ident("Visible", ItemVisibleIdents(), [this] { return static_cast<int>(Visible()); },
-              [this](int v) { SetVisible(static_cast<TgxBarItemVisible>(v)); }, Visible() != ivAlways);
+              [this](int v) { SetVisible(static_cast<TgxBarItemVisible>(v)); },
+              Visible() != ivAlways && own(V::Visible));
   Filer.Bytes("Glyph", [this] { return Glyph(); }, [this](const std::string& v) { SetGlyph(v); }, !Glyph().empty());
 }
 
@@ -220,9 +234,13 @@ void TgxBarButton::PublishProperties(TFiler& Filer) {
               ButtonStyle() != TgxBarButtonStyle::bsDefault);
   Flag(Filer, "CloseSubMenuOnClick", CloseSubMenuOnClick, true);
   Filer.Integer("GroupIndex", [this] { return GroupIndex(); }, [this](int v) { SetGroupIndex(v); }, GroupIndex() != 0);
-  Filer.Boolean("Down", [this] { return Down(); }, [this](bool v) { SetDown(v); }, Down());
+  Filer.Boolean("Down", [this] { return Down(); }, [this](bool v) { SetDown(v); },
+                Down() && StoredBesideAction(static_cast<int>(TgxBarItemActionLink::TValue::Checked)));
   Filer.Boolean("DropDownEnabled", [this] { return DropDownEnabled(); }, [this](bool v) { SetDropDownEnabled(v); },
                 !DropDownEnabled());
+  Filer.String("DropDownMenu", [this] { return DropDownMenu() ? DropDownMenu()->Name() : std::string(); },
+               [this](const std::string& v) { LoadedDropDownMenu = v; },
+               DropDownMenu() && !DropDownMenu()->Name().empty());
   Filer.Boolean("Lowered", [this] { return Lowered(); }, [this](bool v) { SetLowered(v); }, Lowered());
   Filer.Ident("PaintStyle", PaintStyleIdents(), [this] { return static_cast<int>(PaintStyle()); },
               [this](int v) { SetPaintStyle(static_cast<TgxBarPaintStyle>(v)); },
@@ -398,6 +416,22 @@ void TgxCustomBarManager::ResolveStoredForm() {
   }
   for (TgxBarItem* item : std::vector<TgxBarItem*>(items_))
     if (auto* sub = SubItemOf(item)) sub->ItemLinks().ResolveStoredLinks();
+}
+
+void TgxCustomBarManager::ResolveStoredReferences() {
+  // The items' actions and drop-down menus are components of the form, found by name; a name no
+  // longer there leaves the item without one. The values the form gave an item stay.
+  TComponent* form = Owner();
+  auto named = [form](std::string& name) -> TComponent* {
+    const std::string n = std::move(name);
+    name.clear();
+    return form && !n.empty() ? form->FindComponent(n) : nullptr;
+  };
+  for (TgxBarItem* item : std::vector<TgxBarItem*>(items_)) {
+    if (auto* action = dynamic_cast<TBasicAction*>(named(item->LoadedAction))) item->SetAction(action, true);
+    if (auto* button = ButtonOf(item))
+      if (auto* menu = dynamic_cast<TgxBarPopupMenu*>(named(button->LoadedDropDownMenu))) button->SetDropDownMenu(menu);
+  }
   for (TgxBarPopupMenu* menu : std::vector<TgxBarPopupMenu*>(popupMenus_)) menu->ItemLinks().ResolveStoredLinks();
 }
 

@@ -207,7 +207,7 @@ void TgxBarSubMenuControl::CreateParams(TCreateParams& p) {
   p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
   // No CS_OWNDC: the animation worker takes a context of its own on the window.
   p.ClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
-  p.WndParent = nullptr;
+  p.WndParent = OwnerWindow;
 }
 
 int TgxBarSubMenuControl::GlyphColumnWidth() const {

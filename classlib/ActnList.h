@@ -25,7 +25,8 @@ public:
   virtual bool Execute(TComponent* target = nullptr);
   virtual bool Update();
 
-  // Called by the action when its state changes.
+  // Called by the action when its state changes, before the action takes the new value: a client
+  // can still compare its own value with the action's old one.
   virtual void SetCaption(const std::string&) {}
   virtual void SetHint(const std::string&) {}
   virtual void SetChecked(bool) {}

@@ -20,6 +20,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/Guards.h"
+#include "classlib/StdCtrls.h"
 
 namespace {
 
@@ -525,6 +526,44 @@ TEST_F(MenuWindow, TheSideBandAndTheEntryPaintEvent) {
   ASSERT_NE(OpenFromMenuBar(file), nullptr);
   gui::PumpUntilIdle(200);
   EXPECT_NE(std::find(painted.begin(), painted.end(), "&File/&Save"), painted.end());
+}
+
+// A popup menu ends what the mouse was doing in its form (the active control hears it) and, when
+// its owner has a window, its window is owned by that one.
+TEST_F(MenuWindow, APopupMenuCancelsTheFormsMouseModeAndIsOwnedByItsWindow) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* field = new TEdit(form.get());
+  field->SetParent(form.get());
+  field->SetBounds(10, 200, 100, 22);
+  int cancels = 0;
+  field->WindowProc = [&, inner = field->WindowProc](TMessage& m) {
+    if (m.Msg == CM_CANCELMODE) ++cancels;
+    inner(m);
+  };
+  form->SetActiveControl(field);
+  gui::PumpUntilIdle();
+
+  struct TCase {
+    bool ownedByForm;
+  };
+  for (TCase c : {TCase{true}, TCase{false}}) {
+    SCOPED_TRACE(c.ownedByForm ? "owned by the form" : "owned by no window");
+    cancels = 0;
+    TComponent elsewhere(nullptr);
+    auto* popup = new TgxBarPopupMenu(c.ownedByForm ? static_cast<TComponent*>(form.get()) : &elsewhere);
+    popup->SetBarManager(manager);
+    popup->ItemLinks().AddItem(Button("&Alpha"));
+    popup->OpenedByButton = true;  // no loop: the test looks at the open menu
+    popup->Popup(200, 150);
+    TgxBarSubMenuControl* menu = MenuOf(popup->ItemLinks());
+    ASSERT_NE(menu, nullptr);
+    gui::PumpUntilIdle(100);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(GetWindow(menu->Handle(), GW_OWNER), c.ownedByForm ? form->Handle() : nullptr);
+    menu->CloseMenu();
+    gui::PumpUntilIdle(100);
+    delete popup;
+  }
 }
 
 // A detachable menu dragged by its caption becomes its floating toolbar.

@@ -328,6 +328,40 @@ TEST_F(BarModel, ItemsFollowTheirAction) {
   EXPECT_EQ(a->Action(), nullptr);
 }
 
+// A value the item was given on its own no longer follows the action; the others still do, and a
+// hint that follows the caption (the action has none) takes the action's first hint.
+TEST_F(BarModel, ItemsKeepTheValuesTheyWereGivenOverTheirAction) {
+  TAction action(nullptr);
+  action.SetCaption("&Copy");
+  action.SetImageIndex(2);
+  auto* a = Button("");
+  a->SetAction(&action);
+  ASSERT_EQ(a->Hint(), "Copy");
+  a->SetCaption("Copy &all");
+  a->SetImageIndex(7);
+  a->SetShortCut(scCtrl | 'K');
+  a->SetVisible(ivInCustomizing);
+  action.SetCaption("&Duplicate");
+  action.SetImageIndex(3);
+  action.SetShortCut(scCtrl | 'D');
+  action.SetVisible(false);
+  EXPECT_EQ(a->Caption(), "Copy &all");
+  EXPECT_EQ(a->ImageIndex(), 7);
+  EXPECT_EQ(a->ShortCut(), scCtrl | 'K');
+  EXPECT_EQ(a->Visible(), ivInCustomizing);
+
+  auto* b = Button("");
+  b->SetAction(&action);  // takes the action's values whole
+  action.SetHint("Copies the selection");
+  EXPECT_EQ(b->Caption(), "&Duplicate");
+  EXPECT_EQ(b->Hint(), "Copies the selection");
+  b->SetHint("Mine");
+  action.SetHint("Copies");
+  action.SetCaption("Co&py");
+  EXPECT_EQ(b->Hint(), "Mine");
+  EXPECT_EQ(b->Caption(), "Co&py");
+}
+
 TEST_F(BarModel, ListItemNumbersItsEntries) {
   auto* list = new TgxBarListItem(form.get());
   list->Items = {"a", "-", "b", "c", "d", "e", "f", "g", "h", "i", "j"};

@@ -15,6 +15,7 @@
 #include "bars/Bars.h"
 #include "bars/BarManagerWin.h"
 #include "classlib/Exception.h"
+#include "classlib/ActnList.h"
 #include "classlib/Filer.h"
 #include "classlib/Forms.h"
 #include "classlib/ImgList.h"
@@ -577,6 +578,57 @@ TEST_F(StoredBarsTest, ImageListsThatGoAreForgotten) {
   EXPECT_EQ(manager->HotImages(), hot) << "another list stays";
   delete hot;
   EXPECT_EQ(manager->HotImages(), nullptr);
+}
+
+// An item's action and a button's drop-down menu are stored by name and found on the new form; a
+// value the action supplies is left to it, one the item was given on its own is stored.
+TEST_F(StoredBarsTest, ActionsAndDropDownMenusComeBackByNameAndSupplyTheirValues) {
+  auto actionOn = [](TForm& f) {
+    auto* a = new TAction(&f);
+    a->SetName("actCopy");
+    a->SetCaption("&Copy rule");
+    a->SetHint("Copies the rule");
+    a->SetImageIndex(5);
+    a->SetShortCut(static_cast<TShortCut>(0x4000 | 'C'));
+    return a;
+  };
+  TAction* action = actionOn(*form);
+  auto* copyButton = Find<TgxBarButton>(*form, "Copy");
+  copyButton->SetAction(action);
+  copyButton->SetShortCut(static_cast<TShortCut>(0x4000 | 'K'));  // its own, not the action's
+  auto* menu = new TgxBarPopupMenu(form.get());
+  menu->SetName("NewMenu");
+  auto* newButton = Find<TgxBarButton>(*form, "New");
+  newButton->SetButtonStyle(TgxBarButtonStyle::bsDropDown);
+  newButton->SetDropDownMenu(menu);
+  const std::string bytes = WriteComponentToString(*manager, form.get());
+  const std::string text = StoredFormToText(bytes);
+  const std::string copyPart = text.substr(text.find("object Copy"), text.find("end", text.find("object Copy")) -
+                                                                         text.find("object Copy"));
+  EXPECT_NE(copyPart.find("Action = 'actCopy'"), std::string::npos) << copyPart;
+  for (const char* left : {"Caption", "Hint", "ImageIndex"})
+    EXPECT_EQ(copyPart.find(left), std::string::npos) << left << "\n" << copyPart;
+  EXPECT_NE(copyPart.find("ShortCut"), std::string::npos) << copyPart;
+  EXPECT_NE(text.find("DropDownMenu = 'NewMenu'"), std::string::npos) << text;
+
+  auto other = NewForm();
+  TAction* otherAction = actionOn(*other);
+  TgxBarManager* copy = NewManager(*other);
+  ReadComponentFromString(bytes, copy, other.get());
+  auto* copied = Find<TgxBarButton>(*other, "Copy");
+  EXPECT_EQ(copied->Action(), otherAction);
+  EXPECT_EQ(copied->Caption(), "&Copy rule");
+  EXPECT_EQ(copied->ImageIndex(), 5);
+  EXPECT_EQ(copied->ShortCut(), static_cast<TShortCut>(0x4000 | 'K'));
+  auto* copiedNew = Find<TgxBarButton>(*other, "New");
+  ASSERT_NE(copiedNew->DropDownMenu(), nullptr);
+  EXPECT_EQ(copiedNew->DropDownMenu(), other->FindComponent("NewMenu"));
+
+  // On a form without that action the item keeps none.
+  auto third = NewForm();
+  TgxBarManager* bare = NewManager(*third);
+  ReadComponentFromString(bytes, bare, third.get());
+  EXPECT_EQ(Find<TgxBarButton>(*third, "Copy")->Action(), nullptr);
 }
 
 }  // namespace
