@@ -517,6 +517,8 @@ void TgxBarCustomizingForm::HelpButtonChanged() {
 
 void TgxBarCustomizingForm::ShowHelp() {
   if (!manager_) return;
+  // The program's own handler takes the click; without one the manager's help context opens.
+  if (manager_->DoHelpButtonClick()) return;
   TPoint centre{HelpButton->Width() / 2, HelpButton->Height() / 2};
   if (HelpButton->HandleAllocated()) centre = HelpButton->ClientToScreen(centre);
   RequestBarHelp(manager_->HelpContext, false, centre);

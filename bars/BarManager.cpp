@@ -383,6 +383,12 @@ void TgxCustomBarManager::DoCloseButtonClick() {
   if (OnCloseButtonClick) OnCloseButtonClick(this);
 }
 
+bool TgxCustomBarManager::DoHelpButtonClick() {
+  if (!OnHelpButtonClick) return false;
+  OnHelpButtonClick(this);
+  return true;
+}
+
 void TgxCustomBarManager::SetShowShortCutInHint(bool v) {
   if (v == showShortCutInHint_) return;
   showShortCutInHint_ = v;

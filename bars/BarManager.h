@@ -49,6 +49,8 @@ using TgxBarCanDockingEvent =
     std::function<void(TgxBar* Sender, TgxBarDockingStyle Style, TComponent* DockControl, bool& CanDocking)>;
 using TgxBarShowPopupEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItemLinks* PopupItemLinks)>;
 using TgxBarClickItemEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItem* ClickedItem)>;
+using TgxBarMenuMergeEvent =
+    std::function<void(TgxCustomBarManager* Sender, TgxCustomBarManager* ChildBarManager, bool AddItems)>;
 
 // Category names with the visibility of their items. Changing the list keeps every item's category
 // index right and marks the manager's design modified.
@@ -207,9 +209,13 @@ public:
   TgxBarCanDockingEvent OnDocking;
   TgxBarShowPopupEvent OnShowCustomizingPopup, OnShowToolbarsPopup;
   TgxBarClickItemEvent OnClickItem;
+  // Kept for forms that set it: the bars merge no menus of child forms, so it never fires.
+  TgxBarMenuMergeEvent OnMenuMerge;
 
   virtual void DoClickItem(TgxBarItem* item);
   void DoCloseButtonClick();
+  // Fires OnHelpButtonClick; false when no handler is set.
+  bool DoHelpButtonClick();
   // May the bar dock with this style at this dock control (nil: floating or an edge dock of the
   // form; isEdgeDock tells which).
   virtual bool CanDock(TgxBar* bar, TgxBarDockingStyle style, TComponent* dockControl, bool isEdgeDock);

@@ -268,6 +268,14 @@ private:
   // again): shown again, last first, when the new window is made.
   std::vector<TgxBar*> hiddenWithWindow_;
   std::vector<std::unique_ptr<TgxBarPopupMenuLink>> popupMenuLinks_;
+  // What a form being read names: the image lists and the controls and menus of the popup-menu
+  // links, found on the form when it has been read.
+  struct TStoredNames {
+    std::string Images, HotImages, LargeImages;
+    bool HasPopupMenuLinks = false;
+    std::vector<std::pair<std::string, std::string>> PopupMenuLinks;  // control, popup menu
+  } storedNames_;
+  void ResolveStoredNames();
   static TComponent* CheckedOwner(TComponent* owner);
   void MakeBrushes();
   void FreeBrushes();

@@ -331,6 +331,8 @@ std::string TgxBarManager::HintTextFor(const TgxBarItemControl* control) const {
   std::string hint = item->Hint();
   size_t bar = hint.find('|');
   if (bar != std::string::npos) hint.erase(bar);
+  // The item's action may change the text or refuse it.
+  if (auto* action = dynamic_cast<TCustomAction*>(item->Action()); action && !action->DoHint(hint)) return {};
   if (hint.empty() || !(item->Enabled() || ShowHintForDisabledItems)) return {};
   if (ShowShortCutInHint() && item->ShortCut()) {
     std::string sc = ShortCutToText(item->ShortCut());
@@ -398,20 +400,41 @@ void TgxBarManager::UpdateLockChanged(bool lock) {
 }
 
 void TgxBarManager::KeepFloatingBarsOnScreen() {
+  // The work area of the monitor that holds the form's centre (the primary one when it is off
+  // every screen).
+  TPoint centre{0, 0};
+  if (ownerForm_) {
+    TRect f = ownerForm_->BoundsRect();
+    if (ownerForm_->HandleAllocated()) {
+      RECT r;
+      GetWindowRect(ownerForm_->Handle(), &r);
+      f = Rect(r.left, r.top, r.right, r.bottom);
+    }
+    centre = {(f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2};
+  }
+  const TRect work = GetWorkArea(centre);
   for (int i = 0; i < Bars().Count(); ++i) {
-    auto* c = ToolbarOf(Bars().Items(i)->Control());
-    if (!c || c->Dock() || !c->HandleAllocated()) continue;
-    RECT r;
-    GetWindowRect(c->Handle(), &r);
-    // The work area of the monitor nearest to the bar (the primary one when it is off every screen).
-    TRect work = GetWorkArea({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    int w = r.right - r.left, h = r.bottom - r.top;
-    int left = std::max(std::min(static_cast<int>(r.left), work.Right - w), work.Left);
-    int top = std::max(std::min(static_cast<int>(r.top), work.Bottom - h), work.Top);
-    if (left == r.left && top == r.top) continue;
-    SetWindowPos(c->Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Bars().Items(i)->FloatLeft = left;
-    Bars().Items(i)->FloatTop = top;
+    TgxBar* bar = Bars().Items(i);
+    auto* c = ToolbarOf(bar->Control());
+    const bool windowed = c && c->HandleAllocated();
+    // A bar without a window keeps its float position for the next time it shows.
+    if (windowed ? c->Dock() != nullptr : bar->DockingStyle() != dsNone) continue;
+    TRect r = Bounds(bar->FloatLeft, bar->FloatTop, bar->FloatClientWidth, bar->FloatClientHeight);
+    if (windowed) {
+      RECT w;
+      GetWindowRect(c->Handle(), &w);
+      r = Rect(w.left, w.top, w.right, w.bottom);
+    }
+    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+    int left = r.Left, top = r.Top;
+    if (top + h > work.Bottom) top = work.Bottom - h;
+    if (top < work.Top) top = work.Top;
+    if (left + w > work.Right) left = work.Right - w;
+    if (left < work.Left) left = work.Left;
+    if (left == r.Left && top == r.Top) continue;
+    if (windowed) SetWindowPos(c->Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    bar->FloatLeft = left;
+    bar->FloatTop = top;
   }
 }
 
@@ -851,6 +874,8 @@ bool TgxBarManager::InMenuWindow(HWND window) const {
 }
 
 void TgxBarManager::Loaded() {
+  // The image lists first: the bars laid out when loading ends take their glyphs.
+  ResolveStoredNames();
   TgxCustomBarManager::Loaded();
   LoadLayout();
 }

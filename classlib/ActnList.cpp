@@ -146,6 +146,12 @@ void TCustomAction::SetShortCut(TShortCut v) {
   ForEachLink([&](TActionLink& l) { l.Change(); });
 }
 
+bool TCustomAction::DoHint(std::string& hintStr) {
+  bool canShow = true;
+  if (OnHint) OnHint(hintStr, canShow);
+  return canShow;
+}
+
 bool TCustomAction::Execute() {
   Update();
   if (!enabled_) return false;

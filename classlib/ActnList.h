@@ -113,6 +113,12 @@ public:
   // An action that no one updates is enabled exactly when it has an OnExecute handler.
   bool DisableIfNoHandler = true;
 
+  // Asked before the action's hint shows for a client: the handler may change the text, or refuse
+  // it (CanShow false) to show no hint at all.
+  std::function<void(std::string& HintStr, bool& CanShow)> OnHint;
+  // False when OnHint refused the hint.
+  bool DoHint(std::string& hintStr);
+
   // Runs only while enabled.
   bool Execute() override;
   bool Update() override;

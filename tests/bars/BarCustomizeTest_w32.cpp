@@ -728,6 +728,13 @@ TEST_F(BarCustomize, TheHelpButtonAsksTheHelpHandlerForTheManagersContext) {
   EXPECT_EQ(asked[1].Point.X, centre.X);
   EXPECT_EQ(asked[1].Point.Y, centre.Y);
   EXPECT_EQ(CustomizingForm(), dlg);  // help leaves the dialog open
+  // A handler of the manager's help button takes the click in place of the help.
+  std::vector<TObject*> handled;
+  manager->OnHelpButtonClick = [&](TObject* sender) { handled.push_back(sender); };
+  gui::SendInputClick(centre);
+  EXPECT_EQ(handled, std::vector<TObject*>{manager});
+  EXPECT_EQ(asked.size(), 2u);
+  manager->OnHelpButtonClick = nullptr;
 
   // A glyph: fuchsia (its bottom-left pixel, so transparent) around a blue square.
   TBitmap glyph;

@@ -273,9 +273,21 @@ TEST_F(BarMove, FloatingBarsComeBackOnScreenAfterADisplayChange) {
   gui::PumpUntilIdle(300);
   TgxBarControl* w = Window();
   ASSERT_EQ(w->Dock(), nullptr);
+  // A hidden floating bar (no window) keeps a float position there too.
+  TgxBar* hidden = manager->Bars().Add();
+  hidden->SetCaption("Hidden");
+  hidden->SetDockingStyle(dsNone);
+  hidden->FloatLeft = 4000;
+  hidden->FloatTop = -2000;
+  hidden->FloatClientWidth = 120;
+  hidden->FloatClientHeight = 30;
+  ASSERT_EQ(hidden->Control(), nullptr);
   // Where a monitor that is gone used to be.
   SetWindowPos(w->Handle(), nullptr, -3000, 5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageA(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024));
+  const TRect formWork = GetWorkArea({form->Left() + form->Width() / 2, form->Top() + form->Height() / 2});
+  EXPECT_EQ(hidden->FloatLeft, formWork.Right - 120);
+  EXPECT_EQ(hidden->FloatTop, formWork.Top);
   RECT r;
   GetWindowRect(w->Handle(), &r);
   TRect work = GetWorkArea({r.left, r.top});

@@ -16,6 +16,7 @@
 #include "bars/BarManagerWin.h"
 #include "classlib/Exception.h"
 #include "classlib/ActnList.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Filer.h"
 #include "classlib/Forms.h"
 #include "classlib/ImgList.h"
@@ -629,6 +630,64 @@ TEST_F(StoredBarsTest, ActionsAndDropDownMenusComeBackByNameAndSupplyTheirValues
   TgxBarManager* bare = NewManager(*third);
   ReadComponentFromString(bytes, bare, third.get());
   EXPECT_EQ(Find<TgxBarButton>(*third, "Copy")->Action(), nullptr);
+}
+
+// The manager's own font (when it does not follow the system's), its help glyph, its image lists
+// and its popup-menu links (control and menu by name) come back on a form with the same parts.
+TEST_F(StoredBarsTest, FontHelpGlyphImageListsAndPopupMenuLinksComeBack) {
+  struct TParts {
+    TImageList* images;
+    TImageList* hot;
+    TPanel* pane;
+  };
+  auto partsOn = [](TForm& f) {
+    TParts p{new TImageList(&f), new TImageList(&f), new TPanel(&f)};
+    p.images->SetName("Glyphs");
+    p.hot->SetName("HotGlyphs");
+    p.pane->SetName("Pane");
+    p.pane->SetParent(&f);
+    return p;
+  };
+  TParts mine = partsOn(*form);
+  manager->SetImages(mine.images);
+  manager->SetHotImages(mine.hot);
+  manager->SetLargeImages(mine.images);
+  manager->SetScaled(false);
+  manager->Font().SetName("Courier New");
+  manager->Font().SetHeight(-19);
+  ASSERT_FALSE(manager->UseSystemFont());
+  TBitmap glyph;
+  glyph.LoadFromString(TinyBitmap());
+  manager->SetHelpButtonGlyph(glyph);
+  auto* menu = new TgxBarPopupMenu(form.get());
+  menu->SetName("PanePopup");
+  TgxBarPopupMenuLink* link = manager->AddPopupMenuLink();
+  link->SetControl(mine.pane);
+  link->SetPopupMenu(menu);
+  manager->AddPopupMenuLink();  // an empty one comes back empty
+  const std::string bytes = WriteComponentToString(*manager, form.get());
+
+  auto other = NewForm();
+  TParts theirs = partsOn(*other);
+  TgxBarManager* copy = NewManager(*other);
+  ReadComponentFromString(bytes, copy, other.get());
+  EXPECT_EQ(copy->Images(), theirs.images);
+  EXPECT_EQ(copy->HotImages(), theirs.hot);
+  EXPECT_EQ(copy->LargeImages(), theirs.images);
+  EXPECT_FALSE(copy->UseSystemFont());
+  EXPECT_EQ(copy->Font().Name(), "Courier New");
+  EXPECT_EQ(copy->Font().Height(), -19);
+  EXPECT_EQ(copy->HelpButtonGlyph().Width(), glyph.Width());
+  EXPECT_EQ(copy->HelpButtonGlyph().SaveToString(), glyph.SaveToString());
+  ASSERT_EQ(copy->PopupMenuLinkCount(), 2);
+  EXPECT_EQ(copy->PopupMenuLinks(0)->Control(), theirs.pane);
+  EXPECT_EQ(copy->PopupMenuLinks(0)->PopupMenu(), other->FindComponent("PanePopup"));
+  EXPECT_EQ(copy->PopupMenuLinks(1)->Control(), nullptr);
+  EXPECT_EQ(copy->PopupMenuLinks(1)->PopupMenu(), nullptr);
+
+  // A manager on the system's font stores none.
+  manager->SetUseSystemFont(true);
+  EXPECT_EQ(StoredFormToText(WriteComponentToString(*manager, form.get())).find("Font.Name"), std::string::npos);
 }
 
 }  // namespace
