@@ -488,6 +488,8 @@ public:
   void CloseMenu() override;
   bool Closed() const { return closed_; }
   int GlyphColumnWidth() const;
+  // The arrow strip at the right of a drop-down button's entry.
+  int SplitArrowWidth() const { return ItemHeight() / 4 * 3 + 1; }
   bool HandleKey(WORD key) override;
 
   // Set once a menu was expanded; every menu shows all its entries until the menu mode ends.

@@ -648,12 +648,21 @@ void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
     auto* b = ButtonOf(c->Item());
     if (b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown && manager_) {
       const TRect& r = c->ItemLink()->ItemRect;
-      int arrow = ViewKind() == TgxBarViewKind::SubMenu ? 0 : manager_->SizeMetricsOf().ArrowWidth;
+      auto* menu = SubMenuOf(this);
+      int arrow = menu ? menu->SplitArrowWidth() : manager_->SizeMetricsOf().ArrowWidth;
       POINT pt;
       GetCursorPos(&pt);
       TPoint local = ScreenToClient({pt.x, pt.y});
       if (arrow && local.X >= r.Right - arrow) {
         TPoint at = ClientToScreen({r.Left, r.Bottom});
+        if (menu || IsVertical()) {
+          // Beside the entry, level with the window's outer edge.
+          RECT window;
+          GetWindowRect(Handle(), &window);
+          const TPoint origin = ClientToScreen({0, 0});
+          at = ClientToScreen({r.Right, r.Top});
+          at.Y -= origin.Y - window.top;
+        }
         bc->PressDropDown(at.X, at.Y);
         bc->DropDownPressed = false;
         RepaintControl(c);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "bars/BarControls.h"
 #include "bars/BarDraw.h"
 #include "bars/BarEditControls.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
+#include "bars/BarViews.h"
 #include "classlib/Menus.h"
 #include "classlib/WinGuards.h"
 
@@ -175,12 +177,15 @@ TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace pl
   if (place == TgxPaintPlace::Menu) {
     int w = textWidth + 2 * glyphColumn + 6 + c.CheckAreaWidth();
     if (c.ShortCut()) w += canvas.TextWidth(ShortCutToText(c.ShortCut())) + glyphColumn - 6;
+    // The flat main-menu look draws its entries with more room at the right.
+    TgxBarSubMenuControl* menu = c.ItemLink() ? SubMenuOf(c.ItemLink()->Collection().BarControl()) : nullptr;
+    if (menu && menu->FlatLook()) w += 9;
     return {w, std::max(itemHeight, glyphColumn)};
   }
   int fontPoints = std::max(1, canvas.Font().Size());
   int w = sm.ButtonWidth, h = sm.ButtonHeight;
   switch (PaintStyleOf(c, place)) {
-    case TgxBarPaintStyle::psCaption: w = textWidth + fontPoints * 2; break;
+    case TgxBarPaintStyle::psCaption: w = textWidth + fontPoints; break;
     case TgxBarPaintStyle::psCaptionGlyph: w = textWidth + sm.ButtonWidth + 4; break;
     default: break;
   }
@@ -221,6 +226,17 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   }
   if (place == TgxPaintPlace::Menu) {
     DrawMenuEntry(canvas, c, r, state, glyphColumn);
+    TgxBarSubMenuControl* menu = c.ItemLink() ? SubMenuOf(c.ItemLink()->Collection().BarControl()) : nullptr;
+    if (button && button->ButtonStyle() == TgxBarButtonStyle::bsDropDown && menu) {
+      // The arrow strip, set off by a line, sunken while its menu is open.
+      const TRect strip = Rect(r.Right - menu->SplitArrowWidth(), r.Top, r.Right, r.Bottom);
+      auto* bc = c.AsButtonControl();
+      RECT e{strip.Left, strip.Top, strip.Right, strip.Bottom};
+      if (bc && bc->DropDownPressed) DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);
+      else DrawEdge(dc, &e, EDGE_ETCHED, BF_LEFT);
+      DrawArrow(canvas, Rect(strip.Left + 1, strip.Top, strip.Right, strip.Bottom), false,
+                enabled && button->DropDownEnabled(), state.Selected, true);
+    }
     return;
   }
 

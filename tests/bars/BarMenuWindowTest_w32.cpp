@@ -16,6 +16,7 @@
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
+#include "bars/BarPaint.h"
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
@@ -564,6 +565,95 @@ TEST_F(MenuWindow, APopupMenuCancelsTheFormsMouseModeAndIsOwnedByItsWindow) {
     gui::PumpUntilIdle(100);
     delete popup;
   }
+}
+
+// Entry widths: a menu entry of the flat main-menu look is 9 pixels wider than elsewhere; a
+// caption-only toolbar button is its text plus the font's point size.
+TEST_F(MenuWindow, EntryWidthsFollowTheLookAndThePaintStyle) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto menuEntryWidth = [&](TgxBarManagerStyle style, bool& flat) {
+    manager->SetStyle(style);
+    gui::PumpUntilIdle(100);
+    TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+    if (!menu) return -1;
+    gui::PumpUntilIdle(100);
+    flat = menu->FlatLook();
+    TCanvas& canvas = menu->Canvas();
+    canvas.Font().Assign(menu->Font());
+    const int column = menu->GlyphColumnWidth();
+    TgxBarItemControl* entry = file->ItemLinks().Items(0)->Control();
+    const int width = MeasureItemControl(canvas, *entry, TgxPaintPlace::Menu, 0, column).cx -
+                      (canvas.TextWidth("New") + 2 * column + 6);
+    menu->CloseMenu();
+    gui::PumpUntilIdle(100);
+    return width;
+  };
+  bool flat = false;
+  EXPECT_EQ(menuEntryWidth(TgxBarManagerStyle::bmsFlat, flat), 9);
+  EXPECT_TRUE(flat);
+  EXPECT_EQ(menuEntryWidth(TgxBarManagerStyle::bmsStandard, flat), 0);
+  EXPECT_FALSE(flat);
+
+  TgxBar* tools = manager->Bars().Add();
+  tools->SetCaption("Tools");
+  tools->SetDockingStyle(dsTop);
+  TgxBarButton* words = Button("&Words");
+  words->SetPaintStyle(TgxBarPaintStyle::psCaption);
+  tools->ItemLinks().AddItem(words);
+  tools->SetVisible(true);
+  gui::PumpUntilIdle(100);
+  auto* bar = dynamic_cast<TgxBarControl*>(tools->Control());
+  ASSERT_NE(bar, nullptr);
+  TCanvas& canvas = bar->Canvas();
+  canvas.Font().Assign(bar->Font());
+  const int expected = canvas.TextWidth("Words") + canvas.Font().Size();
+  EXPECT_EQ(MeasureItemControl(canvas, *tools->ItemLinks().Items(0)->Control(), TgxPaintPlace::Toolbar, 0, 0).cx,
+            expected);
+  EXPECT_EQ(tools->ItemLinks().Items(0)->ItemRect.Width(), expected);
+}
+
+// A drop-down button in a menu: a press on the arrow strip at its right opens its drop-down menu
+// beside the entry (no click); a press on the rest clicks it.
+TEST_F(MenuWindow, ADropDownButtonsArrowStripInAMenuOpensItsMenu) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  TgxBarButton* paste = Button("&Paste");
+  paste->SetButtonStyle(TgxBarButtonStyle::bsDropDown);
+  auto* choices = new TgxBarPopupMenu(form.get());
+  choices->ItemLinks().AddItem(Button("&Special"));
+  paste->SetDropDownMenu(choices);
+  file->ItemLinks().AddItem(paste);
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  gui::PumpUntilIdle(100);
+  gui::CaptureToFile(*menu, "bars-menu-dropdown-strip");
+  TgxBarItemLink* link = file->ItemLinks().Items(file->ItemLinks().Count() - 1);
+  const TRect r = link->ItemRect;
+  const int strip = menu->SplitArrowWidth();
+  EXPECT_EQ(strip, menu->ItemHeight() / 4 * 3 + 1);
+  // The strip is drawn: its etched line at its left edge differs from the entry's face.
+  TBitmap shot;
+  gui::CaptureToBitmap(*menu, shot);
+  EXPECT_NE(gui::PixelOf(shot, r.Right - strip, r.Top + r.Height() / 2), gui::PixelOf(shot, r.Right - strip - 3, r.Top + r.Height() / 2));
+
+  gui::Click(*menu, {r.Right - strip / 2, (r.Top + r.Bottom) / 2});
+  gui::PumpUntilIdle(100);
+  TgxBarSubMenuControl* opened = MenuOf(choices->ItemLinks());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(log.empty());
+  RECT placed;
+  GetWindowRect(opened->Handle(), &placed);
+  EXPECT_GE(placed.left, menu->ClientToScreen({r.Right, 0}).X - 4);
+  opened->CloseMenu();
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(100);
+
+  menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  gui::PumpUntilIdle(100);
+  gui::Click(*menu, {r.Left + 40, (r.Top + r.Bottom) / 2});
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, std::vector<std::string>{"&Paste"});
+  EXPECT_EQ(MenuOf(choices->ItemLinks()), nullptr);
 }
 
 // A detachable menu dragged by its caption becomes its floating toolbar.
