@@ -43,7 +43,7 @@ protected:
     toolbar->SetRow(1);
     toolbar->OneOnRow = true;
     for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i)));
-    form->SetWidth(220);
+    form->SetWidth(172);
     form->Show();
     menuBar->SetVisible(true);
     toolbar->SetVisible(true);
@@ -512,6 +512,9 @@ TEST_F(BarQuick, AnItemFreedWhileTheWindowIsOpen) {
 // on the mark (no button down), the next press on the mark opens it again: only the press that
 // closed it is kept from reopening it.
 TEST_F(BarQuick, OnlyThePressThatClosedTheWindowIsKeptFromReopeningIt) {
+  // Wide enough that the window's last line leaves room beside it.
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
   TgxBarControl* tools = Tools();
   ASSERT_NE(tools, nullptr);
   const TPoint onMark = QuickCentre(tools->MarkRect());

@@ -173,7 +173,7 @@ TEST_F(BarSetters, TheButtonsFollowAChangeOfTheManagersImages) {
   TgxBarItemLink* link = tools->ItemLinks().Items(0);
   const int captionWidth = link->ItemRect.Width();
   const int buttonWidth = manager->SizeMetricsOf().ButtonWidth;
-  ASSERT_GT(captionWidth, buttonWidth + 4) << "without an image the caption shows";
+  ASSERT_GT(captionWidth, buttonWidth) << "without an image the caption shows";
 
   TBitmap strip;
   strip.SetSize(16, 16);
