@@ -393,6 +393,8 @@ public:
   // Which MDI button the press is on (0..2), -1 for none or the close button.
   int PressedMDIButton() const { return endPressed_; }
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
+  // It also ends the form's mouse mode, brings the form to the front and remembers the window with
+  // the focus, which gets it back when the menu mode ends.
   void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
   void CloseMenu() override;
   bool HandleKey(WORD key) override;
@@ -407,6 +409,7 @@ protected:
   bool IgnoresMouseMoves() const override;
 
 private:
+  HWND menuModeFocus_ = nullptr;
   // One handler per message (WM_SIZE and WM_SETCURSOR under names of their own: the plain names are
   // the window base's virtual handlers, which the base's dispatch below calls).
   void WMNCCalcSize(TMessage& m);

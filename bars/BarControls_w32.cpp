@@ -2181,7 +2181,9 @@ bool TgxBarControl::HandleKey(WORD key) {
     CloseMenu();
     return true;
   }
-  if ((key == (vertical ? VK_RIGHT : VK_DOWN) || key == VK_RETURN) && IsSubItem(selected_)) {
+  // Enter, Up and Down (Right on a vertical bar) open the selected sub-item's menu.
+  const bool opens = key == VK_RETURN || (vertical ? key == VK_RIGHT : key == VK_DOWN || key == VK_UP);
+  if (opens && IsSubItem(selected_) && selected_->Enabled()) {
     auto* sub = static_cast<TgxBarSubItemControl*>(selected_);
     if (!sub->SubMenu) {
       sub->OpenedByKey = true;
@@ -2209,6 +2211,15 @@ void TgxBarControl::ControlPressed(TgxBarItemControl* control) {
 
 void TgxBarControl::ActivateFromKeyboard(TgxBarItemLink* select) {
   if (!links_) return;
+  if (!IsActive()) {
+    // Menu mode: whatever the mouse did in the form ends, the form comes to the front, and the
+    // window with the focus gets it back when the mode ends.
+    TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
+    if (form) form->SendCancelMode(nullptr);
+    menuModeFocus_ = GetFocus();
+    if (form && form->HandleAllocated() && !IsCustomizing())
+      SetWindowPos(form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   SetActive(true);
   if (!select) select = links_->FirstSelectable();
   if (select && select->Control()) SelectByKey(select->Control());
@@ -2218,6 +2229,10 @@ void TgxBarControl::CloseMenu() {
   if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   SetSelectedControl(nullptr);
+  const HWND focus = menuModeFocus_;
+  menuModeFocus_ = nullptr;
+  // Only while the program is the one in use.
+  if (focus && IsWindow(focus) && IsWindowVisible(focus) && GetActiveWindow() && GetFocus() != focus) ::SetFocus(focus);
 }
 
 // ---- Sub-menu delays: a sub-item the mouse rests on opens its menu after 400 ms, and the menu of

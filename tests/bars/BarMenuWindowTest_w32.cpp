@@ -656,6 +656,44 @@ TEST_F(MenuWindow, ADropDownButtonsArrowStripInAMenuOpensItsMenu) {
   EXPECT_EQ(MenuOf(choices->ItemLinks()), nullptr);
 }
 
+// Menu mode from the keyboard brings the form up over other windows and gives the focus back to
+// the window that had it when it ends; Up, like Down, opens the selected menu.
+TEST_F(MenuWindow, KeyboardMenuModeBringsTheFormUpGivesTheFocusBackAndUpOpensTheMenu) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* field = new TEdit(form.get());
+  field->SetParent(form.get());
+  field->SetBounds(10, 200, 100, 22);
+  auto* other = new TEdit(form.get());
+  other->SetParent(form.get());
+  other->SetBounds(120, 200, 100, 22);
+  TForm cover(nullptr);
+  cover.SetBounds(60, 60, 300, 200);
+  cover.Show();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  field->SetFocus();
+  SetWindowPos(cover.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  gui::PumpUntilIdle();
+  auto above = [](HWND upper, HWND lower) {
+    for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+      if (w == lower) return true;
+    return false;
+  };
+  ASSERT_TRUE(above(cover.Handle(), form->Handle()));
+  ASSERT_EQ(GetFocus(), field->Handle());
+
+  TgxBarControl* bar = MenuBarWindow();
+  bar->ActivateFromKeyboard();
+  EXPECT_TRUE(above(form->Handle(), cover.Handle())) << "the form came to the front";
+  other->SetFocus();  // something takes the focus meanwhile
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_UP, 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_NE(MenuOf(file->ItemLinks()), nullptr) << "Up opens the menu";
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(GetFocus(), field->Handle()) << "the focus went back";
+}
+
 // A detachable menu dragged by its caption becomes its floating toolbar.
 class TearOff : public MenuWindow {
 protected:
