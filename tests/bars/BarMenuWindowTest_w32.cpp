@@ -936,6 +936,32 @@ protected:
   TgxBarSubItem* more = nullptr;
 };
 
+// Right on an entry of a nested menu moves on along the menu bar: the chain closes and the next
+// entry's menu opens.
+TEST_F(MenuChain, RightInANestedMenuOpensTheNextMenuOfTheBar) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  TgxBarSubItem* edit = Sub("&Edit");
+  edit->ItemLinks().AddItem(Button("&Undo"));
+  menuBar->ItemLinks().AddItem(edit);
+  gui::PumpUntilIdle(100);
+  TgxBarControl* bar = MenuBarWindow();
+  bar->ActivateFromKeyboard();
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  TgxBarSubMenuControl* fileMenu = MenuOf(file->ItemLinks());
+  ASSERT_NE(fileMenu, nullptr);
+  SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_UP, 0);
+  SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  TgxBarSubMenuControl* recentMenu = MenuOf(recent->ItemLinks());
+  ASSERT_NE(recentMenu, nullptr);
+  ASSERT_EQ(recentMenu->SelectedControl(), recent->ItemLinks().Items(0)->Control()) << "opened by key";
+  SendMessageA(recentMenu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(MenuOf(recent->ItemLinks()), nullptr);
+  EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+  EXPECT_NE(MenuOf(edit->ItemLinks()), nullptr) << "the next menu of the bar is open";
+  EXPECT_TRUE(bar->IsActive());
+}
+
 TEST_F(MenuChain, KeysOpenAndCloseTheChainWhileItAnimates) {
   int before = GdiObjects();
   TgxBarControl* bar = MenuBarWindow();
