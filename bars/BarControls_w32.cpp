@@ -716,6 +716,14 @@ bool TCustomgxBarControl::HandleKey(WORD key) {
     default: break;
   }
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+    // A shortened menu shows all its entries when the key belongs to one it leaves out.
+    if (auto* menu = SubMenuOf(this);
+        menu && menu->RecentItemsActive() && menu->HasHiddenItems() && links_->FindHiddenAccelerator(key, 0)) {
+      TWatch<TCustomgxBarControl> self(this);
+      menu->Expand();
+      if (!self || !links_) return true;
+      sel = selected_ ? selected_->ItemLink() : nullptr;
+    }
     TgxBarItemLink* match = links_->FindAccelerator(key, 0, sel);
     if (!match) return true;
     TgxBarItemLink* again = links_->FindAccelerator(key, 0, match);

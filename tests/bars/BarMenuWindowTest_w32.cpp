@@ -230,6 +230,24 @@ protected:
   TgxBarSubItem* edit = nullptr;
 };
 
+// The letter of an entry the shortened menu leaves out shows all entries and works on that one.
+TEST_F(RecentMenu, TheLetterOfALeftOutEntryExpandsTheMenu) {
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->HasHiddenItems());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, 'O', 0);  // Open is shown: selected and clicked
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, std::vector<std::string>{"&Open"});
+  log.clear();
+  menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->HasHiddenItems());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, 'N', 0);  // New is left out
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, std::vector<std::string>{"&New"});
+  EXPECT_TRUE(TgxBarSubMenuControl::FullMenusShown);
+}
+
 TEST_F(RecentMenu, AMenuOpensShortenedAndCtrlDownExpandsIt) {
   TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
   ASSERT_NE(menu, nullptr);

@@ -508,6 +508,26 @@ TEST_F(BarQuick, AnItemFreedWhileTheWindowIsOpen) {
   EXPECT_EQ(TemporaryItemCount(), temporaries);
 }
 
+// On a toolbar the letters reach only the buttons that fit: one behind the mark is not clicked.
+TEST_F(BarQuick, LettersOnAToolbarReachOnlyTheButtonsThatFit) {
+  toolbar->ItemLinks().Items(11)->Item()->SetCaption("&Zed");
+  toolbar->ItemLinks().Items(0)->Item()->SetCaption("&Yes");
+  gui::PumpUntilIdle(100);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(toolbar->ItemLinks().Items(11)->ItemRect.IsEmpty()) << "behind the mark";
+  ASSERT_FALSE(toolbar->ItemLinks().Items(0)->ItemRect.IsEmpty());
+  tools->ActivateFromKeyboard();
+  SendMessageA(tools->Handle(), WM_KEYDOWN, 'Z', 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_TRUE(log.empty());
+  EXPECT_NE(tools->SelectedControl(), toolbar->ItemLinks().Items(11)->Control());
+  SendMessageA(tools->Handle(), WM_KEYDOWN, 'Y', 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, std::vector<std::string>{"B0"});
+  TCustomgxBarControl::CloseActiveChain();
+}
+
 // A press on the window's empty space leaves it open. Closed with the keyboard while the mouse rests
 // on the mark (no button down), the next press on the mark opens it again: only the press that
 // closed it is kept from reopening it.
