@@ -898,6 +898,9 @@ TRect TgxDockControl::DockingZone() const {
 void TgxDockControl::RealignBars() {
   if (realigning_ || Destroying() || !manager_ || manager_->UpdateLock()) return;
   realigning_ = true;
+  // The dock lies above the form's other children (a pane under it would cover its bars).
+  if (!manager_->DesignMode() && HandleAllocated())
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   int available = Horizontal() ? ClientWidth() : ClientHeight();
   if (available <= 0 && Parent() && !Placeable()) available = Horizontal() ? Parent()->ClientWidth() : Parent()->ClientHeight();
   int across = 0;
@@ -932,10 +935,21 @@ void TgxDockControl::RealignBars() {
     across += depth;
   }
   int size = DepthFor(across);
+  const int oldSize = Horizontal() ? Height() : Width();
   if (Horizontal()) SetHeight(size);
   else SetWidth(size);
   realigning_ = false;
   Invalidate();
+  // The bars moved under an open menu chain of this manager: it closes (not the quick-customizing
+  // window's, nor one that holds the mouse).
+  if (size != oldSize) {
+    TCustomgxBarControl* root = AsBarControl(ActiveBarControl());
+    while (root && root->ParentBarControl()) root = root->ParentBarControl();
+    auto* rootBar = ToolbarOf(root);
+    if (rootBar && rootBar->Manager() == manager_ && !rootBar->QuickControl() &&
+        !(rootBar->HandleAllocated() && GetCapture() == rootBar->Handle()))
+      TCustomgxBarControl::CloseActiveChain();
+  }
 }
 
 // ---- Toolbar window ----

@@ -20,6 +20,7 @@
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Guards.h"
 #include "classlib/StdCtrls.h"
 
@@ -710,6 +711,36 @@ TEST_F(MenuWindow, KeyboardMenuModeBringsTheFormUpGivesTheFocusBackAndUpOpensThe
   TCustomgxBarControl::CloseActiveChain();
   gui::PumpUntilIdle(100);
   EXPECT_EQ(GetFocus(), field->Handle()) << "the focus went back";
+}
+
+// The dock rises above the form's other children when it lays its bars out, and a change of its
+// size under an open menu closes the menus.
+TEST_F(MenuWindow, TheDockRisesAboveThePanesAndItsNewSizeClosesTheMenus) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* pane = new TPanel(form.get());
+  pane->SetParent(form.get());
+  pane->SetBounds(0, 0, 200, 100);
+  gui::PumpUntilIdle(100);
+  TgxDockControl* top = MenuBarWindow()->Dock();
+  ASSERT_NE(top, nullptr);
+  SetWindowPos(pane->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(GetWindow(form->Handle(), GW_CHILD), pane->Handle());
+  top->RealignBars();
+  EXPECT_EQ(GetWindow(form->Handle(), GW_CHILD), top->Handle());
+
+  ASSERT_NE(OpenFromMenuBar(file), nullptr);
+  gui::PumpUntilIdle(100);
+  TgxBar* tools = manager->Bars().Add();
+  tools->SetCaption("Tools");
+  tools->SetDockingStyle(dsTop);
+  tools->SetRow(1);
+  tools->OneOnRow = true;
+  tools->ItemLinks().AddItem(Button("&Go"));
+  const int before = top->Height();
+  tools->SetVisible(true);
+  gui::PumpUntilIdle(100);
+  ASSERT_NE(top->Height(), before);
+  EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
 }
 
 // A detachable menu dragged by its caption becomes its floating toolbar.
