@@ -335,6 +335,15 @@ void TCustomgxBarControl::SetSelectedControl(TgxBarItemControl* control) {
     manager_->HintControl = control && control->CanShowHint() ? control : nullptr;
     manager_->ActivateHint(manager_->HintControl != nullptr && !active_);
   }
+  // In a chain that a popup menu opened, the program's status line shows the entry's long hint.
+  TCustomgxBarControl* root = this;
+  while (root->ParentBarControl()) root = root->ParentBarControl();
+  if (Application && root->links_ && root->links_->OwnerPopupMenu()) {
+    std::string hint;
+    if (control && control->Item() && (control->Enabled() || (manager_ && manager_->ShowHintForDisabledItems)))
+      hint = GetLongHint(control->Item()->Hint());
+    Application->SetHint(hint);
+  }
   SelectionChanged();
 }
 

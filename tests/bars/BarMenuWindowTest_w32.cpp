@@ -743,6 +743,28 @@ TEST_F(MenuWindow, TheDockRisesAboveThePanesAndItsNewSizeClosesTheMenus) {
   EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
 }
 
+// The entry selected in a popup menu gives the program's status line its long hint.
+TEST_F(MenuWindow, APopupMenusEntryGivesTheApplicationItsHint) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* popup = new TgxBarPopupMenu(form.get());
+  TgxBarButton* cut = Button("Cu&t");
+  cut->SetHint("Cut|Removes the selection");
+  popup->ItemLinks().AddItem(cut);
+  popup->ItemLinks().AddItem(Button("&Copy"));
+  popup->OpenedByButton = true;
+  popup->Popup(200, 150);
+  TgxBarSubMenuControl* menu = MenuOf(popup->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  gui::PumpUntilIdle(100);
+  Application->SetHint("");
+  menu->SelectByKey(popup->ItemLinks().Items(0)->Control());
+  EXPECT_EQ(Application->Hint(), "Removes the selection");
+  menu->SelectByKey(popup->ItemLinks().Items(1)->Control());
+  EXPECT_EQ(Application->Hint(), "Copy") << "a hint without a long part is its own long part";
+  menu->CloseMenu();
+  gui::PumpUntilIdle(100);
+}
+
 // A detachable menu dragged by its caption becomes its floating toolbar.
 class TearOff : public MenuWindow {
 protected:
