@@ -924,7 +924,9 @@ void TgxDockControl::RealignBars() {
       b.WholeRow = model && model->WholeRow();
       b.MultiLine = model && model->MultiLine();
       b.UseRestSpace = model && model->UseRestSpace();
-      b.HasMark = true;
+      // Along a horizontal dock a single-line bar's minimum holds its mark already; others need the
+      // room when they are cut short.
+      b.HasMark = c.Bar->PermanentMark() || (Horizontal() && !b.MultiLine);
       TgxBarControl* bar = c.Bar;
       b.DepthFor = [bar](int length) { return bar->DepthFor(length); };
       bars.push_back(b);

@@ -160,6 +160,23 @@ TEST_F(BarMove, CtrlHeldKeepsAFloatingBarFloating) {
   EXPECT_EQ(tools->DockingStyle(), dsNone);
 }
 
+// A bar cut short in a vertical dock keeps room for the mark that shows its hidden entries.
+TEST_F(BarMove, ABarCutShortInAVerticalDockKeepsRoomForItsMark) {
+  manager->SetStyle(TgxBarManagerStyle::bmsStandard);  // no mark of its own
+  tools->SetVisible(false);
+  tools->SetDockingStyle(dsLeft);
+  tools->SetVisible(true);
+  form->SetHeight(60);
+  gui::PumpUntilIdle(200);
+  TgxBarControl* w = Window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->Dock(), nullptr);
+  const int least = w->MinLength();
+  ASSERT_LT(least, w->FullLength());
+  ASSERT_LT(w->Dock()->ClientHeight(), least) << "the dock is too short for the bar";
+  EXPECT_EQ(w->Height(), least + 11);
+}
+
 // A caption double click docks a floating bar again: one that was docked goes back to the row it
 // was on, beside the bars there now; one that never was takes a row of its own at the end.
 TEST_F(BarMove, DoubleClicksFloatAndDockAgain) {
