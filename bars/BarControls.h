@@ -320,6 +320,8 @@ public:
   bool IsVertical() const override;
   bool CanCustomize() const override;
   void Relayout() override;
+  void FrameChanged() override;
+  void FontChanged() override;
   // Lays out the entries in the current size (the dock calls it after placing the bar).
   void LayoutEntries();
   TgxBar* Bar() const { return bar_; }
@@ -391,6 +393,8 @@ public:
   // Which MDI button the press is on (0..2), -1 for none or the close button.
   int PressedMDIButton() const { return endPressed_; }
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
+  // It also ends the form's mouse mode, brings the form to the front and remembers the window with
+  // the focus, which gets it back when the menu mode ends.
   void ActivateFromKeyboard(TgxBarItemLink* select = nullptr);
   void CloseMenu() override;
   bool HandleKey(WORD key) override;
@@ -405,6 +409,7 @@ protected:
   bool IgnoresMouseMoves() const override;
 
 private:
+  HWND menuModeFocus_ = nullptr;
   // One handler per message (WM_SIZE and WM_SETCURSOR under names of their own: the plain names are
   // the window base's virtual handlers, which the base's dispatch below calls).
   void WMNCCalcSize(TMessage& m);
@@ -476,6 +481,8 @@ public:
   bool CanCustomize() const override;
   // The sub-item control that opened the menu (none for a popup menu).
   TgxBarSubItemControl* OwnerControl = nullptr;
+  // The window that owns the menu's window (none: a menu of no window).
+  HWND OwnerWindow = nullptr;
   // Shows the menu at the screen point; `avoid` is the rectangle of what opened it (the menu goes
   // below it, or to its right for a menu opened from a menu), kept within the work area.
   void ShowAt(TPoint at, const TRect& avoid, bool fromMenu);
@@ -484,6 +491,8 @@ public:
   void CloseMenu() override;
   bool Closed() const { return closed_; }
   int GlyphColumnWidth() const;
+  // The arrow strip at the right of a drop-down button's entry.
+  int SplitArrowWidth() const { return ItemHeight() / 4 * 3 + 1; }
   bool HandleKey(WORD key) override;
 
   // Set once a menu was expanded; every menu shows all its entries until the menu mode ends.

@@ -17,6 +17,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/CaptureLoop.h"
+#include "classlib/Forms.h"
 #include "classlib/ResStrings.h"
 #include "classlib/UtilWindow.h"
 #include "classlib/WinGuards.h"
@@ -160,12 +161,19 @@ void DestroyToolbarWindow(TgxBarControlView* view) {
 void ShowPopupMenu(TgxBarPopupMenu& popup, int x, int y) {
   auto* manager = WindowedManagerOf(popup.BarManager());
   if (!manager) return;
+  // Whatever the mouse was doing in the form ends: the menu takes it now.
+  auto* ownerForm = dynamic_cast<TCustomForm*>(popup.Owner());
+  if (!ownerForm) ownerForm = dynamic_cast<TCustomForm*>(manager->Owner());
+  if (ownerForm) ownerForm->SendCancelMode(nullptr);
   if (HWND capture = GetCapture()) {
     SendMessageA(capture, WM_CANCELMODE, 0, 0);
     ReleaseCapture();
   }
   TgxBarItemLinks& links = popup.ItemLinks();
   auto* menu = new TgxBarSubMenuControl(manager, &links);
+  // A menu of a windowed control is owned by its window: it goes with that window's form.
+  if (auto* ownerWindow = dynamic_cast<TWinControl*>(popup.Owner()); ownerWindow && ownerWindow->HandleAllocated())
+    menu->OwnerWindow = ownerWindow->Handle();
   links.SetBarControl(menu);
   TgxBarPopupMenu* self = &popup;
   menu->OnCloseUp = [self](TObject*) {
@@ -327,6 +335,15 @@ void TCustomgxBarControl::SetSelectedControl(TgxBarItemControl* control) {
     manager_->HintControl = control && control->CanShowHint() ? control : nullptr;
     manager_->ActivateHint(manager_->HintControl != nullptr && !active_);
   }
+  // In a chain that a popup menu opened, the program's status line shows the entry's long hint.
+  TCustomgxBarControl* root = this;
+  while (root->ParentBarControl()) root = root->ParentBarControl();
+  if (Application && root->links_ && root->links_->OwnerPopupMenu()) {
+    std::string hint;
+    if (control && control->Item() && (control->Enabled() || (manager_ && manager_->ShowHintForDisabledItems)))
+      hint = GetLongHint(control->Item()->Hint());
+    Application->SetHint(hint);
+  }
   SelectionChanged();
 }
 
@@ -414,7 +431,7 @@ void TCustomgxBarControl::Paint() {
   if (!links_) return;
   auto* toolbar = ToolbarOf(this);
   TgxPaintPlace place = ViewKind() == TgxBarViewKind::SubMenu ? TgxPaintPlace::Menu
-                        : IsVertical() ? (toolbar && toolbar->Bar() && toolbar->Bar()->RotateWhenVertical
+                        : IsVertical() ? (toolbar && toolbar->Bar() && toolbar->Bar()->RotateWhenVertical()
                                               ? TgxPaintPlace::RotatedToolbar
                                               : TgxPaintPlace::VerticalToolbar)
                                        : TgxPaintPlace::Toolbar;
@@ -640,12 +657,21 @@ void TCustomgxBarControl::ControlPressed(TgxBarItemControl* c) {
     auto* b = ButtonOf(c->Item());
     if (b && b->ButtonStyle() == TgxBarButtonStyle::bsDropDown && manager_) {
       const TRect& r = c->ItemLink()->ItemRect;
-      int arrow = ViewKind() == TgxBarViewKind::SubMenu ? 0 : manager_->SizeMetricsOf().ArrowWidth;
+      auto* menu = SubMenuOf(this);
+      int arrow = menu ? menu->SplitArrowWidth() : manager_->SizeMetricsOf().ArrowWidth;
       POINT pt;
       GetCursorPos(&pt);
       TPoint local = ScreenToClient({pt.x, pt.y});
       if (arrow && local.X >= r.Right - arrow) {
         TPoint at = ClientToScreen({r.Left, r.Bottom});
+        if (menu || IsVertical()) {
+          // Beside the entry, level with the window's outer edge.
+          RECT window;
+          GetWindowRect(Handle(), &window);
+          const TPoint origin = ClientToScreen({0, 0});
+          at = ClientToScreen({r.Right, r.Top});
+          at.Y -= origin.Y - window.top;
+        }
         bc->PressDropDown(at.X, at.Y);
         bc->DropDownPressed = false;
         RepaintControl(c);
@@ -699,6 +725,14 @@ bool TCustomgxBarControl::HandleKey(WORD key) {
     default: break;
   }
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+    // A shortened menu shows all its entries when the key belongs to one it leaves out.
+    if (auto* menu = SubMenuOf(this);
+        menu && menu->RecentItemsActive() && menu->HasHiddenItems() && links_->FindHiddenAccelerator(key, 0)) {
+      TWatch<TCustomgxBarControl> self(this);
+      menu->Expand();
+      if (!self || !links_) return true;
+      sel = selected_ ? selected_->ItemLink() : nullptr;
+    }
     TgxBarItemLink* match = links_->FindAccelerator(key, 0, sel);
     if (!match) return true;
     TgxBarItemLink* again = links_->FindAccelerator(key, 0, match);
@@ -873,6 +907,9 @@ TRect TgxDockControl::DockingZone() const {
 void TgxDockControl::RealignBars() {
   if (realigning_ || Destroying() || !manager_ || manager_->UpdateLock()) return;
   realigning_ = true;
+  // The dock lies above the form's other children (a pane under it would cover its bars).
+  if (!manager_->DesignMode() && HandleAllocated())
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   int available = Horizontal() ? ClientWidth() : ClientHeight();
   if (available <= 0 && Parent() && !Placeable()) available = Horizontal() ? Parent()->ClientWidth() : Parent()->ClientHeight();
   int across = 0;
@@ -886,8 +923,10 @@ void TgxDockControl::RealignBars() {
       TgxBar* model = c.Bar->Bar();
       b.WholeRow = model && model->WholeRow();
       b.MultiLine = model && model->MultiLine();
-      b.UseRestSpace = model && model->UseRestSpace;
-      b.HasMark = true;
+      b.UseRestSpace = model && model->UseRestSpace();
+      // Along a horizontal dock a single-line bar's minimum holds its mark already; others need the
+      // room when they are cut short.
+      b.HasMark = c.Bar->PermanentMark() || (Horizontal() && !b.MultiLine);
       TgxBarControl* bar = c.Bar;
       b.DepthFor = [bar](int length) { return bar->DepthFor(length); };
       bars.push_back(b);
@@ -907,10 +946,21 @@ void TgxDockControl::RealignBars() {
     across += depth;
   }
   int size = DepthFor(across);
+  const int oldSize = Horizontal() ? Height() : Width();
   if (Horizontal()) SetHeight(size);
   else SetWidth(size);
   realigning_ = false;
   Invalidate();
+  // The bars moved under an open menu chain of this manager: it closes (not the quick-customizing
+  // window's, nor one that holds the mouse).
+  if (size != oldSize) {
+    TCustomgxBarControl* root = AsBarControl(ActiveBarControl());
+    while (root && root->ParentBarControl()) root = root->ParentBarControl();
+    auto* rootBar = ToolbarOf(root);
+    if (rootBar && rootBar->Manager() == manager_ && !rootBar->QuickControl() &&
+        !(rootBar->HandleAllocated() && GetCapture() == rootBar->Handle()))
+      TCustomgxBarControl::CloseActiveChain();
+  }
 }
 
 // ---- Toolbar window ----
@@ -930,7 +980,7 @@ TgxBarControl::~TgxBarControl() {
 }
 
 bool TgxBarControl::PermanentMark() const {
-  return dock_ && bar_ && bar_->ShowMark && bar_->AllowQuickCustomizing() && manager_ &&
+  return dock_ && bar_ && bar_->ShowMark() && bar_->AllowQuickCustomizing() && manager_ &&
          manager_->Style() != TgxBarManagerStyle::bmsStandard;
 }
 
@@ -1302,6 +1352,19 @@ void TgxBarControl::Relayout() {
 
 void TgxBarControl::LayoutEntries() { TCustomgxBarControl::Relayout(); }
 
+void TgxBarControl::FrameChanged() {
+  if (destroying_) return;
+  if (HandleAllocated())
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Relayout();
+}
+
+void TgxBarControl::FontChanged() {
+  if (destroying_ || !manager_ || !bar_) return;
+  // The entries are measured anew (turned captions are as long as they are wide).
+  TakeFont(Font());
+}
+
 void TgxBarControl::CreateParams(TCreateParams& p) {
   TCustomgxBarControl::CreateParams(p);
   p.WinClassName = "GxBarControl";
@@ -1318,7 +1381,7 @@ std::vector<TgxBarEntry> TgxBarControl::MeasureEntries(bool vertical) {
   if (!links_) return out;
   HandleNeeded();
   Canvas().Font().Assign(Font());
-  bool rotated = vertical && bar_->RotateWhenVertical;
+  bool rotated = vertical && bar_->RotateWhenVertical();
   for (auto* l : links_->ShownLinks()) {
     TgxBarEntry e;
     if (l->Control()) {
@@ -1540,10 +1603,10 @@ int TgxDockedBarFrame::GripSize() const {
 
 bool TgxDockedBarFrame::InBottomDockWithoutBorder() const {
   return bar_.dock_ && bar_.bar_ && bar_.dock_->DockingStyle() == dsBottom &&
-         bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone;
+         bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone;
 }
 
-bool TgxDockedBarFrame::ShowsSizeGrip() const { return InBottomDockWithoutBorder() && bar_.bar_->SizeGrip; }
+bool TgxDockedBarFrame::ShowsSizeGrip() const { return InBottomDockWithoutBorder() && bar_.bar_->SizeGrip(); }
 
 TRect TgxDockedBarFrame::SizeGripRect() const {
   if (!ShowsSizeGrip()) return {};
@@ -1553,20 +1616,20 @@ TRect TgxDockedBarFrame::SizeGripRect() const {
 
 int TgxDockedBarFrame::BorderAlong() const {
   if (!bar_.dock_) return 0;
-  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return ShowsSizeGrip() ? GetSystemMetrics(SM_CXHSCROLL) : 0;
+  if (bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone) return ShowsSizeGrip() ? GetSystemMetrics(SM_CXHSCROLL) : 0;
   return 4 + GripSize();
 }
 
 int TgxDockedBarFrame::BorderAcross() const {
   if (!bar_.dock_) return 0;
-  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) return InBottomDockWithoutBorder() ? 2 : 0;
+  if (bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone) return InBottomDockWithoutBorder() ? 2 : 0;
   return 4;
 }
 
 void TgxDockedBarFrame::NCCalcSize(TMessage& m) {
   auto* r = reinterpret_cast<RECT*>(m.LParam);
   m.Result = 0;
-  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+  if (bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone) {
     if (InBottomDockWithoutBorder()) r->top += 2;
     if (ShowsSizeGrip()) r->right -= GetSystemMetrics(SM_CXHSCROLL);
     return;
@@ -1579,7 +1642,7 @@ void TgxDockedBarFrame::NCCalcSize(TMessage& m) {
 }
 
 void TgxDockedBarFrame::NCPaint(TMessage&) {
-  if (bar_.bar_->BorderStyle == TgxBarBorderStyle::bbsNone) {
+  if (bar_.bar_->BorderStyle() == TgxBarBorderStyle::bbsNone) {
     if (InBottomDockWithoutBorder()) PaintBottomStrip();
     return;
   }
@@ -1731,7 +1794,7 @@ bool TgxFloatingBarFrame::ShowsCloseButton() const {
 bool TgxFloatingBarFrame::ShowsMark() const {
   TgxBar* bar = bar_.bar_;
   TgxBarManager* manager = bar_.manager_;
-  return !bar_.dock_ && bar && bar->ShowMark && bar->AllowQuickCustomizing() && manager &&
+  return !bar_.dock_ && bar && bar->ShowMark() && bar->AllowQuickCustomizing() && manager &&
          manager->Style() != TgxBarManagerStyle::bmsStandard;
 }
 
@@ -2151,7 +2214,9 @@ bool TgxBarControl::HandleKey(WORD key) {
     CloseMenu();
     return true;
   }
-  if ((key == (vertical ? VK_RIGHT : VK_DOWN) || key == VK_RETURN) && IsSubItem(selected_)) {
+  // Enter, Up and Down (Right on a vertical bar) open the selected sub-item's menu.
+  const bool opens = key == VK_RETURN || (vertical ? key == VK_RIGHT : key == VK_DOWN || key == VK_UP);
+  if (opens && IsSubItem(selected_) && selected_->Enabled()) {
     auto* sub = static_cast<TgxBarSubItemControl*>(selected_);
     if (!sub->SubMenu) {
       sub->OpenedByKey = true;
@@ -2179,6 +2244,15 @@ void TgxBarControl::ControlPressed(TgxBarItemControl* control) {
 
 void TgxBarControl::ActivateFromKeyboard(TgxBarItemLink* select) {
   if (!links_) return;
+  if (!IsActive()) {
+    // Menu mode: whatever the mouse did in the form ends, the form comes to the front, and the
+    // window with the focus gets it back when the mode ends.
+    TCustomForm* form = manager_ ? manager_->OwnerForm() : nullptr;
+    if (form) form->SendCancelMode(nullptr);
+    menuModeFocus_ = GetFocus();
+    if (form && form->HandleAllocated() && !IsCustomizing())
+      SetWindowPos(form->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   SetActive(true);
   if (!select) select = links_->FirstSelectable();
   if (select && select->Control()) SelectByKey(select->Control());
@@ -2188,6 +2262,10 @@ void TgxBarControl::CloseMenu() {
   if (auto* sub = SubItemControlOf(selected_); sub && sub->SubMenu) sub->Close();
   SetActive(false);
   SetSelectedControl(nullptr);
+  const HWND focus = menuModeFocus_;
+  menuModeFocus_ = nullptr;
+  // Only while the program is the one in use.
+  if (focus && IsWindow(focus) && IsWindowVisible(focus) && GetActiveWindow() && GetFocus() != focus) ::SetFocus(focus);
 }
 
 // ---- Sub-menu delays: a sub-item the mouse rests on opens its menu after 400 ms, and the menu of

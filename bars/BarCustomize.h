@@ -121,6 +121,8 @@ public:
   void RefreshToolbars();
   void RefreshCommands();
   void RefreshOptions();
+  // The page on top, as the pages above.
+  void RefreshActivePage();
   void UpdateToolbarButtons();
   // The bar of the toolbar list's selected entry, or none.
   TgxBar* SelectedBar();

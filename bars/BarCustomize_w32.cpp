@@ -260,8 +260,8 @@ void TgxBarCommandsListBox::DrawItem(int index, TRect r, TOwnerDrawState state) 
       } catch (...) {
         // A broken glyph draws nothing.
       }
-    } else if (Manager->Images && item->ImageIndex() >= 0) {
-      DrawGlyph(canvas, g, Manager->Images, item->ImageIndex(), nullptr, Manager->ImageListBkColor, look);
+    } else if (Manager->Images() && item->ImageIndex() >= 0) {
+      DrawGlyph(canvas, g, Manager->Images(), item->ImageIndex(), nullptr, Manager->ImageListBkColor, look);
     }
   }
   TRect text{entry.Left + glyph + 4, entry.Top, entry.Right - 12, entry.Bottom};
@@ -493,8 +493,20 @@ void TgxBarCustomizingForm::WndProc(TMessage& m) {
     TCustomForm* form = manager_->OwnerForm();
     if (form->HandleAllocated() && reinterpret_cast<HWND>(m.LParam) != form->Handle())
       SendMessageA(form->Handle(), WM_NCACTIVATE, TRUE, 0);
+    // Back in the dialog, the page shows what changed meanwhile (unless a menu of the bars is open).
+    if (!ActiveBarControl()) RefreshActivePage();
   }
   TForm::WndProc(m);
+}
+
+void TgxBarCustomizingForm::RefreshActivePage() {
+  TTabSheet* page = Pages ? Pages->ActivePage() : nullptr;
+  if (!page || !manager_) return;
+  if (page == ToolbarsPage) RefreshToolbars();
+  else if (page == CommandsPage) RefreshCommands();
+  else if (page == OptionsPage) RefreshOptions();
+  else if (page == AllCommandsPage) RefreshAllCommands();
+  else if (page == GroupsPage) RefreshGroups();
 }
 
 void TgxBarCustomizingForm::HelpButtonChanged() {
@@ -517,6 +529,8 @@ void TgxBarCustomizingForm::HelpButtonChanged() {
 
 void TgxBarCustomizingForm::ShowHelp() {
   if (!manager_) return;
+  // The program's own handler takes the click; without one the manager's help context opens.
+  if (manager_->DoHelpButtonClick()) return;
   TPoint centre{HelpButton->Width() / 2, HelpButton->Height() / 2};
   if (HelpButton->HandleAllocated()) centre = HelpButton->ClientToScreen(centre);
   RequestBarHelp(manager_->HelpContext, false, centre);
@@ -532,7 +546,7 @@ void TgxBarCustomizingForm::RefreshToolbars() {
   ToolbarList->Items().Clear();
   for (int i = 0; i < manager_->Bars().Count(); ++i) {
     TgxBar* bar = manager_->Bars().Items(i);
-    if (bar->Hidden) continue;
+    if (bar->Hidden()) continue;
     ToolbarList->Items().AddObject(bar->Caption(), bar);
   }
   if (ToolbarList->Items().Count() > 0)
@@ -1022,8 +1036,11 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
   bool askName = false;
   add(2, TgxBarButtonStyle::bsDefault, [&askName] { askName = true; });
   links.Items(links.Count() - 1)->SetBeginGroup(true);
+  // The styles matter only to a button that has a glyph to show (its own, or an image of the list).
   auto* button = ButtonOf(linkItem);
-  bool styles = button != nullptr;
+  TCustomImageList* images = button ? m->ImagesFor(button->ImageIndex(), false) : nullptr;
+  bool styles = button && (!link->Glyph().empty() ||
+                           (images && button->ImageIndex() >= 0 && button->ImageIndex() < images->Count()));
   TgxBarPaintStyle current = styles ? link->PaintStyle() : TgxBarPaintStyle::psStandard;
   const TgxBarPaintStyle kStyles[] = {TgxBarPaintStyle::psStandard, TgxBarPaintStyle::psCaption,
                                       TgxBarPaintStyle::psCaptionInMenu, TgxBarPaintStyle::psCaptionGlyph};

@@ -224,8 +224,8 @@ void TfrmAddGroupItems::DrawEntry(int index, TRect r, TOwnerDrawState state) {
     } catch (...) {
       // A broken glyph leaves the area empty.
     }
-  } else if (manager_ && manager_->Images && item->ImageIndex() >= 0) {
-    DrawGlyph(canvas, glyph, manager_->Images, item->ImageIndex(), nullptr, manager_->ImageListBkColor,
+  } else if (manager_ && manager_->Images() && item->ImageIndex() >= 0) {
+    DrawGlyph(canvas, glyph, manager_->Images(), item->ImageIndex(), nullptr, manager_->ImageListBkColor,
               TgxGlyphLook{true, false, false, false});
   }
   canvas.Font().SetColor(member ? clBtnFace : selected ? clHighlightText : clWindowText);

@@ -12,15 +12,54 @@
 
 // ---- Action link: the item follows its action ----
 
-void TgxBarItemActionLink::SetCaption(const std::string& v) { client_.SetCaption(v); }
-void TgxBarItemActionLink::SetHint(const std::string& v) { client_.SetHint(v); }
-void TgxBarItemActionLink::SetChecked(bool v) {
-  if (auto* button = ButtonOf(&client_)) button->SetDown(v);
+// A value of the item follows the action only while it still is the action's: one the user or the
+// program gave the item on its own stays.
+TCustomAction* TgxBarItemActionLink::LinkedAction() const { return dynamic_cast<TCustomAction*>(Action()); }
+
+bool TgxBarItemActionLink::IsLinked(TValue value) const {
+  auto* a = LinkedAction();
+  if (!a) return false;
+  switch (value) {
+  case TValue::Caption: return client_.Caption() == a->Caption();
+  case TValue::Checked: {
+    auto* button = ButtonOf(&client_);
+    return button && button->Down() == a->Checked();
+  }
+  case TValue::Enabled: return client_.StoredEnabled() == a->Enabled();
+  case TValue::HelpContext: return client_.HelpContext == a->HelpContext;
+  case TValue::Hint:
+    // An action without a hint left the item the hint that follows its caption: that one is the
+    // action's too.
+    return client_.Hint() == a->Hint() ||
+           (a->Hint().empty() && TgxBarItem::GetShortHintText(client_.Hint()) == CleanCaption(client_.Caption()));
+  case TValue::ImageIndex: return client_.ImageIndex() == a->ImageIndex();
+  case TValue::ShortCut: return client_.ShortCut() == a->ShortCut();
+  case TValue::Visible: return client_.Visible() == ItemVisibleOf(a->Visible());
+  }
+  return false;
 }
-void TgxBarItemActionLink::SetEnabled(bool v) { client_.SetEnabled(v); }
-void TgxBarItemActionLink::SetVisible(bool v) { client_.SetVisible(ItemVisibleOf(v)); }
-void TgxBarItemActionLink::SetImageIndex(int v) { client_.SetImageIndex(v); }
-void TgxBarItemActionLink::SetShortCut(TShortCut v) { client_.SetShortCut(v); }
+
+void TgxBarItemActionLink::SetCaption(const std::string& v) {
+  if (IsLinked(TValue::Caption)) client_.SetCaption(v);
+}
+void TgxBarItemActionLink::SetHint(const std::string& v) {
+  if (IsLinked(TValue::Hint)) client_.SetHint(v);
+}
+void TgxBarItemActionLink::SetChecked(bool v) {
+  if (IsLinked(TValue::Checked)) ButtonOf(&client_)->SetDown(v);
+}
+void TgxBarItemActionLink::SetEnabled(bool v) {
+  if (IsLinked(TValue::Enabled)) client_.SetEnabled(v);
+}
+void TgxBarItemActionLink::SetVisible(bool v) {
+  if (IsLinked(TValue::Visible)) client_.SetVisible(ItemVisibleOf(v));
+}
+void TgxBarItemActionLink::SetImageIndex(int v) {
+  if (IsLinked(TValue::ImageIndex)) client_.SetImageIndex(v);
+}
+void TgxBarItemActionLink::SetShortCut(TShortCut v) {
+  if (IsLinked(TValue::ShortCut)) client_.SetShortCut(v);
+}
 
 // ---- TgxBarItem ----
 
@@ -66,30 +105,34 @@ void TgxBarItem::SetBarManager(TgxCustomBarManager* manager) {
   BarManagerChanged();
 }
 
-void TgxBarItem::SetAction(TBasicAction* action) {
+void TgxBarItem::SetAction(TBasicAction* action, bool keepOwnValues) {
   if (!action) {
     actionLink_.reset();
     return;
   }
   if (!actionLink_) actionLink_ = std::make_unique<TgxBarItemActionLink>(*this);
   actionLink_->SetAction(action);
-  ActionChange(action);
+  ActionChange(action, keepOwnValues || action->Loading());
   action->FreeNotification(this);
 }
 
-void TgxBarItem::ActionChange(TBasicAction* action) {
+void TgxBarItem::ActionChange(TBasicAction* action, bool checkDefaults) {
   auto* a = dynamic_cast<TCustomAction*>(action);
   if (!a) return;
-  SetCaption(a->Caption());
+  // While a form is read, the values it gave the item stay: the action fills in only the values
+  // still at their defaults.
+  if (!checkDefaults || caption_.empty()) SetCaption(a->Caption());
   // An action without a hint of its own keeps the hint that follows the caption: a toolbar button
   // would otherwise show no hint at all.
-  if (!a->Hint().empty() || GetShortHintText(hint_) != CleanCaption(caption_)) SetHint(a->Hint());
-  SetEnabled(a->Enabled());
-  SetVisible(ItemVisibleOf(a->Visible()));
-  SetImageIndex(a->ImageIndex());
-  SetShortCut(a->ShortCut());
-  HelpContext = a->HelpContext;
-  if (auto* button = ButtonOf(this)) button->SetDown(a->Checked());
+  if ((!checkDefaults || hint_.empty()) &&
+      (!a->Hint().empty() || GetShortHintText(hint_) != CleanCaption(caption_)))
+    SetHint(a->Hint());
+  if (!checkDefaults || enabled_) SetEnabled(a->Enabled());
+  if (!checkDefaults || visible_ == ivAlways) SetVisible(ItemVisibleOf(a->Visible()));
+  if (!checkDefaults || imageIndex_ == -1) SetImageIndex(a->ImageIndex());
+  if (!checkDefaults || shortCut_ == 0) SetShortCut(a->ShortCut());
+  if (!checkDefaults || HelpContext == 0) HelpContext = a->HelpContext;
+  if (auto* button = ButtonOf(this); button && (!checkDefaults || !button->Down())) button->SetDown(a->Checked());
 }
 
 void TgxBarItem::Notification(TComponent* component, TOperation operation) {
@@ -100,7 +143,7 @@ void TgxBarItem::Notification(TComponent* component, TOperation operation) {
 
 void TgxBarItem::Loaded() {
   TComponent::Loaded();
-  if (Action()) ActionChange(Action());
+  if (Action()) ActionChange(Action(), true);
 }
 
 void TgxBarItem::SetAlign(TgxBarItemAlign align) { align_ = align; }
@@ -109,6 +152,11 @@ template <class F>
 void TgxBarItem::ForEachControl(TgxBarUserDefines skipIf, F f) {
   for (auto* link : std::vector<TgxBarItemLink*>(links_))
     if (link->Control() && !(link->UserDefine() & skipIf)) f(*link->Control());
+}
+
+void TgxBarItem::SetName(const std::string& name) {
+  TComponent::SetName(name);
+  if (manager_ && manager_->IsCustomizing()) manager_->RefreshCustomizingForm();
 }
 
 void TgxBarItem::RefreshCustomizing() {
@@ -241,6 +289,19 @@ void TgxBarItem::DoClick() {
 bool TgxBarItem::AcceleratorEnabled(const TgxBarItemLink* link) const {
   (void)link;
   return Enabled();
+}
+
+void TgxBarItem::AssignTo(TCustomAction& action) const {
+  action.SetCaption(Caption());
+  if (const auto* button = dynamic_cast<const TgxBarButton*>(this)) action.SetChecked(button->Down());
+  action.SetEnabled(Enabled());
+  action.HelpContext = HelpContext;
+  action.SetHint(Hint());
+  action.SetImageIndex(ImageIndex());
+  action.SetShortCut(ShortCut());
+  if (Visible() == ivNever) action.SetVisible(false);
+  else if (Visible() == ivAlways) action.SetVisible(true);
+  action.OnExecute = OnClick;
 }
 
 void TgxBarItem::AddLink(TgxBarItemLink* link) {
@@ -390,6 +451,12 @@ bool TgxBarButton::AcceleratorEnabled(const TgxBarItemLink* link) const {
   TgxBarPaintStyle ps = link->PaintStyle();
   if (ps == TgxBarPaintStyle::psStandard && link->Glyph().empty() && ImageIndex() < 0) ps = TgxBarPaintStyle::psCaption;
   return ps == TgxBarPaintStyle::psCaption || ps == TgxBarPaintStyle::psCaptionGlyph;
+}
+
+bool TgxBarEdit::AcceleratorEnabled(const TgxBarItemLink* link) const {
+  if (!Enabled()) return false;
+  if (ShowCaption()) return true;
+  return !link || !link->Collection().OwnerBar();
 }
 
 void TgxBarButton::DropDown(int x, int y, int avoidWidth, int avoidHeight) {

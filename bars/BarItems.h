@@ -44,7 +44,12 @@ public:
   void SetImageIndex(int v) override;
   void SetShortCut(TShortCut v) override;
 
+  // Whether the item's value still is the action's (a stored form leaves such values to the action).
+  enum class TValue { Caption, Checked, Enabled, HelpContext, Hint, ImageIndex, ShortCut, Visible };
+  bool IsLinked(TValue value) const;
+
 private:
+  TCustomAction* LinkedAction() const;
   TgxBarItem& client_;
 };
 
@@ -59,6 +64,8 @@ public:
   explicit TgxBarItem(TComponent* owner);
   ~TgxBarItem() override;
   virtual const char* ClassName() const { return "TgxBarItem"; }
+  // An open customizing dialog shows the new name at once.
+  void SetName(const std::string& name) override;
   // The item as a sub-item (its own menu of links), or nil.
   virtual TCustomgxBarSubItem* AsSubItem() { return nullptr; }
   virtual const TCustomgxBarSubItem* AsSubItem() const { return nullptr; }
@@ -79,7 +86,8 @@ public:
   void SetBarManager(TgxCustomBarManager* manager);
 
   TBasicAction* Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
-  void SetAction(TBasicAction* action);
+  // keepOwnValues (a form just read): the action fills in only the values still at their defaults.
+  void SetAction(TBasicAction* action, bool keepOwnValues = false);
   TgxBarItemAlign Align() const { return align_; }
   void SetAlign(TgxBarItemAlign align);
   const std::string& Caption() const { return caption_; }
@@ -117,6 +125,8 @@ public:
   TgxBarItemLink* ClickItemLink = nullptr;
   // Visible given while a form is read; the manager applies it when loading ends.
   TgxBarItemVisible LoadedVisible = ivAlways;
+  // The action named in a form being read; the manager finds it on its form when loading ends.
+  std::string LoadedAction;
   // Whether the item is on its way out (controls check it before they repaint).
   bool ItemDestroying() const { return itemDestroying_; }
 
@@ -132,6 +142,10 @@ public:
   virtual void DoClick();
   // May the item be reached through its caption's accelerator from this link.
   virtual bool AcceleratorEnabled(const TgxBarItemLink* link) const;
+  // Hands the item's values to an action: caption, check state (buttons), effective enabled state,
+  // help context, hint, image, shortcut, visibility (ivInCustomizing leaves it) and the click
+  // handler as its OnExecute.
+  virtual void AssignTo(TCustomAction& action) const;
   // Called by the manager when a bar goes (sub-items detaching into it forget it).
   virtual void BarNotification(TOperation operation, TgxBar* bar) { (void)operation, (void)bar; }
   // Applies the streamed Visible when loading ends.
@@ -160,7 +174,8 @@ protected:
   friend class TgxBarItemActionLink;
   void AddLink(TgxBarItemLink* link);
   void RemoveLink(TgxBarItemLink* link);
-  virtual void ActionChange(TBasicAction* action);
+  // Takes the action's values; with checkDefaults only into values still at their defaults.
+  virtual void ActionChange(TBasicAction* action, bool checkDefaults);
   // Tells every control of every link (skipping links that override the attribute).
   template <class F>
   void ForEachControl(TgxBarUserDefines skipIf, F f);
@@ -169,6 +184,8 @@ protected:
   // Destroys every link (last first); the most derived destructor calls it first.
   void DestroyLinks();
   static std::string GetShortHintText(const std::string& hint);
+  // Whether a value (a TgxBarItemActionLink::TValue) is stored: not when the action supplies it.
+  bool StoredBesideAction(int value) const;
   bool itemDestroying_ = false;
 
 private:
@@ -210,6 +227,8 @@ public:
   TgxBarPaintStyle PaintStyle() const { return paintStyle_; }
   void SetPaintStyle(TgxBarPaintStyle style);
   bool UnclickAfterDoing = true;
+  // The drop-down menu named in a form being read; the manager finds it when loading ends.
+  std::string LoadedDropDownMenu;
 
   // A checked button toggles its Down state first.
   void Click() override;
@@ -289,6 +308,9 @@ public:
   // The caption beside the field on toolbars (always shown in menus).
   bool ShowCaption() const { return showCaption_; }
   void SetShowCaption(bool v);
+  // Its letter reaches it when enabled and its caption shows: in menus, or on a toolbar with
+  // ShowCaption.
+  bool AcceleratorEnabled(const TgxBarItemLink* link) const override;
 
 private:
   int maxLength_ = 0;

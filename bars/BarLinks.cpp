@@ -544,6 +544,16 @@ TgxBarItemLink* TgxBarItemLinks::FindAccelerator(unsigned short key, TShiftState
   int start = after ? ShownIndexOf(after) : -1;
   for (int k = 1; k <= n; ++k) {
     TgxBarItemLink* l = shown_[static_cast<size_t>(((start + k) % n + n) % n)];
+    // On a toolbar's window only the entries that fit count: the others are behind its mark.
+    if (ownerBar_ && barControl_ && l->ItemRect.IsEmpty()) continue;
+    if (l->item_ && l->item_->AcceleratorEnabled(l) && l->AcceleratorMatch(key, shift)) return l;
+  }
+  return nullptr;
+}
+
+TgxBarItemLink* TgxBarItemLinks::FindHiddenAccelerator(unsigned short key, TShiftState shift) const {
+  for (TgxBarItemLink* l : visibleLinks_) {
+    if (std::find(shown_.begin(), shown_.end(), l) != shown_.end()) continue;
     if (l->item_ && l->item_->AcceleratorEnabled(l) && l->AcceleratorMatch(key, shift)) return l;
   }
   return nullptr;

@@ -180,6 +180,8 @@ public:
   TgxBarItemLink* NextSelectable(const TgxBarItemLink* link, bool forward) const;
   // The link whose accelerator matches the key, searching after `after` and wrapping round.
   TgxBarItemLink* FindAccelerator(unsigned short key, TShiftState shift, const TgxBarItemLink* after) const;
+  // A visible link left out of the shown ones (a less-used entry of a shortened menu) with that key.
+  TgxBarItemLink* FindHiddenAccelerator(unsigned short key, TShiftState shift) const;
   // Offers a shortcut to the links (sub-menus and drop-down menus below them too); true when one
   // item took it.
   bool FindShortCut(TShortCut shortCut);

@@ -383,6 +383,12 @@ void TgxCustomBarManager::DoCloseButtonClick() {
   if (OnCloseButtonClick) OnCloseButtonClick(this);
 }
 
+bool TgxCustomBarManager::DoHelpButtonClick() {
+  if (!OnHelpButtonClick) return false;
+  OnHelpButtonClick(this);
+  return true;
+}
+
 void TgxCustomBarManager::SetShowShortCutInHint(bool v) {
   if (v == showShortCutInHint_) return;
   showShortCutInHint_ = v;
@@ -596,6 +602,7 @@ void TgxCustomBarManager::Loaded() {
   {
     TgxBarUpdateLock lock(this);
     for (auto* item : std::vector<TgxBarItem*>(items_)) item->ApplyLoadedVisible();
+    ResolveStoredReferences();
     for (int i = 0; i < bars_->Count(); ++i) {
       TgxBar* bar = bars_->Items(i);
       bar->ItemLinks().ApplyStoredState(true);
@@ -624,6 +631,11 @@ TgxBarUpdateLock::~TgxBarUpdateLock() {
 }
 
 // ---- Groups ----
+
+void TgxBarGroup::SetName(const std::string& name) {
+  TComponent::SetName(name);
+  if (manager_ && manager_->IsCustomizing()) manager_->RefreshCustomizingForm();
+}
 
 TgxBarGroup::TgxBarGroup(TComponent* owner, TgxCustomBarManager* manager) : TComponent(owner), manager_(nullptr) {
   SetBarManager(manager);

@@ -49,6 +49,8 @@ using TgxBarCanDockingEvent =
     std::function<void(TgxBar* Sender, TgxBarDockingStyle Style, TComponent* DockControl, bool& CanDocking)>;
 using TgxBarShowPopupEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItemLinks* PopupItemLinks)>;
 using TgxBarClickItemEvent = std::function<void(TgxCustomBarManager* Sender, TgxBarItem* ClickedItem)>;
+using TgxBarMenuMergeEvent =
+    std::function<void(TgxCustomBarManager* Sender, TgxCustomBarManager* ChildBarManager, bool AddItems)>;
 
 // Category names with the visibility of their items. Changing the list keeps every item's category
 // index right and marks the manager's design modified.
@@ -207,9 +209,13 @@ public:
   TgxBarCanDockingEvent OnDocking;
   TgxBarShowPopupEvent OnShowCustomizingPopup, OnShowToolbarsPopup;
   TgxBarClickItemEvent OnClickItem;
+  // Kept for forms that set it: the bars merge no menus of child forms, so it never fires.
+  TgxBarMenuMergeEvent OnMenuMerge;
 
   virtual void DoClickItem(TgxBarItem* item);
   void DoCloseButtonClick();
+  // Fires OnHelpButtonClick; false when no handler is set.
+  bool DoHelpButtonClick();
   // May the bar dock with this style at this dock control (nil: floating or an edge dock of the
   // form; isEdgeDock tells which).
   virtual bool CanDock(TgxBar* bar, TgxBarDockingStyle style, TComponent* dockControl, bool isEdgeDock);
@@ -219,6 +225,8 @@ public:
   virtual void HandleClickException();
   // The windows of the bars: rebuild after a change of metrics, repaint, relayout.
   virtual void RebuildBarControls() {}
+  // A dock control of this manager's form (edge or placed): the only kind a bar docks in.
+  virtual bool OwnsDockControl(const TComponent* control) const { return control != nullptr; }
   // Tells an open customizing dialog to refresh.
   virtual void RefreshCustomizingForm() {}
   // The open customizing dialog shows the item in its category (design mode: the item moved).
@@ -250,6 +258,8 @@ protected:
   void ReadState(TReader& Reader) override;
   // What a stored form names and the form has only now: the items of the links, the dock controls.
   void ResolveStoredForm();
+  // The items' actions and drop-down menus, once the items have their stored visibility.
+  void ResolveStoredReferences();
   void PublishProperties(TFiler& Filer) override;
   // The categories' visibility: "Categories.ItemsVisibles" and "Categories.Visibles".
   void DefineProperties(TFiler& Filer) override;
@@ -316,6 +326,8 @@ public:
   ~TgxBarGroup() override;
   TgxCustomBarManager* BarManager() const { return manager_; }
   int Index() const;
+  // An open customizing dialog shows the new name at once.
+  void SetName(const std::string& name) override;
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool v);
   TgxBarItemVisible Visible() const { return visible_; }

@@ -121,9 +121,9 @@ void PublishBar(TFiler& f, TgxBar& b) {
   f.Boolean("AllowQuickCustomizing", [&b] { return b.AllowQuickCustomizing(); },
             [&b](bool v) { b.SetAllowQuickCustomizing(v); }, !b.AllowQuickCustomizing());
   Flag(f, "AllowReset", b.AllowReset, true);
-  f.Ident("BorderStyle", BorderStyleIdents(), [&b] { return static_cast<int>(b.BorderStyle); },
-          [&b](int v) { b.BorderStyle = static_cast<TgxBarBorderStyle>(v); },
-          b.BorderStyle != TgxBarBorderStyle::bbsSingle);
+  f.Ident("BorderStyle", BorderStyleIdents(), [&b] { return static_cast<int>(b.BorderStyle()); },
+          [&b](int v) { b.SetBorderStyle(static_cast<TgxBarBorderStyle>(v)); },
+          b.BorderStyle() != TgxBarBorderStyle::bbsSingle);
   f.String("Caption", [&b] { return b.Caption(); }, [&b](const std::string& v) { b.SetCaption(v); },
            !b.Caption().empty());
   f.String("DockControl", [&b] { return DockName(b.DockControl()); },
@@ -145,7 +145,7 @@ void PublishBar(TFiler& f, TgxBar& b) {
             [&b](int v) { b.FloatClientWidth = v < 0 ? 0 : v; }, b.FloatClientWidth != 0);
   f.Integer("FloatClientHeight", [&b] { return b.FloatClientHeight; },
             [&b](int v) { b.FloatClientHeight = v < 0 ? 0 : v; }, b.FloatClientHeight != 0);
-  Flag(f, "Hidden", b.Hidden, false);
+  f.Boolean("Hidden", [&b] { return b.Hidden(); }, [&b](bool v) { b.SetHidden(v); }, b.Hidden() != false);
   f.Boolean("IsMainMenu", [&b] { return b.IsMainMenu(); }, [&b](bool v) { b.SetIsMainMenu(v); }, b.IsMainMenu());
   PublishLinks(f, b.ItemLinks());
   f.Boolean("MultiLine", [&b] { return b.MultiLine(); }, [&b](bool v) { b.SetMultiLine(v); }, b.MultiLine());
@@ -153,15 +153,15 @@ void PublishBar(TFiler& f, TgxBar& b) {
   f.SetOf("NotDocking", DockingStyleIdents(), [&b] { return b.NotDocking; }, [&b](unsigned v) { b.NotDocking = v; },
           b.NotDocking != 0);
   f.Boolean("OneOnRow", [&b] { return b.OneOnRow; }, [&b](bool v) { b.OneOnRow = v; }, true);
-  Flag(f, "RotateWhenVertical", b.RotateWhenVertical, true);
+  f.Boolean("RotateWhenVertical", [&b] { return b.RotateWhenVertical(); }, [&b](bool v) { b.SetRotateWhenVertical(v); }, b.RotateWhenVertical() != true);
   f.Integer("Row", [&b] { return b.Row(); }, [&b](int v) { b.SetRow(v); }, true);
-  Flag(f, "ShowMark", b.ShowMark, true);
-  Flag(f, "SizeGrip", b.SizeGrip, true);
+  f.Boolean("ShowMark", [&b] { return b.ShowMark(); }, [&b](bool v) { b.SetShowMark(v); }, b.ShowMark() != true);
+  f.Boolean("SizeGrip", [&b] { return b.SizeGrip(); }, [&b](bool v) { b.SetSizeGrip(v); }, b.SizeGrip() != true);
   Flag(f, "UseOwnFont", b.UseOwnFont, false);
   if (TgxCustomBarManager* m = b.BarManager()) m->PublishBarFont(f, b);
   f.Boolean("UseRecentItems", [&b] { return b.UseRecentItems(); }, [&b](bool v) { b.SetUseRecentItems(v); },
             !b.UseRecentItems());
-  Flag(f, "UseRestSpace", b.UseRestSpace, false);
+  f.Boolean("UseRestSpace", [&b] { return b.UseRestSpace(); }, [&b](bool v) { b.SetUseRestSpace(v); }, b.UseRestSpace() != false);
   // Kept while the form is read; the manager applies it when loading ends.
   f.Boolean("Visible", [&b] { return b.Visible(); }, [&b](bool v) { b.SetVisible(v); }, true);
   f.Boolean("WholeRow", [&b] { return b.WholeRow(); }, [&b](bool v) { b.SetWholeRow(v); }, true);
@@ -192,23 +192,37 @@ void TgxBarItem::SetParentComponent(TComponent* Value) {
   if (auto* manager = dynamic_cast<TgxCustomBarManager*>(Value)) SetBarManager(manager);
 }
 
+// A value that the item's action supplies is left to the action.
+bool TgxBarItem::StoredBesideAction(int value) const {
+  return !actionLink_ || !actionLink_->IsLinked(static_cast<TgxBarItemActionLink::TValue>(value));
+}
+
 void TgxBarItem::PublishProperties(TFiler& Filer) {
+  using V = TgxBarItemActionLink::TValue;
+  auto own = [this](V v) { return StoredBesideAction(static_cast<int>(v)); };
   TComponent::PublishProperties(Filer);
+  Filer.String("Action", [this] { return Action() ? Action()->Name() : std::string(); },
+               [this](const std::string& v) { LoadedAction = v; }, Action() && !Action()->Name().empty());
   Filer.Ident("Align", ItemAlignIdents(), [this] { return static_cast<int>(Align()); },
               [this](int v) { SetAlign(static_cast<TgxBarItemAlign>(v)); }, Align() != TgxBarItemAlign::iaLeft);
   Filer.String("Caption", [this] { return Caption(); }, [this](const std::string& v) { SetCaption(v); },
-               !Caption().empty());
+               !Caption().empty() && own(V::Caption));
   Filer.Integer("Category", [this] { return Category(); }, [this](int v) { SetCategory(v); }, true);
   Filer.String("Description", [this] { return Description(); }, [this](const std::string& v) { SetDescription(v); },
                !Description().empty());
-  Filer.Boolean("Enabled", [this] { return StoredEnabled(); }, [this](bool v) { SetEnabled(v); }, !StoredEnabled());
-  Filer.Integer("HelpContext", [this] { return HelpContext; }, [this](int v) { HelpContext = v; }, HelpContext != 0);
-  Filer.String("Hint", [this] { return Hint(); }, [this](const std::string& v) { SetHint(v); }, !Hint().empty());
-  Filer.Integer("ImageIndex", [this] { return ImageIndex(); }, [this](int v) { SetImageIndex(v); }, ImageIndex() != -1);
+  Filer.Boolean("Enabled", [this] { return StoredEnabled(); }, [this](bool v) { SetEnabled(v); },
+                !StoredEnabled() && own(V::Enabled));
+  Filer.Integer("HelpContext", [this] { return HelpContext; }, [this](int v) { HelpContext = v; },
+                HelpContext != 0 && own(V::HelpContext));
+  Filer.String("Hint", [this] { return Hint(); }, [this](const std::string& v) { SetHint(v); },
+               !Hint().empty() && own(V::Hint));
+  Filer.Integer("ImageIndex", [this] { return ImageIndex(); }, [this](int v) { SetImageIndex(v); },
+                ImageIndex() != -1 && own(V::ImageIndex));
   Filer.Integer("ShortCut", [this] { return static_cast<int>(ShortCut()); },
-                [this](int v) { SetShortCut(static_cast<TShortCut>(v)); }, ShortCut() != 0);
+                [this](int v) { SetShortCut(static_cast<TShortCut>(v)); }, ShortCut() != 0 && own(V::ShortCut));
   Filer.Ident("Visible", ItemVisibleIdents(), [this] { return static_cast<int>(Visible()); },
-              [this](int v) { SetVisible(static_cast<TgxBarItemVisible>(v)); }, Visible() != ivAlways);
+              [this](int v) { SetVisible(static_cast<TgxBarItemVisible>(v)); },
+              Visible() != ivAlways && own(V::Visible));
   Filer.Bytes("Glyph", [this] { return Glyph(); }, [this](const std::string& v) { SetGlyph(v); }, !Glyph().empty());
 }
 
@@ -220,9 +234,13 @@ void TgxBarButton::PublishProperties(TFiler& Filer) {
               ButtonStyle() != TgxBarButtonStyle::bsDefault);
   Flag(Filer, "CloseSubMenuOnClick", CloseSubMenuOnClick, true);
   Filer.Integer("GroupIndex", [this] { return GroupIndex(); }, [this](int v) { SetGroupIndex(v); }, GroupIndex() != 0);
-  Filer.Boolean("Down", [this] { return Down(); }, [this](bool v) { SetDown(v); }, Down());
+  Filer.Boolean("Down", [this] { return Down(); }, [this](bool v) { SetDown(v); },
+                Down() && StoredBesideAction(static_cast<int>(TgxBarItemActionLink::TValue::Checked)));
   Filer.Boolean("DropDownEnabled", [this] { return DropDownEnabled(); }, [this](bool v) { SetDropDownEnabled(v); },
                 !DropDownEnabled());
+  Filer.String("DropDownMenu", [this] { return DropDownMenu() ? DropDownMenu()->Name() : std::string(); },
+               [this](const std::string& v) { LoadedDropDownMenu = v; },
+               DropDownMenu() && !DropDownMenu()->Name().empty());
   Filer.Boolean("Lowered", [this] { return Lowered(); }, [this](bool v) { SetLowered(v); }, Lowered());
   Filer.Ident("PaintStyle", PaintStyleIdents(), [this] { return static_cast<int>(PaintStyle()); },
               [this](int v) { SetPaintStyle(static_cast<TgxBarPaintStyle>(v)); },
@@ -398,6 +416,22 @@ void TgxCustomBarManager::ResolveStoredForm() {
   }
   for (TgxBarItem* item : std::vector<TgxBarItem*>(items_))
     if (auto* sub = SubItemOf(item)) sub->ItemLinks().ResolveStoredLinks();
+}
+
+void TgxCustomBarManager::ResolveStoredReferences() {
+  // The items' actions and drop-down menus are components of the form, found by name; a name no
+  // longer there leaves the item without one. The values the form gave an item stay.
+  TComponent* form = Owner();
+  auto named = [form](std::string& name) -> TComponent* {
+    const std::string n = std::move(name);
+    name.clear();
+    return form && !n.empty() ? form->FindComponent(n) : nullptr;
+  };
+  for (TgxBarItem* item : std::vector<TgxBarItem*>(items_)) {
+    if (auto* action = dynamic_cast<TBasicAction*>(named(item->LoadedAction))) item->SetAction(action, true);
+    if (auto* button = ButtonOf(item))
+      if (auto* menu = dynamic_cast<TgxBarPopupMenu*>(named(button->LoadedDropDownMenu))) button->SetDropDownMenu(menu);
+  }
   for (TgxBarPopupMenu* menu : std::vector<TgxBarPopupMenu*>(popupMenus_)) menu->ItemLinks().ResolveStoredLinks();
 }
 

@@ -1,10 +1,13 @@
 // The windowed manager in stored forms: its looks and the sizes of the form's edge docks.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "bars/BarControls.h"
 #include "bars/BarDockControl.h"
 #include "bars/BarManagerWin.h"
+#include "bars/Bars.h"
+#include "classlib/Exception.h"
 #include "classlib/Filer.h"
 
 void RegisterBarManagerClass() {
@@ -47,7 +50,71 @@ void TgxBarManager::PublishProperties(TFiler& Filer) {
   Filer.Boolean("Scaled", [this] { return Scaled(); }, [this](bool v) { SetScaled(v); }, !Scaled());
   Filer.Boolean("ShowHelpButton", [this] { return ShowHelpButton(); }, [this](bool v) { SetShowHelpButton(v); },
                 ShowHelpButton());
+  // The font of a manager that does not follow the system's menu font (reading it turns that off).
+  PublishFont(Filer, font_, !UseSystemFont());
   Filer.Boolean("UseSystemFont", [this] { return UseSystemFont(); }, [this](bool v) { SetUseSystemFont(v); }, true);
+  Filer.Bytes(
+      "HelpButtonGlyph", [this] { return helpButtonGlyph_.SaveToString(); },
+      [this](const std::string& v) {
+        // A glyph that is no bitmap is left out.
+        TBitmap glyph;
+        try {
+          glyph.LoadFromString(v);
+        } catch (const Exception&) {
+          return;
+        }
+        SetHelpButtonGlyph(glyph);
+      },
+      !helpButtonGlyph_.Empty());
+  // The image lists are the form's: kept by name.
+  auto nameOf = [](const TComponent* c) { return c ? c->Name() : std::string(); };
+  Filer.String("HotImages", [this, nameOf] { return nameOf(hotImages_); },
+               [this](const std::string& v) { storedNames_.HotImages = v; }, !nameOf(hotImages_).empty());
+  Filer.String("Images", [this, nameOf] { return nameOf(images_); },
+               [this](const std::string& v) { storedNames_.Images = v; }, !nameOf(images_).empty());
+  Filer.String("LargeImages", [this, nameOf] { return nameOf(largeImages_); },
+               [this](const std::string& v) { storedNames_.LargeImages = v; }, !nameOf(largeImages_).empty());
+  // The popup-menu links, each with the names of its control and its menu.
+  auto publishLink = [](TFiler& item, std::string& control, std::string& menu) {
+    item.String("Control", [&control] { return control; }, [&control](const std::string& v) { control = v; },
+                !control.empty());
+    item.String("PopupMenu", [&menu] { return menu; }, [&menu](const std::string& v) { menu = v; }, !menu.empty());
+  };
+  auto written = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+  for (const auto& link : popupMenuLinks_) written->emplace_back(nameOf(link->Control()), nameOf(link->PopupMenu()));
+  Filer.Collection(
+      "PopupMenuLinks", static_cast<int>(written->size()),
+      [written, publishLink](int i, TFiler& item) {
+        auto& entry = (*written)[static_cast<size_t>(i)];
+        publishLink(item, entry.first, entry.second);
+      },
+      [this] {
+        storedNames_.HasPopupMenuLinks = true;
+        storedNames_.PopupMenuLinks.clear();
+      },
+      [this, publishLink](TFiler& item) {
+        auto& entry = storedNames_.PopupMenuLinks.emplace_back();
+        publishLink(item, entry.first, entry.second);
+      },
+      !written->empty());
+}
+
+void TgxBarManager::ResolveStoredNames() {
+  TStoredNames names = std::move(storedNames_);
+  storedNames_ = {};
+  TComponent* form = Owner();
+  auto find = [form](const std::string& name) { return form && !name.empty() ? form->FindComponent(name) : nullptr; };
+  // A name no longer on the form leaves the list as it was.
+  if (auto* list = dynamic_cast<TCustomImageList*>(find(names.Images))) SetImages(list);
+  if (auto* list = dynamic_cast<TCustomImageList*>(find(names.HotImages))) SetHotImages(list);
+  if (auto* list = dynamic_cast<TCustomImageList*>(find(names.LargeImages))) SetLargeImages(list);
+  if (!names.HasPopupMenuLinks) return;
+  popupMenuLinks_.clear();
+  for (const auto& [control, menu] : names.PopupMenuLinks) {
+    TgxBarPopupMenuLink* link = AddPopupMenuLink();
+    link->SetControl(dynamic_cast<TWinControl*>(find(control)));
+    link->SetPopupMenu(dynamic_cast<TgxBarPopupMenu*>(find(menu)));
+  }
 }
 
 void TgxBarManager::DefineProperties(TFiler& Filer) {

@@ -119,9 +119,17 @@ public:
   // Re-reads the system menu font.
   void SystemFontChanged();
 
-  TCustomImageList* Images = nullptr;
-  TCustomImageList* HotImages = nullptr;
-  TCustomImageList* LargeImages = nullptr;
+  // The item images (16 pixels), those shown under the mouse, and those of the large-icon mode. A
+  // change of a list, or of what it holds, re-lays out and repaints every item that draws from it.
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* list);
+  TCustomImageList* HotImages() const { return hotImages_; }
+  void SetHotImages(TCustomImageList* list);
+  TCustomImageList* LargeImages() const { return largeImages_; }
+  void SetLargeImages(TCustomImageList* list);
+  // The list a glyph is drawn from: the large images in large-icon mode, the hot images for a
+  // control under the mouse; each only when it holds the index, else the plain images.
+  TCustomImageList* ImagesFor(int imageIndex, bool hot) const;
   TColor ImageListBkColor = clFuchsia;
 
   TkqxPaintSubMenuItemEvent OnPaintSubMenuItem;
@@ -149,6 +157,7 @@ public:
   void AddPlaceableDock(TgxDockControl* dock);
   // Every dock: the edge docks made so far, then the placeable ones.
   std::vector<TgxDockControl*> AllDocks() const;
+  bool OwnsDockControl(const TComponent* control) const override;
   // The dock a bar goes into: its DockControl when that is a dock of this manager, else the edge
   // dock of its DockingStyle.
   TgxDockControl* DockOf(const TgxBar* bar);
@@ -224,6 +233,12 @@ protected:
   void DefineProperties(TFiler& Filer) override;
 
 private:
+  enum class TgxImageListKind { ikImages, ikHot, ikLarge };
+  void SetImageList(TCustomImageList*& slot, TChangeLink& link, TCustomImageList* list, TgxImageListKind kind);
+  void ImageListChanged(TgxImageListKind kind);
+  TCustomImageList *images_ = nullptr, *hotImages_ = nullptr, *largeImages_ = nullptr;
+  TChangeLink imagesLink_, hotImagesLink_, largeImagesLink_;
+
   // One handler per owner-form message that needs more than a line.
   void OwnerPosChanging(const WINDOWPOS& pos);
   void OwnerPosChanged(const WINDOWPOS& pos);
@@ -253,6 +268,14 @@ private:
   // again): shown again, last first, when the new window is made.
   std::vector<TgxBar*> hiddenWithWindow_;
   std::vector<std::unique_ptr<TgxBarPopupMenuLink>> popupMenuLinks_;
+  // What a form being read names: the image lists and the controls and menus of the popup-menu
+  // links, found on the form when it has been read.
+  struct TStoredNames {
+    std::string Images, HotImages, LargeImages;
+    bool HasPopupMenuLinks = false;
+    std::vector<std::pair<std::string, std::string>> PopupMenuLinks;  // control, popup menu
+  } storedNames_;
+  void ResolveStoredNames();
   static TComponent* CheckedOwner(TComponent* owner);
   void MakeBrushes();
   void FreeBrushes();

@@ -164,6 +164,9 @@ TgxBarManager::TgxBarManager(TComponent* owner) : TgxCustomBarManager(CheckedOwn
     gSharedHintWindow = hintWindow_;
   }
   font_.OnChange = [this](TObject*) { FontChanged(); };
+  imagesLink_.OnChange = [this](TObject*) { ImageListChanged(TgxImageListKind::ikImages); };
+  hotImagesLink_.OnChange = [this](TObject*) { ImageListChanged(TgxImageListKind::ikHot); };
+  largeImagesLink_.OnChange = [this](TObject*) { ImageListChanged(TgxImageListKind::ikLarge); };
   MakeBrushes();
   SetUseSystemFont(true);
 }
@@ -192,6 +195,59 @@ TgxBarManager::~TgxBarManager() {
   RemoveBarHooks(this);
   FreeBrushes();
   if (captionFont_) DeleteObject(captionFont_);
+}
+
+void TgxBarManager::SetImages(TCustomImageList* list) {
+  SetImageList(images_, imagesLink_, list, TgxImageListKind::ikImages);
+}
+void TgxBarManager::SetHotImages(TCustomImageList* list) {
+  SetImageList(hotImages_, hotImagesLink_, list, TgxImageListKind::ikHot);
+}
+void TgxBarManager::SetLargeImages(TCustomImageList* list) {
+  SetImageList(largeImages_, largeImagesLink_, list, TgxImageListKind::ikLarge);
+}
+
+void TgxBarManager::SetImageList(TCustomImageList*& slot, TChangeLink& link, TCustomImageList* list,
+                                 TgxImageListKind kind) {
+  if (slot == list) return;
+  if (slot) {
+    slot->UnRegisterChanges(&link);
+    slot->RemoveFreeNotification(this);
+  }
+  slot = list;
+  if (slot) {
+    slot->RegisterChanges(&link);
+    slot->FreeNotification(this);
+  }
+  ImageListChanged(kind);
+}
+
+// Items drawn from the list take its new images: a button that gains or loses its glyph is laid out
+// again (a toolbar button without one shows its caption), the others repaint.
+void TgxBarManager::ImageListChanged(TgxImageListKind kind) {
+  if (Loading() || Destroying() || ManagerDestroying() || (ownerForm_ && ownerForm_->Destroying())) return;
+  if (kind == TgxImageListKind::ikLarge && !LargeIcons()) return;
+  const bool wasLocked = UpdateLock();
+  SetUpdateLock(true);
+  for (int i = 0; i < ItemCount(); ++i)
+    if (TgxBarItem* item = Items(i); item && item->ImageIndex() >= 0) item->GlyphChanged();
+  SetUpdateLock(wasLocked);
+}
+
+bool TgxBarManager::OwnsDockControl(const TComponent* control) const {
+  if (!control) return false;
+  for (TgxDockControl* dock : AllDocks())
+    if (dock == control) return true;
+  return false;
+}
+
+TCustomImageList* TgxBarManager::ImagesFor(int imageIndex, bool hot) const {
+  auto holds = [imageIndex](const TCustomImageList* list) {
+    return list && imageIndex >= 0 && imageIndex < list->Count();
+  };
+  if (LargeIcons() && holds(largeImages_)) return largeImages_;
+  if (hot && holds(hotImages_)) return hotImages_;
+  return images_;
 }
 
 void TgxBarManager::HandleClickException() { Application->HandleException(this); }
@@ -275,6 +331,8 @@ std::string TgxBarManager::HintTextFor(const TgxBarItemControl* control) const {
   std::string hint = item->Hint();
   size_t bar = hint.find('|');
   if (bar != std::string::npos) hint.erase(bar);
+  // The item's action may change the text or refuse it.
+  if (auto* action = dynamic_cast<TCustomAction*>(item->Action()); action && !action->DoHint(hint)) return {};
   if (hint.empty() || !(item->Enabled() || ShowHintForDisabledItems)) return {};
   if (ShowShortCutInHint() && item->ShortCut()) {
     std::string sc = ShortCutToText(item->ShortCut());
@@ -342,20 +400,41 @@ void TgxBarManager::UpdateLockChanged(bool lock) {
 }
 
 void TgxBarManager::KeepFloatingBarsOnScreen() {
+  // The work area of the monitor that holds the form's centre (the primary one when it is off
+  // every screen).
+  TPoint centre{0, 0};
+  if (ownerForm_) {
+    TRect f = ownerForm_->BoundsRect();
+    if (ownerForm_->HandleAllocated()) {
+      RECT r;
+      GetWindowRect(ownerForm_->Handle(), &r);
+      f = Rect(r.left, r.top, r.right, r.bottom);
+    }
+    centre = {(f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2};
+  }
+  const TRect work = GetWorkArea(centre);
   for (int i = 0; i < Bars().Count(); ++i) {
-    auto* c = ToolbarOf(Bars().Items(i)->Control());
-    if (!c || c->Dock() || !c->HandleAllocated()) continue;
-    RECT r;
-    GetWindowRect(c->Handle(), &r);
-    // The work area of the monitor nearest to the bar (the primary one when it is off every screen).
-    TRect work = GetWorkArea({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    int w = r.right - r.left, h = r.bottom - r.top;
-    int left = std::max(std::min(static_cast<int>(r.left), work.Right - w), work.Left);
-    int top = std::max(std::min(static_cast<int>(r.top), work.Bottom - h), work.Top);
-    if (left == r.left && top == r.top) continue;
-    SetWindowPos(c->Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Bars().Items(i)->FloatLeft = left;
-    Bars().Items(i)->FloatTop = top;
+    TgxBar* bar = Bars().Items(i);
+    auto* c = ToolbarOf(bar->Control());
+    const bool windowed = c && c->HandleAllocated();
+    // A bar without a window keeps its float position for the next time it shows.
+    if (windowed ? c->Dock() != nullptr : bar->DockingStyle() != dsNone) continue;
+    TRect r = Bounds(bar->FloatLeft, bar->FloatTop, bar->FloatClientWidth, bar->FloatClientHeight);
+    if (windowed) {
+      RECT w;
+      GetWindowRect(c->Handle(), &w);
+      r = Rect(w.left, w.top, w.right, w.bottom);
+    }
+    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+    int left = r.Left, top = r.Top;
+    if (top + h > work.Bottom) top = work.Bottom - h;
+    if (top < work.Top) top = work.Top;
+    if (left + w > work.Right) left = work.Right - w;
+    if (left < work.Left) left = work.Left;
+    if (left == r.Left && top == r.Top) continue;
+    if (windowed) SetWindowPos(c->Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    bar->FloatLeft = left;
+    bar->FloatTop = top;
   }
 }
 
@@ -368,7 +447,7 @@ void TgxBarManager::ShowToolbarsPopup(TPoint at) {
   links.Temporary = true;
   for (int i = 0; i < Bars().Count(); ++i) {
     TgxBar* bar = Bars().Items(i);
-    if (bar->Hidden) continue;
+    if (bar->Hidden()) continue;
     auto* b = new TgxBarButton(ownerForm_);
     b->SetBarManager(this);
     AddTemporaryItem(b);
@@ -491,9 +570,9 @@ void TgxBarManager::Notification(TComponent* component, TOperation operation) {
   TgxCustomBarManager::Notification(component, operation);
   if (operation != TOperation::opRemove) return;
   // An image list that goes is no longer drawn from.
-  if (component == Images) Images = nullptr;
-  if (component == HotImages) HotImages = nullptr;
-  if (component == LargeImages) LargeImages = nullptr;
+  if (component == images_) SetImages(nullptr);
+  if (component == hotImages_) SetHotImages(nullptr);
+  if (component == largeImages_) SetLargeImages(nullptr);
   for (auto& link : popupMenuLinks_) {
     if (link->control_ == component) link->control_ = nullptr;
     if (link->popupMenu_ == component) link->popupMenu_ = nullptr;
@@ -795,6 +874,8 @@ bool TgxBarManager::InMenuWindow(HWND window) const {
 }
 
 void TgxBarManager::Loaded() {
+  // The image lists first: the bars laid out when loading ends take their glyphs.
+  ResolveStoredNames();
   TgxCustomBarManager::Loaded();
   LoadLayout();
 }

@@ -277,8 +277,15 @@ void ToggleBarDocking(TgxBarControl* c) {
   if (!m->CanDock(bar, dock ? dock->DockingStyle() : style, dock, !dock)) return;
   if (!dock) dock = m->EdgeDock(style);
   if (!dock) return;
-  // Docked this way it takes a row of its own at the end.
-  bar->OneOnRow = true;
-  c->DockIn(dock, dock->RowCount(), true, 0);
+  if (never) {
+    // Docked for the first time it takes a row of its own at the end.
+    bar->OneOnRow = true;
+    c->DockIn(dock, dock->RowCount(), true, 0);
+  } else {
+    // Back on the row it was on, where it stood along it (a row of its own again when it had one).
+    const int row = std::min(bar->Row(), dock->RowCount());
+    const bool across = dock->DockingStyle() == dsLeft || dock->DockingStyle() == dsRight;
+    c->DockIn(dock, row, bar->OneOnRow || row == dock->RowCount(), across ? bar->DockedTop() : bar->DockedLeft());
+  }
   RecordPosition(c);
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "bars/BarControls.h"
 #include "bars/BarDraw.h"
 #include "bars/BarEditControls.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
+#include "bars/BarViews.h"
 #include "classlib/Menus.h"
 #include "classlib/WinGuards.h"
 
@@ -20,7 +22,8 @@ TgxBarManager* BarPaintManagerOf(TgxBarItemControl& c) {
 bool HasGlyph(TgxBarItemControl& c) {
   TgxBarManager* m = BarPaintManagerOf(c);
   if (c.ItemLink() && !c.ItemLink()->Glyph().empty()) return true;
-  return m && m->Images && c.ImageIndex() >= 0 && c.ImageIndex() < m->Images->Count();
+  TCustomImageList* images = m ? m->ImagesFor(c.ImageIndex(), false) : nullptr;
+  return images && c.ImageIndex() >= 0 && c.ImageIndex() < images->Count();
 }
 
 // The effective paint style on a toolbar: a standard button without a glyph shows its caption.
@@ -31,7 +34,9 @@ TgxBarPaintStyle PaintStyleOf(TgxBarItemControl& c, TgxPaintPlace place) {
   return ps;
 }
 
-void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, bool enabled, bool pressed) {
+// hot: the control is under the mouse (drawn from the hot images where they hold its image).
+void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, bool enabled, bool pressed,
+                      bool hot = false) {
   TgxBarManager* m = BarPaintManagerOf(c);
   int size = m ? m->SizeMetricsOf().GlyphSize : 16;
   TRect g = Bounds(r.Left + (r.Width() - size) / 2, r.Top + (r.Height() - size) / 2, size, size);
@@ -46,8 +51,8 @@ void DrawControlGlyph(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, boo
       return;  // a broken glyph draws nothing
     }
     DrawGlyph(canvas, g, nullptr, -1, &bmp, bmp.EffectiveTransparentColor(), look);
-  } else if (m && m->Images) {
-    DrawGlyph(canvas, g, m->Images, c.ImageIndex(), nullptr, m->ImageListBkColor, look);
+  } else if (TCustomImageList* images = m ? m->ImagesFor(c.ImageIndex(), hot && enabled) : nullptr) {
+    DrawGlyph(canvas, g, images, c.ImageIndex(), nullptr, m->ImageListBkColor, look);
   }
 }
 
@@ -119,7 +124,7 @@ void DrawMenuEntry(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxPai
       }
     }
   }
-  if (HasGlyph(c)) DrawControlGlyph(canvas, c, glyphRect, enabled, false);
+  if (HasGlyph(c)) DrawControlGlyph(canvas, c, glyphRect, enabled, false, hot);
   TRect text = Rect(r.Left + glyphColumn + 3, r.Top, r.Right - glyphColumn, r.Bottom);
   TColor colour = hot ? clHighlightText : clMenuText;
   DrawText(canvas, caption, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled || hot, enabled ? colour : clGrayText);
@@ -172,12 +177,15 @@ TSize MeasureItemControl(TCanvas& canvas, TgxBarItemControl& c, TgxPaintPlace pl
   if (place == TgxPaintPlace::Menu) {
     int w = textWidth + 2 * glyphColumn + 6 + c.CheckAreaWidth();
     if (c.ShortCut()) w += canvas.TextWidth(ShortCutToText(c.ShortCut())) + glyphColumn - 6;
+    // The flat main-menu look draws its entries with more room at the right.
+    TgxBarSubMenuControl* menu = c.ItemLink() ? SubMenuOf(c.ItemLink()->Collection().BarControl()) : nullptr;
+    if (menu && menu->FlatLook()) w += 9;
     return {w, std::max(itemHeight, glyphColumn)};
   }
   int fontPoints = std::max(1, canvas.Font().Size());
   int w = sm.ButtonWidth, h = sm.ButtonHeight;
   switch (PaintStyleOf(c, place)) {
-    case TgxBarPaintStyle::psCaption: w = textWidth + fontPoints * 2; break;
+    case TgxBarPaintStyle::psCaption: w = textWidth + fontPoints; break;
     case TgxBarPaintStyle::psCaptionGlyph: w = textWidth + sm.ButtonWidth + 4; break;
     default: break;
   }
@@ -218,6 +226,17 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
   }
   if (place == TgxPaintPlace::Menu) {
     DrawMenuEntry(canvas, c, r, state, glyphColumn);
+    TgxBarSubMenuControl* menu = c.ItemLink() ? SubMenuOf(c.ItemLink()->Collection().BarControl()) : nullptr;
+    if (button && button->ButtonStyle() == TgxBarButtonStyle::bsDropDown && menu) {
+      // The arrow strip, set off by a line, sunken while its menu is open.
+      const TRect strip = Rect(r.Right - menu->SplitArrowWidth(), r.Top, r.Right, r.Bottom);
+      auto* bc = c.AsButtonControl();
+      RECT e{strip.Left, strip.Top, strip.Right, strip.Bottom};
+      if (bc && bc->DropDownPressed) DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);
+      else DrawEdge(dc, &e, EDGE_ETCHED, BF_LEFT);
+      DrawArrow(canvas, Rect(strip.Left + 1, strip.Top, strip.Right, strip.Bottom), false,
+                enabled && button->DropDownEnabled(), state.Selected, true);
+    }
     return;
   }
 
@@ -257,19 +276,19 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
       int bw = m ? m->SizeMetricsOf().ButtonWidth : 22;
       if (rotated) {
         // The glyph at the top, the caption running down below it.
-        DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Right, face.Top + bw), enabled, shift);
+        DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Right, face.Top + bw), enabled, shift, state.Selected);
         TRect t = Rect(face.Left, face.Top + bw, face.Right, face.Bottom);
         if (shift) t.Offset(1, 1);
         DrawRotatedText(canvas, caption, t, enabled, clBtnText);
         break;
       }
-      DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Left + bw, face.Bottom), enabled, shift);
+      DrawControlGlyph(canvas, c, Rect(face.Left, face.Top, face.Left + bw, face.Bottom), enabled, shift, state.Selected);
       TRect t = Rect(face.Left + bw, face.Top, face.Right, face.Bottom);
       if (shift) t.Offset(1, 1);
       DrawText(canvas, caption, t, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled, clBtnText);
       break;
     }
-    default: DrawControlGlyph(canvas, c, face, enabled, shift); break;
+    default: DrawControlGlyph(canvas, c, face, enabled, shift, state.Selected); break;
   }
   if (arrow) {
     TRect a = rotated ? Rect(r.Left, face.Bottom, r.Right, r.Bottom) : Rect(face.Right, r.Top, r.Right, r.Bottom);

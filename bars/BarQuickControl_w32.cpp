@@ -118,8 +118,8 @@ TgxBarQuickControl::TgxBarQuickControl(TgxBarControl& toolbar, std::unique_ptr<T
   gOpenQuick = this;
   QuickWindows().push_back(this);
   TgxBar* source = toolbar.Bar();
-  tempBar_->Hidden = true;
-  tempBar_->ShowMark = false;
+  tempBar_->SetHidden(true);
+  tempBar_->SetShowMark(false);
   tempBar_->SetAllowClose(false);
   tempBar_->SetUseRecentItems(false);
   tempBar_->UseOwnFont = source->UseOwnFont;

@@ -207,7 +207,7 @@ void TgxBarSubMenuControl::CreateParams(TCreateParams& p) {
   p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
   // No CS_OWNDC: the animation worker takes a context of its own on the window.
   p.ClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
-  p.WndParent = nullptr;
+  p.WndParent = OwnerWindow;
 }
 
 int TgxBarSubMenuControl::GlyphColumnWidth() const {
@@ -1149,11 +1149,22 @@ bool TgxBarSubMenuControl::HandleKey(WORD key) {
         }
         return true;
       }
-      if (parentToolbar && !parentToolbar->IsVertical()) {
-        // On to the next menu of the menu bar.
-        CloseMenu();
-        parentToolbar->HandleKey(VK_RIGHT);
-        if (auto* next = SubItemControlOf(parentToolbar->SelectedControl())) next->Open(false);
+      {
+        // On to the next menu of the bar at the root of the chain (however deep this menu is):
+        // the menus up to it close first.
+        TCustomgxBarControl* root = parentBar_.Get();
+        while (SubMenuOf(root) && root->ParentBarControl()) root = root->ParentBarControl();
+        TWatch<TgxBarControl> rootToolbar(ToolbarOf(root));
+        if (!rootToolbar || rootToolbar->IsVertical()) return true;
+        TCustomgxBarControl* menu = this;
+        while (SubMenuOf(menu)) {
+          TWatch<TCustomgxBarControl> up(menu->ParentBarControl());
+          menu->CloseMenu();
+          menu = up.Get();
+        }
+        if (!rootToolbar) return true;
+        rootToolbar->HandleKey(VK_RIGHT);
+        if (auto* next = SubItemControlOf(rootToolbar->SelectedControl())) next->Open(false);
       }
       return true;
     case VK_LEFT:

@@ -44,6 +44,10 @@ public:
   // Lay the entries out again now; a posted request does it later (WM_GXBAR_RELAYOUT).
   virtual void Relayout() = 0;
   virtual void PostRelayout() = 0;
+  // The frame (border, size grip) is to be recalculated, or the entries measured anew as when the
+  // font changed; both lay the entries out again.
+  virtual void FrameChanged() { Relayout(); }
+  virtual void FontChanged() { Relayout(); }
   virtual void RepaintControl(TgxBarItemControl* control) = 0;
   virtual bool ViewDestroying() const = 0;
   // The window exists on screen and is visible.

@@ -37,6 +37,53 @@ void TgxBar::Relayout() {
   if (auto* v = Control()) v->Relayout();
 }
 
+void TgxBar::FrameChanged() {
+  if (auto* v = Control()) v->FrameChanged();
+}
+
+void TgxBar::SetBorderStyle(TgxBarBorderStyle v) {
+  if (v == borderStyle_) return;
+  borderStyle_ = v;
+  FrameChanged();
+  BarManager()->DesignModified();
+}
+
+void TgxBar::SetSizeGrip(bool v) {
+  if (v == sizeGrip_) return;
+  sizeGrip_ = v;
+  FrameChanged();
+  BarManager()->DesignModified();
+}
+
+void TgxBar::SetShowMark(bool v) {
+  if (v == showMark_) return;
+  showMark_ = v;
+  Relayout();
+  BarManager()->DesignModified();
+}
+
+void TgxBar::SetHidden(bool v) {
+  if (v == hidden_) return;
+  hidden_ = v;
+  BarManager()->RefreshCustomizingForm();
+  BarManager()->DesignModified();
+}
+
+void TgxBar::SetRotateWhenVertical(bool v) {
+  if (v == rotateWhenVertical_) return;
+  rotateWhenVertical_ = v;
+  // The captions turn or stand up: the window measures its entries anew.
+  if (auto* view = Control()) view->FontChanged();
+  BarManager()->DesignModified();
+}
+
+void TgxBar::SetUseRestSpace(bool v) {
+  if (v == useRestSpace_) return;
+  useRestSpace_ = v;
+  Relayout();
+  BarManager()->DesignModified();
+}
+
 void TgxBar::SetAllowClose(bool v) {
   if (v == allowClose_) return;
   allowClose_ = v;
@@ -73,6 +120,7 @@ void TgxBar::SetName(const std::string& name) {
 
 void TgxBar::SetDockControl(TComponent* control, TgxBarDockingStyle sideOfControl) {
   if (control == dockControl_ || dockGuard_) return;
+  if (control && !BarManager()->OwnsDockControl(control)) return;
   bool wasVisible = visible_;
   if (Control() && wasVisible) SetVisible(false);
   dockControl_ = control;
@@ -204,20 +252,20 @@ void TgxBar::Assign(const TgxBar& source) {
   FloatTop = source.FloatTop;
   FloatClientWidth = source.FloatClientWidth;
   FloatClientHeight = source.FloatClientHeight;
-  Hidden = source.Hidden;
+  hidden_ = source.hidden_;
   SetIsMainMenu(source.isMainMenu_);
   itemLinks_->Assign(*source.itemLinks_);
   NotDocking = source.NotDocking;
   OneOnRow = source.OneOnRow;
-  RotateWhenVertical = source.RotateWhenVertical;
+  rotateWhenVertical_ = source.rotateWhenVertical_;
   row_ = source.row_;
   SetWholeRow(source.wholeRow_);
-  if (source.dockControl_)
+  if (source.dockControl_ && BarManager()->OwnsDockControl(source.dockControl_))
     SetDockControl(source.dockControl_, source.dockingStyle_);
   else
     SetDockingStyle(source.dockingStyle_);
   itemLinks_->UseRecentItems = source.itemLinks_->UseRecentItems;
-  UseRestSpace = source.UseRestSpace;
+  useRestSpace_ = source.useRestSpace_;
   UseOwnFont = source.UseOwnFont;
   SetVisible(source.visible_);
 }

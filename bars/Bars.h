@@ -36,11 +36,14 @@ public:
   bool AllowQuickCustomizing() const { return allowQuickCustomizing_; }
   void SetAllowQuickCustomizing(bool v);
   bool AllowReset = true;
-  TgxBarBorderStyle BorderStyle = TgxBarBorderStyle::bbsSingle;
+  // The frame of the bar window is recalculated on a change (a docked bar without a border has none).
+  TgxBarBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TgxBarBorderStyle v);
   const std::string& Caption() const { return caption_; }
   // Refused (the caption stays) when another bar of the manager has it.
   void SetCaption(const std::string& caption);
-  // A separate dock control (nil: the form's edge dock of DockingStyle).
+  // A separate dock control (nil: the form's edge dock of DockingStyle). Only a dock of this bar's
+  // manager is taken; any other is ignored.
   TComponent* DockControl() const { return dockControl_; }
   void SetDockControl(TComponent* control, TgxBarDockingStyle sideOfControl);
   TComponent* DockedDockControl = nullptr;
@@ -56,7 +59,9 @@ public:
   // The window was docked by the user in a dock control of the program's (at that dock's side).
   void WindowDockedIn(TComponent* dockControl, TgxBarDockingStyle style);
   int FloatLeft = 0, FloatTop = 0, FloatClientWidth = 0, FloatClientHeight = 0;
-  bool Hidden = false;
+  // Left out of the toolbars popup and the customizing dialog's list of toolbars.
+  bool Hidden() const { return hidden_; }
+  void SetHidden(bool v);
   bool IsMainMenu() const { return isMainMenu_; }
   void SetIsMainMenu(bool v);
   TgxBarItemLinks& ItemLinks() { return *itemLinks_; }
@@ -67,15 +72,23 @@ public:
   void SetName(const std::string& name);
   TgxBarDockingStyles NotDocking = 0;
   bool OneOnRow = false;
-  bool RotateWhenVertical = true;
+  // Captions of a vertical bar turned downwards; the window re-measures its entries on a change.
+  bool RotateWhenVertical() const { return rotateWhenVertical_; }
+  void SetRotateWhenVertical(bool v);
   int Row() const { return row_; }
   void SetRow(int v) { row_ = v < 0 ? 0 : v; }
-  bool ShowMark = true;
-  bool SizeGrip = true;
+  // The mark of the quick-customizing menu; the entries are laid out again on a change.
+  bool ShowMark() const { return showMark_; }
+  void SetShowMark(bool v);
+  // The size grip of a bar docked at the bottom without a border; the frame is recalculated.
+  bool SizeGrip() const { return sizeGrip_; }
+  void SetSizeGrip(bool v);
   bool UseOwnFont = false;
   bool UseRecentItems() const;
   void SetUseRecentItems(bool v);
-  bool UseRestSpace = false;
+  // A docked bar takes the rest of its row; the dock lays its bars out again on a change.
+  bool UseRestSpace() const { return useRestSpace_; }
+  void SetUseRestSpace(bool v);
   bool Visible() const { return visible_; }
   void SetVisible(bool v);
   bool WholeRow() const { return wholeRow_; }
@@ -109,6 +122,9 @@ private:
   int dockedLeft_ = 0, dockedTop_ = 0, row_ = 0;
   bool allowClose_ = true, allowQuickCustomizing_ = true, isMainMenu_ = false, multiLine_ = false;
   bool visible_ = false, wholeRow_ = false, dockGuard_ = false;
+  TgxBarBorderStyle borderStyle_ = TgxBarBorderStyle::bbsSingle;
+  bool hidden_ = false, rotateWhenVertical_ = true, showMark_ = true, sizeGrip_ = true, useRestSpace_ = false;
+  void FrameChanged();
 };
 
 class TgxBars {

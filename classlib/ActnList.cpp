@@ -99,44 +99,57 @@ bool TContainedAction::Update() {
 
 void TCustomAction::SetCaption(const std::string& v) {
   if (v == caption_) return;
+  ForEachLink([&](TActionLink& l) { l.SetCaption(v); });
   caption_ = v;
-  ForEachLink([&](TActionLink& l) { l.SetCaption(v); l.Change(); });
+  ForEachLink([&](TActionLink& l) { l.Change(); });
 }
 void TCustomAction::SetHint(const std::string& v) {
   if (v == hint_) return;
+  ForEachLink([&](TActionLink& l) { l.SetHint(v); });
   hint_ = v;
-  ForEachLink([&](TActionLink& l) { l.SetHint(v); l.Change(); });
+  ForEachLink([&](TActionLink& l) { l.Change(); });
 }
 void TCustomAction::SetChecked(bool v) {
   if (v == checked_) return;
-  checked_ = v;
   if (v && GroupIndex > 0 && ActionList()) {
     for (int i = 0; i < ActionList()->ActionCount(); ++i) {
       auto* other = dynamic_cast<TCustomAction*>(ActionList()->Actions(i));
       if (other && other != this && other->GroupIndex == GroupIndex) other->SetChecked(false);
     }
   }
-  ForEachLink([&](TActionLink& l) { l.SetChecked(v); l.Change(); });
+  ForEachLink([&](TActionLink& l) { l.SetChecked(v); });
+  checked_ = v;
+  ForEachLink([&](TActionLink& l) { l.Change(); });
 }
 void TCustomAction::SetEnabled(bool v) {
   if (v == enabled_) return;
+  ForEachLink([&](TActionLink& l) { l.SetEnabled(v); });
   enabled_ = v;
-  ForEachLink([&](TActionLink& l) { l.SetEnabled(v); l.Change(); });
+  ForEachLink([&](TActionLink& l) { l.Change(); });
 }
 void TCustomAction::SetVisible(bool v) {
   if (v == visible_) return;
+  ForEachLink([&](TActionLink& l) { l.SetVisible(v); });
   visible_ = v;
-  ForEachLink([&](TActionLink& l) { l.SetVisible(v); l.Change(); });
+  ForEachLink([&](TActionLink& l) { l.Change(); });
 }
 void TCustomAction::SetImageIndex(int v) {
   if (v == imageIndex_) return;
+  ForEachLink([&](TActionLink& l) { l.SetImageIndex(v); });
   imageIndex_ = v;
-  ForEachLink([&](TActionLink& l) { l.SetImageIndex(v); l.Change(); });
+  ForEachLink([&](TActionLink& l) { l.Change(); });
 }
 void TCustomAction::SetShortCut(TShortCut v) {
   if (v == shortCut_) return;
+  ForEachLink([&](TActionLink& l) { l.SetShortCut(v); });
   shortCut_ = v;
-  ForEachLink([&](TActionLink& l) { l.SetShortCut(v); l.Change(); });
+  ForEachLink([&](TActionLink& l) { l.Change(); });
+}
+
+bool TCustomAction::DoHint(std::string& hintStr) {
+  bool canShow = true;
+  if (OnHint) OnHint(hintStr, canShow);
+  return canShow;
 }
 
 bool TCustomAction::Execute() {

@@ -25,7 +25,8 @@ public:
   virtual bool Execute(TComponent* target = nullptr);
   virtual bool Update();
 
-  // Called by the action when its state changes.
+  // Called by the action when its state changes, before the action takes the new value: a client
+  // can still compare its own value with the action's old one.
   virtual void SetCaption(const std::string&) {}
   virtual void SetHint(const std::string&) {}
   virtual void SetChecked(bool) {}
@@ -111,6 +112,12 @@ public:
   bool AutoCheck = false;
   // An action that no one updates is enabled exactly when it has an OnExecute handler.
   bool DisableIfNoHandler = true;
+
+  // Asked before the action's hint shows for a client: the handler may change the text, or refuse
+  // it (CanShow false) to show no hint at all.
+  std::function<void(std::string& HintStr, bool& CanShow)> OnHint;
+  // False when OnHint refused the hint.
+  bool DoHint(std::string& hintStr);
 
   // Runs only while enabled.
   bool Execute() override;

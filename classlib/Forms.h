@@ -45,6 +45,9 @@ public:
   virtual bool SetFocusedControl(TWinControl* control);
   bool Active() const { return active_; }
   void SetFocus() override;
+  // Ends what the mouse was doing in the form (a press, a drag in the active control, and in the
+  // active child form of a frame): a menu is about to take the mouse. Sender goes along as LParam.
+  void SendCancelMode(TControl* sender);
 
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle style);

@@ -177,6 +177,11 @@ std::vector<TCustomForm*> TCustomForm::ChildForms() const {
   return out;
 }
 
+void TCustomForm::SendCancelMode(TControl* sender) {
+  if (activeControl_) activeControl_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
+  if (TCustomForm* child = ActiveMDIChild(); child && child != this) child->SendCancelMode(sender);
+}
+
 TCustomForm* TCustomForm::ActiveMDIChild() const {
   if (!clientHandle_) return nullptr;
   auto w = reinterpret_cast<HWND>(SendMessageA(clientHandle_, WM_MDIGETACTIVE, 0, 0));

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the selector tree's images and the style inspector's editor-button glyphs (16x16, 24-bit
-BMP, silver C0C0C0 is transparent) into resources/app/. The value lists' icons are the completion
+"""Writes the selector tree's images, the style inspector's editor-button glyphs and the font
+picker's group glyph (16x16, 24-bit BMP, silver C0C0C0 is transparent) into resources/app/. The value lists' icons are the completion
 list's (tools/gen_insight_icons.py). Run once; the files are kept in the repository."""
 import os
 
@@ -57,6 +57,13 @@ GLYPHS = {
         '......k..k......', '......k..k......', '.....k....k.....', '.....kkkkkk.....',
         '....k......k....', '....k......k....', '...kkk....kkk...', '................',
         '................', '................', '................', '................',
+    ],
+    # The font picker's groups button and menu: two letters, one behind the other, and a brace.
+    'font-group': [
+        '................', '................', '..BB............', '.B..B...........',
+        '.B..B...........', '.BBBB..kk.......', '.B..B.k..k......', '.B..Bk....k.....',
+        '.....kkkkkk.....', '....k......k....', '....k......k....', '...kkk....kkk...',
+        '................', '.gggggggggggg...', '................', '................',
     ],
 }
 

@@ -6,8 +6,10 @@
 #include <cctype>
 
 #include "app/pickers/ColorSets.h"
+#include "app/widgets/DoubleBuffer.h"
 #include "classlib/Application.h"
 #include "classlib/SysUtils.h"
+#include "core/Settings.h"
 
 using namespace colorsets;
 
@@ -35,6 +37,7 @@ void TkqCssColorList::SetCustomColors(const TkqColorRecArray& colors) {
 
 void TkqCssColorList::CreateWnd() {
   TListBox::CreateWnd();
+  SetDoubleBuffered(*this, GetSetting(sidDoubleBuffer).AsBool());
   TBitmap b;
   b.SetSize(1, 1);
   b.Canvas().Font().Assign(Font());

@@ -13,6 +13,8 @@
 #include "classlib/TypeAhead.h"
 
 class TkqStyleDefinition;
+class TkqSpeedButton;
+class TImageList;
 class TfFontPicker;
 
 enum class TkqFontListType { fltGeneric, fltSystem, fltAll };
@@ -79,9 +81,13 @@ public:
 
   TkqFontCheckListBox* kqFontList = nullptr;
   TEdit* txtSelectedFonts = nullptr;
-  TButton *btnGroups = nullptr, *btnOK = nullptr, *btnCancel = nullptr;
+  // Shows the glyph "IDB_FONT_GROUP" (also the glyph of the groups menu's entries).
+  TkqSpeedButton* btnGroups = nullptr;
+  TButton *btnOK = nullptr, *btnCancel = nullptr;
+  TImageList* imlFontGroup = nullptr;
 
 protected:
+  void Activate() override;
   void Notification(TComponent* component, TOperation operation) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;

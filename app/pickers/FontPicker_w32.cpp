@@ -7,8 +7,11 @@
 
 #include "app/pickers/FontLists.h"
 #include "app/pickers/FontValue.h"
+#include "app/widgets/DoubleBuffer.h"
 #include "app/widgets/FormParts.h"
+#include "app/widgets/SpeedButton.h"
 #include "classlib/Application.h"
+#include "classlib/ImgList.h"
 #include "classlib/ResStrings.h"
 #include "core/FontGroups.h"
 #include "core/RegUtils.h"
@@ -238,8 +241,13 @@ TfFontPicker::TfFontPicker(TComponent* owner) : TForm(owner) {
       SetValue(SelectedText());
     }
   };
-  btnGroups = Place<TButton>(this, this, 0, 0, 24, 22);
-  btnGroups->SetCaption("G");
+  imlFontGroup = new TImageList(this);
+  imlFontGroup->SetName("imlFontGroup");
+  imlFontGroup->ResourceLoad(GetModuleHandleA(nullptr), "IDB_FONT_GROUP", clSilver);
+  btnGroups = Place<TkqSpeedButton>(this, this, 0, 0, 24, 22);
+  btnGroups->Images = imlFontGroup;
+  btnGroups->ImageIndex = 0;
+  btnGroups->Flat = false;
   btnGroups->SetHint(LoadResString(61552));
   btnGroups->OnClick = [this](TObject*) { ShowGroupsMenu(); };
   // Placed by Resize.
@@ -277,6 +285,13 @@ void TfFontPicker::Resize() {
   btnGroups->SetBounds(cw - 10 - btnGroups->Width(), row, btnGroups->Width(), 22);
   txtSelectedFonts->SetBounds(4, row, std::max(20, btnGroups->Left() - 4 - 4), 21);
   kqFontList->SetBounds(4, 4, std::max(20, cw - 8), std::max(20, row - 8));
+}
+
+void TfFontPicker::Activate() {
+  TForm::Activate();
+  const bool doubleBuffer = GetSetting(sidDoubleBuffer).AsBool();
+  for (TWinControl* c : std::initializer_list<TWinControl*>{this, kqFontList, txtSelectedFonts})
+    SetDoubleBuffered(*c, doubleBuffer);
 }
 
 void TfFontPicker::SetDefinition(TkqStyleDefinition* definition) {
@@ -345,7 +360,18 @@ void TfFontPicker::ShowGroupsMenu() {
   TStringList groups;
   LoadFontGroups(groups);
   HMENU menu = CreatePopupMenu();
-  for (int i = 0; i < groups.Count(); ++i) AppendMenuA(menu, MF_STRING, 100 + i, groups.Get(i).c_str());
+  // Every group carries the groups' glyph, the background of its picture the menu's own.
+  HBITMAP glyph = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), "IDB_FONT_GROUP", IMAGE_BITMAP, 0, 0,
+                                                  LR_LOADTRANSPARENT | LR_LOADMAP3DCOLORS));
+  for (int i = 0; i < groups.Count(); ++i) {
+    AppendMenuA(menu, MF_STRING, 100 + i, groups.Get(i).c_str());
+    if (!glyph) continue;
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_BITMAP;
+    info.hbmpItem = glyph;
+    SetMenuItemInfoA(menu, 100 + i, FALSE, &info);
+  }
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   std::string edit = LoadResString(61554), create = LoadResString(61555);
   AppendMenuA(menu, MF_STRING, 1, edit.c_str());
@@ -355,6 +381,7 @@ void TfFontPicker::ShowGroupsMenu() {
   UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD, p.X, p.Y, 0, Handle(), nullptr);
   inOwnDialog_ = false;
   DestroyMenu(menu);
+  if (glyph) DeleteObject(glyph);
   if (chosen == 1) EditGroups();
   else if (chosen == 2) CreateGroupFromSelection();
   else if (chosen >= 100 && static_cast<int>(chosen - 100) < groups.Count()) ApplyGroup(groups.Get(static_cast<int>(chosen - 100)));

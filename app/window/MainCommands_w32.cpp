@@ -154,7 +154,7 @@ void TMainCommands::BuildBars() {
   TfMVLiteMain& f = form_;
   f.gxBarManager = new TgxBarManager(&f);
   f.gxBarManager->SetName("gxBarManager");
-  f.gxBarManager->Images = f.imlAction;
+  f.gxBarManager->SetImages(f.imlAction);
   f.gxBarManager->CanCustomize = false;
   // A bar stays where it stands, and the toolbars popup lists no bars.
   f.gxBarManager->OnDocking = [](TgxBar*, TgxBarDockingStyle, TComponent*, bool& canDock) { canDock = false; };
@@ -162,97 +162,114 @@ void TMainCommands::BuildBars() {
     if (links) links->Clear();
   };
 
-  auto button = [&f](TAction* action, TgxBarPaintStyle style = TgxBarPaintStyle::psStandard) {
+  // The commands sorted as the menus show them; the host's commands and the editor's own (its popup
+  // menu and its keys) have one each.
+  TgxBarManagerCategories& categories = f.gxBarManager->Categories();
+  categories.Rename(0, "File");
+  const int catFile = 0, catEdit = categories.Add("Edit"), catView = categories.Add("View"),
+            catOptions = categories.Add("Options"), catHelp = categories.Add("Help"),
+            catHost = categories.Add("Host editor"), catEditor = categories.Add("Editor");
+
+  auto button = [&f](TAction* action, int category, TgxBarPaintStyle style = TgxBarPaintStyle::psStandard) {
     auto* b = new TgxBarButton(&f);
     b->SetBarManager(f.gxBarManager);
     b->SetAction(action);
     b->SetPaintStyle(style);
+    b->SetCategory(category);
     return b;
   };
-  auto sub = [&f](const std::string& caption) {
+  auto sub = [&f](const std::string& caption, int category) {
     auto* s = new TgxBarSubItem(&f);
     s->SetBarManager(f.gxBarManager);
     s->SetCaption(caption);
+    s->SetCategory(category);
     return s;
   };
   auto add = [](TgxBarItemLinks& links, TgxBarItem* item, bool beginGroup = false) {
     links.AddItem(item)->SetBeginGroup(beginGroup);
   };
 
-  TgxBarButton* bNew = button(f.actFileNew);
-  TgxBarButton* bOpen = button(f.actFileOpen);
-  TgxBarButton* bSave = button(f.actFileSave);
-  TgxBarButton* bNewSelector = button(f.actEditNewSelector);
-  TgxBarButton* bWordWrap = button(f.actOptionsWordWrap);
+  TgxBarButton* bNew = button(f.actFileNew, catFile);
+  TgxBarButton* bOpen = button(f.actFileOpen, catFile);
+  TgxBarButton* bSave = button(f.actFileSave, catFile);
+  TgxBarButton* bNewSelector = button(f.actEditNewSelector, catEdit);
+  TgxBarButton* bWordWrap = button(f.actOptionsWordWrap, catOptions);
   bWordWrap->SetButtonStyle(TgxBarButtonStyle::bsChecked);
-  TgxBarButton* bInspector = button(f.actViewInspector);
+  TgxBarButton* bInspector = button(f.actViewInspector, catView);
   bInspector->SetButtonStyle(TgxBarButtonStyle::bsChecked);
-  TgxBarButton* bPreview = button(f.actViewPreview);
+  TgxBarButton* bPreview = button(f.actViewPreview, catView);
   bPreview->SetButtonStyle(TgxBarButtonStyle::bsChecked);
-  TgxBarButton* bHelp = button(f.actHelpContents);
-  TgxBarButton* bOrder = button(f.actHelpOrder);
+  TgxBarButton* bHelp = button(f.actHelpContents, catHelp);
+  TgxBarButton* bOrder = button(f.actHelpOrder, catHelp);
 
-  TgxBarSubItem* file = sub("&File");
+  TgxBarSubItem* file = sub("&File", catFile);
   add(file->ItemLinks(), bNew);
   add(file->ItemLinks(), bOpen);
-  add(file->ItemLinks(), button(f.actFileClose), true);
+  add(file->ItemLinks(), button(f.actFileClose, catFile), true);
   add(file->ItemLinks(), bSave, true);
-  add(file->ItemLinks(), button(f.actFileSaveAs));
-  add(file->ItemLinks(), button(f.actFileExit), true);
-  TgxBarSubItem* edit = sub("&Edit");
-  add(edit->ItemLinks(), button(f.actEditUndo));
-  add(edit->ItemLinks(), button(f.actEditRedo));
-  TgxBarButton* bCut = button(f.actEditCut);
-  TgxBarButton* bCopy = button(f.actEditCopy);
-  TgxBarButton* bPaste = button(f.actEditPaste);
-  TgxBarButton* bSelectAll = button(f.actEditSelectAll);
+  add(file->ItemLinks(), button(f.actFileSaveAs, catFile));
+  add(file->ItemLinks(), button(f.actFileExit, catFile), true);
+  TgxBarSubItem* edit = sub("&Edit", catEdit);
+  add(edit->ItemLinks(), button(f.actEditUndo, catEdit));
+  add(edit->ItemLinks(), button(f.actEditRedo, catEdit));
+  TgxBarButton* bCut = button(f.actEditCut, catEdit);
+  TgxBarButton* bCopy = button(f.actEditCopy, catEdit);
+  TgxBarButton* bPaste = button(f.actEditPaste, catEdit);
+  TgxBarButton* bSelectAll = button(f.actEditSelectAll, catEdit);
   add(edit->ItemLinks(), bCut, true);
   add(edit->ItemLinks(), bCopy);
   add(edit->ItemLinks(), bPaste);
   add(edit->ItemLinks(), bSelectAll, true);
   add(edit->ItemLinks(), bNewSelector, true);
-  TgxBarSubItem* view = sub("&View");
+  TgxBarSubItem* view = sub("&View", catView);
   add(view->ItemLinks(), bPreview);
   add(view->ItemLinks(), bInspector);
-  add(view->ItemLinks(), button(f.actViewToggleFocus), true);
-  TgxBarSubItem* options = sub("&Options");
+  add(view->ItemLinks(), button(f.actViewToggleFocus, catView), true);
+  TgxBarSubItem* options = sub("&Options", catOptions);
   add(options->ItemLinks(), bWordWrap);
-  TgxBarButton* bOptions = button(f.actOptions);
+  TgxBarButton* bOptions = button(f.actOptions, catOptions);
   bOptions->SetCaption("&Options...");
   add(options->ItemLinks(), bOptions, true);
-  TgxBarSubItem* help = sub("&Help");
+  TgxBarSubItem* help = sub("&Help", catHelp);
   add(help->ItemLinks(), bHelp);
-  add(help->ItemLinks(), button(f.actHelpHome), true);
+  add(help->ItemLinks(), button(f.actHelpHome, catHelp), true);
   add(help->ItemLinks(), bOrder);
-  add(help->ItemLinks(), button(f.actHelpMarvaneNews));
-  add(help->ItemLinks(), button(f.actHelpAbout), true);
+  add(help->ItemLinks(), button(f.actHelpMarvaneNews, catHelp));
+  add(help->ItemLinks(), button(f.actHelpAbout, catHelp), true);
 
+  // Both bars stay as designed: no customizing, no reset, no recent-items layout (which would move a
+  // truncated toolbar's entries around), the toolbar alone on a row of its own below the menu bar.
+  f.gxBarManager->AllowReset = false;
+  auto designed = [](TgxBar* bar) {
+    bar->SetDockingStyle(dsTop);
+    bar->AllowCustomizing = false;
+    bar->SetAllowQuickCustomizing(false);
+    bar->AllowReset = false;
+    bar->SetUseRecentItems(false);
+    bar->SetAllowClose(false);
+    bar->NotDocking = dsLeft | dsRight;
+  };
   f.barMainMenu = f.gxBarManager->Bars().Add();
   f.barMainMenu->SetName("barMainMenu");
   f.barMainMenu->SetCaption("Main Menu");
   f.barMainMenu->SetIsMainMenu(true);
-  f.barMainMenu->SetDockingStyle(dsTop);
+  f.barMainMenu->SetMultiLine(true);
   f.barMainMenu->SetRow(0);
-  f.barMainMenu->AllowCustomizing = false;
-  f.barMainMenu->SetAllowQuickCustomizing(false);
-  f.barMainMenu->SetAllowClose(false);
-  f.barMainMenu->NotDocking = dsLeft | dsRight;
+  designed(f.barMainMenu);
   for (TgxBarSubItem* s : {file, edit, view, options, help}) add(f.barMainMenu->ItemLinks(), s);
 
   f.barToolbar = f.gxBarManager->Bars().Add();
   f.barToolbar->SetName("barToolbar");
   f.barToolbar->SetCaption("Toolbar");
-  f.barToolbar->SetDockingStyle(dsTop);
   f.barToolbar->SetRow(1);
-  f.barToolbar->AllowCustomizing = false;
-  f.barToolbar->SetAllowQuickCustomizing(false);
-  f.barToolbar->SetAllowClose(false);
-  f.barToolbar->NotDocking = dsLeft | dsRight;
+  f.barToolbar->OneOnRow = true;
+  f.barToolbar->SetWholeRow(true);
+  designed(f.barToolbar);
   add(f.barToolbar->ItemLinks(), bNew);
   add(f.barToolbar->ItemLinks(), bOpen);
   add(f.barToolbar->ItemLinks(), bSave, true);
-  add(f.barToolbar->ItemLinks(), button(f.actDone, TgxBarPaintStyle::psCaptionGlyph), true);
-  add(f.barToolbar->ItemLinks(), button(f.actCancel, TgxBarPaintStyle::psCaptionGlyph), true);
+  add(f.barToolbar->ItemLinks(), button(f.actDone, catHost, TgxBarPaintStyle::psCaptionGlyph), true);
+  add(f.barToolbar->ItemLinks(), button(f.actCancel, catHost, TgxBarPaintStyle::psCaptionGlyph), true);
   add(f.barToolbar->ItemLinks(), bNewSelector, true);
   add(f.barToolbar->ItemLinks(), bWordWrap, true);
   add(f.barToolbar->ItemLinks(), bInspector, true);
@@ -269,10 +286,10 @@ void TMainCommands::BuildBars() {
   add(f.mnuPopupEdit->ItemLinks(), bCopy);
   add(f.mnuPopupEdit->ItemLinks(), bPaste);
   add(f.mnuPopupEdit->ItemLinks(), bSelectAll, true);
-  add(f.mnuPopupEdit->ItemLinks(), button(f.actOptionsExpandAll), true);
-  add(f.mnuPopupEdit->ItemLinks(), button(f.actOptionsCollapseAll));
-  add(f.mnuPopupEdit->ItemLinks(), button(f.actToolsRuleFormatMultiple), true);
-  add(f.mnuPopupEdit->ItemLinks(), button(f.actToolsRuleFormatSingle));
+  add(f.mnuPopupEdit->ItemLinks(), button(f.actOptionsExpandAll, catEditor), true);
+  add(f.mnuPopupEdit->ItemLinks(), button(f.actOptionsCollapseAll, catEditor));
+  add(f.mnuPopupEdit->ItemLinks(), button(f.actToolsRuleFormatMultiple, catEditor), true);
+  add(f.mnuPopupEdit->ItemLinks(), button(f.actToolsRuleFormatSingle, catEditor));
 }
 
 void TMainCommands::BindEditor() {

@@ -41,6 +41,7 @@ class TkqStyleInspector;
 class TkqPropertyHelp;
 class TkqSpeedButton;
 class TsbStatusBar;
+class THtmlTextLabel;
 class TgxBarManager;
 class TgxBar;
 class TgxBarPopupMenu;
@@ -94,6 +95,8 @@ public:
   TkqPropertyHelp* kqPropertyHelp = nullptr;
   TkqSelectorTree* kqSelectorTree = nullptr;
   TsbStatusBar* staMain = nullptr;
+  // The HTML label that stands on the status bar, right of its text panel.
+  THtmlTextLabel* htmlStatus = nullptr;
   TgxBarManager* gxBarManager = nullptr;
   TgxBar* barMainMenu = nullptr;
   TgxBar* barToolbar = nullptr;

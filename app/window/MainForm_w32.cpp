@@ -16,6 +16,7 @@
 #include "app/window/MainPickers.h"
 #include "app/window/MainStatus.h"
 #include "app/widgets/EnhComboBox.h"
+#include "app/widgets/HtmlTextLabel.h"
 #include "app/host/HostRegistration.h"
 #include "app/host/OleProcs.h"
 #include "app/window/PropertyHelp.h"
@@ -102,7 +103,15 @@ void TfMVLiteMain::BuildComponents() {
   staMain->SetName("staMain");
   staMain->SetParent(this);
   staMain->SetAlign(TAlign::alBottom);
-  staMain->Panels().Add()->SetWidth(700);
+  TsbStatusPanel* statusPanel = staMain->Panels().Add();
+  statusPanel->SetBevel(TStatusPanelBevel::pbNone);
+  statusPanel->SetAutoFit(false);
+  statusPanel->SetWidth(700);
+  htmlStatus = new THtmlTextLabel(this);
+  htmlStatus->SetName("htmlStatus");
+  htmlStatus->SetTransparent(true);
+  htmlStatus->SetParent(staMain);
+  htmlStatus->SetBounds(702, 2, 140, staMain->Height() - 4);
 
   kqDockLeft = new TkqAlignPanelDockSite(this);
   kqDockLeft->SetName("kqDockLeft");
@@ -182,7 +191,12 @@ void TfMVLiteMain::BuildComponents() {
   kqStyleDefCombo = new TkqStyleDefCombo(this);
   kqStyleDefCombo->SetName("kqStyleDefCombo");
   kqStyleDefCombo->SetParent(pnlInspectorToolbar);
-  kqStyleDefCombo->SetBounds(2, 2, 180, 22);
+  kqStyleDefCombo->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
+  kqStyleDefCombo->SetCtl3D(false);
+  kqStyleDefCombo->SetDropDownWidth(187);
+  kqStyleDefCombo->SetItemHeight(16);
+  kqStyleDefCombo->SetHorizontalExtent(0);
+  kqStyleDefCombo->SetBounds(2, 2, 152, 22);
   spdInspectorCategorized = new TkqSpeedButton(this);
   spdInspectorCategorized->SetName("spdInspectorCategorized");
   spdInspectorCategorized->SetParent(pnlInspectorToolbar);
@@ -205,12 +219,19 @@ void TfMVLiteMain::BuildComponents() {
   kqPropertyHelp = new TkqPropertyHelp(this);
   kqPropertyHelp->SetName("kqPropertyHelp");
   kqPropertyHelp->SetVisible(false);
+  kqPropertyHelp->AutoHeight = true;
+  kqPropertyHelp->BottomBevel = false;
+  kqPropertyHelp->ShowHelpButton = true;
+  kqPropertyHelp->SetBevelOuter(TBevelCut::bvNone);
+  kqPropertyHelp->SetHeight(15);
   kqPropertyHelp->SetParent(pnlInspector);
   kqPropertyHelp->SetAlign(TAlign::alBottom);
   kqStyleInspector = new TkqStyleInspector(this);
   kqStyleInspector->SetName("kqStyleInspector");
   kqStyleInspector->SetParent(pnlInspector);
   kqStyleInspector->SetAlign(TAlign::alClient);
+  kqStyleInspector->SetDividerPos(121);
+  kqStyleInspector->SetGridColor(clBtnFace);
   kqStyleInspector->OnProperty = [this](TObject*, const std::string& property) {
     modes_->InspectorReported();
     kqPropertyHelp->SetCurrentProperty(property);

@@ -2,6 +2,8 @@
 // entry, custom colours in the registry, and the value texts the settings ask for.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <memory>
 
 #include "GuiHarness.h"
@@ -276,4 +278,22 @@ TEST_F(ColorPickerTest, TheSetAndViewAreRememberedAcrossRuns) {
   again.SelectColor(RGBColor(0xFF, 0x80, 0x00));
   gui::PumpUntilIdle();
   gui::CaptureToFile(again, "color-picker-rgb-entry");
+}
+
+// The list is drawn off screen (no flicker while it scrolls) when the settings ask for it, from the
+// moment its window is made.
+TEST_F(ColorPickerTest, TheListIsDoubleBufferedAsTheSettingsSay) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    SetSetting(sidDoubleBuffer, on);
+    auto* list = new TkqCssColorList(form.get());
+    list->SetParent(form.get());
+    list->SetBounds(10, 10, 250, 200);
+    form->Show();
+    gui::PumpUntilIdle();
+    ASSERT_TRUE(list->HandleAllocated());
+    EXPECT_EQ((GetWindowLongPtrA(list->Handle(), GWL_EXSTYLE) & WS_EX_COMPOSITED) != 0, on);
+    EXPECT_GT(list->Items().Count(), 0);
+    delete list;
+  }
 }

@@ -1,13 +1,17 @@
 // The font picker, its check list and the font groups dialog.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <memory>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "app/pickers/FontPicker.h"
+#include "app/widgets/SpeedButton.h"
 #include "classlib/Application.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/ImgList.h"
 #include "core/FontGroups.h"
 #include "core/RegUtils.h"
 #include "core/Settings.h"
@@ -241,5 +245,41 @@ TEST_F(FontPickerTest, TheGroupsDialogStaysOpenAndSaysWhyWhenItsFileCannotBeWrit
     } else {
       EXPECT_EQ(GetFileAttributesA(groupsFile.c_str()), INVALID_FILE_ATTRIBUTES) << "no file made";
     }
+  }
+}
+
+// The groups button shows the groups' glyph (no caption), and activation draws the picker off screen
+// as the settings say.
+TEST_F(FontPickerTest, TheGroupsButtonShowsItsGlyphAndActivationFollowsTheDoubleBufferSetting) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    SetSetting(sidDoubleBuffer, on);
+    TfFontPicker picker(nullptr);
+    picker.SetDefinition(&def);
+    picker.Show();
+    SetForegroundWindow(picker.Handle());
+    SetActiveWindow(picker.Handle());
+    gui::PumpUntilIdle();
+    for (TWinControl* c : std::initializer_list<TWinControl*>{&picker, picker.kqFontList, picker.txtSelectedFonts}) {
+      SCOPED_TRACE(c->Name());
+      ASSERT_TRUE(c->HandleAllocated());
+      EXPECT_EQ((GetWindowLongPtrA(c->Handle(), GWL_EXSTYLE) & WS_EX_COMPOSITED) != 0, on);
+    }
+    if (!on) continue;
+    ASSERT_NE(picker.imlFontGroup, nullptr);
+    EXPECT_EQ(picker.imlFontGroup->Count(), 1) << "the glyph comes from the program's resources";
+    EXPECT_EQ(picker.btnGroups->Images, picker.imlFontGroup);
+    EXPECT_EQ(picker.btnGroups->ImageIndex, 0);
+    gui::CaptureToFile(picker, "font-picker-groups-button");
+    // Drawn: the glyph's dark strokes inside the button, on the button's face.
+    TBitmap shot;
+    gui::CaptureToBitmap(picker, shot);
+    int dark = 0;
+    for (int y = picker.btnGroups->Top() + 2; y < picker.btnGroups->Top() + picker.btnGroups->Height() - 2; ++y)
+      for (int x = picker.btnGroups->Left() + 2; x < picker.btnGroups->Left() + picker.btnGroups->Width() - 2; ++x) {
+        const TColor c = gui::PixelOf(shot, x, y);
+        if ((c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && ((c >> 16) & 0xFF) < 0x40) ++dark;
+      }
+    EXPECT_GT(dark, 10);
   }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "BarTestFixtures.h"
 #include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
@@ -596,8 +597,12 @@ TEST_F(BarCustomize, TheCustomizingPopupChangesTheLinkUnderTheMouse) {
   rightClick(0, VK_ESCAPE);  // not offered for the first link
   EXPECT_FALSE(gPopupEnabled[7]);
   EXPECT_FALSE(links.Items(0)->BeginGroup());
+  // The paint styles only for a button with a glyph to show.
+  for (int i = 3; i <= 6; ++i) EXPECT_FALSE(gPopupEnabled[static_cast<size_t>(i)]) << gPopupEntries[static_cast<size_t>(i)];
+  links.Items(1)->Item()->SetGlyph(TinyBitmap());
   // A paint style, then Reset drops it again.
   rightClick(1, 'T');
+  for (int i = 3; i <= 6; ++i) EXPECT_TRUE(gPopupEnabled[static_cast<size_t>(i)]) << gPopupEntries[static_cast<size_t>(i)];
   EXPECT_EQ(links.Items(1)->PaintStyle(), TgxBarPaintStyle::psCaption);
   rightClick(1, 'R');
   EXPECT_EQ(links.Items(1)->UserDefine(), 0);
@@ -658,6 +663,8 @@ TEST_F(BarCustomize, TheCustomizingPopupTakesTheSystemsMouseAndKeys) {
   TgxBarControl* tools = Tools();
   ASSERT_NE(tools, nullptr);
   TgxBarItemLinks& links = toolbar->ItemLinks();
+  links.Items(1)->Item()->SetGlyph(TinyBitmap());  // the paint styles are offered
+  gui::PumpUntilIdle(100);
   const struct {
     const char* what;
     std::vector<WORD> keys;
@@ -691,6 +698,20 @@ TEST_F(BarCustomize, TheCustomizingPopupTakesTheSystemsMouseAndKeys) {
   EXPECT_EQ(links.Count(), 2);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(TemporaryItemCount(), 0);
+}
+
+// Activated again, the dialog shows on its page what changed meanwhile without telling it.
+TEST_F(BarCustomize, TheDialogRefreshesItsPageWhenActivated) {
+  TgxBarCustomizingForm* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(dlg->Pages->ActivePage(), dlg->ToolbarsPage);
+  gui::PumpUntilIdle(100);
+  ASSERT_TRUE(dlg->ResetButton->Visible());
+  manager->AllowReset = false;  // a plain setting: nobody tells the dialog
+  SendMessageA(dlg->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_FALSE(dlg->ResetButton->Visible());
+  manager->AllowReset = true;
 }
 
 // The dialog's help button: shown while the manager shows help buttons; a click (the system's
@@ -728,6 +749,13 @@ TEST_F(BarCustomize, TheHelpButtonAsksTheHelpHandlerForTheManagersContext) {
   EXPECT_EQ(asked[1].Point.X, centre.X);
   EXPECT_EQ(asked[1].Point.Y, centre.Y);
   EXPECT_EQ(CustomizingForm(), dlg);  // help leaves the dialog open
+  // A handler of the manager's help button takes the click in place of the help.
+  std::vector<TObject*> handled;
+  manager->OnHelpButtonClick = [&](TObject* sender) { handled.push_back(sender); };
+  gui::SendInputClick(centre);
+  EXPECT_EQ(handled, std::vector<TObject*>{manager});
+  EXPECT_EQ(asked.size(), 2u);
+  manager->OnHelpButtonClick = nullptr;
 
   // A glyph: fuchsia (its bottom-left pixel, so transparent) around a blue square.
   TBitmap glyph;

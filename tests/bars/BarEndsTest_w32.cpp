@@ -177,7 +177,7 @@ TEST_F(BarEnds, AFlatCloseButtonHasAThinRaisedEdgeThatSinksWhilePressed) {
 TEST_F(BarEnds, ABorderlessBottomBarShowsTheSizeGripThatSizesTheForm) {
   TgxBar* status = manager->Bars().Add();
   status->SetCaption("Status");
-  status->BorderStyle = TgxBarBorderStyle::bbsNone;
+  status->SetBorderStyle(TgxBarBorderStyle::bbsNone);
   status->SetDockingStyle(dsBottom);
   status->ItemLinks().AddItem(Button("Ready", 0));
   TgxBar* bordered = manager->Bars().Add();

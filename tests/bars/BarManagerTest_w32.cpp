@@ -239,6 +239,23 @@ TEST_F(ManagerTest, HintTextOfItems) {
   EXPECT_EQ(m->HintTextFor(&control), "Save");
   m->SetShowShortCutInHint(true);
   EXPECT_EQ(m->HintTextFor(&control), "Save (Ctrl+S)");
+  // The item's action may change the text or refuse the hint.
+  TAction action(nullptr);
+  action.SetHint("Save|Saves the sheet");
+  action.SetShortCut(0x4000 | 'S');
+  save->SetAction(&action);
+  std::string asked;
+  bool allow = true;
+  action.OnHint = [&](std::string& text, bool& canShow) {
+    asked = text;
+    if (allow) text = "Save now";
+    canShow = allow;
+  };
+  EXPECT_EQ(m->HintTextFor(&control), "Save now (Ctrl+S)");
+  EXPECT_EQ(asked, "Save");
+  allow = false;
+  EXPECT_EQ(m->HintTextFor(&control), "");
+  save->SetAction(nullptr);
   save->SetEnabled(false);
   m->ShowHintForDisabledItems = false;
   EXPECT_EQ(m->HintTextFor(&control), "");

@@ -16,10 +16,13 @@
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
+#include "bars/BarPaint.h"
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Guards.h"
+#include "classlib/StdCtrls.h"
 
 namespace {
 
@@ -227,6 +230,24 @@ protected:
   }
   TgxBarSubItem* edit = nullptr;
 };
+
+// The letter of an entry the shortened menu leaves out shows all entries and works on that one.
+TEST_F(RecentMenu, TheLetterOfALeftOutEntryExpandsTheMenu) {
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->HasHiddenItems());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, 'O', 0);  // Open is shown: selected and clicked
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, std::vector<std::string>{"&Open"});
+  log.clear();
+  menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->HasHiddenItems());
+  SendMessageA(menu->Handle(), WM_KEYDOWN, 'N', 0);  // New is left out
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, std::vector<std::string>{"&New"});
+  EXPECT_TRUE(TgxBarSubMenuControl::FullMenusShown);
+}
 
 TEST_F(RecentMenu, AMenuOpensShortenedAndCtrlDownExpandsIt) {
   TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
@@ -527,6 +548,223 @@ TEST_F(MenuWindow, TheSideBandAndTheEntryPaintEvent) {
   EXPECT_NE(std::find(painted.begin(), painted.end(), "&File/&Save"), painted.end());
 }
 
+// A popup menu ends what the mouse was doing in its form (the active control hears it) and, when
+// its owner has a window, its window is owned by that one.
+TEST_F(MenuWindow, APopupMenuCancelsTheFormsMouseModeAndIsOwnedByItsWindow) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* field = new TEdit(form.get());
+  field->SetParent(form.get());
+  field->SetBounds(10, 200, 100, 22);
+  int cancels = 0;
+  field->WindowProc = [&, inner = field->WindowProc](TMessage& m) {
+    if (m.Msg == CM_CANCELMODE) ++cancels;
+    inner(m);
+  };
+  form->SetActiveControl(field);
+  gui::PumpUntilIdle();
+
+  struct TCase {
+    bool ownedByForm;
+  };
+  for (TCase c : {TCase{true}, TCase{false}}) {
+    SCOPED_TRACE(c.ownedByForm ? "owned by the form" : "owned by no window");
+    cancels = 0;
+    TComponent elsewhere(nullptr);
+    auto* popup = new TgxBarPopupMenu(c.ownedByForm ? static_cast<TComponent*>(form.get()) : &elsewhere);
+    popup->SetBarManager(manager);
+    popup->ItemLinks().AddItem(Button("&Alpha"));
+    popup->OpenedByButton = true;  // no loop: the test looks at the open menu
+    popup->Popup(200, 150);
+    TgxBarSubMenuControl* menu = MenuOf(popup->ItemLinks());
+    ASSERT_NE(menu, nullptr);
+    gui::PumpUntilIdle(100);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(GetWindow(menu->Handle(), GW_OWNER), c.ownedByForm ? form->Handle() : nullptr);
+    menu->CloseMenu();
+    gui::PumpUntilIdle(100);
+    delete popup;
+  }
+}
+
+// Entry widths: a menu entry of the flat main-menu look is 9 pixels wider than elsewhere; a
+// caption-only toolbar button is its text plus the font's point size.
+TEST_F(MenuWindow, EntryWidthsFollowTheLookAndThePaintStyle) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto menuEntryWidth = [&](TgxBarManagerStyle style, bool& flat) {
+    manager->SetStyle(style);
+    gui::PumpUntilIdle(100);
+    TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+    if (!menu) return -1;
+    gui::PumpUntilIdle(100);
+    flat = menu->FlatLook();
+    TCanvas& canvas = menu->Canvas();
+    canvas.Font().Assign(menu->Font());
+    const int column = menu->GlyphColumnWidth();
+    TgxBarItemControl* entry = file->ItemLinks().Items(0)->Control();
+    const int width = MeasureItemControl(canvas, *entry, TgxPaintPlace::Menu, 0, column).cx -
+                      (canvas.TextWidth("New") + 2 * column + 6);
+    menu->CloseMenu();
+    gui::PumpUntilIdle(100);
+    return width;
+  };
+  bool flat = false;
+  EXPECT_EQ(menuEntryWidth(TgxBarManagerStyle::bmsFlat, flat), 9);
+  EXPECT_TRUE(flat);
+  EXPECT_EQ(menuEntryWidth(TgxBarManagerStyle::bmsStandard, flat), 0);
+  EXPECT_FALSE(flat);
+
+  TgxBar* tools = manager->Bars().Add();
+  tools->SetCaption("Tools");
+  tools->SetDockingStyle(dsTop);
+  TgxBarButton* words = Button("&Words");
+  words->SetPaintStyle(TgxBarPaintStyle::psCaption);
+  tools->ItemLinks().AddItem(words);
+  tools->SetVisible(true);
+  gui::PumpUntilIdle(100);
+  auto* bar = dynamic_cast<TgxBarControl*>(tools->Control());
+  ASSERT_NE(bar, nullptr);
+  TCanvas& canvas = bar->Canvas();
+  canvas.Font().Assign(bar->Font());
+  const int expected = canvas.TextWidth("Words") + canvas.Font().Size();
+  EXPECT_EQ(MeasureItemControl(canvas, *tools->ItemLinks().Items(0)->Control(), TgxPaintPlace::Toolbar, 0, 0).cx,
+            expected);
+  EXPECT_EQ(tools->ItemLinks().Items(0)->ItemRect.Width(), expected);
+}
+
+// A drop-down button in a menu: a press on the arrow strip at its right opens its drop-down menu
+// beside the entry (no click); a press on the rest clicks it.
+TEST_F(MenuWindow, ADropDownButtonsArrowStripInAMenuOpensItsMenu) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  TgxBarButton* paste = Button("&Paste");
+  paste->SetButtonStyle(TgxBarButtonStyle::bsDropDown);
+  auto* choices = new TgxBarPopupMenu(form.get());
+  choices->ItemLinks().AddItem(Button("&Special"));
+  paste->SetDropDownMenu(choices);
+  file->ItemLinks().AddItem(paste);
+  TgxBarSubMenuControl* menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  gui::PumpUntilIdle(100);
+  gui::CaptureToFile(*menu, "bars-menu-dropdown-strip");
+  TgxBarItemLink* link = file->ItemLinks().Items(file->ItemLinks().Count() - 1);
+  const TRect r = link->ItemRect;
+  const int strip = menu->SplitArrowWidth();
+  EXPECT_EQ(strip, menu->ItemHeight() / 4 * 3 + 1);
+  // The strip is drawn: its etched line at its left edge differs from the entry's face.
+  TBitmap shot;
+  gui::CaptureToBitmap(*menu, shot);
+  EXPECT_NE(gui::PixelOf(shot, r.Right - strip, r.Top + r.Height() / 2), gui::PixelOf(shot, r.Right - strip - 3, r.Top + r.Height() / 2));
+
+  gui::Click(*menu, {r.Right - strip / 2, (r.Top + r.Bottom) / 2});
+  gui::PumpUntilIdle(100);
+  TgxBarSubMenuControl* opened = MenuOf(choices->ItemLinks());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(log.empty());
+  RECT placed;
+  GetWindowRect(opened->Handle(), &placed);
+  EXPECT_GE(placed.left, menu->ClientToScreen({r.Right, 0}).X - 4);
+  opened->CloseMenu();
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(100);
+
+  menu = OpenFromMenuBar(file);
+  ASSERT_NE(menu, nullptr);
+  gui::PumpUntilIdle(100);
+  gui::Click(*menu, {r.Left + 40, (r.Top + r.Bottom) / 2});
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, std::vector<std::string>{"&Paste"});
+  EXPECT_EQ(MenuOf(choices->ItemLinks()), nullptr);
+}
+
+// Menu mode from the keyboard brings the form up over other windows and gives the focus back to
+// the window that had it when it ends; Up, like Down, opens the selected menu.
+TEST_F(MenuWindow, KeyboardMenuModeBringsTheFormUpGivesTheFocusBackAndUpOpensTheMenu) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* field = new TEdit(form.get());
+  field->SetParent(form.get());
+  field->SetBounds(10, 200, 100, 22);
+  auto* other = new TEdit(form.get());
+  other->SetParent(form.get());
+  other->SetBounds(120, 200, 100, 22);
+  TForm cover(nullptr);
+  cover.SetBounds(60, 60, 300, 200);
+  cover.Show();
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle();
+  field->SetFocus();
+  SetWindowPos(cover.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  gui::PumpUntilIdle();
+  auto above = [](HWND upper, HWND lower) {
+    for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+      if (w == lower) return true;
+    return false;
+  };
+  ASSERT_TRUE(above(cover.Handle(), form->Handle()));
+  ASSERT_EQ(GetFocus(), field->Handle());
+
+  TgxBarControl* bar = MenuBarWindow();
+  bar->ActivateFromKeyboard();
+  EXPECT_TRUE(above(form->Handle(), cover.Handle())) << "the form came to the front";
+  other->SetFocus();  // something takes the focus meanwhile
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_UP, 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_NE(MenuOf(file->ItemLinks()), nullptr) << "Up opens the menu";
+  TCustomgxBarControl::CloseActiveChain();
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(GetFocus(), field->Handle()) << "the focus went back";
+}
+
+// The dock rises above the form's other children when it lays its bars out, and a change of its
+// size under an open menu closes the menus.
+TEST_F(MenuWindow, TheDockRisesAboveThePanesAndItsNewSizeClosesTheMenus) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* pane = new TPanel(form.get());
+  pane->SetParent(form.get());
+  pane->SetBounds(0, 0, 200, 100);
+  gui::PumpUntilIdle(100);
+  TgxDockControl* top = MenuBarWindow()->Dock();
+  ASSERT_NE(top, nullptr);
+  SetWindowPos(pane->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(GetWindow(form->Handle(), GW_CHILD), pane->Handle());
+  top->RealignBars();
+  EXPECT_EQ(GetWindow(form->Handle(), GW_CHILD), top->Handle());
+
+  ASSERT_NE(OpenFromMenuBar(file), nullptr);
+  gui::PumpUntilIdle(100);
+  TgxBar* tools = manager->Bars().Add();
+  tools->SetCaption("Tools");
+  tools->SetDockingStyle(dsTop);
+  tools->SetRow(1);
+  tools->OneOnRow = true;
+  tools->ItemLinks().AddItem(Button("&Go"));
+  const int before = top->Height();
+  tools->SetVisible(true);
+  gui::PumpUntilIdle(100);
+  ASSERT_NE(top->Height(), before);
+  EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+}
+
+// The entry selected in a popup menu gives the program's status line its long hint.
+TEST_F(MenuWindow, APopupMenusEntryGivesTheApplicationItsHint) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  auto* popup = new TgxBarPopupMenu(form.get());
+  TgxBarButton* cut = Button("Cu&t");
+  cut->SetHint("Cut|Removes the selection");
+  popup->ItemLinks().AddItem(cut);
+  popup->ItemLinks().AddItem(Button("&Copy"));
+  popup->OpenedByButton = true;
+  popup->Popup(200, 150);
+  TgxBarSubMenuControl* menu = MenuOf(popup->ItemLinks());
+  ASSERT_NE(menu, nullptr);
+  gui::PumpUntilIdle(100);
+  Application->SetHint("");
+  menu->SelectByKey(popup->ItemLinks().Items(0)->Control());
+  EXPECT_EQ(Application->Hint(), "Removes the selection");
+  menu->SelectByKey(popup->ItemLinks().Items(1)->Control());
+  EXPECT_EQ(Application->Hint(), "Copy") << "a hint without a long part is its own long part";
+  menu->CloseMenu();
+  gui::PumpUntilIdle(100);
+}
+
 // A detachable menu dragged by its caption becomes its floating toolbar.
 class TearOff : public MenuWindow {
 protected:
@@ -768,6 +1006,32 @@ protected:
   TgxBarSubItem* recent = nullptr;
   TgxBarSubItem* more = nullptr;
 };
+
+// Right on an entry of a nested menu moves on along the menu bar: the chain closes and the next
+// entry's menu opens.
+TEST_F(MenuChain, RightInANestedMenuOpensTheNextMenuOfTheBar) {
+  manager->SetMenuAnimations(TgxBarMenuAnimations::maNone);
+  TgxBarSubItem* edit = Sub("&Edit");
+  edit->ItemLinks().AddItem(Button("&Undo"));
+  menuBar->ItemLinks().AddItem(edit);
+  gui::PumpUntilIdle(100);
+  TgxBarControl* bar = MenuBarWindow();
+  bar->ActivateFromKeyboard();
+  SendMessageA(bar->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  TgxBarSubMenuControl* fileMenu = MenuOf(file->ItemLinks());
+  ASSERT_NE(fileMenu, nullptr);
+  SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_UP, 0);
+  SendMessageA(fileMenu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  TgxBarSubMenuControl* recentMenu = MenuOf(recent->ItemLinks());
+  ASSERT_NE(recentMenu, nullptr);
+  ASSERT_EQ(recentMenu->SelectedControl(), recent->ItemLinks().Items(0)->Control()) << "opened by key";
+  SendMessageA(recentMenu->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(MenuOf(recent->ItemLinks()), nullptr);
+  EXPECT_EQ(MenuOf(file->ItemLinks()), nullptr);
+  EXPECT_NE(MenuOf(edit->ItemLinks()), nullptr) << "the next menu of the bar is open";
+  EXPECT_TRUE(bar->IsActive());
+}
 
 TEST_F(MenuChain, KeysOpenAndCloseTheChainWhileItAnimates) {
   int before = GdiObjects();

@@ -328,6 +328,40 @@ TEST_F(BarModel, ItemsFollowTheirAction) {
   EXPECT_EQ(a->Action(), nullptr);
 }
 
+// A value the item was given on its own no longer follows the action; the others still do, and a
+// hint that follows the caption (the action has none) takes the action's first hint.
+TEST_F(BarModel, ItemsKeepTheValuesTheyWereGivenOverTheirAction) {
+  TAction action(nullptr);
+  action.SetCaption("&Copy");
+  action.SetImageIndex(2);
+  auto* a = Button("");
+  a->SetAction(&action);
+  ASSERT_EQ(a->Hint(), "Copy");
+  a->SetCaption("Copy &all");
+  a->SetImageIndex(7);
+  a->SetShortCut(scCtrl | 'K');
+  a->SetVisible(ivInCustomizing);
+  action.SetCaption("&Duplicate");
+  action.SetImageIndex(3);
+  action.SetShortCut(scCtrl | 'D');
+  action.SetVisible(false);
+  EXPECT_EQ(a->Caption(), "Copy &all");
+  EXPECT_EQ(a->ImageIndex(), 7);
+  EXPECT_EQ(a->ShortCut(), scCtrl | 'K');
+  EXPECT_EQ(a->Visible(), ivInCustomizing);
+
+  auto* b = Button("");
+  b->SetAction(&action);  // takes the action's values whole
+  action.SetHint("Copies the selection");
+  EXPECT_EQ(b->Caption(), "&Duplicate");
+  EXPECT_EQ(b->Hint(), "Copies the selection");
+  b->SetHint("Mine");
+  action.SetHint("Copies");
+  action.SetCaption("Co&py");
+  EXPECT_EQ(b->Hint(), "Mine");
+  EXPECT_EQ(b->Caption(), "Co&py");
+}
+
 TEST_F(BarModel, ListItemNumbersItsEntries) {
   auto* list = new TgxBarListItem(form.get());
   list->Items = {"a", "-", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
@@ -435,6 +469,60 @@ TEST_F(BarModel, AcceleratorsMatchTheirKey) {
   EXPECT_FALSE(la->AcceleratorMatch('A', ssCtrl));
   EXPECT_FALSE(la->AcceleratorMatch('B', 0));
   for (unsigned short k = 'A'; k <= 'Z'; ++k) EXPECT_FALSE(lamp->AcceleratorMatch(k, 0));
+}
+
+// An edit's letter reaches it only where its caption shows.
+TEST_F(BarModel, AnEditsAcceleratorWorksWhereItsCaptionShows) {
+  auto* edit = new TgxBarEdit(form.get());
+  edit->SetCaption("&Find");
+  TgxBar* bar = manager->Bars().Add();
+  auto* sub = new TgxBarSubItem(form.get());
+  TgxBarItemLink* onBar = bar->ItemLinks().AddItem(edit);
+  TgxBarItemLink* inMenu = sub->ItemLinks().AddItem(edit);
+  struct Case {
+    bool Enabled, ShowCaption, OnBar, InMenu;
+  } cases[] = {{true, false, false, true}, {true, true, true, true}, {false, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Enabled << c.ShowCaption);
+    edit->SetEnabled(c.Enabled);
+    edit->SetShowCaption(c.ShowCaption);
+    EXPECT_EQ(edit->AcceleratorEnabled(onBar), c.OnBar);
+    EXPECT_EQ(edit->AcceleratorEnabled(inMenu), c.InMenu);
+  }
+}
+
+// An item's values handed to an action; a visibility only while customizing leaves the action's.
+TEST_F(BarModel, AnItemAssignsItsValuesToAnAction) {
+  auto* b = Button("&Save");
+  b->SetButtonStyle(TgxBarButtonStyle::bsChecked);
+  b->SetDown(true);
+  b->SetEnabled(false);
+  b->HelpContext = 42;
+  b->SetHint("Save the sheet|Writes the file");
+  b->SetImageIndex(3);
+  b->SetShortCut(scCtrl | 'S');
+  int clicks = 0;
+  b->OnClick = [&](TObject*) { ++clicks; };
+  TAction action(nullptr);
+  b->SetVisible(ivNever);
+  b->AssignTo(action);
+  EXPECT_EQ(action.Caption(), "&Save");
+  EXPECT_TRUE(action.Checked());
+  EXPECT_FALSE(action.Enabled());
+  EXPECT_EQ(action.HelpContext, 42);
+  EXPECT_EQ(action.Hint(), "Save the sheet|Writes the file");
+  EXPECT_EQ(action.ImageIndex(), 3);
+  EXPECT_EQ(action.ShortCut(), scCtrl | 'S');
+  EXPECT_FALSE(action.Visible());
+  ASSERT_TRUE(action.OnExecute);
+  action.OnExecute(&action);
+  EXPECT_EQ(clicks, 1);
+  b->SetVisible(ivInCustomizing);
+  b->AssignTo(action);
+  EXPECT_FALSE(action.Visible()) << "unchanged";
+  b->SetVisible(ivAlways);
+  b->AssignTo(action);
+  EXPECT_TRUE(action.Visible());
 }
 
 TEST_F(BarModel, ShortcutsReachClickableItemsThroughSubMenus) {

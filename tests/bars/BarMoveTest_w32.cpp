@@ -160,20 +160,80 @@ TEST_F(BarMove, CtrlHeldKeepsAFloatingBarFloating) {
   EXPECT_EQ(tools->DockingStyle(), dsNone);
 }
 
+// A bar cut short in a vertical dock keeps room for the mark that shows its hidden entries.
+TEST_F(BarMove, ABarCutShortInAVerticalDockKeepsRoomForItsMark) {
+  manager->SetStyle(TgxBarManagerStyle::bmsStandard);  // no mark of its own
+  tools->SetVisible(false);
+  tools->SetDockingStyle(dsLeft);
+  tools->SetVisible(true);
+  form->SetHeight(60);
+  gui::PumpUntilIdle(200);
+  TgxBarControl* w = Window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->Dock(), nullptr);
+  const int least = w->MinLength();
+  ASSERT_LT(least, w->FullLength());
+  ASSERT_LT(w->Dock()->ClientHeight(), least) << "the dock is too short for the bar";
+  EXPECT_EQ(w->Height(), least + 11);
+}
+
+// A caption double click docks a floating bar again: one that was docked goes back to the row it
+// was on, beside the bars there now; one that never was takes a row of its own at the end.
 TEST_F(BarMove, DoubleClicksFloatAndDockAgain) {
+  TgxBar* format = manager->Bars().Add();
+  format->SetCaption("Format");
+  format->SetDockingStyle(dsTop);
+  format->SetRow(1);
+  format->ItemLinks().AddItem(tools->ItemLinks().Items(0)->Item());
+  format->SetVisible(true);
+  gui::PumpUntilIdle(200);
+  TgxDockControl* top = Window()->Dock();
+  ASSERT_NE(top, nullptr);
+  auto* formatWindow = dynamic_cast<TgxBarControl*>(format->Control());
+  ASSERT_NE(formatWindow, nullptr);
+  ASSERT_EQ(top->RowOf(Window()), 0);
+  ASSERT_EQ(top->RowOf(formatWindow), 1);
+  tools->OneOnRow = false;  // may share its row
+
+  auto doubleClickCaption = [this] {
+    TgxBarControl* w = Window();
+    TPoint caption = w->ScreenToClient(CaptionPoint());
+    PostMessageA(w->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM(static_cast<WORD>(caption.X), static_cast<WORD>(caption.Y)));
+    gui::PumpUntilIdle(300);
+  };
   TgxBarControl* w = Window();
   PostMessageA(w->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-4), 6));
   gui::PumpUntilIdle(300);
   w = Window();
   ASSERT_EQ(w->Dock(), nullptr);
   EXPECT_EQ(tools->DockingStyle(), dsNone);
-  TPoint caption = w->ScreenToClient(CaptionPoint());
-  PostMessageA(w->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(caption.X), static_cast<WORD>(caption.Y)));
-  gui::PumpUntilIdle(300);
+  doubleClickCaption();
   w = Window();
   ASSERT_NE(w->Dock(), nullptr);
   EXPECT_EQ(tools->DockingStyle(), dsTop);
+  // Format moved up to the first row while Tools floated: Tools joins it there.
+  EXPECT_EQ(top->RowOf(w), 0) << "back on its row";
+  EXPECT_EQ(top->RowOf(formatWindow), 0);
+  EXPECT_EQ(top->RowCount(), 1);
+  EXPECT_FALSE(tools->OneOnRow);
+
+  // A bar that was never docked.
+  format->SetVisible(false);
+  tools->SetVisible(false);
+  tools->SetDockingStyle(dsNone);
+  tools->DockedDockingStyle = dsNone;
+  tools->SetVisible(true);
+  format->SetVisible(true);
+  gui::PumpUntilIdle(200);
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Window()->Dock(), nullptr);
+  doubleClickCaption();
+  w = Window();
+  ASSERT_NE(w->Dock(), nullptr);
   EXPECT_TRUE(tools->OneOnRow);
+  EXPECT_EQ(top->RowOf(w), top->RowCount() - 1) << "a row of its own at the end";
+  EXPECT_EQ(top->RowCount(), 2);
 }
 
 TEST_F(BarMove, ABarThatMayGoNowhereStays) {
@@ -273,9 +333,21 @@ TEST_F(BarMove, FloatingBarsComeBackOnScreenAfterADisplayChange) {
   gui::PumpUntilIdle(300);
   TgxBarControl* w = Window();
   ASSERT_EQ(w->Dock(), nullptr);
+  // A hidden floating bar (no window) keeps a float position there too.
+  TgxBar* hidden = manager->Bars().Add();
+  hidden->SetCaption("Hidden");
+  hidden->SetDockingStyle(dsNone);
+  hidden->FloatLeft = 4000;
+  hidden->FloatTop = -2000;
+  hidden->FloatClientWidth = 120;
+  hidden->FloatClientHeight = 30;
+  ASSERT_EQ(hidden->Control(), nullptr);
   // Where a monitor that is gone used to be.
   SetWindowPos(w->Handle(), nullptr, -3000, 5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageA(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024));
+  const TRect formWork = GetWorkArea({form->Left() + form->Width() / 2, form->Top() + form->Height() / 2});
+  EXPECT_EQ(hidden->FloatLeft, formWork.Right - 120);
+  EXPECT_EQ(hidden->FloatTop, formWork.Top);
   RECT r;
   GetWindowRect(w->Handle(), &r);
   TRect work = GetWorkArea({r.left, r.top});

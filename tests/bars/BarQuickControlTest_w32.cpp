@@ -43,7 +43,7 @@ protected:
     toolbar->SetRow(1);
     toolbar->OneOnRow = true;
     for (int i = 0; i < 12; ++i) toolbar->ItemLinks().AddItem(Button("B" + std::to_string(i)));
-    form->SetWidth(220);
+    form->SetWidth(172);
     form->Show();
     menuBar->SetVisible(true);
     toolbar->SetVisible(true);
@@ -117,7 +117,7 @@ TEST_F(BarQuick, TheMarkOpensAWindowOfTheHiddenEntriesBelowIt) {
   // Its bar is hidden and temporary: not one of the manager's bars.
   TgxBar* bar = quick->TemporaryBar();
   ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(bar->Hidden);
+  EXPECT_TRUE(bar->Hidden());
   EXPECT_EQ(manager->Bars().IndexOf(bar), -1);
   EXPECT_EQ(manager->Bars().Count(), 2);
   // The hidden entries, then "Add or Remove Buttons" on a line of its own, beginning a group.
@@ -508,10 +508,33 @@ TEST_F(BarQuick, AnItemFreedWhileTheWindowIsOpen) {
   EXPECT_EQ(TemporaryItemCount(), temporaries);
 }
 
+// On a toolbar the letters reach only the buttons that fit: one behind the mark is not clicked.
+TEST_F(BarQuick, LettersOnAToolbarReachOnlyTheButtonsThatFit) {
+  toolbar->ItemLinks().Items(11)->Item()->SetCaption("&Zed");
+  toolbar->ItemLinks().Items(0)->Item()->SetCaption("&Yes");
+  gui::PumpUntilIdle(100);
+  TgxBarControl* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(toolbar->ItemLinks().Items(11)->ItemRect.IsEmpty()) << "behind the mark";
+  ASSERT_FALSE(toolbar->ItemLinks().Items(0)->ItemRect.IsEmpty());
+  tools->ActivateFromKeyboard();
+  SendMessageA(tools->Handle(), WM_KEYDOWN, 'Z', 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_TRUE(log.empty());
+  EXPECT_NE(tools->SelectedControl(), toolbar->ItemLinks().Items(11)->Control());
+  SendMessageA(tools->Handle(), WM_KEYDOWN, 'Y', 0);
+  gui::PumpUntilIdle(100);
+  EXPECT_EQ(log, std::vector<std::string>{"B0"});
+  TCustomgxBarControl::CloseActiveChain();
+}
+
 // A press on the window's empty space leaves it open. Closed with the keyboard while the mouse rests
 // on the mark (no button down), the next press on the mark opens it again: only the press that
 // closed it is kept from reopening it.
 TEST_F(BarQuick, OnlyThePressThatClosedTheWindowIsKeptFromReopeningIt) {
+  // Wide enough that the window's last line leaves room beside it.
+  form->SetWidth(220);
+  gui::PumpUntilIdle();
   TgxBarControl* tools = Tools();
   ASSERT_NE(tools, nullptr);
   const TPoint onMark = QuickCentre(tools->MarkRect());

@@ -15,6 +15,8 @@
 #include "bars/Bars.h"
 #include "bars/BarManagerWin.h"
 #include "classlib/Exception.h"
+#include "classlib/ActnList.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Filer.h"
 #include "classlib/Forms.h"
 #include "classlib/ImgList.h"
@@ -253,8 +255,8 @@ protected:
     tools->SetRow(2);
     tools->OneOnRow = true;
     tools->NotDocking = DockingSet(dsLeft);
-    tools->BorderStyle = TgxBarBorderStyle::bbsNone;
-    tools->Hidden = true;
+    tools->SetBorderStyle(TgxBarBorderStyle::bbsNone);
+    tools->SetHidden(true);
     tools->SetAllowClose(false);
     TgxBarItemLink* copyLink = tools->ItemLinks().AddItem(Find<TgxBarItem>(*form, "Copy"));
     copyLink->SetUserPaintStyle(TgxBarPaintStyle::psCaptionGlyph);
@@ -373,8 +375,8 @@ TEST_F(StoredBarsWithLinksTest, BarsLinksSubMenusAndFieldsComeBack) {
   EXPECT_EQ(tools->Row(), 2);
   EXPECT_TRUE(tools->OneOnRow);
   EXPECT_EQ(tools->NotDocking, DockingSet(dsLeft));
-  EXPECT_EQ(tools->BorderStyle, TgxBarBorderStyle::bbsNone);
-  EXPECT_TRUE(tools->Hidden);
+  EXPECT_EQ(tools->BorderStyle(), TgxBarBorderStyle::bbsNone);
+  EXPECT_TRUE(tools->Hidden());
   EXPECT_FALSE(tools->AllowClose());
   ASSERT_EQ(tools->ItemLinks().Count(), 3);
   TgxBarItemLink* copyLink = tools->ItemLinks().Items(0);
@@ -568,15 +570,124 @@ TEST_F(StoredBarsWithLinksTest, AGlyphThatIsNoBitmapIsLeftOut) {
 TEST_F(StoredBarsTest, ImageListsThatGoAreForgotten) {
   auto* images = new TImageList(form.get());
   auto* hot = new TImageList(form.get());
-  manager->Images = images;
-  manager->HotImages = hot;
-  manager->LargeImages = images;
+  manager->SetImages(images);
+  manager->SetHotImages(hot);
+  manager->SetLargeImages(images);
   delete images;
-  EXPECT_EQ(manager->Images, nullptr);
-  EXPECT_EQ(manager->LargeImages, nullptr);
-  EXPECT_EQ(manager->HotImages, hot) << "another list stays";
+  EXPECT_EQ(manager->Images(), nullptr);
+  EXPECT_EQ(manager->LargeImages(), nullptr);
+  EXPECT_EQ(manager->HotImages(), hot) << "another list stays";
   delete hot;
-  EXPECT_EQ(manager->HotImages, nullptr);
+  EXPECT_EQ(manager->HotImages(), nullptr);
+}
+
+// An item's action and a button's drop-down menu are stored by name and found on the new form; a
+// value the action supplies is left to it, one the item was given on its own is stored.
+TEST_F(StoredBarsTest, ActionsAndDropDownMenusComeBackByNameAndSupplyTheirValues) {
+  auto actionOn = [](TForm& f) {
+    auto* a = new TAction(&f);
+    a->SetName("actCopy");
+    a->SetCaption("&Copy rule");
+    a->SetHint("Copies the rule");
+    a->SetImageIndex(5);
+    a->SetShortCut(static_cast<TShortCut>(0x4000 | 'C'));
+    return a;
+  };
+  TAction* action = actionOn(*form);
+  auto* copyButton = Find<TgxBarButton>(*form, "Copy");
+  copyButton->SetAction(action);
+  copyButton->SetShortCut(static_cast<TShortCut>(0x4000 | 'K'));  // its own, not the action's
+  auto* menu = new TgxBarPopupMenu(form.get());
+  menu->SetName("NewMenu");
+  auto* newButton = Find<TgxBarButton>(*form, "New");
+  newButton->SetButtonStyle(TgxBarButtonStyle::bsDropDown);
+  newButton->SetDropDownMenu(menu);
+  const std::string bytes = WriteComponentToString(*manager, form.get());
+  const std::string text = StoredFormToText(bytes);
+  const std::string copyPart = text.substr(text.find("object Copy"), text.find("end", text.find("object Copy")) -
+                                                                         text.find("object Copy"));
+  EXPECT_NE(copyPart.find("Action = 'actCopy'"), std::string::npos) << copyPart;
+  for (const char* left : {"Caption", "Hint", "ImageIndex"})
+    EXPECT_EQ(copyPart.find(left), std::string::npos) << left << "\n" << copyPart;
+  EXPECT_NE(copyPart.find("ShortCut"), std::string::npos) << copyPart;
+  EXPECT_NE(text.find("DropDownMenu = 'NewMenu'"), std::string::npos) << text;
+
+  auto other = NewForm();
+  TAction* otherAction = actionOn(*other);
+  TgxBarManager* copy = NewManager(*other);
+  ReadComponentFromString(bytes, copy, other.get());
+  auto* copied = Find<TgxBarButton>(*other, "Copy");
+  EXPECT_EQ(copied->Action(), otherAction);
+  EXPECT_EQ(copied->Caption(), "&Copy rule");
+  EXPECT_EQ(copied->ImageIndex(), 5);
+  EXPECT_EQ(copied->ShortCut(), static_cast<TShortCut>(0x4000 | 'K'));
+  auto* copiedNew = Find<TgxBarButton>(*other, "New");
+  ASSERT_NE(copiedNew->DropDownMenu(), nullptr);
+  EXPECT_EQ(copiedNew->DropDownMenu(), other->FindComponent("NewMenu"));
+
+  // On a form without that action the item keeps none.
+  auto third = NewForm();
+  TgxBarManager* bare = NewManager(*third);
+  ReadComponentFromString(bytes, bare, third.get());
+  EXPECT_EQ(Find<TgxBarButton>(*third, "Copy")->Action(), nullptr);
+}
+
+// The manager's own font (when it does not follow the system's), its help glyph, its image lists
+// and its popup-menu links (control and menu by name) come back on a form with the same parts.
+TEST_F(StoredBarsTest, FontHelpGlyphImageListsAndPopupMenuLinksComeBack) {
+  struct TParts {
+    TImageList* images;
+    TImageList* hot;
+    TPanel* pane;
+  };
+  auto partsOn = [](TForm& f) {
+    TParts p{new TImageList(&f), new TImageList(&f), new TPanel(&f)};
+    p.images->SetName("Glyphs");
+    p.hot->SetName("HotGlyphs");
+    p.pane->SetName("Pane");
+    p.pane->SetParent(&f);
+    return p;
+  };
+  TParts mine = partsOn(*form);
+  manager->SetImages(mine.images);
+  manager->SetHotImages(mine.hot);
+  manager->SetLargeImages(mine.images);
+  manager->SetScaled(false);
+  manager->Font().SetName("Courier New");
+  manager->Font().SetHeight(-19);
+  ASSERT_FALSE(manager->UseSystemFont());
+  TBitmap glyph;
+  glyph.LoadFromString(TinyBitmap());
+  manager->SetHelpButtonGlyph(glyph);
+  auto* menu = new TgxBarPopupMenu(form.get());
+  menu->SetName("PanePopup");
+  TgxBarPopupMenuLink* link = manager->AddPopupMenuLink();
+  link->SetControl(mine.pane);
+  link->SetPopupMenu(menu);
+  manager->AddPopupMenuLink();  // an empty one comes back empty
+  const std::string bytes = WriteComponentToString(*manager, form.get());
+
+  auto other = NewForm();
+  TParts theirs = partsOn(*other);
+  TgxBarManager* copy = NewManager(*other);
+  ReadComponentFromString(bytes, copy, other.get());
+  EXPECT_EQ(copy->Images(), theirs.images);
+  EXPECT_EQ(copy->HotImages(), theirs.hot);
+  EXPECT_EQ(copy->LargeImages(), theirs.images);
+  EXPECT_FALSE(copy->UseSystemFont());
+  EXPECT_EQ(copy->Font().Name(), "Courier New");
+  EXPECT_EQ(copy->Font().Height(), -19);
+  EXPECT_EQ(copy->HelpButtonGlyph().Width(), glyph.Width());
+  EXPECT_EQ(copy->HelpButtonGlyph().SaveToString(), glyph.SaveToString());
+  ASSERT_EQ(copy->PopupMenuLinkCount(), 2);
+  EXPECT_EQ(copy->PopupMenuLinks(0)->Control(), theirs.pane);
+  EXPECT_EQ(copy->PopupMenuLinks(0)->PopupMenu(), other->FindComponent("PanePopup"));
+  EXPECT_EQ(copy->PopupMenuLinks(1)->Control(), nullptr);
+  EXPECT_EQ(copy->PopupMenuLinks(1)->PopupMenu(), nullptr);
+
+  // A manager on the system's font stores none.
+  manager->SetUseSystemFont(true);
+  EXPECT_EQ(StoredFormToText(WriteComponentToString(*manager, form.get())).find("Font.Name"), std::string::npos);
 }
 
 }  // namespace

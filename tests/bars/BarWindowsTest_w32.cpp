@@ -614,7 +614,7 @@ TEST_F(BarWindows, AToolbarWhoseButtonsFitStillShowsTheMark) {
                {true, false, TgxBarManagerStyle::bmsFlat, false},
                {true, true, TgxBarManagerStyle::bmsStandard, false}};
   for (const Case& c : cases) {
-    toolbar->ShowMark = c.ShowMark;
+    toolbar->SetShowMark(c.ShowMark);
     toolbar->SetAllowQuickCustomizing(c.AllowQuick);
     manager->SetStyle(c.Style);
     gui::PumpUntilIdle(200);
@@ -755,7 +755,7 @@ TEST_F(BarWindows, AToolbarAtItsMinimumShowsItsFirstEntryBeforeTheMark) {
   open->SetCaption("&Open a style sheet from a file on the disk");
   for (bool permanent : {true, false}) {
     SCOPED_TRACE(permanent ? "mark always shown" : "mark only when truncated");
-    toolbar->ShowMark = permanent;
+    toolbar->SetShowMark(permanent);
     form->SetWidth(600);
     gui::PumpUntilIdle();
     auto* tools = dynamic_cast<TgxBarControl*>(toolbar->Control());
@@ -814,7 +814,7 @@ TEST_F(BarWindows, CaptionsTurnDownwardsOnAVerticalBar) {
   toolbar->ItemLinks().AddItem(caption);
   for (bool rotate : {true, false}) {
     SCOPED_TRACE(rotate);
-    toolbar->RotateWhenVertical = rotate;
+    toolbar->SetRotateWhenVertical(rotate);
     toolbar->SetDockingStyle(dsTop);
     toolbar->SetDockingStyle(dsLeft);
     gui::PumpUntilIdle(200);
