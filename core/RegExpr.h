@@ -950,6 +950,12 @@ struct TREStringCursor {
   template <class Fits>
   long long RunWhile(Fits fits, long long max) {
     const unsigned char* p = P;
+    if (max == std::numeric_limits<long long>::max()) {  // no count to keep: the zero ends the run
+      while (fits(*p)) ++p;
+      const long long n = p - P;
+      P = p;
+      return n;
+    }
     long long n = 0;
     while (n < max && fits(p[n])) ++n;
     P = p + n;
