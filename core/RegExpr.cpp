@@ -842,6 +842,8 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     program.PairTable.clear();
     program.PairsKnown = false;
     program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
+    program.RunLiteralNode = program.RunLiteralLength = 0;
+    program.Settled.clear();
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
     program.HasFirstSet = false;
@@ -852,6 +854,8 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     program.PairTable.clear();
     program.PairsKnown = false;
     program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
+    program.RunLiteralNode = program.RunLiteralLength = 0;
+    program.Settled.clear();
     errorPosition = c.Position();
     throw;
   }
@@ -966,6 +970,177 @@ int LeadingRepeat(const TREProgram& program) {
   return 0;
 }
 
+// The nodes that a match may pass, from node on: each successor the matcher can go to (a superset
+// is harmless). With stop, the walk does not go on through that node. False when the walk meets a
+// node it does not know, or too many.
+template <class Visit>
+bool WalkNodes(const TREProgram& program, int stop, Visit visit) {
+  using namespace re;
+  const uint8_t* code = program.Code.data();
+  const int size = static_cast<int>(program.Code.size());
+  std::vector<bool> seen(program.Code.size(), false);
+  std::vector<int> todo{1};
+  while (!todo.empty()) {
+    const int node = todo.back();
+    todo.pop_back();
+    if (node <= 0 || node >= size || seen[static_cast<size_t>(node)]) continue;  // 0: a dead end
+    seen[static_cast<size_t>(node)] = true;
+    if (!visit(node)) return false;
+    if (node == stop) continue;
+    const uint8_t op = code[node];
+    const int next = NextOf(code, node);
+    switch (op) {
+      case NOTHING: case BACK: case SETCOUNTER: case ANY: case ANYOF: case ANYBUT: case EXACTLY: case STAR: case PLUS:
+        todo.push_back(next);
+        break;
+      case LOOP:
+        todo.push_back(next);
+        todo.push_back(node + kHeader + kLoopOperand);
+        break;
+      case BRANCH:
+        todo.push_back(node + kHeader);
+        if (next > 0 && code[next] == BRANCH) todo.push_back(next);
+        break;
+      case END: case BOL: case EOL:
+        break;
+      default:
+        if ((op > OPEN && op < CLOSE) || (op > CLOSE && op < CLOSE + 20)) todo.push_back(next);
+        else return false;
+    }
+  }
+  return true;
+}
+
+// Marks in chars what the simple node at node can take.
+void MarkTaken(const uint8_t* code, int node, uint8_t* chars) {
+  using namespace re;
+  const uint8_t* op = code + node + kHeader;
+  switch (code[node]) {
+    case ANY:
+      for (int c = 1; c < 256; ++c) chars[c] |= c != 13;
+      break;
+    case ANYOF:
+      for (int c = 1; c < 256; ++c) chars[c] |= op[c] != 0;
+      break;
+    case ANYBUT:
+      for (int c = 1; c < 256; ++c) chars[c] |= op[c] == 0;
+      break;
+    case EXACTLY:
+      for (int i = 0; i < U16(op); ++i) chars[op[2 + i]] = 1;
+      break;
+  }
+}
+
+// Finds a literal of two characters or more that every match passes, with only a run of characters
+// not including its first before it (see TREProgram::RunLiteralNode).
+void FindRunLiteral(TREProgram& program) {
+  using namespace re;
+  program.RunLiteralNode = program.RunLiteralLength = 0;
+  program.RunLiteralExact = program.RunLiteralFolded = false;
+  const uint8_t* code = program.Code.data();
+  std::vector<int> literals;
+  if (!WalkNodes(program, 0, [&](int node) {
+        if (code[node] == EXACTLY && U16(code + node + kHeader) >= 2 && literals.size() < 8) literals.push_back(node);
+        return true;
+      }))
+    return;
+  for (const int lit : literals) {
+    uint8_t chars[256] = {};
+    bool takes = false;
+    const bool known = WalkNodes(program, lit, [&](int node) {
+      if (node == lit) return true;
+      const uint8_t op = code[node];
+      if (op == END || op == BOL || op == EOL) return false;  // a match without the literal, or an anchor
+      if (op == STAR || op == PLUS) {
+        MarkTaken(code, node + kHeader, chars);
+        takes = true;
+      } else if (op == ANY || op == ANYOF || op == ANYBUT || op == EXACTLY) {
+        MarkTaken(code, node, chars);
+        takes = true;
+      }
+      return true;
+    });
+    if (!known || !takes) continue;  // without a run before it, the literal leads and is scanned for already
+    chars[0] = 0;
+    uint8_t folded[256] = {};
+    for (int c = 1; c < 256; ++c)
+      if (chars[c]) folded[c] = folded[Fold(static_cast<unsigned char>(c))] = folded[c >= 'a' && c <= 'z' ? c - 32 : c] = 1;
+    const unsigned char first = code[lit + kHeader + 2];
+    program.RunLiteralExact = !chars[first];
+    program.RunLiteralFolded = !folded[first] && !folded[Fold(first)] && !folded[first >= 'a' && first <= 'z' ? first - 32 : first];
+    if (!program.RunLiteralExact && !program.RunLiteralFolded) continue;
+    program.RunLiteralNode = lit;
+    program.RunLiteralLength = U16(code + lit + kHeader);
+    std::memcpy(program.RunChars, chars, 256);
+    std::memcpy(program.RunCharsFolded, folded, 256);
+    return;
+  }
+}
+
+// Whether the simple node at node takes the character c (not 0).
+bool TakesChar(const uint8_t* code, int node, unsigned char c, bool caseSensitive) {
+  using namespace re;
+  const uint8_t* op = code + node + kHeader;
+  switch (code[node]) {
+    case ANY: return c != 13;
+    case ANYOF: return op[c] != 0;
+    case ANYBUT: return op[c] == 0;
+    case EXACTLY: return caseSensitive ? c == op[2] : Fold(c) == Fold(op[2]);
+    default: return true;
+  }
+}
+
+// Marks the STAR and PLUS nodes none of whose characters is in the follow set of the node after
+// them (see TREProgram::Settled).
+void FindSettledRepeats(TREProgram& program) {
+  using namespace re;
+  program.Settled.clear();
+  const uint8_t* code = program.Code.data();
+  std::vector<int> repeats;
+  if (!WalkNodes(program, 0, [&](int node) {
+        if (code[node] == STAR || code[node] == PLUS) repeats.push_back(node);
+        return true;
+      }))
+    return;
+  for (const int node : repeats) {
+    const TREFollowSet* follow = program.FollowOf(NextOf(code, node));
+    if (!follow) continue;
+    uint8_t flags = 0;
+    for (const bool exact : {true, false}) {
+      const uint8_t* follows = exact ? follow->Chars : follow->Folded;
+      bool apart = true;
+      for (int c = 1; c < 256 && apart; ++c)
+        apart = !(follows[c] && TakesChar(code, node + kHeader, static_cast<unsigned char>(c), exact));
+      if (apart) flags |= exact ? 1 : 2;
+    }
+    if (!flags) continue;
+    if (program.Settled.empty()) program.Settled.assign(program.Code.size(), 0);
+    program.Settled[static_cast<size_t>(node)] = static_cast<uint16_t>(flags | (follow - program.Follows.data() + 1) << 2);
+  }
+  if (program.Settled.empty()) return;
+  // A repeat right before a settled STAR whose characters include its own (latest first: such
+  // repeats may stand in a row).
+  for (auto it = repeats.rbegin(); it != repeats.rend(); ++it) {
+    const int node = *it, next = NextOf(code, node);
+    if (next <= 0 || code[next] != STAR) continue;
+    uint8_t flags = 0;
+    for (const bool exact : {true, false}) {
+      const uint8_t bit = exact ? 1 : 2;
+      if ((program.Settled[static_cast<size_t>(node)] & bit) || !(program.Settled[static_cast<size_t>(next)] & bit)) continue;
+      bool within = true;
+      for (int c = 1; c < 256 && within; ++c)
+        within = !TakesChar(code, node + kHeader, static_cast<unsigned char>(c), exact) ||
+                 TakesChar(code, next + kHeader, static_cast<unsigned char>(c), exact);
+      if (within) flags |= bit;
+    }
+    if (!flags) continue;
+    const TREFollowSet* follow = program.FollowOf(next);
+    const uint16_t kept = program.Settled[static_cast<size_t>(node)];
+    program.Settled[static_cast<size_t>(node)] =
+        static_cast<uint16_t>(kept | flags | (kept >> 2 ? 0 : (follow ? follow - program.Follows.data() + 1 : 0) << 2));
+  }
+}
+
 }  // namespace
 
 void TREComputePairs(TREProgram& program) {
@@ -976,6 +1151,12 @@ void TREComputePairs(TREProgram& program) {
       program.LeadNode = lead;
       program.LeadLength = re::U16(program.Code.data() + lead + re::kHeader);
     }
+  }
+  if (program.Compiled()) {
+    FindRunLiteral(program);
+    FindSettledRepeats(program);
+  } else {
+    program.Settled.clear();
   }
   program.PairsKnown = true;
   program.Pairs.clear();

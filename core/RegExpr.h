@@ -138,6 +138,21 @@ struct TREProgram {
   // begins a character later fails too (the repeat would have taken that character first), so a
   // forward search goes on behind the run. Found by TREComputePairs.
   int LeadRepeat = 0;
+  // When every match is a run of characters of RunChars (RunCharsFolded when letters are compared
+  // without case) followed by the EXACTLY node RunLiteralNode, whose first character is not one of
+  // them: a match can begin only in the run that stands right before that literal. RunLiteralExact
+  // and RunLiteralFolded say for which comparison it holds.
+  int RunLiteralNode = 0, RunLiteralLength = 0;
+  bool RunLiteralExact = false, RunLiteralFolded = false;
+  uint8_t RunChars[256] = {}, RunCharsFolded[256] = {};
+  const uint8_t* RunLiteral() const { return Code.data() + RunLiteralNode + 5 + 2; }
+  // Per node (empty: none known): bit 1 for a STAR or PLUS node none of whose characters can
+  // begin what follows it, bit 2 the same when letters are compared without case. Its longest run
+  // is then the only one worth trying: a shorter one stops on a character that cannot go on.
+  // So is one right before a settled STAR that takes all its characters too: a shorter run leaves
+  // that one to end where it would have ended anyway. Above those two bits: one more than the
+  // index in Follows of the follow set of the node after the repeat, 0 when it has none.
+  std::vector<uint16_t> Settled;
   const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
   // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
   // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
@@ -340,7 +355,31 @@ public:
     if (!forward && c_.AtEnd() && p > 0) --p;
     const std::vector<uint64_t>& pairs = caseSensitive_ ? program_.Pairs : program_.PairsFolded;
     const std::vector<uint8_t>& starts = caseSensitive_ ? program_.PairStarts : program_.PairStartsFolded;
+    // The literal that must follow the run a match begins with: where it stands next, and where
+    // the run before it begins (no earlier than the place the literal was looked for from).
+    const bool runLiteral = forward && program_.RunLiteralLength > 0 &&
+                            (caseSensitive_ ? program_.RunLiteralExact : program_.RunLiteralFolded);
+    bool runKnown = false;
+    Pos runLiteralAt{}, runStart{};
     for (;;) {
+      if constexpr (requires(Cursor& c, const uint8_t* t, Pos q) { c.SkipToLiteral(t, 2, true); c.RunStart(q, q, t); }) {
+        if (runLiteral) {
+          if (!runKnown || p > runLiteralAt) {
+            c_.SetPosition(p);
+            c_.SkipToLiteral(program_.RunLiteral(), program_.RunLiteralLength, caseSensitive_);
+            if (c_.AtEnd()) return false;  // every match holds the literal: none ahead
+            runLiteralAt = c_.Position();
+            runStart = c_.RunStart(p, runLiteralAt, caseSensitive_ ? program_.RunChars : program_.RunCharsFolded);
+            runKnown = true;
+          }
+          // A place before the run cannot begin a match: the first character there that is not
+          // of the run's would have to begin the literal, and the literal stands nowhere before.
+          if (p < runStart) {
+            budget_ += limits_.StepsPerStart * static_cast<long long>(runStart - p);
+            p = runStart;
+          }
+        }
+      }
       if constexpr (requires(Cursor& c, const uint8_t* lit) { c.SkipToLiteral(lit, 2, true); }) {
         if (forward && program_.LeadLength > 1) {
           // Straight to the next place where the literal every match begins with stands, counted
@@ -476,6 +515,26 @@ private:
 
   // Longest run of the simple node; leaves the cursor behind it.
   long long Run(int node, long long max) {
+    if constexpr (requires(Cursor& c) { c.RunWhile([](unsigned char) { return true; }, 1LL); }) {
+      // The node's kind is told once for the run, not once a character. A zero ends every run.
+      const uint8_t* op = code_ + node + re::kHeader;
+      long long n = 0;
+      switch (code_[node]) {
+        case re::ANY: n = c_.RunWhile([](unsigned char ch) { return ch != 13 && ch != 0; }, max); break;
+        case re::ANYOF: n = c_.RunWhile([op](unsigned char ch) { return op[ch] != 0 && ch != 0; }, max); break;
+        case re::ANYBUT: n = c_.RunWhile([op](unsigned char ch) { return op[ch] == 0 && ch != 0; }, max); break;
+        case re::EXACTLY: {
+          const unsigned char want = op[2], folded = re::Fold(op[2]);
+          if (caseSensitive_) n = c_.RunWhile([want](unsigned char ch) { return ch == want && ch != 0; }, max);
+          else n = c_.RunWhile([folded](unsigned char ch) { return re::Fold(ch) == folded && ch != 0; }, max);
+          break;
+        }
+        default:
+          Raise(TREErrorKind::Internal004);
+      }
+      steps_ += n;
+      return n;
+    }
     long long n = 0;
     while (n < max && One(node)) {
       c_.Next();
@@ -638,6 +697,16 @@ private:
         }
         case re::STAR:
         case re::PLUS:
+          if (greedy_ && !program_.Settled.empty()) {
+            const unsigned settled = program_.Settled[static_cast<size_t>(scan)];
+            if (settled & (caseSensitive_ ? 1u : 2u)) {
+              // What MatchRepeat would do, without a nested call: every shorter run fails at once.
+              if (!Append()) return false;
+              if (Run(scan + re::kHeader, std::numeric_limits<long long>::max()) < (op == re::PLUS ? 1 : 0)) return false;
+              if (!RestMayFollow(next, settled >> 2 ? &program_.Follows[(settled >> 2) - 1] : nullptr)) return false;
+              break;
+            }
+          }
           return MatchRepeat(scan + re::kHeader, op == re::PLUS ? 1 : 0, -1, next, greedy_);
         case re::SETCOUNTER: {
           // Entering the repeat again (a later pass of an enclosing loop) must not disturb the
@@ -740,6 +809,16 @@ private:
     return back != 0 && code_[back] == re::BACK && re::NextOf(code_, back) == loop;
   }
 
+  // The checks MatchRepeat makes before it tries the rest of the program after a run.
+  // follow: the follow set of next (FollowOf).
+  bool RestMayFollow(int next, const TREFollowSet* follow) const {
+    if (code_[next] == re::EXACTLY && re::U16(code_ + next + re::kHeader) > 0 &&
+        (c_.AtEnd() || !Eq(c_.Current(), code_[next + re::kHeader + 2])))
+      return false;
+    if (follow && (c_.AtEnd() || !(caseSensitive_ ? follow->Chars : follow->Folded)[c_.Current()])) return false;
+    return true;
+  }
+
   // Repeats of one simple node, at least min and at most max (-1: no limit) times. Greedy: the
   // longest run first, then shorter ones. Lazy: the rest is tried after min characters, then after
   // one more each time, and the repeat fails once the operand stops matching.
@@ -757,6 +836,7 @@ private:
       if (nextch >= 0 && (c_.AtEnd() || !Eq(c_.Current(), static_cast<unsigned char>(nextch))))
         return false;
       if (follows && (c_.AtEnd() || !follows[c_.Current()])) return false;
+      // (Match's settled repeats check what follows as these two lines do: RestMayFollow.)
       if (Match(next)) return true;
       Restore(saved);
       c_.SetPosition(start + static_cast<Pos>(n));
@@ -865,6 +945,27 @@ struct TREStringCursor {
     }
     while (*p != 0 && !re::LiteralAt(p, lit, len, caseSensitive)) ++p;
     P = p;
+  }
+  // Takes the characters that fits accepts, at most max of them; fits(0) must be false.
+  template <class Fits>
+  long long RunWhile(Fits fits, long long max) {
+    const unsigned char* p = P;
+    if (max == std::numeric_limits<long long>::max()) {  // no count to keep: the zero ends the run
+      while (fits(*p)) ++p;
+      const long long n = p - P;
+      P = p;
+      return n;
+    }
+    long long n = 0;
+    while (n < max && fits(p[n])) ++n;
+    P = p + n;
+    return n;
+  }
+  // Where the run of characters set in chars that ends at to begins, no further back than from.
+  Pos RunStart(Pos from, Pos to, const uint8_t* chars) const {
+    const unsigned char* q = Start + to;
+    while (q > Start + from && chars[q[-1]]) --q;
+    return static_cast<Pos>(q - Start);
   }
   // Moves to the next place (this one included) whose character is set in stops, or to the end;
   // stops[0] is set. Eight places per step while the end of the text lies ahead.

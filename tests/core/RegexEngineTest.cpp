@@ -705,6 +705,132 @@ TEST(RegexSearch, ScansOverLongTextsFindWhatTryingEveryPlaceFinds) {
   }
 }
 
+namespace {
+
+// As AllSections, over a string cursor that knows the text's end: the scans of a search run.
+std::vector<TSectionsFound> AllSectionsScanned(const TREProgram& program, const std::string& text, bool caseSensitive,
+                                               bool greedy) {
+  std::vector<TSectionsFound> out;
+  TREMatchState<int> state;
+  for (int at = 0; at <= static_cast<int>(text.size());) {
+    TREStringCursor cursor(text.c_str());
+    cursor.End = cursor.Start + text.size();
+    cursor.SetPosition(at);
+    TREMatcher<TREStringCursor> m(program, cursor, state, greedy, caseSensitive);
+    if (!m.Search(true)) break;
+    TSectionsFound f{state.SectionCount, {}};
+    for (int i = 0; i <= state.SectionCount; ++i) f.sections.push_back(state.Sections[i]);
+    out.push_back(f);
+    const int a = state.Sections[0], b = state.Sections[state.SectionCount];
+    at = b > a ? b : b + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Two short cuts of a search: a pattern whose matches are a run of some characters and then a
+// literal those characters cannot begin looks for the literal first and tries only the run before
+// it; and a repeat none of whose characters can begin what follows it (or followed by a repeat that
+// takes all of them) keeps its longest run only. Neither changes a match, a section or which
+// match wins: each is compared, alone and together, with a search that tries every place in turn.
+TEST(RegexSearch, RunBeforeLiteralAndSettledRepeatsChangeNoMatchNorSection) {
+  std::string text =
+      "a { color: red; margin : 0 } b{ x:1px;y:2px} c {  z-index : 10 ;  w: 1px 2PX; } d { e: f }\r"
+      "12345px 1.42857143 999 12 px 0px 00PX pxpx ppx 9p 9 px 1em2px x\r"
+      "Content-Type: text/css; ab aab xab xxab XXAB xxAb abcd cd aacd bbcd a-b:c; q { ; }\r"
+      "{ color: red; } {color:red;margin:0;} { color: red } {;} {a:;} {a:b;;} { -x- : y ; }\r";
+  std::string longText;
+  while (longText.size() < 6000) longText += text + std::to_string(longText.size()) + "px  ";
+  const char* const patterns[] = {
+      "([0-9]+)+px",                       // a run then a literal
+      "[0-9]*px",                          // a run that may be empty
+      "x*ab",
+      "(a|b)+cd",
+      "[^x]*xx",                           // long runs
+      "[0-9]*p?px",                        // the literal's first character in the run: no short cut
+      "[0-9]+(px|em)",                     // no one literal in every match
+      "[A-Z]*ab",                          // a run that takes the literal's first character only without case
+      "Content-Type",
+      "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}",  // settled repeats, one right before another
+      "\\s*[a-z]+\\s*:",
+      "a*a",                               // not settled
+      "[a-z]* *[^;]*;",
+      "[0-9]+[0-9a-f]*;",
+      "x+x*y",
+      "A*a*b",
+      "(ab*)+b",
+      "\\{[^}]*\\}",
+      "[ ]*[^ ]*px",
+  };
+  for (const std::string& searched : {text, longText, text + "99" + std::string(1, '\0') + "px"}) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const bool greedy : {true, false}) {
+        for (const char* pattern : patterns) {
+          TREProgram plain;
+          int error = 0;
+          TRECompile(pattern, TREStyleSheetDialect(), plain, error);
+          const auto expected = AllSections(plain, searched, caseSensitive, greedy);
+          TREProgram full = plain;
+          TREComputePairs(full);
+          TREProgram noRun = full, noSettled = full, neither = full;
+          noRun.RunLiteralNode = noRun.RunLiteralLength = neither.RunLiteralNode = neither.RunLiteralLength = 0;
+          noSettled.Settled.clear();
+          neither.Settled.clear();
+          const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + (greedy ? "" : " (lazy)") +
+                                   " over " + std::to_string(searched.size());
+          EXPECT_EQ(AllSectionsScanned(full, searched, caseSensitive, greedy), expected) << what;
+          EXPECT_EQ(AllSectionsScanned(noRun, searched, caseSensitive, greedy), expected) << what;
+          EXPECT_EQ(AllSectionsScanned(noSettled, searched, caseSensitive, greedy), expected) << what;
+          EXPECT_EQ(AllSectionsScanned(neither, searched, caseSensitive, greedy), expected) << what;
+        }
+      }
+    }
+  }
+  // Which patterns get the short cuts (else the comparisons above would prove nothing).
+  const struct {
+    const char* pattern;
+    bool runExact, runFolded;
+    int settled;  // settled repeats (with case)
+  } cases[] = {
+      {"([0-9]+)+px", true, true, 0},
+      {"[0-9]*p?px", false, false, 1},
+      {"[0-9]+(px|em)", false, false, 1},
+      {"[A-Z]*ab", true, false, 1},
+      {"px", false, false, 0},            // no run before it: the scan for the leading literal serves
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", false, false, 6},
+      {"a*a", false, false, 0},
+      {"x+x*y", false, false, 2},
+  };
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(program.RunLiteralLength > 0 && program.RunLiteralExact, c.runExact) << c.pattern;
+    EXPECT_EQ(program.RunLiteralLength > 0 && program.RunLiteralFolded, c.runFolded) << c.pattern;
+    int settled = 0;
+    for (const uint16_t flags : program.Settled) settled += (flags & 1) != 0;
+    EXPECT_EQ(settled, c.settled) << c.pattern;
+  }
+}
+
+// A search for a run before a literal where the literal stands nowhere ahead ends at once, and the
+// whole run before the literal is tried, from its first character.
+TEST(RegexSearch, RunBeforeLiteralFindsTheWholeRun) {
+  TREParser parser;
+  parser.Greedy = true;
+  std::string digits(5000, '7');
+  parser.SetPattern("([0-9]+)+px");
+  EXPECT_FALSE(parser.Search(digits.c_str(), digits.size(), 0, true));  // and no "too complex" either
+  digits += "px";
+  ASSERT_TRUE(parser.Search(digits.c_str(), digits.size(), 0, true));
+  EXPECT_EQ(parser.Section(0), 0);
+  EXPECT_EQ(parser.Section(parser.SectionCount()), 5002);
+  ASSERT_TRUE(parser.Search(digits.c_str(), digits.size(), 4990, true));
+  EXPECT_EQ(parser.Section(0), 4990);
+}
+
 // A choice among thousands of words compiles (with or without the lookup, whatever its bounds) and
 // finds what trying each word in turn finds.
 TEST(RegexMatch, LongListsOfAlternatives) {
