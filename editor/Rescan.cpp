@@ -297,7 +297,7 @@ TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, c
   const int32_t lineEnd = nodeStart + node->Length;
   // A token that began on an earlier line or runs on past this one: only its part here is kept.
   // The line is plain text already: only the other tokens are written, short ones a byte at a time.
-  return LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) __attribute__((always_inline)) {
+  const auto fill = [&](uint8_t kind, int32_t start, int32_t count) __attribute__((always_inline)) {
     if (kind == 0) return;
     const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
     if (upto - from > 16) {
@@ -305,7 +305,8 @@ TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, c
       return;
     }
     for (uint8_t *at = out + (from - nodeStart), *end = out + (upto - nodeStart); at < end; ++at) *at = kind;
-  }, onKeywordCase, blocks, longToken);
+  };
+  return LexLine(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken);
 }
 
 const uint8_t* TRescanner::LexAgain(const TLineNode* node) {
