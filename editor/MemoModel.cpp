@@ -105,8 +105,8 @@ void TMemoModel::SetOptions(uint32_t options) {
 
 void TMemoModel::SetParser(const TCustomSourceMemoParser* parser) {
   TEditScope scope(*this);
-  FRescan.SetParser(parser);
-  FRescan.RescanAll();
+  FRescan.SetParser(parser);  // which drops every cache and state
+  FRescan.LexAll();
   Invalidate(0, -1);
 }
 

@@ -1,6 +1,7 @@
 // The highlighting parser: a non-visual component that cuts text into tokens line by line with the
 // tables of a compiled scheme (keywords, per-state token rules, token end rules, state records).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -188,18 +189,25 @@ public:
   // The blocks, when given, are those of the caller's run.
   uint8_t LexNext(TEdStream& stream, TTokenRec& token, TLexState& state, const TSet256& keywordStarts,
                   TStackKeep* keep = nullptr, TRTStack::TBlocks* blocks = nullptr) const {
-    if (state.Table != -2 && !stream.Eof()) {
-      const uint8_t c = static_cast<uint8_t>(stream.Peek());
-      const TStateTable* table =
-          state.Table >= 0 ? tables_.StateTables[static_cast<size_t>(state.Table)].get() : nullptr;
-      if (!(table ? table->Rules[c] : tables_.DefaultTable[c]) && !keywordStarts.Has(c)) {
-        stream.Next();
-        token.Length = 1;
-        token.KeywordCase = 0;
-        return 0;
-      }
+    if (!stream.Eof() && Plain(static_cast<uint8_t>(stream.Peek()), state, keywordStarts)) {
+      stream.Next();
+      token.Length = 1;
+      token.KeywordCase = 0;
+      return 0;
     }
     return Lex(stream, token, state, keep, blocks);
+  }
+  // The character starts no token rule and no keyword in the state (whose table is chosen): it is
+  // plain text of its own, and the state stays as it is.
+  bool Plain(uint8_t c, const TLexState& state, const TSet256& keywordStarts) const {
+    const TTokenRules* rules = RulesOf(state);
+    return rules && !(*rules)[c] && !keywordStarts.Has(c);
+  }
+  using TTokenRules = std::array<std::unique_ptr<TTokenRule>, 256>;
+  // The token rules by first character in the state; none while its table is not chosen.
+  const TTokenRules* RulesOf(const TLexState& state) const {
+    if (state.Table == -2) return nullptr;
+    return state.Table >= 0 ? &tables_.StateTables[static_cast<size_t>(state.Table)]->Rules : &tables_.DefaultTable;
   }
 
   // Frees every table; the state back to {0}; the settings to their defaults.
@@ -397,9 +405,38 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
   TRTStack::TBlocks own;
   if (!blocks) blocks = &own;
   TStackKeep keep;
+  const TSet256 plainStops = starts;  // a copy of its own: the sink may write bytes anywhere
   while (!stream.Eof() && stream.GetPosition() < lineEnd) {
     const int32_t start = stream.GetPosition();
     const TLineNode* at = stream.Node();
+    if (const auto* rules = known->RulesOf(state); at && rules) {
+      // A run of plain text (spaces, commas, line ends: no token rule and no keyword starts with
+      // them) changes no state: it is read straight from the node, a token a character as ever.
+      const auto isPlain = [&](char c) {
+        const auto u = static_cast<uint8_t>(c);
+        return !(*rules)[u] && !plainStops.Has(u);
+      };
+      const char* text = at->Text.get();
+      int32_t offset = stream.NodeOffset();
+      if (isPlain(text[offset])) {
+        const int32_t end = std::min(at->Length, offset + (lineEnd - start));
+        int32_t position = start;
+        do {
+          onToken(uint8_t{0}, position, int32_t{1});
+          ++offset;
+          ++position;
+        } while (offset < end && isPlain(text[offset]));
+        if (offset < at->Length) {
+          stream.MoveInNode(const_cast<TLineNode*>(at), offset, position);
+          continue;
+        }
+        // The run took the node's last character: the stream steps over it as over any other.
+        stream.MoveInNode(const_cast<TLineNode*>(at), offset - 1, position - 1);
+        stream.Next();
+        if (stream.Node() != at) parser.NextLine(state);
+        continue;
+      }
+    }
     // The state before the token, all but its stack, which the lexer keeps when the token changes it.
     const TSet256 states = state.States;
     const int32_t continuationEnd = state.ContinuationEnd;

@@ -31,17 +31,31 @@ size_t TLexStatePool::THash::operator()(const TLexState& s) const {
 }
 
 uint32_t TLexStatePool::Intern(const TLexState& state) {
-  const auto it = FIds.find(state);
-  if (it != FIds.end()) return it->second;
-  FStates.push_back(state);
-  const auto id = static_cast<uint32_t>(FStates.size());
-  FIds.emplace(state, id);
+  uint32_t id = 0;
+  for (size_t i = 0; i < FRecent.size() && FRecent[i] != 0; ++i)
+    if (FStates[FRecent[i] - 1] == state) {
+      id = FRecent[i];
+      // Moved to the front.
+      for (; i > 0; --i) FRecent[i] = FRecent[i - 1];
+      FRecent[0] = id;
+      return id;
+    }
+  if (const auto it = FIds.find(state); it != FIds.end()) {
+    id = it->second;
+  } else {
+    FStates.push_back(state);
+    id = static_cast<uint32_t>(FStates.size());
+    FIds.emplace(state, id);
+  }
+  for (size_t i = FRecent.size() - 1; i > 0; --i) FRecent[i] = FRecent[i - 1];
+  FRecent[0] = id;
   return id;
 }
 
 void TLexStatePool::Clear() {
   FStates.clear();
   FIds.clear();
+  FRecent.fill(0);
 }
 
 // --- Re-scan -------------------------------------------------------------------------------------
@@ -221,6 +235,10 @@ int32_t TRescanner::RescanFromLine(int32_t line) {
 
 int32_t TRescanner::RescanAll() {
   InvalidateTokens();
+  return LexAll();
+}
+
+int32_t TRescanner::LexAll() {
   FPending = FPendingEnd = -1;
   return Run(0, FStore->NodeCount());
 }
@@ -278,10 +296,17 @@ TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, c
   std::memset(out, 0, size);
   const int32_t lineEnd = nodeStart + node->Length;
   // A token that began on an earlier line or runs on past this one: only its part here is kept.
-  return LexLine(*FParser, *FStore, node, nodeStart, state, [&](uint8_t kind, int32_t start, int32_t count) {
+  // The line is plain text already: only the other tokens are written, short ones a byte at a time.
+  const auto fill = [&](uint8_t kind, int32_t start, int32_t count) __attribute__((always_inline)) {
+    if (kind == 0) return;
     const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
-    if (upto > from) std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
-  }, onKeywordCase, blocks, longToken);
+    if (upto - from > 16) {
+      std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
+      return;
+    }
+    for (uint8_t *at = out + (from - nodeStart), *end = out + (upto - nodeStart); at < end; ++at) *at = kind;
+  };
+  return LexLine(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken);
 }
 
 const uint8_t* TRescanner::LexAgain(const TLineNode* node) {

@@ -6,6 +6,7 @@
 // are lexed again from their stored start state when asked for. So every reader of a line's tokens
 // asks through Tokens() (or MutableTokens() to change them), never the node's cache itself.
 #pragma once
+#include <array>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,9 @@ private:
   };
   std::vector<TLexState> FStates;
   std::unordered_map<TLexState, uint32_t, THash> FIds;
+  // The ids interned last, newest first (0: none): line starts keep coming back to a few states
+  // (outside a rule, inside one), which a compare finds without hashing the state.
+  std::array<uint32_t, 4> FRecent{};
 };
 
 class TRescanner {
@@ -53,6 +57,8 @@ public:
   int32_t RescanFromLine(int32_t line);
   // Drops every cache and lexes the whole text.
   int32_t RescanAll();
+  // Lexes the whole text with every cache and state dropped already (as a new parser leaves them).
+  int32_t LexAll();
   // Frees every token cache and forgets every state; the first line becomes the pending start.
   void InvalidateTokens();
   // Makes sure the lines first..last have token caches (lexing from the nearest line before them

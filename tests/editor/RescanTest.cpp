@@ -553,3 +553,32 @@ TEST(Rescan, AChangeThatAWrappedTokenRunsIntoIsLexedFromTheRowBefore) {
     ExpectTokensMatchAWholeLex(*m.parser, m.model, c.name);
   }
 }
+
+// Line starts come back to a few states, which the pool finds among those it gave out last; states
+// that left that short list long ago, and stacks built apart that hold the same sets, still get
+// the id they had.
+TEST(Rescan, TheStatePoolGivesEqualStatesOneIdHoweverLongAgoTheyCame) {
+  TLexStatePool pool;
+  std::vector<TLexState> states(7);
+  for (size_t i = 0; i < states.size(); ++i) {
+    states[i].States.Include(static_cast<unsigned>(i));
+    if (i % 2) states[i].Stack.Push(TSet256::Of({static_cast<unsigned>(100 + i)}));
+  }
+  std::vector<uint32_t> ids;
+  for (const TLexState& s : states) ids.push_back(pool.Intern(s));
+  for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t j = i + 1; j < ids.size(); ++j) EXPECT_NE(ids[i], ids[j]);
+  const size_t order[] = {6, 6, 0, 5, 0, 3, 1, 2, 4, 0, 6, 1};
+  for (const size_t i : order) {
+    TLexState same;
+    same.States = states[i].States;
+    if (i % 2) same.Stack.Push(TSet256::Of({static_cast<unsigned>(100 + i)}));
+    EXPECT_EQ(pool.Intern(same), ids[i]) << "state " << i;
+    EXPECT_TRUE(pool.State(ids[i]) == states[i]) << "state " << i;
+  }
+  EXPECT_EQ(pool.Count(), states.size());
+  pool.Clear();
+  EXPECT_EQ(pool.Intern(states[3]), 1u);
+  EXPECT_EQ(pool.Intern(states[0]), 2u);
+  EXPECT_EQ(pool.Intern(states[3]), 1u);
+}
