@@ -42,6 +42,9 @@ size_t PrevCharStart(std::string_view text, size_t position);
 // The code point of the well-formed character at position, and its byte count in length; for any
 // other byte its own value (Latin-1) with length 1.
 char32_t DecodeUtf8At(std::string_view text, size_t position, size_t* length);
+// Appends the UTF-8 bytes of a code point (a lone surrogate too: its three bytes, as the host text
+// needs to give back unpaired units unchanged).
+void AppendUtf8(std::string& out, char32_t c);
 
 // ---- Text files ----
 

@@ -30,7 +30,7 @@ bool ClosesParagraph(const std::string& tag) {
                      "blockquote", "form", "hr", "center", "address", "dir", "menu", "fieldset"});
 }
 
-void AppendUtf8(std::string& out, unsigned long cp) {
+void AppendPageChar(std::string& out, unsigned long cp) {
   // The page is shown with the system's single-byte code page: Latin-1 goes as its byte, the rest
   // as a question mark would; keep what fits and spell the common typographic marks plainly.
   if (cp == 0) return;
@@ -88,14 +88,14 @@ std::string DecodeEntities(const std::string& text) {
         });
         if (ok) {
           unsigned long cp = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
-          AppendUtf8(out, cp);
+          AppendPageChar(out, cp);
           i = semi + 1;
           continue;
         }
       } else {
         for (const NamedEntity& e : kEntities) {
           if (name == e.name) {
-            AppendUtf8(out, e.cp);
+            AppendPageChar(out, e.cp);
             i = semi + 1;
             name.clear();
             break;
