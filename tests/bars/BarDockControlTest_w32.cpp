@@ -4,6 +4,7 @@
 // and draws a sunken frame; a dock or a manager that goes first leaves nothing dangling.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "GuiHarness.h"
@@ -346,6 +347,52 @@ TEST_F(BarDockControlTest, ABarDockedByTheProgramRecordsWhereItLies) {
   gui::PumpUntilIdle(300);
   EXPECT_LT(Window(second)->Left(), 150);
   EXPECT_EQ(second->DockedLeft(), Window(second)->Left());
+}
+
+// Read back from a stored layout, each bar takes its stored row even when a bar of a lower row comes
+// later in the manager's list; no empty row is left over.
+TEST_F(BarDockControlTest, ARestoredLayoutPutsEveryBarBackInItsStoredRow) {
+  TgxBar* second = AddBar("Second", {"&Undo", "&Redo"});
+  TgxBar* third = AddBar("Third", {"&Find"});
+  TgxDockControl* top = manager->EdgeDock(dsTop);
+  // Designed rows: Third on top, then Second, then Tools; the manager lists them the other way.
+  for (auto [bar, row] : {std::pair{third, 0}, std::pair{second, 1}, std::pair{tools, 2}}) {
+    bar->SetDockingStyle(dsTop);
+    bar->SetRow(row);
+    bar->OneOnRow = true;
+    bar->SetVisible(true);
+  }
+  gui::PumpUntilIdle();
+  ASSERT_EQ(top->RowCount(), 3);
+  ASSERT_EQ(top->RowOf(Window(tools)), 2);
+  std::string ini = (std::filesystem::temp_directory_path() / "mv-restored-rows.ini").string();
+  std::filesystem::remove(ini);
+  manager->StoreInIniFile = true;
+  manager->IniFileName = ini;
+  manager->SaveLayout();
+  // All in one row meanwhile.
+  for (TgxBar* bar : {tools, second, third}) {
+    bar->OneOnRow = false;
+    bar->SetVisible(false);
+  }
+  for (TgxBar* bar : {tools, second, third}) {
+    bar->SetRow(0);
+    bar->SetVisible(true);
+  }
+  gui::PumpUntilIdle();
+  ASSERT_EQ(top->RowCount(), 1);
+  manager->LoadLayout();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(top->RowCount(), 3);
+  for (auto [bar, row] : {std::pair{third, 0}, std::pair{second, 1}, std::pair{tools, 2}}) {
+    SCOPED_TRACE(bar->Caption());
+    ASSERT_NE(Window(bar), nullptr);
+    EXPECT_EQ(top->RowOf(Window(bar)), row);
+    EXPECT_EQ(top->BarsInRow(row), 1);
+  }
+  EXPECT_LT(Window(third)->Top(), Window(second)->Top());
+  EXPECT_LT(Window(second)->Top(), Window(tools)->Top());
+  std::filesystem::remove(ini);
 }
 
 }  // namespace
