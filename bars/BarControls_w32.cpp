@@ -472,14 +472,8 @@ void TCustomgxBarControl::Paint() {
     bool customizing = IsCustomizing();
     if (customizing) state.Selected = false;
     DrawItemControl(canvas, *c, l->ItemRect, place, state, glyphColumn);
-    if (customizing && c == selected_) {
-      // The link being customized: a black frame round it.
-      RECT f{l->ItemRect.Left, l->ItemRect.Top, l->ItemRect.Right, l->ItemRect.Bottom};
-      HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-      FrameRect(canvas.Handle(), &f, black);
-      InflateRect(&f, -1, -1);
-      FrameRect(canvas.Handle(), &f, black);
-    }
+    // The link being customized: a frame round it.
+    if (customizing && c == selected_) DrawCustomizingFrame(canvas, l->ItemRect, false);
   }
 }
 
