@@ -473,7 +473,7 @@ void TCustomgxBarControl::Paint() {
     if (customizing) state.Selected = false;
     DrawItemControl(canvas, *c, l->ItemRect, place, state, glyphColumn);
     // The link being customized: a frame round it.
-    if (customizing && c == selected_) DrawCustomizingFrame(canvas, l->ItemRect, false);
+    if (customizing && c == selected_ && c == manager_->SelectedControl()) DrawCustomizingFrame(canvas, l->ItemRect, false);
   }
 }
 

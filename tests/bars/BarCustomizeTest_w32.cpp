@@ -541,6 +541,32 @@ TEST_F(BarCustomize, TheEntrySelectedInAMenuIsFramed) {
   EXPECT_EQ(gui::PixelOf(*inverted, r.Right - 2, midY), inverse(gui::PixelOf(*inverted, r.Right - 4, midY)));
 }
 
+// Only one entry is framed at a time: selecting an entry on another bar takes the frame from the
+// first bar's entry.
+TEST_F(BarCustomize, SelectingOnAnotherBarTakesTheFrameAlong) {
+  ASSERT_NE(Open(), nullptr);
+  auto centreOf = [](TCustomgxBarControl& bar, const TRect& r) {
+    return bar.ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  };
+  const TRect saveRect = toolbar->ItemLinks().Items(1)->ItemRect;
+  gui::SendInputClick(centreOf(*Tools(), saveRect));
+  gui::PumpUntilIdle(200);
+  ASSERT_EQ(Tools()->SelectedControl(), toolbar->ItemLinks().Items(1)->Control());
+  TBitmap before;
+  gui::CaptureToBitmap(*Tools(), before);
+  const TColor text = ColorToRGB(clWindowText);
+  int midY = (saveRect.Top + saveRect.Bottom) / 2;
+  ASSERT_EQ(gui::PixelOf(before, saveRect.Left, midY), text);
+  auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->Control());
+  ASSERT_NE(bar, nullptr);
+  gui::SendInputClick(centreOf(*bar, menuBar->ItemLinks().Items(0)->ItemRect));
+  gui::PumpUntilIdle(200);
+  TBitmap after;
+  gui::CaptureToBitmap(*Tools(), after);
+  gui::CaptureToFile(*Tools(), "bars-customizing-frame-moved");
+  EXPECT_NE(gui::PixelOf(after, saveRect.Left, midY), text);
+}
+
 TEST_F(BarCustomize, TheEdgesOfASelectedEditEntrySizeItsField) {
   auto* find = new TgxBarEdit(form.get());
   find->SetCaption("Find");
