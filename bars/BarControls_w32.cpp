@@ -472,14 +472,8 @@ void TCustomgxBarControl::Paint() {
     bool customizing = IsCustomizing();
     if (customizing) state.Selected = false;
     DrawItemControl(canvas, *c, l->ItemRect, place, state, glyphColumn);
-    if (customizing && c == selected_) {
-      // The link being customized: a black frame round it.
-      RECT f{l->ItemRect.Left, l->ItemRect.Top, l->ItemRect.Right, l->ItemRect.Bottom};
-      HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-      FrameRect(canvas.Handle(), &f, black);
-      InflateRect(&f, -1, -1);
-      FrameRect(canvas.Handle(), &f, black);
-    }
+    // The link being customized: a frame round it.
+    if (customizing && c == selected_ && c == manager_->SelectedControl()) DrawCustomizingFrame(canvas, l->ItemRect, false);
   }
 }
 
@@ -816,11 +810,21 @@ int TgxDockControl::RowOf(const TgxBarControl* bar) const {
 void TgxDockControl::DockBar(TgxBarControl* bar, int row, bool newRow, int along) {
   RemoveBar(bar);
   row = std::max(row, 0);
+  // While a stored layout is read back, the rows named by bars still to come are held open by
+  // empty rows, so that each bar lands in its stored row whatever the order the bars come in.
+  const bool restoring = manager_ && manager_->RestoringLayout();
+  if (restoring) {
+    // A damaged store's row number is held to what the manager's bars could fill.
+    row = std::min(row, manager_->Bars().Count());
+    while (RowCount() <= row) rows_.emplace_back();
+  }
   if (bar->Bar() && bar->Bar()->WholeRow()) newRow = true;
   if (!newRow && row < RowCount())
     for (auto& c : rows_[static_cast<size_t>(row)])
       if (c.Bar->Bar() && c.Bar->Bar()->WholeRow()) newRow = true;
-  if (newRow || row >= RowCount()) {
+  if (restoring && rows_[static_cast<size_t>(row)].empty()) {
+    rows_[static_cast<size_t>(row)].push_back(Column{bar, std::max(along, 0)});
+  } else if (newRow || row >= RowCount()) {
     row = std::min(row, RowCount());
     rows_.insert(rows_.begin() + row, std::vector<Column>{{bar, std::max(along, 0)}});
   } else {
@@ -906,6 +910,10 @@ TRect TgxDockControl::DockingZone() const {
 
 void TgxDockControl::RealignBars() {
   if (realigning_ || Destroying() || !manager_ || manager_->UpdateLock()) return;
+  // Rows held open for a restore that no bar took are dropped once it is over.
+  if (!manager_->RestoringLayout())
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const std::vector<Column>& r) { return r.empty(); }),
+                rows_.end());
   realigning_ = true;
   // The dock lies above the form's other children (a pane under it would cover its bars).
   if (!manager_->DesignMode() && HandleAllocated())

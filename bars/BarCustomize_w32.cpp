@@ -695,6 +695,30 @@ void TgxBarCustomizingForm::RefreshOptions() {
 
 TgxBarCustomizingForm* CustomizingForm() { return gForm; }
 
+namespace {
+bool IsDockWindow(HWND w) { return dynamic_cast<TgxDockControl*>(ControlOfWindow(w)) != nullptr; }
+
+bool HoldsDock(HWND parent) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsDockWindow(child) || HoldsDock(child)) return true;
+  return false;
+}
+
+// Disables the children of the window but the docks; a child that holds a dock somewhere inside
+// (a panel with a dock of the program's own) stays enabled and has its own children treated so.
+void DisableAroundDocks(HWND parent) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsDockWindow(child) || !IsWindowEnabled(child)) continue;
+    if (HoldsDock(child)) {
+      DisableAroundDocks(child);
+      continue;
+    }
+    EnableWindow(child, FALSE);
+    gDisabled.push_back(child);
+  }
+}
+}  // namespace
+
 void ShowCustomizingForm(TgxBarManager* manager) {
   if (gForm || !manager || !manager->OwnerForm()) return;
   Fire(manager->OnShowCustomizingForm, manager);
@@ -704,11 +728,7 @@ void ShowCustomizingForm(TgxBarManager* manager) {
     auto* m = WindowedManagerOf(BarManagers(i));
     TCustomForm* form = m ? m->OwnerForm() : nullptr;
     if (!form || !form->HandleAllocated()) continue;
-    for (HWND child = GetWindow(form->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-      if (dynamic_cast<TgxDockControl*>(ControlOfWindow(child)) || !IsWindowEnabled(child)) continue;
-      EnableWindow(child, FALSE);
-      gDisabled.push_back(child);
-    }
+    DisableAroundDocks(form->Handle());
   }
   gForm = new TgxBarCustomizingForm(manager);
   gForm->Show();

@@ -144,6 +144,10 @@ public:
   bool HandleKey(WORD key);
   // Measures the entries and takes the size for the field's width.
   void SizeFor(int fieldWidth);
+  // Opened by a press still held: the list takes the mouse, and the press goes on in it once the
+  // mouse enters it (a release there chooses).
+  void TrackHeldPress();
+  bool Tracking() const { return tracking_; }
 
 protected:
   void CreateParams(TCreateParams& params) override;
@@ -156,8 +160,11 @@ private:
   TgxBarCustomCombo& combo_;
   std::vector<int> heights_;
   int itemIndex_ = -1, topIndex_ = 0;
+  bool tracking_ = false;
 };
 
 // Closes an open combo drop-down when the mouse is pressed outside it (the mouse hook asks).
 bool CloseDropDownForPress(HWND target);
+// Whether the window is the open drop-down of a combo field (or inside it).
+bool InOpenDropDown(HWND target);
 void InstallValueControls();

@@ -92,6 +92,7 @@ void ShowComboDropDown(TCustomgxBarCombo& combo, int x, int y, TgxBarItemControl
     int index = cc->CurIndex();
     box->SetItemIndex(index);
     if (index >= 0) box->SetTopIndex(index);
+    box->TrackHeldPress();
   }
 }
 
@@ -686,6 +687,14 @@ void TgxBarDropDownListBox::SetTopIndex(int index) {
   if (HandleAllocated()) InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+void TgxBarDropDownListBox::TrackHeldPress() {
+  if (!HandleAllocated()) return;
+  int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  if (GetAsyncKeyState(button) >= 0) return;
+  SetCapture(Handle());
+  tracking_ = true;
+}
+
 bool TgxBarDropDownListBox::HandleKey(WORD key) {
   int count = Count();
   if (count == 0) return false;
@@ -769,13 +778,39 @@ void TgxBarDropDownListBox::WndProc(TMessage& m) {
       TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
       int i = ItemAt(p);
       if (i >= 0) SetItemIndex(i);
+      // The press that opened the list goes on as a press in it once the mouse comes in.
+      if (tracking_ && GetCapture() == Handle() && p.X >= 0 && p.Y >= 0 && p.X < ClientWidth() &&
+          p.Y < ClientHeight()) {
+        tracking_ = false;
+        SendMessageA(Handle(), WM_LBUTTONDOWN, MK_LBUTTON, m.LParam);
+      }
       return;
     }
-    case WM_LBUTTONDOWN: return;
-    case WM_LBUTTONUP: {
+    case WM_LBUTTONDOWN: {
       TPoint p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
       int i = ItemAt(p);
-      if (i >= 0 && Control) Control->ChooseIndex(i);
+      if (i >= 0) SetItemIndex(i);
+      SetCapture(Handle());
+      return;
+    }
+    case WM_CAPTURECHANGED: tracking_ = false; break;
+    case WM_LBUTTONUP: {
+      if (tracking_) {
+        // The release of the press that opened the list, outside it: the list stays open.
+        ReleaseCapture();
+        return;
+      }
+      if (GetCapture() == Handle()) ReleaseCapture();
+      int i = itemIndex_;
+      TgxBarManager* manager = WindowedManagerOf(combo_.BarManager());
+      TgxBarComboControl* control = Control;
+      if (control && i >= 0) {
+        control->ChooseIndex(i);
+      } else if (control) {
+        control->SetDroppedDown(false);
+      }
+      // The menus the field stands in close with the list.
+      if (manager) manager->CloseAllMenus();
       return;
     }
     case WM_VSCROLL: {
@@ -888,6 +923,13 @@ bool CloseDropDownForPress(HWND target) {
   }
   c->SetDroppedDown(false);
   return true;
+}
+
+bool InOpenDropDown(HWND target) {
+  if (!gDropped || !target) return false;
+  TCustomgxBarCombo* combo = gDropped->Combo();
+  HWND list = combo ? DropDownWindowOf(*combo) : nullptr;
+  return list && (target == list || IsChild(list, target));
 }
 
 void InstallValueControls() {

@@ -255,7 +255,8 @@ bool MouseHook(int code, WPARAM wParam, LPARAM lParam) {
   }
   bool swallow = false;
   gMouseGuard = true;
-  bool inChain = InMenuChain(target);
+  // The open list of a field in a menu counts as part of the menus.
+  bool inChain = InMenuChain(target) || InOpenDropDown(target);
   TgxBarManager* activeManager = ActiveControl()->Manager();
   bool draggingLinks = activeManager && activeManager->Dragging;
   switch (msg) {

@@ -171,6 +171,8 @@ void LoadLinks(Form& f, TgxCustomBarManager& m, const std::string& key, TgxBarIt
 
 void LoadAll(Form& f, TgxCustomBarManager& m) {
   TgxBarUpdateLock lock(&m);
+  // Ends before the lock, whose end lays the docks out.
+  TgxBarLayoutRestore restoring(m);
   std::string main = f.MainKey();
   auto boolOf = [&](const std::string& name) -> std::optional<bool> {
     auto v = f.store.ReadInteger(main, name);

@@ -551,7 +551,11 @@ void TgxCustomBarManager::SetCustomizingMode(bool on) {
 
 void TgxCustomBarManager::SetSelectedControl(TgxBarItemControl* control) {
   if (control == selectedControl_) return;
+  TgxBarItemControl* old = selectedControl_;
   selectedControl_ = control;
+  // The entry losing the selection loses its customizing frame (a control going away clears the
+  // selection with nothing new: it is not drawn again).
+  if (old && control && old->Parent() && !old->Parent()->ViewDestroying()) old->Parent()->RepaintControl(old);
 }
 
 void TgxCustomBarManager::DoClickItem(TgxBarItem* item) {

@@ -169,6 +169,10 @@ public:
   // ---- State ----
   bool UpdateLock() const { return updateLock_; }
   void SetUpdateLock(bool lock);
+  // A stored layout of the bars is being read back: docks keep the stored row numbers (empty rows
+  // stand in for rows not yet filled).
+  bool RestoringLayout() const { return restoringLayout_; }
+  void SetRestoringLayout(bool on) { restoringLayout_ = on; }
   bool CustomizingMode() const { return customizingMode_; }
   void SetCustomizingMode(bool on);
   // Design mode: the program (or a test) edits the bars themselves. Every link with an item shows,
@@ -295,11 +299,27 @@ private:
   TgxStyleMetrics styleMetrics_;
   TgxSizeMetrics sizeMetrics_;
   bool updateLock_ = false, customizingMode_ = false, designMode_ = false;
+  bool restoringLayout_ = false;
   void RecomputeAllLinks();
   bool partsDestroyed_ = false;
 };
 
 // Runs a bulk change under the manager's update lock and puts back the previous state.
+// Marks a layout restore for the scope.
+class TgxBarLayoutRestore {
+public:
+  explicit TgxBarLayoutRestore(TgxCustomBarManager& manager) : manager_(manager), previous_(manager.RestoringLayout()) {
+    manager_.SetRestoringLayout(true);
+  }
+  ~TgxBarLayoutRestore() { manager_.SetRestoringLayout(previous_); }
+  TgxBarLayoutRestore(const TgxBarLayoutRestore&) = delete;
+  TgxBarLayoutRestore& operator=(const TgxBarLayoutRestore&) = delete;
+
+private:
+  TgxCustomBarManager& manager_;
+  bool previous_;
+};
+
 class TgxBarUpdateLock {
 public:
   explicit TgxBarUpdateLock(TgxCustomBarManager* manager);

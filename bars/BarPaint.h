@@ -29,3 +29,6 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& control, const TRect& r
                      TgxPaintState state, int glyphColumn);
 // The etched separator band: vertical (between toolbar entries) or horizontal (menus, wrapped lines).
 void DrawSeparator(TCanvas& canvas, const TRect& r, bool vertical, TColor face = clBtnFace);
+// The 2-pixel frame round the entry the customizer works on: in the window-text colour, or for a
+// sub-menu entry in a menu inverting the pixels under it (its open menu's look stays readable).
+void DrawCustomizingFrame(TCanvas& canvas, const TRect& r, bool inverted);

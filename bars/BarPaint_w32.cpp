@@ -303,3 +303,28 @@ void DrawItemControl(TCanvas& canvas, TgxBarItemControl& c, const TRect& r, TgxP
     DrawArrow(canvas, a, true, enabled && button->DropDownEnabled(), false);
   }
 }
+
+void DrawCustomizingFrame(TCanvas& canvas, const TRect& r, bool inverted) {
+  HDC dc = canvas.Handle();
+  if (inverted) {
+    // Two nested outlines that invert what lies under them, the outer one a pixel short at the
+    // right and at the bottom.
+    RECT f{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
+    int oldRop = SetROP2(dc, R2_NOT);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (int i = 0; i < 2; ++i) {
+      Rectangle(dc, f.left, f.top, f.right, f.bottom);
+      InflateRect(&f, -1, -1);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    SetROP2(dc, oldRop);
+    return;
+  }
+  RECT f{r.Left, r.Top, r.Right, r.Bottom};
+  HBRUSH text = GetSysColorBrush(COLOR_WINDOWTEXT);
+  FrameRect(dc, &f, text);
+  InflateRect(&f, -1, -1);
+  FrameRect(dc, &f, text);
+}

@@ -943,6 +943,8 @@ void TgxBarSubMenuControl::PaintTo(TCanvas& canvas) {
     state.Pressed = c == pressed_ && pressedInside_;
     state.LessUsed = less;
     DrawItemControl(canvas, *c, r, TgxPaintPlace::Menu, state, glyphColumn);
+    // The entry the customizer works on.
+    if (IsCustomizing() && c == selected_ && c == manager_->SelectedControl()) DrawCustomizingFrame(canvas, r, SubItemControlOf(c) != nullptr);
     FirePaintItem(canvas, l);
   }
   if (!upZone_.IsEmpty()) DrawScrollZone(canvas, upZone_, true);

@@ -490,6 +490,83 @@ TEST_F(BarCustomize, AClickOnTheSelectedMenuTitleOpensAndClosesItsMenu) {
   EXPECT_EQ(file->ItemLinks().BarControl(), nullptr);
 }
 
+// While customizing, the entry selected in a menu is framed: a command entry in the window-text
+// colour, a sub-menu entry by inverting the pixels under its frame.
+TEST_F(BarCustomize, TheEntrySelectedInAMenuIsFramed) {
+  auto* exportMenu = new TgxBarSubItem(form.get());
+  exportMenu->SetCaption("&Export");
+  exportMenu->ItemLinks().AddItem(print);
+  file->ItemLinks().AddItem(exportMenu);
+  ASSERT_NE(Open(), nullptr);
+  auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->Control());
+  ASSERT_NE(bar, nullptr);
+  const TRect& title = menuBar->ItemLinks().Items(0)->ItemRect;
+  TPoint overFile = bar->ClientToScreen({(title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2});
+  gui::SendInputClick(overFile);
+  gui::PumpUntilIdle(200);
+  gui::SendInputClick(overFile);
+  gui::PumpUntilIdle(200);
+  auto* menu = dynamic_cast<TCustomgxBarControl*>(file->ItemLinks().BarControl());
+  ASSERT_NE(menu, nullptr);
+  auto selectEntry = [&](int index) -> TRect {
+    TRect r = file->ItemLinks().Items(index)->ItemRect;
+    gui::SendInputClick(menu->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+    gui::PumpUntilIdle(200);
+    EXPECT_EQ(menu->SelectedControl(), file->ItemLinks().Items(index)->Control());
+    return r;
+  };
+  auto shot = [&](const char* name) {
+    auto bmp = std::make_unique<TBitmap>();
+    gui::CaptureToBitmap(*menu, *bmp);
+    gui::CaptureToFile(*menu, name);
+    return bmp;
+  };
+  const TColor text = ColorToRGB(clWindowText);
+  TRect r = selectEntry(0);
+  auto framed = shot("bars-customizing-menu-command");
+  int midY = (r.Top + r.Bottom) / 2;
+  for (int x : {r.Left, r.Left + 1, r.Right - 1, r.Right - 2}) EXPECT_EQ(gui::PixelOf(*framed, x, midY), text) << x;
+
+  // The sub-menu entry: the pixels of its frame are the inverse of those just inside it.
+  r = selectEntry(1);
+  auto inverted = shot("bars-customizing-menu-submenu");
+  midY = (r.Top + r.Bottom) / 2;
+  auto inverse = [](TColor c) { return static_cast<TColor>(~ColorToRGB(c) & 0xFFFFFF); };
+  TColor inside = gui::PixelOf(*inverted, r.Left + 3, midY);
+  EXPECT_EQ(gui::PixelOf(*inverted, r.Left, midY), inverse(inside));
+  EXPECT_EQ(gui::PixelOf(*inverted, r.Left + 1, midY), inverse(inside));
+  // A pixel short at the right: the last column keeps its colour, the two before it are inverted.
+  TColor right = gui::PixelOf(*inverted, r.Right - 1, midY);
+  EXPECT_NE(right, text);
+  EXPECT_EQ(gui::PixelOf(*inverted, r.Right - 2, midY), inverse(gui::PixelOf(*inverted, r.Right - 4, midY)));
+}
+
+// Only one entry is framed at a time: selecting an entry on another bar takes the frame from the
+// first bar's entry.
+TEST_F(BarCustomize, SelectingOnAnotherBarTakesTheFrameAlong) {
+  ASSERT_NE(Open(), nullptr);
+  auto centreOf = [](TCustomgxBarControl& bar, const TRect& r) {
+    return bar.ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  };
+  const TRect saveRect = toolbar->ItemLinks().Items(1)->ItemRect;
+  gui::SendInputClick(centreOf(*Tools(), saveRect));
+  gui::PumpUntilIdle(200);
+  ASSERT_EQ(Tools()->SelectedControl(), toolbar->ItemLinks().Items(1)->Control());
+  TBitmap before;
+  gui::CaptureToBitmap(*Tools(), before);
+  const TColor text = ColorToRGB(clWindowText);
+  int midY = (saveRect.Top + saveRect.Bottom) / 2;
+  ASSERT_EQ(gui::PixelOf(before, saveRect.Left, midY), text);
+  auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->Control());
+  ASSERT_NE(bar, nullptr);
+  gui::SendInputClick(centreOf(*bar, menuBar->ItemLinks().Items(0)->ItemRect));
+  gui::PumpUntilIdle(200);
+  TBitmap after;
+  gui::CaptureToBitmap(*Tools(), after);
+  gui::CaptureToFile(*Tools(), "bars-customizing-frame-moved");
+  EXPECT_NE(gui::PixelOf(after, saveRect.Left, midY), text);
+}
+
 TEST_F(BarCustomize, TheEdgesOfASelectedEditEntrySizeItsField) {
   auto* find = new TgxBarEdit(form.get());
   find->SetCaption("Find");

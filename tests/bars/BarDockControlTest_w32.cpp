@@ -4,16 +4,20 @@
 // and draws a sunken frame; a dock or a manager that goes first leaves nothing dangling.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarControls.h"
+#include "bars/BarCustomize.h"
 #include "bars/BarDockControl.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
 #include "bars/BarManagerWin.h"
 #include "bars/Bars.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/StdCtrls.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ protected:
     gui::PumpUntilIdle();
   }
   void TearDown() override {
+    HideCustomizingForm();
     form.reset();
     gui::PumpUntilIdle(300);
   }
@@ -346,6 +351,93 @@ TEST_F(BarDockControlTest, ABarDockedByTheProgramRecordsWhereItLies) {
   gui::PumpUntilIdle(300);
   EXPECT_LT(Window(second)->Left(), 150);
   EXPECT_EQ(second->DockedLeft(), Window(second)->Left());
+}
+
+// Read back from a stored layout, each bar takes its stored row even when a bar of a lower row comes
+// later in the manager's list; no empty row is left over.
+TEST_F(BarDockControlTest, ARestoredLayoutPutsEveryBarBackInItsStoredRow) {
+  TgxBar* second = AddBar("Second", {"&Undo", "&Redo"});
+  TgxBar* third = AddBar("Third", {"&Find"});
+  TgxDockControl* top = manager->EdgeDock(dsTop);
+  // Designed rows: Third on top, then Second, then Tools; the manager lists them the other way.
+  for (auto [bar, row] : {std::pair{third, 0}, std::pair{second, 1}, std::pair{tools, 2}}) {
+    bar->SetDockingStyle(dsTop);
+    bar->SetRow(row);
+    bar->OneOnRow = true;
+    bar->SetVisible(true);
+  }
+  gui::PumpUntilIdle();
+  ASSERT_EQ(top->RowCount(), 3);
+  ASSERT_EQ(top->RowOf(Window(tools)), 2);
+  std::string ini = (std::filesystem::temp_directory_path() / "mv-restored-rows.ini").string();
+  std::filesystem::remove(ini);
+  manager->StoreInIniFile = true;
+  manager->IniFileName = ini;
+  manager->SaveLayout();
+  // All in one row meanwhile.
+  for (TgxBar* bar : {tools, second, third}) {
+    bar->OneOnRow = false;
+    bar->SetVisible(false);
+  }
+  for (TgxBar* bar : {tools, second, third}) {
+    bar->SetRow(0);
+    bar->SetVisible(true);
+  }
+  gui::PumpUntilIdle();
+  ASSERT_EQ(top->RowCount(), 1);
+  manager->LoadLayout();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(top->RowCount(), 3);
+  for (auto [bar, row] : {std::pair{third, 0}, std::pair{second, 1}, std::pair{tools, 2}}) {
+    SCOPED_TRACE(bar->Caption());
+    ASSERT_NE(Window(bar), nullptr);
+    EXPECT_EQ(top->RowOf(Window(bar)), row);
+    EXPECT_EQ(top->BarsInRow(row), 1);
+  }
+  EXPECT_LT(Window(third)->Top(), Window(second)->Top());
+  EXPECT_LT(Window(second)->Top(), Window(tools)->Top());
+  std::filesystem::remove(ini);
+}
+
+// While customizing, the form's other controls are disabled, but not a panel that holds a dock of
+// the program's own: the bar in that dock takes the customizer's clicks, the panel's other
+// controls are disabled with the rest, and everything is enabled again after.
+TEST_F(BarDockControlTest, ADockInsideAPanelStaysUsableWhileCustomizing) {
+  auto* panel = new TPanel(form.get());
+  panel->SetParent(form.get());
+  panel->SetBounds(20, 200, 480, 120);
+  auto* note = new TEdit(form.get());
+  note->SetParent(panel);
+  note->SetBounds(10, 80, 120, 22);
+  auto* outside = new TEdit(form.get());
+  outside->SetParent(form.get());
+  outside->SetBounds(20, 20, 120, 22);
+  dock->SetParent(panel);
+  dock->SetBounds(10, 10, 400, 0);
+  tools->SetDockControl(dock, dsTop);
+  tools->SetVisible(true);
+  gui::PumpUntilIdle();
+  ASSERT_NE(Window(tools), nullptr);
+  ASSERT_EQ(Window(tools)->Dock(), dock);
+  ShowCustomizingForm(manager);
+  gui::PumpUntilIdle(300);
+  ASSERT_TRUE(manager->IsCustomizing());
+  EXPECT_TRUE(IsWindowEnabled(panel->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(dock->Handle()));
+  EXPECT_FALSE(IsWindowEnabled(note->Handle()));
+  EXPECT_FALSE(IsWindowEnabled(outside->Handle()));
+  // A real click on the bar's second button selects it for customizing.
+  TgxBarItemLink* copy = tools->ItemLinks().Items(1);
+  const TRect& r = copy->ItemRect;
+  SetForegroundWindow(form->Handle());
+  gui::SendInputClick(Window(tools)->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+  gui::PumpUntilIdle(300);
+  EXPECT_EQ(Window(tools)->SelectedControl(), copy->Control());
+  gui::CaptureToFile(*form, "bars-customizing-dock-in-panel");
+  HideCustomizingForm();
+  gui::PumpUntilIdle(300);
+  EXPECT_TRUE(IsWindowEnabled(note->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(outside->Handle()));
 }
 
 }  // namespace

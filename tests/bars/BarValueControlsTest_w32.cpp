@@ -246,6 +246,77 @@ TEST_F(BarValueControls, EscClosesTheListFirstAndAPressElsewhereClosesIt) {
   EXPECT_FALSE(ComboControl()->DroppedDown());
 }
 
+// The list opened by a real press takes the mouse: the press dragged into the list and released on an
+// entry chooses it; a plain click on the button leaves the list open for a later choice.
+TEST_F(BarValueControls, APressOnTheButtonDraggedIntoTheListChoosesWhereItIsReleased) {
+  TPoint button = Bar()->ClientToScreen(Centre(ComboControl()->ButtonRect()));
+  gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, button);
+  gui::PumpUntilIdle(300);
+  ASSERT_TRUE(ListShowing());
+  EXPECT_EQ(GetCapture(), List()->Handle());
+  EXPECT_TRUE(List()->Tracking());
+  TPoint third = List()->ClientToScreen(Centre(List()->ItemRect(2)));
+  gui::SendInputMouse(0, {third.X, third.Y - 1});
+  gui::PumpUntilIdle(200);
+  gui::SendInputMouse(0, third);
+  gui::PumpUntilIdle(200);
+  EXPECT_FALSE(List()->Tracking());
+  EXPECT_EQ(List()->ItemIndex(), 2);
+  gui::SendInputMouse(MOUSEEVENTF_LEFTUP, third);
+  gui::PumpUntilIdle(300);
+  EXPECT_FALSE(ListShowing());
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  EXPECT_EQ(combo->Text(), "Foobar");
+  EXPECT_NE(GetCapture(), List()->Handle());
+
+  // Pressed and released on the button: the list stays open and gives the mouse back.
+  gui::SendInputClick(button);
+  gui::PumpUntilIdle(300);
+  ASSERT_TRUE(ListShowing());
+  EXPECT_FALSE(List()->Tracking());
+  EXPECT_NE(GetCapture(), List()->Handle());
+  TPoint fifth = List()->ClientToScreen(Centre(List()->ItemRect(4)));
+  gui::SendInputClick(fifth);
+  gui::PumpUntilIdle(300);
+  EXPECT_FALSE(ListShowing());
+  EXPECT_EQ(combo->Text(), "Helvetica");
+}
+
+// A combo in a drop-down menu: choosing from its list closes the menus with it.
+TEST_F(BarValueControls, AChoiceFromTheListOfAComboInAMenuClosesTheMenus) {
+  TgxBar* menuBar = AddMainMenuBar(*manager);
+  auto* tools = new TgxBarSubItem(form.get());
+  tools->SetCaption("&Tools");
+  auto* face = new TgxBarCombo(form.get());
+  face->SetCaption("&Face");
+  face->SetWidth(110);
+  for (const char* s : {"Arial", "Courier", "Georgia"}) face->Items().Add(s);
+  tools->ItemLinks().AddItem(face);
+  menuBar->ItemLinks().AddItem(tools);
+  menuBar->SetVisible(true);
+  gui::PumpUntilIdle(300);
+  auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->ItemLinks().BarControl());
+  ASSERT_NE(bar, nullptr);
+  gui::SendInputClick(bar->ClientToScreen(Centre(menuBar->ItemLinks().Items(0)->ItemRect)));
+  gui::PumpUntil([&] { return tools->ItemLinks().BarControl() != nullptr; }, 2000);
+  gui::PumpUntilIdle(200);
+  auto* menu = dynamic_cast<TCustomgxBarControl*>(tools->ItemLinks().BarControl());
+  ASSERT_NE(menu, nullptr);
+  auto* field = dynamic_cast<TgxBarComboControl*>(tools->ItemLinks().Items(0)->Control());
+  ASSERT_NE(field, nullptr);
+  gui::SendInputClick(menu->ClientToScreen(Centre(field->ButtonRect())));
+  gui::PumpUntilIdle(300);
+  auto* list = static_cast<TgxBarDropDownListBox*>(face->ListBox());
+  ASSERT_TRUE(list && list->HandleAllocated() && IsWindowVisible(list->Handle()));
+  gui::CaptureWithPopupToFile(*menu, list->Handle(), "bars-menu-combo-list");
+  gui::SendInputClick(list->ClientToScreen(Centre(list->ItemRect(1))));
+  gui::PumpUntil([&] { return tools->ItemLinks().BarControl() == nullptr; }, 2000);
+  EXPECT_EQ(face->Text(), "Courier");
+  EXPECT_FALSE(IsWindowVisible(list->Handle()));
+  EXPECT_EQ(tools->ItemLinks().BarControl(), nullptr);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+}
+
 // The list's scroll bar: ten strings, eight rows, so the top entry goes from 0 to 2 and no further;
 // the bar's thumb follows the top entry.
 TEST_F(BarValueControls, TheListScrollsByEntriesAndPagesWithinItsEnd) {
