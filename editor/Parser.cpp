@@ -406,6 +406,28 @@ const TSet256& TSourceMemoParser::KeywordStarts() const {
   return keywordStarts_.Starts;
 }
 
+void TSourceMemoParser::PlainStopsIn(const TLexState& state, TSet256& stops,
+                                     std::array<const TKeywordEnd*, 256>& wholes) const {
+  stops.Clear();
+  const TTokenRules* rules = RulesOf(state);
+  const TKeywords& keywords = *tables_.Keywords;
+  const TKeywords* settingsKeywords = settings_->SettingsKeywords();
+  for (unsigned u = 0; u < 256; ++u) {
+    const char c = static_cast<char>(u);
+    // As Lex decides whether a character is plain text without a walk.
+    const TTokenRule* rule = rules ? (*rules)[u].get() : nullptr;
+    const bool schemeStart = keywords.MayStartIn(c, state.States, keywords.CaseSensitive());
+    wholes[u] = nullptr;
+    if ((rule && StatesMeet(rule->States, state.States)) || schemeStart ||
+        (settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_)))
+      stops.Include(u);
+    if (schemeStart) {
+      const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
+      if (whole && !tables_.EndRules[whole->Kind]) wholes[u] = whole;
+    }
+  }
+}
+
 void TSourceMemoParser::NextLine(TLexState& state) const {
   state.InContinuation = false;
   state.Table = SelectStateTable(state.States);
@@ -621,6 +643,53 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
   return extended;
 }
 
+// The lexer's own copy, made in place: a call for every token costs the lexer a tenth of its speed.
+[[gnu::always_inline]] inline bool TSourceMemoParser::ApplyKindInline(uint8_t kind, int32_t end, TLexState& state,
+                                                                       TStackKeep* keep, TRTStack::TBlocks* blocks) const {
+  const TTokenInfo* info = tables_.Infos[kind].get();
+  if (info) {
+    if (!StatesMeet(info->Valid, state.States)) return false;
+    if (info->StackOps != 0 || !info->KeepsState) {
+      if (keep && info->StackOps != 0 && !keep->Kept) {
+        keep->Stack = state.Stack;
+        keep->Kept = true;
+      }
+      TSet256 states = state.States;
+      // Popping an empty stack leaves the set as it is: a closing token without its opener (a line
+      // lexed without its context) must not empty the state set, which would leave every later
+      // character plain.
+      auto pop = [&] {
+        if (!state.Stack.Empty()) states = state.Stack.Pop(blocks);
+      };
+      if (info->StackOps & tsPopBefore)
+        pop();
+      else if (info->StackOps & tsPushBefore)
+        state.Stack.Push(states, blocks);
+      if (!info->KeepsState) {
+        for (size_t i = 0; i < states.Bits.size(); ++i)
+          states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
+      }
+      if (info->StackOps & tsPopAfter)
+        pop();
+      else if (info->StackOps & tsPushAfter)
+        state.Stack.Push(states, blocks);
+      if (!(states == state.States)) SetStates(state, states);
+    }
+    if (info->SpansLines) {
+      state.LastContinued = kind;
+      state.ContinuationEnd = end;
+      state.InContinuation = true;
+    }
+    state.TriggerPending = tables_.Triggers[kind] && (info->StackOps & (tsPushBefore | tsPushAfter));
+  }
+  return true;
+}
+
+bool TSourceMemoParser::ApplyKind(uint8_t kind, int32_t end, TLexState& state, TStackKeep* keep,
+                                  TRTStack::TBlocks* blocks) const {
+  return ApplyKindInline(kind, end, state, keep, blocks);
+}
+
 uint8_t TSourceMemoParser::LexToken(TEdStream& s, TTokenRec& token, TLexState& state) const {
   return Lex(s, token, state, nullptr, nullptr);
 }
@@ -740,42 +809,7 @@ uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state,
     }
   }
 
-  const TTokenInfo* info = fromSettings ? nullptr : tables_.Infos[kind].get();
-  if (info) {
-    if (!StatesMeet(info->Valid, state.States)) return plain();
-    if (info->StackOps != 0 || !info->KeepsState) {
-      if (keep && info->StackOps != 0 && !keep->Kept) {
-        keep->Stack = state.Stack;
-        keep->Kept = true;
-      }
-      TSet256 states = state.States;
-      // Popping an empty stack leaves the set as it is: a closing token without its opener (a line
-      // lexed without its context) must not empty the state set, which would leave every later
-      // character plain.
-      auto pop = [&] {
-        if (!state.Stack.Empty()) states = state.Stack.Pop(blocks);
-      };
-      if (info->StackOps & tsPopBefore)
-        pop();
-      else if (info->StackOps & tsPushBefore)
-        state.Stack.Push(states, blocks);
-      if (!info->KeepsState) {
-        for (size_t i = 0; i < states.Bits.size(); ++i)
-          states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
-      }
-      if (info->StackOps & tsPopAfter)
-        pop();
-      else if (info->StackOps & tsPushAfter)
-        state.Stack.Push(states, blocks);
-      if (!(states == state.States)) SetStates(state, states);
-    }
-    if (info->SpansLines) {
-      state.LastContinued = kind;
-      state.ContinuationEnd = p0 + len;
-      state.InContinuation = true;
-    }
-    state.TriggerPending = tables_.Triggers[kind] && (info->StackOps & (tsPushBefore | tsPushAfter));
-  }
+  if (!fromSettings && !ApplyKindInline(kind, p0 + len, state, keep, blocks)) return plain();
   token.Length = len;
   token.KeywordCase = keyword ? keyword->Case : 0;
   return kind;

@@ -197,6 +197,15 @@ public:
     }
     return Lex(stream, token, state, keep, blocks);
   }
+  // The characters that end a run of plain text in the state (whose table is chosen): those that
+  // start a token rule or a keyword of either table valid in its states. Any other character is
+  // plain text of its own there, and leaves the state as it is. And by character, the keyword the
+  // lexer takes for it whatever follows (punctuation such as "{" or ";"), or none.
+  void PlainStopsIn(const TLexState& state, TSet256& stops, std::array<const TKeywordEnd*, 256>& wholes) const;
+  // What a token of the scheme's kind, ending at end, does to the state: its stack, its state set and
+  // the continuation it starts. False, the state as it was, when the kind is not valid in the states:
+  // its first character is then plain text.
+  bool ApplyKind(uint8_t kind, int32_t end, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
   // The character starts no token rule and no keyword in the state (whose table is chosen): it is
   // plain text of its own, and the state stays as it is.
   bool Plain(uint8_t c, const TLexState& state, const TSet256& keywordStarts) const {
@@ -264,6 +273,7 @@ private:
 
   // LexToken, keeping the stack as it was when the token changes it and keep is given.
   uint8_t Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
+  bool ApplyKindInline(uint8_t kind, int32_t end, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
   // Sets the state set and chooses the token table for it.
   void SetStates(TLexState& state, const TSet256& states) const;
   int16_t SelectStateTable(const TSet256& states) const;
@@ -329,6 +339,35 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   }
 }
 
+// The plain-run stops of the state sets met in a run of lexing (the tables staying as they are
+// meanwhile), worked out when a set is first met: lines lexed in a row meet the same few sets.
+class TPlainStops {
+ public:
+  struct TEntry {
+    TSet256 States, Stops;
+    int16_t Table = -2;
+    std::array<const TKeywordEnd*, 256> Wholes;
+  };
+  const TEntry& For(const TSourceMemoParser& parser, const TLexState& state) {
+    if (last_ && last_->Table == state.Table && last_->States == state.States) return *last_;
+    for (int i = 0; i < count_; ++i)
+      if (entries_[i].Table == state.Table && entries_[i].States == state.States) return *(last_ = &entries_[i]);
+    TEntry& e = entries_[next_];
+    next_ = (next_ + 1) % kSize;
+    if (count_ < kSize) ++count_;
+    e.States = state.States;
+    e.Table = state.Table;
+    parser.PlainStopsIn(state, e.Stops, e.Wholes);
+    return *(last_ = &e);
+  }
+
+ private:
+  static constexpr int kSize = 16;
+  std::array<TEntry, kSize> entries_;
+  TEntry* last_ = nullptr;
+  int count_ = 0, next_ = 0;
+};
+
 // The last token that ran on over a line end, kept by a caller that lexes line after line over a
 // text that does not change meanwhile (a re-scan). The lines it runs into take it from here instead
 // of lexing it again from its start: a comment left open in a line of megabytes, cut into rows,
@@ -351,12 +390,13 @@ struct TLongToken {
 // line is handed to the callback with its real start; returns the state at the start of the next
 // line, so a re-scan can resume at any line. A caller that lexes many lines in a row passes the stack
 // blocks of its run (without them the line is a run of its own), and may pass a TLongToken kept from
-// line to line (cleared whenever the text changes).
+// line to line (cleared whenever the text changes), and the plain-run stops of its run (without
+// them a run of plain text ends at any character that starts a keyword in some state).
 template <class TSink>
 TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
                   int32_t nodeStart, TLexState state, TSink&& onToken,
                   const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
-                  TLongToken* longToken = nullptr) {
+                  TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr) {
   if (!node) return state;
   const int32_t lineEnd = nodeStart + node->Length;
   const int32_t from = nodeStart - state.ResumeBack > 0 ? nodeStart - state.ResumeBack : 0;
@@ -412,12 +452,27 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     if (const auto* rules = known->RulesOf(state); at && rules) {
       // A run of plain text (spaces, commas, line ends: no token rule and no keyword starts with
       // them) changes no state: it is read straight from the node, a token a character as ever.
+      const TPlainStops::TEntry* inState = plainStopsOfRun ? &plainStopsOfRun->For(*known, state) : nullptr;
       const auto isPlain = [&](char c) {
         const auto u = static_cast<uint8_t>(c);
+        if (inState) return !inState->Stops.Has(u);
         return !(*rules)[u] && !plainStops.Has(u);
       };
       const char* text = at->Text.get();
       int32_t offset = stream.NodeOffset();
+      if (const TKeywordEnd* whole = inState ? inState->Wholes[static_cast<uint8_t>(text[offset])] : nullptr) {
+        // Punctuation: a token of one character, which the lexer would take the same way, but
+        // without its walk (nor the state kept before it: it cannot run on over the line end).
+        stream.Next();
+        if (known->ApplyKind(whole->Kind, start + 1, state, nullptr, blocks)) {
+          onToken(whole->Kind, start, int32_t{1});
+          if (onKeywordCase && whole->Case != 0) (*onKeywordCase)(start, int32_t{1}, whole->Case);
+        } else {
+          onToken(uint8_t{0}, start, int32_t{1});
+        }
+        if (stream.Node() != at) parser.NextLine(state);
+        continue;
+      }
       if (isPlain(text[offset])) {
         const int32_t end = std::min(at->Length, offset + (lineEnd - start));
         int32_t position = start;

@@ -117,6 +117,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
   bool caseFound = false;
   if (FCaseOn) FConversionAt = -1;  // a rewrite found before and not taken is found again
   TRTStack::TBlocks blocks;  // the freed stack entries kept for the run's next pushes
+  TPlainStops plainStops;    // the tables stay as they are for the run
   FLongToken.Clear();
   // The kept token holds stack entries: it lets go of them before the run's blocks go.
   const TScopeExit forget([this] { FLongToken.Clear(); });
@@ -136,7 +137,8 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     const auto size = static_cast<size_t>(length) + 1;
     const int32_t lineEnd = nodeStart + length;
     const bool findCase = FCaseOn && line != FCaretLine && !caseFound;
-    state = LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, &blocks, &FLongToken);
+    state = LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, &blocks, &FLongToken,
+                           &plainStops);
     const uint8_t* out = FScratch.data();
     // A line without a cache may have shown other tokens before: it counts as changed.
     const bool changed = !node->Tokens() || std::memcmp(node->Tokens(), out, static_cast<size_t>(length)) != 0;
@@ -289,7 +291,7 @@ void TRescanner::EnsureScanned(int32_t first, int32_t last) {
 
 TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, const TLexState& state,
                                      const TKeywordCaseSink* onKeywordCase, TRTStack::TBlocks* blocks,
-                                     TLongToken* longToken) {
+                                     TLongToken* longToken, TPlainStops* plainStops) {
   const auto size = static_cast<size_t>(node->Length) + 1;
   if (FScratch.size() < size) FScratch.resize(size);
   uint8_t* out = FScratch.data();
@@ -306,7 +308,7 @@ TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, c
     }
     for (uint8_t *at = out + (from - nodeStart), *end = out + (upto - nodeStart); at < end; ++at) *at = kind;
   };
-  return LexLine(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken);
+  return LexLine(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken, plainStops);
 }
 
 const uint8_t* TRescanner::LexAgain(const TLineNode* node) {

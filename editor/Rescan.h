@@ -110,7 +110,8 @@ private:
   // the keyword case sink told when given; returns the state at the line's end.
   TLexState LexIntoScratch(const TLineNode* node, int32_t nodeStart, const TLexState& state,
                            const TKeywordCaseSink* onKeywordCase,
-                           TRTStack::TBlocks* blocks = nullptr, TLongToken* longToken = nullptr);
+                           TRTStack::TBlocks* blocks = nullptr, TLongToken* longToken = nullptr,
+                           TPlainStops* plainStops = nullptr);
   // The line's tokens lexed from its stored state into the scratch buffer.
   const uint8_t* LexAgain(const TLineNode* node);
   // The nearest line at or before the given one whose start state is known.

@@ -44,7 +44,12 @@ struct TSet256 {
     return common != 0;
   }
   TSet256& operator|=(const TSet256& other);
-  bool operator==(const TSet256& other) const = default;
+  // Word by word, inline: the compiler's compare of the bytes is a call to memcmp on the 32-bit build.
+  bool operator==(const TSet256& other) const {
+    uint64_t differ = 0;
+    for (size_t i = 0; i < 4; ++i) differ |= Word(i) ^ other.Word(i);
+    return differ == 0;
+  }
 
 private:
   uint64_t Word(size_t i) const {

@@ -162,6 +162,27 @@ void ExpectLineByLineEqualsWhole(const TSourceMemoParser& parser, const std::str
       ASSERT_TRUE(state == starts[static_cast<size_t>(line + 1)]) << what << ", line " << line << " with the kept token";
     }
   }
+  // And with the plain-run stops of the state sets a re-scan keeps for its run (plain text taken as a
+  // run, punctuation without the lexer's walk): the same tokens and states as without them.
+  TPlainStops stops;
+  TRTStack::TBlocks blocks;
+  kept.Clear();
+  state = starts[0];
+  for (int32_t line = 0; line < store.NodeCount(); ++line) {
+    const TLineNode* node = store.NodeAtLine(line);
+    const int32_t from = store.LineStart(line), to = from + node->Length;
+    std::vector<Token> got;
+    state = LexLine(parser, store, node, from, state, [&](uint8_t k, int32_t s, int32_t n) { got.push_back({k, s, n}); },
+                    nullptr, &blocks, &kept, &stops);
+    std::vector<Token> expected;
+    for (const Token& t : whole)
+      if (t.start < to && t.start + t.length > from) expected.push_back(t);
+    ASSERT_EQ(got, expected) << what << ", line " << line << " with the plain-run stops";
+    if (line + 1 < store.NodeCount()) {
+      ASSERT_TRUE(state == starts[static_cast<size_t>(line + 1)]) << what << ", line " << line << " with the plain-run stops";
+    }
+  }
+  kept.Clear();
 }
 
 class LexerGolden : public ::testing::TestWithParam<const char*> {};

@@ -379,6 +379,62 @@ TEST(LexerHandlers, StateStackPushesAndPops) {
   EXPECT_EQ(parser.CurrentStates(), TSet256::Of({0}));
 }
 
+// Punctuation taken by a line's lexing without the lexer's walk, from the stops of the run's state
+// sets: pushes, pops, a closing mark where it is not valid, plain text, over several lines: the
+// same tokens and states as the lexer gives, and as lexing the line without the stops.
+TEST(LexerHandlers, PunctuationTakenFromTheRunStopsLexesAsWithout) {
+  TSourceMemoParser parser(nullptr);
+  TSchemeTables& t = parser.Tables();
+  t.Clear();
+  const TSM_CharGroup none;
+  t.Keywords->AddKeyword("(", false, 41, TSet256::Full(), none);
+  t.Keywords->AddKeyword(")", false, 42, TSet256::Full(), none);
+  t.Keywords->AddKeyword("-", false, 43, TSet256::Of({7}), none);  // only inside brackets
+  auto open = std::make_unique<TTokenInfo>();
+  open->Valid = TSet256::Full();
+  open->Removed = TSet256::Full();
+  open->Added = TSet256::Of({7});
+  open->StackOps = tsPushBefore;
+  t.Infos[41] = std::move(open);
+  auto close = std::make_unique<TTokenInfo>();
+  close->Valid = TSet256::Of({7});
+  close->StackOps = tsPopAfter;
+  t.Infos[42] = std::move(close);
+
+  TTextStore store;
+  store.SetText("(()))x\n-(a-b\n)-)(\n\n))");
+  struct Token {
+    uint8_t kind;
+    int32_t start, length;
+    bool operator==(const Token&) const = default;
+  };
+  const auto lexAll = [&](TPlainStops* stops, std::vector<TLexState>* ends) {
+    std::vector<Token> tokens;
+    TRTStack::TBlocks blocks;
+    TLexState state = parser.StartState(0);
+    for (int32_t line = 0; line < store.NodeCount(); ++line) {
+      state = LexLine(parser, store, store.NodeAtLine(line), store.LineStart(line), state,
+                      [&](uint8_t k, int32_t s, int32_t n) { tokens.push_back({k, s, n}); }, nullptr, &blocks, nullptr,
+                      stops);
+      ends->push_back(state);
+    }
+    return tokens;
+  };
+  std::vector<TLexState> without, with;
+  TPlainStops stops;
+  const std::vector<Token> plainly = lexAll(nullptr, &without), fast = lexAll(&stops, &with);
+  std::vector<Token> lexer;
+  LexDocument(parser, store, [&](uint8_t k, int32_t s, int32_t n) { lexer.push_back({k, s, n}); });
+  EXPECT_EQ(plainly, lexer);
+  EXPECT_EQ(fast, lexer);
+  ASSERT_EQ(with.size(), without.size());
+  for (size_t i = 0; i < with.size(); ++i) EXPECT_TRUE(with[i] == without[i]) << "line " << i;
+  // A ")" that finds state {0} is plain, as is a "-" outside the brackets; the one inside counts.
+  std::vector<uint8_t> kinds;
+  for (const Token& tok : plainly) kinds.push_back(tok.kind);
+  EXPECT_EQ(kinds, (std::vector<uint8_t>{41, 41, 42, 42, 0, 0, 0, 0, 41, 0, 43, 0, 0, 42, 0, 0, 41, 0, 0, 42, 0}));
+}
+
 namespace {
 struct Editor : TParserClient {
   std::vector<std::string>* log;
