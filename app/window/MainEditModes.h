@@ -35,6 +35,9 @@ public:
   // Another text is about to take the editor: pending host edits are the user's to drop (asked);
   // kept, EEditorBusy is thrown with the text the caller is given.
   void ClaimEditor();
+  // Before a host replaces the editor's text in file mode: the save question for unsaved edits;
+  // EEditorBusy when the user cancels.
+  void ClaimFileText();
   // The host's window repainted (some hosts: all the host editors' windows), so that it shows the
   // edit as it goes.
   void NudgeHostWindow();

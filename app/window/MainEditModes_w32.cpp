@@ -147,6 +147,12 @@ void TMainEditModes::ClaimEditor() {
   throw EEditorBusy(LoadResString(kEditorBusy));
 }
 
+void TMainEditModes::ClaimFileText() {
+  // A file's unsaved edits get the save question before a host's text takes their place; Cancel
+  // keeps them, and the host is told the editor is busy.
+  if (!document_.QuerySaveChanges()) throw EEditorBusy(LoadResString(kEditorBusy));
+}
+
 // ---- The host's window -----------------------------------------------------------------------------
 
 void TMainEditModes::NudgeHostWindow() {

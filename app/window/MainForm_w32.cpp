@@ -566,6 +566,7 @@ void TfMVLiteMain::BringToFront() {
 std::string TfMVLiteMain::StyleText() { return StyleMemo ? StyleMemo->GetText() : std::string(); }
 
 void TfMVLiteMain::SetStyleText(const std::string& text) {
+  modes_->ClaimFileText();
   if (StyleMemo) StyleMemo->SetText(text);
 }
 

@@ -779,3 +779,27 @@ TEST_F(HostEditTest, AVersion4HostHearsOfDoneAndThenOfTheEndOfTheEdit) {
   EXPECT_EQ(host.Calls.back(), "StyleEditCancelled");
   EXPECT_EQ(host.Calls.size(), 3u);
 }
+
+TEST_F(HostEditTest, StyleTextPutIntoAnUnsavedFileAsksTheSaveQuestionFirst) {
+  StyleMemo->SetText("h1 { color: red }");
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("/* mine */ ");
+  ASSERT_TRUE(StyleMemo->Modified());
+  {
+    // Cancel: the user's unsaved edits stay and the host is told the editor is busy.
+    MsgBoxScript cancel({mb::IdCancel});
+    EXPECT_EQ(App().put_StyleText(HostEditBstr("p { margin: 0 }").b), DISP_E_EXCEPTION);
+    EXPECT_EQ(HostEditErrorText().rfind("Marvane Lite is busy", 0), 0u);
+    ASSERT_EQ(cancel.Boxes().size(), 1u);
+    EXPECT_EQ(cancel.Boxes()[0].text, "Save changes to this new document?");
+    EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
+    EXPECT_TRUE(StyleMemo->Modified());
+  }
+  {
+    // No: the host's text takes their place, as the user said.
+    MsgBoxScript no({mb::IdNo});
+    EXPECT_EQ(App().put_StyleText(HostEditBstr("p { margin: 0 }").b), S_OK);
+    EXPECT_EQ(no.Boxes().size(), 1u);
+    EXPECT_EQ(StyleMemo->GetText(), "p { margin: 0 }");
+  }
+}
