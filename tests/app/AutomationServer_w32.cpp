@@ -17,6 +17,7 @@
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/host/AutomationServer.h"
+#include "tests/app/ComErrorText.h"
 #include "app/host/HostCall.h"
 #include "app/host/MainAutomation.h"
 #include "app/host/OleProcs.h"
@@ -162,16 +163,6 @@ protected:
     v.vt = VT_I4;
     v.lVal = i;
     return v;
-  }
-  static std::string ErrorText() {
-    IErrorInfo* error = nullptr;
-    if (GetErrorInfo(0, &error) != S_OK || !error) return "<none>";
-    BSTR description = nullptr;
-    error->GetDescription(&description);
-    std::string text = FromBstr(description);
-    SysFreeString(description);
-    error->Release();
-    return text;
   }
   ComScope com;
   RecordingWindow window;
@@ -390,11 +381,11 @@ TEST_F(AutomationTest, InOutArgumentsComeBackOnlyWhenTheCallSucceeded) {
   EXPECT_EQ(app->EditStyle(&text, stedInline, 0, nullptr, &done), DISP_E_EXCEPTION);
   EXPECT_EQ(FromBstr(text), "color: blue");
   EXPECT_EQ(done, VARIANT_FALSE);
-  EXPECT_EQ(ErrorText(), "The window is closing.");
+  EXPECT_EQ(ComErrorText(), "The window is closing.");
   // A style type the enumeration does not hold reaches nothing.
   window.calls.clear();
   EXPECT_EQ(app->EditStyle(&text, static_cast<MVStyleEditType>(5), 0, nullptr, &done), DISP_E_EXCEPTION);
-  EXPECT_EQ(ErrorText(), "Unknown style type.");
+  EXPECT_EQ(ComErrorText(), "Unknown style type.");
   EXPECT_EQ(FromBstr(text), "color: blue");
   EXPECT_TRUE(window.calls.empty());
   SysFreeString(text);
@@ -483,7 +474,7 @@ TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   for (const NotUp& c : notUp) {
     window.startupFailure = c.failure;
     EXPECT_EQ(app->EditStyleText(text), DISP_E_EXCEPTION);
-    EXPECT_EQ(ErrorText(), c.error);
+    EXPECT_EQ(ComErrorText(), c.error);
     EXPECT_EQ(app->BringToFront(), DISP_E_EXCEPTION);
     EXPECT_EQ(app->get_Initialized(&ready), S_OK);
     EXPECT_EQ(ready, VARIANT_FALSE);
@@ -500,7 +491,7 @@ TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   VARIANT_BOOL done = VARIANT_TRUE;
   BSTR style = SysAllocString(L"color: red");
   EXPECT_EQ(app->EditStyle(&style, stedInline, 0, nullptr, &done), DISP_E_EXCEPTION);
-  EXPECT_EQ(ErrorText(), "No CSS definition files could be located.");
+  EXPECT_EQ(ComErrorText(), "No CSS definition files could be located.");
   EXPECT_EQ(FromBstr(style), "color: red");
   SysFreeString(style);
   VARIANT_BOOL lite = VARIANT_FALSE;

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "TestSettings.h"
 #include "app/host/AutomationServer.h"
+#include "tests/app/ComErrorText.h"
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
 #include "app/inspector/StyleInspector.h"
@@ -535,18 +536,6 @@ TEST_F(HostEditTest, OpenFileTakesAFileAddressAndTheOlderMembersDoNotWait) {
   EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }");
 }
 
-namespace {
-std::string HostEditErrorText() {
-  IErrorInfo* error = nullptr;
-  if (GetErrorInfo(0, &error) != S_OK || !error) return "<none>";
-  BSTR description = nullptr;
-  error->GetDescription(&description);
-  std::string text = FromBstr(description);
-  SysFreeString(description);
-  error->Release();
-  return text;
-}
-}  // namespace
 
 TEST_F(HostEditTest, AnotherCallAsksBeforeItDropsTheUsersEditsOfAHostsTextAndIsTurnedAwayWhenTheyAreKept) {
   TempDir dir;
@@ -592,7 +581,7 @@ TEST_F(HostEditTest, AnotherCallAsksBeforeItDropsTheUsersEditsOfAHostsTextAndIsT
                  MsgBoxScript keep(std::vector<int>(calls.size(), mb::IdNo));
                  for (const auto& [name, call] : calls) {
                    EXPECT_EQ(call(), DISP_E_EXCEPTION) << name;
-                   EXPECT_EQ(HostEditErrorText().rfind("Marvane Lite is busy", 0), 0u) << name;
+                   EXPECT_EQ(ComErrorText().rfind("Marvane Lite is busy", 0), 0u) << name;
                    EXPECT_EQ(StyleMemo->GetText(), typed) << name << ": the user's edits stay";
                    EXPECT_EQ(form->EditMode(), emInline) << name;
                    EXPECT_TRUE(form->HostCallWaiting()) << name;
@@ -789,7 +778,7 @@ TEST_F(HostEditTest, StyleTextPutIntoAnUnsavedFileAsksTheSaveQuestionFirst) {
     // Cancel: the user's unsaved edits stay and the host is told the editor is busy.
     MsgBoxScript cancel({mb::IdCancel});
     EXPECT_EQ(App().put_StyleText(HostEditBstr("p { margin: 0 }").b), DISP_E_EXCEPTION);
-    EXPECT_EQ(HostEditErrorText().rfind("Marvane Lite is busy", 0), 0u);
+    EXPECT_EQ(ComErrorText().rfind("Marvane Lite is busy", 0), 0u);
     ASSERT_EQ(cancel.Boxes().size(), 1u);
     EXPECT_EQ(cancel.Boxes()[0].text, "Save changes to this new document?");
     EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
