@@ -166,3 +166,35 @@ std::string Format(const std::string& fmt, std::initializer_list<FmtArg> args) {
 std::string FmtLoadStr(int id, std::initializer_list<FmtArg> args) {
   return Format(LoadResString(id), args);
 }
+
+TTextTemplate::TTextTemplate(std::string_view fmt) {
+  std::string text;
+  int placeholders = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%') {
+      text += fmt[i];
+      continue;
+    }
+    if (i + 1 >= fmt.size()) return;  // a "%" at the end: Format's own way
+    const char conv = fmt[++i];
+    if (conv == '%') {
+      text += '%';
+    } else if (conv == 's') {
+      pieces_.emplace_back(std::move(text), placeholders++);
+      text.clear();
+    } else {
+      return;  // flags, a width or another directive
+    }
+  }
+  pieces_.emplace_back(std::move(text), -1);
+  usable_ = true;
+}
+
+void TTextTemplate::Into(std::string& out, std::initializer_list<std::string_view> args) const {
+  out.clear();
+  for (const auto& [text, arg] : pieces_) {
+    out += text;
+    // As in Format, the nth "%s" takes the nth argument; past the last one they print nothing.
+    if (arg >= 0 && static_cast<size_t>(arg) < args.size()) out += args.begin()[arg];
+  }
+}

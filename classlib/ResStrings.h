@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 // The text of the string-table entry; empty when there is none.
 std::string LoadResString(int id);
@@ -32,3 +35,20 @@ std::string Format(const std::string& fmt, std::initializer_list<FmtArg> args);
 
 // Format applied to a string-table text.
 std::string FmtLoadStr(int id, std::initializer_list<FmtArg> args);
+
+// A text whose only directives are "%s" and "%%", cut up once for a caller that makes it many times
+// with other texts in its places: Into gives what Format gives with the same arguments, in place
+// (the output's buffer is reused), without converting the arguments. A text with any other
+// directive is not Usable: Format makes it.
+class TTextTemplate {
+public:
+  TTextTemplate() = default;
+  explicit TTextTemplate(std::string_view fmt);
+  bool Usable() const { return usable_; }
+  void Into(std::string& out, std::initializer_list<std::string_view> args) const;
+
+private:
+  bool usable_ = false;
+  // Each piece of plain text, then the argument that follows it (-1: none).
+  std::vector<std::pair<std::string, int>> pieces_;
+};

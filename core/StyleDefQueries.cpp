@@ -125,9 +125,9 @@ namespace {
 bool IsSeparator(char c) { return IsQueryBlank(c) || c == '/' || c == ','; }
 
 // The parts of a value, appended to parts: what SplitValue makes, without a string list (validation
-// splits every declaration).
-void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
-  std::string s(TrimmedView(Value));
+// splits every declaration). s is the buffer the value is cut up in.
+void SplitParts(const std::string& Value, std::string& s, TkqValueParts& parts) {
+  s.assign(TrimmedView(Value));
   if (s.empty()) return;
   s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
 
@@ -140,7 +140,7 @@ void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
     if (close == std::string::npos) break;
     size_t start = open;
     while (start > 0 && !IsQueryBlank(s[start - 1])) --start;
-    parts.emplace_back(s, start, close - start + 1);
+    parts.Add(s, start, close - start + 1);
     s.erase(start, close - start + 1);
   }
   // Quoted texts stay whole too.
@@ -149,7 +149,7 @@ void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
     while (open != std::string::npos) {
       const size_t close = s.find(quote, open + 1);
       if (close == std::string::npos) break;
-      parts.emplace_back(s, open, close - open + 1);
+      parts.Add(s, open, close - open + 1);
       s.erase(open, close - open + 1);
       open = s.find(quote, open);
     }
@@ -162,7 +162,7 @@ void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
     size_t from = i, to = end;
     while (from < to && static_cast<unsigned char>(s[from]) <= ' ') ++from;
     while (to > from && static_cast<unsigned char>(s[to - 1]) <= ' ') --to;
-    if (to > from) parts.emplace_back(s, from, to - from);
+    if (to > from) parts.Add(s, from, to - from);
     i = end;
   }
 }
@@ -171,8 +171,9 @@ void SplitParts(const std::string& Value, std::vector<std::string>& parts) {
 
 bool SplitValue(const std::string& Value, TStrings& Parts, bool /*SplitAtCommas*/) {
   Parts.Clear();
-  std::vector<std::string> parts;
-  SplitParts(Value, parts);
+  std::string work;
+  TkqValueParts parts;
+  SplitParts(Value, work, parts);
   for (const std::string& part : parts) Parts.Add(part);
   return Parts.Count() > 0;
 }
@@ -488,7 +489,11 @@ const TkqStyleDefinition::CompiledValue& TkqStyleDefinition::Compiled(const std:
     TrvxRegExpr::Compile(pattern, v.program);
   } catch (const Exception& e) {
     v.error = FmtLoadStr(sdsBadValuePattern, {valueDef, Name, e.Message()});
+    return v;
   }
+  v.plainWord = pattern == valueDef && std::all_of(pattern.begin(), pattern.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
   return v;
 }
 
@@ -552,11 +557,56 @@ void TkqValidationError::Clear() {
   Message.clear();
 }
 
+// One level of validation's buffers, taken for the length of a call. A font shorthand's parts are
+// validated while its own parts are still in use: they take the next level.
+class TkqStyleDefinition::ScratchLevel {
+public:
+  explicit ScratchLevel(Caches& caches) : caches_(caches) {
+    if (caches.scratchDepth == caches.scratch.size()) caches.scratch.push_back(std::make_unique<ValidationScratch>());
+    scratch_ = caches.scratch[caches.scratchDepth++].get();
+    scratch_->parts.Clear();
+  }
+  ~ScratchLevel() { --caches_.scratchDepth; }
+  ScratchLevel(const ScratchLevel&) = delete;
+  ScratchLevel& operator=(const ScratchLevel&) = delete;
+  ValidationScratch* operator->() const { return scratch_; }
+
+private:
+  Caches& caches_;
+  ValidationScratch* scratch_;
+};
+
+std::vector<TkqStyleDefinition::ValueSlot>& TkqStyleDefinition::Slots(const TkqCssPropertyDef& def) {
+  Caches& c = *caches_;
+  if (c.slotsData != Properties.data() || c.slotsSize != Properties.size()) {
+    c.slots.assign(Properties.size(), {});
+    c.slotsData = Properties.data();
+    c.slotsSize = Properties.size();
+  }
+  std::vector<ValueSlot>& slots = c.slots[static_cast<size_t>(&def - Properties.data())];
+  if (slots.size() != def.Values.size()) slots.assign(def.Values.size(), {});
+  return slots;
+}
+
+void TkqStyleDefinition::MakeErrorText(const TkqValidationError& Error, std::string& Text) {
+  if (!Error.Message.empty() || !Error.Id) {
+    Text = Error.Message;
+    return;
+  }
+  auto& known = caches_->errorTexts;
+  auto it = std::find_if(known.begin(), known.end(), [&Error](const auto& entry) { return entry.first == Error.Id; });
+  if (it == known.end()) it = known.emplace(known.end(), Error.Id, TTextTemplate(ValidationErrorFormat(Error.Id)));
+  if (it->second.Usable()) it->second.Into(Text, {Error.Arg1, Error.Arg2});
+  else Text = Error.Text();
+}
+
 bool TkqStyleDefinition::ValidateDeclaration(const std::string& Property, const std::string& Value,
                                              std::string& ErrorText) {
   TkqValidationError error;
-  const bool valid = ValidateDeclaration(Property, Value, error);
-  ErrorText = error.Text();
+  const bool valid = Validate(Property, Value, error);
+  // The text is made before any message is shown: a message box's loop may load another definition.
+  MakeErrorText(error, ErrorText);
+  TellPatternErrors();
   return valid;
 }
 
@@ -570,16 +620,27 @@ bool TkqStyleDefinition::ValidateDeclaration(const std::string& Property, const 
 bool TkqStyleDefinition::ValidateFontShorthand(const std::string& Value, std::string& ErrorText) {
   TkqValidationError error;
   const bool valid = CheckFontShorthand(Value, error);
+  MakeErrorText(error, ErrorText);
   TellPatternErrors();
-  ErrorText = error.Text();
   return valid;
 }
 
 bool TkqStyleDefinition::Validate(const std::string& Property, const std::string& Value, TkqValidationError& Error) {
   Error.Clear();
   if (SameText(Property, "filter")) return true;
-  std::string value = LowerName(TrimmedView(Value));
-  StripImportant(value);
+  // The value is judged lower-cased, trimmed and without "!important", in a buffer kept for it.
+  ScratchLevel level(*caches_);
+  std::string& value = level->value;
+  const std::string_view trimmed = TrimmedView(Value);
+  if (IsPlainAscii(trimmed)) {
+    value.assign(trimmed);
+    for (char& ch : value)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  } else {
+    value = AnsiLowerCase(trimmed);
+  }
+  const size_t important = value.find("!important");
+  if (important != std::string::npos) value.erase(important, 10);
   TrimInPlace(value);
   const TkqCssPropertyDef* def = FindProperty(Property);
   if (!def) {
@@ -596,8 +657,8 @@ bool TkqStyleDefinition::Validate(const std::string& Property, const std::string
   if (InheritValue && value == "inherit") return true;
   if (SameText(Property, "font")) return CheckFontShorthand(value, Error);
 
-  std::vector<std::string> parts;
-  SplitParts(value, parts);
+  const TkqValueParts& parts = level->parts;
+  SplitParts(value, level->split, level->parts);
   if (parts.empty()) return false;
   if (!def->Multiple && static_cast<int>(parts.size()) > def->ValueCount && value.find_first_of("*,") == std::string::npos) {
     Error.Id = def->ValueCount == 1 ? sdsNoSubValues : sdsTooManyValues;
@@ -605,27 +666,28 @@ bool TkqStyleDefinition::Validate(const std::string& Property, const std::string
     return false;
   }
   const bool lengthProperty = SameText(Property, "padding") || SameText(Property, "margin");
-  // The compiled value definitions, looked up once for all the parts (the first few of them).
-  constexpr size_t kMemo = 16;
-  const CompiledValue* compiledOf[kMemo] = {};
+  std::vector<ValueSlot>& slots = Slots(*def);
   for (const std::string& part : parts) {
     if (InheritValue && part == "inherit") continue;
+    const bool plainPart = IsPlainAscii(part);
     // The reason of the last value definition tried: a string id, or a pattern's own message.
     int reason = 0;
     const std::string* patternError = nullptr;
     bool accepted = false;
     for (size_t index = 0; index < def->Values.size(); ++index) {
       const std::string& text = def->Values[index].Value;
-      if (SameName(part, text)) {
+      ValueSlot& slot = slots[index];
+      if (!slot.known) {
+        slot.plainAscii = IsPlainAscii(text);
+        slot.known = true;
+      }
+      // SameName, with what is known of both texts.
+      if (plainPart && slot.plainAscii ? SameText(part, text) : SameName(part, text)) {
         accepted = true;
         break;
       }
-      const CompiledValue* memo = index < kMemo ? compiledOf[index] : nullptr;
-      if (!memo) {
-        memo = &Compiled(text);
-        if (index < kMemo) compiledOf[index] = memo;
-      }
-      const CompiledValue& compiled = *memo;
+      if (!slot.compiled) slot.compiled = &Compiled(text);
+      const CompiledValue& compiled = *slot.compiled;
       if (compiled.hasLength && part.find(' ') == std::string::npos && LooksLikeNumber(part) &&
           std::isalpha(static_cast<unsigned char>(part.back()))) {
         std::string unit = StripNumber(part);
@@ -650,7 +712,8 @@ bool TkqStyleDefinition::Validate(const std::string& Property, const std::string
         return false;
       }
       patternError = nullptr;
-      if (MatchPart(compiled, part, &patternError)) {
+      // A plain word is matched by its own text alone, which the names' comparison has turned away.
+      if (!compiled.plainWord && MatchPart(compiled, part, &patternError)) {
         accepted = true;
         break;
       }
@@ -675,8 +738,9 @@ bool TkqStyleDefinition::Validate(const std::string& Property, const std::string
 
 bool TkqStyleDefinition::CheckFontShorthand(const std::string& Value, TkqValidationError& Error) {
   Error.Clear();
-  std::vector<std::string> parts;
-  SplitParts(Value, parts);
+  ScratchLevel level(*caches_);
+  const TkqValueParts& parts = level->parts;
+  SplitParts(Value, level->split, level->parts);
   if (parts.empty()) return true;
   std::string rest = Value;
   auto removeFromRest = [&rest](const std::string& part) {

@@ -170,6 +170,9 @@ private:
   struct DisplayState;
   struct CompiledValue;
   struct Caches;
+  struct ValidationScratch;
+  struct ValueSlot;
+  class ScratchLevel;
   enum class Expansion { Done, SelfReference, TooLarge };
   const TkqCssPropertyDef* FindProperty(const std::string& Name) const;
   Expansion ExpandNames(const std::string& pattern, ExpandState& state, std::string& out) const;
@@ -183,6 +186,10 @@ private:
   // the definition's pattern cannot be used (the part then does not match).
   bool MatchPart(const CompiledValue& value, const std::string& part, const std::string** patternError);
   bool Validate(const std::string& Property, const std::string& Value, TkqValidationError& Error);
+  // The value definitions of def (one of Properties) as validation reads them.
+  std::vector<ValueSlot>& Slots(const TkqCssPropertyDef& def);
+  // Error's text into Text, in place: what Error.Text() gives.
+  void MakeErrorText(const TkqValidationError& Error, std::string& Text);
   bool CheckFontShorthand(const std::string& Value, TkqValidationError& Error);
   // Shows the messages of unusable patterns met since the last call, each pattern once per load. Shown
   // only once the work is done: a report may show a box that runs a message loop, in which the

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 #include <functional>
 
 #include "TestSupport.h"
@@ -28,6 +30,35 @@ TEST(Format, StringTableTexts) {
   EXPECT_EQ(FmtLoadStr(60001, {3}), "List index out of bounds (3)");
   EXPECT_EQ(FmtLoadStr(60006, {"a.css", "gone"}), "Cannot open file \"a.css\". gone");
   EXPECT_EQ(LoadResString(1), "");
+}
+
+// A text cut up once and filled in place gives what Format gives, with fewer, as many and more
+// arguments than places; a text with any other directive is left to Format.
+TEST(Format, TextTemplateFillsAsFormatDoes) {
+  const char* const usable[] = {
+      "%s is not a valid value for %s", "Value for %s is empty", "\"%s\" is not a valid length unit",
+      "Length values other than zero require a unit.", "", "%s", "%s%s", "100%% of %s", "%%s is %s", "a %s b %s c %s",
+  };
+  const std::vector<std::vector<std::string>> argLists = {{}, {"x"}, {"-moz-auto", "margin"}, {"a", "", "c"}, {"", "%s"}};
+  for (const char* fmt : usable) {
+    const TTextTemplate text(fmt);
+    EXPECT_TRUE(text.Usable()) << fmt;
+    std::string out = "left from before";
+    for (const auto& args : argLists) {
+      SCOPED_TRACE(std::string(fmt) + " with " + std::to_string(args.size()) + " arguments");
+      std::string expected;
+      switch (args.size()) {
+        case 0: expected = Format(fmt, {}); text.Into(out, {}); break;
+        case 1: expected = Format(fmt, {args[0]}); text.Into(out, {args[0]}); break;
+        case 2: expected = Format(fmt, {args[0], args[1]}); text.Into(out, {args[0], args[1]}); break;
+        default: expected = Format(fmt, {args[0], args[1], args[2]}); text.Into(out, {args[0], args[1], args[2]}); break;
+      }
+      EXPECT_EQ(out, expected);
+    }
+  }
+  for (const char* fmt : {"%d items", "%5s|", "%-s", "%.2s", "%x", "100%q", "ends in %", "%"})
+    EXPECT_FALSE(TTextTemplate(fmt).Usable()) << fmt;
+  EXPECT_FALSE(TTextTemplate().Usable());
 }
 
 TEST(Variant, Conversions) {

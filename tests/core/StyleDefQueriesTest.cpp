@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
 #include "core/StyleDefQueries.h"
+#include "core/StrUtils.h"
 #include "core/StyleDefStrings.h"
 #include "classlib/MsgBox.h"
 #include "core/StyleDefs.h"
@@ -558,4 +559,51 @@ TEST(StyleDefNames, ALoadForgetsWhatTheLastDefinitionWorkedOut) {
   EXPECT_EQ(boxes, 1);
   EXPECT_TRUE(def.ValidateDeclaration("p", "aaa", error)) << error;
   SetMsgBoxHandler(previous);
+}
+
+// A value definition that is one plain word is taken by comparing names, without its pattern; every
+// verdict and text stays what the names and the patterns give.
+TEST(StyleDefPlainWords, VerdictsAreThoseOfTheNamesAndPatterns) {
+  TempDir dir;
+  const std::string file = dir.Write("words.def",
+                                     "[definition]\nversion=2.10\n\n[known types]\n<dotted> = a.c\n\n[p]\n"
+                                     "value1=inline-block\nvalue2=Auto\nvalue3=x_y\nvalue4=100\nvalue5=a.c\n"
+                                     "value6=<dotted>x|q+\nvalue7=7-up\nmultiple=1\n");
+  TkqStyleDefinition def(nullptr);
+  ASSERT_TRUE(def.LoadFromFile(file));
+  TkqCssPropertyDef p;
+  ASSERT_TRUE(def.FindPropertyDef("p", p));
+  for (const char* part : {"inline-block", "INLINE-Block", "inline-blocks", "inline", "auto", "AUTO", "x_y", "x-y",
+                           "100", "1000", "10", "a.c", "abc", "abd", "abcx", "qqq", "7-up", "7-UP", "7up", "\xC4uto"}) {
+    SCOPED_TRACE(part);
+    const std::string lowered = LowerName(part);
+    bool expected = false;
+    for (const auto& v : p.Values) expected = expected || SameName(lowered, v.Value) || def.MatchValuePattern(v.Value, lowered);
+    std::string error = "stale";
+    EXPECT_EQ(def.ValidateDeclaration("p", part, error), expected);
+    EXPECT_EQ(error, expected ? std::string() : FmtLoadStr(sdsInvalidValue, {lowered, "p"}));
+    TkqValidationError reason;
+    def.ValidateDeclaration("p", part, reason);
+    EXPECT_EQ(reason.Text(), error);
+  }
+}
+
+// Validation keeps what it works out per property by the property's place in the table: a table
+// changed after the load is read afresh, as the lookup by name is.
+TEST(StyleDefPlainWords, ValidationFollowsAPropertyTableChangedAfterTheLoad) {
+  TempDir dir;
+  const std::string file = dir.Write("moved.def",
+                                     "[definition]\nversion=2.10\n\n[known types]\n<as> = a+\n<bs> = b+\n\n"
+                                     "[first]\nvalue=<as>\n\n[second]\nvalue=<bs>\n");
+  TkqStyleDefinition def(nullptr);
+  ASSERT_TRUE(def.LoadFromFile(file));
+  std::string error;
+  EXPECT_TRUE(def.ValidateDeclaration("first", "aaa", error)) << error;
+  EXPECT_TRUE(def.ValidateDeclaration("second", "bbb", error)) << error;
+  def.Properties.erase(def.Properties.begin());  // "second" takes the first place
+  EXPECT_FALSE(def.ValidateDeclaration("first", "aaa", error));
+  EXPECT_EQ(error, FmtLoadStr(sdsNoSuchProperty, {"first"}));
+  EXPECT_TRUE(def.ValidateDeclaration("second", "bbb", error)) << error;
+  EXPECT_FALSE(def.ValidateDeclaration("second", "aaa", error));
+  EXPECT_EQ(error, FmtLoadStr(sdsInvalidValue, {"aaa", "second"}));
 }
