@@ -13,7 +13,7 @@ FUZZ_JOBS    ?= 1
 comma := ,
 
 .PHONY: all deps build build-win32 build-win64 build-wintest build-shipped build-native build-fuzz install run test test-win32 \
-        test-native bench fuzz check-export clean
+        test-native bench bench-aims fuzz check-export clean
 
 # The program ships as 32-bit. A machine that cannot run 32-bit code (some virtual machines) runs the
 # Windows tests and the program on the 64-bit build under wine64. Decided when a recipe runs, after deps.
@@ -116,6 +116,11 @@ check-export: deps
 # One benchmark, natively and under Wine: make bench B=sheet
 bench: deps
 	@bash tools/run-bench.sh $(or $(B),sheet)
+
+# Every aim of the benchmarks over MV_BENCH_RUNS processes (3) per build, pinned to processor
+# MV_BENCH_CPU (1): min, median and max of each, met or missed on the median (B=name,... picks some).
+bench-aims: deps
+	@bash tools/bench-aims.sh $(subst $(comma), ,$(B))
 
 clean:
 	rm -rf $(BUILD)
