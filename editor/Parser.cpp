@@ -406,9 +406,73 @@ const TSet256& TSourceMemoParser::KeywordStarts() const {
   return keywordStarts_.Starts;
 }
 
-void TSourceMemoParser::PlainStopsIn(const TLexState& state, TSet256& stops,
-                                     std::array<const TKeywordEnd*, 256>& wholes) const {
-  stops.Clear();
+namespace {
+
+// A group's characters, its negation applied; false when the index names no group.
+bool EffectiveMembers(const TSM_CharGroupManager& groups, int index, TSet256& out) {
+  if (index < 0 || index >= groups.Count()) return false;
+  const TSM_CharGroup& g = groups.Get(index);
+  out = g.Members();
+  if (g.Negated())
+    for (auto& b : out.Bits) b = static_cast<uint8_t>(~b);
+  return true;
+}
+
+// A run over a match group up to a terminator of one group that is only looked at, read as the
+// lexer's extension reads it (ExtendOverGroups): the run and end sets; false for any other form.
+bool RunSetsOf(const TSM_CharGroupManager& groups, const TCharMatch& match, const TTokenTerminator& terminator,
+               TRunSets& sets) {
+  if (match.HasHandler || match.Kind == 0 || terminator.IsHandler || terminator.Count != 1 || terminator.Mode != 0)
+    return false;
+  TSet256 members, end;
+  if (!EffectiveMembers(groups, match.Group, members) || !EffectiveMembers(groups, terminator.Groups[0], end))
+    return false;
+  for (unsigned c = 0; c < 256; ++c)
+    sets.Of[c] = end.Has(c) ? TRunSets::kAtEnd : members.Has(c) ? TRunSets::kInRun : 0;
+  return true;
+}
+
+// The keyword walk's source over one node's text: reading at its end marks the walk as needing the
+// text beyond, which only the lexer's own walk over the stream can read.
+struct TNodeSource {
+  const char* Text;
+  int32_t At, Limit;
+  bool PastEnd = false;
+  [[gnu::always_inline]] char Current() {
+    if (At < Limit) return Text[At];
+    PastEnd = true;
+    return '\0';
+  }
+  [[gnu::always_inline]] void Advance() {
+    if (At < Limit) ++At;
+  }
+  [[gnu::always_inline]] long long Position() const { return At; }
+  [[gnu::always_inline]] void SetPosition(long long p) { At = static_cast<int32_t>(p); }
+};
+
+// The run from text[at]: how many characters of the run follow; -1 when it reaches the limit.
+[[gnu::always_inline]] inline int32_t RunWithin(const TRunSets& sets, const char* text, int32_t at, int32_t limit) {
+  int32_t p = at;
+  while (p < limit && (sets.Of[static_cast<uint8_t>(text[p])] & TRunSets::kInRun)) ++p;
+  return p < limit ? p - at : -1;
+}
+
+// The numbers' run: digits, ended by anything else.
+const TRunSets& DigitRun() {
+  static const TRunSets sets = [] {
+    TRunSets s;
+    for (unsigned c = 0; c < 256; ++c) s.Of[c] = c >= '0' && c <= '9' ? TRunSets::kInRun : TRunSets::kAtEnd;
+    return s;
+  }();
+  return sets;
+}
+
+}  // namespace
+
+void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& entry) const {
+  entry.Stops.Clear();
+  entry.Sets.clear();
+  entry.Steps.clear();
   const TTokenRules* rules = RulesOf(state);
   const TKeywords& keywords = *tables_.Keywords;
   const TKeywords* settingsKeywords = settings_->SettingsKeywords();
@@ -416,15 +480,157 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TSet256& stops,
     const char c = static_cast<char>(u);
     // As Lex decides whether a character is plain text without a walk.
     const TTokenRule* rule = rules ? (*rules)[u].get() : nullptr;
+    const bool ruleApplies = rule && StatesMeet(rule->States, state.States);
     const bool schemeStart = keywords.MayStartIn(c, state.States, keywords.CaseSensitive());
-    wholes[u] = nullptr;
-    if ((rule && StatesMeet(rule->States, state.States)) || schemeStart ||
-        (settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_)))
-      stops.Include(u);
+    const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_);
+    entry.Wholes[u] = nullptr;
+    entry.Fast[u] = TFastStart();
+    if (ruleApplies || schemeStart || settingsStart) entry.Stops.Include(u);
     if (schemeStart) {
       const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
-      if (whole && !tables_.EndRules[whole->Kind]) wholes[u] = whole;
+      if (whole && !tables_.EndRules[whole->Kind]) entry.Wholes[u] = whole;
     }
+    // How Lex reads the rule when no keyword matched: a rule whose token changes the state (or may
+    // fail to be valid in it) is left to the lexer.
+    TFastStart& fast = entry.Fast[u];
+    uint8_t ruleHow = fsPlain;
+    if (ruleApplies) {
+      ruleHow = fsLexer;
+      if (!tables_.Infos[rule->Kind]) {
+        fast.Kind = rule->Kind;
+        if (rule->Start.HasHandler) {
+          if (rule->Start.HandlerKind == 0 && rule->Start.HandlerId - 7 == kDigitsHandler) ruleHow = fsDigits;
+        } else if (TRunSets sets; RunSetsOf(tables_.Groups, rule->Match, rule->Terminator, sets)) {
+          // The rules of the characters of a group are alike: their sets are kept once.
+          size_t index = 0;
+          while (index < entry.Sets.size() && entry.Sets[index].Of != sets.Of) ++index;
+          if (index == entry.Sets.size()) entry.Sets.push_back(sets);
+          fast.Sets = static_cast<uint8_t>(index);
+          ruleHow = fsRule;
+        }
+      }
+    }
+    if (const TKeywordEnd* whole = entry.Wholes[u]) {
+      // Punctuation that leaves the stack and the continuation as they are: its step is the same
+      // every time in this state set.
+      const TTokenInfo* info = tables_.Infos[whole->Kind].get();
+      if (info && (info->StackOps != 0 || info->SpansLines)) continue;
+      TStateStep step;
+      step.Valid = !info || StatesMeet(info->Valid, state.States);
+      if (info && step.Valid) {
+        step.ClearsTrigger = true;
+        if (!info->KeepsState) {
+          TSet256 states = state.States;
+          for (size_t i = 0; i < states.Bits.size(); ++i)
+            states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
+          if (!(states == state.States)) {
+            step.Changes = true;
+            step.States = states;
+            step.Table = SelectStateTable(states);
+          }
+        }
+      }
+      fast.How = fsStep;
+      fast.Sets = static_cast<uint8_t>(entry.Steps.size());
+      entry.Steps.push_back(step);
+      continue;
+    }
+    if (schemeStart || settingsStart) {
+      fast.How = fsWalk;
+      fast.Rule = ruleHow;
+      fast.Scheme = schemeStart;
+      fast.Settings = settingsStart;
+    } else if (ruleApplies) {
+      fast.How = ruleHow;
+    }
+  }
+}
+
+const TRunSets* TPlainStops::EndRuleOf(const TSourceMemoParser& parser, uint8_t kind) {
+  if (endRules_[kind] == -2) {
+    endRules_[kind] = -1;
+    const TTokenEndRule* end = parser.Tables().EndRules[kind].get();
+    TRunSets sets;
+    if (end && RunSetsOf(parser.Tables().Groups, end->Match, end->Terminator, sets)) {
+      endRules_[kind] = static_cast<int16_t>(endSets_.size());
+      endSets_.push_back(sets);
+    }
+  }
+  return endRules_[kind] >= 0 ? &endSets_[static_cast<size_t>(endRules_[kind])] : nullptr;
+}
+
+bool TSourceMemoParser::LexFast(const TPlainStopsEntry& entry, TPlainStops& run, const char* text, int32_t offset,
+                                int32_t limit, uint8_t& kind, int32_t& length, uint8_t& keywordCase) const {
+  const TFastStart& fast = entry.Fast[static_cast<uint8_t>(text[offset])];
+  uint8_t how = fast.How;
+  keywordCase = 0;
+  if (how == fsWalk) {
+    TNodeSource source{text, offset, limit};
+    long long kwStart = 0;
+    int kwLength = 0;
+    const TKeywordEnd* keyword = nullptr;
+    bool fromSettings = false;
+    if (fast.Scheme) {
+      const TKeywords& keywords = *tables_.Keywords;
+      keyword = keywords.MatchWith(entry.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
+    }
+    if (!keyword && fast.Settings) {
+      source.SetPosition(offset);
+      keyword = settings_->SettingsKeywords()->MatchWith(entry.States, source, caseSensitive_, kwStart, kwLength,
+                                                         false);
+      fromSettings = keyword != nullptr;
+    }
+    if (source.PastEnd) return false;
+    if (keyword) {
+      // A token of the scheme's own keywords that changes the state is the lexer's to read.
+      if (!fromSettings && tables_.Infos[keyword->Kind]) return false;
+      kind = keyword->Kind;
+      length = kwLength;
+      if (tables_.EndRules[kind]) {
+        const TRunSets* sets = run.EndRuleOf(*this, kind);
+        if (!sets) return false;
+        const int32_t taken = RunWithin(*sets, text, offset + length, limit);
+        if (taken < 0) return false;
+        if (!(sets->Of[static_cast<uint8_t>(text[offset + length + taken])] & TRunSets::kAtEnd)) {
+          kind = 0;
+          length = 1;
+          return true;
+        }
+        length += taken;
+      }
+      keywordCase = keyword->Case;
+      return true;
+    }
+    how = fast.Rule;
+  }
+  switch (how) {
+    case fsPlain:
+      kind = 0;
+      length = 1;
+      return true;
+    case fsDigits: {
+      const int32_t taken = RunWithin(DigitRun(), text, offset, limit);
+      if (taken < 0) return false;
+      kind = fast.Kind;
+      length = taken;
+      if (taken == 0) kind = 0, length = 1;
+      return true;
+    }
+    case fsRule: {
+      const TRunSets& sets = entry.Sets[fast.Sets];
+      const int32_t taken = RunWithin(sets, text, offset + 1, limit);
+      if (taken < 0) return false;
+      if (!(sets.Of[static_cast<uint8_t>(text[offset + 1 + taken])] & TRunSets::kAtEnd)) {
+        kind = 0;
+        length = 1;
+        return true;
+      }
+      kind = fast.Kind;
+      length = 1 + taken;
+      return true;
+    }
+    default:
+      return false;
   }
 }
 

@@ -122,6 +122,8 @@ struct TStackKeep {
 };
 
 class TSourceMemoParser;
+struct TPlainStopsEntry;
+class TPlainStops;
 
 // What a parser tells the editors that use it. Registering is separate from lexing: lexing
 // registers nothing. An editor that uses a parser also uses its settings, so the parser registers
@@ -201,7 +203,14 @@ public:
   // start a token rule or a keyword of either table valid in its states. Any other character is
   // plain text of its own there, and leaves the state as it is. And by character, the keyword the
   // lexer takes for it whatever follows (punctuation such as "{" or ";"), or none.
-  void PlainStopsIn(const TLexState& state, TSet256& stops, std::array<const TKeywordEnd*, 256>& wholes) const;
+  // And by character, how a token that starts with it is read straight from a line's text (TFastStart).
+  void PlainStopsIn(const TLexState& state, TPlainStopsEntry& entry) const;
+  // The token at text[offset] in the state of the entry, read straight from the node's text (its
+  // first limit characters) when the entry knows how and the token cannot reach the node's end nor
+  // change the state: its kind (0 for a character of plain text), length and keyword case, as the
+  // lexer would answer. False when the lexer has to read it.
+  bool LexFast(const TPlainStopsEntry& entry, TPlainStops& run, const char* text, int32_t offset, int32_t limit,
+               uint8_t& kind, int32_t& length, uint8_t& keywordCase) const;
   // What a token of the scheme's kind, ending at end, does to the state: its stack, its state set and
   // the continuation it starts. False, the state as it was, when the kind is not valid in the states:
   // its first character is then plain text.
@@ -339,15 +348,56 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   }
 }
 
+// How a token that starts with a character is read in a state, when it can be read straight from
+// the line's text, without the lexer's walk over the stream.
+enum : uint8_t {
+  fsLexer = 0,  // the lexer reads it
+  fsPlain,      // no keyword matched and no rule applies: the character is plain text
+  fsRule,       // the rule of the character: it, then the characters of its run set, up to one of its end set
+  fsDigits,     // the numbers' rule: a run of digits
+  fsWalk,       // the keyword walks (the scheme's, then the settings'), then Rule as above when none matched
+  fsStep,       // punctuation that leaves the stack as it is: its step of the state, by index (Sets)
+};
+struct TFastStart {
+  uint8_t How = fsLexer;
+  uint8_t Rule = fsLexer;  // with fsWalk: how the character's rule is read when no keyword matched
+  uint8_t Kind = 0;        // the rule's kind
+  uint8_t Sets = 0;        // the rule's run and end sets, by index
+  bool Scheme = false, Settings = false;  // which walks may match
+};
+// A token run on over groups of characters up to a terminator of one group, looked at only: it takes
+// the characters of the run (in the match group, outside the terminator's) and ends before a
+// character of the end (the terminator's, not taken) or at the end of the text; any other character
+// fails it. By character, a byte a look-up: kInRun, kAtEnd.
+struct TRunSets {
+  static constexpr uint8_t kInRun = 1, kAtEnd = 2;
+  std::array<uint8_t, 256> Of{};
+};
+
+// What a token of punctuation that leaves the stack as it is does to the state: whether it is valid
+// there (else its character is plain text), and its new set and table (when it changes them).
+struct TStateStep {
+  TSet256 States;
+  int16_t Table = -1;
+  bool Valid = false, Changes = false, ClearsTrigger = false;
+};
+
+// The plain-run stops of a state set, and how the tokens that start there are read (see PlainStopsIn).
+struct TPlainStopsEntry {
+  TSet256 States, Stops;
+  int16_t Table = -2;
+  std::array<const TKeywordEnd*, 256> Wholes;
+  std::array<TFastStart, 256> Fast;
+  std::vector<TRunSets> Sets;
+  std::vector<TStateStep> Steps;
+};
+
 // The plain-run stops of the state sets met in a run of lexing (the tables staying as they are
-// meanwhile), worked out when a set is first met: lines lexed in a row meet the same few sets.
+// meanwhile), worked out when a set is first met: lines lexed in a row meet the same few sets. And
+// the run and end sets of the end rules of the keywords met.
 class TPlainStops {
  public:
-  struct TEntry {
-    TSet256 States, Stops;
-    int16_t Table = -2;
-    std::array<const TKeywordEnd*, 256> Wholes;
-  };
+  using TEntry = TPlainStopsEntry;
   const TEntry& For(const TSourceMemoParser& parser, const TLexState& state) {
     if (last_ && last_->Table == state.Table && last_->States == state.States) return *last_;
     for (int i = 0; i < count_; ++i)
@@ -357,15 +407,25 @@ class TPlainStops {
     if (count_ < kSize) ++count_;
     e.States = state.States;
     e.Table = state.Table;
-    parser.PlainStopsIn(state, e.Stops, e.Wholes);
+    parser.PlainStopsIn(state, e);
     return *(last_ = &e);
   }
+  // The end rule of a keyword's kind read over groups: its run and end sets, or none when the lexer
+  // has to extend the keyword (a handler, a terminator of several characters or one that is taken).
+  const TRunSets* EndRuleOf(const TSourceMemoParser& parser, uint8_t kind);
 
  private:
   static constexpr int kSize = 16;
   std::array<TEntry, kSize> entries_;
   TEntry* last_ = nullptr;
   int count_ = 0, next_ = 0;
+  std::array<int16_t, 256> endRules_ = MakeUnknown();  // by kind: -2 not worked out, -1 none, else in endSets_
+  std::vector<TRunSets> endSets_;
+  static std::array<int16_t, 256> MakeUnknown() {
+    std::array<int16_t, 256> a;
+    a.fill(-2);
+    return a;
+  }
 };
 
 // The last token that ran on over a line end, kept by a caller that lexes line after line over a
@@ -446,13 +506,15 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
   if (!blocks) blocks = &own;
   TStackKeep keep;
   const TSet256 plainStops = starts;  // a copy of its own: the sink may write bytes anywhere
+  // The stops of the state the lexer is in, fetched again only after a token that may have changed it.
+  const TPlainStops::TEntry* inState = nullptr;
   while (!stream.Eof() && stream.GetPosition() < lineEnd) {
     const int32_t start = stream.GetPosition();
     const TLineNode* at = stream.Node();
     if (const auto* rules = known->RulesOf(state); at && rules) {
       // A run of plain text (spaces, commas, line ends: no token rule and no keyword starts with
       // them) changes no state: it is read straight from the node, a token a character as ever.
-      const TPlainStops::TEntry* inState = plainStopsOfRun ? &plainStopsOfRun->For(*known, state) : nullptr;
+      if (plainStopsOfRun && !inState) inState = &plainStopsOfRun->For(*known, state);
       const auto isPlain = [&](char c) {
         const auto u = static_cast<uint8_t>(c);
         if (inState) return !inState->Stops.Has(u);
@@ -460,16 +522,46 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
       };
       const char* text = at->Text.get();
       int32_t offset = stream.NodeOffset();
+      // Steps the stream to the node's offset, at the position given; past the node's last
+      // character, over the line end as the stream steps (the state going on to the next line).
+      const auto moveTo = [&](int32_t to, int32_t position) {
+        if (to < at->Length) {
+          stream.MoveInNode(const_cast<TLineNode*>(at), to, position);
+          return;
+        }
+        stream.MoveInNode(const_cast<TLineNode*>(at), to - 1, position - 1);
+        stream.Next();
+        if (stream.Node() != at) {
+          parser.NextLine(state);
+          inState = nullptr;
+        }
+      };
       if (const TKeywordEnd* whole = inState ? inState->Wholes[static_cast<uint8_t>(text[offset])] : nullptr) {
         // Punctuation: a token of one character, which the lexer would take the same way, but
         // without its walk (nor the state kept before it: it cannot run on over the line end).
         stream.Next();
-        if (known->ApplyKind(whole->Kind, start + 1, state, nullptr, blocks)) {
+        const TFastStart& fast = inState->Fast[static_cast<uint8_t>(text[offset])];
+        bool valid;
+        if (fast.How == fsStep) {
+          // Its step worked out for the state set: the set and table it leaves, without the walk
+          // over the token's record.
+          const TStateStep& step = inState->Steps[fast.Sets];
+          valid = step.Valid;
+          if (step.Changes) {
+            state.States = step.States;
+            state.Table = step.Table;
+          }
+          if (step.ClearsTrigger) state.TriggerPending = false;
+        } else {
+          valid = known->ApplyKind(whole->Kind, start + 1, state, nullptr, blocks);
+        }
+        if (valid) {
           onToken(whole->Kind, start, int32_t{1});
           if (onKeywordCase && whole->Case != 0) (*onKeywordCase)(start, int32_t{1}, whole->Case);
         } else {
           onToken(uint8_t{0}, start, int32_t{1});
         }
+        inState = nullptr;
         if (stream.Node() != at) parser.NextLine(state);
         continue;
       }
@@ -481,14 +573,18 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
           ++offset;
           ++position;
         } while (offset < end && isPlain(text[offset]));
-        if (offset < at->Length) {
-          stream.MoveInNode(const_cast<TLineNode*>(at), offset, position);
-          continue;
-        }
-        // The run took the node's last character: the stream steps over it as over any other.
-        stream.MoveInNode(const_cast<TLineNode*>(at), offset - 1, position - 1);
-        stream.Next();
-        if (stream.Node() != at) parser.NextLine(state);
+        moveTo(offset, position);
+        continue;
+      }
+      // Names, numbers and keywords that end within the line's own node and leave the state as it
+      // is: read straight from its text.
+      uint8_t kind = 0, keywordCase = 0;
+      int32_t length = 0;
+      if (inState && at == node && known->LexFast(*inState, *plainStopsOfRun, text, offset, at->Length, kind, length,
+                                                  keywordCase)) {
+        onToken(kind, start, length);
+        if (onKeywordCase && keywordCase != 0) (*onKeywordCase)(start, length, keywordCase);
+        moveTo(offset + length, start + length);
         continue;
       }
     }
@@ -500,6 +596,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     const int16_t table = state.Table;
     keep.Kept = false;
     const uint8_t kind = known->LexNext(stream, token, state, starts, &keep, blocks);
+    inState = nullptr;
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);

@@ -108,7 +108,7 @@ private:
   void Sweep(int32_t want, int32_t wantLast);
   // The line's token bytes lexed from the state into the scratch buffer (Length bytes and a zero),
   // the keyword case sink told when given; returns the state at the line's end.
-  TLexState LexIntoScratch(const TLineNode* node, int32_t nodeStart, const TLexState& state,
+  TLexState LexIntoScratch(const TLineNode* node, int32_t nodeStart, TLexState state,
                            const TKeywordCaseSink* onKeywordCase,
                            TRTStack::TBlocks* blocks = nullptr, TLongToken* longToken = nullptr,
                            TPlainStops* plainStops = nullptr);
