@@ -380,12 +380,16 @@ struct TStateStep {
   TSet256 States;
   int16_t Table = -1;
   bool Valid = false, Changes = false, ClearsTrigger = false;
+  // The entry of the set it leaves, as last found, while that entry still holds the set (its serial).
+  mutable TPlainStopsEntry* Next = nullptr;
+  mutable uint32_t NextSerial = 0;
 };
 
 // The plain-run stops of a state set, and how the tokens that start there are read (see PlainStopsIn).
 struct TPlainStopsEntry {
   TSet256 States, Stops;
   int16_t Table = -2;
+  uint32_t Serial = 0;  // changes whenever the entry is given to another set
   std::array<const TKeywordEnd*, 256> Wholes;
   std::array<TFastStart, 256> Fast;
   std::vector<TRunSets> Sets;
@@ -407,8 +411,24 @@ class TPlainStops {
     if (count_ < kSize) ++count_;
     e.States = state.States;
     e.Table = state.Table;
+    e.Serial = ++serial_;
     parser.PlainStopsIn(state, e);
     return *(last_ = &e);
+  }
+  // The entry of the state a step of punctuation left (the state given): the one the step found
+  // before while it still holds that set, without comparing sets.
+  // (Finding it may give the step's own entry to another set: the step is looked up again after.)
+  const TEntry& AfterStep(const TSourceMemoParser& parser, const TEntry& from, uint8_t stepIndex,
+                          const TLexState& state) {
+    const TStateStep& step = from.Steps[stepIndex];
+    if (step.Next && step.Next->Serial == step.NextSerial) return *(last_ = step.Next);
+    const uint32_t fromSerial = from.Serial;
+    const TEntry& found = For(parser, state);
+    if (from.Serial == fromSerial) {
+      from.Steps[stepIndex].Next = last_;
+      from.Steps[stepIndex].NextSerial = found.Serial;
+    }
+    return found;
   }
   // The end rule of a keyword's kind read over groups: its run and end sets, or none when the lexer
   // has to extend the keyword (a handler, a terminator of several characters or one that is taken).
@@ -419,6 +439,7 @@ class TPlainStops {
   std::array<TEntry, kSize> entries_;
   TEntry* last_ = nullptr;
   int count_ = 0, next_ = 0;
+  uint32_t serial_ = 0;
   std::array<int16_t, 256> endRules_ = MakeUnknown();  // by kind: -2 not worked out, -1 none, else in endSets_
   std::vector<TRunSets> endSets_;
   static std::array<int16_t, 256> MakeUnknown() {
@@ -522,6 +543,11 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
       };
       const char* text = at->Text.get();
       int32_t offset = stream.NodeOffset();
+      // The state goes on to the next line: its set stays, its table is chosen again.
+      const auto nextLine = [&] {
+        parser.NextLine(state);
+        if (inState && inState->Table != state.Table) inState = nullptr;
+      };
       // Steps the stream to the node's offset, at the position given; past the node's last
       // character, over the line end as the stream steps (the state going on to the next line).
       const auto moveTo = [&](int32_t to, int32_t position) {
@@ -531,41 +557,68 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
         }
         stream.MoveInNode(const_cast<TLineNode*>(at), to - 1, position - 1);
         stream.Next();
-        if (stream.Node() != at) {
-          parser.NextLine(state);
-          inState = nullptr;
-        }
+        if (stream.Node() != at) nextLine();
       };
-      if (const TKeywordEnd* whole = inState ? inState->Wholes[static_cast<uint8_t>(text[offset])] : nullptr) {
-        // Punctuation: a token of one character, which the lexer would take the same way, but
-        // without its walk (nor the state kept before it: it cannot run on over the line end).
-        stream.Next();
-        const TFastStart& fast = inState->Fast[static_cast<uint8_t>(text[offset])];
-        bool valid;
-        if (fast.How == fsStep) {
-          // Its step worked out for the state set: the set and table it leaves, without the walk
-          // over the token's record.
-          const TStateStep& step = inState->Steps[fast.Sets];
-          valid = step.Valid;
-          if (step.Changes) {
-            state.States = step.States;
-            state.Table = step.Table;
+      if (inState && at == node) {
+        // The line's own node: read straight from its text for as long as its tokens are plain text,
+        // punctuation, names, numbers and keywords that end within it (LexFast); the stream moves
+        // once, where that ends. What is left to the lexer below is lexed there.
+        const int32_t length = at->Length;
+        int32_t o = offset;
+        while (o < length) {
+          const auto u = static_cast<uint8_t>(text[o]);
+          const int32_t position = nodeStart + o;
+          if (!inState->Stops.Has(u)) {
+            // A run of plain text (spaces, commas, line ends: no token rule and no keyword starts
+            // with them): it changes no state, and is a token a character as ever.
+            do {
+              onToken(uint8_t{0}, nodeStart + o, int32_t{1});
+              ++o;
+            } while (o < length && !inState->Stops.Has(static_cast<uint8_t>(text[o])));
+            continue;
           }
-          if (step.ClearsTrigger) state.TriggerPending = false;
-        } else {
-          valid = known->ApplyKind(whole->Kind, start + 1, state, nullptr, blocks);
+          if (const TKeywordEnd* whole = inState->Wholes[u]) {
+            // Punctuation: a token of one character, which the lexer would take the same way, but
+            // without its walk (nor the state kept before it: it cannot run on over the line end).
+            const TFastStart& fast = inState->Fast[u];
+            bool valid;
+            if (fast.How == fsStep) {
+              // Its step worked out for the state set: the set and table it leaves, without the
+              // walk over the token's record.
+              const TStateStep& step = inState->Steps[fast.Sets];
+              valid = step.Valid;
+              if (step.ClearsTrigger) state.TriggerPending = false;
+              if (step.Changes) {
+                state.States = step.States;
+                state.Table = step.Table;
+                inState = &plainStopsOfRun->AfterStep(*known, *inState, fast.Sets, state);
+              }
+            } else {
+              valid = known->ApplyKind(whole->Kind, position + 1, state, nullptr, blocks);
+              inState = &plainStopsOfRun->For(*known, state);
+            }
+            if (valid) {
+              onToken(whole->Kind, position, int32_t{1});
+              if (onKeywordCase && whole->Case != 0) (*onKeywordCase)(position, int32_t{1}, whole->Case);
+            } else {
+              onToken(uint8_t{0}, position, int32_t{1});
+            }
+            ++o;
+            continue;
+          }
+          uint8_t kind = 0, keywordCase = 0;
+          int32_t taken = 0;
+          if (!known->LexFast(*inState, *plainStopsOfRun, text, o, length, kind, taken, keywordCase)) break;
+          onToken(kind, position, taken);
+          if (onKeywordCase && keywordCase != 0) (*onKeywordCase)(position, taken, keywordCase);
+          o += taken;
         }
-        if (valid) {
-          onToken(whole->Kind, start, int32_t{1});
-          if (onKeywordCase && whole->Case != 0) (*onKeywordCase)(start, int32_t{1}, whole->Case);
-        } else {
-          onToken(uint8_t{0}, start, int32_t{1});
+        if (o > offset) {
+          moveTo(o, nodeStart + o);
+          continue;
         }
-        inState = nullptr;
-        if (stream.Node() != at) parser.NextLine(state);
-        continue;
-      }
-      if (isPlain(text[offset])) {
+      } else if (isPlain(text[offset])) {
+        // The same runs of plain text in a node the line runs on from (or without the stops of a run).
         const int32_t end = std::min(at->Length, offset + (lineEnd - start));
         int32_t position = start;
         do {
@@ -574,17 +627,6 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
           ++position;
         } while (offset < end && isPlain(text[offset]));
         moveTo(offset, position);
-        continue;
-      }
-      // Names, numbers and keywords that end within the line's own node and leave the state as it
-      // is: read straight from its text.
-      uint8_t kind = 0, keywordCase = 0;
-      int32_t length = 0;
-      if (inState && at == node && known->LexFast(*inState, *plainStopsOfRun, text, offset, at->Length, kind, length,
-                                                  keywordCase)) {
-        onToken(kind, start, length);
-        if (onKeywordCase && keywordCase != 0) (*onKeywordCase)(start, length, keywordCase);
-        moveTo(offset + length, start + length);
         continue;
       }
     }
