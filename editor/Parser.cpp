@@ -485,7 +485,10 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& e
     const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_);
     entry.Wholes[u] = nullptr;
     entry.Fast[u] = TFastStart();
-    if (ruleApplies || schemeStart || settingsStart) entry.Stops.Include(u);
+    if (ruleApplies || schemeStart || settingsStart)
+      entry.Stops.Include(u);
+    else
+      entry.Fast[u].How = fsText;
     if (schemeStart) {
       const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
       if (whole && !tables_.EndRules[whole->Kind]) entry.Wholes[u] = whole;

@@ -352,6 +352,7 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
 // the line's text, without the lexer's walk over the stream.
 enum : uint8_t {
   fsLexer = 0,  // the lexer reads it
+  fsText,       // plain text of its own: no token rule and no keyword starts with it (not a stop)
   fsPlain,      // no keyword matched and no rule applies: the character is plain text
   fsRule,       // the rule of the character: it, then the characters of its run set, up to one of its end set
   fsDigits,     // the numbers' rule: a run of digits
@@ -568,19 +569,19 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
         while (o < length) {
           const auto u = static_cast<uint8_t>(text[o]);
           const int32_t position = nodeStart + o;
-          if (!inState->Stops.Has(u)) {
+          const TFastStart& fast = inState->Fast[u];
+          if (fast.How == fsText) {
             // A run of plain text (spaces, commas, line ends: no token rule and no keyword starts
             // with them): it changes no state, and is a token a character as ever.
             do {
               onToken(uint8_t{0}, nodeStart + o, int32_t{1});
               ++o;
-            } while (o < length && !inState->Stops.Has(static_cast<uint8_t>(text[o])));
+            } while (o < length && inState->Fast[static_cast<uint8_t>(text[o])].How == fsText);
             continue;
           }
           if (const TKeywordEnd* whole = inState->Wholes[u]) {
             // Punctuation: a token of one character, which the lexer would take the same way, but
             // without its walk (nor the state kept before it: it cannot run on over the line end).
-            const TFastStart& fast = inState->Fast[u];
             bool valid;
             if (fast.How == fsStep) {
               // Its step worked out for the state set: the set and table it leaves, without the
