@@ -266,7 +266,7 @@ TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
 
 // Stack entries come and go with every "{" and "}" of a sheet: a lexing run keeps the blocks of those
 // freed for its next pushes (a few) instead of giving them back to the heap each time.
-TRTStack::TBlocks::~TBlocks() {
+void TRTStack::TBlocks::FreeAll() {
   while (Count > 0) {
     void* block = Blocks[--Count];
     MV_UNPOISON(block, sizeof(TEntry));
@@ -418,18 +418,65 @@ bool EffectiveMembers(const TSM_CharGroupManager& groups, int index, TSet256& ou
   return true;
 }
 
-// A run over a match group up to a terminator of one group that is only looked at, read as the
-// lexer's extension reads it (ExtendOverGroups): the run and end sets; false for any other form.
+// A run over a match group up to a terminator of groups, read as the lexer's extension reads it
+// (ExtendOverGroups): the run and end sets; false for any other form. A terminator that is taken
+// only where allowed (an end rule's), else of one group that is only looked at.
 bool RunSetsOf(const TSM_CharGroupManager& groups, const TCharMatch& match, const TTokenTerminator& terminator,
-               TRunSets& sets) {
-  if (match.HasHandler || match.Kind == 0 || terminator.IsHandler || terminator.Count != 1 || terminator.Mode != 0)
+               TRunSets& sets, bool takenToo = false) {
+  if (match.HasHandler || match.Kind == 0 || terminator.IsHandler || terminator.Count < 1 || terminator.Count > 4)
     return false;
+  sets.Taken = terminator.Mode != 0;
+  if ((sets.Taken && !takenToo) || (!sets.Taken && terminator.Count != 1)) return false;
   TSet256 members, end;
   if (!EffectiveMembers(groups, match.Group, members) || !EffectiveMembers(groups, terminator.Groups[0], end))
     return false;
-  for (unsigned c = 0; c < 256; ++c)
-    sets.Of[c] = end.Has(c) ? TRunSets::kAtEnd : members.Has(c) ? TRunSets::kInRun : 0;
+  sets.Count = terminator.Count;
+  for (int i = 1; i < terminator.Count; ++i)
+    if (!EffectiveMembers(groups, terminator.Groups[static_cast<size_t>(i)], sets.Rest[static_cast<size_t>(i - 1)]))
+      return false;
+  for (unsigned c = 0; c < 256; ++c) {
+    const uint8_t inMatch = members.Has(c) ? TRunSets::kInMatch : 0;
+    sets.Of[c] = static_cast<uint8_t>((end.Has(c) ? TRunSets::kAtEnd : inMatch ? TRunSets::kInRun : 0) | inMatch);
+  }
   return true;
+}
+
+// The extension of a token by the sets from text[at] within the limit, as ExtendOverGroups reads it:
+// how many characters it takes; kFails when it fails the token, kUnknown when the text beyond the
+// limit would decide.
+constexpr int32_t kUnknown = -1, kFails = -2;
+
+// From text[p], the first character outside the run before the limit, or the limit: four characters
+// a step, a name's run being most of a sheet's characters.
+[[gnu::always_inline]] inline int32_t SkipRun(const TRunSets& sets, const char* text, int32_t p, int32_t limit) {
+  const auto in = [&](int32_t at) { return (sets.Of[static_cast<uint8_t>(text[at])] & TRunSets::kInRun) != 0; };
+  for (; p + 4 <= limit; p += 4) {
+    if (!in(p)) return p;
+    if (!in(p + 1)) return p + 1;
+    if (!in(p + 2)) return p + 2;
+    if (!in(p + 3)) return p + 3;
+  }
+  while (p < limit && in(p)) ++p;
+  return p;
+}
+
+[[gnu::always_inline]] inline int32_t ExtendWithin(const TRunSets& sets, const char* text, int32_t at, int32_t limit) {
+  int32_t p = at;
+  for (;;) {
+    p = SkipRun(sets, text, p, limit);
+    if (p >= limit) return kUnknown;
+    const uint8_t of = sets.Of[static_cast<uint8_t>(text[p])];
+    if (!(of & TRunSets::kAtEnd)) return kFails;
+    if (!sets.Taken) return p - at;
+    int i = 1;
+    for (; i < sets.Count; ++i) {
+      if (p + i >= limit) return kUnknown;
+      if (!sets.Rest[static_cast<size_t>(i - 1)].Has(static_cast<uint8_t>(text[p + i]))) break;
+    }
+    if (i == sets.Count) return p + sets.Count - at;
+    if (!(of & TRunSets::kInMatch)) return kFails;
+    ++p;
+  }
 }
 
 // The keyword walk's source over one node's text: reading at its end marks the walk as needing the
@@ -452,9 +499,26 @@ struct TNodeSource {
 
 // The run from text[at]: how many characters of the run follow; -1 when it reaches the limit.
 [[gnu::always_inline]] inline int32_t RunWithin(const TRunSets& sets, const char* text, int32_t at, int32_t limit) {
-  int32_t p = at;
-  while (p < limit && (sets.Of[static_cast<uint8_t>(text[p])] & TRunSets::kInRun)) ++p;
+  const int32_t p = SkipRun(sets, text, at, limit);
   return p < limit ? p - at : -1;
+}
+
+// A string as the quoted-string handlers read it, from its opening quote at text[at]: up to its
+// closing quote (taken) or the line end (not taken), a backslash taking the character after it;
+// kUnknown when the text beyond the limit would decide.
+[[gnu::always_inline]] inline int32_t QuotedWithin(char quote, const char* text, int32_t at, int32_t limit) {
+  int32_t p = at + 1;
+  for (;;) {
+    if (p >= limit) return kUnknown;
+    const char c = text[p];
+    if (c == '\r') return p - at;
+    ++p;
+    if (c == quote) return p - at;
+    if (c == '\\') {
+      if (p >= limit) return kUnknown;
+      if (text[p] != '\r') ++p;
+    }
+  }
 }
 
 // The numbers' run: digits, ended by anything else.
@@ -499,10 +563,18 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& e
     uint8_t ruleHow = fsPlain;
     if (ruleApplies) {
       ruleHow = fsLexer;
-      if (!tables_.Infos[rule->Kind]) {
+      if (KeepsStateAndStack(rule->Kind)) {
         fast.Kind = rule->Kind;
         if (rule->Start.HasHandler) {
-          if (rule->Start.HandlerKind == 0 && rule->Start.HandlerId - 7 == kDigitsHandler) ruleHow = fsDigits;
+          const int number = rule->Start.HandlerId - 7;
+          if (rule->Start.HandlerKind == 0 && number == kDigitsHandler) {
+            ruleHow = fsDigits;
+          } else if (rule->Start.HandlerKind == 0 && number >= 0 && number < kHandlerCount &&
+                     (kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HDoubleQuotedEsc ||
+                      kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HSingleQuotedEsc)) {
+            ruleHow = fsQuoted;
+            fast.Sets = kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HDoubleQuotedEsc ? '"' : '\'';
+          }
         } else if (TRunSets sets; RunSetsOf(tables_.Groups, rule->Match, rule->Terminator, sets)) {
           // The rules of the characters of a group are alike: their sets are kept once.
           size_t index = 0;
@@ -549,12 +621,17 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& e
   }
 }
 
+bool TSourceMemoParser::KeepsStateAndStack(uint8_t kind) const {
+  const TTokenInfo* info = tables_.Infos[kind].get();
+  return !info || (info->KeepsState && info->StackOps == 0);
+}
+
 const TRunSets* TPlainStops::EndRuleOf(const TSourceMemoParser& parser, uint8_t kind) {
   if (endRules_[kind] == -2) {
     endRules_[kind] = -1;
     const TTokenEndRule* end = parser.Tables().EndRules[kind].get();
     TRunSets sets;
-    if (end && RunSetsOf(parser.Tables().Groups, end->Match, end->Terminator, sets)) {
+    if (end && RunSetsOf(parser.Tables().Groups, end->Match, end->Terminator, sets, true)) {
       endRules_[kind] = static_cast<int16_t>(endSets_.size());
       endSets_.push_back(sets);
     }
@@ -563,10 +640,24 @@ const TRunSets* TPlainStops::EndRuleOf(const TSourceMemoParser& parser, uint8_t 
 }
 
 bool TSourceMemoParser::LexFast(const TPlainStopsEntry& entry, TPlainStops& run, const char* text, int32_t offset,
-                                int32_t limit, uint8_t& kind, int32_t& length, uint8_t& keywordCase) const {
+                                int32_t limit, int32_t base, TLexState& state, uint8_t& kind, int32_t& length,
+                                uint8_t& keywordCase) const {
   const TFastStart& fast = entry.Fast[static_cast<uint8_t>(text[offset])];
   uint8_t how = fast.How;
   keywordCase = 0;
+  // The first character alone as plain text: what the lexer answers for a token that fails.
+  const auto plain = [&] {
+    kind = 0;
+    length = 1;
+    keywordCase = 0;
+    return true;
+  };
+  // The token read: the scheme's kinds (not the settings' keywords) applied to the state as the
+  // lexer applies them, a kind not valid there leaving its first character plain.
+  const auto applied = [&]() {
+    if (tables_.Infos[kind] && !ApplyKindInline(kind, base + offset + length, state, nullptr, nullptr)) return plain();
+    return true;
+  };
   if (how == fsWalk) {
     TNodeSource source{text, offset, limit};
     long long kwStart = 0;
@@ -585,52 +676,46 @@ bool TSourceMemoParser::LexFast(const TPlainStopsEntry& entry, TPlainStops& run,
     }
     if (source.PastEnd) return false;
     if (keyword) {
-      // A token of the scheme's own keywords that changes the state is the lexer's to read.
-      if (!fromSettings && tables_.Infos[keyword->Kind]) return false;
+      // A token of the scheme's own keywords that changes the state set or the stack is the lexer's.
+      if (!fromSettings && !KeepsStateAndStack(keyword->Kind)) return false;
       kind = keyword->Kind;
       length = kwLength;
       if (tables_.EndRules[kind]) {
         const TRunSets* sets = run.EndRuleOf(*this, kind);
         if (!sets) return false;
-        const int32_t taken = RunWithin(*sets, text, offset + length, limit);
-        if (taken < 0) return false;
-        if (!(sets->Of[static_cast<uint8_t>(text[offset + length + taken])] & TRunSets::kAtEnd)) {
-          kind = 0;
-          length = 1;
-          return true;
-        }
+        const int32_t taken = ExtendWithin(*sets, text, offset + length, limit);
+        if (taken == kUnknown) return false;
+        if (taken == kFails) return plain();
         length += taken;
       }
       keywordCase = keyword->Case;
-      return true;
+      return fromSettings || applied();
     }
     how = fast.Rule;
   }
+  kind = fast.Kind;
   switch (how) {
     case fsPlain:
-      kind = 0;
-      length = 1;
-      return true;
+      return plain();
     case fsDigits: {
       const int32_t taken = RunWithin(DigitRun(), text, offset, limit);
       if (taken < 0) return false;
-      kind = fast.Kind;
+      if (taken == 0) return plain();
       length = taken;
-      if (taken == 0) kind = 0, length = 1;
-      return true;
+      return applied();
+    }
+    case fsQuoted: {
+      const int32_t taken = QuotedWithin(static_cast<char>(fast.Sets), text, offset, limit);
+      if (taken == kUnknown) return false;
+      length = taken;
+      return applied();
     }
     case fsRule: {
-      const TRunSets& sets = entry.Sets[fast.Sets];
-      const int32_t taken = RunWithin(sets, text, offset + 1, limit);
-      if (taken < 0) return false;
-      if (!(sets.Of[static_cast<uint8_t>(text[offset + 1 + taken])] & TRunSets::kAtEnd)) {
-        kind = 0;
-        length = 1;
-        return true;
-      }
-      kind = fast.Kind;
+      const int32_t taken = ExtendWithin(entry.Sets[fast.Sets], text, offset + 1, limit);
+      if (taken == kUnknown) return false;
+      if (taken == kFails) return plain();
       length = 1 + taken;
-      return true;
+      return applied();
     }
     default:
       return false;

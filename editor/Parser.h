@@ -45,10 +45,14 @@ public:
     TBlocks() = default;
     TBlocks(const TBlocks&) = delete;
     TBlocks& operator=(const TBlocks&) = delete;
-    ~TBlocks();
+    // (A run that kept none, as most lines lexed in a re-scan, costs no call.)
+    ~TBlocks() {
+      if (Count > 0) FreeAll();
+    }
 
   private:
     friend class TRTStack;
+    void FreeAll();
     static constexpr int kKept = 32;
     void* Blocks[kKept];
     int Count = 0;
@@ -59,7 +63,9 @@ public:
   TRTStack(TRTStack&& other) noexcept : top_(other.top_) { other.top_ = nullptr; }
   TRTStack& operator=(const TRTStack& other);
   TRTStack& operator=(TRTStack&& other) noexcept;
-  ~TRTStack() { Release(top_, nullptr); }
+  ~TRTStack() {
+    if (top_) Release(top_, nullptr);
+  }
 
   // Without blocks, the entry comes from the heap (and goes back there).
   void Push(const TSet256& set, TBlocks* blocks = nullptr);
@@ -209,8 +215,10 @@ public:
   // first limit characters) when the entry knows how and the token cannot reach the node's end nor
   // change the state: its kind (0 for a character of plain text), length and keyword case, as the
   // lexer would answer. False when the lexer has to read it.
+  // A token that keeps the state set and the stack may still start a continuation: it is applied to
+  // the state (base: the position of the node's text).
   bool LexFast(const TPlainStopsEntry& entry, TPlainStops& run, const char* text, int32_t offset, int32_t limit,
-               uint8_t& kind, int32_t& length, uint8_t& keywordCase) const;
+               int32_t base, TLexState& state, uint8_t& kind, int32_t& length, uint8_t& keywordCase) const;
   // What a token of the scheme's kind, ending at end, does to the state: its stack, its state set and
   // the continuation it starts. False, the state as it was, when the kind is not valid in the states:
   // its first character is then plain text.
@@ -283,6 +291,8 @@ private:
   // LexToken, keeping the stack as it was when the token changes it and keep is given.
   uint8_t Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
   bool ApplyKindInline(uint8_t kind, int32_t end, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
+  // A token of the kind leaves the state set and the stack as they are (it may start a continuation).
+  bool KeepsStateAndStack(uint8_t kind) const;
   // Sets the state set and chooses the token table for it.
   void SetStates(TLexState& state, const TSet256& states) const;
   int16_t SelectStateTable(const TSet256& states) const;
@@ -356,6 +366,7 @@ enum : uint8_t {
   fsPlain,      // no keyword matched and no rule applies: the character is plain text
   fsRule,       // the rule of the character: it, then the characters of its run set, up to one of its end set
   fsDigits,     // the numbers' rule: a run of digits
+  fsQuoted,     // a string's rule: up to its closing quote (Sets holds it) or the line end, escapes taken
   fsWalk,       // the keyword walks (the scheme's, then the settings'), then Rule as above when none matched
   fsStep,       // punctuation that leaves the stack as it is: its step of the state, by index (Sets)
 };
@@ -371,8 +382,14 @@ struct TFastStart {
 // character of the end (the terminator's, not taken) or at the end of the text; any other character
 // fails it. By character, a byte a look-up: kInRun, kAtEnd.
 struct TRunSets {
-  static constexpr uint8_t kInRun = 1, kAtEnd = 2;
+  static constexpr uint8_t kInRun = 1, kAtEnd = 2, kInMatch = 4;
   std::array<uint8_t, 256> Of{};
+  // An end rule's terminator may be taken, and of up to four groups (a comment's "*/"): a character
+  // of End (its first group) where the others follow ends the token, taking them; elsewhere it is
+  // taken as one of the match group's (kInMatch) or fails the token.
+  bool Taken = false;
+  uint8_t Count = 1;
+  std::array<TSet256, 3> Rest{};
 };
 
 // What a token of punctuation that leaves the stack as it is does to the state: whether it is valid
@@ -523,11 +540,20 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     }
     return state;
   }
-  const TSet256& starts = known->KeywordStarts();
+  // The first characters of the keywords, for the lexer and the runs of plain text without the
+  // stops of a run: worked out when first needed (most lines of a re-scan never need them).
+  const TSet256* starts = nullptr;
+  TSet256 plainStops;  // a copy of its own: the sink may write bytes anywhere
+  const auto keywordStarts = [&]() -> const TSet256& {
+    if (!starts) {
+      starts = &known->KeywordStarts();
+      plainStops = *starts;
+    }
+    return *starts;
+  };
   TRTStack::TBlocks own;
   if (!blocks) blocks = &own;
   TStackKeep keep;
-  const TSet256 plainStops = starts;  // a copy of its own: the sink may write bytes anywhere
   // The stops of the state the lexer is in, fetched again only after a token that may have changed it.
   const TPlainStops::TEntry* inState = nullptr;
   while (!stream.Eof() && stream.GetPosition() < lineEnd) {
@@ -540,6 +566,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
       const auto isPlain = [&](char c) {
         const auto u = static_cast<uint8_t>(c);
         if (inState) return !inState->Stops.Has(u);
+        keywordStarts();
         return !(*rules)[u] && !plainStops.Has(u);
       };
       const char* text = at->Text.get();
@@ -609,7 +636,8 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
           }
           uint8_t kind = 0, keywordCase = 0;
           int32_t taken = 0;
-          if (!known->LexFast(*inState, *plainStopsOfRun, text, o, length, kind, taken, keywordCase)) break;
+          if (!known->LexFast(*inState, *plainStopsOfRun, text, o, length, nodeStart, state, kind, taken,
+                              keywordCase)) break;
           onToken(kind, position, taken);
           if (onKeywordCase && keywordCase != 0) (*onKeywordCase)(position, taken, keywordCase);
           o += taken;
@@ -638,7 +666,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     const bool inContinuation = state.InContinuation, triggerPending = state.TriggerPending;
     const int16_t table = state.Table;
     keep.Kept = false;
-    const uint8_t kind = known->LexNext(stream, token, state, starts, &keep, blocks);
+    const uint8_t kind = known->LexNext(stream, token, state, keywordStarts(), &keep, blocks);
     inState = nullptr;
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);

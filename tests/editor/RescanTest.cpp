@@ -118,10 +118,13 @@ TEST(Rescan, AfterLoadingEveryLineHasItsCache) {
 TEST(Rescan, TokensCutAtTheEndOfARowMatchAWholeLex) {
   const std::string rule =
       "a.b-c, #d { margin: 12345px; color: #abcdef; width: -webkit-x-y; padding: 10% 'q' \"r\"; "
-      "zz-top: 1 2; background: url(u.png) !important; font-size: 3em/**/; } ";
+      "zz-top: 1 2; background: url(u.png) !important; font-size: 3em/**/; content: \"a\\\"b\" 'c\\'d' "
+      "/* x * y **/; quotes: \"\\\\\" '\\\r' } ";
+  // A string left open runs to its line's end.
+  const std::string text = rule + "\r" + rule + "{ a: \"open \\\"\r" + rule + "\r";
   for (const int32_t columns : {1, 2, 3, 5, 7, 11, 16}) {
-    RescanColoured c(rule + "\r" + rule + "\r", smoWordWrap);
-    c.Load(rule + "\r" + rule + "\r", smoWordWrap, columns * 8);
+    RescanColoured c(text, smoWordWrap);
+    c.Load(text, smoWordWrap, columns * 8);
     ExpectTokensMatchAWholeLex(*c.parser, c.model, "wrapped " + std::to_string(columns) + " wide");
   }
   // One line of many rules, cut into segments of the longest row: every shift of it puts other
