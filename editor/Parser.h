@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/ClientList.h"
@@ -486,17 +487,17 @@ struct TLongToken {
 
 // Lexes one line node that starts at nodeStart, beginning in the state at its start (a token that
 // runs on from an earlier line is lexed again from where it began). Every token that touches the
-// line is handed to the callback with its real start; returns the state at the start of the next
-// line, so a re-scan can resume at any line. A caller that lexes many lines in a row passes the stack
+// line is handed to the callback with its real start; the state is left as it is at the start of
+// the next line, so a re-scan can resume at any line. A caller that lexes many lines in a row passes the stack
 // blocks of its run (without them the line is a run of its own), and may pass a TLongToken kept from
 // line to line (cleared whenever the text changes), and the plain-run stops of its run (without
 // them a run of plain text ends at any character that starts a keyword in some state).
 template <class TSink>
-TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
-                  int32_t nodeStart, TLexState state, TSink&& onToken,
-                  const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
-                  TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr) {
-  if (!node) return state;
+void LexLineIn(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
+               int32_t nodeStart, TLexState& state, TSink&& onToken,
+               const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
+               TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr) {
+  if (!node) return;
   const int32_t lineEnd = nodeStart + node->Length;
   const int32_t from = nodeStart - state.ResumeBack > 0 ? nodeStart - state.ResumeBack : 0;
   state.ResumeBack = 0;
@@ -512,7 +513,8 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     if (from + longToken->Length > lineEnd) {
       TLexState resume = longToken->Before;
       resume.ResumeBack = lineEnd - from;
-      return resume;
+      state = std::move(resume);
+      return;
     }
     // It ends on this line, having begun on another.
     state = longToken->After;
@@ -534,11 +536,12 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
         // The token runs on over the line end: the next line lexes it again from its start.
         TLexState resume = before;
         resume.ResumeBack = lineEnd - start;
-        return resume;
+        state = std::move(resume);
+        return;
       }
       if (stream.Node() != at) parser.NextLine(state);
     }
-    return state;
+    return;
   }
   // The first characters of the keywords, for the lexer and the runs of plain text without the
   // stops of a run: worked out when first needed (most lines of a re-scan never need them).
@@ -690,9 +693,20 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
       state.Table = table;
       if (longToken) longToken->Before = state;
       state.ResumeBack = lineEnd - start;
-      return state;
+      return;
     }
     if (stream.Node() != at) parser.NextLine(state);
   }
+  return;
+}
+
+// The same with the state at the line's start given and the state at the next line's start returned.
+template <class TSink>
+TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
+                  int32_t nodeStart, TLexState state, TSink&& onToken,
+                  const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
+                  TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr) {
+  LexLineIn(parser, store, node, nodeStart, state, std::forward<TSink>(onToken), onKeywordCase, blocks, longToken,
+            plainStopsOfRun);
   return state;
 }
