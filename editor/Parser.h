@@ -213,11 +213,10 @@ public:
   // And by character, how a token that starts with it is read straight from a line's text (TFastStart).
   void PlainStopsIn(const TLexState& state, TPlainStopsEntry& entry) const;
   // The token at text[offset] in the state of the entry, read straight from the node's text (its
-  // first limit characters) when the entry knows how and the token cannot reach the node's end nor
-  // change the state: its kind (0 for a character of plain text), length and keyword case, as the
-  // lexer would answer. False when the lexer has to read it.
-  // A token that keeps the state set and the stack may still start a continuation: it is applied to
-  // the state (base: the position of the node's text).
+  // first limit characters) when the entry knows how, the token ends before the node's end and leaves
+  // the state set and the stack as they are: its kind (0 for a character of plain text), length and
+  // keyword case, as the lexer would answer. False when the lexer has to read it. What the token does
+  // to the rest of the state (a continuation it starts) is applied (base: the position of the text).
   bool LexFast(const TPlainStopsEntry& entry, TPlainStops& run, const char* text, int32_t offset, int32_t limit,
                int32_t base, TLexState& state, uint8_t& kind, int32_t& length, uint8_t& keywordCase) const;
   // What a token of the scheme's kind, ending at end, does to the state: its stack, its state set and
