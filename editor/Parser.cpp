@@ -266,7 +266,7 @@ TRTStack& TRTStack::operator=(TRTStack&& other) noexcept {
 
 // Stack entries come and go with every "{" and "}" of a sheet: a lexing run keeps the blocks of those
 // freed for its next pushes (a few) instead of giving them back to the heap each time.
-TRTStack::TBlocks::~TBlocks() {
+void TRTStack::TBlocks::FreeAll() {
   while (Count > 0) {
     void* block = Blocks[--Count];
     MV_UNPOISON(block, sizeof(TEntry));
@@ -406,9 +406,137 @@ const TSet256& TSourceMemoParser::KeywordStarts() const {
   return keywordStarts_.Starts;
 }
 
-void TSourceMemoParser::PlainStopsIn(const TLexState& state, TSet256& stops,
-                                     std::array<const TKeywordEnd*, 256>& wholes) const {
-  stops.Clear();
+namespace {
+
+// A group's characters, its negation applied; false when the index names no group.
+bool EffectiveMembers(const TSM_CharGroupManager& groups, int index, TSet256& out) {
+  if (index < 0 || index >= groups.Count()) return false;
+  const TSM_CharGroup& g = groups.Get(index);
+  out = g.Members();
+  if (g.Negated())
+    for (auto& b : out.Bits) b = static_cast<uint8_t>(~b);
+  return true;
+}
+
+// A run over a match group up to a terminator of groups, read as the lexer's extension reads it
+// (ExtendOverGroups): the run and end sets; false for any other form. A terminator that is taken
+// only where allowed (an end rule's), else of one group that is only looked at.
+bool RunSetsOf(const TSM_CharGroupManager& groups, const TCharMatch& match, const TTokenTerminator& terminator,
+               TRunSets& sets, bool takenToo = false) {
+  if (match.HasHandler || match.Kind == 0 || terminator.IsHandler || terminator.Count < 1 || terminator.Count > 4)
+    return false;
+  sets.Taken = terminator.Mode != 0;
+  if ((sets.Taken && !takenToo) || (!sets.Taken && terminator.Count != 1)) return false;
+  TSet256 members, end;
+  if (!EffectiveMembers(groups, match.Group, members) || !EffectiveMembers(groups, terminator.Groups[0], end))
+    return false;
+  sets.Count = terminator.Count;
+  for (int i = 1; i < terminator.Count; ++i)
+    if (!EffectiveMembers(groups, terminator.Groups[static_cast<size_t>(i)], sets.Rest[static_cast<size_t>(i - 1)]))
+      return false;
+  for (unsigned c = 0; c < 256; ++c) {
+    const uint8_t inMatch = members.Has(c) ? TRunSets::kInMatch : 0;
+    sets.Of[c] = static_cast<uint8_t>((end.Has(c) ? TRunSets::kAtEnd : inMatch ? TRunSets::kInRun : 0) | inMatch);
+  }
+  return true;
+}
+
+// The extension of a token by the sets from text[at] within the limit, as ExtendOverGroups reads it:
+// how many characters it takes; kFails when it fails the token, kUnknown when the text beyond the
+// limit would decide.
+constexpr int32_t kUnknown = -1, kFails = -2;
+
+// From text[p], the first character outside the run before the limit, or the limit: four characters
+// a step, a name's run being most of a sheet's characters.
+[[gnu::always_inline]] inline int32_t SkipRun(const TRunSets& sets, const char* text, int32_t p, int32_t limit) {
+  const auto in = [&](int32_t at) { return (sets.Of[static_cast<uint8_t>(text[at])] & TRunSets::kInRun) != 0; };
+  for (; p + 4 <= limit; p += 4) {
+    if (!in(p)) return p;
+    if (!in(p + 1)) return p + 1;
+    if (!in(p + 2)) return p + 2;
+    if (!in(p + 3)) return p + 3;
+  }
+  while (p < limit && in(p)) ++p;
+  return p;
+}
+
+[[gnu::always_inline]] inline int32_t ExtendWithin(const TRunSets& sets, const char* text, int32_t at, int32_t limit) {
+  int32_t p = at;
+  for (;;) {
+    p = SkipRun(sets, text, p, limit);
+    if (p >= limit) return kUnknown;
+    const uint8_t of = sets.Of[static_cast<uint8_t>(text[p])];
+    if (!(of & TRunSets::kAtEnd)) return kFails;
+    if (!sets.Taken) return p - at;
+    int i = 1;
+    for (; i < sets.Count; ++i) {
+      if (p + i >= limit) return kUnknown;
+      if (!sets.Rest[static_cast<size_t>(i - 1)].Has(static_cast<uint8_t>(text[p + i]))) break;
+    }
+    if (i == sets.Count) return p + sets.Count - at;
+    if (!(of & TRunSets::kInMatch)) return kFails;
+    ++p;
+  }
+}
+
+// The keyword walk's source over one node's text: reading at its end marks the walk as needing the
+// text beyond, which only the lexer's own walk over the stream can read.
+struct TNodeSource {
+  const char* Text;
+  int32_t At, Limit;
+  bool PastEnd = false;
+  [[gnu::always_inline]] char Current() {
+    if (At < Limit) return Text[At];
+    PastEnd = true;
+    return '\0';
+  }
+  [[gnu::always_inline]] void Advance() {
+    if (At < Limit) ++At;
+  }
+  [[gnu::always_inline]] long long Position() const { return At; }
+  [[gnu::always_inline]] void SetPosition(long long p) { At = static_cast<int32_t>(p); }
+};
+
+// The run from text[at]: how many characters of the run follow; -1 when it reaches the limit.
+[[gnu::always_inline]] inline int32_t RunWithin(const TRunSets& sets, const char* text, int32_t at, int32_t limit) {
+  const int32_t p = SkipRun(sets, text, at, limit);
+  return p < limit ? p - at : -1;
+}
+
+// A string as the quoted-string handlers read it, from its opening quote at text[at]: up to its
+// closing quote (taken) or the line end (not taken), a backslash taking the character after it;
+// kUnknown when the text beyond the limit would decide.
+[[gnu::always_inline]] inline int32_t QuotedWithin(char quote, const char* text, int32_t at, int32_t limit) {
+  int32_t p = at + 1;
+  for (;;) {
+    if (p >= limit) return kUnknown;
+    const char c = text[p];
+    if (c == '\r') return p - at;
+    ++p;
+    if (c == quote) return p - at;
+    if (c == '\\') {
+      if (p >= limit) return kUnknown;
+      if (text[p] != '\r') ++p;
+    }
+  }
+}
+
+// The numbers' run: digits, ended by anything else.
+const TRunSets& DigitRun() {
+  static const TRunSets sets = [] {
+    TRunSets s;
+    for (unsigned c = 0; c < 256; ++c) s.Of[c] = c >= '0' && c <= '9' ? TRunSets::kInRun : TRunSets::kAtEnd;
+    return s;
+  }();
+  return sets;
+}
+
+}  // namespace
+
+void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& entry) const {
+  entry.Stops.Clear();
+  entry.Sets.clear();
+  entry.Steps.clear();
   const TTokenRules* rules = RulesOf(state);
   const TKeywords& keywords = *tables_.Keywords;
   const TKeywords* settingsKeywords = settings_->SettingsKeywords();
@@ -416,15 +544,181 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TSet256& stops,
     const char c = static_cast<char>(u);
     // As Lex decides whether a character is plain text without a walk.
     const TTokenRule* rule = rules ? (*rules)[u].get() : nullptr;
+    const bool ruleApplies = rule && StatesMeet(rule->States, state.States);
     const bool schemeStart = keywords.MayStartIn(c, state.States, keywords.CaseSensitive());
-    wholes[u] = nullptr;
-    if ((rule && StatesMeet(rule->States, state.States)) || schemeStart ||
-        (settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_)))
-      stops.Include(u);
+    const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_);
+    entry.Wholes[u] = nullptr;
+    entry.Fast[u] = TFastStart();
+    if (ruleApplies || schemeStart || settingsStart)
+      entry.Stops.Include(u);
+    else
+      entry.Fast[u].How = fsText;
     if (schemeStart) {
       const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
-      if (whole && !tables_.EndRules[whole->Kind]) wholes[u] = whole;
+      if (whole && !tables_.EndRules[whole->Kind]) entry.Wholes[u] = whole;
     }
+    // How Lex reads the rule when no keyword matched: a rule whose token changes the state (or may
+    // fail to be valid in it) is left to the lexer.
+    TFastStart& fast = entry.Fast[u];
+    uint8_t ruleHow = fsPlain;
+    if (ruleApplies) {
+      ruleHow = fsLexer;
+      if (KeepsStateAndStack(rule->Kind)) {
+        fast.Kind = rule->Kind;
+        if (rule->Start.HasHandler) {
+          const int number = rule->Start.HandlerId - 7;
+          if (rule->Start.HandlerKind == 0 && number == kDigitsHandler) {
+            ruleHow = fsDigits;
+          } else if (rule->Start.HandlerKind == 0 && number >= 0 && number < kHandlerCount &&
+                     (kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HDoubleQuotedEsc ||
+                      kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HSingleQuotedEsc)) {
+            ruleHow = fsQuoted;
+            fast.Sets = kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HDoubleQuotedEsc ? '"' : '\'';
+          }
+        } else if (TRunSets sets; RunSetsOf(tables_.Groups, rule->Match, rule->Terminator, sets)) {
+          // The rules of the characters of a group are alike: their sets are kept once.
+          size_t index = 0;
+          while (index < entry.Sets.size() && entry.Sets[index].Of != sets.Of) ++index;
+          if (index == entry.Sets.size()) entry.Sets.push_back(sets);
+          fast.Sets = static_cast<uint8_t>(index);
+          ruleHow = fsRule;
+        }
+      }
+    }
+    if (const TKeywordEnd* whole = entry.Wholes[u]) {
+      // Punctuation that leaves the stack and the continuation as they are: its step is the same
+      // every time in this state set.
+      const TTokenInfo* info = tables_.Infos[whole->Kind].get();
+      if (info && (info->StackOps != 0 || info->SpansLines)) continue;
+      TStateStep step;
+      step.Valid = !info || StatesMeet(info->Valid, state.States);
+      if (info && step.Valid) {
+        step.ClearsTrigger = true;
+        if (!info->KeepsState) {
+          TSet256 states = state.States;
+          for (size_t i = 0; i < states.Bits.size(); ++i)
+            states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
+          if (!(states == state.States)) {
+            step.Changes = true;
+            step.States = states;
+            step.Table = SelectStateTable(states);
+          }
+        }
+      }
+      fast.How = fsStep;
+      fast.Sets = static_cast<uint8_t>(entry.Steps.size());
+      entry.Steps.push_back(step);
+      continue;
+    }
+    if (schemeStart || settingsStart) {
+      fast.How = fsWalk;
+      fast.Rule = ruleHow;
+      fast.Scheme = schemeStart;
+      fast.Settings = settingsStart;
+    } else if (ruleApplies) {
+      fast.How = ruleHow;
+    }
+  }
+}
+
+bool TSourceMemoParser::KeepsStateAndStack(uint8_t kind) const {
+  const TTokenInfo* info = tables_.Infos[kind].get();
+  return !info || (info->KeepsState && info->StackOps == 0);
+}
+
+const TRunSets* TPlainStops::EndRuleOf(const TSourceMemoParser& parser, uint8_t kind) {
+  if (endRules_[kind] == -2) {
+    endRules_[kind] = -1;
+    const TTokenEndRule* end = parser.Tables().EndRules[kind].get();
+    TRunSets sets;
+    if (end && RunSetsOf(parser.Tables().Groups, end->Match, end->Terminator, sets, true)) {
+      endRules_[kind] = static_cast<int16_t>(endSets_.size());
+      endSets_.push_back(sets);
+    }
+  }
+  return endRules_[kind] >= 0 ? &endSets_[static_cast<size_t>(endRules_[kind])] : nullptr;
+}
+
+bool TSourceMemoParser::LexFast(const TPlainStopsEntry& entry, TPlainStops& run, const char* text, int32_t offset,
+                                int32_t limit, int32_t base, TLexState& state, uint8_t& kind, int32_t& length,
+                                uint8_t& keywordCase) const {
+  const TFastStart& fast = entry.Fast[static_cast<uint8_t>(text[offset])];
+  uint8_t how = fast.How;
+  keywordCase = 0;
+  // The first character alone as plain text: what the lexer answers for a token that fails.
+  const auto plain = [&] {
+    kind = 0;
+    length = 1;
+    keywordCase = 0;
+    return true;
+  };
+  // The token read: the scheme's kinds (not the settings' keywords) applied to the state as the
+  // lexer applies them, a kind not valid there leaving its first character plain.
+  const auto applied = [&]() {
+    if (tables_.Infos[kind] && !ApplyKindInline(kind, base + offset + length, state, nullptr, nullptr)) return plain();
+    return true;
+  };
+  if (how == fsWalk) {
+    TNodeSource source{text, offset, limit};
+    long long kwStart = 0;
+    int kwLength = 0;
+    const TKeywordEnd* keyword = nullptr;
+    bool fromSettings = false;
+    if (fast.Scheme) {
+      const TKeywords& keywords = *tables_.Keywords;
+      keyword = keywords.MatchWith(entry.States, source, keywords.CaseSensitive(), kwStart, kwLength, false);
+    }
+    if (!keyword && fast.Settings) {
+      source.SetPosition(offset);
+      keyword = settings_->SettingsKeywords()->MatchWith(entry.States, source, caseSensitive_, kwStart, kwLength,
+                                                         false);
+      fromSettings = keyword != nullptr;
+    }
+    if (source.PastEnd) return false;
+    if (keyword) {
+      // A token of the scheme's own keywords that changes the state set or the stack is the lexer's.
+      if (!fromSettings && !KeepsStateAndStack(keyword->Kind)) return false;
+      kind = keyword->Kind;
+      length = kwLength;
+      if (tables_.EndRules[kind]) {
+        const TRunSets* sets = run.EndRuleOf(*this, kind);
+        if (!sets) return false;
+        const int32_t taken = ExtendWithin(*sets, text, offset + length, limit);
+        if (taken == kUnknown) return false;
+        if (taken == kFails) return plain();
+        length += taken;
+      }
+      keywordCase = keyword->Case;
+      return fromSettings || applied();
+    }
+    how = fast.Rule;
+  }
+  kind = fast.Kind;
+  switch (how) {
+    case fsPlain:
+      return plain();
+    case fsDigits: {
+      const int32_t taken = RunWithin(DigitRun(), text, offset, limit);
+      if (taken < 0) return false;
+      if (taken == 0) return plain();
+      length = taken;
+      return applied();
+    }
+    case fsQuoted: {
+      const int32_t taken = QuotedWithin(static_cast<char>(fast.Sets), text, offset, limit);
+      if (taken == kUnknown) return false;
+      length = taken;
+      return applied();
+    }
+    case fsRule: {
+      const int32_t taken = ExtendWithin(entry.Sets[fast.Sets], text, offset + 1, limit);
+      if (taken == kUnknown) return false;
+      if (taken == kFails) return plain();
+      length = 1 + taken;
+      return applied();
+    }
+    default:
+      return false;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/ClientList.h"
@@ -45,10 +46,14 @@ public:
     TBlocks() = default;
     TBlocks(const TBlocks&) = delete;
     TBlocks& operator=(const TBlocks&) = delete;
-    ~TBlocks();
+    // (A run that kept none, as most lines lexed in a re-scan, costs no call.)
+    ~TBlocks() {
+      if (Count > 0) FreeAll();
+    }
 
   private:
     friend class TRTStack;
+    void FreeAll();
     static constexpr int kKept = 32;
     void* Blocks[kKept];
     int Count = 0;
@@ -59,7 +64,9 @@ public:
   TRTStack(TRTStack&& other) noexcept : top_(other.top_) { other.top_ = nullptr; }
   TRTStack& operator=(const TRTStack& other);
   TRTStack& operator=(TRTStack&& other) noexcept;
-  ~TRTStack() { Release(top_, nullptr); }
+  ~TRTStack() {
+    if (top_) Release(top_, nullptr);
+  }
 
   // Without blocks, the entry comes from the heap (and goes back there).
   void Push(const TSet256& set, TBlocks* blocks = nullptr);
@@ -122,6 +129,8 @@ struct TStackKeep {
 };
 
 class TSourceMemoParser;
+struct TPlainStopsEntry;
+class TPlainStops;
 
 // What a parser tells the editors that use it. Registering is separate from lexing: lexing
 // registers nothing. An editor that uses a parser also uses its settings, so the parser registers
@@ -201,7 +210,15 @@ public:
   // start a token rule or a keyword of either table valid in its states. Any other character is
   // plain text of its own there, and leaves the state as it is. And by character, the keyword the
   // lexer takes for it whatever follows (punctuation such as "{" or ";"), or none.
-  void PlainStopsIn(const TLexState& state, TSet256& stops, std::array<const TKeywordEnd*, 256>& wholes) const;
+  // And by character, how a token that starts with it is read straight from a line's text (TFastStart).
+  void PlainStopsIn(const TLexState& state, TPlainStopsEntry& entry) const;
+  // The token at text[offset] in the state of the entry, read straight from the node's text (its
+  // first limit characters) when the entry knows how, the token ends before the node's end and leaves
+  // the state set and the stack as they are: its kind (0 for a character of plain text), length and
+  // keyword case, as the lexer would answer. False when the lexer has to read it. What the token does
+  // to the rest of the state (a continuation it starts) is applied (base: the position of the text).
+  bool LexFast(const TPlainStopsEntry& entry, TPlainStops& run, const char* text, int32_t offset, int32_t limit,
+               int32_t base, TLexState& state, uint8_t& kind, int32_t& length, uint8_t& keywordCase) const;
   // What a token of the scheme's kind, ending at end, does to the state: its stack, its state set and
   // the continuation it starts. False, the state as it was, when the kind is not valid in the states:
   // its first character is then plain text.
@@ -274,6 +291,8 @@ private:
   // LexToken, keeping the stack as it was when the token changes it and keep is given.
   uint8_t Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
   bool ApplyKindInline(uint8_t kind, int32_t end, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
+  // A token of the kind leaves the state set and the stack as they are (it may start a continuation).
+  bool KeepsStateAndStack(uint8_t kind) const;
   // Sets the state set and chooses the token table for it.
   void SetStates(TLexState& state, const TSet256& states) const;
   int16_t SelectStateTable(const TSet256& states) const;
@@ -339,15 +358,68 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
   }
 }
 
+// How a token that starts with a character is read in a state, when it can be read straight from
+// the line's text, without the lexer's walk over the stream.
+enum : uint8_t {
+  fsLexer = 0,  // the lexer reads it
+  fsText,       // plain text of its own: no token rule and no keyword starts with it (not a stop)
+  fsPlain,      // no keyword matched and no rule applies: the character is plain text
+  fsRule,       // the rule of the character: it, then the characters of its run set, up to one of its end set
+  fsDigits,     // the numbers' rule: a run of digits
+  fsQuoted,     // a string's rule: up to its closing quote (Sets holds it) or the line end, escapes taken
+  fsWalk,       // the keyword walks (the scheme's, then the settings'), then Rule as above when none matched
+  fsStep,       // punctuation that leaves the stack as it is: its step of the state, by index (Sets)
+};
+struct TFastStart {
+  uint8_t How = fsLexer;
+  uint8_t Rule = fsLexer;  // with fsWalk: how the character's rule is read when no keyword matched
+  uint8_t Kind = 0;        // the rule's kind
+  uint8_t Sets = 0;        // the rule's run and end sets, by index
+  bool Scheme = false, Settings = false;  // which walks may match
+};
+// A token run on over groups of characters up to a terminator of one group, looked at only: it takes
+// the characters of the run (in the match group, outside the terminator's) and ends before a
+// character of the end (the terminator's, not taken) or at the end of the text; any other character
+// fails it. By character, a byte a look-up: kInRun, kAtEnd.
+struct TRunSets {
+  static constexpr uint8_t kInRun = 1, kAtEnd = 2, kInMatch = 4;
+  std::array<uint8_t, 256> Of{};
+  // An end rule's terminator may be taken, and of up to four groups (a comment's "*/"): a character
+  // of End (its first group) where the others follow ends the token, taking them; elsewhere it is
+  // taken as one of the match group's (kInMatch) or fails the token.
+  bool Taken = false;
+  uint8_t Count = 1;
+  std::array<TSet256, 3> Rest{};
+};
+
+// What a token of punctuation that leaves the stack as it is does to the state: whether it is valid
+// there (else its character is plain text), and its new set and table (when it changes them).
+struct TStateStep {
+  TSet256 States;
+  int16_t Table = -1;
+  bool Valid = false, Changes = false, ClearsTrigger = false;
+  // The entry of the set it leaves, as last found, while that entry still holds the set (its serial).
+  mutable TPlainStopsEntry* Next = nullptr;
+  mutable uint32_t NextSerial = 0;
+};
+
+// The plain-run stops of a state set, and how the tokens that start there are read (see PlainStopsIn).
+struct TPlainStopsEntry {
+  TSet256 States, Stops;
+  int16_t Table = -2;
+  uint32_t Serial = 0;  // changes whenever the entry is given to another set
+  std::array<const TKeywordEnd*, 256> Wholes;
+  std::array<TFastStart, 256> Fast;
+  std::vector<TRunSets> Sets;
+  std::vector<TStateStep> Steps;
+};
+
 // The plain-run stops of the state sets met in a run of lexing (the tables staying as they are
-// meanwhile), worked out when a set is first met: lines lexed in a row meet the same few sets.
+// meanwhile), worked out when a set is first met: lines lexed in a row meet the same few sets. And
+// the run and end sets of the end rules of the keywords met.
 class TPlainStops {
  public:
-  struct TEntry {
-    TSet256 States, Stops;
-    int16_t Table = -2;
-    std::array<const TKeywordEnd*, 256> Wholes;
-  };
+  using TEntry = TPlainStopsEntry;
   const TEntry& For(const TSourceMemoParser& parser, const TLexState& state) {
     if (last_ && last_->Table == state.Table && last_->States == state.States) return *last_;
     for (int i = 0; i < count_; ++i)
@@ -357,15 +429,42 @@ class TPlainStops {
     if (count_ < kSize) ++count_;
     e.States = state.States;
     e.Table = state.Table;
-    parser.PlainStopsIn(state, e.Stops, e.Wholes);
+    e.Serial = ++serial_;
+    parser.PlainStopsIn(state, e);
     return *(last_ = &e);
   }
+  // The entry of the state a step of punctuation left (the state given): the one the step found
+  // before while it still holds that set, without comparing sets.
+  // (Finding it may give the step's own entry to another set: the step is looked up again after.)
+  const TEntry& AfterStep(const TSourceMemoParser& parser, const TEntry& from, uint8_t stepIndex,
+                          const TLexState& state) {
+    const TStateStep& step = from.Steps[stepIndex];
+    if (step.Next && step.Next->Serial == step.NextSerial) return *(last_ = step.Next);
+    const uint32_t fromSerial = from.Serial;
+    const TEntry& found = For(parser, state);
+    if (from.Serial == fromSerial) {
+      from.Steps[stepIndex].Next = last_;
+      from.Steps[stepIndex].NextSerial = found.Serial;
+    }
+    return found;
+  }
+  // The end rule of a keyword's kind read over groups: its run and end sets, or none when the lexer
+  // has to extend the keyword (a handler, a terminator of several characters or one that is taken).
+  const TRunSets* EndRuleOf(const TSourceMemoParser& parser, uint8_t kind);
 
  private:
   static constexpr int kSize = 16;
   std::array<TEntry, kSize> entries_;
   TEntry* last_ = nullptr;
   int count_ = 0, next_ = 0;
+  uint32_t serial_ = 0;
+  std::array<int16_t, 256> endRules_ = MakeUnknown();  // by kind: -2 not worked out, -1 none, else in endSets_
+  std::vector<TRunSets> endSets_;
+  static std::array<int16_t, 256> MakeUnknown() {
+    std::array<int16_t, 256> a;
+    a.fill(-2);
+    return a;
+  }
 };
 
 // The last token that ran on over a line end, kept by a caller that lexes line after line over a
@@ -387,17 +486,17 @@ struct TLongToken {
 
 // Lexes one line node that starts at nodeStart, beginning in the state at its start (a token that
 // runs on from an earlier line is lexed again from where it began). Every token that touches the
-// line is handed to the callback with its real start; returns the state at the start of the next
-// line, so a re-scan can resume at any line. A caller that lexes many lines in a row passes the stack
+// line is handed to the callback with its real start; the state is left as it is at the start of
+// the next line, so a re-scan can resume at any line. A caller that lexes many lines in a row passes the stack
 // blocks of its run (without them the line is a run of its own), and may pass a TLongToken kept from
 // line to line (cleared whenever the text changes), and the plain-run stops of its run (without
 // them a run of plain text ends at any character that starts a keyword in some state).
 template <class TSink>
-TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
-                  int32_t nodeStart, TLexState state, TSink&& onToken,
-                  const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
-                  TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr) {
-  if (!node) return state;
+void LexLineIn(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
+               int32_t nodeStart, TLexState& state, TSink&& onToken,
+               const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
+               TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr) {
+  if (!node) return;
   const int32_t lineEnd = nodeStart + node->Length;
   const int32_t from = nodeStart - state.ResumeBack > 0 ? nodeStart - state.ResumeBack : 0;
   state.ResumeBack = 0;
@@ -413,7 +512,8 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     if (from + longToken->Length > lineEnd) {
       TLexState resume = longToken->Before;
       resume.ResumeBack = lineEnd - from;
-      return resume;
+      state = std::move(resume);
+      return;
     }
     // It ends on this line, having begun on another.
     state = longToken->After;
@@ -435,45 +535,121 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
         // The token runs on over the line end: the next line lexes it again from its start.
         TLexState resume = before;
         resume.ResumeBack = lineEnd - start;
-        return resume;
+        state = std::move(resume);
+        return;
       }
       if (stream.Node() != at) parser.NextLine(state);
     }
-    return state;
+    return;
   }
-  const TSet256& starts = known->KeywordStarts();
+  // The first characters of the keywords, for the lexer and the runs of plain text without the
+  // stops of a run: worked out when first needed (most lines of a re-scan never need them).
+  const TSet256* starts = nullptr;
+  TSet256 plainStops;  // a copy of its own: the sink may write bytes anywhere
+  const auto keywordStarts = [&]() -> const TSet256& {
+    if (!starts) {
+      starts = &known->KeywordStarts();
+      plainStops = *starts;
+    }
+    return *starts;
+  };
   TRTStack::TBlocks own;
   if (!blocks) blocks = &own;
   TStackKeep keep;
-  const TSet256 plainStops = starts;  // a copy of its own: the sink may write bytes anywhere
+  // The stops of the state the lexer is in, fetched again only after a token that may have changed it.
+  const TPlainStops::TEntry* inState = nullptr;
   while (!stream.Eof() && stream.GetPosition() < lineEnd) {
     const int32_t start = stream.GetPosition();
     const TLineNode* at = stream.Node();
     if (const auto* rules = known->RulesOf(state); at && rules) {
       // A run of plain text (spaces, commas, line ends: no token rule and no keyword starts with
       // them) changes no state: it is read straight from the node, a token a character as ever.
-      const TPlainStops::TEntry* inState = plainStopsOfRun ? &plainStopsOfRun->For(*known, state) : nullptr;
+      if (plainStopsOfRun && !inState) inState = &plainStopsOfRun->For(*known, state);
       const auto isPlain = [&](char c) {
         const auto u = static_cast<uint8_t>(c);
         if (inState) return !inState->Stops.Has(u);
+        keywordStarts();
         return !(*rules)[u] && !plainStops.Has(u);
       };
       const char* text = at->Text.get();
       int32_t offset = stream.NodeOffset();
-      if (const TKeywordEnd* whole = inState ? inState->Wholes[static_cast<uint8_t>(text[offset])] : nullptr) {
-        // Punctuation: a token of one character, which the lexer would take the same way, but
-        // without its walk (nor the state kept before it: it cannot run on over the line end).
-        stream.Next();
-        if (known->ApplyKind(whole->Kind, start + 1, state, nullptr, blocks)) {
-          onToken(whole->Kind, start, int32_t{1});
-          if (onKeywordCase && whole->Case != 0) (*onKeywordCase)(start, int32_t{1}, whole->Case);
-        } else {
-          onToken(uint8_t{0}, start, int32_t{1});
+      // The state goes on to the next line: its set stays, its table is chosen again.
+      const auto nextLine = [&] {
+        parser.NextLine(state);
+        if (inState && inState->Table != state.Table) inState = nullptr;
+      };
+      // Steps the stream to the node's offset, at the position given; past the node's last
+      // character, over the line end as the stream steps (the state going on to the next line).
+      const auto moveTo = [&](int32_t to, int32_t position) {
+        if (to < at->Length) {
+          stream.MoveInNode(const_cast<TLineNode*>(at), to, position);
+          return;
         }
-        if (stream.Node() != at) parser.NextLine(state);
-        continue;
-      }
-      if (isPlain(text[offset])) {
+        stream.MoveInNode(const_cast<TLineNode*>(at), to - 1, position - 1);
+        stream.Next();
+        if (stream.Node() != at) nextLine();
+      };
+      if (inState && at == node) {
+        // The line's own node: read straight from its text for as long as its tokens are plain text,
+        // punctuation, names, numbers and keywords that end within it (LexFast); the stream moves
+        // once, where that ends. What is left to the lexer below is lexed there.
+        const int32_t length = at->Length;
+        int32_t o = offset;
+        while (o < length) {
+          const auto u = static_cast<uint8_t>(text[o]);
+          const int32_t position = nodeStart + o;
+          const TFastStart& fast = inState->Fast[u];
+          if (fast.How == fsText) {
+            // A run of plain text (spaces, commas, line ends: no token rule and no keyword starts
+            // with them): it changes no state, and is a token a character as ever.
+            do {
+              onToken(uint8_t{0}, nodeStart + o, int32_t{1});
+              ++o;
+            } while (o < length && inState->Fast[static_cast<uint8_t>(text[o])].How == fsText);
+            continue;
+          }
+          if (const TKeywordEnd* whole = inState->Wholes[u]) {
+            // Punctuation: a token of one character, which the lexer would take the same way, but
+            // without its walk (nor the state kept before it: it cannot run on over the line end).
+            bool valid;
+            if (fast.How == fsStep) {
+              // Its step worked out for the state set: the set and table it leaves, without the
+              // walk over the token's record.
+              const TStateStep& step = inState->Steps[fast.Sets];
+              valid = step.Valid;
+              if (step.ClearsTrigger) state.TriggerPending = false;
+              if (step.Changes) {
+                state.States = step.States;
+                state.Table = step.Table;
+                inState = &plainStopsOfRun->AfterStep(*known, *inState, fast.Sets, state);
+              }
+            } else {
+              valid = known->ApplyKind(whole->Kind, position + 1, state, nullptr, blocks);
+              inState = &plainStopsOfRun->For(*known, state);
+            }
+            if (valid) {
+              onToken(whole->Kind, position, int32_t{1});
+              if (onKeywordCase && whole->Case != 0) (*onKeywordCase)(position, int32_t{1}, whole->Case);
+            } else {
+              onToken(uint8_t{0}, position, int32_t{1});
+            }
+            ++o;
+            continue;
+          }
+          uint8_t kind = 0, keywordCase = 0;
+          int32_t taken = 0;
+          if (!known->LexFast(*inState, *plainStopsOfRun, text, o, length, nodeStart, state, kind, taken,
+                              keywordCase)) break;
+          onToken(kind, position, taken);
+          if (onKeywordCase && keywordCase != 0) (*onKeywordCase)(position, taken, keywordCase);
+          o += taken;
+        }
+        if (o > offset) {
+          moveTo(o, nodeStart + o);
+          continue;
+        }
+      } else if (isPlain(text[offset])) {
+        // The same runs of plain text in a node the line runs on from (or without the stops of a run).
         const int32_t end = std::min(at->Length, offset + (lineEnd - start));
         int32_t position = start;
         do {
@@ -481,14 +657,7 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
           ++offset;
           ++position;
         } while (offset < end && isPlain(text[offset]));
-        if (offset < at->Length) {
-          stream.MoveInNode(const_cast<TLineNode*>(at), offset, position);
-          continue;
-        }
-        // The run took the node's last character: the stream steps over it as over any other.
-        stream.MoveInNode(const_cast<TLineNode*>(at), offset - 1, position - 1);
-        stream.Next();
-        if (stream.Node() != at) parser.NextLine(state);
+        moveTo(offset, position);
         continue;
       }
     }
@@ -499,7 +668,8 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
     const bool inContinuation = state.InContinuation, triggerPending = state.TriggerPending;
     const int16_t table = state.Table;
     keep.Kept = false;
-    const uint8_t kind = known->LexNext(stream, token, state, starts, &keep, blocks);
+    const uint8_t kind = known->LexNext(stream, token, state, keywordStarts(), &keep, blocks);
+    inState = nullptr;
     if (token.Length <= 0) break;
     onToken(kind, start, token.Length);
     if (onKeywordCase && token.KeywordCase != 0) (*onKeywordCase)(start, token.Length, token.KeywordCase);
@@ -522,9 +692,20 @@ TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store
       state.Table = table;
       if (longToken) longToken->Before = state;
       state.ResumeBack = lineEnd - start;
-      return state;
+      return;
     }
     if (stream.Node() != at) parser.NextLine(state);
   }
+  return;
+}
+
+// The same with the state at the line's start given and the state at the next line's start returned.
+template <class TSink>
+TLexState LexLine(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
+                  int32_t nodeStart, TLexState state, TSink&& onToken,
+                  const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
+                  TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr) {
+  LexLineIn(parser, store, node, nodeStart, state, std::forward<TSink>(onToken), onKeywordCase, blocks, longToken,
+            plainStopsOfRun);
   return state;
 }

@@ -137,8 +137,8 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     const auto size = static_cast<size_t>(length) + 1;
     const int32_t lineEnd = nodeStart + length;
     const bool findCase = FCaseOn && line != FCaretLine && !caseFound;
-    state = LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, &blocks, &FLongToken,
-                           &plainStops);
+    LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, &blocks, &FLongToken,
+                   &plainStops);
     const uint8_t* out = FScratch.data();
     // A line without a cache may have shown other tokens before: it counts as changed.
     const bool changed = !node->Tokens() || std::memcmp(node->Tokens(), out, static_cast<size_t>(length)) != 0;
@@ -289,30 +289,50 @@ void TRescanner::EnsureScanned(int32_t first, int32_t last) {
   }
 }
 
-TLexState TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, const TLexState& state,
-                                     const TKeywordCaseSink* onKeywordCase, TRTStack::TBlocks* blocks,
-                                     TLongToken* longToken, TPlainStops* plainStops) {
+void TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, TLexState& state,
+                                const TKeywordCaseSink* onKeywordCase, TRTStack::TBlocks* blocks,
+                                TLongToken* longToken, TPlainStops* plainStops) {
   const auto size = static_cast<size_t>(node->Length) + 1;
   if (FScratch.size() < size) FScratch.resize(size);
   uint8_t* out = FScratch.data();
   std::memset(out, 0, size);
   const int32_t lineEnd = nodeStart + node->Length;
   // A token that began on an earlier line or runs on past this one: only its part here is kept.
-  // The line is plain text already: only the other tokens are written, short ones a byte at a time.
+  // The line is plain text already: only the other tokens are written. A short one (most are) is a
+  // few stores of the kind repeated, from both ends, overlapping in its middle: a call to memset for
+  // every token, which the compiler makes of a loop of bytes, cost a tenth of colouring a sheet.
   const auto fill = [&](uint8_t kind, int32_t start, int32_t count) __attribute__((always_inline)) {
     if (kind == 0) return;
     const int32_t from = std::max(start, nodeStart), upto = std::min(start + count, lineEnd);
-    if (upto - from > 16) {
-      std::memset(out + (from - nodeStart), kind, static_cast<size_t>(upto - from));
-      return;
+    const int32_t n = upto - from;
+    uint8_t* at = out + (from - nodeStart);
+    // Words of four: the 32-bit build has no wider ones.
+    const uint32_t four = kind * 0x01010101u;
+    if (n >= 8) {
+      if (n > 16) {
+        std::memset(at, kind, static_cast<size_t>(n));
+        return;
+      }
+      std::memcpy(at, &four, 4);
+      std::memcpy(at + 4, &four, 4);
+      std::memcpy(at + n - 8, &four, 4);
+      std::memcpy(at + n - 4, &four, 4);
+    } else if (n >= 4) {
+      std::memcpy(at, &four, 4);
+      std::memcpy(at + n - 4, &four, 4);
+    } else if (n > 0) {
+      // One to three: the first, the last and the middle one.
+      at[0] = kind;
+      at[n - 1] = kind;
+      at[n / 2] = kind;
     }
-    for (uint8_t *at = out + (from - nodeStart), *end = out + (upto - nodeStart); at < end; ++at) *at = kind;
   };
-  return LexLine(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken, plainStops);
+  LexLineIn(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken, plainStops);
 }
 
 const uint8_t* TRescanner::LexAgain(const TLineNode* node) {
-  LexIntoScratch(node, FStore->NodeStart(node), FPool.State(node->ScanState), nullptr);
+  TLexState state = FPool.State(node->ScanState);
+  LexIntoScratch(node, FStore->NodeStart(node), state, nullptr);
   return FScratch.data();
 }
 

@@ -107,8 +107,8 @@ private:
   // Drops the caches of the lines away from the view and from want..wantLast.
   void Sweep(int32_t want, int32_t wantLast);
   // The line's token bytes lexed from the state into the scratch buffer (Length bytes and a zero),
-  // the keyword case sink told when given; returns the state at the line's end.
-  TLexState LexIntoScratch(const TLineNode* node, int32_t nodeStart, const TLexState& state,
+  // the keyword case sink told when given; the state is left as it is at the line's end.
+  void LexIntoScratch(const TLineNode* node, int32_t nodeStart, TLexState& state,
                            const TKeywordCaseSink* onKeywordCase,
                            TRTStack::TBlocks* blocks = nullptr, TLongToken* longToken = nullptr,
                            TPlainStops* plainStops = nullptr);

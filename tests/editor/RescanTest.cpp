@@ -112,6 +112,31 @@ TEST(Rescan, AfterLoadingEveryLineHasItsCache) {
   ExpectCachesMatchAWholeLex(*c.parser, c.model, "loaded");
 }
 
+// Names, numbers and keywords are read straight from a row's text while they end within it: those
+// cut at a row's end (a wrapped row of any width, a long line's segment) are coloured as a whole lex
+// colours them all the same.
+TEST(Rescan, TokensCutAtTheEndOfARowMatchAWholeLex) {
+  const std::string rule =
+      "a.b-c, #d { margin: 12345px; color: #abcdef; width: -webkit-x-y; padding: 10% 'q' \"r\"; "
+      "zz-top: 1 2; background: url(u.png) !important; font-size: 3em/**/; content: \"a\\\"b\" 'c\\'d' "
+      "/* x * y **/; quotes: \"\\\\\" '\\\r' } ";
+  // A string left open runs to its line's end.
+  const std::string text = rule + "\r" + rule + "{ a: \"open \\\"\r" + rule + "\r";
+  for (const int32_t columns : {1, 2, 3, 5, 7, 11, 16}) {
+    RescanColoured c(text, smoWordWrap);
+    c.Load(text, smoWordWrap, columns * 8);
+    ExpectTokensMatchAWholeLex(*c.parser, c.model, "wrapped " + std::to_string(columns) + " wide");
+  }
+  // One line of many rules, cut into segments of the longest row: every shift of it puts other
+  // tokens across the cuts.
+  std::string longLine;
+  while (longLine.size() < 5000) longLine += rule;
+  for (size_t shift = 0; shift < rule.size(); shift += 3) {
+    RescanColoured c(std::string(shift, ' ') + longLine + "\r");
+    ExpectTokensMatchAWholeLex(*c.parser, c.model, "shifted " + std::to_string(shift));
+  }
+}
+
 TEST(Rescan, WithoutAParserNoLineGetsACache) {
   TMemoModel model;
   model.SetText(kRescanSheet);

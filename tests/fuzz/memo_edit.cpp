@@ -3,6 +3,7 @@
 // document must come back to the loaded text, every segment must fit, and the highlighting of every
 // line must equal a lexing of the whole text.
 #include <algorithm>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "editor/EditorSettings.h"
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TSourceMemoParser* parser = [] {
     auto* p = new TSourceMemoParser(nullptr);
     LoadStyleSheetScheme(*p);
+    // Property names as a style definition supplies them: the highlighting walks them as keywords.
+    std::vector<TSM_KeywordEntry> names;
+    for (const char* name : {"margin", "margin-right", "color", "font", "font-size", "background"})
+      names.push_back({name, cssStyleProperties});
+    p->Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_]", 0, names);
     return p;
   }();
   if (size < 2) return 0;
