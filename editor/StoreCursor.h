@@ -3,6 +3,7 @@
 // (searches move locally) or looks the node up through the line index.
 #pragma once
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -33,11 +34,60 @@ public:
   const TLineNode* Node() const { return node_; }
   int32_t NodeStart() const { return nodeStart_; }
   int32_t NodeOffset() const { return offset_; }
+  // The node's length, known without reading the node.
+  int32_t NodeLength() const { return length_; }
   void SetPosition(Pos p) {
     if (p >= nodeStart_ && p < nodeStart_ + length_)
       offset_ = p - nodeStart_;
     else
       Seek(p);
+  }
+
+  // A zero inside the text is a character like any other (the end of the text is told by AtEnd).
+  static constexpr bool kZeroIsCharacter = true;
+
+  // Takes the characters that fits accepts, at most max of them, a line's characters at a time; the
+  // end of the text ends the run.
+  template <class Fits>
+  long long RunWhile(Fits fits, long long max) {
+    long long n = 0;
+    for (;;) {
+      const auto* t = reinterpret_cast<const unsigned char*>(text_);
+      const int32_t from = offset_;
+      const int32_t stop = max - n < length_ - from ? from + static_cast<int32_t>(max - n) : length_;
+      int32_t i = from;
+      while (i < stop && fits(t[i])) ++i;
+      n += i - from;
+      offset_ = i;
+      if (i < length_) return n;
+      // Behind the node's last character the cursor stands on the next node's first, as Next leaves it.
+      if (!StepToFollowingNode() || n >= max) return n;
+    }
+  }
+  // Takes the len characters of lit when they stand at the cursor (letters in either case unless
+  // caseSensitive); else the cursor stays.
+  bool TakeLiteral(const uint8_t* lit, int len, bool caseSensitive) {
+    if (len < length_ - offset_) {  // inside this node
+      const auto* t = reinterpret_cast<const unsigned char*>(text_) + offset_;
+      if (caseSensitive) {
+        for (int i = 0; i < len; ++i)
+          if (t[i] != lit[i]) return false;
+      } else {
+        for (int i = 0; i < len; ++i)
+          if (re::Fold(t[i]) != re::Fold(lit[i])) return false;
+      }
+      offset_ += len;
+      return true;
+    }
+    const Pos start = Position();
+    for (int i = 0; i < len; ++i) {
+      if (AtEnd() || (caseSensitive ? Current() != lit[i] : re::Fold(Current()) != re::Fold(lit[i]))) {
+        SetPosition(start);
+        return false;
+      }
+      Next();
+    }
+    return true;
   }
 
   // When set, the pairs a match begins with as TREProgram::PairTable holds them, and the bit of that
@@ -199,10 +249,16 @@ private:
     const auto* end = reinterpret_cast<const unsigned char*>(lastNode.Text.get()) + lastNode.Length;
     const auto* p = t + offset_;
     const auto* hit = end;
+    // The line ends before the place found tell its line and position: they are counted on the way
+    // up to counted, and the rest once the place is known.
+    const unsigned char* counted = p;
+    int32_t ends = 0, oddEnds = 0;
 #if defined(__i386__) || defined(__x86_64__)
     if (end - p >= len - 1 + 16 && re::HasSse2()) {
       const unsigned char* limit = end - (len - 1) - 15;  // the last place from which 16 more can be read
-      p = re::FindLiteralSse2(p, limit, lit, len, caseSensitive, false);
+      p = caseSensitive ? FindLiteralCountingEnds<true>(p, limit, lit, len, ends, oddEnds)
+                        : FindLiteralCountingEnds<false>(p, limit, lit, len, ends, oddEnds);
+      counted = p;
       if (p < limit) hit = p;
     }
 #else
@@ -236,15 +292,107 @@ private:
     }
     // The line holding the place: as many lines on as line ends were passed; its characters begin
     // after the zero (and the even address's byte) that follow the last line end.
-    int32_t ends = 0, oddEnds = 0;
-    CountLineEnds(t + offset_, hit, ends, oddEnds);
+    CountLineEnds(counted, hit, ends, oddEnds);
     const int32_t position = nodeStart_ + offset_ + static_cast<int32_t>(hit - (t + offset_)) - ends - oddEnds;
-    const TLineNode& line = nodes[k + ends];
-    const int32_t offset = static_cast<int32_t>(hit - reinterpret_cast<const unsigned char*>(line.Text.get()));
-    Load(&line, position - offset);
+    if (ends == 0) {  // still this line
+      offset_ += static_cast<int32_t>(hit - (t + offset_));
+      return true;
+    }
+    const TLineNode* line = nodes + k + ends;
+    // The node lies far from the last one read: the line's characters and length are taken from the
+    // text around the place, which was just read, while the node is fetched for later (the matcher
+    // starts at once). A line longer than the look around the place reads its node.
+    const unsigned char *from = nullptr, *to = nullptr;
+    if (LineAround(t + offset_, hit, end, from, to)) {
+      __builtin_prefetch(line);
+      node_ = line;
+      text_ = reinterpret_cast<const char*>(from);
+      length_ = static_cast<int32_t>(to - from);
+      offset_ = static_cast<int32_t>(hit - from);
+      nodeStart_ = position - offset_;
+      assert(line->Text.get() == text_ && line->Length == length_);
+      return true;
+    }
+    const int32_t offset = static_cast<int32_t>(hit - reinterpret_cast<const unsigned char*>(line->Text.get()));
+    Load(line, position - offset);
     offset_ = offset;
     return true;
   }
+
+  // The characters of the loaded line that holds at, which lies behind a line end that stands at or
+  // after scanned and before the end of the loaded lines end: from where the line's characters begin
+  // to behind its line end (or end). False when the line reaches further than a short look from at.
+  static bool LineAround(const unsigned char* scanned, const unsigned char* at, const unsigned char* end,
+                         const unsigned char*& from, const unsigned char*& to) {
+    constexpr int32_t kLook = 256;
+    const unsigned char* q = at;
+    for (const unsigned char* stop = at - scanned > kLook ? at - kLook : scanned; q > stop && q[-1] != static_cast<unsigned char>(kLineEnd);) --q;
+    if (q == scanned || q[-1] != static_cast<unsigned char>(kLineEnd)) return false;
+    // A line's characters begin at an even address: behind its line end comes a zero, and one more
+    // where that leaves the address odd.
+    const auto lineEnd = reinterpret_cast<uintptr_t>(q - 1);
+    from = q + 1 + ((lineEnd + 3) & ~uintptr_t{1}) - (lineEnd + 2);
+    const unsigned char* r = at;
+    for (const unsigned char* stop = end - at > kLook ? at + kLook : end; r < stop && *r != static_cast<unsigned char>(kLineEnd);) ++r;
+    if (r < end && *r == static_cast<unsigned char>(kLineEnd)) {
+      to = r + 1;
+      return true;
+    }
+    to = end;
+    return r == end;
+  }
+
+#if defined(__i386__) || defined(__x86_64__)
+  // The literal scan over loaded lines, sixteen places a step while p is below limit (which leaves
+  // len - 1 + 16 characters readable behind it), counting the line ends it passes in the same read
+  // of the characters: the first place where the literal stands, else where the steps ended; ends
+  // and oddEnds get the line ends before that place (see CountLineEnds).
+  template <bool CaseSensitive>
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  [[gnu::noinline]] static const unsigned char* FindLiteralCountingEnds(const unsigned char* p, const unsigned char* limit,
+                                                                       const uint8_t* lit, int len, int32_t& ends,
+                                                                       int32_t& oddEnds) {
+    const auto orOf = [](unsigned char c) -> char { return !CaseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0; };
+    const __m128i orFirst = _mm_set1_epi8(orOf(lit[0])), orLast = _mm_set1_epi8(orOf(lit[len - 1]));
+    const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0] | orOf(lit[0])));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(lit[len - 1] | orOf(lit[len - 1])));
+    const __m128i cr = _mm_set1_epi8(kLineEnd), zero = _mm_setzero_si128();
+    // p moves sixteen at a time, so each byte lane keeps the parity of its addresses: the lanes at
+    // odd addresses hold the line ends at odd addresses.
+    const __m128i oddLanes = _mm_set1_epi16(reinterpret_cast<uintptr_t>(p) & 1u ? 0x00FF : static_cast<short>(0xFF00));
+    const auto addUp = [&](__m128i counts) {
+      const __m128i all = _mm_sad_epu8(counts, zero), odd = _mm_sad_epu8(_mm_and_si128(counts, oddLanes), zero);
+      ends += _mm_cvtsi128_si32(all) + _mm_cvtsi128_si32(_mm_srli_si128(all, 8));
+      oddEnds += _mm_cvtsi128_si32(odd) + _mm_cvtsi128_si32(_mm_srli_si128(odd, 8));
+    };
+    while (p < limit) {
+      __m128i counts = zero;  // line ends per lane, for at most 255 steps
+      for (int n = 0; n < 255 && p < limit; ++n, p += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
+        const __m128i endsHere = _mm_cmpeq_epi8(a, cr);
+        if constexpr (!CaseSensitive) {
+          a = _mm_or_si128(a, orFirst);
+          b = _mm_or_si128(b, orLast);
+        }
+        const unsigned places = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        for (unsigned place = places; place != 0; place &= place - 1) {
+          const unsigned char* q = p + std::countr_zero(place);
+          if (re::LiteralAt(q, lit, len, CaseSensitive)) {
+            addUp(counts);
+            CountLineEnds(p, q, ends, oddEnds);
+            return q;
+          }
+        }
+        counts = _mm_sub_epi8(counts, endsHere);
+      }
+      addUp(counts);
+    }
+    return p;
+  }
+#endif
 
   // The line ends from p to before to, and how many of them stand at odd addresses.
   static void CountLineEnds(const unsigned char* p, const unsigned char* to, int32_t& ends, int32_t& oddEnds) {
