@@ -3,7 +3,6 @@
 // (searches move locally) or looks the node up through the line index.
 #pragma once
 #include <algorithm>
-#include <cassert>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -256,8 +255,8 @@ private:
 #if defined(__i386__) || defined(__x86_64__)
     if (end - p >= len - 1 + 16 && re::HasSse2()) {
       const unsigned char* limit = end - (len - 1) - 15;  // the last place from which 16 more can be read
-      p = caseSensitive ? FindLiteralCountingEnds<true>(p, limit, lit, len, ends, oddEnds)
-                        : FindLiteralCountingEnds<false>(p, limit, lit, len, ends, oddEnds);
+      p = caseSensitive ? FindLiteralCountingEnds<true>(p, limit, lit, len, nodes + k, count - k, ends, oddEnds)
+                        : FindLiteralCountingEnds<false>(p, limit, lit, len, nodes + k, count - k, ends, oddEnds);
       counted = p;
       if (p < limit) hit = p;
     }
@@ -299,61 +298,25 @@ private:
       return true;
     }
     const TLineNode* line = nodes + k + ends;
-    // The node lies far from the last one read: the line's characters and length are taken from the
-    // text around the place, which was just read, while the node is fetched for later (the matcher
-    // starts at once). A line longer than the look around the place reads its node.
-    const unsigned char *from = nullptr, *to = nullptr;
-    if (LineAround(t + offset_, hit, end, from, to)) {
-      __builtin_prefetch(line);
-      node_ = line;
-      text_ = reinterpret_cast<const char*>(from);
-      length_ = static_cast<int32_t>(to - from);
-      offset_ = static_cast<int32_t>(hit - from);
-      nodeStart_ = position - offset_;
-      assert(line->Text.get() == text_ && line->Length == length_);
-      return true;
-    }
     const int32_t offset = static_cast<int32_t>(hit - reinterpret_cast<const unsigned char*>(line->Text.get()));
     Load(line, position - offset);
     offset_ = offset;
     return true;
   }
 
-  // The characters of the loaded line that holds at, which lies behind a line end that stands at or
-  // after scanned and before the end of the loaded lines end: from where the line's characters begin
-  // to behind its line end (or end). False when the line reaches further than a short look from at.
-  static bool LineAround(const unsigned char* scanned, const unsigned char* at, const unsigned char* end,
-                         const unsigned char*& from, const unsigned char*& to) {
-    constexpr int32_t kLook = 256;
-    const unsigned char* q = at;
-    for (const unsigned char* stop = at - scanned > kLook ? at - kLook : scanned; q > stop && q[-1] != static_cast<unsigned char>(kLineEnd);) --q;
-    if (q == scanned || q[-1] != static_cast<unsigned char>(kLineEnd)) return false;
-    // A line's characters begin at an even address: behind its line end comes a zero, and one more
-    // where that leaves the address odd.
-    const auto lineEnd = reinterpret_cast<uintptr_t>(q - 1);
-    from = q + 1 + ((lineEnd + 3) & ~uintptr_t{1}) - (lineEnd + 2);
-    const unsigned char* r = at;
-    for (const unsigned char* stop = end - at > kLook ? at + kLook : end; r < stop && *r != static_cast<unsigned char>(kLineEnd);) ++r;
-    if (r < end && *r == static_cast<unsigned char>(kLineEnd)) {
-      to = r + 1;
-      return true;
-    }
-    to = end;
-    return r == end;
-  }
-
 #if defined(__i386__) || defined(__x86_64__)
   // The literal scan over loaded lines, sixteen places a step while p is below limit (which leaves
   // len - 1 + 16 characters readable behind it), counting the line ends it passes in the same read
   // of the characters: the first place where the literal stands, else where the steps ended; ends
-  // and oddEnds get the line ends before that place (see CountLineEnds).
+  // and oddEnds get the line ends before that place (see CountLineEnds). lines: the nodes of the
+  // lineCount loaded lines from the one p stands on.
   template <bool CaseSensitive>
 #if defined(__i386__)
   __attribute__((target("sse2")))
 #endif
   [[gnu::noinline]] static const unsigned char* FindLiteralCountingEnds(const unsigned char* p, const unsigned char* limit,
-                                                                       const uint8_t* lit, int len, int32_t& ends,
-                                                                       int32_t& oddEnds) {
+                                                                       const uint8_t* lit, int len, const TLineNode* lines,
+                                                                       int32_t lineCount, int32_t& ends, int32_t& oddEnds) {
     const auto orOf = [](unsigned char c) -> char { return !CaseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0; };
     const __m128i orFirst = _mm_set1_epi8(orOf(lit[0])), orLast = _mm_set1_epi8(orOf(lit[len - 1]));
     const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0] | orOf(lit[0])));
@@ -362,35 +325,63 @@ private:
     // p moves sixteen at a time, so each byte lane keeps the parity of its addresses: the lanes at
     // odd addresses hold the line ends at odd addresses.
     const __m128i oddLanes = _mm_set1_epi16(reinterpret_cast<uintptr_t>(p) & 1u ? 0x00FF : static_cast<short>(0xFF00));
-    const auto addUp = [&](__m128i counts) {
-      const __m128i all = _mm_sad_epu8(counts, zero), odd = _mm_sad_epu8(_mm_and_si128(counts, oddLanes), zero);
-      ends += _mm_cvtsi128_si32(all) + _mm_cvtsi128_si32(_mm_srli_si128(all, 8));
-      oddEnds += _mm_cvtsi128_si32(odd) + _mm_cvtsi128_si32(_mm_srli_si128(odd, 8));
+    // The places of a step of sixteen where the literal's first and last characters stand.
+    const auto placesAt = [&](const unsigned char* at) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + len - 1));
+      if constexpr (!CaseSensitive) {
+        a = _mm_or_si128(a, orFirst);
+        b = _mm_or_si128(b, orLast);
+      }
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
     };
+    const auto endsAt = [&](const unsigned char* at) { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cr); };
     while (p < limit) {
-      __m128i counts = zero;  // line ends per lane, for at most 255 steps
-      for (int n = 0; n < 255 && p < limit; ++n, p += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
-        const __m128i endsHere = _mm_cmpeq_epi8(a, cr);
-        if constexpr (!CaseSensitive) {
-          a = _mm_or_si128(a, orFirst);
-          b = _mm_or_si128(b, orLast);
-        }
-        const unsigned places = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+      // The nodes of the lines this round may pass (a round is about 170 lines of a sheet) are
+      // fetched while the characters are scanned: the line where the literal is found reads its
+      // node, and a fetch that waits for it there costs as much as the round's scan.
+      for (int32_t i = ends; i < ends + 256 && i < lineCount; i += 64) __builtin_prefetch(lines + i);
+      __m128i counts = zero;  // line ends per lane, for at most 254 steps
+      // Two steps at a time while both begin below limit, then one.
+      for (int n = 0; n < 127 && limit - p > 16; ++n, p += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(p) + 1024, _MM_HINT_T0);
+        const unsigned places = placesAt(p) | placesAt(p + 16) << 16;
         for (unsigned place = places; place != 0; place &= place - 1) {
           const unsigned char* q = p + std::countr_zero(place);
           if (re::LiteralAt(q, lit, len, CaseSensitive)) {
-            addUp(counts);
+            AddUpLineEnds(counts, oddLanes, ends, oddEnds);
             CountLineEnds(p, q, ends, oddEnds);
             return q;
           }
         }
-        counts = _mm_sub_epi8(counts, endsHere);
+        counts = _mm_sub_epi8(_mm_sub_epi8(counts, endsAt(p)), endsAt(p + 16));
       }
-      addUp(counts);
+      if (limit - p <= 16 && p < limit) {
+        for (unsigned place = placesAt(p); place != 0; place &= place - 1) {
+          const unsigned char* q = p + std::countr_zero(place);
+          if (re::LiteralAt(q, lit, len, CaseSensitive)) {
+            AddUpLineEnds(counts, oddLanes, ends, oddEnds);
+            CountLineEnds(p, q, ends, oddEnds);
+            return q;
+          }
+        }
+        counts = _mm_sub_epi8(counts, endsAt(p));
+        p += 16;
+      }
+      AddUpLineEnds(counts, oddLanes, ends, oddEnds);
     }
     return p;
+  }
+
+  // Adds the counts of line ends per byte lane, and those of the lanes at odd addresses.
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  static void AddUpLineEnds(__m128i counts, __m128i oddLanes, int32_t& ends, int32_t& oddEnds) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_sad_epu8(counts, zero), odd = _mm_sad_epu8(_mm_and_si128(counts, oddLanes), zero);
+    ends += _mm_cvtsi128_si32(all) + _mm_cvtsi128_si32(_mm_srli_si128(all, 8));
+    oddEnds += _mm_cvtsi128_si32(odd) + _mm_cvtsi128_si32(_mm_srli_si128(odd, 8));
   }
 #endif
 
