@@ -325,17 +325,6 @@ private:
     // p moves sixteen at a time, so each byte lane keeps the parity of its addresses: the lanes at
     // odd addresses hold the line ends at odd addresses.
     const __m128i oddLanes = _mm_set1_epi16(reinterpret_cast<uintptr_t>(p) & 1u ? 0x00FF : static_cast<short>(0xFF00));
-    // The places of a step of sixteen where the literal's first and last characters stand.
-    const auto placesAt = [&](const unsigned char* at) {
-      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + len - 1));
-      if constexpr (!CaseSensitive) {
-        a = _mm_or_si128(a, orFirst);
-        b = _mm_or_si128(b, orLast);
-      }
-      return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    };
-    const auto endsAt = [&](const unsigned char* at) { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cr); };
     while (p < limit) {
       // The nodes of the lines this round may pass (a round is about 170 lines of a sheet) are
       // fetched while the characters are scanned: the line where the literal is found reads its
@@ -345,7 +334,8 @@ private:
       // Two steps at a time while both begin below limit, then one.
       for (int n = 0; n < 127 && limit - p > 16; ++n, p += 32) {
         _mm_prefetch(reinterpret_cast<const char*>(p) + 1024, _MM_HINT_T0);
-        const unsigned places = placesAt(p) | placesAt(p + 16) << 16;
+        const unsigned places = LiteralPlaces<CaseSensitive>(p, len, first, last, orFirst, orLast) |
+                                LiteralPlaces<CaseSensitive>(p + 16, len, first, last, orFirst, orLast) << 16;
         for (unsigned place = places; place != 0; place &= place - 1) {
           const unsigned char* q = p + std::countr_zero(place);
           if (re::LiteralAt(q, lit, len, CaseSensitive)) {
@@ -354,10 +344,10 @@ private:
             return q;
           }
         }
-        counts = _mm_sub_epi8(_mm_sub_epi8(counts, endsAt(p)), endsAt(p + 16));
+        counts = _mm_sub_epi8(_mm_sub_epi8(counts, LineEndsAt(p, cr)), LineEndsAt(p + 16, cr));
       }
       if (limit - p <= 16 && p < limit) {
-        for (unsigned place = placesAt(p); place != 0; place &= place - 1) {
+        for (unsigned place = LiteralPlaces<CaseSensitive>(p, len, first, last, orFirst, orLast); place != 0; place &= place - 1) {
           const unsigned char* q = p + std::countr_zero(place);
           if (re::LiteralAt(q, lit, len, CaseSensitive)) {
             AddUpLineEnds(counts, oddLanes, ends, oddEnds);
@@ -365,12 +355,36 @@ private:
             return q;
           }
         }
-        counts = _mm_sub_epi8(counts, endsAt(p));
+        counts = _mm_sub_epi8(counts, LineEndsAt(p, cr));
         p += 16;
       }
       AddUpLineEnds(counts, oddLanes, ends, oddEnds);
     }
     return p;
+  }
+
+  // The helpers of the steps are functions of their own (a 32-bit build compiles only these with SSE2).
+  // A byte of all ones where a line end stands, of the sixteen from at.
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  static __m128i LineEndsAt(const unsigned char* at, __m128i cr) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cr);
+  }
+  // The places of a step of sixteen from at where the literal's first and last characters stand,
+  // as the bits of a mask.
+  template <bool CaseSensitive>
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  static unsigned LiteralPlaces(const unsigned char* at, int len, __m128i first, __m128i last, __m128i orFirst, __m128i orLast) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + len - 1));
+    if constexpr (!CaseSensitive) {
+      a = _mm_or_si128(a, orFirst);
+      b = _mm_or_si128(b, orLast);
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
   }
 
   // Adds the counts of line ends per byte lane, and those of the lanes at odd addresses.
