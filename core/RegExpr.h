@@ -516,17 +516,19 @@ private:
   // Longest run of the simple node; leaves the cursor behind it.
   long long Run(int node, long long max) {
     if constexpr (requires(Cursor& c) { c.RunWhile([](unsigned char) { return true; }, 1LL); }) {
-      // The node's kind is told once for the run, not once a character. A zero ends every run.
+      // The node's kind is told once for the run, not once a character. A zero ends every run over
+      // a string; where the cursor has a zero inside its text, the run takes it as One would.
+      constexpr bool zeroEnds = !requires { Cursor::kZeroIsCharacter; };
       const uint8_t* op = code_ + node + re::kHeader;
       long long n = 0;
       switch (code_[node]) {
-        case re::ANY: n = c_.RunWhile([](unsigned char ch) { return ch != 13 && ch != 0; }, max); break;
-        case re::ANYOF: n = c_.RunWhile([op](unsigned char ch) { return op[ch] != 0 && ch != 0; }, max); break;
+        case re::ANY: n = c_.RunWhile([](unsigned char ch) { return ch != 13 && (!zeroEnds || ch != 0); }, max); break;
+        case re::ANYOF: n = c_.RunWhile([op](unsigned char ch) { return op[ch] != 0 && (!zeroEnds || ch != 0); }, max); break;
         case re::ANYBUT: n = c_.RunWhile([op](unsigned char ch) { return op[ch] == 0 && ch != 0; }, max); break;
         case re::EXACTLY: {
           const unsigned char want = op[2], folded = re::Fold(op[2]);
-          if (caseSensitive_) n = c_.RunWhile([want](unsigned char ch) { return ch == want && ch != 0; }, max);
-          else n = c_.RunWhile([folded](unsigned char ch) { return re::Fold(ch) == folded && ch != 0; }, max);
+          if (caseSensitive_) n = c_.RunWhile([want](unsigned char ch) { return ch == want && (!zeroEnds || ch != 0); }, max);
+          else n = c_.RunWhile([folded](unsigned char ch) { return re::Fold(ch) == folded && (!zeroEnds || ch != 0); }, max);
           break;
         }
         default:

@@ -93,7 +93,7 @@ bool TREParser::Search(TEdStream& stream, bool forward) {
   if (matcher.Search(forward)) {
     // The stream goes where the cursor stands without walking the lines between (a character of a
     // node; the end of the text by the walk).
-    if (cursor.Node() && cursor.NodeOffset() < cursor.Node()->Length)
+    if (cursor.Node() && cursor.NodeOffset() < cursor.NodeLength())
       stream.MoveInNode(const_cast<TLineNode*>(cursor.Node()), cursor.NodeOffset(), cursor.Position());
     else
       stream.SetPosition(cursor.Position());

@@ -33,11 +33,60 @@ public:
   const TLineNode* Node() const { return node_; }
   int32_t NodeStart() const { return nodeStart_; }
   int32_t NodeOffset() const { return offset_; }
+  // The node's length, known without reading the node.
+  int32_t NodeLength() const { return length_; }
   void SetPosition(Pos p) {
     if (p >= nodeStart_ && p < nodeStart_ + length_)
       offset_ = p - nodeStart_;
     else
       Seek(p);
+  }
+
+  // A zero inside the text is a character like any other (the end of the text is told by AtEnd).
+  static constexpr bool kZeroIsCharacter = true;
+
+  // Takes the characters that fits accepts, at most max of them, a line's characters at a time; the
+  // end of the text ends the run.
+  template <class Fits>
+  long long RunWhile(Fits fits, long long max) {
+    long long n = 0;
+    for (;;) {
+      const auto* t = reinterpret_cast<const unsigned char*>(text_);
+      const int32_t from = offset_;
+      const int32_t stop = max - n < length_ - from ? from + static_cast<int32_t>(max - n) : length_;
+      int32_t i = from;
+      while (i < stop && fits(t[i])) ++i;
+      n += i - from;
+      offset_ = i;
+      if (i < length_) return n;
+      // Behind the node's last character the cursor stands on the next node's first, as Next leaves it.
+      if (!StepToFollowingNode() || n >= max) return n;
+    }
+  }
+  // Takes the len characters of lit when they stand at the cursor (letters in either case unless
+  // caseSensitive); else the cursor stays.
+  bool TakeLiteral(const uint8_t* lit, int len, bool caseSensitive) {
+    if (len < length_ - offset_) {  // inside this node
+      const auto* t = reinterpret_cast<const unsigned char*>(text_) + offset_;
+      if (caseSensitive) {
+        for (int i = 0; i < len; ++i)
+          if (t[i] != lit[i]) return false;
+      } else {
+        for (int i = 0; i < len; ++i)
+          if (re::Fold(t[i]) != re::Fold(lit[i])) return false;
+      }
+      offset_ += len;
+      return true;
+    }
+    const Pos start = Position();
+    for (int i = 0; i < len; ++i) {
+      if (AtEnd() || (caseSensitive ? Current() != lit[i] : re::Fold(Current()) != re::Fold(lit[i]))) {
+        SetPosition(start);
+        return false;
+      }
+      Next();
+    }
+    return true;
   }
 
   // When set, the pairs a match begins with as TREProgram::PairTable holds them, and the bit of that
@@ -199,10 +248,16 @@ private:
     const auto* end = reinterpret_cast<const unsigned char*>(lastNode.Text.get()) + lastNode.Length;
     const auto* p = t + offset_;
     const auto* hit = end;
+    // The line ends before the place found tell its line and position: they are counted on the way
+    // up to counted, and the rest once the place is known.
+    const unsigned char* counted = p;
+    int32_t ends = 0, oddEnds = 0;
 #if defined(__i386__) || defined(__x86_64__)
     if (end - p >= len - 1 + 16 && re::HasSse2()) {
       const unsigned char* limit = end - (len - 1) - 15;  // the last place from which 16 more can be read
-      p = re::FindLiteralSse2(p, limit, lit, len, caseSensitive, false);
+      p = caseSensitive ? FindLiteralCountingEnds<true>(p, limit, lit, len, nodes + k, count - k, ends, oddEnds)
+                        : FindLiteralCountingEnds<false>(p, limit, lit, len, nodes + k, count - k, ends, oddEnds);
+      counted = p;
       if (p < limit) hit = p;
     }
 #else
@@ -236,15 +291,113 @@ private:
     }
     // The line holding the place: as many lines on as line ends were passed; its characters begin
     // after the zero (and the even address's byte) that follow the last line end.
-    int32_t ends = 0, oddEnds = 0;
-    CountLineEnds(t + offset_, hit, ends, oddEnds);
+    CountLineEnds(counted, hit, ends, oddEnds);
     const int32_t position = nodeStart_ + offset_ + static_cast<int32_t>(hit - (t + offset_)) - ends - oddEnds;
-    const TLineNode& line = nodes[k + ends];
-    const int32_t offset = static_cast<int32_t>(hit - reinterpret_cast<const unsigned char*>(line.Text.get()));
-    Load(&line, position - offset);
+    if (ends == 0) {  // still this line
+      offset_ += static_cast<int32_t>(hit - (t + offset_));
+      return true;
+    }
+    const TLineNode* line = nodes + k + ends;
+    const int32_t offset = static_cast<int32_t>(hit - reinterpret_cast<const unsigned char*>(line->Text.get()));
+    Load(line, position - offset);
     offset_ = offset;
     return true;
   }
+
+#if defined(__i386__) || defined(__x86_64__)
+  // The literal scan over loaded lines, sixteen places a step while p is below limit (which leaves
+  // len - 1 + 16 characters readable behind it), counting the line ends it passes in the same read
+  // of the characters: the first place where the literal stands, else where the steps ended; ends
+  // and oddEnds get the line ends before that place (see CountLineEnds). lines: the nodes of the
+  // lineCount loaded lines from the one p stands on.
+  template <bool CaseSensitive>
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  [[gnu::noinline]] static const unsigned char* FindLiteralCountingEnds(const unsigned char* p, const unsigned char* limit,
+                                                                       const uint8_t* lit, int len, const TLineNode* lines,
+                                                                       int32_t lineCount, int32_t& ends, int32_t& oddEnds) {
+    const auto orOf = [](unsigned char c) -> char { return !CaseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0; };
+    const __m128i orFirst = _mm_set1_epi8(orOf(lit[0])), orLast = _mm_set1_epi8(orOf(lit[len - 1]));
+    const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0] | orOf(lit[0])));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(lit[len - 1] | orOf(lit[len - 1])));
+    const __m128i cr = _mm_set1_epi8(kLineEnd), zero = _mm_setzero_si128();
+    // p moves sixteen at a time, so each byte lane keeps the parity of its addresses: the lanes at
+    // odd addresses hold the line ends at odd addresses.
+    const __m128i oddLanes = _mm_set1_epi16(reinterpret_cast<uintptr_t>(p) & 1u ? 0x00FF : static_cast<short>(0xFF00));
+    while (p < limit) {
+      // The nodes of the lines this round may pass (a round is about 170 lines of a sheet) are
+      // fetched while the characters are scanned: the line where the literal is found reads its
+      // node, and a fetch that waits for it there costs as much as the round's scan.
+      for (int32_t i = ends; i < ends + 256 && i < lineCount; i += 64) __builtin_prefetch(lines + i);
+      __m128i counts = zero;  // line ends per lane, for at most 254 steps
+      // Two steps at a time while both begin below limit, then one.
+      for (int n = 0; n < 127 && limit - p > 16; ++n, p += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(p) + 1024, _MM_HINT_T0);
+        const unsigned places = LiteralPlaces<CaseSensitive>(p, len, first, last, orFirst, orLast) |
+                                LiteralPlaces<CaseSensitive>(p + 16, len, first, last, orFirst, orLast) << 16;
+        for (unsigned place = places; place != 0; place &= place - 1) {
+          const unsigned char* q = p + std::countr_zero(place);
+          if (re::LiteralAt(q, lit, len, CaseSensitive)) {
+            AddUpLineEnds(counts, oddLanes, ends, oddEnds);
+            CountLineEnds(p, q, ends, oddEnds);
+            return q;
+          }
+        }
+        counts = _mm_sub_epi8(_mm_sub_epi8(counts, LineEndsAt(p, cr)), LineEndsAt(p + 16, cr));
+      }
+      if (limit - p <= 16 && p < limit) {
+        for (unsigned place = LiteralPlaces<CaseSensitive>(p, len, first, last, orFirst, orLast); place != 0; place &= place - 1) {
+          const unsigned char* q = p + std::countr_zero(place);
+          if (re::LiteralAt(q, lit, len, CaseSensitive)) {
+            AddUpLineEnds(counts, oddLanes, ends, oddEnds);
+            CountLineEnds(p, q, ends, oddEnds);
+            return q;
+          }
+        }
+        counts = _mm_sub_epi8(counts, LineEndsAt(p, cr));
+        p += 16;
+      }
+      AddUpLineEnds(counts, oddLanes, ends, oddEnds);
+    }
+    return p;
+  }
+
+  // The helpers of the steps are functions of their own (a 32-bit build compiles only these with SSE2).
+  // A byte of all ones where a line end stands, of the sixteen from at.
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  static __m128i LineEndsAt(const unsigned char* at, __m128i cr) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cr);
+  }
+  // The places of a step of sixteen from at where the literal's first and last characters stand,
+  // as the bits of a mask.
+  template <bool CaseSensitive>
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  static unsigned LiteralPlaces(const unsigned char* at, int len, __m128i first, __m128i last, __m128i orFirst, __m128i orLast) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + len - 1));
+    if constexpr (!CaseSensitive) {
+      a = _mm_or_si128(a, orFirst);
+      b = _mm_or_si128(b, orLast);
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+  }
+
+  // Adds the counts of line ends per byte lane, and those of the lanes at odd addresses.
+#if defined(__i386__)
+  __attribute__((target("sse2")))
+#endif
+  static void AddUpLineEnds(__m128i counts, __m128i oddLanes, int32_t& ends, int32_t& oddEnds) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_sad_epu8(counts, zero), odd = _mm_sad_epu8(_mm_and_si128(counts, oddLanes), zero);
+    ends += _mm_cvtsi128_si32(all) + _mm_cvtsi128_si32(_mm_srli_si128(all, 8));
+    oddEnds += _mm_cvtsi128_si32(odd) + _mm_cvtsi128_si32(_mm_srli_si128(odd, 8));
+  }
+#endif
 
   // The line ends from p to before to, and how many of them stand at odd addresses.
   static void CountLineEnds(const unsigned char* p, const unsigned char* to, int32_t& ends, int32_t& oddEnds) {

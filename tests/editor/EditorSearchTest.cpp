@@ -369,6 +369,87 @@ TEST(EditorRegExpr, StartScansFollowEditsOfALoadedText) {
 
 namespace {
 
+// Every match as find-all in the editor takes them: one stream, each search from the end of the
+// match before.
+std::vector<TMatch> EditorChainedMatches(ed::TREParser& re, const TTextStore& store) {
+  std::vector<TMatch> out;
+  auto stream = CreateStreamAt(store, 0);
+  while (re.Search(*stream, true)) {
+    out.push_back({true, re.MatchStart(), re.MatchEnd()});
+    stream->SetPosition(re.MatchEnd() > re.MatchStart() ? re.MatchEnd() : re.MatchEnd() + 1);
+    if (stream->Eof()) break;
+  }
+  return out;
+}
+
+std::vector<TMatch> EditorRegexMatches(const std::string& text, const std::regex& re) {
+  std::vector<TMatch> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    out.push_back({true, static_cast<int32_t>(it->position(0)), static_cast<int32_t>(it->position(0) + it->length(0))});
+  return out;
+}
+
+}  // namespace
+
+// Find-all over a sheet as loaded (its lines scanned as one run of characters, the line ends
+// counted on the way) and with its long lines cut into segments of 2047 characters as the editor
+// shows them: the matches are those of std::regex on the same characters, whether they lie far
+// apart, across line ends, across the ends of segments or at the end of the text.
+TEST(EditorRegExpr, FindAllOverLoadedAndCutLines) {
+  std::string sheet;
+  // Many short lines of both parities: the scan runs over many rounds between matches.
+  for (int i = 0; sheet.size() < 60000; ++i) {
+    sheet += std::string(static_cast<size_t>(i % 5), ' ') + "p" + std::to_string(i) + " { color: red }\n";
+    if (i % 97 == 0) sheet += "  background: url(img" + std::to_string(i) + ".png) no-repeat;\n";
+    if (i % 211 == 0) sheet += "  src: URL(a.woff)\n";
+  }
+  // Contents over a line end, a url( at a line's end, a zero inside one.
+  sheet += "b { background: url(a\nb.png) }\nurl(\n)\nx url(\nopen\n";
+  sheet += std::string("i { src: url(z") + '\0' + "z) }\n";
+  // Long lines whose segments end at every place of a url(x) and inside long contents.
+  for (int shift = 0; shift < 7; ++shift) {
+    std::string line(static_cast<size_t>(shift), 'q');
+    while (line.size() < 7000) line += "url(x) ";
+    sheet += line + "\n";
+  }
+  sheet += "url(" + std::string(5000, 'y') + ") url(" + std::string(3000, 'y') + "\n";
+  sheet += "end url(no end";
+  struct TCase {
+    const char* Pattern;
+    const char* Reference;  // the same for std::regex (whose classes take a zero; ours do not)
+    bool CaseSensitive;
+  };
+  const TCase cases[] = {
+      {"url\\([^)]*\\)", "url\\([^)\\0]*\\)", true},
+      {"URL\\([^)]*\\)", "URL\\([^)\\0]*\\)", false},
+      {"url\\(.*\\)", "url\\(.*\\)", true},  // "." takes a zero as any other character
+      {"x\\) url\\(", "x\\) url\\(", true},
+      {"url\\(y+", "url\\(y+", true},
+  };
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText(sheet);
+  for (const bool cut : {false, true}) {
+    if (cut)
+      for (TLineNode* node = store.FirstNode(); node; node = node->Next())
+        while (node->Length > 2047) node = doc.SplitNode(node, 2047);
+    const std::string text = EditorSearchStored(store);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Pattern) + (cut ? " (cut lines)" : " (as loaded)"));
+      const std::regex reference(c.Reference, c.CaseSensitive ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
+      ed::TREParser re;
+      re.CaseSensitive = c.CaseSensitive;
+      re.SetPattern(c.Pattern);
+      const std::vector<TMatch> expected = EditorRegexMatches(text, reference);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(EditorChainedMatches(re, store), expected);
+      EXPECT_EQ(EditorAllMatches(re, store), expected);
+    }
+  }
+}
+
+namespace {
+
 // The reference: every place the text occurs, checked one by one.
 int32_t NaiveSearch(const std::string& hay, int32_t start, const std::string& needle, bool wholeWord, bool caseSensitive,
                     bool backward) {
