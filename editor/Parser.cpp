@@ -544,12 +544,13 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& e
     const char c = static_cast<char>(u);
     // As Lex decides whether a character is plain text without a walk.
     const TTokenRule* rule = rules ? (*rules)[u].get() : nullptr;
-    const bool ruleApplies = rule && StatesMeet(rule->States, state.States);
     const bool schemeStart = keywords.MayStartIn(c, state.States, keywords.CaseSensitive());
-    const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_);
     entry.Wholes[u] = nullptr;
+    // How the others are read is worked out when first met (FastStartIn): a re-scan after a key
+    // meets a few of them only.
     entry.Fast[u] = TFastStart();
-    if (ruleApplies || schemeStart || settingsStart)
+    if ((rule && StatesMeet(rule->States, state.States)) || schemeStart ||
+        (settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_)))
       entry.Stops.Include(u);
     else
       entry.Fast[u].How = fsText;
@@ -557,68 +558,94 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& e
       const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
       if (whole && !tables_.EndRules[whole->Kind]) entry.Wholes[u] = whole;
     }
-    // How Lex reads the rule when no keyword matched: a rule whose token changes the state (or may
-    // fail to be valid in it) is left to the lexer.
-    TFastStart& fast = entry.Fast[u];
-    uint8_t ruleHow = fsPlain;
-    if (ruleApplies) {
-      ruleHow = fsLexer;
-      if (KeepsStateAndStack(rule->Kind)) {
-        fast.Kind = rule->Kind;
-        if (rule->Start.HasHandler) {
-          const int number = rule->Start.HandlerId - 7;
-          if (rule->Start.HandlerKind == 0 && number == kDigitsHandler) {
-            ruleHow = fsDigits;
-          } else if (rule->Start.HandlerKind == 0 && number >= 0 && number < kHandlerCount &&
-                     (kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HDoubleQuotedEsc ||
-                      kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HSingleQuotedEsc)) {
-            ruleHow = fsQuoted;
-            fast.Sets = kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HDoubleQuotedEsc ? '"' : '\'';
-          }
+  }
+}
+
+const TFastStart& TSourceMemoParser::FastStartIn(const TPlainStopsEntry& entry, uint8_t u) const {
+  TFastStart& fast = entry.Fast[u];
+  if (fast.How != fsUnknown) return fast;
+  fast = TFastStart();
+  fast.How = fsLexer;
+  fast.Rule = fsLexer;
+  const char c = static_cast<char>(u);
+  const TSet256& states = entry.States;
+  const TTokenRules& rules = entry.Table >= 0 ? tables_.StateTables[static_cast<size_t>(entry.Table)]->Rules
+                                              : tables_.DefaultTable;
+  const TTokenRule* rule = rules[u].get();
+  const bool ruleApplies = rule && StatesMeet(rule->States, states);
+  const TKeywords& keywords = *tables_.Keywords;
+  const TKeywords* settingsKeywords = settings_->SettingsKeywords();
+  const bool schemeStart = keywords.MayStartIn(c, states, keywords.CaseSensitive());
+  const bool settingsStart = settingsKeywords && settingsKeywords->MayStartIn(c, states, caseSensitive_);
+  if (const TKeywordEnd* whole = entry.Wholes[u]) {
+    // Punctuation that leaves the stack and the continuation as they are: its step is the same
+    // every time in this state set.
+    const TTokenInfo* info = tables_.Infos[whole->Kind].get();
+    if (info && (info->StackOps != 0 || info->SpansLines)) return fast;
+    TStateStep step;
+    step.Valid = !info || StatesMeet(info->Valid, states);
+    if (info && step.Valid) {
+      step.ClearsTrigger = true;
+      if (!info->KeepsState) {
+        TSet256 after = states;
+        for (size_t i = 0; i < after.Bits.size(); ++i)
+          after.Bits[i] = static_cast<uint8_t>((after.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
+        if (!(after == states)) {
+          step.Changes = true;
+          step.States = after;
+          step.Table = SelectStateTable(after);
+        }
+      }
+    }
+    fast.How = fsStep;
+    fast.Sets = static_cast<uint8_t>(entry.Steps.size());
+    entry.Steps.push_back(step);
+    return fast;
+  }
+  // How Lex reads the rule when no keyword matched: a rule whose token changes the state (or may
+  // fail to be valid in it) is left to the lexer.
+  uint8_t ruleHow = fsPlain;
+  if (ruleApplies) {
+    ruleHow = fsLexer;
+    if (KeepsStateAndStack(rule->Kind)) {
+      fast.Kind = rule->Kind;
+      if (rule->Start.HasHandler) {
+        const int number = rule->Start.HandlerId - 7;
+        if (rule->Start.HandlerKind == 0 && number == kDigitsHandler) {
+          ruleHow = fsDigits;
+        } else if (rule->Start.HandlerKind == 0 && number >= 0 && number < kHandlerCount &&
+                   (kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HDoubleQuotedEsc ||
+                    kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HSingleQuotedEsc)) {
+          ruleHow = fsQuoted;
+          fast.Sets = kHandlers[static_cast<size_t>(number)] == &TSourceMemoParser::HDoubleQuotedEsc ? '"' : '\'';
+        }
+      } else {
+        // The rules of the characters of a group are alike: their sets are made once.
+        size_t index = 0;
+        while (index < entry.Sets.size() && !(entry.Sets[index].MatchGroup == rule->Match.Group &&
+                                              entry.Sets[index].EndGroup == rule->Terminator.Groups[0]))
+          ++index;
+        if (index < entry.Sets.size()) {
+          ruleHow = fsRule;
         } else if (TRunSets sets; RunSetsOf(tables_.Groups, rule->Match, rule->Terminator, sets)) {
-          // The rules of the characters of a group are alike: their sets are kept once.
-          size_t index = 0;
-          while (index < entry.Sets.size() && entry.Sets[index].Of != sets.Of) ++index;
-          if (index == entry.Sets.size()) entry.Sets.push_back(sets);
-          fast.Sets = static_cast<uint8_t>(index);
+          sets.MatchGroup = rule->Match.Group;
+          sets.EndGroup = rule->Terminator.Groups[0];
+          entry.Sets.push_back(sets);
           ruleHow = fsRule;
         }
+        fast.Sets = static_cast<uint8_t>(index);
       }
-    }
-    if (const TKeywordEnd* whole = entry.Wholes[u]) {
-      // Punctuation that leaves the stack and the continuation as they are: its step is the same
-      // every time in this state set.
-      const TTokenInfo* info = tables_.Infos[whole->Kind].get();
-      if (info && (info->StackOps != 0 || info->SpansLines)) continue;
-      TStateStep step;
-      step.Valid = !info || StatesMeet(info->Valid, state.States);
-      if (info && step.Valid) {
-        step.ClearsTrigger = true;
-        if (!info->KeepsState) {
-          TSet256 states = state.States;
-          for (size_t i = 0; i < states.Bits.size(); ++i)
-            states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
-          if (!(states == state.States)) {
-            step.Changes = true;
-            step.States = states;
-            step.Table = SelectStateTable(states);
-          }
-        }
-      }
-      fast.How = fsStep;
-      fast.Sets = static_cast<uint8_t>(entry.Steps.size());
-      entry.Steps.push_back(step);
-      continue;
-    }
-    if (schemeStart || settingsStart) {
-      fast.How = fsWalk;
-      fast.Rule = ruleHow;
-      fast.Scheme = schemeStart;
-      fast.Settings = settingsStart;
-    } else if (ruleApplies) {
-      fast.How = ruleHow;
     }
   }
+  if (schemeStart || settingsStart) {
+    fast.How = fsWalk;
+    fast.Rule = ruleHow;
+    fast.Scheme = schemeStart;
+    fast.Settings = settingsStart;
+  } else if (ruleApplies) {
+    fast.How = ruleHow;
+  }
+  return fast;
 }
 
 bool TSourceMemoParser::KeepsStateAndStack(uint8_t kind) const {
@@ -642,7 +669,10 @@ const TRunSets* TPlainStops::EndRuleOf(const TSourceMemoParser& parser, uint8_t 
 bool TSourceMemoParser::LexFast(const TPlainStopsEntry& entry, TPlainStops& run, const char* text, int32_t offset,
                                 int32_t limit, int32_t base, TLexState& state, uint8_t& kind, int32_t& length,
                                 uint8_t& keywordCase) const {
-  const TFastStart& fast = entry.Fast[static_cast<uint8_t>(text[offset])];
+  const TFastStart* worked = &entry.Fast[static_cast<uint8_t>(text[offset])];
+  if (worked->How == fsUnknown) [[unlikely]]
+    worked = &FastStartIn(entry, static_cast<uint8_t>(text[offset]));
+  const TFastStart& fast = *worked;
   uint8_t how = fast.How;
   keywordCase = 0;
   // The first character alone as plain text: what the lexer answers for a token that fails.

@@ -130,6 +130,7 @@ struct TStackKeep {
 
 class TSourceMemoParser;
 struct TPlainStopsEntry;
+struct TFastStart;
 class TPlainStops;
 
 // What a parser tells the editors that use it. Registering is separate from lexing: lexing
@@ -210,8 +211,10 @@ public:
   // start a token rule or a keyword of either table valid in its states. Any other character is
   // plain text of its own there, and leaves the state as it is. And by character, the keyword the
   // lexer takes for it whatever follows (punctuation such as "{" or ";"), or none.
-  // And by character, how a token that starts with it is read straight from a line's text (TFastStart).
   void PlainStopsIn(const TLexState& state, TPlainStopsEntry& entry) const;
+  // How a token that starts with the character is read straight from a line's text in the entry's
+  // state (TFastStart), worked out the first time it is asked for.
+  const TFastStart& FastStartIn(const TPlainStopsEntry& entry, uint8_t c) const;
   // The token at text[offset] in the state of the entry, read straight from the node's text (its
   // first limit characters) when the entry knows how, the token ends before the node's end and leaves
   // the state set and the stack as they are: its kind (0 for a character of plain text), length and
@@ -361,7 +364,8 @@ void LexDocument(const TCustomSourceMemoParser& parser, const TTextStore& store,
 // How a token that starts with a character is read in a state, when it can be read straight from
 // the line's text, without the lexer's walk over the stream.
 enum : uint8_t {
-  fsLexer = 0,  // the lexer reads it
+  fsUnknown = 0,  // not worked out yet (FastStartIn)
+  fsLexer,      // the lexer reads it
   fsText,       // plain text of its own: no token rule and no keyword starts with it (not a stop)
   fsPlain,      // no keyword matched and no rule applies: the character is plain text
   fsRule,       // the rule of the character: it, then the characters of its run set, up to one of its end set
@@ -370,12 +374,14 @@ enum : uint8_t {
   fsWalk,       // the keyword walks (the scheme's, then the settings'), then Rule as above when none matched
   fsStep,       // punctuation that leaves the stack as it is: its step of the state, by index (Sets)
 };
+// All zero (TFastStart()): not worked out yet. (No member initializers: a run's table of entries is
+// made on the stack for every re-scan, and filled only as state sets are met.)
 struct TFastStart {
-  uint8_t How = fsLexer;
-  uint8_t Rule = fsLexer;  // with fsWalk: how the character's rule is read when no keyword matched
-  uint8_t Kind = 0;        // the rule's kind
-  uint8_t Sets = 0;        // the rule's run and end sets, by index
-  bool Scheme = false, Settings = false;  // which walks may match
+  uint8_t How;
+  uint8_t Rule;      // with fsWalk: how the character's rule is read when no keyword matched
+  uint8_t Kind;      // the rule's kind
+  uint8_t Sets;      // the rule's run and end sets, by index
+  bool Scheme, Settings;  // which walks may match
 };
 // A token run on over groups of characters up to a terminator of one group, looked at only: it takes
 // the characters of the run (in the match group, outside the terminator's) and ends before a
@@ -390,6 +396,7 @@ struct TRunSets {
   bool Taken = false;
   uint8_t Count = 1;
   std::array<TSet256, 3> Rest{};
+  int MatchGroup = -1, EndGroup = -1;  // a rule's groups, which the sets are made of
 };
 
 // What a token of punctuation that leaves the stack as it is does to the state: whether it is valid
@@ -403,15 +410,16 @@ struct TStateStep {
   mutable uint32_t NextSerial = 0;
 };
 
-// The plain-run stops of a state set, and how the tokens that start there are read (see PlainStopsIn).
+// The plain-run stops of a state set, and how the tokens that start there are read (see PlainStopsIn;
+// the ways of reading them are worked out as the characters are met, FastStartIn).
 struct TPlainStopsEntry {
   TSet256 States, Stops;
   int16_t Table = -2;
   uint32_t Serial = 0;  // changes whenever the entry is given to another set
   std::array<const TKeywordEnd*, 256> Wholes;
-  std::array<TFastStart, 256> Fast;
-  std::vector<TRunSets> Sets;
-  std::vector<TStateStep> Steps;
+  mutable std::array<TFastStart, 256> Fast;
+  mutable std::vector<TRunSets> Sets;
+  mutable std::vector<TStateStep> Steps;
 };
 
 // The plain-run stops of the state sets met in a run of lexing (the tables staying as they are
@@ -598,7 +606,10 @@ void LexLineIn(const TCustomSourceMemoParser& parser, const TTextStore& store, c
         while (o < length) {
           const auto u = static_cast<uint8_t>(text[o]);
           const int32_t position = nodeStart + o;
-          const TFastStart& fast = inState->Fast[u];
+          const TFastStart* ways = &inState->Fast[u];
+          if (ways->How == fsUnknown) [[unlikely]]
+            ways = &known->FastStartIn(*inState, u);
+          const TFastStart& fast = *ways;
           if (fast.How == fsText) {
             // A run of plain text (spaces, commas, line ends: no token rule and no keyword starts
             // with them): it changes no state, and is a token a character as ever.
