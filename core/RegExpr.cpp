@@ -1149,6 +1149,7 @@ void FindSettledRepeats(TREProgram& program) {
     if (!(flags & 3)) continue;
     TREProgram::TSettledRepeat repeat{};
     repeat.Follow = flags >> 2;
+    repeat.Least = code[node] == PLUS ? 1 : 0;
     const TREFollowSet* follow = repeat.Follow ? &program.Follows[static_cast<size_t>(repeat.Follow - 1)] : nullptr;
     const int next = NextOf(code, node);
     const bool literalNext = code[next] == EXACTLY && U16(code + next + kHeader) > 0;

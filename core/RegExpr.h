@@ -161,6 +161,7 @@ struct TREProgram {
     uint8_t Takes[2][256];
     uint8_t Rest[2][256];
     int Follow;  // one more than the index in Follows of the follow set of the node after, 0: none
+    int Least;   // the shortest run: 1 for a PLUS, 0 for a STAR
   };
   std::vector<TSettledRepeat> SettledRepeats;
   const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
@@ -352,7 +353,10 @@ public:
       : code_(program.Code.data()), program_(program), c_(cursor), s_(state), greedy_(greedy),
         caseSensitive_(caseSensitive), limits_(limits),
         zeroWidthAnchors_(program.Dialect && program.Dialect->ZeroWidthAnchors),
-        mergeFullSections_(program.Dialect && program.Dialect->MergeFullSections) {}
+        mergeFullSections_(program.Dialect && program.Dialect->MergeFullSections),
+        settled_(program.Settled.data()), settledRepeats_(program.SettledRepeats.data()),
+        settledBit_(greedy && !program.Settled.empty() ? (caseSensitive ? 1u : 2u) : 0u),
+        caseIndex_(caseSensitive ? 0 : 1) {}
 
   // The search loop from the cursor's position. On success Sections[0] is the start of the match
   // and Sections[SectionCount] its end, and the cursor stands at the end.
@@ -709,20 +713,20 @@ private:
         }
         case re::STAR:
         case re::PLUS:
-          if (greedy_ && !program_.Settled.empty()) {
-            const unsigned settled = program_.Settled[static_cast<size_t>(scan)];
-            if (settled & (caseSensitive_ ? 1u : 2u)) {
+          if (settledBit_ != 0) {
+            const unsigned settled = settled_[scan];
+            if (settled & settledBit_) {
               // What MatchRepeat would do, without a nested call: every shorter run fails at once.
               if (!Append()) return false;
-              const TREProgram::TSettledRepeat& repeat = program_.SettledRepeats[(settled >> 2) - 1];
+              const TREProgram::TSettledRepeat& repeat = settledRepeats_[(settled >> 2) - 1];
               if constexpr (kZeroEnds && requires(Cursor& c) { c.RunWhile([](unsigned char) { return true; }, 1LL); }) {
                 // The run and the look at what follows it by table: the zero (the end of the text)
                 // is in Takes of none and in Rest only where the rest asks for nothing.
-                const uint8_t* takes = repeat.Takes[caseSensitive_ ? 0 : 1];
+                const uint8_t* takes = repeat.Takes[caseIndex_];
                 const long long n = c_.RunWhile([takes](unsigned char ch) { return takes[ch] != 0; },
                                                 std::numeric_limits<long long>::max());
                 steps_ += n;
-                if (n < (op == re::PLUS ? 1 : 0) || !repeat.Rest[caseSensitive_ ? 0 : 1][c_.Current()]) return false;
+                if (n < repeat.Least || !repeat.Rest[caseIndex_][c_.Current()]) return false;
                 break;
               }
               if (Run(scan + re::kHeader, std::numeric_limits<long long>::max()) < (op == re::PLUS ? 1 : 0)) return false;
@@ -897,6 +901,11 @@ private:
   bool greedy_, caseSensitive_;
   TRELimits limits_;
   bool zeroWidthAnchors_, mergeFullSections_;
+  // The program's settled repeats (Settled), and the bit of them that counts here: 0 when none does.
+  const uint16_t* settled_;
+  const TREProgram::TSettledRepeat* settledRepeats_;
+  unsigned settledBit_;
+  int caseIndex_;  // of the tables that have one for each comparison: 0 letters in case, 1 without
   bool anchorEnd_ = false;
   bool aborted_ = false;
   // Places (plus one) where the program's only loop could not go on to a match, by place modulo
