@@ -354,7 +354,7 @@ public:
         caseSensitive_(caseSensitive), limits_(limits),
         zeroWidthAnchors_(program.Dialect && program.Dialect->ZeroWidthAnchors),
         mergeFullSections_(program.Dialect && program.Dialect->MergeFullSections),
-        settled_(program.Settled.data()), settledRepeats_(program.SettledRepeats.data()),
+        settled_(program.Settled.data()),
         settledBit_(greedy && !program.Settled.empty() ? (caseSensitive ? 1u : 2u) : 0u),
         caseIndex_(caseSensitive ? 0 : 1) {}
 
@@ -718,7 +718,7 @@ private:
             if (settled & settledBit_) {
               // What MatchRepeat would do, without a nested call: every shorter run fails at once.
               if (!Append()) return false;
-              const TREProgram::TSettledRepeat& repeat = settledRepeats_[(settled >> 2) - 1];
+              const TREProgram::TSettledRepeat& repeat = program_.SettledRepeats[(settled >> 2) - 1];
               if constexpr (kZeroEnds && requires(Cursor& c) { c.RunWhile([](unsigned char) { return true; }, 1LL); }) {
                 // The run and the look at what follows it by table: the zero (the end of the text)
                 // is in Takes of none and in Rest only where the rest asks for nothing.
@@ -903,7 +903,6 @@ private:
   bool zeroWidthAnchors_, mergeFullSections_;
   // The program's settled repeats (Settled), and the bit of them that counts here: 0 when none does.
   const uint16_t* settled_;
-  const TREProgram::TSettledRepeat* settledRepeats_;
   unsigned settledBit_;
   int caseIndex_;  // of the tables that have one for each comparison: 0 letters in case, 1 without
   bool anchorEnd_ = false;
