@@ -844,6 +844,7 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
     program.RunLiteralNode = program.RunLiteralLength = 0;
     program.Settled.clear();
+    program.SettledRepeats.clear();
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
     program.HasFirstSet = false;
@@ -856,6 +857,7 @@ void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgra
     program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
     program.RunLiteralNode = program.RunLiteralLength = 0;
     program.Settled.clear();
+    program.SettledRepeats.clear();
     errorPosition = c.Position();
     throw;
   }
@@ -1095,6 +1097,7 @@ bool TakesChar(const uint8_t* code, int node, unsigned char c, bool caseSensitiv
 void FindSettledRepeats(TREProgram& program) {
   using namespace re;
   program.Settled.clear();
+  program.SettledRepeats.clear();
   const uint8_t* code = program.Code.data();
   std::vector<int> repeats;
   if (!WalkNodes(program, 0, [&](int node) {
@@ -1139,6 +1142,30 @@ void FindSettledRepeats(TREProgram& program) {
     program.Settled[static_cast<size_t>(node)] =
         static_cast<uint16_t>(kept | flags | (kept >> 2 ? 0 : (follow ? follow - program.Follows.data() + 1 : 0) << 2));
   }
+  // The tables each settled repeat reads in place of its node and its follow set; the bits above
+  // the two flags then lead to them.
+  for (const int node : repeats) {
+    uint16_t& flags = program.Settled[static_cast<size_t>(node)];
+    if (!(flags & 3)) continue;
+    TREProgram::TSettledRepeat repeat{};
+    repeat.Follow = flags >> 2;
+    repeat.Least = code[node] == PLUS ? 1 : 0;
+    const TREFollowSet* follow = repeat.Follow ? &program.Follows[static_cast<size_t>(repeat.Follow - 1)] : nullptr;
+    const int next = NextOf(code, node);
+    const bool literalNext = code[next] == EXACTLY && U16(code + next + kHeader) > 0;
+    for (const bool exact : {true, false}) {
+      const int i = exact ? 0 : 1;
+      for (int c = 1; c < 256; ++c) {
+        const auto ch = static_cast<unsigned char>(c);
+        repeat.Takes[i][c] = TakesChar(code, node + kHeader, ch, exact);
+        const bool literalFits = !literalNext || (exact ? ch == code[next + kHeader + 2] : Fold(ch) == Fold(code[next + kHeader + 2]));
+        repeat.Rest[i][c] = literalFits && (!follow || (exact ? follow->Chars : follow->Folded)[c]);
+      }
+      repeat.Rest[i][0] = !literalNext && !follow;
+    }
+    program.SettledRepeats.push_back(repeat);
+    flags = static_cast<uint16_t>((flags & 3) | program.SettledRepeats.size() << 2);
+  }
 }
 
 }  // namespace
@@ -1157,6 +1184,7 @@ void TREComputePairs(TREProgram& program) {
     FindSettledRepeats(program);
   } else {
     program.Settled.clear();
+    program.SettledRepeats.clear();
   }
   program.PairsKnown = true;
   program.Pairs.clear();

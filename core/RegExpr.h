@@ -151,8 +151,19 @@ struct TREProgram {
   // is then the only one worth trying: a shorter one stops on a character that cannot go on.
   // So is one right before a settled STAR that takes all its characters too: a shorter run leaves
   // that one to end where it would have ended anyway. Above those two bits: one more than the
-  // index in Follows of the follow set of the node after the repeat, 0 when it has none.
+  // index in SettledRepeats of the repeat's tables.
   std::vector<uint16_t> Settled;
+  // What a settled repeat reads, as tables ([0] letters in case, [1] without): Takes, the
+  // characters its node takes (never the zero); Rest, the characters that the rest of the program
+  // may begin with, the checks before the rest is tried (the zero only when nothing is asked of the
+  // rest, so the end of the text may follow).
+  struct TSettledRepeat {
+    uint8_t Takes[2][256];
+    uint8_t Rest[2][256];
+    int Follow;  // one more than the index in Follows of the follow set of the node after, 0: none
+    int Least;   // the shortest run: 1 for a PLUS, 0 for a STAR
+  };
+  std::vector<TSettledRepeat> SettledRepeats;
   const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
   // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
   // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
@@ -342,7 +353,10 @@ public:
       : code_(program.Code.data()), program_(program), c_(cursor), s_(state), greedy_(greedy),
         caseSensitive_(caseSensitive), limits_(limits),
         zeroWidthAnchors_(program.Dialect && program.Dialect->ZeroWidthAnchors),
-        mergeFullSections_(program.Dialect && program.Dialect->MergeFullSections) {}
+        mergeFullSections_(program.Dialect && program.Dialect->MergeFullSections),
+        settled_(program.Settled.data()),
+        settledBit_(greedy && !program.Settled.empty() ? (caseSensitive ? 1u : 2u) : 0u),
+        caseIndex_(caseSensitive ? 0 : 1) {}
 
   // The search loop from the cursor's position. On success Sections[0] is the start of the match
   // and Sections[SectionCount] its end, and the cursor stands at the end.
@@ -518,7 +532,7 @@ private:
     if constexpr (requires(Cursor& c) { c.RunWhile([](unsigned char) { return true; }, 1LL); }) {
       // The node's kind is told once for the run, not once a character. A zero ends every run over
       // a string; where the cursor has a zero inside its text, the run takes it as One would.
-      constexpr bool zeroEnds = !requires { Cursor::kZeroIsCharacter; };
+      constexpr bool zeroEnds = kZeroEnds;
       const uint8_t* op = code_ + node + re::kHeader;
       long long n = 0;
       switch (code_[node]) {
@@ -699,13 +713,24 @@ private:
         }
         case re::STAR:
         case re::PLUS:
-          if (greedy_ && !program_.Settled.empty()) {
-            const unsigned settled = program_.Settled[static_cast<size_t>(scan)];
-            if (settled & (caseSensitive_ ? 1u : 2u)) {
+          if (settledBit_ != 0) {
+            const unsigned settled = settled_[scan];
+            if (settled & settledBit_) {
               // What MatchRepeat would do, without a nested call: every shorter run fails at once.
               if (!Append()) return false;
+              const TREProgram::TSettledRepeat& repeat = program_.SettledRepeats[(settled >> 2) - 1];
+              if constexpr (kZeroEnds && requires(Cursor& c) { c.RunWhile([](unsigned char) { return true; }, 1LL); }) {
+                // The run and the look at what follows it by table: the zero (the end of the text)
+                // is in Takes of none and in Rest only where the rest asks for nothing.
+                const uint8_t* takes = repeat.Takes[caseIndex_];
+                const long long n = c_.RunWhile([takes](unsigned char ch) { return takes[ch] != 0; },
+                                                std::numeric_limits<long long>::max());
+                steps_ += n;
+                if (n < repeat.Least || !repeat.Rest[caseIndex_][c_.Current()]) return false;
+                break;
+              }
               if (Run(scan + re::kHeader, std::numeric_limits<long long>::max()) < (op == re::PLUS ? 1 : 0)) return false;
-              if (!RestMayFollow(next, settled >> 2 ? &program_.Follows[(settled >> 2) - 1] : nullptr)) return false;
+              if (!RestMayFollow(next, repeat.Follow ? &program_.Follows[repeat.Follow - 1] : nullptr)) return false;
               break;
             }
           }
@@ -866,6 +891,9 @@ private:
     }
   }
 
+  // A zero ends the cursor's text (else it is a character like any other).
+  static constexpr bool kZeroEnds = !requires { Cursor::kZeroIsCharacter; };
+
   const uint8_t* code_;
   const TREProgram& program_;
   Cursor& c_;
@@ -873,6 +901,10 @@ private:
   bool greedy_, caseSensitive_;
   TRELimits limits_;
   bool zeroWidthAnchors_, mergeFullSections_;
+  // The program's settled repeats (Settled), and the bit of them that counts here: 0 when none does.
+  const uint16_t* settled_;
+  unsigned settledBit_;
+  int caseIndex_;  // of the tables that have one for each comparison: 0 letters in case, 1 without
   bool anchorEnd_ = false;
   bool aborted_ = false;
   // Places (plus one) where the program's only loop could not go on to a match, by place modulo

@@ -762,8 +762,15 @@ TEST(RegexSearch, RunBeforeLiteralAndSettledRepeatsChangeNoMatchNorSection) {
       "(ab*)+b",
       "\\{[^}]*\\}",
       "[ ]*[^ ]*px",
+      "x*Ab",                              // a settled run of a letter, then a literal that differs only in case
+      "P+p*;",                             // settled only with case
+      "[a-z]+[0-9]*",
+      "[^;]+;?",
+      "[a-z]*;*\\}",
+      "w:[0-9]+px",                        // a settled run that must take one character at least
   };
-  for (const std::string& searched : {text, longText, text + "99" + std::string(1, '\0') + "px"}) {
+  for (const std::string& searched :
+       {text, longText, text + "99" + std::string(1, '\0') + "px", text + "xxAB pPPp w:px w:2px ab12 zz;;"}) {
     for (const bool caseSensitive : {true, false}) {
       for (const bool greedy : {true, false}) {
         for (const char* pattern : patterns) {
@@ -801,6 +808,8 @@ TEST(RegexSearch, RunBeforeLiteralAndSettledRepeatsChangeNoMatchNorSection) {
       {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", false, false, 6},
       {"a*a", false, false, 0},
       {"x+x*y", false, false, 2},
+      {"x*Ab", true, true, 1},
+      {"P+p*;", false, false, 2},
   };
   for (const auto& c : cases) {
     TREProgram program;
