@@ -497,12 +497,6 @@ struct TNodeSource {
   [[gnu::always_inline]] void SetPosition(long long p) { At = static_cast<int32_t>(p); }
 };
 
-// The run from text[at]: how many characters of the run follow; -1 when it reaches the limit.
-[[gnu::always_inline]] inline int32_t RunWithin(const TRunSets& sets, const char* text, int32_t at, int32_t limit) {
-  const int32_t p = SkipRun(sets, text, at, limit);
-  return p < limit ? p - at : -1;
-}
-
 // A string as the quoted-string handlers read it, from its opening quote at text[at]: up to its
 // closing quote (taken) or the line end (not taken), a backslash taking the character after it;
 // kUnknown when the text beyond the limit would decide.
@@ -534,7 +528,6 @@ const TRunSets& DigitRun() {
 }  // namespace
 
 void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& entry) const {
-  entry.Stops.Clear();
   entry.Sets.clear();
   entry.Steps.clear();
   const TTokenRules* rules = RulesOf(state);
@@ -549,10 +542,8 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& e
     // How the others are read is worked out when first met (FastStartIn): a re-scan after a key
     // meets a few of them only.
     entry.Fast[u] = TFastStart();
-    if ((rule && StatesMeet(rule->States, state.States)) || schemeStart ||
-        (settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_)))
-      entry.Stops.Include(u);
-    else
+    if (!(rule && StatesMeet(rule->States, state.States)) && !schemeStart &&
+        !(settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_)))
       entry.Fast[u].How = fsText;
     if (schemeStart) {
       const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
@@ -728,8 +719,9 @@ bool TSourceMemoParser::LexFast(const TPlainStopsEntry& entry, TPlainStops& run,
     case fsPlain:
       return plain();
     case fsDigits: {
-      const int32_t taken = RunWithin(DigitRun(), text, offset, limit);
-      if (taken < 0) return false;
+      // (Any other character ends the digits: the run never fails.)
+      const int32_t taken = ExtendWithin(DigitRun(), text, offset, limit);
+      if (taken == kUnknown) return false;
       if (taken == 0) return plain();
       length = taken;
       return applied();

@@ -209,7 +209,7 @@ public:
   }
   // The characters that end a run of plain text in the state (whose table is chosen): those that
   // start a token rule or a keyword of either table valid in its states. Any other character is
-  // plain text of its own there, and leaves the state as it is. And by character, the keyword the
+  // plain text of its own there (fsText), and leaves the state as it is. And by character, the keyword the
   // lexer takes for it whatever follows (punctuation such as "{" or ";"), or none.
   void PlainStopsIn(const TLexState& state, TPlainStopsEntry& entry) const;
   // How a token that starts with the character is read straight from a line's text in the entry's
@@ -413,7 +413,7 @@ struct TStateStep {
 // The plain-run stops of a state set, and how the tokens that start there are read (see PlainStopsIn;
 // the ways of reading them are worked out as the characters are met, FastStartIn).
 struct TPlainStopsEntry {
-  TSet256 States, Stops;
+  TSet256 States;
   int16_t Table = -2;
   uint32_t Serial = 0;  // changes whenever the entry is given to another set
   std::array<const TKeywordEnd*, 256> Wholes;
@@ -575,7 +575,7 @@ void LexLineIn(const TCustomSourceMemoParser& parser, const TTextStore& store, c
       if (plainStopsOfRun && !inState) inState = &plainStopsOfRun->For(*known, state);
       const auto isPlain = [&](char c) {
         const auto u = static_cast<uint8_t>(c);
-        if (inState) return !inState->Stops.Has(u);
+        if (inState) return inState->Fast[u].How == fsText;
         keywordStarts();
         return !(*rules)[u] && !plainStops.Has(u);
       };
