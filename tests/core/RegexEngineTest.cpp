@@ -567,13 +567,16 @@ struct TSectionsFound {
   bool operator==(const TSectionsFound&) const = default;
 };
 
-std::vector<TSectionsFound> AllSections(const TREProgram& program, const std::string& text, bool caseSensitive, bool greedy) {
+// Every match from each place on, with its sections, over the cursor a factory makes for the text.
+template <class Cursor, class MakeCursor>
+std::vector<TSectionsFound> SectionsOverCursor(const TREProgram& program, const std::string& text, bool caseSensitive,
+                                               bool greedy, MakeCursor makeCursor) {
   std::vector<TSectionsFound> out;
   TREMatchState<int> state;
   for (int at = 0; at <= static_cast<int>(text.size());) {
-    TOneByOneCursor cursor(text.c_str());
+    Cursor cursor = makeCursor();
     cursor.SetPosition(at);
-    TREMatcher<TOneByOneCursor> m(program, cursor, state, greedy, caseSensitive);
+    TREMatcher<Cursor> m(program, cursor, state, greedy, caseSensitive);
     if (!m.Search(true)) break;
     TSectionsFound f{state.SectionCount, {}};
     for (int i = 0; i <= state.SectionCount; ++i) f.sections.push_back(state.Sections[i]);
@@ -582,6 +585,11 @@ std::vector<TSectionsFound> AllSections(const TREProgram& program, const std::st
     at = b > a ? b : b + 1;
   }
   return out;
+}
+
+std::vector<TSectionsFound> AllSections(const TREProgram& program, const std::string& text, bool caseSensitive, bool greedy) {
+  return SectionsOverCursor<TOneByOneCursor>(program, text, caseSensitive, greedy,
+                                             [&] { return TOneByOneCursor(text.c_str()); });
 }
 
 }  // namespace
@@ -710,21 +718,11 @@ namespace {
 // As AllSections, over a string cursor that knows the text's end: the scans of a search run.
 std::vector<TSectionsFound> AllSectionsScanned(const TREProgram& program, const std::string& text, bool caseSensitive,
                                                bool greedy) {
-  std::vector<TSectionsFound> out;
-  TREMatchState<int> state;
-  for (int at = 0; at <= static_cast<int>(text.size());) {
+  return SectionsOverCursor<TREStringCursor>(program, text, caseSensitive, greedy, [&] {
     TREStringCursor cursor(text.c_str());
     cursor.End = cursor.Start + text.size();
-    cursor.SetPosition(at);
-    TREMatcher<TREStringCursor> m(program, cursor, state, greedy, caseSensitive);
-    if (!m.Search(true)) break;
-    TSectionsFound f{state.SectionCount, {}};
-    for (int i = 0; i <= state.SectionCount; ++i) f.sections.push_back(state.Sections[i]);
-    out.push_back(f);
-    const int a = state.Sections[0], b = state.Sections[state.SectionCount];
-    at = b > a ? b : b + 1;
-  }
-  return out;
+    return cursor;
+  });
 }
 
 }  // namespace
