@@ -256,6 +256,17 @@ std::vector<TMatch> EditorAllMatches(ed::TREParser& re, const TTextStore& store)
   return out;
 }
 
+// One pattern twice: searched with the start scans, and trying every place in turn.
+struct TScannedAndOneByOne {
+  ed::TREParser scanned, oneByOne;
+  TScannedAndOneByOne(const char* pattern, bool caseSensitive) {
+    scanned.CaseSensitive = oneByOne.CaseSensitive = caseSensitive;
+    oneByOne.StartScans = false;
+    scanned.SetPattern(pattern);
+    oneByOne.SetPattern(pattern);
+  }
+};
+
 }  // namespace
 
 // A forward search goes straight to the places where a match can begin (the pairs of characters, or
@@ -295,11 +306,8 @@ TEST(EditorRegExpr, StartScansFindWhatTryingEveryPlaceFinds) {
   for (const bool caseSensitive : {true, false}) {
     for (const char* pattern : patterns) {
       SCOPED_TRACE(std::string(pattern) + (caseSensitive ? "" : " (any case)"));
-      ed::TREParser scanned, oneByOne;
-      scanned.CaseSensitive = oneByOne.CaseSensitive = caseSensitive;
-      oneByOne.StartScans = false;
-      scanned.SetPattern(pattern);
-      oneByOne.SetPattern(pattern);
+      TScannedAndOneByOne both(pattern, caseSensitive);
+      ed::TREParser &scanned = both.scanned, &oneByOne = both.oneByOne;
       const std::vector<TMatch> expected = EditorAllMatches(oneByOne, store);
       EXPECT_FALSE(expected.empty());
       EXPECT_EQ(EditorAllMatches(scanned, store), expected);
@@ -331,11 +339,8 @@ TEST(EditorRegExpr, StartScansFollowEditsOfALoadedText) {
     for (const bool caseSensitive : {true, false}) {
       for (const char* pattern : patterns) {
         SCOPED_TRACE(std::string(pattern) + (caseSensitive ? "" : " (any case)"));
-        ed::TREParser scanned, oneByOne;
-        scanned.CaseSensitive = oneByOne.CaseSensitive = caseSensitive;
-        oneByOne.StartScans = false;
-        scanned.SetPattern(pattern);
-        oneByOne.SetPattern(pattern);
+        TScannedAndOneByOne both(pattern, caseSensitive);
+        ed::TREParser &scanned = both.scanned, &oneByOne = both.oneByOne;
         const std::vector<TMatch> found = EditorAllMatches(scanned, store);
         EXPECT_EQ(found, EditorAllMatches(oneByOne, store));
         if (std::string(pattern) == "important") {
