@@ -19,11 +19,11 @@
 
 namespace {
 
+#ifndef MV_NATIVE
 double Ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-#ifndef MV_NATIVE
 std::string WinPath(std::string path) {
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
   for (char& c : path)

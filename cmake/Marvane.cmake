@@ -17,6 +17,13 @@ set(MV_WIN32_LIBS user32 gdi32 comctl32 comdlg32 advapi32 shell32 ole32 oleaut32
 function(mv_common_options target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${MV_GENERATED})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # The compiler warns of a class with a base from an anonymous namespace when it is defined in a
+  # header, where each source would see a type of its own. A unity build includes the sources into one
+  # unit, so every test fixture of a source looks like one in a header; the source still is the only
+  # one to see it.
+  if(MV_UNITY)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   if(MV_NATIVE)
     if(MV_SANITIZE)
       target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -g)

@@ -7,6 +7,39 @@
 
 using namespace re;
 
+// Out of line: kept from being inlined into the scans, so that only it is compiled for SSE2 in a
+// 32-bit build.
+namespace re {
+#if defined(__i386__) || defined(__x86_64__)
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+[[gnu::noinline]] const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit,
+                                                       const uint8_t* lit, int len, bool caseSensitive,
+                                                       bool zeroStops) {
+  const auto orOf = [caseSensitive](unsigned char c) -> char {
+    return !caseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0;
+  };
+  const __m128i orFirst = _mm_set1_epi8(orOf(lit[0])), orLast = _mm_set1_epi8(orOf(lit[len - 1]));
+  const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0] | orOf(lit[0])));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(lit[len - 1] | orOf(lit[len - 1])));
+  const __m128i zero = _mm_setzero_si128(), zeroMask = zeroStops ? _mm_set1_epi8(-1) : zero;
+  for (; p < limit; p += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, orFirst), first),
+                                       _mm_cmpeq_epi8(_mm_or_si128(b, orLast), last));
+    const __m128i zeros = _mm_and_si128(_mm_cmpeq_epi8(a, zero), zeroMask);
+    for (unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, zeros))); hit != 0; hit &= hit - 1) {
+      const unsigned char* q = p + std::countr_zero(hit);
+      if ((zeroStops && *q == 0) || LiteralAt(q, lit, len, caseSensitive)) return q;
+    }
+  }
+  return p;
+}
+#endif
+}  // namespace re
+
 std::string TREStyleSheetMessage(TREErrorKind kind) {
   switch (kind) {
     case TREErrorKind::RegexpExpected: return "Regular expression expected";

@@ -16,27 +16,26 @@
 #include "editor/SMStreams.h"
 
 // Option flags of the settings (the memo maps the mask to its option set).
-enum : uint32_t {
-  smoKeywordCase = 0x2,          // keyword case conversion while highlighting
-  smoSyntaxColouring = 0x10,
-  smoPrintWrap = 0x20,           // long lines wrap when printed
-  smoWordWrap = 0x400,
-  smoAutoIndent = 0x800,
-  smoSmartTab = 0x1000,
-  smoNoWrapChars = 0x2000,       // lines starting with a no-wrap character are not wrapped
-  smoDoubleClickWord = 0x4000,
-  smoRightMargin = 0x8000,
-  smoShowGutter = 0x10000,
-  smoWrapColumnLine = 0x20000,
-  smoRememberFileName = 0x40000,
-  smoAcceptFiles = 0x80000,
-  smoKeepColumn = 0x400000,
-  smoTabCharacters = 0x800000,
-  smoTabFill = 0x1000000,
-  smoDragSelection = 0x2000000,
-  smoSpecialChars = 0x4000000,
-  smoVirtualSpace = 0x8000000,
-};
+// Plain numbers, not enumerators: a mask is built from them and from 0 alike (flag ? smoWordWrap : 0).
+inline constexpr uint32_t smoKeywordCase = 0x2;          // keyword case conversion while highlighting
+inline constexpr uint32_t smoSyntaxColouring = 0x10;
+inline constexpr uint32_t smoPrintWrap = 0x20;           // long lines wrap when printed
+inline constexpr uint32_t smoWordWrap = 0x400;
+inline constexpr uint32_t smoAutoIndent = 0x800;
+inline constexpr uint32_t smoSmartTab = 0x1000;
+inline constexpr uint32_t smoNoWrapChars = 0x2000;       // lines starting with a no-wrap character are not wrapped
+inline constexpr uint32_t smoDoubleClickWord = 0x4000;
+inline constexpr uint32_t smoRightMargin = 0x8000;
+inline constexpr uint32_t smoShowGutter = 0x10000;
+inline constexpr uint32_t smoWrapColumnLine = 0x20000;
+inline constexpr uint32_t smoRememberFileName = 0x40000;
+inline constexpr uint32_t smoAcceptFiles = 0x80000;
+inline constexpr uint32_t smoKeepColumn = 0x400000;
+inline constexpr uint32_t smoTabCharacters = 0x800000;
+inline constexpr uint32_t smoTabFill = 0x1000000;
+inline constexpr uint32_t smoDragSelection = 0x2000000;
+inline constexpr uint32_t smoSpecialChars = 0x4000000;
+inline constexpr uint32_t smoVirtualSpace = 0x8000000;
 
 // Font styles of a style record (the same bits as the canvas fonts' styles).
 enum TSMFontStyle : uint8_t { sfsBold = 1, sfsItalic = 2, sfsUnderline = 4, sfsStrikeOut = 8 };

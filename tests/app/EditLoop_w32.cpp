@@ -279,10 +279,7 @@ TEST_F(EditLoopTest, ACommentTypedIntoALineClickedIntoIsTypedAsItIs) {
   ClientToScreen(StyleMemo->Handle(), &onTheLine);
   gui::SendInputClick(TPoint{onTheLine.x, onTheLine.y});
   ASSERT_EQ(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()), 8);
-  for (char c : std::string("color:/*")) {
-    const SHORT scan = VkKeyScanA(c);
-    gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
-  }
+  gui::SendInputText("color:/*");
   ASSERT_TRUE(WaitForPause());
   EXPECT_EQ(StyleMemo->GetText(), "h1 {\r\n  color:/*\r\n}\r\n");
   // The line shows its comment as a fresh paint of the text does (the "/" before the "*" too).

@@ -118,15 +118,16 @@ TEST(HelpPages, EveryTopicTheProgramCanOpenHasItsPage) {
     ASSERT_TRUE(std::filesystem::exists(HelpPath(file))) << page;
     const std::string html = ReadWholeFile(HelpPath(file));
     EXPECT_EQ(TitleOf(html), t.Title) << page;
-    if (hash != std::string::npos)
+    if (hash != std::string::npos) {
       EXPECT_NE(html.find("name=\"" + page.substr(hash + 1) + "\""), std::string::npos) << page;
+    }
     std::string local;  // as the contents write it
     for (char c : file) local += c == '&' ? std::string("&amp;") : std::string(1, c);
-    if (t.InContents) EXPECT_NE(contents.find("value=\"" + local + "\""), std::string::npos) << page;
+    if (t.InContents) { EXPECT_NE(contents.find("value=\"" + local + "\""), std::string::npos) << page; }
   }
   // A topic added to the program without a page here is caught.
   for (int id = -1; id <= 1000; ++id)
-    if (!HelpTopicPage(id).empty()) EXPECT_TRUE(listed.count(id)) << id << " " << HelpTopicPage(id);
+    if (!HelpTopicPage(id).empty()) { EXPECT_TRUE(listed.count(id)) << id << " " << HelpTopicPage(id); }
 }
 
 // The links of a page's own tags, as the pages they lead to (relative to the help folder, "#" parts

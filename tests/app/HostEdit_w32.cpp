@@ -104,12 +104,7 @@ protected:
     StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(external)));
   }
   // Typed on the keyboard, Shift where the character needs it.
-  static void TypeKeys(const std::string& text) {
-    for (char c : text) {
-      const SHORT scan = VkKeyScanA(c);
-      gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
-    }
-  }
+  static void TypeKeys(const std::string& text) { gui::SendInputText(text); }
   std::string Shown(const std::string& property) {
     return form->kqStyleInspector->Model().Rule().GetValue(property);
   }

@@ -172,7 +172,7 @@ TEST(HostStyleText, OneDeclarationRewrittenLeavesTheRestOfTheRuleAsWritten) {
 }
 
 TEST(HostStyleText, ABlockGivenBackUneditedIsTheHostsTextByteForByte) {
-  for (const std::string host : {
+  for (const std::string& host : {
            std::string("p { color: blue }"),
            std::string("@media print {\r\n  p {\r\n    margin: 0;\r\n  }\r\n}\r\n"),
            std::string("  body {\n    margin: 0;  \n  }\n\n  h1 { color: red }"),

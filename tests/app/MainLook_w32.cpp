@@ -647,8 +647,9 @@ TEST_F(MainLookTest, TheKeyboardPageListsTheKeysAsTheProgramHasThem) {
     listedActions.insert(found);
   }
   for (int i = 0; i < form->aclMain->ActionCount(); ++i)
-    if (auto* a = dynamic_cast<TCustomAction*>(form->aclMain->Actions(i)); a && a->ShortCut() != scNone)
+    if (auto* a = dynamic_cast<TCustomAction*>(form->aclMain->Actions(i)); a && a->ShortCut() != scNone) {
       EXPECT_TRUE(listedActions.count(a)) << a->Caption() << " is not listed";
+    }
   // The editor's commands, by their names.
   const TKeyboardActionContoller& keys = StyleMemo->Settings().KeyBindings();
   std::set<int> listedCommands;
@@ -665,7 +666,7 @@ TEST_F(MainLookTest, TheKeyboardPageListsTheKeysAsTheProgramHasThem) {
     listedCommands.insert(command);
   }
   for (const TKeyStore::Binding& b : keys.Keys().Bindings())
-    if (b.Command < 20 || b.Command > 39) EXPECT_TRUE(listedCommands.count(b.Command)) << keys.CommandName(b.Command);
+    if (b.Command < 20 || b.Command > 39) { EXPECT_TRUE(listedCommands.count(b.Command)) << keys.CommandName(b.Command); }
   // No promise of keys that do nothing.
   for (const char* missing : {">Ctrl+F<", ">Ctrl+H<", ">F3<"}) EXPECT_EQ(html.find(missing), std::string::npos) << missing;
 }

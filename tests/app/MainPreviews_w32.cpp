@@ -216,7 +216,7 @@ TEST_F(MainPreviewsTest, TheSheetPreviewFollowsTheRuleAtTheCaret) {
     // The sample is in view, at the top unless the page ends before.
     EXPECT_GE(top, view->ScrollY());
     EXPECT_LT(top + 10, view->ScrollY() + view->ClientHeight());
-    if (view->ScrollY() < view->Layout().Height - view->ClientHeight()) EXPECT_LT(top - view->ScrollY(), 20);
+    if (view->ScrollY() < view->Layout().Height - view->ClientHeight()) { EXPECT_LT(top - view->ScrollY(), 20); }
   }
   // A new page of the sheet keeps showing the rule at the caret.
   const size_t brace = sheet.find('{', sheet.find(".c33,"));

@@ -440,7 +440,7 @@ TEST(PreviewCustomProperties, SubstitutionLeavesStringsAndOtherFunctionsAlone) {
     size_t budget = 1000;
     const bool ok = SubstituteVars(c.text, out, 0, budget, lookup);
     EXPECT_EQ(ok, c.out != nullptr) << c.text;
-    if (ok && c.out) EXPECT_EQ(out, c.out) << c.text;
+    if (ok && c.out) { EXPECT_EQ(out, c.out) << c.text; }
   }
   EXPECT_TRUE(HasVarReference("1px VAR(--x)"));
   EXPECT_FALSE(HasVarReference("somevar(--x) var"));

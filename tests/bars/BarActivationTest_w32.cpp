@@ -223,11 +223,11 @@ TEST_F(BarActivation, DeactivationHidesTheFloatingBarsUnlessOurOwnWindowTakesOve
     SCOPED_TRACE(c.Name);
     if (c.Customizing) ShowCustomizingForm(manager);
     Reactivate();
-    if (!c.Customizing) ASSERT_NE(OpenFileMenu(), nullptr);
+    if (!c.Customizing) { ASSERT_NE(OpenFileMenu(), nullptr); }
     ASSERT_TRUE(Shown(floating));
     SendMessageA(form->Handle(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(c.To()));
     EXPECT_EQ(Shown(floating), c.BarsStay);
-    if (!c.Customizing) EXPECT_EQ(MenuOpen(), c.MenuStays);
+    if (!c.Customizing) { EXPECT_EQ(MenuOpen(), c.MenuStays); }
     TCustomgxBarControl::CloseActiveChain();
     HideCustomizingForm();
     gui::PumpUntilIdle(100);
@@ -342,7 +342,7 @@ TEST_F(BarActivation, SystemCommandsHideAndShowTheFloatingBars) {
     manager->SetDesignMode(c.DesignMode);
     if (!IsIconic(form->Handle())) {
       Activate(*form);
-      if (c.Command == SC_CLOSE) ASSERT_NE(OpenFileMenu(), nullptr);
+      if (c.Command == SC_CLOSE) { ASSERT_NE(OpenFileMenu(), nullptr); }
     }
     if (c.HiddenBefore) ShowWindow(Window(floating)->Handle(), SW_HIDE);
     HWND active = GetActiveWindow();
@@ -350,8 +350,8 @@ TEST_F(BarActivation, SystemCommandsHideAndShowTheFloatingBars) {
     gui::PumpUntilIdle();
     EXPECT_EQ(Shown(floating), c.ShownAfter);
     EXPECT_FALSE(MenuOpen());
-    if (c.ShownAfter && c.Command != SC_CLOSE) EXPECT_NE(GetActiveWindow(), Window(floating)->Handle());
-    if (c.Command == SC_CLOSE) EXPECT_TRUE(IsWindowVisible(form->Handle())) << "the close was refused";
+    if (c.ShownAfter && c.Command != SC_CLOSE) { EXPECT_NE(GetActiveWindow(), Window(floating)->Handle()); }
+    if (c.Command == SC_CLOSE) { EXPECT_TRUE(IsWindowVisible(form->Handle())) << "the close was refused"; }
     (void)active;
   }
   manager->SetDesignMode(false);

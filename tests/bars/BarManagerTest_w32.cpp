@@ -224,7 +224,7 @@ TEST_F(ManagerTest, TheHintWindowLivesAsLongAsAManager) {
   second->ActivateHint(true, "Paste");
   ASSERT_TRUE(gui::PumpUntil([] { return BarHintWindow()->HintShowing(); }, 3000));
   delete second;
-  if (before == 0) EXPECT_EQ(BarHintWindow(), nullptr) << "the last manager freed it";
+  if (before == 0) { EXPECT_EQ(BarHintWindow(), nullptr) << "the last manager freed it"; }
 }
 
 TEST_F(ManagerTest, HintTextOfItems) {

@@ -129,7 +129,7 @@ TEST_F(BarQuick, TheMarkOpensAWindowOfTheHiddenEntriesBelowIt) {
   EXPECT_TRUE(addRemove->Item()->Enabled());
   for (TgxBarItemLink* l : bar->ItemLinks().ShownLinks()) {
     EXPECT_FALSE(l->ItemRect.IsEmpty()) << l->Caption();
-    if (l != addRemove) EXPECT_LE(l->ItemRect.Bottom, addRemove->ItemRect.Top) << l->Caption();
+    if (l != addRemove) { EXPECT_LE(l->ItemRect.Bottom, addRemove->ItemRect.Top) << l->Caption(); }
   }
 
   // Below the mark, on screen.

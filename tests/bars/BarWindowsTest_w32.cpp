@@ -806,7 +806,7 @@ TEST_F(BarWindows, AGroupStartingANewLineIsSeparatedByABandAcrossTheBar) {
     EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, x, lineEnd + 3)), ColorToRGB(clBtnHighlight));
   }
   // Not under the mark, when there is one.
-  if (!tools->MarkRect().IsEmpty()) EXPECT_NE(ColorToRGB(gui::PixelOf(shot, right + 5, lineEnd + 2)), ColorToRGB(clBtnShadow));
+  if (!tools->MarkRect().IsEmpty()) { EXPECT_NE(ColorToRGB(gui::PixelOf(shot, right + 5, lineEnd + 2)), ColorToRGB(clBtnShadow)); }
 }
 
 TEST_F(BarWindows, CaptionsTurnDownwardsOnAVerticalBar) {

@@ -32,7 +32,7 @@ TEST(WeakRef, ClearsWhenTheComponentIsFreedByWhoeverFreesIt) {
   EXPECT_EQ(toDirect.Get(), direct);
   EXPECT_TRUE(toDirect);
   delete direct;
-  EXPECT_EQ(toDirect.Get(), nullptr);
+  EXPECT_TRUE(toDirect.Get() == nullptr);  // (compared here: a freed pointer is never printed)
   EXPECT_FALSE(toDirect.Alive());
 
   TWeakRef<TComponent> toOwned;

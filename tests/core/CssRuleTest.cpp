@@ -118,7 +118,7 @@ TEST(CssRule, RemovedBracesAndCommentsJoinNoCommentOpener) {
     ASSERT_TRUE(rule.ParseDeclarations(text));
     ASSERT_EQ(rule.Count(), 2);
     EXPECT_EQ(rule.AsText().find("/*"), std::string::npos);
-    if (rule.GetValue("x") != "'*/'") EXPECT_EQ(rule.AsText().find("*/"), std::string::npos);
+    if (rule.GetValue("x") != "'*/'") { EXPECT_EQ(rule.AsText().find("*/"), std::string::npos); }
     TkqCssRule back;
     EXPECT_TRUE(back.ParseDeclarations(rule.AsText()));
     EXPECT_EQ(Parsed(back), Parsed(rule));

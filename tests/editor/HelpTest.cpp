@@ -185,6 +185,6 @@ TEST(HelpTopics, WhereAPageGoes) {
   for (const auto& c : cases) {
     const THelpTarget t = ResolveHelpPage(c.page, c.window, root);
     EXPECT_EQ(t.Kind, c.kind) << c.page;
-    if (c.kind != K::htkRefused) EXPECT_EQ(t.Target, c.target) << c.page;
+    if (c.kind != K::htkRefused) { EXPECT_EQ(t.Target, c.target) << c.page; }
   }
 }

@@ -303,12 +303,7 @@ protected:
     ClearSettingsCache();
   }
   // Typed on the keyboard, Shift where the character needs it.
-  void Type(const std::string& text) {
-    for (char c : text) {
-      const SHORT scan = VkKeyScanA(c);
-      gui::SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? ssShift : 0);
-    }
-  }
+  void Type(const std::string& text) { gui::SendInputText(text); }
   bool WaitShown() { return gui::PumpUntil([this] { return list->Showing(); }, 5000); }
   RECT ListRect() {
     RECT r{};

@@ -19,7 +19,7 @@ namespace {
 
 TkqInsightRecordArray Lines(std::initializer_list<const char*> texts) {
   TkqInsightRecordArray r;
-  for (const char* t : texts) r.push_back({t});
+  for (const char* t : texts) r.emplace_back().Text = t;
   return r;
 }
 

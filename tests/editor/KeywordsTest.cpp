@@ -144,9 +144,10 @@ TEST(Keywords, StartTestAgreesWithTheUncheckedWalk) {
         TStringKeywordSource src(text);
         long long start;
         int length;
-        if (k.Match(src, caseSensitive, start, length, false))
+        if (k.Match(src, caseSensitive, start, length, false)) {
           EXPECT_TRUE(k.MayStartIn(static_cast<char>(c), states, caseSensitive))
               << "character " << c << ", state " << state << ", case " << caseSensitive;
+        }
       }
     }
     EXPECT_FALSE(k.MayStartIn('\0', TSet256::Full(), caseSensitive));

@@ -333,11 +333,11 @@ void ExpectLinesOfAFreshLoad(const WrappedModel& m, bool wrap, const std::string
   for (const TLineNode *n = store.FirstNode(), *f = fresh.model.Store().FirstNode(); n && f;
        n = n->Next(), f = f->Next()) {
     ASSERT_EQ(n->MarkBits & lnmWrapped, f->MarkBits & lnmWrapped) << n->View();
-    if (n->View().find('\t') != std::string_view::npos) ASSERT_TRUE(n->Flags & lnfHasTab) << n->View();
+    if (n->View().find('\t') != std::string_view::npos) { ASSERT_TRUE(n->Flags & lnfHasTab) << n->View(); }
     ASSERT_EQ(n->Text[n->Length], 0) << n->View();
   }
   // The longest line sizes the horizontal scroll range, which word wrap does without.
-  if (!wrap) ASSERT_EQ(store.LongestLine(), fresh.model.Store().LongestLine());
+  if (!wrap) { ASSERT_EQ(store.LongestLine(), fresh.model.Store().LongestLine()); }
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(MemoMapping, LogicalLinesAndExternalPositionsUnderWordWrap) {
   for (const uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
     Memo m(text, options);
     m.model.SetWrapColumn(6);
-    if (options) ASSERT_GT(m.model.LineCount(), 5);
+    if (options) { ASSERT_GT(m.model.LineCount(), 5); }
     int32_t ends = 0, lineStart = 0;
     for (int32_t offset = 0; offset <= m.model.TextLength(); ++offset) {
       int32_t line = 0, column = 0;
@@ -479,8 +479,9 @@ TEST(MemoView, ScrollPositionsWithHiddenLinesMatchAWalkOverTheLines) {
       ASSERT_FALSE(store.NodeAtLine(top)->Flags & lnfInRegion && top < line - 1) << step;
       ASSERT_EQ(m.model.TopLineIndex(), top - hiddenBefore[static_cast<size_t>(top)]) << step;
       // Back from the position to the line (unless only the hidden last line was left for the top).
-      if (store.HiddenLines() > 0 && !(store.NodeAtLine(top)->Flags & lnfInRegion))
+      if (store.HiddenLines() > 0 && !(store.NodeAtLine(top)->Flags & lnfInRegion)) {
         ASSERT_EQ(m.model.LineFromScrollPos(m.model.TopLineIndex()), top) << step;
+      }
     }
     EXPECT_GT(withHidden, 200);  // folded lines most of the time
   }

@@ -156,7 +156,7 @@ TEST(Rescan, TypingInAWordLexesItsLineAndLeavesTheOthers) {
   EXPECT_LE(c.model.Rescanner().LastTouched() - c.model.Rescanner().FirstTouched(), 1);
   int32_t line = 0;
   for (const TLineNode* n = c.model.Store().FirstNode(); n; n = n->Next(), ++line)
-    if (line >= 2) EXPECT_EQ(n->Tokens(), caches[static_cast<size_t>(line)]) << "line " << line << " lexed again";
+    if (line >= 2) { EXPECT_EQ(n->Tokens(), caches[static_cast<size_t>(line)]) << "line " << line << " lexed again"; }
 }
 
 TEST(Rescan, OpeningAndClosingACommentReLexesTheLinesItReaches) {
@@ -571,8 +571,9 @@ TEST(Rescan, AChangeThatAWrappedTokenRunsIntoIsLexedFromTheRowBefore) {
     TLexState state = m.parser->StartState(0);
     int32_t offset = 0;
     for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
-      if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan)))
+      if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) {
         EXPECT_TRUE(m.model.Rescanner().Pool().State(n->ScanState) == state) << "row " << n->Index() << " " << n->View();
+      }
       state = LexLine(*m.parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
     }
     ExpectTokensMatchAWholeLex(*m.parser, m.model, c.name);

@@ -158,7 +158,7 @@ TEST(RuleScanner, FindsTheNextFoldableRuleBlock) {
     int32_t start = -1, end = -1;
     const bool found = s.Scanner().FindFoldableRule(s.caret, c.blankLines, start, end);
     EXPECT_EQ(found, *c.fold != 0) << c.text;
-    if (found) EXPECT_EQ(Range(s.store, start, end), c.fold) << c.text;
+    if (found) { EXPECT_EQ(Range(s.store, start, end), c.fold) << c.text; }
   }
 }
 

@@ -917,8 +917,8 @@ TEST_F(MemoPaint, AScrolledViewLooksExactlyLikeAFullRepaint) {
         c.scroll();
         UpdateWindow(wnd);
         const RECT box = painted.Box();
-        if (c.paints != Case::All) EXPECT_FALSE(painted.Covers(0, memo->ClientHeight(), memo->ClientWidth()));
-        if (c.paints == Case::Sideways) EXPECT_GE(box.left, memo->TextLeft()) << "the gutter stays";
+        if (c.paints != Case::All) { EXPECT_FALSE(painted.Covers(0, memo->ClientHeight(), memo->ClientWidth())); }
+        if (c.paints == Case::Sideways) { EXPECT_GE(box.left, memo->TextLeft()) << "the gutter stays"; }
       }
       // A selection over several rows, some of them moved, some uncovered.
       if (selection) {

@@ -300,8 +300,9 @@ TEST_F(StyleMemoWindow, ATypedClosingBraceTakesThePlaceOfTheCompletedOne) {
       else Type(std::string(1, *p));
     }
     EXPECT_EQ(Stored(), c.result) << c.typed;
-    if (std::string(c.typed).find('<') == std::string::npos)
+    if (std::string(c.typed).find('<') == std::string::npos) {
       EXPECT_EQ(memo->CaretOffset(), memo->Model().TextLength()) << c.typed;
+    }
   }
   // Once the caret went elsewhere with the mouse, a "}" is only typed.
   Load("");

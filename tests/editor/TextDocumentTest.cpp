@@ -178,7 +178,7 @@ TEST(TextDocument, EditsInsideALineKeepItWholeAsItGrowsAndShrinks) {
       const TLineNode* n = store.NodeAtLine(1);
       ASSERT_EQ(n->View(), line + "\r") << context;
       ASSERT_EQ(n->Text[n->Length], 0) << context;
-      if (line.find('\t') != std::string::npos) ASSERT_TRUE(n->Flags & lnfHasTab) << context;
+      if (line.find('\t') != std::string::npos) { ASSERT_TRUE(n->Flags & lnfHasTab) << context; }
       if (HasFatalFailure()) return;
     }
   }

@@ -488,6 +488,6 @@ TEST(MaskEditor, AMultiByteCharacterIsCheckedAndConvertedWhole) {
     e.Text = m.Format("");
     e.SetCursor(0);
     EXPECT_EQ(e.TypeMultiByte(c.typed, true) == TMaskEditor::TTyped::Accepted, c.accepted);
-    if (c.accepted) EXPECT_EQ(e.Text.substr(0, c.placed.size()), c.placed);
+    if (c.accepted) { EXPECT_EQ(e.Text.substr(0, c.placed.size()), c.placed); }
   }
 }

@@ -41,6 +41,8 @@ void TypeText(TWinControl& control, const std::string& text);
 // The same through the system's input queue, as a person's keyboard and mouse would send them.
 // The window must be in the foreground.
 void SendInputKey(WORD key, TShiftState shift = 0);
+// Characters typed on the keyboard one key each, Shift where the character needs it.
+void SendInputText(const std::string& text);
 void SendInputClick(TPoint screenPoint);
 // A mouse event of the system's input at an absolute screen point (flags: MOUSEEVENTF_LEFTDOWN and
 // the like, 0 for a plain move), to send alone or in a batch with others.

@@ -182,6 +182,13 @@ void SendInputKey(WORD key, TShiftState shift) {
   PumpUntilIdle();
 }
 
+void SendInputText(const std::string& text) {
+  for (char c : text) {
+    const SHORT scan = VkKeyScanA(c);
+    SendInputKey(static_cast<WORD>(scan & 0xFF), (scan & 0x100) ? TShiftState(ssShift) : TShiftState(0));
+  }
+}
+
 void SendInputClick(TPoint screenPoint) {
   SetCursorPos(screenPoint.X, screenPoint.Y);
   PumpUntilIdle();
