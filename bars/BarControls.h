@@ -116,6 +116,9 @@ public:
   // May this window's links be customized: in design mode always; a toolbar when its bar allows
   // it, a menu of a sub-menu item that allows it, and every popup menu.
   virtual bool CanCustomize() const;
+  // While customizing, the entry of this link wears the customizing frame: the dragged link while
+  // one is dragged, otherwise the entry selected both here and in the manager.
+  bool FramesLink(const TgxBarItemLink* link) const;
   TCustomgxBarControl* ParentBarControl() const { return parentBar_.Get(); }
   void SetParentBarControl(TCustomgxBarControl* parent) { parentBar_.Reset(parent); }
   // Menu mode: this window has the keyboard.

@@ -282,6 +282,13 @@ bool TCustomgxBarControl::IsCustomizing() const {
   return manager_ && manager_->IsCustomizing() && !(links_ && links_->Temporary);
 }
 
+bool TCustomgxBarControl::FramesLink(const TgxBarItemLink* link) const {
+  if (!link || !IsCustomizing()) return false;
+  if (manager_->Dragging && manager_->DraggedLink) return link == manager_->DraggedLink;
+  TgxBarItemControl* c = link->Control();
+  return c && c == selected_ && c == manager_->SelectedControl();
+}
+
 bool TCustomgxBarControl::CanCustomize() const { return manager_ && manager_->DesignMode(); }
 
 void TCustomgxBarControl::CreateParams(TCreateParams& p) {
@@ -473,7 +480,7 @@ void TCustomgxBarControl::Paint() {
     if (customizing) state.Selected = false;
     DrawItemControl(canvas, *c, l->ItemRect, place, state, glyphColumn);
     // The link being customized: a frame round it.
-    if (customizing && c == selected_ && c == manager_->SelectedControl()) DrawCustomizingFrame(canvas, l->ItemRect, false);
+    if (customizing && FramesLink(l)) DrawCustomizingFrame(canvas, l->ItemRect, false);
   }
 }
 

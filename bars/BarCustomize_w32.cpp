@@ -954,7 +954,17 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
                                                                       : nullptr;
   if (!holder) return;
   const int startCategory = gForm ? gForm->CategoryList->ItemIndex() : -1;
+  // The customizing frame moves to the dragged link for the drag, and back to the selected entry
+  // (which may have changed meanwhile).
+  TWatch<TgxBarItemControl> draggedControl(link ? link->Control() : nullptr), selectedControl;
+  auto repaintFramed = [&] {
+    selectedControl.Reset(m->SelectedControl());
+    for (TgxBarItemControl* c : {draggedControl.Get(), selectedControl.Get()})
+      if (c && c->Parent() && !c->Parent()->ViewDestroying()) c->Parent()->RepaintControl(c);
+  };
   m->Dragging = true;
+  m->DraggedLink = link;
+  repaintFramed();
   // The callers start the loop once the mouse has passed the drag threshold: it has moved.
   bool copy = GetKeyState(VK_CONTROL) < 0, dropped = false;
   POINT start;
@@ -1013,6 +1023,8 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
   mark.Hide();
   SetCursor(oldCursor);
   m->Dragging = false;
+  m->DraggedLink = nullptr;
+  repaintFramed();
   if (dropped) DropItemLink(m, item, link, at, copy, grabbed ? &grab : nullptr);
   // A category passed over on the way but not dropped on: the list shows the commands' one again.
   if (gForm && startCategory >= 0 && gForm->CategoryList->ItemIndex() != startCategory &&

@@ -191,6 +191,9 @@ public:
   bool ManagerDestroying() const { return managerDestroying_; }
   // Links are being dragged in customizing mode, or a menu torn off.
   bool Dragging = false, TearingOff = false;
+  // The placed link being dragged in customizing mode (none while a command of the dialog is):
+  // the customizing frame marks it instead of the selected entry.
+  TgxBarItemLink* DraggedLink = nullptr;
   // The bar activated from the keyboard (set by the toolbar window).
   TgxBar* KeyboardActivatedBar = nullptr;
 

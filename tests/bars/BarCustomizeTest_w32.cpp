@@ -20,6 +20,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/MsgBox.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 
@@ -360,6 +361,97 @@ TEST_F(BarCustomize, ACommandIsDraggedFromTheDialogOntoTheToolbar) {
   EXPECT_EQ(toolbar->ItemLinks().Items(2)->Item(), print);
   EXPECT_FALSE(manager->Dragging);
   gui::CaptureToFile(*tools, "bars-customize-dropped");
+}
+
+// The customizing frame (two pixels of the window-text colour round an entry) while a placed link
+// is dragged: it marks the dragged link, even when another entry becomes the selected one
+// meanwhile; once the drag ends (the link dropped back on its own place) it marks the selected
+// entry again. On a toolbar and in a menu.
+TEST_F(BarCustomize, WhileALinkIsDraggedTheFrameMarksItInsteadOfTheSelectedEntry) {
+  file->ItemLinks().AddItem(save);
+  ASSERT_NE(Open(), nullptr);
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle(200);
+  const TColor frame = static_cast<TColor>(GetSysColor(COLOR_WINDOWTEXT));
+  auto centreOf = [](const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; };
+  // Read straight from the screen: the harness's capture pumps messages, and the next step, run
+  // inside that pump, would end the drag while this one still looks.
+  auto snap = [](TCustomgxBarControl& w, TBitmap& shot) {
+    UpdateWindow(w.Handle());
+    RECT r;
+    GetClientRect(w.Handle(), &r);
+    shot.SetSize(r.right, r.bottom);
+    BitBlt(shot.Canvas().Handle(), 0, 0, r.right, r.bottom, TWindowDC(w.Handle()), 0, 0, SRCCOPY);
+    GdiFlush();
+  };
+  // Both columns of the frame on the left and right edges, half way down.
+  auto framed = [&](TCustomgxBarControl& w, TgxBarItemLink* l) {
+    TBitmap shot;
+    snap(w, shot);
+    const TRect& r = l->ItemRect;
+    const int y = (r.Top + r.Bottom) / 2;
+    for (int x : {r.Left, r.Left + 1, r.Right - 2, r.Right - 1})
+      if ((gui::PixelOf(shot, x, y) & 0xFFFFFF) != frame) return false;
+    return true;
+  };
+  auto menuOfFile = [&, centreOf]() -> TCustomgxBarControl* {
+    auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->Control());
+    if (!bar) return nullptr;
+    // The first click selects the menu's title, the second opens its menu.
+    const TPoint title = bar->ClientToScreen(centreOf(menuBar->ItemLinks().Items(0)->ItemRect));
+    for (int i = 0; i < 2; ++i) {
+      gui::SendInputClick(title);
+      gui::PumpUntilIdle(200);
+    }
+    return dynamic_cast<TCustomgxBarControl*>(file->ItemLinks().BarControl());
+  };
+  const struct {
+    const char* where;
+    std::function<TCustomgxBarControl*()> window;
+    TgxBarItemLinks* links;  // Open first, then Save
+  } cases[] = {{"toolbar", [&]() -> TCustomgxBarControl* { return Tools(); }, &toolbar->ItemLinks()},
+               {"menu", menuOfFile, &file->ItemLinks()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    TCustomgxBarControl* w = c.window();
+    ASSERT_NE(w, nullptr);
+    TgxBarItemLink* openLink = c.links->Items(0);
+    TgxBarItemLink* saveLink = c.links->Items(1);
+    const TPoint from = w->ClientToScreen(centreOf(saveLink->ItemRect));
+    const TPoint away = form->ClientToScreen({300, 250});
+    bool dragging = false, savePressed = false, saveDragged = false, openSelected = true;
+    TBitmap during;
+    INPUT press[] = {gui::MouseInputAt(MOUSEEVENTF_LEFTDOWN, from), gui::MouseInputAt(0, {from.X + 10, from.Y + 10})};
+    gui::RunSteps({[&] { gui::SendInputMouse(0, from); },
+                   [&] { SendInput(2, press, sizeof(INPUT)); },
+                   [&] { gui::SendInputMouse(0, away); },
+                   [&] {
+                     dragging = manager->Dragging;
+                     savePressed = framed(*w, saveLink);
+                     // Another entry becomes the selected one while the link is on its way.
+                     TgxBarItemControl* open = openLink->Control();
+                     w->SetSelectedControl(open);
+                     manager->SetSelectedControl(open);
+                     saveDragged = framed(*w, saveLink);
+                     openSelected = framed(*w, openLink);
+                     snap(*w, during);
+                   },
+                   // Back to its own place: dropped there, the link stays as it was.
+                   [&] { gui::SendInputMouse(0, {from.X, from.Y - 1}); },
+                   [&] { gui::SendInputMouse(0, from); },
+                   [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, from); }});
+    EXPECT_TRUE(dragging);
+    EXPECT_TRUE(savePressed) << "the pressed link is framed as the drag begins";
+    EXPECT_TRUE(saveDragged) << "the dragged link keeps the frame";
+    EXPECT_FALSE(openSelected) << "the selected entry is not framed during the drag";
+    EXPECT_FALSE(manager->Dragging);
+    EXPECT_EQ(manager->DraggedLink, nullptr);
+    ASSERT_EQ(c.links->Count(), 2);
+    ASSERT_EQ(c.links->Items(1), saveLink) << "the link stays where it was";
+    EXPECT_TRUE(framed(*w, openLink)) << "after the drag the selected entry has the frame";
+    EXPECT_FALSE(framed(*w, saveLink));
+    SaveShot(during, std::string("bars-customize-frame-dragged-") + c.where);
+  }
 }
 
 TEST_F(BarCustomize, ACommandDraggedOverAMenuTitleOpensItsMenuAndIsDroppedIntoIt) {
