@@ -276,6 +276,9 @@ protected:
   virtual void DesignModeChanged() {}
   // Destroys the bars, groups, popup menus and items; descendants call it first in their destructor.
   void DestroyParts();
+  // The main menu bar's end buttons changed (shown, hidden, their look): it is measured and drawn
+  // anew, and a selection on it dropped.
+  void CloseButtonChanged();
   bool managerDestroying_ = false;
 
 private:
@@ -294,7 +297,6 @@ private:
   bool autoHideEmptyBars_ = false, largeIcons_ = false, menusShowRecentItemsFirst_ = true;
   bool showFullMenusAfterDelay_ = true, showHint_ = true, showShortCutInHint_ = false;
   bool showCloseButton_ = false, flatCloseButton_ = false;
-  void CloseButtonChanged();
   int buttonArrowWidth_ = 9, largeButtonArrowWidth_ = 14, mostRecentItemsPercents_ = 95, recentThreshold_ = 20;
   int waitForDockingTime_ = 21;
   TgxBarMenuAnimations menuAnimations_ = TgxBarMenuAnimations::maNone;
