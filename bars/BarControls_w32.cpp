@@ -1097,7 +1097,7 @@ void TgxBarControl::DrawHelpButton(TCanvas& canvas) {
   RECT r{h.Left, h.Top, h.Right, h.Bottom};
   HDC dc = canvas.Handle();
   const bool pressed = helpState_ == 2, flat = manager_->FlatCloseButton();
-  // The system's help caption button, in the close button's look.
+  // The button of the close button's look; its face shows the manager's glyph or a "?".
   if (!flat) {
     DrawCaptionButton(dc, r, DFCS_CAPTIONHELP, pressed, false);
   } else {
@@ -1108,14 +1108,28 @@ void TgxBarControl::DrawHelpButton(TCanvas& canvas) {
     }
     DrawEdge(dc, &r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
   }
-  const TBitmap& glyph = manager_->HelpButtonGlyph();
-  if (glyph.Empty()) return;
-  // The manager's glyph in place of the "?": at its own size, centred on the face (cut to it when
-  // larger), its transparent colour showing the face.
   const int inset = flat ? 1 : 2;
   TRect inner = Rect(h.Left + inset, h.Top + inset, h.Right - inset, h.Bottom - inset);
   RECT face{inner.Left, inner.Top, inner.Right, inner.Bottom};
   FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+  const TBitmap& glyph = manager_->HelpButtonGlyph();
+  if (glyph.Empty()) {
+    // A bold "?" in the button text colour, filling the face's height.
+    if (pressed) OffsetRect(&face, 1, 1);
+    LOGFONTA lf{};
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+    lf.lfWeight = FW_BOLD;
+    lf.lfHeight = -std::max(inner.Height() + 1, 6);
+    TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
+    TSavedDC saved(dc);
+    SelectObject(dc, font.Get());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextA(dc, "?", 1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  // The manager's glyph at its own size, centred on the face (cut to it when larger), its
+  // transparent colour showing the face.
   TRect g = Bounds(inner.Left + (inner.Width() - glyph.Width()) / 2, inner.Top + (inner.Height() - glyph.Height()) / 2,
                    glyph.Width(), glyph.Height());
   if (pressed) g.Offset(1, 1);
