@@ -116,6 +116,9 @@ public:
   // May this window's links be customized: in design mode always; a toolbar when its bar allows
   // it, a menu of a sub-menu item that allows it, and every popup menu.
   virtual bool CanCustomize() const;
+  // While customizing, the entry of this link wears the customizing frame: the dragged link while
+  // one is dragged, otherwise the entry selected both here and in the manager.
+  bool FramesLink(const TgxBarItemLink* link) const;
   TCustomgxBarControl* ParentBarControl() const { return parentBar_.Get(); }
   void SetParentBarControl(TCustomgxBarControl* parent) { parentBar_.Reset(parent); }
   // Menu mode: this window has the keyboard.
@@ -392,6 +395,14 @@ public:
   int EndButtonState() const { return endState_; }
   // Which MDI button the press is on (0..2), -1 for none or the close button.
   int PressedMDIButton() const { return endPressed_; }
+  // The help button of the main menu bar (the manager's ShowHelpButton): one button size, just
+  // before the close or MDI buttons; it shows the manager's HelpButtonGlyph ("?" without one). A
+  // click runs the manager's OnHelpButtonClick, or without a handler asks for the help of its
+  // HelpContext.
+  bool ShowsHelpButton() const;
+  TRect HelpButtonRect() const;
+  // 0 normal, 2 pressed (the mouse is down on it and over it).
+  int HelpButtonState() const { return helpState_; }
   // The main menu bar in menu mode from the keyboard (Alt, F10): the first entry is selected.
   // It also ends the form's mouse mode, brings the form to the front and remembers the window with
   // the focus, which gets it back when the menu mode ends.
@@ -438,9 +449,13 @@ private:
   bool ButtonLoop(const std::function<bool(TPoint)>& over, const std::function<void(bool)>& show);
   void SetEndButtonState(int state);
   void DrawEndButton(HDC dc);
+  void HelpButtonPressed();
+  void SetHelpButtonState(int state);
+  void DrawHelpButton(TCanvas& canvas);
   // Follows a press on an MDI button; on release over it the child gets the button's command.
   void MDIButtonPressed(int index);
-  // The end button's share of the bar's length and depth (0 when not shown).
+  // The end buttons' share of the bar's length and depth, the help button's included (0 when none
+  // is shown).
   int EndAlong() const;
   int EndAcross() const;
   // Which edge of the selected edit entry lies under a client point (see EditSizing).
@@ -462,7 +477,7 @@ private:
   TgxBar* bar_;
   TgxDockControl* dock_ = nullptr;
   bool truncated_ = false;
-  int markState_ = 0, ncPart_ = 0, endState_ = 0, endPressed_ = -1, editSizing_ = 0;
+  int markState_ = 0, ncPart_ = 0, endState_ = 0, endPressed_ = -1, editSizing_ = 0, helpState_ = 0;
   // The open quick-customizing window, and a press on the mark that closed it (not to open it again).
   TWatch<TCustomgxBarControl> quick_;
   bool markPressClosedQuick_ = false;

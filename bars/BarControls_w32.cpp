@@ -282,6 +282,13 @@ bool TCustomgxBarControl::IsCustomizing() const {
   return manager_ && manager_->IsCustomizing() && !(links_ && links_->Temporary);
 }
 
+bool TCustomgxBarControl::FramesLink(const TgxBarItemLink* link) const {
+  if (!link || !IsCustomizing()) return false;
+  if (manager_->Dragging && manager_->DraggedLink) return link == manager_->DraggedLink;
+  TgxBarItemControl* c = link->Control();
+  return c && c == selected_ && c == manager_->SelectedControl();
+}
+
 bool TCustomgxBarControl::CanCustomize() const { return manager_ && manager_->DesignMode(); }
 
 void TCustomgxBarControl::CreateParams(TCreateParams& p) {
@@ -473,7 +480,7 @@ void TCustomgxBarControl::Paint() {
     if (customizing) state.Selected = false;
     DrawItemControl(canvas, *c, l->ItemRect, place, state, glyphColumn);
     // The link being customized: a frame round it.
-    if (customizing && c == selected_ && c == manager_->SelectedControl()) DrawCustomizingFrame(canvas, l->ItemRect, false);
+    if (customizing && FramesLink(l)) DrawCustomizingFrame(canvas, l->ItemRect, false);
   }
 }
 
@@ -1010,6 +1017,7 @@ void TgxBarControl::Paint() {
   TCustomgxBarControl::Paint();
   if (!MarkRect().IsEmpty()) DrawDockedMark(Canvas().Handle());
   if (ShowsEndButton()) DrawEndButton(Canvas().Handle());
+  if (ShowsHelpButton()) DrawHelpButton(Canvas());
 }
 
 bool TgxBarControl::IgnoresMouseMoves() const {
@@ -1046,24 +1054,113 @@ constexpr WPARAM kMDICommands[3] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
 }  // namespace
 
 int TgxBarControl::EndAlong() const {
-  TEndButtons kind = EndButtons();
-  if (kind == TEndButtons::None) return 0;
   int one = IsVertical() ? EndButtonSize().cy : EndButtonSize().cx;
-  return kind == TEndButtons::MDI ? 3 * one + kMDIGap : one;
+  int along = ShowsHelpButton() ? one : 0;
+  switch (EndButtons()) {
+    case TEndButtons::None: break;
+    case TEndButtons::Close: along += one; break;
+    case TEndButtons::MDI: along += 3 * one + kMDIGap; break;
+  }
+  return along;
 }
 
 int TgxBarControl::EndAcross() const {
-  if (!ShowsEndButton()) return 0;
+  if (!ShowsEndButton() && !ShowsHelpButton()) return 0;
   return IsVertical() ? EndButtonSize().cx : EndButtonSize().cy;
 }
 
 TRect TgxBarControl::EndButtonRect() const {
   if (!ShowsEndButton()) return {};
   TSize b = EndButtonSize();
-  int along = EndAlong();
+  int along = EndAlong() - (ShowsHelpButton() ? (IsVertical() ? b.cy : b.cx) : 0);
   int mark = truncated_ || PermanentMark() ? kMark : 0;
   if (IsVertical()) return Bounds((ClientWidth() - b.cx) / 2, ClientHeight() - mark - along, b.cx, along);
   return Bounds(ClientWidth() - mark - along, (ClientHeight() - b.cy) / 2, along, b.cy);
+}
+
+bool TgxBarControl::ShowsHelpButton() const {
+  return dock_ && bar_ && bar_->IsMainMenu() && manager_ && manager_->ShowHelpButton();
+}
+
+TRect TgxBarControl::HelpButtonRect() const {
+  if (!ShowsHelpButton()) return {};
+  // The first of the end buttons: the others follow it.
+  TSize b = EndButtonSize();
+  int along = EndAlong();
+  int mark = truncated_ || PermanentMark() ? kMark : 0;
+  if (IsVertical()) return Bounds((ClientWidth() - b.cx) / 2, ClientHeight() - mark - along, b.cx, b.cy);
+  return Bounds(ClientWidth() - mark - along, (ClientHeight() - b.cy) / 2, b.cx, b.cy);
+}
+
+void TgxBarControl::DrawHelpButton(TCanvas& canvas) {
+  TRect h = HelpButtonRect();
+  RECT r{h.Left, h.Top, h.Right, h.Bottom};
+  HDC dc = canvas.Handle();
+  const bool pressed = helpState_ == 2, flat = manager_->FlatCloseButton();
+  // The button of the close button's look; its face shows the manager's glyph or a "?".
+  if (!flat) {
+    DrawCaptionButton(dc, r, DFCS_CAPTIONHELP, pressed, false);
+  } else {
+    {
+      TSavedDC saved(dc);
+      IntersectClipRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+      DrawCaptionButton(dc, r, DFCS_CAPTIONHELP | DFCS_FLAT, pressed, false);
+    }
+    DrawEdge(dc, &r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+  }
+  const int inset = flat ? 1 : 2;
+  TRect inner = Rect(h.Left + inset, h.Top + inset, h.Right - inset, h.Bottom - inset);
+  RECT face{inner.Left, inner.Top, inner.Right, inner.Bottom};
+  FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+  const TBitmap& glyph = manager_->HelpButtonGlyph();
+  if (glyph.Empty()) {
+    // A bold "?" in the button text colour, filling the face's height.
+    if (pressed) OffsetRect(&face, 1, 1);
+    LOGFONTA lf{};
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+    lf.lfWeight = FW_BOLD;
+    lf.lfHeight = -std::max(inner.Height() + 1, 6);
+    TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
+    TSavedDC saved(dc);
+    SelectObject(dc, font.Get());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextA(dc, "?", 1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  // The manager's glyph at its own size, centred on the face (cut to it when larger), its
+  // transparent colour showing the face.
+  TRect g = Bounds(inner.Left + (inner.Width() - glyph.Width()) / 2, inner.Top + (inner.Height() - glyph.Height()) / 2,
+                   glyph.Width(), glyph.Height());
+  if (pressed) g.Offset(1, 1);
+  TSavedDC saved(dc);
+  IntersectClipRect(dc, inner.Left, inner.Top, inner.Right, inner.Bottom);
+  TgxGlyphLook look;
+  look.Pressed = pressed;
+  DrawGlyph(canvas, g, nullptr, -1, const_cast<TBitmap*>(&glyph), manager_->ImageListBkColor, look);
+}
+
+void TgxBarControl::SetHelpButtonState(int state) {
+  if (state == helpState_) return;
+  helpState_ = state;
+  if (!HandleAllocated()) return;
+  TRect h = HelpButtonRect();
+  RECT r{h.Left, h.Top, h.Right, h.Bottom};
+  InvalidateRect(Handle(), &r, FALSE);
+  UpdateWindow(Handle());
+}
+
+void TgxBarControl::HelpButtonPressed() {
+  if (IsCustomizing()) return;
+  CloseActiveChain();
+  TWatch<TgxBarControl> self(this);
+  bool released = ButtonLoop([this](TPoint screen) { return HelpButtonRect().Contains(ScreenToClient(screen)); },
+                             [this](bool pressed) { SetHelpButtonState(pressed ? 2 : 0); });
+  if (!self || !released || !manager_) return;
+  // The program's own handler takes the click; without one the manager's help context opens.
+  if (manager_->DoHelpButtonClick()) return;
+  TRect h = HelpButtonRect();
+  RequestBarHelp(manager_->HelpContext, false, ClientToScreen({(h.Left + h.Right) / 2, (h.Top + h.Bottom) / 2}));
 }
 
 TRect TgxBarControl::MDIButtonRect(int index) const {
@@ -2109,6 +2206,10 @@ void TgxBarControl::WMLButtonDown(TMessage& m) {
   }
   if (EndButtonRect().Contains(p)) {
     EndButtonPressed(p);
+    return;
+  }
+  if (HelpButtonRect().Contains(p)) {
+    HelpButtonPressed();
     return;
   }
   if (MarkRect().Contains(p)) {

@@ -37,7 +37,7 @@ constexpr int sCustomize = 61412, sToolbarsPage = 61413, sCommandsPage = 61414, 
               sReset = 61421, sCategories = 61422, sCommands = 61423, sCommandsHelp = 61424,
               sPersonalized = 61425, sRecentFirst = 61426, sFullMenus = 61427, sResetUsage = 61428,
               sOther = 61429, sLargeIcons = 61430, sShowTips = 61431, sShortCutsInTips = 61432,
-              sAnimations = 61433, sAnimNone = 61434, sCommandName = 61438, sHelp = 61439;
+              sAnimations = 61433, sAnimNone = 61434, sHelp = 61439;
 constexpr int sPopupFirst = 39150;
 
 TgxBarCustomizingForm* gForm = nullptr;
@@ -755,10 +755,9 @@ std::string NewToolbarName(TgxBarManager* manager) {
 
 namespace {
 // A small modal dialog asking for a name: OK only while the field is not empty; check may refuse
-// the entered name (it tells the user itself). With emptyConfirms OK stays enabled and an empty
-// text is confirmed too, for a caller that explains the refusal with a message of its own.
+// the entered name (it tells the user itself).
 bool AskName(const std::string& caption, const std::string& labelText, std::string& name,
-             const std::function<bool(const std::string&)>& check, bool emptyConfirms = false) {
+             const std::function<bool(const std::string&)>& check) {
   TForm dialog(nullptr);
   dialog.SetCaption(caption);
   dialog.SetBorderStyle(TFormBorderStyle::bsDialog);
@@ -779,11 +778,11 @@ bool AskName(const std::string& caption, const std::string& labelText, std::stri
   cancel->SetCaption(LoadResString(sCancel));
   cancel->Cancel = true;
   cancel->ModalResult = mrCancel;
-  ok->SetEnabled(emptyConfirms || !name.empty());
-  edit->OnChange = [&](TObject*) { ok->SetEnabled(emptyConfirms || !edit->Text().empty()); };
+  ok->SetEnabled(!name.empty());
+  edit->OnChange = [&](TObject*) { ok->SetEnabled(!edit->Text().empty()); };
   ok->OnClick = [&](TObject*) {
     std::string entered = edit->Text();
-    if (entered.empty() && !emptyConfirms) return;
+    if (entered.empty()) return;
     if (check && !check(entered)) {
       edit->SetFocus();
       return;
@@ -954,7 +953,17 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
                                                                       : nullptr;
   if (!holder) return;
   const int startCategory = gForm ? gForm->CategoryList->ItemIndex() : -1;
+  // The customizing frame moves to the dragged link for the drag, and back to the selected entry
+  // (which may have changed meanwhile).
+  TWatch<TgxBarItemControl> draggedControl(link ? link->Control() : nullptr), selectedControl;
+  auto repaintFramed = [&] {
+    selectedControl.Reset(m->SelectedControl());
+    for (TgxBarItemControl* c : {draggedControl.Get(), selectedControl.Get()})
+      if (c && c->Parent() && !c->Parent()->ViewDestroying()) c->Parent()->RepaintControl(c);
+  };
   m->Dragging = true;
+  m->DraggedLink = link;
+  repaintFramed();
   // The callers start the loop once the mouse has passed the drag threshold: it has moved.
   bool copy = GetKeyState(VK_CONTROL) < 0, dropped = false;
   POINT start;
@@ -1013,6 +1022,8 @@ void DragItemLinkLoop(TgxBarManager* m, TgxBarItem* item, TgxBarItemLink* link, 
   mark.Hide();
   SetCursor(oldCursor);
   m->Dragging = false;
+  m->DraggedLink = nullptr;
+  repaintFramed();
   if (dropped) DropItemLink(m, item, link, at, copy, grabbed ? &grab : nullptr);
   // A category passed over on the way but not dropped on: the list shows the commands' one again.
   if (gForm && startCategory >= 0 && gForm->CategoryList->ItemIndex() != startCategory &&
@@ -1050,12 +1061,26 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
     owner->Delete(owner->IndexOf(link));
     m->DesignModified();
   });
-  // The link's name: the name editor asks for it once the popup has closed. Chosen by its key, the
-  // entry is clicked from inside the keyboard hook, while that key's message still waits in the
-  // queue: an editor opened there would take the key again and type it over the name.
-  bool askName = false;
-  add(2, TgxBarButtonStyle::bsDefault, [&askName] { askName = true; });
-  links.Items(links.Count() - 1)->SetBeginGroup(true);
+  // The link's name, edited where it stands: a new text becomes the link's own caption; an empty
+  // one closes the popup, and once it has gone the user is told why the name is refused.
+  bool blankName = false;
+  auto* name = new TgxBarEdit(m->OwnerForm());
+  name->SetBarManager(m);
+  AddTemporaryItem(name);
+  name->SetCaption(LoadResString(sPopupFirst + 2));
+  name->SetText(link->Caption());
+  name->OnChange = [alive, link, name, &blankName, &popup](TObject*) {
+    if (!alive()) return;
+    if (name->Text().empty()) {
+      // The field's own key handling is still running: the popup's loop ends at its next message.
+      blankName = true;
+      popup.Running = false;
+      PostMessageA(nullptr, WM_NULL, 0, 0);
+      return;
+    }
+    link->SetUserCaption(name->Text());
+  };
+  links.AddItem(name)->SetBeginGroup(true);
   // The styles matter only to a button that has a glyph to show (its own, or an image of the list).
   auto* button = ButtonOf(linkItem);
   TCustomImageList* images = button ? m->ImagesFor(button->ImageIndex(), false) : nullptr;
@@ -1092,14 +1117,6 @@ void ShowCustomizingPopup(TgxBarManager* m, TgxBarItemLink* link, TPoint at) {
   if (alive())
     if (auto* w = AsBarControl(owner->BarControl()); w && link->Control() && w->SelectedControl() == link->Control())
       w->SetSelectedControl(nullptr);
-  // The name editor confirms an empty name like any other, so that the user is told here why it is
-  // refused; the link keeps its caption.
-  if (!askName || !alive()) return;
-  std::string text = link->Caption();
-  if (!AskName(LoadResString(sCommandName), LoadResString(sPopupFirst + 2), text, nullptr, true) || !alive()) return;
-  if (text.empty()) {
-    MsgBox(LoadResString(sBlankName), AppTitle(), mb::OK | mb::IconError);
-    return;
-  }
-  link->SetUserCaption(text);
+  // An empty name: the link keeps its caption.
+  if (blankName) MsgBox(LoadResString(sBlankName), AppTitle(), mb::OK | mb::IconError);
 }

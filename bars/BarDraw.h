@@ -69,7 +69,7 @@ int SmallCaptionHeight();
 void DrawCloseButton(HDC dc, const RECT& r, bool pushed, bool flat = false);
 bool CaptionGlyphFontAvailable();
 // A caption button of the system (DrawFrameControl with DFC_CAPTION): glyph is DFCS_CAPTIONMIN,
-// DFCS_CAPTIONRESTORE or DFCS_CAPTIONCLOSE; inactive draws it disabled. Without the symbol font the
+// DFCS_CAPTIONRESTORE, DFCS_CAPTIONCLOSE or DFCS_CAPTIONHELP; inactive draws it disabled. Without the symbol font the
 // same face with glyphs drawn here.
 void DrawCaptionButton(HDC dc, const RECT& r, UINT glyph, bool pushed, bool inactive);
 bool LeftButtonDown();

@@ -423,7 +423,22 @@ void DrawCaptionButton(HDC dc, const RECT& r, UINT glyph, bool pushed, bool inac
       MoveToEx(dc, x0 + dx, y0 + dy, nullptr);
       LineTo(dc, x1 + dx, y1 + dy);
     };
-    switch (glyph) {
+    switch (glyph & 0xF) {
+      case DFCS_CAPTIONHELP: {
+        RECT t{r.left + dx + off, r.top + dy + off, r.right + dx + off, r.bottom + dy + off};
+        LOGFONTA lf{};
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+        lf.lfWeight = FW_BOLD;
+        lf.lfHeight = -std::max(h - 4, 6);
+        TGdiObject<HFONT> font(CreateFontIndirectA(&lf));
+        TSelectedObject chosenFont(dc, font.Get());
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        const COLORREF oldColour = SetTextColor(dc, GetSysColor(colour));
+        DrawTextA(dc, "?", 1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SetTextColor(dc, oldColour);
+        SetBkMode(dc, oldMode);
+        break;
+      }
       case DFCS_CAPTIONMIN:
         for (int y = 0; y < 2; ++y) line(left, top + size - 2 + y, left + size - 1, top + size - 2 + y);
         break;

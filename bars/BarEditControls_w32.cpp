@@ -296,7 +296,8 @@ void TgxBarWinControl::SetFocused(bool focused) {
   TgxBarWindowItem* item = WindowItem();
   if (focused) {
     if (editing_ || !bar || !item || !Enabled() || !bar->HandleAllocated()) return;
-    if (m && m->IsCustomizing()) return;
+    // While the bars are customized a field is worked on, not edited; the popups' fields are edited.
+    if (bar->IsCustomizing()) return;
     if (!window_ || !IsWindow(window_) || GetParent(window_) != bar->Handle()) {
       window_ = nullptr;
       CreateFieldWindow();

@@ -191,6 +191,9 @@ public:
   bool ManagerDestroying() const { return managerDestroying_; }
   // Links are being dragged in customizing mode, or a menu torn off.
   bool Dragging = false, TearingOff = false;
+  // The placed link being dragged in customizing mode (none while a command of the dialog is):
+  // the customizing frame marks it instead of the selected entry.
+  TgxBarItemLink* DraggedLink = nullptr;
   // The bar activated from the keyboard (set by the toolbar window).
   TgxBar* KeyboardActivatedBar = nullptr;
 
@@ -273,6 +276,9 @@ protected:
   virtual void DesignModeChanged() {}
   // Destroys the bars, groups, popup menus and items; descendants call it first in their destructor.
   void DestroyParts();
+  // The main menu bar's end buttons changed (shown, hidden, their look): it is measured and drawn
+  // anew, and a selection on it dropped.
+  void CloseButtonChanged();
   bool managerDestroying_ = false;
 
 private:
@@ -291,7 +297,6 @@ private:
   bool autoHideEmptyBars_ = false, largeIcons_ = false, menusShowRecentItemsFirst_ = true;
   bool showFullMenusAfterDelay_ = true, showHint_ = true, showShortCutInHint_ = false;
   bool showCloseButton_ = false, flatCloseButton_ = false;
-  void CloseButtonChanged();
   int buttonArrowWidth_ = 9, largeButtonArrowWidth_ = 14, mostRecentItemsPercents_ = 95, recentThreshold_ = 20;
   int waitForDockingTime_ = 21;
   TgxBarMenuAnimations menuAnimations_ = TgxBarMenuAnimations::maNone;

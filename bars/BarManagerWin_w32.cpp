@@ -772,11 +772,13 @@ bool RequestBarHelp(int context, bool popup, TPoint point) {
 void TgxBarManager::SetShowHelpButton(bool v) {
   if (v == showHelpButton_) return;
   showHelpButton_ = v;
+  CloseButtonChanged();
   if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) form->HelpButtonChanged();
 }
 
 void TgxBarManager::SetHelpButtonGlyph(const TBitmap& glyph) {
   helpButtonGlyph_.Assign(glyph);
+  if (showHelpButton_) CloseButtonChanged();
   if (TgxBarCustomizingForm* form = CustomizingForm(); form && form->Manager() == this) form->HelpButtonChanged();
 }
 

@@ -59,10 +59,7 @@ T* QuickTemporary(T* item, TgxBarManager* manager) {
 // ---- Entries ----
 
 TgxBarQuickCustItem::TgxBarQuickCustItem(TComponent* owner, TgxBar& bar, TgxBarItemLink& link)
-    : TgxBarButton(owner), bar_(bar), link_(&link), linkedItem_(link.Item()) {
-  // The menu stays open: several buttons can be shown or hidden in one go.
-  CloseSubMenuOnClick = false;
-}
+    : TgxBarButton(owner), bar_(bar), link_(&link), linkedItem_(link.Item()) {}
 
 TgxBarItemLink* TgxBarQuickCustItem::Link() const {
   // The link may have gone while the menu was open (its item freed, the bar reset): it counts only

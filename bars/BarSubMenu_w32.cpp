@@ -944,7 +944,7 @@ void TgxBarSubMenuControl::PaintTo(TCanvas& canvas) {
     state.LessUsed = less;
     DrawItemControl(canvas, *c, r, TgxPaintPlace::Menu, state, glyphColumn);
     // The entry the customizer works on.
-    if (IsCustomizing() && c == selected_ && c == manager_->SelectedControl()) DrawCustomizingFrame(canvas, r, SubItemControlOf(c) != nullptr);
+    if (FramesLink(l)) DrawCustomizingFrame(canvas, r, SubItemControlOf(c) != nullptr);
     FirePaintItem(canvas, l);
   }
   if (!upZone_.IsEmpty()) DrawScrollZone(canvas, upZone_, true);

@@ -13,6 +13,7 @@
 #include "bars/BarControls.h"
 #include "bars/BarCustomize.h"
 #include "bars/BarDraw.h"
+#include "bars/BarEditControls.h"
 #include "bars/BarItemControls.h"
 #include "bars/BarItems.h"
 #include "bars/BarLinks.h"
@@ -20,6 +21,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/MsgBox.h"
+#include "classlib/WinGuards.h"
 
 namespace {
 
@@ -362,6 +364,97 @@ TEST_F(BarCustomize, ACommandIsDraggedFromTheDialogOntoTheToolbar) {
   gui::CaptureToFile(*tools, "bars-customize-dropped");
 }
 
+// The customizing frame (two pixels of the window-text colour round an entry) while a placed link
+// is dragged: it marks the dragged link, even when another entry becomes the selected one
+// meanwhile; once the drag ends (the link dropped back on its own place) it marks the selected
+// entry again. On a toolbar and in a menu.
+TEST_F(BarCustomize, WhileALinkIsDraggedTheFrameMarksItInsteadOfTheSelectedEntry) {
+  file->ItemLinks().AddItem(save);
+  ASSERT_NE(Open(), nullptr);
+  SetForegroundWindow(form->Handle());
+  gui::PumpUntilIdle(200);
+  const TColor frame = static_cast<TColor>(GetSysColor(COLOR_WINDOWTEXT));
+  auto centreOf = [](const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; };
+  // Read straight from the screen: the harness's capture pumps messages, and the next step, run
+  // inside that pump, would end the drag while this one still looks.
+  auto snap = [](TCustomgxBarControl& w, TBitmap& shot) {
+    UpdateWindow(w.Handle());
+    RECT r;
+    GetClientRect(w.Handle(), &r);
+    shot.SetSize(r.right, r.bottom);
+    BitBlt(shot.Canvas().Handle(), 0, 0, r.right, r.bottom, TWindowDC(w.Handle()), 0, 0, SRCCOPY);
+    GdiFlush();
+  };
+  // Both columns of the frame on the left and right edges, half way down.
+  auto framed = [&](TCustomgxBarControl& w, TgxBarItemLink* l) {
+    TBitmap shot;
+    snap(w, shot);
+    const TRect& r = l->ItemRect;
+    const int y = (r.Top + r.Bottom) / 2;
+    for (int x : {r.Left, r.Left + 1, r.Right - 2, r.Right - 1})
+      if ((gui::PixelOf(shot, x, y) & 0xFFFFFF) != frame) return false;
+    return true;
+  };
+  auto menuOfFile = [&, centreOf]() -> TCustomgxBarControl* {
+    auto* bar = dynamic_cast<TCustomgxBarControl*>(menuBar->Control());
+    if (!bar) return nullptr;
+    // The first click selects the menu's title, the second opens its menu.
+    const TPoint title = bar->ClientToScreen(centreOf(menuBar->ItemLinks().Items(0)->ItemRect));
+    for (int i = 0; i < 2; ++i) {
+      gui::SendInputClick(title);
+      gui::PumpUntilIdle(200);
+    }
+    return dynamic_cast<TCustomgxBarControl*>(file->ItemLinks().BarControl());
+  };
+  const struct {
+    const char* where;
+    std::function<TCustomgxBarControl*()> window;
+    TgxBarItemLinks* links;  // Open first, then Save
+  } cases[] = {{"toolbar", [&]() -> TCustomgxBarControl* { return Tools(); }, &toolbar->ItemLinks()},
+               {"menu", menuOfFile, &file->ItemLinks()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    TCustomgxBarControl* w = c.window();
+    ASSERT_NE(w, nullptr);
+    TgxBarItemLink* openLink = c.links->Items(0);
+    TgxBarItemLink* saveLink = c.links->Items(1);
+    const TPoint from = w->ClientToScreen(centreOf(saveLink->ItemRect));
+    const TPoint away = form->ClientToScreen({300, 250});
+    bool dragging = false, savePressed = false, saveDragged = false, openSelected = true;
+    TBitmap during;
+    INPUT press[] = {gui::MouseInputAt(MOUSEEVENTF_LEFTDOWN, from), gui::MouseInputAt(0, {from.X + 10, from.Y + 10})};
+    gui::RunSteps({[&] { gui::SendInputMouse(0, from); },
+                   [&] { SendInput(2, press, sizeof(INPUT)); },
+                   [&] { gui::SendInputMouse(0, away); },
+                   [&] {
+                     dragging = manager->Dragging;
+                     savePressed = framed(*w, saveLink);
+                     // Another entry becomes the selected one while the link is on its way.
+                     TgxBarItemControl* open = openLink->Control();
+                     w->SetSelectedControl(open);
+                     manager->SetSelectedControl(open);
+                     saveDragged = framed(*w, saveLink);
+                     openSelected = framed(*w, openLink);
+                     snap(*w, during);
+                   },
+                   // Back to its own place: dropped there, the link stays as it was.
+                   [&] { gui::SendInputMouse(0, {from.X, from.Y - 1}); },
+                   [&] { gui::SendInputMouse(0, from); },
+                   [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, from); }});
+    EXPECT_TRUE(dragging);
+    EXPECT_TRUE(savePressed) << "the pressed link is framed as the drag begins";
+    EXPECT_TRUE(saveDragged) << "the dragged link keeps the frame";
+    EXPECT_FALSE(openSelected) << "the selected entry is not framed during the drag";
+    EXPECT_FALSE(manager->Dragging);
+    EXPECT_EQ(manager->DraggedLink, nullptr);
+    ASSERT_EQ(c.links->Count(), 2);
+    ASSERT_EQ(c.links->Items(1), saveLink) << "the link stays where it was";
+    EXPECT_TRUE(framed(*w, openLink)) << "after the drag the selected entry has the frame";
+    EXPECT_FALSE(framed(*w, saveLink));
+    SaveShot(during, std::string("bars-customize-frame-dragged-") + c.where);
+  }
+}
+
 TEST_F(BarCustomize, ACommandDraggedOverAMenuTitleOpensItsMenuAndIsDroppedIntoIt) {
   TgxBarCustomizingForm* dlg = Open();
   ASSERT_NE(dlg, nullptr);
@@ -690,51 +783,104 @@ TEST_F(BarCustomize, TheCustomizingPopupChangesTheLinkUnderTheMouse) {
   EXPECT_EQ(TemporaryItemCount(), 0);
 }
 
-// Inside the name editor the customizing popup's "&Name:" entry opens: empties the field and presses
-// OK, noting whether OK could be pressed.
-bool gEmptyNameOkEnabled = false, gEmptyNameEditorSeen = false;
-VOID CALLBACK ConfirmEmptyName(HWND, UINT, UINT_PTR id, DWORD) {
-  TForm* editor = OpenNameEditor();
-  if (!editor || editor->ModalResult() != mrNone) return;
+// The customizing popup's "&Name:" entry is a field: editing starts there, the text shown is noted,
+// the answer is put into the field and ended with the key; a little later the popup, if still
+// open, is closed with Escape.
+std::string gNameTyped, gNameShown;
+WORD gNameKey = 0;
+bool gNameEditing = false, gPopupOpenLater = false, gPopupLookedAt = false;
+VOID CALLBACK EscapeIfOpen(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  auto* edit = ChildOf<TEdit>(*editor);
-  auto* ok = ChildOf<TButton>(*editor, 0);
-  auto* cancel = ChildOf<TButton>(*editor, 1);
-  if (!edit || !ok || !cancel) return;
-  gEmptyNameEditorSeen = true;
-  edit->SetText("");
-  gEmptyNameOkEnabled = ok->Enabled();
-  if (gEmptyNameOkEnabled) ok->Click();
-  else cancel->Click();
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  gPopupLookedAt = true;
+  gPopupOpenLater = w != nullptr;
+  if (w) SendMessageA(w->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+VOID CALLBACK AnswerNameInPopup(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto* w = dynamic_cast<TCustomgxBarControl*>(ActiveBarControl());
+  if (!w) return;
+  TgxBarEditControl* field = nullptr;
+  for (auto* l : w->ViewLinks()->ShownLinks())
+    if (auto* f = dynamic_cast<TgxBarEditControl*>(l->Control())) field = f;
+  if (!field) return;
+  field->SetFocused(true);
+  gNameEditing = field->Editing();
+  gNameShown = field->GetFieldText();
+  gui::CaptureToFile(*w, "bars-customizing-popup-name");
+  field->SetFieldText(gNameTyped);
+  SetTimer(nullptr, 0, 150, EscapeIfOpen);
+  SendMessageA(field->Window(), WM_KEYDOWN, gNameKey, 0);
 }
 
-// An empty name from the popup's "&Name:" entry is confirmed, then refused with its message: the link
-// keeps its caption.
-TEST_F(BarCustomize, AnEmptyNameFromTheCustomizingPopupIsRefusedWithItsMessage) {
+// "&Name:" shows the link's caption in a field: a new text ended with Enter or Tab becomes the
+// link's own caption (Enter closes the popup, Tab leaves it open); an empty one closes the popup and
+// is refused with its message, the application's title and the error icon: the link keeps its
+// caption.
+TEST_F(BarCustomize, TheNameEntryOfTheCustomizingPopupRenamesTheLink) {
   ASSERT_NE(Open(), nullptr);
-  TgxBarControl* tools = Tools();
-  ASSERT_NE(tools, nullptr);
   TgxBarItemLinks& links = toolbar->ItemLinks();
-  gEmptyNameOkEnabled = gEmptyNameEditorSeen = false;
-  gPopupKey = 'N';
-  SetTimer(nullptr, 0, 200, PressInCustomizingPopup);
-  SetTimer(nullptr, 0, 150, ConfirmEmptyName);
-  const TRect& r = links.Items(1)->ItemRect;
-  SendMessageA(tools->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.Left + 3, r.Top + 3));
-  gui::PumpUntilIdle(200);
-  EXPECT_TRUE(gEmptyNameEditorSeen);
-  EXPECT_TRUE(gEmptyNameOkEnabled);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"A command name cannot be blank. Please enter a name."}));
-  EXPECT_EQ(links.Items(1)->Caption(), "&Save");
-  EXPECT_EQ(links.Items(1)->UserDefine() & udCaption, 0);
-  EXPECT_EQ(OpenNameEditor(), nullptr);
-  EXPECT_EQ(ActiveBarControl(), nullptr);
+  struct Box {
+    std::string Text, Caption;
+    unsigned Flags;
+  };
+  std::vector<Box> shown;
+  const std::string title = Application->Title();
+  Application->SetTitle("Bar customizing");
+  SetMsgBoxHandler([&](const std::string& text, const std::string& caption, unsigned flags) {
+    shown.push_back({text, caption, flags});
+    return mb::IdOK;
+  });
+  const struct {
+    const char* typed;
+    WORD key;
+    const char* caption;  // of the link afterwards
+    bool refused, openLater;
+  } cases[] = {{"Keep it", VK_RETURN, "Keep it", false, false},
+               {"Keep &all", VK_TAB, "Keep &all", false, true},
+               {"", VK_RETURN, "Keep &all", true, false},
+               {"", VK_TAB, "Keep &all", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.key == VK_RETURN ? " Enter" : " Tab"));
+    const std::string before = links.Items(1)->Caption();
+    shown.clear();
+    gNameEditing = gPopupOpenLater = gPopupLookedAt = false;
+    gNameShown.clear();
+    gNameTyped = c.typed;
+    gNameKey = c.key;
+    SetTimer(nullptr, 0, 200, AnswerNameInPopup);
+    const TRect& r = links.Items(1)->ItemRect;
+    // A new caption lays the toolbar out anew, in a window of its own.
+    TgxBarControl* tools = Tools();
+    ASSERT_NE(tools, nullptr);
+    SendMessageA(tools->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.Left + 3, r.Top + 3));
+    gui::PumpUntil([] { return gPopupLookedAt; }, 2000);
+    gui::PumpUntilIdle(200);
+    EXPECT_TRUE(gNameEditing);
+    EXPECT_EQ(gNameShown, before) << "the field shows the link's caption";
+    EXPECT_EQ(gPopupOpenLater, c.openLater);
+    ASSERT_EQ(links.Count(), 2);
+    EXPECT_EQ(links.Items(1)->Caption(), c.caption);
+    EXPECT_EQ(links.Items(1)->UserDefine() & udCaption, udCaption);
+    EXPECT_EQ(links.Items(1)->Item()->Caption(), "&Save") << "the item keeps its own caption";
+    if (c.refused) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].Text, "A command name cannot be blank. Please enter a name.");
+      EXPECT_EQ(shown[0].Caption, "Bar customizing");
+      EXPECT_EQ(shown[0].Flags & 0xF0u, mb::IconError);
+    } else {
+      EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    EXPECT_EQ(OpenNameEditor(), nullptr) << "no dialog asks for the name";
+  }
+  Application->SetTitle(title);
+  EXPECT_EQ(TemporaryItemCount(), 0);
 }
 
 // The same popup driven as a person would: a right click of the system's mouse on the link, then keys
-// of the system's keyboard, which reach the open popup through the thread's keyboard hook. The name
-// editor that "&Name:" opens gets the keys typed after N, never N itself (it used to open while
-// that key's message still waited and take it as typed over the name).
+// of the system's keyboard, which reach the open popup through the thread's keyboard hook. The field
+// of "&Name:" gets the keys typed after N, never N itself.
 TEST_F(BarCustomize, TheCustomizingPopupTakesTheSystemsMouseAndKeys) {
   ASSERT_NE(Open(), nullptr);
   TgxBarControl* tools = Tools();
@@ -752,7 +898,7 @@ TEST_F(BarCustomize, TheCustomizingPopupTakesTheSystemsMouseAndKeys) {
        {VK_END, VK_UP, VK_UP, VK_UP, VK_RETURN},
        [&] { return links.Items(1)->PaintStyle() == TgxBarPaintStyle::psCaption; }},
       {"Escape changes nothing", {VK_ESCAPE}, [&] { return links.Items(1)->PaintStyle() == TgxBarPaintStyle::psCaption; }},
-      {"a name typed into the name editor", {'N', VK_END, 'X', VK_RETURN}, [&] { return links.Items(1)->Caption() == "&Savex"; }},
+      {"a name typed into the name entry", {'N', VK_END, 'X', VK_RETURN}, [&] { return links.Items(1)->Caption() == "&Savex"; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

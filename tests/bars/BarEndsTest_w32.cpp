@@ -174,6 +174,105 @@ TEST_F(BarEnds, AFlatCloseButtonHasAThinRaisedEdgeThatSinksWhilePressed) {
   EXPECT_EQ(pressedRight, ColorToRGB(clBtnHighlight));
 }
 
+// With ShowHelpButton the main menu bar ends with a help button (before the close button when
+// that shows too) drawn with the manager's HelpButtonGlyph; a click runs OnHelpButtonClick, or
+// without a handler asks for the help of the manager's HelpContext at the button.
+TEST_F(BarEnds, TheMainMenuBarShowsAHelpButtonThatAsksForHelp) {
+  Show();
+  TgxBarControl* w = Window(menuBar);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->HelpButtonRect().IsEmpty()) << "off by default";
+  // Without a glyph of the manager's the button shows the system's "?".
+  manager->SetShowHelpButton(true);
+  gui::PumpUntilIdle(200);
+  w = Window(menuBar);
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(w->HelpButtonRect().IsEmpty());
+  gui::CaptureToFile(*w, "bars-menu-help-button-plain");
+  // The glyph: green, framed by the transparent colour.
+  TBitmap glyph;
+  glyph.SetSize(10, 10);
+  glyph.Canvas().Brush().SetColor(manager->ImageListBkColor);
+  glyph.Canvas().FillRect(Rect(0, 0, 10, 10));
+  glyph.Canvas().Brush().SetColor(static_cast<TColor>(0x00C000));
+  glyph.Canvas().FillRect(Rect(2, 2, 8, 8));
+  manager->SetHelpButtonGlyph(glyph);
+  gui::PumpUntilIdle(200);
+  w = Window(menuBar);
+  ASSERT_NE(w, nullptr);
+  TRect button = w->HelpButtonRect();
+  ASSERT_FALSE(button.IsEmpty());
+  const TSize size = TgxBarControl::EndButtonSize();
+  EXPECT_EQ(button.Width(), size.cx);
+  EXPECT_EQ(button.Height(), size.cy);
+  EXPECT_EQ(button.Right, w->MarkRect().IsEmpty() ? w->ClientWidth() : w->MarkRect().Left);
+  for (int i = 0; i < menuBar->ItemLinks().Count(); ++i) EXPECT_LE(menuBar->ItemLinks().Items(i)->ItemRect.Right, button.Left);
+  EXPECT_TRUE(Window(toolbar)->HelpButtonRect().IsEmpty()) << "only the main menu bar has it";
+  TBitmap shot;
+  gui::CaptureToBitmap(*w, shot);
+  gui::CaptureToFile(*w, "bars-menu-help-button");
+  const TPoint mid = BarEndsCentre(button);
+  EXPECT_EQ(gui::PixelOf(shot, mid.X, mid.Y) & 0xFFFFFF, static_cast<TColor>(0x00C000)) << "the glyph";
+  EXPECT_EQ(ColorToRGB(gui::PixelOf(shot, mid.X - 4, mid.Y)), ColorToRGB(clBtnFace)) << "its transparent frame";
+  EXPECT_NE(ColorToRGB(gui::PixelOf(shot, button.Right - 1, mid.Y)), ColorToRGB(clBtnFace)) << "an edge";
+
+  // The close button follows it.
+  manager->SetShowCloseButton(true);
+  gui::PumpUntilIdle(200);
+  w = Window(menuBar);
+  button = w->HelpButtonRect();
+  const TRect close = w->EndButtonRect();
+  EXPECT_EQ(button.Right, close.Left);
+  gui::CaptureToBitmap(*w, shot);
+  gui::CaptureToFile(*w, "bars-menu-help-and-close");
+  for (int dx : {0, 1}) {
+    EXPECT_EQ(gui::PixelOf(shot, button.Left + dx, mid.Y), gui::PixelOf(shot, close.Left + dx, mid.Y)) << "edged like the close button";
+    EXPECT_EQ(gui::PixelOf(shot, button.Right - 1 - dx, mid.Y), gui::PixelOf(shot, close.Right - 1 - dx, mid.Y));
+  }
+
+  std::vector<TObject*> handled;
+  const struct {
+    const char* what;
+    bool handler, releasedOver;
+  } cases[] = {{"the handler takes the click", true, true},
+               {"without a handler the manager's help context opens", false, true},
+               {"released off the button: nothing", false, false}};
+  manager->HelpContext = 77;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    handled.clear();
+    help.clear();
+    if (c.handler) manager->OnHelpButtonClick = [&](TObject* sender) { handled.push_back(sender); };
+    else manager->OnHelpButtonClick = nullptr;
+    const TPoint on = w->ClientToScreen(BarEndsCentre(button));
+    const TPoint release = c.releasedOver ? on : TPoint{on.X - 80, on.Y + 80};
+    int pressedState = -1;
+    gui::RunSteps({[&] { gui::SendInputMouse(0, on); },
+                   [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTDOWN, on); },
+                   [&] { pressedState = w->HelpButtonState(); },
+                   [&] { gui::SendInputMouse(0, release); },
+                   [&] { gui::SendInputMouse(MOUSEEVENTF_LEFTUP, release); }});
+    EXPECT_EQ(pressedState, 2);
+    EXPECT_EQ(w->HelpButtonState(), 0);
+    EXPECT_EQ(handled, c.handler && c.releasedOver ? std::vector<TObject*>{manager} : std::vector<TObject*>{});
+    if (!c.handler && c.releasedOver) {
+      ASSERT_EQ(help.size(), 1u);
+      EXPECT_EQ(help[0].Context, 77);
+      EXPECT_FALSE(help[0].Popup);
+      EXPECT_EQ(help[0].Point, on);
+    } else {
+      EXPECT_TRUE(help.empty());
+    }
+  }
+  manager->OnHelpButtonClick = nullptr;
+
+  manager->SetShowHelpButton(false);
+  gui::PumpUntilIdle(200);
+  w = Window(menuBar);
+  EXPECT_TRUE(w->HelpButtonRect().IsEmpty());
+  EXPECT_EQ(w->EndButtonRect().Right, w->MarkRect().IsEmpty() ? w->ClientWidth() : w->MarkRect().Left);
+}
+
 TEST_F(BarEnds, ABorderlessBottomBarShowsTheSizeGripThatSizesTheForm) {
   TgxBar* status = manager->Bars().Add();
   status->SetCaption("Status");

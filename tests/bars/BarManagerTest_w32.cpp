@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "BarTestForm.h"
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "bars/BarDraw.h"
@@ -16,15 +17,6 @@
 #include "classlib/Exception.h"
 
 namespace {
-
-// Writes a bitmap beside the harness's screenshots.
-void SaveShot(const TBitmap& bitmap, const std::string& name) {
-  const char* bin = getenv("MV_BINARY_DIR");
-  std::string dir = std::string(bin ? bin : ".") + "/screenshots";
-  if (dir[0] == '/') dir = "Z:" + dir;
-  CreateDirectoryA(dir.c_str(), nullptr);
-  bitmap.SaveToFile(dir + "/" + name + ".bmp");
-}
 
 class ManagerTest : public testing::Test {
 protected:

@@ -206,7 +206,7 @@ TEST_F(BarQuick, TheWindowOpensNextToTheMarkInsideTheWorkArea) {
   }
 }
 
-TEST_F(BarQuick, AddOrRemoveButtonsFlipsAButtonAtOnceAndStaysOpen) {
+TEST_F(BarQuick, AddOrRemoveButtonsFlipsAButtonAndCloses) {
   TgxBarQuickControl* quick = OpenQuick();
   ASSERT_NE(quick, nullptr);
   TgxBarSubMenuControl* menu = OpenAddRemove(*quick);
@@ -224,24 +224,37 @@ TEST_F(BarQuick, AddOrRemoveButtonsFlipsAButtonAtOnceAndStaysOpen) {
   EXPECT_GT(first->CheckAreaWidth(), 0);
   EXPECT_EQ(menu->ViewLinks()->ShownLinks().back()->Control()->CheckAreaWidth(), 0);
   EXPECT_TRUE(Ticked(*menu, 0));
+  gui::CaptureWindowToFile(menu->Handle(), "bars-quick-add-remove");
+  gui::CaptureWindowToFile(quick->Handle(), "bars-quick-window-menu-open");
 
+  // A click flips the button and closes the menu with the window, like any command of a menu.
   TgxBarItemLink* b0 = toolbar->ItemLinks().Items(0);
   ClickEntry(*menu, 0);
   EXPECT_FALSE(b0->Visible());
   EXPECT_EQ(toolbar->ItemLinks().ShownIndexOf(b0), -1);
-  EXPECT_FALSE(Ticked(*menu, 0));
   EXPECT_TRUE(log.empty()) << "the button's own command does not run";
-  // Still open: another button can be flipped in the same go.
-  ASSERT_EQ(SubMenuOf(quick->AddRemoveItem()->ItemLinks().BarControl()), menu);
-  EXPECT_EQ(TgxBarQuickControl::Current(), quick);
-  gui::CaptureWindowToFile(menu->Handle(), "bars-quick-add-remove");
-  gui::CaptureWindowToFile(quick->Handle(), "bars-quick-window-menu-open");
+  gui::PumpUntil([] { return TgxBarQuickControl::Current() == nullptr; }, 2000);
+  EXPECT_EQ(TgxBarQuickControl::Current(), nullptr);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  EXPECT_EQ(TemporaryItemCount(), temporaries);
+
+  // Opened again, the entry shows the new state; a second click flips it back.
+  quick = OpenQuick();
+  ASSERT_NE(quick, nullptr);
+  menu = OpenAddRemove(*quick);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(Ticked(*menu, 0));
   ClickEntry(*menu, 0);
   EXPECT_TRUE(b0->Visible());
-  EXPECT_TRUE(Ticked(*menu, 0));
   EXPECT_GE(toolbar->ItemLinks().ShownIndexOf(b0), 0);
+  gui::PumpUntil([] { return TgxBarQuickControl::Current() == nullptr; }, 2000);
+  EXPECT_EQ(TgxBarQuickControl::Current(), nullptr);
 
   // Escape closes the menu, then the window.
+  quick = OpenQuick();
+  ASSERT_NE(quick, nullptr);
+  menu = OpenAddRemove(*quick);
+  ASSERT_NE(menu, nullptr);
   SendMessageA(menu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
   gui::PumpUntilIdle(100);
   EXPECT_EQ(quick->AddRemoveItem()->ItemLinks().BarControl(), nullptr);
@@ -252,10 +265,27 @@ TEST_F(BarQuick, AddOrRemoveButtonsFlipsAButtonAtOnceAndStaysOpen) {
   EXPECT_EQ(TemporaryItemCount(), temporaries);
 }
 
-// The window follows the toolbar while buttons are flipped in its open menu: a button that now fits
-// on the toolbar leaves the window, one that no longer fits joins it, and the window takes the size
-// of what it holds, next to the mark, with the menu still open.
-TEST_F(BarQuick, FlippingAButtonRefreshesTheWindowWithItsMenuOpen) {
+// The same through the system's mouse: the press captures the mouse, and the release over the entry
+// flips the button and closes the whole chain.
+TEST_F(BarQuick, AClickOfTheSystemsMouseOnAnEntryClosesTheChain) {
+  TgxBarQuickControl* quick = OpenQuick();
+  ASSERT_NE(quick, nullptr);
+  TgxBarSubMenuControl* menu = OpenAddRemove(*quick);
+  ASSERT_NE(menu, nullptr);
+  TgxBarItemLink* b1 = toolbar->ItemLinks().Items(1);
+  ASSERT_TRUE(b1->Visible());
+  gui::SendInputClick(menu->ClientToScreen(QuickCentre(menu->ViewLinks()->ShownLinks()[1]->ItemRect)));
+  gui::PumpUntil([] { return TgxBarQuickControl::Current() == nullptr; }, 2000);
+  EXPECT_FALSE(b1->Visible());
+  EXPECT_EQ(TgxBarQuickControl::Current(), nullptr);
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  EXPECT_TRUE(log.empty());
+}
+
+// After a button was shown or hidden the window, opened again, shows what the toolbar now leaves
+// out: a button that now fits on the toolbar leaves the window, one that no longer fits joins it,
+// and the window takes the size of what it holds, next to the mark.
+TEST_F(BarQuick, FlippingAButtonChangesWhatTheWindowShowsNextTime) {
   TgxBarControl* tools = Tools();
   ASSERT_NE(tools, nullptr);
   auto hiddenOnToolbar = [&] {
@@ -271,8 +301,6 @@ TEST_F(BarQuick, FlippingAButtonRefreshesTheWindowWithItsMenuOpen) {
   EXPECT_EQ(Captions(quick->TemporaryBar()->ItemLinks()), before);
   RECT w0;
   GetWindowRect(quick->Handle(), &w0);
-  TgxBarSubMenuControl* menu = OpenAddRemove(*quick);
-  ASSERT_NE(menu, nullptr);
   gui::CaptureWindowToFile(quick->Handle(), "bars-quick-refresh-before");
 
   struct Step {
@@ -284,10 +312,17 @@ TEST_F(BarQuick, FlippingAButtonRefreshesTheWindowWithItsMenuOpen) {
                {"a button that did not fit hidden: it leaves the window", 11}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
+    ASSERT_NE(quick, nullptr);
     const std::vector<std::string> was = Captions(quick->TemporaryBar()->ItemLinks());
+    TgxBarSubMenuControl* menu = OpenAddRemove(*quick);
+    ASSERT_NE(menu, nullptr);
     ClickEntry(*menu, step.entry);
+    gui::PumpUntil([] { return TgxBarQuickControl::Current() == nullptr; }, 2000);
+    ASSERT_EQ(TgxBarQuickControl::Current(), nullptr);
     const std::vector<std::string> expected = hiddenOnToolbar();
     EXPECT_NE(expected, was) << "the toolbar shows other buttons";
+    quick = OpenQuick();
+    ASSERT_NE(quick, nullptr);
     EXPECT_EQ(Captions(quick->TemporaryBar()->ItemLinks()), expected);
     // Every entry has its place, the sub item on the last line; the window holds them all.
     TgxBarItemLink* addRemove = quick->TemporaryBar()->ItemLinks().ShownLinks().back();
@@ -305,18 +340,9 @@ TEST_F(BarQuick, FlippingAButtonRefreshesTheWindowWithItsMenuOpen) {
     const TRect work = GetWorkArea({w.left, w.top});
     EXPECT_GE(w.left, work.Left);
     EXPECT_LE(w.right, work.Right);
-    // The menu is still open, and hangs next to its entry.
-    ASSERT_EQ(SubMenuOf(quick->AddRemoveItem()->ItemLinks().BarControl()), menu);
-    EXPECT_EQ(TgxBarQuickControl::Current(), quick);
-    RECT mw;
-    GetWindowRect(menu->Handle(), &mw);
-    const TPoint entryBottom = quick->ClientToScreen({0, addRemove->ItemRect.Bottom});
-    EXPECT_LE(std::abs(mw.top - entryBottom.Y), 4) << "the menu follows its entry";
   }
   gui::CaptureWindowToFile(quick->Handle(), "bars-quick-refresh-after");
-  // A hidden entry of the refreshed window still runs its command.
-  SendMessageA(menu->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-  gui::PumpUntilIdle(100);
+  // A hidden entry of the window still runs its command.
   TgxBarItemLink* first = quick->TemporaryBar()->ItemLinks().ShownLinks().front();
   const std::string caption = first->Caption();
   gui::Click(*quick, QuickCentre(first->ItemRect));

@@ -214,3 +214,66 @@ TEST_F(BarSetters, RenamedGroupsAndItemsShowInTheOpenDialog) {
   HideCustomizingForm();
   manager->SetDesignMode(false);
 }
+
+namespace {
+
+// The glyph of a button comes from the manager's lists: the hot list while the mouse is over the
+// button, the large list with large icons (under the mouse too), the plain list otherwise. Each list
+// here holds one glyph of its own colour; the mouse is the system's.
+TEST_F(BarSetters, TheHotAndLargeImagesAreDrawnWhereTheyApply) {
+  auto solid = [&](int size, TColor colour) {
+    auto* list = new TImageList(form.get());
+    list->SetSize(size, size);
+    TBitmap glyph;
+    glyph.SetSize(size, size);
+    glyph.Canvas().Brush().SetColor(colour);
+    glyph.Canvas().FillRect(Rect(0, 0, size, size));
+    list->Add(glyph);
+    return list;
+  };
+  const TColor plain = static_cast<TColor>(0x0000FF), hot = static_cast<TColor>(0x00C000), large = static_cast<TColor>(0xFF0000);
+  manager->SetImages(solid(16, plain));
+  manager->SetHotImages(solid(16, hot));
+  manager->SetLargeImages(solid(32, large));
+  for (int i = 0; i < 3; ++i)
+    if (auto* b = dynamic_cast<TgxBarButton*>(tools->ItemLinks().Items(i)->Item())) b->SetImageIndex(0);
+  ShowDocked(dsTop);
+  const TPoint aside = form->ClientToScreen({form->ClientWidth() - 20, form->ClientHeight() - 20});
+  const struct {
+    bool largeIcons, underMouse;
+    TColor colour;
+    const char* shot;
+  } cases[] = {{false, false, plain, "bars-images-plain"},
+               {false, true, hot, "bars-images-hot"},
+               {true, false, large, "bars-images-large"},
+               {true, true, large, "bars-images-large-hot"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    manager->SetLargeIcons(c.largeIcons);
+    gui::SendInputMouse(0, aside);
+    gui::PumpUntilIdle(200);
+    ASSERT_NE(Window(), nullptr);
+    TgxBarItemLink* link = tools->ItemLinks().Items(1);
+    const TRect r = link->ItemRect;
+    EXPECT_GE(r.Width(), c.largeIcons ? 32 : 16);
+    const TPoint mid{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    if (c.underMouse) {
+      gui::SendInputMouse(0, Window()->ClientToScreen({mid.X + 1, mid.Y + 1}));
+      gui::SendInputMouse(0, Window()->ClientToScreen(mid));
+      gui::PumpUntil([&] { return Window()->SelectedControl() == link->Control(); }, 2000);
+      gui::PumpUntilIdle(200);
+    }
+    TBitmap shot;
+    gui::CaptureToBitmap(*Window(), shot);
+    gui::CaptureToFile(*Window(), c.shot);
+    EXPECT_EQ(gui::PixelOf(shot, mid.X, mid.Y) & 0xFFFFFF, c.colour);
+    // The glyph's corners, a few pixels in, have its colour too: it is drawn at its own size.
+    const int half = (c.largeIcons ? 32 : 16) / 2 - 3;
+    EXPECT_EQ(gui::PixelOf(shot, mid.X - half, mid.Y - half) & 0xFFFFFF, c.colour);
+    EXPECT_EQ(gui::PixelOf(shot, mid.X + half, mid.Y + half) & 0xFFFFFF, c.colour);
+  }
+  gui::SendInputMouse(0, aside);
+  manager->SetLargeIcons(false);
+}
+
+}  // namespace
