@@ -17,8 +17,6 @@ std::string Str(int v) { return std::to_string(v); }
 
 bool NonStandard(TgxCustomBarManager& m) { return m.Style() != TgxBarManagerStyle::bmsStandard; }
 
-std::string DockName(TComponent* dock) { return dock ? dock->Name() : std::string(); }
-
 TComponent* FindDock(TgxCustomBarManager& m, const std::string& name) {
   return gDockLookup && !name.empty() ? gDockLookup(m, name) : nullptr;
 }
@@ -234,6 +232,8 @@ uint16_t U16(const std::string& d, size_t at) {
 }
 
 }  // namespace
+
+std::string DockName(const TComponent* dock) { return dock ? dock->Name() : std::string(); }
 
 void SetDockControlLookup(TgxDockControlLookup lookup) { gDockLookup = lookup; }
 TComponent* FindDockControl(TgxCustomBarManager& manager, const std::string& name) { return FindDock(manager, name); }

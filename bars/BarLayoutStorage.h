@@ -50,3 +50,5 @@ using TgxDockControlLookup = TComponent* (*)(TgxCustomBarManager& manager, const
 void SetDockControlLookup(TgxDockControlLookup lookup);
 // The dock control of that name (nil for none, an empty name or no lookup installed).
 TComponent* FindDockControl(TgxCustomBarManager& manager, const std::string& name);
+// The name a bar's dock control is stored by (a bar without one: empty).
+std::string DockName(const TComponent* dock);

@@ -113,8 +113,6 @@ void PublishLinks(TFiler& f, TgxBarItemLinks& links) {
       !stored->empty());
 }
 
-std::string DockName(const TComponent* dock) { return dock ? dock->Name() : std::string(); }
-
 void PublishBar(TFiler& f, TgxBar& b) {
   f.Boolean("AllowClose", [&b] { return b.AllowClose(); }, [&b](bool v) { b.SetAllowClose(v); }, !b.AllowClose());
   Flag(f, "AllowCustomizing", b.AllowCustomizing, true);
