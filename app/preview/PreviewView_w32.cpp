@@ -165,6 +165,11 @@ void PaintAtomic(HDC dc, const TLineItem& item, TGdiTextMeasurer& measurer) {
   r.H -= static_cast<int>(s.Margin[0].Resolve(0) + s.Margin[2].Resolve(0));
   if (r.W <= 0 || r.H <= 0) return;
   const std::string& tag = e.Tag();
+  // The texts of the page are drawn on their baselines; a widget's own text is placed in its box
+  // from the top, and the drop-down button's drawing may leave the context otherwise than it found
+  // it: whatever is set here goes back when the widget is drawn.
+  TSavedDC saved(dc);
+  SetTextAlign(dc, TA_TOP | TA_LEFT);
   if (tag == "img") {
     // The image itself is not read: a frame with its alternative text stands for it.
     if (s.Background != clNone) Fill(dc, r.X, r.Y, r.W, r.H, Rgb(s.Background));

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -358,4 +359,48 @@ TEST_F(MainPreviewsTest, SelectorsOfAnyLettersShowAsWrittenInTheTreeAndThePrevie
     EXPECT_NEAR(CapturedInkWidth(pageShot, at, gui::PixelOf(pageShot, 0, 0)), WideInkWidth(font, shown), 1) << "drawn";
   }
   gui::CaptureToFile(*form, "preview-any-letters");
+}
+
+// Samples that are form controls carry their text in the control: it shows there, whatever text of
+// the page was drawn before it.
+TEST_F(MainPreviewsTest, FormControlSamplesShowTheirText) {
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidPreviewHeight, 400);
+  Create();
+  StyleMemo->SetText("p { margin: 0 }\r\nselect { }\r\ninput { }\r\nselect.big { }\r\n");
+  form->RefreshPreview();
+  gui::PumpUntilIdle();
+  preview::TPreviewView* view = nullptr;
+  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
+    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  ASSERT_NE(view, nullptr);
+  gui::CaptureToFile(*form, "preview-form-controls");
+  TBitmap shot;
+  gui::CaptureToBitmap(*view, shot);
+  std::vector<const preview::TLineItem*> controls;
+  std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
+  while (!boxes.empty()) {
+    const preview::TLayoutBox* box = boxes.back();
+    boxes.pop_back();
+    for (const preview::TLineItem& item : box->Items)
+      if (item.Kind == preview::TLineItem::ikAtomic) controls.push_back(&item);
+    for (const auto& child : box->Children) boxes.push_back(child.get());
+  }
+  std::sort(controls.begin(), controls.end(), [](auto* a, auto* b) { return a->Rect.Y < b->Rect.Y; });
+  const struct {
+    const char* tag;
+    const wchar_t* text;
+  } cases[] = {{"select", L"Element OPTION"}, {"input", L"Element INPUT"}, {"select", L"Element OPTIONElement select.big"}};
+  ASSERT_EQ(controls.size(), std::size(cases));
+  preview::TGdiTextMeasurer fonts;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(i);
+    const preview::TLineItem& item = *controls[i];
+    ASSERT_EQ(item.Node->Tag(), cases[i].tag);
+    // Inside the control's frame, left of a drop-down button.
+    TRect inside(item.Rect.X - view->ScrollX() + 3, item.Rect.Y - view->ScrollY() + 3,
+                 item.Rect.X - view->ScrollX() + item.Rect.W - 3, item.Rect.Y - view->ScrollY() + item.Rect.H - 3);
+    if (std::string(cases[i].tag) == "select") inside.Right -= 18;
+    EXPECT_NEAR(CapturedInkWidth(shot, inside, clWhite), WideInkWidth(fonts.Font(item.Style->Font), cases[i].text), 1);
+  }
 }
