@@ -15,6 +15,8 @@
 #include "app/pickers/ColorPicker.h"
 #include "app/pickers/FontPicker.h"
 #include "app/pickers/LengthDialogs.h"
+#include "app/inspector/StyleInspector.h"
+#include "grids/InspectorRows.h"
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
 #include "core/Settings.h"
@@ -173,6 +175,40 @@ TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheCompletionListGoOnInTheEditor)
     TypeKeys("x");
     EXPECT_EQ(StyleMemo->GetText(), text) << "the key typed lands at the caret";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The colour picker run by the inspector's "Color..." entry, taken by the keyboard from the row's
+// list and closed with its OK: the keys go on to the inspector's cell.
+TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheInspectorGoOnInItsCell) {
+  Create();
+  ASSERT_FALSE(HasFatalFailure());
+  Edit("p { color: blue }\n", 4);
+  form->LoadRuleAtCaret();
+  gui::PumpUntilIdle();
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  TgxInspectorRow* row = inspector.FindPropertyRow("color");
+  ASSERT_NE(row, nullptr);
+  inspector.SetFocusedNode(row->Node());
+  inspector.SetFocus();
+  gui::PumpUntilIdle();
+  ASSERT_NE(inspector.Editor(), nullptr);
+  auto ok = PickerScript::On<TfColorPicker>([](TfColorPicker& picker) {
+    picker.SelectColor(static_cast<TColor>(0x0000FF));
+    picker.OKClick();
+  });
+  gui::PressKey(*inspector.Editor(), VK_DOWN, ssAlt);
+  gui::PressKey(*inspector.Editor(), VK_HOME);
+  gui::PressKey(*inspector.Editor(), VK_RETURN);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(ok->Ran());
+  EXPECT_NE(StyleMemo->GetText().find("color: Red"), std::string::npos) << StyleMemo->GetText();
+  EXPECT_TRUE(inspector.HasFocusWithin()) << "the keys go to the inspector";
+  ASSERT_NE(inspector.Editor(), nullptr);
+  EXPECT_EQ(GetFocus(), inspector.Editor()->Handle()) << "to the cell's editor";
 }
 
 }  // namespace
