@@ -310,6 +310,8 @@ TEST_F(AlignPanelTest, CloseButtonMenuAndDisallowedUndocking) {
   EXPECT_FALSE(panel->Floating()) << "undocking is off";
 }
 
+namespace {
+
 // A dock drag by the caption tells its start once, when the mouse has moved far enough; a click
 // without a move starts none.
 TEST_F(AlignPanelTest, ACaptionDragTellsItsStartOnce) {
@@ -342,3 +344,5 @@ TEST_F(AlignPanelTest, ACaptionDragTellsItsStartOnce) {
   EXPECT_TRUE(panel->Floating());
   EXPECT_EQ(ends, 1);
 }
+
+}  // namespace

@@ -166,7 +166,9 @@ TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheCompletionListGoOnInTheEditor)
       gui::DialogScript files(std::move(answers));
       gui::SendInputKey(VK_RETURN);
       gui::PumpUntilIdle();
-      if (run) EXPECT_TRUE(run->Ran());
+      if (run) {
+        EXPECT_TRUE(run->Ran());
+      }
     }
     std::string text = StyleMemo->GetText();
     EXPECT_NE(text, typed) << "the picker's value went in";

@@ -273,7 +273,6 @@ int WideInkWidth(HFONT font, const std::wstring& text) {
   return CapturedInkWidth(b, {0, 0, 400, 60}, clWhite);
 }
 
-}  // namespace
 
 // Selectors in other letters than English ones show as the editor shows them: the selector tree's
 // rows and the preview's samples draw the sheet's characters, not their bytes one by one.
@@ -404,3 +403,5 @@ TEST_F(MainPreviewsTest, FormControlSamplesShowTheirText) {
     EXPECT_NEAR(CapturedInkWidth(shot, inside, clWhite), WideInkWidth(fonts.Font(item.Style->Font), cases[i].text), 1);
   }
 }
+
+}  // namespace

@@ -297,6 +297,8 @@ TEST_F(StatusBarTest, AllKindsOfPanelsOnScreen) {
   gui::CaptureToFile(*form, "status-bar");
 }
 
+namespace {
+
 // The unit's checks of the end of the run: a bar that still has a lock panel keeps the keyboard hook,
 // one with a clock panel its timer registration; both are reported as failed assertions of the unit,
 // through the application's exception handling. With the bars gone nothing is left to report.
@@ -332,3 +334,5 @@ TEST_F(StatusBarTest, TheEndOfTheRunReportsServicesStillHeld) {
   }
   Application->OnException = saved;
 }
+
+}  // namespace
