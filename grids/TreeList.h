@@ -125,8 +125,16 @@ public:
   // ShowEditor, then the click at (X, Y) goes on to the editor (the caret lands there, or its button
   // is pressed).
   void ShowEditorMouse(int X, int Y);
-  // Whether a click on a cell opens its editor at once and passes the click on (aoShowButtonAlways).
-  virtual bool CanDirectEdit(int /*X*/, int /*Y*/) { return TgxTreeListCore::IsShowButtonAlways(); }
+  // Whether a click on a cell opens its editor at once and passes the click on: where the cell shows
+  // its edit button (IsShowEditButton).
+  virtual bool CanDirectEdit(int X, int Y);
+  // Whether the cell of Node in Column shows its editor's button while not edited: with
+  // aoShowButtonAlways (the column layer asks the column's editor as well).
+  virtual bool IsShowEditButton(TgxTreeListNode* /*Node*/, int /*Column*/) { return IsShowButtonAlways(); }
+  // The in-place editor is up: editing, the window there, the layout not being recomputed.
+  virtual bool IsEditorShowing() { return state_ == TgxTreeListState::Editing && !calculating_ && !Loading() && HandleAllocated(); }
+  // Whether the keys move the focus through the rows and columns (asked before each such key).
+  virtual bool CanKeyNavigate() { return true; }
   // ShowEditor, then the character goes to the editor.
   void ShowEditorChar(char Ch);
   // The new-item row (ShowNewItemRow) takes the keyboard focus from the node rows, or gives it back;

@@ -85,6 +85,8 @@ public:
   // A read-only column or one without an editor refuses editing before OnEditing is asked.
   void DoEditing(TgxTreeListNode* Node, bool& Allow) override;
   TgxInplaceEdit* CreateEditor(int Column) override;
+  // Also only for a column that has an editor.
+  bool IsShowEditButton(TgxTreeListNode* Node, int Column) override;
   bool IsEditorOf(TgxInplaceEdit* Editor, int Column) override;
   std::string GetEditMask() override;
   // The focused column's font when it has one of its own.

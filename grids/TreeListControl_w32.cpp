@@ -174,6 +174,11 @@ TgxInplaceEdit* TCustomgxTreeListControl::CreateEditor(int Column) {
   return TCustomgxTreeList::CreateEditor(Column);
 }
 
+bool TCustomgxTreeListControl::IsShowEditButton(TgxTreeListNode* Node, int Column) {
+  const TgxTreeListColumn* c = Columns(Column);
+  return TCustomgxTreeList::IsShowEditButton(Node, Column) && c && c->CanEditCell();
+}
+
 bool TCustomgxTreeListControl::IsEditorOf(TgxInplaceEdit* Editor, int Column) {
   TgxTreeListColumn* c = Columns(Column);
   auto* mask = dynamic_cast<TgxInplaceMaskEdit*>(Editor);

@@ -78,6 +78,11 @@ void TCustomgxTreeList::PageMove(bool Down) {
   SetFocusedNode(NodeAtDisplayPos(std::clamp(target, 0, rows - 1)), FocusedColumn(), true);
 }
 
+bool TCustomgxTreeList::CanDirectEdit(int X, int Y) {
+  const TgxTreeListHitInfo hit = HitTest({X, Y});
+  return IsShowEditButton(hit.Node, hit.Column);
+}
+
 void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
   BeginSelectionUpdate();
   try {
@@ -112,7 +117,9 @@ void TCustomgxTreeList::KeyDown(WORD& Key, TShiftState Shift) {
                                              Key == VK_HOME || Key == VK_UP || Key == VK_DOWN));
     const bool columnMode = !IsRowSelect() && GetVisibleColumnPositions() > 0;
     const bool atFirst = focused && FocusedAbsoluteIndex() == 0 && IsNewItemRowShown();
-    if (Key != 0 && IsNewItemRowFocused() && IsNewItemRowShown()) {
+    if (Key != 0 && !CanKeyNavigate()) {
+      // The tree keeps its focus where it is.
+    } else if (Key != 0 && IsNewItemRowFocused() && IsNewItemRowShown()) {
       NewItemRowKey(Key, Shift, columnMode);
     } else if (Key == 0 || Count() == 0 || !focused) {
       // nothing to move

@@ -31,6 +31,12 @@ HDC MeasureDC();
 // Loads the delete and panning cursors into the screen's cursor table (once).
 void RegisterTreeListCursors();
 
+// The cells' texts are in the program's code page and are drawn as its characters: through the
+// system's wide calls, as the editor draws the sheet, since the narrow calls of GDI read the bytes in
+// the code page of the font's character set (a UTF-8 "é" would show as two characters).
+void DrawCellTextOf(HDC DC, const std::string& Text, RECT& R, UINT Flags);
+SIZE CellTextExtent(HDC DC, const std::string& Text);
+
 // Lines that Text needs when wrapped to Width in Font, at most MaxLines: 0 for an empty text or
 // MaxLines below 1. LineHeight is a measured text height (at least 1).
 int LineCount(const std::string& Text, int Width, int LineHeight, const TFont& Font, int MaxLines);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "classlib/WinGuards.h"
 
@@ -98,14 +99,25 @@ void RegisterTreeListCursors() {
   }
 }
 
+void DrawCellTextOf(HDC DC, const std::string& Text, RECT& R, UINT Flags) {
+  const std::wstring w = FromAnsi(Text);
+  DrawTextW(DC, w.c_str(), static_cast<int>(w.size()), &R, Flags & ~static_cast<UINT>(DT_MODIFYSTRING));
+}
+
+SIZE CellTextExtent(HDC DC, const std::string& Text) {
+  const std::wstring w = FromAnsi(Text);
+  SIZE size{};
+  GetTextExtentPoint32W(DC, w.c_str(), static_cast<int>(w.size()), &size);
+  return size;
+}
+
 int LineCount(const std::string& Text, int Width, int LineHeight, const TFont& Font, int MaxLines) {
   if (Text.empty() || MaxLines < 1) return 0;
   LineHeight = std::max(1, LineHeight);
   HDC dc = MeasureDC();
   TSelectedObject font(dc, Font.Handle());
   RECT r{0, 0, std::max(1, Width), LineHeight};
-  DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &r,
-            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  DrawCellTextOf(dc, Text, r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   return std::min(MaxLines, std::max(1, static_cast<int>((r.bottom - r.top) / LineHeight)));
 }
 
@@ -218,7 +230,7 @@ void DrawHeaderCell(HDC DC, const TRect& R, const TgxHeaderCell& Cell) {
   RECT r = ToRECT(text);
   UINT flags = AlignFlag(Cell.Alignment) | DT_NOPREFIX | DT_END_ELLIPSIS |
                (Cell.MultiLine ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER));
-  DrawTextA(DC, Cell.Text.c_str(), static_cast<int>(Cell.Text.size()), &r, flags);
+  DrawCellTextOf(DC, Cell.Text, r, flags);
 }
 
 void DrawHeaderCellBuffered(HDC DC, const TRect& R, const TgxHeaderCell& Cell, TBitmap& Work) {
@@ -265,7 +277,7 @@ void CellTextAt(HDC dc, const TRect& r, const TgxCellText& p, const std::string&
   TSelectedObject font(dc, p.Font);
   InflateRect(&rr, -2, -p.VertMargin);
   if (rr.right > rr.left && rr.bottom > rr.top)
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rr, CellFlags(p));
+    DrawCellTextOf(dc, text, rr, CellFlags(p));
 }
 }  // namespace
 
@@ -282,8 +294,9 @@ void PaintCellText(HDC DC, const TRect& R, const TgxCellText& Params, const std:
     TSelectedObject font(DC, Params.Font);
     SetBkColor(DC, color);
     SetTextColor(DC, ColorToRGB(Params.TextColor));
+    const std::wstring wide = FromAnsi(Text);
     SIZE size{};
-    GetTextExtentPoint32A(DC, Text.c_str(), static_cast<int>(Text.size()), &size);
+    GetTextExtentPoint32W(DC, wide.c_str(), static_cast<int>(wide.size()), &size);
     int x;
     switch (Params.Alignment) {
       case TAlignment::taRightJustify: x = R.Right - size.cx - 2; break;
@@ -292,7 +305,7 @@ void PaintCellText(HDC DC, const TRect& R, const TgxCellText& Params, const std:
     }
     int y = R.Top + (Params.Flat ? 2 : 1);
     RECT inner{R.Left + 2, R.Top, std::max(R.Left + 2, R.Right - 2), R.Bottom};
-    ExtTextOutA(DC, x, y, ETO_CLIPPED | ETO_OPAQUE, &inner, Text.c_str(), static_cast<UINT>(Text.size()), nullptr);
+    ExtTextOutW(DC, x, y, ETO_CLIPPED | ETO_OPAQUE, &inner, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
     HBRUSH brush = Params.Brush ? Params.Brush : GetSysColorBrush(COLOR_WINDOW);
     RECT left{R.Left, R.Top, std::min(R.Right, R.Left + 2), R.Bottom};
     RECT right{std::max(R.Left, R.Right - 2), R.Top, R.Right, R.Bottom};
@@ -321,7 +334,7 @@ void DrawFooterCellText(HDC DC, const TRect& R, const TgxCellText& Params, int O
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(Params.TextColor));
     TSelectedObject font(dc, Params.Font);
-    DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &rr, CellFlags(Params));
+    DrawCellTextOf(dc, Text, rr, CellFlags(Params));
   };
   if (!Params.Work) {
     draw(DC, R);

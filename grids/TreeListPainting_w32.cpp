@@ -302,7 +302,7 @@ void TCustomgxTreeList::Paint() {
     SIZE size{};
     {
       TSelectedObject selected(dc, font);
-      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      size = CellTextExtent(dc, text);
     }
     TRect mark{cell.Left, top, group ? cell.Right : std::min(cell.Right, cell.Left + static_cast<int>(size.cx) + 6),
                partBottom};

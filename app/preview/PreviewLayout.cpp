@@ -6,6 +6,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "classlib/AnsiText.h"
+
 namespace preview {
 
 namespace {
@@ -302,7 +304,12 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
       p.Ascent = ascent;
       p.Descent = descent;
       p.NoWrap = s.WhiteSpace != TWhiteSpace::wsNormal;
-      p.Width = Width(s.Font, w) + static_cast<int>(s.LetterSpacing * static_cast<float>(w.size()));
+      // The spacing follows each character drawn, not each byte of one.
+      const size_t chars = TextIsUtf8() ? static_cast<size_t>(std::count_if(w.begin(), w.end(), [](char c) {
+                                            return !IsUtf8Continuation(c);
+                                          }))
+                                        : w.size();
+      p.Width = Width(s.Font, w) + static_cast<int>(s.LetterSpacing * static_cast<float>(chars));
       if (spaceAfter) p.SpaceWidth = Width(s.Font, " ") + static_cast<int>(s.WordSpacing + s.LetterSpacing);
       pieces.push_back(std::move(p));
     };

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "classlib/AnsiText.h"
 #include "classlib/ScrollRequest.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinGuards.h"
@@ -13,6 +14,26 @@
 namespace preview {
 
 // ---- Measuring ----
+
+// The page's text is the sheet's, in the program's code page: measured and drawn as its characters
+// through the system's wide calls, as the editor draws the sheet (the narrow calls of GDI read the
+// bytes in the code page of the font's character set: a UTF-8 "é" would show as two characters).
+namespace {
+SIZE PageTextExtent(HDC dc, const std::string& text) {
+  const std::wstring w = FromAnsi(text);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+  return size;
+}
+void DrawPageText(HDC dc, const std::string& text, RECT& r, UINT flags) {
+  const std::wstring w = FromAnsi(text);
+  DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &r, flags & ~static_cast<UINT>(DT_MODIFYSTRING));
+}
+void PageTextOut(HDC dc, int x, int y, const std::string& text) {
+  const std::wstring w = FromAnsi(text);
+  TextOutW(dc, x, y, w.c_str(), static_cast<int>(w.size()));
+}
+}  // namespace
 
 struct TGdiTextMeasurer::Impl {
   TMemoryDC dc{CreateCompatibleDC(nullptr)};
@@ -46,9 +67,7 @@ HFONT TGdiTextMeasurer::Font(const TPreviewFont& font, unsigned decoration) {
 int TGdiTextMeasurer::TextWidth(const TPreviewFont& font, const std::string& text) {
   if (text.empty()) return 0;
   TSelectedObject selected(impl_->dc.Get(), Font(font));
-  SIZE size{};
-  GetTextExtentPoint32A(impl_->dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
-  return size.cx;
+  return PageTextExtent(impl_->dc.Get(), text).cx;
 }
 
 TFontMetrics TGdiTextMeasurer::Metrics(const TPreviewFont& font) {
@@ -146,6 +165,11 @@ void PaintAtomic(HDC dc, const TLineItem& item, TGdiTextMeasurer& measurer) {
   r.H -= static_cast<int>(s.Margin[0].Resolve(0) + s.Margin[2].Resolve(0));
   if (r.W <= 0 || r.H <= 0) return;
   const std::string& tag = e.Tag();
+  // The texts of the page are drawn on their baselines; a widget's own text is placed in its box
+  // from the top, and the drop-down button's drawing may leave the context otherwise than it found
+  // it: whatever is set here goes back when the widget is drawn.
+  TSavedDC saved(dc);
+  SetTextAlign(dc, TA_TOP | TA_LEFT);
   if (tag == "img") {
     // The image itself is not read: a frame with its alternative text stands for it.
     if (s.Background != clNone) Fill(dc, r.X, r.Y, r.W, r.H, Rgb(s.Background));
@@ -156,7 +180,7 @@ void PaintAtomic(HDC dc, const TLineItem& item, TGdiTextMeasurer& measurer) {
     SetBkMode(dc, TRANSPARENT);
     RECT tr{r.X + 2, r.Y + 2, r.Right() - 2, r.Bottom() - 2};
     std::string alt = e.Attribute("alt");
-    DrawTextA(dc, alt.c_str(), static_cast<int>(alt.size()), &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawPageText(dc, alt, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     return;
   }
   PaintBoxDecoration(dc, s, r);
@@ -198,7 +222,7 @@ void PaintAtomic(HDC dc, const TLineItem& item, TGdiTextMeasurer& measurer) {
       if (t->IsText()) text += t->Text();
     flags = tag == "button" ? (flags | DT_CENTER) : (DT_NOPREFIX | DT_WORDBREAK);
   }
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &inner, flags);
+  DrawPageText(dc, text, inner, flags);
 }
 
 void PaintMarker(HDC dc, const TLineItem& item, TGdiTextMeasurer& measurer) {
@@ -209,7 +233,7 @@ void PaintMarker(HDC dc, const TLineItem& item, TGdiTextMeasurer& measurer) {
     SetTextColor(dc, color);
     SetBkMode(dc, TRANSPARENT);
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-    TextOutA(dc, item.Rect.X, item.Baseline, item.Text.c_str(), static_cast<int>(item.Text.size()));
+    PageTextOut(dc, item.Rect.X, item.Baseline, item.Text);
     return;
   }
   const int size = std::max(4, item.Rect.W);
@@ -264,7 +288,7 @@ struct TPainter {
     SetBkMode(dc, TRANSPARENT);
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
     SetTextCharacterExtra(dc, static_cast<int>(s.LetterSpacing));
-    TextOutA(dc, item.Rect.X, item.Baseline, item.Text.c_str(), static_cast<int>(item.Text.size()));
+    PageTextOut(dc, item.Rect.X, item.Baseline, item.Text);
     SetTextCharacterExtra(dc, 0);
     if (s.Decoration & tdOverline) Fill(dc, item.Rect.X, item.Rect.Y, item.Rect.W, 1, Rgb(s.Color));
   }

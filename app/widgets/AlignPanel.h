@@ -41,6 +41,8 @@ private:
   TRect lineRect_;
 };
 
+using TStartDockEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+
 class TkqAlignPanel : public TCustomPanel {
 public:
   explicit TkqAlignPanel(TComponent* owner);
@@ -64,6 +66,9 @@ public:
   TNotifyEvent OnHide, OnSplitResized;
   // After the panel floated or docked somewhere else (its windows are new then).
   TNotifyEvent OnEndDock;
+  // A dock drag by the caption begins (the mouse moved far enough with the button down). DragObject
+  // holds the panel and the mouse position; a handler may put an object of its own there.
+  TStartDockEvent OnStartDock;
 
   // Sets Align and puts the splitter strip on the edge that faces the rest of the window.
   void SetAlignAndSplit(TAlign align);
@@ -87,6 +92,8 @@ protected:
   void DoExit() override;
   void WMKillFocus(TMessage& m) override;
   void WndProc(TMessage& message) override;
+  // A dock drag begins: the floating state and the site are remembered, then OnStartDock fires.
+  virtual void DoStartDock(TDragObject*& DragObject);
   // After the panel floated or docked.
   virtual void DoEndDock();
 
@@ -122,6 +129,10 @@ private:
   bool dockFrameDrawn_ = false;
   TDockSiteIntf* dropSite_ = nullptr;
   TRect dropRect_;
+  // Where the panel was when the last dock drag began: an end that changes neither is no dock.
+  bool dragFromFloating_ = false, dragStarted_ = false;
+  TkqAlignPanelDockSite* dragFromSite_ = nullptr;
+  TDragObject dockDrag_;
   // The floating window's place while the pane is hidden off a second monitor; empty otherwise.
   TRect savedFloatBounds_;
   bool partsBuilt_ = false;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "classlib/Application.h"
@@ -337,8 +338,14 @@ void TkqAlignPanel::CaptionMouseMove(TShiftState, int, int) {
   POINT p;
   GetCursorPos(&p);
   if (dockPending_ && std::max(std::abs(p.x - dockStart_.X), std::abs(p.y - dockStart_.Y)) < 4) return;
-  dockPending_ = false;
-  docking_ = true;
+  if (dockPending_) {
+    dockPending_ = false;
+    docking_ = true;
+    dockDrag_.Source = this;
+    dockDrag_.DragPos = {p.x, p.y};
+    TDragObject* object = &dockDrag_;
+    DoStartDock(object);
+  }
   dropSite_ = FindDockSite({p.x, p.y}, *this);
   if (dropSite_ && dropSite_ == static_cast<TDockSiteIntf*>(HostDockSite())) dropSite_ = nullptr;
   TRect frame = dropSite_ ? dropSite_->DockFrameRect()
@@ -408,7 +415,17 @@ void TkqAlignPanel::Deferred(TMessage& m) {
   }
 }
 
+void TkqAlignPanel::DoStartDock(TDragObject*& DragObject) {
+  dragStarted_ = true;
+  dragFromFloating_ = Floating();
+  dragFromSite_ = HostDockSite();
+  Fire(OnStartDock, this, DragObject);
+}
+
 void TkqAlignPanel::DoEndDock() {
+  // A drag that leaves the panel where it began changes nothing.
+  const bool started = std::exchange(dragStarted_, false);
+  if (started && Floating() == dragFromFloating_ && HostDockSite() == dragFromSite_ && !Floating()) return;
   if (TFloatDockForm* host = FloatHost(*this)) {
     host->OnDockRequest = [this](TDockSiteIntf& site) {
       dropSite_ = &site;

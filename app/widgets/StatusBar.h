@@ -224,5 +224,11 @@ private:
   unsigned libraryMessage_ = 0;
 };
 
+// The unit's consistency checks of the end of the run: the keyboard hook removed and every timer
+// registration taken back. A failure is reported as a failed assertion of the unit, through the
+// application's exception handling. Made at the end of the run (then to the debug output); tests may
+// make them at any time.
+void CheckStatusBarUnitEnd();
+
 // Keyboard-lock message the bar posts to itself when the program is activated or left.
 constexpr unsigned WM_SB_LOCKREFRESH = 0x8000 + 230;  // WM_APP + 230

@@ -114,9 +114,42 @@ void UnloadMonitorLibrary() {
   g_deregisterHook = nullptr;
 }
 
+// Timer registrations of every bar's panels, taken back one by one.
+int g_timerRegistrations = 0;
+
+// ---- Consistency checks ----
+// They watch this unit's own bookkeeping, which no input from outside reaches: a failure is a fault
+// of the unit, reported as a failed assertion naming it, the way any exception reaches the user.
+// Where nothing may be thrown (a destructor) the failure goes to the application's exception handling
+// at once; once the application is gone (the end of the run) to the debug output.
+constexpr const char* kStatusBarUnit = "sbStatusBar";
+
+EProgrammingError StatusBarAssertion(const std::string& text) {
+  return EProgrammingError(text + " (" + kStatusBarUnit + ")");
+}
+
+void ReportStatusBarAssertion(const std::string& text, bool applicationThere) {
+  if (applicationThere && Application) {
+    try {
+      throw StatusBarAssertion(text);
+    } catch (...) {
+      Application->HandleException(nullptr);
+    }
+    return;
+  }
+  OutputDebugStringA((StatusBarAssertion(text).Message() + "\n").c_str());
+}
+
+void StatusBarUnitEndChecks(bool applicationThere) {
+  if (g_keyboardHook) ReportStatusBarAssertion("TsbStatusBar: Keyboard hook still installed", applicationThere);
+  if (g_timerRegistrations != 0)
+    ReportStatusBarAssertion("TsbStatusBar: Unbalanced timer registrations", applicationThere);
+}
+
 // At the end of the run the hook and the library go, whatever was left registered.
 struct UnitEnd {
   ~UnitEnd() {
+    StatusBarUnitEndChecks(false);
     if (g_keyboardHook) UnhookWindowsHookEx(g_keyboardHook);
     g_keyboardHook = nullptr;
     UnloadMonitorLibrary();
@@ -155,6 +188,8 @@ int TodayNumber() {
 }  // namespace
 
 const char* const TsbStatusBar::kMonitorLibrary = "KbLockMon.dll";
+
+void CheckStatusBarUnitEnd() { StatusBarUnitEndChecks(true); }
 
 // ---- TsbGaugeAttrs ----
 
@@ -426,7 +461,10 @@ void TsbStatusPanel::ComputeAutoFit() {
 void TsbStatusPanel::Tick() {
   TsbStatusBar& bar = StatusBar();
   if (!bar.HandleAllocated()) return;
-  TRect r = bar.PanelRect(Index());
+  const int index = Index();
+  // The timer serves the panels of its own collection only.
+  if (index < 0) throw StatusBarAssertion("Panel links corrupted");
+  TRect r = bar.PanelRect(index);
   r.Inflate(-1 - borderWidth_, -1 - borderWidth_);
   gaugePos_ += gaugeStep_;
   int speed = gauge_.Speed();
@@ -613,6 +651,7 @@ unsigned TsbStatusPanels::TimerInterval() const { return timer_ ? timer_->Interv
 void TsbStatusPanels::RegisterTimed(TsbStatusPanel* panel) {
   if (std::find(timed_.begin(), timed_.end(), panel) != timed_.end()) return;
   timed_.push_back(panel);
+  ++g_timerRegistrations;
   if (!timer_) {
     timer_ = std::make_unique<TTimer>(nullptr);
     timer_->SetEnabled(false);
@@ -631,6 +670,7 @@ void TsbStatusPanels::UnregisterTimed(TsbStatusPanel* panel) {
   auto it = std::find(timed_.begin(), timed_.end(), panel);
   if (it == timed_.end()) return;
   timed_.erase(it);
+  --g_timerRegistrations;
   if (timed_.empty()) {
     timer_.reset();
     return;
@@ -668,6 +708,8 @@ TsbStatusBar::TsbStatusBar(TComponent* owner) : TCustomControl(owner), panels_(s
 TsbStatusBar::~TsbStatusBar() {
   MarkDestroying();
   panels_->Clear();
+  // Every lock panel left the main window's hook with its services.
+  if (!mainWinPanels_.empty()) ReportStatusBarAssertion("Unbalanced MainWinHook registrations", true);
   if (mainWinHookId_ && Application) Application->UnhookMainWindow(mainWinHookId_);
   mainWinHookId_ = 0;
 }
@@ -756,6 +798,7 @@ void TsbStatusBar::Paint() {
   c.Font().Assign(Font());
   for (int i = 0; i < panels_->Count(); ++i) {
     TsbStatusPanel* panel = panels_->Items(i);
+    if (!panel || panel->panels_ != panels_.get()) throw StatusBarAssertion("Panel links corrupted");
     TRect r = PanelRect(i);
     TRect frame = r;  // the panel draws its text in the whole rectangle, over the frame's inside
     if (panel->bevel_ == TStatusPanelBevel::pbLowered) DrawBevel(c, frame, TBevelCut::bvLowered, 1);

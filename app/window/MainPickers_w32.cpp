@@ -17,8 +17,40 @@
 #include "core/Settings.h"
 #include "core/StyleDefs.h"
 
+#include <windows.h>
+
+#include <vector>
+
 namespace {
 constexpr int kSelectUrlTitle = 62305;
+
+// Where the keys went before a picker came up, given back once it is done. A picker runs modally:
+// every other window is disabled meanwhile, and a picker that hides itself as it is closed has the
+// system activate the main window while that still cannot take the focus: the focus is left on the
+// window itself, where typed keys do nothing. Back to the editor's caret, or to the inspector's
+// cell (the inspector itself when the cell's editor went meanwhile).
+class TPickerFocusReturn {
+public:
+  TPickerFocusReturn() {
+    for (HWND w = GetFocus(); w; w = GetParent(w)) chain_.push_back(w);
+  }
+  ~TPickerFocusReturn() {
+    for (HWND w : chain_) {
+      if (!IsWindow(w) || !IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+      const HWND root = GetAncestor(w, GA_ROOT);
+      // Another program took over meanwhile: its keys stay its own.
+      if (root != GetActiveWindow() || !IsWindowEnabled(root)) return;
+      const HWND now = GetFocus();
+      if (now != w && !IsChild(w, now)) SetFocus(w);
+      return;
+    }
+  }
+  TPickerFocusReturn(const TPickerFocusReturn&) = delete;
+  TPickerFocusReturn& operator=(const TPickerFocusReturn&) = delete;
+
+private:
+  std::vector<HWND> chain_;
+};
 }  // namespace
 
 bool TMainPickers::PickUrl(std::string& NewValue) {
@@ -36,6 +68,7 @@ bool TMainPickers::PickUrl(std::string& NewValue) {
 void TMainPickers::ShowValuePicker(TkqCustomStyleAction Action, const std::string& CurrentValue,
                                    std::string& NewValue) {
   NewValue.clear();
+  TPickerFocusReturn focus;
   switch (Action) {
     case TkqCustomStyleAction::csaFont: {
       TfFontPicker* picker = FontPicker(true);

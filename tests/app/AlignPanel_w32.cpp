@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GuiHarness.h"
@@ -308,3 +309,40 @@ TEST_F(AlignPanelTest, CloseButtonMenuAndDisallowedUndocking) {
   gui::PumpUntilIdle();
   EXPECT_FALSE(panel->Floating()) << "undocking is off";
 }
+
+namespace {
+
+// A dock drag by the caption tells its start once, when the mouse has moved far enough; a click
+// without a move starts none.
+TEST_F(AlignPanelTest, ACaptionDragTellsItsStartOnce) {
+  Show();
+  panel->DockInto(*site);
+  gui::PumpUntilIdle();
+  std::vector<std::string> starts;
+  panel->OnStartDock = [&](TObject* sender, TDragObject*& object) {
+    starts.push_back(std::string(sender == panel ? "panel" : "other") + (object && object->Source == panel ? " dragged" : ""));
+  };
+  int ends = 0;
+  panel->OnEndDock = [&](TObject*) { ++ends; };
+  // A click, and a press that moves less than the drag threshold.
+  gui::Click(*panel->CaptionBar(), {20, 6});
+  Sleep(GetDoubleClickTime() + 50);
+  gui::MouseDown(*panel->CaptionBar(), {20, 6});
+  gui::MouseMove(*panel->CaptionBar(), {22, 7});
+  gui::MouseUp(*panel->CaptionBar(), {22, 7});
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(starts.empty());
+  EXPECT_FALSE(panel->Floating());
+  Sleep(GetDoubleClickTime() + 50);
+  // Dragged out: one start, however far the mouse goes, then the end where it floats.
+  gui::MouseDown(*panel->CaptionBar(), {20, 6});
+  gui::MouseMove(*panel->CaptionBar(), {10, 40});
+  gui::MouseMove(*panel->CaptionBar(), {-250, 80});
+  gui::MouseUp(*panel->CaptionBar(), {-250, 80});
+  gui::PumpUntilIdle();
+  EXPECT_EQ(starts, std::vector<std::string>{"panel dragged"});
+  EXPECT_TRUE(panel->Floating());
+  EXPECT_EQ(ends, 1);
+}
+
+}  // namespace

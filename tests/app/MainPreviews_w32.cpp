@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,14 +19,18 @@
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
 #include "app/widgets/SpeedButton.h"
+#include "app/inspector/SelectorTree.h"
 #include "app/inspector/StyleInspector.h"
+#include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/WinGuards.h"
 #include "core/InstalledDefs.h"
 #include "core/RegUtils.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
 #include "editor/SourceMemo.h"
+#include "grids/TreeListLayout.h"
 
 namespace {
 
@@ -228,3 +233,175 @@ TEST_F(MainPreviewsTest, TheSheetPreviewFollowsTheRuleAtTheCaret) {
   EXPECT_LT(sampleTop("c33") - view->ScrollY(), 20);
   gui::CaptureToFile(*form, "main-preview-follows-caret");
 }
+
+namespace {
+
+// How wide the ink of a text is in a rectangle of a capture: from its first column with a pixel
+// other than the background to its last; 0 with none.
+int CapturedInkWidth(const TBitmap& shot, const TRect& r, TColor background) {
+  int left = r.Right, right = r.Left - 1;
+  const TColor paper = static_cast<TColor>(ColorToRGB(background));
+  for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, shot.Height()); ++y)
+    for (int x = std::max(r.Left, 0); x < std::min(r.Right, shot.Width()); ++x)
+      if (gui::PixelOf(shot, x, y) != paper) left = std::min(left, x), right = std::max(right, x);
+  return right >= left ? right - left + 1 : 0;
+}
+
+// The first such column; r.Right with none.
+int CapturedInkLeft(const TBitmap& shot, const TRect& r, TColor background) {
+  const TColor paper = static_cast<TColor>(ColorToRGB(background));
+  int left = r.Right;
+  for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, shot.Height()); ++y)
+    for (int x = std::max(r.Left, 0); x < std::min(r.Right, shot.Width()); ++x)
+      if (gui::PixelOf(shot, x, y) != paper) left = std::min(left, x);
+  return left;
+}
+
+// The same for the characters drawn by the system's wide call in a font.
+int WideInkWidth(HFONT font, const std::wstring& text) {
+  TBitmap b;
+  b.SetSize(400, 60);
+  b.Canvas().Brush().SetColor(clWhite);
+  b.Canvas().FillRect({0, 0, 400, 60});
+  HDC dc = b.Canvas().Handle();
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutW(dc, 10, 10, text.c_str(), static_cast<int>(text.size()));
+  SelectObject(dc, old);
+  GdiFlush();
+  return CapturedInkWidth(b, {0, 0, 400, 60}, clWhite);
+}
+
+
+// Selectors in other letters than English ones show as the editor shows them: the selector tree's
+// rows and the preview's samples draw the sheet's characters, not their bytes one by one.
+TEST_F(MainPreviewsTest, SelectorsOfAnyLettersShowAsWrittenInTheTreeAndThePreview) {
+  ASSERT_TRUE(TextIsUtf8()) << "the program's text is UTF-8 (its manifest)";
+  SetSetting(sidShowPreview, true);
+  Create();
+  form->pgInspector->SetActivePage(form->tbsSelectors);
+  const std::string sheet =
+      ".t\xC3\xA9st { margin: 0 }\r\n.\xE6\x97\xA5\xE6\x9C\xAC { margin: 0 }\r\n.plain { margin: 0 }\r\n";
+  StyleMemo->SetText(sheet);
+  form->RefreshSelectorTree();
+  form->RefreshPreview();
+  form->kqSelectorTree->GoToSelector("");
+  gui::PumpUntilIdle();
+  const struct {
+    const char* selector;
+    const wchar_t* shown;
+  } cases[] = {{".t\xC3\xA9st", L".t\u00E9st"}, {".\xE6\x97\xA5\xE6\x9C\xAC", L".\u65E5\u672C"}};
+
+  // The tree: each row's text as wide as its characters drawn in the column's font. The texts start
+  // where that of a selector in English letters starts.
+  TkqSelectorTree& tree = *form->kqSelectorTree;
+  tree.Invalidate();
+  gui::PumpUntilIdle();
+  TBitmap treeShot;
+  gui::CaptureToBitmap(tree, treeShot);
+  const int cellLeft = TreeListCellRect(tree, tree.Layout(), 0, 0).Left;
+  ASSERT_NE(tree.ClassesRoot(), nullptr);
+  HFONT treeFont = tree.Columns(0)->Font().Handle();
+  auto inkRight = [&](const std::string& selector) {
+    for (int i = 0; i < tree.ClassesRoot()->Count(); ++i) {
+      TgxTreeListNode* node = tree.ClassesRoot()->Items(i);
+      if (node->Strings(0) != selector) continue;
+      TRect row = tree.GetNodeRowRect(node);
+      row.Left = cellLeft;
+      const int width = CapturedInkWidth(treeShot, row, tree.Color());
+      return width > 0 ? CapturedInkLeft(treeShot, row, tree.Color()) + width : -1;
+    }
+    return -1;
+  };
+  const int textLeft = inkRight(".plain") - WideInkWidth(treeFont, L".plain");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector);
+    EXPECT_NEAR(inkRight(c.selector) - textLeft, WideInkWidth(treeFont, c.shown), 1);
+  }
+  gui::CaptureToFile(tree, "selector-tree-any-letters");
+
+  // The preview: each sample's class name laid out and drawn as wide as its characters.
+  preview::TPreviewView* view = nullptr;
+  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
+    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  ASSERT_NE(view, nullptr);
+  gui::CaptureToFile(*form, "preview-any-letters");
+  TBitmap pageShot;
+  gui::CaptureToBitmap(*view, pageShot);
+  preview::TGdiTextMeasurer fonts;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector);
+    const std::string name = std::string(c.selector).substr(1);
+    const preview::TLineItem* word = nullptr;
+    std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
+    while (!boxes.empty() && !word) {
+      const preview::TLayoutBox* box = boxes.back();
+      boxes.pop_back();
+      for (const preview::TLineItem& item : box->Items)
+        if (item.Kind == preview::TLineItem::ikText && (item.Text == name || item.Text == "Class " + name)) word = &item;
+      for (const auto& child : box->Children) boxes.push_back(child.get());
+    }
+    ASSERT_NE(word, nullptr) << "the sample of the class";
+    const std::wstring shown = (word->Text == name ? L"" : L"Class ") + std::wstring(c.shown).substr(1);
+    HFONT font = fonts.Font(word->Style->Font);
+    SIZE size{};
+    {
+      TWindowDC dc(nullptr);
+      HGDIOBJ old = SelectObject(dc.Handle(), font);
+      GetTextExtentPoint32W(dc.Handle(), shown.c_str(), static_cast<int>(shown.size()), &size);
+      SelectObject(dc.Handle(), old);
+    }
+    EXPECT_EQ(word->Rect.W, size.cx) << "laid out";
+    const TRect at(word->Rect.X - view->ScrollX(), word->Rect.Y - view->ScrollY(),
+                   word->Rect.X - view->ScrollX() + word->Rect.W + 40, word->Rect.Y - view->ScrollY() + word->Rect.H);
+    EXPECT_NEAR(CapturedInkWidth(pageShot, at, gui::PixelOf(pageShot, 0, 0)), WideInkWidth(font, shown), 1) << "drawn";
+  }
+  gui::CaptureToFile(*form, "preview-any-letters");
+}
+
+// Samples that are form controls carry their text in the control: it shows there, whatever text of
+// the page was drawn before it.
+TEST_F(MainPreviewsTest, FormControlSamplesShowTheirText) {
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidPreviewHeight, 400);
+  Create();
+  StyleMemo->SetText("p { margin: 0 }\r\nselect { }\r\ninput { }\r\nselect.big { }\r\n");
+  form->RefreshPreview();
+  gui::PumpUntilIdle();
+  preview::TPreviewView* view = nullptr;
+  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
+    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  ASSERT_NE(view, nullptr);
+  gui::CaptureToFile(*form, "preview-form-controls");
+  TBitmap shot;
+  gui::CaptureToBitmap(*view, shot);
+  std::vector<const preview::TLineItem*> controls;
+  std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
+  while (!boxes.empty()) {
+    const preview::TLayoutBox* box = boxes.back();
+    boxes.pop_back();
+    for (const preview::TLineItem& item : box->Items)
+      if (item.Kind == preview::TLineItem::ikAtomic) controls.push_back(&item);
+    for (const auto& child : box->Children) boxes.push_back(child.get());
+  }
+  std::sort(controls.begin(), controls.end(), [](auto* a, auto* b) { return a->Rect.Y < b->Rect.Y; });
+  const struct {
+    const char* tag;
+    const wchar_t* text;
+  } cases[] = {{"select", L"Element OPTION"}, {"input", L"Element INPUT"}, {"select", L"Element OPTIONElement select.big"}};
+  ASSERT_EQ(controls.size(), std::size(cases));
+  preview::TGdiTextMeasurer fonts;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(i);
+    const preview::TLineItem& item = *controls[i];
+    ASSERT_EQ(item.Node->Tag(), cases[i].tag);
+    // Inside the control's frame, left of a drop-down button.
+    TRect inside(item.Rect.X - view->ScrollX() + 3, item.Rect.Y - view->ScrollY() + 3,
+                 item.Rect.X - view->ScrollX() + item.Rect.W - 3, item.Rect.Y - view->ScrollY() + item.Rect.H - 3);
+    if (std::string(cases[i].tag) == "select") inside.Right -= 18;
+    EXPECT_NEAR(CapturedInkWidth(shot, inside, clWhite), WideInkWidth(fonts.Font(item.Style->Font), cases[i].text), 1);
+  }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "app/widgets/StatusBar.h"
@@ -294,3 +296,43 @@ TEST_F(StatusBarTest, AllKindsOfPanelsOnScreen) {
   EXPECT_GT(drawn, 0);
   gui::CaptureToFile(*form, "status-bar");
 }
+
+namespace {
+
+// The unit's checks of the end of the run: a bar that still has a lock panel keeps the keyboard hook,
+// one with a clock panel its timer registration; both are reported as failed assertions of the unit,
+// through the application's exception handling. With the bars gone nothing is left to report.
+TEST_F(StatusBarTest, TheEndOfTheRunReportsServicesStillHeld) {
+  std::vector<std::string> reported;
+  TExceptionEvent saved = Application->OnException;
+  Application->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
+  const struct {
+    std::vector<TsbStatusPanelType> panels;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {{}, {}},
+      {{TsbStatusPanelType::sptNormal, TsbStatusPanelType::sptGauge}, {}},
+      {{TsbStatusPanelType::sptCapsLock}, {"TsbStatusBar: Keyboard hook still installed (sbStatusBar)"}},
+      {{TsbStatusPanelType::sptTime}, {"TsbStatusBar: Unbalanced timer registrations (sbStatusBar)"}},
+      {{TsbStatusPanelType::sptNumLock, TsbStatusPanelType::sptDate},
+       {"TsbStatusBar: Keyboard hook still installed (sbStatusBar)",
+        "TsbStatusBar: Unbalanced timer registrations (sbStatusBar)"}},
+  };
+  int step = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(step++);
+    bar->Panels().Clear();
+    for (TsbStatusPanelType type : c.panels) bar->Panels().Add()->SetPanelType(type);
+    reported.clear();
+    CheckStatusBarUnitEnd();
+    EXPECT_EQ(reported, c.reports);
+    // Taken back with the panels: nothing is left.
+    bar->Panels().Clear();
+    reported.clear();
+    CheckStatusBarUnitEnd();
+    EXPECT_TRUE(reported.empty());
+  }
+  Application->OnException = saved;
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The first key after a click into another rule, in the real main window with the style inspector and
+// the preview shown, on a sheet written on one line (as minified sheets are). The click moves the caret
+// into a rule far away; the key comes a moment later, as a person types after a click, when the panes'
+// work on the new rule is due. A key's time runs from its press until the window has handled it and
+// everything before it. Where the time of the work on the new rule goes is printed too. Windows only.
+// Run it with tools/run-bench.sh rulechange (make bench B=rulechange); an argument sets the
+// sheet's size in megabytes (5).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifndef MV_NATIVE
+#include <windows.h>
+
+#include "BenchAim.h"
+#include "BenchSheet.h"
+#include "app/window/EditLoop.h"
+#include "app/window/MainForm.h"
+#include "classlib/Application.h"
+#include "core/Settings.h"
+#include "core/SettingsBackend.h"
+#endif
+
+namespace {
+
+#ifndef MV_NATIVE
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+std::string BenchWinPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// Everything the window has to do now.
+void SettleWindow() {
+  const auto t0 = Clock::now();
+  for (;;) {
+    while (Application->ProcessMessage()) {
+    }
+    Application->Idle();
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || MsSince(t0) > 10000) return;
+  }
+}
+
+// Handles what comes until the moment, as the program does between a click and a key; a handler
+// that runs past it makes the return late.
+void PumpUntil(Clock::time_point until) {
+  while (Clock::now() < until) {
+    if (!Application->ProcessMessage()) {
+      Application->Idle();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+  }
+}
+
+// A key pressed at the moment pressed: posted as the keyboard sends it, timed until handled.
+double KeyAfter(HWND editor, char c, Clock::time_point pressed) {
+  const SHORT vk = VkKeyScanA(c);
+  PostMessageA(editor, WM_KEYDOWN, static_cast<WPARAM>(vk & 0xff), 1);
+  PostMessageA(editor, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+  PostMessageA(editor, WM_KEYUP, static_cast<WPARAM>(vk & 0xff), static_cast<LPARAM>(0xC0000001u));
+  // The key is handled once the messages before it and it are: what the loop does after (the
+  // pause's timer) is not the key's.
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_TIMER) {
+    if (!Application->ProcessMessage()) break;
+  }
+  RedrawWindow(GetAncestor(editor, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return MsSince(pressed);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Run(size_t megabytes) {
+  std::string sheet = BuildRealisticSheet(megabytes << 20);
+  std::replace(sheet.begin(), sheet.end(), '\n', ' ');
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  const std::string file = std::string(folder) + "mv-rulechange-bench.css";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(sheet.data(), 1, sheet.size(), f);
+    std::fclose(f);
+  }
+  std::printf("one line of %zu bytes: opening...\n", sheet.size());
+  std::fflush(stdout);
+  std::vector<double> keys, loads, follows;
+  {
+    TfMVLiteMain form(nullptr, {file});
+    form.Show();
+    form.SetInspectorVisible(true);
+    form.SetPreviewPaneVisible(true);
+    SettleWindow();
+    std::printf("inspector shown: %s, preview shown: %s\n", form.PropertiesPageActive() ? "yes" : "no",
+                form.PreviewPaneVisible() ? "yes" : "no");
+    StyleMemo->SetFocus();
+    // Clicks into rules all over the sheet, each followed by a key typed 300 ms later, behind the
+    // rule's "{" (the key is typed into the rule; the rule's end is where it was).
+    const double delays[] = {300, 400, 600};
+    const int clicks = 9;
+    for (int i = 0; i < clicks; ++i) {
+      const size_t from = sheet.size() / (clicks + 1) * static_cast<size_t>(i + 1);
+      size_t brace = sheet.find('{', sheet.find(".btn-", from));
+      if (brace == std::string::npos) brace = sheet.find('{');
+      const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1));
+      // What the rule costs the panes, each part on its own; then the caret back at the start.
+      StyleMemo->SetCaretPosition(at);
+      auto t = Clock::now();
+      form.LoadRuleAtCaret();
+      loads.push_back(MsSince(t));
+      t = Clock::now();
+      form.EditLoop().FollowRuleInPreview();
+      follows.push_back(MsSince(t));
+      StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(sheet.find('{') + 1)));
+      form.LoadRuleAtCaret();
+      SettleWindow();
+      PumpUntil(Clock::now() + std::chrono::milliseconds(400));
+      const auto clicked = Clock::now();
+      StyleMemo->SetCaretPosition(at);
+      const auto pressed = clicked + std::chrono::milliseconds(static_cast<int>(delays[i % 3]));
+      PumpUntil(pressed);
+      const double late = MsSince(pressed);
+      keys.push_back(KeyAfter(StyleMemo->Handle(), ' ', pressed));
+      SettleWindow();
+      std::printf("  click %d: key after %.0f ms took %.1f ms (%.1f ms of it before the key was read); the rule: "
+                  "inspector %.1f ms, preview %.1f ms\n",
+                  i, delays[i % 3], keys.back(), late, loads.back(), follows.back());
+    }
+    SettleWindow();
+  }
+  std::remove(file.c_str());
+  std::printf("the work on a new rule: the inspector %.1f ms, the preview following it %.1f ms (medians)\n",
+              Median(loads), Median(follows));
+  std::printf("first key after a click: median %.1f ms, max %.1f ms\n", Median(keys),
+              *std::max_element(keys.begin(), keys.end()));
+  PrintAim("first key after a click into another rule (max)", *std::max_element(keys.begin(), keys.end()), "ms",
+           TAimSense::AtMost, 100);
+  std::fflush(stdout);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef MV_NATIVE
+  (void)argc;
+  (void)argv;
+  std::printf("rulechange: the main window needs Windows; run the Windows build.\n");
+#else
+  TMemorySettingsBackend backend;
+  backend.AppFolder = BenchWinPath(MV_SOURCE_DIR) + "\\data\\";
+  SetSettingsBackend(&backend);
+  SetSetting(sidMVLiteFirstRun, false);
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidAutoUpdatePreview, true);
+  SetSetting(sidShowInspectorPreview, true);
+  std::printf("the first key after a click into another rule, inspector and preview shown (aim: under 100 ms)\n");
+  Run(argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 5);
+  SetSettingsBackend(nullptr);
+#endif
+  return 0;
+}
