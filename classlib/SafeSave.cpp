@@ -120,12 +120,21 @@ TSafeSaveOutcome WriteNewFile(const std::string& path, std::string_view bytes) {
 }
 
 // A new, empty file of a unique name in the folder; empty with the error when the folder refuses it.
+// What counts is the file, not the name: some systems (Wine) answer a name even when the folder
+// refused to make the file.
 std::string MakeTempFile(const std::string& folder, const char* prefix, DWORD& error) {
   error = static_cast<DWORD>(Refused(folder));
   if (error) return {};
   char temp[MAX_PATH + 1];
-  if (GetTempFileNameA(folder.empty() ? "." : folder.c_str(), prefix, 0, temp)) return temp;
+  const bool named = GetTempFileNameA(folder.empty() ? "." : folder.c_str(), prefix, 0, temp) != 0;
   error = GetLastError();
+  if (!named) return {};
+  const DWORD attrs = GetFileAttributesA(temp);
+  if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = 0;
+    return temp;
+  }
+  if (error == 0 || error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) error = ERROR_ACCESS_DENIED;
   return {};
 }
 

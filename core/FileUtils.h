@@ -30,6 +30,15 @@ std::string GetSystemDir();
 TDateTime GetFileDateTime(const std::string& fileName);
 // Size in bytes; -1 when there is no such file.
 long long GetFileSizeByName(const std::string& fileName);
+// What tells whether a file was written since it was last looked at: its size and the system's time
+// of its last write (100-nanosecond units). A name that is a link gives the file it leads to.
+struct TFileStamp {
+  long long Size = -1;  // -1: there is no such file
+  unsigned long long WriteTime = 0;
+  bool Exists() const { return Size >= 0; }
+  bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp GetFileStamp(const std::string& fileName);
 std::string ShortPathName(const std::string& path);
 std::string LongPathName(const std::string& path);
 bool FolderExists(const std::string& path);

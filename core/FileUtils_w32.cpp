@@ -76,6 +76,24 @@ long long GetFileSizeByName(const std::string& fileName) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+TFileStamp GetFileStamp(const std::string& fileName) {
+  // Opened for no access at all: a file that another program holds open is still looked at.
+  TFileHandle file(CreateFileA(fileName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file.Valid() && GetFileInformationByHandle(file.Get(), &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return {(static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+            (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                info.ftLastWriteTime.dwLowDateTime};
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(fileName.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return {};
+  return {(static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+          (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+              data.ftLastWriteTime.dwLowDateTime};
+}
+
 std::string ShortPathName(const std::string& path) {
   char buf[260];
   DWORD n = GetShortPathNameA(path.c_str(), buf, sizeof buf);

@@ -90,8 +90,9 @@ std::string TUninstaller::WarningText(bool wexlenInstalled, bool zandorInstalled
   return text;
 }
 
-std::string TUninstaller::FinishedText(const std::vector<std::string>& leftFolders) {
+std::string TUninstaller::FinishedText(const std::vector<std::string>& leftFolders, bool inUseLeft) {
   std::string text = "Marvane Lite has been uninstalled.";
+  if (inUseLeft) text += "  Files that are still in use will be removed when the computer restarts.";
   if (leftFolders.empty()) return text;
   text += "  However, some files will need to be manually removed from ";
   for (size_t i = 0; i < leftFolders.size(); ++i) {
@@ -152,7 +153,7 @@ TUninstallResult TUninstaller::Run(const std::vector<std::string>& args) {
     if (!RemoveFolderOrSchedule(dir_)) left.push_back(WithoutTrailingSlash(dir_));
   }
 
-  ask_(FinishedText(left), MB_OK | MB_ICONINFORMATION);
+  ask_(FinishedText(left, InUseLeftForRestart()), MB_OK | MB_ICONINFORMATION);
   return TUninstallResult::Uninstalled;
 }
 
@@ -172,15 +173,16 @@ bool TUninstaller::HostInstalled(const char* const names[3]) const {
 }
 
 void TUninstaller::RemoveOwnFiles() {
-  DeleteFileIfExists(dir_ + "mvlite2.exe");
+  // The program may be running (or its help open): what it holds goes at the restart, with its folder.
+  DeleteOrSchedule(dir_ + "mvlite2.exe");
   if (!env_.DesktopDir.empty()) DeleteFileIfExists(env_.DesktopDir + "Marvane Lite.lnk");
-  DeleteFileIfExists(dir_ + "readmelite20.html");
-  DeleteFileIfExists(dir_ + "Third Party Integration.url");
+  DeleteOrSchedule(dir_ + "readmelite20.html");
+  DeleteOrSchedule(dir_ + "Third Party Integration.url");
   if (!startDir_.empty()) {
     DeleteFileIfExists(startDir_ + "Marvane Lite.lnk");
     DeleteFileIfExists(startDir_ + "Third Party Integration.lnk");
   }
-  DeleteFileIfExists(dir_ + "Help\\MVLite.chm");
+  DeleteOrSchedule(dir_ + "Help\\MVLite.chm");
   // The uninstaller runs from the backup folder: its own file goes at the restart.
   const std::string backup = dir_ + "backup\\";
   if (filetools::FolderExists(backup)) {
@@ -190,10 +192,11 @@ void TUninstaller::RemoveOwnFiles() {
 }
 
 void TUninstaller::RemoveSharedParts() {
-  DeleteFileIfExists(dir_ + "mvhook.dll");
+  // Host editors load the hook library: while one runs it goes at the restart.
+  DeleteOrSchedule(dir_ + "mvhook.dll");
   regtools::DeleteTree(env_.LocalMachine, std::string(regtools::AppPathsKey) + "mvhook.dll");
 
-  DeleteFileIfExists(dir_ + "Purchase Marvane.url");
+  DeleteOrSchedule(dir_ + "Purchase Marvane.url");
   // The group goes last, once the shortcuts in it are gone.
   if (!startDir_.empty()) ClearFolder(startDir_, {"Purchase Marvane.lnk"});
 
@@ -201,7 +204,7 @@ void TUninstaller::RemoveSharedParts() {
   ClearHelpFolder();
   ClearFolder(dir_ + "user\\templates\\", TemplateFiles);
   ClearFolder(dir_ + "user\\", UserDataFiles);
-  DeleteFileIfExists(dir_ + "IMG.gif");
+  DeleteOrSchedule(dir_ + "IMG.gif");
 
   RemoveComRegistration();
   regtools::DeleteTree(env_.CurrentUser, SettingsKey);
@@ -254,24 +257,34 @@ void TUninstaller::RemoveTypeLibrary() {
 void TUninstaller::ClearHelpFolder() {
   const std::string help = dir_ + "Help\\";
   if (!filetools::FolderExists(help)) return;
-  for (const auto& f : HelpFiles) DeleteFileIfExists(help + f);
+  for (const auto& f : HelpFiles) DeleteOrSchedule(help + f);
   // The pages, then their folders, deepest first, each only when nothing else is left in it.
   std::vector<std::string> folders;
   for (const auto& page : HelpPages) {
-    DeleteFileIfExists(help + page);
+    DeleteOrSchedule(help + page);
     for (size_t slash = page.find('\\'); slash != std::string::npos; slash = page.find('\\', slash + 1))
       folders.push_back(page.substr(0, slash));
   }
   std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  for (const auto& folder : folders) filetools::RemoveEmptyFolder(help + folder);
-  filetools::RemoveEmptyFolder(help);
+  for (const auto& folder : folders) RemoveFolderOrSchedule(help + folder);
+  RemoveFolderOrSchedule(help);
 }
 
 void TUninstaller::DeleteOrSchedule(const std::string& path) {
+  if (Scheduled(path)) return;
   DeleteFileIfExists(path);
   if (filetools::FileExists(path) && env_.RemoveAtRestart && env_.RemoveAtRestart(path))
     scheduled_.push_back(LowerCase(WithoutTrailingSlash(path)));
+}
+
+bool TUninstaller::InUseLeftForRestart() const {
+  // The uninstaller's own files (it runs from the backup folder) are always left; they say nothing.
+  const std::string backup = LowerCase(dir_ + "backup");
+  const std::string folder = LowerCase(WithoutTrailingSlash(dir_));
+  return std::any_of(scheduled_.begin(), scheduled_.end(), [&](const std::string& path) {
+    return path != folder && path != backup && path.rfind(backup + "\\", 0) != 0;
+  });
 }
 
 bool TUninstaller::Scheduled(const std::string& path) const {
@@ -311,6 +324,6 @@ void TUninstaller::RemoveCssFileType() {
 
 void TUninstaller::ClearFolder(const std::string& folder, const std::vector<std::string>& files) {
   if (!filetools::FolderExists(folder)) return;
-  for (const auto& f : files) DeleteFileIfExists(folder + f);
-  filetools::RemoveEmptyFolder(folder);
+  for (const auto& f : files) DeleteOrSchedule(folder + f);
+  RemoveFolderOrSchedule(folder);
 }

@@ -44,8 +44,9 @@ public:
   // The question's text when no later full edition is installed.
   static std::string WarningText(bool wexlenInstalled, bool zandorInstalled);
   // The closing message; leftFolders (the installation folder when it could not be removed) are named,
-  // without trailing backslash, as needing manual removal.
-  static std::string FinishedText(const std::vector<std::string>& leftFolders);
+  // without trailing backslash, as needing manual removal. inUseLeft: files of the installation that
+  // were in use are left for the restart, which is said.
+  static std::string FinishedText(const std::vector<std::string>& leftFolders, bool inUseLeft = false);
 
 private:
   bool FullEditionPresent() const;
@@ -60,12 +61,15 @@ private:
   void ClearFolder(const std::string& folder, const std::vector<std::string>& files);
   // The help file's folder with the pages installed beside it, in their own folders.
   void ClearHelpFolder();
-  // A file that cannot go now (the running uninstaller) is left to the restart.
+  // A file that cannot go now (in use: the running uninstaller, the running program) is left to the
+  // restart.
   void DeleteOrSchedule(const std::string& path);
   // The folder goes now when empty, or at the restart when all that is left in it is scheduled too;
   // true when nothing of it needs the user.
   bool RemoveFolderOrSchedule(const std::string& folder);
   bool OnlyScheduledIn(const std::string& folder) const;
+  // Whether anything but the uninstaller's own files waits for the restart.
+  bool InUseLeftForRestart() const;
   bool Scheduled(const std::string& path) const;
 
   TUninstallEnv env_;

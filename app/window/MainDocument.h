@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FileUtils.h"
+
 class TfMVLiteMain;
 class TMainCommands;
 
@@ -37,8 +39,13 @@ public:
 
 private:
   bool Write(const std::string& Name);
+  // Whether another program wrote the document's file since this window read or wrote it, and the
+  // user wants it kept (asked; only while the setting for it is on).
+  bool KeepOtherChange();
+
 
   TfMVLiteMain& form_;
   TMainCommands& commands_;
   std::string fileName_;
+  TFileStamp stamp_;  // the document's file as this window last read or wrote it
 };

@@ -38,6 +38,7 @@ constexpr int kCannotOpenBecause = 62308;
 constexpr int kDeviceNotOpened = 62390;
 constexpr int kDeviceNotSaved = 62391;
 constexpr int kLooksBinary = 62392;
+constexpr int kChangedElsewhere = 62395;
 
 // The first bytes of a file, enough to tell text from binary data.
 std::string FileHead(const std::string& name) {
@@ -102,7 +103,10 @@ bool TMainDocument::Open(const std::string& Name) {
     if (LooksBinary(FileHead(name)) &&
         MsgBox(FmtLoadStr(kLooksBinary, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
       return false;
+    // Taken before the read: a change made while it runs counts as one the text does not hold.
+    const TFileStamp stamp = GetFileStamp(name);
     StyleMemo->LoadFromFile(name);
+    stamp_ = stamp;
   } catch (const ENoMemoryForText& e) {
     // Too large for the memory left. Refused before anything changed, the document stays; a load that
     // ran out part way left the editor empty and without a name: the window forgets the file too, so
@@ -151,9 +155,21 @@ bool TMainDocument::Write(const std::string& Name) {
   }
 }
 
+bool TMainDocument::KeepOtherChange() {
+  if (!GetSetting(sidReloadPrompt).AsBool()) return false;
+  // A file that is gone holds nothing to lose.
+  const TFileStamp now = GetFileStamp(fileName_);
+  if (!now.Exists() || !stamp_.Exists() || now == stamp_) return false;
+  return MsgBox(FmtLoadStr(kChangedElsewhere, {fileName_}), Application->Title(),
+                mb::YesNo | mb::IconWarning | mb::DefButton2) != mb::IdYes;
+}
+
 bool TMainDocument::Save() {
   if (fileName_.empty()) return SaveAs("");
+  // The other program's text stays as it is; the user's goes under another name.
+  if (KeepOtherChange()) return SaveAs("");
   if (!Write(fileName_)) return false;
+  stamp_ = GetFileStamp(fileName_);
   MarkEditorSaved();
   commands_.UpdateEditActions();
   form_.RefreshPreview();
@@ -181,6 +197,7 @@ bool TMainDocument::SaveAs(const std::string& Name) {
   if (!Write(name)) return false;
   MarkEditorSaved();
   fileName_ = name;
+  stamp_ = GetFileStamp(name);
   StyleMemo->FileName = name;
   UpdateCaption();
   commands_.UpdateEditActions();
@@ -198,6 +215,7 @@ bool TMainDocument::Close() {
     MarkEditorSaved();
   }
   fileName_.clear();
+  stamp_ = {};
   UpdateCaption();
   commands_.UpdateEditActions();
   // The panes let go of the closed sheet: the preview would go on showing it, the tree listing it.

@@ -193,6 +193,37 @@ TEST_F(TextFiles, ARefusedSaveNamesItsReasonAndTheWayOut) {
   EXPECT_FALSE(StyleMemo->Modified());
 }
 
+namespace {
+
+TEST_F(TextFiles, ASheetInARealFolderThatTakesNoNewFilesIsSaved) {
+  CreateDirectoryA(dir.File("locked").c_str(), nullptr);
+  const std::string file = dir.Write("locked\\site.css", "a { }");
+  ASSERT_TRUE(form->OpenDocument(file));
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("b ");
+  if (!SetFolderTakesNoNewFiles(dir.File("locked"), true)) GTEST_SKIP() << "no folder here can be made to refuse new files";
+  TScopeExit giveBack([&] { SetFolderTakesNoNewFiles(dir.File("locked"), false); });
+  {
+    MsgBoxScript none;
+    EXPECT_TRUE(form->SaveDocument());
+    EXPECT_TRUE(none.Boxes().empty());
+  }
+  EXPECT_EQ(ReadWholeFile(file), "b a { }");
+  EXPECT_FALSE(StyleMemo->Modified());
+  // A new file there is refused, and the user is told the way out.
+  StyleMemo->ReplaceSelection("c ");
+  const std::string made = dir.File("locked\\made.css");
+  MsgBoxScript boxes({mb::IdOK});
+  EXPECT_FALSE(form->SaveDocumentAs(made));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("Error #5.  Unable to save file " + made + ".", 0), 0u) << boxes.Boxes()[0].text;
+  EXPECT_NE(boxes.Boxes()[0].text.find("Use Save As"), std::string::npos);
+  EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(StyleMemo->Modified());
+}
+
+}  // namespace
+
 TEST_F(TextFiles, RefusalsOfOpeningNameTheFileOnceAndAsTyped) {
   // A sheet in UTF-16: the editor's own words name the file, once.
   const std::string wide = dir.Write("wide.css", std::string("\xFF\xFE" "a\0{\0}\0", 8));

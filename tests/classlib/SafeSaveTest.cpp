@@ -270,6 +270,29 @@ TEST(SafeSave, AFolderThatTakesNoNewFilesStillHasItsFilesSaved) {
   EXPECT_TRUE(FilesIn(temp.Path()).empty());
 }
 
+TEST(SafeSave, ARealFolderThatTakesNoNewFilesStillHasItsFilesSaved) {
+  // The system's own refusal, not the test seam: the system may answer a temporary name for a file it
+  // could not make (Wine does), and only the file counts.
+  TempDir dir, temp;
+  TempFolderAt tempFolder(temp.Path());
+  const std::string file = dir.Write("locked.css", "old text that is longer\r\n");
+  if (!SetFolderTakesNoNewFiles(dir.Path(), true)) GTEST_SKIP() << "no folder here can be made to refuse new files";
+  TScopeExit giveBack([&] { SetFolderTakesNoNewFiles(dir.Path(), false); });
+  const TSafeSaveOutcome outcome = SaveBytesSafely(file, "new\r\n");
+  EXPECT_TRUE(outcome.Saved()) << SaveFailureMessage(file, outcome);
+  EXPECT_EQ(ReadWholeFile(file), "new\r\n");
+  for (const Writer& w : kWriters) {
+    w.save(file, std::string("from the ") + w.name + "\r\n");
+    EXPECT_EQ(ReadWholeFile(file), std::string("from the ") + w.name + "\r\n") << w.name;
+  }
+  // A new file is refused with the folder's reason.
+  const TSafeSaveOutcome made = SaveBytesSafely(dir.File("made.css"), "x");
+  EXPECT_EQ(made.Result, TSafeSaveResult::ssFailed);
+  EXPECT_NE(made.Error, 0);
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"locked.css"});
+  EXPECT_TRUE(FilesIn(temp.Path()).empty());
+}
+
 TEST(SafeSave, AReadOnlyFileIsLeftAloneMarkAndAll) {
   TempDir dir;
   const std::string file = dir.Write("kept.css", "old\r\n");

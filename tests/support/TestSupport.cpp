@@ -30,29 +30,70 @@ std::string UnixNameOf(const std::string& path) {
   HeapFree(GetProcessHeap(), 0, name);
   return result;
 }
+
+// Runs a Unix program under Wine and waits for it; Wine passes no exit code back from one.
+void RunUnixProgram(std::string command) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return;
+  WaitForSingleObject(process.hProcess, 30000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// Whether a new file can be made in the folder (the file made is removed again).
+bool FolderTakesNewFiles(const std::string& folder) {
+  const std::string probe = folder + "\\mv-probe.tmp";
+  HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  DeleteFileA(probe.c_str());
+  return true;
+}
 }  // namespace
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   const std::string unixTarget = UnixNameOf(target), unixLink = UnixNameOf(link);
   if (unixTarget.empty() || unixLink.empty()) return false;
-  std::string command = "Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  WaitForSingleObject(process.hProcess, 30000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  RunUnixProgram("Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"");
   // Wine passes no exit code back from a Unix program: the link is looked for instead.
   for (int i = 0; i < 50 && GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
   return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool SetFolderTakesNoNewFiles(const std::string& folder, bool on) {
+  std::string dir = folder;
+  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  const std::string done = dir + ".done";
+  const std::string unixDir = UnixNameOf(dir), unixDone = UnixNameOf(done);
+  if (unixDir.empty() || unixDone.empty()) return false;
+  // The process Wine hands back may end before the Unix program has done its work: the program
+  // leaves a mark beside the folder when it is through, and the mark is waited for.
+  DeleteFileA(done.c_str());
+  RunUnixProgram("Z:\\bin\\sh -c \"/usr/bin/chattr " + std::string(on ? "+i" : "-i") + " '" + unixDir + "'; /usr/bin/touch '" +
+                 unixDone + "'\"");
+  for (int i = 0; i < 500 && GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+  if (!DeleteFileA(done.c_str())) return false;
+  return FolderTakesNewFiles(dir) != on;
 }
 #else
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   std::error_code ec;
   fs::create_symlink(target, link, ec);
   return !ec;
+}
+
+bool SetFolderTakesNoNewFiles(const std::string& folder, bool on) {
+  std::string command = std::string("chattr ") + (on ? "+i" : "-i") + " '" + folder + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  const fs::path probe = fs::path(folder) / "mv-probe.tmp";
+  std::ofstream made(probe);
+  const bool takes = made.is_open();
+  made.close();
+  if (takes) fs::remove(probe);
+  return takes != on;
 }
 #endif
 

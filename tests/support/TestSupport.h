@@ -34,6 +34,13 @@ std::string ReadWholeFile(const std::string& path);
 // them). False when none could be made.
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
 
+// Makes a folder take no new files (and let none of its names go) while the files in it stay
+// writable, as the system below does it: the Linux immutable attribute, set by the Unix `chattr`
+// (under Wine too, which has no way of its own). Tried by making a file there. False when it could not
+// be done here (no `chattr`, not root, a file system without the attribute): the caller skips. With
+// `on` false the folder takes files again.
+bool SetFolderTakesNoNewFiles(const std::string& folder, bool on);
+
 // Answers the message boxes shown while it lives, in order, and records them. When the answers run
 // out, boxes get mb::IdCancel and the test fails.
 class MsgBoxScript {

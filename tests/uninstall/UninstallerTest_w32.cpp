@@ -418,6 +418,74 @@ TEST_F(UninstallerTest, ProjectFolderIsRefusedBeforeAnythingIsDeleted) {
   ExpectKeys(fixture_->SharedKeys(), true);
 }
 
+TEST_F(UninstallerTest, FilesInUseAreLeftForTheRestartWithTheirFolders) {
+  // The program running (or its help, a host editor holding the hook library): the file held open
+  // goes at the restart, then the folders that hold nothing else, the installation folder last.
+  struct Held {
+    const char* file;
+    std::vector<std::string> folders;  // scheduled after the file, below the installation folder
+  };
+  const Held cases[] = {
+      {"mvlite2.exe", {}},
+      {"mvhook.dll", {}},
+      {"Help\\MVLite.chm", {"Help"}},
+      {"cssdefs\\CSS Level 1.def", {"cssdefs"}},
+  };
+  for (const Held& held : cases) {
+    SCOPED_TRACE(held.file);
+    fixture_->Create();
+    const std::string path = Dir() + held.file;
+    HANDLE open = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    scheduleAtRestart_ = true;
+    boxes_.clear();
+    atRestart_.clear();
+    EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+    CloseHandle(open);
+    std::vector<std::string> expected{path};
+    for (const std::string& folder : held.folders) expected.push_back(Dir() + folder);
+    expected.push_back(DirNoSlash());
+    EXPECT_EQ(atRestart_, expected);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  Files that are still in use will be removed "
+                              "when the computer restarts.");
+    // Everything else went at once.
+    for (const auto& files : {fixture_->LiteFiles(), fixture_->SharedFiles()})
+      for (const auto& f : files) EXPECT_EQ(PathExists(f), f == path) << f;
+    DeleteFileA(path.c_str());
+  }
+}
+
+TEST_F(UninstallerTest, ARunningProgramBesideAFullEditionGoesAtTheRestartAndTheFolderStays) {
+  fixture_->Create();
+  WriteFileAt(Dir() + "marvane2.exe");
+  const std::string program = Dir() + "mvlite2.exe";
+  HANDLE running = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
+  scheduleAtRestart_ = true;
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  CloseHandle(running);
+  EXPECT_EQ(atRestart_, std::vector<std::string>{program});
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  Files that are still in use will be removed when "
+                            "the computer restarts.");
+  ExpectAllPresent(fixture_->SharedFiles());
+}
+
+TEST_F(UninstallerTest, AFileInUseThatCannotWaitForTheRestartHasTheFolderNamed) {
+  // Without the right to leave files for the restart, the user is told what stays.
+  fixture_->Create();
+  const std::string program = Dir() + "mvlite2.exe";
+  HANDLE running = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  CloseHandle(running);
+  EXPECT_TRUE(PathExists(program));
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  However, some files will need to be manually "
+                            "removed from \"" + DirNoSlash() + "\"");
+}
+
 }  // namespace
 
 TEST_F(UninstallerTest, TheTypeLibrarysEntriesGoWhileTheyNameThisProgram) {
