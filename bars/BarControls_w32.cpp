@@ -13,6 +13,7 @@
 #include "bars/BarManagerWin.h"
 #include "bars/BarPaint.h"
 #include "bars/BarQuickControl.h"
+#include "classlib/ModalLoop.h"
 #include "bars/BarUtils.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
@@ -82,9 +83,13 @@ TUtilWindow& Releaser() {
 
 }  // namespace
 
-void BeginBarModalLoop() { ++gPopupLoops; }
+void BeginBarModalLoop() {
+  ++gPopupLoops;
+  BeginModalLoop();
+}
 
 void EndBarModalLoop() {
+  EndModalLoop();
   if (--gPopupLoops > 0) return;
   std::vector<TCustomgxBarControl*> pending;
   pending.swap(PendingReleases());

@@ -9,6 +9,7 @@
 #include "bars/BarManager.h"
 #include "bars/BarViews.h"
 #include "classlib/Application.h"
+#include "classlib/ModalLoop.h"
 #include "classlib/WinGuards.h"
 
 namespace {
@@ -485,11 +486,15 @@ void RegisterBarControl(TgxBarControlView* view) {
 void UnregisterBarControl(TgxBarControlView* view) {
   auto& l = LiveBarControls();
   l.erase(std::remove(l.begin(), l.end(), view), l.end());
-  if (gActiveBarControl == view) gActiveBarControl = nullptr;
+  if (gActiveBarControl == view) SetActiveBarControl(nullptr);
 }
 bool IsBarControlAlive(const TgxBarControlView* view) {
   auto& l = LiveBarControls();
   return view && std::find(l.begin(), l.end(), view) != l.end();
 }
 TgxBarControlView* ActiveBarControl() { return gActiveBarControl; }
-void SetActiveBarControl(TgxBarControlView* view) { gActiveBarControl = view; }
+void SetActiveBarControl(TgxBarControlView* view) {
+  gActiveBarControl = view;
+  // Menu mode: the program's menus have the keyboard until it ends.
+  SetMenuModeActive(view != nullptr);
+}

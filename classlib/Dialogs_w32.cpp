@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classlib/Application.h"
+#include "classlib/ModalLoop.h"
 #include "classlib/SysUtils.h"
 #include "classlib/UtilWindow.h"
 
@@ -62,6 +63,8 @@ TDialogHandler SetDialogHandler(TDialogHandler handler) {
 }
 
 bool TCommonDialog::Execute() {
+  // The system's dialog (or a handler that stands in for it) waits for the user in a loop of its own.
+  TModalLoopScope modal;
   if (Handler()) return Handler()(*this);
   Fire(OnShow, this);
   if (Application) Application->CancelHint();

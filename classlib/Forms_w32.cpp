@@ -6,6 +6,7 @@
 #include "classlib/Application.h"
 #include "classlib/Exception.h"
 #include "classlib/Menus.h"
+#include "classlib/ModalLoop.h"
 #include "classlib/ResStrings.h"
 
 namespace {
@@ -390,6 +391,7 @@ TModalResult TCustomForm::ShowModal() {
 
   modal_ = true;
   modalResult_ = mrNone;
+  TModalLoopScope modalLoop;
   struct Restore {
     TCustomForm& f;
     std::vector<HWND>& disabled;

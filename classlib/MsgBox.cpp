@@ -1,5 +1,7 @@
 #include "classlib/MsgBox.h"
 
+#include "classlib/ModalLoop.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -19,6 +21,8 @@ std::string& DefaultCaption() {
 
 int MsgBox(const std::string& text, const std::string& caption, unsigned flags) {
   const std::string& title = caption.empty() ? DefaultCaption() : caption;
+  // The box waits for its answer in a loop of its own (as a handler that stands in for it does).
+  TModalLoopScope modal;
   if (MsgBoxHandlerSlot()) return MsgBoxHandlerSlot()(text, title, flags);
 #ifdef _WIN32
   HWND owner = GetActiveWindow();

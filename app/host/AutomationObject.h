@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "app/host/AutomationServer.h"
+#include "app/host/HostCall.h"
 #include "app/host/MainAutomation.h"
 
 namespace ComServer {
@@ -21,6 +23,12 @@ void ObjectReleased(IUnknown* object);
 // clients are cut off only between calls.
 void CallStarted();
 void CallEnded();
+// The program (process id) the call in progress comes from, as its context tells it; 0 when it
+// does not (a call from this program, or a system that does not tell).
+uint32_t CallingProgram();
+// The program that held the object has ended: it no longer counts as a live object (it keeps the
+// program no longer). Its last release may still come, from COM.
+void ObjectOrphaned(IUnknown* object);
 }  // namespace ComServer
 
 // The connection points of the automation object: the type library declares no event interface,
@@ -189,11 +197,32 @@ protected:
     struct TCallEnd {
       ~TCallEnd() { ComServer::CallEnded(); }
     } callEnd;
-    return Guarded([&] {
+    const HRESULT hr = Guarded([&] {
       if (!window || !window->IsInitialized()) throw std::runtime_error(NotReadyReason(window));
+      window->HostCall().SetCallerProgram(ComServer::CallingProgram());
       f(*window);
+      window->HostCall().SetCallerProgram(0);
     });
+    // The program that made this call ended while it waited: nobody holds this object any more,
+    // though COM is not told (so the program does not stay up for it).
+    if (window && window == AutomationWindow() && window->HostCall().TakeHostGone())
+      ComServer::ObjectOrphaned(static_cast<IApplication*>(this));
+    return hr;
   }
+  // A call that would change the editor or the document: refused while the user answers one of the
+  // program's dialogs, message boxes or menus (the answer would meet another text than the one it
+  // was asked about: a save question would save the host's text into the user's file). The host
+  // is told to try again later, as the platform's busy servers tell it.
+  template <class F>
+  HRESULT EditingCall(F&& f) noexcept {
+    TMainAutomationWindow* window = AutomationWindow();
+    if (window && window->IsInitialized() && window->AnsweringModalLoop()) {
+      SetError(ModalLoopBusyText());
+      return RPC_E_SERVERCALL_RETRYLATER;
+    }
+    return Call(std::forward<F>(f));
+  }
+  static std::string ModalLoopBusyText();
   // The one exception boundary of a call: an exception becomes a failure HRESULT with its text as the
   // error information, and what the member had not written stays unwritten.
   template <class F>

@@ -35,6 +35,11 @@ extern std::function<void()> OnLastRelease;
 // call is in progress), so that a host that died holding an object keeps the program no longer. A
 // live host's next call on its object fails as disconnected; it makes a new one.
 void DisconnectClients();
+// The program begins to end: the class object is revoked at once, so that a host that comes now
+// gets a new server rather than this one as it goes. Resumed (registered again) when the end is
+// called off.
+void SuspendActivation();
+void ResumeActivation();
 }  // namespace ComServer
 bool HasActiveComObjects();
 

@@ -79,6 +79,7 @@ std::vector<IUnknown*> liveObjects_;
 int callsInProgress_ = 0;
 UINT_PTR disconnectTimer_ = 0;
 DWORD classCookie_ = 0;
+bool activationSuspended_ = false;
 
 void CALLBACK DisconnectClientsWhenIdle(HWND, UINT, UINT_PTR, DWORD) {
   // A call that waits for the user is answered first; its client may still be alive.
@@ -99,8 +100,23 @@ bool HasActiveComObjects() { return ComServer::ObjectCount() > 0; }
 
 void ComServer::ObjectCreated(IUnknown* object) { liveObjects_.push_back(object); }
 void ComServer::ObjectReleased(IUnknown* object) {
-  liveObjects_.erase(std::remove(liveObjects_.begin(), liveObjects_.end(), object), liveObjects_.end());
-  if (liveObjects_.empty() && ComServer::OnLastRelease) ComServer::OnLastRelease();
+  const auto end = std::remove(liveObjects_.begin(), liveObjects_.end(), object);
+  // An orphaned object's release is no news: the program heard of its end when it was orphaned.
+  const bool counted = end != liveObjects_.end();
+  liveObjects_.erase(end, liveObjects_.end());
+  if (counted && liveObjects_.empty() && ComServer::OnLastRelease) ComServer::OnLastRelease();
+}
+void ComServer::ObjectOrphaned(IUnknown* object) { ObjectReleased(object); }
+
+uint32_t ComServer::CallingProgram() {
+  // The caller's thread, when it lives in another process (S_OK; S_FALSE: this process).
+  DWORD thread = 0;
+  if (CoGetCallerTID(&thread) != S_OK || !thread) return 0;
+  HANDLE handle = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, thread);
+  if (!handle) return 0;
+  const DWORD process = GetProcessIdOfThread(handle);
+  CloseHandle(handle);
+  return process == GetCurrentProcessId() ? 0 : process;
 }
 void ComServer::CallStarted() { ++callsInProgress_; }
 void ComServer::CallEnded() { --callsInProgress_; }
@@ -155,4 +171,16 @@ void ComServer::RevokeClassObject() {
   if (!classCookie_) return;
   CoRevokeClassObject(classCookie_);
   classCookie_ = 0;
+}
+
+void ComServer::SuspendActivation() {
+  if (!classCookie_) return;
+  RevokeClassObject();
+  activationSuspended_ = true;
+}
+
+void ComServer::ResumeActivation() {
+  if (!activationSuspended_) return;
+  activationSuspended_ = false;
+  RegisterClassObject();
 }

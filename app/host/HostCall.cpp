@@ -42,13 +42,33 @@ void THostCall::MarkCancelled() {
   done_ = false;
 }
 
-bool THostCall::WaitForEditEnd() {
+uint32_t THostCall::CallingProgram() {
+  const uint32_t program = callerProgram_ ? callerProgram_ : window_.ProgramOfWindow(owner_);
+  callerProgram_ = 0;
+  return program;
+}
+
+bool THostCall::WaitingHostGone() const {
+  return !waitingPrograms_.empty() && waitingPrograms_.back() && window_.ProgramEnded(waitingPrograms_.back());
+}
+
+bool THostCall::WaitForEditEnd(uint32_t program) {
   const uint64_t generation = generation_;
   ++waiting_;
+  // The calling program is watched from now on: a program that ends while its call waits (killed,
+  // crashed) leaves a text nobody takes.
+  waitingPrograms_.push_back(program ? window_.WatchProgram(program) : nullptr);
   struct TCount {
-    int& n;
-    ~TCount() { --n; }
-  } count{waiting_};
+    THostCall& call;
+    ~TCount() {
+      --call.waiting_;
+      void* watch = call.waitingPrograms_.back();
+      call.waitingPrograms_.pop_back();
+      if (!watch) return;
+      call.hostGone_ = call.window_.ProgramEnded(watch);
+      call.window_.EndWatch(watch);
+    }
+  } count{*this};
   auto ended = [&] {
     // Another text went into the editor (a file, another host's style): this call's text is gone.
     return cancelled_ || window_.Terminated() || generation_ != generation;
@@ -68,13 +88,14 @@ bool THostCall::EditStyle(std::string& styleText, bool block, THostWindow owner,
   THostCallHostScope scope{*this};
   SetOwner(owner);
   SetHostName(hostName);
+  const uint32_t program = CallingProgram();
   // Every call waits for its own Done: a host that keeps its object gets a real edit each time.
   running_ = true;
   // The host's text stays where it is until Done: the editor's copy is the only one made.
   const bool putIn = block ? window_.PutBlockText(BlockEditorText(styleText, unit)) : window_.PutInlineText(styleText);
   // The user kept their open document: nothing was edited, the host keeps its text.
   if (!putIn) return false;
-  if (!WaitForEditEnd()) return false;
+  if (!WaitForEditEnd(program)) return false;
   std::string edited = window_.EditorText();
   styleText = block ? HostBlockResult(edited, styleText, unit, tabWidth) : InlineStyleOf(edited);
   return true;
@@ -86,9 +107,10 @@ bool THostCall::EditStyleSheet(const std::string& fileName) {
   const uint64_t before = window_.LastWriteOf(name);
   THostCallHostScope scope{*this};
   ForgetHost();
+  const uint32_t program = CallingProgram();
   running_ = true;
   if (!window_.OpenSheet(name)) return false;
-  if (!WaitForEditEnd()) return false;
+  if (!WaitForEditEnd(program)) return false;
   const uint64_t after = window_.LastWriteOf(name);
   return after != 0 && after != before;
 }

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The host's window as the system names it (an HWND), never looked into here.
 struct HWND__;
@@ -35,6 +37,13 @@ public:
   virtual void HandleMessage() = 0;
   // The program is ending.
   virtual bool Terminated() = 0;
+  // The program (process id) a window belongs to; 0 for none, or for this program's own.
+  virtual uint32_t ProgramOfWindow(THostWindow) { return 0; }
+  // A watch on a running program (nullptr when it cannot be watched), whether the program has
+  // ended since, and the end of the watch.
+  virtual void* WatchProgram(uint32_t) { return nullptr; }
+  virtual bool ProgramEnded(void*) { return false; }
+  virtual void EndWatch(void*) {}
 };
 
 class THostCall {
@@ -51,6 +60,15 @@ public:
   void SetHostName(const std::string& name) { hostName_ = name; }
   // No owner and no host name: the text that comes next is no waiting host's.
   void ForgetHost();
+
+  // The program the call coming in now was made from, as the call's own context tells it (0 when
+  // it does not). A call that names an owner window is taken to come from that window's program
+  // when its context does not tell.
+  void SetCallerProgram(uint32_t processId) { callerProgram_ = processId; }
+  // The program of the innermost waiting call has ended: nobody is left to take its text.
+  bool WaitingHostGone() const;
+  // The call that ended its wait last found its program gone; the answer is given once.
+  bool TakeHostGone() { return std::exchange(hostGone_, false); }
 
   // ---- The edit state ----
   // The window is open for the user's edit (false once it was closed or asked to go).
@@ -73,7 +91,7 @@ public:
   // ---- The calls ----
   // The nested wait: true when Done ended it; false on Cancel, a close without Done, the program
   // ending, or when the text the call waits on left the editor.
-  bool WaitForEditEnd();
+  bool WaitForEditEnd() { return WaitForEditEnd(0); }
   // A host's inline style (block false) or style block into the editor for owner and hostName; after
   // Done styleText is the edited text in the host's shape, else it is left as the host passed it.
   // False when the user kept the open document, cancelled, or the text left the editor.
@@ -82,7 +100,16 @@ public:
   bool EditStyleSheet(const std::string& fileName);
 
 private:
+  // The wait of a call from program (0: not known).
+  bool WaitForEditEnd(uint32_t program);
+  // The program the call in progress comes from: its context's, else its owner window's.
+  uint32_t CallingProgram();
+
   THostCallWindow& window_;
+  uint32_t callerProgram_ = 0;
+  // The watched programs of the waiting calls, the innermost last (nullptr: not known).
+  std::vector<void*> waitingPrograms_;
+  bool hostGone_ = false;
   THostWindow owner_ = nullptr;
   std::string hostName_;
   bool running_ = false, done_ = false, cancelled_ = false;

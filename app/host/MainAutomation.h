@@ -33,6 +33,9 @@ public:
   // asked; when they keep their edits this throws, with the text that tells the caller the editor is
   // busy.
   virtual void ClaimEditor() = 0;
+  // The user is answering something of the program's (a modal dialog, a message box, a menu): a host
+  // must not change the editor or the document under that answer.
+  virtual bool AnsweringModalLoop() = 0;
 };
 
 // The window the automation objects call while it stands. None: every call fails with E_UNEXPECTED

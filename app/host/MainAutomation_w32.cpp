@@ -10,22 +10,24 @@
 #include "app/host/AutomationObject.h"
 #include "app/host/HostCall.h"
 #include "app/host/HostStyleText.h"
+#include "classlib/ResStrings.h"
 #include "core/HtmlUtils.h"
 
 namespace {
+constexpr int kModalLoopBusy = 62262;
 
 class TMVLiteApplication final : public TAutomationObject {
 public:
   // IApplication
   HRESULT STDMETHODCALLTYPE EditInlineStyle(BSTR wsStyleText) override {
-    return Call([&](TMainAutomationWindow& w) {
+    return EditingCall([&](TMainAutomationWindow& w) {
       w.ClaimEditor();
       w.HostCall().ForgetHost();
       w.EditInlineText(FromBstr(wsStyleText));
     });
   }
   HRESULT STDMETHODCALLTYPE EditStyleText(BSTR wsStyleText) override {
-    return Call([&](TMainAutomationWindow& w) {
+    return EditingCall([&](TMainAutomationWindow& w) {
       w.ClaimEditor();
       w.HostCall().ForgetHost();
       w.EditBlockText(FromBstr(wsStyleText));
@@ -52,14 +54,14 @@ public:
     return Call([&](TMainAutomationWindow& w) { *Value = ToBstr(w.StyleText()); });
   }
   HRESULT STDMETHODCALLTYPE put_StyleText(BSTR Value) override {
-    return Call([&](TMainAutomationWindow& w) {
+    return EditingCall([&](TMainAutomationWindow& w) {
       w.ClaimEditor();
       w.SetStyleText(FromBstr(Value));
     });
   }
   HRESULT STDMETHODCALLTYPE OpenFile(BSTR* wsFileName, VARIANT_BOOL* Value) override {
     if (!wsFileName || !Value) return E_POINTER;
-    return Call([&](TMainAutomationWindow& w) {
+    return EditingCall([&](TMainAutomationWindow& w) {
       std::string name = FromBstr(*wsFileName);
       FileURLToPath(name);
       w.ClaimEditor();
@@ -76,7 +78,7 @@ public:
   HRESULT STDMETHODCALLTYPE EditStyle(BSTR* wsStyleText, MVStyleEditType enStyleType, long hWndOwner,
                                       BSTR wsHostName, VARIANT_BOOL* Value) override {
     if (!wsStyleText || !Value) return E_POINTER;
-    return Call([&](TMainAutomationWindow& w) {
+    return EditingCall([&](TMainAutomationWindow& w) {
       if (enStyleType != stedInline && enStyleType != stedBlock) throw std::invalid_argument("Unknown style type.");
       // Asked before this call's host takes the place of the one being edited.
       w.ClaimEditor();
@@ -89,7 +91,7 @@ public:
   }
   HRESULT STDMETHODCALLTYPE EditStyleSheet(BSTR wsFileName, VARIANT_BOOL* Value) override {
     if (!Value) return E_POINTER;
-    return Call([&](TMainAutomationWindow& w) {
+    return EditingCall([&](TMainAutomationWindow& w) {
       w.ClaimEditor();
       *Value = ToVariantBool(w.HostCall().EditStyleSheet(FromBstr(wsFileName)));
     });
@@ -108,6 +110,8 @@ public:
 };
 
 }  // namespace
+
+std::string TAutomationObject::ModalLoopBusyText() { return LoadResString(kModalLoopBusy); }
 
 HRESULT CreateApplicationObject(IApplication** result) {
   if (!result) return E_POINTER;

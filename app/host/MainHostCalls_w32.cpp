@@ -7,16 +7,22 @@
 
 #include "app/host/HostRegistration.h"
 #include "app/host/HostStyleText.h"
+#include "app/window/MainDocument.h"
 #include "app/window/MainEditModes.h"
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
 #include "classlib/Guards.h"
+#include "classlib/ModalLoop.h"
+#include "classlib/MsgBox.h"
+#include "classlib/ResStrings.h"
 #include "core/FileUtils.h"
 #include "core/HtmlUtils.h"
 #include "core/Settings.h"
 #include "editor/SourceMemo.h"
 
 namespace {
+
+constexpr int kHostEnded = 62263;
 
 // The last write of a file, to the file system's precision; 0 when there is no such file.
 uint64_t LastWriteTimeOf(const std::string& fileName) {
@@ -76,15 +82,50 @@ void TfMVLiteMain::HandleMessage() { Application->HandleMessage(); }
 
 bool TfMVLiteMain::Terminated() { return Application->Terminated(); }
 
+uint32_t TfMVLiteMain::ProgramOfWindow(HWND window) {
+  DWORD process = 0;
+  if (!window || !GetWindowThreadProcessId(window, &process)) return 0;
+  return process == GetCurrentProcessId() ? 0 : process;
+}
+
+void* TfMVLiteMain::WatchProgram(uint32_t processId) { return OpenProcess(SYNCHRONIZE, FALSE, processId); }
+
+bool TfMVLiteMain::ProgramEnded(void* watch) { return watch && WaitForSingleObject(watch, 0) == WAIT_OBJECT_0; }
+
+void TfMVLiteMain::EndWatch(void* watch) {
+  if (watch) CloseHandle(watch);
+}
+
+bool TfMVLiteMain::AnsweringModalLoop() {
+  // A dialog of another kind (the preview's page, the system's) disables the window it belongs to.
+  return ModalLoopRunning() || (HandleAllocated() && !IsWindowEnabled(Handle()));
+}
+
 bool TfMVLiteMain::TellVersion4Host(const char* method) {
   if (OwnerWindow() || !HostEditorRunning() || !HostEditorIsVersion4()) return false;
   std::wstring wide(method, method + strlen(method));
   return CallRunningObject(L"GorvathClientApp.TGorvathClientApp", wide.c_str());
 }
 
+void TfMVLiteMain::TakeOverGoneHostsText() {
+  userTookOver_ = true;
+  answeredClose_ = false;
+  // A new sheet: the file open before the host's text went in is not this text's.
+  document_->ForgetFile();
+  // The mode switch ends the waiting call's wait; the text and its unsaved edits stay.
+  SetEditMode(emFile);
+  FocusEditor();
+}
+
 // ---- Done and Cancel -----------------------------------------------------------------------------------
 
 void TfMVLiteMain::DoneExecute(TObject*) {
+  // The program that asked for the edit has ended: the user is told, and the text stays theirs.
+  if (HostCallWaiting() && hostCall_.WaitingHostGone()) {
+    MsgBox(LoadResString(kHostEnded), Application->Title(), mb::OK | mb::IconInformation);
+    TakeOverGoneHostsText();
+    return;
+  }
   hostCall_.MarkDone();
   modes_->HostEditsSettled();
   if (PropertiesPageActive()) FocusEditor();

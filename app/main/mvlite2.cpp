@@ -43,7 +43,10 @@ void ServeStartupFailure(const std::string& reason) {
   // No window: every call is refused with the reason.
   RefuseAutomationCalls(reason);
   Application->CancelTerminate();
-  ComServer::OnLastRelease = [] { Application->Terminate(); };
+  ComServer::OnLastRelease = [] {
+    ComServer::SuspendActivation();
+    Application->Terminate();
+  };
   constexpr UINT kNoClientMs = 30000;
   UINT_PTR timer = SetTimer(nullptr, 0, kNoClientMs, nullptr);
   if (ComServer::RegisterClassObject()) {
@@ -101,7 +104,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       // Started by COM, the program ends when its last automation object goes; so does one the
       // user asked to close while a host still held it.
       ComServer::OnLastRelease = [form = main.get()] {
-        if (StartedForAutomation() || !form->Visible()) PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+        if (!form->ClosesWhenHostsLetGo()) return;
+        // From here on a host's new object comes from a new server: this one is going.
+        ComServer::SuspendActivation();
+        PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
       };
       Application->SetMainForm(main.get());
       // Started by COM the window shows when a host hands it a style to edit.

@@ -29,6 +29,8 @@ public:
   bool SaveAs(const std::string& Name);
   // Empties the editor after the save question; false when the user stopped it.
   bool Close();
+  // The editor's text is a new sheet from now on, named by no file (the text stays as it is).
+  void ForgetFile();
   // Opens the file the program's arguments name (without the program), if any; a named file that is
   // not there is said so.
   void OpenCommandLineFile(const std::vector<std::string>& args);

@@ -227,6 +227,11 @@ bool TMainDocument::Close() {
   return true;
 }
 
+void TMainDocument::ForgetFile() {
+  fileName_.clear();
+  if (StyleMemo) StyleMemo->FileName.clear();
+  UpdateCaption();
+}
 
 // ---- The caption and the title ------------------------------------------------------------------------
 

@@ -210,6 +210,11 @@ public:
   void SetStyleText(const std::string& text) override;
   THostCall& HostCall() override { return hostCall_; }
   void ClaimEditor() override;
+  bool AnsweringModalLoop() override;
+  // The last automation object went: whether the window closes with it (the program then ends).
+  // It does when it is out of sight, when the user closed it while the hosts held it, and in a run
+  // started by COM unless the user took it over (a text left by a host that ended).
+  bool ClosesWhenHostsLetGo() const;
 
   // ==== Host edits and the editor-inspector loop (MainEditModes_w32.cpp, MainHostCalls_w32.cpp) ====
   // A host's inline style into the editor as one rule (a text of several rules goes in as a block);
@@ -241,9 +246,11 @@ private:
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
-  // The user's close while hosts hold objects: the window goes out of sight, and the hosts' hold on
-  // the program is cut so that it ends (see ComServer::DisconnectClients).
-  void PutAwayForHosts();
+  // The program of the waiting host call has ended: the text in the editor becomes the user's, a new
+  // sheet in file mode (its edits kept unsaved), and the call's wait ends without it.
+  void TakeOverGoneHostsText();
+  // Which state of the text the user's answer to a close was given for.
+  uint64_t TextState() const;
   void FormDestroy();
   void MoveStatusBarToBottom();
   // The panes beside the editor keep their share of the client as the window changes size.
@@ -266,8 +273,13 @@ private:
   bool destroying_ = false;
   // Done or Cancel asks the window to close: that close ends the host's edit, nothing more.
   bool endingHostEdit_ = false;
-  // The user answered the close (and its save question) and the window went out of sight.
+  // The user closed the window (and answered its save question for the text state below) while
+  // hosts held it open: when they let go, the window closes without asking again.
   bool answeredClose_ = false;
+  uint64_t answeredState_ = 0;
+  // The user took the window over from a host that ended: it stays when the hosts let go.
+  bool userTookOver_ = false;
+  bool systemMenuLoop_ = false;
   // Started by COM for a host: the window's layout in this run is the host session's, never stored
   // over the user's own.
   bool hostSession_ = false;
@@ -295,6 +307,10 @@ private:
   uint64_t LastWriteOf(const std::string& fileName) override;
   void HandleMessage() override;
   bool Terminated() override;
+  uint32_t ProgramOfWindow(HWND window) override;
+  void* WatchProgram(uint32_t processId) override;
+  bool ProgramEnded(void* watch) override;
+  void EndWatch(void* watch) override;
   std::unique_ptr<TEditLoop> editLoop_;
   // The actions, their handlers and their enabling.
   std::unique_ptr<TMainCommands> commands_;

@@ -34,6 +34,7 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/Guards.h"
 #include "classlib/ImgList.h"
+#include "classlib/ModalLoop.h"
 #include "classlib/MsgBox.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
@@ -540,6 +541,14 @@ void TfMVLiteMain::WndProc(TMessage& message) {
     FitPanesToWindow();
   }
   if (message.Msg == WM_EXITSIZEMOVE) modes_->NudgeHostWhileHostEdits();
+  // The window's own menu (Alt+Space) runs the system's menu loop.
+  if (message.Msg == WM_ENTERMENULOOP && !systemMenuLoop_) {
+    systemMenuLoop_ = true;
+    BeginModalLoop();
+  } else if (message.Msg == WM_EXITMENULOOP && systemMenuLoop_) {
+    systemMenuLoop_ = false;
+    EndModalLoop();
+  }
 }
 
 void TfMVLiteMain::FormShow(TObject*) {
@@ -576,10 +585,15 @@ void TfMVLiteMain::FormClose(TObject*, TCloseAction&) { hostCall_.SetRunning(fal
 
 void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   if (kqAlignInspector->Floating()) kqAlignInspector->DockInto(*kqDockRight);
+  // The program whose text the user edits has ended: their edits are not dropped with the edit but
+  // stay theirs, a new sheet this close asks to save.
+  if (!endingHostEdit_ && EditMode() != emFile && HostCallWaiting() && hostCall_.WaitingHostGone() &&
+      modes_->HoldsPendingHostEdits())
+    TakeOverGoneHostsText();
   if (HasActiveComObjects()) {
     CanClose = false;
     // What this close ends: a host's call that waits, or a host's text not yet given back or dropped.
-    const bool endsSession = HostCallWaiting() || (EditMode() != emFile && !DoneChosen() && !Cancelled());
+    const bool hostEditInProgress = HostCallWaiting() || (EditMode() != emFile && !DoneChosen() && !Cancelled());
     if (EditMode() == emFile) {
       if (!QuerySaveChanges()) return;
     } else if (!DoneChosen()) {
@@ -589,23 +603,29 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
     // A version-4 host hears that the edit is over, after Done as after Cancel.
     if (TellVersion4Host("StyleEditCancelled")) Application->ProcessMessages();
     hostCall_.SetRunning(false);
-    // Done and Cancel, and a close that ends a host's edit, leave the window to its host. The user's
-    // close of a file, or of a window whose host edit is over, takes it out of sight.
-    if (!endingHostEdit_ && (EditMode() == emFile || !endsSession)) PutAwayForHosts();
+    // Done and Cancel leave the window to its host. The user's close stays open for the hosts too;
+    // it closes when they let go, without asking again for the text it was answered for.
+    if (endingHostEdit_) return;
+    answeredClose_ = true;
+    answeredState_ = TextState();
+    userTookOver_ = false;
+    // A host that died holding an object would keep the window for ever: with no host edit going on
+    // and the host editor's window not up, the hosts' hold is cut (see ComServer::DisconnectClients).
+    if (!hostEditInProgress && !HostEditorRunning()) ComServer::DisconnectClients();
     return;
   }
-  // The user answered the save question when the window went out of sight: the end that follows
-  // when the hosts let go does not ask again.
-  if (EditMode() == emFile && !(answeredClose_ && !Visible())) CanClose = QuerySaveChanges();
+  // The user answered the save question for this very text when the hosts held the window: the
+  // close that follows when they let go does not ask again.
+  if (EditMode() == emFile && !(answeredClose_ && answeredState_ == TextState())) CanClose = QuerySaveChanges();
   hostCall_.SetRunning(CanClose);
+  // The program was about to end: hosts reach it again.
+  if (!CanClose) ComServer::ResumeActivation();
 }
 
-void TfMVLiteMain::PutAwayForHosts() {
-  answeredClose_ = true;
-  Hide();
-  // The program ends when the hosts let go; one that died holding an object never would. The host
-  // editor whose window is up is alive: its objects are left to it.
-  if (!HostEditorRunning()) ComServer::DisconnectClients();
+uint64_t TfMVLiteMain::TextState() const { return StyleMemo ? StyleMemo->Document().UndoLog().StateId() : 0; }
+
+bool TfMVLiteMain::ClosesWhenHostsLetGo() const {
+  return !Visible() || answeredClose_ || (hostSession_ && !userTookOver_);
 }
 
 void TfMVLiteMain::FormDestroy() {

@@ -9,9 +9,11 @@
 #include <olectl.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -84,6 +86,9 @@ public:
   void ClaimEditor() override {
     if (busy) throw std::runtime_error("The editor is busy.");
   }
+  // The user answers one of the program's dialogs.
+  bool answering = false;
+  bool AnsweringModalLoop() override { return answering; }
 
 private:
   // The host the window was told of, as " owner host".
@@ -704,4 +709,65 @@ TEST(ComStart, RegserverWritesTheKeysAndAClientStartsTheServerThroughCom) {
   ASSERT_EQ(RunProgramAndWait(program, "-unregserver"), 0u);
   EXPECT_FALSE(ClassesKeyExists(kClsidKey));
   EXPECT_FALSE(ClassesKeyExists("MarvaneLite.Application"));
+}
+
+// While the user answers one of the program's dialogs, every member that would change the editor or
+// the document is turned away with the busy error and the platform's "try again later" code, before
+// it reaches the window; the members that only read or show are served.
+TEST_F(AutomationTest, MembersThatChangeTheEditorAreTurnedAwayWhileTheUserAnswersADialog) {
+  window.answering = true;
+  const std::vector<std::pair<const char*, std::function<HRESULT()>>> changing = {
+      {"EditStyle",
+       [&] {
+         BSTR text = SysAllocString(L"color: blue");
+         BSTR host = SysAllocString(L"");
+         VARIANT_BOOL edited = VARIANT_TRUE;
+         const HRESULT hr = app->EditStyle(&text, stedBlock, 0, host, &edited);
+         EXPECT_EQ(FromBstr(text), "color: blue");
+         SysFreeString(text);
+         SysFreeString(host);
+         return hr;
+       }},
+      {"EditInlineStyle", [&] { return app->EditInlineStyle(ToBstr("color: blue")); }},
+      {"EditStyleText", [&] { return app->EditStyleText(ToBstr("p { }")); }},
+      {"StyleText", [&] { return app->put_StyleText(ToBstr("/* HOST TEXT */")); }},
+      {"OpenFile",
+       [&] {
+         BSTR name = SysAllocString(L"a.css");
+         VARIANT_BOOL opened = VARIANT_TRUE;
+         const HRESULT hr = app->OpenFile(&name, &opened);
+         EXPECT_EQ(FromBstr(name), "a.css");
+         SysFreeString(name);
+         return hr;
+       }},
+      {"EditStyleSheet",
+       [&] {
+         VARIANT_BOOL modified = VARIANT_TRUE;
+         return app->EditStyleSheet(ToBstr("a.css"), &modified);
+       }},
+  };
+  for (const auto& [name, call] : changing) {
+    EXPECT_EQ(call(), RPC_E_SERVERCALL_RETRYLATER) << name;
+    EXPECT_EQ(ComErrorText().rfind("Marvane Lite is busy: the user is answering one of its dialog boxes", 0), 0u)
+        << name << ": " << ComErrorText();
+  }
+  EXPECT_TRUE(window.calls.empty()) << window.calls.front();
+  // A script hears the same through IDispatch: the text and the code of the refusal.
+  EXCEPINFO info{};
+  EXPECT_EQ(Call(L"StyleText", DISPATCH_PROPERTYPUT, {Str(L"/* HOST TEXT */")}, nullptr, &info), DISP_E_EXCEPTION);
+  EXPECT_EQ(info.scode, RPC_E_SERVERCALL_RETRYLATER);
+  EXPECT_EQ(FromBstr(info.bstrDescription).rfind("Marvane Lite is busy", 0), 0u);
+  SysFreeString(info.bstrDescription);
+  SysFreeString(info.bstrSource);
+  SysFreeString(info.bstrHelpFile);
+  // Reading and showing go on.
+  BSTR shown = nullptr;
+  EXPECT_EQ(app->get_StyleText(&shown), S_OK);
+  SysFreeString(shown);
+  EXPECT_EQ(app->BringToFront(), S_OK);
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"StyleText", "BringToFront"}));
+  // The dialog closed: the same members reach the window again.
+  window.answering = false;
+  EXPECT_EQ(app->put_StyleText(ToBstr("/* HOST TEXT */")), S_OK);
+  EXPECT_EQ(window.calls.back(), "SetStyleText /* HOST TEXT */");
 }

@@ -284,10 +284,11 @@ TEST_F(ComHostTest, AStyleSheetEditForAHostEndsWithOneExitAndOneSaveQuestion) {
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind("Save changes to", 0), 0u) << boxes[0].text;
     PostMessageA(boxes[0].window, WM_COMMAND, c.answer, 0);
-    // One Exit ends the host's call and takes the window away.
+    // One Exit ends the host's call; the window stays open while the host holds its object.
     EXPECT_TRUE(WaitUntil([&] { return result != -1; }, 10000));
     EXPECT_EQ(result, c.modified ? 1 : 0);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }, 5000)) << "the window went with the Exit";
+    Sleep(500);
+    EXPECT_TRUE(IsWindowVisible(main)) << "the host holds the window";
     EXPECT_EQ(ReadWholeFile(sheet).find_first_of("xX") != std::string::npos, c.modified) << "what was typed";
     // The host lets go: the program ends without asking again.
     SetEvent(release);
@@ -378,4 +379,177 @@ TEST_F(ComHostTest, AHostKilledDuringItsEditLeavesAWindowTheUserEndsAndCloses) {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(main) || !IsWindowVisible(main); }, 10000)) << "the window went";
     EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "no dead host keeps the program";
   }
+}
+
+namespace {
+// The window of the program's process that is up and enabled now, other than its main window (a
+// modal dialog of the program); nullptr when none is.
+struct DialogSearch {
+  DWORD process;
+  HWND main;
+  HWND found = nullptr;
+};
+BOOL CALLBACK FindProgramDialog(HWND w, LPARAM p) {
+  auto* find = reinterpret_cast<DialogSearch*>(p);
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  if (process != find->process || w == find->main || !IsWindowVisible(w) || !IsWindowEnabled(w)) return TRUE;
+  find->found = w;
+  return FALSE;
+}
+HWND ProgramDialog(HWND main) {
+  DialogSearch find{0, main};
+  GetWindowThreadProcessId(main, &find.process);
+  EnumWindows(FindProgramDialog, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+// A path as the host's command line takes it (a backslash there escapes the character after it).
+std::string HostArg(const std::string& path) {
+  std::string arg;
+  for (char c : path) arg += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return arg;
+}
+
+// The lines of a host's output, one a call.
+std::vector<std::string> OutputLines(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = output.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+}  // namespace
+
+// A file is open in the program and edited; while the user has a dialog of the program open (the
+// options, the save question of their close) another host's calls are turned away as busy and
+// change nothing, and the user's Yes then saves the user's own text into the file, byte for byte.
+TEST_F(ComHostTest, AHostsCallsWhileTheUserAnswersADialogAreTurnedAwayAndYesSavesTheUsersText) {
+  const std::string original = "p { color: red }\r\n";
+  const std::string doc = dir.Write("doc.css", original);
+  const std::string other = dir.Write("other.css", "body { margin: 0 }\r\n");
+  // The first host opens the file for the user and holds its object.
+  HostClientRun opener(dir, "opener", "open \"" + HostArg(doc) + "\" hold 120000");
+  ASSERT_TRUE(opener.WaitForOutput("open True")) << opener.Output();
+  ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 30000));
+  HWND main = MainWindow();
+  TypeIntoEditor(main, 'X');
+  const std::string calls = "put \"/* HOST TEXT */\" edit-inline \"color: blue\" edit-block \"p { color: blue }\" "
+                            "inline-style \"color: blue\" style-text \"p { color: blue }\" edit-sheet \"" +
+                            HostArg(other) + "\" open \"" + HostArg(other) + "\" preview x.htm";
+  struct Dialog {
+    const char* name;
+    std::function<void()> open;
+    std::function<bool(HWND)> shows;  // the dialog's window is the one up
+    std::function<void(HWND)> answer;
+  } dialogs[] = {
+      {"the options",
+       [&] {
+         SetForegroundWindow(main);
+         Sleep(300);
+         gui::SendInputKey(VK_F8);
+       },
+       [](HWND) { return true; },
+       [](HWND dialog) { PostMessageA(dialog, WM_CLOSE, 0, 0); }},
+      {"the save question", [&] { PostMessageA(main, WM_CLOSE, 0, 0); },
+       [](HWND dialog) {
+         char text[1024] = {};
+         GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text);
+         return std::string(text).rfind("Save changes to", 0) == 0;
+       },
+       [](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDYES, 0); }},
+  };
+  int n = 0;
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    d.open();
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = ProgramDialog(main)) != nullptr; }, 15000)) << "the dialog is up";
+    EXPECT_TRUE(d.shows(dialog));
+    EXPECT_FALSE(IsWindowEnabled(main));
+    HostClientRun caller(dir, "caller" + std::to_string(++n), calls);
+    ASSERT_TRUE(caller.WaitForOutput("released", 30000)) << caller.Output();
+    const std::vector<std::string> lines = OutputLines(caller.Output());
+    ASSERT_EQ(lines.size(), 10u) << caller.Output();
+    for (size_t i = 1; i + 2 < lines.size(); ++i)
+      EXPECT_NE(lines[i].find(" error Marvane Lite is busy: the user is answering one of its dialog boxes"),
+                std::string::npos)
+          << lines[i];
+    EXPECT_EQ(lines[8], "preview ok");
+    EXPECT_EQ(ProgramDialog(main), dialog) << "the dialog waits for the user still";
+    d.answer(dialog);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000));
+  }
+  // Yes saved the user's text: the file as it was with the one key typed, nothing of the host's.
+  ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(doc) != original; }, 10000));
+  std::string saved = ReadWholeFile(doc);
+  EXPECT_EQ(saved.find("HOST"), std::string::npos) << saved;
+  const size_t typed = saved.find_first_of("xX");
+  ASSERT_NE(typed, std::string::npos) << saved;
+  EXPECT_EQ(saved.erase(typed, 1), original);
+  // Nothing else came up meanwhile: no second question, no other file.
+  EXPECT_TRUE(ProgramBoxes().empty());
+  EXPECT_EQ(ReadWholeFile(other), "body { margin: 0 }\r\n");
+}
+
+// A host killed while its edit waits: Done tells the user that the text has nowhere to go and leaves
+// it in the editor as a new, unsaved sheet; one close (with its save question) ends the program. A
+// close without Done does the same for the edits; a close of an unedited text ends at once.
+TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneCloseEndsTheSession) {
+  struct Case {
+    const char* name;
+    bool done;   // Done before the close
+    bool typed;  // the user typed into the host's text
+  } cases[] = {
+      {"Done", true, true},
+      {"the title bar's close", false, true},
+      {"the title bar's close of an unedited text", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostClientRun host(dir, "ended", "owned 1 edit-inline \"color: red\"");
+    ASSERT_TRUE(host.Started());
+    ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+    HWND main = MainWindow();
+    if (c.typed) TypeIntoEditor(main, 'X');
+    host.Kill();
+    std::vector<ProgramBox> boxes;
+    if (c.done) {
+      PressDone(main);
+      ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "Done says so";
+      EXPECT_EQ(boxes[0].text.rfind("The program that asked Marvane Lite to edit this style has ended", 0), 0u)
+          << boxes[0].text;
+      PostMessageA(boxes[0].window, WM_COMMAND, IDOK, 0);
+      // The window stays with the text, the user's now: another host finds it there.
+      Sleep(1000);
+      EXPECT_TRUE(IsWindowVisible(main));
+      HostClientRun reader(dir, "reader", "get x");
+      ASSERT_TRUE(reader.WaitForOutput("released", 30000)) << reader.Output();
+      EXPECT_NE(reader.Output().find("color: red"), std::string::npos) << reader.Output();
+      EXPECT_NE(reader.Output().find_first_of("xX", reader.Output().find("get")), std::string::npos)
+          << reader.Output();
+      Sleep(1000);
+      EXPECT_TRUE(IsWindowVisible(main)) << "the reader's going does not take the user's sheet away";
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    if (c.typed) {
+      ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
+      EXPECT_EQ(boxes[0].text, "Save changes to this new document?");
+      PostMessageA(boxes[0].window, WM_COMMAND, IDNO, 0);
+    }
+    EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "one close ends the session";
+  }
+}
+
+// A host lets go of its object and at once makes a new one, again and again: each time the server
+// that is ending is no longer found, a new one starts, and the new object serves.
+TEST_F(ComHostTest, AHostThatLetsGoAndAtOnceComesBackGetsAWorkingObjectEveryTime) {
+  HostClientRun host(dir, "again", "again 4");
+  ASSERT_TRUE(host.WaitForOutput("released", 90000)) << host.Output();
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_NE(host.Output().find("again " + std::to_string(i) + " ok"), std::string::npos) << host.Output();
+  EXPECT_EQ(host.Output().find("error"), std::string::npos) << host.Output();
 }

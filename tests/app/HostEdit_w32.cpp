@@ -787,3 +787,126 @@ TEST_F(HostEditTest, StyleTextPutIntoAnUnsavedFileAsksTheSaveQuestionFirst) {
     EXPECT_EQ(StyleMemo->GetText(), "p { margin: 0 }");
   }
 }
+
+namespace {
+
+// Runs once on the message loop after ms, from inside whatever loop runs then (a modal dialog's).
+class Later {
+public:
+  Later(std::function<void()> step, UINT ms) : step_(std::move(step)) {
+    current_ = this;
+    id_ = SetTimer(nullptr, 0, ms, &Tick);
+  }
+  ~Later() {
+    KillTimer(nullptr, id_);
+    current_ = nullptr;
+  }
+  bool Ran() const { return ran_; }
+
+private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    Later* l = current_;
+    if (!l || l->ran_) return;
+    KillTimer(nullptr, id);
+    l->ran_ = true;
+    l->step_();
+  }
+  static inline Later* current_ = nullptr;
+  std::function<void()> step_;
+  UINT_PTR id_ = 0;
+  bool ran_ = false;
+};
+
+}  // namespace
+
+// A file is open and edited; while the user answers the save question of their close, or has a
+// picker open, another program's calls must not touch the editor: each is turned away as busy, and
+// the user's answer then saves the user's own text, byte for byte.
+TEST_F(HostEditTest, HostCallsWhileTheUserAnswersADialogAreTurnedAwayAndTheAnswerSavesTheUsersText) {
+  TempDir dir;
+  const std::string doc = dir.Write("doc.css", "p { color: red }\r\n");
+  const std::string other = dir.Write("other.css", "body { margin: 0 }\r\n");
+  ASSERT_TRUE(form->OpenDocument(doc));
+  PutCaret(0);
+  StyleMemo->ReplaceSelection("/* mine */\r\n");
+  const std::string mine = StyleMemo->GetText();
+  IApplication* host = nullptr;
+  ASSERT_EQ(CreateApplicationObject(&host), S_OK);
+  // Every member that would put another text into the editor or open another document.
+  const std::vector<std::pair<const char*, std::function<HRESULT()>>> calls = {
+      {"StyleText", [&] { return host->put_StyleText(HostEditBstr("/* HOST TEXT */").b); }},
+      {"EditStyle inline",
+       [&] {
+         HostEditBstr text("color: blue");
+         VARIANT_BOOL edited = VARIANT_TRUE;
+         return host->EditStyle(&text.b, stedInline, 0, nullptr, &edited);
+       }},
+      {"EditStyle block",
+       [&] {
+         HostEditBstr text("p { color: blue }");
+         VARIANT_BOOL edited = VARIANT_TRUE;
+         return host->EditStyle(&text.b, stedBlock, 0, nullptr, &edited);
+       }},
+      {"EditInlineStyle", [&] { return host->EditInlineStyle(HostEditBstr("color: blue").b); }},
+      {"EditStyleText", [&] { return host->EditStyleText(HostEditBstr("p { color: blue }").b); }},
+      {"OpenFile",
+       [&] {
+         HostEditBstr name(other);
+         VARIANT_BOOL opened = VARIANT_TRUE;
+         return host->OpenFile(&name.b, &opened);
+       }},
+      {"EditStyleSheet",
+       [&] {
+         VARIANT_BOOL modified = VARIANT_TRUE;
+         return host->EditStyleSheet(HostEditBstr(other).b, &modified);
+       }},
+  };
+  std::vector<std::string> refused;
+  auto callAll = [&](const std::string& dialog) {
+    for (const auto& [name, call] : calls) {
+      EXPECT_EQ(call(), RPC_E_SERVERCALL_RETRYLATER) << dialog << ": " << name;
+      if (ComErrorText().rfind("Marvane Lite is busy: the user is answering", 0) == 0) refused.push_back(name);
+      EXPECT_EQ(StyleMemo->GetText(), mine) << dialog << ": " << name;
+      EXPECT_EQ(form->EditMode(), emFile) << dialog << ": " << name;
+      EXPECT_EQ(form->DocumentFileName(), doc) << dialog << ": " << name;
+    }
+    EXPECT_EQ(host->put_PreviewFile(HostEditBstr("x.htm").b), S_OK) << "it does nothing";
+  };
+
+  // An open picker (the length dialog of a length row): the calls come while it waits.
+  {
+    std::string chosen;
+    Later calling(
+        [&] {
+          callAll("the picker");
+          TCustomForm* picker = Screen->ActiveForm();
+          ASSERT_TRUE(picker && picker->Modal());
+          picker->SetModalResult(mrCancel);
+        },
+        300);
+    form->ShowValuePicker(nullptr, TkqCustomStyleAction::csaLength, "1em", chosen);
+    EXPECT_TRUE(calling.Ran());
+    EXPECT_EQ(refused.size(), calls.size());
+  }
+
+  // The save question of the user's close: the calls come while it waits; then the user says Yes.
+  refused.clear();
+  std::vector<std::string> asked;
+  TMsgBoxHandler previous = SetMsgBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+    asked.push_back(text);
+    if (asked.size() == 1) callAll("the save question");
+    return mb::IdYes;
+  });
+  EXPECT_FALSE(form->CloseQuery()) << "the host holds the window";
+  SetMsgBoxHandler(previous);
+  ASSERT_EQ(asked.size(), 1u) << "one question, asked once";
+  EXPECT_EQ(asked[0], "Save changes to " + doc + "?");
+  EXPECT_EQ(refused.size(), calls.size());
+  EXPECT_EQ(ReadWholeFile(doc), mine) << "the user's text, byte for byte";
+  EXPECT_FALSE(StyleMemo->Modified());
+  // The question answered, the same calls are served again.
+  EXPECT_EQ(host->put_StyleText(HostEditBstr("/* HOST TEXT */").b), S_OK);
+  EXPECT_EQ(StyleMemo->GetText(), "/* HOST TEXT */");
+  EXPECT_EQ(ReadWholeFile(doc), mine);
+  host->Release();
+}

@@ -497,27 +497,23 @@ TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(form->Running());
   }
-  // Yes or No ends the host's call and the window goes out of sight (the program ends when the host
-  // lets go). The declined save leaves the text unsaved: a host that shows the window again shows
-  // it modified, and the close after that asks again.
+  // Yes or No ends the host's call; the window stays open while the host holds it (a close only ends
+  // the current edit). The declined save leaves the text unsaved.
   {
     MsgBoxScript boxes({mb::IdNo});
     EXPECT_FALSE(form->CloseQuery());
     EXPECT_FALSE(form->Running());
-    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(form->Visible());
     EXPECT_TRUE(StyleMemo->Modified());
+    EXPECT_TRUE(form->ClosesWhenHostsLetGo()) << "the user asked it to close";
   }
-  IApplication* host = nullptr;
-  ASSERT_EQ(CreateApplicationObject(&host), S_OK);
-  EXPECT_EQ(host->BringToFront(), S_OK);
-  EXPECT_TRUE(form->Visible());
-  EXPECT_TRUE(StyleMemo->Modified());
+  // The user types on: the next close asks again, for the text as it is now.
+  StyleMemo->ReplaceSelection("/* more */");
   {
     MsgBoxScript boxes({mb::IdNo});
     EXPECT_FALSE(form->CloseQuery());
-    EXPECT_EQ(boxes.Boxes().size(), 1u) << "shown again, the window asks again";
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << "a changed text is asked about again";
   }
-  host->Release();
   // The hosts let go of the window the user closed: it goes without asking a second time.
   {
     MsgBoxScript boxes;

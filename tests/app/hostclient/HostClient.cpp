@@ -4,7 +4,16 @@
 //   mvhostclient <output file> <command> <argument> ...
 //   edit-inline <text>, edit-block <text>   EditStyle: "edit True [<text>]" or "edit error <text>"
 //   put <text>                              StyleText put: "put ok" or "put error <text>"
+//   inline-style <text>, style-text <text>  EditInlineStyle, EditStyleText: "<command> ok" or error
+//   edit-sheet <file>                       EditStyleSheet: "edit-sheet True" or error
+//   open <file>                             OpenFile: "open True" or error
+//   preview <text>                          PreviewFile put: "preview ok" or error
+//   get <anything>                          StyleText get: "get [<text>]" or error
+//   owned <0|1>                             EditStyle names a window of this host as its owner
 //   hold <milliseconds>                     keeps the object that long: "held"
+//   again <count>                           lets go of the object and at once makes a new one, count
+//                                           times: "again <i> ok" or "again <i> error <code>"
+// An error line is "<command> error <text>", the text the call's error gave (its code when none).
 // Texts on the command line take \r, \n and \t too.
 #include <windows.h>
 #include <oleauto.h>
@@ -81,20 +90,26 @@ bool Invoke(IDispatch* app, const wchar_t* member, WORD flags, VARIANT* args, UI
   return false;
 }
 
+// The host's own window, named as the owner of its edits when asked to.
+HWND owner_ = nullptr;
+
 void EditStyle(IDispatch* app, const std::string& text, long type) {
   const std::wstring wide = Wide(text);
   BSTR style = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-  VARIANT args[2];
+  VARIANT args[3];
   VariantInit(&args[0]);
   args[0].vt = VT_I4;
-  args[0].lVal = type;
+  args[0].lVal = static_cast<LONG>(reinterpret_cast<LONG_PTR>(owner_));
   VariantInit(&args[1]);
-  args[1].vt = VT_BYREF | VT_BSTR;
-  args[1].pbstrVal = &style;
+  args[1].vt = VT_I4;
+  args[1].lVal = type;
+  VariantInit(&args[2]);
+  args[2].vt = VT_BYREF | VT_BSTR;
+  args[2].pbstrVal = &style;
   VARIANT result;
   VariantInit(&result);
   std::string error;
-  if (Invoke(app, L"EditStyle", DISPATCH_METHOD, args, 2, &result, error))
+  if (Invoke(app, L"EditStyle", DISPATCH_METHOD, args, 3, &result, error))
     Write(std::string("edit ") + (result.vt == VT_BOOL && result.boolVal ? "True" : "False") + " [" +
           Escape(Narrow(style, SysStringLen(style))) + "]");
   else
@@ -114,15 +129,53 @@ void PutStyleText(IDispatch* app, const std::string& text) {
   VariantClear(&arg);
 }
 
+// A member that takes one string, by value or (in, out) by reference; its result as "True"/"False"
+// (empty when it has none).
+void CallWithText(IDispatch* app, const std::string& command, const wchar_t* member, WORD flags,
+                  const std::string& text, bool byReference) {
+  const std::wstring wide = Wide(text);
+  BSTR value = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  VARIANT arg;
+  VariantInit(&arg);
+  if (byReference) {
+    arg.vt = VT_BYREF | VT_BSTR;
+    arg.pbstrVal = &value;
+  } else {
+    arg.vt = VT_BSTR;
+    arg.bstrVal = value;
+  }
+  VARIANT result;
+  VariantInit(&result);
+  std::string error;
+  if (Invoke(app, member, flags, &arg, 1, flags == DISPATCH_PROPERTYPUT ? nullptr : &result, error))
+    Write(command + (result.vt == VT_BOOL ? (result.boolVal ? " True" : " False") : " ok"));
+  else
+    Write(command + " error " + error);
+  SysFreeString(value);
+  VariantClear(&result);
+}
+
+IDispatch* MakeObject() {
+  CLSID clsid{};
+  IDispatch* app = nullptr;
+  if (FAILED(CLSIDFromProgID(L"MarvaneLite.Application", &clsid))) return nullptr;
+  const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&app));
+  if (FAILED(hr)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(hr));
+    Write(std::string("create error ") + code);
+    return nullptr;
+  }
+  return app;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || !(out_ = std::fopen(argv[1], "w"))) return 2;
   if (FAILED(CoInitialize(nullptr))) return 3;
-  CLSID clsid{};
-  IDispatch* app = nullptr;
-  if (FAILED(CLSIDFromProgID(L"MarvaneLite.Application", &clsid)) ||
-      FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&app)))) {
+  IDispatch* app = MakeObject();
+  if (!app) {
     Write("no object");
     return 4;
   }
@@ -133,9 +186,47 @@ int main(int argc, char** argv) {
       EditStyle(app, argument, command == "edit-block" ? 1 : 0);
     else if (command == "put")
       PutStyleText(app, argument);
+    else if (command == "inline-style")
+      CallWithText(app, command, L"EditInlineStyle", DISPATCH_METHOD, argument, false);
+    else if (command == "style-text")
+      CallWithText(app, command, L"EditStyleText", DISPATCH_METHOD, argument, false);
+    else if (command == "edit-sheet")
+      CallWithText(app, command, L"EditStyleSheet", DISPATCH_METHOD, argument, false);
+    else if (command == "open")
+      CallWithText(app, command, L"OpenFile", DISPATCH_METHOD, argument, true);
+    else if (command == "get") {
+      VARIANT result;
+      VariantInit(&result);
+      std::string error;
+      if (Invoke(app, L"StyleText", DISPATCH_PROPERTYGET, nullptr, 0, &result, error) && result.vt == VT_BSTR)
+        Write("get [" + Escape(Narrow(result.bstrVal, SysStringLen(result.bstrVal))) + "]");
+      else
+        Write("get error " + error);
+      VariantClear(&result);
+    } else if (command == "preview")
+      CallWithText(app, command, L"PreviewFile", DISPATCH_PROPERTYPUT, argument, false);
+    else if (command == "owned")
+      owner_ = argument == "1" ? CreateWindowA("STATIC", "mvhostclient", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                               nullptr, nullptr)
+                               : nullptr;
     else if (command == "hold") {
       Sleep(static_cast<DWORD>(std::atol(argument.c_str())));
       Write("held");
+    } else if (command == "again") {
+      for (int n = 1, count = std::atoi(argument.c_str()); n <= count; ++n) {
+        app->Release();
+        app = MakeObject();
+        // A call on the new object: the server that made it serves it.
+        VARIANT result;
+        VariantInit(&result);
+        std::string error;
+        if (app && Invoke(app, L"IsMarvaneLite", DISPATCH_METHOD, nullptr, 0, &result, error))
+          Write("again " + std::to_string(n) + " ok");
+        else
+          Write("again " + std::to_string(n) + " error " + (app ? error : "no object"));
+        VariantClear(&result);
+        if (!app) return 5;
+      }
     }
   }
   app->Release();
