@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "classlib/Forms.h"
@@ -151,6 +152,58 @@ TEST_F(MemoCommands, ColumnIsKeptOnlyWithTheKeepColumnOption) {
   EXPECT_EQ(Marked(), "abcde\r\n\tx|\r\nabcdefgh");
   gui::PressKey(*memo, VK_DOWN);
   EXPECT_EQ(Marked(), "abcde\r\n\tx\r\nabcde|fgh");
+}
+
+TEST_F(MemoCommands, EndStopsAtTheEndOfEachRowOfALongLine) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+  struct Case {
+    const char* name;
+    bool wrap;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"word wrap", true, words},
+      {"segments of a long line", false, std::string(5000, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.wrap) {
+      memo->SetWrapColumn(30);
+      SetOptions(smoWordWrap);
+    } else {
+      SetOptions(0, smoWordWrap);
+    }
+    Load(c.line + "\r\nnext|");
+    const TTextStore& store = memo->Store();
+    // The rows the first line was cut into.
+    std::vector<const TLineNode*> rows;
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
+      rows.push_back(n);
+      if (n->EndsLine()) break;
+    }
+    ASSERT_GE(rows.size(), 3u);
+    int32_t start = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      const TLineNode* row = rows[r];
+      const bool last = r + 1 == rows.size();
+      // Before the row's line break, or before the last character of a row that goes on below.
+      const int32_t end = start + row->Length - 1;
+      for (TShiftState shift : {TShiftState{0}, TShiftState{ssShift}}) {
+        memo->SetSelection(start + 1, start + 1);
+        gui::PressKey(*memo, VK_END, shift);
+        EXPECT_EQ(memo->CaretOffset(), end) << (last ? "the line's end" : "a continued row's end");
+        EXPECT_EQ(memo->Anchor(), shift ? start + 1 : end);
+        // On screen the caret stays on the row.
+        EXPECT_EQ(memo->PointFromOffset(memo->CaretOffset()).Y, memo->PointFromOffset(start).Y);
+      }
+      // End again stays.
+      gui::PressKey(*memo, VK_END);
+      EXPECT_EQ(memo->CaretOffset(), end);
+      start += row->Length;
+    }
+  }
 }
 
 TEST_F(MemoCommands, ReadOnlyMemoOnlyMovesAndSelects) {
