@@ -712,6 +712,7 @@ private:
   struct TPaintState;
   void PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y);
   void PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y);
+  void PaintLineNumber(TPaintState& ps, int32_t fileLine, int y);
   void DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected);
   void DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected);
   void DrawRowText(TPaintState& ps);

@@ -995,6 +995,55 @@ TEST_F(MemoPaint, LineNumbersCountTheFilesLinesNotItsRows) {
   EXPECT_EQ(memo->GutterWidth(), gutterOfFewLines);
 }
 
+TEST_F(MemoPaint, AnEmptyTextShowsTheNumberOfItsFirstLine) {
+  Options(smoShowGutter, smoWordWrap);
+  memo->LineNumbers = true;
+  const TColor face = static_cast<TColor>(ColorToRGB(memo->Settings().FaceColor));
+  const int h = memo->LineHeight();
+  auto numberStrip = [&](int row) {
+    std::vector<TColor> strip;
+    for (int y = row * h; y < (row + 1) * h; ++y)
+      for (int x = 0; x < memo->GutterWidth() - 3; ++x) strip.push_back(Px(x, y));
+    return strip;
+  };
+  auto ink = [&](int row) {
+    const std::vector<TColor> strip = numberStrip(row);
+    return std::count_if(strip.begin(), strip.end(), [&](TColor c) { return c != face; });
+  };
+  // What "1" looks like, on a text of one line.
+  Load("a");
+  Capture();
+  const std::vector<TColor> one = numberStrip(0);
+  ASSERT_GT(ink(0), 0);
+  const int gutter = memo->GutterWidth();
+  struct Case {
+    const char* name;
+    std::function<void()> empty;
+  };
+  const Case cases[] = {
+      {"an empty text loaded", [&] { Load(""); }},
+      {"everything selected and deleted",
+       [&] {
+         Load("a {\r\n  color: red;\r\n}\r\n");
+         SendMessageA(memo->Handle(), EM_SETSEL, 0, -1);
+         gui::PressKey(*memo, VK_DELETE);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.empty();
+    ASSERT_EQ(memo->Model().TextLength(), 0);
+    Capture();
+    EXPECT_EQ(memo->GutterWidth(), gutter);
+    EXPECT_TRUE(numberStrip(0) == one) << "the first line's number, where the caret stands";
+    EXPECT_EQ(ink(1), 0) << "no line below it";
+    int32_t column = 0, line = 0;
+    memo->Model().GetCaretLineCol(&column, &line);
+    EXPECT_EQ(line, 1);
+  }
+  gui::CaptureToFile(*form, "memo-line-number-empty-text");
+}
+
 TEST_F(MemoPaint, TypingIntoAVeryLongLineLeavesNoStrayRows) {
   // A minified sheet without a blank in one line of 60 rows; typed into near its start, the rows
   // after the change are cut again and must all stay at least half full.
