@@ -493,6 +493,9 @@ public:
   HFONT GetGutterFont() const { return GutterFont(); }
   const TSM_Style& GetStyle(int index) const { return settings_->GetStyle(index); }
   void SetStyle(int index, const TSM_Style& style);
+  // One byte flag of a style in the memo's settings (the text shows the change).
+  void SetStyleFlag(int index, TSM_StyleFlag flag, bool value);
+
   void SetParser1(TSourceMemoParser* parser) { SetParser(1, parser); }
   TUndoStack& GetUndoStack() const { return Document().UndoLog(); }
   // In external characters (a line end counts two unless the document holds raw text).
