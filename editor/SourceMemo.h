@@ -496,6 +496,13 @@ public:
   // One byte flag of a style in the memo's settings (the text shows the change).
   void SetStyleFlag(int index, TSM_StyleFlag flag, bool value);
 
+  // Collapsed regions. RegionAt: the region at a character (the list's search: top-level regions
+  // only while its options say so), none without regions. RegionAtPoint: the region whose folded
+  // marker is at a client point. LineAllHidden: every character of the row is hidden in a region.
+  void ExpandAllRegions();
+  TEdObjectItem* RegionAt(int32_t position) const;
+  TEdObjectItem* RegionAtPoint(TPoint p) const;
+  static bool LineAllHidden(const TLineNode* node);
   void SetParser1(TSourceMemoParser* parser) { SetParser(1, parser); }
   TUndoStack& GetUndoStack() const { return Document().UndoLog(); }
   // In external characters (a line end counts two unless the document holds raw text).
