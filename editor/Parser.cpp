@@ -757,7 +757,8 @@ void TSourceMemoParser::StartLine(int state) {
 void TSourceMemoParser::ContinueLine() { NextLine(run_); }
 
 uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& stream, TTokenRec& token) {
-  if (memo != lastMemo_) NoteMemo(memo);
+  if (memo != lastMemo_) [[unlikely]]
+    NoteMemo(memo);
   return LexToken(stream, token, run_);
 }
 

@@ -328,7 +328,7 @@ private:
   std::unique_ptr<TSM_Settings> settings_;
   TClientList<TParserClient> clients_;
   // The memo NextToken was given last (told when it goes), and it as a client when it is one.
-  void NoteMemo(TComponent* memo);
+  [[gnu::noinline]] void NoteMemo(TComponent* memo);
   TComponent* lastMemo_ = nullptr;
   TParserClient* lastClient_ = nullptr;
   mutable TCompressor compressor_;  // borrowed by every write and read of the scheme
