@@ -131,7 +131,9 @@ public:
 
 }  // namespace
 
-TEST_F(Lexer, AMemoThatLexesThroughTheParserBecomesItsClient) {
+TEST(LexerClients, AMemoThatLexesThroughTheParserBecomesItsClient) {
+  TSourceMemoParser parser(nullptr);
+  BuildStyleSheetTables(parser.Tables());
   TTextStore store;
   store.SetText("p { color: red }");
   auto stream = CreateStreamAt(store, 0);
