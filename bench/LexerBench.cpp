@@ -80,6 +80,25 @@ int main() {
     lexTime = std::min(lexTime, Seconds(t0));
   }
 
+  // The single-caller way, token by token through NextToken for one memo (as an editor that lexes
+  // through it would): every line started in the state the one before left.
+  TComponent memo(nullptr);
+  double nextTime = 1e9;
+  long long nextTokens = 0;
+  for (int round = 0; round < 5; ++round) {
+    nextTokens = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    parser.StartLine(0);
+    auto stream = CreateStreamAt(store, 0);
+    TTokenRec token;
+    while (!stream->Eof()) {
+      const bool lineEnd = stream->Peek() == kLineEnd;
+      nextTokens += parser.NextToken(&memo, *stream, token) != 0;
+      if (lineEnd) parser.ContinueLine();
+    }
+    nextTime = std::min(nextTime, Seconds(t0));
+  }
+
   // Highlight-all: a window's model given the sheet, then the parser, which colours every line.
   double colourTime = 1e9;
   for (int round = 0; round < 3; ++round) {
@@ -96,6 +115,7 @@ int main() {
               checksum, sizeof(void*) * 8);
   std::printf("plain scan : %8.1f MB/s\n", megabytes / scanTime);
   std::printf("lexer      : %8.1f MB/s\n", megabytes / lexTime);
+  std::printf("next token : %8.1f MB/s (token by token for one memo, %lld tokens)\n", megabytes / nextTime, nextTokens);
   std::printf("raw scan   : %8.1f MB/s (checksum %08x)\n", text.size() / 1048576.0 / rawTime, rawChecksum);
   std::printf("ratio      : %8.2f (lexer time / document walk; aim: at most 10)\n", lexTime / scanTime);
   std::printf("raw ratio  : %8.2f (lexer time / raw byte scan; aim: at most 10)\n", lexTime / rawTime);

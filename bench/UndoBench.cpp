@@ -97,6 +97,40 @@ void ReplaceAllUndo() {
   }
 }
 
+// Select all and delete of a large sheet, then its undo and redo, under the log's byte limit of the
+// main window (the deletion alone is far larger): the text must come back byte for byte, and the
+// time per megabyte stay the same from 10 to 50 MB (nothing copied once per step or per line).
+void DeleteAllUndo() {
+  std::printf("\n%8s %14s %14s %14s  %s\n", "MB", "delete ms/MB", "undo ms/MB", "redo ms/MB", "restored");
+  for (const size_t megabytes : {size_t{10}, size_t{50}}) {
+    const std::string sheet = BuildRealisticSheet(megabytes << 20);
+    auto parser = BenchParser();
+    TSM_Settings settings;
+    auto model = BenchModel(settings, false);
+    model->SetText(sheet);
+    model->SetParser(parser.get());
+    model->Document().UndoLog().Limit = 262144;
+    const std::string before = model->GetText();
+    const double mb = static_cast<double>(sheet.size()) / (1 << 20);
+    auto t0 = std::chrono::steady_clock::now();
+    model->SetSelection(0, model->TextLength());
+    model->BeginUndoGroup(ugDeleteChar);
+    model->DeleteRange(0, model->TextLength());
+    model->EndUndoGroup(ugDeleteChar);
+    const double remove = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    const bool undone = model->Undo();
+    const double undo = Seconds(t0);
+    const bool same = undone && model->GetText() == before;
+    t0 = std::chrono::steady_clock::now();
+    model->Redo();
+    const double redo = Seconds(t0);
+    std::printf("%8.1f %14.1f %14.1f %14.1f  %s\n", mb, remove * 1e3 / mb, undo * 1e3 / mb, redo * 1e3 / mb,
+                same && model->TextLength() == 0 ? "yes" : "NO: THE TEXT IS LOST");
+  }
+  std::printf("aim: the same time per MB at 10 and at 50 MB, and the text restored\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +146,11 @@ int main(int argc, char** argv) {
     ReplaceAllUndo();
     return 0;
   }
+  // "delete": the select-all and delete figures only.
+  if (argc > 1 && std::string(argv[1]) == "delete") {
+    DeleteAllUndo();
+    return 0;
+  }
   std::printf("%10s %12s %12s %12s %14s\n", "edits", "edit us", "undo us", "redo us", "log bytes/edit");
   for (int edits : {10000, 100000}) {
     const Figures f = Run(edits);
@@ -119,5 +158,6 @@ int main(int argc, char** argv) {
   }
   std::printf("aim: the same time and memory per edit at 10,000 and at 100,000 edits\n");
   ReplaceAllUndo();
+  DeleteAllUndo();
   return 0;
 }

@@ -78,6 +78,31 @@ void TSM_Settings::SetStyle(int number, const TSM_Style& style) {
   stylesChanged_ = true;
 }
 
+namespace {
+
+// The byte of a style record that holds the flag.
+template <typename TStyle>
+auto& StyleFlagByte(TStyle& style, TSM_StyleFlag flag) {
+  switch (flag) {
+    case TSM_StyleFlag::sfUseDefaultForeground: return style.UseDefaultForeground;
+    case TSM_StyleFlag::sfUseDefaultBackground: return style.UseDefaultBackground;
+    case TSM_StyleFlag::sfHot: break;
+  }
+  return style.Hot;
+}
+
+}  // namespace
+
+void TSM_Settings::SetStyleFlag(int number, TSM_StyleFlag flag, bool value) {
+  StyleFlagByte(styles_[static_cast<uint8_t>(number)], flag) = value ? 1 : 0;
+  // Whether a hot style is present is worked out again.
+  stylesChanged_ = true;
+}
+
+bool TSM_Settings::StyleFlag(int number, TSM_StyleFlag flag) const {
+  return StyleFlagByte(styles_[static_cast<uint8_t>(number)], flag) != 0;
+}
+
 bool TSM_Settings::HotStylePresent() {
   if (stylesChanged_) {
     hotStyle_ = std::any_of(styles_.begin(), styles_.end(), [](const TSM_Style& s) { return s.Defined && s.Hot; });

@@ -60,6 +60,9 @@ struct TSM_Style {
   uintptr_t FontHandle = 0;
 };
 
+// The byte flags of a style record.
+enum class TSM_StyleFlag : uint8_t { sfUseDefaultForeground, sfUseDefaultBackground, sfHot };
+
 struct TSM_NamedStyle {
   std::string Name;
   uint8_t Style = 0;
@@ -147,6 +150,9 @@ public:
 
   const TSM_Style& GetStyle(int number) const { return styles_[static_cast<uint8_t>(number)]; }
   void SetStyle(int number, const TSM_Style& style);
+  // One byte flag of a style (1 or 0); the style's font and its other fields stay as they are.
+  void SetStyleFlag(int number, TSM_StyleFlag flag, bool value);
+  bool StyleFlag(int number, TSM_StyleFlag flag) const;
   uint8_t TokenStyle(int kind) const { return tokenStyles_[static_cast<uint8_t>(kind)]; }
   void SetTokenStyle(int kind, uint8_t style) { tokenStyles_[static_cast<uint8_t>(kind)] = style; }
   uint8_t TokenValue2(int kind) const { return tokenTable2_[static_cast<uint8_t>(kind)]; }

@@ -858,7 +858,14 @@ void TMemoModel::GetCaretLineCol(int32_t* column, int32_t* line) const {
 }
 
 int32_t TMemoModel::OffsetFromPoint(int32_t x, int32_t y) {
-  FHotRegion = nullptr;
+  TEdObjectItem* region = nullptr;
+  const int32_t offset = HitTest(x, y, &region);
+  FHotRegion = region;
+  return offset;
+}
+
+int32_t TMemoModel::HitTest(int32_t x, int32_t y, TEdObjectItem** marker) const {
+  *marker = nullptr;
   if (FStore->NodeCount() == 0) return 0;
   const int32_t height = std::max(1, FMetrics.LineHeight);
   int32_t row = std::max(0, (y - FMetrics.TopMargin) / height);
@@ -880,7 +887,7 @@ int32_t TMemoModel::OffsetFromPoint(int32_t x, int32_t y) {
       TEdObjectItem* region = regions->Items[i];
       if (region->Start() < start || region->Start() >= start + node->Length) continue;
       if (region->MarkerWidth > 0 && x >= region->MarkerX && x < region->MarkerX + region->MarkerWidth) {
-        FHotRegion = region;
+        *marker = region;
         return region->End();
       }
     }

@@ -231,6 +231,11 @@ public:
   // The offset under a client point (on a collapsed region's marker: the offset after the region,
   // which is remembered as the one under the mouse).
   int32_t OffsetFromPoint(int32_t x, int32_t y);
+  // The same without remembering anything: marker gets the collapsed region whose marker is at the
+  // point (none elsewhere).
+  int32_t HitTest(int32_t x, int32_t y, TEdObjectItem** marker) const;
+  // The region under the mouse is no longer known (it may be gone).
+  void ForgetRegionUnderMouse() { FHotRegion = nullptr; }
   TEdObjectItem* RegionUnderMouse() const { return FHotRegion; }
   // The client point of an offset; (-1, -1) above the view.
   TMemoPoint PointFromOffset(int32_t offset) const;

@@ -756,8 +756,28 @@ void TSourceMemoParser::StartLine(int state) {
 
 void TSourceMemoParser::ContinueLine() { NextLine(run_); }
 
-uint8_t TSourceMemoParser::NextToken(TComponent*, TEdStream& stream, TTokenRec& token) {
+uint8_t TSourceMemoParser::NextToken(TComponent* memo, TEdStream& stream, TTokenRec& token) {
+  if (memo != lastMemo_) [[unlikely]]
+    NoteMemo(memo);
   return LexToken(stream, token, run_);
+}
+
+void TSourceMemoParser::NoteMemo(TComponent* memo) {
+  if (lastMemo_) lastMemo_->RemoveFreeNotification(this);
+  lastMemo_ = memo;
+  lastClient_ = nullptr;
+  if (!memo) return;
+  memo->FreeNotification(this);
+  lastClient_ = dynamic_cast<TParserClient*>(memo);
+  if (lastClient_) AddClient(lastClient_);
+}
+
+void TSourceMemoParser::Notification(TComponent* component, TOperation operation) {
+  TCustomSourceMemoParser::Notification(component, operation);
+  if (operation == TOperation::opRemove && component && component == lastMemo_) {
+    lastMemo_ = nullptr;
+    lastClient_ = nullptr;
+  }
 }
 
 bool TSourceMemoParser::ModifyProperties() {
@@ -785,6 +805,8 @@ void TSourceMemoParser::AddClient(TParserClient* client) {
 
 void TSourceMemoParser::RemoveClient(TParserClient* client) {
   if (clients_.Remove(client)) settings_->RemoveClient(client);
+  // A memo that left is added again when it lexes through this parser once more.
+  if (client && client == lastClient_) NoteMemo(nullptr);
 }
 
 void TSourceMemoParser::Loaded() {

@@ -181,6 +181,8 @@ public:
   TCustomParseEvent OnCustomParse;
   TVersionErrorEvent OnParserVersionError;
 
+  // A memo given that is not among the clients yet becomes one (the memo seen last is remembered,
+  // so that a run of tokens for one memo costs a comparison each).
   uint8_t NextToken(TComponent* memo, TEdStream& stream, TTokenRec& token) override;
   void StartLine(int state) override;
   // Carries the state set over to the next line.
@@ -285,6 +287,7 @@ public:
 
 protected:
   void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
   void UpdateClients();
 
 private:
@@ -324,6 +327,10 @@ private:
   TSchemeTables tables_;
   std::unique_ptr<TSM_Settings> settings_;
   TClientList<TParserClient> clients_;
+  // The memo NextToken was given last (told when it goes), and it as a client when it is one.
+  [[gnu::noinline]] void NoteMemo(TComponent* memo);
+  TComponent* lastMemo_ = nullptr;
+  TParserClient* lastClient_ = nullptr;
   mutable TCompressor compressor_;  // borrowed by every write and read of the scheme
   bool caseSensitive_ = false;
   TLexState run_;  // the run state of the single-caller operations

@@ -298,6 +298,12 @@ int AddDepth(TTextStore& store, int32_t start, int32_t end, int delta) {
 
 }  // namespace
 
+bool LineAllHidden(const TLineNode* node) {
+  const uint8_t* hidden = node ? node->Hidden() : nullptr;
+  if (!hidden || node->Length <= 0) return false;
+  return std::all_of(hidden, hidden + node->Length, [](uint8_t depth) { return depth != 0; });
+}
+
 TEdObjectItem* RegionAround(const TTextStore& store, int32_t position) {
   const TEdObjectCollection* regions = store.Regions();
   if (!regions || regions->Items.Count() == 0) return nullptr;

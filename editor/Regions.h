@@ -153,6 +153,9 @@ struct TRegionOrigin {
   TRegionStamp Stamp;
 };
 
+// The node has depth bytes and every character of it is hidden (an empty node is not).
+bool LineAllHidden(const TLineNode* node);
+
 // The top-level region whose hidden text holds the position strictly inside it, or none.
 TEdObjectItem* RegionAround(const TTextStore& store, int32_t position);
 

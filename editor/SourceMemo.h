@@ -493,6 +493,16 @@ public:
   HFONT GetGutterFont() const { return GutterFont(); }
   const TSM_Style& GetStyle(int index) const { return settings_->GetStyle(index); }
   void SetStyle(int index, const TSM_Style& style);
+  // One byte flag of a style in the memo's settings (the text shows the change).
+  void SetStyleFlag(int index, TSM_StyleFlag flag, bool value);
+
+  // Collapsed regions. RegionAt: the region at a character (the list's search: top-level regions
+  // only while its options say so), none without regions. RegionAtPoint: the region whose folded
+  // marker is at a client point. LineAllHidden: every character of the row is hidden in a region.
+  void ExpandAllRegions();
+  TEdObjectItem* RegionAt(int32_t position) const;
+  TEdObjectItem* RegionAtPoint(TPoint p) const;
+  static bool LineAllHidden(const TLineNode* node);
   void SetParser1(TSourceMemoParser* parser) { SetParser(1, parser); }
   TUndoStack& GetUndoStack() const { return Document().UndoLog(); }
   // In external characters (a line end counts two unless the document holds raw text).
@@ -712,6 +722,7 @@ private:
   struct TPaintState;
   void PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y);
   void PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y);
+  void PaintLineNumber(TPaintState& ps, int32_t fileLine, int y);
   void DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected);
   void DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected);
   void DrawRowText(TPaintState& ps);

@@ -301,7 +301,14 @@ void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
       if (node && !afterEnd) MoveCaret(start, false, extend);
       break;
     case 3:
-      if (node && !afterEnd) MoveCaret(start + node->RowEnd(), true, extend);
+      if (!node || afterEnd) break;
+      // A row cut from a longer line (word wrap, or a very long line) ends where the next row
+      // starts, and a caret there stands on that row: the caret goes before the row's last
+      // character, as Up and Down leave it.
+      if (!node->EndsLine() && node->Next())
+        MoveCaret(start + std::max(0, node->Length - 1), false, extend);
+      else
+        MoveCaret(start + node->RowEnd(), true, extend);
       break;
     case 4:
     case 5:

@@ -186,12 +186,20 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
     MoveToEx(dc, gw - 2, y, nullptr);
     LineTo(dc, gw - 2, y + lineHeight_);
   }
-  if (!node) return;
+  TTextStore& store = model_.Store();
+  // The file's line numbers: a row that goes on with the line above (a further segment of a long
+  // line, a wrapped row) has none of its own. An empty text still has its first line, on which the
+  // caret stands, though no row of text holds it.
+  const int32_t fileLine =
+      !LineNumbers ? 0 : node ? model_.FileLineOfRow(line) : (line == 0 && store.NodeCount() == 0 ? 1 : 0);
+  if (!node) {
+    if (fileLine > 0) PaintLineNumber(ps, fileLine, y);
+    return;
+  }
   // The glyphs of the line's marks, left to right, one pixel apart.
   std::vector<int> glyphs;
   for (int b = 0; b < 10; ++b)
     if (node->MarkBits & (1u << b)) glyphs.push_back(b);
-  TTextStore& store = model_.Store();
   const int32_t start = store.LineStart(line);
   TLineInfo info;
   if ((store.CodeBreaks() && store.CodeBreaks()->GetLineInfo(start, info)) ||
@@ -204,24 +212,24 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
     ImageList_Draw(gutterImages_->Handle(), g, dc, x, gy, ILD_TRANSPARENT);
     x += gutterImages_->Width() + 1;
   }
-  // The file's line numbers: a row that goes on with the line above (a further segment of a long
-  // line, a wrapped row) has none of its own.
-  const int32_t fileLine = LineNumbers ? model_.FileLineOfRow(line) : 0;
-  if (fileLine > 0) {
-    const std::string number = std::to_string(fileLine);
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
-    HFONT gutterFont = gutterFont_.Get();
-    const COLORREF oldColor =
-        ::SetTextColor(dc, gutterFont ? Resolve(settings_->SecondFont().Color) : GetSysColor(COLOR_BTNTEXT));
-    HGDIOBJ oldFont = gutterFont ? SelectObject(dc, gutterFont) : nullptr;
-    RECT nr{0, y, gw - kLineNumberInset - GutterReserve(), y + lineHeight_};
-    DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
-    if (oldFont) SelectObject(dc, oldFont);
-    ::SetTextColor(dc, oldColor);
-    SetBkMode(dc, oldMode);
-    ps.TextColor = -1;
-  }
+  if (fileLine > 0) PaintLineNumber(ps, fileLine, y);
   if (OnGutterLine) OnGutterLine(this, node, TRect{0, y, gw, y + lineHeight_}, dc);
+}
+
+void TCustomSourceMemo::PaintLineNumber(TPaintState& ps, int32_t fileLine, int y) {
+  HDC dc = ps.DC;
+  const std::string number = std::to_string(fileLine);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  HFONT gutterFont = gutterFont_.Get();
+  const COLORREF oldColor =
+      ::SetTextColor(dc, gutterFont ? Resolve(settings_->SecondFont().Color) : GetSysColor(COLOR_BTNTEXT));
+  HGDIOBJ oldFont = gutterFont ? SelectObject(dc, gutterFont) : nullptr;
+  RECT nr{0, y, GutterWidth() - kLineNumberInset - GutterReserve(), y + lineHeight_};
+  DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+  if (oldFont) SelectObject(dc, oldFont);
+  ::SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
+  ps.TextColor = -1;
 }
 
 void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y) {

@@ -116,6 +116,11 @@ void TCustomSourceMemo::SetStyle(int index, const TSM_Style& style) {
   ShowSettings(*this);
 }
 
+void TCustomSourceMemo::SetStyleFlag(int index, TSM_StyleFlag flag, bool value) {
+  settings_->SetStyleFlag(index, flag, value);
+  ShowSettings(*this);
+}
+
 // ---- Options and layout. ----
 
 // Bits 1 and 2, then 4 to 27 of the mask: every flag the memo and its settings know.

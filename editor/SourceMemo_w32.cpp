@@ -495,6 +495,35 @@ int32_t TCustomSourceMemo::OffsetFromPoint(TPoint p) {
   return model_.OffsetFromPoint(p.X, p.Y);
 }
 
+// ---- Collapsed regions. ----
+
+void TCustomSourceMemo::ExpandAllRegions() {
+  TEdObjectCollection* regions = model_.Store().Regions();
+  if (!regions || regions->Items.Count() == 0) return;
+  model_.ForgetRegionUnderMouse();
+  while (regions->Items.Count() > 0) ::ExpandRegion(Document(), regions->Items[0]);
+  if (model_.GetWordWrap()) model_.RewrapAll();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+TEdObjectItem* TCustomSourceMemo::RegionAt(int32_t position) const {
+  const TEdObjectCollection* regions = model_.Store().Regions();
+  return regions ? regions->Items.FindAt(position) : nullptr;
+}
+
+TEdObjectItem* TCustomSourceMemo::RegionAtPoint(TPoint p) const {
+  if (p.X < GutterWidth() || p.X >= TextAreaWidth() || p.Y < 0 || p.Y >= TextAreaHeight()) return nullptr;
+  TEdObjectItem* region = nullptr;
+  model_.HitTest(p.X, p.Y, &region);
+  if (!region) return nullptr;
+  // Below the last row the search stays on that row: the marker's row must be the point's.
+  const TPoint at = PointFromOffset(region->Start());
+  return at.Y >= 0 && p.Y >= at.Y && p.Y < at.Y + lineHeight_ ? region : nullptr;
+}
+
+bool TCustomSourceMemo::LineAllHidden(const TLineNode* node) { return ::LineAllHidden(node); }
+
 int TCustomSourceMemo::RowTop(int32_t line) const {
   const TTextStore& store = model_.Store();
   if (line < model_.TopLine()) return -1;

@@ -104,9 +104,11 @@ void TUndoStack::TrimToLimit() {
   if (Limit < 0) return;
   while (!cells_.empty() && FBytes > Limit) {
     // Whole groups only: a group whose begin marker was taken cannot be undone past, and one still
-    // being written must stay whole.
+    // being written must stay whole. The newest step stays whatever its size: the limit drops older
+    // steps to make room, never the change just made (a select-all and delete of a large sheet
+    // would otherwise be gone for good).
     const int64_t end = UnitEnd(0);
-    if (end < 0) break;
+    if (end < 0 || end >= static_cast<int64_t>(cells_.size())) break;
     for (int64_t i = 0; i < end; ++i) RemoveBottom();
   }
 }
@@ -118,7 +120,7 @@ void TUndoStack::MarkSaved() {
 
 bool TUndoStack::Modified() const { return StateId() != savedState_; }
 
-void TUndoStack::PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string* text) {
+void TUndoStack::PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string_view* text) {
   auto r = std::make_unique<TUndoRecord>();
   r->Kind = kind;
   r->Data = data;
@@ -170,7 +172,8 @@ void TUndoStack::LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection
     return;
   }
   if (!Logging) return;
-  const std::string oldStr(text), newStr(newText);
+  // The texts go into their records straight from the caller's: a large deletion is copied once.
+  const std::string_view oldStr = text, newStr = newText;
   switch (op) {
     case uoGroupBegin:
     case uoGroupEnd:
@@ -215,8 +218,9 @@ void TUndoStack::LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection
         PushRecord(ukText, 0, 0, 0, newText.empty() ? nullptr : &newStr);
       } else {
         // An empty selection logs no old text.
-        PushRecord(ukText, 0, 0, 0, transactionHasOld_ ? &transactionOld_ : nullptr);
-        PushRecord(ukStream, 0, 0, 0, &transactionNew_);
+        const std::string_view old = transactionOld_, incoming = transactionNew_;
+        PushRecord(ukText, 0, 0, 0, transactionHasOld_ ? &old : nullptr);
+        PushRecord(ukStream, 0, 0, 0, &incoming);
       }
       PushSelection(sel);
       PushMarker(op, umTransaction);

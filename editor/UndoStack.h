@@ -114,7 +114,8 @@ public:
   // Takes the bottom record out; its kind.
   int32_t RemoveOldest() { return RemoveBottom(); }
   // Drops whole undo groups (or whole transactions outside a group) from the bottom while the log
-  // holds more than Limit bytes. The group being written is never cut.
+  // holds more than Limit bytes. The group being written is never cut, and the newest step is kept
+  // even when it alone is larger than the limit.
   void TrimToLimit();
   // The save point is the document state the current position stands for now.
   void MarkSaved();
@@ -137,7 +138,7 @@ public:
   void EndUndoGroup(int32_t id, TUndoSelection selection);
 
 private:
-  void PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string* text = nullptr);
+  void PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string_view* text = nullptr);
   void PushMarker(int32_t data, int32_t value) { PushRecord(ukMarker, data, 0, value); }
   void PushSelection(TUndoSelection s) { PushRecord(ukSelection, s.Anchor, s.Caret, 0); }
   void Clear();

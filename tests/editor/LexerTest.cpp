@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -116,6 +117,62 @@ TEST_F(Lexer, CommentRunsOverLinesUntilItCloses) {
   EXPECT_EQ(parser.ContinuationEnd(), store.TextLength());
   parser.ContinueLine();
   EXPECT_FALSE(parser.InContinuation());
+}
+
+namespace {
+
+// An editor that lexes through a parser: a component the parser can tell, and one of its clients.
+class TLexingEditor : public TComponent, public TParserClient {
+public:
+  using TComponent::TComponent;
+  void ParserUpdated(TSourceMemoParser&) override { ++Updates; }
+  int Updates = 0;
+};
+
+}  // namespace
+
+TEST(LexerClients, AMemoThatLexesThroughTheParserBecomesItsClient) {
+  TSourceMemoParser parser(nullptr);
+  BuildStyleSheetTables(parser.Tables());
+  TTextStore store;
+  store.SetText("p { color: red }");
+  auto stream = CreateStreamAt(store, 0);
+  TTokenRec token;
+  auto lexAll = [&](TComponent* memo) {
+    parser.StartLine(0);
+    stream->SetPosition(0);
+    while (!stream->Eof()) parser.NextToken(memo, *stream, token);
+  };
+  lexAll(nullptr);
+  EXPECT_EQ(parser.ClientCount(), 0u);
+  {
+    TLexingEditor a(nullptr), b(nullptr);
+    lexAll(&a);
+    EXPECT_EQ(parser.ClientCount(), 1u) << "added once, however many tokens";
+    // A client is told when the parser is brought up to date, and uses its settings.
+    parser.ReReadScript();
+    EXPECT_EQ(a.Updates, 1);
+    lexAll(&b);
+    lexAll(&a);
+    EXPECT_EQ(parser.ClientCount(), 2u);
+    // One that left is added again when it lexes once more.
+    parser.RemoveClient(&a);
+    EXPECT_EQ(parser.ClientCount(), 1u);
+    lexAll(&a);
+    EXPECT_EQ(parser.ClientCount(), 2u);
+    // A component that is no client is not added.
+    TComponent other(nullptr);
+    lexAll(&other);
+    EXPECT_EQ(parser.ClientCount(), 2u);
+  }
+  // Editors that went away left the list; one made anew where the last one stood is added too.
+  EXPECT_EQ(parser.ClientCount(), 0u);
+  for (int i = 0; i < 3; ++i) {
+    auto editor = std::make_unique<TLexingEditor>(nullptr);
+    lexAll(editor.get());
+    EXPECT_EQ(parser.ClientCount(), 1u) << i;
+  }
+  EXPECT_EQ(parser.ClientCount(), 0u);
 }
 
 TEST_F(Lexer, LineStartsInTheRequestedState) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "classlib/Forms.h"
@@ -153,6 +154,58 @@ TEST_F(MemoCommands, ColumnIsKeptOnlyWithTheKeepColumnOption) {
   EXPECT_EQ(Marked(), "abcde\r\n\tx\r\nabcde|fgh");
 }
 
+TEST_F(MemoCommands, EndStopsAtTheEndOfEachRowOfALongLine) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+  struct Case {
+    const char* name;
+    bool wrap;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"word wrap", true, words},
+      {"segments of a long line", false, std::string(5000, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.wrap) {
+      memo->SetWrapColumn(30);
+      SetOptions(smoWordWrap);
+    } else {
+      SetOptions(0, smoWordWrap);
+    }
+    Load(c.line + "\r\nnext|");
+    const TTextStore& store = memo->Store();
+    // The rows the first line was cut into.
+    std::vector<const TLineNode*> rows;
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
+      rows.push_back(n);
+      if (n->EndsLine()) break;
+    }
+    ASSERT_GE(rows.size(), 3u);
+    int32_t start = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      const TLineNode* row = rows[r];
+      const bool last = r + 1 == rows.size();
+      // Before the row's line break, or before the last character of a row that goes on below.
+      const int32_t end = start + row->Length - 1;
+      for (TShiftState shift : {TShiftState{0}, TShiftState{ssShift}}) {
+        memo->SetSelection(start + 1, start + 1);
+        gui::PressKey(*memo, VK_END, shift);
+        EXPECT_EQ(memo->CaretOffset(), end) << (last ? "the line's end" : "a continued row's end");
+        EXPECT_EQ(memo->Anchor(), shift ? start + 1 : end);
+        // On screen the caret stays on the row.
+        EXPECT_EQ(memo->PointFromOffset(memo->CaretOffset()).Y, memo->PointFromOffset(start).Y);
+      }
+      // End again stays.
+      gui::PressKey(*memo, VK_END);
+      EXPECT_EQ(memo->CaretOffset(), end);
+      start += row->Length;
+    }
+  }
+}
+
 TEST_F(MemoCommands, ReadOnlyMemoOnlyMovesAndSelects) {
   memo->SetReadOnly(true);
   const ChordCase cases[] = {
@@ -251,6 +304,78 @@ TEST_F(MemoCommands, CollapsedRegionsArePassedInOneStep) {
   memo->SetSelection(12, 12);
   gui::PressKey(*memo, VK_BACK);
   EXPECT_EQ(memo->GetText(), "anext");
+}
+
+TEST_F(MemoCommands, RegionsAreFoundByPlaceAndPointAndExpandedAll) {
+  // The folded marker drawn as "[...]" after the row's visible text.
+  memo->OnPaintCollapsedMarker = [this](TObject*, TEdObjectItem*, HDC dc, TPoint& p) {
+    TextOutA(dc, p.X, p.Y, "[...]", 5);
+    p.X += 5 * memo->CharWidth();
+  };
+  // Two rules whose bodies are folded; the second holds a folded region inside its own.
+  const std::string text = "a {\r\n  x: 1;\r\n}\r\nb {\r\n  y: 2;\r\n  z: 3;\r\n}\r\nc";
+  Load(text);
+  TEdObjectItem* inner = CollapseRegion(memo->Document(), 26, 32, 0);   // "  z: 3"
+  TEdObjectItem* first = CollapseRegion(memo->Document(), 2, 12, 0);    // "{\r  x: 1;\r"
+  TEdObjectItem* second = CollapseRegion(memo->Document(), 16, 34, 0);  // "{\r  y: 2;\r  z: 3;\r"
+  ASSERT_TRUE(inner && first && second);
+  memo->SetSelection(0, 0);
+  memo->Repaint();
+  gui::PumpUntilIdle();
+
+  struct AtCase {
+    int32_t position;
+    TEdObjectItem* region;
+  };
+  // The list finds top-level regions: a place in the inner one answers the outer.
+  for (const AtCase c : {AtCase{1, nullptr}, AtCase{2, first}, AtCase{11, first}, AtCase{12, nullptr},
+                         AtCase{16, second}, AtCase{18, second}, AtCase{28, second}, AtCase{40, nullptr}}) {
+    EXPECT_EQ(memo->RegionAt(c.position), c.region) << c.position;
+  }
+
+  // Rows: "a [...]", then the hidden "  x: 1;" row, "}", "b {[...]", and so on.
+  const TTextStore& store = memo->Store();
+  std::vector<bool> allHidden;
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) allHidden.push_back(memo->LineAllHidden(n));
+  EXPECT_EQ(allHidden, (std::vector<bool>{false, true, false, false, true, true, false, false}));
+  EXPECT_FALSE(memo->LineAllHidden(nullptr));
+
+  // The markers answer at their place on screen; text, the gutter and empty space below do not.
+  const int h = memo->LineHeight();
+  const TPoint firstRow = memo->PointFromOffset(0), secondRule = memo->PointFromOffset(14);
+  ASSERT_GT(first->MarkerWidth, 0);
+  ASSERT_GT(second->MarkerWidth, 0);
+  struct PointCase {
+    TPoint point;
+    TEdObjectItem* region;
+  };
+  const PointCase points[] = {
+      {{first->MarkerX + 1, firstRow.Y + h / 2}, first},
+      {{first->MarkerX + first->MarkerWidth - 1, firstRow.Y + 1}, first},
+      {{second->MarkerX + 2, secondRule.Y + h / 2}, second},
+      {{first->MarkerX + first->MarkerWidth + 2, firstRow.Y + h / 2}, nullptr},  // right of it
+      {{memo->TextLeft() + 1, firstRow.Y + h / 2}, nullptr},                       // on "a"
+      {{first->MarkerX + 1, secondRule.Y + h + h / 2}, nullptr},                   // the row "}" below
+      {{first->MarkerX + 1, memo->ClientHeight() - 2}, nullptr},                   // below the text
+  };
+  for (const PointCase& c : points)
+    EXPECT_EQ(memo->RegionAtPoint(c.point), c.region) << c.point.X << "," << c.point.Y;
+
+  // Expanding all shows every row again and leaves the text as it was.
+  const int markerX = first->MarkerX;
+  memo->ExpandAllRegions();
+  gui::PumpUntilIdle();
+  EXPECT_EQ(store.Regions()->Items.Count(), 0u);
+  EXPECT_EQ(memo->GetText(), text);
+  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
+    EXPECT_FALSE(memo->LineAllHidden(n));
+    EXPECT_EQ(n->Flags & lnfInRegion, 0u);
+  }
+  EXPECT_EQ(memo->RegionAt(5), nullptr);
+  EXPECT_EQ(memo->RegionAtPoint({markerX + 1, firstRow.Y + h / 2}), nullptr);
+  EXPECT_EQ(memo->PointFromOffset(5).Y, firstRow.Y + h) << "the first rule's body has its row again";
+  memo->ExpandAllRegions();  // none left: nothing happens
+  EXPECT_EQ(memo->GetText(), text);
 }
 
 TEST_F(MemoCommands, BookmarksBySequencesOfTwoKeys) {

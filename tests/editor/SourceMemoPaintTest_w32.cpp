@@ -995,6 +995,122 @@ TEST_F(MemoPaint, LineNumbersCountTheFilesLinesNotItsRows) {
   EXPECT_EQ(memo->GutterWidth(), gutterOfFewLines);
 }
 
+TEST_F(MemoPaint, AnEmptyTextShowsTheNumberOfItsFirstLine) {
+  Options(smoShowGutter, smoWordWrap);
+  memo->LineNumbers = true;
+  const TColor face = static_cast<TColor>(ColorToRGB(memo->Settings().FaceColor));
+  const int h = memo->LineHeight();
+  auto numberStrip = [&](int row) {
+    std::vector<TColor> strip;
+    for (int y = row * h; y < (row + 1) * h; ++y)
+      for (int x = 0; x < memo->GutterWidth() - 3; ++x) strip.push_back(Px(x, y));
+    return strip;
+  };
+  auto ink = [&](int row) {
+    const std::vector<TColor> strip = numberStrip(row);
+    return std::count_if(strip.begin(), strip.end(), [&](TColor c) { return c != face; });
+  };
+  // What "1" looks like, on a text of one line.
+  Load("a");
+  Capture();
+  const std::vector<TColor> one = numberStrip(0);
+  ASSERT_GT(ink(0), 0);
+  const int gutter = memo->GutterWidth();
+  struct Case {
+    const char* name;
+    std::function<void()> empty;
+  };
+  const Case cases[] = {
+      {"an empty text loaded", [&] { Load(""); }},
+      {"everything selected and deleted",
+       [&] {
+         Load("a {\r\n  color: red;\r\n}\r\n");
+         SendMessageA(memo->Handle(), EM_SETSEL, 0, -1);
+         gui::PressKey(*memo, VK_DELETE);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.empty();
+    ASSERT_EQ(memo->Model().TextLength(), 0);
+    Capture();
+    EXPECT_EQ(memo->GutterWidth(), gutter);
+    EXPECT_TRUE(numberStrip(0) == one) << "the first line's number, where the caret stands";
+    EXPECT_EQ(ink(1), 0) << "no line below it";
+    int32_t column = 0, line = 0;
+    memo->Model().GetCaretLineCol(&column, &line);
+    EXPECT_EQ(line, 1);
+  }
+  gui::CaptureToFile(*form, "memo-line-number-empty-text");
+}
+
+TEST_F(MemoPaint, AStyleFlagSetOnTheMemoChangesHowItsTokensArePainted) {
+  Options(smoSyntaxColouring, smoWordWrap | smoShowGutter | smoSpecialChars);
+  const COLORREF blue = 0xFF0000, yellow = 0x00FFFF;
+  TSM_Settings& settings = memo->Settings();
+  TSM_Style base = settings.GetStyle(0);
+  base.Foreground = 0;
+  base.Background = 0xFFFFFF;
+  base.UseDefaultForeground = base.UseDefaultBackground = 0;
+  settings.SetStyle(0, base);
+  TSM_Style token = base;
+  token.Foreground = static_cast<int32_t>(blue);
+  token.Background = static_cast<int32_t>(yellow);
+  settings.SetStyle(1, token);
+  settings.SetTokenStyle(1, 1);
+  Load("WWWW WWWW");
+  // The whole row is a token of style 1 (a change of the settings drops the tokens: given again).
+  auto setTokens = [&] {
+    std::vector<char> tokens(static_cast<size_t>(memo->Store().NodeAtLine(0)->Length), 1);
+    TMemoBuffer buffer{tokens.data(), static_cast<int32_t>(tokens.size())};
+    TLineRange first{0, 0};
+    memo->Perform(SM_SETTOKENS, reinterpret_cast<WPARAM>(&first), reinterpret_cast<LPARAM>(&buffer));
+  };
+  setTokens();
+  memo->SetSelection(memo->Model().TextLength(), memo->Model().TextLength());
+  // The colours painted in the first cell: its ground and whether some ink has the colour.
+  auto cell = [&](TColor colour) {
+    int n = 0;
+    for (int y = 0; y < memo->LineHeight(); ++y)
+      for (int x = CellX(0); x < CellX(1); ++x) n += Px(x, y) == colour;
+    return n;
+  };
+  Capture();
+  ASSERT_EQ(Px(CellX(0), 0), static_cast<TColor>(yellow));
+  ASSERT_GT(cell(static_cast<TColor>(blue)), 0);
+  struct Case {
+    TSM_StyleFlag flag;
+    bool value;
+    TColor ground;  // of the token's cell
+    bool blueInk;
+    bool hot;
+  };
+  const Case cases[] = {
+      {TSM_StyleFlag::sfUseDefaultBackground, true, static_cast<TColor>(0xFFFFFF), true, false},
+      {TSM_StyleFlag::sfUseDefaultForeground, true, static_cast<TColor>(0xFFFFFF), false, false},
+      {TSM_StyleFlag::sfUseDefaultBackground, false, static_cast<TColor>(yellow), false, false},
+      {TSM_StyleFlag::sfUseDefaultForeground, false, static_cast<TColor>(yellow), true, false},
+      {TSM_StyleFlag::sfHot, true, static_cast<TColor>(yellow), true, true},
+      {TSM_StyleFlag::sfHot, false, static_cast<TColor>(yellow), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("flag " + std::to_string(static_cast<int>(c.flag)) + " to " + std::to_string(c.value));
+    memo->SetStyleFlag(1, c.flag, c.value);
+    EXPECT_EQ(settings.StyleFlag(1, c.flag), c.value);
+    // Only that byte changed.
+    const TSM_Style now = memo->GetStyle(1);
+    EXPECT_EQ(now.Foreground, static_cast<int32_t>(blue));
+    EXPECT_EQ(now.Background, static_cast<int32_t>(yellow));
+    EXPECT_EQ(now.Defined, 1);
+    EXPECT_EQ(settings.HotStylePresent(), c.hot);
+    setTokens();
+    gui::PumpUntilIdle();
+    gui::CaptureToBitmap(*memo, shot);
+    EXPECT_EQ(Px(CellX(0), 0), c.ground);
+    EXPECT_EQ(cell(static_cast<TColor>(blue)) > 0, c.blueInk);
+  }
+}
+
 TEST_F(MemoPaint, TypingIntoAVeryLongLineLeavesNoStrayRows) {
   // A minified sheet without a blank in one line of 60 rows; typed into near its start, the rows
   // after the change are cut again and must all stay at least half full.

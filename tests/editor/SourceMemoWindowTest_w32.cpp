@@ -251,6 +251,40 @@ TEST_F(MemoWindow, UndoAndRedoAfterTypingPastingAndDeleting) {
   EXPECT_EQ(Sel(), std::make_pair(0, 2));
 }
 
+TEST_F(MemoWindow, SelectAllAndDeleteOfALargeSheetIsUndoneByteForByte) {
+  // The undo limit the main window sets; sheets far larger than it.
+  memo->Document().UndoLog().Limit = 262144;
+  for (size_t size : {size_t{1} << 20, size_t{50} << 20}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    std::string sheet;
+    sheet.reserve(size + 64);
+    for (int i = 0; sheet.size() < size; ++i)
+      sheet += ".c" + std::to_string(i) + " {\r\n  color: red;\r\n  margin: 0 4px;\r\n}\r\n";
+    SetText(sheet);
+    // An older step first: typed at the start.
+    memo->SetSelection(0, 0);
+    gui::TypeText(*memo, "ab");
+    const std::string typed = "ab" + sheet;
+    ASSERT_TRUE(Text() == typed);
+    // Select all as the main window's command does, then Delete and Ctrl+Z as the user presses them.
+    Send(EM_SETSEL, 0, -1);
+    gui::PressKey(*memo, VK_DELETE);
+    ASSERT_EQ(Send(WM_GETTEXTLENGTH), 0);
+    EXPECT_EQ(Send(EM_CANUNDO), 1);
+    gui::PressKey(*memo, 'Z', ssCtrl);
+    EXPECT_TRUE(Text() == typed) << "length " << Send(WM_GETTEXTLENGTH) << " of " << typed.size();
+    // The typing is older than the limit allows beside the deletion: it was trimmed.
+    EXPECT_EQ(Send(EM_CANUNDO), 0);
+    gui::PressKey(*memo, 'Z', ssCtrl);
+    EXPECT_TRUE(Text() == typed);
+    // Redo deletes again; undo brings it back once more.
+    gui::PressKey(*memo, 'Z', ssCtrl | ssShift);
+    EXPECT_EQ(Send(WM_GETTEXTLENGTH), 0);
+    Send(EM_UNDO);
+    EXPECT_TRUE(Text() == typed);
+  }
+}
+
 TEST_F(MemoWindow, ScrollingKeepsTheViewInsideTheText) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r\n";

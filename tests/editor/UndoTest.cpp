@@ -71,7 +71,7 @@ TEST(Undo, UndoAllAndRedoAllAcrossLimits) {
         EXPECT_EQ(Text(store), states.front());
       }
       if (limit == 40) {
-        EXPECT_EQ(undone, 0);  // no group fits: nothing is left to undo, and nothing breaks
+        EXPECT_EQ(undone, 1);  // no group fits: only the newest is kept, however large
       }
       EXPECT_FALSE(doc.UndoStep());
       int redone = 0;
@@ -464,4 +464,98 @@ TEST(Undo, AGroupOfManyChangesIsWalkedWholeAndACutOneAsBefore) {
   EXPECT_EQ(value, 17);  // the first paste's end
   EXPECT_EQ(log.Navigate(unStepUp, value), ugPaste);
   EXPECT_EQ(value, 29);
+}
+
+namespace {
+
+// A style sheet of about the given size, of rules on lines of their own.
+std::string LargeSheet(size_t size) {
+  static const char rule[] = "div.item > p a:hover {\r\n  color: #336699;\r\n  margin: 0 4px;\r\n}\r\n";
+  std::string s;
+  s.reserve(size + sizeof rule);
+  while (s.size() < size) s += rule;
+  return s;
+}
+
+}  // namespace
+
+TEST(Undo, TheNewestStepIsKeptHoweverLargeAndTheLimitTrimsOlderOnes) {
+  // The limit the main window sets. Select-all and delete of sheets below and above it, and far
+  // above it: the deletion is always undone byte for byte.
+  constexpr int64_t kLimit = 262144;
+  for (size_t size : {size_t{100} << 10, size_t{270} << 10, size_t{1} << 20, size_t{50} << 20}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.UndoLog().Limit = kLimit;
+    const std::string sheet = LargeSheet(size);
+    doc.SetText(sheet);
+    const std::string loaded = Text(store);
+    // An older small step, then the deletion of everything.
+    TUser user{doc, 0};
+    user.Act(ugTyping, "/* x */");
+    const std::string typed = Text(store);
+    doc.BeginUndoGroup(ugDeleteChar, {0, store.TextLength()});
+    doc.Delete(0, store.TextLength());
+    doc.EndUndoGroup(ugDeleteChar, {0, 0});
+    ASSERT_EQ(Text(store), "");
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_TRUE(Text(store) == typed) << "the deleted text comes back byte for byte";
+    // The older step goes as the limit says: kept while both fit, trimmed when they do not.
+    const bool fits = static_cast<int64_t>(typed.size()) + 1024 < kLimit;
+    EXPECT_EQ(doc.Undo(), fits);
+    EXPECT_TRUE(Text(store) == (fits ? loaded : typed));
+    while (doc.Redo()) {
+    }
+    EXPECT_EQ(Text(store), "");
+    // A new step makes the large one an older step: trimmed now, the log back within the limit.
+    user.Caret = 0;
+    user.Act(ugTyping, "a");
+    if (!fits) {
+      EXPECT_LE(doc.UndoLog().Bytes(), kLimit);
+      ASSERT_TRUE(doc.Undo());
+      EXPECT_EQ(Text(store), "");
+      EXPECT_FALSE(doc.Undo());
+    }
+  }
+}
+
+TEST(Undo, ALimitKeepsTheNewestGroupOrTransactionWhole) {
+  struct Case {
+    const char* name;
+    int64_t limit;
+    int groups;      // paste groups of one insertion each
+    int expectedUndos;
+  };
+  // A paste group of one character takes 12 records: 192 bytes and its text.
+  const Case cases[] = {
+      {"limit 0", 0, 3, 1},
+      {"smaller than one group", 100, 3, 1},
+      {"room for two groups", 450, 5, 2},
+      {"no limit", -1, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText("x");
+    doc.UndoLog().Limit = c.limit;
+    for (int i = 0; i < c.groups; ++i) {
+      doc.BeginUndoGroup(ugPaste, {0, 0});
+      doc.Insert(0, "y");
+      doc.EndUndoGroup(ugPaste, {0, 1});
+    }
+    int undos = 0;
+    while (doc.Undo()) ++undos;
+    EXPECT_EQ(undos, c.expectedUndos);
+    EXPECT_EQ(Text(store), std::string(static_cast<size_t>(c.groups - c.expectedUndos), 'y') + "x");
+  }
+  // A transaction outside any group is a step of its own and stays too.
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText("abc");
+  doc.UndoLog().Limit = 0;
+  doc.Insert(3, "d");
+  ASSERT_TRUE(doc.UndoStep());
+  EXPECT_EQ(Text(store), "abc");
 }
