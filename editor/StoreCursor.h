@@ -506,7 +506,7 @@ private:
   }
 
   // How far on a run of loaded lines is looked for (see ScanLoadRun).
-  static constexpr int32_t kRunLookAhead = 4096;
+  static constexpr int32_t kRunLookAhead = 1024;
 
   const TTextStore& store_;
   const TLineNode* node_ = nullptr;

@@ -244,6 +244,7 @@ void TTextStore::FreeNode(TLineNode* node) {
 void TTextStore::FreeAllNodes() {
   loadLines_ = 0;
   loadCharacters_ = 0;
+  loadEdited_ = false;
   loadChanged_.clear();
   loadSeams_.clear();
   loadPlaces_.clear();
@@ -442,6 +443,7 @@ void TTextStore::Load(std::string_view text) {
   index_.Finish();
   loadLines_ = static_cast<int32_t>(lines);
   loadCharacters_ = characters;
+  loadEdited_ = false;
   loadChanged_.assign(lines / 64 + 1, 0);
   loadSeams_.assign(lines / 64 + 1, 0);
 }
@@ -475,6 +477,7 @@ void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
   uint64_t& changed = loadChanged_[static_cast<size_t>(n) / 64];
   const uint64_t bit = uint64_t{1} << (n % 64);
   changed |= bit;
+  loadEdited_ = true;
   // Put back: a line of the document that ends as loaded lines end (the last one may not), whose
   // length fills its place as the load left it (its characters, a zero, the even address's byte).
   if (gone || !node->Text || (!node->EndsLine() && (n != loadLines_ - 1 || node->Next()))) return;
@@ -493,7 +496,9 @@ void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
 }
 
 int32_t TTextStore::LoadRunEnd(int32_t n, int32_t limit) const {
-  if (n < 0 || n >= loadLines_ || (loadChanged_[static_cast<size_t>(n) / 64] >> (n % 64) & 1u)) return n + 1;
+  if (n < 0 || n >= loadLines_) return n + 1;
+  if (!loadEdited_) return loadLines_;
+  if (loadChanged_[static_cast<size_t>(n) / 64] >> (n % 64) & 1u) return n + 1;
   // The first line after n that is changed or does not follow on, 64 lines at a time.
   const size_t from = static_cast<size_t>(n) + 1;
   size_t word = from / 64;

@@ -417,7 +417,9 @@ private:
   static void FreeNode(TLineNode* node);
   // Load line n (0 to LoadLines()) no longer follows on from the one before it in the document.
   void LoadSeamAt(int32_t n) {
-    if (n >= 0 && n <= loadLines_) loadSeams_[static_cast<size_t>(n) / 64] |= uint64_t{1} << (n % 64);
+    if (n < 0 || n > loadLines_) return;
+    loadSeams_[static_cast<size_t>(n) / 64] |= uint64_t{1} << (n % 64);
+    loadEdited_ = true;
   }
   // Where each load line's characters were put, kept before the first of them changes.
   void KeepLoadPlaces(const TLineNode* changed);
@@ -435,6 +437,7 @@ private:
   // A bit per load line (and one more): a line whose characters are not where the load put them, or
   // that is out of the document; a line that does not follow on from the one before it as loaded.
   std::vector<uint64_t> loadChanged_, loadSeams_;
+  bool loadEdited_ = false;  // no bit set in either since the load: one run of every line
   // Where each load line's characters were put in the text block (and the end of the last line's),
   // from the first change of a line on.
   std::vector<uint32_t> loadPlaces_;
