@@ -2,6 +2,7 @@
 // character walk over the same document (the stream the lexer reads through), and with a raw byte
 // scan of the same text in memory; and highlight-all (the editor colouring the whole sheet: every
 // line lexed and its start state kept) against that byte loop (aim: at least a sixth of its speed).
+// Aims besides: the lexer within ten times the time of either walk.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -117,10 +118,12 @@ int main() {
   std::printf("lexer      : %8.1f MB/s\n", megabytes / lexTime);
   std::printf("next token : %8.1f MB/s (token by token for one memo, %lld tokens)\n", megabytes / nextTime, nextTokens);
   std::printf("raw scan   : %8.1f MB/s (checksum %08x)\n", text.size() / 1048576.0 / rawTime, rawChecksum);
-  std::printf("ratio      : %8.2f (lexer time / document walk; aim: at most 10)\n", lexTime / scanTime);
-  std::printf("raw ratio  : %8.2f (lexer time / raw byte scan; aim: at most 10)\n", lexTime / rawTime);
+  std::printf("ratio      : %8.2f (lexer time / document walk)\n", lexTime / scanTime);
+  std::printf("raw ratio  : %8.2f (lexer time / raw byte scan)\n", lexTime / rawTime);
   std::printf("highlight-all: %8.1f MB/s\n", megabytes / colourTime);
   PrintAim("lexing an 8 MB sheet", megabytes / lexTime, "MB/s", TAimSense::AtLeast, 94);
   PrintAim("highlight-all, speed of the byte loop's", rawTime / colourTime, "x", TAimSense::AtLeast, 1.0 / 6);
+  PrintAim("lexing: lexer time / document walk", lexTime / scanTime, "x", TAimSense::AtMost, 10);
+  PrintAim("lexing: lexer time / raw byte scan", lexTime / rawTime, "x", TAimSense::AtMost, 10);
   return 0;
 }

@@ -229,21 +229,23 @@ public:
   }
 
 private:
-  // Where the cursor stands on a line still as the document was loaded, scans from there to the
-  // end of those lines as one run for the literal (with no line end and no zero in it: a place
-  // found lies inside one line) and goes to the first place found: true. With none, goes to the end
-  // of the text when the run reaches it (true), else to the line after the run (false: the caller
-  // scans on line by line). False at once elsewhere.
+  // Where the cursor stands in a run of lines still as the document was loaded (see
+  // TTextStore::LoadRunEnd), scans from there to the end of the run as one run of characters for the
+  // literal (with no line end and no zero in it: a place found lies inside one line) and goes to the
+  // first place found: true. With none, goes to the end of the text when the run reaches it (true),
+  // else to the line after the run (false: the caller scans on line by line, and back into the next
+  // run). False at once elsewhere.
   template <class Fits>
   bool ScanLoadRun(const uint8_t* lit, int len, bool caseSensitive, const re::TCharProbe& first, const re::TCharProbe& last,
                    const Fits& fits) {
+    const int32_t k = store_.LoadLineOf(node_);
+    if (k < 0) return false;
+    // A run of one line is scanned as well line by line. The run is looked for a few thousand
+    // lines on, as the search is asked again after every match.
+    const int32_t count = store_.LoadRunEnd(k, kRunLookAhead) - k;
+    if (count < 2) return false;
     const TLineNode* nodes = store_.LoadNodes();
-    const int32_t count = store_.IntactLines();
-    if (!node_ || !node_->InBlock || count <= 0) return false;
-    const auto at = reinterpret_cast<uintptr_t>(node_), base = reinterpret_cast<uintptr_t>(nodes);
-    if (at < base || (at - base) / sizeof(TLineNode) >= static_cast<uintptr_t>(count)) return false;
-    const int32_t k = static_cast<int32_t>((at - base) / sizeof(TLineNode));
-    const TLineNode& lastNode = nodes[count - 1];
+    const TLineNode& lastNode = nodes[k + count - 1];
     const auto* t = reinterpret_cast<const unsigned char*>(text_);
     const auto* end = reinterpret_cast<const unsigned char*>(lastNode.Text.get()) + lastNode.Length;
     const auto* p = t + offset_;
@@ -255,8 +257,8 @@ private:
 #if defined(__i386__) || defined(__x86_64__)
     if (end - p >= len - 1 + 16 && re::HasSse2()) {
       const unsigned char* limit = end - (len - 1) - 15;  // the last place from which 16 more can be read
-      p = caseSensitive ? FindLiteralCountingEnds<true>(p, limit, lit, len, nodes + k, count - k, ends, oddEnds)
-                        : FindLiteralCountingEnds<false>(p, limit, lit, len, nodes + k, count - k, ends, oddEnds);
+      p = caseSensitive ? FindLiteralCountingEnds<true>(p, limit, lit, len, nodes + k, count, ends, oddEnds)
+                        : FindLiteralCountingEnds<false>(p, limit, lit, len, nodes + k, count, ends, oddEnds);
       counted = p;
       if (p < limit) hit = p;
     }
@@ -279,20 +281,27 @@ private:
     }
     for (; hit == end && end - p >= len; ++p)
       if (fits(p, len)) hit = p;
+    // Every line end up to the place (or the run's end) counted: each one passed stands for the zero
+    // (and the even address's byte) behind it, which are no characters of the text.
+    CountLineEnds(counted, hit, ends, oddEnds);
+    // At the run's end, the last line's own line end has its zeros behind the run.
+    if (hit == end && lastNode.EndsLine()) {
+      --ends;
+      oddEnds -= static_cast<int32_t>(reinterpret_cast<uintptr_t>(end - 1) & 1u);
+    }
+    const int32_t position = nodeStart_ + offset_ + static_cast<int32_t>(hit - (t + offset_)) - ends - oddEnds;
     if (hit == end) {
-      if (count >= store_.NodeCount()) {
-        Load(&lastNode, total_ - lastNode.Length);
+      const TLineNode* next = lastNode.Next();
+      if (!next) {
+        Load(&lastNode, position - lastNode.Length);
         offset_ = length_;
         return true;
       }
-      Load(store_.NodeAtLine(count), store_.LineStart(count));
+      Load(next, position);
       offset_ = 0;
       return false;
     }
-    // The line holding the place: as many lines on as line ends were passed; its characters begin
-    // after the zero (and the even address's byte) that follow the last line end.
-    CountLineEnds(counted, hit, ends, oddEnds);
-    const int32_t position = nodeStart_ + offset_ + static_cast<int32_t>(hit - (t + offset_)) - ends - oddEnds;
+    // The line holding the place: as many lines on as line ends were passed.
     if (ends == 0) {  // still this line
       offset_ += static_cast<int32_t>(hit - (t + offset_));
       return true;
@@ -495,6 +504,9 @@ private:
     Load(node, start);
     offset_ = p - start;
   }
+
+  // How far on a run of loaded lines is looked for (see ScanLoadRun).
+  static constexpr int32_t kRunLookAhead = 1024;
 
   const TTextStore& store_;
   const TLineNode* node_ = nullptr;

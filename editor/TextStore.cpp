@@ -242,7 +242,12 @@ void TTextStore::FreeNode(TLineNode* node) {
 }
 
 void TTextStore::FreeAllNodes() {
-  intactLines_ = 0;
+  loadLines_ = 0;
+  loadCharacters_ = 0;
+  loadEdited_ = false;
+  loadChanged_.clear();
+  loadSeams_.clear();
+  loadPlaces_.clear();
   for (TLineNode* n = index_.First(); n;) {
     TLineNode* next = n->Next();
     FreeNode(n);
@@ -272,7 +277,9 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
     nodes.push_back(node.get());
   }
   const int32_t line = after ? index_.LineOfNode(after) + 1 : 0;
-  LoadChangedAt(line);
+  // The lines on either side no longer follow on from each other.
+  if (const int32_t n = LoadLineOf(after); n >= 0) LoadSeamAt(n + 1);
+  if (const int32_t n = LoadLineOf(after ? after->Next() : index_.First()); n >= 0) LoadSeamAt(n);
   index_.Splice(line, 0, nodes);
   // Listed in the index, the nodes are the store's now.
   for (auto& node : owned) node.release();
@@ -281,16 +288,21 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (!first || count <= 0) return;
   const int32_t line = index_.LineOfNode(first);
-  LoadChangedAt(line);
   std::vector<TLineNode*> nodes;
   for (TLineNode* n = first; n && static_cast<int32_t>(nodes.size()) < count; n = n->Next()) nodes.push_back(n);
+  if (const int32_t n = LoadLineOf(first->Prev()); n >= 0) LoadSeamAt(n + 1);
+  if (const int32_t n = LoadLineOf(nodes.back()->Next()); n >= 0) LoadSeamAt(n);
+  KeepLoadPlaces(nullptr);
   for (TLineNode* n : nodes) {
     lengths_.Remove(n->Length);
     if (n == FTopNode) FTopNode = nullptr;
     if (n->Flags & lnfInRegion) --FHiddenLines;
   }
   index_.Splice(line, static_cast<int32_t>(nodes.size()), {});
-  for (TLineNode* n : nodes) FreeNode(n);
+  for (TLineNode* n : nodes) {
+    LoadLineChanged(n, true);
+    FreeNode(n);
+  }
 }
 
 void TTextStore::SetInRegion(TLineNode* node, bool on) {
@@ -304,12 +316,7 @@ void TTextStore::SetInRegion(TLineNode* node, bool on) {
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
-  // A node of the load block among the first lines left as loaded stands at its own place there.
-  if (node->InBlock && intactLines_ > 0) {
-    const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(nodeBlock_.get());
-    if (at >= first && (at - first) / sizeof(TLineNode) < static_cast<uintptr_t>(intactLines_))
-      LoadChangedAt(static_cast<int32_t>((at - first) / sizeof(TLineNode)));
-  }
+  LoadLineChanged(node);
   index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);
   lengths_.Add(node->Length);
@@ -434,7 +441,75 @@ void TTextStore::Load(std::string_view text) {
   }
   FLongestLine = longest;
   index_.Finish();
-  intactLines_ = static_cast<int32_t>(lines);
+  loadLines_ = static_cast<int32_t>(lines);
+  loadCharacters_ = characters;
+  loadEdited_ = false;
+  loadChanged_.assign(lines / 64 + 1, 0);
+  loadSeams_.assign(lines / 64 + 1, 0);
+}
+
+namespace {
+
+// The bytes a load line of so many characters takes in the text block: its characters, a zero,
+// and one more where that makes an even count.
+inline size_t LoadPlaceSize(int32_t length) { return (static_cast<size_t>(length) + 2) & ~size_t{1}; }
+
+}  // namespace
+
+void TTextStore::KeepLoadPlaces(const TLineNode* changed) {
+  if (!loadPlaces_.empty() || loadLines_ <= 0) return;
+  // Every line but the one just changed still stands where the load put it.
+  loadPlaces_.resize(static_cast<size_t>(loadLines_) + 1);
+  const char* block = textBlock_.get();
+  for (int32_t n = 0; n < loadLines_; ++n) {
+    const TLineNode& node = nodeBlock_[n];
+    loadPlaces_[n] = &node != changed ? static_cast<uint32_t>(node.Text.get() - block)
+                     : n == 0         ? 0
+                                      : loadPlaces_[n - 1] + static_cast<uint32_t>(LoadPlaceSize(nodeBlock_[n - 1].Length));
+  }
+  loadPlaces_[loadLines_] = static_cast<uint32_t>(loadCharacters_);
+}
+
+void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
+  const int32_t n = LoadLineOf(node);
+  if (n < 0) return;
+  KeepLoadPlaces(node);
+  uint64_t& changed = loadChanged_[static_cast<size_t>(n) / 64];
+  const uint64_t bit = uint64_t{1} << (n % 64);
+  changed |= bit;
+  loadEdited_ = true;
+  // Put back: a line of the document that ends as loaded lines end (the last one may not), whose
+  // length fills its place as the load left it (its characters, a zero, the even address's byte).
+  if (gone || !node->Text || (!node->EndsLine() && (n != loadLines_ - 1 || node->Next()))) return;
+  char* at = textBlock_.get() + loadPlaces_[n];
+  const size_t size = loadPlaces_[n + 1] - loadPlaces_[n];
+  if (LoadPlaceSize(node->Length) != size) return;
+  if (node->Text.get() != at) {
+    if (node->Text.inBlock()) return;  // no other place of the block is a line's
+    std::memcpy(at, node->Text.get(), static_cast<size_t>(node->Length));
+    node->Text = TLineText::InBlock(at);
+    node->Spare = 0;
+  }
+  at[node->Length] = 0;
+  if (size > static_cast<size_t>(node->Length) + 1) at[node->Length + 1] = 0;
+  changed &= ~bit;
+}
+
+int32_t TTextStore::LoadRunEnd(int32_t n, int32_t limit) const {
+  if (n < 0 || n >= loadLines_) return n + 1;
+  if (!loadEdited_) return loadLines_;
+  if (loadChanged_[static_cast<size_t>(n) / 64] >> (n % 64) & 1u) return n + 1;
+  // The first line after n that is changed or does not follow on, 64 lines at a time.
+  const size_t from = static_cast<size_t>(n) + 1;
+  size_t word = from / 64;
+  const size_t last = std::min(loadSeams_.size() - 1, (from + static_cast<size_t>(std::max(limit, 1))) / 64);
+  uint64_t bits = (loadChanged_[word] | loadSeams_[word]) & (~uint64_t{0} << (from % 64));
+  while (bits == 0 && word < last) {
+    ++word;
+    bits = loadChanged_[word] | loadSeams_[word];
+  }
+  const size_t end = bits != 0 ? word * 64 + static_cast<size_t>(std::countr_zero(bits)) : (word + 1) * 64;
+  return static_cast<int32_t>(std::min(end, static_cast<size_t>(loadLines_)));
 }
 
 std::string TTextStore::GetText() const {

@@ -385,13 +385,26 @@ public:
   // The line index packed again after lines were added all over the text.
   void PackIndex(TStoreKey) { index_.Repack(); }
 
-  // The nodes of the last load, and how many of the document's first lines are still those nodes in
-  // their order, each with its characters where the load put them (changed in place at most, never in
-  // length): their characters lie in one block in line order, line n at Text of LoadNodes()[n], each
-  // line followed by a zero and, where its length is even, one more zero. A search scans them as one
-  // run. Any change of the lines or their lengths at a line ends the run there.
+  // The nodes of the last load, LoadLines() of them in one block in line order, and their characters
+  // in one block in the same order: load line n at Text of LoadNodes()[n], each line followed by a
+  // zero and, where its length is even, one more zero. Where the document still holds a run of these
+  // lines one after the other, each with its characters where the load put them (changed in place at
+  // most, never in length), a search scans the run as one run of characters. A change of a load line,
+  // and lines put in or taken out beside one, end the runs there.
   const TLineNode* LoadNodes() const { return nodeBlock_.get(); }
-  int32_t IntactLines() const { return intactLines_; }
+  int32_t LoadLines() const { return loadLines_; }
+  // The node's load line, -1 for a node made since the load.
+  int32_t LoadLineOf(const TLineNode* node) const {
+    if (!node || !node->InBlock || loadLines_ <= 0) return -1;
+    const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(nodeBlock_.get());
+    if (at < first || (at - first) / sizeof(TLineNode) >= static_cast<uintptr_t>(loadLines_)) return -1;
+    return static_cast<int32_t>((at - first) / sizeof(TLineNode));
+  }
+  // The end of the run of load lines that begins with load line n: the first load line after n that
+  // does not follow on from the one before it as loaded, or LoadLines(). It is looked for up to
+  // about limit lines on; a run that goes on further is given as ending there. n + 1 at most when
+  // line n itself is no longer as loaded.
+  int32_t LoadRunEnd(int32_t n, int32_t limit) const;
 
 private:
   void Load(std::string_view text);
@@ -402,14 +415,32 @@ private:
   void ParkBlocks(bool nodes, bool text);
   void TakeSpareBlocks(size_t lines, size_t characters);
   static void FreeNode(TLineNode* node);
-  // The lines from this one on may no longer be as the last load left them.
-  void LoadChangedAt(int32_t line) { intactLines_ = std::min(intactLines_, std::max(line, 0)); }
+  // Load line n (0 to LoadLines()) no longer follows on from the one before it in the document.
+  void LoadSeamAt(int32_t n) {
+    if (n < 0 || n > loadLines_) return;
+    loadSeams_[static_cast<size_t>(n) / 64] |= uint64_t{1} << (n % 64);
+    loadEdited_ = true;
+  }
+  // Where each load line's characters were put, kept before the first of them changes.
+  void KeepLoadPlaces(const TLineNode* changed);
+  // The node, when a load line, had its characters changed (or is gone: taken out of the document):
+  // it ends the runs until its characters are put back where the load put them, which is done at
+  // once where its length leaves them in the same place.
+  void LoadLineChanged(TLineNode* node, bool gone = false);
 
   TLineNode* FTopNode = nullptr;
   // The nodes and the characters of the last load, in one block each.
   std::unique_ptr<TLineNode[]> nodeBlock_;
   std::unique_ptr<char[]> textBlock_;
-  int32_t intactLines_ = 0;
+  int32_t loadLines_ = 0;
+  size_t loadCharacters_ = 0;  // of the text block used by the load
+  // A bit per load line (and one more): a line whose characters are not where the load put them, or
+  // that is out of the document; a line that does not follow on from the one before it as loaded.
+  std::vector<uint64_t> loadChanged_, loadSeams_;
+  bool loadEdited_ = false;  // no bit set in either since the load: one run of every line
+  // Where each load line's characters were put in the text block (and the end of the last line's),
+  // from the first change of a line on.
+  std::vector<uint32_t> loadPlaces_;
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;

@@ -3,9 +3,9 @@
 # lines "aim  ..." of bench/BenchAim.h) runs MV_BENCH_RUNS times (3) natively and as many times on
 # the Windows build under Wine (the shipped 32-bit one where 32-bit code runs), each process pinned
 # to the processor MV_BENCH_CPU (1). The anchors are measured once per benchmark, as
-# tools/run-bench.sh does. The table gives, for each aim and build, the lowest, middle and highest
-# figure of the runs, and whether the middle one meets the aim; with the load average before and
-# after, and the machine word of each build.
+# tools/run-bench.sh does, pinned to the same processor. The table gives, for each aim and build,
+# the lowest, middle and highest figure of the runs, and whether the middle one meets the aim; with
+# the load average before and after, and the machine word of each build.
 # Usage: tools/bench-aims.sh [name...]   (default: every benchmark that prints an aim)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +17,8 @@ if ! taskset -c "$cpu" true 2>/dev/null; then
   echo "MV_BENCH_CPU=$cpu: no such processor here (this machine has $(nproc))" >&2
   exit 2
 fi
+
+BENCH_PIN=(taskset -c "$cpu")
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

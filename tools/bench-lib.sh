@@ -3,6 +3,9 @@
 # benchmark's own inputs) and the machine word of a Windows program.
 
 BENCH_JOBS=${JOBS:-3}
+# The command the anchors' script runs under: tools/bench-aims.sh pins it to the processor its own
+# runs are pinned to (taskset -c N), so that both sides are timed alike.
+BENCH_PIN=()
 # A benchmark that hangs is ended after this many seconds (each run); one that crashes ends at once,
 # its backtrace in the output (tools/wine-env.sh turns Wine's crash box off).
 BENCH_LIMIT=${MV_BENCH_TIMEOUT:-600}
@@ -52,8 +55,8 @@ bench_anchors() {
     return 0
   fi
   (cd bench/anchors && { [ -d node_modules ] || npm ci --no-audit --no-fund >/dev/null; })
-  echo "== anchors, measured on the same inputs (node $(node --version))"
-  node bench/anchors/anchors.mjs "$anchors" >"$anchors/figures.txt"
+  echo "== anchors, measured on the same inputs (node $(node --version)${BENCH_PIN[*]:+; ${BENCH_PIN[*]}})"
+  "${BENCH_PIN[@]}" node bench/anchors/anchors.mjs "$anchors" >"$anchors/figures.txt"
   BENCH_ANCHORS="$(tr '\n' ' ' <"$anchors/figures.txt")"
 }
 

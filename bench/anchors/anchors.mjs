@@ -5,6 +5,10 @@
 // Kinds of job (a line of DIR/jobs.tsv: key, kind, input, pattern, "i" for any case, extra):
 //   cm6-regexp   CodeMirror 6's search cursor for a regular expression over the document: every match
 //   cm6-plain    its search cursor for plain text (any case: both sides folded to lower case)
+//                For both, extra names an edit made to the document first, as the benchmark makes it:
+//                "typed" (an "x" typed as the second character of the first line), "undone" (every
+//                "color" replaced by "colour" in one transaction with history on, then undone); none:
+//                the document as loaded.
 //   v8-regexp    a RegExp over the text as one string, every match (exec with the global flag)
 //   cm6-undo     a replace-all of the plain pattern by extra in one transaction, then its undo: ms
 // Each is the best of three runs after one run to warm up, as the benchmarks take the best of theirs.
@@ -25,9 +29,27 @@ const input = (name) => {
   return inputs.get(name);
 };
 const docs = new Map();
-const docOf = (name) => {
-  if (!docs.has(name)) docs.set(name, Text.of(input(name).split(/\r\n?|\n/)));
-  return docs.get(name);
+const loaded = (name) => Text.of(input(name).split(/\r\n?|\n/));
+const edits = {
+  '': (doc) => doc,
+  typed: (doc) => doc.replace(1, 1, Text.of(['x'])),
+  undone: (doc) => {
+    const changes = [];
+    const cursor = new SearchCursor(doc, 'color');
+    while (!cursor.next().done) changes.push({ from: cursor.value.from, to: cursor.value.to, insert: 'colour' });
+    let state = EditorState.create({ doc, extensions: [history()] });
+    state = state.update({ changes, userEvent: 'input.replace.all' }).state;
+    let undone = state;
+    undo({ state, dispatch: (tr) => { undone = tr.state; } });
+    if (!undone.doc.eq(doc)) throw new Error('undo did not give back the document');
+    return undone.doc;
+  },
+};
+const docOf = (name, edit = '') => {
+  const key = `${name}\t${edit}`;
+  if (!edits[edit]) throw new Error(`unknown edit: ${edit}`);
+  if (!docs.has(key)) docs.set(key, edits[edit](loaded(name)));
+  return docs.get(key);
 };
 
 const best = (run) => {
@@ -42,8 +64,8 @@ const best = (run) => {
 };
 
 const kinds = {
-  'cm6-regexp': (name, pattern, anyCase) => {
-    const doc = docOf(name);
+  'cm6-regexp': (name, pattern, anyCase, edit) => {
+    const doc = docOf(name, edit);
     return best(() => {
       let n = 0;
       const cursor = new RegExpCursor(doc, pattern, { ignoreCase: anyCase });
@@ -51,8 +73,8 @@ const kinds = {
       return n;
     });
   },
-  'cm6-plain': (name, pattern, anyCase) => {
-    const doc = docOf(name);
+  'cm6-plain': (name, pattern, anyCase, edit) => {
+    const doc = docOf(name, edit);
     const fold = anyCase ? (s) => s.toLowerCase() : undefined;
     return best(() => {
       let n = 0;

@@ -3,6 +3,7 @@
 // tables of the cases that matter.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <regex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "classlib/ResStrings.h"
 #include "editor/EditorRegExpr.h"
+#include "editor/FindReplace.h"
 #include "editor/PlainSearch.h"
 #include "editor/TextDocument.h"
 
@@ -397,9 +399,12 @@ std::vector<TMatch> EditorRegexMatches(const std::string& text, const std::regex
 }  // namespace
 
 // Find-all over a sheet as loaded (its lines scanned as one run of characters, the line ends
-// counted on the way) and with its long lines cut into segments of 2047 characters as the editor
-// shows them: the matches are those of std::regex on the same characters, whether they lie far
-// apart, across line ends, across the ends of segments or at the end of the text.
+// counted on the way), after edits (a key typed on the first line, replace-alls that lengthen lines
+// or keep their length, their undo: runs of lines as loaded between changed ones, lines whose
+// characters went back where the load put them), and with its long lines cut into segments of
+// 2047 characters as the editor shows them: the matches are those of std::regex on the same
+// characters, whether they lie far apart, across line ends, across the ends of segments or at the
+// end of the text.
 TEST(EditorRegExpr, FindAllOverLoadedAndCutLines) {
   std::string sheet;
   // Many short lines of both parities: the scan runs over many rounds between matches.
@@ -434,13 +439,36 @@ TEST(EditorRegExpr, FindAllOverLoadedAndCutLines) {
   TTextStore store;
   TTextDocument doc(store);
   doc.SetText(sheet);
-  for (const bool cut : {false, true}) {
-    if (cut)
-      for (TLineNode* node = store.FirstNode(); node; node = node->Next())
-        while (node->Length > 2047) node = doc.SplitNode(node, 2047);
+  auto replaceAll = [&](const char* text, const char* by) {
+    TFindReplace finder(doc);
+    TUndoSelection selection{0, 0};
+    EXPECT_GT(finder.ReplaceAll(text, by, sfWrapAround | sfMatchCase, selection), 0) << text;
+  };
+  struct TStage {
+    const char* Name;
+    std::function<void()> Edit;
+  };
+  const TStage stages[] = {
+      {"as loaded", [] {}},
+      {"a key typed on the first line", [&] { doc.Insert(1, "x"); }},
+      {"the lines of a url( shortened", [&] { replaceAll("no-repeat", "repeat"); }},  // in place
+      {"undone", [&] { doc.Undo(); }},
+      {"red replaced", [&] { replaceAll("red", "dark red"); }},
+      {"undone", [&] { doc.Undo(); }},
+      {"url(img replaced, as long", [&] { replaceAll("url(img", "uri(img"); }},  // the lines stay where loaded
+      {"a url( added, as long", [&] { replaceAll("(a.woff", "(url(xx"); }},
+      {"undone", [&] { doc.Undo(); }},
+      {"cut lines",
+       [&] {
+         for (TLineNode* node = store.FirstNode(); node; node = node->Next())
+           while (node->Length > 2047) node = doc.SplitNode(node, 2047);
+       }},
+  };
+  for (const TStage& stage : stages) {
+    stage.Edit();
     const std::string text = EditorSearchStored(store);
     for (const TCase& c : cases) {
-      SCOPED_TRACE(std::string(c.Pattern) + (cut ? " (cut lines)" : " (as loaded)"));
+      SCOPED_TRACE(std::string(c.Pattern) + " (" + stage.Name + ")");
       const std::regex reference(c.Reference, c.CaseSensitive ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
       ed::TREParser re;
       re.CaseSensitive = c.CaseSensitive;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "classlib/Exception.h"
@@ -253,6 +255,123 @@ TEST(TextStore, ALoadedLineKeepsItsPlaceInTheBlockWhileItDoesNotGrow) {
   EXPECT_EQ(n->LineColor(), 0x00FF00);
   EXPECT_EQ(store.GetText(), "def\r\nxyz\r\nlast");
   EXPECT_EQ(store.NodeAtLine(2)->View(), "xyz\r");
+}
+
+namespace {
+
+// The runs of load lines the store gives (see TTextStore::LoadRunEnd), as "from-to" with a space
+// between, after checking that each is what a search takes it for: lines one after the other in
+// the document, each line's characters right behind the one before (its characters, a zero, one
+// more zero where its length is even), every line but the text's last ending in a line end.
+std::string LoadRuns(const TTextStore& store) {
+  std::string runs;
+  const TLineNode* nodes = store.LoadNodes();
+  for (int32_t n = 0; n < store.LoadLines();) {
+    const int32_t end = store.LoadRunEnd(n, 1 << 20);
+    if (end - n < 2) {
+      ++n;
+      continue;
+    }
+    runs += (runs.empty() ? "" : " ") + std::to_string(n) + "-" + std::to_string(end);
+    for (int32_t k = n; k < end; ++k) {
+      const TLineNode& node = nodes[k];
+      EXPECT_NE(node.Block, nullptr) << k;
+      EXPECT_TRUE(node.EndsLine() || !node.Next()) << k;
+      EXPECT_EQ(node.Text[node.Length], 0) << k;
+      if (node.Length % 2 == 0) {
+        EXPECT_EQ(node.Text[node.Length + 1], 0) << k;
+      }
+      if (k + 1 < end) {
+        EXPECT_EQ(node.Next(), &nodes[k + 1]) << k;
+        EXPECT_EQ(nodes[k + 1].Text.get(), node.Text.get() + ((node.Length + 2) & ~1)) << k;
+      }
+    }
+    n = end;
+  }
+  return runs;
+}
+
+}  // namespace
+
+// Lines still as loaded, one after the other, are runs a search scans as one run of characters: an
+// edit of a line ends the runs around it, until the line's length fills its place in the load
+// block again (an undo, a replacement as long, a key typed and taken back), when its characters go
+// back there; lines put in or taken out end the runs for good.
+TEST(TextStore, RunsOfLoadedLinesEndAtEditsAndJoinAgainWhenALineIsPutBack) {
+  // Lines of odd and even lengths, the last without a line end.
+  const std::string text = "l0 a\nl1 bb\nl2 ccc\nl3 dddd\nl4 e\nl5 ff\nl6 ggg\nl7 hhhh\nl8 i\nl9 end";
+  struct TCase {
+    const char* what;
+    std::function<void(TTextDocument&, TTextStore&)> edit;
+    const char* runs;
+  };
+  auto lineStart = [](TTextStore& store, int32_t line) { return store.LineStart(line); };
+  const TCase cases[] = {
+      {"as loaded", [](TTextDocument&, TTextStore&) {}, "0-10"},
+      {"a key typed on the first line", [](TTextDocument& doc, TTextStore&) { doc.Insert(1, "x"); }, "1-10"},
+      {"a key typed and taken back",
+       [](TTextDocument& doc, TTextStore&) {
+         doc.Insert(1, "x");
+         doc.Delete(1, 1);
+       },
+       "0-10"},
+      {"a key typed, undone",
+       [](TTextDocument& doc, TTextStore& store) {
+         doc.Insert(store.LineStart(5) + 2, "x");
+         doc.Undo();
+       },
+       "0-10"},
+      {"a line longer", [&](TTextDocument& doc, TTextStore& store) { doc.Insert(lineStart(store, 5) + 1, "long"); },
+       "0-5 6-10"},
+      {"two lines side by side longer, undone from the later one",
+       [&](TTextDocument& doc, TTextStore& store) {
+         doc.Insert(lineStart(store, 3) + 1, "aa");
+         doc.Insert(lineStart(store, 4) + 1, "bb");
+         doc.Undo();
+         doc.Undo();
+       },
+       "0-10"},
+      {"replaced by a text as long",
+       [&](TTextDocument& doc, TTextStore& store) { doc.Replace(lineStart(store, 7) + 3, 4, "wxyz"); }, "0-10"},
+      {"the last line longer and back",
+       [&](TTextDocument& doc, TTextStore& store) {
+         doc.Insert(store.TextLength(), "more");
+         doc.Delete(store.TextLength() - 4, 4);
+       },
+       "0-10"},
+      // A line of odd length one shorter takes the same place; one of even length does not.
+      {"a line of odd length shorter", [&](TTextDocument& doc, TTextStore& store) { doc.Delete(lineStart(store, 2), 1); },
+       "0-10"},
+      {"a line of even length shorter", [&](TTextDocument& doc, TTextStore& store) { doc.Delete(lineStart(store, 1), 1); },
+       "2-10"},
+      {"a line put in and taken out",
+       [&](TTextDocument& doc, TTextStore& store) {
+         doc.Insert(lineStart(store, 5), "new\r");
+         doc.Delete(lineStart(store, 5), 4);
+       },
+       "0-5 6-10"},
+      {"two lines joined", [&](TTextDocument& doc, TTextStore& store) { doc.Delete(lineStart(store, 3) - 1, 1); },
+       "0-2 4-10"},
+      {"a line cut as word wrap cuts",
+       [&](TTextDocument& doc, TTextStore& store) { doc.SplitNode(store.NodeAtLine(4), 2); }, "0-4 5-10"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText(text);
+    const std::string before = StoredRange(store, 0, store.TextLength());
+    c.edit(doc, store);
+    EXPECT_EQ(LoadRuns(store), c.runs);
+    // The text is the one the edits leave, wherever its lines are kept.
+    std::string stored;
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) stored += n->View();
+    EXPECT_EQ(stored, StoredRange(store, 0, store.TextLength()));
+    // Edits taken back leave the text as loaded.
+    if (std::string(c.what).find("back") != std::string::npos || std::string(c.what).find("undone") != std::string::npos) {
+      EXPECT_EQ(stored, before);
+    }
+  }
 }
 
 TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
