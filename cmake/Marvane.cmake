@@ -135,6 +135,10 @@ function(mv_layer_tests folder)
   target_link_libraries(${name} PRIVATE mv_testsupport GTest::gmock)
   if(NOT MV_NATIVE)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/resources/mvlite2.rc)
+    # The tests hold the engines against std::regex, which recurses once a character: on a line of
+    # thousands of characters it needs more than the 1 MB a Windows program gets by default (64-bit
+    # frames most of all).
+    target_link_options(${name} PRIVATE -Wl,--stack,33554432)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
