@@ -91,6 +91,23 @@ void TRescanner::MarkChanged(int32_t first, int32_t last, int32_t linesAdded) {
       node->Flags |= lnfForceScan;
 }
 
+TPlainStops& TRescanner::StopsOfRun() {
+  const TSourceMemoParser* known = FParser ? FParser->AsSourceMemoParser() : nullptr;
+  const TKeywords* settings = known ? known->Settings().SettingsKeywords() : nullptr;
+  const uint64_t scheme = known ? known->Tables().Keywords->Generation() : 0;
+  const uint64_t settingsGeneration = settings ? settings->Generation() : 0;
+  const void* tables[2] = {known ? known->Tables().Keywords.get() : nullptr, settings};
+  if (!FStops || scheme != FStopsScheme || settingsGeneration != FStopsSettings || tables[0] != FStopsKeywords[0] ||
+      tables[1] != FStopsKeywords[1]) {
+    FStops = std::make_unique<TPlainStops>();
+    FStopsScheme = scheme;
+    FStopsSettings = settingsGeneration;
+    FStopsKeywords[0] = tables[0];
+    FStopsKeywords[1] = tables[1];
+  }
+  return *FStops;
+}
+
 int32_t TRescanner::KnownStart(int32_t line) const {
   line = std::clamp(line, 0, std::max(0, FStore->NodeCount() - 1));
   while (line > 0) {
@@ -147,7 +164,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
   bool caseFound = false;
   if (FCaseOn) FConversionAt = -1;  // a rewrite found before and not taken is found again
   TRTStack::TBlocks blocks;  // the freed stack entries kept for the run's next pushes
-  TPlainStops plainStops;    // the tables stay as they are for the run
+  TPlainStops& plainStops = StopsOfRun();
   FLongToken.Clear();
   // The kept token holds stack entries: it lets go of them before the run's blocks go.
   const TScopeExit forget([this] { FLongToken.Clear(); });
@@ -304,6 +321,7 @@ void TRescanner::InvalidateTokens() {
     n->Flags = static_cast<uint16_t>((n->Flags | lnfChanged) & ~static_cast<uint32_t>(lnfTokensDropped) & 0xFFu);
   }
   FPool.Clear();
+  FStops.reset();
   FCachedBytes = 0;
   FPending = FParser ? 0 : -1;
   FPendingEnd = FStore->NodeCount();

@@ -15,6 +15,7 @@
 #include <array>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -145,6 +146,13 @@ private:
 
   TTextStore* FStore;
   const TCustomSourceMemoParser* FParser = nullptr;
+  // The plain-run stops of the state sets met, kept from run to run (a replace-all makes a run for
+  // every replacement, each meeting the same few sets): worked out again once the parser or its
+  // keyword tables change, and whenever every cache is dropped.
+  TPlainStops& StopsOfRun();
+  std::unique_ptr<TPlainStops> FStops;
+  uint64_t FStopsScheme = 0, FStopsSettings = 0;
+  const void* FStopsKeywords[2] = {};  // the scheme's keyword table and the settings' one
   // The token that ran on over the last line end of a run: the lines it runs into take it as it was
   // lexed (kept for one run only: the text does not change during one).
   TLongToken FLongToken;
