@@ -1,6 +1,7 @@
 // The undo log under a long session: 100,000 single-character edits, each its own group as typing
 // makes them, then undo all and redo all. Prints the time and the log memory per edit; the aim is
 // that both stay the same per edit however long the log grows.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -56,9 +57,14 @@ Figures Run(int edits) {
 }
 
 // Replace all over an 8 MB sheet (about 30,000 replacements in one undo group), then its undo and
-// redo; the undo must give back the text byte for byte. Best of three; milliseconds.
+// redo; the undo must give back the text byte for byte. Best of three; milliseconds. The aims: the
+// replace-all at least 4 times as fast as CodeMirror 6's on the same sheet (its search included),
+// and never slower than it was before the highlighting read tokens straight from a line's text
+// (kReplaceBefore, measured here natively); its undo at least 2.5 times as fast as CodeMirror 6's.
+constexpr double kReplaceBefore = 217;
 void ReplaceAllUndo() {
   const double cm6 = MeasuredAnchor("undo.replace-all");  // 0: not measured (run through tools/run-bench.sh)
+  const double cm6Replace = MeasuredAnchor("replace.replace-all");
   const std::string sheet = BuildRealisticSheet(8u << 20);
   for (const bool wrap : {false, true}) {
     double replace = 1e9, undo = 1e9, redo = 1e9;
@@ -92,8 +98,11 @@ void ReplaceAllUndo() {
                 redo * 1e3, same ? "" : "  UNDO DID NOT RESTORE THE TEXT");
     std::printf("undo in each run: %.1f (first, cold), %.1f, %.1f ms\n", undos[0] * 1e3, undos[1] * 1e3,
                 undos[2] * 1e3);
+    const double replaceAim = cm6Replace > 0 ? std::min(kReplaceBefore, cm6Replace / 4) : kReplaceBefore;
+    PrintAim(wrap ? "replace-all (8 MB, word wrap)" : "replace-all (8 MB)", replace * 1e3, "ms", TAimSense::AtMost,
+             replaceAim, cm6Replace > 0 ? TAimAnchor{"CodeMirror 6", cm6Replace} : TAimAnchor{});
     PrintAim(wrap ? "undo of a replace-all (8 MB, word wrap)" : "undo of a replace-all (8 MB)", undo * 1e3, "ms",
-             TAimSense::AtMost, cm6 > 0 ? cm6 : 137, cm6 > 0 ? TAimAnchor{"CodeMirror 6", cm6} : TAimAnchor{});
+             TAimSense::AtMost, cm6 > 0 ? cm6 / 2.5 : 137, cm6 > 0 ? TAimAnchor{"CodeMirror 6", cm6} : TAimAnchor{});
   }
 }
 
@@ -134,11 +143,12 @@ void DeleteAllUndo() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The anchor: CodeMirror 6's undo of the same replace-all on the same sheet.
+  // The anchors: CodeMirror 6's replace-all on the same sheet, and its undo.
   TAnchorJobs jobs(argc, argv);
   if (jobs.Asked()) {
-    jobs.Add("undo.replace-all", "cm6-undo", jobs.Input("undo-sheet.css", BuildRealisticSheet(8u << 20)), "color",
-             false, "colour");
+    const std::string sheet = jobs.Input("undo-sheet.css", BuildRealisticSheet(8u << 20));
+    jobs.Add("undo.replace-all", "cm6-undo", sheet, "color", false, "colour");
+    jobs.Add("replace.replace-all", "cm6-replace", sheet, "color", false, "colour");
     return 0;
   }
   // "replace": the replace-all figures only (for profiling them).

@@ -505,18 +505,28 @@ struct TLongToken {
 // the next line, so a re-scan can resume at any line. A caller that lexes many lines in a row passes the stack
 // blocks of its run (without them the line is a run of its own), and may pass a TLongToken kept from
 // line to line (cleared whenever the text changes), and the plain-run stops of its run (without
-// them a run of plain text ends at any character that starts a keyword in some state).
+// them a run of plain text ends at any character that starts a keyword in some state). A caller that
+// asks (reach) learns how far the lexing read: the furthest position the stream was at (TEdStream::
+// Furthest), raised, never lowered. The lexer may look past a token's end (a keyword tried on a longer
+// word, a terminator), so a line's tokens can depend on text of the lines after it.
 template <class TSink>
 void LexLineIn(const TCustomSourceMemoParser& parser, const TTextStore& store, const TLineNode* node,
                int32_t nodeStart, TLexState& state, TSink&& onToken,
                const TKeywordCaseSink* onKeywordCase = nullptr, TRTStack::TBlocks* blocks = nullptr,
-               TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr) {
+               TLongToken* longToken = nullptr, TPlainStops* plainStopsOfRun = nullptr, int32_t* reach = nullptr) {
   if (!node) return;
   const int32_t lineEnd = nodeStart + node->Length;
   const int32_t from = nodeStart - state.ResumeBack > 0 ? nodeStart - state.ResumeBack : 0;
   state.ResumeBack = 0;
   // On the line itself, stepping back over the lines a token runs on from.
   TEdStream stream(store, node, 0, nodeStart);
+  struct TReachTold {
+    const TEdStream& stream;
+    int32_t* reach;
+    ~TReachTold() {
+      if (reach && stream.Furthest() > *reach) *reach = stream.Furthest();
+    }
+  } const told{stream, reach};
   TTokenRec token;
   const TSourceMemoParser* known = parser.AsSourceMemoParser();
   if (known && longToken && from < nodeStart && longToken->Start == from && longToken->Before == state) {

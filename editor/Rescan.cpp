@@ -91,6 +91,23 @@ void TRescanner::MarkChanged(int32_t first, int32_t last, int32_t linesAdded) {
       node->Flags |= lnfForceScan;
 }
 
+TPlainStops& TRescanner::StopsOfRun() {
+  const TSourceMemoParser* known = FParser ? FParser->AsSourceMemoParser() : nullptr;
+  const TKeywords* settings = known ? known->Settings().SettingsKeywords() : nullptr;
+  const uint64_t scheme = known ? known->Tables().Keywords->Generation() : 0;
+  const uint64_t settingsGeneration = settings ? settings->Generation() : 0;
+  const void* tables[2] = {known ? known->Tables().Keywords.get() : nullptr, settings};
+  if (!FStops || scheme != FStopsScheme || settingsGeneration != FStopsSettings || tables[0] != FStopsKeywords[0] ||
+      tables[1] != FStopsKeywords[1]) {
+    FStops = std::make_unique<TPlainStops>();
+    FStopsScheme = scheme;
+    FStopsSettings = settingsGeneration;
+    FStopsKeywords[0] = tables[0];
+    FStopsKeywords[1] = tables[1];
+  }
+  return *FStops;
+}
+
 int32_t TRescanner::KnownStart(int32_t line) const {
   line = std::clamp(line, 0, std::max(0, FStore->NodeCount() - 1));
   while (line > 0) {
@@ -101,23 +118,53 @@ int32_t TRescanner::KnownStart(int32_t line) const {
   return line;
 }
 
+void TRescanner::RaiseReach(TLineNode* node, int32_t line, int32_t reached) {
+  for (; node && line <= reached; node = node->Next(), ++line)
+    SetLineReach(node, std::max(LineReach(node), reached - line + 1));
+}
+
+int32_t TRescanner::StartBefore(int32_t line) const {
+  line = std::clamp(line, 0, std::max(0, FStore->NodeCount() - 1));
+  const int32_t changed = line + 1;
+  while (line > 0) {
+    const TLineNode* node = FStore->NodeAtLine(line);
+    if (node && node->ScanState != 0) {
+      // The lexing begun before the line read into lines up to this one.
+      const int32_t reach = LineReach(node);
+      if (reach < kLineReachUnknown && line - 1 + reach < changed) break;
+      // Inside a token that runs on from an earlier line: its start is where the reading began.
+      if (const int32_t back = FPool.State(node->ScanState).ResumeBack; back > 0) {
+        line = std::min(line - 1, FStore->LineOf(std::max(0, FStore->NodeStart(node) - back)));
+        continue;
+      }
+    }
+    --line;
+  }
+  return line;
+}
+
 bool TRescanner::KeepsTokens(int32_t line, int32_t want, int32_t wantLast) const {
   return (line >= want && line <= wantLast) || (line >= FViewFirst - FKeepMargin && line <= FViewLast + FKeepMargin);
 }
 
-int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast, bool skip) {
+int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast, bool skip, bool changed) {
   FFirstTouched = FLastTouched = -1;
   if (!FParser || FStore->NodeCount() == 0) return 0;
-  line = KnownStart(line);
+  line = changed ? StartBefore(line) : KnownStart(line);
   TLineNode* node = FStore->NodeAtLine(line);
   int32_t nodeStart = FStore->LineStart(line);
   TLexState state = line == 0 || node->ScanState == 0 ? FParser->StartState(0) : FPool.State(node->ScanState);
+  // The last line the lexing so far read into, that begun before the run's first line included;
+  // not known exactly when the first line's reach is too long to keep (lexing where the text did
+  // not change, so the stored reaches stand).
+  bool exact = line == 0 || LineReach(node) < kLineReachUnknown;
+  int32_t reached = line == 0 ? -1 : line - 1 + LineReach(node);
   FFirstTouched = line;
   int32_t lexed = 0;
   bool caseFound = false;
   if (FCaseOn) FConversionAt = -1;  // a rewrite found before and not taken is found again
   TRTStack::TBlocks blocks;  // the freed stack entries kept for the run's next pushes
-  TPlainStops plainStops;    // the tables stay as they are for the run
+  TPlainStops& plainStops = StopsOfRun();
   FLongToken.Clear();
   // The kept token holds stack entries: it lets go of them before the run's blocks go.
   const TScopeExit forget([this] { FLongToken.Clear(); });
@@ -132,13 +179,29 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     caseFound = true;
   };
   while (node) {
+    if (exact)
+      SetLineReach(node, reached - line + 1);
+    else if (node->ScanState == 0 || (node->Flags & (lnfChanged | lnfForceScan)))
+      SetLineReach(node, kLineReachUnknown);
+    else
+      SetLineReach(node, std::max(LineReach(node), reached - line + 1));
     node->ScanState = FPool.Intern(state);
     const int32_t length = node->Length;
     const auto size = static_cast<size_t>(length) + 1;
     const int32_t lineEnd = nodeStart + length;
     const bool findCase = FCaseOn && line != FCaretLine && !caseFound;
+    int32_t furthest = nodeStart;
     LexIntoScratch(node, nodeStart, state, findCase ? &onKeywordCase : nullptr, &blocks, &FLongToken,
-                   &plainStops);
+                   &plainStops, &furthest);
+    reached = std::max(reached, line);
+    if (furthest >= lineEnd) {
+      // Past the line's end: most often the next line's first character, looked at.
+      const TLineNode* after = node->Next();
+      const int32_t row = !after                              ? line
+                          : furthest < lineEnd + after->Length ? line + 1
+                                                               : std::min(FStore->LineOf(furthest), FStore->NodeCount() - 1);
+      reached = std::max(reached, row);
+    }
     const uint8_t* out = FScratch.data();
     // A line without a cache may have shown other tokens before: it counts as changed.
     const bool changed = !node->Tokens() || std::memcmp(node->Tokens(), out, static_cast<size_t>(length)) != 0;
@@ -169,9 +232,13 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     }
     // Settled: the next line was lexed from the very state this line ends in, so it and every
     // line after it stand as they are (whether their tokens are kept or not), up to the next line
-    // whose text changed.
+    // whose text changed. Their reaches stand too, but for the lines the lexing so far read into.
     const bool settled = (next->Tokens() || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
                          FPool.State(next->ScanState) == state;
+    if (settled) {
+      if (exact) SetLineReach(next, reached - line);
+      RaiseReach(exact ? next->Next() : next, exact ? line + 2 : line + 1, reached);
+    }
     if (settled && line >= to) break;
     // (Not while keyword case is on: every line a run reaches is checked for a rewrite.)
     if (settled && skip && !FCaseOn && !(next->Flags & (lnfChanged | lnfForceScan))) {
@@ -189,15 +256,17 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
         ++ahead;
       }
       if (!at || ahead > to) break;
-      // Not from the changed line's own stored start state: a token of the line before may run on
-      // into it (a word cut by the wrap), and where that token ends, and so the state the changed
-      // line starts in, depends on the changed text.
-      if (before->ScanState != 0) {
-        // The line before the change lexes from its stored state, which the lines above keep.
-        node = before;
-        nodeStart = beforeStart;
-        line = ahead - 1;
+      // Not from the changed line's own stored start state: a token of the lines before may run on
+      // into it (a word cut by the wrap) or have been tried on its text, and where that token ends,
+      // and so the state the changed line starts in, depends on the changed text. From the line
+      // before it, or further back, where no lexing read into the changed line.
+      if (const int32_t from = StartBefore(ahead - 1); from > line + 1) {
+        node = from == ahead - 1 ? before : FStore->NodeAtLine(from);
+        nodeStart = from == ahead - 1 ? beforeStart : FStore->NodeStart(node);
+        line = from;
         state = FPool.State(node->ScanState);
+        reached = line - 1 + LineReach(node);
+        exact = true;
         continue;
       }
     }
@@ -222,7 +291,7 @@ int32_t TRescanner::Rescan() {
   if (FPending < 0) return 0;
   const int32_t line = FPending, to = FPendingEnd;
   FPending = FPendingEnd = -1;
-  return Run(line, to, -1, -2, true);
+  return Run(line, to, -1, -2, true, true);
 }
 
 int32_t TRescanner::RescanFromLine(int32_t line) {
@@ -232,7 +301,7 @@ int32_t TRescanner::RescanFromLine(int32_t line) {
     to = std::max(to, FPendingEnd);
   }
   FPending = FPendingEnd = -1;
-  return Run(line, to);
+  return Run(line, to, -1, -2, false, true);
 }
 
 int32_t TRescanner::RescanAll() {
@@ -249,9 +318,10 @@ void TRescanner::InvalidateTokens() {
   for (TLineNode* n = FStore->FirstNode(); n; n = n->Next()) {
     n->ResetTokens();
     n->ScanState = 0;
-    n->Flags = static_cast<uint16_t>((n->Flags | lnfChanged) & ~static_cast<uint32_t>(lnfTokensDropped));
+    n->Flags = static_cast<uint16_t>((n->Flags | lnfChanged) & ~static_cast<uint32_t>(lnfTokensDropped) & 0xFFu);
   }
   FPool.Clear();
+  FStops.reset();
   FCachedBytes = 0;
   FPending = FParser ? 0 : -1;
   FPendingEnd = FStore->NodeCount();
@@ -291,7 +361,7 @@ void TRescanner::EnsureScanned(int32_t first, int32_t last) {
 
 void TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, TLexState& state,
                                 const TKeywordCaseSink* onKeywordCase, TRTStack::TBlocks* blocks,
-                                TLongToken* longToken, TPlainStops* plainStops) {
+                                TLongToken* longToken, TPlainStops* plainStops, int32_t* reach) {
   const auto size = static_cast<size_t>(node->Length) + 1;
   if (FScratch.size() < size) FScratch.resize(size);
   uint8_t* out = FScratch.data();
@@ -327,7 +397,7 @@ void TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, TLexSt
       at[n / 2] = kind;
     }
   };
-  LexLineIn(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken, plainStops);
+  LexLineIn(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken, plainStops, reach);
 }
 
 const uint8_t* TRescanner::LexAgain(const TLineNode* node) {

@@ -2,6 +2,12 @@
 // start (an id into a pool of the distinct states met, so a line costs four bytes). After an edit
 // only the lines from the first changed one are lexed again, until the state at a line's end is the
 // one already stored for the next line.
+// The lexer may read past a token's end (a keyword tried on a longer word, a terminator looked at),
+// and a token may run on over many lines (a word cut by a narrow wrap, a comment): so the tokens of
+// the lines before a change can depend on the changed text. Every line keeps, with its start state,
+// its reach: how many lines, from it on, the lexing begun before its start read into (in the high
+// byte of its flags, kLineReachUnknown and more counted as that). A re-scan after a change starts at
+// a line whose reach stops short of the change.
 // Token bytes are kept only for the lines near the view and those recently asked for; the others
 // are lexed again from their stored start state when asked for. So every reader of a line's tokens
 // asks through Tokens() (or MutableTokens() to change them), never the node's cache itself.
@@ -9,6 +15,7 @@
 #include <array>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,7 +53,8 @@ public:
   const TCustomSourceMemoParser* Parser() const { return FParser; }
 
   // The text of lines first..last changed (linesAdded lines came or went at first): the next
-  // re-scan lexes at least those lines, from the line before them.
+  // re-scan lexes at least those lines, from the line before them or, when lexing begun further
+  // back read into them, from where it began.
   void MarkChanged(int32_t first, int32_t last = -1, int32_t linesAdded = 0);
   // The pending re-scan start (a line number); -1 when nothing is pending.
   int32_t Pending() const { return FPending; }
@@ -89,6 +97,10 @@ public:
   // Bytes held in token caches (counted as they are made; freed lines are found by the next sweep).
   size_t CachedBytes() const { return FCachedBytes; }
   static constexpr int32_t kKeepMargin = 256;
+  // A line's reach (see above): lexing begun before the line's start read into it and the lines
+  // after it, so many of them; the largest kept stands for that many or more.
+  static int32_t LineReach(const TLineNode* node) { return node->Flags >> kReachShift; }
+  static constexpr int32_t kLineReachUnknown = 0xFF;
   static constexpr size_t kDefaultCacheLimit = 256 * 1024;
 
   // Lines from the first lexed one to the last one whose cache changed by the last run, for the
@@ -102,7 +114,18 @@ private:
   // line to). The first line never stops a run. Lines keep their token bytes when they had them,
   // when they lie in want..wantLast or near the view. With skip, a run that settles before the
   // line to goes on at the next changed line instead (the lines between stand as they are).
-  int32_t Run(int32_t line, int32_t to, int32_t want = -1, int32_t wantLast = -2, bool skip = false);
+  // With changed, the lines after the given one may have changed (StartBefore); without, the run
+  // starts at the nearest line whose state is known (KnownStart).
+  int32_t Run(int32_t line, int32_t to, int32_t want = -1, int32_t wantLast = -2, bool skip = false,
+              bool changed = false);
+  // The line a run lexes from when the lines after the given one may have changed: the nearest
+  // line at or before it whose start state is known and whose reach stops short of the next line.
+  int32_t StartBefore(int32_t line) const;
+  // The nearest line at or before the given one whose start state is known.
+  int32_t KnownStart(int32_t line) const;
+  // The lines from the node (the line given) to the line reached: lexing before them read into
+  // them at least that far.
+  static void RaiseReach(TLineNode* node, int32_t line, int32_t reached);
   bool KeepsTokens(int32_t line, int32_t want, int32_t wantLast) const;
   // Drops the caches of the lines away from the view and from want..wantLast.
   void Sweep(int32_t want, int32_t wantLast);
@@ -111,14 +134,25 @@ private:
   void LexIntoScratch(const TLineNode* node, int32_t nodeStart, TLexState& state,
                            const TKeywordCaseSink* onKeywordCase,
                            TRTStack::TBlocks* blocks = nullptr, TLongToken* longToken = nullptr,
-                           TPlainStops* plainStops = nullptr);
+                           TPlainStops* plainStops = nullptr, int32_t* reach = nullptr);
   // The line's tokens lexed from its stored state into the scratch buffer.
   const uint8_t* LexAgain(const TLineNode* node);
-  // The nearest line at or before the given one whose start state is known.
-  int32_t KnownStart(int32_t line) const;
+
+  static constexpr int kReachShift = 8;  // the reach is the high byte of the node's flags
+  static void SetLineReach(TLineNode* node, int32_t reach) {
+    node->Flags = static_cast<uint16_t>((node->Flags & 0xFFu) |
+                                        static_cast<uint32_t>(std::clamp(reach, 0, kLineReachUnknown)) << kReachShift);
+  }
 
   TTextStore* FStore;
   const TCustomSourceMemoParser* FParser = nullptr;
+  // The plain-run stops of the state sets met, kept from run to run (a replace-all makes a run for
+  // every replacement, each meeting the same few sets): worked out again once the parser or its
+  // keyword tables change, and whenever every cache is dropped.
+  TPlainStops& StopsOfRun();
+  std::unique_ptr<TPlainStops> FStops;
+  uint64_t FStopsScheme = 0, FStopsSettings = 0;
+  const void* FStopsKeywords[2] = {};  // the scheme's keyword table and the settings' one
   // The token that ran on over the last line end of a run: the lines it runs into take it as it was
   // lexed (kept for one run only: the text does not change during one).
   TLongToken FLongToken;

@@ -25,6 +25,7 @@ enum : uint32_t {
   lnfGlyphRect = 0x20,   // Bounds holds a gutter glyph's rectangle (x in the client, y from the row's top)
   lnfInRegion = 0x40,    // the line begins inside a collapsed region
   lnfTokensDropped = 0x80,  // no token cache kept, but ScanState still starts this text: lexed again when asked for
+  // The high byte is the re-scan's: with ScanState, how far lexing begun before the line read (Rescan.h).
 };
 // Mark bits of a line node.
 enum : uint16_t {

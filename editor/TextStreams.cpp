@@ -15,6 +15,7 @@ void TEdStream::SetRange(TLineNode* node, int32_t offsetInNode, int32_t nodeStar
   FNode = node;
   FNodeOffset = offsetInNode;
   FPosition = nodeStart + offsetInNode;
+  FFurthest = FPosition;
   FSize = store_ ? store_->TextLength() : 0;
   FLastIndex = FSize > 0 ? FSize - 1 : 0;
 }
@@ -25,10 +26,12 @@ void TEdStream::StepToNextNode() {
     FNode = next;
     FNodeOffset = 0;
     ++FPosition;
+    FFurthest = std::max(FFurthest, FPosition);
   } else if (FNodeOffset < FNode->Length) {
     // Past the last character: the position counts the step once, then stays.
     if (FNodeOffset == FNode->Length - 1) ++FPosition;
     FNodeOffset = FNode->Length;
+    FFurthest = std::max(FFurthest, FPosition);
   }
 }
 
@@ -75,6 +78,7 @@ void TEdStream::SetPosition(int32_t p) {
     FNodeOffset -= back;
   }
   FPosition = p;
+  FFurthest = std::max(FFurthest, FPosition);
 }
 
 long long TEdStream::Read(void* buffer, long long count) {
@@ -99,6 +103,7 @@ long long TEdStream::Read(void* buffer, long long count) {
       FNodeOffset = 0;
     }
   }
+  FFurthest = std::max(FFurthest, FPosition);
   return done;
 }
 

@@ -63,6 +63,10 @@ public:
   TLineNode* Node() const { return FNode; }
   int32_t NodeOffset() const { return FNodeOffset; }
   int32_t StreamSize() const { return FSize; }
+  // The furthest position the stream has been at since its range was set, kept where it moves into
+  // another node (moves within a node leave it): the lexer's reach, which its attempts at a token may
+  // take past the token's end. A re-scan asks it which rows a line's lexing read into.
+  int32_t Furthest() const { return FFurthest; }
 
 private:
   void StepToNextNode();
@@ -72,6 +76,7 @@ private:
   TLineNode* FNode = nullptr;
   int32_t FPosition = 0;
   int32_t FNodeOffset = 0;
+  int32_t FFurthest = 0;
 };
 
 // A stream positioned at a character of the document: -1 is the given caret position, negative

@@ -11,6 +11,7 @@
 //                the document as loaded.
 //   v8-regexp    a RegExp over the text as one string, every match (exec with the global flag)
 //   cm6-undo     a replace-all of the plain pattern by extra in one transaction, then its undo: ms
+//   cm6-replace  that replace-all itself, its search included (every match, then the one transaction): ms
 // Each is the best of three runs after one run to warm up, as the benchmarks take the best of theirs.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -91,6 +92,20 @@ const kinds = {
       for (let m; (m = re.exec(text)) !== null; ++n) if (m[0].length === 0) ++re.lastIndex;
       return n;
     });
+  },
+  'cm6-replace': (name, pattern, anyCase, replacement) => {
+    const doc = docOf(name);
+    const state = EditorState.create({ doc, extensions: [history()] });
+    const { time, result } = best(() => {
+      const changes = [];
+      const cursor = new SearchCursor(doc, pattern);
+      while (!cursor.next().done) changes.push({ from: cursor.value.from, to: cursor.value.to, insert: replacement });
+      const replaced = state.update({ changes, userEvent: 'input.replace.all' }).state;
+      if (replaced.doc.length !== doc.length + changes.length * (replacement.length - pattern.length))
+        throw new Error('the replace-all did not replace every match');
+      return changes.length;
+    });
+    return { time, result, ms: true };
   },
   'cm6-undo': (name, pattern, anyCase, replacement) => {
     const doc = docOf(name);

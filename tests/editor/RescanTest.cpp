@@ -580,6 +580,64 @@ TEST(Rescan, AChangeThatAWrappedTokenRunsIntoIsLexedFromTheRowBefore) {
   }
 }
 
+// The lexer may read far past a token: in a rule, a word is tried as a property name up to the
+// ":" or ";" that ends it, and "colorr" before a line end is no name at all, its letters plain text
+// one by one, each tried over the rest of the word. Wrapped a few characters wide the word takes
+// several rows; deleting the last "r" (by hand, or typed and undone) makes a property name of a word
+// that begins rows before the change, where the rows' stored start states fell between its letters.
+// Every row must be coloured, and keep the start state, of the text it holds now.
+TEST(Rescan, AWordWhoseLexingReadIntoTheChangedRowIsLexedFromWhereItBegins) {
+  struct Edit {
+    const char* name;
+    const char* text;  // the text to end with; the edit is made at "|", which the text lacks
+    const char* keys;  // typed at "|", then undone; none: the "|" stands for a letter, deleted
+  };
+  const Edit edits[] = {
+      {"deleted before a line end", "p {  color|\r\n}\r\n", ""},
+      {"deleted before a sign", "p {  color|=red }\r\n", ""},
+      {"typed and undone", "p {  color|\r\n}\r\n", "r"},
+      {"two typed and undone", "p {  color|!\r\n}\r\n", "rr"},
+      {"a longer name typed and undone", "p {  margin-right|\r\n}\r\n", "s"},
+  };
+  for (const int32_t columns : {1, 2, 3, 4}) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.name) + ", wrapped " + std::to_string(columns) + " wide");
+      ParsedModel m;
+      m.parser = StyleSheetParser();
+      m.model.Rescanner().SetCacheLimit(64, 2);
+      std::string text = e.text;
+      const size_t bar = text.find('|');
+      const auto at = static_cast<int32_t>(bar);
+      if (*e.keys) {
+        text.erase(bar, 1);
+        m.Load(text, smoWordWrap, columns * 8);
+        m.TypeAt(at, e.keys);
+        while (m.model.GetText() != text) ASSERT_TRUE(m.model.UndoStep());
+      } else {
+        m.Load(std::string(text).replace(bar, 1, "r"), smoWordWrap, columns * 8);
+        text.erase(bar, 1);
+        m.model.DeleteRange(at, 1);
+        ASSERT_EQ(m.model.GetText(), text);
+      }
+      const TTextStore& store = m.model.Store();
+      // The word begins rows before the change: a re-scan from the row before it is not enough.
+      const auto word = static_cast<int32_t>(text.find_first_of("cm"));
+      if (columns <= 2) {
+        ASSERT_LT(store.LineOf(word), store.LineOf(at) - 1);
+      }
+      TLexState state = m.parser->StartState(0);
+      int32_t offset = 0;
+      for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
+        if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) {
+          EXPECT_TRUE(m.model.Rescanner().Pool().State(n->ScanState) == state) << "row " << n->Index() << " " << n->View();
+        }
+        state = LexLine(*m.parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
+      }
+      ExpectTokensMatchAWholeLex(*m.parser, m.model, text);
+    }
+  }
+}
+
 // Line starts come back to a few states, which the pool finds among those it gave out last; states
 // that left that short list long ago, and stacks built apart that hold the same sets, still get
 // the id they had.
@@ -608,3 +666,4 @@ TEST(Rescan, TheStatePoolGivesEqualStatesOneIdHoweverLongAgoTheyCame) {
   EXPECT_EQ(pool.Intern(states[0]), 2u);
   EXPECT_EQ(pool.Intern(states[3]), 1u);
 }
+
