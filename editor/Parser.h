@@ -614,7 +614,8 @@ void LexLineIn(const TCustomSourceMemoParser& parser, const TTextStore& store, c
         stream.Next();
         if (stream.Node() != at) nextLine();
       };
-      if (inState && at == node) {
+      // (A state set's entry is only had through the run's stops: both are named for the compiler.)
+      if (inState && plainStopsOfRun && at == node) {
         // The line's own node: read straight from its text for as long as its tokens are plain text,
         // punctuation, names, numbers and keywords that end within it (LexFast); the stream moves
         // once, where that ends. What is left to the lexer below is lexed there.
