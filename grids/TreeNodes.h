@@ -5,7 +5,6 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -61,7 +60,9 @@ enum TgxTreeListColumnSort { csNone, csDown, csUp };
 class TgxTreeListCore;
 class TgxTreeListNode;
 
-using TgxTreeListNodeList = std::deque<TgxTreeListNode*>;
+// A vector: every node has a list of children, mostly empty, and an empty vector takes no memory
+// (a tree of a million selectors has a million of them).
+using TgxTreeListNodeList = std::vector<TgxTreeListNode*>;
 
 // One row of the tree list: its place in the tree, three flags and a user pointer. Everything a row
 // shows is asked from the owning tree, so that a descendant decides where that data lives.
