@@ -1534,7 +1534,23 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
   std::unordered_map<std::string, std::vector<size_t>> keptOfKey;
   std::unordered_map<std::string, int> conditionsOf;
   std::vector<int> conditions;  // of media_[firstMedia + k]
-  bool shadowed = false;
+  size_t shadowed = 0;
+  // Takes the shadowed rules out. Done as they grow many (a sheet that repeats its rules would
+  // otherwise hold every repetition until its end), the places kept by key moving with the rules.
+  auto takeOutShadowed = [&] {
+    std::vector<size_t> placeOf(rules_.size() - firstRule);
+    size_t to = firstRule;
+    for (size_t from = firstRule; from < rules_.size(); ++from) {
+      if (rules_[from].Parts.empty()) continue;
+      placeOf[from - firstRule] = to;
+      if (to != from) rules_[to] = std::move(rules_[from]);
+      ++to;
+    }
+    rules_.resize(to);
+    for (auto& [key, kept] : keptOfKey)
+      for (size_t& place : kept) place = placeOf[place - firstRule];
+    shadowed = 0;
+  };
   auto conditionsOfBlock = [&](int block) {
     return block < 0 ? -1 : conditions[static_cast<size_t>(block) - firstMedia];
   };
@@ -1635,22 +1651,22 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
         for (size_t k = kept.size(); k-- > 0;) {
           TStyleRule& earlier = rules_[kept[k]];
           if (!Shadows(rule, earlier)) continue;
-          earlier = TStyleRule();  // no parts: taken out below
-          shadowed = true;
+          earlier = TStyleRule();  // no parts: taken out
+          ++shadowed;
           kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k));
         }
         if (kept.size() == kKeptTried) kept.erase(kept.begin());
         kept.push_back(rules_.size());
         rules_.push_back(std::move(rule));
+        if (shadowed >= 1024 && shadowed * 2 >= rules_.size() - firstRule) takeOutShadowed();
       }
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
   }
-  if (shadowed)
-    rules_.erase(std::remove_if(rules_.begin() + static_cast<std::ptrdiff_t>(firstRule), rules_.end(),
-                                [](const TStyleRule& r) { return r.Parts.empty(); }),
-                 rules_.end());
+  if (shadowed) takeOutShadowed();
+  // Limited to a document, most of the sheet was not kept: the room it took goes.
+  if (limit_) rules_.shrink_to_fit();
 }
 
 namespace {
