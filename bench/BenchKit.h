@@ -91,7 +91,7 @@ inline TMemoMetrics BenchMetrics() {
 // An editor model in that window with the settings given, set to auto-indent and, when asked, word
 // wrap. The caller sets its text and parser (and may time them).
 inline std::unique_ptr<TMemoModel> BenchModel(TSM_Settings& settings, bool wrap) {
-  settings.Options = smoAutoIndent | (wrap ? smoWordWrap : 0);
+  settings.Options = smoAutoIndent | (wrap ? static_cast<uint32_t>(smoWordWrap) : 0u);
   auto model = std::make_unique<TMemoModel>();
   model->SetSettings(&settings);
   model->SetMetrics(BenchMetrics());

@@ -2,10 +2,13 @@
 // hand-made sheets write them (resets, grids, buttons, forms, print rules), repeated with numbered
 // selectors and varied values until the sheet reaches the size asked for.
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
-inline std::string BuildRealisticSheet(size_t target) {
+// Appends rules to the sheet from the i-th on while the sheet is shorter than the target; i is left
+// at the rule that comes next. A sheet written in pieces is the one built whole.
+inline void AppendRealisticRules(std::string& sheet, size_t target, size_t& i) {
   static const char* const kRules[] = {
       "html, body, div, span, h1, h2, h3, p, blockquote, pre, a, img, ol, ul, li, table, td {\n"
       "  margin: 0;\n  padding: 0;\n  border: 0;\n  font-size: 100%;\n  font: inherit;\n  vertical-align: baseline;\n}\n",
@@ -47,12 +50,36 @@ inline std::string BuildRealisticSheet(size_t target) {
       ".sr-only-%d {\n  position: absolute;\n  width: 1px;\n  height: 1px;\n  padding: 0;\n  margin: -1px;\n"
       "  overflow: hidden;\n  clip: rect(0, 0, 0, 0);\n  border: 0;\n}\n",
   };
-  std::string sheet;
   char buffer[1024];
-  for (int i = 0; sheet.size() < target; ++i) {
-    const char* rule = kRules[static_cast<size_t>(i) % (sizeof kRules / sizeof kRules[0])];
-    std::snprintf(buffer, sizeof buffer, rule, i, i, i, i);
+  for (; sheet.size() < target; ++i) {
+    const char* rule = kRules[i % (sizeof kRules / sizeof kRules[0])];
+    const int n = static_cast<int>(i);
+    std::snprintf(buffer, sizeof buffer, rule, n, n, n, n);
     sheet += buffer;
   }
+}
+
+inline std::string BuildRealisticSheet(size_t target) {
+  std::string sheet;
+  size_t i = 0;
+  AppendRealisticRules(sheet, target, i);
   return sheet;
+}
+
+// The same sheet written into a file a few megabytes at a time (a sheet of hundreds of megabytes is
+// never whole in the memory of the one who writes it); false when the file cannot be written.
+inline bool WriteRealisticSheet(const std::string& fileName, size_t target) {
+  FILE* f = std::fopen(fileName.c_str(), "wb");
+  if (!f) return false;
+  constexpr size_t kPiece = 4u << 20;
+  std::string piece;
+  size_t written = 0, i = 0;
+  bool ok = true;
+  while (ok && written < target) {
+    piece.clear();
+    AppendRealisticRules(piece, std::min(kPiece, target - written), i);
+    ok = std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+    written += piece.size();
+  }
+  return std::fclose(f) == 0 && ok;
 }

@@ -1,5 +1,7 @@
 #include "core/CssText.h"
 
+#include <cstring>
+
 #include <vector>
 
 #include "classlib/SysUtils.h"
@@ -160,23 +162,26 @@ void StripCssComments(std::string& text, std::uint8_t options) {
   }
   // One pass, not one erase per comment (a large sheet holds thousands). A "/" just before a removed
   // comment and a "*" just after it open a comment too, as when each comment was erased and the text
-  // searched again from its start.
-  std::string out;
-  out.reserve(text.size());
-  size_t from = 0;
+  // searched again from its start. What is kept moves down in place (it never overtakes what is still
+  // to be read): a large sheet is not copied.
+  size_t kept = 0, from = 0;
+  auto keep = [&](size_t to) {  // text[from, to) after what is kept
+    if (kept != from) std::memmove(text.data() + kept, text.data() + from, to - from);
+    kept += to - from;
+  };
   for (; s != std::string::npos; s = text.find("/*", from)) {
-    out.append(text, from, s - from);
+    keep(s);
     size_t e = text.find("*/", s + 2);
     from = e == std::string::npos ? text.size() : e + 2;
-    while (from < text.size() && !out.empty() && out.back() == '/' && text[from] == '*') {
-      out.pop_back();
+    while (from < text.size() && kept > 0 && text[kept - 1] == '/' && text[from] == '*') {
+      --kept;
       e = text.find("*/", from + 1);
       from = e == std::string::npos ? text.size() : e + 2;
     }
     if (from >= text.size()) break;
   }
-  out.append(text, from, std::string::npos);
-  text.swap(out);
+  if (from < text.size()) keep(text.size());
+  text.resize(kept);
 }
 
 bool FindBlockProperty(const std::string& text, const std::string& name, int& pos, int& len) {

@@ -56,8 +56,10 @@ bool SplitSelectorList(const std::string& text, TStrings& items, char separator)
   return items.Count() > 0;
 }
 
-bool ExtractSelectors(const std::string& sheet, TStrings& items) {
-  std::string text = sheet;
+bool ExtractSelectors(const std::string& sheet, TStrings& items) { return ExtractSelectors(std::string(sheet), items); }
+
+bool ExtractSelectors(std::string&& sheet, TStrings& items) {
+  std::string text = std::move(sheet);
   StripCssComments(text, 0);
   if (text.find('@') != std::string::npos) {
     // Statements that end in ";" name no selector: without this the next rule's selector would

@@ -10,3 +10,5 @@ bool SplitSelectorList(const std::string& text, TStrings& items, char separator)
 // Appends the selector text of every rule of Sheet (a group such as "h1, h2" is one item), skipping
 // comments, @import statements and the heads of @media blocks. True when Items is not empty afterwards.
 bool ExtractSelectors(const std::string& sheet, TStrings& items);
+// The same, working in the sheet given (a big sheet that is let go is not copied first).
+bool ExtractSelectors(std::string&& sheet, TStrings& items);

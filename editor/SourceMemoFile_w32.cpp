@@ -61,11 +61,14 @@ std::string NoMemoryMessage(const std::string* fileName) {
 
 // Whether the memory a text of these bytes needs is there, tried before the editor's text is replaced so
 // that a text that does not fit is refused while everything is as it was. The store takes one block for
-// the characters and one for the lines; layout, lexer states and line index take about as much again.
-// (Blocks this large are what run out first in a 32-bit address space.)
+// the characters (with a line end, a zero and an even start for each line) and one for the lines; the
+// line index a pointer and a share of its block per line. Lexer states are kept in the lines and the
+// layout without word wrap keeps nothing per line. (Blocks this large are what run out first in a
+// 32-bit address space: what is tried is what the load takes, no more, so that the trial itself does
+// not take the room of a big sheet twice.)
 void CheckRoomForText(const std::string& bytes, const std::string* fileName) {
   const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
-  const size_t need[] = {bytes.size() + 2 * lines, lines * sizeof(TLineNode), bytes.size() + 64 * lines};
+  const size_t need[] = {bytes.size() + 2 * lines, lines * sizeof(TLineNode), lines * (sizeof(TLineNode*) + 12)};
   std::unique_ptr<char[]> held[std::size(need)];
   for (size_t i = 0; i < std::size(need); ++i) {
     held[i].reset(new (std::nothrow) char[need[i]]);
@@ -132,11 +135,19 @@ void TCustomSourceMemo::LoadBytes(std::string fileBytes, const std::string* file
   // The characters in the program's code page; the form they came in is what a save writes again.
   std::string bytes;
   try {
-    TDecodedText decoded = DecodeFileText(fileBytes);
-    fileBytes = std::string();
-    bytes = std::move(decoded.Text);
+    TFileEncoding encoding = TFileEncoding::Plain;
+    if (IsSevenBit(fileBytes)) {
+      // Seven-bit bytes (nearly every sheet) read the same in every form: they are the text as they
+      // are, not copied.
+      bytes = std::move(fileBytes);
+    } else {
+      TDecodedText decoded = DecodeFileText(fileBytes);
+      fileBytes = std::string();
+      bytes = std::move(decoded.Text);
+      encoding = decoded.Encoding;
+    }
     CheckRoomForText(bytes, fileName);
-    Encoding = decoded.Encoding;
+    Encoding = encoding;
   } catch (const std::bad_alloc&) {
     throw ENoMemoryForText(NoMemoryMessage(fileName));
   }

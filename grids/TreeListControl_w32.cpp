@@ -136,7 +136,7 @@ void TCustomgxTreeListControl::ForEachTextNode(const std::function<void(TgxTreeL
 
 void TCustomgxTreeListControl::MoveNodeTexts(int From, int To) {
   ForEachTextNode([&](TgxTreeListTextNode* n) {
-    TStringList& s = n->FStrings;
+    TgxNodeTexts& s = n->FStrings;
     while (s.Count() <= std::max(From, To)) s.Add("");
     s.Move(From, To);
   });

@@ -343,7 +343,7 @@ TgxTreeListNode* TgxTreeListCore::Add() {
 
 TgxTreeListNode* TgxTreeListCore::AddFirst() {
   TgxTreeListNode* node = CreateNode();
-  nodes_.push_front(node);
+  nodes_.insert(nodes_.begin(), node);
   NodeAdded(node);
   return node;
 }

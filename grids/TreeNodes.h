@@ -5,7 +5,6 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -61,7 +60,9 @@ enum TgxTreeListColumnSort { csNone, csDown, csUp };
 class TgxTreeListCore;
 class TgxTreeListNode;
 
-using TgxTreeListNodeList = std::deque<TgxTreeListNode*>;
+// A vector: every node has a list of children, mostly empty, and an empty vector takes no memory
+// (a tree of a million selectors has a million of them).
+using TgxTreeListNodeList = std::vector<TgxTreeListNode*>;
 
 // One row of the tree list: its place in the tree, three flags and a user pointer. Everything a row
 // shows is asked from the owning tree, so that a descendant decides where that data lives.
@@ -144,6 +145,35 @@ private:
   unsigned rowHeightStamp_ = 0;
 };
 
+// The column texts of a text node: a plain list of texts, as a tree of a million nodes has a million
+// of them (a string list with its events and objects took a hundred bytes more for each).
+class TgxNodeTexts {
+public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  std::string Get(int index) const { return InRange(index) ? items_[static_cast<size_t>(index)] : std::string(); }
+  void Put(int index, const std::string& s) {
+    if (InRange(index)) items_[static_cast<size_t>(index)] = s;
+  }
+  int Add(const std::string& s) {
+    items_.push_back(s);
+    return Count() - 1;
+  }
+  void Delete(int index) {
+    if (InRange(index)) items_.erase(items_.begin() + index);
+  }
+  // The text at one place moved to another, those between moving up or down a place.
+  void Move(int from, int to) {
+    if (from == to || !InRange(from) || !InRange(to)) return;
+    std::string moved = std::move(items_[static_cast<size_t>(from)]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(moved));
+  }
+
+private:
+  bool InRange(int index) const { return index >= 0 && index < Count(); }
+  std::vector<std::string> items_;
+};
+
 // The node of the text tree: three image indexes and one text per column.
 class TgxTreeListTextNode : public TgxTreeListNode {
 public:
@@ -151,7 +181,7 @@ public:
   int FImageIndex = 0;
   int FSelectedIndex = -1;
   int FStateIndex = -1;
-  TStringList FStrings;
+  TgxNodeTexts FStrings;
   // The text of a column; empty beyond the stored texts.
   std::string Text(int Column) const;
   // Appends empty texts until the column exists.

@@ -63,6 +63,8 @@ private:
   TkqSelectorTreeEditor* editor_ = nullptr;
   TkqSelectorCache cache_;
   TgxTreeListNode* roots_[3] = {nullptr, nullptr, nullptr};
+  // The selectors that their nodes show otherwise than they are written (the others are their
+  // nodes' texts: a huge sheet's are not held twice).
   std::unordered_map<const TgxTreeListNode*, std::string> selectorOf_;
   std::unique_ptr<TImageList> images_;
 };

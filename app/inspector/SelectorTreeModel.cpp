@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <numeric>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -49,14 +50,14 @@ std::string SortKey(const std::string& s) {
 // Texts that differ only in the case of ASCII letters are one selector whatever the locale: they
 // are thinned out before the locale is asked.
 struct FoldedHash {
-  size_t operator()(const std::string& s) const {
+  size_t operator()(std::string_view s) const {
     uint64_t h = 1469598103934665603ull;
     for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
     return static_cast<size_t>(h);
   }
 };
 struct FoldedEqual {
-  bool operator()(const std::string& a, const std::string& b) const {
+  bool operator()(std::string_view a, std::string_view b) const {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
       char x = a[i], y = b[i];
@@ -209,47 +210,68 @@ void TkqSelectorCache::Clear() {
   text_.clear();
 }
 
+namespace {
+// The selectors as ExtractRuleSelectors gives them, in a plain vector: they are read from there by
+// reference, not copied out one by one.
+class TSelectorTexts : public TStrings {
+public:
+  std::vector<std::string> Items;
+  int Count() const override { return static_cast<int>(Items.size()); }
+  std::string Get(int index) const override { return Items[static_cast<size_t>(index)]; }
+  void Insert(int index, const std::string& s) override { Items.insert(Items.begin() + index, s); }
+  int Add(const std::string& s) override {
+    Items.push_back(s);
+    return Count() - 1;
+  }
+  void Delete(int index) override { Items.erase(Items.begin() + index); }
+  void Clear() override { Items.clear(); }
+};
+}  // namespace
+
 TkqSelectorChange TkqSelectorCache::Update(std::string sheet, bool force) {
   if (!force && sheet == text_ && selectors_.Count() > 0) return TkqSelectorChange::Unchanged;
-  TStringList raw;
+  TSelectorTexts raw;
   if (!ExtractRuleSelectors(sheet, raw)) {
     Clear();
     return TkqSelectorChange::NoSelectors;
   }
   // Sorted once by the locale's sort keys (one locale call per selector, not one per comparison)
   // and thinned out in one pass: a large sheet has tens of thousands of selectors. The first of
-  // equal selectors (in the sheet's order) is the one kept.
-  const int n = raw.Count();
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<size_t>(n));
+  // equal selectors (in the sheet's order) is the one kept. The selectors stay where they were read:
+  // what is sorted are their places (a huge sheet has a million of them).
+  std::vector<const std::string*> texts;
+  texts.reserve(raw.Items.size());
   {
-    std::unordered_set<std::string, FoldedHash, FoldedEqual> seen;
-    seen.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      std::string text = raw.Get(i);
-      if (seen.insert(text).second) texts.push_back(std::move(text));
-    }
+    std::unordered_set<std::string_view, FoldedHash, FoldedEqual> seen;
+    seen.reserve(raw.Items.size());
+    for (const std::string& text : raw.Items)
+      if (seen.insert(text).second) texts.push_back(&text);
   }
   const size_t unique = texts.size();
   std::vector<std::string> keys(unique);
-  for (size_t i = 0; i < unique; ++i) keys[i] = SortKey(texts[i]);
+  for (size_t i = 0; i < unique; ++i) keys[i] = SortKey(*texts[i]);
   std::vector<size_t> order(unique);
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  TStringList found;
+  std::vector<const std::string*> found;
+  found.reserve(unique);
   const std::string* last = nullptr;
   for (size_t i : order) {
     const std::string& key = keys[i];
     if (last && *last == key) continue;
-    found.Add(texts[i]);
+    found.push_back(texts[i]);
     last = &key;
   }
-  bool changed = force || found.Count() != selectors_.Count();
-  for (int i = 0; !changed && i < found.Count(); ++i) changed = found.Get(i) != selectors_.Get(i);
+  std::vector<std::string>().swap(keys);
+  bool changed = force || static_cast<int>(found.size()) != selectors_.Count();
+  for (int i = 0; !changed && i < selectors_.Count(); ++i) changed = *found[static_cast<size_t>(i)] != selectors_.Get(i);
   // The text is kept either way: typing that leaves the selectors alone is not read twice.
   text_ = std::move(sheet);
   if (!changed) return TkqSelectorChange::Unchanged;
   // In sorted order already: taken as it is, not inserted one by one.
-  selectors_.Assign(found);
+  selectors_.BeginUpdate();
+  selectors_.Clear();
+  for (const std::string* text : found) selectors_.Add(*text);
+  selectors_.EndUpdate();
   return TkqSelectorChange::Changed;
 }

@@ -75,8 +75,10 @@ void TkqSelectorTree::Clear() {
 }
 
 std::string TkqSelectorTree::SelectorOf(TgxTreeListNode* node) const {
+  // A selector shown as it is written is its node's text; the others are kept aside.
+  if (!node || node->Level() < 1) return std::string();
   const auto it = selectorOf_.find(node);
-  return it == selectorOf_.end() ? std::string() : it->second;
+  return it == selectorOf_.end() ? node->Strings(0) : it->second;
 }
 
 void TkqSelectorTree::Refresh(const std::string& selector, bool force) {
@@ -117,7 +119,6 @@ void TkqSelectorTree::Rebuild(const std::string& selector) {
         roots_[k]->SetSelectedIndex(k);
       }
       const TStringList& selectors = cache_.Selectors();
-      selectorOf_.reserve(static_cast<size_t>(selectors.Count()));
       for (int i = 0; i < selectors.Count(); ++i) {
         std::string raw = selectors.Get(i);
         const std::string shown = SelectorDisplayText(raw);
@@ -127,7 +128,7 @@ void TkqSelectorTree::Rebuild(const std::string& selector) {
         node->SetStrings(0, shown);
         node->SetImageIndex(kind);
         node->SetSelectedIndex(kind);
-        selectorOf_.emplace(node, std::move(raw));
+        if (shown != raw) selectorOf_.emplace(node, std::move(raw));
       }
       EndUpdate();
       break;

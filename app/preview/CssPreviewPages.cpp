@@ -49,10 +49,29 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-std::string StyleElementText(const std::string& sheet) {
+namespace {
+// StyleElementText appended to out, without a copy of the sheet between.
+void AppendStyleElementText(std::string& out, const std::string& sheet) {
   // "<\/" is "</" to CSS (an escaped slash) but ends nothing in HTML.
-  std::string out = sheet;
-  ReplaceAll(out, "</", "<\\/");
+  size_t from = 0;
+  for (size_t at = sheet.find("</"); at != std::string::npos; at = sheet.find("</", from)) {
+    out.append(sheet, from, at - from).append("<\\/");
+    from = at + 2;
+  }
+  out.append(sheet, from, std::string::npos);
+}
+
+size_t StyleElementTextSize(const std::string& sheet) {
+  size_t size = sheet.size();
+  for (size_t at = sheet.find("</"); at != std::string::npos; at = sheet.find("</", at + 2)) ++size;
+  return size;
+}
+}  // namespace
+
+std::string StyleElementText(const std::string& sheet) {
+  std::string out;
+  out.reserve(StyleElementTextSize(sheet));
+  AppendStyleElementText(out, sheet);
   return out;
 }
 
@@ -161,7 +180,8 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
   lines.push_back("<html><head><title>Preview</title>");
   if (!baseFolder.empty()) lines.push_back("<base href=\"" + HtmlEscape(AddTrailingSlash(baseFolder)) + "\">");
   lines.push_back("<style type=\"text/css\"><!--");
-  lines.push_back(StyleElementText(sheet));
+  // The sheet goes in here when the page is put together, not copied into a line of its own first.
+  const size_t sheetBefore = lines.size();
   lines.push_back("--></style>");
   lines.push_back("</head>");
   lines.push_back("<body>");
@@ -240,10 +260,13 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
     lines.push_back("<hr><p>" + std::to_string(left) + (left == 1 ? " more selector is" : " more selectors are") +
                     " not shown: the preview shows the first " + std::to_string(samples) + ".</p>");
   lines.push_back("</body></html>");
-  size_t size = 0;
+  size_t size = StyleElementTextSize(sheet) + 2;
   for (const std::string& line : lines) size += line.size() + 2;
   std::string page;
   page.reserve(size);
-  for (const std::string& line : lines) page.append(line).append("\r\n");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i == sheetBefore) AppendStyleElementText(page, sheet), page.append("\r\n");
+    page.append(lines[i]).append("\r\n");
+  }
   return page;
 }

@@ -20,8 +20,9 @@ public:
 
   bool PreviewDeclarations(const std::string& text);
   // BaseFolder: where the sheet's relative addresses point; empty for the folder the settings give
-  // to previews of sheets without a file.
-  bool PreviewStyleSheet(const std::string& text, const std::string& baseFolder);
+  // to previews of sheets without a file. The text is let go once the page is made from it, before
+  // the page is shown (a big sheet is not held three times over: as text, in the page and shown).
+  bool PreviewStyleSheet(std::string text, const std::string& baseFolder);
   // The sheet preview shows the sample of the first selector of a rule's selector list ("h1, p")
   // at its top; false when the sheet preview has no sample of it (or its engine cannot scroll).
   bool FollowSelector(const std::string& selectors);

@@ -49,14 +49,16 @@ bool TkqCssWebBrowser::PreviewDeclarations(const std::string& text) {
   return Show(RulePreviewPage(text, Info()));
 }
 
-bool TkqCssWebBrowser::PreviewStyleSheet(const std::string& text, const std::string& baseFolder) {
+bool TkqCssWebBrowser::PreviewStyleSheet(std::string text, const std::string& baseFolder) {
   std::string base = baseFolder.empty() ? PreviewBaseFolder("") : baseFolder;
   // The sample limit is the program's own page engine's: a browser engine gets every sample. The
   // engine is not made here (a new engine takes its first page from the file, made before it):
   // while none is there yet the limit holds.
   const bool browserEngine = HasBrowserEngine() && !UsingOwnEngine();
   const int limit = browserEngine ? std::numeric_limits<int>::max() : -1;
-  return Show(SheetPreviewPage(text, base, Info(), limit, &sampleMarks_));
+  const std::string page = SheetPreviewPage(text, base, Info(), limit, &sampleMarks_);
+  std::string().swap(text);
+  return Show(page);
 }
 
 bool TkqCssWebBrowser::FollowSelector(const std::string& selectors) {

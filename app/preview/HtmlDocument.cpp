@@ -262,7 +262,7 @@ private:
       size_t close = end == std::string::npos ? n : html.find('>', end);
       size_t next = close == std::string::npos ? n : close + 1;
       if (name == "style") {
-        styles_.push_back(raw);
+        styles_.push_back(std::move(raw));
         StartTag(name, std::move(attributes));
         EndTag(name);
       } else if (name == "title") {

@@ -1434,6 +1434,86 @@ bool SelectorMatches(const std::vector<TSelectorPart>& parts, const THtmlNode& e
 
 TStyleSheetSet::TStyleSheetSet() { AddSheet(kUserAgentSheet, true); }
 
+void TStyleSheetSet::LimitTo(const THtmlDocument& document) {
+  auto features = std::make_unique<TDocumentFeatures>();
+  // Depth first without recursion: a page of any depth.
+  std::vector<const THtmlNode*> pending{&document.Root()};
+  while (!pending.empty()) {
+    const THtmlNode* n = pending.back();
+    pending.pop_back();
+    if (n->IsElement()) {
+      features->Tags.insert(n->Tag());
+      if (n->HasAttribute("id")) features->Ids.insert(n->Attribute("id"));
+      for (std::string& c : n->Classes()) features->Classes.insert(std::move(c));
+    }
+    for (const auto& child : n->Children()) pending.push_back(child.get());
+  }
+  limit_ = std::move(features);
+}
+
+bool TStyleSheetSet::MayMatch(const std::vector<TSelectorPart>& parts) const {
+  if (!limit_) return true;
+  // Each part must match some element (PartMatches): one that asks for what no element has, or
+  // that never matches, leaves the rule without a match.
+  for (const TSelectorPart& p : parts) {
+    if (p.Never) return false;
+    if (!p.Type.empty() && p.Type != "*" && !limit_->Tags.count(p.Type)) return false;
+    if (!p.Id.empty() && !limit_->Ids.count(p.Id)) return false;
+    for (const std::string& c : p.Classes)
+      if (!limit_->Classes.count(c)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// What makes two rules match the same elements with the same weight: their selector parts, the
+// conditions of their @media blocks (the same queries in the same blocks around them) and whose
+// sheet they are in.
+std::string ShadowKey(const TStyleRule& rule, int mediaConditions) {
+  std::string key = std::to_string(mediaConditions);
+  key += rule.UserAgent ? 'u' : 'p';
+  for (const TSelectorPart& p : rule.Parts) {
+    key += '\x1f';
+    key += p.Combinator ? p.Combinator : '0';
+    key += p.Type;
+    key += '\x1e';
+    key += p.Id;
+    for (const std::string& c : p.Classes) {
+      key += '\x1d';
+      key += c;
+    }
+    key += '\x1c';
+    key += static_cast<char>('0' + (p.Link ? 1 : 0) + (p.Visited ? 2 : 0) + (p.FirstChild ? 4 : 0) + (p.Root ? 8 : 0) +
+                             (p.Never ? 16 : 0));
+  }
+  return key;
+}
+
+// Whether the later of two rules of one key declares every property the earlier one does, each as
+// important or not as there: then the earlier one never wins a property (the cascade takes the
+// later of equal weight), nor a custom property.
+bool Shadows(const TStyleRule& later, const TStyleRule& earlier) {
+  std::vector<std::pair<int, bool>> declared;
+  declared.reserve(later.PropertyIds.size());
+  for (size_t k = 0; k < later.PropertyIds.size(); ++k) declared.emplace_back(later.PropertyIds[k], later.Important[k]);
+  std::sort(declared.begin(), declared.end());
+  for (size_t k = 0; k < earlier.PropertyIds.size(); ++k)
+    if (earlier.PropertyIds[k] >= 0 &&
+        !std::binary_search(declared.begin(), declared.end(), std::make_pair(earlier.PropertyIds[k], bool(earlier.Important[k]))))
+      return false;
+  if (!earlier.Custom || earlier.Custom->empty()) return true;
+  if (!later.Custom) return false;
+  for (const TStyleRule::TCustomDeclaration& d : *earlier.Custom)
+    if (std::none_of(later.Custom->begin(), later.Custom->end(), [&](const TStyleRule::TCustomDeclaration& e) {
+          return e.Name == d.Name && e.Important == d.Important;
+        }))
+      return false;
+  return true;
+}
+
+}  // namespace
+
 void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
   std::string sheet = sheetIn;
   StripCssComments(sheet, cssBlankComments);
@@ -1442,10 +1522,38 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
     for (size_t at = sheet.find(mark); at != std::string::npos; at = sheet.find(mark, at)) sheet.replace(at, std::strlen(mark), std::string(std::strlen(mark), ' '));
   size_t i = 0;
   const size_t n = sheet.size();
-  rules_.reserve(rules_.size() + static_cast<size_t>(std::count(sheet.begin(), sheet.end(), '{')));
+  // Limited to a document, a sheet keeps few of its rules: no room is taken for all of them.
+  if (!limit_) rules_.reserve(rules_.size() + static_cast<size_t>(std::count(sheet.begin(), sheet.end(), '{')));
   // The @media blocks open at this point: the block the rules go into, and the ones around it.
   int media = -1;
   std::vector<int> outerMedia;
+  // Rules that a later one shadows are emptied as they are found and taken out at the end. The
+  // conditions of this sheet's @media blocks are numbered by their queries and the blocks around.
+  const size_t firstRule = rules_.size(), firstMedia = media_.size();
+  constexpr size_t kKeptTried = 8;
+  std::unordered_map<std::string, std::vector<size_t>> keptOfKey;
+  std::unordered_map<std::string, int> conditionsOf;
+  std::vector<int> conditions;  // of media_[firstMedia + k]
+  size_t shadowed = 0;
+  // Takes the shadowed rules out. Done as they grow many (a sheet that repeats its rules would
+  // otherwise hold every repetition until its end), the places kept by key moving with the rules.
+  auto takeOutShadowed = [&] {
+    std::vector<size_t> placeOf(rules_.size() - firstRule);
+    size_t to = firstRule;
+    for (size_t from = firstRule; from < rules_.size(); ++from) {
+      if (rules_[from].Parts.empty()) continue;
+      placeOf[from - firstRule] = to;
+      if (to != from) rules_[to] = std::move(rules_[from]);
+      ++to;
+    }
+    rules_.resize(to);
+    for (auto& [key, kept] : keptOfKey)
+      for (size_t& place : kept) place = placeOf[place - firstRule];
+    shadowed = 0;
+  };
+  auto conditionsOfBlock = [&](int block) {
+    return block < 0 ? -1 : conditions[static_cast<size_t>(block) - firstMedia];
+  };
   while (i < n) {
     while (i < n && (IsStyleSpace(sheet[i]) || sheet[i] == '}' || sheet[i] == ';')) {
       // A brace where a rule would begin closes the innermost @media block (a stray one nothing).
@@ -1468,6 +1576,8 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
       std::string head = LowerCase(sheet.substr(i, brace - i));
       if (head.rfind("@media", 0) == 0 && (head.size() == 6 || !(std::isalnum(static_cast<unsigned char>(head[6])) || head[6] == '-'))) {
         media_.push_back({Trim(head.substr(6)), media});
+        const std::string heading = media_.back().Queries + '\0' + std::to_string(conditionsOfBlock(media));
+        conditions.push_back(conditionsOf.emplace(heading, static_cast<int>(conditionsOf.size())).first->second);
         outerMedia.push_back(media);
         media = static_cast<int>(media_.size()) - 1;
         i = brace + 1;  // the rules inside are read as usual
@@ -1526,7 +1636,7 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
       size_t comma = selectorText.find(',', start);
       std::string one = selectorText.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       TStyleRule rule;
-      if (ParseSelector(one, rule.Parts, rule.Specificity)) {
+      if (ParseSelector(one, rule.Parts, rule.Specificity) && MayMatch(rule.Parts)) {
         rule.Order = nextOrder_++;
         rule.UserAgent = userAgent;
         rule.Media = media;
@@ -1534,12 +1644,29 @@ void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
         rule.Important = read.Important;
         rule.PropertyIds = read.PropertyIds;
         rule.Custom = custom;
+        // The last few rules of the key that are still kept are tried (a sheet that repeats its
+        // rules repeats a few of one selector in turn; trying them all would take the square of a
+        // sheet's rules of one selector).
+        std::vector<size_t>& kept = keptOfKey[ShadowKey(rule, conditionsOfBlock(media))];
+        for (size_t k = kept.size(); k-- > 0;) {
+          TStyleRule& earlier = rules_[kept[k]];
+          if (!Shadows(rule, earlier)) continue;
+          earlier = TStyleRule();  // no parts: taken out
+          ++shadowed;
+          kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        if (kept.size() == kKeptTried) kept.erase(kept.begin());
+        kept.push_back(rules_.size());
         rules_.push_back(std::move(rule));
+        if (shadowed >= 1024 && shadowed * 2 >= rules_.size() - firstRule) takeOutShadowed();
       }
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
   }
+  if (shadowed) takeOutShadowed();
+  // Limited to a document, most of the sheet was not kept: the room it took goes.
+  if (limit_) rules_.shrink_to_fit();
 }
 
 namespace {

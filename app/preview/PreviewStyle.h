@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/preview/HtmlDocument.h"
@@ -166,8 +167,15 @@ public:
   // The engine's own sheet of HTML defaults comes first.
   TStyleSheetSet();
   // Adds the rules of a sheet text (comments and @import handled, the rules of @media blocks kept
-  // with their queries; other at-rules skipped).
+  // with their queries; other at-rules skipped). A rule that can never win is not kept: one whose
+  // selector, in the same @media conditions, comes again later with every property it declares
+  // (as important or not as it is) loses to that one wherever it matches.
   void AddSheet(const std::string& text, bool userAgent = false);
+  // The sheets added from now on are for this document only: a rule that no element of it can
+  // match (one of its parts asks for a tag, class or id that no element has, or for what the engine
+  // never matches) is not kept. A page that shows a few samples of a huge sheet so holds the rules
+  // of those samples, not the whole sheet's.
+  void LimitTo(const THtmlDocument& document);
   const std::vector<TStyleRule>& Rules() const { return rules_; }
   // The @media blocks of the sheets, in their order: the query list of the head and the block the
   // block stands in (-1 for none).
@@ -193,8 +201,15 @@ private:
   void ComputeElement(const THtmlNode& element, const TComputedStyle& parent);
   void BuildIndex();
   std::vector<char> MediaMatches(int width, int height) const;
+  // Whether a rule read from a sheet could match an element of the document LimitTo was given.
+  bool MayMatch(const std::vector<TSelectorPart>& parts) const;
   std::vector<TStyleRule> rules_;
   std::vector<TMediaBlock> media_;
+  // What the elements of the document the rules are limited to have (LimitTo).
+  struct TDocumentFeatures {
+    std::unordered_set<std::string> Tags, Classes, Ids;
+  };
+  std::unique_ptr<TDocumentFeatures> limit_;
   std::vector<char> mediaMatches_;  // by block, for the view size set
   int nextOrder_ = 0;
   int viewWidth_ = 0, viewHeight_ = 0;  // 0: not known

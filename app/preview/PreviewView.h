@@ -44,6 +44,8 @@ public:
   // Shows an empty page in a colour.
   void Clear(TColor color);
   const THtmlDocument& Document() const { return document_; }
+  // The rules that style the page (those of its sheets that can match its elements).
+  const TStyleSheetSet& Styles() const { return *styles_; }
   const TLayoutResult& Layout() const { return layout_; }
   int ScrollX() const { return scrollX_; }
   int ScrollY() const { return scrollY_; }

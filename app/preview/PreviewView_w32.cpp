@@ -328,6 +328,8 @@ void TPreviewView::LoadHtml(const std::string& html, const std::string& baseFold
   baseFolder_ = baseFolder;
   document_.Parse(html);
   styles_ = std::make_unique<TStyleSheetSet>();
+  // The styles are of this page only: the rules none of its elements can match are not kept.
+  styles_->LimitTo(document_);
   for (const std::string& sheet : document_.StyleTexts()) styles_->AddSheet(sheet);
   // vw and vh are of the view as the page is loaded.
   if (HandleAllocated()) styles_->SetViewSize(ClientWidth(), ClientHeight());

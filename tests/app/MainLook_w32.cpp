@@ -381,6 +381,12 @@ TEST_F(MainLookTest, AHugeSheetOpensWithThePreviewShowingItsFirstSamplesAndTheTe
   EXPECT_NE(shown.find("not shown: the preview shows the first " + std::to_string(limit)), std::string::npos);
   ASSERT_EQ(view->Document().StyleTexts().size(), 1u);
   EXPECT_GE(view->Document().StyleTexts()[0].size(), sheet.size()) << "the whole sheet styles the samples";
+  // Of its rules, the page keeps those of its samples (one of each pair has a sample), not the
+  // hundred thousand others that match nothing in it.
+  size_t pageRules = 0;
+  for (const preview::TStyleRule& rule : view->Styles().Rules()) pageRules += rule.UserAgent ? 0 : 1;
+  EXPECT_GE(pageRules, static_cast<size_t>(limit));
+  EXPECT_LE(pageRules, static_cast<size_t>(2 * limit));
 }
 
 TEST_F(MainLookTest, ThePreviewIsResizedByItsSplitterWithTheMouse) {

@@ -2,6 +2,7 @@
 // measured by a fixed-pitch measurer (each character half the font size wide).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -86,13 +87,45 @@ TEST(PreviewHtml, HeadPartsAreCollected) {
 
 // ---- Cascade ----
 
+// Every computed value of a style, as text (the custom properties by their values).
+std::string Described(const TComputedStyle& s) {
+  std::string d;
+  auto add = [&](double v) { d += std::to_string(v) + " "; };
+  auto length = [&](const TLength& l) { add(l.Unit), add(l.Value), add(l.Offset); };
+  add(static_cast<int>(s.Display)), add(s.Color), add(s.Background), add(s.Font.Size), add(s.Font.Weight);
+  add(s.Font.Italic);
+  d += s.Font.Family + "|";
+  for (const std::string& f : s.Font.Families) d += f + ",";
+  add(static_cast<int>(s.TextAlign)), add(s.Decoration), add(static_cast<int>(s.Transform)), add(s.LineHeight);
+  add(s.LineHeightScale), add(s.LetterSpacing), add(s.WordSpacing);
+  for (int k = 0; k < 4; ++k) {
+    length(s.Margin[k]), length(s.Padding[k]);
+    add(s.Border[k].Width), add(static_cast<int>(s.Border[k].Style)), add(s.Border[k].Color), add(s.Border[k].ColorAlpha);
+  }
+  length(s.Width), length(s.Height);
+  add(static_cast<int>(s.ListStyle)), add(static_cast<int>(s.WhiteSpace)), add(s.Behind), add(s.ColorAlpha);
+  add(s.BackgroundAlpha), add(s.BackgroundIsColor);
+  for (const TCustomProperties* c = s.Custom.get(); c; c = c->Inherited.get()) {
+    std::vector<std::string> own;
+    for (const auto& [name, value] : c->Own) own.push_back(name + "=" + (value ? *value : std::string("(none)")) + ";");
+    std::sort(own.begin(), own.end());
+    for (const std::string& o : own) d += o;
+    d += "/";
+  }
+  return d;
+}
+
+// A page with its sheets, styled twice: by every rule of the sheets and by the rules limited to the
+// page (as the preview styles its pages). Both must give every element the same style.
 struct Styled {
   THtmlDocument doc;
-  TStyleSheetSet styles;
+  TStyleSheetSet styles, limited;
   explicit Styled(const std::string& html) {
     doc.Parse(html);
-    for (const std::string& s : doc.StyleTexts()) styles.AddSheet(s);
+    limited.LimitTo(doc);
+    for (const std::string& s : doc.StyleTexts()) styles.AddSheet(s), limited.AddSheet(s);
     styles.ComputeStyles(doc);
+    limited.ComputeStyles(doc);
   }
   // The element with this id.
   const TComputedStyle& Of(const std::string& id) const {
@@ -104,9 +137,105 @@ struct Styled {
     walk(doc.Root());
     EXPECT_TRUE(found) << id;
     static TComputedStyle none;
-    return found ? *styles.StyleOf(*found) : none;
+    if (!found) return none;
+    EXPECT_EQ(Described(*limited.StyleOf(*found)), Described(*styles.StyleOf(*found)))
+        << "#" << id << ": the rules limited to the page style it as all of them do";
+    return *styles.StyleOf(*found);
   }
 };
+
+// The page's own rules of a set (the engine's sheet of defaults left out), by selector parts: "p",
+// "div p", "#x", ".a.b" (a part's type, id and classes; combinators as written between parts).
+std::vector<std::string> PageRules(const TStyleSheetSet& set) {
+  std::vector<std::string> out;
+  for (const TStyleRule& r : set.Rules()) {
+    if (r.UserAgent) continue;
+    std::string text;
+    for (const TSelectorPart& p : r.Parts) {
+      if (p.Combinator) text += p.Combinator == ' ' ? std::string(" ") : std::string(" ") + p.Combinator + " ";
+      text += p.Type + (p.Id.empty() ? "" : "#" + p.Id);
+      for (const std::string& c : p.Classes) text += "." + c;
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST(PreviewCascade, RulesLimitedToAPageAreThoseItsElementsCanMatch) {
+  struct Case {
+    const char* sheet;
+    const char* page;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"p { color: red } h1 { color: red } td { color: red }", "<p>x</p>", {"p"}},
+      {".a { } .b { } #x { } #y { } p.a { } p.b { } div.a { }", "<p id=x class=\"a c\">x</p>", {".a", "#x", "p.a"}},
+      // Every part of a selector must find an element: the one it ends in and those it goes through.
+      {"div p { } ul p { } #nav-1 a { } #nav-2 a { } .m > p { } .n > p { } h1 + p { } h2 + p { }",
+       "<div id=nav-1 class=m><h1>h</h1><p>x</p><a href=x>l</a></div>",
+       {"div p", "#nav-1 a", ".m > p", "h1 + p"}},
+      // What the engine never matches goes; the universal selector and :root stay.
+      {"* { } :root { } p[title] { } p:hover { } p::first-line { } p { }", "<p title=t>x</p>", {"*", "", "p"}},
+      // Tags match whatever case the sheet writes them in; classes and ids only as written.
+      {"P { } .A { } #X { } .a { }", "<p id=x class=a>x</p>", {"p", ".a"}},
+      // The rules inside @media blocks as the others.
+      {"@media screen { p { } h6 { } } @media print { .a { } .z { } }", "<p class=a>x</p>", {"p", ".a"}},
+  };
+  for (const Case& c : cases) {
+    THtmlDocument doc;
+    doc.Parse(std::string("<style>") + c.sheet + "</style>" + c.page);
+    TStyleSheetSet set;
+    set.LimitTo(doc);
+    for (const std::string& s : doc.StyleTexts()) set.AddSheet(s);
+    EXPECT_EQ(PageRules(set), c.kept) << c.sheet;
+    // Without the limit, every rule the engine reads is kept.
+    TStyleSheetSet all;
+    for (const std::string& s : doc.StyleTexts()) all.AddSheet(s);
+    EXPECT_GT(PageRules(all).size(), c.kept.size()) << c.sheet;
+  }
+}
+
+TEST(PreviewCascade, ARuleThatALaterOneOfTheSameSelectorOverridesWhollyIsNotKept) {
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> kept;
+    TColor color;  // of the paragraph (red 0x0000FF, green 0x008000, blue 0xFF0000)
+  };
+  const Case cases[] = {
+      {"p { color: red } p { color: green }", {"p"}, 0x008000},
+      {"p { color: red } .n { color: blue } p { color: green; margin: 0 }", {".n", "p"}, 0xFF0000},
+      // Rules of one selector that take turns (as a sheet repeated over and over has them).
+      {"p { color: red; margin: 0 } p { color: blue } p { color: green; margin: 1px } p { color: lime }", {"p", "p"},
+       0x00FF00},
+      // The earlier one still wins what the later one does not declare, or declares without its
+      // importance.
+      {"p { color: red; margin: 1px } p { color: green }", {"p", "p"}, 0x008000},
+      {"p { color: red !important } p { color: green }", {"p", "p"}, 0x0000FF},
+      {"p { color: red } p { color: green !important }", {"p", "p"}, 0x008000},
+      {"p { --c: red } p { color: green }", {"p", "p"}, 0x008000},
+      {"p { --c: red; color: var(--c) } p { --c: green; color: var(--c) }", {"p"}, 0x008000},
+      // The same selector only: another one (even matching the same) keeps both.
+      {"div p { color: red } div > p { color: green }", {"div p", "div > p"}, 0x008000},
+      {"div p { color: red } div p { color: green }", {"div p"}, 0x008000},
+      {".n.m { color: red } .n.m { color: green }", {".n.m"}, 0x008000},
+      // In the same @media conditions only.
+      {"@media screen { p { color: red } } @media screen { p { color: green } }", {"p"}, 0x008000},
+      {"@media print { p { color: red } } p { color: green }", {"p", "p"}, 0x008000},
+      {"p { color: red } @media screen { p { color: green } }", {"p", "p"}, 0x008000},
+      {"@media screen { @media (min-width: 1px) { p { color: red } } } @media (min-width: 1px) { p { color: green } }",
+       {"p", "p"}, 0x008000},
+      // Each selector of a group on its own.
+      {"p, .n { color: red } p { color: green }", {".n", "p"}, 0x0000FF},
+  };
+  for (const Case& c : cases) {
+    // The paragraph's class makes .n stronger than p; in the @media cases it takes no part.
+    const std::string page = std::string("<style>") + c.sheet + "</style><div><p id=p class=\"n m\">x</p></div>";
+    Styled s(page);
+    std::vector<std::string> kept = PageRules(s.styles);
+    EXPECT_EQ(kept, c.kept) << c.sheet;
+    EXPECT_EQ(s.Of("p").Color, c.color) << c.sheet;
+  }
+}
 
 TEST(PreviewCascade, SpecificityOrderImportanceAndInheritance) {
   Styled s(R"(<style>

@@ -24,6 +24,9 @@ namespace {
 // editor tries the room it needs) when memoNothrowFails is set, the others when memoThrowingFails is.
 std::atomic<size_t> memoFailFrom{0};
 std::atomic<bool> memoNothrowFails{false}, memoThrowingFails{false};
+// The (throwing) allocations of at least memoCountFrom bytes, counted while that is not zero.
+std::atomic<size_t> memoCountFrom{0};
+std::atomic<int> memoLargeAllocations{0};
 
 bool MemoAllocationFails(size_t n, bool nothrow) {
   const size_t from = memoFailFrom.load(std::memory_order_relaxed);
@@ -34,6 +37,7 @@ bool MemoAllocationFails(size_t n, bool nothrow) {
 // Every allocation of this test program passes through these (the default ones take malloc too).
 void* operator new(size_t n) {
   if (MemoAllocationFails(n, false)) throw std::bad_alloc();
+  if (const size_t from = memoCountFrom.load(std::memory_order_relaxed); from != 0 && n >= from) ++memoLargeAllocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -60,6 +64,7 @@ protected:
   void TearDown() override {
     memoFailFrom = 0;
     memoNothrowFails = memoThrowingFails = false;
+    memoCountFrom = 0;
   }
   // Two megabytes of short lines: read and decoded in blocks below the limit the tests set (3 MB),
   // the block of its lines far above it.
@@ -126,4 +131,31 @@ TEST_F(MemoMemory, ALoadThatRunsOutPartWayEmptiesTheEditorAndForgetsTheFile) {
   memo->Repaint();
   gui::PumpUntilIdle();
   EXPECT_EQ(memo->GetText(), "a { }");
+}
+
+TEST_F(MemoMemory, ATextThatFitsIsNotRefused) {
+  // The room tried is what the load takes: the two blocks of the store, the largest of them its
+  // lines (far below 20 MB for these 420,000), and the line index. Asking for the room of layout and
+  // lexer states besides (which keep nothing of their own per line) would have refused it.
+  const std::string large = dir.Write("large.css", LargeSheet());
+  memoFailFrom = 20u << 20;
+  memoNothrowFails = memoThrowingFails = true;
+  ASSERT_NO_THROW(memo->LoadFromFile(large));
+  memoFailFrom = 0;
+  EXPECT_EQ(memo->GetTextLength(), static_cast<int32_t>(LargeSheet().size()));
+}
+
+TEST_F(MemoMemory, TheBytesOfASevenBitFileAreReadOnceAndStoredOnce) {
+  // Three megabytes of 7-bit lines of a hundred characters: the bytes come in one block and the
+  // characters go into the store's block; the text is not copied between. (Nothing else of the
+  // load is as large: the lines' own block is a quarter of it.)
+  std::string sheet;
+  while (sheet.size() < (3u << 20)) sheet += ".rule { margin: 0 auto; padding: 4px 8px; border: 1px solid #c0c0c0; color: #212529; }\r\n";
+  const std::string file = dir.Write("lines.css", sheet);
+  memoCountFrom = 5u << 19;
+  memoLargeAllocations = 0;
+  memo->LoadFromFile(file);
+  memoCountFrom = 0;
+  EXPECT_EQ(memoLargeAllocations.load(), 2);
+  EXPECT_EQ(memo->GetText(), sheet);
 }
