@@ -27,23 +27,16 @@
 #include "classlib/ComCtrls.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
+#include "BenchWindow.h"
 #endif
 
 namespace {
 
 #ifndef MV_NATIVE
-double Ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 double Mb(unsigned long long bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
-std::string WinPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
+using bench::Ms;
+using bench::WinPath;
 
 const std::string kSource = WinPath(MV_SOURCE_DIR);
 

@@ -15,21 +15,14 @@
 #include "core/RegUtils.h"
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
+#include "BenchWindow.h"
 #endif
 
 namespace {
 
 #ifndef MV_NATIVE
-double Ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-std::string WinPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
+using bench::Ms;
+using bench::WinPath;
 
 const std::string kSource = WinPath(MV_SOURCE_DIR);
 const std::string kTemplate = kSource + "\\data\\user\\templates\\sample.css";

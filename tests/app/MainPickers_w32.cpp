@@ -22,58 +22,11 @@
 #include "core/Settings.h"
 #include "editor/InsightPopup.h"
 #include "editor/StyleMemo.h"
+#include "WhenShown.h"
 
 namespace {
 
 const std::string kMainPickersTestBase = "Software\\Kellamy\\MarvaneTest\\MainPickers";
-
-// Runs a script on the first form of type F that becomes the active window, from a thread timer that
-// fires inside whatever modal loop shows it.
-class PickerScript {
-public:
-  template <class F>
-  static std::unique_ptr<PickerScript> On(std::function<void(F&)> script) {
-    auto w = std::unique_ptr<PickerScript>(new PickerScript);
-    w->step_ = [script](HWND active) {
-      auto* form = dynamic_cast<F*>(TWinControl::FindControl(active));
-      if (!form || !form->Visible()) return false;
-      script(*form);
-      return true;
-    };
-    current_ = w.get();
-    w->timer_ = SetTimer(nullptr, 0, 40, &PickerScript::Tick);
-    return w;
-  }
-  ~PickerScript() {
-    if (timer_) KillTimer(nullptr, timer_);
-    if (current_ == this) current_ = nullptr;
-  }
-  bool Ran() const { return ran_; }
-
-private:
-  PickerScript() = default;
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
-    PickerScript* w = current_;
-    if (!w || w->ran_ || id != w->timer_) return;
-    if (w->step_(GetActiveWindow())) {
-      w->ran_ = true;
-      KillTimer(nullptr, w->timer_);
-      w->timer_ = 0;
-    }
-  }
-  std::function<bool(HWND)> step_;
-  UINT_PTR timer_ = 0;
-  bool ran_ = false;
-  static inline PickerScript* current_ = nullptr;
-};
-
-// Characters typed on the system's keyboard, one key (with Shift where the character needs it) at a time.
-void TypeKeys(const std::string& text) {
-  for (char c : text) {
-    const SHORT vk = VkKeyScanA(c);
-    gui::SendInputKey(static_cast<WORD>(vk & 0xff), (vk & 0x100) ? TShiftState(ssShift) : TShiftState(0));
-  }
-}
 
 class MainPickersTest : public MainWindowFixture {
 protected:
@@ -118,31 +71,31 @@ TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheCompletionListGoOnInTheEditor)
   struct Case {
     const char* typed;
     const char* entry;
-    std::function<std::unique_ptr<PickerScript>()> script;
+    std::function<std::unique_ptr<WhenShown>()> script;
   } cases[] = {
       {"border-color: ", "Color",
        [] {
-         return PickerScript::On<TfColorPicker>([](TfColorPicker& picker) {
+         return WhenShown::Form<TfColorPicker>([](TfColorPicker& picker) {
            picker.SelectColor(static_cast<TColor>(0x0000FF));
            picker.OKClick();
          });
        }},
       {"font-family: ", "Font", [] {
-         return PickerScript::On<TfFontPicker>([](TfFontPicker& picker) {
+         return WhenShown::Form<TfFontPicker>([](TfFontPicker& picker) {
            picker.SetValue("Arial, serif");
            picker.OKClick();
          });
        }},
       {"width: ", "Length",
        [] {
-         return PickerScript::On<TfLengthDlg>([](TfLengthDlg& dlg) {
+         return WhenShown::Form<TfLengthDlg>([](TfLengthDlg& dlg) {
            dlg.txtLength->SetText("3");
            dlg.btnOK->Click();
          });
        }},
       {"width: ", "Percentage",
        [] {
-         return PickerScript::On<TfPercentageDlg>([](TfPercentageDlg& dlg) {
+         return WhenShown::Form<TfPercentageDlg>([](TfPercentageDlg& dlg) {
            dlg.txtValue->SetText("75");
            dlg.btnOK->Click();
          });
@@ -152,12 +105,12 @@ TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheCompletionListGoOnInTheEditor)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     Edit("p {\n  \n}\n", 6);
-    TypeKeys(c.typed);
+    gui::SendInputText(c.typed);
     ASSERT_TRUE(gui::PumpUntil([] { return StyleInsight->Showing(); }, 3000)) << "the value list comes up";
     ASSERT_TRUE(SelectLine(c.entry));
     const std::string typed = StyleMemo->GetText();
     {
-      std::unique_ptr<PickerScript> run = c.script ? c.script() : nullptr;
+      std::unique_ptr<WhenShown> run = c.script ? c.script() : nullptr;
       std::vector<gui::DialogScript::Answer> answers;
       if (!c.script) answers.push_back([&](TCommonDialog& d) {
         dynamic_cast<TOpenDialog&>(d).FileName = image;
@@ -174,7 +127,7 @@ TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheCompletionListGoOnInTheEditor)
     EXPECT_NE(text, typed) << "the picker's value went in";
     EXPECT_EQ(GetFocus(), StyleMemo->Handle()) << "the keys go to the editor";
     text.insert(static_cast<size_t>(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset())), "x");
-    TypeKeys("x");
+    gui::SendInputText("x");
     EXPECT_EQ(StyleMemo->GetText(), text) << "the key typed lands at the caret";
   }
 }
@@ -198,7 +151,7 @@ TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheInspectorGoOnInItsCell) {
   inspector.SetFocus();
   gui::PumpUntilIdle();
   ASSERT_NE(inspector.Editor(), nullptr);
-  auto ok = PickerScript::On<TfColorPicker>([](TfColorPicker& picker) {
+  auto ok = WhenShown::Form<TfColorPicker>([](TfColorPicker& picker) {
     picker.SelectColor(static_cast<TColor>(0x0000FF));
     picker.OKClick();
   });
