@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include "BenchAim.h"
+#include "BenchWindow.h"
 #include "BenchSheet.h"
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
@@ -29,17 +30,6 @@ namespace {
 #ifndef MV_NATIVE
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-std::string BenchWinPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
 // Everything the window has to do now.
 void SettleWindow() {
   const auto t0 = Clock::now();
@@ -48,7 +38,7 @@ void SettleWindow() {
     }
     Application->Idle();
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || MsSince(t0) > 10000) return;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || bench::Ms(t0) > 10000) return;
   }
 }
 
@@ -76,7 +66,7 @@ double KeyAfter(HWND editor, char c, Clock::time_point pressed) {
     if (!Application->ProcessMessage()) break;
   }
   RedrawWindow(GetAncestor(editor, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  return MsSince(pressed);
+  return bench::Ms(pressed);
 }
 
 double Median(std::vector<double> v) {
@@ -119,10 +109,10 @@ void Run(size_t megabytes) {
       StyleMemo->SetCaretPosition(at);
       auto t = Clock::now();
       form.LoadRuleAtCaret();
-      loads.push_back(MsSince(t));
+      loads.push_back(bench::Ms(t));
       t = Clock::now();
       form.EditLoop().FollowRuleInPreview();
-      follows.push_back(MsSince(t));
+      follows.push_back(bench::Ms(t));
       StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(static_cast<int32_t>(sheet.find('{') + 1)));
       form.LoadRuleAtCaret();
       SettleWindow();
@@ -131,7 +121,7 @@ void Run(size_t megabytes) {
       StyleMemo->SetCaretPosition(at);
       const auto pressed = clicked + std::chrono::milliseconds(static_cast<int>(delays[i % 3]));
       PumpUntil(pressed);
-      const double late = MsSince(pressed);
+      const double late = bench::Ms(pressed);
       keys.push_back(KeyAfter(StyleMemo->Handle(), ' ', pressed));
       SettleWindow();
       std::printf("  click %d: key after %.0f ms took %.1f ms (%.1f ms of it before the key was read); the rule: "
@@ -160,7 +150,7 @@ int main(int argc, char** argv) {
   std::printf("rulechange: the main window needs Windows; run the Windows build.\n");
 #else
   TMemorySettingsBackend backend;
-  backend.AppFolder = BenchWinPath(MV_SOURCE_DIR) + "\\data\\";
+  backend.AppFolder = bench::WinPath(MV_SOURCE_DIR) + "\\data\\";
   SetSettingsBackend(&backend);
   SetSetting(sidMVLiteFirstRun, false);
   SetSetting(sidShowPreview, true);
