@@ -5,12 +5,33 @@
 #include <limits>
 
 #include "app/preview/TempFiles.h"
+#include "classlib/AnsiText.h"
 #include "classlib/StringList.h"
 #include "core/Selectors.h"
 #include "core/FileUtils.h"
 #include "core/SettingIds.h"
 #include "core/Settings.h"
 #include "core/WebLinks.h"
+
+namespace {
+
+// The page as its file holds it. An engine reads a file without a mark of its character set in the
+// system's ANSI code page: the program's text in UTF-8 (an accented letter in a selector, a Japanese
+// class name, the sample text) would show as other characters. The mark goes first in the head,
+// where an engine looks for it before it reads on. Text in the ANSI code page needs none.
+std::string PageFileText(const std::string& html) {
+  static const std::string kHead = "<html><head>";
+  static const std::string kMark = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+  const size_t head = TextIsUtf8() ? html.find(kHead) : std::string::npos;
+  if (head == std::string::npos) return html;
+  const size_t at = head + kHead.size();
+  std::string text;
+  text.reserve(html.size() + kMark.size());
+  text.append(html, 0, at).append(kMark).append(html, at, std::string::npos);
+  return text;
+}
+
+}  // namespace
 
 TkqCssWebBrowser::TkqCssWebBrowser(TComponent* owner)
     : TkqWebBrowser(owner), previewFile_(GetTempFolder() + "preview.htm"), imageURL_(PreviewImageURL(ShortPathName(ApplicationDir()))) {
@@ -38,7 +59,7 @@ TPreviewPageInfo TkqCssWebBrowser::Info() const {
 bool TkqCssWebBrowser::Show(const std::string& html) {
   // An engine that cannot take the page into its document now gets it as a file instead.
   if (CanWriteDocument() && WriteDocument(html)) return true;
-  if (!SaveTextFile(previewFile_, html)) return false;
+  if (!SaveTextFile(previewFile_, PageFileText(html))) return false;
   RegisterTempFile(previewFile_);
   Navigate(previewFile_);
   return true;

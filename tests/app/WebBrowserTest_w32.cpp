@@ -15,6 +15,7 @@
 #include "app/widgets/HtmlTextLabel.h"
 #include "app/preview/TempFiles.h"
 #include "app/preview/PreviewView.h"
+#include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
@@ -322,6 +323,57 @@ TEST_F(BrowserTest, TemporaryFilesAreRegisteredAndNavigationKeepsTheCurrentFolde
   SetSetting(sidPreviewFileDir, std::string("C:\\previews\\"));
   EXPECT_EQ(PreviewBaseFolder(""), "C:\\previews\\");
   EXPECT_EQ(PreviewBaseFolder("D:\\site\\a.css"), "D:\\site\\");
+}
+
+// A page shown from its file says first in its head that its text is UTF-8, as the program's text is:
+// an engine that reads the file takes an accented selector or a Japanese class name for what it is,
+// not for bytes of its own ANSI code page. The own engine still shows the samples, and nothing of
+// the mark.
+TEST_F(BrowserTest, APageShownFromItsFileMarksItsTextAsUtf8) {
+  if (!TextIsUtf8()) GTEST_SKIP() << "the program's text is in the ANSI code page here";
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("4.72.3110.0");  // every page goes through the file
+  const std::string mark = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+  const std::string accented = "t\xC3\xA9st", japanese = "\xE6\x97\xA5\xE6\x9C\xAC";
+  auto* browser = MakeBrowser();
+  form->Show();
+  struct Case {
+    const char* name;
+    std::function<bool()> show;
+    std::string text;  // what the page must hold, byte for byte
+  } cases[] = {
+      {"the sheet preview",
+       [&] { return browser->PreviewStyleSheet("." + accented + " { color: red }\r\n." + japanese + " { color: blue }\r\n", ""); },
+       "Class " + accented},
+      {"the rule preview", [&] { return browser->PreviewDeclarations("font-family: \"" + japanese + "\""); }, japanese},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(browser->PreviewFile().c_str());
+    ASSERT_TRUE(c.show());
+    const std::string page = ReadWholeFile(browser->PreviewFile());
+    const size_t at = page.find(mark);
+    ASSERT_NE(at, std::string::npos) << page.substr(0, 300);
+    EXPECT_EQ(page.find("<html><head>"), at - 12) << "first in the head";
+    EXPECT_LT(at, 1024u) << "where an engine looks for it";
+    EXPECT_EQ(page.find(mark, at + 1), std::string::npos);
+    EXPECT_TRUE(IsValidUtf8(page));
+    EXPECT_NE(page.find(c.text), std::string::npos);
+  }
+  ASSERT_TRUE(browser->PreviewStyleSheet("." + accented + " { color: red }\r\n." + japanese + " { color: blue }\r\n", ""));
+  gui::PumpUntilIdle();
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  std::string words;
+  std::function<void(const preview::THtmlNode&)> collect = [&](const preview::THtmlNode& n) {
+    if (n.IsText()) words += n.Text() + "<";
+    for (const auto& k : n.Children()) collect(*k);
+  };
+  collect(view->Document().Root());
+  EXPECT_NE(words.find("Class " + accented), std::string::npos) << words;
+  EXPECT_NE(words.find("Class " + japanese), std::string::npos) << words;
+  EXPECT_EQ(words.find("Content-Type"), std::string::npos) << words;
 }
 
 TEST_F(BrowserTest, ASampleRuleIsRenderedByTheOwnEngine) {
