@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
+#include "HostButtons.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/host/AutomationServer.h"
@@ -146,6 +147,17 @@ void PressDone(HWND main) {
   Sleep(300);
   gui::SendInputKey('D', ssCtrl);
 }
+
+// Cancel, as the user presses it: a click on its button (it has no key).
+void ClickCancel(HWND main, const HostButtons& buttons) {
+  SetForegroundWindow(main);
+  Sleep(300);
+  POINT at = buttons.cancel;
+  ClientToScreen(main, &at);
+  gui::SendInputClick(TPoint{at.x, at.y});
+}
+
+const std::string kComHostTestBase = "Software\\Kellamy\\MarvaneTest\\ComHost";
 
 class ComHostTest : public testing::Test {
 protected:
@@ -356,12 +368,15 @@ TEST_F(ComHostTest, ASecondHostAsksBeforeTheUsersEditsOfTheFirstHostsStyleGoAndI
 }
 
 TEST_F(ComHostTest, AHostKilledDuringItsEditLeavesAWindowTheUserEndsAndCloses) {
+  const HostButtons buttons = MeasureHostButtons(kComHostTestBase);
+  ASSERT_NE(buttons.cancel.x, 0);
   struct Case {
     const char* name;
     std::function<void(HWND)> endEdit;
   } cases[] = {
       {"Done", [](HWND main) { PressDone(main); }},
       {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }},
+      {"Cancel", [&](HWND main) { ClickCancel(main, buttons); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -497,16 +512,22 @@ TEST_F(ComHostTest, AHostsCallsWhileTheUserAnswersADialogAreTurnedAwayAndYesSave
 
 // A host killed while its edit waits: Done tells the user that the text has nowhere to go and leaves
 // it in the editor as a new, unsaved sheet; one close (with its save question) ends the program. A
-// close without Done does the same for the edits; a close of an unedited text ends at once.
+// close without Done does the same for the edits; a close of an unedited text ends at once. Cancel
+// drops the edits, as for a living host, and ends the session by itself: nobody is left to hold the
+// window, and no box asks about a text the user chose to drop.
 TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneCloseEndsTheSession) {
+  const HostButtons buttons = MeasureHostButtons(kComHostTestBase);
+  ASSERT_NE(buttons.cancel.x, 0);
+  enum End { kDone, kClose, kCancel };
   struct Case {
     const char* name;
-    bool done;   // Done before the close
+    End end;
     bool typed;  // the user typed into the host's text
   } cases[] = {
-      {"Done", true, true},
-      {"the title bar's close", false, true},
-      {"the title bar's close of an unedited text", false, false},
+      {"Done", kDone, true},
+      {"the title bar's close", kClose, true},
+      {"the title bar's close of an unedited text", kClose, false},
+      {"Cancel", kCancel, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -517,7 +538,20 @@ TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneClose
     if (c.typed) TypeIntoEditor(main, 'X');
     host.Kill();
     std::vector<ProgramBox> boxes;
-    if (c.done) {
+    if (c.end == kCancel) {
+      ClickCancel(main, buttons);
+      bool asked = false;
+      EXPECT_TRUE(WaitUntil([&] {
+        for (const ProgramBox& box : ProgramBoxes()) {
+          asked = true;
+          PostMessageA(box.window, WM_COMMAND, IDNO, 0);
+        }
+        return RunningPrograms() == 0;
+      }, 20000)) << "one Cancel ends the session";
+      EXPECT_FALSE(asked) << "a box came up";
+      continue;
+    }
+    if (c.end == kDone) {
       PressDone(main);
       ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "Done says so";
       EXPECT_EQ(boxes[0].text.rfind("The program that asked Marvane Lite to edit this style has ended", 0), 0u)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GuiHarness.h"
+#include "HostButtons.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "TestSettings.h"
@@ -33,38 +34,6 @@
 namespace {
 
 const std::string kScriptClientTestBase = "Software\\Kellamy\\MarvaneTest\\ScriptClient";
-
-// Where Done and Cancel stand in the main window's client area in a host mode: measured on a window
-// of this process, made as the program makes it.
-struct HostButtons {
-  POINT done{}, cancel{};
-};
-
-HostButtons MeasureHostButtons() {
-  MainWindowSettings settings(kScriptClientTestBase);
-  SetSetting(sidShowPreview, false);
-  HostButtons at;
-  {
-    TfMVLiteMain form(nullptr, std::vector<std::string>{});
-    form.SetEditMode(emInline);
-    form.Show();
-    gui::PumpUntilIdle();
-    TgxBarItemLinks& links = form.barToolbar->ItemLinks();
-    for (int i = 0; i < links.Count(); ++i) {
-      TgxBarItemLink* link = links.Items(i);
-      TBasicAction* action = link->Item() ? link->Item()->Action() : nullptr;
-      if (action != form.actDone && action != form.actCancel) continue;
-      POINT p{(link->ItemRect.Left + link->ItemRect.Right) / 2, (link->ItemRect.Top + link->ItemRect.Bottom) / 2};
-      auto* bar = dynamic_cast<TWinControl*>(form.barToolbar->Control());
-      if (!bar) continue;
-      MapWindowPoints(bar->Handle(), form.Handle(), &p, 1);
-      (action == form.actDone ? at.done : at.cancel) = p;
-    }
-  }
-  gui::PumpUntilIdle(200);
-  Application->CancelTerminate();
-  return at;
-}
 
 struct NoticeSearch {
   DWORD process;
@@ -185,7 +154,7 @@ protected:
     CoInitialize(nullptr);
     program = BuiltProgram();
     ASSERT_TRUE(FileExists(program)) << program;
-    buttons = MeasureHostButtons();
+    buttons = MeasureHostButtons(kScriptClientTestBase);
     ASSERT_NE(buttons.done.x, 0);
     ASSERT_GT(buttons.cancel.x, buttons.done.x);
     settings = std::make_unique<ProgramSettings>();
