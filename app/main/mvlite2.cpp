@@ -23,6 +23,9 @@
 
 namespace {
 constexpr int kProgramTitle = 62203;
+// How long a program started by COM waits, once it serves, for the client that started it to take
+// an object.
+constexpr UINT kNoClientMs = 30000;
 
 // Writes the server's registration (every start but an unregistering one) or removes it. A key that
 // cannot be written ends the program with its message before any window exists.
@@ -47,7 +50,6 @@ void ServeStartupFailure(const std::string& reason) {
     ComServer::SuspendActivation();
     Application->Terminate();
   };
-  constexpr UINT kNoClientMs = 30000;
   UINT_PTR timer = SetTimer(nullptr, 0, kNoClientMs, nullptr);
   if (ComServer::RegisterClassObject()) {
     while (!Application->Terminated()) {
@@ -66,6 +68,22 @@ void ServeStartupFailure(const std::string& reason) {
   ComServer::OnLastRelease = nullptr;
   ComServer::RevokeClassObject();
   SetAutomationWindow(nullptr);
+}
+
+// A client that started the program and gave up before it was up takes no object: the system stops
+// waiting for a server that is slow to start (Wine after 30 seconds), and a host killed while it
+// waited takes none either. With no object taken once the client had its time, the program, its
+// window never shown, ends: else it would wait hidden for ever, and the next host would come to it.
+TfMVLiteMain* waitingForClient_ = nullptr;
+UINT_PTR noClientTimer_ = 0;
+void CALLBACK EndWithoutClient(HWND, UINT, UINT_PTR, DWORD) {
+  KillTimer(nullptr, noClientTimer_);
+  noClientTimer_ = 0;
+  TfMVLiteMain* form = waitingForClient_;
+  waitingForClient_ = nullptr;
+  if (!form || HasActiveComObjects() || form->Visible()) return;
+  ComServer::SuspendActivation();
+  PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
 }
 }  // namespace
 
@@ -111,10 +129,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       };
       Application->SetMainForm(main.get());
       // Started by COM the window shows when a host hands it a style to edit.
-      if (StartedForAutomation())
+      if (StartedForAutomation()) {
+        waitingForClient_ = main.get();
+        noClientTimer_ = SetTimer(nullptr, 0, kNoClientMs, EndWithoutClient);
         while (!Application->Terminated()) Application->HandleMessage();
-      else
+        if (noClientTimer_) KillTimer(nullptr, noClientTimer_);
+        noClientTimer_ = 0;
+        waitingForClient_ = nullptr;
+      } else {
         Application->Run();
+      }
     } else {
       result = 1;
       // Started by COM, the start-up's failure is the host's answer, not a box nobody waits for.

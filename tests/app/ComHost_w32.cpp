@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "app/host/AutomationServer.h"
 #include "core/FileUtils.h"
+#include "core/RegUtils.h"
 
 namespace {
 
@@ -586,4 +587,50 @@ TEST_F(ComHostTest, AHostThatLetsGoAndAtOnceComesBackGetsAWorkingObjectEveryTime
   for (int i = 1; i <= 4; ++i)
     EXPECT_NE(host.Output().find("again " + std::to_string(i) + " ok"), std::string::npos) << host.Output();
   EXPECT_EQ(host.Output().find("error"), std::string::npos) << host.Output();
+}
+
+// COM starts the program for a host that gives up before the program is up (its system stops waiting
+// for a server slow to start; the host is killed): no object is ever taken. The program, its window
+// never shown, ends by itself, and the next host gets a program of its own that serves.
+TEST_F(ComHostTest, AProgramStartedForAHostThatGaveUpEndsByItself) {
+  std::string commandLine = "\"" + program + "\" -Embedding";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  ASSERT_TRUE(WaitUntil([] { return MainWindow() != nullptr; }, 30000)) << "the program came up";
+  bool shown = false;
+  const bool ended = WaitUntil([&] {
+    shown = shown || (MainWindow() && IsWindowVisible(MainWindow())) || !ProgramBoxes().empty();
+    return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+  }, 60000);
+  if (!ended) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_TRUE(ended) << "no client came, and the program waited on, hidden";
+  EXPECT_FALSE(shown) << "a window or box of the program came up";
+  IApplication* app = Connect();
+  ASSERT_NE(app, nullptr);
+  VARIANT_BOOL initialized = VARIANT_FALSE;
+  EXPECT_EQ(app->get_Initialized(&initialized), S_OK);
+  EXPECT_EQ(initialized, VARIANT_TRUE);
+  app->Release();
+}
+
+// The first start after the installation is a host's: the window comes up with the host's text and
+// nothing in front of it (the welcome is for the user's own first start), and that start was the
+// first one.
+TEST_F(ComHostTest, AFirstStartForAHostShowsTheHostsTextWithoutTheWelcome) {
+  settings.Set("MVLite", "MVLiteFirstRun", "1");
+  HostClientRun host(dir, "first", "edit-inline \"color: red\"");
+  ASSERT_TRUE(host.Started());
+  ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+  HWND main = MainWindow();
+  Sleep(1000);
+  EXPECT_EQ(ProgramDialog(main), nullptr) << "a window in front of the host's text";
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_FALSE(RegReadValue("Software\\Kellamy\\Marvane\\2.0\\MVLite", "MVLiteFirstRun", Variant(true)).AsBool());
+  PressDone(main);
+  ASSERT_TRUE(host.WaitForOutput("edit ")) << host.Output();
+  EXPECT_NE(host.Output().find("edit True [color: red]"), std::string::npos) << host.Output();
 }
