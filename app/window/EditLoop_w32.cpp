@@ -60,17 +60,55 @@ void TEditLoop::ConnectEditor() {
 void TEditLoop::Defer(uint8_t what) {
   pending_ |= what;
   pause_->SetEnabled(false);
+  pause_->SetInterval(kPauseMs);
   pause_->SetEnabled(true);
 }
 
+namespace {
+
+// A key or a mouse button (or wheel) waits in the thread's queue, posted or from the keyboard and
+// mouse. A move of the mouse does not count: it comes all the time the mouse moves and costs little.
+bool InputWaiting() {
+  MSG msg;
+  return PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE | PM_NOYIELD) ||
+         PeekMessageA(&msg, nullptr, WM_MOUSEMOVE + 1, WM_MOUSELAST, PM_NOREMOVE | PM_NOYIELD);
+}
+
+}  // namespace
+
 void TEditLoop::RunPending() {
   pause_->SetEnabled(false);
-  const uint8_t what = std::exchange(pending_, uint8_t{0});
-  if (!StyleMemo || Application->Terminated()) return;
-  if (what & elrSelectorTree) RefreshSelectorTree();
-  if (what & elrPreview) RefreshPreview();
-  if (what & elrInspector) {
+  pause_->SetInterval(kPauseMs);
+  if (!StyleMemo || Application->Terminated()) {
+    pending_ = 0;
+    return;
+  }
+  while (pending_) {
+    if (InputWaiting()) {
+      // The input first; what is left is done once it has been handled (when it starts the pause
+      // again, after the pause).
+      pause_->SetInterval(kResumeMs);
+      pause_->SetEnabled(true);
+      return;
+    }
+    RunStep();
+    if (!StyleMemo || Application->Terminated()) return;
+  }
+}
+
+void TEditLoop::RunStep() {
+  // Each bit goes before its refresh: one that asks for it again while it runs is heard.
+  if (pending_ & elrSelectorTree) {
+    Done(elrSelectorTree);
+    RefreshSelectorTree();
+  } else if (pending_ & elrPreview) {
+    Done(elrPreview);
+    RefreshPreview();
+  } else if (pending_ & elrInspector) {
+    Done(elrInspector);
     LoadRuleAtCaret();
+    pending_ |= elrFollowRule;
+  } else if (pending_ & elrFollowRule) {
     FollowRuleInPreview();
   }
 }
@@ -213,6 +251,7 @@ void TEditLoop::RefreshPreview() {
 }
 
 void TEditLoop::FollowRuleInPreview() {
+  Done(elrFollowRule);
   if (!StyleMemo || form_.EditMode() != emFile || !form_.PreviewPaneVisible()) return;
   std::string selector;
   if (StyleMemo->GetSelectorAtCaret(selector)) form_.kqBrowsePreview->FollowSelector(selector);
