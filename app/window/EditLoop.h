@@ -26,9 +26,9 @@ enum class TEditLoopState : uint8_t {
   elsWritingBack,
 };
 
-// The panes' refreshes that wait for the pause; the preview following the rule at the caret comes
-// after the inspector has loaded the rule.
-enum : uint8_t { elrInspector = 1, elrSelectorTree = 2, elrPreview = 4, elrFollowRule = 8 };
+// The panes' refreshes that wait for the pause. The inspector's rule preview and the preview following
+// the rule at the caret come after the inspector has loaded the rule.
+enum : uint8_t { elrInspector = 1, elrSelectorTree = 2, elrPreview = 4, elrFollowRule = 8, elrRulePreview = 16 };
 
 class TEditLoop : public TkqSelectorTreeEditor {
 public:
@@ -88,6 +88,9 @@ private:
   void Defer(uint8_t what);
   // The next of the waiting refreshes.
   void RunStep();
+  // The rule at the caret into the inspector (rulePreview: its rule preview too); true when the
+  // inspector took a rule.
+  bool LoadRule(bool rulePreview);
   void Done(uint8_t what) { pending_ = static_cast<uint8_t>(pending_ & ~what); }
 
   TfMVLiteMain& form_;

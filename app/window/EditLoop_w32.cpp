@@ -67,11 +67,14 @@ void TEditLoop::Defer(uint8_t what) {
 namespace {
 
 // A key or a mouse button (or wheel) waits in the thread's queue, posted or from the keyboard and
-// mouse. A move of the mouse does not count: it comes all the time the mouse moves and costs little.
+// mouse, on a window's text or on its frame and scroll bars. A move of the mouse does not count: it
+// comes all the time the mouse moves and costs little.
 bool InputWaiting() {
   MSG msg;
-  return PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE | PM_NOYIELD) ||
-         PeekMessageA(&msg, nullptr, WM_MOUSEMOVE + 1, WM_MOUSELAST, PM_NOREMOVE | PM_NOYIELD);
+  constexpr UINT flags = PM_NOREMOVE | PM_NOYIELD;
+  return PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, flags) ||
+         PeekMessageA(&msg, nullptr, WM_MOUSEMOVE + 1, WM_MOUSELAST, flags) ||
+         PeekMessageA(&msg, nullptr, WM_NCMOUSEMOVE + 1, WM_NCMBUTTONDBLCLK, flags);
 }
 
 }  // namespace
@@ -106,8 +109,12 @@ void TEditLoop::RunStep() {
     RefreshPreview();
   } else if (pending_ & elrInspector) {
     Done(elrInspector);
-    LoadRuleAtCaret();
+    if (!LoadRule(false)) Done(elrRulePreview);
+    else pending_ |= elrRulePreview;
     pending_ |= elrFollowRule;
+  } else if (pending_ & elrRulePreview) {
+    Done(elrRulePreview);
+    form_.kqStyleInspector->RefreshRulePreview();
   } else if (pending_ & elrFollowRule) {
     FollowRuleInPreview();
   }
@@ -115,9 +122,11 @@ void TEditLoop::RunStep() {
 
 // ---- Editor -> inspector ---------------------------------------------------------------------------
 
-void TEditLoop::LoadRuleAtCaret() {
-  if (!StyleMemo || !form_.PropertiesPageActive()) return;
-  Done(elrInspector);
+void TEditLoop::LoadRuleAtCaret() { LoadRule(true); }
+
+bool TEditLoop::LoadRule(bool rulePreview) {
+  if (!StyleMemo || !form_.PropertiesPageActive()) return false;
+  Done(rulePreview ? elrInspector | elrRulePreview : elrInspector);
   TValueRestorer<TEditLoopState> loading(state_, TEditLoopState::elsLoadingRule);
   std::string block;
   if (form_.EditMode() == emInline) {
@@ -127,18 +136,20 @@ void TEditLoop::LoadRuleAtCaret() {
     std::string body;
     if (!StyleMemo->FindRuleBounds(open, close, 0, body)) {
       ClearInspector();
-      return;
+      return false;
     }
     block = "{" + body + "}";
   }
   TkqStyleInspector& inspector = *form_.kqStyleInspector;
   if (!inspector.StyleDefinition()) inspector.SetStyleDefinition(form_.kqStyleDefinition);
   inspector.SetEnabled(true);
-  inspector.LoadRuleText(block);
+  if (rulePreview) inspector.LoadRuleText(block);
+  else inspector.LoadRuleTextRowsOnly(block);
+  return true;
 }
 
 void TEditLoop::ClearInspector() {
-  Done(elrInspector);
+  Done(elrInspector | elrRulePreview);
   TkqStyleInspector& inspector = *form_.kqStyleInspector;
   inspector.SetEnabled(false);
   inspector.ClearValues();

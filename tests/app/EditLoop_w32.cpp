@@ -255,6 +255,37 @@ TEST_F(EditLoopTest, InputWaitingAsThePauseEndsGoesBeforeThePanesWork) {
   }
 }
 
+// A key that comes while the inspector loads the rule clicked into goes before the rest of the panes'
+// work (the inspector's rule preview, the sheet's preview following the rule), which is done after it.
+TEST_F(EditLoopTest, AKeyThatComesWhileTheInspectorLoadsGoesBeforeTheRestOfTheWork) {
+  Create();
+  const std::string sheet = "h1 { color: red }\r\np { color: green }\r\n";
+  Edit(sheet, "h1");
+  PutCaret(sheet.find("green") + 5);
+  ASSERT_NE(Loop().Pending() & elrInspector, 0);
+  // The key comes as the inspector shows the new rule's rows.
+  bool posted = false;
+  const TkqStyleInspectorPropertyEvent property = form->kqStyleInspector->OnProperty;
+  form->kqStyleInspector->OnProperty = [&](TObject* sender, const std::string& name) {
+    if (!posted && Shown("color") == "green") {
+      PostMessageA(StyleMemo->Handle(), WM_KEYDOWN, 'X', 1);
+      PostMessageA(StyleMemo->Handle(), WM_KEYUP, 'X', static_cast<LPARAM>(0xC0000001u));
+      posted = true;
+    }
+    if (property) property(sender, name);
+  };
+  Loop().RunPending();
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(Loop().Pending() & elrInspector, 0) << "the rows are the new rule's";
+  EXPECT_NE(Loop().Pending() & elrRulePreview, 0) << "the rule preview waits for the key";
+  EXPECT_NE(Loop().Pending() & elrFollowRule, 0) << "so does the sheet's preview";
+
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_NE(StyleMemo->GetText().find("greenx"), std::string::npos);
+  EXPECT_EQ(Shown("color"), "green");
+  form->kqStyleInspector->OnProperty = property;
+}
+
 TgxInspectorRow* InspectorRowAt(TkqStyleInspector& inspector, int index) {
   return static_cast<TgxInspectorRowNode*>(inspector.NodeAtVisibleIndex(index))->Row;
 }
