@@ -123,7 +123,10 @@ void Run(size_t megabytes) {
       if (brace == std::string::npos) brace = text.find('{');
       const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(brace + 1));
       const int32_t before = StyleMemo->Model().FromExternal(static_cast<int32_t>(text.rfind('}', brace)));
-      // What the rule costs the panes, each part on its own.
+      // What the rule costs the panes, each part on its own, once the work left from the key before is
+      // done.
+      SettleWindow();
+      PumpUntil(Clock::now() + std::chrono::milliseconds(400));
       StyleMemo->SetCaretPosition(at);
       auto t = Clock::now();
       form.LoadRuleAtCaret();
