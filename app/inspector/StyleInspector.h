@@ -123,6 +123,8 @@ public:
   // The rule's declaration block as it stands in the sheet: written back, only edited declarations
   // change in it.
   void LoadRuleText(const std::string& blockText);
+  // The same without the rule preview, which the caller brings up to date after (RefreshRulePreview).
+  void LoadRuleTextRowsOnly(const std::string& blockText);
   void ClearValues();
   std::string GetRuleText() const { return model_.GetRuleText(); }
 
@@ -226,6 +228,8 @@ private:
   void Reload();
   TkqStyleInspectorModel model_;
   bool created_ = false;
+  // A rebuild of the rows leaves the rule preview as it is.
+  bool holdRulePreview_ = false;
   bool rebuilding_ = false;
   bool showingRows_ = false;
   bool firstLoad_ = true;

@@ -210,6 +210,11 @@ void TkqStyleInspector::LoadRuleText(const std::string& blockText) {
   FirstLoadStep();
 }
 
+void TkqStyleInspector::LoadRuleTextRowsOnly(const std::string& blockText) {
+  TValueRestorer<bool> hold(holdRulePreview_, true);
+  LoadRuleText(blockText);
+}
+
 void TkqStyleInspector::ClearValues() {
   ClosePicker();
   model_.ClearValues();
@@ -425,7 +430,7 @@ void TkqStyleInspector::RebuildRows(const std::string& focusName) {
   EndUpdate();
   if (TopNode() != FirstNode() && FirstNode() && FocusedNode() == NodeAtVisibleIndex(0)) SetTopIndex(0);
   if (OnProperty) OnProperty(this, CurrentPropertyName());
-  if (created_) RefreshRulePreview();
+  if (created_ && !holdRulePreview_) RefreshRulePreview();
 }
 
 void TkqStyleInspector::FirstLoadStep() {

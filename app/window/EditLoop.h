@@ -2,7 +2,9 @@
 // the style inspector, an inspector change written back into that rule, and the selector tree and
 // the preview following the sheet. It asks the editor only through the editor's own rule questions.
 // Keys come first: what the editor's events ask of the panes waits for a pause in the typing and is
-// then done once for all the keys before it, so that a key costs the same in any size of sheet.
+// then done once for all the keys before it, so that a key costs the same in any size of sheet. Even
+// then the panes' work is done one pane at a time, and a key or a mouse button that comes meanwhile
+// goes before the rest of it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,13 +26,17 @@ enum class TEditLoopState : uint8_t {
   elsWritingBack,
 };
 
-// The panes' refreshes that wait for the pause.
-enum : uint8_t { elrInspector = 1, elrSelectorTree = 2, elrPreview = 4 };
+// The panes' refreshes that wait for the pause. The inspector's rule preview and the preview following
+// the rule at the caret come after the inspector has loaded the rule.
+enum : uint8_t { elrInspector = 1, elrSelectorTree = 2, elrPreview = 4, elrFollowRule = 8, elrRulePreview = 16 };
 
 class TEditLoop : public TkqSelectorTreeEditor {
 public:
   // How long the typing must rest before the waiting refreshes are done.
   static constexpr unsigned kPauseMs = 250;
+  // The rest of the refreshes, after input that came while they were done and asked for nothing
+  // itself (a key that typed or moved the caret starts the pause again).
+  static constexpr unsigned kResumeMs = 10;
 
   explicit TEditLoop(TfMVLiteMain& form);
   ~TEditLoop() override;
@@ -45,7 +51,8 @@ public:
   TEditLoopState State() const { return state_; }
   // The refreshes waiting for the pause (elr* bits).
   uint8_t Pending() const { return pending_; }
-  // Does the waiting refreshes now.
+  // Does the waiting refreshes now, one after the other; a key or a mouse button waiting in the
+  // queue before one of them stops there, and the rest is done after it.
   void RunPending();
 
   // ---- Now, for the commands that change the document or the panes ----
@@ -79,6 +86,11 @@ private:
   void RulesChanged();
   // Asks for refreshes after the pause (each call starts the pause again).
   void Defer(uint8_t what);
+  // The next of the waiting refreshes.
+  void RunStep();
+  // The rule at the caret into the inspector (rulePreview: its rule preview too); true when the
+  // inspector took a rule.
+  bool LoadRule(bool rulePreview);
   void Done(uint8_t what) { pending_ = static_cast<uint8_t>(pending_ & ~what); }
 
   TfMVLiteMain& form_;

@@ -60,26 +60,73 @@ void TEditLoop::ConnectEditor() {
 void TEditLoop::Defer(uint8_t what) {
   pending_ |= what;
   pause_->SetEnabled(false);
+  pause_->SetInterval(kPauseMs);
   pause_->SetEnabled(true);
 }
 
+namespace {
+
+// A key or a mouse button (or wheel) waits in the thread's queue, posted or from the keyboard and
+// mouse, on a window's text or on its frame and scroll bars. A move of the mouse does not count: it
+// comes all the time the mouse moves and costs little.
+bool InputWaiting() {
+  MSG msg;
+  constexpr UINT flags = PM_NOREMOVE | PM_NOYIELD;
+  return PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, flags) ||
+         PeekMessageA(&msg, nullptr, WM_MOUSEMOVE + 1, WM_MOUSELAST, flags) ||
+         PeekMessageA(&msg, nullptr, WM_NCMOUSEMOVE + 1, WM_NCMBUTTONDBLCLK, flags);
+}
+
+}  // namespace
+
 void TEditLoop::RunPending() {
   pause_->SetEnabled(false);
-  const uint8_t what = std::exchange(pending_, uint8_t{0});
-  if (!StyleMemo || Application->Terminated()) return;
-  if (what & elrSelectorTree) RefreshSelectorTree();
-  if (what & elrPreview) RefreshPreview();
-  if (what & elrInspector) {
-    LoadRuleAtCaret();
+  pause_->SetInterval(kPauseMs);
+  if (!StyleMemo || Application->Terminated()) {
+    pending_ = 0;
+    return;
+  }
+  while (pending_) {
+    if (InputWaiting()) {
+      // The input first; what is left is done once it has been handled (when it starts the pause
+      // again, after the pause).
+      pause_->SetInterval(kResumeMs);
+      pause_->SetEnabled(true);
+      return;
+    }
+    RunStep();
+    if (!StyleMemo || Application->Terminated()) return;
+  }
+}
+
+void TEditLoop::RunStep() {
+  // Each bit goes before its refresh: one that asks for it again while it runs is heard.
+  if (pending_ & elrSelectorTree) {
+    Done(elrSelectorTree);
+    RefreshSelectorTree();
+  } else if (pending_ & elrPreview) {
+    Done(elrPreview);
+    RefreshPreview();
+  } else if (pending_ & elrInspector) {
+    Done(elrInspector);
+    if (!LoadRule(false)) Done(elrRulePreview);
+    else pending_ |= elrRulePreview;
+    pending_ |= elrFollowRule;
+  } else if (pending_ & elrRulePreview) {
+    Done(elrRulePreview);
+    form_.kqStyleInspector->RefreshRulePreview();
+  } else if (pending_ & elrFollowRule) {
     FollowRuleInPreview();
   }
 }
 
 // ---- Editor -> inspector ---------------------------------------------------------------------------
 
-void TEditLoop::LoadRuleAtCaret() {
-  if (!StyleMemo || !form_.PropertiesPageActive()) return;
-  Done(elrInspector);
+void TEditLoop::LoadRuleAtCaret() { LoadRule(true); }
+
+bool TEditLoop::LoadRule(bool rulePreview) {
+  if (!StyleMemo || !form_.PropertiesPageActive()) return false;
+  Done(rulePreview ? elrInspector | elrRulePreview : elrInspector);
   TValueRestorer<TEditLoopState> loading(state_, TEditLoopState::elsLoadingRule);
   std::string block;
   if (form_.EditMode() == emInline) {
@@ -89,18 +136,20 @@ void TEditLoop::LoadRuleAtCaret() {
     std::string body;
     if (!StyleMemo->FindRuleBounds(open, close, 0, body)) {
       ClearInspector();
-      return;
+      return false;
     }
     block = "{" + body + "}";
   }
   TkqStyleInspector& inspector = *form_.kqStyleInspector;
   if (!inspector.StyleDefinition()) inspector.SetStyleDefinition(form_.kqStyleDefinition);
   inspector.SetEnabled(true);
-  inspector.LoadRuleText(block);
+  if (rulePreview) inspector.LoadRuleText(block);
+  else inspector.LoadRuleTextRowsOnly(block);
+  return true;
 }
 
 void TEditLoop::ClearInspector() {
-  Done(elrInspector);
+  Done(elrInspector | elrRulePreview);
   TkqStyleInspector& inspector = *form_.kqStyleInspector;
   inspector.SetEnabled(false);
   inspector.ClearValues();
@@ -213,6 +262,7 @@ void TEditLoop::RefreshPreview() {
 }
 
 void TEditLoop::FollowRuleInPreview() {
+  Done(elrFollowRule);
   if (!StyleMemo || form_.EditMode() != emFile || !form_.PreviewPaneVisible()) return;
   std::string selector;
   if (StyleMemo->GetSelectorAtCaret(selector)) form_.kqBrowsePreview->FollowSelector(selector);

@@ -208,6 +208,84 @@ TEST_F(EditLoopTest, AJumpFromTheSelectorTreeShowsTheRuleAtOnce) {
   EXPECT_EQ(Loop().Pending() & elrInspector, 0);
 }
 
+// The caret moved into another rule, the panes' work on it due: a key or a click that waits in the
+// queue as the pause ends goes before that work. The inspector does not show the rule left behind by
+// the input meanwhile; once the input is handled and the typing rests, it shows the rule at the caret.
+TEST_F(EditLoopTest, InputWaitingAsThePauseEndsGoesBeforeThePanesWork) {
+  const std::string sheet = "h1 { color: red }\r\np { color: green }\r\nem { color: blue }\r\n";
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+    const char* shownAfter;
+  } cases[] = {
+      {"a key typed into the rule",
+       [] {
+         // As the keyboard sends it: the message loop makes the character.
+         PostMessageA(StyleMemo->Handle(), WM_KEYDOWN, 'X', 1);
+         PostMessageA(StyleMemo->Handle(), WM_KEYUP, 'X', static_cast<LPARAM>(0xC0000001u));
+       },
+       "greenx"},
+      {"a click into the next rule",
+       [&] {
+         const TPoint p = StyleMemo->PointFromOffset(
+             StyleMemo->Model().FromExternal(static_cast<int32_t>(sheet.find("blue") + 2)));
+         const LPARAM at = MAKELPARAM(p.X + 1, p.Y + StyleMemo->LineHeight() / 2);
+         PostMessageA(StyleMemo->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+         PostMessageA(StyleMemo->Handle(), WM_LBUTTONUP, 0, at);
+       },
+       "blue"},
+  };
+  Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit(sheet, "h1");
+    ASSERT_EQ(Shown("color"), "red");
+    PutCaret(sheet.find("green") + 5);
+    ASSERT_NE(Loop().Pending() & elrInspector, 0);
+
+    c.input();
+    // The pause ends (as its timer ends it) with the input in the queue.
+    Loop().RunPending();
+    EXPECT_EQ(Shown("color"), "red") << "the input goes first";
+    EXPECT_NE(Loop().Pending() & elrInspector, 0) << "the rest waits";
+
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(Shown("color"), c.shownAfter);
+    EXPECT_TRUE(form->kqStyleInspector->Enabled());
+  }
+}
+
+// A key that comes while the inspector loads the rule clicked into goes before the rest of the panes'
+// work (the inspector's rule preview, the sheet's preview following the rule), which is done after it.
+TEST_F(EditLoopTest, AKeyThatComesWhileTheInspectorLoadsGoesBeforeTheRestOfTheWork) {
+  Create();
+  const std::string sheet = "h1 { color: red }\r\np { color: green }\r\n";
+  Edit(sheet, "h1");
+  PutCaret(sheet.find("green") + 5);
+  ASSERT_NE(Loop().Pending() & elrInspector, 0);
+  // The key comes as the inspector shows the new rule's rows.
+  bool posted = false;
+  const TkqStyleInspectorPropertyEvent property = form->kqStyleInspector->OnProperty;
+  form->kqStyleInspector->OnProperty = [&](TObject* sender, const std::string& name) {
+    if (!posted && Shown("color") == "green") {
+      PostMessageA(StyleMemo->Handle(), WM_KEYDOWN, 'X', 1);
+      PostMessageA(StyleMemo->Handle(), WM_KEYUP, 'X', static_cast<LPARAM>(0xC0000001u));
+      posted = true;
+    }
+    if (property) property(sender, name);
+  };
+  Loop().RunPending();
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(Loop().Pending() & elrInspector, 0) << "the rows are the new rule's";
+  EXPECT_NE(Loop().Pending() & elrRulePreview, 0) << "the rule preview waits for the key";
+  EXPECT_NE(Loop().Pending() & elrFollowRule, 0) << "so does the sheet's preview";
+
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_NE(StyleMemo->GetText().find("greenx"), std::string::npos);
+  EXPECT_EQ(Shown("color"), "green");
+  form->kqStyleInspector->OnProperty = property;
+}
+
 TgxInspectorRow* InspectorRowAt(TkqStyleInspector& inspector, int index) {
   return static_cast<TgxInspectorRowNode*>(inspector.NodeAtVisibleIndex(index))->Row;
 }
