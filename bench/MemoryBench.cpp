@@ -1,8 +1,9 @@
 // The memory of the program with a big sheet open: the main window, made and shown with the style
 // inspector and the preview, opens a sheet of 8 MB and one of 200 MB as File > Open does, shows the
-// selector tree and goes back to the inspector; after each step the process's memory is read (its
-// working set and private bytes now and at their highest). Each sheet is opened in a process of its
-// own (the benchmark starts itself again for it), so that one's heap does not weigh on the other's
+// selector tree, goes back to the inspector and makes the preview again (as typing does, now beside
+// the tree's nodes); after each step the process's memory is read (its working set and private
+// bytes now and at their highest). Each sheet is opened in a process of its own (the benchmark
+// starts itself again for it), so that one's heap does not weigh on the other's
 // figures, and the sheet is written to a file a few megabytes at a time, so that the process that
 // opens it has never held it otherwise. The figures: the process's highest working set per byte of
 // sheet (what the whole program takes), and that less the window's own before the sheet was opened
@@ -151,8 +152,12 @@ int OpenOne(unsigned mb, const std::string& file) {
     form.pgInspector->SetActivePage(form.tbsPropertyInspector);
     if (form.pgInspector->OnChange) form.pgInspector->OnChange(form.pgInspector);
     Settle();
+    PrintStep("the inspector shown again", ReadMemory());
+    // Typing goes on with every pane built: the preview is made again beside the tree's nodes.
+    form.RefreshPreview();
+    Settle();
     all = ReadMemory();
-    PrintStep("the inspector shown again", all);
+    PrintStep("the preview made again, the tree built", all);
   }
   SetSettingsBackend(nullptr);
   const double size = static_cast<double>(bytes);

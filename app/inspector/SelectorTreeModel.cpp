@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 #include <unordered_set>
@@ -99,24 +100,29 @@ size_t PastCommentOrQuote(const std::string& s, size_t i) {
   return i;
 }
 
-// The sheet without its at-rules, as described for ExtractRuleSelectors; blanks stand where they were.
-std::string WithoutAtRules(const std::string& sheet) {
-  std::string out;
-  out.reserve(sheet.size());
+// Takes the sheet's at-rules out, as described for ExtractRuleSelectors; a blank stands where each
+// was. What is kept is never longer than what was read, so it is written over the sheet itself as
+// it goes (a huge sheet is not held twice): the place written to never passes the place read.
+void RemoveAtRules(std::string& sheet) {
   const size_t n = sheet.size();
+  size_t w = 0;  // where the next kept character goes; at most i
+  auto keep = [&](size_t from, size_t count) {
+    if (w != from) std::memmove(&sheet[w], &sheet[from], count);
+    w += count;
+  };
   char last = '}';  // the last character that counts: an at-rule begins a statement
   size_t i = 0;
   while (i < n) {
     const size_t past = PastCommentOrQuote(sheet, i);
     if (past != i) {
       if (sheet[i] != '/') last = sheet[i];
-      out.append(sheet, i, past - i);
+      keep(i, past - i);
       i = past;
       continue;
     }
     const char c = sheet[i];
     if (c != '@' || (last != '{' && last != '}' && last != ';')) {
-      out += c;
+      sheet[w++] = c;
       if (!std::isspace(static_cast<unsigned char>(c))) last = c;
       ++i;
       continue;
@@ -138,16 +144,17 @@ std::string WithoutAtRules(const std::string& sheet) {
       else if (parens == 0 && (sheet[k] == '{' || sheet[k] == ';' || sheet[k] == '}')) break;
       ++k;
     }
+    // From here on nothing before k is read again: the blank may go over the "@".
     if (k >= n || sheet[k] != '{') {
       // A statement (or a head cut off by the end of its block or of the sheet).
       i = k < n && sheet[k] == ';' ? k + 1 : k;
-      out += ' ';
+      sheet[w++] = ' ';
       last = ';';
       continue;
     }
     if (HoldsStyleRules(name)) {
       // The rules inside stay; the block's closing brace only ends the rule before it.
-      out += ' ';
+      sheet[w++] = ' ';
       i = k + 1;
       last = '{';
       continue;
@@ -164,18 +171,22 @@ std::string WithoutAtRules(const std::string& sheet) {
       else if (sheet[k] == '}' && --depth == 0) break;
       ++k;
     }
-    out += ' ';
+    sheet[w++] = ' ';
     i = k < n ? k + 1 : n;
     last = '}';
   }
-  return out;
+  sheet.resize(w);
 }
 
 }  // namespace
 
 bool ExtractRuleSelectors(const std::string& sheet, TStrings& Items) {
-  if (sheet.find('@') == std::string::npos) return ExtractSelectors(sheet, Items);
-  return ExtractSelectors(WithoutAtRules(sheet), Items);
+  return ExtractRuleSelectors(std::string(sheet), Items);
+}
+
+bool ExtractRuleSelectors(std::string&& sheet, TStrings& Items) {
+  if (sheet.find('@') != std::string::npos) RemoveAtRules(sheet);
+  return ExtractSelectors(std::move(sheet), Items);
 }
 
 int SelectorKind(const std::string& selector) {
@@ -207,7 +218,33 @@ TkqSelectorCache::TkqSelectorCache() {
 
 void TkqSelectorCache::Clear() {
   selectors_.Clear();
-  text_.clear();
+  textSize_ = listCount_ = 0;
+  textHash_ = listHash_ = 0;
+}
+
+namespace {
+// A 64-bit hash of a text, eight bytes at a time. Each step is one to one in the state for a given
+// word and in the word for a given state, so texts of one length that differ in a single word never
+// share a hash; other differences share one by chance alone.
+uint64_t TextHash(const std::string& text) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+  const char* p = text.data();
+  const size_t whole = text.size() / 8 * 8;
+  for (size_t i = 0; i < whole; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p + whole, text.size() - whole);
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
+}
+}  // namespace
+
+bool TkqSelectorCache::ReadFrom(const std::string& sheet) const {
+  return listCount_ > 0 && sheet.size() == textSize_ && TextHash(sheet) == textHash_;
 }
 
 namespace {
@@ -229,9 +266,11 @@ public:
 }  // namespace
 
 TkqSelectorChange TkqSelectorCache::Update(std::string sheet, bool force) {
-  if (!force && sheet == text_ && selectors_.Count() > 0) return TkqSelectorChange::Unchanged;
+  const uint64_t hash = TextHash(sheet);
+  if (!force && listCount_ > 0 && sheet.size() == textSize_ && hash == textHash_) return TkqSelectorChange::Unchanged;
+  const size_t size = sheet.size();
   TSelectorTexts raw;
-  if (!ExtractRuleSelectors(sheet, raw)) {
+  if (!ExtractRuleSelectors(std::move(sheet), raw)) {
     Clear();
     return TkqSelectorChange::NoSelectors;
   }
@@ -263,10 +302,18 @@ TkqSelectorChange TkqSelectorCache::Update(std::string sheet, bool force) {
     last = &key;
   }
   std::vector<std::string>().swap(keys);
-  bool changed = force || static_cast<int>(found.size()) != selectors_.Count();
-  for (int i = 0; !changed && i < selectors_.Count(); ++i) changed = *found[static_cast<size_t>(i)] != selectors_.Get(i);
-  // The text is kept either way: typing that leaves the selectors alone is not read twice.
-  text_ = std::move(sheet);
+  // The list is compared with the last one by its print: its count and a hash of its texts in order.
+  uint64_t listHash = 0x2545F4914F6CDD1Dull;
+  for (const std::string* text : found) {
+    listHash = (listHash ^ TextHash(*text)) * 0xFF51AFD7ED558CCDull;
+    listHash ^= listHash >> 32;
+  }
+  const bool changed = force || found.size() != listCount_ || listHash != listHash_;
+  // The prints are kept either way: typing that leaves the selectors alone is not read twice.
+  textSize_ = size;
+  textHash_ = hash;
+  listCount_ = found.size();
+  listHash_ = listHash;
   if (!changed) return TkqSelectorChange::Unchanged;
   // In sorted order already: taken as it is, not inserted one by one.
   selectors_.BeginUpdate();

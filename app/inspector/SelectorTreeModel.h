@@ -1,6 +1,8 @@
 // What the selector tree lists, without its window: the selectors of a style sheet, sorted and
 // without duplicates (ignoring case), the kind of each, and whether a new text changes the list.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "classlib/StringList.h"
@@ -21,23 +23,34 @@ std::string SelectorDisplayText(const std::string& selector);
 // statements ("@custom-media --narrow (...);", "@layer a, b;") and what the other at-rule blocks
 // hold (keyframe steps such as "from" and "50%", descriptors) are no selectors.
 bool ExtractRuleSelectors(const std::string& sheet, TStrings& Items);
+// The same on a sheet the caller lets go: it is read in place, not copied.
+bool ExtractRuleSelectors(std::string&& sheet, TStrings& Items);
 
 enum class TkqSelectorChange { Unchanged, Changed, NoSelectors };
 
-// The selectors last shown and the text they came from.
+// The selectors last shown and a print of the text they came from.
 class TkqSelectorCache {
 public:
   TkqSelectorCache();
   // Reads the sheet. Changed when the tree is to be built again from Selectors() (always when
-  // forced); NoSelectors when the sheet has none (the cache is then empty).
-  // The sheet is kept (moved in when the caller lets it go: a large sheet is not copied again).
+  // forced); NoSelectors when the sheet has none (the cache is then empty). The same text again is
+  // not read again: the cache knows it by its print (its length and a 64-bit hash of its bytes),
+  // not by a copy of it (a big sheet would be held twice). The sheet is read in place (moved in
+  // when the caller lets it go: a big sheet is not copied for the reading either).
   TkqSelectorChange Update(std::string sheet, bool force);
-  // Sorted ignoring case (by the locale), without duplicates.
+  // Sorted ignoring case (by the locale), without duplicates; there from a change until the tree
+  // has taken them (ReleaseSelectors).
   const TStringList& Selectors() const { return selectors_; }
-  const std::string& Text() const { return text_; }
+  // The tree holds the selectors in its nodes now: the list is let go (a huge sheet has a million
+  // selectors) and only its print stays, the count and a 64-bit hash of the texts in their order,
+  // which the next sheet's selectors are compared with.
+  void ReleaseSelectors() { selectors_.Clear(); }
+  // Whether the selectors were last read from this text (by its print).
+  bool ReadFrom(const std::string& sheet) const;
   void Clear();
 
 private:
   TStringList selectors_;
-  std::string text_;
+  size_t textSize_ = 0, listCount_ = 0;
+  uint64_t textHash_ = 0, listHash_ = 0;
 };

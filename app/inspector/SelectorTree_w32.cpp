@@ -130,6 +130,7 @@ void TkqSelectorTree::Rebuild(const std::string& selector) {
         node->SetSelectedIndex(kind);
         if (shown != raw) selectorOf_.emplace(node, std::move(raw));
       }
+      cache_.ReleaseSelectors();
       EndUpdate();
       break;
     }

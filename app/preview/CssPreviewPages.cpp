@@ -256,6 +256,9 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
       if (SampleTags(element, cls, info, open, close)) lines.push_back(open + sample + close + "<br>");
     }
   }
+  // The sheet's selectors go before the page is put together: a huge sheet has a million of them.
+  selectors.Clear();
+  std::unordered_set<std::string>().swap(rendered);
   if (left > 0)
     lines.push_back("<hr><p>" + std::to_string(left) + (left == 1 ? " more selector is" : " more selectors are") +
                     " not shown: the preview shows the first " + std::to_string(samples) + ".</p>");

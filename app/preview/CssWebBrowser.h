@@ -28,7 +28,8 @@ public:
   bool FollowSelector(const std::string& selectors);
 
 private:
-  bool Show(const std::string& html);
+  // The page is the preview's own: the engine may take it.
+  bool Show(std::string html);
   TPreviewPageInfo Info() const;
   std::string previewFile_, imageURL_;
   // The sheet preview's samples by their key (CssPreviewPages), empty while it shows none.

@@ -56,10 +56,17 @@ TPreviewPageInfo TkqCssWebBrowser::Info() const {
   return info;
 }
 
-bool TkqCssWebBrowser::Show(const std::string& html) {
+bool TkqCssWebBrowser::Show(std::string html) {
   // An engine that cannot take the page into its document now gets it as a file instead.
+<<<<<<< HEAD
   if (CanWriteDocument() && WriteDocument(html)) return true;
   if (!SaveTextFile(previewFile_, PageFileText(html))) return false;
+=======
+  if (CanWriteDocument() && TakeDocument(html)) return true;
+  if (!SaveTextFile(previewFile_, html)) return false;
+  // The engine reads the page from the file: this copy goes before it does.
+  std::string().swap(html);
+>>>>>>> h-mem
   RegisterTempFile(previewFile_);
   Navigate(previewFile_);
   return true;
@@ -77,9 +84,9 @@ bool TkqCssWebBrowser::PreviewStyleSheet(std::string text, const std::string& ba
   // while none is there yet the limit holds.
   const bool browserEngine = HasBrowserEngine() && !UsingOwnEngine();
   const int limit = browserEngine ? std::numeric_limits<int>::max() : -1;
-  const std::string page = SheetPreviewPage(text, base, Info(), limit, &sampleMarks_);
+  std::string page = SheetPreviewPage(text, base, Info(), limit, &sampleMarks_);
   std::string().swap(text);
-  return Show(page);
+  return Show(std::move(page));
 }
 
 bool TkqCssWebBrowser::FollowSelector(const std::string& selectors) {

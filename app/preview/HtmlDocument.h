@@ -60,6 +60,9 @@ public:
   const std::string& Title() const { return title_; }
   // The contents of every style element, in document order.
   const std::vector<std::string>& StyleTexts() const { return styles_; }
+  // The same handed over: the document keeps none of them after (a page of a big sheet holds it
+  // whole in its style element, and once the styles are read from it no one needs it again).
+  std::vector<std::string> TakeStyleTexts() { return std::exchange(styles_, {}); }
   // The href of the first base element; empty when none.
   const std::string& BaseHref() const { return baseHref_; }
 

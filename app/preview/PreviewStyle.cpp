@@ -1514,8 +1514,10 @@ bool Shadows(const TStyleRule& later, const TStyleRule& earlier) {
 
 }  // namespace
 
-void TStyleSheetSet::AddSheet(const std::string& sheetIn, bool userAgent) {
-  std::string sheet = sheetIn;
+void TStyleSheetSet::AddSheet(const std::string& text, bool userAgent) { AddSheet(std::string(text), userAgent); }
+
+void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
+  std::string sheet = std::move(text);
   StripCssComments(sheet, cssBlankComments);
   // HTML comment marks around a style element's contents are not part of the sheet.
   for (const char* mark : {"<!--", "-->"})

@@ -171,6 +171,8 @@ public:
   // selector, in the same @media conditions, comes again later with every property it declares
   // (as important or not as it is) loses to that one wherever it matches.
   void AddSheet(const std::string& text, bool userAgent = false);
+  // The same of a text the caller lets go: it is read in place, not copied.
+  void AddSheet(std::string&& text, bool userAgent = false);
   // The sheets added from now on are for this document only: a rule that no element of it can
   // match (one of its parts asks for a tag, class or id that no element has, or for what the engine
   // never matches) is not kept. A page that shows a few samples of a huge sheet so holds the rules

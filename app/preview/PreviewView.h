@@ -39,8 +39,10 @@ public:
   explicit TPreviewView(TComponent* owner);
   ~TPreviewView() override;
 
-  // Shows a page; BaseFolder is where the page's relative addresses point.
-  void LoadHtml(const std::string& html, const std::string& baseFolder = "");
+  // Shows a page; BaseFolder is where the page's relative addresses point. The page's text is let
+  // go once it is read, before the page is styled, and its style elements' texts once the styles
+  // are read from them (a page of a big sheet holds it whole).
+  void LoadHtml(std::string html, const std::string& baseFolder = "");
   // Shows an empty page in a colour.
   void Clear(TColor color);
   const THtmlDocument& Document() const { return document_; }

@@ -324,13 +324,16 @@ void TPreviewView::CreateParams(TCreateParams& params) {
   params.WinClassName = "MvPreviewView";
 }
 
-void TPreviewView::LoadHtml(const std::string& html, const std::string& baseFolder) {
+void TPreviewView::LoadHtml(std::string html, const std::string& baseFolder) {
   baseFolder_ = baseFolder;
   document_.Parse(html);
+  std::string().swap(html);
   styles_ = std::make_unique<TStyleSheetSet>();
   // The styles are of this page only: the rules none of its elements can match are not kept.
   styles_->LimitTo(document_);
-  for (const std::string& sheet : document_.StyleTexts()) styles_->AddSheet(sheet);
+  // The style elements' texts are read once, each let go as soon as it is: the rules are what stays.
+  std::vector<std::string> sheets = document_.TakeStyleTexts();
+  for (std::string& sheet : sheets) styles_->AddSheet(std::move(sheet));
   // vw and vh are of the view as the page is loaded.
   if (HandleAllocated()) styles_->SetViewSize(ClientWidth(), ClientHeight());
   styles_->ComputeStyles(document_);

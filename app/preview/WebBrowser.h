@@ -26,6 +26,9 @@ public:
   virtual void SetVisible(bool visible) = 0;
   // Puts HTML straight into the current document; false when the engine cannot.
   virtual bool WriteDocument(const std::string& html) = 0;
+  // The same for a page its caller lets go: an engine that keeps no copy of the page's text may take
+  // it (leaving html empty), but only when it shows it (true).
+  virtual bool TakeDocument(std::string& html) { return WriteDocument(html); }
   // Shows a file or address; Flags are the navigation flags of the system control (no cache, no
   // history entry).
   virtual void Navigate(const std::string& url, int flags) = 0;
@@ -72,6 +75,8 @@ public:
   void SetAllowBrowseStr(bool allow) { allowBrowseStr_ = allow; }
   bool CanWriteDocument() const;
   bool WriteDocument(const std::string& html);
+  // WriteDocument of a page the caller lets go: the engine may take its text when it shows it.
+  bool TakeDocument(std::string& html);
   virtual void Navigate(const std::string& url);
   // Scrolls the page shown to the element with this id (the program's own engine only).
   bool ScrollToMark(const std::string& id) { return engine_ && engine_->ScrollToMark(id); }
@@ -107,6 +112,8 @@ protected:
 
 private:
   void SizeEngine();
+  // The engine made, sized and idle for a page written into its document; false when it cannot take one.
+  bool ReadyToWrite();
   void ReportBrowserError(int kind, const std::string& message);
   void DocumentCompleted(const std::string& url);
   void BindEngineEvents();

@@ -70,6 +70,12 @@ public:
     view_->LoadHtml(html);
     return true;
   }
+  // The view reads the page and lets its text go before it styles it.
+  bool TakeDocument(std::string& html) override {
+    view_->LoadHtml(std::move(html));
+    html.clear();
+    return true;
+  }
   bool ScrollToMark(const std::string& id) override { return view_->ScrollToMark(id); }
   void Navigate(const std::string& url, int) override {
     std::string path = url;
@@ -85,7 +91,7 @@ public:
         html.clear();
       }
     }
-    view_->LoadHtml(html, ExtractPathWithSlash(path));
+    view_->LoadHtml(std::move(html), ExtractPathWithSlash(path));
     if (OnDocumentComplete) OnDocumentComplete(url);
   }
   bool Busy() const override { return false; }
@@ -489,7 +495,7 @@ bool TkqWebBrowser::CanWriteDocument() const {
   return allowBrowseStr_ && !notYetNavigated_ && browserType_ == kwbMicrosoft && ieMajor_ >= 5;
 }
 
-bool TkqWebBrowser::WriteDocument(const std::string& html) {
+bool TkqWebBrowser::ReadyToWrite() {
   if (!CanWriteDocument()) return false;
   if (!engine_ && !CreateIEBrowser()) return false;
   SizeEngine();
@@ -497,7 +503,17 @@ bool TkqWebBrowser::WriteDocument(const std::string& html) {
     engine_->Stop();
     if (Application) Application->ProcessMessages();
   }
-  if (!engine_->WriteDocument(html)) return false;
+  return true;
+}
+
+bool TkqWebBrowser::WriteDocument(const std::string& html) {
+  if (!ReadyToWrite() || !engine_->WriteDocument(html)) return false;
+  DocumentCompleted("");
+  return true;
+}
+
+bool TkqWebBrowser::TakeDocument(std::string& html) {
+  if (!ReadyToWrite() || !engine_->TakeDocument(html)) return false;
   DocumentCompleted("");
   return true;
 }

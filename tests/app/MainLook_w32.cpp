@@ -379,8 +379,16 @@ TEST_F(MainLookTest, AHugeSheetOpensWithThePreviewShowingItsFirstSamplesAndTheTe
   EXPECT_NE(shown.find("Contextual table.d" + std::to_string(limit / 2 - 1) + " td"), std::string::npos);
   EXPECT_EQ(shown.find("Contextual #nav-" + std::to_string(limit / 2) + " a"), std::string::npos);
   EXPECT_NE(shown.find("not shown: the preview shows the first " + std::to_string(limit)), std::string::npos);
-  ASSERT_EQ(view->Document().StyleTexts().size(), 1u);
-  EXPECT_GE(view->Document().StyleTexts()[0].size(), sheet.size()) << "the whole sheet styles the samples";
+  // The whole sheet reached the styles: the rule of the page's last sample is among them. The page's
+  // style text is let go once its rules are read (the page holds the sheet whole).
+  EXPECT_TRUE(view->Document().StyleTexts().empty());
+  const std::string lastClass = "d" + std::to_string(limit / 2 - 1);
+  bool lastRuleKept = false;
+  for (const preview::TStyleRule& rule : view->Styles().Rules())
+    lastRuleKept = lastRuleKept || (rule.Parts.size() == 2 && rule.Parts[0].Type == "table" &&
+                                    rule.Parts[0].Classes == std::vector<std::string>{lastClass} &&
+                                    rule.Parts[1].Type == "td");
+  EXPECT_TRUE(lastRuleKept) << "table." << lastClass << " td";
   // Of its rules, the page keeps those of its samples (one of each pair has a sample), not the
   // hundred thousand others that match nothing in it.
   size_t pageRules = 0;

@@ -30,7 +30,7 @@ TEST(SelectorTreeModel, SelectorsAreSortedWithoutDuplicatesIgnoringCase) {
   const std::string sheet = "P { color: red }\n/* b { } */\n.note { }\n#main{}\np { margin: 0 }\nA:hover { }\n";
   EXPECT_EQ(cache.Update(sheet, false), TkqSelectorChange::Changed);
   EXPECT_EQ(Joined(cache.Selectors()), "#main|.note|A:hover|P");
-  EXPECT_EQ(cache.Text(), sheet);
+  EXPECT_TRUE(cache.ReadFrom(sheet));
 }
 
 TEST(SelectorTreeModel, OnlyAChangedSetOfSelectorsChangesTheList) {
@@ -41,7 +41,7 @@ TEST(SelectorTreeModel, OnlyAChangedSetOfSelectorsChangesTheList) {
   EXPECT_EQ(cache.Update(sheet, false), TkqSelectorChange::Unchanged);
   sheet = "p { color: blue; margin: 0 }\n.a { }";
   EXPECT_EQ(cache.Update(sheet, false), TkqSelectorChange::Unchanged);
-  EXPECT_EQ(cache.Text(), sheet);
+  EXPECT_TRUE(cache.ReadFrom(sheet));
   // Forced, or a rule added or renamed: changed.
   EXPECT_EQ(cache.Update(sheet, true), TkqSelectorChange::Changed);
   EXPECT_EQ(cache.Update(sheet + "\nh1 { }", false), TkqSelectorChange::Changed);
@@ -51,6 +51,65 @@ TEST(SelectorTreeModel, OnlyAChangedSetOfSelectorsChangesTheList) {
   EXPECT_EQ(cache.Update("/* only a comment */", false), TkqSelectorChange::NoSelectors);
   EXPECT_EQ(cache.Selectors().Count(), 0);
   EXPECT_EQ(cache.Update("", false), TkqSelectorChange::NoSelectors);
+}
+
+// The cache knows the text it last read by a print, not a copy: a text of the same length that
+// differs anywhere (in one byte, at its start, in its middle, in its last bytes) is read again.
+TEST(SelectorTreeModel, ATextOfTheSameLengthThatDiffersIsReadAgain) {
+  std::string sheet;
+  for (int i = 0; i < 40; ++i) sheet += ".c" + std::to_string(100 + i) + " { color: red }\n";
+  const struct {
+    size_t at;
+    char to;
+    const char* gone;  // the selector that the change renames
+  } cases[] = {{1, 'x', ".c100"}, {sheet.size() / 2 - 14, '7', nullptr}, {sheet.size() - 18, '9', ".c139"},
+               {sheet.size() - 4, 'x', nullptr}};
+  for (const auto& c : cases) {
+    TkqSelectorCache cache;
+    ASSERT_EQ(cache.Update(sheet, false), TkqSelectorChange::Changed);
+    std::string other = sheet;
+    ASSERT_NE(other[c.at], c.to);
+    other[c.at] = c.to;
+    EXPECT_FALSE(cache.ReadFrom(other)) << c.at;
+    EXPECT_EQ(cache.Update(other, false), c.gone ? TkqSelectorChange::Changed : TkqSelectorChange::Unchanged) << c.at;
+    EXPECT_TRUE(cache.ReadFrom(other)) << c.at;
+    if (c.gone) {
+      EXPECT_EQ(Joined(cache.Selectors()).find(std::string(c.gone) + "|"), std::string::npos) << c.at;
+    }
+    EXPECT_FALSE(cache.ReadFrom(sheet)) << c.at;
+  }
+  TkqSelectorCache cache;
+  EXPECT_FALSE(cache.ReadFrom("")) << "an empty cache was read from no text";
+}
+
+// Once the tree has taken the selectors the cache lets its list go; a new sheet is still told apart
+// by the list's print: a selector renamed (one for one, so the count stays), or written in other
+// letters, changes it; a changed declaration does not.
+TEST(SelectorTreeModel, AfterTheListIsLetGoAChangeOfSelectorsIsStillTold) {
+  TkqSelectorCache cache;
+  ASSERT_EQ(cache.Update("p { }\n.a { }\n#b { }", false), TkqSelectorChange::Changed);
+  cache.ReleaseSelectors();
+  EXPECT_EQ(cache.Selectors().Count(), 0);
+  const struct {
+    const char* sheet;
+    TkqSelectorChange result;
+    const char* selectors;  // listed when changed
+  } steps[] = {
+      {"p { }\n.a { }\n#b { }", TkqSelectorChange::Unchanged, ""},
+      {"p { color: red }\n.a { }\n#b { }", TkqSelectorChange::Unchanged, ""},
+      {"p { color: red }\n.c { }\n#b { }", TkqSelectorChange::Changed, "#b|.c|p"},
+      {"P { color: red }\n.c { }\n#b { }", TkqSelectorChange::Changed, "#b|.c|P"},
+      {"P { color: red }\n.c { }\n#b { }\n#b { }", TkqSelectorChange::Unchanged, ""},
+      {"P { color: red }\n.c { }\n#b, i { }", TkqSelectorChange::Changed, "#b, i|.c|P"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(cache.Update(step.sheet, false), step.result) << step.sheet;
+    EXPECT_EQ(Joined(cache.Selectors()), step.selectors) << step.sheet;
+    cache.ReleaseSelectors();
+  }
+  // Forced, the list is there again for the tree to take.
+  EXPECT_EQ(cache.Update(steps[std::size(steps) - 1].sheet, true), TkqSelectorChange::Changed);
+  EXPECT_EQ(Joined(cache.Selectors()), "#b, i|.c|P");
 }
 
 TEST(SelectorTreeModel, AtRulesAndKeyframeStepsAreNoSelectorsButRulesInsideBlocksAre) {

@@ -89,7 +89,7 @@ TEST_F(SelectorTreeTest, SelectorsAreListedUnderTheirKindAndJumpToTheirRules) {
 TEST_F(SelectorTreeTest, OnlyAChangeOfSelectorsRebuildsTheTree) {
   editor.Text = "p { color: red }\n.a { }\n#b { }";
   tree->Refresh("", false);
-  const int built = tree->RebuildCount();
+  int built = tree->RebuildCount();
   tree->GoToSelector(".a");
   // Typing inside a declaration: the same nodes, still focused.
   TgxTreeListNode* focusedNode = tree->FocusedNode();
@@ -104,6 +104,14 @@ TEST_F(SelectorTreeTest, OnlyAChangeOfSelectorsRebuildsTheTree) {
   ASSERT_NE(tree->FocusedNode(), nullptr);
   EXPECT_EQ(tree->SelectorOf(tree->FocusedNode()), ".a");
   EXPECT_EQ(Rows(), "Elements em p / Classes .a / IDs #b");
+  // The nodes hold the selectors: the cache keeps no list of its own beside them.
+  EXPECT_EQ(tree->Cache().Selectors().Count(), 0);
+  // A rule renamed (as many selectors as before): rebuilt with the new name.
+  editor.Text = "p { color: blue; margin: 0 }\n.a { }\n#b { }\nstrong { }";
+  tree->Refresh("", false);
+  EXPECT_EQ(tree->RebuildCount(), built + 2);
+  EXPECT_EQ(Rows(), "Elements p strong / Classes .a / IDs #b");
+  built += 1;
   // Forced: rebuilt even though nothing changed.
   tree->Refresh("", true);
   EXPECT_EQ(tree->RebuildCount(), built + 2);

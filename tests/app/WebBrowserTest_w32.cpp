@@ -460,6 +460,56 @@ TEST_F(BrowserTest, AnInlineBlockSampleIsDrawnAsABoxWithItsText) {
   EXPECT_LT(r.W, view->ClientWidth() / 2) << "shrunk to its text";
 }
 
+// Once the engine has a document, a page goes straight into it, handed over rather than copied: each
+// page shows what it was given, styled by its own sheet, and none goes through the temporary file.
+TEST_F(BrowserTest, APageHandedToTheOwnEngineIsShownWholeAndStyledByItsSheet) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  if (!version.Ok()) GTEST_SKIP() << "machine key not writable";
+  SetSetting(sidAllowBrowseStr, true);
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->CreateIEBrowser());
+  ASSERT_TRUE(browser->UsingOwnEngine());
+  ASSERT_TRUE(browser->CanWriteDocument());
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  const struct {
+    const char* sheet;
+    const char* cls;
+    const char* sample;
+    TColor color;
+  } pages[] = {{"p.first { color: #C00000 }", "first", "Element p.first", static_cast<TColor>(0x0000C0)},
+               {"h2.second { color: #00A000 }\np.third { color: #0000E0 }", "third", "Element p.third",
+                static_cast<TColor>(0xE00000)}};
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const auto& page = pages[i];
+    SCOPED_TRACE(page.sheet);
+    DeleteFileA(browser->PreviewFile().c_str());
+    ASSERT_TRUE(browser->PreviewStyleSheet(page.sheet, ""));
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(FileExists(browser->PreviewFile())) << "written into the document, not through the file";
+    std::string words;
+    const preview::THtmlNode* sample = nullptr;
+    std::function<void(const preview::THtmlNode&)> collect = [&](const preview::THtmlNode& n) {
+      if (n.IsText()) words += n.Text() + "<";
+      if (n.IsElement() && n.Attribute("class") == page.cls) sample = &n;
+      for (const auto& c : n.Children()) collect(*c);
+    };
+    collect(view->Document().Root());
+    EXPECT_NE(words.find(std::string(page.sample) + "<"), std::string::npos) << words;
+    if (i > 0) {
+      EXPECT_EQ(words.find("Element p.first<"), std::string::npos) << "the page before is gone";
+    }
+    ASSERT_NE(sample, nullptr);
+    const preview::TComputedStyle* style = view->Styles().StyleOf(*sample);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->Color, page.color);
+    EXPECT_TRUE(view->Document().StyleTexts().empty()) << "the page's sheet is let go once it is read";
+  }
+}
+
 // The own engine is a screen of the pane's size in the light scheme: print and dark-scheme blocks
 // never apply, width blocks follow the pane as it is resized.
 TEST_F(BrowserTest, MediaBlocksFollowThePanesSizeAndLeavePrintAndTheDarkSchemeOut) {
