@@ -15,20 +15,15 @@
 
 namespace {
 
-// The page as its file holds it. An engine reads a file without a mark of its character set in the
+// The page made what its file holds. An engine reads a file without a mark of its character set in the
 // system's ANSI code page: the program's text in UTF-8 (an accented letter in a selector, a Japanese
 // class name, the sample text) would show as other characters. The mark goes first in the head,
 // where an engine looks for it before it reads on. Text in the ANSI code page needs none.
-std::string PageFileText(const std::string& html) {
+void MarkPageFileText(std::string& html) {
   static const std::string kHead = "<html><head>";
   static const std::string kMark = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
   const size_t head = TextIsUtf8() ? html.find(kHead) : std::string::npos;
-  if (head == std::string::npos) return html;
-  const size_t at = head + kHead.size();
-  std::string text;
-  text.reserve(html.size() + kMark.size());
-  text.append(html, 0, at).append(kMark).append(html, at, std::string::npos);
-  return text;
+  if (head != std::string::npos) html.insert(head + kHead.size(), kMark);
 }
 
 }  // namespace
@@ -58,15 +53,11 @@ TPreviewPageInfo TkqCssWebBrowser::Info() const {
 
 bool TkqCssWebBrowser::Show(std::string html) {
   // An engine that cannot take the page into its document now gets it as a file instead.
-<<<<<<< HEAD
-  if (CanWriteDocument() && WriteDocument(html)) return true;
-  if (!SaveTextFile(previewFile_, PageFileText(html))) return false;
-=======
   if (CanWriteDocument() && TakeDocument(html)) return true;
+  MarkPageFileText(html);
   if (!SaveTextFile(previewFile_, html)) return false;
   // The engine reads the page from the file: this copy goes before it does.
   std::string().swap(html);
->>>>>>> h-mem
   RegisterTempFile(previewFile_);
   Navigate(previewFile_);
   return true;
