@@ -473,10 +473,11 @@ std::string TMemoModel::LineIndentAt(int32_t offset) const {
     node = node->Prev();
     start -= node->Length;
   }
-  std::string indent;
-  for (int32_t i = 0; i < node->Length && start + i < offset && IsBlank(node->Text[i]) && node->Text[i] != '\xA0'; ++i)
-    indent.push_back(node->Text[i]);
-  return indent;
+  // The blanks before the offset, no-break spaces aside.
+  const std::string_view line = node->View();
+  size_t n = 0;
+  while (n < line.size() && start + static_cast<int32_t>(n) < offset && IsBlank(line[n]) && line[n] != '\xA0') ++n;
+  return std::string(line.substr(0, n));
 }
 
 void TMemoModel::InsertTyped(char c) {
