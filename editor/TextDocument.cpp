@@ -1,7 +1,6 @@
 #include "editor/TextDocument.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -118,11 +117,7 @@ int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
   Changing(change);
   ShiftMarks(change);
   // The log is written before the text changes.
-  if (LogWanted()) {
-    char length[16];
-    std::snprintf(length, sizeof length, "%.8x;", static_cast<unsigned>(stored.size()));
-    UndoLog().LogTransaction(uoInserted, position, change.Count, {}, length + stored + "00000000;");
-  }
+  if (LogWanted()) UndoLog().LogEdit(uoInserted, position, change.Count, SerialisePlainText(stored));
   InsertStored(position, stored);
   Changed(change, nodesBefore);
   return change.Count;
@@ -137,9 +132,9 @@ int32_t TTextDocument::Delete(int32_t position, int32_t count) {
   const int32_t nodesBefore = store_.NodeCount();
   Changing(change);
   // The log keeps the deleted text with its regions, read before the regions shrink.
-  const std::string withRegions = LogWanted() ? GetTextWithRegions(store_, position, position + count) : std::string();
+  std::string withRegions = LogWanted() ? GetTextWithRegions(store_, position, position + count) : std::string();
   ShiftMarks(change);
-  if (LogWanted()) UndoLog().LogTransaction(uoDeleted, position, count, {}, withRegions);
+  if (LogWanted()) UndoLog().LogEdit(uoDeleted, position, count, std::move(withRegions));
   DeleteStored(position, count, deleted);
   Changed(change, nodesBefore);
   return count;
