@@ -195,6 +195,21 @@ void TMemoModel::DocumentChanged(TTextStore&, const TTextChange& change) {
   }
 }
 
+void TMemoModel::DocumentBatch(TTextStore&, bool begins) {
+  // The changes of the batch are finished once, at its end, as those of one edit of ours are: the
+  // highlighting brought up to date and the clients told once, not after every change.
+  if (begins) {
+    ++FBatchDepth;
+    ++FEditDepth;
+    return;
+  }
+  if (FBatchDepth == 0) return;  // a batch begun before this model watched the store
+  --FBatchDepth;
+  // Finished as the changes' own ends would have been: while a change of the document is told.
+  const TValueRestorer<bool> told(FInDocumentChange, true);
+  if (--FEditDepth == 0) FinishEdit();
+}
+
 // --- Finishing and telling ------------------------------------------------------------------------
 
 void TMemoModel::Invalidate(int32_t first, int32_t last) {

@@ -153,6 +153,14 @@ void TTextDocument::SetText(std::string_view text) {
   store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentLoaded(store_); });
 }
 
+TTextDocument::TChangeBatch::TChangeBatch(TTextDocument& doc) : store_(doc.store_) {
+  store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentBatch(store_, true); });
+}
+
+TTextDocument::TChangeBatch::~TChangeBatch() {
+  store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentBatch(store_, false); });
+}
+
 bool TTextDocument::LogWanted() const {
   const TUndoStack* log = store_.UndoStack();
   return log && log->Logging && !log->Undoing;
