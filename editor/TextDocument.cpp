@@ -142,8 +142,22 @@ int32_t TTextDocument::Delete(int32_t position, int32_t count) {
 
 void TTextDocument::Replace(int32_t position, int32_t count, std::string_view text) {
   position = std::clamp(position, 0, store_.TextLength());
-  Delete(position, count);
-  Insert(position, text);
+  count = std::clamp(count, 0, store_.TextLength() - position);
+  const std::string stored = ToStoreLineEnds(text);
+  if (count == 0 || stored.empty() || !LogWanted()) {
+    Delete(position, count);
+    Insert(position, stored);
+    return;
+  }
+  // One transaction in the log, not a deletion and an insertion: half the records (a replace-all
+  // writes one for every match). The old text with its regions is read before they shrink.
+  std::string old = GetTextWithRegions(store_, position, position + count);
+  {
+    const TValueRestorer<bool> unlogged(UndoLog().Logging, false);
+    Delete(position, count);
+    Insert(position, stored);
+  }
+  UndoLog().LogReplace(position, count, static_cast<int32_t>(stored.size()), std::move(old), SerialisePlainText(stored));
 }
 
 void TTextDocument::SetText(std::string_view text) {

@@ -31,7 +31,7 @@ public:
   // Deletes up to count characters from the position on (clamped into the text). Returns the
   // number deleted.
   int32_t Delete(int32_t position, int32_t count);
-  // Deletes, then inserts at the same place.
+  // Deletes, then inserts at the same place: one change in the undo log.
   void Replace(int32_t position, int32_t count, std::string_view text);
   // Replaces the whole text and tells the views that it was loaded.
   void SetText(std::string_view text);

@@ -243,17 +243,35 @@ void TUndoStack::LogEdit(int32_t op, int32_t position, int32_t count, std::strin
   const bool deleted = op == uoDeleted;
   PushMarker(uoReplace, umTransaction);
   PushSelection({position, deleted ? position + count : position});
-  const int32_t size = static_cast<int32_t>(text.size());
-  auto owned = std::make_unique<std::string>(std::move(text));
   if (!deleted) PushRecord(ukText, 0, 0, 0);
-  TUndoRecord r;
-  r.Kind = ukText;
-  r.Text = std::move(owned);
-  Place(std::move(r), true, size);
+  PushText(std::move(text));
   if (deleted) PushRecord(ukText, 0, 0, 0);
   PushSelection({position, deleted ? position : position + count});
   PushMarker(uoReplace, umTransaction);
   TrimToLimit();
+}
+
+void TUndoStack::LogReplace(int32_t position, int32_t count, int32_t inserted, std::string oldText,
+                            std::string newText) {
+  if (!Logging) return;
+  if (transactionOp_ != 0) BadEntry();
+  PushMarker(uoReplace, umTransaction);
+  PushSelection({position, position + count});
+  if (oldText.empty()) PushRecord(ukText, 0, 0, 0);
+  else PushText(std::move(oldText));
+  if (newText.empty()) PushRecord(ukText, 0, 0, 0);
+  else PushText(std::move(newText));
+  PushSelection({position, position + inserted});
+  PushMarker(uoReplace, umTransaction);
+  TrimToLimit();
+}
+
+void TUndoStack::PushText(std::string text) {
+  const int32_t size = static_cast<int32_t>(text.size());
+  TUndoRecord r;
+  r.Kind = ukText;
+  r.Text = std::make_unique<std::string>(std::move(text));
+  Place(std::move(r), true, size);
 }
 
 bool TUndoStack::IsMarker(int64_t cell, int32_t value) const {

@@ -145,6 +145,10 @@ public:
   // Ops 9 and 10 (a deletion, an insertion at the position) with their text, which the log takes
   // over; the same records as LogTransaction writes for them.
   void LogEdit(int32_t op, int32_t position, int32_t count, std::string text);
+  // Op 1 for count characters at the position replaced by inserted ones, with the old and the new
+  // text (both serialised, none when empty), which the log takes over: the records of LogTransaction's
+  // op 1, with the selections of the old and the new characters.
+  void LogReplace(int32_t position, int32_t count, int32_t inserted, std::string oldText, std::string newText);
   void BeginUndoGroup(int32_t id, TUndoSelection selection);
   void EndUndoGroup(int32_t id, TUndoSelection selection);
 
@@ -152,6 +156,8 @@ private:
   void PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string_view* text = nullptr);
   void PushMarker(int32_t data, int32_t value) { PushRecord(ukMarker, data, 0, value); }
   void PushSelection(TUndoSelection s) { PushRecord(ukSelection, s.Anchor, s.Caret, 0); }
+  // A text record that takes the text over.
+  void PushText(std::string text);
   void Clear();
   // Index past the end of the complete group or transaction that begins at the cell; -1 when it
   // is not complete.

@@ -203,6 +203,38 @@ TEST(Undo, AnEditLoggedWithItsTextWritesTheSameRecords) {
   EXPECT_EQ(off.Cells(), 0);
 }
 
+// A replacement is one change in the log (six records, not a deletion's and an insertion's twelve);
+// undo and redo give each text back, whatever the replacement holds, and one that only deletes or
+// only inserts is logged as such.
+TEST(Undo, AReplacementIsOneChangeInTheLog) {
+  const struct {
+    int32_t position, count;
+    const char* text;
+    const char* replaced;
+    int32_t cells;
+  } cases[] = {
+      {2, 3, "XY", "abXYfgh\rij", 6},
+      {1, 1, "1\r\n2", "a1\r2cdefgh\rij", 6},
+      {6, 10, "Z", "abcdefZ", 6},      // the count runs past the end: clamped
+      {3, 2, "", "abcfgh\rij", 6},      // only deletes
+      {3, 0, "Q", "abcQdefgh\rij", 6},  // only inserts
+  };
+  for (const auto& c : cases) {
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText("abcdefgh\r\nij");
+    const std::string before = Text(store);
+    doc.Replace(c.position, c.count, c.text);
+    EXPECT_EQ(Text(store), c.replaced) << c.text;
+    EXPECT_EQ(doc.UndoLog().Cells(), c.cells) << c.text;
+    ASSERT_TRUE(doc.UndoStep()) << c.text;
+    EXPECT_EQ(Text(store), before) << c.text;
+    EXPECT_FALSE(doc.Modified()) << c.text;
+    ASSERT_TRUE(doc.RedoStep()) << c.text;
+    EXPECT_EQ(Text(store), c.replaced) << c.text;
+  }
+}
+
 // A record pushed from outside is kept as given, and comes back off the top the same; a cell pushed
 // without one has none.
 TEST(Undo, PushedRecordsComeBackAsGiven) {
