@@ -230,6 +230,8 @@ int TFindReplace::ReplaceAll(const std::string& text, const std::string& replace
     r.Message = NotFoundMessage(text);
     return 0;
   }
+  // The views finish the changes once, at the end.
+  const TTextDocument::TChangeBatch batch(document_);
   document_.BeginUndoGroup(ugReplace, selection);
   int32_t growth = 0, last = 0;
   for (const TMatch& m : matches) {

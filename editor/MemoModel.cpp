@@ -195,6 +195,21 @@ void TMemoModel::DocumentChanged(TTextStore&, const TTextChange& change) {
   }
 }
 
+void TMemoModel::DocumentBatch(TTextStore&, bool begins) {
+  // The changes of the batch are finished once, at its end, as those of one edit of ours are: the
+  // highlighting brought up to date and the clients told once, not after every change.
+  if (begins) {
+    ++FBatchDepth;
+    ++FEditDepth;
+    return;
+  }
+  if (FBatchDepth == 0) return;  // a batch begun before this model watched the store
+  --FBatchDepth;
+  // Finished as the changes' own ends would have been: while a change of the document is told.
+  const TValueRestorer<bool> told(FInDocumentChange, true);
+  if (--FEditDepth == 0) FinishEdit();
+}
+
 // --- Finishing and telling ------------------------------------------------------------------------
 
 void TMemoModel::Invalidate(int32_t first, int32_t last) {
@@ -473,10 +488,11 @@ std::string TMemoModel::LineIndentAt(int32_t offset) const {
     node = node->Prev();
     start -= node->Length;
   }
-  std::string indent;
-  for (int32_t i = 0; i < node->Length && start + i < offset && IsBlank(node->Text[i]) && node->Text[i] != '\xA0'; ++i)
-    indent.push_back(node->Text[i]);
-  return indent;
+  // The blanks before the offset, no-break spaces aside.
+  const std::string_view line = node->View();
+  size_t n = 0;
+  while (n < line.size() && start + static_cast<int32_t>(n) < offset && IsBlank(line[n]) && line[n] != '\xA0') ++n;
+  return std::string(line.substr(0, n));
 }
 
 void TMemoModel::InsertTyped(char c) {

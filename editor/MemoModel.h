@@ -290,6 +290,7 @@ private:
   void DocumentChanging(TTextStore& store, const TTextChange& change) override;
   void DocumentChanged(TTextStore& store, const TTextChange& change) override;
   void DocumentLoaded(TTextStore& store) override;
+  void DocumentBatch(TTextStore& store, bool begins) override;
   void DocumentFreed(TTextStore& store) override;
 
   void AttachStore(TTextStore* store);
@@ -331,6 +332,7 @@ private:
   uint8_t FChangeFlags = 0;
   TEdObjectItem* FHotRegion = nullptr;
   int32_t FEditDepth = 0;  // editing operations in progress: finish once, at the outermost
+  int32_t FBatchDepth = 0;  // batches of document changes being told (each holds an edit open)
   int32_t FInvalidFirst = -1, FInvalidLast = -1;
   bool FScrollRangeChanged = false;
   bool FCaretMoved = false;

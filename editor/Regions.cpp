@@ -375,13 +375,27 @@ void ExpandRegion(TTextDocument& doc, TEdObjectItem* item) {
 
 // --- Serialised form -----------------------------------------------------------------------------
 
+// Written by hand: a replace-all logs two texts a replacement, and the C library's formatting costs
+// more than the rest of a log entry (several times more under Wine).
+void AppendSerialNumber(std::string& out, uint32_t value) {
+  char digits[9];
+  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = "0123456789abcdef"[value & 15u];
+  digits[8] = ';';
+  out.append(digits, sizeof digits);
+}
+
+std::string SerialisePlainText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 18);
+  AppendSerialNumber(out, static_cast<uint32_t>(text.size()));
+  out += text;
+  AppendSerialNumber(out, 0);
+  return out;
+}
+
 namespace {
 
-void Hex(std::string& out, uint32_t value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%.8x;", value);
-  out += buf;
-}
+void Hex(std::string& out, uint32_t value) { AppendSerialNumber(out, value); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -433,6 +447,7 @@ std::string GetTextWithRegions(const TTextStore& store, int32_t start, int32_t e
   end = std::clamp(end, start, store.TextLength());
   std::string out;
   const std::string text = StoredRange(store, start, end - start);
+  out.reserve(text.size() + 18);
   Hex(out, static_cast<uint32_t>(text.size()));
   out += text;
   std::vector<const TEdObjectItem*> overlapping;

@@ -168,6 +168,10 @@ void ExpandRegion(TTextDocument& doc, TEdObjectItem* item);
 
 // The characters of [start, end) with the regions that overlap them, in the serialised form.
 std::string GetTextWithRegions(const TTextStore& store, int32_t start, int32_t end);
+// A number of the serialised form: eight lower-case hex digits and a semicolon, added to out.
+void AppendSerialNumber(std::string& out, uint32_t value);
+// Plain text in the serialised form: its length, the text, no regions.
+std::string SerialisePlainText(std::string_view text);
 // Replaces [start, end) by the text of a serialised string and collapses its regions again. Every
 // length, start and depth is checked against the inserted text; the depths come from the regions.
 // A malformed string inserts its plain text, or nothing. Returns the number of characters inserted,

@@ -1,7 +1,6 @@
 #include "editor/TextDocument.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -118,11 +117,7 @@ int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
   Changing(change);
   ShiftMarks(change);
   // The log is written before the text changes.
-  if (LogWanted()) {
-    char length[16];
-    std::snprintf(length, sizeof length, "%.8x;", static_cast<unsigned>(stored.size()));
-    UndoLog().LogTransaction(uoInserted, position, change.Count, {}, length + stored + "00000000;");
-  }
+  if (LogWanted()) UndoLog().LogEdit(uoInserted, position, change.Count, SerialisePlainText(stored));
   InsertStored(position, stored);
   Changed(change, nodesBefore);
   return change.Count;
@@ -137,9 +132,9 @@ int32_t TTextDocument::Delete(int32_t position, int32_t count) {
   const int32_t nodesBefore = store_.NodeCount();
   Changing(change);
   // The log keeps the deleted text with its regions, read before the regions shrink.
-  const std::string withRegions = LogWanted() ? GetTextWithRegions(store_, position, position + count) : std::string();
+  std::string withRegions = LogWanted() ? GetTextWithRegions(store_, position, position + count) : std::string();
   ShiftMarks(change);
-  if (LogWanted()) UndoLog().LogTransaction(uoDeleted, position, count, {}, withRegions);
+  if (LogWanted()) UndoLog().LogEdit(uoDeleted, position, count, std::move(withRegions));
   DeleteStored(position, count, deleted);
   Changed(change, nodesBefore);
   return count;
@@ -147,8 +142,22 @@ int32_t TTextDocument::Delete(int32_t position, int32_t count) {
 
 void TTextDocument::Replace(int32_t position, int32_t count, std::string_view text) {
   position = std::clamp(position, 0, store_.TextLength());
-  Delete(position, count);
-  Insert(position, text);
+  count = std::clamp(count, 0, store_.TextLength() - position);
+  const std::string stored = ToStoreLineEnds(text);
+  if (count == 0 || stored.empty() || !LogWanted()) {
+    Delete(position, count);
+    Insert(position, stored);
+    return;
+  }
+  // One transaction in the log, not a deletion and an insertion: half the records (a replace-all
+  // writes one for every match). The old text with its regions is read before they shrink.
+  std::string old = GetTextWithRegions(store_, position, position + count);
+  {
+    const TValueRestorer<bool> unlogged(UndoLog().Logging, false);
+    Delete(position, count);
+    Insert(position, stored);
+  }
+  UndoLog().LogReplace(position, count, static_cast<int32_t>(stored.size()), std::move(old), SerialisePlainText(stored));
 }
 
 void TTextDocument::SetText(std::string_view text) {
@@ -156,6 +165,14 @@ void TTextDocument::SetText(std::string_view text) {
   // A new text starts a new history.
   UndoLog().LogTransaction(uoClear, 0, 0, {});
   store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentLoaded(store_); });
+}
+
+TTextDocument::TChangeBatch::TChangeBatch(TTextDocument& doc) : store_(doc.store_) {
+  store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentBatch(store_, true); });
+}
+
+TTextDocument::TChangeBatch::~TChangeBatch() {
+  store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentBatch(store_, false); });
 }
 
 bool TTextDocument::LogWanted() const {

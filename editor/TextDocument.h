@@ -31,10 +31,22 @@ public:
   // Deletes up to count characters from the position on (clamped into the text). Returns the
   // number deleted.
   int32_t Delete(int32_t position, int32_t count);
-  // Deletes, then inserts at the same place.
+  // Deletes, then inserts at the same place: one change in the undo log.
   void Replace(int32_t position, int32_t count, std::string_view text);
   // Replaces the whole text and tells the views that it was loaded.
   void SetText(std::string_view text);
+  // Frames many changes made one after the other (a replace-all): the views are told that they
+  // begin, and that they are over when it goes, however the changes end.
+  class TChangeBatch {
+  public:
+    explicit TChangeBatch(TTextDocument& doc);
+    ~TChangeBatch();
+    TChangeBatch(const TChangeBatch&) = delete;
+    TChangeBatch& operator=(const TChangeBatch&) = delete;
+
+  private:
+    TTextStore& store_;
+  };
 
   // The undo log of the store (made with it). Every insert and delete is logged while logging is
   // on; the groups frame one user action.

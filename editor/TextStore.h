@@ -282,6 +282,9 @@ public:
   virtual void DocumentChanged(TTextStore& store, const TTextChange& change) { (void)store, (void)change; }
   // The whole text was replaced.
   virtual void DocumentLoaded(TTextStore& store) { (void)store; }
+  // Many changes are told one after the other (begins), or the last of them has been: a view may
+  // put off until then what it does after each change (TTextDocument::TChangeBatch).
+  virtual void DocumentBatch(TTextStore& store, bool begins) { (void)store, (void)begins; }
   // The breakpoint lists followed an insertion (count > 0) or a deletion (count < 0) at the position.
   virtual void DocumentMarksShifted(TTextStore& store, int32_t position, int32_t count) {
     (void)store, (void)position, (void)count;

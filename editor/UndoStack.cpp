@@ -18,11 +18,16 @@ TStack::~TStack() {
 }
 
 void TStack::Discard(TCell& cell) {
-  if (cell.Item) DoFreeItem(*cell.Item);
-  cell.Item.reset();
+  if (cell.Filled) DoFreeItem(cell.Record);
+  cell.Record.Text.reset();
+  cell.Filled = false;
 }
 
 void TStack::Push(std::unique_ptr<TUndoRecord> item, int32_t size) {
+  Place(item ? std::move(*item) : TUndoRecord(), item != nullptr, size);
+}
+
+void TStack::Place(TUndoRecord&& record, bool filled, int32_t size) {
   // Everything above the current cell is a future that this change replaces.
   while (static_cast<int64_t>(cells_.size()) - 1 > FCurrent) {
     TCell& top = cells_.back();
@@ -31,33 +36,38 @@ void TStack::Push(std::unique_ptr<TUndoRecord> item, int32_t size) {
     cells_.pop_back();
   }
   FBytes += kRecordSize + size;
-  cells_.push_back({std::move(item), size, nextSerial_++});
+  TCell& cell = cells_.emplace_back();
+  cell.Record = std::move(record);
+  cell.Filled = filled;
+  cell.Size = size;
+  cell.Serial = nextSerial_++;
   FCurrent = static_cast<int64_t>(cells_.size()) - 1;
 }
 
 std::unique_ptr<TUndoRecord> TStack::Pop() {
   if (cells_.empty()) throw Exception(kUnderflow);
-  TCell top = std::move(cells_.back());
-  cells_.pop_back();
+  TCell& top = cells_.back();
+  std::unique_ptr<TUndoRecord> item = top.Filled ? std::make_unique<TUndoRecord>(std::move(top.Record)) : nullptr;
   FBytes -= kRecordSize + top.Size;
+  cells_.pop_back();
   if (FCurrent >= static_cast<int64_t>(cells_.size())) FCurrent = static_cast<int64_t>(cells_.size()) - 1;
-  return std::move(top.Item);
+  return item;
 }
 
 TUndoRecord* TStack::Back() {
   if (FCurrent < 0) throw Exception(kUnderflow);
-  return cells_[static_cast<size_t>(FCurrent--)].Item.get();
+  return cells_[static_cast<size_t>(FCurrent--)].Item();
 }
 
 TUndoRecord* TStack::Forward() {
   if (cells_.empty() || AtTop()) throw Exception(kUnderflow);
-  return cells_[static_cast<size_t>(++FCurrent)].Item.get();
+  return cells_[static_cast<size_t>(++FCurrent)].Item();
 }
 
 void TStack::ResetToTop() { FCurrent = static_cast<int64_t>(cells_.size()) - 1; }
 
 TUndoRecord* TStack::Item(int32_t cell) const {
-  return cell >= 0 && cell < Cells() ? cells_[static_cast<size_t>(cell)].Item.get() : nullptr;
+  return cell >= 0 && cell < Cells() ? cells_[static_cast<size_t>(cell)].Item() : nullptr;
 }
 
 uint64_t TStack::StateId() const { return FCurrent >= 0 ? cells_[static_cast<size_t>(FCurrent)].Serial : baseState_; }
@@ -65,7 +75,7 @@ uint64_t TStack::StateId() const { return FCurrent >= 0 ? cells_[static_cast<siz
 int32_t TStack::RemoveBottom() {
   if (cells_.empty()) throw Exception(kUnderflow);
   TCell& bottom = cells_.front();
-  const int32_t kind = bottom.Item ? bottom.Item->Kind : -1;
+  const int32_t kind = bottom.Filled ? bottom.Record.Kind : -1;
   // The state below the remaining cells is now the one after the removed cell.
   baseState_ = bottom.Serial;
   FBytes -= kRecordSize + bottom.Size;
@@ -79,12 +89,12 @@ int32_t TStack::RemoveBottom() {
 
 int64_t TUndoStack::UnitEnd(int64_t cell) const {
   const int64_t n = static_cast<int64_t>(cells_.size());
-  const TUndoRecord* first = cells_[static_cast<size_t>(cell)].Item.get();
+  const TUndoRecord* first = cells_[static_cast<size_t>(cell)].Item();
   if (!first || first->Kind != ukMarker) return cell + 1;  // a stray record goes alone
   if (first->Value == umGroupBegin) {
     // A group: its begin marker pair, its transactions, its end marker pair.
     for (int64_t i = cell + 1; i < n; ++i) {
-      const TUndoRecord* r = cells_[static_cast<size_t>(i)].Item.get();
+      const TUndoRecord* r = cells_[static_cast<size_t>(i)].Item();
       if (r && r->Kind == ukMarker && r->Value == umGroupEnd && r->Data == first->Data) {
         // The end is three records: marker, selection, marker.
         return i + 2 < n ? i + 3 : -1;
@@ -94,7 +104,7 @@ int64_t TUndoStack::UnitEnd(int64_t cell) const {
   }
   // A transaction: up to its closing marker of the same op.
   for (int64_t i = cell + 1; i < n; ++i) {
-    const TUndoRecord* r = cells_[static_cast<size_t>(i)].Item.get();
+    const TUndoRecord* r = cells_[static_cast<size_t>(i)].Item();
     if (r && r->Kind == ukMarker && r->Value == first->Value && r->Data == first->Data) return i + 1;
   }
   return -1;
@@ -121,24 +131,25 @@ void TUndoStack::MarkSaved() {
 bool TUndoStack::Modified() const { return StateId() != savedState_; }
 
 void TUndoStack::PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string_view* text) {
-  auto r = std::make_unique<TUndoRecord>();
-  r->Kind = kind;
-  r->Data = data;
-  r->Extra = extra;
-  r->Value = value;
+  TUndoRecord r;
+  r.Kind = kind;
+  r.Data = data;
+  r.Extra = extra;
+  r.Value = value;
   int32_t size = 0;
   if (text) {
-    r->Text = std::make_unique<std::string>(*text);
+    r.Text = std::make_unique<std::string>(*text);
     size = static_cast<int32_t>(text->size());
   }
-  Push(std::move(r), size);
+  Place(std::move(r), true, size);
 }
 
 void TUndoStack::Clear() {
-  ResetToTop();
+  // Newest first, as taking them off the top one by one would.
   while (!cells_.empty()) {
-    std::unique_ptr<TUndoRecord> r = Pop();
-    if (r) DoFreeItem(*r);
+    Discard(cells_.back());
+    FBytes -= kRecordSize + cells_.back().Size;
+    cells_.pop_back();
   }
   FCurrent = -1;
   SavedCount = -1;
@@ -182,21 +193,9 @@ void TUndoStack::LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection
       PushMarker(a, op);
       break;
     case uoDeleted:
-      PushMarker(uoReplace, umTransaction);
-      PushSelection({a, a + b});
-      PushRecord(ukText, 0, 0, 0, &oldStr);
-      PushRecord(ukText, 0, 0, 0, nullptr);
-      PushSelection({a, a});
-      PushMarker(uoReplace, umTransaction);
-      break;
     case uoInserted:
-      PushMarker(uoReplace, umTransaction);
-      PushSelection({a, a});
-      PushRecord(ukText, 0, 0, 0, nullptr);
-      PushRecord(ukText, 0, 0, 0, &oldStr);
-      PushSelection({a, a + b});
-      PushMarker(uoReplace, umTransaction);
-      break;
+      LogEdit(op, a, b, std::string(oldStr));
+      return;
     case uoReplace:
     case uoReplaceStream:
       if (a == 1) {
@@ -239,16 +238,52 @@ void TUndoStack::LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection
   TrimToLimit();
 }
 
+void TUndoStack::LogEdit(int32_t op, int32_t position, int32_t count, std::string text) {
+  if (!Logging || (op != uoDeleted && op != uoInserted)) return;
+  const bool deleted = op == uoDeleted;
+  PushMarker(uoReplace, umTransaction);
+  PushSelection({position, deleted ? position + count : position});
+  if (!deleted) PushRecord(ukText, 0, 0, 0);
+  PushText(std::move(text));
+  if (deleted) PushRecord(ukText, 0, 0, 0);
+  PushSelection({position, deleted ? position : position + count});
+  PushMarker(uoReplace, umTransaction);
+  TrimToLimit();
+}
+
+void TUndoStack::LogReplace(int32_t position, int32_t count, int32_t inserted, std::string oldText,
+                            std::string newText) {
+  if (!Logging) return;
+  if (transactionOp_ != 0) BadEntry();
+  PushMarker(uoReplace, umTransaction);
+  PushSelection({position, position + count});
+  if (oldText.empty()) PushRecord(ukText, 0, 0, 0);
+  else PushText(std::move(oldText));
+  if (newText.empty()) PushRecord(ukText, 0, 0, 0);
+  else PushText(std::move(newText));
+  PushSelection({position, position + inserted});
+  PushMarker(uoReplace, umTransaction);
+  TrimToLimit();
+}
+
+void TUndoStack::PushText(std::string text) {
+  const int32_t size = static_cast<int32_t>(text.size());
+  TUndoRecord r;
+  r.Kind = ukText;
+  r.Text = std::make_unique<std::string>(std::move(text));
+  Place(std::move(r), true, size);
+}
+
 bool TUndoStack::IsMarker(int64_t cell, int32_t value) const {
   if (cell < 0 || cell >= static_cast<int64_t>(cells_.size())) return false;
-  const TUndoRecord* r = cells_[static_cast<size_t>(cell)].Item.get();
+  const TUndoRecord* r = cells_[static_cast<size_t>(cell)].Item();
   // Region records carry a data value in Value too: only markers count.
   return r && r->Kind == ukMarker && r->Value == value;
 }
 
 TUndoSelection TUndoStack::SelectionAt(int64_t cell) const {
   if (cell < 0 || cell >= static_cast<int64_t>(cells_.size())) return {-1, -1};
-  const TUndoRecord* r = cells_[static_cast<size_t>(cell)].Item.get();
+  const TUndoRecord* r = cells_[static_cast<size_t>(cell)].Item();
   if (!r || r->Kind != ukSelection) return {-1, -1};
   return {r->Data, r->Extra};
 }
@@ -266,20 +301,20 @@ bool TUndoStack::SameGroupRun(int64_t low, int64_t high) const {
 }
 
 int64_t TUndoStack::GroupEndAbove(int64_t begin, int32_t id) const {
-  const TUndoRecord* r = cells_[static_cast<size_t>(begin)].Item.get();
+  const TUndoRecord* r = cells_[static_cast<size_t>(begin)].Item();
   if (r->Extra <= 0) return -1;
   const int64_t end = begin + r->Extra;
-  return SameGroupRun(begin, end) && IsMarker(end, umGroupEnd) && cells_[static_cast<size_t>(end)].Item->Data == id
+  return SameGroupRun(begin, end) && IsMarker(end, umGroupEnd) && cells_[static_cast<size_t>(end)].Item()->Data == id
              ? end
              : -1;
 }
 
 int64_t TUndoStack::GroupBeginBelow(int64_t end, int32_t id) const {
-  const TUndoRecord* r = cells_[static_cast<size_t>(end)].Item.get();
+  const TUndoRecord* r = cells_[static_cast<size_t>(end)].Item();
   if (r->Extra <= 0) return -1;
   const int64_t begin = end - r->Extra;
   return SameGroupRun(begin, end) && IsMarker(begin, umGroupBegin) &&
-                 cells_[static_cast<size_t>(begin)].Item->Data == id
+                 cells_[static_cast<size_t>(begin)].Item()->Data == id
              ? begin
              : -1;
 }
@@ -288,7 +323,7 @@ int32_t TUndoStack::StepDown(int64_t& value) {
   int64_t end = Cursor;
   while (end >= 0 && !IsMarker(end, umGroupEnd)) --end;
   if (end < 0) return unrNoGroup;
-  const int32_t id = cells_[static_cast<size_t>(end)].Item->Data;
+  const int32_t id = cells_[static_cast<size_t>(end)].Item()->Data;
   value = end;
   // Past the group's end triple (marker, selection, marker), then down past its begin markers.
   int64_t begin = GroupBeginBelow(end, id);
@@ -311,7 +346,7 @@ int32_t TUndoStack::StepUp(int64_t& value) {
     AtEnd = true;
     return unrNoGroup;
   }
-  const int32_t id = cells_[static_cast<size_t>(begin)].Item->Data;
+  const int32_t id = cells_[static_cast<size_t>(begin)].Item()->Data;
   int64_t end = GroupEndAbove(begin, id);
   if (end < 0) {
     end = begin + 3;
@@ -338,7 +373,7 @@ int32_t TUndoStack::Navigate(int32_t operation, int64_t& value) {
     case unPeekDown:
       for (int64_t i = Cursor; i >= 0; --i)
         if (IsMarker(i, umGroupEnd)) {
-          value = cells_[static_cast<size_t>(i)].Item->Data;
+          value = cells_[static_cast<size_t>(i)].Item()->Data;
           return 1;
         }
       return 0;
@@ -346,7 +381,7 @@ int32_t TUndoStack::Navigate(int32_t operation, int64_t& value) {
       if (AtEnd || Cursor == top) return 0;
       for (int64_t i = std::max<int64_t>(Cursor, 0); i <= top; ++i)
         if (IsMarker(i, umGroupBegin)) {
-          value = cells_[static_cast<size_t>(i)].Item->Data;
+          value = cells_[static_cast<size_t>(i)].Item()->Data;
           return 1;
         }
       return 0;
@@ -357,7 +392,7 @@ int32_t TUndoStack::Navigate(int32_t operation, int64_t& value) {
       // selection this one began with.
       for (;;) {
         const int64_t below = Cursor;
-        if (!IsMarker(below, umGroupEnd) || cells_[static_cast<size_t>(below)].Item->Data != id) break;
+        if (!IsMarker(below, umGroupEnd) || cells_[static_cast<size_t>(below)].Item()->Data != id) break;
         if (!(SelectionAt(below - 1) == SelectionAt(below + 2))) break;
         int64_t cell = 0;
         StepDown(cell);
@@ -370,7 +405,7 @@ int32_t TUndoStack::Navigate(int32_t operation, int64_t& value) {
       if (id == unrNoGroup || !join) return id;
       for (;;) {
         const int64_t above = Cursor + 1;
-        if (AtEnd || !IsMarker(above, umGroupBegin) || cells_[static_cast<size_t>(above)].Item->Data != id) break;
+        if (AtEnd || !IsMarker(above, umGroupBegin) || cells_[static_cast<size_t>(above)].Item()->Data != id) break;
         if (!(SelectionAt(above + 1) == SelectionAt(Cursor - 1))) break;
         int64_t cell = 0;
         StepUp(cell);
@@ -408,11 +443,11 @@ void TUndoStack::EndUndoGroup(int32_t id, TUndoSelection selection) {
   const int64_t beginFirst = endFirst - static_cast<int64_t>(first - beginSerial);
   if (beginFirst < 0 || cells_[static_cast<size_t>(beginFirst)].Serial != beginSerial ||
       cells_[static_cast<size_t>(endFirst)].Serial != first || !IsMarker(beginFirst, umGroupBegin) ||
-      cells_[static_cast<size_t>(beginFirst)].Item->Data != id)
+      cells_[static_cast<size_t>(beginFirst)].Item()->Data != id)
     return;
   const int64_t distance = endFirst - beginFirst;
   if (distance > INT32_MAX) return;
-  cells_[static_cast<size_t>(beginFirst)].Item->Extra = static_cast<int32_t>(distance);
-  cells_.back().Item->Extra = static_cast<int32_t>(distance);
+  cells_[static_cast<size_t>(beginFirst)].Item()->Extra = static_cast<int32_t>(distance);
+  cells_.back().Item()->Extra = static_cast<int32_t>(distance);
 }
 

@@ -54,9 +54,9 @@ class TStack : public TObject {
 public:
   ~TStack() override;
   // Discards the cells above the current one, then puts the item on top; it becomes current.
-  virtual void Push(std::unique_ptr<TUndoRecord> item, int32_t size);
+  void Push(std::unique_ptr<TUndoRecord> item, int32_t size);
   // Takes the top cell's item off; "Stack underflow" when empty.
-  virtual std::unique_ptr<TUndoRecord> Pop();
+  std::unique_ptr<TUndoRecord> Pop();
   bool AtTop() const { return FCurrent == static_cast<int64_t>(cells_.size()) - 1; }
   // The current item; the cell below becomes current. "Stack underflow" when none is current.
   TUndoRecord* Back();
@@ -71,8 +71,8 @@ public:
   int32_t Cells() const { return static_cast<int32_t>(cells_.size()); }
   int64_t Bytes() const { return FBytes; }
   TUndoRecord* Item(int32_t cell) const;  // 0-based from the bottom
-  TUndoRecord* TopItem() const { return cells_.empty() ? nullptr : cells_.back().Item.get(); }
-  TUndoRecord* CurrentItem() const { return FCurrent >= 0 ? cells_[static_cast<size_t>(FCurrent)].Item.get() : nullptr; }
+  TUndoRecord* TopItem() const { return cells_.empty() ? nullptr : cells_.back().Item(); }
+  TUndoRecord* CurrentItem() const { return FCurrent >= 0 ? cells_[static_cast<size_t>(FCurrent)].Item() : nullptr; }
   // Which state of the document the current position stands for: the serial number of the current
   // cell, or of the last cell taken off below it. Serial numbers are never reused.
   uint64_t StateId() const;
@@ -81,11 +81,19 @@ protected:
   // A step for a stack that keeps more with its records: each record that the stack discards itself
   // passes here just before it is freed (from the destructor, the base step only).
   virtual void DoFreeItem(TUndoRecord& item) { (void)item; }
+  // A cell holds its record in place (a replace-all writes a dozen records a replacement, which
+  // then cost no allocation each); Filled is false for a cell pushed without one. The records stay
+  // open to change through a const stack, as they were when the cells held pointers to them.
   struct TCell {
-    std::unique_ptr<TUndoRecord> Item;
+    mutable TUndoRecord Record;
     int32_t Size = 0;
+    bool Filled = false;
     uint64_t Serial = 0;
+    TUndoRecord* Item() const { return Filled ? &Record : nullptr; }
   };
+
+  // Push of a record moved into its cell (none: filled false).
+  void Place(TUndoRecord&& record, bool filled, int32_t size);
   // Takes the bottom cell out; its kind.
   int32_t RemoveBottom();
   void Discard(TCell& cell);
@@ -134,6 +142,13 @@ public:
   // selected text and the stream's text at its beginning (a = 1) and writes them at its end.
   void LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection selection, std::string_view text = {},
                       std::string_view newText = {});
+  // Ops 9 and 10 (a deletion, an insertion at the position) with their text, which the log takes
+  // over; the same records as LogTransaction writes for them.
+  void LogEdit(int32_t op, int32_t position, int32_t count, std::string text);
+  // Op 1 for count characters at the position replaced by inserted ones, with the old and the new
+  // text (both serialised, none when empty), which the log takes over: the records of LogTransaction's
+  // op 1, with the selections of the old and the new characters.
+  void LogReplace(int32_t position, int32_t count, int32_t inserted, std::string oldText, std::string newText);
   void BeginUndoGroup(int32_t id, TUndoSelection selection);
   void EndUndoGroup(int32_t id, TUndoSelection selection);
 
@@ -141,6 +156,8 @@ private:
   void PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string_view* text = nullptr);
   void PushMarker(int32_t data, int32_t value) { PushRecord(ukMarker, data, 0, value); }
   void PushSelection(TUndoSelection s) { PushRecord(ukSelection, s.Anchor, s.Caret, 0); }
+  // A text record that takes the text over.
+  void PushText(std::string text);
   void Clear();
   // Index past the end of the complete group or transaction that begins at the cell; -1 when it
   // is not complete.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "editor/EditorSettings.h"
+#include "editor/FindReplace.h"
 #include "editor/MemoModel.h"
 #include "editor/Regions.h"
 #include "editor/SMExceptions.h"
@@ -262,6 +263,36 @@ TEST(MemoUndo, TypingPastingAndDeletingUndoAndRedoWholeSteps) {
     EXPECT_EQ(m.model.Caret(), states[i].selection.Caret) << i;
   }
   EXPECT_FALSE(m.model.RedoStep());
+}
+
+// A replace-all over the memo's document tells every change, but the memo finishes them once, at the
+// end (one invalidation, as its own edits give); the memo goes on finishing its edits afterwards, and
+// the replace-all undoes as one step. A second memo on the same store does the same.
+TEST(MemoUndo, AReplaceAllIsFinishedOnceAtItsEnd) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "p { color: red; border-color: blue }\r\n";
+  Memo m(text);
+  TMemoModel other;
+  other.SetTextStore(&m.model.Store());
+  Listener l, otherListener;
+  m.model.AddClient(&l);
+  other.AddClient(&otherListener);
+  const std::string before = Stored(m.model);
+  TFindReplace finder(m.model.Document());
+  TUndoSelection selection{0, 0};
+  ASSERT_EQ(finder.ReplaceAll("color", "colour", sfWrapAround | sfMatchCase, selection), 80);
+  EXPECT_EQ(l.changes.size(), 160u) << "each deletion and insertion told";
+  EXPECT_EQ(l.invalidations, 1);
+  EXPECT_EQ(otherListener.invalidations, 1);
+  EXPECT_EQ(Stored(m.model).find("color;"), std::string::npos);
+  // Edits after it are finished one by one again.
+  m.model.SetSelection(0, 0);
+  m.Type("x");
+  EXPECT_EQ(l.invalidations, 2);
+  ASSERT_TRUE(m.model.UndoStep());
+  ASSERT_TRUE(m.model.UndoStep());
+  EXPECT_EQ(Stored(m.model), before);
+  other.SetTextStore(nullptr);
 }
 
 TEST(MemoUndo, CollapseAndExpandRecordsAreReplayed) {

@@ -285,3 +285,23 @@ TEST(Regions, RandomEditsKeepDepthsInStepWithTheRegions) {
     EXPECT_EQ(Depths(store), DepthsFromRegions(store));
   }
 }
+
+// The numbers of the serialised form, as the log writes them and the reader takes them back.
+TEST(Regions, SerialisedNumbersAreEightHexDigitsAndASemicolon) {
+  const struct {
+    uint32_t value;
+    const char* text;
+  } cases[] = {{0, "00000000;"}, {5, "00000005;"}, {0x1a2b, "00001a2b;"}, {0xdeadbeef, "deadbeef;"}, {0xffffffff, "ffffffff;"}};
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendSerialNumber(out, c.value);
+    EXPECT_EQ(out, std::string("x") + c.text);
+  }
+  EXPECT_EQ(SerialisePlainText("colour"), "00000006;colour00000000;");
+  // Read back: the text comes in with no regions.
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText("ab");
+  EXPECT_EQ(InsertTextWithRegions(doc, 1, 1, SerialisePlainText("xyz")), 3);
+  EXPECT_EQ(RegionsText(store), "axyzb");
+}

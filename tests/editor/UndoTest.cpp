@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 #include "classlib/Streams.h"
 #include "editor/TextDocument.h"
@@ -166,6 +167,93 @@ TEST(Undo, FlagsComeBackWhenAStepFails) {
   EXPECT_THROW(doc.UndoStep(), ESourceMemo);
   EXPECT_FALSE(log.Undoing);
   EXPECT_TRUE(log.Logging);
+}
+
+// An edit logged with its text handed over writes the records LogTransaction writes for it.
+TEST(Undo, AnEditLoggedWithItsTextWritesTheSameRecords) {
+  const struct {
+    int32_t op, position, count;
+    const char* text;
+  } cases[] = {
+      {uoDeleted, 3, 5, "00000005;color00000000;"},
+      {uoInserted, 0, 6, "00000006;colour00000000;"},
+      {uoInserted, 7, 0, ""},
+  };
+  for (const auto& c : cases) {
+    TUndoStack copied, handed;
+    copied.LogTransaction(c.op, c.position, c.count, {}, c.text);
+    handed.LogEdit(c.op, c.position, c.count, c.text);
+    ASSERT_EQ(handed.Cells(), copied.Cells()) << c.op;
+    EXPECT_EQ(handed.Bytes(), copied.Bytes()) << c.op;
+    for (int32_t i = 0; i < copied.Cells(); ++i) {
+      const TUndoRecord* a = copied.Item(i);
+      const TUndoRecord* b = handed.Item(i);
+      ASSERT_TRUE(a && b) << c.op << " " << i;
+      EXPECT_EQ(std::tie(a->Kind, a->Data, a->Extra, a->Value), std::tie(b->Kind, b->Data, b->Extra, b->Value)) << i;
+      ASSERT_EQ(a->Text != nullptr, b->Text != nullptr) << c.op << " " << i;
+      if (a->Text) {
+        EXPECT_EQ(*a->Text, *b->Text) << i;
+      }
+    }
+  }
+  // With logging off, neither writes anything.
+  TUndoStack off;
+  off.Logging = false;
+  off.LogEdit(uoDeleted, 0, 1, "x");
+  EXPECT_EQ(off.Cells(), 0);
+}
+
+// A replacement is one change in the log (six records, not a deletion's and an insertion's twelve);
+// undo and redo give each text back, whatever the replacement holds, and one that only deletes or
+// only inserts is logged as such.
+TEST(Undo, AReplacementIsOneChangeInTheLog) {
+  const struct {
+    int32_t position, count;
+    const char* text;
+    const char* replaced;
+    int32_t cells;
+  } cases[] = {
+      {2, 3, "XY", "abXYfgh\rij", 6},
+      {1, 1, "1\r\n2", "a1\r2cdefgh\rij", 6},
+      {6, 10, "Z", "abcdefZ", 6},      // the count runs past the end: clamped
+      {3, 2, "", "abcfgh\rij", 6},      // only deletes
+      {3, 0, "Q", "abcQdefgh\rij", 6},  // only inserts
+  };
+  for (const auto& c : cases) {
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText("abcdefgh\r\nij");
+    const std::string before = Text(store);
+    doc.Replace(c.position, c.count, c.text);
+    EXPECT_EQ(Text(store), c.replaced) << c.text;
+    EXPECT_EQ(doc.UndoLog().Cells(), c.cells) << c.text;
+    ASSERT_TRUE(doc.UndoStep()) << c.text;
+    EXPECT_EQ(Text(store), before) << c.text;
+    EXPECT_FALSE(doc.Modified()) << c.text;
+    ASSERT_TRUE(doc.RedoStep()) << c.text;
+    EXPECT_EQ(Text(store), c.replaced) << c.text;
+  }
+}
+
+// A record pushed from outside is kept as given, and comes back off the top the same; a cell pushed
+// without one has none.
+TEST(Undo, PushedRecordsComeBackAsGiven) {
+  TUndoStack log;
+  auto record = std::make_unique<TUndoRecord>();
+  record->Kind = ukText;
+  record->Data = 7;
+  record->Text = std::make_unique<std::string>("abc");
+  log.Push(std::move(record), 3);
+  const int64_t one = log.Bytes();
+  log.Push(nullptr, 0);
+  EXPECT_EQ(log.Bytes() - one, one - 3) << "a cell counts the same with or without a record";
+  EXPECT_EQ(log.Item(1), nullptr);
+  EXPECT_EQ(log.Pop(), nullptr);
+  const std::unique_ptr<TUndoRecord> back = log.Pop();
+  ASSERT_TRUE(back && back->Text);
+  EXPECT_EQ(back->Data, 7);
+  EXPECT_EQ(*back->Text, "abc");
+  EXPECT_EQ(log.Bytes(), 0);
 }
 
 TEST(Undo, BadTransactionFramesClearTheLog) {
