@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   TAnchorJobs jobs(argc, argv);
   // bench_pattern KEY: that pattern alone (digits, declarations, alternation, word, hex, url), for profiling it.
   const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
+  // bench_pattern KEY engine: only the engine's search, ten rounds, for a profiler to see nothing else.
+  const bool engineOnly = !only.empty() && argc > 2 && std::string(argv[2]) == "engine";
   const TCase cases[] = {
       {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, false},
       {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, false},
@@ -57,6 +59,23 @@ int main(int argc, char** argv) {
   for (const TCase& c : cases) {
     if (!only.empty() && only != c.key) continue;
     long viaObject = 0, viaEngine = 0, viaStd = 0;
+    if (engineOnly) {
+      TREParser engine;
+      engine.Greedy = true;
+      engine.CaseSensitive = c.caseSensitive;
+      engine.SetPattern(c.pattern);
+      const auto t = std::chrono::steady_clock::now();
+      for (int round = 0; round < 10; ++round) {
+        viaEngine = 0;
+        for (int at = 0; engine.Search(sheet.c_str(), sheet.size(), at, true);) {
+          ++viaEngine;
+          const int start = engine.Section(0), end = engine.Section(engine.SectionCount());
+          at = end > start ? end : end + 1;
+        }
+      }
+      std::printf("%-26s %8ld %11.1f engine MB/s\n", c.name, viaEngine, 10 * mb / Seconds(t));
+      continue;
+    }
     auto obj = CreateRegexObj(c.pattern, static_cast<uint8_t>(c.caseSensitive ? roDefault : roDefault & ~roCaseSensitive));
     const double tObject = Best(
         [&] {

@@ -37,6 +37,28 @@ __attribute__((target("sse2")))
   }
   return p;
 }
+
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+[[gnu::noinline]] const unsigned char* FindMaskedSse2(const unsigned char* p, const unsigned char* limit,
+                                                      const uint8_t* lit, const uint8_t* ors, int len) {
+  const __m128i orFirst = _mm_set1_epi8(static_cast<char>(ors[0])), orLast = _mm_set1_epi8(static_cast<char>(ors[len - 1]));
+  const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0])), last = _mm_set1_epi8(static_cast<char>(lit[len - 1]));
+  const __m128i zero = _mm_setzero_si128();
+  for (; p < limit; p += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, orFirst), first),
+                                       _mm_cmpeq_epi8(_mm_or_si128(b, orLast), last));
+    for (unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(a, zero)))); hit != 0;
+         hit &= hit - 1) {
+      const unsigned char* q = p + std::countr_zero(hit);
+      if (*q == 0 || MaskedAt(q, lit, ors, len)) return q;
+    }
+  }
+  return p;
+}
 #endif
 }  // namespace re
 
@@ -977,6 +999,56 @@ int LeadingLiteral(const TREProgram& program) {
   return 0;
 }
 
+// The characters every match begins with, each one character or two that differ in one bit only
+// (see TREProgram::MaskedLead), for both comparisons: through literals and classes of one or two
+// such characters, groups and single alternatives, up to the first node that is none of these.
+void FindMaskedLead(TREProgram& program) {
+  using namespace re;
+  program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
+  const uint8_t* code = program.Code.data();
+  const auto add = [&program](int i, unsigned char want, unsigned char orBits) {
+    int& n = program.MaskedLeadLength[i];
+    if (n == TREProgram::kMaskedLeadMax) return false;
+    program.MaskedLead[i][n] = want;
+    program.MaskedLeadOr[i][n] = orBits;
+    ++n;
+    return true;
+  };
+  bool full = false;
+  for (int node = 1, steps = 0; !full && node > 0 && static_cast<size_t>(node) < program.Code.size() && steps < 64; ++steps) {
+    const uint8_t op = code[node];
+    if (op == NOTHING || (op > OPEN && op < CLOSE) || (op > CLOSE && op < CLOSE + 20)) {
+      node = NextOf(code, node);
+    } else if (op == BRANCH) {
+      const int next = NextOf(code, node);
+      if (next > 0 && code[next] == BRANCH) break;  // a choice
+      node += kHeader;
+    } else if (op == EXACTLY) {
+      const uint8_t* lit = code + node + kHeader + 2;
+      for (int k = 0; k < U16(code + node + kHeader) && !full; ++k) {
+        const unsigned char c = lit[k];
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        full = !add(0, c, 0) || !add(1, letter ? c | 0x20 : c, letter ? 0x20 : 0);
+      }
+      node = NextOf(code, node);
+    } else if (op == ANYOF) {
+      // Classes compare as written in both comparisons.
+      const uint8_t* table = code + node + kHeader;
+      int count = 0;
+      unsigned char low = 0, high = 0;
+      for (int c = 1; c < 256 && count <= 2; ++c)
+        if (table[c]) (count++ == 0 ? low : high) = static_cast<unsigned char>(c);
+      if (table[0] || count == 0 || count > 2) break;
+      const unsigned char orBits = count == 1 ? 0 : low ^ high;
+      if (!std::has_single_bit(static_cast<unsigned>(count == 1 ? 1 : orBits))) break;
+      full = !add(0, count == 1 ? low : high, orBits) || !add(1, count == 1 ? low : high, orBits);
+      node = NextOf(code, node);
+    } else {
+      break;
+    }
+  }
+}
+
 // The simple node of the unbounded repeat that every match begins with (through groups, single
 // alternatives and loops that run at least once), or 0.
 int LeadingRepeat(const TREProgram& program) {
@@ -1212,7 +1284,9 @@ void TREComputePairs(TREProgram& program) {
       program.LeadLength = re::U16(program.Code.data() + lead + re::kHeader);
     }
   }
+  program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
   if (program.Compiled()) {
+    FindMaskedLead(program);
     FindRunLiteral(program);
     FindSettledRepeats(program);
   } else {

@@ -165,6 +165,14 @@ struct TREProgram {
   };
   std::vector<TSettledRepeat> SettledRepeats;
   const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
+  // When longer than the lead literal (per comparison: [0] letters in case, [1] without): every match
+  // begins with MaskedLeadLength characters, the k-th of which reads MaskedLead[k] once the bits of
+  // MaskedLeadOr[k] are set in it (one character, or two that differ in one bit only: a letter in
+  // either case, "[Uu]"). A forward search over a text looks for them sixteen places at a time
+  // before it tries a place. Found by TREComputePairs.
+  static constexpr int kMaskedLeadMax = 16;
+  int MaskedLeadLength[2] = {};
+  uint8_t MaskedLead[2][kMaskedLeadMax] = {}, MaskedLeadOr[2][kMaskedLeadMax] = {};
   // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
   // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
   // scan stops at the end of the text). The high byte holds the third characters that can follow
@@ -265,6 +273,8 @@ struct TCharProbe {
     Or = kOnes * orBits;
     Want = kOnes * static_cast<unsigned char>(c | orBits);
   }
+  // c, or two characters that differ in the bits of orBits (want has them set).
+  TCharProbe(unsigned char want, unsigned char orBits, int) : Or(kOnes * orBits), Want(kOnes * want) {}
   Word Places(Word w) const { return ZeroBytes((w | Or) ^ Want); }
 };
 #if defined(__i386__) || defined(__x86_64__)
@@ -278,6 +288,13 @@ __attribute__((target("sse2")))
 #endif
 [[gnu::noinline]] const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit,
                                                      int len, bool caseSensitive, bool zeroStops = true);
+// The same for a literal whose k-th character reads lit[k] once the bits of ors[k] are set in it;
+// a zero always stops.
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+[[gnu::noinline]] const unsigned char* FindMaskedSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit,
+                                                    const uint8_t* ors, int len);
 inline bool HasSse2() {
 #if defined(__x86_64__)
   return true;
@@ -291,6 +308,12 @@ inline bool HasSse2() {
 inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool caseSensitive) {
   for (int i = 0; i < len; ++i)
     if (p[i] == 0 || (caseSensitive ? p[i] != lit[i] : Fold(p[i]) != Fold(lit[i]))) return false;
+  return true;
+}
+// Do the len characters at p read lit once the bits of ors are set in each? A zero never matches.
+inline bool MaskedAt(const unsigned char* p, const uint8_t* lit, const uint8_t* ors, int len) {
+  for (int i = 0; i < len; ++i)
+    if (p[i] == 0 || (p[i] | ors[i]) != lit[i]) return false;
   return true;
 }
 }  // namespace re
@@ -347,6 +370,7 @@ public:
                             (caseSensitive_ ? program_.RunLiteralExact : program_.RunLiteralFolded);
     bool runKnown = false;
     Pos runLiteralAt{}, runStart{};
+    const bool maskedLead = program_.MaskedLeadLength[caseIndex_] > std::max(program_.LeadLength, 1);
     for (;;) {
       if constexpr (requires(Cursor& c, const uint8_t* t, Pos q) { c.SkipToLiteral(t, 2, true); c.RunStart(q, q, t); }) {
         if (runLiteral) {
@@ -372,6 +396,16 @@ public:
           // as the places passed are below.
           c_.SetPosition(p);
           c_.SkipToLiteral(program_.Lead(), program_.LeadLength, caseSensitive_);
+          budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
+          p = c_.Position();
+        }
+      }
+      if constexpr (requires(Cursor& c, const uint8_t* lit) { c.SkipToMasked(lit, lit, 2); }) {
+        if (forward && maskedLead) {
+          // The same for the characters every match begins with, some of them in two forms.
+          c_.SetPosition(p);
+          c_.SkipToMasked(program_.MaskedLead[caseIndex_], program_.MaskedLeadOr[caseIndex_],
+                          program_.MaskedLeadLength[caseIndex_]);
           budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
           p = c_.Position();
         }
@@ -950,6 +984,39 @@ struct TREStringCursor {
       }
     }
     while (*p != 0 && !re::LiteralAt(p, lit, len, caseSensitive)) ++p;
+    P = p;
+  }
+  // Moves to the next place (this one included) where the len characters read lit once the bits of
+  // ors are set in each (re::MaskedAt), or to the end of the text (its first zero). As SkipToLiteral.
+  [[gnu::noinline]] void SkipToMasked(const uint8_t* lit, const uint8_t* ors, int len) {
+    const unsigned char* p = P;
+#if defined(__i386__) || defined(__x86_64__)
+    if (End && End - p >= len - 1 + 16 && re::HasSse2()) {
+      const unsigned char* limit = End - (len - 1) - 15;  // the last place from which 16 more can be read
+      p = re::FindMaskedSse2(p, limit, lit, ors, len);
+      if (p < limit) {
+        P = p;
+        return;
+      }
+    }
+#endif
+    if (End) {
+      const re::TCharProbe first(lit[0], ors[0], 0), last(lit[len - 1], ors[len - 1], 0);
+      while (End - p >= len - 1 + static_cast<long>(sizeof(re::Word))) {
+        re::Word a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + len - 1, sizeof b);
+        for (re::Word hit = (first.Places(a) & last.Places(b)) | re::ZeroBytes(a); hit != 0; hit &= hit - 1) {
+          const unsigned char* q = p + std::countr_zero(hit) / 8;
+          if (*q == 0 || re::MaskedAt(q, lit, ors, len)) {
+            P = q;
+            return;
+          }
+        }
+        p += sizeof(re::Word);
+      }
+    }
+    while (*p != 0 && !re::MaskedAt(p, lit, ors, len)) ++p;
     P = p;
   }
   // Takes the characters that fits accepts, at most max of them; fits(0) must be false.

@@ -869,3 +869,77 @@ TEST(RegexMatch, LongListsOfAlternatives) {
   TRECompile("(" + words + varied + many + ")", unbounded, program, error);
   EXPECT_TRUE(program.Alternations.empty());
 }
+
+// A match that begins with characters of one or two forms each ("[Uu][Rr][Ll]\(", or a literal
+// without case) is looked for sixteen places at a time: the search finds the very matches and
+// sections that trying every place finds, at every alignment, up to the last character, never past
+// a zero inside the text, with and without case.
+TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
+  std::string text;
+  for (int i = 0; text.size() < 2000; ++i)
+    text += std::string(static_cast<size_t>(i % 17), ' ') + (i % 3 ? "url(a.png) URL(B) uRl(c) ur(l) " : "Url url ") +
+            "@import `x` @Media ab[Cc]d abcd aBcd abCD " + std::to_string(i) + "\r";
+  const char* const patterns[] = {
+      "[Uu][Rr][Ll]\\([^)]*\\)",
+      "[Uu][Rr][Ll]\\(",
+      "(url)\\(",            // a literal in a group, before another literal
+      "url\\(",              // a literal, without case: two forms of each letter
+      "[@`][Mm]edia",         // a class of two characters that differ in one bit other than a letter's
+      "ab[Cc]d",             // a longer run of characters than the literal it begins with
+      "[u][Rr]l",            // a class of one character
+      "[Uu][Rr][Ll]",        // no literal at all
+      "[Uu]r",               // two characters
+      "(([Uu])[Rr])[Ll]",    // in groups: sections
+      "[Uu][Rr][Ll]?\\(",    // a choice after two characters
+      "[Uu][RrX][Ll]",       // three characters in a class: the lead stops before it
+      "[Uu]|[Rr]",           // a choice first: no lead
+  };
+  for (const std::string& searched :
+       {text, text + "url(z)", text + "URL(", text.substr(0, 1500) + std::string(1, '\0') + "url(after zero)"}) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram program;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), program, error);
+        TREComputePairs(program);
+        TREComputePairTable(program);
+        TREProgram plain = program;
+        plain.MaskedLeadLength[0] = plain.MaskedLeadLength[1] = 0;
+        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
+                                 std::to_string(searched.size());
+        const auto expected = AllSections(program, searched, caseSensitive, true);
+        EXPECT_FALSE(expected.empty()) << what;
+        EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
+        EXPECT_EQ(AllSectionsScanned(plain, searched, caseSensitive, true), expected) << what;
+        // From every place of a stretch: each alignment of the sixteen places a step.
+        for (int from = 0; from < 17 && searched.size() == text.size(); ++from) {
+          const std::string tail = searched.substr(static_cast<size_t>(from));
+          EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
+              << what << " from " << from;
+        }
+      }
+    }
+  }
+  // Which patterns get the look-ahead, and how many characters it reads (with case, without).
+  const struct {
+    const char* pattern;
+    int withCase, withoutCase;
+  } cases[] = {
+      {"[Uu][Rr][Ll]\\([^)]*\\)", 4, 4},
+      {"url\\(", 4, 4},              // longer than the lead literal only without case: the literal's scan serves with it
+      {"(([Uu])[Rr])[Ll]", 3, 3},
+      {"[Uu][RrX][Ll]", 1, 1},
+      {"[Uu]|[Rr]", 0, 0},
+      {"[ad]b", 0, 0},               // 'a' and 'd' differ in two bits
+      {"[ac]b", 2, 2},               // in one
+      {"abcdefghijklmnopqrstu", 16, 16},
+  };
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(program.MaskedLeadLength[0], c.withCase) << c.pattern;
+    EXPECT_EQ(program.MaskedLeadLength[1], c.withoutCase) << c.pattern;
+  }
+}
