@@ -1273,6 +1273,96 @@ void FindSettledRepeats(TREProgram& program) {
   }
 }
 
+// Finds the straight runs of the program (see TREProgram::StraightAt), after its settled repeats.
+void FindStraightRuns(TREProgram& program) {
+  using namespace re;
+  for (int i = 0; i < 2; ++i) {
+    program.StraightAt[i].clear();
+    program.Straights[i].clear();
+    program.StraightSteps[i].clear();
+  }
+  const uint8_t* code = program.Code.data();
+  std::vector<int> nodes;
+  if (!WalkNodes(program, 0, [&](int node) {
+        nodes.push_back(node);
+        return true;
+      }))
+    return;
+  // Links of these nodes lead forward: in the order of the program, a run is met at its first node
+  // (or at a node that leads into it, whose own run then holds it too).
+  std::sort(nodes.begin(), nodes.end());
+  constexpr int kLongest = 32;  // steps of one run
+  for (int i = 0; i < 2; ++i) {
+    const bool exact = i == 0;
+    const unsigned bit = exact ? 1u : 2u;
+    // A branch with one alternative goes on into it, as the matcher takes it.
+    const auto IsChoice = [code](int node) {
+      const int next = NextOf(code, node);
+      return next != 0 && code[next] == BRANCH;
+    };
+    const auto stepOf = [&](int node, TREProgram::TStraightStep& out) {
+      const uint8_t op = code[node];
+      out = {};
+      if ((op == STAR || op == PLUS) && !program.Settled.empty() && (program.Settled[static_cast<size_t>(node)] & bit)) {
+        const TREProgram::TSettledRepeat& repeat =
+            program.SettledRepeats[static_cast<size_t>((program.Settled[static_cast<size_t>(node)] >> 2) - 1)];
+        std::memcpy(out.Takes, repeat.Takes[i], 256);
+        std::memcpy(out.Rest, repeat.Rest[i], 256);
+        out.Kind = TREProgram::TStraightStep::Repeat;
+        out.Least = repeat.Least;
+        return true;
+      }
+      if (op == EXACTLY && U16(code + node + kHeader) == 1) {
+        const unsigned char c = code[node + kHeader + 2];
+        for (int ch = 1; ch < 256; ++ch)
+          out.Takes[ch] = exact ? ch == c : Fold(static_cast<unsigned char>(ch)) == Fold(c);
+        out.Kind = TREProgram::TStraightStep::One;
+        return true;
+      }
+      if (op == ANYOF) {
+        std::memcpy(out.Takes, code + node + kHeader, 256);
+        out.Takes[0] = 0;
+        out.Kind = TREProgram::TStraightStep::One;
+        out.CheckFirst = true;
+        return true;
+      }
+      if ((op > OPEN && op < CLOSE) || (op > CLOSE && op < CLOSE + 20)) {
+        out.Kind = op < CLOSE ? TREProgram::TStraightStep::Open : TREProgram::TStraightStep::Close;
+        out.Outer = op == OPEN + 1 || op == CLOSE + 1;
+        return true;
+      }
+      if (op == NOTHING || op == BACK || (op == BRANCH && !IsChoice(node))) {
+        out.Kind = TREProgram::TStraightStep::Pass;
+        return true;
+      }
+      return false;
+    };
+    for (const int node : nodes) {
+      if (!program.StraightAt[i].empty() && program.StraightAt[i][static_cast<size_t>(node)]) continue;
+      std::vector<TREProgram::TStraightStep> steps;
+      std::vector<int> heads;
+      TREProgram::TStraightStep one;
+      int end = node;
+      while (end > 0 && static_cast<int>(steps.size()) < kLongest && stepOf(end, one)) {
+        steps.push_back(one);
+        heads.push_back(end);
+        end = code[end] == BRANCH ? end + kHeader : NextOf(code, end);
+      }
+      if (steps.size() < 2 || end <= 0) continue;
+      if (program.StraightAt[i].empty()) program.StraightAt[i].assign(program.Code.size(), 0);
+      const int first = static_cast<int>(program.StraightSteps[i].size());
+      program.StraightSteps[i].insert(program.StraightSteps[i].end(), steps.begin(), steps.end());
+      // The run from each of its nodes on that has two steps or more.
+      for (size_t k = 0; k + 1 < steps.size() && program.Straights[i].size() < 0xFFFE; ++k) {
+        uint16_t& at = program.StraightAt[i][static_cast<size_t>(heads[k])];
+        if (at) continue;
+        program.Straights[i].push_back({first + static_cast<int>(k), static_cast<int>(steps.size() - k), end});
+        at = static_cast<uint16_t>(program.Straights[i].size());
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void TREComputePairs(TREProgram& program) {
@@ -1289,9 +1379,15 @@ void TREComputePairs(TREProgram& program) {
     FindMaskedLead(program);
     FindRunLiteral(program);
     FindSettledRepeats(program);
+    FindStraightRuns(program);
   } else {
     program.Settled.clear();
     program.SettledRepeats.clear();
+    for (int i = 0; i < 2; ++i) {
+      program.StraightAt[i].clear();
+      program.Straights[i].clear();
+      program.StraightSteps[i].clear();
+    }
   }
   program.PairsKnown = true;
   program.Pairs.clear();

@@ -20,6 +20,7 @@
 #pragma once
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -164,6 +165,29 @@ struct TREProgram {
     int Least;   // the shortest run: 1 for a PLUS, 0 for a STAR
   };
   std::vector<TSettledRepeat> SettledRepeats;
+  // Straight runs of nodes that a greedy search goes through one after another with no choice to
+  // remember: settled repeats, literals of one character, classes, the ends of groups, single
+  // alternatives and nodes that take nothing. The matcher takes such a run
+  // in one loop of its own rather than node by node, with the same checks, sections and count of
+  // steps. Per comparison ([0] letters in case, [1] without): StraightAt holds per node (empty: none)
+  // one more than the index in Straights of the run that begins there, of two nodes or more.
+  struct TStraightStep {
+    uint8_t Takes[256];  // the characters its node takes (never the zero)
+    uint8_t Rest[256];   // a repeat's: the characters that may follow its run (TSettledRepeat::Rest)
+    // A settled repeat; a node of one character; the start of a group (of level 1: Outer) or its
+    // end; a node that takes nothing.
+    enum TKind : uint8_t { Repeat, One, Open, Close, Pass } Kind;
+    bool CheckFirst;     // a class: its character is checked before the section is kept (a literal: after)
+    bool Outer;          // a group of level 1
+    int Least;           // a repeat's shortest run
+  };
+  struct TStraight {
+    int First, Count;  // its steps in StraightSteps
+    int End;           // the node after its last
+  };
+  std::vector<uint16_t> StraightAt[2];
+  std::vector<TStraight> Straights[2];
+  std::vector<TStraightStep> StraightSteps[2];
   const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
   // When longer than the lead literal (per comparison: [0] letters in case, [1] without): every match
   // begins with MaskedLeadLength characters, the k-th of which reads MaskedLead[k] once the bits of
@@ -350,6 +374,8 @@ public:
         zeroWidthAnchors_(program.Dialect && program.Dialect->ZeroWidthAnchors),
         mergeFullSections_(program.Dialect && program.Dialect->MergeFullSections),
         settled_(program.Settled.data()),
+        straightAt_(greedy && !program.StraightAt[caseSensitive ? 0 : 1].empty() ? program.StraightAt[caseSensitive ? 0 : 1].data()
+                                                                                : nullptr),
         settledBit_(greedy && !program.Settled.empty() ? (caseSensitive ? 1u : 2u) : 0u),
         caseIndex_(caseSensitive ? 0 : 1) {}
 
@@ -661,21 +687,58 @@ private:
           if (c_.AtEnd() || c_.Current() != 13) return false;
           c_.Next();
           break;
-        case re::ANY:
         case re::ANYOF:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan]) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
+          [[fallthrough]];
+        case re::ANY:
         case re::ANYBUT:
           if (!One(scan)) return false;
           if (!Append()) return false;
           c_.Next();
           break;
         case re::EXACTLY:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan]) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
           if (!Append() || !Literal(opnd)) return false;
           break;
         case re::NOTHING:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan]) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
+          break;
         case re::BACK:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan]) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
           break;
         case re::BRANCH: {
           if (code_[next] != re::BRANCH) {
+            if constexpr (kStraightRuns) {
+              if (straightAt_ && straightAt_[scan]) {
+                scan = RunStraight(straightAt_[scan] - 1u);
+                if (scan == 0) return false;
+                continue;
+              }
+            }
             scan = scan + re::kHeader;  // only one alternative: no choice to remember
             continue;
           }
@@ -722,6 +785,13 @@ private:
           if (settledBit_ != 0) {
             const unsigned settled = settled_[scan];
             if (settled & settledBit_) {
+              if constexpr (kStraightRuns) {
+                if (straightAt_ && straightAt_[scan]) {
+                  scan = RunStraight(straightAt_[scan] - 1u);
+                  if (scan == 0) return false;
+                  continue;
+                }
+              }
               // What MatchRepeat would do, without a nested call: every shorter run fails at once.
               if (!Append()) return false;
               const TREProgram::TSettledRepeat& repeat = program_.SettledRepeats[(settled >> 2) - 1];
@@ -774,6 +844,13 @@ private:
           break;
         }
         default:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan] && op > re::OPEN && op < re::CLOSE + 20) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
           if (op > re::OPEN && op < re::CLOSE) {
             const int before = s_.SectionCount;
             if (!Append()) return false;
@@ -828,6 +905,99 @@ private:
     const bool afterLineEnd = c_.Current() == 13;
     c_.SetPosition(p);
     return afterLineEnd;
+  }
+
+  // Goes through the straight run at index (TREProgram::Straights) whose first node the caller has
+  // counted as a step: every node as Match would take it, in the same order. The node after the run,
+  // or 0 when the run fails here (the cursor then stands where a node failed).
+  int RunStraight(unsigned index) {
+    const TREProgram::TStraight& run = program_.Straights[caseIndex_][index];
+    const TREProgram::TStraightStep* step = program_.StraightSteps[caseIndex_].data() + run.First;
+    const TREProgram::TStraightStep* const end = step + run.Count;
+    bool appends = s_.PendingSection == -1;  // else Append takes nothing: inside a group of level 1
+    // On locals: the stores of sections and of the cursor would make the compiler load them again.
+    const unsigned char* p = c_.P;
+    long long steps = steps_;
+    const long long budget = budget_;
+    int after = 0;
+    for (bool counted = true;; counted = false) {
+      if (!counted && ++steps > budget) {
+        aborted_ = true;
+        break;
+      }
+      const uint8_t* takes = step->Takes;
+      switch (step->Kind) {
+        case TREProgram::TStraightStep::Repeat: {
+          if (appends) {
+            c_.P = p;
+            if (!Append()) goto failed;
+          }
+          // Four characters a round; each is read only when the one before is not the zero.
+          const unsigned char* q = p;
+          for (;; q += 4) {
+            if (!takes[q[0]]) break;
+            if (!takes[q[1]]) {
+              q += 1;
+              break;
+            }
+            if (!takes[q[2]]) {
+              q += 2;
+              break;
+            }
+            if (!takes[q[3]]) {
+              q += 3;
+              break;
+            }
+          }
+          const long long n = q - p;
+          steps += n;
+          p = q;
+          if (n < step->Least || !step->Rest[*p]) goto failed;
+          break;
+        }
+        case TREProgram::TStraightStep::One:
+          if (appends && !step->CheckFirst) {
+            c_.P = p;
+            if (!Append()) goto failed;
+          }
+          if (!takes[*p]) goto failed;
+          if (appends && step->CheckFirst) {
+            c_.P = p;
+            if (!Append()) goto failed;
+          }
+          ++p;
+          break;
+        case TREProgram::TStraightStep::Open: {
+          // As Match takes OPEN.
+          c_.P = p;
+          const int before = s_.SectionCount;
+          if (!Append()) goto failed;
+          if (step->Outer && s_.PendingSection == -1) {
+            s_.PendingSection = s_.SectionCount - 1;
+            if (s_.SectionCount > before) s_.GroupSection[s_.PendingSection] = true;
+          }
+          appends = s_.PendingSection == -1;
+          break;
+        }
+        case TREProgram::TStraightStep::Close:
+          if (step->Outer && s_.PendingSection != -1) {
+            s_.SectionCount = s_.PendingSection + 1;
+            s_.PendingSection = -1;
+          }
+          appends = s_.PendingSection == -1;
+          break;
+        case TREProgram::TStraightStep::Pass:
+          break;
+      }
+      if (++step == end) {
+        after = run.End;
+        break;
+      }
+    }
+  failed:
+    c_.P = p;
+    steps_ = steps;
+    return after;
   }
 
   // A counted repeat of one character: run without a nested call per pass.
@@ -899,6 +1069,12 @@ private:
 
   // A zero ends the cursor's text (else it is a character like any other).
   static constexpr bool kZeroEnds = !requires { Cursor::kZeroIsCharacter; };
+  // Straight runs are taken in one loop over a cursor whose zero ends the text and that runs by a test.
+  // (A cursor over a string in memory, as TREStringCursor: the run reads its characters through P.)
+  static constexpr bool kStraightRuns = kZeroEnds && requires(Cursor& c) {
+    { c.P } -> std::convertible_to<const unsigned char*>;
+    c.P = c.P;
+  };
 
   const uint8_t* code_;
   const TREProgram& program_;
@@ -909,6 +1085,9 @@ private:
   bool zeroWidthAnchors_, mergeFullSections_;
   // The program's settled repeats (Settled), and the bit of them that counts here: 0 when none does.
   const uint16_t* settled_;
+  // The straight runs of the program for this comparison (TREProgram::StraightAt), null when none
+  // count here.
+  const uint16_t* straightAt_;
   unsigned settledBit_;
   int caseIndex_;  // of the tables that have one for each comparison: 0 letters in case, 1 without
   bool anchorEnd_ = false;

@@ -943,3 +943,119 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
     EXPECT_EQ(program.MaskedLeadLength[1], c.withoutCase) << c.pattern;
   }
 }
+
+namespace {
+
+// What a search from every place finds under a bound of steps: each place's answer (a match with its
+// sections, none, or the bound reached) until the first that is not a match.
+std::vector<std::vector<int>> AnswersUnderBound(const TREProgram& program, const std::string& text, bool caseSensitive,
+                                                long long steps) {
+  std::vector<std::vector<int>> out;
+  TREMatchState<int> state;
+  TRELimits limits;
+  limits.BaseSteps = steps;
+  limits.StepsPerStart = 1;
+  for (int at = 0; at <= static_cast<int>(text.size());) {
+    TREStringCursor cursor(text.c_str());
+    cursor.End = cursor.Start + text.size();
+    cursor.SetPosition(at);
+    TREMatcher<TREStringCursor> m(program, cursor, state, true, caseSensitive, limits);
+    const bool found = m.Search(true);
+    std::vector<int> answer{found ? 1 : m.Aborted() ? -1 : 0};
+    if (!found) {
+      out.push_back(answer);
+      break;
+    }
+    for (int i = 0; i <= state.SectionCount; ++i) answer.push_back(state.Sections[i]);
+    out.push_back(answer);
+    const int a = state.Sections[0], b = state.Sections[state.SectionCount];
+    at = b > a ? b : b + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A greedy search goes through a straight run of nodes (settled repeats, characters, classes, group
+// ends) in one loop of its own: the same matches and sections as node by node, and the same steps
+// counted, so that a search reaches its bound at the very same place.
+TEST(RegexSearch, StraightRunsChangeNoMatchNorSectionNorBound) {
+  const std::string text =
+      "a { color: red; margin : 0 } b{ x:1px;y:2px} c {  z-index : 10 ;  w: 1px 2PX; } d { e: f }\r"
+      "{ color: red; } {color:red;margin:0;} { color: red } {;} {a:;} {a:b;;} { -x- : y ; } {B:c;}\r"
+      "abcd AbCd ab-cd xyz;xyz; x1y2z3 ((q)) Qq [x] 12:30; 7:5; :; url(a) URL(b)\r";
+  std::string longText;
+  while (longText.size() < 5000) longText += text;
+  const char* const patterns[] = {
+      "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}",
+      "\\{[^}]*\\}",
+      "[a-z]+\\s*:\\s*[^;]*;",
+      "a(b)c(d)",             // groups of level 1: one section each
+      "((a)b)c",              // a group inside one
+      "(x[yz])+;",
+      "[0-9]+:[0-9]+;",
+      "[Uu][Rr][Ll]\\([^)]*\\)",
+      "Ab[Cc]d",              // letters of a literal without case, classes as written
+      "[a-z]*;",              // a run first that may take nothing
+      "b[x]?:",               // a choice inside
+      "\\{ *\\}|\\{;\\}",
+      "(x|y)[0-9]z",
+  };
+  for (const std::string& searched : {text, longText, text + "{a:b;" + std::string(1, '\0') + "}"}) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram full;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), full, error);
+        TREComputePairs(full);
+        TREProgram plain = full;
+        for (auto& at : plain.StraightAt) at.clear();
+        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
+                                 std::to_string(searched.size());
+        EXPECT_EQ(AllSectionsScanned(full, searched, caseSensitive, true), AllSectionsScanned(plain, searched, caseSensitive, true))
+            << what;
+        if (searched.size() < 1000) {
+          for (long long steps = 0; steps < 300; steps += 7)
+            EXPECT_EQ(AnswersUnderBound(full, searched, caseSensitive, steps), AnswersUnderBound(plain, searched, caseSensitive, steps))
+                << what << " in " << steps << " steps";
+        }
+      }
+    }
+  }
+  // Sections beyond the table's bound: one dialect goes on, the other stops the search there.
+  std::string many, manyText;
+  for (int i = 0; i < 300; ++i) many += i % 3 ? "[x]" : "x";
+  manyText = std::string(400, 'x');
+  static const TREDialect bounded{19, 0, &TREStyleSheetMessage, false, false};
+  for (const TREDialect* dialect : {&TREStyleSheetDialect(), &bounded}) {
+    TREProgram full;
+    int error = 0;
+    TRECompile(many, *dialect, full, error);
+    TREComputePairs(full);
+    TREProgram plain = full;
+    for (auto& at : plain.StraightAt) at.clear();
+    EXPECT_FALSE(full.StraightAt[0].empty());
+    EXPECT_EQ(AnswersUnderBound(full, manyText, true, 100000), AnswersUnderBound(plain, manyText, true, 100000));
+    EXPECT_EQ(AnswersUnderBound(full, manyText, true, 100000).front().front(), dialect == &bounded ? -1 : 1);
+  }
+  // Which patterns have runs, with case and without.
+  const struct {
+    const char* pattern;
+    bool withCase, withoutCase;
+  } cases[] = {
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
+      {"a(b)c(d)", true, true},
+      {"x*Ab", true, true},
+      {"P+p*;", true, true},
+      {"ab|cd", false, false},  // a choice, then a literal of two characters: one node each
+      {"ab", false, false},
+  };
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(!program.StraightAt[0].empty(), c.withCase) << c.pattern;
+    EXPECT_EQ(!program.StraightAt[1].empty(), c.withoutCase) << c.pattern;
+  }
+}
