@@ -1280,6 +1280,7 @@ void FindStraightRuns(TREProgram& program) {
     program.StraightAt[i].clear();
     program.Straights[i].clear();
     program.StraightSteps[i].clear();
+    program.StraightLoop[i].clear();
   }
   const uint8_t* code = program.Code.data();
   std::vector<int> nodes;
@@ -1317,6 +1318,16 @@ void FindStraightRuns(TREProgram& program) {
         for (int ch = 1; ch < 256; ++ch)
           out.Takes[ch] = exact ? ch == c : Fold(static_cast<unsigned char>(ch)) == Fold(c);
         out.Kind = TREProgram::TStraightStep::One;
+        return true;
+      }
+      if (op == EXACTLY && U16(code + node + kHeader) > 1 && U16(code + node + kHeader) <= 256) {
+        const int len = U16(code + node + kHeader);
+        for (int k = 0; k < len; ++k) {
+          const unsigned char c = code[node + kHeader + 2 + k];
+          out.Rest[k] = exact ? c : Fold(c);
+        }
+        out.Kind = TREProgram::TStraightStep::Literal;
+        out.Least = len;
         return true;
       }
       if (op == ANYOF) {
@@ -1361,6 +1372,20 @@ void FindStraightRuns(TREProgram& program) {
       }
     }
   }
+  // The choices "x+" ends with whose first alternative goes back to them through a straight run.
+  for (int i = 0; i < 2; ++i) {
+    if (program.StraightAt[i].empty()) continue;
+    for (const int node : nodes) {
+      const int second = NextOf(code, node), first = node + kHeader;
+      if (code[node] != BRANCH || second <= 0 || code[second] != BRANCH) continue;
+      const int after = NextOf(code, second);
+      if ((after > 0 && code[after] == BRANCH) || code[first] != BACK || program.AlternationOf(node)) continue;
+      const uint16_t at = program.StraightAt[i][static_cast<size_t>(first)];
+      if (!at || program.Straights[i][at - 1u].End != node) continue;
+      if (program.StraightLoop[i].empty()) program.StraightLoop[i].assign(program.Code.size(), 0);
+      program.StraightLoop[i][static_cast<size_t>(node)] = 1;
+    }
+  }
 }
 
 }  // namespace
@@ -1387,6 +1412,7 @@ void TREComputePairs(TREProgram& program) {
       program.StraightAt[i].clear();
       program.Straights[i].clear();
       program.StraightSteps[i].clear();
+      program.StraightLoop[i].clear();
     }
   }
   program.PairsKnown = true;

@@ -176,7 +176,9 @@ struct TREProgram {
     uint8_t Rest[256];   // a repeat's: the characters that may follow its run (TSettledRepeat::Rest)
     // A settled repeat; a node of one character; the start of a group (of level 1: Outer) or its
     // end; a node that takes nothing.
-    enum TKind : uint8_t { Repeat, One, Open, Close, Pass } Kind;
+    // A literal of several characters: they stand in Rest (letters in lower case when compared
+    // without case), Least of them.
+    enum TKind : uint8_t { Repeat, One, Literal, Open, Close, Pass } Kind;
     bool CheckFirst;     // a class: its character is checked before the section is kept (a literal: after)
     bool Outer;          // a group of level 1
     int Least;           // a repeat's shortest run
@@ -186,6 +188,11 @@ struct TREProgram {
     int End;           // the node after its last
   };
   std::vector<uint16_t> StraightAt[2];
+  // Per node (empty: none), for each comparison: set for a repeat of a group, the choice "x+" ends
+  // with, whose first alternative goes back through a straight run to the choice itself and whose
+  // second goes on to the rest. The matcher takes its passes in a loop rather than one nested call
+  // each, and tries the rest after each of them, the latest first, as the nested calls would.
+  std::vector<uint8_t> StraightLoop[2];
   std::vector<TStraight> Straights[2];
   std::vector<TStraightStep> StraightSteps[2];
   const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
@@ -376,6 +383,9 @@ public:
         settled_(program.Settled.data()),
         straightAt_(greedy && !program.StraightAt[caseSensitive ? 0 : 1].empty() ? program.StraightAt[caseSensitive ? 0 : 1].data()
                                                                                 : nullptr),
+        straightLoop_(straightAt_ && !program.StraightLoop[caseSensitive ? 0 : 1].empty()
+                          ? program.StraightLoop[caseSensitive ? 0 : 1].data()
+                          : nullptr),
         settledBit_(greedy && !program.Settled.empty() ? (caseSensitive ? 1u : 2u) : 0u),
         caseIndex_(caseSensitive ? 0 : 1) {}
 
@@ -742,6 +752,9 @@ private:
             scan = scan + re::kHeader;  // only one alternative: no choice to remember
             continue;
           }
+          if constexpr (kStraightRuns) {
+            if (straightLoop_ && straightLoop_[scan]) return LoopStraight(scan);
+          }
           const Saved saved = Save();
           if (const int* alt = AlternativesHere(scan)) {
             // Only the alternatives that can begin with the character here, in their order. One
@@ -967,6 +980,23 @@ private:
           }
           ++p;
           break;
+        case TREProgram::TStraightStep::Literal: {
+          if (appends) {
+            c_.P = p;
+            if (!Append()) goto failed;
+          }
+          const uint8_t* lit = step->Rest;
+          const int len = step->Least;
+          if (caseSensitive_) {
+            for (int k = 0; k < len; ++k)
+              if (p[k] != lit[k] || p[k] == 0) goto failed;
+          } else {
+            for (int k = 0; k < len; ++k)
+              if (re::Fold(p[k]) != lit[k] || p[k] == 0) goto failed;
+          }
+          p += len;
+          break;
+        }
         case TREProgram::TStraightStep::Open: {
           // As Match takes OPEN.
           c_.P = p;
@@ -998,6 +1028,65 @@ private:
     c_.P = p;
     steps_ = steps;
     return after;
+  }
+
+  // The choice at node (TREProgram::StraightLoop), counted as a step by the caller: what Match does
+  // there, with a pass of the group in a loop rather than in a nested call (each pass still counts
+  // as one level of the depth). Past kPasses passes, the rest is taken in a call of its own.
+  bool LoopStraight(int node) {
+    constexpr int kPasses = 64;
+    const unsigned run = straightAt_[node + re::kHeader] - 1u;  // back through the group to node
+    const int rest = re::NextOf(code_, node) + re::kHeader;     // the second alternative
+    const int depth = depth_;
+    Saved saved[kPasses];
+    int level = 0;  // passes taken: at node again, depth_ one deeper each
+    for (;;) {
+      saved[level] = Save();
+      // The first alternative, as a nested Match would take it.
+      depth_ = depth + level + 1;
+      if (depth_ > limits_.MaxDepth || ++steps_ > budget_) {
+        depth_ = depth;
+        return Abort();
+      }
+      if (RunStraight(run) != 0) {
+        if (++steps_ > budget_) {  // at node again
+          depth_ = depth;
+          return Abort();
+        }
+        if (++level < kPasses) continue;
+        // The passes from here on, in a call of their own.
+        const bool found = LoopStraight(node);
+        if (found || aborted_) {
+          depth_ = depth;
+          return found;
+        }
+        --level;
+      } else if (aborted_) {
+        depth_ = depth;
+        return false;
+      }
+      // The first alternative failed at this level: the second, then the level below.
+      for (;;) {
+        depth_ = depth + level;
+        Restore(saved[level]);
+        if (!CannotStart(rest)) {
+          if (Match(rest)) {
+            depth_ = depth;
+            return true;
+          }
+          if (aborted_) {
+            depth_ = depth;
+            return false;
+          }
+          Restore(saved[level]);
+        }
+        if (level == 0) {
+          depth_ = depth;
+          return false;
+        }
+        --level;
+      }
+    }
   }
 
   // A counted repeat of one character: run without a nested call per pass.
@@ -1088,6 +1177,7 @@ private:
   // The straight runs of the program for this comparison (TREProgram::StraightAt), null when none
   // count here.
   const uint16_t* straightAt_;
+  const uint8_t* straightLoop_;  // TREProgram::StraightLoop for this comparison, or null
   unsigned settledBit_;
   int caseIndex_;  // of the tables that have one for each comparison: 0 letters in case, 1 without
   bool anchorEnd_ = false;

@@ -949,11 +949,12 @@ namespace {
 // What a search from every place finds under a bound of steps: each place's answer (a match with its
 // sections, none, or the bound reached) until the first that is not a match.
 std::vector<std::vector<int>> AnswersUnderBound(const TREProgram& program, const std::string& text, bool caseSensitive,
-                                                long long steps) {
+                                                long long steps, int depth = TRELimits{}.MaxDepth) {
   std::vector<std::vector<int>> out;
   TREMatchState<int> state;
   TRELimits limits;
   limits.BaseSteps = steps;
+  limits.MaxDepth = depth;
   limits.StepsPerStart = 1;
   for (int at = 0; at <= static_cast<int>(text.size());) {
     TREStringCursor cursor(text.c_str());
@@ -1047,8 +1048,9 @@ TEST(RegexSearch, StraightRunsChangeNoMatchNorSectionNorBound) {
       {"a(b)c(d)", true, true},
       {"x*Ab", true, true},
       {"P+p*;", true, true},
-      {"ab|cd", false, false},  // a choice, then a literal of two characters: one node each
-      {"ab", false, false},
+      {"ab", true, true},      // a single alternative, then the literal
+      {"a*a", false, false},   // a repeat that is not settled
+      {"x|a*a", false, false},
   };
   for (const auto& c : cases) {
     TREProgram program;
@@ -1057,5 +1059,71 @@ TEST(RegexSearch, StraightRunsChangeNoMatchNorSectionNorBound) {
     TREComputePairs(program);
     EXPECT_EQ(!program.StraightAt[0].empty(), c.withCase) << c.pattern;
     EXPECT_EQ(!program.StraightAt[1].empty(), c.withoutCase) << c.pattern;
+  }
+}
+
+// A repeat of a group that goes back through a straight run ("(x;)+") takes its passes in a loop:
+// the same matches, sections and bounds (of steps and of depth, each pass one level deeper) as the
+// nested calls, over more passes than the loop holds at once.
+TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
+  const char* const patterns[] = {
+      "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}",
+      "(x;)+y",
+      "(x;)+",
+      "a(b[0-9]c)+(d)",
+      "(x;)+x;y",        // the rest takes a pass back
+      "((x);)+;",
+      "(X;)+Y",          // letters without case
+  };
+  std::string passes;
+  for (int i = 0; i < 150; ++i) passes += "x;";
+  const std::string texts[] = {
+      "{ a: b; c: d; } {a:b;c:d} x;x;y x;x;x;y x; a b1cb2cd b1c ab1cb2cb3c ab1cd X;x;Y ;x;;x;x;; x;x;x;x;y",
+      passes + "y " + passes + "x;y " + passes,
+  };
+  std::vector<std::string> all(std::begin(patterns), std::end(patterns));
+  // The rest takes passes back, down to each level about where the loop goes on in a call of its own.
+  for (int back = 18; back <= 26; ++back) all.push_back("(x;)+(x;){" + std::to_string(back) + "}y");
+  for (int back = 82; back <= 90; ++back) all.push_back("(x;)+(x;){" + std::to_string(back) + "}y");
+  for (const std::string& text : texts) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const std::string& pattern : all) {
+        TREProgram full;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), full, error);
+        TREComputePairs(full);
+        TREProgram runsOnly = full, plain = full;
+        for (auto& loop : runsOnly.StraightLoop) loop.clear();
+        for (auto& at : plain.StraightAt) at.clear();
+        const std::string what = pattern + (caseSensitive ? "" : " (any case)") + " over " + std::to_string(text.size());
+        const auto expected = AllSectionsScanned(plain, text, caseSensitive, true);
+        EXPECT_EQ(AllSectionsScanned(full, text, caseSensitive, true), expected) << what;
+        EXPECT_EQ(AllSectionsScanned(runsOnly, text, caseSensitive, true), expected) << what;
+        for (long long steps = 0; steps < 2000; steps += steps < 100 ? 3 : 97)
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), AnswersUnderBound(plain, text, caseSensitive, steps))
+              << what << " in " << steps << " steps";
+        for (const int depth : {1, 2, 3, 10, 63, 64, 65, 66, 100, 129, 140})
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, 1000000, depth),
+                    AnswersUnderBound(plain, text, caseSensitive, 1000000, depth))
+              << what << " " << depth << " deep";
+      }
+    }
+  }
+  const struct {
+    const char* pattern;
+    bool loops;
+  } cases[] = {
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true},
+      {"(x;)+y", true},
+      {"(x;|y)+", false},   // a choice inside
+      {"(x+x;)+", false},   // a repeat that is not settled
+      {"(x;)*y", false},    // the other form of repeat
+  };
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(!program.StraightLoop[0].empty(), c.loops) << c.pattern;
   }
 }
