@@ -1350,21 +1350,40 @@ void FindStraightRuns(TREProgram& program) {
     };
     for (const int node : nodes) {
       if (!program.StraightAt[i].empty() && program.StraightAt[i][static_cast<size_t>(node)]) continue;
+      // Nodes that take nothing and change nothing count as steps of the one after them: a run may
+      // begin only at the first node of a step.
       std::vector<TREProgram::TStraightStep> steps;
       std::vector<int> heads;
       TREProgram::TStraightStep one;
-      int end = node;
+      int end = node, passes = 0, head = node, nodesTaken = 0;
       while (end > 0 && static_cast<int>(steps.size()) < kLongest && stepOf(end, one)) {
-        steps.push_back(one);
-        heads.push_back(end);
+        ++nodesTaken;
+        const bool pass = one.Kind == TREProgram::TStraightStep::Pass;
+        if (passes == 0) head = end;
         end = code[end] == BRANCH ? end + kHeader : NextOf(code, end);
+        if (pass) {
+          ++passes;
+          continue;
+        }
+        one.Visits = passes + 1;
+        passes = 0;
+        steps.push_back(one);
+        heads.push_back(head);
       }
-      if (steps.size() < 2 || end <= 0) continue;
+      if (passes > 0) {  // passes at the end: a step that only counts them
+        one = {};
+        one.Kind = TREProgram::TStraightStep::Pass;
+        one.Visits = passes;
+        steps.push_back(one);
+        heads.push_back(head);
+      }
+      if (nodesTaken < 2 || end <= 0) continue;
       if (program.StraightAt[i].empty()) program.StraightAt[i].assign(program.Code.size(), 0);
       const int first = static_cast<int>(program.StraightSteps[i].size());
       program.StraightSteps[i].insert(program.StraightSteps[i].end(), steps.begin(), steps.end());
       // The run from each of its nodes on that has two steps or more.
-      for (size_t k = 0; k + 1 < steps.size() && program.Straights[i].size() < 0xFFFE; ++k) {
+      for (size_t k = 0; k < steps.size() && program.Straights[i].size() < 0xFFFE; ++k) {
+        if (k + 1 == steps.size() && steps[k].Visits < 2) break;  // one node: nothing to gain
         uint16_t& at = program.StraightAt[i][static_cast<size_t>(heads[k])];
         if (at) continue;
         program.Straights[i].push_back({first + static_cast<int>(k), static_cast<int>(steps.size() - k), end});

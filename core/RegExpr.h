@@ -182,6 +182,7 @@ struct TREProgram {
     bool CheckFirst;     // a class: its character is checked before the section is kept (a literal: after)
     bool Outer;          // a group of level 1
     int Least;           // a repeat's shortest run
+    int Visits;          // the nodes it stands for: its own and the nodes that take nothing before it
   };
   struct TStraight {
     int First, Count;  // its steps in StraightSteps
@@ -921,7 +922,8 @@ private:
   }
 
   // Goes through the straight run at index (TREProgram::Straights) whose first node the caller has
-  // counted as a step: every node as Match would take it, in the same order. The node after the run,
+  // counted as a step (and found within the bound): every node as Match would take it, in the same
+  // order, with the same count of steps. The node after the run,
   // or 0 when the run fails here (the cursor then stands where a node failed).
   int RunStraight(unsigned index) {
     const TREProgram::TStraight& run = program_.Straights[caseIndex_][index];
@@ -930,14 +932,16 @@ private:
     bool appends = s_.PendingSection == -1;  // else Append takes nothing: inside a group of level 1
     // On locals: the stores of sections and of the cursor would make the compiler load them again.
     const unsigned char* p = c_.P;
-    long long steps = steps_;
+    long long steps = steps_ - 1;  // the caller counted the first node
     const long long budget = budget_;
     int after = 0;
-    for (bool counted = true;; counted = false) {
-      if (!counted && ++steps > budget) {
-        aborted_ = true;
-        break;
-      }
+    // The steps counted when the node of the step at hand was reached: a node by node search would
+    // have stopped at the first node reached beyond the bound, and the count only grows, so one
+    // look when the run ends or fails tells whether it would have.
+    long long reached = steps - 1;
+    for (;;) {
+      steps += step->Visits;
+      reached = steps;
       const uint8_t* takes = step->Takes;
       switch (step->Kind) {
         case TREProgram::TStraightStep::Repeat: {
@@ -1025,6 +1029,10 @@ private:
       }
     }
   failed:
+    if (reached > budget) {
+      aborted_ = true;
+      after = 0;
+    }
     c_.P = p;
     steps_ = steps;
     return after;
