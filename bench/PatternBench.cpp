@@ -3,8 +3,8 @@
 // engine alone (TREParser over the same zero-terminated text with its length known) and std::regex
 // over the same text; beside V8's figure for the same pattern on the same sheet (measured by
 // bench/anchors through tools/run-bench.sh). Prints MB/s and the aims: the object's cost at most twice
-// the engine's, the object at least 5 times std::regex's speed, and the engine at least V8's speed on
-// the case-blind word.
+// the engine's, the object at least 5 times std::regex's speed, and the object at least V8's speed on
+// every pattern.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
   // bench_pattern KEY engine: only the engine's search, ten rounds, for a profiler to see nothing else.
   const bool engineOnly = !only.empty() && argc > 2 && std::string(argv[2]) == "engine";
   const TCase cases[] = {
-      {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, false},
-      {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, false},
+      {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, true},
+      {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
       {"literal alternation", "alternation", "color|margin|padding|border|width|height|display|float|position|content",
-       true, false},
+       true, true},
       {"case-blind word", "word", "important", false, true},
-      {"hex colour", "hex", "#[0-9a-fA-F]{3,6}", true, false},
-      {"url()", "url", "[Uu][Rr][Ll]\\([^)]*\\)", true, false},
+      {"hex colour", "hex", "#[0-9a-fA-F]{3,6}", true, true},
+      {"url()", "url", "[Uu][Rr][Ll]\\([^)]*\\)", true, true},
   };
   if (jobs.Asked()) {
     const std::string input = jobs.Input("pattern-sheet.css", sheet);

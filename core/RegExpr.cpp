@@ -1367,6 +1367,17 @@ void FindStraightRuns(TREProgram& program) {
         }
         one.Visits = passes + 1;
         passes = 0;
+        if (one.Kind == TREProgram::TStraightStep::One && !steps.empty() &&
+            steps.back().Kind == TREProgram::TStraightStep::Repeat && steps.back().ThenVisits == 0 &&
+            !steps.back().Rest[0]) {
+          // Every character the repeat's run may stop on is one this step takes: the repeat takes it.
+          bool within = true;
+          for (int c = 1; c < 256 && within; ++c) within = !steps.back().Rest[c] || one.Takes[c];
+          if (within) {
+            steps.back().ThenVisits = one.Visits;
+            continue;
+          }
+        }
         steps.push_back(one);
         heads.push_back(head);
       }

@@ -183,6 +183,9 @@ struct TREProgram {
     bool Outer;          // a group of level 1
     int Least;           // a repeat's shortest run
     int Visits;          // the nodes it stands for: its own and the nodes that take nothing before it
+    // A repeat's: above 0 when the step of one character after it is taken with it (the characters
+    // in Rest are all of its, and the zero is not), the nodes that step stood for.
+    int ThenVisits;
   };
   struct TStraight {
     int First, Count;  // its steps in StraightSteps
@@ -970,6 +973,16 @@ private:
           steps += n;
           p = q;
           if (n < step->Least || !step->Rest[*p]) goto failed;
+          if (step->ThenVisits) {
+            // The character of one that every character allowed after the run fits: taken at once.
+            steps += step->ThenVisits;
+            reached = steps;
+            if (appends) {
+              c_.P = p;
+              if (!Append()) goto failed;
+            }
+            ++p;
+          }
           break;
         }
         case TREProgram::TStraightStep::One:
