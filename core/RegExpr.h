@@ -946,95 +946,98 @@ private:
       steps += step->Visits;
       reached = steps;
       const uint8_t* takes = step->Takes;
-      switch (step->Kind) {
-        case TREProgram::TStraightStep::Repeat: {
-          if (appends) {
-            c_.P = p;
-            if (!Append()) goto failed;
-          }
-          // Four characters a round; each is read only when the one before is not the zero.
-          const unsigned char* q = p;
-          for (;; q += 4) {
-            if (!takes[q[0]]) break;
-            if (!takes[q[1]]) {
-              q += 1;
-              break;
-            }
-            if (!takes[q[2]]) {
-              q += 2;
-              break;
-            }
-            if (!takes[q[3]]) {
-              q += 3;
-              break;
-            }
-          }
-          const long long n = q - p;
-          steps += n;
-          p = q;
-          if (n < step->Least || !step->Rest[*p]) goto failed;
-          if (step->ThenVisits) {
-            // The character of one that every character allowed after the run fits: taken at once.
-            steps += step->ThenVisits;
-            reached = steps;
-            if (appends) {
-              c_.P = p;
-              if (!Append()) goto failed;
-            }
-            ++p;
-          }
-          break;
+      // Most steps are repeats: told apart first, by a branch of their own.
+      if (step->Kind == TREProgram::TStraightStep::Repeat) {
+        if (appends) {
+          c_.P = p;
+          if (!Append()) goto failed;
         }
-        case TREProgram::TStraightStep::One:
-          if (appends && !step->CheckFirst) {
-            c_.P = p;
-            if (!Append()) goto failed;
+        // Four characters a round; each is read only when the one before is not the zero.
+        const unsigned char* q = p;
+        for (;; q += 4) {
+          if (!takes[q[0]]) break;
+          if (!takes[q[1]]) {
+            q += 1;
+            break;
           }
-          if (!takes[*p]) goto failed;
-          if (appends && step->CheckFirst) {
+          if (!takes[q[2]]) {
+            q += 2;
+            break;
+          }
+          if (!takes[q[3]]) {
+            q += 3;
+            break;
+          }
+        }
+        const long long n = q - p;
+        steps += n;
+        p = q;
+        if (n < step->Least || !step->Rest[*p]) goto failed;
+        if (step->ThenVisits) {
+          // The node of one character after the run takes every character the run may stop on:
+          // the one it stopped on is taken here.
+          steps += step->ThenVisits;
+          reached = steps;
+          if (appends) {
             c_.P = p;
             if (!Append()) goto failed;
           }
           ++p;
-          break;
-        case TREProgram::TStraightStep::Literal: {
-          if (appends) {
+        }
+      } else {
+        switch (step->Kind) {
+          case TREProgram::TStraightStep::One:
+            if (appends && !step->CheckFirst) {
+              c_.P = p;
+              if (!Append()) goto failed;
+            }
+            if (!takes[*p]) goto failed;
+            if (appends && step->CheckFirst) {
+              c_.P = p;
+              if (!Append()) goto failed;
+            }
+            ++p;
+            break;
+          case TREProgram::TStraightStep::Literal: {
+            if (appends) {
+              c_.P = p;
+              if (!Append()) goto failed;
+            }
+            const uint8_t* lit = step->Rest;
+            const int len = step->Least;
+            if (caseSensitive_) {
+              for (int k = 0; k < len; ++k)
+                if (p[k] != lit[k] || p[k] == 0) goto failed;
+            } else {
+              for (int k = 0; k < len; ++k)
+                if (re::Fold(p[k]) != lit[k] || p[k] == 0) goto failed;
+            }
+            p += len;
+            break;
+          }
+          case TREProgram::TStraightStep::Open: {
+            // As Match takes OPEN.
             c_.P = p;
+            const int before = s_.SectionCount;
             if (!Append()) goto failed;
+            if (step->Outer && s_.PendingSection == -1) {
+              s_.PendingSection = s_.SectionCount - 1;
+              if (s_.SectionCount > before) s_.GroupSection[s_.PendingSection] = true;
+            }
+            appends = s_.PendingSection == -1;
+            break;
           }
-          const uint8_t* lit = step->Rest;
-          const int len = step->Least;
-          if (caseSensitive_) {
-            for (int k = 0; k < len; ++k)
-              if (p[k] != lit[k] || p[k] == 0) goto failed;
-          } else {
-            for (int k = 0; k < len; ++k)
-              if (re::Fold(p[k]) != lit[k] || p[k] == 0) goto failed;
-          }
-          p += len;
-          break;
+          case TREProgram::TStraightStep::Close:
+            if (step->Outer && s_.PendingSection != -1) {
+              s_.SectionCount = s_.PendingSection + 1;
+              s_.PendingSection = -1;
+            }
+            appends = s_.PendingSection == -1;
+            break;
+          case TREProgram::TStraightStep::Repeat:
+          case TREProgram::TStraightStep::Pass:
+            break;
         }
-        case TREProgram::TStraightStep::Open: {
-          // As Match takes OPEN.
-          c_.P = p;
-          const int before = s_.SectionCount;
-          if (!Append()) goto failed;
-          if (step->Outer && s_.PendingSection == -1) {
-            s_.PendingSection = s_.SectionCount - 1;
-            if (s_.SectionCount > before) s_.GroupSection[s_.PendingSection] = true;
-          }
-          appends = s_.PendingSection == -1;
-          break;
-        }
-        case TREProgram::TStraightStep::Close:
-          if (step->Outer && s_.PendingSection != -1) {
-            s_.SectionCount = s_.PendingSection + 1;
-            s_.PendingSection = -1;
-          }
-          appends = s_.PendingSection == -1;
-          break;
-        case TREProgram::TStraightStep::Pass:
-          break;
       }
       if (++step == end) {
         after = run.End;
