@@ -545,7 +545,9 @@ private:
   }
 
   // Appends the cursor's position as a section while no level-1 group holds one open.
-  bool Append() {
+  bool Append() { return AppendHere(); }
+  // The same, made part of its caller (a straight run).
+  [[gnu::always_inline]] bool AppendHere() {
     if (s_.PendingSection != -1) return true;
     if (s_.SectionCount >= re::kSectionLimit) return mergeFullSections_ ? true : Abort();
     s_.GroupSection[s_.SectionCount] = false;
@@ -928,8 +930,9 @@ private:
   // counted as a step (and found within the bound): every node as Match would take it, in the same
   // order, with the same count of steps. The node after the run,
   // or 0 when the run fails here (the cursor then stands where a node failed).
-  int RunStraight(unsigned index) {
-    const TREProgram::TStraight& run = program_.Straights[caseIndex_][index];
+  [[gnu::noinline]] int RunStraight(unsigned index) { return TakeStraight(program_.Straights[caseIndex_][index]); }
+  // The same for the run itself, made part of its caller (the loop of passes runs it at every pass).
+  [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run) {
     const TREProgram::TStraightStep* step = program_.StraightSteps[caseIndex_].data() + run.First;
     const TREProgram::TStraightStep* const end = step + run.Count;
     bool appends = s_.PendingSection == -1;  // else Append takes nothing: inside a group of level 1
@@ -950,7 +953,7 @@ private:
       if (step->Kind == TREProgram::TStraightStep::Repeat) {
         if (appends) {
           c_.P = p;
-          if (!Append()) goto failed;
+          if (!AppendHere()) goto failed;
         }
         // Four characters a round; each is read only when the one before is not the zero.
         const unsigned char* q = p;
@@ -980,7 +983,7 @@ private:
           reached = steps;
           if (appends) {
             c_.P = p;
-            if (!Append()) goto failed;
+            if (!AppendHere()) goto failed;
           }
           ++p;
         }
@@ -989,19 +992,19 @@ private:
           case TREProgram::TStraightStep::One:
             if (appends && !step->CheckFirst) {
               c_.P = p;
-              if (!Append()) goto failed;
+              if (!AppendHere()) goto failed;
             }
             if (!takes[*p]) goto failed;
             if (appends && step->CheckFirst) {
               c_.P = p;
-              if (!Append()) goto failed;
+              if (!AppendHere()) goto failed;
             }
             ++p;
             break;
           case TREProgram::TStraightStep::Literal: {
             if (appends) {
               c_.P = p;
-              if (!Append()) goto failed;
+              if (!AppendHere()) goto failed;
             }
             const uint8_t* lit = step->Rest;
             const int len = step->Least;
@@ -1019,7 +1022,7 @@ private:
             // As Match takes OPEN.
             c_.P = p;
             const int before = s_.SectionCount;
-            if (!Append()) goto failed;
+            if (!AppendHere()) goto failed;
             if (step->Outer && s_.PendingSection == -1) {
               s_.PendingSection = s_.SectionCount - 1;
               if (s_.SectionCount > before) s_.GroupSection[s_.PendingSection] = true;
@@ -1059,7 +1062,8 @@ private:
   // as one level of the depth). Past kPasses passes, the rest is taken in a call of its own.
   bool LoopStraight(int node) {
     constexpr int kPasses = 64;
-    const unsigned run = straightAt_[node + re::kHeader] - 1u;  // back through the group to node
+    // Back through the group to node.
+    const TREProgram::TStraight& run = program_.Straights[caseIndex_][straightAt_[node + re::kHeader] - 1u];
     const int rest = re::NextOf(code_, node) + re::kHeader;     // the second alternative
     const int depth = depth_;
     Saved saved[kPasses];
@@ -1072,7 +1076,7 @@ private:
         depth_ = depth;
         return Abort();
       }
-      if (RunStraight(run) != 0) {
+      if (TakeStraight(run) != 0) {
         if (++steps_ > budget_) {  // at node again
           depth_ = depth;
           return Abort();
