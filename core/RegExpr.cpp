@@ -1293,6 +1293,7 @@ void FindStraightRuns(TREProgram& program) {
   // (or at a node that leads into it, whose own run then holds it too).
   std::sort(nodes.begin(), nodes.end());
   constexpr int kLongest = 32;  // steps of one run
+  constexpr size_t kMostSteps = 512;  // of all runs (half a kilobyte each): a huge program keeps its nodes
   for (int i = 0; i < 2; ++i) {
     const bool exact = i == 0;
     const unsigned bit = exact ? 1u : 2u;
@@ -1349,6 +1350,7 @@ void FindStraightRuns(TREProgram& program) {
       return false;
     };
     for (const int node : nodes) {
+      if (program.StraightSteps[i].size() >= kMostSteps) break;
       if (!program.StraightAt[i].empty() && program.StraightAt[i][static_cast<size_t>(node)]) continue;
       // Nodes that take nothing and change nothing count as steps of the one after them: a run may
       // begin only at the first node of a step.
