@@ -3,8 +3,8 @@
 // engine alone (TREParser over the same zero-terminated text with its length known) and std::regex
 // over the same text; beside V8's figure for the same pattern on the same sheet (measured by
 // bench/anchors through tools/run-bench.sh). Prints MB/s and the aims: the object's cost at most twice
-// the engine's, the object at least 5 times std::regex's speed, and the engine at least V8's speed on
-// the case-blind word.
+// the engine's, the object at least 5 times std::regex's speed, and the object at least V8's speed on
+// every pattern.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,14 +36,16 @@ int main(int argc, char** argv) {
   TAnchorJobs jobs(argc, argv);
   // bench_pattern KEY: that pattern alone (digits, declarations, alternation, word, hex, url), for profiling it.
   const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
+  // bench_pattern KEY engine: only the engine's search, ten rounds, for a profiler to see nothing else.
+  const bool engineOnly = !only.empty() && argc > 2 && std::string(argv[2]) == "engine";
   const TCase cases[] = {
-      {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, false},
-      {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, false},
+      {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, true},
+      {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
       {"literal alternation", "alternation", "color|margin|padding|border|width|height|display|float|position|content",
-       true, false},
+       true, true},
       {"case-blind word", "word", "important", false, true},
-      {"hex colour", "hex", "#[0-9a-fA-F]{3,6}", true, false},
-      {"url()", "url", "[Uu][Rr][Ll]\\([^)]*\\)", true, false},
+      {"hex colour", "hex", "#[0-9a-fA-F]{3,6}", true, true},
+      {"url()", "url", "[Uu][Rr][Ll]\\([^)]*\\)", true, true},
   };
   if (jobs.Asked()) {
     const std::string input = jobs.Input("pattern-sheet.css", sheet);
@@ -57,6 +59,23 @@ int main(int argc, char** argv) {
   for (const TCase& c : cases) {
     if (!only.empty() && only != c.key) continue;
     long viaObject = 0, viaEngine = 0, viaStd = 0;
+    if (engineOnly) {
+      TREParser engine;
+      engine.Greedy = true;
+      engine.CaseSensitive = c.caseSensitive;
+      engine.SetPattern(c.pattern);
+      const auto t = std::chrono::steady_clock::now();
+      for (int round = 0; round < 10; ++round) {
+        viaEngine = 0;
+        for (int at = 0; engine.Search(sheet.c_str(), sheet.size(), at, true);) {
+          ++viaEngine;
+          const int start = engine.Section(0), end = engine.Section(engine.SectionCount());
+          at = end > start ? end : end + 1;
+        }
+      }
+      std::printf("%-26s %8ld %11.1f engine MB/s\n", c.name, viaEngine, 10 * mb / Seconds(t));
+      continue;
+    }
     auto obj = CreateRegexObj(c.pattern, static_cast<uint8_t>(c.caseSensitive ? roDefault : roDefault & ~roCaseSensitive));
     const double tObject = Best(
         [&] {

@@ -37,6 +37,28 @@ __attribute__((target("sse2")))
   }
   return p;
 }
+
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+[[gnu::noinline]] const unsigned char* FindMaskedSse2(const unsigned char* p, const unsigned char* limit,
+                                                      const uint8_t* lit, const uint8_t* ors, int len) {
+  const __m128i orFirst = _mm_set1_epi8(static_cast<char>(ors[0])), orLast = _mm_set1_epi8(static_cast<char>(ors[len - 1]));
+  const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0])), last = _mm_set1_epi8(static_cast<char>(lit[len - 1]));
+  const __m128i zero = _mm_setzero_si128();
+  for (; p < limit; p += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, orFirst), first),
+                                       _mm_cmpeq_epi8(_mm_or_si128(b, orLast), last));
+    for (unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, _mm_cmpeq_epi8(a, zero)))); hit != 0;
+         hit &= hit - 1) {
+      const unsigned char* q = p + std::countr_zero(hit);
+      if (*q == 0 || MaskedAt(q, lit, ors, len)) return q;
+    }
+  }
+  return p;
+}
 #endif
 }  // namespace re
 
@@ -977,6 +999,56 @@ int LeadingLiteral(const TREProgram& program) {
   return 0;
 }
 
+// The characters every match begins with, each one character or two that differ in one bit only
+// (see TREProgram::MaskedLead), for both comparisons: through literals and classes of one or two
+// such characters, groups and single alternatives, up to the first node that is none of these.
+void FindMaskedLead(TREProgram& program) {
+  using namespace re;
+  program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
+  const uint8_t* code = program.Code.data();
+  const auto add = [&program](int i, unsigned char want, unsigned char orBits) {
+    int& n = program.MaskedLeadLength[i];
+    if (n == TREProgram::kMaskedLeadMax) return false;
+    program.MaskedLead[i][n] = want;
+    program.MaskedLeadOr[i][n] = orBits;
+    ++n;
+    return true;
+  };
+  bool full = false;
+  for (int node = 1, steps = 0; !full && node > 0 && static_cast<size_t>(node) < program.Code.size() && steps < 64; ++steps) {
+    const uint8_t op = code[node];
+    if (op == NOTHING || (op > OPEN && op < CLOSE) || (op > CLOSE && op < CLOSE + 20)) {
+      node = NextOf(code, node);
+    } else if (op == BRANCH) {
+      const int next = NextOf(code, node);
+      if (next > 0 && code[next] == BRANCH) break;  // a choice
+      node += kHeader;
+    } else if (op == EXACTLY) {
+      const uint8_t* lit = code + node + kHeader + 2;
+      for (int k = 0; k < U16(code + node + kHeader) && !full; ++k) {
+        const unsigned char c = lit[k];
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        full = !add(0, c, 0) || !add(1, letter ? c | 0x20 : c, letter ? 0x20 : 0);
+      }
+      node = NextOf(code, node);
+    } else if (op == ANYOF) {
+      // Classes compare as written in both comparisons.
+      const uint8_t* table = code + node + kHeader;
+      int count = 0;
+      unsigned char low = 0, high = 0;
+      for (int c = 1; c < 256 && count <= 2; ++c)
+        if (table[c]) (count++ == 0 ? low : high) = static_cast<unsigned char>(c);
+      if (table[0] || count == 0 || count > 2) break;
+      const unsigned char orBits = count == 1 ? 0 : low ^ high;
+      if (!std::has_single_bit(static_cast<unsigned>(count == 1 ? 1 : orBits))) break;
+      full = !add(0, count == 1 ? low : high, orBits) || !add(1, count == 1 ? low : high, orBits);
+      node = NextOf(code, node);
+    } else {
+      break;
+    }
+  }
+}
+
 // The simple node of the unbounded repeat that every match begins with (through groups, single
 // alternatives and loops that run at least once), or 0.
 int LeadingRepeat(const TREProgram& program) {
@@ -1201,6 +1273,153 @@ void FindSettledRepeats(TREProgram& program) {
   }
 }
 
+// Finds the straight runs of the program (see TREProgram::StraightAt), after its settled repeats.
+void FindStraightRuns(TREProgram& program) {
+  using namespace re;
+  for (int i = 0; i < 2; ++i) {
+    program.StraightAt[i].clear();
+    program.Straights[i].clear();
+    program.StraightSteps[i].clear();
+    program.StraightLoop[i].clear();
+  }
+  const uint8_t* code = program.Code.data();
+  std::vector<int> nodes;
+  if (!WalkNodes(program, 0, [&](int node) {
+        nodes.push_back(node);
+        return true;
+      }))
+    return;
+  // Links of these nodes lead forward: in the order of the program, a run is met at its first node
+  // (or at a node that leads into it, whose own run then holds it too).
+  std::sort(nodes.begin(), nodes.end());
+  constexpr int kLongest = 32;  // steps of one run
+  constexpr size_t kMostSteps = 512;  // of all runs (half a kilobyte each): a huge program keeps its nodes
+  for (int i = 0; i < 2; ++i) {
+    const bool exact = i == 0;
+    const unsigned bit = exact ? 1u : 2u;
+    // A branch with one alternative goes on into it, as the matcher takes it.
+    const auto IsChoice = [code](int node) {
+      const int next = NextOf(code, node);
+      return next != 0 && code[next] == BRANCH;
+    };
+    const auto stepOf = [&](int node, TREProgram::TStraightStep& out) {
+      const uint8_t op = code[node];
+      out = {};
+      if ((op == STAR || op == PLUS) && !program.Settled.empty() && (program.Settled[static_cast<size_t>(node)] & bit)) {
+        const TREProgram::TSettledRepeat& repeat =
+            program.SettledRepeats[static_cast<size_t>((program.Settled[static_cast<size_t>(node)] >> 2) - 1)];
+        std::memcpy(out.Takes, repeat.Takes[i], 256);
+        std::memcpy(out.Rest, repeat.Rest[i], 256);
+        out.Kind = TREProgram::TStraightStep::Repeat;
+        out.Least = repeat.Least;
+        return true;
+      }
+      if (op == EXACTLY && U16(code + node + kHeader) == 1) {
+        const unsigned char c = code[node + kHeader + 2];
+        for (int ch = 1; ch < 256; ++ch)
+          out.Takes[ch] = exact ? ch == c : Fold(static_cast<unsigned char>(ch)) == Fold(c);
+        out.Kind = TREProgram::TStraightStep::One;
+        return true;
+      }
+      if (op == EXACTLY && U16(code + node + kHeader) > 1 && U16(code + node + kHeader) <= 256) {
+        const int len = U16(code + node + kHeader);
+        for (int k = 0; k < len; ++k) {
+          const unsigned char c = code[node + kHeader + 2 + k];
+          out.Rest[k] = exact ? c : Fold(c);
+        }
+        out.Kind = TREProgram::TStraightStep::Literal;
+        out.Least = len;
+        return true;
+      }
+      if (op == ANYOF) {
+        std::memcpy(out.Takes, code + node + kHeader, 256);
+        out.Takes[0] = 0;
+        out.Kind = TREProgram::TStraightStep::One;
+        out.CheckFirst = true;
+        return true;
+      }
+      if ((op > OPEN && op < CLOSE) || (op > CLOSE && op < CLOSE + 20)) {
+        out.Kind = op < CLOSE ? TREProgram::TStraightStep::Open : TREProgram::TStraightStep::Close;
+        out.Outer = op == OPEN + 1 || op == CLOSE + 1;
+        return true;
+      }
+      if (op == NOTHING || op == BACK || (op == BRANCH && !IsChoice(node))) {
+        out.Kind = TREProgram::TStraightStep::Pass;
+        return true;
+      }
+      return false;
+    };
+    for (const int node : nodes) {
+      if (program.StraightSteps[i].size() >= kMostSteps) break;
+      if (!program.StraightAt[i].empty() && program.StraightAt[i][static_cast<size_t>(node)]) continue;
+      // Nodes that take nothing and change nothing count as steps of the one after them: a run may
+      // begin only at the first node of a step.
+      std::vector<TREProgram::TStraightStep> steps;
+      std::vector<int> heads;
+      TREProgram::TStraightStep one;
+      int end = node, passes = 0, head = node, nodesTaken = 0;
+      while (end > 0 && static_cast<int>(steps.size()) < kLongest && stepOf(end, one)) {
+        ++nodesTaken;
+        const bool pass = one.Kind == TREProgram::TStraightStep::Pass;
+        if (passes == 0) head = end;
+        end = code[end] == BRANCH ? end + kHeader : NextOf(code, end);
+        if (pass) {
+          ++passes;
+          continue;
+        }
+        one.Visits = passes + 1;
+        passes = 0;
+        if (one.Kind == TREProgram::TStraightStep::One && !steps.empty() &&
+            steps.back().Kind == TREProgram::TStraightStep::Repeat && steps.back().ThenVisits == 0 &&
+            !steps.back().Rest[0]) {
+          // Every character the repeat's run may stop on is one this step takes: the repeat takes it.
+          bool within = true;
+          for (int c = 1; c < 256 && within; ++c) within = !steps.back().Rest[c] || one.Takes[c];
+          if (within) {
+            steps.back().ThenVisits = one.Visits;
+            continue;
+          }
+        }
+        steps.push_back(one);
+        heads.push_back(head);
+      }
+      if (passes > 0) {  // passes at the end: a step that only counts them
+        one = {};
+        one.Kind = TREProgram::TStraightStep::Pass;
+        one.Visits = passes;
+        steps.push_back(one);
+        heads.push_back(head);
+      }
+      if (nodesTaken < 2 || end <= 0) continue;
+      if (program.StraightAt[i].empty()) program.StraightAt[i].assign(program.Code.size(), 0);
+      const int first = static_cast<int>(program.StraightSteps[i].size());
+      program.StraightSteps[i].insert(program.StraightSteps[i].end(), steps.begin(), steps.end());
+      // The run from each of its nodes on that has two steps or more.
+      for (size_t k = 0; k < steps.size() && program.Straights[i].size() < 0xFFFE; ++k) {
+        if (k + 1 == steps.size() && steps[k].Visits < 2) break;  // one node: nothing to gain
+        uint16_t& at = program.StraightAt[i][static_cast<size_t>(heads[k])];
+        if (at) continue;
+        program.Straights[i].push_back({first + static_cast<int>(k), static_cast<int>(steps.size() - k), end});
+        at = static_cast<uint16_t>(program.Straights[i].size());
+      }
+    }
+  }
+  // The choices "x+" ends with whose first alternative goes back to them through a straight run.
+  for (int i = 0; i < 2; ++i) {
+    if (program.StraightAt[i].empty()) continue;
+    for (const int node : nodes) {
+      const int second = NextOf(code, node), first = node + kHeader;
+      if (code[node] != BRANCH || second <= 0 || code[second] != BRANCH) continue;
+      const int after = NextOf(code, second);
+      if ((after > 0 && code[after] == BRANCH) || code[first] != BACK || program.AlternationOf(node)) continue;
+      const uint16_t at = program.StraightAt[i][static_cast<size_t>(first)];
+      if (!at || program.Straights[i][at - 1u].End != node) continue;
+      if (program.StraightLoop[i].empty()) program.StraightLoop[i].assign(program.Code.size(), 0);
+      program.StraightLoop[i][static_cast<size_t>(node)] = 1;
+    }
+  }
+}
+
 }  // namespace
 
 void TREComputePairs(TREProgram& program) {
@@ -1212,12 +1431,21 @@ void TREComputePairs(TREProgram& program) {
       program.LeadLength = re::U16(program.Code.data() + lead + re::kHeader);
     }
   }
+  program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
   if (program.Compiled()) {
+    FindMaskedLead(program);
     FindRunLiteral(program);
     FindSettledRepeats(program);
+    FindStraightRuns(program);
   } else {
     program.Settled.clear();
     program.SettledRepeats.clear();
+    for (int i = 0; i < 2; ++i) {
+      program.StraightAt[i].clear();
+      program.Straights[i].clear();
+      program.StraightSteps[i].clear();
+      program.StraightLoop[i].clear();
+    }
   }
   program.PairsKnown = true;
   program.Pairs.clear();

@@ -20,6 +20,7 @@
 #pragma once
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -164,7 +165,49 @@ struct TREProgram {
     int Least;   // the shortest run: 1 for a PLUS, 0 for a STAR
   };
   std::vector<TSettledRepeat> SettledRepeats;
+  // Straight runs of nodes that a greedy search goes through one after another with no choice to
+  // remember: settled repeats, literals of one character, classes, the ends of groups, single
+  // alternatives and nodes that take nothing. The matcher takes such a run
+  // in one loop of its own rather than node by node, with the same checks, sections and count of
+  // steps. Per comparison ([0] letters in case, [1] without): StraightAt holds per node (empty: none)
+  // one more than the index in Straights of the run that begins there, of two nodes or more.
+  struct TStraightStep {
+    uint8_t Takes[256];  // the characters its node takes (never the zero)
+    uint8_t Rest[256];   // a repeat's: the characters that may follow its run (TSettledRepeat::Rest)
+    // A settled repeat; a node of one character; the start of a group (of level 1: Outer) or its
+    // end; a node that takes nothing.
+    // A literal of several characters: they stand in Rest (letters in lower case when compared
+    // without case), Least of them.
+    enum TKind : uint8_t { Repeat, One, Literal, Open, Close, Pass } Kind;
+    bool CheckFirst;     // a class: its character is checked before the section is kept (a literal: after)
+    bool Outer;          // a group of level 1
+    int Least;           // a repeat's shortest run
+    int Visits;          // the nodes it stands for: its own and the nodes that take nothing before it
+    // A repeat's: above 0 when the step of one character after it is taken with it (the characters
+    // in Rest are all of its, and the zero is not), the nodes that step stood for.
+    int ThenVisits;
+  };
+  struct TStraight {
+    int First, Count;  // its steps in StraightSteps
+    int End;           // the node after its last
+  };
+  std::vector<uint16_t> StraightAt[2];
+  // Per node (empty: none), for each comparison: set for a repeat of a group, the choice "x+" ends
+  // with, whose first alternative goes back through a straight run to the choice itself and whose
+  // second goes on to the rest. The matcher takes its passes in a loop rather than one nested call
+  // each, and tries the rest after each of them, the latest first, as the nested calls would.
+  std::vector<uint8_t> StraightLoop[2];
+  std::vector<TStraight> Straights[2];
+  std::vector<TStraightStep> StraightSteps[2];
   const uint8_t* Lead() const { return Code.data() + LeadNode + 5 + 2; }
+  // When longer than the lead literal (per comparison: [0] letters in case, [1] without): every match
+  // begins with MaskedLeadLength characters, the k-th of which reads MaskedLead[k] once the bits of
+  // MaskedLeadOr[k] are set in it (one character, or two that differ in one bit only: a letter in
+  // either case, "[Uu]"). A forward search over a text looks for them sixteen places at a time
+  // before it tries a place. Found by TREComputePairs.
+  static constexpr int kMaskedLeadMax = 16;
+  int MaskedLeadLength[2] = {};
+  uint8_t MaskedLead[2][kMaskedLeadMax] = {}, MaskedLeadOr[2][kMaskedLeadMax] = {};
   // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
   // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
   // scan stops at the end of the text). The high byte holds the third characters that can follow
@@ -265,6 +308,8 @@ struct TCharProbe {
     Or = kOnes * orBits;
     Want = kOnes * static_cast<unsigned char>(c | orBits);
   }
+  // c, or two characters that differ in the bits of orBits (want has them set).
+  TCharProbe(unsigned char want, unsigned char orBits, int) : Or(kOnes * orBits), Want(kOnes * want) {}
   Word Places(Word w) const { return ZeroBytes((w | Or) ^ Want); }
 };
 #if defined(__i386__) || defined(__x86_64__)
@@ -278,6 +323,13 @@ __attribute__((target("sse2")))
 #endif
 [[gnu::noinline]] const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit,
                                                      int len, bool caseSensitive, bool zeroStops = true);
+// The same for a literal whose k-th character reads lit[k] once the bits of ors[k] are set in it;
+// a zero always stops.
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+[[gnu::noinline]] const unsigned char* FindMaskedSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit,
+                                                    const uint8_t* ors, int len);
 inline bool HasSse2() {
 #if defined(__x86_64__)
   return true;
@@ -291,6 +343,12 @@ inline bool HasSse2() {
 inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool caseSensitive) {
   for (int i = 0; i < len; ++i)
     if (p[i] == 0 || (caseSensitive ? p[i] != lit[i] : Fold(p[i]) != Fold(lit[i]))) return false;
+  return true;
+}
+// Do the len characters at p read lit once the bits of ors are set in each? A zero never matches.
+inline bool MaskedAt(const unsigned char* p, const uint8_t* lit, const uint8_t* ors, int len) {
+  for (int i = 0; i < len; ++i)
+    if (p[i] == 0 || (p[i] | ors[i]) != lit[i]) return false;
   return true;
 }
 }  // namespace re
@@ -327,6 +385,11 @@ public:
         zeroWidthAnchors_(program.Dialect && program.Dialect->ZeroWidthAnchors),
         mergeFullSections_(program.Dialect && program.Dialect->MergeFullSections),
         settled_(program.Settled.data()),
+        straightAt_(greedy && !program.StraightAt[caseSensitive ? 0 : 1].empty() ? program.StraightAt[caseSensitive ? 0 : 1].data()
+                                                                                : nullptr),
+        straightLoop_(straightAt_ && !program.StraightLoop[caseSensitive ? 0 : 1].empty()
+                          ? program.StraightLoop[caseSensitive ? 0 : 1].data()
+                          : nullptr),
         settledBit_(greedy && !program.Settled.empty() ? (caseSensitive ? 1u : 2u) : 0u),
         caseIndex_(caseSensitive ? 0 : 1) {}
 
@@ -347,6 +410,7 @@ public:
                             (caseSensitive_ ? program_.RunLiteralExact : program_.RunLiteralFolded);
     bool runKnown = false;
     Pos runLiteralAt{}, runStart{};
+    const bool maskedLead = program_.MaskedLeadLength[caseIndex_] > std::max(program_.LeadLength, 1);
     for (;;) {
       if constexpr (requires(Cursor& c, const uint8_t* t, Pos q) { c.SkipToLiteral(t, 2, true); c.RunStart(q, q, t); }) {
         if (runLiteral) {
@@ -372,6 +436,16 @@ public:
           // as the places passed are below.
           c_.SetPosition(p);
           c_.SkipToLiteral(program_.Lead(), program_.LeadLength, caseSensitive_);
+          budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
+          p = c_.Position();
+        }
+      }
+      if constexpr (requires(Cursor& c, const uint8_t* lit) { c.SkipToMasked(lit, lit, 2); }) {
+        if (forward && maskedLead) {
+          // The same for the characters every match begins with, some of them in two forms.
+          c_.SetPosition(p);
+          c_.SkipToMasked(program_.MaskedLead[caseIndex_], program_.MaskedLeadOr[caseIndex_],
+                          program_.MaskedLeadLength[caseIndex_]);
           budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
           p = c_.Position();
         }
@@ -471,7 +545,9 @@ private:
   }
 
   // Appends the cursor's position as a section while no level-1 group holds one open.
-  bool Append() {
+  bool Append() { return AppendHere(); }
+  // The same, made part of its caller (a straight run).
+  [[gnu::always_inline]] bool AppendHere() {
     if (s_.PendingSection != -1) return true;
     if (s_.SectionCount >= re::kSectionLimit) return mergeFullSections_ ? true : Abort();
     s_.GroupSection[s_.SectionCount] = false;
@@ -627,23 +703,63 @@ private:
           if (c_.AtEnd() || c_.Current() != 13) return false;
           c_.Next();
           break;
-        case re::ANY:
         case re::ANYOF:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan]) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
+          [[fallthrough]];
+        case re::ANY:
         case re::ANYBUT:
           if (!One(scan)) return false;
           if (!Append()) return false;
           c_.Next();
           break;
         case re::EXACTLY:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan]) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
           if (!Append() || !Literal(opnd)) return false;
           break;
         case re::NOTHING:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan]) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
+          break;
         case re::BACK:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan]) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
           break;
         case re::BRANCH: {
           if (code_[next] != re::BRANCH) {
+            if constexpr (kStraightRuns) {
+              if (straightAt_ && straightAt_[scan]) {
+                scan = RunStraight(straightAt_[scan] - 1u);
+                if (scan == 0) return false;
+                continue;
+              }
+            }
             scan = scan + re::kHeader;  // only one alternative: no choice to remember
             continue;
+          }
+          if constexpr (kStraightRuns) {
+            if (straightLoop_ && straightLoop_[scan]) return LoopStraight(scan);
           }
           const Saved saved = Save();
           if (const int* alt = AlternativesHere(scan)) {
@@ -688,6 +804,13 @@ private:
           if (settledBit_ != 0) {
             const unsigned settled = settled_[scan];
             if (settled & settledBit_) {
+              if constexpr (kStraightRuns) {
+                if (straightAt_ && straightAt_[scan]) {
+                  scan = RunStraight(straightAt_[scan] - 1u);
+                  if (scan == 0) return false;
+                  continue;
+                }
+              }
               // What MatchRepeat would do, without a nested call: every shorter run fails at once.
               if (!Append()) return false;
               const TREProgram::TSettledRepeat& repeat = program_.SettledRepeats[(settled >> 2) - 1];
@@ -740,6 +863,13 @@ private:
           break;
         }
         default:
+          if constexpr (kStraightRuns) {
+            if (straightAt_ && straightAt_[scan] && op > re::OPEN && op < re::CLOSE + 20) {
+              scan = RunStraight(straightAt_[scan] - 1u);
+              if (scan == 0) return false;
+              continue;
+            }
+          }
           if (op > re::OPEN && op < re::CLOSE) {
             const int before = s_.SectionCount;
             if (!Append()) return false;
@@ -794,6 +924,197 @@ private:
     const bool afterLineEnd = c_.Current() == 13;
     c_.SetPosition(p);
     return afterLineEnd;
+  }
+
+  // Goes through the straight run at index (TREProgram::Straights) whose first node the caller has
+  // counted as a step (and found within the bound): every node as Match would take it, in the same
+  // order, with the same count of steps. The node after the run,
+  // or 0 when the run fails here (the cursor then stands where a node failed).
+  [[gnu::noinline]] int RunStraight(unsigned index) { return TakeStraight(program_.Straights[caseIndex_][index]); }
+  // The same for the run itself, made part of its caller (the loop of passes runs it at every pass).
+  [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run) {
+    const TREProgram::TStraightStep* step = program_.StraightSteps[caseIndex_].data() + run.First;
+    const TREProgram::TStraightStep* const end = step + run.Count;
+    bool appends = s_.PendingSection == -1;  // else Append takes nothing: inside a group of level 1
+    // On locals: the stores of sections and of the cursor would make the compiler load them again.
+    const unsigned char* p = c_.P;
+    long long steps = steps_ - 1;  // the caller counted the first node
+    const long long budget = budget_;
+    int after = 0;
+    // The steps counted when the node of the step at hand was reached: a node by node search would
+    // have stopped at the first node reached beyond the bound, and the count only grows, so one
+    // look when the run ends or fails tells whether it would have.
+    long long reached = steps - 1;
+    for (;;) {
+      steps += step->Visits;
+      reached = steps;
+      const uint8_t* takes = step->Takes;
+      // Most steps are repeats: told apart first, by a branch of their own.
+      if (step->Kind == TREProgram::TStraightStep::Repeat) {
+        if (appends) {
+          c_.P = p;
+          if (!AppendHere()) goto failed;
+        }
+        // Four characters a round; each is read only when the one before is not the zero.
+        const unsigned char* q = p;
+        for (;; q += 4) {
+          if (!takes[q[0]]) break;
+          if (!takes[q[1]]) {
+            q += 1;
+            break;
+          }
+          if (!takes[q[2]]) {
+            q += 2;
+            break;
+          }
+          if (!takes[q[3]]) {
+            q += 3;
+            break;
+          }
+        }
+        const long long n = q - p;
+        steps += n;
+        p = q;
+        if (n < step->Least || !step->Rest[*p]) goto failed;
+        if (step->ThenVisits) {
+          // The node of one character after the run takes every character the run may stop on:
+          // the one it stopped on is taken here.
+          steps += step->ThenVisits;
+          reached = steps;
+          if (appends) {
+            c_.P = p;
+            if (!AppendHere()) goto failed;
+          }
+          ++p;
+        }
+      } else {
+        switch (step->Kind) {
+          case TREProgram::TStraightStep::One:
+            if (appends && !step->CheckFirst) {
+              c_.P = p;
+              if (!AppendHere()) goto failed;
+            }
+            if (!takes[*p]) goto failed;
+            if (appends && step->CheckFirst) {
+              c_.P = p;
+              if (!AppendHere()) goto failed;
+            }
+            ++p;
+            break;
+          case TREProgram::TStraightStep::Literal: {
+            if (appends) {
+              c_.P = p;
+              if (!AppendHere()) goto failed;
+            }
+            const uint8_t* lit = step->Rest;
+            const int len = step->Least;
+            if (caseSensitive_) {
+              for (int k = 0; k < len; ++k)
+                if (p[k] != lit[k] || p[k] == 0) goto failed;
+            } else {
+              for (int k = 0; k < len; ++k)
+                if (re::Fold(p[k]) != lit[k] || p[k] == 0) goto failed;
+            }
+            p += len;
+            break;
+          }
+          case TREProgram::TStraightStep::Open: {
+            // As Match takes OPEN.
+            c_.P = p;
+            const int before = s_.SectionCount;
+            if (!AppendHere()) goto failed;
+            if (step->Outer && s_.PendingSection == -1) {
+              s_.PendingSection = s_.SectionCount - 1;
+              if (s_.SectionCount > before) s_.GroupSection[s_.PendingSection] = true;
+            }
+            appends = s_.PendingSection == -1;
+            break;
+          }
+          case TREProgram::TStraightStep::Close:
+            if (step->Outer && s_.PendingSection != -1) {
+              s_.SectionCount = s_.PendingSection + 1;
+              s_.PendingSection = -1;
+            }
+            appends = s_.PendingSection == -1;
+            break;
+          case TREProgram::TStraightStep::Repeat:
+          case TREProgram::TStraightStep::Pass:
+            break;
+        }
+      }
+      if (++step == end) {
+        after = run.End;
+        break;
+      }
+    }
+  failed:
+    if (reached > budget) {
+      aborted_ = true;
+      after = 0;
+    }
+    c_.P = p;
+    steps_ = steps;
+    return after;
+  }
+
+  // The choice at node (TREProgram::StraightLoop), counted as a step by the caller: what Match does
+  // there, with a pass of the group in a loop rather than in a nested call (each pass still counts
+  // as one level of the depth). Past kPasses passes, the rest is taken in a call of its own.
+  bool LoopStraight(int node) {
+    constexpr int kPasses = 64;
+    // Back through the group to node.
+    const TREProgram::TStraight& run = program_.Straights[caseIndex_][straightAt_[node + re::kHeader] - 1u];
+    const int rest = re::NextOf(code_, node) + re::kHeader;     // the second alternative
+    const int depth = depth_;
+    Saved saved[kPasses];
+    int level = 0;  // passes taken: at node again, depth_ one deeper each
+    for (;;) {
+      saved[level] = Save();
+      // The first alternative, as a nested Match would take it.
+      depth_ = depth + level + 1;
+      if (depth_ > limits_.MaxDepth || ++steps_ > budget_) {
+        depth_ = depth;
+        return Abort();
+      }
+      if (TakeStraight(run) != 0) {
+        if (++steps_ > budget_) {  // at node again
+          depth_ = depth;
+          return Abort();
+        }
+        if (++level < kPasses) continue;
+        // The passes from here on, in a call of their own.
+        const bool found = LoopStraight(node);
+        if (found || aborted_) {
+          depth_ = depth;
+          return found;
+        }
+        --level;
+      } else if (aborted_) {
+        depth_ = depth;
+        return false;
+      }
+      // The first alternative failed at this level: the second, then the level below.
+      for (;;) {
+        depth_ = depth + level;
+        Restore(saved[level]);
+        if (!CannotStart(rest)) {
+          if (Match(rest)) {
+            depth_ = depth;
+            return true;
+          }
+          if (aborted_) {
+            depth_ = depth;
+            return false;
+          }
+          Restore(saved[level]);
+        }
+        if (level == 0) {
+          depth_ = depth;
+          return false;
+        }
+        --level;
+      }
+    }
   }
 
   // A counted repeat of one character: run without a nested call per pass.
@@ -865,6 +1186,12 @@ private:
 
   // A zero ends the cursor's text (else it is a character like any other).
   static constexpr bool kZeroEnds = !requires { Cursor::kZeroIsCharacter; };
+  // Straight runs are taken in one loop over a cursor whose zero ends the text and that runs by a test.
+  // (A cursor over a string in memory, as TREStringCursor: the run reads its characters through P.)
+  static constexpr bool kStraightRuns = kZeroEnds && requires(Cursor& c) {
+    { c.P } -> std::convertible_to<const unsigned char*>;
+    c.P = c.P;
+  };
 
   const uint8_t* code_;
   const TREProgram& program_;
@@ -875,6 +1202,10 @@ private:
   bool zeroWidthAnchors_, mergeFullSections_;
   // The program's settled repeats (Settled), and the bit of them that counts here: 0 when none does.
   const uint16_t* settled_;
+  // The straight runs of the program for this comparison (TREProgram::StraightAt), null when none
+  // count here.
+  const uint16_t* straightAt_;
+  const uint8_t* straightLoop_;  // TREProgram::StraightLoop for this comparison, or null
   unsigned settledBit_;
   int caseIndex_;  // of the tables that have one for each comparison: 0 letters in case, 1 without
   bool anchorEnd_ = false;
@@ -950,6 +1281,39 @@ struct TREStringCursor {
       }
     }
     while (*p != 0 && !re::LiteralAt(p, lit, len, caseSensitive)) ++p;
+    P = p;
+  }
+  // Moves to the next place (this one included) where the len characters read lit once the bits of
+  // ors are set in each (re::MaskedAt), or to the end of the text (its first zero). As SkipToLiteral.
+  [[gnu::noinline]] void SkipToMasked(const uint8_t* lit, const uint8_t* ors, int len) {
+    const unsigned char* p = P;
+#if defined(__i386__) || defined(__x86_64__)
+    if (End && End - p >= len - 1 + 16 && re::HasSse2()) {
+      const unsigned char* limit = End - (len - 1) - 15;  // the last place from which 16 more can be read
+      p = re::FindMaskedSse2(p, limit, lit, ors, len);
+      if (p < limit) {
+        P = p;
+        return;
+      }
+    }
+#endif
+    if (End) {
+      const re::TCharProbe first(lit[0], ors[0], 0), last(lit[len - 1], ors[len - 1], 0);
+      while (End - p >= len - 1 + static_cast<long>(sizeof(re::Word))) {
+        re::Word a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + len - 1, sizeof b);
+        for (re::Word hit = (first.Places(a) & last.Places(b)) | re::ZeroBytes(a); hit != 0; hit &= hit - 1) {
+          const unsigned char* q = p + std::countr_zero(hit) / 8;
+          if (*q == 0 || re::MaskedAt(q, lit, ors, len)) {
+            P = q;
+            return;
+          }
+        }
+        p += sizeof(re::Word);
+      }
+    }
+    while (*p != 0 && !re::MaskedAt(p, lit, ors, len)) ++p;
     P = p;
   }
   // Takes the characters that fits accepts, at most max of them; fits(0) must be false.

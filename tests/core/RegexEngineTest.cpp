@@ -869,3 +869,261 @@ TEST(RegexMatch, LongListsOfAlternatives) {
   TRECompile("(" + words + varied + many + ")", unbounded, program, error);
   EXPECT_TRUE(program.Alternations.empty());
 }
+
+// A match that begins with characters of one or two forms each ("[Uu][Rr][Ll]\(", or a literal
+// without case) is looked for sixteen places at a time: the search finds the very matches and
+// sections that trying every place finds, at every alignment, up to the last character, never past
+// a zero inside the text, with and without case.
+TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
+  std::string text;
+  for (int i = 0; text.size() < 2000; ++i)
+    text += std::string(static_cast<size_t>(i % 17), ' ') + (i % 3 ? "url(a.png) URL(B) uRl(c) ur(l) " : "Url url ") +
+            "@import `x` @Media ab[Cc]d abcd aBcd abCD " + std::to_string(i) + "\r";
+  const char* const patterns[] = {
+      "[Uu][Rr][Ll]\\([^)]*\\)",
+      "[Uu][Rr][Ll]\\(",
+      "(url)\\(",            // a literal in a group, before another literal
+      "url\\(",              // a literal, without case: two forms of each letter
+      "[@`][Mm]edia",         // a class of two characters that differ in one bit other than a letter's
+      "ab[Cc]d",             // a longer run of characters than the literal it begins with
+      "[u][Rr]l",            // a class of one character
+      "[Uu][Rr][Ll]",        // no literal at all
+      "[Uu]r",               // two characters
+      "(([Uu])[Rr])[Ll]",    // in groups: sections
+      "[Uu][Rr][Ll]?\\(",    // a choice after two characters
+      "[Uu][RrX][Ll]",       // three characters in a class: the lead stops before it
+      "[Uu]|[Rr]",           // a choice first: no lead
+  };
+  for (const std::string& searched :
+       {text, text + "url(z)", text + "URL(", text.substr(0, 1500) + std::string(1, '\0') + "url(after zero)"}) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram program;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), program, error);
+        TREComputePairs(program);
+        TREComputePairTable(program);
+        TREProgram plain = program;
+        plain.MaskedLeadLength[0] = plain.MaskedLeadLength[1] = 0;
+        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
+                                 std::to_string(searched.size());
+        const auto expected = AllSections(program, searched, caseSensitive, true);
+        EXPECT_FALSE(expected.empty()) << what;
+        EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
+        EXPECT_EQ(AllSectionsScanned(plain, searched, caseSensitive, true), expected) << what;
+        // From every place of a stretch: each alignment of the sixteen places a step.
+        for (int from = 0; from < 17 && searched.size() == text.size(); ++from) {
+          const std::string tail = searched.substr(static_cast<size_t>(from));
+          EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
+              << what << " from " << from;
+        }
+      }
+    }
+  }
+  // Which patterns get the look-ahead, and how many characters it reads (with case, without).
+  const struct {
+    const char* pattern;
+    int withCase, withoutCase;
+  } cases[] = {
+      {"[Uu][Rr][Ll]\\([^)]*\\)", 4, 4},
+      {"url\\(", 4, 4},              // longer than the lead literal only without case: the literal's scan serves with it
+      {"(([Uu])[Rr])[Ll]", 3, 3},
+      {"[Uu][RrX][Ll]", 1, 1},
+      {"[Uu]|[Rr]", 0, 0},
+      {"[ad]b", 0, 0},               // 'a' and 'd' differ in two bits
+      {"[ac]b", 2, 2},               // in one
+      {"abcdefghijklmnopqrstu", 16, 16},
+  };
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(program.MaskedLeadLength[0], c.withCase) << c.pattern;
+    EXPECT_EQ(program.MaskedLeadLength[1], c.withoutCase) << c.pattern;
+  }
+}
+
+namespace {
+
+// What a search from every place finds under a bound of steps: each place's answer (a match with its
+// sections, none, or the bound reached) until the first that is not a match.
+std::vector<std::vector<int>> AnswersUnderBound(const TREProgram& program, const std::string& text, bool caseSensitive,
+                                                long long steps, int depth = TRELimits{}.MaxDepth) {
+  std::vector<std::vector<int>> out;
+  TREMatchState<int> state;
+  TRELimits limits;
+  limits.BaseSteps = steps;
+  limits.MaxDepth = depth;
+  limits.StepsPerStart = 1;
+  for (int at = 0; at <= static_cast<int>(text.size());) {
+    TREStringCursor cursor(text.c_str());
+    cursor.End = cursor.Start + text.size();
+    cursor.SetPosition(at);
+    TREMatcher<TREStringCursor> m(program, cursor, state, true, caseSensitive, limits);
+    const bool found = m.Search(true);
+    std::vector<int> answer{found ? 1 : m.Aborted() ? -1 : 0};
+    if (!found) {
+      out.push_back(answer);
+      break;
+    }
+    for (int i = 0; i <= state.SectionCount; ++i) answer.push_back(state.Sections[i]);
+    out.push_back(answer);
+    const int a = state.Sections[0], b = state.Sections[state.SectionCount];
+    at = b > a ? b : b + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A greedy search goes through a straight run of nodes (settled repeats, characters, classes, group
+// ends) in one loop of its own: the same matches and sections as node by node, and the same steps
+// counted, so that a search reaches its bound at the very same place.
+TEST(RegexSearch, StraightRunsChangeNoMatchNorSectionNorBound) {
+  const std::string text =
+      "a { color: red; margin : 0 } b{ x:1px;y:2px} c {  z-index : 10 ;  w: 1px 2PX; } d { e: f }\r"
+      "{ color: red; } {color:red;margin:0;} { color: red } {;} {a:;} {a:b;;} { -x- : y ; } {B:c;}\r"
+      "abcd AbCd ab-cd xyz;xyz; x1y2z3 ((q)) Qq [x] 12:30; 7:5; :; url(a) URL(b)\r";
+  std::string longText;
+  while (longText.size() < 5000) longText += text;
+  const char* const patterns[] = {
+      "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}",
+      "\\{[^}]*\\}",
+      "[a-z]+\\s*:\\s*[^;]*;",
+      "a(b)c(d)",             // groups of level 1: one section each
+      "((a)b)c",              // a group inside one
+      "(x[yz])+;",
+      "[0-9]+:[0-9]+;",
+      "[Uu][Rr][Ll]\\([^)]*\\)",
+      "Ab[Cc]d",              // letters of a literal without case, classes as written
+      "[a-z]*;",              // a run first that may take nothing
+      "b[x]?:",               // a choice inside
+      "\\{ *\\}|\\{;\\}",
+      "(x|y)[0-9]z",
+  };
+  for (const std::string& searched : {text, longText, text + "{a:b;" + std::string(1, '\0') + "}"}) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram full;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), full, error);
+        TREComputePairs(full);
+        TREProgram plain = full;
+        for (auto& at : plain.StraightAt) at.clear();
+        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
+                                 std::to_string(searched.size());
+        EXPECT_EQ(AllSectionsScanned(full, searched, caseSensitive, true), AllSectionsScanned(plain, searched, caseSensitive, true))
+            << what;
+        if (searched.size() < 1000) {
+          for (long long steps = 0; steps < 300; steps += 7)
+            EXPECT_EQ(AnswersUnderBound(full, searched, caseSensitive, steps), AnswersUnderBound(plain, searched, caseSensitive, steps))
+                << what << " in " << steps << " steps";
+        }
+      }
+    }
+  }
+  // Sections beyond the table's bound: one dialect goes on, the other stops the search there.
+  std::string many, manyText;
+  for (int i = 0; i < 300; ++i) many += i % 3 ? "[x]" : "x";
+  manyText = std::string(400, 'x');
+  static const TREDialect bounded{19, 0, &TREStyleSheetMessage, false, false};
+  for (const TREDialect* dialect : {&TREStyleSheetDialect(), &bounded}) {
+    TREProgram full;
+    int error = 0;
+    TRECompile(many, *dialect, full, error);
+    TREComputePairs(full);
+    TREProgram plain = full;
+    for (auto& at : plain.StraightAt) at.clear();
+    EXPECT_FALSE(full.StraightAt[0].empty());
+    EXPECT_EQ(AnswersUnderBound(full, manyText, true, 100000), AnswersUnderBound(plain, manyText, true, 100000));
+    EXPECT_EQ(AnswersUnderBound(full, manyText, true, 100000).front().front(), dialect == &bounded ? -1 : 1);
+  }
+  // Which patterns have runs, with case and without.
+  const struct {
+    const char* pattern;
+    bool withCase, withoutCase;
+  } cases[] = {
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
+      {"a(b)c(d)", true, true},
+      {"x*Ab", true, true},
+      {"P+p*;", true, true},
+      {"ab", true, true},      // a single alternative, then the literal
+      {"a*a", false, false},   // a repeat that is not settled
+      {"x|a*a", false, false},
+  };
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(!program.StraightAt[0].empty(), c.withCase) << c.pattern;
+    EXPECT_EQ(!program.StraightAt[1].empty(), c.withoutCase) << c.pattern;
+  }
+}
+
+// A repeat of a group that goes back through a straight run ("(x;)+") takes its passes in a loop:
+// the same matches, sections and bounds (of steps and of depth, each pass one level deeper) as the
+// nested calls, over more passes than the loop holds at once.
+TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
+  const char* const patterns[] = {
+      "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}",
+      "(x;)+y",
+      "(x;)+",
+      "a(b[0-9]c)+(d)",
+      "(x;)+x;y",        // the rest takes a pass back
+      "((x);)+;",
+      "(X;)+Y",          // letters without case
+  };
+  std::string passes;
+  for (int i = 0; i < 150; ++i) passes += "x;";
+  const std::string texts[] = {
+      "{ a: b; c: d; } {a:b;c:d} x;x;y x;x;x;y x; a b1cb2cd b1c ab1cb2cb3c ab1cd X;x;Y ;x;;x;x;; x;x;x;x;y",
+      passes + "y " + passes + "x;y " + passes,
+  };
+  std::vector<std::string> all(std::begin(patterns), std::end(patterns));
+  // The rest takes passes back, down to each level about where the loop goes on in a call of its own.
+  for (int back = 18; back <= 26; ++back) all.push_back("(x;)+(x;){" + std::to_string(back) + "}y");
+  for (int back = 82; back <= 90; ++back) all.push_back("(x;)+(x;){" + std::to_string(back) + "}y");
+  for (const std::string& text : texts) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const std::string& pattern : all) {
+        TREProgram full;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), full, error);
+        TREComputePairs(full);
+        TREProgram runsOnly = full, plain = full;
+        for (auto& loop : runsOnly.StraightLoop) loop.clear();
+        for (auto& at : plain.StraightAt) at.clear();
+        const std::string what = pattern + (caseSensitive ? "" : " (any case)") + " over " + std::to_string(text.size());
+        const auto expected = AllSectionsScanned(plain, text, caseSensitive, true);
+        EXPECT_EQ(AllSectionsScanned(full, text, caseSensitive, true), expected) << what;
+        EXPECT_EQ(AllSectionsScanned(runsOnly, text, caseSensitive, true), expected) << what;
+        for (long long steps = 0; steps < 2000; steps += steps < 100 ? 3 : 97)
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), AnswersUnderBound(plain, text, caseSensitive, steps))
+              << what << " in " << steps << " steps";
+        for (const int depth : {1, 2, 3, 10, 63, 64, 65, 66, 100, 129, 140})
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, 1000000, depth),
+                    AnswersUnderBound(plain, text, caseSensitive, 1000000, depth))
+              << what << " " << depth << " deep";
+      }
+    }
+  }
+  const struct {
+    const char* pattern;
+    bool loops;
+  } cases[] = {
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true},
+      {"(x;)+y", true},
+      {"(x;|y)+", false},   // a choice inside
+      {"(x+x;)+", false},   // a repeat that is not settled
+      {"(x;)*y", false},    // the other form of repeat
+  };
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(!program.StraightLoop[0].empty(), c.loops) << c.pattern;
+  }
+}

@@ -1,0 +1,123 @@
+// Differential: the short cuts of a search over a string (scans for where a match begins, settled
+// repeats, straight runs and their loops) against the same program with none of them, which tries
+// every place and takes node after node. Every match with every section, from every place, greedy,
+// with and without case, and under a small bound of steps (the same answer: a match, none, or the
+// bound reached). The pattern is built from the input out of the pieces the short cuts serve.
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "core/RegExpr.h"
+
+namespace {
+
+void Alternation(fuzz::Input& in, std::string& out, int depth);
+
+void Atom(fuzz::Input& in, std::string& out, int depth) {
+  static const char* const kAtoms[] = {"a", "b", "x;", "ab", "[Aa]", "[Bb]", "[a-c]", "[^;}]", "\\s", ";", "\\{",
+                                       "\\}", "[ab]", "A", ":", "[x]"};
+  if (depth < 2 && in.Below(5) == 0) {
+    out += '(';
+    Alternation(in, out, depth + 1);
+    out += ')';
+  } else {
+    out += kAtoms[in.Below(std::size(kAtoms))];
+  }
+}
+
+void Piece(fuzz::Input& in, std::string& out, int depth) {
+  Atom(in, out, depth);
+  switch (in.Below(8)) {
+    case 0: out += '*'; break;
+    case 1: out += '+'; break;
+    case 2: out += '?'; break;
+    case 3: out += '{' + std::to_string(1 + in.Below(3)) + '}'; break;
+    default: break;
+  }
+}
+
+void Alternation(fuzz::Input& in, std::string& out, int depth) {
+  const unsigned branches = in.Below(4) == 0 ? 2 : 1;
+  for (unsigned b = 0; b < branches; ++b) {
+    if (b) out += '|';
+    const unsigned pieces = 1 + in.Below(4);
+    for (unsigned p = 0; p < pieces; ++p) Piece(in, out, depth);
+  }
+}
+
+// Every match from every place on, with its sections, or the bound reached.
+std::vector<int> Answers(const TREProgram& program, const std::string& text, bool caseSensitive, long long steps,
+                         int depth) {
+  std::vector<int> out;
+  TREMatchState<int> state;
+  TRELimits limits;
+  limits.BaseSteps = steps;
+  limits.StepsPerStart = 1;
+  limits.MaxDepth = depth;
+  for (int at = 0; at <= static_cast<int>(text.size());) {
+    TREStringCursor cursor(text.c_str());
+    cursor.End = cursor.Start + text.size();
+    cursor.SetPosition(at);
+    TREMatcher<TREStringCursor> m(program, cursor, state, true, caseSensitive, limits);
+    const bool found = m.Search(true);
+    out.push_back(found ? 1 : m.Aborted() ? -1 : 0);
+    if (!found) break;
+    for (int i = 0; i <= state.SectionCount; ++i) out.push_back(state.Sections[i]);
+    const int a = state.Sections[0], b = state.Sections[state.SectionCount];
+    at = b > a ? b : b + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input in(data, size);
+  std::string pattern;
+  Alternation(in, pattern, 0);
+  std::string text;
+  const unsigned length = in.Below(60);
+  for (unsigned i = 0; i < length; ++i) text += "abAB x;{}: \r"[in.Below(12)];
+  const long long steps = 20 + in.Below(400);
+
+  TREProgram full;
+  int error = 0;
+  try {
+    TRECompile(pattern, TREStyleSheetDialect(), full, error);
+  } catch (const ERegExprError&) {
+    return 0;
+  }
+  TREComputePairs(full);
+  TREComputePairTable(full);
+  TREProgram plain = full;
+  plain.Pairs.clear();
+  plain.PairsFolded.clear();
+  plain.PairTable.clear();
+  plain.HasFirstSet = false;
+  plain.LeadNode = plain.LeadLength = plain.LeadRepeat = plain.RunLiteralNode = plain.RunLiteralLength = 0;
+  plain.Settled.clear();
+  for (int i = 0; i < 2; ++i) {
+    plain.MaskedLeadLength[i] = 0;
+    plain.StraightAt[i].clear();
+    plain.StraightLoop[i].clear();
+  }
+  for (const bool caseSensitive : {true, false}) {
+    // Where neither reaches a bound, the answers agree (without the short cuts a search may take
+    // more steps or nest deeper, and so reach one first).
+    const std::vector<int> got = Answers(full, text, caseSensitive, 1000000, 4000);
+    const std::vector<int> expected = Answers(plain, text, caseSensitive, 1000000, 4000);
+    const bool bounded = got.back() == -1 || expected.back() == -1;
+    if (!bounded && got != expected)
+      std::fprintf(stderr, "pattern %s, text \"%s\", case %d\n", pattern.c_str(), text.c_str(), caseSensitive);
+    FUZZ_CHECK(bounded || got == expected);
+    // The straight runs and their loops count steps and levels as the nodes one by one would: the
+    // same answers under any bound.
+    TREProgram nodes = full;
+    for (int i = 0; i < 2; ++i) {
+      nodes.StraightAt[i].clear();
+      nodes.StraightLoop[i].clear();
+    }
+    FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 12) == Answers(nodes, text, caseSensitive, steps, 12));
+  }
+  return 0;
+}
