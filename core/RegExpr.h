@@ -312,12 +312,12 @@ struct TCharProbe {
   TCharProbe(unsigned char want, unsigned char orBits, int) : Or(kOnes * orBits), Want(kOnes * want) {}
   Word Places(Word w) const { return ZeroBytes((w | Or) ^ Want); }
 };
-#if defined(__i386__) || defined(__x86_64__)
 // Sixteen places a step with the SSE2 instructions (every x86-64 processor has them; a 32-bit
 // build asks the processor once): from p on, the first place before limit (which leaves len - 1
 // + 16 characters readable behind it) where the literal stands or a zero is, else the place where
 // the steps ended (below limit + 16). With zeroStops false a zero is passed like any other
-// character (text whose lines lie apart by zeros, scanned for a literal with no zero).
+// character (text whose lines lie apart by zeros, scanned for a literal with no zero). Declared on
+// every processor, made and called on x86 only.
 #if defined(__i386__)
 __attribute__((target("sse2")))
 #endif
@@ -330,6 +330,7 @@ __attribute__((target("sse2")))
 #endif
 [[gnu::noinline]] const unsigned char* FindMaskedSse2(const unsigned char* p, const unsigned char* limit, const uint8_t* lit,
                                                     const uint8_t* ors, int len);
+#if defined(__i386__) || defined(__x86_64__)
 inline bool HasSse2() {
 #if defined(__x86_64__)
   return true;
@@ -1250,62 +1251,49 @@ struct TREStringCursor {
     return true;
   }
   // Moves to the next place (this one included) where the literal stands, or to the end of the text
-  // (its first zero). A word at a time while the end lies ahead: the places whose first and last
-  // characters fit are found together, then checked.
+  // (its first zero).
   [[gnu::noinline]] void SkipToLiteral(const uint8_t* lit, int len, bool caseSensitive) {
-    const unsigned char* p = P;
-#if defined(__i386__) || defined(__x86_64__)
-    if (End && End - p >= len - 1 + 16 && re::HasSse2()) {
-      const unsigned char* limit = End - (len - 1) - 15;  // the last place from which 16 more can be read
-      p = re::FindLiteralSse2(p, limit, lit, len, caseSensitive);
-      if (p < limit) {
-        P = p;
-        return;
-      }
-    }
-#endif
-    if (End) {
-      const re::TCharProbe first(lit[0], !caseSensitive), last(lit[len - 1], !caseSensitive);
-      while (End - p >= len - 1 + static_cast<long>(sizeof(re::Word))) {
-        re::Word a, b;
-        std::memcpy(&a, p, sizeof a);
-        std::memcpy(&b, p + len - 1, sizeof b);
-        for (re::Word hit = (first.Places(a) & last.Places(b)) | re::ZeroBytes(a); hit != 0; hit &= hit - 1) {
-          const unsigned char* q = p + std::countr_zero(hit) / 8;
-          if (*q == 0 || re::LiteralAt(q, lit, len, caseSensitive)) {
-            P = q;
-            return;
-          }
-        }
-        p += sizeof(re::Word);
-      }
-    }
-    while (*p != 0 && !re::LiteralAt(p, lit, len, caseSensitive)) ++p;
-    P = p;
+    const auto sse2 = [&](const unsigned char* p, const unsigned char* limit) {
+      return re::FindLiteralSse2(p, limit, lit, len, caseSensitive);
+    };
+    const auto at = [&](const unsigned char* q) { return re::LiteralAt(q, lit, len, caseSensitive); };
+    SkipToPlace(len, sse2, re::TCharProbe(lit[0], !caseSensitive), re::TCharProbe(lit[len - 1], !caseSensitive), at);
   }
   // Moves to the next place (this one included) where the len characters read lit once the bits of
   // ors are set in each (re::MaskedAt), or to the end of the text (its first zero). As SkipToLiteral.
   [[gnu::noinline]] void SkipToMasked(const uint8_t* lit, const uint8_t* ors, int len) {
+    const auto sse2 = [&](const unsigned char* p, const unsigned char* limit) {
+      return re::FindMaskedSse2(p, limit, lit, ors, len);
+    };
+    const auto at = [&](const unsigned char* q) { return re::MaskedAt(q, lit, ors, len); };
+    SkipToPlace(len, sse2, re::TCharProbe(lit[0], ors[0], 0), re::TCharProbe(lit[len - 1], ors[len - 1], 0), at);
+  }
+  // The scan of both: sixteen places at a time where the end lies ahead and the processor can; else
+  // a word at a time, the places whose first and last characters fit (first, last) found together,
+  // then checked (at); the last characters one by one.
+  template <class Sse2Scan, class At>
+  void SkipToPlace(int len, Sse2Scan sse2Scan, const re::TCharProbe& first, const re::TCharProbe& last, At at) {
     const unsigned char* p = P;
 #if defined(__i386__) || defined(__x86_64__)
     if (End && End - p >= len - 1 + 16 && re::HasSse2()) {
       const unsigned char* limit = End - (len - 1) - 15;  // the last place from which 16 more can be read
-      p = re::FindMaskedSse2(p, limit, lit, ors, len);
+      p = sse2Scan(p, limit);
       if (p < limit) {
         P = p;
         return;
       }
     }
+#else
+    (void)sse2Scan;
 #endif
     if (End) {
-      const re::TCharProbe first(lit[0], ors[0], 0), last(lit[len - 1], ors[len - 1], 0);
       while (End - p >= len - 1 + static_cast<long>(sizeof(re::Word))) {
         re::Word a, b;
         std::memcpy(&a, p, sizeof a);
         std::memcpy(&b, p + len - 1, sizeof b);
         for (re::Word hit = (first.Places(a) & last.Places(b)) | re::ZeroBytes(a); hit != 0; hit &= hit - 1) {
           const unsigned char* q = p + std::countr_zero(hit) / 8;
-          if (*q == 0 || re::MaskedAt(q, lit, ors, len)) {
+          if (*q == 0 || at(q)) {
             P = q;
             return;
           }
@@ -1313,7 +1301,7 @@ struct TREStringCursor {
         p += sizeof(re::Word);
       }
     }
-    while (*p != 0 && !re::MaskedAt(p, lit, ors, len)) ++p;
+    while (*p != 0 && !at(p)) ++p;
     P = p;
   }
   // Takes the characters that fits accepts, at most max of them; fits(0) must be false.
