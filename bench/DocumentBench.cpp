@@ -121,7 +121,10 @@ int main() {
   row("line to offset", small.lineToOffset, large.lineToOffset);
   row("insert a character", small.insert, large.insert);
   row("insert a line end", small.lineInsert, large.lineInsert);
-  std::printf("aim: lookups and character inserts at most 3 times slower at 5 MB than at 50 KB\n");
+  // Lookups and character inserts at most 3 times slower at 5 MB than at 50 KB.
+  PrintAim("offset to line, 5 MB / 50 KB", large.offsetToLine / small.offsetToLine, "x", TAimSense::AtMost, 3);
+  PrintAim("line to offset, 5 MB / 50 KB", large.lineToOffset / small.lineToOffset, "x", TAimSense::AtMost, 3);
+  PrintAim("insert a character, 5 MB / 50 KB", large.insert / small.insert, "x", TAimSense::AtMost, 3);
   // The loads the aim is set for: sheets of 8 and 16 MB.
   for (const int megabytes : {8, 16}) {
     const std::string text = BuildStyleSheet(static_cast<size_t>(megabytes) << 20);

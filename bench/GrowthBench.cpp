@@ -12,8 +12,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #define BENCH_COUNT_HEAP
+#include "BenchAim.h"
 #include "BenchKit.h"
 #include "editor/EditorSettings.h"
 #include "editor/MemoModel.h"
@@ -109,8 +111,8 @@ void NestedPart(const TSourceMemoParser& parser) {
                 Mb(load.peak));
   }
   const TLoad deep = LoadNested(parser, 10000);
-  std::printf("10,000 levels: %.1f MB held, %.1f MB at most (aim: under 50 MB): %s\n", Mb(deep.held), Mb(deep.peak),
-              deep.peak < 50ll * 1024 * 1024 ? "ok" : "TOO MUCH");
+  std::printf("10,000 levels: %.1f MB held, %.1f MB at most\n", Mb(deep.held), Mb(deep.peak));
+  PrintAim("nested at-rules, 10,000 levels: memory at most", Mb(deep.peak), "MB", TAimSense::AtMost, 50);
 }
 
 void CollapsePart() {
@@ -127,6 +129,7 @@ void WrapPart() {
   std::printf("%8s %10s %12s\n", "lines", "seconds", "us/line");
   double before = 0;
   int linesBefore = 0;
+  std::vector<std::string> aims;
   for (int lines : {40000, 160000, 640000}) {
     const double s = Wrap(lines, 80, LongLines(lines));
     std::printf("%8d %10.3f %12.2f", lines, s, s * 1e6 / lines);
@@ -134,12 +137,16 @@ void WrapPart() {
       // n log n allows the time per line to grow by the ratio of the logarithms.
       const double allowed = std::log(static_cast<double>(lines)) / std::log(static_cast<double>(linesBefore));
       const double grew = (s / lines) / (before / linesBefore);
-      std::printf("   per line x%.2f (aim: at most x%.2f, n log n) %s", grew, allowed, grew <= allowed ? "ok" : "TOO MUCH");
+      std::printf("   per line x%.2f (n log n allows x%.2f)", grew, allowed);
+      char figure[80];
+      std::snprintf(figure, sizeof figure, "word wrap, time per line, %d to %d lines", linesBefore, lines);
+      aims.push_back(AimLine(figure, grew, "x", TAimSense::AtMost, allowed));
     }
     std::printf("\n");
     before = s;
     linesBefore = lines;
   }
+  for (const std::string& line : aims) std::printf("%s\n", line.c_str());
   std::printf("\nword wrap at one column over short lines (every character a row)\n");
   std::printf("%8s %10s %12s\n", "lines", "seconds", "us/line");
   for (int lines : {5000, 20000, 80000}) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchAim.h"
 #include "classlib/StringList.h"
 #include "core/FontListHooks.h"
 #include "core/StyleDefs.h"
@@ -72,8 +73,11 @@ int main() {
       model.FillList();
       lines = model.Records.size();
     });
-    std::printf("%-22s %5zu lines  first %7.3f ms  best %7.3f ms  (aim 16 ms)\n",
-                *l.name ? l.name : "properties", lines, first, best);
+    std::printf("%-22s %5zu lines  first %7.3f ms  best %7.3f ms\n", *l.name ? l.name : "properties", lines, first,
+                best);
+    // The first fill is the one waited for.
+    PrintAim((std::string("list of ") + (*l.name ? l.name : "properties") + ", first fill").c_str(), first, "ms",
+             TAimSense::AtMost, 16);
   }
 #ifndef MV_NATIVE
   TForm form(nullptr);

@@ -15,6 +15,7 @@
 #ifndef MV_NATIVE
 #include <windows.h>
 
+#include "BenchAim.h"
 #include "BenchSheet.h"
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
@@ -153,6 +154,8 @@ void Run(const char* name, const std::string& sheet, int keys, double pauseMs) {
   std::printf("%-34s medians: key press %.1f ms, character %.1f ms, key release %.1f ms, painting %.1f ms, the rest %.1f ms\n",
               "", Percentile(downs, 0.5), Percentile(chars, 0.5), Percentile(ups, 0.5), Percentile(paints, 0.5),
               Percentile(rests, 0.5));
+  PrintAim((std::string(name) + ": keystroke to screen (95th percentile)").c_str(), Percentile(times, 0.95), "ms",
+           TAimSense::AtMost, 16);
   std::fflush(stdout);
 }
 #endif
@@ -172,7 +175,7 @@ int main(int argc, char** argv) {
   SetSetting(sidShowPreview, true);
   SetSetting(sidAutoUpdatePreview, true);
   SetSetting(sidShowInspectorPreview, true);
-  std::printf("keystroke to screen, inspector and preview shown, a key every 80 ms (aim: under 16 ms per key)\n");
+  std::printf("keystroke to screen, inspector and preview shown, a key every 80 ms\n");
   if (argc > 1) {
     const unsigned mb = static_cast<unsigned>(std::atoi(argv[1]));
     Run((std::to_string(mb) + " MB").c_str(), BuildRealisticSheet(size_t{mb} << 20), 36, 80);

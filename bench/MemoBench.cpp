@@ -13,8 +13,11 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #define BENCH_COUNT_HEAP
+#include "BenchAim.h"
 #include "BenchKit.h"
 #include "editor/EditorSettings.h"
 #include "editor/MemoModel.h"
@@ -100,6 +103,12 @@ Figures Run(const std::string& sheet, bool wrap) {
   return f;
 }
 
+// The aims, printed after the tables.
+std::vector<std::string>& Aims() {
+  static std::vector<std::string> aims;
+  return aims;
+}
+
 // A comment opened in the middle of a one-line sheet without comments, and keys typed inside it:
 // the key that opens it re-scans every row after it (each now starts inside the comment), and so
 // may a key typed in it; either should cost about one lex of the line, not one for every row.
@@ -138,9 +147,16 @@ void OpenComment(std::string sheet, bool wrap) {
               wrap ? "open comment, wrap" : "open comment, no wrap", static_cast<double>(sheet.size()) / (1024.0 * 1024.0),
               model->LineCount(), openMs, keyMs, worstMs, lexMs);
   if (tokens == 42) std::printf(" ");
+  const std::string row = wrap ? "open comment, wrap" : "open comment, no wrap";
+  Aims().push_back(AimLine((row + ": the key opening it, in lexes of the sheet").c_str(), openMs / lexMs, "x",
+                           TAimSense::AtMost, 2));
+  Aims().push_back(AimLine((row + ": the worst key in it, in lexes of the sheet").c_str(), worstMs / lexMs, "x",
+                           TAimSense::AtMost, 2));
 }
 
 void Print(const char* name, size_t size, const Figures& f) {
+  Aims().push_back(AimLine((std::string(name) + ", " + std::to_string(size >> 20) + " MB: heap / file size").c_str(),
+                           f.memory, "x", TAimSense::AtMost, 3));
   std::printf("%-22s %7.1f MB %9d %9.1f %9.1f %9.3f %9.1f %9.1f %7.2fx %7.2fx %s\n", name,
               static_cast<double>(size) / (1024.0 * 1024.0), f.lines, f.loadMBs, f.colourMBs, f.pageMs, f.typeUs,
               f.undoUs, f.memory, f.memory32, f.restored ? "" : "(undo did not restore the text)");
@@ -163,9 +179,15 @@ int main(int argc, char** argv) {
               "page ms", "type us", "undo us", "memory", "32-bit*");
   const std::string small = BuildRealisticSheet(512 * 1024);
   const std::string big = BuildRealisticSheet(5 * 1024 * 1024);
-  Print("sheet", small.size(), Run(small, false));
+  const Figures smallPlain = Run(small, false);
+  Print("sheet", small.size(), smallPlain);
   const Figures plain = Run(big, false);
   Print("sheet", big.size(), plain);
+  // No step but loading grows with the size: 5 MB against 512 KB.
+  for (const auto& [step, a, b] : {std::tuple{"a page scrolled", smallPlain.pageMs, plain.pageMs},
+                                   std::tuple{"a character typed", smallPlain.typeUs, plain.typeUs},
+                                   std::tuple{"a character undone", smallPlain.undoUs, plain.undoUs}})
+    Aims().push_back(AimLine((std::string(step) + ", 5 MB / 512 KB").c_str(), b / a, "x", TAimSense::AtMost, 2));
   Print("sheet, word wrap", big.size(), Run(big, true));
   // Minified: one line, no blanks between the rules.
   std::string minified;
@@ -176,8 +198,6 @@ int main(int argc, char** argv) {
   Print("minified, no wrap", minified.size(), Run(minified, false));
   OpenComment(minified, false);
   OpenComment(minified, true);
-  std::printf("aim: no step but loading grows with the size; memory under 3x the file size; a key in an open\n"
-              "  comment costs about one lex of the line\n");
   std::printf("* 32-bit: estimated from this build's heap with the 32-bit node (%zu bytes) and 4-byte pointers in\n"
               "  the line index, not measured (this build's pointers are %zu bytes)\n",
               kNodeSize32, sizeof(void*));
@@ -189,5 +209,6 @@ int main(int argc, char** argv) {
               sizeof(TLineNode), kNodeSize32,
               static_cast<double>(big.size()) / static_cast<double>(std::count(big.begin(), big.end(), '\n')),
               plain.perLine);
+  for (const std::string& line : Aims()) std::printf("%s\n", line.c_str());
   return 0;
 }

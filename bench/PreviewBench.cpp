@@ -16,6 +16,7 @@
 #include <windows.h>
 #endif
 
+#include "BenchAim.h"
 #include "BenchSheet.h"
 #include "app/preview/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     wall += s.Wall;
     cpu += s.Cpu;
   }
-  std::printf("%-14s %10.2f %10.2f (aim: under 100 ms)\n", "whole preview", wall, cpu);
+  std::printf("%-14s %10.2f %10.2f\n", "whole preview", wall, cpu);
+  PrintAim("whole preview", wall, "ms", TAimSense::AtMost, 100);
   return 0;
 }

@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
   SetSetting(sidShowPreview, true);
   SetSetting(sidAutoUpdatePreview, true);
   SetSetting(sidShowInspectorPreview, true);
-  std::printf("the first key after a click into another rule, inspector and preview shown (aim: under 100 ms)\n");
+  std::printf("the first key after a click into another rule, inspector and preview shown\n");
   Run(argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 5);
   SetSettingsBackend(nullptr);
 #endif

@@ -10,6 +10,7 @@
 #ifndef MV_NATIVE
 #include <windows.h>
 
+#include "BenchAim.h"
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
 #include "core/RegUtils.h"
@@ -127,7 +128,8 @@ int main() {
     RegWriteValue("Software\\Kellamy\\Marvane\\2.0\\MVLite", "MVLiteFirstRun", savedFirst);
   std::printf("mvlite2 started to its idle main window: %.0f ms\n", full);
   std::printf("  of which a start that ends after the registration (Wine's own start): %.0f ms\n", registerOnly);
-  std::printf("  start-up of the window itself: %.0f ms (aim: under 1000 ms)\n", full - registerOnly);
+  std::printf("  start-up of the window itself: %.0f ms\n", full - registerOnly);
+  PrintAim("start-up of the window itself", full - registerOnly, "ms", TAimSense::AtMost, 1000);
 #endif
   return 0;
 }

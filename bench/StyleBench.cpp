@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchAim.h"
 #include "BenchSheet.h"
 #include "app/inspector/SelectorTreeModel.h"
 #include "app/inspector/StyleInspectorModel.h"
@@ -83,7 +84,8 @@ int main() {
   });
   std::printf("inspector: a rule of %d declarations into %zu rows of \"%s\" (%d properties)\n",
               model.Rule().Count(), rows, def.Name.c_str(), def.PropertyCount());
-  std::printf("  model, by name:        %8.2f ms   (aim: under 16 ms)\n", load);
+  std::printf("  model, by name:        %8.2f ms\n", load);
+  PrintAim("inspector model of a rule, by name", load, "ms", TAimSense::AtMost, 16);
   std::printf("  model, categorized:    %8.2f ms\n", loadCategorized);
 
   const std::string sheet = BuildRealisticSheet(5u << 20);
@@ -125,7 +127,8 @@ int main() {
   const double first = Ms(t0);
   int nodes = 0;
   for (int i = 0; i < tree->Count(); ++i) nodes += tree->Items(i)->Count();
-  std::printf("  selector tree filled (%d nodes): %8.2f ms   (aim: under 1000 ms)\n", nodes, first);
+  std::printf("  selector tree filled (%d nodes): %8.2f ms\n", nodes, first);
+  PrintAim("selector tree filled from a 5 MB sheet", first, "ms", TAimSense::AtMost, 1000);
   const double again = Best(3, [&] { tree->Refresh("", true); });
   std::printf("  filled again (old nodes removed): %7.2f ms\n", again);
   t0 = std::chrono::steady_clock::now();

@@ -110,6 +110,9 @@ void ReplaceAllUndo() {
 // main window (the deletion alone is far larger): the text must come back byte for byte, and the
 // time per megabyte stay the same from 10 to 50 MB (nothing copied once per step or per line).
 void DeleteAllUndo() {
+  double perMb[2][3] = {};  // delete, undo, redo ms/MB at 10 and 50 MB
+  bool restored = true;
+  int round = 0;
   std::printf("\n%8s %14s %14s %14s  %s\n", "MB", "delete ms/MB", "undo ms/MB", "redo ms/MB", "restored");
   for (const size_t megabytes : {size_t{10}, size_t{50}}) {
     const std::string sheet = BuildRealisticSheet(megabytes << 20);
@@ -136,8 +139,18 @@ void DeleteAllUndo() {
     const double redo = Seconds(t0);
     std::printf("%8.1f %14.1f %14.1f %14.1f  %s\n", mb, remove * 1e3 / mb, undo * 1e3 / mb, redo * 1e3 / mb,
                 same && model->TextLength() == 0 ? "yes" : "NO: THE TEXT IS LOST");
+    perMb[round][0] = remove / mb;
+    perMb[round][1] = undo / mb;
+    perMb[round][2] = redo / mb;
+    restored = restored && same && model->TextLength() == 0;
+    ++round;
   }
-  std::printf("aim: the same time per MB at 10 and at 50 MB, and the text restored\n");
+  // The same time per MB at 10 and at 50 MB (within half again), and the text restored.
+  const char* const steps[] = {"select-all delete", "its undo", "its redo"};
+  for (int i = 0; i < 3; ++i)
+    PrintAim((std::string(steps[i]) + ": time per MB, 50 MB / 10 MB").c_str(), perMb[1][i] / perMb[0][i], "x",
+             TAimSense::AtMost, 1.5);
+  PrintAim("select-all delete, undo: texts restored byte for byte", restored ? 1 : 0, "", TAimSense::AtLeast, 1);
 }
 
 }  // namespace
@@ -162,11 +175,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::printf("%10s %12s %12s %12s %14s\n", "edits", "edit us", "undo us", "redo us", "log bytes/edit");
-  for (int edits : {10000, 100000}) {
-    const Figures f = Run(edits);
+  Figures at[2];
+  for (int i = 0; i < 2; ++i) {
+    const int edits = i == 0 ? 10000 : 100000;
+    const Figures f = at[i] = Run(edits);
     std::printf("%10d %12.3f %12.3f %12.3f %14.1f\n", edits, f.edit * 1e6, f.undo * 1e6, f.redo * 1e6, f.bytes);
   }
-  std::printf("aim: the same time and memory per edit at 10,000 and at 100,000 edits\n");
+  // The same time and memory per edit at 10,000 and at 100,000 edits (within half again).
+  PrintAim("time per edit, 100,000 / 10,000 edits", at[1].edit / at[0].edit, "x", TAimSense::AtMost, 1.5);
+  PrintAim("time per undo, 100,000 / 10,000 edits", at[1].undo / at[0].undo, "x", TAimSense::AtMost, 1.5);
+  PrintAim("log bytes per edit, 100,000 / 10,000 edits", at[1].bytes / at[0].bytes, "x", TAimSense::AtMost, 1.5);
   ReplaceAllUndo();
   DeleteAllUndo();
   return 0;

@@ -23,7 +23,8 @@ BENCH_PIN=(taskset -c "$cpu")
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for src in $(grep -l -E '(PrintAim|AimLine)\(' bench/*.cpp); do
-    name=$(sed -n "s/^mv_benchmark(\([A-Za-z0-9_]*\) $(basename "$src"))$/\1/p" bench/CMakeLists.txt)
+    # Both kinds: mv_benchmark(name Source.cpp) and mv_window_benchmark(name Source.cpp [libraries]).
+    name=$(sed -n "s/^mv_\(window_\)\{0,1\}benchmark(\([A-Za-z0-9_]*\) $(basename "$src")[ )].*$/\2/p" bench/CMakeLists.txt)
     [ -n "$name" ] && names+=("$name")
   done
 fi
