@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   const std::string sheet = SearchSheet();
   const double mb = Megabytes(sheet.size());
   TAnchorJobs jobs(argc, argv);
-  // bench_pattern KEY: that pattern alone (digits, declarations, alternation, word, hex, url), for profiling it.
+  // bench_pattern KEY: that pattern alone (digits, declarations, alternation, word, hex, url,
+  // colourrule), for profiling it.
   const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   // bench_pattern KEY engine: only the engine's search, ten rounds, for a profiler to see nothing else.
   const bool engineOnly = !only.empty() && argc > 2 && std::string(argv[2]) == "engine";
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
       {"case-blind word", "word", "important", false, true},
       {"hex colour", "hex", "#[0-9a-fA-F]{3,6}", true, true},
       {"url()", "url", "[Uu][Rr][Ll]\\([^)]*\\)", true, true},
+      {"rule naming a colour", "colourrule", "\\{[^}]*color[^}]*\\}", true, true},
   };
   if (jobs.Asked()) {
     const std::string input = jobs.Input("pattern-sheet.css", sheet);

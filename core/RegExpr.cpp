@@ -59,7 +59,53 @@ __attribute__((target("sse2")))
   }
   return p;
 }
+#if defined(__i386__)
+__attribute__((target("sse2")))
 #endif
+[[gnu::noinline]] const unsigned char* FindStopSse2(const unsigned char* p, const unsigned char* limit, unsigned char a,
+                                                  unsigned char b, unsigned char c) {
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)), wantB = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i wantC = _mm_set1_epi8(static_cast<char>(c)), zero = _mm_setzero_si128();
+  for (; p < limit; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(block, wantC), _mm_cmpeq_epi8(block, zero)));
+    if (const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(hits)); hit != 0) return p + std::countr_zero(hit);
+  }
+  return p;
+}
+
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+// The last of the sixteen-place blocks that end at end and at or above lo that holds a or b, the
+// place found; else null, end then the end of the part left (fewer than sixteen places above lo).
+[[gnu::noinline]] static const unsigned char* FindLastOfSse2(const unsigned char* lo, const unsigned char*& end,
+                                                            unsigned char a, unsigned char b) {
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)), wantB = _mm_set1_epi8(static_cast<char>(b));
+  while (end - lo >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const unsigned hit = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB))));
+    if (hit != 0) return end - 16 + (31 - std::countl_zero(hit));
+    end -= 16;
+  }
+  return nullptr;
+}
+#endif
+
+const unsigned char* FindLastOf(const unsigned char* lo, const unsigned char* p, unsigned char a, unsigned char b) {
+  const unsigned char* end = p + 1;
+#if defined(__i386__) || defined(__x86_64__)
+  if (end - lo >= 16 && HasSse2())
+    if (const unsigned char* q = FindLastOfSse2(lo, end, a, b)) return q;
+#endif
+  while (end > lo) {
+    --end;
+    if (*end == a || *end == b) return end;
+  }
+  return nullptr;
+}
 }  // namespace re
 
 std::string TREStyleSheetMessage(TREErrorKind kind) {
@@ -1199,6 +1245,29 @@ bool TakesChar(const uint8_t* code, int node, unsigned char c, bool caseSensitiv
 
 // Marks the STAR and PLUS nodes none of whose characters is in the follow set of the node after
 // them (see TREProgram::Settled).
+// The classes "[^...]" of unbounded repeats that stop on three characters or fewer besides the zero.
+void FindRunStops(TREProgram& program) {
+  using namespace re;
+  program.RunStops.clear();
+  const uint8_t* code = program.Code.data();
+  std::vector<int> operands;
+  if (!WalkNodes(program, 0, [&](int node) {
+        if ((code[node] == STAR || code[node] == PLUS) && code[node + kHeader] == ANYBUT) operands.push_back(node + kHeader);
+        return true;
+      }))
+    return;
+  for (const int node : operands) {
+    const uint8_t* excluded = code + node + kHeader;
+    uint32_t stops = 0;
+    unsigned count = 0;
+    for (int c = 1; c < 256 && count <= 3; ++c)
+      if (excluded[c] && ++count <= 3) stops |= static_cast<uint32_t>(c) << (8 * count);
+    if (count == 0 || count > 3) continue;
+    if (program.RunStops.empty()) program.RunStops.assign(program.Code.size(), 0);
+    program.RunStops[static_cast<size_t>(node)] = stops | count;
+  }
+}
+
 void FindSettledRepeats(TREProgram& program) {
   using namespace re;
   program.Settled.clear();
@@ -1437,7 +1506,9 @@ void TREComputePairs(TREProgram& program) {
     FindRunLiteral(program);
     FindSettledRepeats(program);
     FindStraightRuns(program);
+    FindRunStops(program);
   } else {
+    program.RunStops.clear();
     program.Settled.clear();
     program.SettledRepeats.clear();
     for (int i = 0; i < 2; ++i) {

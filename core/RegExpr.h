@@ -139,6 +139,16 @@ struct TREProgram {
   // begins a character later fails too (the repeat would have taken that character first), so a
   // forward search goes on behind the run. Found by TREComputePairs.
   int LeadRepeat = 0;
+  // A greedy repeat followed by a literal gives back its run from the end towards its start; only
+  // the places where the literal's first character stands can go on. When set, a search over a
+  // string steps back straight to those places (sixteen at a time where it can) rather than one
+  // place at a time. The same places are tried in the same order, with the same steps counted.
+  bool BackScans = true;
+  // Per node (empty: none), for the class "[^...]" of an unbounded repeat that stops on one to three
+  // characters besides the zero: their count in the low byte, the characters in the bytes above it;
+  // 0 for every other node. A search over a string of known length runs over such a class sixteen
+  // places at a time. Found by TREComputePairs.
+  std::vector<uint32_t> RunStops;
   // When every match is a run of characters of RunChars (RunCharsFolded when letters are compared
   // without case) followed by the EXACTLY node RunLiteralNode, whose first character is not one of
   // them: a match can begin only in the run that stands right before that literal. RunLiteralExact
@@ -340,6 +350,15 @@ inline bool HasSse2() {
 #endif
 }
 #endif
+// From p on, the first place below limit (sixteen places readable from each) that holds a, b, c or the
+// zero; else the place the steps ended (at limit or above, below limit + 16). As FindLiteralSse2.
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+[[gnu::noinline]] const unsigned char* FindStopSse2(const unsigned char* p, const unsigned char* limit, unsigned char a,
+                                                  unsigned char b, unsigned char c);
+// The last place from lo to p (both included) that holds a or b; null when none does.
+const unsigned char* FindLastOf(const unsigned char* lo, const unsigned char* p, unsigned char a, unsigned char b);
 // Does the literal stand at p (letters in either case unless caseSensitive)? A zero never matches.
 inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool caseSensitive) {
   for (int i = 0; i < len; ++i)
@@ -587,7 +606,16 @@ private:
       switch (code_[node]) {
         case re::ANY: n = c_.RunWhile([](unsigned char ch) { return ch != 13 && (!zeroEnds || ch != 0); }, max); break;
         case re::ANYOF: n = c_.RunWhile([op](unsigned char ch) { return op[ch] != 0 && (!zeroEnds || ch != 0); }, max); break;
-        case re::ANYBUT: n = c_.RunWhile([op](unsigned char ch) { return op[ch] == 0 && ch != 0; }, max); break;
+        case re::ANYBUT:
+          if constexpr (requires(Cursor& c) { c.End = c.P; }) {
+            if (max == std::numeric_limits<long long>::max() && c_.End && !program_.RunStops.empty() &&
+                program_.RunStops[static_cast<size_t>(node)] != 0) {
+              n = RunToStop(program_.RunStops[static_cast<size_t>(node)]);
+              break;
+            }
+          }
+          n = c_.RunWhile([op](unsigned char ch) { return op[ch] == 0 && ch != 0; }, max);
+          break;
         case re::EXACTLY: {
           const unsigned char want = op[2], folded = re::Fold(op[2]);
           if (caseSensitive_) n = c_.RunWhile([want](unsigned char ch) { return ch == want && (!zeroEnds || ch != 0); }, max);
@@ -607,6 +635,23 @@ private:
     }
     steps_ += n;
     return n;
+  }
+
+  // The run of a class that stops on the characters of stops (TREProgram::RunStops) and the zero,
+  // over a string of known length; leaves the cursor behind it.
+  long long RunToStop(uint32_t stops) {
+    const unsigned count = stops & 0xFF;
+    const unsigned char a = static_cast<unsigned char>(stops >> 8);
+    const unsigned char b = count > 1 ? static_cast<unsigned char>(stops >> 16) : a;
+    const unsigned char c = count > 2 ? static_cast<unsigned char>(stops >> 24) : b;
+    const unsigned char* const from = c_.P;
+    const unsigned char* p = from;
+#if defined(__i386__) || defined(__x86_64__)
+    if (c_.End - p >= 16 && re::HasSse2()) p = re::FindStopSse2(p, c_.End - 15, a, b, c);
+#endif
+    while (*p != 0 && *p != a && *p != b && *p != c) ++p;
+    c_.P = p;
+    return p - from;
   }
 
   // True when the alternative at node plainly cannot match at the cursor (a cheap look at its first
@@ -1165,6 +1210,27 @@ private:
     };
     if (greedy) {
       long long n = Run(operand, max);
+      if constexpr (kStraightRuns) {
+        if (nextch > 0 && program_.BackScans) {
+          // Only the places of the run that hold the literal's first character can go on (a place
+          // that does not fails tryRest's first look, with nothing counted nor changed): the run
+          // is given back straight to them. The place the run stopped on may be the end.
+          const unsigned char want = static_cast<unsigned char>(nextch);
+          const unsigned char other = caseSensitive_ ? want : want >= 'a' && want <= 'z' ? want - 32
+                                                          : want >= 'A' && want <= 'Z' ? want + 32 : want;
+          const unsigned char* const from = c_.P - n;  // the run's first character
+          while (n >= min) {
+            if (tryRest(n)) return true;
+            if (aborted_) return false;
+            if (--n < min) break;
+            const unsigned char* const q = re::FindLastOf(from + min, from + n, want, other);
+            if (!q) break;
+            n = q - from;
+            c_.SetPosition(start + static_cast<Pos>(n));
+          }
+          return false;
+        }
+      }
       while (n >= min) {
         if (tryRest(n)) return true;
         if (aborted_) return false;

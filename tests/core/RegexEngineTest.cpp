@@ -1127,3 +1127,65 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
     EXPECT_EQ(!program.StraightLoop[0].empty(), c.loops) << c.pattern;
   }
 }
+
+// A greedy repeat followed by a literal gives its run back straight to the places that hold the
+// literal's first character (in either case without case), rather than one place at a time; and a
+// repeat of "[^...]" that stops on few characters finds its end sixteen places at a time. Neither
+// changes a match, a section or the steps counted. The runs are long enough to be looked over
+// sixteen places at a time and short enough for the places left over; the character wanted stands
+// at the run's first place, its last, and the place it stopped on.
+TEST(RegexSearch, GivenBackAndScannedRunsChangeNoMatchNorSectionNorBound) {
+  const std::string pad(37, 'x');
+  const std::string text = "a { color: red; margin : 0 } b{ x:1px;y:2px} {color} {" + pad + "color}\r{color" + pad +
+                           "} {" + pad + "COLOR:" + pad + "Color;}\r{" + pad + "} {c" + pad + "} {" + pad + pad +
+                           "olor c} aab ab b cc ccc c xcx " + pad + "ab " + pad + "c " + pad + ":: a:b:c:\r";
+  const char* const patterns[] = {
+      "\\{[^}]*color[^}]*\\}",
+      "\\{[^}]*c",           // the literal's character may stand at the run's first place
+      "[^}]*\\}",            // or only where the run stopped
+      "a*ab",
+      "[a-z]+c",             // a run of at least one
+      "x{2,}x",              // a counted repeat
+      "x{2,40}ab",
+      "[^\\r]*:",
+      "(b|c)[^ ]*c ",
+      "\\{[^}]*(color|c)",
+      "[^;}]*;",
+      "[^;:}]+:",
+      "[^a]*a",
+      "[^:; ]*[; ]",
+      "[^;:}]*x:",           // runs of classes that stop on two or three characters, given back
+      "[^; ]*[a-z]c",
+  };
+  for (const std::string& searched : {text, text + "{" + pad + "c" + std::string(1, '\0') + "c}"}) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram full;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), full, error);
+        TREComputePairs(full);
+        TREProgram plain = full;
+        plain.BackScans = false;
+        plain.RunStops.clear();
+        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)");
+        const auto expected = AllSectionsScanned(plain, searched, caseSensitive, true);
+        EXPECT_EQ(AllSectionsScanned(full, searched, caseSensitive, true), expected) << what;
+        for (long long steps = 0; steps < 2000; steps += 13)
+          EXPECT_EQ(AnswersUnderBound(full, searched, caseSensitive, steps), AnswersUnderBound(plain, searched, caseSensitive, steps))
+              << what << " in " << steps << " steps";
+      }
+    }
+  }
+  // Which classes are run over sixteen places at a time.
+  const struct {
+    const char* pattern;
+    bool scanned;
+  } cases[] = {{"\\{[^}]*\\}", true}, {"[^;:}]+", true}, {"[^abcd]*", false}, {"[a-z]*", false}, {"[^;]", false}};
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(!program.RunStops.empty(), c.scanned) << c.pattern;
+  }
+}

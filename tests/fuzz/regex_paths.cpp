@@ -1,8 +1,10 @@
 // Differential: the short cuts of a search over a string (scans for where a match begins, settled
-// repeats, straight runs and their loops) against the same program with none of them, which tries
-// every place and takes node after node. Every match with every section, from every place, greedy,
-// with and without case, and under a small bound of steps (the same answer: a match, none, or the
-// bound reached). The pattern is built from the input out of the pieces the short cuts serve.
+// repeats, straight runs and their loops, runs given back straight to where the literal after them
+// can begin, runs of "[^...]" sixteen places at a time) against the same program with none of them,
+// which tries every place and takes node after node. Every match with every section, from every
+// place, greedy, with and without case, and under a small bound of steps (the same answer: a match,
+// none, or the bound reached). The pattern is built from the input out of the pieces the short cuts
+// serve.
 #include <string>
 #include <vector>
 
@@ -96,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plain.HasFirstSet = false;
   plain.LeadNode = plain.LeadLength = plain.LeadRepeat = plain.RunLiteralNode = plain.RunLiteralLength = 0;
   plain.Settled.clear();
+  plain.BackScans = false;
+  plain.RunStops.clear();
   for (int i = 0; i < 2; ++i) {
     plain.MaskedLeadLength[i] = 0;
     plain.StraightAt[i].clear();
@@ -118,6 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       nodes.StraightLoop[i].clear();
     }
     FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 12) == Answers(nodes, text, caseSensitive, steps, 12));
+    // So do runs given back straight to where the literal after them can begin, and runs of a class
+    // sixteen places at a time.
+    TREProgram stepwise = full;
+    stepwise.BackScans = false;
+    stepwise.RunStops.clear();
+    FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 12) == Answers(stepwise, text, caseSensitive, steps, 12));
   }
   return 0;
 }
