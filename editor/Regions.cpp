@@ -487,8 +487,6 @@ int32_t InsertTextWithRegions(TTextDocument& doc, int32_t start, int32_t end, st
   const std::optional<uint32_t> length = in.Read(8);
   if (!length) return 0;  // not the serialised form at all: nothing to insert
   const std::string_view text = in.Take(*length);
-  // Regions count in stored characters: a text whose line ends change on the way in keeps no regions.
-  const bool regionsFit = ToStoreLineEnds(text).size() == text.size();
 
   doc.BeginUndoGroup(ugInsertRegions, {start, end});
   const uint8_t options = regions.Items.Options;
@@ -502,6 +500,9 @@ int32_t InsertTextWithRegions(TTextDocument& doc, int32_t start, int32_t end, st
   doc.Delete(start, end - start);
   const int32_t lengthBefore = store.TextLength();
   const int32_t inserted = doc.Insert(start, text);
+  // Regions count in stored characters: a text whose line ends change on the way in (the insertion
+  // stores fewer characters than it was given) keeps no regions.
+  const bool regionsFit = static_cast<size_t>(inserted) == text.size();
   std::optional<uint32_t> count = regionsFit ? in.Read(8) : std::nullopt;
   for (uint32_t n = 0; count && n < *count && !in.AtEnd(); ++n) {
     std::optional<uint32_t> values[6];

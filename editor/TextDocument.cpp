@@ -41,18 +41,21 @@ uint8_t DepthAt(const TTextStore& store, int32_t position) {
 }  // namespace
 
 std::string ToStoreLineEnds(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // Written through a pointer into a string of the greatest length, cut to size at the end: a
+  // huge text (the undo of a large deletion) passes at the speed of a copy.
+  std::string out(text.size(), '\0');
+  char* to = out.data();
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c != '\r' && c != '\n') {
-      out.push_back(c);
+      *to++ = c;
       continue;
     }
-    out.push_back(kLineEnd);
+    *to++ = kLineEnd;
     // CR LF and LF CR are one line end each, like a lone CR or LF.
     if (i + 1 < text.size() && text[i + 1] != c && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
@@ -378,17 +381,18 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
     UpdateHiddenState(store_, node, !wasInRegion);
     return;
   }
-  const TDepths inserted(text.size(), depth);
   std::vector<TLineNode*> touched;
   bool oldNodeFirst = false;
   if (!node || (offset == static_cast<size_t>(node->Length) && node->EndsLine())) {
     // An empty document, or the end of a text that ends with a line end: the text becomes new lines.
+    // The depths of the inserted characters, needed only when they lie inside a region.
+    const TDepths inserted = depth ? TDepths(text.size(), depth) : TDepths();
     std::vector<std::unique_ptr<TLineNode>> nodes;
     size_t from = 0;
     while (from < text.size()) {
       size_t end = text.find(kLineEnd, from);
       end = end == std::string_view::npos ? text.size() : end + 1;
-      nodes.push_back(NodeOf(key, text.substr(from, end - from), inserted.data() + from));
+      nodes.push_back(NodeOf(key, text.substr(from, end - from), depth ? inserted.data() + from : nullptr));
       touched.push_back(nodes.back().get());
       from = end;
     }
@@ -398,10 +402,16 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
     const int32_t oldLength = node->Length;
     const bool depths = node->Hidden() || depth;
     TDepths hidden;
-    if (depths) hidden = DepthsOf(*node, 0, offset) + inserted + DepthsOf(*node, offset, old.size() - offset);
-    std::string content;
-    content.reserve(old.size() + text.size());
-    content.append(old.substr(0, offset)).append(text).append(old.substr(offset));
+    if (depths)
+      hidden = DepthsOf(*node, 0, offset) + TDepths(text.size(), depth) + DepthsOf(*node, offset, old.size() - offset);
+    // An empty line takes the text as it is: a huge insertion (the undo of a large deletion) is not
+    // copied once more.
+    std::string joined;
+    if (!old.empty()) {
+      joined.reserve(old.size() + text.size());
+      joined.append(old.substr(0, offset)).append(text).append(old.substr(offset));
+    }
+    const std::string_view content = old.empty() ? text : std::string_view(joined);
     if (text.find(kLineEnd) == std::string_view::npos) {
       // Within one line: the common case of typing.
       node->SetText(key, content, depths ? hidden.data() : nullptr);
@@ -411,24 +421,19 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
     } else {
       // The line is cut after each inserted line end: the first piece stays in the node, the others
       // become new nodes after it. The tail of the old line goes with the last piece.
-      std::vector<std::pair<size_t, size_t>> pieces;
-      size_t from = 0;
+      const size_t firstEnd = content.find(kLineEnd) + 1;
+      touched.push_back(node);
+      std::vector<std::unique_ptr<TLineNode>> nodes;
+      size_t from = firstEnd;
       while (from < content.size()) {
         size_t end = content.find(kLineEnd, from);
-        end = end == std::string::npos ? content.size() : end + 1;
-        pieces.push_back({from, end - from});
+        end = end == std::string_view::npos ? content.size() : end + 1;
+        nodes.push_back(NodeOf(key, content.substr(from, end - from), depths ? hidden.data() + from : nullptr));
+        touched.push_back(nodes.back().get());
         from = end;
       }
-      const std::string_view all = content;
-      std::vector<std::unique_ptr<TLineNode>> nodes;
-      for (size_t i = 1; i < pieces.size(); ++i) {
-        nodes.push_back(NodeOf(key, all.substr(pieces[i].first, pieces[i].second),
-                               depths ? hidden.data() + pieces[i].first : nullptr));
-        touched.push_back(nodes.back().get());
-      }
-      node->SetText(key, all.substr(0, pieces[0].second), depths ? hidden.data() : nullptr);
+      node->SetText(key, content.substr(0, firstEnd), depths ? hidden.data() : nullptr);
       store_.NodeResized(key, node, node->Length - oldLength);
-      touched.insert(touched.begin(), node);
       oldNodeFirst = true;
       store_.LinkNodes(key, node, std::move(nodes));
     }
