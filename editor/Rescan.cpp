@@ -159,16 +159,17 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
                                                       : Unstored(FPool.State(node->ScanState), line, nodeStart);
   // The state as the pool keeps it: the line a token that runs on began at is looked up once for
   // all the lines it runs into.
-  int32_t resumeFrom = -1, resumeLine = 0;
+  int32_t resumeFrom = -1, resumeLine = 0, resumeLineStart = 0;
   const auto stored = [&](TLexState s, int32_t at, int32_t atStart) {
     if (s.ResumeBack <= 0) return s;
     const int32_t from = std::max(0, atStart - s.ResumeBack);
     if (from != resumeFrom) {
       resumeFrom = from;
-      resumeLine = FStore->LineOf(from);
+      resumeLine = std::min(FStore->LineOf(from), at - 1);
+      resumeLineStart = FStore->LineStart(resumeLine);
     }
-    s.ResumeRows = std::max(1, at - resumeLine);
-    s.ResumeOffset = from - FStore->LineStart(at - s.ResumeRows);
+    s.ResumeRows = at - resumeLine;
+    s.ResumeOffset = from - resumeLineStart;
     s.ResumeBack = 0;
     return s;
   };
