@@ -111,12 +111,16 @@ struct TLexState {
   // At a line start only: a token runs on from the line before and began this many characters
   // before the line start, in the states above; lexing the line goes back there. 0: none.
   int32_t ResumeBack = 0;
+  // The same kept by a re-scanner with a line's start state (ResumeBack 0 then): the token began
+  // this many lines back, at this offset in that line. Typing inside a long token (a comment left
+  // open) moves its start no line and no offset, so the lines after the change keep their states.
+  int32_t ResumeRows = 0, ResumeOffset = 0;
   int16_t Table = -2;          // cached: the state whose token table applies (-1: the default table, -2: not chosen)
 
   bool operator==(const TLexState& other) const {
     return States == other.States && Stack == other.Stack && LastContinued == other.LastContinued &&
            InContinuation == other.InContinuation && TriggerPending == other.TriggerPending &&
-           ResumeBack == other.ResumeBack;
+           ResumeBack == other.ResumeBack && ResumeRows == other.ResumeRows && ResumeOffset == other.ResumeOffset;
   }
 };
 

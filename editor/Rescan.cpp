@@ -25,6 +25,8 @@ size_t TLexStatePool::THash::operator()(const TLexState& s) const {
   mix(s.LastContinued);
   mix(static_cast<size_t>(s.InContinuation) | static_cast<size_t>(s.TriggerPending) << 1);
   mix(static_cast<size_t>(static_cast<uint32_t>(s.ResumeBack)));
+  mix(static_cast<size_t>(static_cast<uint32_t>(s.ResumeRows)));
+  mix(static_cast<size_t>(static_cast<uint32_t>(s.ResumeOffset)));
   // A multiply carries a word's bits upward only: its high half is folded down, so that the bits a
   // bucket is chosen by depend on every byte of the sets.
   return h ^ (h >> (4 * sizeof(size_t)));
@@ -133,8 +135,8 @@ int32_t TRescanner::StartBefore(int32_t line) const {
       const int32_t reach = LineReach(node);
       if (reach < kLineReachUnknown && line - 1 + reach < changed) break;
       // Inside a token that runs on from an earlier line: its start is where the reading began.
-      if (const int32_t back = FPool.State(node->ScanState).ResumeBack; back > 0) {
-        line = std::min(line - 1, FStore->LineOf(std::max(0, FStore->NodeStart(node) - back)));
+      if (const int32_t rows = FPool.State(node->ScanState).ResumeRows; rows > 0) {
+        line = std::max(0, line - rows);
         continue;
       }
     }
@@ -153,7 +155,25 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
   line = changed ? StartBefore(line) : KnownStart(line);
   TLineNode* node = FStore->NodeAtLine(line);
   int32_t nodeStart = FStore->LineStart(line);
-  TLexState state = line == 0 || node->ScanState == 0 ? FParser->StartState(0) : FPool.State(node->ScanState);
+  TLexState state = line == 0 || node->ScanState == 0 ? FParser->StartState(0)
+                                                      : Unstored(FPool.State(node->ScanState), line, nodeStart);
+  // The state as the pool keeps it: the line a token that runs on began at is looked up once for
+  // all the lines it runs into.
+  int32_t resumeFrom = -1, resumeLine = 0, resumeLineStart = 0;
+  const auto stored = [&](TLexState s, int32_t at, int32_t atStart) {
+    if (s.ResumeBack <= 0) return s;
+    const int32_t from = std::max(0, atStart - s.ResumeBack);
+    if (from != resumeFrom) {
+      resumeFrom = from;
+      resumeLine = std::min(FStore->LineOf(from), at - 1);
+      resumeLineStart = FStore->LineStart(resumeLine);
+    }
+    s.ResumeRows = at - resumeLine;
+    s.ResumeOffset = from - resumeLineStart;
+    s.ResumeBack = 0;
+    return s;
+  };
+  TLexState kept = stored(state, line, nodeStart);
   // The last line the lexing so far read into, that begun before the run's first line included;
   // not known exactly when the first line's reach is too long to keep (lexing where the text did
   // not change, so the stored reaches stand).
@@ -185,7 +205,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
       SetLineReach(node, kLineReachUnknown);
     else
       SetLineReach(node, std::max(LineReach(node), reached - line + 1));
-    node->ScanState = FPool.Intern(state);
+    node->ScanState = FPool.Intern(kept);
     const int32_t length = node->Length;
     const auto size = static_cast<size_t>(length) + 1;
     const int32_t lineEnd = nodeStart + length;
@@ -233,8 +253,45 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     // Settled: the next line was lexed from the very state this line ends in, so it and every
     // line after it stand as they are (whether their tokens are kept or not), up to the next line
     // whose text changed. Their reaches stand too, but for the lines the lexing so far read into.
-    const bool settled = (next->Tokens() || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
-                         FPool.State(next->ScanState) == state;
+    kept = stored(state, line + 1, lineEnd);
+    bool settled = (next->Tokens() || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
+                   FPool.State(next->ScanState) == kept;
+    if (settled && kept.ResumeRows > 0) {
+      // A token runs on into the next line from where it began before: but the change may have
+      // moved its end. The lines it now runs over stand only when each was stored as inside it
+      // already (so the token of before ran over the line before each); the line it ends in is
+      // lexed again.
+      settled = false;
+      const int32_t from = lineEnd - state.ResumeBack;
+      if (line >= to && !FCaseOn && FLongToken.Start == from) {
+        const int32_t end = from + FLongToken.Length;
+        TLexState expect = kept;
+        TLineNode* last = next;
+        int32_t lastLine = line + 1, lastStart = lineEnd;
+        bool same = true;
+        for (TLineNode* at = next->Next(); at && lastStart + last->Length < end; at = at->Next()) {
+          ++expect.ResumeRows;
+          if (at->ScanState == 0 || (at->Flags & (lnfChanged | lnfForceScan)) ||
+              !(at->Tokens() || (at->Flags & lnfTokensDropped)) || !(FPool.State(at->ScanState) == expect)) {
+            same = false;
+            break;
+          }
+          lastStart += last->Length;
+          last = at;
+          ++lastLine;
+        }
+        if (same && lastLine > line + 1) {
+          if (exact) SetLineReach(next, reached - line);
+          RaiseReach(exact ? next->Next() : next, exact ? line + 2 : line + 1, reached);
+          node = last;
+          nodeStart = lastStart;
+          line = lastLine;
+          kept = expect;
+          state.ResumeBack = nodeStart - from;
+          continue;
+        }
+      }
+    }
     if (settled) {
       if (exact) SetLineReach(next, reached - line);
       RaiseReach(exact ? next->Next() : next, exact ? line + 2 : line + 1, reached);
@@ -264,7 +321,8 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
         node = from == ahead - 1 ? before : FStore->NodeAtLine(from);
         nodeStart = from == ahead - 1 ? beforeStart : FStore->NodeStart(node);
         line = from;
-        state = FPool.State(node->ScanState);
+        kept = FPool.State(node->ScanState);
+        state = Unstored(kept, line, nodeStart);
         reached = line - 1 + LineReach(node);
         exact = true;
         continue;
@@ -400,9 +458,24 @@ void TRescanner::LexIntoScratch(const TLineNode* node, int32_t nodeStart, TLexSt
   LexLineIn(*FParser, *FStore, node, nodeStart, state, fill, onKeywordCase, blocks, longToken, plainStops, reach);
 }
 
+TLexState TRescanner::Unstored(TLexState state, int32_t line, int32_t nodeStart) const {
+  if (state.ResumeRows <= 0) return state;
+  const int32_t from = FStore->LineStart(std::max(0, line - state.ResumeRows)) + state.ResumeOffset;
+  state.ResumeBack = std::max(0, nodeStart - from);
+  state.ResumeRows = state.ResumeOffset = 0;
+  return state;
+}
+
+TLexState TRescanner::StartState(const TLineNode* node) const {
+  if (!FParser) return TLexState();
+  if (!node || node->ScanState == 0) return FParser->StartState(0);
+  return Unstored(FPool.State(node->ScanState), node->Index(), FStore->NodeStart(node));
+}
+
 const uint8_t* TRescanner::LexAgain(const TLineNode* node) {
-  TLexState state = FPool.State(node->ScanState);
-  LexIntoScratch(node, FStore->NodeStart(node), state, nullptr);
+  const int32_t nodeStart = FStore->NodeStart(node);
+  TLexState state = Unstored(FPool.State(node->ScanState), node->Index(), nodeStart);
+  LexIntoScratch(node, nodeStart, state, nullptr);
   return FScratch.data();
 }
 

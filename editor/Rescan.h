@@ -108,6 +108,9 @@ public:
   int32_t FirstTouched() const { return FFirstTouched; }
   int32_t LastTouched() const { return FLastTouched; }
   const TLexStatePool& Pool() const { return FPool; }
+  // The stored start state of the line (its ResumeBack counted in characters again); the start
+  // state when none is known.
+  TLexState StartState(const TLineNode* node) const;
 
 private:
   // Lexes from the line on until the highlighting settles (or, when to >= 0, at least through the
@@ -135,6 +138,10 @@ private:
                            const TKeywordCaseSink* onKeywordCase,
                            TRTStack::TBlocks* blocks = nullptr, TLongToken* longToken = nullptr,
                            TPlainStops* plainStops = nullptr, int32_t* reach = nullptr);
+  // A state at a line's start as the pool keeps it (a token that runs on into the line kept as the
+  // line and offset it began at, counted from the line: ResumeRows, ResumeOffset), made one that
+  // the lexer takes (ResumeBack in characters).
+  TLexState Unstored(TLexState state, int32_t line, int32_t nodeStart) const;
   // The line's tokens lexed from its stored state into the scratch buffer.
   const uint8_t* LexAgain(const TLineNode* node);
 

@@ -572,7 +572,7 @@ TEST(Rescan, AChangeThatAWrappedTokenRunsIntoIsLexedFromTheRowBefore) {
     int32_t offset = 0;
     for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
       if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) {
-        EXPECT_TRUE(m.model.Rescanner().Pool().State(n->ScanState) == state) << "row " << n->Index() << " " << n->View();
+        EXPECT_TRUE(m.model.Rescanner().StartState(n) == state) << "row " << n->Index() << " " << n->View();
       }
       state = LexLine(*m.parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
     }
@@ -629,7 +629,7 @@ TEST(Rescan, AWordWhoseLexingReadIntoTheChangedRowIsLexedFromWhereItBegins) {
       int32_t offset = 0;
       for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
         if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) {
-          EXPECT_TRUE(m.model.Rescanner().Pool().State(n->ScanState) == state) << "row " << n->Index() << " " << n->View();
+          EXPECT_TRUE(m.model.Rescanner().StartState(n) == state) << "row " << n->Index() << " " << n->View();
         }
         state = LexLine(*m.parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
       }
@@ -667,3 +667,61 @@ TEST(Rescan, TheStatePoolGivesEqualStatesOneIdHoweverLongAgoTheyCame) {
   EXPECT_EQ(pool.Intern(states[3]), 1u);
 }
 
+
+// Keys typed inside a comment that runs over many wrapped rows (left open, or closed further on)
+// leave the rows after the change where the comment still runs as they are: each must still keep
+// the start state, and show the tokens, of a whole lex (their caches dropped, so that they are lexed
+// again alone from the stored state), and closing or opening the comment there must reach them.
+TEST(Rescan, KeysTypedInsideACommentOverManyRowsLeaveItsRowsRight) {
+  struct Edit {
+    const char* name;
+    const char* text;  // the edit is made at "|", which the text lacks
+    const char* keys;  // typed at "|"; none: the character after "|" is deleted
+  };
+  const Edit edits[] = {
+      {"a letter in an open comment", "p{a:b}/*aa |bb cc dd ee ff gg hh ii jj kk ll mm nn", "x"},
+      {"a word in an open comment", "p{a:b}/*aa bb cc |dd ee ff gg hh ii jj kk ll mm nn", "yy z"},
+      {"a letter in a closed comment", "p{a:b}/*aa |bb cc dd ee ff gg hh ii jj */ q{c:d}", "x"},
+      {"the comment closed", "p{a:b}/*aa bb |cc dd ee ff gg hh ii jj kk q{c:d}", "*/"},
+      {"the comment opened", "p{a:b} aa bb |cc dd ee ff gg hh ii jj kk q{c:d}", "/*"},
+      {"its end deleted", "p{a:b}/*aa bb cc |*/dd ee ff gg hh ii jj kk q{c:d} /* e */ r{e:f}", ""},
+      {"a letter deleted", "p{a:b}/*aa bb cc |dd ee ff gg hh ii jj kk q{c:d} /* e */ r{e:f}", ""},
+  };
+  for (const int32_t columns : {3, 4, 6}) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.name) + ", wrapped " + std::to_string(columns) + " wide");
+      ParsedModel m;
+      m.parser = StyleSheetParser();
+      m.model.Rescanner().SetCacheLimit(16, 0);
+      std::string text = e.text;
+      const size_t bar = text.find('|');
+      const auto at = static_cast<int32_t>(bar);
+      text.erase(bar, 1);
+      m.Load(text, smoWordWrap, columns * 8);
+      ASSERT_GT(m.model.LineCount(), 6);
+      // Every row's tokens asked for once, so that the re-scans below meet stored states.
+      ExpectTokensMatchAWholeLex(*m.parser, m.model, "before");
+      if (*e.keys) {
+        m.TypeAt(at, e.keys);
+        text.insert(bar, e.keys);
+      } else {
+        m.model.DeleteRange(at, 1);
+        text.erase(bar, 1);
+      }
+      // Once more, so the rows after the change are typed over again from the states left.
+      m.TypeAt(at, "q");
+      text.insert(bar, "q");
+      ASSERT_EQ(m.model.GetText(), text);
+      const TTextStore& store = m.model.Store();
+      TLexState state = m.parser->StartState(0);
+      int32_t offset = 0;
+      for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
+        if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) {
+          EXPECT_TRUE(m.model.Rescanner().StartState(n) == state) << "row " << n->Index() << " " << n->View();
+        }
+        state = LexLine(*m.parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
+      }
+      ExpectTokensMatchAWholeLex(*m.parser, m.model, text);
+    }
+  }
+}
