@@ -775,14 +775,6 @@ private:
           if (!Append() || !Literal(opnd)) return false;
           break;
         case re::NOTHING:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan]) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
-          break;
         case re::BACK:
           if constexpr (kStraightRuns) {
             if (straightAt_ && straightAt_[scan]) {

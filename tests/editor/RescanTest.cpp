@@ -54,6 +54,19 @@ void ExpectTokensMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& mod
   }
 }
 
+// The start state the re-scan keeps for each line (where it keeps one) against a lex from the top.
+void ExpectStartStatesMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& model) {
+  const TTextStore& store = model.Store();
+  TLexState state = parser.StartState(0);
+  int32_t offset = 0;
+  for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
+    if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) {
+      EXPECT_TRUE(model.Rescanner().StartState(n) == state) << "row " << n->Index() << " " << n->View();
+    }
+    state = LexLine(parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
+  }
+}
+
 // A small sheet keeps every line near the view: each has its cache, equal to a whole lex.
 void ExpectCachesMatchAWholeLex(const TSourceMemoParser& parser, TMemoModel& model, const std::string& context) {
   for (const TLineNode* n = model.Store().FirstNode(); n; n = n->Next()) ASSERT_NE(n->Tokens(), nullptr) << context;
@@ -625,14 +638,7 @@ TEST(Rescan, AWordWhoseLexingReadIntoTheChangedRowIsLexedFromWhereItBegins) {
       if (columns <= 2) {
         ASSERT_LT(store.LineOf(word), store.LineOf(at) - 1);
       }
-      TLexState state = m.parser->StartState(0);
-      int32_t offset = 0;
-      for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
-        if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) {
-          EXPECT_TRUE(m.model.Rescanner().StartState(n) == state) << "row " << n->Index() << " " << n->View();
-        }
-        state = LexLine(*m.parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
-      }
+      ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
       ExpectTokensMatchAWholeLex(*m.parser, m.model, text);
     }
   }
@@ -712,15 +718,7 @@ TEST(Rescan, KeysTypedInsideACommentOverManyRowsLeaveItsRowsRight) {
       m.TypeAt(at, "q");
       text.insert(bar, "q");
       ASSERT_EQ(m.model.GetText(), text);
-      const TTextStore& store = m.model.Store();
-      TLexState state = m.parser->StartState(0);
-      int32_t offset = 0;
-      for (const TLineNode* n = store.FirstNode(); n; offset += n->Length, n = n->Next()) {
-        if (n->ScanState != 0 && !(n->Flags & (lnfChanged | lnfForceScan))) {
-          EXPECT_TRUE(m.model.Rescanner().StartState(n) == state) << "row " << n->Index() << " " << n->View();
-        }
-        state = LexLine(*m.parser, store, n, offset, state, [](uint8_t, int32_t, int32_t) {});
-      }
+      ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
       ExpectTokensMatchAWholeLex(*m.parser, m.model, text);
     }
   }
