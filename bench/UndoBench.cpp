@@ -150,7 +150,7 @@ void DeleteAllUndo() {
   for (int i = 0; i < 3; ++i)
     PrintAim((std::string(steps[i]) + ": time per MB, 50 MB / 10 MB").c_str(), perMb[1][i] / perMb[0][i], "x",
              TAimSense::AtMost, 1.5);
-  PrintAim("select-all delete, undo: texts restored byte for byte", restored ? 1 : 0, "", TAimSense::AtLeast, 1);
+  PrintAim("select-all delete, undo: texts restored", restored ? 1 : 0, "ok", TAimSense::AtLeast, 1);
 }
 
 }  // namespace
