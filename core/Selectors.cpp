@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
@@ -58,18 +59,19 @@ bool SplitSelectorList(const std::string& text, TStrings& items, char separator)
 
 bool ExtractSelectors(const std::string& sheet, TStrings& items) { return ExtractSelectors(std::string(sheet), items); }
 
-bool ExtractSelectors(std::string&& sheet, TStrings& items) {
-  std::string text = std::move(sheet);
-  StripCssComments(text, 0);
-  if (text.find('@') != std::string::npos) {
-    // Statements that end in ";" name no selector: without this the next rule's selector would
-    // start with them ("@charset "UTF-8"; body").
-    DeleteAtRuns(text, "@import", ';');
-    DeleteAtRuns(text, "@charset", ';');
-    DeleteAtRuns(text, "@namespace", ';');
-    DeleteAtRuns(text, "@media", '{');
-  }
-  // Walk from rule to rule: a selector is what stands between the previous brace and a "{".
+namespace {
+
+// The at-runs ExtractSelectors takes out (after the comments), in this order.
+struct TAtRun {
+  std::string_view Keyword;
+  char Terminator;
+};
+constexpr TAtRun kAtRuns[] = {{"@import", ';'}, {"@charset", ';'}, {"@namespace", ';'}, {"@media", '{'}};
+
+// Walks from rule to rule: a selector is what stands between the previous brace and a "{". Each one
+// goes to add; the place the walk stopped at is returned.
+template <class Add>
+size_t WalkRules(const std::string& text, Add add) {
   size_t start = 0;
   for (;;) {
     size_t p = text.find('{', start);
@@ -80,9 +82,76 @@ bool ExtractSelectors(std::string&& sheet, TStrings& items) {
       if (q != std::string::npos && q >= start) from = q + 1;
     }
     std::string selector = Trim(std::string_view(text).substr(from, p - from));
-    if (!selector.empty()) items.Add(selector);
+    if (!selector.empty()) add(std::move(selector));
     size_t close = text.find('}', start);
     start = (close != std::string::npos && close > p) ? close + 1 : p + 1;
   }
+  return start;
+}
+
+// Whether an at-run of the text would still be open at its end: its keyword (in any letter case)
+// stands after the last terminator.
+bool AtRunOpen(const std::string& text, const TAtRun& run) {
+  const size_t last = text.rfind(run.Terminator);
+  const size_t from = last == std::string::npos ? 0 : last + 1;
+  for (size_t p = text.find(run.Keyword[0], from); p != std::string::npos; p = text.find(run.Keyword[0], p + 1)) {
+    if (text.size() - p < run.Keyword.size()) return false;
+    size_t i = 1;
+    while (i < run.Keyword.size()) {
+      const char c = text[p + i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != run.Keyword[i]) break;
+      ++i;
+    }
+    if (i == run.Keyword.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ExtractSelectors(std::string&& sheet, TStrings& items) {
+  std::string text = std::move(sheet);
+  StripCssComments(text, 0);
+  if (text.find('@') != std::string::npos) {
+    // Statements that end in ";" name no selector: without this the next rule's selector would
+    // start with them ("@charset "UTF-8"; body").
+    for (const TAtRun& run : kAtRuns) DeleteAtRuns(text, run.Keyword, run.Terminator);
+  }
+  WalkRules(text, [&](std::string&& selector) { items.Add(selector); });
   return items.Count() > 0;
+}
+
+bool ExtractPieceSelectors(std::string&& piece, TStrings& items, TSelectorPieces& pieces, bool last) {
+  std::string text = std::move(piece);
+  if (pieces.FirstItem < 0) pieces.FirstItem = items.Count();
+  const bool opens = text.find("/*") != std::string::npos;
+  if (!opens && text.find("*/") != std::string::npos) {
+    // A sheet that holds a "*/" but no "/*" begins with a comment ending at that "*/". When an
+    // earlier piece opened a comment, this one has none to end (the empty comment put first keeps
+    // its "*/" as text); else a later piece may open one, and only the last piece knows: then what
+    // the earlier pieces gave was inside that comment.
+    if (pieces.CommentOpened) {
+      text.insert(0, "/**/");
+    } else if (!last) {
+      return false;
+    } else {
+      for (int i = items.Count() - 1; i >= pieces.FirstItem; --i) items.Delete(i);
+    }
+  }
+  StripCssComments(text, 0);
+  // A comment running on past the piece took its last "}" with it.
+  if (!last && (text.empty() || text.back() != '}')) return false;
+  if (text.find('@') != std::string::npos) {
+    for (const TAtRun& run : kAtRuns) {
+      if (!last && AtRunOpen(text, run)) return false;
+      DeleteAtRuns(text, run.Keyword, run.Terminator);
+    }
+  }
+  std::vector<std::string> found;
+  const size_t stop = WalkRules(text, [&](std::string&& selector) { found.push_back(std::move(selector)); });
+  // The walk of the whole sheet goes on from just past the piece only when this one's ended there.
+  if (!last && stop != text.size()) return false;
+  pieces.CommentOpened = pieces.CommentOpened || opens;
+  for (const std::string& selector : found) items.Add(selector);
+  return true;
 }

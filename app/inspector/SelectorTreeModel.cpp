@@ -103,7 +103,9 @@ size_t PastCommentOrQuote(const std::string& s, size_t i) {
 // Takes the sheet's at-rules out, as described for ExtractRuleSelectors; a blank stands where each
 // was. What is kept is never longer than what was read, so it is written over the sheet itself as
 // it goes (a huge sheet is not held twice): the place written to never passes the place read.
-void RemoveAtRules(std::string& sheet) {
+// True when the last character was read on its own: outside comments, quotes and at-rules, so that
+// what follows the sheet would be read afresh.
+bool RemoveAtRules(std::string& sheet) {
   const size_t n = sheet.size();
   size_t w = 0;  // where the next kept character goes; at most i
   auto keep = [&](size_t from, size_t count) {
@@ -112,7 +114,9 @@ void RemoveAtRules(std::string& sheet) {
   };
   char last = '}';  // the last character that counts: an at-rule begins a statement
   size_t i = 0;
+  bool plain = false;  // the last character read was read on its own
   while (i < n) {
+    plain = false;
     const size_t past = PastCommentOrQuote(sheet, i);
     if (past != i) {
       if (sheet[i] != '/') last = sheet[i];
@@ -125,6 +129,7 @@ void RemoveAtRules(std::string& sheet) {
       sheet[w++] = c;
       if (!std::isspace(static_cast<unsigned char>(c))) last = c;
       ++i;
+      plain = true;
       continue;
     }
     std::string name;
@@ -176,6 +181,7 @@ void RemoveAtRules(std::string& sheet) {
     last = '}';
   }
   sheet.resize(w);
+  return plain;
 }
 
 }  // namespace
@@ -187,6 +193,38 @@ bool ExtractRuleSelectors(const std::string& sheet, TStrings& Items) {
 bool ExtractRuleSelectors(std::string&& sheet, TStrings& Items) {
   if (sheet.find('@') != std::string::npos) RemoveAtRules(sheet);
   return ExtractSelectors(std::move(sheet), Items);
+}
+
+bool ExtractRuleSelectorsInPieces(std::string_view sheet, TStrings& Items, size_t pieceSize) {
+  pieceSize = std::max<size_t>(pieceSize, 1);
+  // A sheet without "@" has no at-rules to take out, and nothing of that pass carries over a piece's end.
+  const bool atRules = sheet.find('@') != std::string_view::npos;
+  TSelectorPieces pieces;
+  size_t from = 0, want = pieceSize;
+  while (from < sheet.size()) {
+    const size_t rest = sheet.size() - from;
+    // Each piece ends in the last "}" it can hold; one after which the sheet's reading would not go on
+    // afresh (a comment, a quote, a block left open) is tried again twice as long.
+    const size_t end = rest <= want ? std::string_view::npos : sheet.rfind('}', from + want - 1);
+    if (end == std::string_view::npos || end < from) {
+      if (rest > want) {
+        want *= 2;
+        continue;
+      }
+      std::string piece(sheet.substr(from));
+      if (atRules) RemoveAtRules(piece);
+      ExtractPieceSelectors(std::move(piece), Items, pieces, true);
+      break;
+    }
+    std::string piece(sheet.substr(from, end + 1 - from));
+    if ((!atRules || RemoveAtRules(piece)) && ExtractPieceSelectors(std::move(piece), Items, pieces, false)) {
+      from = end + 1;
+      want = pieceSize;
+    } else {
+      want *= 2;
+    }
+  }
+  return Items.Count() > 0;
 }
 
 int SelectorKind(const std::string& selector) {

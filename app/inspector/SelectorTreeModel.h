@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "classlib/StringList.h"
 
@@ -25,6 +26,11 @@ std::string SelectorDisplayText(const std::string& selector);
 bool ExtractRuleSelectors(const std::string& sheet, TStrings& Items);
 // The same on a sheet the caller lets go: it is read in place, not copied.
 bool ExtractRuleSelectors(std::string&& sheet, TStrings& Items);
+// The same on a sheet the caller keeps, copied a piece of about pieceSize bytes at a time (a
+// piece that ends inside a comment, a quote or a block grows until it ends after a whole rule): a
+// huge sheet is not held twice. The selectors are those ExtractRuleSelectors gives.
+constexpr size_t kSelectorPieceSize = 1u << 20;
+bool ExtractRuleSelectorsInPieces(std::string_view sheet, TStrings& Items, size_t pieceSize = kSelectorPieceSize);
 
 enum class TkqSelectorChange { Unchanged, Changed, NoSelectors };
 

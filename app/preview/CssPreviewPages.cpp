@@ -188,8 +188,9 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
 
   TStringList selectors;
   // Selectors of style rules only: at-rule heads and statements ("@custom-media ...;") and keyframe
-  // steps have no sample.
-  ExtractRuleSelectors(sheet, selectors);
+  // steps have no sample. Read a piece at a time: the page holds the sheet, and a copy of a huge
+  // sheet beside it would be one sheet more at the highest.
+  ExtractRuleSelectorsInPieces(sheet, selectors);
   std::unordered_set<std::string> rendered;
   int samples = 0, left = 0;
   for (int i = 0; i < selectors.Count(); ++i) {

@@ -1,7 +1,9 @@
 // What the selector tree lists: kinds, shown texts, and when a new sheet changes the list.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/inspector/SelectorTreeModel.h"
 
@@ -143,6 +145,54 @@ TEST(SelectorTreeModel, AtRulesAndKeyframeStepsAreNoSelectorsButRulesInsideBlock
     TkqSelectorCache cache;
     cache.Update(c.sheet, false);
     EXPECT_EQ(Joined(cache.Selectors()), c.selectors) << c.sheet;
+  }
+}
+
+// A list in the order the selectors were read.
+std::string Read(const std::string& sheet, size_t pieceSize) {
+  TStringList list;
+  if (pieceSize == 0) ExtractRuleSelectors(sheet, list);
+  else ExtractRuleSelectorsInPieces(sheet, list, pieceSize);
+  return Joined(list);
+}
+
+// Read a piece at a time, a sheet gives the selectors it gives read whole, wherever the pieces would
+// end: inside a comment, a quote, an at-rule's head or block, a rule, or after a "}" too many.
+TEST(SelectorTreeModel, ASheetReadInPiecesGivesTheSelectorsOfTheWholeSheet) {
+  const char* const sheets[] = {
+      "a { } b { } c { }",
+      "a { x } } b { } c { d { } e { }",
+      "a { /* } b { */ } c { } /* d { } */ e { }",
+      "a { content: \"} b {\" } c { } d { content: '}' } e { }",
+      "*/ a { } b { } c { }",
+      "a { } b { } */ c { } /* d { } */ e { }",
+      "a { } */ b { } c { } */ d { }",
+      "a { }/**/*/ b { }/ /* x */* c { }",
+      "@media screen { a { } b { } } c { } @keyframes k { from { } to { } } d { }",
+      "a { } @import url(x.css) b { } c { }; d { } @IMPORT e { } f { }",
+      "a { } @media print { b { } c { } @media (x) { d { } } } e { }",
+      "a { } @font-face { src: url(x) } b { } @page { } c { }",
+      "a { } b@media { } @charset \"x\" c { } d { } ; e { }",
+      "a { } @media (a: ) and (b) { c { } } /* @media x { */ d { }",
+      "a { } \"unclosed } b { }\n c { } d { }",
+      "p { } @media screen { h1 { }",
+      "p { } @keyframes x { from {",
+      "a, b { }\r\nc > d { }\r\n/* one\r\n*/ e { } f",
+  };
+  for (const std::string sheet : sheets) {
+    const std::string whole = Read(sheet, 0);
+    for (size_t piece = 1; piece <= sheet.size() + 1; ++piece) EXPECT_EQ(Read(sheet, piece), whole) << sheet << " in pieces of " << piece;
+  }
+  // Sheets made of the bits where a piece's end matters most, at random (always the same ones).
+  const char* const bits[] = {"a", " b ", "{", "}", "}", "/*", "*/", "/", "*", "\"", "'", "\n", ";", "(", ")",
+                              "@media x", "@import y", "@MEDIA", "@font-face", "@keyframes k", "@supports", "@", ",", "\\"};
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    std::string sheet;
+    const int count = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) sheet += bits[random() % std::size(bits)];
+    const std::string whole = Read(sheet, 0);
+    for (size_t piece = 1; piece <= 16; ++piece) EXPECT_EQ(Read(sheet, piece), whole) << sheet << " in pieces of " << piece;
   }
 }
 
