@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
@@ -66,14 +65,18 @@ struct TAtRun {
   std::string_view Keyword;
   char Terminator;
 };
+// Put after a piece while its comments go: a character no comment's "/*" or "*/" holds.
+constexpr char kPieceEnd = '\x01';
+
 constexpr TAtRun kAtRuns[] = {{"@import", ';'}, {"@charset", ';'}, {"@namespace", ';'}, {"@media", '{'}};
 
 // Walks from rule to rule: a selector is what stands between the previous brace and a "{". Each one
-// goes to add; the place the walk stopped at is returned.
+// goes to add; the place the walk stopped at is returned. Behind: the text follows one where the walk
+// stopped before a "}" (it went on from just past a "{"), so the first rule's "}" is not looked for.
 template <class Add>
-size_t WalkRules(const std::string& text, Add add) {
+size_t WalkRules(const std::string& text, Add add, bool behind = false) {
   size_t start = 0;
-  for (;;) {
+  for (;; behind = false) {
     size_t p = text.find('{', start);
     if (p == std::string::npos) break;
     size_t from = start;
@@ -83,7 +86,7 @@ size_t WalkRules(const std::string& text, Add add) {
     }
     std::string selector = Trim(std::string_view(text).substr(from, p - from));
     if (!selector.empty()) add(std::move(selector));
-    size_t close = text.find('}', start);
+    size_t close = behind ? std::string::npos : text.find('}', start);
     start = (close != std::string::npos && close > p) ? close + 1 : p + 1;
   }
   return start;
@@ -136,22 +139,28 @@ bool ExtractPieceSelectors(std::string&& piece, TStrings& items, TSelectorPieces
       return false;
     } else {
       for (int i = items.Count() - 1; i >= pieces.FirstItem; --i) items.Delete(i);
+      pieces.WalkBehind = false;
     }
   }
+  // A comment running on past the piece takes the mark put after its last "}" with it.
+  if (!last) text += kPieceEnd;
   StripCssComments(text, 0);
-  // A comment running on past the piece took its last "}" with it.
-  if (!last && (text.empty() || text.back() != '}')) return false;
+  if (!last) {
+    if (text.empty() || text.back() != kPieceEnd) return false;
+    text.pop_back();
+  }
   if (text.find('@') != std::string::npos) {
     for (const TAtRun& run : kAtRuns) {
       if (!last && AtRunOpen(text, run)) return false;
       DeleteAtRuns(text, run.Keyword, run.Terminator);
     }
   }
-  std::vector<std::string> found;
-  const size_t stop = WalkRules(text, [&](std::string&& selector) { found.push_back(std::move(selector)); });
-  // The walk of the whole sheet goes on from just past the piece only when this one's ended there.
-  if (!last && stop != text.size()) return false;
   pieces.CommentOpened = pieces.CommentOpened || opens;
-  for (const std::string& selector : found) items.Add(selector);
+  // The walk of the whole sheet goes on from just past the piece when this one's ended there; else it
+  // went on from past the last "{" before the piece's last "}", which the next piece's first rule
+  // then does not look for.
+  const size_t stop =
+      WalkRules(text, [&](std::string&& selector) { items.Add(selector); }, pieces.WalkBehind);
+  pieces.WalkBehind = stop != text.size();
   return true;
 }

@@ -15,10 +15,11 @@ bool ExtractSelectors(std::string&& sheet, TStrings& items);
 
 // A sheet read a piece at a time, each piece ending in "}" (the last one anywhere), gives the
 // selectors ExtractSelectors gives the whole sheet when every piece but the last is one after which
-// the whole sheet's reading goes on afresh: no comment, at-run or rule open across its end.
+// the whole sheet's reading goes on afresh: no comment or at-run open across its end.
 struct TSelectorPieces {
   bool CommentOpened = false;  // an earlier piece held a "/*"
   int FirstItem = -1;          // the count of the items before the first piece
+  bool WalkBehind = false;     // the walk from rule to rule stopped in the last piece before its end
 };
 // Appends the selectors of the next piece (the last one when last is set) and returns true; false,
 // with nothing appended, when the piece is not one to end at (a longer piece is to be tried).

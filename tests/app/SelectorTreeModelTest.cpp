@@ -148,9 +148,10 @@ TEST(SelectorTreeModel, AtRulesAndKeyframeStepsAreNoSelectorsButRulesInsideBlock
   }
 }
 
-// A list in the order the selectors were read.
+// A list in the order the selectors were read (after an item that was there before).
 std::string Read(const std::string& sheet, size_t pieceSize) {
   TStringList list;
+  list.Add("(before)");
   if (pieceSize == 0) ExtractRuleSelectors(sheet, list);
   else ExtractRuleSelectorsInPieces(sheet, list, pieceSize);
   return Joined(list);
@@ -178,14 +179,19 @@ TEST(SelectorTreeModel, ASheetReadInPiecesGivesTheSelectorsOfTheWholeSheet) {
       "p { } @media screen { h1 { }",
       "p { } @keyframes x { from {",
       "a, b { }\r\nc > d { }\r\n/* one\r\n*/ e { } f",
+      // A comment left open takes a piece's last "}" though what is left of it ends in one.
+      "'@x*\"@font-face}/*a@font-face}@import y@MEDIA@font-face'{ b ,@font-face};\n@supports\"\"\"/*/\"*/;a{'\n}@keyframes k;@MEDIA) b '",
+      // A "*/" and no "/*": the comment the sheet begins with takes what the walk read before.
+      "@keyframes k@keyframes k;{a}}(@supports@font-face,,,{*/a\"*'a;/@charset*{@supports{*}(@supports@import y@MEDIA@import y",
   };
   for (const std::string sheet : sheets) {
     const std::string whole = Read(sheet, 0);
     for (size_t piece = 1; piece <= sheet.size() + 1; ++piece) EXPECT_EQ(Read(sheet, piece), whole) << sheet << " in pieces of " << piece;
   }
   // Sheets made of the bits where a piece's end matters most, at random (always the same ones).
-  const char* const bits[] = {"a", " b ", "{", "}", "}", "/*", "*/", "/", "*", "\"", "'", "\n", ";", "(", ")",
-                              "@media x", "@import y", "@MEDIA", "@font-face", "@keyframes k", "@supports", "@", ",", "\\"};
+  const char* const bits[] = {"a", " b ", "{", "{", "}", "}", "/*", "*/", "/", "*", "\"", "'", "\n", ";", "(", ")", "@",
+                              "@media x", "@import y", "@MEDIA", "@font-face", "@charset", "@layer q;", ",", "@supports",
+                              "@keyframes k", "@namespace z", "\\"};
   std::mt19937 random(7);
   for (int n = 0; n < 20000; ++n) {
     std::string sheet;
