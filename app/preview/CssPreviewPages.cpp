@@ -267,7 +267,7 @@ std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFo
   size_t size = StyleElementTextSize(sheet) + 2;
   for (const std::string& line : lines) size += line.size() + 2;
   std::string page;
-  page.reserve(size);
+  page.reserve(size + kSheetPreviewSpare);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i == sheetBefore) AppendStyleElementText(page, sheet), page.append("\r\n");
     page.append(lines[i]).append("\r\n");

@@ -39,6 +39,9 @@ std::string SheetPreviewMark(int n);
 // the preview can be scrolled to the sample of a selector.
 std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
                              int sampleLimit = -1, std::unordered_map<std::string, int>* marks = nullptr);
+// The room a sheet preview page keeps past its end, for a few tags put into its head later (the
+// character set of the page's file): a huge page is not moved to a bigger block for them.
+constexpr size_t kSheetPreviewSpare = 256;
 
 // The opening and closing tags of the sample of an element (with its class); false when the
 // element has none (empty, BODY, HTML).

@@ -23,6 +23,7 @@ void MarkPageFileText(std::string& html) {
   static const std::string kHead = "<html><head>";
   static const std::string kMark = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
   const size_t head = TextIsUtf8() ? html.find(kHead) : std::string::npos;
+  // A sheet preview page keeps room for the mark (kSheetPreviewSpare): it is not copied for it.
   if (head != std::string::npos) html.insert(head + kHead.size(), kMark);
 }
 

@@ -182,4 +182,17 @@ TEST(CssPreviewPages, SampleTagsPutTheClassOnTheElementItNames) {
   EXPECT_EQ(PreviewImageURL("C:\\Program Files\\Marvane\\"), "file:///C|/Program Files/Marvane/IMG.gif");
 }
 
+// The file of a page gets a character-set tag in its head: a sheet page has room for it, so that a
+// huge page is not copied to a bigger block to take a line.
+TEST(CssPreviewPages, ASheetPageTakesATagInItsHeadWhereItIs) {
+  std::string sheet;
+  for (int i = 0; i < 2000; ++i) sheet += ".c" + std::to_string(i) + " { color: red }\r\n";
+  std::string page = SheetPreviewPage(sheet, "", Info());
+  const char* const before = page.data();
+  const size_t head = page.find("<html><head>");
+  ASSERT_NE(head, std::string::npos);
+  page.insert(head + 12, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
+  EXPECT_EQ(page.data(), before);
+}
+
 }  // namespace
