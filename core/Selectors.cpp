@@ -65,10 +65,10 @@ struct TAtRun {
   std::string_view Keyword;
   char Terminator;
 };
+constexpr TAtRun kAtRuns[] = {{"@import", ';'}, {"@charset", ';'}, {"@namespace", ';'}, {"@media", '{'}};
+
 // Put after a piece while its comments go: a character no comment's "/*" or "*/" holds.
 constexpr char kPieceEnd = '\x01';
-
-constexpr TAtRun kAtRuns[] = {{"@import", ';'}, {"@charset", ';'}, {"@namespace", ';'}, {"@media", '{'}};
 
 // Walks from rule to rule: a selector is what stands between the previous brace and a "{". Each one
 // goes to add; the place the walk stopped at is returned. Behind: the text follows one where the walk
