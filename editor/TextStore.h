@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -386,8 +387,15 @@ public:
   void RemoveNodes(TStoreKey, TLineNode* first, int32_t count);
   // The node's length changed by delta.
   void NodeResized(TStoreKey, TLineNode* node, int32_t delta);
-  // The line index packed again after lines were added all over the text.
-  void PackIndex(TStoreKey) { index_.Repack(); }
+  // The line index packed again after lines were added all over the text (re-wrapping it); and the
+  // load's block of characters given back when that left little of it in use (a line of megabytes
+  // cut into rows, each of which has its own characters now).
+  void PackIndex(TStoreKey) {
+    index_.Repack();
+    DropSparseTextBlock();
+  }
+  // Gives back the load blocks kept for the next load of any store.
+  static void FreeSpareBlocks();
 
   // The nodes of the last load, LoadLines() of them in one block in line order, and their characters
   // in one block in the same order: load line n at Text of LoadNodes()[n], each line followed by a
@@ -419,14 +427,22 @@ private:
   void ParkBlocks(bool nodes, bool text);
   void TakeSpareBlocks(size_t lines, size_t characters);
   static void FreeNode(TLineNode* node);
+  // When the load lines whose characters are still in the load's text block take less than a
+  // quarter of it, their characters move into buffers of their own and the block is freed; the
+  // load's runs of lines end with it.
+  void DropSparseTextBlock();
   // Load line n (0 to LoadLines()) no longer follows on from the one before it in the document.
   void LoadSeamAt(int32_t n) {
     if (n < 0 || n > loadLines_) return;
     loadSeams_[static_cast<size_t>(n) / 64] |= uint64_t{1} << (n % 64);
     loadEdited_ = true;
   }
-  // Where each load line's characters were put, kept before the first of them changes.
-  void KeepLoadPlaces(const TLineNode* changed);
+  // The bytes load line n takes in the text block as the load put it there (see LoadPlaceSize in
+  // TextStore.cpp): kept for a line that changed, its own length's for the others.
+  size_t LoadSize(int32_t n) const;
+  // Where the load put the characters of load line n (0 to LoadLines()): its group's start and the
+  // sizes of the lines before it in the group.
+  size_t LoadPlace(int32_t n) const;
   // The node, when a load line, had its characters changed (or is gone: taken out of the document):
   // it ends the runs until its characters are put back where the load put them, which is done at
   // once where its length leaves them in the same place.
@@ -442,9 +458,13 @@ private:
   // that is out of the document; a line that does not follow on from the one before it as loaded.
   std::vector<uint64_t> loadChanged_, loadSeams_;
   bool loadEdited_ = false;  // no bit set in either since the load: one run of every line
-  // Where each load line's characters were put in the text block (and the end of the last line's),
-  // from the first change of a line on.
-  std::vector<uint32_t> loadPlaces_;
+  // Where the load put the characters of the first line of each group of kLoadGroup load lines in
+  // the text block (and the end of the last line's); and the size of each load line that changed,
+  // worked out at its first change from its group's size and the sizes of the others. A change so
+  // costs a group at most, not a walk over every line.
+  static constexpr int32_t kLoadGroup = 64;
+  std::vector<uint32_t> loadGroupStarts_;
+  std::unordered_map<int32_t, uint32_t> loadSizes_;
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
