@@ -555,7 +555,7 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
 }
 
 void TLineLengthCounts::Clear() {
-  std::fill(short_.begin(), short_.begin() + shortTop_ + 1, 0);
+  std::fill(short_.begin(), short_.begin() + std::min<size_t>(short_.size(), static_cast<size_t>(shortTop_) + 1), 0);
   long_.clear();
   shortTop_ = 0;
 }
@@ -566,6 +566,8 @@ void TLineLengthCounts::Add(int32_t length) {
     ++long_[length];
     return;
   }
+  if (static_cast<size_t>(length) >= short_.size())
+    short_.resize(std::min<size_t>(kShort, std::max<size_t>(static_cast<size_t>(length) + 1, short_.size() * 2)), 0);
   ++short_[static_cast<size_t>(length)];
   shortTop_ = std::max(shortTop_, length);
 }
@@ -577,6 +579,7 @@ void TLineLengthCounts::Remove(int32_t length) {
     if (it != long_.end() && --it->second <= 0) long_.erase(it);
     return;
   }
+  if (static_cast<size_t>(length) >= short_.size()) return;  // never counted
   int32_t& count = short_[static_cast<size_t>(length)];
   if (count > 0) --count;
   while (shortTop_ > 0 && short_[static_cast<size_t>(shortTop_)] == 0) --shortTop_;
