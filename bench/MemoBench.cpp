@@ -50,6 +50,8 @@ Figures Run(const std::string& sheet, bool wrap) {
   Figures f;
   auto parser = BenchParser();
   TSM_Settings settings;
+  // The blocks an earlier run's store left for the next load would be taken by this one's unseen.
+  TTextStore::FreeSpareBlocks();
   const long long before = gLive.load();
   auto model = BenchModel(settings, wrap);
   const double mb = static_cast<double>(sheet.size()) / (1024.0 * 1024.0);
