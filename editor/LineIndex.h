@@ -30,7 +30,7 @@ struct TLineSums {
 };
 
 struct TLineBlock {
-  static constexpr int32_t kMaxLines = 128;  // a block that would grow beyond this is cut
+  static constexpr int32_t kMaxLines = 128;  // a block that would grow beyond this is cut (a node's slot is a byte)
   TLineIndex* Owner = nullptr;
   int32_t Ordinal = 0;               // the block's place in its index
   std::vector<TLineNode*> Nodes;

@@ -338,7 +338,7 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
   TLineNode* node = store.FindNode(position, &nodeStart);
   // Start two segments back: the cut before the change can move when the change is near it.
   bool startKnown = true;
-  for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev(); ++i) {
+  for (int i = 0; i < 2 && node && node->Wrapped() && node->Prev(); ++i) {
     node = node->Prev();
     startKnown = false;
   }

@@ -81,7 +81,7 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
     }
     n->ScanState = state;
     if (piece > 0) {
-      n->MarkBits |= lnmWrapped;
+      n->Flags |= lnfWrapped;
       n->CopyLineColors(*first);
     }
   };

@@ -269,7 +269,7 @@ void TTextStore::TakeSpareBlocks(size_t lines, size_t characters) {
 
 void TTextStore::FreeNode(TLineNode* node) {
   node->Block = nullptr;
-  if (node->InBlock) {
+  if (InNodeBlock(node)) {
     // The block goes with the store; what the node owns goes now.
     node->Text.reset();
   } else {
@@ -468,7 +468,6 @@ void TTextStore::Load(std::string_view text) {
     out[length] = 0;
     if (length % 2 == 0) out[length + 1] = 0;  // the byte that starts the next line even
     TLineNode* node = &nodeBlock_[n];
-    node->InBlock = true;
     node->Text = TLineText::InBlock(out);
     node->Length = static_cast<int32_t>(length);
     node->Flags = lnfRepaint | lnfChanged | (tab ? static_cast<uint32_t>(lnfHasTab) : 0u);

@@ -221,7 +221,7 @@ TEST(WordWrap, CutsAtBlanksAndHardBreaksLongWords) {
     EXPECT_EQ(Segments(w.store), c.segments) << c.text << " at " << c.columns;
     // Every segment but a logical line's first continues it.
     for (const TLineNode* n = w.store.FirstNode(); n; n = n->Next())
-      EXPECT_EQ((n->MarkBits & lnmWrapped) != 0, n->Prev() && !n->Prev()->EndsLine());
+      EXPECT_EQ(n->Wrapped(), n->Prev() && !n->Prev()->EndsLine());
     EXPECT_EQ(w.store.GetText(), [&] {
       std::string s = c.text;
       std::string out;
@@ -332,7 +332,7 @@ void ExpectLinesOfAFreshLoad(const WrappedModel& m, bool wrap, const std::string
   ExpectIndexed(store);
   for (const TLineNode *n = store.FirstNode(), *f = fresh.model.Store().FirstNode(); n && f;
        n = n->Next(), f = f->Next()) {
-    ASSERT_EQ(n->MarkBits & lnmWrapped, f->MarkBits & lnmWrapped) << n->View();
+    ASSERT_EQ(n->Wrapped(), f->Wrapped()) << n->View();
     if (n->View().find('\t') != std::string_view::npos) { ASSERT_TRUE(n->Flags & lnfHasTab) << n->View(); }
     ASSERT_EQ(n->Text[n->Length], 0) << n->View();
   }
@@ -450,7 +450,7 @@ void ExpectFittingSegments(const TTextStore& store, const std::string& stored, i
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
     std::string_view v = n->View();
     all.append(v);
-    EXPECT_EQ((n->MarkBits & lnmWrapped) != 0, n->Prev() && !n->Prev()->EndsLine());
+    EXPECT_EQ(n->Wrapped(), n->Prev() && !n->Prev()->EndsLine());
     ASSERT_LE(v.size(), static_cast<size_t>(TLineLayout::kMaxSegment));
     if (!wrap) continue;
     while (v.size() > 1 && static_cast<uint8_t>(v.back()) < 33) v.remove_suffix(1);

@@ -160,7 +160,7 @@ TEST(TextStore, NextLogicalLineSkipsWrappedSegments) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(a->View(), "one ");
   EXPECT_EQ(b->View(), "two\r");
-  EXPECT_TRUE(b->MarkBits & lnmWrapped);
+  EXPECT_TRUE(b->Wrapped());
   TLineNode* c = b->Next();
   EXPECT_EQ(c->View(), "three");
   EXPECT_EQ(TTextStore::NextLogicalLine(a), c);
