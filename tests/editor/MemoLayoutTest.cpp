@@ -252,6 +252,30 @@ TEST(WordWrap, WithoutWrapOnlyLinesLongerThanTheLimitAreCut) {
   }
 }
 
+// A line of a hundred kilobytes cut into rows: each row has its own characters, and the block the
+// load put the line in is given back (most of it is no row's); the text reads and edits as before.
+// A text of short lines keeps its block.
+TEST(WordWrap, RowsCutFromAVeryLongLineLeaveNoLoadBlockBehind) {
+  std::string line;
+  while (line.size() < 100000) line += "p{color:red} ";
+  Wrapped w(line + "\rshort\r", 40);
+  ASSERT_GT(w.store.NodeCount(), 1000);
+  EXPECT_EQ(w.store.LoadLines(), 0);
+  EXPECT_EQ(StoredRange(w.store, 0, w.store.TextLength()), line + "\rshort\r");
+  w.doc.Insert(2, "xyz");
+  w.layout.RewrapChange(2, 3);
+  EXPECT_EQ(StoredRange(w.store, 0, 20), "p{xyzcolor:red} p{co");
+  w.doc.Undo();
+  w.layout.RewrapChange(2, -3);
+  EXPECT_EQ(StoredRange(w.store, 0, w.store.TextLength()), line + "\rshort\r");
+  ExpectIndexed(w.store);
+
+  std::string lines;
+  for (int i = 0; i < 500; ++i) lines += "p { color: red }\r";
+  Wrapped few(lines + std::string(200, 'x') + "\r", 40);
+  EXPECT_EQ(few.store.LoadLines(), 501);
+}
+
 TEST(WordWrap, ACollapsedRegionIsNeverSplit) {
   Wrapped w("aa bbbbbbbbbbbbbbbbbb cc dd\r", 100);
   w.store.Regions()->Items.Options |= roNoUndo;

@@ -445,6 +445,27 @@ TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
   EXPECT_EQ(n->Flags & (lnfRepaint | lnfChanged), lnfRepaint | lnfChanged);
 }
 
+// A line's bookmarks are kept with its rarely used parts: through changes of its text and the drop
+// of its token cache; with none left (and nothing else kept) the line is back to its plain size.
+TEST(TextStore, BookmarksStayThroughEditsAndLeaveNothingWhenCleared) {
+  TTextStore store;
+  store.SetText("abc\rdef\r");
+  TLineNode* n = store.FirstNode();
+  EXPECT_EQ(n->Bookmarks(), 0);
+  n->SetBookmarks(1u << 4);
+  n->MakeTokens();
+  TTextDocument(store).Insert(1, "x");
+  ASSERT_EQ(n, store.FirstNode());
+  EXPECT_EQ(n->Tokens(), nullptr);
+  EXPECT_EQ(n->Bookmarks(), 1u << 4);
+  EXPECT_EQ(n->View(), "axbc\r");
+  n->SetBookmarks(0xFFFF);  // only the ten bookmark bits are kept
+  EXPECT_EQ(n->Bookmarks(), lnmBookmarks);
+  n->SetBookmarks(0);
+  EXPECT_EQ(n->Extra(), nullptr);
+  EXPECT_EQ(n->View(), "axbc\r");
+}
+
 TEST(TextStore, ExternalLengthCountsLineEndsTwiceUnlessRaw) {
   TTextStore store;
   store.SetText("ab\rc");  // four stored characters
