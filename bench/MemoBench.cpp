@@ -29,7 +29,7 @@ namespace {
 
 // The line node's size in the shipped 32-bit build, which this machine may not run: the i686 build
 // of this benchmark checks it, and the native run estimates the 32-bit memory from it.
-constexpr size_t kNodeSize32 = 24;
+constexpr size_t kNodeSize32 = 20;
 #if defined(__i386__)
 static_assert(sizeof(TLineNode) == kNodeSize32, "the 32-bit node changed: update kNodeSize32");
 #endif
@@ -50,6 +50,8 @@ Figures Run(const std::string& sheet, bool wrap) {
   Figures f;
   auto parser = BenchParser();
   TSM_Settings settings;
+  // The blocks an earlier run's store left for the next load would be taken by this one's unseen.
+  TTextStore::FreeSpareBlocks();
   const long long before = gLive.load();
   auto model = BenchModel(settings, wrap);
   const double mb = static_cast<double>(sheet.size()) / (1024.0 * 1024.0);

@@ -330,7 +330,7 @@ int32_t TkqSourceMemoBase::CaretLine(std::string& text) const {
   int32_t start = 0;
   const TLineNode* node = store.FindNode(std::min(CaretOffset(), store.TextLength()), &start);
   // Back to the first segment of a wrapped line, then on to its line end.
-  while (node && (node->MarkBits & lnmWrapped) && node->Prev()) {
+  while (node && node->Wrapped() && node->Prev()) {
     node = node->Prev();
     start -= node->Length;
   }

@@ -298,7 +298,7 @@ void TLineIndex::FillBlock(TLineBlock& block, const TRow* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     TLineNode* node = rows[i].Node;
     node->Block = &block;
-    node->Slot = static_cast<uint16_t>(i);
+    node->Slot = static_cast<uint8_t>(i);
     block.Nodes[i] = node;
     block.Chars[i + 1] = block.Chars[i] + rows[i].Own.Chars;
     block.SetEnd(static_cast<int32_t>(i), rows[i].Own.Ends != 0);
@@ -319,7 +319,7 @@ TLineIndex::TCounts TLineIndex::Cut(TLineBlock& block, int32_t from, int32_t cou
   for (auto i = static_cast<int32_t>(f); i < static_cast<int32_t>(size); ++i) block.SetEnd(i, false);
   for (auto i = static_cast<int32_t>(f + c); i < static_cast<int32_t>(size); ++i)
     if ((ends[static_cast<size_t>(i >> 6)] >> (i & 63)) & 1u) block.SetEnd(i - count, true);
-  for (size_t i = f; i < block.Nodes.size(); ++i) block.Nodes[i]->Slot = static_cast<uint16_t>(i);
+  for (size_t i = f; i < block.Nodes.size(); ++i) block.Nodes[i]->Slot = static_cast<uint8_t>(i);
   // The cut nodes' flags cannot be read: the block's hidden lines are counted again from those left.
   const int32_t hidden = CountHidden(block);
   cut.Hidden = block.Hidden - hidden;
@@ -376,7 +376,7 @@ void TLineIndex::Append(TLineNode* node, int32_t length, bool endsLine) {
   TLineBlock* block = blocks_.empty() || blocks_.back()->Size() >= kLoadFill ? NewBlock(kLoadFill) : blocks_.back().get();
   const auto slot = static_cast<size_t>(block->Size());
   node->Block = block;
-  node->Slot = static_cast<uint16_t>(slot);
+  node->Slot = static_cast<uint8_t>(slot);
   block->Nodes.push_back(node);
   block->Chars[slot + 1] = block->Chars[slot] + length;
   block->SetEnd(static_cast<int32_t>(slot), endsLine);
@@ -514,7 +514,7 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
     for (size_t i = s + a + 1; i <= size + a; ++i) block->Chars[i] += grown.Sums.Chars;
     for (size_t i = s; i < block->Nodes.size(); ++i) {
       block->Nodes[i]->Block = block;
-      block->Nodes[i]->Slot = static_cast<uint16_t>(i);
+      block->Nodes[i]->Slot = static_cast<uint8_t>(i);
     }
     tree_.Add(block->Ordinal, grown, settled_);
     all_ += grown;
@@ -555,7 +555,7 @@ void TLineIndex::InsertAt(int32_t line, const std::vector<TLineNode*>& inserted)
 }
 
 void TLineLengthCounts::Clear() {
-  std::fill(short_.begin(), short_.begin() + shortTop_ + 1, 0);
+  std::fill(short_.begin(), short_.begin() + std::min<size_t>(short_.size(), static_cast<size_t>(shortTop_) + 1), 0);
   long_.clear();
   shortTop_ = 0;
 }
@@ -566,6 +566,8 @@ void TLineLengthCounts::Add(int32_t length) {
     ++long_[length];
     return;
   }
+  if (static_cast<size_t>(length) >= short_.size())
+    short_.resize(std::min<size_t>(kShort, std::max<size_t>(static_cast<size_t>(length) + 1, short_.size() * 2)), 0);
   ++short_[static_cast<size_t>(length)];
   shortTop_ = std::max(shortTop_, length);
 }
@@ -577,6 +579,7 @@ void TLineLengthCounts::Remove(int32_t length) {
     if (it != long_.end() && --it->second <= 0) long_.erase(it);
     return;
   }
+  if (static_cast<size_t>(length) >= short_.size()) return;  // never counted
   int32_t& count = short_[static_cast<size_t>(length)];
   if (count > 0) --count;
   while (shortTop_ > 0 && short_[static_cast<size_t>(shortTop_)] == 0) --shortTop_;

@@ -30,7 +30,7 @@ struct TLineSums {
 };
 
 struct TLineBlock {
-  static constexpr int32_t kMaxLines = 128;  // a block that would grow beyond this is cut
+  static constexpr int32_t kMaxLines = 128;  // a block that would grow beyond this is cut (a node's slot is a byte)
   TLineIndex* Owner = nullptr;
   int32_t Ordinal = 0;               // the block's place in its index
   std::vector<TLineNode*> Nodes;
@@ -224,7 +224,8 @@ public:
 
 private:
   static constexpr int32_t kShort = 4096;
-  std::vector<int32_t> short_ = std::vector<int32_t>(kShort, 0);
+  // Grown up to kShort as longer lengths are met (the lines of most texts are short).
+  std::vector<int32_t> short_;
   std::map<int32_t, int32_t> long_;
   int32_t shortTop_ = 0;  // no short length above it is counted
 };

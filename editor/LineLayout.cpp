@@ -5,6 +5,7 @@
 #include <string>
 
 #include "classlib/AnsiText.h"
+#include "classlib/Guards.h"
 #include "editor/Regions.h"
 #include "editor/TextDocument.h"
 
@@ -161,6 +162,18 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
   return true;
 }
 
+namespace {
+
+// Buffers kept from call to call are given back once a call grew them past this (one very long line).
+constexpr size_t kScratchKept = 64 * 1024;
+
+template <class C>
+void DropIfLarge(C& buffer) {
+  if (buffer.capacity() * sizeof(typename C::value_type) > kScratchKept) C().swap(buffer);
+}
+
+}  // namespace
+
 bool TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   TTextStore& store = FDoc->Store();
   // Only the no-wrap characters ask for the line's first segment: in a long wrapped line the walk
@@ -187,6 +200,12 @@ bool TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   hidden.clear();
   oldStarts.clear();
   cuts.clear();
+  const TScopeExit release([this] {
+    DropIfLarge(scratchText_);
+    DropIfLarge(scratchHidden_);
+    DropIfLarge(scratchStarts_);
+    DropIfLarge(scratchCuts_);
+  });
   bool anyHidden = false;
   TLineNode* next = first;  // the next node to read
   bool complete = false;
@@ -319,7 +338,7 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
   TLineNode* node = store.FindNode(position, &nodeStart);
   // Start two segments back: the cut before the change can move when the change is near it.
   bool startKnown = true;
-  for (int i = 0; i < 2 && node && (node->MarkBits & lnmWrapped) && node->Prev(); ++i) {
+  for (int i = 0; i < 2 && node && node->Wrapped() && node->Prev(); ++i) {
     node = node->Prev();
     startKnown = false;
   }

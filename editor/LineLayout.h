@@ -136,7 +136,8 @@ private:
   int32_t FSegmentsMade = 0;
   bool FAnySegments = false;
   mutable TExpandedLine FExpanded;
-  // Recut's buffers, kept from line to line.
+  // Recut's buffers, kept from line to line while they stay small (a line of megabytes would else
+  // hold several times its size for as long as the layout lives).
   std::string scratchText_;
   std::basic_string<uint8_t> scratchHidden_;
   std::vector<int32_t> scratchStarts_, scratchCuts_;

@@ -30,7 +30,7 @@ bool TSourceMemoStrings::LineSpan(int index, int32_t& start, int32_t& end, int32
   int logical = -1;
   int32_t position = 0;
   for (const TLineNode* node = store.FirstNode(); node; position += node->Length, node = node->Next()) {
-    if (!(node->MarkBits & lnmWrapped)) {
+    if (!node->Wrapped()) {
       if (node->Length == 0) break;  // the empty end of the text
       if (++logical == index) start = position;
     }
@@ -52,7 +52,7 @@ int TSourceMemoStrings::Count() const {
   int count = 0;
   for (const TLineNode* node = store.FirstNode(); node; node = node->Next()) {
     if (node->Length == 0) continue;  // the empty end of the text
-    if (!LogicalLines || !(node->MarkBits & lnmWrapped)) ++count;
+    if (!LogicalLines || !node->Wrapped()) ++count;
   }
   return count;
 }

@@ -442,8 +442,9 @@ class TPlainStops {
   const TEntry& For(const TSourceMemoParser& parser, const TLexState& state) {
     if (last_ && last_->Table == state.Table && last_->States == state.States) return *last_;
     for (int i = 0; i < count_; ++i)
-      if (entries_[i].Table == state.Table && entries_[i].States == state.States) return *(last_ = &entries_[i]);
-    TEntry& e = entries_[next_];
+      if (entries_[i]->Table == state.Table && entries_[i]->States == state.States) return *(last_ = entries_[i].get());
+    if (!entries_[next_]) entries_[next_] = std::make_unique<TEntry>();
+    TEntry& e = *entries_[next_];
     next_ = (next_ + 1) % kSize;
     if (count_ < kSize) ++count_;
     e.States = state.States;
@@ -473,7 +474,8 @@ class TPlainStops {
 
  private:
   static constexpr int kSize = 16;
-  std::array<TEntry, kSize> entries_;
+  // Made as sets are met (an entry holds kilobytes of tables, and a sheet meets about ten sets).
+  std::array<std::unique_ptr<TEntry>, kSize> entries_;
   TEntry* last_ = nullptr;
   int count_ = 0, next_ = 0;
   uint32_t serial_ = 0;

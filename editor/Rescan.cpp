@@ -33,6 +33,26 @@ size_t TLexStatePool::THash::operator()(const TLexState& s) const {
 }
 
 uint32_t TLexStatePool::Intern(const TLexState& state) {
+  if (state.ResumeRows > 0 && state.ResumeRows <= kMostRows) {
+    TLexState base = state;
+    base.ResumeRows = 0;
+    const uint32_t id = InternWhole(base);
+    if (id <= kBaseMask) return kInToken | static_cast<uint32_t>(state.ResumeRows) << kRowsShift | id;
+  }
+  return InternWhole(state);
+}
+
+bool TLexStatePool::Holds(uint32_t id, const TLexState& state) const {
+  if (!(id & kInToken)) return FStates[id - 1] == state;
+  if (state.ResumeRows != static_cast<int32_t>((id & ~kInToken) >> kRowsShift)) return false;
+  // As TLexState's == but for the rows, which the base state holds as 0.
+  const TLexState& base = FStates[(id & kBaseMask) - 1];
+  return base.States == state.States && base.Stack == state.Stack && base.LastContinued == state.LastContinued &&
+         base.InContinuation == state.InContinuation && base.TriggerPending == state.TriggerPending &&
+         base.ResumeBack == state.ResumeBack && base.ResumeOffset == state.ResumeOffset;
+}
+
+uint32_t TLexStatePool::InternWhole(const TLexState& state) {
   uint32_t id = 0;
   for (size_t i = 0; i < FRecent.size() && FRecent[i] != 0; ++i)
     if (FStates[FRecent[i] - 1] == state) {
@@ -135,7 +155,7 @@ int32_t TRescanner::StartBefore(int32_t line) const {
       const int32_t reach = LineReach(node);
       if (reach < kLineReachUnknown && line - 1 + reach < changed) break;
       // Inside a token that runs on from an earlier line: its start is where the reading began.
-      if (const int32_t rows = FPool.State(node->ScanState).ResumeRows; rows > 0) {
+      if (const int32_t rows = FPool.RowsBack(node->ScanState); rows > 0) {
         line = std::max(0, line - rows);
         continue;
       }
@@ -255,7 +275,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     // whose text changed. Their reaches stand too, but for the lines the lexing so far read into.
     kept = stored(state, line + 1, lineEnd);
     bool settled = (next->Tokens() || (next->Flags & lnfTokensDropped)) && next->ScanState != 0 &&
-                   FPool.State(next->ScanState) == kept;
+                   FPool.Holds(next->ScanState, kept);
     if (settled && kept.ResumeRows > 0) {
       // A token runs on into the next line from where it began before: but the change may have
       // moved its end. The lines it now runs over stand only when each was stored as inside it
@@ -272,7 +292,7 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
         for (TLineNode* at = next->Next(); at && lastStart + last->Length < end; at = at->Next()) {
           ++expect.ResumeRows;
           if (at->ScanState == 0 || (at->Flags & (lnfChanged | lnfForceScan)) ||
-              !(at->Tokens() || (at->Flags & lnfTokensDropped)) || !(FPool.State(at->ScanState) == expect)) {
+              !(at->Tokens() || (at->Flags & lnfTokensDropped)) || !FPool.Holds(at->ScanState, expect)) {
             same = false;
             break;
           }

@@ -23,16 +23,36 @@
 #include "editor/Parser.h"
 #include "editor/TextStore.h"
 
-// The distinct lexer states met in a document; id 0 stands for "not known".
+// The distinct lexer states met in a document; id 0 stands for "not known". The rows inside a
+// token that runs on over many lines (a comment left open) start in states that differ only in
+// how many rows back the token began: such a state's id is the id of the state without the rows,
+// with the rows beside it (kInToken set), so that the rows of a long comment add no state each.
 class TLexStatePool {
 public:
   uint32_t Intern(const TLexState& state);
   // The state of an id; the start state of an unknown id is not kept here.
-  const TLexState& State(uint32_t id) const { return FStates[id - 1]; }
+  TLexState State(uint32_t id) const {
+    if (!(id & kInToken)) return FStates[id - 1];
+    TLexState state = FStates[(id & kBaseMask) - 1];
+    state.ResumeRows = static_cast<int32_t>((id & ~kInToken) >> kRowsShift);
+    return state;
+  }
+  // The state of an id is the given one (State(id) == state, without copying it).
+  bool Holds(uint32_t id, const TLexState& state) const;
+  // The rows back to the start of the token the state of an id is inside (its ResumeRows).
+  int32_t RowsBack(uint32_t id) const {
+    return id & kInToken ? static_cast<int32_t>((id & ~kInToken) >> kRowsShift) : FStates[id - 1].ResumeRows;
+  }
   size_t Count() const { return FStates.size(); }
   void Clear();
 
 private:
+  static constexpr uint32_t kInToken = 0x80000000u;
+  static constexpr int kRowsShift = 15;
+  static constexpr uint32_t kBaseMask = (1u << kRowsShift) - 1;  // the ids such a state can take
+  static constexpr int32_t kMostRows = (1 << (31 - kRowsShift)) - 1;
+  uint32_t InternWhole(const TLexState& state);
+
   struct THash {
     size_t operator()(const TLexState& s) const;
   };

@@ -199,16 +199,15 @@ void TCustomSourceMemo::SetBookmark(int number) {
   TLineNode* line = model_.GetLineAtOffset(model_.Caret(), nullptr);
   if (!line) return;
   // The mark goes on the logical line's first row.
-  while ((line->MarkBits & lnmWrapped) && line->Prev()) line = line->Prev();
+  while (line->Wrapped() && line->Prev()) line = line->Prev();
   const auto bit = static_cast<uint16_t>(1u << number);
   TLineNode* holder = store.FirstNode();
-  while (holder && !(holder->MarkBits & bit)) holder = holder->Next();
+  while (holder && !(holder->Bookmarks() & bit)) holder = holder->Next();
   // A line holds one numbered bookmark at most: setting one takes the line's other away, and
   // setting the one it has removes it.
-  if (holder) holder->MarkBits &= static_cast<uint16_t>(~lnmBookmarks);
+  if (holder) holder->SetBookmarks(0);
   if (holder != line) {
-    line->MarkBits &= static_cast<uint16_t>(~lnmBookmarks);
-    line->MarkBits |= bit;
+    line->SetBookmarks(static_cast<uint16_t>(bit));
     const int32_t column = model_.Caret() - store.NodeStart(line) + 1;
     store.SetBookmarkColumn(number, static_cast<uint16_t>(std::clamp(column, 1, 0xFFFF)));
     if (OnBookmark) OnBookmark(this, number);
@@ -222,11 +221,11 @@ void TCustomSourceMemo::GotoBookmark(int number) {
   TTextStore& store = model_.Store();
   const auto bit = static_cast<uint16_t>(1u << number);
   TLineNode* holder = store.FirstNode();
-  while (holder && !(holder->MarkBits & bit)) holder = holder->Next();
+  while (holder && !(holder->Bookmarks() & bit)) holder = holder->Next();
   if (!holder) return;
   // At the stored column, at most before the logical line's last character.
   const TLineNode* end = holder;
-  while (end->Next() && (end->Next()->MarkBits & lnmWrapped)) end = end->Next();
+  while (end->Next() && end->Next()->Wrapped()) end = end->Next();
   const int32_t start = store.NodeStart(holder);
   const int32_t limit = store.NodeStart(end) + end->RowEnd();
   const int32_t offset = std::min(start + store.GetBookmarkColumn(number) - 1, limit);

@@ -101,10 +101,10 @@ void TCustomSourceMemo::SelectLineAt(int32_t line) {
   if (line < 0 || line >= store.NodeCount()) return;
   // The logical line with its line end, and the lines a collapsed region hides after it.
   int32_t first = line;
-  while (first > 0 && (store.NodeAtLine(first)->MarkBits & lnmWrapped)) --first;
+  while (first > 0 && store.NodeAtLine(first)->Wrapped()) --first;
   int32_t end = line + 1;
   while (end < store.NodeCount() &&
-         (store.NodeAtLine(end)->Flags & lnfInRegion || store.NodeAtLine(end)->MarkBits & lnmWrapped))
+         (store.NodeAtLine(end)->Flags & lnfInRegion || store.NodeAtLine(end)->Wrapped()))
     ++end;
   SetSelection(store.LineStart(first), end < store.NodeCount() ? store.LineStart(end) : store.TextLength());
 }
@@ -208,7 +208,7 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
     }
     if (node && OnGutterClick) {
       int32_t first = line;
-      while (first > 0 && (store.NodeAtLine(first)->MarkBits & lnmWrapped)) --first;
+      while (first > 0 && store.NodeAtLine(first)->Wrapped()) --first;
       OnGutterClick(this, first + 1);
       return;
     }

@@ -199,7 +199,7 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
   // The glyphs of the line's marks, left to right, one pixel apart.
   std::vector<int> glyphs;
   for (int b = 0; b < 10; ++b)
-    if (node->MarkBits & (1u << b)) glyphs.push_back(b);
+    if (node->Bookmarks() & (1u << b)) glyphs.push_back(b);
   const int32_t start = store.LineStart(line);
   TLineInfo info;
   if ((store.CodeBreaks() && store.CodeBreaks()->GetLineInfo(start, info)) ||
@@ -338,7 +338,7 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
         // The pilcrow by its code point: in a UTF-8 code page its ANSI byte alone is no character.
         const wchar_t mark = L'\u00B6';
         ExtTextOutW(dc, x, y, 0, &r, &mark, 1, nullptr);
-      } else if ((settings_->Options & smoWordWrap) && node->Next() && (node->Next()->MarkBits & lnmWrapped)) {
+      } else if ((settings_->Options & smoWordWrap) && node->Next() && node->Next()->Wrapped()) {
         // The wrap mark: the return arrow of the Symbol font, inverting what lies under it.
         if (HBITMAP mark = WrapMark()) {
           TMemoryDC source(CreateCompatibleDC(dc));

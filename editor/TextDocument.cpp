@@ -493,7 +493,7 @@ TLineNode* TTextDocument::SplitNode(TLineNode* node, int32_t at) {
   const std::string text(node->View());
   const TDepths hidden = DepthsOf(*node, 0, text.size());
   auto second = NodeOf(key, std::string_view(text).substr(static_cast<size_t>(at)), hidden.data() + at);
-  second->MarkBits |= lnmWrapped;
+  second->Flags |= lnfWrapped;
   second->CopyLineColors(*node);
   TLineNode* made = second.get();
   const int32_t oldLength = node->Length;

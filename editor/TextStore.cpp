@@ -216,6 +216,42 @@ void TTextStore::ParkBlocks(bool nodes, bool text) {
   }
 }
 
+void TTextStore::FreeSpareBlocks() {
+  TSpareBlocks& spare = Spares();
+  const std::lock_guard<std::mutex> guard(spare.Lock);
+  spare.Nodes.reset();
+  spare.NodeCapacity = 0;
+  spare.Text.reset();
+  spare.TextCapacity = 0;
+}
+
+void TTextStore::DropSparseTextBlock() {
+  if (!textBlock_ || loadLines_ <= 0) return;
+  size_t used = 0;
+  for (int32_t n = 0; n < loadLines_; ++n)
+    if (const TLineNode& node = nodeBlock_[n]; node.Text.inBlock()) used += static_cast<size_t>(node.Length) + 1;
+  if (used * 4 >= textCapacity_) return;
+  for (int32_t n = 0; n < loadLines_; ++n) {
+    TLineNode& node = nodeBlock_[n];
+    if (!node.Text.inBlock()) continue;
+    const size_t size = static_cast<size_t>(node.Length) + 1;
+    const size_t capacity = (size + kTextStep - 1) / kTextStep * kTextStep;
+    TLineText own(new char[capacity]);
+    std::memcpy(own.get(), node.Text.get(), size);
+    node.Text = std::move(own);
+    node.Spare = static_cast<uint8_t>(capacity - size);
+  }
+  textBlock_.reset();
+  textCapacity_ = 0;
+  loadLines_ = 0;
+  loadCharacters_ = 0;
+  loadEdited_ = false;
+  loadChanged_.clear();
+  loadSeams_.clear();
+  loadGroupStarts_.clear();
+  loadSizes_.clear();
+}
+
 void TTextStore::TakeSpareBlocks(size_t lines, size_t characters) {
   TSpareBlocks& spare = Spares();
   const std::lock_guard<std::mutex> guard(spare.Lock);
@@ -233,7 +269,7 @@ void TTextStore::TakeSpareBlocks(size_t lines, size_t characters) {
 
 void TTextStore::FreeNode(TLineNode* node) {
   node->Block = nullptr;
-  if (node->InBlock) {
+  if (InNodeBlock(node)) {
     // The block goes with the store; what the node owns goes now.
     node->Text.reset();
   } else {
@@ -247,7 +283,8 @@ void TTextStore::FreeAllNodes() {
   loadEdited_ = false;
   loadChanged_.clear();
   loadSeams_.clear();
-  loadPlaces_.clear();
+  loadGroupStarts_.clear();
+  loadSizes_.clear();
   for (TLineNode* n = index_.First(); n;) {
     TLineNode* next = n->Next();
     FreeNode(n);
@@ -292,7 +329,6 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   for (TLineNode* n = first; n && static_cast<int32_t>(nodes.size()) < count; n = n->Next()) nodes.push_back(n);
   if (const int32_t n = LoadLineOf(first->Prev()); n >= 0) LoadSeamAt(n + 1);
   if (const int32_t n = LoadLineOf(nodes.back()->Next()); n >= 0) LoadSeamAt(n);
-  KeepLoadPlaces(nullptr);
   for (TLineNode* n : nodes) {
     lengths_.Remove(n->Length);
     if (n == FTopNode) FTopNode = nullptr;
@@ -414,7 +450,9 @@ void TTextStore::Load(std::string_view text) {
   char* out = textBlock_.get();
   int32_t longest = 1;
   const char* p = begin;
+  loadGroupStarts_.reserve(lines / kLoadGroup + 2);
   for (size_t n = 0; n < lines; ++n) {
+    if (n % kLoadGroup == 0) loadGroupStarts_.push_back(static_cast<uint32_t>(out - textBlock_.get()));
     bool tab = false;
     const char* stop = NextLineEnd(p, end, &tab);
     const size_t count = static_cast<size_t>(stop - p);
@@ -430,7 +468,6 @@ void TTextStore::Load(std::string_view text) {
     out[length] = 0;
     if (length % 2 == 0) out[length + 1] = 0;  // the byte that starts the next line even
     TLineNode* node = &nodeBlock_[n];
-    node->InBlock = true;
     node->Text = TLineText::InBlock(out);
     node->Length = static_cast<int32_t>(length);
     node->Flags = lnfRepaint | lnfChanged | (tab ? static_cast<uint32_t>(lnfHasTab) : 0u);
@@ -444,6 +481,7 @@ void TTextStore::Load(std::string_view text) {
   loadLines_ = static_cast<int32_t>(lines);
   loadCharacters_ = characters;
   loadEdited_ = false;
+  loadGroupStarts_.push_back(static_cast<uint32_t>(characters));
   loadChanged_.assign(lines / 64 + 1, 0);
   loadSeams_.assign(lines / 64 + 1, 0);
 }
@@ -456,33 +494,41 @@ inline size_t LoadPlaceSize(int32_t length) { return (static_cast<size_t>(length
 
 }  // namespace
 
-void TTextStore::KeepLoadPlaces(const TLineNode* changed) {
-  if (!loadPlaces_.empty() || loadLines_ <= 0) return;
-  // Every line but the one just changed still stands where the load put it.
-  loadPlaces_.resize(static_cast<size_t>(loadLines_) + 1);
-  const char* block = textBlock_.get();
-  for (int32_t n = 0; n < loadLines_; ++n) {
-    const TLineNode& node = nodeBlock_[n];
-    loadPlaces_[n] = &node != changed ? static_cast<uint32_t>(node.Text.get() - block)
-                     : n == 0         ? 0
-                                      : loadPlaces_[n - 1] + static_cast<uint32_t>(LoadPlaceSize(nodeBlock_[n - 1].Length));
-  }
-  loadPlaces_[loadLines_] = static_cast<uint32_t>(loadCharacters_);
+size_t TTextStore::LoadSize(int32_t n) const {
+  if (loadChanged_[static_cast<size_t>(n) / 64] >> (n % 64) & 1u) return loadSizes_.at(n);
+  return LoadPlaceSize(nodeBlock_[n].Length);
+}
+
+size_t TTextStore::LoadPlace(int32_t n) const {
+  if (n >= loadLines_) return loadCharacters_;
+  const int32_t first = n / kLoadGroup * kLoadGroup;
+  size_t place = loadGroupStarts_[static_cast<size_t>(n / kLoadGroup)];
+  for (int32_t k = first; k < n; ++k) place += LoadSize(k);
+  return place;
 }
 
 void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
   const int32_t n = LoadLineOf(node);
   if (n < 0) return;
-  KeepLoadPlaces(node);
   uint64_t& changed = loadChanged_[static_cast<size_t>(n) / 64];
   const uint64_t bit = uint64_t{1} << (n % 64);
-  changed |= bit;
+  if (!(changed & bit)) {
+    // Its first change: its size is what its group's others leave of the group (their sizes are
+    // known, its own length may be new).
+    const int32_t first = n / kLoadGroup * kLoadGroup, end = std::min(loadLines_, first + kLoadGroup);
+    const auto group = static_cast<size_t>(n / kLoadGroup);
+    size_t size = loadGroupStarts_[group + 1] - loadGroupStarts_[group];
+    for (int32_t k = first; k < end; ++k)
+      if (k != n) size -= LoadSize(k);
+    loadSizes_[n] = static_cast<uint32_t>(size);
+    changed |= bit;
+  }
   loadEdited_ = true;
   // Put back: a line of the document that ends as loaded lines end (the last one may not), whose
   // length fills its place as the load left it (its characters, a zero, the even address's byte).
   if (gone || !node->Text || (!node->EndsLine() && (n != loadLines_ - 1 || node->Next()))) return;
-  char* at = textBlock_.get() + loadPlaces_[n];
-  const size_t size = loadPlaces_[n + 1] - loadPlaces_[n];
+  char* at = textBlock_.get() + LoadPlace(n);
+  const size_t size = loadSizes_.at(n);
   if (LoadPlaceSize(node->Length) != size) return;
   if (node->Text.get() != at) {
     if (node->Text.inBlock()) return;  // no other place of the block is a line's
@@ -493,6 +539,7 @@ void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
   at[node->Length] = 0;
   if (size > static_cast<size_t>(node->Length) + 1) at[node->Length + 1] = 0;
   changed &= ~bit;
+  loadSizes_.erase(n);
 }
 
 int32_t TTextStore::LoadRunEnd(int32_t n, int32_t limit) const {

@@ -4,10 +4,12 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,17 +23,53 @@ enum : uint32_t {
   lnfRepaint = 0x01,     // line must be repainted
   lnfChanged = 0x02,     // line text changed: re-scan it
   lnfHasTab = 0x04,      // the line holds a tab character
+  lnfWrapped = 0x08,     // continues a word-wrapped logical line
   lnfForceScan = 0x10,   // forced re-scan of this line
   lnfGlyphRect = 0x20,   // Bounds holds a gutter glyph's rectangle (x in the client, y from the row's top)
   lnfInRegion = 0x40,    // the line begins inside a collapsed region
   lnfTokensDropped = 0x80,  // no token cache kept, but ScanState still starts this text: lexed again when asked for
   // The high byte is the re-scan's: with ScanState, how far lexing begun before the line read (Rescan.h).
 };
-// Mark bits of a line node.
+// The bookmark bits of a line node: numbered bookmarks 0-9.
 enum : uint16_t {
-  lnmBookmarks = 0x03FF,   // numbered bookmarks 0-9
-  lnmWrapped = 0x1000,     // continues a word-wrapped logical line
-  lnmKeepMask = 0xFC00,    // bits kept when the bookmark bits change
+  lnmBookmarks = 0x03FF,
+};
+
+// A pointer-sized word kept in 4-byte pieces, so that a struct that holds one needs no more than
+// 4-byte alignment: the line node of the 64-bit build takes 28 bytes, not 32 (it is 20 in the
+// 32-bit build). Read and written whole.
+class TPackedWord {
+public:
+  TPackedWord(uintptr_t value = 0) { Set(value); }
+  operator uintptr_t() const {
+    uintptr_t value;
+    std::memcpy(&value, words_, sizeof value);
+    return value;
+  }
+  TPackedWord& operator=(uintptr_t value) {
+    Set(value);
+    return *this;
+  }
+
+private:
+  void Set(uintptr_t value) { std::memcpy(words_, &value, sizeof value); }
+  uint32_t words_[sizeof(uintptr_t) / 4];
+};
+
+// A pointer kept as a TPackedWord.
+template <class T>
+class TPackedPointer {
+public:
+  TPackedPointer(T* p = nullptr) : word_(reinterpret_cast<uintptr_t>(p)) {}
+  operator T*() const { return reinterpret_cast<T*>(static_cast<uintptr_t>(word_)); }
+  T* operator->() const { return *this; }
+  TPackedPointer& operator=(T* p) {
+    word_ = reinterpret_cast<uintptr_t>(p);
+    return *this;
+  }
+
+private:
+  TPackedWord word_;
 };
 
 // A line end inside the store is this one character; the store never holds a line feed.
@@ -110,10 +148,11 @@ struct TLineExtra {
   int32_t LineValue = -1;          // text colour of a line that has a line colour
   TRect32 Bounds;                  // a gutter glyph's rectangle (flag lnfGlyphRect)
   std::unique_ptr<uint8_t[]> Hidden;  // the node's depth bytes (see TLineNode::Hidden)
+  uint16_t Bookmarks = 0;          // the numbered bookmarks on the line (lnmBookmarks)
   // Nothing kept: the node can go back to its plain size.
   bool Empty() const {
     return !Tokens && !Owned && LineColor == -1 && LineValue == -1 && Bounds.Left == 0 && Bounds.Top == 0 &&
-           Bounds.Right == 0 && Bounds.Bottom == 0 && !Hidden;
+           Bounds.Right == 0 && Bounds.Bottom == 0 && !Hidden && Bookmarks == 0;
   }
   TLineText Text;  // the line's characters while the parts above are kept
 };
@@ -192,22 +231,31 @@ public:
   }
 
 private:
-  uintptr_t bits_ = 0;
+  TPackedWord bits_ = 0;
 };
 
 // Kept small: a document of short lines has hundreds of thousands of them.
 struct TLineNode {
   TLineData Text;                       // Length + 1 bytes, zero-terminated; with them the rarely used parts
-  TLineBlock* Block = nullptr;          // the line index's block that holds the node
+  TPackedPointer<TLineBlock> Block;     // the line index's block that holds the node
   int32_t Length = 0;                   // characters in Text, the line end included
-  uint16_t Flags = 0;
-  uint16_t MarkBits = 0;
   uint32_t ScanState = 0;               // the lexer state at the line's start, kept by the re-scan; 0: not known
-  uint16_t Slot = 0;                    // the node's place in its block of the line index
-  bool InBlock = false;                 // made in a block of nodes that the store frees as a whole
+  uint16_t Flags = 0;
+  uint8_t Slot = 0;                     // the node's place in its block of the line index
   // Bytes of an own character buffer past Length + 1 (none for a piece of a load block): edits that
   // fit them change the line in place. Whoever gives Text another buffer sets it to 0.
   uint8_t Spare = 0;
+
+  // The node continues a word-wrapped logical line.
+  bool Wrapped() const { return Flags & lnfWrapped; }
+  // The numbered bookmarks on the line (bit n: bookmark n), kept with the rarely used parts.
+  uint16_t Bookmarks() const { return Extra() ? Extra()->Bookmarks : 0; }
+  void SetBookmarks(uint16_t bits) {
+    bits &= lnmBookmarks;
+    if (bits == Bookmarks()) return;
+    MakeExtra().Bookmarks = bits;
+    if (Extra()->Empty()) Text.dropExtra();
+  }
 
   std::string_view View() const { return {Text ? Text.get() : "", static_cast<size_t>(Length)}; }
   bool EndsLine() const { return Length > 0 && Text[Length - 1] == kLineEnd; }
@@ -266,6 +314,9 @@ private:
   // What every change of the characters does besides them.
   void TextChanged();
 };
+
+// Two pointers and twelve bytes, at 4-byte alignment: 20 bytes in the 32-bit build, 28 in the 64-bit one.
+static_assert(sizeof(TLineNode) == 2 * sizeof(void*) + 12 && alignof(TLineNode) == 4, "the line node grew");
 
 // What a document tells the editors that show it, before and after each change of its text.
 struct TTextChange {
@@ -386,8 +437,15 @@ public:
   void RemoveNodes(TStoreKey, TLineNode* first, int32_t count);
   // The node's length changed by delta.
   void NodeResized(TStoreKey, TLineNode* node, int32_t delta);
-  // The line index packed again after lines were added all over the text.
-  void PackIndex(TStoreKey) { index_.Repack(); }
+  // The line index packed again after lines were added all over the text (re-wrapping it); and the
+  // load's block of characters given back when that left little of it in use (a line of megabytes
+  // cut into rows, each of which has its own characters now).
+  void PackIndex(TStoreKey) {
+    index_.Repack();
+    DropSparseTextBlock();
+  }
+  // Gives back the load blocks kept for the next load of any store.
+  static void FreeSpareBlocks();
 
   // The nodes of the last load, LoadLines() of them in one block in line order, and their characters
   // in one block in the same order: load line n at Text of LoadNodes()[n], each line followed by a
@@ -399,7 +457,7 @@ public:
   int32_t LoadLines() const { return loadLines_; }
   // The node's load line, -1 for a node made since the load.
   int32_t LoadLineOf(const TLineNode* node) const {
-    if (!node || !node->InBlock || loadLines_ <= 0) return -1;
+    if (!node || loadLines_ <= 0) return -1;
     const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(nodeBlock_.get());
     if (at < first || (at - first) / sizeof(TLineNode) >= static_cast<uintptr_t>(loadLines_)) return -1;
     return static_cast<int32_t>((at - first) / sizeof(TLineNode));
@@ -418,15 +476,27 @@ private:
   // takes such blocks for a load of so many lines and characters where this store has none.
   void ParkBlocks(bool nodes, bool text);
   void TakeSpareBlocks(size_t lines, size_t characters);
-  static void FreeNode(TLineNode* node);
+  // The node was made in the block of nodes of a load, which the store frees as a whole.
+  bool InNodeBlock(const TLineNode* node) const {
+    return nodeBlock_ && node >= nodeBlock_.get() && node < nodeBlock_.get() + nodeCapacity_;
+  }
+  void FreeNode(TLineNode* node);
+  // When the load lines whose characters are still in the load's text block take less than a
+  // quarter of it, their characters move into buffers of their own and the block is freed; the
+  // load's runs of lines end with it.
+  void DropSparseTextBlock();
   // Load line n (0 to LoadLines()) no longer follows on from the one before it in the document.
   void LoadSeamAt(int32_t n) {
     if (n < 0 || n > loadLines_) return;
     loadSeams_[static_cast<size_t>(n) / 64] |= uint64_t{1} << (n % 64);
     loadEdited_ = true;
   }
-  // Where each load line's characters were put, kept before the first of them changes.
-  void KeepLoadPlaces(const TLineNode* changed);
+  // The bytes load line n takes in the text block as the load put it there (see LoadPlaceSize in
+  // TextStore.cpp): kept for a line that changed, its own length's for the others.
+  size_t LoadSize(int32_t n) const;
+  // Where the load put the characters of load line n (0 to LoadLines()): its group's start and the
+  // sizes of the lines before it in the group.
+  size_t LoadPlace(int32_t n) const;
   // The node, when a load line, had its characters changed (or is gone: taken out of the document):
   // it ends the runs until its characters are put back where the load put them, which is done at
   // once where its length leaves them in the same place.
@@ -442,9 +512,13 @@ private:
   // that is out of the document; a line that does not follow on from the one before it as loaded.
   std::vector<uint64_t> loadChanged_, loadSeams_;
   bool loadEdited_ = false;  // no bit set in either since the load: one run of every line
-  // Where each load line's characters were put in the text block (and the end of the last line's),
-  // from the first change of a line on.
-  std::vector<uint32_t> loadPlaces_;
+  // Where the load put the characters of the first line of each group of kLoadGroup load lines in
+  // the text block (and the end of the last line's); and the size of each load line that changed,
+  // worked out at its first change from its group's size and the sizes of the others. A change so
+  // costs a group at most, not a walk over every line.
+  static constexpr int32_t kLoadGroup = 64;
+  std::vector<uint32_t> loadGroupStarts_;
+  std::unordered_map<int32_t, uint32_t> loadSizes_;
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;

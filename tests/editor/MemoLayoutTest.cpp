@@ -221,7 +221,7 @@ TEST(WordWrap, CutsAtBlanksAndHardBreaksLongWords) {
     EXPECT_EQ(Segments(w.store), c.segments) << c.text << " at " << c.columns;
     // Every segment but a logical line's first continues it.
     for (const TLineNode* n = w.store.FirstNode(); n; n = n->Next())
-      EXPECT_EQ((n->MarkBits & lnmWrapped) != 0, n->Prev() && !n->Prev()->EndsLine());
+      EXPECT_EQ(n->Wrapped(), n->Prev() && !n->Prev()->EndsLine());
     EXPECT_EQ(w.store.GetText(), [&] {
       std::string s = c.text;
       std::string out;
@@ -250,6 +250,30 @@ TEST(WordWrap, WithoutWrapOnlyLinesLongerThanTheLimitAreCut) {
     w.layout.RewrapChange(0, 0);
     EXPECT_EQ(Segments(w.store), std::vector<std::string>{std::string(100, 'x') + "\r"});
   }
+}
+
+// A line of a hundred kilobytes cut into rows: each row has its own characters, and the block the
+// load put the line in is given back (most of it is no row's); the text reads and edits as before.
+// A text of short lines keeps its block.
+TEST(WordWrap, RowsCutFromAVeryLongLineLeaveNoLoadBlockBehind) {
+  std::string line;
+  while (line.size() < 100000) line += "p{color:red} ";
+  Wrapped w(line + "\rshort\r", 40);
+  ASSERT_GT(w.store.NodeCount(), 1000);
+  EXPECT_EQ(w.store.LoadLines(), 0);
+  EXPECT_EQ(StoredRange(w.store, 0, w.store.TextLength()), line + "\rshort\r");
+  w.doc.Insert(2, "xyz");
+  w.layout.RewrapChange(2, 3);
+  EXPECT_EQ(StoredRange(w.store, 0, 20), "p{xyzcolor:red} p{co");
+  w.doc.Undo();
+  w.layout.RewrapChange(2, -3);
+  EXPECT_EQ(StoredRange(w.store, 0, w.store.TextLength()), line + "\rshort\r");
+  ExpectIndexed(w.store);
+
+  std::string lines;
+  for (int i = 0; i < 500; ++i) lines += "p { color: red }\r";
+  Wrapped few(lines + std::string(200, 'x') + "\r", 40);
+  EXPECT_EQ(few.store.LoadLines(), 501);
 }
 
 TEST(WordWrap, ACollapsedRegionIsNeverSplit) {
@@ -332,7 +356,7 @@ void ExpectLinesOfAFreshLoad(const WrappedModel& m, bool wrap, const std::string
   ExpectIndexed(store);
   for (const TLineNode *n = store.FirstNode(), *f = fresh.model.Store().FirstNode(); n && f;
        n = n->Next(), f = f->Next()) {
-    ASSERT_EQ(n->MarkBits & lnmWrapped, f->MarkBits & lnmWrapped) << n->View();
+    ASSERT_EQ(n->Wrapped(), f->Wrapped()) << n->View();
     if (n->View().find('\t') != std::string_view::npos) { ASSERT_TRUE(n->Flags & lnfHasTab) << n->View(); }
     ASSERT_EQ(n->Text[n->Length], 0) << n->View();
   }
@@ -450,7 +474,7 @@ void ExpectFittingSegments(const TTextStore& store, const std::string& stored, i
   for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
     std::string_view v = n->View();
     all.append(v);
-    EXPECT_EQ((n->MarkBits & lnmWrapped) != 0, n->Prev() && !n->Prev()->EndsLine());
+    EXPECT_EQ(n->Wrapped(), n->Prev() && !n->Prev()->EndsLine());
     ASSERT_LE(v.size(), static_cast<size_t>(TLineLayout::kMaxSegment));
     if (!wrap) continue;
     while (v.size() > 1 && static_cast<uint8_t>(v.back()) < 33) v.remove_suffix(1);

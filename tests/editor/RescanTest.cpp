@@ -674,6 +674,55 @@ TEST(Rescan, TheStatePoolGivesEqualStatesOneIdHoweverLongAgoTheyCame) {
 }
 
 
+// The rows inside a token that runs on over many lines start in states that differ only in the rows
+// back to its start: they share one kept state, each id giving back its own rows; rows too many to
+// go beside an id make a state of their own.
+TEST(Rescan, StatesInsideALongTokenShareOneKeptState) {
+  TLexStatePool pool;
+  TLexState outside;
+  outside.States.Include(1);
+  const uint32_t outsideId = pool.Intern(outside);
+  TLexState inside;
+  inside.States.Include(2);
+  inside.ResumeOffset = 7;
+  std::vector<uint32_t> ids;
+  for (const int32_t rows : {1, 2, 3, 500, 65535, 1, 70000}) {
+    inside.ResumeRows = rows;
+    ids.push_back(pool.Intern(inside));
+    EXPECT_TRUE(pool.State(ids.back()) == inside) << rows;
+    EXPECT_TRUE(pool.Holds(ids.back(), inside)) << rows;
+    EXPECT_EQ(pool.RowsBack(ids.back()), rows);
+    EXPECT_FALSE(pool.Holds(ids.back(), outside)) << rows;
+    EXPECT_FALSE(pool.Holds(outsideId, inside)) << rows;
+  }
+  EXPECT_EQ(ids[0], ids[5]);  // one row back, twice
+  for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t j = i + 1; j < ids.size(); ++j) EXPECT_EQ(ids[i] == ids[j], i == 0 && j == 5) << i << " " << j;
+  inside.ResumeRows = 4;
+  EXPECT_FALSE(pool.Holds(ids[2], inside));  // three rows back is not four
+  inside.ResumeOffset = 8;
+  inside.ResumeRows = 3;
+  EXPECT_FALSE(pool.Holds(ids[2], inside));  // nor another offset
+  // The state outside, the one inside without rows, and the one of 70000 rows.
+  EXPECT_EQ(pool.Count(), 3u);
+}
+
+// A comment opened above thousands of wrapped rows: every row after it now starts inside it, and
+// the pool keeps a state for the comment, not one for each row; the rows show a whole lex's tokens.
+TEST(Rescan, ACommentOpenedOverThousandsOfRowsKeepsThePoolSmall) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "p{a:b} q{c:d} ";
+  ParsedModel m;
+  m.parser = StyleSheetParser();
+  m.Load(text, smoWordWrap, 16 * 8);
+  ASSERT_GT(m.model.LineCount(), 1000);
+  const size_t before = m.model.Rescanner().Pool().Count();
+  m.TypeAt(3, "/*");
+  EXPECT_LT(m.model.Rescanner().Pool().Count(), before + 10);
+  ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
+  ExpectTokensMatchAWholeLex(*m.parser, m.model, "opened");
+}
+
 // Keys typed inside a comment that runs over many wrapped rows (left open, or closed further on)
 // leave the rows after the change where the comment still runs as they are: each must still keep
 // the start state, and show the tokens, of a whole lex (their caches dropped, so that they are lexed

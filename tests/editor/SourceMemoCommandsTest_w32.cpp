@@ -386,7 +386,7 @@ TEST_F(MemoCommands, BookmarksBySequencesOfTwoKeys) {
   memo->OnBookmark = [&](TObject*, int n) { fired = n; };
   auto lineOf = [&](int bit) {
     for (TLineNode* n = memo->Store().FirstNode(); n; n = n->Next())
-      if (n->MarkBits & (1u << bit)) return n->Index();
+      if (n->Bookmarks() & (1u << bit)) return n->Index();
     return -1;
   };
   const int32_t line40 = memo->Store().LineStart(40);

@@ -112,7 +112,7 @@ TEST_F(MemoPaint, GutterGlyphsLineColoursMarginAndRanges) {
   memo->LineNumbers = true;
   Load("first line\r\nsecond line\r\nthird line\r\nfourth");
   TTextStore& store = memo->Store();
-  store.NodeAtLine(1)->MarkBits |= 1u << 3;  // bookmark 3 on the second line
+  store.NodeAtLine(1)->SetBookmarks(1u << 3);  // bookmark 3 on the second line
   store.SetLineColor(3, 0x00FFFF);            // the third line (1-based) in yellow
   store.Breakpoints()->Add(store.LineStart(3));
   store.SetRangeObjects(std::make_unique<TRangeObjectList>());

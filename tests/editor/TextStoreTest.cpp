@@ -160,7 +160,7 @@ TEST(TextStore, NextLogicalLineSkipsWrappedSegments) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(a->View(), "one ");
   EXPECT_EQ(b->View(), "two\r");
-  EXPECT_TRUE(b->MarkBits & lnmWrapped);
+  EXPECT_TRUE(b->Wrapped());
   TLineNode* c = b->Next();
   EXPECT_EQ(c->View(), "three");
   EXPECT_EQ(TTextStore::NextLogicalLine(a), c);
@@ -374,6 +374,59 @@ TEST(TextStore, RunsOfLoadedLinesEndAtEditsAndJoinAgainWhenALineIsPutBack) {
   }
 }
 
+// The same over a text of a few hundred lines, whose load places the store keeps in groups of
+// lines: edits on either side of a group's edge, taken back in either order, and a line joined to
+// the one after it across the edge.
+TEST(TextStore, LoadedLinesGoBackToTheirPlacesAcrossTheStoresGroupsOfLines) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 3), '.') + "\n";
+  text += "end";
+  struct TCase {
+    const char* what;
+    std::function<void(TTextDocument&, TTextStore&)> edit;
+    const char* runs;
+  };
+  const TCase cases[] = {
+      {"the lines each side of an edge longer, undone from the first",
+       [](TTextDocument& doc, TTextStore& store) {
+         doc.Insert(store.LineStart(63) + 1, "ab");
+         doc.Insert(store.LineStart(64) + 1, "cd");
+         doc.Insert(store.LineStart(127) + 1, "e");
+         doc.Undo();
+         doc.Undo();
+         doc.Undo();
+       },
+       "0-201"},
+      {"an edge's lines shorter, longer, as long again",
+       [](TTextDocument& doc, TTextStore& store) {
+         doc.Delete(store.LineStart(64), 2);
+         doc.Insert(store.LineStart(63), "xy");
+         doc.Insert(store.LineStart(64), "li");
+         doc.Delete(store.LineStart(63), 2);
+       },
+       "0-201"},
+      {"the last line of a group longer", [](TTextDocument& doc, TTextStore& store) { doc.Insert(store.LineStart(191) + 1, "zz"); },
+       "0-191 192-201"},
+      {"two lines joined across an edge", [](TTextDocument& doc, TTextStore& store) { doc.Delete(store.LineStart(64) - 1, 1); },
+       "0-63 65-201"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText(text);
+    const std::string before = StoredRange(store, 0, store.TextLength());
+    c.edit(doc, store);
+    EXPECT_EQ(LoadRuns(store), c.runs);
+    std::string stored;
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) stored += n->View();
+    EXPECT_EQ(stored, StoredRange(store, 0, store.TextLength()));
+    if (std::string(c.runs) == "0-201") {
+      EXPECT_EQ(stored, before);
+    }
+  }
+}
+
 TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
   TTextStore store;
   store.SetText("abc\r");
@@ -390,6 +443,27 @@ TEST(TextStore, ChangingTextDropsTokensAndKeepsHiddenMarks) {
   ASSERT_NE(n->Hidden(), nullptr);
   for (int i = 0; i < n->Length; ++i) EXPECT_EQ(n->Hidden()[i], 2) << i;  // inside a region
   EXPECT_EQ(n->Flags & (lnfRepaint | lnfChanged), lnfRepaint | lnfChanged);
+}
+
+// A line's bookmarks are kept with its rarely used parts: through changes of its text and the drop
+// of its token cache; with none left (and nothing else kept) the line is back to its plain size.
+TEST(TextStore, BookmarksStayThroughEditsAndLeaveNothingWhenCleared) {
+  TTextStore store;
+  store.SetText("abc\rdef\r");
+  TLineNode* n = store.FirstNode();
+  EXPECT_EQ(n->Bookmarks(), 0);
+  n->SetBookmarks(1u << 4);
+  n->MakeTokens();
+  TTextDocument(store).Insert(1, "x");
+  ASSERT_EQ(n, store.FirstNode());
+  EXPECT_EQ(n->Tokens(), nullptr);
+  EXPECT_EQ(n->Bookmarks(), 1u << 4);
+  EXPECT_EQ(n->View(), "axbc\r");
+  n->SetBookmarks(0xFFFF);  // only the ten bookmark bits are kept
+  EXPECT_EQ(n->Bookmarks(), lnmBookmarks);
+  n->SetBookmarks(0);
+  EXPECT_EQ(n->Extra(), nullptr);
+  EXPECT_EQ(n->View(), "axbc\r");
 }
 
 TEST(TextStore, ExternalLengthCountsLineEndsTwiceUnlessRaw) {
