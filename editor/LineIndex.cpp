@@ -461,14 +461,25 @@ void TLineIndex::Splice(int32_t line, int32_t count, const std::vector<TLineNode
 }
 
 void TLineIndex::Repack() {
-  std::vector<TRow> rows;
-  rows.reserve(static_cast<size_t>(all_.Lines));
-  for (const auto& block : blocks_) ReadRows(*block, 0, block->Size(), rows);
-  blocks_.clear();
-  for (size_t from = 0; from < rows.size(); from += kLoadFill) {
-    TLineBlock* block = NewBlock(kLoadFill);
-    FillBlock(*block, rows.data() + from, std::min(rows.size() - from, static_cast<size_t>(kLoadFill)));
+  // A block at a time: each old block is read into the rows waiting for a new block, and freed, and
+  // a new block is filled whenever enough rows wait. A list of every line (tens of megabytes for a
+  // large text, taken fresh from the system) is never made, and the new blocks take the memory of
+  // the old ones.
+  std::vector<std::unique_ptr<TLineBlock>> old;
+  old.swap(blocks_);
+  blocks_.reserve(static_cast<size_t>(all_.Lines / kLoadFill) + 1);
+  std::vector<TRow>& rows = splitRows_;
+  rows.clear();
+  for (std::unique_ptr<TLineBlock>& block : old) {
+    ReadRows(*block, 0, block->Size(), rows);
+    block.reset();
+    size_t from = 0;
+    for (; rows.size() - from >= static_cast<size_t>(kLoadFill); from += kLoadFill)
+      FillBlock(*NewBlock(kLoadFill), rows.data() + from, static_cast<size_t>(kLoadFill));
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(from));
   }
+  if (!rows.empty()) FillBlock(*NewBlock(kLoadFill), rows.data(), rows.size());
+  rows.clear();
   Restructure();
 }
 
