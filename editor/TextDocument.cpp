@@ -426,6 +426,13 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
     UpdateHiddenState(store_, node, !wasInRegion);
     return;
   }
+  if (!node && !depth) {
+    // An empty document takes the text as a load does, one block for the nodes and one for the
+    // characters: those of the last load where the text fills them (the undo of a select-all
+    // delete), which then costs no allocation a line and no memory fresh from the system.
+    store_.LoadLines(key, text);
+    return;
+  }
   std::vector<TLineNode*> touched;
   bool oldNodeFirst = false;
   if (!node || (offset == static_cast<size_t>(node->Length) && node->EndsLine())) {

@@ -388,6 +388,9 @@ public:
   void NodeResized(TStoreKey, TLineNode* node, int32_t delta);
   // The line index packed again after lines were added all over the text.
   void PackIndex(TStoreKey) { index_.Repack(); }
+  // Puts the lines of a text in stored form into the store, which holds none, as a load does: their
+  // nodes and characters each in one block (those of the last load, where the text fills them).
+  void LoadLines(TStoreKey, std::string_view text) { Load(text); }
 
   // The nodes of the last load, LoadLines() of them in one block in line order, and their characters
   // in one block in the same order: load line n at Text of LoadNodes()[n], each line followed by a

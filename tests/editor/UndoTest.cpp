@@ -711,3 +711,37 @@ TEST(Undo, ADeletionTellsTheViewsItsTextFromTheCopyTheLogKeeps) {
     store.RemoveView(&view);
   }
 }
+
+TEST(Undo, TheUndoOfDeletingEverythingPutsTheLinesBackAsALoadDoes) {
+  // The lines come back into the blocks the load put them in, with their characters as one run (a
+  // search scans them so), not as a node and a buffer a line; the text is as it was, and edits,
+  // further undo and redo go on from there.
+  TTextStore store;
+  TTextDocument doc(store);
+  std::string sheet;
+  for (int i = 0; i < 3000; ++i) sheet += ".r" + std::to_string(i) + " { color: red }\r";
+  sheet += "last";
+  doc.SetText(sheet);
+  const std::string loaded = Text(store);
+  const int32_t lines = store.NodeCount();
+  const TLineNode* firstLoaded = store.LoadNodes();
+  doc.Delete(0, store.TextLength());
+  ASSERT_EQ(store.NodeCount(), 0);
+  ASSERT_TRUE(doc.UndoStep());
+  EXPECT_EQ(Text(store), loaded);
+  ASSERT_EQ(store.NodeCount(), lines);
+  EXPECT_EQ(store.LoadLines(), lines);
+  EXPECT_EQ(store.LoadNodes(), firstLoaded) << "the block of the load, used again";
+  EXPECT_EQ(store.LoadLineOf(store.FirstNode()), 0);
+  EXPECT_EQ(store.LoadRunEnd(0, lines), lines);
+  ASSERT_TRUE(doc.RedoStep());
+  EXPECT_EQ(Text(store), "");
+  ASSERT_TRUE(doc.UndoStep());
+  EXPECT_EQ(Text(store), loaded);
+  doc.Insert(5, "x");
+  EXPECT_EQ(Text(store), std::string(loaded).insert(5, "x"));
+  ASSERT_TRUE(doc.UndoStep());
+  EXPECT_EQ(Text(store), loaded);
+  ASSERT_TRUE(doc.RedoStep());
+  EXPECT_EQ(Text(store), std::string(loaded).insert(5, "x"));
+}
