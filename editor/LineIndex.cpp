@@ -45,18 +45,22 @@ void TLineIndex::TTree::SettleEntry(int32_t block, const TCounts& own) {
 
 template <class Get>
 int32_t TLineIndex::TTree::Search(Get get, int32_t value, TCounts* before, int32_t settled) const {
+  // Without a branch on what is read: a lookup at random goes either way at every step, and a
+  // mispredicted branch a step costs more than the step (a large text has a dozen of them).
   int32_t pos = 0;
   TCounts sum;
   for (int32_t step = settled > 0 ? static_cast<int32_t>(std::bit_floor(static_cast<uint32_t>(settled))) : 0; step > 0;
        step /= 2) {
     const int32_t next = pos + step;
-    if (next > settled) continue;
-    const TCounts& s = Sums[static_cast<size_t>(next)];
-    if (get(s) <= value) {
-      pos = next;
-      value -= get(s);
-      sum += s;
-    }
+    const bool inside = next <= settled;
+    const TCounts& s = Sums[static_cast<size_t>(inside ? next : 0)];
+    const int32_t take = -static_cast<int32_t>(inside & (get(s) <= value));  // all bits, or none
+    pos += step & take;
+    value -= get(s) & take;
+    sum.Lines += s.Lines & take;
+    sum.Sums.Chars += s.Sums.Chars & take;
+    sum.Sums.Ends += s.Sums.Ends & take;
+    sum.Hidden += s.Hidden & take;
   }
   *before = sum;
   return pos;
@@ -92,6 +96,8 @@ void TLineIndex::SettleAll() const {
 
 template <class Get>
 TLineIndex::TCounts TLineIndex::SettlePast(Get get, int32_t value) const {
+  // Settled all through (most lookups): nothing to add up.
+  if (settled_ >= static_cast<int32_t>(blocks_.size())) return all_;
   TCounts settled = tree_.Prefix(settled_);
   while (settled_ < static_cast<int32_t>(blocks_.size()) && get(settled) <= value) {
     settled += CountsOf(*blocks_[static_cast<size_t>(settled_)]);
@@ -113,16 +119,43 @@ TLineBlock* TLineIndex::Locate(int32_t line, int32_t* slot, TCounts* before) con
   line = std::clamp(line, 0, all_.Lines - 1);
   const TLineBlock* block = hint_;
   if (!block || line < hintBefore_.Lines || line >= hintBefore_.Lines + block->Size()) {
-    // The blocks before the one holding the line hold at most line lines together.
-    const auto lines = [](const TCounts& c) { return c.Lines; };
-    SettlePast(lines, line);
-    const int32_t b = tree_.Search(lines, line, &hintBefore_, settled_);
-    block = blocks_[static_cast<size_t>(b)].get();
+    block = Guess(line);
+    if (!block) {
+      // The blocks before the one holding the line hold at most line lines together.
+      const auto lines = [](const TCounts& c) { return c.Lines; };
+      SettlePast(lines, line);
+      const int32_t b = tree_.Search(lines, line, &hintBefore_, settled_);
+      block = blocks_[static_cast<size_t>(b)].get();
+    }
     hint_ = block;
   }
   *slot = line - hintBefore_.Lines;
   if (before) *before = hintBefore_;
   return const_cast<TLineBlock*>(block);
+}
+
+const TLineBlock* TLineIndex::Guess(int32_t line) const {
+  // The blocks hold about as many lines each (a load fills them alike, and cut blocks are filled
+  // alike too): the block at the line's share of them, or one beside it, mostly holds it. Its counts
+  // are a prefix of the tree, whose reads do not wait on one another as the steps of a search do:
+  // a lookup costs about the same in a large text as in a small one.
+  const auto blocks = static_cast<int32_t>(blocks_.size());
+  if (settled_ < blocks || blocks < 8) return nullptr;
+  auto b = static_cast<int32_t>(static_cast<int64_t>(line) * blocks / all_.Lines);
+  TCounts before = tree_.Prefix(b);
+  const TLineBlock* block = blocks_[static_cast<size_t>(b)].get();
+  if (line < before.Lines) {
+    if (b == 0) return nullptr;
+    block = blocks_[static_cast<size_t>(b - 1)].get();
+    Subtract(before, CountsOf(*block));
+  } else if (line >= before.Lines + block->Size()) {
+    if (b + 1 >= blocks) return nullptr;
+    before += CountsOf(*block);
+    block = blocks_[static_cast<size_t>(b + 1)].get();
+  }
+  if (line < before.Lines || line >= before.Lines + block->Size()) return nullptr;
+  hintBefore_ = before;
+  return block;
 }
 
 TLineNode* TLineIndex::Node(int32_t line) const {
@@ -196,7 +229,14 @@ TLineNode* TLineIndex::NodeAt(int32_t offset, int32_t* start) const {
   return block->Nodes[static_cast<size_t>(slot)];
 }
 
-int32_t TLineIndex::LineStart(int32_t line) const { return SumBefore(line, &TLineSums::Chars); }
+int32_t TLineIndex::LineStart(int32_t line) const {
+  if (line <= 0) return 0;
+  if (line >= all_.Lines) return all_.Sums.Chars;
+  int32_t slot = 0;
+  TCounts before;
+  const TLineBlock* block = Locate(line, &slot, &before);
+  return before.Sums.Chars + block->Chars[static_cast<size_t>(slot)];
+}
 
 int32_t TLineIndex::EndsBefore(int32_t line) const { return SumBefore(line, &TLineSums::Ends); }
 
@@ -421,14 +461,25 @@ void TLineIndex::Splice(int32_t line, int32_t count, const std::vector<TLineNode
 }
 
 void TLineIndex::Repack() {
-  std::vector<TRow> rows;
-  rows.reserve(static_cast<size_t>(all_.Lines));
-  for (const auto& block : blocks_) ReadRows(*block, 0, block->Size(), rows);
-  blocks_.clear();
-  for (size_t from = 0; from < rows.size(); from += kLoadFill) {
-    TLineBlock* block = NewBlock(kLoadFill);
-    FillBlock(*block, rows.data() + from, std::min(rows.size() - from, static_cast<size_t>(kLoadFill)));
+  // A block at a time: each old block is read into the rows waiting for a new block, and freed, and
+  // a new block is filled whenever enough rows wait. A list of every line (tens of megabytes for a
+  // large text, taken fresh from the system) is never made, and the new blocks take the memory of
+  // the old ones.
+  std::vector<std::unique_ptr<TLineBlock>> old;
+  old.swap(blocks_);
+  blocks_.reserve(static_cast<size_t>(all_.Lines / kLoadFill) + 1);
+  std::vector<TRow>& rows = splitRows_;
+  rows.clear();
+  for (std::unique_ptr<TLineBlock>& block : old) {
+    ReadRows(*block, 0, block->Size(), rows);
+    block.reset();
+    size_t from = 0;
+    for (; rows.size() - from >= static_cast<size_t>(kLoadFill); from += kLoadFill)
+      FillBlock(*NewBlock(kLoadFill), rows.data() + from, static_cast<size_t>(kLoadFill));
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(from));
   }
+  if (!rows.empty()) FillBlock(*NewBlock(kLoadFill), rows.data(), rows.size());
+  rows.clear();
   Restructure();
 }
 

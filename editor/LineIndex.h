@@ -157,6 +157,9 @@ private:
   // The block holding a line (clamped into the text), the line's place in it and the counts of the
   // blocks before it (when wanted). Becomes the hint.
   TLineBlock* Locate(int32_t line, int32_t* slot, TCounts* before) const;
+  // The block that holds the line, found without a search, with the counts before it kept in the
+  // hint's; none when it is not found so (the blocks unsettled, or far from evenly filled there).
+  const TLineBlock* Guess(int32_t line) const;
   // The counts (Sums.*kind) of the lines before the given one.
   int32_t SumBefore(int32_t line, int32_t TLineSums::*kind) const;
   // The lines whose counts up to and including their own (Sums.*kind) stay at or below the value:

@@ -446,10 +446,10 @@ std::string GetTextWithRegions(const TTextStore& store, int32_t start, int32_t e
   start = std::clamp(start, 0, store.TextLength());
   end = std::clamp(end, start, store.TextLength());
   std::string out;
-  const std::string text = StoredRange(store, start, end - start);
-  out.reserve(text.size() + 18);
-  Hex(out, static_cast<uint32_t>(text.size()));
-  out += text;
+  // The characters go straight into the string that is kept (a large deletion is copied once).
+  out.reserve(static_cast<size_t>(end - start) + 18);
+  Hex(out, static_cast<uint32_t>(end - start));
+  AppendStoredRange(out, store, start, end - start);
   std::vector<const TEdObjectItem*> overlapping;
   const TEdObjectList& items = store.Regions()->Items;
   for (size_t i = 0; i < items.Count(); ++i)
@@ -475,6 +475,12 @@ std::string GetTextWithRegions(const TTextStore& store, int32_t start, int32_t e
     out += ';';
   }
   return out;
+}
+
+std::string_view SerialisedText(std::string_view serialised) {
+  THexReader in(serialised);
+  const std::optional<uint32_t> length = in.Read(8);
+  return length ? in.Take(*length) : std::string_view();
 }
 
 int32_t InsertTextWithRegions(TTextDocument& doc, int32_t start, int32_t end, std::string_view serialised) {

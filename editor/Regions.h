@@ -172,6 +172,8 @@ std::string GetTextWithRegions(const TTextStore& store, int32_t start, int32_t e
 void AppendSerialNumber(std::string& out, uint32_t value);
 // Plain text in the serialised form: its length, the text, no regions.
 std::string SerialisePlainText(std::string_view text);
+// The characters of a serialised string, where they lie in it (empty when it is not of that form).
+std::string_view SerialisedText(std::string_view serialised);
 // Replaces [start, end) by the text of a serialised string and collapses its regions again. Every
 // length, start and depth is checked against the inserted text; the depths come from the regions.
 // A malformed string inserts its plain text, or nothing. Returns the number of characters inserted,

@@ -38,6 +38,18 @@ uint8_t DepthAt(const TTextStore& store, int32_t position) {
   return static_cast<uint8_t>(std::min(depth, 255));
 }
 
+// Whether the text begins and ends with the characters at the position and at its end there: a
+// cheap check that a copy of a range kept elsewhere (the log's) is of the range.
+bool EndsMatch(const TTextStore& store, int32_t position, std::string_view text) {
+  if (text.empty()) return false;
+  int32_t start = 0;
+  const TLineNode* first = store.FindNode(position, &start);
+  if (!first || first->Text[position - start] != text.front()) return false;
+  const int32_t last = position + static_cast<int32_t>(text.size()) - 1;
+  const TLineNode* end = store.FindNode(last, &start);
+  return end && end->Text[last - start] == text.back();
+}
+
 }  // namespace
 
 std::string ToStoreLineEnds(std::string_view text) {
@@ -60,10 +72,15 @@ std::string ToStoreLineEnds(std::string_view text) {
 }
 
 std::string StoredRange(const TTextStore& store, int32_t position, int32_t count) {
+  std::string out;
+  AppendStoredRange(out, store, position, count);
+  return out;
+}
+
+void AppendStoredRange(std::string& out, const TTextStore& store, int32_t position, int32_t count) {
   position = std::clamp(position, 0, store.TextLength());
   count = std::clamp(count, 0, store.TextLength() - position);
-  std::string out;
-  out.reserve(static_cast<size_t>(count));
+  out.reserve(out.size() + static_cast<size_t>(count));
   int32_t start = 0;
   const TLineNode* node = store.FindNode(position, &start);
   int32_t offset = position - start;
@@ -74,7 +91,6 @@ std::string StoredRange(const TTextStore& store, int32_t position, int32_t count
     offset = 0;
     node = node->Next();
   }
-  return out;
 }
 
 void TTextDocument::Changing(const TTextChange& change) {
@@ -111,7 +127,11 @@ void TTextDocument::Changed(TTextChange change, int32_t nodesBefore) {
 }
 
 int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
-  const std::string stored = ToStoreLineEnds(text);
+  // A text without line feeds is stored as it is (the log's texts, given back by an undo): a large
+  // one is not copied for that.
+  std::string converted;
+  const std::string_view stored =
+      text.find('\n') == std::string_view::npos ? text : std::string_view(converted = ToStoreLineEnds(text));
   if (stored.empty()) return 0;
   position = std::clamp(position, 0, store_.TextLength());
   const TTextChange change{position, static_cast<int32_t>(stored.size()), stored,
@@ -126,19 +146,35 @@ int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
   return change.Count;
 }
 
-int32_t TTextDocument::Delete(int32_t position, int32_t count) {
+int32_t TTextDocument::Delete(int32_t position, int32_t count) { return DeleteKnown(position, count, {}); }
+
+int32_t TTextDocument::DeleteKnown(int32_t position, int32_t count, std::string_view known) {
   position = std::clamp(position, 0, store_.TextLength());
   count = std::clamp(count, 0, store_.TextLength() - position);
   if (count == 0) return 0;
-  const std::string deleted = StoredRange(store_, position, count);
+  const bool log = LogWanted();
+  // The log keeps the deleted text with its regions, read before the regions shrink. The views are
+  // told the deleted characters from a copy that is kept anyway: the one given (the log's, when a
+  // step is undone or redone), else the log's new one; only without either are they read for the
+  // views alone. A large deletion so costs one copy of its text at most, not one more for the views.
+  std::unique_ptr<std::string> withRegions =
+      log ? std::make_unique<std::string>(GetTextWithRegions(store_, position, position + count)) : nullptr;
+  std::string_view deleted =
+      known.size() == static_cast<size_t>(count) && EndsMatch(store_, position, known) ? known : std::string_view();
+  if (deleted.empty() && withRegions) deleted = SerialisedText(*withRegions);
+  std::string read;
+  if (deleted.size() != static_cast<size_t>(count)) {
+    read = StoredRange(store_, position, count);
+    deleted = read;
+  }
   const TTextChange change{position, -count, deleted, std::max(0, store_.LineOf(position)), 0};
   const int32_t nodesBefore = store_.NodeCount();
   Changing(change);
-  // The log keeps the deleted text with its regions, read before the regions shrink.
-  std::string withRegions = LogWanted() ? GetTextWithRegions(store_, position, position + count) : std::string();
   ShiftMarks(change);
-  if (LogWanted()) UndoLog().LogEdit(uoDeleted, position, count, std::move(withRegions));
-  DeleteStored(position, count, deleted);
+  // The record holds the characters the views are told of: it stays while they are told, as the
+  // newest step in the log is never trimmed.
+  if (log) UndoLog().LogEdit(uoDeleted, position, count, std::move(withRegions));
+  DeleteStored(position, count);
   Changed(change, nodesBefore);
   return count;
 }
@@ -183,14 +219,17 @@ bool TTextDocument::LogWanted() const {
   return log && log->Logging && !log->Undoing;
 }
 
-void TTextDocument::ReplaceRange(int32_t start, int32_t end, const std::string* text, bool serialised) {
+void TTextDocument::ReplaceRange(int32_t start, int32_t end, const std::string* text, bool serialised,
+                                 const std::string* current) {
   // The log's texts are serialised with their regions, which come back with them.
   if (text && !text->empty() && serialised)
     InsertTextWithRegions(*this, start, end, *text);
   else if (text && !text->empty())
     Replace(start, end - start, *text);
   else if (end > start)
-    Delete(start, end - start);
+    // The views are told the deleted characters from the log's record of them (a large deletion
+    // redone is not copied once more for them).
+    DeleteKnown(start, end - start, current ? SerialisedText(*current) : std::string_view());
 }
 
 void TTextDocument::ReplaceFromStream(int32_t position, int32_t count, TStream& stream) {
@@ -295,7 +334,8 @@ bool TTextDocument::ReplayStep(bool redo, TUndoSelection* selection) {
       // In the log: the selection before, the old text, the new text, the selection after. From
       // either end, the text met second is the one to put in.
       const TUndoSelection first = SelectionOf(Expect(next(), ukSelection));
-      next();
+      // The text met first is the one in the document now, which the step takes out.
+      const TUndoRecord* current = next();
       const TUndoRecord& text = *next();
       const TUndoSelection second = SelectionOf(Expect(next(), ukSelection));
       const TUndoRecord& closing = Expect(next(), ukMarker);
@@ -305,7 +345,7 @@ bool TTextDocument::ReplayStep(bool redo, TUndoSelection* selection) {
       // Undo takes out what the edit put in; redo replaces the selection it replaced.
       const TUndoSelection& replaced = redo ? before : after;
       ReplaceRange(std::min(before.Anchor, before.Caret), std::max(replaced.Anchor, replaced.Caret), text.Text.get(),
-                   op == uoReplace);
+                   op == uoReplace, op == uoReplace && current ? current->Text.get() : nullptr);
       if (selection) *selection = redo ? after : before;
       continue;
     }
@@ -374,11 +414,23 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
   const bool wasInRegion = node && (node->Flags & lnfInRegion);
   if (node && !node->Hidden() && !depth && (offset < static_cast<size_t>(node->Length) || !node->EndsLine()) &&
       text.find(kLineEnd) == std::string_view::npos) {
-    // Within one line without folds: the common case of typing, and of undo and redo.
+    // Within one line without folds: the common case of typing, and of undo and redo. The line is
+    // changed in place: a text that lies in its own characters is copied first.
+    const auto from = reinterpret_cast<uintptr_t>(text.data()), own = reinterpret_cast<uintptr_t>(node->Text.get());
+    std::string copied;
+    if (from < own + static_cast<uintptr_t>(node->Length) + 1 + node->Spare && from + text.size() > own)
+      text = copied.assign(text);
     const int32_t oldLength = node->Length;
     node->EditText(key, static_cast<int32_t>(offset), 0, text);
     store_.NodeResized(key, node, node->Length - oldLength);
     UpdateHiddenState(store_, node, !wasInRegion);
+    return;
+  }
+  if (!node && !depth) {
+    // An empty document takes the text as a load does, one block for the nodes and one for the
+    // characters: those of the last load where the text fills them (the undo of a select-all
+    // delete), which then costs no allocation a line and no memory fresh from the system.
+    store_.LoadLines(key, text);
     return;
   }
   std::vector<TLineNode*> touched;
@@ -442,7 +494,7 @@ void TTextDocument::InsertStored(int32_t position, std::string_view text) {
     UpdateHiddenState(store_, touched[i], i == 0 && oldNodeFirst && !wasInRegion);
 }
 
-void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_view deleted) {
+void TTextDocument::DeleteStored(int32_t position, int32_t count) {
   const TStoreKey key;
   int32_t startA = 0, startB = 0;
   TLineNode* a = store_.FindNode(position, &startA);
@@ -451,7 +503,9 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   if (b == a) startB = startA;
   if (!a || !b) return;
   if (TLineNode* top = store_.TopNode(); top && position < store_.NodeStart(top)) store_.SetTopNode(nullptr);
-  if (a == b && !a->Hidden() && (deleted.empty() || deleted.back() != kLineEnd) && count < a->Length) {
+  // Whether the last character deleted is a line end, read from the text itself.
+  const bool endsWithLineEnd = b->Text[position + count - 1 - startB] == kLineEnd;
+  if (a == b && !a->Hidden() && !endsWithLineEnd && count < a->Length) {
     // Within one line without folds, leaving some of it: in place.
     const bool wasInRegion = a->Flags & lnfInRegion;
     a->EditText(key, position - startA, count, {});
@@ -465,7 +519,7 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count, std::string_vi
   content.reserve(headA.size() + tailB.size());
   content.append(headA).append(tailB);
   // Deleting a line end joins the line with the next one.
-  const bool lineEndGone = !deleted.empty() && deleted.back() == kLineEnd && tailB.empty();
+  const bool lineEndGone = endsWithLineEnd && tailB.empty();
   TLineNode* join = lineEndGone && b->Next() && !content.empty() ? b->Next() : nullptr;
   if (join) content.append(join->View());
   const bool depths = a->Hidden() || b->Hidden() || (join && join->Hidden());

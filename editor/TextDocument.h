@@ -16,6 +16,8 @@
 std::string ToStoreLineEnds(std::string_view text);
 // The stored characters of a range of the document (clamped to the text).
 std::string StoredRange(const TTextStore& store, int32_t position, int32_t count);
+// The same characters added to out.
+void AppendStoredRange(std::string& out, const TTextStore& store, int32_t position, int32_t count);
 
 class TTextDocument {
 public:
@@ -89,14 +91,19 @@ public:
   void PackLineIndex() { store_.PackIndex(TStoreKey()); }
 private:
   void InsertStored(int32_t position, std::string_view text);
-  void DeleteStored(int32_t position, int32_t count, std::string_view deleted);
+  // Delete, telling the views the deleted characters from known when it holds as many (the log's
+  // copy of them), else from a copy read for them.
+  int32_t DeleteKnown(int32_t position, int32_t count, std::string_view known);
+  void DeleteStored(int32_t position, int32_t count);
   void Changing(const TTextChange& change);
   void Changed(TTextChange change, int32_t nodesBefore);
   void ShiftMarks(const TTextChange& change);
   bool LogWanted() const;
   // Replaces [start, end) by the text without logging (the steps of undo and redo).
   // Serialised texts bring their collapsed regions back; plain ones (stream replacements) do not.
-  void ReplaceRange(int32_t start, int32_t end, const std::string* text, bool serialised = true);
+  // current: the log's record of the characters now in the range (serialised), or none.
+  void ReplaceRange(int32_t start, int32_t end, const std::string* text, bool serialised = true,
+                    const std::string* current = nullptr);
   // Collapses the span of a region record again, or expands the region it names (undo and redo of
   // the region records).
   void ReplayRegion(bool collapse, const TUndoRecord& record);

@@ -325,19 +325,31 @@ void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   if (!first || count <= 0) return;
   const int32_t line = index_.LineOfNode(first);
-  std::vector<TLineNode*> nodes;
-  for (TLineNode* n = first; n && static_cast<int32_t>(nodes.size()) < count; n = n->Next()) nodes.push_back(n);
+  count = std::min(count, index_.Count() - line);
   if (const int32_t n = LoadLineOf(first->Prev()); n >= 0) LoadSeamAt(n + 1);
-  if (const int32_t n = LoadLineOf(nodes.back()->Next()); n >= 0) LoadSeamAt(n);
-  for (TLineNode* n : nodes) {
-    lengths_.Remove(n->Length);
-    if (n == FTopNode) FTopNode = nullptr;
-    if (n->Flags & lnfInRegion) --FHiddenLines;
-  }
-  index_.Splice(line, static_cast<int32_t>(nodes.size()), {});
-  for (TLineNode* n : nodes) {
-    LoadLineChanged(n, true);
-    FreeNode(n);
+  if (const int32_t n = LoadLineOf(index_.Node(line + count - 1)->Next()); n >= 0) LoadSeamAt(n);
+  // A piece at a time: a list of every node taken out would be as large as the line index itself
+  // (a select-all delete of a large text), memory taken fresh from the system for one change.
+  constexpr int32_t kPiece = 8192;
+  std::vector<TLineNode*> nodes;
+  nodes.reserve(static_cast<size_t>(std::min(count, kPiece)));
+  while (count > 0) {
+    nodes.clear();
+    for (TLineNode* n = index_.Node(line); n && static_cast<int32_t>(nodes.size()) < std::min(count, kPiece);
+         n = n->Next())
+      nodes.push_back(n);
+    if (nodes.empty()) break;
+    for (TLineNode* n : nodes) {
+      lengths_.Remove(n->Length);
+      if (n == FTopNode) FTopNode = nullptr;
+      if (n->Flags & lnfInRegion) --FHiddenLines;
+    }
+    index_.Splice(line, static_cast<int32_t>(nodes.size()), {});
+    for (TLineNode* n : nodes) {
+      LoadLineChanged(n, true);
+      FreeNode(n);
+    }
+    count -= static_cast<int32_t>(nodes.size());
   }
 }
 

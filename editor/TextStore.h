@@ -446,6 +446,9 @@ public:
   }
   // Gives back the load blocks kept for the next load of any store.
   static void FreeSpareBlocks();
+  // Puts the lines of a text in stored form into the store, which holds none, as a load does: their
+  // nodes and characters each in one block (those of the last load, where the text fills them).
+  void LoadLines(TStoreKey, std::string_view text) { Load(text); }
 
   // The nodes of the last load, LoadLines() of them in one block in line order, and their characters
   // in one block in the same order: load line n at Text of LoadNodes()[n], each line followed by a

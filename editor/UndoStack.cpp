@@ -239,7 +239,12 @@ void TUndoStack::LogTransaction(int32_t op, int32_t a, int32_t b, TUndoSelection
 }
 
 void TUndoStack::LogEdit(int32_t op, int32_t position, int32_t count, std::string text) {
+  LogEdit(op, position, count, std::make_unique<std::string>(std::move(text)));
+}
+
+void TUndoStack::LogEdit(int32_t op, int32_t position, int32_t count, std::unique_ptr<std::string> text) {
   if (!Logging || (op != uoDeleted && op != uoInserted)) return;
+  if (!text) text = std::make_unique<std::string>();
   const bool deleted = op == uoDeleted;
   PushMarker(uoReplace, umTransaction);
   PushSelection({position, deleted ? position + count : position});
@@ -258,19 +263,19 @@ void TUndoStack::LogReplace(int32_t position, int32_t count, int32_t inserted, s
   PushMarker(uoReplace, umTransaction);
   PushSelection({position, position + count});
   if (oldText.empty()) PushRecord(ukText, 0, 0, 0);
-  else PushText(std::move(oldText));
+  else PushText(std::make_unique<std::string>(std::move(oldText)));
   if (newText.empty()) PushRecord(ukText, 0, 0, 0);
-  else PushText(std::move(newText));
+  else PushText(std::make_unique<std::string>(std::move(newText)));
   PushSelection({position, position + inserted});
   PushMarker(uoReplace, umTransaction);
   TrimToLimit();
 }
 
-void TUndoStack::PushText(std::string text) {
-  const int32_t size = static_cast<int32_t>(text.size());
+void TUndoStack::PushText(std::unique_ptr<std::string> text) {
+  const int32_t size = text ? static_cast<int32_t>(text->size()) : 0;
   TUndoRecord r;
   r.Kind = ukText;
-  r.Text = std::make_unique<std::string>(std::move(text));
+  r.Text = std::move(text);
   Place(std::move(r), true, size);
 }
 

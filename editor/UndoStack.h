@@ -145,6 +145,9 @@ public:
   // Ops 9 and 10 (a deletion, an insertion at the position) with their text, which the log takes
   // over; the same records as LogTransaction writes for them.
   void LogEdit(int32_t op, int32_t position, int32_t count, std::string text);
+  // The same with the text in a string of its own, which the record keeps as it is (a view of its
+  // characters stays valid while the record is in the log).
+  void LogEdit(int32_t op, int32_t position, int32_t count, std::unique_ptr<std::string> text);
   // Op 1 for count characters at the position replaced by inserted ones, with the old and the new
   // text (both serialised, none when empty), which the log takes over: the records of LogTransaction's
   // op 1, with the selections of the old and the new characters.
@@ -157,7 +160,7 @@ private:
   void PushMarker(int32_t data, int32_t value) { PushRecord(ukMarker, data, 0, value); }
   void PushSelection(TUndoSelection s) { PushRecord(ukSelection, s.Anchor, s.Caret, 0); }
   // A text record that takes the text over.
-  void PushText(std::string text);
+  void PushText(std::unique_ptr<std::string> text);
   void Clear();
   // Index past the end of the complete group or transaction that begins at the cell; -1 when it
   // is not complete.

@@ -17,6 +17,7 @@
 #include "classlib/Forms.h"
 #include "classlib/Streams.h"
 #include "editor/SMExceptions.h"
+#include "editor/TextDocument.h"
 #include "editor/SourceMemo.h"
 
 namespace {
@@ -158,4 +159,29 @@ TEST_F(MemoMemory, TheBytesOfASevenBitFileAreReadOnceAndStoredOnce) {
   memoCountFrom = 0;
   EXPECT_EQ(memoLargeAllocations.load(), 2);
   EXPECT_EQ(memo->GetText(), sheet);
+}
+
+TEST(DocumentMemory, ManyLinesTakenOutOrPackedAgainNeedNoListOfThemAll) {
+  // Four hundred thousand lines of two characters: a list of every line (a pointer or an index row
+  // each) takes megabytes, the text itself less than one. Taking the lines out (unlogged: the log
+  // would keep the text) and packing the line index again make no allocation of two megabytes;
+  // such a list of a large text is memory taken fresh from the system for one change.
+  std::string text;
+  for (int i = 0; i < 400000; ++i) text += "a\r";
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText(text);
+  doc.UndoLog().Logging = false;
+  const auto large = [](const auto& step) {
+    memoCountFrom = 2u << 20;
+    memoLargeAllocations = 0;
+    step();
+    memoCountFrom = 0;
+    return memoLargeAllocations.load();
+  };
+  EXPECT_EQ(large([&] { doc.PackLineIndex(); }), 0) << "the line index packed again";
+  EXPECT_EQ(store.NodeCount(), 400000);
+  EXPECT_EQ(large([&] { doc.Delete(1, store.TextLength() - 1); }), 0) << "the lines taken out";
+  EXPECT_EQ(store.NodeCount(), 1);
+  EXPECT_EQ(store.GetText(), "a");
 }

@@ -345,3 +345,53 @@ TEST(TextDocument, WrapSegmentsSplitAndJoinWithoutChangingTheText) {
   EXPECT_EQ(store.GetText(), "one two three\rnext");
   EXPECT_EQ(store.NodeCount(), 2);
 }
+
+TEST(TextDocument, AnInsertionOfTheDocumentsOwnCharactersTakesThemAsTheyWereBefore) {
+  // A text that lies in the document itself (a piece of a line's own buffer) goes in as it read
+  // before the insertion changed anything, wherever it is inserted.
+  struct Case {
+    const char* name;
+    int32_t line, from, count;  // the piece of a line inserted
+    int32_t at;
+    bool roomFirst;  // the line grows first: a buffer of its own, with room to change in place
+  };
+  const Case cases[] = {
+      {"into its own line", 1, 1, 3, 6, false},
+      {"into its own line, in place", 1, 1, 3, 6, true},
+      {"into its own line, before the piece, in place", 1, 2, 2, 5, true},
+      {"into another line", 0, 0, 3, 7, true},
+      {"its line end into its own line", 1, 3, 3, 5, true},
+  };
+  for (const Case& c : cases) {
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText("abc\rdefgh\rij");
+    if (c.roomFirst) doc.Insert(6, "xx");
+    std::string model = StoredRange(store, 0, store.TextLength());
+    const std::string_view piece = store.NodeAtLine(c.line)->View().substr(static_cast<size_t>(c.from),
+                                                                           static_cast<size_t>(c.count));
+    model.insert(static_cast<size_t>(c.at), piece);
+    doc.Insert(c.at, piece);
+    ExpectStoreHolds(store, model, c.name);
+  }
+}
+
+TEST(TextDocument, ADeletionOfManyThousandLinesKeepsTheStoreInStep) {
+  // A deletion takes its lines out a piece at a time: pieces that begin and end anywhere in the
+  // index's blocks, up to the end of the text or short of it, leave every lookup in step.
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "line " + std::to_string(i) + "\r";
+  for (const auto& [from, to] : {std::pair<int, int>{3, 9000}, {0, 10000}, {1234, 10000}}) {
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText(text);
+    const int32_t position = store.LineStart(from) + 2;
+    const int32_t end = to < store.NodeCount() ? store.LineStart(to) + 1 : store.TextLength();
+    std::string model = text;
+    model.erase(static_cast<size_t>(position), static_cast<size_t>(end - position));
+    EXPECT_EQ(doc.Delete(position, end - position), end - position);
+    ExpectStoreHolds(store, model, "lines " + std::to_string(from) + " to " + std::to_string(to));
+    ASSERT_TRUE(doc.UndoStep());
+    ExpectStoreHolds(store, text, "undone");
+  }
+}

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "classlib/Streams.h"
+#include "editor/Regions.h"
 #include "editor/TextDocument.h"
 
 namespace {
@@ -646,4 +647,101 @@ TEST(Undo, ALimitKeepsTheNewestGroupOrTransactionWhole) {
   doc.Insert(3, "d");
   ASSERT_TRUE(doc.UndoStep());
   EXPECT_EQ(Text(store), "abc");
+}
+
+TEST(Undo, ADeletionTellsTheViewsItsTextFromTheCopyTheLogKeeps) {
+  // The views are told the characters of a deletion, when it is made and when it is redone. They
+  // read them where the log keeps them, not from a copy made for the views (a select-all delete of
+  // a large sheet, redone, would otherwise be copied once more), and with the regions it took, the
+  // characters alone.
+  struct View : TDocumentClient {
+    std::string text;
+    const char* at = nullptr;
+    void DocumentChanging(TTextStore&, const TTextChange& c) override {
+      if (c.Count >= 0) return;
+      text = std::string(c.Text);
+      at = c.Text.data();
+    }
+  };
+  const auto inLog = [](const TUndoStack& log, const char* at, size_t size) {
+    for (int32_t i = 0; i < log.Cells(); ++i) {
+      const TUndoRecord* r = log.Item(i);
+      if (!r || !r->Text) continue;
+      const std::string& kept = *r->Text;
+      if (at >= kept.data() && at + size <= kept.data() + kept.size()) return true;
+    }
+    return false;
+  };
+  struct Case {
+    const char* name;
+    const char* text;
+    int32_t position, count;
+    int32_t regionStart = 0, regionEnd = 0;  // a collapsed region, when not empty
+  };
+  const Case cases[] = {
+      {"within a line", "abc\rdef\r", 1, 2},
+      {"over line ends", "abc\rdef\rghi", 2, 7},
+      {"the whole text", "abc\rdef\r", 0, 8},
+      {"over a collapsed region", "abc\rdef\rghi\r", 1, 10, 4, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTextStore store;
+    TTextDocument doc(store);
+    doc.SetText(c.text);
+    if (c.regionEnd > c.regionStart) {
+      ASSERT_NE(CollapseRegion(doc, c.regionStart, c.regionEnd, 0), nullptr);
+    }
+    const std::string before = Text(store), deleted = StoredRange(store, c.position, c.count);
+    View view;
+    store.AddView(&view);
+    doc.BeginUndoGroup(ugDeleteChar, {c.position, c.position + c.count});
+    doc.Delete(c.position, c.count);
+    doc.EndUndoGroup(ugDeleteChar, {c.position, c.position});
+    EXPECT_EQ(view.text, deleted);
+    EXPECT_TRUE(inLog(doc.UndoLog(), view.at, deleted.size())) << "the deletion";
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(Text(store), before);
+    view.text.clear();
+    view.at = nullptr;
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(view.text, deleted);
+    EXPECT_TRUE(inLog(doc.UndoLog(), view.at, deleted.size())) << "its redo";
+    EXPECT_EQ(Text(store), std::string(before).erase(static_cast<size_t>(c.position), static_cast<size_t>(c.count)));
+    store.RemoveView(&view);
+  }
+}
+
+TEST(Undo, TheUndoOfDeletingEverythingPutsTheLinesBackAsALoadDoes) {
+  // The lines come back into the blocks the load put them in, with their characters as one run (a
+  // search scans them so), not as a node and a buffer a line; the text is as it was, and edits,
+  // further undo and redo go on from there.
+  TTextStore store;
+  TTextDocument doc(store);
+  std::string sheet;
+  for (int i = 0; i < 3000; ++i) sheet += ".r" + std::to_string(i) + " { color: red }\r";
+  sheet += "last";
+  doc.SetText(sheet);
+  const std::string loaded = Text(store);
+  const int32_t lines = store.NodeCount();
+  const TLineNode* firstLoaded = store.LoadNodes();
+  doc.Delete(0, store.TextLength());
+  ASSERT_EQ(store.NodeCount(), 0);
+  ASSERT_TRUE(doc.UndoStep());
+  EXPECT_EQ(Text(store), loaded);
+  ASSERT_EQ(store.NodeCount(), lines);
+  EXPECT_EQ(store.LoadLines(), lines);
+  EXPECT_EQ(store.LoadNodes(), firstLoaded) << "the block of the load, used again";
+  EXPECT_EQ(store.LoadLineOf(store.FirstNode()), 0);
+  EXPECT_EQ(store.LoadRunEnd(0, lines), lines);
+  ASSERT_TRUE(doc.RedoStep());
+  EXPECT_EQ(Text(store), "");
+  ASSERT_TRUE(doc.UndoStep());
+  EXPECT_EQ(Text(store), loaded);
+  doc.Insert(5, "x");
+  EXPECT_EQ(Text(store), std::string(loaded).insert(5, "x"));
+  ASSERT_TRUE(doc.UndoStep());
+  EXPECT_EQ(Text(store), loaded);
+  ASSERT_TRUE(doc.RedoStep());
+  EXPECT_EQ(Text(store), std::string(loaded).insert(5, "x"));
 }
