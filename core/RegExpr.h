@@ -1181,6 +1181,75 @@ private:
     return 0;
   }
 
+  // For LoopStraight, from level on, with no group open: passes of a group (TakePass) one after
+  // another, each as the loop would take it, with what they change kept on locals, while the depth,
+  // the sections and the loop leave room for one more. True when one failed (at level, counted and
+  // left as TakePass leaves it; the bound may have been reached); false when the loop is to go on
+  // (at level, which may be the one it began at). A pass past the bound ends the search.
+  [[gnu::always_inline]] bool TakePasses(const TREProgram::TStraight& run, Saved* saved, int& level, int depth, int passes) {
+    const TREProgram::TStraightStep* const steps = program_.StraightSteps[caseIndex_].data() + run.First;
+    // The passes that leave the next within the depth and within this call of the loop.
+    const int last = std::min(passes - 2, limits_.MaxDepth - depth - 1);
+    const unsigned char* p = c_.P;
+    int count = s_.SectionCount;
+    long long counted = steps_;
+    const long long budget = budget_;
+    int k = 0;
+    const unsigned char *from = nullptr, *stop = nullptr;
+    bool failed = false;
+    for (; level <= last && count < re::kSectionLimit; ++level, ++count) {
+      const Pos here = static_cast<Pos>(p - c_.Start);
+      saved[level] = {here, count, -1};
+      s_.GroupSection[count] = true;
+      s_.Sections[count] = here;
+      const unsigned char* q = p;
+      for (k = 1; k <= run.Inner; ++k) {
+        const TREProgram::TStraightStep& step = steps[k];
+        if (step.Kind == TREProgram::TStraightStep::Repeat) {
+          const unsigned char* const r = RunOver(step.Takes, q);
+          if (r - q < step.Least || !step.Rest[*r]) {
+            from = q;
+            stop = r;
+            failed = true;
+            break;
+          }
+          q = step.ThenVisits ? r + 1 : r;
+        } else {
+          if (!step.Takes[*q]) {
+            from = stop = q;
+            failed = true;
+            break;
+          }
+          ++q;
+        }
+      }
+      if (failed) break;
+      // The first node, the pass, the choice again.
+      counted += run.Visits + 1 + (q - p) - run.Fixed;
+      if (counted > budget) {
+        s_.SectionCount = count + 1;
+        if (count + 1 > s_.HighWater) s_.HighWater = count + 1;
+        depth_ = depth;
+        Abort();
+        return true;
+      }
+      p = q;
+    }
+    c_.P = p;
+    steps_ = counted;
+    s_.SectionCount = count;
+    if (failed) {
+      // As TakePass leaves the pass at level: its section kept, its first node counted.
+      s_.SectionCount = count + 1;
+      if (count + 1 > s_.HighWater) s_.HighWater = count + 1;
+      ++steps_;
+      FailPass(run, k, p, from, stop);
+      return true;
+    }
+    if (count > s_.HighWater) s_.HighWater = count;
+    return false;
+  }
+
   // The choice at node (TREProgram::StraightLoop), counted as a step by the caller: what Match does
   // there, with a pass of the group in a loop rather than in a nested call (each pass still counts
   // as one level of the depth). Past kPasses passes, the rest is taken in a call of its own.
@@ -1193,30 +1262,38 @@ private:
     Saved saved[kPasses];
     int level = 0;  // passes taken: at node again, depth_ one deeper each
     for (;;) {
-      saved[level] = Save();
-      // The first alternative, as a nested Match would take it.
-      depth_ = depth + level + 1;
-      if (depth_ > limits_.MaxDepth || ++steps_ > budget_) {
-        depth_ = depth;
-        return Abort();
-      }
-      const bool pass = run.Inner > 0 && s_.PendingSection == -1 && s_.SectionCount + run.Lead < re::kSectionLimit;
-      if ((pass ? TakePass(run) : TakeStraight(run)) != 0) {
-        if (++steps_ > budget_) {  // at node again
+      if (run.Inner > 0 && run.Lead == 0 && s_.PendingSection == -1 && TakePasses(run, saved, level, depth, kPasses)) {
+        // A pass failed at level, counted as the loop below would have (TakePass).
+        if (aborted_) {
+          depth_ = depth;
+          return false;
+        }
+      } else {
+        saved[level] = Save();
+        // The first alternative, as a nested Match would take it.
+        depth_ = depth + level + 1;
+        if (depth_ > limits_.MaxDepth || ++steps_ > budget_) {
           depth_ = depth;
           return Abort();
         }
-        if (++level < kPasses) continue;
-        // The passes from here on, in a call of their own.
-        const bool found = LoopStraight(node);
-        if (found || aborted_) {
+        const bool pass = run.Inner > 0 && s_.PendingSection == -1 && s_.SectionCount + run.Lead < re::kSectionLimit;
+        if ((pass ? TakePass(run) : TakeStraight(run)) != 0) {
+          if (++steps_ > budget_) {  // at node again
+            depth_ = depth;
+            return Abort();
+          }
+          if (++level < kPasses) continue;
+          // The passes from here on, in a call of their own.
+          const bool found = LoopStraight(node);
+          if (found || aborted_) {
+            depth_ = depth;
+            return found;
+          }
+          --level;
+        } else if (aborted_) {
           depth_ = depth;
-          return found;
+          return false;
         }
-        --level;
-      } else if (aborted_) {
-        depth_ = depth;
-        return false;
       }
       // The first alternative failed at this level: the second, then the level below.
       for (;;) {

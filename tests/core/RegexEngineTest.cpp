@@ -1134,11 +1134,15 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       passes + "y " + passes + "x;y " + passes,
       // Passes that end or fail at each of their steps.
       "{a:b;} { ab : c d ; e:f;g } {x:;y:1} ax;b bx; cc;d;x ax;ab bx;a; x a;b;y xab;c;y x;y x:;y ax;;",
+      "{a:b;c:d;e:f;g:h;i:j;} x;x;x;x;x;x;y {a:b;c:d;e:f;g:h;i:j} x;x;x;x;x;x;x;",
   };
   std::vector<std::string> all(std::begin(patterns), std::end(patterns));
   // The rest takes passes back, down to each level about where the loop goes on in a call of its own.
   for (int back = 18; back <= 26; ++back) all.push_back("(x;)+(x;){" + std::to_string(back) + "}y");
   for (int back = 82; back <= 90; ++back) all.push_back("(x;)+(x;){" + std::to_string(back) + "}y");
+  // The same with passes taken whole (a class and a character rather than a literal).
+  for (const int back : {0, 1, 2, 20, 61, 62, 63, 64, 85, 126, 127})
+    all.push_back("([x];)+([x];){" + std::to_string(back) + "}y");
   for (const std::string& text : texts) {
     for (const bool caseSensitive : {true, false}) {
       for (const std::string& pattern : all) {
@@ -1178,6 +1182,7 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       {"x(\\s*[a-z]+;)+y", true, true},
       {"[ab]x(;\\s*[a-z]+)+;", true, true},
       {"(x;)+y", true, false},     // a literal of several characters inside
+      {"([x];)+y", true, true},
       {"(x;|y)+", false, false},   // a choice inside
       {"(x+x;)+", false, false},   // a repeat that is not settled
       {"(x;)*y", false, false},    // the other form of repeat
