@@ -931,34 +931,47 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Forgets what TREComputePairs found for the program compiled before: none of it holds for the new
+// code (a search that does not compute it again, as MatchWhole, must not read it).
+void ForgetFound(TREProgram& program) {
+  program.Pairs.clear();
+  program.PairsFolded.clear();
+  program.PairStarts.clear();
+  program.PairStartsFolded.clear();
+  program.PairTable.clear();
+  program.PairsKnown = false;
+  program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
+  program.RunLiteralNode = program.RunLiteralLength = 0;
+  program.RunLiteralExact = program.RunLiteralFolded = false;
+  program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
+  program.FirstChars[0] = program.FirstChars[1] = 0;
+  program.RunStops.clear();
+  program.Settled.clear();
+  program.SettledRepeats.clear();
+  for (int i = 0; i < 2; ++i) {
+    program.StraightAt[i].clear();
+    program.Straights[i].clear();
+    program.StraightSteps[i].clear();
+    program.StraightLoop[i].clear();
+  }
+}
+
+}  // namespace
+
 void TRECompile(const std::string& pattern, const TREDialect& dialect, TREProgram& program,
                 int& errorPosition) {
   Compiler c(dialect, program);
   try {
     c.Run(pattern);
-    program.Pairs.clear();
-    program.PairsFolded.clear();
-    program.PairStarts.clear();
-    program.PairStartsFolded.clear();
-    program.PairTable.clear();
-    program.PairsKnown = false;
-    program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
-    program.RunLiteralNode = program.RunLiteralLength = 0;
-    program.Settled.clear();
-    program.SettledRepeats.clear();
+    ForgetFound(program);
   } catch (...) {
     program.Code.assign(1, TREProgram::kNotCompiled);
     program.HasFirstSet = false;
     program.Follows.clear();
     program.Alternations.clear();
-    program.Pairs.clear();
-    program.PairsFolded.clear();
-    program.PairTable.clear();
-    program.PairsKnown = false;
-    program.LeadNode = program.LeadLength = program.LeadRepeat = 0;
-    program.RunLiteralNode = program.RunLiteralLength = 0;
-    program.Settled.clear();
-    program.SettledRepeats.clear();
+    ForgetFound(program);
     errorPosition = c.Position();
     throw;
   }
@@ -1342,6 +1355,27 @@ void FindSettledRepeats(TREProgram& program) {
   }
 }
 
+// Marks the run whose steps are these as a pass of a group of level 1 (TREProgram::TStraight::Inner)
+// when it is one.
+void FindPass(const TREProgram::TStraightStep* steps, TREProgram::TStraight& run) {
+  using Step = TREProgram::TStraightStep;
+  int lead = 0;
+  while (lead < run.Count && steps[lead].Kind == Step::One) ++lead;
+  if (run.Count < lead + 2 || steps[lead].Kind != Step::Open || !steps[lead].Outer) return;
+  int inner = lead + 1;
+  while (inner < run.Count && (steps[inner].Kind == Step::Repeat || steps[inner].Kind == Step::One)) ++inner;
+  if (inner == run.Count || steps[inner].Kind != Step::Close || !steps[inner].Outer) return;
+  for (int k = inner + 1; k < run.Count; ++k)
+    if (steps[k].Kind != Step::Pass) return;
+  run.Visits = run.Fixed = 0;
+  for (int k = 0; k < run.Count; ++k) {
+    run.Visits += steps[k].Visits + steps[k].ThenVisits;
+    run.Fixed += (steps[k].Kind == Step::One ? 1 : 0) + (steps[k].ThenVisits ? 1 : 0);
+  }
+  run.Lead = lead;
+  run.Inner = inner - lead - 1;
+}
+
 // Finds the straight runs of the program (see TREProgram::StraightAt), after its settled repeats.
 void FindStraightRuns(TREProgram& program) {
   using namespace re;
@@ -1468,7 +1502,9 @@ void FindStraightRuns(TREProgram& program) {
         if (k + 1 == steps.size() && steps[k].Visits < 2) break;  // one node: nothing to gain
         uint16_t& at = program.StraightAt[i][static_cast<size_t>(heads[k])];
         if (at) continue;
-        program.Straights[i].push_back({first + static_cast<int>(k), static_cast<int>(steps.size() - k), end});
+        TREProgram::TStraight run{first + static_cast<int>(k), static_cast<int>(steps.size() - k), end};
+        FindPass(steps.data() + k, run);
+        program.Straights[i].push_back(run);
         at = static_cast<uint16_t>(program.Straights[i].size());
       }
     }
@@ -1501,6 +1537,15 @@ void TREComputePairs(TREProgram& program) {
     }
   }
   program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
+  for (int i = 0; i < 2; ++i) {
+    // The characters a match begins with, when they are few: a scan looks for them sixteen at a time.
+    const uint8_t* first = i == 0 ? program.First : program.FirstFolded;
+    uint32_t chars = 0;
+    unsigned count = 0;
+    for (int c = 1; c < 256 && count <= 3 && program.Compiled() && program.HasFirstSet; ++c)
+      if (first[c] && ++count <= 3) chars |= static_cast<uint32_t>(c) << (8 * count);
+    program.FirstChars[i] = count >= 1 && count <= 3 ? chars | count : 0;
+  }
   if (program.Compiled()) {
     FindMaskedLead(program);
     FindRunLiteral(program);

@@ -118,6 +118,11 @@ struct TREProgram {
   // First and FirstFolded with the zero added: where a forward scan for a start stops.
   uint8_t FirstStops[256] = {};
   uint8_t FirstStopsFolded[256] = {};
+  // Per comparison ([0] letters in case, [1] without), when First holds one to three characters:
+  // their count in the low byte, the characters in the bytes above it (as RunStops); else 0. A
+  // forward search over a string of known length then looks for them sixteen places at a time.
+  // Found by TREComputePairs.
+  uint32_t FirstChars[2] = {};
   // Sorted by node; a node without one may be followed by anything.
   std::vector<TREFollowSet> Follows;
   // Sorted by node; a chain of alternatives without one tries each alternative in turn.
@@ -200,6 +205,14 @@ struct TREProgram {
   struct TStraight {
     int First, Count;  // its steps in StraightSteps
     int End;           // the node after its last
+    // A pass of a group of level 1: Lead steps of one character, the start of the group, Inner
+    // steps that are repeats or characters, the group's end, then steps that take nothing (Inner 0
+    // for any other run). Begun with no such group open, it keeps a section for each lead step and
+    // one for the group, the place it began, whatever the inner steps take: it is taken without
+    // the bookkeeping of each step. Visits: the nodes of all its steps (with the steps of one
+    // character taken by repeats); Fixed: the characters taken by steps of one character, which
+    // count no step of their own.
+    int Lead = 0, Inner = 0, Visits = 0, Fixed = 0;
   };
   std::vector<uint16_t> StraightAt[2];
   // Per node (empty: none), for each comparison: set for a repeat of a group, the choice "x+" ends
@@ -484,7 +497,12 @@ public:
         if (forward && pairs.empty() && program_.HasFirstSet) {
           // Straight to the next character that a match can begin with, counted as above.
           c_.SetPosition(p);
-          c_.SkipToFirst(caseSensitive_ ? program_.FirstStops : program_.FirstStopsFolded);
+          if constexpr (requires(Cursor& c, uint32_t chars) { c.SkipToChars(chars); }) {
+            if (program_.FirstChars[caseIndex_] != 0) c_.SkipToChars(program_.FirstChars[caseIndex_]);
+            else c_.SkipToFirst(caseSensitive_ ? program_.FirstStops : program_.FirstStopsFolded);
+          } else {
+            c_.SkipToFirst(caseSensitive_ ? program_.FirstStops : program_.FirstStopsFolded);
+          }
           budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
           p = c_.Position();
         }
@@ -968,7 +986,11 @@ private:
   // counted as a step (and found within the bound): every node as Match would take it, in the same
   // order, with the same count of steps. The node after the run,
   // or 0 when the run fails here (the cursor then stands where a node failed).
-  [[gnu::noinline]] int RunStraight(unsigned index) { return TakeStraight(program_.Straights[caseIndex_][index]); }
+  [[gnu::noinline]] int RunStraight(unsigned index) {
+    const TREProgram::TStraight& run = program_.Straights[caseIndex_][index];
+    if (run.Inner > 0 && s_.PendingSection == -1 && s_.SectionCount + run.Lead < re::kSectionLimit) return TakePass(run);
+    return TakeStraight(run);
+  }
   // The same for the run itself, made part of its caller (the loop of passes runs it at every pass).
   [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run) {
     const TREProgram::TStraightStep* step = program_.StraightSteps[caseIndex_].data() + run.First;
@@ -993,23 +1015,7 @@ private:
           c_.P = p;
           if (!AppendHere()) goto failed;
         }
-        // Four characters a round; each is read only when the one before is not the zero.
-        const unsigned char* q = p;
-        for (;; q += 4) {
-          if (!takes[q[0]]) break;
-          if (!takes[q[1]]) {
-            q += 1;
-            break;
-          }
-          if (!takes[q[2]]) {
-            q += 2;
-            break;
-          }
-          if (!takes[q[3]]) {
-            q += 3;
-            break;
-          }
-        }
+        const unsigned char* q = RunOver(takes, p);
         const long long n = q - p;
         steps += n;
         p = q;
@@ -1095,6 +1101,155 @@ private:
     return after;
   }
 
+  // The end of the run of characters set in takes (never the zero) from p.
+  [[gnu::always_inline]] static const unsigned char* RunOver(const uint8_t* takes, const unsigned char* q) {
+    // Four characters a round; each is read only when the one before is not the zero.
+    for (;; q += 4) {
+      if (!takes[q[0]]) return q;
+      if (!takes[q[1]]) return q + 1;
+      if (!takes[q[2]]) return q + 2;
+      if (!takes[q[3]]) return q + 3;
+    }
+  }
+
+  // TakeStraight for a pass of a group of level 1 (TREProgram::TStraight::Inner above 0), with no group open
+  // and room for its section: the same sections, steps and end. Its steps are counted once, from
+  // the characters taken, where it ends or fails.
+  [[gnu::always_inline]] int TakePass(const TREProgram::TStraight& run) {
+    const TREProgram::TStraightStep* const steps = program_.StraightSteps[caseIndex_].data() + run.First;
+    const unsigned char* const start = c_.P;
+    const unsigned char* p = start;
+    const int first = s_.SectionCount;
+    int at = first;
+    for (int k = 0; k < run.Lead; ++k) {
+      // A character before the group: its section, then the character (a class looks first).
+      if (!steps[k].Takes[*p] && steps[k].CheckFirst) {
+        s_.SectionCount = first;
+        return TakeStraight(run);  // it fails there, as counted there
+      }
+      s_.GroupSection[at] = false;
+      s_.Sections[at++] = static_cast<Pos>(p - c_.Start);
+      if (!steps[k].Takes[*p]) {
+        s_.SectionCount = first;
+        return TakeStraight(run);
+      }
+      ++p;
+    }
+    // The start of the group: its section, the place the pass begins.
+    s_.GroupSection[at] = true;
+    s_.Sections[at] = static_cast<Pos>(p - c_.Start);
+    s_.SectionCount = at + 1;
+    if (at + 1 > s_.HighWater) s_.HighWater = at + 1;
+    const int inner = run.Lead + run.Inner;
+    for (int k = run.Lead + 1; k <= inner; ++k) {
+      const TREProgram::TStraightStep& step = steps[k];
+      if (step.Kind == TREProgram::TStraightStep::Repeat) {
+        const unsigned char* const q = RunOver(step.Takes, p);
+        if (q - p < step.Least || !step.Rest[*q]) return FailPass(run, k, start, p, q);
+        p = step.ThenVisits ? q + 1 : q;
+      } else {
+        if (!step.Takes[*p]) return FailPass(run, k, start, p, p);
+        ++p;
+      }
+    }
+    // The end of the group: the section stays, no group is left open.
+    c_.P = p;
+    steps_ += run.Visits - 1 + (p - start) - run.Fixed;  // the caller counted the first node
+    if (steps_ > budget_) {
+      aborted_ = true;
+      return 0;
+    }
+    return run.End;
+  }
+  // Where TakePass failed, at its k-th step, which began at p and stopped at q: the steps counted
+  // and the bound looked at as TakeStraight would have.
+  [[gnu::noinline]] int FailPass(const TREProgram::TStraight& run, int k, const unsigned char* start,
+                                 const unsigned char* p, const unsigned char* q) {
+    const TREProgram::TStraightStep* const steps = program_.StraightSteps[caseIndex_].data() + run.First;
+    long long counted = steps_ - 1, fixed = 0;
+    for (int i = 0; i < k; ++i) {
+      counted += steps[i].Visits + steps[i].ThenVisits;
+      fixed += (steps[i].Kind == TREProgram::TStraightStep::One ? 1 : 0) + (steps[i].ThenVisits ? 1 : 0);
+    }
+    counted += (p - start) - fixed + steps[k].Visits;
+    const long long reached = counted;
+    if (steps[k].Kind == TREProgram::TStraightStep::Repeat) counted += q - p;
+    s_.PendingSection = s_.SectionCount - 1;  // the group stays open
+    c_.P = q;
+    steps_ = counted;
+    if (reached > budget_) aborted_ = true;
+    return 0;
+  }
+
+  // For LoopStraight, from level on, with no group open: passes of a group (TakePass) one after
+  // another, each as the loop would take it, with what they change kept on locals, while the depth,
+  // the sections and the loop leave room for one more. True when one failed (at level, counted and
+  // left as TakePass leaves it; the bound may have been reached); false when the loop is to go on
+  // (at level, which may be the one it began at). A pass past the bound ends the search.
+  [[gnu::always_inline]] bool TakePasses(const TREProgram::TStraight& run, Saved* saved, int& level, int depth, int passes) {
+    const TREProgram::TStraightStep* const steps = program_.StraightSteps[caseIndex_].data() + run.First;
+    // The passes that leave the next within the depth and within this call of the loop.
+    const int last = std::min(passes - 2, limits_.MaxDepth - depth - 1);
+    const unsigned char* p = c_.P;
+    int count = s_.SectionCount;
+    long long counted = steps_;
+    const long long budget = budget_;
+    int k = 0;
+    const unsigned char *from = nullptr, *stop = nullptr;
+    bool failed = false;
+    for (; level <= last && count < re::kSectionLimit; ++level, ++count) {
+      const Pos here = static_cast<Pos>(p - c_.Start);
+      saved[level] = {here, count, -1};
+      s_.GroupSection[count] = true;
+      s_.Sections[count] = here;
+      const unsigned char* q = p;
+      for (k = 1; k <= run.Inner; ++k) {
+        const TREProgram::TStraightStep& step = steps[k];
+        if (step.Kind == TREProgram::TStraightStep::Repeat) {
+          const unsigned char* const r = RunOver(step.Takes, q);
+          if (r - q < step.Least || !step.Rest[*r]) {
+            from = q;
+            stop = r;
+            failed = true;
+            break;
+          }
+          q = step.ThenVisits ? r + 1 : r;
+        } else {
+          if (!step.Takes[*q]) {
+            from = stop = q;
+            failed = true;
+            break;
+          }
+          ++q;
+        }
+      }
+      if (failed) break;
+      // The first node, the pass, the choice again.
+      counted += run.Visits + 1 + (q - p) - run.Fixed;
+      if (counted > budget) {
+        s_.SectionCount = count + 1;
+        if (count + 1 > s_.HighWater) s_.HighWater = count + 1;
+        depth_ = depth;
+        Abort();
+        return true;
+      }
+      p = q;
+    }
+    c_.P = p;
+    steps_ = counted;
+    s_.SectionCount = count;
+    if (failed) {
+      // As TakePass leaves the pass at level: its section kept, its first node counted.
+      s_.SectionCount = count + 1;
+      if (count + 1 > s_.HighWater) s_.HighWater = count + 1;
+      ++steps_;
+      FailPass(run, k, p, from, stop);
+      return true;
+    }
+    if (count > s_.HighWater) s_.HighWater = count;
+    return false;
+  }
+
   // The choice at node (TREProgram::StraightLoop), counted as a step by the caller: what Match does
   // there, with a pass of the group in a loop rather than in a nested call (each pass still counts
   // as one level of the depth). Past kPasses passes, the rest is taken in a call of its own.
@@ -1107,29 +1262,38 @@ private:
     Saved saved[kPasses];
     int level = 0;  // passes taken: at node again, depth_ one deeper each
     for (;;) {
-      saved[level] = Save();
-      // The first alternative, as a nested Match would take it.
-      depth_ = depth + level + 1;
-      if (depth_ > limits_.MaxDepth || ++steps_ > budget_) {
-        depth_ = depth;
-        return Abort();
-      }
-      if (TakeStraight(run) != 0) {
-        if (++steps_ > budget_) {  // at node again
+      if (run.Inner > 0 && run.Lead == 0 && s_.PendingSection == -1 && TakePasses(run, saved, level, depth, kPasses)) {
+        // A pass failed at level, counted as the loop below would have (TakePass).
+        if (aborted_) {
+          depth_ = depth;
+          return false;
+        }
+      } else {
+        saved[level] = Save();
+        // The first alternative, as a nested Match would take it.
+        depth_ = depth + level + 1;
+        if (depth_ > limits_.MaxDepth || ++steps_ > budget_) {
           depth_ = depth;
           return Abort();
         }
-        if (++level < kPasses) continue;
-        // The passes from here on, in a call of their own.
-        const bool found = LoopStraight(node);
-        if (found || aborted_) {
+        const bool pass = run.Inner > 0 && s_.PendingSection == -1 && s_.SectionCount + run.Lead < re::kSectionLimit;
+        if ((pass ? TakePass(run) : TakeStraight(run)) != 0) {
+          if (++steps_ > budget_) {  // at node again
+            depth_ = depth;
+            return Abort();
+          }
+          if (++level < kPasses) continue;
+          // The passes from here on, in a call of their own.
+          const bool found = LoopStraight(node);
+          if (found || aborted_) {
+            depth_ = depth;
+            return found;
+          }
+          --level;
+        } else if (aborted_) {
           depth_ = depth;
-          return found;
+          return false;
         }
-        --level;
-      } else if (aborted_) {
-        depth_ = depth;
-        return false;
       }
       // The first alternative failed at this level: the second, then the level below.
       for (;;) {
@@ -1382,6 +1546,21 @@ struct TREStringCursor {
     const unsigned char* q = Start + to;
     while (q > Start + from && chars[q[-1]]) --q;
     return static_cast<Pos>(q - Start);
+  }
+  // Moves to the next place (this one included) that holds one of the characters of chars (packed
+  // as TREProgram::FirstChars), or to the end. Sixteen places per step while the end of the text
+  // lies that far ahead.
+  void SkipToChars(uint32_t chars) {
+    const unsigned count = chars & 0xFF;
+    const unsigned char a = static_cast<unsigned char>(chars >> 8);
+    const unsigned char b = count > 1 ? static_cast<unsigned char>(chars >> 16) : a;
+    const unsigned char c = count > 2 ? static_cast<unsigned char>(chars >> 24) : b;
+    const unsigned char* p = P;
+#if defined(__i386__) || defined(__x86_64__)
+    if (End && End - p >= 16 && re::HasSse2()) p = re::FindStopSse2(p, End - 15, a, b, c);
+#endif
+    while (*p != 0 && *p != a && *p != b && *p != c) ++p;
+    P = p;
   }
   // Moves to the next place (this one included) whose character is set in stops, or to the end;
   // stops[0] is set. Eight places per step while the end of the text lies ahead.

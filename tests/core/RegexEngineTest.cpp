@@ -299,6 +299,32 @@ TEST(RegexSearch, MatchWholeTriesEveryWayToCoverTheText) {
   EXPECT_TRUE(p.MatchWhole(""));
 }
 
+// What a search found out about one pattern (where matches begin, its straight runs) is not used for
+// the next: MatchWhole, which does not find it out again, reads the new pattern's program alone.
+TEST(RegexSearch, MatchWholeAfterASearchWithAnotherPattern) {
+  const struct {
+    const char* searched;  // first searched for over text
+    const char* pattern;   // then matched whole
+    const char* whole;
+    bool matches;
+  } cases[] = {
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", "ab", "ab", true},
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", "x[0-9]+;", "x12;", true},
+      {"[a-z]+c", "(x;)+y", "x;x;y", true},
+      {"(x;)+y", "[0-9]+:[0-9]+", "12:30", true},
+      {"(x;)+y", "[0-9]+:[0-9]+", "12:", false},
+  };
+  const std::string text = "a { color: red; margin: 0 } b { x: 1px; } abc x;x;y 12:30;";
+  for (const auto& c : cases) {
+    TREParser p;
+    p.Greedy = true;
+    p.SetPattern(c.searched);
+    ASSERT_TRUE(p.Search(text.c_str(), text.size(), 0, true)) << c.searched;
+    p.SetPattern(c.pattern);
+    EXPECT_EQ(p.MatchWhole(c.whole), c.matches) << c.searched << " then " << c.pattern;
+  }
+}
+
 // The kind of error a search raised; RegexpExpected stands for none.
 TREErrorKind SearchError(TREParser& p, const std::string& text) {
   try {
@@ -685,7 +711,8 @@ TEST(RegexSearch, ScansOverLongTextsFindWhatTryingEveryPlaceFinds) {
     text += i % 7 == 0 ? "a { COLOR:" + std::string(static_cast<size_t>(i % 19), ' ') + "#AbC; margin: 0 url(x.png) }\r"
                        : "p.x-" + std::to_string(i) + " { border: 0; color: red }\r";  // matches at every alignment
   for (const std::string& tail : {std::string("color"), std::string("xcolor"), std::string("#abc"), std::string("co")}) {
-    for (const char* pattern : {"color|margin|border", "#[0-9a-fA-F]{3}", "[Uu][Rr][Ll]\\(", "co", "x-1|COL|maR|(bo)rder"}) {
+    for (const char* pattern : {"color|margin|border", "#[0-9a-fA-F]{3}", "[Uu][Rr][Ll]\\(", "co", "x-1|COL|maR|(bo)rder",
+                                "(c|m)\\s*[a-z]", "([#(]|ur)[a-z]", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+"}) {
       for (const bool caseSensitive : {true, false}) {
         const std::string whole = text + tail;
         TREParser parser;
@@ -702,7 +729,7 @@ TEST(RegexSearch, ScansOverLongTextsFindWhatTryingEveryPlaceFinds) {
   // A zero inside the text ends it: nothing after it is found.
   std::string zero = text;
   zero[20000] = '\0';
-  for (const char* pattern : {"color|margin|border", "#[0-9a-fA-F]{3}", "border"}) {
+  for (const char* pattern : {"color|margin|border", "#[0-9a-fA-F]{3}", "border", "(c|m)\\s*[a-z]", "([#(]|ur)[a-z]"}) {
     TREParser parser;
     parser.CaseSensitive = false;
     parser.SetPattern(pattern);
@@ -710,6 +737,27 @@ TEST(RegexSearch, ScansOverLongTextsFindWhatTryingEveryPlaceFinds) {
     ASSERT_FALSE(found.empty()) << pattern;
     EXPECT_LT(found.back().first, 20000) << pattern;
     EXPECT_EQ(found, AllMatchesOneByOne(parser.Program(), zero, false)) << pattern;
+  }
+  // The patterns whose first characters, one to three of them, are looked for sixteen places at a
+  // time (the ones that begin with a pair of characters are looked for by the pair).
+  const struct {
+    const char* pattern;
+    bool withCase, withoutCase;
+  } cases[] = {
+      {"(c|m)\\s*[a-z]", true, false},  // c, m; without case C and M too
+      {"([#(]|ur)[a-z]", true, false},
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
+      {"x*y", true, false},
+      {"[a-d]\\s*x", false, false},
+  };
+  for (const auto& c : cases) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_TRUE(program.Pairs.empty()) << c.pattern;
+    EXPECT_EQ(program.FirstChars[0] != 0, c.withCase) << c.pattern;
+    EXPECT_EQ(program.FirstChars[1] != 0, c.withoutCase) << c.pattern;
   }
 }
 
@@ -1074,17 +1122,27 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       "(x;)+x;y",        // the rest takes a pass back
       "((x);)+;",
       "(X;)+Y",          // letters without case
+      "x(;x)+;?y",       // a character before the group
+      "[ab]x(;\\s*[a-z]+)+;",  // a class before it, looked at first
+      "x(\\s*[a-z]+;)+y",
+      "a(b[0-9]*c:)+d",
   };
   std::string passes;
   for (int i = 0; i < 150; ++i) passes += "x;";
   const std::string texts[] = {
       "{ a: b; c: d; } {a:b;c:d} x;x;y x;x;x;y x; a b1cb2cd b1c ab1cb2cb3c ab1cd X;x;Y ;x;;x;x;; x;x;x;x;y",
       passes + "y " + passes + "x;y " + passes,
+      // Passes that end or fail at each of their steps.
+      "{a:b;} { ab : c d ; e:f;g } {x:;y:1} ax;b bx; cc;d;x ax;ab bx;a; x a;b;y xab;c;y x;y x:;y ax;;",
+      "{a:b;c:d;e:f;g:h;i:j;} x;x;x;x;x;x;y {a:b;c:d;e:f;g:h;i:j} x;x;x;x;x;x;x;",
   };
   std::vector<std::string> all(std::begin(patterns), std::end(patterns));
   // The rest takes passes back, down to each level about where the loop goes on in a call of its own.
   for (int back = 18; back <= 26; ++back) all.push_back("(x;)+(x;){" + std::to_string(back) + "}y");
   for (int back = 82; back <= 90; ++back) all.push_back("(x;)+(x;){" + std::to_string(back) + "}y");
+  // The same with passes taken whole (a class and a character rather than a literal).
+  for (const int back : {0, 1, 2, 20, 61, 62, 63, 64, 85, 126, 127})
+    all.push_back("([x];)+([x];){" + std::to_string(back) + "}y");
   for (const std::string& text : texts) {
     for (const bool caseSensitive : {true, false}) {
       for (const std::string& pattern : all) {
@@ -1092,16 +1150,22 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
         int error = 0;
         TRECompile(pattern, TREStyleSheetDialect(), full, error);
         TREComputePairs(full);
-        TREProgram runsOnly = full, plain = full;
+        TREProgram runsOnly = full, plain = full, stepwise = full;
         for (auto& loop : runsOnly.StraightLoop) loop.clear();
         for (auto& at : plain.StraightAt) at.clear();
+        // Passes of a group taken step by step, with the bookkeeping of each.
+        for (auto& runs : stepwise.Straights)
+          for (auto& run : runs) run.Inner = 0;
         const std::string what = pattern + (caseSensitive ? "" : " (any case)") + " over " + std::to_string(text.size());
         const auto expected = AllSectionsScanned(plain, text, caseSensitive, true);
         EXPECT_EQ(AllSectionsScanned(full, text, caseSensitive, true), expected) << what;
         EXPECT_EQ(AllSectionsScanned(runsOnly, text, caseSensitive, true), expected) << what;
-        for (long long steps = 0; steps < 2000; steps += steps < 100 ? 3 : 97)
-          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), AnswersUnderBound(plain, text, caseSensitive, steps))
-              << what << " in " << steps << " steps";
+        EXPECT_EQ(AllSectionsScanned(stepwise, text, caseSensitive, true), expected) << what;
+        for (long long steps = 0; steps < 2000; steps += steps < 100 || (text.size() < 200 && steps < 500) ? 1 : 97) {
+          const auto bounded = AnswersUnderBound(plain, text, caseSensitive, steps);
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), bounded) << what << " in " << steps << " steps";
+          EXPECT_EQ(AnswersUnderBound(stepwise, text, caseSensitive, steps), bounded) << what << " in " << steps << " steps";
+        }
         for (const int depth : {1, 2, 3, 10, 63, 64, 65, 66, 100, 129, 140})
           EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, 1000000, depth),
                     AnswersUnderBound(plain, text, caseSensitive, 1000000, depth))
@@ -1109,15 +1173,20 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       }
     }
   }
+  // Which patterns loop, and which have passes taken without the bookkeeping of each step.
   const struct {
     const char* pattern;
-    bool loops;
+    bool loops, passes;
   } cases[] = {
-      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true},
-      {"(x;)+y", true},
-      {"(x;|y)+", false},   // a choice inside
-      {"(x+x;)+", false},   // a repeat that is not settled
-      {"(x;)*y", false},    // the other form of repeat
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
+      {"x(\\s*[a-z]+;)+y", true, true},
+      {"[ab]x(;\\s*[a-z]+)+;", true, true},
+      {"(x;)+y", true, false},     // a literal of several characters inside
+      {"([x];)+y", true, true},
+      {"(x;|y)+", false, false},   // a choice inside
+      {"(x+x;)+", false, false},   // a repeat that is not settled
+      {"(x;)*y", false, false},    // the other form of repeat
+      {"((x);)+;", true, false},   // a group inside
   };
   for (const auto& c : cases) {
     TREProgram program;
@@ -1125,6 +1194,10 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
     TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
     TREComputePairs(program);
     EXPECT_EQ(!program.StraightLoop[0].empty(), c.loops) << c.pattern;
+    EXPECT_EQ(std::any_of(program.Straights[0].begin(), program.Straights[0].end(),
+                          [](const TREProgram::TStraight& run) { return run.Inner > 0; }),
+              c.passes)
+        << c.pattern;
   }
 }
 

@@ -1,6 +1,7 @@
 // Differential: the short cuts of a search over a string (scans for where a match begins, settled
-// repeats, straight runs and their loops, runs given back straight to where the literal after them
-// can begin, runs of "[^...]" sixteen places at a time) against the same program with none of them,
+// repeats, straight runs and their loops, passes of a group taken whole, runs given back straight to
+// where the literal after them can begin, runs of "[^...]" sixteen places at a time) against the same
+// program with none of them,
 // which tries every place and takes node after node. Every match with every section, from every
 // place, greedy, with and without case, and under a small bound of steps (the same answer: a match,
 // none, or the bound reached). The pattern is built from the input out of the pieces the short cuts
@@ -122,11 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       nodes.StraightLoop[i].clear();
     }
     FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 12) == Answers(nodes, text, caseSensitive, steps, 12));
-    // So do runs given back straight to where the literal after them can begin, and runs of a class
-    // sixteen places at a time.
+    // So do runs given back straight to where the literal after them can begin, runs of a class
+    // sixteen places at a time, passes of a group taken whole and the look for the first
+    // characters sixteen places at a time.
     TREProgram stepwise = full;
     stepwise.BackScans = false;
     stepwise.RunStops.clear();
+    stepwise.FirstChars[0] = stepwise.FirstChars[1] = 0;
+    for (auto& runs : stepwise.Straights)
+      for (auto& run : runs) run.Inner = 0;
     FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 12) == Answers(stepwise, text, caseSensitive, steps, 12));
   }
   return 0;
