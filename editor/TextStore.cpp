@@ -507,7 +507,8 @@ inline size_t LoadPlaceSize(int32_t length) { return (static_cast<size_t>(length
 }  // namespace
 
 size_t TTextStore::LoadSize(int32_t n) const {
-  if (loadChanged_[static_cast<size_t>(n) / 64] >> (n % 64) & 1u) return loadSizes_.at(n);
+  if (loadChanged_[static_cast<size_t>(n) / 64] >> (n % 64) & 1u)
+    return loadSizes_[static_cast<size_t>(n / kLoadGroup)][n % kLoadGroup];
   return LoadPlaceSize(nodeBlock_[n].Length);
 }
 
@@ -532,7 +533,10 @@ void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
     size_t size = loadGroupStarts_[group + 1] - loadGroupStarts_[group];
     for (int32_t k = first; k < end; ++k)
       if (k != n) size -= LoadSize(k);
-    loadSizes_[n] = static_cast<uint32_t>(size);
+    if (loadSizes_.size() <= group) loadSizes_.resize(loadGroupStarts_.size());
+    std::unique_ptr<uint32_t[]>& sizes = loadSizes_[group];
+    if (!sizes) sizes = std::make_unique<uint32_t[]>(kLoadGroup);
+    sizes[n % kLoadGroup] = static_cast<uint32_t>(size);
     changed |= bit;
   }
   loadEdited_ = true;
@@ -540,7 +544,7 @@ void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
   // length fills its place as the load left it (its characters, a zero, the even address's byte).
   if (gone || !node->Text || (!node->EndsLine() && (n != loadLines_ - 1 || node->Next()))) return;
   char* at = textBlock_.get() + LoadPlace(n);
-  const size_t size = loadSizes_.at(n);
+  const size_t size = loadSizes_[static_cast<size_t>(n / kLoadGroup)][n % kLoadGroup];
   if (LoadPlaceSize(node->Length) != size) return;
   if (node->Text.get() != at) {
     if (node->Text.inBlock()) return;  // no other place of the block is a line's
@@ -551,7 +555,7 @@ void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
   at[node->Length] = 0;
   if (size > static_cast<size_t>(node->Length) + 1) at[node->Length + 1] = 0;
   changed &= ~bit;
-  loadSizes_.erase(n);
+  if (!changed) loadSizes_[static_cast<size_t>(n / kLoadGroup)].reset();
 }
 
 int32_t TTextStore::LoadRunEnd(int32_t n, int32_t limit) const {

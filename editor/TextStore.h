@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -521,7 +520,10 @@ private:
   // costs a group at most, not a walk over every line.
   static constexpr int32_t kLoadGroup = 64;
   std::vector<uint32_t> loadGroupStarts_;
-  std::unordered_map<int32_t, uint32_t> loadSizes_;
+  // The sizes of a group's changed lines, made at the group's first change and given back when none
+  // of its lines is changed any more (a group is a word of loadChanged_).
+  std::vector<std::unique_ptr<uint32_t[]>> loadSizes_;
+  static_assert(kLoadGroup == 64, "a group's changed lines are one word of loadChanged_");
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
