@@ -405,8 +405,19 @@ void TPreviewView::Relayout() {
   }
   layout_ = LayoutDocument(document_, *styles_, std::max(width, 0), measurer_);
   laidOutWidth_ = width;
-  UpdateScrollBars();
-  Invalidate();
+  // The bars of the new layout are set with nothing drawn: each bar set anew would be drawn at once
+  // on its own, and one shown or hidden changes the frame, drawn at once as well, all before the
+  // page itself. A new page (a new rule in the rule preview) comes while the user types; the view,
+  // bars and all, is drawn by one paint after, and input waiting goes before that.
+  if (HandleAllocated() && IsWindowVisible(Handle())) {
+    SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+    UpdateScrollBars();
+    SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  } else {
+    UpdateScrollBars();
+    Invalidate();
+  }
 }
 
 void TPreviewView::Resize() {
