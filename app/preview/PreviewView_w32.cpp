@@ -408,12 +408,13 @@ void TPreviewView::Relayout() {
   // The bars of the new layout are set with nothing drawn: each bar set anew would be drawn at once
   // on its own, and one shown or hidden changes the frame, drawn at once as well, all before the
   // page itself. A new page (a new rule in the rule preview) comes while the user types; the view,
-  // bars and all, is drawn by one paint after, and input waiting goes before that.
+  // bars and all, is drawn by one paint after, and input waiting goes before that. Bars that stay as
+  // they were are not drawn again.
   if (HandleAllocated() && IsWindowVisible(Handle())) {
     SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
-    UpdateScrollBars();
+    const bool barsChanged = UpdateScrollBars(false);
     SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | (barsChanged ? RDW_FRAME : 0));
   } else {
     UpdateScrollBars();
     Invalidate();
@@ -427,22 +428,29 @@ void TPreviewView::Resize() {
   else UpdateScrollBars();
 }
 
-void TPreviewView::UpdateScrollBars() {
-  if (!HandleAllocated()) return;
+bool TPreviewView::UpdateScrollBars(bool redraw) {
+  if (!HandleAllocated()) return false;
+  scrollY_ = std::clamp(scrollY_, 0, std::max(0, layout_.Height - ClientHeight()));
+  scrollX_ = std::clamp(scrollX_, 0, std::max(0, layout_.Width - ClientWidth()));
+  const std::array<int, 6> wanted{layout_.Height, ClientHeight(), scrollY_, layout_.Width, ClientWidth(), scrollX_};
+  if (barsWindow_ == Handle() && barsSet_ == wanted) return false;
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(0, layout_.Height - 1);
   si.nPage = static_cast<UINT>(std::max(0, ClientHeight()));
-  scrollY_ = std::clamp(scrollY_, 0, std::max(0, layout_.Height - ClientHeight()));
   si.nPos = scrollY_;
-  SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+  SetScrollInfo(Handle(), SB_VERT, &si, redraw);
+  // The vertical bar shown or hidden has changed the width (and the view has been sized anew).
   si.nMax = std::max(0, layout_.Width - 1);
   si.nPage = static_cast<UINT>(std::max(0, ClientWidth()));
   scrollX_ = std::clamp(scrollX_, 0, std::max(0, layout_.Width - ClientWidth()));
   si.nPos = scrollX_;
-  SetScrollInfo(Handle(), SB_HORZ, &si, TRUE);
+  SetScrollInfo(Handle(), SB_HORZ, &si, redraw);
+  barsWindow_ = Handle();
+  barsSet_ = {layout_.Height, ClientHeight(), scrollY_, layout_.Width, ClientWidth(), scrollX_};
+  return true;
 }
 
 void TPreviewView::ScrollTo(int x, int y) {
