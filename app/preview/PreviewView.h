@@ -74,9 +74,14 @@ protected:
   void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
-  // Sets the bars for the layout and the view's size (drawn at once when redraw); false when they
-  // were set so already.
-  bool UpdateScrollBars(bool redraw = true);
+  // Sets the bars for the layout and the view's size (drawn at once when redraw), unless they are so
+  // already.
+  void UpdateScrollBars(bool redraw = true);
+  // The bars' range, page and position the layout and the view's size want (vertical, then
+  // horizontal), the scroll position kept inside the layout.
+  std::array<int, 6> BarsWanted();
+  // Whether the bars are not set so yet.
+  bool BarsChange();
   THtmlDocument document_;
   std::unique_ptr<TStyleSheetSet> styles_;
   TLayoutResult layout_;

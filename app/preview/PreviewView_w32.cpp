@@ -410,11 +410,11 @@ void TPreviewView::Relayout() {
   // page itself. A new page (a new rule in the rule preview) comes while the user types; the view,
   // bars and all, is drawn by one paint after, and input waiting goes before that. Bars that stay as
   // they were are not drawn again.
-  if (HandleAllocated() && IsWindowVisible(Handle())) {
+  if (HandleAllocated() && IsWindowVisible(Handle()) && BarsChange()) {
     SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
-    const bool barsChanged = UpdateScrollBars(false);
+    UpdateScrollBars(false);
     SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | (barsChanged ? RDW_FRAME : 0));
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
   } else {
     UpdateScrollBars();
     Invalidate();
@@ -428,12 +428,16 @@ void TPreviewView::Resize() {
   else UpdateScrollBars();
 }
 
-bool TPreviewView::UpdateScrollBars(bool redraw) {
-  if (!HandleAllocated()) return false;
+std::array<int, 6> TPreviewView::BarsWanted() {
   scrollY_ = std::clamp(scrollY_, 0, std::max(0, layout_.Height - ClientHeight()));
   scrollX_ = std::clamp(scrollX_, 0, std::max(0, layout_.Width - ClientWidth()));
-  const std::array<int, 6> wanted{layout_.Height, ClientHeight(), scrollY_, layout_.Width, ClientWidth(), scrollX_};
-  if (barsWindow_ == Handle() && barsSet_ == wanted) return false;
+  return {layout_.Height, ClientHeight(), scrollY_, layout_.Width, ClientWidth(), scrollX_};
+}
+
+bool TPreviewView::BarsChange() { return barsWindow_ != Handle() || barsSet_ != BarsWanted(); }
+
+void TPreviewView::UpdateScrollBars(bool redraw) {
+  if (!HandleAllocated() || !BarsChange()) return;
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -450,7 +454,6 @@ bool TPreviewView::UpdateScrollBars(bool redraw) {
   SetScrollInfo(Handle(), SB_HORZ, &si, redraw);
   barsWindow_ = Handle();
   barsSet_ = {layout_.Height, ClientHeight(), scrollY_, layout_.Width, ClientWidth(), scrollX_};
-  return true;
 }
 
 void TPreviewView::ScrollTo(int x, int y) {

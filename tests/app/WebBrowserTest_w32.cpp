@@ -471,6 +471,44 @@ TEST_F(BrowserTest, ABarANewPageBringsIsDrawnByThePaintAfterIt) {
   EXPECT_GT(changed(), barWidth * 4) << gui::CaptureWindowToFile(form->Handle(), "preview-bar-after-paint");
 }
 
+// The frame of the view (its bars) is drawn again only when a new page changes the bars: one page
+// after another that fits as well leaves them as they were.
+TEST_F(BrowserTest, BarsANewPageLeavesAsTheyWereAreNotDrawnAgain) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  if (!version.Ok()) GTEST_SKIP() << "machine key not writable";
+  SetSetting(sidPreviewSampleText, std::string("Sample Text"));
+  form->SetBounds(100, 100, 320, 160);
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->PreviewDeclarations("color: #000080"));
+  gui::PumpUntilIdle();
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  static HWND watched;
+  static int frames;
+  watched = view->Handle();
+  frames = 0;
+  HOOKPROC count = [](int code, WPARAM w, LPARAM l) -> LRESULT {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && m->hwnd == watched && m->message == WM_NCPAINT) ++frames;
+    return CallNextHookEx(nullptr, code, w, l);
+  };
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, count, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  ASSERT_TRUE(browser->PreviewDeclarations("color: #800000"));
+  gui::PumpUntilIdle();
+  const int sameBars = frames;
+  ASSERT_TRUE(browser->PreviewDeclarations("font-size: 40px; padding: 60px; color: #800000"));
+  gui::PumpUntilIdle();
+  const int newBar = frames - sameBars;
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(sameBars, 0) << "a page that fits as the one before drew the frame again";
+  EXPECT_GT(newBar, 0) << "the bar a page brings is drawn";
+  EXPECT_NE(GetWindowLongA(view->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
+}
+
 // An inline block (a button-like class) is drawn as a box with its text: border, background and the
 // text inside it, where the layout put them.
 TEST_F(BrowserTest, AnInlineBlockSampleIsDrawnAsABoxWithItsText) {
