@@ -2,6 +2,7 @@
 // Reading, styling and layout are windowless (HtmlDocument, PreviewStyle, PreviewLayout); this part
 // measures text with the screen's fonts and paints the boxes.
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,7 +74,14 @@ protected:
   void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
-  void UpdateScrollBars();
+  // Sets the bars for the layout and the view's size (drawn at once when redraw), unless they are so
+  // already.
+  void UpdateScrollBars(bool redraw = true);
+  // The bars' range, page and position the layout and the view's size want (vertical, then
+  // horizontal), the scroll position kept inside the layout.
+  std::array<int, 6> BarsWanted();
+  // Whether the bars are not set so yet.
+  bool BarsChange();
   THtmlDocument document_;
   std::unique_ptr<TStyleSheetSet> styles_;
   TLayoutResult layout_;
@@ -82,6 +90,10 @@ private:
   TColor clearColor_ = clWindow;
   int scrollX_ = 0, scrollY_ = 0;
   int laidOutWidth_ = -1;
+  // What the bars were last set to (range, page and position, vertical then horizontal), and on which
+  // window.
+  HWND barsWindow_ = nullptr;
+  std::array<int, 6> barsSet_{};
 };
 
 }  // namespace preview

@@ -405,8 +405,20 @@ void TPreviewView::Relayout() {
   }
   layout_ = LayoutDocument(document_, *styles_, std::max(width, 0), measurer_);
   laidOutWidth_ = width;
-  UpdateScrollBars();
-  Invalidate();
+  // The bars of the new layout are set with nothing drawn: each bar set anew would be drawn at once
+  // on its own, and one shown or hidden changes the frame, drawn at once as well, all before the
+  // page itself. A new page (a new rule in the rule preview) comes while the user types; the view,
+  // bars and all, is drawn by one paint after, and input waiting goes before that. Bars that stay as
+  // they were are not drawn again.
+  if (HandleAllocated() && IsWindowVisible(Handle()) && BarsChange()) {
+    SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+    UpdateScrollBars(false);
+    SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  } else {
+    UpdateScrollBars();
+    Invalidate();
+  }
 }
 
 void TPreviewView::Resize() {
@@ -416,22 +428,32 @@ void TPreviewView::Resize() {
   else UpdateScrollBars();
 }
 
-void TPreviewView::UpdateScrollBars() {
-  if (!HandleAllocated()) return;
+std::array<int, 6> TPreviewView::BarsWanted() {
+  scrollY_ = std::clamp(scrollY_, 0, std::max(0, layout_.Height - ClientHeight()));
+  scrollX_ = std::clamp(scrollX_, 0, std::max(0, layout_.Width - ClientWidth()));
+  return {layout_.Height, ClientHeight(), scrollY_, layout_.Width, ClientWidth(), scrollX_};
+}
+
+bool TPreviewView::BarsChange() { return barsWindow_ != Handle() || barsSet_ != BarsWanted(); }
+
+void TPreviewView::UpdateScrollBars(bool redraw) {
+  if (!HandleAllocated() || !BarsChange()) return;
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(0, layout_.Height - 1);
   si.nPage = static_cast<UINT>(std::max(0, ClientHeight()));
-  scrollY_ = std::clamp(scrollY_, 0, std::max(0, layout_.Height - ClientHeight()));
   si.nPos = scrollY_;
-  SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+  SetScrollInfo(Handle(), SB_VERT, &si, redraw);
+  // The vertical bar shown or hidden has changed the width (and the view has been sized anew).
   si.nMax = std::max(0, layout_.Width - 1);
   si.nPage = static_cast<UINT>(std::max(0, ClientWidth()));
   scrollX_ = std::clamp(scrollX_, 0, std::max(0, layout_.Width - ClientWidth()));
   si.nPos = scrollX_;
-  SetScrollInfo(Handle(), SB_HORZ, &si, TRUE);
+  SetScrollInfo(Handle(), SB_HORZ, &si, redraw);
+  barsWindow_ = Handle();
+  barsSet_ = {layout_.Height, ClientHeight(), scrollY_, layout_.Width, ClientWidth(), scrollX_};
 }
 
 void TPreviewView::ScrollTo(int x, int y) {

@@ -423,6 +423,92 @@ TEST_F(BrowserTest, ASheetPreviewScrollsThroughItsSamples) {
   gui::CaptureToFile(*form, "preview-sheet-bottom");
 }
 
+// A page that brings the view's bar in draws nothing while it loads (it comes after a pause in the
+// typing, and a key waiting goes first): the bar and the page are drawn by the paint after it, and
+// the bar is there once it has been.
+TEST_F(BrowserTest, ABarANewPageBringsIsDrawnByThePaintAfterIt) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  if (!version.Ok()) GTEST_SKIP() << "machine key not writable";
+  SetSetting(sidPreviewSampleText, std::string("Sample Text"));
+  form->SetBounds(100, 100, 320, 160);
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->PreviewDeclarations("color: #000080"));
+  gui::PumpUntilIdle();
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  const HWND w = view->Handle();
+  ASSERT_EQ(GetWindowLongA(w, GWL_STYLE) & WS_VSCROLL, 0) << "a short page needs no bar";
+  // The strip at the view's right edge, where the bar comes, as it is on the screen now.
+  const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+  auto strip = [&] {
+    RECT r;
+    GetWindowRect(w, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    TBitmap shot;
+    shot.SetSize(barWidth, height);
+    BitBlt(shot.Canvas().Handle(), 0, 0, barWidth, height, TWindowDC(w, TDCArea::Whole), width - barWidth, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<TColor> pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < barWidth; ++x) pixels.push_back(gui::PixelOf(shot, x, y) & 0xFFFFFF);
+    return pixels;
+  };
+  const std::vector<TColor> before = strip();
+  auto changed = [&] {
+    const std::vector<TColor> now = strip();
+    int n = 0;
+    for (size_t i = 0; i < now.size() && i < before.size(); ++i) n += now[i] != before[i];
+    return n;
+  };
+  ASSERT_TRUE(browser->PreviewDeclarations("font-size: 40px; padding: 60px; color: #800000"));
+  EXPECT_NE(GetWindowLongA(w, GWL_STYLE) & WS_VSCROLL, 0) << "the bar is set with the page";
+  EXPECT_EQ(changed(), 0) << "pixels drawn while the page loaded";
+  gui::PumpUntilIdle();
+  EXPECT_NE(GetWindowLongA(w, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_GT(changed(), barWidth * 4) << gui::CaptureWindowToFile(form->Handle(), "preview-bar-after-paint");
+}
+
+// The frame of the view (its bars) is drawn again only when a new page changes the bars: one page
+// after another that fits as well leaves them as they were.
+TEST_F(BrowserTest, BarsANewPageLeavesAsTheyWereAreNotDrawnAgain) {
+  MsgBoxScript boxes;
+  boxes.AnswerAllWith(mb::IdOK);
+  TIEVersion version("8.0.6001.18702");
+  if (!version.Ok()) GTEST_SKIP() << "machine key not writable";
+  SetSetting(sidPreviewSampleText, std::string("Sample Text"));
+  form->SetBounds(100, 100, 320, 160);
+  auto* browser = MakeBrowser();
+  form->Show();
+  ASSERT_TRUE(browser->PreviewDeclarations("color: #000080"));
+  gui::PumpUntilIdle();
+  auto* view = dynamic_cast<preview::TPreviewView*>(browser->Controls(0));
+  ASSERT_TRUE(view);
+  static HWND watched;
+  static int frames;
+  watched = view->Handle();
+  frames = 0;
+  HOOKPROC count = [](int code, WPARAM w, LPARAM l) -> LRESULT {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && m->hwnd == watched && m->message == WM_NCPAINT) ++frames;
+    return CallNextHookEx(nullptr, code, w, l);
+  };
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, count, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  ASSERT_TRUE(browser->PreviewDeclarations("color: #800000"));
+  gui::PumpUntilIdle();
+  const int sameBars = frames;
+  ASSERT_TRUE(browser->PreviewDeclarations("font-size: 40px; padding: 60px; color: #800000"));
+  gui::PumpUntilIdle();
+  const int newBar = frames - sameBars;
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(sameBars, 0) << "a page that fits as the one before drew the frame again";
+  EXPECT_GT(newBar, 0) << "the bar a page brings is drawn";
+  EXPECT_NE(GetWindowLongA(view->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
+}
+
 // An inline block (a button-like class) is drawn as a box with its text: border, background and the
 // text inside it, where the layout put them.
 TEST_F(BrowserTest, AnInlineBlockSampleIsDrawnAsABoxWithItsText) {
