@@ -933,6 +933,19 @@ private:
 
 namespace {
 
+// Forgets the runs and stops found for the program's repeats (a program that did not compile has none).
+void ForgetRuns(TREProgram& program) {
+  program.RunStops.clear();
+  program.Settled.clear();
+  program.SettledRepeats.clear();
+  for (int i = 0; i < 2; ++i) {
+    program.StraightAt[i].clear();
+    program.Straights[i].clear();
+    program.StraightSteps[i].clear();
+    program.StraightLoop[i].clear();
+  }
+}
+
 // Forgets what TREComputePairs found for the program compiled before: none of it holds for the new
 // code (a search that does not compute it again, as MatchWhole, must not read it).
 void ForgetFound(TREProgram& program) {
@@ -947,15 +960,7 @@ void ForgetFound(TREProgram& program) {
   program.RunLiteralExact = program.RunLiteralFolded = false;
   program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
   program.FirstChars[0] = program.FirstChars[1] = 0;
-  program.RunStops.clear();
-  program.Settled.clear();
-  program.SettledRepeats.clear();
-  for (int i = 0; i < 2; ++i) {
-    program.StraightAt[i].clear();
-    program.Straights[i].clear();
-    program.StraightSteps[i].clear();
-    program.StraightLoop[i].clear();
-  }
+  ForgetRuns(program);
 }
 
 }  // namespace
@@ -1553,15 +1558,7 @@ void TREComputePairs(TREProgram& program) {
     FindStraightRuns(program);
     FindRunStops(program);
   } else {
-    program.RunStops.clear();
-    program.Settled.clear();
-    program.SettledRepeats.clear();
-    for (int i = 0; i < 2; ++i) {
-      program.StraightAt[i].clear();
-      program.Straights[i].clear();
-      program.StraightSteps[i].clear();
-      program.StraightLoop[i].clear();
-    }
+    ForgetRuns(program);
   }
   program.PairsKnown = true;
   program.Pairs.clear();

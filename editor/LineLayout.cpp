@@ -7,6 +7,7 @@
 #include "classlib/AnsiText.h"
 #include "classlib/Guards.h"
 #include "editor/Regions.h"
+#include "editor/Scratch.h"
 #include "editor/TextDocument.h"
 
 namespace {
@@ -162,18 +163,6 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
   return true;
 }
 
-namespace {
-
-// Buffers kept from call to call are given back once a call grew them past this (one very long line).
-constexpr size_t kScratchKept = 64 * 1024;
-
-template <class C>
-void DropIfLarge(C& buffer) {
-  if (buffer.capacity() * sizeof(typename C::value_type) > kScratchKept) C().swap(buffer);
-}
-
-}  // namespace
-
 bool TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   TTextStore& store = FDoc->Store();
   // Only the no-wrap characters ask for the line's first segment: in a long wrapped line the walk
@@ -201,10 +190,10 @@ bool TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
   oldStarts.clear();
   cuts.clear();
   const TScopeExit release([this] {
-    DropIfLarge(scratchText_);
-    DropIfLarge(scratchHidden_);
-    DropIfLarge(scratchStarts_);
-    DropIfLarge(scratchCuts_);
+    DropScratchIfLarge(scratchText_);
+    DropScratchIfLarge(scratchHidden_);
+    DropScratchIfLarge(scratchStarts_);
+    DropScratchIfLarge(scratchCuts_);
   });
   bool anyHidden = false;
   TLineNode* next = first;  // the next node to read

@@ -4,20 +4,8 @@
 #include <cstring>
 
 #include "editor/Regions.h"
+#include "editor/Scratch.h"
 #include "editor/TextDocument.h"
-
-namespace {
-
-// The buffers kept from call to call are given back once a call grew them past this (a line of
-// megabytes cut into rows would else hold several times its size for as long as the document).
-constexpr size_t kScratchKept = 64 * 1024;
-
-template <class C>
-void DropIfLarge(C& buffer) {
-  if (buffer.capacity() * sizeof(typename C::value_type) > kScratchKept) C().swap(buffer);
-}
-
-}  // namespace
 
 const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_t count,
                                                         const std::vector<int32_t>& cuts) {
@@ -110,12 +98,12 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
     store_.LinkNodes(key, olds.back(), std::move(nodes));
     for (size_t i = static_cast<size_t>(count); i < result.size(); ++i) UpdateHiddenState(store_, result[i], false);
   }
-  DropIfLarge(text);
-  DropIfLarge(tokens);
-  DropIfLarge(hidden);
-  DropIfLarge(starts);
-  DropIfLarge(pieces);
-  DropIfLarge(olds);
+  DropScratchIfLarge(text);
+  DropScratchIfLarge(tokens);
+  DropScratchIfLarge(hidden);
+  DropScratchIfLarge(starts);
+  DropScratchIfLarge(pieces);
+  DropScratchIfLarge(olds);
   return result;
 }
 

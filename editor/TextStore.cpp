@@ -243,13 +243,7 @@ void TTextStore::DropSparseTextBlock() {
   }
   textBlock_.reset();
   textCapacity_ = 0;
-  loadLines_ = 0;
-  loadCharacters_ = 0;
-  loadEdited_ = false;
-  loadChanged_.clear();
-  loadSeams_.clear();
-  loadGroupStarts_.clear();
-  loadSizes_.clear();
+  ForgetLoadPlaces();
 }
 
 void TTextStore::TakeSpareBlocks(size_t lines, size_t characters) {
@@ -277,7 +271,7 @@ void TTextStore::FreeNode(TLineNode* node) {
   }
 }
 
-void TTextStore::FreeAllNodes() {
+void TTextStore::ForgetLoadPlaces() {
   loadLines_ = 0;
   loadCharacters_ = 0;
   loadEdited_ = false;
@@ -285,6 +279,10 @@ void TTextStore::FreeAllNodes() {
   loadSeams_.clear();
   loadGroupStarts_.clear();
   loadSizes_.clear();
+}
+
+void TTextStore::FreeAllNodes() {
+  ForgetLoadPlaces();
   for (TLineNode* n = index_.First(); n;) {
     TLineNode* next = n->Next();
     FreeNode(n);

@@ -474,6 +474,8 @@ private:
   void Load(std::string_view text);
   // Frees every node (the index still lists them; the caller clears it).
   void FreeAllNodes();
+  // No line is a load line any more: what was known of the load's places is dropped.
+  void ForgetLoadPlaces();
   // Gives up the load blocks asked for (their nodes freed), keeping them for another load; and
   // takes such blocks for a load of so many lines and characters where this store has none.
   void ParkBlocks(bool nodes, bool text);
