@@ -49,9 +49,11 @@ constexpr size_t kMostSpare = 63;
 
 bool TLineNode::PutInPlace(std::string_view head, std::string_view text, std::string_view tail) {
   const size_t size = head.size() + text.size() + tail.size();
-  // A piece of the load block is kept whole anyway: a line that shrinks keeps its piece of it.
+  // A piece of the load block is kept whole anyway: a line that shrinks keeps its piece of it, and
+  // may grow back into it (a replacement one character longer than the text it replaces fits the
+  // byte that starts the next line even).
   const bool inBlock = Text.inBlock();
-  const size_t room = static_cast<size_t>(Length) + 1 + (inBlock ? 0 : Spare);
+  const size_t room = static_cast<size_t>(Length) + 1 + Spare;
   if (!Text || size + 1 > room || (!inBlock && room - size - 1 > kMostSpare)) return false;
   // head is the buffer's own start or empty; tail may be any part of the buffer, text another string
   // or (for SetText) the buffer too: moved, never copied over itself.
@@ -60,7 +62,8 @@ bool TLineNode::PutInPlace(std::string_view head, std::string_view text, std::st
   if (!tail.empty()) std::memmove(at + head.size() + text.size(), tail.data(), tail.size());
   if (!text.empty()) std::memmove(at + head.size(), text.data(), text.size());
   at[size] = 0;
-  if (!inBlock) Spare = static_cast<uint8_t>(room - size - 1);
+  // A piece that shrank by more than a byte can count keeps only that much room.
+  Spare = static_cast<uint8_t>(std::min<size_t>(room - size - 1, UINT8_MAX));
   Length = static_cast<int32_t>(size);
   return true;
 }
@@ -279,6 +282,7 @@ void TTextStore::ForgetLoadPlaces() {
   loadSeams_.clear();
   loadGroupStarts_.clear();
   loadSizes_.clear();
+  spareSizes_.reset();
 }
 
 void TTextStore::FreeAllNodes() {
@@ -479,6 +483,7 @@ void TTextStore::Load(std::string_view text) {
     if (length % 2 == 0) out[length + 1] = 0;  // the byte that starts the next line even
     TLineNode* node = &nodeBlock_[n];
     node->Text = TLineText::InBlock(out);
+    node->Spare = length % 2 == 0 ? 1 : 0;
     node->Length = static_cast<int32_t>(length);
     node->Flags = lnfRepaint | lnfChanged | (tab ? static_cast<uint32_t>(lnfHasTab) : 0u);
     longest = std::max(longest, node->Length);
@@ -533,7 +538,7 @@ void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
       if (k != n) size -= LoadSize(k);
     if (loadSizes_.size() <= group) loadSizes_.resize(loadGroupStarts_.size());
     std::unique_ptr<uint32_t[]>& sizes = loadSizes_[group];
-    if (!sizes) sizes = std::make_unique<uint32_t[]>(kLoadGroup);
+    if (!sizes) sizes = spareSizes_ ? std::move(spareSizes_) : std::make_unique<uint32_t[]>(kLoadGroup);
     sizes[n % kLoadGroup] = static_cast<uint32_t>(size);
     changed |= bit;
   }
@@ -541,19 +546,25 @@ void TTextStore::LoadLineChanged(TLineNode* node, bool gone) {
   // Put back: a line of the document that ends as loaded lines end (the last one may not), whose
   // length fills its place as the load left it (its characters, a zero, the even address's byte).
   if (gone || !node->Text || (!node->EndsLine() && (n != loadLines_ - 1 || node->Next()))) return;
-  char* at = textBlock_.get() + LoadPlace(n);
-  const size_t size = loadSizes_[static_cast<size_t>(n / kLoadGroup)][n % kLoadGroup];
+  std::unique_ptr<uint32_t[]>& sizes = loadSizes_[static_cast<size_t>(n / kLoadGroup)];
+  const size_t size = sizes[n % kLoadGroup];
+  // Where the place lies is worked out only for a length that fills it (most edits change the
+  // length, and a replace all makes tens of thousands of them).
   if (LoadPlaceSize(node->Length) != size) return;
+  char* at = textBlock_.get() + LoadPlace(n);
   if (node->Text.get() != at) {
     if (node->Text.inBlock()) return;  // no other place of the block is a line's
     std::memcpy(at, node->Text.get(), static_cast<size_t>(node->Length));
     node->Text = TLineText::InBlock(at);
-    node->Spare = 0;
   }
+  node->Spare = static_cast<uint8_t>(size - static_cast<size_t>(node->Length) - 1);
   at[node->Length] = 0;
   if (size > static_cast<size_t>(node->Length) + 1) at[node->Length + 1] = 0;
   changed &= ~bit;
-  if (!changed) loadSizes_[static_cast<size_t>(n / kLoadGroup)].reset();
+  // The group's table is kept for the next group that changes: edits all over the text (a replace
+  // all) put many lines back, and would otherwise take a table and give it back again and again.
+  if (!changed && !spareSizes_) spareSizes_ = std::move(sizes);
+  if (!changed) sizes.reset();
 }
 
 int32_t TTextStore::LoadRunEnd(int32_t n, int32_t limit) const {

@@ -241,8 +241,9 @@ struct TLineNode {
   uint32_t ScanState = 0;               // the lexer state at the line's start, kept by the re-scan; 0: not known
   uint16_t Flags = 0;
   uint8_t Slot = 0;                     // the node's place in its block of the line index
-  // Bytes of an own character buffer past Length + 1 (none for a piece of a load block): edits that
-  // fit them change the line in place. Whoever gives Text another buffer sets it to 0.
+  // Bytes of the character buffer past Length + 1: of an own buffer, or of the line's piece of a load
+  // block (up to 255 counted); edits that fit them change the line in place. Whoever gives Text
+  // another buffer sets it.
   uint8_t Spare = 0;
 
   // The node continues a word-wrapped logical line.
@@ -525,6 +526,7 @@ private:
   // The sizes of a group's changed lines, made at the group's first change and given back when none
   // of its lines is changed any more (a group is a word of loadChanged_).
   std::vector<std::unique_ptr<uint32_t[]>> loadSizes_;
+  std::unique_ptr<uint32_t[]> spareSizes_;  // one group's table given back, for the next to take
   static_assert(kLoadGroup == 64, "a group's changed lines are one word of loadChanged_");
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
   TClientList<TDocumentClient> FViews;

@@ -202,8 +202,8 @@ TEST(TextStore, TheRarelyMadePartGoesWithTheLastThingKeptInIt) {
 }
 
 // A loaded line's characters lie in the block the text was loaded into, which lives as long as the
-// text. A line that does not grow keeps them there (a cut by word wrap or a deletion costs no
-// copy); a longer one gets a buffer of its own. Around either the rarely made part may come and go:
+// text. A line that does not grow past its piece keeps them there (a cut by word wrap or a deletion
+// costs no copy); a longer one gets a buffer of its own. Around either the rarely made part may come and go:
 // the characters, their end and the line's neighbours stay as they were.
 TEST(TextStore, ALoadedLineKeepsItsPlaceInTheBlockWhileItDoesNotGrow) {
   TTextStore store;
@@ -255,6 +255,62 @@ TEST(TextStore, ALoadedLineKeepsItsPlaceInTheBlockWhileItDoesNotGrow) {
   EXPECT_EQ(n->LineColor(), 0x00FF00);
   EXPECT_EQ(store.GetText(), "def\r\nxyz\r\nlast");
   EXPECT_EQ(store.NodeAtLine(2)->View(), "xyz\r");
+}
+
+// A loaded line that shrank may grow back into its piece of the block, and one of even length by
+// the byte after its end (which starts the next line at an even address): a replacement a character
+// longer than what it replaces costs no buffer. Never past the piece: the next line's characters
+// stay as they are, and a line that outgrows its piece gets a buffer of its own.
+TEST(TextStore, ALoadedLineGrowsBackIntoItsPieceOfTheBlockAndNoFurther) {
+  struct TCase {
+    const char* what;
+    const char* first;       // the first line as loaded (odd or even length with its line end)
+    int32_t pos, count;      // replaced on it
+    const char* with;
+    bool inPlace;
+  } cases[] = {
+      {"even: a replacement as long", "abcdefg\r", 1, 3, "xyz", true},
+      {"even: a shorter one", "abcdefg\r", 1, 3, "x", true},
+      {"even: one a character longer", "abcdefg\r", 1, 3, "wxyz", true},
+      {"even: one two characters longer", "abcdefg\r", 1, 3, "vwxyz", false},
+      {"even: the whole line but its end, a character longer", "abcdefg\r", 0, 7, "12345678", true},
+      {"odd: a replacement as long", "abcdef\r", 1, 3, "xyz", true},
+      {"odd: one a character longer", "abcdef\r", 1, 3, "wxyz", false},
+      {"shrunk by far, grown back to its piece", "abcdefghijklmnopqrstuvwxyz\r", 0, 26,
+       "12345678901234567890123456", true},
+      {"shrunk by far, grown past its piece", "abcdefghijklmnopqrstuvwxyz\r", 0, 26,
+       "123456789012345678901234567", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTextStore store;
+    TTextDocument doc(store);
+    const std::string first = c.first;
+    doc.SetText(first + "next\rlast");
+    TLineNode* n = store.FirstNode();
+    const char* const loaded = n->Text.get();
+    ASSERT_TRUE(n->Text.inBlock());
+    // As a replacement is made: the old text out, the new one in.
+    doc.Delete(c.pos, c.count);
+    doc.Insert(c.pos, c.with);
+    std::string expected = first;
+    expected.replace(static_cast<size_t>(c.pos), static_cast<size_t>(c.count), c.with);
+    EXPECT_EQ(n->View(), expected);
+    EXPECT_EQ(n->Text[n->Length], 0);
+    EXPECT_EQ(n->Text.get() == loaded, c.inPlace);
+    EXPECT_EQ(n->Text.inBlock(), c.inPlace);
+    EXPECT_EQ(store.NodeAtLine(1)->View(), "next\r");
+    EXPECT_EQ(store.NodeAtLine(2)->View(), "last");
+    // Undone and redone, through the buffer the line has now.
+    doc.Undo();
+    doc.Undo();
+    EXPECT_EQ(n->View(), first);
+    EXPECT_EQ(n->Text.get(), loaded) << "the load's length again: its characters back in its piece";
+    doc.Redo();
+    doc.Redo();
+    EXPECT_EQ(n->View(), expected);
+    EXPECT_EQ(store.GetText(), expected.substr(0, expected.size() - 1) + "\r\nnext\r\nlast");
+  }
 }
 
 namespace {
