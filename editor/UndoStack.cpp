@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "editor/SMExceptions.h"
@@ -11,10 +12,98 @@ const char* const kUnderflow = "Stack underflow";
 constexpr int32_t kRecordSize = 16;
 }  // namespace
 
+// --- The cells -----------------------------------------------------------------------------------
+
+namespace {
+
+// The segments that stacks gave up, for the next cells of any stack; at most kReserveBytes of them.
+constexpr size_t kReserveBytes = 16u << 20;
+
+template <class TSegment>
+struct TSegmentReserve {
+  std::mutex Lock;
+  std::vector<TSegment> Segments;
+};
+
+// Never destroyed: a stack that outlives the others (a static one) may still give its segments back.
+template <class TSegment>
+TSegmentReserve<TSegment>& Reserve() {
+  static auto* const reserve = new TSegmentReserve<TSegment>;
+  return *reserve;
+}
+
+}  // namespace
+
+TStack::TCells::~TCells() {
+  while (!segments_.empty()) pop_back();
+}
+
+TStack::TCell& TStack::TCells::emplace_back() {
+  const size_t at = head_ + size_;
+  if (at / kSegment == segments_.size()) {
+    using TSegment = std::unique_ptr<TCell[]>;
+    TSegmentReserve<TSegment>& reserve = Reserve<TSegment>();
+    TSegment segment;
+    {
+      const std::lock_guard<std::mutex> guard(reserve.Lock);
+      if (!reserve.Segments.empty()) {
+        segment = std::move(reserve.Segments.back());
+        reserve.Segments.pop_back();
+      }
+    }
+    if (!segment) segment = std::make_unique<TCell[]>(kSegment);
+    segments_.push_back(std::move(segment));
+  }
+  ++size_;
+  TCell& cell = back();
+  cell = TCell();
+  return cell;
+}
+
+namespace {
+
+// A segment no cell uses any more: kept for the next cells while the reserve has room, else freed.
+// Its cells hold nothing (their records' texts are freed as the cells are taken out).
+template <class TSegment>
+void GiveBack(TSegment segment, size_t bytes) {
+  TSegmentReserve<TSegment>& reserve = Reserve<TSegment>();
+  const std::lock_guard<std::mutex> guard(reserve.Lock);
+  if ((reserve.Segments.size() + 1) * bytes <= kReserveBytes) reserve.Segments.push_back(std::move(segment));
+}
+
+}  // namespace
+
+void TStack::TCells::pop_back() {
+  if (size_ > 0) {
+    back().Record.Text.reset();
+    --size_;
+  }
+  // One segment past the cells is kept: a stack that takes cells out and puts others in at a
+  // segment's end does not give one back and take it again each time.
+  const size_t kept = size_ == 0 ? 0 : (head_ + size_ + kSegment - 1) / kSegment + 1;
+  while (segments_.size() > kept) {
+    GiveBack(std::move(segments_.back()), sizeof(TCell) * kSegment);
+    segments_.pop_back();
+  }
+  if (size_ == 0) head_ = 0;
+}
+
+void TStack::TCells::pop_front() {
+  if (size_ == 0) return;
+  front().Record.Text.reset();
+  ++head_;
+  --size_;
+  if (head_ == kSegment) {
+    GiveBack(std::move(segments_.front()), sizeof(TCell) * kSegment);
+    segments_.erase(segments_.begin());
+    head_ = 0;
+  }
+}
+
 // --- TStack --------------------------------------------------------------------------------------
 
 TStack::~TStack() {
-  for (TCell& c : cells_) Discard(c);
+  for (size_t i = 0; i < cells_.size(); ++i) Discard(cells_[i]);
 }
 
 void TStack::Discard(TCell& cell) {

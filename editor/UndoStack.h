@@ -2,11 +2,11 @@
 // transactions (one change between two marker records) and undo groups (one user action).
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classlib/Exception.h"
 #include "classlib/Object.h"
@@ -92,12 +92,45 @@ protected:
     TUndoRecord* Item() const { return Filled ? &Record : nullptr; }
   };
 
+  // The cells in order, kept in segments of many cells: a log of a million records takes a few
+  // hundred blocks of the heap, not one for every dozen records. A segment no longer used goes to a
+  // reserve that every stack of the program takes from first (up to a bound): a replace all writes
+  // hundreds of thousands of records, and memory fresh from the system costs more to touch than
+  // the records cost to write where the heap gives freed memory back at once (Windows' heap under
+  // Wine), or where touching fresh memory is slow (virtual machines).
+  class TCells {
+  public:
+    static constexpr size_t kSegment = 1024;
+    TCells() = default;
+    TCells(const TCells&) = delete;
+    TCells& operator=(const TCells&) = delete;
+    ~TCells();
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    TCell& operator[](size_t i) const {
+      const size_t at = head_ + i;
+      return segments_[at / kSegment][at % kSegment];
+    }
+    TCell& front() const { return (*this)[0]; }
+    TCell& back() const { return (*this)[size_ - 1]; }
+    // A new cell at the end, as a TCell is made.
+    TCell& emplace_back();
+    // The last or the first cell taken out; what its record held is freed.
+    void pop_back();
+    void pop_front();
+
+  private:
+    std::vector<std::unique_ptr<TCell[]>> segments_;
+    size_t head_ = 0;  // the first cell's place in the first segment
+    size_t size_ = 0;
+  };
+
   // Push of a record moved into its cell (none: filled false).
   void Place(TUndoRecord&& record, bool filled, int32_t size);
   // Takes the bottom cell out; its kind.
   int32_t RemoveBottom();
   void Discard(TCell& cell);
-  std::deque<TCell> cells_;
+  TCells cells_;
   int64_t FCurrent = -1;  // index of the current cell, -1: none
   int64_t FBytes = 0;
   uint64_t nextSerial_ = 1;

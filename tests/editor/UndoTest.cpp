@@ -257,6 +257,78 @@ TEST(Undo, PushedRecordsComeBackAsGiven) {
   EXPECT_EQ(log.Bytes(), 0);
 }
 
+// The cells lie in segments that a stack gives up when it no longer needs them and another takes
+// up again: across the segments' edges, a log taken from at the top (a future discarded) and at the
+// bottom (a limit), grown again, and a log made after another was freed read back every record as
+// it was pushed, with nothing left over from the cells' earlier use.
+TEST(Undo, RecordsReadBackAcrossTheLogsSegmentsAndTheirReuse) {
+  const int32_t segment = 1024;  // cells a segment holds (more or fewer only moves the edges)
+  // Every fifth cell without a record.
+  auto push = [](TUndoStack& log, int32_t n) {
+    if (n % 5 == 4) {
+      log.Push(nullptr, 0);
+      return;
+    }
+    auto record = std::make_unique<TUndoRecord>();
+    record->Kind = ukText;
+    record->Data = n;
+    if (n % 3 == 0) record->Text = std::make_unique<std::string>("text " + std::to_string(n));
+    log.Push(std::move(record), 0);
+  };
+  // The records of the cells from cell `from` on, which hold n from `first` on.
+  auto check = [](const TUndoStack& log, int32_t from, int32_t first, int32_t count) {
+    ASSERT_GE(log.Cells(), from + count);
+    for (int32_t i = 0; i < count; ++i) {
+      const TUndoRecord* r = log.Item(from + i);
+      const int32_t n = first + i;
+      ASSERT_EQ(r == nullptr, n % 5 == 4) << i;
+      if (!r) continue;
+      ASSERT_EQ(r->Data, n) << i;
+      ASSERT_EQ(r->Text != nullptr, n % 3 == 0) << i;
+      if (r->Text) {
+        ASSERT_EQ(*r->Text, "text " + std::to_string(n)) << i;
+      }
+    }
+  };
+  struct TCase {
+    const char* what;
+    int32_t pushed, poppedTop, removedBottom, pushedAgain;
+  } cases[] = {
+      {"within a segment", 100, 10, 10, 5},
+      {"up to a segment's edge exactly", segment, 0, 0, 0},
+      {"over an edge, then back to it from the top", segment + 1, 1, 0, 1},
+      {"taken back over an edge from the top and grown again", 3 * segment + 7, segment + 20, 0, segment + 40},
+      {"taken from the bottom over two edges", 3 * segment + 7, 0, 2 * segment + 3, 10},
+      {"emptied from the bottom, grown again", 2 * segment, 0, 2 * segment, segment + 1},
+      {"emptied from the top, grown again", 2 * segment + 5, 2 * segment + 5, 0, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int round = 0; round < 2; ++round) {  // the second takes the segments the first gave up
+      TUndoStack log;
+      for (int32_t n = 0; n < c.pushed; ++n) push(log, n);
+      for (int32_t i = 0; i < c.poppedTop; ++i) {
+        const std::unique_ptr<TUndoRecord> r = log.Pop();
+        const int32_t n = c.pushed - 1 - i;
+        ASSERT_EQ(r == nullptr, n % 5 == 4);
+        if (r) {
+          ASSERT_EQ(r->Data, n);
+        }
+      }
+      for (int32_t i = 0; i < c.removedBottom; ++i) ASSERT_EQ(log.RemoveOldest(), i % 5 == 4 ? -1 : ukText);
+      const int32_t left = c.pushed - c.poppedTop - c.removedBottom;
+      ASSERT_EQ(log.Cells(), left);
+      check(log, 0, c.removedBottom, left);
+      for (int32_t n = 0; n < c.pushedAgain; ++n) push(log, 100000 + n);
+      ASSERT_EQ(log.Cells(), left + c.pushedAgain);
+      check(log, 0, c.removedBottom, left);
+      check(log, left, 100000, c.pushedAgain);
+      EXPECT_EQ(log.Bytes(), 16 * static_cast<int64_t>(left + c.pushedAgain));
+      EXPECT_EQ(log.CurrentCell(), left + c.pushedAgain - 1);
+    }
+  }
+}
+
 TEST(Undo, BadTransactionFramesClearTheLog) {
   TUndoStack log;
   log.LogTransaction(uoReplace, 1, 0, {0, 1});
