@@ -89,6 +89,7 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
   if (made < count) store_.RemoveNodes(key, olds[static_cast<size_t>(made)], count - made);
   if (made > count) {
     std::vector<std::unique_ptr<TLineNode>> nodes;
+    nodes.reserve(static_cast<size_t>(made - count));
     for (int32_t i = count; i < made; ++i) {
       auto n = TTextStore::NewNode();
       fill(n.get(), i);

@@ -160,12 +160,7 @@ void TTextStore::NotifyBreakpoints(int32_t position, int32_t count) {
   FViews.Notify([&](TDocumentClient& v) { v.DocumentMarksShifted(*this, position, count); });
 }
 
-std::unique_ptr<TLineNode> TTextStore::NewNode() {
-  auto node = std::make_unique<TLineNode>();
-  node->Text = TLineText(new char[1]);
-  node->Text[0] = 0;
-  return node;
-}
+std::unique_ptr<TLineNode> TTextStore::NewNode() { return std::make_unique<TLineNode>(); }
 
 namespace {
 

@@ -399,6 +399,8 @@ public:
   // views.
   void NotifyBreakpoints(int32_t position, int32_t count);
 
+  // A node without characters yet (its SetText gives it a buffer that fits them: none is made
+  // only to be replaced, as a re-wrap makes a node for every row it cuts).
   static std::unique_ptr<TLineNode> NewNode();
   // Sum of the lengths of the nodes before the node, walking back node by node; 0 for none.
   static int32_t ChainLength(const TLineNode* node);
