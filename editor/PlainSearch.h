@@ -31,11 +31,11 @@ bool IsSearchWordChar(char c);
 void BuildSkipTables(TSearchTables& record, const std::string& text);
 
 // Searches the stream for text from the 0-based position start: forward, the first hit that begins
-// at or after start; backward, the last one that begins at or before it. Returns the hit's position;
-// a result that is not below the text's length means there is none; the stream then stands on the
-// hit. The search starts from the stream's node when the stream stands at or near start. The tables
-// are built again when the text differs from the record's (in upper case when the search ignores
-// case).
+// at or after start; backward, the last one that begins at or before it. Returns the hit's position,
+// the stream then standing on the hit; a result that is not below the text's length means there is
+// none. The search starts from the stream's node when the stream stands at or near start (in the
+// document as it is). The tables are built again when the text differs from the record's (in upper
+// case when the search ignores case).
 int32_t StreamSearch(TEdStream& stream, int32_t start, TSearchTables& record, bool wholeWord, bool caseSensitive,
                      bool backward, const std::string& text);
 

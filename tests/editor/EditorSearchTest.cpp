@@ -692,6 +692,10 @@ TEST(PlainSearch, Cases) {
     auto stream = CreateStreamAt(store, 0);
     const int32_t got = StreamSearch(*stream, c.Start, tables, c.WholeWord, c.CaseSensitive, c.Backward, c.Needle);
     EXPECT_EQ(got >= store.TextLength() ? -1 : got, c.Expected);
+    if (c.Expected >= 0) {  // the stream stands on the hit
+      EXPECT_EQ(stream->GetPosition(), c.Expected);
+      EXPECT_EQ(stream->Peek(), c.Needle[0]);
+    }
   }
 }
 
