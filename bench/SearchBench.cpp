@@ -86,8 +86,8 @@ long FindPattern(const TTextStore& store, ed::TREParser& re) {
 int main(int argc, char** argv) {
   const std::string sheet = SearchSheet();
   TAnchorJobs jobs(argc, argv);
-  // bench_search KEY [STATE]: that search alone (hex6, hex36, url, names), over the sheet as loaded or
-  // as the edit leaves it (typed, undone), for profiling it.
+  // bench_search KEY [STATE]: that search alone (plain-important, plain-border-any-case, hex6, hex36,
+  // url, names), over the sheet as loaded or as the edit leaves it (typed, undone), for profiling it.
   const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   const std::string onlyState = !only.empty() && argc > 2 ? argv[2] : "";
   // One document per state.
@@ -155,14 +155,14 @@ int main(int argc, char** argv) {
 
   // Plain: a word, with and without case.
   for (const bool caseSensitive : {true, false}) {
-    if (!only.empty()) break;
     const std::string word = caseSensitive ? "important" : "BORDER";
     const std::string key = caseSensitive ? "plain-important" : "plain-border-any-case";
+    if (!only.empty() && only != key) continue;
     const char* name = caseSensitive ? "plain \"important\"" : "plain \"BORDER\", any case";
     TSearchTables tables;
     TEditedRow& ours = overStates(key, name, [&](const TTextStore& s) { return FindWord(s, tables, caseSensitive, word); },
                                   "cm6-plain", word, !caseSensitive);
-    if (jobs.Asked()) continue;
+    if (jobs.Asked() || !onlyState.empty()) continue;
     long theirs = 0;
     const double t2 = Best(
         [&] {

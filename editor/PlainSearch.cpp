@@ -67,32 +67,8 @@ inline char Fold(char c) {
   else return static_cast<char>(kFold.Upper[static_cast<uint8_t>(c)]);
 }
 
-// Horspool over one line's characters, forward from from: the hit's offset, or -1.
-template <bool CaseSensitive>
-int32_t LineForward(const char* t, int32_t length, int32_t from, const std::string& pattern, const uint8_t* skip) {
-  const int32_t m = static_cast<int32_t>(pattern.size());
-  const char* p = pattern.data();
-  const char last = p[m - 1];
-  for (int32_t pos = from; pos <= length - m;) {
-    // The window's last character decides most windows: compare it alone first.
-    char c = Fold<CaseSensitive>(t[pos + m - 1]);
-    if (c != last) {
-      pos += std::max<int32_t>(skip[static_cast<uint8_t>(c)], 1);
-      continue;
-    }
-    int32_t j = m - 1;
-    while (j > 0) {
-      c = Fold<CaseSensitive>(t[pos + j - 1]);
-      if (c != p[j - 1]) break;
-      --j;
-    }
-    if (j == 0) return pos;
-    pos += j - 1 + std::max<int32_t>(skip[static_cast<uint8_t>(c)], m - j + 1) - (m - 1);
-  }
-  return -1;
-}
-
-// The same backward: the last hit that begins at or before from, or -1.
+// Horspool over one line's characters, backward: the last hit that begins at or before from (and
+// ends inside the line), or -1.
 template <bool CaseSensitive>
 int32_t LineBackward(const char* t, int32_t length, int32_t from, const std::string& pattern, const uint8_t* skip) {
   const int32_t m = static_cast<int32_t>(pattern.size());
@@ -117,6 +93,52 @@ bool SameFolded(const std::string& text, const std::string& upper) {
   return true;
 }
 
+// Does the text stand at the cursor (its letters in either case unless caseSensitive), running on
+// into the nodes after the cursor's?
+bool TextAt(const TStoreCursor& at, const std::string& text, bool caseSensitive) {
+  TStoreCursor probe = at;
+  return probe.TakeLiteral(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), caseSensitive);
+}
+
+// Forward: the cursor's literal scan goes from place to place where the text's first and last
+// characters stand (the lines still as loaded as one run of characters, sixteen places a step where
+// the processor can; other lines a word at a time) and stops at the end of a node where a hit may
+// run on into the next one; each place is checked whole there.
+int32_t SearchForward(TStoreCursor& cursor, int32_t n, bool wholeWord, bool caseSensitive, const std::string& text) {
+  const int32_t m = static_cast<int32_t>(text.size());
+  for (;;) {
+    cursor.SkipToLiteral(reinterpret_cast<const uint8_t*>(text.data()), m, caseSensitive);
+    const int32_t pos = cursor.Position();
+    if (pos > n - m) return n;
+    if (TextAt(cursor, text, caseSensitive)) {
+      TStoreCursor probe = cursor;
+      if (!wholeWord || WholeWordAt(probe, pos, m, n)) return pos;
+    }
+    cursor.Next();  // a hit may begin inside one that was not taken
+  }
+}
+
+// A cursor at the position: from the stream's node when the stream stands on a character of the
+// document as it is (a move to a neighbouring node then costs no look-up), else looked up.
+TStoreCursor CursorAt(TEdStream& stream, int32_t position) {
+  const TTextStore& store = *stream.Store();
+  const TLineNode* node = stream.Node();
+  if (!node || stream.NodeOffset() >= node->Length || stream.StreamSize() != store.TextLength())
+    return TStoreCursor(store, position);
+  TStoreCursor cursor(store, node, stream.GetPosition() - stream.NodeOffset(), stream.NodeOffset());
+  cursor.SetPosition(position);
+  return cursor;
+}
+
+// The stream goes to the hit where the cursor stands; the hit's position.
+int32_t StreamToHit(TEdStream& stream, const TStoreCursor& cursor) {
+  if (cursor.Node() && cursor.NodeOffset() < cursor.NodeLength())
+    stream.MoveInNode(const_cast<TLineNode*>(cursor.Node()), cursor.NodeOffset(), cursor.Position());
+  else
+    stream.SetPosition(cursor.Position());
+  return cursor.Position();
+}
+
 }  // namespace
 
 int32_t StreamSearch(TEdStream& stream, int32_t start, TSearchTables& record, bool wholeWord, bool caseSensitive,
@@ -124,74 +146,50 @@ int32_t StreamSearch(TEdStream& stream, int32_t start, TSearchTables& record, bo
   const int32_t n = stream.StreamSize();
   const int32_t m = static_cast<int32_t>(text.size());
   if (m == 0 || m > n || !stream.Store()) return n;
-  // The stream's document through a cursor of its own: reading and local moves cost a compare.
-  TStoreCursor cursor(*stream.Store(), std::clamp(start, 0, n));
+  const TTextStore& store = *stream.Store();
   if (!record.Built || (caseSensitive ? text != record.Text : !SameFolded(text, record.Upper)))
     BuildSkipTables(record, text);
+  if (backward && start < 0) return n;
+  // The stream's document through a cursor of its own: reading and local moves cost a compare.
+  TStoreCursor cursor = CursorAt(stream, std::clamp(start, 0, n));
+  if (!backward) {
+    cursor.Scans = record.Scans;
+    const int32_t hit = SearchForward(cursor, n, wholeWord, caseSensitive, text);
+    return hit < n ? StreamToHit(stream, cursor) : n;
+  }
   const std::string& pattern = caseSensitive ? record.Text : record.Upper;
+  const uint8_t* skip = caseSensitive ? record.BackwardSkip : record.BackwardSkipUpper;
   if (pattern.find(kLineEnd) == std::string::npos) {
-    // No hit can cross a line end: search each line's characters where they lie.
-    const TTextStore& store = *stream.Store();
+    // No hit crosses a line end: each line's characters are searched where they lie. Only where a
+    // node ends inside a line (a line cut into segments) may a hit run on into the next node: those
+    // places, the node's last ones, are checked one by one.
     int32_t nodeStart = 0;
-    const TLineNode* node = store.FindNode(std::clamp(backward ? std::min(start, n - m) : start, 0, n), &nodeStart);
-    int32_t from = std::clamp(backward ? std::min(start, n - m) : start, 0, n) - nodeStart;
-    const uint8_t* skip = backward ? (caseSensitive ? record.BackwardSkip : record.BackwardSkipUpper)
-                                   : (caseSensitive ? record.ForwardSkip : record.ForwardSkipUpper);
+    const TLineNode* node = store.FindNode(std::min(start, n - m), &nodeStart);
+    int32_t from = std::min(start, n - m) - nodeStart;
     while (node) {
       const char* t = node->Text ? node->Text.get() : "";
       int32_t hit = -1;
-      if (from >= 0) {
-        if (backward) hit = caseSensitive ? LineBackward<true>(t, node->Length, from, pattern, skip)
-                                          : LineBackward<false>(t, node->Length, from, pattern, skip);
-        else hit = caseSensitive ? LineForward<true>(t, node->Length, from, pattern, skip)
-                                 : LineForward<false>(t, node->Length, from, pattern, skip);
-      }
+      if (!node->EndsLine())
+        for (int32_t p = std::min(from, node->Length - 1); p >= 0 && p > node->Length - m && hit < 0; --p)
+          if (TextAt(TStoreCursor(store, node, nodeStart, p), text, caseSensitive)) hit = p;
+      if (hit < 0 && from >= 0)
+        hit = caseSensitive ? LineBackward<true>(t, node->Length, from, pattern, skip)
+                            : LineBackward<false>(t, node->Length, from, pattern, skip);
       if (hit >= 0) {
-        if (!wholeWord || WholeWordAt(cursor, nodeStart + hit, m, n)) return nodeStart + hit;
-        from = backward ? hit - 1 : hit + 1;  // a whole word may begin inside a rejected hit
+        if (!wholeWord || WholeWordAt(cursor, nodeStart + hit, m, n))
+          return StreamToHit(stream, TStoreCursor(store, node, nodeStart, hit));
+        from = hit - 1;  // a whole word may begin inside a rejected hit
         continue;
       }
-      if (backward) {
-        node = node->Prev();
-        if (node) {
-          nodeStart -= node->Length;
-          from = node->Length - 1;
-        }
-      } else {
-        nodeStart += node->Length;
-        node = node->Next();
-        from = 0;
+      node = node->Prev();
+      if (node) {
+        nodeStart -= node->Length;
+        from = node->Length - 1;
       }
     }
     return n;
   }
   auto fold = [caseSensitive](char c) { return caseSensitive ? c : UpperAscii(c); };
-  if (!backward) {
-    const uint8_t* skip = caseSensitive ? record.ForwardSkip : record.ForwardSkipUpper;
-    int32_t pos = std::max(start, 0);
-    while (pos <= n - m) {
-      // Right to left from the window's last character.
-      int32_t j = m - 1;
-      char c = fold(At(cursor, pos + j));
-      while (c == pattern[static_cast<size_t>(j)] && j > 0) {
-        --j;
-        c = fold(At(cursor, pos + j));
-      }
-      if (j == 0 && c == pattern[0]) {
-        if (!wholeWord || WholeWordAt(cursor, pos, m, n)) return pos;
-        // A whole word may begin inside a rejected hit when the text holds non-word characters.
-        ++pos;
-        continue;
-      }
-      // The mismatching character lines up with its last place in the text left of the mismatch,
-      // or the window moves one on.
-      const int32_t k = m - j;
-      const int32_t value = skip[static_cast<uint8_t>(c)];
-      pos = pos + j + std::max(value, k) - (m - 1);
-    }
-    return n;
-  }
-  const uint8_t* skip = caseSensitive ? record.BackwardSkip : record.BackwardSkipUpper;
   int32_t pos = std::min(start, n - m);
   while (pos >= 0) {
     // Left to right from the window's first character.
@@ -203,7 +201,10 @@ int32_t StreamSearch(TEdStream& stream, int32_t start, TSearchTables& record, bo
       c = fold(static_cast<char>(cursor.Current()));
     }
     if (j == m - 1 && c == pattern[static_cast<size_t>(j)]) {
-      if (!wholeWord || WholeWordAt(cursor, pos, m, n)) return pos;
+      if (!wholeWord || WholeWordAt(cursor, pos, m, n)) {
+        cursor.SetPosition(pos);
+        return StreamToHit(stream, cursor);
+      }
       --pos;
       continue;
     }

@@ -537,6 +537,129 @@ TEST(PlainSearch, FindsWhatANaiveScanFinds) {
   }
 }
 
+namespace {
+
+// Every match of the word from the start forward (overlapping ones too: each search begins one
+// place after the match before), or from the end backward, as the plain search gives them.
+std::vector<int32_t> PlainMatches(const TTextStore& store, TSearchTables& tables, const std::string& word, bool wholeWord,
+                                  bool caseSensitive, bool backward) {
+  std::vector<int32_t> out;
+  const int32_t n = store.TextLength();
+  auto stream = CreateStreamAt(store, 0);
+  for (int32_t at = backward ? n : 0; at >= 0 && at <= n;) {
+    const int32_t hit = StreamSearch(*stream, at, tables, wholeWord, caseSensitive, backward, word);
+    if (hit >= n) break;
+    out.push_back(hit);
+    at = backward ? hit - 1 : hit + 1;
+  }
+  return out;
+}
+
+// The same with the naive scan of the stored characters.
+std::vector<int32_t> NaiveMatches(const std::string& hay, const std::string& word, bool wholeWord, bool caseSensitive,
+                                  bool backward) {
+  std::vector<int32_t> out;
+  const int32_t n = static_cast<int32_t>(hay.size());
+  for (int32_t at = backward ? n : 0; at >= 0 && at <= n;) {
+    const int32_t hit = NaiveSearch(hay, at, word, wholeWord, caseSensitive, backward);
+    if (hit >= n) break;
+    out.push_back(hit);
+    at = backward ? hit - 1 : hit + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The plain search over a sheet as loaded (its lines scanned as one run of characters), after a key
+// typed on the first line, after a replace-all that lengthens lines and its undo, and with every line
+// cut into segments of a logical line (node ends inside words): forward and backward, with and
+// without case, whole words or not, it finds every match the naive scan of the stored characters
+// finds, overlapping ones, ones at the very start and end, ones across a line end and ones across
+// the end of a segment included. Letters fold to their other case; characters that differ from
+// another in the case bit only but are no letters ("[" and "{", "@" and "`", "\xC9" and "\xE9")
+// never do. Forward, going from place to place finds what trying every place in turn finds.
+TEST(PlainSearch, FindsEveryMatchOverLoadedEditedAndCutLines) {
+  std::string sheet = "aab { x: 0 }\n";  // a match at the very start
+  for (int i = 0; sheet.size() < 16000; ++i) {
+    sheet += "p.x" + std::to_string(i) + " { BORDER: 1px solid #A0b1C2; border-color: red }\n";
+    if (i % 7 == 0) sheet += "  [x] {x} @media `media \xC9t\xC9 \xE9T\xE9 \xE9t\xE9 aaaaa abababab\n";
+    if (i % 5 == 0) sheet += std::string(static_cast<size_t>(i % 40), 'b') + "order\n";  // lines of every length
+    if (i % 11 == 0) sheet += "\n\n";
+  }
+  std::string longLine;
+  while (longLine.size() < 3000) longLine += "border-Border aaa ";
+  sheet += longLine + "\nend border";  // a match at the very end
+  const std::string words[] = {
+      "a",           // one letter
+      "aab",         // at the very start
+      "order",       // ends the text
+      "aaa",         // overlapping candidates
+      "abab",
+      "1px",         // digits
+      "[x]",         // no letters: "{x}" differs in the case bit only
+      "@media",      // and "`media"
+      "\xE9t\xE9",    // bytes above 127, with a letter
+      "border",
+      "BORDER",
+      "red }\rp.x",  // across a line end
+      "solid #A0b1C2; border-color",  // longer than a step of sixteen
+  };
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText(sheet);
+  struct TStage {
+    const char* Name;
+    std::function<void()> Edit;
+  };
+  const TStage stages[] = {
+      {"as loaded", [] {}},
+      {"a key typed on the first line", [&] { doc.Insert(5, "x"); }},
+      {"red replaced",
+       [&] {
+         TFindReplace finder(doc);
+         TUndoSelection selection{0, 0};
+         EXPECT_GT(finder.ReplaceAll("red", "dark red", sfWrapAround | sfMatchCase, selection), 0);
+       }},
+      {"undone", [&] { doc.Undo(); }},
+      {"cut lines",
+       [&] {
+         int cut = 0;
+         for (TLineNode* node = store.FirstNode(); node; node = node->Next())
+           while (node->Length > 9) node = doc.SplitNode(node, 3 + cut++ % 7);
+       }},
+  };
+  TSearchTables tables, oneByOne;
+  oneByOne.Scans = false;
+  for (const TStage& stage : stages) {
+    stage.Edit();
+    const std::string hay = EditorSearchStored(store);
+    for (const std::string& word : words)
+      for (const bool caseSensitive : {true, false})
+        for (const bool wholeWord : {false, true})
+          for (const bool backward : {false, true}) {
+            SCOPED_TRACE("\"" + word + "\" (" + stage.Name + ")" + (caseSensitive ? " case" : "") +
+                         (wholeWord ? " words" : "") + (backward ? " backward" : ""));
+            const std::vector<int32_t> expected = NaiveMatches(hay, word, wholeWord, caseSensitive, backward);
+            if (!wholeWord) {
+              EXPECT_FALSE(expected.empty());
+            }
+            EXPECT_EQ(PlainMatches(store, tables, word, wholeWord, caseSensitive, backward), expected);
+            if (!backward) {
+              EXPECT_EQ(PlainMatches(store, oneByOne, word, wholeWord, caseSensitive, false), expected);
+            }
+          }
+    // From every place near the end, where fewer than a step of characters are left.
+    auto stream = CreateStreamAt(store, 0);
+    const int32_t n = store.TextLength();
+    for (const std::string& word : {std::string("border"), std::string("Border aaa "), std::string("d")})
+      for (int32_t from = n - 40; from <= n; ++from)
+        ASSERT_EQ(StreamSearch(*stream, from, tables, false, false, false, word),
+                  NaiveSearch(hay, from, word, false, false, false))
+            << word << " from " << from << " (" << stage.Name << ")";
+  }
+}
+
 TEST(PlainSearch, Cases) {
   struct TCase {
     const char* Text;
@@ -569,6 +692,10 @@ TEST(PlainSearch, Cases) {
     auto stream = CreateStreamAt(store, 0);
     const int32_t got = StreamSearch(*stream, c.Start, tables, c.WholeWord, c.CaseSensitive, c.Backward, c.Needle);
     EXPECT_EQ(got >= store.TextLength() ? -1 : got, c.Expected);
+    if (c.Expected >= 0) {  // the stream stands on the hit
+      EXPECT_EQ(stream->GetPosition(), c.Expected);
+      EXPECT_EQ(stream->Peek(), c.Needle[0]);
+    }
   }
 }
 
