@@ -36,8 +36,9 @@ const std::vector<std::string>& TrickyNames() {
   return names;
 }
 
+#ifdef _WIN32
 bool IsWellFormed(const std::string& s) {
-  // What the program's code page reads as characters: any text where it is not UTF-8.
+  // Well-formed UTF-8, the program's code page: only such text has a key.
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -48,6 +49,7 @@ bool IsWellFormed(const std::string& s) {
   }
   return true;
 }
+#endif
 
 int Compare(const std::string& a, const std::string& b, bool ignoreCase) {
   return ignoreCase ? AnsiCompareText(a, b) : AnsiCompareStr(a, b);
