@@ -19,20 +19,31 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 // letters (UTF-8, the program's code page), texts equal but for case, true duplicates, blanks, and
 // texts that are no well-formed UTF-8 (the comparison takes those byte by byte).
 const std::vector<std::string>& TrickyNames() {
-  static const std::vector<std::string> names = {
-      "Arial", "arial", "ARIAL", "Arial Black", "Arial-Black", "ArialBlack", "Arial Narrow", "Arial",
-      "co-op", "coop", "co'op", "Coop", "CO-OP", "O'Neil", "ONeil", "O Neil", "o'neil",
-      "Font 10", "Font 9", "Font 09", "Font-9", "Font 1000", "Font 999", "1", "10", "2", "02", "-1",
-      "a-b", "ab", "a b", "a_b", "a.b", "a'b", "a--b", "-ab", "'ab",
-      "Z\xC3\xBCrich", "Zurich", "Z\xC3\x9CRICH", "Zuerich", "Zz", "Zy",
-      "\xC3\x89" "clat", "eclat", "Eclat", "\xC3\xA9" "cole", "ecole", "\xC3\x89" "COLE",
-      "\xC5\x92uvre", "Oeuvre", "stra\xC3\x9F" "e", "strasse", "\xC3\x85ngstr\xC3\xB6m", "Angstrom",
-      "\xC3\xA6on", "aeon", "na\xC3\xAFve", "naive", "Se\xC3\xB1or", "Senor", "Sehor",
-      "\xE6\x97\xA5\xE6\x9C\xAC", "MS \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "@MS Gothic",
-      "ab\xC2\xAD" "c", "abc", " Arial", "Arial ", "Ari al", "Wingdings 2", "Wingdings 3",
-      // Not well-formed UTF-8: a Latin-1 "é", a lone byte, a cut-off character.
-      "\xE9" "cole", "\xFF", "Z\xC3", "x\xE9y", "X\xE9Y",
-  };
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v = {
+        "Arial", "arial", "ARIAL", "Arial Black", "Arial-Black", "ArialBlack", "Arial Narrow", "Arial",
+        "co-op", "coop", "co'op", "Coop", "CO-OP", "O'Neil", "ONeil", "O Neil", "o'neil",
+        "Font 10", "Font 9", "Font 09", "Font-9", "Font 1000", "Font 999", "1", "10", "2", "02", "-1",
+        "a-b", "ab", "a b", "a_b", "a.b", "a'b", "a--b", "-ab", "'ab",
+        "Z\xC3\xBCrich", "Zurich", "Z\xC3\x9CRICH", "Zuerich", "Zz", "Zy",
+        "\xC3\x89" "clat", "eclat", "Eclat", "\xC3\xA9" "cole", "ecole", "\xC3\x89" "COLE",
+        "\xC5\x92uvre", "Oeuvre", "stra\xC3\x9F" "e", "strasse", "\xC3\x85ngstr\xC3\xB6m", "Angstrom",
+        "\xC3\xA6on", "aeon", "na\xC3\xAFve", "naive", "Se\xC3\xB1or", "Senor", "Sehor",
+        "\xE6\x97\xA5\xE6\x9C\xAC", "MS \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "@MS Gothic",
+        "ab\xC2\xAD" "c", "abc", " Arial", "Arial ", "Ari al", "Wingdings 2", "Wingdings 3",
+        // Not well-formed UTF-8: a Latin-1 "é", a lone byte, a cut-off character.
+        "\xE9" "cole", "\xFF", "Z\xC3", "x\xE9y", "X\xE9Y",
+    };
+    // Long names whose keys outgrow the room first offered for them (a ligature stands for three
+    // letters).
+    std::string ligatures, letters;
+    for (int i = 0; i < 40; ++i) {
+      ligatures += "\xEF\xAC\x83";
+      letters += "ffi";
+    }
+    v.insert(v.end(), {ligatures, letters, UpperCase(letters), ligatures + "x"});
+    return v;
+  }();
   return names;
 }
 
