@@ -354,6 +354,11 @@ int TStringList::CompareStrings(const std::string& a, const std::string& b) cons
   return caseSensitive_ ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 
+int TStringList::CompareItem(const Item& item, const std::string& s, const std::string& key, bool keyed) const {
+  if (keyed && item.Keyed) return item.Key.compare(key);
+  return CompareStrings(item.Text, s);
+}
+
 std::string TStringList::Get(int index) const {
   CheckIndex(index, Count());
   return items_[static_cast<size_t>(index)].Text;
@@ -363,7 +368,10 @@ void TStringList::Put(int index, const std::string& s) {
   if (sorted_) throw EStringListError(LoadResString(kSortedListError));
   CheckIndex(index, Count());
   Changing();
-  items_[static_cast<size_t>(index)].Text = s;
+  Item& item = items_[static_cast<size_t>(index)];
+  item.Text = s;
+  item.Key.clear();
+  item.Keyed = false;
   Changed();
 }
 
@@ -381,7 +389,7 @@ void TStringList::PutObject(int index, TObject* object) {
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* object) {
   Changing();
-  items_.insert(items_.begin() + index, Item{s, object});
+  items_.insert(items_.begin() + index, Item{s, object, {}, false});
   Changed();
 }
 
@@ -397,7 +405,9 @@ int TStringList::Add(const std::string& s) {
     return Count() - 1;
   }
   int index;
-  if (Find(s, index)) {
+  std::string key;
+  const bool keyed = AnsiSortKey(s, !caseSensitive_, key);
+  if (FindKeyed(s, key, keyed, index)) {
     switch (Duplicates) {
       case TDuplicates::dupIgnore: return index;
       case TDuplicates::dupError: throw EStringListError(LoadResString(kDuplicateString));
@@ -405,6 +415,9 @@ int TStringList::Add(const std::string& s) {
     }
   }
   InsertItem(index, s, nullptr);
+  Item& item = items_[static_cast<size_t>(index)];
+  item.Key = std::move(key);
+  item.Keyed = keyed;
   return index;
 }
 
@@ -458,11 +471,18 @@ int TStringList::IndexOf(const std::string& s) const {
 }
 
 bool TStringList::Find(const std::string& s, int& index) const {
+  // The entries' keys are only kept up to date while the list is sorted.
+  std::string key;
+  const bool keyed = sorted_ && AnsiSortKey(s, !caseSensitive_, key);
+  return FindKeyed(s, key, keyed, index);
+}
+
+bool TStringList::FindKeyed(const std::string& s, const std::string& key, bool keyed, int& index) const {
   int lo = 0, hi = Count() - 1;
   bool found = false;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int c = CompareStrings(items_[static_cast<size_t>(mid)].Text, s);
+    int c = CompareItem(items_[static_cast<size_t>(mid)], s, key, keyed);
     if (c < 0) {
       lo = mid + 1;
     } else {
@@ -478,9 +498,13 @@ bool TStringList::Find(const std::string& s, int& index) const {
 }
 
 void TStringList::Sort() {
+  // Each text's key is made once (and kept for the searches of a sorted list); two texts with keys
+  // compare by them, as CompareStrings would compare the texts.
+  for (Item& item : items_) item.Keyed = AnsiSortKey(item.Text, !caseSensitive_, item.Key);
   CustomSort([](const TStringList& list, int a, int b) {
-    return list.CompareStrings(list.items_[static_cast<size_t>(a)].Text,
-                               list.items_[static_cast<size_t>(b)].Text);
+    const Item& x = list.items_[static_cast<size_t>(a)];
+    const Item& y = list.items_[static_cast<size_t>(b)];
+    return list.CompareItem(x, y.Text, y.Key, y.Keyed);
   });
 }
 

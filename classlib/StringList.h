@@ -107,7 +107,8 @@ public:
   int IndexOf(const std::string& s) const override;
 
   // Binary search of a sorted list: true and the index when found, else false and the place where
-  // the text would go.
+  // the text would go. A sorted list holds each entry's locale key, so that a search asks the locale
+  // once and not once for each entry it passes.
   bool Find(const std::string& s, int& index) const;
   void Sort();
   void CustomSort(const std::function<int(const TStringList&, int, int)>& compare);
@@ -131,7 +132,14 @@ private:
   struct Item {
     std::string Text;
     TObject* Object = nullptr;
+    // The text's locale key (see AnsiSortKey), kept while the list is sorted; Keyed is false for
+    // a text without one, which is compared the slow way.
+    std::string Key;
+    bool Keyed = false;
   };
+  // What CompareStrings says of the entry's text and s, whose key (when keyed) is given.
+  int CompareItem(const Item& item, const std::string& s, const std::string& key, bool keyed) const;
+  bool FindKeyed(const std::string& s, const std::string& key, bool keyed, int& index) const;
   void Changing();
   void Changed();
   void InsertItem(int index, const std::string& s, TObject* object);

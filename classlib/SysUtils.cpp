@@ -55,6 +55,45 @@ static int CompareByLocale(std::string_view a, std::string_view b, DWORD flags) 
 }
 int AnsiCompareText(std::string_view a, std::string_view b) { return CompareByLocale(a, b, NORM_IGNORECASE); }
 int AnsiCompareStr(std::string_view a, std::string_view b) { return CompareByLocale(a, b, 0); }
+
+// The system's sort key is defined to compare as its comparison does with the same flags. It is
+// asked for in the form CompareByLocale compares that text in: the "A" call for text of the
+// locale's own 8-bit code page, the characters of well-formed UTF-8 else. Text that comparison
+// takes byte by byte has no key.
+bool AnsiSortKey(std::string_view s, bool ignoreCase, std::string& key) {
+  key.clear();
+  if (s.empty() || s.size() > INT_MAX / 4) return false;
+  const DWORD flags = LCMAP_SORTKEY | (ignoreCase ? NORM_IGNORECASE : 0);
+  // Most keys fit in four bytes a character and one call; a longer one is measured first.
+  auto fill = [&key](auto map) {
+    key.resize(key.capacity() > 64 ? key.capacity() : 64);
+    int size = map(key.data(), static_cast<int>(key.size()));
+    if (size <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+      size = map(nullptr, 0);
+      if (size > 0) {
+        key.resize(static_cast<size_t>(size));
+        size = map(key.data(), size);
+      }
+    }
+    // The closing zero byte is left out: a key that is the start of another still sorts first.
+    key.resize(size > 0 ? static_cast<size_t>(size) - 1 : 0);
+    return size > 0;
+  };
+  if (!TextIsUtf8() || IsSevenBit(s)) {
+    const int n = static_cast<int>(s.size());
+    key.reserve(s.size() * 4 + 16);
+    return fill([&](char* out, int room) {
+      return LCMapStringA(LOCALE_USER_DEFAULT, flags | LOCALE_USE_CP_ACP, s.data(), n, out, room);
+    });
+  }
+  if (!IsValidUtf8(s)) return false;
+  const std::wstring w = FromAnsi(s);
+  key.reserve(w.size() * 4 + 16);
+  return fill([&](char* out, int room) {
+    return LCMapStringW(LOCALE_USER_DEFAULT, flags, w.data(), static_cast<int>(w.size()),
+                        reinterpret_cast<wchar_t*>(out), room);
+  });
+}
 namespace {
 // UTF-8 text changes case character by character, never byte by byte: a byte alone is no character
 // (and the system would put its replacement character in its place). A change that would alter the
@@ -81,6 +120,12 @@ std::string AnsiLowerCase(std::string_view s) { return ChangeCase(s, false); }
 #else
 int AnsiCompareText(std::string_view a, std::string_view b) { return CompareText(a, b); }
 int AnsiCompareStr(std::string_view a, std::string_view b) { return a.compare(b); }
+// The comparisons here are CompareText's and the bytes' own: the text, its ASCII letters in capitals
+// where case is ignored, is its own key.
+bool AnsiSortKey(std::string_view s, bool ignoreCase, std::string& key) {
+  key = ignoreCase ? UpperCase(s) : std::string(s);
+  return !s.empty();
+}
 std::string AnsiUpperCase(std::string_view s) { return UpperCase(s); }
 std::string AnsiLowerCase(std::string_view s) { return LowerCase(s); }
 #endif

@@ -13,6 +13,13 @@ bool SameText(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 int AnsiCompareStr(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
+// The key the locale sorts a text by, for sorting or matching many texts with one locale call each
+// instead of one per comparison: the keys of two texts compare (byte by byte, as std::string does)
+// as AnsiCompareText (ignoreCase) or AnsiCompareStr compares the texts themselves. False, and no
+// key, for a text those do not compare by the locale alone (one that is not well-formed UTF-8 where
+// the program's text is UTF-8), for the empty text and where the system gives none: such a text is
+// compared the slow way.
+bool AnsiSortKey(std::string_view s, bool ignoreCase, std::string& key);
 
 std::string UpperCase(std::string_view s);  // ASCII letters only
 std::string LowerCase(std::string_view s);

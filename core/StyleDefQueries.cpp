@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <cctype>
 #include <string_view>
 
@@ -248,24 +249,50 @@ bool TkqStyleDefinition::IsGenericFamily(const std::string& Text) const { return
 
 namespace {
 
-void AddEntry(TkqCssDisplayValueArray& out, const std::string& text, const std::string& value, uint8_t kind) {
-  if (text.empty()) return;
-  for (const TkqCssDisplayValue& entry : out)
-    if (AnsiSameText(entry.Text, text)) return;
-  out.push_back({text, value, kind});
-}
+// The entries of one value list, each text once as AnsiSameText tells texts apart. A text is looked
+// up by its locale key (one locale call an entry: a list of every installed font would otherwise
+// compare each font with all the entries before it); a text that has no key is compared the slow way.
+class TValueEntries {
+public:
+  explicit TValueEntries(TkqCssDisplayValueArray& out) : out_(out) {}
 
-void AddAction(TkqCssDisplayValueArray& out, int captionId) {
+  void Add(const std::string& text, const std::string& value, uint8_t kind) {
+    if (text.empty()) return;
+    std::string key;
+    const bool keyed = AnsiSortKey(text, true, key);
+    if (keyed) {
+      if (keys_.count(key)) return;
+      for (size_t i : keyless_)
+        if (AnsiSameText(out_[i].Text, text)) return;
+    } else {
+      for (const TkqCssDisplayValue& entry : out_)
+        if (AnsiSameText(entry.Text, text)) return;
+    }
+    if (keyed) keys_.insert(std::move(key));
+    else keyless_.push_back(out_.size());
+    out_.push_back({text, value, kind});
+  }
+
+private:
+  TkqCssDisplayValueArray& out_;
+  std::unordered_set<std::string> keys_;
+  std::vector<size_t> keyless_;  // the places of the entries whose text has no key
+};
+
+void AddAction(TValueEntries& out, int captionId) {
   const std::string caption = LoadResString(captionId);
-  AddEntry(out, caption, caption, dvk::Action);
+  out.Add(caption, caption, dvk::Action);
 }
 
-void AddColors(TkqCssDisplayValueArray& out, const TkqColorRecArray& table) {
-  for (const TkqColorRec& rec : table) AddEntry(out, rec.Name, IntToStr(rec.Value), dvk::Color);
+void AddColors(TValueEntries& out, const TkqColorRecArray& table) {
+  for (const TkqColorRec& rec : table) out.Add(rec.Name, IntToStr(rec.Value), dvk::Color);
 }
 
-void AddList(TkqCssDisplayValueArray& out, const TStrings& list, uint8_t kind) {
-  for (int i = 0; i < list.Count(); ++i) AddEntry(out, list[i], list[i], kind);
+void AddList(TValueEntries& out, const TStrings& list, uint8_t kind) {
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string text = list[i];
+    out.Add(text, text, kind);
+  }
 }
 
 bool Visiting(const std::vector<std::string>& visiting, const std::string& key) {
@@ -279,14 +306,16 @@ bool Visiting(const std::vector<std::string>& visiting, const std::string& key) 
 // one of those again adds nothing, and in a definition whose types name each other in layers it
 // would double the work with every layer.
 struct TkqStyleDefinition::DisplayState {
+  explicit DisplayState(TkqCssDisplayValueArray& out) : entries(out) {}
   std::vector<std::string> visiting;
   std::set<std::string> done;
+  TValueEntries entries;  // the list being filled
 };
 
 bool TkqStyleDefinition::GetDisplayValues(const std::string& Pattern, TkqCssDisplayValueArray& Values,
                                           uint8_t Options) {
   Values.clear();
-  DisplayState state;
+  DisplayState state(Values);
   AddDisplayValues(Pattern, Options, Values, state);
   return !Values.empty();
 }
@@ -318,36 +347,36 @@ void TkqStyleDefinition::AddAlternative(const std::string& alternative, uint8_t 
                                         TkqCssDisplayValueArray& out, DisplayState& state) {
   if (alternative.empty()) return;
   if (!IsTypeName(alternative)) {
-    AddEntry(out, alternative, alternative, dvk::Plain);
+    state.entries.Add(alternative, alternative, dvk::Plain);
     return;
   }
   const bool actions = !(options & dvo::NoActions);
   const std::string type = LowerCase(alternative);
   if (type == "<length>") {
-    if (actions) AddAction(out, sdsActionLength);
+    if (actions) AddAction(state.entries, sdsActionLength);
   } else if (type == "<percentage>") {
-    if (actions) AddAction(out, sdsActionPercentage);
+    if (actions) AddAction(state.entries, sdsActionPercentage);
   } else if (type == "<color>") {
     if (options & dvo::NoColors) return;
-    if (actions) AddAction(out, sdsActionColor);
-    AddColors(out, StandardColorTable());
-    if (NamedColors) AddColors(out, NamedColorTable());
-    if (SystemColors) AddColors(out, SystemColorTable());
+    if (actions) AddAction(state.entries, sdsActionColor);
+    AddColors(state.entries, StandardColorTable());
+    if (NamedColors) AddColors(state.entries, NamedColorTable());
+    if (SystemColors) AddColors(state.entries, SystemColorTable());
   } else if (type == "<generic-family>") {
-    if (actions) AddAction(out, sdsActionFont);
+    if (actions) AddAction(state.entries, sdsActionFont);
     std::vector<std::string> families;
     ExpandKnownType("<generic-family>", families);
-    for (const std::string& family : families) AddEntry(out, family, family, dvk::GenericFamily);
+    for (const std::string& family : families) state.entries.Add(family, family, dvk::GenericFamily);
   } else if (type == "<family-name>") {
     TStringList groups;
-    if (LoadFontGroups(groups)) AddList(out, groups, dvk::FontGroup);
+    if (LoadFontGroups(groups)) AddList(state.entries, groups, dvk::FontGroup);
     TStringList fonts;
     if (GetSetting(sidFontPickerShowAll).AsBool() ? ScreenFontList(fonts) : UserFontList(fonts))
-      AddList(out, fonts, dvk::Font);
+      AddList(state.entries, fonts, dvk::Font);
   } else if (type == "<angle>" || type == "<time>" || type == "<frequency>") {
     // No entries to offer: the user types the number.
   } else if (type == "<url>" || type == "<uri>") {
-    if (actions) AddAction(out, sdsActionURL);
+    if (actions) AddAction(state.entries, sdsActionURL);
   } else {
     // A property or type that names itself, directly or through others, adds nothing more. A
     // property whose values name the type of its own name still offers the type's values.

@@ -12,42 +12,7 @@
 #include "classlib/SysUtils.h"
 #include "core/Selectors.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
-// A key that compares (byte by byte) as AnsiCompareText compares the texts: one locale call per
-// selector instead of one per comparison.
-std::string SortKey(const std::string& s) {
-#ifdef _WIN32
-  const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
-  if (!s.empty() && s.size() < 0x1000000) {
-    const int n = static_cast<int>(s.size());
-    // Usually one call: a key is rarely longer than four bytes a character; else it is measured.
-    std::string key(s.size() * 4 + 16, '\0');
-    int size = LCMapStringA(LOCALE_USER_DEFAULT, flags, s.data(), n, key.data(), static_cast<int>(key.size()));
-    if (size <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-      size = LCMapStringA(LOCALE_USER_DEFAULT, flags, s.data(), n, nullptr, 0);
-      if (size > 0) {
-        key.assign(static_cast<size_t>(size), '\0');
-        size = LCMapStringA(LOCALE_USER_DEFAULT, flags, s.data(), n, key.data(), size);
-      }
-    }
-    // Without the closing zero byte.
-    if (size > 0) {
-      key.resize(static_cast<size_t>(size) - 1);
-      return key;
-    }
-  }
-#endif
-  // As CompareText compares: letters in capitals, byte by byte.
-  std::string key = s;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return key;
-}
-
 // Texts that differ only in the case of ASCII letters are one selector whatever the locale: they
 // are thinned out before the locale is asked.
 struct FoldedHash {
@@ -326,18 +291,22 @@ TkqSelectorChange TkqSelectorCache::Update(std::string sheet, bool force) {
   }
   const size_t unique = texts.size();
   std::vector<std::string> keys(unique);
-  for (size_t i = 0; i < unique; ++i) keys[i] = SortKey(*texts[i]);
+  std::vector<char> keyed(unique);
+  for (size_t i = 0; i < unique; ++i) keyed[i] = AnsiSortKey(*texts[i], true, keys[i]);
+  // As AnsiCompareText compares the selectors: by their keys, or the slow way for one without.
+  auto compare = [&](size_t a, size_t b) {
+    return keyed[a] && keyed[b] ? keys[a].compare(keys[b]) : AnsiCompareText(*texts[a], *texts[b]);
+  };
   std::vector<size_t> order(unique);
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
   std::vector<const std::string*> found;
   found.reserve(unique);
-  const std::string* last = nullptr;
+  size_t last = unique;  // the place of the last selector kept
   for (size_t i : order) {
-    const std::string& key = keys[i];
-    if (last && *last == key) continue;
+    if (last != unique && compare(last, i) == 0) continue;
     found.push_back(texts[i]);
-    last = &key;
+    last = i;
   }
   std::vector<std::string>().swap(keys);
   // The list is compared with the last one by its print: its count and a hash of its texts in order.

@@ -1,11 +1,13 @@
 // What the selector tree lists: kinds, shown texts, and when a new sheet changes the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/inspector/SelectorTreeModel.h"
+#include "classlib/SysUtils.h"
 
 namespace {
 
@@ -33,6 +35,35 @@ TEST(SelectorTreeModel, SelectorsAreSortedWithoutDuplicatesIgnoringCase) {
   EXPECT_EQ(cache.Update(sheet, false), TkqSelectorChange::Changed);
   EXPECT_EQ(Joined(cache.Selectors()), "#main|.note|A:hover|P");
   EXPECT_TRUE(cache.ReadFrom(sheet));
+}
+
+TEST(SelectorTreeModel, SelectorsOfEveryAlphabetAreSortedAndMatchedAsTheLocaleComparesThem) {
+  // Accented and other letters in the program's UTF-8, the same in capitals, hyphens, and a name
+  // that is no well-formed UTF-8 (kept from a sheet read byte for byte).
+  const std::vector<std::string> selectors = {
+      ".Z\xC3\xBCrich", ".Zz", ".Zurich", ".Z\xC3\x9CRICH", ".\xC3\x89" "cole", ".eclat", ".Ecole", ".ecole",
+      ".stra\xC3\x9F" "e", ".strasse", ".co-op", ".coop", ".\xE6\x97\xA5\xE6\x9C\xAC", "#\xC3\xA9t\xC3\xA9",
+      "#\xC3\x89T\xC3\x89", ".x\xE9y", ".X\xE9Y", "p",
+  };
+  std::string sheet;
+  for (const std::string& s : selectors) sheet += s + " { }\n";
+  // What AnsiCompareText makes of them: sorted, the first of equal ones (in the sheet's order) kept.
+  std::vector<std::string> expected = selectors;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+  expected.erase(std::unique(expected.begin(), expected.end(),
+                             [](const std::string& a, const std::string& b) { return AnsiSameText(a, b); }),
+                 expected.end());
+  TkqSelectorCache cache;
+  ASSERT_EQ(cache.Update(sheet, false), TkqSelectorChange::Changed);
+  EXPECT_EQ(cache.Selectors().ToVector(), expected);
+#ifdef _WIN32
+  // Accented capitals match by the locale: one selector each.
+  const std::vector<std::string> listed = cache.Selectors().ToVector();
+  for (const char* name : {"#\xC3\xA9t\xC3\xA9", ".Z\xC3\xBCrich"})
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const std::string& s) { return AnsiSameText(s, name); }), 1)
+        << name;
+#endif
 }
 
 TEST(SelectorTreeModel, OnlyAChangedSetOfSelectorsChangesTheList) {

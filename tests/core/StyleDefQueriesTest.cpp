@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.h"
 #include "classlib/ResStrings.h"
 #include "classlib/StringList.h"
@@ -301,6 +303,44 @@ TEST_F(StyleDefQueries, DisplayValuesOfFontNames) {
   SetScreenFontsHook(nullptr);
   ASSERT_TRUE(def_.GetDisplayValues("<family-name>", values));
   EXPECT_EQ(values.size(), 2u);
+}
+
+TEST_F(StyleDefQueries, EachFontNameIsOfferedOnceAsTheLocaleMatchesNames) {
+  // Names that match by the locale though their bytes differ (case, accented capitals), names that
+  // only look alike (hyphens, digits, "ss"), and names that are no well-formed UTF-8 and match by
+  // their bytes and the case of their ASCII letters alone.
+  const std::vector<std::string> fonts = {
+      "Arial", "ARIAL", "arial", "Arial Black", "Arial-Black", "co-op", "coop", "CO-OP",
+      "Z\xC3\xBCrich", "Z\xC3\x9CRICH", "z\xC3\xBCrich", "Zurich", "\xC3\x89" "clat", "\xC3\xA9" "clat",
+      "stra\xC3\x9F" "e", "STRASSE", "strasse", "ab\xC2\xAD" "c", "abc", "Font 9", "Font 09", "Font 10",
+      "\xE9" "cole", "\xE9" "COLE", "\xC9" "COLE", "x\xE9y", "X\xE9Y", "verdana, SANS-SERIF", "Tahoma",
+  };
+  dir_.Write("fontgrp.dat", "Verdana, sans-serif\r\n");
+  SetUserFontsHook([&](TStrings& list) {
+    for (const std::string& font : fonts) list.Add(font);
+    return true;
+  });
+  SetSetting(sidFontPickerShowAll, false);
+  // The first of each set of names the locale's comparison calls the same, in the lists' order.
+  StyleDefQueriesStrings all{"Verdana, sans-serif"}, expected;
+  all.insert(all.end(), fonts.begin(), fonts.end());
+  for (const std::string& text : all) {
+    bool seen = false;
+    for (const std::string& kept : expected) seen = seen || AnsiSameText(kept, text);
+    if (!seen) expected.push_back(text);
+  }
+  TkqCssDisplayValueArray values;
+  ASSERT_TRUE(def_.GetDisplayValues("<family-name>", values));
+  EXPECT_EQ(Texts(values), expected);
+  // The names that only look alike all stay; those the locale matches go.
+  auto offered = [&](const char* text) { return std::find(expected.begin(), expected.end(), text) != expected.end(); };
+  for (const char* distinct : {"Arial-Black", "co-op", "coop", "Zurich", "Font 09", "\xC9" "COLE", "x\xE9y"})
+    EXPECT_TRUE(offered(distinct)) << distinct;
+  for (const char* same : {"ARIAL", "CO-OP", "\xE9" "COLE", "X\xE9Y", "verdana, SANS-SERIF"})
+    EXPECT_FALSE(offered(same)) << same;
+#ifdef _WIN32
+  for (const char* same : {"Z\xC3\x9CRICH", "\xC3\xA9" "clat"}) EXPECT_FALSE(offered(same)) << same;
+#endif
 }
 
 TEST_F(StyleDefQueries, CaptionActionsAskTheHost) {
