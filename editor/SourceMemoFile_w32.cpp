@@ -90,14 +90,14 @@ size_t ReadPiece(TStream& stream, char* buffer, size_t count) {
   return done;
 }
 
-// The pieces of the rest of a stream, at most total bytes (its size when the load began); the
-// first holds at least the four bytes that tell a wide text's mark. Calls take(piece, first) for
-// each; the bytes read.
+// The pieces of the rest of a stream, of so many bytes each and at most total bytes in all (its size
+// when the load began); the first holds at least the four bytes that tell a wide text's mark. Calls
+// take(piece, first) for each; the bytes read.
 template <class Take>
-size_t ReadPieces(TStream& stream, std::string& buffer, size_t total, Take take) {
+size_t ReadPieces(TStream& stream, std::string& buffer, size_t pieceBytes, size_t total, Take take) {
   size_t done = 0;
   for (bool first = true; done < total; first = false) {
-    const size_t want = std::min(total - done, first ? std::max<size_t>(buffer.size(), 4) : buffer.size());
+    const size_t want = std::min(total - done, first ? std::max<size_t>(pieceBytes, 4) : pieceBytes);
     if (want > buffer.size()) buffer.resize(want);
     const size_t got = ReadPiece(stream, buffer.data(), want);
     if (got == 0) break;
@@ -215,12 +215,13 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
     throw ESourceMemo(FmtLoadStr(sidTextTooLarge, {kMaxLoadMB}));
   }
   const auto total = static_cast<size_t>(rest);
-  std::string buffer(std::min(total, std::max<size_t>(LoadPieceBytes, 1)), '\0');
+  const size_t pieceBytes = std::max<size_t>(LoadPieceBytes, 1);
+  std::string buffer(std::min(total, std::max<size_t>(pieceBytes, 4)), '\0');
   bool sevenBit = true, marked = false;
   TUtf8Check utf8;
   TLineBreakScan breaks;
   TLoadCounter counter;
-  const size_t read = ReadPieces(stream, buffer, total, [&](std::string_view piece, bool first) {
+  const size_t read = ReadPieces(stream, buffer, pieceBytes, total, [&](std::string_view piece, bool first) {
     if (first) {
       if (HasWideCharMark(piece)) {
         if (fileName) throw EFOpenError(FmtLoadStr(sidWideFile, {*fileName}));
@@ -266,7 +267,7 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
   std::string mixed;
   if (!form.Uniform) mixed.reserve(read - skip);
   stream.SetPosition(start);
-  const size_t again = ReadPieces(stream, buffer, read, [&](std::string_view piece, bool first) {
+  const size_t again = ReadPieces(stream, buffer, pieceBytes, read, [&](std::string_view piece, bool first) {
     if (first) piece.remove_prefix(std::min(skip, piece.size()));
     load.Add(piece);
     if (!form.Uniform) mixed.append(piece);
