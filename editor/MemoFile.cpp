@@ -1,28 +1,61 @@
 #include "editor/MemoFile.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/TextStore.h"
 
 TLineBreakForm DetectLineBreaks(std::string_view text) {
-  TLineBreakForm form;
-  bool first = true;
-  const size_t n = text.size();
-  for (size_t i = text.find_first_of("\r\n"); i < n; i = text.find_first_of("\r\n", i)) {
-    const char c = text[i];
-    size_t length = 1;
-    if (i + 1 < n && text[i + 1] != c && (text[i + 1] == '\r' || text[i + 1] == '\n')) length = 2;
-    const std::string_view end = text.substr(i, length);
-    if (first) {
-      form.Sequence = std::string(end);
-      first = false;
-    } else if (end != form.Sequence) {
-      form.Uniform = false;
-      break;
+  TLineBreakScan scan;
+  scan.Add(text);
+  return scan.Form();
+}
+
+namespace {
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+}  // namespace
+
+void TLineBreakScan::Take(std::string_view end) {
+  if (first_) {
+    form_.Sequence = std::string(end);
+    first_ = false;
+  } else if (end != form_.Sequence) {
+    form_.Uniform = false;
+  }
+}
+
+void TLineBreakScan::Add(std::string_view piece) {
+  // Once two forms were seen, nothing more is learnt.
+  if (!form_.Uniform || piece.empty()) return;
+  size_t i = 0;
+  if (pending_) {
+    const char c = std::exchange(pending_, 0);
+    if (piece[0] != c && IsLineEnd(piece[0])) {
+      const char pair[] = {c, piece[0]};
+      Take(std::string_view(pair, 2));
+      i = 1;
+    } else {
+      Take(std::string_view(&c, 1));
     }
+  }
+  const size_t n = piece.size();
+  for (i = piece.find_first_of("\r\n", i); i < n && form_.Uniform; i = piece.find_first_of("\r\n", i)) {
+    if (i + 1 == n) {
+      pending_ = piece[i];
+      return;
+    }
+    const size_t length = piece[i + 1] != piece[i] && IsLineEnd(piece[i + 1]) ? 2 : 1;
+    Take(piece.substr(i, length));
     i += length;
   }
-  return form;
+}
+
+TLineBreakForm TLineBreakScan::Form() {
+  if (pending_) {
+    const char c = std::exchange(pending_, 0);
+    if (form_.Uniform) Take(std::string_view(&c, 1));
+  }
+  return form_;
 }
 
 bool HasWideCharMark(std::string_view bytes) {

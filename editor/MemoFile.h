@@ -18,6 +18,19 @@ struct TLineBreakForm {
 // Pairs line ends the way the store does: CR LF and LF CR are one line end, a lone CR or LF one.
 TLineBreakForm DetectLineBreaks(std::string_view text);
 
+// The same of a text given a piece at a time: a line end split between two pieces is one.
+class TLineBreakScan {
+public:
+  void Add(std::string_view piece);
+  TLineBreakForm Form();
+
+private:
+  void Take(std::string_view end);
+  TLineBreakForm form_;
+  bool first_ = true;
+  char pending_ = 0;  // a CR or LF that ended the last piece: a pair with the next piece's first?
+};
+
 // Text starting with the byte-order mark of UTF-16 or UTF-32: each character takes two or four
 // bytes, which the editor's 8-bit text would show as a run of dots between the letters.
 bool HasWideCharMark(std::string_view bytes);

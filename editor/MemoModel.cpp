@@ -115,6 +115,11 @@ void TMemoModel::SetText(std::string_view text) {
   FDoc->SetText(text);  // the store tells us: DocumentLoaded
 }
 
+void TMemoModel::LoadText(TStoreLoad& load) {
+  TEditScope scope(*this);
+  FDoc->LoadText(load);  // the store tells us: DocumentLoaded
+}
+
 void TMemoModel::DocumentLoaded(TTextStore&) {
   TEditScope scope(*this);
   FHotRegion = nullptr;

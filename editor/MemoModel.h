@@ -111,6 +111,8 @@ public:
   // Replaces the whole text (a load): selection, view and undo start afresh, lines are wrapped and
   // coloured. Line ends of any form become the store's.
   void SetText(std::string_view text);
+  // The same with a load built beside the text (a file read a piece at a time), which must be complete.
+  void LoadText(TStoreLoad& load);
   // The whole text, line ends as CR LF unless the store holds raw text.
   std::string GetText() const { return FStore->GetText(); }
   int32_t TextLength() const { return FStore->TextLength(); }

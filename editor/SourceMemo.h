@@ -241,6 +241,9 @@ public:
   virtual void ExportSelection(TStream& stream, bool html);
   // True while a load runs.
   bool Loading() const { return loading_; }
+  // The bytes a load reads at a time: a file is never held whole while its lines are made (tests
+  // make it small, to put the ends of the pieces everywhere in a text).
+  static inline size_t LoadPieceBytes = size_t{1} << 20;
   int SaveFormat = msfText;
   // A save keeps the undo log (and sets its save point) instead of clearing it.
   bool KeepUndoOnSave = false;
@@ -611,9 +614,13 @@ private:
   void SMVersion(TMessage& m);
   void SMInsertStream(TMessage& m);
   void SMWriteSel(TMessage& m);
-  // Files: the text from bytes read, the bytes a save writes, the log after a save.
+  // Files: the text read from the stream, the bytes a save writes, the log after a save.
   // The file's name, when there is one, is for the messages.
-  void LoadBytes(std::string bytes, const std::string* fileName);
+  void LoadSource(TStream& stream, const std::string* fileName);
+  // Replaces the text by a complete load; mixed: the text as it came, kept for a save when its line
+  // ends are of more than one form.
+  void TakeLoad(TStoreLoad& load, TFileEncoding encoding, const TLineBreakForm& form, std::string mixed,
+                const std::string* fileName);
   std::string SaveBytes();
   // SaveBytes in the file's encoding (plain text) or as the export made them (RTF, HTML).
   std::string FileBytes();

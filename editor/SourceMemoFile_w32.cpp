@@ -25,6 +25,8 @@ constexpr int sidFileTooLarge = 61734;
 constexpr int sidTextTooLarge = 61735;
 constexpr int sidNoMemoryForFile = 61736;
 constexpr int sidNoMemoryForText = 61737;
+constexpr int sidFileChanged = 61738;
+constexpr int sidTextChanged = 61739;
 
 // Far beyond any style sheet, and well inside what the store's offsets and a 32-bit address space
 // take (the store keeps several bytes per character).
@@ -59,22 +61,94 @@ std::string NoMemoryMessage(const std::string* fileName) {
   return fileName ? FmtLoadStr(sidNoMemoryForFile, {*fileName}) : LoadResString(sidNoMemoryForText);
 }
 
-// Whether the memory a text of these bytes needs is there, tried before the editor's text is replaced so
-// that a text that does not fit is refused while everything is as it was. The store takes one block for
-// the characters (with a line end, a zero and an even start for each line) and one for the lines; the
-// line index a pointer and a share of its block per line. Lexer states are kept in the lines and the
-// layout without word wrap keeps nothing per line. (Blocks this large are what run out first in a
-// 32-bit address space: what is tried is what the load takes, no more, so that the trial itself does
-// not take the room of a big sheet twice.)
-void CheckRoomForText(const std::string& bytes, const std::string* fileName) {
-  const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
-  const size_t need[] = {bytes.size() + 2 * lines, lines * sizeof(TLineNode), lines * (sizeof(TLineNode*) + 12)};
-  std::unique_ptr<char[]> held[std::size(need)];
-  for (size_t i = 0; i < std::size(need); ++i) {
-    held[i].reset(new (std::nothrow) char[need[i]]);
-    if (!held[i]) throw ENoMemoryForText(NoMemoryMessage(fileName));
-  }
+// Whether the memory the line index of so many lines needs is there, tried before the editor's text
+// is replaced so that a text that does not fit is refused while everything is as it was: the index
+// takes a pointer and a share of its block per line. (The store's blocks of lines and characters are
+// taken by the load itself before anything changes; lexer states are kept in the lines and the
+// layout without word wrap keeps nothing per line. What is tried is what the load takes, no more, so
+// that the trial itself does not take the room of a big sheet twice.)
+void CheckRoomForIndex(size_t lines, const std::string* fileName) {
+  std::unique_ptr<char[]> held(new (std::nothrow) char[lines * (sizeof(TLineNode*) + 12) + 1]);
+  if (!held) throw ENoMemoryForText(NoMemoryMessage(fileName));
 }
+
+// A text that came otherwise when read a second time (a file written meanwhile, or one that could
+// not be read to its end): refused, as a file that cannot be read is.
+[[noreturn]] void ThrowChanged(const std::string* fileName) {
+  if (fileName) throw EFOpenError(FmtLoadStr(sidFileChanged, {*fileName}));
+  throw EReadError(LoadResString(sidTextChanged));
+}
+
+// Reads up to count bytes, going on after a short read; fewer only where the stream has no more.
+size_t ReadPiece(TStream& stream, char* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const long long n = stream.Read(buffer + done, static_cast<long long>(count - done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+// The pieces of the rest of a stream, of so many bytes each and at most total bytes in all (its size
+// when the load began); the first holds at least the four bytes that tell a wide text's mark. Calls
+// take(piece, first) for each; the bytes read.
+template <class Take>
+size_t ReadPieces(TStream& stream, std::string& buffer, size_t pieceBytes, size_t total, Take take) {
+  size_t done = 0;
+  for (bool first = true; done < total; first = false) {
+    const size_t want = std::min(total - done, first ? std::max<size_t>(pieceBytes, 4) : pieceBytes);
+    if (want > buffer.size()) buffer.resize(want);
+    const size_t got = ReadPiece(stream, buffer.data(), want);
+    if (got == 0) break;
+    take(std::string_view(buffer.data(), got), first);
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
+
+// The first byte of a UTF-8 character and the bytes of that character (0: no first byte).
+size_t Utf8Length(char lead) {
+  const auto c = static_cast<unsigned char>(lead);
+  return c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+}
+
+// Whether a text given a piece at a time is well-formed UTF-8, as IsValidUtf8 of it whole: a
+// character cut by the end of a piece is checked once its last bytes came.
+class TUtf8Check {
+public:
+  void Add(std::string_view piece, bool sevenBit) {
+    if (!valid_) return;
+    size_t i = 0;
+    if (!cut_.empty()) {
+      const size_t want = Utf8Length(cut_[0]);
+      while (cut_.size() < want && i < piece.size()) cut_ += piece[i++];
+      if (cut_.size() < want) return;
+      valid_ = IsValidUtf8(cut_);
+      cut_.clear();
+      if (!valid_) return;
+    }
+    if (sevenBit) return;
+    // The last character, when its bytes go on in the next piece, waits for them.
+    size_t end = piece.size();
+    for (size_t k = 1; k <= 3 && k <= piece.size() - i; ++k) {
+      const char c = piece[piece.size() - k];
+      if (IsUtf8Continuation(c)) continue;
+      if (Utf8Length(c) > k) end = piece.size() - k;
+      break;
+    }
+    valid_ = IsValidUtf8(piece.substr(i, end - i));
+    cut_.assign(piece.substr(end));
+  }
+  bool Valid() const { return valid_ && cut_.empty(); }
+
+private:
+  bool valid_ = true;
+  std::string cut_;
+};
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Writes everything, going on after a short write; false when the stream takes no more.
 bool WriteAll(TStream& stream, std::string_view bytes) {
@@ -110,58 +184,114 @@ void TCustomSourceMemo::Clear() {
 
 void TCustomSourceMemo::LoadFromFile(const std::string& fileName) {
   if (!FileExists(fileName)) throw EFOpenError(FmtLoadStr(sidFileCannotBeRead, {fileName}));
-  std::string bytes;
   try {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    bytes = ReadRest(file, &fileName);
+    LoadSource(file, &fileName);
   } catch (const std::bad_alloc&) {
     throw ENoMemoryForText(NoMemoryMessage(&fileName));
   }
-  LoadBytes(std::move(bytes), &fileName);
   if (model_.Options() & smoRememberFileName) FileName = fileName;
 }
 
 void TCustomSourceMemo::LoadFromStream(TStream& stream) {
-  std::string bytes;
   try {
-    bytes = ReadRest(stream, nullptr);
+    LoadSource(stream, nullptr);
   } catch (const std::bad_alloc&) {
     throw ENoMemoryForText(NoMemoryMessage(nullptr));
   }
-  LoadBytes(std::move(bytes), nullptr);
 }
 
-void TCustomSourceMemo::LoadBytes(std::string fileBytes, const std::string* fileName) {
-  // The characters in the program's code page; the form they came in is what a save writes again.
-  std::string bytes;
-  try {
-    TFileEncoding encoding = TFileEncoding::Plain;
-    if (IsSevenBit(fileBytes)) {
-      // Seven-bit bytes (nearly every sheet) read the same in every form: they are the text as they
-      // are, not copied.
-      bytes = std::move(fileBytes);
-    } else {
-      TDecodedText decoded = DecodeFileText(fileBytes);
-      fileBytes = std::string();
-      bytes = std::move(decoded.Text);
-      encoding = decoded.Encoding;
-    }
-    CheckRoomForText(bytes, fileName);
-    Encoding = encoding;
-  } catch (const std::bad_alloc&) {
-    throw ENoMemoryForText(NoMemoryMessage(fileName));
+// The text is read a piece at a time, twice: first to learn its form (the encoding, the line ends)
+// and to count its lines, then to put them into blocks of that size beside the editor's text. A
+// large sheet so never has its bytes held whole besides its lines; and the editor's text is
+// replaced only when the second reading made the very text counted. Text whose characters are its
+// bytes (7-bit, and UTF-8 where the program's code page is UTF-8) is read so; text that must be
+// recoded (the ANSI code page, bytes kept raw) is read whole and decoded as one.
+void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName) {
+  const long long start = stream.Position();
+  const long long rest = std::max(0LL, stream.Remaining());
+  if (rest > kMaxLoadBytes) {
+    if (fileName) throw EFOpenError(FmtLoadStr(sidFileTooLarge, {*fileName, kMaxLoadMB}));
+    throw ESourceMemo(FmtLoadStr(sidTextTooLarge, {kMaxLoadMB}));
   }
-  lineBreaks_ = DetectLineBreaks(bytes);
+  const auto total = static_cast<size_t>(rest);
+  const size_t pieceBytes = std::max<size_t>(LoadPieceBytes, 1);
+  std::string buffer(std::min(total, std::max<size_t>(pieceBytes, 4)), '\0');
+  bool sevenBit = true, marked = false;
+  TUtf8Check utf8;
+  TLineBreakScan breaks;
+  TLoadCounter counter;
+  const size_t read = ReadPieces(stream, buffer, pieceBytes, total, [&](std::string_view piece, bool first) {
+    if (first) {
+      if (HasWideCharMark(piece)) {
+        if (fileName) throw EFOpenError(FmtLoadStr(sidWideFile, {*fileName}));
+        throw ESourceMemo(LoadResString(sidWideText));
+      }
+      marked = piece.starts_with(kUtf8Mark);
+    }
+    const bool pieceSevenBit = IsSevenBit(piece);
+    sevenBit = sevenBit && pieceSevenBit;
+    // The text after the mark: what a UTF-8 file with it holds.
+    const std::string_view text = first && marked ? piece.substr(kUtf8Mark.size()) : piece;
+    if (!sevenBit) utf8.Add(text, pieceSevenBit);
+    breaks.Add(text);
+    counter.Add(text);
+  });
+  // The form the text's bytes are read in, as DecodeFileText decides it: in the two where the text
+  // is the bytes (after the mark), the pieces make the lines; the others are decoded whole.
+  TFileEncoding encoding = TFileEncoding::Plain;
+  if (!sevenBit) {
+    if (!TextIsUtf8() || !utf8.Valid()) {
+      stream.SetPosition(start);
+      std::string bytes(read, '\0');
+      bytes.resize(ReadPiece(stream, bytes.data(), read));
+      if (bytes.size() != read) ThrowChanged(fileName);
+      buffer = std::string();
+      TDecodedText decoded = DecodeFileText(bytes);
+      bytes = std::string();
+      TLoadCounter whole;
+      whole.Add(decoded.Text);
+      TStoreLoad load(whole.Size());
+      load.Add(decoded.Text);
+      load.Complete();
+      const TLineBreakForm form = DetectLineBreaks(decoded.Text);
+      TakeLoad(load, decoded.Encoding, form, form.Uniform ? std::string() : std::move(decoded.Text), fileName);
+      return;
+    }
+    encoding = marked ? TFileEncoding::Utf8Bom : TFileEncoding::Utf8;
+  }
+  const TLineBreakForm form = breaks.Form();
+  const size_t skip = encoding == TFileEncoding::Utf8Bom ? kUtf8Mark.size() : 0;
+  TStoreLoad load(counter.Size());
+  // A text of mixed line ends is kept as it came, for a save that changed nothing.
+  std::string mixed;
+  if (!form.Uniform) mixed.reserve(read - skip);
+  stream.SetPosition(start);
+  const size_t again = ReadPieces(stream, buffer, pieceBytes, read, [&](std::string_view piece, bool first) {
+    if (first) piece.remove_prefix(std::min(skip, piece.size()));
+    load.Add(piece);
+    if (!form.Uniform) mixed.append(piece);
+  });
+  buffer = std::string();
+  if (again != read || !load.Complete()) ThrowChanged(fileName);
+  TakeLoad(load, encoding, form, std::move(mixed), fileName);
+}
+
+void TCustomSourceMemo::TakeLoad(TStoreLoad& load, TFileEncoding encoding, const TLineBreakForm& form,
+                                 std::string mixed, const std::string* fileName) {
+  CheckRoomForIndex(load.Lines(), fileName);
+  Encoding = encoding;
+  lineBreaks_ = form;
   try {
     TValueRestorer<bool> loading(loading_, true);
-    // The whole text in one step: one layout and one re-scan, and no line end split between blocks.
-    model_.SetText(bytes);
+    // The whole text in one step: one layout and one re-scan.
+    model_.LoadText(load);
     model_.InVirtualSpace = false;
     model_.DesiredColumn = 0;
   } catch (const std::bad_alloc&) {
     // Out of memory part way (the room was there when tried): what the editor holds is neither text,
     // and no save may write it over the file. The editor is emptied and forgets the file's name.
-    bytes = std::string();
+    mixed = std::string();
     mixedOriginal_ = std::string();
     model_.Clear();
     FileName.clear();
@@ -171,8 +301,8 @@ void TCustomSourceMemo::LoadBytes(std::string fileBytes, const std::string* file
     UpdateScrollBars();
     throw ENoMemoryForText(NoMemoryMessage(fileName));
   }
-  if (lineBreaks_.Uniform) mixedOriginal_.clear();
-  else mixedOriginal_ = std::move(bytes);
+  if (form.Uniform) mixedOriginal_.clear();
+  else mixedOriginal_ = std::move(mixed);
   changeFlags_ |= mcfTextChanged | mcfCaretMoved;
   changeFlags_ |= mcfRepaintAll;
   Invalidate();

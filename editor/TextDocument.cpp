@@ -201,6 +201,15 @@ void TTextDocument::Replace(int32_t position, int32_t count, std::string_view te
 
 void TTextDocument::SetText(std::string_view text) {
   store_.SetText(text);
+  Loaded();
+}
+
+void TTextDocument::LoadText(TStoreLoad& load) {
+  store_.TakeLoad(TStoreKey(), load);
+  Loaded();
+}
+
+void TTextDocument::Loaded() {
   // A new text starts a new history.
   UndoLog().LogTransaction(uoClear, 0, 0, {});
   store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentLoaded(store_); });

@@ -37,6 +37,8 @@ public:
   void Replace(int32_t position, int32_t count, std::string_view text);
   // Replaces the whole text and tells the views that it was loaded.
   void SetText(std::string_view text);
+  // The same with a load built beside the text, which must be complete.
+  void LoadText(TStoreLoad& load);
   // Frames many changes made one after the other (a replace-all): the views are told that they
   // begin, and that they are over when it goes, however the changes end.
   class TChangeBatch {
@@ -90,6 +92,8 @@ public:
   // The line index packed tight again (after re-wrapping the whole text).
   void PackLineIndex() { store_.PackIndex(TStoreKey()); }
 private:
+  // A load done: a new history, and the views told.
+  void Loaded();
   void InsertStored(int32_t position, std::string_view text);
   // Delete, telling the views the deleted characters from known when it holds as many (the log's
   // copy of them), else from a copy read for them.

@@ -244,21 +244,6 @@ void TTextStore::DropSparseTextBlock() {
   ForgetLoadPlaces();
 }
 
-void TTextStore::TakeSpareBlocks(size_t lines, size_t characters) {
-  TSpareBlocks& spare = Spares();
-  const std::lock_guard<std::mutex> guard(spare.Lock);
-  if (!nodeBlock_ && spare.Nodes && Fits(spare.NodeCapacity, lines)) {
-    nodeBlock_ = std::move(spare.Nodes);
-    nodeCapacity_ = spare.NodeCapacity;
-    spare.NodeCapacity = 0;
-  }
-  if (!textBlock_ && spare.Text && Fits(spare.TextCapacity, characters)) {
-    textBlock_ = std::move(spare.Text);
-    textCapacity_ = spare.TextCapacity;
-    spare.TextCapacity = 0;
-  }
-}
-
 void TTextStore::FreeNode(TLineNode* node) {
   node->Block = nullptr;
   if (InNodeBlock(node)) {
@@ -410,88 +395,207 @@ inline const char* PastLineEnd(const char* p, const char* end) {
 
 }  // namespace
 
-void TTextStore::Load(std::string_view text) {
+// ---- Loading. ----
+
+namespace {
+
+// The bytes a line of so many characters (its line end included) takes in a load's text block: its
+// characters, a zero, and one more where that makes an even count, so the next line starts even.
+inline size_t LoadBytesOf(size_t length) { return (length + 2) & ~size_t{1}; }
+
+// The line end that pairs with the one at c (CR LF, LF CR).
+inline char PartnerOf(char c) { return c == '\r' ? '\n' : '\r'; }
+
+}  // namespace
+
+void TLoadCounter::Add(std::string_view piece) {
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  if (partner_ && p < end) {
+    if (*p == partner_) ++p;
+    partner_ = 0;
+  }
+  while (p < end) {
+    bool tab = false;
+    const char* stop = NextLineEnd(p, end, &tab);
+    length_ += static_cast<size_t>(stop - p);
+    if (stop == end) return;  // the line goes on in the next piece
+    ++lines_;
+    characters_ += LoadBytesOf(length_ + 1);
+    length_ = 0;
+    partner_ = PartnerOf(*stop);
+    p = stop + 1;
+    if (p < end) {
+      if (*p == partner_) ++p;
+      partner_ = 0;
+    }
+  }
+}
+
+TLoadSize TLoadCounter::Size() const {
+  TLoadSize size{lines_, characters_};
+  if (length_ > 0) {  // the last line, without a line end
+    ++size.Lines;
+    size.Characters += LoadBytesOf(length_);
+  }
+  return size;
+}
+
+TStoreLoad::TStoreLoad(TLoadSize size) : TStoreLoad(size, nullptr) {}
+
+TStoreLoad::TStoreLoad(TLoadSize size, TTextStore* reuse) : size_(size) {
+  if (size.Lines == 0) return;
+  // The store's own blocks (an in-memory load, which gave up the text first) or the spare ones
+  // when they fit, else new ones.
+  if (reuse && reuse->nodeBlock_ && Fits(reuse->nodeCapacity_, size.Lines)) {
+    nodes_ = std::move(reuse->nodeBlock_);
+    nodeCapacity_ = std::exchange(reuse->nodeCapacity_, 0);
+  }
+  if (reuse && reuse->textBlock_ && Fits(reuse->textCapacity_, size.Characters)) {
+    text_ = std::move(reuse->textBlock_);
+    textCapacity_ = std::exchange(reuse->textCapacity_, 0);
+  }
+  {
+    TSpareBlocks& spare = Spares();
+    const std::lock_guard<std::mutex> guard(spare.Lock);
+    if (!nodes_ && spare.Nodes && Fits(spare.NodeCapacity, size.Lines)) {
+      nodes_ = std::move(spare.Nodes);
+      nodeCapacity_ = std::exchange(spare.NodeCapacity, 0);
+    }
+    if (!text_ && spare.Text && Fits(spare.TextCapacity, size.Characters)) {
+      text_ = std::move(spare.Text);
+      textCapacity_ = std::exchange(spare.TextCapacity, 0);
+    }
+  }
+  if (!nodes_) {
+    nodes_ = std::make_unique<TLineNode[]>(size.Lines);
+    nodeCapacity_ = size.Lines;
+  } else {
+    // Freed chains left these nodes empty but for their plain fields.
+    for (size_t n = 0; n < size.Lines; ++n) nodes_[n] = TLineNode();
+  }
+  if (!text_) {
+    text_ = std::make_unique_for_overwrite<char[]>(size.Characters);
+    textCapacity_ = size.Characters;
+  }
+  groupStarts_.reserve(size.Lines / TTextStore::kLoadGroup + 2);
+}
+
+TStoreLoad::~TStoreLoad() = default;
+
+void TStoreLoad::Add(std::string_view piece) {
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  if (partner_ && p < end) {
+    if (*p == partner_) ++p;
+    partner_ = 0;
+  }
+  while (p < end && !failed_) {
+    const char* stop = NextLineEnd(p, end, &tab_);
+    const size_t count = static_cast<size_t>(stop - p);
+    const bool endsLine = stop < end;
+    // Never past what was counted: a text that grew since fails the load.
+    if (size_.Characters - used_ < length_ + count + (endsLine ? 1 : 0)) {
+      failed_ = true;
+      return;
+    }
+    std::memcpy(text_.get() + used_ + length_, p, count);
+    length_ += count;
+    if (!endsLine) return;  // the line goes on in the next piece
+    text_[used_ + length_++] = kLineEnd;
+    EndLine();
+    partner_ = PartnerOf(*stop);
+    p = stop + 1;
+    if (p < end) {
+      if (*p == partner_) ++p;
+      partner_ = 0;
+    }
+  }
+}
+
+void TStoreLoad::EndLine() {
+  if (lines_ >= size_.Lines || size_.Characters - used_ < LoadBytesOf(length_)) {
+    failed_ = true;
+    return;
+  }
+  if (lines_ % TTextStore::kLoadGroup == 0) groupStarts_.push_back(static_cast<uint32_t>(used_));
+  char* out = text_.get() + used_;
+  out[length_] = 0;
+  if (length_ % 2 == 0) out[length_ + 1] = 0;  // the byte that starts the next line even
+  TLineNode& node = nodes_[lines_++];
+  node.Text = TLineText::InBlock(out);
+  node.Spare = length_ % 2 == 0 ? 1 : 0;
+  node.Length = static_cast<int32_t>(length_);
+  node.Flags = lnfRepaint | lnfChanged | (tab_ ? static_cast<uint32_t>(lnfHasTab) : 0u);
+  used_ += LoadBytesOf(length_);
+  length_ = 0;
+  tab_ = false;
+}
+
+bool TStoreLoad::Complete() {
+  if (length_ > 0 && !failed_) EndLine();
+  length_ = 0;
+  return !failed_ && lines_ == size_.Lines && used_ == size_.Characters;
+}
+
+void TTextStore::ReleaseText() {
   FreeAllNodes();
   FTopNode = nullptr;
   FLongestLine = 1;
   // The new lines begin inside no region.
   FHiddenLines = 0;
   lengths_.Clear();
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  // Count the lines and their characters first, so that the nodes and the characters each take one
-  // block. Each line: its characters with one for its line end, a zero, and a byte to start the next
-  // one at an even address when its own count is even.
-  size_t lines = 0, characters = 0;
-  for (const char* p = begin; p < end; ++lines) {
-    bool tab = false;
-    const char* stop = NextLineEnd(p, end, &tab);
-    size_t length = static_cast<size_t>(stop - p);
-    if (stop < end) {
-      ++length;
-      p = PastLineEnd(stop, end);
-    } else {
-      p = end;
-    }
-    characters += (length + 2) & ~size_t{1};
-  }
+  index_.Clear();
+}
+
+void TTextStore::ClearForLoad(TLoadSize size) {
+  ReleaseText();
   // A block that the last load left is used again when the new text fills at least half of it:
   // loading into an open editor then touches no fresh memory (on some systems that costs more than
   // the load itself), and a small text does not keep a huge block alive.
-  index_.Clear();
-  ParkBlocks(!Fits(nodeCapacity_, lines), !Fits(textCapacity_, characters));
+  ParkBlocks(!Fits(nodeCapacity_, size.Lines), !Fits(textCapacity_, size.Characters));
+}
+
+void TTextStore::Load(std::string_view text) {
+  // Count the lines and their characters first, so that the nodes and the characters each take one
+  // block; the text is in memory, so the store gives up its own first and its blocks are used again.
+  TLoadCounter counter;
+  counter.Add(text);
+  const TLoadSize size = counter.Size();
+  ClearForLoad(size);
+  TStoreLoad load(size, this);
+  load.Add(text);
+  load.Complete();
+  TakeLoad(TStoreKey(), load);
+}
+
+void TTextStore::TakeLoad(TStoreKey, TStoreLoad& load) {
+  ReleaseText();
+  // The blocks of the last load are given up: the load brings its own.
+  ParkBlocks(true, true);
+  const size_t lines = load.lines_;
   if (lines == 0) {
     index_.Finish();
     return;
   }
-  TakeSpareBlocks(lines, characters);
-  if (!nodeBlock_) {
-    nodeBlock_ = std::make_unique<TLineNode[]>(lines);
-    nodeCapacity_ = lines;
-  } else {
-    // Freed chains left these nodes empty but for their plain fields.
-    for (size_t n = 0; n < lines; ++n) nodeBlock_[n] = TLineNode();
-  }
-  if (!textBlock_) {
-    textBlock_ = std::make_unique_for_overwrite<char[]>(characters);
-    textCapacity_ = characters;
-  }
-  char* out = textBlock_.get();
+  nodeBlock_ = std::move(load.nodes_);
+  nodeCapacity_ = std::exchange(load.nodeCapacity_, 0);
+  textBlock_ = std::move(load.text_);
+  textCapacity_ = std::exchange(load.textCapacity_, 0);
   int32_t longest = 1;
-  const char* p = begin;
-  loadGroupStarts_.reserve(lines / kLoadGroup + 2);
   for (size_t n = 0; n < lines; ++n) {
-    if (n % kLoadGroup == 0) loadGroupStarts_.push_back(static_cast<uint32_t>(out - textBlock_.get()));
-    bool tab = false;
-    const char* stop = NextLineEnd(p, end, &tab);
-    const size_t count = static_cast<size_t>(stop - p);
-    std::memcpy(out, p, count);
-    size_t length = count;
-    const bool endsLine = stop < end;
-    if (endsLine) {
-      out[length++] = kLineEnd;
-      p = PastLineEnd(stop, end);
-    } else {
-      p = end;
-    }
-    out[length] = 0;
-    if (length % 2 == 0) out[length + 1] = 0;  // the byte that starts the next line even
     TLineNode* node = &nodeBlock_[n];
-    node->Text = TLineText::InBlock(out);
-    node->Spare = length % 2 == 0 ? 1 : 0;
-    node->Length = static_cast<int32_t>(length);
-    node->Flags = lnfRepaint | lnfChanged | (tab ? static_cast<uint32_t>(lnfHasTab) : 0u);
     longest = std::max(longest, node->Length);
     lengths_.Add(node->Length);
-    out += (length + 2) & ~size_t{1};  // the block starts even, so every line does
-    index_.Append(node, node->Length, endsLine);
+    index_.Append(node, node->Length, node->EndsLine());
   }
   FLongestLine = longest;
   index_.Finish();
   loadLines_ = static_cast<int32_t>(lines);
-  loadCharacters_ = characters;
+  loadCharacters_ = load.used_;
   loadEdited_ = false;
-  loadGroupStarts_.push_back(static_cast<uint32_t>(characters));
+  loadGroupStarts_ = std::move(load.groupStarts_);
+  loadGroupStarts_.push_back(static_cast<uint32_t>(load.used_));
   loadChanged_.assign(lines / 64 + 1, 0);
   loadSeams_.assign(lines / 64 + 1, 0);
 }

@@ -344,6 +344,59 @@ public:
   virtual void DocumentFreed(TTextStore& store) { (void)store; }
 };
 
+// The sizes of a load: its lines, and the bytes their characters take in the store's text block.
+struct TLoadSize {
+  size_t Lines = 0, Characters = 0;
+  bool operator==(const TLoadSize&) const = default;
+};
+
+// Counts the lines of a text given a piece at a time as the store's load cuts it into lines; a line
+// end split between two pieces (CR LF, LF CR) counts once, as in one piece.
+class TLoadCounter {
+public:
+  void Add(std::string_view piece);
+  // The size of everything added.
+  TLoadSize Size() const;
+
+private:
+  size_t lines_ = 0, characters_ = 0;
+  size_t length_ = 0;  // characters of the line not ended yet
+  char partner_ = 0;   // the line end that, first in the next piece, belongs to the last one
+};
+
+// A load built beside a store that still holds its text, a piece at a time, into blocks of the
+// size counted first: the store takes it whole (TTextStore::TakeLoad) or not at all, so a load that
+// fails part way (a read error, a file that changed since it was counted) leaves the text as it was.
+class TStoreLoad {
+  friend class TTextStore;
+
+public:
+  // The blocks are taken here: std::bad_alloc before anything changes when they are not there.
+  explicit TStoreLoad(TLoadSize size);
+  TStoreLoad(const TStoreLoad&) = delete;
+  TStoreLoad& operator=(const TStoreLoad&) = delete;
+  ~TStoreLoad();
+  void Add(std::string_view piece);
+  // Ends the last line; true when the pieces made exactly the lines and characters counted.
+  bool Complete();
+  size_t Lines() const { return size_.Lines; }
+
+private:
+  TStoreLoad(TLoadSize size, TTextStore* reuse);
+  void EndLine();
+
+  TLoadSize size_;
+  std::unique_ptr<TLineNode[]> nodes_;
+  std::unique_ptr<char[]> text_;
+  size_t nodeCapacity_ = 0, textCapacity_ = 0;
+  std::vector<uint32_t> groupStarts_;
+  size_t lines_ = 0, used_ = 0;  // lines made, and the bytes of the text block they took
+  size_t length_ = 0;            // characters of the line not ended yet, put after used_
+  bool tab_ = false;             // that line holds a tab
+  char partner_ = 0;
+  bool failed_ = false;          // more lines or characters came than were counted
+};
+
 class TTextStore : public TObject {
 public:
   TTextStore();
@@ -451,6 +504,8 @@ public:
   // Puts the lines of a text in stored form into the store, which holds none, as a load does: their
   // nodes and characters each in one block (those of the last load, where the text fills them).
   void LoadLines(TStoreKey, std::string_view text) { Load(text); }
+  // Replaces the whole text by a load that was built beside it and is complete.
+  void TakeLoad(TStoreKey, TStoreLoad& load);
 
   // The nodes of the last load, LoadLines() of them in one block in line order, and their characters
   // in one block in the same order: load line n at Text of LoadNodes()[n], each line followed by a
@@ -474,7 +529,13 @@ public:
   int32_t LoadRunEnd(int32_t n, int32_t limit) const;
 
 private:
+  friend class TStoreLoad;
   void Load(std::string_view text);
+  // Frees every line: the store holds no text (its load blocks stay).
+  void ReleaseText();
+  // Frees every line and leaves the store empty for a load: the blocks that do not fit the new
+  // lines given up (kept for another load), the others kept for the load to take.
+  void ClearForLoad(TLoadSize size);
   // Frees every node (the index still lists them; the caller clears it).
   void FreeAllNodes();
   // No line is a load line any more: what was known of the load's places is dropped.
@@ -482,7 +543,6 @@ private:
   // Gives up the load blocks asked for (their nodes freed), keeping them for another load; and
   // takes such blocks for a load of so many lines and characters where this store has none.
   void ParkBlocks(bool nodes, bool text);
-  void TakeSpareBlocks(size_t lines, size_t characters);
   // The node was made in the block of nodes of a load, which the store frees as a whole.
   bool InNodeBlock(const TLineNode* node) const {
     return nodeBlock_ && node >= nodeBlock_.get() && node < nodeBlock_.get() + nodeCapacity_;

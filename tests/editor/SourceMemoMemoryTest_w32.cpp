@@ -1,7 +1,6 @@
 // The memo when memory runs out while it loads a text: a text that does not fit is refused with its
-// message and the editor keeps what it had; a load that runs out part way empties the editor and
-// forgets the file's name, so that no save can write a broken text over the file. Large allocations
-// are made to fail here instead of filling the address space.
+// message and the editor keeps what it had, the store's blocks for the new text being taken before
+// the old one goes. Large allocations are made to fail here instead of filling the address space.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,10 +10,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
+#include "classlib/AnsiText.h"
 #include "classlib/Forms.h"
+#include "classlib/Guards.h"
 #include "classlib/Streams.h"
 #include "editor/SMExceptions.h"
 #include "editor/TextDocument.h"
@@ -116,22 +118,27 @@ TEST_F(MemoMemory, ATextThatDoesNotFitIsRefusedAndTheEditorKeepsItsText) {
   EXPECT_EQ(memo->GetTextLength(), static_cast<int32_t>(LargeSheet().size()));
 }
 
-TEST_F(MemoMemory, ALoadThatRunsOutPartWayEmptiesTheEditorAndForgetsTheFile) {
+TEST_F(MemoMemory, TheStoresBlocksAreTakenBeforeTheTextIsReplaced) {
   const std::string large = dir.Write("large.css", LargeSheet());
   memo->LoadFromFile(dir.Write("small.css", "h1 { color: red; }\r\n"));
   memo->FileName = "small.css";
-  // The room is there when tried, but the store's own blocks fail.
+  const std::string before = memo->GetText();
+  // The room tried is there, but the store's own blocks fail (new ones: none kept from an earlier
+  // load): they are taken beside the text, which stays as it was, with its file's name.
+  TTextStore::FreeSpareBlocks();
   memoFailFrom = kLimit;
   memoThrowingFails = true;
   EXPECT_THROW(memo->LoadFromFile(large), ENoMemoryForText);
   memoFailFrom = 0;
-  EXPECT_EQ(memo->GetTextLength(), 0);
-  EXPECT_TRUE(memo->FileName.empty());
-  // The editor works on: typing and painting an emptied editor is sound.
+  EXPECT_EQ(memo->GetText(), before);
+  EXPECT_EQ(memo->FileName, "small.css");
+  EXPECT_FALSE(memo->Modified());
+  // The editor works on: typing and painting it is sound.
+  memo->SetSelection(0, 0);
   memo->ReplaceSelection("a { }");
   memo->Repaint();
   gui::PumpUntilIdle();
-  EXPECT_EQ(memo->GetText(), "a { }");
+  EXPECT_EQ(memo->GetText(), "a { }" + before);
 }
 
 TEST_F(MemoMemory, ATextThatFitsIsNotRefused) {
@@ -146,19 +153,27 @@ TEST_F(MemoMemory, ATextThatFitsIsNotRefused) {
   EXPECT_EQ(memo->GetTextLength(), static_cast<int32_t>(LargeSheet().size()));
 }
 
-TEST_F(MemoMemory, TheBytesOfASevenBitFileAreReadOnceAndStoredOnce) {
-  // Three megabytes of 7-bit lines of a hundred characters: the bytes come in one block and the
-  // characters go into the store's block; the text is not copied between. (Nothing else of the
-  // load is as large: the lines' own block is a quarter of it.)
-  std::string sheet;
-  while (sheet.size() < (3u << 20)) sheet += ".rule { margin: 0 auto; padding: 4px 8px; border: 1px solid #c0c0c0; color: #212529; }\r\n";
-  const std::string file = dir.Write("lines.css", sheet);
-  memoCountFrom = 5u << 19;
-  memoLargeAllocations = 0;
-  memo->LoadFromFile(file);
-  memoCountFrom = 0;
-  EXPECT_EQ(memoLargeAllocations.load(), 2);
-  EXPECT_EQ(memo->GetText(), sheet);
+TEST_F(MemoMemory, AFilesBytesAreReadAPieceAtATimeAndStoredOnce) {
+  // Three megabytes of lines of a hundred characters, 7-bit and UTF-8: the file is read a piece at a
+  // time and its characters go into the store's block, the one block as large as the text; the bytes
+  // are never held whole besides it. (Nothing else of the load is as large: the lines' own block is
+  // a quarter of it.) Pieces of an odd size cut characters of the UTF-8 lines at every byte.
+  ASSERT_TRUE(TextIsUtf8()) << "the test program asks for UTF-8 as its code page";
+  const size_t pieces = std::exchange(TCustomSourceMemo::LoadPieceBytes, 4099);
+  TScopeExit restore([&] { TCustomSourceMemo::LoadPieceBytes = pieces; });
+  for (const std::string rule : {".rule { margin: 0 auto; padding: 4px 8px; border: 1px solid #c0c0c0; color: #212529; }\r\n",
+                                 ".r\xC3\xA9gle::after { content: \"\xE2\x86\x92\"; padding: 4px 8px; border: 1px solid #c0c0c0; }\r\n"}) {
+    SCOPED_TRACE(rule);
+    std::string sheet;
+    while (sheet.size() < (3u << 20)) sheet += rule;
+    const std::string file = dir.Write("lines.css", sheet);
+    memoCountFrom = 5u << 19;
+    memoLargeAllocations = 0;
+    memo->LoadFromFile(file);
+    memoCountFrom = 0;
+    EXPECT_EQ(memoLargeAllocations.load(), 1);
+    EXPECT_EQ(memo->GetText(), sheet);
+  }
 }
 
 TEST(DocumentMemory, ManyLinesTakenOutOrPackedAgainNeedNoListOfThemAll) {

@@ -125,6 +125,57 @@ TEST(TextStore, LoadingFindsEveryLineEndAndTabWhereverItFalls) {
   }
 }
 
+TEST(TextStore, ALoadInPiecesMakesTheLinesOfTheTextWhole) {
+  // Counted and built a piece at a time, with the pieces' ends at every place (inside CR LF and
+  // LF CR, after a lone CR at a piece's end, in a run of tabs), a load makes the very lines, tabs and
+  // places in its block that a load of the text in one piece makes.
+  const char pieces[] = {'a', '\r', '\n', '\t', '\0', '\x8D', ' '};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 120; ++round) {
+    std::string text;
+    const int length = round % 30;
+    for (int i = 0; i < length; ++i) text.push_back(pieces[rng() % sizeof pieces]);
+    SCOPED_TRACE(testing::PrintToString(text));
+    TTextStore whole;
+    whole.SetText(text);
+    for (size_t size = 1; size <= text.size(); ++size) {
+      SCOPED_TRACE(size);
+      TLoadCounter counter;
+      for (size_t at = 0; at < text.size(); at += size) counter.Add(std::string_view(text).substr(at, size));
+      TStoreLoad load(counter.Size());
+      for (size_t at = 0; at < text.size(); at += size) load.Add(std::string_view(text).substr(at, size));
+      ASSERT_TRUE(load.Complete());
+      TTextStore store;
+      TTextDocument doc(store);
+      doc.LoadText(load);
+      ASSERT_EQ(store.NodeCount(), whole.NodeCount());
+      ASSERT_EQ(store.LoadLines(), whole.LoadLines());
+      for (const TLineNode *a = store.FirstNode(), *b = whole.FirstNode(); a && b; a = a->Next(), b = b->Next()) {
+        EXPECT_EQ(a->View(), b->View());
+        EXPECT_EQ(a->Flags, b->Flags);
+        EXPECT_EQ(a->Text.get() - store.LoadNodes()->Text.get(), b->Text.get() - whole.LoadNodes()->Text.get());
+      }
+      EXPECT_EQ(store.LongestLine(), whole.LongestLine());
+      EXPECT_EQ(store.LoadRunEnd(0, 100), whole.LoadRunEnd(0, 100));
+    }
+  }
+}
+
+TEST(TextStore, ALoadGivenOtherLinesThanCountedIsNotComplete) {
+  // The text read the second time is not the one counted: more or other lines, a longer line, less
+  // of it. The load stays within its blocks and says so; the store keeps its text.
+  const std::string counted = "a {\r\n  b: c;\r\n}\r\n";
+  for (const std::string& other : {counted + "x", std::string("a {\n\n  b: c;\r\n}\r\n"), std::string("a {\r\n  b: cc;\r\n}"),
+                                  std::string("a {\r\n  b: c;\r\n"), std::string("a {\r  b: c;\r\n}\r\n\r\n")}) {
+    SCOPED_TRACE(testing::PrintToString(other));
+    TLoadCounter counter;
+    counter.Add(counted);
+    TStoreLoad load(counter.Size());
+    for (char c : other) load.Add(std::string_view(&c, 1));
+    EXPECT_FALSE(load.Complete());
+  }
+}
+
 TEST(TextStore, AddViewListsAMemoOnce) {
   TTextStore store;
   TDocumentClient a, b;
