@@ -1614,6 +1614,30 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
   constexpr size_t kKeptTried = 8;
   std::unordered_map<std::string, std::vector<size_t>> keptOfKey;
   std::unordered_map<std::string, int> conditionsOf;
+  // Whether a declaration reads, tried on a probe style. A sheet repeats the same declarations many
+  // times; each is tried once for as long as what it is read against is the same: its name and
+  // value, the probe's font size (which the lengths in ems are of, and which font sizes change) and
+  // the sizes rem, vw and vh are of. A repeat gives the probe the font size the first try left it.
+  struct TProbed {
+    bool Reads = false;
+    float FontSize = 0;
+  };
+  std::unordered_map<std::string, TProbed> probed;
+  std::string probeKey;
+  auto Probe = [&](TComputedStyle& probe, const TComputedStyle& probeParent, const std::string& name, const std::string& value) {
+    const TUnitBasis& basis = UnitBasis();
+    probeKey.assign(name).append(1, '\0').append(value).append(1, '\0');
+    for (float f : {probe.Font.Size, basis.RootFontSize, basis.ViewWidth, basis.ViewHeight})
+      probeKey.append(reinterpret_cast<const char*>(&f), sizeof f);
+    auto [it, added] = probed.try_emplace(probeKey);
+    if (added) {
+      it->second.Reads = ApplyDeclaration(probe, probeParent, name, value);
+      it->second.FontSize = probe.Font.Size;
+    } else {
+      probe.Font.Size = it->second.FontSize;
+    }
+    return it->second.Reads;
+  };
   std::vector<int> conditions;  // of media_[firstMedia + k]
   size_t shadowed = 0;
   // Takes the shadowed rules out. Done as they grow many (a sheet that repeats its rules would
@@ -1710,7 +1734,7 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
       // declaration of a property is the one that counts. One with var() is judged per element,
       // once its references are replaced.
       static TComputedStyle probe, probeParent;
-      if (HasVarReference(value) ? !IsKnownProperty(name) : !ApplyDeclaration(probe, probeParent, name, value)) continue;
+      if (HasVarReference(value) ? !IsKnownProperty(name) : !Probe(probe, probeParent, name, value)) continue;
       read.PropertyIds.push_back(PropertyId(name));
       read.Declarations.emplace_back(std::move(name), std::move(value));
       read.Important.push_back(important);
