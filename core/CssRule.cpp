@@ -131,7 +131,7 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
     }
     if ((c == ';' && inValue && !quote && !parens) || last) {
       if (last && c != ';') (inName ? name : value) += c;
-      Add(Trim(name), Trim(value), {});
+      FDeclarations.push_back({Trim(name), Trim(value), {}});
       name.clear();
       value.clear();
       inName = true;

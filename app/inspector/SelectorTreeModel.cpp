@@ -161,29 +161,40 @@ bool ExtractRuleSelectors(std::string&& sheet, TStrings& Items) {
 }
 
 bool ExtractRuleSelectorsInPieces(std::string_view sheet, TStrings& Items, size_t pieceSize) {
+  return ExtractRuleSelectorsInPieces(TStringTextSource(sheet), Items, pieceSize);
+}
+
+bool ExtractRuleSelectorsInPieces(const TTextSource& sheet, TStrings& Items, size_t pieceSize) {
   pieceSize = std::max<size_t>(pieceSize, 1);
+  const size_t size = sheet.Size();
   // A sheet without "@" has no at-rules to take out, and nothing of that pass carries over a piece's end.
-  const bool atRules = sheet.find('@') != std::string_view::npos;
+  const bool atRules = SourceHolds(sheet, '@');
   TSelectorPieces pieces;
   size_t from = 0, want = pieceSize;
-  while (from < sheet.size()) {
-    const size_t rest = sheet.size() - from;
-    // Each piece ends in the last "}" it can hold; one after which the sheet's reading would not go on
-    // afresh (a comment, a quote, a block left open) is tried again twice as long.
-    const size_t end = rest <= want ? std::string_view::npos : sheet.rfind('}', from + want - 1);
-    if (end == std::string_view::npos || end < from) {
-      if (rest > want) {
-        want *= 2;
-        continue;
-      }
-      std::string piece(sheet.substr(from));
+  // The sheet from `from` on as far as it was read: what a piece that ends earlier leaves begins the
+  // next one, and a piece tried again longer is not read again.
+  std::string window;
+  while (from < size) {
+    const size_t rest = size - from;
+    if (rest <= want) {
+      std::string piece = std::move(window);
+      sheet.AppendRange(piece, from + piece.size(), rest - piece.size());
       if (atRules) RemoveAtRules(piece);
       ExtractPieceSelectors(std::move(piece), Items, pieces, true);
       break;
     }
-    std::string piece(sheet.substr(from, end + 1 - from));
+    if (window.size() < want) sheet.AppendRange(window, from + window.size(), want - window.size());
+    // Each piece ends in the last "}" it can hold; one after which the sheet's reading would not go on
+    // afresh (a comment, a quote, a block left open) is tried again twice as long.
+    const size_t end = window.rfind('}', want - 1);
+    if (end == std::string::npos) {
+      want *= 2;
+      continue;
+    }
+    std::string piece(window, 0, end + 1);
     if ((!atRules || RemoveAtRules(piece)) && ExtractPieceSelectors(std::move(piece), Items, pieces, false)) {
-      from = end + 1;
+      window.erase(0, end + 1);
+      from += end + 1;
       want = pieceSize;
     } else {
       want *= 2;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "classlib/StringList.h"
+#include "core/TextSource.h"
 
 // Kinds of a selector, which are also its image indexes: element, class, ID; image 3 is a group.
 namespace selkind {
@@ -31,6 +32,8 @@ bool ExtractRuleSelectors(std::string&& sheet, TStrings& Items);
 // huge sheet is not held twice. The selectors are those ExtractRuleSelectors gives.
 constexpr size_t kSelectorPieceSize = 1u << 20;
 bool ExtractRuleSelectorsInPieces(std::string_view sheet, TStrings& Items, size_t pieceSize = kSelectorPieceSize);
+// The same on a sheet read from a source a piece at a time (the editor's text, not copied whole).
+bool ExtractRuleSelectorsInPieces(const TTextSource& sheet, TStrings& Items, size_t pieceSize = kSelectorPieceSize);
 
 enum class TkqSelectorChange { Unchanged, Changed, NoSelectors };
 

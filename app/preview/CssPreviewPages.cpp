@@ -13,8 +13,11 @@
 
 namespace {
 
+// The program leaves the C library in its "C" locale, whose toupper changes a to z only; done here
+// without a call to the library for each character.
 std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
 }
 
@@ -65,6 +68,32 @@ size_t StyleElementTextSize(const std::string& sheet) {
   size_t size = sheet.size();
   for (size_t at = sheet.find("</"); at != std::string::npos; at = sheet.find("</", at + 2)) ++size;
   return size;
+}
+
+// The sheet of a source a piece at a time, each piece given to f: a "<" that ends a piece goes with
+// the next one, so that no "</" is split between two.
+template <class F>
+void ForEachStylePiece(const TTextSource& sheet, F f) {
+  std::string piece;
+  bool carried = false;
+  for (size_t at = 0, size = sheet.Size(); at < size; at += kTextSourcePiece) {
+    piece.clear();
+    if (carried) piece.push_back('<');
+    sheet.AppendRange(piece, at, kTextSourcePiece);
+    carried = at + kTextSourcePiece < size && !piece.empty() && piece.back() == '<';
+    if (carried) piece.pop_back();
+    f(piece);
+  }
+}
+
+size_t StyleElementTextSize(const TTextSource& sheet) {
+  size_t size = 0;
+  ForEachStylePiece(sheet, [&](const std::string& piece) { size += StyleElementTextSize(piece); });
+  return size;
+}
+
+void AppendStyleElementText(std::string& out, const TTextSource& sheet) {
+  ForEachStylePiece(sheet, [&](const std::string& piece) { AppendStyleElementText(out, piece); });
 }
 }  // namespace
 
@@ -173,8 +202,13 @@ std::string SheetPreviewMark(int n) { return "mvsample-" + std::to_string(n); }
 
 std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
                              int sampleLimit, std::unordered_map<std::string, int>* marks) {
+  return SheetPreviewPage(TStringTextSource(sheet), baseFolder, info, sampleLimit, marks);
+}
+
+std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
+                             int sampleLimit, std::unordered_map<std::string, int>* marks) {
   if (marks) marks->clear();
-  if (sampleLimit < 0) sampleLimit = SheetPreviewSampleLimit(sheet.size());
+  if (sampleLimit < 0) sampleLimit = SheetPreviewSampleLimit(sheet.Size());
   std::vector<std::string> lines;
   lines.push_back(info.Dtd);
   lines.push_back("<html><head><title>Preview</title>");

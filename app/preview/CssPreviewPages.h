@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/TextSource.h"
+
 struct TPreviewPageInfo {
   std::string Dtd;         // the document type line the user set (may be empty)
   std::string SampleText;  // the rule preview's sample text
@@ -38,6 +40,10 @@ std::string SheetPreviewMark(int n);
 // is preceded by an empty element with the id SheetPreviewMark(n), and marks gets each key's n:
 // the preview can be scrolled to the sample of a selector.
 std::string SheetPreviewPage(const std::string& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
+                             int sampleLimit = -1, std::unordered_map<std::string, int>* marks = nullptr);
+// The same of a sheet read from a source a piece at a time (the editor's text is not copied whole:
+// the page is the only other copy of it).
+std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFolder, const TPreviewPageInfo& info,
                              int sampleLimit = -1, std::unordered_map<std::string, int>* marks = nullptr);
 // The room a sheet preview page keeps past its end, for a few tags put into its head later (the
 // character set of the page's file): a huge page is not moved to a bigger block for them.

@@ -23,6 +23,9 @@ public:
   // to previews of sheets without a file. The text is let go once the page is made from it, before
   // the page is shown (a big sheet is not held three times over: as text, in the page and shown).
   bool PreviewStyleSheet(std::string text, const std::string& baseFolder);
+  // The same of a sheet read from a source a piece at a time: the editor's text is not copied whole
+  // for the preview (the page made of it is then the only other copy).
+  bool PreviewStyleSheet(const TTextSource& text, const std::string& baseFolder);
   // The sheet preview shows the sample of the first selector of a rule's selector list ("h1, p")
   // at its top; false when the sheet preview has no sample of it (or its engine cannot scroll).
   bool FollowSelector(const std::string& selectors);
@@ -31,6 +34,7 @@ private:
   // The page is the preview's own: the engine may take it.
   bool Show(std::string html);
   TPreviewPageInfo Info() const;
+  std::string SheetPage(const TTextSource& text, const std::string& baseFolder);
   std::string previewFile_, imageURL_;
   // The sheet preview's samples by their key (CssPreviewPages), empty while it shows none.
   std::unordered_map<std::string, int> sampleMarks_;

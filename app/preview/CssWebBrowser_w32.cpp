@@ -69,16 +69,24 @@ bool TkqCssWebBrowser::PreviewDeclarations(const std::string& text) {
   return Show(RulePreviewPage(text, Info()));
 }
 
-bool TkqCssWebBrowser::PreviewStyleSheet(std::string text, const std::string& baseFolder) {
+std::string TkqCssWebBrowser::SheetPage(const TTextSource& text, const std::string& baseFolder) {
   std::string base = baseFolder.empty() ? PreviewBaseFolder("") : baseFolder;
   // The sample limit is the program's own page engine's: a browser engine gets every sample. The
   // engine is not made here (a new engine takes its first page from the file, made before it):
   // while none is there yet the limit holds.
   const bool browserEngine = HasBrowserEngine() && !UsingOwnEngine();
   const int limit = browserEngine ? std::numeric_limits<int>::max() : -1;
-  std::string page = SheetPreviewPage(text, base, Info(), limit, &sampleMarks_);
+  return SheetPreviewPage(text, base, Info(), limit, &sampleMarks_);
+}
+
+bool TkqCssWebBrowser::PreviewStyleSheet(std::string text, const std::string& baseFolder) {
+  std::string page = SheetPage(TStringTextSource(text), baseFolder);
   std::string().swap(text);
   return Show(std::move(page));
+}
+
+bool TkqCssWebBrowser::PreviewStyleSheet(const TTextSource& text, const std::string& baseFolder) {
+  return Show(SheetPage(text, baseFolder));
 }
 
 bool TkqCssWebBrowser::FollowSelector(const std::string& selectors) {

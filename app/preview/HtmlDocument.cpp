@@ -12,8 +12,8 @@ namespace {
 
 bool HtmlDocumentIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
-bool OneOf(const std::string& tag, std::initializer_list<const char*> tags) {
-  for (const char* t : tags)
+bool OneOf(std::string_view tag, std::initializer_list<std::string_view> tags) {
+  for (std::string_view t : tags)
     if (tag == t) return true;
   return false;
 }
@@ -113,24 +113,25 @@ std::string DecodeEntities(const std::string& text) {
 
 THtmlNode::THtmlNode(TNodeKind kind, std::string tagOrText) : kind_(kind), value_(std::move(tagOrText)) {}
 
-bool THtmlNode::HasAttribute(const std::string& name) const {
-  return std::any_of(attributes_.begin(), attributes_.end(), [&](const auto& a) { return a.first == name; });
-}
-
-std::string THtmlNode::Attribute(const std::string& name) const {
+const std::string* THtmlNode::FindAttribute(std::string_view name) const {
   for (const auto& a : attributes_)
-    if (a.first == name) return a.second;
-  return {};
+    if (a.first == name) return &a.second;
+  return nullptr;
 }
 
-void THtmlNode::SetAttribute(const std::string& name, const std::string& value) {
+std::string THtmlNode::Attribute(std::string_view name) const {
+  const std::string* value = FindAttribute(name);
+  return value ? *value : std::string();
+}
+
+void THtmlNode::SetAttribute(std::string name, std::string value) {
   for (auto& a : attributes_) {
     if (a.first == name) {
-      a.second = value;
+      a.second = std::move(value);
       return;
     }
   }
-  attributes_.emplace_back(name, value);
+  attributes_.emplace_back(std::move(name), std::move(value));
 }
 
 std::vector<std::string> THtmlNode::Classes() const {
@@ -144,6 +145,20 @@ std::vector<std::string> THtmlNode::Classes() const {
     if (i > start) classes.push_back(value.substr(start, i - start));
   }
   return classes;
+}
+
+bool THtmlNode::HasClass(std::string_view name) const {
+  const std::string* value = FindAttribute("class");
+  if (!value || name.empty()) return false;
+  const std::string_view v = *value;
+  size_t i = 0;
+  while (i < v.size()) {
+    while (i < v.size() && HtmlDocumentIsSpace(v[i])) ++i;
+    const size_t start = i;
+    while (i < v.size() && !HtmlDocumentIsSpace(v[i])) ++i;
+    if (v.substr(start, i - start) == name) return true;
+  }
+  return false;
 }
 
 THtmlNode* THtmlNode::Append(std::unique_ptr<THtmlNode> child) {
@@ -287,16 +302,18 @@ private:
 
   THtmlNode* Current() { return stack_.back(); }
 
-  bool IsOpen(const std::string& tag, std::initializer_list<const char*> stopAt = {}) const {
+  // Tags are compared as views: most differ in length, which a view checks first.
+  bool IsOpen(std::string_view tag, std::initializer_list<std::string_view> stopAt = {}) const {
     for (size_t k = stack_.size(); k-- > 1;) {
-      if (stack_[k]->Tag() == tag) return true;
-      for (const char* s : stopAt)
-        if (stack_[k]->Tag() == s) return false;
+      const std::string_view open = stack_[k]->Tag();
+      if (open == tag) return true;
+      for (std::string_view s : stopAt)
+        if (open == s) return false;
     }
     return false;
   }
 
-  void CloseUpTo(const std::string& tag) {
+  void CloseUpTo(std::string_view tag) {
     for (size_t k = stack_.size(); k-- > 1;) {
       if (stack_[k]->Tag() == tag) {
         stack_.resize(k);
@@ -305,9 +322,10 @@ private:
     }
   }
 
-  THtmlNode* StartTag(const std::string& name, std::vector<std::pair<std::string, std::string>> attributes) {
+  THtmlNode* StartTag(const std::string& tagName, std::vector<std::pair<std::string, std::string>> attributes) {
+    const std::string_view name = tagName;
     // What the start tag implicitly ends.
-    if (ClosesParagraph(name) && IsOpen("p", {"table", "td", "th", "li", "div", "blockquote", "form"})) CloseUpTo("p");
+    if (ClosesParagraph(tagName) && IsOpen("p", {"table", "td", "th", "li", "div", "blockquote", "form"})) CloseUpTo("p");
     if (name == "li" && IsOpen("li", {"ul", "ol", "table"})) CloseUpTo("li");
     if ((name == "dt" || name == "dd") && IsOpen("dd", {"dl"})) CloseUpTo("dd");
     if ((name == "dt" || name == "dd") && IsOpen("dt", {"dl"})) CloseUpTo("dt");
@@ -335,8 +353,8 @@ private:
     if (InHead()) {
       if (!headOnly) InBody();
     }
-    auto node = std::make_unique<THtmlNode>(TNodeKind::nkElement, name);
-    for (auto& a : attributes) node->SetAttribute(a.first, a.second);
+    auto node = std::make_unique<THtmlNode>(TNodeKind::nkElement, tagName);
+    for (auto& a : attributes) node->SetAttribute(std::move(a.first), std::move(a.second));
     THtmlNode* added = (InHead() ? head_ : Current())->Append(std::move(node));
     stack_.push_back(added);
     return added;

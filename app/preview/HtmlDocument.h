@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,11 +27,15 @@ public:
 
   // Attributes: names lower-case, values decoded.
   const std::vector<std::pair<std::string, std::string>>& Attributes() const { return attributes_; }
-  bool HasAttribute(const std::string& name) const;
-  std::string Attribute(const std::string& name) const;
-  void SetAttribute(const std::string& name, const std::string& value);
+  bool HasAttribute(std::string_view name) const { return FindAttribute(name) != nullptr; }
+  std::string Attribute(std::string_view name) const;
+  // The value of an attribute without a copy of it; null when the element has none.
+  const std::string* FindAttribute(std::string_view name) const;
+  void SetAttribute(std::string name, std::string value);
   // The class attribute split at blanks.
   std::vector<std::string> Classes() const;
+  // Whether one of the classes is this one (nothing is copied: the styles ask it of every rule tried).
+  bool HasClass(std::string_view name) const;
 
   THtmlNode* Parent() const { return parent_; }
   const std::vector<std::unique_ptr<THtmlNode>>& Children() const { return children_; }

@@ -304,8 +304,10 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
       p.Ascent = ascent;
       p.Descent = descent;
       p.NoWrap = s.WhiteSpace != TWhiteSpace::wsNormal;
-      // The spacing follows each character drawn, not each byte of one.
-      const size_t chars = TextIsUtf8() ? static_cast<size_t>(std::count_if(w.begin(), w.end(), [](char c) {
+      // The spacing follows each character drawn, not each byte of one (counted only when there is
+      // spacing: the system is asked for its code page each time).
+      const size_t chars = s.LetterSpacing == 0 ? 0
+                           : TextIsUtf8() ? static_cast<size_t>(std::count_if(w.begin(), w.end(), [](char c) {
                                             return !IsUtf8Continuation(c);
                                           }))
                                         : w.size();

@@ -28,6 +28,19 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
+// The text without the blanks around it: the text itself when it has none (most values), else a
+// trimmed copy put in store. The same for the text in lower case. Values are read many times
+// over (every rule's on every element it styles), and a copy each time costs more than the reading.
+const std::string& Trimmed(const std::string& s, std::string& store) {
+  if (s.empty() || (!IsStyleSpace(s.front()) && !IsStyleSpace(s.back()))) return s;
+  return store = Trim(s);
+}
+const std::string& Lowered(const std::string& s, std::string& store) {
+  for (char c : s)
+    if (c >= 'A' && c <= 'Z') return store = LowerCase(s);
+  return s;
+}
+
 bool IsCalc(std::string_view text) {
   return text.size() > 5 && (text[0] | 0x20) == 'c' && (text[1] | 0x20) == 'a' && (text[2] | 0x20) == 'l' &&
          (text[3] | 0x20) == 'c' && text[4] == '(';
@@ -62,13 +75,13 @@ std::vector<std::string> Tokens(const std::string& value) {
     if (c == '(') ++depth;
     if (c == ')' && depth > 0) --depth;
     if (IsStyleSpace(c) && depth == 0) {
-      if (!cur.empty()) out.push_back(cur);
+      if (!cur.empty()) out.push_back(std::move(cur));
       cur.clear();
     } else {
       cur += c;
     }
   }
-  if (!cur.empty()) out.push_back(cur);
+  if (!cur.empty()) out.push_back(std::move(cur));
   return out;
 }
 
@@ -129,7 +142,9 @@ std::string MapFamily(const std::string& family) {
 }
 
 float FontSizeKeyword(const std::string& k, float parentSize, bool& ok) {
-  ok = true;
+  // Every keyword begins with a letter; a number is none of them.
+  ok = !k.empty() && k[0] >= 'a' && k[0] <= 'z';
+  if (!ok) return parentSize;
   if (k == "xx-small") return 9;
   if (k == "x-small") return 10;
   if (k == "small") return 13;
@@ -196,7 +211,8 @@ bool ParseBorderShorthand(const std::string& value, float fontSize, TBorderSide&
   TBorderSide result;
   result.Width = 3;
   bool any = false;
-  for (const std::string& t : Tokens(LowerCase(value))) {
+  std::string lowered;
+  for (const std::string& t : Tokens(Lowered(value, lowered))) {
     TLength len;
     TStyleColor color;
     if (BorderWidthKeyword(t, result.Width) || ParseSize(t, fontSize, len, false)) {
@@ -251,8 +267,8 @@ bool ParseFontFamily(const std::string& value, TPreviewFont& font) {
   }
   if (!Trim(cur).empty()) families.push_back(MapFamily(Trim(cur)));
   if (families.empty()) return false;
-  font.Families = families;
-  font.Family = families.front();
+  font.Families = std::move(families);
+  font.Family = font.Families.front();
   return true;
 }
 
@@ -282,10 +298,12 @@ bool ParseFontWeight(const std::string& v, int parentWeight, int& weight) {
   return true;
 }
 
-bool ParseLineHeight(const std::string& v, TComputedStyle& style) {
+// The line height for a font of fontSize: in pixels (height) or, for a plain number, as a scale
+// of the font size (scale, and height for this font).
+bool ParseLineHeight(const std::string& v, float fontSize, float& height, float& scale) {
   if (v == "normal") {
-    style.LineHeight = 0;
-    style.LineHeightScale = 0;
+    height = 0;
+    scale = 0;
     return true;
   }
   char* end = nullptr;
@@ -297,29 +315,34 @@ bool ParseLineHeight(const std::string& v, TComputedStyle& style) {
   }
   if (end && *end == 0 && end != v.c_str()) {
     if (!(number >= 0) || number > 1e4) return false;
-    style.LineHeightScale = static_cast<float>(number);
-    style.LineHeight = style.Font.Size * static_cast<float>(number);
+    scale = static_cast<float>(number);
+    height = fontSize * static_cast<float>(number);
     return true;
   }
   TLength len;
-  if (!ParseLength(v, style.Font.Size, len) || len.IsAuto()) return false;
-  style.LineHeightScale = 0;
-  style.LineHeight = len.Of(style.Font.Size);
-  return style.LineHeight >= 0;
+  if (!ParseLength(v, fontSize, len) || len.IsAuto()) return false;
+  scale = 0;
+  height = len.Of(fontSize);
+  return height >= 0;
+}
+
+bool ParseLineHeight(const std::string& v, TComputedStyle& style) {
+  return ParseLineHeight(v, style.Font.Size, style.LineHeight, style.LineHeightScale);
 }
 
 // The font shorthand: [style] [variant] [weight] size[/line-height] family.
 bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const TComputedStyle& parent) {
   std::vector<std::string> t = Tokens(value);
-  TComputedStyle s = style;
-  s.Font.Italic = false;
-  s.Font.Weight = 400;
+  // Only the font and the line height change, and only when the whole value reads.
+  TPreviewFont font = style.Font;
+  font.Italic = false;
+  font.Weight = 400;
   size_t i = 0;
   for (; i < t.size(); ++i) {
     std::string k = LowerCase(t[i]);
-    if (k == "italic" || k == "oblique") s.Font.Italic = true;
+    if (k == "italic" || k == "oblique") font.Italic = true;
     else if (k == "normal" || k == "small-caps") {
-    } else if (ParseFontWeight(k, parent.Font.Weight, s.Font.Weight)) {
+    } else if (ParseFontWeight(k, parent.Font.Weight, font.Weight)) {
     } else break;
   }
   if (i >= t.size()) return false;
@@ -341,14 +364,15 @@ bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const T
     ++i;
     if (lineHeight.empty() && i < t.size()) lineHeight = LowerCase(t[i++]);
   }
-  if (!ParseFontSize(sizePart, parent.Font.Size, s.Font.Size)) return false;
+  if (!ParseFontSize(sizePart, parent.Font.Size, font.Size)) return false;
   std::string family;
   for (; i < t.size(); ++i) family += (family.empty() ? "" : " ") + t[i];
-  if (!ParseFontFamily(family, s.Font)) return false;
-  s.LineHeight = 0;
-  s.LineHeightScale = 0;
-  if (!lineHeight.empty() && !ParseLineHeight(lineHeight, s)) return false;
-  style = s;
+  if (!ParseFontFamily(family, font)) return false;
+  float height = 0, scale = 0;
+  if (!lineHeight.empty() && !ParseLineHeight(lineHeight, font.Size, height, scale)) return false;
+  style.Font = std::move(font);
+  style.LineHeight = height;
+  style.LineHeightScale = scale;
   return true;
 }
 
@@ -366,6 +390,21 @@ bool ParseMarginValue(const std::string& t, float fontSize, TLength& len, bool a
 namespace {
 
 TUnitBasis gUnitBasis;
+
+// strtod's number at the start of text. A whole number of a few digits (most lengths: "12px", "0")
+// is read here: under Windows every strtod asks the locale for its decimal point first.
+double ReadNumber(const char* text, char** end) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  const char* digits = p;
+  double whole = 0;
+  while (*p >= '0' && *p <= '9' && p - digits < 15) whole = whole * 10 + (*p++ - '0');
+  if (p == digits || (*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
+    return std::strtod(text, end);
+  *end = const_cast<char*>(p);
+  return negative ? -whole : whole;
+}
 
 // A number with its unit in pixels; false for a unit the engine does not know (a percentage is
 // handled by the caller).
@@ -530,7 +569,8 @@ int TLength::Resolve(int containing, int fallback) const {
 }
 
 bool ParseCalcNumber(const std::string& textIn, float& number) {
-  const std::string text = Trim(textIn);
+  std::string store;
+  const std::string& text = Trimmed(textIn, store);
   if (!IsCalc(text)) return false;
   TCalcReader::TValue v;
   if (!TCalcReader(text, 16, false).Read(v) || !v.Number) return false;
@@ -539,7 +579,8 @@ bool ParseCalcNumber(const std::string& textIn, float& number) {
 }
 
 bool ParseLength(const std::string& textIn, float fontSize, TLength& length, bool allowPercent) {
-  std::string text = LowerCase(Trim(textIn));
+  std::string trimmed, lowered;
+  const std::string& text = Lowered(Trimmed(textIn, trimmed), lowered);
   if (text.empty()) return false;
   if (text == "auto") {
     length = TLength::Auto();
@@ -555,9 +596,9 @@ bool ParseLength(const std::string& textIn, float fontSize, TLength& length, boo
     return true;
   }
   char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
+  double v = ReadNumber(text.c_str(), &end);
   if (end == text.c_str() || text[0] == 'i' || text[0] == 'n') return false;
-  std::string unit = end;
+  const std::string_view unit = end;
   double px;
   if (unit.empty()) {
     if (v != 0) return false;  // a unit is required except for zero
@@ -663,8 +704,29 @@ TColor HslToRgb(double h, double s, double l) {
 
 }  // namespace
 
+namespace {
+// The value of a colour name (in lower case), from a table of the names made once: a sheet names
+// the same few colours over and over, and the general reading changes the text's case by the
+// system's rules every time.
+bool NamedColorValue(const std::string& text, TColor& value) {
+  static const std::unordered_map<std::string, TColor> names = [] {
+    std::unordered_map<std::string, TColor> m;
+    for (const TkqColorRec& r : NamedColorTable()) {
+      const std::string name = LowerCase(r.Name);
+      if (IsNamedColor(name)) m.emplace(name, CssTextToColor(name));
+    }
+    return m;
+  }();
+  auto it = names.find(text);
+  if (it == names.end()) return false;
+  value = it->second;
+  return true;
+}
+}  // namespace
+
 bool ParseColor(const std::string& textIn, TStyleColor& color) {
-  const std::string text = LowerCase(Trim(textIn));
+  std::string trimmed, lowered;
+  const std::string& text = Lowered(Trimmed(textIn, trimmed), lowered);
   if (text.empty()) return false;
   TStyleColor c;
   if (text == "transparent") {
@@ -708,7 +770,9 @@ bool ParseColor(const std::string& textIn, TStyleColor& color) {
     } else {
       return false;
     }
-  } else if (IsNamedColor(text) || IsSystemColor(text)) {
+  } else if (TColor named; NamedColorValue(text, named)) {
+    c.Color = named;
+  } else if (IsSystemColor(text)) {
     c.Color = CssTextToColor(text);
   } else {
     return false;
@@ -755,10 +819,25 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
                       const std::string& valueIn) {
   // Compared as a view: most names differ in length, which a view checks first.
   const std::string_view n = name;
-  const std::string value = Trim(valueIn);
-  const std::string v = LowerCase(value);
+  std::string trimmed, lowered;
+  const std::string& value = Trimmed(valueIn, trimmed);
   const float fs = style.Font.Size;
-  if (v == "inherit") {
+  auto isInherit = [&value] {
+    static constexpr std::string_view kInherit = "inherit";
+    if (value.size() != kInherit.size()) return false;
+    for (size_t i = 0; i < kInherit.size(); ++i)
+      if ((value[i] >= 'A' && value[i] <= 'Z' ? value[i] + 32 : value[i]) != kInherit[i]) return false;
+    return true;
+  };
+  // The font and its family are read as written (family names keep their letter case); the other
+  // values in lower case.
+  if (!isInherit()) {
+    if (n == "font-family") return ParseFontFamily(value, style.Font);
+    if (n == "font") return ParseFontShorthand(value, style, parent);
+  }
+  const std::string& v = Lowered(value, lowered);
+  const std::string_view vw = v;  // compared as a view, like the name
+  if (vw == "inherit") {
     if (n == "color") style.Color = parent.Color, style.ColorAlpha = 255;
     else if (n == "background-color" || n == "background")
       style.Background = parent.Background, style.BackgroundAlpha = 255, style.BackgroundIsColor = false;
@@ -787,7 +866,7 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
         {"compact", TDisplay::dBlock},       {"table-row-group", TDisplay::dBlock},
         {"table-header-group", TDisplay::dBlock}, {"table-footer-group", TDisplay::dBlock}};
     for (const auto& k : kinds)
-      if (v == k.first) {
+      if (vw == k.first) {
         style.Display = k.second;
         return true;
       }
@@ -826,18 +905,18 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
   if (n == "font-size") return ParseFontSize(v, parent.Font.Size, style.Font.Size);
   if (n == "font-weight") return ParseFontWeight(v, parent.Font.Weight, style.Font.Weight);
   if (n == "font-style") {
-    if (v == "italic" || v == "oblique") style.Font.Italic = true;
-    else if (v == "normal") style.Font.Italic = false;
+    if (vw == "italic" || vw == "oblique") style.Font.Italic = true;
+    else if (vw == "normal") style.Font.Italic = false;
     else return false;
     return true;
   }
-  if (n == "font-variant") return v == "normal" || v == "small-caps";
+  if (n == "font-variant") return vw == "normal" || vw == "small-caps";
   if (n == "font") return ParseFontShorthand(value, style, parent);
   if (n == "text-align") {
-    if (v == "left") style.TextAlign = TTextAlign::taLeft;
-    else if (v == "right") style.TextAlign = TTextAlign::taRight;
-    else if (v == "center") style.TextAlign = TTextAlign::taCenter;
-    else if (v == "justify") style.TextAlign = TTextAlign::taJustify;
+    if (vw == "left") style.TextAlign = TTextAlign::taLeft;
+    else if (vw == "right") style.TextAlign = TTextAlign::taRight;
+    else if (vw == "center") style.TextAlign = TTextAlign::taCenter;
+    else if (vw == "justify") style.TextAlign = TTextAlign::taJustify;
     else return false;
     return true;
   }
@@ -854,17 +933,17 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     return true;
   }
   if (n == "text-transform") {
-    if (v == "none") style.Transform = TTextTransform::ttNone;
-    else if (v == "uppercase") style.Transform = TTextTransform::ttUppercase;
-    else if (v == "lowercase") style.Transform = TTextTransform::ttLowercase;
-    else if (v == "capitalize") style.Transform = TTextTransform::ttCapitalize;
+    if (vw == "none") style.Transform = TTextTransform::ttNone;
+    else if (vw == "uppercase") style.Transform = TTextTransform::ttUppercase;
+    else if (vw == "lowercase") style.Transform = TTextTransform::ttLowercase;
+    else if (vw == "capitalize") style.Transform = TTextTransform::ttCapitalize;
     else return false;
     return true;
   }
   if (n == "line-height") return ParseLineHeight(v, style);
   if (n == "letter-spacing" || n == "word-spacing") {
     float& target = n == "letter-spacing" ? style.LetterSpacing : style.WordSpacing;
-    if (v == "normal") {
+    if (vw == "normal") {
       target = 0;
       return true;
     }
@@ -976,9 +1055,9 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     return any;
   }
   if (n == "white-space") {
-    if (v == "normal" || v == "pre-line") style.WhiteSpace = TWhiteSpace::wsNormal;
-    else if (v == "pre" || v == "pre-wrap") style.WhiteSpace = TWhiteSpace::wsPre;
-    else if (v == "nowrap") style.WhiteSpace = TWhiteSpace::wsNowrap;
+    if (vw == "normal" || vw == "pre-line") style.WhiteSpace = TWhiteSpace::wsNormal;
+    else if (vw == "pre" || vw == "pre-wrap") style.WhiteSpace = TWhiteSpace::wsPre;
+    else if (vw == "nowrap") style.WhiteSpace = TWhiteSpace::wsNowrap;
     else return false;
     return true;
   }
@@ -1345,10 +1424,10 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
       }
       any = true;
       if (kind == '.') {
-        part.Classes.push_back(name);
+        part.Classes.push_back(std::move(name));
         specificity += 100;
       } else if (kind == '#') {
-        part.Id = name;
+        part.Id = std::move(name);
         specificity += 10000;
       } else {
         std::string pseudo = LowerCase(name);
@@ -1366,7 +1445,7 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
       }
     }
     if (!any) return false;
-    parts.push_back(part);
+    parts.push_back(std::move(part));
     // The combinator to the next part.
     bool blank = false;
     while (i < n && IsStyleSpace(text[i])) {
@@ -1392,12 +1471,12 @@ namespace {
 bool PartMatches(const TSelectorPart& part, const THtmlNode& e) {
   if (part.Never) return false;
   if (!part.Type.empty() && part.Type != "*" && part.Type != e.Tag()) return false;
-  if (!part.Id.empty() && e.Attribute("id") != part.Id) return false;
-  if (!part.Classes.empty()) {
-    std::vector<std::string> classes = e.Classes();
-    for (const std::string& c : part.Classes)
-      if (std::find(classes.begin(), classes.end(), c) == classes.end()) return false;
+  if (!part.Id.empty()) {
+    const std::string* id = e.FindAttribute("id");
+    if (!id || *id != part.Id) return false;
   }
+  for (const std::string& c : part.Classes)
+    if (!e.HasClass(c)) return false;
   if (part.Link && !(e.Tag() == "a" && e.HasAttribute("href"))) return false;
   if (part.Visited) return false;  // a preview has no history
   if (part.FirstChild && e.PreviousElement()) return false;
@@ -1535,6 +1614,30 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
   constexpr size_t kKeptTried = 8;
   std::unordered_map<std::string, std::vector<size_t>> keptOfKey;
   std::unordered_map<std::string, int> conditionsOf;
+  // Whether a declaration reads, tried on a probe style. A sheet repeats the same declarations many
+  // times; each is tried once for as long as what it is read against is the same: its name and
+  // value, the probe's font size (which the lengths in ems are of, and which font sizes change) and
+  // the sizes rem, vw and vh are of. A repeat gives the probe the font size the first try left it.
+  struct TProbed {
+    bool Reads = false;
+    float FontSize = 0;
+  };
+  std::unordered_map<std::string, TProbed> probed;
+  std::string probeKey;
+  auto Probe = [&](TComputedStyle& probe, const TComputedStyle& probeParent, const std::string& name, const std::string& value) {
+    const TUnitBasis& basis = UnitBasis();
+    probeKey.assign(name).append(1, '\0').append(value).append(1, '\0');
+    for (float f : {probe.Font.Size, basis.RootFontSize, basis.ViewWidth, basis.ViewHeight})
+      probeKey.append(reinterpret_cast<const char*>(&f), sizeof f);
+    auto [it, added] = probed.try_emplace(probeKey);
+    if (added) {
+      it->second.Reads = ApplyDeclaration(probe, probeParent, name, value);
+      it->second.FontSize = probe.Font.Size;
+    } else {
+      probe.Font.Size = it->second.FontSize;
+    }
+    return it->second.Reads;
+  };
   std::vector<int> conditions;  // of media_[firstMedia + k]
   size_t shadowed = 0;
   // Takes the shadowed rules out. Done as they grow many (a sheet that repeats its rules would
@@ -1615,7 +1718,13 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
     for (const TkqCssDeclarationRec& d : declarations.Declarations()) {
       std::string value = d.Value;
       bool important = StripImportant(value);
-      value = Trim(value);
+      // Trimmed where it is: most values have nothing to trim.
+      size_t end = value.size();
+      while (end > 0 && IsStyleSpace(value[end - 1])) --end;
+      value.resize(end);
+      size_t begin = 0;
+      while (begin < value.size() && IsStyleSpace(value[begin])) ++begin;
+      value.erase(0, begin);
       if (std::string written = Trim(d.Name); IsCustomName(written)) {
         customRead.push_back({std::move(written), std::make_shared<const std::string>(std::move(value)), important});
         continue;
@@ -1625,7 +1734,7 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
       // declaration of a property is the one that counts. One with var() is judged per element,
       // once its references are replaced.
       static TComputedStyle probe, probeParent;
-      if (HasVarReference(value) ? !IsKnownProperty(name) : !ApplyDeclaration(probe, probeParent, name, value)) continue;
+      if (HasVarReference(value) ? !IsKnownProperty(name) : !Probe(probe, probeParent, name, value)) continue;
       read.PropertyIds.push_back(PropertyId(name));
       read.Declarations.emplace_back(std::move(name), std::move(value));
       read.Important.push_back(important);
@@ -1642,9 +1751,16 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
         rule.Order = nextOrder_++;
         rule.UserAgent = userAgent;
         rule.Media = media;
-        rule.Declarations = read.Declarations;
-        rule.Important = read.Important;
-        rule.PropertyIds = read.PropertyIds;
+        // The group's last selector takes the declarations read; the others get copies.
+        if (comma == std::string::npos) {
+          rule.Declarations = std::move(read.Declarations);
+          rule.Important = std::move(read.Important);
+          rule.PropertyIds = std::move(read.PropertyIds);
+        } else {
+          rule.Declarations = read.Declarations;
+          rule.Important = read.Important;
+          rule.PropertyIds = read.PropertyIds;
+        }
         rule.Custom = custom;
         // The last few rules of the key that are still kept are tried (a sheet that repeats its
         // rules repeats a few of one selector in turn; trying them all would take the square of a
@@ -1688,15 +1804,30 @@ std::string AncestorFeature(const std::vector<TSelectorPart>& parts) {
 }
 
 // The ids and classes of an element's ancestors, as AncestorFeature gives them.
-std::vector<std::string> AncestorFeatures(const THtmlNode& element) {
-  std::vector<std::string> features;
+void AncestorFeatures(const THtmlNode& element, std::vector<std::string>& features) {
+  features.clear();
   for (const THtmlNode* p = element.Parent(); p && p->IsElement(); p = p->Parent()) {
     if (p->HasAttribute("id")) features.push_back("#" + p->Attribute("id"));
     for (const std::string& c : p->Classes()) features.push_back("." + c);
   }
   std::sort(features.begin(), features.end());
   features.erase(std::unique(features.begin(), features.end()), features.end());
-  return features;
+}
+
+// The classes of an element split at blanks, as views of its class attribute.
+void ClassesOf(const THtmlNode& element, std::vector<std::string_view>& classes) {
+  classes.clear();
+  const std::string* value = element.FindAttribute("class");
+  if (!value) return;
+  const std::string_view v = *value;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
+  size_t i = 0;
+  while (i < v.size()) {
+    while (i < v.size() && space(v[i])) ++i;
+    const size_t start = i;
+    while (i < v.size() && !space(v[i])) ++i;
+    if (i > start) classes.push_back(v.substr(start, i - start));
+  }
 }
 
 }  // namespace
@@ -1741,7 +1872,8 @@ bool TStyleSheetSet::MediaChangesFor(int width, int height) const {
 
 void TStyleSheetSet::ComputeStyles(const THtmlDocument& document) {
   styles_.clear();
-  styleStore_.clear();
+  styleBlocks_.clear();
+  stylesMade_ = 0;
   mediaMatches_ = MediaMatches(viewWidth_, viewHeight_);
   BuildIndex();
   TComputedStyle initial;
@@ -1815,8 +1947,16 @@ void PresentationalHints(const THtmlNode& e, std::vector<std::pair<std::string, 
 
 }  // namespace
 
+TComputedStyle& TStyleSheetSet::NewStyle() {
+  constexpr size_t kBlock = 256;
+  if (stylesMade_ / kBlock == styleBlocks_.size()) styleBlocks_.push_back(std::make_unique<TComputedStyle[]>(kBlock));
+  TComputedStyle& s = styleBlocks_[stylesMade_ / kBlock][stylesMade_ % kBlock];
+  ++stylesMade_;
+  return s;
+}
+
 void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedStyle& parent) {
-  TComputedStyle& s = styleStore_.emplace_back();
+  TComputedStyle& s = NewStyle();
   // What is inherited.
   s.Color = parent.Color;
   s.Font = parent.Font;
@@ -1834,9 +1974,13 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   // page's rules by specificity and order, the style attribute, then the important ones of the page
   // and of the style attribute. Only the last declaration of each property counts; the winners are
   // applied in that same order, so a shorthand and its parts keep their precedence.
-  std::vector<const TStyleRule*> matched;
-  const std::vector<std::string> ancestors = AncestorFeatures(element);
-  auto gather = [&](const std::string& key) {
+  TElementScratch& scratch = scratch_;
+  std::vector<const TStyleRule*>& matched = scratch.Matched;
+  matched.clear();
+  // The ids and classes of the ancestors, read when a rule kept by one is to be tried.
+  bool ancestorsRead = false;
+  const std::vector<std::string>& ancestors = scratch.Ancestors;
+  auto gather = [&](std::string_view key) {
     auto it = index_.find(key);
     if (it == index_.end()) return;
     auto match = [&](const std::vector<const TStyleRule*>& rules) {
@@ -1845,6 +1989,10 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
     };
     match(it->second.Any);
     if (it->second.ByAncestor.empty()) return;
+    if (!ancestorsRead) {
+      AncestorFeatures(element, scratch.Ancestors);
+      ancestorsRead = true;
+    }
     for (const std::string& feature : ancestors) {
       auto byAncestor = it->second.ByAncestor.find(feature);
       if (byAncestor != it->second.ByAncestor.end()) match(byAncestor->second);
@@ -1852,11 +2000,13 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   };
   gather("*");
   gather(element.Tag());
-  if (element.HasAttribute("id")) gather("#" + element.Attribute("id"));
-  std::vector<std::string> classes = element.Classes();
+  std::string& key = scratch.Key;
+  if (const std::string* id = element.FindAttribute("id")) gather(key.assign("#").append(*id));
+  std::vector<std::string_view>& classes = scratch.Classes;
+  ClassesOf(element, classes);
   std::sort(classes.begin(), classes.end());
   classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
-  for (const std::string& c : classes) gather("." + c);
+  for (std::string_view c : classes) gather(key.assign(".").append(c));
   std::sort(matched.begin(), matched.end(), [](const TStyleRule* x, const TStyleRule* y) {
     if (x->UserAgent != y->UserAgent) return x->UserAgent;
     if (x->Specificity != y->Specificity) return x->Specificity < y->Specificity;
@@ -1907,11 +2057,8 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
     if (!declared.empty()) s.Custom = TCustomResolver(parent.Custom, declared, varBudget).Resolve();
   }
 
-  struct Winner {
-    int sequence = -1;
-    const std::pair<std::string, std::string>* decl = nullptr;
-  };
-  std::vector<Winner> winners(PropertyCount());
+  std::vector<TWinner>& winners = scratch.Winners;
+  winners.assign(static_cast<size_t>(PropertyCount()), TWinner());
   int sequence = 0;
   auto offer = [&](int id, const std::pair<std::string, std::string>& decl) {
     if (id < 0) return;
@@ -1940,15 +2087,11 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   offerRules(false, true);
   for (size_t k = 0; k < inlineDecls.size(); ++k)
     if (inlineImportant[k]) offerChecked(inlineDecls[k]);
-  std::vector<Winner> order;
-  for (const Winner& w : winners)
-    if (w.decl) order.push_back(w);
-  std::sort(order.begin(), order.end(), [](const Winner& x, const Winner& y) { return x.sequence < y.sequence; });
-  struct Applied {
-    const std::pair<std::string, std::string>* decl;
-  };
-  std::vector<Applied> applied;
-  for (const Winner& w : order) applied.push_back({w.decl});
+  std::vector<TWinner>& applied = scratch.Order;
+  applied.clear();
+  for (const TWinner& w : winners)
+    if (w.Decl) applied.push_back(w);
+  std::sort(applied.begin(), applied.end(), [](const TWinner& x, const TWinner& y) { return x.Sequence < y.Sequence; });
   // A value with var() is read once its references are replaced; when it cannot be, or what comes
   // of it cannot be read, the property is as if not set.
   const TVarLookup lookup = [&s](std::string_view name, int, std::shared_ptr<const std::string>& value) {
@@ -1965,10 +2108,10 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
       UnsetProperty(s, parent, decl.first);
   };
   // Font sizes first: ems of the other properties are of this element's size.
-  for (const Applied& a : applied)
-    if (std::string_view(a.decl->first) == "font-size" || std::string_view(a.decl->first) == "font") apply(*a.decl);
+  for (const TWinner& a : applied)
+    if (std::string_view(a.Decl->first) == "font-size" || std::string_view(a.Decl->first) == "font") apply(*a.Decl);
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
-  for (const Applied& a : applied) apply(*a.decl);
+  for (const TWinner& a : applied) apply(*a.Decl);
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
   ResolveColors(s, parent);
 

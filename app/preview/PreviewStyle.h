@@ -224,10 +224,26 @@ private:
     std::vector<const TStyleRule*> Any;
     std::unordered_map<std::string, std::vector<const TStyleRule*>> ByAncestor;
   };
-  std::unordered_map<std::string, TRuleBucket> index_;
-  // The computed styles, made in one store (a page has thousands of elements) and found by element.
-  std::deque<TComputedStyle> styleStore_;
+  std::unordered_map<std::string, TRuleBucket, TCustomNameHash, std::equal_to<>> index_;
+  // The computed styles, made in blocks of many (a page has thousands of elements, and a deque
+  // would make a block of each) and found by element.
+  TComputedStyle& NewStyle();
+  std::vector<std::unique_ptr<TComputedStyle[]>> styleBlocks_;
+  size_t stylesMade_ = 0;
   std::unordered_map<const THtmlNode*, const TComputedStyle*> styles_;
+  // What the computing of one element works in, kept from element to element (each is done with
+  // it before its children are computed).
+  struct TWinner {
+    int Sequence = -1;
+    const std::pair<std::string, std::string>* Decl = nullptr;
+  };
+  struct TElementScratch {
+    std::vector<const TStyleRule*> Matched;
+    std::vector<std::string> Ancestors;
+    std::vector<std::string_view> Classes;
+    std::string Key;
+    std::vector<TWinner> Winners, Order;
+  } scratch_;
 };
 
 // Applies one declaration to a style (parent: the style inherited from); false when the property or

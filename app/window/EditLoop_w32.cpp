@@ -14,6 +14,7 @@
 #include "classlib/Guards.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
+#include "editor/StoreTextSource.h"
 #include "editor/StyleMemo.h"
 
 TEditLoop::TEditLoop(TfMVLiteMain& form) : form_(form), pause_(std::make_unique<TTimer>(nullptr)) {
@@ -256,7 +257,10 @@ void TEditLoop::RefreshPreview() {
   Done(elrPreview);
   if (Application->Terminated() || form_.EditMode() == emInline || !form_.PreviewPaneVisible() || !StyleMemo) return;
   const std::string& file = form_.DocumentFileName();
-  form_.kqBrowsePreview->PreviewStyleSheet(StyleMemo->GetText(), file.empty() ? std::string() : ExtractPathWithSlash(file));
+  // The page is made from the editor's lines a piece at a time: a copy of a huge sheet beside the
+  // page would be one sheet more at the highest.
+  form_.kqBrowsePreview->PreviewStyleSheet(TStoreTextSource(StyleMemo->Store()),
+                                           file.empty() ? std::string() : ExtractPathWithSlash(file));
   // The page shown anew starts at its top: back to the rule at the caret.
   FollowRuleInPreview();
 }

@@ -6,6 +6,9 @@
 
 #include "app/preview/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
+#include "core/TextSource.h"
+#include "editor/StoreTextSource.h"
+#include "editor/TextStore.h"
 
 namespace {
 
@@ -193,6 +196,38 @@ TEST(CssPreviewPages, ASheetPageTakesATagInItsHeadWhereItIs) {
   ASSERT_NE(head, std::string::npos);
   page.insert(head + 12, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
   EXPECT_EQ(page.data(), before);
+}
+
+// A sheet read a piece at a time (from the editor's lines, or from a source of its text) makes the
+// page its whole text makes: the sheet escaped in the head, and the samples. A "</" split between
+// two pieces of the reading is escaped all the same.
+TEST(CssPreviewPages, ASheetReadInPiecesMakesThePageOfItsWholeText) {
+  std::string sheet = "@charset \"UTF-8\";\r\n/* a comment { } */\r\n";
+  for (int i = 0; sheet.size() + 200 < kTextSourcePiece; ++i)
+    sheet += ".c" + std::to_string(i) + ", p > a.x" + std::to_string(i % 7) + " { color: red; content: \"} {\" }\r\n" +
+             (i % 500 == 0 ? "@media print { h1.m" + std::to_string(i) + " { } }\r\n" : "");
+  // The "<" of a "</" as the last character of the first piece.
+  sheet += ".q { content: \"";
+  sheet.append(kTextSourcePiece - 1 - sheet.size(), 'x');
+  sheet += "</style><script>x</script>\" }\r\n/* a comment\r\n over { the end } */ .last, h2 { }\r\n";
+  ASSERT_EQ(sheet.substr(kTextSourcePiece - 1, 2), "</");
+
+  std::unordered_map<std::string, int> marksWhole, marksPieces;
+  const std::string whole = SheetPreviewPage(sheet, "C:\\site\\", Info(), 100000, &marksWhole);
+  const std::string pieces = SheetPreviewPage(TStringTextSource(sheet), "C:\\site\\", Info(), 100000, &marksPieces);
+  EXPECT_NE(pieces.find(StyleElementText(sheet)), std::string::npos);
+  EXPECT_EQ(pieces.find("</style><script>"), std::string::npos);
+  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(marksPieces, marksWhole);
+  EXPECT_NE(pieces.find("Class c100"), std::string::npos);
+  EXPECT_NE(pieces.find("Element h1.m500"), std::string::npos);
+  EXPECT_NE(pieces.find("Element h2"), std::string::npos);
+
+  TTextStore store;
+  store.SetText(sheet);
+  ASSERT_EQ(store.GetText(), sheet);
+  EXPECT_EQ(SheetPreviewPage(TStoreTextSource(store), "C:\\site\\", Info(), 100000, &marksPieces), whole);
+  EXPECT_EQ(marksPieces, marksWhole);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/preview/HtmlDocument.h"
+#include "classlib/SysUtils.h"
+#include "core/CssColors.h"
 #include "app/preview/MediaQueries.h"
 #include "app/preview/PreviewLayout.h"
 #include "app/preview/PreviewStyle.h"
@@ -1173,6 +1175,68 @@ TEST(PreviewLayoutTest, NestedInlineBlocksLayOutWithoutFailing) {
   ASSERT_TRUE(l.result.Root);
   EXPECT_NE(l.Dump().find("\"w59\""), std::string::npos);
   EXPECT_GT(l.result.Width, 0);
+}
+
+// Lengths read as the C library reads their number: whole numbers, signs, fractions, exponents and
+// what only looks like a number, each to the pixels (or the failure) strtod's reading gives.
+TEST(PreviewUnits, NumbersOfLengthsReadAsTheLibraryReadsThem) {
+  const struct {
+    const char* text;
+    bool ok;
+    float px;
+  } cases[] = {
+      {"12px", true, 12},        {"0", true, 0},           {"-5px", true, -5},         {"+3px", true, 3},
+      {"007px", true, 7},        {"1.5px", true, 1.5f},    {"2em", true, 32},          {"1e1px", true, 10},
+      {"1E1px", true, 10},       {"12", false, 0},           {"-0", true, 0},
+      {"123456789012345px", false, 0},   {"1234567890123456789px", false, 0},
+      {"  8PX ", true, 8},       {"-px", false, 0},        {".5px", true, 0.5f},       {"5.px", true, 5},
+      {"inf", false, 0},         {"nanpx", false, 0},      {"999999px", true, 999999}, {"1000001px", false, 0},
+  };
+  for (const auto& c : cases) {
+    TLength len;
+    ASSERT_EQ(ParseLength(c.text, 16, len), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(len.Value, c.px) << c.text;
+    }
+  }
+}
+
+// Colour names in any letter case are the named colours' values, as the general reading gives them.
+TEST(PreviewStyles, ColourNamesInAnyCaseAreTheirValues) {
+  for (const char* name : {"silver", "Silver", "SILVER", "navy", "SkyBlue", "rebeccapurple", "white"}) {
+    TStyleColor color;
+    const bool named = IsNamedColor(LowerCase(name));
+    ASSERT_EQ(ParseColor(name, color), named) << name;
+    if (named) {
+      EXPECT_EQ(color.Color, CssTextToColor(name)) << name;
+    }
+  }
+  TStyleColor color;
+  EXPECT_FALSE(ParseColor("silverish", color));
+}
+
+// A class or id of a rule matches an element that has it among others, never a part of one.
+TEST(PreviewCascade, ClassesAndIdsMatchWholeNames) {
+  THtmlDocument doc;
+  doc.Parse("<html><body><p class=\"  a   note\tb \" id=\"x\">t</p><p class=\"notes\" id=\"xy\">u</p></body></html>");
+  TStyleSheetSet styles;
+  styles.AddSheet(".note { color: red } #x { font-size: 20px } .a.b { font-weight: bold }");
+  styles.ComputeStyles(doc);
+  const THtmlNode* body = doc.Body();
+  ASSERT_NE(body, nullptr);
+  std::vector<const THtmlNode*> ps;
+  for (const auto& c : body->Children())
+    if (c->IsElement()) ps.push_back(c.get());
+  ASSERT_EQ(ps.size(), 2u);
+  EXPECT_TRUE(ps[0]->HasClass("note"));
+  EXPECT_FALSE(ps[0]->HasClass("not"));
+  EXPECT_FALSE(ps[1]->HasClass("note"));
+  EXPECT_EQ(styles.StyleOf(*ps[0])->Color, static_cast<TColor>(0x0000FF));
+  EXPECT_EQ(styles.StyleOf(*ps[0])->Font.Size, 20);
+  EXPECT_EQ(styles.StyleOf(*ps[0])->Font.Weight, 700);
+  EXPECT_NE(styles.StyleOf(*ps[1])->Color, static_cast<TColor>(0x0000FF));
+  EXPECT_EQ(styles.StyleOf(*ps[1])->Font.Size, 16);
+  EXPECT_EQ(styles.StyleOf(*ps[1])->Font.Weight, 400);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "app/inspector/SelectorTreeModel.h"
 #include "classlib/SysUtils.h"
+#include "editor/StoreTextSource.h"
+#include "editor/TextStore.h"
 
 namespace {
 
@@ -188,6 +190,14 @@ std::string Read(const std::string& sheet, size_t pieceSize) {
   return Joined(list);
 }
 
+// The same of the editor's lines, read from them a piece at a time.
+std::string ReadFromStore(const TTextStore& store, size_t pieceSize) {
+  TStringList list;
+  list.Add("(before)");
+  ExtractRuleSelectorsInPieces(TStoreTextSource(store), list, pieceSize);
+  return Joined(list);
+}
+
 // Read a piece at a time, a sheet gives the selectors it gives read whole, wherever the pieces would
 // end: inside a comment, a quote, an at-rule's head or block, a rule, or after a "}" too many.
 TEST(SelectorTreeModel, ASheetReadInPiecesGivesTheSelectorsOfTheWholeSheet) {
@@ -218,6 +228,13 @@ TEST(SelectorTreeModel, ASheetReadInPiecesGivesTheSelectorsOfTheWholeSheet) {
   for (const std::string sheet : sheets) {
     const std::string whole = Read(sheet, 0);
     for (size_t piece = 1; piece <= sheet.size() + 1; ++piece) EXPECT_EQ(Read(sheet, piece), whole) << sheet << " in pieces of " << piece;
+    // From the editor's lines (a line end there is one character and read as two).
+    TTextStore store;
+    store.SetText(sheet);
+    const std::string text = store.GetText();
+    const std::string wholeText = Read(text, 0);
+    for (size_t piece = 1; piece <= text.size() + 1; ++piece)
+      EXPECT_EQ(ReadFromStore(store, piece), wholeText) << sheet << " from the editor in pieces of " << piece;
   }
   // Sheets made of the bits where a piece's end matters most, at random (always the same ones).
   const char* const bits[] = {"a", " b ", "{", "{", "}", "}", "/*", "*/", "/", "*", "\"", "'", "\n", ";", "(", ")", "@",
@@ -230,6 +247,13 @@ TEST(SelectorTreeModel, ASheetReadInPiecesGivesTheSelectorsOfTheWholeSheet) {
     for (int i = 0; i < count; ++i) sheet += bits[random() % std::size(bits)];
     const std::string whole = Read(sheet, 0);
     for (size_t piece = 1; piece <= 16; ++piece) EXPECT_EQ(Read(sheet, piece), whole) << sheet << " in pieces of " << piece;
+    if (n % 8 == 0) {
+      TTextStore store;
+      store.SetText(sheet);
+      const std::string wholeText = Read(store.GetText(), 0);
+      for (size_t piece = 1; piece <= 16; ++piece)
+        EXPECT_EQ(ReadFromStore(store, piece), wholeText) << sheet << " from the editor in pieces of " << piece;
+    }
   }
 }
 
