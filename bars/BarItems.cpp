@@ -861,7 +861,7 @@ int TgxBarListItem::AddListedItemLinks(TgxBarItemLinks& target, int index, TgxBa
       if (s == "-") continue;
       auto* b = new TgxBarButton(Owner());
       b->SetBarManager(BarManager());
-      b->SetCaption((ShowNumbers ? "&" + EntryNumber(k) + " " : std::string()) + GetDisplayText(s));
+      b->SetCaption((ShowNumbers ? std::string("&").append(EntryNumber(k)).append(" ") : std::string()) + GetDisplayText(s));
       b->Tag = i;
       b->SetEnabled(Enabled());
       if (ShowCheck) {

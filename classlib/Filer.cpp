@@ -638,7 +638,7 @@ void TReader::DumpValue(std::string& Out, int Indent) {
       Out += std::to_string(ReadInt64());
       break;
     case tString: Out += FilerQuoted(ReadBytes(ReadU32())); break;
-    case tBinary: Out += "{" + Hex(ReadBytes(ReadU32())) + "}"; break;
+    case tBinary: Out.append("{").append(Hex(ReadBytes(ReadU32()))).append("}"); break;
     case tFalse: Out += "False"; break;
     case tTrue: Out += "True"; break;
     case tIdent: Out += ReadShortString(); break;
@@ -661,7 +661,7 @@ void TReader::DumpValue(std::string& Out, int Indent) {
       Out += "<";
       while (PeekByte() == tItem) {
         ReadByte();
-        Out += "\n" + std::string(static_cast<size_t>(Indent + 2), ' ') + "item\n";
+        Out.append("\n").append(static_cast<size_t>(Indent + 2), ' ').append("item\n");
         DumpProperties(Out, Indent + 4);
         Out += std::string(static_cast<size_t>(Indent + 2), ' ') + "end";
       }

@@ -27,7 +27,7 @@ const KeyText kKeyTexts[] = {
 
 std::string KeyToText(uint16_t key) {
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::string(1, static_cast<char>(key));
-  if (key >= vkF1 && key < vkF1 + 12) return "F" + std::to_string(key - vkF1 + 1);
+  if (key >= vkF1 && key < vkF1 + 12) return std::string("F").append(std::to_string(key - vkF1 + 1));
   for (const KeyText& k : kKeyTexts)
     if (k.key == key) return k.text;
   return {};
@@ -80,7 +80,7 @@ const std::vector<std::pair<std::string, int>>& KeyNameList() {
         {"pageup", vkPrior},   {"return", vkReturn}, {"right", vkRight},   {"space", vkSpace},
         {"up", vkUp},          {"tab", vkTab},
     };
-    for (int i = 1; i <= 12; ++i) v.push_back({"f" + std::to_string(i), vkF1 + i - 1});
+    for (int i = 1; i <= 12; ++i) v.push_back({std::string("f").append(std::to_string(i)), vkF1 + i - 1});
     std::sort(v.begin(), v.end());
     return v;
   }();
