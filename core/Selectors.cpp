@@ -42,8 +42,52 @@ void DeleteAtRuns(std::string& text, std::string_view keyword, char terminator) 
 
 }  // namespace
 
+namespace {
+// White space as CSS counts it between the parts of a selector.
+bool IsSelectorSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+}  // namespace
+
+bool SelectorNeedsSpacing(std::string_view selector) {
+  // Quotes and escapes keep what they hold: such a selector is read the long way.
+  if (selector.find_first_of("\\\"'") != std::string_view::npos) return SelectorSingleSpaced(selector) != selector;
+  if (selector.empty()) return false;
+  if (IsSelectorSpace(selector.front()) || IsSelectorSpace(selector.back())) return true;
+  for (size_t i = 0; i + 1 < selector.size(); ++i) {
+    const char c = selector[i];
+    if (IsSelectorSpace(c) && (c != ' ' || IsSelectorSpace(selector[i + 1]))) return true;
+  }
+  return false;
+}
+
+std::string SelectorSingleSpaced(std::string_view selector) {
+  std::string out;
+  out.reserve(selector.size());
+  bool blank = false;  // a run of white space waits to be written as one blank
+  for (size_t i = 0; i < selector.size(); ++i) {
+    const char c = selector[i];
+    if (IsSelectorSpace(c)) {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+    if (c == '\\' && i + 1 < selector.size()) {
+      out += selector[++i];  // an escaped blank is part of a name
+    } else if (c == '"' || c == '\'') {
+      // A quoted text (an attribute's value) keeps its blanks; one left open runs to the end.
+      for (++i; i < selector.size(); ++i) {
+        out += selector[i];
+        if (selector[i] == '\\' && i + 1 < selector.size()) out += selector[++i];
+        else if (selector[i] == c) break;
+      }
+    }
+  }
+  return out;
+}
+
 bool SplitSelectorList(const std::string& text, TStrings& items, char separator) {
-  std::string t = Trim(DeleteChars(text, "\t\n\r"));
+  const std::string t = SelectorSingleSpaced(text);
   if (!t.empty()) {
     size_t from = 0;
     for (;;) {

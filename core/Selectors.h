@@ -1,11 +1,20 @@
 // The selectors of a style sheet, as written, for the selector tree and the lists that jump to a rule.
 #pragma once
 #include <string>
+#include <string_view>
 
 class TStrings;
 
-// Appends the trimmed items of Text separated by Separator (empty items included; tabs and line
-// breaks dropped). True when Items is not empty afterwards.
+// A selector as CSS reads it: every run of white space (blanks, tabs, line breaks, form feeds) made
+// one blank and the ends trimmed. Between two compound selectors such a run is one descendant
+// combinator, so ".menu" and ".item" on two lines stay two (".menu .item"), never one (".menu.item").
+// Quoted texts and an escaped character keep what they hold.
+std::string SelectorSingleSpaced(std::string_view selector);
+// Whether SelectorSingleSpaced would change the text.
+bool SelectorNeedsSpacing(std::string_view selector);
+
+// Appends the items of Text separated by Separator (empty items included), each single-spaced as
+// SelectorSingleSpaced gives it. True when Items is not empty afterwards.
 bool SplitSelectorList(const std::string& text, TStrings& items, char separator);
 // Appends the selector text of every rule of Sheet (a group such as "h1, h2" is one item), skipping
 // comments, @import statements and the heads of @media blocks. True when Items is not empty afterwards.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -211,18 +212,8 @@ int SelectorKind(const std::string& selector) {
 
 std::string SelectorDisplayText(const std::string& selector) {
   // Most selectors are shown as they are: no copies made for them.
-  if (!selector.empty() && static_cast<unsigned char>(selector.front()) > ' ' &&
-      static_cast<unsigned char>(selector.back()) > ' ' && selector.find_first_of("\t\r\n") == std::string::npos)
-    return selector;
-  std::string s;
-  s.reserve(selector.size());
-  for (char c : selector) s += c == '\t' ? ' ' : c;
-  s = Trim(s);
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s)
-    if (c != '\r' && c != '\n') out += c;
-  return out;
+  if (!SelectorNeedsSpacing(selector)) return selector;
+  return SelectorSingleSpaced(selector);
 }
 
 TkqSelectorCache::TkqSelectorCache() {
@@ -292,21 +283,30 @@ TkqSelectorChange TkqSelectorCache::Update(std::string sheet, bool force) {
   // and thinned out in one pass: a large sheet has tens of thousands of selectors. The first of
   // equal selectors (in the sheet's order) is the one kept. The selectors stay where they were read:
   // what is sorted are their places (a huge sheet has a million of them).
+  // A selector is what its node shows: one written over two lines or with a tab is the same as the
+  // one written with a blank. Most are shown as written; the others' texts are made once, here.
+  std::unordered_map<const std::string*, std::string> spaced;
+  for (const std::string& text : raw.Items)
+    if (SelectorNeedsSpacing(text)) spaced.emplace(&text, SelectorSingleSpaced(text));
+  auto shown = [&](const std::string* text) -> const std::string& {
+    const auto it = spaced.find(text);
+    return it == spaced.end() ? *text : it->second;
+  };
   std::vector<const std::string*> texts;
   texts.reserve(raw.Items.size());
   {
     std::unordered_set<std::string_view, FoldedHash, FoldedEqual> seen;
     seen.reserve(raw.Items.size());
     for (const std::string& text : raw.Items)
-      if (seen.insert(text).second) texts.push_back(&text);
+      if (seen.insert(shown(&text)).second) texts.push_back(&text);
   }
   const size_t unique = texts.size();
   std::vector<std::string> keys(unique);
   std::vector<char> keyed(unique);
-  for (size_t i = 0; i < unique; ++i) keyed[i] = AnsiSortKey(*texts[i], true, keys[i]);
+  for (size_t i = 0; i < unique; ++i) keyed[i] = AnsiSortKey(shown(texts[i]), true, keys[i]);
   // As AnsiCompareText compares the selectors: by their keys, or the slow way for one without.
   auto compare = [&](size_t a, size_t b) {
-    return keyed[a] && keyed[b] ? keys[a].compare(keys[b]) : AnsiCompareText(*texts[a], *texts[b]);
+    return keyed[a] && keyed[b] ? keys[a].compare(keys[b]) : AnsiCompareText(shown(texts[a]), shown(texts[b]));
   };
   std::vector<size_t> order(unique);
   std::iota(order.begin(), order.end(), size_t{0});

@@ -16,7 +16,8 @@ constexpr int Element = 0, Class = 1, ID = 2, Group = 3;
 
 // Class when the text holds ".", else ID when it holds "#", else element.
 int SelectorKind(const std::string& selector);
-// The selector as a node shows it: tabs as blanks, trimmed, line breaks removed.
+// The selector as a node shows it: every run of white space (a line break or a tab between two
+// compound selectors too) one blank, trimmed.
 std::string SelectorDisplayText(const std::string& selector);
 
 // The selectors of a sheet's style rules, appended to Items as written (the way ExtractSelectors

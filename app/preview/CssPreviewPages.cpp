@@ -188,12 +188,13 @@ int SheetPreviewSampleLimit(size_t sheetSize) {
 }
 
 std::string SheetPreviewKey(const std::string& selector) {
-  std::string s = Trim(selector);
-  ReplaceAll(s, "  ", " ");
-  ReplaceAll(s, "+ ", "+");
-  ReplaceAll(s, " +", "+");
-  ReplaceAll(s, "> ", ">");
-  ReplaceAll(s, " >", ">");
+  // Any run of white space is one blank (a descendant combinator); beside another combinator it is
+  // none.
+  std::string s = SelectorSingleSpaced(selector);
+  for (const std::string combinator : {"+", ">", "~"}) {
+    ReplaceAll(s, combinator + " ", combinator);
+    ReplaceAll(s, " " + combinator, combinator);
+  }
   if (size_t colon = s.find(':'); colon != std::string::npos) s.erase(colon);
   return s;
 }
@@ -253,6 +254,7 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
       const char* kind = nullptr;
       if (s.find('>') != std::string::npos) combinator = '>', kind = "Child";
       else if (s.find('+') != std::string::npos) combinator = '+', kind = "Adjacent";
+      else if (s.find('~') != std::string::npos) combinator = '~', kind = "Sibling";
       else if (s.find(' ') != std::string::npos) combinator = ' ', kind = "Contextual";
       if (combinator) {
         std::string open, close;

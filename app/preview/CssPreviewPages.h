@@ -29,8 +29,9 @@ constexpr int kSheetPreviewSamples = 2000;
 constexpr int kSheetPreviewLeastSamples = 200;
 int SheetPreviewSampleLimit(size_t sheetSize);
 
-// The sheet preview's key of one selector (of a list): the selector as its sample shows it, blanks
-// around combinators dropped, a pseudo-class cut off. Selectors with one key share one sample.
+// The sheet preview's key of one selector (of a list): the selector as its sample shows it, every run
+// of white space one blank, blanks around the combinators ">", "+" and "~" dropped, a pseudo-class
+// cut off. Selectors with one key share one sample.
 std::string SheetPreviewKey(const std::string& selector);
 // The id of the mark that stands before the sample of the N-th key (from 1).
 std::string SheetPreviewMark(int n);

@@ -85,6 +85,26 @@ TEST(CssPreviewPages, SheetPreviewHasOneSamplePerSelector) {
   for (const Case& c : cases) EXPECT_EQ(BodyLines(c.sheet), c.lines) << c.sheet;
 }
 
+TEST(CssPreviewPages, AnyRunOfWhiteSpaceBetweenCompoundsIsOneDescendantCombinator) {
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {".menu\r\n.item { }",
+       {"<span class=\"menu\"><span class=\"item\">Contextual .menu .item</span></span><br>"}},
+      {"ul\tli { }", {"<ul><li><ol><li>Contextual ul li</ol></ul><br>"}},
+      {"div\n\n  p { }", {"<div><p>Contextual div p</p></div><br>"}},
+      // Beside another combinator white space is none: one sample, whatever is written.
+      {"ul >\r\n\tli { } ul>li { }", {"<ul><li><ol><li>Child ul&gt;li</ol></ul><br>"}},
+      {"h1 ~\tp { } h1~p { }", {"<h1><p>Sibling h1~p</p></h1><br>"}},
+      {"h1\n+ p { }", {"<h1><p>Adjacent h1+p</p></h1><br>"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BodyLines(c.sheet), c.lines) << c.sheet;
+  EXPECT_EQ(SheetPreviewKey(".menu\n.item:hover"), ".menu .item");
+  EXPECT_EQ(SheetPreviewKey("a\t>\tb"), "a>b");
+}
+
 TEST(CssPreviewPages, AHugeSheetsPreviewStopsAtTheSampleLimitAndSaysHowManyItLeftOut) {
   // Six different selectors, one written twice; a limit of four.
   const std::string sheet = ".a { } .b { } .a { } .c { } .d { } .e { } .f { x: y }";

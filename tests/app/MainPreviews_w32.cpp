@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "TestSupport.h"
 #include "app/widgets/AlignPanel.h"
 #include "app/preview/CssWebBrowser.h"
+#include "app/preview/HtmlDocument.h"
 #include "app/preview/PreviewView.h"
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
@@ -24,6 +26,7 @@
 #include "classlib/AnsiText.h"
 #include "classlib/Application.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/SysUtils.h"
 #include "classlib/WinGuards.h"
 #include "core/InstalledDefs.h"
 #include "core/RegUtils.h"
@@ -402,6 +405,61 @@ TEST_F(MainPreviewsTest, FormControlSamplesShowTheirText) {
     if (std::string(cases[i].tag) == "select") inside.Right -= 18;
     EXPECT_NEAR(CapturedInkWidth(shot, inside, clWhite), WideInkWidth(fonts.Font(item.Style->Font), cases[i].text), 1);
   }
+}
+
+// A line break or a tab between two compound selectors is a descendant combinator: the sample nests
+// one element in the other and its text names both, with a blank between them.
+TEST_F(MainPreviewsTest, ASelectorWrittenOverLinesIsPreviewedAsTheDescendantItIs) {
+  SetSetting(sidShowPreview, true);
+  SetSetting(sidPreviewHeight, 300);
+  Create();
+  StyleMemo->SetText(".menu\r\n.item { color: red }\r\nul\tli { margin: 0 }\r\ndiv\r\n>\r\np { }\r\n");
+  form->RefreshPreview();
+  gui::PumpUntilIdle();
+  preview::TPreviewView* view = nullptr;
+  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
+    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  ASSERT_NE(view, nullptr);
+  gui::CaptureToFile(*form, "preview-line-break-combinators");
+  // The words of each line of the page as laid out, joined by blanks, with the elements around them.
+  struct Line {
+    std::string text;
+    std::vector<std::string> elements;  // from the text's own element out to the body
+    std::vector<TColor> colors;         // of its words
+  };
+  std::map<int, Line> lines;
+  std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
+  std::vector<const preview::TLineItem*> words;
+  while (!boxes.empty()) {
+    const preview::TLayoutBox* box = boxes.back();
+    boxes.pop_back();
+    for (const preview::TLineItem& item : box->Items)
+      if (item.Kind == preview::TLineItem::ikText && !Trim(item.Text).empty()) words.push_back(&item);
+    for (const auto& child : box->Children) boxes.push_back(child.get());
+  }
+  std::sort(words.begin(), words.end(), [](auto* a, auto* b) { return a->Rect.X < b->Rect.X; });
+  for (const preview::TLineItem* word : words) {
+    Line& line = lines[word->Baseline];
+    line.text += (line.text.empty() ? "" : " ") + Trim(word->Text);
+    line.colors.push_back(word->Style->Color);
+    if (line.elements.empty())
+      for (const preview::THtmlNode* n = word->Node; n && n->IsElement() && n->Tag() != "body"; n = n->Parent())
+        line.elements.push_back(n->Tag() + (n->HasAttribute("class") ? "." + n->Attribute("class") : ""));
+  }
+  const std::map<std::string, std::vector<std::string>> wanted = {
+      {"Contextual .menu .item", {"span.item", "span.menu"}},
+      {"Contextual ul li", {"li", "ol", "li", "ul"}},
+      {"Child div>p", {"p", "div"}},
+  };
+  std::map<std::string, Line> seen;
+  for (const auto& [baseline, line] : lines) seen[line.text] = line;
+  for (const auto& [text, elements] : wanted) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(seen.count(text)) << "the sample's text as laid out";
+    EXPECT_EQ(seen[text].elements, elements);
+  }
+  // The nested sample takes the descendant rule: its text is red.
+  for (TColor color : seen["Contextual .menu .item"].colors) EXPECT_EQ(color, static_cast<TColor>(0x0000FF));
 }
 
 }  // namespace

@@ -29,6 +29,18 @@ TEST(SelectorTreeModel, KindsAndShownTexts) {
   EXPECT_EQ(SelectorDisplayText("\th1,\r\n\th2 "), "h1, h2");
   EXPECT_EQ(SelectorDisplayText("a\tb"), "a b");
   EXPECT_EQ(SelectorDisplayText("\r\n"), "");
+  // A line break between two compound selectors is a combinator, as a blank is.
+  EXPECT_EQ(SelectorDisplayText(".menu\r\n.item"), ".menu .item");
+  EXPECT_EQ(SelectorDisplayText("ul\n\n\tli"), "ul li");
+}
+
+TEST(SelectorTreeModel, ASelectorWrittenOverLinesIsTheOneWrittenOnOne) {
+  // One selector however its white space is written; the first one written is the one kept, to
+  // jump to.
+  TkqSelectorCache cache;
+  EXPECT_EQ(cache.Update(".menu\n.item { }\n.menu .item { }\n.MENU\t.ITEM { }\np { }\n", false),
+            TkqSelectorChange::Changed);
+  EXPECT_EQ(Joined(cache.Selectors()), ".menu\n.item|p");
 }
 
 TEST(SelectorTreeModel, SelectorsAreSortedWithoutDuplicatesIgnoringCase) {

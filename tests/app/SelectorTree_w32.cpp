@@ -86,6 +86,20 @@ TEST_F(SelectorTreeTest, SelectorsAreListedUnderTheirKindAndJumpToTheirRules) {
   EXPECT_EQ(tree->FocusedNode(), nullptr);
 }
 
+// A line break or a tab between two compound selectors is a descendant combinator, as a blank is:
+// the node shows one blank there, and a selector written both ways is one node that jumps to the
+// rule written first.
+TEST_F(SelectorTreeTest, WhiteSpaceBetweenCompoundSelectorsShowsAsOneBlank) {
+  editor.Text = ".menu\r\n.item { }\nul\tli { }\na\r\n>\tb { }\n.menu .item { }\n.menu.item { }\n";
+  tree->Refresh("", false);
+  EXPECT_EQ(Rows(), "Elements a > b ul li / Classes .menu .item .menu.item / IDs");
+  tree->SetFocus();
+  tree->ClassesRoot()->Items(0)->SetFocused(true);
+  EXPECT_EQ(editor.Gotos, std::vector<std::string>{".menu\r\n.item"});
+  gui::PumpUntilIdle();
+  gui::CaptureToFile(*form, "selector-tree-line-breaks");
+}
+
 TEST_F(SelectorTreeTest, OnlyAChangeOfSelectorsRebuildsTheTree) {
   editor.Text = "p { color: red }\n.a { }\n#b { }";
   tree->Refresh("", false);

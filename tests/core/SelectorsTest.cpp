@@ -36,6 +36,32 @@ TEST(Selectors, ExtractFromSheet) {
   }
 }
 
+TEST(Selectors, AnyRunOfWhiteSpaceIsOneBlank) {
+  // Between two compound selectors it is one descendant combinator, never nothing; beside another
+  // combinator or a comma it stays a blank; quoted texts and escaped blanks are names, kept.
+  const std::pair<const char*, const char*> cases[] = {
+      {".menu\n.item", ".menu .item"},
+      {"ul\tli", "ul li"},
+      {"div\r\n\r\n  p", "div p"},
+      {"a\f b", "a b"},
+      {"\t h1 >\r\n\th2 ", "h1 > h2"},
+      {"h1,\nh2", "h1, h2"},
+      {"a[title=\"x \t y\"]\tb", "a[title=\"x \t y\"] b"},
+      {"a[title='open \t", "a[title='open \t"},
+      {".a\\  .b", ".a\\  .b"},
+      {"a/**/b", "a/**/b"},
+      {"p.note", "p.note"},
+      {" \r\n\t", ""},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(SelectorSingleSpaced(in), out) << in;
+    EXPECT_EQ(SelectorNeedsSpacing(in), std::string(in) != out) << in;
+  }
+  TStringList parts;
+  EXPECT_TRUE(SplitSelectorList(".menu\r\n.item,\r\nul\tli", parts, ','));
+  EXPECT_EQ(parts.ToVector(), (std::vector<std::string>{".menu .item", "ul li"}));
+}
+
 TEST(Selectors, SplitList) {
   TStringList list;
   EXPECT_TRUE(SplitSelectorList("a, b,,\r\n\tc", list, ','));

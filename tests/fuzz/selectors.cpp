@@ -1,4 +1,4 @@
-// Selector extraction from a whole sheet and the list splitter.
+// Selector extraction from a whole sheet, the list splitter and the white space of a selector.
 #include "FuzzSupport.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
@@ -16,5 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TStringList parts;
   SplitSelectorList(sheet, parts, ',');
   for (int i = 0; i < parts.Count(); ++i) FUZZ_CHECK(parts[i] == Trim(parts[i]));
+  // White space made single once is single: read again, nothing changes, and the quick test agrees.
+  const std::string spaced = SelectorSingleSpaced(sheet);
+  FUZZ_CHECK(SelectorSingleSpaced(spaced) == spaced);
+  FUZZ_CHECK(!SelectorNeedsSpacing(spaced));
+  FUZZ_CHECK(SelectorNeedsSpacing(sheet) == (spaced != sheet));
   return 0;
 }
