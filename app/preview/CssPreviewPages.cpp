@@ -117,8 +117,16 @@ void SplitElementClass(const std::string& text, std::string& element, std::strin
   cls = dot == std::string::npos ? std::string() : text.substr(dot + 1);
 }
 
-bool SampleTags(const std::string& element, const std::string& cls, const TPreviewPageInfo& info, std::string& openTags,
-                std::string& closeTags) {
+namespace {
+
+// The text of the list sample (OPTION, SELECT) when nothing else names it.
+constexpr const char* kListSampleText = "Element OPTION";
+
+// SampleTags without the list sample's own text: for OPTION and SELECT list is set, and the opening
+// tags end inside the list's one option, which takes the text of the line.
+bool SampleOpening(const std::string& element, const std::string& cls, const TPreviewPageInfo& info,
+                   std::string& openTags, std::string& closeTags, bool& list) {
+  list = false;
   openTags.clear();
   closeTags.clear();
   const std::string up = Upper(element);
@@ -152,8 +160,9 @@ bool SampleTags(const std::string& element, const std::string& cls, const TPrevi
     openTags = "<form><" + tag + " value=\"Element INPUT\">";
     closeTags = "</form>";
   } else if (StartsWith(up, "OPTION") || StartsWith(up, "SELECT")) {
-    openTags = "<form><select><option>Element OPTION";
+    openTags = "<form><select><option>";
     closeTags = "</option></select></form>";
+    list = true;
   } else if (StartsWith(up, "TEXTAREA")) {
     openTags = "<form><" + tag + ">";
     closeTags = "</" + tag + "></form>";
@@ -168,6 +177,16 @@ bool SampleTags(const std::string& element, const std::string& cls, const TPrevi
     if (at != std::string::npos) openTags.insert(at + own.size() - 1, attr);
     else if (!openTags.empty()) openTags.insert(openTags.size() - 1, attr);
   }
+  return true;
+}
+
+}  // namespace
+
+bool SampleTags(const std::string& element, const std::string& cls, const TPreviewPageInfo& info, std::string& openTags,
+                std::string& closeTags) {
+  bool list = false;
+  if (!SampleOpening(element, cls, info, openTags, closeTags, list)) return false;
+  if (list) openTags += kListSampleText;
   return true;
 }
 
@@ -258,6 +277,10 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
       else if (s.find(' ') != std::string::npos) combinator = ' ', kind = "Contextual";
       if (combinator) {
         std::string open, close;
+        // The line's text goes where the list sample's own text would stand: a list shows the text
+        // of its option, and "Element OPTION" before it would read as part of this selector's.
+        // A list holds no other list: a second list piece ("select option") adds no tags.
+        bool inList = false;
         size_t start = 0;
         for (;;) {
           size_t at = s.find(combinator, start);
@@ -265,12 +288,14 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
           std::string element, cls;
           SplitElementClass(piece, element, cls);
           std::string o, c;
+          bool list = false;
           if (!cls.empty() && element.empty()) {
             open += "<span class=\"" + HtmlEscape(cls) + "\">";
             close = "</span>" + close;
-          } else if (SampleTags(element, cls, info, o, c)) {
+          } else if (SampleOpening(element, cls, info, o, c, list) && !(list && inList)) {
             open += o;
             close = c + close;
+            inList = inList || list;
           }
           if (at == std::string::npos) break;
           start = at + 1;
@@ -286,11 +311,14 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
       }
       std::string sample;
       const std::string upWritten = Upper(written);
-      if (!element.empty() && element[0] == '#') sample = "ID " + HtmlEscape(element.substr(1));
-      else if (upWritten == "INPUT" || upWritten == "OPTION" || upWritten == "SELECT") sample.clear();
-      else sample = "Element " + HtmlEscape(written);
       std::string open, close;
-      if (SampleTags(element, cls, info, open, close)) lines.push_back(open + sample + close + "<br>");
+      bool list = false;
+      if (!SampleOpening(element, cls, info, open, close, list)) continue;
+      if (!element.empty() && element[0] == '#') sample = "ID " + HtmlEscape(element.substr(1));
+      else if (upWritten == "INPUT") sample.clear();  // its box shows "Element INPUT"
+      else if (list && (upWritten == "OPTION" || upWritten == "SELECT")) sample = kListSampleText;
+      else sample = "Element " + HtmlEscape(written);  // for a list, its option's only text
+      lines.push_back(open + sample + close + "<br>");
     }
   }
   // The sheet's selectors go before the page is put together: a huge sheet has a million of them.

@@ -105,6 +105,27 @@ TEST(CssPreviewPages, AnyRunOfWhiteSpaceBetweenCompoundsIsOneDescendantCombinato
   EXPECT_EQ(SheetPreviewKey("a\t>\tb"), "a>b");
 }
 
+// A list sample shows one text, the text of its option: the sample's own "Element OPTION" only where
+// nothing else names the selector, and never before another sample's text.
+TEST(CssPreviewPages, AListSampleShowsItsOwnSelectorsText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"select { }", "<form><select><option>Element OPTION</option></select></form><br>"},
+      {"OPTION { }", "<form><select><option>Element OPTION</option></select></form><br>"},
+      {"select.big { }", "<form><select class=\"big\"><option>Element select.big</option></select></form><br>"},
+      {"select:focus { }", "<form><select><option>Element select:focus</option></select></form><br>"},
+      {"select option { }", "<form><select><option>Contextual select option</option></select></form><br>"},
+      {".select select { }",
+       "<span class=\"select\"><form><select><option>Contextual .select select</option></select></form></span><br>"},
+      {"form > select { }", "<form><form><select><option>Child form&gt;select</option></select></form></form><br>"},
+  };
+  for (const auto& [sheet, line] : cases) EXPECT_EQ(BodyLines(sheet), std::vector<std::string>{line}) << sheet;
+  // One after the other, each with its own text.
+  EXPECT_EQ(BodyLines("select option { } .select select { }"),
+            (std::vector<std::string>{"<form><select><option>Contextual select option</option></select></form><br>",
+                                      "<span class=\"select\"><form><select><option>Contextual .select select</option>"
+                                      "</select></form></span><br>"}));
+}
+
 TEST(CssPreviewPages, AHugeSheetsPreviewStopsAtTheSampleLimitAndSaysHowManyItLeftOut) {
   // Six different selectors, one written twice; a limit of four.
   const std::string sheet = ".a { } .b { } .a { } .c { } .d { } .e { } .f { x: y }";

@@ -364,12 +364,14 @@ TEST_F(MainPreviewsTest, SelectorsOfAnyLettersShowAsWrittenInTheTreeAndThePrevie
 }
 
 // Samples that are form controls carry their text in the control: it shows there, whatever text of
-// the page was drawn before it.
+// the page was drawn before it. A list shows the text of the selector it stands for, never the
+// "Element OPTION" of a plain list before it.
 TEST_F(MainPreviewsTest, FormControlSamplesShowTheirText) {
   SetSetting(sidShowPreview, true);
   SetSetting(sidPreviewHeight, 400);
   Create();
-  StyleMemo->SetText("p { margin: 0 }\r\nselect { }\r\ninput { }\r\nselect.big { }\r\n");
+  StyleMemo->SetText(
+      "p { margin: 0 }\r\nselect { }\r\ninput { }\r\nselect.big { }\r\nselect option { }\r\n.select select { }\r\n");
   form->RefreshPreview();
   gui::PumpUntilIdle();
   preview::TPreviewView* view = nullptr;
@@ -392,7 +394,11 @@ TEST_F(MainPreviewsTest, FormControlSamplesShowTheirText) {
   const struct {
     const char* tag;
     const wchar_t* text;
-  } cases[] = {{"select", L"Element OPTION"}, {"input", L"Element INPUT"}, {"select", L"Element OPTIONElement select.big"}};
+  } cases[] = {{"select", L"Element OPTION"},
+               {"input", L"Element INPUT"},
+               {"select", L"Element select.big"},
+               {"select", L"Contextual select option"},
+               {"select", L"Contextual .select select"}};
   ASSERT_EQ(controls.size(), std::size(cases));
   preview::TGdiTextMeasurer fonts;
   for (size_t i = 0; i < controls.size(); ++i) {
