@@ -20,6 +20,15 @@ class TkqCssWebBrowser;
 class TSplitter;
 class TkqStyleInspector;
 
+// Where a picker opens: under a row of text (an inspector row, the editor's caret line) from a left
+// edge, all in screen coordinates.
+struct TPickerAnchor {
+  int X = 0, Top = 0, Bottom = 0;
+};
+// Places a picker form under the anchor, or above it when there is no room below, on the anchor's
+// monitor and within its work area (never over the task bar, never off the screen).
+void PlacePicker(TCustomForm& picker, const TPickerAnchor& anchor);
+
 // The row of one model row; the model row holds the row's fields and value.
 class TkqInspectorRowLink {
 public:
@@ -162,6 +171,9 @@ public:
   void SpinnerClick(bool up);
   // The editor button of the focused colour or font row: its picker opens under the row.
   void EditorButtonClick();
+  // Where a picker of the focused row opens (screen coordinates): the left of its value and the
+  // row's top and bottom. False when no row is focused.
+  bool FocusedValueAnchor(TPickerAnchor& anchor);
   // A colour or font picker opened by the editor button is showing.
   bool PickerOpen() const { return pickerOpen_; }
   // The row's current text taken as a chosen value (a double click in its editor).

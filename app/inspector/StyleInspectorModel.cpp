@@ -132,6 +132,10 @@ TPoint PickerPosition(int anchorX, int rowTop, int rowBottom, TSize size, const 
   TPoint at{anchorX, rowBottom};
   if (at.X + size.cx > monitor.Right) at.X = monitor.Right - size.cx;
   if (at.Y + size.cy > monitor.Bottom) at.Y = rowTop - size.cy;
+  // Never off the screen's left or top: a row near the top with no room below either, a picker
+  // wider than the screen.
+  at.X = std::max(at.X, monitor.Left);
+  at.Y = std::max(at.Y, monitor.Top);
   return at;
 }
 

@@ -63,7 +63,7 @@ std::string QuoteFontFamilies(const std::string& value);
 bool StepSpinValue(const std::string& value, bool up, std::string& result);
 // Where a picker of the given size opens for a row (screen coordinates): its left at anchorX, its
 // top at the row's bottom; moved left to end at the monitor's right edge when it would pass it, and
-// put above the row when it would pass the monitor's bottom.
+// put above the row when it would pass the monitor's bottom; never left of or above the monitor.
 TPoint PickerPosition(int anchorX, int rowTop, int rowBottom, TSize size, const TRect& monitor);
 
 // What the model tells the views of its rows.

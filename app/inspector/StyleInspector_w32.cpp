@@ -570,19 +570,31 @@ void TkqStyleInspector::EditorButtonClick() {
   previousNode_ = node;
   pickerKind_ = data->ValueKind;
   // Under the value, on the row's monitor.
-  const TRect row = GetNodeRect(node);
-  POINT anchor{row.Left + DividerPos(), row.Bottom}, top{row.Left, row.Top};
-  ::ClientToScreen(Handle(), &anchor);
-  ::ClientToScreen(Handle(), &top);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoA(MonitorFromPoint(anchor, MONITOR_DEFAULTTONEAREST), &monitor);
-  const TRect area(monitor.rcMonitor.left, monitor.rcMonitor.top, monitor.rcMonitor.right, monitor.rcMonitor.bottom);
-  const TPoint at = PickerPosition(anchor.x, top.y, anchor.y, {form->Width(), form->Height()}, area);
-  form->SetBounds(at.X, at.Y, form->Width(), form->Height());
+  TPickerAnchor anchor;
+  if (FocusedValueAnchor(anchor)) PlacePicker(*form, anchor);
   // Open before it shows: the grid losing the focus to it keeps its buttons.
   pickerOpen_ = true;
   form->Show();
+}
+
+bool TkqStyleInspector::FocusedValueAnchor(TPickerAnchor& anchor) {
+  TgxInspectorNode* node = FocusedNode();
+  if (!node || !HandleAllocated()) return false;
+  const TRect row = GetNodeRect(node);
+  POINT bottom{row.Left + DividerPos(), row.Bottom}, top{row.Left, row.Top};
+  ::ClientToScreen(Handle(), &bottom);
+  ::ClientToScreen(Handle(), &top);
+  anchor = {bottom.x, top.y, bottom.y};
+  return true;
+}
+
+void PlacePicker(TCustomForm& picker, const TPickerAnchor& anchor) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromPoint(POINT{anchor.X, anchor.Bottom}, MONITOR_DEFAULTTONEAREST), &monitor);
+  const TRect area(monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom);
+  const TPoint at = PickerPosition(anchor.X, anchor.Top, anchor.Bottom, {picker.Width(), picker.Height()}, area);
+  picker.SetBounds(at.X, at.Y, picker.Width(), picker.Height());
 }
 
 void TkqStyleInspector::FocusBack() {

@@ -8,6 +8,7 @@
 class TfMVLiteMain;
 class TMainCommands;
 class TMainDocument;
+class TCustomForm;
 class TObject;
 enum class TkqCustomStyleAction : uint8_t;
 
@@ -25,6 +26,8 @@ public:
 
 private:
   bool PickUrl(std::string& NewValue);
+  // A colour or font picker opens by what the user works in: the inspector's cell or the caret.
+  void PlaceNearWork(TCustomForm& picker);
 
   TfMVLiteMain& form_;
   TMainDocument& document_;

@@ -10,12 +10,14 @@
 #include "app/window/MainForm.h"
 #include "app/window/MainPickers.h"
 #include "app/pickers/SelectorDlg.h"
+#include "app/inspector/StyleInspector.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ResStrings.h"
 #include "core/CssColors.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
 #include "core/StyleDefs.h"
+#include "editor/StyleMemo.h"
 
 #include <windows.h>
 
@@ -53,6 +55,21 @@ private:
 };
 }  // namespace
 
+void TMainPickers::PlaceNearWork(TCustomForm& picker) {
+  // Under the inspector's value when the entry was chosen there, else under the editor's caret.
+  TPickerAnchor anchor;
+  if (commands_.InspectorHasFocus() && form_.kqStyleInspector->FocusedValueAnchor(anchor)) {
+    PlacePicker(picker, anchor);
+    return;
+  }
+  if (!StyleMemo || !StyleMemo->HandleAllocated()) return;
+  const TPoint caret = StyleMemo->PointFromOffset(StyleMemo->CaretOffset());
+  POINT top{caret.X, caret.Y}, bottom{caret.X, caret.Y + StyleMemo->LineHeight()};
+  ::ClientToScreen(StyleMemo->Handle(), &top);
+  ::ClientToScreen(StyleMemo->Handle(), &bottom);
+  PlacePicker(picker, {top.x, top.y, bottom.y});
+}
+
 bool TMainPickers::PickUrl(std::string& NewValue) {
   TOpenDialog dialog(&form_);
   dialog.Filter = UrlFileFilter();
@@ -74,6 +91,7 @@ void TMainPickers::ShowValuePicker(TkqCustomStyleAction Action, const std::strin
       TfFontPicker* picker = FontPicker(true);
       picker->SetDefinition(form_.kqStyleDefinition);
       picker->SetValue(CurrentValue);
+      PlaceNearWork(*picker);
       if (picker->ShowModal() == mrOk) NewValue = picker->SelectedText();
       break;
     }
@@ -81,6 +99,7 @@ void TMainPickers::ShowValuePicker(TkqCustomStyleAction Action, const std::strin
       TfColorPicker* picker = ColorPicker(true);
       picker->SetDefinition(form_.kqStyleDefinition);
       if (IsValidCssColor(CurrentValue)) picker->SelectColor(CssTextToColor(CurrentValue));
+      PlaceNearWork(*picker);
       if (picker->ShowModal() == mrOk) NewValue = PickedColorText(picker->PickedColor());
       break;
     }

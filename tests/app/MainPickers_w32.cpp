@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -164,6 +165,115 @@ TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheInspectorGoOnInItsCell) {
   EXPECT_TRUE(inspector.HasFocusWithin()) << "the keys go to the inspector";
   ASSERT_NE(inspector.Editor(), nullptr);
   EXPECT_EQ(GetFocus(), inspector.Editor()->Handle()) << "to the cell's editor";
+}
+
+// Where a picker of the value lists opens: under what the user works in (the caret's line in the
+// editor, the value of the inspector's row), moved to stay within the screen's work area (above the
+// line when there is no room below it, left when there is none to the right).
+struct PickerPlace {
+  RECT window{};          // the picker's window as it showed
+  TPickerAnchor anchor;   // what it was to stand under
+  RECT work{};            // the work area of the anchor's monitor
+};
+
+// The place the rule gives a picker of the window's size under the anchor.
+RECT WantedPlace(const PickerPlace& p) {
+  const int w = p.window.right - p.window.left, h = p.window.bottom - p.window.top;
+  const int left = std::min(p.anchor.X, static_cast<int>(p.work.right) - w);
+  const int top = p.anchor.Bottom + h <= p.work.bottom ? p.anchor.Bottom : p.anchor.Top - h;
+  return {left, top, left + w, top + h};
+}
+
+void ExpectPlaced(const PickerPlace& p) {
+  const RECT want = WantedPlace(p);
+  EXPECT_EQ(p.window.left, want.left);
+  EXPECT_EQ(p.window.top, want.top);
+  EXPECT_GE(p.window.left, p.work.left);
+  EXPECT_GE(p.window.top, p.work.top);
+  EXPECT_LE(p.window.right, p.work.right);
+  EXPECT_LE(p.window.bottom, p.work.bottom);
+  // Next to the anchor's line: touching it from below or from above.
+  EXPECT_TRUE(p.window.top == p.anchor.Bottom || p.window.bottom == p.anchor.Top)
+      << p.window.top << " " << p.window.bottom << " / " << p.anchor.Top << " " << p.anchor.Bottom;
+}
+
+RECT WorkAreaAt(POINT at) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
+}
+
+TEST_F(MainPickersTest, AFontPickerOpensUnderTheCaretOnTheScreen) {
+  Create();
+  ASSERT_FALSE(HasFatalFailure());
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  // The window where the picker has room under the caret, and in the screen's bottom right corner
+  // where it has none.
+  const RECT windows[] = {{work.left + 40, work.top + 40, work.left + 700, work.top + 560},
+                          {work.right - 260, work.bottom - 200, work.right + 400, work.bottom + 300}};
+  for (const RECT& at : windows) {
+    SCOPED_TRACE(at.left);
+    form->SetBounds(at.left, at.top, at.right - at.left, at.bottom - at.top);
+    Edit("p {\n  \n}\n", 6);
+    gui::SendInputText("font-family: ");
+    ASSERT_TRUE(gui::PumpUntil([] { return StyleInsight->Showing(); }, 3000)) << "the value list comes up";
+    ASSERT_TRUE(SelectLine("Font"));
+    PickerPlace place;
+    auto seen = WhenShown::Form<TfFontPicker>([&](TfFontPicker& picker) {
+      GetWindowRect(picker.Handle(), &place.window);
+      const TPoint caret = StyleMemo->PointFromOffset(StyleMemo->CaretOffset());
+      POINT top{caret.X, caret.Y}, bottom{caret.X, caret.Y + StyleMemo->LineHeight()};
+      ClientToScreen(StyleMemo->Handle(), &top);
+      ClientToScreen(StyleMemo->Handle(), &bottom);
+      place.anchor = {top.x, top.y, bottom.y};
+      place.work = WorkAreaAt(bottom);
+      picker.CancelClick();
+    });
+    gui::SendInputKey(VK_RETURN);
+    gui::PumpUntilIdle();
+    ASSERT_TRUE(seen->Ran());
+    ExpectPlaced(place);
+  }
+}
+
+TEST_F(MainPickersTest, AFontPickerOpensUnderTheInspectorsCell) {
+  Create();
+  ASSERT_FALSE(HasFatalFailure());
+  Edit("p { font-family: serif }\n", 4);
+  form->LoadRuleAtCaret();
+  gui::PumpUntilIdle();
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  TgxInspectorRow* family = inspector.FindPropertyRow("font-family");
+  ASSERT_NE(family, nullptr);
+  // The generic family's member row: its list begins with "Font...".
+  TgxInspectorNode* shortcut = family->Node();
+  ASSERT_EQ(shortcut->Count(), 2);
+  shortcut->Expand(false);
+  TgxInspectorNode* node = shortcut->Items(1);
+  inspector.SetFocusedNode(node);
+  inspector.SetFocus();
+  gui::PumpUntilIdle();
+  ASSERT_NE(inspector.Editor(), nullptr);
+  PickerPlace place;
+  auto seen = WhenShown::Form<TfFontPicker>([&](TfFontPicker& picker) {
+    GetWindowRect(picker.Handle(), &place.window);
+    EXPECT_TRUE(inspector.FocusedValueAnchor(place.anchor));
+    place.work = WorkAreaAt({place.anchor.X, place.anchor.Bottom});
+    picker.CancelClick();
+  });
+  gui::PressKey(*inspector.Editor(), VK_DOWN, ssAlt);
+  gui::PressKey(*inspector.Editor(), VK_HOME);
+  gui::PressKey(*inspector.Editor(), VK_RETURN);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(seen->Ran());
+  ExpectPlaced(place);
+  const TRect cell = inspector.GetNodeRect(node);
+  POINT value{cell.Left + inspector.DividerPos(), cell.Bottom};
+  ClientToScreen(inspector.Handle(), &value);
+  EXPECT_EQ(place.window.left, value.x) << "at the left of the value";
+  EXPECT_EQ(place.window.top, value.y) << "under the row";
 }
 
 }  // namespace
