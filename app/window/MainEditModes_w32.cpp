@@ -81,11 +81,15 @@ void TMainEditModes::SetMode(uint8_t mode) {
     if (wasActive && f.IsInitialized()) f.EditLoop().InspectorPageChanged();
   }
   // An inline style hides the preview; whatever comes after it has the user's preview again (else a
-  // file opened after a host's inline style would store its hidden preview as the user's).
+  // file opened after a host's inline style would store its hidden preview as the user's). The file
+  // mode's pane is kept through a host's session and comes back with the file mode, as it was.
+  if (previous == emFile && mode != emFile) f.KeepFilePreviewLayout();
   if (mode == emInline)
     f.SetPreviewPaneVisible(false);
-  else if (mode == emBlock || previous == emInline)
+  else if (mode == emBlock)
     f.RestorePreviewLayout();
+  else if (previous != emFile)
+    f.RestoreFilePreviewLayout();
   for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileSave, f.actFileExit}) {
     a->SetVisible(mode == emFile);
     a->SetEnabled(mode == emFile);

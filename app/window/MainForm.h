@@ -142,6 +142,11 @@ public:
   void SaveInspectorLayout();
   void RestorePreviewLayout();
   void SavePreviewLayout();
+  // The file mode's preview pane (its share of the window, shown or not) is kept while the window
+  // edits a host's text, and comes back with the file mode: a host's session has its pane of its
+  // own, which is never stored as the user's.
+  void KeepFilePreviewLayout();
+  void RestoreFilePreviewLayout();
   void SetInspectorVisible(bool v);
   void SetPreviewPaneVisible(bool v);
   bool InspectorVisible() const;
@@ -289,6 +294,12 @@ private:
   TPaneShare previewShare_, inspectorShare_;
   int normalClientWidth_ = 0, normalClientHeight_ = 0;
   bool panesPlaced_ = false, fittingPanes_ = false;
+  // The file mode's preview while a host's text is edited (see KeepFilePreviewLayout).
+  struct TFilePreviewLayout {
+    bool Kept = false;
+    TPaneShare Share;
+    bool Visible = true;
+  } filePreview_;
 
   // ==== Host edits and the editor-inspector loop ====
   void ConnectEditLoop();

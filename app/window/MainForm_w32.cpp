@@ -438,17 +438,48 @@ void TfMVLiteMain::SaveInspectorLayout() {
 }
 
 void TfMVLiteMain::RestorePreviewLayout() {
-  int height = std::clamp(GetSetting(sidPreviewHeight).AsInt(), 20, std::max(20, ClientHeight() - 100));
-  kqAlignPreview->SetHeight(height);
+  const int stored = GetSetting(sidPreviewHeight).AsInt();
+  if (panesPlaced_) {
+    // The stored height is the pane's in the normal window: a maximized one gets its share of it
+    // (taken as it is, the pane's share of the larger window would be stored smaller at the end).
+    previewShare_.Set(std::max(20, stored), normalClientHeight_);
+    FitPanesToWindow();
+  } else {
+    kqAlignPreview->SetHeight(std::clamp(stored, 20, std::max(20, ClientHeight() - 100)));
+  }
   kqAlignPreview->SetAllowUndock(false);
   SetPreviewPaneVisible(GetSetting(sidShowPreview).AsBool());
 }
 
 void TfMVLiteMain::SavePreviewLayout() {
-  if (EditMode() == emInline) return;
+  if (EditMode() != emFile) {
+    // A host's session stores the file mode's pane as it left it, not its own.
+    if (!filePreview_.Kept) return;
+    SetSetting(sidPreviewHeight, filePreview_.Share.SizeFor(normalClientHeight_, 20, 100));
+    SetSetting(sidShowPreview, filePreview_.Visible);
+    return;
+  }
   const bool normal = !panesPlaced_ || !HandleAllocated() || NormalWindow(Handle());
   SetSetting(sidPreviewHeight, normal ? kqAlignPreview->Height() : previewShare_.SizeFor(normalClientHeight_, 20, 100));
   SetSetting(sidShowPreview, PreviewPaneVisible());
+}
+
+void TfMVLiteMain::KeepFilePreviewLayout() {
+  // Before the panes are placed (a start for a host) there is no file mode's pane to keep.
+  if (!panesPlaced_) return;
+  FollowPaneSizes();
+  filePreview_ = {true, previewShare_, PreviewPaneVisible()};
+}
+
+void TfMVLiteMain::RestoreFilePreviewLayout() {
+  if (!filePreview_.Kept) {
+    RestorePreviewLayout();
+    return;
+  }
+  previewShare_ = filePreview_.Share;
+  filePreview_.Kept = false;
+  FitPanesToWindow();
+  SetPreviewPaneVisible(filePreview_.Visible);
 }
 
 bool TfMVLiteMain::InspectorVisible() const { return kqAlignInspector->Visible(); }

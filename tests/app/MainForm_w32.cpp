@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 
 #include "GuiHarness.h"
@@ -433,6 +434,71 @@ TEST_F(MainFormTest, AHostsSessionLeavesTheUsersLayoutAsItWas) {
   EXPECT_FALSE(form->IsHostSession());
   EXPECT_EQ(form->WindowState(), TWindowState::wsMaximized);
   EXPECT_TRUE(form->PreviewPaneVisible());
+}
+
+// The user's own window serves hosts' sessions (a host's style block, an inline style) and goes back
+// to file mode, maximized or not: the preview pane comes back as the user had it, and the height
+// stored at the end is the user's, whatever the sessions did with the pane. (A block's pane in a
+// maximized window was stored at its share of the normal window: 190 came back as 93, then 45.)
+TEST_F(MainFormTest, AHostsSessionInTheUsersWindowLeavesTheUsersPreviewHeight) {
+  TempDir dir;
+  const std::string sheet = dir.Write("file.css", "p { color: red }\r\n");
+  const std::string block = "p { color: red }\r\nh1 { margin: 0 }";
+  struct Case {
+    const char* what;
+    bool maximized;
+    std::function<void(TfMVLiteMain&)> session;
+    bool backInFileMode;
+  } cases[] = {
+      {"a block, the window closed in it", true, [&](TfMVLiteMain& f) { ASSERT_TRUE(f.EditBlockText(block)); }, false},
+      {"two blocks", true,
+       [&](TfMVLiteMain& f) {
+         ASSERT_TRUE(f.EditBlockText(block));
+         ASSERT_TRUE(f.EditBlockText(block));
+       },
+       false},
+      {"an inline style, then a file", true,
+       [&](TfMVLiteMain& f) {
+         ASSERT_TRUE(f.EditInlineText("color: red"));
+         ASSERT_TRUE(f.OpenDocument(sheet));
+       },
+       true},
+      {"a block whose pane the user dragged, then a file", true,
+       [&](TfMVLiteMain& f) {
+         ASSERT_TRUE(f.EditBlockText(block));
+         f.kqAlignPreview->SetHeight(60);
+         gui::PumpUntilIdle();
+         ASSERT_TRUE(f.OpenDocument(sheet));
+       },
+       true},
+      {"an inline style in a normal window, closed in it", false,
+       [&](TfMVLiteMain& f) { ASSERT_TRUE(f.EditInlineText("color: red")); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegRemoveKey(kTestBase + "\\WindowPos");
+    SetSetting(sidPreviewHeight, 190);
+    SetSetting(sidShowPreview, true);
+    Create();
+    Show();
+    if (c.maximized) form->SetWindowState(TWindowState::wsMaximized);
+    gui::PumpUntilIdle();
+    ASSERT_TRUE(form->PreviewPaneVisible());
+    const int filePane = form->kqAlignPreview->Height();
+    if (!c.maximized) {
+      EXPECT_EQ(filePane, 190);
+    }
+    c.session(*form);
+    gui::PumpUntilIdle();
+    if (c.backInFileMode) {
+      EXPECT_EQ(form->EditMode(), emFile);
+      EXPECT_TRUE(form->PreviewPaneVisible());
+      EXPECT_EQ(form->kqAlignPreview->Height(), filePane);
+    }
+    form.reset();
+    EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), 190);
+    EXPECT_TRUE(GetSetting(sidShowPreview).AsBool());
+  }
 }
 
 TEST_F(MainFormTest, TheUsersPreviewComesBackAfterAnInlineStyle) {
