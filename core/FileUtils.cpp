@@ -70,3 +70,22 @@ bool LooksBinary(std::string_view bytes) {
   }
   return controls * 16 > head.size();
 }
+
+std::vector<std::string> RemovalsAtRestart(std::string_view pendingRenames) {
+  std::vector<std::string> removals;
+  // The strings one after the other, each ended by a NUL; the list may end with an empty one more.
+  std::vector<std::string_view> strings;
+  for (size_t from = 0; from < pendingRenames.size();) {
+    size_t end = pendingRenames.find('\0', from);
+    if (end == std::string_view::npos) end = pendingRenames.size();
+    strings.push_back(pendingRenames.substr(from, end - from));
+    from = end + 1;
+  }
+  for (size_t i = 0; i + 1 < strings.size(); i += 2) {
+    std::string_view source = strings[i];
+    if (!strings[i + 1].empty()) continue;  // renamed, not deleted
+    if (source.substr(0, 4) == "\\??\\") source.remove_prefix(4);
+    if (!source.empty()) removals.emplace_back(source);
+  }
+  return removals;
+}

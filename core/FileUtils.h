@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classlib/SysUtils.h"
 
@@ -43,6 +44,15 @@ std::string ShortPathName(const std::string& path);
 std::string LongPathName(const std::string& path);
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& fileName);
+
+// The files that the system's list of renames left for its restart deletes there, as that list is
+// stored (the registry's PendingFileRenameOperations): NUL-separated pairs of a source path, "\??\"
+// before it, and a target, empty for a deletion ("!" before a target that may replace a file). A pair
+// cut short by the end of the list counts as nothing; so does a source without a path.
+std::vector<std::string> RemovalsAtRestart(std::string_view pendingRenames);
+// The file is gone, or is to be deleted when the system restarts (a file in use, such as a running
+// program, that an uninstall could not remove at once).
+bool FileRemovedOrGoing(const std::string& fileName);
 
 // False when the file does not exist; errors of the open or the read are raised.
 bool LoadFileToString(const std::string& fileName, std::string& text);

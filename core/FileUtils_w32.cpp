@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "classlib/Exception.h"
@@ -189,4 +190,42 @@ bool SaveTextFile(const std::string& fileName, const std::string& text) {
         return false;
     }
   }
+}
+
+namespace {
+// The same file (its volume and index), whatever the names by which it is reached (a short name,
+// another drive letter mapped to the same folder). Names compared when a file cannot be opened.
+bool SameFile(const std::string& a, const std::string& b) {
+  auto identity = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+    TFileHandle file(CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.Valid() && GetFileInformationByHandle(file.Get(), &info);
+  };
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  if (identity(a, x) && identity(b, y))
+    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+  return CompareText(LongPathName(a), LongPathName(b)) == 0;
+}
+}  // namespace
+
+bool FileRemovedOrGoing(const std::string& fileName) {
+  if (!FileExists(fileName)) return true;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                    &opened) != ERROR_SUCCESS)
+    return false;
+  const TRegKey key(opened);
+  DWORD type = 0, size = 0;
+  const char* const name = "PendingFileRenameOperations";
+  if (RegQueryValueExA(key.Get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_MULTI_SZ ||
+      size == 0)
+    return false;
+  std::string list(size, '\0');
+  if (RegQueryValueExA(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(list.data()), &size) != ERROR_SUCCESS)
+    return false;
+  list.resize(std::min<size_t>(size, list.size()));
+  for (const std::string& removal : RemovalsAtRestart(list))
+    if (SameFile(removal, fileName)) return true;
+  return false;
 }

@@ -284,6 +284,7 @@ struct Store {
   std::array<CacheEntry, kIdCount> cache;
   int syncMode = -1;  // the browser's cache mode, read once when the default of 270 needs it
   TSettingsBackend* backend = nullptr;
+  bool storing = true;  // values set go to the backend (see StopStoringSettings)
 
   void Clear() {
     cache = {};
@@ -361,6 +362,7 @@ TSettingsBackend& SettingsBackend() {
 void SetSettingsBackend(TSettingsBackend* backend) {
   Store& store = TheStore();
   store.backend = backend;
+  store.storing = true;
   store.Clear();
 }
 
@@ -424,7 +426,7 @@ void SetSetting(int id, const Variant& value) {
   Variant v = value.IsEmpty() ? Variant(std::string()) : value;
   if (IsFolderId(id)) v = AsFolder(v);
   TSettingLocation loc = SettingLocation(id);
-  if (!loc.ValueName.empty()) {
+  if (!loc.ValueName.empty() && TheStore().storing) {
     Variant def = SettingDefault(id);
     if (IsFolderId(id)) def = AsFolder(def);
     TSettingsBackend& backend = SettingsBackend();
@@ -451,8 +453,13 @@ std::string CopyrightText() { return LoadResString(kCopyright); }
 void SetSettingsBaseKey(const std::string& key) {
   Store& store = TheStore();
   store.baseKey = key;
+  store.storing = true;
   store.Clear();
 }
+
+void StopStoringSettings() { TheStore().storing = false; }
+
+bool StoringSettings() { return TheStore().storing; }
 
 const std::string& SettingsBaseKey() { return TheStore().baseKey; }
 

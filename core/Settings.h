@@ -40,3 +40,8 @@ void SetSettingsBaseKey(const std::string& key);
 const std::string& SettingsBaseKey();
 // Forgets every cached value, so the next reads go to the registry again.
 void ClearSettingsCache();
+// From now on values set are kept for this run only, nothing more goes into the registry: the
+// program's installation was removed while it ran, and its settings went with it. Setting another
+// base key or backend stores again. Whatever else writes below the settings key asks StoringSettings.
+void StopStoringSettings();
+bool StoringSettings();

@@ -258,6 +258,7 @@ TfFontPicker::TfFontPicker(TComponent* owner) : TForm(owner) {
 }
 
 TfFontPicker::~TfFontPicker() {
+  if (!StoringSettings()) return;
   RegWriteValue(PickerKey(), "Width", Width());
   RegWriteValue(PickerKey(), "Height", Height());
 }

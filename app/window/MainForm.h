@@ -126,6 +126,10 @@ public:
           *actToolsRuleFormatSingle = nullptr;
 
   // ---- State ----
+  // The program file of the installation this window belongs to (the running program's): when it is
+  // gone, or left for the system's restart, at the end of the run, the installation was removed
+  // while the program ran, and the window stores none of its settings. Tests name a file of their own.
+  std::string InstalledProgramFile;
   uint8_t EditMode() const;
   bool IsInitialized() const override { return initialized_; }
   bool IsHostSession() const { return hostSession_; }

@@ -23,6 +23,7 @@
 #include "app/widgets/Splitter.h"
 #include "app/widgets/StatusBar.h"
 #include "app/inspector/StyleInspector.h"
+#include "app/pickers/FontPicker.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
@@ -499,6 +500,40 @@ TEST_F(MainFormTest, AHostsSessionInTheUsersWindowLeavesTheUsersPreviewHeight) {
     EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), 190);
     EXPECT_TRUE(GetSetting(sidShowPreview).AsBool());
   }
+}
+
+// Uninstalled while it ran (its program file deleted, or left for the system's restart): the
+// uninstaller removed the settings, and the end of the run stores none of them again, neither the
+// window's layout and placement nor the shared pickers' sizes. With its file there, it stores them.
+TEST_F(MainFormTest, AProgramWhoseInstallationWentStoresNothingAtItsEnd) {
+  TempDir dir;
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "installation gone" : "installation there");
+    RegRemoveKey(kTestBase + "\\WindowPos");
+    SetSetting(sidPreviewHeight, SettingDefault(sidPreviewHeight));
+    ASSERT_FALSE(settings.backend.Has(kTestBase + "\\MVLite", "PreviewHeight"));
+    const std::string program = dir.Write(gone ? "gone.exe" : "there.exe", "MZ");
+    Create();
+    Show();
+    form->InstalledProgramFile = program;
+    form->SetPreviewPaneVisible(true);
+    form->kqAlignPreview->SetHeight(123);
+    gui::PumpUntilIdle();
+    ASSERT_EQ(form->kqAlignPreview->Height(), 123);
+    FontPicker(false)->SetBounds(0, 0, 260, 250);
+    if (gone) {
+      ASSERT_TRUE(DeleteFileA(program.c_str()));
+    }
+    form.reset();
+    FreeFontPicker();
+    EXPECT_EQ(settings.backend.Has(kTestBase + "\\MVLite", "PreviewHeight"), !gone);
+    EXPECT_EQ(StoredBytes(kTestBase + "\\WindowPos", "FormData").empty(), gone);
+    EXPECT_EQ(StoredBytes(kTestBase + "\\WindowPos\\FontPicker", "Width").empty(), gone);
+    if (!gone) {
+      EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), 123);
+    }
+  }
+  EXPECT_FALSE(StoringSettings());
 }
 
 TEST_F(MainFormTest, TheUsersPreviewComesBackAfterAnInlineStyle) {
