@@ -15,6 +15,11 @@ using filetools::WithoutTrailingSlash;
 using filetools::WithTrailingSlash;
 
 const char* const UninstallCaption = "Marvane Lite Uninstall";
+const char* const ProgramWindowClass = "TfMVLiteMain";
+const char* const TUninstaller::RunningText =
+    "Marvane Lite is running.  Please close it, then choose Try Again.\r\n\r\n"
+    "Choose Continue to uninstall it while it runs: its program file will be removed when the computer "
+    "restarts, and it keeps none of its settings when it is closed.";
 
 namespace {
 
@@ -72,6 +77,7 @@ TUninstallEnv SystemUninstallEnv() {
   };
   env.DesktopDir = ShellFolder(CSIDL_DESKTOP);
   env.ProgramsDir = ShellFolder(IsWindowsNT() ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
+  env.ProgramRunning = [] { return FindWindowA(ProgramWindowClass, nullptr) != nullptr; };
   return env;
 }
 
@@ -129,6 +135,14 @@ TUninstallResult TUninstaller::Run(const std::vector<std::string>& args) {
   if (LowerCase(dir_).find("d:\\projects") != std::string::npos) {
     ask_("CANT RUN IN PROJECT FOLDER.", MB_OK | MB_ICONINFORMATION);
     return TUninstallResult::ProjectFolder;
+  }
+
+  // A running program holds its file until the restart; the user closes it first, or goes on and
+  // the program, finding its file gone or going when it ends, stores nothing back.
+  while (env_.ProgramRunning && env_.ProgramRunning()) {
+    const int choice = ask_(RunningText, MB_CANCELTRYCONTINUE | MB_ICONEXCLAMATION);
+    if (choice == IDCONTINUE) break;
+    if (choice != IDTRYAGAIN) return TUninstallResult::Declined;
   }
 
   startDir_ = env_.ProgramsDir.empty() ? std::string() : env_.ProgramsDir + "Marvane 2\\";

@@ -20,7 +20,14 @@ struct TUninstallEnv {
   // Has a file or an empty folder removed when the system restarts (the running uninstaller cannot
   // delete itself); true when it is scheduled. Empty: nothing can be scheduled.
   std::function<bool(const std::string& path)> RemoveAtRestart;
+  // Whether Marvane Lite runs (its main window is there, shown or not). Empty: it is taken as not
+  // running.
+  std::function<bool()> ProgramRunning;
 };
+
+// The class of the program's main window, by which the uninstaller finds it running (host editors
+// know it by that name too).
+extern const char* const ProgramWindowClass;
 
 // The system's registry roots and shell folders.
 TUninstallEnv SystemUninstallEnv();
@@ -43,6 +50,8 @@ public:
 
   // The question's text when no later full edition is installed.
   static std::string WarningText(bool wexlenInstalled, bool zandorInstalled);
+  // The request to close the running program first.
+  static const char* const RunningText;
   // The closing message; leftFolders (the installation folder when it could not be removed) are named,
   // without trailing backslash, as needing manual removal. inUseLeft: files of the installation that
   // were in use are left for the restart, which is said.

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -64,9 +65,13 @@ BOOL CALLBACK FindTextProc(HWND wnd, LPARAM lp) {
   return TRUE;
 }
 
-// Runs mvclean2 with the command line's arguments; every box is read and answered with Yes (or OK
-// when it has no Yes button). Gives the boxes and the exit code.
-std::vector<SeenBox> RunProgram(const std::string& arguments, const std::string& workDir, DWORD& exitCode) {
+// The button a box is answered with; 0 for the usual one: Yes, or OK when it has no Yes button.
+using BoxAnswer = std::function<int(const SeenBox&)>;
+
+// Runs mvclean2 with the command line's arguments; every box is read and answered (with Yes or OK
+// unless answer says otherwise). Gives the boxes and the exit code.
+std::vector<SeenBox> RunProgram(const std::string& arguments, const std::string& workDir, DWORD& exitCode,
+                                const BoxAnswer& answer = nullptr) {
   std::string cmd = "\"" + ProgramPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -96,7 +101,8 @@ std::vector<SeenBox> RunProgram(const std::string& arguments, const std::string&
     seen.yesNo = GetDlgItem(find.box, IDYES) != nullptr;
     boxes.push_back(seen);
     answered = find.box;
-    PostMessageA(find.box, WM_COMMAND, MAKEWPARAM(seen.yesNo ? IDYES : IDOK, BN_CLICKED), 0);
+    const int button = answer ? answer(seen) : 0;
+    PostMessageA(find.box, WM_COMMAND, MAKEWPARAM(button ? button : seen.yesNo ? IDYES : IDOK, BN_CLICKED), 0);
   }
   GetExitCodeProcess(pi.hProcess, &exitCode);
   CloseHandle(pi.hThread);
@@ -144,6 +150,59 @@ TEST(Mvclean2Program, RemovesAFixtureInstallation) {
   for (const auto& e : inst.LiteKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
   for (const auto& e : inst.SharedKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
   EXPECT_FALSE(RegKeyPresent(HKEY_CLASSES_ROOT, std::string("CLSID\\") + mvids::ApplicationClsid));
+}
+
+// Marvane Lite running (its main window's class is how the uninstaller knows it): the uninstaller asks
+// to close it first. Cancel leaves everything; once it is closed, Try Again goes on.
+TEST(Mvclean2Program, AsksToCloseTheRunningProgramFirst) {
+  WNDCLASSA cls{};
+  cls.lpfnWndProc = DefWindowProcA;
+  cls.hInstance = GetModuleHandleA(nullptr);
+  cls.lpszClassName = "TfMVLiteMain";
+  ASSERT_NE(RegisterClassA(&cls), 0);
+  // A hidden window, as that of a program started for a host.
+  HWND program = CreateWindowA("TfMVLiteMain", "Marvane Lite", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(program, nullptr);
+  TempDir tmp;
+  const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+  const std::string programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
+  ASSERT_FALSE(desktop.empty());
+  ASSERT_FALSE(programs.empty());
+  FixtureInstallation inst(tmp.File("Marvane Lite\\"), desktop, programs, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
+                           HKEY_CLASSES_ROOT);
+  inst.Create();
+  const std::string folder = "\"" + tmp.File("Marvane Lite") + "\"";
+  const std::string running = "Marvane Lite is running.  Please close it, then choose Try Again.";
+  for (const bool closeIt : {false, true}) {
+    SCOPED_TRACE(closeIt ? "closed, then Try Again" : "Cancel");
+    DWORD code;
+    auto boxes = RunProgram(folder, tmp.Path(), code, [&](const SeenBox& box) {
+      if (box.text.rfind(running, 0) != 0) return 0;
+      if (!closeIt) return IDCANCEL;
+      DestroyWindow(program);
+      return IDTRYAGAIN;
+    });
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text.rfind("IMPORTANT!", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[1].caption, "Marvane Lite Uninstall");
+    EXPECT_EQ(boxes[1].text.rfind(running, 0), 0u) << boxes[1].text;
+    EXPECT_FALSE(boxes[1].yesNo);
+    if (closeIt) {
+      ASSERT_EQ(boxes.size(), 3u);
+      EXPECT_EQ(boxes[2].text.rfind("Marvane Lite has been uninstalled.", 0), 0u) << boxes[2].text;
+      EXPECT_EQ(code, 0u);
+      for (const auto& f : inst.LiteFiles()) EXPECT_FALSE(PathExists(f)) << f;
+      for (const auto& e : inst.LiteKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
+    } else {
+      EXPECT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(code, 1u);
+      for (const auto& f : inst.LiteFiles()) EXPECT_TRUE(PathExists(f)) << f;
+      for (const auto& e : inst.LiteKeys()) EXPECT_TRUE(RegValuePresent(e.root, e.key, e.name)) << e.key;
+    }
+  }
+  if (IsWindow(program)) DestroyWindow(program);
+  UnregisterClassA("TfMVLiteMain", GetModuleHandleA(nullptr));
 }
 
 }  // namespace

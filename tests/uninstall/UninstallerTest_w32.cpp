@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "UninstallFixture_w32.h"
 #include "MarvaneIds.h"
@@ -62,6 +63,7 @@ protected:
         atRestart_.push_back(path);
         return true;
       };
+    if (programRunning_) env.ProgramRunning = programRunning_;
     TUninstaller u(env, [&](const std::string& text, unsigned flags) {
       boxes_.push_back({text, flags});
       if (answers.empty()) {
@@ -106,6 +108,7 @@ protected:
   std::vector<Box> boxes_;
   bool scheduleAtRestart_ = false;
   std::vector<std::string> atRestart_;  // what was left for the restart, in order
+  std::function<bool()> programRunning_;  // empty: the program is not running
 };
 
 TEST_F(UninstallerTest, WithoutAFolderItOnlyExplains) {
@@ -189,6 +192,53 @@ TEST_F(UninstallerTest, AnythingButYesDeletesNothing) {
     ExpectAllPresent(fixture_->SharedFiles());
     ExpectKeys(fixture_->LiteKeys(), true);
     ExpectKeys(fixture_->SharedKeys(), true);
+  }
+}
+
+// The program running: the user is asked to close it before anything goes. Try Again looks again
+// (and asks again while it still runs), Continue goes on with it running, Cancel ends with nothing
+// removed.
+TEST_F(UninstallerTest, ARunningProgramIsToBeClosedFirst) {
+  const unsigned runningFlags = MB_CANCELTRYCONTINUE | MB_ICONEXCLAMATION;
+  struct Case {
+    const char* what;
+    int runningLooks;          // how many looks find the program still running
+    std::vector<int> answers;  // after the question's Yes
+    TUninstallResult result;
+    size_t runningBoxes;
+  } cases[] = {
+      {"closed, then Try Again", 1, {IDTRYAGAIN, IDOK}, TUninstallResult::Uninstalled, 1},
+      {"still running at the first Try Again", 2, {IDTRYAGAIN, IDTRYAGAIN, IDOK}, TUninstallResult::Uninstalled, 2},
+      {"Continue while it runs", 100, {IDCONTINUE, IDOK}, TUninstallResult::Uninstalled, 1},
+      {"Cancel", 100, {IDCANCEL}, TUninstallResult::Declined, 1},
+      {"not running", 0, {IDOK}, TUninstallResult::Uninstalled, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_->Create();
+    boxes_.clear();
+    int looks = 0;
+    programRunning_ = [&] { return looks++ < c.runningLooks; };
+    std::vector<int> answers{IDYES};
+    answers.insert(answers.end(), c.answers.begin(), c.answers.end());
+    EXPECT_EQ(Run({Dir()}, answers), c.result);
+    ASSERT_EQ(boxes_.size(), 1 + c.runningBoxes + (c.result == TUninstallResult::Uninstalled ? 1 : 0));
+    for (size_t i = 1; i <= c.runningBoxes; ++i) {
+      EXPECT_EQ(boxes_[i].text,
+                "Marvane Lite is running.  Please close it, then choose Try Again.\r\n\r\n"
+                "Choose Continue to uninstall it while it runs: its program file will be removed when the "
+                "computer restarts, and it keeps none of its settings when it is closed.");
+      EXPECT_EQ(boxes_[i].flags, runningFlags);
+    }
+    if (c.result == TUninstallResult::Uninstalled) {
+      ExpectAllGone(fixture_->LiteFiles());
+      ExpectKeys(fixture_->LiteKeys(), false);
+    } else {
+      ExpectAllPresent(fixture_->LiteFiles());
+      ExpectAllPresent(fixture_->SharedFiles());
+      ExpectKeys(fixture_->LiteKeys(), true);
+      ExpectKeys(fixture_->SharedKeys(), true);
+    }
   }
 }
 
