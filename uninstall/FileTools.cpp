@@ -25,6 +25,12 @@ bool RemoveEmptyFolder(const std::string& path) {
   return !FolderExists(p);
 }
 
+std::string UnusedName(const std::string& path) {
+  std::string name = path;
+  for (int n = 2; GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; ++n) name = path + std::to_string(n);
+  return name;
+}
+
 std::string WithTrailingSlash(const std::string& path) {
   if (!path.empty() && path.back() == '\\') return path;
   return path + "\\";

@@ -11,6 +11,8 @@ bool FolderExists(const std::string& path);
 void DeleteFileIfExists(const std::string& path);
 // Removes the folder only when it is empty; true when it is gone afterwards.
 bool RemoveEmptyFolder(const std::string& path);
+// The path, or the path with 2, 3... after it, whichever names nothing yet.
+std::string UnusedName(const std::string& path);
 
 std::string WithTrailingSlash(const std::string& path);
 std::string WithoutTrailingSlash(const std::string& path);

@@ -288,8 +288,18 @@ void TUninstaller::ClearHelpFolder() {
 void TUninstaller::DeleteOrSchedule(const std::string& path) {
   if (Scheduled(path)) return;
   DeleteFileIfExists(path);
-  if (filetools::FileExists(path) && env_.RemoveAtRestart && env_.RemoveAtRestart(path))
-    scheduled_.push_back(LowerCase(WithoutTrailingSlash(path)));
+  if (!filetools::FileExists(path) || !env_.RemoveAtRestart) return;
+  // In use. A running program's file can still be renamed: then the renamed file waits for the
+  // restart and the name is free at once. A new installation before the restart keeps its file, which
+  // the restart would delete were the name left to it (and the program, closed after this, finds its
+  // file gone).
+  const std::string renamed = filetools::UnusedName(path + ".delete");
+  const bool moved = MoveFileA(path.c_str(), renamed.c_str()) != 0;
+  const std::string& waiting = moved ? renamed : path;
+  if (env_.RemoveAtRestart(waiting))
+    scheduled_.push_back(LowerCase(WithoutTrailingSlash(waiting)));
+  else if (moved)
+    MoveFileA(renamed.c_str(), path.c_str());  // left as it was, for the user
 }
 
 bool TUninstaller::InUseLeftForRestart() const {

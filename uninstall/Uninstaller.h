@@ -71,7 +71,7 @@ private:
   // The help file's folder with the pages installed beside it, in their own folders.
   void ClearHelpFolder();
   // A file that cannot go now (in use: the running uninstaller, the running program) is left to the
-  // restart.
+  // restart, renamed when it can be, so that its name is free at once.
   void DeleteOrSchedule(const std::string& path);
   // The folder goes now when empty, or at the restart when all that is left in it is scheduled too;
   // true when nothing of it needs the user.

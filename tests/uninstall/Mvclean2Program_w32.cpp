@@ -5,28 +5,12 @@
 
 #include <chrono>
 #include <functional>
-#include <cstdlib>
 #include <thread>
 
 #include "UninstallFixture_w32.h"
 #include "MarvaneIds.h"
 
 namespace {
-
-std::string ProgramPath() {
-  if (const char* bin = std::getenv("MV_BINARY_DIR")) {
-    std::string path = bin;
-    // Wine maps the Unix root to drive Z:.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-      if (c == '/') c = '\\';
-    return path + "\\uninstall\\mvclean2.exe";
-  }
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string dir = self;
-  return dir.substr(0, dir.rfind('\\') + 1) + "uninstall\\mvclean2.exe";
-}
 
 std::string ShellFolder(int csidl) {
   char path[MAX_PATH] = "";
@@ -72,7 +56,7 @@ using BoxAnswer = std::function<int(const SeenBox&)>;
 // unless answer says otherwise). Gives the boxes and the exit code.
 std::vector<SeenBox> RunProgram(const std::string& arguments, const std::string& workDir, DWORD& exitCode,
                                 const BoxAnswer& answer = nullptr) {
-  std::string cmd = "\"" + ProgramPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+  std::string cmd = "\"" + UninstallerProgramPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

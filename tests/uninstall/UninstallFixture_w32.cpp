@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "MarvaneIds.h"
@@ -15,6 +16,21 @@ void MakeFolders(const std::string& path) {
     CreateDirectoryA(path.substr(0, pos).c_str(), nullptr);
 }
 }  // namespace
+
+std::string UninstallerProgramPath() {
+  if (const char* bin = std::getenv("MV_BINARY_DIR")) {
+    std::string path = bin;
+    // Wine maps the Unix root to drive Z:.
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path + "\\uninstall\\mvclean2.exe";
+  }
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string dir = self;
+  return dir.substr(0, dir.rfind('\\') + 1) + "uninstall\\mvclean2.exe";
+}
 
 void WriteFileAt(const std::string& path, const std::string& content) {
   MakeFolders(path);

@@ -43,6 +43,9 @@ private:
   HKEY hklm_, hkcu_, hkcr_;
 };
 
+// The built mvclean2.exe.
+std::string UninstallerProgramPath();
+
 // Small helpers on real files and keys.
 void WriteFileAt(const std::string& path, const std::string& content = "x");
 bool PathExists(const std::string& path);

@@ -60,6 +60,7 @@ protected:
     env.ProgramsDir = tmp_.File("Programs\\");
     if (scheduleAtRestart_)
       env.RemoveAtRestart = [this](const std::string& path) {
+        if (restartRefused_) return false;
         atRestart_.push_back(path);
         return true;
       };
@@ -107,6 +108,7 @@ protected:
   std::unique_ptr<FixtureInstallation> fixture_;
   std::vector<Box> boxes_;
   bool scheduleAtRestart_ = false;
+  bool restartRefused_ = false;  // the system refuses what is to be left for the restart
   std::vector<std::string> atRestart_;  // what was left for the restart, in order
   std::function<bool()> programRunning_;  // empty: the program is not running
 };
@@ -520,6 +522,56 @@ TEST_F(UninstallerTest, ARunningProgramBesideAFullEditionGoesAtTheRestartAndTheF
   EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  Files that are still in use will be removed when "
                             "the computer restarts.");
   ExpectAllPresent(fixture_->SharedFiles());
+}
+
+// The program running for real: its file cannot be deleted, but it can be renamed, and only the
+// renamed file waits for the restart. Its name is free at once: a new installation before the restart
+// keeps its program file (the restart deletes what is left for it, whatever file has that name then).
+// When nothing can be left for the restart, the file keeps its name and its folder is named.
+TEST_F(UninstallerTest, ARunningProgramsFileIsRenamedForTheRestartAndItsNameIsFreeAtOnce) {
+  const std::string program = Dir() + "mvlite2.exe", waiting = program + ".delete";
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the restart refused" : "left for the restart");
+    DeleteFileA(waiting.c_str());  // the one of the case before, its program ended
+    fixture_->Create();
+    // Any program that stays up will do: the uninstaller without an argument waits in its message box.
+    ASSERT_TRUE(CopyFileA(UninstallerProgramPath().c_str(), program.c_str(), FALSE));
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string cmd = "\"" + program + "\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    struct Running {
+      PROCESS_INFORMATION pi;
+      ~Running() {
+        TerminateProcess(pi.hProcess, 0);
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+      }
+    } running{pi};
+    WaitForInputIdle(pi.hProcess, 10000);
+    ASSERT_FALSE(DeleteFileA(program.c_str())) << "a running program's file stays";
+    scheduleAtRestart_ = true;
+    restartRefused_ = refused;
+    boxes_.clear();
+    atRestart_.clear();
+    EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+    ASSERT_EQ(boxes_.size(), 2u);
+    if (refused) {
+      EXPECT_TRUE(atRestart_.empty());
+      EXPECT_TRUE(PathExists(program));
+      EXPECT_FALSE(PathExists(waiting));
+      EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  However, some files will need to be manually "
+                                "removed from \"" + DirNoSlash() + "\"");
+    } else {
+      EXPECT_EQ(atRestart_, (std::vector<std::string>{waiting, DirNoSlash()}));
+      EXPECT_FALSE(PathExists(program));
+      EXPECT_TRUE(PathExists(waiting));
+      EXPECT_EQ(boxes_[1].text, "Marvane Lite has been uninstalled.  Files that are still in use will be removed "
+                                "when the computer restarts.");
+    }
+  }
 }
 
 TEST_F(UninstallerTest, AFileInUseThatCannotWaitForTheRestartHasTheFolderNamed) {
