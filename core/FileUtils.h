@@ -50,9 +50,25 @@ bool FileExists(const std::string& fileName);
 // before it, and a target, empty for a deletion ("!" before a target that may replace a file). A pair
 // cut short by the end of the list counts as nothing; so does a source without a path.
 std::vector<std::string> RemovalsAtRestart(std::string_view pendingRenames);
-// The file is gone, or is to be deleted when the system restarts (a file in use, such as a running
-// program, that an uninstall could not remove at once).
-bool FileRemovedOrGoing(const std::string& fileName);
+// How many of the removals that the system's list leaves for its restart delete the file, whatever
+// name reaches it (a short name, another spelling).
+int RemovalsAtRestartOf(const std::string& fileName);
+
+// A program's own file, watched from the program's start. An uninstall while the program runs deletes
+// it, renames it, or (a file in use cannot always go at once) leaves it for the system's restart. A
+// removal that waited for the restart before the watch began is an earlier uninstall's, followed by a
+// new installation: it does not count.
+class TProgramFileWatch {
+public:
+  TProgramFileWatch() = default;
+  explicit TProgramFileWatch(std::string fileName);
+  // The file is gone, or the restart is to delete it more often than at the start.
+  bool Removed() const;
+
+private:
+  std::string file_;
+  int removalsAtStart_ = 0;
+};
 
 // False when the file does not exist; errors of the open or the read are raised.
 bool LoadFileToString(const std::string& fileName, std::string& text);

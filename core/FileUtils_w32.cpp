@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "classlib/Exception.h"
@@ -193,39 +194,55 @@ bool SaveTextFile(const std::string& fileName, const std::string& text) {
 }
 
 namespace {
-// The same file (its volume and index), whatever the names by which it is reached (a short name,
-// another drive letter mapped to the same folder). Names compared when a file cannot be opened.
-bool SameFile(const std::string& a, const std::string& b) {
-  auto identity = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-    TFileHandle file(CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr));
-    return file.Valid() && GetFileInformationByHandle(file.Get(), &info);
-  };
-  BY_HANDLE_FILE_INFORMATION x{}, y{};
-  if (identity(a, x) && identity(b, y))
-    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-           x.nFileIndexLow == y.nFileIndexLow;
-  return CompareText(LongPathName(a), LongPathName(b)) == 0;
+// A file as the system knows it (its volume and index), whatever the names by which it is reached (a
+// short name, another drive letter mapped to the same folder).
+struct TFileIdentity {
+  DWORD Volume = 0, High = 0, Low = 0;
+  bool operator==(const TFileIdentity& o) const { return Volume == o.Volume && High == o.High && Low == o.Low; }
+};
+
+bool IdentityOf(const std::string& name, TFileIdentity& id) {
+  TFileHandle file(CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info)) return false;
+  id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
 }
 }  // namespace
 
-bool FileRemovedOrGoing(const std::string& fileName) {
-  if (!FileExists(fileName)) return true;
+int RemovalsAtRestartOf(const std::string& fileName) {
   HKEY opened = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
                     &opened) != ERROR_SUCCESS)
-    return false;
+    return 0;
   const TRegKey key(opened);
   DWORD type = 0, size = 0;
   const char* const name = "PendingFileRenameOperations";
   if (RegQueryValueExA(key.Get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_MULTI_SZ ||
       size == 0)
-    return false;
+    return 0;
   std::string list(size, '\0');
   if (RegQueryValueExA(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(list.data()), &size) != ERROR_SUCCESS)
-    return false;
+    return 0;
   list.resize(std::min<size_t>(size, list.size()));
-  for (const std::string& removal : RemovalsAtRestart(list))
-    if (SameFile(removal, fileName)) return true;
-  return false;
+  // The file's own identity and name are taken once; names are compared where a file cannot be opened.
+  TFileIdentity own;
+  const bool identified = IdentityOf(fileName, own);
+  const std::string ownName = LongPathName(fileName);
+  int count = 0;
+  for (const std::string& removal : RemovalsAtRestart(list)) {
+    TFileIdentity other;
+    if (identified && IdentityOf(removal, other) ? other == own : CompareText(LongPathName(removal), ownName) == 0)
+      ++count;
+  }
+  return count;
+}
+
+TProgramFileWatch::TProgramFileWatch(std::string fileName)
+    : file_(std::move(fileName)), removalsAtStart_(file_.empty() ? 0 : RemovalsAtRestartOf(file_)) {}
+
+bool TProgramFileWatch::Removed() const {
+  if (file_.empty()) return false;
+  return !FileExists(file_) || RemovalsAtRestartOf(file_) > removalsAtStart_;
 }

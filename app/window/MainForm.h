@@ -23,6 +23,7 @@
 #include "app/widgets/PaneShare.h"
 #include "classlib/ActnList.h"
 #include "classlib/Forms.h"
+#include "core/FileUtils.h"
 // Whole: the main window's files reach the editor through the global StyleMemo below.
 #include "editor/StyleMemo.h"
 
@@ -126,10 +127,10 @@ public:
           *actToolsRuleFormatSingle = nullptr;
 
   // ---- State ----
-  // The program file of the installation this window belongs to (the running program's): when it is
-  // gone, or left for the system's restart, at the end of the run, the installation was removed
-  // while the program ran, and the window stores none of its settings. Tests name a file of their own.
-  std::string InstalledProgramFile;
+  // The program file of the installation this window belongs to (the running program's), watched
+  // from the window's start: removed by the end of the run, the installation was uninstalled while
+  // the program ran, and the window stores none of its settings. Tests watch a file of their own.
+  TProgramFileWatch InstalledProgram;
   uint8_t EditMode() const;
   bool IsInitialized() const override { return initialized_; }
   bool IsHostSession() const { return hostSession_; }

@@ -78,7 +78,7 @@ TfMVLiteMain::TfMVLiteMain(TComponent* owner, std::vector<std::string> args)
       editor_(std::make_unique<TMainEditor>(*this, *editLoop_, *commands_)),
       inspector_(std::make_unique<TMainInspector>(*this)) {
   SetName("fMVLiteMain");
-  InstalledProgramFile = ProgramFileName();
+  InstalledProgram = TProgramFileWatch(ProgramFileName());
   BuildComponents();
   SetAutomationWindow(this);
   FormCreate();
@@ -664,9 +664,10 @@ void TfMVLiteMain::FormDestroy() {
   if (destroying_) return;
   destroying_ = true;
   status_->StopListening();
-  // Uninstalled while it ran (the uninstaller deleted the program file, or left it for the restart,
-  // with the settings): nothing comes back into the registry, now or from the shared pickers later.
-  if (!InstalledProgramFile.empty() && FileRemovedOrGoing(InstalledProgramFile)) StopStoringSettings();
+  // Uninstalled while it ran (the uninstaller deleted or renamed the program file, or left it for the
+  // restart, with the settings): nothing comes back into the registry, now or from the shared pickers
+  // later.
+  if (InstalledProgram.Removed()) StopStoringSettings();
   // A start that stopped before it was done (no style definitions, no browser on the first run) has
   // a half-built layout, and a host's session has the layout of its edits (hidden panes, a window
   // never maximized): the user's saved one stays as it was.

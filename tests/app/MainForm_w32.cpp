@@ -502,38 +502,60 @@ TEST_F(MainFormTest, AHostsSessionInTheUsersWindowLeavesTheUsersPreviewHeight) {
   }
 }
 
-// Uninstalled while it ran (its program file deleted, or left for the system's restart): the
-// uninstaller removed the settings, and the end of the run stores none of them again, neither the
-// window's layout and placement nor the shared pickers' sizes. With its file there, it stores them.
+// Uninstalled while it ran (its program file deleted or renamed, or left for the system's restart):
+// the uninstaller removed the settings, and the end of the run stores none of them again, neither the
+// window's layout and placement nor the shared pickers' sizes. With its file there, it stores them;
+// so it does when its file was left for the restart before it started (an earlier uninstall, then a
+// new installation).
 TEST_F(MainFormTest, AProgramWhoseInstallationWentStoresNothingAtItsEnd) {
+  enum When { Never, BeforeTheStart, WhileItRuns };
+  const struct Case {
+    const char* what;
+    When deleted, leftForTheRestart;
+    bool stores;
+  } cases[] = {
+      {"installation there", Never, Never, true},
+      {"program file deleted", WhileItRuns, Never, false},
+      {"program file left for the restart", Never, WhileItRuns, false},
+      {"left for the restart by an earlier uninstall", Never, BeforeTheStart, true},
+  };
   TempDir dir;
-  for (const bool gone : {false, true}) {
-    SCOPED_TRACE(gone ? "installation gone" : "installation there");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     RegRemoveKey(kTestBase + "\\WindowPos");
     SetSetting(sidPreviewHeight, SettingDefault(sidPreviewHeight));
     ASSERT_FALSE(settings.backend.Has(kTestBase + "\\MVLite", "PreviewHeight"));
-    const std::string program = dir.Write(gone ? "gone.exe" : "there.exe", "MZ");
+    const std::string program = dir.Write(std::string(c.what) + ".exe", "MZ");
+    std::unique_ptr<RemovalAtRestart> left;
+    auto leaveForTheRestart = [&] {
+      left = std::make_unique<RemovalAtRestart>(program);
+      return left->Left();
+    };
+    if (c.leftForTheRestart == BeforeTheStart && !leaveForTheRestart()) GTEST_SKIP() << "no right to leave a file for the restart";
     Create();
     Show();
-    form->InstalledProgramFile = program;
+    form->InstalledProgram = TProgramFileWatch(program);
     form->SetPreviewPaneVisible(true);
     form->kqAlignPreview->SetHeight(123);
     gui::PumpUntilIdle();
     ASSERT_EQ(form->kqAlignPreview->Height(), 123);
     FontPicker(false)->SetBounds(0, 0, 260, 250);
-    if (gone) {
+    if (c.deleted == WhileItRuns) {
       ASSERT_TRUE(DeleteFileA(program.c_str()));
     }
+    if (c.leftForTheRestart == WhileItRuns && !leaveForTheRestart()) GTEST_SKIP() << "no right to leave a file for the restart";
     form.reset();
     FreeFontPicker();
-    EXPECT_EQ(settings.backend.Has(kTestBase + "\\MVLite", "PreviewHeight"), !gone);
-    EXPECT_EQ(StoredBytes(kTestBase + "\\WindowPos", "FormData").empty(), gone);
-    EXPECT_EQ(StoredBytes(kTestBase + "\\WindowPos\\FontPicker", "Width").empty(), gone);
-    if (!gone) {
+    EXPECT_EQ(settings.backend.Has(kTestBase + "\\MVLite", "PreviewHeight"), c.stores);
+    EXPECT_EQ(StoredBytes(kTestBase + "\\WindowPos", "FormData").empty(), !c.stores);
+    EXPECT_EQ(StoredBytes(kTestBase + "\\WindowPos\\FontPicker", "Width").empty(), !c.stores);
+    if (c.stores) {
       EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), 123);
     }
+    EXPECT_EQ(StoringSettings(), c.stores);
+    // The next run stores again, as a new start does.
+    SetSettingsBaseKey(kTestBase);
   }
-  EXPECT_FALSE(StoringSettings());
 }
 
 TEST_F(MainFormTest, TheUsersPreviewComesBackAfterAnInlineStyle) {

@@ -44,61 +44,27 @@ TEST(FileUtils, MissingFiles) {
   EXPECT_EQ(text, "unchanged");
 }
 
-namespace {
-const char* const kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-
-// Takes the entries that name the file out of the system's list of what its restart removes.
-void ForgetRemovalAtRestart(const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-    return;
-  DWORD type = 0, size = 0;
-  const char* const name = "PendingFileRenameOperations";
-  std::string list;
-  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
-    list.resize(size);
-    RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(list.data()), &size);
-    list.resize(size);
-  }
-  std::vector<std::string> strings;
-  for (size_t from = 0; from < list.size();) {
-    size_t end = list.find('\0', from);
-    if (end == std::string::npos) end = list.size();
-    strings.push_back(list.substr(from, end - from));
-    from = end + 1;
-  }
-  std::string kept;
-  for (size_t i = 0; i + 1 < strings.size(); i += 2) {
-    std::string source = strings[i];
-    if (source.rfind("\\??\\", 0) == 0) source.erase(0, 4);
-    if (lstrcmpiA(source.c_str(), path.c_str()) == 0) continue;
-    kept += strings[i] + '\0' + strings[i + 1] + '\0';
-  }
-  if (kept.empty()) RegDeleteValueA(key, name);
-  else RegSetValueExA(key, name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.c_str()), static_cast<DWORD>(kept.size() + 1));
-  RegCloseKey(key);
-}
-}  // namespace
-
-// What an uninstall could not delete at once (a running program) is left for the restart: such a
-// file counts as going, whatever spelling names it; a file that is gone does too.
-TEST(FileUtils, AFileLeftForTheRestartCountsAsGoing) {
+// An uninstall while the program runs deletes its file, renames it, or leaves it for the system's
+// restart (under any spelling of its path). A removal left for the restart before the watch began is
+// an earlier uninstall's, followed by a new installation: that program is not the one removed.
+TEST(FileUtils, AProgramFileWatchSeesAnUninstallSinceItsStart) {
   TempDir tmp;
-  const std::string kept = tmp.Write("kept.exe", "MZ"), going = tmp.Write("going.exe", "MZ");
-  EXPECT_FALSE(FileRemovedOrGoing(kept));
-  EXPECT_TRUE(FileRemovedOrGoing(tmp.File("none.exe")));
-  EXPECT_FALSE(FileRemovedOrGoing(going));
-  if (!MoveFileExA(going.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-    GTEST_SKIP() << "no right to leave a file for the restart here";
-  struct Forget {
-    std::string path;
-    ~Forget() { ForgetRemovalAtRestart(path); }
-  } forget{going};
-  EXPECT_TRUE(FileRemovedOrGoing(going));
-  std::string upper = going;
+  const std::string program = tmp.Write("program.exe", "MZ"), renamed = tmp.Write("renamed.exe", "MZ");
+  const TProgramFileWatch kept(program), moved(renamed), none;
+  ASSERT_TRUE(MoveFileA(renamed.c_str(), (renamed + ".delete").c_str()));
+  EXPECT_FALSE(kept.Removed());
+  EXPECT_TRUE(moved.Removed());
+  EXPECT_FALSE(none.Removed());
+  std::string upper = program;
   for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(FileRemovedOrGoing(upper)) << "another spelling of the same file";
-  EXPECT_FALSE(FileRemovedOrGoing(kept));
+  const RemovalAtRestart earlier(upper);
+  if (!earlier.Left()) GTEST_SKIP() << "no right to leave a file for the restart here";
+  EXPECT_EQ(RemovalsAtRestartOf(program), 1);
+  EXPECT_TRUE(kept.Removed()) << "left for the restart since the start, by another spelling";
+  const TProgramFileWatch reinstalled(program);
+  EXPECT_FALSE(reinstalled.Removed()) << "left for the restart before the start";
+  const RemovalAtRestart again(program);
+  EXPECT_TRUE(reinstalled.Removed()) << "left for the restart once more since the start";
 }
 
 TEST(FileUtils, SizeDateAndLoad) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -78,7 +80,51 @@ bool SetFolderTakesNoNewFiles(const std::string& folder, bool on) {
   if (!DeleteFileA(done.c_str())) return false;
   return FolderTakesNewFiles(dir) != on;
 }
+
+RemovalAtRestart::RemovalAtRestart(std::string path) : path_(std::move(path)) {
+  left_ = MoveFileExA(path_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+RemovalAtRestart::~RemovalAtRestart() {
+  if (!left_) return;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  DWORD type = 0, size = 0;
+  const char* const name = "PendingFileRenameOperations";
+  std::string list;
+  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+    list.resize(size);
+    RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(list.data()), &size);
+    list.resize(size);
+  }
+  // Pairs of a source ("\??\" before its path) and a target, each ended by a NUL.
+  std::vector<std::string> strings;
+  for (size_t from = 0; from < list.size();) {
+    size_t end = list.find('\0', from);
+    if (end == std::string::npos) end = list.size();
+    strings.push_back(list.substr(from, end - from));
+    from = end + 1;
+  }
+  std::string kept;
+  for (size_t i = 0; i + 1 < strings.size(); i += 2) {
+    std::string source = strings[i];
+    if (source.rfind("\\??\\", 0) == 0) source.erase(0, 4);
+    if (lstrcmpiA(source.c_str(), path_.c_str()) == 0) continue;
+    kept += strings[i] + '\0' + strings[i + 1] + '\0';
+  }
+  if (kept.empty())
+    RegDeleteValueA(key, name);
+  else
+    RegSetValueExA(key, name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.c_str()),
+                   static_cast<DWORD>(kept.size() + 1));
+  RegCloseKey(key);
+}
 #else
+RemovalAtRestart::RemovalAtRestart(std::string path) : path_(std::move(path)) {}
+RemovalAtRestart::~RemovalAtRestart() = default;
+
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   std::error_code ec;
   fs::create_symlink(target, link, ec);

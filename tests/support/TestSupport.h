@@ -41,6 +41,22 @@ bool MakeSymbolicLink(const std::string& target, const std::string& link);
 // `on` false the folder takes files again.
 bool SetFolderTakesNoNewFiles(const std::string& folder, bool on);
 
+// Leaves the file for the system's restart to delete (as an uninstall leaves a file in use) while it
+// lives; at its end every such entry of that path goes again. Left() is false when that is not allowed
+// here, or outside Windows (the caller skips).
+class RemovalAtRestart {
+public:
+  explicit RemovalAtRestart(std::string path);
+  ~RemovalAtRestart();
+  RemovalAtRestart(const RemovalAtRestart&) = delete;
+  RemovalAtRestart& operator=(const RemovalAtRestart&) = delete;
+  bool Left() const { return left_; }
+
+private:
+  std::string path_;
+  bool left_ = false;
+};
+
 // Answers the message boxes shown while it lives, in order, and records them. When the answers run
 // out, boxes get mb::IdCancel and the test fails.
 class MsgBoxScript {
