@@ -26,7 +26,7 @@ struct TPickerAnchor {
   int X = 0, Top = 0, Bottom = 0;
 };
 // Places a picker form under the anchor, or above it when there is no room below, on the anchor's
-// monitor and within its work area (never over the task bar, never off the screen).
+// monitor (never off its edges).
 void PlacePicker(TCustomForm& picker, const TPickerAnchor& anchor);
 
 // The row of one model row; the model row holds the row's fields and value.

@@ -592,7 +592,7 @@ void PlacePicker(TCustomForm& picker, const TPickerAnchor& anchor) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoA(MonitorFromPoint(POINT{anchor.X, anchor.Bottom}, MONITOR_DEFAULTTONEAREST), &monitor);
-  const TRect area(monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom);
+  const TRect area(monitor.rcMonitor.left, monitor.rcMonitor.top, monitor.rcMonitor.right, monitor.rcMonitor.bottom);
   const TPoint at = PickerPosition(anchor.X, anchor.Top, anchor.Bottom, {picker.Width(), picker.Height()}, area);
   picker.SetBounds(at.X, at.Y, picker.Width(), picker.Height());
 }

@@ -168,19 +168,19 @@ TEST_F(MainPickersTest, KeysTypedAfterAPickerOfTheInspectorGoOnInItsCell) {
 }
 
 // Where a picker of the value lists opens: under what the user works in (the caret's line in the
-// editor, the value of the inspector's row), moved to stay within the screen's work area (above the
+// editor, the value of the inspector's row), moved to stay on the anchor's monitor (above the
 // line when there is no room below it, left when there is none to the right).
 struct PickerPlace {
   RECT window{};          // the picker's window as it showed
   TPickerAnchor anchor;   // what it was to stand under
-  RECT work{};            // the work area of the anchor's monitor
+  RECT screen{};          // the anchor's monitor
 };
 
 // The place the rule gives a picker of the window's size under the anchor.
 RECT WantedPlace(const PickerPlace& p) {
   const int w = p.window.right - p.window.left, h = p.window.bottom - p.window.top;
-  const int left = std::min(p.anchor.X, static_cast<int>(p.work.right) - w);
-  const int top = p.anchor.Bottom + h <= p.work.bottom ? p.anchor.Bottom : p.anchor.Top - h;
+  const int left = std::min(p.anchor.X, static_cast<int>(p.screen.right) - w);
+  const int top = p.anchor.Bottom + h <= p.screen.bottom ? p.anchor.Bottom : p.anchor.Top - h;
   return {left, top, left + w, top + h};
 }
 
@@ -188,20 +188,20 @@ void ExpectPlaced(const PickerPlace& p) {
   const RECT want = WantedPlace(p);
   EXPECT_EQ(p.window.left, want.left);
   EXPECT_EQ(p.window.top, want.top);
-  EXPECT_GE(p.window.left, p.work.left);
-  EXPECT_GE(p.window.top, p.work.top);
-  EXPECT_LE(p.window.right, p.work.right);
-  EXPECT_LE(p.window.bottom, p.work.bottom);
+  EXPECT_GE(p.window.left, p.screen.left);
+  EXPECT_GE(p.window.top, p.screen.top);
+  EXPECT_LE(p.window.right, p.screen.right);
+  EXPECT_LE(p.window.bottom, p.screen.bottom);
   // Next to the anchor's line: touching it from below or from above.
   EXPECT_TRUE(p.window.top == p.anchor.Bottom || p.window.bottom == p.anchor.Top)
       << p.window.top << " " << p.window.bottom << " / " << p.anchor.Top << " " << p.anchor.Bottom;
 }
 
-RECT WorkAreaAt(POINT at) {
+RECT MonitorAt(POINT at) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoA(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &monitor);
-  return monitor.rcWork;
+  return monitor.rcMonitor;
 }
 
 TEST_F(MainPickersTest, AFontPickerOpensUnderTheCaretOnTheScreen) {
@@ -228,7 +228,7 @@ TEST_F(MainPickersTest, AFontPickerOpensUnderTheCaretOnTheScreen) {
       ClientToScreen(StyleMemo->Handle(), &top);
       ClientToScreen(StyleMemo->Handle(), &bottom);
       place.anchor = {top.x, top.y, bottom.y};
-      place.work = WorkAreaAt(bottom);
+      place.screen = MonitorAt(bottom);
       picker.CancelClick();
     });
     gui::SendInputKey(VK_RETURN);
@@ -260,7 +260,7 @@ TEST_F(MainPickersTest, AFontPickerOpensUnderTheInspectorsCell) {
   auto seen = WhenShown::Form<TfFontPicker>([&](TfFontPicker& picker) {
     GetWindowRect(picker.Handle(), &place.window);
     EXPECT_TRUE(inspector.FocusedValueAnchor(place.anchor));
-    place.work = WorkAreaAt({place.anchor.X, place.anchor.Bottom});
+    place.screen = MonitorAt({place.anchor.X, place.anchor.Bottom});
     picker.CancelClick();
   });
   gui::PressKey(*inspector.Editor(), VK_DOWN, ssAlt);

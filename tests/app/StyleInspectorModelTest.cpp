@@ -96,6 +96,8 @@ TEST(StyleInspectorText, APickerOpensUnderItsRowAndStaysOnItsMonitor) {
       {300, 500, 518, {200, 300}, {300, 200}},  // above the row
       {900, 500, 518, {240, 300}, {784, 200}},  // both
       {300, 450, 468, {200, 300}, {300, 468}},  // ends exactly at the bottom
+      {300, 100, 118, {200, 700}, {300, 0}},    // no room below or above: from the top edge
+      {300, 100, 118, {1100, 300}, {0, 118}},   // wider than the monitor: from its left edge
   };
   for (const auto& [x, top, bottom, size, at] : cases)
     EXPECT_EQ(PickerPosition(x, top, bottom, size, monitor), at) << x << "," << top;
