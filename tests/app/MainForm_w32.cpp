@@ -450,6 +450,7 @@ TEST_F(MainFormTest, AHostsSessionInTheUsersWindowLeavesTheUsersPreviewHeight) {
     bool maximized;
     std::function<void(TfMVLiteMain&)> session;
     bool backInFileMode;
+    bool hidden = false;  // the user hid the pane before the session
   } cases[] = {
       {"a block, the window closed in it", true, [&](TfMVLiteMain& f) { ASSERT_TRUE(f.EditBlockText(block)); }, false},
       {"two blocks", true,
@@ -474,6 +475,14 @@ TEST_F(MainFormTest, AHostsSessionInTheUsersWindowLeavesTheUsersPreviewHeight) {
        true},
       {"an inline style in a normal window, closed in it", false,
        [&](TfMVLiteMain& f) { ASSERT_TRUE(f.EditInlineText("color: red")); }, false},
+      {"a block while the user's pane is hidden, then a file", false,
+       [&](TfMVLiteMain& f) {
+         ASSERT_TRUE(f.EditBlockText(block));
+         ASSERT_TRUE(f.OpenDocument(sheet));
+       },
+       true, true},
+      {"a block while the user's pane is hidden, closed in it", true,
+       [&](TfMVLiteMain& f) { ASSERT_TRUE(f.EditBlockText(block)); }, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -489,16 +498,17 @@ TEST_F(MainFormTest, AHostsSessionInTheUsersWindowLeavesTheUsersPreviewHeight) {
     if (!c.maximized) {
       EXPECT_EQ(filePane, 190);
     }
+    if (c.hidden) form->SetPreviewPaneVisible(false);
     c.session(*form);
     gui::PumpUntilIdle();
     if (c.backInFileMode) {
       EXPECT_EQ(form->EditMode(), emFile);
-      EXPECT_TRUE(form->PreviewPaneVisible());
+      EXPECT_EQ(form->PreviewPaneVisible(), !c.hidden);
       EXPECT_EQ(form->kqAlignPreview->Height(), filePane);
     }
     form.reset();
     EXPECT_EQ(GetSetting(sidPreviewHeight).AsInt(), 190);
-    EXPECT_TRUE(GetSetting(sidShowPreview).AsBool());
+    EXPECT_EQ(GetSetting(sidShowPreview).AsBool(), !c.hidden);
   }
 }
 
