@@ -75,10 +75,29 @@ protected:
     form->LoadRuleAtCaret();
     gui::PumpUntilIdle();
   }
+  // The view that shows the sheet preview's page.
+  preview::TPreviewView* SheetView() const {
+    for (int i = 0; i < form->kqBrowsePreview->ControlCount(); ++i)
+      if (auto* view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i))) return view;
+    return nullptr;
+  }
   TMemorySettingsBackend backend;
   MsgBoxScript quiet;
   std::unique_ptr<TfMVLiteMain> form;
 };
+
+// Every item laid out on the view's page, its boxes walked depth first.
+std::vector<const preview::TLineItem*> LaidOutItems(const preview::TPreviewView& view) {
+  std::vector<const preview::TLineItem*> items;
+  std::vector<const preview::TLayoutBox*> boxes{view.Layout().Root.get()};
+  while (!boxes.empty()) {
+    const preview::TLayoutBox* box = boxes.back();
+    boxes.pop_back();
+    for (const preview::TLineItem& item : box->Items) items.push_back(&item);
+    for (const auto& child : box->Children) boxes.push_back(child.get());
+  }
+  return items;
+}
 
 TEST_F(MainPreviewsTest, TheRulePreviewShowsTheRuleAgainWhereverTheInspectorIsDocked) {
   SetSetting(sidShowInspectorPreview, true);
@@ -191,21 +210,13 @@ TEST_F(MainPreviewsTest, TheSheetPreviewFollowsTheRuleAtTheCaret) {
   StyleMemo->SetText(sheet);
   form->RefreshPreview();
   gui::PumpUntilIdle();
-  preview::TPreviewView* view = nullptr;
-  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
-    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  preview::TPreviewView* view = SheetView();
   ASSERT_NE(view, nullptr);
   ASSERT_GT(view->Layout().Height, view->ClientHeight() * 3) << "a page longer than the view";
   // The top of the sample line of a class, in the page.
   auto sampleTop = [&](const std::string& cls) {
-    std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
-    while (!boxes.empty()) {
-      const preview::TLayoutBox* box = boxes.back();
-      boxes.pop_back();
-      for (const preview::TLineItem& item : box->Items)
-        if (item.Text == cls || item.Text == "Class " + cls) return item.Rect.Y;
-      for (const auto& child : box->Children) boxes.push_back(child.get());
-    }
+    for (const preview::TLineItem* item : LaidOutItems(*view))
+      if (item->Text == cls || item->Text == "Class " + cls) return item->Rect.Y;
     return -1;
   };
   const struct {
@@ -325,9 +336,7 @@ TEST_F(MainPreviewsTest, SelectorsOfAnyLettersShowAsWrittenInTheTreeAndThePrevie
   gui::CaptureToFile(tree, "selector-tree-any-letters");
 
   // The preview: each sample's class name laid out and drawn as wide as its characters.
-  preview::TPreviewView* view = nullptr;
-  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
-    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  preview::TPreviewView* view = SheetView();
   ASSERT_NE(view, nullptr);
   gui::CaptureToFile(*form, "preview-any-letters");
   TBitmap pageShot;
@@ -337,14 +346,9 @@ TEST_F(MainPreviewsTest, SelectorsOfAnyLettersShowAsWrittenInTheTreeAndThePrevie
     SCOPED_TRACE(c.selector);
     const std::string name = std::string(c.selector).substr(1);
     const preview::TLineItem* word = nullptr;
-    std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
-    while (!boxes.empty() && !word) {
-      const preview::TLayoutBox* box = boxes.back();
-      boxes.pop_back();
-      for (const preview::TLineItem& item : box->Items)
-        if (item.Kind == preview::TLineItem::ikText && (item.Text == name || item.Text == "Class " + name)) word = &item;
-      for (const auto& child : box->Children) boxes.push_back(child.get());
-    }
+    for (const preview::TLineItem* item : LaidOutItems(*view))
+      if (!word && item->Kind == preview::TLineItem::ikText && (item->Text == name || item->Text == "Class " + name))
+        word = item;
     ASSERT_NE(word, nullptr) << "the sample of the class";
     const std::wstring shown = (word->Text == name ? L"" : L"Class ") + std::wstring(c.shown).substr(1);
     HFONT font = fonts.Font(word->Style->Font);
@@ -374,22 +378,14 @@ TEST_F(MainPreviewsTest, FormControlSamplesShowTheirText) {
       "p { margin: 0 }\r\nselect { }\r\ninput { }\r\nselect.big { }\r\nselect option { }\r\n.select select { }\r\n");
   form->RefreshPreview();
   gui::PumpUntilIdle();
-  preview::TPreviewView* view = nullptr;
-  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
-    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  preview::TPreviewView* view = SheetView();
   ASSERT_NE(view, nullptr);
   gui::CaptureToFile(*form, "preview-form-controls");
   TBitmap shot;
   gui::CaptureToBitmap(*view, shot);
   std::vector<const preview::TLineItem*> controls;
-  std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
-  while (!boxes.empty()) {
-    const preview::TLayoutBox* box = boxes.back();
-    boxes.pop_back();
-    for (const preview::TLineItem& item : box->Items)
-      if (item.Kind == preview::TLineItem::ikAtomic) controls.push_back(&item);
-    for (const auto& child : box->Children) boxes.push_back(child.get());
-  }
+  for (const preview::TLineItem* item : LaidOutItems(*view))
+    if (item->Kind == preview::TLineItem::ikAtomic) controls.push_back(item);
   std::sort(controls.begin(), controls.end(), [](auto* a, auto* b) { return a->Rect.Y < b->Rect.Y; });
   const struct {
     const char* tag;
@@ -422,9 +418,7 @@ TEST_F(MainPreviewsTest, ASelectorWrittenOverLinesIsPreviewedAsTheDescendantItIs
   StyleMemo->SetText(".menu\r\n.item { color: red }\r\nul\tli { margin: 0 }\r\ndiv\r\n>\r\np { }\r\n");
   form->RefreshPreview();
   gui::PumpUntilIdle();
-  preview::TPreviewView* view = nullptr;
-  for (int i = 0; i < form->kqBrowsePreview->ControlCount() && !view; ++i)
-    view = dynamic_cast<preview::TPreviewView*>(form->kqBrowsePreview->Controls(i));
+  preview::TPreviewView* view = SheetView();
   ASSERT_NE(view, nullptr);
   gui::CaptureToFile(*form, "preview-line-break-combinators");
   // The words of each line of the page as laid out, joined by blanks, with the elements around them.
@@ -434,15 +428,9 @@ TEST_F(MainPreviewsTest, ASelectorWrittenOverLinesIsPreviewedAsTheDescendantItIs
     std::vector<TColor> colors;         // of its words
   };
   std::map<int, Line> lines;
-  std::vector<const preview::TLayoutBox*> boxes{view->Layout().Root.get()};
   std::vector<const preview::TLineItem*> words;
-  while (!boxes.empty()) {
-    const preview::TLayoutBox* box = boxes.back();
-    boxes.pop_back();
-    for (const preview::TLineItem& item : box->Items)
-      if (item.Kind == preview::TLineItem::ikText && !Trim(item.Text).empty()) words.push_back(&item);
-    for (const auto& child : box->Children) boxes.push_back(child.get());
-  }
+  for (const preview::TLineItem* item : LaidOutItems(*view))
+    if (item->Kind == preview::TLineItem::ikText && !Trim(item->Text).empty()) words.push_back(item);
   std::sort(words.begin(), words.end(), [](auto* a, auto* b) { return a->Rect.X < b->Rect.X; });
   for (const preview::TLineItem* word : words) {
     Line& line = lines[word->Baseline];

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "UninstallFixture_w32.h"
@@ -16,6 +17,17 @@ std::string ShellFolder(int csidl) {
   char path[MAX_PATH] = "";
   if (FAILED(SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, path))) return {};
   return std::string(path) + "\\";
+}
+
+// A fixture installation in the folder "Marvane Lite" of tmp, on the system's registry and shell
+// folders; none when the shell does not know its folders.
+std::unique_ptr<FixtureInstallation> SystemFixture(const TempDir& tmp) {
+  const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY), programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
+  if (desktop.empty() || programs.empty()) return nullptr;
+  auto inst = std::make_unique<FixtureInstallation>(tmp.File("Marvane Lite\\"), desktop, programs, HKEY_LOCAL_MACHINE,
+                                                    HKEY_CURRENT_USER, HKEY_CLASSES_ROOT);
+  inst->Create();
+  return inst;
 }
 
 struct SeenBox {
@@ -107,14 +119,9 @@ TEST(Mvclean2Program, WithoutAFolderItExplainsAndEnds) {
 
 TEST(Mvclean2Program, RemovesAFixtureInstallation) {
   TempDir tmp;
-  const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
-  const std::string programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
-  ASSERT_FALSE(desktop.empty());
-  ASSERT_FALSE(programs.empty());
-  FixtureInstallation inst(tmp.File("Marvane Lite\\"), desktop, programs, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
-                           HKEY_CLASSES_ROOT);
-  inst.Create();
-  WriteFileAt(inst.Dir() + "user\\templates\\mine.css", "p {}");
+  const auto inst = SystemFixture(tmp);
+  ASSERT_NE(inst, nullptr) << "the shell's folders";
+  WriteFileAt(inst->Dir() + "user\\templates\\mine.css", "p {}");
 
   DWORD code;
   auto boxes = RunProgram("\"" + tmp.File("Marvane Lite") + "\"", tmp.Path(), code);
@@ -127,12 +134,12 @@ TEST(Mvclean2Program, RemovesAFixtureInstallation) {
                            "removed from \"" + tmp.File("Marvane Lite") + "\"");
   EXPECT_EQ(code, 0u);
 
-  for (const auto& f : inst.LiteFiles()) EXPECT_FALSE(PathExists(f)) << f;
-  for (const auto& f : inst.SharedFiles()) EXPECT_FALSE(PathExists(f)) << f;
-  EXPECT_FALSE(PathExists(inst.StartGroup()));
-  EXPECT_EQ(ReadWholeFile(inst.Dir() + "user\\templates\\mine.css"), "p {}");
-  for (const auto& e : inst.LiteKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
-  for (const auto& e : inst.SharedKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
+  for (const auto& f : inst->LiteFiles()) EXPECT_FALSE(PathExists(f)) << f;
+  for (const auto& f : inst->SharedFiles()) EXPECT_FALSE(PathExists(f)) << f;
+  EXPECT_FALSE(PathExists(inst->StartGroup()));
+  EXPECT_EQ(ReadWholeFile(inst->Dir() + "user\\templates\\mine.css"), "p {}");
+  for (const auto& e : inst->LiteKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
+  for (const auto& e : inst->SharedKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
   EXPECT_FALSE(RegKeyPresent(HKEY_CLASSES_ROOT, std::string("CLSID\\") + mvids::ApplicationClsid));
 }
 
@@ -149,13 +156,8 @@ TEST(Mvclean2Program, AsksToCloseTheRunningProgramFirst) {
                                GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(program, nullptr);
   TempDir tmp;
-  const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
-  const std::string programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
-  ASSERT_FALSE(desktop.empty());
-  ASSERT_FALSE(programs.empty());
-  FixtureInstallation inst(tmp.File("Marvane Lite\\"), desktop, programs, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
-                           HKEY_CLASSES_ROOT);
-  inst.Create();
+  const auto inst = SystemFixture(tmp);
+  ASSERT_NE(inst, nullptr) << "the shell's folders";
   const std::string folder = "\"" + tmp.File("Marvane Lite") + "\"";
   const std::string running = "Marvane Lite is running.  Please close it, then choose Try Again.";
   for (const bool closeIt : {false, true}) {
@@ -176,13 +178,13 @@ TEST(Mvclean2Program, AsksToCloseTheRunningProgramFirst) {
       ASSERT_EQ(boxes.size(), 3u);
       EXPECT_EQ(boxes[2].text.rfind("Marvane Lite has been uninstalled.", 0), 0u) << boxes[2].text;
       EXPECT_EQ(code, 0u);
-      for (const auto& f : inst.LiteFiles()) EXPECT_FALSE(PathExists(f)) << f;
-      for (const auto& e : inst.LiteKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
+      for (const auto& f : inst->LiteFiles()) EXPECT_FALSE(PathExists(f)) << f;
+      for (const auto& e : inst->LiteKeys()) EXPECT_FALSE(RegValuePresent(e.root, e.key, e.name)) << e.key;
     } else {
       EXPECT_EQ(boxes.size(), 2u);
       EXPECT_EQ(code, 1u);
-      for (const auto& f : inst.LiteFiles()) EXPECT_TRUE(PathExists(f)) << f;
-      for (const auto& e : inst.LiteKeys()) EXPECT_TRUE(RegValuePresent(e.root, e.key, e.name)) << e.key;
+      for (const auto& f : inst->LiteFiles()) EXPECT_TRUE(PathExists(f)) << f;
+      for (const auto& e : inst->LiteKeys()) EXPECT_TRUE(RegValuePresent(e.root, e.key, e.name)) << e.key;
     }
   }
   if (IsWindow(program)) DestroyWindow(program);
