@@ -118,15 +118,13 @@ void SplitElementClass(const std::string& text, std::string& element, std::strin
 }
 
 namespace {
-
 // The text of the list sample (OPTION, SELECT) when nothing else names it.
 constexpr const char* kListSampleText = "Element OPTION";
+}  // namespace
 
-// SampleTags without the list sample's own text: for OPTION and SELECT list is set, and the opening
-// tags end inside the list's one option, which takes the text of the line.
-bool SampleOpening(const std::string& element, const std::string& cls, const TPreviewPageInfo& info,
-                   std::string& openTags, std::string& closeTags, bool& list) {
-  list = false;
+bool SampleTags(const std::string& element, const std::string& cls, const TPreviewPageInfo& info, std::string& openTags,
+                std::string& closeTags, bool* list) {
+  if (list) *list = false;
   openTags.clear();
   closeTags.clear();
   const std::string up = Upper(element);
@@ -162,7 +160,7 @@ bool SampleOpening(const std::string& element, const std::string& cls, const TPr
   } else if (StartsWith(up, "OPTION") || StartsWith(up, "SELECT")) {
     openTags = "<form><select><option>";
     closeTags = "</option></select></form>";
-    list = true;
+    if (list) *list = true;
   } else if (StartsWith(up, "TEXTAREA")) {
     openTags = "<form><" + tag + ">";
     closeTags = "</" + tag + "></form>";
@@ -177,16 +175,6 @@ bool SampleOpening(const std::string& element, const std::string& cls, const TPr
     if (at != std::string::npos) openTags.insert(at + own.size() - 1, attr);
     else if (!openTags.empty()) openTags.insert(openTags.size() - 1, attr);
   }
-  return true;
-}
-
-}  // namespace
-
-bool SampleTags(const std::string& element, const std::string& cls, const TPreviewPageInfo& info, std::string& openTags,
-                std::string& closeTags) {
-  bool list = false;
-  if (!SampleOpening(element, cls, info, openTags, closeTags, list)) return false;
-  if (list) openTags += kListSampleText;
   return true;
 }
 
@@ -292,7 +280,7 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
           if (!cls.empty() && element.empty()) {
             open += "<span class=\"" + HtmlEscape(cls) + "\">";
             close = "</span>" + close;
-          } else if (SampleOpening(element, cls, info, o, c, list) && !(list && inList)) {
+          } else if (SampleTags(element, cls, info, o, c, &list) && !(list && inList)) {
             open += o;
             close = c + close;
             inList = inList || list;
@@ -313,7 +301,7 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
       const std::string upWritten = Upper(written);
       std::string open, close;
       bool list = false;
-      if (!SampleOpening(element, cls, info, open, close, list)) continue;
+      if (!SampleTags(element, cls, info, open, close, &list)) continue;
       if (!element.empty() && element[0] == '#') sample = "ID " + HtmlEscape(element.substr(1));
       else if (upWritten == "INPUT") sample.clear();  // its box shows "Element INPUT"
       else if (list && (upWritten == "OPTION" || upWritten == "SELECT")) sample = kListSampleText;

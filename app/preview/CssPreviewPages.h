@@ -51,9 +51,10 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
 constexpr size_t kSheetPreviewSpare = 256;
 
 // The opening and closing tags of the sample of an element (with its class); false when the
-// element has none (empty, BODY, HTML).
+// element has none (empty, BODY, HTML). A list's (OPTION, SELECT) opening tags end inside its one
+// option, which takes the text of the sample's line; list, when given, tells whether it is one.
 bool SampleTags(const std::string& element, const std::string& cls, const TPreviewPageInfo& info, std::string& openTags,
-                std::string& closeTags);
+                std::string& closeTags, bool* list = nullptr);
 // Splits "p.note" at its first "." into element and class.
 void SplitElementClass(const std::string& text, std::string& element, std::string& cls);
 

@@ -209,16 +209,18 @@ TEST(CssPreviewPages, SampleTagsPutTheClassOnTheElementItNames) {
       {"TD", "c", "<table><tr><td class=\"c\">", "</td></tr></table>"},
       {"tr", "c", "<table><tr class=\"c\"><td>", "</td></tr></table>"},
       {"TH", "", "<table><tr><th>", "</th></tr></table>"},
-      {"SELECT", "c", "<form><select class=\"c\"><option>Element OPTION", "</option></select></form>"},
+      {"SELECT", "c", "<form><select class=\"c\"><option>", "</option></select></form>"},
       {"abbr", "", "<abbr>", "</abbr>"},
       {"#main", "ignored", "<div id=\"main\">", "</div>"},
       {"address", "c", "<address class=\"c\">", "</address>"},
   };
   for (const Case& c : cases) {
     std::string open, close;
-    ASSERT_TRUE(SampleTags(c.element, c.cls, Info(), open, close)) << c.element;
+    bool list = true;
+    ASSERT_TRUE(SampleTags(c.element, c.cls, Info(), open, close, &list)) << c.element;
     EXPECT_EQ(open, c.open) << c.element;
     EXPECT_EQ(close, c.close) << c.element;
+    EXPECT_EQ(list, c.element == std::string("SELECT")) << c.element;
   }
   std::string open, close;
   EXPECT_FALSE(SampleTags("", "x", Info(), open, close));
