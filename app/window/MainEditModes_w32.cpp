@@ -91,8 +91,11 @@ void TMainEditModes::SetMode(uint8_t mode) {
     a->SetEnabled(mode == emFile);
   }
   f.barMainMenu->SetVisible(mode == emFile);
-  f.actDone->SetVisible(mode != emFile);
-  f.actCancel->SetVisible(mode != emFile);
+  // Done and Cancel end a host's edit: in file mode their keys do nothing (Ctrl+D closed the window).
+  for (TAction* a : {f.actDone, f.actCancel}) {
+    a->SetVisible(mode != emFile);
+    a->SetEnabled(mode != emFile);
+  }
   f.ApplyEditorSettings();
   document_.UpdateCaption();
   commands_.UpdateEditActions();

@@ -910,3 +910,52 @@ TEST_F(HostEditTest, HostCallsWhileTheUserAnswersADialogAreTurnedAwayAndTheAnswe
   EXPECT_EQ(ReadWholeFile(doc), mine);
   host->Release();
 }
+
+// The document's keys in a host's session and the host's keys in file mode: each belongs to its own
+// mode. In a host's session Ctrl+N emptied the host's text, Ctrl+O replaced it and Ctrl+S wrote it
+// over the user's file, all without a question; in file mode Ctrl+D (Done) closed the window.
+TEST_F(HostEditTest, TheDocumentsKeysDoNothingInAHostsSessionNorTheHostsKeysInFileMode) {
+  TempDir dir;
+  const std::string file = "p { color: red }\r\n";
+  const std::string doc = dir.Write("doc.css", file);
+  ASSERT_TRUE(form->OpenDocument(doc));
+  MsgBoxScript boxes;
+  gui::DialogScript noDialog(std::vector<gui::DialogScript::Answer>{});
+  auto press = [&](WORD key, TShiftState shift) {
+    SetForegroundWindow(form->Handle());
+    StyleMemo->SetFocus();
+    gui::PumpUntilIdle();
+    gui::SendInputKey(key, shift);
+    gui::PumpUntilIdle();
+  };
+  const std::pair<WORD, TShiftState> documentKeys[] = {{'N', ssCtrl}, {'O', ssCtrl}, {'S', ssCtrl}, {'X', ssAlt}};
+  ASSERT_TRUE(form->EditInlineText("color: red"));
+  PutCaret(StyleMemo->GetText().find("red") + 3);
+  StyleMemo->ReplaceSelection(" !important");
+  const std::string hosts = StyleMemo->GetText();
+  for (const auto& [key, shift] : documentKeys) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(key)));
+    press(key, shift);
+    EXPECT_EQ(form->EditMode(), emInline);
+    EXPECT_EQ(StyleMemo->GetText(), hosts);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(ReadWholeFile(doc), file) << "the user's file";
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  ASSERT_TRUE(form->OpenDocument(doc));
+  PutCaret(0);
+  StyleMemo->ReplaceSelection("/* mine */");
+  press('D', ssCtrl);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(boxes.Boxes().empty()) << "no close, no save question";
+  form->actCancel->Execute();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(StyleMemo->GetText(), "/* mine */" + file);
+  // The document's keys are the user's again.
+  TMsgBoxHandler previous = SetMsgBoxHandler([](const std::string&, const std::string&, unsigned) { return mb::IdNo; });
+  press('N', ssCtrl);
+  SetMsgBoxHandler(previous);
+  EXPECT_EQ(StyleMemo->GetText(), "");
+}
