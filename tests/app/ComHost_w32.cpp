@@ -128,6 +128,29 @@ private:
   bool started_ = false;
 };
 
+// The program as the user starts it (not by COM), with its arguments; it serves the hosts that come
+// while it runs. Ended at the end of the test when it still runs.
+class UserStartedProgram {
+public:
+  UserStartedProgram(const std::string& program, const std::string& args) {
+    std::string commandLine = "\"" + program + "\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    started_ = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != 0;
+  }
+  ~UserStartedProgram() {
+    if (!started_) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_; }
+
+private:
+  PROCESS_INFORMATION pi_{};
+  bool started_ = false;
+};
+
 // The user types into the program's editor (at the window's left middle, where the editor is).
 void TypeIntoEditor(HWND main, WORD key) {
   SetForegroundWindow(main);
@@ -633,4 +656,29 @@ TEST_F(ComHostTest, AFirstStartForAHostShowsTheHostsTextWithoutTheWelcome) {
   PressDone(main);
   ASSERT_TRUE(host.WaitForOutput("edit ")) << host.Output();
   EXPECT_NE(host.Output().find("edit True [color: red]"), std::string::npos) << host.Output();
+}
+
+// The user keeps the unsaved edits of their file when a host's StyleText would replace them: the host
+// is told just that.
+TEST_F(ComHostTest, AHostIsToldThatTheUserKeptTheirFile) {
+  const std::string doc = dir.Write("doc.css", "p { color: red }\r\n");
+  UserStartedProgram user(program, "\"" + doc + "\"");
+  ASSERT_TRUE(user.Started());
+  ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+  HWND main = MainWindow();
+  TypeIntoEditor(main, 'X');
+  HostClientRun host(dir, "host", "put \"p { margin: 0 }\"");
+  std::vector<ProgramBox> boxes;
+  ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 30000)) << "the save question";
+  EXPECT_EQ(boxes[0].text.rfind("Save changes to ", 0), 0u) << boxes[0].text;
+  PostMessageA(boxes[0].window, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(host.WaitForOutput("released")) << host.Output();
+  EXPECT_NE(host.Output().find("put error Marvane Lite is busy: the user kept their own file open, with changes not "
+                               "yet saved, so the text was not put in."),
+            std::string::npos)
+      << host.Output();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
+  PostMessageA(boxes[0].window, WM_COMMAND, IDNO, 0);
+  EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000));
 }

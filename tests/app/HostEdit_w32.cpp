@@ -773,7 +773,8 @@ TEST_F(HostEditTest, StyleTextPutIntoAnUnsavedFileAsksTheSaveQuestionFirst) {
     // Cancel: the user's unsaved edits stay and the host is told the editor is busy.
     MsgBoxScript cancel({mb::IdCancel});
     EXPECT_EQ(App().put_StyleText(HostEditBstr("p { margin: 0 }").b), DISP_E_EXCEPTION);
-    EXPECT_EQ(ComErrorText().rfind("Marvane Lite is busy", 0), 0u);
+    EXPECT_EQ(ComErrorText(), "Marvane Lite is busy: the user kept their own file open, with changes not yet saved, "
+                              "so the text was not put in.  Try again when the user has saved or closed that file.");
     ASSERT_EQ(cancel.Boxes().size(), 1u);
     EXPECT_EQ(cancel.Boxes()[0].text, "Save changes to this new document?");
     EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
