@@ -76,6 +76,12 @@ std::vector<ProgramBox> ProgramBoxes() {
   return find.boxes;
 }
 
+// Answers a box of the program and waits until it has gone.
+void AnswerBox(const ProgramBox& box, int answer) {
+  PostMessageA(box.window, WM_COMMAND, answer, 0);
+  WaitUntil([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window); }, 10000);
+}
+
 // The program's object, made as a host makes it: COM starts the program.
 IApplication* Connect() {
   CLSID clsid{};
@@ -150,6 +156,12 @@ private:
   PROCESS_INFORMATION pi_{};
   bool started_ = false;
 };
+
+std::string Caption(HWND window) {
+  char text[1024] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
 
 // The user types into the program's editor (at the window's left middle, where the editor is).
 void TypeIntoEditor(HWND main, WORD key) {
@@ -391,16 +403,23 @@ TEST_F(ComHostTest, ASecondHostAsksBeforeTheUsersEditsOfTheFirstHostsStyleGoAndI
   }
 }
 
-TEST_F(ComHostTest, AHostKilledDuringItsEditLeavesAWindowTheUserEndsAndCloses) {
+// A host that names no owner window is killed while its edit waits, and the user types on. Under Wine
+// the program cannot learn from the call which program made it, and COM never tells it that the
+// host's references died with it: Done and a close only end the host's edit. No close then ends the
+// program over the typed text without the save question: it asks about it as a new sheet of the
+// user's, Cancel keeps it open as one, and the dead host's hold never keeps the program once the user
+// has answered. Cancel drops the edits on the user's word, and the next close ends the program.
+TEST_F(ComHostTest, AHostKilledWithoutAnOwnerWindowNeverTakesTheTypedTextWithIt) {
   const HostButtons buttons = MeasureHostButtons(kComHostTestBase);
   ASSERT_NE(buttons.cancel.x, 0);
   struct Case {
     const char* name;
     std::function<void(HWND)> endEdit;
+    bool asked;  // the close after it asks about the typed text
   } cases[] = {
-      {"Done", [](HWND main) { PressDone(main); }},
-      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }},
-      {"Cancel", [&](HWND main) { ClickCancel(main, buttons); }},
+      {"Done", [](HWND main) { PressDone(main); }, true},
+      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }, true},
+      {"Cancel", [&](HWND main) { ClickCancel(main, buttons); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,13 +429,43 @@ TEST_F(ComHostTest, AHostKilledDuringItsEditLeavesAWindowTheUserEndsAndCloses) {
     HWND main = MainWindow();
     TypeIntoEditor(main, 'X');
     host.Kill();
-    // The user ends the edit; the window is then theirs to close, and the program ends with it.
     c.endEdit(main);
     Sleep(1000);
-    EXPECT_TRUE(ProgramBoxes().empty());
+    // Where the call tells its program (not under Wine), Done says that the host has ended.
+    for (const ProgramBox& box : ProgramBoxes()) {
+      EXPECT_EQ(box.text.rfind("The program that asked Marvane Lite to edit this style has ended", 0), 0u) << box.text;
+      AnswerBox(box, IDOK);
+    }
+    EXPECT_TRUE(IsWindowVisible(main));
+    std::vector<ProgramBox> boxes;
     PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(main) || !IsWindowVisible(main); }, 10000)) << "the window went";
-    EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "no dead host keeps the program";
+    if (c.asked) {
+      ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
+      EXPECT_EQ(boxes[0].text, "Save changes to this new document?");
+      // Cancel: the text stays, the user's new sheet, as another host finds it.
+      AnswerBox(boxes[0], IDCANCEL);
+      Sleep(500);
+      EXPECT_TRUE(IsWindowVisible(main));
+      HostClientRun reader(dir, "reader", "get x");
+      ASSERT_TRUE(reader.WaitForOutput("released", 30000)) << reader.Output();
+      EXPECT_NE(reader.Output().find("color: red"), std::string::npos) << reader.Output();
+      EXPECT_NE(reader.Output().find_first_of("xX", reader.Output().find("get")), std::string::npos)
+          << reader.Output();
+      // The next close asks again; No ends the program.
+      PostMessageA(main, WM_CLOSE, 0, 0);
+      ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "asked again";
+      EXPECT_EQ(boxes[0].text, "Save changes to this new document?");
+      AnswerBox(boxes[0], IDNO);
+    }
+    bool askedAgain = false;
+    EXPECT_TRUE(WaitUntil([&] {
+      for (const ProgramBox& box : ProgramBoxes()) {
+        askedAgain = true;
+        PostMessageA(box.window, WM_COMMAND, IDNO, 0);
+      }
+      return RunningPrograms() == 0;
+    }, 20000)) << "no dead host keeps the program";
+    EXPECT_FALSE(askedAgain) << "a question came after the answer";
   }
 }
 
@@ -656,6 +705,83 @@ TEST_F(ComHostTest, AFirstStartForAHostShowsTheHostsTextWithoutTheWelcome) {
   PressDone(main);
   ASSERT_TRUE(host.WaitForOutput("edit ")) << host.Output();
   EXPECT_NE(host.Output().find("edit True [color: red]"), std::string::npos) << host.Output();
+}
+
+// The user has a document open and edited; a host's EditStyle asks the save question over it. Once
+// the host's call is answered (Done, Cancel, or no edit at all because the user kept the document)
+// and the host has let go, the window shows the user's document again, in file mode: Done is gone,
+// and what the user types then is asked about when they close, never dropped when the program ends.
+TEST_F(ComHostTest, AfterAHostsAnsweredEditTheUserHasTheirDocumentBackAndItsTypingIsAskedAbout) {
+  const HostButtons buttons = MeasureHostButtons(kComHostTestBase);
+  ASSERT_NE(buttons.cancel.x, 0);
+  enum Answer { kDone, kCancel, kSaveDialogCancelled };
+  struct Case {
+    const char* name;
+    Answer answer;
+    const char* hostGets;
+  } cases[] = {
+      {"Done", kDone, "edit True [color: blue]"},
+      {"Cancel", kCancel, "edit False [color: blue]"},
+      {"Yes, then Cancel in the save dialog", kSaveDialogCancelled, "edit False [color: blue]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A file the user opened, or (for the save dialog) a new document.
+    const bool named = c.answer != kSaveDialogCancelled;
+    const std::string doc = dir.Write("doc.css", "p { color: red }\r\n");
+    UserStartedProgram user(program, named ? "\"" + doc + "\"" : "");
+    ASSERT_TRUE(user.Started());
+    ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+    HWND main = MainWindow();
+    const std::string usersCaption = Caption(main);
+    if (named) {
+      EXPECT_NE(usersCaption.find("doc.css]"), std::string::npos) << usersCaption;
+    }
+    TypeIntoEditor(main, 'X');
+
+    HostClientRun host(dir, "host", "edit-inline \"color: blue\"");
+    std::vector<ProgramBox> boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 30000)) << "the save question";
+    EXPECT_EQ(boxes[0].text.rfind(named ? "Save changes to " : "Save changes to this new document?", 0), 0u)
+        << boxes[0].text;
+    const HWND question = boxes[0].window;
+    PostMessageA(question, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question) || !IsWindowVisible(question); }, 10000));
+    if (c.answer == kSaveDialogCancelled) {
+      HWND dialog = nullptr;
+      ASSERT_TRUE(WaitUntil([&] { return (dialog = ProgramDialog(main)) != nullptr; }, 15000)) << "the save dialog";
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return Caption(main) != usersCaption; }, 15000)) << "the host's text went in";
+      Sleep(500);
+      if (c.answer == kDone)
+        PressDone(main);
+      else
+        ClickCancel(main, buttons);
+    }
+    ASSERT_TRUE(host.WaitForOutput("released")) << host.Output();
+    EXPECT_NE(host.Output().find(c.hostGets), std::string::npos) << host.Output();
+    EXPECT_TRUE(WaitUntil([&] { return Caption(main) == usersCaption; }, 10000))
+        << "the user's document is back: " << Caption(main);
+
+    // The user types on and presses Done: it is no command of file mode.
+    TypeIntoEditor(main, 'Y');
+    PressDone(main);
+    Sleep(1000);
+    EXPECT_TRUE(ProgramBoxes().empty());
+    EXPECT_TRUE(IsWindowVisible(main));
+    // The close asks about what was typed.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
+    EXPECT_EQ(boxes[0].text.rfind(named ? "Save changes to " : "Save changes to this new document?", 0), 0u)
+        << boxes[0].text;
+    AnswerBox(boxes[0], IDNO);
+    ASSERT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "the close ended the program";
+    EXPECT_TRUE(ProgramBoxes().empty());
+    if (named) {
+      EXPECT_EQ(ReadWholeFile(doc).find_first_of("yY"), std::string::npos) << "No wrote nothing";
+    }
+  }
 }
 
 // The user keeps the unsaved edits of their file when a host's StyleText would replace them: the host

@@ -66,6 +66,17 @@ private:
   UINT_PTR id_ = 0;
 };
 
+// Another host's object, let go at the end of its scope unless the test let go of it first.
+struct HostEditClient {
+  IApplication* p = nullptr;
+  HostEditClient() { EXPECT_EQ(CreateApplicationObject(&p), S_OK); }
+  ~HostEditClient() { LetGo(); }
+  IApplication* operator->() const { return p; }
+  void LetGo() {
+    if (p) std::exchange(p, nullptr)->Release();
+  }
+};
+
 struct HostEditBstr {
   BSTR b = nullptr;
   explicit HostEditBstr(const std::string& s) : b(ToBstr(s)) {}
@@ -959,4 +970,127 @@ TEST_F(HostEditTest, TheDocumentsKeysDoNothingInAHostsSessionNorTheHostsKeysInFi
   press('N', ssCtrl);
   SetMsgBoxHandler(previous);
   EXPECT_EQ(StyleMemo->GetText(), "");
+}
+
+// A host's call answered, the editor keeps the host's text for as long as the host holds its object
+// (a script reads the result through it); once that host lets go, a window the user keeps open goes
+// back to what the user had: their file as it is on disk, or an empty document. Edits made after the
+// answer stay, as the user's new sheet.
+TEST_F(HostEditTest, OnceTheHostOfAnAnsweredEditLetsGoTheWindowGoesBackToTheUsersDocument) {
+  TempDir dir;
+  const std::string file = "p { color: red }\r\n";
+  const std::string doc = dir.Write("doc.css", file);
+  struct Case {
+    const char* name;
+    bool withFile;
+    bool done;         // Done, else Cancel
+    bool typedAfter;   // the user typed after the answer, before the host let go
+  } cases[] = {
+      {"Done over a file", true, true, false},
+      {"Cancel over a file", true, false, false},
+      {"Done over a new document", false, true, false},
+      {"typed after Done", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->NewDocument());
+    }
+    if (c.withFile)
+      ASSERT_TRUE(form->OpenDocument(doc));
+    else
+      ASSERT_TRUE(form->NewDocument());
+    HostEditClient host;
+    ASSERT_NE(host.p, nullptr);
+    HostEditBstr text("color: blue");
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({[&] { (c.done ? form->actDone : form->actCancel)->Execute(); }});
+    ASSERT_EQ(host->EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+    EXPECT_EQ(edited, c.done ? VARIANT_TRUE : VARIANT_FALSE);
+    // The host reads the result through its object: the text is still there.
+    BSTR result = nullptr;
+    ASSERT_EQ(host->GetStyleTextAsInlineStyle(&result), S_OK);
+    EXPECT_EQ(FromBstr(result), "color: blue");
+    SysFreeString(result);
+    EXPECT_EQ(form->EditMode(), emInline);
+    if (c.typedAfter) {
+      PutCaret(StyleMemo->GetText().find("blue") + 4);
+      StyleMemo->ReplaceSelection(" !important");
+    }
+    const std::string shown = StyleMemo->GetText();
+    host.LetGo();
+    gui::PumpUntilIdle();
+    EXPECT_EQ(form->EditMode(), emFile);
+    EXPECT_FALSE(form->actDone->Visible());
+    if (c.typedAfter) {
+      EXPECT_EQ(StyleMemo->GetText(), shown);
+      EXPECT_EQ(form->DocumentFileName(), "") << "a new sheet: the user's file is not this text's";
+      EXPECT_TRUE(StyleMemo->Modified());
+      MsgBoxScript no({mb::IdNo});
+      EXPECT_TRUE(form->CloseQuery());
+      ASSERT_EQ(no.Boxes().size(), 1u);
+      EXPECT_EQ(no.Boxes()[0].text, "Save changes to this new document?");
+      form->Show();
+    } else {
+      EXPECT_EQ(StyleMemo->GetText(), c.withFile ? file : "");
+      EXPECT_EQ(form->DocumentFileName(), c.withFile ? doc : "");
+      EXPECT_FALSE(StyleMemo->Modified());
+    }
+  }
+}
+
+// A host whose program is not known (no call tells it under Wine; here the calls come from the test
+// itself) may no longer be there when Done gives its text back. The text counts as received once the
+// host calls again or lets go of its object; until then the program does not end over it without the
+// save question.
+TEST_F(HostEditTest, DonesTextToAHostNotKnownToBeThereIsAskedAboutUntilTheHostShowsItGotIt) {
+  struct Case {
+    const char* name;
+    std::function<void(HostEditClient&)> hostAfterDone;
+    bool asked;
+  } cases[] = {
+      {"nothing heard of the host", [](HostEditClient&) {}, true},
+      {"the host called again",
+       [](HostEditClient& host) {
+         BSTR text = nullptr;
+         EXPECT_EQ(host->get_StyleText(&text), S_OK);
+         SysFreeString(text);
+       },
+       false},
+      {"the host let go", [](HostEditClient& host) { host.LetGo(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->NewDocument());
+    }
+    HostEditClient host;
+    ASSERT_NE(host.p, nullptr);
+    HostEditBstr text("color: blue");
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({[&] { form->actDone->Execute(); }});
+    ASSERT_EQ(host->EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+    ASSERT_EQ(edited, VARIANT_TRUE);
+    c.hostAfterDone(host);
+    gui::PumpUntilIdle();
+    // The user closes the window (while the host holds its object, it stays open).
+    {
+      MsgBoxScript answers({mb::IdCancel});
+      EXPECT_EQ(form->CloseQuery(), host.p == nullptr);
+      ASSERT_EQ(answers.Boxes().size(), c.asked ? 1u : 0u);
+      if (c.asked) {
+        EXPECT_EQ(answers.Boxes()[0].text, "Save changes to this new document?");
+        EXPECT_EQ(form->EditMode(), emFile) << "the user's new sheet";
+        EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: blue\r\n}");
+        EXPECT_TRUE(form->Visible());
+      }
+    }
+    host.LetGo();
+    form->Show();
+    gui::PumpUntilIdle(200);
+  }
 }
