@@ -998,10 +998,9 @@ TEST_F(HostEditTest, OnceTheHostOfAnAnsweredEditLetsGoTheWindowGoesBackToTheUser
       drop.AnswerAllWith(mb::IdNo);
       ASSERT_TRUE(form->NewDocument());
     }
-    if (c.withFile)
+    if (c.withFile) {
       ASSERT_TRUE(form->OpenDocument(doc));
-    else
-      ASSERT_TRUE(form->NewDocument());
+    }
     HostEditClient host;
     ASSERT_NE(host.p, nullptr);
     HostEditBstr text("color: blue");
@@ -1092,5 +1091,31 @@ TEST_F(HostEditTest, DonesTextToAHostNotKnownToBeThereIsAskedAboutUntilTheHostSh
     host.LetGo();
     form->Show();
     gui::PumpUntilIdle(200);
+  }
+}
+
+// A text the older members put in without waiting, with no version-4 host to hear of Done: Done and
+// Cancel end nobody's edit, so the typing stays unreceived, and the close that ends the program asks
+// about it (it ended the program at once).
+TEST_F(HostEditTest, DoneOrCancelWithNobodyToTakeTheTextLeaveItsTypingToTheSaveQuestion) {
+  for (TAction* end : {form->actDone, form->actCancel}) {
+    SCOPED_TRACE(end->Caption());
+    {
+      HostEditClient host;
+      ASSERT_EQ(host->EditInlineStyle(HostEditBstr("color: red").b), S_OK);
+      ASSERT_EQ(form->EditMode(), emInline);
+      PutCaret(StyleMemo->GetText().find("red") + 3);
+      StyleMemo->ReplaceSelection(" !important");
+      end->Execute();
+      EXPECT_TRUE(form->Visible()) << "the host holds the window";
+    }
+    MsgBoxScript answers({mb::IdCancel});
+    EXPECT_FALSE(form->CloseQuery());
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].text, "Save changes to this new document?");
+    EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: red !important\r\n}");
+    EXPECT_EQ(form->EditMode(), emFile);
+    MsgBoxScript drop({mb::IdNo});
+    ASSERT_TRUE(form->NewDocument());
   }
 }
