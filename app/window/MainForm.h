@@ -254,6 +254,11 @@ private:
   // without the save question (a host's text is taken over as a new sheet first, so that the
   // question names no file of the user's). True when the close may go on.
   bool AnswerForUnreceivedText();
+  // Text that no file and no host received is in the editor (what the question above asks about).
+  bool HoldsUnreceivedText() const;
+  // The system asks whether the session may end, which ends the program: the same question as at
+  // the close. False keeps the session (the text was kept).
+  bool SessionMayEnd();
   // The host whose call was answered last let go: the window goes back to the user's document
   // (posted, so that it never runs inside the host's release).
   void ReturnToUsersDocument();

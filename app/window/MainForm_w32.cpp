@@ -538,6 +538,11 @@ void TfMVLiteMain::WndProc(TMessage& message) {
     ReturnToUsersDocument();
     return;
   }
+  // The system ends the program with the session (the default answer let it go over any text).
+  if (message.Msg == WM_QUERYENDSESSION) {
+    message.Result = SessionMayEnd() ? TRUE : FALSE;
+    return;
+  }
   TForm::WndProc(message);
   if (message.Msg == WM_SIZE && message.WParam != SIZE_MINIMIZED) {
     if (message.WParam == SIZE_RESTORED && panesPlaced_) {
@@ -628,13 +633,28 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   if (!CanClose) ComServer::ResumeActivation();
 }
 
+bool TfMVLiteMain::HoldsUnreceivedText() const {
+  if (EditMode() == emFile) return document_->Modified();
+  // A host's text: edits given back to nobody, or given back to a host not known to have got them.
+  return modes_->HoldsPendingHostEdits() || hostCall_.AwaitingReceipt();
+}
+
 bool TfMVLiteMain::AnswerForUnreceivedText() {
   if (EditMode() != emFile) {
-    // A host's text: edits given back to nobody, or given back to a host not known to have got them.
-    if (!modes_->HoldsPendingHostEdits() && !hostCall_.AwaitingReceipt()) return true;
+    if (!HoldsUnreceivedText()) return true;
     TakeOverHostsText();
   }
   return QuerySaveChanges();
+}
+
+bool TfMVLiteMain::SessionMayEnd() {
+  if (!initialized_ || destroying_) return true;
+  // The user answered for this very text at a close the hosts held up.
+  if (answeredClose_ && answeredState_ == TextState()) return true;
+  // No question out of sight or over a dialog, menu or box the user is answering: text nobody
+  // received holds the session up (the system lets the user end it all the same).
+  if (!Visible() || AnsweringModalLoop()) return !HoldsUnreceivedText();
+  return AnswerForUnreceivedText();
 }
 
 uint64_t TfMVLiteMain::TextState() const { return StyleMemo ? StyleMemo->Document().UndoLog().StateId() : 0; }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
+#include "classlib/ModalLoop.h"
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
 #include "core/InstalledDefs.h"
@@ -1118,4 +1120,73 @@ TEST_F(HostEditTest, DoneOrCancelWithNobodyToTakeTheTextLeaveItsTypingToTheSaveQ
     MsgBoxScript drop({mb::IdNo});
     ASSERT_TRUE(form->NewDocument());
   }
+}
+
+// Windows ending the session ends the program: what no file and no host received is asked about
+// first, as at the window's close, and Cancel keeps the session (the system's default answer let it
+// end over any text). Over a box the user is answering nothing more is asked: such text holds the
+// session up.
+TEST_F(HostEditTest, TheSessionsEndAsksAboutTextNobodyReceivedAsTheCloseDoes) {
+  auto type = [] {
+    PutCaret(0);
+    StyleMemo->ReplaceSelection("/* mine */");
+  };
+  auto hostsTextTypedInto = [&] {
+    ASSERT_TRUE(form->EditInlineText("color: red"));
+    type();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    bool inABox;               // the user is answering one of the program's boxes
+    std::vector<int> answers;  // the questions' answers (none asked: empty)
+    LRESULT mayEnd;
+    uint8_t modeAfter;
+  } cases[] = {
+      {"nothing typed", [] {}, false, {}, TRUE, emFile},
+      {"a new document typed into, No", type, false, {mb::IdNo}, TRUE, emFile},
+      {"a new document typed into, Cancel", type, false, {mb::IdCancel}, FALSE, emFile},
+      {"a host's text as it came", [&] { ASSERT_TRUE(form->EditInlineText("color: red")); }, false, {}, TRUE, emInline},
+      {"a host's text typed into, Cancel", hostsTextTypedInto, false, {mb::IdCancel}, FALSE, emFile},
+      {"a box open over typed text", type, true, {}, FALSE, emFile},
+      {"a box open over a host's text as it came", [&] { ASSERT_TRUE(form->EditInlineText("color: red")); }, true, {},
+       TRUE, emInline},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->SetEditMode(emFile);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->NewDocument());
+    }
+    c.setUp();
+    const std::string text = StyleMemo->GetText();
+    MsgBoxScript answers(c.answers);
+    std::optional<TModalLoopScope> box;
+    if (c.inABox) box.emplace();
+    EXPECT_EQ(SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, 0), c.mayEnd);
+    box.reset();
+    ASSERT_EQ(answers.Boxes().size(), c.answers.size());
+    for (const MsgBoxScript::Box& asked : answers.Boxes()) EXPECT_EQ(asked.text, "Save changes to this new document?");
+    EXPECT_EQ(form->EditMode(), c.modeAfter);
+    EXPECT_EQ(StyleMemo->GetText(), text) << "the text stays";
+  }
+
+  // A host's call waits: its typed text is asked about as the user's new sheet, and the call ends
+  // without it.
+  form->SetEditMode(emFile);
+  HostEditBstr style("color: red");
+  VARIANT_BOOL edited = VARIANT_TRUE;
+  MsgBoxScript cancel({mb::IdCancel});
+  Steps steps({type, [&] { EXPECT_EQ(SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE); }});
+  ASSERT_EQ(App().EditStyle(&style.b, stedInline, 0, nullptr, &edited), S_OK);
+  EXPECT_EQ(edited, VARIANT_FALSE);
+  EXPECT_EQ(style.Text(), "color: red");
+  ASSERT_EQ(cancel.Boxes().size(), 1u);
+  EXPECT_EQ(cancel.Boxes()[0].text, "Save changes to this new document?");
+  EXPECT_EQ(form->EditMode(), emFile);
+  EXPECT_EQ(StyleMemo->GetText(), "/* mine */{\r\n\tcolor: red\r\n}");
+  MsgBoxScript drop({mb::IdNo});
+  ASSERT_TRUE(form->NewDocument());
 }
