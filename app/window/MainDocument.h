@@ -50,6 +50,8 @@ public:
 
 private:
   bool Write(const std::string& Name);
+  // An empty new document, named by no file, without a question.
+  void Empty();
   // The editor's text as it is now is the one its file holds (or, unnamed, the saved state).
   void MarkSaved();
   // The file just read into the editor becomes the document (stamp: the file as it was read).

@@ -227,6 +227,11 @@ bool TMainDocument::SaveAs(const std::string& Name) {
 
 bool TMainDocument::Close() {
   if (!QuerySaveChanges()) return false;
+  Empty();
+  return true;
+}
+
+void TMainDocument::Empty() {
   const bool hadText = StyleMemo && StyleMemo->Model().TextLength() > 0;
   if (StyleMemo) {
     StyleMemo->Clear();
@@ -243,7 +248,6 @@ bool TMainDocument::Close() {
     form_.RefreshPreview();
     form_.ClearInspector();
   }
-  return true;
 }
 
 void TMainDocument::ForgetFile() {
@@ -267,16 +271,7 @@ void TMainDocument::ShowUsersDocumentAgain() {
     } catch (const std::exception&) {
     }
   }
-  StyleMemo->Clear();
-  StyleMemo->FileName.clear();
-  MarkSaved();
-  fileName_.clear();
-  stamp_ = {};
-  UpdateCaption();
-  commands_.UpdateEditActions();
-  form_.RefreshSelectorTree();
-  form_.RefreshPreview();
-  form_.ClearInspector();
+  Empty();
 }
 
 // ---- The caption and the title ------------------------------------------------------------------------

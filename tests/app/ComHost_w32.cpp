@@ -94,34 +94,25 @@ IApplication* Connect() {
 
 HWND MainWindow() { return FindWindowA("TfMVLiteMain", nullptr); }
 
-// A host of its own process (tests/app/hostclient): it calls the program through COM as the
-// arguments ask and writes what each call gave into its output file.
-class HostClientRun {
+// A program of its own process, started from a command line; ended at the end of the test when it
+// still runs.
+class ChildProcess {
 public:
-  HostClientRun(const TempDir& dir, const std::string& name, const std::string& args) {
-    output_ = dir.File(name + ".out");
-    const char* bin = std::getenv("MV_BINARY_DIR");
-    std::string program = std::string(bin ? bin : "") + "/tests/app/hostclient/mvhostclient.exe";
-    if (program[0] == '/') program = "Z:" + program;
-    for (char& c : program)
-      if (c == '/') c = '\\';
-    std::string commandLine = "\"" + program + "\" \"" + output_ + "\" " + args;
+  explicit ChildProcess(std::string commandLine) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     started_ = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != 0;
   }
-  ~HostClientRun() {
+  ~ChildProcess() {
     if (!started_) return;
     if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
     CloseHandle(pi_.hThread);
     CloseHandle(pi_.hProcess);
   }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
   bool Started() const { return started_; }
-  std::string Output() const { return FileExists(output_) ? ReadWholeFile(output_) : std::string(); }
-  bool WaitForOutput(const std::string& text, DWORD timeoutMs = 60000) const {
-    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeoutMs);
-  }
-  // The host dies where it stands, in the middle of its call: nothing of it tells COM.
+  // The program dies where it stands: nothing of it tells COM.
   void Kill() {
     TerminateProcess(pi_.hProcess, 9);
     WaitForSingleObject(pi_.hProcess, 10000);
@@ -129,32 +120,36 @@ public:
   bool Finished(DWORD timeoutMs = 30000) const { return WaitForSingleObject(pi_.hProcess, timeoutMs) == WAIT_OBJECT_0; }
 
 private:
-  std::string output_;
   PROCESS_INFORMATION pi_{};
   bool started_ = false;
 };
 
-// The program as the user starts it (not by COM), with its arguments; it serves the hosts that come
-// while it runs. Ended at the end of the test when it still runs.
-class UserStartedProgram {
+// A host of its own process (tests/app/hostclient): it calls the program through COM as the
+// arguments ask and writes what each call gave into its output file.
+class HostClientRun {
 public:
-  UserStartedProgram(const std::string& program, const std::string& args) {
-    std::string commandLine = "\"" + program + "\" " + args;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    started_ = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != 0;
+  HostClientRun(const TempDir& dir, const std::string& name, const std::string& args)
+      : output_(dir.File(name + ".out")), process_(CommandLine(output_, args)) {}
+  bool Started() const { return process_.Started(); }
+  std::string Output() const { return FileExists(output_) ? ReadWholeFile(output_) : std::string(); }
+  bool WaitForOutput(const std::string& text, DWORD timeoutMs = 60000) const {
+    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeoutMs);
   }
-  ~UserStartedProgram() {
-    if (!started_) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
-  }
-  bool Started() const { return started_; }
+  // The host dies in the middle of its call.
+  void Kill() { process_.Kill(); }
+  bool Finished(DWORD timeoutMs = 30000) const { return process_.Finished(timeoutMs); }
 
 private:
-  PROCESS_INFORMATION pi_{};
-  bool started_ = false;
+  static std::string CommandLine(const std::string& output, const std::string& args) {
+    const char* bin = std::getenv("MV_BINARY_DIR");
+    std::string program = std::string(bin ? bin : "") + "/tests/app/hostclient/mvhostclient.exe";
+    if (program[0] == '/') program = "Z:" + program;
+    for (char& c : program)
+      if (c == '/') c = '\\';
+    return "\"" + program + "\" \"" + output + "\" " + args;
+  }
+  std::string output_;
+  ChildProcess process_;
 };
 
 std::string Caption(HWND window) {
@@ -191,6 +186,25 @@ void ClickCancel(HWND main, const HostButtons& buttons) {
   POINT at = buttons.cancel;
   ClientToScreen(main, &at);
   gui::SendInputClick(TPoint{at.x, at.y});
+}
+
+// Another host reads the editor's text: the style "color: red" with what the user typed ('X').
+void ExpectTheTypedTextInTheEditor(const TempDir& dir) {
+  HostClientRun reader(dir, "reader", "get x");
+  ASSERT_TRUE(reader.WaitForOutput("released", 30000)) << reader.Output();
+  EXPECT_NE(reader.Output().find("color: red"), std::string::npos) << reader.Output();
+  EXPECT_NE(reader.Output().find_first_of("xX", reader.Output().find("get")), std::string::npos) << reader.Output();
+}
+
+// Whether the program ends in time, every box it shows meanwhile answered No; asked: a box came up.
+bool EndsAnsweringNo(bool& asked) {
+  return WaitUntil([&] {
+    for (const ProgramBox& box : ProgramBoxes()) {
+      asked = true;
+      PostMessageA(box.window, WM_COMMAND, IDNO, 0);
+    }
+    return RunningPrograms() == 0;
+  }, 20000);
 }
 
 const std::string kComHostTestBase = "Software\\Kellamy\\MarvaneTest\\ComHost";
@@ -343,13 +357,7 @@ TEST_F(ComHostTest, AStyleSheetEditForAHostEndsWithOneExitAndOneSaveQuestion) {
     hostCall.join();
     CloseHandle(release);
     bool askedAgain = false;
-    EXPECT_TRUE(WaitUntil([&] {
-      for (const ProgramBox& box : ProgramBoxes()) {
-        askedAgain = true;
-        PostMessageA(box.window, WM_COMMAND, IDNO, 0);
-      }
-      return RunningPrograms() == 0;
-    }, 20000));
+    EXPECT_TRUE(EndsAnsweringNo(askedAgain));
     EXPECT_FALSE(askedAgain) << "the save question came a second time";
   }
 }
@@ -446,11 +454,7 @@ TEST_F(ComHostTest, AHostKilledWithoutAnOwnerWindowNeverTakesTheTypedTextWithIt)
       AnswerBox(boxes[0], IDCANCEL);
       Sleep(500);
       EXPECT_TRUE(IsWindowVisible(main));
-      HostClientRun reader(dir, "reader", "get x");
-      ASSERT_TRUE(reader.WaitForOutput("released", 30000)) << reader.Output();
-      EXPECT_NE(reader.Output().find("color: red"), std::string::npos) << reader.Output();
-      EXPECT_NE(reader.Output().find_first_of("xX", reader.Output().find("get")), std::string::npos)
-          << reader.Output();
+      ExpectTheTypedTextInTheEditor(dir);
       // The next close asks again; No ends the program.
       PostMessageA(main, WM_CLOSE, 0, 0);
       ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "asked again";
@@ -458,13 +462,7 @@ TEST_F(ComHostTest, AHostKilledWithoutAnOwnerWindowNeverTakesTheTypedTextWithIt)
       AnswerBox(boxes[0], IDNO);
     }
     bool askedAgain = false;
-    EXPECT_TRUE(WaitUntil([&] {
-      for (const ProgramBox& box : ProgramBoxes()) {
-        askedAgain = true;
-        PostMessageA(box.window, WM_COMMAND, IDNO, 0);
-      }
-      return RunningPrograms() == 0;
-    }, 20000)) << "no dead host keeps the program";
+    EXPECT_TRUE(EndsAnsweringNo(askedAgain)) << "no dead host keeps the program";
     EXPECT_FALSE(askedAgain) << "a question came after the answer";
   }
 }
@@ -614,13 +612,7 @@ TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneClose
     if (c.end == kCancel) {
       ClickCancel(main, buttons);
       bool asked = false;
-      EXPECT_TRUE(WaitUntil([&] {
-        for (const ProgramBox& box : ProgramBoxes()) {
-          asked = true;
-          PostMessageA(box.window, WM_COMMAND, IDNO, 0);
-        }
-        return RunningPrograms() == 0;
-      }, 20000)) << "one Cancel ends the session";
+      EXPECT_TRUE(EndsAnsweringNo(asked)) << "one Cancel ends the session";
       EXPECT_FALSE(asked) << "a box came up";
       continue;
     }
@@ -633,11 +625,7 @@ TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneClose
       // The window stays with the text, the user's now: another host finds it there.
       Sleep(1000);
       EXPECT_TRUE(IsWindowVisible(main));
-      HostClientRun reader(dir, "reader", "get x");
-      ASSERT_TRUE(reader.WaitForOutput("released", 30000)) << reader.Output();
-      EXPECT_NE(reader.Output().find("color: red"), std::string::npos) << reader.Output();
-      EXPECT_NE(reader.Output().find_first_of("xX", reader.Output().find("get")), std::string::npos)
-          << reader.Output();
+      ExpectTheTypedTextInTheEditor(dir);
       Sleep(1000);
       EXPECT_TRUE(IsWindowVisible(main)) << "the reader's going does not take the user's sheet away";
     }
@@ -729,7 +717,8 @@ TEST_F(ComHostTest, AfterAHostsAnsweredEditTheUserHasTheirDocumentBackAndItsTypi
     // A file the user opened, or (for the save dialog) a new document.
     const bool named = c.answer != kSaveDialogCancelled;
     const std::string doc = dir.Write("doc.css", "p { color: red }\r\n");
-    UserStartedProgram user(program, named ? "\"" + doc + "\"" : "");
+    // The program as the user starts it (not by COM); it serves the hosts that come while it runs.
+    ChildProcess user("\"" + program + "\" " + (named ? "\"" + doc + "\"" : std::string()));
     ASSERT_TRUE(user.Started());
     ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
     HWND main = MainWindow();
@@ -788,7 +777,7 @@ TEST_F(ComHostTest, AfterAHostsAnsweredEditTheUserHasTheirDocumentBackAndItsTypi
 // is told just that.
 TEST_F(ComHostTest, AHostIsToldThatTheUserKeptTheirFile) {
   const std::string doc = dir.Write("doc.css", "p { color: red }\r\n");
-  UserStartedProgram user(program, "\"" + doc + "\"");
+  ChildProcess user("\"" + program + "\" \"" + doc + "\"");
   ASSERT_TRUE(user.Started());
   ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
   HWND main = MainWindow();
