@@ -127,11 +127,16 @@ void TfMVLiteMain::AnsweredHostLetGo() {
 }
 
 void TfMVLiteMain::ReturnToUsersDocument() {
-  // Only while the window still shows what that host left, stays open without the hosts, and the
-  // user answers none of its dialogs.
+  // Only while the window still shows what that host left and stays open without the hosts.
   if (destroying_ || !initialized_ || hostCall_.Generation() != returnGeneration_ || EditMode() == emFile ||
-      HostCallWaiting() || ClosesWhenHostsLetGo() || AnsweringModalLoop())
+      HostCallWaiting() || ClosesWhenHostsLetGo())
     return;
+  // Not under a dialog, menu or box the user is answering: tried again once it has gone (else the
+  // window stayed in the host's mode, and its Done or Cancel ended the program).
+  if (AnsweringModalLoop()) {
+    SetTimer(Handle(), kReturnToUsersDocument, 250, nullptr);
+    return;
+  }
   // Edits made after the answer reached nobody: they stay, the user's new sheet.
   if (modes_->HoldsPendingHostEdits()) {
     TakeOverHostsText();

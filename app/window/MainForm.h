@@ -290,7 +290,8 @@ private:
   // hosts held it open: when they let go, the window closes without asking again.
   bool answeredClose_ = false;
   uint64_t answeredState_ = 0;
-  // Posted when the host of the last answered call let go, for the text state returnGeneration_.
+  // Posted when the host of the last answered call let go, for the text state returnGeneration_
+  // (also the timer that tries again after a dialog).
   static constexpr UINT kReturnToUsersDocument = WM_APP + 0x150;
   uint64_t returnGeneration_ = 0;
   // The user took the window over from a host that ended: it stays when the hosts let go.

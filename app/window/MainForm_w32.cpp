@@ -534,7 +534,9 @@ int TfMVLiteMain::HelpContentsTopic() const { return help_->ContentsTopic(); }
 void TfMVLiteMain::ShowHelpContents() { help_->ShowContents(); }
 
 void TfMVLiteMain::WndProc(TMessage& message) {
-  if (message.Msg == kReturnToUsersDocument) {
+  if (message.Msg == kReturnToUsersDocument ||
+      (message.Msg == WM_TIMER && message.WParam == kReturnToUsersDocument)) {
+    if (message.Msg == WM_TIMER) KillTimer(Handle(), kReturnToUsersDocument);
     ReturnToUsersDocument();
     return;
   }

@@ -987,11 +987,13 @@ TEST_F(HostEditTest, OnceTheHostOfAnAnsweredEditLetsGoTheWindowGoesBackToTheUser
     bool withFile;
     bool done;         // Done, else Cancel
     bool typedAfter;   // the user typed after the answer, before the host let go
+    bool underABox;    // the host let go while the user answered a box of the program
   } cases[] = {
-      {"Done over a file", true, true, false},
-      {"Cancel over a file", true, false, false},
-      {"Done over a new document", false, true, false},
-      {"typed after Done", true, true, true},
+      {"Done over a file", true, true, false, false},
+      {"Cancel over a file", true, false, false, false},
+      {"Done over a new document", false, true, false, false},
+      {"typed after Done", true, true, true, false},
+      {"let go under a box", true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1021,9 +1023,17 @@ TEST_F(HostEditTest, OnceTheHostOfAnAnsweredEditLetsGoTheWindowGoesBackToTheUser
       StyleMemo->ReplaceSelection(" !important");
     }
     const std::string shown = StyleMemo->GetText();
-    host.LetGo();
-    gui::PumpUntilIdle();
-    EXPECT_EQ(form->EditMode(), emFile);
+    if (c.underABox) {
+      // Nothing changes under the box; the window goes back once it has gone.
+      TModalLoopScope box;
+      host.LetGo();
+      gui::PumpUntilIdle();
+      EXPECT_EQ(form->EditMode(), emInline);
+      EXPECT_EQ(StyleMemo->GetText(), shown);
+    } else {
+      host.LetGo();
+    }
+    EXPECT_TRUE(gui::PumpUntil([&] { return form->EditMode() == emFile; }));
     EXPECT_FALSE(form->actDone->Visible());
     if (c.typedAfter) {
       EXPECT_EQ(StyleMemo->GetText(), shown);
