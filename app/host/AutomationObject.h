@@ -200,6 +200,7 @@ protected:
     const HRESULT hr = Guarded([&] {
       if (!window || !window->IsInitialized()) throw std::runtime_error(NotReadyReason(window));
       window->HostCall().SetCallerProgram(ComServer::CallingProgram());
+      window->HostCall().HeardFrom(static_cast<IApplication*>(this));
       f(*window);
       window->HostCall().SetCallerProgram(0);
     });

@@ -78,6 +78,8 @@ namespace {
 std::vector<IUnknown*> liveObjects_;
 int callsInProgress_ = 0;
 UINT_PTR disconnectTimer_ = 0;
+// The program itself is cutting its clients off: the objects that go meanwhile were not let go.
+bool cuttingOff_ = false;
 DWORD classCookie_ = 0;
 bool activationSuspended_ = false;
 
@@ -88,9 +90,19 @@ void CALLBACK DisconnectClientsWhenIdle(HWND, UINT, UINT_PTR, DWORD) {
   disconnectTimer_ = 0;
   // Held while they are cut off: an object whose clients were its only holders goes at the end.
   const std::vector<IUnknown*> objects = liveObjects_;
+  cuttingOff_ = true;
   for (IUnknown* object : objects) object->AddRef();
   for (IUnknown* object : objects) CoDisconnectObject(object, 0);
   for (IUnknown* object : objects) object->Release();
+  cuttingOff_ = false;
+}
+
+// Takes the object off the live ones; whether it was one of them.
+bool Uncount(IUnknown* object) {
+  const auto end = std::remove(liveObjects_.begin(), liveObjects_.end(), object);
+  const bool counted = end != liveObjects_.end();
+  liveObjects_.erase(end, liveObjects_.end());
+  return counted;
 }
 }  // namespace
 
@@ -100,13 +112,17 @@ bool HasActiveComObjects() { return ComServer::ObjectCount() > 0; }
 
 void ComServer::ObjectCreated(IUnknown* object) { liveObjects_.push_back(object); }
 void ComServer::ObjectReleased(IUnknown* object) {
-  const auto end = std::remove(liveObjects_.begin(), liveObjects_.end(), object);
   // An orphaned object's release is no news: the program heard of its end when it was orphaned.
-  const bool counted = end != liveObjects_.end();
-  liveObjects_.erase(end, liveObjects_.end());
+  const bool counted = Uncount(object);
+  // A host that let go of its object was there to take what it was last given.
+  if (window_) window_->HostCall().ClientGone(object, counted && !cuttingOff_);
   if (counted && liveObjects_.empty() && ComServer::OnLastRelease) ComServer::OnLastRelease();
 }
-void ComServer::ObjectOrphaned(IUnknown* object) { ObjectReleased(object); }
+void ComServer::ObjectOrphaned(IUnknown* object) {
+  const bool counted = Uncount(object);
+  if (window_) window_->HostCall().ClientGone(object, false);
+  if (counted && liveObjects_.empty() && ComServer::OnLastRelease) ComServer::OnLastRelease();
+}
 
 uint32_t ComServer::CallingProgram() {
   // The caller's thread, when it lives in another process (S_OK; S_FALSE: this process).

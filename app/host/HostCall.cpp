@@ -30,6 +30,9 @@ void THostCall::Started() {
 void THostCall::NewText() {
   done_ = cancelled_ = false;
   ++generation_;
+  // The text the last answer left in the editor is gone from it.
+  awaitedClient_ = answeredClient_ = nullptr;
+  receiptAwaited_ = false;
 }
 
 void THostCall::MarkDone() {
@@ -48,6 +51,35 @@ uint32_t THostCall::CallingProgram() {
   return program;
 }
 
+void THostCall::HeardFrom(const void* client) {
+  callerClient_ = client;
+  if (!client || client != awaitedClient_) return;
+  awaitedClient_ = nullptr;
+  receiptAwaited_ = false;
+}
+
+void THostCall::ClientGone(const void* client, bool letGo) {
+  if (!client) return;
+  if (callerClient_ == client) callerClient_ = nullptr;
+  // Only a host that let go itself was there after its answer; a client cut off or given up says
+  // nothing of the text it was sent.
+  if (client == awaitedClient_) {
+    awaitedClient_ = nullptr;
+    receiptAwaited_ = receiptAwaited_ && !letGo;
+  }
+  if (client == answeredClient_) {
+    answeredClient_ = nullptr;
+    if (letGo) window_.AnsweredHostLetGo();
+  }
+}
+
+bool THostCall::WaitingHostKnown() const { return !waitingPrograms_.empty() && waitingPrograms_.back(); }
+
+void THostCall::AwaitReceipt() {
+  awaitedClient_ = waitingClients_.empty() ? nullptr : waitingClients_.back();
+  receiptAwaited_ = true;
+}
+
 bool THostCall::WaitingHostGone() const {
   return !waitingPrograms_.empty() && waitingPrograms_.back() && window_.ProgramEnded(waitingPrograms_.back());
 }
@@ -58,17 +90,23 @@ bool THostCall::WaitForEditEnd(uint32_t program) {
   // The calling program is watched from now on: a program that ends while its call waits (killed,
   // crashed) leaves a text nobody takes.
   waitingPrograms_.push_back(program ? window_.WatchProgram(program) : nullptr);
+  waitingClients_.push_back(std::exchange(callerClient_, nullptr));
   struct TCount {
     THostCall& call;
+    const uint64_t generation;
     ~TCount() {
       --call.waiting_;
+      const void* client = call.waitingClients_.back();
+      call.waitingClients_.pop_back();
+      // The call's own text is still in the editor: its host is the one the answer went to.
+      if (call.generation_ == generation) call.answeredClient_ = client;
       void* watch = call.waitingPrograms_.back();
       call.waitingPrograms_.pop_back();
       if (!watch) return;
       call.hostGone_ = call.window_.ProgramEnded(watch);
       call.window_.EndWatch(watch);
     }
-  } count{*this};
+  } count{*this, generation};
   auto ended = [&] {
     // Another text went into the editor (a file, another host's style): this call's text is gone.
     return cancelled_ || window_.Terminated() || generation_ != generation;

@@ -44,6 +44,9 @@ public:
   virtual void* WatchProgram(uint32_t) { return nullptr; }
   virtual bool ProgramEnded(void*) { return false; }
   virtual void EndWatch(void*) {}
+  // The host whose call was answered last (the editor still shows that call's text) let go of its
+  // object: nothing more of that edit is asked for.
+  virtual void AnsweredHostLetGo() {}
 };
 
 class THostCall {
@@ -69,6 +72,22 @@ public:
   bool WaitingHostGone() const;
   // The call that ended its wait last found its program gone; the answer is given once.
   bool TakeHostGone() { return std::exchange(hostGone_, false); }
+
+  // ---- The host's side after the answer ----
+  // The client (the host's automation object) the call coming in now is made from; a call from the
+  // client whose receipt of Done's text was awaited shows that the text arrived.
+  void HeardFrom(const void* client);
+  // The client's object went: let go by the host itself (letGo), or cut off or given up by this
+  // program, which tells nothing of the host.
+  void ClientGone(const void* client, bool letGo);
+  // The innermost waiting call's program is known and watched: Done's answer reaches a program
+  // that is there.
+  bool WaitingHostKnown() const;
+  // Done's answer goes to a host whose program is not known: whether it arrives shows only when the
+  // host calls again or lets go of its object. Until then, or until another text takes the editor,
+  // the text counts as received by nobody.
+  void AwaitReceipt();
+  bool AwaitingReceipt() const { return receiptAwaited_; }
 
   // ---- The edit state ----
   // The window is open for the user's edit (false once it was closed or asked to go).
@@ -107,8 +126,16 @@ private:
 
   THostCallWindow& window_;
   uint32_t callerProgram_ = 0;
-  // The watched programs of the waiting calls, the innermost last (nullptr: not known).
+  const void* callerClient_ = nullptr;
+  // The watched programs of the waiting calls, the innermost last (nullptr: not known), and their
+  // clients.
   std::vector<void*> waitingPrograms_;
+  std::vector<const void*> waitingClients_;
+  // The client whose receipt of Done's text is awaited, and the one whose call was answered last
+  // (its text still in the editor).
+  const void* awaitedClient_ = nullptr;
+  const void* answeredClient_ = nullptr;
+  bool receiptAwaited_ = false;
   bool hostGone_ = false;
   THostWindow owner_ = nullptr;
   std::string hostName_;

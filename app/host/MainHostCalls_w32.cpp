@@ -107,34 +107,75 @@ bool TfMVLiteMain::TellVersion4Host(const char* method) {
   return CallRunningObject(L"GorvathClientApp.TGorvathClientApp", wide.c_str());
 }
 
-void TfMVLiteMain::TakeOverGoneHostsText() {
+void TfMVLiteMain::TakeOverHostsText() {
+  // Read before the mode switch, which leaves the answer's text behind.
+  const bool unreceived = EditMode() != emFile && hostCall_.AwaitingReceipt();
   userTookOver_ = true;
   answeredClose_ = false;
   // A new sheet: the file open before the host's text went in is not this text's.
   document_->ForgetFile();
   // The mode switch ends the waiting call's wait; the text and its unsaved edits stay.
   SetEditMode(emFile);
+  if (unreceived) document_->MarkUnreceived();
+  FocusEditor();
+}
+
+void TfMVLiteMain::AnsweredHostLetGo() {
+  if (!HandleAllocated()) return;
+  returnGeneration_ = hostCall_.Generation();
+  PostMessageA(Handle(), kReturnToUsersDocument, 0, 0);
+}
+
+void TfMVLiteMain::ReturnToUsersDocument() {
+  // Only while the window still shows what that host left and stays open without the hosts.
+  if (destroying_ || !initialized_ || hostCall_.Generation() != returnGeneration_ || EditMode() == emFile ||
+      HostCallWaiting() || ClosesWhenHostsLetGo())
+    return;
+  // Not under a dialog, menu or box the user is answering: tried again once it has gone (else the
+  // window stayed in the host's mode, and its Done or Cancel ended the program).
+  if (AnsweringModalLoop()) {
+    SetTimer(Handle(), kReturnToUsersDocument, 250, nullptr);
+    return;
+  }
+  // Edits made after the answer reached nobody: they stay, the user's new sheet.
+  if (modes_->HoldsPendingHostEdits()) {
+    TakeOverHostsText();
+    return;
+  }
+  document_->ShowUsersDocumentAgain();
   FocusEditor();
 }
 
 // ---- Done and Cancel -----------------------------------------------------------------------------------
 
+namespace {
+// A version-4 host hands its text over without waiting and hears of Done and Cancel through its
+// own automation object.
+bool Version4HostListens(HWND owner) { return !owner && HostEditorRunning() && HostEditorIsVersion4(); }
+}  // namespace
+
 void TfMVLiteMain::DoneExecute(TObject*) {
   // The program that asked for the edit has ended: the user is told, and the text stays theirs.
   if (HostCallWaiting() && hostCall_.WaitingHostGone()) {
     MsgBox(LoadResString(kHostEnded), Application->Title(), mb::OK | mb::IconInformation);
-    TakeOverGoneHostsText();
+    TakeOverHostsText();
     return;
   }
   hostCall_.MarkDone();
-  modes_->HostEditsSettled();
   if (PropertiesPageActive()) FocusEditor();
-  // A version-4 host that handed its text over without waiting hears of Done through its own
-  // object; a call that waits ends here whatever host runs beside it.
-  if (!HostCallWaiting() && !OwnerWindow() && HostEditorRunning() && HostEditorIsVersion4()) {
-    TellVersion4Host("StyleEditUpdated");
+  if (HostCallWaiting()) {
+    // Given back. A host whose program is not known gets the text only if it is still there: until
+    // it shows that it is, the program's end asks about the text.
+    modes_->HostEditsSettled();
+    if (!hostCall_.WaitingHostKnown()) hostCall_.AwaitReceipt();
+  } else if (Version4HostListens(OwnerWindow())) {
+    // A version-4 host that handed its text over without waiting hears of Done through its own
+    // object and reads the text; the window stays for it.
+    if (TellVersion4Host("StyleEditUpdated")) modes_->HostEditsSettled();
     return;
   }
+  // Without a call that waits and without a version-4 host nobody takes the text: its edits stay
+  // unreceived, and the close below asks about them when it ends the program.
   TValueRestorer<bool> ending(endingHostEdit_, true);
   Close();
 }
@@ -142,7 +183,9 @@ void TfMVLiteMain::DoneExecute(TObject*) {
 void TfMVLiteMain::CancelExecute(TObject*) {
   if (!initialized_) return;
   hostCall_.MarkCancelled();
-  modes_->HostEditsSettled();
+  // The edits are dropped on the user's word where a host's edit ends with them; otherwise nothing
+  // is cancelled, and the close asks about them when it ends the program.
+  if (HostCallWaiting() || Version4HostListens(OwnerWindow())) modes_->HostEditsSettled();
   TValueRestorer<bool> ending(endingHostEdit_, true);
   Close();
 }

@@ -146,6 +146,12 @@ void TMainCommands::BuildActions() {
       {f.actHelpOrder, kTopicFullEdition},
   };
   for (const auto& [action, topic] : topics) action->HelpContext = topic;
+
+  // The document's commands and the host's are enabled by the edit mode alone (SetEditMode), keys
+  // and all: the idle update would enable them in every mode, and Ctrl+N, Ctrl+O or Ctrl+S in a
+  // host's session would empty the host's text, replace it, or write it over the user's file.
+  for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileSave, f.actFileExit, f.actDone, f.actCancel})
+    a->DisableIfNoHandler = false;
 }
 
 // ---- The menus, the toolbar and the popup menu -------------------------------------------------------

@@ -20,6 +20,12 @@ public:
   // The save question of file mode: true when the caller may go on (saved, not wanted, nothing to
   // save, or a host mode); false for Cancel or a save that failed.
   bool QuerySaveChanges();
+  // The text differs from what its file (or, for a new document, the empty one) holds: edited since
+  // it was last read or written, or marked as received by nobody.
+  bool Modified() const;
+  // The text as it stands reached nobody (a host's answer that may never have arrived): it reads as
+  // modified until it is written, or edited and brought back to the state last read or written.
+  void MarkUnreceived();
   // Opens a document in file mode (a host mode is left first); an empty name asks with the open
   // dialog. False when the user stopped it, the file is not there, or it cannot be read (told).
   bool Open(const std::string& Name);
@@ -31,6 +37,9 @@ public:
   bool Close();
   // The editor's text is a new sheet from now on, named by no file (the text stays as it is).
   void ForgetFile();
+  // After a host's session the window shows the user's document again, in file mode: their file as
+  // it is now, or an empty new document when there is none (or it cannot be read). Nothing is asked.
+  void ShowUsersDocumentAgain();
   // Opens the file the program's arguments name (without the program), if any; a named file that is
   // not there is said so.
   void OpenCommandLineFile(const std::vector<std::string>& args);
@@ -41,6 +50,12 @@ public:
 
 private:
   bool Write(const std::string& Name);
+  // An empty new document, named by no file, without a question.
+  void Empty();
+  // The editor's text as it is now is the one its file holds (or, unnamed, the saved state).
+  void MarkSaved();
+  // The file just read into the editor becomes the document (stamp: the file as it was read).
+  void Opened(const std::string& name, const TFileStamp& stamp);
   // Whether another program wrote the document's file since this window read or wrote it, and the
   // user wants it kept (asked; only while the setting for it is on).
   bool KeepOtherChange();
@@ -50,4 +65,7 @@ private:
   TMainCommands& commands_;
   std::string fileName_;
   TFileStamp stamp_;  // the document's file as this window last read or wrote it
+  // The editor's state that was marked as received by nobody (MarkUnreceived), if one was.
+  bool unreceived_ = false;
+  uint64_t unreceivedState_ = 0;
 };

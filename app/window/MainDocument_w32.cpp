@@ -49,14 +49,28 @@ std::string FileHead(const std::string& name) {
   return head;
 }
 
-// The editor's text as it is now is the saved one; undo and redo past it read as modified again.
-void MarkEditorSaved() {
-  if (StyleMemo) StyleMemo->Document().UndoLog().MarkSaved();
-}
+// The editor's state, as its undo log names it.
+uint64_t EditorState() { return StyleMemo ? StyleMemo->Document().UndoLog().StateId() : 0; }
 }  // namespace
 
+// The editor's text as it is now is the saved one; undo and redo past it read as modified again.
+void TMainDocument::MarkSaved() {
+  if (StyleMemo) StyleMemo->Document().UndoLog().MarkSaved();
+  unreceived_ = false;
+}
+
+bool TMainDocument::Modified() const {
+  if (!StyleMemo) return false;
+  return StyleMemo->Modified() || (unreceived_ && EditorState() == unreceivedState_);
+}
+
+void TMainDocument::MarkUnreceived() {
+  unreceived_ = true;
+  unreceivedState_ = EditorState();
+}
+
 bool TMainDocument::QuerySaveChanges() {
-  if (form_.EditMode() != emFile || !StyleMemo || !StyleMemo->Modified()) return true;
+  if (form_.EditMode() != emFile || !Modified()) return true;
   std::string question =
       fileName_.empty() ? LoadResString(kSaveNewDocument) : FmtLoadStr(kSaveChangesTo, {fileName_});
   switch (MsgBox(question, Application->Title(), mb::YesNoCancel | mb::IconQuestion)) {
@@ -97,6 +111,7 @@ bool TMainDocument::Open(const std::string& Name) {
     return false;
   // The editor reads the whole file before it replaces its text: a file it cannot take (in use, too
   // large, written in UTF-16) is told and the document stays as it was.
+  TFileStamp stamp;
   try {
     // Binary data is asked about before the document is replaced; the editor keeps every byte
     // (NULs too) when the user goes on.
@@ -104,9 +119,8 @@ bool TMainDocument::Open(const std::string& Name) {
         MsgBox(FmtLoadStr(kLooksBinary, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
       return false;
     // Taken before the read: a change made while it runs counts as one the text does not hold.
-    const TFileStamp stamp = GetFileStamp(name);
+    stamp = GetFileStamp(name);
     StyleMemo->LoadFromFile(name);
-    stamp_ = stamp;
   } catch (const ENoMemoryForText& e) {
     // Too large for the memory left. Refused before anything changed, the document stays; a load that
     // ran out part way left the editor empty and without a name: the window forgets the file too, so
@@ -114,7 +128,7 @@ bool TMainDocument::Open(const std::string& Name) {
     MsgBox(e.what(), Application->Title(), mb::OK | mb::IconError);
     if (!fileName_.empty() && StyleMemo->FileName.empty()) {
       fileName_.clear();
-      MarkEditorSaved();
+      MarkSaved();
       UpdateCaption();
       form_.RefreshSelectorTree();
       form_.RefreshPreview();
@@ -129,16 +143,21 @@ bool TMainDocument::Open(const std::string& Name) {
     MsgBox(message, Application->Title(), mb::OK | mb::IconError);
     return false;
   }
+  Opened(name, stamp);
+  return true;
+}
+
+void TMainDocument::Opened(const std::string& name, const TFileStamp& stamp) {
   StyleMemo->SetSelection(0, 0);
-  MarkEditorSaved();
+  MarkSaved();
   fileName_ = name;
+  stamp_ = stamp;
   StyleMemo->FileName = name;
   UpdateCaption();
   form_.RefreshSelectorTree();
   form_.RefreshPreview();
   form_.LoadRuleAtCaret();
   commands_.UpdateEditActions();
-  return true;
 }
 
 bool TMainDocument::Write(const std::string& Name) {
@@ -170,7 +189,7 @@ bool TMainDocument::Save() {
   if (KeepOtherChange()) return SaveAs("");
   if (!Write(fileName_)) return false;
   stamp_ = GetFileStamp(fileName_);
-  MarkEditorSaved();
+  MarkSaved();
   commands_.UpdateEditActions();
   form_.RefreshPreview();
   form_.LoadRuleAtCaret();
@@ -195,7 +214,7 @@ bool TMainDocument::SaveAs(const std::string& Name) {
       MsgBox(FmtLoadStr(kAlreadyExists, {name}), Application->Title(), mb::YesNo | mb::IconWarning) != mb::IdYes)
     return false;
   if (!Write(name)) return false;
-  MarkEditorSaved();
+  MarkSaved();
   fileName_ = name;
   stamp_ = GetFileStamp(name);
   StyleMemo->FileName = name;
@@ -208,12 +227,17 @@ bool TMainDocument::SaveAs(const std::string& Name) {
 
 bool TMainDocument::Close() {
   if (!QuerySaveChanges()) return false;
+  Empty();
+  return true;
+}
+
+void TMainDocument::Empty() {
   const bool hadText = StyleMemo && StyleMemo->Model().TextLength() > 0;
   if (StyleMemo) {
     StyleMemo->Clear();
     StyleMemo->FileName.clear();
-    MarkEditorSaved();
   }
+  MarkSaved();
   fileName_.clear();
   stamp_ = {};
   UpdateCaption();
@@ -224,13 +248,30 @@ bool TMainDocument::Close() {
     form_.RefreshPreview();
     form_.ClearInspector();
   }
-  return true;
 }
 
 void TMainDocument::ForgetFile() {
   fileName_.clear();
   if (StyleMemo) StyleMemo->FileName.clear();
   UpdateCaption();
+}
+
+void TMainDocument::ShowUsersDocumentAgain() {
+  const std::string name = fileName_;
+  form_.SetEditMode(emFile);
+  if (!StyleMemo) return;
+  // The file the user had open, read again as it is now; one that is gone or cannot be read (any
+  // more) leaves an empty new document, with nothing to ask: the user already chose this file.
+  if (!name.empty() && !IsDeviceName(name) && FileExists(name)) {
+    try {
+      const TFileStamp stamp = GetFileStamp(name);
+      StyleMemo->LoadFromFile(name);
+      Opened(name, stamp);
+      return;
+    } catch (const std::exception&) {
+    }
+  }
+  Empty();
 }
 
 // ---- The caption and the title ------------------------------------------------------------------------

@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kDropHostEdits = 62260;
 constexpr int kEditorBusy = 62261;
+constexpr int kUserKeptFile = 62270;
 
 // The caret right behind the first "{" of the text, when there is one.
 void CaretBehindFirstBrace(TkqStyleMemo& editor) {
@@ -95,8 +96,11 @@ void TMainEditModes::SetMode(uint8_t mode) {
     a->SetEnabled(mode == emFile);
   }
   f.barMainMenu->SetVisible(mode == emFile);
-  f.actDone->SetVisible(mode != emFile);
-  f.actCancel->SetVisible(mode != emFile);
+  // Done and Cancel end a host's edit: in file mode their keys do nothing (Ctrl+D closed the window).
+  for (TAction* a : {f.actDone, f.actCancel}) {
+    a->SetVisible(mode != emFile);
+    a->SetEnabled(mode != emFile);
+  }
   f.ApplyEditorSettings();
   document_.UpdateCaption();
   commands_.UpdateEditActions();
@@ -153,8 +157,8 @@ void TMainEditModes::ClaimEditor() {
 
 void TMainEditModes::ClaimFileText() {
   // A file's unsaved edits get the save question before a host's text takes their place; Cancel
-  // keeps them, and the host is told the editor is busy.
-  if (!document_.QuerySaveChanges()) throw EEditorBusy(LoadResString(kEditorBusy));
+  // keeps them, and the host is told that the user kept their file.
+  if (!document_.QuerySaveChanges()) throw EEditorBusy(LoadResString(kUserKeptFile));
 }
 
 // ---- The host's window -----------------------------------------------------------------------------

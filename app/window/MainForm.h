@@ -256,9 +256,22 @@ private:
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
-  // The program of the waiting host call has ended: the text in the editor becomes the user's, a new
-  // sheet in file mode (its edits kept unsaved), and the call's wait ends without it.
-  void TakeOverGoneHostsText();
+  // A host's text that no host is left to take becomes the user's, a new sheet in file mode (its
+  // edits kept unsaved; an answer whose receipt is not known reads as unsaved too); a call that
+  // waits for it ends without it.
+  void TakeOverHostsText();
+  // The one rule of the program's end: text that no file and no host received is not dropped
+  // without the save question (a host's text is taken over as a new sheet first, so that the
+  // question names no file of the user's). True when the close may go on.
+  bool AnswerForUnreceivedText();
+  // Text that no file and no host received is in the editor (what the question above asks about).
+  bool HoldsUnreceivedText() const;
+  // The system asks whether the session may end, which ends the program: the same question as at
+  // the close. False keeps the session (the text was kept).
+  bool SessionMayEnd();
+  // The host whose call was answered last let go: the window goes back to the user's document
+  // (posted, so that it never runs inside the host's release).
+  void ReturnToUsersDocument();
   // Which state of the text the user's answer to a close was given for.
   uint64_t TextState() const;
   void FormDestroy();
@@ -287,6 +300,10 @@ private:
   // hosts held it open: when they let go, the window closes without asking again.
   bool answeredClose_ = false;
   uint64_t answeredState_ = 0;
+  // Posted when the host of the last answered call let go, for the text state returnGeneration_
+  // (also the timer that tries again after a dialog).
+  static constexpr UINT kReturnToUsersDocument = WM_APP + 0x150;
+  uint64_t returnGeneration_ = 0;
   // The user took the window over from a host that ended: it stays when the hosts let go.
   bool userTookOver_ = false;
   bool systemMenuLoop_ = false;
@@ -327,6 +344,7 @@ private:
   void* WatchProgram(uint32_t processId) override;
   bool ProgramEnded(void* watch) override;
   void EndWatch(void* watch) override;
+  void AnsweredHostLetGo() override;
   std::unique_ptr<TEditLoop> editLoop_;
   // The actions, their handlers and their enabling.
   std::unique_ptr<TMainCommands> commands_;

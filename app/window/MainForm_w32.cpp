@@ -60,6 +60,8 @@ const char* const kMainWindowClass = "TfMVLiteMain";
 namespace {
 constexpr int kNoDefinitions = 62201;
 constexpr int kNoInternetExplorer = 62202;
+// No state of the text: a close that asked nothing.
+constexpr uint64_t kNoTextState = ~uint64_t{0};
 
 // The window's placement, beside the settings.
 std::string WindowPosKey() { return SettingsBaseKey() + "\\WindowPos"; }
@@ -564,6 +566,17 @@ int TfMVLiteMain::HelpContentsTopic() const { return help_->ContentsTopic(); }
 void TfMVLiteMain::ShowHelpContents() { help_->ShowContents(); }
 
 void TfMVLiteMain::WndProc(TMessage& message) {
+  if (message.Msg == kReturnToUsersDocument ||
+      (message.Msg == WM_TIMER && message.WParam == kReturnToUsersDocument)) {
+    if (message.Msg == WM_TIMER) KillTimer(Handle(), kReturnToUsersDocument);
+    ReturnToUsersDocument();
+    return;
+  }
+  // The system ends the program with the session (the default answer let it go over any text).
+  if (message.Msg == WM_QUERYENDSESSION) {
+    message.Result = SessionMayEnd() ? TRUE : FALSE;
+    return;
+  }
   TForm::WndProc(message);
   if (message.Msg == WM_SIZE && message.WParam != SIZE_MINIMIZED) {
     if (message.WParam == SIZE_RESTORED && panesPlaced_) {
@@ -621,17 +634,17 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   // stay theirs, a new sheet this close asks to save.
   if (!endingHostEdit_ && EditMode() != emFile && HostCallWaiting() && hostCall_.WaitingHostGone() &&
       modes_->HoldsPendingHostEdits())
-    TakeOverGoneHostsText();
+    TakeOverHostsText();
   if (HasActiveComObjects()) {
     CanClose = false;
     // What this close ends: a host's call that waits, or a host's text not yet given back or dropped.
     const bool hostEditInProgress = HostCallWaiting() || (EditMode() != emFile && !DoneChosen() && !Cancelled());
-    if (EditMode() == emFile) {
-      if (!QuerySaveChanges()) return;
-    } else if (!DoneChosen()) {
-      hostCall_.MarkCancelled();
-      modes_->HostEditsSettled();
-    }
+    // The user's close ends the program once the hosts let go (or are cut off below): what nobody
+    // received is asked about now. A close that ends a host's edit leaves that edit's text to the
+    // question at the program's end.
+    const bool asks = EditMode() == emFile || (!endingHostEdit_ && !hostEditInProgress);
+    if (asks && !AnswerForUnreceivedText()) return;
+    if (EditMode() != emFile && !DoneChosen()) hostCall_.MarkCancelled();
     // A version-4 host hears that the edit is over, after Done as after Cancel.
     if (TellVersion4Host("StyleEditCancelled")) Application->ProcessMessages();
     hostCall_.SetRunning(false);
@@ -639,7 +652,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
     // it closes when they let go, without asking again for the text it was answered for.
     if (endingHostEdit_) return;
     answeredClose_ = true;
-    answeredState_ = TextState();
+    answeredState_ = asks ? TextState() : kNoTextState;
     userTookOver_ = false;
     // A host that died holding an object would keep the window for ever: with no host edit going on
     // and the host editor's window not up, the hosts' hold is cut (see ComServer::DisconnectClients).
@@ -648,10 +661,34 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
   }
   // The user answered the save question for this very text when the hosts held the window: the
   // close that follows when they let go does not ask again.
-  if (EditMode() == emFile && !(answeredClose_ && answeredState_ == TextState())) CanClose = QuerySaveChanges();
+  if (!(answeredClose_ && answeredState_ == TextState())) CanClose = AnswerForUnreceivedText();
   hostCall_.SetRunning(CanClose);
   // The program was about to end: hosts reach it again.
   if (!CanClose) ComServer::ResumeActivation();
+}
+
+bool TfMVLiteMain::HoldsUnreceivedText() const {
+  if (EditMode() == emFile) return document_->Modified();
+  // A host's text: edits given back to nobody, or given back to a host not known to have got them.
+  return modes_->HoldsPendingHostEdits() || hostCall_.AwaitingReceipt();
+}
+
+bool TfMVLiteMain::AnswerForUnreceivedText() {
+  if (EditMode() != emFile) {
+    if (!HoldsUnreceivedText()) return true;
+    TakeOverHostsText();
+  }
+  return QuerySaveChanges();
+}
+
+bool TfMVLiteMain::SessionMayEnd() {
+  if (!initialized_ || destroying_) return true;
+  // The user answered for this very text at a close the hosts held up.
+  if (answeredClose_ && answeredState_ == TextState()) return true;
+  // No question out of sight or over a dialog, menu or box the user is answering: text nobody
+  // received holds the session up (the system lets the user end it all the same).
+  if (!Visible() || AnsweringModalLoop()) return !HoldsUnreceivedText();
+  return AnswerForUnreceivedText();
 }
 
 uint64_t TfMVLiteMain::TextState() const { return StyleMemo ? StyleMemo->Document().UndoLog().StateId() : 0; }

@@ -76,6 +76,12 @@ std::vector<ProgramBox> ProgramBoxes() {
   return find.boxes;
 }
 
+// Answers a box of the program and waits until it has gone.
+void AnswerBox(const ProgramBox& box, int answer) {
+  PostMessageA(box.window, WM_COMMAND, answer, 0);
+  WaitUntil([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window); }, 10000);
+}
+
 // The program's object, made as a host makes it: COM starts the program.
 IApplication* Connect() {
   CLSID clsid{};
@@ -88,34 +94,25 @@ IApplication* Connect() {
 
 HWND MainWindow() { return FindWindowA("TfMVLiteMain", nullptr); }
 
-// A host of its own process (tests/app/hostclient): it calls the program through COM as the
-// arguments ask and writes what each call gave into its output file.
-class HostClientRun {
+// A program of its own process, started from a command line; ended at the end of the test when it
+// still runs.
+class ChildProcess {
 public:
-  HostClientRun(const TempDir& dir, const std::string& name, const std::string& args) {
-    output_ = dir.File(name + ".out");
-    const char* bin = std::getenv("MV_BINARY_DIR");
-    std::string program = std::string(bin ? bin : "") + "/tests/app/hostclient/mvhostclient.exe";
-    if (program[0] == '/') program = "Z:" + program;
-    for (char& c : program)
-      if (c == '/') c = '\\';
-    std::string commandLine = "\"" + program + "\" \"" + output_ + "\" " + args;
+  explicit ChildProcess(std::string commandLine) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     started_ = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != 0;
   }
-  ~HostClientRun() {
+  ~ChildProcess() {
     if (!started_) return;
     if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
     CloseHandle(pi_.hThread);
     CloseHandle(pi_.hProcess);
   }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
   bool Started() const { return started_; }
-  std::string Output() const { return FileExists(output_) ? ReadWholeFile(output_) : std::string(); }
-  bool WaitForOutput(const std::string& text, DWORD timeoutMs = 60000) const {
-    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeoutMs);
-  }
-  // The host dies where it stands, in the middle of its call: nothing of it tells COM.
+  // The program dies where it stands: nothing of it tells COM.
   void Kill() {
     TerminateProcess(pi_.hProcess, 9);
     WaitForSingleObject(pi_.hProcess, 10000);
@@ -123,10 +120,43 @@ public:
   bool Finished(DWORD timeoutMs = 30000) const { return WaitForSingleObject(pi_.hProcess, timeoutMs) == WAIT_OBJECT_0; }
 
 private:
-  std::string output_;
   PROCESS_INFORMATION pi_{};
   bool started_ = false;
 };
+
+// A host of its own process (tests/app/hostclient): it calls the program through COM as the
+// arguments ask and writes what each call gave into its output file.
+class HostClientRun {
+public:
+  HostClientRun(const TempDir& dir, const std::string& name, const std::string& args)
+      : output_(dir.File(name + ".out")), process_(CommandLine(output_, args)) {}
+  bool Started() const { return process_.Started(); }
+  std::string Output() const { return FileExists(output_) ? ReadWholeFile(output_) : std::string(); }
+  bool WaitForOutput(const std::string& text, DWORD timeoutMs = 60000) const {
+    return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeoutMs);
+  }
+  // The host dies in the middle of its call.
+  void Kill() { process_.Kill(); }
+  bool Finished(DWORD timeoutMs = 30000) const { return process_.Finished(timeoutMs); }
+
+private:
+  static std::string CommandLine(const std::string& output, const std::string& args) {
+    const char* bin = std::getenv("MV_BINARY_DIR");
+    std::string program = std::string(bin ? bin : "") + "/tests/app/hostclient/mvhostclient.exe";
+    if (program[0] == '/') program = "Z:" + program;
+    for (char& c : program)
+      if (c == '/') c = '\\';
+    return "\"" + program + "\" \"" + output + "\" " + args;
+  }
+  std::string output_;
+  ChildProcess process_;
+};
+
+std::string Caption(HWND window) {
+  char text[1024] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
 
 // The user types into the program's editor (at the window's left middle, where the editor is).
 void TypeIntoEditor(HWND main, WORD key) {
@@ -156,6 +186,25 @@ void ClickCancel(HWND main, const HostButtons& buttons) {
   POINT at = buttons.cancel;
   ClientToScreen(main, &at);
   gui::SendInputClick(TPoint{at.x, at.y});
+}
+
+// Another host reads the editor's text: the style "color: red" with what the user typed ('X').
+void ExpectTheTypedTextInTheEditor(const TempDir& dir) {
+  HostClientRun reader(dir, "reader", "get x");
+  ASSERT_TRUE(reader.WaitForOutput("released", 30000)) << reader.Output();
+  EXPECT_NE(reader.Output().find("color: red"), std::string::npos) << reader.Output();
+  EXPECT_NE(reader.Output().find_first_of("xX", reader.Output().find("get")), std::string::npos) << reader.Output();
+}
+
+// Whether the program ends in time, every box it shows meanwhile answered No; asked: a box came up.
+bool EndsAnsweringNo(bool& asked) {
+  return WaitUntil([&] {
+    for (const ProgramBox& box : ProgramBoxes()) {
+      asked = true;
+      PostMessageA(box.window, WM_COMMAND, IDNO, 0);
+    }
+    return RunningPrograms() == 0;
+  }, 20000);
 }
 
 const std::string kComHostTestBase = "Software\\Kellamy\\MarvaneTest\\ComHost";
@@ -308,13 +357,7 @@ TEST_F(ComHostTest, AStyleSheetEditForAHostEndsWithOneExitAndOneSaveQuestion) {
     hostCall.join();
     CloseHandle(release);
     bool askedAgain = false;
-    EXPECT_TRUE(WaitUntil([&] {
-      for (const ProgramBox& box : ProgramBoxes()) {
-        askedAgain = true;
-        PostMessageA(box.window, WM_COMMAND, IDNO, 0);
-      }
-      return RunningPrograms() == 0;
-    }, 20000));
+    EXPECT_TRUE(EndsAnsweringNo(askedAgain));
     EXPECT_FALSE(askedAgain) << "the save question came a second time";
   }
 }
@@ -368,16 +411,23 @@ TEST_F(ComHostTest, ASecondHostAsksBeforeTheUsersEditsOfTheFirstHostsStyleGoAndI
   }
 }
 
-TEST_F(ComHostTest, AHostKilledDuringItsEditLeavesAWindowTheUserEndsAndCloses) {
+// A host that names no owner window is killed while its edit waits, and the user types on. Under Wine
+// the program cannot learn from the call which program made it, and COM never tells it that the
+// host's references died with it: Done and a close only end the host's edit. No close then ends the
+// program over the typed text without the save question: it asks about it as a new sheet of the
+// user's, Cancel keeps it open as one, and the dead host's hold never keeps the program once the user
+// has answered. Cancel drops the edits on the user's word, and the next close ends the program.
+TEST_F(ComHostTest, AHostKilledWithoutAnOwnerWindowNeverTakesTheTypedTextWithIt) {
   const HostButtons buttons = MeasureHostButtons(kComHostTestBase);
   ASSERT_NE(buttons.cancel.x, 0);
   struct Case {
     const char* name;
     std::function<void(HWND)> endEdit;
+    bool asked;  // the close after it asks about the typed text
   } cases[] = {
-      {"Done", [](HWND main) { PressDone(main); }},
-      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }},
-      {"Cancel", [&](HWND main) { ClickCancel(main, buttons); }},
+      {"Done", [](HWND main) { PressDone(main); }, true},
+      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }, true},
+      {"Cancel", [&](HWND main) { ClickCancel(main, buttons); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,13 +437,33 @@ TEST_F(ComHostTest, AHostKilledDuringItsEditLeavesAWindowTheUserEndsAndCloses) {
     HWND main = MainWindow();
     TypeIntoEditor(main, 'X');
     host.Kill();
-    // The user ends the edit; the window is then theirs to close, and the program ends with it.
     c.endEdit(main);
     Sleep(1000);
-    EXPECT_TRUE(ProgramBoxes().empty());
+    // Where the call tells its program (not under Wine), Done says that the host has ended.
+    for (const ProgramBox& box : ProgramBoxes()) {
+      EXPECT_EQ(box.text.rfind("The program that asked Marvane Lite to edit this style has ended", 0), 0u) << box.text;
+      AnswerBox(box, IDOK);
+    }
+    EXPECT_TRUE(IsWindowVisible(main));
+    std::vector<ProgramBox> boxes;
     PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(main) || !IsWindowVisible(main); }, 10000)) << "the window went";
-    EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "no dead host keeps the program";
+    if (c.asked) {
+      ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
+      EXPECT_EQ(boxes[0].text, "Save changes to this new document?");
+      // Cancel: the text stays, the user's new sheet, as another host finds it.
+      AnswerBox(boxes[0], IDCANCEL);
+      Sleep(500);
+      EXPECT_TRUE(IsWindowVisible(main));
+      ExpectTheTypedTextInTheEditor(dir);
+      // The next close asks again; No ends the program.
+      PostMessageA(main, WM_CLOSE, 0, 0);
+      ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "asked again";
+      EXPECT_EQ(boxes[0].text, "Save changes to this new document?");
+      AnswerBox(boxes[0], IDNO);
+    }
+    bool askedAgain = false;
+    EXPECT_TRUE(EndsAnsweringNo(askedAgain)) << "no dead host keeps the program";
+    EXPECT_FALSE(askedAgain) << "a question came after the answer";
   }
 }
 
@@ -542,13 +612,7 @@ TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneClose
     if (c.end == kCancel) {
       ClickCancel(main, buttons);
       bool asked = false;
-      EXPECT_TRUE(WaitUntil([&] {
-        for (const ProgramBox& box : ProgramBoxes()) {
-          asked = true;
-          PostMessageA(box.window, WM_COMMAND, IDNO, 0);
-        }
-        return RunningPrograms() == 0;
-      }, 20000)) << "one Cancel ends the session";
+      EXPECT_TRUE(EndsAnsweringNo(asked)) << "one Cancel ends the session";
       EXPECT_FALSE(asked) << "a box came up";
       continue;
     }
@@ -561,11 +625,7 @@ TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneClose
       // The window stays with the text, the user's now: another host finds it there.
       Sleep(1000);
       EXPECT_TRUE(IsWindowVisible(main));
-      HostClientRun reader(dir, "reader", "get x");
-      ASSERT_TRUE(reader.WaitForOutput("released", 30000)) << reader.Output();
-      EXPECT_NE(reader.Output().find("color: red"), std::string::npos) << reader.Output();
-      EXPECT_NE(reader.Output().find_first_of("xX", reader.Output().find("get")), std::string::npos)
-          << reader.Output();
+      ExpectTheTypedTextInTheEditor(dir);
       Sleep(1000);
       EXPECT_TRUE(IsWindowVisible(main)) << "the reader's going does not take the user's sheet away";
     }
@@ -633,4 +693,107 @@ TEST_F(ComHostTest, AFirstStartForAHostShowsTheHostsTextWithoutTheWelcome) {
   PressDone(main);
   ASSERT_TRUE(host.WaitForOutput("edit ")) << host.Output();
   EXPECT_NE(host.Output().find("edit True [color: red]"), std::string::npos) << host.Output();
+}
+
+// The user has a document open and edited; a host's EditStyle asks the save question over it. Once
+// the host's call is answered (Done, Cancel, or no edit at all because the user kept the document)
+// and the host has let go, the window shows the user's document again, in file mode: Done is gone,
+// and what the user types then is asked about when they close, never dropped when the program ends.
+TEST_F(ComHostTest, AfterAHostsAnsweredEditTheUserHasTheirDocumentBackAndItsTypingIsAskedAbout) {
+  const HostButtons buttons = MeasureHostButtons(kComHostTestBase);
+  ASSERT_NE(buttons.cancel.x, 0);
+  enum Answer { kDone, kCancel, kSaveDialogCancelled };
+  struct Case {
+    const char* name;
+    Answer answer;
+    const char* hostGets;
+  } cases[] = {
+      {"Done", kDone, "edit True [color: blue]"},
+      {"Cancel", kCancel, "edit False [color: blue]"},
+      {"Yes, then Cancel in the save dialog", kSaveDialogCancelled, "edit False [color: blue]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A file the user opened, or (for the save dialog) a new document.
+    const bool named = c.answer != kSaveDialogCancelled;
+    const std::string doc = dir.Write("doc.css", "p { color: red }\r\n");
+    // The program as the user starts it (not by COM); it serves the hosts that come while it runs.
+    ChildProcess user("\"" + program + "\" " + (named ? "\"" + doc + "\"" : std::string()));
+    ASSERT_TRUE(user.Started());
+    ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+    HWND main = MainWindow();
+    const std::string usersCaption = Caption(main);
+    if (named) {
+      EXPECT_NE(usersCaption.find("doc.css]"), std::string::npos) << usersCaption;
+    }
+    TypeIntoEditor(main, 'X');
+
+    HostClientRun host(dir, "host", "edit-inline \"color: blue\"");
+    std::vector<ProgramBox> boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 30000)) << "the save question";
+    EXPECT_EQ(boxes[0].text.rfind(named ? "Save changes to " : "Save changes to this new document?", 0), 0u)
+        << boxes[0].text;
+    const HWND question = boxes[0].window;
+    PostMessageA(question, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question) || !IsWindowVisible(question); }, 10000));
+    if (c.answer == kSaveDialogCancelled) {
+      HWND dialog = nullptr;
+      ASSERT_TRUE(WaitUntil([&] { return (dialog = ProgramDialog(main)) != nullptr; }, 15000)) << "the save dialog";
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return Caption(main) != usersCaption; }, 15000)) << "the host's text went in";
+      Sleep(500);
+      if (c.answer == kDone)
+        PressDone(main);
+      else
+        ClickCancel(main, buttons);
+    }
+    ASSERT_TRUE(host.WaitForOutput("released")) << host.Output();
+    EXPECT_NE(host.Output().find(c.hostGets), std::string::npos) << host.Output();
+    EXPECT_TRUE(WaitUntil([&] { return Caption(main) == usersCaption; }, 10000))
+        << "the user's document is back: " << Caption(main);
+
+    // The user types on and presses Done: it is no command of file mode.
+    TypeIntoEditor(main, 'Y');
+    PressDone(main);
+    Sleep(1000);
+    EXPECT_TRUE(ProgramBoxes().empty());
+    EXPECT_TRUE(IsWindowVisible(main));
+    // The close asks about what was typed.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
+    EXPECT_EQ(boxes[0].text.rfind(named ? "Save changes to " : "Save changes to this new document?", 0), 0u)
+        << boxes[0].text;
+    AnswerBox(boxes[0], IDNO);
+    ASSERT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "the close ended the program";
+    EXPECT_TRUE(ProgramBoxes().empty());
+    if (named) {
+      EXPECT_EQ(ReadWholeFile(doc).find_first_of("yY"), std::string::npos) << "No wrote nothing";
+    }
+  }
+}
+
+// The user keeps the unsaved edits of their file when a host's StyleText would replace them: the host
+// is told just that.
+TEST_F(ComHostTest, AHostIsToldThatTheUserKeptTheirFile) {
+  const std::string doc = dir.Write("doc.css", "p { color: red }\r\n");
+  ChildProcess user("\"" + program + "\" \"" + doc + "\"");
+  ASSERT_TRUE(user.Started());
+  ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+  HWND main = MainWindow();
+  TypeIntoEditor(main, 'X');
+  HostClientRun host(dir, "host", "put \"p { margin: 0 }\"");
+  std::vector<ProgramBox> boxes;
+  ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 30000)) << "the save question";
+  EXPECT_EQ(boxes[0].text.rfind("Save changes to ", 0), 0u) << boxes[0].text;
+  PostMessageA(boxes[0].window, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(host.WaitForOutput("released")) << host.Output();
+  EXPECT_NE(host.Output().find("put error Marvane Lite is busy: the user kept their own file open, with changes not "
+                               "yet saved, so the text was not put in."),
+            std::string::npos)
+      << host.Output();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
+  PostMessageA(boxes[0].window, WM_COMMAND, IDNO, 0);
+  EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000));
 }

@@ -61,6 +61,8 @@ public:
     move();
   }
   bool Terminated() override { return Ending; }
+  int LetGoes = 0;
+  void AnsweredHostLetGo() override { ++LetGoes; }
 
   // The user's moves as the main window makes them of Done, Cancel and a close.
   void Done() {
@@ -292,6 +294,48 @@ TEST_F(HostCallTest, AnEditTextResetsDoneAndCancel) {
   EXPECT_FALSE(call.Done());
   EXPECT_EQ(call.Generation(), generation + 1);
   EXPECT_TRUE(call.Running());
+}
+
+// After Done's answer the host shows whether it got the text: its next call, or letting go of its
+// object itself. Being cut off or given up by the program says nothing of it; another text in the
+// editor ends the question.
+TEST_F(HostCallTest, DonesAnswerIsReceivedWhenItsHostCallsAgainOrLetsGo) {
+  int host = 0, other = 0;
+  struct Case {
+    const char* name;
+    std::function<void(THostCall&)> after;
+    bool awaiting;  // the receipt is still awaited
+    int letGoes;    // the window heard that the answered host let go
+  } cases[] = {
+      {"nothing heard", [](THostCall&) {}, true, 0},
+      {"the host called", [&](THostCall& c) { c.HeardFrom(&host); }, false, 0},
+      {"another host called", [&](THostCall& c) { c.HeardFrom(&other); }, true, 0},
+      {"the host let go", [&](THostCall& c) { c.ClientGone(&host, true); }, false, 1},
+      {"another host let go", [&](THostCall& c) { c.ClientGone(&other, true); }, true, 0},
+      {"the host was cut off", [&](THostCall& c) { c.ClientGone(&host, false); }, true, 0},
+      {"another text went in", [](THostCall& c) { c.NewText(); }, false, 0},
+      {"another text, then the host let go",
+       [&](THostCall& c) {
+         c.NewText();
+         c.ClientGone(&host, true);
+       },
+       false, 0},
+  };
+  for (const Case& c : cases) {
+    window.LetGoes = 0;
+    call.HeardFrom(&host);
+    window.Moves = {[&] {
+      call.AwaitReceipt();
+      window.Done();
+    }};
+    std::string text = "color: red";
+    ASSERT_TRUE(call.EditStyle(text, false, nullptr, "")) << c.name;
+    EXPECT_TRUE(call.AwaitingReceipt()) << c.name;
+    c.after(call);
+    EXPECT_EQ(call.AwaitingReceipt(), c.awaiting) << c.name;
+    EXPECT_EQ(window.LetGoes, c.letGoes) << c.name;
+    call.NewText();
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
+#include "classlib/ModalLoop.h"
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
 #include "core/InstalledDefs.h"
@@ -64,6 +66,17 @@ private:
   std::vector<std::function<void()>> steps_;
   size_t next_ = 0;
   UINT_PTR id_ = 0;
+};
+
+// Another host's object, let go at the end of its scope unless the test let go of it first.
+struct HostEditClient {
+  IApplication* p = nullptr;
+  HostEditClient() { EXPECT_EQ(CreateApplicationObject(&p), S_OK); }
+  ~HostEditClient() { LetGo(); }
+  IApplication* operator->() const { return p; }
+  void LetGo() {
+    if (p) std::exchange(p, nullptr)->Release();
+  }
 };
 
 struct HostEditBstr {
@@ -773,7 +786,8 @@ TEST_F(HostEditTest, StyleTextPutIntoAnUnsavedFileAsksTheSaveQuestionFirst) {
     // Cancel: the user's unsaved edits stay and the host is told the editor is busy.
     MsgBoxScript cancel({mb::IdCancel});
     EXPECT_EQ(App().put_StyleText(HostEditBstr("p { margin: 0 }").b), DISP_E_EXCEPTION);
-    EXPECT_EQ(ComErrorText().rfind("Marvane Lite is busy", 0), 0u);
+    EXPECT_EQ(ComErrorText(), "Marvane Lite is busy: the user kept their own file open, with changes not yet saved, "
+                              "so the text was not put in.  Try again when the user has saved or closed that file.");
     ASSERT_EQ(cancel.Boxes().size(), 1u);
     EXPECT_EQ(cancel.Boxes()[0].text, "Save changes to this new document?");
     EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
@@ -909,4 +923,280 @@ TEST_F(HostEditTest, HostCallsWhileTheUserAnswersADialogAreTurnedAwayAndTheAnswe
   EXPECT_EQ(StyleMemo->GetText(), "/* HOST TEXT */");
   EXPECT_EQ(ReadWholeFile(doc), mine);
   host->Release();
+}
+
+// The document's keys in a host's session and the host's keys in file mode: each belongs to its own
+// mode. In a host's session Ctrl+N emptied the host's text, Ctrl+O replaced it and Ctrl+S wrote it
+// over the user's file, all without a question; in file mode Ctrl+D (Done) closed the window.
+TEST_F(HostEditTest, TheDocumentsKeysDoNothingInAHostsSessionNorTheHostsKeysInFileMode) {
+  TempDir dir;
+  const std::string file = "p { color: red }\r\n";
+  const std::string doc = dir.Write("doc.css", file);
+  ASSERT_TRUE(form->OpenDocument(doc));
+  MsgBoxScript boxes;
+  gui::DialogScript noDialog(std::vector<gui::DialogScript::Answer>{});
+  auto press = [&](WORD key, TShiftState shift) {
+    SetForegroundWindow(form->Handle());
+    StyleMemo->SetFocus();
+    gui::PumpUntilIdle();
+    gui::SendInputKey(key, shift);
+    gui::PumpUntilIdle();
+  };
+  const std::pair<WORD, TShiftState> documentKeys[] = {{'N', ssCtrl}, {'O', ssCtrl}, {'S', ssCtrl}, {'X', ssAlt}};
+  ASSERT_TRUE(form->EditInlineText("color: red"));
+  PutCaret(StyleMemo->GetText().find("red") + 3);
+  StyleMemo->ReplaceSelection(" !important");
+  const std::string hosts = StyleMemo->GetText();
+  for (const auto& [key, shift] : documentKeys) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(key)));
+    press(key, shift);
+    EXPECT_EQ(form->EditMode(), emInline);
+    EXPECT_EQ(StyleMemo->GetText(), hosts);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(ReadWholeFile(doc), file) << "the user's file";
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  ASSERT_TRUE(form->OpenDocument(doc));
+  PutCaret(0);
+  StyleMemo->ReplaceSelection("/* mine */");
+  press('D', ssCtrl);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(boxes.Boxes().empty()) << "no close, no save question";
+  form->actCancel->Execute();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(StyleMemo->GetText(), "/* mine */" + file);
+  // The document's keys are the user's again.
+  TMsgBoxHandler previous = SetMsgBoxHandler([](const std::string&, const std::string&, unsigned) { return mb::IdNo; });
+  press('N', ssCtrl);
+  SetMsgBoxHandler(previous);
+  EXPECT_EQ(StyleMemo->GetText(), "");
+}
+
+// A host's call answered, the editor keeps the host's text for as long as the host holds its object
+// (a script reads the result through it); once that host lets go, a window the user keeps open goes
+// back to what the user had: their file as it is on disk, or an empty document. Edits made after the
+// answer stay, as the user's new sheet.
+TEST_F(HostEditTest, OnceTheHostOfAnAnsweredEditLetsGoTheWindowGoesBackToTheUsersDocument) {
+  TempDir dir;
+  const std::string file = "p { color: red }\r\n";
+  const std::string doc = dir.Write("doc.css", file);
+  struct Case {
+    const char* name;
+    bool withFile;
+    bool done;         // Done, else Cancel
+    bool typedAfter;   // the user typed after the answer, before the host let go
+    bool underABox;    // the host let go while the user answered a box of the program
+  } cases[] = {
+      {"Done over a file", true, true, false, false},
+      {"Cancel over a file", true, false, false, false},
+      {"Done over a new document", false, true, false, false},
+      {"typed after Done", true, true, true, false},
+      {"let go under a box", true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->NewDocument());
+    }
+    if (c.withFile) {
+      ASSERT_TRUE(form->OpenDocument(doc));
+    }
+    HostEditClient host;
+    ASSERT_NE(host.p, nullptr);
+    HostEditBstr text("color: blue");
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({[&] { (c.done ? form->actDone : form->actCancel)->Execute(); }});
+    ASSERT_EQ(host->EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+    EXPECT_EQ(edited, c.done ? VARIANT_TRUE : VARIANT_FALSE);
+    // The host reads the result through its object: the text is still there.
+    BSTR result = nullptr;
+    ASSERT_EQ(host->GetStyleTextAsInlineStyle(&result), S_OK);
+    EXPECT_EQ(FromBstr(result), "color: blue");
+    SysFreeString(result);
+    EXPECT_EQ(form->EditMode(), emInline);
+    if (c.typedAfter) {
+      PutCaret(StyleMemo->GetText().find("blue") + 4);
+      StyleMemo->ReplaceSelection(" !important");
+    }
+    const std::string shown = StyleMemo->GetText();
+    if (c.underABox) {
+      // Nothing changes under the box; the window goes back once it has gone.
+      TModalLoopScope box;
+      host.LetGo();
+      gui::PumpUntilIdle();
+      EXPECT_EQ(form->EditMode(), emInline);
+      EXPECT_EQ(StyleMemo->GetText(), shown);
+    } else {
+      host.LetGo();
+    }
+    EXPECT_TRUE(gui::PumpUntil([&] { return form->EditMode() == emFile; }));
+    EXPECT_FALSE(form->actDone->Visible());
+    if (c.typedAfter) {
+      EXPECT_EQ(StyleMemo->GetText(), shown);
+      EXPECT_EQ(form->DocumentFileName(), "") << "a new sheet: the user's file is not this text's";
+      EXPECT_TRUE(StyleMemo->Modified());
+      MsgBoxScript no({mb::IdNo});
+      EXPECT_TRUE(form->CloseQuery());
+      ASSERT_EQ(no.Boxes().size(), 1u);
+      EXPECT_EQ(no.Boxes()[0].text, "Save changes to this new document?");
+      form->Show();
+    } else {
+      EXPECT_EQ(StyleMemo->GetText(), c.withFile ? file : "");
+      EXPECT_EQ(form->DocumentFileName(), c.withFile ? doc : "");
+      EXPECT_FALSE(StyleMemo->Modified());
+    }
+  }
+}
+
+// A host whose program is not known (no call tells it under Wine; here the calls come from the test
+// itself) may no longer be there when Done gives its text back. The text counts as received once the
+// host calls again or lets go of its object; until then the program does not end over it without the
+// save question.
+TEST_F(HostEditTest, DonesTextToAHostNotKnownToBeThereIsAskedAboutUntilTheHostShowsItGotIt) {
+  struct Case {
+    const char* name;
+    std::function<void(HostEditClient&)> hostAfterDone;
+    bool asked;
+  } cases[] = {
+      {"nothing heard of the host", [](HostEditClient&) {}, true},
+      {"the host called again",
+       [](HostEditClient& host) {
+         BSTR text = nullptr;
+         EXPECT_EQ(host->get_StyleText(&text), S_OK);
+         SysFreeString(text);
+       },
+       false},
+      {"the host let go", [](HostEditClient& host) { host.LetGo(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->NewDocument());
+    }
+    HostEditClient host;
+    ASSERT_NE(host.p, nullptr);
+    HostEditBstr text("color: blue");
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({[&] { form->actDone->Execute(); }});
+    ASSERT_EQ(host->EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+    ASSERT_EQ(edited, VARIANT_TRUE);
+    c.hostAfterDone(host);
+    gui::PumpUntilIdle();
+    // The user closes the window (while the host holds its object, it stays open).
+    {
+      MsgBoxScript answers({mb::IdCancel});
+      EXPECT_EQ(form->CloseQuery(), host.p == nullptr);
+      ASSERT_EQ(answers.Boxes().size(), c.asked ? 1u : 0u);
+      if (c.asked) {
+        EXPECT_EQ(answers.Boxes()[0].text, "Save changes to this new document?");
+        EXPECT_EQ(form->EditMode(), emFile) << "the user's new sheet";
+        EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: blue\r\n}");
+        EXPECT_TRUE(form->Visible());
+      }
+    }
+    host.LetGo();
+    form->Show();
+    gui::PumpUntilIdle(200);
+  }
+}
+
+// A text the older members put in without waiting, with no version-4 host to hear of Done: Done and
+// Cancel end nobody's edit, so the typing stays unreceived, and the close that ends the program asks
+// about it (it ended the program at once).
+TEST_F(HostEditTest, DoneOrCancelWithNobodyToTakeTheTextLeaveItsTypingToTheSaveQuestion) {
+  for (TAction* end : {form->actDone, form->actCancel}) {
+    SCOPED_TRACE(end->Caption());
+    {
+      HostEditClient host;
+      ASSERT_EQ(host->EditInlineStyle(HostEditBstr("color: red").b), S_OK);
+      ASSERT_EQ(form->EditMode(), emInline);
+      PutCaret(StyleMemo->GetText().find("red") + 3);
+      StyleMemo->ReplaceSelection(" !important");
+      end->Execute();
+      EXPECT_TRUE(form->Visible()) << "the host holds the window";
+    }
+    MsgBoxScript answers({mb::IdCancel});
+    EXPECT_FALSE(form->CloseQuery());
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].text, "Save changes to this new document?");
+    EXPECT_EQ(StyleMemo->GetText(), "{\r\n\tcolor: red !important\r\n}");
+    EXPECT_EQ(form->EditMode(), emFile);
+    MsgBoxScript drop({mb::IdNo});
+    ASSERT_TRUE(form->NewDocument());
+  }
+}
+
+// Windows ending the session ends the program: what no file and no host received is asked about
+// first, as at the window's close, and Cancel keeps the session (the system's default answer let it
+// end over any text). Over a box the user is answering nothing more is asked: such text holds the
+// session up.
+TEST_F(HostEditTest, TheSessionsEndAsksAboutTextNobodyReceivedAsTheCloseDoes) {
+  auto type = [] {
+    PutCaret(0);
+    StyleMemo->ReplaceSelection("/* mine */");
+  };
+  auto hostsTextTypedInto = [&] {
+    ASSERT_TRUE(form->EditInlineText("color: red"));
+    type();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    bool inABox;               // the user is answering one of the program's boxes
+    std::vector<int> answers;  // the questions' answers (none asked: empty)
+    LRESULT mayEnd;
+    uint8_t modeAfter;
+  } cases[] = {
+      {"nothing typed", [] {}, false, {}, TRUE, emFile},
+      {"a new document typed into, No", type, false, {mb::IdNo}, TRUE, emFile},
+      {"a new document typed into, Cancel", type, false, {mb::IdCancel}, FALSE, emFile},
+      {"a host's text as it came", [&] { ASSERT_TRUE(form->EditInlineText("color: red")); }, false, {}, TRUE, emInline},
+      {"a host's text typed into, Cancel", hostsTextTypedInto, false, {mb::IdCancel}, FALSE, emFile},
+      {"a box open over typed text", type, true, {}, FALSE, emFile},
+      {"a box open over a host's text as it came", [&] { ASSERT_TRUE(form->EditInlineText("color: red")); }, true, {},
+       TRUE, emInline},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->SetEditMode(emFile);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->NewDocument());
+    }
+    c.setUp();
+    const std::string text = StyleMemo->GetText();
+    MsgBoxScript answers(c.answers);
+    std::optional<TModalLoopScope> box;
+    if (c.inABox) box.emplace();
+    EXPECT_EQ(SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, 0), c.mayEnd);
+    box.reset();
+    ASSERT_EQ(answers.Boxes().size(), c.answers.size());
+    for (const MsgBoxScript::Box& asked : answers.Boxes()) EXPECT_EQ(asked.text, "Save changes to this new document?");
+    EXPECT_EQ(form->EditMode(), c.modeAfter);
+    EXPECT_EQ(StyleMemo->GetText(), text) << "the text stays";
+  }
+
+  // A host's call waits: its typed text is asked about as the user's new sheet, and the call ends
+  // without it.
+  form->SetEditMode(emFile);
+  HostEditBstr style("color: red");
+  VARIANT_BOOL edited = VARIANT_TRUE;
+  MsgBoxScript cancel({mb::IdCancel});
+  Steps steps({type, [&] { EXPECT_EQ(SendMessageA(form->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE); }});
+  ASSERT_EQ(App().EditStyle(&style.b, stedInline, 0, nullptr, &edited), S_OK);
+  EXPECT_EQ(edited, VARIANT_FALSE);
+  EXPECT_EQ(style.Text(), "color: red");
+  ASSERT_EQ(cancel.Boxes().size(), 1u);
+  EXPECT_EQ(cancel.Boxes()[0].text, "Save changes to this new document?");
+  EXPECT_EQ(form->EditMode(), emFile);
+  EXPECT_EQ(StyleMemo->GetText(), "/* mine */{\r\n\tcolor: red\r\n}");
+  MsgBoxScript drop({mb::IdNo});
+  ASSERT_TRUE(form->NewDocument());
 }

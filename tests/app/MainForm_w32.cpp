@@ -663,7 +663,9 @@ TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
   EXPECT_FALSE(form->CloseQuery());
   EXPECT_TRUE(form->Cancelled());
   app->Release();
-  // Without objects file mode asks, a host mode closes without asking.
+  // Without objects file mode asks. So does a host mode whose edits nobody took: the text becomes a
+  // new sheet of the user's (Cancel keeps it open as one); a host mode without such edits closes
+  // without asking.
   form->SetEditMode(emFile);
   StyleMemo->ReplaceSelection("p { }");
   {
@@ -671,6 +673,16 @@ TEST_F(MainFormTest, CloseRequestsWithAndWithoutAutomationObjects) {
     EXPECT_FALSE(form->CloseQuery());
     EXPECT_TRUE(form->CloseQuery());
   }
+  form->SetEditMode(emInline);
+  {
+    MsgBoxScript boxes({mb::IdCancel});
+    EXPECT_FALSE(form->CloseQuery());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Save changes to this new document?");
+    EXPECT_EQ(form->EditMode(), emFile);
+    EXPECT_TRUE(StyleMemo->Modified());
+  }
+  StyleMemo->Document().UndoLog().MarkSaved();
   form->SetEditMode(emInline);
   {
     MsgBoxScript boxes;
