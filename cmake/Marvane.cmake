@@ -105,12 +105,12 @@ function(mv_program name)
 endfunction()
 
 # How long a test executable may run before ctest ends it, in seconds: some three times what it takes
-# under Wine on a busy machine (app about 130 s, bars 75, editor 55, grids 30, the others a few
+# under Wine on a busy machine (app about 400 s, editor 130, bars 75, grids 30, the others a few
 # seconds), so that a hang costs CI minutes and not its budget (a failing Windows executable runs
 # twice). A crash ends it at once. The native ones take seconds under the sanitizers (editor 20).
-set(MV_TEST_TIMEOUT_app 450)
+set(MV_TEST_TIMEOUT_app 1200)
 set(MV_TEST_TIMEOUT_bars 300)
-set(MV_TEST_TIMEOUT_editor 240)
+set(MV_TEST_TIMEOUT_editor 400)
 set(MV_TEST_TIMEOUT_grids 180)
 set(MV_TEST_TIMEOUT_WINDOWS 120)  # every other folder
 set(MV_TEST_TIMEOUT_NATIVE 180)
