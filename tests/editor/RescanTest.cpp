@@ -3,6 +3,7 @@
 // keep no cache: read through the re-scan, they equal the whole lex too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "editor/EditorSettings.h"
@@ -640,6 +641,58 @@ TEST(Rescan, AWordWhoseLexingReadIntoTheChangedRowIsLexedFromWhereItBegins) {
       }
       ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
       ExpectTokensMatchAWholeLex(*m.parser, m.model, text);
+    }
+  }
+}
+
+// A word wrapped a character or two wide runs over several rows as one token, and a row inside it
+// starts in the same state whatever kind of token the word makes: "co lor" (an unknown property,
+// blanks and all) and "color" (a known one) alike. An edit that turns the one into the other leaves
+// the rows' start states as they were, and the re-scan passes over rows it finds so; a row it passes
+// over must still show the word's new colour, not the one it kept from before.
+TEST(Rescan, AWrappedWordThatBecomesAnotherKindOfTokenIsColouredAnewOnEveryRow) {
+  struct Edit {
+    const char* name;
+    const char* text;  // the edit is made at "|", which the text lacks
+    const char* keys;  // typed at "|"; none: the character after "|" is deleted
+    bool undo;         // the keys typed are undone again
+  };
+  const Edit edits[] = {
+      {"a blank deleted out of an unknown name", "p {\r\n  co| lor: red;", "", false},
+      {"a blank typed into a name and undone", "p {\r\n  co|lor: red;", " ", true},
+      {"a blank typed into a name", "p {\r\n  co|lor: red;", " ", false},
+      {"a letter typed into a name", "p {\r\n  co|lor: red;\r\n}", "x", false},
+      {"a letter typed into a longer name and undone", "p {\r\n  ma|rgin: 0;\r\n}", "q", true},
+  };
+  for (const int32_t columns : {1, 2}) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.name) + ", wrapped " + std::to_string(columns) + " wide");
+      ParsedModel m;
+      m.parser = StyleSheetParser();
+      m.model.Rescanner().SetCacheLimit(64, 2);
+      std::string text = e.text;
+      const size_t bar = text.find('|');
+      // A line end is one character in the document.
+      const auto at = static_cast<int32_t>(bar - static_cast<size_t>(std::count(text.begin(), text.begin() + bar, '\n')));
+      text.erase(bar, 1);
+      m.Load(text, smoWordWrap | smoAutoIndent, columns * 8);
+      // Every row in view, as painting asks for them: each keeps its colours.
+      m.model.PrepareLines(0, m.model.LineCount() - 1);
+      std::string expected = text;
+      if (*e.keys) {
+        m.TypeAt(at, e.keys);
+        if (e.undo) {
+          while (m.model.GetText() != text) ASSERT_TRUE(m.model.UndoStep());
+        } else {
+          expected.insert(bar, e.keys);
+        }
+      } else {
+        m.model.DeleteRange(at, 1);
+        expected.erase(bar, 1);
+      }
+      ASSERT_EQ(m.model.GetText(), expected);
+      ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
+      ExpectTokensMatchAWholeLex(*m.parser, m.model, expected);
     }
   }
 }
