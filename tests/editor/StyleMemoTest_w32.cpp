@@ -495,6 +495,35 @@ TEST_F(StyleMemoWindow, FoldingWithTheBraceOnItsOwnLineKeepsTheSelectorLine) {
   EXPECT_EQ(Stored(), "h1{\r  margin: 0;\r}\rp { }\r");
 }
 
+// A selector that begins with a character beyond ASCII, after "." or "#" or as an element name, is
+// a selector to the lexer like any other: its line gets the fold mark, and the mark folds it.
+TEST_F(StyleMemoWindow, RulesNamedBeyondAsciiCarryTheFoldMark) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  Load(".日本 { margin: 0; }\r\n"
+       ".café { margin: 0; }\r\n"
+       "#ünï { margin: 0; }\r\n"
+       "日本 { margin: 0; }\r\n"
+       "é, p { margin: 0; }\r\n"
+       "/* 日本 { } */\r\n");
+  const int rules = 5;
+  for (int line = 0; line <= rules; ++line) {
+    const TLineNode* node = memo->Store().NodeAtLine(line);
+    SCOPED_TRACE(std::string(node->View()));
+    const bool rule = line < rules;
+    EXPECT_EQ(memo->IsCollapsibleRuleLine(node), rule);
+    // Drawn by the painting: the glyph's place is kept with the line.
+    EXPECT_EQ((node->Flags & lnfGlyphRect) != 0, rule);
+  }
+  gui::CaptureToFile(*form, "style-memo-fold-marks-beyond-ascii");
+  // Each mark folds its rule.
+  for (int line = 0; line < rules; ++line) {
+    const int y = memo->PointFromOffset(memo->Store().LineStart(line)).Y + memo->LineHeight() / 2;
+    gui::Click(*memo, {memo->GlyphLeft() + 4, y});
+    EXPECT_EQ(Folds(), static_cast<size_t>(line + 1)) << "line " << line;
+  }
+}
+
 TEST_F(StyleMemoWindow, LinksUnderTheMouse) {
   Load(kStyleMemoSheet);
   std::vector<std::string> urls, hovers, properties;
