@@ -637,12 +637,14 @@ void TkqStyleMemo::GutterGlyphHover(TLineNode* node) {
 }
 
 void TkqStyleMemo::ExecuteCommand(int command, bool extend) {
-  // Deleting at the end of a folded rule's head line unfolds the block first.
+  // Deleting into the fold of a folded rule's head line (at its end) unfolds the block first; a
+  // character of the head's own text is deleted with the block left folded.
   if (command == 15 || command == 16) {
     const int32_t p = command == 15 ? CaretOffset() : CaretOffset() - 1;
     if (p >= 2 && SelStart() == SelEnd()) {
       TLineNode* node = Model().GetLineAtOffset(p, nullptr);
-      if (TEdObjectItem* region = RegionStartingOn(Store(), node)) ExpandRegion(region);
+      if (RegionStartingOn(Store(), node))
+        if (TEdObjectItem* region = RegionAt(p)) ExpandRegion(region);
     }
   }
   TkqSourceMemoBase::ExecuteCommand(command, extend);

@@ -499,7 +499,7 @@ TEST_F(StyleMemoWindow, FoldingWithTheBraceOnItsOwnLineKeepsTheSelectorLine) {
 // in the fold, and the next line shown begins where the fold ends. End on the head, a click right of
 // the fold and Down from a longer line above all leave the caret on the head line, before the fold;
 // a key typed there goes into the head line, and the fold with its hidden text and the line after it
-// stay as they were.
+// stay as they were; Backspace takes the key out again with the rule still folded.
 TEST_F(StyleMemoWindow, TheCaretStaysOnTheHeadLineOfAFoldedRule) {
   ShowGutter();
   memo->SetAllowRuleCollapse(true);
@@ -570,6 +570,12 @@ TEST_F(StyleMemoWindow, TheCaretStaysOnTheHeadLineOfAFoldedRule) {
     EXPECT_EQ(StoredRange(memo->Store(), fold->Start(), fold->Length()), hidden);
     // The typed key shows on the head row, drawn before the fold's marker.
     EXPECT_EQ(memo->PointFromOffset(foldStart).Y, memo->PointFromOffset(head).Y);
+    // Backspace takes it out again and leaves the rule folded: only a deletion that reaches into
+    // the fold unfolds it.
+    gui::PressKey(*memo, VK_BACK);
+    EXPECT_EQ(Stored(), before);
+    EXPECT_EQ(Folds(), 1u);
+    EXPECT_EQ(memo->CaretOffset(), foldStart);
     memo->ExpandAllRules();
   }
   gui::CaptureToFile(*form, "style-memo-typed-before-a-fold");
