@@ -445,11 +445,13 @@ void TkqStyleMemo::ShowInsight() {
   if (ReadOnly()) return;
   const TRuleScanner scanner = Scanner();
   // The start of a name typed just before the caret ("backg"): the list opens narrowed to it, and
-  // what comes before the name decides the list.
+  // what comes before the name decides the list. Every byte of a character beyond ASCII is part of
+  // the name ("--größe" is one name, not "e" after other characters).
   const int32_t caret = CaretOffset();
   int32_t wordStart = caret;
   auto nameChar = [](char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_' ||
+           static_cast<unsigned char>(ch) >= 0x80;
   };
   while (wordStart > 0 && nameChar(scanner.At(wordStart - 1))) --wordStart;
   const std::string typed = StoredRange(Store(), wordStart, caret - wordStart);

@@ -4,6 +4,7 @@
 // validated as they are typed; links under the mouse.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -693,6 +694,28 @@ TEST_F(StyleMemoWindow, TheCompletionListOffersWhatTheCaretStandsAfter) {
   list->SetItemIndex(list->Count() - 1);
   list->TakeSelected();
   EXPECT_EQ(events, std::vector<std::string>{"updated"});
+  memo->SetInsight(nullptr);
+}
+
+// The name typed before the caret narrows the list that opens to it, whole: a name holding characters
+// beyond ASCII is one name, so that no list opens where no entry begins with it (not the properties
+// narrowed to the "e" after "ß", nor a list of another kind after a value's last character).
+TEST_F(StyleMemoWindow, TheCompletionListIsNarrowedToTheWholeNameBeforeTheCaret) {
+  auto list = std::make_unique<TkqStyleInsight>(nullptr);
+  list->SetStyleDefinition(definition.get());
+  memo->SetInsight(list.get());
+  Load("h1 { --größe }\r\np { colé }\r\nq { color: rotü }\r\nr { bac }\r\ns { color: re }\r\n");
+  const struct {
+    const char* after;
+    bool shows;
+  } cases[] = {{"--größe", false}, {"colé", false}, {"rotü", false}, {"bac", true}, {"re", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    memo->SetCaretPosition(Offset(std::string(c.after) + " }") + static_cast<int32_t>(std::strlen(c.after)));
+    memo->ShowInsight();
+    EXPECT_EQ(list->Showing(), c.shows);
+    list->Hide();
+  }
   memo->SetInsight(nullptr);
 }
 
