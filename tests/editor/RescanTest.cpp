@@ -112,6 +112,26 @@ struct ParsedModel {
   }
 };
 
+// A model whose token cache keeps a handful of lines, for texts wrapped a few characters wide.
+struct NarrowlyCached : ParsedModel {
+  NarrowlyCached() {
+    parser = StyleSheetParser();
+    model.Rescanner().SetCacheLimit(64, 2);
+  }
+};
+
+// The text of an edit case, which marks with "|" where the edit is made: the text without it, where
+// it stood there, and the document offset of that place (a line end is one character there).
+struct MarkedText {
+  std::string text;
+  size_t bar;
+  int32_t at;
+  explicit MarkedText(const char* marked) : text(marked), bar(text.find('|')) {
+    at = static_cast<int32_t>(bar - static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bar), '\n')));
+    text.erase(bar, 1);
+  }
+};
+
 struct RescanColoured : ParsedModel {
   explicit RescanColoured(std::string_view text, uint32_t options = 0) {
     parser = StyleSheetParser();
@@ -616,20 +636,16 @@ TEST(Rescan, AWordWhoseLexingReadIntoTheChangedRowIsLexedFromWhereItBegins) {
   for (const int32_t columns : {1, 2, 3, 4}) {
     for (const Edit& e : edits) {
       SCOPED_TRACE(std::string(e.name) + ", wrapped " + std::to_string(columns) + " wide");
-      ParsedModel m;
-      m.parser = StyleSheetParser();
-      m.model.Rescanner().SetCacheLimit(64, 2);
-      std::string text = e.text;
-      const size_t bar = text.find('|');
-      const auto at = static_cast<int32_t>(bar);
+      NarrowlyCached m;
+      const MarkedText marked(e.text);
+      const std::string& text = marked.text;
+      const int32_t at = marked.at;
       if (*e.keys) {
-        text.erase(bar, 1);
         m.Load(text, smoWordWrap, columns * 8);
         m.TypeAt(at, e.keys);
         while (m.model.GetText() != text) ASSERT_TRUE(m.model.UndoStep());
       } else {
-        m.Load(std::string(text).replace(bar, 1, "r"), smoWordWrap, columns * 8);
-        text.erase(bar, 1);
+        m.Load(std::string(text).insert(marked.bar, "r"), smoWordWrap, columns * 8);
         m.model.DeleteRange(at, 1);
         ASSERT_EQ(m.model.GetText(), text);
       }
@@ -667,28 +683,23 @@ TEST(Rescan, AWrappedWordThatBecomesAnotherKindOfTokenIsColouredAnewOnEveryRow) 
   for (const int32_t columns : {1, 2}) {
     for (const Edit& e : edits) {
       SCOPED_TRACE(std::string(e.name) + ", wrapped " + std::to_string(columns) + " wide");
-      ParsedModel m;
-      m.parser = StyleSheetParser();
-      m.model.Rescanner().SetCacheLimit(64, 2);
-      std::string text = e.text;
-      const size_t bar = text.find('|');
-      // A line end is one character in the document.
-      const auto at = static_cast<int32_t>(bar - static_cast<size_t>(std::count(text.begin(), text.begin() + bar, '\n')));
-      text.erase(bar, 1);
+      NarrowlyCached m;
+      const MarkedText marked(e.text);
+      const std::string& text = marked.text;
       m.Load(text, smoWordWrap | smoAutoIndent, columns * 8);
       // Every row in view, as painting asks for them: each keeps its colours.
       m.model.PrepareLines(0, m.model.LineCount() - 1);
       std::string expected = text;
       if (*e.keys) {
-        m.TypeAt(at, e.keys);
+        m.TypeAt(marked.at, e.keys);
         if (e.undo) {
           while (m.model.GetText() != text) ASSERT_TRUE(m.model.UndoStep());
         } else {
-          expected.insert(bar, e.keys);
+          expected.insert(marked.bar, e.keys);
         }
       } else {
-        m.model.DeleteRange(at, 1);
-        expected.erase(bar, 1);
+        m.model.DeleteRange(marked.at, 1);
+        expected.erase(marked.bar, 1);
       }
       ASSERT_EQ(m.model.GetText(), expected);
       ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
