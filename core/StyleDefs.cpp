@@ -21,7 +21,8 @@ const TkqKnownTypeRec kBuiltInTypes[] = {
     {"<number>", R"([\+\-]?[\.]?[0-9]+[\.]?[0-9]*)"},
     {"<percentage>", R"(<number>\%)"},
     {"<generic-family>", R"((serif|sans\-serif|cursive|fantasy|monospace))"},
-    {"<family-name>", R"(<string>|[a-zA-Z]+[a-zA-Z0-9_\-]*)"},
+    // A name may hold characters beyond ASCII, every byte of them (the text is UTF-8): "メイリオ".
+    {"<family-name>", R"(<string>|[a-zA-Z\x80-\xFF]+[a-zA-Z0-9_\-\x80-\xFF]*)"},
     {"<font-family>", R"((<family-name>\s*(\,\s*<family-name>\s*)*))"},
     {"<absolute-size>", R"((xx\-small|x\-small|small|medium|large|x\-large|xx\-large))"},
     {"<relative-size>", R"((larger|smaller))"},

@@ -21,15 +21,18 @@ TkqSourceMemoBase::TkqSourceMemoBase(TComponent* owner) : TCustomSourceMemo(owne
 
 TkqSourceMemoBase::~TkqSourceMemoBase() { SetInsight(nullptr); }
 
+// The text is UTF-8, and a character beyond ASCII is a name character in a style sheet: a word
+// starts with its first byte (0xC0 and up) and holds every byte of it (0x80 and up), so that ".café",
+// "#größe" and ".日本" are words whole, not cut where a byte of their characters falls.
 bool TkqSourceMemoBase::IsWordStart(char ch) {
   const auto c = static_cast<unsigned char>(ch);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c >= 192;
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c >= 0xC0;
 }
 
 bool TkqSourceMemoBase::IsWordChar(char ch) {
   const auto c = static_cast<unsigned char>(ch);
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
-         c == '-' || c == '\'' || c >= 161;
+         c == '-' || c == '\'' || c >= 0x80;
 }
 
 // ---- Change reports. ----

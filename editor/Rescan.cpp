@@ -279,8 +279,9 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
     if (settled && kept.ResumeRows > 0) {
       // A token runs on into the next line from where it began before: but the change may have
       // moved its end. The lines it now runs over stand only when each was stored as inside it
-      // already (so the token of before ran over the line before each); the line it ends in is
-      // lexed again.
+      // already (so the token of before ran over the line before each) and a colour kept for one
+      // is the token's (the change may have made another kind of token of the same characters: a
+      // word cut by the wrap that became a known property); the line it ends in is lexed again.
       settled = false;
       const int32_t from = lineEnd - state.ResumeBack;
       if (line >= to && !FCaseOn && FLongToken.Start == from) {
@@ -289,10 +290,15 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
         TLineNode* last = next;
         int32_t lastLine = line + 1, lastStart = lineEnd;
         bool same = true;
+        // A line passed over lies wholly inside the token: its kept colours are the token's alone.
+        const auto wholly = [kind = FLongToken.Kind](const TLineNode* n) {
+          return !n->Tokens() || std::all_of(n->Tokens(), n->Tokens() + n->Length, [kind](uint8_t b) { return b == kind; });
+        };
         for (TLineNode* at = next->Next(); at && lastStart + last->Length < end; at = at->Next()) {
           ++expect.ResumeRows;
           if (at->ScanState == 0 || (at->Flags & (lnfChanged | lnfForceScan)) ||
-              !(at->Tokens() || (at->Flags & lnfTokensDropped)) || !FPool.Holds(at->ScanState, expect)) {
+              !(at->Tokens() || (at->Flags & lnfTokensDropped)) || !FPool.Holds(at->ScanState, expect) ||
+              !wholly(last)) {
             same = false;
             break;
           }

@@ -378,7 +378,7 @@ void SetPropertyKeywords(TSM_Settings& settings, const TkqStyleDefinition* defin
                                return LowerCase(a.Keyword) == LowerCase(b.Keyword);
                              }),
                  keywords.end());
-  settings.AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_\\-]", 0, keywords);
+  settings.AddKeywordTable(TSet256::Of({cssProperty}), kPropertyNameEnd, 0, keywords);
   settings.SetTokenStyle(kStylePropertyKind, cssStyleProperties);
   settings.SetTokenStyle(kPropertyLinkKind, cssStylePropertyLinks);
   settings.SetTokenStyle(kUnknownPropertyLinkKind, cssStyleUrlLinks);

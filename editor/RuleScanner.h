@@ -28,6 +28,9 @@ constexpr uint8_t kStylePropertyKind = 10;
 // property, and one the definition lacks.
 constexpr uint8_t kPropertyLinkKind = 11;
 constexpr uint8_t kUnknownPropertyLinkKind = 13;
+// What may follow a property name of that table: anything a CSS name does not hold (a character
+// beyond ASCII goes on with the name, "colorß" is no "color").
+constexpr const char* kPropertyNameEnd = "[^a-zA-Z0-9_\\-\\x80-\\xFF]";
 
 class TRuleScanner {
 public:

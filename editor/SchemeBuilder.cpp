@@ -10,11 +10,14 @@ TSM_CharGroup GroupOf(const char* chars) {
   return g;
 }
 
+// The characters a CSS name may begin with. The text is UTF-8: every byte of a character beyond
+// ASCII is one of them (".日本", "#ünï", "café"), as CSS takes such characters for letters.
 TSM_CharGroup Letters() {
   TSM_CharGroup g;
   g.AddRange('a', 'z');
   g.AddRange('A', 'Z');
   g.AddChar('_');
+  g.AddRange(0x80, 0xFF);
   return g;
 }
 

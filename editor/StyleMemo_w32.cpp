@@ -445,11 +445,13 @@ void TkqStyleMemo::ShowInsight() {
   if (ReadOnly()) return;
   const TRuleScanner scanner = Scanner();
   // The start of a name typed just before the caret ("backg"): the list opens narrowed to it, and
-  // what comes before the name decides the list.
+  // what comes before the name decides the list. Every byte of a character beyond ASCII is part of
+  // the name ("--größe" is one name, not "e" after other characters).
   const int32_t caret = CaretOffset();
   int32_t wordStart = caret;
   auto nameChar = [](char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_' ||
+           static_cast<unsigned char>(ch) >= 0x80;
   };
   while (wordStart > 0 && nameChar(scanner.At(wordStart - 1))) --wordStart;
   const std::string typed = StoredRange(Store(), wordStart, caret - wordStart);
@@ -637,12 +639,14 @@ void TkqStyleMemo::GutterGlyphHover(TLineNode* node) {
 }
 
 void TkqStyleMemo::ExecuteCommand(int command, bool extend) {
-  // Deleting at the end of a folded rule's head line unfolds the block first.
+  // Deleting into the fold of a folded rule's head line (at its end) unfolds the block first; a
+  // character of the head's own text is deleted with the block left folded.
   if (command == 15 || command == 16) {
     const int32_t p = command == 15 ? CaretOffset() : CaretOffset() - 1;
     if (p >= 2 && SelStart() == SelEnd()) {
       TLineNode* node = Model().GetLineAtOffset(p, nullptr);
-      if (TEdObjectItem* region = RegionStartingOn(Store(), node)) ExpandRegion(region);
+      if (RegionStartingOn(Store(), node))
+        if (TEdObjectItem* region = RegionAt(p)) ExpandRegion(region);
     }
   }
   TkqSourceMemoBase::ExecuteCommand(command, extend);

@@ -161,6 +161,11 @@ TEST_F(StyleDefQueries, ValidatesDeclarationsWithTheirMessages) {
       {"border-top", "1px solid tomato", sdsOnlyStandardColors},
       {"font-family", "Times New Roman, serif", 0},  // each word is a family-name part
       {"font-family", "local(times new roman)", sdsQuoteFontNames},
+      // A family name of characters beyond ASCII is a name like any other, unquoted too.
+      {"font-family", "メイリオ, Meiryo, sans-serif", 0},
+      {"font-family", "Arial, 日本語フォント", 0},
+      {"font-family", "12メイリオ", sdsInvalidValue, "12メイリオ", "font-family"},
+      {"font", "bold 12px メイリオ, sans-serif", 0},
       {"text-shadow", "1px 1px red", 0},
       {"text-shadow", "1px 1px 2px #000, 0 0 1em red", 0},
       {"text-shadow", "1px 1px tomato", sdsOnlyStandardColors},

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
@@ -312,4 +313,40 @@ TEST_F(EditorBase, WordsOfStyleSheets) {
   gui::DoubleClick(*memo, {p.X + 2, p.Y + memo->LineHeight() / 2});
   EXPECT_EQ(memo->SelStart(), 4);
   EXPECT_EQ(memo->SelEnd(), 14);
+}
+
+// A character beyond ASCII is a name character in a style sheet, and the text holds it as UTF-8: a
+// double click takes a name holding such characters whole, whichever byte of which character it
+// falls on, and Ctrl+Right and Ctrl+Left stop at the names' starts only, never inside a character
+// or at a byte such as the second of "ß" (0x9F) or of "日" (0x97).
+TEST_F(EditorBase, NamesBeyondAsciiAreWholeWords) {
+  const std::string text = ".größe, #日本x, ü { }";
+  memo->SetText(text);
+  memo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(memo->Model().Options() | smoDoubleClickWord));
+  const auto at = [&](const char* what) { return static_cast<int32_t>(text.find(what)); };
+  const struct {
+    const char* on;  // the double click falls on the character that begins it
+    const char* word;
+  } clicks[] = {{"g", "größe"}, {"ö", "größe"}, {"ß", "größe"}, {"e,", "größe"},
+                {"日", "#日本x"}, {"本", "#日本x"}, {"x", "#日本x"}, {"ü", "ü"}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.on);
+    const TPoint p = memo->PointFromOffset(at(c.on));
+    gui::DoubleClick(*memo, {p.X + 2, p.Y + memo->LineHeight() / 2});
+    EXPECT_EQ(memo->SelStart(), at(c.word));
+    EXPECT_EQ(memo->SelEnd() - memo->SelStart(), static_cast<int32_t>(std::string(c.word).size()));
+  }
+  const std::vector<int32_t> starts = {at("g"), at("#"), at("ü"), static_cast<int32_t>(text.size())};
+  memo->SetSelection(0, 0);
+  std::vector<int32_t> right, left;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    gui::PressKey(*memo, VK_RIGHT, ssCtrl);
+    right.push_back(memo->CaretOffset());
+  }
+  EXPECT_EQ(right, starts);
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    gui::PressKey(*memo, VK_LEFT, ssCtrl);
+    left.push_back(memo->CaretOffset());
+  }
+  EXPECT_EQ(left, std::vector<int32_t>(starts.rbegin() + 1, starts.rend()));
 }

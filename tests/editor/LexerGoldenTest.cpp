@@ -3,11 +3,15 @@
 // by line from the state kept at each line start gives the same tokens and states as lexing it whole.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <thread>
 
 #include "TestSupport.h"
+#include "classlib/StringList.h"
+#include "core/Selectors.h"
 #include "editor/Parser.h"
+#include "editor/RuleScanner.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/TextDocument.h"
 
@@ -61,7 +65,7 @@ std::unique_ptr<TSourceMemoParser> LexerGoldenStyleSheetParser() {
                            "color", "background", "text-decoration", "border", "border-bottom", "width", "height",
                            "float", "display", "line-height", "content", "clear", "top", "bottom", "position"})
     names.push_back({name, cssStyleProperties});
-  parser->Settings().AddKeywordTable(TSet256::Of({cssProperty}), "[^a-zA-Z0-9_-]", 0, names);
+  parser->Settings().AddKeywordTable(TSet256::Of({cssProperty}), kPropertyNameEnd, 0, names);
   return parser;
 }
 
@@ -214,7 +218,7 @@ TEST_P(LexerGolden, TokenKindsMatchTheStyledFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, LexerGolden, ::testing::Values("site.css", "reset.css", "hacks.css", "at-rules.css",
-                                                                  "tricky.css", "runs.css"),
+                                                                  "tricky.css", "runs.css", "names-beyond-ascii.css"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));
@@ -325,4 +329,42 @@ TEST(LexerLines, TokenThatChangesTheStackAndRunsOverTheLineEndIsLexedAgainFromTh
   for (const char* text : {"a{/* x\ny */ b}\nc{}", "/* one\ntwo\nthree */ x\n/* a */\n/*\n*/ }}", "p{q:/*\n*/}"})
     for (const char* end : {"\n", "\r\n"})
       ExpectLineByLineEqualsWhole(*parser, WithLineEnds(text, end), testing::PrintToString(std::string(text)));
+}
+
+// The selector tree lists the selectors of a sheet as they are written, and the lexer colours the
+// names in them: a name holding characters beyond ASCII (".日本", "#ünï", "grüße") is one name to
+// both. Every name character of every selector the tree lists is coloured as a selector name (and
+// every "." as a class dot); none is left plain, which would also cost its rule the fold mark.
+TEST(LexerSelectors, EveryNameTheSelectorTreeListsIsColouredAsASelector) {
+  const std::string source = ReadWholeFile(FixturePath("lexer/names-beyond-ascii.css"));
+  ASSERT_FALSE(source.empty());
+  auto parser = LexerGoldenStyleSheetParser();
+  TTextStore store;
+  store.SetText(source);
+  store.SetRawText(true);
+  const std::string stored = store.GetText();
+  std::vector<uint8_t> kinds(stored.size(), 0);
+  for (const Token& t : LexWhole(*parser, store))
+    for (int32_t i = 0; i < t.length; ++i) kinds[static_cast<size_t>(t.start + i)] = t.kind;
+  TStringList selectors;
+  ASSERT_TRUE(ExtractSelectors(source, selectors));
+  ASSERT_GE(selectors.Count(), 8);
+  const auto nameChar = [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_' || c >= 0x80;
+  };
+  for (int i = 0; i < selectors.Count(); ++i) {
+    const std::string& selector = selectors[i];
+    SCOPED_TRACE(selector);
+    // Each rule of the sheet stands on a line of its own, its selector before " {".
+    const size_t at = stored.find(selector + " {");
+    ASSERT_NE(at, std::string::npos);
+    for (size_t k = 0; k < selector.size(); ++k) {
+      const auto c = static_cast<unsigned char>(selector[k]);
+      if (c == '.') {
+        EXPECT_EQ(kinds[at + k], ctkClassDot) << "at " << k;
+      } else if (nameChar(c)) {
+        EXPECT_EQ(kinds[at + k], ctkSelector) << "at " << k;
+      }
+    }
+  }
 }

@@ -3,6 +3,7 @@
 // keep no cache: read through the re-scan, they equal the whole lex too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "editor/EditorSettings.h"
@@ -108,6 +109,26 @@ struct ParsedModel {
       char key = c;
       model.KeyPress(key);
     }
+  }
+};
+
+// A model whose token cache keeps a handful of lines, for texts wrapped a few characters wide.
+struct NarrowlyCached : ParsedModel {
+  NarrowlyCached() {
+    parser = StyleSheetParser();
+    model.Rescanner().SetCacheLimit(64, 2);
+  }
+};
+
+// The text of an edit case, which marks with "|" where the edit is made: the text without it, where
+// it stood there, and the document offset of that place (a line end is one character there).
+struct MarkedText {
+  std::string text;
+  size_t bar;
+  int32_t at;
+  explicit MarkedText(const char* marked) : text(marked), bar(text.find('|')) {
+    at = static_cast<int32_t>(bar - static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bar), '\n')));
+    text.erase(bar, 1);
   }
 };
 
@@ -615,20 +636,16 @@ TEST(Rescan, AWordWhoseLexingReadIntoTheChangedRowIsLexedFromWhereItBegins) {
   for (const int32_t columns : {1, 2, 3, 4}) {
     for (const Edit& e : edits) {
       SCOPED_TRACE(std::string(e.name) + ", wrapped " + std::to_string(columns) + " wide");
-      ParsedModel m;
-      m.parser = StyleSheetParser();
-      m.model.Rescanner().SetCacheLimit(64, 2);
-      std::string text = e.text;
-      const size_t bar = text.find('|');
-      const auto at = static_cast<int32_t>(bar);
+      NarrowlyCached m;
+      const MarkedText marked(e.text);
+      const std::string& text = marked.text;
+      const int32_t at = marked.at;
       if (*e.keys) {
-        text.erase(bar, 1);
         m.Load(text, smoWordWrap, columns * 8);
         m.TypeAt(at, e.keys);
         while (m.model.GetText() != text) ASSERT_TRUE(m.model.UndoStep());
       } else {
-        m.Load(std::string(text).replace(bar, 1, "r"), smoWordWrap, columns * 8);
-        text.erase(bar, 1);
+        m.Load(std::string(text).insert(marked.bar, "r"), smoWordWrap, columns * 8);
         m.model.DeleteRange(at, 1);
         ASSERT_EQ(m.model.GetText(), text);
       }
@@ -640,6 +657,53 @@ TEST(Rescan, AWordWhoseLexingReadIntoTheChangedRowIsLexedFromWhereItBegins) {
       }
       ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
       ExpectTokensMatchAWholeLex(*m.parser, m.model, text);
+    }
+  }
+}
+
+// A word wrapped a character or two wide runs over several rows as one token, and a row inside it
+// starts in the same state whatever kind of token the word makes: "co lor" (an unknown property,
+// blanks and all) and "color" (a known one) alike. An edit that turns the one into the other leaves
+// the rows' start states as they were, and the re-scan passes over rows it finds so; a row it passes
+// over must still show the word's new colour, not the one it kept from before.
+TEST(Rescan, AWrappedWordThatBecomesAnotherKindOfTokenIsColouredAnewOnEveryRow) {
+  struct Edit {
+    const char* name;
+    const char* text;  // the edit is made at "|", which the text lacks
+    const char* keys;  // typed at "|"; none: the character after "|" is deleted
+    bool undo;         // the keys typed are undone again
+  };
+  const Edit edits[] = {
+      {"a blank deleted out of an unknown name", "p {\r\n  co| lor: red;", "", false},
+      {"a blank typed into a name and undone", "p {\r\n  co|lor: red;", " ", true},
+      {"a blank typed into a name", "p {\r\n  co|lor: red;", " ", false},
+      {"a letter typed into a name", "p {\r\n  co|lor: red;\r\n}", "x", false},
+      {"a letter typed into a longer name and undone", "p {\r\n  ma|rgin: 0;\r\n}", "q", true},
+  };
+  for (const int32_t columns : {1, 2}) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.name) + ", wrapped " + std::to_string(columns) + " wide");
+      NarrowlyCached m;
+      const MarkedText marked(e.text);
+      const std::string& text = marked.text;
+      m.Load(text, smoWordWrap | smoAutoIndent, columns * 8);
+      // Every row in view, as painting asks for them: each keeps its colours.
+      m.model.PrepareLines(0, m.model.LineCount() - 1);
+      std::string expected = text;
+      if (*e.keys) {
+        m.TypeAt(marked.at, e.keys);
+        if (e.undo) {
+          while (m.model.GetText() != text) ASSERT_TRUE(m.model.UndoStep());
+        } else {
+          expected.insert(marked.bar, e.keys);
+        }
+      } else {
+        m.model.DeleteRange(marked.at, 1);
+        expected.erase(marked.bar, 1);
+      }
+      ASSERT_EQ(m.model.GetText(), expected);
+      ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
+      ExpectTokensMatchAWholeLex(*m.parser, m.model, expected);
     }
   }
 }

@@ -4,6 +4,7 @@
 // validated as they are typed; links under the mouse.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -495,6 +496,121 @@ TEST_F(StyleMemoWindow, FoldingWithTheBraceOnItsOwnLineKeepsTheSelectorLine) {
   EXPECT_EQ(Stored(), "h1{\r  margin: 0;\r}\rp { }\r");
 }
 
+// A folded rule hides its block and the line breaks after its "}": the head line's own line end lies
+// in the fold, and the next line shown begins where the fold ends. End on the head, a click right of
+// the fold and Down from a longer line above all leave the caret on the head line, before the fold;
+// a key typed there goes into the head line, and the fold with its hidden text and the line after it
+// stay as they were; Backspace takes the key out again with the rule still folded.
+TEST_F(StyleMemoWindow, TheCaretStaysOnTheHeadLineOfAFoldedRule) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  enum Move { End, ClickRight, ClickFarRight, DownFromAbove };
+  struct Case {
+    const char* name;
+    const char* sheet;
+    const char* head;  // the folded rule's head line begins with it
+    Move move;
+  };
+  const char* const sheet =
+      "html, body, main, section, article { margin: 0; }\r\n"
+      ":root {\r\n"
+      "  --a: 1;\r\n"
+      "  --b: 2;\r\n"
+      "}\r\n"
+      "/* Themes */ :root { --c: 3; }\r\n";
+  const char* const oneLine = "html, body, main, section, article { margin: 0; }\r\na { color: red; }\r\nb { top: 0; }\r\n";
+  const Case cases[] = {
+      {"End", sheet, ":root", End},
+      {"a click right of the fold", sheet, ":root", ClickRight},
+      {"a click far right of the fold", sheet, ":root", ClickFarRight},
+      {"Down from the line above", sheet, ":root", DownFromAbove},
+      {"End on a rule of one line", oneLine, "a {", End},
+      {"a click right of the fold of a rule of one line", oneLine, "a {", ClickRight},
+      {"Down onto a rule of one line", oneLine, "a {", DownFromAbove},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.sheet);
+    const int32_t head = Offset(c.head);
+    memo->SetCaretPosition(head);
+    ASSERT_TRUE(memo->CollapseNextRule());
+    memo->SetCaretPosition(0);
+    gui::PumpUntilIdle();
+    ASSERT_EQ(Folds(), 1u);
+    const TEdObjectItem* fold = memo->Store().Regions()->Items[0];
+    const int32_t foldStart = fold->Start();
+    const std::string hidden = StoredRange(memo->Store(), foldStart, fold->Length());
+    const int32_t headLine = memo->Store().LineOf(head);
+    const std::string before = Stored();
+    const int y = memo->PointFromOffset(head).Y + memo->LineHeight() / 2;
+    switch (c.move) {
+      case End:
+        memo->SetCaretPosition(head);
+        gui::PressKey(*memo, VK_END);
+        break;
+      case ClickRight:
+        gui::Click(*memo, {fold->MarkerX + fold->MarkerWidth + memo->CharWidth() / 2, y});
+        break;
+      case ClickFarRight:
+        gui::Click(*memo, {fold->MarkerX + fold->MarkerWidth + 20 * memo->CharWidth(), y});
+        break;
+      case DownFromAbove:
+        memo->SetCaretPosition(Offset(" }\r") + 2);  // the end of the long first line
+        gui::PressKey(*memo, VK_DOWN);
+        break;
+    }
+    // On the head line, before the fold: never inside it, never on the line after it.
+    EXPECT_EQ(memo->CaretOffset(), foldStart);
+    EXPECT_EQ(memo->Store().LineOf(memo->CaretOffset()), headLine);
+    Type("W");
+    std::string expected = before;
+    expected.insert(static_cast<size_t>(foldStart), "W");
+    EXPECT_EQ(Stored(), expected);
+    ASSERT_EQ(Folds(), 1u);
+    EXPECT_EQ(fold->Start(), foldStart + 1);
+    EXPECT_EQ(StoredRange(memo->Store(), fold->Start(), fold->Length()), hidden);
+    // The typed key shows on the head row, drawn before the fold's marker.
+    EXPECT_EQ(memo->PointFromOffset(foldStart).Y, memo->PointFromOffset(head).Y);
+    // Backspace takes it out again and leaves the rule folded: only a deletion that reaches into
+    // the fold unfolds it.
+    gui::PressKey(*memo, VK_BACK);
+    EXPECT_EQ(Stored(), before);
+    EXPECT_EQ(Folds(), 1u);
+    EXPECT_EQ(memo->CaretOffset(), foldStart);
+    memo->ExpandAllRules();
+  }
+  gui::CaptureToFile(*form, "style-memo-typed-before-a-fold");
+}
+
+// A selector that begins with a character beyond ASCII, after "." or "#" or as an element name, is
+// a selector to the lexer like any other: its line gets the fold mark, and the mark folds it.
+TEST_F(StyleMemoWindow, RulesNamedBeyondAsciiCarryTheFoldMark) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  Load(".日本 { margin: 0; }\r\n"
+       ".café { margin: 0; }\r\n"
+       "#ünï { margin: 0; }\r\n"
+       "日本 { margin: 0; }\r\n"
+       "é, p { margin: 0; }\r\n"
+       "/* 日本 { } */\r\n");
+  const int rules = 5;
+  for (int line = 0; line <= rules; ++line) {
+    const TLineNode* node = memo->Store().NodeAtLine(line);
+    SCOPED_TRACE(std::string(node->View()));
+    const bool rule = line < rules;
+    EXPECT_EQ(memo->IsCollapsibleRuleLine(node), rule);
+    // Drawn by the painting: the glyph's place is kept with the line.
+    EXPECT_EQ((node->Flags & lnfGlyphRect) != 0, rule);
+  }
+  gui::CaptureToFile(*form, "style-memo-fold-marks-beyond-ascii");
+  // Each mark folds its rule.
+  for (int line = 0; line < rules; ++line) {
+    const int y = memo->PointFromOffset(memo->Store().LineStart(line)).Y + memo->LineHeight() / 2;
+    gui::Click(*memo, {memo->GlyphLeft() + 4, y});
+    EXPECT_EQ(Folds(), static_cast<size_t>(line + 1)) << "line " << line;
+  }
+}
+
 TEST_F(StyleMemoWindow, LinksUnderTheMouse) {
   Load(kStyleMemoSheet);
   std::vector<std::string> urls, hovers, properties;
@@ -578,6 +694,28 @@ TEST_F(StyleMemoWindow, TheCompletionListOffersWhatTheCaretStandsAfter) {
   list->SetItemIndex(list->Count() - 1);
   list->TakeSelected();
   EXPECT_EQ(events, std::vector<std::string>{"updated"});
+  memo->SetInsight(nullptr);
+}
+
+// The name typed before the caret narrows the list that opens to it, whole: a name holding characters
+// beyond ASCII is one name, so that no list opens where no entry begins with it (not the properties
+// narrowed to the "e" after "ß", nor a list of another kind after a value's last character).
+TEST_F(StyleMemoWindow, TheCompletionListIsNarrowedToTheWholeNameBeforeTheCaret) {
+  auto list = std::make_unique<TkqStyleInsight>(nullptr);
+  list->SetStyleDefinition(definition.get());
+  memo->SetInsight(list.get());
+  Load("h1 { --größe }\r\np { colé }\r\nq { color: rotü }\r\nr { bac }\r\ns { color: re }\r\n");
+  const struct {
+    const char* after;
+    bool shows;
+  } cases[] = {{"--größe", false}, {"colé", false}, {"rotü", false}, {"bac", true}, {"re", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    memo->SetCaretPosition(Offset(std::string(c.after) + " }") + static_cast<int32_t>(std::strlen(c.after)));
+    memo->ShowInsight();
+    EXPECT_EQ(list->Showing(), c.shows);
+    list->Hide();
+  }
   memo->SetInsight(nullptr);
 }
 
