@@ -27,6 +27,9 @@ enum : int32_t {
   ugInsertRegions = 26, ugCollapse = 27, ugCompletion = 35, ugSavePoint = 37, ugBraceCompletion = 135,
   ugNewRule = 137,
   ugReformatRule = 138,
+  // An inspector change written into the rule: the group begins with the user's own selection,
+  // before the rule is selected to be replaced, so its undo gives that back.
+  ugInspectorChange = 139,
 };
 
 // Operations of Navigate, its join bit and its results.

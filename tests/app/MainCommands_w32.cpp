@@ -17,6 +17,7 @@
 #include "app/pickers/ColorPicker.h"
 #include "app/pickers/FontPicker.h"
 #include "app/pickers/LengthDialogs.h"
+#include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
 #include "app/window/OptionsLite.h"
 #include "app/pickers/SelectorDlg.h"
@@ -46,6 +47,7 @@
 #include "core/StyleDefs.h"
 #include "core/WebLinks.h"
 #include "editor/SourceMemo.h"
+#include "grids/InplaceEdit.h"
 
 namespace {
 
@@ -1003,4 +1005,129 @@ TEST_F(MainMenus, F1OnAMenuEntryOpensItsTopicOnceAndOtherwiseTheContents) {
   EXPECT_TRUE(RequestBarHelp(0, false, {}));
   EXPECT_TRUE(RequestBarHelp(117, false, {}));
   EXPECT_EQ(topics(), (std::vector<int>{300, 117}));
+}
+
+
+// ---- Undo in the real window ----------------------------------------------------------------------
+
+namespace {
+
+// The main window with its menus, and a user who puts the caret with the mouse, types in the
+// editor and gives a value in an inspector cell with the keyboard.
+class MainUndo : public MainMenus {
+protected:
+  void SetUp() override {
+    MainMenus::SetUp();
+    if (HasFatalFailure()) return;
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle();
+  }
+  // A click into the editor in front of the character at the offset, as the user puts the caret.
+  void ClickAt(int32_t offset) {
+    POINTL at{};
+    StyleMemo->Perform(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), offset);
+    gui::Click(*StyleMemo, {static_cast<int>(at.x) + 1, static_cast<int>(at.y) + 2});
+    ASSERT_EQ(StyleMemo->CaretOffset(), offset);
+    ASSERT_TRUE(gui::PumpUntil([this] { return form->EditLoop().Pending() == 0; }));
+    gui::PumpUntilIdle();
+  }
+  static int32_t Find(const std::string& what) {
+    return static_cast<int32_t>(StyleMemo->GetText().find(what));
+  }
+  // The property's cell of the inspector, in edit with the focus.
+  TgxInplaceEdit* Cell(const std::string& property) {
+    TkqStyleInspector& inspector = *form->kqStyleInspector;
+    inspector.SetFocus();
+    TgxInspectorRow* row = inspector.FindPropertyRow(property);
+    EXPECT_NE(row, nullptr) << property;
+    if (!row) return nullptr;
+    inspector.SetFocusedNode(row->Node());
+    gui::PumpUntilIdle();
+    TgxInplaceEdit* cell = inspector.Editor();
+    EXPECT_NE(cell, nullptr);
+    if (!cell) return nullptr;
+    cell->SetFocus();
+    gui::PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), cell->Handle());
+    return cell;
+  }
+  // The value typed over the cell's text and taken with Return: written into the rule, the cell
+  // still in edit.
+  TgxInplaceEdit* EnterInCell(const std::string& property, const std::string& value) {
+    TgxInplaceEdit* cell = Cell(property);
+    if (!cell) return nullptr;
+    cell->Perform(EM_SETSEL, 0, -1);
+    gui::SendInputText(value);
+    gui::SendInputKey(VK_RETURN);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), cell->Handle()) << "the cell is still in edit";
+    return cell;
+  }
+  static void CtrlZ() {
+    gui::SendInputKey('Z', ssCtrl);
+    gui::PumpUntilIdle();
+  }
+};
+
+}  // namespace
+
+// Undo of a change the inspector wrote leaves selected only what the user had selected (here
+// nothing: the caret where the user left it), so the next key goes in at the caret and does not
+// replace the rule's body; so for a changed value, an added property and six undos over mixed edits.
+TEST_F(MainUndo, AnUndoneInspectorChangeLeavesNothingSelected) {
+  const std::string sheet = "h1 { color: blue; margin: 0 }\r\np { color: red }\r\n";
+  struct TEdit {
+    const char* Property;  // an inspector edit; none: a blank typed in front of the rule's "}"
+    const char* Value;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TEdit> Edits;
+  };
+  const TCase cases[] = {
+      {"a value changed", {{"color", "green"}}},
+      {"a property added", {{"padding", "2px"}}},
+      {"six undos over mixed edits",
+       {{nullptr, " "}, {"color", "green"}, {nullptr, " "}, {"padding", "2px"}, {"margin", "5px"}, {nullptr, " "}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StyleMemo->SetText(sheet);
+    // The text and the caret before each edit; the text after them all.
+    std::vector<std::pair<std::string, int32_t>> before;
+    for (const TEdit& e : c.Edits) {
+      // Each edit from a click of its own, so typing does not join the step before.
+      ClickAt(Find(e.Property ? "color" : " }"));
+      before.push_back({StyleMemo->GetText(), StyleMemo->CaretOffset()});
+      if (e.Property) {
+        ASSERT_NE(EnterInCell(e.Property, e.Value), nullptr);
+        ASSERT_NE(StyleMemo->GetText(), before.back().first) << e.Property;
+      } else {
+        gui::TypeText(*StyleMemo, e.Value);
+      }
+    }
+    const std::string edited = StyleMemo->GetText();
+    // Into the editor, then Ctrl+Z for every edit: each puts back the text and the caret before it.
+    ClickAt(0);
+    for (size_t i = before.size(); i-- > 0;) {
+      SCOPED_TRACE("undo " + std::to_string(before.size() - i));
+      CtrlZ();
+      ASSERT_EQ(StyleMemo->GetText(), before[i].first);
+      EXPECT_EQ(StyleMemo->GetSelLength(), 0) << StyleMemo->GetSelText();
+      EXPECT_EQ(StyleMemo->CaretOffset(), before[i].second);
+    }
+    // Redo leaves nothing selected either.
+    for (size_t i = 0; i < before.size(); ++i) {
+      gui::SendInputKey('Z', ssCtrl | ssShift);
+      gui::PumpUntilIdle();
+      EXPECT_EQ(StyleMemo->GetSelLength(), 0) << "redo " << i + 1 << ": " << StyleMemo->GetSelText();
+    }
+    EXPECT_EQ(StyleMemo->GetText(), edited);
+    while (form->actEditUndo->Enabled()) CtrlZ();
+    // The next key goes in at the caret; the rule keeps its body.
+    gui::TypeText(*StyleMemo, "x");
+    std::string typed = sheet;
+    typed.insert(static_cast<size_t>(before.front().second), "x");
+    EXPECT_EQ(StyleMemo->GetText(), typed);
+  }
 }
