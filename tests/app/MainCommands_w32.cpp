@@ -1131,3 +1131,42 @@ TEST_F(MainUndo, AnUndoneInspectorChangeLeavesNothingSelected) {
     EXPECT_EQ(StyleMemo->GetText(), typed);
   }
 }
+
+// Right after Return in an inspector cell (the cell still in edit), Ctrl+Z and Edit > Undo take back
+// the change written into the sheet; typing in the cell that Return has not taken yet is the cell's
+// own to undo.
+TEST_F(MainUndo, UndoFromAnInspectorCellThatTookReturnUndoesTheSheet) {
+  const std::string sheet = "h1 { color: blue; margin: 0 }\r\n";
+  StyleMemo->SetText(sheet);
+  ClickAt(Find("color"));
+  TgxInplaceEdit* cell = EnterInCell("color", "#00ff00");
+  ASSERT_NE(cell, nullptr);
+  const std::string changed = "h1 { color: #00ff00; margin: 0 }\r\n";
+  ASSERT_EQ(StyleMemo->GetText(), changed);
+  EXPECT_TRUE(form->actEditUndo->Enabled());
+
+  // Ctrl+Z in the cell: the sheet's change goes, and the cell shows the value back.
+  CtrlZ();
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+  EXPECT_EQ(GetFocus(), cell->Handle());
+  EXPECT_EQ(form->kqStyleInspector->Editor()->Text(), "blue");
+  EXPECT_FALSE(form->actEditUndo->Enabled());
+
+  // The same change again, taken back from the menu.
+  cell = EnterInCell("color", "#00ff00");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(StyleMemo->GetText(), changed);
+  RunMenu("&Edit", "&Undo");
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+  EXPECT_EQ(form->kqStyleInspector->Editor()->Text(), "blue");
+
+  // Typed in the cell and not taken yet: Ctrl+Z is the cell's, and the sheet stays.
+  cell = Cell("color");
+  ASSERT_NE(cell, nullptr);
+  cell->Perform(EM_SETSEL, 0, -1);
+  gui::SendInputText("#123456");
+  ASSERT_EQ(cell->Text(), "#123456");
+  CtrlZ();
+  EXPECT_EQ(cell->Text(), "blue");
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+}
