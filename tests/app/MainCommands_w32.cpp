@@ -1170,3 +1170,30 @@ TEST_F(MainUndo, UndoFromAnInspectorCellThatTookReturnUndoesTheSheet) {
   EXPECT_EQ(cell->Text(), "blue");
   EXPECT_EQ(StyleMemo->GetText(), sheet);
 }
+
+// Select All, Delete, a hundred keys typed, then Ctrl+Z down to the start: a sheet four times the
+// window's undo limit comes back byte for byte.
+TEST_F(MainUndo, ASheetDeletedAndTypedOverComesBackByteForByte) {
+  std::string sheet;
+  for (int i = 0; sheet.size() < (size_t{1} << 20); ++i)
+    sheet += ".c" + std::to_string(i) + " {\r\n  color: red;\r\n  margin: 0 4px;\r\n}\r\n";
+  StyleMemo->SetText(sheet);
+  form->FocusEditor();
+  gui::PumpUntilIdle();
+  gui::SendInputKey('A', ssCtrl);
+  ASSERT_EQ(StyleMemo->GetSelLength(), static_cast<int32_t>(sheet.size()));
+  gui::SendInputKey(VK_DELETE);
+  ASSERT_EQ(StyleMemo->GetText(), "");
+  std::string keys;
+  for (int i = 0; i < 100; ++i) keys += static_cast<char>('a' + i % 26);
+  gui::TypeText(*StyleMemo, keys);
+  ASSERT_EQ(StyleMemo->GetText(), keys);
+  int undos = 0;
+  while (form->actEditUndo->Enabled() && undos < 200) {
+    CtrlZ();
+    ++undos;
+  }
+  EXPECT_TRUE(StyleMemo->GetText() == sheet) << "length " << StyleMemo->GetText().size() << " of " << sheet.size();
+  EXPECT_EQ(undos, 2) << "the typing, then the deletion";
+  EXPECT_FALSE(StyleMemo->Modified());
+}
