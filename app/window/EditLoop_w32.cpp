@@ -248,6 +248,14 @@ void TEditLoop::PreviewTyping() {
   if (GetSetting(sidAutoUpdatePreview).AsBool()) Defer(elrPreview);
 }
 
+void TEditLoop::StepReplayed() {
+  if (!StyleMemo) return;
+  // The editor's own account of the rule at the caret follows the step (it tells of a rule entered
+  // or left); the inspector is loaded again in any case, the rule's text may have changed.
+  StyleMemo->CheckRuleEnterExit();
+  Defer(elrInspector);
+}
+
 void TEditLoop::InspectorPageChanged() {
   const bool properties = form_.PropertiesPageActive();
   const bool selectors = form_.InspectorVisible() && form_.pgInspector->ActivePage() == form_.tbsSelectors;

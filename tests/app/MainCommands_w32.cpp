@@ -1115,6 +1115,13 @@ TEST_F(MainUndo, AnUndoneInspectorChangeLeavesNothingSelected) {
       ASSERT_EQ(StyleMemo->GetText(), before[i].first);
       EXPECT_EQ(StyleMemo->GetSelLength(), 0) << StyleMemo->GetSelText();
       EXPECT_EQ(StyleMemo->CaretOffset(), before[i].second);
+      // Once the keys pause, the inspector shows the rule the caret is back in, as it is now.
+      ASSERT_TRUE(gui::PumpUntil([this] { return form->EditLoop().Pending() == 0; }));
+      EXPECT_TRUE(form->kqStyleInspector->Enabled());
+      const std::string& text = before[i].first;
+      const size_t color = text.find("color: ") + 7;
+      EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("color"),
+                text.substr(color, text.find(';', color) - color));
     }
     // Redo leaves nothing selected either.
     for (size_t i = 0; i < before.size(); ++i) {
