@@ -108,7 +108,9 @@ void ReplaceAllUndo() {
 
 // Select all and delete of a large sheet, then its undo and redo, under the log's byte limit of the
 // main window (the deletion alone is far larger): the text must come back byte for byte, and the
-// time per megabyte stay the same from 10 to 50 MB (nothing copied once per step or per line).
+// time per megabyte stay the same from 10 to 50 MB (nothing copied once per step or per line). Then,
+// untimed, a hundred keys typed over the emptied sheet and undone with the deletion: the deletion is
+// still in the log behind them, and the text comes back again.
 void DeleteAllUndo() {
   double perMb[2][3] = {};  // delete, undo, redo ms/MB at 10 and 50 MB
   bool restored = true;
@@ -133,16 +135,24 @@ void DeleteAllUndo() {
     t0 = std::chrono::steady_clock::now();
     const bool undone = model->Undo();
     const double undo = Seconds(t0);
-    const bool same = undone && model->GetText() == before;
+    bool same = undone && model->GetText() == before;
     t0 = std::chrono::steady_clock::now();
     model->Redo();
     const double redo = Seconds(t0);
+    const bool redone = model->TextLength() == 0;
+    for (int i = 0; i < 100; ++i) {
+      char key = static_cast<char>('a' + i % 26);
+      model->KeyPress(key);
+    }
+    const bool typed = model->TextLength() == 100;
+    bool back = typed && model->Undo() && model->TextLength() == 0 && model->Undo() && model->GetText() == before;
     std::printf("%8.1f %14.1f %14.1f %14.1f  %s\n", mb, remove * 1e3 / mb, undo * 1e3 / mb, redo * 1e3 / mb,
-                same && model->TextLength() == 0 ? "yes" : "NO: THE TEXT IS LOST");
+                !(same && redone) ? "NO: THE TEXT IS LOST" : back ? "yes, and after typing" : "NO: LOST AFTER TYPING");
+    same = same && redone && back;
     perMb[round][0] = remove / mb;
     perMb[round][1] = undo / mb;
     perMb[round][2] = redo / mb;
-    restored = restored && same && model->TextLength() == 0;
+    restored = restored && same;
     ++round;
   }
   // The same time per MB at 10 and at 50 MB (within half again), and the text restored.

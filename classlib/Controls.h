@@ -132,6 +132,7 @@ TShiftState KeyboardShiftState();
 TShiftState KeysToShiftState(WPARAM keys);
 // True when the window is a text box (it answers WM_GETDLGCODE with DLGC_HASSETSEL) and the key is
 // one that a text box answers itself (IsTextBoxKey): with such a box focused, the key is no shortcut.
+// Ctrl+Z only while the box can undo (EM_CANUNDO).
 bool TextBoxTakesKey(HWND window, WORD key, TShiftState shift);
 // The short part of a hint ("short|long"), and the long part (the whole hint when it has no "|").
 std::string GetShortHint(const std::string& hint);

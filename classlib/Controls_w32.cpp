@@ -28,7 +28,11 @@ bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELA
 
 bool TextBoxTakesKey(HWND window, WORD key, TShiftState shift) {
   if (!window || !IsTextBoxKey(ShortCut(key, shift))) return false;
-  return (SendMessageA(window, WM_GETDLGCODE, key, 0) & DLGC_HASSETSEL) != 0;
+  if ((SendMessageA(window, WM_GETDLGCODE, key, 0) & DLGC_HASSETSEL) == 0) return false;
+  // Ctrl+Z is the box's while it has typing of its own to take back; a box with nothing to undo (a
+  // grid cell whose value Return has just written into the document) leaves it to the form's Undo.
+  if (key == 'Z' && (shift & ssCtrl)) return SendMessageA(window, EM_CANUNDO, 0, 0) != 0;
+  return true;
 }
 
 TShiftState KeyboardShiftState() {

@@ -1,6 +1,7 @@
 #include "editor/EditorBase.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/CodeTemplates.h"
 #include "editor/FindReplace.h"
@@ -87,7 +88,11 @@ void TkqSourceMemoBase::InsertText(const std::string& text, bool replaceSelectio
 
 void TkqSourceMemoBase::InsertInsightItem(const std::string& text) {
   if (text.empty()) return;
-  Model().BeginUndoGroup(ugCompletion);
+  // The step begins with the user's selection, not with a value the list selected for the entry to
+  // replace: an undo leaves that value unselected, where the next key would replace it.
+  TUndoSelection from{Model().Anchor(), Model().Caret()};
+  if (insight_ && insight_->SelectionBeforeTake) from = *std::exchange(insight_->SelectionBeforeTake, std::nullopt);
+  Document().BeginUndoGroup(ugCompletion, from);
   ReplaceSelection(text.c_str());
   Model().EndUndoGroup(ugCompletion);
   InsightInserted();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "classlib/ExtCtrls.h"
@@ -14,6 +15,7 @@
 #include "editor/InsightList.h"
 #include "editor/StyleIcons.h"
 #include "editor/StyleInsight.h"
+#include "editor/UndoStack.h"
 
 class TCustomSourceMemo;
 
@@ -36,6 +38,9 @@ public:
   TInsightSelectEvent OnItemSelected;
   TInsightPositionEvent OnRequestPosition;
   std::string LastSelected;
+  // The editor's selection as the user left it, when taking the entry selected the text it replaces
+  // (a whole value): the insertion's undo gives the user's selection back. Each take sets it anew.
+  std::optional<TUndoSelection> SelectionBeforeTake;
   // The window whose form owns the pop-up (the editor).
   TWinControl* Host = nullptr;
 

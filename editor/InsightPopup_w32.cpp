@@ -193,6 +193,7 @@ void TkqInsightBase::SelectLine(int index) {
 
 void TkqInsightBase::TakeSelected() {
   Hide();
+  SelectionBeforeTake.reset();
   const int index = ItemIndex();
   TkqInsightRecord record;
   if (index < 0 || !GetItemRecord(index, record)) return;
@@ -408,9 +409,14 @@ void TkqStyleInsight::KeyPress(char key, bool& handled) {
 }
 
 void TkqStyleInsight::GetInsertText(int index, std::string& text, bool& accept) {
+  const std::optional<TUndoSelection> before =
+      memo_ ? std::optional<TUndoSelection>({memo_->Model().Anchor(), memo_->Model().Caret()}) : std::nullopt;
   accept = model_.GetInsertText(index, text, Filter);
-  // The typed letters are in the selected value that the text replaces: nothing of it is cut off.
-  if (accept && model_.ReplacesValue) Filter.clear();
+  if (accept && model_.ReplacesValue) {
+    // The typed letters are in the selected value that the text replaces: nothing of it is cut off.
+    Filter.clear();
+    SelectionBeforeTake = before;
+  }
 }
 
 bool MemoValueAtCaret(TCustomSourceMemo& memo, size_t typed, std::string& value) {

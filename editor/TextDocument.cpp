@@ -94,7 +94,13 @@ void AppendStoredRange(std::string& out, const TTextStore& store, int32_t positi
 }
 
 void TTextDocument::Changing(const TTextChange& change) {
+  NoteTextLength();
   store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentChanging(store_, change); });
+}
+
+void TTextDocument::NoteTextLength() const {
+  // The log's room follows the largest the text has been: a step that takes it all out stays.
+  if (TUndoStack* log = store_.UndoStack()) log->NoteTextLength(store_.TextLength());
 }
 
 void TTextDocument::ShiftMarks(const TTextChange& change) {
@@ -123,6 +129,7 @@ void TTextDocument::ShiftMarks(const TTextChange& change) {
 
 void TTextDocument::Changed(TTextChange change, int32_t nodesBefore) {
   change.LinesAdded = store_.NodeCount() - nodesBefore;
+  NoteTextLength();
   store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentChanged(store_, change); });
 }
 
@@ -212,6 +219,7 @@ void TTextDocument::LoadText(TStoreLoad& load) {
 void TTextDocument::Loaded() {
   // A new text starts a new history.
   UndoLog().LogTransaction(uoClear, 0, 0, {});
+  NoteTextLength();
   store_.Views(TStoreKey()).Notify([&](TDocumentClient& c) { c.DocumentLoaded(store_); });
 }
 

@@ -103,6 +103,8 @@ private:
   void Changed(TTextChange change, int32_t nodesBefore);
   void ShiftMarks(const TTextChange& change);
   bool LogWanted() const;
+  // Tells the undo log the text's length (its room grows with the text).
+  void NoteTextLength() const;
   // Replaces [start, end) by the text without logging (the steps of undo and redo).
   // Serialised texts bring their collapsed regions back; plain ones (stream replacements) do not.
   // current: the log's record of the characters now in the range (serialised), or none.

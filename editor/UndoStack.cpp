@@ -200,12 +200,12 @@ int64_t TUndoStack::UnitEnd(int64_t cell) const {
 }
 
 void TUndoStack::TrimToLimit() {
-  if (Limit < 0) return;
-  while (!cells_.empty() && FBytes > Limit) {
+  const int64_t room = Room();
+  if (room < 0) return;
+  while (!cells_.empty() && FBytes > room) {
     // Whole groups only: a group whose begin marker was taken cannot be undone past, and one still
-    // being written must stay whole. The newest step stays whatever its size: the limit drops older
-    // steps to make room, never the change just made (a select-all and delete of a large sheet
-    // would otherwise be gone for good).
+    // being written must stay whole. The newest step stays whatever its size: the room is made by
+    // dropping older steps, never the change just made.
     const int64_t end = UnitEnd(0);
     if (end < 0 || end >= static_cast<int64_t>(cells_.size())) break;
     for (int64_t i = 0; i < end; ++i) RemoveBottom();
@@ -242,6 +242,8 @@ void TUndoStack::Clear() {
   }
   FCurrent = -1;
   SavedCount = -1;
+  // The room follows the text from here on: the next change tells its length.
+  largestText_ = 0;
   // The text as it is now is the state the empty log starts from, and it is not modified.
   baseState_ = nextSerial_++;
   savedState_ = baseState_;

@@ -1,6 +1,7 @@
 // The undo log of a document: records on a stack with a movable current position, grouped into
 // transactions (one change between two marker records) and undo groups (one user action).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,9 @@ enum : int32_t {
   ugInsertRegions = 26, ugCollapse = 27, ugCompletion = 35, ugSavePoint = 37, ugBraceCompletion = 135,
   ugNewRule = 137,
   ugReformatRule = 138,
+  // An inspector change written into the rule: the group begins with the user's own selection,
+  // before the rule is selected to be replaced, so its undo gives that back.
+  ugInspectorChange = 139,
 };
 
 // Operations of Navigate, its join bit and its results.
@@ -137,10 +141,19 @@ protected:
   uint64_t baseState_ = 0;  // the state below the bottom cell
 };
 
+// The log's bytes are bounded by Limit (-1: no bound) and by the text it is the history of: the log
+// may hold Limit bytes plus twice the largest length the text has had since the log was last emptied
+// (Room). A step that took the user's text out (a select-all and Delete, a paste over everything) is
+// so never dropped while a few more steps would still reach it: after it, the log has room for as
+// much again as the text and for Limit bytes of typing and the like. Memory stays bounded by the
+// text's own size: a small sheet keeps about Limit bytes of history, as it always did, and the
+// history of a 50 MB sheet some 100 MB at most. Whole steps go from the oldest end only, and the
+// newest step stays whatever its size.
 class TUndoStack : public TStack {
 public:
   int32_t SavedCount = -1;
   int32_t GroupId = 0;
+  // The configured byte limit; Room is what the log may hold now.
   int64_t Limit = -1;
   bool GroupOpen = false;
   // The cell the group walk of Navigate stands on (-1: below the bottom), and whether it has
@@ -154,9 +167,14 @@ public:
 
   // Takes the bottom record out; its kind.
   int32_t RemoveOldest() { return RemoveBottom(); }
+  // The text's length now, told before and after each change: the largest since the log was last
+  // emptied widens Room.
+  void NoteTextLength(int64_t length) { largestText_ = std::max(largestText_, length); }
+  // The bytes the log may hold: Limit plus twice the largest text length noted (-1: no bound).
+  int64_t Room() const { return Limit < 0 ? -1 : Limit + kTextShare * largestText_; }
   // Drops whole undo groups (or whole transactions outside a group) from the bottom while the log
-  // holds more than Limit bytes. The group being written is never cut, and the newest step is kept
-  // even when it alone is larger than the limit.
+  // holds more than Room bytes. The group being written is never cut, and the newest step is kept
+  // even when it alone is larger than the room.
   void TrimToLimit();
   // The save point is the document state the current position stands for now.
   void MarkSaved();
@@ -189,6 +207,10 @@ public:
   void EndUndoGroup(int32_t id, TUndoSelection selection);
 
 private:
+  // How many texts' worth of room the log has beside Limit: the text taken out by one step and as
+  // much again put in (a select-all and paste), with the typing after them.
+  static constexpr int64_t kTextShare = 2;
+  int64_t largestText_ = 0;
   void PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string_view* text = nullptr);
   void PushMarker(int32_t data, int32_t value) { PushRecord(ukMarker, data, 0, value); }
   void PushSelection(TUndoSelection s) { PushRecord(ukSelection, s.Anchor, s.Caret, 0); }

@@ -70,6 +70,9 @@ public:
   // The sheet's preview after the pause, when it follows the typing (after undo and redo, keys the
   // user may hold down).
   void PreviewTyping();
+  // An undo or redo in the editor: it may have put the caret into another rule or changed the rule
+  // at the caret, so the inspector shows the rule at the caret after the pause, as after typing.
+  void StepReplayed();
   // The inspector's change of one declaration written into the editor (an empty value removes it).
   void InspectorPropertyUpdated(const std::string& PropertyName, const std::string& Value);
 

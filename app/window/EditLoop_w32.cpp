@@ -16,6 +16,7 @@
 #include "core/Settings.h"
 #include "editor/StoreTextSource.h"
 #include "editor/StyleMemo.h"
+#include "editor/UndoStack.h"
 
 TEditLoop::TEditLoop(TfMVLiteMain& form) : form_(form), pause_(std::make_unique<TTimer>(nullptr)) {
   pause_->SetEnabled(false);
@@ -167,20 +168,31 @@ void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const 
   TValueRestorer<TEditLoopState> writing(state_, TEditLoopState::elsWritingBack);
   const std::string indent = HostIndentUnit();
   int32_t caret = StyleMemo->CaretOffset();
+  // The change is one step of the user's that begins with the selection the user left (the caret),
+  // not with the rule the write-back selects to replace: its undo gives that selection back, where
+  // the rule's text left selected would go with the next key.
+  const TUndoSelection userSelection{StyleMemo->Model().Anchor(), StyleMemo->Model().Caret()};
+  const auto replace = [&](const std::string& text) {
+    StyleMemo->Document().BeginUndoGroup(ugInspectorChange, userSelection);
+    StyleMemo->ReplaceSelection(text.c_str());
+  };
   StyleMemo->BeginUpdate();
   {
-    TScopeExit update([] { StyleMemo->EndUpdate(); });
+    TScopeExit update([] {
+      StyleMemo->Model().EndUndoGroup(ugInspectorChange);
+      StyleMemo->EndUpdate();
+    });
     std::string text;
     if (inlineStyle) {
       if (RewriteInlineDeclaration(StyleMemo->GetText(), PropertyName, Value, indent, text)) {
         StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
-        StyleMemo->ReplaceSelection(text.c_str());
+        replace(text);
         caret = StyleMemo->CaretOffset();
       }
     } else if (StyleMemo->SelectCurrentRule()) {
       const int32_t start = std::min(StyleMemo->SelStart(), StyleMemo->SelEnd());
       if (RewriteRuleDeclaration(StyleMemo->GetSelText(), PropertyName, Value, indent, text)) {
-        StyleMemo->ReplaceSelection(text.c_str());
+        replace(text);
         // Right behind the rule's "{": the caret stays in the rule, so the next change finds it.
         caret = start + 1;
       }
@@ -234,6 +246,14 @@ void TEditLoop::RulesChanged() {
 
 void TEditLoop::PreviewTyping() {
   if (GetSetting(sidAutoUpdatePreview).AsBool()) Defer(elrPreview);
+}
+
+void TEditLoop::StepReplayed() {
+  if (!StyleMemo) return;
+  // The editor's own account of the rule at the caret follows the step (it tells of a rule entered
+  // or left); the inspector is loaded again in any case, the rule's text may have changed.
+  StyleMemo->CheckRuleEnterExit();
+  Defer(elrInspector);
 }
 
 void TEditLoop::InspectorPageChanged() {

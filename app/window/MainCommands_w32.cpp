@@ -354,6 +354,7 @@ void TMainCommands::UndoRedoCommand(bool redo) {
   if (group == kGroupNewRule || group == kGroupReformatRule) form_.RefreshSelectorTree();
   UpdateEditActions();
   if (InspectorHasFocus()) form_.LoadRuleAtCaret();
+  else if (can) form_.EditLoop().StepReplayed();
   // Undo is a key the user may hold down: the sheet's preview waits for the pause.
   form_.EditLoop().PreviewTyping();
 }

@@ -17,6 +17,7 @@
 #include "app/pickers/ColorPicker.h"
 #include "app/pickers/FontPicker.h"
 #include "app/pickers/LengthDialogs.h"
+#include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
 #include "app/window/OptionsLite.h"
 #include "app/pickers/SelectorDlg.h"
@@ -46,6 +47,7 @@
 #include "core/StyleDefs.h"
 #include "core/WebLinks.h"
 #include "editor/SourceMemo.h"
+#include "grids/InplaceEdit.h"
 
 namespace {
 
@@ -1003,4 +1005,202 @@ TEST_F(MainMenus, F1OnAMenuEntryOpensItsTopicOnceAndOtherwiseTheContents) {
   EXPECT_TRUE(RequestBarHelp(0, false, {}));
   EXPECT_TRUE(RequestBarHelp(117, false, {}));
   EXPECT_EQ(topics(), (std::vector<int>{300, 117}));
+}
+
+
+// ---- Undo in the real window ----------------------------------------------------------------------
+
+namespace {
+
+// The main window with its menus, and a user who puts the caret with the mouse, types in the
+// editor and gives a value in an inspector cell with the keyboard.
+class MainUndo : public MainMenus {
+protected:
+  void SetUp() override {
+    MainMenus::SetUp();
+    if (HasFatalFailure()) return;
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle();
+  }
+  // A click into the editor in front of the character at the offset, as the user puts the caret.
+  void ClickAt(int32_t offset) {
+    POINTL at{};
+    StyleMemo->Perform(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), offset);
+    gui::Click(*StyleMemo, {static_cast<int>(at.x) + 1, static_cast<int>(at.y) + 2});
+    ASSERT_EQ(StyleMemo->CaretOffset(), offset);
+    ASSERT_TRUE(gui::PumpUntil([this] { return form->EditLoop().Pending() == 0; }));
+    gui::PumpUntilIdle();
+  }
+  static int32_t Find(const std::string& what) {
+    return static_cast<int32_t>(StyleMemo->GetText().find(what));
+  }
+  // The property's cell of the inspector, in edit with the focus.
+  TgxInplaceEdit* Cell(const std::string& property) {
+    TkqStyleInspector& inspector = *form->kqStyleInspector;
+    inspector.SetFocus();
+    TgxInspectorRow* row = inspector.FindPropertyRow(property);
+    EXPECT_NE(row, nullptr) << property;
+    if (!row) return nullptr;
+    inspector.SetFocusedNode(row->Node());
+    gui::PumpUntilIdle();
+    TgxInplaceEdit* cell = inspector.Editor();
+    EXPECT_NE(cell, nullptr);
+    if (!cell) return nullptr;
+    cell->SetFocus();
+    gui::PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), cell->Handle());
+    return cell;
+  }
+  // The value typed over the cell's text and taken with Return: written into the rule, the cell
+  // still in edit.
+  TgxInplaceEdit* EnterInCell(const std::string& property, const std::string& value) {
+    TgxInplaceEdit* cell = Cell(property);
+    if (!cell) return nullptr;
+    cell->Perform(EM_SETSEL, 0, -1);
+    gui::SendInputText(value);
+    gui::SendInputKey(VK_RETURN);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), cell->Handle()) << "the cell is still in edit";
+    return cell;
+  }
+  static void CtrlZ() {
+    gui::SendInputKey('Z', ssCtrl);
+    gui::PumpUntilIdle();
+  }
+};
+
+}  // namespace
+
+// Undo of a change the inspector wrote leaves selected only what the user had selected (here
+// nothing: the caret where the user left it), so the next key goes in at the caret and does not
+// replace the rule's body; so for a changed value, an added property and six undos over mixed edits.
+TEST_F(MainUndo, AnUndoneInspectorChangeLeavesNothingSelected) {
+  const std::string sheet = "h1 { color: blue; margin: 0 }\r\np { color: red }\r\n";
+  struct TEdit {
+    const char* Property;  // an inspector edit; none: a blank typed in front of the rule's "}"
+    const char* Value;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TEdit> Edits;
+  };
+  const TCase cases[] = {
+      {"a value changed", {{"color", "green"}}},
+      {"a property added", {{"padding", "2px"}}},
+      {"six undos over mixed edits",
+       {{nullptr, " "}, {"color", "green"}, {nullptr, " "}, {"padding", "2px"}, {"margin", "5px"}, {nullptr, " "}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StyleMemo->SetText(sheet);
+    // The text and the caret before each edit; the text after them all.
+    std::vector<std::pair<std::string, int32_t>> before;
+    for (const TEdit& e : c.Edits) {
+      // Each edit from a click of its own, so typing does not join the step before.
+      ClickAt(Find(e.Property ? "color" : " }"));
+      before.push_back({StyleMemo->GetText(), StyleMemo->CaretOffset()});
+      if (e.Property) {
+        ASSERT_NE(EnterInCell(e.Property, e.Value), nullptr);
+        ASSERT_NE(StyleMemo->GetText(), before.back().first) << e.Property;
+      } else {
+        gui::TypeText(*StyleMemo, e.Value);
+      }
+    }
+    const std::string edited = StyleMemo->GetText();
+    // Into the editor, then Ctrl+Z for every edit: each puts back the text and the caret before it.
+    ClickAt(0);
+    for (size_t i = before.size(); i-- > 0;) {
+      SCOPED_TRACE("undo " + std::to_string(before.size() - i));
+      CtrlZ();
+      ASSERT_EQ(StyleMemo->GetText(), before[i].first);
+      EXPECT_EQ(StyleMemo->GetSelLength(), 0) << StyleMemo->GetSelText();
+      EXPECT_EQ(StyleMemo->CaretOffset(), before[i].second);
+      // Once the keys pause, the inspector shows the rule the caret is back in, as it is now.
+      ASSERT_TRUE(gui::PumpUntil([this] { return form->EditLoop().Pending() == 0; }));
+      EXPECT_TRUE(form->kqStyleInspector->Enabled());
+      const std::string& text = before[i].first;
+      const size_t color = text.find("color: ") + 7;
+      EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("color"),
+                text.substr(color, text.find(';', color) - color));
+    }
+    // Redo leaves nothing selected either.
+    for (size_t i = 0; i < before.size(); ++i) {
+      gui::SendInputKey('Z', ssCtrl | ssShift);
+      gui::PumpUntilIdle();
+      EXPECT_EQ(StyleMemo->GetSelLength(), 0) << "redo " << i + 1 << ": " << StyleMemo->GetSelText();
+    }
+    EXPECT_EQ(StyleMemo->GetText(), edited);
+    while (form->actEditUndo->Enabled()) CtrlZ();
+    // The next key goes in at the caret; the rule keeps its body.
+    gui::TypeText(*StyleMemo, "x");
+    std::string typed = sheet;
+    typed.insert(static_cast<size_t>(before.front().second), "x");
+    EXPECT_EQ(StyleMemo->GetText(), typed);
+  }
+}
+
+// Right after Return in an inspector cell (the cell still in edit), Ctrl+Z and Edit > Undo take back
+// the change written into the sheet; typing in the cell that Return has not taken yet is the cell's
+// own to undo.
+TEST_F(MainUndo, UndoFromAnInspectorCellThatTookReturnUndoesTheSheet) {
+  const std::string sheet = "h1 { color: blue; margin: 0 }\r\n";
+  StyleMemo->SetText(sheet);
+  ClickAt(Find("color"));
+  TgxInplaceEdit* cell = EnterInCell("color", "#00ff00");
+  ASSERT_NE(cell, nullptr);
+  const std::string changed = "h1 { color: #00ff00; margin: 0 }\r\n";
+  ASSERT_EQ(StyleMemo->GetText(), changed);
+  EXPECT_TRUE(form->actEditUndo->Enabled());
+
+  // Ctrl+Z in the cell: the sheet's change goes, and the cell shows the value back.
+  CtrlZ();
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+  EXPECT_EQ(GetFocus(), cell->Handle());
+  EXPECT_EQ(form->kqStyleInspector->Editor()->Text(), "blue");
+  EXPECT_FALSE(form->actEditUndo->Enabled());
+
+  // The same change again, taken back from the menu.
+  cell = EnterInCell("color", "#00ff00");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(StyleMemo->GetText(), changed);
+  RunMenu("&Edit", "&Undo");
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+  EXPECT_EQ(form->kqStyleInspector->Editor()->Text(), "blue");
+
+  // Typed in the cell and not taken yet: Ctrl+Z is the cell's, and the sheet stays.
+  cell = Cell("color");
+  ASSERT_NE(cell, nullptr);
+  cell->Perform(EM_SETSEL, 0, -1);
+  gui::SendInputText("#123456");
+  ASSERT_EQ(cell->Text(), "#123456");
+  CtrlZ();
+  EXPECT_EQ(cell->Text(), "blue");
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+}
+
+// Select All, Delete, a hundred keys typed, then Ctrl+Z down to the start: a sheet four times the
+// window's undo limit comes back byte for byte.
+TEST_F(MainUndo, ASheetDeletedAndTypedOverComesBackByteForByte) {
+  std::string sheet;
+  for (int i = 0; sheet.size() < (size_t{1} << 20); ++i)
+    sheet += ".c" + std::to_string(i) + " {\r\n  color: red;\r\n  margin: 0 4px;\r\n}\r\n";
+  StyleMemo->SetText(sheet);
+  form->FocusEditor();
+  gui::PumpUntilIdle();
+  gui::SendInputKey('A', ssCtrl);
+  ASSERT_EQ(StyleMemo->GetSelLength(), static_cast<int32_t>(sheet.size()));
+  gui::SendInputKey(VK_DELETE);
+  ASSERT_EQ(StyleMemo->GetText(), "");
+  std::string keys;
+  for (int i = 0; i < 100; ++i) keys += static_cast<char>('a' + i % 26);
+  gui::TypeText(*StyleMemo, keys);
+  ASSERT_EQ(StyleMemo->GetText(), keys);
+  int undos = 0;
+  while (form->actEditUndo->Enabled() && undos < 200) {
+    CtrlZ();
+    ++undos;
+  }
+  EXPECT_TRUE(StyleMemo->GetText() == sheet) << "length " << StyleMemo->GetText().size() << " of " << sheet.size();
+  EXPECT_EQ(undos, 2) << "the typing, then the deletion";
+  EXPECT_FALSE(StyleMemo->Modified());
 }

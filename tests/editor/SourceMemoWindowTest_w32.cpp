@@ -251,9 +251,11 @@ TEST_F(MemoWindow, UndoAndRedoAfterTypingPastingAndDeleting) {
   EXPECT_EQ(Sel(), std::make_pair(0, 2));
 }
 
-TEST_F(MemoWindow, SelectAllAndDeleteOfALargeSheetIsUndoneByteForByte) {
+TEST_F(MemoWindow, SelectAllDeleteAndTypingOverALargeSheetAreUndoneByteForByte) {
   // The undo limit the main window sets; sheets far larger than it.
   memo->Document().UndoLog().Limit = 262144;
+  std::string keys;
+  for (int i = 0; i < 100; ++i) keys += static_cast<char>('a' + i % 26);
   for (size_t size : {size_t{1} << 20, size_t{50} << 20}) {
     SCOPED_TRACE("size " + std::to_string(size));
     std::string sheet;
@@ -266,22 +268,26 @@ TEST_F(MemoWindow, SelectAllAndDeleteOfALargeSheetIsUndoneByteForByte) {
     gui::TypeText(*memo, "ab");
     const std::string typed = "ab" + sheet;
     ASSERT_TRUE(Text() == typed);
-    // Select all as the main window's command does, then Delete and Ctrl+Z as the user presses them.
+    // Select all as the main window's command does, then Delete, a hundred keys and Ctrl+Z down to
+    // the start, as the user presses them.
     Send(EM_SETSEL, 0, -1);
     gui::PressKey(*memo, VK_DELETE);
     ASSERT_EQ(Send(WM_GETTEXTLENGTH), 0);
-    EXPECT_EQ(Send(EM_CANUNDO), 1);
-    gui::PressKey(*memo, 'Z', ssCtrl);
-    EXPECT_TRUE(Text() == typed) << "length " << Send(WM_GETTEXTLENGTH) << " of " << typed.size();
-    // The typing is older than the limit allows beside the deletion: it was trimmed.
-    EXPECT_EQ(Send(EM_CANUNDO), 0);
-    gui::PressKey(*memo, 'Z', ssCtrl);
-    EXPECT_TRUE(Text() == typed);
-    // Redo deletes again; undo brings it back once more.
-    gui::PressKey(*memo, 'Z', ssCtrl | ssShift);
-    EXPECT_EQ(Send(WM_GETTEXTLENGTH), 0);
-    Send(EM_UNDO);
-    EXPECT_TRUE(Text() == typed);
+    gui::TypeText(*memo, keys);
+    ASSERT_EQ(Text(), keys);
+    std::vector<size_t> lengths;
+    while (Send(EM_CANUNDO) && lengths.size() < 10) {
+      gui::PressKey(*memo, 'Z', ssCtrl);
+      lengths.push_back(static_cast<size_t>(Send(WM_GETTEXTLENGTH)));
+    }
+    // The typing, the deletion, the older typing.
+    EXPECT_EQ(lengths, (std::vector<size_t>{0, typed.size(), sheet.size()}));
+    EXPECT_TRUE(Text() == sheet) << "length " << Send(WM_GETTEXTLENGTH) << " of " << sheet.size();
+    // Redo does it all again; undo brings the sheet back once more.
+    while (Send(SM_CANREDO)) gui::PressKey(*memo, 'Z', ssCtrl | ssShift);
+    EXPECT_EQ(Text(), keys);
+    while (Send(EM_CANUNDO)) Send(EM_UNDO);
+    EXPECT_TRUE(Text() == sheet);
   }
 }
 

@@ -719,6 +719,40 @@ TEST_F(StyleMemoWindow, TheCompletionListIsNarrowedToTheWholeNameBeforeTheCaret)
   memo->SetInsight(nullptr);
 }
 
+// The font entry among a font-family's values replaces the whole list there, which the completion
+// selects to replace: the undo puts the list back with the caret where the user had it and nothing
+// selected (the next key would replace the list).
+TEST_F(StyleMemoWindow, AnUndoneCompletionLeavesSelectedOnlyWhatTheUserSelected) {
+  auto list = std::make_unique<TkqStyleInsight>(nullptr);
+  list->SetStyleDefinition(definition.get());
+  memo->SetInsight(list.get());
+  definition->OnCustomAction = [](TObject*, TkqCustomStyleAction action, const std::string& in, std::string& out) {
+    if (action == TkqCustomStyleAction::csaFont && in == "Arial, serif") out = "Verdana, sans-serif";
+  };
+  const std::string sheet = "p { font-family: Arial, serif; }\r\n";
+  Load(sheet);
+  const int32_t caret = Offset("Arial");
+  memo->SetCaretPosition(caret);
+  memo->ShowInsight();
+  ASSERT_TRUE(list->Showing());
+  ASSERT_EQ(list->PropertyName(), "font-family");
+  int font = -1;
+  for (int i = 0; i < list->Count() && font < 0; ++i) {
+    TkqInsightRecord record;
+    if (list->GetItemRecord(i, record) && record.Text.rfind("Font...", 0) == 0) font = i;
+  }
+  ASSERT_GE(font, 0);
+  list->SetItemIndex(font);
+  list->TakeSelected();
+  ASSERT_EQ(memo->GetText(), "p { font-family: Verdana, sans-serif; }\r\n");
+  gui::PressKey(*memo, 'Z', ssCtrl);
+  EXPECT_EQ(memo->GetText(), sheet);
+  EXPECT_EQ(memo->SelStart(), memo->SelEnd()) << memo->GetSelText();
+  EXPECT_EQ(memo->CaretOffset(), caret);
+  memo->SetInsight(nullptr);
+  definition->OnCustomAction = nullptr;
+}
+
 TEST_F(StyleMemoWindow, OnlyASecondPressNearTheFirstMakesADoubleClick) {
   Load(kStyleMemoSheet);
   std::vector<std::string> urls;

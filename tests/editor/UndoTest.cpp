@@ -63,6 +63,8 @@ TEST(Undo, UndoAllAndRedoAllAcrossLimits) {
         states.push_back(Text(store));
       }
       const std::string final = Text(store);
+      // Trimmed to the log's room, or to the newest group alone when that is larger.
+      const bool overRoom = doc.UndoLog().Bytes() > doc.UndoLog().Room();
       int undone = 0;
       while (doc.UndoStep()) {
         ++undone;
@@ -72,7 +74,7 @@ TEST(Undo, UndoAllAndRedoAllAcrossLimits) {
       if (limit < 0) {
         EXPECT_EQ(Text(store), states.front());
       }
-      if (limit == 40) {
+      if (limit >= 0 && overRoom) {
         EXPECT_EQ(undone, 1);  // no group fits: only the newest is kept, however large
       }
       EXPECT_FALSE(doc.UndoStep());
@@ -640,45 +642,99 @@ std::string LargeSheet(size_t size) {
 
 }  // namespace
 
-TEST(Undo, TheNewestStepIsKeptHoweverLargeAndTheLimitTrimsOlderOnes) {
-  // The limit the main window sets. Select-all and delete of sheets below and above it, and far
-  // above it: the deletion is always undone byte for byte.
+// The main window's limit, and sheets below, around and far above it (bootstrap.css is 280 KB).
+TEST(Undo, ADeletionOfTheWholeSheetIsUndoneAfterTheStepsThatFollowIt) {
   constexpr int64_t kLimit = 262144;
-  for (size_t size : {size_t{100} << 10, size_t{270} << 10, size_t{1} << 20, size_t{50} << 20}) {
-    SCOPED_TRACE("size " + std::to_string(size));
-    TTextStore store;
-    TTextDocument doc(store);
-    doc.UndoLog().Limit = kLimit;
-    const std::string sheet = LargeSheet(size);
-    doc.SetText(sheet);
-    const std::string loaded = Text(store);
-    // An older small step, then the deletion of everything.
-    TUser user{doc, 0};
-    user.Act(ugTyping, "/* x */");
-    const std::string typed = Text(store);
-    doc.BeginUndoGroup(ugDeleteChar, {0, store.TextLength()});
-    doc.Delete(0, store.TextLength());
-    doc.EndUndoGroup(ugDeleteChar, {0, 0});
-    ASSERT_EQ(Text(store), "");
-    ASSERT_TRUE(doc.Undo());
-    EXPECT_TRUE(Text(store) == typed) << "the deleted text comes back byte for byte";
-    // The older step goes as the limit says: kept while both fit, trimmed when they do not.
-    const bool fits = static_cast<int64_t>(typed.size()) + 1024 < kLimit;
-    EXPECT_EQ(doc.Undo(), fits);
-    EXPECT_TRUE(Text(store) == (fits ? loaded : typed));
-    while (doc.Redo()) {
-    }
-    EXPECT_EQ(Text(store), "");
-    // A new step makes the large one an older step: trimmed now, the log back within the limit.
-    user.Caret = 0;
-    user.Act(ugTyping, "a");
-    if (!fits) {
-      EXPECT_LE(doc.UndoLog().Bytes(), kLimit);
-      ASSERT_TRUE(doc.Undo());
+  struct TAfter {
+    const char* Name;
+    int32_t Id;
+    int Undos;  // the steps the hundred keys take to undo
+  };
+  // A hundred keys typed one after the other join into one step; a hundred pastes are a hundred
+  // (not with the largest sheet, which costs its time in the deletion and its undo).
+  const TAfter afters[] = {{"typed keys", ugTyping, 1}, {"pastes", ugPaste, 100}};
+  for (size_t size : {size_t{100} << 10, size_t{250} << 10, size_t{270} << 10, size_t{1} << 20, size_t{50} << 20}) {
+    for (const TAfter& after : afters) {
+      if (size > (size_t{1} << 20) && after.Id != ugTyping) continue;
+      SCOPED_TRACE("size " + std::to_string(size) + ", " + after.Name);
+      TTextStore store;
+      TTextDocument doc(store);
+      doc.UndoLog().Limit = kLimit;
+      doc.SetText(LargeSheet(size));
+      const std::string loaded = Text(store);
+      // An older step, the deletion of everything, then a hundred steps.
+      TUser user{doc, 0};
+      user.Act(ugTyping, "/* x */");
+      user.Caret = 0;
+      const std::string typed = Text(store);
+      doc.BeginUndoGroup(ugDeleteChar, {0, store.TextLength()});
+      doc.Delete(0, store.TextLength());
+      doc.EndUndoGroup(ugDeleteChar, {0, 0});
+      ASSERT_EQ(Text(store), "");
+      for (int i = 0; i < 100; ++i) user.Act(after.Id, "k");
+      const std::string last = Text(store);
+      ASSERT_EQ(last, std::string(100, 'k'));
+      for (int i = 0; i < after.Undos; ++i) ASSERT_TRUE(doc.Undo()) << i;
       EXPECT_EQ(Text(store), "");
+      ASSERT_TRUE(doc.Undo());
+      EXPECT_TRUE(Text(store) == typed) << "the deleted text comes back byte for byte";
+      ASSERT_TRUE(doc.Undo());
+      EXPECT_TRUE(Text(store) == loaded);
       EXPECT_FALSE(doc.Undo());
+      EXPECT_FALSE(doc.Modified());
+      // And all of it again.
+      while (doc.Redo()) {
+      }
+      EXPECT_EQ(Text(store), last);
     }
   }
+}
+
+// The room of the log follows the text: a sheet's deletion stays while the steps after it hold less
+// than the limit and twice the sheet, then goes as an older step; the log never holds more than its
+// room besides the newest step, and an emptied log's room is that of the text it starts from.
+TEST(Undo, TheLogsRoomIsTheLimitAndTwiceTheLargestText) {
+  constexpr int64_t kLimit = 262144;
+  const size_t size = size_t{300} << 10;
+  TTextStore store;
+  TTextDocument doc(store);
+  TUndoStack& log = doc.UndoLog();
+  log.Limit = kLimit;
+  doc.SetText(LargeSheet(size));
+  const int64_t length = store.TextLength();
+  EXPECT_EQ(log.Room(), kLimit + 2 * length);
+  doc.BeginUndoGroup(ugDeleteChar, {0, store.TextLength()});
+  doc.Delete(0, store.TextLength());
+  doc.EndUndoGroup(ugDeleteChar, {0, 0});
+  EXPECT_EQ(log.Room(), kLimit + 2 * length) << "the largest text, not the text now";
+  // Pastes of 4 KB, each over the one before it: the text stays small, the log grows past its room.
+  TUser user{doc, 0};
+  const std::string piece(4096, 'p');
+  int pastes = 0;
+  bool deletionKept = true;
+  while (deletionKept && pastes < 1000) {
+    user.Act(ugPaste, piece, pastes == 0 ? 0 : static_cast<int32_t>(piece.size()));
+    ++pastes;
+    ASSERT_LE(log.Bytes(), log.Room()) << pastes;
+    // The deletion is the bottom group while it is there.
+    const TUndoRecord* bottom = log.Item(0);
+    deletionKept = bottom && bottom->Kind == ukMarker && bottom->Data == ugDeleteChar;
+  }
+  EXPECT_FALSE(deletionKept);
+  EXPECT_EQ(log.Room(), kLimit + 2 * length);
+  // It went only once the steps after it outgrew the limit and the sheet (a paste here holds twice
+  // the piece and some records).
+  EXPECT_GT(static_cast<int64_t>(pastes) * static_cast<int64_t>(2 * piece.size() + 400), kLimit + length);
+  // Undone as far as the log reaches: to the empty text the deletion left (the first paste is the
+  // oldest step kept), never to the sheet.
+  while (doc.Undo()) {
+  }
+  EXPECT_EQ(Text(store), "");
+  // A new text empties the log: its room is that of the new text.
+  doc.SetText("p { color: red }");
+  EXPECT_EQ(log.Room(), kLimit + 2 * 16);
+  log.Limit = -1;
+  EXPECT_EQ(log.Room(), -1);
 }
 
 TEST(Undo, ALimitKeepsTheNewestGroupOrTransactionWhole) {
