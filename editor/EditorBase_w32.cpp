@@ -62,7 +62,8 @@ void TkqSourceMemoBase::SetText(const std::string& text) {
   if (TEdObjectCollection* regions = Store().Regions()) {
     while (TEdObjectItem* region = regions->First()) ExpandRegion(Document(), region);
   }
-  Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // Every byte of the text: a host's text or a file's may hold NUL bytes.
+  PerformText(WM_SETTEXT, 0, text);
   reportedModified_ = false;
 }
 
@@ -78,14 +79,14 @@ std::string TkqSourceMemoBase::GetTextRange(int32_t start, int32_t count) const 
 
 void TkqSourceMemoBase::InsertText(const std::string& text, bool replaceSelection) {
   if (!replaceSelection) SetSelection(SelEnd(), SelEnd());
-  ReplaceSelection(text.c_str());
+  ReplaceSelection(text);
   CheckModifiedChanged();
 }
 
 void TkqSourceMemoBase::InsertInsightItem(const std::string& text) {
   if (text.empty()) return;
   Model().BeginUndoGroup(ugCompletion);
-  ReplaceSelection(text.c_str());
+  ReplaceSelection(text);
   Model().EndUndoGroup(ugCompletion);
   InsightInserted();
 }

@@ -174,13 +174,13 @@ void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const 
     if (inlineStyle) {
       if (RewriteInlineDeclaration(StyleMemo->GetText(), PropertyName, Value, indent, text)) {
         StyleMemo->SetSelection(0, StyleMemo->Model().TextLength());
-        StyleMemo->ReplaceSelection(text.c_str());
+        StyleMemo->ReplaceSelection(text);
         caret = StyleMemo->CaretOffset();
       }
     } else if (StyleMemo->SelectCurrentRule()) {
       const int32_t start = std::min(StyleMemo->SelStart(), StyleMemo->SelEnd());
       if (RewriteRuleDeclaration(StyleMemo->GetSelText(), PropertyName, Value, indent, text)) {
-        StyleMemo->ReplaceSelection(text.c_str());
+        StyleMemo->ReplaceSelection(text);
         // Right behind the rule's "{": the caret stays in the rule, so the next change finds it.
         caret = start + 1;
       }
