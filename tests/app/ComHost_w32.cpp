@@ -579,6 +579,16 @@ TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneClose
   }
 }
 
+// A host's text with NUL characters in it crosses into the program and back whole, as its length
+// goes with it: put and read back, and a style block handed over.
+TEST_F(ComHostTest, AHostsTextWithANulCharacterCrossesWhole) {
+  HostClientRun host(dir, "zero", "put \"p { content: 'a\\0b' }\" get x style-text \"h1 { }\\0\" get x");
+  ASSERT_TRUE(host.WaitForOutput("released", 60000)) << host.Output();
+  EXPECT_NE(host.Output().find("get [p { content: 'a\\0b' }]"), std::string::npos) << host.Output();
+  EXPECT_NE(host.Output().find("get [h1 { }\\0]"), std::string::npos) << host.Output();
+  EXPECT_EQ(host.Output().find("error"), std::string::npos) << host.Output();
+}
+
 // A host lets go of its object and at once makes a new one, again and again: each time the server
 // that is ending is no longer found, a new one starts, and the new object serves.
 TEST_F(ComHostTest, AHostThatLetsGoAndAtOnceComesBackGetsAWorkingObjectEveryTime) {
