@@ -1,12 +1,15 @@
-// A host's calls meeting the real main window: a host's text with NUL bytes in it goes in and comes
-// back whole.
+// A host's calls meeting the real main window in the middle of the user's work: a drag of text out of
+// the editor and a value typed into an inspector cell turn away the calls that would change the
+// text; and a host's text with NUL bytes in it goes in and comes back whole.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "app/host/AutomationServer.h"
 #include "app/inspector/StyleInspector.h"
 #include "editor/SourceMemo.h"
+#include "grids/InplaceEdit.h"
 #include "tests/app/ComErrorText.h"
 
 namespace {
@@ -53,6 +57,31 @@ private:
   UINT_PTR id_ = 0;
 };
 
+// Runs on every timer tick until it answers true, from whatever loop runs then (a drag's).
+class EveryTick {
+public:
+  explicit EveryTick(std::function<bool()> step) : step_(std::move(step)) {
+    current_ = this;
+    id_ = SetTimer(nullptr, 0, 30, &Tick);
+  }
+  ~EveryTick() {
+    KillTimer(nullptr, id_);
+    current_ = nullptr;
+  }
+  bool Done() const { return done_; }
+
+private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    EveryTick* t = current_;
+    if (!t || t->done_) return;
+    t->done_ = t->step_();
+  }
+  static inline EveryTick* current_ = nullptr;
+  std::function<bool()> step_;
+  UINT_PTR id_ = 0;
+  bool done_ = false;
+};
+
 class HostCallWindowTest : public MainWindowFixture {
 protected:
   HostCallWindowTest() : MainWindowFixture("Software\\Kellamy\\MarvaneTest\\HostCallWindow") {}
@@ -68,10 +97,143 @@ protected:
     MainWindowFixture::TearDown();
     CoUninitialize();
   }
+  // Members that would put another text into the editor (those that return at once), each with
+  // what it gave: its result and its error's text.
+  struct TCallResult {
+    std::string Name;
+    HRESULT Result;
+    std::string Error;
+  };
+  std::vector<TCallResult> CallsThatChangeTheText() {
+    std::vector<TCallResult> results;
+    auto call = [&](const char* name, HRESULT hr) { results.push_back({name, hr, ComErrorText()}); };
+    call("StyleText", host->put_StyleText(HostCallText("/* HOST TEXT */").b));
+    call("EditInlineStyle", host->EditInlineStyle(HostCallText("color: blue").b));
+    call("EditStyleText", host->EditStyleText(HostCallText("p { color: blue }").b));
+    return results;
+  }
+  // The screen point inside the character at an offset of the editor's text (line ends counted two).
+  static POINT ScreenPointOf(int32_t offset) {
+    const TPoint p = StyleMemo->PointFromOffset(StyleMemo->Model().FromExternal(offset));
+    POINT q{p.X + 2, p.Y + StyleMemo->LineHeight() / 2};
+    ClientToScreen(StyleMemo->Handle(), &q);
+    return q;
+  }
+
   IApplication* host = nullptr;
 };
 
+// A person's drag through the system's input from another thread: the button pressed at one point,
+// the pointer moved in steps to another while the drag's loop runs here, until released is set.
+void DragWithTheMouse(POINT from, POINT to, const std::atomic<bool>& released, std::atomic<bool>& done) {
+  auto button = [](DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+  };
+  SetCursorPos(from.x, from.y);
+  Sleep(150);
+  button(MOUSEEVENTF_LEFTDOWN);
+  Sleep(150);
+  for (int i = 1; i <= 6; ++i) {
+    SetCursorPos(from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6);
+    Sleep(60);
+  }
+  // Held where it is until the test has met the drag.
+  for (int waited = 0; !released && waited < 20000; waited += 50) Sleep(50);
+  button(MOUSEEVENTF_LEFTUP);
+  done = true;
+}
+
 }  // namespace
+
+// The user drags a word of the sheet to another place: while the drag runs, every host call that
+// would put another text into the editor is turned away as busy (the drop would otherwise move text
+// of the host's), and the drop then moves the user's word in the user's text.
+TEST_F(HostCallWindowTest, HostCallsDuringADragOfTextAreTurnedAwayAndTheDropMovesTheUsersText) {
+  const std::string sheet = "p { color: red }\r\nh1 { margin: 0 }\r\n";
+  form->SetEditMode(emFile);
+  StyleMemo->SetText(sheet);
+  SetForegroundWindow(form->Handle());
+  StyleMemo->SetFocus();
+  gui::PumpUntilIdle();
+  StyleMemo->SetSelection(4, 9);  // "color"
+  std::vector<TCallResult> results;
+  std::atomic<bool> released{false}, done{false};
+  EveryTick meet([&] {
+    if (!StyleMemo->Dragging()) return false;
+    results = CallsThatChangeTheText();
+    released = true;
+    return true;
+  });
+  // Pressed inside the selection, dropped in front of the second rule.
+  std::thread person(DragWithTheMouse, ScreenPointOf(6), ScreenPointOf(static_cast<int32_t>(sheet.find("h1"))),
+                     std::cref(released), std::ref(done));
+  gui::PumpUntil([&] { return done.load(); }, 30000);
+  person.join();
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(meet.Done()) << "the drag never ran";
+  for (const TCallResult& r : results) {
+    EXPECT_EQ(r.Result, RPC_E_SERVERCALL_RETRYLATER) << r.Name;
+    EXPECT_EQ(r.Error.rfind("Marvane Lite is busy", 0), 0u) << r.Name << ": " << r.Error;
+  }
+  EXPECT_EQ(form->EditMode(), emFile);
+  EXPECT_EQ(StyleMemo->GetText(), "p { : red }\r\ncolorh1 { margin: 0 }\r\n") << "the user's word moved";
+  // The drag is over: the host is served again (the user drops the moved word).
+  quiet.AnswerAllWith(mb::IdNo);
+  EXPECT_EQ(host->put_StyleText(HostCallText("/* HOST TEXT */").b), S_OK);
+  EXPECT_EQ(StyleMemo->GetText(), "/* HOST TEXT */");
+}
+
+// The user types a value into an inspector cell and has not left it: a host call that would replace
+// the text is turned away as busy, and the user's value then goes into the user's rule. A cell only
+// looked at (nothing typed) holds nothing back.
+TEST_F(HostCallWindowTest, HostCallsWhileAValueIsTypedIntoAnInspectorCellAreTurnedAway) {
+  const std::string sheet = "h1 { color: red; margin: 0 }\r\n";
+  form->SetEditMode(emFile);
+  StyleMemo->SetText(sheet);
+  StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(7));
+  form->LoadRuleAtCaret();
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  SetForegroundWindow(form->Handle());
+  inspector.SetFocus();
+  TgxInspectorRow* row = inspector.FindPropertyRow("color");
+  ASSERT_NE(row, nullptr);
+  inspector.SetFocusedNode(row->Node());
+  gui::PumpUntilIdle();
+  TgxInplaceEdit* cell = inspector.Editor();
+  ASSERT_NE(cell, nullptr);
+  ASSERT_TRUE(cell->Showing());
+  cell->SetFocus();
+  gui::PumpUntilIdle();
+  ASSERT_EQ(GetFocus(), cell->Handle());
+  EXPECT_FALSE(inspector.HoldsUnpostedValue()) << "nothing typed yet";
+
+  cell->Perform(EM_SETSEL, 0, -1);
+  gui::SendInputText("#123abc");
+  ASSERT_EQ(cell->Text(), "#123abc");
+  EXPECT_TRUE(inspector.HoldsUnpostedValue());
+  for (const TCallResult& r : CallsThatChangeTheText()) {
+    EXPECT_EQ(r.Result, RPC_E_SERVERCALL_RETRYLATER) << r.Name;
+    EXPECT_EQ(r.Error.rfind("Marvane Lite is busy", 0), 0u) << r.Name << ": " << r.Error;
+    EXPECT_EQ(StyleMemo->GetText(), sheet) << r.Name;
+    EXPECT_EQ(form->EditMode(), emFile) << r.Name;
+  }
+  EXPECT_EQ(cell->Text(), "#123abc") << "the user's typing is still there";
+  // Reading goes on.
+  BSTR shown = nullptr;
+  EXPECT_EQ(host->get_StyleText(&shown), S_OK);
+  EXPECT_EQ(FromBstr(shown), sheet);
+  SysFreeString(shown);
+
+  gui::SendInputKey(VK_RETURN);
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: #123abc; margin: 0 }\r\n");
+  EXPECT_FALSE(inspector.HoldsUnpostedValue());
+  quiet.AnswerAllWith(mb::IdNo);
+  EXPECT_EQ(host->put_StyleText(HostCallText("/* HOST TEXT */").b), S_OK);
+  EXPECT_EQ(StyleMemo->GetText(), "/* HOST TEXT */");
+}
 
 // A host's text holding NUL bytes keeps them on every way in and out: put and read back, edited as an
 // inline style (an inspector change of another declaration included) and given back with Done, and
