@@ -20,17 +20,29 @@
 namespace {
 TMainAutomationWindow* window_ = nullptr;
 std::string refusal_;
+bool starting_ = false;
 }  // namespace
 void SetAutomationWindow(TMainAutomationWindow* window) {
   window_ = window;
   refusal_.clear();
+  starting_ = false;
 }
 TMainAutomationWindow* AutomationWindow() { return window_; }
 void RefuseAutomationCalls(const std::string& reason) {
   window_ = nullptr;
   refusal_ = reason;
+  starting_ = false;
 }
 const std::string& AutomationRefusal() { return refusal_; }
+void AutomationStarting() {
+  window_ = nullptr;
+  refusal_.clear();
+  starting_ = true;
+}
+bool AutomationStartingUp() {
+  if (!window_) return starting_;
+  return !window_->IsInitialized() && window_->StartupFailure().empty();
+}
 
 // ---- Text ------------------------------------------------------------------------------------------
 
@@ -80,6 +92,16 @@ int callsInProgress_ = 0;
 UINT_PTR disconnectTimer_ = 0;
 DWORD classCookie_ = 0;
 bool activationSuspended_ = false;
+// The class object was registered in this run: hosts may be on their way to the program.
+bool everRegistered_ = false;
+// How long the going program goes on answering calls: until none came for kQuietMs, at most
+// kMostAnsweringMs.
+constexpr DWORD kQuietMs = 250;
+constexpr ULONGLONG kMostAnsweringMs = 3000;
+// The end is under way: no new object is made here.
+bool stopping_ = false;
+std::function<void()> pendingEnd_;
+UINT_PTR endTimer_ = 0;
 
 void CALLBACK DisconnectClientsWhenIdle(HWND, UINT, UINT_PTR, DWORD) {
   // A call that waits for the user is answered first; its client may still be alive.
@@ -147,6 +169,10 @@ public:
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
+    // A host that found the program before it began to end, and asks only now: it is served by the
+    // program it found, which ends no longer. Once the end is under way it is sent to a new one.
+    if (stopping_) return CO_E_SERVER_STOPPING;
+    if (activationSuspended_) ComServer::ResumeActivation();
     IApplication* app = nullptr;
     HRESULT hr = CreateApplicationObject(&app);
     if (FAILED(hr)) return hr;
@@ -163,8 +189,11 @@ TAutomationFactory factory_;
 
 bool ComServer::RegisterClassObject() {
   if (classCookie_) return true;
-  return SUCCEEDED(CoRegisterClassObject(CLSID_Application, &factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                                         &classCookie_));
+  if (FAILED(CoRegisterClassObject(CLSID_Application, &factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                   &classCookie_)))
+    return false;
+  everRegistered_ = true;
+  return true;
 }
 
 void ComServer::RevokeClassObject() {
@@ -175,12 +204,88 @@ void ComServer::RevokeClassObject() {
 
 void ComServer::SuspendActivation() {
   if (!classCookie_) return;
+  // Suspended where the system does it in one step with the requests it has under way (it then
+  // sends them to a new server); revoked as well, where suspending does nothing.
+  CoSuspendClassObjects();
   RevokeClassObject();
   activationSuspended_ = true;
 }
 
 void ComServer::ResumeActivation() {
+  stopping_ = false;
   if (!activationSuspended_) return;
   activationSuspended_ = false;
+  CoResumeClassObjects();
   RegisterClassObject();
+}
+
+namespace {
+void CALLBACK EndWhenCallsAreIn(HWND, UINT, UINT_PTR, DWORD) {
+  KillTimer(nullptr, endTimer_);
+  endTimer_ = 0;
+  ComServer::HoldForTests("ENDING");
+  std::function<void()> end = std::move(pendingEnd_);
+  pendingEnd_ = nullptr;
+  // A host came meanwhile: the program is its now.
+  if (!activationSuspended_ || !end) return;
+  if (HasActiveComObjects()) {
+    ComServer::ResumeActivation();
+    return;
+  }
+  stopping_ = true;
+  end();
+}
+}  // namespace
+
+void ComServer::BeginEnding(std::function<void()> end) {
+  SuspendActivation();
+  pendingEnd_ = std::move(end);
+  // A thread timer's message comes after the messages posted before it: the hosts' calls that
+  // reached the program already (COM posts them) are handled first.
+  if (!endTimer_) endTimer_ = SetTimer(nullptr, 0, 0, EndWhenCallsAreIn);
+}
+
+void ComServer::EndServing() {
+  if (endTimer_) KillTimer(nullptr, endTimer_);
+  endTimer_ = 0;
+  pendingEnd_ = nullptr;
+  stopping_ = true;
+  RevokeClassObject();
+  HoldForTests("ENDED");
+  if (!everRegistered_) return;
+  // A host that found the program just before it began to end may still be on its way: its calls
+  // (several, one after another) are answered until none has come for a while, else the last of
+  // them would wait for an answer that never comes and break when the process ends. A request for
+  // an object is refused as the server stops; a member of an old one finds no window.
+  const ULONGLONG last = GetTickCount64() + kMostAnsweringMs;
+  while (GetTickCount64() < last &&
+         MsgWaitForMultipleObjects(0, nullptr, FALSE, kQuietMs, QS_POSTMESSAGE | QS_SENDMESSAGE) != WAIT_TIMEOUT) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
+      if (msg.message == WM_QUIT) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
+void ComServer::HoldForTests(const char* point) {
+  char name[200];
+  const std::string variable = std::string("MV_HOLD_") + point;
+  const DWORD n = GetEnvironmentVariableA(variable.c_str(), name, sizeof name);
+  if (n == 0 || n >= sizeof name) return;
+  HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, name);
+  if (!release) return;
+  if (HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(name) + "-held").c_str())) {
+    SetEvent(held);
+    CloseHandle(held);
+  }
+  while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  CloseHandle(release);
 }

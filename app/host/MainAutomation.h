@@ -48,3 +48,8 @@ TMainAutomationWindow* AutomationWindow();
 void RefuseAutomationCalls(const std::string& reason);
 // The reason calls are refused without a window; empty when none was given.
 const std::string& AutomationRefusal();
+// The program is starting up and its window is not there yet: calls are refused with "try again"
+// until a window (or none) is set.
+void AutomationStarting();
+// The program is starting up: its window is not there yet, or not up.
+bool AutomationStartingUp();
