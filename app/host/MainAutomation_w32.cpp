@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kModalLoopBusy = 62262;
-constexpr int kNulInFileName = 62270;
+constexpr int kNulInFileName = 62271;
 
 // A file name a host passes. A NUL in it would end the name where the system reads it: another file
 // than the one named would be opened, so the call is refused before anything changes.
