@@ -46,9 +46,10 @@ void ResumeActivation();
 // host is served. From the moment end runs, a request for an object is told that the server is
 // stopping (CO_E_SERVER_STOPPING: the system, or the host, asks a new server).
 void BeginEnding(std::function<void()> end);
-// The program is going: no host gets an object here any more, and the calls that reached it
-// meanwhile are answered before the apartment goes (left in the queue, they would break with the
-// process).
+// The program is going: no host gets an object here any more (the class object is revoked).
+void StopServing();
+// The same at the end of the process, and the calls that reached it meanwhile are answered before
+// the apartment goes (left in the queue, they would break with the process).
 void EndServing();
 // Tests meet the program at a point of its start or its end with a host's call: the environment
 // variable MV_HOLD_<point> names an event. The program sets the event "<name>-held" when it gets

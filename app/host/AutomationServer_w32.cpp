@@ -100,6 +100,8 @@ constexpr DWORD kQuietMs = 250;
 constexpr ULONGLONG kMostAnsweringMs = 3000;
 // The end is under way: no new object is made here.
 bool stopping_ = false;
+// When the class object was last revoked: a host may have had it from COM just before.
+ULONGLONG revokedAt_ = 0;
 std::function<void()> pendingEnd_;
 UINT_PTR endTimer_ = 0;
 
@@ -200,6 +202,7 @@ void ComServer::RevokeClassObject() {
   if (!classCookie_) return;
   CoRevokeClassObject(classCookie_);
   classCookie_ = 0;
+  revokedAt_ = GetTickCount64();
 }
 
 void ComServer::SuspendActivation() {
@@ -245,27 +248,39 @@ void ComServer::BeginEnding(std::function<void()> end) {
   if (!endTimer_) endTimer_ = SetTimer(nullptr, 0, 0, EndWhenCallsAreIn);
 }
 
-void ComServer::EndServing() {
+void ComServer::StopServing() {
   if (endTimer_) KillTimer(nullptr, endTimer_);
   endTimer_ = 0;
   pendingEnd_ = nullptr;
   stopping_ = true;
   RevokeClassObject();
+}
+
+void ComServer::EndServing() {
+  StopServing();
   HoldForTests("ENDED");
   if (!everRegistered_) return;
-  // A host that found the program just before it began to end may still be on its way: its calls
-  // (several, one after another) are answered until none has come for a while, else the last of
-  // them would wait for an answer that never comes and break when the process ends. A request for
-  // an object is refused as the server stops; a member of an old one finds no window.
+  // A host that had the class object from COM just before it was revoked may still be on its way:
+  // its calls (several, one after another) are answered until none has come for a while, else the
+  // last of them would wait for an answer that never comes and break when the process ends. A
+  // request for an object is refused as the server stops; a member of an old one finds no window.
+  // The while is counted from the revocation: the window's own end has used part of it already.
   const ULONGLONG last = GetTickCount64() + kMostAnsweringMs;
-  while (GetTickCount64() < last &&
-         MsgWaitForMultipleObjects(0, nullptr, FALSE, kQuietMs, QS_POSTMESSAGE | QS_SENDMESSAGE) != WAIT_TIMEOUT) {
+  ULONGLONG quietSince = revokedAt_;
+  for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
+      // A timer of the program's is no host's call.
+      if (msg.message != WM_TIMER && msg.message != WM_QUIT) quietSince = GetTickCount64();
       if (msg.message == WM_QUIT) continue;
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= last || now - quietSince >= kQuietMs) break;
+    const DWORD wait = static_cast<DWORD>(std::min(last, quietSince + kQuietMs) - now);
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_POSTMESSAGE | QS_SENDMESSAGE) != WAIT_TIMEOUT)
+      quietSince = GetTickCount64();
   }
 }
 

@@ -142,6 +142,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       } else {
         Application->Run();
       }
+      // The window has closed: a host is sent to a new server from here on, while this one takes
+      // its window down (which counts towards the while it still answers calls on its way out).
+      ComServer::StopServing();
     } else {
       result = 1;
       // Started by COM, the start-up's failure is the host's answer, not a box nobody waits for.
