@@ -20,67 +20,9 @@
 #include "editor/SourceMemo.h"
 #include "grids/InplaceEdit.h"
 #include "tests/app/ComErrorText.h"
+#include "tests/app/HostCallSteps.h"
 
 namespace {
-
-struct HostCallText {
-  BSTR b = nullptr;
-  explicit HostCallText(const std::string& s) : b(ToBstr(s)) {}
-  ~HostCallText() { SysFreeString(b); }
-  std::string Text() const { return FromBstr(b); }
-};
-
-// Runs the steps on the message loop, one a timer tick, while a host's call waits for the user.
-class WhileHostWaits {
-public:
-  explicit WhileHostWaits(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
-    current_ = this;
-    id_ = SetTimer(nullptr, 0, 40, &Tick);
-  }
-  ~WhileHostWaits() {
-    KillTimer(nullptr, id_);
-    current_ = nullptr;
-  }
-  size_t Ran() const { return next_; }
-
-private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    WhileHostWaits* s = current_;
-    if (!s || s->next_ >= s->steps_.size()) return;
-    if (!StyleMemo || !static_cast<TfMVLiteMain*>(StyleMemo->Owner())->HostCallWaiting()) return;
-    std::function<void()> step = s->steps_[s->next_++];
-    step();
-  }
-  static inline WhileHostWaits* current_ = nullptr;
-  std::vector<std::function<void()>> steps_;
-  size_t next_ = 0;
-  UINT_PTR id_ = 0;
-};
-
-// Runs on every timer tick until it answers true, from whatever loop runs then (a drag's).
-class EveryTick {
-public:
-  explicit EveryTick(std::function<bool()> step) : step_(std::move(step)) {
-    current_ = this;
-    id_ = SetTimer(nullptr, 0, 30, &Tick);
-  }
-  ~EveryTick() {
-    KillTimer(nullptr, id_);
-    current_ = nullptr;
-  }
-  bool Done() const { return done_; }
-
-private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    EveryTick* t = current_;
-    if (!t || t->done_) return;
-    t->done_ = t->step_();
-  }
-  static inline EveryTick* current_ = nullptr;
-  std::function<bool()> step_;
-  UINT_PTR id_ = 0;
-  bool done_ = false;
-};
 
 class HostCallWindowTest : public MainWindowFixture {
 protected:
@@ -107,9 +49,9 @@ protected:
   std::vector<TCallResult> CallsThatChangeTheText() {
     std::vector<TCallResult> results;
     auto call = [&](const char* name, HRESULT hr) { results.push_back({name, hr, ComErrorText()}); };
-    call("StyleText", host->put_StyleText(HostCallText("/* HOST TEXT */").b));
-    call("EditInlineStyle", host->EditInlineStyle(HostCallText("color: blue").b));
-    call("EditStyleText", host->EditStyleText(HostCallText("p { color: blue }").b));
+    call("StyleText", host->put_StyleText(HostBstr("/* HOST TEXT */").b));
+    call("EditInlineStyle", host->EditInlineStyle(HostBstr("color: blue").b));
+    call("EditStyleText", host->EditStyleText(HostBstr("p { color: blue }").b));
     return results;
   }
   // The screen point inside the character at an offset of the editor's text (line ends counted two).
@@ -161,19 +103,18 @@ TEST_F(HostCallWindowTest, HostCallsDuringADragOfTextAreTurnedAwayAndTheDropMove
   StyleMemo->SetSelection(4, 9);  // "color"
   std::vector<TCallResult> results;
   std::atomic<bool> released{false}, done{false};
-  EveryTick meet([&] {
-    if (!StyleMemo->Dragging()) return false;
-    results = CallsThatChangeTheText();
-    released = true;
-    return true;
-  });
+  HostCallSteps meet({[&] {
+                       results = CallsThatChangeTheText();
+                       released = true;
+                     }},
+                     30, [] { return StyleMemo->Dragging(); });
   // Pressed inside the selection, dropped in front of the second rule.
   std::thread person(DragWithTheMouse, ScreenPointOf(6), ScreenPointOf(static_cast<int32_t>(sheet.find("h1"))),
                      std::cref(released), std::ref(done));
   gui::PumpUntil([&] { return done.load(); }, 30000);
   person.join();
   gui::PumpUntilIdle();
-  ASSERT_TRUE(meet.Done()) << "the drag never ran";
+  ASSERT_EQ(meet.Ran(), 1u) << "the drag never ran";
   for (const TCallResult& r : results) {
     EXPECT_EQ(r.Result, RPC_E_SERVERCALL_RETRYLATER) << r.Name;
     EXPECT_EQ(r.Error.rfind("Marvane Lite is busy", 0), 0u) << r.Name << ": " << r.Error;
@@ -182,7 +123,7 @@ TEST_F(HostCallWindowTest, HostCallsDuringADragOfTextAreTurnedAwayAndTheDropMove
   EXPECT_EQ(StyleMemo->GetText(), "p { : red }\r\ncolorh1 { margin: 0 }\r\n") << "the user's word moved";
   // The drag is over: the host is served again (the user drops the moved word).
   quiet.AnswerAllWith(mb::IdNo);
-  EXPECT_EQ(host->put_StyleText(HostCallText("/* HOST TEXT */").b), S_OK);
+  EXPECT_EQ(host->put_StyleText(HostBstr("/* HOST TEXT */").b), S_OK);
   EXPECT_EQ(StyleMemo->GetText(), "/* HOST TEXT */");
 }
 
@@ -231,7 +172,7 @@ TEST_F(HostCallWindowTest, HostCallsWhileAValueIsTypedIntoAnInspectorCellAreTurn
   EXPECT_EQ(StyleMemo->GetText(), "h1 { color: #123abc; margin: 0 }\r\n");
   EXPECT_FALSE(inspector.HoldsUnpostedValue());
   quiet.AnswerAllWith(mb::IdNo);
-  EXPECT_EQ(host->put_StyleText(HostCallText("/* HOST TEXT */").b), S_OK);
+  EXPECT_EQ(host->put_StyleText(HostBstr("/* HOST TEXT */").b), S_OK);
   EXPECT_EQ(StyleMemo->GetText(), "/* HOST TEXT */");
 }
 
@@ -242,7 +183,7 @@ TEST_F(HostCallWindowTest, HostCallsWhileAValueIsTypedIntoAnInspectorCellAreTurn
 TEST_F(HostCallWindowTest, AHostsTextWithNulBytesGoesInAndComesBackWhole) {
   const std::string nul(1, '\0');
   const std::string sheet = "p { content: 'a" + nul + "b' }\r\nh1 { color: red }" + nul;
-  ASSERT_EQ(host->put_StyleText(HostCallText(sheet).b), S_OK);
+  ASSERT_EQ(host->put_StyleText(HostBstr(sheet).b), S_OK);
   EXPECT_EQ(StyleMemo->GetText(), sheet);
   BSTR shown = nullptr;
   ASSERT_EQ(host->get_StyleText(&shown), S_OK);
@@ -250,19 +191,19 @@ TEST_F(HostCallWindowTest, AHostsTextWithNulBytesGoesInAndComesBackWhole) {
   EXPECT_EQ(FromBstr(shown), sheet);
   SysFreeString(shown);
 
-  ASSERT_EQ(host->EditStyleText(HostCallText(sheet).b), S_OK);
+  ASSERT_EQ(host->EditStyleText(HostBstr(sheet).b), S_OK);
   EXPECT_EQ(StyleMemo->GetText(), sheet);
 
-  ASSERT_EQ(host->EditInlineStyle(HostCallText("content: 'a" + nul + "b'; color: red").b), S_OK);
+  ASSERT_EQ(host->EditInlineStyle(HostBstr("content: 'a" + nul + "b'; color: red").b), S_OK);
   BSTR inlineStyle = nullptr;
   ASSERT_EQ(host->GetStyleTextAsInlineStyle(&inlineStyle), S_OK);
   EXPECT_EQ(FromBstr(inlineStyle), "content: 'a" + nul + "b'; color: red");
   SysFreeString(inlineStyle);
 
   {
-    HostCallText text("content: 'a" + nul + "b'; color: red");
+    HostBstr text("content: 'a" + nul + "b'; color: red");
     VARIANT_BOOL edited = VARIANT_FALSE;
-    WhileHostWaits steps({[&] {
+    HostCallSteps steps({[&] {
                             TkqStyleRow* row = form->kqStyleInspector->Model().FindRow("color");
                             ASSERT_NE(row, nullptr);
                             form->kqStyleInspector->Model().PropertyValueChanged(*row, "blue");
@@ -275,10 +216,10 @@ TEST_F(HostCallWindowTest, AHostsTextWithNulBytesGoesInAndComesBackWhole) {
   }
   {
     const std::string block = "\r\n\t<!--\r\n\tp {\r\n\t\tcontent: 'a" + nul + "b';\r\n\t}\r\n\t-->\r\n";
-    HostCallText text(block);
+    HostBstr text(block);
     VARIANT_BOOL edited = VARIANT_FALSE;
     std::string editorText;
-    WhileHostWaits steps({[&] { editorText = StyleMemo->GetText(); }, [&] { form->actDone->Execute(); }});
+    HostCallSteps steps({[&] { editorText = StyleMemo->GetText(); }, [&] { form->actDone->Execute(); }});
     ASSERT_EQ(host->EditStyle(&text.b, stedBlock, 0, nullptr, &edited), S_OK);
     EXPECT_EQ(editorText, "p {\r\n\tcontent: 'a" + nul + "b';\r\n}\r\n");
     EXPECT_EQ(edited, VARIANT_TRUE);
@@ -289,7 +230,7 @@ TEST_F(HostCallWindowTest, AHostsTextWithNulBytesGoesInAndComesBackWhole) {
   TempDir dir;
   const std::string doc = dir.Write("doc.css", "body { margin: 0 }\r\n");
   const std::string before = StyleMemo->GetText();
-  HostCallText name(doc + nul + ".html");
+  HostBstr name(doc + nul + ".html");
   VARIANT_BOOL opened = VARIANT_TRUE;
   EXPECT_EQ(host->OpenFile(&name.b, &opened), DISP_E_EXCEPTION);
   EXPECT_EQ(ComErrorText().rfind("The file name holds a NUL character", 0), 0u) << ComErrorText();
