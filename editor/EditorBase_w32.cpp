@@ -66,7 +66,8 @@ void TkqSourceMemoBase::SetText(const std::string& text) {
   if (TEdObjectCollection* regions = Store().Regions()) {
     while (TEdObjectItem* region = regions->First()) ExpandRegion(Document(), region);
   }
-  Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // Every byte of the text: a host's text or a file's may hold NUL bytes.
+  PerformText(WM_SETTEXT, 0, text);
   reportedModified_ = false;
 }
 
@@ -82,7 +83,7 @@ std::string TkqSourceMemoBase::GetTextRange(int32_t start, int32_t count) const 
 
 void TkqSourceMemoBase::InsertText(const std::string& text, bool replaceSelection) {
   if (!replaceSelection) SetSelection(SelEnd(), SelEnd());
-  ReplaceSelection(text.c_str());
+  ReplaceSelection(text);
   CheckModifiedChanged();
 }
 
@@ -93,7 +94,7 @@ void TkqSourceMemoBase::InsertInsightItem(const std::string& text) {
   TUndoSelection from{Model().Anchor(), Model().Caret()};
   if (insight_ && insight_->SelectionBeforeTake) from = *std::exchange(insight_->SelectionBeforeTake, std::nullopt);
   Document().BeginUndoGroup(ugCompletion, from);
-  ReplaceSelection(text.c_str());
+  ReplaceSelection(text);
   Model().EndUndoGroup(ugCompletion);
   InsightInserted();
 }

@@ -192,6 +192,8 @@ public:
   std::string GetSelText() const { return model_.GetSelText(); }
   void SetSelection(int32_t anchor, int32_t caret);
   void ReplaceSelection(const char* text);
+  // The same with every byte of text, NUL bytes too.
+  void ReplaceSelection(const std::string& text);
   // A keyboard command 0-47 (cursor moves, deleting, clipboard, indenting, bookmarks, undo) on the
   // selection; extend keeps the anchor. Other numbers do nothing.
   virtual void ExecuteCommand(int command, bool extend);
@@ -517,6 +519,9 @@ public:
 protected:
   // The search state shared by the dialogs and SM_FIND: the text searched last and where.
   TFindReplace& Finder();
+  // Performs one of the memo's messages whose LParam is a text (WM_SETTEXT, SM_REPLACESEL) with the
+  // whole of text: such a message's C string ends at its first NUL byte, a text's NUL bytes do not.
+  LRESULT PerformText(UINT msg, WPARAM wParam, const std::string& text);
   void WndProc(TMessage& message) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
@@ -641,6 +646,9 @@ private:
     LPARAM LParam = 0;
   };
   TWindowMessage windowMessage_;
+  // The text PerformText passes along whole, and the message's text as its handler reads it.
+  std::string_view performedText_;
+  std::string_view MessageText(LPARAM lParam) const;
   void ReleaseWindowEntry();
   WNDPROC controlProc_ = nullptr;
 

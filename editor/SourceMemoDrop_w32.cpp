@@ -11,6 +11,7 @@
 #include "classlib/Application.h"
 #include "classlib/DroppedFileNames.h"
 #include "classlib/Guards.h"
+#include "classlib/ModalLoop.h"
 #include "classlib/WeakRef.h"
 #include "editor/MemoClipboard.h"
 #include "editor/Regions.h"
@@ -418,7 +419,14 @@ DWORD TCustomSourceMemo::StartOleDrag(DWORD allowedEffects) {
   TValueRestorer<bool> fromHere(dragFromHere_, true);
   droppedHere_ = false;
   DWORD effect = DROPEFFECT_NONE;
-  if (DoDragDrop(data, source, allowedEffects, &effect) != DRAGDROP_S_DROP) return DROPEFFECT_NONE;
+  HRESULT dropped = S_OK;
+  {
+    // The drag runs the system's loop until the button is released: whatever reaches the program
+    // meanwhile (another program's call) finds the user in the middle of it, as in a dialog's.
+    TModalLoopScope dragLoop;
+    dropped = DoDragDrop(data, source, allowedEffects, &effect);
+  }
+  if (dropped != DRAGDROP_S_DROP) return DROPEFFECT_NONE;
   oleDragDone_ = true;
   // Moved into another window: the text leaves this one.
   if (effect == DROPEFFECT_MOVE && !droppedHere_ && !model_.ReadOnly && !model_.SelectionEmpty()) {

@@ -157,10 +157,9 @@ void TCustomSourceMemo::WMGetTextLength(TMessage& m) {
 }
 
 void TCustomSourceMemo::WMSetText(TMessage& m) {
-  const char* text = reinterpret_cast<const char*>(m.LParam);
   {
     TValueRestorer<bool> loading(loading_, true);
-    model_.SetText(text ? std::string_view(text) : std::string_view());
+    model_.SetText(MessageText(m.LParam));
   }
   UpdateScrollBars();
   UpdateStep();
@@ -407,8 +406,7 @@ void TCustomSourceMemo::SMOptions(TMessage& m) {
 
 void TCustomSourceMemo::SMReplaceSel(TMessage& m) {
   if (m.LParam && PointerFromOutside(m)) return;
-  const char* text = reinterpret_cast<const char*>(m.LParam);
-  model_.ReplaceSelection(text ? std::string_view(text) : std::string_view());
+  model_.ReplaceSelection(MessageText(m.LParam));
   if (!Quiet(m.WParam)) AfterChange();
 }
 

@@ -10,6 +10,7 @@
 
 #include "classlib/Application.h"
 #include "classlib/Dialogs.h"
+#include "classlib/Guards.h"
 #include "editor/FindReplace.h"
 #include "editor/MemoUnit.h"
 #include "editor/SMExceptions.h"
@@ -210,6 +211,21 @@ void TCustomSourceMemo::SetSelLength(int32_t length) {
 }
 
 void TCustomSourceMemo::ReplaceSelection(const char* text) { Perform(SM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text)); }
+
+void TCustomSourceMemo::ReplaceSelection(const std::string& text) { PerformText(SM_REPLACESEL, 0, text); }
+
+LRESULT TCustomSourceMemo::PerformText(UINT msg, WPARAM wParam, const std::string& text) {
+  TValueRestorer<std::string_view> whole(performedText_, text);
+  return Perform(msg, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string_view TCustomSourceMemo::MessageText(LPARAM lParam) const {
+  const char* text = reinterpret_cast<const char*>(lParam);
+  if (!text) return {};
+  // The very text PerformText passes: its length goes with it.
+  if (text == performedText_.data()) return performedText_;
+  return text;
+}
 
 // ---- Window. ----
 

@@ -300,7 +300,7 @@ void TkqStyleMemo::ReformatCurrentRule(int style) {
     if (FindRuleBounds(s, e, frbSelect, body)) {
       std::string text = "{" + body + "}";
       if (FormatDeclarationBlock(text, style == 2 ? cssFormatMultiLine : 0)) {
-        ReplaceSelection(text.c_str());
+        ReplaceSelection(text);
         const int32_t open = Scanner().FindBackward(CaretOffset(), kRuleOpenBrace);
         if (open >= 0) SetSelection(open + 1, open + 1);
       }

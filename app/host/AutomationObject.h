@@ -188,9 +188,14 @@ public:
 
 protected:
   // A call into the main window: refused while there is none (E_UNEXPECTED, or the reason a failed
-  // start-up gave) and while it is coming up, since it would meet a window without its editor.
+  // start-up gave) and while it is coming up, since it would meet a window without its editor (the
+  // host is told to try again, as a busy server tells it).
   template <class F>
   HRESULT Call(F&& f) noexcept {
+    if (AutomationStartingUp()) {
+      SetError(kNotReadyText);
+      return RPC_E_SERVERCALL_RETRYLATER;
+    }
     TMainAutomationWindow* window = AutomationWindow();
     if (!window && AutomationRefusal().empty()) return E_UNEXPECTED;
     ComServer::CallStarted();
@@ -238,10 +243,11 @@ protected:
       return E_UNEXPECTED;
     }
   }
+  static constexpr const char* kNotReadyText = "Marvane Lite has not finished starting up; try the call again.";
   static std::string NotReadyReason(TMainAutomationWindow* window) {
     if (!window) return AutomationRefusal();
     const std::string& failure = window->StartupFailure();
-    return failure.empty() ? "Marvane Lite has not finished starting up; try the call again." : failure;
+    return failure.empty() ? kNotReadyText : failure;
   }
   static void SetError(const std::string& text) {
     ICreateErrorInfo* create = nullptr;

@@ -40,6 +40,21 @@ void DisconnectClients();
 // called off.
 void SuspendActivation();
 void ResumeActivation();
+// The program ends for want of hosts: the class object is revoked first of all (SuspendActivation),
+// then end runs once the calls that reached the program before are handled. A host whose request for
+// an object arrives before that keeps the program: the end is called off (end does not run) and the
+// host is served. From the moment end runs, a request for an object is told that the server is
+// stopping (CO_E_SERVER_STOPPING: the system, or the host, asks a new server).
+void BeginEnding(std::function<void()> end);
+// The program is going: no host gets an object here any more (the class object is revoked).
+void StopServing();
+// The same at the end of the process, and the calls that reached it meanwhile are answered before
+// the apartment goes (left in the queue, they would break with the process).
+void EndServing();
+// Tests meet the program at a point of its start or its end with a host's call: the environment
+// variable MV_HOLD_<point> names an event. The program sets the event "<name>-held" when it gets
+// there, and handles its messages (hosts' calls among them) until the named event is set.
+void HoldForTests(const char* point);
 }  // namespace ComServer
 bool HasActiveComObjects();
 

@@ -20,17 +20,29 @@
 namespace {
 TMainAutomationWindow* window_ = nullptr;
 std::string refusal_;
+bool starting_ = false;
 }  // namespace
 void SetAutomationWindow(TMainAutomationWindow* window) {
   window_ = window;
   refusal_.clear();
+  starting_ = false;
 }
 TMainAutomationWindow* AutomationWindow() { return window_; }
 void RefuseAutomationCalls(const std::string& reason) {
   window_ = nullptr;
   refusal_ = reason;
+  starting_ = false;
 }
 const std::string& AutomationRefusal() { return refusal_; }
+void AutomationStarting() {
+  window_ = nullptr;
+  refusal_.clear();
+  starting_ = true;
+}
+bool AutomationStartingUp() {
+  if (!window_) return starting_;
+  return !window_->IsInitialized() && window_->StartupFailure().empty();
+}
 
 // ---- Text ------------------------------------------------------------------------------------------
 
@@ -82,6 +94,18 @@ UINT_PTR disconnectTimer_ = 0;
 bool cuttingOff_ = false;
 DWORD classCookie_ = 0;
 bool activationSuspended_ = false;
+// The class object was registered in this run: hosts may be on their way to the program.
+bool everRegistered_ = false;
+// How long the going program goes on answering calls: until none came for kQuietMs, at most
+// kMostAnsweringMs.
+constexpr DWORD kQuietMs = 250;
+constexpr ULONGLONG kMostAnsweringMs = 3000;
+// The end is under way: no new object is made here.
+bool stopping_ = false;
+// When the class object was last revoked: a host may have had it from COM just before.
+ULONGLONG revokedAt_ = 0;
+std::function<void()> pendingEnd_;
+UINT_PTR endTimer_ = 0;
 
 void CALLBACK DisconnectClientsWhenIdle(HWND, UINT, UINT_PTR, DWORD) {
   // A call that waits for the user is answered first; its client may still be alive.
@@ -163,6 +187,10 @@ public:
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
+    // A host that found the program before it began to end, and asks only now: it is served by the
+    // program it found, which ends no longer. Once the end is under way it is sent to a new one.
+    if (stopping_) return CO_E_SERVER_STOPPING;
+    if (activationSuspended_) ComServer::ResumeActivation();
     IApplication* app = nullptr;
     HRESULT hr = CreateApplicationObject(&app);
     if (FAILED(hr)) return hr;
@@ -179,24 +207,116 @@ TAutomationFactory factory_;
 
 bool ComServer::RegisterClassObject() {
   if (classCookie_) return true;
-  return SUCCEEDED(CoRegisterClassObject(CLSID_Application, &factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                                         &classCookie_));
+  if (FAILED(CoRegisterClassObject(CLSID_Application, &factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                   &classCookie_)))
+    return false;
+  everRegistered_ = true;
+  return true;
 }
 
 void ComServer::RevokeClassObject() {
   if (!classCookie_) return;
   CoRevokeClassObject(classCookie_);
   classCookie_ = 0;
+  revokedAt_ = GetTickCount64();
 }
 
 void ComServer::SuspendActivation() {
   if (!classCookie_) return;
+  // Suspended where the system does it in one step with the requests it has under way (it then
+  // sends them to a new server); revoked as well, where suspending does nothing.
+  CoSuspendClassObjects();
   RevokeClassObject();
   activationSuspended_ = true;
 }
 
 void ComServer::ResumeActivation() {
+  stopping_ = false;
   if (!activationSuspended_) return;
   activationSuspended_ = false;
+  CoResumeClassObjects();
   RegisterClassObject();
+}
+
+namespace {
+void CALLBACK EndWhenCallsAreIn(HWND, UINT, UINT_PTR, DWORD) {
+  KillTimer(nullptr, endTimer_);
+  endTimer_ = 0;
+  ComServer::HoldForTests("ENDING");
+  std::function<void()> end = std::move(pendingEnd_);
+  pendingEnd_ = nullptr;
+  // A host came meanwhile: the program is its now.
+  if (!activationSuspended_ || !end) return;
+  if (HasActiveComObjects()) {
+    ComServer::ResumeActivation();
+    return;
+  }
+  stopping_ = true;
+  end();
+}
+}  // namespace
+
+void ComServer::BeginEnding(std::function<void()> end) {
+  SuspendActivation();
+  pendingEnd_ = std::move(end);
+  // A thread timer's message comes after the messages posted before it: the hosts' calls that
+  // reached the program already (COM posts them) are handled first.
+  if (!endTimer_) endTimer_ = SetTimer(nullptr, 0, 0, EndWhenCallsAreIn);
+}
+
+void ComServer::StopServing() {
+  if (endTimer_) KillTimer(nullptr, endTimer_);
+  endTimer_ = 0;
+  pendingEnd_ = nullptr;
+  stopping_ = true;
+  RevokeClassObject();
+}
+
+void ComServer::EndServing() {
+  StopServing();
+  HoldForTests("ENDED");
+  if (!everRegistered_) return;
+  // A host that had the class object from COM just before it was revoked may still be on its way:
+  // its calls (several, one after another) are answered until none has come for a while, else the
+  // last of them would wait for an answer that never comes and break when the process ends. A
+  // request for an object is refused as the server stops; a member of an old one finds no window.
+  // The while is counted from the revocation: the window's own end has used part of it already.
+  const ULONGLONG last = GetTickCount64() + kMostAnsweringMs;
+  ULONGLONG quietSince = revokedAt_;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
+      // A timer of the program's is no host's call.
+      if (msg.message != WM_TIMER && msg.message != WM_QUIT) quietSince = GetTickCount64();
+      if (msg.message == WM_QUIT) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= last || now - quietSince >= kQuietMs) break;
+    const DWORD wait = static_cast<DWORD>(std::min(last, quietSince + kQuietMs) - now);
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_POSTMESSAGE | QS_SENDMESSAGE) != WAIT_TIMEOUT)
+      quietSince = GetTickCount64();
+  }
+}
+
+void ComServer::HoldForTests(const char* point) {
+  char name[200];
+  const std::string variable = std::string("MV_HOLD_") + point;
+  const DWORD n = GetEnvironmentVariableA(variable.c_str(), name, sizeof name);
+  if (n == 0 || n >= sizeof name) return;
+  HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, name);
+  if (!release) return;
+  if (HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(name) + "-held").c_str())) {
+    SetEvent(held);
+    CloseHandle(held);
+  }
+  while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  CloseHandle(release);
 }

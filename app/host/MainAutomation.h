@@ -33,8 +33,9 @@ public:
   // asked; when they keep their edits this throws, with the text that tells the caller the editor is
   // busy.
   virtual void ClaimEditor() = 0;
-  // The user is answering something of the program's (a modal dialog, a message box, a menu): a host
-  // must not change the editor or the document under that answer.
+  // The user is answering something of the program's (a modal dialog, a message box, a menu, a drag
+  // of text out of the editor) or is giving an inspector cell a value not yet written into the text:
+  // a host must not change the editor or the document under that answer.
   virtual bool AnsweringModalLoop() = 0;
 };
 
@@ -47,3 +48,8 @@ TMainAutomationWindow* AutomationWindow();
 void RefuseAutomationCalls(const std::string& reason);
 // The reason calls are refused without a window; empty when none was given.
 const std::string& AutomationRefusal();
+// The program is starting up and its window is not there yet: calls are refused with "try again"
+// until a window (or none) is set.
+void AutomationStarting();
+// The program is starting up: its window is not there yet, or not up.
+bool AutomationStartingUp();

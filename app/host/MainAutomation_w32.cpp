@@ -15,6 +15,15 @@
 
 namespace {
 constexpr int kModalLoopBusy = 62262;
+constexpr int kNulInFileName = 62271;
+
+// A file name a host passes. A NUL in it would end the name where the system reads it: another file
+// than the one named would be opened, so the call is refused before anything changes.
+std::string HostFileName(BSTR name) {
+  std::string text = FromBstr(name);
+  if (text.find('\0') != std::string::npos) throw std::invalid_argument(LoadResString(kNulInFileName));
+  return text;
+}
 
 class TMVLiteApplication final : public TAutomationObject {
 public:
@@ -62,7 +71,7 @@ public:
   HRESULT STDMETHODCALLTYPE OpenFile(BSTR* wsFileName, VARIANT_BOOL* Value) override {
     if (!wsFileName || !Value) return E_POINTER;
     return EditingCall([&](TMainAutomationWindow& w) {
-      std::string name = FromBstr(*wsFileName);
+      std::string name = HostFileName(*wsFileName);
       FileURLToPath(name);
       w.ClaimEditor();
       const bool opened = w.OpenDocument(name);
@@ -92,8 +101,9 @@ public:
   HRESULT STDMETHODCALLTYPE EditStyleSheet(BSTR wsFileName, VARIANT_BOOL* Value) override {
     if (!Value) return E_POINTER;
     return EditingCall([&](TMainAutomationWindow& w) {
+      const std::string name = HostFileName(wsFileName);
       w.ClaimEditor();
-      *Value = ToVariantBool(w.HostCall().EditStyleSheet(FromBstr(wsFileName)));
+      *Value = ToVariantBool(w.HostCall().EditStyleSheet(name));
     });
   }
   HRESULT STDMETHODCALLTYPE IsMarvaneLite(VARIANT_BOOL* Value) override {

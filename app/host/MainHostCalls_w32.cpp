@@ -7,6 +7,7 @@
 
 #include "app/host/HostRegistration.h"
 #include "app/host/HostStyleText.h"
+#include "app/inspector/StyleInspector.h"
 #include "app/window/MainDocument.h"
 #include "app/window/MainEditModes.h"
 #include "app/window/MainForm.h"
@@ -98,7 +99,10 @@ void TfMVLiteMain::EndWatch(void* watch) {
 
 bool TfMVLiteMain::AnsweringModalLoop() {
   // A dialog of another kind (the preview's page, the system's) disables the window it belongs to.
-  return ModalLoopRunning() || (HandleAllocated() && !IsWindowEnabled(Handle()));
+  if (ModalLoopRunning() || (HandleAllocated() && !IsWindowEnabled(Handle()))) return true;
+  // A value typed into an inspector cell goes into the rule of the text when the cell is left: a
+  // host's text put in first would lose it, or take it.
+  return kqStyleInspector->HoldsUnpostedValue();
 }
 
 bool TfMVLiteMain::TellVersion4Host(const char* method) {

@@ -176,6 +176,9 @@ public:
   bool FocusedValueAnchor(TPickerAnchor& anchor);
   // A colour or font picker opened by the editor button is showing.
   bool PickerOpen() const { return pickerOpen_; }
+  // A value the user is giving a row that has not reached the rule yet: typed into (or picked for)
+  // the cell in edit, or shown by an open picker.
+  bool HoldsUnpostedValue();
   // The row's current text taken as a chosen value (a double click in its editor).
   void ChooseRowText();
   bool HasFocusWithin();

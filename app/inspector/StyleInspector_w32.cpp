@@ -454,6 +454,10 @@ bool TkqStyleInspector::HasFocusWithin() {
   return focus && (focus == Handle() || IsChild(Handle(), focus) || (Editor() && Editor()->IsFocused()));
 }
 
+bool TkqStyleInspector::HoldsUnpostedValue() {
+  return pickerOpen_ || (Editor() && Editor()->Showing() && EditedNode() && Modified());
+}
+
 void TkqStyleInspector::HideButtons() {
   if (spinner_ && spinner_->Visible()) spinner_->SetVisible(false);
   if (editorButton_ && editorButton_->Visible()) editorButton_->SetVisible(false);

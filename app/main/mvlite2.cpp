@@ -46,10 +46,7 @@ void ServeStartupFailure(const std::string& reason) {
   // No window: every call is refused with the reason.
   RefuseAutomationCalls(reason);
   Application->CancelTerminate();
-  ComServer::OnLastRelease = [] {
-    ComServer::SuspendActivation();
-    Application->Terminate();
-  };
+  ComServer::OnLastRelease = [] { ComServer::BeginEnding([] { Application->Terminate(); }); };
   UINT_PTR timer = SetTimer(nullptr, 0, kNoClientMs, nullptr);
   if (ComServer::RegisterClassObject()) {
     while (!Application->Terminated()) {
@@ -66,7 +63,6 @@ void ServeStartupFailure(const std::string& reason) {
   }
   KillTimer(nullptr, timer);
   ComServer::OnLastRelease = nullptr;
-  ComServer::RevokeClassObject();
   SetAutomationWindow(nullptr);
 }
 
@@ -82,8 +78,7 @@ void CALLBACK EndWithoutClient(HWND, UINT, UINT_PTR, DWORD) {
   TfMVLiteMain* form = waitingForClient_;
   waitingForClient_ = nullptr;
   if (!form || HasActiveComObjects() || form->Visible()) return;
-  ComServer::SuspendActivation();
-  PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+  ComServer::BeginEnding([form] { PostMessageA(form->Handle(), WM_CLOSE, 0, 0); });
 }
 }  // namespace
 
@@ -100,7 +95,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (FAILED(CoInitialize(nullptr))) return 1;
   struct TComScope {
     ~TComScope() {
-      ComServer::RevokeClassObject();
+      ComServer::EndServing();
       CoUninitialize();
     }
   } comScope;
@@ -109,6 +104,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (!InitComServer(mode)) return 1;
   if (mode == smRegServer || mode == smUnregServer) return 0;
   if (RegisterOnlyStart(ProgramArguments())) return 0;
+  // The user's own start takes the class registration before anything else: a host that comes while
+  // the program starts up gets this program (its calls are told to try again until the window is
+  // up), not a second one of its own. A program started by COM registers once it is up: its client
+  // waits for it.
+  if (mode != smAutomation) {
+    AutomationStarting();
+    ComServer::RegisterClassObject();
+  }
+  ComServer::HoldForTests("START");
 
   Application->SetTitle(LoadResString(kProgramTitle));
   Application->Icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
@@ -116,16 +120,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   {
     auto main = std::make_unique<TfMVLiteMain>(nullptr);
     if (!Application->Terminated()) {
-      // Hosts connect only to a program that is up: a client's creation waits through the
-      // start-up, so that no call can meet a window whose editor is not there yet.
+      // Started by COM, hosts connect only to a program that is up: a client's creation waits
+      // through the start-up, so that no call can meet a window whose editor is not there yet.
       ComServer::RegisterClassObject();
       // Started by COM, the program ends when its last automation object goes; so does one the
       // user asked to close while a host still held it.
       ComServer::OnLastRelease = [form = main.get()] {
         if (!form->ClosesWhenHostsLetGo()) return;
         // From here on a host's new object comes from a new server: this one is going.
-        ComServer::SuspendActivation();
-        PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+        ComServer::BeginEnding([form] { PostMessageA(form->Handle(), WM_CLOSE, 0, 0); });
       };
       Application->SetMainForm(main.get());
       // Started by COM the window shows when a host hands it a style to edit.
@@ -139,6 +142,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       } else {
         Application->Run();
       }
+      // The window has closed: a host is sent to a new server from here on, while this one takes
+      // its window down (which counts towards the while it still answers calls on its way out).
+      ComServer::StopServing();
     } else {
       result = 1;
       // Started by COM, the start-up's failure is the host's answer, not a box nobody waits for.

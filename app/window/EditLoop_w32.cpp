@@ -174,7 +174,7 @@ void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const 
   const TUndoSelection userSelection{StyleMemo->Model().Anchor(), StyleMemo->Model().Caret()};
   const auto replace = [&](const std::string& text) {
     StyleMemo->Document().BeginUndoGroup(ugInspectorChange, userSelection);
-    StyleMemo->ReplaceSelection(text.c_str());
+    StyleMemo->ReplaceSelection(text);
   };
   StyleMemo->BeginUpdate();
   {

@@ -466,27 +466,36 @@ TEST_F(AutomationTest, AScriptsVariablesAndLeftOutArgumentsAreTakenAsAScriptPass
 TEST_F(AutomationTest, FailuresAreResultsNotCrashes) {
   BSTR text = SysAllocString(L"x");
   VARIANT_BOOL ready = VARIANT_TRUE;
-  // A window that is not up yet: every member but Initialized is refused with the reason, and
-  // nothing reaches the window.
+  // A window that is not up yet: every member but Initialized is refused, and nothing reaches the
+  // window. While it is still coming up the host is told to try again, as a busy server tells it;
+  // a start-up that stopped gives its reason.
   window.up = false;
   struct NotUp {
     const char* failure;
+    HRESULT result;
     const char* error;
   } notUp[] = {
-      {"", "Marvane Lite has not finished starting up; try the call again."},
-      {"No CSS definition files could be located.", "No CSS definition files could be located."},
+      {"", RPC_E_SERVERCALL_RETRYLATER, "Marvane Lite has not finished starting up; try the call again."},
+      {"No CSS definition files could be located.", DISP_E_EXCEPTION, "No CSS definition files could be located."},
   };
   for (const NotUp& c : notUp) {
     window.startupFailure = c.failure;
-    EXPECT_EQ(app->EditStyleText(text), DISP_E_EXCEPTION);
+    EXPECT_EQ(app->EditStyleText(text), c.result);
     EXPECT_EQ(ComErrorText(), c.error);
-    EXPECT_EQ(app->BringToFront(), DISP_E_EXCEPTION);
+    EXPECT_EQ(app->BringToFront(), c.result);
     EXPECT_EQ(app->get_Initialized(&ready), S_OK);
     EXPECT_EQ(ready, VARIANT_FALSE);
   }
   EXPECT_TRUE(window.calls.empty());
   window.up = true;
   window.startupFailure.clear();
+  // The user's start, before its window is made: the same "try again".
+  AutomationStarting();
+  EXPECT_EQ(app->BringToFront(), RPC_E_SERVERCALL_RETRYLATER);
+  EXPECT_EQ(ComErrorText(), "Marvane Lite has not finished starting up; try the call again.");
+  EXPECT_EQ(app->get_Initialized(&ready), S_OK);
+  EXPECT_EQ(ready, VARIANT_FALSE);
+  SetAutomationWindow(&window);
 
   // A program whose start-up failed serves its client without a window: refused with the reason.
   RefuseAutomationCalls("No CSS definition files could be located.");

@@ -639,6 +639,16 @@ TEST_F(ComHostTest, AHostThatEndedDuringItsEditLeavesTheTextToTheUserAndOneClose
   }
 }
 
+// A host's text with NUL characters in it crosses into the program and back whole, as its length
+// goes with it: put and read back, and a style block handed over.
+TEST_F(ComHostTest, AHostsTextWithANulCharacterCrossesWhole) {
+  HostClientRun host(dir, "zero", "put \"p { content: 'a\\0b' }\" get x style-text \"h1 { }\\0\" get x");
+  ASSERT_TRUE(host.WaitForOutput("released", 60000)) << host.Output();
+  EXPECT_NE(host.Output().find("get [p { content: 'a\\0b' }]"), std::string::npos) << host.Output();
+  EXPECT_NE(host.Output().find("get [h1 { }\\0]"), std::string::npos) << host.Output();
+  EXPECT_EQ(host.Output().find("error"), std::string::npos) << host.Output();
+}
+
 // A host lets go of its object and at once makes a new one, again and again: each time the server
 // that is ending is no longer found, a new one starts, and the new object serves.
 TEST_F(ComHostTest, AHostThatLetsGoAndAtOnceComesBackGetsAWorkingObjectEveryTime) {
@@ -796,4 +806,135 @@ TEST_F(ComHostTest, AHostIsToldThatTheUserKeptTheirFile) {
   ASSERT_TRUE(WaitUntil([&] { return !(boxes = ProgramBoxes()).empty(); }, 10000)) << "the save question";
   PostMessageA(boxes[0].window, WM_COMMAND, IDNO, 0);
   EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000));
+}
+
+namespace {
+
+// The program held by the test at a point of its start or its end (ComServer::HoldForTests): the
+// programs started while the hold is set up get the event's name in their environment.
+class ProgramHold {
+public:
+  explicit ProgramHold(const char* point) : variable_(std::string("MV_HOLD_") + point) {
+    const std::string name = "MvHold" + std::string(point) + std::to_string(GetCurrentProcessId());
+    release_ = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    held_ = CreateEventA(nullptr, TRUE, FALSE, (name + "-held").c_str());
+    SetEnvironmentVariableA(variable_.c_str(), name.c_str());
+  }
+  ~ProgramHold() {
+    StopHoldingNewPrograms();
+    Release();
+    CloseHandle(held_);
+    CloseHandle(release_);
+  }
+  ProgramHold(const ProgramHold&) = delete;
+  ProgramHold& operator=(const ProgramHold&) = delete;
+  // The programs started from now on are not held.
+  void StopHoldingNewPrograms() { SetEnvironmentVariableA(variable_.c_str(), nullptr); }
+  // The program got to the point and is held there (it handles its messages meanwhile).
+  bool Held(DWORD timeoutMs = 60000) const { return WaitForSingleObject(held_, timeoutMs) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(release_); }
+
+private:
+  std::string variable_;
+  HANDLE release_ = nullptr;
+  HANDLE held_ = nullptr;
+};
+
+// The class object, as COM gives it to a host before the host asks it for an object.
+IClassFactory* ClassObject() {
+  CLSID clsid{};
+  if (FAILED(CLSIDFromProgID(L"MarvaneLite.Application", &clsid))) return nullptr;
+  IClassFactory* factory = nullptr;
+  const HRESULT hr = CoGetClassObject(clsid, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
+                                      reinterpret_cast<void**>(&factory));
+  EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  return SUCCEEDED(hr) ? factory : nullptr;
+}
+
+}  // namespace
+
+// The user starts the program, and a host asks for it while the start is still under way (the test
+// holds the start there, as a slow start under load is): the host gets the user's program, its calls
+// are told to try again until the window is up, and no second program starts.
+TEST_F(ComHostTest, AHostThatComesDuringTheUsersStartGetsTheUsersProgram) {
+  // The user's start stores its layout as it ends: the next tests find the layout they had.
+  for (const char* name : {"InspectorWidth", "InspectorDockSite", "ShowStyleTab", "PreviewHeight"})
+    settings.Keep("MVLite", name);
+  settings.Keep("WindowPos", "FormData");
+  ProgramHold hold("START");
+  ChildProcess user("\"" + program + "\"");
+  ASSERT_TRUE(user.Started());
+  hold.StopHoldingNewPrograms();
+  ASSERT_TRUE(hold.Held()) << "the start got to where hosts find it";
+  HostClientRun early(dir, "early", "get x");
+  ASSERT_TRUE(early.WaitForOutput("released", 60000)) << early.Output();
+  EXPECT_NE(early.Output().find("get error Marvane Lite has not finished starting up; try the call again."),
+            std::string::npos)
+      << early.Output();
+  EXPECT_EQ(RunningPrograms(), 1) << "a second program started for the host";
+  hold.Release();
+  ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+  HostClientRun later(dir, "later", "get x");
+  ASSERT_TRUE(later.WaitForOutput("released", 30000)) << later.Output();
+  EXPECT_NE(later.Output().find("get []"), std::string::npos) << later.Output();
+  EXPECT_EQ(RunningPrograms(), 1);
+  PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(user.Finished());
+}
+
+// A host found the program started by COM and asks for an object only as the program begins to end
+// (no host held it any more; the test holds the end there): the program is the host's, the end is
+// called off, and the next host finds the same program again.
+TEST_F(ComHostTest, AHostThatAsksAsTheProgramBeginsToEndKeepsIt) {
+  ProgramHold hold("ENDING");
+  IClassFactory* factory = ClassObject();
+  ASSERT_NE(factory, nullptr);
+  hold.StopHoldingNewPrograms();
+  IApplication* first = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&first)), S_OK);
+  first->Release();
+  ASSERT_TRUE(hold.Held()) << "the last object went: the program begins to end";
+  IApplication* late = nullptr;
+  const HRESULT hr = factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&late));
+  hold.Release();
+  factory->Release();
+  ASSERT_EQ(hr, S_OK) << std::hex << hr;
+  BSTR text = ToBstr("p { color: teal }");
+  EXPECT_EQ(late->put_StyleText(text), S_OK);
+  SysFreeString(text);
+  IApplication* next = Connect();
+  ASSERT_NE(next, nullptr);
+  BSTR shown = nullptr;
+  EXPECT_EQ(next->get_StyleText(&shown), S_OK);
+  EXPECT_EQ(FromBstr(shown), "p { color: teal }") << "the next host got another program";
+  SysFreeString(shown);
+  EXPECT_EQ(RunningPrograms(), 1);
+  next->Release();
+  late->Release();
+}
+
+// A host asks for an object once the end is under way (the test holds the program where it goes):
+// it is told that the server is stopping, and the next host gets a new program that serves.
+TEST_F(ComHostTest, AHostThatAsksOnceTheProgramIsEndingIsToldToTryANewOne) {
+  ProgramHold hold("ENDED");
+  IClassFactory* factory = ClassObject();
+  ASSERT_NE(factory, nullptr);
+  hold.StopHoldingNewPrograms();
+  IApplication* first = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&first)), S_OK);
+  first->Release();
+  ASSERT_TRUE(hold.Held()) << "the program is going";
+  IApplication* late = nullptr;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&late)), CO_E_SERVER_STOPPING);
+  EXPECT_EQ(late, nullptr);
+  factory->Release();
+  IApplication* next = Connect();
+  ASSERT_NE(next, nullptr);
+  VARIANT_BOOL initialized = VARIANT_FALSE;
+  EXPECT_EQ(next->get_Initialized(&initialized), S_OK);
+  EXPECT_EQ(initialized, VARIANT_TRUE);
+  EXPECT_EQ(RunningPrograms(), 2) << "a new program serves while the old one goes";
+  next->Release();
+  if (late) late->Release();
+  hold.Release();
 }

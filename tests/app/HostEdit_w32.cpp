@@ -18,6 +18,7 @@
 #include "TestSettings.h"
 #include "app/host/AutomationServer.h"
 #include "tests/app/ComErrorText.h"
+#include "tests/app/HostCallSteps.h"
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
 #include "app/inspector/StyleInspector.h"
@@ -39,34 +40,7 @@ namespace {
 
 const std::string kHostEditTestBase = "Software\\Kellamy\\MarvaneTest\\HostEdit";
 
-// Runs steps on the message loop, one per timer tick, once a host's call waits in its own loop (a
-// step may itself make a call that waits; the next steps then run inside that wait).
-class Steps {
-public:
-  explicit Steps(std::vector<std::function<void()>> steps, UINT ms = 40) : steps_(std::move(steps)) {
-    current_ = this;
-    id_ = SetTimer(nullptr, 0, ms, &Tick);
-  }
-
-  ~Steps() {
-    KillTimer(nullptr, id_);
-    current_ = nullptr;
-  }
-  size_t Ran() const { return next_; }
-
-private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    Steps* s = current_;
-    if (!s || s->next_ >= s->steps_.size()) return;
-    if (!StyleMemo || !static_cast<TfMVLiteMain*>(StyleMemo->Owner())->HostCallWaiting()) return;
-    std::function<void()> step = s->steps_[s->next_++];
-    step();
-  }
-  static inline Steps* current_ = nullptr;
-  std::vector<std::function<void()>> steps_;
-  size_t next_ = 0;
-  UINT_PTR id_ = 0;
-};
+using Steps = HostCallSteps;
 
 // Another host's object, let go at the end of its scope unless the test let go of it first.
 struct HostEditClient {

@@ -258,3 +258,28 @@ TEST(HostStyleText, ALineAddedInTheEditorTakesTheHostsIndentationOfItsDepth) {
   };
   for (const Case& c : cases) EXPECT_EQ(HostBlockResult(c.editor, c.host, c.unit, 4), c.want) << c.name;
 }
+
+// A NUL byte inside a host's text is one of its characters: it goes into the editor's text and comes
+// back in the host's, whatever way the text takes (inline or block, edited by the inspector or not).
+TEST(HostStyleText, ANulByteInAHostsTextStaysInIt) {
+  const std::string nul(1, '\0');
+  const std::string value = "content: 'a" + nul + "b'";
+  // An inline style: shown as a rule, given back on one line.
+  const std::string shown = InlineEditorText(value + "; color: red", "\t");
+  EXPECT_EQ(shown, "{\r\n\t" + value + ";\r\n\tcolor: red\r\n}");
+  EXPECT_EQ(InlineStyleOf(shown), value + "; color: red");
+  // Another declaration rewritten by the inspector leaves it where it was.
+  std::string rewritten;
+  ASSERT_TRUE(RewriteInlineDeclaration(shown, "color", "blue", "\t", rewritten));
+  EXPECT_EQ(rewritten, "{\r\n\t" + value + ";\r\n\tcolor: blue\r\n}");
+  ASSERT_TRUE(RewriteRuleDeclaration("p {" + value + "}", "margin", "0", "\t", rewritten));
+  EXPECT_EQ(rewritten, "p {" + value + "; margin: 0}");
+  // A style block: unedited it comes back byte for byte, edited elsewhere its line stays.
+  const std::string host = "\r\n\tp {\r\n\t\t" + value + ";\r\n\t\tcolor: red;\r\n\t}\r\n";
+  const std::string block = BlockEditorText(host, "\t");
+  EXPECT_EQ(block, "p {\r\n\t" + value + ";\r\n\tcolor: red;\r\n}\r\n");
+  EXPECT_EQ(HostBlockResult(block, host, "\t", 4), host);
+  std::string edited = block;
+  edited.replace(edited.find("red"), 3, "blue");
+  EXPECT_EQ(HostBlockResult(edited, host, "\t", 4), "\r\n\tp {\r\n\t\t" + value + ";\r\n\t\tcolor: blue;\r\n\t}\r\n");
+}

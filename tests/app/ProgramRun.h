@@ -23,7 +23,18 @@ public:
   ProgramSettings(const ProgramSettings&) = delete;
   ProgramSettings& operator=(const ProgramSettings&) = delete;
   void Set(const std::string& sub, const std::string& name, const std::string& value);
+  // A value the program may write (its layout, stored as the user's start ends) is put back as it is
+  // now.
+  void Keep(const std::string& sub, const std::string& name);
 
 private:
   std::vector<std::pair<std::pair<std::string, std::string>, Variant>> saved_;
+  // Kept values as they are stored (of any type), and whether they were there.
+  struct TKeptValue {
+    std::string Key, Name;
+    bool Present = false;
+    DWORD Type = 0;
+    std::vector<BYTE> Data;
+  };
+  std::vector<TKeptValue> kept_;
 };

@@ -254,6 +254,23 @@ TEST_F(EditorBase, InsertedTextAndCompletionEntries) {
   EXPECT_LT(above.Y, caret.y);
 }
 
+// A text given to the editor keeps every byte, NUL bytes too (a host's text may hold them, as a file
+// may); only a C string handed to WM_SETTEXT from outside ends at its first NUL.
+TEST_F(EditorBase, TextsWithNulBytesGoInWhole) {
+  const std::string text("p { content: \"a\0b\" }\r\nh1 { }\0", 29);
+  memo->SetText(text);
+  EXPECT_EQ(memo->GetText(), text);
+  EXPECT_FALSE(memo->Modified());
+  memo->SetSelection(4, 4);
+  memo->InsertText(std::string("\0x", 2), true);
+  EXPECT_EQ(memo->GetText(), text.substr(0, 4) + std::string("\0x", 2) + text.substr(4));
+  memo->SetSelection(0, memo->GetTextLength());
+  memo->ReplaceSelection(std::string("a\0b", 3));
+  EXPECT_EQ(memo->GetText(), std::string("a\0b", 3));
+  SendMessageA(memo->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  EXPECT_EQ(memo->GetText(), "p { content: \"a");
+}
+
 TEST_F(EditorBase, ProgramSearchesLeaveTheUsersSearchAndShowNothing) {
   memo->SetText("a { color: red }\r\nb { color: blue }\r\nc { color: red }");
   memo->SetSelection(0, 0);

@@ -14,7 +14,7 @@
 //   again <count>                           lets go of the object and at once makes a new one, count
 //                                           times: "again <i> ok" or "again <i> error <code>"
 // An error line is "<command> error <text>", the text the call's error gave (its code when none).
-// Texts on the command line take \r, \n and \t too.
+// Texts on the command line take \r, \n, \t and \0 (a NUL character) too; NUL is written as \0.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -29,7 +29,7 @@ std::string Unescape(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 1 < s.size()) {
       const char c = s[++i];
-      out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+      out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c == '0' ? '\0' : c;
     } else {
       out += s[i];
     }
@@ -39,7 +39,8 @@ std::string Unescape(const std::string& s) {
 
 std::string Escape(const std::string& s) {
   std::string out;
-  for (char c : s) out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : std::string(1, c);
+  for (char c : s)
+    out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\0' ? "\\0" : std::string(1, c);
   return out;
 }
 
