@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TTextStore;
 
@@ -29,6 +30,36 @@ private:
   TLineBreakForm form_;
   bool first_ = true;
   char pending_ = 0;  // a CR or LF that ended the last piece: a pair with the next piece's first?
+};
+
+// A 64-bit digest of bytes, quick enough to take of every byte a load reads (several bytes a cycle
+// where 64-bit multiplication is native): texts that differ in any bytes give different digests but
+// for a chance of one in 2^64. Not proof against a text made to match another.
+uint64_t DigestBytes(std::string_view bytes);
+
+// What the first reading of a text read a piece at a time gave (each piece's size and digest), for a
+// second reading to be checked against: a file written while it was read reads otherwise the second
+// time, even where its size and its lines' lengths stayed the same.
+class TReadingRecord {
+public:
+  // First reading: the next piece.
+  void Add(std::string_view piece);
+  // Second reading: whether the next piece is the one the first reading had at that place, and every
+  // piece before it was too.
+  bool Same(std::string_view piece);
+  // Second reading of the text whole: whether it is what the pieces of the first reading made.
+  bool SameWhole(std::string_view text) const;
+  // The second reading gave every piece of the first and each was the same.
+  bool Complete() const { return same_ && next_ == pieces_.size(); }
+
+private:
+  struct TPiece {
+    size_t Size;
+    uint64_t Digest;
+  };
+  std::vector<TPiece> pieces_;
+  size_t next_ = 0;
+  bool same_ = true;
 };
 
 // Text starting with the byte-order mark of UTF-16 or UTF-32: each character takes two or four

@@ -246,6 +246,8 @@ public:
   // The bytes a load reads at a time: a file is never held whole while its lines are made (tests
   // make it small, to put the ends of the pieces everywhere in a text).
   static inline size_t LoadPieceBytes = size_t{1} << 20;
+  // Run by every load between its two readings of the text, when set (tests change the file there).
+  static inline std::function<void()> BetweenReadings;
   int SaveFormat = msfText;
   // A save keeps the undo log (and sets its save point) instead of clearing it.
   bool KeepUndoOnSave = false;

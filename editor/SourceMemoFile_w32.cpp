@@ -182,11 +182,26 @@ void TCustomSourceMemo::Clear() {
 
 // ---- Loading. ----
 
+namespace {
+
+// Opened so that no other program writes the file while it is read; a file that another program
+// holds open for writing cannot be opened so, and is read shared (a change made meanwhile is then
+// seen when the two readings are compared).
+std::unique_ptr<TFileStream> OpenForLoad(const std::string& fileName) {
+  try {
+    return std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
+  } catch (const EFOpenError&) {
+    return std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+  }
+}
+
+}  // namespace
+
 void TCustomSourceMemo::LoadFromFile(const std::string& fileName) {
   if (!FileExists(fileName)) throw EFOpenError(FmtLoadStr(sidFileCannotBeRead, {fileName}));
   try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    LoadSource(file, &fileName);
+    const std::unique_ptr<TFileStream> file = OpenForLoad(fileName);
+    LoadSource(*file, &fileName);
   } catch (const std::bad_alloc&) {
     throw ENoMemoryForText(NoMemoryMessage(&fileName));
   }
@@ -204,10 +219,15 @@ void TCustomSourceMemo::LoadFromStream(TStream& stream) {
 // The text is read a piece at a time, twice: first to learn its form (the encoding, the line ends)
 // and to count its lines, then to put them into blocks of that size beside the editor's text. A
 // large sheet so never has its bytes held whole besides its lines; and the editor's text is
-// replaced only when the second reading made the very text counted. Text whose characters are its
-// bytes (7-bit, and UTF-8 where the program's code page is UTF-8) is read so; text that must be
-// recoded (the ANSI code page, bytes kept raw) is read whole and decoded as one.
+// replaced only when the second reading gave the very bytes of the first (each piece's digest is
+// compared; of a file, its size and time of last write too), so a file written meanwhile is refused
+// rather than shown as a text that was never in it. Text whose characters are its bytes (7-bit, and
+// UTF-8 where the program's code page is UTF-8) is read so; text that must be recoded (the ANSI code
+// page, bytes kept raw) is read whole the second time and decoded as one.
 void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName) {
+  // Taken before the first reading: any write to the file after it changes the stamp.
+  const TFileStamp stamp = fileName ? GetFileStamp(*fileName) : TFileStamp();
+  const auto unchanged = [&] { return !fileName || GetFileStamp(*fileName) == stamp; };
   const long long start = stream.Position();
   const long long rest = std::max(0LL, stream.Remaining());
   if (rest > kMaxLoadBytes) {
@@ -221,6 +241,7 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
   TUtf8Check utf8;
   TLineBreakScan breaks;
   TLoadCounter counter;
+  TReadingRecord record;
   const size_t read = ReadPieces(stream, buffer, pieceBytes, total, [&](std::string_view piece, bool first) {
     if (first) {
       if (HasWideCharMark(piece)) {
@@ -229,6 +250,7 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
       }
       marked = piece.starts_with(kUtf8Mark);
     }
+    record.Add(piece);
     const bool pieceSevenBit = IsSevenBit(piece);
     sevenBit = sevenBit && pieceSevenBit;
     // The text after the mark: what a UTF-8 file with it holds.
@@ -240,13 +262,14 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
   // The form the text's bytes are read in, as DecodeFileText decides it: in the two where the text
   // is the bytes (after the mark), the pieces make the lines; the others are decoded whole.
   TFileEncoding encoding = TFileEncoding::Plain;
+  if (BetweenReadings) BetweenReadings();
   if (!sevenBit) {
     if (!TextIsUtf8() || !utf8.Valid()) {
       stream.SetPosition(start);
+      buffer = std::string();
       std::string bytes(read, '\0');
       bytes.resize(ReadPiece(stream, bytes.data(), read));
-      if (bytes.size() != read) ThrowChanged(fileName);
-      buffer = std::string();
+      if (bytes.size() != read || !record.SameWhole(bytes) || !unchanged()) ThrowChanged(fileName);
       TDecodedText decoded = DecodeFileText(bytes);
       bytes = std::string();
       TLoadCounter whole;
@@ -268,12 +291,14 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
   if (!form.Uniform) mixed.reserve(read - skip);
   stream.SetPosition(start);
   const size_t again = ReadPieces(stream, buffer, pieceBytes, read, [&](std::string_view piece, bool first) {
+    // Refused at the first piece that differs: the rest is not worth reading.
+    if (!record.Same(piece)) ThrowChanged(fileName);
     if (first) piece.remove_prefix(std::min(skip, piece.size()));
     load.Add(piece);
     if (!form.Uniform) mixed.append(piece);
   });
   buffer = std::string();
-  if (again != read || !load.Complete()) ThrowChanged(fileName);
+  if (again != read || !record.Complete() || !load.Complete() || !unchanged()) ThrowChanged(fileName);
   TakeLoad(load, encoding, form, std::move(mixed), fileName);
 }
 

@@ -1,6 +1,6 @@
 // The main window and the files a user meets: names with characters of any script open and save
 // (from the window and from the command line), devices are refused with a word, binary files are
-// asked about first, and a sheet keeps its encoding.
+// asked about first, a sheet keeps its encoding, and a sheet written while it is opened is refused.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -272,6 +272,50 @@ TEST_F(TextFiles, ABinaryFileIsAskedAboutAndKeptWholeWhenOpened) {
   EXPECT_EQ(form->DocumentFileName(), binary);
   ASSERT_TRUE(form->SaveDocument());
   EXPECT_EQ(ReadWholeFile(binary), bytes);
+}
+
+TEST_F(TextFiles, ASheetRewrittenWhileItIsOpenedIsRefusedAndTheDocumentKept) {
+  // The document: a sheet typed into and not saved.
+  const std::string mine = dir.Write("mine.css", "mine { }");
+  ASSERT_TRUE(form->OpenDocument(mine));
+  StyleMemo->SetSelection(0, 0);
+  StyleMemo->ReplaceSelection("/* typed */ ");
+  ASSERT_TRUE(StyleMemo->Modified());
+  // Another program holds the sheet open for writing (it is still opened, shared) and writes other
+  // characters into it, each line as long as before, while the editor reads it.
+  std::string sheet;
+  for (int i = 0; i < 400; ++i) sheet += ".rule-" + std::to_string(1000 + i) + " { color: red; }\r\n";
+  const std::string path = dir.Write("rewritten.css", sheet);
+  const HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  TScopeExit close([&] { CloseHandle(other); });
+  std::string rewritten = sheet;
+  for (size_t at = rewritten.find("red"); at != std::string::npos; at = rewritten.find("red", at))
+    rewritten.replace(at, 3, "tan");
+  TCustomSourceMemo::BetweenReadings = [&] {
+    DWORD put = 0;
+    WriteFile(other, rewritten.data(), static_cast<DWORD>(rewritten.size()), &put, nullptr);
+  };
+  TScopeExit unhook([] { TCustomSourceMemo::BetweenReadings = nullptr; });
+  {
+    // Asked whether to save the typing first (No), then told.
+    MsgBoxScript boxes({mb::IdNo, mb::IdOK});
+    EXPECT_FALSE(form->OpenDocument(path));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, "File '" + path + "' changed while it was being read; it was not opened.");
+  }
+  EXPECT_EQ(form->DocumentFileName(), mine);
+  EXPECT_EQ(StyleMemo->GetText(), "/* typed */ mine { }");
+  EXPECT_TRUE(StyleMemo->Modified());
+  // Opened again once the other program is done, it shows what that program wrote.
+  TCustomSourceMemo::BetweenReadings = nullptr;
+  {
+    MsgBoxScript boxes({mb::IdNo});
+    ASSERT_TRUE(form->OpenDocument(path));
+  }
+  EXPECT_EQ(StyleMemo->GetText(), rewritten);
+  EXPECT_FALSE(StyleMemo->Modified());
 }
 
 TEST(TextFilesProgram, AFileNamedOnTheCommandLineInAnyScriptIsOpened) {

@@ -1,5 +1,10 @@
-// The form of a text file the editor keeps besides its characters: line ends and wide-character marks.
+// The form of a text file the editor keeps besides its characters: line ends and wide-character marks;
+// and what tells a second reading of a file from its first.
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 #include "editor/MemoClipboard.h"
 #include "editor/MemoFile.h"
@@ -81,4 +86,70 @@ TEST(MemoFileForm, HtmlFragmentsAreShapedOnlyWhenAsked) {
   EXPECT_EQ(ExtractHtmlFragment("x<b><!--EndFragment-->y<!--StartFragment-->z", cpfHtml | cpfHtmlFragment),
             "<b><!--EndFragment-->y<!--StartFragment-->z");
   EXPECT_EQ(ExtractHtmlFragment("no tags", cpfHtml | cpfHtmlFragment), "no tags");
+}
+
+TEST(MemoFileReading, EveryChangedByteOrLengthGivesAnotherDigest) {
+  // Lengths on both sides of the 32-byte stripes and the 8-byte words, each byte changed in turn:
+  // the lanes, the words after them and the last bytes all count.
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += static_cast<char>('a' + i * 7 % 26);
+  std::set<uint64_t> seen;
+  for (size_t length = 0; length <= text.size(); ++length) {
+    const std::string base = text.substr(0, length);
+    EXPECT_TRUE(seen.insert(DigestBytes(base)).second) << "length " << length;
+    for (size_t at = 0; at < length; ++at)
+      for (const char by : {'\0', 'A', static_cast<char>(base[at] ^ 1)}) {
+        std::string changed = base;
+        changed[at] = by;
+        if (changed != base)
+          EXPECT_NE(DigestBytes(changed), DigestBytes(base)) << "length " << length << ", byte " << at;
+      }
+  }
+  // The same words in other places: two lanes exchanged, two lines exchanged.
+  const std::string lanes = "0123456789abcdefghijklmnopqrstuv";
+  EXPECT_NE(DigestBytes(lanes), DigestBytes(lanes.substr(8, 8) + lanes.substr(0, 8) + lanes.substr(16)));
+  EXPECT_NE(DigestBytes("a { color: red }\r\nb { color: tan }\r\n"),
+            DigestBytes("b { color: tan }\r\na { color: red }\r\n"));
+  EXPECT_EQ(DigestBytes(text), DigestBytes(std::string(text)));
+}
+
+TEST(MemoFileReading, ASecondReadingIsTheSameOnlyWhenEveryPieceIs) {
+  const std::vector<std::string> first = {"a { color: red }\r\n", "b { color: blue }\r\n", "c {}"};
+  const auto record = [&] {
+    TReadingRecord r;
+    for (const std::string& piece : first) r.Add(piece);
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> second;
+    bool same;
+    size_t firstDifferent;  // the piece Same first refuses (the count when none is)
+  } cases[] = {
+      {"the same", first, true, 3},
+      {"other characters, same lengths", {"a { color: red }\r\n", "b { color: gray }\r\n", "c {}"}, false, 1},
+      {"the last piece other", {"a { color: red }\r\n", "b { color: blue }\r\n", "d {}"}, false, 2},
+      {"a piece shorter", {"a { color: red }\r\n", "b { color: blue }\r", "\nc {}"}, false, 1},
+      {"a piece fewer", {"a { color: red }\r\n", "b { color: blue }\r\n"}, false, 2},
+      {"a piece more", {"a { color: red }\r\n", "b { color: blue }\r\n", "c {}", "d"}, false, 3},
+      {"nothing", {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TReadingRecord r = record();
+    for (size_t i = 0; i < c.second.size(); ++i) EXPECT_EQ(r.Same(c.second[i]), i < c.firstDifferent) << "piece " << i;
+    EXPECT_EQ(r.Complete(), c.same);
+    std::string whole;
+    for (const std::string& piece : c.second) whole += piece;
+    // Read whole the second time, only what the pieces made together counts, not where they ended.
+    EXPECT_EQ(record().SameWhole(whole), whole == first[0] + first[1] + first[2]);
+  }
+  // A piece that differs refuses the ones after it too, the same as they are.
+  TReadingRecord r = record();
+  EXPECT_FALSE(r.Same("a { color: tan }\r\n"));
+  EXPECT_FALSE(r.Same(first[1]));
+  EXPECT_FALSE(r.Same(first[2]));
+  EXPECT_FALSE(r.Complete());
+  EXPECT_TRUE(TReadingRecord().SameWhole(""));
+  EXPECT_FALSE(TReadingRecord().SameWhole("a"));
 }

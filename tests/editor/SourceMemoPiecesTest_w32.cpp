@@ -2,8 +2,10 @@
 // ends fall (inside a CR LF, a UTF-8 character, a byte-order mark, a run of NUL bytes), a load makes
 // what a load of the file in one piece makes: the same text, lines and places of the lines in the
 // load's block, the same form (encoding, line ends) and so the same bytes saved; and refuses what
-// that refuses, keeping the text it had. A text that reads otherwise the second time is refused.
+// that refuses, keeping the text it had. A text that reads otherwise the second time is refused, and
+// a file is not written by others while it is read.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -120,6 +122,72 @@ public:
 
 private:
   int readings_ = 0;
+};
+
+// The bytes of one text for the first reading; for the second, from a place on, those of another
+// (where the rewrite reached the stream as it was read again). Its size is the first text's.
+class TRewrittenStream : public TStream {
+public:
+  TRewrittenStream(std::string before, std::string after, size_t from)
+      : before_(std::move(before)), after_(std::move(after)), from_(from) {}
+  long long Read(void* buffer, long long count) override {
+    if (pos_ == 0) ++readings_;
+    long long n = 0;
+    for (auto* out = static_cast<char*>(buffer); n < count; ++n, ++pos_) {
+      const std::string& now = readings_ >= 2 && pos_ >= from_ ? after_ : before_;
+      if (pos_ >= now.size()) break;
+      out[n] = now[pos_];
+    }
+    return n;
+  }
+  long long Write(const void*, long long) override { return 0; }
+  long long Seek(long long offset, TSeekOrigin origin) override {
+    const long long base = origin == TSeekOrigin::soBeginning ? 0
+                           : origin == TSeekOrigin::soCurrent ? static_cast<long long>(pos_)
+                                                              : static_cast<long long>(before_.size());
+    pos_ = static_cast<size_t>(std::max(0LL, base + offset));
+    return static_cast<long long>(pos_);
+  }
+  void SetSize(long long) override {}
+
+private:
+  std::string before_, after_;
+  size_t from_, pos_ = 0;
+  int readings_ = 0;
+};
+
+// A file held open for writing by another, as an editor that keeps its files open does.
+class THeldFile {
+public:
+  explicit THeldFile(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~THeldFile() { CloseHandle(handle_); }
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void WriteAt(long long at, const std::string& bytes) {
+    LARGE_INTEGER to;
+    to.QuadPart = at;
+    SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN);
+    DWORD put = 0;
+    WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  }
+  // A time of last write long ago, so that any write now gives the file another.
+  void DateBack() {
+    SYSTEMTIME old{2001, 1, 1, 1, 12, 0, 0, 0};
+    FILETIME t;
+    SystemTimeToFileTime(&old, &t);
+    SetFileTime(handle_, nullptr, nullptr, &t);
+  }
+
+private:
+  HANDLE handle_;
+};
+
+// The hook run between the two readings of a load, for as long as it lives.
+class TBetweenReadings {
+public:
+  explicit TBetweenReadings(std::function<void()> run) { TCustomSourceMemo::BetweenReadings = std::move(run); }
+  ~TBetweenReadings() { TCustomSourceMemo::BetweenReadings = nullptr; }
 };
 
 }  // namespace
@@ -241,5 +309,135 @@ TEST_F(MemoPieces, ATextThatReadsOtherwiseTheSecondTimeIsRefusedAndTheTextKept) 
   stream.WriteBuffer(sheet.data(), static_cast<long long>(sheet.size()));
   stream.SetPosition(0);
   memo->LoadFromStream(stream);
+  EXPECT_EQ(memo->GetText(), sheet);
+}
+
+TEST_F(MemoPieces, ATextRewrittenWhileItIsReadIsRefusedWithTheEditorAsItWas) {
+  // Each encoding the load knows: read a piece at a time, and recoded whole (the ANSI code page;
+  // UTF-8 too where that is not the program's code page).
+  const std::string sheet = "a { color: red }\r\nb { color: blue }\r\nc { margin: 0 }\r\n";
+  struct Form {
+    const char* name;
+    std::string text;
+  } forms[] = {
+      {"7-bit", sheet},
+      {"ansi", sheet + "d { content: \"caf\xE9\" }\r\n"},
+      {"utf-8", sheet + "d { content: \"caf\xC3\xA9\" }\r\n"},
+      {"utf-8 mark", "\xEF\xBB\xBF" + sheet},
+  };
+  const auto replaced = [](std::string text, const std::string& what, const std::string& by) {
+    return text.replace(text.find(what), what.size(), by);
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> rewrite;
+    size_t from;  // where the rewrite reaches the second reading
+  } cases[] = {
+      // Other characters with every line as long as it was.
+      {"other characters, same lengths", [&](const std::string& t) { return replaced(t, "red", "tan"); }, 0},
+      // Halfway through the second reading, inside a piece: the first half of one text and the
+      // second of the other, each line as long as before.
+      {"rewritten in the middle of a piece",
+       [](std::string t) {
+         for (char& c : t)
+           if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+         return t;
+       },
+       21},
+      {"the last piece other",
+       [](std::string t) {
+         t[t.size() - 3] = '|';
+         return t;
+       },
+       0},
+      {"grown", [&](const std::string& t) { return replaced(t, "b {", "x {}\r\nb {"); }, 0},
+      {"shrunk", [&](const std::string& t) { return replaced(t, "b { color: blue }\r\n", ""); }, 0},
+  };
+  for (const size_t size : {size_t{8}, size_t{1} << 20}) {
+    const TPieceSize pieces(size);
+    for (const Form& form : forms) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(form.name) + ", " + c.name + ", pieces of " + std::to_string(size) + " bytes");
+        // A text of the editor's own, changed and not saved.
+        Keep();
+        memo->SetSelection(0, 0);
+        memo->ReplaceSelection("/* mine */ ");
+        const std::string mine = memo->GetText();
+        ASSERT_TRUE(memo->Modified());
+        TRewrittenStream stream(form.text, c.rewrite(form.text), c.from);
+        try {
+          memo->LoadFromStream(stream);
+          ADD_FAILURE() << "a text that was never in the stream was loaded: " << memo->GetText();
+        } catch (const EReadError& e) {
+          EXPECT_NE(std::string(e.what()).find("changed while it was being read"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(memo->GetText(), mine);
+        EXPECT_TRUE(memo->Modified());
+        memo->Perform(WM_UNDO, 0, 0);
+        EXPECT_EQ(memo->GetText(), "kept {}\r\n");
+      }
+      // Read the same twice (rewritten with what it held), it loads.
+      SCOPED_TRACE(form.name);
+      TRewrittenStream same(form.text, form.text, 21);
+      memo->LoadFromStream(same);
+      EXPECT_FALSE(memo->Modified());
+      memo->SaveFormat = msfText;
+      TMemoryStream saved;
+      memo->SaveToStream(&saved);
+      EXPECT_EQ(saved.DataString(), form.text);
+    }
+  }
+}
+
+TEST_F(MemoPieces, AFileIsNotWrittenByOthersWhileItIsReadAndAChangeMeanwhileIsRefused) {
+  const std::string sheet = "a { color: red }\r\nb { color: blue }\r\n";
+  const std::string path = dir.Write("open.css", sheet);
+  {
+    // Nothing else holds it open: no other program can write it until it is read.
+    bool refused = false;
+    const TBetweenReadings hook([&] {
+      const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      refused = h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    });
+    memo->LoadFromFile(path);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(memo->GetText(), sheet);
+    // Once read, it can be written again.
+    THeldFile after(path);
+    EXPECT_TRUE(after.Valid());
+  }
+  // Held open for writing by another program, it is still opened, and what that program writes
+  // between the two readings is seen.
+  struct Case {
+    const char* name;
+    long long at;
+    std::string bytes;
+  } cases[] = {
+      {"other characters, same lengths", 11, "tan"},
+      {"grown at the end (the bytes read are the same twice)", static_cast<long long>(sheet.size()), "c {}\r\n"},
+      {"written again with what it held (only its time of last write tells)", 0, sheet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("open.css", sheet);
+    Keep();
+    THeldFile other(path);
+    ASSERT_TRUE(other.Valid());
+    other.DateBack();
+    const TBetweenReadings hook([&] { other.WriteAt(c.at, c.bytes); });
+    try {
+      memo->LoadFromFile(path);
+      ADD_FAILURE() << "loaded: " << memo->GetText();
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(std::string(e.what()), "File '" + path + "' changed while it was being read; it was not opened.");
+    }
+    EXPECT_EQ(memo->GetText(), "kept {}\r\n");
+  }
+  // Held open but not written, it loads.
+  dir.Write("open.css", sheet);
+  THeldFile other(path);
+  memo->LoadFromFile(path);
   EXPECT_EQ(memo->GetText(), sheet);
 }
