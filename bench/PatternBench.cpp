@@ -34,20 +34,23 @@ int main(int argc, char** argv) {
   const std::string sheet = SearchSheet();
   const double mb = Megabytes(sheet.size());
   TAnchorJobs jobs(argc, argv);
-  // bench_pattern KEY: that pattern alone (digits, declarations, alternation, word, hex, url,
-  // colourrule), for profiling it.
+  // bench_pattern KEY: that pattern alone (digits, declarations, spaced, alternation, word, important,
+  // hex, url, colourrule, colorrule), for profiling it.
   const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   // bench_pattern KEY engine: only the engine's search, ten rounds, for a profiler to see nothing else.
   const bool engineOnly = !only.empty() && argc > 2 && std::string(argv[2]) == "engine";
   const TCase cases[] = {
       {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, true},
-      {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
+      {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:[^;}]*;)+\\s*\\}", true, true},
+      {"rule's spaced declarations", "spaced", "\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
       {"literal alternation", "alternation", "color|margin|padding|border|width|height|display|float|position|content",
        true, true},
-      {"case-blind word", "word", "important", false, true},
+      {"case-blind word", "word", "color", false, true},
+      {"case-blind \"important\"", "important", "important", false, true},
       {"hex colour", "hex", "#[0-9a-fA-F]{3,6}", true, true},
       {"url()", "url", "[Uu][Rr][Ll]\\([^)]*\\)", true, true},
-      {"rule naming a colour", "colourrule", "\\{[^}]*color[^}]*\\}", true, true},
+      {"rule naming a colour", "colourrule", "\\{[^}]*(color|background)[^}]*\\}", true, true},
+      {"rule naming \"color\"", "colorrule", "\\{[^}]*color[^}]*\\}", true, true},
   };
   if (jobs.Asked()) {
     const std::string input = jobs.Input("pattern-sheet.css", sheet);

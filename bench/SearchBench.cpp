@@ -1,12 +1,13 @@
 // The editor's searches over a 5 MB sheet loaded into a document: count every match of a word, the
-// same word in any case, and three patterns, with the editor's plain search and expression engine
-// (over its text stream), beside std::string_view::find / std::search and std::regex on the same text
-// in one string, and CodeMirror 6's search cursors on the same sheet and patterns (measured by
-// bench/anchors through tools/run-bench.sh). Prints MB/s and the ratios; aims: plain search within 2
-// times of the standard search, patterns at least 5 times faster than std::regex, and every search at
-// least twice as fast as CodeMirror 6's. The finds run again after one typed key on the first line
-// and after a replace-all with its undo (the same edits made in CodeMirror 6's document), where the
-// lines are no longer as the load left them: the same matches, and the same aim against CodeMirror 6.
+// same word in any case, and a few patterns, with the editor's plain search and its find-all of a
+// pattern (the find dialog's Find Next repeated until nothing is left, TFindReplace::FindNext),
+// beside std::string_view::find / std::search and std::regex on the same text in one string, and
+// CodeMirror 6's search cursors on the same sheet and patterns (measured by bench/anchors through
+// tools/run-bench.sh). Prints MB/s and the ratios; aims: plain search within 2 times of the standard
+// search, patterns at least 5 times faster than std::regex, and every search at least twice as fast
+// as CodeMirror 6's. The finds run again after one typed key on the first line and after a
+// replace-all with its undo (the same edits made in CodeMirror 6's document), where the lines are no
+// longer as the load left them: the same matches, and the same aim against CodeMirror 6.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +21,6 @@
 
 #include "BenchAim.h"
 #include "BenchKit.h"
-#include "editor/EditorRegExpr.h"
 #include "editor/FindReplace.h"
 #include "editor/PlainSearch.h"
 #include "editor/TextDocument.h"
@@ -68,16 +68,13 @@ long FindWord(const TTextStore& store, TSearchTables& tables, bool caseSensitive
   return n;
 }
 
-// Every match of the pattern through the editor's expression engine, as Find Next goes on.
-long FindPattern(const TTextStore& store, ed::TREParser& re) {
+// Every match of the pattern as the find dialog's Find Next gives them, one after another from the
+// start of the text (each search moves on from the match it selected) until none is left.
+long FindPattern(TTextDocument& doc, const std::string& pattern) {
   long n = 0;
-  auto stream = CreateStreamAt(store, 0);
-  while (re.Search(*stream, true)) {
-    ++n;
-    const int32_t end = re.MatchEnd();
-    stream->SetPosition(end > re.MatchStart() ? end : end + 1);
-    if (stream->Eof()) break;
-  }
+  TFindReplace finder(doc);
+  TUndoSelection selection{0, 0};
+  while (finder.FindNext(pattern, sfRegExpr | sfMatchCase, selection).Found) ++n;
   return n;
 }
 
@@ -87,7 +84,7 @@ int main(int argc, char** argv) {
   const std::string sheet = SearchSheet();
   TAnchorJobs jobs(argc, argv);
   // bench_search KEY [STATE]: that search alone (plain-important, plain-border-any-case, hex6, hex36,
-  // url, names), over the sheet as loaded or as the edit leaves it (typed, undone), for profiling it.
+  // url, names, hyphenated), over the sheet as loaded or as the edit leaves it (typed, undone), for profiling it.
   const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   const std::string onlyState = !only.empty() && argc > 2 ? argv[2] : "";
   // One document per state.
@@ -124,7 +121,7 @@ int main(int argc, char** argv) {
   };
   std::vector<TEditedRow> edited;
   // Times the find over each document; the first is the one as loaded.
-  auto overStates = [&](const std::string& key, const std::string& name, const std::function<long(const TTextStore&)>& find,
+  auto overStates = [&](const std::string& key, const std::string& name, const std::function<long(TTextDocument&)>& find,
                         const std::string& anchorKind, const std::string& pattern, bool anyCase) -> TEditedRow& {
     edited.push_back({name, 0, {}, {}});
     TEditedRow& row = edited.back();
@@ -137,7 +134,7 @@ int main(int argc, char** argv) {
       }
       if (!onlyState.empty() && stateKey != onlyState && !(onlyState == "loaded" && stateKey.empty())) continue;
       long count = 0;
-      const double t = Best([&] { return find(stores[s]); }, count);
+      const double t = Best([&] { return find(*docs[s]); }, count);
       row.mb[s] = megabytes / t;
       row.count[s] = count;
       if (s == 0) row.loaded = count;
@@ -160,7 +157,7 @@ int main(int argc, char** argv) {
     if (!only.empty() && only != key) continue;
     const char* name = caseSensitive ? "plain \"important\"" : "plain \"BORDER\", any case";
     TSearchTables tables;
-    TEditedRow& ours = overStates(key, name, [&](const TTextStore& s) { return FindWord(s, tables, caseSensitive, word); },
+    TEditedRow& ours = overStates(key, name, [&](TTextDocument& d) { return FindWord(d.Store(), tables, caseSensitive, word); },
                                   "cm6-plain", word, !caseSensitive);
     if (jobs.Asked() || !onlyState.empty()) continue;
     long theirs = 0;
@@ -194,12 +191,11 @@ int main(int argc, char** argv) {
       {"#[0-9a-fA-F]{3,6}", "hex colour of 3 to 6", "hex36"},
       {"url\\([^)]*\\)", "url()", "url"},
       {"color|margin|padding|border|width|height|display|float|position|content", "ten property names", "names"},
+      {"margin-left|padding-top|border-radius|font-weight|line-height", "five hyphenated names", "hyphenated"},
   };
   for (const auto& p : patterns) {
     if (!only.empty() && only != p[2]) continue;
-    ed::TREParser re;
-    re.SetPattern(p[0]);
-    TEditedRow& ours = overStates(p[2], p[1], [&](const TTextStore& s) { return FindPattern(s, re); }, "cm6-regexp", p[0], false);
+    TEditedRow& ours = overStates(p[2], p[1], [&](TTextDocument& d) { return FindPattern(d, p[0]); }, "cm6-regexp", p[0], false);
     if (jobs.Asked() || !onlyState.empty()) continue;
     long theirs = 0;
     const std::regex sre(p[0]);

@@ -75,18 +75,62 @@ __attribute__((target("sse2")))
   return p;
 }
 
+// FindLiteralSetSsse3 for a set whose tables hold Width characters.
+template <int Width, bool ZeroStops>
+__attribute__((target("ssse3"))) static const unsigned char* FindLiteralSetIn(const unsigned char* p, const unsigned char* limit,
+                                                                          const TLiteralSet& set, const uint8_t* code) {
+  const TLiteralSetTables<Width> tables(set);
+  const __m128i zero = _mm_setzero_si128();
+  for (; p < limit; p += 16) {
+    const __m128i buckets = tables.Buckets(p);
+    unsigned places = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, zero))) ^ 0xFFFFu;
+    if constexpr (ZeroStops)
+      places |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero)));
+    if (places == 0) continue;
+    alignas(16) uint8_t at[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), buckets);
+    for (; places != 0; places &= places - 1) {
+      const unsigned k = static_cast<unsigned>(std::countr_zero(places));
+      const unsigned char* q = p + k;
+      if ((ZeroStops && *q == 0) || LiteralSetAt(q, set, code, std::numeric_limits<long>::max(), at[k])) return q;
+    }
+  }
+  return p;
+}
+
+[[gnu::noinline]] const unsigned char* FindLiteralSetSsse3(const unsigned char* p, const unsigned char* limit,
+                                                         const TLiteralSet& set, const uint8_t* code, bool zeroStops) {
+  if (set.Width == 2)
+    return zeroStops ? FindLiteralSetIn<2, true>(p, limit, set, code) : FindLiteralSetIn<2, false>(p, limit, set, code);
+  return zeroStops ? FindLiteralSetIn<3, true>(p, limit, set, code) : FindLiteralSetIn<3, false>(p, limit, set, code);
+}
+#endif
+
+bool HasByteShuffle() {
+#if defined(__i386__) || defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
+}
+
+#if defined(__i386__) || defined(__x86_64__)
 #if defined(__i386__)
 __attribute__((target("sse2")))
 #endif
-// The last of the sixteen-place blocks that end at end and at or above lo that holds a or b, the
-// place found; else null, end then the end of the part left (fewer than sixteen places above lo).
+// The last of the sixteen-place blocks that end at end and at or above lo that holds one of the
+// characters of want, the place found; else null, end then the end of the part left (fewer than
+// sixteen places above lo).
 [[gnu::noinline]] static const unsigned char* FindLastOfSse2(const unsigned char* lo, const unsigned char*& end,
-                                                            unsigned char a, unsigned char b) {
-  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)), wantB = _mm_set1_epi8(static_cast<char>(b));
+                                                            const uint8_t* want) {
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(want[0])), wantB = _mm_set1_epi8(static_cast<char>(want[1]));
+  const __m128i wantC = _mm_set1_epi8(static_cast<char>(want[2])), wantD = _mm_set1_epi8(static_cast<char>(want[3]));
   while (end - lo >= 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-    const unsigned hit = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB))));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(block, wantC), _mm_cmpeq_epi8(block, wantD)));
+    const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (hit != 0) return end - 16 + (31 - std::countl_zero(hit));
     end -= 16;
   }
@@ -94,15 +138,15 @@ __attribute__((target("sse2")))
 }
 #endif
 
-const unsigned char* FindLastOf(const unsigned char* lo, const unsigned char* p, unsigned char a, unsigned char b) {
+const unsigned char* FindLastOf(const unsigned char* lo, const unsigned char* p, const uint8_t* want) {
   const unsigned char* end = p + 1;
 #if defined(__i386__) || defined(__x86_64__)
   if (end - lo >= 16 && HasSse2())
-    if (const unsigned char* q = FindLastOfSse2(lo, end, a, b)) return q;
+    if (const unsigned char* q = FindLastOfSse2(lo, end, want)) return q;
 #endif
   while (end > lo) {
     --end;
-    if (*end == a || *end == b) return end;
+    if (*end == want[0] || *end == want[1] || *end == want[2] || *end == want[3]) return end;
   }
   return nullptr;
 }
@@ -741,12 +785,21 @@ private:
     for (int target : targets) {
       TREFollowSet set{};
       set.Node = target;
-      if (FirstSetOf(target, set.Chars, set.Folded, true)) prog_.Follows.push_back(set);
+      if (!FirstSetOf(target, set.Chars, set.Folded, true)) continue;
+      for (int i = 0; i < 2; ++i) {
+        const uint8_t* chars = i == 0 ? set.Chars : set.Folded;
+        int count = 0;
+        for (int c = 1; c < 256 && count <= 4; ++c)
+          if (chars[c] && ++count <= 4) set.Few[i][count - 1] = static_cast<uint8_t>(c);
+        set.FewCount[i] = static_cast<uint8_t>(count <= 4 ? count : 0);
+      }
+      prog_.Follows.push_back(set);
     }
   }
 
-  // The lookup tables of the chains of three alternatives or more that are reachable from the start,
-  // where at least two alternatives begin with a known set of characters.
+  // The lookup tables of the chains of three alternatives or more, or of two that each begin with a
+  // character, that are reachable from the start, where at least two alternatives begin with a known
+  // set of characters.
   void ComputeAlternations() {
     prog_.Alternations.clear();
     const uint8_t* code = prog_.Code.data();
@@ -778,7 +831,14 @@ private:
       if (inside[static_cast<size_t>(head)]) continue;
       std::vector<int> alternatives;
       for (int b = head; b != 0 && code[b] == BRANCH; b = NextOf(code, b)) alternatives.push_back(b + kHeader);
-      if (alternatives.size() < 3) continue;
+      // A choice of two gets one when each alternative begins by taking a character (written with
+      // "|"; the choices of repeats and optional pieces are left as they are, a loop keeps its loop).
+      const auto takesFirst = [code](int node) {
+        return code[node] == ANY || code[node] == ANYOF || code[node] == ANYBUT ||
+               (code[node] == EXACTLY && U16(code + node + kHeader) > 0);
+      };
+      if (alternatives.size() < 2 || (alternatives.size() == 2 && !std::all_of(alternatives.begin(), alternatives.end(), takesFirst)))
+        continue;
       alternativesLeft -= static_cast<long long>(alternatives.size());
       if (alternativesLeft < 0 || firstVisits_ > (1 << 20) || prog_.Alternations.size() >= 64) break;
       // Per alternative: what it can begin with, or nothing known (it may take any character first).
@@ -959,6 +1019,8 @@ void ForgetFound(TREProgram& program) {
   program.RunLiteralNode = program.RunLiteralLength = 0;
   program.RunLiteralExact = program.RunLiteralFolded = false;
   program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
+  program.LeadSet[0] = program.LeadSet[1] = re::TLiteralSet{};
+  program.WholeLiterals.clear();
   program.FirstChars[0] = program.FirstChars[1] = 0;
   ForgetRuns(program);
 }
@@ -1000,6 +1062,9 @@ std::vector<unsigned> FoldedForms(unsigned char c) {
   if (c >= 'A' && c <= 'Z') forms.push_back(c + 32u);
   return forms;
 }
+
+// The characters equal to c as the matcher compares them, with or without case.
+std::vector<unsigned> FoldedFormsOf(unsigned char c, bool folded) { return folded ? FoldedForms(c) : std::vector<unsigned>{c}; }
 
 // Adds the pairs that the path from node begins with; false when some way from it meets anything
 // that takes a character before a literal of two characters or more.
@@ -1111,6 +1176,108 @@ void FindMaskedLead(TREProgram& program) {
       break;
     }
   }
+}
+
+// Adds the EXACTLY nodes that the ways from node begin with (through groups, nodes that take nothing
+// and alternatives) to nodes; false when a way meets anything else first, a literal of fewer than two
+// characters or one with a zero, or when there are more than max.
+bool LeadLiterals(const TREProgram& program, int node, std::vector<int>& nodes, size_t max, int depth) {
+  using namespace re;
+  const uint8_t* code = program.Code.data();
+  if (depth > 8) return false;
+  while (node > 0 && static_cast<size_t>(node) < program.Code.size()) {
+    const uint8_t op = code[node];
+    if (op == NOTHING || (op > OPEN && op < CLOSE) || (op > CLOSE && op < CLOSE + 20)) {
+      node = NextOf(code, node);
+      continue;
+    }
+    if (op == EXACTLY) {
+      const uint8_t* lit = code + node + kHeader;
+      if (U16(lit) < 2 || std::memchr(lit + 2, 0, U16(lit)) || nodes.size() >= max) return false;
+      nodes.push_back(node);
+      return true;
+    }
+    if (op != BRANCH) return false;
+    const int next = NextOf(code, node);
+    if (next <= 0 || code[next] != BRANCH) return LeadLiterals(program, node + kHeader, nodes, max, depth + 1);
+    for (int b = node; b > 0 && code[b] == BRANCH; b = NextOf(code, b))
+      if (!LeadLiterals(program, b + kHeader, nodes, max, depth + 1)) return false;
+    return true;
+  }
+  return false;
+}
+
+// The literals every match begins with, when there are two to sixteen of them (TREProgram::LeadSet)
+// and the processor can look for them together.
+void FindLeadSet(TREProgram& program) {
+  using namespace re;
+  program.LeadSet[0] = program.LeadSet[1] = TLiteralSet{};
+  if (!HasByteShuffle()) return;
+  std::vector<int> nodes;
+  if (!LeadLiterals(program, 1, nodes, TLiteralSet::kMost, 0) || nodes.size() < 2) return;
+  const uint8_t* code = program.Code.data();
+  const auto lengthOf = [code](int node) { return static_cast<int>(U16(code + node + kHeader)); };
+  const auto textOf = [code](int node) { return code + node + kHeader + 2; };
+  // A literal that stands in the set twice (the same word in two alternatives) is looked for once.
+  std::vector<int> distinct;
+  for (const int node : nodes) {
+    const auto same = [&](int other) {
+      return lengthOf(other) == lengthOf(node) && std::memcmp(textOf(other), textOf(node), static_cast<size_t>(lengthOf(node))) == 0;
+    };
+    if (std::none_of(distinct.begin(), distinct.end(), same)) distinct.push_back(node);
+  }
+  if (distinct.size() < 2) return;
+  int shortest = 3;
+  for (const int node : distinct) shortest = std::min(shortest, lengthOf(node));
+  // The buckets: a literal each while there are eight or fewer, else literals that begin alike share
+  // one (they are told apart by the check of the whole literal only).
+  std::stable_sort(distinct.begin(), distinct.end(), [&](int a, int b) {
+    return std::lexicographical_compare(textOf(a), textOf(a) + lengthOf(a), textOf(b), textOf(b) + lengthOf(b));
+  });
+  const size_t buckets = std::min<size_t>(distinct.size(), TLiteralSet::kBuckets);
+  for (int i = 0; i < 2; ++i) {
+    TLiteralSet& set = program.LeadSet[i];
+    set.Folded = i == 1;
+    set.Width = shortest;
+    for (size_t b = 0, k = 0; b < buckets; ++b) {
+      set.BucketStart[b] = static_cast<uint8_t>(k);
+      // An even share of the literals left for the buckets left.
+      const size_t end = k + (distinct.size() - k + (buckets - b) - 1) / (buckets - b);
+      for (; k < end; ++k) {
+        const int node = distinct[k];
+        const uint8_t* lit = textOf(node);
+        set.Node[set.Count++] = node;
+        set.Longest = std::max(set.Longest, lengthOf(node));
+        set.Breaks = set.Breaks || std::memchr(lit, 13, static_cast<size_t>(lengthOf(node))) != nullptr;  // a carriage return
+        for (int c = 0; c < set.Width; ++c)
+          for (const unsigned form : FoldedFormsOf(lit[c], set.Folded)) {
+            set.Low[c][form & 15] |= static_cast<uint8_t>(1u << b);
+            set.High[c][form >> 4] |= static_cast<uint8_t>(1u << b);
+          }
+        for (const unsigned form : FoldedFormsOf(lit[0], set.Folded)) set.Starts[form] = 1;
+      }
+      set.BucketStart[b + 1] = static_cast<uint8_t>(k);
+    }
+  }
+}
+
+// The literals a program is made of when it is one literal, or a choice among literals, and nothing
+// else (TREProgram::WholeLiterals).
+std::vector<int> WholeLiteralsOf(const TREProgram& program) {
+  using namespace re;
+  const uint8_t* code = program.Code.data();
+  const auto size = static_cast<int>(program.Code.size());
+  std::vector<int> literals;
+  // The top level's choice: BRANCH nodes one after another, each holding one literal that leads to
+  // the END the choice ends in.
+  for (int b = 1; b > 0 && b < size && code[b] == BRANCH; b = NextOf(code, b)) {
+    const int lit = b + kHeader;
+    if (code[lit] != EXACTLY || U16(code + lit + kHeader) == 0) return {};
+    const int after = NextOf(code, lit);
+    if (after <= 0 || after >= size || code[after] != END) return {};
+    literals.push_back(lit);
+  }
+  return literals;
 }
 
 // The simple node of the unbounded repeat that every match begins with (through groups, single
@@ -1542,6 +1709,8 @@ void TREComputePairs(TREProgram& program) {
     }
   }
   program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0;
+  program.LeadSet[0] = program.LeadSet[1] = re::TLiteralSet{};
+  program.WholeLiterals.clear();
   for (int i = 0; i < 2; ++i) {
     // The characters a match begins with, when they are few: a scan looks for them sixteen at a time.
     const uint8_t* first = i == 0 ? program.First : program.FirstFolded;
@@ -1553,6 +1722,8 @@ void TREComputePairs(TREProgram& program) {
   }
   if (program.Compiled()) {
     FindMaskedLead(program);
+    FindLeadSet(program);
+    program.WholeLiterals = WholeLiteralsOf(program);
     FindRunLiteral(program);
     FindSettledRepeats(program);
     FindStraightRuns(program);
@@ -1627,7 +1798,7 @@ bool TREParser::Search(const char* text, size_t length, int startOffset, bool fo
   // Over a long way to the end, a table of the pairs lets the scan take eight places at a time.
   constexpr size_t kLongText = 16384;
   if (forward && length - static_cast<size_t>(startOffset) >= kLongText && program_.PairTable.empty() &&
-      !program_.Pairs.empty())
+      program_.PairsScanned(CaseSensitive ? 0 : 1))
     TREComputePairTable(program_);
   TREStringCursor cursor(text);
   cursor.End = cursor.Start + length;

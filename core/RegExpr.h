@@ -25,9 +25,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "classlib/Exception.h"
@@ -85,12 +87,42 @@ struct TREDialect {
 const TREDialect& TREStyleSheetDialect();
 std::string TREStyleSheetMessage(TREErrorKind kind);
 
+namespace re {
+// A few literals looked for together (TREProgram::LeadSet). The literals are put in up to eight
+// buckets; for each of the first Width characters of a literal (its first one to three) and each
+// value of a character's low and high four bits, a byte says which buckets hold a literal whose
+// character there has that value (in either case when Folded). A scan looks the sixteen characters
+// of a step up in these tables (a byte shuffle each), keeps the buckets that every character allows
+// at each place, and checks the literals of those buckets whole where any is left.
+struct TLiteralSet {
+  static constexpr int kMost = 16;     // literals
+  static constexpr int kBuckets = 8;
+  int Count = 0;
+  bool Folded = false;
+  int Longest = 0;                     // characters of the longest literal
+  int Width = 0;                       // characters of each literal the tables hold: 2 or 3
+  // A literal holds a line end (a scan of lines as one run of characters could take it across the
+  // end of a line).
+  bool Breaks = false;
+  // The literals' EXACTLY nodes in the program, bucket after bucket: bucket b holds those from
+  // BucketStart[b] to BucketStart[b + 1] - 1.
+  int Node[kMost] = {};
+  uint8_t BucketStart[kBuckets + 1] = {};
+  uint8_t Low[3][16] = {}, High[3][16] = {};
+  uint8_t Starts[256] = {};            // the characters a literal can begin with (both forms when Folded)
+};
+}  // namespace re
+
 // What the rest of a program can begin with after a repeat of one character: a repeat that has run
 // n characters tries the rest only where the next character is one of these.
 struct TREFollowSet {
   int Node;  // the node after the repeat
   uint8_t Chars[256];
   uint8_t Folded[256];  // when letters are compared without case
+  // The same when they are one to four characters, per comparison ([0] Chars, [1] Folded): their
+  // count (0: more) and the characters.
+  uint8_t FewCount[2];
+  uint8_t Few[2][4];
 };
 
 // A choice among several alternatives, looked up by the character at the cursor: for each character,
@@ -231,6 +263,16 @@ struct TREProgram {
   static constexpr int kMaskedLeadMax = 16;
   int MaskedLeadLength[2] = {};
   uint8_t MaskedLead[2][kMaskedLeadMax] = {}, MaskedLeadOr[2][kMaskedLeadMax] = {};
+  // When the whole program is one literal, or a choice among literals and nothing else
+  // ("color|margin|padding"): their EXACTLY nodes in the order of the pattern. A match is then the
+  // first of them that stands where a scan stopped; a search that has room for every step the
+  // nodes would take takes it so, without going through them. Found by TREComputePairs.
+  std::vector<int> WholeLiterals;
+  // When every match begins with one of two to sixteen literals of two characters or more, none of
+  // which begins all of them (an alternation of words, "color|margin|padding"), per comparison ([0]
+  // letters in case, [1] without): those literals. A forward search over a text looks for any of
+  // them sixteen places at a time before it tries a place. Found by TREComputePairs.
+  re::TLiteralSet LeadSet[2];
   // The same pairs one entry each, indexed by first character | second << 8: bit 1 set for the
   // pairs of Pairs, bit 2 for those of PairsFolded, both for the pairs that begin with a zero (a
   // scan stops at the end of the text). The high byte holds the third characters that can follow
@@ -242,6 +284,10 @@ struct TREProgram {
     return (bits[pair >> 6] >> (pair & 63)) & 1u;
   }
   bool Compiled() const { return !Code.empty() && Code[0] == kMagic; }
+  // Whether a forward search looks for the pairs (in the comparison caseIndex: 0 letters in case, 1
+  // without): there are some, and no literal nor set of literals every match begins with is looked
+  // for first (where one stands, its pair stands).
+  bool PairsScanned(int caseIndex) const { return !Pairs.empty() && LeadLength <= 1 && LeadSet[caseIndex].Count == 0; }
   const TREFollowSet* FollowOf(int node) const {
     size_t lo = 0, hi = Follows.size();
     while (lo < hi) {
@@ -370,8 +416,9 @@ __attribute__((target("sse2")))
 #endif
 [[gnu::noinline]] const unsigned char* FindStopSse2(const unsigned char* p, const unsigned char* limit, unsigned char a,
                                                   unsigned char b, unsigned char c);
-// The last place from lo to p (both included) that holds a or b; null when none does.
-const unsigned char* FindLastOf(const unsigned char* lo, const unsigned char* p, unsigned char a, unsigned char b);
+// The last place from lo to p (both included) that holds one of the four characters of want (the
+// same one may stand there more than once); null when none does.
+const unsigned char* FindLastOf(const unsigned char* lo, const unsigned char* p, const uint8_t* want);
 // Does the literal stand at p (letters in either case unless caseSensitive)? A zero never matches.
 inline bool LiteralAt(const unsigned char* p, const uint8_t* lit, int len, bool caseSensitive) {
   for (int i = 0; i < len; ++i)
@@ -384,6 +431,70 @@ inline bool MaskedAt(const unsigned char* p, const uint8_t* lit, const uint8_t* 
     if (p[i] == 0 || (p[i] | ors[i]) != lit[i]) return false;
   return true;
 }
+// Whether two texts are the same, compared here a word at a time: the editor asks whether a pattern is
+// the one it has at every find next, and a call of the C library's compare cost more than that on some
+// systems (one byte a step).
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  size_t i = 0;
+  for (; i + sizeof(Word) <= a.size(); i += sizeof(Word)) {
+    Word x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+// Does a literal of the set (its nodes in code) stand at p? A zero never matches (no literal of a set
+// holds one). With room, a literal whose characters would run past p + room fits when those before
+// do (the text goes on in another piece there). buckets: the buckets to look in.
+inline bool LiteralSetAt(const unsigned char* p, const TLiteralSet& set, const uint8_t* code,
+                         long room = std::numeric_limits<long>::max(), unsigned buckets = 0xFF) {
+  if (!set.Starts[*p]) return false;
+  for (; buckets != 0; buckets &= buckets - 1) {
+    const int b = std::countr_zero(buckets);
+    for (int i = set.BucketStart[b]; i < set.BucketStart[b + 1]; ++i) {
+      const uint8_t* op = code + set.Node[i] + kHeader;
+      if (LiteralAt(p, op + 2, static_cast<int>(std::min<long>(U16(op), room)), !set.Folded)) return true;
+    }
+  }
+  return false;
+}
+// Whether this processor has the byte shuffle the scans for a set of literals need (SSSE3).
+bool HasByteShuffle();
+#if defined(__i386__) || defined(__x86_64__)
+// The tables of a set of literals as a scan holds them (TLiteralSet), for its first Width characters.
+template <int Width>
+struct TLiteralSetTables {
+  __m128i Low[Width], High[Width];
+  __attribute__((target("ssse3"))) explicit TLiteralSetTables(const TLiteralSet& set) {
+    for (int k = 0; k < Width; ++k) {
+      Low[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.Low[k]));
+      High[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.High[k]));
+    }
+  }
+  // The buckets that may hold a literal standing at each of the sixteen places from at, a byte per
+  // place. Reads at + Width + 14 at most.
+  __attribute__((target("ssse3"))) __m128i Buckets(const unsigned char* at) const {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    __m128i buckets = _mm_set1_epi8(-1);
+    for (int k = 0; k < Width; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+      const __m128i low = _mm_shuffle_epi8(Low[k], _mm_and_si128(v, nibble));
+      const __m128i high = _mm_shuffle_epi8(High[k], _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+      buckets = _mm_and_si128(buckets, _mm_and_si128(low, high));
+    }
+    return buckets;
+  }
+};
+#endif
+// From p on, the first place before limit (which leaves set.Longest - 1 + 16 characters readable
+// behind it) where a literal of the set stands whole, or a zero when zeroStops; else the place where
+// the steps ended (below limit + 16). As FindLiteralSse2; only where HasByteShuffle().
+[[gnu::noinline]] const unsigned char* FindLiteralSetSsse3(const unsigned char* p, const unsigned char* limit,
+                                                         const TLiteralSet& set, const uint8_t* code, bool zeroStops);
 }  // namespace re
 
 // Bounds of one search. Hitting one ends the search without an answer: the caller raises
@@ -444,7 +555,11 @@ public:
     bool runKnown = false;
     Pos runLiteralAt{}, runStart{};
     const bool maskedLead = program_.MaskedLeadLength[caseIndex_] > std::max(program_.LeadLength, 1);
+    const re::TLiteralSet& leadSet = program_.LeadSet[caseIndex_];
     for (;;) {
+      // A scan below stopped where the literal (one of the literals) every match begins with stands,
+      // or at the end: the pairs a match begins with stand there too, so their scan would not move.
+      bool led = false;
       if constexpr (requires(Cursor& c, const uint8_t* t, Pos q) { c.SkipToLiteral(t, 2, true); c.RunStart(q, q, t); }) {
         if (runLiteral) {
           if (!runKnown || p > runLiteralAt) {
@@ -471,6 +586,17 @@ public:
           c_.SkipToLiteral(program_.Lead(), program_.LeadLength, caseSensitive_);
           budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
           p = c_.Position();
+          led = true;
+        }
+      }
+      if constexpr (requires(Cursor& c, const re::TLiteralSet& set, const uint8_t* code) { c.SkipToLiteralSet(set, code); }) {
+        if (forward && leadSet.Count > 0) {
+          // The same for the few literals one of which every match begins with.
+          c_.SetPosition(p);
+          c_.SkipToLiteralSet(leadSet, code_);
+          budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
+          p = c_.Position();
+          led = true;
         }
       }
       if constexpr (requires(Cursor& c, const uint8_t* lit) { c.SkipToMasked(lit, lit, 2); }) {
@@ -484,7 +610,7 @@ public:
         }
       }
       if constexpr (requires(Cursor& c, const uint64_t* bits, const uint8_t* firsts) { c.SkipToPair(bits, firsts); }) {
-        if (forward && !pairs.empty()) {
+        if (forward && !pairs.empty() && !led) {
           // Straight to the next place where a match can begin; the places passed count towards
           // the search's bound as the ones tried one by one would.
           c_.SetPosition(p);
@@ -509,6 +635,7 @@ public:
       }
       c_.SetPosition(p);
       budget_ += limits_.StepsPerStart;
+      if (led && !program_.WholeLiterals.empty() && TakeWholeLiteral(p)) return true;
       if (StartMayMatch()) {
         if (Attempt(p, false)) return true;
         if (aborted_) return false;
@@ -567,14 +694,42 @@ private:
   bool Attempt(Pos p, bool anchorEnd) {
     anchorEnd_ = anchorEnd;
     c_.SetPosition(p);
+    ClearSections();
+    depth_ = 0;
+    return Match(1);
+  }
+  void ClearSections() {
     // The entries above HighWater are 0 already; most matches write no more than the first four.
     s_.Sections[0] = s_.Sections[1] = s_.Sections[2] = s_.Sections[3] = 0;
     for (int i = 4; i < s_.HighWater; ++i) s_.Sections[i] = 0;
     s_.HighWater = 0;
     s_.SectionCount = 0;
     s_.PendingSection = -1;
-    depth_ = 0;
-    return Match(1);
+  }
+
+  // A program that is literals alone (TREProgram::WholeLiterals), at a place a scan stopped on: the
+  // first of them in the order of the pattern that stands there is the match, as an attempt would
+  // find it (the choice takes the first alternative that matches, and its literal and the end are
+  // the match's only nodes), with the same sections. Taken only while the bound leaves room for every
+  // step the attempt could count (its choice, each literal, the end), so that it could not have
+  // stopped the search. False, with nothing changed, when none stands there.
+  bool TakeWholeLiteral(Pos p) {
+    const long long most = static_cast<long long>(program_.WholeLiterals.size()) + 2;
+    if (budget_ - steps_ < most || c_.AtEnd()) return false;
+    for (const int node : program_.WholeLiterals) {
+      if (!Literal(code_ + node + re::kHeader)) continue;
+      const Pos end = c_.Position();
+      ClearSections();
+      s_.GroupSection[0] = false;
+      s_.Sections[0] = p;
+      s_.Sections[1] = s_.Sections[2] = s_.Sections[3] = end;
+      s_.SectionCount = 1;
+      s_.HighWater = 4;
+      steps_ += most;
+      return true;
+    }
+    c_.SetPosition(p);
+    return false;
   }
 
   bool Abort() {
@@ -1367,19 +1522,31 @@ private:
     if (greedy) {
       long long n = Run(operand, max);
       if constexpr (kStraightRuns) {
-        if (nextch > 0 && program_.BackScans) {
-          // Only the places of the run that hold the literal's first character can go on (a place
-          // that does not fails tryRest's first look, with nothing counted nor changed): the run
-          // is given back straight to them. The place the run stopped on may be the end.
-          const unsigned char want = static_cast<unsigned char>(nextch);
-          const unsigned char other = caseSensitive_ ? want : want >= 'a' && want <= 'z' ? want - 32
-                                                          : want >= 'A' && want <= 'Z' ? want + 32 : want;
+        // The characters the rest can begin with, when they are few: the literal's first character
+        // (in either case without case) or the follow set's one to four.
+        uint8_t want[4];
+        bool few = false;
+        if (!program_.BackScans) {
+        } else if (follow && follow->FewCount[caseIndex_] > 0) {
+          const int count = follow->FewCount[caseIndex_];
+          for (int i = 0; i < 4; ++i) want[i] = follow->Few[caseIndex_][std::min(i, count - 1)];
+          few = true;
+        } else if (nextch > 0) {
+          const unsigned char c = static_cast<unsigned char>(nextch);
+          want[0] = want[2] = c;
+          want[1] = want[3] = caseSensitive_ ? c : c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c;
+          few = true;
+        }
+        if (few) {
+          // Only the places of the run that hold one of them can go on (a place that does not fails
+          // tryRest's first looks, with nothing counted nor changed): the run is given back straight
+          // to them. The place the run stopped on may be the end.
           const unsigned char* const from = c_.P - n;  // the run's first character
           while (n >= min) {
             if (tryRest(n)) return true;
             if (aborted_) return false;
             if (--n < min) break;
-            const unsigned char* const q = re::FindLastOf(from + min, from + n, want, other);
+            const unsigned char* const q = re::FindLastOf(from + min, from + n, want);
             if (!q) break;
             n = q - from;
             c_.SetPosition(start + static_cast<Pos>(n));
@@ -1489,6 +1656,24 @@ struct TREStringCursor {
     };
     const auto at = [&](const unsigned char* q) { return re::MaskedAt(q, lit, ors, len); };
     SkipToPlace(len, sse2, re::TCharProbe(lit[0], ors[0], 0), re::TCharProbe(lit[len - 1], ors[len - 1], 0), at);
+  }
+  // Moves to the next place (this one included) where a literal of the set (its nodes in code)
+  // stands, or to the end of the text (its first zero). Sixteen places a step where the end lies
+  // ahead and the processor can; else one by one, by the literals' first characters.
+  [[gnu::noinline]] void SkipToLiteralSet(const re::TLiteralSet& set, const uint8_t* code) {
+    const unsigned char* p = P;
+#if defined(__i386__) || defined(__x86_64__)
+    if (End && End - p >= set.Longest - 1 + 16 && re::HasByteShuffle()) {
+      const unsigned char* limit = End - (set.Longest - 1) - 15;  // the last place from which to read
+      p = re::FindLiteralSetSsse3(p, limit, set, code, true);
+      if (p < limit) {
+        P = p;
+        return;
+      }
+    }
+#endif
+    while (*p != 0 && !re::LiteralSetAt(p, set, code)) ++p;
+    P = p;
   }
   // The scan of both: sixteen places at a time where the end lies ahead and the processor can; else
   // a word at a time, the places whose first and last characters fit (first, last) found together,

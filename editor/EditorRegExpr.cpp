@@ -52,7 +52,7 @@ void TREParser::Raise(TREErrorKind kind, int position) {
 bool TREParser::SetPattern(const std::string& pattern) {
   ErrorCode = kReNoErrors;
   ErrorPosition = 0;
-  if (!pattern.empty() && pattern == pattern_ && program_.Compiled()) return true;
+  if (!pattern.empty() && re::SameText(pattern, pattern_) && program_.Compiled()) return true;
   try {
     TRECompile(pattern, EditorDialect(), program_, ErrorPosition);
   } catch (const ERegExprError& e) {
@@ -74,10 +74,13 @@ bool TREParser::Search(TEdStream& stream, bool forward) {
   // begins with, else its first characters) before it tries one; over a long way to the end, a
   // table of the pairs lets that scan take eight places a step.
   if (forward && !program_.PairsKnown) TREComputePairs(program_);
-  if (!StartScans) program_.LeadNode = program_.LeadLength = program_.LeadRepeat = 0;
+  if (!StartScans) {
+    program_.LeadNode = program_.LeadLength = program_.LeadRepeat = 0;
+    program_.LeadSet[0] = program_.LeadSet[1] = re::TLiteralSet{};
+  }
   constexpr int32_t kLongText = 16384;
   if (forward && StartScans && stream.Store()->TextLength() - StartPosition >= kLongText &&
-      program_.PairTable.empty() && !program_.Pairs.empty())
+      program_.PairTable.empty() && program_.PairsScanned(CaseSensitive ? 0 : 1))
     TREComputePairTable(program_);
   // A stream on a character of its node (the document as it was made for) hands the cursor that node.
   const TLineNode* node = stream.Node();
@@ -85,6 +88,7 @@ bool TREParser::Search(TEdStream& stream, bool forward) {
   TStoreCursor cursor = onNode ? TStoreCursor(*stream.Store(), node, StartPosition - stream.NodeOffset(), stream.NodeOffset())
                                : TStoreCursor(*stream.Store(), StartPosition);
   cursor.Scans = StartScans;
+  cursor.RunHint = &runHint_;
   if (forward && StartScans && !program_.PairTable.empty()) {
     cursor.PairTable = program_.PairTable.data();
     cursor.PairBit = CaseSensitive ? 1 : 2;

@@ -9,6 +9,7 @@
 
 #include "classlib/Object.h"
 #include "core/RegExpr.h"
+#include "editor/StoreCursor.h"
 #include "editor/TextStreams.h"
 
 namespace ed {
@@ -51,8 +52,9 @@ public:
   // A recorded position; an index of 256 or more raises kReIndexRange.
   int32_t Section(int index) const;
   int SectionCount() const { return state_.SectionCount; }
-  int32_t MatchStart() const { return Section(0); }
-  int32_t MatchEnd() const { return Section(SectionCount()); }
+  // (Read in place: the section count never passes the table's size.)
+  int32_t MatchStart() const { return state_.Sections[0]; }
+  int32_t MatchEnd() const { return state_.Sections[state_.SectionCount]; }
   // The text that group n (1-based, counting the groups that are not inside another) took in the
   // last match of the document; empty when there is no such group.
   std::string Group(const TTextStore& store, int n) const;
@@ -82,6 +84,9 @@ private:
   std::string pattern_;
   TREProgram program_;
   TREMatchState<int32_t> state_;
+  // The run of lines as loaded that the last search scanned: the next one, from the end of its match,
+  // mostly starts in it.
+  TStoreCursor::TRunHint runHint_;
 };
 
 }  // namespace ed

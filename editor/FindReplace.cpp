@@ -105,9 +105,18 @@ bool TFindReplace::Locate(const std::string& text, uint32_t flags, int32_t from,
   const int32_t n = store.TextLength();
   const bool backward = flags & sfBackward;
   if (text.empty() || n == 0 || from < 0 || from > n) return false;
-  // A stream made now: it knows the text's length as the document has it now. The expression reads
-  // its groups through it until the next search.
-  stream_ = CreateStreamAt(store, from);
+  // Find next runs once a match, and a stream made anew and set by a look-up in the line index each
+  // time cost more than the scan between two matches: the stream is made once, and where the last
+  // search left it at the place this one starts from (the end of its match), with no node added,
+  // freed or resized since, it goes on from there.
+  if (!stream_) stream_ = std::make_unique<TEdStream>(&store);
+  if (!stream_->Node() || streamRevision_ != store.NodesRevision() || stream_->GetPosition() != from) {
+    int32_t nodeStart = 0;
+    TLineNode* node = store.FindNode(from, &nodeStart);
+    if (!node) return false;
+    stream_->SetRange(node, from - nodeStart, nodeStart);
+    streamRevision_ = store.NodesRevision();
+  }
   if (flags & sfRegExpr) {
     expression_.CaseSensitive = flags & sfMatchCase;
     expression_.SetPattern(text);
@@ -151,7 +160,7 @@ TFindResult TFindReplace::Search(const std::string& text, uint32_t flags, int32_
 }
 
 TFindResult TFindReplace::FindNext(const std::string& text, uint32_t flags, TUndoSelection& selection) {
-  if (text != LastSearchText) NewSearch(text);
+  if (!re::SameText(text, LastSearchText)) NewSearch(text);
   const int32_t n = document_.Store().TextLength();
   const TUndoSelection s = Ordered(selection);
   int32_t from;

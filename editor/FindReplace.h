@@ -85,6 +85,7 @@ private:
 
   TTextDocument& document_;
   std::unique_ptr<TEdStream> stream_;
+  uint64_t streamRevision_ = 0;  // the document's TTextStore::NodesRevision when the stream was set
   ed::TREParser expression_;
   TSearchTables tables_;
 };

@@ -89,6 +89,16 @@ public:
     return true;
   }
 
+  // A run of lines as loaded (TTextStore::LoadRunEnd) found by a scan, kept by one who searches the
+  // same document again and again (find next): the run of a line inside it is known without looking
+  // at the lines again while the document's nodes are as they were.
+  struct TRunHint {
+    uint64_t Revision = 0;  // TTextStore::NodesRevision when found
+    int32_t First = 0, End = 0;
+  };
+  // When set, the scans read and keep the run found last there.
+  TRunHint* RunHint = nullptr;
+
   // When set, the pairs a match begins with as TREProgram::PairTable holds them, and the bit of that
   // table the search reads: the pair scan then takes eight places a step inside a line.
   const uint16_t* PairTable = nullptr;
@@ -136,7 +146,11 @@ public:
     // lines still as the load left them are scanned as one run of characters.
     const bool flat = !std::memchr(lit, kLineEnd, static_cast<size_t>(len)) && !std::memchr(lit, 0, static_cast<size_t>(len));
     while (Scans) {
-      if (flat && ScanLoadRun(lit, len, caseSensitive, first, last, fits)) return;
+      const auto inRun = [&](const unsigned char* p, const unsigned char* end, const TLineNode* lines, int32_t lineCount,
+                           const unsigned char*& counted, int32_t& ends, int32_t& oddEnds) {
+      return FindInRun(p, end, lines, lineCount, counted, ends, oddEnds, lit, len, caseSensitive, first, last, fits);
+    };
+    if (flat && ScanLoadRun(inRun)) return;
       const auto* t = reinterpret_cast<const unsigned char*>(text_);
       int32_t i = offset_;
       const int32_t n = length_;
@@ -176,6 +190,37 @@ public:
       // character picks the places to check.
       for (; i < n; ++i)
         if ((t[i] == first0 || t[i] == first1) && fits(t + i, std::min<int32_t>(len, n - i))) {
+          offset_ = i;
+          return;
+        }
+      if (!StepToFollowingNode()) return;
+    }
+  }
+
+  // Moves to the next place (this one included) where a literal of the set (re::TLiteralSet, its
+  // nodes in code) stands, or to the end of the text: over the lines still as loaded as one run of
+  // characters, sixteen places a step, elsewhere line by line. A place whose literal would run into
+  // the next line node is stopped at when the characters it has in this node fit (the matcher tries
+  // it).
+  void SkipToLiteralSet(const re::TLiteralSet& set, const uint8_t* code) {
+    const auto inRun = [&](const unsigned char* p, const unsigned char* end, const TLineNode* lines, int32_t lineCount,
+                           const unsigned char*& counted, int32_t& ends, int32_t& oddEnds) {
+      return FindSetInRun(p, end, lines, lineCount, counted, ends, oddEnds, set, code);
+    };
+    while (Scans) {
+      if (!set.Breaks && ScanLoadRun(inRun)) return;
+      const auto* t = reinterpret_cast<const unsigned char*>(text_);
+      int32_t i = offset_;
+      const int32_t n = length_;
+#if defined(__i386__) || defined(__x86_64__)
+      if (n - i >= set.Longest - 1 + 16) {  // (a set is made only where the processor has the byte shuffle)
+        const unsigned char* limit = t + n - (set.Longest - 1) - 15;
+        const unsigned char* q = re::FindLiteralSetSsse3(t + i, limit, set, code, false);
+        i = static_cast<int32_t>(q - t);  // a place found, or where the steps ended
+      }
+#endif
+      for (; i < n; ++i)
+        if (re::LiteralSetAt(t + i, set, code, n - i)) {
           offset_ = i;
           return;
         }
@@ -230,40 +275,60 @@ public:
 
 private:
   // Where the cursor stands in a run of lines still as the document was loaded (see
-  // TTextStore::LoadRunEnd), scans from there to the end of the run as one run of characters for the
-  // literal (with no line end and no zero in it: a place found lies inside one line) and goes to the
+  // TTextStore::LoadRunEnd), scans from there to the end of the run as one run of characters (for
+  // what has no line end and no zero in it: a place found lies inside one line) and goes to the
   // first place found: true. With none, goes to the end of the text when the run reaches it (true),
   // else to the line after the run (false: the caller scans on line by line, and back into the next
   // run). False at once elsewhere.
-  template <class Fits>
-  bool ScanLoadRun(const uint8_t* lit, int len, bool caseSensitive, const re::TCharProbe& first, const re::TCharProbe& last,
-                   const Fits& fits) {
+  // scan(p, end, lines, lineCount, counted, ends, oddEnds): the first place from p before end that
+  // holds what is looked for, else end; ends and oddEnds get the line ends (see CountLineEnds) it
+  // counted on the way, up to where it sets counted. lines: the nodes of the lineCount lines from
+  // the one p stands on.
+  template <class Scan>
+  bool ScanLoadRun(const Scan& scan) {
     const int32_t k = store_.LoadLineOf(node_);
     if (k < 0) return false;
     // A run of one line is scanned as well line by line. The run is looked for a few thousand
-    // lines on, as the search is asked again after every match.
-    const int32_t count = store_.LoadRunEnd(k, kRunLookAhead) - k;
+    // lines on, as the search is asked again after every match (and known from the last search,
+    // with a hint, while nothing changed: from any of its lines it runs on to the same end).
+    int32_t runEnd;
+    if (RunHint && RunHint->Revision == store_.NodesRevision() && k >= RunHint->First && k < RunHint->End) {
+      runEnd = RunHint->End;
+    } else {
+      runEnd = store_.LoadRunEnd(k, kRunLookAhead);
+      if (RunHint) *RunHint = {store_.NodesRevision(), k, runEnd};
+    }
+    const int32_t count = runEnd - k;
     if (count < 2) return false;
     const TLineNode* nodes = store_.LoadNodes();
     const TLineNode& lastNode = nodes[k + count - 1];
     const auto* t = reinterpret_cast<const unsigned char*>(text_);
     const auto* end = reinterpret_cast<const unsigned char*>(lastNode.Text.get()) + lastNode.Length;
-    const auto* p = t + offset_;
-    const auto* hit = end;
     // The line ends before the place found tell its line and position: they are counted on the way
     // up to counted, and the rest once the place is known.
-    const unsigned char* counted = p;
+    const unsigned char* counted = t + offset_;
     int32_t ends = 0, oddEnds = 0;
+    const unsigned char* hit = scan(t + offset_, end, nodes + k, count, counted, ends, oddEnds);
+    return GoToRunPlace(nodes + k, lastNode, hit, end, counted, ends, oddEnds);
+  }
+
+  // ScanLoadRun's scan for one literal.
+  template <class Fits>
+  static const unsigned char* FindInRun(const unsigned char* p, const unsigned char* end, const TLineNode* lines,
+                                        int32_t lineCount, const unsigned char*& counted, int32_t& ends, int32_t& oddEnds,
+                                        const uint8_t* lit, int len, bool caseSensitive, const re::TCharProbe& first,
+                                        const re::TCharProbe& last, const Fits& fits) {
+    const unsigned char* hit = end;
 #if defined(__i386__) || defined(__x86_64__)
     if (end - p >= len - 1 + 16 && re::HasSse2()) {
       const unsigned char* limit = end - (len - 1) - 15;  // the last place from which 16 more can be read
-      p = caseSensitive ? FindLiteralCountingEnds<true>(p, limit, lit, len, nodes + k, count, ends, oddEnds)
-                        : FindLiteralCountingEnds<false>(p, limit, lit, len, nodes + k, count, ends, oddEnds);
+      p = caseSensitive ? FindLiteralCountingEnds<true>(p, limit, lit, len, lines, lineCount, ends, oddEnds)
+                        : FindLiteralCountingEnds<false>(p, limit, lit, len, lines, lineCount, ends, oddEnds);
       counted = p;
       if (p < limit) hit = p;
     }
 #else
-    (void)caseSensitive;
+    (void)caseSensitive, (void)lines, (void)lineCount;
 #endif
     constexpr int32_t kWord = static_cast<int32_t>(sizeof(re::Word));
     while (end - p >= len - 1 + kWord && hit == end) {
@@ -281,6 +346,37 @@ private:
     }
     for (; hit == end && end - p >= len; ++p)
       if (fits(p, len)) hit = p;
+    return hit;
+  }
+
+  // ScanLoadRun's scan for a set of literals (re::TLiteralSet, its nodes in code).
+  static const unsigned char* FindSetInRun(const unsigned char* p, const unsigned char* end, const TLineNode* lines,
+                                           int32_t lineCount, const unsigned char*& counted, int32_t& ends, int32_t& oddEnds,
+                                           const re::TLiteralSet& set, const uint8_t* code) {
+#if defined(__i386__) || defined(__x86_64__)
+    // (A set is made only where the processor has the byte shuffle.)
+    if (end - p >= set.Longest - 1 + 16) {
+      const unsigned char* limit = end - (set.Longest - 1) - 15;
+      p = FindSetCountingEnds(p, limit, set, code, lines, lineCount, ends, oddEnds);
+      counted = p;
+      if (p < limit) return p;
+    }
+#else
+    (void)lines, (void)lineCount, (void)counted, (void)ends, (void)oddEnds;
+#endif
+    // The places left: a literal found lies inside its line (none holds a line end), so it is read
+    // whole, never past the run's last line end (or the text's end, a zero behind it).
+    for (; p < end; ++p)
+      if (re::LiteralSetAt(p, set, code)) return p;
+    return end;
+  }
+
+  // Goes to the place ScanLoadRun's scan found (hit), or past the run when it found none (hit at the
+  // run's end): firstLine and lastNode the run's first and last lines, ends and oddEnds the line
+  // ends counted up to counted.
+  bool GoToRunPlace(const TLineNode* firstLine, const TLineNode& lastNode, const unsigned char* hit, const unsigned char* end,
+                    const unsigned char* counted, int32_t ends, int32_t oddEnds) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text_);
     // Every line end up to the place (or the run's end) counted: each one passed stands for the zero
     // (and the even address's byte) behind it, which are no characters of the text.
     CountLineEnds(counted, hit, ends, oddEnds);
@@ -306,7 +402,7 @@ private:
       offset_ += static_cast<int32_t>(hit - (t + offset_));
       return true;
     }
-    const TLineNode* line = nodes + k + ends;
+    const TLineNode* line = firstLine + ends;
     const int32_t offset = static_cast<int32_t>(hit - reinterpret_cast<const unsigned char*>(line->Text.get()));
     Load(line, position - offset);
     offset_ = offset;
@@ -370,6 +466,52 @@ private:
       AddUpLineEnds(counts, oddLanes, ends, oddEnds);
     }
     return p;
+  }
+
+  // The same for a set of literals (re::TLiteralSet, its nodes in code), with the byte shuffle.
+  [[gnu::noinline]] __attribute__((target("ssse3"))) static const unsigned char* FindSetCountingEnds(
+      const unsigned char* p, const unsigned char* limit, const re::TLiteralSet& set, const uint8_t* code,
+      const TLineNode* lines, int32_t lineCount, int32_t& ends, int32_t& oddEnds) {
+    return set.Width == 2 ? FindSetCountingEndsIn<2>(p, limit, set, code, lines, lineCount, ends, oddEnds)
+                          : FindSetCountingEndsIn<3>(p, limit, set, code, lines, lineCount, ends, oddEnds);
+  }
+  template <int Width>
+  __attribute__((target("ssse3"))) static const unsigned char* FindSetCountingEndsIn(
+      const unsigned char* p, const unsigned char* limit, const re::TLiteralSet& set, const uint8_t* code,
+      const TLineNode* lines, int32_t lineCount, int32_t& ends, int32_t& oddEnds) {
+    const re::TLiteralSetTables<Width> tables(set);
+    const __m128i cr = _mm_set1_epi8(kLineEnd), zero = _mm_setzero_si128();
+    const __m128i oddLanes = _mm_set1_epi16(reinterpret_cast<uintptr_t>(p) & 1u ? 0x00FF : static_cast<short>(0xFF00));
+    while (p < limit) {
+      for (int32_t i = ends; i < ends + 256 && i < lineCount; i += 64) __builtin_prefetch(lines + i);
+      __m128i counts = zero;  // line ends per lane, for at most 254 steps
+      for (int n = 0; n < 254 && p < limit; ++n, p += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(p) + 1024, _MM_HINT_T0);
+        const __m128i buckets = tables.Buckets(p);
+        if (const unsigned places = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, zero))) ^ 0xFFFFu) {
+          if (const unsigned k = SetPlaceIn(p, buckets, places, set, code); k < 16) {
+            AddUpLineEnds(counts, oddLanes, ends, oddEnds);
+            CountLineEnds(p, p + k, ends, oddEnds);
+            return p + k;
+          }
+        }
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr));
+      }
+      AddUpLineEnds(counts, oddLanes, ends, oddEnds);
+    }
+    return p;
+  }
+  // The first of the places of a step from at (a bit each) where a literal of the buckets there
+  // stands, else 16.
+  __attribute__((target("ssse3"))) static unsigned SetPlaceIn(const unsigned char* at, __m128i buckets, unsigned places,
+                                                              const re::TLiteralSet& set, const uint8_t* code) {
+    alignas(16) uint8_t in[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(in), buckets);
+    for (; places != 0; places &= places - 1) {
+      const unsigned k = static_cast<unsigned>(std::countr_zero(places));
+      if (re::LiteralSetAt(at + k, set, code, std::numeric_limits<long>::max(), in[k])) return k;
+    }
+    return 16;
   }
 
   // The helpers of the steps are functions of their own (a 32-bit build compiles only these with SSE2).

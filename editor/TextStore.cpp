@@ -245,6 +245,7 @@ void TTextStore::DropSparseTextBlock() {
 }
 
 void TTextStore::FreeNode(TLineNode* node) {
+  ++nodesRevision_;
   node->Block = nullptr;
   if (InNodeBlock(node)) {
     // The block goes with the store; what the node owns goes now.
@@ -288,6 +289,7 @@ TLineNode* TTextStore::NextLogicalLine(TLineNode* node) {
 
 void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_ptr<TLineNode>> owned) {
   if (owned.empty()) return;
+  ++nodesRevision_;
   std::vector<TLineNode*> nodes;
   nodes.reserve(owned.size());
   for (const auto& node : owned) {
@@ -346,6 +348,7 @@ void TTextStore::SetInRegion(TLineNode* node, bool on) {
 }
 
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
+  ++nodesRevision_;
   LoadLineChanged(node);
   index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);
@@ -570,6 +573,7 @@ void TTextStore::Load(std::string_view text) {
 }
 
 void TTextStore::TakeLoad(TStoreKey, TStoreLoad& load) {
+  ++nodesRevision_;
   ReleaseText();
   // The blocks of the last load are given up: the load brings its own.
   ParkBlocks(true, true);

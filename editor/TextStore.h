@@ -406,6 +406,10 @@ public:
   TLineNode* TopNode() const { return FTopNode; }
   int32_t NodeCount() const { return index_.Count(); }
   int32_t TextLength() const { return index_.Total(); }
+  // A count that changes whenever a node is added, freed or changes its length: one who kept a node
+  // and the place where it starts may go on from there as long as the count is the same (a search
+  // goes on from the end of its last match without looking the place up again).
+  uint64_t NodesRevision() const { return nodesRevision_; }
   int32_t LongestLine() const { return FLongestLine; }
   bool RawText() const { return FRawText; }
   int32_t HiddenLines() const { return FHiddenLines; }
@@ -570,6 +574,7 @@ private:
   void LoadLineChanged(TLineNode* node, bool gone = false);
 
   TLineNode* FTopNode = nullptr;
+  uint64_t nodesRevision_ = 0;
   // The nodes and the characters of the last load, in one block each.
   std::unique_ptr<TLineNode[]> nodeBlock_;
   std::unique_ptr<char[]> textBlock_;

@@ -2,8 +2,10 @@
 # Every speed aim of the benchmarks, over several processes: each benchmark that prints aims (the
 # lines "aim  ..." of bench/BenchAim.h) runs MV_BENCH_RUNS times (3) natively and as many times on
 # the Windows build under Wine (the shipped 32-bit one where 32-bit code runs), each process pinned
-# to the processor MV_BENCH_CPU (1). The anchors are measured once per benchmark, as
-# tools/run-bench.sh does, pinned to the same processor. The table gives, for each aim and build,
+# to the processor MV_BENCH_CPU (1). The anchors (other programs' figures, as tools/run-bench.sh
+# measures them) are measured again right before each run, pinned to the same processor: on a shared
+# machine their figures move with its load as ours do, so each run's ratios are to figures taken
+# beside it. The table gives, for each aim and build,
 # the lowest, middle and highest figure of the runs, and whether the middle one meets the aim; with
 # the load average before and after, and the machine word of each build.
 # Usage: tools/bench-aims.sh [name...]   (default: every benchmark that prints an aim)
@@ -42,12 +44,14 @@ winWord=$(bench_pe_word "$BENCH_WIN/bench/bench_${names[0]}.exe")
 case $winWord in 32-bit) winBuild=i686;; 64-bit) winBuild=x86-64;; *) winBuild=windows;; esac
 loadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# One run of one build: its aim lines into the table's input, its whole output kept beside it.
-# A run that fails is noted in place of its figures.
+# One run of one build, the anchors measured just before it: its aim lines into the table's input,
+# its whole output kept beside it (the anchors' in NAME.BUILD.RUN.anchors.txt). A run that fails is
+# noted in place of its figures.
 runOne() {
   local name=$1 build=$2 run=$3 log rc=0
   shift 3
   log=$out/$name.$build.$run.txt
+  bench_anchors "$name" >"$out/$name.$build.$run.anchors.txt" 2>&1
   MV_BENCH_ANCHORS="$BENCH_ANCHORS" bench_limited "$name" taskset -c "$cpu" "$@" >"$log" 2>&1 || rc=$?
   if [ "$rc" -ne 0 ]; then
     echo "   run $run ($build) failed with status $rc: see $log"
@@ -59,7 +63,6 @@ runOne() {
 : >"$out/aims.tsv"
 for name in "${names[@]}"; do
   echo "== $name (load $(cut -d' ' -f1-3 /proc/loadavg))"
-  bench_anchors "$name"
   # The builds take turns, so that a busy spell of the machine falls on both.
   for run in $(seq 1 "$runs"); do
     runOne "$name" native "$run" "$BENCH_NATIVE/bench/bench_$name"
@@ -72,17 +75,20 @@ echo
 echo "== aims over $runs processes per build, each pinned to processor $cpu (outputs in $out)"
 echo "load average (1, 5, 15 min) before: $loadBefore   after: $loadAfter   ($(nproc) processors)"
 echo "builds: native $nativeWord ($BENCH_NATIVE); $winBuild $winWord ($BENCH_WIN, under Wine)"
-echo "met/MISSED is judged on the median; x is the median's speed ratio to the aim (1 or more meets it)"
+echo "each run is judged against its own aim (an anchor's aim from the anchors measured right before it): x is the"
+echo "median of the runs' speed ratios to their aims, met when 1 or more; aim is the median of the runs' aims"
 echo
 awk -F'\t' -v runs="$runs" '
   function trim(s) { sub(/^ +/, "", s); sub(/ +$/, "", s); return s }
-  # The figures of one aim, lowest first (a handful: an insertion sort will do).
-  function sorted(key,   n, i, j, v) {
+  # The figures (what: val, ratio or goal) of one aim in s, lowest first (a handful: an insertion
+  # sort will do); their count.
+  function sorted(key, what,   n, i, j, v) {
     n = count[key]
-    for (i = 1; i <= n; i++) s[i] = val[key, i]
+    for (i = 1; i <= n; i++) s[i] = what == "ratio" ? ratio[key, i] : what == "goal" ? goal[key, i] : val[key, i]
     for (i = 2; i <= n; i++) { v = s[i]; for (j = i - 1; j >= 1 && s[j] > v; j--) s[j + 1] = s[j]; s[j + 1] = v }
     return n
   }
+  function median(n) { return n % 2 ? s[(n + 1) / 2] : (s[n / 2] + s[n / 2 + 1]) / 2 }
   $4 == "FAILED" { failed[$1 "\t" $2] = failed[$1 "\t" $2] " " $3 "(" $5 ")"; next }
   {
     # aim  <figure> <value> <unit>  aim >= <aim> <unit>  met|MISSED  x<ratio>  [vs ...] [notes]
@@ -99,23 +105,24 @@ awk -F'\t' -v runs="$runs" '
     key = $1 "\t" $2 "\t" figure
     if (!(key in count)) {
       order[++keys] = key; count[key] = 0
-      aim[key] = t[1]; how[key] = sense; unitOf[key] = unit; note[key] = ""
+      how[key] = sense; unitOf[key] = unit; note[key] = ""
     }
-    val[key, ++count[key]] = value + 0
-    if (t[1] != aim[key]) note[key] = note[key] " aim varies"
+    i = ++count[key]
+    val[key, i] = value + 0; goal[key, i] = t[1] + 0
+    ratio[key, i] = sense == ">=" ? (goal[key, i] > 0 ? val[key, i] / goal[key, i] : 0) : (val[key, i] > 0 ? goal[key, i] / val[key, i] : 0)
     if (tail ~ /DIFFER/) note[key] = note[key] " (a run says: differ)"
   }
   END {
     printf "%-66s %-7s %10s %10s %10s %-5s %11s  %s\n", "benchmark: aim", "build", "min", "median", "max", "unit", "aim", "verdict"
     for (k = 1; k <= keys; k++) {
       key = order[k]; split(key, p, "\t")
-      n = sorted(key)
-      median = n % 2 ? s[(n + 1) / 2] : (s[n / 2] + s[n / 2 + 1]) / 2
-      met = how[key] == ">=" ? median >= aim[key] : median <= aim[key]
-      ratio = how[key] == ">=" ? (aim[key] > 0 ? median / aim[key] : 0) : (median > 0 ? aim[key] / median : 0)
+      n = sorted(key, "goal"); aimMedian = median(n)
+      n = sorted(key, "ratio"); x = median(n)
+      n = sorted(key, "val"); lo = s[1]; mid = median(n); hi = s[n]
       runsNote = n < runs ? sprintf(" (%d of %d runs)", n, runs) : ""
-      printf "%-66s %-7s %10.2f %10.2f %10.2f %-5s %3s %7.2f  %-6s x%.2f%s%s\n", p[1] ": " p[3], p[2], s[1], median, s[n],
-             unitOf[key], how[key], aim[key], met ? "met" : "MISSED", ratio, runsNote, note[key]
+      verdict = x >= 1 ? "met" : "MISSED"
+      printf "%-66s %-7s %10.2f %10.2f %10.2f %-5s %3s %7.2f  %-6s x%.2f%s%s\n", p[1] ": " p[3], p[2], lo, mid, hi,
+             unitOf[key], how[key], aimMedian, verdict, x, runsNote, note[key]
     }
     for (f in failed) { split(f, p, "\t"); printf "%s (%s): failed runs:%s\n", p[1], p[2], failed[f] }
   }' "$out/aims.tsv" | tee "$out/table.txt"

@@ -678,6 +678,8 @@ TEST(RegexMatch, LookupOfAlternativesChangesNoMatchNorSection) {
       "(\\s|x|\\\")+",
       "\xe9" "cole|\xc9t\xc9|zz",
       "(a|b|c|)\\d",
+      "(color|co)(lor|l)",     // choices of two
+      "\\{[^}]*(color|COL)[^}]*\\}",
   };
   for (const bool caseSensitive : {true, false}) {
     for (const bool greedy : {true, false}) {
@@ -692,10 +694,12 @@ TEST(RegexMatch, LookupOfAlternativesChangesNoMatchNorSection) {
       }
     }
   }
-  // Which choices get a lookup: three alternatives or more, two of which begin with known characters.
+  // Which choices get a lookup: three alternatives or more, two of which begin with known characters,
+  // or two that each begin with a character (not the choice of a repeat or of an optional piece).
   for (const auto& [pattern, looked] : std::vector<std::pair<std::string, bool>>{
-           {"color|margin|padding", true}, {"x(a|b|c)", true}, {"a|b", false}, {"(a|.*|b*)", false},
-           {"(a|.*|bc)", true}}) {
+           {"color|margin|padding", true}, {"x(a|b|c)", true}, {"a|b", true}, {"(color|background)", true},
+           {"(a|.*|b*)", false}, {"(a|.*|bc)", true}, {"a|(b)", false}, {"(ab)+", false}, {"(ab)?c", false},
+           {"(ab)*c", false}}) {
     TREProgram program;
     int error = 0;
     TRECompile(pattern, TREStyleSheetDialect(), program, error);
@@ -992,6 +996,86 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
   }
 }
 
+// A match that begins with one of a few literals ("color|margin|padding", in groups, without case)
+// is looked for by all of them at once, sixteen places at a time: the search finds the very matches
+// and sections that trying every place finds, and that the scan for the pairs they begin with finds,
+// at every alignment, up to the last character, never past a zero inside the text.
+TEST(RegexSearch, LeadSetOfLiteralsFindsWhatTryingEveryPlaceFinds) {
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i)
+    text += std::string(static_cast<size_t>(i % 19), ' ') +
+            (i % 3 ? "color: Red; MARGIN-left: 0; padding-top: 1px; width: 2px " : "Colour coLor marg pad \xe9t\xe9 ") +
+            "border-radius " + std::to_string(i) + " co ma pa\r";
+  const char* const patterns[] = {
+      "color|margin|padding|border|width|height|display|float|position|content",  // more than eight: shared buckets
+      "margin-left|padding-top|border-radius|font-weight|line-height",
+      "(color|margin)-?[a-z]*",
+      "((col)|(mar))(or|gin)",  // groups in groups, with sections
+      "co|ma|pa",               // literals of two characters
+      "colour|color|col",       // one the start of another: the first alternative that matches wins
+      "col|color|colour",
+      "red|Red|RED",            // one word in three cases, one literal without case
+      "\xe9t\xe9|\xc9T\xc9",    // characters above 127, which have no case
+      "pa\r|x\r",             // a line end inside
+      "-left|-top|-radius",
+  };
+  const std::string zeroed = text.substr(0, 2000) + std::string(1, '\0') + "color margin";
+  for (const std::string& searched : {text, text + "color", text + "border-radiu", text + "co", zeroed}) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram program;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), program, error);
+        TREComputePairs(program);
+        TREComputePairTable(program);
+        TREProgram pairsOnly = program;
+        pairsOnly.LeadSet[0] = pairsOnly.LeadSet[1] = re::TLiteralSet{};
+        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
+                                 std::to_string(searched.size());
+        const auto expected = AllSections(program, searched, caseSensitive, true);
+        EXPECT_FALSE(expected.empty()) << what;
+        EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
+        EXPECT_EQ(AllSectionsScanned(pairsOnly, searched, caseSensitive, true), expected) << what;
+        if (searched == zeroed) {
+          EXPECT_LT(expected.back().sections.front(), 2000) << what;
+        }
+        // From every place of a stretch: each alignment of the sixteen places a step.
+        for (int from = 0; from < 17 && searched.size() == text.size(); ++from) {
+          const std::string tail = searched.substr(static_cast<size_t>(from));
+          EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
+              << what << " from " << from;
+        }
+      }
+    }
+  }
+  // Which patterns get a set of literals, and how many (with case, without: the same), where the
+  // processor has the byte shuffle the scan takes.
+  const struct {
+    const char* pattern;
+    int literals;
+  } cases[] = {
+      {"color|margin", 2},
+      {"((bc|de)f)", 2},
+      {"co|ma|pa", 3},
+      {"red|Red|red", 2},        // the same word twice is looked for once
+      {"ab|ab", 0},              // one word: the scan for the literal serves
+      {"c|margin", 0},           // a literal of one character
+      {"(color|margin)|[ab]x", 0},
+      {"x(ab|cd)", 0},           // a literal before the choice: every match begins with it
+      {"a0|a1|a2|a3|a4|a5|a6|a7|a8|a9|b0|b1|b2|b3|b4|b5", 16},
+      {"a0|a1|a2|a3|a4|a5|a6|a7|a8|a9|b0|b1|b2|b3|b4|b5|b6", 0},  // too many
+  };
+  for (const auto& c : cases) {
+    if (!re::HasByteShuffle()) break;
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    EXPECT_EQ(program.LeadSet[0].Count, c.literals) << c.pattern;
+    EXPECT_EQ(program.LeadSet[1].Count, c.literals) << c.pattern;
+  }
+}
+
 namespace {
 
 // What a search from every place finds under a bound of steps: each place's answer (a match with its
@@ -1201,17 +1285,19 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
   }
 }
 
-// A greedy repeat followed by a literal gives its run back straight to the places that hold the
-// literal's first character (in either case without case), rather than one place at a time; and a
-// repeat of "[^...]" that stops on few characters finds its end sixteen places at a time. Neither
-// changes a match, a section or the steps counted. The runs are long enough to be looked over
-// sixteen places at a time and short enough for the places left over; the character wanted stands
-// at the run's first place, its last, and the place it stopped on.
+// A greedy repeat followed by a literal, or by what can begin with one to four characters only
+// ("(color|background)"), gives its run back straight to the places that hold one of them (in
+// either case without case), rather than one place at a time; and a repeat of "[^...]" that stops
+// on few characters finds its end sixteen places at a time. Neither changes a match, a section or
+// the steps counted. The runs are long enough to be looked over sixteen places at a time and short
+// enough for the places left over; the character wanted stands at the run's first place, its last,
+// and the place it stopped on.
 TEST(RegexSearch, GivenBackAndScannedRunsChangeNoMatchNorSectionNorBound) {
   const std::string pad(37, 'x');
   const std::string text = "a { color: red; margin : 0 } b{ x:1px;y:2px} {color} {" + pad + "color}\r{color" + pad +
                            "} {" + pad + "COLOR:" + pad + "Color;}\r{" + pad + "} {c" + pad + "} {" + pad + pad +
-                           "olor c} aab ab b cc ccc c xcx " + pad + "ab " + pad + "c " + pad + ":: a:b:c:\r";
+                           "olor c} aab ab b cc ccc c xcx " + pad + "ab " + pad + "c " + pad + ":: a:b:c:\r" +
+                           "{ border: 0; background: red; " + pad + "} {b" + pad + "Background" + pad + "c} {bc" + pad + "}\r";
   const char* const patterns[] = {
       "\\{[^}]*color[^}]*\\}",
       "\\{[^}]*c",           // the literal's character may stand at the run's first place
@@ -1229,6 +1315,12 @@ TEST(RegexSearch, GivenBackAndScannedRunsChangeNoMatchNorSectionNorBound) {
       "[^:; ]*[; ]",
       "[^;:}]*x:",           // runs of classes that stop on two or three characters, given back
       "[^; ]*[a-z]c",
+      "\\{[^}]*(color|background)[^}]*\\}",  // what follows begins with two characters (four without case)
+      "[^;]*(b|c|x|:)",      // four
+      "[^;]*(b|c|x|:|a)",    // five: given back one place at a time
+      "[a-z ]+(co|bo)r",
+      "[^}]*(Color|b)",      // four without case
+      "[^}]*([bc]|x)x",      // a class among them
   };
   for (const std::string& searched : {text, text + "{" + pad + "c" + std::string(1, '\0') + "c}"}) {
     for (const bool caseSensitive : {true, false}) {
@@ -1260,5 +1352,25 @@ TEST(RegexSearch, GivenBackAndScannedRunsChangeNoMatchNorSectionNorBound) {
     TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
     TREComputePairs(program);
     EXPECT_EQ(!program.RunStops.empty(), c.scanned) << c.pattern;
+  }
+  // The characters a run is given back to when what follows it is not a literal (with case,
+  // without; 0: more than four, one place at a time).
+  const struct {
+    const char* pattern;
+    int withCase, withoutCase;
+  } few[] = {
+      {"\\{[^}]*(color|background)", 2, 4},
+      {"[^;]*(b|c|x|:)", 4, 0},    // seven without case
+      {"[^;]*(b|c|x|:|a)", 0, 0},
+      {"[^}]*(Color|b)", 2, 4},
+      {"[^}]*([bc]|x)x", 3, 4},    // classes as written, a letter of a literal in both cases
+  };
+  for (const auto& c : few) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), program, error);
+    ASSERT_FALSE(program.Follows.empty()) << c.pattern;
+    EXPECT_EQ(program.Follows.front().FewCount[0], c.withCase) << c.pattern;
+    EXPECT_EQ(program.Follows.front().FewCount[1], c.withoutCase) << c.pattern;
   }
 }

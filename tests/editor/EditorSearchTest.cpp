@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -285,7 +286,8 @@ TEST(EditorRegExpr, StartScansFindWhatTryingEveryPlaceFinds) {
   }
   sheet += std::string(1, '\0') + "color";  // a zero inside the text is a character like any other
   const char* const patterns[] = {
-      "color|margin|padding|border",  // pairs of a literal alternation
+      "color|margin|padding|border",  // a literal alternation: its set of literals
+      "margin-top|padding|background-color|MARGIN|co\\nlor",  // one of them with a line end: line by line
       "important",                    // one literal
       "#[0-9a-fA-F]{3,6}",            // a first character, then a class
       "url\\([^)]*\\)",
@@ -323,7 +325,8 @@ TEST(EditorRegExpr, StartScansFindWhatTryingEveryPlaceFinds) {
 // A literal a match begins with is looked for over the lines still as they were loaded as one run
 // of characters: edits that change a line in place, shorten, lengthen, cut or join lines, wrap a
 // line and undo end that run where they happen, and the matches stay those that trying every place
-// finds (and that the stored text holds).
+// finds (and that the stored text holds). A parser that searched the document before the edit (and
+// kept the run it scanned) finds them too.
 TEST(EditorRegExpr, StartScansFollowEditsOfALoadedText) {
   std::string sheet;
   for (int i = 0; i < 3000; ++i) {
@@ -334,10 +337,20 @@ TEST(EditorRegExpr, StartScansFollowEditsOfALoadedText) {
   TTextStore store;
   TTextDocument doc(store);
   doc.SetText(sheet);
-  const char* const patterns[] = {"url\\([^)]*\\)", "important", "png\\) }", "co\\nlor", "\\) }\\n"};
+  const char* const patterns[] = {"url\\([^)]*\\)", "important", "png\\) }", "co\\nlor", "\\) }\\n",
+                                  "png\\) }|url\\(x|important"};
+  std::vector<std::unique_ptr<ed::TREParser>> kept;  // per pattern and case, searching at every stage
+  for (const bool caseSensitive : {true, false}) {
+    for (const char* pattern : patterns) {
+      kept.push_back(std::make_unique<ed::TREParser>());
+      kept.back()->CaseSensitive = caseSensitive;
+      kept.back()->SetPattern(pattern);
+    }
+  }
   auto compare = [&](const char* stage) {
     SCOPED_TRACE(stage);
     const std::string text = EditorSearchStored(store);
+    size_t k = 0;
     for (const bool caseSensitive : {true, false}) {
       for (const char* pattern : patterns) {
         SCOPED_TRACE(std::string(pattern) + (caseSensitive ? "" : " (any case)"));
@@ -345,6 +358,7 @@ TEST(EditorRegExpr, StartScansFollowEditsOfALoadedText) {
         ed::TREParser &scanned = both.scanned, &oneByOne = both.oneByOne;
         const std::vector<TMatch> found = EditorAllMatches(scanned, store);
         EXPECT_EQ(found, EditorAllMatches(oneByOne, store));
+        EXPECT_EQ(EditorAllMatches(*kept[k++], store), found);
         if (std::string(pattern) == "important") {
           size_t count = 0;
           for (size_t at = text.find("important"); at != std::string::npos; at = text.find("important", at + 1)) ++count;
@@ -435,6 +449,8 @@ TEST(EditorRegExpr, FindAllOverLoadedAndCutLines) {
       {"url\\(.*\\)", "url\\(.*\\)", true},  // "." takes a zero as any other character
       {"x\\) url\\(", "x\\) url\\(", true},
       {"url\\(y+", "url\\(y+", true},
+      {"url\\(x\\)|src: URL|no-repeat", "url\\(x\\)|src: URL|no-repeat", true},  // a set of literals
+      {"URL\\(X\\) |RED }|y\\)", "URL\\(X\\) |RED }|y\\)", false},
   };
   TTextStore store;
   TTextDocument doc(store);

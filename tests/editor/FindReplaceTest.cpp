@@ -2,6 +2,8 @@
 // the prompting replace and the replacement texts of regular expressions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,75 @@ TEST(FindReplace, RepeatedFindAlwaysMovesOn) {
   TUndoSelection empty{0, 0};
   TFixture none("");
   EXPECT_FALSE(none.Find.Find("aa", sfNow, empty).Found);
+}
+
+// Find next goes on from where its last search left off while the document's lines are as that
+// search left them; an edit between two searches (lines added or taken out, a line changed in
+// length, a long line cut into rows and joined again as word wrap does, an undo) has it look the
+// place up anew: each search finds what a finder made just then finds from the same selection.
+TEST(FindReplace, FindNextAfterEditsFindsWhatAFreshFinderFinds) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "p" + std::to_string(i) + " { color: red; margin: 0 }\n";
+  text += std::string(3000, 'c') + " color margin " + std::string(3000, 'm') + " color\n";  // line 40, cut below
+  for (int i = 0; i < 10; ++i) text += "q { margin: 1px }\n";
+  TFixture f(text.c_str());
+  // The long line (its first row once cut) and its line number.
+  const auto longLineAt = [&f] {
+    int32_t line = 0;
+    for (TLineNode* node = f.Store.FirstNode(); node; node = node->Next(), ++line)
+      if (node->Length > 1000) return line;
+    return -1;
+  };
+  const auto longLine = [&f, longLineAt] { return f.Store.NodeAtLine(longLineAt()); };
+  const auto cut = [&f, longLine] {
+    for (TLineNode* node = longLine(); node->Length > 2047;) node = f.Doc.SplitNode(node, 2047);
+  };
+  const struct {
+    const char* Name;
+    std::function<void(const TUndoSelection&)> Edit;
+  } steps[] = {
+      {"the first search", [](const TUndoSelection&) {}},
+      {"nothing changed", [](const TUndoSelection&) {}},
+      {"a line added before the match", [&](const TUndoSelection&) { f.Doc.Insert(0, "x { }\n"); }},
+      {"the match's line lengthened after it", [&](const TUndoSelection& s) { f.Doc.Insert(s.Caret + 1, "xx"); }},
+      {"the match's line shortened before it", [&](const TUndoSelection& s) { f.Doc.Delete(s.Anchor - 2, 2); }},
+      {"lines taken out before the match", [&](const TUndoSelection&) { f.Doc.Delete(0, 30); }},
+      {"undone", [&](const TUndoSelection&) { f.Doc.Undo(); }},
+      {"the long line cut into rows", [&](const TUndoSelection&) { cut(); }},
+      {"on in its rows", [](const TUndoSelection&) {}},
+      {"its rows joined again", [&](const TUndoSelection&) { f.Doc.JoinSegments(longLine()); }},
+      {"cut again", [&](const TUndoSelection&) { cut(); }},
+      {"on in its rows", [](const TUndoSelection&) {}},
+      {"its rows joined again", [&](const TUndoSelection&) { f.Doc.JoinSegments(longLine()); }},
+      {"everything undone", [&](const TUndoSelection&) { while (f.Doc.Undo()) {} }},
+  };
+  const std::string pattern = "color|margin";
+  TUndoSelection selection{f.Store.LineStart(39), f.Store.LineStart(39)};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Edit(selection);
+    // The long line's match that the edit left the search standing in: the search goes on from there.
+    if (std::string(step.Name) == "the long line cut into rows") {
+      ASSERT_GT(f.Store.NodeCount(), 52);  // cut into rows
+      const int32_t start = f.Store.LineStart(longLineAt());
+      const size_t at = StoredRange(f.Store, start, 4000).find("color");
+      ASSERT_GT(at, 2047u);  // in the second row
+      const int32_t color = start + static_cast<int32_t>(at);
+      selection = {color, color + 5};
+    }
+    selection = {std::min(selection.Anchor, f.Store.TextLength()), std::min(selection.Caret, f.Store.TextLength())};
+    TFindReplace fresh(f.Doc);
+    fresh.NewSearch(pattern);
+    fresh.LastFindPosition = f.Find.LastFindPosition;
+    TUndoSelection expected = selection;
+    const TFindResult wanted = fresh.FindNext(pattern, sfRegExpr | sfMatchCase, expected);
+    const TFindResult r = f.Find.FindNext(pattern, sfRegExpr | sfMatchCase, selection);
+    ASSERT_TRUE(wanted.Found);
+    EXPECT_TRUE(r.Found);
+    EXPECT_EQ(selection, expected);
+    const std::string found = StoredRange(f.Store, selection.Anchor, selection.Caret - selection.Anchor);
+    EXPECT_TRUE(found == "color" || found == "margin") << found;
+  }
 }
 
 TEST(FindReplace, ErrorsComeBackAsMessages) {

@@ -1,16 +1,21 @@
-// Differential: the short cuts of a search over a string (scans for where a match begins, settled
-// repeats, straight runs and their loops, passes of a group taken whole, runs given back straight to
-// where the literal after them can begin, runs of "[^...]" sixteen places at a time) against the same
-// program with none of them,
-// which tries every place and takes node after node. Every match with every section, from every
-// place, greedy, with and without case, and under a small bound of steps (the same answer: a match,
-// none, or the bound reached). The pattern is built from the input out of the pieces the short cuts
-// serve.
+// Differential: the short cuts of a search over a string (scans for where a match begins, the set of
+// literals a match begins with looked for together, a pattern of literals alone taken at the place
+// found, settled repeats, straight runs and their loops, passes of a group taken whole, runs given
+// back straight to where what follows them can begin, runs of "[^...]" sixteen places at a time)
+// against the same program with none of them, which tries every place and takes node after node.
+// Every match with every section, from every place, greedy, with and without case, and under a
+// small bound of steps (the same answer: a match, none, or the bound reached). The same over the
+// editor's document (its lines as loaded scanned as one run, lines changed or cut into rows by the
+// input) with the editor's dialect. The pattern is built from the input out of the pieces the short
+// cuts serve.
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "core/RegExpr.h"
+#include "editor/EditorRegExpr.h"
+#include "editor/StoreCursor.h"
+#include "editor/TextDocument.h"
 
 namespace {
 
@@ -18,7 +23,7 @@ void Alternation(fuzz::Input& in, std::string& out, int depth);
 
 void Atom(fuzz::Input& in, std::string& out, int depth) {
   static const char* const kAtoms[] = {"a", "b", "x;", "ab", "[Aa]", "[Bb]", "[a-c]", "[^;}]", "\\s", ";", "\\{",
-                                       "\\}", "[ab]", "A", ":", "[x]"};
+                                       "\\}", "[ab]", "A", ":", "[x]", "aB", "b:", "x\\n", " x"};
   if (depth < 2 && in.Below(5) == 0) {
     out += '(';
     Alternation(in, out, depth + 1);
@@ -72,6 +77,80 @@ std::vector<int> Answers(const TREProgram& program, const std::string& text, boo
   return out;
 }
 
+// The same over a document, with the editor's cursor; scans off tries every place.
+std::vector<int> StoreAnswers(const TREProgram& program, const TTextStore& store, bool caseSensitive, long long steps,
+                              int depth, bool scans) {
+  std::vector<int> out;
+  TREMatchState<int32_t> state;
+  TRELimits limits;
+  limits.BaseSteps = steps;
+  limits.StepsPerStart = 1;
+  limits.MaxDepth = depth;
+  TStoreCursor::TRunHint hint;  // kept from search to search, as the editor's parser keeps it
+  for (int32_t at = 0; at <= store.TextLength();) {
+    TStoreCursor cursor(store, at);
+    cursor.Scans = scans;
+    cursor.RunHint = &hint;
+    if (scans && !program.PairTable.empty()) {
+      cursor.PairTable = program.PairTable.data();
+      cursor.PairBit = caseSensitive ? 1 : 2;
+    }
+    TREMatcher<TStoreCursor> m(program, cursor, state, true, caseSensitive, limits);
+    const bool found = m.Search(true);
+    out.push_back(found ? 1 : m.Aborted() ? -1 : 0);
+    if (!found) break;
+    for (int i = 0; i <= state.SectionCount; ++i) out.push_back(state.Sections[i]);
+    const int32_t a = state.Sections[0], b = state.Sections[state.SectionCount];
+    at = b > a ? b : b + 1;
+  }
+  return out;
+}
+
+// The editor's search over the text as loaded into a document, then with a line changed, or cut
+// into two rows, where the input says.
+void CompareOverStore(fuzz::Input& in, const std::string& pattern, const std::string& text, long long steps) {
+  TREProgram full;
+  int error = 0;
+  try {
+    TRECompile(pattern, ed::EditorDialect(), full, error);
+  } catch (const ERegExprError&) {
+    return;
+  }
+  TREComputePairs(full);
+  TREComputePairTable(full);
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText(text);
+  const unsigned edit = in.Below(3);
+  const auto line = static_cast<int32_t>(in.Below(static_cast<unsigned>(store.NodeCount() + 1)));
+  if (TLineNode* node = store.NodeAtLine(line)) {
+    if (edit == 1 && node->Length > 1) {
+      doc.SplitNode(node, 1 + static_cast<int32_t>(in.Below(static_cast<unsigned>(node->Length - 1))));
+    } else if (edit == 2 && node->Length > 0) {
+      // The same character again: the line is as it was, though no longer where the load put it.
+      const int32_t at = store.LineStart(line);
+      doc.Replace(at, 1, StoredRange(store, at, 1));
+    }
+  }
+  TREProgram plain = full;
+  plain.LeadSet[0] = plain.LeadSet[1] = re::TLiteralSet{};
+  plain.WholeLiterals.clear();
+  plain.HasFirstSet = false;
+  plain.LeadNode = plain.LeadLength = plain.LeadRepeat = plain.RunLiteralNode = plain.RunLiteralLength = 0;
+  TREProgram whole = full;
+  whole.WholeLiterals.clear();
+  for (const bool caseSensitive : {true, false}) {
+    const std::vector<int> got = StoreAnswers(full, store, caseSensitive, 1000000, 4000, true);
+    const std::vector<int> expected = StoreAnswers(plain, store, caseSensitive, 1000000, 4000, false);
+    const bool bounded = got.back() == -1 || expected.back() == -1;
+    if (!bounded && got != expected)
+      std::fprintf(stderr, "store: pattern %s, text \"%s\", case %d\n", pattern.c_str(), text.c_str(), caseSensitive);
+    FUZZ_CHECK(bounded || got == expected);
+    // Literals alone taken at the place found: the same answers under any bound.
+    FUZZ_CHECK(StoreAnswers(full, store, caseSensitive, steps, 12, true) == StoreAnswers(whole, store, caseSensitive, steps, 12, true));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plain.PairTable.clear();
   plain.HasFirstSet = false;
   plain.LeadNode = plain.LeadLength = plain.LeadRepeat = plain.RunLiteralNode = plain.RunLiteralLength = 0;
+  plain.LeadSet[0] = plain.LeadSet[1] = re::TLiteralSet{};
+  plain.WholeLiterals.clear();
   plain.Settled.clear();
   plain.BackScans = false;
   plain.RunStops.clear();
@@ -123,16 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       nodes.StraightLoop[i].clear();
     }
     FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 12) == Answers(nodes, text, caseSensitive, steps, 12));
-    // So do runs given back straight to where the literal after them can begin, runs of a class
-    // sixteen places at a time, passes of a group taken whole and the look for the first
-    // characters sixteen places at a time.
+    // So do runs given back straight to where what follows them can begin, runs of a class
+    // sixteen places at a time, passes of a group taken whole, the look for the first characters
+    // sixteen places at a time and literals alone taken at the place found.
     TREProgram stepwise = full;
     stepwise.BackScans = false;
+    stepwise.WholeLiterals.clear();
     stepwise.RunStops.clear();
     stepwise.FirstChars[0] = stepwise.FirstChars[1] = 0;
     for (auto& runs : stepwise.Straights)
       for (auto& run : runs) run.Inner = 0;
     FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 12) == Answers(stepwise, text, caseSensitive, steps, 12));
   }
+  CompareOverStore(in, pattern, text, steps);
   return 0;
 }
