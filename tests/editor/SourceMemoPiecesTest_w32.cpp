@@ -186,8 +186,8 @@ private:
 // The hook run between the two readings of a load, for as long as it lives.
 class TBetweenReadings {
 public:
-  explicit TBetweenReadings(std::function<void()> run) { TCustomSourceMemo::BetweenReadings = std::move(run); }
-  ~TBetweenReadings() { TCustomSourceMemo::BetweenReadings = nullptr; }
+  explicit TBetweenReadings(std::function<void()> run) { SetBetweenReadingsForTests(std::move(run)); }
+  ~TBetweenReadings() { SetBetweenReadingsForTests(nullptr); }
 };
 
 }  // namespace
