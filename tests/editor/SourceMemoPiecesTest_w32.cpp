@@ -364,6 +364,10 @@ TEST_F(MemoPieces, ATextRewrittenWhileItIsReadIsRefusedWithTheEditorAsItWas) {
         memo->ReplaceSelection("/* mine */ ");
         const std::string mine = memo->GetText();
         ASSERT_TRUE(memo->Modified());
+        // A bookmark on the first line, a selection in it; and the form of the text as it was read.
+        memo->SetBookmark(1);
+        memo->SetSelection(3, 8);
+        memo->Encoding = TFileEncoding::Raw;
         TRewrittenStream stream(form.text, c.rewrite(form.text), c.from);
         try {
           memo->LoadFromStream(stream);
@@ -373,11 +377,15 @@ TEST_F(MemoPieces, ATextRewrittenWhileItIsReadIsRefusedWithTheEditorAsItWas) {
         }
         EXPECT_EQ(memo->GetText(), mine);
         EXPECT_TRUE(memo->Modified());
+        EXPECT_EQ(memo->SelStart(), 3);
+        EXPECT_EQ(memo->GetSelLength(), 5);
+        EXPECT_EQ(memo->Store().FirstNode()->Bookmarks(), 1u << 1);
+        EXPECT_EQ(memo->Encoding, TFileEncoding::Raw);
         memo->Perform(WM_UNDO, 0, 0);
         EXPECT_EQ(memo->GetText(), "kept {}\r\n");
       }
-      // Read the same twice (rewritten with what it held), it loads.
       SCOPED_TRACE(form.name);
+      // Read the same twice (rewritten with what it held), it loads.
       TRewrittenStream same(form.text, form.text, 21);
       memo->LoadFromStream(same);
       EXPECT_FALSE(memo->Modified());
@@ -437,7 +445,22 @@ TEST_F(MemoPieces, AFileIsNotWrittenByOthersWhileItIsReadAndAChangeMeanwhileIsRe
   }
   // Held open but not written, it loads.
   dir.Write("open.css", sheet);
-  THeldFile other(path);
-  memo->LoadFromFile(path);
-  EXPECT_EQ(memo->GetText(), sheet);
+  {
+    THeldFile other(path);
+    memo->LoadFromFile(path);
+    EXPECT_EQ(memo->GetText(), sheet);
+  }
+  // Held by another that lets nobody read it: not opened, for the reason the system gives.
+  Keep();
+  const HANDLE locked = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  try {
+    memo->LoadFromFile(path);
+    ADD_FAILURE() << "loaded: " << memo->GetText();
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find(SysErrorMessage(ERROR_SHARING_VIOLATION)), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  CloseHandle(locked);
+  EXPECT_EQ(memo->GetText(), "kept {}\r\n");
 }
