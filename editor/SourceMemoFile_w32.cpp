@@ -268,6 +268,9 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
     breaks.Add(text);
     counter.Add(text);
   });
+  // Fewer bytes than it had when the load began: cut short while it was read, and perhaps written
+  // again since (where the times of last write are coarse, the stamp alone may not tell).
+  if (read != total) ThrowChanged(fileName);
   // The form the text's bytes are read in, as DecodeFileText decides it: in the two where the text
   // is the bytes (after the mark), the pieces make the lines; the others are decoded whole.
   TFileEncoding encoding = TFileEncoding::Plain;

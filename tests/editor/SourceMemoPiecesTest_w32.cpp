@@ -125,11 +125,12 @@ private:
 };
 
 // The bytes of one text for the first reading; for the second, from a place on, those of another
-// (where the rewrite reached the stream as it was read again). Its size is the first text's.
+// (where the rewrite reached the stream as it was read again). Its size is the first text's, or the
+// one it claims (a text cut short while it was read).
 class TRewrittenStream : public TStream {
 public:
-  TRewrittenStream(std::string before, std::string after, size_t from)
-      : before_(std::move(before)), after_(std::move(after)), from_(from) {}
+  TRewrittenStream(std::string before, std::string after, size_t from, size_t claimed = 0)
+      : before_(std::move(before)), after_(std::move(after)), from_(from), claimed_(std::max(claimed, before_.size())) {}
   long long Read(void* buffer, long long count) override {
     if (pos_ == 0) ++readings_;
     long long n = 0;
@@ -144,7 +145,7 @@ public:
   long long Seek(long long offset, TSeekOrigin origin) override {
     const long long base = origin == TSeekOrigin::soBeginning ? 0
                            : origin == TSeekOrigin::soCurrent ? static_cast<long long>(pos_)
-                                                              : static_cast<long long>(before_.size());
+                                                              : static_cast<long long>(claimed_);
     pos_ = static_cast<size_t>(std::max(0LL, base + offset));
     return static_cast<long long>(pos_);
   }
@@ -152,7 +153,7 @@ public:
 
 private:
   std::string before_, after_;
-  size_t from_, pos_ = 0;
+  size_t from_, claimed_, pos_ = 0;
   int readings_ = 0;
 };
 
@@ -385,6 +386,16 @@ TEST_F(MemoPieces, ATextRewrittenWhileItIsReadIsRefusedWithTheEditorAsItWas) {
         EXPECT_EQ(memo->GetText(), "kept {}\r\n");
       }
       SCOPED_TRACE(form.name);
+      // Fewer bytes than the stream said it had, the same twice: cut short as it was read.
+      Keep();
+      TRewrittenStream cut(form.text, form.text, 0, form.text.size() + 5);
+      try {
+        memo->LoadFromStream(cut);
+        ADD_FAILURE() << "a text cut short was loaded: " << memo->GetText();
+      } catch (const EReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("changed while it was being read"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(memo->GetText(), "kept {}\r\n");
       // Read the same twice (rewritten with what it held), it loads.
       TRewrittenStream same(form.text, form.text, 21);
       memo->LoadFromStream(same);
