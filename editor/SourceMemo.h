@@ -246,8 +246,6 @@ public:
   // The bytes a load reads at a time: a file is never held whole while its lines are made (tests
   // make it small, to put the ends of the pieces everywhere in a text).
   static inline size_t LoadPieceBytes = size_t{1} << 20;
-  // Run by every load between its two readings of the text, when set (tests change the file there).
-  static inline std::function<void()> BetweenReadings;
   int SaveFormat = msfText;
   // A save keeps the undo log (and sets its save point) instead of clearing it.
   bool KeepUndoOnSave = false;
@@ -857,3 +855,7 @@ private:
   bool droppedHere_ = false;   // ... and it was dropped into this memo
   bool oleDragDone_ = false;   // StartOleDrag carried out the whole drop
 };
+
+// Tests only: code every load runs between its two readings of the text (where a test changes the
+// file), none when empty.
+void SetBetweenReadingsForTests(std::function<void()> run);

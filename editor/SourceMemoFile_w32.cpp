@@ -1,6 +1,7 @@
 // The memo's files and streams: loading replaces the text and starts a new undo history; saving
 // writes the text in its save format and never leaves a file half written.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -184,6 +185,12 @@ void TCustomSourceMemo::Clear() {
 
 namespace {
 
+// Run by every load between its two readings of the text when set: only tests set it.
+std::function<void()>& BetweenReadings() {
+  static std::function<void()> run;
+  return run;
+}
+
 // Opened so that no other program writes the file while it is read; a file that another program
 // holds open for writing cannot be opened so, and is read shared (a change made meanwhile is then
 // seen when the two readings are compared).
@@ -196,6 +203,8 @@ std::unique_ptr<TFileStream> OpenForLoad(const std::string& fileName) {
 }
 
 }  // namespace
+
+void SetBetweenReadingsForTests(std::function<void()> run) { BetweenReadings() = std::move(run); }
 
 void TCustomSourceMemo::LoadFromFile(const std::string& fileName) {
   if (!FileExists(fileName)) throw EFOpenError(FmtLoadStr(sidFileCannotBeRead, {fileName}));
@@ -259,10 +268,13 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
     breaks.Add(text);
     counter.Add(text);
   });
+  // Fewer bytes than it had when the load began: cut short while it was read, and perhaps written
+  // again since (where the times of last write are coarse, the stamp alone may not tell).
+  if (read != total) ThrowChanged(fileName);
   // The form the text's bytes are read in, as DecodeFileText decides it: in the two where the text
   // is the bytes (after the mark), the pieces make the lines; the others are decoded whole.
   TFileEncoding encoding = TFileEncoding::Plain;
-  if (BetweenReadings) BetweenReadings();
+  if (const std::function<void()>& run = BetweenReadings()) run();
   if (!sevenBit) {
     if (!TextIsUtf8() || !utf8.Valid()) {
       stream.SetPosition(start);

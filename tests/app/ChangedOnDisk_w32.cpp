@@ -8,12 +8,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "GuiHarness.h"
 #include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "app/window/MainForm.h"
 #include "classlib/Dialogs.h"
+#include "classlib/Guards.h"
 #include "core/Settings.h"
 #include "editor/SourceMemo.h"
 
@@ -145,6 +147,47 @@ TEST_F(ChangedOnDisk, NoKeepsTheOtherProgramsBytesAndOffersSaveAs) {
     EXPECT_EQ(form->DocumentFileName(), elsewhere);
     EXPECT_FALSE(StyleMemo->Modified());
   }
+}
+
+TEST_F(ChangedOnDisk, AnOpenRefusedForAWriteWhileItWasReadKeepsTheDocumentAndTheSaveStillAsks) {
+  // The document's own sheet opened again while another program, which holds it open, writes it
+  // between the load's two readings: the open is refused, and the document stays as it was, its
+  // caret too. The file is not what the editor read any more, so the save still asks.
+  const std::string file = dir.Write("site.css", "mine { }");
+  OpenAndEdit(file, "a ");
+  StyleMemo->SetSelection(2, 6);
+  HANDLE other = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  TScopeExit close([&] {
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  });
+  const std::string theirs = "theirs { color: red }";
+  SetBetweenReadingsForTests([&] {
+    DWORD put = 0;
+    WriteFile(other, theirs.data(), static_cast<DWORD>(theirs.size()), &put, nullptr);
+  });
+  TScopeExit unhook([] { SetBetweenReadingsForTests(nullptr); });
+  {
+    // Not saved first (No), then told.
+    MsgBoxScript boxes({mb::IdNo, mb::IdOK});
+    EXPECT_FALSE(form->OpenDocument(file));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, "File '" + file + "' changed while it was being read; it was not opened.");
+  }
+  SetBetweenReadingsForTests(nullptr);
+  CloseHandle(std::exchange(other, INVALID_HANDLE_VALUE));
+  EXPECT_EQ(form->DocumentFileName(), file);
+  EXPECT_EQ(StyleMemo->GetText(), "a mine { }");
+  EXPECT_TRUE(StyleMemo->Modified());
+  EXPECT_EQ(StyleMemo->SelStart(), 2);
+  EXPECT_EQ(StyleMemo->GetSelLength(), 4);
+  MsgBoxScript boxes({mb::IdYes});
+  gui::DialogScript noDialog({});
+  EXPECT_TRUE(form->SaveDocument());
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, Question(file));
+  EXPECT_EQ(ReadWholeFile(file), "a mine { }");
 }
 
 TEST_F(ChangedOnDisk, TheSaveQuestionOfClosingAsksToo) {

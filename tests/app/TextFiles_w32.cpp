@@ -293,11 +293,11 @@ TEST_F(TextFiles, ASheetRewrittenWhileItIsOpenedIsRefusedAndTheDocumentKept) {
   std::string rewritten = sheet;
   for (size_t at = rewritten.find("red"); at != std::string::npos; at = rewritten.find("red", at))
     rewritten.replace(at, 3, "tan");
-  TCustomSourceMemo::BetweenReadings = [&] {
+  SetBetweenReadingsForTests([&] {
     DWORD put = 0;
     WriteFile(other, rewritten.data(), static_cast<DWORD>(rewritten.size()), &put, nullptr);
-  };
-  TScopeExit unhook([] { TCustomSourceMemo::BetweenReadings = nullptr; });
+  });
+  TScopeExit unhook([] { SetBetweenReadingsForTests(nullptr); });
   {
     // Asked whether to save the typing first (No), then told.
     MsgBoxScript boxes({mb::IdNo, mb::IdOK});
@@ -309,7 +309,7 @@ TEST_F(TextFiles, ASheetRewrittenWhileItIsOpenedIsRefusedAndTheDocumentKept) {
   EXPECT_EQ(StyleMemo->GetText(), "/* typed */ mine { }");
   EXPECT_TRUE(StyleMemo->Modified());
   // Opened again once the other program is done, it shows what that program wrote.
-  TCustomSourceMemo::BetweenReadings = nullptr;
+  SetBetweenReadingsForTests(nullptr);
   {
     MsgBoxScript boxes({mb::IdNo});
     ASSERT_TRUE(form->OpenDocument(path));

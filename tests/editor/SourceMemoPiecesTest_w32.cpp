@@ -125,11 +125,12 @@ private:
 };
 
 // The bytes of one text for the first reading; for the second, from a place on, those of another
-// (where the rewrite reached the stream as it was read again). Its size is the first text's.
+// (where the rewrite reached the stream as it was read again). Its size is the first text's, or the
+// one it claims (a text cut short while it was read).
 class TRewrittenStream : public TStream {
 public:
-  TRewrittenStream(std::string before, std::string after, size_t from)
-      : before_(std::move(before)), after_(std::move(after)), from_(from) {}
+  TRewrittenStream(std::string before, std::string after, size_t from, size_t claimed = 0)
+      : before_(std::move(before)), after_(std::move(after)), from_(from), claimed_(std::max(claimed, before_.size())) {}
   long long Read(void* buffer, long long count) override {
     if (pos_ == 0) ++readings_;
     long long n = 0;
@@ -144,7 +145,7 @@ public:
   long long Seek(long long offset, TSeekOrigin origin) override {
     const long long base = origin == TSeekOrigin::soBeginning ? 0
                            : origin == TSeekOrigin::soCurrent ? static_cast<long long>(pos_)
-                                                              : static_cast<long long>(before_.size());
+                                                              : static_cast<long long>(claimed_);
     pos_ = static_cast<size_t>(std::max(0LL, base + offset));
     return static_cast<long long>(pos_);
   }
@@ -152,7 +153,7 @@ public:
 
 private:
   std::string before_, after_;
-  size_t from_, pos_ = 0;
+  size_t from_, claimed_, pos_ = 0;
   int readings_ = 0;
 };
 
@@ -186,8 +187,8 @@ private:
 // The hook run between the two readings of a load, for as long as it lives.
 class TBetweenReadings {
 public:
-  explicit TBetweenReadings(std::function<void()> run) { TCustomSourceMemo::BetweenReadings = std::move(run); }
-  ~TBetweenReadings() { TCustomSourceMemo::BetweenReadings = nullptr; }
+  explicit TBetweenReadings(std::function<void()> run) { SetBetweenReadingsForTests(std::move(run)); }
+  ~TBetweenReadings() { SetBetweenReadingsForTests(nullptr); }
 };
 
 }  // namespace
@@ -364,6 +365,10 @@ TEST_F(MemoPieces, ATextRewrittenWhileItIsReadIsRefusedWithTheEditorAsItWas) {
         memo->ReplaceSelection("/* mine */ ");
         const std::string mine = memo->GetText();
         ASSERT_TRUE(memo->Modified());
+        // A bookmark on the first line, a selection in it; and the form of the text as it was read.
+        memo->SetBookmark(1);
+        memo->SetSelection(3, 8);
+        memo->Encoding = TFileEncoding::Raw;
         TRewrittenStream stream(form.text, c.rewrite(form.text), c.from);
         try {
           memo->LoadFromStream(stream);
@@ -373,11 +378,25 @@ TEST_F(MemoPieces, ATextRewrittenWhileItIsReadIsRefusedWithTheEditorAsItWas) {
         }
         EXPECT_EQ(memo->GetText(), mine);
         EXPECT_TRUE(memo->Modified());
+        EXPECT_EQ(memo->SelStart(), 3);
+        EXPECT_EQ(memo->GetSelLength(), 5);
+        EXPECT_EQ(memo->Store().FirstNode()->Bookmarks(), 1u << 1);
+        EXPECT_EQ(memo->Encoding, TFileEncoding::Raw);
         memo->Perform(WM_UNDO, 0, 0);
         EXPECT_EQ(memo->GetText(), "kept {}\r\n");
       }
-      // Read the same twice (rewritten with what it held), it loads.
       SCOPED_TRACE(form.name);
+      // Fewer bytes than the stream said it had, the same twice: cut short as it was read.
+      Keep();
+      TRewrittenStream cut(form.text, form.text, 0, form.text.size() + 5);
+      try {
+        memo->LoadFromStream(cut);
+        ADD_FAILURE() << "a text cut short was loaded: " << memo->GetText();
+      } catch (const EReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("changed while it was being read"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(memo->GetText(), "kept {}\r\n");
+      // Read the same twice (rewritten with what it held), it loads.
       TRewrittenStream same(form.text, form.text, 21);
       memo->LoadFromStream(same);
       EXPECT_FALSE(memo->Modified());
@@ -437,7 +456,22 @@ TEST_F(MemoPieces, AFileIsNotWrittenByOthersWhileItIsReadAndAChangeMeanwhileIsRe
   }
   // Held open but not written, it loads.
   dir.Write("open.css", sheet);
-  THeldFile other(path);
-  memo->LoadFromFile(path);
-  EXPECT_EQ(memo->GetText(), sheet);
+  {
+    THeldFile other(path);
+    memo->LoadFromFile(path);
+    EXPECT_EQ(memo->GetText(), sheet);
+  }
+  // Held by another that lets nobody read it: not opened, for the reason the system gives.
+  Keep();
+  const HANDLE locked = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  try {
+    memo->LoadFromFile(path);
+    ADD_FAILURE() << "loaded: " << memo->GetText();
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find(SysErrorMessage(ERROR_SHARING_VIOLATION)), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  CloseHandle(locked);
+  EXPECT_EQ(memo->GetText(), "kept {}\r\n");
 }
