@@ -851,6 +851,22 @@ IClassFactory* ClassObject() {
   return SUCCEEDED(hr) ? factory : nullptr;
 }
 
+// The class object of a program started by COM, whose only object the host made and let go: the
+// program begins to end and is held at the hold's point. nullptr when it does not get there.
+IClassFactory* ClassObjectOfAnEndingProgram(ProgramHold& hold) {
+  IClassFactory* factory = ClassObject();
+  hold.StopHoldingNewPrograms();
+  if (!factory) return nullptr;
+  IApplication* first = nullptr;
+  const HRESULT hr = factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&first));
+  EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  if (first) first->Release();
+  if (SUCCEEDED(hr) && hold.Held()) return factory;
+  ADD_FAILURE() << "the last object went, yet the program did not begin to end";
+  factory->Release();
+  return nullptr;
+}
+
 }  // namespace
 
 // The user starts the program, and a host asks for it while the start is still under way (the test
@@ -887,13 +903,8 @@ TEST_F(ComHostTest, AHostThatComesDuringTheUsersStartGetsTheUsersProgram) {
 // called off, and the next host finds the same program again.
 TEST_F(ComHostTest, AHostThatAsksAsTheProgramBeginsToEndKeepsIt) {
   ProgramHold hold("ENDING");
-  IClassFactory* factory = ClassObject();
+  IClassFactory* factory = ClassObjectOfAnEndingProgram(hold);
   ASSERT_NE(factory, nullptr);
-  hold.StopHoldingNewPrograms();
-  IApplication* first = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&first)), S_OK);
-  first->Release();
-  ASSERT_TRUE(hold.Held()) << "the last object went: the program begins to end";
   IApplication* late = nullptr;
   const HRESULT hr = factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&late));
   hold.Release();
@@ -917,13 +928,8 @@ TEST_F(ComHostTest, AHostThatAsksAsTheProgramBeginsToEndKeepsIt) {
 // it is told that the server is stopping, and the next host gets a new program that serves.
 TEST_F(ComHostTest, AHostThatAsksOnceTheProgramIsEndingIsToldToTryANewOne) {
   ProgramHold hold("ENDED");
-  IClassFactory* factory = ClassObject();
+  IClassFactory* factory = ClassObjectOfAnEndingProgram(hold);
   ASSERT_NE(factory, nullptr);
-  hold.StopHoldingNewPrograms();
-  IApplication* first = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&first)), S_OK);
-  first->Release();
-  ASSERT_TRUE(hold.Held()) << "the program is going";
   IApplication* late = nullptr;
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IApplication, reinterpret_cast<void**>(&late)), CO_E_SERVER_STOPPING);
   EXPECT_EQ(late, nullptr);

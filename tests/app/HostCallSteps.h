@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "GuiHarness.h"
 #include "app/host/AutomationServer.h"
+#include "app/inspector/StyleInspector.h"
 #include "app/window/MainForm.h"
 #include "editor/SourceMemo.h"
+#include "grids/InplaceEdit.h"
 
 class HostCallSteps {
 public:
@@ -58,3 +61,21 @@ struct HostBstr {
   HostBstr& operator=(const HostBstr&) = delete;
   std::string Text() const { return FromBstr(b); }
 };
+
+// The inspector's cell for a property of the rule it shows, put in edit with the keyboard focus in
+// it as the user's click leaves it; nullptr when the row or its editor is not there, or the focus is
+// elsewhere.
+inline TgxInplaceEdit* FocusInspectorCell(TfMVLiteMain& form, const char* property) {
+  TkqStyleInspector& inspector = *form.kqStyleInspector;
+  SetForegroundWindow(form.Handle());
+  inspector.SetFocus();
+  TgxInspectorRow* row = inspector.FindPropertyRow(property);
+  if (!row) return nullptr;
+  inspector.SetFocusedNode(row->Node());
+  gui::PumpUntilIdle();
+  TgxInplaceEdit* cell = inspector.Editor();
+  if (!cell || !cell->Showing()) return nullptr;
+  cell->SetFocus();
+  gui::PumpUntilIdle();
+  return GetFocus() == cell->Handle() ? cell : nullptr;
+}

@@ -137,18 +137,8 @@ TEST_F(HostCallWindowTest, HostCallsWhileAValueIsTypedIntoAnInspectorCellAreTurn
   StyleMemo->SetCaretPosition(StyleMemo->Model().FromExternal(7));
   form->LoadRuleAtCaret();
   TkqStyleInspector& inspector = *form->kqStyleInspector;
-  SetForegroundWindow(form->Handle());
-  inspector.SetFocus();
-  TgxInspectorRow* row = inspector.FindPropertyRow("color");
-  ASSERT_NE(row, nullptr);
-  inspector.SetFocusedNode(row->Node());
-  gui::PumpUntilIdle();
-  TgxInplaceEdit* cell = inspector.Editor();
+  TgxInplaceEdit* cell = FocusInspectorCell(*form, "color");
   ASSERT_NE(cell, nullptr);
-  ASSERT_TRUE(cell->Showing());
-  cell->SetFocus();
-  gui::PumpUntilIdle();
-  ASSERT_EQ(GetFocus(), cell->Handle());
   EXPECT_FALSE(inspector.HoldsUnpostedValue()) << "nothing typed yet";
 
   cell->Perform(EM_SETSEL, 0, -1);

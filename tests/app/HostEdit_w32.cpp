@@ -206,19 +206,8 @@ TEST_F(HostEditTest, KeysTypedInAnInspectorCellBelongToTheCell) {
     ASSERT_EQ(Shown("color"), "red");
     const int32_t caret = Caret();
 
-    TkqStyleInspector& inspector = *form->kqStyleInspector;
-    SetForegroundWindow(form->Handle());
-    inspector.SetFocus();
-    TgxInspectorRow* row = inspector.FindPropertyRow("color");
-    ASSERT_NE(row, nullptr);
-    inspector.SetFocusedNode(row->Node());
-    gui::PumpUntilIdle();
-    TgxInplaceEdit* cell = inspector.Editor();
-    ASSERT_NE(cell, nullptr);
-    ASSERT_TRUE(cell->Showing());
-    cell->SetFocus();
-    gui::PumpUntilIdle();
-    ASSERT_EQ(GetFocus(), cell->Handle());
+    TgxInplaceEdit* cell = FocusInspectorCell(*form, "color");
+    ASSERT_NE(cell, nullptr) << host;
     cell->Perform(EM_SETSEL, 1, 1);
 
     // Ctrl+A selects the cell's text; the document's caret and selection stay where they were.
