@@ -86,12 +86,49 @@ std::string SelectorSingleSpaced(std::string_view selector) {
   return out;
 }
 
+size_t SelectorPartEnd(std::string_view selector, size_t i) {
+  const size_t n = selector.size();
+  const char c = selector[i];
+  if (c == '\\') return std::min(i + 2, n);
+  if (c == '"' || c == '\'') {
+    for (size_t k = i + 1; k < n; ++k) {
+      if (selector[k] == '\\') ++k;
+      else if (selector[k] == c) return k + 1;
+    }
+    return n;
+  }
+  if (c != '(' && c != '[') return i + 1;
+  // The closers still awaited, the innermost last.
+  std::string closers(1, c == '(' ? ')' : ']');
+  for (size_t k = i + 1; k < n;) {
+    const char d = selector[k];
+    if (d == '\\' || d == '"' || d == '\'') {
+      k = SelectorPartEnd(selector, k);
+      continue;
+    }
+    if (d == '(' || d == '[') {
+      closers += d == '(' ? ')' : ']';
+    } else if (d == closers.back()) {
+      closers.pop_back();
+      if (closers.empty()) return k + 1;
+    }
+    ++k;
+  }
+  return n;
+}
+
+size_t FindInSelector(std::string_view selector, std::string_view chars, size_t from) {
+  for (size_t i = from; i < selector.size(); i = SelectorPartEnd(selector, i))
+    if (chars.find(selector[i]) != std::string_view::npos) return i;
+  return std::string_view::npos;
+}
+
 bool SplitSelectorList(const std::string& text, TStrings& items, char separator) {
   const std::string t = SelectorSingleSpaced(text);
   if (!t.empty()) {
     size_t from = 0;
     for (;;) {
-      size_t p = t.find(separator, from);
+      size_t p = FindInSelector(t, std::string_view(&separator, 1), from);
       items.Add(Trim(t.substr(from, p == std::string::npos ? std::string::npos : p - from)));
       if (p == std::string::npos) break;
       from = p + 1;

@@ -13,8 +13,17 @@ std::string SelectorSingleSpaced(std::string_view selector);
 // Whether SelectorSingleSpaced would change the text.
 bool SelectorNeedsSpacing(std::string_view selector);
 
+// Past the part of a selector that begins at i and is read as one: an escaped character, a quoted
+// text, or a run in parentheses or brackets with all it holds (":is(h1, h2)", "[title='a, b']");
+// one left open runs to the end. i + 1 for any other character.
+size_t SelectorPartEnd(std::string_view selector, size_t i);
+// The first of the characters, at or after from, that stands on its own in the selector (outside
+// the parts above); npos when there is none.
+size_t FindInSelector(std::string_view selector, std::string_view chars, size_t from = 0);
+
 // Appends the items of Text separated by Separator (empty items included), each single-spaced as
-// SelectorSingleSpaced gives it. True when Items is not empty afterwards.
+// SelectorSingleSpaced gives it. A separator inside one of the parts above separates nothing:
+// ":not(.a, .b)" is one item. True when Items is not empty afterwards.
 bool SplitSelectorList(const std::string& text, TStrings& items, char separator);
 // Appends the selector text of every rule of Sheet (a group such as "h1, h2" is one item), skipping
 // comments, @import statements and the heads of @media blocks. True when Items is not empty afterwards.

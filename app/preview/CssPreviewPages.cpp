@@ -112,7 +112,8 @@ std::string PreviewImageURL(const std::string& programFolder) {
 }
 
 void SplitElementClass(const std::string& text, std::string& element, std::string& cls) {
-  size_t dot = text.find('.');
+  // An escaped point is part of a name.
+  size_t dot = FindInSelector(text, ".");
   element = dot == std::string::npos ? text : text.substr(0, dot);
   cls = dot == std::string::npos ? std::string() : text.substr(dot + 1);
 }
@@ -197,13 +198,28 @@ int SheetPreviewSampleLimit(size_t sheetSize) {
 std::string SheetPreviewKey(const std::string& selector) {
   // Any run of white space is one blank (a descendant combinator); beside another combinator it is
   // none.
-  std::string s = SelectorSingleSpaced(selector);
-  for (const std::string combinator : {"+", ">", "~"}) {
-    ReplaceAll(s, combinator + " ", combinator);
-    ReplaceAll(s, " " + combinator, combinator);
+  // The selector is read part by part: an escaped blank, point or colon, and what quotes,
+  // parentheses and brackets hold, are neither combinators nor the start of a pseudo-class.
+  const std::string s = SelectorSingleSpaced(selector);
+  std::string key;
+  key.reserve(s.size());
+  bool blank = false, afterCombinator = false;
+  for (size_t i = 0, end; i < s.size(); i = end) {
+    end = SelectorPartEnd(s, i);
+    const char c = s[i];
+    if (c == ' ') {
+      blank = true;
+      continue;
+    }
+    const bool combinator = c == '+' || c == '>' || c == '~';
+    if (blank && !combinator && !afterCombinator && !key.empty()) key += ' ';
+    blank = false;
+    // From the first pseudo-class or pseudo-element on nothing counts.
+    if (c == ':') break;
+    key.append(s, i, end - i);
+    afterCombinator = combinator;
   }
-  if (size_t colon = s.find(':'); colon != std::string::npos) s.erase(colon);
-  return s;
+  return key;
 }
 
 std::string SheetPreviewMark(int n) { return "mvsample-" + std::to_string(n); }
@@ -259,10 +275,10 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
 
       char combinator = 0;
       const char* kind = nullptr;
-      if (s.find('>') != std::string::npos) combinator = '>', kind = "Child";
-      else if (s.find('+') != std::string::npos) combinator = '+', kind = "Adjacent";
-      else if (s.find('~') != std::string::npos) combinator = '~', kind = "Sibling";
-      else if (s.find(' ') != std::string::npos) combinator = ' ', kind = "Contextual";
+      if (FindInSelector(s, ">") != std::string::npos) combinator = '>', kind = "Child";
+      else if (FindInSelector(s, "+") != std::string::npos) combinator = '+', kind = "Adjacent";
+      else if (FindInSelector(s, "~") != std::string::npos) combinator = '~', kind = "Sibling";
+      else if (FindInSelector(s, " ") != std::string::npos) combinator = ' ', kind = "Contextual";
       if (combinator) {
         std::string open, close;
         // The line's text goes where the list sample's own text would stand: a list shows the text
@@ -271,7 +287,7 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
         bool inList = false;
         size_t start = 0;
         for (;;) {
-          size_t at = s.find(combinator, start);
+          size_t at = FindInSelector(s, std::string_view(&combinator, 1), start);
           std::string piece = Trim(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
           std::string element, cls;
           SplitElementClass(piece, element, cls);

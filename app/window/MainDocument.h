@@ -26,8 +26,9 @@ public:
   // The text as it stands reached nobody (a host's answer that may never have arrived): it reads as
   // modified until it is written, or edited and brought back to the state last read or written.
   void MarkUnreceived();
-  // Opens a document in file mode (a host mode is left first); an empty name asks with the open
-  // dialog. False when the user stopped it, the file is not there, or it cannot be read (told).
+  // Opens a document in file mode (a host mode is left once the file is read); an empty name asks
+  // with the open dialog. False when the user stopped it, the file is not there, or it cannot be
+  // read (told): then the mode, the text and the file name stay as they were.
   bool Open(const std::string& Name);
   // Writes the document to its file (an unnamed one asks for a name); true when written.
   bool Save();

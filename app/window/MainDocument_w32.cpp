@@ -85,7 +85,9 @@ bool TMainDocument::QuerySaveChanges() {
 
 bool TMainDocument::Open(const std::string& Name) {
   if (!QuerySaveChanges()) return false;
-  if (form_.EditMode() != emFile) form_.SetEditMode(emFile);
+  // A host's text stays in its own mode until the file has been read in its place: an open that
+  // fails (no such file, the dialog or a warning answered No) leaves the window as it was, never
+  // the host's text in file mode under the name of the user's file, where Save wrote it over it.
   std::string name = Name;
   if (name.empty()) {
     form_.cdgOpen->FileName.clear();
@@ -112,6 +114,7 @@ bool TMainDocument::Open(const std::string& Name) {
   // The editor reads the whole file before it replaces its text: a file it cannot take (in use, too
   // large, written in UTF-16) is told and the document stays as it was.
   TFileStamp stamp;
+  const bool hostText = form_.EditMode() != emFile && StyleMemo->Model().TextLength() > 0;
   try {
     // Binary data is asked about before the document is replaced; the editor keeps every byte
     // (NULs too) when the user goes on.
@@ -126,7 +129,10 @@ bool TMainDocument::Open(const std::string& Name) {
     // ran out part way left the editor empty and without a name: the window forgets the file too, so
     // that no save can write the empty text over it.
     MsgBox(e.what(), Application->Title(), mb::OK | mb::IconError);
-    if (!fileName_.empty() && StyleMemo->FileName.empty()) {
+    // A host's text the load emptied out is gone: the host's call ends without it (the host keeps
+    // its own), and the window is in file mode as it was before a host's text went in.
+    if (hostText && StyleMemo->Model().TextLength() == 0) form_.SetEditMode(emFile);
+    if (form_.EditMode() == emFile && !fileName_.empty() && StyleMemo->FileName.empty()) {
       fileName_.clear();
       MarkSaved();
       UpdateCaption();
@@ -143,6 +149,7 @@ bool TMainDocument::Open(const std::string& Name) {
     MsgBox(message, Application->Title(), mb::OK | mb::IconError);
     return false;
   }
+  if (form_.EditMode() != emFile) form_.SetEditMode(emFile);
   Opened(name, stamp);
   return true;
 }

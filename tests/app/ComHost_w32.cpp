@@ -944,3 +944,50 @@ TEST_F(ComHostTest, AHostThatAsksOnceTheProgramIsEndingIsToldToTryANewOne) {
   if (late) late->Release();
   hold.Release();
 }
+
+// A host's OpenFile that fails after its answered edit in the user's own window leaves the user's file
+// alone: once the host has let go the window shows that file again, and Ctrl+S writes the user's own
+// text, never the host's style block over it.
+TEST_F(ComHostTest, AHostsOpenThatFailsAfterItsEditNeverPutsItsTextIntoTheUsersFile) {
+  const std::string mine = "p { color: red }\r\n";
+  const struct Case {
+    const char* name;
+    bool dialog;  // the open dialog comes up (no name given) and is cancelled
+  } cases[] = {{"a file that is not there", false}, {"the open dialog cancelled", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string doc = dir.Write("ws.css", mine);
+    ChildProcess user("\"" + program + "\" \"" + doc + "\"");
+    ASSERT_TRUE(user.Started());
+    ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+    HWND main = MainWindow();
+    const std::string usersCaption = Caption(main);
+    EXPECT_NE(usersCaption.find("ws.css]"), std::string::npos) << usersCaption;
+    const std::string name = c.dialog ? std::string() : HostArg(dir.File("gone.css"));
+    HostClientRun host(dir, "host", "edit-block \"h1 { color: blue }\" open \"" + name + "\"");
+    ASSERT_TRUE(WaitUntil([&] { return Caption(main) != usersCaption; }, 30000)) << "the host's text went in";
+    Sleep(500);
+    PressDone(main);
+    if (c.dialog) {
+      HWND dialog = nullptr;
+      ASSERT_TRUE(WaitUntil([&] { return (dialog = ProgramDialog(main)) != nullptr; }, 15000)) << "the open dialog";
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    ASSERT_TRUE(host.WaitForOutput("released")) << host.Output();
+    EXPECT_NE(host.Output().find("edit True"), std::string::npos) << host.Output();
+    EXPECT_NE(host.Output().find("open False"), std::string::npos) << host.Output();
+    EXPECT_TRUE(WaitUntil([&] { return Caption(main) == usersCaption; }, 10000)) << Caption(main);
+    Sleep(500);
+    SetForegroundWindow(main);
+    Sleep(300);
+    gui::SendInputKey('S', ssCtrl);
+    Sleep(1000);
+    EXPECT_TRUE(ProgramBoxes().empty());
+    EXPECT_EQ(ReadWholeFile(doc), mine);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    bool asked = false;
+    EXPECT_TRUE(EndsAnsweringNo(asked));
+    EXPECT_FALSE(asked) << "nothing of the user's was left unsaved";
+    EXPECT_EQ(ReadWholeFile(doc), mine);
+  }
+}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/inspector/SelectorTreeModel.h"
 #include "app/preview/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
 #include "core/TextSource.h"
@@ -103,6 +104,43 @@ TEST(CssPreviewPages, AnyRunOfWhiteSpaceBetweenCompoundsIsOneDescendantCombinato
   for (const Case& c : cases) EXPECT_EQ(BodyLines(c.sheet), c.lines) << c.sheet;
   EXPECT_EQ(SheetPreviewKey(".menu\n.item:hover"), ".menu .item");
   EXPECT_EQ(SheetPreviewKey("a\t>\tb"), "a>b");
+}
+
+// A comma inside parentheses, brackets or quotes separates no selectors, and an escaped character
+// (a blank, a point, a colon) is part of a name: the selector tree shows such a selector whole, and
+// the preview gives it one sample, or none where it begins with a pseudo-class, never one for a
+// piece of it.
+TEST(CssPreviewPages, CommasInsideParenthesesAndEscapedCharactersMakeNoSamplesOfPieces) {
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> nodes;  // the tree's node texts, in its order
+    std::vector<std::string> lines;  // the preview's samples
+  };
+  const Case cases[] = {
+      {":is(h1,\n  h2) p { }", {":is(h1, h2) p"}, {}},
+      {".button:not(.is-active, .is-selected) { }",
+       {".button:not(.is-active, .is-selected)"},
+       {"<div class=\"button\">Class button</div>"}},
+      {"p:not(.x, .y), h1 { }",
+       {"p:not(.x, .y), h1"},
+       {"<p>Element p:not(.x, .y)</p><br>", "<h1>Element h1</h1><br>"}},
+      {"a[title=\"x, y\"], em { }", {"a[title=\"x, y\"], em"}, {"<em>Element em</em><br>"}},
+      {".a\\ .b { }", {".a\\ .b"}, {"<div class=\"a\\ .b\">Class a\\ .b</div>"}},
+      {".md\\:flex { }", {".md\\:flex"}, {"<div class=\"md\\:flex\">Class md\\:flex</div>"}},
+      {"ul\\.x li { }", {"ul\\.x li"}, {"<ul><li><ol><li>Contextual ul\\.x li</ol></ul><br>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    TkqSelectorCache tree;
+    ASSERT_EQ(tree.Update(c.sheet, true), TkqSelectorChange::Changed);
+    std::vector<std::string> nodes;
+    for (int i = 0; i < tree.Selectors().Count(); ++i) nodes.push_back(SelectorDisplayText(tree.Selectors().Get(i)));
+    EXPECT_EQ(nodes, c.nodes);
+    EXPECT_EQ(BodyLines(c.sheet), c.lines);
+  }
+  // The preview following the caret finds the sample by the same key.
+  EXPECT_EQ(SheetPreviewKey(".a\\ .b:hover"), ".a\\ .b");
+  EXPECT_EQ(SheetPreviewKey("a[title='x > y'] >  b"), "a[title='x > y']>b");
 }
 
 // A list sample shows one text, the text of its option: the sample's own "Element OPTION" only where

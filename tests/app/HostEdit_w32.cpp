@@ -403,6 +403,78 @@ TEST_F(HostEditTest, AFileOpenedByAnotherClientEndsAPendingEditWithoutItsText) {
   other->Release();
 }
 
+// After a host's answered edit over the user's file, a host's open that fails changes nothing: the
+// window stays in the host's mode with the host's text, the user's file name stays the user's, and
+// once the host lets go the window shows that file again; a save then writes the user's own text.
+// (The window went to file mode before the open could fail, the host's text under the file's name,
+// and Ctrl+S wrote it over the user's file.)
+TEST_F(HostEditTest, AHostsOpenThatFailsLeavesTheHostsTextInItsModeNeverUnderTheUsersFile) {
+  TempDir dir;
+  const std::string file = "p { color: red }\r\n";
+  const std::string doc = dir.Write("ws.css", file);
+  const std::string page = dir.Write("page.htm", "<html><body>x</body></html>");
+  const std::string binary = dir.Write("data.css", std::string("GIF89a\0\0\0\x01\x02", 11));
+  SetSetting(sidShowHtmlWarning, true);
+  enum Way { kName, kDialogCancelled, kWarningNo };
+  struct Case {
+    const char* name;
+    Way way;
+    std::string file;
+  } cases[] = {
+      {"a file that is not there", kName, dir.File("gone.css")},
+      {"the open dialog cancelled", kDialogCancelled, ""},
+      {"the HTML warning answered No", kWarningNo, page},
+      {"the binary warning answered No", kWarningNo, binary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->NewDocument());
+    }
+    ASSERT_TRUE(form->OpenDocument(doc));
+    HostEditClient host;
+    ASSERT_NE(host.p, nullptr);
+    HostEditBstr text("h1 { color: blue }");
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({[&] { form->actDone->Execute(); }});
+    ASSERT_EQ(host->EditStyle(&text.b, stedBlock, 0, nullptr, &edited), S_OK);
+    EXPECT_EQ(edited, VARIANT_TRUE);
+    ASSERT_EQ(form->EditMode(), emBlock);
+    const std::string hostsText = StyleMemo->GetText();
+    const bool modified = StyleMemo->Modified();
+    const std::string caption = form->Caption();
+
+    HostEditBstr name(c.file);
+    VARIANT_BOOL opened = VARIANT_TRUE;
+    {
+      // Only the dialog or box of the case comes up, and it is answered Cancel or No.
+      std::vector<gui::DialogScript::Answer> cancel;
+      if (c.way == kDialogCancelled) cancel.push_back([](TCommonDialog&) { return false; });
+      gui::DialogScript dialogs(std::move(cancel));
+      MsgBoxScript no(c.way == kWarningNo ? std::vector<int>{mb::IdNo} : std::vector<int>{});
+      ASSERT_EQ(host->OpenFile(&name.b, &opened), S_OK);
+      EXPECT_EQ(no.Boxes().size(), c.way == kWarningNo ? 1u : 0u);
+    }
+    EXPECT_EQ(opened, VARIANT_FALSE);
+    EXPECT_EQ(form->EditMode(), emBlock);
+    EXPECT_TRUE(form->actDone->Visible());
+    EXPECT_EQ(StyleMemo->GetText(), hostsText);
+    EXPECT_EQ(StyleMemo->Modified(), modified);
+    EXPECT_EQ(form->DocumentFileName(), doc);
+    EXPECT_EQ(form->Caption(), caption);
+
+    host.LetGo();
+    EXPECT_TRUE(gui::PumpUntil([&] { return form->EditMode() == emFile; }));
+    EXPECT_EQ(StyleMemo->GetText(), file);
+    EXPECT_EQ(form->DocumentFileName(), doc);
+    // Ctrl+S: the user's file keeps the user's text.
+    form->actFileSave->Execute();
+    EXPECT_EQ(ReadWholeFile(doc), file);
+  }
+}
+
 TEST_F(HostEditTest, ASecondHostsCallWhileOneWaitsEndsTheFirstWithoutItsText) {
   IApplication* other = nullptr;
   ASSERT_EQ(CreateApplicationObject(&other), S_OK);

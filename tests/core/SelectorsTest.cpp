@@ -73,4 +73,46 @@ TEST(Selectors, SplitList) {
   EXPECT_EQ(empty.ToVector(), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(Selectors, ASeparatorInsideParenthesesBracketsQuotesOrEscapedSeparatesNothing) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {":is(h1,\r\n h2) p, a", {":is(h1, h2) p", "a"}},
+      {".button:not(.is-active, .is-selected)", {".button:not(.is-active, .is-selected)"}},
+      {":is(a, :not(b, c)), d", {":is(a, :not(b, c))", "d"}},
+      {"a[title='x, y'], b", {"a[title='x, y']", "b"}},
+      {"a[title=\"x, y\"],b", {"a[title=\"x, y\"]", "b"}},
+      {"a[title=\")\"], b", {"a[title=\")\"]", "b"}},
+      {"a[title='it\\'s, 1'], b", {"a[title='it\\'s, 1']", "b"}},
+      {".a\\,b, c", {".a\\,b", "c"}},
+      // One left open runs to the end, and a closer waits for the innermost opener: "]" closes
+      // nothing inside "(". A closer without its opener is a character like others.
+      {":is(a, b", {":is(a, b"}},
+      {"a[x=(], b), c", {"a[x=(], b), c"}},
+      {"a[x=(]), b], c", {"a[x=(]), b]", "c"}},
+      {"a), b", {"a)", "b"}},
+  };
+  for (const Case& c : cases) {
+    TStringList list;
+    EXPECT_TRUE(SplitSelectorList(c.text, list, ','));
+    EXPECT_EQ(list.ToVector(), c.items) << c.text;
+  }
+}
+
+TEST(Selectors, AnEscapedCharacterIsPartOfTheName) {
+  const std::pair<const char*, size_t> cases[] = {
+      {".a\\ .b", std::string::npos},
+      {".a .b", 2},
+      {".a\\  .b", 4},
+      {"a[title='x y'] b", 14},
+      {":is(a b) c", 8},
+      {"a\\", std::string::npos},
+  };
+  for (const auto& [text, blank] : cases) EXPECT_EQ(FindInSelector(text, " "), blank) << text;
+  EXPECT_EQ(FindInSelector(".a.b", ".", 1), 2u);
+  EXPECT_EQ(FindInSelector("p\\.x.y", "."), 4u);
+}
+
 }  // namespace

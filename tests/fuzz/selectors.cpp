@@ -15,7 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TStringList parts;
   SplitSelectorList(sheet, parts, ',');
-  for (int i = 0; i < parts.Count(); ++i) FUZZ_CHECK(parts[i] == Trim(parts[i]));
+  for (int i = 0; i < parts.Count(); ++i) {
+    FUZZ_CHECK(parts[i] == Trim(parts[i]));
+    // A part holds no separator of its own: any comma in it is inside parentheses, brackets or
+    // quotes, or escaped.
+    FUZZ_CHECK(FindInSelector(parts[i], ",") == std::string::npos);
+  }
+  for (size_t i = 0; i < sheet.size(); i = SelectorPartEnd(sheet, i)) FUZZ_CHECK(SelectorPartEnd(sheet, i) > i);
   // White space made single once is single: read again, nothing changes, and the quick test agrees.
   const std::string spaced = SelectorSingleSpaced(sheet);
   FUZZ_CHECK(SelectorSingleSpaced(spaced) == spaced);
