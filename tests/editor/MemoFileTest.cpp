@@ -101,8 +101,9 @@ TEST(MemoFileReading, EveryChangedByteOrLengthGivesAnotherDigest) {
       for (const char by : {'\0', 'A', static_cast<char>(base[at] ^ 1)}) {
         std::string changed = base;
         changed[at] = by;
-        if (changed != base)
+        if (changed != base) {
           EXPECT_NE(DigestBytes(changed), DigestBytes(base)) << "length " << length << ", byte " << at;
+        }
       }
   }
   // The same words in other places: two lanes exchanged, two lines exchanged.
