@@ -5,7 +5,8 @@
 // relative to the file's size. The aim: no step but loading grows with the size of the document,
 // and memory under 3 times the file's size. Last, keys typed inside a comment left open in the
 // middle of the minified sheet, against one lex of the whole line: a key there re-scans every row
-// after it, and must cost about what that one lex costs.
+// after it, and must cost about what that one lex costs. And keys typed in a long wrapped token whose
+// rows all hold their colours, against the same keys when they hold none.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -156,6 +157,49 @@ void OpenComment(std::string sheet, bool wrap) {
                            TAimSense::AtMost, 2));
 }
 
+// Keys typed near the start of a long wrapped token (an image inlined as a data URL, 200 KB over
+// some 1,700 rows) after the window was scrolled through it, so that every row of it holds its
+// colours: the re-scan passes over the rows after the key (their states stand), and what it looks
+// at for each should not grow with the row's width. Against the same keys with those rows' colours
+// never made (the token not scrolled through).
+void KeyInLongToken() {
+  std::string sheet = ".logo {\n  background: url(data:image/png;base64,";
+  const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; sheet.size() < 200 * 1024; ++i) sheet.push_back(digits[(i * 7) % 64]);
+  sheet += ");\n}\n";
+  const size_t at = sheet.find("base64,") + 100;
+  double keyUs[2] = {};
+  int32_t rows = 0;
+  size_t cached = 0;
+  for (const bool scrolled : {false, true}) {
+    auto parser = BenchParser();
+    TSM_Settings settings;
+    auto model = BenchModel(settings, true);
+    model->SetText(sheet);
+    model->SetParser(parser.get());
+    const int32_t page = model->VisibleLines();
+    if (scrolled)
+      for (int32_t top = 0; top < model->LineCount(); top += page) {
+        model->ScrollTo(0, top);
+        model->PrepareLines(top, top + page);
+      }
+    model->SetSelection(static_cast<int32_t>(at), static_cast<int32_t>(at));
+    constexpr int kKeys = 200;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kKeys; ++i) {
+      char key = "xyz"[i % 3];
+      model->KeyPress(key);
+    }
+    keyUs[scrolled] = Seconds(t0) * 1e6 / kKeys;
+    rows = model->LineCount();
+    if (scrolled) cached = model->Rescanner().CachedBytes();
+  }
+  std::printf("%-22s %7.1f MB %7d rows: a key near its start %7.1f us, with %zu KB of its rows' colours kept %7.1f us\n",
+              "long token, wrap", static_cast<double>(sheet.size()) / (1024.0 * 1024.0), rows, keyUs[0], cached >> 10,
+              keyUs[1]);
+  Aims().push_back(AimLine("long token: a key, its rows coloured / not", keyUs[1] / keyUs[0], "x", TAimSense::AtMost, 1.25));
+}
+
 void Print(const char* name, size_t size, const Figures& f) {
   Aims().push_back(AimLine((std::string(name) + ", " + std::to_string(size >> 20) + " MB: heap / file size").c_str(),
                            f.memory, "x", TAimSense::AtMost, 3));
@@ -167,7 +211,7 @@ void Print(const char* name, size_t size, const Figures& f) {
 }  // namespace
 
 // An argument "comment" runs only the open comment rows (without word wrap unless a second
-// argument "wrap" follows).
+// argument "wrap" follows), "token" only the long token's.
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "comment") {
     std::string minified;
@@ -175,6 +219,11 @@ int main(int argc, char** argv) {
       if (c != '\n') minified.push_back(c);
     OpenComment(minified, false);
     if (argc > 2 && std::string(argv[2]) == "wrap") OpenComment(minified, true);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "token") {
+    KeyInLongToken();
+    for (const std::string& line : Aims()) std::printf("%s\n", line.c_str());
     return 0;
   }
   std::printf("%-22s %10s %9s %9s %9s %9s %9s %9s %8s %8s\n", "sheet", "size", "lines", "load MB/s", "colour",
@@ -200,6 +249,7 @@ int main(int argc, char** argv) {
   Print("minified, no wrap", minified.size(), Run(minified, false));
   OpenComment(minified, false);
   OpenComment(minified, true);
+  KeyInLongToken();
   std::printf("* 32-bit: estimated from this build's heap with the 32-bit node (%zu bytes) and 4-byte pointers in\n"
               "  the line index, not measured (this build's pointers are %zu bytes)\n",
               kNodeSize32, sizeof(void*));

@@ -291,8 +291,12 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
         int32_t lastLine = line + 1, lastStart = lineEnd;
         bool same = true;
         // A line passed over lies wholly inside the token: its kept colours are the token's alone.
+        // It was lexed wholly inside a token before too (the line after it started inside that),
+        // so its colours are all of one kind, and its two ends tell which: not a look at every
+        // byte, which a key typed in a token over many cached rows would pay for row by row.
         const auto wholly = [kind = FLongToken.Kind](const TLineNode* n) {
-          return !n->Tokens() || std::all_of(n->Tokens(), n->Tokens() + n->Length, [kind](uint8_t b) { return b == kind; });
+          const uint8_t* tokens = n->Tokens();
+          return !tokens || n->Length == 0 || (tokens[0] == kind && tokens[n->Length - 1] == kind);
         };
         for (TLineNode* at = next->Next(); at && lastStart + last->Length < end; at = at->Next()) {
           ++expect.ResumeRows;
