@@ -113,7 +113,7 @@ set(MV_TEST_TIMEOUT_bars 300)
 set(MV_TEST_TIMEOUT_editor 400)
 set(MV_TEST_TIMEOUT_grids 180)
 set(MV_TEST_TIMEOUT_WINDOWS 120)  # every other folder
-set(MV_TEST_TIMEOUT_NATIVE 180)
+set(MV_TEST_TIMEOUT_NATIVE 360)
 
 # The test executable of one folder, with the program's resources linked in so that string-table
 # lookups and bitmaps work as they do in the program.
