@@ -1374,3 +1374,60 @@ TEST(RegexSearch, GivenBackAndScannedRunsChangeNoMatchNorSectionNorBound) {
     EXPECT_EQ(program.Follows.front().FewCount[1], c.withoutCase) << c.pattern;
   }
 }
+
+// A choice of two alternatives that each begin by taking a character is looked up by the character
+// at hand. The alternative it leaves out is one whose first node fails on that character before a
+// step is counted when each is tried in turn, and the one it enters counts the step of its first node
+// as before: the search counts the very same steps, so it reaches its bound at the very same place
+// (a search that was too complex still is, and the other way round). It nests no deeper: the last
+// alternative left is gone on with in place.
+TEST(RegexSearch, LookupOfTwoAlternativesCountsTheStepsOfTryingEachInTurn) {
+  const std::string text = "{ color: red; background: blue } {b} {c: x} colour col BACKGROUND ab ba aab x\ry\r"
+                           "{ Color: 0; margin: 1 } abbabab cb";
+  const char* const patterns[] = {
+      "\\{[^}]*(color|background)[^}]*\\}",
+      "(color|background)",
+      "(co|b)[a-z]+",
+      "(a|b)+",
+      "(a|b)+c",
+      "(ab|a)(b|a)",
+      "(a|[bc])*x",        // a class
+      "(.|\\r)*y",         // any character, or a line end
+      "([^{]|\\{)+:",      // a class of all but one
+      "x(a|b)|(b|c)a",     // choices of two inside a choice of two
+  };
+  // The program without its lookups of two alternatives.
+  const auto untabled = [](TREProgram program) {
+    const uint8_t* code = program.Code.data();
+    std::erase_if(program.Alternations, [code](const TREAlternation& alternation) {
+      int count = 0;
+      for (int b = alternation.Node; b != 0 && code[b] == re::BRANCH; b = re::NextOf(code, b)) ++count;
+      return count == 2;
+    });
+    return program;
+  };
+  for (const bool caseSensitive : {true, false}) {
+    for (const char* pattern : patterns) {
+      TREProgram full;
+      int error = 0;
+      TRECompile(pattern, TREStyleSheetDialect(), full, error);
+      TREComputePairs(full);
+      const TREProgram tried = untabled(full);
+      ASSERT_LT(tried.Alternations.size(), full.Alternations.size()) << pattern;
+      const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)");
+      // Bounds from none up to one that every search stays under, every one at first, then further apart.
+      for (long long steps = 0;; steps += 1 + steps / 32) {
+        const auto expected = AnswersUnderBound(tried, text, caseSensitive, steps);
+        ASSERT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), expected) << what << " in " << steps << " steps";
+        if (expected.back().front() != -1) break;
+        ASSERT_LT(steps, 100000) << what;
+      }
+      for (int depth = 0; depth < 60; ++depth) {
+        const auto expected = AnswersUnderBound(tried, text, caseSensitive, 1000000, depth);
+        if (expected.back().front() != -1) {
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, 1000000, depth), expected) << what << " at depth " << depth;
+        }
+      }
+    }
+  }
+}
