@@ -1,9 +1,17 @@
 // The regular-expression compiler and matcher over zero-terminated strings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "core/RegExpr.h"
 
@@ -1426,6 +1434,88 @@ TEST(RegexSearch, LookupOfTwoAlternativesCountsTheStepsOfTryingEachInTurn) {
         const auto expected = AnswersUnderBound(tried, text, caseSensitive, 1000000, depth);
         if (expected.back().front() != -1) {
           EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, 1000000, depth), expected) << what << " at depth " << depth;
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+// Two pages of memory, the second one neither readable nor writable: a text whose end lies at the
+// end of the first one is read past its end at once.
+class TGuardedPages {
+public:
+  TGuardedPages() {
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_) VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+#else
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* at = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+    if (base_) mprotect(base_ + page_, page_, PROT_NONE);
+#endif
+  }
+  ~TGuardedPages() {
+#ifdef _WIN32
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_) munmap(base_, 2 * page_);
+#endif
+  }
+  TGuardedPages(const TGuardedPages&) = delete;
+  TGuardedPages& operator=(const TGuardedPages&) = delete;
+  // The text with its zero as the first page's last byte.
+  const char* Place(const std::string& text) {
+    char* at = base_ + page_ - text.size() - 1;
+    std::memcpy(at, text.c_str(), text.size() + 1);
+    return at;
+  }
+  bool Made() const { return base_ != nullptr; }
+
+private:
+  size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+}  // namespace
+
+// The scans that read sixteen places at a time (for a set of literals, a literal, a few first
+// characters, the end of a run of a class) never read past the end of a text that ends at the end
+// of readable memory, whatever the place of the end in their steps: every match is found, and none
+// past the end.
+TEST(RegexSearch, ScansReadNothingPastTheTextsEnd) {
+  TGuardedPages pages;
+  ASSERT_TRUE(pages.Made());
+  const char* const patterns[] = {
+      "color|margin|padding", "margin-left|padding-top|border-radius", "co|ma", "important",
+      "#[0-9a-f]{3,6}",       "\\{[^}]*(color|margin)[^}]*\\}",         "[^;]*;",
+  };
+  std::string body;
+  for (int i = 0; body.size() < 200; ++i) body += i % 2 ? "a { color: #abc; margin: 0 } " : "b{padding:1;important} ";
+  for (const char* pattern : patterns) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    TREComputePairTable(program);
+    for (size_t length = 0; length <= 64; ++length) {
+      // What the text ends with: the end of a match, the start of one cut short, or neither.
+      for (const std::string& end : {std::string("color"), std::string("margin-lef"), std::string("imp"), std::string(" #ab")}) {
+        const std::string text = body.substr(0, length) + end;
+        const char* placed = pages.Place(text);
+        for (const bool caseSensitive : {true, false}) {
+          const auto found = SectionsOverCursor<TREStringCursor>(program, text, caseSensitive, true, [&] {
+            TREStringCursor cursor(placed);
+            cursor.End = cursor.Start + text.size();
+            return cursor;
+          });
+          EXPECT_EQ(found, AllSections(program, text, caseSensitive, true)) << pattern << " over " << text;
         }
       }
     }
