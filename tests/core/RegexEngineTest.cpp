@@ -785,6 +785,25 @@ std::vector<TSectionsFound> AllSectionsScanned(const TREProgram& program, const 
   });
 }
 
+// The scans of a program, and those of the same program with a short cut switched off, find over
+// the text what trying every place finds (something); with fromEach, also from each of its first
+// seventeen places (each alignment of the sixteen places a step). What trying every place finds.
+std::vector<TSectionsFound> ExpectScansFindWhatTryingEveryPlaceFinds(const TREProgram& program, const TREProgram& switchedOff,
+                                                                     const std::string& searched, bool fromEach,
+                                                                     bool caseSensitive, const std::string& pattern) {
+  const std::string what = pattern + (caseSensitive ? "" : " (any case)") + " over " + std::to_string(searched.size());
+  const auto expected = AllSections(program, searched, caseSensitive, true);
+  EXPECT_FALSE(expected.empty()) << what;
+  EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
+  EXPECT_EQ(AllSectionsScanned(switchedOff, searched, caseSensitive, true), expected) << what;
+  for (int from = 0; from < 17 && fromEach; ++from) {
+    const std::string tail = searched.substr(static_cast<size_t>(from));
+    EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
+        << what << " from " << from;
+  }
+  return expected;
+}
+
 }  // namespace
 
 // Two short cuts of a search: a pattern whose matches are a run of some characters and then a
@@ -965,18 +984,7 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
         TREComputePairTable(program);
         TREProgram plain = program;
         plain.MaskedLeadLength[0] = plain.MaskedLeadLength[1] = 0;
-        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
-                                 std::to_string(searched.size());
-        const auto expected = AllSections(program, searched, caseSensitive, true);
-        EXPECT_FALSE(expected.empty()) << what;
-        EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
-        EXPECT_EQ(AllSectionsScanned(plain, searched, caseSensitive, true), expected) << what;
-        // From every place of a stretch: each alignment of the sixteen places a step.
-        for (int from = 0; from < 17 && searched.size() == text.size(); ++from) {
-          const std::string tail = searched.substr(static_cast<size_t>(from));
-          EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
-              << what << " from " << from;
-        }
+        ExpectScansFindWhatTryingEveryPlaceFinds(program, plain, searched, searched.size() == text.size(), caseSensitive, pattern);
       }
     }
   }
@@ -1038,20 +1046,10 @@ TEST(RegexSearch, LeadSetOfLiteralsFindsWhatTryingEveryPlaceFinds) {
         TREComputePairTable(program);
         TREProgram pairsOnly = program;
         pairsOnly.LeadSet[0] = pairsOnly.LeadSet[1] = re::TLiteralSet{};
-        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
-                                 std::to_string(searched.size());
-        const auto expected = AllSections(program, searched, caseSensitive, true);
-        EXPECT_FALSE(expected.empty()) << what;
-        EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
-        EXPECT_EQ(AllSectionsScanned(pairsOnly, searched, caseSensitive, true), expected) << what;
-        if (searched == zeroed) {
-          EXPECT_LT(expected.back().sections.front(), 2000) << what;
-        }
-        // From every place of a stretch: each alignment of the sixteen places a step.
-        for (int from = 0; from < 17 && searched.size() == text.size(); ++from) {
-          const std::string tail = searched.substr(static_cast<size_t>(from));
-          EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
-              << what << " from " << from;
+        const auto expected = ExpectScansFindWhatTryingEveryPlaceFinds(program, pairsOnly, searched, searched.size() == text.size(),
+                                                                       caseSensitive, pattern);
+        if (searched == zeroed && !expected.empty()) {
+          EXPECT_LT(expected.back().sections.front(), 2000) << pattern;
         }
       }
     }
