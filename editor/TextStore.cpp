@@ -1,6 +1,7 @@
 #include "editor/TextStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -242,6 +243,12 @@ void TTextStore::DropSparseTextBlock() {
   textBlock_.reset();
   textCapacity_ = 0;
   ForgetLoadPlaces();
+}
+
+uint64_t TTextStore::FirstNodesRevision() {
+  // A store's counts from 2^40 times its number on: more changes than any session makes.
+  static std::atomic<uint64_t> stores{0};
+  return (stores.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
 }
 
 void TTextStore::FreeNode(TLineNode* node) {

@@ -408,7 +408,9 @@ public:
   int32_t TextLength() const { return index_.Total(); }
   // A count that changes whenever a node is added, freed or changes its length: one who kept a node
   // and the place where it starts may go on from there as long as the count is the same (a search
-  // goes on from the end of its last match without looking the place up again).
+  // goes on from the end of its last match without looking the place up again). Each store counts
+  // from a start of its own, far from every other store's, so that a count kept from one store
+  // never stands for another (a parser that searches several documents keeps one for the last).
   uint64_t NodesRevision() const { return nodesRevision_; }
   int32_t LongestLine() const { return FLongestLine; }
   bool RawText() const { return FRawText; }
@@ -574,7 +576,8 @@ private:
   void LoadLineChanged(TLineNode* node, bool gone = false);
 
   TLineNode* FTopNode = nullptr;
-  uint64_t nodesRevision_ = 0;
+  static uint64_t FirstNodesRevision();
+  uint64_t nodesRevision_ = FirstNodesRevision();
   // The nodes and the characters of the last load, in one block each.
   std::unique_ptr<TLineNode[]> nodeBlock_;
   std::unique_ptr<char[]> textBlock_;

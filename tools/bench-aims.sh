@@ -75,8 +75,10 @@ echo
 echo "== aims over $runs processes per build, each pinned to processor $cpu (outputs in $out)"
 echo "load average (1, 5, 15 min) before: $loadBefore   after: $loadAfter   ($(nproc) processors)"
 echo "builds: native $nativeWord ($BENCH_NATIVE); $winBuild $winWord ($BENCH_WIN, under Wine)"
-echo "each run is judged against its own aim (an anchor's aim from the anchors measured right before it): x is the"
-echo "median of the runs' speed ratios to their aims, met when 1 or more; aim is the median of the runs' aims"
+echo "each run is judged against its own aim (an anchor's aim from the anchors measured right before it): min, median"
+echo "and max are our figures over the runs and aim the median of the runs' aims; the verdict is on x, the median of"
+echo "the runs' ratios to their own aims (met when 1 or more), with the lowest and highest of those ratios beside it:"
+echo "where the anchors moved between runs, the median figure and the median aim need not give the verdict by themselves"
 echo
 awk -F'\t' -v runs="$runs" '
   function trim(s) { sub(/^ +/, "", s); sub(/ +$/, "", s); return s }
@@ -117,12 +119,12 @@ awk -F'\t' -v runs="$runs" '
     for (k = 1; k <= keys; k++) {
       key = order[k]; split(key, p, "\t")
       n = sorted(key, "goal"); aimMedian = median(n)
-      n = sorted(key, "ratio"); x = median(n)
+      n = sorted(key, "ratio"); x = median(n); xLo = s[1]; xHi = s[n]
       n = sorted(key, "val"); lo = s[1]; mid = median(n); hi = s[n]
       runsNote = n < runs ? sprintf(" (%d of %d runs)", n, runs) : ""
       verdict = x >= 1 ? "met" : "MISSED"
-      printf "%-66s %-7s %10.2f %10.2f %10.2f %-5s %3s %7.2f  %-6s x%.2f%s%s\n", p[1] ": " p[3], p[2], lo, mid, hi,
-             unitOf[key], how[key], aimMedian, verdict, x, runsNote, note[key]
+      printf "%-66s %-7s %10.2f %10.2f %10.2f %-5s %3s %7.2f  %-6s x%.2f (runs x%.2f-x%.2f)%s%s\n", p[1] ": " p[3], p[2], lo,
+             mid, hi, unitOf[key], how[key], aimMedian, verdict, x, xLo, xHi, runsNote, note[key]
     }
     for (f in failed) { split(f, p, "\t"); printf "%s (%s): failed runs:%s\n", p[1], p[2], failed[f] }
   }' "$out/aims.tsv" | tee "$out/table.txt"

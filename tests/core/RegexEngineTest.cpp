@@ -1,9 +1,17 @@
 // The regular-expression compiler and matcher over zero-terminated strings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "core/RegExpr.h"
 
@@ -777,6 +785,25 @@ std::vector<TSectionsFound> AllSectionsScanned(const TREProgram& program, const 
   });
 }
 
+// The scans of a program, and those of the same program with a short cut switched off, find over
+// the text what trying every place finds (something); with fromEach, also from each of its first
+// seventeen places (each alignment of the sixteen places a step). What trying every place finds.
+std::vector<TSectionsFound> ExpectScansFindWhatTryingEveryPlaceFinds(const TREProgram& program, const TREProgram& switchedOff,
+                                                                     const std::string& searched, bool fromEach,
+                                                                     bool caseSensitive, const std::string& pattern) {
+  const std::string what = pattern + (caseSensitive ? "" : " (any case)") + " over " + std::to_string(searched.size());
+  const auto expected = AllSections(program, searched, caseSensitive, true);
+  EXPECT_FALSE(expected.empty()) << what;
+  EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
+  EXPECT_EQ(AllSectionsScanned(switchedOff, searched, caseSensitive, true), expected) << what;
+  for (int from = 0; from < 17 && fromEach; ++from) {
+    const std::string tail = searched.substr(static_cast<size_t>(from));
+    EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
+        << what << " from " << from;
+  }
+  return expected;
+}
+
 }  // namespace
 
 // Two short cuts of a search: a pattern whose matches are a run of some characters and then a
@@ -957,18 +984,7 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
         TREComputePairTable(program);
         TREProgram plain = program;
         plain.MaskedLeadLength[0] = plain.MaskedLeadLength[1] = 0;
-        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
-                                 std::to_string(searched.size());
-        const auto expected = AllSections(program, searched, caseSensitive, true);
-        EXPECT_FALSE(expected.empty()) << what;
-        EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
-        EXPECT_EQ(AllSectionsScanned(plain, searched, caseSensitive, true), expected) << what;
-        // From every place of a stretch: each alignment of the sixteen places a step.
-        for (int from = 0; from < 17 && searched.size() == text.size(); ++from) {
-          const std::string tail = searched.substr(static_cast<size_t>(from));
-          EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
-              << what << " from " << from;
-        }
+        ExpectScansFindWhatTryingEveryPlaceFinds(program, plain, searched, searched.size() == text.size(), caseSensitive, pattern);
       }
     }
   }
@@ -1030,20 +1046,10 @@ TEST(RegexSearch, LeadSetOfLiteralsFindsWhatTryingEveryPlaceFinds) {
         TREComputePairTable(program);
         TREProgram pairsOnly = program;
         pairsOnly.LeadSet[0] = pairsOnly.LeadSet[1] = re::TLiteralSet{};
-        const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)") + " over " +
-                                 std::to_string(searched.size());
-        const auto expected = AllSections(program, searched, caseSensitive, true);
-        EXPECT_FALSE(expected.empty()) << what;
-        EXPECT_EQ(AllSectionsScanned(program, searched, caseSensitive, true), expected) << what;
-        EXPECT_EQ(AllSectionsScanned(pairsOnly, searched, caseSensitive, true), expected) << what;
-        if (searched == zeroed) {
-          EXPECT_LT(expected.back().sections.front(), 2000) << what;
-        }
-        // From every place of a stretch: each alignment of the sixteen places a step.
-        for (int from = 0; from < 17 && searched.size() == text.size(); ++from) {
-          const std::string tail = searched.substr(static_cast<size_t>(from));
-          EXPECT_EQ(AllSectionsScanned(program, tail, caseSensitive, true), AllSections(program, tail, caseSensitive, true))
-              << what << " from " << from;
+        const auto expected = ExpectScansFindWhatTryingEveryPlaceFinds(program, pairsOnly, searched, searched.size() == text.size(),
+                                                                       caseSensitive, pattern);
+        if (searched == zeroed && !expected.empty()) {
+          EXPECT_LT(expected.back().sections.front(), 2000) << pattern;
         }
       }
     }
@@ -1372,5 +1378,144 @@ TEST(RegexSearch, GivenBackAndScannedRunsChangeNoMatchNorSectionNorBound) {
     ASSERT_FALSE(program.Follows.empty()) << c.pattern;
     EXPECT_EQ(program.Follows.front().FewCount[0], c.withCase) << c.pattern;
     EXPECT_EQ(program.Follows.front().FewCount[1], c.withoutCase) << c.pattern;
+  }
+}
+
+// A choice of two alternatives that each begin by taking a character is looked up by the character
+// at hand. The alternative it leaves out is one whose first node fails on that character before a
+// step is counted when each is tried in turn, and the one it enters counts the step of its first node
+// as before: the search counts the very same steps, so it reaches its bound at the very same place
+// (a search that was too complex still is, and the other way round). It nests no deeper: the last
+// alternative left is gone on with in place.
+TEST(RegexSearch, LookupOfTwoAlternativesCountsTheStepsOfTryingEachInTurn) {
+  const std::string text = "{ color: red; background: blue } {b} {c: x} colour col BACKGROUND ab ba aab x\ry\r"
+                           "{ Color: 0; margin: 1 } abbabab cb";
+  const char* const patterns[] = {
+      "\\{[^}]*(color|background)[^}]*\\}",
+      "(color|background)",
+      "(co|b)[a-z]+",
+      "(a|b)+",
+      "(a|b)+c",
+      "(ab|a)(b|a)",
+      "(a|[bc])*x",        // a class
+      "(.|\\r)*y",         // any character, or a line end
+      "([^{]|\\{)+:",      // a class of all but one
+      "x(a|b)|(b|c)a",     // choices of two inside a choice of two
+  };
+  // The program without its lookups of two alternatives.
+  const auto untabled = [](TREProgram program) {
+    const uint8_t* code = program.Code.data();
+    std::erase_if(program.Alternations, [code](const TREAlternation& alternation) {
+      int count = 0;
+      for (int b = alternation.Node; b != 0 && code[b] == re::BRANCH; b = re::NextOf(code, b)) ++count;
+      return count == 2;
+    });
+    return program;
+  };
+  for (const bool caseSensitive : {true, false}) {
+    for (const char* pattern : patterns) {
+      TREProgram full;
+      int error = 0;
+      TRECompile(pattern, TREStyleSheetDialect(), full, error);
+      TREComputePairs(full);
+      const TREProgram tried = untabled(full);
+      ASSERT_LT(tried.Alternations.size(), full.Alternations.size()) << pattern;
+      const std::string what = std::string(pattern) + (caseSensitive ? "" : " (any case)");
+      // Bounds from none up to one that every search stays under, every one at first, then further apart.
+      for (long long steps = 0;; steps += 1 + steps / 32) {
+        const auto expected = AnswersUnderBound(tried, text, caseSensitive, steps);
+        ASSERT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), expected) << what << " in " << steps << " steps";
+        if (expected.back().front() != -1) break;
+        ASSERT_LT(steps, 100000) << what;
+      }
+      for (int depth = 0; depth < 60; ++depth) {
+        const auto expected = AnswersUnderBound(tried, text, caseSensitive, 1000000, depth);
+        if (expected.back().front() != -1) {
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, 1000000, depth), expected) << what << " at depth " << depth;
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+// Two pages of memory, the second one neither readable nor writable: a text whose end lies at the
+// end of the first one is read past its end at once.
+class TGuardedPages {
+public:
+  TGuardedPages() {
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_) VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+#else
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* at = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+    if (base_) mprotect(base_ + page_, page_, PROT_NONE);
+#endif
+  }
+  ~TGuardedPages() {
+#ifdef _WIN32
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_) munmap(base_, 2 * page_);
+#endif
+  }
+  TGuardedPages(const TGuardedPages&) = delete;
+  TGuardedPages& operator=(const TGuardedPages&) = delete;
+  // The text with its zero as the first page's last byte.
+  const char* Place(const std::string& text) {
+    char* at = base_ + page_ - text.size() - 1;
+    std::memcpy(at, text.c_str(), text.size() + 1);
+    return at;
+  }
+  bool Made() const { return base_ != nullptr; }
+
+private:
+  size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+}  // namespace
+
+// The scans that read sixteen places at a time (for a set of literals, a literal, a few first
+// characters, the end of a run of a class) never read past the end of a text that ends at the end
+// of readable memory, whatever the place of the end in their steps: every match is found, and none
+// past the end.
+TEST(RegexSearch, ScansReadNothingPastTheTextsEnd) {
+  TGuardedPages pages;
+  ASSERT_TRUE(pages.Made());
+  const char* const patterns[] = {
+      "color|margin|padding", "margin-left|padding-top|border-radius", "co|ma", "important",
+      "#[0-9a-f]{3,6}",       "\\{[^}]*(color|margin)[^}]*\\}",         "[^;]*;",
+  };
+  std::string body;
+  for (int i = 0; body.size() < 200; ++i) body += i % 2 ? "a { color: #abc; margin: 0 } " : "b{padding:1;important} ";
+  for (const char* pattern : patterns) {
+    TREProgram program;
+    int error = 0;
+    TRECompile(pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    TREComputePairTable(program);
+    for (size_t length = 0; length <= 64; ++length) {
+      // What the text ends with: the end of a match, the start of one cut short, or neither.
+      for (const std::string& end : {std::string("color"), std::string("margin-lef"), std::string("imp"), std::string(" #ab")}) {
+        const std::string text = body.substr(0, length) + end;
+        const char* placed = pages.Place(text);
+        for (const bool caseSensitive : {true, false}) {
+          const auto found = SectionsOverCursor<TREStringCursor>(program, text, caseSensitive, true, [&] {
+            TREStringCursor cursor(placed);
+            cursor.End = cursor.Start + text.size();
+            return cursor;
+          });
+          EXPECT_EQ(found, AllSections(program, text, caseSensitive, true)) << pattern << " over " << text;
+        }
+      }
+    }
   }
 }

@@ -742,3 +742,28 @@ TEST(PlainSearch, CompareBlock) {
     EXPECT_EQ(CompareBlock(a, b, count), count < 8);
   }
 }
+
+// A parser keeps the run of lines as loaded that its last search scanned while the document's nodes
+// stay as they were. Searching another document with it (one whose nodes changed as often) looks
+// that document's run up anew: the matches are its own.
+TEST(EditorRegExpr, AParserSearchingAnotherDocumentLooksItsRunUpAnew) {
+  std::string many, few;
+  for (int i = 0; i < 3000; ++i) many += "a { color: red }\n";
+  many += "b { margin: 0 !important }\n";
+  for (int i = 0; i < 40; ++i) few += i == 30 ? "c { width: 0 !important }\n" : "c { width: 0 }\n";
+  for (const char* pattern : {"important", "important|!IMP|width: 0 !"}) {
+    SCOPED_TRACE(pattern);
+    ed::TREParser re;
+    re.SetPattern(pattern);
+    TTextStore first, other;
+    TTextDocument(first).SetText(many);
+    TTextDocument(other).SetText(few);
+    const TMatch inMany = EditorSearch(re, first, first.LineStart(10), true);
+    ASSERT_TRUE(inMany.Found);
+    EXPECT_EQ(first.LineOf(inMany.Start), 3000);
+    const TMatch inFew = EditorSearch(re, other, other.LineStart(12), true);
+    ASSERT_TRUE(inFew.Found);
+    EXPECT_EQ(other.LineOf(inFew.Start), 30);
+    EXPECT_EQ(inFew.End - inFew.Start, std::string(pattern) == "important" ? 9 : 10);
+  }
+}

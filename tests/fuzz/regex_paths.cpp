@@ -4,7 +4,9 @@
 // back straight to where what follows them can begin, runs of "[^...]" sixteen places at a time)
 // against the same program with none of them, which tries every place and takes node after node.
 // Every match with every section, from every place, greedy, with and without case, and under a
-// small bound of steps (the same answer: a match, none, or the bound reached). The same over the
+// small bound of steps (the same answer: a match, none, or the bound reached); choices of two looked
+// up by the character at hand against each alternative tried in turn, under any bound of steps; the
+// search without the set of literals, as where the processor cannot scan for it. The same over the
 // editor's document (its lines as loaded scanned as one run, lines changed or cut into rows by the
 // input) with the editor's dialect. The pattern is built from the input out of the pieces the short
 // cuts serve.
@@ -139,6 +141,9 @@ void CompareOverStore(fuzz::Input& in, const std::string& pattern, const std::st
   plain.LeadNode = plain.LeadLength = plain.LeadRepeat = plain.RunLiteralNode = plain.RunLiteralLength = 0;
   TREProgram whole = full;
   whole.WholeLiterals.clear();
+  // What a processor without the byte shuffle searches with: no set of literals, the pairs instead.
+  TREProgram shuffleless = full;
+  shuffleless.LeadSet[0] = shuffleless.LeadSet[1] = re::TLiteralSet{};
   for (const bool caseSensitive : {true, false}) {
     const std::vector<int> got = StoreAnswers(full, store, caseSensitive, 1000000, 4000, true);
     const std::vector<int> expected = StoreAnswers(plain, store, caseSensitive, 1000000, 4000, false);
@@ -146,6 +151,8 @@ void CompareOverStore(fuzz::Input& in, const std::string& pattern, const std::st
     if (!bounded && got != expected)
       std::fprintf(stderr, "store: pattern %s, text \"%s\", case %d\n", pattern.c_str(), text.c_str(), caseSensitive);
     FUZZ_CHECK(bounded || got == expected);
+    const std::vector<int> pairs = StoreAnswers(shuffleless, store, caseSensitive, 1000000, 4000, true);
+    FUZZ_CHECK(pairs.back() == -1 || expected.back() == -1 || pairs == expected);
     // Literals alone taken at the place found: the same answers under any bound.
     FUZZ_CHECK(StoreAnswers(full, store, caseSensitive, steps, 12, true) == StoreAnswers(whole, store, caseSensitive, steps, 12, true));
   }
@@ -215,6 +222,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& runs : stepwise.Straights)
       for (auto& run : runs) run.Inner = 0;
     FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 12) == Answers(stepwise, text, caseSensitive, steps, 12));
+    // The lookup of a choice of two (the patterns made here hold no longer choices) counts the steps
+    // that trying each alternative in turn counts: the same answers under any bound of steps (it
+    // nests no deeper; the levels left here are more than these texts reach).
+    TREProgram tried = full;
+    tried.Alternations.clear();
+    FUZZ_CHECK(Answers(full, text, caseSensitive, steps, 4000) == Answers(tried, text, caseSensitive, steps, 4000));
+    // What a processor without the byte shuffle searches with: no set of literals, the pairs instead.
+    TREProgram shuffleless = full;
+    shuffleless.LeadSet[0] = shuffleless.LeadSet[1] = re::TLiteralSet{};
+    const std::vector<int> pairs = Answers(shuffleless, text, caseSensitive, 1000000, 4000);
+    FUZZ_CHECK(pairs.back() == -1 || expected.back() == -1 || pairs == expected);
   }
   CompareOverStore(in, pattern, text, steps);
   return 0;
