@@ -7,6 +7,10 @@
 
 class THostCall;
 
+// The text a host is given when the user keeps their own file, with unsaved changes, at the save
+// question a host's text asked.
+constexpr int kUserKeptFile = 62270;
+
 // What the automation members need of the main window.
 class TMainAutomationWindow {
 public:

@@ -32,14 +32,15 @@ public:
     return EditingCall([&](TMainAutomationWindow& w) {
       w.ClaimEditor();
       w.HostCall().ForgetHost();
-      w.EditInlineText(FromBstr(wsStyleText));
+      // These members have no result of their own: a text the user kept out is an error, not a success.
+      if (!w.EditInlineText(FromBstr(wsStyleText))) throw std::runtime_error(LoadResString(kUserKeptFile));
     });
   }
   HRESULT STDMETHODCALLTYPE EditStyleText(BSTR wsStyleText) override {
     return EditingCall([&](TMainAutomationWindow& w) {
       w.ClaimEditor();
       w.HostCall().ForgetHost();
-      w.EditBlockText(FromBstr(wsStyleText));
+      if (!w.EditBlockText(FromBstr(wsStyleText))) throw std::runtime_error(LoadResString(kUserKeptFile));
     });
   }
   HRESULT STDMETHODCALLTYPE GetStyleTextAsInlineStyle(BSTR* Value) override {

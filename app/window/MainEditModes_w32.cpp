@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kDropHostEdits = 62260;
 constexpr int kEditorBusy = 62261;
-constexpr int kUserKeptFile = 62270;
 
 // The caret right behind the first "{" of the text, when there is one.
 void CaretBehindFirstBrace(TkqStyleMemo& editor) {

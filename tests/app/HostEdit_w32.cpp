@@ -374,9 +374,9 @@ TEST_F(HostEditTest, CancelInTheSaveQuestionKeepsTheUnsavedDocument) {
   EXPECT_EQ(text.Text(), "color: blue");
   EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
   EXPECT_EQ(form->EditMode(), emFile);
-  // The older members leave it alone as well.
-  EXPECT_EQ(App().EditInlineStyle(text.b), S_OK);
-  EXPECT_EQ(App().EditStyleText(text.b), S_OK);
+  // The older members leave it alone as well, and, having no result to say so, fail.
+  EXPECT_EQ(App().EditInlineStyle(text.b), DISP_E_EXCEPTION);
+  EXPECT_EQ(App().EditStyleText(text.b), DISP_E_EXCEPTION);
   EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
   EXPECT_EQ(answers.Boxes().size(), 3u);
   EXPECT_TRUE(StyleMemo->Modified());
@@ -812,21 +812,32 @@ TEST_F(HostEditTest, AVersion4HostHearsOfDoneAndThenOfTheEndOfTheEdit) {
   EXPECT_EQ(host.Calls.size(), 3u);
 }
 
-TEST_F(HostEditTest, StyleTextPutIntoAnUnsavedFileAsksTheSaveQuestionFirst) {
+TEST_F(HostEditTest, HostTextsPutIntoAnUnsavedFileAskTheSaveQuestionFirst) {
   StyleMemo->SetText("h1 { color: red }");
   StyleMemo->SetSelection(0, 0);
   StyleMemo->ReplaceSelection("/* mine */ ");
   ASSERT_TRUE(StyleMemo->Modified());
-  {
-    // Cancel: the user's unsaved edits stay and the host is told the editor is busy.
+  // Cancel: the user's unsaved edits stay and the host is told so, by every member that has no
+  // result of its own to say it (EditInlineStyle and EditStyleText answered S_OK as if the edit began).
+  const struct {
+    const char* member;
+    std::function<HRESULT()> call;
+  } members[] = {
+      {"StyleText put", [&] { return App().put_StyleText(HostEditBstr("p { margin: 0 }").b); }},
+      {"EditInlineStyle", [&] { return App().EditInlineStyle(HostEditBstr("margin: 0").b); }},
+      {"EditStyleText", [&] { return App().EditStyleText(HostEditBstr("p { margin: 0 }").b); }},
+  };
+  for (const auto& m : members) {
+    SCOPED_TRACE(m.member);
     MsgBoxScript cancel({mb::IdCancel});
-    EXPECT_EQ(App().put_StyleText(HostEditBstr("p { margin: 0 }").b), DISP_E_EXCEPTION);
+    EXPECT_EQ(m.call(), DISP_E_EXCEPTION);
     EXPECT_EQ(ComErrorText(), "Marvane Lite is busy: the user kept their own file open, with changes not yet saved, "
                               "so the text was not put in.  Try again when the user has saved or closed that file.");
     ASSERT_EQ(cancel.Boxes().size(), 1u);
     EXPECT_EQ(cancel.Boxes()[0].text, "Save changes to this new document?");
     EXPECT_EQ(StyleMemo->GetText(), "/* mine */ h1 { color: red }");
     EXPECT_TRUE(StyleMemo->Modified());
+    EXPECT_EQ(form->EditMode(), emFile);
   }
   {
     // No: the host's text takes their place, as the user said.
