@@ -71,16 +71,14 @@ std::string SelectorSingleSpaced(std::string_view selector) {
     }
     if (blank && !out.empty()) out += ' ';
     blank = false;
-    out += c;
-    if (c == '\\' && i + 1 < selector.size()) {
-      out += selector[++i];  // an escaped blank is part of a name
-    } else if (c == '"' || c == '\'') {
-      // A quoted text (an attribute's value) keeps its blanks; one left open runs to the end.
-      for (++i; i < selector.size(); ++i) {
-        out += selector[i];
-        if (selector[i] == '\\' && i + 1 < selector.size()) out += selector[++i];
-        else if (selector[i] == c) break;
-      }
+    if (c == '\\' || c == '"' || c == '\'') {
+      // An escaped blank is part of a name, and a quoted text (an attribute's value) keeps its
+      // blanks; one left open runs to the end.
+      const size_t end = SelectorPartEnd(selector, i);
+      out.append(selector.substr(i, end - i));
+      i = end - 1;
+    } else {
+      out += c;
     }
   }
   return out;
