@@ -211,11 +211,11 @@ std::string SheetPreviewKey(const std::string& selector) {
       blank = true;
       continue;
     }
+    // From the first pseudo-class or pseudo-element on nothing counts, nor the blank before it.
+    if (c == ':') break;
     const bool combinator = c == '+' || c == '>' || c == '~';
     if (blank && !combinator && !afterCombinator && !key.empty()) key += ' ';
     blank = false;
-    // From the first pseudo-class or pseudo-element on nothing counts.
-    if (c == ':') break;
     key.append(s, i, end - i);
     afterCombinator = combinator;
   }

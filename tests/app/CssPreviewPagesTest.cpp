@@ -104,6 +104,10 @@ TEST(CssPreviewPages, AnyRunOfWhiteSpaceBetweenCompoundsIsOneDescendantCombinato
   for (const Case& c : cases) EXPECT_EQ(BodyLines(c.sheet), c.lines) << c.sheet;
   EXPECT_EQ(SheetPreviewKey(".menu\n.item:hover"), ".menu .item");
   EXPECT_EQ(SheetPreviewKey("a\t>\tb"), "a>b");
+  // A blank before a pseudo-class ends the key with what came before it: no sample has a key that
+  // ends in a blank.
+  EXPECT_EQ(SheetPreviewKey("a :hover"), "a");
+  EXPECT_EQ(SheetPreviewKey(".menu\n  ::before"), ".menu");
 }
 
 // A comma inside parentheses, brackets or quotes separates no selectors, and an escaped character
