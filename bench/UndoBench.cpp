@@ -106,9 +106,9 @@ void ReplaceAllUndo() {
   }
 }
 
-// Select all and delete of a large sheet, then its undo and redo, under the log's byte limit of the
-// main window (the deletion alone is far larger): the text must come back byte for byte, and the
-// time per megabyte stay the same from 10 to 50 MB (nothing copied once per step or per line). Then,
+// Select all and delete of a large sheet, then its undo and redo, with the log set up as the main
+// window sets it: the text must come back byte for byte, and the time per megabyte stay the same
+// from 10 to 50 MB (nothing copied once per step or per line). Then,
 // untimed, a hundred keys typed over the emptied sheet and undone with the deletion: the deletion is
 // still in the log behind them, and the text comes back again.
 void DeleteAllUndo() {
@@ -123,7 +123,7 @@ void DeleteAllUndo() {
     auto model = BenchModel(settings, false);
     model->SetText(sheet);
     model->SetParser(parser.get());
-    model->Document().UndoLog().Limit = 262144;
+    model->Document().UndoLog().MemoryLimit = kMainUndoMemory;
     const std::string before = model->GetText();
     const double mb = static_cast<double>(sheet.size()) / (1 << 20);
     auto t0 = std::chrono::steady_clock::now();
