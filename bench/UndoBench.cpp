@@ -113,6 +113,7 @@ void ReplaceAllUndo() {
 // still in the log behind them, and the text comes back again.
 void DeleteAllUndo() {
   double perMb[2][3] = {};  // delete, undo, redo ms/MB at 10 and 50 MB
+  double logPerByte = 0;     // the log's memory a byte of the sheet, after the keys at 50 MB
   bool restored = true;
   int round = 0;
   std::printf("\n%8s %14s %14s %14s  %s\n", "MB", "delete ms/MB", "undo ms/MB", "redo ms/MB", "restored");
@@ -145,6 +146,8 @@ void DeleteAllUndo() {
       model->KeyPress(key);
     }
     const bool typed = model->TextLength() == 100;
+    // What the log takes then: the deleted sheet once and a keystroke's records a key.
+    logPerByte = static_cast<double>(model->Document().UndoLog().MemoryBytes()) / static_cast<double>(before.size());
     bool back = typed && model->Undo() && model->TextLength() == 0 && model->Undo() && model->GetText() == before;
     std::printf("%8.1f %14.1f %14.1f %14.1f  %s\n", mb, remove * 1e3 / mb, undo * 1e3 / mb, redo * 1e3 / mb,
                 !(same && redone) ? "NO: THE TEXT IS LOST" : back ? "yes, and after typing" : "NO: LOST AFTER TYPING");
@@ -161,6 +164,8 @@ void DeleteAllUndo() {
     PrintAim((std::string(steps[i]) + ": time per MB, 50 MB / 10 MB").c_str(), perMb[1][i] / perMb[0][i], "x",
              TAimSense::AtMost, 1.5);
   PrintAim("select-all delete, undo: texts restored", restored ? 1 : 0, "ok", TAimSense::AtLeast, 1);
+  PrintAim("delete, 100 keys: log memory per sheet byte", logPerByte, "x",
+           TAimSense::AtMost, 1.05);
 }
 
 }  // namespace
