@@ -188,8 +188,8 @@ public:
   // The bytes the log may hold: Limit plus twice the largest text length noted (-1: no bound).
   int64_t Room() const { return Limit < 0 ? -1 : Limit + kTextShare * largestText_; }
   // Drops whole undo groups (or whole transactions outside a group) from the bottom while the log
-  // holds more than Room bytes or takes more than MemoryLimit. The group being written is never cut, and the newest step is kept
-  // even when it alone is larger than the room.
+  // holds more than Room bytes or takes more than MemoryLimit. The group being written is never cut,
+  // and the newest step is kept even when it alone is larger than the room.
   void TrimToLimit();
   // The steps dropped from the oldest end since the log was last emptied.
   int64_t DroppedSteps() const { return droppedSteps_; }
