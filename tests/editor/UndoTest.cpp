@@ -643,7 +643,8 @@ std::string LargeSheet(size_t size) {
 
 }  // namespace
 
-// The main window's limit, and sheets below, around and far above it (bootstrap.css is 280 KB).
+// A byte limit of 262,144 (the main window's before it kept every step), and sheets below, around
+// and far above it (bootstrap.css is 280 KB).
 TEST(Undo, ADeletionOfTheWholeSheetIsUndoneAfterTheStepsThatFollowIt) {
   constexpr int64_t kLimit = 262144;
   struct TAfter {
