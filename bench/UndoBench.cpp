@@ -106,13 +106,14 @@ void ReplaceAllUndo() {
   }
 }
 
-// Select all and delete of a large sheet, then its undo and redo, under the log's byte limit of the
-// main window (the deletion alone is far larger): the text must come back byte for byte, and the
-// time per megabyte stay the same from 10 to 50 MB (nothing copied once per step or per line). Then,
+// Select all and delete of a large sheet, then its undo and redo, with the log set up as the main
+// window sets it: the text must come back byte for byte, and the time per megabyte stay the same
+// from 10 to 50 MB (nothing copied once per step or per line). Then,
 // untimed, a hundred keys typed over the emptied sheet and undone with the deletion: the deletion is
 // still in the log behind them, and the text comes back again.
 void DeleteAllUndo() {
   double perMb[2][3] = {};  // delete, undo, redo ms/MB at 10 and 50 MB
+  double logPerByte = 0;     // the log's memory a byte of the sheet, after the keys at 50 MB
   bool restored = true;
   int round = 0;
   std::printf("\n%8s %14s %14s %14s  %s\n", "MB", "delete ms/MB", "undo ms/MB", "redo ms/MB", "restored");
@@ -123,7 +124,7 @@ void DeleteAllUndo() {
     auto model = BenchModel(settings, false);
     model->SetText(sheet);
     model->SetParser(parser.get());
-    model->Document().UndoLog().Limit = 262144;
+    model->Document().UndoLog().MemoryLimit = kMainUndoMemory;
     const std::string before = model->GetText();
     const double mb = static_cast<double>(sheet.size()) / (1 << 20);
     auto t0 = std::chrono::steady_clock::now();
@@ -145,6 +146,8 @@ void DeleteAllUndo() {
       model->KeyPress(key);
     }
     const bool typed = model->TextLength() == 100;
+    // What the log takes then: the deleted sheet once and a keystroke's records a key.
+    logPerByte = static_cast<double>(model->Document().UndoLog().MemoryBytes()) / static_cast<double>(before.size());
     bool back = typed && model->Undo() && model->TextLength() == 0 && model->Undo() && model->GetText() == before;
     std::printf("%8.1f %14.1f %14.1f %14.1f  %s\n", mb, remove * 1e3 / mb, undo * 1e3 / mb, redo * 1e3 / mb,
                 !(same && redone) ? "NO: THE TEXT IS LOST" : back ? "yes, and after typing" : "NO: LOST AFTER TYPING");
@@ -161,6 +164,8 @@ void DeleteAllUndo() {
     PrintAim((std::string(steps[i]) + ": time per MB, 50 MB / 10 MB").c_str(), perMb[1][i] / perMb[0][i], "x",
              TAimSense::AtMost, 1.5);
   PrintAim("select-all delete, undo: texts restored", restored ? 1 : 0, "ok", TAimSense::AtLeast, 1);
+  PrintAim("delete, 100 keys: log memory per sheet byte", logPerByte, "x",
+           TAimSense::AtMost, 1.05);
 }
 
 }  // namespace

@@ -16,4 +16,5 @@ enum : int {
   sidSMCannotAssignKeys = 4716,
   sidSMBadCount = 4717,
   sidSMBadStringLength = 4718,
+  sidSMUndoStepsDropped = 4730,
 };

@@ -57,6 +57,7 @@ enum : UINT {
   SM_DOCUMENT = 0xC18,        // 0: write the document into LParam; 1: show the document LParam
   SM_RESCANSTART = 0xC21,     // get/set the re-scan start line
   SM_VERSION = 0xC40,         // the component's version text
+  SM_UNDODROPPED = 0xC41,     // posted to itself: the undo log dropped its oldest steps, the user is told
 };
 
 // Flags of SM_WRITESEL: what is written of the selection (the first that is set wins).
@@ -545,6 +546,8 @@ protected:
 
   // Fires OnChange when anything changed since the last time.
   virtual void Change();
+  // The undo log dropped its oldest steps: the user is told, once for the log (SM_UNDODROPPED).
+  void TellDroppedSteps();
   // Room at the gutter's right edge for a column of a derived editor's own; the line numbers end
   // left of it.
   virtual int GutterReserve() const { return 0; }

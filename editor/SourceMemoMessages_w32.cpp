@@ -11,7 +11,10 @@
 #include "classlib/CaptureLoop.h"
 #include "classlib/DroppedFileNames.h"
 #include "classlib/Guards.h"
+#include "classlib/Report.h"
+#include "classlib/ResStrings.h"
 #include "classlib/Streams.h"
+#include "editor/SMStrings.h"
 #include "editor/SourceMemo.h"
 #include "editor/UndoStack.h"
 
@@ -112,6 +115,7 @@ void TCustomSourceMemo::WndProc(TMessage& m) {
     case SM_DOCUMENT: SMDocument(m); return;
     case SM_RESCANSTART: SMRescanStart(m); return;
     case SM_VERSION: SMVersion(m); return;
+    case SM_UNDODROPPED: Report(this, LoadResString(sidSMUndoStepsDropped), TReportKind::rkWarning); return;
     case SM_FIND: SMFind(m); return;
     case SM_REPLACEDIALOG: SMReplaceDialog(m); return;
     default: break;

@@ -750,10 +750,19 @@ void TCustomSourceMemo::MemoTextChanged(TMemoModel&, int32_t position, int32_t c
 // ---- Change notification and the update step. ----
 
 void TCustomSourceMemo::Change() {
+  TellDroppedSteps();
   if (!redraw_ || updateLock_ || loading_ || destroying_) return;
   changeFlags_ |= model_.TakeChangeFlags();
   if (changeFlags_ && OnChange) OnChange(this);
   changeFlags_ = 0;
+}
+
+void TCustomSourceMemo::TellDroppedSteps() {
+  // Once the change that dropped them is done: a message box shown in the middle of it would let the
+  // window paint a text half changed.
+  TUndoStack* log = model_.Store().UndoStack();
+  if (log && !destroying_ && HandleAllocated() && log->TakeDropNotice())
+    PostMessageA(Handle(), SM_UNDODROPPED, 0, 0);
 }
 
 void TCustomSourceMemo::UpdateStep() {

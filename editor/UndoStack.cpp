@@ -106,6 +106,19 @@ TStack::~TStack() {
   for (size_t i = 0; i < cells_.size(); ++i) Discard(cells_[i]);
 }
 
+int64_t TStack::CellMemory(int32_t size) {
+  // A text is a string object of its own (the record holds a pointer to it) and its characters
+  // with their terminating zero, each a block of the heap with its header.
+  constexpr int64_t kHeapHeader = 16;
+  const int64_t text = size > 0 ? int64_t{sizeof(std::string)} + size + 1 + 2 * kHeapHeader : 0;
+  return int64_t{sizeof(TCell)} + text;
+}
+
+void TStack::Uncount(const TCell& cell) {
+  FBytes -= kRecordSize + cell.Size;
+  FMemory -= CellMemory(cell.Size);
+}
+
 void TStack::Discard(TCell& cell) {
   if (cell.Filled) DoFreeItem(cell.Record);
   cell.Record.Text.reset();
@@ -120,11 +133,12 @@ void TStack::Place(TUndoRecord&& record, bool filled, int32_t size) {
   // Everything above the current cell is a future that this change replaces.
   while (static_cast<int64_t>(cells_.size()) - 1 > FCurrent) {
     TCell& top = cells_.back();
-    FBytes -= kRecordSize + top.Size;
+    Uncount(top);
     Discard(top);
     cells_.pop_back();
   }
   FBytes += kRecordSize + size;
+  FMemory += CellMemory(size);
   TCell& cell = cells_.emplace_back();
   cell.Record = std::move(record);
   cell.Filled = filled;
@@ -137,7 +151,7 @@ std::unique_ptr<TUndoRecord> TStack::Pop() {
   if (cells_.empty()) throw Exception(kUnderflow);
   TCell& top = cells_.back();
   std::unique_ptr<TUndoRecord> item = top.Filled ? std::make_unique<TUndoRecord>(std::move(top.Record)) : nullptr;
-  FBytes -= kRecordSize + top.Size;
+  Uncount(top);
   cells_.pop_back();
   if (FCurrent >= static_cast<int64_t>(cells_.size())) FCurrent = static_cast<int64_t>(cells_.size()) - 1;
   return item;
@@ -167,7 +181,7 @@ int32_t TStack::RemoveBottom() {
   const int32_t kind = bottom.Filled ? bottom.Record.Kind : -1;
   // The state below the remaining cells is now the one after the removed cell.
   baseState_ = bottom.Serial;
-  FBytes -= kRecordSize + bottom.Size;
+  Uncount(bottom);
   Discard(bottom);
   cells_.pop_front();
   if (FCurrent >= 0) --FCurrent;
@@ -199,16 +213,20 @@ int64_t TUndoStack::UnitEnd(int64_t cell) const {
   return -1;
 }
 
-void TUndoStack::TrimToLimit() {
+bool TUndoStack::OverLimits() const {
   const int64_t room = Room();
-  if (room < 0) return;
-  while (!cells_.empty() && FBytes > room) {
+  return (room >= 0 && FBytes > room) || (MemoryLimit >= 0 && FMemory > MemoryLimit);
+}
+
+void TUndoStack::TrimToLimit() {
+  while (!cells_.empty() && OverLimits()) {
     // Whole groups only: a group whose begin marker was taken cannot be undone past, and one still
     // being written must stay whole. The newest step stays whatever its size: the room is made by
     // dropping older steps, never the change just made.
     const int64_t end = UnitEnd(0);
     if (end < 0 || end >= static_cast<int64_t>(cells_.size())) break;
     for (int64_t i = 0; i < end; ++i) RemoveBottom();
+    ++droppedSteps_;
   }
 }
 
@@ -237,13 +255,15 @@ void TUndoStack::Clear() {
   // Newest first, as taking them off the top one by one would.
   while (!cells_.empty()) {
     Discard(cells_.back());
-    FBytes -= kRecordSize + cells_.back().Size;
+    Uncount(cells_.back());
     cells_.pop_back();
   }
   FCurrent = -1;
   SavedCount = -1;
   // The room follows the text from here on: the next change tells its length.
   largestText_ = 0;
+  droppedSteps_ = 0;
+  dropTold_ = false;
   // The text as it is now is the state the empty log starts from, and it is not modified.
   baseState_ = nextSerial_++;
   savedState_ = baseState_;

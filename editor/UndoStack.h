@@ -74,6 +74,9 @@ public:
   int64_t CurrentCell() const { return FCurrent; }
   int32_t Cells() const { return static_cast<int32_t>(cells_.size()); }
   int64_t Bytes() const { return FBytes; }
+  // The memory the records take: each cell's place and each text's characters with its string's own
+  // blocks of the heap. Bytes counts the records as the log's format does, not what they cost.
+  int64_t MemoryBytes() const { return FMemory; }
   TUndoRecord* Item(int32_t cell) const;  // 0-based from the bottom
   TUndoRecord* TopItem() const { return cells_.empty() ? nullptr : cells_.back().Item(); }
   TUndoRecord* CurrentItem() const { return FCurrent >= 0 ? cells_[static_cast<size_t>(FCurrent)].Item() : nullptr; }
@@ -134,27 +137,39 @@ protected:
   // Takes the bottom cell out; its kind.
   int32_t RemoveBottom();
   void Discard(TCell& cell);
+  // What a cell holding a text of the size takes of memory.
+  static int64_t CellMemory(int32_t size);
+  // The counts of a cell that goes (its Size as pushed).
+  void Uncount(const TCell& cell);
   TCells cells_;
   int64_t FCurrent = -1;  // index of the current cell, -1: none
   int64_t FBytes = 0;
+  int64_t FMemory = 0;
   uint64_t nextSerial_ = 1;
   uint64_t baseState_ = 0;  // the state below the bottom cell
 };
 
+// The memory the main window's log may take: far above the largest sheet the editor opens (256 MB),
+// taken out and put back a few times over. A 32-bit program keeps the rest of its address space for
+// the text itself and the panes.
+constexpr int64_t kMainUndoMemory = sizeof(void*) == 4 ? int64_t{768} << 20 : int64_t{4} << 30;
+
 // The log's bytes are bounded by Limit (-1: no bound) and by the text it is the history of: the log
 // may hold Limit bytes plus twice the largest length the text has had since the log was last emptied
-// (Room). A step that took the user's text out (a select-all and Delete, a paste over everything) is
-// so never dropped while a few more steps would still reach it: after it, the log has room for as
-// much again as the text and for Limit bytes of typing and the like. Memory stays bounded by the
-// text's own size: a small sheet keeps about Limit bytes of history, as it always did, and the
-// history of a 50 MB sheet some 100 MB at most. Whole steps go from the oldest end only, and the
-// newest step stays whatever its size.
+// (Room). Its memory is bounded by MemoryLimit (-1: no bound). The main window sets no byte limit but
+// a memory limit far above any sheet the editor opens: every step the user made stays undoable, a
+// select-all and Delete of the sheet, a paste over everything and the next ones alike, and only a
+// log that outgrows that much memory drops steps. Whole steps go from the oldest end only, the newest
+// step stays whatever its size, and a log that dropped any says so once (TakeDropNotice) until it is
+// emptied, so the user can be told that the oldest steps can no longer be undone.
 class TUndoStack : public TStack {
 public:
   int32_t SavedCount = -1;
   int32_t GroupId = 0;
   // The configured byte limit; Room is what the log may hold now.
   int64_t Limit = -1;
+  // The memory the log's records may take (MemoryBytes; -1: no bound).
+  int64_t MemoryLimit = -1;
   bool GroupOpen = false;
   // The cell the group walk of Navigate stands on (-1: below the bottom), and whether it has
   // passed the newest record.
@@ -173,9 +188,18 @@ public:
   // The bytes the log may hold: Limit plus twice the largest text length noted (-1: no bound).
   int64_t Room() const { return Limit < 0 ? -1 : Limit + kTextShare * largestText_; }
   // Drops whole undo groups (or whole transactions outside a group) from the bottom while the log
-  // holds more than Room bytes. The group being written is never cut, and the newest step is kept
-  // even when it alone is larger than the room.
+  // holds more than Room bytes or takes more than MemoryLimit. The group being written is never cut,
+  // and the newest step is kept even when it alone is larger than the room.
   void TrimToLimit();
+  // The steps dropped from the oldest end since the log was last emptied.
+  int64_t DroppedSteps() const { return droppedSteps_; }
+  // True once after the log first dropped a step since it was last emptied: the user is told once,
+  // not at every key that drops another.
+  bool TakeDropNotice() {
+    if (droppedSteps_ == 0 || dropTold_) return false;
+    dropTold_ = true;
+    return true;
+  }
   // The save point is the document state the current position stands for now.
   void MarkSaved();
   // The text differs from the saved one: the current position stands for another state than the
@@ -211,6 +235,10 @@ private:
   // much again put in (a select-all and paste), with the typing after them.
   static constexpr int64_t kTextShare = 2;
   int64_t largestText_ = 0;
+  int64_t droppedSteps_ = 0;
+  bool dropTold_ = false;
+  // The log is over its room or its memory limit.
+  bool OverLimits() const;
   void PushRecord(int32_t kind, int32_t data, int32_t extra, int32_t value, const std::string_view* text = nullptr);
   void PushMarker(int32_t data, int32_t value) { PushRecord(ukMarker, data, 0, value); }
   void PushSelection(TUndoSelection s) { PushRecord(ukSelection, s.Anchor, s.Caret, 0); }

@@ -13,6 +13,7 @@
 #include "editor/InsightPopup.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/StyleMemo.h"
+#include "editor/UndoStack.h"
 
 void TMainEditor::Create() {
   if (StyleMemo) return;
@@ -30,7 +31,9 @@ void TMainEditor::Create() {
   StyleMemo->SetAllowRuleCollapse(false);
   StyleMemo->AllowPropertyHelp = false;
   StyleMemo->AutoReplaceEnabled = false;
-  StyleMemo->Document().UndoLog().Limit = 0x40000;
+  // Every step the user made stays undoable: the log is bounded by memory far above any sheet, not
+  // by a byte count that a select-all and Delete of one sheet outgrows.
+  StyleMemo->Document().UndoLog().MemoryLimit = kMainUndoMemory;
   StyleMemo->SetPopupMenu(f.mnuPopupEdit);
   editLoop_.ConnectEditor();
   commands_.BindEditor();

@@ -424,3 +424,50 @@ TEST_F(EditLoopTest, TheEditActionsFollowTheSelectionAfterTheKey) {
   EXPECT_FALSE(form->actEditUndo->Enabled());
   EXPECT_FALSE(form->actEditCut->Enabled());
 }
+
+// The main window keeps every step of its editor undoable: over a sheet of a megabyte, a select-all
+// and Delete, a paste of another sheet over everything, another select-all and Delete and a key are
+// taken back by Undo one by one down to the sheet as loaded, and brought again by Redo up to the
+// key, byte for byte.
+TEST_F(EditLoopTest, UndoTakesEveryStepOverALargeSheetBackToTheSheetAsLoaded) {
+  Create();
+  const auto sheetOf = [](const char* colour) {
+    std::string sheet;
+    for (int i = 0; sheet.size() < (size_t{1} << 20); ++i)
+      sheet += ".c" + std::to_string(i) + " {\r\n  color: " + colour + ";\r\n  margin: 0 4px;\r\n}\r\n";
+    return sheet;
+  };
+  StyleMemo->SetText(sheetOf("red"));
+  StyleMemo->SetFocus();
+  std::vector<std::string> states{StyleMemo->GetText()};
+  const auto deleteAll = [&] {
+    form->actEditSelectAll->Execute();
+    gui::PressKey(*StyleMemo, VK_DELETE);
+    states.push_back(StyleMemo->GetText());
+  };
+  deleteAll();
+  const std::string other = sheetOf("blue");
+  gui::PutClipboardText(other, StyleMemo->Handle());
+  form->actEditSelectAll->Execute();
+  form->actEditPaste->Execute();
+  states.push_back(StyleMemo->GetText());
+  ASSERT_TRUE(states.back() == other);
+  deleteAll();
+  gui::TypeText(*StyleMemo, "k");
+  states.push_back(StyleMemo->GetText());
+  ASSERT_EQ(states.back(), "k");
+  for (size_t i = states.size() - 1; i > 0; --i) {
+    gui::PumpUntilIdle();
+    ASSERT_TRUE(form->actEditUndo->Enabled()) << "step " << i;
+    form->actEditUndo->Execute();
+    ASSERT_TRUE(StyleMemo->GetText() == states[i - 1]) << "after undoing step " << i;
+  }
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(form->actEditUndo->Enabled());
+  for (size_t i = 1; i < states.size(); ++i) {
+    gui::PumpUntilIdle();
+    ASSERT_TRUE(form->actEditRedo->Enabled()) << "step " << i;
+    form->actEditRedo->Execute();
+    ASSERT_TRUE(StyleMemo->GetText() == states[i]) << "after redoing step " << i;
+  }
+}

@@ -10,10 +10,17 @@
 #include <string>
 #include <thread>
 
+#include <dlgs.h>
+
+#include <functional>
+
 #include "GuiHarness.h"
+#include "classlib/Dialogs.h"
 #include "classlib/Forms.h"
+#include "classlib/Report.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/SourceMemo.h"
+#include "editor/UndoStack.h"
 
 namespace {
 
@@ -252,8 +259,8 @@ TEST_F(MemoWindow, UndoAndRedoAfterTypingPastingAndDeleting) {
 }
 
 TEST_F(MemoWindow, SelectAllDeleteAndTypingOverALargeSheetAreUndoneByteForByte) {
-  // The undo limit the main window sets; sheets far larger than it.
-  memo->Document().UndoLog().Limit = 262144;
+  // The undo log as the main window sets it up.
+  memo->Document().UndoLog().MemoryLimit = kMainUndoMemory;
   std::string keys;
   for (int i = 0; i < 100; ++i) keys += static_cast<char>('a' + i % 26);
   for (size_t size : {size_t{1} << 20, size_t{50} << 20}) {
@@ -519,4 +526,153 @@ TEST_F(MemoWindow, FlatScrollBarsWhereOfferedAndThePlainOnesOtherwise) {
   EXPECT_FALSE(memo->FlatScrollBarsInUse());
   EXPECT_EQ(memo->TextAreaWidth(), memo->ClientWidth());
   EXPECT_EQ(Text(), text);
+}
+
+namespace {
+
+// A sheet of about the given size, of rules on lines of their own.
+std::string SheetOfSize(size_t size, const char* colour) {
+  std::string sheet;
+  sheet.reserve(size + 64);
+  for (int i = 0; sheet.size() < size; ++i)
+    sheet += ".c" + std::to_string(i) + " {\r\n  color: " + colour + ";\r\n  margin: 0 4px;\r\n}\r\n";
+  return sheet;
+}
+
+}  // namespace
+
+// The user's sequences over a large sheet, as they press the keys, paste, drag and replace: Ctrl+Z
+// takes each step back down to the sheet as loaded, and Ctrl+Shift+Z brings each one again up to
+// the last, byte for byte, with the undo log as the main window sets it up. None of the steps is
+// dropped, so nothing is reported.
+TEST_F(MemoWindow, EverySequenceOverALargeSheetIsUndoneToTheStartAndRedoneToTheEnd) {
+  memo->Document().UndoLog().MemoryLimit = kMainUndoMemory;
+  std::vector<std::string> reports;
+  TReportHandler savedReport = SetReportHandler([&](TObject*, const std::string& text, TReportKind) {
+    reports.push_back(text);
+    return false;
+  });
+  TDialogHandler savedDialogs = SetDialogHandler(nullptr);
+  const auto deleteAll = [&] {
+    Send(EM_SETSEL, 0, -1);
+    gui::PressKey(*memo, VK_DELETE);
+  };
+  const auto pasteOverAll = [&](const std::string& text) {
+    gui::PutClipboardText(text, memo->Handle());
+    Send(EM_SETSEL, 0, -1);
+    gui::PressKey(*memo, 'V', ssCtrl);
+  };
+  const auto replaceAll = [&](const char* what, const char* by) {
+    memo->SetSelection(0, 0);
+    memo->Perform(SM_REPLACEDIALOG, 0, 0);
+    HWND w = memo->ReplaceDialog()->Handle();
+    ASSERT_NE(w, nullptr);
+    SetDlgItemTextA(w, edt1, what);
+    SetDlgItemTextA(w, edt2, by);
+    SendMessageA(w, WM_COMMAND, MAKEWPARAM(psh2, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, psh2)));
+    memo->ReplaceDialog()->CloseDialog();
+    gui::PumpUntilIdle();
+  };
+  // Most of the sheet dragged to its start with the mouse (OLE drops at once where the pointer is).
+  const auto dragToStart = [&] {
+    const int32_t from = static_cast<int32_t>(memo->Perform(EM_LINEINDEX, 3));
+    memo->SetSelection(static_cast<int32_t>(Send(WM_GETTEXTLENGTH)), from);
+    const TPoint p = memo->PointFromOffset(1);
+    POINT q{p.X + 1, p.Y + memo->LineHeight() / 2};
+    ClientToScreen(memo->Handle(), &q);
+    SetCursorPos(q.x, q.y);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(memo->StartOleDrag(DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_MOVE));
+  };
+  struct Sequence {
+    const char* Name;
+    std::vector<std::function<void(const std::string& other)>> Steps;
+  };
+  const Sequence sequences[] = {
+      {"delete all, paste another text, delete all, one key",
+       {[&](const std::string&) { deleteAll(); }, [&](const std::string& other) { pasteOverAll(other); },
+        [&](const std::string&) { deleteAll(); }, [&](const std::string&) { gui::TypeText(*memo, "k"); }}},
+      {"two pastes over everything, then keys",
+       {[&](const std::string& other) { pasteOverAll(other); },
+        [&](const std::string& other) { pasteOverAll("/* " + other.substr(0, other.size() / 2) + " */"); },
+        [&](const std::string&) { gui::TypeText(*memo, "abc"); }}},
+      {"a replace-all of every match, then a key",
+       {[&](const std::string&) { replaceAll("color", "colour"); },
+        [&](const std::string&) { gui::TypeText(*memo, "k"); }}},
+      {"a drag of most of the sheet, then typing",
+       {[&](const std::string&) { dragToStart(); }, [&](const std::string&) { gui::TypeText(*memo, "typed"); }}},
+  };
+  // Sheets of 50 MB take half a minute to a minute for each sequence under Wine; the test above
+  // deletes one and types over it.
+  for (const size_t size : {size_t{300} << 10, size_t{1} << 20}) {
+    const std::string sheet = SheetOfSize(size, "red");
+    const std::string other = SheetOfSize(size, "blue");
+    for (const Sequence& sequence : sequences) {
+      SCOPED_TRACE(std::string(sequence.Name) + ", size " + std::to_string(size));
+      SetText(sheet);
+      memo->SetSelection(0, 0);
+      std::vector<std::string> states{Text()};
+      for (const auto& step : sequence.Steps) {
+        step(other);
+        states.push_back(Text());
+        ASSERT_FALSE(states.back() == states[states.size() - 2]) << "step " << states.size() - 1 << " changed nothing";
+      }
+      for (size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(Send(EM_CANUNDO)) << "step " << i;
+        gui::PressKey(*memo, 'Z', ssCtrl);
+        ASSERT_TRUE(Text() == states[i - 1]) << "after undoing step " << i << ": " << Send(WM_GETTEXTLENGTH)
+                                             << " characters";
+      }
+      EXPECT_FALSE(Send(EM_CANUNDO));
+      EXPECT_FALSE(Send(EM_GETMODIFY));
+      for (size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(Send(SM_CANREDO)) << "step " << i;
+        gui::PressKey(*memo, 'Z', ssCtrl | ssShift);
+        ASSERT_TRUE(Text() == states[i]) << "after redoing step " << i;
+      }
+      EXPECT_FALSE(Send(SM_CANREDO));
+    }
+  }
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(reports.empty());
+  SetDialogHandler(std::move(savedDialogs));
+  SetReportHandler(std::move(savedReport));
+}
+
+// A log that outgrows its memory drops its oldest steps, keeps the newest, and the user is told
+// once, after the key that dropped them, not at every key after it; a new text's log tells again.
+TEST_F(MemoWindow, DroppedUndoStepsAreToldOnce) {
+  std::vector<std::string> reports;
+  TReportHandler saved = SetReportHandler([&](TObject*, const std::string& text, TReportKind kind) {
+    EXPECT_EQ(kind, TReportKind::rkWarning);
+    reports.push_back(text);
+    return false;
+  });
+  TUndoStack& log = memo->Document().UndoLog();
+  for (int round = 1; round <= 2; ++round) {
+    SetText("p { color: red }");
+    log.MemoryLimit = 3000;
+    for (int i = 0; i < 20; ++i) {
+      // Each key a step of its own: the caret goes back to the start between them.
+      memo->SetSelection(0, 0);
+      gui::TypeText(*memo, "x");
+    }
+    gui::PumpUntilIdle();
+    EXPECT_GT(log.DroppedSteps(), 0);
+    ASSERT_EQ(reports.size(), static_cast<size_t>(round));
+    EXPECT_EQ(reports.back(),
+              "The undo history has outgrown the memory it may take: its oldest steps were dropped and can no longer be "
+              "undone.");
+  }
+  // What is left is undone: the newest steps, not the text as loaded.
+  int undos = 0;
+  while (Send(EM_CANUNDO)) {
+    Send(EM_UNDO);
+    ++undos;
+  }
+  EXPECT_GT(undos, 0);
+  EXPECT_LT(undos, 20);
+  EXPECT_NE(Text(), "p { color: red }");
+  log.MemoryLimit = -1;
+  SetReportHandler(std::move(saved));
 }

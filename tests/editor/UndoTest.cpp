@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "classlib/Streams.h"
+#include "editor/FindReplace.h"
 #include "editor/Regions.h"
 #include "editor/TextDocument.h"
 
@@ -642,7 +643,8 @@ std::string LargeSheet(size_t size) {
 
 }  // namespace
 
-// The main window's limit, and sheets below, around and far above it (bootstrap.css is 280 KB).
+// A byte limit of 262,144 (the main window's before it kept every step), and sheets below, around
+// and far above it (bootstrap.css is 280 KB).
 TEST(Undo, ADeletionOfTheWholeSheetIsUndoneAfterTheStepsThatFollowIt) {
   constexpr int64_t kLimit = 262144;
   struct TAfter {
@@ -872,4 +874,188 @@ TEST(Undo, TheUndoOfDeletingEverythingPutsTheLinesBackAsALoadDoes) {
   EXPECT_EQ(Text(store), loaded);
   ASSERT_TRUE(doc.RedoStep());
   EXPECT_EQ(Text(store), std::string(loaded).insert(5, "x"));
+}
+
+namespace {
+
+// A user's sequence over a large sheet, step by step, with the text each step leaves.
+struct TUndoSequence {
+  const char* Name;
+  // Runs the steps on the document; returns the text after each step, the loaded one first.
+  std::vector<std::string> (*Run)(TTextDocument& doc, const std::string& sheet);
+};
+
+// The whole text replaced in one group of the id (Delete over a select-all: nothing put in).
+void ReplaceEverything(TTextDocument& doc, int32_t id, const std::string& by) {
+  const int32_t length = doc.Store().TextLength();
+  doc.BeginUndoGroup(id, {0, length});
+  doc.Delete(0, length);
+  const int32_t put = by.empty() ? 0 : doc.Insert(0, by);
+  doc.EndUndoGroup(id, {put, put});
+}
+
+// Keys typed one after the other at the caret: one step.
+void TypeKeys(TTextDocument& doc, int32_t caret, int keys) {
+  TUser user{doc, caret};
+  for (int i = 0; i < keys; ++i) user.Act(ugTyping, std::string(1, static_cast<char>('a' + i % 26)));
+}
+
+// Another sheet of the same size, for the pastes.
+std::string OtherSheet(const std::string& sheet) {
+  std::string other = sheet;
+  std::replace(other.begin(), other.end(), '6', '9');
+  std::replace(other.begin(), other.end(), 'p', 'q');
+  return other;
+}
+
+const TUndoSequence kUserSequences[] = {
+    {"delete all, paste another text, delete all, one key",
+     [](TTextDocument& doc, const std::string& sheet) {
+       std::vector<std::string> states{Text(doc.Store())};
+       ReplaceEverything(doc, ugDeleteChar, "");
+       states.push_back(Text(doc.Store()));
+       ReplaceEverything(doc, ugPaste, OtherSheet(sheet));
+       states.push_back(Text(doc.Store()));
+       ReplaceEverything(doc, ugDeleteChar, "");
+       states.push_back(Text(doc.Store()));
+       TypeKeys(doc, 0, 1);
+       states.push_back(Text(doc.Store()));
+       return states;
+     }},
+    {"two pastes over everything",
+     [](TTextDocument& doc, const std::string& sheet) {
+       std::vector<std::string> states{Text(doc.Store())};
+       ReplaceEverything(doc, ugPaste, OtherSheet(sheet));
+       states.push_back(Text(doc.Store()));
+       ReplaceEverything(doc, ugPaste, "/* " + sheet.substr(0, sheet.size() / 2) + " */");
+       states.push_back(Text(doc.Store()));
+       TypeKeys(doc, 0, 3);
+       states.push_back(Text(doc.Store()));
+       return states;
+     }},
+    {"a replace-all of every match, then a key",
+     [](TTextDocument& doc, const std::string&) {
+       std::vector<std::string> states{Text(doc.Store())};
+       TFindReplace finder(doc);
+       TUndoSelection selection{0, 0};
+       const int count = finder.ReplaceAll("color", "colour", sfWrapAround | sfMatchCase, selection);
+       EXPECT_GT(count, 4000);
+       states.push_back(Text(doc.Store()));
+       TypeKeys(doc, 0, 1);
+       states.push_back(Text(doc.Store()));
+       return states;
+     }},
+    {"a drag of most of the sheet, then typing",
+     [](TTextDocument& doc, const std::string&) {
+       std::vector<std::string> states{Text(doc.Store())};
+       // The second half and more moved to the start, as a drop does: taken out, put in, one step.
+       const int32_t length = doc.Store().TextLength();
+       const int32_t from = length / 3;
+       std::string moved = Text(doc.Store()).substr(static_cast<size_t>(from));
+       doc.BeginUndoGroup(ugDrop, {from, length});
+       doc.Delete(from, length - from);
+       doc.Insert(0, moved);
+       doc.EndUndoGroup(ugDrop, {0, length - from});
+       states.push_back(Text(doc.Store()));
+       TypeKeys(doc, length - from, 100);
+       states.push_back(Text(doc.Store()));
+       return states;
+     }},
+};
+
+}  // namespace
+
+// Every step the user made is undone, down to the sheet as loaded, and redone up to the last, byte
+// for byte: the log of the main window keeps them all, however many texts' worth they hold.
+TEST(Undo, TheMainWindowsLogUndoesEverySequenceToTheStartAndRedoesItToTheEnd) {
+  for (size_t size : {size_t{300} << 10, size_t{1} << 20}) {
+    const std::string sheet = LargeSheet(size);
+    for (const TUndoSequence& sequence : kUserSequences) {
+      SCOPED_TRACE(std::string(sequence.Name) + ", size " + std::to_string(size));
+      TTextStore store;
+      TTextDocument doc(store);
+      doc.UndoLog().MemoryLimit = kMainUndoMemory;
+      doc.SetText(sheet);
+      const std::vector<std::string> states = sequence.Run(doc, sheet);
+      for (size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(doc.Undo()) << "step " << i;
+        const std::string now = Text(store);
+        ASSERT_TRUE(now == states[i - 1]) << "after undoing step " << i << ": " << now.size() << " of "
+                                          << states[i - 1].size() << " characters";
+      }
+      EXPECT_FALSE(doc.Undo());
+      EXPECT_FALSE(doc.Modified());
+      for (size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(doc.Redo()) << "step " << i;
+        ASSERT_TRUE(Text(store) == states[i]) << "after redoing step " << i;
+      }
+      EXPECT_FALSE(doc.Redo());
+      EXPECT_EQ(doc.UndoLog().DroppedSteps(), 0);
+    }
+  }
+}
+
+// The log's memory: what its records take, a keystroke's worth a key over a sheet of any size (no
+// text copied for each), and nothing once emptied. Past the memory limit the oldest whole steps go,
+// the newest stays, and the log says so once until it is emptied.
+TEST(Undo, TheMemoryLimitDropsTheOldestStepsAndSaysSoOnce) {
+  TTextStore store;
+  TTextDocument doc(store);
+  TUndoStack& log = doc.UndoLog();
+  log.MemoryLimit = kMainUndoMemory;
+  const std::string sheet = LargeSheet(size_t{1} << 20);
+  doc.SetText(sheet);
+  const int64_t length = store.TextLength();
+  ReplaceEverything(doc, ugDeleteChar, "");
+  const int64_t deletion = log.MemoryBytes();
+  EXPECT_GE(deletion, length);
+  EXPECT_LT(deletion, length + 4096);
+  TypeKeys(doc, 0, 1000);
+  const int64_t perKey = (log.MemoryBytes() - deletion) / 1000;
+  EXPECT_GT(perKey, 0);
+  EXPECT_LT(perKey, 2048) << "a key costs its records, not a text";
+  EXPECT_FALSE(log.TakeDropNotice());
+  doc.SetText("x");
+  EXPECT_EQ(log.MemoryBytes(), 0);
+
+  struct Case {
+    const char* Name;
+    int Pastes;  // of a 10 KB piece at the start, each one step
+    int64_t Limit;
+    int Kept;
+  };
+  const std::string piece(10000, 'p');
+  const Case cases[] = {
+      {"no limit", 6, -1, 6},
+      {"room for three pastes", 6, 3 * 10000 + 3 * 2048, 3},
+      {"less than one paste: the newest stays", 4, 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    doc.SetText("x");
+    log.MemoryLimit = c.Limit;
+    for (int i = 0; i < c.Pastes; ++i) {
+      TUser user{doc, 0};
+      user.Act(ugPaste, piece);
+      // Within the limit but for the newest step.
+      if (c.Limit >= 0) {
+        EXPECT_LE(log.MemoryBytes(), c.Limit + 10000 + 2048) << i;
+      }
+    }
+    EXPECT_EQ(log.DroppedSteps(), c.Pastes - c.Kept);
+    EXPECT_EQ(log.TakeDropNotice(), c.Pastes > c.Kept);
+    EXPECT_FALSE(log.TakeDropNotice()) << "told once";
+    int undos = 0;
+    while (doc.Undo()) ++undos;
+    EXPECT_EQ(undos, c.Kept);
+    EXPECT_EQ(store.TextLength(), 1 + 10000 * (c.Pastes - c.Kept)) << "whole steps from the oldest end";
+    while (doc.Redo()) {
+    }
+    EXPECT_EQ(store.TextLength(), 1 + 10000 * c.Pastes);
+  }
+  // An emptied log tells again when it drops again.
+  doc.SetText("x");
+  EXPECT_EQ(log.DroppedSteps(), 0);
+  for (int i = 0; i < 2; ++i) TUser{doc, 0}.Act(ugPaste, piece);
+  EXPECT_TRUE(log.TakeDropNotice());
 }
