@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
 #include "GuiHarness.h"
@@ -1203,4 +1204,32 @@ TEST_F(MainUndo, ASheetDeletedAndTypedOverComesBackByteForByte) {
   EXPECT_TRUE(StyleMemo->GetText() == sheet) << "length " << StyleMemo->GetText().size() << " of " << sheet.size();
   EXPECT_EQ(undos, 2) << "the typing, then the deletion";
   EXPECT_FALSE(StyleMemo->Modified());
+}
+
+namespace {
+class MainInspectorMembers : public MainUndo {};
+}  // namespace
+
+// A member of a shorthand edited in the inspector: a value the members cannot take (var()) is
+// replaced, its priority kept; a value they can take has only that member changed. Read back from
+// the sheet.
+TEST_F(MainInspectorMembers, AMemberEditOfAValueTheMembersCannotTakeReplacesItInTheSheet) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".x { margin: var(--a) !important }\r\n", ".x { margin: 5px !important }\r\n"},
+      {".x { margin: 1px var(--a) }\r\n", ".x { margin: 5px }\r\n"},
+      {".x { margin: 0 auto }\r\n", ".x { margin: 5px auto }\r\n"},
+  };
+  for (const auto& [sheet, expected] : cases) {
+    SCOPED_TRACE(sheet);
+    StyleMemo->SetText(sheet);
+    ClickAt(Find("margin"));
+    TkqStyleInspector& inspector = *form->kqStyleInspector;
+    TgxInspectorRow* margin = inspector.FindPropertyRow("margin");
+    ASSERT_NE(margin, nullptr);
+    margin->Node()->Expand(false);
+    gui::PumpUntilIdle();
+    ASSERT_NE(EnterInCell("(length)", "5px"), nullptr);
+    EXPECT_EQ(StyleMemo->GetText(), expected);
+    margin->Node()->Collapse(false);
+  }
 }
