@@ -179,6 +179,29 @@ bool SplitValue(const std::string& Value, TStrings& Parts, bool /*SplitAtCommas*
   return Parts.Count() > 0;
 }
 
+bool HoldsComputedFunction(const std::string& Text) {
+  static const char* const kComputed[] = {"var",  "env",  "calc", "min",  "max",  "clamp", "round", "mod",
+                                          "rem",  "abs",  "sign", "sin",  "cos",  "tan",   "asin",  "acos",
+                                          "atan", "atan2", "pow", "sqrt", "hypot", "log",  "exp"};
+  auto isNameChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  };
+  for (size_t open = FindOutsideQuotes(Text, '(', 0); open != std::string::npos;
+       open = FindOutsideQuotes(Text, '(', open + 1)) {
+    size_t start = open;
+    while (start > 0 && isNameChar(Text[start - 1])) --start;
+    std::string name = LowerName(Text.substr(start, open - start));
+    // "-webkit-calc" is calc.
+    if (name.size() > 1 && name[0] == '-') {
+      const size_t dash = name.find('-', 1);
+      name = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+    }
+    for (const char* computed : kComputed)
+      if (name == computed) return true;
+  }
+  return false;
+}
+
 // ---- Queries on a loaded definition ----
 
 

@@ -21,3 +21,7 @@ std::string StripNumber(const std::string& Text);
 // whole; blanks, "/" and commas separate (with SplitAtCommas or without: the parts between commas
 // are cut at blanks too, so both give the same parts). True when Parts is not empty.
 bool SplitValue(const std::string& Value, TStrings& Parts, bool SplitAtCommas);
+// True when Text calls, at any depth, a function whose value is known only where the page is shown:
+// var(), env(), calc(), min(), max(), clamp() and the other math functions (vendor prefixes too).
+// No value pattern of a definition can tell what such a part stands for.
+bool HoldsComputedFunction(const std::string& Text);

@@ -157,6 +157,20 @@ void TgxInplaceTextEdit::DoEnter() {
 
 void TgxInplaceTextEdit::WndProc(TMessage& m) {
   switch (m.Msg) {
+    case WM_CHAR:
+      // Ctrl+Z undoes through WM_UNDO below, whichever way the system box would have undone it.
+      if (m.WParam == 0x1A && !(Container() && Container()->IsEditTargetChanged())) {
+        m.Result = Perform(WM_UNDO, 0, 0);
+        return;
+      }
+      break;
+    case WM_UNDO:
+    case EM_UNDO:
+      // The box's undo takes its typing back once, and leaves nothing more of its own to undo: the
+      // next Undo is the window's (the sheet's), not the typing put back again.
+      TgxInplaceEdit::WndProc(m);
+      if (HandleAllocated()) SendMessageA(Handle(), EM_EMPTYUNDOBUFFER, 0, 0);
+      return;
     case WM_RBUTTONUP:
       // A popup menu of ours shows through the context-menu request that follows; with
       // NoContextMenu there is none at all.

@@ -311,21 +311,48 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
   TStringList parts;
   if (!SplitValue(rest, parts, false) && !rest.empty()) return;
   for (TkqStyleRow* member : shortcut.Children) member->Value.clear();
+  // The priority is no component: it goes with the parts no member takes, after them.
+  std::vector<std::string> components;
+  std::string priority;
   for (int i = 0; i < parts.Count(); ++i) {
     const std::string part = parts.Get(i);
+    if (SameText(part, "!important")) {
+      priority = part;
+    } else if (part == "!" && i + 1 < parts.Count() && SameText(parts.Get(i + 1), "important")) {
+      priority = "!" + parts.Get(++i);
+    } else {
+      components.push_back(part);
+    }
+  }
+  auto accepts = [&](const TkqStyleRow& member, const std::string& part) {
+    return Contains(member.ValuePattern, "<color>")
+               ? IsValidCssColor(part)
+               : definition_ && definition_->MatchValuePattern(member.ValuePattern, part);
+  };
+  // A part that no member's component can take (var(), calc(), an unknown function or word) leaves
+  // the value whole: spread, it would sit in the last member beside whatever a member edit puts in
+  // the others, and "margin: var(--a)" with its length set would become "5px var(--a)". The members
+  // stay empty (but for the priority), and a member edit replaces the value.
+  const bool whole = std::any_of(components.begin(), components.end(), [&](const std::string& part) {
+    return HoldsComputedFunction(part) ||
+           std::none_of(shortcut.Children.begin(), shortcut.Children.end(),
+                        [&](const TkqStyleRow* member) { return accepts(*member, part); });
+  });
+  if (whole) {
+    leftovers.clear();
+    components.clear();
+  }
+  for (const std::string& part : components) {
     bool taken = false;
     for (TkqStyleRow* member : shortcut.Children) {
-      if (!member->Value.empty()) continue;
-      const bool accepts = Contains(member->ValuePattern, "<color>")
-                               ? IsValidCssColor(part)
-                               : definition_ && definition_->MatchValuePattern(member->ValuePattern, part);
-      if (!accepts) continue;
+      if (!member->Value.empty() || !accepts(*member, part)) continue;
       member->Value = (!member->ValuePattern.empty() && member->ValuePattern[0] == '/' && part[0] != '/') ? "/" + part : part;
       taken = true;
       break;
     }
     if (!taken) leftovers.push_back(part);
   }
+  if (!priority.empty()) leftovers.push_back(priority);
   if (!leftovers.empty()) {
     TkqStyleRow* last = shortcut.Children.back();
     std::string v = last->Value.empty() ? std::string() : last->Value + " ";

@@ -46,6 +46,16 @@ enum : int {
   kTopicFullEdition = 301,
 };
 
+// The text box with the focus (an inspector cell, docked or floating; not the editor) while it has
+// typing of its own to undo; none otherwise.
+HWND UndoableTextBox() {
+  HWND focus = GetFocus();
+  if (!focus) return nullptr;
+  if (StyleMemo && StyleMemo->HandleAllocated() && focus == StyleMemo->Handle()) return nullptr;
+  if ((SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) == 0) return nullptr;
+  return SendMessageA(focus, EM_CANUNDO, 0, 0) != 0 ? focus : nullptr;
+}
+
 }  // namespace
 
 
@@ -227,6 +237,9 @@ void TMainCommands::BuildBars() {
   add(edit->ItemLinks(), bPaste);
   add(edit->ItemLinks(), bSelectAll, true);
   add(edit->ItemLinks(), bNewSelector, true);
+  // Typing in a text box (an inspector cell) changes no editor state: Undo's state is read as the
+  // menu opens.
+  edit->OnPopup = [this](TObject*) { UpdateEditActions(); };
   TgxBarSubItem* view = sub("&View", catView);
   add(view->ItemLinks(), bPreview);
   add(view->ItemLinks(), bInspector);
@@ -308,7 +321,7 @@ void TMainCommands::BindEditor() {
 
 void TMainCommands::UpdateEditActions() {
   if (!form_.IsInitialized() || !StyleMemo) return;
-  form_.actEditUndo->SetEnabled(StyleMemo->Perform(EM_CANUNDO, 0, 0) != 0);
+  form_.actEditUndo->SetEnabled(UndoableTextBox() || StyleMemo->Perform(EM_CANUNDO, 0, 0) != 0);
   form_.actEditRedo->SetEnabled(StyleMemo->Perform(SM_CANREDO, 0, 0) != 0);
   bool selection = StyleMemo->GetSelLength() > 0;
   form_.actEditCut->SetEnabled(selection);
@@ -341,6 +354,15 @@ void TMainCommands::SaveCommand() {
 
 void TMainCommands::UndoRedoCommand(bool redo) {
   if (!StyleMemo) return;
+  if (HWND box = UndoableTextBox(); box && !redo) {
+    // Typing in a text box not yet taken (an inspector cell) is taken back first, as Ctrl+Z there
+    // does; undoing the sheet would reload the inspector and drop it. Once: the next Undo is the
+    // sheet's.
+    SendMessageA(box, WM_UNDO, 0, 0);
+    SendMessageA(box, EM_EMPTYUNDOBUFFER, 0, 0);
+    UpdateEditActions();
+    return;
+  }
   const bool can = StyleMemo->Perform(redo ? static_cast<UINT>(SM_CANREDO) : static_cast<UINT>(EM_CANUNDO), 0, 0) != 0;
   int32_t group = 0;
   if (can) {

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
 #include "GuiHarness.h"
@@ -1203,4 +1204,82 @@ TEST_F(MainUndo, ASheetDeletedAndTypedOverComesBackByteForByte) {
   EXPECT_TRUE(StyleMemo->GetText() == sheet) << "length " << StyleMemo->GetText().size() << " of " << sheet.size();
   EXPECT_EQ(undos, 2) << "the typing, then the deletion";
   EXPECT_FALSE(StyleMemo->Modified());
+}
+
+// Edit > Undo with a value typed in an inspector cell and not yet taken takes back that typing, as
+// Ctrl+Z in the cell does, and leaves the sheet as it is; the next Undo is the sheet's change before
+// it (the cell's typing is not put back again). The menu offers Undo for the typing alone too.
+TEST_F(MainUndo, EditUndoTakesBackACellsOwnTypingBeforeTheSheetsChange) {
+  const std::string sheet = "h1 { color: blue; margin: 0 }\r\n";
+  const std::string changed = "h1 { color: #00ff00; margin: 0 }\r\n";
+  StyleMemo->SetText(sheet);
+  ClickAt(Find("color"));
+  auto typeInCell = [this](const std::string& property, const std::string& value) {
+    TgxInplaceEdit* cell = Cell(property);
+    if (!cell) return cell;
+    cell->Perform(EM_SETSEL, 0, -1);
+    gui::SendInputText(value);
+    EXPECT_EQ(cell->Text(), value);
+    return cell;
+  };
+  struct TWay {
+    const char* Name;
+    std::function<void()> Undo;
+  };
+  const TWay ways[] = {
+      {"Edit > Undo", [this] { RunMenu("&Edit", "&Undo"); }},
+      {"Ctrl+Z in the cell", [] { CtrlZ(); }},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    ASSERT_NE(EnterInCell("color", "#00ff00"), nullptr);
+    ASSERT_EQ(StyleMemo->GetText(), changed);
+    TgxInplaceEdit* cell = typeInCell("margin", "7px");
+    ASSERT_NE(cell, nullptr);
+
+    way.Undo();
+    ASSERT_EQ(StyleMemo->GetText(), changed) << "the sheet as it was";
+    ASSERT_EQ(GetFocus(), cell->Handle());
+    EXPECT_EQ(cell->Text(), "0") << "the typing taken back";
+
+    way.Undo();
+    EXPECT_EQ(StyleMemo->GetText(), sheet) << "the sheet's change undone";
+    EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("color"), "blue");
+    EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("margin"), "0");
+  }
+  // Nothing left of the sheet to undo: the menu's Undo is there for the cell's typing.
+  ASSERT_FALSE(StyleMemo->Perform(EM_CANUNDO, 0, 0));
+  TgxInplaceEdit* cell = typeInCell("margin", "8px");
+  ASSERT_NE(cell, nullptr);
+  RunMenu("&Edit", "&Undo");
+  EXPECT_EQ(cell->Text(), "0");
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+}
+
+namespace {
+class MainInspectorMembers : public MainUndo {};
+}  // namespace
+
+// A member of a shorthand edited in the inspector: a value the members cannot take (var()) is
+// replaced, its priority kept; a value they can take has only that member changed. Read back from
+// the sheet.
+TEST_F(MainInspectorMembers, AMemberEditOfAValueTheMembersCannotTakeReplacesItInTheSheet) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".x { margin: var(--a) !important }\r\n", ".x { margin: 5px !important }\r\n"},
+      {".x { margin: 1px var(--a) }\r\n", ".x { margin: 5px }\r\n"},
+      {".x { margin: 0 auto }\r\n", ".x { margin: 5px auto }\r\n"},
+  };
+  for (const auto& [sheet, expected] : cases) {
+    SCOPED_TRACE(sheet);
+    StyleMemo->SetText(sheet);
+    ClickAt(Find("margin"));
+    TkqStyleInspector& inspector = *form->kqStyleInspector;
+    TgxInspectorRow* margin = inspector.FindPropertyRow("margin");
+    ASSERT_NE(margin, nullptr);
+    margin->Node()->Expand(false);
+    gui::PumpUntilIdle();
+    ASSERT_NE(EnterInCell("(length)", "5px"), nullptr);
+    EXPECT_EQ(StyleMemo->GetText(), expected);
+    margin->Node()->Collapse(false);
+  }
 }

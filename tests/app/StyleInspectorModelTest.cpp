@@ -241,13 +241,17 @@ TEST_F(StyleInspectorModelTest, CategorizedPropertiesOfNoKnownGroupAreEditableUn
 
 TEST_F(StyleInspectorModelTest, ShorthandsAreSpreadOverTheirMembers) {
   LoadLevel2();
-  ShowRule("{ border: 1px solid red; font: bold 12px Arial, sans-serif; background: url(a.png) bogus }");
+  ShowRule("{ border: 1px solid red; font: bold 12px Arial, sans-serif; background: url(a.png) bogus; "
+           "margin: 1px 2px }");
   EXPECT_EQ(Row("border").Value, "1px solid red");
   EXPECT_EQ(Members("border"), "<length>=1px | solid=solid | <color>=red");
   // The family list goes to the last member, the parts to the first empty members that take them.
   EXPECT_EQ(Members("font"), "bold=bold | <length>=12px | status-bar=Arial, sans-serif");
-  // A part no member takes is appended to the last member.
-  EXPECT_EQ(Members("background"), "<url>=url(a.png) | bottom=bogus");
+  // A part whose members are all taken is appended to the last member.
+  EXPECT_EQ(Members("margin"), "<length>=1px | auto=2px");
+  // A part no member can take leaves the value whole, on the shorthand's row only.
+  EXPECT_EQ(Row("background").Value, "url(a.png) bogus");
+  EXPECT_EQ(Members("background"), "");
   // Spreading again clears the members first.
   model.DistributeShorthand(Row("border"), "thick");
   EXPECT_EQ(Members("border"), "thick=thick");
@@ -293,6 +297,77 @@ TEST_F(StyleInspectorModelTest, MembersAreCombinedIntoTheShorthand) {
   EXPECT_EQ(model.Rule().GetValue("font"), "italic 12px/1.5 \"Times New Roman\"");
   model.PropertyValueChanged(Member("font", "/<line-height>"), "/2");
   EXPECT_EQ(Row("font").Value, "italic 12px/2 \"Times New Roman\"");
+}
+
+// A value with a part that no member can take (a function computed where the page is shown, an
+// unknown function or word) is not spread: the members stay empty but for the priority, which the
+// last member keeps as it keeps it for a spread value, and a member edit replaces the value. Values
+// whose every part a member takes are spread and combined as before.
+TEST_F(StyleInspectorModelTest, AValueTheMembersCannotTakeIsKeptWholeAndAMemberEditReplacesIt) {
+  LoadLevel2();
+  struct Case {
+    const char* property;
+    const char* value;
+    const char* members;  // as Members() lists them after loading
+    const char* member;   // the component edited
+    const char* edit;
+    const char* result;   // the shorthand's value after the edit
+  } cases[] = {
+      // Not classified: kept whole.
+      {"margin", "var(--a) !important", "auto=!important", "<length>", "5px", "5px !important"},
+      {"margin", "var(--a)", "", "<length>", "5px", "5px"},
+      {"margin", "VAR(--a) ! important", "auto=!important", "<percentage>", "10%", "10% !important"},
+      {"margin", "calc(1px + 2px)", "", "<length>", "5px", "5px"},
+      {"margin", "calc(1px + var(--a)) auto", "", "auto", "auto", "auto"},
+      {"margin", "env(safe-area-inset-top)", "", "<length>", "5px", "5px"},
+      {"margin", "min(1px, 2vw)", "", "<length>", "5px", "5px"},
+      {"margin", "max(1px, 2px) 0", "", "<length>", "5px", "5px"},
+      {"margin", "clamp(1px, 2vw, 3px)", "", "auto", "auto", "auto"},
+      {"margin", "-webkit-calc(1px + 2px)", "", "<length>", "5px", "5px"},
+      {"margin", "bogus", "", "<length>", "5px", "5px"},
+      {"margin", "0 bogus", "", "<length>", "5px", "5px"},
+      {"margin", "frob(1px)", "", "<length>", "5px", "5px"},
+      {"margin", "1px var(--a)", "", "<length>", "5px", "5px"},
+      {"border", "1px solid var(--c)", "", "<length>", "2px", "2px"},
+      {"border", "thin solid currentcolour", "", "<color>", "red", "red"},
+      {"font-family", "Arial, var(--f)", "", "<generic-family>", "serif", "serif"},
+      // Classified: spread, and a member edit changes that member only.
+      {"margin", "0 auto", "<length>=0 | auto=auto", "<length>", "5px", "5px auto"},
+      {"margin", "1px !important", "<length>=1px | auto=!important", "<length>", "2px", "2px !important"},
+      {"margin", "10% auto !important", "<percentage>=10% | auto=auto !important", "<percentage>", "5%",
+       "5% auto !important"},
+      {"border", "1px solid red", "<length>=1px | solid=solid | <color>=red", "<length>", "2px", "2px solid red"},
+      {"border", "thick dashed rgb(1, 2, 3)", "thick=thick | dashed=dashed | <color>=rgb(1, 2, 3)", "dashed",
+       "dotted", "thick dotted rgb(1, 2, 3)"},
+      {"background", "url(a.png) no-repeat", "<url>=url(a.png) | no-repeat=no-repeat", "no-repeat", "repeat-x",
+       "url(a.png) repeat-x"},
+      {"font-family", "Arial, sans-serif", "<family-name>=Arial | <generic-family>=sans-serif", "<generic-family>",
+       "serif", "Arial, serif"},
+      // The family list of font is told by where it stands, whatever it holds, and stays last.
+      {"font", "bold var(--size) Arial", "bold=bold | status-bar=var(--size) Arial", "bold", "normal",
+       "normal var(--size) Arial"},
+      {"font", "bold 12px Arial, sans-serif", "bold=bold | <length>=12px | status-bar=Arial, sans-serif", "bold", "",
+       "12px Arial, sans-serif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + ": " + c.value);
+    ShowRule(std::string("{ ") + c.property + ": " + c.value + " }");
+    EXPECT_EQ(Row(c.property).Value, c.value) << "the shorthand's row shows the value whole";
+    EXPECT_EQ(Members(c.property), c.members);
+    updates.clear();
+    ASSERT_TRUE(model.PropertyValueChanged(Member(c.property, c.member), c.edit));
+    EXPECT_EQ(Row(c.property).Value, c.result);
+    EXPECT_EQ(updates, std::vector<std::string>{std::string(c.property) + "=" + c.result});
+    std::string expected = std::string("{ ") + c.property + ": " + c.value + " }";
+    ASSERT_TRUE(SetBlockProperty(c.property, c.result, expected));
+    EXPECT_EQ(model.GetRuleText(), expected);
+  }
+  // Typed whole into the shorthand's row, such a value leaves no member of the value before it.
+  ShowRule("{ margin: 1px auto }");
+  ASSERT_TRUE(model.PropertyValueChanged(Row("margin"), "var(--m)"));
+  EXPECT_EQ(Members("margin"), "");
+  ASSERT_TRUE(model.PropertyValueChanged(Member("margin", "<percentage>"), "3%"));
+  EXPECT_EQ(model.Rule().GetValue("margin"), "3%");
 }
 
 // The members of font-family make one list of families again, however much of the list one of them

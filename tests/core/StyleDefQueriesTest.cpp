@@ -84,6 +84,18 @@ TEST(StyleDefText, SplitValueKeepsGroupsAndQuotesWhole) {
   }
 }
 
+// The functions whose value only the page knows, found at any depth, in any case, with a vendor
+// prefix; functions a definition's types name, names that merely begin alike and quoted text are not.
+TEST(StyleDefText, ComputedFunctionsAreFoundWhereverTheyStand) {
+  for (const char* text : {"var(--a)", "VAR(--a)", "calc(1px + 2px)", "-webkit-calc(1px)", "env(safe-area-inset-top)",
+                           "min(1px, 2px)", "max(1px,2px)", "clamp(1px, 2vw, 3px)", "rgb(var(--r), 0, 0)",
+                           "calc(1px + var(--a)", "1px var(--a)", "url(a.png) calc(1px)", "round(up, 1.5px, 1px)"})
+    EXPECT_TRUE(HoldsComputedFunction(text)) << text;
+  for (const char* text : {"", "1px", "url(a.png)", "rgb(1, 2, 3)", "attr(title)", "counter(item)",
+                           "rect(1px, 2px, 3px, 4px)", "maximum(1px)", "minx(1)", "\"calc(1px)\"", "'var(--a)'", "var", "calc", "frob(1px)"})
+    EXPECT_FALSE(HoldsComputedFunction(text)) << text;
+}
+
 TEST(StyleDefText, NamesUnitsAndActions) {
   const std::pair<const char*, const char*> units[] = {
       {"12px", "px"}, {" -1.5em ", "em"}, {"+.5", ""}, {"px", "px"}, {"1e3", "e3"}};
