@@ -111,7 +111,9 @@ bool TMainEditModes::EditInlineText(const std::string& Text) {
   if (HoldsSeveralRules(Text)) return EditBlockText(Text, false);
   SetMode(emInline);
   form_.Show();
-  StyleMemo->SetText(InlineEditorText(Text, HostIndentUnit()));
+  hostInline_ = Text;
+  hostInlineIndent_ = HostIndentUnit();
+  StyleMemo->SetText(InlineEditorText(Text, hostInlineIndent_));
   CaretBehindFirstBrace(*StyleMemo);
   form_.LoadRuleAtCaret();
   document_.UpdateCaption();
@@ -131,6 +133,11 @@ bool TMainEditModes::EditBlockText(const std::string& Text, bool ask) {
   form_.RefreshPreview();
   commands_.UpdateEditActions();
   return true;
+}
+
+std::string TMainEditModes::InlineStyleText() const {
+  const std::string text = StyleMemo ? StyleMemo->GetText() : std::string();
+  return mode_ == emInline ? InlineStyleResult(text, hostInline_, hostInlineIndent_) : InlineStyleOf(text);
 }
 
 // ---- Pending host edits ------------------------------------------------------------------------
@@ -187,5 +194,6 @@ uint8_t TfMVLiteMain::EditMode() const { return modes_->Mode(); }
 void TfMVLiteMain::SetEditMode(uint8_t mode) { modes_->SetMode(mode); }
 bool TfMVLiteMain::EditInlineText(const std::string& Text) { return modes_->EditInlineText(Text); }
 bool TfMVLiteMain::EditBlockText(const std::string& Text) { return modes_->EditBlockText(Text, true); }
+std::string TfMVLiteMain::InlineStyleText() { return modes_->InlineStyleText(); }
 void TfMVLiteMain::NudgeHostWindow() { modes_->NudgeHostWindow(); }
 void TfMVLiteMain::ClaimEditor() { modes_->ClaimEditor(); }
