@@ -90,7 +90,7 @@ void TMainEditModes::SetMode(uint8_t mode) {
     f.RestorePreviewLayout();
   else if (previous != emFile)
     f.RestoreFilePreviewLayout();
-  for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileSave, f.actFileExit}) {
+  for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileClose, f.actFileSave, f.actFileSaveAs, f.actFileExit}) {
     a->SetVisible(mode == emFile);
     a->SetEnabled(mode == emFile);
   }
