@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kDropHostEdits = 62260;
 constexpr int kEditorBusy = 62261;
+constexpr int kDropUnreceivedText = 62264;
 
 // The caret right behind the first "{" of the text, when there is one.
 void CaretBehindFirstBrace(TkqStyleMemo& editor) {
@@ -153,11 +154,18 @@ void TMainEditModes::HostEditsSettled() {
 }
 
 void TMainEditModes::ClaimEditor() {
-  if (!HoldsPendingHostEdits()) return;
+  // Done's text to a host not known to be there (it may have died) counts as unsaved until that host
+  // calls again or lets go: another host's text put in without a question would take it out of every
+  // file and out of undo's reach.
+  const bool unreceived = (mode_ == emInline || mode_ == emBlock) && form_.HostCall().AwaitingReceipt();
+  if (!HoldsPendingHostEdits() && !unreceived) return;
   // Keeping the edits is the answer that loses nothing: it is the one Enter gives.
-  if (MsgBox(LoadResString(kDropHostEdits), Application->Title(), mb::YesNo | mb::IconQuestion | mb::DefButton2) ==
-      mb::IdYes)
+  const int question = HoldsPendingHostEdits() ? kDropHostEdits : kDropUnreceivedText;
+  if (MsgBox(LoadResString(question), Application->Title(), mb::YesNo | mb::IconQuestion | mb::DefButton2) ==
+      mb::IdYes) {
+    form_.HostCall().ReceiptDropped();
     return;
+  }
   throw EEditorBusy(LoadResString(kEditorBusy));
 }
 
