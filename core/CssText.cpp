@@ -87,6 +87,15 @@ bool IsLetter(char c) {
   return AnsiUpperCase(s) != AnsiLowerCase(s);
 }
 
+// Trimmed of white space only: a NUL or another control character at an end is one of the text's
+// characters, which a reformatting must not drop.
+std::string TrimCssWhiteSpace(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsBlank(s[a])) ++a;
+  while (b > a && IsBlank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
 // Index of the first ";" or "}" of the code at or after from; npos when the text ends first.
 size_t FindDeclarationEnd(const std::string& masked, size_t from) {
   return masked.find_first_of(";}", from);
@@ -293,7 +302,7 @@ bool SetBlockProperty(const std::string& name, const std::string& value, std::st
 
 bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::string& indent) {
   const std::string original = text;
-  const std::string src = Trim(text);
+  const std::string src = TrimCssWhiteSpace(text);
   const auto kind = ClassifyCss(src);
 
   // Characters with their protection: strings and parenthesised values are copied as they are.
@@ -340,8 +349,8 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
   }
   // Trim the unprotected blanks at both ends.
   size_t a = 0, b = t.size();
-  while (a < b && !tp[a] && static_cast<unsigned char>(t[a]) <= ' ') ++a;
-  while (b > a && !tp[b - 1] && static_cast<unsigned char>(t[b - 1]) <= ' ') --b;
+  while (a < b && !tp[a] && IsBlank(t[a])) ++a;
+  while (b > a && !tp[b - 1] && IsBlank(t[b - 1])) --b;
 
   const bool multi = options & cssFormatMultiLine;
   const std::string afterSep = multi ? "\r\n" + indent : " ";
@@ -352,11 +361,11 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
     if (t[i] == ';' || (t[i] == '/' && i > a && t[i - 1] == '*' && !tp[i - 1])) body += afterSep;
   }
   if (multi) {
-    text = "{\r\n" + indent + Trim(body);
-    text = Trim(text) + "\r\n}";
+    text = "{\r\n" + indent + TrimCssWhiteSpace(body);
+    text = TrimCssWhiteSpace(text) + "\r\n}";
   } else {
-    text = "{ " + Trim(body);
-    text = Trim(text) + " }";
+    text = "{ " + TrimCssWhiteSpace(body);
+    text = TrimCssWhiteSpace(text) + " }";
   }
   return text != original;
 }

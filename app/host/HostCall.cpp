@@ -135,7 +135,7 @@ bool THostCall::EditStyle(std::string& styleText, bool block, THostWindow owner,
   if (!putIn) return false;
   if (!WaitForEditEnd(program)) return false;
   std::string edited = window_.EditorText();
-  styleText = block ? HostBlockResult(edited, styleText, unit, tabWidth) : InlineStyleOf(edited);
+  styleText = block ? HostBlockResult(edited, styleText, unit, tabWidth) : InlineStyleResult(edited, styleText, unit);
   return true;
 }
 

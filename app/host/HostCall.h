@@ -88,6 +88,11 @@ public:
   // the text counts as received by nobody.
   void AwaitReceipt();
   bool AwaitingReceipt() const { return receiptAwaited_; }
+  // The user dropped that text for another: nothing is awaited any more.
+  void ReceiptDropped() {
+    awaitedClient_ = nullptr;
+    receiptAwaited_ = false;
+  }
 
   // ---- The edit state ----
   // The window is open for the user's edit (false once it was closed or asked to go).

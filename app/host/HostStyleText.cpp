@@ -37,9 +37,58 @@ void RemoveAll(std::string& text, const std::string& what) {
   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p)) text.erase(p, what.size());
 }
 
-void ReplaceAllOf(std::string& text, const std::string& what, const std::string& with) {
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + with.size()))
-    text.replace(p, what.size(), with);
+size_t SkipEnclosed(const std::string& s, size_t i, size_t limit);
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Trimmed of white space only: a NUL or another control character at an end is one of the text's
+// characters.
+std::string TrimBlanks(const std::string& text) {
+  size_t a = 0, b = text.size();
+  while (a < b && IsWhiteSpace(text[a])) ++a;
+  while (b > a && IsWhiteSpace(text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
+// One rule's declarations on one line: its braces dropped, line breaks and runs of blanks made one
+// blank, one blank behind every ";" and every comment, none before a ":". Comments, strings and
+// parenthesised values are copied as they are written.
+std::string OneLineDeclarations(const std::string& text) {
+  const size_t n = text.size();
+  // A comment left open runs to the end of the text, but not over the rule's own closing brace.
+  const size_t commentLimit = n > 0 && text[n - 1] == '}' ? n - 1 : n;
+  std::string out;
+  std::vector<bool> written;  // out[i] copied as it was written
+  auto put = [&](char c, bool asWritten) {
+    out += c;
+    written.push_back(asWritten);
+  };
+  auto endsInBlank = [&] { return !out.empty() && !written.back() && out.back() == ' '; };
+  for (size_t i = 0; i < n;) {
+    const bool comment = text.compare(i, 2, "/*") == 0;
+    const size_t end = SkipEnclosed(text, i, comment ? commentLimit : n);
+    if (end != i) {
+      const size_t start = i;
+      for (; i < end; ++i) put(text[i], true);
+      if (comment && end - start >= 4 && text.compare(end - 2, 2, "*/") == 0) put(' ', false);
+      continue;
+    }
+    const char c = text[i++];
+    if (c == '{' || c == '}') continue;
+    if (IsWhiteSpace(c)) {
+      if (!out.empty() && !endsInBlank()) put(' ', false);
+      continue;
+    }
+    if (c == ':' && endsInBlank()) {
+      out.pop_back();
+      written.pop_back();
+    }
+    put(c, false);
+    if (c == ';') put(' ', false);
+  }
+  // A comment or value left open ends the text with its line break; nothing else ends in white space.
+  while (!out.empty() && IsWhiteSpace(out.back())) out.pop_back();
+  return out;
 }
 
 // What the editor shows of one line of the host's block (as BlockEditorText makes it).
@@ -77,7 +126,7 @@ std::string HostIndentUnit() {
 bool HoldsSeveralRules(const std::string& text) { return std::count(text.begin(), text.end(), '}') >= 2; }
 
 std::string BracedDeclarations(const std::string& text) {
-  std::string t = Trim(text);
+  std::string t = TrimBlanks(text);
   if (t.find('{') == std::string::npos) t = "{\r\n" + t;
   if (t.find('}') == std::string::npos) t += "\r\n}";
   return t;
@@ -130,17 +179,17 @@ std::string SingleQuoted(const std::string& text) {
 }
 
 std::string InlineStyleOf(const std::string& editorText) {
-  std::string t = Trim(editorText);
+  std::string t = TrimBlanks(editorText);
   if (t.empty() || HoldsSeveralRules(t)) return t;
-  FormatDeclarationBlock(t, 0, "\t");
-  // The formatted block is "{ ... }": its own braces are the first "{" and the last "}" (a "}"
-  // inside a quoted value is the value's).
-  size_t open = t.find('{');
-  if (open != std::string::npos) t.erase(0, open + 1);
-  size_t close = t.rfind('}');
-  if (close != std::string::npos) t.erase(close);
-  ReplaceAllOf(t, " :", ":");
-  return Trim(SingleQuoted(t));
+  return SingleQuoted(OneLineDeclarations(t));
+}
+
+std::string InlineStyleResult(const std::string& editorText, const std::string& hostText, const std::string& indent) {
+  // Nothing edited: the host's text as it came (its layout, its strings and comments, a character
+  // the editor does not show at its ends), with single quotes for its attribute.
+  if (HoldsSeveralRules(hostText)) return editorText == hostText ? hostText : InlineStyleOf(editorText);
+  if (editorText == InlineEditorText(hostText, indent)) return SingleQuoted(hostText);
+  return InlineStyleOf(editorText);
 }
 
 std::string BlockEditorText(const std::string& hostText, const std::string& indentUnit) {

@@ -20,8 +20,13 @@ std::string InlineEditorText(const std::string& hostText, const std::string& ind
 
 // The editor's text as a host's inline style: the declarations on one line without the braces, " :"
 // made ":" and double quotes made single quotes (a quote inside a quoted value escaped, so the value
-// stays one value). A text of several rules is only trimmed.
+// stays one value). Comments, strings and parenthesised values keep their characters as written (but
+// for the quotes). A text of several rules is only trimmed of white space.
 std::string InlineStyleOf(const std::string& editorText);
+// What a host gets back of its inline style hostText, shown with indent: the host's text byte for
+// byte (but for its double quotes, made single) while the editor still shows it as it was put in,
+// else InlineStyleOf the editor's text.
+std::string InlineStyleResult(const std::string& editorText, const std::string& hostText, const std::string& indent);
 // Every double quote made a single quote; quoted values stay closed where they were closed.
 std::string SingleQuoted(const std::string& text);
 

@@ -22,6 +22,8 @@ public:
   virtual void BringToFront() = 0;
   // The editor's whole text.
   virtual std::string StyleText() = 0;
+  // The editor's text as a host's inline style (the host's own text while it is shown unedited).
+  virtual std::string InlineStyleText() = 0;
   virtual void SetStyleText(const std::string& text) = 0;
   // Opens a document in file mode (an empty name asks with the open dialog); false when it did not.
   virtual bool OpenDocument(const std::string& name) = 0;

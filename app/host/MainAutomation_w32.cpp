@@ -45,7 +45,7 @@ public:
   }
   HRESULT STDMETHODCALLTYPE GetStyleTextAsInlineStyle(BSTR* Value) override {
     if (!Value) return E_POINTER;
-    return Call([&](TMainAutomationWindow& w) { *Value = ToBstr(InlineStyleOf(w.StyleText())); });
+    return Call([&](TMainAutomationWindow& w) { *Value = ToBstr(w.InlineStyleText()); });
   }
   HRESULT STDMETHODCALLTYPE get_Initialized(VARIANT_BOOL* Value) override {
     if (!Value) return E_POINTER;

@@ -158,9 +158,11 @@ void TMainCommands::BuildActions() {
   for (const auto& [action, topic] : topics) action->HelpContext = topic;
 
   // The document's commands and the host's are enabled by the edit mode alone (SetEditMode), keys
-  // and all: the idle update would enable them in every mode, and Ctrl+N, Ctrl+O or Ctrl+S in a
-  // host's session would empty the host's text, replace it, or write it over the user's file.
-  for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileSave, f.actFileExit, f.actDone, f.actCancel})
+  // and all: the idle update would enable them in every mode, and Ctrl+N, Ctrl+O, Ctrl+S or
+  // Ctrl+Shift+S in a host's session would empty the host's text, replace it, write it over the
+  // user's file, or mark it saved by a copy.
+  for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileClose, f.actFileSave, f.actFileSaveAs, f.actFileExit,
+                     f.actDone, f.actCancel})
     a->DisableIfNoHandler = false;
 }
 

@@ -30,11 +30,14 @@ public:
   // with the open dialog. False when the user stopped it, the file is not there, or it cannot be
   // read (told): then the mode, the text and the file name stay as they were.
   bool Open(const std::string& Name);
-  // Writes the document to its file (an unnamed one asks for a name); true when written.
+  // Writes the document to its file (an unnamed one asks for a name); true when written. False,
+  // and nothing written, while the editor holds a host's text.
   bool Save();
   // Writes the document under a new name (empty: asked with the save dialog); true when written.
+  // False, and nothing written, while the editor holds a host's text.
   bool SaveAs(const std::string& Name);
-  // Empties the editor after the save question; false when the user stopped it.
+  // Empties the editor after the save question; false when the user stopped it, and while the
+  // editor holds a host's text (it stays).
   bool Close();
   // The editor's text is a new sheet from now on, named by no file (the text stays as it is).
   void ForgetFile();
@@ -50,6 +53,8 @@ public:
   static std::string ProgramCaption();
 
 private:
+  // The editor holds a host's text (inline style or style block): the document's commands leave it.
+  bool HostsSession() const;
   bool Write(const std::string& Name);
   // An empty new document, named by no file, without a question.
   void Empty();

@@ -53,6 +53,10 @@ std::string FileHead(const std::string& name) {
 uint64_t EditorState() { return StyleMemo ? StyleMemo->Document().UndoLog().StateId() : 0; }
 }  // namespace
 
+// A host's text is the host's: no save writes it (over the user's file, or as a copy that would count
+// it saved), and no close or new document empties it. Whatever way a command comes (a key, a menu).
+bool TMainDocument::HostsSession() const { return form_.EditMode() != emFile; }
+
 // The editor's text as it is now is the saved one; undo and redo past it read as modified again.
 void TMainDocument::MarkSaved() {
   if (StyleMemo) StyleMemo->Document().UndoLog().MarkSaved();
@@ -191,6 +195,7 @@ bool TMainDocument::KeepOtherChange() {
 }
 
 bool TMainDocument::Save() {
+  if (HostsSession()) return false;
   if (fileName_.empty()) return SaveAs("");
   // The other program's text stays as it is; the user's goes under another name.
   if (KeepOtherChange()) return SaveAs("");
@@ -204,6 +209,7 @@ bool TMainDocument::Save() {
 }
 
 bool TMainDocument::SaveAs(const std::string& Name) {
+  if (HostsSession()) return false;
   std::string name = Name;
   if (name.empty()) {
     form_.cdgSave->FileName = ExtractNameAfterSlash(fileName_);
@@ -233,6 +239,7 @@ bool TMainDocument::SaveAs(const std::string& Name) {
 }
 
 bool TMainDocument::Close() {
+  if (HostsSession()) return false;
   if (!QuerySaveChanges()) return false;
   Empty();
   return true;

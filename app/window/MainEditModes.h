@@ -28,6 +28,9 @@ public:
   // the save question (asked when ask is true): then nothing changed.
   bool EditInlineText(const std::string& Text);
   bool EditBlockText(const std::string& Text, bool ask);
+  // The editor's text as a host's inline style: the text the last inline style was put in with,
+  // byte for byte, while the editor shows it as it went in.
+  std::string InlineStyleText() const;
   // A host's text holds edits that were neither given back with Done nor dropped with Cancel.
   bool HoldsPendingHostEdits() const;
   // Done or Cancel settled the host's edits: what the editor holds now is no longer pending.
@@ -52,4 +55,6 @@ private:
   TMainCommands& commands_;
   uint8_t mode_ = 0;  // emFile
   bool inspectorReported_ = false;
+  // The host's inline style as it came, and the unit it was shown with.
+  std::string hostInline_, hostInlineIndent_;
 };

@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kDropHostEdits = 62260;
 constexpr int kEditorBusy = 62261;
+constexpr int kDropUnreceivedText = 62264;
 
 // The caret right behind the first "{" of the text, when there is one.
 void CaretBehindFirstBrace(TkqStyleMemo& editor) {
@@ -90,7 +91,7 @@ void TMainEditModes::SetMode(uint8_t mode) {
     f.RestorePreviewLayout();
   else if (previous != emFile)
     f.RestoreFilePreviewLayout();
-  for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileSave, f.actFileExit}) {
+  for (TAction* a : {f.actFileNew, f.actFileOpen, f.actFileClose, f.actFileSave, f.actFileSaveAs, f.actFileExit}) {
     a->SetVisible(mode == emFile);
     a->SetEnabled(mode == emFile);
   }
@@ -111,7 +112,9 @@ bool TMainEditModes::EditInlineText(const std::string& Text) {
   if (HoldsSeveralRules(Text)) return EditBlockText(Text, false);
   SetMode(emInline);
   form_.Show();
-  StyleMemo->SetText(InlineEditorText(Text, HostIndentUnit()));
+  hostInline_ = Text;
+  hostInlineIndent_ = HostIndentUnit();
+  StyleMemo->SetText(InlineEditorText(Text, hostInlineIndent_));
   CaretBehindFirstBrace(*StyleMemo);
   form_.LoadRuleAtCaret();
   document_.UpdateCaption();
@@ -133,6 +136,11 @@ bool TMainEditModes::EditBlockText(const std::string& Text, bool ask) {
   return true;
 }
 
+std::string TMainEditModes::InlineStyleText() const {
+  const std::string text = StyleMemo ? StyleMemo->GetText() : std::string();
+  return mode_ == emInline ? InlineStyleResult(text, hostInline_, hostInlineIndent_) : InlineStyleOf(text);
+}
+
 // ---- Pending host edits ------------------------------------------------------------------------
 
 bool TMainEditModes::HoldsPendingHostEdits() const {
@@ -146,11 +154,18 @@ void TMainEditModes::HostEditsSettled() {
 }
 
 void TMainEditModes::ClaimEditor() {
-  if (!HoldsPendingHostEdits()) return;
+  // Done's text to a host not known to be there (it may have died) counts as unsaved until that host
+  // calls again or lets go: another host's text put in without a question would take it out of every
+  // file and out of undo's reach.
+  const bool unreceived = (mode_ == emInline || mode_ == emBlock) && form_.HostCall().AwaitingReceipt();
+  if (!HoldsPendingHostEdits() && !unreceived) return;
   // Keeping the edits is the answer that loses nothing: it is the one Enter gives.
-  if (MsgBox(LoadResString(kDropHostEdits), Application->Title(), mb::YesNo | mb::IconQuestion | mb::DefButton2) ==
-      mb::IdYes)
+  const int question = HoldsPendingHostEdits() ? kDropHostEdits : kDropUnreceivedText;
+  if (MsgBox(LoadResString(question), Application->Title(), mb::YesNo | mb::IconQuestion | mb::DefButton2) ==
+      mb::IdYes) {
+    form_.HostCall().ReceiptDropped();
     return;
+  }
   throw EEditorBusy(LoadResString(kEditorBusy));
 }
 
@@ -187,5 +202,6 @@ uint8_t TfMVLiteMain::EditMode() const { return modes_->Mode(); }
 void TfMVLiteMain::SetEditMode(uint8_t mode) { modes_->SetMode(mode); }
 bool TfMVLiteMain::EditInlineText(const std::string& Text) { return modes_->EditInlineText(Text); }
 bool TfMVLiteMain::EditBlockText(const std::string& Text) { return modes_->EditBlockText(Text, true); }
+std::string TfMVLiteMain::InlineStyleText() { return modes_->InlineStyleText(); }
 void TfMVLiteMain::NudgeHostWindow() { modes_->NudgeHostWindow(); }
 void TfMVLiteMain::ClaimEditor() { modes_->ClaimEditor(); }

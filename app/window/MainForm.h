@@ -217,6 +217,7 @@ public:
   const std::string& StartupFailure() const override { return startupFailure_; }
   void BringToFront() override;
   std::string StyleText() override;
+  std::string InlineStyleText() override;
   void SetStyleText(const std::string& text) override;
   THostCall& HostCall() override { return hostCall_; }
   void ClaimEditor() override;

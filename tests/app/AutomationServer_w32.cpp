@@ -21,6 +21,7 @@
 #include "app/host/AutomationServer.h"
 #include "tests/app/ComErrorText.h"
 #include "app/host/HostCall.h"
+#include "app/host/HostStyleText.h"
 #include "app/host/MainAutomation.h"
 #include "app/host/OleProcs.h"
 #include "core/FileUtils.h"
@@ -63,6 +64,7 @@ public:
     if (throwOnRead) throw std::runtime_error("The editor is gone.");
     return text;
   }
+  std::string InlineStyleText() override { return InlineStyleOf(StyleText()); }
   void SetStyleText(const std::string& t) override {
     calls.push_back("SetStyleText " + t);
     text = t;

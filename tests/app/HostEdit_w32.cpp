@@ -639,9 +639,13 @@ TEST_F(HostEditTest, AnotherCallAsksBeforeItDropsTheUsersEditsOfAHostsTextAndIsT
   EXPECT_EQ(firstEdited, VARIANT_TRUE);
   EXPECT_EQ(first.Text(), "color: red !important");
 
-  // Given back with Done, the edits are no longer the user's to lose: the next call asks nothing.
+  // Given back with Done, and taken (the host that got them calls again), the edits are no longer
+  // the user's to lose: the next call asks nothing.
   {
     MsgBoxScript none;
+    BSTR result = nullptr;
+    EXPECT_EQ(App().get_StyleText(&result), S_OK);
+    SysFreeString(result);
     EXPECT_EQ(other->put_StyleText(HostEditBstr("{ color: blue }").b), S_OK);
     EXPECT_TRUE(none.Boxes().empty());
   }
@@ -1121,8 +1125,10 @@ TEST_F(HostEditTest, DonesTextToAHostNotKnownToBeThereIsAskedAboutUntilTheHostSh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
+      // A new document starts each case (New is a command of the file mode).
       MsgBoxScript drop;
       drop.AnswerAllWith(mb::IdNo);
+      form->SetEditMode(emFile);
       ASSERT_TRUE(form->NewDocument());
     }
     HostEditClient host;
@@ -1245,4 +1251,175 @@ TEST_F(HostEditTest, TheSessionsEndAsksAboutTextNobodyReceivedAsTheCloseDoes) {
   EXPECT_EQ(StyleMemo->GetText(), "/* mine */{\r\n\tcolor: red\r\n}");
   MsgBoxScript drop({mb::IdNo});
   ASSERT_TRUE(form->NewDocument());
+}
+
+// Save As and Close are the document's commands, as New, Open and Save are: in a host's session no
+// key, action or call of the window writes the host's text (over the user's file the dialog
+// proposes, or as a copy that would count it saved) or empties it, and the host's edits stay
+// unsaved, so that the next host's call asks before it replaces them.
+TEST_F(HostEditTest, SaveAsAndCloseLeaveAHostsTextAloneInItsSession) {
+  TempDir dir;
+  const std::string file = "p { color: red }\r\n";
+  const std::string doc = dir.Write("doc.css", file);
+  const std::string copy = dir.File("copy.css");
+  auto press = [&](WORD key, TShiftState shift) {
+    SetForegroundWindow(form->Handle());
+    StyleMemo->SetFocus();
+    gui::PumpUntilIdle();
+    gui::SendInputKey(key, shift);
+    gui::PumpUntilIdle();
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"Ctrl+Shift+S", [&] { press('S', ssCtrl | ssShift); }},
+      {"the Save As action", [&] { form->actFileSaveAs->Execute(); }},
+      {"the Close action", [&] { form->actFileClose->Execute(); }},
+      {"the window's Save As", [&] { EXPECT_FALSE(form->SaveDocumentAs(copy)); }},
+      {"the window's Save", [&] { EXPECT_FALSE(form->SaveDocument()); }},
+      {"the window's Close", [&] { EXPECT_FALSE(form->CloseDocument()); }},
+  };
+  for (uint8_t mode : {emInline, emBlock}) {
+    SCOPED_TRACE(mode == emInline ? "inline style" : "style block");
+    ASSERT_TRUE(form->OpenDocument(doc));
+    ASSERT_TRUE(mode == emInline ? form->EditInlineText("color: blue") : form->EditBlockText("h1 { color: blue }\r\n"));
+    PutCaret(StyleMemo->GetText().find("blue") + 4);
+    StyleMemo->ReplaceSelection(" !important");
+    const std::string hosts = StyleMemo->GetText();
+    EXPECT_FALSE(form->actFileSaveAs->Enabled());
+    EXPECT_FALSE(form->actFileClose->Enabled());
+    for (const auto& [name, way] : ways) {
+      SCOPED_TRACE(name);
+      MsgBoxScript yes;
+      yes.AnswerAllWith(mb::IdYes);
+      // No save dialog comes up (it proposed the user's file, and Yes replaced it).
+      gui::DialogScript dialogs(std::vector<gui::DialogScript::Answer>{});
+      way();
+      EXPECT_EQ(dialogs.Shown(), 0);
+      EXPECT_TRUE(yes.Boxes().empty());
+      EXPECT_EQ(form->EditMode(), mode);
+      EXPECT_EQ(StyleMemo->GetText(), hosts);
+      EXPECT_TRUE(StyleMemo->Modified()) << "still the host's edits, not a saved text";
+      EXPECT_EQ(ReadWholeFile(doc), file) << "the user's file";
+      EXPECT_FALSE(FileExists(copy));
+    }
+  }
+  // Back in file mode they are the user's commands again.
+  ASSERT_TRUE(form->OpenDocument(doc));
+  EXPECT_TRUE(form->actFileSaveAs->Enabled());
+  EXPECT_TRUE(form->actFileClose->Enabled());
+  EXPECT_TRUE(form->SaveDocumentAs(copy));
+  EXPECT_EQ(ReadWholeFile(copy), file);
+}
+
+// A host that named no owner window may have died while the user edited its text (it cannot be told
+// from a live one then): Done's text to it counts as unsaved until it calls again or lets go, and
+// another host's call that would replace it asks first, as it does for edits not given back.
+TEST_F(HostEditTest, AnotherHostsCallAsksBeforeItReplacesTextNoHostHasTaken) {
+  HostEditClient first;
+  ASSERT_NE(first.p, nullptr);
+  HostEditBstr text("color: blue");
+  VARIANT_BOOL edited = VARIANT_FALSE;
+  std::string typed;
+  Steps steps({[&] {
+                 PutCaret(StyleMemo->GetText().find("blue") + 4);
+                 StyleMemo->ReplaceSelection(" !important");
+                 typed = StyleMemo->GetText();
+               },
+               [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(first->EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+  ASSERT_EQ(edited, VARIANT_TRUE);
+  ASSERT_TRUE(form->HostCall().AwaitingReceipt());
+
+  // The script run again: a new object, and its text.
+  HostEditClient second;
+  ASSERT_NE(second.p, nullptr);
+  {
+    MsgBoxScript keep({mb::IdNo});
+    EXPECT_EQ(second->put_StyleText(HostEditBstr("{ margin: 0 }").b), DISP_E_EXCEPTION);
+    EXPECT_EQ(ComErrorText().rfind("Marvane Lite is busy", 0), 0u) << ComErrorText();
+    ASSERT_EQ(keep.Boxes().size(), 1u);
+    EXPECT_EQ(keep.Boxes()[0].text.rfind("A program asks Marvane Lite to edit another text", 0), 0u);
+    EXPECT_EQ(keep.Boxes()[0].flags & 0xFFF, mb::YesNo | mb::IconQuestion | mb::DefButton2);
+    EXPECT_EQ(StyleMemo->GetText(), typed);
+    HostEditBstr another("margin: 0");
+    VARIANT_BOOL anotherEdited = VARIANT_TRUE;
+    MsgBoxScript keepAgain({mb::IdNo});
+    EXPECT_EQ(second->EditStyle(&another.b, stedInline, 0, nullptr, &anotherEdited), DISP_E_EXCEPTION);
+    EXPECT_EQ(keepAgain.Boxes().size(), 1u);
+    EXPECT_EQ(another.Text(), "margin: 0");
+    EXPECT_EQ(StyleMemo->GetText(), typed);
+  }
+  // Dropped on the user's word: the text goes in, and nothing more is asked about the old one.
+  {
+    MsgBoxScript drop({mb::IdYes});
+    EXPECT_EQ(second->put_StyleText(HostEditBstr("{ margin: 0 }").b), S_OK);
+    EXPECT_EQ(drop.Boxes().size(), 1u);
+    EXPECT_EQ(StyleMemo->GetText(), "{ margin: 0 }");
+  }
+  {
+    MsgBoxScript none;
+    EXPECT_EQ(second->put_StyleText(HostEditBstr("{ padding: 0 }").b), S_OK);
+    EXPECT_TRUE(none.Boxes().empty());
+  }
+}
+
+// The host that got the text shows it did by calling again: its next text goes in unasked.
+TEST_F(HostEditTest, TheHostThatTookDonesTextPutsItsNextTextInUnasked) {
+  HostEditClient host;
+  ASSERT_NE(host.p, nullptr);
+  HostEditBstr text("color: blue");
+  VARIANT_BOOL edited = VARIANT_FALSE;
+  Steps steps({[&] {
+                 PutCaret(StyleMemo->GetText().find("blue") + 4);
+                 StyleMemo->ReplaceSelection(" !important");
+               },
+               [&] { form->actDone->Execute(); }});
+  ASSERT_EQ(host->EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+  ASSERT_EQ(edited, VARIANT_TRUE);
+  MsgBoxScript none;
+  EXPECT_EQ(host->put_StyleText(HostEditBstr("{ margin: 0 }").b), S_OK);
+  EXPECT_TRUE(none.Boxes().empty());
+  EXPECT_EQ(StyleMemo->GetText(), "{ margin: 0 }");
+}
+
+// What a host sends comes back from Done as it was sent unless the user changed it: strings and
+// comments keep their characters (double quotes made single where the text goes back on one line),
+// and a NUL anywhere stays.
+TEST_F(HostEditTest, DoneGivesAnInlineStyleBackByteForByteButForWhatWasEdited) {
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string host;
+    bool edit;  // the user sets margin in the inspector
+    std::string back;
+  } cases[] = {
+      {"a colon in a string", "content: \"Remarque : \"", false, "content: 'Remarque : '"},
+      {"a colon in a comment", "/* keep : me */ color:red", false, "/* keep : me */ color:red"},
+      {"a NUL at the end", "color:red;font-size:1px" + nul, false, "color:red;font-size:1px" + nul},
+      {"edited: a colon in a string", "content: \"Remarque : \"", true, "content: 'Remarque : '; margin: 0"},
+      {"edited: a comment", "/* keep : me */ color : red;", true, "/* keep : me */ color: red; margin: 0;"},
+      {"edited: a NUL in a string", "content: 'a" + nul + " : b';", true, "content: 'a" + nul + " : b'; margin: 0;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostEditBstr text(c.host);
+    VARIANT_BOOL edited = VARIANT_FALSE;
+    Steps steps({[&] {
+                   if (c.edit) ChangeInInspector("margin", "0");
+                 },
+                 [&] { form->actDone->Execute(); }});
+    ASSERT_EQ(App().EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK);
+    EXPECT_EQ(edited, VARIANT_TRUE);
+    EXPECT_EQ(text.Text(), c.back);
+  }
+  // The older members: the text put in without waiting reads back as it came until it is edited.
+  const std::string host = "content: \"Remarque : \"; /* keep : me */" + nul;
+  ASSERT_EQ(App().EditInlineStyle(HostEditBstr(host).b), S_OK);
+  BSTR result = nullptr;
+  ASSERT_EQ(App().GetStyleTextAsInlineStyle(&result), S_OK);
+  EXPECT_EQ(FromBstr(result), "content: 'Remarque : '; /* keep : me */" + nul);
+  SysFreeString(result);
+  ChangeInInspector("margin", "0");
+  ASSERT_EQ(App().GetStyleTextAsInlineStyle(&result), S_OK);
+  EXPECT_EQ(FromBstr(result), "content: 'Remarque : '; margin: 0; /* keep : me */ " + nul);
+  SysFreeString(result);
 }

@@ -59,6 +59,70 @@ TEST(HostStyleText, TheEditorTextGoesBackAsOneLineWithSingleQuotes) {
   EXPECT_EQ(InlineStyleOf("  p { color: \"x\" }\r\nh1 { margin: 0 }\r\n"), "p { color: \"x\" }\r\nh1 { margin: 0 }");
 }
 
+// Only the code between them is laid out on one line: what a comment, a string or a parenthesised
+// value holds comes back as it was written (double quotes made single ones, which the host's
+// attribute needs), whatever blanks, colons or semicolons stand in it.
+TEST(HostStyleText, TheOneLineFormKeepsStringsAndCommentsAsWritten) {
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string editor, host;
+  } cases[] = {
+      {"a colon in a string", "{\r\n\tcontent: \"Remarque : \";\r\n}", "content: 'Remarque : ';"},
+      {"a semicolon and blanks in a string", "{\r\n\tcontent: 'a ;  b' ;\r\n}", "content: 'a ;  b' ;"},
+      {"a colon in a comment", "{\r\n\tcolor: red; /* keep : me */\r\n}", "color: red; /* keep : me */"},
+      {"a comment's layout", "{\r\n\t/* a  ;b\tc\r\n   d */\r\n\tcolor : red\r\n}",
+       "/* a  ;b\tc\r\n   d */ color: red"},
+      {"a comment's quotes", "{ /* say \"hi\" : now */ color: red }", "/* say 'hi' : now */ color: red"},
+      {"an escaped quote and a colon", "{ content: \"x \\\" : y\" }", "content: 'x \\' : y'"},
+      {"an escaped colon outside a string", "{ content: a\\ : b }", "content: a\\: b"},
+      {"a parenthesised value", "{ background: url( a  b.png ) ; color : red }",
+       "background: url( a  b.png ) ; color: red"},
+      {"a comment before a colon", "{ color /* c */ : red }", "color /* c */: red"},
+      {"a comment left open", "{\r\n\tcolor: red; /* open :  x\r\n}", "color: red; /* open :  x"},
+      {"a NUL in a string", "{ content: 'a" + nul + " : b' }", "content: 'a" + nul + " : b'"},
+      {"a NUL in a comment", "{ /* a" + nul + " : b */ color: red }", "/* a" + nul + " : b */ color: red"},
+      {"a NUL at the end", "{\r\n\tcolor: red" + nul + "\r\n}", "color: red" + nul},
+      {"a NUL at the start", nul + "{ color: red }", nul + " color: red"},
+      // The code itself still goes on one line as before: runs of blanks made one, " :" made ":".
+      {"the code's layout", "{\r\n\tcolor  :  red;\r\n\r\n\tmargin:0\r\n}", "color: red; margin:0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InlineStyleOf(c.editor), c.host) << c.name;
+}
+
+// What the host sent comes back to it byte for byte unless the user changed it: a style shown as it
+// went in gives back the host's own text, its layout and the characters the editor does not show at
+// its ends among them; only its double quotes become single ones, as the host's attribute needs.
+TEST(HostStyleText, AnInlineStyleGivenBackUneditedIsTheHostsTextByteForByte) {
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string host, back;
+  } cases[] = {
+      {"content: \"Remarque : \"", "content: 'Remarque : '"},
+      {"/* keep : me */ color:red;  font-weight : bold", "/* keep : me */ color:red;  font-weight : bold"},
+      {"color:red;font-size:1px" + nul, "color:red;font-size:1px" + nul},
+      {"  margin : 0 ;\r\n  padding:0  ", "  margin : 0 ;\r\n  padding:0  "},
+      {"{ color: red }", "{ color: red }"},
+      {"", ""},
+      // Several rules are shown as they came, and come back so, quotes and all.
+      {"p { color: \"x\" }\r\nh1 { margin: 0 }\r\n" + nul, "p { color: \"x\" }\r\nh1 { margin: 0 }\r\n" + nul},
+  };
+  for (const Case& c : cases) {
+    for (const std::string unit : {"\t", "  "}) {
+      const std::string shown = HoldsSeveralRules(c.host) ? c.host : InlineEditorText(c.host, unit);
+      EXPECT_EQ(InlineStyleResult(shown, c.host, unit), c.back) << c.host;
+    }
+  }
+  // Shown with another unit than the one it went in with, or edited: the one-line form.
+  const std::string host = "color : \"a : b\";" + nul;
+  EXPECT_EQ(InlineStyleResult(InlineEditorText(host, "  "), host, "\t"), "color: 'a : b'; " + nul);
+  std::string edited = InlineEditorText(host, "\t");
+  edited.insert(edited.find(';') + 1, "\r\n\tmargin : 0;");
+  EXPECT_EQ(InlineStyleResult(edited, host, "\t"), "color: 'a : b'; margin: 0; " + nul);
+  const std::string rules = "p { color: \"x\" }\r\nh1 { margin: 0 }";
+  EXPECT_EQ(InlineStyleResult(rules + " ", rules, "\t"), rules);
+}
+
 TEST(HostStyleText, NoDoubleQuoteSurvivesTheConversion) {
   for (const char* text : {"a \"b\" c", "'\"'", "\"'\"", "/* \"c\" */ \"d\"", "\"unclosed", "\\\""}) {
     std::string out = SingleQuoted(text);

@@ -337,3 +337,29 @@ TEST_F(ScriptClientTest, AHostsTextComesBackWithEveryCharacterAfterDone) {
   EXPECT_NE(back.find(L"content: '\u2192 \u2605 \u65E5\u672C \U0001F600'"), std::wstring::npos) << ToAnsi(back);
   EXPECT_EQ(back.find(L'?'), std::wstring::npos) << ToAnsi(back);
 }
+
+// A VBScript's inline style comes back from Done as the script sent it while nobody changed it
+// (a NUL at its end too), with single quotes; an edited one keeps what its strings and comments hold.
+TEST_F(ScriptClientTest, AnInlineStyleComesBackFromDoneWithItsStringsAndCommentsAsSent) {
+  ScriptRun run(dir, "kept.vbs",
+                "Set app = CreateObject(\"MarvaneLite.Application\")\r\n"
+                "s = \"content: \"\"Remarque : \"\"; /* keep : me */\" & Chr(0)\r\n"
+                "r = app.EditStyle(s, 0)\r\n"
+                "WScript.Echo \"kept \" & r & \" \" & Len(s) & \" [\" & Replace(s, Chr(0), \"\\0\") & \"]\"\r\n"
+                "s = \"color: red\"\r\n"
+                "r = app.EditStyle(s, 0)\r\n"
+                "WScript.Echo \"edited \" & r & \" [\" & s & \"]\"\r\n");
+  ASSERT_TRUE(run.Started());
+  HWND w = ShownProgramWindow();
+  ASSERT_NE(w, nullptr);
+  ClickAt(w, buttons.done);
+  ASSERT_TRUE(run.WaitForOutput("kept ")) << run.Output();
+  EXPECT_NE(run.Output().find("kept True 40 [content: 'Remarque : '; /* keep : me */\\0]"), std::string::npos)
+      << run.Output();
+  Sleep(1500);
+  PutStyleText("{\r\n\tcontent: \"a : b\";\r\n\t/* c : d */\r\n}");
+  ClickAt(w, buttons.done);
+  ASSERT_TRUE(run.WaitForOutput("edited ")) << run.Output();
+  EXPECT_NE(run.Output().find("edited True [content: 'a : b'; /* c : d */]"), std::string::npos) << run.Output();
+  ASSERT_TRUE(run.Finished());
+}

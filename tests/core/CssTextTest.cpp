@@ -264,6 +264,28 @@ TEST(CssText, FormatReportsUnchangedText) {
   EXPECT_FALSE(FormatDeclarationBlock(multi, cssFormatMultiLine, "    "));
 }
 
+// Only white space is trimmed: a NUL (or another control character) at an end of the declarations is
+// one of the text's characters (a host's style that ends in one gets it back).
+TEST(CssText, FormatKeepsControlCharactersAtTheEnds) {
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string text;
+    std::uint8_t options;
+    std::string expected;
+  } cases[] = {
+      {"{\r\n color: red" + nul + "\r\n}", 0, "{ color: red" + nul + " }"},
+      {"{ color: red" + nul + " }", cssFormatMultiLine, "{\r\n\tcolor: red" + nul + "\r\n}"},
+      {"{ " + nul + "color: red }", cssFormatMultiLine, "{\r\n\t" + nul + "color: red\r\n}"},
+      {nul + "{ color: red }\x01", 0, "{ " + nul + " color: red \x01 }"},
+      {" \t{ color: red }\f\v ", 0, "{ color: red }"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    FormatDeclarationBlock(text, c.options, "\t");
+    EXPECT_EQ(text, c.expected) << c.text;
+  }
+}
+
 TEST(CssText, FormatIndentsAsTheSettingsSay) {
   TMemorySettingsBackend backend;
   SetSettingsBackend(&backend);
