@@ -91,6 +91,14 @@ std::string OneLineDeclarations(const std::string& text) {
   return out;
 }
 
+// A host's style wrapped in braces comes back without them, as an edited one does: the attribute
+// holds the declarations alone.
+std::string WithoutOuterBraces(const std::string& hostText) {
+  const std::string t = TrimBlanks(hostText);
+  if (t.size() < 2 || t.front() != '{' || t.back() != '}') return hostText;
+  return TrimBlanks(t.substr(1, t.size() - 2));
+}
+
 // What the editor shows of one line of the host's block (as BlockEditorText makes it).
 std::string ShownLine(const std::string& hostLine, const std::string& indentUnit) {
   std::string line = hostLine;
@@ -188,7 +196,7 @@ std::string InlineStyleResult(const std::string& editorText, const std::string& 
   // Nothing edited: the host's text as it came (its layout, its strings and comments, a character
   // the editor does not show at its ends), with single quotes for its attribute.
   if (HoldsSeveralRules(hostText)) return editorText == hostText ? hostText : InlineStyleOf(editorText);
-  if (editorText == InlineEditorText(hostText, indent)) return SingleQuoted(hostText);
+  if (editorText == InlineEditorText(hostText, indent)) return SingleQuoted(WithoutOuterBraces(hostText));
   return InlineStyleOf(editorText);
 }
 

@@ -102,7 +102,9 @@ TEST(HostStyleText, AnInlineStyleGivenBackUneditedIsTheHostsTextByteForByte) {
       {"/* keep : me */ color:red;  font-weight : bold", "/* keep : me */ color:red;  font-weight : bold"},
       {"color:red;font-size:1px" + nul, "color:red;font-size:1px" + nul},
       {"  margin : 0 ;\r\n  padding:0  ", "  margin : 0 ;\r\n  padding:0  "},
-      {"{ color: red }", "{ color: red }"},
+      // Braces around the declarations are dropped, as from an edited style; the inside stays.
+      {"{ color: red }", "color: red"},
+      {"\r\n{\r\n  color : \"a\"  }\r\n", "color : 'a'"},
       {"", ""},
       // Several rules are shown as they came, and come back so, quotes and all.
       {"p { color: \"x\" }\r\nh1 { margin: 0 }\r\n" + nul, "p { color: \"x\" }\r\nh1 { margin: 0 }\r\n" + nul},
