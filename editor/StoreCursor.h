@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/RegExpr.h"
+#include "core/RegexScan.h"
 #include "editor/TextStore.h"
 
 class TStoreCursor {
