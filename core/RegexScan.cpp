@@ -1,5 +1,9 @@
 #include "core/RegexScan.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 using namespace re;
 
 // Out of line: kept from being inlined into the scans, so that only it is compiled for SSE2 in a
@@ -70,6 +74,30 @@ __attribute__((target("sse2")))
   return p;
 }
 
+// The tables of a set of literals as a scan holds them (TLiteralSet), for its first Width characters.
+template <int Width>
+struct TLiteralSetTables {
+  __m128i Low[Width], High[Width];
+  __attribute__((target("ssse3"))) explicit TLiteralSetTables(const TLiteralSet& set) {
+    for (int k = 0; k < Width; ++k) {
+      Low[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.Low[k]));
+      High[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.High[k]));
+    }
+  }
+  // The buckets that may hold a literal standing at each of the sixteen places from at, a byte per
+  // place. Reads at + Width + 14 at most.
+  __attribute__((target("ssse3"))) __m128i Buckets(const unsigned char* at) const {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    __m128i buckets = _mm_set1_epi8(-1);
+    for (int k = 0; k < Width; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+      const __m128i low = _mm_shuffle_epi8(Low[k], _mm_and_si128(v, nibble));
+      const __m128i high = _mm_shuffle_epi8(High[k], _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+      buckets = _mm_and_si128(buckets, _mm_and_si128(low, high));
+    }
+    return buckets;
+  }
+};
 // FindLiteralSetSsse3 for a set whose tables hold Width characters.
 template <int Width, bool ZeroStops>
 __attribute__((target("ssse3"))) static const unsigned char* FindLiteralSetIn(const unsigned char* p, const unsigned char* limit,

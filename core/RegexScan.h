@@ -11,7 +11,6 @@
 #include <string_view>
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
-#include <tmmintrin.h>
 #endif
 
 #include "core/RegexProgram.h"
@@ -120,32 +119,6 @@ inline bool LiteralSetAt(const unsigned char* p, const TLiteralSet& set, const u
 }
 // Whether this processor has the byte shuffle the scans for a set of literals need (SSSE3).
 bool HasByteShuffle();
-#if defined(__i386__) || defined(__x86_64__)
-// The tables of a set of literals as a scan holds them (TLiteralSet), for its first Width characters.
-template <int Width>
-struct TLiteralSetTables {
-  __m128i Low[Width], High[Width];
-  __attribute__((target("ssse3"))) explicit TLiteralSetTables(const TLiteralSet& set) {
-    for (int k = 0; k < Width; ++k) {
-      Low[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.Low[k]));
-      High[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.High[k]));
-    }
-  }
-  // The buckets that may hold a literal standing at each of the sixteen places from at, a byte per
-  // place. Reads at + Width + 14 at most.
-  __attribute__((target("ssse3"))) __m128i Buckets(const unsigned char* at) const {
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    __m128i buckets = _mm_set1_epi8(-1);
-    for (int k = 0; k < Width; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
-      const __m128i low = _mm_shuffle_epi8(Low[k], _mm_and_si128(v, nibble));
-      const __m128i high = _mm_shuffle_epi8(High[k], _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
-      buckets = _mm_and_si128(buckets, _mm_and_si128(low, high));
-    }
-    return buckets;
-  }
-};
-#endif
 // From p on, the first place before limit (which leaves set.Longest - 1 + 16 characters readable
 // behind it) where a literal of the set stands whole, or a zero when zeroStops; else the place where
 // the steps ended (below limit + 16). As FindLiteralSse2; only where HasByteShuffle().
