@@ -221,13 +221,10 @@ private:
     if (budget_ - steps_ < most || c_.AtEnd()) return false;
     for (const int node : program_.WholeLiterals) {
       if (!Literal(code_ + node + re::kHeader)) continue;
-      const Pos end = c_.Position();
+      // The sections as the attempt writes them: the literal's from p, then the end's.
       ClearSections();
-      s_.GroupSection[0] = false;
-      s_.Sections[0] = p;
-      s_.Sections[1] = s_.Sections[2] = s_.Sections[3] = end;
-      s_.SectionCount = 1;
-      s_.HighWater = 4;
+      AppendAt(p);
+      TakeEnd();
       steps_ += most;
       return true;
     }
@@ -243,13 +240,22 @@ private:
   // Appends the cursor's position as a section while no level-1 group holds one open.
   bool Append() { return AppendHere(); }
   // The same, made part of its caller (a straight run).
-  [[gnu::always_inline]] bool AppendHere() {
+  [[gnu::always_inline]] bool AppendHere() { return AppendAt(c_.Position()); }
+  // The same for the place at.
+  [[gnu::always_inline]] bool AppendAt(Pos at) {
     if (s_.PendingSection != -1) return true;
     if (s_.SectionCount >= re::kSectionLimit) return mergeFullSections_ ? true : Abort();
     s_.GroupSection[s_.SectionCount] = false;
-    s_.Sections[s_.SectionCount++] = c_.Position();
+    s_.Sections[s_.SectionCount++] = at;
     if (s_.SectionCount > s_.HighWater) s_.HighWater = s_.SectionCount;
     return true;
+  }
+  // The match ends at the cursor (the program's END): the sections of its end.
+  void TakeEnd() {
+    s_.Sections[s_.SectionCount] = c_.Position();
+    s_.Sections[s_.SectionCount + 1] = c_.Position();
+    s_.Sections[s_.SectionCount + 2] = c_.Position();
+    if (s_.SectionCount + 3 > s_.HighWater) s_.HighWater = s_.SectionCount + 3;
   }
 
   bool Eq(unsigned char a, unsigned char b) const {
@@ -406,10 +412,7 @@ private:
       switch (op) {
         case re::END:
           if (anchorEnd_ && !c_.AtEnd()) return false;
-          s_.Sections[s_.SectionCount] = c_.Position();
-          s_.Sections[s_.SectionCount + 1] = c_.Position();
-          s_.Sections[s_.SectionCount + 2] = c_.Position();
-          if (s_.SectionCount + 3 > s_.HighWater) s_.HighWater = s_.SectionCount + 3;
+          TakeEnd();
           return true;
         case re::BOL:
           if (zeroWidthAnchors_) {
