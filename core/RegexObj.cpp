@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/RegexScan.h"
+
 namespace {
 
 unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
@@ -15,9 +17,17 @@ bool IsWordChar(unsigned char c) {
 // whichever way the search runs.
 constexpr size_t kRememberedEnd = 64 * 1024;
 
+// With the engine's own scan, sixteen places a step: the C library's memchr is not as quick on
+// every system (Wine's took 3 ms for a text of 9 MB, the first search of a long text paid them).
 size_t FirstZero(const std::string& text) {
-  const void* zero = std::memchr(text.data(), 0, text.size());
-  return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
+  const auto* const start = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = start + text.size();  // its terminating zero
+  const unsigned char* p = start;
+#if defined(__i386__) || defined(__x86_64__)
+  if (end - p >= 16 && re::HasSse2()) p = re::FindStopSse2(p, end - 15, 0, 0, 0);
+#endif
+  while (p < end && *p != 0) ++p;
+  return static_cast<size_t>(p - start);
 }
 
 // Skip values are bytes; a smaller skip than the true one only costs a few more comparisons.
