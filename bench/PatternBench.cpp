@@ -4,7 +4,8 @@
 // over the same text; beside V8's figure for the same pattern on the same sheet (measured by
 // bench/anchors through tools/run-bench.sh). Prints MB/s and the aims: the object's cost at most twice
 // the engine's, the object at least 5 times std::regex's speed, and the object at least V8's speed on
-// every pattern.
+// every pattern. Then the first search of the sheet by a new object, beside the engine's: the object
+// looks for the end of the text once.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -129,6 +130,29 @@ int main(int argc, char** argv) {
     if (c.versusV8 && v8 > 0)
       aims.push_back(AimLine((std::string(c.name) + ": search object").c_str(), mb / tObject, "MB/s",
                              TAimSense::AtLeast, v8, {"V8", v8}));
+  }
+  if (only.empty()) {
+    // The first search of the sheet by a new object, for a pattern found in its first lines: the
+    // object looks for the end of the text (its first zero) once, the engine alone is told it.
+    long firstObject = 0, firstEngine = 0;
+    const double tFirstObject = Best(
+        [&] {
+          auto obj = CreateRegexObj("\\{", roDefault);
+          int length = 0;
+          return static_cast<long>(obj->Search(sheet, 1, length));
+        },
+        firstObject);
+    const double tFirstEngine = Best(
+        [&] {
+          TREParser engine;
+          engine.Greedy = true;
+          engine.SetPattern("\\{");
+          return engine.Search(sheet.c_str(), sheet.size(), 0, true) ? static_cast<long>(engine.Section(0) + 1) : 0L;
+        },
+        firstEngine);
+    std::printf("first search (\"\\{\", at %ld): object %.3f ms, engine %.3f ms: the end of the text %.3f ms%s\n",
+                firstObject, tFirstObject * 1e3, tFirstEngine * 1e3, (tFirstObject - tFirstEngine) * 1e3,
+                firstObject == firstEngine ? "" : "  PLACES DIFFER");
   }
   std::printf("\n");
   for (const std::string& line : aims) std::printf("%s\n", line.c_str());

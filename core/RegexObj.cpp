@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/RegexScan.h"
+
 namespace {
 
 unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
@@ -15,9 +17,21 @@ bool IsWordChar(unsigned char c) {
 // whichever way the search runs.
 constexpr size_t kRememberedEnd = 64 * 1024;
 
+// On Windows with the engine's own scan, sixteen places a step: the system's memchr is not as quick
+// everywhere (Wine's went at 3 GB/s, so the first search of a text of 9 MB paid 3 ms for it).
+// Elsewhere the C library's, quicker still than the engine's scan.
 size_t FirstZero(const std::string& text) {
+#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
+  const auto* const start = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = start + text.size();  // its terminating zero
+  const unsigned char* p = start;
+  if (end - p >= 16 && re::HasSse2()) p = re::FindStopSse2(p, end - 15, 0, 0, 0);
+  while (p < end && *p != 0) ++p;
+  return static_cast<size_t>(p - start);
+#else
   const void* zero = std::memchr(text.data(), 0, text.size());
   return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
+#endif
 }
 
 // Skip values are bytes; a smaller skip than the true one only costs a few more comparisons.

@@ -1,6 +1,7 @@
 #include "editor/EditorRegExpr.h"
 
 #include "classlib/ResStrings.h"
+#include "core/RegexMatcher.h"
 #include "editor/StoreCursor.h"
 #include "editor/TextDocument.h"
 

@@ -32,11 +32,6 @@ private:
   char pending_ = 0;  // a CR or LF that ended the last piece: a pair with the next piece's first?
 };
 
-// A 64-bit digest of bytes, quick enough to take of every byte a load reads (several bytes a cycle
-// where 64-bit multiplication is native): texts that differ in any bytes give different digests but
-// for a chance of one in 2^64. Not proof against a text made to match another.
-uint64_t DigestBytes(std::string_view bytes);
-
 // What the first reading of a text read a piece at a time gave (each piece's size and digest), for a
 // second reading to be checked against: a file written while it was read reads otherwise the second
 // time, even where its size and its lines' lengths stayed the same.

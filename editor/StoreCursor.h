@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/RegExpr.h"
+#include "core/RegexScan.h"
 #include "editor/TextStore.h"
 
 class TStoreCursor {
@@ -349,15 +350,27 @@ private:
     return hit;
   }
 
+  // The places FindSetInRun hands the engine's scan at a time (a multiple of its sixteen): a piece
+  // stays in the first-level cache for its line ends to be counted.
+  static constexpr int kSetPiece = 4096;
   // ScanLoadRun's scan for a set of literals (re::TLiteralSet, its nodes in code).
   static const unsigned char* FindSetInRun(const unsigned char* p, const unsigned char* end, const TLineNode* lines,
                                            int32_t lineCount, const unsigned char*& counted, int32_t& ends, int32_t& oddEnds,
                                            const re::TLiteralSet& set, const uint8_t* code) {
 #if defined(__i386__) || defined(__x86_64__)
-    // (A set is made only where the processor has the byte shuffle.)
+    // (A set is made only where the processor has the byte shuffle.) The engine's own scan, a piece
+    // of a few thousand places at a time: the line ends of a piece it passed are counted while the
+    // piece is still at hand, and the nodes of the lines ahead fetched meanwhile.
     if (end - p >= set.Longest - 1 + 16) {
       const unsigned char* limit = end - (set.Longest - 1) - 15;
-      p = FindSetCountingEnds(p, limit, set, code, lines, lineCount, ends, oddEnds);
+      while (p < limit) {
+        for (int32_t i = ends; i < ends + 256 && i < lineCount; i += 64) __builtin_prefetch(lines + i);
+        const unsigned char* const to = limit - p > kSetPiece ? p + kSetPiece : limit;
+        const unsigned char* const q = re::FindLiteralSetSsse3(p, to, set, code, false);
+        CountLineEnds(p, q, ends, oddEnds);
+        p = q;
+        if (q < to) break;  // found (before the piece's end)
+      }
       counted = p;
       if (p < limit) return p;
     }
@@ -466,52 +479,6 @@ private:
       AddUpLineEnds(counts, oddLanes, ends, oddEnds);
     }
     return p;
-  }
-
-  // The same for a set of literals (re::TLiteralSet, its nodes in code), with the byte shuffle.
-  [[gnu::noinline]] __attribute__((target("ssse3"))) static const unsigned char* FindSetCountingEnds(
-      const unsigned char* p, const unsigned char* limit, const re::TLiteralSet& set, const uint8_t* code,
-      const TLineNode* lines, int32_t lineCount, int32_t& ends, int32_t& oddEnds) {
-    return set.Width == 2 ? FindSetCountingEndsIn<2>(p, limit, set, code, lines, lineCount, ends, oddEnds)
-                          : FindSetCountingEndsIn<3>(p, limit, set, code, lines, lineCount, ends, oddEnds);
-  }
-  template <int Width>
-  __attribute__((target("ssse3"))) static const unsigned char* FindSetCountingEndsIn(
-      const unsigned char* p, const unsigned char* limit, const re::TLiteralSet& set, const uint8_t* code,
-      const TLineNode* lines, int32_t lineCount, int32_t& ends, int32_t& oddEnds) {
-    const re::TLiteralSetTables<Width> tables(set);
-    const __m128i cr = _mm_set1_epi8(kLineEnd), zero = _mm_setzero_si128();
-    const __m128i oddLanes = _mm_set1_epi16(reinterpret_cast<uintptr_t>(p) & 1u ? 0x00FF : static_cast<short>(0xFF00));
-    while (p < limit) {
-      for (int32_t i = ends; i < ends + 256 && i < lineCount; i += 64) __builtin_prefetch(lines + i);
-      __m128i counts = zero;  // line ends per lane, for at most 254 steps
-      for (int n = 0; n < 254 && p < limit; ++n, p += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(p) + 1024, _MM_HINT_T0);
-        const __m128i buckets = tables.Buckets(p);
-        if (const unsigned places = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, zero))) ^ 0xFFFFu) {
-          if (const unsigned k = SetPlaceIn(p, buckets, places, set, code); k < 16) {
-            AddUpLineEnds(counts, oddLanes, ends, oddEnds);
-            CountLineEnds(p, p + k, ends, oddEnds);
-            return p + k;
-          }
-        }
-        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr));
-      }
-      AddUpLineEnds(counts, oddLanes, ends, oddEnds);
-    }
-    return p;
-  }
-  // The first of the places of a step from at (a bit each) where a literal of the buckets there
-  // stands, else 16.
-  __attribute__((target("ssse3"))) static unsigned SetPlaceIn(const unsigned char* at, __m128i buckets, unsigned places,
-                                                              const re::TLiteralSet& set, const uint8_t* code) {
-    alignas(16) uint8_t in[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(in), buckets);
-    for (; places != 0; places &= places - 1) {
-      const unsigned k = static_cast<unsigned>(std::countr_zero(places));
-      if (re::LiteralSetAt(at + k, set, code, std::numeric_limits<long>::max(), in[k])) return k;
-    }
-    return 16;
   }
 
   // The helpers of the steps are functions of their own (a 32-bit build compiles only these with SSE2).

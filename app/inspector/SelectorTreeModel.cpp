@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classlib/SysUtils.h"
+#include "core/Digest.h"
 #include "core/Selectors.h"
 
 namespace {
@@ -227,29 +228,8 @@ void TkqSelectorCache::Clear() {
   textHash_ = listHash_ = 0;
 }
 
-namespace {
-// A 64-bit hash of a text, eight bytes at a time. Each step is one to one in the state for a given
-// word and in the word for a given state, so texts of one length that differ in a single word never
-// share a hash; other differences share one by chance alone.
-uint64_t TextHash(const std::string& text) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
-  const char* p = text.data();
-  const size_t whole = text.size() / 8 * 8;
-  for (size_t i = 0; i < whole; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  uint64_t tail = 0;
-  std::memcpy(&tail, p + whole, text.size() - whole);
-  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 29);
-}
-}  // namespace
-
 bool TkqSelectorCache::ReadFrom(const std::string& sheet) const {
-  return listCount_ > 0 && sheet.size() == textSize_ && TextHash(sheet) == textHash_;
+  return listCount_ > 0 && sheet.size() == textSize_ && DigestBytes(sheet) == textHash_;
 }
 
 namespace {
@@ -271,7 +251,7 @@ public:
 }  // namespace
 
 TkqSelectorChange TkqSelectorCache::Update(std::string sheet, bool force) {
-  const uint64_t hash = TextHash(sheet);
+  const uint64_t hash = DigestBytes(sheet);
   if (!force && listCount_ > 0 && sheet.size() == textSize_ && hash == textHash_) return TkqSelectorChange::Unchanged;
   const size_t size = sheet.size();
   TSelectorTexts raw;
@@ -323,7 +303,7 @@ TkqSelectorChange TkqSelectorCache::Update(std::string sheet, bool force) {
   // The list is compared with the last one by its print: its count and a hash of its texts in order.
   uint64_t listHash = 0x2545F4914F6CDD1Dull;
   for (const std::string* text : found) {
-    listHash = (listHash ^ TextHash(*text)) * 0xFF51AFD7ED558CCDull;
+    listHash = (listHash ^ DigestBytes(*text)) * 0xFF51AFD7ED558CCDull;
     listHash ^= listHash >> 32;
   }
   const bool changed = force || found.size() != listCount_ || listHash != listHash_;

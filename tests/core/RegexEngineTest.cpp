@@ -14,6 +14,8 @@
 #endif
 
 #include "core/RegExpr.h"
+#include "core/RegexMatcher.h"
+#include "core/RegexStringCursor.h"
 
 namespace {
 

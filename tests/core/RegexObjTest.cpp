@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/RegexObj.h"
 
@@ -327,6 +328,36 @@ TEST(RegexObj, EachLongTextEndsAtItsOwnFirstZero) {
     EXPECT_TRUE(DeleteAllMatches(text, "#abc", options));
     EXPECT_EQ(text.find("#abc"), text.rfind("#abc")) << int(options);  // the one behind the zero stays
     EXPECT_NE(text.find("#abc"), std::string::npos) << int(options);
+  }
+}
+
+// The first zero is found wherever it stands: on either side of each sixteen places the end is looked
+// for at a time, in the last few places (looked at one by one) and in a short text and a long one
+// (whose end is remembered); a text without one ends at its length.
+TEST(RegexObj, TheFirstZeroEndsTheTextWhereverItStands) {
+  for (const size_t size : {size_t{40}, size_t{70000}}) {
+    std::vector<size_t> zeros = {0, 1, 14, 15, 16, 17, 31, 32, 33};
+    for (size_t back = 1; back <= 17; ++back) zeros.push_back(size - back);
+    for (const uint8_t options : {roDefault, static_cast<uint8_t>(roPlainText | roForward | roCaseSensitive)}) {
+      for (const size_t zero : zeros) {
+        // A "y" right before the zero is found; one at the end, behind it, is not.
+        std::string text(size, 'x');
+        text[size - 1] = 'y';
+        text[zero] = '\0';
+        auto r = CreateRegexObj("y", options);
+        int length = 0;
+        EXPECT_LT(r->Search(text, 1, length), 1) << size << ", zero at " << zero << ", " << int(options);
+        if (zero > 0) {
+          text[zero - 1] = 'y';
+          EXPECT_EQ(r->Search(text, 1, length), static_cast<int>(zero)) << size << ", zero at " << zero;
+        }
+      }
+      std::string whole(size, 'x');
+      whole[size - 1] = 'y';
+      auto r = CreateRegexObj("y", options);
+      int length = 0;
+      EXPECT_EQ(r->Search(whole, 1, length), static_cast<int>(size)) << size << ", " << int(options);
+    }
   }
 }
 

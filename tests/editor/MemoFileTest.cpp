@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Digest.h"
 #include "editor/MemoClipboard.h"
 #include "editor/MemoFile.h"
 #include "editor/TextStore.h"

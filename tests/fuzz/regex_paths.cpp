@@ -15,6 +15,8 @@
 
 #include "FuzzSupport.h"
 #include "core/RegExpr.h"
+#include "core/RegexMatcher.h"
+#include "core/RegexStringCursor.h"
 #include "editor/EditorRegExpr.h"
 #include "editor/StoreCursor.h"
 #include "editor/TextDocument.h"
