@@ -26,6 +26,12 @@ size_t StrayCommentClose(const std::string& text) {
 // The characters the reading of declarations looks at: quotes, comment marks and braces.
 bool IsDeclarationMark(char c) { return c == '"' || c == '\'' || c == '/' || c == '*' || c == '{' || c == '}'; }
 
+// The characters the reading of a declaration list acts on: escapes, quotes, parentheses, the
+// separators of names and values and the ends of declarations.
+bool IsDeclarationStop(char c) {
+  return c == '\\' || c == '"' || c == '\'' || c == '(' || c == ')' || c == ':' || c == '=' || c == ';';
+}
+
 }  // namespace
 
 void TkqCssRule::AddRecord(const TkqCssDeclarationRec& rec) { FDeclarations.push_back(rec); }
@@ -119,6 +125,9 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
   const std::string_view all(work);
   size_t start = 0, colon = 0;
   for (size_t i = 0; i < work.size(); ++i) {
+    // Characters that change nothing here are passed at once: they are the name's or the value's.
+    if (!escaped)
+      while (i + 1 < work.size() && !IsDeclarationStop(work[i])) ++i;
     const char c = work[i];
     const bool last = i + 1 == work.size();
     // A string ends only at the quote that opened it: an apostrophe inside "..." is text, so is an
