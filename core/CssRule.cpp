@@ -23,6 +23,15 @@ size_t StrayCommentClose(const std::string& text) {
   return std::string::npos;
 }
 
+// The characters the reading of declarations looks at: quotes, comment marks and braces.
+bool IsDeclarationMark(char c) { return c == '"' || c == '\'' || c == '/' || c == '*' || c == '{' || c == '}'; }
+
+// The characters the reading of a declaration list acts on: escapes, quotes, parentheses, the
+// separators of names and values and the ends of declarations.
+bool IsDeclarationStop(char c) {
+  return c == '\\' || c == '"' || c == '\'' || c == '(' || c == ')' || c == ':' || c == '=' || c == ';';
+}
+
 }  // namespace
 
 void TkqCssRule::AddRecord(const TkqCssDeclarationRec& rec) { FDeclarations.push_back(rec); }
@@ -70,7 +79,7 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
   if (work.find("/*") == std::string::npos) {
     // A "*/" with no "/*" closes a comment begun before the text, unless it stands in a string (a
     // value such as content: "*/", as AsText writes it back).
-    const size_t close = StrayCommentClose(work);
+    const size_t close = work.find("*/") == std::string::npos ? std::string::npos : StrayCommentClose(work);
     if (close != std::string::npos) work.erase(0, close + 2);
   }
   // Comments and the rule's braces go. A closed string is copied as it is: comment marks and braces in
@@ -78,6 +87,11 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
   std::string noBraces;
   noBraces.reserve(work.size());
   for (size_t i = 0; i < work.size(); ++i) {
+    // Most characters are none of those looked at below: a run of them is copied at once.
+    const size_t plain = i;
+    while (i < work.size() && !IsDeclarationMark(work[i])) ++i;
+    if (i > plain) noBraces.append(work, plain, i - plain);
+    if (i == work.size()) break;
     const char c = work[i];
     if (c == '"' || c == '\'') {
       size_t e = CssStringEnd(work, i);
@@ -106,8 +120,14 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
   bool inName = true, inValue = false, escaped = false;
   int parens = 0;  // depth of parentheses in the value: url(), and functions nested in functions
   char quote = 0;  // the quote that opened the current string, 0 outside strings
-  std::string name, value;
+  // The declaration read is the text from start to its end, split at colon: every character but the
+  // separator and the closing ";" is its name's or its value's, so they are taken as ranges.
+  const std::string_view all(work);
+  size_t start = 0, colon = 0;
   for (size_t i = 0; i < work.size(); ++i) {
+    // Characters that change nothing here are passed at once: they are the name's or the value's.
+    if (!escaped)
+      while (i + 1 < work.size() && !IsDeclarationStop(work[i])) ++i;
     const char c = work[i];
     const bool last = i + 1 == work.size();
     // A string ends only at the quote that opened it: an apostrophe inside "..." is text, so is an
@@ -127,18 +147,18 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
     if (inName && (c == ':' || c == '=') && !quote && !parens) {
       inName = false;
       inValue = true;
+      colon = i;
       continue;
     }
     if ((c == ';' && inValue && !quote && !parens) || last) {
-      if (last && c != ';') (inName ? name : value) += c;
-      FDeclarations.push_back({Trim(name), Trim(value), {}});
-      name.clear();
-      value.clear();
+      const size_t end = last && c != ';' ? i + 1 : i;
+      if (inName) FDeclarations.push_back({Trim(all.substr(start, end - start)), {}, {}});
+      else FDeclarations.push_back({Trim(all.substr(start, colon - start)), Trim(all.substr(colon + 1, end - colon - 1)), {}});
+      start = i + 1;
       inName = true;
       inValue = false;
       continue;
     }
-    (inName ? name : value) += c;
   }
   return !FDeclarations.empty();
 }

@@ -110,7 +110,8 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
   if (count > 0) model_.PrepareLines(std::min(model_.TopLine(), count - 1), std::min(count - 1, model_.TopLine() + model_.VisibleLines() + 2));
   int y = 0;
   int32_t line = model_.TopLine();
-  while (y < ClientHeight()) {
+  const int clientHeight = ClientHeight();  // asked of the system once, not for every row
+  while (y < clientHeight) {
     TLineNode* node = line < count ? store.NodeAtLine(line) : nullptr;
     if (node && (node->Flags & lnfInRegion)) {
       ++line;

@@ -544,11 +544,12 @@ int TCustomSourceMemo::RowTop(int32_t line) const {
   const TTextStore& store = model_.Store();
   if (line < model_.TopLine()) return -1;
   int y = 0;
+  const int height = ClientHeight();  // asked of the system once, not for every row
   for (int32_t l = model_.TopLine(); l < line; ++l) {
     const TLineNode* n = store.NodeAtLine(l);
     if (!n) break;
     if (!(n->Flags & lnfInRegion)) y += lineHeight_;
-    if (y >= ClientHeight()) return ClientHeight();
+    if (y >= height) return height;
   }
   return y;
 }

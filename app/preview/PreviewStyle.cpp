@@ -1947,6 +1947,21 @@ void PresentationalHints(const THtmlNode& e, std::vector<std::pair<std::string, 
 
 }  // namespace
 
+namespace {
+
+// A value that is the keyword inherit, blanks around it and letter case aside.
+bool IsInheritKeyword(std::string_view value) {
+  static constexpr std::string_view kInherit = "inherit";
+  while (!value.empty() && IsStyleSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsStyleSpace(value.back())) value.remove_suffix(1);
+  if (value.size() != kInherit.size()) return false;
+  for (size_t i = 0; i < kInherit.size(); ++i)
+    if ((value[i] >= 'A' && value[i] <= 'Z' ? value[i] + 32 : value[i]) != kInherit[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 TComputedStyle& TStyleSheetSet::NewStyle() {
   constexpr size_t kBlock = 256;
   if (stylesMade_ / kBlock == styleBlocks_.size()) styleBlocks_.push_back(std::make_unique<TComputedStyle[]>(kBlock));
@@ -2107,11 +2122,36 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
     if (!SubstituteVars(decl.second, value, 0, varBudget, lookup) || !ApplyDeclaration(s, parent, decl.first, value))
       UnsetProperty(s, parent, decl.first);
   };
-  // Font sizes first: ems of the other properties are of this element's size.
-  for (const TWinner& a : applied)
-    if (std::string_view(a.Decl->first) == "font-size" || std::string_view(a.Decl->first) == "font") apply(*a.Decl);
+  // Font sizes first: ems of the other properties are of this element's size. The font shorthand
+  // goes in both rounds; what it sets comes of its value and the parent only (every part of the
+  // font, the line height), so the second round takes what the first read rather than reading it
+  // again. Not one with var() or "inherit", whose effects are not that.
+  const std::pair<std::string, std::string>* fontRead = nullptr;
+  bool fontReads = false;
+  TPreviewFont fontMade;
+  float fontLineHeight = 0, fontLineHeightScale = 0;
+  for (const TWinner& a : applied) {
+    const std::string_view name = a.Decl->first;
+    if (name == "font" && !HasVarReference(a.Decl->second) && !IsInheritKeyword(a.Decl->second)) {
+      fontRead = a.Decl;
+      fontReads = ApplyDeclaration(s, parent, a.Decl->first, a.Decl->second);
+      fontMade = s.Font;
+      fontLineHeight = s.LineHeight;
+      fontLineHeightScale = s.LineHeightScale;
+    } else if (name == "font-size" || name == "font") {
+      apply(*a.Decl);
+    }
+  }
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
-  for (const TWinner& a : applied) apply(*a.Decl);
+  for (const TWinner& a : applied) {
+    if (a.Decl != fontRead) {
+      apply(*a.Decl);
+    } else if (fontReads) {
+      s.Font = std::move(fontMade);
+      s.LineHeight = fontLineHeight;
+      s.LineHeightScale = fontLineHeightScale;
+    }
+  }
   if (s.LineHeightScale > 0) s.LineHeight = s.Font.Size * s.LineHeightScale;
   ResolveColors(s, parent);
 

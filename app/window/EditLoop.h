@@ -6,6 +6,7 @@
 // then the panes' work is done one pane at a time, and a key or a mouse button that comes meanwhile
 // goes before the rest of it.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ private:
   void RulesChanged();
   // Asks for refreshes after the pause (each call starts the pause again).
   void Defer(uint8_t what);
+  // The timer ended: the refreshes run when the pause has lasted since the last Defer.
+  void PauseEnded();
   // The next of the waiting refreshes.
   void RunStep();
   // The rule at the caret into the inspector (rulePreview: its rule preview too); true when the
@@ -98,6 +101,8 @@ private:
 
   TfMVLiteMain& form_;
   std::unique_ptr<TTimer> pause_;
+  std::chrono::steady_clock::time_point lastAsked_{};  // the last Defer: the pause counts from it
+  bool resuming_ = false;  // the timer runs for the rest after input, not for a pause
   TEditLoopState state_ = TEditLoopState::elsIdle;
   uint8_t pending_ = 0;
   bool notifyRuleEnterExit_ = true;

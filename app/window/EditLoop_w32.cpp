@@ -21,7 +21,7 @@
 TEditLoop::TEditLoop(TfMVLiteMain& form) : form_(form), pause_(std::make_unique<TTimer>(nullptr)) {
   pause_->SetEnabled(false);
   pause_->SetInterval(kPauseMs);
-  pause_->SetOnTimer([this](TObject*) { RunPending(); });
+  pause_->SetOnTimer([this](TObject*) { PauseEnded(); });
 }
 
 // The timer goes with the loop: a pause that ends after the window has gone finds nothing to run.
@@ -61,9 +61,25 @@ void TEditLoop::ConnectEditor() {
 
 void TEditLoop::Defer(uint8_t what) {
   pending_ |= what;
-  pause_->SetEnabled(false);
+  // The pause starts again now. A timer already running is not set anew (that is a call into the
+  // system on every key): when it ends, it waits for what is left of the pause from the last key.
+  lastAsked_ = std::chrono::steady_clock::now();
+  resuming_ = false;
+  if (pause_->Enabled()) return;
   pause_->SetInterval(kPauseMs);
   pause_->SetEnabled(true);
+}
+
+void TEditLoop::PauseEnded() {
+  const auto rested =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastAsked_).count();
+  if (!resuming_ && rested < static_cast<long long>(kPauseMs)) {
+    pause_->SetEnabled(false);
+    pause_->SetInterval(static_cast<unsigned>(std::max<long long>(1, static_cast<long long>(kPauseMs) - rested)));
+    pause_->SetEnabled(true);
+    return;
+  }
+  RunPending();
 }
 
 namespace {
@@ -82,6 +98,7 @@ bool InputWaiting() {
 }  // namespace
 
 void TEditLoop::RunPending() {
+  resuming_ = false;
   pause_->SetEnabled(false);
   pause_->SetInterval(kPauseMs);
   if (!StyleMemo || Application->Terminated()) {
@@ -94,6 +111,7 @@ void TEditLoop::RunPending() {
       // again, after the pause).
       pause_->SetInterval(kResumeMs);
       pause_->SetEnabled(true);
+      resuming_ = true;
       return;
     }
     RunStep();

@@ -375,6 +375,53 @@ TEST(PreviewCascade, ShorthandsAndBoxProperties) {
   EXPECT_EQ(s.Of("f").Display, TDisplay::dListItem);
 }
 
+// The font shorthand sets every part of the font and the line height, so its place among its parts
+// counts: a part after it changes what it set, one before it is undone by it. It is read again for
+// the element's other properties after the font sizes, and that must not move it.
+TEST(PreviewCascade, TheFontShorthandAndItsPartsInTheirOrder) {
+  struct Case {
+    const char* rules;
+    float size, lineHeight;
+    int weight;
+    bool italic;
+    const char* family;  // null: the parent's
+  };
+  const Case cases[] = {
+      {"line-height: 40px; font: 10px Arial", 10, 0, 400, false, "Arial"},
+      {"font: 10px Arial; line-height: 40px", 10, 40, 400, false, "Arial"},
+      {"font: 10px/3 Arial; line-height: 5px", 10, 5, 400, false, "Arial"},
+      {"line-height: 5px; font: 10px/3 Arial", 10, 30, 400, false, "Arial"},
+      {"font-weight: bold; font-style: italic; font: 10px Arial", 10, 0, 400, false, "Arial"},
+      {"font: 10px Arial; font-weight: bold; font-style: italic", 10, 0, 700, true, "Arial"},
+      {"font-size: 30px; font: 10px Arial", 10, 0, 400, false, "Arial"},
+      {"font: 10px Arial; font-size: 2em", 32, 0, 400, false, "Arial"},
+      {"font: 10px Arial; font-family: Verdana", 10, 0, 400, false, "Verdana"},
+      {"font-family: Verdana; font: bold 10px Arial", 10, 0, 700, false, "Arial"},
+      {"font: 2em Arial; line-height: 1.5em", 32, 48, 400, false, "Arial"},
+      {"line-height: 2; font: 2em/1 Arial; padding-left: 1em", 32, 32, 400, false, "Arial"},
+      {"font: nonsense; line-height: 7px", 16, 7, 400, false, nullptr},
+      {"font: inherit; line-height: 7px", 16, 7, 400, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rules);
+    Styled s(std::string("<style>#x { ") + c.rules + " }</style><p id=x>t</p>");
+    const TComputedStyle& x = s.Of("x");
+    EXPECT_FLOAT_EQ(x.Font.Size, c.size);
+    EXPECT_FLOAT_EQ(x.LineHeight, c.lineHeight);
+    EXPECT_EQ(x.Font.Weight, c.weight);
+    EXPECT_EQ(x.Font.Italic, c.italic);
+    if (c.family) {
+      EXPECT_EQ(x.Font.Family, c.family);
+    }
+  }
+  // Two rules, the shorthand's in the weaker one: the stronger one's part wins wherever it stands.
+  Styled s("<style>#y { font-weight: bold } p { font: italic 10px/20px Arial }</style><p id=y>t</p>");
+  const TComputedStyle& y = s.Of("y");
+  EXPECT_EQ(y.Font.Weight, 700);
+  EXPECT_TRUE(y.Font.Italic);
+  EXPECT_FLOAT_EQ(y.LineHeight, 20);
+}
+
 TEST(PreviewCascade, SelectorsTheEngineCannotReadMatchNothing) {
   struct Case {
     const char* selector;
