@@ -288,7 +288,9 @@ TEST_F(ChangedOnDisk, CtrlSAsksWhenTheBytesDifferThoughSizeAndTimeAgree) {
     gui::SendInputKey('S', ssCtrl);
     if (c.asked) {
       EXPECT_EQ(boxes.Boxes().size(), 1u);
-      if (!boxes.Boxes().empty()) EXPECT_EQ(boxes.Boxes()[0].text, Question(file));
+      if (!boxes.Boxes().empty()) {
+        EXPECT_EQ(boxes.Boxes()[0].text, Question(file));
+      }
       EXPECT_EQ(dialogs.Shown(), 1);
       EXPECT_EQ(ReadWholeFile(file), onDisk);
       EXPECT_TRUE(StyleMemo->Modified());

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "app/preview/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
 #include "classlib/SysUtils.h"
@@ -1265,9 +1264,8 @@ std::vector<std::string> OverlappingSamples(const std::string& sheet, int width)
 // Rules of a real sheet whose samples set heights and widths their text overflows, negative margins
 // and tight line heights: no sample is drawn over another, at any width (a media query among them).
 TEST(PreviewLayoutTest, SheetPreviewSamplesAreNeverDrawnOverEachOther) {
-  std::ifstream in("fixtures/sheets/bulma-samples.css", std::ios::binary);
-  ASSERT_TRUE(in) << "the sheet";
-  const std::string sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string sheet = ReadWholeFile(FixturePath("sheets/bulma-samples.css"));
+  ASSERT_FALSE(sheet.empty());
   for (int width : {120, 320, 640, 1024, 1600}) {
     SCOPED_TRACE("width " + std::to_string(width));
     const std::vector<TSampleReach> samples = SampleReaches(sheet, width);
