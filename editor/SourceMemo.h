@@ -237,6 +237,9 @@ public:
   // Writes the text in the save format to a new file that then replaces the old one; false when
   // that failed (reported; the old file is untouched).
   bool SaveToFile(const std::string& fileName);
+  // Whether bytes are those of the file last read (LoadFromFile) or written (SaveToFile), compared by
+  // digest: a file another program rewrote keeping its size and time of last write reads otherwise.
+  bool IsFileAsReadOrWritten(std::string_view bytes) const { return fileBytes_.SameWhole(bytes); }
   // Writes the text in the save format at the stream's position (EFileSaveError when the stream is
   // none or keeps refusing the bytes).
   virtual void SaveToStream(TStream* stream);
@@ -830,6 +833,8 @@ private:
   TLineBreakForm lineBreaks_;
   // A file whose line ends are mixed: its bytes as loaded, written again while the text is as it was.
   std::string mixedOriginal_;
+  // The bytes of the file last read or written by name, as the pieces they were read in.
+  TReadingRecord fileBytes_;
   std::unique_ptr<TSourceMemoStrings> lines_;
 
   // Column selection.

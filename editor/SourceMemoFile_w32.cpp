@@ -291,6 +291,7 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
       load.Complete();
       const TLineBreakForm form = DetectLineBreaks(decoded.Text);
       TakeLoad(load, decoded.Encoding, form, form.Uniform ? std::string() : std::move(decoded.Text), fileName);
+      if (fileName) fileBytes_ = std::move(record);
       return;
     }
     encoding = marked ? TFileEncoding::Utf8Bom : TFileEncoding::Utf8;
@@ -312,6 +313,7 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
   buffer = std::string();
   if (again != read || !record.Complete() || !load.Complete() || !unchanged()) ThrowChanged(fileName);
   TakeLoad(load, encoding, form, std::move(mixed), fileName);
+  if (fileName) fileBytes_ = std::move(record);
 }
 
 void TCustomSourceMemo::TakeLoad(TStoreLoad& load, TFileEncoding encoding, const TLineBreakForm& form,
@@ -419,7 +421,11 @@ void TCustomSourceMemo::SaveToStream(TStream* stream) {
 bool TCustomSourceMemo::SaveToFile(const std::string& fileName) {
   // The text is made whole first: a writer that fails leaves the file alone. SaveTextFile writes a
   // new file beside the old one and replaces it only when every byte arrived.
-  if (!SaveTextFile(fileName, FileBytes())) return false;
+  const std::string bytes = FileBytes();
+  if (!SaveTextFile(fileName, bytes)) return false;
+  TReadingRecord written;
+  written.Add(bytes);
+  fileBytes_ = std::move(written);
   AfterSave();
   if (model_.Options() & smoRememberFileName) FileName = fileName;
   return true;

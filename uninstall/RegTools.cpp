@@ -64,6 +64,17 @@ void DeleteTree(HKEY root, const std::string& path) {
   RegDeleteKeyA(root, path.c_str());
 }
 
+void DeleteIfEmpty(HKEY root, const std::string& path) {
+  if (path.empty() || path.find_first_not_of('\\') == std::string::npos) return;
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  DWORD subkeys = 0, values = 0;
+  const LONG rc = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                   nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  if (rc == ERROR_SUCCESS && subkeys == 0 && values == 0) RegDeleteKeyA(root, path.c_str());
+}
+
 void DeleteValue(HKEY root, const std::string& path, const std::string& valueName) {
   HKEY key;
   if (RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;

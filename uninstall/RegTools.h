@@ -14,6 +14,8 @@ bool KeyExists(HKEY root, const std::string& path);
 std::string ReadDefault(HKEY root, const std::string& path);
 // Deletes the key with all its subkeys and values. An empty path is refused: it would name the root.
 void DeleteTree(HKEY root, const std::string& path);
+// Deletes the key when it holds neither subkeys nor values (a default value counts as one).
+void DeleteIfEmpty(HKEY root, const std::string& path);
 void DeleteValue(HKEY root, const std::string& path, const std::string& valueName);
 // The names of the key's direct subkeys; empty when the key is missing.
 std::vector<std::string> SubkeyNames(HKEY root, const std::string& path);

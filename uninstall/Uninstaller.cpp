@@ -26,6 +26,8 @@ namespace {
 const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Marvane Lite (Version 2)";
 const char* const SharedDllsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 const char* const SettingsKey = "Software\\Kellamy\\Marvane\\2.0";
+// The keys above the settings, made with them: they go when nothing else is kept in them.
+const char* const SettingsParentKeys[] = {"Software\\Kellamy\\Marvane", "Software\\Kellamy"};
 const char* const LiteSettingsKey = "Software\\Kellamy\\Marvane\\2.0\\MVLite";
 
 const char* const WexlenExes[3] = {"wexlen5.exe", "wexlen45.exe", "wexlen4.exe"};
@@ -222,6 +224,7 @@ void TUninstaller::RemoveSharedParts() {
 
   RemoveComRegistration();
   regtools::DeleteTree(env_.CurrentUser, SettingsKey);
+  for (const char* parent : SettingsParentKeys) regtools::DeleteIfEmpty(env_.CurrentUser, parent);
   RemoveCssFileType();
 }
 

@@ -105,6 +105,40 @@ void ShiftBox(TLayoutBox& box, int dx, int dy) {
   for (auto& child : box.Children) ShiftBox(*child, dx, dy);
 }
 
+// How far a box and everything in it reach on the page, over its own border box: content that
+// overflows a set height or width, lines drawn taller than their line height, and what a negative
+// margin pulls out of it.
+struct TBoxReach {
+  int Top = 0, Bottom = 0, Right = 0;
+  void Take(const TBoxRect& r) {
+    Top = std::min(Top, r.Y);
+    Bottom = std::max(Bottom, r.Bottom());
+    Right = std::max(Right, r.Right());
+  }
+};
+
+void ExtendOverItems(TBoxReach& e, const TLayoutBox& box, size_t firstItem);
+
+void ExtendOverBox(TBoxReach& e, const TLayoutBox& box) {
+  e.Take(box.Border);
+  ExtendOverItems(e, box, 0);
+  for (const auto& child : box.Children) ExtendOverBox(e, *child);
+}
+
+void ExtendOverItems(TBoxReach& e, const TLayoutBox& box, size_t firstItem) {
+  for (size_t i = firstItem; i < box.Items.size(); ++i) {
+    const TLineItem& item = box.Items[i];
+    e.Take(item.Rect);
+    if (item.Block) ExtendOverBox(e, *item.Block);
+  }
+}
+
+TBoxReach ReachOfBox(const TLayoutBox& box) {
+  TBoxReach e{box.Border.Y, box.Border.Y, box.Border.X};
+  ExtendOverBox(e, box);
+  return e;
+}
+
 // The baseline of the last line inside a box (its last child's, else its own last line's); -1 when
 // the box holds no line.
 int LastBaseline(const TLayoutBox& box) {
@@ -279,6 +313,11 @@ TPiece TLayoutEngine::InlineBlock(const THtmlNode& e, const TComputedStyle& s) {
   p.Ascent = baseline >= 0 ? baseline - box->Border.Y + m.T : outerH;
   p.Descent = outerH - p.Ascent;
   p.Width = borderW + m.L + m.R;
+  // Content that overflows the box's set size takes room in the line too: what follows it (on the
+  // preview, the next sample) is not drawn over it.
+  const TBoxReach reach = ReachOfBox(*box);
+  p.Width = std::max(p.Width, m.L + reach.Right);
+  p.Descent = std::max(p.Descent, m.T + reach.Bottom - p.Ascent);
   p.MinWidth = p.Width;
   p.MarginLeft = m.L;
   p.MarginTop = m.T;
@@ -423,6 +462,11 @@ void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>&
   LineExtent(blockStyle, strutAscent, strutDescent);
   size_t i = 0;
   bool firstLine = true;
+  // A line after a forced break starts a new sample of the preview: it goes below the whole extent
+  // of the lines before it, whatever overflows them, so that no two are drawn over each other.
+  // (Lines a text wraps into keep their line height, tight or not.)
+  bool afterBreak = false;
+  int linesBottom = cursorY;
   while (i < pieces.size() || firstLine) {
     // Pieces of this line: as many as fit (at least one).
     size_t end = i;
@@ -456,6 +500,7 @@ void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>&
     int x = left;
     if (blockStyle.TextAlign == TTextAlign::taRight) x = left + std::max(0, width - lineWidth);
     else if (blockStyle.TextAlign == TTextAlign::taCenter) x = left + std::max(0, (width - lineWidth) / 2);
+    const size_t firstItem = box.Items.size();
     const int top = cursorY, baseline = top + ascent;
     if (firstLine && listItem) {
       TLineItem marker;
@@ -514,9 +559,25 @@ void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>&
       }
     }
     const int lineHeight = ascent + descent;
-    box.Lines.push_back({left, top, std::max(lineWidth, 0), lineHeight});
+    TBoxReach reach{top, top + lineHeight, left};
+    ExtendOverItems(reach, box, firstItem);
+    if (afterBreak && reach.Top < linesBottom) {
+      const int down = linesBottom - reach.Top;
+      for (size_t k = firstItem; k < box.Items.size(); ++k) {
+        TLineItem& item = box.Items[k];
+        item.Rect.Y += down;
+        item.Baseline += down;
+        if (item.Block) ShiftBox(*item.Block, 0, down);
+      }
+      reach.Top += down;
+      reach.Bottom += down;
+      cursorY += down;
+    }
+    linesBottom = std::max(linesBottom, reach.Bottom);
+    box.Lines.push_back({left, cursorY, std::max(lineWidth, 0), lineHeight});
     cursorY += lineHeight;
     firstLine = false;
+    afterBreak = forced;
     i = forced ? end + 1 : end;
     if (i >= pieces.size() && !forced) break;
     if (forced && i >= pieces.size()) break;
@@ -553,6 +614,20 @@ std::unique_ptr<TLayoutBox> TLayoutEngine::Block(const THtmlNode* node, const TC
 void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const TComputedStyle& style) {
   int cursor = box.Content.Y;
   int pendingMargin = 0;
+  // The bottom of the whole extent of the content so far (none yet). Each block, and each run of
+  // lines, goes below it: a preview's samples are never drawn over each other, not even where one
+  // overflows its set height or a negative margin pulls the next one up.
+  bool placedAny = false;
+  int placedBottom = cursor;
+  auto place = [&](TLayoutBox& placed) {
+    TBoxReach reach = ReachOfBox(placed);
+    if (placedAny && reach.Top < placedBottom) {
+      ShiftBox(placed, 0, placedBottom - reach.Top);
+      reach.Bottom += placedBottom - reach.Top;
+    }
+    placedAny = true;
+    placedBottom = cursor = reach.Bottom;
+  };
   std::vector<const THtmlNode*> run;
   const THtmlNode* marker = style.Display == TDisplay::dListItem ? &node : nullptr;
   auto flush = [&] {
@@ -561,6 +636,10 @@ void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const
     pendingMargin = 0;
     if (box.Items.empty() && box.Children.empty()) {
       Inline(box, run, style, cursor, marker);
+      TBoxReach reach{cursor, cursor, box.Content.X};
+      ExtendOverItems(reach, box, 0);
+      placedAny = true;
+      placedBottom = reach.Bottom;
     } else {
       // Inline content between blocks goes into an anonymous block.
       auto anon = std::make_unique<TLayoutBox>();
@@ -570,7 +649,10 @@ void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const
       Inline(*anon, run, style, y, marker);
       anon->Content.H = anon->Border.H = y - cursor;
       cursor = y;
-      if (!anon->Items.empty() || !anon->Lines.empty()) box.Children.push_back(std::move(anon));
+      if (!anon->Items.empty() || !anon->Lines.empty()) {
+        place(*anon);
+        box.Children.push_back(std::move(anon));
+      }
     }
     marker = nullptr;
     run.clear();
@@ -602,7 +684,7 @@ void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const
     } else {
       child = Block(c.get(), *cs, box.Content.X, top, box.Content.W);
     }
-    cursor = child->Border.Bottom();
+    place(*child);
     pendingMargin = cs->Display == TDisplay::dInline ? 0 : cs->Margin[2].Resolve(box.Content.W);
     box.Children.push_back(std::move(child));
   }

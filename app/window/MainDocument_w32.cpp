@@ -4,6 +4,7 @@
 // so a failed save leaves both the user's file and the modified document as they were.
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "app/window/FileTypes.h"
 #include "app/window/MainCommands.h"
@@ -47,6 +48,26 @@ std::string FileHead(const std::string& name) {
   const long long n = file.Read(head.data(), static_cast<long long>(head.size()));
   head.resize(static_cast<size_t>(std::max(0LL, n)));
   return head;
+}
+
+// The whole file, for a comparison with what the editor read or wrote; none when it cannot be read
+// (held by another program, no room for it).
+std::optional<std::string> DocumentFileBytes(const std::string& name, long long size) {
+  try {
+    TFileStream file(name, fmOpenRead | fmShareDenyNone);
+    // One byte more than expected tells a file that grew meanwhile.
+    std::string bytes(static_cast<size_t>(size) + 1, '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const long long n = file.Read(bytes.data() + done, static_cast<long long>(bytes.size() - done));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 // The editor's state, as its undo log names it.
@@ -189,7 +210,14 @@ bool TMainDocument::KeepOtherChange() {
   if (!GetSetting(sidReloadPrompt).AsBool()) return false;
   // A file that is gone holds nothing to lose.
   const TFileStamp now = GetFileStamp(fileName_);
-  if (!now.Exists() || !stamp_.Exists() || now == stamp_) return false;
+  if (!now.Exists() || !stamp_.Exists()) return false;
+  if (now == stamp_) {
+    // Size and time agree, yet a copy that keeps times (or a program that puts the time back) may
+    // have written other bytes of the same size: the bytes decide. A file that cannot be read now is
+    // judged by size and time alone; the save that follows tells why it cannot get at it.
+    const std::optional<std::string> bytes = DocumentFileBytes(fileName_, now.Size);
+    if (!bytes || !StyleMemo || StyleMemo->IsFileAsReadOrWritten(*bytes)) return false;
+  }
   return MsgBox(FmtLoadStr(kChangedElsewhere, {fileName_}), Application->Title(),
                 mb::YesNo | mb::IconWarning | mb::DefButton2) != mb::IdYes;
 }

@@ -68,6 +68,23 @@ void TouchLater(const std::string& file) {
   CloseHandle(h);
 }
 
+// Writes bytes into the file and puts its time of last write back to what it was, as copy tools that
+// keep times do.
+void WriteKeepingTime(const std::string& file, const std::string& bytes) {
+  WIN32_FILE_ATTRIBUTE_DATA before{};
+  ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &before));
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, TRUNCATE_EXISTING,
+                         0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &before.ftLastWriteTime));
+  CloseHandle(h);
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &after));
+  EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
+}
+
 // How the other program changes the file; what it holds afterwards.
 struct OtherChange {
   const char* name;
@@ -84,6 +101,8 @@ const OtherChange kOtherChanges[] = {
        TouchLater(f);
      },
      "MINE { }"},
+    {"a text of the same size with its time put back",
+     [](const TempDir&, const std::string& f) { WriteKeepingTime(f, "MINE { }"); }, "MINE { }"},
 };
 
 TEST_F(ChangedOnDisk, YesWritesOverTheOtherProgramsChange) {
@@ -230,6 +249,60 @@ TEST_F(ChangedOnDisk, FilesNobodyElseWroteAreSavedWithoutAWord) {
   EXPECT_EQ(ReadWholeFile(other), "f e d c b a mine { }");
   EXPECT_TRUE(none.Boxes().empty());
   EXPECT_EQ(noDialog.Shown(), 0);
+}
+
+TEST_F(ChangedOnDisk, CtrlSAsksWhenTheBytesDifferThoughSizeAndTimeAgree) {
+  // The file as loaded, then as saved by the program: either is what the bytes are held against.
+  struct Case {
+    const char* name;
+    bool savedFirst;
+    const char* written;  // written with the time put back; none: the file is left alone
+    bool asked;
+  };
+  const Case cases[] = {
+      {"untouched since the load", false, nullptr, false},
+      {"the same bytes written again since the load", false, "mine { }", false},
+      {"other bytes since the load", false, "MINE { }", true},
+      {"untouched since the save", true, nullptr, false},
+      {"the same bytes written again since the save", true, "a mine { }", false},
+      {"other bytes since the save", true, "A MINE { }", true},
+  };
+  SetForegroundWindow(form->Handle());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Write("site.css", "mine { }");
+    OpenAndEdit(file, "a ");
+    if (c.savedFirst) {
+      EXPECT_TRUE(form->SaveDocument());
+      Type("b ");
+    }
+    if (c.written) WriteKeepingTime(file, c.written);
+    const std::string onDisk = ReadWholeFile(file);
+    StyleMemo->SetFocus();
+    gui::PumpUntilIdle();
+    // No: the other program's bytes stay, and Save As is cancelled.
+    MsgBoxScript boxes({mb::IdNo});
+    std::vector<gui::DialogScript::Answer> cancel;
+    if (c.asked) cancel.push_back([](TCommonDialog&) { return false; });
+    gui::DialogScript dialogs(std::move(cancel));
+    gui::SendInputKey('S', ssCtrl);
+    if (c.asked) {
+      EXPECT_EQ(boxes.Boxes().size(), 1u);
+      if (!boxes.Boxes().empty()) {
+        EXPECT_EQ(boxes.Boxes()[0].text, Question(file));
+      }
+      EXPECT_EQ(dialogs.Shown(), 1);
+      EXPECT_EQ(ReadWholeFile(file), onDisk);
+      EXPECT_TRUE(StyleMemo->Modified());
+    } else {
+      EXPECT_TRUE(boxes.Boxes().empty());
+      EXPECT_EQ(dialogs.Shown(), 0);
+      EXPECT_EQ(ReadWholeFile(file), StyleMemo->GetText());
+      EXPECT_FALSE(StyleMemo->Modified());
+    }
+    // Left unmodified for the next case's open.
+    StyleMemo->Document().UndoLog().MarkSaved();
+  }
 }
 
 TEST_F(ChangedOnDisk, WithTheQuestionSwitchedOffTheSaveWritesOver) {

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+#include "app/preview/CssPreviewPages.h"
 #include "app/preview/HtmlDocument.h"
 #include "classlib/SysUtils.h"
 #include "core/CssColors.h"
@@ -1222,6 +1225,102 @@ TEST(PreviewLayoutTest, NestedInlineBlocksLayOutWithoutFailing) {
   ASSERT_TRUE(l.result.Root);
   EXPECT_NE(l.Dump().find("\"w59\""), std::string::npos);
   EXPECT_GT(l.result.Width, 0);
+}
+
+// The samples of a sheet's preview page laid out at a width, each with the rectangle around
+// everything drawn for it (a sample is an element of the body; the line breaks between them aside).
+struct TSampleReach {
+  std::string Text;  // the sample's first text, to name it
+  TBoxRect Rect;
+  bool Drawn = false;
+};
+
+std::vector<TSampleReach> SampleReaches(const std::string& sheet, int width) {
+  TPreviewPageInfo info;
+  info.SampleText = "Sample Text";
+  info.ImageURL = "file:///C|/Program Files/Marvane/IMG.gif";
+  info.AnchorURL = "http://www.kellamy.com";
+  THtmlDocument doc;
+  doc.Parse(SheetPreviewPage(sheet, "", info));
+  TStyleSheetSet styles;
+  styles.LimitTo(doc);
+  for (std::string& text : doc.TakeStyleTexts()) styles.AddSheet(std::move(text));
+  styles.SetViewSize(width, 600);
+  styles.ComputeStyles(doc);
+  TFixedMeasurer measurer;
+  const TLayoutResult layout = LayoutDocument(doc, styles, width, measurer);
+  std::vector<TSampleReach> samples;
+  std::map<const THtmlNode*, size_t> sampleOf;
+  const THtmlNode* body = doc.Body();
+  if (!body || !layout.Root) return samples;
+  std::function<std::string(const THtmlNode&)> firstText = [&](const THtmlNode& n) -> std::string {
+    if (n.IsText()) return n.Text();
+    for (const auto& c : n.Children())
+      if (std::string t = firstText(*c); !t.empty()) return t;
+    return n.IsElement() ? "<" + n.Tag() + ">" : std::string();
+  };
+  for (const auto& c : body->Children())
+    if (c->IsElement() && c->Tag() != "br") {
+      sampleOf[c.get()] = samples.size();
+      samples.push_back({firstText(*c), {}, false});
+    }
+  auto take = [&](const THtmlNode* node, const TBoxRect& r) {
+    if (r.W <= 0 || r.H <= 0) return;
+    for (; node && node->Parent() && node->Parent() != body; node = node->Parent()) {
+    }
+    auto it = sampleOf.find(node);
+    if (it == sampleOf.end()) return;
+    TSampleReach& s = samples[it->second];
+    if (!s.Drawn) {
+      s.Rect = r;
+      s.Drawn = true;
+      return;
+    }
+    const int right = std::max(s.Rect.Right(), r.Right()), bottom = std::max(s.Rect.Bottom(), r.Bottom());
+    s.Rect.X = std::min(s.Rect.X, r.X);
+    s.Rect.Y = std::min(s.Rect.Y, r.Y);
+    s.Rect.W = right - s.Rect.X;
+    s.Rect.H = bottom - s.Rect.Y;
+  };
+  std::function<void(const TLayoutBox&)> walk = [&](const TLayoutBox& box) {
+    take(box.Node, box.Border);
+    for (const TLineItem& item : box.Items) {
+      take(item.Node, item.Rect);
+      if (item.Block) walk(*item.Block);
+    }
+    for (const auto& c : box.Children) walk(*c);
+  };
+  walk(*layout.Root);
+  return samples;
+}
+
+// The pairs of samples drawn over each other, named.
+std::vector<std::string> OverlappingSamples(const std::string& sheet, int width) {
+  const std::vector<TSampleReach> samples = SampleReaches(sheet, width);
+  std::vector<std::string> overlaps;
+  for (size_t i = 0; i < samples.size(); ++i)
+    for (size_t j = i + 1; j < samples.size(); ++j) {
+      const TBoxRect &a = samples[i].Rect, &b = samples[j].Rect;
+      if (!samples[i].Drawn || !samples[j].Drawn) continue;
+      if (std::max(a.X, b.X) < std::min(a.Right(), b.Right()) && std::max(a.Y, b.Y) < std::min(a.Bottom(), b.Bottom()))
+        overlaps.push_back(samples[i].Text + " / " + samples[j].Text);
+    }
+  return overlaps;
+}
+
+// Rules of a real sheet whose samples set heights and widths their text overflows, negative margins
+// and tight line heights: no sample is drawn over another, at any width (a media query among them).
+TEST(PreviewLayoutTest, SheetPreviewSamplesAreNeverDrawnOverEachOther) {
+  const std::string sheet = ReadWholeFile(FixturePath("sheets/bulma-samples.css"));
+  ASSERT_FALSE(sheet.empty());
+  for (int width : {120, 320, 640, 1024, 1600}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const std::vector<TSampleReach> samples = SampleReaches(sheet, width);
+    EXPECT_GT(samples.size(), 10u);
+    const std::vector<std::string> overlaps = OverlappingSamples(sheet, width);
+    EXPECT_TRUE(overlaps.empty()) << overlaps.size() << " pairs, the first: " << overlaps.front();
+    for (const std::string& o : overlaps) std::printf("  %d: %s\n", width, o.c_str());
+  }
 }
 
 // Lengths read as the C library reads their number: whole numbers, signs, fractions, exponents and

@@ -278,6 +278,56 @@ TEST_F(UninstallerTest, RemovesTheWholeInstallation) {
   EXPECT_TRUE(PathExists(tmp_.File("Programs\\Other Group\\Tool.lnk")));
 }
 
+TEST_F(UninstallerTest, TheKeysAboveTheSettingsGoOnlyWhenNothingElseIsInThem) {
+  const std::string kellamy = "Software\\Kellamy", marvane = kellamy + "\\Marvane";
+  struct Case {
+    const char* name;
+    std::function<void(HKEY)> add;  // what someone else keeps there
+    bool marvaneKept, kellamyKept;
+  };
+  const auto emptyKey = [](HKEY root, const std::string& path) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+    RegCloseKey(k);
+  };
+  const Case cases[] = {
+      {"nothing else", [](HKEY) {}, false, false},
+      {"a value beside the version", [&](HKEY r) { SetRegString(r, marvane, "Edition", "Pro"); }, true, true},
+      {"a default value", [&](HKEY r) { SetRegString(r, marvane, "", "Marvane"); }, true, true},
+      {"another version", [&](HKEY r) { SetRegString(r, marvane + "\\3.0", "Kept", "1"); }, true, true},
+      {"an empty key of another version", [&](HKEY r) { emptyKey(r, marvane + "\\3.0"); }, true, true},
+      {"a value beside Marvane", [&](HKEY r) { SetRegString(r, kellamy, "Licence", "x"); }, false, true},
+      {"another product", [&](HKEY r) { SetRegString(r, kellamy + "\\Wexlen", "Kept", "1"); }, false, true},
+      {"another product's empty key", [&](HKEY r) { emptyKey(r, kellamy + "\\Wexlen"); }, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegDeleteTreeA(hkcu_, kellamy.c_str());
+    fixture_->Create();
+    c.add(hkcu_);
+    boxes_.clear();
+
+    EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+
+    EXPECT_FALSE(RegKeyPresent(hkcu_, marvane + "\\2.0"));
+    EXPECT_EQ(RegKeyPresent(hkcu_, marvane), c.marvaneKept);
+    EXPECT_EQ(RegKeyPresent(hkcu_, kellamy), c.kellamyKept);
+    // What the other one keeps is kept whole.
+    EXPECT_EQ(RegValuePresent(hkcu_, marvane, "Edition"), std::string(c.name) == "a value beside the version");
+    EXPECT_EQ(RegValuePresent(hkcu_, marvane, ""), std::string(c.name) == "a default value");
+    EXPECT_EQ(RegValuePresent(hkcu_, marvane + "\\3.0", "Kept"), std::string(c.name) == "another version");
+    EXPECT_EQ(RegValuePresent(hkcu_, kellamy, "Licence"), std::string(c.name) == "a value beside Marvane");
+    EXPECT_EQ(RegValuePresent(hkcu_, kellamy + "\\Wexlen", "Kept"), std::string(c.name) == "another product");
+  }
+  // The full edition keeps the settings: the keys above stay with them.
+  RegDeleteTreeA(hkcu_, kellamy.c_str());
+  fixture_->Create();
+  WriteFileAt(Dir() + "marvane2.exe");
+  boxes_.clear();
+  EXPECT_EQ(RunOnFixture(), TUninstallResult::Uninstalled);
+  EXPECT_TRUE(RegValuePresent(hkcu_, marvane + "\\2.0\\WindowPos", "Main"));
+}
+
 TEST_F(UninstallerTest, RemovesEverythingTheInstallationShips) {
   // The installation data as the build copies it beside the program: nothing of it may be left.
   const char* src = std::getenv("MV_SOURCE_DIR");
