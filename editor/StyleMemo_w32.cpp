@@ -539,6 +539,23 @@ void TkqStyleMemo::ExpandRegion(TEdObjectItem* region) {
   RegionsChanged();
 }
 
+TEdObjectItem* TkqStyleMemo::FoldHidingLineEnd(const TLineNode* node) const {
+  const TEdObjectCollection* regions = Store().Regions();
+  if (!node || !node->Hidden() || !node->EndsLine() || !regions) return nullptr;
+  const int32_t start = Store().NodeStart(node);
+  TEdObjectItem* region = regions->Items.FindAt(start + node->Length - 1, true);
+  return region && region->Start() >= start ? region : nullptr;
+}
+
+void TkqStyleMemo::UnfoldToBrace(TEdObjectItem* region, bool extend) {
+  const int32_t anchor = Anchor();
+  const int32_t from = region->Start();
+  const int32_t open = Scanner().FindForward(from, kRuleOpenBrace);
+  ExpandRegion(region);
+  const int32_t caret = open >= 0 ? open + 1 : from;
+  SetSelection(extend ? anchor : caret, caret);
+}
+
 bool TkqStyleMemo::CollapseNextRule() {
   const TRuleScanner scanner = Scanner();
   int32_t start = 0, end = 0;
@@ -639,15 +656,23 @@ void TkqStyleMemo::GutterGlyphHover(TLineNode* node) {
 }
 
 void TkqStyleMemo::ExecuteCommand(int command, bool extend) {
-  // Deleting into the fold of a folded rule's head line (at its end) unfolds the block first; a
-  // character of the head's own text is deleted with the block left folded.
+  // End on a folded rule's head row: the row ends after the fold, but the place after it is the next
+  // line's start (the fold holds the line breaks after the "}"), and the place before it is the
+  // selector's end. The rule opens, and the caret goes after its "{", where the row now ends.
+  if (command == 3 && !Model().InVirtualSpace) {
+    if (TEdObjectItem* region = FoldHidingLineEnd(Model().GetLineAtOffset(CaretOffset(), nullptr))) {
+      UnfoldToBrace(region, extend);
+      return;
+    }
+  }
+  // Deleting into a folded rule (Delete before its fold, Backspace after it) unfolds the block first,
+  // so that one character goes and not the whole hidden block; a character of the head's own text is
+  // deleted with the block left folded.
   if (command == 15 || command == 16) {
     const int32_t p = command == 15 ? CaretOffset() : CaretOffset() - 1;
-    if (p >= 2 && SelStart() == SelEnd()) {
-      TLineNode* node = Model().GetLineAtOffset(p, nullptr);
-      if (RegionStartingOn(Store(), node))
-        if (TEdObjectItem* region = RegionAt(p)) ExpandRegion(region);
-    }
+    if (p >= 0 && SelStart() == SelEnd())
+      if (TEdObjectItem* region = RegionAt(p); region && region->Start() <= p && p < region->End())
+        ExpandRegion(region);
   }
   TkqSourceMemoBase::ExecuteCommand(command, extend);
 }
@@ -811,6 +836,17 @@ void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int 
       ExpandRegion(region);
       overCollapsedMarker_ = false;
       return;
+    }
+    // Right of the marker of a fold that hides the row's end: as End there, the rule opens with the
+    // caret after its "{" (after the fold is the next line, before it the selector).
+    const int32_t hit = Model().OffsetFromPoint(x, y);
+    const int rowTop = Model().PointFromOffset(hit).Y;
+    if (TEdObjectItem* region = FoldHidingLineEnd(Model().GetLineAtOffset(hit, nullptr))) {
+      if (hit >= region->Start() && hit < region->End() && y >= rowTop && y < rowTop + LineHeight()) {
+        if (CanFocus() && !Focused()) SetFocus();
+        UnfoldToBrace(region, shift & ssShift);
+        return;
+      }
     }
   }
   // A press in the gutter beside a folded rule, off its glyph, unfolds it (the glyph toggles).
