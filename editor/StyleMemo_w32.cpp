@@ -526,6 +526,26 @@ TEdObjectItem* RegionStartingOn(const TTextStore& store, const TLineNode* node) 
   return nullptr;
 }
 
+// The fold of the rule whose head the line is: one that starts on the line or, where the "{" stands
+// first on a line below (a fold that leaves out the line breaks before it), one that starts there.
+TEdObjectItem* FoldOfRuleHead(const TTextStore& store, const TLineNode* node) {
+  if (TEdObjectItem* region = RegionStartingOn(store, node)) return region;
+  const TEdObjectCollection* regions = store.Regions();
+  if (!node || !node->EndsLine() || !regions || regions->Items.Count() == 0) return nullptr;
+  int32_t at = store.NodeStart(node) + node->Length;
+  for (const TLineNode* n = node->Next(); n; n = n->Next()) {
+    for (const char c : n->View()) {
+      if (c == ' ' || c == '\t' || c == kLineEnd) {
+        ++at;
+        continue;
+      }
+      TEdObjectItem* region = c == '{' ? regions->Items.FindAt(at, false) : nullptr;
+      return region && region->Start() == at ? region : nullptr;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void TkqStyleMemo::RegionsChanged() {
@@ -599,7 +619,7 @@ void TkqStyleMemo::PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc) 
   const int left = GlyphLeft();
   node->MakeExtra().Bounds = {left, 0, left + kGlyphSize + 1, rect.Bottom - rect.Top};
   const TFoldGlyphs& glyphs = FoldGlyphs();
-  HBITMAP bitmap = RegionStartingOn(Store(), node) ? glyphs.Expand : glyphs.Collapse;
+  HBITMAP bitmap = FoldOfRuleHead(Store(), node) ? glyphs.Expand : glyphs.Collapse;
   if (!bitmap) return;
   TMemoryDC memory(CreateCompatibleDC(dc));
   TSelectedObject selected(memory.Get(), bitmap);
@@ -640,7 +660,7 @@ void TkqStyleMemo::GutterClick(int32_t line) {
   TScopeExit end([this] { EndUpdate(); });
   const int32_t lineStart = Store().LineStart(line - 1);
   SetSelection(lineStart, lineStart);
-  if (TEdObjectItem* region = RegionStartingOn(Store(), node)) {
+  if (TEdObjectItem* region = FoldOfRuleHead(Store(), node)) {
     const int32_t open = Scanner().FindForward(region->Start(), kRuleOpenBrace);
     ExpandRegion(region);
     const int32_t caret = open >= 0 ? open + 1 : lineStart;
@@ -853,7 +873,7 @@ void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int 
   const bool onGlyph = x >= GlyphLeft() && x <= GlyphLeft() + kGlyphSize;
   if (button == TMouseButton::mbLeft && allowRuleCollapse_ && x >= 0 && x < GutterWidth() && !onGlyph) {
     const int32_t line = std::max(0, Store().LineOf(Model().OffsetFromPoint(TextLeft(), y)));
-    if (TEdObjectItem* region = RegionStartingOn(Store(), Store().NodeAtLine(line))) {
+    if (TEdObjectItem* region = FoldOfRuleHead(Store(), Store().NodeAtLine(line))) {
       if (CanFocus() && !Focused()) SetFocus();
       ExpandRegion(region);
       return;

@@ -626,6 +626,92 @@ TEST_F(StyleMemoWindow, DeletingBesideAFoldTakesOneCharacter) {
   }
 }
 
+// A fold mark stands on a rule's head alone: of a selector list over several lines, on the line that
+// its "{" follows, which holds the fold. After Collapse All Rules each head shows the folded mark and
+// the lines above it none; a head's mark opens its own rule. When the rules go (select all, Delete)
+// the lines typed afterwards carry no mark.
+TEST_F(StyleMemoWindow, FoldMarksStandOnRuleHeadsAlone) {
+  ShowGutter();
+  form->SetBounds(20, 20, 560, 900);
+  memo->SetBounds(4, 4, 540, 860);
+  memo->SetAllowRuleCollapse(true);
+  const std::string sheet = ReadWholeFile(FixturePath("sheets/meyer-reset.css"));
+  ASSERT_FALSE(sheet.empty());
+  Load(sheet);
+  memo->CollapseAllRules();
+  gui::PumpUntilIdle();
+  ASSERT_EQ(Folds(), 8u);
+  const TTextStore& store = memo->Store();
+  auto isHead = [](const TLineNode* node) { return node->View().find('{') != std::string_view::npos; };
+  POINT origin{0, 0};
+  ClientToScreen(memo->Handle(), &origin);
+  RECT outer{};
+  GetWindowRect(memo->Handle(), &outer);
+  // The glyph's pixels on the row of a line, as the window shows them.
+  auto glyph = [&](const TBitmap& shot, int32_t line) {
+    const int top = memo->PointFromOffset(store.LineStart(line)).Y + (memo->LineHeight() - TkqStyleMemo::kGlyphSize) / 2;
+    std::vector<TColor> pixels;
+    for (int y = 0; y < TkqStyleMemo::kGlyphSize; ++y)
+      for (int x = 0; x < TkqStyleMemo::kGlyphSize; ++x)
+        pixels.push_back(gui::PixelOf(shot, origin.x - outer.left + memo->GlyphLeft() + x, origin.y - outer.top + top + y));
+    return pixels;
+  };
+  TBitmap folded;
+  gui::CaptureToBitmap(*memo, folded);
+  std::vector<int32_t> heads;
+  std::vector<TColor> blank;
+  for (int32_t line = 0; line < store.NodeCount(); ++line) {
+    const TLineNode* node = store.NodeAtLine(line);
+    if (node->Flags & lnfInRegion) continue;  // hidden in a fold
+    SCOPED_TRACE(std::string(node->View()));
+    EXPECT_EQ(memo->IsCollapsibleRuleLine(node), isHead(node));
+    EXPECT_EQ((node->Flags & lnfGlyphRect) != 0, isHead(node)) << "drawn";
+    if (isHead(node)) heads.push_back(line);
+    else if (blank.empty() && node->View().find(',') != std::string_view::npos) blank = glyph(folded, line);
+  }
+  ASSERT_EQ(heads.size(), 8u);
+  ASSERT_FALSE(blank.empty());
+  // Every head shows the same mark, the folded one: no selector line above it shows any.
+  for (int32_t line : heads) {
+    EXPECT_EQ(glyph(folded, line), glyph(folded, heads[0])) << "line " << line;
+    EXPECT_NE(glyph(folded, line), blank) << "line " << line;
+  }
+  gui::CaptureToFile(*form, "style-memo-fold-marks-of-selector-lists");
+  // The first head's mark opens its own rule: its mark changes, the others stay.
+  const int y = memo->PointFromOffset(store.LineStart(heads[0])).Y + memo->LineHeight() / 2;
+  gui::Click(*memo, {memo->GlyphLeft() + 4, y});
+  EXPECT_EQ(Folds(), 7u);
+  EXPECT_EQ(StoredRange(store, store.LineStart(heads[0]) + store.NodeAtLine(heads[0])->Length, 11), "\tmargin: 0;");
+  TBitmap opened;
+  gui::CaptureToBitmap(*memo, opened);
+  EXPECT_NE(glyph(opened, heads[0]), glyph(folded, heads[0]));
+  EXPECT_NE(glyph(opened, heads[0]), blank);
+
+  // The rules of a big sheet go; plain words typed after them carry no mark.
+  std::string big;
+  for (int i = 0; i < 40; ++i) big += sheet;
+  Load(big);
+  memo->CollapseAllRules();
+  gui::PumpUntilIdle();
+  memo->SetSelection(0, memo->Model().TextLength());  // all of it
+  gui::PressKey(*memo, VK_DELETE);
+  ASSERT_EQ(memo->Model().TextLength(), 0);
+  EXPECT_EQ(Folds(), 0u);
+  for (const char* word : {"hello", "world", "again"}) {
+    Type(word);
+    gui::PressKey(*memo, VK_RETURN);
+  }
+  gui::PumpUntilIdle();
+  memo->Repaint();
+  gui::PumpUntilIdle();
+  for (const TLineNode* node = store.FirstNode(); node; node = node->Next()) {
+    SCOPED_TRACE(std::string(node->View()));
+    EXPECT_FALSE(memo->IsCollapsibleRuleLine(node));
+    EXPECT_EQ(node->Flags & lnfGlyphRect, 0);
+  }
+  gui::CaptureToFile(*form, "style-memo-no-marks-on-typed-lines");
+}
+
 // A selector that begins with a character beyond ASCII, after "." or "#" or as an element name, is
 // a selector to the lexer like any other: its line gets the fold mark, and the mark folds it.
 TEST_F(StyleMemoWindow, RulesNamedBeyondAsciiCarryTheFoldMark) {
