@@ -685,13 +685,6 @@ bool TMemoModel::InCollapsedRegion(int32_t offset) const {
   return false;
 }
 
-int32_t TMemoModel::KeepOnRow(const TLineNode* node, int32_t nodeStart, int32_t offset) const {
-  if (!node || !node->Hidden()) return offset;
-  const TEdObjectItem* r = RegionAround(*FStore, offset);
-  if (!r || r->Start() < nodeStart || r->End() <= nodeStart + node->RowEnd()) return offset;
-  return r->Start();
-}
-
 void TMemoModel::CaretOutOfRegions() {
   const TEdObjectCollection* regions = FStore->Regions();
   if (!regions) return;
@@ -920,8 +913,7 @@ int32_t TMemoModel::HitTest(int32_t x, int32_t y, TEdObjectItem** marker) const 
       }
     }
   }
-  // Right of a folded block that hides the line end: before it, on this row.
-  return KeepOnRow(node, start, start + ColumnToOffset(node, XToColumn(node, textX)));
+  return start + ColumnToOffset(node, XToColumn(node, textX));
 }
 
 TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {

@@ -239,10 +239,6 @@ public:
   // The region under the mouse is no longer known (it may be gone).
   void ForgetRegionUnderMouse() { FHotRegion = nullptr; }
   TEdObjectItem* RegionUnderMouse() const { return FHotRegion; }
-  // An offset on a display row (node, starting at nodeStart), kept on that row: inside a collapsed
-  // region that hides the row's line end (a folded rule takes the line breaks after its "}"), the
-  // region's start, since its end stands on a later row; any other offset as it is.
-  int32_t KeepOnRow(const TLineNode* node, int32_t nodeStart, int32_t offset) const;
   // The client point of an offset; (-1, -1) above the view.
   TMemoPoint PointFromOffset(int32_t offset) const;
   TMemoPoint CaretPoint() const { return PointFromOffset(FCaret); }

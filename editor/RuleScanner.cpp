@@ -309,6 +309,27 @@ int32_t CollapseAllRules(TTextDocument& doc, bool blankLines) {
   return folded;
 }
 
+namespace {
+
+// The selector on the node goes on to its rule's "{": the node holds that "{", or the first character
+// after it other than blanks and line ends is one. A line of a selector list that goes on below
+// (after its comma) is no rule's head: its rule folds from the line its "{" follows.
+bool SelectorReachesBrace(const TLineNode* node, const uint8_t* tokens) {
+  for (int32_t i = 0; i < node->Length; ++i)
+    if (tokens[i] == ctkOpenBrace) return true;
+  // A long run of blank lines is not walked to its end: what follows it is no longer this line's.
+  int32_t budget = 4096;
+  for (const TLineNode* n = node->Next(); n && budget > 0; n = n->Next()) {
+    for (const char c : n->View()) {
+      if (c != ' ' && c != '\t' && c != kLineEnd) return c == '{';
+      if (--budget == 0) return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsCollapsibleRuleLine(const TLineNode* node, const uint8_t* tokens) {
   if (!node || !node->Text || !tokens || node->Length <= 0) return false;
   const int32_t n = std::min<int32_t>(node->Length, 51);
@@ -317,11 +338,13 @@ bool IsCollapsibleRuleLine(const TLineNode* node, const uint8_t* tokens) {
     if (kind == 0 || kind == ctkClassDot) continue;
     if (kind != ctkSelector) return false;
     const std::string_view text = node->View();
-    if (text.find('@') == std::string_view::npos) return true;
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower.find("@media") == std::string::npos;
+    if (text.find('@') != std::string_view::npos) {
+      std::string lower(text);
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+      if (lower.find("@media") != std::string::npos) return false;
+    }
+    return SelectorReachesBrace(node, tokens);
   }
   return false;
 }

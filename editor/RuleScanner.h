@@ -99,8 +99,10 @@ struct TRuleTracker {
 int32_t CollapseAllRules(TTextDocument& doc, bool blankLines);
 
 // The line starts a rule that can be folded: after blanks and class dots its first token is a
-// selector, and it is not an "@media" line. Only the first 51 characters are looked at; tokens are
-// the line's token bytes (none: not highlighted, never a rule line).
+// selector, it is not an "@media" line, and the selector goes on to the rule's "{" on this line or
+// right after it (of a selector list over several lines, only the last line is the head). The first
+// token is looked for in the first 51 characters; tokens are the line's token bytes (none: not
+// highlighted, never a rule line).
 bool IsCollapsibleRuleLine(const TLineNode* node, const uint8_t* tokens);
 
 // The brace completion text: the text with its first "|" taken out, and where the "|" stood (-1:

@@ -157,9 +157,7 @@ void TCustomSourceMemo::VerticalMove(int command, bool extend) {
   const int32_t limit = node->EndsLine() || !node->Next() ? node->RowEnd() : std::max(0, node->Length - 1);
   const int32_t offset = std::min(model_.ColumnToOffset(node, column), limit);
   keepColumn_ = true;
-  // Past a folded rule's head the caret stays on the head, before the fold.
-  const int32_t targetStart = store.LineStart(target);
-  MoveCaret(model_.KeepOnRow(node, targetStart, targetStart + offset), !up, extend);
+  MoveCaret(store.LineStart(target) + offset, !up, extend);
   // Past the end of a shorter line: in virtual space, at the column aimed at.
   if (VirtualSpaceAllowed() && column > model_.OffsetToColumn(node, node->RowEnd())) SetVirtualColumn(column, true);
 }
@@ -306,11 +304,10 @@ void TCustomSourceMemo::ExecuteCommand(int command, bool extend) {
       // A row cut from a longer line (word wrap, or a very long line) ends where the next row
       // starts, and a caret there stands on that row: the caret goes before the row's last
       // character, as Up and Down leave it.
-      // A folded block that hides the line end (a folded rule's head): before the fold, on the row.
       if (!node->EndsLine() && node->Next())
         MoveCaret(start + std::max(0, node->Length - 1), false, extend);
       else
-        MoveCaret(model_.KeepOnRow(node, start, start + node->RowEnd()), true, extend);
+        MoveCaret(start + node->RowEnd(), true, extend);
       break;
     case 4:
     case 5:

@@ -168,6 +168,11 @@ private:
   void PaintCollapsedMarker(TEdObjectItem* region, HDC dc, TPoint& point);
   void GutterClick(int32_t line);
   void ExpandRegion(TEdObjectItem* region);
+  // The fold that hides the line end of a row (a folded rule takes the line breaks after its "}"),
+  // starting on that row; none when the row shows its own end.
+  TEdObjectItem* FoldHidingLineEnd(const TLineNode* node) const;
+  // Unfolds the rule and puts the caret after its "{" (the anchor stays when extending).
+  void UnfoldToBrace(TEdObjectItem* region, bool extend);
   void RegionsChanged();
   bool FoldBlankLines() const;
 

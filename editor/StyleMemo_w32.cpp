@@ -526,6 +526,26 @@ TEdObjectItem* RegionStartingOn(const TTextStore& store, const TLineNode* node) 
   return nullptr;
 }
 
+// The fold of the rule whose head the line is: one that starts on the line or, where the "{" stands
+// first on a line below (a fold that leaves out the line breaks before it), one that starts there.
+TEdObjectItem* FoldOfRuleHead(const TTextStore& store, const TLineNode* node) {
+  if (TEdObjectItem* region = RegionStartingOn(store, node)) return region;
+  const TEdObjectCollection* regions = store.Regions();
+  if (!node || !node->EndsLine() || !regions || regions->Items.Count() == 0) return nullptr;
+  int32_t at = store.NodeStart(node) + node->Length;
+  for (const TLineNode* n = node->Next(); n; n = n->Next()) {
+    for (const char c : n->View()) {
+      if (c == ' ' || c == '\t' || c == kLineEnd) {
+        ++at;
+        continue;
+      }
+      TEdObjectItem* region = c == '{' ? regions->Items.FindAt(at, false) : nullptr;
+      return region && region->Start() == at ? region : nullptr;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void TkqStyleMemo::RegionsChanged() {
@@ -537,6 +557,23 @@ void TkqStyleMemo::RegionsChanged() {
 void TkqStyleMemo::ExpandRegion(TEdObjectItem* region) {
   ::ExpandRegion(Document(), region);
   RegionsChanged();
+}
+
+TEdObjectItem* TkqStyleMemo::FoldHidingLineEnd(const TLineNode* node) const {
+  const TEdObjectCollection* regions = Store().Regions();
+  if (!node || !node->Hidden() || !node->EndsLine() || !regions) return nullptr;
+  const int32_t start = Store().NodeStart(node);
+  TEdObjectItem* region = regions->Items.FindAt(start + node->Length - 1, true);
+  return region && region->Start() >= start ? region : nullptr;
+}
+
+void TkqStyleMemo::UnfoldToBrace(TEdObjectItem* region, bool extend) {
+  const int32_t anchor = Anchor();
+  const int32_t from = region->Start();
+  const int32_t open = Scanner().FindForward(from, kRuleOpenBrace);
+  ExpandRegion(region);
+  const int32_t caret = open >= 0 ? open + 1 : from;
+  SetSelection(extend ? anchor : caret, caret);
 }
 
 bool TkqStyleMemo::CollapseNextRule() {
@@ -582,7 +619,7 @@ void TkqStyleMemo::PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc) 
   const int left = GlyphLeft();
   node->MakeExtra().Bounds = {left, 0, left + kGlyphSize + 1, rect.Bottom - rect.Top};
   const TFoldGlyphs& glyphs = FoldGlyphs();
-  HBITMAP bitmap = RegionStartingOn(Store(), node) ? glyphs.Expand : glyphs.Collapse;
+  HBITMAP bitmap = FoldOfRuleHead(Store(), node) ? glyphs.Expand : glyphs.Collapse;
   if (!bitmap) return;
   TMemoryDC memory(CreateCompatibleDC(dc));
   TSelectedObject selected(memory.Get(), bitmap);
@@ -623,7 +660,7 @@ void TkqStyleMemo::GutterClick(int32_t line) {
   TScopeExit end([this] { EndUpdate(); });
   const int32_t lineStart = Store().LineStart(line - 1);
   SetSelection(lineStart, lineStart);
-  if (TEdObjectItem* region = RegionStartingOn(Store(), node)) {
+  if (TEdObjectItem* region = FoldOfRuleHead(Store(), node)) {
     const int32_t open = Scanner().FindForward(region->Start(), kRuleOpenBrace);
     ExpandRegion(region);
     const int32_t caret = open >= 0 ? open + 1 : lineStart;
@@ -639,15 +676,23 @@ void TkqStyleMemo::GutterGlyphHover(TLineNode* node) {
 }
 
 void TkqStyleMemo::ExecuteCommand(int command, bool extend) {
-  // Deleting into the fold of a folded rule's head line (at its end) unfolds the block first; a
-  // character of the head's own text is deleted with the block left folded.
+  // End on a folded rule's head row: the row ends after the fold, but the place after it is the next
+  // line's start (the fold holds the line breaks after the "}"), and the place before it is the
+  // selector's end. The rule opens, and the caret goes after its "{", where the row now ends.
+  if (command == 3 && !Model().InVirtualSpace) {
+    if (TEdObjectItem* region = FoldHidingLineEnd(Model().GetLineAtOffset(CaretOffset(), nullptr))) {
+      UnfoldToBrace(region, extend);
+      return;
+    }
+  }
+  // Deleting into a folded rule (Delete before its fold, Backspace after it) unfolds the block first,
+  // so that one character goes and not the whole hidden block; a character of the head's own text is
+  // deleted with the block left folded.
   if (command == 15 || command == 16) {
     const int32_t p = command == 15 ? CaretOffset() : CaretOffset() - 1;
-    if (p >= 2 && SelStart() == SelEnd()) {
-      TLineNode* node = Model().GetLineAtOffset(p, nullptr);
-      if (RegionStartingOn(Store(), node))
-        if (TEdObjectItem* region = RegionAt(p)) ExpandRegion(region);
-    }
+    if (p >= 0 && SelStart() == SelEnd())
+      if (TEdObjectItem* region = RegionAt(p); region && region->Start() <= p && p < region->End())
+        ExpandRegion(region);
   }
   TkqSourceMemoBase::ExecuteCommand(command, extend);
 }
@@ -812,12 +857,23 @@ void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int 
       overCollapsedMarker_ = false;
       return;
     }
+    // Right of the marker of a fold that hides the row's end: as End there, the rule opens with the
+    // caret after its "{" (after the fold is the next line, before it the selector).
+    const int32_t hit = Model().OffsetFromPoint(x, y);
+    const int rowTop = Model().PointFromOffset(hit).Y;
+    if (TEdObjectItem* region = FoldHidingLineEnd(Model().GetLineAtOffset(hit, nullptr))) {
+      if (hit >= region->Start() && hit < region->End() && y >= rowTop && y < rowTop + LineHeight()) {
+        if (CanFocus() && !Focused()) SetFocus();
+        UnfoldToBrace(region, shift & ssShift);
+        return;
+      }
+    }
   }
   // A press in the gutter beside a folded rule, off its glyph, unfolds it (the glyph toggles).
   const bool onGlyph = x >= GlyphLeft() && x <= GlyphLeft() + kGlyphSize;
   if (button == TMouseButton::mbLeft && allowRuleCollapse_ && x >= 0 && x < GutterWidth() && !onGlyph) {
     const int32_t line = std::max(0, Store().LineOf(Model().OffsetFromPoint(TextLeft(), y)));
-    if (TEdObjectItem* region = RegionStartingOn(Store(), Store().NodeAtLine(line))) {
+    if (TEdObjectItem* region = FoldOfRuleHead(Store(), Store().NodeAtLine(line))) {
       if (CanFocus() && !Focused()) SetFocus();
       ExpandRegion(region);
       return;

@@ -217,6 +217,9 @@ void TTextDocument::LoadText(TStoreLoad& load) {
 }
 
 void TTextDocument::Loaded() {
+  // The folds of the old text went with its lines: kept, they would map clicks and keys of the new
+  // text as if it were folded, whatever way the text came in.
+  if (TEdObjectCollection* regions = store_.Regions()) regions->Clear();
   // A new text starts a new history.
   UndoLog().LogTransaction(uoClear, 0, 0, {});
   NoteTextLength();

@@ -35,7 +35,7 @@ public:
   int32_t Delete(int32_t position, int32_t count);
   // Deletes, then inserts at the same place: one change in the undo log.
   void Replace(int32_t position, int32_t count, std::string_view text);
-  // Replaces the whole text and tells the views that it was loaded.
+  // Replaces the whole text, with no collapsed regions, and tells the views that it was loaded.
   void SetText(std::string_view text);
   // The same with a load built beside the text, which must be complete.
   void LoadText(TStoreLoad& load);

@@ -33,7 +33,9 @@
 #include "core/Settings.h"
 #include "core/SettingsBackend.h"
 #include "core/StyleDefs.h"
+#include "editor/Regions.h"
 #include "editor/SourceMemo.h"
+#include "editor/StyleMemo.h"
 #include "grids/InplaceEdit.h"
 
 namespace {
@@ -1098,6 +1100,104 @@ TEST_F(HostEditTest, OnceTheHostOfAnAnsweredEditLetsGoTheWindowGoesBackToTheUser
       EXPECT_EQ(StyleMemo->GetText(), c.withFile ? file : "");
       EXPECT_EQ(form->DocumentFileName(), c.withFile ? doc : "");
       EXPECT_FALSE(StyleMemo->Modified());
+    }
+  }
+}
+
+// Every way that puts a whole text into the editor starts it with no folds, also over a sheet whose
+// rules were folded: the new text is drawn whole, and a click on a row and a key typed land on that
+// row (kept folds made clicks and keys land where the old folds would put them, out of sight).
+TEST_F(HostEditTest, AWholeNewTextComesUnfoldedAndKeysLandOnTheRowClicked) {
+  TempDir dir;
+  const std::string sheet =
+      "body {\r\n  margin: 0;\r\n}\r\nh1 {\r\n  color: red;\r\n}\r\np {\r\n  padding: 1em;\r\n}\r\n"
+      "a { color: blue; }\r\n.note {\r\n  border: 1px;\r\n}\r\nem { }\r\n";
+  const std::string other = ".日本 {\r\n  margin: 0;\r\n}\r\n" + sheet;
+  const std::string file = dir.Write("folded.css", sheet);
+  const std::string copy = dir.Write("copy.css", sheet);
+  const std::string otherFile = dir.Write("other.css", other);
+  StyleMemo->SetAllowRuleCollapse(true);
+  auto foldAll = [] {
+    StyleMemo->CollapseAllRules();
+    gui::PumpUntilIdle();
+    EXPECT_GT(StyleMemo->Store().Regions()->Items.Count(), 0u);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> replace;
+    const std::string& shown;
+  };
+  const Case cases[] = {
+      {"another file opened with the dialog",
+       [&] {
+         gui::DialogScript dialogs({[&](TCommonDialog& d) {
+           dynamic_cast<TOpenDialog&>(d).FileName = otherFile;
+           return true;
+         }});
+         form->actFileOpen->Execute();
+         EXPECT_EQ(dialogs.Shown(), 1);
+       },
+       other},
+      {"a copy of the file opened", [&] { EXPECT_TRUE(form->OpenDocument(copy)); }, sheet},
+      {"the same file opened again", [&] { EXPECT_TRUE(form->OpenDocument(file)); }, sheet},
+      {"a new document with a text pasted",
+       [&] {
+         EXPECT_TRUE(form->NewDocument());
+         StyleMemo->ReplaceSelection(other);
+       },
+       other},
+      {"a host's text put in", [&] { form->SetStyleText(other); }, other},
+      {"a host's style block", [&] { EXPECT_TRUE(form->EditBlockText(other)); }, other},
+      {"the user's file again after a host's session",
+       [&] {
+         HostEditClient host;
+         HostEditBstr text(other);
+         VARIANT_BOOL edited = VARIANT_FALSE;
+         Steps steps({foldAll, [&] { form->actCancel->Execute(); }});
+         EXPECT_EQ(host->EditStyle(&text.b, stedBlock, 0, nullptr, &edited), S_OK);
+         host.LetGo();
+         EXPECT_TRUE(gui::PumpUntil([&] { return form->EditMode() == emFile; }));
+       },
+       sheet},
+  };
+  // Where a line of a text with CR LF line ends starts.
+  auto lineStart = [](const std::string& text, int line) {
+    size_t at = 0;
+    for (int i = 0; i < line; ++i) at = text.find("\r\n", at) + 2;
+    return at;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->OpenDocument(file));
+    }
+    foldAll();
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      c.replace();
+    }
+    gui::PumpUntilIdle();
+    ASSERT_EQ(StyleMemo->GetText(), c.shown);
+    EXPECT_EQ(StyleMemo->Store().Regions()->Items.Count(), 0u);
+    EXPECT_EQ(StyleMemo->Store().HiddenLines(), 0);
+    for (int line : {0, 2, 5, 7, 10, 12}) {
+      SCOPED_TRACE(line);
+      const int32_t start = StyleMemo->Store().LineStart(line);
+      const TPoint row = StyleMemo->PointFromOffset(start);
+      ASSERT_LT(row.Y + StyleMemo->LineHeight(), StyleMemo->ClientHeight()) << "the row is in sight";
+      gui::Click(*StyleMemo, {row.X + 1, row.Y + StyleMemo->LineHeight() / 2});
+      EXPECT_EQ(StyleMemo->CaretOffset(), start);
+      gui::TypeText(*StyleMemo, "ZZZ");
+      std::string expected = c.shown;
+      expected.insert(lineStart(c.shown, line), "ZZZ");
+      EXPECT_EQ(StyleMemo->GetText(), expected);
+      // Shown where it was typed.
+      EXPECT_EQ(StyleMemo->PointFromOffset(start + 3).Y, row.Y);
+      while (StyleMemo->GetText() != c.shown && StyleMemo->CanUndo()) StyleMemo->Undo();
+      ASSERT_EQ(StyleMemo->GetText(), c.shown);
     }
   }
 }

@@ -398,6 +398,51 @@ TEST(MemoMapping, OffsetsAndPointsRoundTrip) {
   }
 }
 
+// A new text comes without the folds of the old one, whichever way it is put in: points and offsets
+// map as the new text stands, and a key typed at a clicked row lands on that row.
+TEST(MemoMapping, ANewTextComesUnfolded) {
+  const std::string before = "a {\r  b: c;\r  d: e;\r}\rf {\r  g: h;\r}\r";
+  const std::string after = "one\rtwo\rthree\rfour\rfive\rsix\rseven";
+  enum Way { SetText, LoadText, LoadInPieces };
+  for (Way way : {SetText, LoadText, LoadInPieces}) {
+    SCOPED_TRACE(way);
+    Memo m(before);
+    ASSERT_NE(CollapseRegion(m.model.Document(), 3, 22, 0), nullptr);
+    ASSERT_NE(CollapseRegion(m.model.Document(), 25, 35, 0), nullptr);
+    ASSERT_GT(m.model.Store().HiddenLines(), 0);
+    if (way == SetText) {
+      m.model.SetText(after);
+    } else {
+      const size_t piece = way == LoadText ? after.size() : 3;
+      TLoadCounter counter;
+      for (size_t at = 0; at < after.size(); at += piece) counter.Add(std::string_view(after).substr(at, piece));
+      TStoreLoad load(counter.Size());
+      for (size_t at = 0; at < after.size(); at += piece) load.Add(std::string_view(after).substr(at, piece));
+      ASSERT_TRUE(load.Complete());
+      m.model.LoadText(load);
+    }
+    EXPECT_EQ(m.model.Store().Regions()->Items.Count(), 0u);
+    EXPECT_EQ(m.model.Store().HiddenLines(), 0);
+    for (const TLineNode* n = m.model.Store().FirstNode(); n; n = n->Next()) EXPECT_EQ(n->Hidden(), nullptr);
+    for (int32_t offset = 0; offset <= m.model.TextLength(); ++offset) {
+      const TMemoPoint p = m.model.PointFromOffset(offset);
+      EXPECT_EQ(m.model.OffsetFromPoint(p.X, p.Y + 3), offset) << offset;
+    }
+    // A click at the start of each row, and a key: on that row.
+    for (int32_t line = 0; line < 7; ++line) {
+      Memo fresh(after);
+      const int32_t start = m.model.Store().LineStart(line);
+      const TMemoPoint p = m.model.PointFromOffset(start);
+      m.model.SetSelection(m.model.OffsetFromPoint(p.X, p.Y + 3), m.model.OffsetFromPoint(p.X, p.Y + 3));
+      m.Type("Z");
+      fresh.model.SetSelection(fresh.model.Store().LineStart(line), fresh.model.Store().LineStart(line));
+      fresh.Type("Z");
+      EXPECT_EQ(Stored(m.model), Stored(fresh.model)) << "line " << line;
+      ASSERT_TRUE(m.model.Undo());
+    }
+  }
+}
+
 TEST(MemoMapping, LinesColumnsAndCaret) {
   Memo m("ab\r\tc\rxyz");
   int32_t line = 0, column = 0;

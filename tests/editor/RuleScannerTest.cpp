@@ -396,8 +396,21 @@ TEST(CollapsibleLines, OnlyRuleHeadsFold) {
       "  color: red;\r"
       "  }\r"
       "}\r"
-      "@font-face { }\r");
-  const bool expected[] = {true, true, true, false, false, false, true, true, false, false, false, true};
+      "@font-face { }\r"
+      // A selector list over several lines: only the line that the "{" follows heads the rule.
+      "html,\r"
+      "body,\r"
+      "p {\r"
+      "}\r"
+      "ul,\r"
+      "ol\r"
+      "\r"
+      "{ }\r"
+      // Words typed with no "{" after them head nothing.
+      "hello\r"
+      "world\r");
+  const bool expected[] = {true,  true,  true,  false, false, false, true,  true,  false, false, false, true,
+                           false, false, true,  false, false, true,  false, false, false, false};
   const TLineNode* node = c.model.Store().FirstNode();
   for (size_t i = 0; i < std::size(expected); ++i, node = node->Next()) {
     ASSERT_NE(node, nullptr);

@@ -496,12 +496,13 @@ TEST_F(StyleMemoWindow, FoldingWithTheBraceOnItsOwnLineKeepsTheSelectorLine) {
   EXPECT_EQ(Stored(), "h1{\r  margin: 0;\r}\rp { }\r");
 }
 
-// A folded rule hides its block and the line breaks after its "}": the head line's own line end lies
-// in the fold, and the next line shown begins where the fold ends. End on the head, a click right of
-// the fold and Down from a longer line above all leave the caret on the head line, before the fold;
-// a key typed there goes into the head line, and the fold with its hidden text and the line after it
-// stay as they were; Backspace takes the key out again with the rule still folded.
-TEST_F(StyleMemoWindow, TheCaretStaysOnTheHeadLineOfAFoldedRule) {
+// A folded rule hides its block and the line breaks after its "}": the head row shows the selector and
+// the marker, and the place after the fold is the next line's start. End on the head row and a click
+// right of its marker open the rule and put the caret after its "{", where the row then ends: a key
+// typed there goes into the block, never into the selector nor into the line after the fold. Down
+// from a longer line above passes the fold as the caret passes every fold: it lands after it, at the
+// start of the next row, where a typed key shows.
+TEST_F(StyleMemoWindow, TheEndOfAFoldedRulesHeadRowOpensTheRule) {
   ShowGutter();
   memo->SetAllowRuleCollapse(true);
   enum Move { End, ClickRight, ClickFarRight, DownFromAbove };
@@ -510,6 +511,7 @@ TEST_F(StyleMemoWindow, TheCaretStaysOnTheHeadLineOfAFoldedRule) {
     const char* sheet;
     const char* head;  // the folded rule's head line begins with it
     Move move;
+    const char* typed;  // the text after typing "W", line ends as stored
   };
   const char* const sheet =
       "html, body, main, section, article { margin: 0; }\r\n"
@@ -518,15 +520,25 @@ TEST_F(StyleMemoWindow, TheCaretStaysOnTheHeadLineOfAFoldedRule) {
       "  --b: 2;\r\n"
       "}\r\n"
       "/* Themes */ :root { --c: 3; }\r\n";
+  const char* const opened =
+      "html, body, main, section, article { margin: 0; }\r:root {W\r  --a: 1;\r  --b: 2;\r}\r"
+      "/* Themes */ :root { --c: 3; }\r";
   const char* const oneLine = "html, body, main, section, article { margin: 0; }\r\na { color: red; }\r\nb { top: 0; }\r\n";
+  const char* const braceBelow = "h1\r\n{\r\n  margin: 0;\r\n}\r\np { }\r\n";
   const Case cases[] = {
-      {"End", sheet, ":root", End},
-      {"a click right of the fold", sheet, ":root", ClickRight},
-      {"a click far right of the fold", sheet, ":root", ClickFarRight},
-      {"Down from the line above", sheet, ":root", DownFromAbove},
-      {"End on a rule of one line", oneLine, "a {", End},
-      {"a click right of the fold of a rule of one line", oneLine, "a {", ClickRight},
-      {"Down onto a rule of one line", oneLine, "a {", DownFromAbove},
+      {"End", sheet, ":root", End, opened},
+      {"a click right of the marker", sheet, ":root", ClickRight, opened},
+      {"a click far right of the marker", sheet, ":root", ClickFarRight, opened},
+      {"End on a rule of one line", oneLine, "a {", End,
+       "html, body, main, section, article { margin: 0; }\ra {W color: red; }\rb { top: 0; }\r"},
+      {"a click right of the marker of a rule of one line", oneLine, "a {", ClickRight,
+       "html, body, main, section, article { margin: 0; }\ra {W color: red; }\rb { top: 0; }\r"},
+      {"End with the brace on the line below", braceBelow, "h1", End, "h1\r{W\r  margin: 0;\r}\rp { }\r"},
+      {"Down from the line above", sheet, ":root", DownFromAbove,
+       "html, body, main, section, article { margin: 0; }\r:root {\r  --a: 1;\r  --b: 2;\r}\r"
+       "W/* Themes */ :root { --c: 3; }\r"},
+      {"Down onto a rule of one line", oneLine, "a {", DownFromAbove,
+       "html, body, main, section, article { margin: 0; }\ra { color: red; }\rWb { top: 0; }\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -538,10 +550,7 @@ TEST_F(StyleMemoWindow, TheCaretStaysOnTheHeadLineOfAFoldedRule) {
     gui::PumpUntilIdle();
     ASSERT_EQ(Folds(), 1u);
     const TEdObjectItem* fold = memo->Store().Regions()->Items[0];
-    const int32_t foldStart = fold->Start();
-    const std::string hidden = StoredRange(memo->Store(), foldStart, fold->Length());
-    const int32_t headLine = memo->Store().LineOf(head);
-    const std::string before = Stored();
+    const int32_t foldEnd = fold->End();
     const int y = memo->PointFromOffset(head).Y + memo->LineHeight() / 2;
     switch (c.move) {
       case End:
@@ -559,27 +568,148 @@ TEST_F(StyleMemoWindow, TheCaretStaysOnTheHeadLineOfAFoldedRule) {
         gui::PressKey(*memo, VK_DOWN);
         break;
     }
-    // On the head line, before the fold: never inside it, never on the line after it.
-    EXPECT_EQ(memo->CaretOffset(), foldStart);
-    EXPECT_EQ(memo->Store().LineOf(memo->CaretOffset()), headLine);
+    const std::string expected = c.typed;
+    const int32_t caret = static_cast<int32_t>(expected.find('W'));
+    if (c.move == DownFromAbove) {
+      // After the fold, shown at the start of the row below the head.
+      EXPECT_EQ(memo->CaretOffset(), foldEnd);
+      EXPECT_EQ(memo->PointFromOffset(memo->CaretOffset()).Y, memo->PointFromOffset(head).Y + memo->LineHeight());
+    } else {
+      // Open, the caret after the "{", at the end of the row it stands on.
+      EXPECT_EQ(Folds(), 0u);
+      EXPECT_EQ(memo->CaretOffset(), caret);
+      EXPECT_EQ(StoredRange(memo->Store(), caret - 1, 1), "{");
+    }
+    const TPoint shown = memo->PointFromOffset(memo->CaretOffset());
     Type("W");
-    std::string expected = before;
-    expected.insert(static_cast<size_t>(foldStart), "W");
     EXPECT_EQ(Stored(), expected);
-    ASSERT_EQ(Folds(), 1u);
-    EXPECT_EQ(fold->Start(), foldStart + 1);
-    EXPECT_EQ(StoredRange(memo->Store(), fold->Start(), fold->Length()), hidden);
-    // The typed key shows on the head row, drawn before the fold's marker.
-    EXPECT_EQ(memo->PointFromOffset(foldStart).Y, memo->PointFromOffset(head).Y);
-    // Backspace takes it out again and leaves the rule folded: only a deletion that reaches into
-    // the fold unfolds it.
-    gui::PressKey(*memo, VK_BACK);
-    EXPECT_EQ(Stored(), before);
-    EXPECT_EQ(Folds(), 1u);
-    EXPECT_EQ(memo->CaretOffset(), foldStart);
+    // The key shows where the caret stood.
+    EXPECT_EQ(memo->PointFromOffset(caret).Y, shown.Y);
+    EXPECT_EQ(memo->PointFromOffset(caret).X, shown.X);
     memo->ExpandAllRules();
   }
-  gui::CaptureToFile(*form, "style-memo-typed-before-a-fold");
+  gui::CaptureToFile(*form, "style-memo-typed-after-opening-a-fold");
+}
+
+// Delete and Backspace beside a folded rule: one that reaches into the fold (Delete before it,
+// Backspace after it) opens the rule and takes one character; one that takes a character of the
+// head's own text leaves the rule folded.
+TEST_F(StyleMemoWindow, DeletingBesideAFoldTakesOneCharacter) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  const char* const sheet = "a {\r\n  top: 0;\r\n}\r\nb { }\r\n";
+  struct Case {
+    const char* name;
+    int32_t caret;  // 0: the fold's start, 1: the fold's end
+    WORD key;
+    const char* result;
+    size_t folds;
+  };
+  const Case cases[] = {
+      {"Delete before the fold", 0, VK_DELETE, "a{\r  top: 0;\r}\rb { }\r", 0},
+      {"Backspace before the fold", 0, VK_BACK, " {\r  top: 0;\r}\rb { }\r", 1},
+      {"Backspace after the fold", 1, VK_BACK, "a {\r  top: 0;\r}b { }\r", 0},
+      {"Delete after the fold", 1, VK_DELETE, "a {\r  top: 0;\r}\r { }\r", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(sheet);
+    memo->SetCaretPosition(0);
+    ASSERT_TRUE(memo->CollapseNextRule());
+    const TEdObjectItem* fold = memo->Store().Regions()->Items[0];
+    ASSERT_EQ(StoredRange(memo->Store(), fold->Start(), fold->Length()), " {\r  top: 0;\r}\r");
+    memo->SetCaretPosition(c.caret == 0 ? fold->Start() : fold->End());
+    gui::PressKey(*memo, c.key);
+    EXPECT_EQ(Stored(), c.result);
+    EXPECT_EQ(Folds(), c.folds);
+    memo->ExpandAllRules();
+  }
+}
+
+// A fold mark stands on a rule's head alone: of a selector list over several lines, on the line that
+// its "{" follows, which holds the fold. After Collapse All Rules each head shows the folded mark and
+// the lines above it none; a head's mark opens its own rule. When the rules go (select all, Delete)
+// the lines typed afterwards carry no mark.
+TEST_F(StyleMemoWindow, FoldMarksStandOnRuleHeadsAlone) {
+  ShowGutter();
+  form->SetBounds(20, 20, 560, 900);
+  memo->SetBounds(4, 4, 540, 860);
+  memo->SetAllowRuleCollapse(true);
+  const std::string sheet = ReadWholeFile(FixturePath("sheets/meyer-reset.css"));
+  ASSERT_FALSE(sheet.empty());
+  Load(sheet);
+  memo->CollapseAllRules();
+  gui::PumpUntilIdle();
+  ASSERT_EQ(Folds(), 8u);
+  const TTextStore& store = memo->Store();
+  auto isHead = [](const TLineNode* node) { return node->View().find('{') != std::string_view::npos; };
+  POINT origin{0, 0};
+  ClientToScreen(memo->Handle(), &origin);
+  RECT outer{};
+  GetWindowRect(memo->Handle(), &outer);
+  // The glyph's pixels on the row of a line, as the window shows them.
+  auto glyph = [&](const TBitmap& shot, int32_t line) {
+    const int top = memo->PointFromOffset(store.LineStart(line)).Y + (memo->LineHeight() - TkqStyleMemo::kGlyphSize) / 2;
+    std::vector<TColor> pixels;
+    for (int y = 0; y < TkqStyleMemo::kGlyphSize; ++y)
+      for (int x = 0; x < TkqStyleMemo::kGlyphSize; ++x)
+        pixels.push_back(gui::PixelOf(shot, origin.x - outer.left + memo->GlyphLeft() + x, origin.y - outer.top + top + y));
+    return pixels;
+  };
+  TBitmap folded;
+  gui::CaptureToBitmap(*memo, folded);
+  std::vector<int32_t> heads;
+  std::vector<TColor> blank;
+  for (int32_t line = 0; line < store.NodeCount(); ++line) {
+    const TLineNode* node = store.NodeAtLine(line);
+    if (node->Flags & lnfInRegion) continue;  // hidden in a fold
+    SCOPED_TRACE(std::string(node->View()));
+    EXPECT_EQ(memo->IsCollapsibleRuleLine(node), isHead(node));
+    EXPECT_EQ((node->Flags & lnfGlyphRect) != 0, isHead(node)) << "drawn";
+    if (isHead(node)) heads.push_back(line);
+    else if (blank.empty() && node->View().find(',') != std::string_view::npos) blank = glyph(folded, line);
+  }
+  ASSERT_EQ(heads.size(), 8u);
+  ASSERT_FALSE(blank.empty());
+  // Every head shows the same mark, the folded one: no selector line above it shows any.
+  for (int32_t line : heads) {
+    EXPECT_EQ(glyph(folded, line), glyph(folded, heads[0])) << "line " << line;
+    EXPECT_NE(glyph(folded, line), blank) << "line " << line;
+  }
+  gui::CaptureToFile(*form, "style-memo-fold-marks-of-selector-lists");
+  // The first head's mark opens its own rule: its mark changes, the others stay.
+  const int y = memo->PointFromOffset(store.LineStart(heads[0])).Y + memo->LineHeight() / 2;
+  gui::Click(*memo, {memo->GlyphLeft() + 4, y});
+  EXPECT_EQ(Folds(), 7u);
+  EXPECT_EQ(StoredRange(store, store.LineStart(heads[0]) + store.NodeAtLine(heads[0])->Length, 11), "\tmargin: 0;");
+  TBitmap opened;
+  gui::CaptureToBitmap(*memo, opened);
+  EXPECT_NE(glyph(opened, heads[0]), glyph(folded, heads[0]));
+  EXPECT_NE(glyph(opened, heads[0]), blank);
+
+  // The rules of a big sheet go; plain words typed after them carry no mark.
+  std::string big;
+  for (int i = 0; i < 40; ++i) big += sheet;
+  Load(big);
+  memo->CollapseAllRules();
+  gui::PumpUntilIdle();
+  memo->SetSelection(0, memo->Model().TextLength());  // all of it
+  gui::PressKey(*memo, VK_DELETE);
+  ASSERT_EQ(memo->Model().TextLength(), 0);
+  EXPECT_EQ(Folds(), 0u);
+  for (const char* word : {"hello", "world", "again"}) {
+    Type(word);
+    gui::PressKey(*memo, VK_RETURN);
+  }
+  gui::PumpUntilIdle();
+  memo->Repaint();
+  gui::PumpUntilIdle();
+  for (const TLineNode* node = store.FirstNode(); node; node = node->Next()) {
+    SCOPED_TRACE(std::string(node->View()));
+    EXPECT_FALSE(memo->IsCollapsibleRuleLine(node));
+    EXPECT_EQ(node->Flags & lnfGlyphRect, 0);
+  }
+  gui::CaptureToFile(*form, "style-memo-no-marks-on-typed-lines");
 }
 
 // A selector that begins with a character beyond ASCII, after "." or "#" or as an element name, is
