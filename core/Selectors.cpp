@@ -231,17 +231,21 @@ constexpr char kPieceEnd = '\x01';
 // brace and a "{" (inside a style rule, also between a ";" and it: declarations come first). Each one
 // goes to add, with its parents' selectors put in. A block whose "{" has the group mark before it,
 // or no selector, holds the rules of the block around it.
+// True when the text ends in a quoted text begun inside a rule, on its last line (the next piece
+// may hold its partner).
 template <class Add>
-void WalkRules(const std::string& text, Add add, std::vector<TSelectorBlock>& blocks) {
+bool WalkRules(const std::string& text, Add add, std::vector<TSelectorBlock>& blocks) {
+  bool quoteOpen = false;
   size_t from = 0;  // where the text before the next "{" began
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
-    if (c == '"' || c == '\'') {
-      // A brace or ";" in a quoted text ("content: '{'") ends nothing; a quote with no partner on its
-      // line opens no text.
+    if ((c == '"' || c == '\'') && !blocks.empty()) {
+      // Inside a rule a brace or ";" in a quoted text ("content: '{'") ends nothing; a quote with no
+      // partner on its line opens no text. (At the top, a quote's brace opens a block, as it did.)
       const size_t end = CssStringEnd(text, i);
       if (end != std::string::npos) i = end;
+      else if (text.find('\n', i) == std::string::npos) quoteOpen = true;
     } else if (c == '}') {
       if (!blocks.empty()) blocks.pop_back();
       from = i + 1;
@@ -263,12 +267,14 @@ void WalkRules(const std::string& text, Add add, std::vector<TSelectorBlock>& bl
         blocks.push_back({parent});  // an at-rule inside a rule: what it holds is the rule's
       } else {
         std::string nested = NestedSelector(selector, parent);
-        add(std::string(nested));
+        // A brace quoted in a nested selector ("[title='{']") is shown by no list.
+        if (nested.find_first_of("{}") == std::string::npos) add(std::string(nested));
         blocks.push_back({std::move(nested)});
       }
       from = i + 1;
     }
   }
+  return quoteOpen;
 }
 
 // Whether an at-run of the text would still be open at its end: its keyword (in any letter case)
@@ -335,19 +341,14 @@ bool ExtractPieceSelectors(std::string&& piece, TStrings& items, TSelectorPieces
       DeleteAtRuns(text, run.Keyword, run.Terminator, run.Mark);
     }
   }
-  if (!last) {
-    // A quote on the last line that finds no partner in the piece may find it in the next one: its
-    // braces are text, so the piece cannot end there.
-    const size_t line = text.rfind('\n');
-    for (size_t i = line == std::string::npos ? 0 : line + 1; i < text.size(); ++i) {
-      if (text[i] != '"' && text[i] != '\'') continue;
-      const size_t end = CssStringEnd(text, i);
-      if (end == std::string::npos) return false;
-      i = end;
-    }
-  }
+  // The blocks left open go on into the next piece. A quote on the last line that finds no partner
+  // in the piece may find it in the next one: its braces are text, so the piece cannot end there.
+  std::vector<TSelectorBlock> blocks = pieces.Blocks;
+  std::vector<std::string> found;
+  if (WalkRules(text, [&](std::string&& selector) { found.push_back(std::move(selector)); }, blocks) && !last)
+    return false;
   pieces.CommentOpened = pieces.CommentOpened || opens;
-  // The blocks left open go on into the next piece.
-  WalkRules(text, [&](std::string&& selector) { items.Add(selector); }, pieces.Blocks);
+  pieces.Blocks = std::move(blocks);
+  for (const std::string& selector : found) items.Add(selector);
   return true;
 }
