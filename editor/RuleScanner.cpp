@@ -98,7 +98,8 @@ bool TRuleScanner::CaretInsideRule(int32_t caret, int32_t* open) const {
   if (at < 0) {
     at = NestedRuleOpen(pos);
   } else if (const int32_t next = FindForwardOf(std::max(caret, 0), ";{}");
-             next >= 0 && At(next) == kRuleOpenBrace && !AtRuleBlock(at)) {
+             next >= 0 && At(next) == kRuleOpenBrace && !BlankBefore(caret, BackTo(pos, ";{", false)) &&
+             !AtRuleBlock(at)) {
     at = -1;  // in the selector of the first rule nested in a style rule, not among declarations
   }
   if (open) *open = at;
@@ -121,7 +122,13 @@ int32_t TRuleScanner::NestedRuleOpen(int32_t pos) const {
   const int32_t length = Length();
   int32_t end = std::max(pos, 0);
   while (end < length && At(end) != ';' && At(end) != kRuleOpenBrace && At(end) != kRuleCloseBrace) ++end;
-  if (end >= length || At(end) == kRuleOpenBrace) return -1;
+  if (end >= length) return -1;
+  if (At(end) == kRuleOpenBrace) {
+    // Before a nested rule's selector: among the declarations only right after one's ";".
+    const int32_t semicolon = BackTo(std::max(pos, 0), ";}", false);
+    if (semicolon <= close || At(semicolon) != ';' || !BlankBefore(pos + 1, semicolon)) return -1;
+    end = semicolon;
+  }
   // The text of the declaration at the caret (or of the whole stretch, before the rule's "}").
   int32_t from = At(end) == ';' ? std::max(BackTo(end - 1, ";}", false), close) : close;
   bool text = false;
@@ -145,6 +152,12 @@ int32_t TRuleScanner::NestedRuleOpen(int32_t pos) const {
     }
   }
   return -1;
+}
+
+bool TRuleScanner::BlankBefore(int32_t caret, int32_t from) const {
+  for (int32_t p = from + 1; p < caret; ++p)
+    if (!IsSheetBlank(At(p))) return false;
+  return true;
 }
 
 bool TRuleScanner::AtRuleBlock(int32_t open) const {

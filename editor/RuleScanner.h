@@ -89,6 +89,8 @@ private:
   int32_t FindForwardOf(int32_t from, std::string_view chars) const;
   // The "{" of the style rule whose own declarations (after a nested rule) hold pos; -1 when none.
   int32_t NestedRuleOpen(int32_t pos) const;
+  // Only blanks stand between from and caret (both left out).
+  bool BlankBefore(int32_t caret, int32_t from) const;
   // The block opened at open is an at-rule's ("@media ... {").
   bool AtRuleBlock(int32_t open) const;
   // The "}" of the block that holds from, past the blocks nested in it; -1 when none.

@@ -103,6 +103,7 @@ TEST(RuleScanner, TheRuleAtTheCaretAmongNestedRulesIsTheOneWhoseDeclarationsHold
     const char* body;    // its own declarations, trimmed
   } cases[] = {
       {"padding: 1em", 3, ".card {", "container-type: inline-size;\r  padding: 1em;\r  margin: 0"},
+      {"padding: 1em", 13, ".card {", "container-type: inline-size;\r  padding: 1em;\r  margin: 0"},  // after its ";"
       {"container-type", 5, ".card {", "container-type: inline-size;\r  padding: 1em;\r  margin: 0"},
       {"font-weight", 2, "  & .title {", "font-weight: bold;"},
       {"color: red", 4, "  &:hover {", "color: red"},
@@ -139,6 +140,13 @@ TEST(RuleScanner, TheRuleAtTheCaretAmongNestedRulesIsTheOneWhoseDeclarationsHold
   for (const char* text : {"@media print {\r  p { b: c; }\r  q: r|\r}", "a { & b { } |}", "a { & b { } }\rc|"}) {
     Sheet s(text);
     EXPECT_FALSE(s.Scanner().CaretInsideRule(s.caret)) << text;
+  }
+  // Right after a declaration's ";" that a nested rule follows: among the declarations still.
+  for (const char* text : {"a { & b { } x: 1;|\r  & c { } }", "a { x: 1;| & c { } }"}) {
+    Sheet s(text);
+    int32_t open = -1;
+    EXPECT_TRUE(s.Scanner().CaretInsideRule(s.caret, &open)) << text;
+    EXPECT_EQ(open, 2) << text;
   }
   // Moving from the parent's declarations into a nested rule enters that rule.
   Sheet s("a { x: 1; & b { y: 2 } }");
