@@ -370,14 +370,114 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
   return text != original;
 }
 
-bool FormatDeclarationBlock(std::string& text, std::uint8_t options) {
+namespace {
+// One level of indentation: a tab or the tab width in blanks, as the user's settings say.
+std::string SettingsIndent() {
   std::string indent = "\t";
   if (!GetSetting(sidUseTabs).AsBool()) {
     // A damaged stored width must not make a monster indentation.
     int width = GetSetting(sidTabWidth).AsInt(4);
     indent.assign(static_cast<size_t>(width < 0 ? 0 : (width > 64 ? 64 : width)), ' ');
   }
-  return FormatDeclarationBlock(text, options, indent);
+  return indent;
+}
+}  // namespace
+
+bool FormatDeclarationBlock(std::string& text, std::uint8_t options) {
+  return FormatDeclarationBlock(text, options, SettingsIndent());
+}
+
+bool FormatRuleBlock(std::string& text, std::uint8_t options, const std::string& base) {
+  return FormatRuleBlock(text, options, SettingsIndent(), base);
+}
+
+namespace {
+
+// Past the comment or quoted text that begins at i of text; i when none does.
+size_t PastCssCommentOrString(const std::string& text, size_t i) {
+  if (text.compare(i, 2, "/*") == 0) {
+    const size_t end = text.find("*/", i + 2);
+    return end == std::string::npos ? text.size() : end + 2;
+  }
+  if (text[i] == '"' || text[i] == '\'') {
+    const size_t end = CssStringEnd(text, i);
+    if (end != std::string::npos) return end + 1;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool FormatRuleBlock(std::string& text, std::uint8_t options, const std::string& indent, const std::string& base) {
+  const std::string original = text;
+  const bool multi = options & cssFormatMultiLine;
+  std::string inner = Trim(text);
+  if (!inner.empty() && inner.front() == '{') inner.erase(0, 1);
+  if (!inner.empty() && inner.back() == '}') inner.pop_back();
+  // The block's parts in order: runs of its own declarations, and the rules nested in it, each with
+  // its selector (what stands after the last ";" before its "{"), kept as written.
+  struct TPart {
+    std::string Text;
+    bool Rule;
+  };
+  std::vector<TPart> parts;
+  size_t runStart = 0, lastSemicolon = 0;
+  for (size_t i = 0; i < inner.size();) {
+    const size_t past = PastCssCommentOrString(inner, i);
+    if (past != i) {
+      i = past;
+      continue;
+    }
+    if (inner[i] == ';') {
+      lastSemicolon = ++i;
+      continue;
+    }
+    if (inner[i] != '{') {
+      ++i;
+      continue;
+    }
+    const size_t selector = std::max(runStart, lastSemicolon);
+    int depth = 0;
+    size_t k = i;
+    while (k < inner.size()) {
+      const size_t over = PastCssCommentOrString(inner, k);
+      if (over != k) {
+        k = over;
+        continue;
+      }
+      if (inner[k] == '{') ++depth;
+      else if (inner[k] == '}' && --depth == 0) break;
+      ++k;
+    }
+    const size_t end = std::min(k + 1, inner.size());
+    parts.push_back({inner.substr(runStart, selector - runStart), false});
+    parts.push_back({Trim(inner.substr(selector, end - selector)), true});
+    i = runStart = lastSemicolon = end;
+  }
+  parts.push_back({inner.substr(runStart), false});
+  const bool nested = parts.size() > 1;
+  if (!nested) {
+    // A plain block: declarations one level in from the rule's own indentation, its "}" at it.
+    if (!FormatDeclarationBlock(text, options, base + indent)) return false;
+    if (multi && !base.empty()) text.insert(text.size() - 1, base);
+    return text != original;
+  }
+  std::string out = "{";
+  for (const TPart& part : parts) {
+    if (part.Rule) {
+      out += (multi ? "\r\n" + base + indent : " ") + part.Text;
+      continue;
+    }
+    if (Trim(part.Text).empty()) continue;
+    std::string run = "{" + part.Text + "}";
+    FormatDeclarationBlock(run, options, base + indent);
+    // Without the braces the formatter put around the declarations.
+    run = multi ? run.substr(3, run.size() - 6) : run.substr(2, run.size() - 4);
+    out += (multi ? "\r\n" : " ") + run;
+  }
+  out += multi ? "\r\n" + base + "}" : " }";
+  text = out;
+  return text != original;
 }
 
 bool StripImportant(std::string& value) {

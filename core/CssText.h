@@ -44,5 +44,13 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
 // As above, indented by one tab or by the tab width in blanks, as the user's settings say.
 bool FormatDeclarationBlock(std::string& text, std::uint8_t options);
 
+// Reformats a rule's block as FormatDeclarationBlock does, one level (Indent) in from the rule's own
+// indentation (Base, where the multi-line form puts its "}"). Rules nested in the block are kept as
+// written, each with its selector: on a line of its own in the multi-line form, between the
+// declarations on the one line otherwise; only the block's own declarations are reformatted.
+bool FormatRuleBlock(std::string& text, std::uint8_t options, const std::string& indent, const std::string& base);
+// As above, one level being a tab or the tab width in blanks, as the user's settings say.
+bool FormatRuleBlock(std::string& text, std::uint8_t options, const std::string& base);
+
 // True when Value held "!important" (exact case), which is removed; the rest is trimmed.
 bool StripImportant(std::string& value);

@@ -11,10 +11,11 @@
 namespace {
 
 // Deletes every run that starts with the at-keyword (any letter case; Keyword in lower case) and
-// ends with the first terminator after it; a keyword without a terminator is left. One pass, in
+// ends with the first terminator after it, putting mark in its place (none: 0); a keyword without a
+// terminator is left. One pass, in
 // place: a sheet of thousands of @media blocks is neither copied nor lowered once per block (nor
 // at all: under Wine every fresh buffer of a large sheet costs as much as a pass over it).
-void DeleteAtRuns(std::string& text, std::string_view keyword, char terminator) {
+void DeleteAtRuns(std::string& text, std::string_view keyword, char terminator, std::string_view mark) {
   auto at = [&](size_t p) {
     if (text.size() - p < keyword.size()) return false;
     for (size_t i = 0; i < keyword.size(); ++i) {
@@ -32,6 +33,8 @@ void DeleteAtRuns(std::string& text, std::string_view keyword, char terminator) 
     if (write != read) std::copy(text.begin() + static_cast<std::ptrdiff_t>(read), text.begin() + static_cast<std::ptrdiff_t>(p),
                                  text.begin() + static_cast<std::ptrdiff_t>(write));
     write += p - read;
+    // The mark is never longer than the run it stands for.
+    for (char m : mark) text[write++] = m;
     read = end + 1;
     p = end;
   }
@@ -121,6 +124,76 @@ size_t FindInSelector(std::string_view selector, std::string_view chars, size_t 
   return std::string_view::npos;
 }
 
+namespace {
+
+// The selectors of a list, single-spaced and trimmed, split at its own commas.
+std::vector<std::string> SelectorListParts(std::string_view list) {
+  const std::string t = SelectorSingleSpaced(list);
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    const size_t p = FindInSelector(t, ",", from);
+    std::string part = Trim(std::string_view(t).substr(from, p == std::string::npos ? std::string::npos : p - from));
+    if (!part.empty()) parts.push_back(std::move(part));
+    if (p == std::string::npos) break;
+    from = p + 1;
+  }
+  return parts;
+}
+
+bool IsCombinatorOrBlank(char c) { return c == ' ' || c == '>' || c == '+' || c == '~'; }
+
+// One selector nested in one selector of the parent; complex: the parent holds a combinator, so where
+// "&" is glued to a name before it ("div&") the parent goes in as ":is(parent)".
+std::string NestedOne(const std::string& selector, const std::string& parent, const std::string& wrapped,
+                      bool complex) {
+  std::string out;
+  bool any = false;
+  for (size_t i = 0; i < selector.size();) {
+    const char c = selector[i];
+    if (c == '\\' || c == '"' || c == '\'') {
+      const size_t end = SelectorPartEnd(selector, i);
+      out.append(selector, i, end - i);
+      i = end;
+      continue;
+    }
+    if (c != '&') {
+      out += c;
+      ++i;
+      continue;
+    }
+    any = true;
+    const bool glued = !out.empty() && !IsCombinatorOrBlank(out.back()) && out.back() != '(' && out.back() != ',';
+    out += complex && glued ? wrapped : parent;
+    ++i;
+  }
+  // Without "&" the rule is the parent's descendant (a combinator first relates it to the parent).
+  if (!any) return parent + " " + selector;
+  return out;
+}
+
+}  // namespace
+
+std::string NestedSelector(std::string_view selector, std::string_view parent) {
+  const std::vector<std::string> own = SelectorListParts(selector);
+  std::vector<std::string> parents = SelectorListParts(parent);
+  if (parents.empty()) return SelectorSingleSpaced(selector);
+  constexpr size_t kMostExpanded = 64;
+  if (parents.size() > 1 && parents.size() * std::max<size_t>(own.size(), 1) > kMostExpanded) {
+    std::string list;
+    for (const std::string& p : parents) list += (list.empty() ? "" : ", ") + p;
+    parents.assign(1, ":is(" + list + ")");
+  }
+  std::string out;
+  for (const std::string& s : own) {
+    for (const std::string& p : parents) {
+      const bool complex = FindInSelector(p, " >+~") != std::string::npos;
+      if (!out.empty()) out += ", ";
+      out += NestedOne(s, p, complex ? ":is(" + p + ")" : p, complex);
+    }
+  }
+  return out;
+}
+
 bool SplitSelectorList(const std::string& text, TStrings& items, char separator) {
   const std::string t = SelectorSingleSpaced(text);
   if (!t.empty()) {
@@ -143,32 +216,65 @@ namespace {
 struct TAtRun {
   std::string_view Keyword;
   char Terminator;
+  std::string_view Mark;  // what stands in its place
 };
-constexpr TAtRun kAtRuns[] = {{"@import", ';'}, {"@charset", ';'}, {"@namespace", ';'}, {"@media", '{'}};
+constexpr char kGroupOpen[] = {kSelectorGroupMark, '{'};
+constexpr TAtRun kAtRuns[] = {{"@import", ';', {}},
+                              {"@charset", ';', {}},
+                              {"@namespace", ';', {}},
+                              {"@media", '{', std::string_view(kGroupOpen, 2)}};
 
 // Put after a piece while its comments go: a character no comment's "/*" or "*/" holds.
 constexpr char kPieceEnd = '\x01';
 
-// Walks from rule to rule: a selector is what stands between the previous brace and a "{". Each one
-// goes to add; the place the walk stopped at is returned. Behind: the text follows one where the walk
-// stopped before a "}" (it went on from just past a "{"), so the first rule's "}" is not looked for.
+// Walks from rule to rule, keeping the blocks open: a selector is what stands between the previous
+// brace and a "{" (inside a style rule, also between a ";" and it: declarations come first). Each one
+// goes to add, with its parents' selectors put in. A block whose "{" has the group mark before it,
+// or no selector, holds the rules of the block around it.
+// True when the text ends in a quoted text begun inside a rule, on its last line (the next piece
+// may hold its partner).
 template <class Add>
-size_t WalkRules(const std::string& text, Add add, bool behind = false) {
-  size_t start = 0;
-  for (;; behind = false) {
-    size_t p = text.find('{', start);
-    if (p == std::string::npos) break;
-    size_t from = start;
-    if (p > start) {
-      size_t q = text.find_last_of("{}", p - 1);
-      if (q != std::string::npos && q >= start) from = q + 1;
+bool WalkRules(const std::string& text, Add add, std::vector<TSelectorBlock>& blocks) {
+  bool quoteOpen = false;
+  size_t from = 0;  // where the text before the next "{" began
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if ((c == '"' || c == '\'') && !blocks.empty()) {
+      // Inside a rule a brace or ";" in a quoted text ("content: '{'") ends nothing; a quote with no
+      // partner on its line opens no text. (At the top, a quote's brace opens a block, as it did.)
+      const size_t end = CssStringEnd(text, i);
+      if (end != std::string::npos) i = end;
+      else if (text.find('\n', i) == std::string::npos) quoteOpen = true;
+    } else if (c == '}') {
+      if (!blocks.empty()) blocks.pop_back();
+      from = i + 1;
+    } else if (c == ';') {
+      // Declarations end here: only inside a rule (at the top such text belongs to the next selector,
+      // as it always did).
+      if (!blocks.empty() && !blocks.back().Selector.empty()) from = i + 1;
+    } else if (c == '{') {
+      const std::string parent = blocks.empty() ? std::string() : blocks.back().Selector;
+      std::string selector;
+      if (i == 0 || text[i - 1] != kSelectorGroupMark) selector = Trim(std::string_view(text).substr(from, i - from));
+      if (selector.empty()) {
+        blocks.push_back({parent});
+      } else if (parent.empty()) {
+        // At the top: as written (an at-rule head left in the text, "@font-face", too).
+        add(std::string(selector));
+        blocks.push_back({selector[0] == '@' ? std::string() : std::move(selector)});
+      } else if (selector[0] == '@') {
+        blocks.push_back({parent});  // an at-rule inside a rule: what it holds is the rule's
+      } else {
+        std::string nested = NestedSelector(selector, parent);
+        // A brace quoted in a nested selector ("[title='{']") is shown by no list.
+        if (nested.find_first_of("{}") == std::string::npos) add(std::string(nested));
+        blocks.push_back({std::move(nested)});
+      }
+      from = i + 1;
     }
-    std::string selector = Trim(std::string_view(text).substr(from, p - from));
-    if (!selector.empty()) add(std::move(selector));
-    size_t close = behind ? std::string::npos : text.find('}', start);
-    start = (close != std::string::npos && close > p) ? close + 1 : p + 1;
   }
-  return start;
+  return quoteOpen;
 }
 
 // Whether an at-run of the text would still be open at its end: its keyword (in any letter case)
@@ -197,9 +303,10 @@ bool ExtractSelectors(std::string&& sheet, TStrings& items) {
   if (text.find('@') != std::string::npos) {
     // Statements that end in ";" name no selector: without this the next rule's selector would
     // start with them ("@charset "UTF-8"; body").
-    for (const TAtRun& run : kAtRuns) DeleteAtRuns(text, run.Keyword, run.Terminator);
+    for (const TAtRun& run : kAtRuns) DeleteAtRuns(text, run.Keyword, run.Terminator, run.Mark);
   }
-  WalkRules(text, [&](std::string&& selector) { items.Add(selector); });
+  std::vector<TSelectorBlock> blocks;
+  WalkRules(text, [&](std::string&& selector) { items.Add(selector); }, blocks);
   return items.Count() > 0;
 }
 
@@ -218,7 +325,7 @@ bool ExtractPieceSelectors(std::string&& piece, TStrings& items, TSelectorPieces
       return false;
     } else {
       for (int i = items.Count() - 1; i >= pieces.FirstItem; --i) items.Delete(i);
-      pieces.WalkBehind = false;
+      pieces.Blocks.clear();
     }
   }
   // A comment running on past the piece takes the mark put after its last "}" with it.
@@ -231,15 +338,17 @@ bool ExtractPieceSelectors(std::string&& piece, TStrings& items, TSelectorPieces
   if (text.find('@') != std::string::npos) {
     for (const TAtRun& run : kAtRuns) {
       if (!last && AtRunOpen(text, run)) return false;
-      DeleteAtRuns(text, run.Keyword, run.Terminator);
+      DeleteAtRuns(text, run.Keyword, run.Terminator, run.Mark);
     }
   }
+  // The blocks left open go on into the next piece. A quote on the last line that finds no partner
+  // in the piece may find it in the next one: its braces are text, so the piece cannot end there.
+  std::vector<TSelectorBlock> blocks = pieces.Blocks;
+  std::vector<std::string> found;
+  if (WalkRules(text, [&](std::string&& selector) { found.push_back(std::move(selector)); }, blocks) && !last)
+    return false;
   pieces.CommentOpened = pieces.CommentOpened || opens;
-  // The walk of the whole sheet goes on from just past the piece when this one's ended there; else it
-  // went on from past the last "{" before the piece's last "}", which the next piece's first rule
-  // then does not look for.
-  const size_t stop =
-      WalkRules(text, [&](std::string&& selector) { items.Add(selector); }, pieces.WalkBehind);
-  pieces.WalkBehind = stop != text.size();
+  pieces.Blocks = std::move(blocks);
+  for (const std::string& selector : found) items.Add(selector);
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TStrings;
 
@@ -27,9 +28,29 @@ size_t FindInSelector(std::string_view selector, std::string_view chars, size_t 
 bool SplitSelectorList(const std::string& text, TStrings& items, char separator);
 // Appends the selector text of every rule of Sheet (a group such as "h1, h2" is one item), skipping
 // comments, @import statements and the heads of @media blocks. True when Items is not empty afterwards.
+// A rule nested inside a style rule is read as CSS nesting reads it: its selector begins after the
+// declarations before it (";" ends them), and it is given with its parent's selector put in
+// (NestedSelector); an @media block inside a rule holds that rule's declarations and rules.
 bool ExtractSelectors(const std::string& sheet, TStrings& items);
 // The same, working in the sheet given (a big sheet that is let go is not copied first).
 bool ExtractSelectors(std::string&& sheet, TStrings& items);
+
+// The selector of a rule nested in a rule whose selector (its own parents put in) is parent: each
+// "&" stands for the parent, and a selector without one is the parent's descendant ("> p" is
+// "parent > p"). A parent that is a list is expanded: "a, b" with "& c" gives "a c, b c" (as
+// ":is(a, b) c" matches), up to 64 selectors; a longer list puts in ":is(a, b)". Single-spaced.
+std::string NestedSelector(std::string_view selector, std::string_view parent);
+
+// Put right before the "{" of an at-rule's block whose rules are read as rules, in place of its head
+// ("@media print {" becomes this and "{"): the block keeps its place in the nesting of the rules.
+constexpr char kSelectorGroupMark = '\x02';
+
+// The rule blocks open at a place of a sheet, the outermost first.
+struct TSelectorBlock {
+  // The rule's own selector, its parents' put in; for an at-rule's block, that of the rule around
+  // it (empty at the top of the sheet).
+  std::string Selector;
+};
 
 // A sheet read a piece at a time, each piece ending in "}" (the last one anywhere), gives the
 // selectors ExtractSelectors gives the whole sheet when every piece but the last is one after which
@@ -37,7 +58,7 @@ bool ExtractSelectors(std::string&& sheet, TStrings& items);
 struct TSelectorPieces {
   bool CommentOpened = false;  // an earlier piece held a "/*"
   int FirstItem = -1;          // the count of the items before the first piece
-  bool WalkBehind = false;     // the walk from rule to rule stopped in the last piece before its end
+  std::vector<TSelectorBlock> Blocks;  // the blocks open at the end of the pieces read so far
 };
 // Appends the selectors of the next piece (the last one when last is set) and returns true; false,
 // with nothing appended, when the piece is not one to end at (a longer piece is to be tried).

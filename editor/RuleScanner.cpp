@@ -94,22 +94,137 @@ int32_t TRuleScanner::BackTo(int32_t pos, std::string_view stops, bool failOnClo
 bool TRuleScanner::CaretInsideRule(int32_t caret, int32_t* open) const {
   int32_t pos = caret;
   if (At(pos) == kRuleCloseBrace) --pos;
-  const int32_t at = BackTo(pos, "{", true);
+  int32_t at = BackTo(pos, "{", true);
+  if (at < 0) {
+    at = NestedRuleOpen(pos);
+  } else if (const int32_t next = FindForwardOf(std::max(caret, 0), ";{}");
+             next >= 0 && At(next) == kRuleOpenBrace && !BlankBefore(caret, BackTo(pos, ";{", false)) &&
+             !AtRuleBlock(at)) {
+    at = -1;  // in the selector of the first rule nested in a style rule, not among declarations
+  }
   if (open) *open = at;
   return at >= 0;
+}
+
+int32_t TRuleScanner::FindForwardOf(int32_t from, std::string_view chars) const {
+  for (TCharWalk w(store_, from); w.Pos() < Length(); w.Next())
+    if (chars.find(w.Char()) != std::string_view::npos) return w.Pos();
+  return -1;
+}
+
+int32_t TRuleScanner::NestedRuleOpen(int32_t pos) const {
+  // A "}" came first going back: the caret may stand among a rule's own declarations after a rule
+  // nested in it. So it does when a ";" ends the text at the caret, or the rule's "}" ends a stretch
+  // after the nested rule that holds more than blanks; never in a selector (a "{" ends the text at
+  // the caret) or an at-rule's statement.
+  const int32_t close = BackTo(pos, "{}", false);
+  if (close < 0 || At(close) != kRuleCloseBrace) return -1;
+  const int32_t length = Length();
+  int32_t end = std::max(pos, 0);
+  while (end < length && At(end) != ';' && At(end) != kRuleOpenBrace && At(end) != kRuleCloseBrace) ++end;
+  if (end >= length) return -1;
+  if (At(end) == kRuleOpenBrace) {
+    // Before a nested rule's selector: among the declarations only right after one's ";".
+    const int32_t semicolon = BackTo(std::max(pos, 0), ";}", false);
+    if (semicolon <= close || At(semicolon) != ';' || !BlankBefore(pos + 1, semicolon)) return -1;
+    end = semicolon;
+  }
+  // The text of the declaration at the caret (or of the whole stretch, before the rule's "}").
+  int32_t from = At(end) == ';' ? std::max(BackTo(end - 1, ";}", false), close) : close;
+  bool text = false;
+  for (int32_t p = from + 1; p < end; ++p) {
+    const char c = At(p);
+    if (IsSheetBlank(c)) continue;
+    if (!text && c == '@') return -1;
+    text = true;
+    if (At(end) != ';') break;
+  }
+  if (!text && At(end) != ';') return -1;
+  // Back over the rules nested before it to the rule's "{": a style rule's, not an at-rule's block.
+  int32_t depth = 0;
+  for (TCharWalk w(store_, close); w.Pos() >= 1; w.Prev()) {
+    const char c = w.Char();
+    if (c == kRuleCloseBrace) {
+      ++depth;
+    } else if (c == kRuleOpenBrace) {
+      if (depth == 0) return AtRuleBlock(w.Pos()) ? -1 : w.Pos();
+      --depth;
+    }
+  }
+  return -1;
+}
+
+bool TRuleScanner::BlankBefore(int32_t caret, int32_t from) const {
+  for (int32_t p = from + 1; p < caret; ++p)
+    if (!IsSheetBlank(At(p))) return false;
+  return true;
+}
+
+bool TRuleScanner::AtRuleBlock(int32_t open) const {
+  std::string reversed;
+  TCharWalk w(store_, open);
+  for (w.Prev(); w.Pos() >= 0; w.Prev()) {
+    const char c = w.Char();
+    if (c == kRuleCloseBrace || c == kRuleOpenBrace || c == ';') break;
+    reversed += c;
+  }
+  const std::string head = Cleaned(std::string(reversed.rbegin(), reversed.rend()));
+  return !head.empty() && head[0] == '@';
+}
+
+int32_t TRuleScanner::RuleClose(int32_t from, bool atRule) const {
+  // Past the rules nested in it; an at-rule's block holding rules ends, as it always did, at the
+  // first "}". A rule left open would take the rest of a huge sheet: the walk stops after
+  // kMostNestedText characters.
+  const int32_t length = Length();
+  const int32_t most = from > length - kMostNestedText ? length : from + kMostNestedText;
+  int32_t depth = 0;
+  for (TCharWalk w(store_, from); w.Pos() < most; w.Next()) {
+    const char c = w.Char();
+    if (c == kRuleOpenBrace) {
+      if (atRule) return w.Pos() < length ? FindForward(w.Pos(), kRuleCloseBrace) : -1;
+      ++depth;
+    } else if (c == kRuleCloseBrace && depth-- == 0) {
+      return w.Pos();
+    }
+  }
+  return -1;
 }
 
 bool TRuleScanner::FindRuleAt(int32_t caret, int32_t& ruleStart, int32_t& ruleEnd, std::string& body) const {
   int32_t open = -1;
   if (!CaretInsideRule(caret, &open)) return false;
+  // The rule's own declarations: rules nested in it, with their selectors, are left out. An at-rule's
+  // block that holds a rule before any declaration is no rule (an @media block's rules).
+  bool atRule = false, atRuleKnown = false;
   std::string text;
+  size_t segment = 0;  // where the text since the last ";" or nested rule began
   TCharWalk w(store_, open);
+  const int32_t length = Length();
+  const int32_t most = open > length - kMostNestedText ? length : open + kMostNestedText;
+  int32_t depth = 0;
   for (w.Next();; w.Next()) {
-    if (w.Pos() >= Length()) return false;
+    if (w.Pos() >= most) return false;
     const char c = w.Char();
+    if (depth > 0) {
+      if (c == kRuleOpenBrace) ++depth;
+      else if (c == kRuleCloseBrace) --depth;
+      if (depth == 0) segment = text.size();
+      continue;
+    }
     if (c == kRuleCloseBrace) break;
-    if (c == kRuleOpenBrace) return false;
+    if (c == kRuleOpenBrace) {
+      if (!atRuleKnown) {
+        atRule = AtRuleBlock(open);
+        atRuleKnown = true;
+      }
+      if (atRule && text.find(';') == std::string::npos) return false;
+      text.resize(segment);  // the nested rule's selector
+      depth = 1;
+      continue;
+    }
     text += c;
+    if (c == ';') segment = text.size();
   }
   ruleStart = open;
   ruleEnd = w.Pos();
@@ -128,6 +243,10 @@ bool TRuleScanner::RuleAround(int32_t caret, int32_t selStart, int32_t selEnd, i
   if (!CaretInsideRule(caret, &at)) return false;
   open = at;
   close = FindForward(caret, kRuleCloseBrace);
+  // Rules nested ahead: the rule ends at its own "}", not at theirs (else moving from the rule into
+  // a nested one would keep one bound and count as staying).
+  const int32_t nextOpen = FindForward(caret, kRuleOpenBrace);
+  if (close >= 0 && nextOpen >= 0 && nextOpen < close) close = RuleClose(caret, AtRuleBlock(at));
   // A rule left open runs to the end of the text.
   if (close < 0) close = Length();
   return true;

@@ -44,9 +44,13 @@ public:
   bool WholeRuleSelected(int32_t selStart, int32_t selEnd) const;
   // The caret stands inside a rule: going back from it (from the character before a "}" it stands
   // on) a "{" comes before any "}". The character at offset 0 is never looked at. open: that "{".
+  // Also among a style rule's own declarations after rules nested in it (CSS nesting): open is then
+  // that rule's "{".
   bool CaretInsideRule(int32_t caret, int32_t* open = nullptr) const;
-  // The "{" and "}" of the rule around the caret and the text between them; false when the caret
-  // is outside a rule, or the rule ends in another "{" or the end of the text.
+  // The "{" and "}" of the rule around the caret and its own declarations between them (the rules
+  // nested in it and their selectors left out); false when the caret is outside a rule, the rule
+  // does not end before the end of the text (or kMostNestedText characters on), or it is an at-rule's
+  // block that holds a rule before any declaration.
   bool FindRuleAt(int32_t caret, int32_t& ruleStart, int32_t& ruleEnd, std::string& body) const;
   // The "{" of the rule around the caret and the nearest "}" at or after the caret (the text
   // length when there is none). With a whole rule selected, its two braces.
@@ -76,7 +80,21 @@ public:
   // it when blankLines). [start, end) is the span to fold.
   bool FindFoldableRule(int32_t from, bool blankLines, int32_t& start, int32_t& end) const;
 
+  // How far past its "{" a rule holding nested rules is followed to its "}": a rule left open while
+  // it is typed would take the rest of the sheet, at every move of the caret.
+  static constexpr int32_t kMostNestedText = 1 << 20;
+
 private:
+  // The nearest of chars at or after from; -1 when there is none.
+  int32_t FindForwardOf(int32_t from, std::string_view chars) const;
+  // The "{" of the style rule whose own declarations (after a nested rule) hold pos; -1 when none.
+  int32_t NestedRuleOpen(int32_t pos) const;
+  // Only blanks stand between from and caret (both left out).
+  bool BlankBefore(int32_t caret, int32_t from) const;
+  // The block opened at open is an at-rule's ("@media ... {").
+  bool AtRuleBlock(int32_t open) const;
+  // The "}" of the block that holds from, past the blocks nested in it; -1 when none.
+  int32_t RuleClose(int32_t from, bool atRule) const;
   // Goes back from pos over characters until one of stops; returns its offset, or -1 when a "}"
   // (when failOnClose) or offset 0 comes first.
   int32_t BackTo(int32_t pos, std::string_view stops, bool failOnClose) const;

@@ -298,8 +298,17 @@ void TkqStyleMemo::ReformatCurrentRule(int style) {
     int32_t s = 0, e = 0;
     std::string body;
     if (FindRuleBounds(s, e, frbSelect, body)) {
-      std::string text = "{" + body + "}";
-      if (FormatDeclarationBlock(text, style == 2 ? cssFormatMultiLine : 0)) {
+      // The whole block, rules nested in it too (the body holds the rule's own declarations only);
+      // its lines are indented from the rule's own line.
+      std::string text;
+      for (char c : StoredRange(Store(), s, e - s + 1)) {
+        if (c == kLineEnd) text += "\r\n";  // a nested rule keeps its lines as written
+        else text += c;
+      }
+      const int32_t lineStart = Store().LineStart(std::max(0, Store().LineOf(s)));
+      std::string base;
+      for (int32_t p = lineStart; p < s && (Scanner().At(p) == ' ' || Scanner().At(p) == '\t'); ++p) base += Scanner().At(p);
+      if (FormatRuleBlock(text, style == 2 ? cssFormatMultiLine : 0, base)) {
         ReplaceSelection(text);
         const int32_t open = Scanner().FindBackward(CaretOffset(), kRuleOpenBrace);
         if (open >= 0) SetSelection(open + 1, open + 1);
@@ -317,6 +326,7 @@ void TkqStyleMemo::ReformatCurrentRule(int style) {
 void TkqStyleMemo::AddNewRule(const std::string& selector, const std::string& declarations) {
   if (selector.empty()) return;
   int32_t caret = 0;
+  std::string indent;
   Model().BeginUndoGroup(ugNewRule);
   BeginUpdate();
   {
@@ -329,15 +339,21 @@ void TkqStyleMemo::AddNewRule(const std::string& selector, const std::string& de
       // Never inside a comment: after everything.
       SetSelection(Model().TextLength(), Model().TextLength());
       InsertText("\r\n\r\n", false);
-    } else if (CaretInsideRule()) {
-      const int32_t close = scanner.FindForward(CaretOffset(), kRuleCloseBrace);
-      const int32_t after = close < 0 ? Model().TextLength() : close + 1;
+    } else if (int32_t open = -1, close = -1; scanner.RuleAround(CaretOffset(), SelStart(), SelEnd(), open, close)) {
+      // After the rule (past the rules nested in it), indented as its line is: inside an @media
+      // block, or nested, the new rule stands among the rules around it.
+      const int32_t after = close >= Model().TextLength() ? Model().TextLength() : close + 1;
+      for (int32_t p = Store().LineStart(std::max(0, Store().LineOf(open))); p < open; ++p) {
+        const char c = scanner.At(p);
+        if (c != ' ' && c != '\t') break;
+        indent += c;
+      }
       SetSelection(after, after);
       InsertText("\r\n\r\n", false);
     }
-    InsertText(selector + " {\r\n\t" + declarations, false);
+    InsertText(indent + selector + " {\r\n" + indent + "\t" + declarations, false);
     caret = CaretOffset();
-    InsertText("\r\n}\r\n", false);
+    InsertText("\r\n" + indent + "}\r\n", false);
     SetSelection(caret, caret);
   }
   SetSelection(caret, caret);

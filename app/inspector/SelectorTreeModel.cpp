@@ -125,8 +125,10 @@ bool RemoveAtRules(std::string& sheet) {
       continue;
     }
     if (HoldsStyleRules(name)) {
-      // The rules inside stay; the block's closing brace only ends the rule before it.
-      sheet[w++] = ' ';
+      // The rules inside stay, and the block keeps its place among the rules around it (inside a
+      // rule, what it holds is that rule's). The head is at least "@" before its "{": the mark fits.
+      sheet[w++] = kSelectorGroupMark;
+      sheet[w++] = '{';
       i = k + 1;
       last = '{';
       continue;

@@ -1,6 +1,8 @@
 // The preview pages as text: their structure, the samples per selector, and escaping.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/TextSource.h"
 #include "editor/StoreTextSource.h"
 #include "editor/TextStore.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -313,6 +316,34 @@ TEST(CssPreviewPages, ASheetReadInPiecesMakesThePageOfItsWholeText) {
   ASSERT_EQ(store.GetText(), sheet);
   EXPECT_EQ(SheetPreviewPage(TStoreTextSource(store), "C:\\site\\", Info(), 100000, &marksPieces), whole);
   EXPECT_EQ(marksPieces, marksWhole);
+}
+
+// A modern sheet: nested rules are listed and previewed with their parent's selector put in, the
+// declarations before them never part of a selector; custom properties, @layer and container
+// queries make no selectors of their own.
+TEST(CssPreviewPages, NestedRulesAreListedAndPreviewedWithTheirParentsSelectorPutIn) {
+  std::ifstream file(FixturePath("sheets/nesting.css"), std::ios::binary);
+  ASSERT_TRUE(file);
+  const std::string sheet((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  TkqSelectorCache tree;
+  ASSERT_EQ(tree.Update(sheet, true), TkqSelectorChange::Changed);
+  std::vector<std::string> nodes;
+  for (int i = 0; i < tree.Selectors().Count(); ++i) nodes.push_back(SelectorDisplayText(tree.Selectors().Get(i)));
+  const std::vector<std::string> expectNodes = {
+      ".card", ".card .title", ".card > p", ".card:hover", ".dark .card", ":is(.alert, .notice) p", ":root",
+      ":where(h1, h2)", "nav a span, nav button span", "nav a, nav button"};
+  EXPECT_EQ(nodes, expectNodes);
+  // ".card:hover" shares the sample of ".card"; selectors that begin with a pseudo-class have none.
+  const std::vector<std::string> expectLines = {
+      "<div class=\"card\">Class card</div>",
+      "<span class=\"card\"><span class=\"title\">Contextual .card .title</span></span><br>",
+      "<span class=\"card\"><p>Child .card&gt;p</p></span><br>",
+      "<span class=\"dark\"><span class=\"card\">Contextual .dark .card</span></span><br>",
+      "<nav><a href=\"http://www.kellamy.com\" target=\"_blank\">Contextual nav a</a></nav><br>",
+      "<nav><button>Contextual nav button</button></nav><br>",
+      "<nav><a href=\"http://www.kellamy.com\" target=\"_blank\"><span>Contextual nav a span</span></a></nav><br>",
+      "<nav><button><span>Contextual nav button span</span></button></nav><br>"};
+  EXPECT_EQ(BodyLines(sheet), expectLines);
 }
 
 }  // namespace

@@ -232,6 +232,8 @@ TEST(SelectorTreeModel, ASheetReadInPiecesGivesTheSelectorsOfTheWholeSheet) {
       "p { } @media screen { h1 { }",
       "p { } @keyframes x { from {",
       "a, b { }\r\nc > d { }\r\n/* one\r\n*/ e { } f",
+      // Nested rules: the blocks left open at a piece's end go on into the next piece.
+      ".card { x: y; & .t { } @media (w) { z: 1; > p { } } .dark & { } } a { b { c: \"}\" } } d { }",
       // A comment left open takes a piece's last "}" though what is left of it ends in one.
       "'@x*\"@font-face}/*a@font-face}@import y@MEDIA@font-face'{ b ,@font-face};\n@supports\"\"\"/*/\"*/;a{'\n}@keyframes k;@MEDIA) b '",
       // A "*/" and no "/*": the comment the sheet begins with takes what the walk read before.

@@ -286,6 +286,33 @@ TEST(CssText, FormatKeepsControlCharactersAtTheEnds) {
   }
 }
 
+// A rule's block is formatted one level in from the rule's own indentation; the rules nested in it
+// are kept as written (with their selectors, never taken for declarations), only its own
+// declarations are formatted; braces and ";" inside comments and strings nest nothing.
+TEST(CssText, FormatRuleBlockKeepsNestedRulesAndTheRulesIndentation) {
+  const struct {
+    const char* text;
+    std::uint8_t options;
+    const char* base;
+    const char* result;
+  } cases[] = {
+      {"{ a: b; c: d }", cssFormatMultiLine, "  ", "{\r\n  \ta: b;\r\n  \tc: d\r\n  }"},
+      {"{\r\n\ta: b;\r\n}", 0, "  ", "{ a: b; }"},
+      {"{ a: b; & .t { x: y } c: d; }", 0, "", "{ a: b; & .t { x: y } c: d; }"},
+      {"{\r\n  a: b;\r\n  & .t {\r\n    x: y;\r\n  }\r\n  c: d;\r\n}", 0, "",
+       "{ a: b; & .t {\r\n    x: y;\r\n  } c: d; }"},
+      {"{ a: b; & .t { x: y } > p{z:1} }", cssFormatMultiLine, "  ",
+       "{\r\n  \ta: b;\r\n  \t& .t { x: y }\r\n  \t> p{z:1}\r\n  }"},
+      {"{ @media (x) { a: b } }", cssFormatMultiLine, "", "{\r\n\t@media (x) { a: b }\r\n}"},
+      {"{ a: \"{;\"; /* } { */ b: c }", 0, "", "{ a: \"{;\"; /* } { */ b: c }"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    FormatRuleBlock(text, c.options, "\t", c.base);
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
 TEST(CssText, FormatIndentsAsTheSettingsSay) {
   TMemorySettingsBackend backend;
   SetSettingsBackend(&backend);

@@ -115,4 +115,59 @@ TEST(Selectors, AnEscapedCharacterIsPartOfTheName) {
   EXPECT_EQ(FindInSelector("p\\.x.y", "."), 4u);
 }
 
+TEST(Selectors, ANestedRuleIsListedWithItsParentPutIn) {
+  // The declarations before a nested rule are no part of its selector; "&" is the parent, and a
+  // selector without it is the parent's descendant. An @media block inside a rule holds that rule's
+  // declarations and rules.
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> selectors;
+  };
+  const Case cases[] = {
+      {".card { container-type: inline-size; padding: 1em; & .title { font-weight: bold } &:hover { color: red }"
+       " > p { margin: 0 } .dark & { color: white } @media (min-width: 40em) { padding: 2em } }\n.next { a: b }",
+       {".card", ".card .title", ".card:hover", ".card > p", ".dark .card", ".next"}},
+      {"nav a, nav button { color: inherit; & span { opacity: .8 } }", {"nav a, nav button", "nav a span, nav button span"}},
+      {".a { .b { .c { x: y } } d: e; & + .f { } }", {".a", ".a .b", ".a .b .c", ".a + .f"}},
+      {".a { @media print { & .b { x: y } color: red; } .c { } }", {".a", ".a .b", ".a .c"}},
+      {".a { content: \"{\"; & .b { } }", {".a", ".a .b"}},
+      // At the top a ";" still belongs to the next selector, as it always did.
+      {"junk; h1 { } h2 { }", {"junk; h1", "h2"}},
+      {"@media screen { .x { & .y { } } } .z { }", {".x", ".x .y", ".z"}},
+  };
+  for (const Case& c : cases) {
+    TStringList list;
+    EXPECT_EQ(ExtractSelectors(c.sheet, list), !c.selectors.empty()) << c.sheet;
+    EXPECT_EQ(list.ToVector(), c.selectors) << c.sheet;
+  }
+}
+
+TEST(Selectors, NestedSelectorPutsTheParentInForEveryAmpersand) {
+  const struct {
+    const char* selector;
+    const char* parent;
+    const char* nested;
+  } cases[] = {
+      {"& .title", ".card", ".card .title"},
+      {"&:hover", ".card", ".card:hover"},
+      {"> p", ".card", ".card > p"},
+      {"+ .next", ".card", ".card + .next"},
+      {".dark &", ".card", ".dark .card"},
+      {"p", ".card", ".card p"},
+      {"& + &", ".a", ".a + .a"},
+      {"&.is-open", ".menu .item", ".menu .item.is-open"},
+      {"div&", ".menu .item", "div:is(.menu .item)"},
+      {":not(&)", ".a", ":not(.a)"},
+      {"&[title='&'] , \n b", ".a", ".a[title='&'], .a b"},
+      {"& c", "a, b", "a c, b c"},
+      {"& c, d", "a, b", "a c, b c, a d, b d"},
+      {"& .x", ":is(a, b) p", ":is(a, b) p .x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NestedSelector(c.selector, c.parent), c.nested) << c.selector << " in " << c.parent;
+  // A long list is put in whole rather than multiplied.
+  std::string parent;
+  for (int i = 0; i < 65; ++i) parent += (i ? ", ." : ".") + std::to_string(i);
+  EXPECT_EQ(NestedSelector("& b", parent), ":is(" + parent + ") b");
+}
+
 }  // namespace

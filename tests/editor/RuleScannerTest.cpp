@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "classlib/SysUtils.h"
 #include "core/StyleDefs.h"
 #include "editor/CodeTemplates.h"
 #include "editor/MemoModel.h"
@@ -86,6 +87,74 @@ TEST(RuleScanner, FindsTheRuleAroundTheCaret) {
     EXPECT_EQ(Range(s.store, start, end + 1), c.rule) << c.text;
     EXPECT_EQ(body, c.body) << c.text;
   }
+}
+
+// CSS nesting: the rule at the caret is the one whose own declarations hold it, before or after
+// the rules nested in it; its body holds only its own declarations. A caret in a nested rule's
+// selector, or between a nested rule's "}" and its parent's, stands in no rule, as between two rules.
+TEST(RuleScanner, TheRuleAtTheCaretAmongNestedRulesIsTheOneWhoseDeclarationsHoldIt) {
+  const char* const card =
+      ".card {\r  container-type: inline-size;\r  padding: 1em;\r  & .title {\r    font-weight: bold;\r  }\r"
+      "  &:hover { color: red }\r  @media (min-width: 40em) {\r    padding: 2em;\r  }\r  margin: 0\r}\r";
+  struct Case {
+    const char* at;  // the caret stands this many characters into the first place of this text
+    int skip;
+    const char* rule;    // the rule's first line ("" when none)
+    const char* body;    // its own declarations, trimmed
+  } cases[] = {
+      {"padding: 1em", 3, ".card {", "container-type: inline-size;\r  padding: 1em;\r  margin: 0"},
+      {"padding: 1em", 13, ".card {", "container-type: inline-size;\r  padding: 1em;\r  margin: 0"},  // after its ";"
+      {"container-type", 5, ".card {", "container-type: inline-size;\r  padding: 1em;\r  margin: 0"},
+      {"font-weight", 2, "  & .title {", "font-weight: bold;"},
+      {"color: red", 4, "  &:hover {", "color: red"},
+      {"padding: 2em", 1, "  @media (min-width: 40em) {", "padding: 2em;"},
+      // After the nested rules: the parent's own declarations again, all of them.
+      {"margin: 0", 2, ".card {", "container-type: inline-size;\r  padding: 1em;\r  margin: 0"},
+      {"& .title", 2, "", ""},       // in a nested rule's selector
+      {"\r  &:hover", 0, "", ""},    // right after a nested rule's "}"
+  };
+  for (const Case& c : cases) {
+    const std::string text = card;
+    const size_t at = text.find(c.at);
+    ASSERT_NE(at, std::string::npos) << c.at;
+    Sheet s(text.substr(0, at + c.skip) + "|" + text.substr(at + c.skip));
+    int32_t start = -1, end = -1;
+    std::string body;
+    const bool found = s.Scanner().FindRuleAt(s.caret, start, end, body);
+    EXPECT_EQ(s.Scanner().CaretInsideRule(s.caret), *c.rule != 0) << c.at;
+    ASSERT_EQ(found, *c.rule != 0) << c.at;
+    if (!found) continue;
+    const std::string all = Range(s.store, 0, s.Scanner().Length());
+    const size_t lineStart = all.rfind('\r', start) == std::string::npos ? 0 : all.rfind('\r', start) + 1;
+    EXPECT_EQ(all.substr(lineStart, start + 1 - lineStart), c.rule) << c.at;
+    EXPECT_EQ(all[end], '}') << c.at;
+    EXPECT_EQ(Trim(body), c.body) << c.at;
+    // The rule's "}" is its own, past the nested rules, for the tracker too.
+    int32_t open = -1, close = -1;
+    ASSERT_TRUE(s.Scanner().RuleAround(s.caret, s.caret, s.caret, open, close)) << c.at;
+    EXPECT_EQ(open, start) << c.at;
+    EXPECT_EQ(close, end) << c.at;
+  }
+  // Inside an @media block at the top, after its rules, no rule as before; and a rule's own
+  // "}" after nested rules ends no declaration.
+  for (const char* text : {"@media print {\r  p { b: c; }\r  q: r|\r}", "a { & b { } |}", "a { & b { } }\rc|"}) {
+    Sheet s(text);
+    EXPECT_FALSE(s.Scanner().CaretInsideRule(s.caret)) << text;
+  }
+  // Right after a declaration's ";" that a nested rule follows: among the declarations still.
+  for (const char* text : {"a { & b { } x: 1;|\r  & c { } }", "a { x: 1;| & c { } }"}) {
+    Sheet s(text);
+    int32_t open = -1;
+    EXPECT_TRUE(s.Scanner().CaretInsideRule(s.caret, &open)) << text;
+    EXPECT_EQ(open, 2) << text;
+  }
+  // Moving from the parent's declarations into a nested rule enters that rule.
+  Sheet s("a { x: 1; & b { y: 2 } }");
+  TRuleTracker tracker;
+  EXPECT_EQ(tracker.Check(s.Scanner(), 6, 6, 6), TRuleTracker::rcEntered);
+  EXPECT_EQ(tracker.RuleEnd, 23);
+  EXPECT_EQ(tracker.Check(s.Scanner(), 17, 17, 17), TRuleTracker::rcEntered);
+  EXPECT_EQ(tracker.RuleStart, 14);
 }
 
 TEST(RuleScanner, SelectorPropertyAndDeclarationAtTheCaret) {

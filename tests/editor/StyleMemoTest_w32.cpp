@@ -12,6 +12,8 @@
 #include "GuiHarness.h"
 #include "TestSupport.h"
 #include "classlib/Forms.h"
+#include "core/SettingIds.h"
+#include "core/Settings.h"
 #include "editor/InsightPopup.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
@@ -224,6 +226,51 @@ TEST_F(StyleMemoWindow, MarkSelectAndFindRules) {
   EXPECT_FALSE(memo->GotoSelectorRule("nothing", true));
   EXPECT_EQ(memo->SelStart(), 3);
   EXPECT_EQ(memo->SelEnd(), 7);
+}
+
+// Formatting a rule keeps its indentation and leaves the rules nested in it as they are written; a
+// new rule goes after the rule at the caret (past its nested rules), indented as that rule is.
+TEST_F(StyleMemoWindow, NestedAndIndentedRulesAreFormattedAndFollowedInTheirPlace) {
+  const std::string unit = GetSetting(sidUseTabs).AsBool() ? std::string("\t") : std::string(static_cast<size_t>(GetSetting(sidTabWidth).AsInt(4)), ' ');
+  const std::string card =
+      ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover {\r    color: blue;\r  }\r}\r";
+  const struct {
+    const char* at;
+    int style;
+    std::string result;
+  } cases[] = {
+      {"font-weight", 2,
+       ".card {\r  padding: 1em;\r  & .title {\r  " + unit + "font-weight: bold;\r  " + unit +
+           "color: red\r  }\r  &:hover {\r    color: blue;\r  }\r}\r"},
+      {"padding", 1, ".card { padding: 1em; & .title { font-weight: bold; color: red } &:hover {\r    color: blue;\r  } }\r"},
+      {"padding", 2,
+       ".card {\r" + unit + "padding: 1em;\r" + unit + "& .title { font-weight: bold; color: red }\r" + unit +
+           "&:hover {\r    color: blue;\r  }\r}\r"},
+      {"color: blue", 1, ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover { color: blue; }\r}\r"},
+  };
+  for (const auto& c : cases) {
+    Load(card);
+    memo->SetCaretPosition(Offset(c.at) + 2);
+    memo->ReformatCurrentRule(c.style);
+    EXPECT_EQ(Stored(), c.result) << c.at << " " << c.style;
+  }
+  // An @media block's rule: its declarations one level in from it, its "}" under it.
+  Load("@media print {\r  p { margin: 1em; color: red }\r}\r");
+  memo->SetCaretPosition(Offset("margin"));
+  memo->ReformatCurrentRule(2);
+  EXPECT_EQ(Stored(), "@media print {\r  p {\r  " + unit + "margin: 1em;\r  " + unit + "color: red\r  }\r}\r");
+
+  // A new rule among an @media block's rules is indented as they are.
+  Load("@media print {\r  p { margin: 1em; }\r}\r");
+  memo->SetCaretPosition(Offset("margin"));
+  memo->AddNewRule(".new", "");
+  EXPECT_EQ(Stored(), "@media print {\r  p { margin: 1em; }\r\r  .new {\r  \t\r  }\r\r}\r");
+  EXPECT_EQ(memo->CaretOffset(), Offset(".new {") + 10);
+  // From a rule's own declarations, after the rule, not inside it after a nested rule.
+  Load(card);
+  memo->SetCaretPosition(Offset("padding"));
+  memo->AddNewRule(".next", "");
+  EXPECT_EQ(Stored(), card + "\r.next {\r\t\r}\r\r");
 }
 
 TEST_F(StyleMemoWindow, AddReformatAndCompleteRules) {
