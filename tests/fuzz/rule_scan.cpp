@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(scanner.CaretInsideRule(caret));
       FUZZ_CHECK(start >= 1 && start < end && end < length);
       FUZZ_CHECK(scanner.At(start) == kRuleOpenBrace && scanner.At(end) == kRuleCloseBrace);
-      FUZZ_CHECK(static_cast<int32_t>(body.size()) == end - start - 1);
+      // The body is the rule's own declarations: the whole block, less the rules nested in it.
+      FUZZ_CHECK(static_cast<int32_t>(body.size()) <= end - start - 1);
+      const std::string block = StoredRange(store, start + 1, end - start - 1);
+      if (block.find('{') == std::string::npos) FUZZ_CHECK(body.size() == block.size());
     }
     scanner.GetSelectorAt(caret, text);
     scanner.GetPropertyAt(caret, text);
