@@ -45,6 +45,16 @@ void TStream::ReadBuffer(void* buffer, long long count) {
   if (count < 0 || (count > 0 && Read(buffer, count) != count)) throw EReadError(LoadResString(kReadError));
 }
 
+long long TStream::ReadUpTo(void* buffer, long long count) {
+  long long done = 0;
+  while (done < count) {
+    const long long n = Read(static_cast<char*>(buffer) + done, count - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
 void TStream::WriteBuffer(const void* buffer, long long count) {
   if (count < 0 || (count > 0 && Write(buffer, count) != count))
     throw EWriteError(LoadResString(kWriteError));

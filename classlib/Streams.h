@@ -24,6 +24,8 @@ public:
 
   // Exactly count bytes or EReadError / EWriteError.
   void ReadBuffer(void* buffer, long long count);
+  // Up to count bytes, going on after a short read; fewer only where the stream has no more.
+  long long ReadUpTo(void* buffer, long long count);
   void WriteBuffer(const void* buffer, long long count);
   // Copies count bytes from source (the whole of it from its start when count is 0).
   long long CopyFrom(TStream& source, long long count);

@@ -43,13 +43,7 @@ std::string ReadRest(TStream& stream, const std::string* fileName) {
     throw ESourceMemo(FmtLoadStr(sidTextTooLarge, {kMaxLoadMB}));
   }
   std::string bytes(static_cast<size_t>(rest), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const long long n = stream.Read(bytes.data() + done, static_cast<long long>(bytes.size() - done));
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bytes.resize(done);
+  bytes.resize(static_cast<size_t>(stream.ReadUpTo(bytes.data(), rest)));
   if (HasWideCharMark(bytes)) {
     if (fileName) throw EFOpenError(FmtLoadStr(sidWideFile, {*fileName}));
     throw ESourceMemo(LoadResString(sidWideText));
@@ -80,17 +74,6 @@ void CheckRoomForIndex(size_t lines, const std::string* fileName) {
   throw EReadError(LoadResString(sidTextChanged));
 }
 
-// Reads up to count bytes, going on after a short read; fewer only where the stream has no more.
-size_t ReadPiece(TStream& stream, char* buffer, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const long long n = stream.Read(buffer + done, static_cast<long long>(count - done));
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
 // The pieces of the rest of a stream, of so many bytes each and at most total bytes in all (its size
 // when the load began); the first holds at least the four bytes that tell a wide text's mark. Calls
 // take(piece, first) for each; the bytes read.
@@ -100,7 +83,7 @@ size_t ReadPieces(TStream& stream, std::string& buffer, size_t pieceBytes, size_
   for (bool first = true; done < total; first = false) {
     const size_t want = std::min(total - done, first ? std::max<size_t>(pieceBytes, 4) : pieceBytes);
     if (want > buffer.size()) buffer.resize(want);
-    const size_t got = ReadPiece(stream, buffer.data(), want);
+    const size_t got = static_cast<size_t>(stream.ReadUpTo(buffer.data(), static_cast<long long>(want)));
     if (got == 0) break;
     take(std::string_view(buffer.data(), got), first);
     done += got;
@@ -280,7 +263,7 @@ void TCustomSourceMemo::LoadSource(TStream& stream, const std::string* fileName)
       stream.SetPosition(start);
       buffer = std::string();
       std::string bytes(read, '\0');
-      bytes.resize(ReadPiece(stream, bytes.data(), read));
+      bytes.resize(static_cast<size_t>(stream.ReadUpTo(bytes.data(), static_cast<long long>(read))));
       if (bytes.size() != read || !record.SameWhole(bytes) || !unchanged()) ThrowChanged(fileName);
       TDecodedText decoded = DecodeFileText(bytes);
       bytes = std::string();

@@ -57,13 +57,7 @@ std::optional<std::string> DocumentFileBytes(const std::string& name, long long 
     TFileStream file(name, fmOpenRead | fmShareDenyNone);
     // One byte more than expected tells a file that grew meanwhile.
     std::string bytes(static_cast<size_t>(size) + 1, '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const long long n = file.Read(bytes.data() + done, static_cast<long long>(bytes.size() - done));
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
+    bytes.resize(static_cast<size_t>(file.ReadUpTo(bytes.data(), size + 1)));
     return bytes;
   } catch (const std::exception&) {
     return std::nullopt;

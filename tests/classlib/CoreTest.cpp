@@ -1,6 +1,7 @@
 // Format, Variant, streams and components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -86,6 +87,24 @@ TEST(SysUtils, Numbers) {
   EXPECT_THROW(StrToInt("x"), EConvertError);
   EXPECT_EQ(Trim("\t a b \r\n"), "a b");
   EXPECT_EQ(CompareText("ABC", "abd") < 0, true);
+}
+
+// A stream that gives at most three bytes a read, as a pipe or a network file may.
+class TTrickleStream : public TMemoryStream {
+public:
+  long long Read(void* buffer, long long count) override { return TMemoryStream::Read(buffer, std::min(count, 3LL)); }
+};
+
+TEST(Streams, ReadUpToGoesOnAfterShortReadsUntilTheStreamEnds) {
+  TTrickleStream s;
+  s.WriteBuffer("abcdefg", 7);
+  s.SetPosition(0);
+  char buf[16] = {};
+  EXPECT_EQ(s.ReadUpTo(buf, 5), 5);
+  EXPECT_STREQ(buf, "abcde");
+  EXPECT_EQ(s.ReadUpTo(buf + 5, 10), 2);
+  EXPECT_STREQ(buf, "abcdefg");
+  EXPECT_EQ(s.ReadUpTo(buf, 4), 0);
 }
 
 TEST(Streams, MemoryStreamReadsAreChecked) {
