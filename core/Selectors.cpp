@@ -15,7 +15,10 @@ namespace {
 // terminator is left. One pass, in
 // place: a sheet of thousands of @media blocks is neither copied nor lowered once per block (nor
 // at all: under Wine every fresh buffer of a large sheet costs as much as a pass over it).
-void DeleteAtRuns(std::string& text, std::string_view keyword, char terminator, std::string_view mark) {
+// With keepPlaces each run is overwritten with blanks and the mark put at its end instead: every
+// other character keeps its offset.
+void DeleteAtRuns(std::string& text, std::string_view keyword, char terminator, std::string_view mark,
+                  bool keepPlaces = false) {
   auto at = [&](size_t p) {
     if (text.size() - p < keyword.size()) return false;
     for (size_t i = 0; i < keyword.size(); ++i) {
@@ -29,6 +32,12 @@ void DeleteAtRuns(std::string& text, std::string_view keyword, char terminator, 
     if (!at(p)) continue;
     const size_t end = text.find(terminator, p + keyword.size());
     if (end == std::string::npos) break;
+    if (keepPlaces) {
+      std::fill(text.begin() + static_cast<std::ptrdiff_t>(p), text.begin() + static_cast<std::ptrdiff_t>(end + 1), ' ');
+      std::copy(mark.begin(), mark.end(), text.begin() + static_cast<std::ptrdiff_t>(end + 1 - mark.size()));
+      p = end;
+      continue;
+    }
     // Kept text moves down over the removed runs (never upwards: write stays behind read).
     if (write != read) std::copy(text.begin() + static_cast<std::ptrdiff_t>(read), text.begin() + static_cast<std::ptrdiff_t>(p),
                                  text.begin() + static_cast<std::ptrdiff_t>(write));
@@ -229,7 +238,8 @@ constexpr char kPieceEnd = '\x01';
 
 // Walks from rule to rule, keeping the blocks open: a selector is what stands between the previous
 // brace and a "{" (inside a style rule, also between a ";" and it: declarations come first). Each one
-// goes to add, with its parents' selectors put in. A block whose "{" has the group mark before it,
+// goes to add, with its parents' selectors put in, the offsets its text began at and of its "{", and
+// whether it is nested in a style rule. A block whose "{" has the group mark before it,
 // or no selector, holds the rules of the block around it.
 // True when the text ends in a quoted text begun inside a rule, on its last line (the next piece
 // may hold its partner).
@@ -261,14 +271,14 @@ bool WalkRules(const std::string& text, Add add, std::vector<TSelectorBlock>& bl
         blocks.push_back({parent});
       } else if (parent.empty()) {
         // At the top: as written (an at-rule head left in the text, "@font-face", too).
-        add(std::string(selector));
+        add(std::string(selector), from, i, false);
         blocks.push_back({selector[0] == '@' ? std::string() : std::move(selector)});
       } else if (selector[0] == '@') {
         blocks.push_back({parent});  // an at-rule inside a rule: what it holds is the rule's
       } else {
         std::string nested = NestedSelector(selector, parent);
         // A brace quoted in a nested selector ("[title='{']") is shown by no list.
-        if (nested.find_first_of("{}") == std::string::npos) add(std::string(nested));
+        if (nested.find_first_of("{}") == std::string::npos) add(std::string(nested), from, i, true);
         blocks.push_back({std::move(nested)});
       }
       from = i + 1;
@@ -306,8 +316,26 @@ bool ExtractSelectors(std::string&& sheet, TStrings& items) {
     for (const TAtRun& run : kAtRuns) DeleteAtRuns(text, run.Keyword, run.Terminator, run.Mark);
   }
   std::vector<TSelectorBlock> blocks;
-  WalkRules(text, [&](std::string&& selector) { items.Add(selector); }, blocks);
+  WalkRules(text, [&](std::string&& selector, size_t, size_t, bool) { items.Add(selector); }, blocks);
   return items.Count() > 0;
+}
+
+std::vector<TNestedRulePlace> NestedRulePlaces(std::string sheet) {
+  // Read as ExtractSelectors reads it, with comments and at-rule statements blanked, not taken out.
+  StripCssComments(sheet, cssBlankComments);
+  if (sheet.find('@') != std::string::npos)
+    for (const TAtRun& run : kAtRuns) DeleteAtRuns(sheet, run.Keyword, run.Terminator, run.Mark, true);
+  std::vector<TNestedRulePlace> places;
+  std::vector<TSelectorBlock> blocks;
+  WalkRules(
+      sheet,
+      [&](std::string&& selector, size_t from, size_t open, bool nested) {
+        if (!nested) return;
+        while (from < open && IsSelectorSpace(sheet[from])) ++from;
+        places.push_back({std::move(selector), from, open});
+      },
+      blocks);
+  return places;
 }
 
 bool ExtractPieceSelectors(std::string&& piece, TStrings& items, TSelectorPieces& pieces, bool last) {
@@ -345,7 +373,9 @@ bool ExtractPieceSelectors(std::string&& piece, TStrings& items, TSelectorPieces
   // in the piece may find it in the next one: its braces are text, so the piece cannot end there.
   std::vector<TSelectorBlock> blocks = pieces.Blocks;
   std::vector<std::string> found;
-  if (WalkRules(text, [&](std::string&& selector) { found.push_back(std::move(selector)); }, blocks) && !last)
+  if (WalkRules(text, [&](std::string&& selector, size_t, size_t, bool) { found.push_back(std::move(selector)); },
+                blocks) &&
+      !last)
     return false;
   pieces.CommentOpened = pieces.CommentOpened || opens;
   pieces.Blocks = std::move(blocks);

@@ -35,6 +35,16 @@ bool ExtractSelectors(const std::string& sheet, TStrings& items);
 // The same, working in the sheet given (a big sheet that is let go is not copied first).
 bool ExtractSelectors(std::string&& sheet, TStrings& items);
 
+// A rule nested in a style rule, where it stands in the sheet.
+struct TNestedRulePlace {
+  std::string Selector;  // as ExtractSelectors lists it, its parents' selectors put in
+  size_t Start = 0;      // the first character of its selector as written ("& .title")
+  size_t Open = 0;       // its "{"
+};
+// The rules of Sheet nested in style rules, in the order written (a sheet without any gives none):
+// a jump to such a selector finds the rule by its place, as its text stands nowhere in the sheet.
+std::vector<TNestedRulePlace> NestedRulePlaces(std::string sheet);
+
 // The selector of a rule nested in a rule whose selector (its own parents put in) is parent: each
 // "&" stands for the parent, and a selector without one is the parent's descendant ("> p" is
 // "parent > p"). A parent that is a list is expanded: "a, b" with "& c" gives "a c, b c" (as

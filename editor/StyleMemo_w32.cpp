@@ -10,6 +10,7 @@
 #include "classlib/SysUtils.h"
 #include "classlib/WinGuards.h"
 #include "core/CssText.h"
+#include "core/Selectors.h"
 #include "core/SettingIds.h"
 #include "core/Settings.h"
 #include "editor/CssHelp.h"
@@ -371,20 +372,39 @@ bool TkqStyleMemo::GotoSelectorRule(const std::string& selector, bool selectIt) 
     // The selector, alone at a line's start (blanks before it allowed), followed by white space and
     // its "{".
     const std::string text = StoredRange(Store(), 0, Model().TextLength());
+    // A nested rule's selector ("& .title" in ".card") is listed with its parent's put in, which is
+    // written nowhere: such a rule is found by its place. A written text that is a nested rule's
+    // own selector is not the rule of the selector sought.
+    const std::vector<TNestedRulePlace> nested = NestedRulePlaces(text);
+    const std::string spaced = SelectorSingleSpaced(wanted);
+    const auto nestedRule = std::find_if(nested.begin(), nested.end(),
+                                         [&](const TNestedRulePlace& rule) { return rule.Selector == spaced; });
+    std::vector<size_t> nestedOpens;  // in the order written: ascending
+    nestedOpens.reserve(nested.size());
+    for (const TNestedRulePlace& rule : nested) nestedOpens.push_back(rule.Open);
     size_t from = 0;
     for (;;) {
+      size_t p = 0, m = 0;
       const size_t q = text.find(wanted, from);
-      if (q == std::string::npos) break;
-      from = q + 1;
-      size_t p = q;
-      while (p > 0 && text[p - 1] == ' ') --p;
-      size_t m = q + wanted.size();
-      while (m < text.size() && (text[m] == '\r' || text[m] == '\n' || text[m] == '\t' || text[m] == ' ')) ++m;
-      if (m >= text.size() || text[m] != kRuleOpenBrace) continue;
-      ++m;
-      from = m;
-      const char before = p == 0 ? '\r' : text[p - 1];
-      if (!(before == '\0' || before == '\t' || before == '\n' || before == '\r')) continue;
+      if (q != std::string::npos && (nestedRule == nested.end() || q < nestedRule->Start)) {
+        from = q + 1;
+        p = q;
+        while (p > 0 && text[p - 1] == ' ') --p;
+        m = q + wanted.size();
+        while (m < text.size() && (text[m] == '\r' || text[m] == '\n' || text[m] == '\t' || text[m] == ' ')) ++m;
+        if (m >= text.size() || text[m] != kRuleOpenBrace) continue;
+        const bool inner = std::binary_search(nestedOpens.begin(), nestedOpens.end(), m);
+        ++m;
+        from = m;
+        const char before = p == 0 ? '\r' : text[p - 1];
+        if (!(before == '\0' || before == '\t' || before == '\n' || before == '\r') || inner) continue;
+      } else if (nestedRule != nested.end()) {
+        p = nestedRule->Start;
+        while (p > 0 && text[p - 1] == ' ') --p;
+        m = nestedRule->Open + 1;
+      } else {
+        break;
+      }
       const auto P = static_cast<int32_t>(p), M = static_cast<int32_t>(m);
       SetSelection(M, M);
       int32_t s = 0, e = 0;

@@ -759,6 +759,89 @@ TEST_F(MainFormTest, TheSelectorTreesJumpLandsInsideTheRuleTheEditorFinds) {
   EXPECT_FALSE(tree.GotoSelectorRule("see", false)) << "a word of a comment is no selector";
 }
 
+namespace {
+// The node of a selector in the tree; null when it lists none.
+TgxTreeListNode* SelectorNode(TkqSelectorTree& tree, const std::string& selector) {
+  for (TgxTreeListNode* root : {tree.ElementsRoot(), tree.ClassesRoot(), tree.IDsRoot()})
+    for (int i = 0; root && i < root->Count(); ++i)
+      if (tree.SelectorOf(root->Items(i)) == selector) return root->Items(i);
+  return nullptr;
+}
+}  // namespace
+
+TEST_F(MainFormTest, ChoosingANestedSelectorInTheTreeMovesTheEditorToTheNestedRuleAsWritten) {
+  Create();
+  Show();
+  ASSERT_TRUE(form->OpenDocument(FixturePath("sheets\\nesting.css")));
+  form->pgInspector->SetActivePage(form->tbsSelectors);
+  form->RefreshSelectorTree();
+  gui::PumpUntilIdle();
+  TkqSelectorTree& tree = *form->kqSelectorTree;
+  const std::string text = StyleMemo->GetText();
+  struct Case {
+    const char* selector;  // as the tree lists it
+    const char* written;   // the rule's selector as it stands in the sheet (the first such rule)
+  };
+  // The caret lands right behind the "{" of the rule written so.
+  const Case cases[] = {
+      // ".card .title" is written as it is in the @container block too: the nested rule comes first.
+      {".card .title", "& .title"},
+      {".card:hover", "&:hover"},
+      {".card > p", "> p"},
+      {".dark .card", ".dark &"},
+      {"nav a span, nav button span", "& span"},
+      {".card", ".card"},
+      {"nav a, nav button", "nav a, nav button"},
+      {":is(.alert, .notice) p", ":is(.alert, .notice) p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    StyleMemo->SetSelection(0, 0);
+    tree.GoToSelector("");
+    TgxTreeListNode* node = SelectorNode(tree, c.selector);
+    ASSERT_NE(node, nullptr);
+    node->SetFocused(true);
+    gui::PumpUntilIdle();
+    const size_t open = text.find(std::string(c.written) + " {") + std::string(c.written).size() + 2;
+    EXPECT_EQ(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()), static_cast<int32_t>(open));
+    EXPECT_TRUE(StyleMemo->RuleMarked());
+  }
+}
+
+TEST_F(MainFormTest, AJumpToASelectorPassesOverANestedRuleWrittenTheSame) {
+  Create();
+  Show();
+  const std::string sheet =
+      ".list {\r\n"
+      "\t.item { color: red; }\r\n"
+      "}\r\n"
+      ".item { color: blue; }\r\n"
+      ".list {\r\n"
+      "\t.item { color: green; }\r\n"
+      "}\r\n";
+  StyleMemo->SetText(sheet);
+  TkqSelectorTreeEditor& tree = *form->kqSelectorTree->Editor();
+  struct Case {
+    const char* selector;
+    size_t open;  // where the caret lands: right behind the rule's "{"
+    const char* value;
+  };
+  const size_t nested = sheet.find(".item {") + 7, plain = sheet.find("\n.item {") + 8;
+  for (const Case c : {Case{".item", plain, "blue"}, Case{".list .item", nested, "red"}}) {
+    SCOPED_TRACE(c.selector);
+    StyleMemo->SetSelection(0, 0);
+    ASSERT_TRUE(tree.GotoSelectorRule(c.selector, false));
+    EXPECT_EQ(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()), static_cast<int32_t>(c.open));
+    gui::PumpUntilIdle();
+    EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("color"), c.value);
+  }
+  // Selected whole: from the nested rule's own selector to its "}".
+  ASSERT_TRUE(StyleMemo->GotoSelectorRule(".list .item", true));
+  const size_t from = sheet.find(".item {");
+  EXPECT_EQ(StyleMemo->Model().ToExternal(StyleMemo->SelStart()), static_cast<int32_t>(from));
+  EXPECT_EQ(StyleMemo->Model().ToExternal(StyleMemo->SelEnd()), static_cast<int32_t>(sheet.find('}', from) + 1));
+}
+
 TEST_F(MainFormTest, ThePreviewBackAtTheBottomStartsItsEngineAfreshAndShowsTheSheetAgain) {
   SetSetting(sidShowPreview, true);
   Create();

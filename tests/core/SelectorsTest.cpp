@@ -170,4 +170,32 @@ TEST(Selectors, NestedSelectorPutsTheParentInForEveryAmpersand) {
   EXPECT_EQ(NestedSelector("& b", parent), ":is(" + parent + ") b");
 }
 
+TEST(Selectors, NestedRulesAreFoundWhereTheyAreWritten) {
+  // Comments, statements and @media heads before a rule keep its place; rules at the top are not
+  // nested, and what a comment holds is no rule.
+  const std::string sheet =
+      "@import url(a.css);\n"
+      "/* .x { & .no { } } */\n"
+      ".card { padding: 1em;\n"
+      "  /* { */ & .title { b: 1 }\n"
+      "  @media print { > p { c: 2 } }\n"
+      "}\n"
+      ".card .title { d: 3 }\n"
+      "a, b { .dark & { e: 4 } }\n";
+  struct Place {
+    std::string selector, written;
+  };
+  const std::vector<Place> expected = {
+      {".card .title", "& .title"}, {".card > p", "> p"}, {".dark a, .dark b", ".dark &"}};
+  const std::vector<TNestedRulePlace> places = NestedRulePlaces(sheet);
+  ASSERT_EQ(places.size(), expected.size());
+  for (size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(expected[i].selector);
+    EXPECT_EQ(places[i].Selector, expected[i].selector);
+    EXPECT_EQ(places[i].Start, sheet.find(expected[i].written + " {"));
+    EXPECT_EQ(places[i].Open, places[i].Start + expected[i].written.size() + 1);
+  }
+  EXPECT_TRUE(NestedRulePlaces("h1 { a: b }\n@media print { p { c: d } }").empty());
+}
+
 }  // namespace
