@@ -87,16 +87,29 @@ std::string OneLineDeclarations(const std::string& text) {
     if (c == ';') put(' ', false);
   }
   // A comment or value left open ends the text with its line break; nothing else ends in white space.
-  while (!out.empty() && IsWhiteSpace(out.back())) out.pop_back();
+  // NULs that end the text (where a host's string ended) stay at its end, right behind what ends
+  // without them: no blank goes before them (the one behind a ";" or a comment, a line break's).
+  size_t tail = out.size(), nuls = 0;
+  while (tail > 0 && ((out[tail - 1] == '\0' && !written[tail - 1]) || IsWhiteSpace(out[tail - 1]))) {
+    if (out[tail - 1] == '\0') ++nuls;
+    --tail;
+  }
+  out.erase(tail);
+  out.append(nuls, '\0');
   return out;
 }
 
 // A host's style wrapped in braces comes back without them, as an edited one does: the attribute
-// holds the declarations alone.
+// holds the declarations alone. NULs behind the braces stay at its end.
 std::string WithoutOuterBraces(const std::string& hostText) {
-  const std::string t = TrimBlanks(hostText);
+  size_t end = hostText.size(), nuls = 0;
+  while (end > 0 && (hostText[end - 1] == '\0' || IsWhiteSpace(hostText[end - 1]))) {
+    if (hostText[end - 1] == '\0') ++nuls;
+    --end;
+  }
+  const std::string t = TrimBlanks(hostText.substr(0, end));
   if (t.size() < 2 || t.front() != '{' || t.back() != '}') return hostText;
-  return TrimBlanks(t.substr(1, t.size() - 2));
+  return TrimBlanks(t.substr(1, t.size() - 2)) + std::string(nuls, '\0');
 }
 
 // What the editor shows of one line of the host's block (as BlockEditorText makes it).

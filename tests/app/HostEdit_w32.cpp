@@ -1498,6 +1498,7 @@ TEST_F(HostEditTest, DoneGivesAnInlineStyleBackByteForByteButForWhatWasEdited) {
       {"edited: a colon in a string", "content: \"Remarque : \"", true, "content: 'Remarque : '; margin: 0"},
       {"edited: a comment", "/* keep : me */ color : red;", true, "/* keep : me */ color: red; margin: 0;"},
       {"edited: a NUL in a string", "content: 'a" + nul + " : b';", true, "content: 'a" + nul + " : b'; margin: 0;"},
+      {"edited: a NUL at the end", "color:red;" + nul, true, "color:red; margin:0;" + nul},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1520,6 +1521,6 @@ TEST_F(HostEditTest, DoneGivesAnInlineStyleBackByteForByteButForWhatWasEdited) {
   SysFreeString(result);
   ChangeInInspector("margin", "0");
   ASSERT_EQ(App().GetStyleTextAsInlineStyle(&result), S_OK);
-  EXPECT_EQ(FromBstr(result), "content: 'Remarque : '; margin: 0; /* keep : me */ " + nul);
+  EXPECT_EQ(FromBstr(result), "content: 'Remarque : '; margin: 0; /* keep : me */" + nul);
   SysFreeString(result);
 }

@@ -83,6 +83,13 @@ TEST(HostStyleText, TheOneLineFormKeepsStringsAndCommentsAsWritten) {
       {"a NUL in a string", "{ content: 'a" + nul + " : b' }", "content: 'a" + nul + " : b'"},
       {"a NUL in a comment", "{ /* a" + nul + " : b */ color: red }", "/* a" + nul + " : b */ color: red"},
       {"a NUL at the end", "{\r\n\tcolor: red" + nul + "\r\n}", "color: red" + nul},
+      // NULs that end the text stay right behind what ends it: no blank is put before them.
+      {"a NUL after a semicolon", "{\r\n\tcolor: red;\r\n\t" + nul + "\r\n}", "color: red;" + nul},
+      {"a NUL right after a semicolon", "{ color: red;" + nul + " }", "color: red;" + nul},
+      {"a NUL after a comment", "{\r\n\tcolor: red;\r\n\t/* c */\r\n\t" + nul + "\r\n}", "color: red; /* c */" + nul},
+      {"NULs apart at the end", "{\r\n\tmargin: 0 ;\r\n\t" + nul + " \r\n" + nul + "}", "margin: 0 ;" + nul + nul},
+      {"a NUL behind the closing brace", "{\r\n\tcolor: red;\r\n}" + nul, "color: red;" + nul},
+      {"a NUL in a comment left open", "{ color: red; /* open " + nul + "\r\n}", "color: red; /* open " + nul},
       {"a NUL at the start", nul + "{ color: red }", nul + " color: red"},
       // The code itself still goes on one line as before: runs of blanks made one, " :" made ":".
       {"the code's layout", "{\r\n\tcolor  :  red;\r\n\r\n\tmargin:0\r\n}", "color: red; margin:0"},
@@ -105,6 +112,7 @@ TEST(HostStyleText, AnInlineStyleGivenBackUneditedIsTheHostsTextByteForByte) {
       // Braces around the declarations are dropped, as from an edited style; the inside stays.
       {"{ color: red }", "color: red"},
       {"\r\n{\r\n  color : \"a\"  }\r\n", "color : 'a'"},
+      {"{ color: red }" + nul, "color: red" + nul},
       {"", ""},
       // Several rules are shown as they came, and come back so, quotes and all.
       {"p { color: \"x\" }\r\nh1 { margin: 0 }\r\n" + nul, "p { color: \"x\" }\r\nh1 { margin: 0 }\r\n" + nul},
@@ -117,10 +125,10 @@ TEST(HostStyleText, AnInlineStyleGivenBackUneditedIsTheHostsTextByteForByte) {
   }
   // Shown with another unit than the one it went in with, or edited: the one-line form.
   const std::string host = "color : \"a : b\";" + nul;
-  EXPECT_EQ(InlineStyleResult(InlineEditorText(host, "  "), host, "\t"), "color: 'a : b'; " + nul);
+  EXPECT_EQ(InlineStyleResult(InlineEditorText(host, "  "), host, "\t"), "color: 'a : b';" + nul);
   std::string edited = InlineEditorText(host, "\t");
   edited.insert(edited.find(';') + 1, "\r\n\tmargin : 0;");
-  EXPECT_EQ(InlineStyleResult(edited, host, "\t"), "color: 'a : b'; margin: 0; " + nul);
+  EXPECT_EQ(InlineStyleResult(edited, host, "\t"), "color: 'a : b'; margin: 0;" + nul);
   const std::string rules = "p { color: \"x\" }\r\nh1 { margin: 0 }";
   EXPECT_EQ(InlineStyleResult(rules + " ", rules, "\t"), rules);
 }
