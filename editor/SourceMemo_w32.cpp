@@ -330,8 +330,9 @@ bool TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info, bool rangeMayWait)
 void TCustomSourceMemo::CreateWnd() {
   TCustomControl::CreateWnd();
   flatInUse_ = false;
-  // A new window's bars know nothing yet.
+  // A new window's bars know nothing yet, and it has no caret: the old one went with the old window.
   barsSet_[0] = barsSet_[1] = TBarSet();
+  caretMade_ = false;
   barWaits_[0] = barWaits_[1] = false;
   if (flatWanted_ && FlatScrollBarApi().Present() && FlatScrollBarApi().Initialize(Handle())) {
     static const INT_PTR kModes[] = {FSB_ENCARTA_MODE, FSB_FLAT_MODE, FSB_REGULAR_MODE};

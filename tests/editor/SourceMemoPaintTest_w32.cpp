@@ -487,7 +487,7 @@ TEST_F(MemoPaint, TheCaretFollowsATypedCharacterWithItsPaintAndACursorKeyAtOnce)
 // still leave the system's caret of the memo's thread in the memo, in the caret's cell and of its
 // size: after a paint, a scroll that moves the pixels (the system moves the caret with them) with
 // the caret going down as far in the same step, a fold above it, the focus leaving and coming
-// back, a larger font, the block caret of overwrite mode, and the caret scrolled out of view (no
+// back, the window made anew, a larger font, the block caret of overwrite mode, and the caret scrolled out of view (no
 // caret) and back.
 TEST_F(MemoPaint, TheCaretKeptAcrossPaintsStaysInItsCellAndOfItsSize) {
   constexpr uint32_t kBlockCaret = 0x100000;  // a block caret in overwrite mode
@@ -525,6 +525,12 @@ TEST_F(MemoPaint, TheCaretKeptAcrossPaintsStaysInItsCellAndOfItsSize) {
        },
        false},
       {"the focus back", [&] { memo->SetFocus(); }, true},
+      {"the window made anew",
+       [&] {
+         memo->RecreateWnd();
+         memo->SetFocus();
+       },
+       true},
       {"a larger font", [&] { memo->Font().SetSize(memo->Font().Size() * 2); }, true},
       {"overwrite mode with a block caret",
        [&] {
