@@ -820,8 +820,11 @@ private:
   // starts, made on first use and kept.
   std::vector<INT> markAdvances_, markStarts_;
 
-  // Caret and keyboard.
+  // Caret and keyboard. The caret made is kept while its size stays: a paint or a move only puts it
+  // in its place (making it anew at every paint cost four calls into the system a key).
   bool caretMade_ = false;
+  int caretWidth_ = 0, caretHeight_ = 0;
+  TPoint caretAt_{-1, -1};
   bool extendSelection_ = false;
   bool keyHandled_ = false;
   TSet256 navigationKeys_;

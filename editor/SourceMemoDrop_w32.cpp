@@ -330,6 +330,7 @@ void TCustomSourceMemo::SetDropPoint(TPoint p) {
   if (caretMade_) DestroyCaret();
   CreateCaret(Handle(), nullptr, 2, lineHeight_);
   caretMade_ = true;
+  caretWidth_ = 0;  // not the text's caret: made anew once the drag has gone
   const TPoint at = PointFromOffset(position);
   SetCaretPos(at.X, at.Y);
   ShowCaret(Handle());

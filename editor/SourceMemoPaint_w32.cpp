@@ -54,10 +54,7 @@ void TCustomSourceMemo::Paint() {
   HDC target = Canvas().Handle();
   RECT clip{};
   if (GetClipBox(target, &clip) == NULLREGION) clip = {0, 0, ClientWidth(), ClientHeight()};
-  if (caretMade_) {
-    DestroyCaret();
-    caretMade_ = false;
-  }
+  // The caret stays: the paint hides it while it draws, and its end puts it in its place.
   const int w = std::max(1, ClientWidth()), h = std::max(1, ClientHeight());
   // Double buffered: the rows are drawn off screen and copied at once, so nothing flickers. The
   // paint's own device is the window's: the bitmap and its device are made compatible with it.

@@ -330,8 +330,9 @@ bool TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info, bool rangeMayWait)
 void TCustomSourceMemo::CreateWnd() {
   TCustomControl::CreateWnd();
   flatInUse_ = false;
-  // A new window's bars know nothing yet.
+  // A new window's bars know nothing yet, and it has no caret: the old one went with the old window.
   barsSet_[0] = barsSet_[1] = TBarSet();
+  caretMade_ = false;
   barWaits_[0] = barWaits_[1] = false;
   if (flatWanted_ && FlatScrollBarApi().Present() && FlatScrollBarApi().Initialize(Handle())) {
     static const INT_PTR kModes[] = {FSB_ENCARTA_MODE, FSB_FLAT_MODE, FSB_REGULAR_MODE};
@@ -465,13 +466,14 @@ int TCustomSourceMemo::TextLeft() const { return std::max(0, settings_->LeftMarg
 
 void TCustomSourceMemo::BuildCaret() {
   if (!HandleAllocated() || destroying_) return;
-  if (caretMade_) {
+  auto drop = [this] {
+    if (!caretMade_) return;
     DestroyCaret();
     caretMade_ = false;
-  }
-  if (!Focused()) return;
+  };
+  if (!Focused()) return drop();
   const TPoint p = CaretPoint();
-  if (p.Y < 0 || p.Y > ClientHeight() || p.X < TextLeft() || p.X > ClientWidth()) return;
+  if (p.Y < 0 || p.Y > ClientHeight() || p.X < TextLeft() || p.X > ClientWidth()) return drop();
   int width = 2;
   if (!model_.InsertMode && (model_.Options() & 0x100000)) {
     width = measure_.AverageWidth();
@@ -480,9 +482,18 @@ void TCustomSourceMemo::BuildCaret() {
     if (node && model_.Caret() - start < node->Length)
       width = measure_.CharWidth(static_cast<uint8_t>(node->Text[model_.Caret() - start]));
   }
+  if (caretMade_ && caretWidth_ == width && caretHeight_ == lineHeight_) {
+    if (p.X != caretAt_.X || p.Y != caretAt_.Y) SetCaretPos(p.X, p.Y);
+    caretAt_ = p;
+    return;
+  }
+  drop();
   CreateCaret(Handle(), nullptr, width, lineHeight_);
   caretMade_ = true;
+  caretWidth_ = width;
+  caretHeight_ = lineHeight_;
   SetCaretPos(p.X, p.Y);
+  caretAt_ = p;
   ShowCaret(Handle());
 }
 
@@ -706,6 +717,8 @@ bool TCustomSourceMemo::ScrollPixels() {
   if (caretMade_) HideCaret(wnd);
   ScrollWindowEx(wnd, static_cast<int>(dx), static_cast<int>(dy), &area, &area, nullptr, nullptr, SW_INVALIDATE);
   if (caretMade_) ShowCaret(wnd);
+  // The system may have moved the caret with the pixels: the next paint puts it in place again.
+  caretAt_ = {-1, -1};
   if (pendingKind != NULLREGION && pendingKind != ERROR) {
     // The rows a change made invalid were reckoned for the new view already; the system may have
     // moved them with the pixels.
@@ -785,8 +798,8 @@ void TCustomSourceMemo::UpdateStep() {
     if (GutterWidth() != before) GutterLayoutChanged();
   }
   Change();
-  // Every paint makes the caret anew at its end: with rows waiting to be painted, the paint about to
-  // come puts it where the change left it, and making it here as well would only be undone.
+  // Every paint puts the caret in its place at its end: with rows waiting to be painted, the paint
+  // about to come puts it where the change left it.
   if (!PaintPending()) BuildCaret();
 }
 

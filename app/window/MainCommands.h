@@ -29,6 +29,8 @@ public:
 
   // The edit actions as the editor's state allows them.
   void UpdateEditActions();
+  // The clipboard's content changed (the system tells the window): Paste asks it again.
+  void ClipboardChanged();
   bool InspectorHasFocus() const;
   // Opens the property's page of the CSS reference (help topic 2 when it has none).
   void ShowPropertyHelpTopic(const std::string& Property);
@@ -47,6 +49,11 @@ private:
   void OpenMakerPage(const std::string& URL);
   void OpenWebLink(int LinkId);
   void OpenNewsPage();
+  bool ClipboardHasText();
 
   TfMVLiteMain& form_;
+  // The window the system tells of the clipboard's changes (a handle's value), and what the
+  // clipboard held at the last: Paste asks the system only after a change.
+  void* clipboardWatcher_ = nullptr;
+  bool clipboardKnown_ = false, clipboardText_ = false;
 };

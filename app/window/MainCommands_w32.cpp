@@ -328,7 +328,28 @@ void TMainCommands::UpdateEditActions() {
   bool selection = StyleMemo->GetSelLength() > 0;
   form_.actEditCut->SetEnabled(selection);
   form_.actEditCopy->SetEnabled(selection);
-  form_.actEditPaste->SetEnabled(IsClipboardFormatAvailable(CF_TEXT) != 0);
+  form_.actEditPaste->SetEnabled(ClipboardHasText());
+}
+
+bool TMainCommands::ClipboardHasText() {
+  // Every key brings the actions up to date, but the clipboard changes only when the system says so
+  // (WM_CLIPBOARDUPDATE to the window): asked at every key it cost a call into the system each.
+  HWND window = form_.HandleAllocated() ? form_.Handle() : nullptr;
+  if (window != clipboardWatcher_) {
+    clipboardKnown_ = false;
+    clipboardWatcher_ = window && AddClipboardFormatListener(window) ? window : nullptr;
+  }
+  if (!clipboardKnown_) {
+    clipboardText_ = IsClipboardFormatAvailable(CF_TEXT) != 0;
+    // Without a listener nothing would tell of a change: asked each time.
+    clipboardKnown_ = clipboardWatcher_ != nullptr;
+  }
+  return clipboardText_;
+}
+
+void TMainCommands::ClipboardChanged() {
+  clipboardKnown_ = false;
+  UpdateEditActions();
 }
 
 void TMainCommands::PopupEditOpening() {

@@ -572,6 +572,11 @@ void TfMVLiteMain::WndProc(TMessage& message) {
     ReturnToUsersDocument();
     return;
   }
+  if (message.Msg == WM_CLIPBOARDUPDATE) {
+    commands_->ClipboardChanged();
+    message.Result = 0;
+    return;
+  }
   // The system ends the program with the session (the default answer let it go over any text).
   if (message.Msg == WM_QUERYENDSESSION) {
     message.Result = SessionMayEnd() ? TRUE : FALSE;

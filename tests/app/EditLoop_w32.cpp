@@ -7,9 +7,11 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GuiHarness.h"
@@ -423,6 +425,62 @@ TEST_F(EditLoopTest, TheEditActionsFollowTheSelectionAfterTheKey) {
   gui::PumpUntilIdle();
   EXPECT_FALSE(form->actEditUndo->Enabled());
   EXPECT_FALSE(form->actEditCut->Enabled());
+}
+
+// Paste is enabled exactly while the clipboard holds text, whoever changed it: another window (of
+// another thread, as another program's would be) copying text, an image alone, Unicode text, or
+// emptying the clipboard shows at once, without a key in the editor; the keys that follow leave it
+// so, and a copy in the editor enables it.
+TEST_F(EditLoopTest, PasteFollowsTheClipboardWhoeverChangesIt) {
+  Create();
+  Edit("h1 { color: red }\r\n", "h1");
+  // Written by a window of another thread, which goes right after.
+  auto elsewhere = [](const std::function<void()>& write) {
+    std::thread([&] {
+      HWND owner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+      if (OpenClipboard(owner)) {
+        EmptyClipboard();
+        write();
+        CloseClipboard();
+      }
+      DestroyWindow(owner);
+    }).join();
+  };
+  auto put = [](UINT format, const void* data, size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(block), data, size);
+    GlobalUnlock(block);
+    SetClipboardData(format, block);
+  };
+  const UINT picture = RegisterClipboardFormatA("Marvane test picture");
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    bool text;
+  } cases[] = {
+      {"emptied", [] {}, false},
+      {"text", [&] { put(CF_TEXT, "abc", 4); }, true},
+      {"an image alone", [&] { put(picture, "\x01\x02", 2); }, false},
+      {"Unicode text", [&] { put(CF_UNICODETEXT, L"\u00e9t\u00e9", 8); }, true},
+      {"emptied again", [] {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    elsewhere(c.write);
+    ASSERT_EQ(IsClipboardFormatAvailable(CF_TEXT) != 0, c.text);
+    // The system's word comes through the message loop.
+    EXPECT_TRUE(gui::PumpUntil([&] { return form->actEditPaste->Enabled() == c.text; }, 2000));
+    gui::TypeText(*StyleMemo, "k");
+    gui::PressKey(*StyleMemo, VK_BACK);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(form->actEditPaste->Enabled(), c.text);
+  }
+  // A copy in the editor itself.
+  StyleMemo->SetSelection(0, 2);
+  gui::PressKey(*StyleMemo, 'C', ssCtrl);
+  EXPECT_TRUE(gui::PumpUntil([&] { return form->actEditPaste->Enabled(); }, 2000));
+  form->actEditPaste->Execute();
+  EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n");
 }
 
 // The main window keeps every step of its editor undoable: over a sheet of a megabyte, a select-all

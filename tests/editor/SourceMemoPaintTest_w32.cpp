@@ -13,6 +13,7 @@
 #include "GuiHarness.h"
 #include "classlib/Forms.h"
 #include "editor/Bookmarks.h"
+#include "editor/Regions.h"
 #include "editor/SourceMemo.h"
 #include "editor/SourceMemoPaint.h"
 
@@ -445,7 +446,7 @@ TEST_F(MemoPaint, ATypedCharacterInvalidatesOnlyItsRowAndPaintsLater) {
   EXPECT_GT(Ink(column, line - memo->TopLine(), Window()), 0);
 }
 
-// The caret is made at the end of each paint. A typed character leaves its row to the next paint,
+// The caret is put in its place at the end of each paint. A typed character leaves its row to the next paint,
 // and that paint puts the caret behind the character: the key itself does not make it (the caret
 // stays where the last paint left it until then). A key that leaves nothing to paint (a cursor key
 // without the caret-line frame) moves the caret at once.
@@ -480,6 +481,86 @@ TEST_F(MemoPaint, TheCaretFollowsATypedCharacterWithItsPaintAndACursorKeyAtOnce)
   EXPECT_EQ(moved.X, typed.X + memo->CharWidth());
   EXPECT_EQ(shown().X, moved.X);
   EXPECT_EQ(shown().Y, moved.Y);
+}
+
+// The caret is made once and kept while its size stays, so whatever moves the text or the view must
+// still leave the system's caret of the memo's thread in the memo, in the caret's cell and of its
+// size: after a paint, a scroll that moves the pixels (the system moves the caret with them) with
+// the caret going down as far in the same step, a fold above it, the focus leaving and coming
+// back, the window made anew, a larger font, the block caret of overwrite mode, and the caret scrolled out of view (no
+// caret) and back.
+TEST_F(MemoPaint, TheCaretKeptAcrossPaintsStaysInItsCellAndOfItsSize) {
+  constexpr uint32_t kBlockCaret = 0x100000;  // a block caret in overwrite mode
+  Options(0, smoWordWrap | smoShowGutter | kBlockCaret);
+  std::string text = "a{hid\r\nden}b\r\n";
+  for (int i = 0; i < 80; ++i) text += "line " + std::to_string(i) + "\r\n";
+  Load(text);
+  const int32_t row4 = memo->Store().LineStart(4) + 2;  // "line 2", after "li"
+  memo->SetSelection(row4, row4);
+  gui::PumpUntilIdle();
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    bool shown;
+  } steps[] = {
+      {"a typed character", [&] { SendMessageA(memo->Handle(), WM_CHAR, 'x', 1); }, true},
+      {"a scroll of the pixels with the caret a row down",
+       [&] {
+         memo->Perform(SM_TOPLINE, smfSet, 1);
+         const int32_t below = memo->Store().LineStart(memo->Store().LineOf(memo->CaretOffset()) + 1) + 2;
+         memo->SetSelection(below, below);
+       },
+       true},
+      {"a fold above the caret, the view at the top",
+       [&] {
+         memo->Perform(SM_TOPLINE, smfSet, 0);
+         ASSERT_TRUE(CollapseRegion(memo->Document(), 1, 12, 0));
+         memo->Invalidate();
+       },
+       true},
+      {"the focus away",
+       [&] {
+         form->SetFocus();
+         ::SetFocus(form->Handle());
+       },
+       false},
+      {"the focus back", [&] { memo->SetFocus(); }, true},
+      {"the window made anew",
+       [&] {
+         memo->RecreateWnd();
+         memo->SetFocus();
+       },
+       true},
+      {"a larger font", [&] { memo->Font().SetSize(memo->Font().Size() * 2); }, true},
+      {"overwrite mode with a block caret",
+       [&] {
+         Options(kBlockCaret);
+         gui::PressKey(*memo, VK_INSERT);
+       },
+       true},
+      {"insert mode again", [&] { gui::PressKey(*memo, VK_INSERT); }, true},
+      {"the caret scrolled out of view", [&] { memo->Perform(SM_TOPLINE, smfSet, 40); }, false},
+      {"the caret scrolled back", [&] { memo->Perform(SM_TOPLINE, smfSet, 0); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    gui::PumpUntilIdle();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+    if (!step.shown) {
+      EXPECT_NE(info.hwndCaret, memo->Handle());
+      continue;
+    }
+    ASSERT_EQ(info.hwndCaret, memo->Handle());
+    const TPoint at = memo->CaretPoint();
+    EXPECT_EQ(info.rcCaret.left, at.X);
+    EXPECT_EQ(info.rcCaret.top, at.Y);
+    EXPECT_EQ(info.rcCaret.bottom - info.rcCaret.top, memo->LineHeight());
+    const int width = memo->InsertMode() ? 2 : memo->CharWidth();
+    EXPECT_EQ(info.rcCaret.right - info.rcCaret.left, width);
+  }
 }
 
 // A change of a bar's range alone (a line growing, lines added, the thumb where it was) waits for a
