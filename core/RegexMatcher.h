@@ -322,18 +322,10 @@ private:
   // The run of a class that stops on the characters of stops (TREProgram::RunStops) and the zero,
   // over a string of known length; leaves the cursor behind it.
   long long RunToStop(uint32_t stops) {
-    const unsigned count = stops & 0xFF;
-    const unsigned char a = static_cast<unsigned char>(stops >> 8);
-    const unsigned char b = count > 1 ? static_cast<unsigned char>(stops >> 16) : a;
-    const unsigned char c = count > 2 ? static_cast<unsigned char>(stops >> 24) : b;
     const unsigned char* const from = c_.P;
-    const unsigned char* p = from;
-#if defined(__i386__) || defined(__x86_64__)
-    if (c_.End - p >= 16 && re::HasSse2()) p = re::FindStopSse2(p, c_.End - 15, a, b, c);
-#endif
-    while (*p != 0 && *p != a && *p != b && *p != c) ++p;
-    c_.P = p;
-    return p - from;
+    const unsigned char* const to = re::FindStop(from, c_.End, stops);
+    c_.P = to;
+    return to - from;
   }
 
   // True when the alternative at node plainly cannot match at the cursor (a cheap look at its first
