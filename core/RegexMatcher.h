@@ -421,13 +421,7 @@ private:
           c_.Next();
           break;
         case re::ANYOF:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan]) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
+          if (TookStraight(scan)) continue;
           [[fallthrough]];
         case re::ANY:
         case re::ANYBUT:
@@ -436,34 +430,16 @@ private:
           c_.Next();
           break;
         case re::EXACTLY:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan]) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
+          if (TookStraight(scan)) continue;
           if (!Append() || !Literal(opnd)) return false;
           break;
         case re::NOTHING:
         case re::BACK:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan]) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
+          if (TookStraight(scan)) continue;
           break;
         case re::BRANCH: {
           if (code_[next] != re::BRANCH) {
-            if constexpr (kStraightRuns) {
-              if (straightAt_ && straightAt_[scan]) {
-                scan = RunStraight(straightAt_[scan] - 1u);
-                if (scan == 0) return false;
-                continue;
-              }
-            }
+            if (TookStraight(scan)) continue;
             scan = scan + re::kHeader;  // only one alternative: no choice to remember
             continue;
           }
@@ -513,13 +489,7 @@ private:
           if (settledBit_ != 0) {
             const unsigned settled = settled_[scan];
             if (settled & settledBit_) {
-              if constexpr (kStraightRuns) {
-                if (straightAt_ && straightAt_[scan]) {
-                  scan = RunStraight(straightAt_[scan] - 1u);
-                  if (scan == 0) return false;
-                  continue;
-                }
-              }
+              if (TookStraight(scan)) continue;
               // What MatchRepeat would do, without a nested call: every shorter run fails at once.
               if (!Append()) return false;
               const TREProgram::TSettledRepeat& repeat = program_.SettledRepeats[(settled >> 2) - 1];
@@ -572,13 +542,7 @@ private:
           break;
         }
         default:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan] && op > re::OPEN && op < re::CLOSE + 20) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
+          if (op > re::OPEN && op < re::CLOSE + 20 && TookStraight(scan)) continue;
           if (op > re::OPEN && op < re::CLOSE) {
             const int before = s_.SectionCount;
             if (!Append()) return false;
@@ -635,6 +599,19 @@ private:
     return afterLineEnd;
   }
 
+  // Where a straight run begins at scan (TREProgram::StraightAt), goes through it (RunStraight): true,
+  // scan then the node after the run, or 0 when the run failed (Match goes on at scan: a 0 ends its
+  // loop as a failure). Else false, with nothing changed. Match looks for one at each node that may
+  // begin one, before it takes the node itself.
+  [[gnu::always_inline]] bool TookStraight(int& scan) {
+    if constexpr (kStraightRuns) {
+      if (straightAt_ && straightAt_[scan]) {
+        scan = RunStraight(straightAt_[scan] - 1u);
+        return true;
+      }
+    }
+    return false;
+  }
   // The straight runs (TREProgram::Straights), defined in RegexStraight.h.
   [[gnu::noinline]] int RunStraight(unsigned index);
   [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run);
