@@ -1,3 +1,6 @@
+// The style-sheet engine (TREParser, RegExpr.h): its dialect's texts, and its searches over a
+// zero-terminated string, the matcher (RegexMatcher.h) run with the string's cursor
+// (RegexStringCursor.h).
 #include "core/RegExpr.h"
 
 #include <cstring>

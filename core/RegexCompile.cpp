@@ -1,3 +1,6 @@
+// The compiler of the regular-expression engine (TRECompile, RegExpr.h): the parser, which sizes the
+// program in a first pass (rewriting "||" in the pattern's text) and writes it in a second as it
+// reads the pattern, then has the start sets worked out (RegexStartSets.cpp).
 #include "core/RegExpr.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// What the first search finds out about a program (TREComputePairs, RegexAnalysis.h) for the scans
+// to go straight to where a match can begin: the pairs, the lead literal, the masked lead, the set of
+// literals and the lead repeat every match begins with, the whole literals a program may be made of
+// and the literal after a run; with them the findings of RegexRepeats.cpp.
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -66,10 +70,6 @@ bool PairsFrom(const TREProgram& program, int node, std::vector<uint64_t>& pairs
   }
   return false;
 }
-
-}  // namespace
-
-namespace {
 
 // The EXACTLY node that every match begins with (through groups and single alternatives), or 0.
 int LeadingLiteral(const TREProgram& program) {

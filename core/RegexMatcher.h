@@ -322,18 +322,10 @@ private:
   // The run of a class that stops on the characters of stops (TREProgram::RunStops) and the zero,
   // over a string of known length; leaves the cursor behind it.
   long long RunToStop(uint32_t stops) {
-    const unsigned count = stops & 0xFF;
-    const unsigned char a = static_cast<unsigned char>(stops >> 8);
-    const unsigned char b = count > 1 ? static_cast<unsigned char>(stops >> 16) : a;
-    const unsigned char c = count > 2 ? static_cast<unsigned char>(stops >> 24) : b;
     const unsigned char* const from = c_.P;
-    const unsigned char* p = from;
-#if defined(__i386__) || defined(__x86_64__)
-    if (c_.End - p >= 16 && re::HasSse2()) p = re::FindStopSse2(p, c_.End - 15, a, b, c);
-#endif
-    while (*p != 0 && *p != a && *p != b && *p != c) ++p;
-    c_.P = p;
-    return p - from;
+    const unsigned char* const to = re::FindStop(from, c_.End, stops);
+    c_.P = to;
+    return to - from;
   }
 
   // True when the alternative at node plainly cannot match at the cursor (a cheap look at its first
@@ -429,13 +421,7 @@ private:
           c_.Next();
           break;
         case re::ANYOF:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan]) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
+          if (TookStraight(scan)) continue;
           [[fallthrough]];
         case re::ANY:
         case re::ANYBUT:
@@ -444,34 +430,16 @@ private:
           c_.Next();
           break;
         case re::EXACTLY:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan]) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
+          if (TookStraight(scan)) continue;
           if (!Append() || !Literal(opnd)) return false;
           break;
         case re::NOTHING:
         case re::BACK:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan]) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
+          if (TookStraight(scan)) continue;
           break;
         case re::BRANCH: {
           if (code_[next] != re::BRANCH) {
-            if constexpr (kStraightRuns) {
-              if (straightAt_ && straightAt_[scan]) {
-                scan = RunStraight(straightAt_[scan] - 1u);
-                if (scan == 0) return false;
-                continue;
-              }
-            }
+            if (TookStraight(scan)) continue;
             scan = scan + re::kHeader;  // only one alternative: no choice to remember
             continue;
           }
@@ -521,13 +489,7 @@ private:
           if (settledBit_ != 0) {
             const unsigned settled = settled_[scan];
             if (settled & settledBit_) {
-              if constexpr (kStraightRuns) {
-                if (straightAt_ && straightAt_[scan]) {
-                  scan = RunStraight(straightAt_[scan] - 1u);
-                  if (scan == 0) return false;
-                  continue;
-                }
-              }
+              if (TookStraight(scan)) continue;
               // What MatchRepeat would do, without a nested call: every shorter run fails at once.
               if (!Append()) return false;
               const TREProgram::TSettledRepeat& repeat = program_.SettledRepeats[(settled >> 2) - 1];
@@ -580,13 +542,7 @@ private:
           break;
         }
         default:
-          if constexpr (kStraightRuns) {
-            if (straightAt_ && straightAt_[scan] && op > re::OPEN && op < re::CLOSE + 20) {
-              scan = RunStraight(straightAt_[scan] - 1u);
-              if (scan == 0) return false;
-              continue;
-            }
-          }
+          if (op > re::OPEN && op < re::CLOSE + 20 && TookStraight(scan)) continue;
           if (op > re::OPEN && op < re::CLOSE) {
             const int before = s_.SectionCount;
             if (!Append()) return false;
@@ -643,6 +599,19 @@ private:
     return afterLineEnd;
   }
 
+  // Where a straight run begins at scan (TREProgram::StraightAt), goes through it (RunStraight): true,
+  // scan then the node after the run, or 0 when the run failed (Match goes on at scan: a 0 ends its
+  // loop as a failure). Else false, with nothing changed. Match looks for one at each node that may
+  // begin one, before it takes the node itself.
+  [[gnu::always_inline]] bool TookStraight(int& scan) {
+    if constexpr (kStraightRuns) {
+      if (straightAt_ && straightAt_[scan]) {
+        scan = RunStraight(straightAt_[scan] - 1u);
+        return true;
+      }
+    }
+    return false;
+  }
   // The straight runs (TREProgram::Straights), defined in RegexStraight.h.
   [[gnu::noinline]] int RunStraight(unsigned index);
   [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run);

@@ -23,11 +23,7 @@ constexpr size_t kRememberedEnd = 64 * 1024;
 size_t FirstZero(const std::string& text) {
 #if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
   const auto* const start = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = start + text.size();  // its terminating zero
-  const unsigned char* p = start;
-  if (end - p >= 16 && re::HasSse2()) p = re::FindStopSse2(p, end - 15, 0, 0, 0);
-  while (p < end && *p != 0) ++p;
-  return static_cast<size_t>(p - start);
+  return static_cast<size_t>(re::FindStop(start, start + text.size(), 0) - start);  // at the latest its terminating zero
 #else
   const void* zero = std::memchr(text.data(), 0, text.size());
   return zero ? static_cast<size_t>(static_cast<const char*>(zero) - text.data()) : text.size();

@@ -250,24 +250,21 @@ struct TREProgram {
   // without): there are some, and no literal nor set of literals every match begins with is looked
   // for first (where one stands, its pair stands).
   bool PairsScanned(int caseIndex) const { return !Pairs.empty() && LeadLength <= 1 && LeadSet[caseIndex].Count == 0; }
-  const TREFollowSet* FollowOf(int node) const {
-    size_t lo = 0, hi = Follows.size();
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (Follows[mid].Node < node) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo < Follows.size() && Follows[lo].Node == node ? &Follows[lo] : nullptr;
-  }
+  const TREFollowSet* FollowOf(int node) const { return OfNode(Follows, node); }
   const TREAlternation* AlternationOf(int node) const {
     // Most often the only one, or the one at the start of the program (the lowest node).
     if (!Alternations.empty() && Alternations.front().Node == node) return &Alternations.front();
-    size_t lo = 0, hi = Alternations.size();
+    return OfNode(Alternations, node);
+  }
+  // The entry for node of a list sorted by node, or null.
+  template <class Entry>
+  static const Entry* OfNode(const std::vector<Entry>& list, int node) {
+    size_t lo = 0, hi = list.size();
     while (lo < hi) {
       const size_t mid = (lo + hi) / 2;
-      if (Alternations[mid].Node < node) lo = mid + 1;
+      if (list[mid].Node < node) lo = mid + 1;
       else hi = mid;
     }
-    return lo < Alternations.size() && Alternations[lo].Node == node ? &Alternations[lo] : nullptr;
+    return lo < list.size() && list[lo].Node == node ? &list[lo] : nullptr;
   }
 };

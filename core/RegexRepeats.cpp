@@ -1,3 +1,6 @@
+// What the first search finds out about a program's repeats (RegexAnalysis.h, from TREComputePairs):
+// the classes whose runs stop on few characters, the settled repeats and the straight runs the
+// matcher takes in loops of their own (RegexStraight.h).
 #include <algorithm>
 #include <vector>
 

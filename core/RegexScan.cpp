@@ -1,3 +1,6 @@
+// The scans of RegexScan.h made out of line, each compiled for the instructions it takes (SSE2 in a
+// 32-bit build, the byte shuffle of SSSE3 for the sets of literals) and called where the processor
+// has them.
 #include "core/RegexScan.h"
 
 #if defined(__i386__) || defined(__x86_64__)

@@ -71,6 +71,23 @@ __attribute__((target("sse2")))
 #endif
 [[gnu::noinline]] const unsigned char* FindStopSse2(const unsigned char* p, const unsigned char* limit, unsigned char a,
                                                   unsigned char b, unsigned char c);
+// From p on, the first place that holds one of the one to three characters of stops (packed as
+// TREProgram::FirstChars and RunStops are: their count in the low byte, the characters in the bytes
+// above it; a count of 0 looks for the zero alone) or the zero. Sixteen places a step while end (the
+// text's terminating zero, or p where it is not known) lies that far ahead.
+inline const unsigned char* FindStop(const unsigned char* p, const unsigned char* end, uint32_t stops) {
+  const unsigned count = stops & 0xFF;
+  const unsigned char a = static_cast<unsigned char>(stops >> 8);
+  const unsigned char b = count > 1 ? static_cast<unsigned char>(stops >> 16) : a;
+  const unsigned char c = count > 2 ? static_cast<unsigned char>(stops >> 24) : b;
+#if defined(__i386__) || defined(__x86_64__)
+  if (end - p >= 16 && HasSse2()) p = FindStopSse2(p, end - 15, a, b, c);
+#else
+  (void)end;
+#endif
+  while (*p != 0 && *p != a && *p != b && *p != c) ++p;
+  return p;
+}
 // The last place from lo to p (both included) that holds one of the four characters of want (the
 // same one may stand there more than once); null when none does.
 const unsigned char* FindLastOf(const unsigned char* lo, const unsigned char* p, const uint8_t* want);

@@ -1,3 +1,5 @@
+// What the compiler works out once a program is written (ComputeStartSets, RegexAnalysis.h): the
+// characters a match begins with, the follow sets of the repeats and the lookup tables of the choices.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -11,8 +13,6 @@ using namespace re;
 
 namespace {
 
-// What the compiler works out once a program is written: the characters a match begins with, the
-// follow sets of the repeats and the lookup tables of the choices (RegexAnalysis.h).
 class StartSets {
 public:
   StartSets(const TREDialect& d, TREProgram& prog) : d_(d), prog_(prog) {}

@@ -135,18 +135,7 @@ struct TREStringCursor {
   // Moves to the next place (this one included) that holds one of the characters of chars (packed
   // as TREProgram::FirstChars), or to the end. Sixteen places per step while the end of the text
   // lies that far ahead.
-  void SkipToChars(uint32_t chars) {
-    const unsigned count = chars & 0xFF;
-    const unsigned char a = static_cast<unsigned char>(chars >> 8);
-    const unsigned char b = count > 1 ? static_cast<unsigned char>(chars >> 16) : a;
-    const unsigned char c = count > 2 ? static_cast<unsigned char>(chars >> 24) : b;
-    const unsigned char* p = P;
-#if defined(__i386__) || defined(__x86_64__)
-    if (End && End - p >= 16 && re::HasSse2()) p = re::FindStopSse2(p, End - 15, a, b, c);
-#endif
-    while (*p != 0 && *p != a && *p != b && *p != c) ++p;
-    P = p;
-  }
+  void SkipToChars(uint32_t chars) { P = re::FindStop(P, End ? End : P, chars); }
   // Moves to the next place (this one included) whose character is set in stops, or to the end;
   // stops[0] is set. Eight places per step while the end of the text lies ahead.
   void SkipToFirst(const uint8_t* stops) {
