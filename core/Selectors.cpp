@@ -338,6 +338,17 @@ std::vector<TNestedRulePlace> NestedRulePlaces(std::string sheet) {
   return places;
 }
 
+std::string SelectorOfRuleAtEnd(std::string text) {
+  // Read as ExtractSelectors reads a sheet: the blocks left open at the end are the rule's and its
+  // parents'.
+  StripCssComments(text, 0);
+  if (text.find('@') != std::string::npos)
+    for (const TAtRun& run : kAtRuns) DeleteAtRuns(text, run.Keyword, run.Terminator, run.Mark);
+  std::vector<TSelectorBlock> blocks;
+  WalkRules(text, [](std::string&&, size_t, size_t, bool) {}, blocks);
+  return blocks.empty() ? std::string() : std::move(blocks.back().Selector);
+}
+
 bool ExtractPieceSelectors(std::string&& piece, TStrings& items, TSelectorPieces& pieces, bool last) {
   std::string text = std::move(piece);
   if (pieces.FirstItem < 0) pieces.FirstItem = items.Count();

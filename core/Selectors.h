@@ -45,6 +45,12 @@ struct TNestedRulePlace {
 // a jump to such a selector finds the rule by its place, as its text stands nowhere in the sheet.
 std::vector<TNestedRulePlace> NestedRulePlaces(std::string sheet);
 
+// The selector of the rule whose "{" ends Text, as ExtractSelectors lists it (a nested rule with its
+// parents' selectors put in; an at-rule's block inside a rule is that rule's). Text begins outside
+// any rule: at the start of a sheet, or right after a "}" or at-rule's "{" at its top. Empty when the
+// block is no style rule's (an at-rule's at the top) or has no selector.
+std::string SelectorOfRuleAtEnd(std::string text);
+
 // The selector of a rule nested in a rule whose selector (its own parents put in) is parent: each
 // "&" stands for the parent, and a selector without one is the parent's descendant ("> p" is
 // "parent > p"). A parent that is a list is expanded: "a, b" with "& c" gives "a c, b c" (as

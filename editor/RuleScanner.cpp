@@ -4,6 +4,7 @@
 
 #include "classlib/SysUtils.h"
 #include "core/CssText.h"
+#include "core/Selectors.h"
 #include "core/StyleDefStrings.h"
 #include "core/StyleDefs.h"
 #include "editor/CodeTemplates.h"
@@ -252,9 +253,46 @@ bool TRuleScanner::RuleAround(int32_t caret, int32_t selStart, int32_t selEnd, i
   return true;
 }
 
+int32_t TRuleScanner::NestingStart(int32_t open) const {
+  // Back over the rules before it to each "{" that holds it: the last one of a style rule found is
+  // the outermost. Whether a rule is nested is known only at the start of the text, so the walk is
+  // bounded: a rule whose parent opened further back is read as not nested. A line at a time, the
+  // braces looked for in its characters without a step object: the walk goes over every rule
+  // before the caret's, up to the bound.
+  const int32_t stop = std::max(1, open - kMostParentText);
+  int32_t outer = -1, depth = 0;
+  int32_t nodeStart = 0;
+  const TLineNode* node = open > stop ? store_.FindNode(open - 1, &nodeStart) : nullptr;
+  for (int32_t last = open - 1 - nodeStart; node;) {
+    const char* text = node->Text.get();
+    for (int32_t i = last; i >= 0 && nodeStart + i >= stop; --i) {
+      const char c = text[i];
+      if (c != kRuleOpenBrace && c != kRuleCloseBrace) continue;
+      if (c == kRuleCloseBrace) ++depth;
+      else if (depth > 0) --depth;
+      else if (!AtRuleBlock(nodeStart + i)) outer = nodeStart + i;
+    }
+    const TLineNode* before = nodeStart > stop ? node->Prev() : nullptr;
+    if (before) {
+      nodeStart -= before->Length;
+      last = before->Length - 1;
+    }
+    node = before;
+  }
+  if (outer < 0) return -1;
+  // At the top a ";" ends an at-rule's statement ("@layer a, b;"), which the selector tree leaves out.
+  return BackTo(outer - 1, "{};", false) + 1;
+}
+
 bool TRuleScanner::GetSelectorAt(int32_t caret, std::string& selector) const {
   int32_t open = -1;
   if (!CaretInsideRule(caret, &open)) return false;
+  if (const int32_t start = NestingStart(open); start >= 0) {
+    // As the selector tree reads the rule and the rules around it: the same selector, so that the
+    // preview finds its sample.
+    selector = SelectorOfRuleAtEnd(StoredRange(store_, start, open + 1 - start));
+    return !selector.empty();
+  }
   // Back to the brace before the selector: the "}" of the rule before it, or the "{" of the block
   // that holds it (the first rule of a media block), or the start of the text.
   std::string reversed;
@@ -269,11 +307,19 @@ bool TRuleScanner::GetSelectorAt(int32_t caret, std::string& selector) const {
   return !selector.empty();
 }
 
+int32_t TRuleScanner::DeclarationStart(int32_t pos) const {
+  const int32_t from = BackTo(pos, ";{", true);
+  if (from >= 0 || At(pos) == kRuleCloseBrace) return from;
+  // The first of a rule's own declarations after a rule nested in it begins at that rule's "}".
+  const int32_t close = BackTo(pos, "{};", false);
+  return close >= 0 && At(close) == kRuleCloseBrace && NestedRuleOpen(pos) >= 0 ? close : -1;
+}
+
 bool TRuleScanner::GetPropertyAt(int32_t caret, std::string& name) const {
   if (!CaretInsideRule(caret)) return false;
   int32_t pos = caret;
   if (At(pos) == ';') --pos;
-  const int32_t from = BackTo(pos, ";{", true);
+  const int32_t from = DeclarationStart(pos);
   if (from < 0) return false;
   std::string text;
   TCharWalk w(store_, from);
@@ -296,7 +342,7 @@ bool TRuleScanner::GetDeclarationAt(int32_t caret, bool skipBack, std::string& n
   } else if (w.Char() == ';') {
     w.Prev();  // the caret before the ";" still stands in its declaration
   }
-  const int32_t from = BackTo(std::max(0, w.Pos()), ";{", true);
+  const int32_t from = DeclarationStart(std::max(0, w.Pos()));
   if (from < 0) return false;
   TCharWalk r(store_, from);
   r.Next();

@@ -57,7 +57,9 @@ public:
   bool RuleAround(int32_t caret, int32_t selStart, int32_t selEnd, int32_t& open, int32_t& close) const;
 
   // The selector of the rule around the caret: the text before its "{" back to the previous brace,
-  // comments removed and trimmed.
+  // comments removed and trimmed. A rule nested in a style rule (CSS nesting) gives its selector as
+  // the selector tree lists it, its parents' put in (".card .title" for "& .title" in ".card"); its
+  // parents are looked for at most kMostParentText characters back.
   bool GetSelectorAt(int32_t caret, std::string& selector) const;
   // The property name of the declaration at the caret (inside a rule only), whitespace and comments
   // left out.
@@ -83,16 +85,27 @@ public:
   // How far past its "{" a rule holding nested rules is followed to its "}": a rule left open while
   // it is typed would take the rest of the sheet, at every move of the caret.
   static constexpr int32_t kMostNestedText = 1 << 20;
+  // How far before a rule's "{" the rules that hold it are looked for: whether a rule is nested is
+  // known only from the start of the text, and its selector is read where the preview follows the
+  // caret.
+  static constexpr int32_t kMostParentText = 1 << 16;
 
 private:
   // The nearest of chars at or after from; -1 when there is none.
   int32_t FindForwardOf(int32_t from, std::string_view chars) const;
   // The "{" of the style rule whose own declarations (after a nested rule) hold pos; -1 when none.
   int32_t NestedRuleOpen(int32_t pos) const;
+  // The ";" or "{" before the declaration that holds pos, or the "}" of a rule nested before it among
+  // its rule's own declarations; -1 when another "}" comes first.
+  int32_t DeclarationStart(int32_t pos) const;
   // Only blanks stand between from and caret (both left out).
   bool BlankBefore(int32_t caret, int32_t from) const;
   // The block opened at open is an at-rule's ("@media ... {").
   bool AtRuleBlock(int32_t open) const;
+  // Where the outermost style rule around the rule opened at open has its selector: just past the
+  // brace or ";" before that selector (0 at the start of the text); -1 when no style rule holds the rule
+  // (it stands at the top, or in at-rules' blocks only).
+  int32_t NestingStart(int32_t open) const;
   // The "}" of the block that holds from, past the blocks nested in it; -1 when none.
   int32_t RuleClose(int32_t from, bool atRule) const;
   // Goes back from pos over characters until one of stops; returns its offset, or -1 when a "}"

@@ -94,11 +94,16 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   const TSet256 outside = TSet256::Of({cssOutsideRule});
   const TSet256 value = TSet256::Of({cssValue});
   const TSet256 property = TSet256::Of({cssProperty});
-  const TSet256 inRule = TSet256::Of({cssValue, cssProperty});
+  const TSet256 nested = TSet256::Of({cssNestedSelector});
+  const TSet256 nestedPrelude = TSet256::Of({cssNestedPrelude});
+  const TSet256 nestedHeads = TSet256::Of({cssNestedSelector, cssNestedPrelude});
+  // A rule's "}" ends it from any of these, a nested selector left without its block too.
+  const TSet256 inRule = TSet256::Of({cssValue, cssProperty, cssNestedSelector, cssNestedPrelude});
   const TSet256 prelude = TSet256::Of({cssAtPrelude});
   const TSet256 inBlock = TSet256::Of({cssInBlock});
   const TSet256 blockOutside = TSet256::Of({cssOutsideRule, cssInBlock});
-  const TSet256 all = TSet256::Of({cssOutsideRule, cssValue, cssProperty, cssAtPrelude, cssInBlock});
+  const TSet256 all = TSet256::Of(
+      {cssOutsideRule, cssValue, cssProperty, cssAtPrelude, cssInBlock, cssNestedSelector, cssNestedPrelude});
 
   const TSM_CharGroup none;
   TSyntaxKeywords& kw = *t.Keywords;
@@ -114,14 +119,25 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   kw.AddKeyword("{", false, ctkBlockOpen, prelude, none);
   kw.AddKeyword("}", false, ctkBlockClose, inBlock, none);
   kw.AddKeyword(";", false, ctkAtRuleEnd, prelude, none);
-  kw.AddKeyword(".", false, ctkClassDot, outside, none);
+  kw.AddKeyword(".", false, ctkClassDot, TSet256::Of({cssOutsideRule, cssNestedSelector}), none);
+  // A nested rule begins where a declaration's name would: the rest of its selector reads as a
+  // selector at the top does. An at-rule there holds declarations, as the rule around it does.
+  kw.AddKeyword("&", false, ctkNestingSelector, TSet256::Of({cssProperty, cssNestedSelector}), none);
+  kw.AddKeyword(".", false, ctkNestedDot, property, none);
+  for (const char* mark : {"#", "[", ">", "+", "~"}) kw.AddKeyword(mark, false, ctkNestedMark, property, none);
+  // Not in a value: a "{" there (a custom property's block, or a value the colouring took for one
+  // after a string it could not end) ends at the next "}" as it always did, and the rule after it
+  // is read at the top.
+  const TSet256 opens = TSet256::Of({cssProperty, cssNestedSelector, cssNestedPrelude});
+  kw.AddKeyword("{", false, ctkNestedOpen, opens, none);
+  kw.AddKeyword(";", false, ctkNestedEnd, nestedHeads, none);
   kw.AddKeyword(":", false, ctkColon, property, none);
   kw.AddKeyword(";", false, ctkSemicolon, value, none);
   kw.AddKeyword("/*", false, ctkComment, all, none);
   kw.AddKeyword("#", false, ctkColor, value, HexDigits());
   kw.AddKeyword("! important", false, ctkImportant, value, none);
   kw.AddKeyword("!important", false, ctkImportant, value, none);
-  kw.AddKeyword("url(", false, ctkUrl, TSet256::Of({cssValue, cssAtPrelude}), none);
+  kw.AddKeyword("url(", false, ctkUrl, TSet256::Of({cssValue, cssAtPrelude, cssNestedPrelude}), none);
   kw.AddKeyword("%", false, ctkPercent, value, none);
 
   const int any = t.Group(AnyCharacter());
@@ -166,8 +182,11 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   // digit, and its end rule takes the rest of the name.
   TSM_CharGroup nameAfterDash = Letters();
   nameAfterDash.AddChar('-');
-  kw.AddKeyword("-", false, ctkValue, TSet256::Of({cssValue, cssAtPrelude}), nameAfterDash);
+  kw.AddKeyword("-", false, ctkValue, TSet256::Of({cssValue, cssAtPrelude, cssNestedPrelude}), nameAfterDash);
   endRule(ctkValue, Matcher(nameGroup, 1), nameEnd);
+  // "@" and the name after it, as for "-".
+  kw.AddKeyword("@", false, ctkNestedAtRule, property, nameAfterDash);
+  endRule(ctkNestedAtRule, Matcher(nameGroup, 1), nameEnd);
   TSM_CharGroup selectorStart = letters;
   selectorStart.AddChar('-');
   auto handlerRule = [&](TSet256 states, int32_t id, uint8_t kind) {
@@ -192,6 +211,11 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   AddStateRules(t, cssAtPrelude, GroupOf("'"), handlerRule(prelude, 20, ctkSingleString));
   AddStateRules(t, cssAtPrelude, digits, handlerRule(prelude, 16, ctkNumber));
   AddStateRules(t, cssAtPrelude, letters, nameRule(prelude, ctkValue));
+  AddStateRules(t, cssNestedSelector, selectorStart, nameRule(nested, ctkSelector));
+  AddStateRules(t, cssNestedPrelude, GroupOf("\""), handlerRule(nestedPrelude, 13, ctkDoubleString));
+  AddStateRules(t, cssNestedPrelude, GroupOf("'"), handlerRule(nestedPrelude, 20, ctkSingleString));
+  AddStateRules(t, cssNestedPrelude, digits, handlerRule(nestedPrelude, 16, ctkNumber));
+  AddStateRules(t, cssNestedPrelude, letters, nameRule(nestedPrelude, ctkValue));
 
   TTokenRule unknown;
   unknown.States = property;
@@ -218,6 +242,14 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   AddInfo(t, ctkBlockClose, inBlock, inBlock, {}, false, false, tsPopAfter);
   AddInfo(t, ctkAtRuleEnd, prelude, prelude, outside, false, false, tsPopAfter);
   AddInfo(t, ctkComment, all, {}, {}, true, true);
+  // A nested rule's block keeps the rule's declarations to return to on the stack (they follow it);
+  // its "}" is a rule's and takes them back. A ";" ends a nested selector that has no block.
+  AddInfo(t, ctkNestingSelector, TSet256::Of({cssProperty, cssNestedSelector}), property, nested);
+  AddInfo(t, ctkNestedDot, property, property, nested);
+  AddInfo(t, ctkNestedMark, property, property, nested);
+  AddInfo(t, ctkNestedAtRule, property, property, nestedPrelude);
+  AddInfo(t, ctkNestedOpen, opens, opens, property, false, false, tsPushAfter);
+  AddInfo(t, ctkNestedEnd, nestedHeads, nestedHeads, property);
 
   t.FirstGlobal = TSet256::Of({ctkSelector, 29});
   t.SecondGlobal.Clear();
@@ -279,6 +311,9 @@ void BuildStyleSheetSettings(TSM_Settings& settings) {
       {ctkBlockOpen, cssStyleBrackets},        {ctkBlockClose, cssStyleBrackets},
       {ctkAtRule, cssStyleSelectors},          {ctkAtRuleEnd, cssStylePunctuation},
       {ctkColon, cssStylePunctuation},         {ctkSemicolon, cssStylePunctuation},
+      {ctkNestingSelector, cssStyleSelectors}, {ctkNestedDot, cssStyleSelectors},
+      {ctkNestedOpen, cssStyleBrackets},       {ctkNestedAtRule, cssStyleSelectors},
+      {ctkNestedEnd, cssStylePunctuation},
       {ctkComment, cssStyleComments},          {ctkImportant, cssStyleImportant},
   };
   for (const auto& [kind, style] : kindStyles) settings.SetTokenStyle(kind, style);

@@ -12,7 +12,20 @@
 // of a conditional at-rule (@media, @supports...), whose rules are rules again; cssAtPrelude is
 // the text between such an at-rule's name and its block. The state stack holds the set to return
 // to at the end of a rule or block, so blocks nest to any depth.
-enum : uint8_t { cssOutsideRule = 0, cssValue = 1, cssProperty = 2, cssAtPrelude = 3, cssInBlock = 4 };
+// Among a rule's declarations a statement that no declaration begins so ("&", ".", "#", "[", ">",
+// "+", "~", "@") is a nested rule (CSS nesting): cssNestedSelector is its selector, cssNestedPrelude
+// the text of an at-rule there. The "{" after either, or one where a declaration's name would end (a
+// nested rule whose selector reads like a property name, "p {"), opens a block of declarations
+// again; its "}" goes back to the declarations of the rule around it.
+enum : uint8_t {
+  cssOutsideRule = 0,
+  cssValue = 1,
+  cssProperty = 2,
+  cssAtPrelude = 3,
+  cssInBlock = 4,
+  cssNestedSelector = 5,
+  cssNestedPrelude = 6,
+};
 
 // Token kinds of the style-sheet scheme.
 enum : uint8_t {
@@ -36,6 +49,12 @@ enum : uint8_t {
   ctkBlockOpen = 32,   // the brace that opens such a block
   ctkBlockClose = 33,  // and the one that closes it
   ctkAtRuleEnd = 34,   // the semicolon that ends such an at-rule without a block
+  ctkNestingSelector = 35,  // "&", the selector of the rule around a nested rule
+  ctkNestedDot = 36,        // the "." that begins a nested rule's selector
+  ctkNestedMark = 37,       // "#", "[", ">", "+" or "~" that begins one (drawn as plain text)
+  ctkNestedOpen = 38,       // the "{" of a block inside a rule's block
+  ctkNestedAtRule = 39,     // the name of an at-rule inside a rule's block
+  ctkNestedEnd = 40,        // a ";" that ends a nested selector or at-rule without a block
 };
 
 // The at-rules whose block holds rules rather than declarations.

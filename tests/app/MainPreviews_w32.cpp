@@ -201,12 +201,16 @@ TEST_F(MainPreviewsTest, ThePreviewsNoticeGoesToTheStatusBarAndTheTypedKeysToThe
 
 }  // namespace
 
+// Into a rule nested in another too: its sample is listed with its parent's selector put in.
 TEST_F(MainPreviewsTest, TheSheetPreviewFollowsTheRuleAtTheCaret) {
   SetSetting(sidShowPreview, true);
   SetSetting(sidPreviewHeight, 150);
   Create();
   std::string sheet;
-  for (int i = 0; i < 60; ++i) sheet += ".c" + std::to_string(i) + ", p.x" + std::to_string(i) + " {\r\n\tcolor: red;\r\n}\r\n";
+  // Each rule with a rule nested in it, previewed as ".c7 .t7" (and "p.x7 .t7").
+  for (int i = 0; i < 60; ++i)
+    sheet += ".c" + std::to_string(i) + ", p.x" + std::to_string(i) + " {\r\n\tcolor: red;\r\n\t& .t" + std::to_string(i) +
+             " {\r\n\t\tcolor: blue;\r\n\t}\r\n}\r\n";
   StyleMemo->SetText(sheet);
   form->RefreshPreview();
   gui::PumpUntilIdle();
@@ -216,13 +220,14 @@ TEST_F(MainPreviewsTest, TheSheetPreviewFollowsTheRuleAtTheCaret) {
   // The top of the sample line of a class, in the page.
   auto sampleTop = [&](const std::string& cls) {
     for (const preview::TLineItem* item : LaidOutItems(*view))
-      if (item->Text == cls || item->Text == "Class " + cls) return item->Rect.Y;
+      if (item->Text == cls || item->Text == "Class " + cls || item->Text == "Contextual " + cls) return item->Rect.Y;
     return -1;
   };
   const struct {
     const char* rule;  // the caret goes right behind its "{"
     const char* sample;
-  } cases[] = {{".c40,", "c40"}, {".c7,", "c7"}, {".c59,", "c59"}, {".c0,", "c0"}};
+  } cases[] = {{".c40,", "c40"},          {".c7,", "c7"},          {"& .t52 {", ".c52 .t52"}, {".c59,", "c59"},
+               {"& .t3 {", ".c3 .t3"}, {".c0,", "c0"}, {"& .t30 {", ".c30 .t30"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
     const size_t brace = sheet.find('{', sheet.find(c.rule));

@@ -51,6 +51,12 @@ std::string KindName(uint8_t kind) {
     case ctkBlockOpen: return "open-block";
     case ctkBlockClose: return "close-block";
     case ctkAtRuleEnd: return "at-rule-end";
+    case ctkNestingSelector: return "nesting";
+    case ctkNestedDot: return "nested-dot";
+    case ctkNestedMark: return "nested-mark";
+    case ctkNestedOpen: return "nested-open";
+    case ctkNestedAtRule: return "nested-at-rule";
+    case ctkNestedEnd: return "nested-end";
     default: return "kind" + std::to_string(kind);
   }
 }
@@ -218,7 +224,8 @@ TEST_P(LexerGolden, TokenKindsMatchTheStyledFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, LexerGolden, ::testing::Values("site.css", "reset.css", "hacks.css", "at-rules.css",
-                                                                  "tricky.css", "runs.css", "names-beyond-ascii.css"),
+                                                                  "tricky.css", "runs.css", "names-beyond-ascii.css",
+                                                                  "nesting.css"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));

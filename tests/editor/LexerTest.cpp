@@ -87,6 +87,53 @@ TEST_F(Lexer, TokenKindsOfStyleSheetSnippets) {
   for (const Case& c : cases) EXPECT_EQ(Lex(parser, c.css), c.tokens) << c.css;
 }
 
+// CSS nesting: a statement among a rule's declarations that no declaration begins so is a nested
+// rule, its selector coloured as one and its block as declarations, and after its "}" the rule's
+// own declarations go on. A "{" after a name (a selector that reads like a property) opens a block
+// too; a ";" ends a selector without one, and the rule's "}" ends it whatever is left open.
+TEST_F(Lexer, NestedRulesAreSelectorsAndBlocksOfDeclarations) {
+  const Tok open{ctkOpenBrace, "{"}, close{ctkCloseBrace, "}"}, nestedOpen{ctkNestedOpen, "{"};
+  const Tok a{ctkUnknownProperty, "a"}, colon{ctkColon, ":"}, one{ctkNumber, "1"}, semi{ctkSemicolon, ";"};
+  struct Case {
+    const char* css;
+    std::vector<Tok> tokens;
+  } cases[] = {
+      {".c{a:1;& .t{a:1}a:1}",
+       {{ctkClassDot, "."}, {ctkSelector, "c"}, open, a, colon, one, semi, {ctkNestingSelector, "&"},
+        {ctkClassDot, "."}, {ctkSelector, "t"}, nestedOpen, a, colon, one, close, a, colon, one, close}},
+      {"p{&:hover{a:1}.dark &{a:1}}",
+       {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "hover"}, nestedOpen, a, colon, one, close,
+        {ctkNestedDot, "."}, {ctkSelector, "dark"}, {ctkNestingSelector, "&"}, nestedOpen, a, colon, one, close,
+        close}},
+      {"p{> q{a:1}#i{}[x]{}+ r{}~ s{}}",
+       {{ctkSelector, "p"}, open, {ctkNestedMark, ">"}, {ctkSelector, "q"}, nestedOpen, a, colon, one, close,
+        {ctkNestedMark, "#"}, {ctkSelector, "i"}, nestedOpen, close, {ctkNestedMark, "["}, {ctkSelector, "x"},
+        nestedOpen, close, {ctkNestedMark, "+"}, {ctkSelector, "r"}, nestedOpen, close, {ctkNestedMark, "~"},
+        {ctkSelector, "s"}, nestedOpen, close, close}},
+      // An at-rule inside a rule: its condition reads as a value, its block holds declarations.
+      {"p{@media (width: 1px){a:1}a:1}",
+       {{ctkSelector, "p"}, open, {ctkNestedAtRule, "@media"}, {ctkValue, "width"}, {ctkNumber, "1"},
+        {ctkValue, "px"}, nestedOpen, a, colon, one, close, a, colon, one, close}},
+      // Nested two deep, then the top again.
+      {"p{& q{& r{a:1}a:1}a:1}s{}",
+       {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "q"}, nestedOpen,
+        {ctkNestingSelector, "&"}, {ctkSelector, "r"}, nestedOpen, a, colon, one, close, a, colon, one, close, a,
+        colon, one, close, {ctkSelector, "s"}, open, close}},
+      // A selector that reads like a property name: its block is declarations all the same.
+      {"p{q {a:1}a:1}", {{ctkSelector, "p"}, open, {ctkUnknownProperty, "q "}, nestedOpen, a, colon, one, close, a,
+                         colon, one, close}},
+      {"p{& q;a:1}", {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "q"}, {ctkNestedEnd, ";"}, a,
+                      colon, one, close}},
+      {"p{& q}r{}", {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "q"}, close,
+                     {ctkSelector, "r"}, open, close}},
+      {"p{@apply --x;a:1}", {{ctkSelector, "p"}, open, {ctkNestedAtRule, "@apply"}, {ctkValue, "--x"},
+                             {ctkNestedEnd, ";"}, a, colon, one, close}},
+      // A value holds no nested rule: "&" and "." there are what they always were.
+      {"p{a:x&.5}", {{ctkSelector, "p"}, open, a, colon, {ctkValue, "x"}, {ctkNumber, "5"}, close}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lex(parser, c.css), c.tokens) << c.css;
+}
+
 TEST_F(Lexer, StateIsCarriedAcrossLines) {
   std::string plain;
   const auto tokens = Lex(parser, "h1\r\n{\r\n  color\r\n  : red;\r\n}\r\nem { }", &plain);

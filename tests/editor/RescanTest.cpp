@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "editor/EditorSettings.h"
 #include "editor/FindReplace.h"
@@ -213,33 +214,46 @@ TEST(Rescan, OpeningAndClosingACommentReLexesTheLinesItReaches) {
   ExpectCachesMatchAWholeLex(*c.parser, c.model, "undone");
 }
 
+// Nested rules too: the blocks they open and close change the state of every line after them.
 TEST(Rescan, RandomEditsKeepEveryCacheEqualToAWholeLex) {
-  std::mt19937 rng(5);
-  const char* const pieces[] = {"/*", "*/", "{", "}", ";", ":", " ", "\r", "\"", "'", "url(", ")", "margin", "x",
-                                "#fff", "@media ", "1px"};
-  for (uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
-    RescanColoured c(kRescanSheet, options);
-    for (int step = 0; step < 300; ++step) {
-      const int32_t length = c.model.TextLength();
-      const int32_t at = static_cast<int32_t>(rng() % static_cast<uint32_t>(length + 1));
-      std::string op;
-      if (rng() % 3 == 0 && length > 0) {
-        const int32_t end = std::min(length, at + static_cast<int32_t>(rng() % 6) + 1);
-        c.model.SetSelection(at, end);
-        c.model.ReplaceSelection({});
-        op = "delete " + std::to_string(at) + ".." + std::to_string(end);
-      } else if (rng() % 10 == 0) {
-        c.model.UndoStep();
-        op = "undo";
-      } else {
-        c.model.SetSelection(at, at);
-        const char* piece = pieces[rng() % std::size(pieces)];
-        c.model.ReplaceSelection(piece);
-        op = std::string("insert ") + piece + " at " + std::to_string(at);
+  const std::vector<const char*> pieces = {"/*", "*/", "{", "}", ";", ":", " ", "\r", "\"", "'", "url(", ")",
+                                           "margin", "x", "#fff", "@media ", "1px"};
+  std::vector<const char*> nestingPieces = pieces;
+  nestingPieces.insert(nestingPieces.end(), {"& ", ".t ", "> ", "@supports ", "a {"});
+  const char* const nesting =
+      ".card {\r  padding: 1em;\r  & .title {\r    color: red;\r  }\r  > p { margin: 0 }\r"
+      "  @media (width > 1px) {\r    padding: 2em;\r  }\r  .dark & { color: #fff }\r  margin: 0;\r}\r";
+  const struct {
+    const char* sheet;
+    const std::vector<const char*>& pieces;
+  } sheets[] = {{kRescanSheet, pieces}, {nesting, nestingPieces}};
+  for (const auto& [sheet, from] : sheets) {
+    std::mt19937 rng(5);
+    for (uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
+      RescanColoured c(sheet, options);
+      for (int step = 0; step < 300; ++step) {
+        const int32_t length = c.model.TextLength();
+        const int32_t at = static_cast<int32_t>(rng() % static_cast<uint32_t>(length + 1));
+        std::string op;
+        if (rng() % 3 == 0 && length > 0) {
+          const int32_t end = std::min(length, at + static_cast<int32_t>(rng() % 6) + 1);
+          c.model.SetSelection(at, end);
+          c.model.ReplaceSelection({});
+          op = "delete " + std::to_string(at) + ".." + std::to_string(end);
+        } else if (rng() % 10 == 0) {
+          c.model.UndoStep();
+          op = "undo";
+        } else {
+          c.model.SetSelection(at, at);
+          const char* piece = from[rng() % from.size()];
+          c.model.ReplaceSelection(piece);
+          op = std::string("insert ") + piece + " at " + std::to_string(at);
+        }
+        ExpectCachesMatchAWholeLex(*c.parser, c.model,
+                                   std::string(sheet).substr(0, 6) + " options " + std::to_string(options) + " step " +
+                                       std::to_string(step) + ": " + op);
+        if (HasFatalFailure()) return;
       }
-      ExpectCachesMatchAWholeLex(*c.parser, c.model,
-                                 "options " + std::to_string(options) + " step " + std::to_string(step) + ": " + op);
-      if (HasFatalFailure()) return;
     }
   }
 }

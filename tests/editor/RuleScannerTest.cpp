@@ -176,6 +176,10 @@ TEST(RuleScanner, SelectorPropertyAndDeclarationAtTheCaret) {
       {"a { color: red }\rb|", "", "", "", ""},           // outside any rule
       // The first rule of a media block: its selector ends at the block's "{".
       {"@media print {\r  p { color: b|lack; }\r}", "p", "color", "color", "black"},
+      // The first of a rule's own declarations after a rule nested in it begins after that rule.
+      {"a { & b { c: d }\r  col|or: red; }", "a", "color", "color", "red"},
+      {"a { & b { c: d } color: red;| }", "a", "", "color", "red"},
+      {"a { & b { c: d } x: 1; color: r|ed }", "a", "color", "color", "red"},
   };
   for (const Case& c : cases) {
     Sheet s(c.text);
@@ -189,6 +193,65 @@ TEST(RuleScanner, SelectorPropertyAndDeclarationAtTheCaret) {
     EXPECT_EQ(scanner.GetDeclarationAt(s.caret, true, name, value, start, end), *c.name != 0) << c.text;
     EXPECT_EQ(name, c.name) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+// In a rule nested in a style rule the selector is the one the selector tree and the sheet preview
+// list, its parents' selectors put in, never the declarations before it; a rule at the top or in an
+// at-rule's block gives its selector as written; a caret in no rule gives none.
+TEST(RuleScanner, TheSelectorOfANestedRuleIsTheOneTheSelectorTreeLists) {
+  const std::string sheet = ReadWholeFile(FixturePath("sheets/nesting.css"));
+  ASSERT_FALSE(sheet.empty());
+  struct Case {
+    const char* at;  // the caret stands this many characters into the first place of this text
+    int skip;
+    const char* selector;  // "" when none is found
+  } cases[] = {
+      {"font-weight: bold", 3, ".card .title"},
+      {"color: var(--accent)", 3, ".card:hover"},
+      {"margin: 0;", 3, ".card > p"},
+      {"background: #222", 3, ".dark .card"},
+      {"padding: 2em", 3, ".card"},  // an @media block inside a rule holds that rule's declarations
+      {"padding: 1em", 3, ".card"},
+      {"container-type", 0, ".card"},
+      {"opacity", 3, "nav a span, nav button span"},
+      {"color: inherit", 3, "nav a, nav button"},
+      {"margin-block", 3, ":where(h1, h2)"},                // in an at-rule's block at the top
+      {"font-size: 1.5em", 3, ".card .title"},              // written so, in a container query
+      {"margin: var(--gap)", 3, ":is(.alert, .notice) p"},
+      {"& .title", 3, ""},    // in a nested rule's selector
+      {"\n\nnav a", 0, ""},   // between two rules
+  };
+  for (const Case& c : cases) {
+    const size_t at = sheet.find(c.at);
+    ASSERT_NE(at, std::string::npos) << c.at;
+    Sheet s(sheet.substr(0, at + c.skip) + "|" + sheet.substr(at + c.skip));
+    std::string selector;
+    EXPECT_EQ(s.Scanner().GetSelectorAt(s.caret, selector), *c.selector != 0) << c.at;
+    EXPECT_EQ(selector, c.selector) << c.at;
+  }
+  // Among a parent's own declarations after its nested rules; rules nested in nested rules and in an
+  // @media block inside a rule; comments and statements before the parent; a parent in an @media
+  // block at the top; braces in comments nest nothing.
+  const struct {
+    const char* text;
+    const char* selector;
+  } inline_cases[] = {
+      {"a { & b { x: 1 } y: |2; }", "a"},
+      {".a { .b { .c { x: |1 } } }", ".a .b .c"},
+      {".a { @media print { & .b { x: |1 } } }", ".a .b"},
+      {"@import url(x.css);\r/* c */ .a { > p { x: |1 } }", ".a > p"},
+      {"@layer a, b;\r.a { > p { x: |1 } }", ".a > p"},
+      {"@media print {\r  .a { &:hover { x: |1 } }\r}", ".a:hover"},
+      {"@media print {\r  .a { x: 1 }\r  .b { y: |2 }\r}", ".b"},
+      {".a { /* { */ & .b { x: |1 } }", ".a .b"},
+      {"p { } .a, .b { & + & { x: |1 } }", ".a + .a, .b + .b"},
+  };
+  for (const auto& c : inline_cases) {
+    Sheet s(c.text);
+    std::string selector;
+    EXPECT_TRUE(s.Scanner().GetSelectorAt(s.caret, selector)) << c.text;
+    EXPECT_EQ(selector, c.selector) << c.text;
   }
 }
 
