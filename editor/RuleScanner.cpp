@@ -304,6 +304,13 @@ bool TRuleScanner::GetSelectorAt(int32_t caret, std::string& selector) const {
   }
   std::string text(reversed.rbegin(), reversed.rend());
   selector = Cleaned(std::move(text));
+  // Statements before the sheet's first rule ("@charset "UTF-8";", "@import url(a.css);", "@layer a,
+  // b;") are no part of its selector: with them the preview found no sample to follow. A ";" inside
+  // quotes, brackets or parentheses belongs to the selector.
+  size_t cut = std::string::npos;
+  for (size_t at = FindInSelector(selector, ";"); at != std::string::npos; at = FindInSelector(selector, ";", at + 1))
+    cut = at;
+  if (cut != std::string::npos) selector = Trim(selector.substr(cut + 1));
   return !selector.empty();
 }
 

@@ -180,6 +180,10 @@ TEST(RuleScanner, SelectorPropertyAndDeclarationAtTheCaret) {
       {"a { & b { c: d }\r  col|or: red; }", "a", "color", "color", "red"},
       {"a { & b { c: d } color: red;| }", "a", "", "color", "red"},
       {"a { & b { c: d } x: 1; color: r|ed }", "a", "color", "color", "red"},
+      // Statements before the first rule are no part of its selector; a ";" in a quote or bracket is.
+      {"@charset \"UTF-8\";\r@import url(a.css);\r@layer base, x;\r:root { --a: 1|px }", ":root", "--a", "--a", "1px"},
+      {"@import 'a;b.css';\ra[title=';'] { co|lor: red }", "a[title=';']", "color", "color", "red"},
+      {"@media print {\r  @import x; p { color: b|lack; }\r}", "p", "color", "color", "black"},
   };
   for (const Case& c : cases) {
     Sheet s(c.text);
