@@ -504,6 +504,8 @@ void TLineIndex::Rebuild(int32_t lines, const std::function<void(TLineNode*, std
   }
   if (!rows.empty()) FillBlock(*NewBlock(kLoadFill), rows.data(), rows.size());
   rows.clear();
+  // A line cut into thousands of rows grew the buffer far past what cutting a block needs.
+  if (rows.capacity() > static_cast<size_t>(4 * kMax)) std::vector<TRow>().swap(rows);
   Restructure();
 }
 
