@@ -483,6 +483,32 @@ void TLineIndex::Repack() {
   Restructure();
 }
 
+void TLineIndex::Rebuild(int32_t lines, const std::function<void(TLineNode*, std::vector<TLineNode*>&)>& expand) {
+  std::vector<std::unique_ptr<TLineBlock>> old;
+  old.swap(blocks_);
+  blocks_.reserve(static_cast<size_t>(std::max(lines, 0) / kLoadFill) + 1);
+  std::vector<TRow>& rows = splitRows_;
+  rows.clear();
+  std::vector<TLineNode*> out;
+  for (std::unique_ptr<TLineBlock>& block : old) {
+    for (TLineNode* node : block->Nodes) {
+      out.clear();
+      expand(node, out);
+      for (TLineNode* n : out) rows.push_back({n, {n->Length, n->EndsLine() ? 1 : 0}});
+    }
+    block.reset();
+    size_t from = 0;
+    for (; rows.size() - from >= static_cast<size_t>(kLoadFill); from += kLoadFill)
+      FillBlock(*NewBlock(kLoadFill), rows.data() + from, static_cast<size_t>(kLoadFill));
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(from));
+  }
+  if (!rows.empty()) FillBlock(*NewBlock(kLoadFill), rows.data(), rows.size());
+  rows.clear();
+  // A line cut into thousands of rows grew the buffer far past what cutting a block needs.
+  if (rows.capacity() > static_cast<size_t>(4 * kMax)) std::vector<TRow>().swap(rows);
+  Restructure();
+}
+
 void TLineIndex::RemoveAt(int32_t line, int32_t count) {
   int32_t slot = 0;
   TCounts before;

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -119,6 +120,12 @@ public:
   // The same lines in blocks filled as a load fills them: after many lines were added all over the
   // text (re-wrapping it), which leaves blocks cut in halves.
   void Repack();
+  // The lines built afresh, in blocks filled as a load fills them, after the nodes were changed
+  // without telling the index (a re-wrap of the whole text): each node it lists, in order, is
+  // replaced by the nodes that expand(node, out) puts into out (the node itself, none, or more).
+  // The old blocks are freed one by one as they are read; expand may free a node it drops. lines:
+  // how many there will be.
+  void Rebuild(int32_t lines, const std::function<void(TLineNode*, std::vector<TLineNode*>&)>& expand);
 
 private:
   static constexpr int32_t kFill = 64;   // lines per block when blocks are cut

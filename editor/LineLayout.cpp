@@ -163,13 +163,13 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
   return true;
 }
 
-bool TLineLayout::Recut(TLineNode* first, int32_t keepFrom) {
+bool TLineLayout::Recut(TLineNode* first, int32_t keepFrom, bool lineStart) {
   TTextStore& store = FDoc->Store();
   // Only the no-wrap characters ask for the line's first segment: in a long wrapped line the walk
   // back to it would cost more than the re-cut.
-  const bool startsLine = !first->Prev() || first->Prev()->EndsLine();
+  const bool startsLine = lineStart || !first->Prev() || first->Prev()->EndsLine();
   const TLineNode* lineFirst = first;
-  if (FWordWrap && FUseNoWrap)
+  if (FWordWrap && FUseNoWrap && !lineStart)
     while (lineFirst->Prev() && !lineFirst->Prev()->EndsLine()) lineFirst = lineFirst->Prev();
   const bool wrap = WantsCut(lineFirst);
   // A whole logical line in one node that needs no cut: nothing to do. With word wrap that is most
@@ -294,14 +294,20 @@ void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
   const TEdObjectCollection* regions = store.Regions();
   if (!first && !last && (!regions || regions->Items.Count() == 0) && store.HiddenLines() == 0) {
     // The whole text without collapsed regions: line by line, each next line found before its
-    // predecessor is re-cut.
-    for (TLineNode* node = store.FirstNode(); node;) {
-      TLineNode* next = TTextStore::NextLogicalLine(node);  // a re-cut leaves the next line's nodes alone
-      Recut(node, INT_MAX);
-      node = next;
+    // predecessor is re-cut. The line index is left as it was until the end, where it is built
+    // once: rows added all over the text would cut most of its blocks in halves, one at a time.
+    FDoc->BeginRows();
+    try {
+      for (TLineNode* node = store.FirstNode(); node;) {
+        TLineNode* next = TTextStore::NextLogicalLine(node);  // a re-cut leaves the next line's nodes alone
+        Recut(node, INT_MAX, true);
+        node = next;
+      }
+    } catch (...) {
+      FDoc->EndRows();
+      throw;
     }
-    // The lines added all over the text cut most blocks of the index in halves.
-    if (FSegmentsMade > 0) FDoc->PackLineIndex();
+    FDoc->EndRows();
     return;
   }
   TLineNode* node = first ? first : store.FirstNode();

@@ -123,7 +123,9 @@ private:
   // Re-cuts the run of nodes from first (the first segment to re-cut) on; stops where a new cut
   // meets an old one at or after keepFrom (an offset in the document), or at the logical line's end.
   // False when the nodes were left as they were (first is then still the line's node).
-  bool Recut(TLineNode* first, int32_t keepFrom);
+  // lineStart: first is known to start its logical line (a re-wrap of the whole text, whose line
+  // index still lists the old rows before it, so its Prev is not asked).
+  bool Recut(TLineNode* first, int32_t keepFrom, bool lineStart = false);
 
   TTextDocument* FDoc;
   const TTextMeasure* FMeasure = nullptr;

@@ -91,6 +91,10 @@ public:
   void RecomputeLongestLine();
   // The line index packed tight again (after re-wrapping the whole text).
   void PackLineIndex() { store_.PackIndex(TStoreKey()); }
+  // Around a re-wrap of the whole text, front to back (TTextStore::BeginRows): the new rows are
+  // made in blocks, and the line index is built once at the end.
+  void BeginRows() { store_.BeginRows(TStoreKey()); }
+  void EndRows() { store_.EndRows(TStoreKey()); }
 private:
   // A load done: a new history, and the views told.
   void Loaded();
@@ -127,6 +131,7 @@ private:
     std::vector<int32_t> Pieces;
     std::vector<TLineNode*> Olds;
     std::vector<TLineNode*> Made;
+    std::vector<TLineNode*> Rows;
   };
   TSegmentScratch segmentScratch_;
 };

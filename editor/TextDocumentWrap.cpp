@@ -59,11 +59,16 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
     while (old < starts.size() && starts[old].first < at) ++old;
     return old < starts.size() && starts[old].first == at ? starts[old].second : 0;
   };
-  auto fill = [&](TLineNode* n, int32_t piece) {
+  auto fill = [&](TLineNode* n, int32_t piece, bool row = false) {
     const size_t from = static_cast<size_t>(pieces[static_cast<size_t>(piece)]);
     const size_t length = static_cast<size_t>(pieces[static_cast<size_t>(piece) + 1]) - from;
     const uint32_t state = piece == 0 ? n->ScanState : stateAt(static_cast<int32_t>(from));
-    n->SetText(key, std::string_view(text).substr(from, length), anyHidden ? hidden.data() + from : nullptr);
+    const std::string_view part = std::string_view(text).substr(from, length);
+    const uint8_t* depths = anyHidden ? hidden.data() + from : nullptr;
+    if (row)
+      store_.RowText(key, n, part, depths);
+    else
+      n->SetText(key, part, depths);
     if (allTokens) {
       std::memcpy(n->MakeTokens(), tokens.data() + from, length);
     }
@@ -87,7 +92,19 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
     result.push_back(n);
   }
   if (made < count) store_.RemoveNodes(key, olds[static_cast<size_t>(made)], count - made);
-  if (made > count) {
+  if (made > count && store_.InRows()) {
+    // A re-wrap of the whole text: the new rows come from the store's blocks of rows, in order.
+    std::vector<TLineNode*>& rows = scratch.Rows;
+    rows.clear();
+    for (int32_t i = count; i < made; ++i) {
+      TLineNode* n = store_.RowNode(key);
+      fill(n, i, true);
+      result.push_back(n);
+      rows.push_back(n);
+    }
+    store_.LinkRows(key, olds.back(), rows);
+    for (size_t i = static_cast<size_t>(count); i < result.size(); ++i) UpdateHiddenState(store_, result[i], false);
+  } else if (made > count) {
     std::vector<std::unique_ptr<TLineNode>> nodes;
     nodes.reserve(static_cast<size_t>(made - count));
     for (int32_t i = count; i < made; ++i) {
@@ -105,6 +122,7 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
   DropScratchIfLarge(starts);
   DropScratchIfLarge(pieces);
   DropScratchIfLarge(olds);
+  DropScratchIfLarge(scratch.Rows);
   return result;
 }
 

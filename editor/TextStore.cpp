@@ -100,6 +100,19 @@ void TLineNode::SetText(TStoreKey, std::string_view text, const uint8_t* hidden)
   TextChanged();
 }
 
+void TLineNode::SetTextInPiece(TStoreKey, char* piece, size_t room, std::string_view text, const uint8_t* hidden) {
+  const size_t size = text.size();
+  std::memcpy(piece, text.data(), size);
+  std::memset(piece + size, 0, room - size);
+  Text = TLineText::InBlock(piece);
+  Spare = static_cast<uint8_t>(std::min<size_t>(room - size - 1, UINT8_MAX));
+  Length = static_cast<int32_t>(size);
+  ResetHidden();
+  if (hidden && std::any_of(hidden, hidden + size, [](uint8_t b) { return b != 0; }))
+    std::memcpy(MakeHidden(), hidden, size);
+  TextChanged();
+}
+
 void TLineNode::EditText(TStoreKey, int32_t offset, int32_t count, std::string_view text) {
   const std::string_view old = View();
   const std::string_view head = old.substr(0, static_cast<size_t>(offset));
@@ -245,6 +258,149 @@ void TTextStore::DropSparseTextBlock() {
   ForgetLoadPlaces();
 }
 
+namespace {
+
+// The pieces of characters a block of rows takes at a time: what its rows still to come take at the
+// size rows have had so far (and a little more), within these bounds.
+constexpr size_t kRowTextLeast = 1024, kRowTextMost = 256u << 10;
+
+}  // namespace
+
+TTextStore::TRowBlock* TTextStore::RowBlockOf(const TLineNode* node) const {
+  if (rowBlocks_.empty() || !node) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(node);
+  const auto holds = [at](const TRowBlock* block) {
+    const auto first = reinterpret_cast<uintptr_t>(block->Nodes.get());
+    return at >= first && at < first + kRowBlockNodes * sizeof(TLineNode);
+  };
+  // Nodes are mostly freed in the order they were made.
+  if (rowFound_ && holds(rowFound_)) return rowFound_;
+  const auto after = std::upper_bound(rowBlocks_.begin(), rowBlocks_.end(), at,
+                                      [](uintptr_t a, const std::unique_ptr<TRowBlock>& block) {
+                                        return a < reinterpret_cast<uintptr_t>(block->Nodes.get());
+                                      });
+  if (after == rowBlocks_.begin() || !holds(std::prev(after)->get())) return nullptr;
+  rowFound_ = std::prev(after)->get();
+  return rowFound_;
+}
+
+void TTextStore::FreeRowBlock(TRowBlock* block) {
+  if (rowBlock_ == block) rowBlock_ = nullptr;
+  if (rowFound_ == block) rowFound_ = nullptr;
+  const auto it = std::find_if(rowBlocks_.begin(), rowBlocks_.end(),
+                               [block](const std::unique_ptr<TRowBlock>& b) { return b.get() == block; });
+  if (it != rowBlocks_.end()) rowBlocks_.erase(it);
+}
+
+TLineNode* TTextStore::RowNode(TStoreKey) {
+  if (!rowBlock_ || rowBlock_->Used >= kRowBlockNodes) {
+    if (rowBlock_) TrimRowText(*rowBlock_);
+    auto block = std::make_unique<TRowBlock>();
+    block->Nodes = std::make_unique<TLineNode[]>(kRowBlockNodes);
+    const auto at = reinterpret_cast<uintptr_t>(block->Nodes.get());
+    const auto after = std::upper_bound(rowBlocks_.begin(), rowBlocks_.end(), at,
+                                        [](uintptr_t a, const std::unique_ptr<TRowBlock>& b) {
+                                          return a < reinterpret_cast<uintptr_t>(b->Nodes.get());
+                                        });
+    rowBlock_ = rowBlocks_.insert(after, std::move(block))->get();
+  }
+  ++rowBlock_->Live;
+  return &rowBlock_->Nodes[static_cast<size_t>(rowBlock_->Used++)];
+}
+
+void TTextStore::RowText(TStoreKey key, TLineNode* node, std::string_view text, const uint8_t* hidden) {
+  TRowBlock* block = RowBlockOf(node);
+  if (!block) {
+    node->SetText(key, text, hidden);
+    return;
+  }
+  // Its characters, a zero, and one more where that makes an even count: pieces start even, as the
+  // text's mark of a piece takes the address's lowest bit.
+  const size_t bytes = (text.size() + 2) & ~size_t{1};
+  if (block->TextLeft < bytes) {
+    const size_t rows = static_cast<size_t>(kRowBlockNodes - block->Used) + 1;
+    const size_t average = rowCount_ > 0 ? rowChars_ / rowCount_ + 1 : 96;
+    size_t size = std::clamp(rows * average + 4 * average, kRowTextLeast, kRowTextMost);
+    size = (std::max(size, bytes) + 1) & ~size_t{1};
+    block->Texts.push_back(std::make_unique_for_overwrite<char[]>(size));
+    block->TextAt = block->Texts.back().get();
+    block->TextLeft = size;
+  }
+  char* piece = block->TextAt;
+  block->TextAt += bytes;
+  block->TextLeft -= bytes;
+  rowChars_ += bytes;
+  ++rowCount_;
+  node->SetTextInPiece(key, piece, bytes, text, hidden);
+}
+
+void TTextStore::TrimRowText(TRowBlock& block) {
+  if (block.Texts.empty() || block.TextLeft < 256) return;
+  char* const old = block.Texts.back().get();
+  const size_t used = static_cast<size_t>(block.TextAt - old);
+  const auto first = reinterpret_cast<uintptr_t>(old), end = first + used;
+  auto trimmed = std::make_unique_for_overwrite<char[]>(std::max<size_t>(used, 2));
+  std::memcpy(trimmed.get(), old, used);
+  // The nodes whose characters lie there (a node freed, or given a buffer of its own, has none).
+  for (int32_t i = 0; i < block.Used; ++i) {
+    TLineNode& node = block.Nodes[static_cast<size_t>(i)];
+    const auto at = reinterpret_cast<uintptr_t>(node.Text.get());
+    if (node.Text.inBlock() && at >= first && at < end) node.Text = TLineText::InBlock(trimmed.get() + (at - first));
+  }
+  block.Texts.back() = std::move(trimmed);
+  block.TextAt = nullptr;
+  block.TextLeft = 0;
+}
+
+void TTextStore::BeginRows(TStoreKey) {
+  rowsOpen_ = true;
+  rowsChanged_ = false;
+  rowLinks_.clear();
+  rowNodes_.clear();
+  rowCuts_.clear();
+  rowChars_ = rowCount_ = 0;
+}
+
+void TTextStore::EndRows(TStoreKey) {
+  if (!rowsOpen_) return;
+  rowsOpen_ = false;
+  if (rowsChanged_) {
+    ++nodesRevision_;
+    // Each node as the index lists it, the rows linked after it, and none of the runs taken out,
+    // which are freed here; all in the order they were linked and taken out.
+    size_t link = 0, cut = 0;
+    int32_t skip = 0;
+    bool head = true;
+    int64_t lines = index_.Count() + static_cast<int64_t>(rowNodes_.size());
+    for (const auto& [first, count] : rowCuts_) lines -= count;
+    index_.Rebuild(static_cast<int32_t>(lines), [&](TLineNode* node, std::vector<TLineNode*>& out) {
+      const auto addLinks = [&](const TLineNode* after) {
+        for (; link < rowLinks_.size() && rowLinks_[link].After == after; ++link)
+          out.insert(out.end(), rowNodes_.begin() + static_cast<long>(rowLinks_[link].From),
+                     rowNodes_.begin() + static_cast<long>(rowLinks_[link].From + rowLinks_[link].Count));
+      };
+      if (head) {
+        addLinks(nullptr);
+        head = false;
+      }
+      if (skip == 0 && cut < rowCuts_.size() && rowCuts_[cut].first == node) skip = rowCuts_[cut++].second;
+      if (skip > 0) {
+        --skip;
+        FreeNode(node);
+        return;
+      }
+      out.push_back(node);
+      addLinks(node);
+    });
+    DropSparseTextBlock();
+    if (rowBlock_) TrimRowText(*rowBlock_);
+  }
+  // The lists of a large text's rows are given back.
+  std::vector<TRowLink>().swap(rowLinks_);
+  std::vector<TLineNode*>().swap(rowNodes_);
+  std::vector<std::pair<const TLineNode*, int32_t>>().swap(rowCuts_);
+}
+
 uint64_t TTextStore::FirstNodesRevision() {
   // A store's counts from 2^40 times its number on: more changes than any session makes.
   static std::atomic<uint64_t> stores{0};
@@ -257,6 +413,9 @@ void TTextStore::FreeNode(TLineNode* node) {
   if (InNodeBlock(node)) {
     // The block goes with the store; what the node owns goes now.
     node->Text.reset();
+  } else if (TRowBlock* rows = RowBlockOf(node)) {
+    node->Text.reset();
+    if (--rows->Live == 0) FreeRowBlock(rows);
   } else {
     delete node;  // the store owns its nodes through the line index
   }
@@ -294,23 +453,33 @@ TLineNode* TTextStore::NextLogicalLine(TLineNode* node) {
   return node ? node->Next() : nullptr;
 }
 
-void TTextStore::LinkNodes(TStoreKey, TLineNode* after, std::vector<std::unique_ptr<TLineNode>> owned) {
+void TTextStore::LinkNodes(TStoreKey key, TLineNode* after, std::vector<std::unique_ptr<TLineNode>> owned) {
   if (owned.empty()) return;
-  ++nodesRevision_;
   std::vector<TLineNode*> nodes;
   nodes.reserve(owned.size());
-  for (const auto& node : owned) {
+  for (const auto& node : owned) nodes.push_back(node.get());
+  LinkRows(key, after, nodes);
+  // Listed in the index, the nodes are the store's now.
+  for (auto& node : owned) node.release();
+}
+
+void TTextStore::LinkRows(TStoreKey, TLineNode* after, const std::vector<TLineNode*>& nodes) {
+  if (nodes.empty()) return;
+  ++nodesRevision_;
+  for (const TLineNode* node : nodes) {
     FLongestLine = std::max(FLongestLine, node->Length);
     lengths_.Add(node->Length);
-    nodes.push_back(node.get());
   }
-  const int32_t line = after ? index_.LineOfNode(after) + 1 : 0;
   // The lines on either side no longer follow on from each other.
   if (const int32_t n = LoadLineOf(after); n >= 0) LoadSeamAt(n + 1);
   if (const int32_t n = LoadLineOf(after ? after->Next() : index_.First()); n >= 0) LoadSeamAt(n);
-  index_.Splice(line, 0, nodes);
-  // Listed in the index, the nodes are the store's now.
-  for (auto& node : owned) node.release();
+  if (rowsOpen_) {
+    rowsChanged_ = true;
+    rowLinks_.push_back({after, rowNodes_.size(), nodes.size()});
+    rowNodes_.insert(rowNodes_.end(), nodes.begin(), nodes.end());
+    return;
+  }
+  index_.Splice(after ? index_.LineOfNode(after) + 1 : 0, 0, nodes);
 }
 
 void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
@@ -319,6 +488,19 @@ void TTextStore::RemoveNodes(TStoreKey, TLineNode* first, int32_t count) {
   count = std::min(count, index_.Count() - line);
   if (const int32_t n = LoadLineOf(first->Prev()); n >= 0) LoadSeamAt(n + 1);
   if (const int32_t n = LoadLineOf(index_.Node(line + count - 1)->Next()); n >= 0) LoadSeamAt(n);
+  if (rowsOpen_) {
+    // The index keeps them until EndRows, which frees them.
+    rowCuts_.push_back({first, count});
+    rowsChanged_ = true;
+    int32_t left = count;
+    for (TLineNode* n = first; n && left > 0; n = n->Next(), --left) {
+      lengths_.Remove(n->Length);
+      if (n == FTopNode) FTopNode = nullptr;
+      if (n->Flags & lnfInRegion) --FHiddenLines;
+      LoadLineChanged(n, true);
+    }
+    return;
+  }
   // A piece at a time: a list of every node taken out would be as large as the line index itself
   // (a select-all delete of a large text), memory taken fresh from the system for one change.
   constexpr int32_t kPiece = 8192;
@@ -357,7 +539,10 @@ void TTextStore::SetInRegion(TLineNode* node, bool on) {
 void TTextStore::NodeResized(TStoreKey, TLineNode* node, int32_t delta) {
   ++nodesRevision_;
   LoadLineChanged(node);
-  index_.Resize(node, delta);
+  if (rowsOpen_)
+    rowsChanged_ = true;  // the index is built anew at the end
+  else
+    index_.Resize(node, delta);
   lengths_.Remove(node->Length - delta);
   lengths_.Add(node->Length);
   FLongestLine = std::max(FLongestLine, node->Length);

@@ -305,6 +305,9 @@ struct TLineNode {
   // depth bytes does (for a line without them), in place when the buffer has room. The text is not
   // a view of the line's own characters.
   void EditText(TStoreKey, int32_t offset, int32_t count, std::string_view text);
+  // Puts the characters into a piece of a block (room bytes at an even address, the zero after them
+  // included) that the store frees as a whole, as SetText would put them into a buffer.
+  void SetTextInPiece(TStoreKey, char* piece, size_t room, std::string_view text, const uint8_t* hidden);
 
 private:
   // The text into the line's buffer when it has room for it, and whether it had.
@@ -505,6 +508,21 @@ public:
     index_.Repack();
     DropSparseTextBlock();
   }
+  // A re-wrap of the whole text, front to back (Resegment of every logical line): from BeginRows to
+  // EndRows the line index is left as it was, as the text does not change (each line still starts
+  // where the index says, and its old nodes follow one another there), the nodes made for new rows
+  // and their characters are taken in order from blocks of rows (RowNode, RowText), and the index
+  // is built once at the end, with the load's block of characters given back when that left little
+  // of it in use (as PackIndex does). Linking rows must follow the text's order in between.
+  void BeginRows(TStoreKey);
+  void EndRows(TStoreKey);
+  bool InRows() const { return rowsOpen_; }
+  // A node for a new row, from the current block of rows; linked with LinkRows.
+  TLineNode* RowNode(TStoreKey);
+  // Puts the characters (and depth bytes) into a node from RowNode, in a piece of its block of rows.
+  void RowText(TStoreKey, TLineNode* node, std::string_view text, const uint8_t* hidden);
+  // Puts nodes from RowNode after a node of the text (as LinkNodes does with nodes of its own).
+  void LinkRows(TStoreKey, TLineNode* after, const std::vector<TLineNode*>& nodes);
   // Gives back the load blocks kept for the next load of any store.
   static void FreeSpareBlocks();
   // Puts the lines of a text in stored form into the store, which holds none, as a load does: their
@@ -554,6 +572,24 @@ private:
     return nodeBlock_ && node >= nodeBlock_.get() && node < nodeBlock_.get() + nodeCapacity_;
   }
   void FreeNode(TLineNode* node);
+  // The nodes of new rows of a whole-text re-wrap, made in order a block at a time, with their
+  // characters in pieces of the block's own (as a load's lines are): a re-wrap of a large text
+  // makes a node and a buffer for millions of rows, which one by one from the heap spread over it
+  // and cost more than the cutting itself. A block is freed with its last live node.
+  struct TRowBlock {
+    std::unique_ptr<TLineNode[]> Nodes;
+    int32_t Used = 0, Live = 0;
+    std::vector<std::unique_ptr<char[]>> Texts;  // the rows' characters, piece after piece
+    char* TextAt = nullptr;                      // the free part of the last of them
+    size_t TextLeft = 0;
+  };
+  static constexpr int32_t kRowBlockNodes = 1024;
+  // The characters in the free part's piece of the block rows are taken from moved into a piece of
+  // their size (at the end of a re-wrap: the piece was sized for rows still to come).
+  void TrimRowText(TRowBlock& block);
+  // The block of rows holding the node; none for a node of the heap or of the load.
+  TRowBlock* RowBlockOf(const TLineNode* node) const;
+  void FreeRowBlock(TRowBlock* block);
   // When the load lines whose characters are still in the load's text block take less than a
   // quarter of it, their characters move into buffers of their own and the block is freed; the
   // load's runs of lines end with it.
@@ -599,6 +635,20 @@ private:
   std::unique_ptr<uint32_t[]> spareSizes_;  // one group's table given back, for the next to take
   static_assert(kLoadGroup == 64, "a group's changed lines are one word of loadChanged_");
   size_t nodeCapacity_ = 0, textCapacity_ = 0;
+  // The blocks of rows, in the order of their addresses; the one rows are taken from is rowBlock_.
+  std::vector<std::unique_ptr<TRowBlock>> rowBlocks_;
+  TRowBlock* rowBlock_ = nullptr;
+  mutable TRowBlock* rowFound_ = nullptr;  // the last found by RowBlockOf
+  size_t rowChars_ = 0, rowCount_ = 0;     // characters and rows taken since BeginRows
+  // Between BeginRows and EndRows: the rows linked after each node, and the runs of nodes taken out.
+  bool rowsOpen_ = false, rowsChanged_ = false;
+  struct TRowLink {
+    const TLineNode* After;
+    size_t From, Count;  // in rowNodes_
+  };
+  std::vector<TRowLink> rowLinks_;
+  std::vector<TLineNode*> rowNodes_;
+  std::vector<std::pair<const TLineNode*, int32_t>> rowCuts_;  // first node taken out, count
   TClientList<TDocumentClient> FViews;
   TLineIndex index_;
   TLineLengthCounts lengths_;

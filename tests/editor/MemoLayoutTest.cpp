@@ -329,6 +329,56 @@ TEST(WordWrap, ReCuttingAChangeMatchesWrappingTheWholeText) {
   }
 }
 
+// Re-wrapping the whole text again, at other widths and back, with word wrap off and on again, lays
+// it out as a fresh wrap at that width does (the index built once at the end of each, rows added,
+// re-cut and taken out all over the text), and the rows stay editable: a row grown past its
+// characters' room, one shrunk to a character, and the undo of both.
+TEST(WordWrap, ReWrappingTheWholeTextAgainMatchesAFreshWrap) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    text += i % 3 == 0 ? "p { color: red }\r" : "margin-left: 10px; margin-right: 4px; padding: 0 2px 0 1px;\r";
+    if (i % 100 == 50) text += std::string(2100, 'x') + " tail\r";  // cut also without word wrap
+  }
+  Wrapped w(text, 80);
+  struct Step {
+    int32_t columns;
+    bool wrap;
+  };
+  const Step steps[] = {{20, true}, {7, true}, {30, true}, {30, false}, {12, true}, {1, true}, {80, true}, {9, true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.columns) + (s.wrap ? " columns" : " columns, no wrap"));
+    w.layout.SetWordWrap(s.wrap);
+    w.layout.SetWrapWidth(s.columns * 8);
+    w.layout.RewrapAll();
+    Wrapped fresh(StoredRange(w.store, 0, w.store.TextLength()), s.columns, s.wrap);
+    ExpectIndexed(w.store);
+    ASSERT_EQ(Segments(w.store), Segments(fresh.store));
+    for (const TLineNode* n = w.store.FirstNode(); n; n = n->Next()) {
+      ASSERT_EQ(n->Wrapped(), n->Prev() && !n->Prev()->EndsLine()) << n->View();
+      ASSERT_EQ(n->Text[n->Length], 0) << n->View();
+    }
+    EXPECT_EQ(w.store.TextLength(), static_cast<int32_t>(text.size()));
+    if (!s.wrap) continue;
+    // The third row of the text: made by the wrap (the first row of a line is the line's own node).
+    const int32_t third = w.store.LineStart(2);
+    const std::string before = StoredRange(w.store, 0, w.store.TextLength());
+    w.doc.Insert(third + 1, std::string(40, 'y'));
+    w.layout.RewrapChange(third + 1, 40);
+    const int32_t row = w.store.LineStart(5), rowLength = w.store.NodeAtLine(5)->Length - 1;
+    w.doc.Delete(row + 1, rowLength);
+    w.layout.RewrapChange(row + 1, -rowLength);
+    ExpectIndexed(w.store);
+    w.doc.Undo();
+    w.layout.RewrapChange(row + 1, rowLength);
+    w.doc.Undo();
+    w.layout.RewrapChange(third + 1, -40);
+    ASSERT_EQ(StoredRange(w.store, 0, w.store.TextLength()), before);
+    ExpectIndexed(w.store);
+    for (const TLineNode* n = w.store.FirstNode(); n; n = n->Next())
+      ASSERT_EQ(n->Wrapped(), n->Prev() && !n->Prev()->EndsLine()) << "after the edits: " << n->View();
+  }
+}
+
 namespace {
 
 // An editor model on a sheet, wrapped (or not) at 24 columns of its measure.
