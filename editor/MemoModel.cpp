@@ -532,13 +532,11 @@ void TMemoModel::InsertTyped(char c) {
       }
     }
     if (!indent.empty()) {
-      TLineNode probe;
-      probe.Text = TLineText(new char[indent.size() + 1]);
-      std::copy(indent.begin(), indent.end(), probe.Text.get());
-      probe.Text[indent.size()] = 0;
-      probe.Length = static_cast<int32_t>(indent.size());
-      if (indent.find('\t') != std::string::npos) probe.Flags |= lnfHasTab;
-      FillToColumn(0, FLayout.OffsetToColumn(&probe, probe.Length), false);
+      // The column the indentation reaches: it is blanks and tabs alone, a column each but for a
+      // tab, which reaches the next tab stop.
+      int32_t column = 0;
+      for (const char blank : indent) column = blank == '\t' ? NextTabStop(column) : column + 1;
+      FillToColumn(0, column, false);
     }
   }
   EndUndoGroup(ugTyping);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -527,5 +528,50 @@ TEST_F(EditLoopTest, UndoTakesEveryStepOverALargeSheetBackToTheSheetAsLoaded) {
     ASSERT_TRUE(form->actEditRedo->Enabled()) << "step " << i;
     form->actEditRedo->Execute();
     ASSERT_TRUE(StyleMemo->GetText() == states[i]) << "after redoing step " << i;
+  }
+}
+
+// A key reaches the editor with the modifiers the keyboard holds as it comes, whichever of the left
+// and right keys they are: Shift with a cursor key selects, Ctrl and Shift select to the end, and
+// AltGr (the left Ctrl and the right Alt, as the system sets them for it) types the characters a
+// keyboard puts there ("}", "@" and the backslash on a German one) rather than running a command.
+TEST_F(EditLoopTest, KeysComeWithTheModifiersHeldAndAltGrTypesItsCharacters) {
+  Create();
+  const std::string sheet = "h1 { color: red }\r\n";
+  struct Case {
+    const char* what;
+    std::vector<BYTE> held;
+    WORD key;
+    char typed;  // the character the key makes, 0: none
+    std::string text;
+    int32_t selected;
+  };
+  const std::vector<BYTE> altGr{VK_CONTROL, VK_LCONTROL, VK_MENU, VK_RMENU};
+  const Case cases[] = {
+      {"Shift+Right", {VK_SHIFT, VK_LSHIFT}, VK_RIGHT, 0, sheet, 1},
+      {"right Ctrl+right Shift+End", {VK_CONTROL, VK_RCONTROL, VK_SHIFT, VK_RSHIFT}, VK_END, 0, sheet,
+       static_cast<int32_t>(sheet.size() - 5)},
+      {"AltGr+sharp s", altGr, VK_OEM_4, '\\', "h1 { \\color: red }\r\n", 0},
+      {"AltGr+0", altGr, '0', '}', "h1 { }color: red }\r\n", 0},
+      {"AltGr+Q", altGr, 'Q', '@', "h1 { @color: red }\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit(sheet, "h1");
+    PutCaret(5);
+    BYTE saved[256], state[256];
+    ASSERT_TRUE(GetKeyboardState(saved));
+    std::copy(saved, saved + 256, state);
+    for (BYTE k : c.held) state[k] = 0x80;
+    SetKeyboardState(state);
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(c.key, 0)) << 16;
+    HWND w = StyleMemo->Handle();
+    PostMessageA(w, WM_KEYDOWN, c.key, scan | 1);
+    if (c.typed) PostMessageA(w, WM_CHAR, static_cast<unsigned char>(c.typed), scan | 1);
+    PostMessageA(w, WM_KEYUP, c.key, scan | 1 | (1u << 30) | (1u << 31));
+    gui::PumpUntilIdle();
+    SetKeyboardState(saved);
+    EXPECT_EQ(StyleMemo->GetText(), c.text);
+    EXPECT_EQ(StyleMemo->GetSelLength(), c.selected);
   }
 }

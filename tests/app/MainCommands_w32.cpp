@@ -1179,8 +1179,8 @@ TEST_F(MainUndo, UndoFromAnInspectorCellThatTookReturnUndoesTheSheet) {
   EXPECT_EQ(StyleMemo->GetText(), sheet);
 }
 
-// Select All, Delete, a hundred keys typed, then Ctrl+Z down to the start: a sheet four times the
-// window's undo limit comes back byte for byte.
+// Select All, Delete, a hundred keys typed, then Ctrl+Z down to the start: a sheet of a megabyte
+// comes back byte for byte.
 TEST_F(MainUndo, ASheetDeletedAndTypedOverComesBackByteForByte) {
   std::string sheet;
   for (int i = 0; sheet.size() < (size_t{1} << 20); ++i)

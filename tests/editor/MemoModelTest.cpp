@@ -192,6 +192,7 @@ TEST(MemoTyping, PrintableCharactersEnterAndTab) {
       {"x", smoTabCharacters, 1, "\t", "x\t"},
       {"  ab", smoAutoIndent, 4, "\r", "  ab\r  "},              // Enter keeps the indentation
       {"\tab", smoAutoIndent | smoTabCharacters | smoTabFill, 3, "\r", "\tab\r\t"},
+      {" \tab", smoAutoIndent, 4, "\r", " \tab\r    "},          // a tab in it reaches its stop in blanks
       {"  ab\r", smoAutoIndent, 5, "\r", "  ab\r\r  "},          // on a blank line: the text above
       {" ab", smoAutoIndent, 1, "\rx", " \r x" "ab"},            // not beyond the caret
       {"abc def\rx", smoSmartTab, 9, "\t", "abc def\rx   "},     // smart tab: the next word above
