@@ -1261,13 +1261,16 @@ class MainInspectorMembers : public MainUndo {};
 }  // namespace
 
 // A member of a shorthand edited in the inspector: a value the members cannot take (var()) is
-// replaced, its priority kept; a value they can take has only that member changed. Read back from
-// the sheet.
+// replaced, its priority kept; a value they can take has only that member changed, the other parts
+// where they stood (the members take them by kind: auto is a later member than the length). Read
+// back from the sheet.
 TEST_F(MainInspectorMembers, AMemberEditOfAValueTheMembersCannotTakeReplacesItInTheSheet) {
   const std::pair<const char*, const char*> cases[] = {
       {".x { margin: var(--a) !important }\r\n", ".x { margin: 5px !important }\r\n"},
       {".x { margin: 1px var(--a) }\r\n", ".x { margin: 5px }\r\n"},
       {".x { margin: 0 auto }\r\n", ".x { margin: 5px auto }\r\n"},
+      {".x { margin: auto 1px }\r\n", ".x { margin: auto 5px }\r\n"},
+      {".x { margin: auto 1px 2px !important }\r\n", ".x { margin: auto 5px 2px !important }\r\n"},
   };
   for (const auto& [sheet, expected] : cases) {
     SCOPED_TRACE(sheet);
