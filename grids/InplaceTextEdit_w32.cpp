@@ -162,7 +162,11 @@ void TgxInplaceTextEdit::Reset() {
 }
 
 void TgxInplaceTextEdit::KeyDown(WORD& key, TShiftState shift) {
-  if (key == VK_ESCAPE) RestoreText();
+  if (key == VK_ESCAPE) {
+    // The edit dropped: its typing too, undone or not.
+    canRedo_ = false;
+    RestoreText();
+  }
   // Ctrl+A selects the cell's text (the system's edit window does not always do it itself).
   if (key == 'A' && (shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl) {
     SelectAll();
