@@ -38,6 +38,10 @@ public:
   // The window's modified flag (kept here while there is no window).
   bool Modified();
   void SetModified(bool value);
+  // The typing the box's undo took back, put back while nothing was typed since (also through the
+  // rich-edit messages EM_CANREDO and EM_REDO, as a window that finds the box by its handle asks).
+  bool CanRedo();
+  bool Redo();
 
   // The text at the start of the edit.
   std::string SavedText;
@@ -61,4 +65,9 @@ private:
   int maxLength_ = 0;
   int charCase_ = 0;
   bool modified_ = false;
+  // What the last undo took back: the text and selection before it, and the text it left.
+  bool canRedo_ = false;
+  bool redoing_ = false;
+  std::string redoText_, undoneTo_;
+  DWORD redoSelStart_ = 0, redoSelEnd_ = 0;
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <windows.h>
+#include <richedit.h>
+
 #include "classlib/Forms.h"
 
 TgxInplaceTextEdit::TgxInplaceTextEdit(TComponent* owner) : TgxInplaceEdit(owner) {
@@ -130,7 +133,26 @@ void TgxInplaceTextEdit::CaretToEnd() { SendMessageA(Handle(), EM_SETSEL, 0x7FFF
 
 void TgxInplaceTextEdit::SelectAll() { SendMessageA(Handle(), EM_SETSEL, 0, -1); }
 
+bool TgxInplaceTextEdit::CanRedo() {
+  // Anything typed since the undo (the box can undo again) or another text put in ends the redo.
+  return canRedo_ && HandleAllocated() && SendMessageA(Handle(), EM_CANUNDO, 0, 0) == 0 && Text() == undoneTo_;
+}
+
+bool TgxInplaceTextEdit::Redo() {
+  if (!CanRedo()) return false;
+  canRedo_ = false;
+  redoing_ = true;
+  // Put back as a replacement the box can undo: the next Undo takes the typing back again.
+  SendMessageA(Handle(), EM_SETSEL, 0, -1);
+  SendMessageA(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(redoText_.c_str()));
+  SendMessageA(Handle(), EM_SETSEL, redoSelStart_, redoSelEnd_);
+  SendMessageA(Handle(), EM_SCROLLCARET, 0, 0);
+  redoing_ = false;
+  return true;
+}
+
 void TgxInplaceTextEdit::Reset() {
+  canRedo_ = false;
   TgxInplaceEdit::Reset();
   if (!Container()) return;
   SetText(Container()->GetEditText());
@@ -140,7 +162,11 @@ void TgxInplaceTextEdit::Reset() {
 }
 
 void TgxInplaceTextEdit::KeyDown(WORD& key, TShiftState shift) {
-  if (key == VK_ESCAPE) RestoreText();
+  if (key == VK_ESCAPE) {
+    // The edit dropped: its typing too, undone or not.
+    canRedo_ = false;
+    RestoreText();
+  }
   // Ctrl+A selects the cell's text (the system's edit window does not always do it itself).
   if (key == 'A' && (shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl) {
     SelectAll();
@@ -158,19 +184,45 @@ void TgxInplaceTextEdit::DoEnter() {
 void TgxInplaceTextEdit::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_CHAR:
-      // Ctrl+Z undoes through WM_UNDO below, whichever way the system box would have undone it.
+      // Ctrl+Z undoes through WM_UNDO below, whichever way the system box would have undone it;
+      // Shift+Ctrl+Z (when the window's Redo did not take the key) redoes.
       if (m.WParam == 0x1A && !(Container() && Container()->IsEditTargetChanged())) {
-        m.Result = Perform(WM_UNDO, 0, 0);
+        m.Result = GetKeyState(VK_SHIFT) < 0 ? Redo() : Perform(WM_UNDO, 0, 0);
         return;
       }
       break;
     case WM_UNDO:
-    case EM_UNDO:
+    case EM_UNDO: {
       // The box's undo takes its typing back once, and leaves nothing more of its own to undo: the
-      // next Undo is the window's (the sheet's), not the typing put back again.
+      // next Undo is the window's (the sheet's), not the typing put back again. A Redo puts it back.
+      const bool window = HandleAllocated();
+      const std::string typed = window ? Text() : std::string();
+      DWORD selStart = 0, selEnd = 0;
+      if (window)
+        SendMessageA(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
       TgxInplaceEdit::WndProc(m);
-      if (HandleAllocated()) SendMessageA(Handle(), EM_EMPTYUNDOBUFFER, 0, 0);
+      if (!HandleAllocated()) return;
+      SendMessageA(Handle(), EM_EMPTYUNDOBUFFER, 0, 0);
+      const std::string undone = Text();
+      if (window && undone != typed) {
+        canRedo_ = true;
+        redoText_ = typed;
+        undoneTo_ = undone;
+        redoSelStart_ = selStart;
+        redoSelEnd_ = selEnd;
+      }
       return;
+    }
+    case EM_CANREDO:
+      m.Result = CanRedo() ? 1 : 0;
+      return;
+    case EM_REDO:
+      m.Result = Redo() ? 1 : 0;
+      return;
+    case WM_SETTEXT:
+      // Another text put in (the cell loaded again, Escape): nothing of the typing to put back.
+      if (!redoing_) canRedo_ = false;
+      break;
     case WM_RBUTTONUP:
       // A popup menu of ours shows through the context-menu request that follows; with
       // NoContextMenu there is none at all.

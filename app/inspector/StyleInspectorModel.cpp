@@ -40,6 +40,92 @@ bool IsFontKeyword(const std::string& word) {
   return false;
 }
 
+bool IsShorthandSeparator(char c) { return IsBlankChar(c) || c == '/' || c == ','; }
+
+// Where each part of a value stands in it (the parts as the value splitter gives them: function
+// groups and quoted texts first, then the rest), and what stands between each and the part before
+// it in that order. Parts are matched whole (between separators) where they can be, each text once.
+std::vector<size_t> ShorthandPartPositions(const std::string& value, const std::vector<std::string>& parts) {
+  std::vector<bool> used(value.size(), false);
+  std::vector<size_t> at;
+  for (const std::string& part : parts) {
+    size_t found = std::string::npos;
+    for (const bool whole : {true, false}) {
+      for (size_t p = value.find(part); p != std::string::npos && found == std::string::npos;
+           p = value.find(part, p + 1)) {
+        const size_t end = p + part.size();
+        if (std::any_of(used.begin() + static_cast<std::ptrdiff_t>(p), used.begin() + static_cast<std::ptrdiff_t>(end),
+                        [](bool u) { return u; }))
+          continue;
+        if (whole && ((p > 0 && !IsShorthandSeparator(value[p - 1])) ||
+                      (end < value.size() && !IsShorthandSeparator(value[end]))))
+          continue;
+        found = p;
+      }
+      if (found != std::string::npos) break;
+    }
+    if (found == std::string::npos) {
+      // Not found as written (never so for the splitter's parts): after everything, in turn.
+      at.push_back(value.size() + 1 + at.size());
+      continue;
+    }
+    std::fill(used.begin() + static_cast<std::ptrdiff_t>(found),
+              used.begin() + static_cast<std::ptrdiff_t>(found + part.size()), true);
+    at.push_back(found);
+  }
+  return at;
+}
+
+// The separator a gap between two parts stands for: blanks as one, "/" and "," kept ("12px/1.5",
+// "a, b"); anything else in it (a priority between parts) as a blank.
+std::string ShorthandSeparator(const std::string& gap) {
+  std::string out;
+  for (char c : gap) {
+    if (c == '/' || c == ',') out += c;
+    else if (IsBlankChar(c)) {
+      if (out.empty() || out.back() != ' ') out += ' ';
+    } else {
+      return " ";
+    }
+  }
+  return out.empty() ? " " : out;
+}
+
+// Takes a trailing priority ("!important", "! important") off a value.
+std::string StripShorthandPriority(const std::string& value, std::string& priority) {
+  std::string v = Trim(value);
+  const size_t bang = v.rfind('!');
+  if (bang == std::string::npos || !SameText(Trim(v.substr(bang + 1)), "important")) return v;
+  priority = Trim(v.substr(bang));
+  return Trim(v.substr(0, bang));
+}
+
+// A member's value cut at the blanks between its parts (not inside brackets or quotes).
+std::vector<std::string> ShorthandWords(const std::string& value) {
+  std::vector<std::string> words;
+  std::string word;
+  int depth = 0;
+  char quote = 0;
+  for (char c : value) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (IsBlankChar(c) && depth == 0) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      continue;
+    }
+    word += c;
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
 }  // namespace
 
 std::string TkqStyleRow::Property() const {
@@ -299,12 +385,17 @@ TkqStyleRow* TkqStyleInspectorModel::FindGroup(const std::string& caption) const
 
 void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const std::string& value) {
   shortcut.Value = value;
+  shortcut.Layout.clear();
+  shortcut.LayoutShown.clear();
+  shortcut.LayoutValue.clear();
   if (shortcut.Children.empty()) return;
   std::vector<std::string> leftovers;
   std::string rest = value;
+  std::string family, priority;
   if (SameText(shortcut.PropertyName, "font")) {
-    std::string family;
     SplitFontFamily(rest, family);
+    // A priority after the family is read with it; it is no family name.
+    family = StripShorthandPriority(family, priority);
     if (!family.empty()) leftovers.push_back(family);
   }
   rest = Trim(rest);
@@ -313,7 +404,6 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
   for (TkqStyleRow* member : shortcut.Children) member->Value.clear();
   // The priority is no component: it goes with the parts no member takes, after them.
   std::vector<std::string> components;
-  std::string priority;
   for (int i = 0; i < parts.Count(); ++i) {
     const std::string part = parts.Get(i);
     if (SameText(part, "!important")) {
@@ -342,54 +432,179 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
     leftovers.clear();
     components.clear();
   }
-  for (const std::string& part : components) {
+  // Where each part stands, so that a member edit can leave the others where they are: the members
+  // take the parts by kind, not by place ("margin: auto 1px" gives its length 1px and auto auto).
+  std::string written = rest;
+  written.erase(std::unique(written.begin(), written.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                written.end());
+  const std::vector<size_t> positions = ShorthandPartPositions(written, components);
+  struct TPlaced {
+    TkqShorthandPart Part;
+    size_t At;      // where the part stands in the value as written
+    size_t Length;  // and its length there
+  };
+  std::vector<TPlaced> placed;
+  std::vector<std::pair<std::string, size_t>> untaken;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::string& part = components[i];
     bool taken = false;
-    for (TkqStyleRow* member : shortcut.Children) {
+    for (size_t m = 0; m < shortcut.Children.size(); ++m) {
+      TkqStyleRow* member = shortcut.Children[m];
       if (!member->Value.empty() || !accepts(*member, part)) continue;
       member->Value = (!member->ValuePattern.empty() && member->ValuePattern[0] == '/' && part[0] != '/') ? "/" + part : part;
+      placed.push_back({{m, 0, member->Value, {}}, positions[i], part.size()});
       taken = true;
       break;
     }
-    if (!taken) leftovers.push_back(part);
+    if (!taken) untaken.emplace_back(part, positions[i]);
+  }
+  // The last member shows what it took, then the family of a font (after all the rest), then the
+  // parts no member took, then the priority.
+  const size_t last = shortcut.Children.size() - 1;
+  size_t shown = shortcut.Children[last]->Value.empty() ? 0 : 1;
+  if (!leftovers.empty()) placed.push_back({{last, shown++, leftovers.front(), " "}, std::string::npos, 0});
+  for (const auto& [part, at] : untaken) {
+    leftovers.push_back(part);
+    placed.push_back({{last, shown++, part, {}}, at, part.size()});
   }
   if (!priority.empty()) leftovers.push_back(priority);
   if (!leftovers.empty()) {
-    TkqStyleRow* last = shortcut.Children.back();
-    std::string v = last->Value.empty() ? std::string() : last->Value + " ";
+    TkqStyleRow* lastMember = shortcut.Children.back();
+    std::string v = lastMember->Value.empty() ? std::string() : lastMember->Value + " ";
     for (const std::string& part : leftovers) v += part + " ";
-    last->Value = Trim(v);
+    lastMember->Value = Trim(v);
   }
+  std::stable_sort(placed.begin(), placed.end(), [](const TPlaced& a, const TPlaced& b) { return a.At < b.At; });
+  size_t end = 0;
+  for (TPlaced& p : placed) {
+    if (p.At < written.size()) {
+      // What stands between it and the part before: "12px/1.5" keeps its "/".
+      p.Part.Before = ShorthandSeparator(end < p.At ? written.substr(end, p.At - end) : std::string());
+      end = std::max(end, p.At + p.Length);
+    } else if (p.Part.Before.empty()) {
+      p.Part.Before = " ";
+    }
+    shortcut.Layout.push_back(p.Part);
+  }
+  for (const TkqStyleRow* member : shortcut.Children) {
+    std::string memberPriority;
+    shortcut.LayoutShown.push_back(StripShorthandPriority(member->Value, memberPriority));
+  }
+  shortcut.LayoutValue = value;
 }
 
-std::string TkqStyleInspectorModel::CombineMembers(const TkqStyleRow& shortcut) const {
+std::vector<TkqShorthandPart> TkqStyleInspectorModel::ArrangeMembers(const TkqStyleRow& shortcut,
+                                                                     std::string& priority) const {
+  const size_t count = shortcut.Children.size();
+  std::vector<std::string> shown(count);
+  for (size_t m = 0; m < count; ++m) shown[m] = StripShorthandPriority(shortcut.Children[m]->Value, priority);
+  std::vector<TkqShorthandPart> out;
+  if (shortcut.LayoutShown.size() != count || shortcut.LayoutValue != shortcut.Value) {
+    // No layout of this value: the members in their own order.
+    for (size_t m = 0; m < count; ++m)
+      if (!shown[m].empty()) out.push_back({m, 0, shown[m], " "});
+    return out;
+  }
+  // A member that still shows what it showed keeps its parts where they stand. One that changed puts
+  // its value where its first part stood; one with several parts given as many again puts each where
+  // the one it replaces stood (the last member of "margin: 1px 2px 3px 4px" shows "2px 3px 4px").
+  std::vector<size_t> slots(count, 0);
+  for (const TkqShorthandPart& part : shortcut.Layout)
+    if (part.Member < count) ++slots[part.Member];
+  std::vector<std::vector<std::string>> words(count);
+  for (size_t m = 0; m < count; ++m) {
+    if (shown[m] == shortcut.LayoutShown[m] || slots[m] < 2) continue;
+    std::vector<std::string> before = ShorthandWords(shortcut.LayoutShown[m]), after = ShorthandWords(shown[m]);
+    if (before.size() == slots[m] && after.size() == slots[m]) words[m] = std::move(after);
+  }
+  std::vector<bool> placed(count, false);
+  std::string dropped;  // what stood before parts taken out, for the part that follows them
+  bool droppedAny = false;
+  auto keep = [&](TkqShorthandPart part) {
+    if (droppedAny && part.Before.find('/') != std::string::npos) part.Before = dropped;
+    droppedAny = false;
+    out.push_back(std::move(part));
+  };
+  auto drop = [&](const TkqShorthandPart& part) {
+    // Of the separators around a part taken out, a blank rather than a "/": "12px/1.5 Arial" without
+    // its line height is "12px Arial".
+    if (!droppedAny || dropped.find('/') != std::string::npos) dropped = part.Before;
+    droppedAny = true;
+  };
+  for (const TkqShorthandPart& part : shortcut.Layout) {
+    const size_t m = part.Member;
+    if (m >= count) continue;
+    if (shown[m] == shortcut.LayoutShown[m]) {
+      keep(part);
+    } else if (!words[m].empty()) {
+      if (part.Shown < words[m].size()) keep({m, part.Shown, words[m][part.Shown], part.Before});
+      else drop(part);
+    } else if (!placed[m] && !shown[m].empty()) {
+      keep({m, 0, shown[m], part.Before});
+    } else {
+      drop(part);
+    }
+    placed[m] = true;
+  }
+  // A member given a value where it had none: after the parts of the members before it, as the
+  // members' own order has it.
+  for (size_t m = 0; m < count; ++m) {
+    if (placed[m] || shown[m].empty()) continue;
+    size_t at = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+      if (out[i].Member < m) at = i + 1;
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), TkqShorthandPart{m, 0, shown[m], " "});
+  }
+  return out;
+}
+
+std::string TkqStyleInspectorModel::CombineMembers(TkqStyleRow& shortcut) const {
+  std::string priority;
+  std::vector<TkqShorthandPart> parts = ArrangeMembers(shortcut, priority);
+  std::string out;
   if (SameText(shortcut.PropertyName, "font-family")) {
     // One list of families, whatever member holds which of them (a picker may give a member a whole
     // list): joined by commas, each family once, a priority at the end. Joined by blanks the members
     // would read "Arial, sans-serif sans-serif".
     std::vector<std::string> names;
-    std::string priority;
-    for (const TkqStyleRow* member : shortcut.Children) {
-      std::string memberPriority;
-      for (const std::string& name : fontvalue::SplitValue(member->Value, &memberPriority)) {
+    for (const TkqShorthandPart& part : parts) {
+      std::string partPriority;
+      for (const std::string& name : fontvalue::SplitValue(part.Text, &partPriority)) {
         const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); });
         if (!known) names.push_back(name);
       }
-      if (!memberPriority.empty()) priority = memberPriority;
+      if (!partPriority.empty()) priority = partPriority;
     }
-    std::string out;
     for (const std::string& name : names) out += (out.empty() ? "" : ", ") + fontvalue::QuoteFamily(name);
     if (!out.empty() && !priority.empty()) out += " " + priority;
-    return out;
+  } else {
+    const bool font = SameText(shortcut.PropertyName, "font");
+    for (const TkqShorthandPart& part : parts) {
+      const std::string v = Trim(part.Text);
+      if (v.empty()) continue;
+      if (font && Contains(LowerCase(shortcut.Children[part.Member]->Caption), "line-height")) {
+        out += v[0] == '/' ? v : "/" + v;
+      } else if (out.empty()) {
+        out = v;
+      } else {
+        // A part written with its own "/" ("/1.5") needs none before it.
+        std::string before = part.Before.empty() ? std::string(" ") : part.Before;
+        if (v[0] == '/') before.erase(std::remove(before.begin(), before.end(), '/'), before.end());
+        out += before + v;
+      }
+    }
+    // The priority last, wherever the member that shows it stands.
+    if (!priority.empty()) out += " " + priority;
+    out = Trim(out);
   }
-  const bool font = SameText(shortcut.PropertyName, "font");
-  std::string out;
+  shortcut.Layout = std::move(parts);
+  shortcut.LayoutShown.clear();
   for (const TkqStyleRow* member : shortcut.Children) {
-    const std::string v = Trim(member->Value);
-    if (v.empty()) continue;
-    if (font && Contains(LowerCase(member->Caption), "line-height")) out += v[0] == '/' ? v : "/" + v;
-    else out += " " + v;
+    std::string memberPriority;
+    shortcut.LayoutShown.push_back(StripShorthandPriority(member->Value, memberPriority));
   }
-  return Trim(out);
+  shortcut.LayoutValue = out;
+  return out;
 }
 
 // ---- Editing ----

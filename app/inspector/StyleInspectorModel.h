@@ -25,6 +25,15 @@ namespace svk {
 constexpr uint8_t Plain = 0, Color = 1, FontFamily = 2;
 }
 
+// One part of a shorthand's value where it stands: the member that holds it, its place among the
+// parts that member shows, and what stood between it and the part before ("/" in "12px/1.5").
+struct TkqShorthandPart {
+  size_t Member = 0;
+  size_t Shown = 0;
+  std::string Text;
+  std::string Before;
+};
+
 struct TkqStyleRow {
   uint8_t Kind = srk::Property;
   std::string Caption;
@@ -39,6 +48,12 @@ struct TkqStyleRow {
   TkqCssDisplayValueArray DisplayValues;
   TkqStyleRow* Parent = nullptr;
   std::vector<TkqStyleRow*> Children;
+  // A shortcut row: the parts of LayoutValue in the order they stand, and each member's value as it
+  // was then (its priority apart). A member edit puts the parts it leaves alone back where they
+  // stood; once Value is another than LayoutValue, the members go in their own order.
+  std::vector<TkqShorthandPart> Layout;
+  std::vector<std::string> LayoutShown;
+  std::string LayoutValue;
 
   // The property the row edits: its own, or for a member its shortcut's; empty for a group.
   std::string Property() const;
@@ -154,8 +169,10 @@ public:
 private:
   TkqStyleRow* NewRow(uint8_t kind, TkqStyleRow* parent);
   TkqStyleRow* CatchAllGroup();
-  // The shortcut value made of its members.
-  std::string CombineMembers(const TkqStyleRow& shortcut) const;
+  // The shortcut value made of its members; its layout becomes that of the value made.
+  std::string CombineMembers(TkqStyleRow& shortcut) const;
+  // The parts of the shortcut's members in the order they go into its value, and their priority.
+  std::vector<TkqShorthandPart> ArrangeMembers(const TkqStyleRow& shortcut, std::string& priority) const;
   void ValuesChanged();
   TClientList<TkqStyleInspectorModelClient> clients_;
   TkqStyleDefinition* definition_ = nullptr;

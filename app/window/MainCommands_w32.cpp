@@ -3,6 +3,9 @@
 // commands on the editor's text, help and the maker's web pages.
 #include "app/window/MainCommands.h"
 
+#include <windows.h>
+#include <richedit.h>
+
 #include <utility>
 
 #include "app/preview/CssWebBrowser.h"
@@ -46,14 +49,28 @@ enum : int {
   kTopicFullEdition = 301,
 };
 
-// The text box with the focus (an inspector cell, docked or floating; not the editor) while it has
-// typing of its own to undo; none otherwise.
-HWND UndoableTextBox() {
+// The text box with the focus (an inspector cell, docked or floating; not the editor); none otherwise.
+HWND FocusedTextBox() {
   HWND focus = GetFocus();
   if (!focus) return nullptr;
   if (StyleMemo && StyleMemo->HandleAllocated() && focus == StyleMemo->Handle()) return nullptr;
-  if ((SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) == 0) return nullptr;
-  return SendMessageA(focus, EM_CANUNDO, 0, 0) != 0 ? focus : nullptr;
+  return (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0 ? focus : nullptr;
+}
+
+// The focused text box while it has typing of its own to undo; none otherwise.
+HWND UndoableTextBox() {
+  HWND box = FocusedTextBox();
+  return box && SendMessageA(box, EM_CANUNDO, 0, 0) != 0 ? box : nullptr;
+}
+
+// What Redo does with a text box focused: put back the typing its undo took back, or nothing while it
+// holds typing not yet taken (the newest change is that typing, which has nothing to redo: the sheet's
+// redo would load the inspector again and drop it); otherwise the sheet's.
+enum class TBoxRedo { Sheet, Box, Nothing };
+TBoxRedo RedoOfTextBox(HWND box) {
+  if (!box) return TBoxRedo::Sheet;
+  if (SendMessageA(box, EM_CANREDO, 0, 0) != 0) return TBoxRedo::Box;
+  return SendMessageA(box, EM_CANUNDO, 0, 0) != 0 ? TBoxRedo::Nothing : TBoxRedo::Sheet;
 }
 
 }  // namespace
@@ -324,7 +341,11 @@ void TMainCommands::BindEditor() {
 void TMainCommands::UpdateEditActions() {
   if (!form_.IsInitialized() || !StyleMemo) return;
   form_.actEditUndo->SetEnabled(UndoableTextBox() || StyleMemo->Perform(EM_CANUNDO, 0, 0) != 0);
-  form_.actEditRedo->SetEnabled(StyleMemo->Perform(SM_CANREDO, 0, 0) != 0);
+  switch (RedoOfTextBox(FocusedTextBox())) {
+    case TBoxRedo::Box: form_.actEditRedo->SetEnabled(true); break;
+    case TBoxRedo::Nothing: form_.actEditRedo->SetEnabled(false); break;
+    case TBoxRedo::Sheet: form_.actEditRedo->SetEnabled(StyleMemo->Perform(SM_CANREDO, 0, 0) != 0); break;
+  }
   bool selection = StyleMemo->GetSelLength() > 0;
   form_.actEditCut->SetEnabled(selection);
   form_.actEditCopy->SetEnabled(selection);
@@ -380,11 +401,18 @@ void TMainCommands::UndoRedoCommand(bool redo) {
   if (HWND box = UndoableTextBox(); box && !redo) {
     // Typing in a text box not yet taken (an inspector cell) is taken back first, as Ctrl+Z there
     // does; undoing the sheet would reload the inspector and drop it. Once: the next Undo is the
-    // sheet's.
+    // sheet's. (An inspector cell empties its undo itself and keeps the typing for Redo.)
     SendMessageA(box, WM_UNDO, 0, 0);
-    SendMessageA(box, EM_EMPTYUNDOBUFFER, 0, 0);
+    if (SendMessageA(box, EM_CANUNDO, 0, 0) != 0) SendMessageA(box, EM_EMPTYUNDOBUFFER, 0, 0);
     UpdateEditActions();
     return;
+  }
+  if (redo) {
+    if (HWND box = FocusedTextBox(); RedoOfTextBox(box) != TBoxRedo::Sheet) {
+      if (RedoOfTextBox(box) == TBoxRedo::Box) SendMessageA(box, EM_REDO, 0, 0);
+      UpdateEditActions();
+      return;
+    }
   }
   const bool can = StyleMemo->Perform(redo ? static_cast<UINT>(SM_CANREDO) : static_cast<UINT>(EM_CANUNDO), 0, 0) != 0;
   int32_t group = 0;

@@ -1256,18 +1256,131 @@ TEST_F(MainUndo, EditUndoTakesBackACellsOwnTypingBeforeTheSheetsChange) {
   EXPECT_EQ(StyleMemo->GetText(), sheet);
 }
 
+// Edit > Redo (and its keys) with an inspector cell focused. While the cell holds typing not yet
+// taken, that typing is the newest change and has nothing to redo: Redo leaves it and the sheet as
+// they are (the menu does not offer it); redoing the sheet would load the inspector again and drop
+// the typing. After Undo took the typing back, Redo puts it back, as often as they alternate. With
+// the cell as it was loaded (Escape), Redo is the sheet's again.
+TEST_F(MainUndo, EditRedoKeepsACellsTypingAndPutsBackWhatItsUndoTookBack) {
+  const std::string sheet = "h1 { color: blue; margin: 0 }\r\n";
+  const std::string changed = "h1 { color: #00ff00; margin: 0 }\r\n";
+  struct TWay {
+    const char* Name;
+    bool Menu;
+    std::function<void()> Undo, Redo;
+  };
+  const TWay ways[] = {
+      {"the Edit menu", true, [this] { RunMenu("&Edit", "&Undo"); }, [this] { RunMenu("&Edit", "&Redo"); }},
+      {"the keys", false, [] { CtrlZ(); },
+       [] {
+         gui::SendInputKey('Z', ssCtrl | ssShift);
+         gui::PumpUntilIdle();
+       }},
+  };
+  // Whether the Edit menu offers Redo, read as the user sees it: with the menu open.
+  auto redoOffered = [this] {
+    auto* bar = dynamic_cast<TgxBarControl*>(form->barMainMenu->Control());
+    TgxBarItemLink* edit = LinkOf(form->barMainMenu->ItemLinks(), "&Edit");
+    if (!bar || !edit) return true;
+    const TRect& r = edit->ItemRect;
+    gui::Click(*bar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    gui::PumpUntilIdle();
+    const bool offered = form->actEditRedo->Enabled();
+    gui::Click(*bar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    gui::PumpUntilIdle();
+    return offered;
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    StyleMemo->SetText(sheet);
+    ClickAt(Find("color"));
+    ASSERT_NE(EnterInCell("color", "#00ff00"), nullptr);
+    ASSERT_EQ(StyleMemo->GetText(), changed);
+    way.Undo();
+    ASSERT_EQ(StyleMemo->GetText(), sheet) << "the sheet's change undone: it has a redo";
+
+    TgxInplaceEdit* cell = Cell("margin");
+    ASSERT_NE(cell, nullptr);
+    cell->Perform(EM_SETSEL, 0, -1);
+    gui::SendInputText("7px");
+    ASSERT_EQ(cell->Text(), "7px");
+    if (way.Menu) {
+      EXPECT_FALSE(redoOffered()) << "typing not yet taken has nothing to redo";
+    } else {
+      // The key runs Redo as the window last enabled it (before the typing): it must keep the typing.
+      way.Redo();
+    }
+    EXPECT_EQ(StyleMemo->GetText(), sheet);
+    ASSERT_EQ(GetFocus(), cell->Handle());
+    EXPECT_EQ(cell->Text(), "7px") << "the typing kept";
+
+    for (int round = 0; round < 2; ++round) {
+      way.Undo();
+      EXPECT_EQ(cell->Text(), "0") << "the typing taken back";
+      if (way.Menu) {
+        EXPECT_TRUE(redoOffered());
+      }
+      way.Redo();
+      EXPECT_EQ(cell->Text(), "7px") << "the typing put back";
+      EXPECT_EQ(StyleMemo->GetText(), sheet);
+      ASSERT_EQ(GetFocus(), cell->Handle());
+    }
+    // The typing put back is taken as typed.
+    gui::SendInputKey(VK_RETURN);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(StyleMemo->GetText(), "h1 { color: blue; margin: 7px }\r\n");
+
+    // Typing undone and then dropped (Escape): nothing of it is put back; Redo is the sheet's.
+    StyleMemo->SetText(sheet);
+    ClickAt(Find("color"));
+    ASSERT_NE(EnterInCell("color", "#00ff00"), nullptr);
+    way.Undo();
+    ASSERT_EQ(StyleMemo->GetText(), sheet);
+    cell = Cell("margin");
+    ASSERT_NE(cell, nullptr);
+    cell->Perform(EM_SETSEL, 0, -1);
+    gui::SendInputText("7px");
+    way.Undo();
+    ASSERT_EQ(cell->Text(), "0");
+    gui::SendInputKey(VK_ESCAPE);
+    gui::PumpUntilIdle();
+    way.Redo();
+    EXPECT_EQ(StyleMemo->GetText(), changed) << "the sheet's change done again";
+    EXPECT_EQ(form->kqStyleInspector->Model().Rule().GetValue("margin"), "0");
+  }
+  // With nothing of the sheet's to redo the window's Redo is off and the cell takes the key itself:
+  // Shift+Ctrl+Z puts its typing back (it took the typing back as Ctrl+Z does).
+  StyleMemo->SetText(sheet);
+  ClickAt(Find("color"));
+  ASSERT_FALSE(StyleMemo->Perform(SM_CANREDO, 0, 0));
+  TgxInplaceEdit* cell = Cell("margin");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_FALSE(form->actEditRedo->Enabled());
+  cell->Perform(EM_SETSEL, 0, -1);
+  gui::SendInputText("7px");
+  CtrlZ();
+  ASSERT_EQ(cell->Text(), "0");
+  gui::SendInputKey('Z', ssCtrl | ssShift);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(cell->Text(), "7px");
+  EXPECT_EQ(StyleMemo->GetText(), sheet);
+}
+
 namespace {
 class MainInspectorMembers : public MainUndo {};
 }  // namespace
 
 // A member of a shorthand edited in the inspector: a value the members cannot take (var()) is
-// replaced, its priority kept; a value they can take has only that member changed. Read back from
-// the sheet.
+// replaced, its priority kept; a value they can take has only that member changed, the other parts
+// where they stood (the members take them by kind: auto is a later member than the length). Read
+// back from the sheet.
 TEST_F(MainInspectorMembers, AMemberEditOfAValueTheMembersCannotTakeReplacesItInTheSheet) {
   const std::pair<const char*, const char*> cases[] = {
       {".x { margin: var(--a) !important }\r\n", ".x { margin: 5px !important }\r\n"},
       {".x { margin: 1px var(--a) }\r\n", ".x { margin: 5px }\r\n"},
       {".x { margin: 0 auto }\r\n", ".x { margin: 5px auto }\r\n"},
+      {".x { margin: auto 1px }\r\n", ".x { margin: auto 5px }\r\n"},
+      {".x { margin: auto 1px 2px !important }\r\n", ".x { margin: auto 5px 2px !important }\r\n"},
   };
   for (const auto& [sheet, expected] : cases) {
     SCOPED_TRACE(sheet);

@@ -370,6 +370,83 @@ TEST_F(StyleInspectorModelTest, AValueTheMembersCannotTakeIsKeptWholeAndAMemberE
   EXPECT_EQ(model.Rule().GetValue("margin"), "3%");
 }
 
+// The members take a shorthand's parts by kind, not by place ("margin: auto 1px" gives its length
+// 1px and its auto auto), yet the place says what a part is for (top and bottom, then left and right).
+// A member edit keeps the parts it leaves alone where they stand and what stands between them ("/"
+// before a line height): the edited member's part where it stood, a member given a value where it
+// had none after the parts of the members before it, a cleared member's part gone, the priority last.
+TEST_F(StyleInspectorModelTest, AMemberEditKeepsThePlacesOfTheOtherParts) {
+  struct Case {
+    const char* def;  // "" for CSS Level 2
+    const char* property;
+    const char* value;
+    std::vector<std::pair<const char*, const char*>> edits;  // member component, value; in turn
+    const char* result;
+  } cases[] = {
+      {"", "margin", "auto 1px", {{"<length>", "5px"}}, "auto 5px"},
+      {"", "margin", "auto 1px", {{"auto", ""}}, "1px"},
+      {"", "margin", "auto 1px", {{"<length>", ""}}, "auto"},
+      {"", "margin", "auto 1px", {{"<length>", "5px"}, {"auto", "0"}}, "0 5px"},
+      {"", "margin", "auto 1px", {{"<percentage>", "10%"}}, "auto 1px 10%"},
+      {"", "margin", "auto 1px !important", {{"<length>", "5px"}}, "auto 5px !important"},
+      {"", "margin", "auto 1px !important", {{"auto", "auto"}}, "auto 1px"},
+      {"", "margin", "auto 1px", {{"<length>", "5px !important"}}, "auto 5px !important"},
+      {"", "margin", "auto 1px 2px", {{"<length>", "5px"}}, "auto 5px 2px"},
+      {"", "margin", "1px 2px 3px 4px", {{"<length>", "5px"}}, "5px 2px 3px 4px"},
+      {"", "margin", "1px 2px 3px 4px", {{"auto", "2px 9px 4px"}}, "1px 2px 9px 4px"},
+      {"", "margin", "1px 2px 3px 4px", {{"auto", "auto"}}, "1px auto"},
+      {"", "padding", "10% 1px", {{"<length>", "2px"}}, "10% 2px"},
+      {"", "padding", "10% 1px", {{"<percentage>", ""}}, "1px"},
+      {"", "border-width", "thick 1px", {{"<length>", "2px"}}, "thick 2px"},
+      {"", "border-color", "transparent red", {{"<color>", "blue"}}, "transparent blue"},
+      {"", "border", "solid 1px red", {{"<length>", "2px"}}, "solid 2px red"},
+      {"", "border", "red 1px", {{"dotted", "dotted"}}, "red 1px dotted"},
+      {"", "background", "url(a.png) red no-repeat", {{"<color>", "blue"}}, "url(a.png) blue no-repeat"},
+      {"", "background-position", "right 10%", {{"<percentage>", "20%"}}, "right 20%"},
+      // The family stays last; a line height keeps the "/" it was written with.
+      {"", "font", "bold italic 12px/1.5 Arial, sans-serif", {{"<length>", "14px"}},
+       "bold italic 14px/1.5 Arial, sans-serif"},
+      {"", "font", "bold 12px/1.5 Arial", {{"<number>", "2"}}, "bold 12px/2 Arial"},
+      {"", "font", "bold 12px/1.5 Arial", {{"<number>", ""}}, "bold 12px Arial"},
+      {"", "font", "bold 12px Arial !important", {{"bold", "bolder"}}, "bolder 12px Arial !important"},
+      {"defs/inspector.def", "font", "bold italic 12px/1.5 Arial", {{"<length>", "14px"}},
+       "bold italic 14px/1.5 Arial"},
+      {"defs/inspector.def", "font", "bold italic 12px Arial", {{"/<line-height>", "2"}},
+       "bold italic 12px/2 Arial"},
+      {"", "font-family", "Arial, \"Times New Roman\", serif", {{"<family-name>", "Georgia"}},
+       "Arial, Georgia, serif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.def) + " " + c.property + ": " + c.value);
+    model.Clients().Clear();
+    if (*c.def) Load(c.def);
+    else LoadLevel2();
+    ShowRule(std::string("{ ") + c.property + ": " + c.value + " }");
+    for (const auto& [member, value] : c.edits) {
+      updates.clear();
+      ASSERT_TRUE(model.PropertyValueChanged(Member(c.property, member), value));
+    }
+    EXPECT_EQ(Row(c.property).Value, c.result);
+    EXPECT_EQ(updates, std::vector<std::string>{std::string(c.property) + "=" + c.result});
+    std::string expected = std::string("{ ") + c.property + ": " + c.value + " }";
+    ASSERT_TRUE(SetBlockProperty(c.property, c.result, expected));
+    EXPECT_EQ(model.GetRuleText(), expected);
+  }
+  // A value whose members were not edited is written as it was, blanks and all.
+  model.Clients().Clear();
+  LoadLevel2();
+  ShowRule("{ margin: auto  1px; color: red }");
+  ASSERT_TRUE(model.PropertyValueChanged(Row("color"), "blue"));
+  std::string expected = "{ margin: auto  1px; color: red }";
+  ASSERT_TRUE(SetBlockProperty("color", "blue", expected));
+  EXPECT_EQ(model.GetRuleText(), expected);
+  EXPECT_NE(expected.find("margin: auto  1px;"), std::string::npos) << expected;
+  // A value typed into the shorthand's row is laid out anew.
+  ASSERT_TRUE(model.PropertyValueChanged(Row("margin"), "auto 2px 3px"));
+  ASSERT_TRUE(model.PropertyValueChanged(Member("margin", "<length>"), "4px"));
+  EXPECT_EQ(model.Rule().GetValue("margin"), "auto 4px 3px");
+}
+
 // The members of font-family make one list of families again, however much of the list one of them
 // was given (the font picker hands a member the whole list it shows).
 TEST_F(StyleInspectorModelTest, FontFamilyMembersMakeOneValidList) {

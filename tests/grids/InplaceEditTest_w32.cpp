@@ -3,6 +3,10 @@
 // click elsewhere, and the hint window.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <richedit.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +172,47 @@ TEST_F(InplaceEditTest, EscapeBringsBackTheCellsTextAndReachesTheContainer) {
   gui::PressKey(*editor, VK_ESCAPE);
   EXPECT_EQ(editor->Text(), "cell");
   EXPECT_EQ(container->ownKeys, std::vector<WORD>{VK_ESCAPE});
+}
+
+// The editor's undo takes its typing back once; a redo (the rich-edit messages a window asks any
+// focused box with) puts it back, undoable again, until anything else changes the text.
+TEST_F(InplaceEditTest, UndoneTypingComesBackByRedoUntilTheTextChangesOtherwise) {
+  auto* editor = Open<TgxInplaceTextEdit>();
+  struct Case {
+    const char* name;
+    std::function<void()> after;  // what happens between the undo and the redo
+    const char* redone;           // the text after the redo
+  } cases[] = {
+      {"nothing", [] {}, "xyz"},
+      {"typing", [&] { gui::TypeText(*editor, "q"); }, "cellq"},
+      {"another text", [&] { editor->SetText("other"); }, "other"},
+      {"loaded again", [&] { editor->Reset(); }, "cell"},
+      {"Escape", [&] { gui::PressKey(*editor, VK_ESCAPE); }, "cell"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->Reset();
+    editor->SelectAll();
+    gui::TypeText(*editor, "xyz");
+    ASSERT_EQ(editor->Text(), "xyz");
+    EXPECT_EQ(editor->Perform(EM_CANREDO, 0, 0), 0) << "the typing is the newest change";
+    editor->Perform(WM_UNDO, 0, 0);
+    ASSERT_EQ(editor->Text(), "cell");
+    EXPECT_EQ(editor->Perform(EM_CANUNDO, 0, 0), 0) << "taken back once";
+    editor->SetSelStart(4);
+    c.after();
+    const bool redo = std::string(c.redone) == "xyz";
+    EXPECT_EQ(editor->Perform(EM_CANREDO, 0, 0) != 0, redo);
+    EXPECT_EQ(editor->Perform(EM_REDO, 0, 0) != 0, redo);
+    EXPECT_EQ(editor->Text(), c.redone);
+    if (!redo) continue;
+    EXPECT_EQ(Sel(editor), std::make_pair(3, 3)) << "the caret where the typing left it";
+    EXPECT_NE(editor->Perform(EM_CANUNDO, 0, 0), 0) << "the typing put back can be taken back again";
+    editor->Perform(WM_UNDO, 0, 0);
+    EXPECT_EQ(editor->Text(), "cell");
+    EXPECT_NE(editor->Perform(EM_REDO, 0, 0), 0);
+    EXPECT_EQ(editor->Text(), "xyz");
+  }
 }
 
 TEST_F(InplaceEditTest, ACellThatMayNotChangeKeepsItsText) {
