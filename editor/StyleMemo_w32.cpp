@@ -170,7 +170,8 @@ void TkqStyleMemo::ForgetTextState() {
   RemoveOwnedRanges();
   if (TRangeObjectList* ranges = Store().RangeObjects())
     while (ranges->Head()) ranges->Delete(ranges->Head());
-  ExpandAllRules();
+  // The folds go with the old text as the document takes the new one: opened one by one here, the
+  // old text was laid out again for nothing.
   ruleMarked_ = false;
   completedBraceFromEnd_ = -1;
 }
