@@ -617,10 +617,8 @@ bool TkqStyleMemo::CollapseNextRule() {
   const TRuleScanner scanner = Scanner();
   int32_t start = 0, end = 0;
   if (!scanner.FindFoldableRule(CaretOffset(), FoldBlankLines(), start, end)) return false;
-  // A region may not hold the text's last line end; folding must not add one.
-  while (end == Model().TextLength() && end - 1 > start && scanner.At(end - 1) == kLineEnd) --end;
   SetSelection(start, end);
-  if (!CollapseRegion(Document(), start, end, 0)) return false;
+  if (!FoldRule(Document(), start, end, FoldBlankLines())) return false;
   RegionsChanged();
   return true;
 }
