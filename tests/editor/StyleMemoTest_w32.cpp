@@ -15,6 +15,7 @@
 #include "core/SettingIds.h"
 #include "core/Settings.h"
 #include "editor/InsightPopup.h"
+#include "editor/LineLayout.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/StyleMemo.h"
@@ -738,6 +739,54 @@ TEST_F(StyleMemoWindow, TheLastRuleOfASheetFoldsIntoOneRow) {
     EXPECT_EQ(Folds(), c.fold == CollapseAll ? 2u : 1u);
     gui::CaptureToFile(*form, "style-memo-last-rule-folded");
   }
+}
+
+// A line too long for one row (a sheet written on one line) is cut into rows, and a fold is never
+// split between two of them: Collapse All Rules, a rule folded and one opened cut the rows again, so
+// no row begins inside a fold (it showed a stray character of the hidden text, and its rule's fold
+// stood on two rows) and no opened row is longer than a row may be.
+TEST_F(StyleMemoWindow, FoldsOfALineTooLongForOneRowStayWhole) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  std::string sheet;
+  for (int i = 0; sheet.size() < 9000; ++i) sheet += ".c" + std::to_string(i) + "{margin:0 0 1rem;color:red}";
+  Load(sheet + "\r\n");
+  const TTextStore& store = memo->Store();
+  ASSERT_GT(store.NodeCount(), 3);  // one line, cut into rows
+  auto rowsWhole = [&](const char* step) {
+    SCOPED_TRACE(step);
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
+      const int32_t start = store.NodeStart(n);
+      if (n->Hidden() && n->Hidden()[0]) {
+        const TEdObjectItem* fold = store.Regions()->Items.FindAt(start, true);
+        ASSERT_NE(fold, nullptr);
+        EXPECT_EQ(fold->Start(), start) << "a row begins inside the fold at " << fold->Start();
+      } else if (!n->Hidden()) {
+        EXPECT_LE(n->Length, TLineLayout::kMaxSegment) << "the row at " << start;
+      }
+    }
+  };
+  memo->CollapseAllRules();
+  gui::PumpUntilIdle();
+  ASSERT_GT(Folds(), 200u);
+  rowsWhole("Collapse All Rules");
+  memo->ExpandAllRules();
+  rowsWhole("Expand All Rules");
+  // Folds opened one by one, from the last: the rows are cut as the open text needs.
+  memo->CollapseAllRules();
+  for (const size_t all = Folds(); Folds() > all - 40;) {
+    const int32_t start = store.Regions()->Items[Folds() - 1]->Start();
+    memo->SetCaretPosition(start);
+    gui::PressKey(*memo, VK_DELETE);  // opens the fold and takes its "{"
+    ASSERT_EQ(Stored().substr(static_cast<size_t>(start), 6), "margin");
+  }
+  rowsWhole("rules opened one by one");
+  // And folded one by one again from the start.
+  memo->ExpandAllRules();
+  memo->SetCaretPosition(0);
+  for (int i = 0; i < 40 && memo->CollapseNextRule(); ++i) memo->SetCaretPosition(store.Regions()->Items[Folds() - 1]->End());
+  rowsWhole("rules folded one by one");
+  gui::CaptureToFile(*form, "style-memo-long-line-folded");
 }
 
 // A fold mark stands on a rule's head alone: of a selector list over several lines, on the line that
