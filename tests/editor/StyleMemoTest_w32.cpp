@@ -749,7 +749,13 @@ TEST_F(StyleMemoWindow, FoldsOfALineTooLongForOneRowStayWhole) {
   ShowGutter();
   memo->SetAllowRuleCollapse(true);
   std::string sheet;
-  for (int i = 0; sheet.size() < 9000; ++i) sheet += ".c" + std::to_string(i) + "{margin:0 0 1rem;color:red}";
+  for (int i = 0; sheet.size() < 9000; ++i) {
+    sheet += ".c" + std::to_string(i) + "{margin:0 0 1rem;color:red}";
+    // A rule whose block is longer than a row: its fold fills a row of its own.
+    if (i == 40)
+      for (sheet += ".long{"; sheet.size() < 4000;) sheet += "--v:1234567890abcdefghij;";
+    if (i == 40) sheet += "}";
+  }
   Load(sheet + "\r\n");
   const TTextStore& store = memo->Store();
   ASSERT_GT(store.NodeCount(), 3);  // one line, cut into rows
@@ -761,6 +767,7 @@ TEST_F(StyleMemoWindow, FoldsOfALineTooLongForOneRowStayWhole) {
         const TEdObjectItem* fold = store.Regions()->Items.FindAt(start, true);
         ASSERT_NE(fold, nullptr);
         EXPECT_EQ(fold->Start(), start) << "a row begins inside the fold at " << fold->Start();
+        EXPECT_EQ(n->Flags & lnfInRegion, 0) << "the row of the fold at " << start << " is shown";
       } else if (!n->Hidden()) {
         EXPECT_LE(n->Length, TLineLayout::kMaxSegment) << "the row at " << start;
       }
@@ -768,7 +775,7 @@ TEST_F(StyleMemoWindow, FoldsOfALineTooLongForOneRowStayWhole) {
   };
   memo->CollapseAllRules();
   gui::PumpUntilIdle();
-  ASSERT_GT(Folds(), 200u);
+  ASSERT_GT(Folds(), 150u);
   rowsWhole("Collapse All Rules");
   memo->ExpandAllRules();
   rowsWhole("Expand All Rules");
