@@ -63,9 +63,7 @@ void TkqSourceMemoBase::CheckModifiedChanged() {
 
 void TkqSourceMemoBase::SetText(const std::string& text) {
   TValueRestorer<bool> setting(settingText_, true);
-  if (TEdObjectCollection* regions = Store().Regions()) {
-    while (TEdObjectItem* region = regions->First()) ExpandRegion(Document(), region);
-  }
+  // The folds of the old text go with it, all at once, as the document takes the new one.
   // Every byte of the text: a host's text or a file's may hold NUL bytes.
   PerformText(WM_SETTEXT, 0, text);
   reportedModified_ = false;

@@ -296,6 +296,12 @@ int AddDepth(TTextStore& store, int32_t start, int32_t end, int delta) {
   return smallest;
 }
 
+// The text's last character is a line end.
+bool TextEndsInLineEnd(const TTextStore& store) {
+  const int32_t count = store.NodeCount();
+  return count > 0 && store.NodeAtLine(count - 1)->EndsLine();
+}
+
 }  // namespace
 
 bool LineAllHidden(const TLineNode* node) {
@@ -316,10 +322,11 @@ TEdObjectItem* CollapseRegion(TTextDocument& doc, int32_t start, int32_t end, in
   TTextStore& store = doc.Store();
   TEdObjectCollection& regions = *store.Regions();
   if (start > end) std::swap(start, end);
-  // A region never holds the last line end of the text. Undo and redo put back only what the log
-  // holds: the text after the region comes back in its own step.
+  // A region that reaches the end of the text ends with a line end, so that a place follows it: the
+  // empty row after that line end. A text that ends otherwise gets one after the region. Undo and
+  // redo put back only what the log holds: the text after the region comes back in its own step.
   auto keepLastLineEnd = [&] {
-    if (end == store.TextLength() && !doc.UndoLog().Undoing) doc.Insert(end, "\r");
+    if (end == store.TextLength() && !TextEndsInLineEnd(store) && !doc.UndoLog().Undoing) doc.Insert(end, "\r");
   };
   // The pieces of one region that were cut apart join again while a serialised text is read.
   if (origin && (regions.Items.Options & roMerge) && (regions.Items.Options & roSerialInsert)) {

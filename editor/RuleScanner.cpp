@@ -468,15 +468,25 @@ TRuleTracker::TChange TRuleTracker::Check(const TRuleScanner& scanner, int32_t c
 
 // --- Folding ---------------------------------------------------------------------------------------
 
+TEdObjectItem* FoldRule(TTextDocument& doc, int32_t start, int32_t end, bool blankLines) {
+  // The place after a folded rule is where the next row starts. A rule that ends the text at its "}"
+  // gets the line end that every other rule's fold takes, and its fold takes it too: left out, the
+  // line of the "}" stayed a row of its own below the folded rule.
+  if (blankLines && end > start && end == doc.Store().TextLength() && TRuleScanner(doc.Store()).At(end - 1) != kLineEnd) {
+    doc.Insert(end, "\r");
+    ++end;
+  }
+  return CollapseRegion(doc, start, end, 0);
+}
+
 int32_t CollapseAllRules(TTextDocument& doc, bool blankLines) {
   const TRuleScanner scanner(doc.Store());
   int32_t from = 0, start = 0, end = 0, folded = 0;
   while (scanner.FindFoldableRule(from, blankLines, start, end)) {
-    // A region may not hold the text's last line end; folding must not add one.
-    while (end == scanner.Length() && end - 1 > start && scanner.At(end - 1) == kLineEnd) --end;
-    if (!CollapseRegion(doc, start, end, 0)) break;
+    const TEdObjectItem* fold = FoldRule(doc, start, end, blankLines);
+    if (!fold) break;
     ++folded;
-    from = end;
+    from = fold->End();
   }
   return folded;
 }

@@ -12,6 +12,7 @@
 
 class TTextStore;
 class TTextDocument;
+class TEdObjectItem;
 struct TLineNode;
 class TkqStyleDefinition;
 class TAutoReplace;
@@ -125,8 +126,13 @@ struct TRuleTracker {
   TChange Check(const TRuleScanner& scanner, int32_t caret, int32_t selStart, int32_t selEnd);
 };
 
-// Folds every rule block that FindFoldableRule finds, from the start of the text on, one region each
-// (never holding the text's last line end); the number of rules folded.
+// Folds the rule block [start, end) that FindFoldableRule found. With blank lines, a block that ends
+// the text without a line end gets one, which the fold holds, as every fold holds the line ends after
+// its "}": the folded rule is one row. None when nothing was folded.
+TEdObjectItem* FoldRule(TTextDocument& doc, int32_t start, int32_t end, bool blankLines);
+
+// Folds every rule block that FindFoldableRule finds, from the start of the text on, one region each;
+// the number of rules folded.
 int32_t CollapseAllRules(TTextDocument& doc, bool blankLines);
 
 // The line starts a rule that can be folded: after blanks and class dots its first token is a

@@ -133,8 +133,11 @@ void TCustomSourceMemo::VerticalMove(int command, bool extend) {
   const bool page = command == 6 || command == 7;
   const TLineNode* last = store.NodeAtLine(count - 1);
   if (caret >= length && last->EndsLine()) {
-    // The empty position after a final line break: up goes to the last line's start.
-    if (up) MoveCaret(store.LineStart(count - 1), false, extend);
+    // The empty position after a final line break: up goes to the last row's start (of the rows
+    // shown: the last lines may be folded away).
+    int32_t shown = count - 1;
+    while (shown > 0 && (store.NodeAtLine(shown)->Flags & lnfInRegion)) --shown;
+    if (up) MoveCaret(store.LineStart(shown), false, extend);
     return;
   }
   const int32_t line = std::max(0, store.LineOf(caret));
@@ -142,7 +145,9 @@ void TCustomSourceMemo::VerticalMove(int command, bool extend) {
   int32_t target = line;
   for (int32_t i = 0; i < steps; ++i) target = up ? model_.PrevVisibleLine(target) : model_.NextVisibleLine(target);
   if (target == line) {
-    if (!up && !page && line == count - 1 && last->EndsLine()) MoveCaret(length, true, extend);
+    // Down from the last row shown (the lines after it may be folded away) to the empty position
+    // after the final line break.
+    if (!up && !page && last->EndsLine()) MoveCaret(length, true, extend);
     return;
   }
   if (page) {

@@ -529,7 +529,8 @@ void TCustomSourceMemo::ExpandAllRegions() {
   if (!regions || regions->Items.Count() == 0) return;
   model_.ForgetRegionUnderMouse();
   while (regions->Items.Count() > 0) ::ExpandRegion(Document(), regions->Items[0]);
-  if (model_.GetWordWrap()) model_.RewrapAll();
+  // A row cut around a fold from a line too long for one row may be too long once it is open.
+  if (model_.GetWordWrap() || model_.Layout().AnySegments()) model_.RewrapAll();
   UpdateScrollBars();
   Invalidate();
 }

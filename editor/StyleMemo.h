@@ -173,7 +173,8 @@ private:
   TEdObjectItem* FoldHidingLineEnd(const TLineNode* node) const;
   // Unfolds the rule and puts the caret after its "{" (the anchor stays when extending).
   void UnfoldToBrace(TEdObjectItem* region, bool extend);
-  void RegionsChanged();
+  // After folds were made or opened over [from, to) (from -1: anywhere).
+  void RegionsChanged(int32_t from = -1, int32_t to = -1);
   bool FoldBlankLines() const;
 
   // Links.

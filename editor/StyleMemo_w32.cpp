@@ -170,7 +170,8 @@ void TkqStyleMemo::ForgetTextState() {
   RemoveOwnedRanges();
   if (TRangeObjectList* ranges = Store().RangeObjects())
     while (ranges->Head()) ranges->Delete(ranges->Head());
-  ExpandAllRules();
+  // The folds go with the old text as the document takes the new one: opened one by one here, the
+  // old text was laid out again for nothing.
   ruleMarked_ = false;
   completedBraceFromEnd_ = -1;
 }
@@ -584,15 +585,23 @@ TEdObjectItem* FoldOfRuleHead(const TTextStore& store, const TLineNode* node) {
 
 }  // namespace
 
-void TkqStyleMemo::RegionsChanged() {
-  if (Model().GetWordWrap()) Model().RewrapAll();
+void TkqStyleMemo::RegionsChanged(int32_t from, int32_t to) {
+  // The rows are cut again where lines are cut into rows: by word wrap, and a line too long for one
+  // row. A fold is never split between two rows (the second would begin inside it), and an opened
+  // one may leave a row too long.
+  if (Model().GetWordWrap() || (from < 0 && Model().Layout().AnySegments())) {
+    Model().RewrapAll();
+  } else if (Model().Layout().AnySegments()) {
+    Model().Rewrap(Model().GetLineAtOffset(from, nullptr), Model().GetLineAtOffset(to, nullptr));
+  }
   UpdateScrollBars();
   Invalidate();
 }
 
 void TkqStyleMemo::ExpandRegion(TEdObjectItem* region) {
+  const int32_t from = region->Start(), to = region->End();
   ::ExpandRegion(Document(), region);
-  RegionsChanged();
+  RegionsChanged(from, to);
 }
 
 TEdObjectItem* TkqStyleMemo::FoldHidingLineEnd(const TLineNode* node) const {
@@ -616,11 +625,10 @@ bool TkqStyleMemo::CollapseNextRule() {
   const TRuleScanner scanner = Scanner();
   int32_t start = 0, end = 0;
   if (!scanner.FindFoldableRule(CaretOffset(), FoldBlankLines(), start, end)) return false;
-  // A region may not hold the text's last line end; folding must not add one.
-  while (end == Model().TextLength() && end - 1 > start && scanner.At(end - 1) == kLineEnd) --end;
   SetSelection(start, end);
-  if (!CollapseRegion(Document(), start, end, 0)) return false;
-  RegionsChanged();
+  const TEdObjectItem* fold = FoldRule(Document(), start, end, FoldBlankLines());
+  if (!fold) return false;
+  RegionsChanged(fold->Start(), fold->End());
   return true;
 }
 

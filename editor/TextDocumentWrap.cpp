@@ -81,13 +81,19 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
   // The old nodes are reused for the first pieces, so that a re-cut that keeps the number of
   // segments changes no line numbers.
   const bool firstInRegion = first->Flags & lnfInRegion;
+  // A piece that begins where a fold begins (a cut falls before a fold, never inside one) does not
+  // begin inside it: it is a row of its own, with the fold's marker, even when the fold fills it.
+  auto startsFold = [&](int32_t piece) {
+    const size_t from = static_cast<size_t>(pieces[static_cast<size_t>(piece)]);
+    return anyHidden && from > 0 && hidden[from] != 0 && hidden[from - 1] == 0;
+  };
   for (int32_t i = 0; i < std::min(count, made); ++i) {
     TLineNode* n = olds[static_cast<size_t>(i)];
     const bool inRegion = n->Flags & lnfInRegion;
     const int32_t oldLength = n->Length;
     fill(n, i);
     store_.NodeResized(key, n, n->Length - oldLength);
-    UpdateHiddenState(store_, n, i == 0 ? !firstInRegion : false);
+    UpdateHiddenState(store_, n, i == 0 ? !firstInRegion : startsFold(i));
     (void)inRegion;
     result.push_back(n);
   }
@@ -114,7 +120,8 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
       nodes.push_back(std::move(n));
     }
     store_.LinkNodes(key, olds.back(), std::move(nodes));
-    for (size_t i = static_cast<size_t>(count); i < result.size(); ++i) UpdateHiddenState(store_, result[i], false);
+    for (size_t i = static_cast<size_t>(count); i < result.size(); ++i)
+      UpdateHiddenState(store_, result[i], startsFold(static_cast<int32_t>(i)));
   }
   DropScratchIfLarge(text);
   DropScratchIfLarge(tokens);

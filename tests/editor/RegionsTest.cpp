@@ -126,24 +126,38 @@ TEST(Regions, SerialisedTextRoundTripsWithClippedRegions) {
   EXPECT_EQ(Depths(other), DepthsFromRegions(other));
 }
 
-TEST(Regions, ARegionPastedAtTheTextEndGetsALineEndCountedAsInserted) {
+// A region that reaches the end of the text ends with a line end, so that a place follows it: its own
+// (the text's last), or one added after it, which the caller is told of as inserted.
+TEST(Regions, ARegionPastedAtTheTextEndEndsWithALineEnd) {
   TTextStore store;
   TTextDocument doc(store);
   doc.SetText("ab\rcdef\rgh\r");
   CollapseRegion(doc, 3, 8, 7);  // "cdef\r"
-  const std::string whole = GetTextWithRegions(store, 3, 8);
-
-  TTextStore other;
-  TTextDocument target(other);
-  target.SetText("xy\r");
-  // The region may not hold the text's last line end, so one follows it; the caller is told of it.
-  EXPECT_EQ(InsertTextWithRegions(target, 3, 3, whole), 6);
-  EXPECT_EQ(RegionsText(other), "xy\rcdef\r\r");
-  ASSERT_EQ(other.Regions()->Items.Count(), 1u);
-  EXPECT_EQ(other.Regions()->Items[0]->End(), 8);
-  EXPECT_TRUE(target.Undo());
-  EXPECT_EQ(RegionsText(other), "xy\r");
-  EXPECT_EQ(other.Regions()->Items.Count(), 0u);
+  struct Case {
+    int32_t end;  // of the piece copied, from 3
+    int32_t inserted;
+    const char* text;  // once pasted after "xy\r"
+    int32_t regionEnd;
+  };
+  const Case cases[] = {
+      {8, 5, "xy\rcdef\r", 8},    // with its line end: the text's last
+      {7, 5, "xy\rcdef\r", 7},    // without: one added after it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    TTextStore other;
+    TTextDocument target(other);
+    target.SetText("xy\r");
+    EXPECT_EQ(InsertTextWithRegions(target, 3, 3, GetTextWithRegions(store, 3, c.end)), c.inserted);
+    EXPECT_EQ(RegionsText(other), c.text);
+    ASSERT_EQ(other.Regions()->Items.Count(), 1u);
+    EXPECT_EQ(other.Regions()->Items[0]->Start(), 3);
+    EXPECT_EQ(other.Regions()->Items[0]->End(), c.regionEnd);
+    EXPECT_EQ(Depths(other), DepthsFromRegions(other));
+    EXPECT_TRUE(target.Undo());
+    EXPECT_EQ(RegionsText(other), "xy\r");
+    EXPECT_EQ(other.Regions()->Items.Count(), 0u);
+  }
 }
 
 TEST(Regions, TwoHalvesPastedTogetherBecomeOneRegion) {

@@ -298,27 +298,33 @@ TEST(RuleScanner, FindsTheNextFoldableRuleBlock) {
   }
 }
 
-TEST(RuleFolding, CollapseAllFoldsEveryInnermostRuleAndLeavesTheLastLineEndOut) {
+TEST(RuleFolding, CollapseAllFoldsEveryInnermostRuleWithTheLineEndsAfterIt) {
   struct Case {
     const char* text;
     bool blankLines;
     std::vector<std::string> folds;  // the text of each region, in order
+    const char* after;               // the text once folded
   } cases[] = {
-      {"a { x: 1 }\rb { y: 2 }\r", false, {"{ x: 1 }", "{ y: 2 }"}},
-      // With blank lines the line breaks after a rule go too, but never the text's last one.
-      {"a { x: 1 }\r\rb { y: 2 }\r", true, {" { x: 1 }\r\r", " { y: 2 }"}},
-      // The block of an at-rule holds another brace: only the rule inside it folds.
-      {"@media print {\r  p { c: d }\r}\rq{}", false, {"{ c: d }", "{}"}},
-      {"no rules here\r", false, {}},
+      {"a { x: 1 }\rb { y: 2 }\r", false, {"{ x: 1 }", "{ y: 2 }"}, "a { x: 1 }\rb { y: 2 }\r"},
+      // With blank lines the line breaks after a rule go too, the text's last ones as well: the last
+      // rule is one row like the others.
+      {"a { x: 1 }\r\rb { y: 2 }\r\r", true, {" { x: 1 }\r\r", " { y: 2 }\r\r"}, "a { x: 1 }\r\rb { y: 2 }\r\r"},
+      // A text that ends at a rule's "}" gets a line end, which the fold takes.
+      {"a { x: 1 }\rb {\r y: 2\r}", true, {" { x: 1 }\r", " {\r y: 2\r}\r"}, "a { x: 1 }\rb {\r y: 2\r}\r"},
+      // The block of an at-rule holds another brace: only the rule inside it folds. Without blank
+      // lines no fold takes a line end: one is added after the last.
+      {"@media print {\r  p { c: d }\r}\rq{}", false, {"{ c: d }", "{}"}, "@media print {\r  p { c: d }\r}\rq{}\r"},
+      {"no rules here\r", false, {}, "no rules here\r"},
   };
   for (const Case& c : cases) {
     Sheet s(c.text);
     EXPECT_EQ(CollapseAllRules(s.doc, c.blankLines), static_cast<int32_t>(c.folds.size())) << c.text;
+    EXPECT_EQ(Range(s.store, 0, s.store.TextLength()), c.after);
     const TEdObjectList& items = s.store.Regions()->Items;
     ASSERT_EQ(items.Count(), c.folds.size()) << c.text;
     for (size_t i = 0; i < items.Count(); ++i) {
       EXPECT_EQ(Range(s.store, items[i]->Start(), items[i]->End()), c.folds[i]) << c.text;
-      EXPECT_LT(items[i]->End(), s.store.TextLength()) << c.text;
+      EXPECT_LE(items[i]->End(), s.store.TextLength()) << c.text;
       EXPECT_TRUE(items[i]->TopLevel());
       EXPECT_EQ(items.FindAt(items[i]->Start()), items[i]);
       EXPECT_EQ(items.IndexOf(items[i]), static_cast<int>(i));

@@ -15,6 +15,7 @@
 #include "core/SettingIds.h"
 #include "core/Settings.h"
 #include "editor/InsightPopup.h"
+#include "editor/LineLayout.h"
 #include "editor/Regions.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/StyleMemo.h"
@@ -671,6 +672,128 @@ TEST_F(StyleMemoWindow, DeletingBesideAFoldTakesOneCharacter) {
     EXPECT_EQ(Folds(), c.folds);
     memo->ExpandAllRules();
   }
+}
+
+// The last rule of a sheet folds into one row, as every rule does, whether a line end follows its "}"
+// or not (one is added then, which the fold holds): the line of its "}" is no row of its own. The
+// place after the fold is the row below the head, where the caret goes past the fold and where a key
+// typed there shows; Down from the head goes there, and Up from there goes back to the head.
+TEST_F(StyleMemoWindow, TheLastRuleOfASheetFoldsIntoOneRow) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  enum Fold { CollapseAll, Glyph };
+  struct Case {
+    const char* name;
+    const char* sheet;
+    Fold fold;
+    const char* folded;  // the text once folded, line ends as stored
+  };
+  const char* const rules = "a { top: 0; }\r\nb {\r\n  left: 0;\r\n}";
+  const std::string ended = std::string(rules) + "\r\n", blank = ended + "\r\n";
+  const char* const stored = "a { top: 0; }\rb {\r  left: 0;\r}\r";
+  const Case cases[] = {
+      {"no line end after the last rule, Collapse All Rules", rules, CollapseAll, stored},
+      {"no line end after the last rule, its glyph", rules, Glyph, stored},
+      {"a line end after the last rule, Collapse All Rules", ended.c_str(), CollapseAll, stored},
+      {"a line end after the last rule, its glyph", ended.c_str(), Glyph, stored},
+      {"a blank line after the last rule", blank.c_str(), CollapseAll, "a { top: 0; }\rb {\r  left: 0;\r}\r\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.sheet);
+    const int32_t head = Offset("b {");
+    const int headY = memo->PointFromOffset(head).Y;
+    if (c.fold == CollapseAll) memo->CollapseAllRules();
+    else gui::Click(*memo, {memo->GlyphLeft() + 4, headY + memo->LineHeight() / 2});
+    gui::PumpUntilIdle();
+    EXPECT_EQ(Stored(), c.folded);
+    ASSERT_GE(Folds(), 1u);
+    const TEdObjectItem* fold = memo->Store().Regions()->Items[Folds() - 1];
+    EXPECT_EQ(fold->Start(), head + 1);
+    // Every line after the head is hidden in the fold, and nothing is drawn on the row below it.
+    const TTextStore& store = memo->Store();
+    for (int32_t line = store.LineOf(head) + 1; line < store.NodeCount(); ++line)
+      EXPECT_NE(store.NodeAtLine(line)->Flags & lnfInRegion, 0) << "line " << line;
+    TBitmap shot;
+    gui::CaptureToBitmap(*memo, shot);
+    const int below = headY + memo->LineHeight();
+    const TColor back = gui::PixelOf(shot, memo->ClientWidth() - 4, below + 2);
+    int ink = 0;
+    for (int y = below; y < below + memo->LineHeight(); ++y)
+      for (int x = memo->TextLeft(); x < memo->ClientWidth() - 4; ++x) ink += gui::PixelOf(shot, x, y) != back;
+    EXPECT_EQ(ink, 0) << "drawn on the row below the folded rule";
+    // Past the fold: the row below the head.
+    memo->SetCaretPosition(fold->Start());
+    gui::PressKey(*memo, VK_RIGHT);
+    EXPECT_EQ(memo->CaretOffset(), memo->Model().TextLength());
+    EXPECT_EQ(memo->PointFromOffset(memo->CaretOffset()).Y, below);
+    EXPECT_EQ(memo->PointFromOffset(memo->CaretOffset()).X, memo->TextLeft());
+    gui::PressKey(*memo, VK_UP);
+    EXPECT_EQ(memo->PointFromOffset(memo->CaretOffset()).Y, headY);
+    EXPECT_LE(memo->CaretOffset(), fold->Start());
+    gui::PressKey(*memo, VK_DOWN);
+    EXPECT_EQ(memo->CaretOffset(), memo->Model().TextLength());
+    Type("p");
+    EXPECT_EQ(Stored(), std::string(c.folded) + "p");
+    EXPECT_EQ(memo->PointFromOffset(memo->Model().TextLength() - 1).Y, below);
+    EXPECT_EQ(Folds(), c.fold == CollapseAll ? 2u : 1u);
+    gui::CaptureToFile(*form, "style-memo-last-rule-folded");
+  }
+}
+
+// A line too long for one row (a sheet written on one line) is cut into rows, and a fold is never
+// split between two of them: Collapse All Rules, a rule folded and one opened cut the rows again, so
+// no row begins inside a fold (it showed a stray character of the hidden text, and its rule's fold
+// stood on two rows) and no opened row is longer than a row may be.
+TEST_F(StyleMemoWindow, FoldsOfALineTooLongForOneRowStayWhole) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  std::string sheet;
+  for (int i = 0; sheet.size() < 9000; ++i) {
+    sheet += ".c" + std::to_string(i) + "{margin:0 0 1rem;color:red}";
+    // A rule whose block is longer than a row: its fold fills a row of its own.
+    if (i == 40)
+      for (sheet += ".long{"; sheet.size() < 4000;) sheet += "--v:1234567890abcdefghij;";
+    if (i == 40) sheet += "}";
+  }
+  Load(sheet + "\r\n");
+  const TTextStore& store = memo->Store();
+  ASSERT_GT(store.NodeCount(), 3);  // one line, cut into rows
+  auto rowsWhole = [&](const char* step) {
+    SCOPED_TRACE(step);
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
+      const int32_t start = store.NodeStart(n);
+      if (n->Hidden() && n->Hidden()[0]) {
+        const TEdObjectItem* fold = store.Regions()->Items.FindAt(start, true);
+        ASSERT_NE(fold, nullptr);
+        EXPECT_EQ(fold->Start(), start) << "a row begins inside the fold at " << fold->Start();
+        EXPECT_EQ(n->Flags & lnfInRegion, 0) << "the row of the fold at " << start << " is shown";
+      } else if (!n->Hidden()) {
+        EXPECT_LE(n->Length, TLineLayout::kMaxSegment) << "the row at " << start;
+      }
+    }
+  };
+  memo->CollapseAllRules();
+  gui::PumpUntilIdle();
+  ASSERT_GT(Folds(), 150u);
+  rowsWhole("Collapse All Rules");
+  memo->ExpandAllRules();
+  rowsWhole("Expand All Rules");
+  // Folds opened one by one, from the last: the rows are cut as the open text needs.
+  memo->CollapseAllRules();
+  for (const size_t all = Folds(); Folds() > all - 40;) {
+    const int32_t start = store.Regions()->Items[Folds() - 1]->Start();
+    memo->SetCaretPosition(start);
+    gui::PressKey(*memo, VK_DELETE);  // opens the fold and takes its "{"
+    ASSERT_EQ(Stored().substr(static_cast<size_t>(start), 6), "margin");
+  }
+  rowsWhole("rules opened one by one");
+  // And folded one by one again from the start.
+  memo->ExpandAllRules();
+  memo->SetCaretPosition(0);
+  for (int i = 0; i < 40 && memo->CollapseNextRule(); ++i) memo->SetCaretPosition(store.Regions()->Items[Folds() - 1]->End());
+  rowsWhole("rules folded one by one");
+  gui::CaptureToFile(*form, "style-memo-long-line-folded");
 }
 
 // A fold mark stands on a rule's head alone: of a selector list over several lines, on the line that
