@@ -164,10 +164,13 @@ int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   TSourceMemoParser parser(nullptr);
   LoadStyleSheetScheme(parser);
+  // The wrap goes first: its sizes grow, so each takes most of its memory fresh from the system. After
+  // the other parts, the middle size found the heap they had freed already paged in and the largest
+  // did not, which made the growth per line look 15% worse than the wrap's own (1.03x run alone).
+  if (only.empty() || only == "wrap") WrapPart();
+  if (only.empty()) std::printf("\n");
   if (only.empty() || only == "nested") NestedPart(parser);
   if (only.empty()) std::printf("\n");
   if (only.empty() || only == "collapse") CollapsePart();
-  if (only.empty()) std::printf("\n");
-  if (only.empty() || only == "wrap") WrapPart();
   return 0;
 }
