@@ -473,14 +473,18 @@ void TLineIndex::Repack() {
   for (std::unique_ptr<TLineBlock>& block : old) {
     ReadRows(*block, 0, block->Size(), rows);
     block.reset();
-    size_t from = 0;
-    for (; rows.size() - from >= static_cast<size_t>(kLoadFill); from += kLoadFill)
-      FillBlock(*NewBlock(kLoadFill), rows.data() + from, static_cast<size_t>(kLoadFill));
-    rows.erase(rows.begin(), rows.begin() + static_cast<long>(from));
+    FillWholeBlocks(rows);
   }
   if (!rows.empty()) FillBlock(*NewBlock(kLoadFill), rows.data(), rows.size());
   rows.clear();
   Restructure();
+}
+
+void TLineIndex::FillWholeBlocks(std::vector<TRow>& rows) {
+  size_t from = 0;
+  for (; rows.size() - from >= static_cast<size_t>(kLoadFill); from += kLoadFill)
+    FillBlock(*NewBlock(kLoadFill), rows.data() + from, static_cast<size_t>(kLoadFill));
+  rows.erase(rows.begin(), rows.begin() + static_cast<long>(from));
 }
 
 void TLineIndex::Rebuild(int32_t lines, const std::function<void(TLineNode*, std::vector<TLineNode*>&)>& expand) {
@@ -497,10 +501,7 @@ void TLineIndex::Rebuild(int32_t lines, const std::function<void(TLineNode*, std
       for (TLineNode* n : out) rows.push_back({n, {n->Length, n->EndsLine() ? 1 : 0}});
     }
     block.reset();
-    size_t from = 0;
-    for (; rows.size() - from >= static_cast<size_t>(kLoadFill); from += kLoadFill)
-      FillBlock(*NewBlock(kLoadFill), rows.data() + from, static_cast<size_t>(kLoadFill));
-    rows.erase(rows.begin(), rows.begin() + static_cast<long>(from));
+    FillWholeBlocks(rows);
   }
   if (!rows.empty()) FillBlock(*NewBlock(kLoadFill), rows.data(), rows.size());
   rows.clear();

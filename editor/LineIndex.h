@@ -179,6 +179,8 @@ private:
   static void ReadRows(const TLineBlock& block, int32_t from, int32_t to, std::vector<TRow>& rows);
   // The rows' nodes are alive: their hidden flags are counted.
   static void FillBlock(TLineBlock& block, const TRow* rows, size_t count);
+  // New full blocks (as a load fills them) of the rows waiting in rows, which keeps the rest.
+  void FillWholeBlocks(std::vector<TRow>& rows);
   // The nodes of a block that a collapsed region hides, counted from their flags (all alive).
   static int32_t CountHidden(const TLineBlock& block);
   // Takes count nodes from from on out of the block (the nodes left are alive); what they counted.
