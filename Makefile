@@ -25,12 +25,14 @@ all: build
 
 # Every build is made with Ninja, as unity builds (the sources of a target compiled a few to one unit,
 # MV_UNITY=OFF for one source a unit). A build folder configured earlier with another generator is
-# made anew.
+# made anew. A first configure (CMake trying the compilers, which a loaded machine takes minutes over)
+# is a phase that shows CMake's own lines; configuring an existing folder again is quick and quiet.
 GEN = -G Ninja
 define configure
 	@if [ -f $(1)/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$$' $(1)/CMakeCache.txt; then \
 	  rm -rf $(1); fi
-	@cmake -S . -B $(1) $(GEN) $(2) >/dev/null
+	@if [ -f $(1)/CMakeCache.txt ]; then cmake -S . -B $(1) $(GEN) $(2) >/dev/null; \
+	else $(PHASE) "configure $(1)"; cmake -S . -B $(1) $(GEN) $(2); $(END); fi
 endef
 # Every phase's time goes into $(BUILD)/phases.log too; make test prints them all at its end.
 export MV_PHASE_LOG := $(abspath $(BUILD))/phases.log
@@ -92,10 +94,12 @@ fuzz: deps build-fuzz
 # The installation folder: the programs with the style definitions and data files beside them.
 install: build-shipped
 	@rm -rf $(INSTALL)
+	@echo "Installing into $(INSTALL)..."
 	@cmake --install $(WINTEST) --prefix $(INSTALL) --strip >/dev/null
 	@echo "Installed into $(INSTALL)"
 
 run: deps install
+	@echo "Starting $(INSTALL)/mvlite2.exe under Wine (make run returns when its window closes)..."
 	@bash tools/with-display.sh $(INSTALL)/mvlite2.exe
 
 test: build

@@ -12,6 +12,7 @@ install_missing() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    echo "(reading the package lists first; on a fresh machine the whole install takes a few minutes)"
     export DEBIAN_FRONTEND=noninteractive
     $APT_SUDO apt-get update -qq
     $APT_SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

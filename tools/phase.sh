@@ -1,6 +1,7 @@
 # Sourced by the build and test scripts: prints how long each phase took, in wall-clock time and in
 # CPU time (user and system) of the processes it waited for, so that anyone can see where a run's
-# time goes. Each line is also appended to $MV_PHASE_LOG when that is set.
+# time goes. A phase also says when it begins, so that no long step is silent. Each end line is also
+# appended to $MV_PHASE_LOG when that is set.
 #   phase_begin "name"; ...; phase_end
 phase_cpu() {  # CPU seconds of this shell's finished children (times must run in this shell itself)
   local f
@@ -11,6 +12,8 @@ phase_cpu() {  # CPU seconds of this shell's finished children (times must run i
 }
 phase_begin() {
   MV_PHASE_NAME=$1
+  # Said as the phase starts, so that a long step (a first configure, a package install) is never silent.
+  echo "-- phase $MV_PHASE_NAME: begins at $(date +%H:%M:%S)"
   MV_PHASE_START=$(date +%s.%N)
   phase_cpu > "${TMPDIR:-/tmp}/mv-phase-$$"
   MV_PHASE_CPU0=$(cat "${TMPDIR:-/tmp}/mv-phase-$$")
