@@ -239,11 +239,14 @@ private:
   };
   struct TElementScratch {
     std::vector<const TStyleRule*> Matched;
-    std::vector<std::string> Ancestors;
     std::vector<std::string_view> Classes;
     std::string Key;
     std::vector<TWinner> Winners, Order;
   } scratch_;
+  // The ids and classes of the ancestors of the element being computed ("#id", ".class"), with the
+  // number of ancestors that have each: kept as the computing goes down and up the tree, not read
+  // again up to the root for each element.
+  std::unordered_map<std::string, int> ancestorFeatures_;
 };
 
 // Applies one declaration to a style (parent: the style inherited from); false when the property or

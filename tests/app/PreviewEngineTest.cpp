@@ -313,6 +313,44 @@ TEST(PreviewCascade, RulesThatNeedAnAncestorsIdOrClassApplyUnderThatAncestorOnly
   for (const auto& c : cases) EXPECT_EQ(s.Of(c.id).Font.Size, c.size) << c.id << ": " << c.why;
 }
 
+// A selector whose part fails at the nearest ancestor that could take it is tried at the ancestors
+// further up, through child and adjacent combinators too; what fails up to the root fails at once.
+TEST(PreviewCascade, SelectorsAreTriedAtEveryAncestorThatCouldMatch) {
+  THtmlDocument doc;
+  doc.Parse("<div class=a><div class=b><div class=x><h2 class=s></h2><div class=b><p class=c id=t>t</p></div></div>"
+            "</div></div>");
+  const THtmlNode* t = nullptr;
+  std::function<void(const THtmlNode&)> find = [&](const THtmlNode& n) {
+    if (n.IsElement() && n.Attribute("id") == "t") t = &n;
+    for (const auto& c : n.Children()) find(*c);
+  };
+  find(doc.Root());
+  ASSERT_NE(t, nullptr);
+  const struct {
+    const char* selector;
+    bool matches;
+  } cases[] = {
+      {".a > .b .c", true},        // the nearer .b is no child of .a, the farther one is
+      {".x > .b > .c", true},
+      {".a > .b > .c", false},
+      {".a .b .b .c", true},
+      {".b .b .b .c", false},      // only two .b above
+      {".s + .b .c", true},        // the nearer .b follows h2.s
+      {".s + .b .b .c", false},
+      {".a .s + .b > .c", true},
+      {".z .a .b .c", false},      // nothing above .a is .z
+      {"body .a .x .b .c", true},
+      {"html > body > .a > .b > .x > .b > .c", true},
+      {"html > .a .c", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TSelectorPart> parts;
+    int specificity = 0;
+    ASSERT_TRUE(ParseSelector(c.selector, parts, specificity)) << c.selector;
+    EXPECT_EQ(SelectorMatches(parts, *t), c.matches) << c.selector;
+  }
+}
+
 TEST(PreviewCascade, LengthsInEveryUnit) {
   struct Case {
     const char* value;
