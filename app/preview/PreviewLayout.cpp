@@ -204,6 +204,8 @@ private:
   const TStyleSheetSet& styles_;
   TTextMeasurer& measurer_;
   std::unordered_map<std::string, int> widths_;
+  std::unordered_map<const TPreviewFont*, std::string> fontKeys_;
+  std::string widthKey_;
   mutable std::unordered_map<const THtmlNode*, bool> blockInside_;
   std::unordered_map<const THtmlNode*, std::pair<int, int>> intrinsic_;
   std::unordered_map<const THtmlNode*, int> itemsUpTo_;
@@ -214,12 +216,19 @@ private:
 };
 
 int TLayoutEngine::Width(const TPreviewFont& f, const std::string& t) {
-  std::string key = f.Family + '\x01' + std::to_string(static_cast<int>(f.Size * 4)) + '\x01' +
-                    std::to_string(f.Weight) + (f.Italic ? "i" : "n") + '\x01' + t;
+  // The font's part of the key is made once for each font of the styles (every word asks).
+  auto font = fontKeys_.find(&f);
+  if (font == fontKeys_.end())
+    font = fontKeys_
+               .emplace(&f, f.Family + '\x01' + std::to_string(static_cast<int>(f.Size * 4)) + '\x01' +
+                                std::to_string(f.Weight) + (f.Italic ? "i" : "n") + '\x01')
+               .first;
+  std::string& key = widthKey_;
+  key.assign(font->second).append(t);
   auto it = widths_.find(key);
   if (it != widths_.end()) return it->second;
   int w = measurer_.TextWidth(f, t);
-  widths_.emplace(std::move(key), w);
+  widths_.emplace(key, w);
   return w;
 }
 
@@ -456,7 +465,7 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
   }
   if (IsAtomicTag(n.Tag()) || s->Display == TDisplay::dInlineBlock) {
     TPiece p = IsAtomicTag(n.Tag()) ? Atomic(n, *s) : InlineBlock(n, *s);
-    pieces.push_back(p);
+    pieces.push_back(std::move(p));
     wordStart = false;
     return;
   }
@@ -469,10 +478,9 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
   open.Width = pad.L + mar.L + b.L;
   pieces.push_back(open);
   for (const auto& c : n.Children()) Collect(*c, *s, pieces, wordStart);
-  TPiece close = open;
-  close.Kind = TPiece::pkClose;
-  close.Width = pad.R + mar.R + b.R;
-  pieces.push_back(close);
+  open.Kind = TPiece::pkClose;
+  open.Width = pad.R + mar.R + b.R;
+  pieces.push_back(std::move(open));
 }
 
 void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>& nodes, const TComputedStyle& blockStyle,
