@@ -1809,9 +1809,28 @@ std::string AncestorFeature(const std::vector<TSelectorPart>& parts) {
   return {};
 }
 
-// The id and classes of an element, as AncestorFeature gives them (a class given twice once).
+// What the ancestors of an element must have between them for the selector to match it: the tags
+// ("p"), ids ("#id") and classes (".class") of the parts joined to the last one by descendant and
+// child combinators (those parts match ancestors; a part before a "+" may match a sibling of one).
+std::vector<std::string> AncestorRequirements(const std::vector<TSelectorPart>& parts) {
+  std::vector<std::string> needed;
+  for (size_t i = parts.size() - 1; i > 0; --i) {
+    if (parts[i].Combinator != ' ' && parts[i].Combinator != '>') break;
+    const TSelectorPart& p = parts[i - 1];
+    if (!p.Type.empty() && p.Type != "*") needed.push_back(p.Type);
+    if (!p.Id.empty()) needed.push_back("#" + p.Id);
+    for (const std::string& c : p.Classes) needed.push_back("." + c);
+  }
+  std::sort(needed.begin(), needed.end());
+  needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+  return needed;
+}
+
+// The tag, id and classes of an element, as AncestorRequirements names them (a class given twice
+// once).
 void OwnFeatures(const THtmlNode& element, std::vector<std::string>& features) {
   features.clear();
+  features.push_back(element.Tag());
   if (const std::string* id = element.FindAttribute("id")) features.push_back("#" + *id);
   for (const std::string& c : element.Classes()) features.push_back("." + c);
   std::sort(features.begin(), features.end());
@@ -1848,8 +1867,9 @@ void TStyleSheetSet::BuildIndex() {
                                                                  : std::string("*");
     TRuleBucket& bucket = index_[key];
     const std::string feature = AncestorFeature(r.Parts);
-    if (feature.empty()) bucket.Any.push_back(&r);
-    else bucket.ByAncestor[feature].push_back(&r);
+    TIndexedRule indexed{&r, AncestorRequirements(r.Parts)};
+    if (feature.empty()) bucket.Any.push_back(std::move(indexed));
+    else bucket.ByAncestor[feature].push_back(std::move(indexed));
   }
 }
 
@@ -2003,9 +2023,11 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   auto gather = [&](std::string_view key) {
     auto it = index_.find(key);
     if (it == index_.end()) return;
-    auto match = [&](const std::vector<const TStyleRule*>& rules) {
-      for (const TStyleRule* r : rules)
-        if (SelectorMatches(r->Parts, element)) matched.push_back(r);
+    auto match = [&](const std::vector<TIndexedRule>& rules) {
+      for (const TIndexedRule& r : rules)
+        if (std::all_of(r.Ancestors.begin(), r.Ancestors.end(), [&](const std::string& f) { return ancestors.count(f) > 0; }) &&
+            SelectorMatches(r.Rule->Parts, element))
+          matched.push_back(r.Rule);
     };
     match(it->second.Any);
     const auto& byAncestor = it->second.ByAncestor;

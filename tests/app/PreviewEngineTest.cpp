@@ -352,6 +352,28 @@ TEST(PreviewCascade, SelectorsAreTriedAtEveryAncestorThatCouldMatch) {
   }
 }
 
+// Rules are tried on an element only when its ancestors have the tags, ids and classes the rule asks
+// of them; a part before "+" is a sibling and asks nothing of them.
+TEST(PreviewCascade, RulesApplyWhereTheAncestorsTheyNeedAre) {
+  Styled s(R"(<style>
+    ul ol li { font-size: 11px }
+    html > body ol > li { font-weight: bold }
+    h2 + ul li { font-style: italic }
+    div#m.k p { font-size: 13px }
+    </style>
+    <ul><li><ol><li id=a>a</li></ol></li></ul><ol><li id=b>b</li></ol>
+    <h2>h</h2><ul><li id=c>c</li></ul>
+    <div id=m class="j k"><section><p id=d>d</p></section></div><div class=k><p id=e>e</p></div>)");
+  EXPECT_EQ(s.Of("a").Font.Size, 11);
+  EXPECT_EQ(s.Of("b").Font.Size, 16) << "no ul above";
+  EXPECT_EQ(s.Of("a").Font.Weight, 700);
+  EXPECT_EQ(s.Of("b").Font.Weight, 700);
+  EXPECT_TRUE(s.Of("c").Font.Italic) << "the h2 is the list's sibling, no ancestor";
+  EXPECT_FALSE(s.Of("a").Font.Italic);
+  EXPECT_EQ(s.Of("d").Font.Size, 13) << "tag, id and class of one ancestor";
+  EXPECT_EQ(s.Of("e").Font.Size, 16) << "the class without the id";
+}
+
 TEST(PreviewCascade, LengthsInEveryUnit) {
   struct Case {
     const char* value;
