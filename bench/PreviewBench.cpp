@@ -1,10 +1,14 @@
 // The sheet preview of a real-size sheet (2,000 rules): the page generated, read, styled and laid
 // out by the preview engine, with the time of each step (an argument: instead a sheet of that many
 // kilobytes of a framework's rules repeated, bench_preview 16384 for 16 MB; or a sheet file, repeated
-// to a size when a number of kilobytes follows: bench_preview bootstrap.css 16384). Text is measured by a
-// fixed-pitch measurer here, so the figures are those of the engine itself; the window adds the
-// system's text measuring.
+// to a size when a number of kilobytes follows: bench_preview bootstrap.css 16384). After it, sheets of
+// rules nested one in the other, 200, 400, 800 and 1,000 levels deep: the page of such a sheet has a
+// sample as deep as each level, and its cost must grow with the page's size, not as a power of the
+// depth (bench_preview depth runs only these, bench_preview rules only the 2,000 rules). Text is measured by a fixed-pitch measurer here, so the
+// figures are those of the engine itself; the window adds the system's text measuring.
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -63,6 +67,16 @@ double CpuMs() {
 #endif
 }
 
+// levels rules nested one in the other, one a level, about 50 bytes each.
+std::string BuildNestedSheet(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i)
+    s += ".level-" + std::to_string(i) + " {\n  color: #" + std::to_string(100000 + i * 37 % 800000) +
+         ";\n  padding: 1px;\n";
+  for (int i = 0; i < levels; ++i) s += "}\n";
+  return s;
+}
+
 struct TStep {
   const char* Name;
   double Wall = 0, Cpu = 0;
@@ -78,9 +92,81 @@ void Time(TStep& step, F&& f) {
   step.Wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
 }
 
+// The sheet's preview, step by step: the times of each step, what was read and laid out.
+struct TPreviewRun {
+  TStep Steps[5] = {{"generate page"}, {"read HTML"}, {"read sheets"}, {"cascade"}, {"layout"}};
+  size_t PageSize = 0, Rules = 0;
+  int Width = 0, Height = 0;
+  double Wall() const {
+    double w = 0;
+    for (const TStep& s : Steps) w += s.Wall;
+    return w;
+  }
+  double Cpu() const {
+    double c = 0;
+    for (const TStep& s : Steps) c += s.Cpu;
+    return c;
+  }
+};
+
+TPreviewRun Preview(const std::string& sheet) {
+  TPreviewPageInfo info;
+  info.SampleText = "Sample Text";
+  info.AnchorURL = "http://www.kellamy.com";
+  info.ImageURL = "file:///C|/IMG.gif";
+  TPreviewRun run;
+  std::string page;
+  preview::THtmlDocument document;
+  preview::TStyleSheetSet styles;
+  TFixedMeasurer measurer;
+  preview::TLayoutResult layout;
+  Time(run.Steps[0], [&] { page = SheetPreviewPage(sheet, "C:\\site\\", info); });
+  Time(run.Steps[1], [&] { document.Parse(page); });
+  // As the preview's view does: the rules kept are those the page's elements can match.
+  Time(run.Steps[2], [&] {
+    styles.LimitTo(document);
+    for (std::string& s : document.TakeStyleTexts()) styles.AddSheet(std::move(s));
+  });
+  Time(run.Steps[3], [&] { styles.ComputeStyles(document); });
+  Time(run.Steps[4], [&] { layout = preview::LayoutDocument(document, styles, 800, measurer); });
+  run.PageSize = page.size();
+  run.Rules = styles.Rules().size();
+  run.Width = layout.Width;
+  run.Height = layout.Height;
+  return run;
+}
+
+// Sheets nested 200 to 1,000 levels deep: each one's steps, and how its time grew over the 200-level
+// sheet's beside how its page grew. A page grows with the square of the depth (the sample of level
+// N is N elements deep), so a preview linear in the page's size takes 25 times the 200-level time at
+// 1,000 levels; one that costs the square of the page's depth more takes 125 times or worse.
+void NestedSeries() {
+  static const int kLevels[] = {200, 400, 800, 1000};
+  std::printf("%-8s %9s %10s %9s %9s %9s %9s %9s %10s %10s %8s %8s\n", "levels", "sheet", "page", "generate", "read",
+              "sheets", "cascade", "layout", "wall ms", "cpu ms", "x page", "x time");
+  double firstWall = 0, firstPage = 0, lastWall = 0;
+  for (int levels : kLevels) {
+    const std::string sheet = BuildNestedSheet(levels);
+    const TPreviewRun run = Preview(sheet);
+    if (firstWall == 0) firstWall = std::max(run.Wall(), 0.01), firstPage = static_cast<double>(run.PageSize);
+    lastWall = run.Wall();
+    std::printf("%-8d %9zu %10zu %9.2f %9.2f %9.2f %9.2f %9.2f %10.2f %10.2f %8.1f %8.1f\n", levels, sheet.size(),
+                run.PageSize, run.Steps[0].Wall, run.Steps[1].Wall, run.Steps[2].Wall, run.Steps[3].Wall,
+                run.Steps[4].Wall, run.Wall(), run.Cpu(), static_cast<double>(run.PageSize) / firstPage,
+                run.Wall() / firstWall);
+  }
+  PrintAim("whole preview of a sheet nested 1,000 levels deep", lastWall, "ms", TAimSense::AtMost, 300);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "depth") == 0) {
+    NestedSeries();
+    return 0;
+  }
+  const bool rulesOnly = argc > 1 && std::strcmp(argv[1], "rules") == 0;
+  if (rulesOnly) argc = 1;
   std::string sheet;
   const bool fromFile = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]));
   if (fromFile) {
@@ -97,35 +183,17 @@ int main(int argc, char** argv) {
   } else {
     sheet = argc > 1 ? BuildRealisticSheet(std::stoul(argv[1]) << 10) : BuildSheet(2000);
   }
-  TPreviewPageInfo info;
-  info.SampleText = "Sample Text";
-  info.AnchorURL = "http://www.kellamy.com";
-  info.ImageURL = "file:///C|/IMG.gif";
-  TStep steps[] = {{"generate page"}, {"read HTML"}, {"read sheets"}, {"cascade"}, {"layout"}};
-  std::string page;
-  preview::THtmlDocument document;
-  preview::TStyleSheetSet styles;
-  TFixedMeasurer measurer;
-  preview::TLayoutResult layout;
-  Time(steps[0], [&] { page = SheetPreviewPage(sheet, "C:\\site\\", info); });
-  Time(steps[1], [&] { document.Parse(page); });
-  Time(steps[2], [&] {
-    for (const std::string& s : document.StyleTexts()) styles.AddSheet(s);
-  });
-  Time(steps[3], [&] { styles.ComputeStyles(document); });
-  Time(steps[4], [&] { layout = preview::LayoutDocument(document, styles, 800, measurer); });
-
+  const TPreviewRun run = Preview(sheet);
   std::printf("sheet: %zu bytes, %s; page: %zu bytes; %zu rules read; laid out %d x %d\n", sheet.size(),
-              fromFile ? argv[1] : argc > 1 ? "a framework's rules repeated" : "2000 rules", page.size(), styles.Rules().size(), layout.Width,
-              layout.Height);
+              fromFile ? argv[1] : argc > 1 ? "a framework's rules repeated" : "2000 rules", run.PageSize, run.Rules, run.Width,
+              run.Height);
   std::printf("%-14s %10s %10s\n", "step", "wall ms", "cpu ms");
-  double wall = 0, cpu = 0;
-  for (const TStep& s : steps) {
-    std::printf("%-14s %10.2f %10.2f\n", s.Name, s.Wall, s.Cpu);
-    wall += s.Wall;
-    cpu += s.Cpu;
+  for (const TStep& s : run.Steps) std::printf("%-14s %10.2f %10.2f\n", s.Name, s.Wall, s.Cpu);
+  std::printf("%-14s %10.2f %10.2f\n", "whole preview", run.Wall(), run.Cpu());
+  PrintAim("whole preview", run.Wall(), "ms", TAimSense::AtMost, 60);
+  if (argc == 1 && !rulesOnly) {
+    std::printf("\n");
+    NestedSeries();
   }
-  std::printf("%-14s %10.2f %10.2f\n", "whole preview", wall, cpu);
-  PrintAim("whole preview", wall, "ms", TAimSense::AtMost, 100);
   return 0;
 }

@@ -163,18 +163,10 @@ bool THtmlNode::HasClass(std::string_view name) const {
 
 THtmlNode* THtmlNode::Append(std::unique_ptr<THtmlNode> child) {
   child->parent_ = this;
+  child->previousElement_ = lastElement_;
+  if (child->IsElement()) lastElement_ = child.get();
   children_.push_back(std::move(child));
   return children_.back().get();
-}
-
-const THtmlNode* THtmlNode::PreviousElement() const {
-  if (!parent_) return nullptr;
-  const THtmlNode* previous = nullptr;
-  for (const auto& c : parent_->children_) {
-    if (c.get() == this) return previous;
-    if (c->IsElement()) previous = c.get();
-  }
-  return nullptr;
 }
 
 // ---- THtmlDocument ----

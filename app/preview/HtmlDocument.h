@@ -40,14 +40,18 @@ public:
   THtmlNode* Parent() const { return parent_; }
   const std::vector<std::unique_ptr<THtmlNode>>& Children() const { return children_; }
   THtmlNode* Append(std::unique_ptr<THtmlNode> child);
-  // The element before this one among the parent's children (text between them skipped).
-  const THtmlNode* PreviousElement() const;
+  // The element before this one among the parent's children (text between them skipped). Kept as
+  // the children are added: the styles ask it of every element a "+" or :first-child rule is tried
+  // on, and a page's body holds thousands of samples.
+  const THtmlNode* PreviousElement() const { return previousElement_; }
 
 private:
   TNodeKind kind_;
   std::string value_;
   std::vector<std::pair<std::string, std::string>> attributes_;
   THtmlNode* parent_ = nullptr;
+  const THtmlNode* previousElement_ = nullptr;
+  const THtmlNode* lastElement_ = nullptr;  // the last element among the children
   std::vector<std::unique_ptr<THtmlNode>> children_;
 };
 

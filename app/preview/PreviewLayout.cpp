@@ -10,6 +10,18 @@
 
 namespace preview {
 
+void TBoxReach::Take(const TBoxRect& r) {
+  Top = std::min(Top, r.Y);
+  Bottom = std::max(Bottom, r.Bottom());
+  Right = std::max(Right, r.Right());
+}
+
+void TBoxReach::Take(const TBoxReach& r) {
+  Top = std::min(Top, r.Top);
+  Bottom = std::max(Bottom, r.Bottom);
+  Right = std::max(Right, r.Right);
+}
+
 namespace {
 
 bool PreviewLayoutIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
@@ -77,7 +89,6 @@ struct TPiece {
   int Ascent = 0, Descent = 0;  // with half the leading
   const TComputedStyle* Style = nullptr;
   const THtmlNode* Node = nullptr;
-  int Chain = 0;  // index into the chains of inline ancestors
   bool NoWrap = false;
   // An inline block: its box laid out at 0,0 without its margins (moved into place with its line),
   // its left and top margins, and the narrowest it can be (for the widths of table columns).
@@ -86,8 +97,9 @@ struct TPiece {
   int MinWidth = -1;
 };
 
-// Moves a laid-out box with everything in it.
+// Moves a laid-out box: its own edges, lines and reach at once, what it holds later (Settle).
 void ShiftBox(TLayoutBox& box, int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
   box.Border.X += dx;
   box.Border.Y += dy;
   box.Content.X += dx;
@@ -100,53 +112,56 @@ void ShiftBox(TLayoutBox& box, int dx, int dy) {
     item.Rect.X += dx;
     item.Rect.Y += dy;
     item.Baseline += dy;
-    if (item.Block) ShiftBox(*item.Block, dx, dy);
   }
-  for (auto& child : box.Children) ShiftBox(*child, dx, dy);
+  box.Reach.Top += dy;
+  box.Reach.Bottom += dy;
+  box.Reach.Right += dx;
+  box.LastBaseline += dy;
+  box.PendingX += dx;
+  box.PendingY += dy;
 }
 
-// How far a box and everything in it reach on the page, over its own border box: content that
-// overflows a set height or width, lines drawn taller than their line height, and what a negative
-// margin pulls out of it.
-struct TBoxReach {
-  int Top = 0, Bottom = 0, Right = 0;
-  void Take(const TBoxRect& r) {
-    Top = std::min(Top, r.Y);
-    Bottom = std::max(Bottom, r.Bottom());
-    Right = std::max(Right, r.Right());
+// Makes the moves left pending in a box and everything inside it, each box once, parents first.
+void SettleBox(TLayoutBox& root) {
+  std::vector<TLayoutBox*> pending{&root};
+  while (!pending.empty()) {
+    TLayoutBox& box = *pending.back();
+    pending.pop_back();
+    const int dx = std::exchange(box.PendingX, 0), dy = std::exchange(box.PendingY, 0);
+    for (TLineItem& item : box.Items)
+      if (item.Block) {
+        ShiftBox(*item.Block, dx, dy);
+        pending.push_back(item.Block.get());
+      }
+    for (auto& child : box.Children) {
+      ShiftBox(*child, dx, dy);
+      pending.push_back(child.get());
+    }
   }
-};
-
-void ExtendOverItems(TBoxReach& e, const TLayoutBox& box, size_t firstItem);
-
-void ExtendOverBox(TBoxReach& e, const TLayoutBox& box) {
-  e.Take(box.Border);
-  ExtendOverItems(e, box, 0);
-  for (const auto& child : box.Children) ExtendOverBox(e, *child);
 }
 
 void ExtendOverItems(TBoxReach& e, const TLayoutBox& box, size_t firstItem) {
   for (size_t i = firstItem; i < box.Items.size(); ++i) {
     const TLineItem& item = box.Items[i];
     e.Take(item.Rect);
-    if (item.Block) ExtendOverBox(e, *item.Block);
+    if (item.Block) e.Take(item.Block->Reach);
   }
 }
 
-TBoxReach ReachOfBox(const TLayoutBox& box) {
+// Takes the reach and the last baseline of a box whose lines and children are all laid out (theirs
+// are known by then).
+void SealBox(TLayoutBox& box) {
   TBoxReach e{box.Border.Y, box.Border.Y, box.Border.X};
-  ExtendOverBox(e, box);
-  return e;
-}
-
-// The baseline of the last line inside a box (its last child's, else its own last line's); -1 when
-// the box holds no line.
-int LastBaseline(const TLayoutBox& box) {
-  for (auto it = box.Children.rbegin(); it != box.Children.rend(); ++it)
-    if (int b = LastBaseline(**it); b >= 0) return b;
-  for (auto it = box.Items.rbegin(); it != box.Items.rend(); ++it)
-    if (it->Kind != TLineItem::ikMarker) return it->Baseline;
-  return -1;
+  e.Take(box.Border);
+  ExtendOverItems(e, box, 0);
+  for (const auto& child : box.Children) e.Take(child->Reach);
+  box.Reach = e;
+  // The baseline of its last line: its last child's that has one, else its own last line's.
+  box.HasBaseline = false;
+  for (auto it = box.Children.rbegin(); it != box.Children.rend() && !box.HasBaseline; ++it)
+    if ((*it)->HasBaseline) box.LastBaseline = (*it)->LastBaseline, box.HasBaseline = true;
+  for (auto it = box.Items.rbegin(); it != box.Items.rend() && !box.HasBaseline; ++it)
+    if (it->Kind != TLineItem::ikMarker) box.LastBaseline = it->Baseline, box.HasBaseline = true;
 }
 
 class TLayoutEngine {
@@ -158,6 +173,10 @@ public:
                                     int forcedWidth = -1);
   // Smallest and largest widths the content of a block may take (border box).
   std::pair<int, int> Intrinsic(const THtmlNode& node, const TComputedStyle& style);
+  std::pair<int, int> MeasureIntrinsic(const THtmlNode& node, const TComputedStyle& style);
+  // The number of list items among an element and the elements before it in its parent (a list
+  // item's number).
+  int ItemsUpTo(const THtmlNode& element);
 
 private:
   const TComputedStyle* StyleOf(const THtmlNode& e) const { return styles_.StyleOf(e); }
@@ -175,8 +194,7 @@ private:
   void LayoutChildren(TLayoutBox& box, const THtmlNode& node, const TComputedStyle& style);
   void Inline(TLayoutBox& box, const std::vector<const THtmlNode*>& nodes, const TComputedStyle& blockStyle,
               int& cursorY, const THtmlNode* listItem);
-  void Collect(const THtmlNode& n, const TComputedStyle& inherited, std::vector<TPiece>& pieces,
-               std::vector<std::vector<const THtmlNode*>>& chains, int chain, bool& wordStart);
+  void Collect(const THtmlNode& n, const TComputedStyle& inherited, std::vector<TPiece>& pieces, bool& wordStart);
   TPiece Atomic(const THtmlNode& e, const TComputedStyle& s);
   // An inline block: a block of its own inside the line, as wide as its content (or its width).
   TPiece InlineBlock(const THtmlNode& e, const TComputedStyle& s);
@@ -186,6 +204,11 @@ private:
   const TStyleSheetSet& styles_;
   TTextMeasurer& measurer_;
   std::unordered_map<std::string, int> widths_;
+  std::unordered_map<const TPreviewFont*, std::string> fontKeys_;
+  std::string widthKey_;
+  mutable std::unordered_map<const THtmlNode*, bool> blockInside_;
+  std::unordered_map<const THtmlNode*, std::pair<int, int>> intrinsic_;
+  std::unordered_map<const THtmlNode*, int> itemsUpTo_;
   // The content width of the block whose inline content is being collected (what an inline block
   // may take), and whether the content is only measured (no inline block laid out).
   int available_ = 0;
@@ -193,13 +216,39 @@ private:
 };
 
 int TLayoutEngine::Width(const TPreviewFont& f, const std::string& t) {
-  std::string key = f.Family + '\x01' + std::to_string(static_cast<int>(f.Size * 4)) + '\x01' +
-                    std::to_string(f.Weight) + (f.Italic ? "i" : "n") + '\x01' + t;
+  // The font's part of the key is made once for each font of the styles (every word asks).
+  auto font = fontKeys_.find(&f);
+  if (font == fontKeys_.end())
+    font = fontKeys_
+               .emplace(&f, f.Family + '\x01' + std::to_string(static_cast<int>(f.Size * 4)) + '\x01' +
+                                std::to_string(f.Weight) + (f.Italic ? "i" : "n") + '\x01')
+               .first;
+  std::string& key = widthKey_;
+  key.assign(font->second).append(t);
   auto it = widths_.find(key);
   if (it != widths_.end()) return it->second;
   int w = measurer_.TextWidth(f, t);
-  widths_.emplace(std::move(key), w);
+  widths_.emplace(key, w);
   return w;
+}
+
+int TLayoutEngine::ItemsUpTo(const THtmlNode& element) {
+  // Counted on from the element before, so that a list of thousands of items is not counted again
+  // from its start at each one.
+  std::vector<const THtmlNode*> uncounted;
+  int count = 0;
+  for (const THtmlNode* e = &element; e; e = e->PreviousElement()) {
+    if (auto known = itemsUpTo_.find(e); known != itemsUpTo_.end()) {
+      count = known->second;
+      break;
+    }
+    uncounted.push_back(e);
+  }
+  for (auto it = uncounted.rbegin(); it != uncounted.rend(); ++it) {
+    if ((*it)->Tag() == "li") ++count;
+    itemsUpTo_.emplace(*it, count);
+  }
+  return count;
 }
 
 TFontMetrics TLayoutEngine::Metrics(const TPreviewFont& f) { return measurer_.Metrics(f); }
@@ -224,10 +273,17 @@ TLayoutEngine::TFlow TLayoutEngine::FlowOf(const THtmlNode& child, const TComput
 }
 
 bool TLayoutEngine::HasBlockInside(const THtmlNode& e) const {
+  // Asked again of the same element at each level of the blocks around it: known once.
+  if (auto known = blockInside_.find(&e); known != blockInside_.end()) return known->second;
   const TComputedStyle* style = nullptr;
+  bool inside = false;
   for (const auto& c : e.Children())
-    if (FlowOf(*c, style) == TFlow::Block) return true;
-  return false;
+    if (FlowOf(*c, style) == TFlow::Block) {
+      inside = true;
+      break;
+    }
+  blockInside_.emplace(&e, inside);
+  return inside;
 }
 
 TPiece TLayoutEngine::Atomic(const THtmlNode& e, const TComputedStyle& s) {
@@ -309,13 +365,12 @@ TPiece TLayoutEngine::InlineBlock(const THtmlNode& e, const TComputedStyle& s) {
   // Its baseline is that of its last line; an inline block without a line sits on its bottom margin
   // edge.
   const int outerH = box->Border.H + m.T + m.B;
-  const int baseline = LastBaseline(*box);
-  p.Ascent = baseline >= 0 ? baseline - box->Border.Y + m.T : outerH;
+  p.Ascent = box->HasBaseline ? box->LastBaseline - box->Border.Y + m.T : outerH;
   p.Descent = outerH - p.Ascent;
   p.Width = borderW + m.L + m.R;
   // Content that overflows the box's set size takes room in the line too: what follows it (on the
   // preview, the next sample) is not drawn over it.
-  const TBoxReach reach = ReachOfBox(*box);
+  const TBoxReach& reach = box->Reach;
   p.Width = std::max(p.Width, m.L + reach.Right);
   p.Descent = std::max(p.Descent, m.T + reach.Bottom - p.Ascent);
   p.MinWidth = p.Width;
@@ -326,7 +381,7 @@ TPiece TLayoutEngine::InlineBlock(const THtmlNode& e, const TComputedStyle& s) {
 }
 
 void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited, std::vector<TPiece>& pieces,
-                            std::vector<std::vector<const THtmlNode*>>& chains, int chain, bool& wordStart) {
+                            bool& wordStart) {
   if (n.IsText()) {
     const TComputedStyle& s = inherited;
     int ascent, descent;
@@ -339,7 +394,6 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
       p.SpaceAfter = spaceAfter;
       p.Style = &s;
       p.Node = n.Parent();
-      p.Chain = chain;
       p.Ascent = ascent;
       p.Descent = descent;
       p.NoWrap = s.WhiteSpace != TWhiteSpace::wsNormal;
@@ -411,42 +465,34 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
   }
   if (IsAtomicTag(n.Tag()) || s->Display == TDisplay::dInlineBlock) {
     TPiece p = IsAtomicTag(n.Tag()) ? Atomic(n, *s) : InlineBlock(n, *s);
-    p.Chain = chain;
-    pieces.push_back(p);
+    pieces.push_back(std::move(p));
     wordStart = false;
     return;
   }
-  // An inline element: its chain grows by itself; its left and right edges take room.
-  std::vector<const THtmlNode*> mine = chains[static_cast<size_t>(chain)];
-  mine.push_back(&n);
-  chains.push_back(mine);
-  const int myChain = static_cast<int>(chains.size()) - 1;
+  // An inline element: its left and right edges take room.
   TEdges pad = ResolveEdges(s->Padding, 0), mar = ResolveEdges(s->Margin, 0), b = BorderEdges(*s);
   TPiece open;
   open.Kind = TPiece::pkOpen;
   open.Style = s;
   open.Node = &n;
-  open.Chain = myChain;
   open.Width = pad.L + mar.L + b.L;
   pieces.push_back(open);
-  for (const auto& c : n.Children()) Collect(*c, *s, pieces, chains, myChain, wordStart);
-  TPiece close = open;
-  close.Kind = TPiece::pkClose;
-  close.Width = pad.R + mar.R + b.R;
-  pieces.push_back(close);
+  for (const auto& c : n.Children()) Collect(*c, *s, pieces, wordStart);
+  open.Kind = TPiece::pkClose;
+  open.Width = pad.R + mar.R + b.R;
+  pieces.push_back(std::move(open));
 }
 
 void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>& nodes, const TComputedStyle& blockStyle,
                            int& cursorY, const THtmlNode* listItem) {
   std::vector<TPiece> pieces;
-  std::vector<std::vector<const THtmlNode*>> chains(1);
   bool wordStart = true;
   {
     const int outerAvailable = available_;
     const bool outerMeasuring = measuring_;
     available_ = box.Content.W;
     measuring_ = false;
-    for (const THtmlNode* n : nodes) Collect(*n, blockStyle, pieces, chains, 0, wordStart);
+    for (const THtmlNode* n : nodes) Collect(*n, blockStyle, pieces, wordStart);
     available_ = outerAvailable;
     measuring_ = outerMeasuring;
   }
@@ -507,11 +553,7 @@ void TLayoutEngine::Inline(TLayoutBox& box, const std::vector<const THtmlNode*>&
       marker.Kind = TLineItem::ikMarker;
       marker.Style = &blockStyle;
       marker.Node = listItem;
-      // The number of the item among its list's items.
-      int number = 1;
-      for (const THtmlNode* prev = listItem->PreviousElement(); prev; prev = prev->PreviousElement())
-        if (prev->Tag() == "li") ++number;
-      marker.Text = ListMarkerText(blockStyle.ListStyle, number);
+      marker.Text = ListMarkerText(blockStyle.ListStyle, ItemsUpTo(*listItem));
       TFontMetrics m = Metrics(blockStyle.Font);
       int w = marker.Text.empty() ? m.Ascent / 2 : Width(blockStyle.Font, marker.Text);
       marker.Rect = {left - w - std::max(4, m.Ascent / 2), baseline - m.Ascent, w, m.Height()};
@@ -608,6 +650,7 @@ std::unique_ptr<TLayoutBox> TLayoutEngine::Block(const THtmlNode* node, const TC
   if (node) LayoutChildren(*box, *node, style);
   if (!style.Height.IsAuto() && style.Height.Unit == TLength::luPx) box->Content.H = style.Height.Resolve(0);
   box->Border.H = box->Content.H + p.T + p.B + b.T + b.B;
+  SealBox(*box);
   return box;
 }
 
@@ -620,7 +663,7 @@ void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const
   bool placedAny = false;
   int placedBottom = cursor;
   auto place = [&](TLayoutBox& placed) {
-    TBoxReach reach = ReachOfBox(placed);
+    TBoxReach reach = placed.Reach;
     if (placedAny && reach.Top < placedBottom) {
       ShiftBox(placed, 0, placedBottom - reach.Top);
       reach.Bottom += placedBottom - reach.Top;
@@ -650,6 +693,7 @@ void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const
       anon->Content.H = anon->Border.H = y - cursor;
       cursor = y;
       if (!anon->Items.empty() || !anon->Lines.empty()) {
+        SealBox(*anon);
         place(*anon);
         box.Children.push_back(std::move(anon));
       }
@@ -696,11 +740,10 @@ void TLayoutEngine::LayoutChildren(TLayoutBox& box, const THtmlNode& node, const
 void TLayoutEngine::InlineIntrinsic(const std::vector<const THtmlNode*>& nodes, const TComputedStyle& style, int& minW,
                                     int& maxW) {
   std::vector<TPiece> pieces;
-  std::vector<std::vector<const THtmlNode*>> chains(1);
   bool wordStart = true;
   const bool outerMeasuring = measuring_;
   measuring_ = true;
-  for (const THtmlNode* n : nodes) Collect(*n, style, pieces, chains, 0, wordStart);
+  for (const THtmlNode* n : nodes) Collect(*n, style, pieces, wordStart);
   measuring_ = outerMeasuring;
   int line = 0, word = 0;
   for (const TPiece& p : pieces) {
@@ -726,6 +769,15 @@ void TLayoutEngine::InlineIntrinsic(const std::vector<const THtmlNode*>& nodes, 
 }
 
 std::pair<int, int> TLayoutEngine::Intrinsic(const THtmlNode& node, const TComputedStyle& style) {
+  // The widths come of the element alone, and inline blocks and table cells inside one another ask
+  // them at every level: each element is measured once.
+  if (auto known = intrinsic_.find(&node); known != intrinsic_.end()) return known->second;
+  const std::pair<int, int> widths = MeasureIntrinsic(node, style);
+  intrinsic_.emplace(&node, widths);
+  return widths;
+}
+
+std::pair<int, int> TLayoutEngine::MeasureIntrinsic(const THtmlNode& node, const TComputedStyle& style) {
   int minW = 0, maxW = 0;
   std::vector<const THtmlNode*> run;
   auto flush = [&] {
@@ -871,14 +923,17 @@ std::unique_ptr<TLayoutBox> TLayoutEngine::Table(const THtmlNode& node, const TC
       int grow = rowHeight - cell->Border.H;
       cell->Border.H = rowHeight;
       cell->Content.H += grow;
+      cell->Reach.Take(cell->Border);
     }
     row->Border = row->Content = {box->Content.X + spacing, cursor, contentW - 2 * spacing, rowHeight};
+    SealBox(*row);
     cursor += rowHeight + spacing;
     box->Children.push_back(std::move(row));
   }
   box->Content.H = cursor - box->Content.Y;
   if (!style.Height.IsAuto() && style.Height.Unit == TLength::luPx) box->Content.H = std::max(box->Content.H, style.Height.Resolve(0));
   box->Border.H = box->Content.H + p.T + p.B + b.T + b.B;
+  SealBox(*box);
   return box;
 }
 
@@ -928,19 +983,9 @@ TLayoutResult LayoutDocument(const THtmlDocument& document, const TStyleSheetSet
   if (result.Background == clNone)
     if (const THtmlNode* body = document.Body())
       if (const TComputedStyle* bs = styles.StyleOf(*body)) result.Background = bs->Background;
-  // The extent of everything, for scrolling.
-  int right = 0, bottom = 0;
-  std::function<void(const TLayoutBox&)> extent = [&](const TLayoutBox& b) {
-    right = std::max(right, b.Border.Right());
-    bottom = std::max(bottom, b.Border.Bottom());
-    for (const TLineItem& item : b.Items) {
-      right = std::max(right, item.Rect.Right());
-      bottom = std::max(bottom, item.Rect.Bottom());
-      if (item.Block) extent(*item.Block);
-    }
-    for (const auto& c : b.Children) extent(*c);
-  };
-  extent(*result.Root);
+  // Every move left pending is made, and the extent of everything is the root's reach (for scrolling).
+  SettleBox(*result.Root);
+  const int right = std::max(0, result.Root->Reach.Right), bottom = std::max(0, result.Root->Reach.Bottom);
   result.Width = right;
   result.Height = bottom;
   return result;

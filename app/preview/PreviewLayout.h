@@ -30,6 +30,15 @@ struct TBoxRect {
   int Bottom() const { return Y + H; }
 };
 
+// How far a box and everything in it reach on the page, over its own border box: content that
+// overflows a set height or width, lines drawn taller than their line height, and what a negative
+// margin pulls out of it.
+struct TBoxReach {
+  int Top = 0, Bottom = 0, Right = 0;
+  void Take(const TBoxRect& r);
+  void Take(const TBoxReach& r);
+};
+
 struct TLayoutBox;
 
 // A piece of a line: a run of text, an atomic box (image, form control, inline block) or a list
@@ -54,6 +63,15 @@ struct TLayoutBox {
   std::vector<std::unique_ptr<TLayoutBox>> Children;
   std::vector<TLineItem> Items;  // the lines of inline content, for a block that holds such
   std::vector<TBoxRect> Lines;
+  // Kept as the box is laid out, so that placing it does not walk through all it holds: its reach,
+  // and the baseline of the last line inside it (HasBaseline false when it holds none).
+  TBoxReach Reach;
+  int LastBaseline = 0;
+  bool HasBaseline = false;
+  // A move the boxes inside (children and inline blocks) have still to make: a box moved as a whole
+  // moves its own lines at once, and what it holds once the whole page is laid out (a deep page
+  // would otherwise be walked through at every level that moves it). Zero in a finished layout.
+  int PendingX = 0, PendingY = 0;
 };
 
 struct TLayoutResult {

@@ -1484,29 +1484,35 @@ bool PartMatches(const TSelectorPart& part, const THtmlNode& e) {
   return true;
 }
 
-bool MatchFrom(const std::vector<TSelectorPart>& parts, size_t index, const THtmlNode& e) {
-  if (!PartMatches(parts[index], e)) return false;
-  if (index == 0) return true;
+// How a selector's parts from one on fail: at this element only, or also at every element further
+// up (a descendant combinator that found no ancestor up to the root). A part that fails further up
+// is not tried again at each ancestor above: a long selector of descendants on a deep page would be
+// tried along every path up from each element.
+enum class TPartsMatch { Match, FailsHere, FailsAbove };
+
+TPartsMatch MatchFrom(const std::vector<TSelectorPart>& parts, size_t index, const THtmlNode& e) {
+  if (!PartMatches(parts[index], e)) return TPartsMatch::FailsHere;
+  if (index == 0) return TPartsMatch::Match;
   switch (parts[index].Combinator) {
     case '>': {
       const THtmlNode* p = e.Parent();
-      return p && p->IsElement() && MatchFrom(parts, index - 1, *p);
+      return p && p->IsElement() ? MatchFrom(parts, index - 1, *p) : TPartsMatch::FailsAbove;
     }
     case '+': {
       const THtmlNode* prev = e.PreviousElement();
-      return prev && MatchFrom(parts, index - 1, *prev);
+      return prev ? MatchFrom(parts, index - 1, *prev) : TPartsMatch::FailsHere;
     }
     default:
       for (const THtmlNode* p = e.Parent(); p && p->IsElement(); p = p->Parent())
-        if (MatchFrom(parts, index - 1, *p)) return true;
-      return false;
+        if (const TPartsMatch m = MatchFrom(parts, index - 1, *p); m != TPartsMatch::FailsHere) return m;
+      return TPartsMatch::FailsAbove;
   }
 }
 
 }  // namespace
 
 bool SelectorMatches(const std::vector<TSelectorPart>& parts, const THtmlNode& element) {
-  return !parts.empty() && element.IsElement() && MatchFrom(parts, parts.size() - 1, element);
+  return !parts.empty() && element.IsElement() && MatchFrom(parts, parts.size() - 1, element) == TPartsMatch::Match;
 }
 
 // ---- Sheets ----
@@ -1803,13 +1809,30 @@ std::string AncestorFeature(const std::vector<TSelectorPart>& parts) {
   return {};
 }
 
-// The ids and classes of an element's ancestors, as AncestorFeature gives them.
-void AncestorFeatures(const THtmlNode& element, std::vector<std::string>& features) {
-  features.clear();
-  for (const THtmlNode* p = element.Parent(); p && p->IsElement(); p = p->Parent()) {
-    if (p->HasAttribute("id")) features.push_back("#" + p->Attribute("id"));
-    for (const std::string& c : p->Classes()) features.push_back("." + c);
+// What the ancestors of an element must have between them for the selector to match it: the tags
+// ("p"), ids ("#id") and classes (".class") of the parts joined to the last one by descendant and
+// child combinators (those parts match ancestors; a part before a "+" may match a sibling of one).
+std::vector<std::string> AncestorRequirements(const std::vector<TSelectorPart>& parts) {
+  std::vector<std::string> needed;
+  for (size_t i = parts.size() - 1; i > 0; --i) {
+    if (parts[i].Combinator != ' ' && parts[i].Combinator != '>') break;
+    const TSelectorPart& p = parts[i - 1];
+    if (!p.Type.empty() && p.Type != "*") needed.push_back(p.Type);
+    if (!p.Id.empty()) needed.push_back("#" + p.Id);
+    for (const std::string& c : p.Classes) needed.push_back("." + c);
   }
+  std::sort(needed.begin(), needed.end());
+  needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+  return needed;
+}
+
+// The tag, id and classes of an element, as AncestorRequirements names them (a class given twice
+// once).
+void OwnFeatures(const THtmlNode& element, std::vector<std::string>& features) {
+  features.clear();
+  features.push_back(element.Tag());
+  if (const std::string* id = element.FindAttribute("id")) features.push_back("#" + *id);
+  for (const std::string& c : element.Classes()) features.push_back("." + c);
   std::sort(features.begin(), features.end());
   features.erase(std::unique(features.begin(), features.end()), features.end());
 }
@@ -1844,8 +1867,9 @@ void TStyleSheetSet::BuildIndex() {
                                                                  : std::string("*");
     TRuleBucket& bucket = index_[key];
     const std::string feature = AncestorFeature(r.Parts);
-    if (feature.empty()) bucket.Any.push_back(&r);
-    else bucket.ByAncestor[feature].push_back(&r);
+    TIndexedRule indexed{&r, AncestorRequirements(r.Parts)};
+    if (feature.empty()) bucket.Any.push_back(std::move(indexed));
+    else bucket.ByAncestor[feature].push_back(std::move(indexed));
   }
 }
 
@@ -1876,6 +1900,7 @@ void TStyleSheetSet::ComputeStyles(const THtmlDocument& document) {
   stylesMade_ = 0;
   mediaMatches_ = MediaMatches(viewWidth_, viewHeight_);
   BuildIndex();
+  ancestorFeatures_.clear();
   TComputedStyle initial;
   initial.Display = TDisplay::dBlock;
   TUnitBasis basis;
@@ -1992,25 +2017,26 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   TElementScratch& scratch = scratch_;
   std::vector<const TStyleRule*>& matched = scratch.Matched;
   matched.clear();
-  // The ids and classes of the ancestors, read when a rule kept by one is to be tried.
-  bool ancestorsRead = false;
-  const std::vector<std::string>& ancestors = scratch.Ancestors;
+  // The rules kept by an id or class are tried when an ancestor has it: the fewer of the bucket's
+  // features and the ancestors' are gone through, and each looked for in the other.
+  const std::unordered_map<std::string, int>& ancestors = ancestorFeatures_;
   auto gather = [&](std::string_view key) {
     auto it = index_.find(key);
     if (it == index_.end()) return;
-    auto match = [&](const std::vector<const TStyleRule*>& rules) {
-      for (const TStyleRule* r : rules)
-        if (SelectorMatches(r->Parts, element)) matched.push_back(r);
+    auto match = [&](const std::vector<TIndexedRule>& rules) {
+      for (const TIndexedRule& r : rules)
+        if (std::all_of(r.Ancestors.begin(), r.Ancestors.end(), [&](const std::string& f) { return ancestors.count(f) > 0; }) &&
+            SelectorMatches(r.Rule->Parts, element))
+          matched.push_back(r.Rule);
     };
     match(it->second.Any);
-    if (it->second.ByAncestor.empty()) return;
-    if (!ancestorsRead) {
-      AncestorFeatures(element, scratch.Ancestors);
-      ancestorsRead = true;
-    }
-    for (const std::string& feature : ancestors) {
-      auto byAncestor = it->second.ByAncestor.find(feature);
-      if (byAncestor != it->second.ByAncestor.end()) match(byAncestor->second);
+    const auto& byAncestor = it->second.ByAncestor;
+    if (byAncestor.size() <= ancestors.size()) {
+      for (const auto& [feature, rules] : byAncestor)
+        if (ancestors.count(feature)) match(rules);
+    } else {
+      for (const auto& [feature, count] : ancestors)
+        if (auto rules = byAncestor.find(feature); rules != byAncestor.end()) match(rules->second);
     }
   };
   gather("*");
@@ -2158,8 +2184,15 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   styles_[&element] = &s;
   // rem is of the root element's font size (of the initial size within the root itself).
   if (element.Parent() == nullptr || !element.Parent()->IsElement()) gUnitBasis.RootFontSize = s.Font.Size;
+  // The element's id and classes are its children's ancestors' while they are computed.
+  std::vector<std::string> own;
+  if (std::any_of(element.Children().begin(), element.Children().end(), [](const auto& c) { return c->IsElement(); }))
+    OwnFeatures(element, own);
+  for (const std::string& f : own) ++ancestorFeatures_[f];
   for (const auto& c : element.Children())
     if (c->IsElement()) ComputeElement(*c, s);
+  for (const std::string& f : own)
+    if (auto it = ancestorFeatures_.find(f); --it->second == 0) ancestorFeatures_.erase(it);
 }
 
 }  // namespace preview

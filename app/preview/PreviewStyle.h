@@ -220,9 +220,17 @@ private:
   // or a class ("#nav a", ".menu > li") is kept by that id or class: an element is matched only
   // against those of its own ancestors (a sheet of thousands of "#nav-N a" rules would otherwise
   // match every link against every one of them).
+  // Each rule with what its element's ancestors must have between them (the tags, ids and classes
+  // of its parts joined to the last by descendant and child combinators): a rule is tried on an
+  // element only when they do, so that a rule such as "ul ol ul" is not followed up to the root at
+  // every list of a page hundreds of lists deep.
+  struct TIndexedRule {
+    const TStyleRule* Rule = nullptr;
+    std::vector<std::string> Ancestors;
+  };
   struct TRuleBucket {
-    std::vector<const TStyleRule*> Any;
-    std::unordered_map<std::string, std::vector<const TStyleRule*>> ByAncestor;
+    std::vector<TIndexedRule> Any;
+    std::unordered_map<std::string, std::vector<TIndexedRule>> ByAncestor;
   };
   std::unordered_map<std::string, TRuleBucket, TCustomNameHash, std::equal_to<>> index_;
   // The computed styles, made in blocks of many (a page has thousands of elements, and a deque
@@ -239,11 +247,14 @@ private:
   };
   struct TElementScratch {
     std::vector<const TStyleRule*> Matched;
-    std::vector<std::string> Ancestors;
     std::vector<std::string_view> Classes;
     std::string Key;
     std::vector<TWinner> Winners, Order;
   } scratch_;
+  // The tags, ids and classes of the ancestors of the element being computed ("p", "#id", ".class"),
+  // with the number of ancestors that have each: kept as the computing goes down and up the tree, not
+  // read again up to the root for each element.
+  std::unordered_map<std::string, int> ancestorFeatures_;
 };
 
 // Applies one declaration to a style (parent: the style inherited from); false when the property or

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -311,6 +312,66 @@ TEST(PreviewCascade, RulesThatNeedAnAncestorsIdOrClassApplyUnderThatAncestorOnly
       {"u1", 17, "under .item, itself under #nav"},
   };
   for (const auto& c : cases) EXPECT_EQ(s.Of(c.id).Font.Size, c.size) << c.id << ": " << c.why;
+}
+
+// A selector whose part fails at the nearest ancestor that could take it is tried at the ancestors
+// further up, through child and adjacent combinators too; what fails up to the root fails at once.
+TEST(PreviewCascade, SelectorsAreTriedAtEveryAncestorThatCouldMatch) {
+  THtmlDocument doc;
+  doc.Parse("<div class=a><div class=b><div class=x><h2 class=s></h2><div class=b><p class=c id=t>t</p></div></div>"
+            "</div></div>");
+  const THtmlNode* t = nullptr;
+  std::function<void(const THtmlNode&)> find = [&](const THtmlNode& n) {
+    if (n.IsElement() && n.Attribute("id") == "t") t = &n;
+    for (const auto& c : n.Children()) find(*c);
+  };
+  find(doc.Root());
+  ASSERT_NE(t, nullptr);
+  const struct {
+    const char* selector;
+    bool matches;
+  } cases[] = {
+      {".a > .b .c", true},        // the nearer .b is no child of .a, the farther one is
+      {".x > .b > .c", true},
+      {".a > .b > .c", false},
+      {".a .b .b .c", true},
+      {".b .b .b .c", false},      // only two .b above
+      {".s + .b .c", true},        // the nearer .b follows h2.s
+      {".s + .b .b .c", false},
+      {".a .s + .b > .c", true},
+      {".z .a .b .c", false},      // nothing above .a is .z
+      {"body .a .x .b .c", true},
+      {"html > body > .a > .b > .x > .b > .c", true},
+      {"html > .a .c", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TSelectorPart> parts;
+    int specificity = 0;
+    ASSERT_TRUE(ParseSelector(c.selector, parts, specificity)) << c.selector;
+    EXPECT_EQ(SelectorMatches(parts, *t), c.matches) << c.selector;
+  }
+}
+
+// Rules are tried on an element only when its ancestors have the tags, ids and classes the rule asks
+// of them; a part before "+" is a sibling and asks nothing of them.
+TEST(PreviewCascade, RulesApplyWhereTheAncestorsTheyNeedAre) {
+  Styled s(R"(<style>
+    ul ol li { font-size: 11px }
+    html > body ol > li { font-weight: bold }
+    h2 + ul li { font-style: italic }
+    div#m.k p { font-size: 13px }
+    </style>
+    <ul><li><ol><li id=a>a</li></ol></li></ul><ol><li id=b>b</li></ol>
+    <h2>h</h2><ul><li id=c>c</li></ul>
+    <div id=m class="j k"><section><p id=d>d</p></section></div><div class=k><p id=e>e</p></div>)");
+  EXPECT_EQ(s.Of("a").Font.Size, 11);
+  EXPECT_EQ(s.Of("b").Font.Size, 16) << "no ul above";
+  EXPECT_EQ(s.Of("a").Font.Weight, 700);
+  EXPECT_EQ(s.Of("b").Font.Weight, 700);
+  EXPECT_TRUE(s.Of("c").Font.Italic) << "the h2 is the list's sibling, no ancestor";
+  EXPECT_FALSE(s.Of("a").Font.Italic);
+  EXPECT_EQ(s.Of("d").Font.Size, 13) << "tag, id and class of one ancestor";
+  EXPECT_EQ(s.Of("e").Font.Size, 16) << "the class without the id";
 }
 
 TEST(PreviewCascade, LengthsInEveryUnit) {
@@ -1209,6 +1270,44 @@ TEST(PreviewLayoutTest, InlineBlockBaselinesAndWidthsInTables) {
   EXPECT_NE(dump.find("\"Go\" 8,8 16x16"), std::string::npos) << dump;
 }
 
+// Inline blocks inside inline blocks, on a line moved down after a tall one and in a block moved
+// below an overflowing one: every box is moved with its line, as often as the boxes around it are,
+// and lies within the box around it, its text on the line's baseline.
+TEST(PreviewLayoutTest, NestedInlineBlocksMoveWithTheirLines) {
+  Laid l(std::string(kInlineBlockSheet) +
+             "<div style=\"height: 0\">x<br>y</div><div>a<span class=b>A</span><br>"
+             "b<span class=b>c<span class=b>d<span class=b>e</span></span></span></div>",
+         400);
+  const TLayoutBox& body = *l.result.Root->Children.at(0);
+  ASSERT_EQ(body.Children.size(), 2u) << l.Dump();
+  const TLayoutBox& second = *body.Children[1];
+  EXPECT_EQ(second.Border.Y, 32) << "below the first div's overflow\n" << l.Dump();
+  // The line of "b": below the first (26 high, its box's padding and border around "A").
+  const TLineItem* b = nullptr;
+  for (const TLineItem& item : second.Items)
+    if (item.Text == "b") b = &item;
+  ASSERT_NE(b, nullptr) << l.Dump();
+  EXPECT_EQ(b->Baseline, 32 + 26 + 5 + 5 + 5 + 13) << l.Dump();
+  int depth = 0;
+  std::function<void(const TLayoutBox&, size_t, const TBoxRect&)> check = [&](const TLayoutBox& box, size_t first,
+                                                                              const TBoxRect& outer) {
+    for (size_t i = first; i < box.Items.size(); ++i) {
+      const TLineItem& item = box.Items[i];
+      EXPECT_EQ(item.Baseline, b->Baseline) << item.Text << "\n" << l.Dump();
+      if (!item.Block) continue;
+      ++depth;
+      const TBoxRect& r = item.Block->Border;
+      EXPECT_TRUE(r.X >= outer.X && r.Y >= outer.Y && r.Right() <= outer.Right() && r.Bottom() <= outer.Bottom())
+          << "box " << depth << " inside the box around it\n" << l.Dump();
+      EXPECT_EQ(item.Block->PendingX, 0);
+      EXPECT_EQ(item.Block->PendingY, 0);
+      check(*item.Block, 0, item.Block->Content);
+    }
+  };
+  check(second, static_cast<size_t>(b - second.Items.data()), second.Content);
+  EXPECT_EQ(depth, 3) << l.Dump();
+}
+
 // A link made an inline block is found under any point of its box; a link inside one under its text.
 TEST(PreviewLayoutTest, LinksInAndAsInlineBlocks) {
   Laid l(std::string(kInlineBlockSheet) + "<div><a class=b href=\"one\">Go</a><span class=b><a href=\"two\">In</a></span></div>",
@@ -1216,6 +1315,68 @@ TEST(PreviewLayoutTest, LinksInAndAsInlineBlocks) {
   EXPECT_EQ(LinkAt(l.result, 1, 1), "one") << "on the padding of the box";
   EXPECT_EQ(LinkAt(l.result, 31, 10), "two");
   EXPECT_EQ(LinkAt(l.result, 27, 1), "") << "the padding of the span is no link";
+}
+
+// The top of the first line item whose text begins with the given text; INT_MIN when none does.
+int ItemTopOf(const TLayoutBox& box, const std::string& text) {
+  for (const TLineItem& item : box.Items) {
+    if (item.Kind == TLineItem::ikText && item.Text.rfind(text, 0) == 0) return item.Rect.Y;
+    if (item.Block)
+      if (int y = ItemTopOf(*item.Block, text); y != INT_MIN) return y;
+  }
+  for (const auto& c : box.Children)
+    if (int y = ItemTopOf(*c, text); y != INT_MIN) return y;
+  return INT_MIN;
+}
+
+// A line after a line break goes below everything the lines before it draw, though a tight line
+// height draws their text taller than the lines; the lines a text wraps into keep the line height.
+// 16px text in 4px lines: each line's text reaches 6px above it and 6px below.
+TEST(PreviewLayoutTest, ALineAfterALineBreakGoesBelowWhatTheLinesBeforeItDraw) {
+  const struct {
+    const char* body;
+    int one, two, three;
+  } cases[] = {
+      {"<p>one<br>two three</p>", -6, 10, 14},           // "three" wraps: 4px below "two"
+      {"<p>one<br><br>two three</p>", -6, 14, 18},       // the empty line between takes its 4px
+      {"<p><b>one</b><br>two three</p>", -6, 10, 14},    // the break after an inline element
+      {"<p>one three<br>two</p>", -6, 14, -2},           // "three" wrapped onto 4px below "one"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    Laid l(std::string("<style>body { margin: 0 } p { margin: 0; line-height: 4px }</style>") + c.body, 48);
+    EXPECT_EQ(ItemTopOf(*l.result.Root, "one"), c.one) << l.Dump();
+    EXPECT_EQ(ItemTopOf(*l.result.Root, "two"), c.two) << l.Dump();
+    EXPECT_EQ(ItemTopOf(*l.result.Root, "three"), c.three) << l.Dump();
+  }
+}
+
+// A block goes below the whole extent of what comes before it in its parent: content that overflows
+// a set height (at any depth inside the block before), an inline block's overflow and a negative
+// margin; and the block with all it holds goes below it, though the text of a tight line height
+// reaches above the block's own top.
+TEST(PreviewLayoutTest, ABlockGoesBelowTheWholeExtentOfWhatComesBeforeIt) {
+  const struct {
+    const char* body;
+    int next;
+  } cases[] = {
+      {"<div style=\"height: 8px\">a<br>b</div><p>next</p>", 32},
+      {"<p>one</p><p style=\"margin-top: -30px\">next</p>", 16},
+      {"<p>one</p><p style=\"line-height: 4px\">next</p>", 16},  // its text reaches 6px above it
+      {"<p>one</p><div><p style=\"line-height: 4px\">next</p></div>", 16},  // its first child's does
+      {"<div style=\"height: 0\"><div style=\"height: 0\"><div>a<br>b<br>c</div></div></div><p>next</p>", 48},
+      {"<div style=\"height: 0\"><div style=\"height: 0\">a</div><div style=\"height: 0\">b<br>c</div></div>"
+       "<p>next</p>", 48},
+      {"<div style=\"height: 0\"><span style=\"display: inline-block; height: 0\">a<br>b</span></div><p>next</p>", 32},
+      {"<div style=\"height: 4px\">a<br>b</div>next", 32},  // the line after a block, in a block of its own
+      {"<table style=\"height: 0\"><tr><td style=\"height: 0\"><div style=\"height: 0\">a<br>b</div></td></tr></table>"
+       "<p>next</p>", 35},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    Laid l(std::string("<style>body { margin: 0 } p { margin: 0 }</style>") + c.body, 200);
+    EXPECT_EQ(ItemTopOf(*l.result.Root, "next"), c.next) << l.Dump();
+  }
 }
 
 TEST(PreviewLayoutTest, NestedInlineBlocksLayOutWithoutFailing) {
