@@ -402,8 +402,9 @@ bool WalkRules(const std::string& text, Reader& reader, std::vector<TSelectorBlo
         }
         blocks.push_back({parent, parentWritten, true});
       } else if (parent.empty()) {
-        // At the top: as written (an at-rule head left in the text, "@font-face", too).
-        reader.Rule(std::string(selector), selectorFrom, i, false);
+        // At the top: as written (an at-rule head left in the text, "@font-face", too). One that
+        // holds a quoted brace (a quote read inside an at-rule's block) is shown by no list either.
+        if (selector.find_first_of("{}") == std::string::npos) reader.Rule(std::string(selector), selectorFrom, i, false);
         blocks.push_back({selector[0] == '@' ? std::string() : std::move(selector)});
       } else if (selector[0] == '@') {
         blocks.push_back({parent, parentWritten});  // an at-rule inside a rule: what it holds is the rule's
@@ -411,6 +412,11 @@ bool WalkRules(const std::string& text, Reader& reader, std::vector<TSelectorBlo
         std::string nestedSelector;
         const bool written = parentWritten || !ExpandNested(selector, parent, kMostExpandedSelector, nestedSelector);
         if (written) nestedSelector = WrittenNested(selector);
+        if (nestedSelector.empty()) {
+          // Commas alone name no selector: what the block holds is the rule's, as for an at-rule's.
+          blocks.push_back({parent, parentWritten});
+          continue;
+        }
         // A brace quoted in a nested selector ("[title='{']") is shown by no list.
         if (nestedSelector.find_first_of("{}") == std::string::npos) reader.Rule(std::string(nestedSelector), selectorFrom, i, true);
         blocks.push_back({std::move(nestedSelector), written});

@@ -26,6 +26,9 @@ TEST(Selectors, ExtractFromSheet) {
       {"@charset \"UTF-8\";\r\nbody { margin: 0 }\r\np {}", {"body", "p"}},
       {"@CHARSET 'x';@namespace svg url(http://www.w3.org/2000/svg);\r\nsvg|a {}", {"svg|a"}},
       {"{ a: b } no rules here", {}},
+      // Neither a quoted brace read inside an at-rule's block nor commas alone name a selector.
+      {"@media print { a[title=\"{\"] { x: y } b { } }", {"b"}},
+      {"a { , { b: c } }", {"a"}},
       {"", {}},
   };
   for (const Case& c : cases) {
