@@ -52,10 +52,30 @@ std::vector<TNestedRulePlace> NestedRulePlaces(std::string sheet);
 std::string SelectorOfRuleAtEnd(std::string text);
 
 // The selector of a rule nested in a rule whose selector (its own parents put in) is parent: each
-// "&" stands for the parent, and a selector without one is the parent's descendant ("> p" is
+// "&" stands for the parent wherever it stands in a compound (".x&" in "a" is "a.x": a type
+// selector comes first), and a selector without one is the parent's descendant ("> p" is
 // "parent > p"). A parent that is a list is expanded: "a, b" with "& c" gives "a c, b c" (as
 // ":is(a, b) c" matches), up to 64 selectors; a longer list puts in ":is(a, b)". Single-spaced.
+// The lists above read a nested selector whose expansion would pass 1 KB as written instead, "&"
+// put before each of its selectors that has none ("& .x"), and so the rules nested in it.
 std::string NestedSelector(std::string_view selector, std::string_view parent);
+
+// A sheet's style rules flattened, as a page styles them, read as the lists above read the rules:
+// each run of a style rule's own declarations (before, between and after the rules nested in it,
+// and those of an at-rule's block inside it) goes to Declarations with the rule's selector, its
+// parents' put in, in the order written. At-rules' blocks, at the top or inside a rule, go to
+// AtBlock with their heads ("@media print"): the reader reads what one holds or passes over it
+// whole. At-rules' statements ("@import url(a.css);") name no rule. Comments are read as nothing.
+class TFlatRuleReader {
+public:
+  virtual ~TFlatRuleReader() = default;
+  // Text: the declarations as written, without the braces (may be only blanks).
+  virtual void Declarations(const std::string& selector, std::string_view text) = 0;
+  // True to read the block; each block read is closed by AtBlockEnd.
+  virtual bool AtBlock(std::string_view head) = 0;
+  virtual void AtBlockEnd() = 0;
+};
+void ReadFlatRules(std::string sheet, TFlatRuleReader& reader);
 
 // Put right before the "{" of an at-rule's block whose rules are read as rules, in place of its head
 // ("@media print {" becomes this and "{"): the block keeps its place in the nesting of the rules.
@@ -66,6 +86,8 @@ struct TSelectorBlock {
   // The rule's own selector, its parents' put in; for an at-rule's block, that of the rule around
   // it (empty at the top of the sheet).
   std::string Selector;
+  bool Written = false;  // Selector is kept as written, its expansion being too long
+  bool AtRule = false;   // an at-rule's block told to a reader of them
 };
 
 // A sheet read a piece at a time, each piece ending in "}" (the last one anywhere), gives the

@@ -119,6 +119,14 @@ void SplitElementClass(const std::string& text, std::string& element, std::strin
 }
 
 namespace {
+// The class attribute of a sample of the classes "a.b": each class one of its list ("a b"), so
+// that the sample has every class its selector asks for.
+std::string ClassAttributeValue(const std::string& cls) {
+  std::string list = cls;
+  for (size_t at = FindInSelector(list, "."); at != std::string::npos; at = FindInSelector(list, ".", at + 1)) list[at] = ' ';
+  return HtmlEscape(list);
+}
+
 // The text of the list sample (OPTION, SELECT) when nothing else names it.
 constexpr const char* kListSampleText = "Element OPTION";
 }  // namespace
@@ -170,7 +178,7 @@ bool SampleTags(const std::string& element, const std::string& cls, const TPrevi
     closeTags = "</" + tag + ">";
   }
   if (!cls.empty()) {
-    const std::string attr = " class=\"" + HtmlEscape(cls) + "\"";
+    const std::string attr = " class=\"" + ClassAttributeValue(cls) + "\"";
     const std::string own = "<" + LowerCase(tag) + ">";
     size_t at = LowerCase(openTags).find(own);
     if (at != std::string::npos) openTags.insert(at + own.size() - 1, attr);
@@ -195,6 +203,22 @@ int SheetPreviewSampleLimit(size_t sheetSize) {
   return static_cast<int>(std::max<size_t>(kSheetPreviewLeastSamples, scaled));
 }
 
+namespace {
+// Whether the pseudo-class at i of a selector is ":is(...)" or ":where(...)": then member is the
+// first selector of its list, and end is past its ")".
+bool ListPseudoMember(const std::string& s, size_t i, size_t& end, std::string& member) {
+  size_t open = i + 1;
+  while (open < s.size() && (std::isalpha(static_cast<unsigned char>(s[open])))) ++open;
+  const std::string name = LowerCase(s.substr(i + 1, open - i - 1));
+  if ((name != "is" && name != "where") || open >= s.size() || s[open] != '(') return false;
+  end = SelectorPartEnd(s, open);
+  const std::string inner = s.substr(open + 1, end - open - (s[end - 1] == ')' ? 2 : 1));
+  const size_t comma = FindInSelector(inner, ",");
+  member = Trim(inner.substr(0, comma));
+  return true;
+}
+}  // namespace
+
 std::string SheetPreviewKey(const std::string& selector) {
   // Any run of white space is one blank (a descendant combinator); beside another combinator it is
   // none.
@@ -211,8 +235,17 @@ std::string SheetPreviewKey(const std::string& selector) {
       blank = true;
       continue;
     }
-    // From the first pseudo-class or pseudo-element on nothing counts, nor the blank before it.
-    if (c == ':') break;
+    // From the first pseudo-class or pseudo-element on nothing counts, nor the blank before it;
+    // but ":is()" and ":where()" stand for the first selector of their list (":is(.a, .b) p" has
+    // the sample of ".a p").
+    if (c == ':') {
+      std::string member;
+      if (!ListPseudoMember(s, i, end, member)) break;
+      if (blank && !afterCombinator && !key.empty()) key += ' ';
+      blank = afterCombinator = false;
+      key += SheetPreviewKey(member);
+      continue;
+    }
     const bool combinator = c == '+' || c == '>' || c == '~';
     if (blank && !combinator && !afterCombinator && !key.empty()) key += ' ';
     blank = false;
@@ -221,6 +254,16 @@ std::string SheetPreviewKey(const std::string& selector) {
   }
   return key;
 }
+
+namespace {
+// The compound selectors of a key, each a piece of its sample.
+size_t SamplePieces(const std::string& key) {
+  size_t pieces = 1;
+  for (size_t at = FindInSelector(key, " >+~"); at != std::string::npos; at = FindInSelector(key, " >+~", at + 1))
+    if (at > 0 && std::string_view(" >+~").find(key[at - 1]) == std::string_view::npos) ++pieces;
+  return pieces;
+}
+}  // namespace
 
 std::string SheetPreviewMark(int n) { return "mvsample-" + std::to_string(n); }
 
@@ -258,8 +301,10 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
       const std::string written = parts[k];
       const std::string s = SheetPreviewKey(written);
       const std::string up = Upper(s);
+      // A nested selector kept as written (its "&" not put in) has no sample, nor has one whose
+      // sample would nest elements deeper than kMostSamplePieces.
       if (s.empty() || up == "@FONT-FACE" || up == "@PAGE" || s.find('[') != std::string::npos ||
-          s.find('*') != std::string::npos)
+          s.find('*') != std::string::npos || FindInSelector(s, "&") != std::string::npos || SamplePieces(s) > kMostSamplePieces)
         continue;
       if (!rendered.insert(s).second) continue;
       // Past the limit the selectors are only counted.
@@ -294,7 +339,7 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
           std::string o, c;
           bool list = false;
           if (!cls.empty() && element.empty()) {
-            open += "<span class=\"" + HtmlEscape(cls) + "\">";
+            open += "<span class=\"" + ClassAttributeValue(cls) + "\">";
             close = "</span>" + close;
           } else if (SampleTags(element, cls, info, o, c, &list) && !(list && inList)) {
             open += o;
@@ -310,7 +355,7 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
       std::string element, cls;
       SplitElementClass(s, element, cls);
       if (!cls.empty() && element.empty()) {
-        lines.push_back("<div class=\"" + HtmlEscape(cls) + "\">" + "Class " + HtmlEscape(cls) + "</div>");
+        lines.push_back("<div class=\"" + ClassAttributeValue(cls) + "\">" + "Class " + HtmlEscape(cls) + "</div>");
         continue;
       }
       std::string sample;

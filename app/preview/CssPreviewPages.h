@@ -28,10 +28,15 @@ std::string RulePreviewPage(const std::string& text, const TPreviewPageInfo& inf
 constexpr int kSheetPreviewSamples = 2000;
 constexpr int kSheetPreviewLeastSamples = 200;
 int SheetPreviewSampleLimit(size_t sheetSize);
+// The most compound selectors a sample nests (one element each): deeper selectors, such as those
+// of a sheet nested hundreds of levels, get no sample, as a page of them would hold the square of
+// the sheet's depth in elements.
+constexpr size_t kMostSamplePieces = 32;
 
 // The sheet preview's key of one selector (of a list): the selector as its sample shows it, every run
 // of white space one blank, blanks around the combinators ">", "+" and "~" dropped, a pseudo-class
-// cut off. Selectors with one key share one sample.
+// cut off (":is()" and ":where()" give the first selector of their list instead). Selectors with one
+// key share one sample.
 std::string SheetPreviewKey(const std::string& selector);
 // The id of the mark that stands before the sample of the N-th key (from 1).
 std::string SheetPreviewMark(int n);

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "classlib/SysUtils.h"
 #include "core/CssColors.h"
 #include "core/CssRule.h"
 #include "core/CssText.h"
+#include "core/Selectors.h"
 #include "core/SysColors.h"
 
 namespace preview {
@@ -1417,9 +1419,34 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
       std::string name = text.substr(from, e - from);
       i = e;
       if (i < n && text[i] == '(') {  // :lang(en) and the like
-        size_t close = text.find(')', i);
-        if (close == std::string::npos) return false;
-        i = close + 1;
+        const size_t close = SelectorPartEnd(text, i);
+        if (text[close - 1] != ')') return false;
+        if (const std::string pseudo = LowerCase(name); kind == ':' && !element && (pseudo == "is" || pseudo == "where")) {
+          // A list of compound selectors; a member with combinators (or one not read) matches
+          // nothing. :is() weighs as its weightiest member, :where() nothing.
+          const std::string inner = text.substr(i + 1, close - i - 2);
+          std::vector<TSelectorPart> members;
+          int weightiest = 0;
+          for (size_t from = 0;;) {
+            const size_t comma = FindInSelector(inner, ",", from);
+            std::vector<TSelectorPart> member;
+            int weight = 0;
+            if (ParseSelector(inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from), member, weight) &&
+                member.size() == 1) {
+              members.push_back(std::move(member.front()));
+              weightiest = std::max(weightiest, weight);
+            }
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+          }
+          if (members.empty()) part.Never = true;
+          else part.AnyOf.push_back(std::move(members));
+          if (pseudo == "is") specificity += weightiest;
+          i = close;
+          any = true;
+          continue;
+        }
+        i = close;
         part.Never = true;
       }
       any = true;
@@ -1477,6 +1504,9 @@ bool PartMatches(const TSelectorPart& part, const THtmlNode& e) {
   }
   for (const std::string& c : part.Classes)
     if (!e.HasClass(c)) return false;
+  for (const std::vector<TSelectorPart>& list : part.AnyOf)
+    if (std::none_of(list.begin(), list.end(), [&](const TSelectorPart& member) { return PartMatches(member, e); }))
+      return false;
   if (part.Link && !(e.Tag() == "a" && e.HasAttribute("href"))) return false;
   if (part.Visited) return false;  // a preview has no history
   if (part.FirstChild && e.PreviousElement()) return false;
@@ -1555,23 +1585,32 @@ namespace {
 // What makes two rules match the same elements with the same weight: their selector parts, the
 // conditions of their @media blocks (the same queries in the same blocks around them) and whose
 // sheet they are in.
+void AppendPartKey(const TSelectorPart& p, std::string& key) {
+  key += '\x1f';
+  key += p.Combinator ? p.Combinator : '0';
+  key += p.Type;
+  key += '\x1e';
+  key += p.Id;
+  for (const std::string& c : p.Classes) {
+    key += '\x1d';
+    key += c;
+  }
+  key += '\x1c';
+  key += static_cast<char>('0' + (p.Link ? 1 : 0) + (p.Visited ? 2 : 0) + (p.FirstChild ? 4 : 0) + (p.Root ? 8 : 0) +
+                           (p.Never ? 16 : 0));
+  for (const std::vector<TSelectorPart>& list : p.AnyOf) {
+    key += '\x1b';
+    for (const TSelectorPart& member : list) AppendPartKey(member, key);
+    key += '\x1a';
+  }
+}
+
 std::string ShadowKey(const TStyleRule& rule, int mediaConditions) {
   std::string key = std::to_string(mediaConditions);
   key += rule.UserAgent ? 'u' : 'p';
-  for (const TSelectorPart& p : rule.Parts) {
-    key += '\x1f';
-    key += p.Combinator ? p.Combinator : '0';
-    key += p.Type;
-    key += '\x1e';
-    key += p.Id;
-    for (const std::string& c : p.Classes) {
-      key += '\x1d';
-      key += c;
-    }
-    key += '\x1c';
-    key += static_cast<char>('0' + (p.Link ? 1 : 0) + (p.Visited ? 2 : 0) + (p.FirstChild ? 4 : 0) + (p.Root ? 8 : 0) +
-                             (p.Never ? 16 : 0));
-  }
+  // The same parts may weigh differently (":is(#a)" and ":where(#a)").
+  key += std::to_string(rule.Specificity);
+  for (const TSelectorPart& p : rule.Parts) AppendPartKey(p, key);
   return key;
 }
 
@@ -1603,12 +1642,9 @@ void TStyleSheetSet::AddSheet(const std::string& text, bool userAgent) { AddShee
 
 void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
   std::string sheet = std::move(text);
-  StripCssComments(sheet, cssBlankComments);
   // HTML comment marks around a style element's contents are not part of the sheet.
   for (const char* mark : {"<!--", "-->"})
     for (size_t at = sheet.find(mark); at != std::string::npos; at = sheet.find(mark, at)) sheet.replace(at, std::strlen(mark), std::string(std::strlen(mark), ' '));
-  size_t i = 0;
-  const size_t n = sheet.size();
   // Limited to a document, a sheet keeps few of its rules: no room is taken for all of them.
   if (!limit_) rules_.reserve(rules_.size() + static_cast<size_t>(std::count(sheet.begin(), sheet.end(), '{')));
   // The @media blocks open at this point: the block the rules go into, and the ones around it.
@@ -1665,57 +1701,11 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
   auto conditionsOfBlock = [&](int block) {
     return block < 0 ? -1 : conditions[static_cast<size_t>(block) - firstMedia];
   };
-  while (i < n) {
-    while (i < n && (IsStyleSpace(sheet[i]) || sheet[i] == '}' || sheet[i] == ';')) {
-      // A brace where a rule would begin closes the innermost @media block (a stray one nothing).
-      if (sheet[i] == '}' && !outerMedia.empty()) {
-        media = outerMedia.back();
-        outerMedia.pop_back();
-      }
-      ++i;
-    }
-    if (i >= n) break;
-    if (sheet[i] == '@') {
-      // @media blocks: their rules count where the queries match the view; other at-rules are
-      // skipped whole.
-      size_t brace = sheet.find('{', i), semi = sheet.find(';', i);
-      if (semi != std::string::npos && (brace == std::string::npos || semi < brace)) {
-        i = semi + 1;
-        continue;
-      }
-      if (brace == std::string::npos) break;
-      std::string head = LowerCase(sheet.substr(i, brace - i));
-      if (head.rfind("@media", 0) == 0 && (head.size() == 6 || !(std::isalnum(static_cast<unsigned char>(head[6])) || head[6] == '-'))) {
-        media_.push_back({Trim(head.substr(6)), media});
-        const std::string heading = media_.back().Queries + '\0' + std::to_string(conditionsOfBlock(media));
-        conditions.push_back(conditionsOf.emplace(heading, static_cast<int>(conditionsOf.size())).first->second);
-        outerMedia.push_back(media);
-        media = static_cast<int>(media_.size()) - 1;
-        i = brace + 1;  // the rules inside are read as usual
-        continue;
-      }
-      int depth = 0;
-      size_t k = brace;
-      for (; k < n; ++k) {
-        if (sheet[k] == '{') ++depth;
-        else if (sheet[k] == '}' && --depth == 0) break;
-      }
-      i = k + 1;
-      continue;
-    }
-    size_t brace = sheet.find('{', i);
-    if (brace == std::string::npos) break;
-    size_t close = brace + 1;
-    for (; close < n && sheet[close] != '}'; ++close) {
-      if (sheet[close] == '"' || sheet[close] == '\'') {
-        // A quote without its partner on the line is only a character.
-        if (size_t end = CssStringEnd(sheet, close); end != std::string::npos) close = end;
-      }
-    }
-    const std::string selectorText = sheet.substr(i, brace - i);
-    const std::string block = sheet.substr(brace, std::min(close, n - 1) - brace + 1);
-    i = close + 1;
+  // One run of a rule's declarations, with the rule's selector (a group), in the @media block open.
+  std::string block;
+  auto addRule = [&](const std::string& selectorText, std::string_view declarationsText) {
     TkqCssRule declarations;
+    block.assign(1, '{').append(declarationsText).append(1, '}');
     declarations.ParseDeclarations(block);
     // The declarations are read once for the whole group of selectors.
     TStyleRule read;
@@ -1750,7 +1740,7 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
     // One rule per selector of a group; a selector this engine cannot read drops only itself.
     size_t start = 0;
     for (;;) {
-      size_t comma = selectorText.find(',', start);
+      const size_t comma = FindInSelector(selectorText, ",", start);
       std::string one = selectorText.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       TStyleRule rule;
       if (ParseSelector(one, rule.Parts, rule.Specificity) && MayMatch(rule.Parts)) {
@@ -1787,7 +1777,34 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
-  }
+  };
+  // The sheet flattened: nested rules come as plain ones. @media blocks (at the top or inside a
+  // rule): their rules count where the queries match the view; other at-rules are passed over.
+  struct TReader : TFlatRuleReader {
+    std::function<void(const std::string&, std::string_view)> declarations;
+    std::function<bool(std::string_view)> atBlock;
+    std::function<void()> atBlockEnd;
+    void Declarations(const std::string& selector, std::string_view text) override { declarations(selector, text); }
+    bool AtBlock(std::string_view head) override { return atBlock(head); }
+    void AtBlockEnd() override { atBlockEnd(); }
+  } reader;
+  reader.declarations = addRule;
+  reader.atBlock = [&](std::string_view headText) {
+    const std::string head = LowerCase(std::string(headText));
+    if (head.rfind("@media", 0) != 0 || (head.size() > 6 && (std::isalnum(static_cast<unsigned char>(head[6])) || head[6] == '-')))
+      return false;
+    media_.push_back({Trim(head.substr(6)), media});
+    const std::string heading = media_.back().Queries + '\0' + std::to_string(conditionsOfBlock(media));
+    conditions.push_back(conditionsOf.emplace(heading, static_cast<int>(conditionsOf.size())).first->second);
+    outerMedia.push_back(media);
+    media = static_cast<int>(media_.size()) - 1;
+    return true;
+  };
+  reader.atBlockEnd = [&] {
+    media = outerMedia.back();
+    outerMedia.pop_back();
+  };
+  ReadFlatRules(std::move(sheet), reader);
   if (shadowed) takeOutShadowed();
   // Limited to a document, most of the sheet was not kept: the room it took goes.
   if (limit_) rules_.shrink_to_fit();

@@ -139,6 +139,8 @@ struct TSelectorPart {
   bool Root = false;  // :root, the document's root element
   bool Never = false;  // a pseudo-class or attribute test the engine does not know: matches nothing
   char Combinator = 0;  // how it joins the part before it: ' ', '>', '+' (0 for the first)
+  // :is() and :where() lists of compound selectors: the element matches one of each list.
+  std::vector<std::vector<TSelectorPart>> AnyOf;
 };
 
 struct TStyleRule {
@@ -167,7 +169,9 @@ public:
   // The engine's own sheet of HTML defaults comes first.
   TStyleSheetSet();
   // Adds the rules of a sheet text (comments and @import handled, the rules of @media blocks kept
-  // with their queries; other at-rules skipped). A rule that can never win is not kept: one whose
+  // with their queries; other at-rules skipped). Nested rules are read flattened (ReadFlatRules):
+  // each with its selector, its parents' put in, and its own declarations; an @media block inside
+  // a rule holds that rule's declarations under its queries. A rule that can never win is not kept: one whose
   // selector, in the same @media conditions, comes again later with every property it declares
   // (as important or not as it is) loses to that one wherever it matches.
   void AddSheet(const std::string& text, bool userAgent = false);

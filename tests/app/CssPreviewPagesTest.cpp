@@ -124,7 +124,7 @@ TEST(CssPreviewPages, CommasInsideParenthesesAndEscapedCharactersMakeNoSamplesOf
     std::vector<std::string> lines;  // the preview's samples
   };
   const Case cases[] = {
-      {":is(h1,\n  h2) p { }", {":is(h1, h2) p"}, {}},
+      {":is(h1,\n  h2) p { }", {":is(h1, h2) p"}, {"<h1><p>Contextual h1 p</p></h1><br>"}},
       {".button:not(.is-active, .is-selected) { }",
        {".button:not(.is-active, .is-selected)"},
        {"<div class=\"button\">Class button</div>"}},
@@ -132,7 +132,7 @@ TEST(CssPreviewPages, CommasInsideParenthesesAndEscapedCharactersMakeNoSamplesOf
        {"p:not(.x, .y), h1"},
        {"<p>Element p:not(.x, .y)</p><br>", "<h1>Element h1</h1><br>"}},
       {"a[title=\"x, y\"], em { }", {"a[title=\"x, y\"], em"}, {"<em>Element em</em><br>"}},
-      {".a\\ .b { }", {".a\\ .b"}, {"<div class=\"a\\ .b\">Class a\\ .b</div>"}},
+      {".a\\ .b { }", {".a\\ .b"}, {"<div class=\"a\\  b\">Class a\\ .b</div>"}},
       {".md\\:flex { }", {".md\\:flex"}, {"<div class=\"md\\:flex\">Class md\\:flex</div>"}},
       {"ul\\.x li { }", {"ul\\.x li"}, {"<ul><li><ol><li>Contextual ul\\.x li</ol></ul><br>"}},
   };
@@ -333,8 +333,10 @@ TEST(CssPreviewPages, NestedRulesAreListedAndPreviewedWithTheirParentsSelectorPu
       ".card", ".card .title", ".card > p", ".card:hover", ".dark .card", ":is(.alert, .notice) p", ":root",
       ":where(h1, h2)", "nav a span, nav button span", "nav a, nav button"};
   EXPECT_EQ(nodes, expectNodes);
-  // ".card:hover" shares the sample of ".card"; selectors that begin with a pseudo-class have none.
+  // ".card:hover" shares the sample of ".card"; ":is()" and ":where()" have the sample of their
+  // list's first selector, other selectors that begin with a pseudo-class none.
   const std::vector<std::string> expectLines = {
+      "<h1>Element :where(h1, h2)</h1><br>",
       "<div class=\"card\">Class card</div>",
       "<span class=\"card\"><span class=\"title\">Contextual .card .title</span></span><br>",
       "<span class=\"card\"><p>Child .card&gt;p</p></span><br>",
@@ -342,7 +344,8 @@ TEST(CssPreviewPages, NestedRulesAreListedAndPreviewedWithTheirParentsSelectorPu
       "<nav><a href=\"http://www.kellamy.com\" target=\"_blank\">Contextual nav a</a></nav><br>",
       "<nav><button>Contextual nav button</button></nav><br>",
       "<nav><a href=\"http://www.kellamy.com\" target=\"_blank\"><span>Contextual nav a span</span></a></nav><br>",
-      "<nav><button><span>Contextual nav button span</span></button></nav><br>"};
+      "<nav><button><span>Contextual nav button span</span></button></nav><br>",
+      "<span class=\"alert\"><p>Contextual .alert p</p></span><br>"};
   EXPECT_EQ(BodyLines(sheet), expectLines);
 }
 

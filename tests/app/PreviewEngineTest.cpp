@@ -1546,4 +1546,81 @@ TEST(PreviewCascade, ClassesAndIdsMatchWholeNames) {
   EXPECT_EQ(styles.StyleOf(*ps[1])->Font.Weight, 400);
 }
 
+// A sheet with nested rules previewed: each sample in the colour, background and border the sheet
+// gives it, nested rules' declarations on their own samples, the parent's (before and after them,
+// and in an @media block inside it) on the parent's, and the rules after them whole.
+TEST(PreviewCascade, NestedRulesStyleTheirOwnSamplesAndLeaveTheRulesAfterThemWhole) {
+  TPreviewPageInfo info;
+  info.AnchorURL = "http://www.kellamy.com";
+  const Styled page(SheetPreviewPage(ReadWholeFile(FixturePath("sheets/nested-styles.css")), "", info));
+  const struct {
+    const char* sample;
+    const char* color;
+    const char* background;  // "" for none
+    const char* border;      // "" for none, else width, style and colour of every side
+  } cases[] = {
+      {"Class b1", "purple", "", ""},
+      {"Contextual .b1 .t", "green", "", ""},
+      {"Class b2", "red", "", ""},
+      {"Class b4", "teal", "", "2px solid black"},
+      {"Class b5", "red", "", ""},
+      {"Class card", "navy", "white", "1px solid olive"},
+      {"Contextual .card .title", "white", "maroon", ""},
+      {"Class after-card", "black", "silver", ""},
+      {"Element a.x", "lime", "", ""},
+      {"Contextual .x .a.b", "fuchsia", "", ""},
+      {"Contextual .alert p", "orange", "", ""},
+      {"Contextual ul li", "black", "yellow", ""},
+  };
+  // The element whose own text is the sample's.
+  std::function<const THtmlNode*(const THtmlNode&, const std::string&)> holder = [&](const THtmlNode& n,
+                                                                                    const std::string& text) -> const THtmlNode* {
+    for (const auto& c : n.Children()) {
+      if (c->IsText() && c->Text() == text && n.IsElement()) return &n;
+      if (const THtmlNode* found = holder(*c, text)) return found;
+    }
+    return nullptr;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sample);
+    const THtmlNode* element = holder(page.doc.Root(), c.sample);
+    ASSERT_TRUE(element);
+    const TComputedStyle& style = *page.styles.StyleOf(*element);
+    EXPECT_EQ(Described(*page.limited.StyleOf(*element)), Described(style));
+    TColor color = 0, background = clNone;
+    ASSERT_TRUE(ParseColor(c.color, color));
+    if (*c.background) {
+      ASSERT_TRUE(ParseColor(c.background, background));
+    }
+    EXPECT_EQ(style.Color, color);
+    EXPECT_EQ(style.Background, background);
+    TComputedStyle bordered;
+    if (*c.border) {
+      ASSERT_TRUE(ApplyDeclaration(bordered, TComputedStyle(), "border", c.border));
+    }
+    for (int side = 0; side < 4; ++side) {
+      EXPECT_EQ(style.Border[side].Used(), bordered.Border[side].Used()) << side;
+      EXPECT_EQ(style.Border[side].Style, bordered.Border[side].Style) << side;
+      if (*c.border) {
+        EXPECT_EQ(style.Border[side].Color, bordered.Border[side].Color) << side;
+      }
+    }
+  }
+}
+
+TEST(PreviewCascade, IsAndWhereMatchAnyCompoundOfTheirListAndWeighAsTheyShould) {
+  const Styled page(
+      "<style>:is(.a, #b) p { color: red } :where(.a, #b) p { color: green } :is(.c .d, .e) em { color: blue }"
+      " div :where(.f) { color: lime } :is(.z) { color: olive } .f { color: teal }</style>"
+      "<div class='a'><p id='p1'>x</p></div><div id='b'><p id='p2'>x</p></div><div class='e'><em id='e1'>x</em></div>"
+      "<div><span class='f' id='f1'>x</span><span class='z' id='z1'>x</span></div>");
+  TColor red = 0, blue = 0, teal = 0, olive = 0;
+  ParseColor("red", red), ParseColor("blue", blue), ParseColor("teal", teal), ParseColor("olive", olive);
+  EXPECT_EQ(page.Of("p1").Color, red);   // :is() weighs as its weightiest member: the later :where() loses
+  EXPECT_EQ(page.Of("p2").Color, red);
+  EXPECT_EQ(page.Of("e1").Color, blue);
+  EXPECT_EQ(page.Of("z1").Color, olive);
+  EXPECT_EQ(page.Of("f1").Color, teal);   // :where() weighs nothing: the later ".f" wins
+}
+
 }  // namespace

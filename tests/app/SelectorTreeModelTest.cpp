@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/inspector/SelectorTreeModel.h"
+#include "app/preview/CssPreviewPages.h"
+#include "core/Selectors.h"
+#include "editor/RuleScanner.h"
 #include "classlib/SysUtils.h"
 #include "editor/StoreTextSource.h"
 #include "editor/TextStore.h"
@@ -268,6 +271,52 @@ TEST(SelectorTreeModel, ASheetReadInPiecesGivesTheSelectorsOfTheWholeSheet) {
       for (size_t piece = 1; piece <= 16; ++piece)
         EXPECT_EQ(ReadFromStore(store, piece), wholeText) << sheet << " from the editor in pieces of " << piece;
     }
+  }
+}
+
+// One rule has one selector wherever it is read: the tree lists it, the jump finds the rule by it,
+// the preview styles the rule's declarations by it and gives it a sample, and the caret in the rule
+// reads it.
+TEST(SelectorTreeModel, ANestedRuleHasOneSelectorInTheTreeTheJumpThePreviewAndAtTheCaret) {
+  const struct {
+    const char* sheet;
+    const char* selector;
+    const char* sample;  // the text of its sample in the preview's page
+  } cases[] = {
+      {"a {\n  .x& { color: red }\n}", "a.x", "Element a.x"},
+      {".x { .a/**/.b { color: red } }", ".x .a.b", "Contextual .x .a.b"},
+      {".x { .a /* c */ .b { color: red } }", ".x .a .b", "Contextual .x .a .b"},
+      {"div { &.on/* c */:hover { color: red } }", "div.on:hover", "Element div.on:hover"},
+      {"@media print { .m { /* { */ &/**/.n { color: red } } }", ".m.n", "Class m.n"},
+      {".p { margin: 0; > q/**/ { color: red } }", ".p > q", "Child .p&gt;q"},
+      {"a, b { .dark & { color: red } }", ".dark a, .dark b", "Contextual .dark a"},
+      {"a.k { .x& { color: red } }", "a.x.k", "Element a.x.k"},
+  };
+  TPreviewPageInfo info;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    TStringList tree;
+    ExtractRuleSelectors(c.sheet, tree);
+    EXPECT_EQ(tree.ToVector().back(), c.selector);
+    const std::vector<TNestedRulePlace> places = NestedRulePlaces(c.sheet);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].Selector, c.selector);
+    struct TReader : TFlatRuleReader {
+      std::string selector;
+      void Declarations(const std::string& s, std::string_view text) override {
+        if (text.find("color: red") != std::string_view::npos) selector = s;
+      }
+      bool AtBlock(std::string_view) override { return true; }
+      void AtBlockEnd() override {}
+    } flat;
+    ReadFlatRules(c.sheet, flat);
+    EXPECT_EQ(flat.selector, c.selector);
+    EXPECT_NE(SheetPreviewPage(c.sheet, "", info).find(std::string(c.sample) + "<"), std::string::npos);
+    TTextStore store;
+    store.SetText(c.sheet);
+    std::string atCaret;
+    ASSERT_TRUE(TRuleScanner(store).GetSelectorAt(static_cast<int32_t>(std::string(c.sheet).find("color")), atCaret));
+    EXPECT_EQ(atCaret, c.selector);
   }
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "classlib/StringList.h"
+#include "classlib/SysUtils.h"
 #include "core/Selectors.h"
 
 namespace {
@@ -21,6 +26,9 @@ TEST(Selectors, ExtractFromSheet) {
       {"@charset \"UTF-8\";\r\nbody { margin: 0 }\r\np {}", {"body", "p"}},
       {"@CHARSET 'x';@namespace svg url(http://www.w3.org/2000/svg);\r\nsvg|a {}", {"svg|a"}},
       {"{ a: b } no rules here", {}},
+      // Neither a quoted brace read inside an at-rule's block nor commas alone name a selector.
+      {"@media print { a[title=\"{\"] { x: y } b { } }", {"b"}},
+      {"a { , { b: c } }", {"a"}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -162,6 +170,15 @@ TEST(Selectors, NestedSelectorPutsTheParentInForEveryAmpersand) {
       {"& c", "a, b", "a c, b c"},
       {"& c, d", "a, b", "a c, b c, a d, b d"},
       {"& .x", ":is(a, b) p", ":is(a, b) p .x"},
+      // "&" glued after a simple selector: a type selector of the parent goes first.
+      {".x&", "a", "a.x"},
+      {".x&:hover", "a.k", "a.x.k:hover"},
+      {"[title]&", "svg|rect", "svg|rect[title]"},
+      {":not(.x&)", "a", ":not(a.x)"},
+      {".x& > .y&", "li", "li.x > li.y"},
+      {"div&", "a", "div:is(a)"},
+      {"&&", "a", "a:is(a)"},
+      {".x&", "*", "*.x"},
   };
   for (const auto& c : cases) EXPECT_EQ(NestedSelector(c.selector, c.parent), c.nested) << c.selector << " in " << c.parent;
   // A long list is put in whole rather than multiplied.
@@ -196,6 +213,109 @@ TEST(Selectors, NestedRulesAreFoundWhereTheyAreWritten) {
     EXPECT_EQ(places[i].Open, places[i].Start + expected[i].written.size() + 1);
   }
   EXPECT_TRUE(NestedRulePlaces("h1 { a: b }\n@media print { p { c: d } }").empty());
+}
+
+TEST(Selectors, CommentsInANestedSelectorAreReadAsNothingByTheListAndThePlaces) {
+  // ".a/**/.b" is one compound, as CSS reads it: the list and the places give the same selector.
+  const struct {
+    const char* sheet;
+    const char* selector;
+  } cases[] = {
+      {".x { .a/**/.b { c: d } }", ".x .a.b"},
+      {".x { .a /* c */ .b { c: d } }", ".x .a .b"},
+      {".x { /* { */ &/* } */.y { c: d } }", ".x.y"},
+      {".x { e: f; /* a; b */ > p { c: d } }", ".x > p"},
+      {".x { .a//**/*.b*/ { c: d } }", ".x .a"},
+  };
+  for (const auto& c : cases) {
+    TStringList list;
+    ASSERT_TRUE(ExtractSelectors(c.sheet, list)) << c.sheet;
+    EXPECT_EQ(list.Get(list.Count() - 1), c.selector) << c.sheet;
+    const std::vector<TNestedRulePlace> places = NestedRulePlaces(c.sheet);
+    ASSERT_EQ(places.size(), 1u) << c.sheet;
+    EXPECT_EQ(places[0].Selector, c.selector) << c.sheet;
+    EXPECT_EQ(std::string(c.sheet).at(places[0].Open), '{') << c.sheet;
+  }
+}
+
+TEST(Selectors, ExpandedSelectorsPastTheirBoundAreKeptAsWritten) {
+  // A chain of "& &" doubles the expanded selector at each level: past a bound the rule's selector
+  // is kept as written, and so are those of the rules in it, each read once.
+  std::string chain = "a";
+  for (int level = 0; level < 30; ++level) chain += " { & &";
+  chain += " { color: red" + std::string(31, '}');
+  TStringList list;
+  ASSERT_TRUE(ExtractSelectors(chain, list));
+  ASSERT_EQ(list.Count(), 31);
+  EXPECT_EQ(list.Get(1), "a a");
+  EXPECT_EQ(list.Get(2), "a a a a");
+  EXPECT_EQ(list.Get(30), "& &");
+  for (int i = 0; i < list.Count(); ++i) EXPECT_LE(list.Get(i).size(), 1024u) << i;
+  EXPECT_EQ(NestedRulePlaces(chain).back().Selector, "& &");
+  EXPECT_EQ(SelectorOfRuleAtEnd(chain.substr(0, chain.find("color"))), "& &");
+
+  // A deep chain of descendants grows by a level at each: past the bound each is written with "&"
+  // put in front, so it is not read as a selector of the top.
+  std::string deep;
+  for (int level = 0; level < 1000; ++level) deep += ".level-" + std::to_string(level) + " {\n";
+  deep += std::string(1000, '}');
+  TStringList levels;
+  ASSERT_TRUE(ExtractSelectors(deep, levels));
+  ASSERT_EQ(levels.Count(), 1000);
+  EXPECT_EQ(levels.Get(2), ".level-0 .level-1 .level-2");
+  EXPECT_EQ(levels.Get(999), "& .level-999");
+  for (int i = 0; i < levels.Count(); ++i) EXPECT_LE(levels.Get(i).size(), 1024u) << i;
+  // A list: each selector without "&" gets one.
+  EXPECT_EQ(levels.Get(999).substr(0, 2), "& ");
+  std::string listed = deep;
+  listed.replace(listed.find(".level-998 {"), 12, ".p, &.q, .r {");
+  TStringList listedLevels;
+  ExtractSelectors(listed, listedLevels);
+  EXPECT_EQ(listedLevels.Get(998), "& .p, &.q, & .r");
+}
+
+// The flat reading of a sheet as text: each run of declarations as "selector{declarations}", each
+// at-rule's block read as "<head>" to "</>"; those of @font-face and @keyframes are passed over.
+std::vector<std::string> FlatRules(const std::string& sheet) {
+  struct TReader : TFlatRuleReader {
+    std::vector<std::string> out;
+    void Declarations(const std::string& selector, std::string_view text) override {
+      out.push_back(selector + "{" + Trim(text) + "}");
+    }
+    bool AtBlock(std::string_view head) override {
+      if (head.rfind("@font-face", 0) == 0 || head.rfind("@keyframes", 0) == 0) return false;
+      out.push_back("<" + std::string(head) + ">");
+      return true;
+    }
+    void AtBlockEnd() override { out.push_back("</>"); }
+  } reader;
+  ReadFlatRules(sheet, reader);
+  return reader.out;
+}
+
+TEST(Selectors, ASheetReadFlatGivesEachRuleItsOwnDeclarationsInTheOrderWritten) {
+  const struct {
+    const char* sheet;
+    std::vector<std::string> rules;
+  } cases[] = {
+      {".b1 { & .t { color: green; } color: purple; }\n.b2 { color: red; }\n"
+       ".b4 { color: teal; &:hover { color: red; } border: 2px solid black; }\n.b5 { color: red; }",
+       {".b1 .t{color: green;}", ".b1{color: purple;}", ".b2{color: red;}", ".b4{color: teal;}",
+        ".b4:hover{color: red;}", ".b4{border: 2px solid black;}", ".b5{color: red;}"}},
+      {".c { a: 1; @media print { b: 2; & .t { c: 3 } } d: 4 }",
+       {".c{a: 1;}", "<@media print>", ".c{b: 2;}", ".c .t{c: 3}", "</>", ".c{d: 4}"}},
+      {"@import url(a.css); @charset \"x\";\n@layer a, b;\nh1 { a: b }", {"h1{a: b}"}},
+      {"@font-face { font-family: x }\n@keyframes k { from { a: b } to { a: c } }\np { c: d }", {"p{c: d}"}},
+      {".card { & .t { x: 1 } @font-face { y: 2 } z: 3 }", {".card .t{x: 1}", ".card{z: 3}"}},
+      {"@media screen { @media (min-width: 1px) { p { a: b } } q { c: d } }",
+       {"<@media screen>", "<@media (min-width: 1px)>", "p{a: b}", "</>", "q{c: d}", "</>"}},
+      {".x { .a/**/.b { c: 1/**/2 } }", {".x .a.b{c: 1    2}"}},
+      {"h1 { content: \"}\"; color: red }", {"h1{content: \"}\"; color: red}"}},
+      {"a { .x& { color: lime } }", {"a.x{color: lime}"}},
+      {"h1 { color: red", {"h1{color: red}"}},
+      {"@media print { p { color: red", {"<@media print>", "p{color: red}", "</>"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FlatRules(c.sheet), c.rules) << c.sheet;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "classlib/SysUtils.h"
 #include "core/Selectors.h"
 
+#include <string_view>
+#include <vector>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sheet(reinterpret_cast<const char*>(data), size);
   TStringList items;
@@ -13,6 +16,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!items[i].empty());
     FUZZ_CHECK(items[i].find_first_of("{}") == std::string::npos);
   }
+  // The jump finds nested rules by the selectors the list gives them, in the same order, each where
+  // its "{" stands.
+  const std::vector<TNestedRulePlace> places = NestedRulePlaces(sheet);
+  int listed = 0;
+  for (const TNestedRulePlace& place : places) {
+    FUZZ_CHECK(place.Start <= place.Open && place.Open < sheet.size() && sheet[place.Open] == '{');
+    while (listed < items.Count() && items[listed] != place.Selector) ++listed;
+    FUZZ_CHECK(listed < items.Count());
+    ++listed;
+  }
+  // The flat reading ends every at-rule's block it opens.
+  struct TFlat : TFlatRuleReader {
+    int open = 0;
+    void Declarations(const std::string&, std::string_view) override {}
+    bool AtBlock(std::string_view head) override {
+      FUZZ_CHECK(!head.empty() && head[0] == '@');
+      const bool read = head.size() % 2 == 0;  // some read, some passed over
+      open += read ? 1 : 0;
+      return read;
+    }
+    void AtBlockEnd() override { --open; }
+  } flat;
+  ReadFlatRules(sheet, flat);
+  FUZZ_CHECK(flat.open == 0);
   TStringList parts;
   SplitSelectorList(sheet, parts, ',');
   for (int i = 0; i < parts.Count(); ++i) {
