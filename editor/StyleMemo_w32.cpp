@@ -893,11 +893,12 @@ void TkqStyleMemo::TokenHover() {
 void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   RemoveOwnedRanges();
   if (button == TMouseButton::mbLeft && x >= TextLeft()) {
-    // A click on a folded rule's marker unfolds it.
+    // A click on a folded rule's marker opens it with the caret after its "{", as End and a click
+    // right of the marker do: the next key goes into the rule clicked, not where the caret was.
     Model().OffsetFromPoint(x, y);
     if (TEdObjectItem* region = Model().RegionUnderMouse()) {
       if (CanFocus() && !Focused()) SetFocus();
-      ExpandRegion(region);
+      UnfoldToBrace(region, shift & ssShift);
       overCollapsedMarker_ = false;
       return;
     }

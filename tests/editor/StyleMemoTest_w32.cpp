@@ -796,6 +796,55 @@ TEST_F(StyleMemoWindow, FoldsOfALineTooLongForOneRowStayWhole) {
   gui::CaptureToFile(*form, "style-memo-long-line-folded");
 }
 
+// A click on a folded rule's marker opens the rule and puts the caret after its "{", wherever the caret
+// stood before (before "@charset", on a rule far above, at the end): the next key goes into the rule
+// clicked.
+TEST_F(StyleMemoWindow, AClickOnAFoldsMarkerOpensTheRuleWithTheCaretAfterItsBrace) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  std::string rules;
+  for (int i = 0; i < 30; ++i) rules += ".button.is-" + std::to_string(i) + " {\r\n  color: red;\r\n}\r\n";
+  const std::string charset = "@charset \"UTF-8\";\r\n" + rules;
+  const std::string minified = "@charset \"UTF-8\";:root{--a:1}.b{c:d}.e{f:g}\r\n";
+  struct Case {
+    const char* name;
+    const std::string& sheet;
+    const char* caret;  // the caret stands before it (none: at the end)
+    const char* rule;   // the rule whose marker is clicked
+  };
+  const Case cases[] = {
+      {"the caret before @charset, the next rule", charset, "@charset", ".button.is-0 {"},
+      {"the caret on a rule, a rule 17 rows below", rules, ".button.is-1 ", ".button.is-18 {"},
+      {"the rule on the first line, the caret at the end (scrolled back to the top)", rules, nullptr, ".button.is-0 {"},
+      {"a sheet on one line, the caret before @charset", minified, "@charset", ".e{"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.sheet);
+    memo->CollapseAllRules();
+    const std::string before = Stored();
+    const int32_t rule = Offset(c.rule);
+    memo->SetCaretPosition(c.caret ? Offset(c.caret) : memo->Model().TextLength());
+    memo->Perform(SM_TOPLINE, smfSet, 0);
+    gui::PumpUntilIdle();
+    const size_t folds = Folds();
+    const TEdObjectItem* fold = memo->Store().Regions()->Items.FindAt(rule + static_cast<int32_t>(std::strlen(c.rule)) - 1, true);
+    ASSERT_NE(fold, nullptr);
+    ASSERT_GT(fold->MarkerWidth, 0) << "the marker is drawn";
+    const int y = memo->PointFromOffset(fold->Start()).Y + memo->LineHeight() / 2;
+    gui::Click(*memo, {fold->MarkerX + fold->MarkerWidth / 2, y});
+    EXPECT_EQ(Folds(), folds - 1);
+    const int32_t brace = static_cast<int32_t>(before.find('{', static_cast<size_t>(rule))) + 1;
+    EXPECT_EQ(memo->CaretOffset(), brace);
+    EXPECT_EQ(memo->PointFromOffset(brace).Y, y - memo->LineHeight() / 2) << "the caret on the clicked row";
+    Type("W");
+    std::string expected = before;
+    expected.insert(static_cast<size_t>(brace), "W");
+    EXPECT_EQ(Stored(), expected);
+  }
+  gui::CaptureToFile(*form, "style-memo-typed-after-a-marker-click");
+}
+
 // A fold mark stands on a rule's head alone: of a selector list over several lines, on the line that
 // its "{" follows, which holds the fold. After Collapse All Rules each head shows the folded mark and
 // the lines above it none; a head's mark opens its own rule. When the rules go (select all, Delete)
